@@ -12,6 +12,25 @@ void CPDFPrinterMarkAnnot::WriteOwnKeys(IObjectWriter&, DOCDRV::CStream& out, st
   PutName(out, MN.data(), static_cast<std::uint32_t>(MN.size()));
 }
 
+void CPDFFixedPrint::WriteKey(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t owner) {
+  Put(out, "/FixedPrint<<");
+  if (Matrix) {
+    PutF(out, "/Matrix[%f %f %f %f %f %f]", Matrix[0], Matrix[1], Matrix[2], Matrix[3], Matrix[4], Matrix[5]);
+  }
+  if (H != 0 || HasH) PutF(out, "/H %f", static_cast<double>(H));
+  if (V != 0 || HasV) PutF(out, "/V %f", static_cast<double>(V));
+  pdf.WriteExtraKeys(this, out, owner);
+  Put(out, ">>");
+}
+
+void CPDFWatermarkAnnot::WriteOwnKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) {
+  if (FixedPrint) FixedPrint->WriteKey(pdf, out, number);
+}
+
+void CPDFWatermarkAnnot::WriteOwnObjects(IObjectWriter& pdf, DOCDRV::CStream& out) {
+  if (FixedPrint) pdf.WriteReferencedObjects(out, FixedPrint.get());
+}
+
 void CPDFRedactAnnot::WriteOwnKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) {
   if (!IC.IsNone()) WriteAnnotColor(out, "/IC", IC);
   if (!OverlayText.IsEmpty()) pdf.WriteStringKey(out, "/OverlayText", OverlayText, number);

@@ -5,6 +5,7 @@
 // kept as the object's extra entries.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "tarvoni/annotations/pdf_markup_annot.h"
@@ -35,12 +36,29 @@ class CPDFPrinterMarkAnnot final : public CPDFBaseAnnot {
   void WriteOwnKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) override;
 };
 
+// "/FixedPrint<<...>>": how a watermark is placed when printed, the same
+// on paper of any size: a matrix and offsets as fractions of the paper.
+class CPDFFixedPrint final : public DOCDRV::CBaseObject {
+ public:
+  CPDFFixedPrint() noexcept : CBaseObject(DOCDRV::otUnknownObj) {}
+  std::unique_ptr<double[]> Matrix;  // a b c d e f; none: the identity, not written
+  float H = 0, V = 0;                // written when not 0, or when the file gave them
+  bool HasH = false, HasV = false;
+  void WriteKey(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t owner);
+};
+
 class CPDFWatermarkAnnot final : public CPDFBaseAnnot {
  public:
   CPDFWatermarkAnnot(std::int32_t handle, CPDFTemplate* page) : CPDFBaseAnnot(atWatermark, handle, page) {}
+  std::unique_ptr<CPDFFixedPrint> FixedPrint;
 
  protected:
   const char* SubtypeKeys() const override { return "/Subtype/Watermark"; }
+  void WriteOwnKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) override;
+  std::int32_t NumberOwnObjects(std::int32_t next, bool mark, bool numberPass) override {
+    return FixedPrint ? FixedPrint->NumberExtraKeys(next, mark, numberPass) : next;
+  }
+  void WriteOwnObjects(IObjectWriter& pdf, DOCDRV::CStream& out) override;
 };
 
 class CPDFProjectionAnnot final : public CPDFMarkupAnnot {

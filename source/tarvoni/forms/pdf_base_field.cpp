@@ -159,7 +159,7 @@ std::int32_t CPDFBaseField::AssignObjNumbers(std::int32_t next, bool mark, bool 
     field->DropReplacedKeys();
     next = field->DOCDRV::CBaseObject::AssignObjNumbers(next, mark, numberPass);
     if (CPDFAPDict* ap = field->AP()) next = ap->AssignObjNumbers(next, mark, numberPass);
-    if (field->MK && !field->IsNode()) next = field->MK->NumberIcons(next, mark, numberPass);
+    if (field->MK && !field->IsNode()) next = field->MK->NumberObjects(next, mark, numberPass);
     if (field->OC) next = field->OC->AssignObjNumbers(next, mark, numberPass);
     next = field->AssociatedFiles.AssignObjNumbers(next, mark, numberPass);
     next = field->AA.AssignObjNumbers(next);
@@ -183,7 +183,7 @@ void CPDFBaseField::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
   pdf.WriteReferencedObjects(out, this);
   AA.WriteActions(pdf, out);
   if (CPDFAPDict* ap = AP()) ap->WriteStreams(pdf, out);
-  if (MK && !IsNode()) MK->WriteIcons(pdf, out);
+  if (MK && !IsNode()) MK->WriteObjects(pdf, out);
   if (OC) pdf.WriteObjectIfNeeded(out, OC);
   AssociatedFiles.WriteObjects(pdf, out);
   WriteClassObjects(pdf, out);

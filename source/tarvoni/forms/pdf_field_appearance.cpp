@@ -93,44 +93,56 @@ void CPDFDefaultAppearance::Write(IObjectWriter& pdf, DOCDRV::CStream& out, std:
   pdf.WriteLiteralKey(out, "/DA", text.data(), static_cast<std::uint32_t>(text.size()), number);
 }
 
-void CPDFIconFitDict::Write(DOCDRV::CStream& out) const {
+void CPDFIconFitDict::Write(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) const {
   Put(out, "/IF<<");
   if (A.size() == 2) PutF(out, "/A[%f %f]", static_cast<double>(A[0]), static_cast<double>(A[1]));
-  if (FB) Put(out, "/FB true");
-  if (!Proportional) Put(out, "/S/A");
-  static const char* const kScaleWhen[4] = {"", "/SW/B", "/SW/S", "/SW/N"};
-  if (ScaleWhen > 0 && ScaleWhen < 4) PutText(out, kScaleWhen[ScaleWhen]);
+  if (FB || FBGiven) PutText(out, FB ? "/FB true" : "/FB false");
+  if (!Proportional || ScaleGiven) PutText(out, Proportional ? "/S/P" : "/S/A");
+  static const char* const kScaleWhen[4] = {"/SW/A", "/SW/B", "/SW/S", "/SW/N"};
+  if (ScaleWhen >= 0 && ScaleWhen < 4 && (ScaleWhen > 0 || ScaleWhenGiven)) PutText(out, kScaleWhen[ScaleWhen]);
+  pdf.WriteExtraKeys(this, out, number);
   Put(out, ">>");
 }
 
 void CPDFMKDict::Write(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number, float borderWidth) {
   Put(out, "/MK<<");
-  if (BorderColor.Value != kAnnotNoColor && borderWidth > 0) WriteAnnotColor(out, "/BC", BorderColor);
-  if (BackColor.Value != kAnnotNoColor) WriteAnnotColor(out, "/BG", BackColor);
-  if (!Caption.IsEmpty()) pdf.WriteStringKey(out, "/CA", Caption, number);
-  if (!DownCaption.IsEmpty()) pdf.WriteStringKey(out, "/AC", DownCaption, number);
-  if (!RolloverCaption.IsEmpty()) pdf.WriteStringKey(out, "/RC", RolloverCaption, number);
+  auto color = [&out](const char* key, const TAnnotColor& value, bool given) {
+    if (value.Value != kAnnotNoColor) WriteAnnotColor(out, key, value);
+    else if (given) PutF(out, "%s[]", key);
+  };
+  if (borderWidth > 0 || BorderColorGiven) color("/BC", BorderColor, BorderColorGiven);
+  color("/BG", BackColor, BackColorGiven);
+  auto caption = [&](const char* key, DOCDRV::CString& text, bool given) {
+    if (!text.IsEmpty() || given) pdf.WriteStringKey(out, key, text, number);
+  };
+  caption("/CA", Caption, CaptionGiven);
+  caption("/AC", DownCaption, DownCaptionGiven);
+  caption("/RC", RolloverCaption, RolloverCaptionGiven);
   static const char* const kIconKeys[3] = {"/I %R", "/IX %R", "/RI %R"};
   for (int i = 0; i < 3; ++i)
     if (Icons[i] && Icons[i]->GetObjNum() > 0) PutF(out, kIconKeys[i], Icons[i]->GetObjNum(), 0);
-  if (IF) IF->Write(out);
-  if (Rotation != 0) PutF(out, "/R %d", Rotation);
-  if (CaptionPosition != 0) PutF(out, "/TP %d", CaptionPosition);
+  if (IF) IF->Write(pdf, out, number);
+  if (Rotation != 0 || RotationGiven) PutF(out, "/R %d", Rotation);
+  if (CaptionPosition != 0 || CaptionPositionGiven) PutF(out, "/TP %d", CaptionPosition);
+  pdf.WriteExtraKeys(this, out, number);
   Put(out, ">>");
 }
 
-std::int32_t CPDFMKDict::NumberIcons(std::int32_t next, bool mark, bool numberPass) {
+std::int32_t CPDFMKDict::NumberObjects(std::int32_t next, bool mark, bool numberPass) {
   for (CPDFTemplate* icon : Icons) {
     if (!icon) continue;
     icon->SetUsed();
     next = icon->AssignObjNumbers(next, mark, numberPass);
   }
-  return next;
+  if (IF) next = IF->NumberExtraKeys(next, mark, numberPass);
+  return NumberExtraKeys(next, mark, numberPass);
 }
 
-void CPDFMKDict::WriteIcons(IObjectWriter& pdf, DOCDRV::CStream& out) {
+void CPDFMKDict::WriteObjects(IObjectWriter& pdf, DOCDRV::CStream& out) {
   for (CPDFTemplate* icon : Icons)
     if (icon) icon->WriteFormXObject(pdf, out);
+  if (IF) pdf.WriteReferencedObjects(out, IF.get());
+  pdf.WriteReferencedObjects(out, this);
 }
 
 } // namespace Tarvoni

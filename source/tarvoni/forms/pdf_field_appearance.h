@@ -54,19 +54,26 @@ struct CPDFDefaultAppearance {
 const char* StandardFontOfResource(const std::string& resourceName);
 
 // How a push button's icon fits its widget (/IF). The PDF defaults
-// (proportional, always, centred) are never written.
-struct CPDFIconFitDict {
+// (proportional, always, centred) are written only where a file gave them;
+// keys the engine has no member for are extra entries.
+class CPDFIconFitDict final : public DOCDRV::CBaseObject {
+ public:
+  CPDFIconFitDict() noexcept : CBaseObject(DOCDRV::otUnknownObj) {}
   std::vector<float> A;       // empty, or the left and bottom alignment fractions
   bool FB = false;            // fit the bounds, ignoring the border width
   bool Proportional = true;   // false: anamorphic scaling (/S/A)
   std::int32_t ScaleWhen = 0;  // 0 always, 1 bigger, 2 smaller, 3 never
+  // Defaults written as the file gave them.
+  bool FBGiven = false, ScaleGiven = false, ScaleWhenGiven = false;
 
-  void Write(DOCDRV::CStream& out) const;
+  void Write(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) const;
 };
 
-// The appearance characteristics of a widget.
-class CPDFMKDict {
+// The appearance characteristics of a widget or a screen. Keys the engine
+// has no member for are extra entries (an imported screen's).
+class CPDFMKDict final : public DOCDRV::CBaseObject {
  public:
+  CPDFMKDict() noexcept : CBaseObject(DOCDRV::otUnknownObj) {}
   std::unique_ptr<CPDFIconFitDict> IF;  // /IF; null: the defaults
   TAnnotColor BorderColor;  // /BC; none: no border is drawn
   TAnnotColor BackColor;    // /BG; none: transparent
@@ -78,10 +85,16 @@ class CPDFMKDict {
   // Push-button icons by appearance state: /I (normal), /IX (down), /RI
   // (rollover); templates the document owns.
   CPDFTemplate* Icons[3] = {nullptr, nullptr, nullptr};
+  // Values written as the file gave them: an empty colour or caption, a
+  // rotation or caption position of 0, a border colour without a border.
+  bool BorderColorGiven = false, BackColorGiven = false;
+  bool CaptionGiven = false, RolloverCaptionGiven = false, DownCaptionGiven = false;
+  bool RotationGiven = false, CaptionPositionGiven = false;
 
-  // Numbers and writes the icon templates with the field.
-  std::int32_t NumberIcons(std::int32_t next, bool mark, bool numberPass);
-  void WriteIcons(IObjectWriter& pdf, DOCDRV::CStream& out);
+  // Numbers and writes the icon templates and what the extra entries refer
+  // to with the field.
+  std::int32_t NumberObjects(std::int32_t next, bool mark, bool numberPass);
+  void WriteObjects(IObjectWriter& pdf, DOCDRV::CStream& out);
 
   // "/MK<<...>>"; a borderless field leaves out its border colour.
   void Write(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number, float borderWidth);

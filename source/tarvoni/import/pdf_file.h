@@ -50,13 +50,15 @@ class CPDFMarkupAnnot;
 class CPDF3DAnnot;
 class CPDF3DStream;
 class CPDF3DView;
+class CPDF3DCrossSection;
+class CPDF3DBackground;
 class CPDF3DUnits;
 class CPDF3DNode;
 class CPDF3DRenderingMode;
 struct T3DProjScale;
 struct T3DViewRef;
 class CPDFMovieActDict;
-struct CPDFIconFitDict;
+class CPDFIconFitDict;
 class CPDFScreenAnnot;
 class CPDFMeasure;
 class CPDFNumberFormat;
@@ -329,6 +331,9 @@ class CPDFFile : public CPDFFileParser {
   IDestination* ImportDest(CPDFParsedObj* node, bool remote);
   // A file specification (string or dictionary, with its embedded file).
   IPDFFileSpec* ImportFileSpec(CPDFParsedObj* node);
+  // The streams of /EF by key, and the related files of /RF.
+  void ImportEmbeddedFiles(CPDFParsedObj* node, IPDFFileSpec& spec);
+  void ImportRelatedFiles(CPDFParsedObj* node, IPDFFileSpec& spec);
 
   // ---- Named destinations of the file, read without importing -------------
   // Where a named destination of this file leads: the 1-based page of this
@@ -552,14 +557,17 @@ class CPDFFile : public CPDFFileParser {
   // view into its object; false when the entry is none of them or holds
   // what the object cannot write (the caller keeps it as it is).
   bool Import3DViewPart(CPDFParsedObj* entry, CPDF3DView& view);
+  // A view's background (/BG).
+  std::unique_ptr<CPDF3DBackground> Import3DBackground(CPDFParsedDict* dict);
+  // One cross section of a view's /SA.
+  std::unique_ptr<CPDF3DCrossSection> Import3DCrossSection(CPDFParsedDict* dict);
   bool Read3DProjScale(CPDFParsedObj* value, std::unique_ptr<T3DProjScale>& slot);
   std::unique_ptr<CPDF3DRenderingMode> Import3DRenderingMode(CPDFParsedDict* dict);
   std::unique_ptr<CPDF3DNode> Import3DNode(CPDFParsedDict* dict);
   // A view named by its object, index, name or text (/3DV, /DV).
   void Import3DViewRef(CPDFParsedObj* node, std::unique_ptr<T3DViewRef>& slot);
-  // /MK of a screen annotation; false when it holds entries the engine's
-  // dictionary has no member for (icons), so that it is kept as it is.
-  bool ReadScreenMK(CPDFParsedObj* value, CPDFScreenAnnot& screen);
+  // /MK of a screen annotation, with the keys it has no member for.
+  void ReadScreenMK(CPDFParsedObj* value, CPDFScreenAnnot& screen);
   // The icon fit of an appearance-characteristics dictionary (/IF).
   void ReadIconFit(CPDFParsedObj* value, std::unique_ptr<CPDFIconFitDict>& slot);
   // The movie activation dictionary (/A of a movie annotation).
@@ -604,8 +612,8 @@ class CPDFFile : public CPDFFileParser {
   // names only); false when it has none.
   bool QualifiedFieldName(CPDFParsedDict* field, DOCDRV::CString& out);
   // The target dictionary (/T) of an embedded go-to action into its
-  // fields; false (the fields untouched) for a target they cannot hold.
-  bool ImportGoToETarget(CPDFParsedObj* node, TGoToETarget& target);
+  // fields, the targets nested in it as its further steps.
+  void ImportGoToETarget(CPDFParsedObj* node, CPDFGoToETarged& target);
   // A navigation node (/PresSteps of a page) with the nodes it links to.
   CPDFPresSteps* ImportNavNode(CPDFParsedObj* node, int depth);
   // /Trans of a page or a transition action.

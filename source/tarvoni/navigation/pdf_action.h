@@ -143,12 +143,27 @@ class CPDFGoToRAction final : public IAction {
 };
 
 // The target of an embedded go-to action (/T): where the document to open
-// sits relative to the one holding the action.
-struct TGoToETarget {
-  bool Child = false;               // /R /C, else /R /P
-  DOCDRV::CString FileName;         // /N, the embedded file's name; empty: none
-  std::int32_t PageIndex = -1;      // /P, 0-based; -1: none
-  DOCDRV::CString AnnotName;        // /A, the file attachment annotation's name; empty: none
+// sits relative to the one holding the action, and through /T the next
+// step of the path (a file embedded in that file, and so on).
+class CPDFGoToETarged final : public DOCDRV::CBaseObject {
+ public:
+  // Steps of a path that deep are not followed (a loop of references).
+  static constexpr int kMaxDepth = 32;
+
+  CPDFGoToETarged() noexcept : CBaseObject(DOCDRV::otGoToETarged) {}
+  bool IsChild = false;             // /R /C, else /R /P
+  DOCDRV::CString N;                // the embedded file's name; empty: none
+  std::int32_t PIndex = -1;         // /P as a 0-based page; -1: none
+  DOCDRV::CString PName;            // /P as a named destination; empty: none
+  std::int32_t AIndex = -1;         // /A as an index into the page's /Annots; -1: none
+  DOCDRV::CString AName;            // /A, the file attachment annotation's name; empty: none
+  std::unique_ptr<CPDFGoToETarged> T;  // the next step, or none
+
+  std::int32_t NumberExtraKeys(std::int32_t next, bool mark, bool numberPass) override;
+  // "/T<<...>>" with the steps below it.
+  void WriteKey(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number);
+  // The objects the extra keys of every step refer to.
+  void WriteReferencedObjects(IObjectWriter& pdf, DOCDRV::CStream& out);
 };
 
 // Embedded go-to actions report the remote go-to type; they are written
@@ -159,14 +174,15 @@ class CPDFGoToEAction final : public IAction {
   IDestination* Dest = nullptr;
   IPDFFileSpec* FileSpec = nullptr;  // the file named by the action, or none
   std::int32_t NewWindow = -1;       // -1 not set, 0 false, other true
-  TGoToETarget Target;
+  CPDFGoToETarged Target;
 
  protected:
   const char* SubtypeKey() const noexcept override { return "/S/GoToE"; }
-  std::int32_t NumberOwnObjects(std::int32_t next) override { return NumberFileSpec(FileSpec, next); }
+  std::int32_t NumberOwnObjects(std::int32_t next) override;
   void WriteKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) override;
   void WriteOwnObjects(IObjectWriter& pdf, DOCDRV::CStream& out) override {
     WriteFileSpecObject(FileSpec, pdf, out);
+    Target.WriteReferencedObjects(pdf, out);
   }
 };
 

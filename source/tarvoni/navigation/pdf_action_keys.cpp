@@ -32,15 +32,41 @@ void CPDFGoToEAction::WriteKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std::i
   if (Dest) Dest->WriteValue("/D", pdf, out, number);
   WriteFileSpecKey(FileSpec, pdf, out, number);
   WriteNewWindow(out, NewWindow);
-  // A target an imported action kept as read is one of its extra keys.
-  if (!FindKey("/T", 2)) {
-    Put(out, Target.Child ? "/T<</R/C" : "/T<</R/P");
-    if (!Target.FileName.IsEmpty()) pdf.WriteStringKey(out, "/N", Target.FileName, number);
-    if (Target.PageIndex >= 0) PutF(out, "/P %d", Target.PageIndex);
-    if (!Target.AnnotName.IsEmpty()) pdf.WriteStringKey(out, "/A", Target.AnnotName, number);
-    Put(out, ">>");
-  }
+  Target.WriteKey(pdf, out, number);
   WriteNextKey(out);
+}
+
+std::int32_t CPDFGoToEAction::NumberOwnObjects(std::int32_t next) {
+  next = NumberFileSpec(FileSpec, next);
+  return Target.NumberExtraKeys(next, false, true);
+}
+
+std::int32_t CPDFGoToETarged::NumberExtraKeys(std::int32_t next, bool mark, bool numberPass) {
+  int depth = 0;
+  for (CPDFGoToETarged* t = this; t && depth < kMaxDepth; t = t->T.get(), ++depth)
+    next = t->CBaseObject::NumberExtraKeys(next, mark, numberPass);
+  return next;
+}
+
+void CPDFGoToETarged::WriteKey(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) {
+  // Written as nested dictionaries; the steps are closed after the deepest.
+  int depth = 0;
+  for (CPDFGoToETarged* t = this; t && depth < kMaxDepth; t = t->T.get(), ++depth) {
+    // An /R an imported target kept as read is one of its extra keys.
+    PutText(out, t->FindKey("/R", 2) ? "/T<<" : t->IsChild ? "/T<</R/C" : "/T<</R/P");
+    if (!t->N.IsEmpty()) pdf.WriteStringKey(out, "/N", t->N, number);
+    if (t->PIndex >= 0) PutF(out, "/P %d", t->PIndex);
+    else if (!t->PName.IsEmpty()) pdf.WriteStringKey(out, "/P", t->PName, number);
+    if (t->AIndex >= 0) PutF(out, "/A %d", t->AIndex);
+    else if (!t->AName.IsEmpty()) pdf.WriteStringKey(out, "/A", t->AName, number);
+    pdf.WriteExtraKeys(t, out, number);
+  }
+  for (int i = 0; i < depth; ++i) Put(out, ">>");
+}
+
+void CPDFGoToETarged::WriteReferencedObjects(IObjectWriter& pdf, DOCDRV::CStream& out) {
+  int depth = 0;
+  for (CPDFGoToETarged* t = this; t && depth < kMaxDepth; t = t->T.get(), ++depth) pdf.WriteReferencedObjects(out, t);
 }
 
 void CPDFFieldListAction::WriteFieldArray(IObjectWriter& pdf, const char* key, DOCDRV::CStream& out,

@@ -8,10 +8,36 @@ namespace Tarvoni {
 
 std::int32_t IPDFFileSpec::AssignObjNumbers(std::int32_t next, bool mark, bool numberPass) {
   next = CBaseObject::AssignObjNumbers(next, mark, numberPass);
-  if (EmbeddedFile && !m_Plain) next = EmbeddedFile->AssignObjNumbers(next, mark, numberPass);
-  if (CI && !m_Plain) next = CI->AssignObjNumbers(next, mark, numberPass);
+  if (m_Plain) return next;
+  if (EmbeddedFile) next = EmbeddedFile->AssignObjNumbers(next, mark, numberPass);
+  for (const TKeyedEmbFile& entry : MoreFiles) next = entry.File->AssignObjNumbers(next, mark, numberPass);
+  for (const TRelatedFiles& group : RelatedFiles)
+    for (const TRelatedFiles::TEntry& entry : group.Files) next = entry.File->AssignObjNumbers(next, mark, numberPass);
+  if (CI) next = CI->AssignObjNumbers(next, mark, numberPass);
   return next;
 }
+
+namespace {
+
+bool Numbered(const CPDFEmbFile* file) { return file && file->GetObjNum() > 0; }
+
+// "/Key %R" for every embedded file of /EF that is written.
+void WriteEmbeddedFiles(DOCDRV::CStream& out, CPDFEmbFile* main, const std::string& mainKey,
+                        const std::vector<TKeyedEmbFile>& more) {
+  bool open = false;
+  auto entry = [&](const char* key, std::uint32_t length, CPDFEmbFile* file) {
+    if (!Numbered(file)) return;
+    if (!open) Put(out, "/EF<<");
+    open = true;
+    PutName(out, key, length);
+    PutF(out, " %R", file->GetObjNum(), 0);
+  };
+  entry(mainKey.data(), static_cast<std::uint32_t>(mainKey.size()), main);
+  for (const TKeyedEmbFile& e : more) entry(e.Key.data(), static_cast<std::uint32_t>(e.Key.size()), e.File);
+  if (open) Put(out, ">>");
+}
+
+} // namespace
 
 void IPDFFileSpec::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
   if (m_Plain || IsWritten() || !IsUsed() || GetObjNum() <= 0) return;
@@ -22,17 +48,37 @@ void IPDFFileSpec::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
   if (IsURL) Put(out, "/FS/URL");
   pdf.WriteStringKey(out, "/F", FileName, number);
   if (!UnicodeName.IsEmpty()) pdf.WriteStringKey(out, "/UF", UnicodeName, number);
+  if (DOS) pdf.WriteStringKey(out, "/DOS", *DOS, number);
+  if (Mac) pdf.WriteStringKey(out, "/Mac", *Mac, number);
+  if (Unix) pdf.WriteStringKey(out, "/Unix", *Unix, number);
   if (!Description.IsEmpty()) pdf.WriteStringKey(out, "/Desc", Description, number);
+  if (Volatile) Put(out, "/V true");
   if (Relationship) PutF(out, "/AFRelationship/%s", Relationship);
-  const bool embedded = EmbeddedFile && EmbeddedFile->GetObjNum() > 0;
-  // An imported file with further streams keeps its /EF as read (an extra
-  // key that names the embedded file among them).
-  if (embedded && !FindKey("/EF", 3)) PutF(out, "/EF<</F %R>>", EmbeddedFile->GetObjNum(), 0);
+  WriteEmbeddedFiles(out, EmbeddedFile, EmbeddedFileKey, MoreFiles);
+  if (!RelatedFiles.empty()) {
+    Put(out, "/RF<<");
+    for (TRelatedFiles& group : RelatedFiles) {
+      PutName(out, group.Key.data(), static_cast<std::uint32_t>(group.Key.size()));
+      Put(out, "[");
+      for (TRelatedFiles::TEntry& entry : group.Files) {
+        if (!Numbered(entry.File)) continue;
+        pdf.WriteStringKey(out, nullptr, entry.Name, number);
+        PutF(out, "%R", entry.File->GetObjNum(), 0);
+      }
+      Put(out, "]");
+    }
+    Put(out, ">>");
+  }
   if (CI && CI->GetObjNum() > 0) PutF(out, "/CI %R", CI->GetObjNum(), 0);
   pdf.WriteExtraKeys(this, out, number);
   WriteDictEnd(out);
   pdf.WriteReferencedObjects(out, this);
-  if (embedded) EmbeddedFile->WriteObject(pdf, out);
+  if (Numbered(EmbeddedFile)) EmbeddedFile->WriteObject(pdf, out);
+  for (const TKeyedEmbFile& entry : MoreFiles)
+    if (Numbered(entry.File)) entry.File->WriteObject(pdf, out);
+  for (const TRelatedFiles& group : RelatedFiles)
+    for (const TRelatedFiles::TEntry& entry : group.Files)
+      if (Numbered(entry.File)) entry.File->WriteObject(pdf, out);
   if (CI) CI->WriteObject(pdf, out);
 }
 

@@ -853,11 +853,12 @@ TEST_F(Appearances, RichMediaShowsItsPoster) {
   }
 }
 
-// Icon fit: the defaults are not written, the others are.
+// Icon fit: the defaults are not written unless given, the others are.
 TEST(IconFit, WritesWhatDiffersFromTheDefaults) {
-  auto write = [](const Tarvoni::CPDFIconFitDict& fit) {
+  Tarvoni::CPDF engine;
+  auto write = [&engine](const Tarvoni::CPDFIconFitDict& fit) {
     DOCDRV::CStream out(256);
-    fit.Write(out);
+    fit.Write(engine, out, 0);
     return std::string(reinterpret_cast<const char*>(out.GetBuffer(0)), out.GetSize());
   };
   EXPECT_EQ(write(Tarvoni::CPDFIconFitDict{}), "/IF<<>>");
@@ -867,6 +868,9 @@ TEST(IconFit, WritesWhatDiffersFromTheDefaults) {
   fit.Proportional = false;
   fit.ScaleWhen = 3;
   EXPECT_EQ(write(fit), "/IF<</A[.25 0]/FB true/S/A/SW/N>>");
+  Tarvoni::CPDFIconFitDict given;
+  given.FBGiven = given.ScaleGiven = given.ScaleWhenGiven = true;
+  EXPECT_EQ(write(given), "/IF<</FB false/S/P/SW/A>>");
 }
 
 // A shading pattern paints the shading where the path is filled: red on

@@ -302,10 +302,19 @@ TEST(ConformanceConversion, DeviceFamiliesOneIntentCannotCoverAreRefused) {
       {"rgb_and_cmyk_form", "0 0 1 rg 10 10 50 50 re f /Fm1 Do", "/Resources << /XObject << /Fm1 5 0 R >> >>",
        0xDFFFFED3u},
       {"cmyk_group", "0 0 0 1 k 10 10 50 50 re f", "/Group << /S /Transparency /CS /DeviceCMYK >>", 0},
+      // An uncoloured pattern paints in the colours of its space's base.
+      {"rgb_pattern_base", "0 0 0 1 k 10 10 50 50 re f /PS cs 1 0 0 /P0 scn 60 60 50 50 re f",
+       "/Resources << /ColorSpace << /PS [/Pattern /DeviceRGB] >> /Pattern << /P0 6 0 R >> >>", 0xDFFFFED3u},
+      {"cmyk_pattern_base", "0 0 0 1 k 10 10 50 50 re f /PS cs 0 1 0 0 /P0 scn 60 60 50 50 re f",
+       "/Resources << /ColorSpace << /PS [/Pattern /DeviceCMYK] >> /Pattern << /P0 6 0 R >> >>", 0},
   };
+  const std::string pattern = StreamObject(
+      "/Type /Pattern /PatternType 1 /PaintType 2 /TilingType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10 "
+      "/Resources << >>",
+      "0 0 5 5 re f");
   for (const auto& c : kCases) {
-    const std::string source =
-        OnePageSource(std::string("conversion_families_") + c.Name + "_source.pdf", c.Content, "", c.Page, {{5, form}});
+    const std::string source = OnePageSource(std::string("conversion_families_") + c.Name + "_source.pdf",
+                                             c.Content, "", c.Page, {{5, form}, {6, pattern}});
     const std::string path = TmpPath(std::string("conversion_families_") + c.Name + ".pdf");
     const std::int32_t rc = ImportAndConvert(source, path, ctPDFA_2b, coDefault, true);
     if (c.Code) {

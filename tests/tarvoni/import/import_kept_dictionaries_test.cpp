@@ -1,20 +1,39 @@
 // Sub-dictionaries of annotations and fields that import reads into engine
 // objects (rich-media content and settings, screen actions and icons, 3D
-// views with their parts and units, barcode parameters, transparency
-// groups in colour spaces the page names nowhere else) are written back
-// with every key and value of the source: dict_compare.py lists what the
-// output lacks.
+// views with their parts, cross sections and units, barcode parameters,
+// transparency groups in colour spaces the page names nowhere else, file
+// specifications with their streams and related files, nested targets of
+// embedded go-to actions, watermarks' fixed print) are written back with
+// every key and value of the source: dict_compare.py lists what the output
+// lacks. An edit of the engine object shows in the output, which a copy of
+// the source's dictionary would not.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "hand_made_files.h"
 #include "import_fixture.h"
 #include "script_facts.h"
+#include "tarvoni/annotations/media/pdf_3d_annot.h"
+#include "tarvoni/annotations/media/pdf_3d_view.h"
+#include "tarvoni/annotations/media/pdf_rich_media.h"
+#include "tarvoni/annotations/media/pdf_media_annots.h"
+#include "tarvoni/annotations/pdf_annot_kinds.h"
+#include "tarvoni/annotations/pdf_other_annots.h"
+#include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/engine_test_util.h"
+#include "tarvoni/colour/pdf_colorspace.h"
+#include "tarvoni/document/pdf_document.h"
+#include "tarvoni/forms/pdf_field_appearance.h"
+#include "tarvoni/navigation/pdf_action.h"
+#include "tarvoni/navigation/pdf_embedded_file.h"
+#include "tarvoni/navigation/pdf_file_spec.h"
+#include "tarvoni/navigation/pdf_navigation.h"
 #include "tarvoni/api/pdf_flat.h"
 #include "tarvoni/reader/reader_test_support.h"
 #include "test_requirements.h"
@@ -43,9 +62,38 @@ std::string OnePage(const std::string& pageEntries, const std::vector<TObject>& 
   return hand_made_files::OnePage(pageEntries, more, catalogEntries, 400);
 }
 
+// The 8-bit text of an engine string.
+std::string Text(const DOCDRV::CString& s) {
+  return s.IsUnicode() ? std::string("(unicode)") : std::string(static_cast<const char*>(s.Data()), s.Length());
+}
+
+void SetText(DOCDRV::CString& s, const char* text) {
+  ASSERT_GE(s.SetValue(text, static_cast<std::uint32_t>(std::strlen(text)), DOCDRV::CString::kWinAnsi), 0);
+}
+
 class ImportKeptDictionariesTest : public import_fixture::ImportDocumentTest {
  protected:
   ImportKeptDictionariesTest() : ImportDocumentTest("kept_dicts_") {}
+
+  // The source imported whole; `edit` sees the engine's objects before the
+  // output is written.
+  std::string ImportEdited(const std::string& source, const std::string& name,
+                           const std::function<void(CPDF&)>& edit) {
+    EXPECT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+    const std::string output = Create(name);
+    EXPECT_GT(ImportPDFFile(pdf, 1, 1.0, 1.0), 0);
+    edit(*static_cast<CPDF*>(pdf));
+    Close(output);
+    CloseImportFile(pdf);
+    return output;
+  }
+
+  template <class T>
+  static T* FirstAnnot(CPDF& engine) {
+    for (const auto& a : engine.Doc().Annots)
+      if (auto* found = dynamic_cast<T*>(a.get())) return found;
+    return nullptr;
+  }
 };
 
 // The 3D artwork with a view that has a background, a projection, a
@@ -150,6 +198,249 @@ TEST_F(ImportKeptDictionariesTest, GroupColorSpaceBecomesAnEngineSpace) {
   EXPECT_EQ(Missing(source, output, "pdf.pages[0].Group"), "\n");
   // The space is an object of its own, as the engine writes its spaces.
   EXPECT_EQ(Pike(output, "pdf.pages[0].Group.CS.is_indirect"), "True\n");
+}
+
+// An attachment with streams under /F, /UF and /DOS, the names of particular
+// systems, the volatile flag and related files.
+TEST_F(ImportKeptDictionariesTest, FileSpecificationStreamsAndRelatedFilesAreEngineObjects) {
+  const std::string source = Source(
+      "filespec.pdf",
+      OnePage("/Annots [10 0 R]",
+              {{10, "<< /Type /Annot /Subtype /FileAttachment /Rect [10 10 30 30] /FS 11 0 R >>"},
+               {11, "<< /Type /Filespec /F (main.txt) /UF (main.txt) /DOS (MAIN.TXT) /Mac (main) /Unix (main.txt) "
+                    "/V true /Desc (the file) /EF << /F 12 0 R /UF 13 0 R /DOS 14 0 R >> "
+                    "/RF << /F [(part1.txt) 15 0 R (part2.txt) 16 0 R] /DOS [(PART1.TXT) 15 0 R] >> >>"},
+               {12, Stream("/Type /EmbeddedFile /Subtype /text#2Fplain", "file F")},
+               {13, Stream("/Type /EmbeddedFile", "file UF")},
+               {14, Stream("/Type /EmbeddedFile", "file DOS")},
+               {15, Stream("/Type /EmbeddedFile", "part one")},
+               {16, Stream("/Type /EmbeddedFile", "part two")}}));
+  const std::string fs = "pdf.pages[0].Annots[0].FS";
+  EXPECT_EQ(Missing(source, ImportWhole(source, "filespec_out.pdf"), fs), "\n");
+  const std::string edited = ImportEdited(source, "filespec_edited.pdf", [](CPDF& engine) {
+    auto* attach = FirstAnnot<CPDFFileAttachAnnot>(engine);
+    ASSERT_TRUE(attach && attach->FS);
+    IPDFFileSpec& spec = *attach->FS;
+    ASSERT_EQ(spec.MoreFiles.size(), 2u);
+    EXPECT_EQ(spec.MoreFiles[0].Key + spec.MoreFiles[1].Key, "UFDOS");
+    ASSERT_TRUE(spec.DOS && spec.Mac && spec.Unix);
+    EXPECT_EQ(Text(*spec.Mac), "main");
+    EXPECT_TRUE(spec.Volatile);
+    ASSERT_EQ(spec.RelatedFiles.size(), 2u);
+    ASSERT_EQ(spec.RelatedFiles[0].Files.size(), 2u);
+    EXPECT_EQ(Text(spec.RelatedFiles[0].Files[1].Name), "part2.txt");
+    EXPECT_EQ(spec.RelatedFiles[0].Files[1].File->OriginalSize(), 8u);
+    // One stream named twice is one embedded file.
+    EXPECT_EQ(spec.RelatedFiles[1].Files.at(0).File, spec.RelatedFiles[0].Files[0].File);
+    // The second related file goes, the first is renamed, the DOS stream
+    // stands for the file.
+    spec.RelatedFiles[0].Files.pop_back();
+    SetText(spec.RelatedFiles[0].Files[0].Name, "first.txt");
+    SetText(*spec.Unix, "renamed.txt");
+    spec.Volatile = false;
+  });
+  EXPECT_EQ(Pike(edited, "[([str(v) if isinstance(v, pikepdf.String) else v.read_bytes().decode() for v in fs.RF.F], "
+                         "str(fs.Unix), '/V' in fs, fs.RF.DOS[1].read_bytes().decode()) for fs in [" + fs + "]][0]"),
+            "(['first.txt', 'part one'], 'renamed.txt', False, 'part one')\n");
+}
+
+// A target inside a target, a page given by a destination's name, an
+// annotation given by its index, and a key of the file's own.
+TEST_F(ImportKeptDictionariesTest, NestedEmbeddedGoToTargetsAreEngineObjects) {
+  const std::string source = Source(
+      "gotoe.pdf", OnePage("/Annots [10 0 R]",
+                           {{10, "<< /Type /Annot /Subtype /Link /Rect [10 10 30 30] /Border [0 0 0] /A << /S /GoToE "
+                                 "/D [0 /Fit] /T 11 0 R >> >>"},
+                            {11, "<< /R /C /N (outer.pdf) /P (Chapter) /A 2 /MyKey 7 "
+                                 "/T << /R /P /T << /R /C /N (inner.pdf) /P 1 /A (note) >> >> >>"}}));
+  const std::string action = "pdf.pages[0].Annots[0].A";
+  EXPECT_EQ(Missing(source, ImportWhole(source, "gotoe_out.pdf"), action), "\n");
+  const std::string edited = ImportEdited(source, "gotoe_edited.pdf", [](CPDF& engine) {
+    CPDFGoToEAction* gotoE = nullptr;
+    for (const auto& a : engine.Navigation().Actions)
+      if (auto* found = dynamic_cast<CPDFGoToEAction*>(a.get())) gotoE = found;
+    ASSERT_TRUE(gotoE);
+    CPDFGoToETarged& outer = gotoE->Target;
+    EXPECT_TRUE(outer.IsChild);
+    EXPECT_EQ(Text(outer.PName), "Chapter");
+    EXPECT_EQ(outer.AIndex, 2);
+    ASSERT_TRUE(outer.T && outer.T->T);
+    EXPECT_FALSE(outer.T->IsChild);
+    CPDFGoToETarged& inner = *outer.T->T;
+    EXPECT_EQ(inner.PIndex, 1);
+    EXPECT_EQ(Text(inner.AName), "note");
+    SetText(inner.N, "other.pdf");
+  });
+  EXPECT_EQ(Pike(edited, "[(str(t.P), int(t.A), int(t.MyKey), str(t.T.R), str(t.T.T.N), int(t.T.T.P)) for t in [" +
+                             action + ".T]][0]"),
+            "('Chapter', 2, 7, '/P', 'other.pdf', 1)\n");
+}
+
+// A target whose /T leads back to itself ends after one step; one nested
+// past the depth the engine follows keeps its first steps.
+TEST_F(ImportKeptDictionariesTest, LoopsAndDeepNestingOfGoToTargetsEnd) {
+  std::string deep = "<< /R /C /N (last.pdf) >>";
+  for (int i = 0; i < 40; ++i) deep = "<< /R /C /N (step.pdf) /T " + deep + " >>";
+  const std::string source = Source(
+      "gotoe_loop.pdf",
+      OnePage("/Annots [10 0 R 12 0 R]",
+              {{10, "<< /Type /Annot /Subtype /Link /Rect [10 10 30 30] /Border [0 0 0] /A << /S /GoToE /D [0 /Fit] "
+                    "/T 11 0 R >> >>"},
+               {11, "<< /R /C /N (self.pdf) /T 11 0 R >>"},
+               {12, "<< /Type /Annot /Subtype /Link /Rect [40 10 60 30] /Border [0 0 0] /A << /S /GoToE /D [0 /Fit] "
+                    "/T " + deep + " >> >>"}}));
+  const std::string output = ImportWhole(source, "gotoe_loop_out.pdf");
+  EXPECT_TRUE(Logged("An embedded go-to target is nested too deeply, the deeper steps are left out!"));
+  EXPECT_EQ(Pike(output, "(lambda t, d: (str(t.N), '/T' in t, [d := d.T for _ in range(31)] and str(d.N), '/T' in d))"
+                         "(pdf.pages[0].Annots[0].A.T, pdf.pages[0].Annots[1].A.T)"),
+            "('self.pdf', False, 'step.pdf', False)\n");
+}
+
+// Cross sections of a 3D view: every entry, a null orientation axis, colours
+// of two families and a key of the file's own.
+TEST_F(ImportKeptDictionariesTest, ThreeDCrossSectionsAreEngineObjects) {
+  const std::string source = Source(
+      "sections.pdf",
+      OnePage("/Annots [10 0 R]",
+              {{10, "<< /Type /Annot /Subtype /3D /Rect [0 0 200 200] /3DD 11 0 R /3DV 12 0 R >>"},
+               {11, Stream("/Type /3D /Subtype /U3D /VA [12 0 R]", "U3D data")},
+               {12, "<< /Type /3DView /XN (Cut) /SA [<< /Type /3DCrossSection /C [1 2 3] /O [null 45 0] /PO 0.25 "
+                    "/PC [/DeviceRGB 1 0 0] /IV true /IC [/DeviceGray 0.5] /ST true >> "
+                    "<< /C [0 0 0] /O [0 null 90] /Extra (x) >>] >>"}}));
+  const std::string view = "[a for a in pdf.pages[0].Annots if a.Subtype == '/3D'][0].get('/3DV')";
+  EXPECT_EQ(Missing(source, ImportWhole(source, "sections_out.pdf"), view), "\n");
+  const std::string edited = ImportEdited(source, "sections_edited.pdf", [](CPDF& engine) {
+    auto* annot = FirstAnnot<CPDF3DAnnot>(engine);
+    ASSERT_TRUE(annot && annot->DefaultView && annot->DefaultView->View);
+    std::vector<std::unique_ptr<CPDF3DCrossSection>>& sections = annot->DefaultView->View->CrossSections;
+    ASSERT_EQ(sections.size(), 2u);
+    EXPECT_EQ(sections[0]->OrientationAxis, 0);
+    EXPECT_EQ(sections[0]->Orientation[1], 45.0f);
+    EXPECT_EQ(sections[0]->IntersectionColor.Kind, esDeviceGray);
+    EXPECT_EQ(sections[0]->ShowTransparent, 1);
+    EXPECT_EQ(sections[1]->OrientationAxis, 1);
+    sections[0]->PlaneOpacity = 0.75f;
+    sections.pop_back();
+  });
+  EXPECT_EQ(Pike(edited, "[(len(v.SA), float(v.SA[0].PO), [float(v.SA[0].PC[i]) for i in (1, 2, 3)]) for v in [" + view +
+                             "]][0]"),
+            "(1, 0.75, [1.0, 0.0, 0.0])\n");
+}
+
+// Backgrounds that give default values, a calibrated space and a key of the
+// file's own.
+TEST_F(ImportKeptDictionariesTest, ThreeDBackgroundsOfEveryFormAreEngineObjects) {
+  const std::string source = Source(
+      "backgrounds.pdf",
+      OnePage("/Annots [10 0 R]",
+              {{10, "<< /Type /Annot /Subtype /3D /Rect [0 0 200 200] /3DD 11 0 R /3DV 12 0 R >>"},
+               {11, Stream("/Type /3D /Subtype /U3D /VA [12 0 R 13 0 R]", "U3D data")},
+               {12, "<< /Type /3DView /XN (Calibrated) /BG << /Type /3DBG /Subtype /SC /CS [/CalRGB << /WhitePoint "
+                    "[0.9505 1 1.089] /Gamma [2.2 2.2 2.2] >>] /C [0.1 0.2 0.3] /EA false /MyKey 1 >> >>"},
+               {13, "<< /Type /3DView /XN (Plain) /BG << /CS /DeviceRGB /C [1 1 1] >> >>"}}));
+  const std::string views = "[a for a in pdf.pages[0].Annots if a.Subtype == '/3D'][0].get('/3DD').VA";
+  EXPECT_EQ(Missing(source, ImportWhole(source, "backgrounds_out.pdf"), views), "\n");
+  const std::string edited = ImportEdited(source, "backgrounds_edited.pdf", [](CPDF& engine) {
+    auto* annot = FirstAnnot<CPDF3DAnnot>(engine);
+    ASSERT_TRUE(annot && annot->DefaultView && annot->DefaultView->View && annot->DefaultView->View->BG);
+    CPDF3DBackground& bg = *annot->DefaultView->View->BG;
+    ASSERT_TRUE(bg.Space);
+    EXPECT_EQ(bg.Space->Kind(), esCalRGB);
+    EXPECT_TRUE(bg.EntireAnnotGiven);
+    bg.Color.Comps[0] = 0.5f;
+  });
+  EXPECT_EQ(Pike(edited, "[(float(b.C[0]), str(b.CS[0]), bool(b.EA)) for b in [" + views + "[0].BG]][0]"),
+            "(0.5, '/CalRGB', False)\n");
+}
+
+// The fixed print of a watermark, with a zero offset the file gives.
+TEST_F(ImportKeptDictionariesTest, WatermarkFixedPrintIsAnEngineObject) {
+  const std::string source = Source(
+      "watermark.pdf",
+      OnePage("/Annots [10 0 R]",
+              {{10, "<< /Type /Annot /Subtype /Watermark /Rect [0 0 200 50] "
+                    "/FixedPrint << /Type /FixedPrint /Matrix [1 0 0 1 72 -72] /H 0 /V 0.5 >> >>"}}));
+  const std::string annot = "pdf.pages[0].Annots[0]";
+  EXPECT_EQ(Missing(source, ImportWhole(source, "watermark_out.pdf"), annot), "\n");
+  const std::string edited = ImportEdited(source, "watermark_edited.pdf", [](CPDF& engine) {
+    auto* watermark = FirstAnnot<CPDFWatermarkAnnot>(engine);
+    ASSERT_TRUE(watermark && watermark->FixedPrint && watermark->FixedPrint->Matrix);
+    EXPECT_EQ(watermark->FixedPrint->Matrix[4], 72.0);
+    EXPECT_TRUE(watermark->FixedPrint->HasH);
+    watermark->FixedPrint->V = 0.25f;
+  });
+  EXPECT_EQ(Pike(edited, "[(float(f.V), float(f.H), float(f.Matrix[5])) for f in [" + annot + ".FixedPrint]][0]"),
+            "(0.25, 0.0, -72.0)\n");
+}
+
+// Windows of a rich-media presentation and of a 3D activation: offsets the
+// file gives at their default, a size with one value and keys of the
+// file's own in the window, its position and its sizes.
+TEST_F(ImportKeptDictionariesTest, RichMediaWindowsOfEveryFormAreEngineObjects) {
+  const std::string source = Source(
+      "windows.pdf",
+      OnePage("/Annots [10 0 R 12 0 R]",
+              {{10, "<< /Type /Annot /Subtype /RichMedia /Rect [0 0 200 200] /RichMediaSettings << /Activation << "
+                    "/Condition /PO /Presentation << /Style /Windowed /Window 11 0 R >> >> >> >>"},
+               {11, "<< /Type /RichMediaWindow /Width << /Default 400 /Extra 1 >> /Height << /Default 300 /Max "
+                    "(big) /Min 100 >> /Position << /Type /RichMediaPosition /HAlign /Far /HOffset 18 /VOffset 18 "
+                    "/Mine (x) >> /MyKey 3 >>"},
+               {12, "<< /Type /Annot /Subtype /3D /Rect [0 0 200 200] /3DD 13 0 R /3DA << /A /PO /Window << "
+                    "/Position << /VAlign /Center /VOffset 0 >> /Height << /Default 216 /Max 432 /Min 72 >> >> >> >>"},
+               {13, Stream("/Type /3D /Subtype /U3D", "U3D data")}}));
+  const std::string media = "pdf.pages[0].Annots[0].RichMediaSettings.Activation.Presentation.Window";
+  const std::string model = "pdf.pages[0].Annots[1].get('/3DA').Window";
+  const std::string output = ImportWhole(source, "windows_out.pdf");
+  EXPECT_EQ(Missing(source, output, media), "\n");
+  EXPECT_EQ(Missing(source, output, model), "\n");
+  // A size the file gives one value of keeps the bounds a reader assumes.
+  EXPECT_EQ(Pike(output, "[(float(w.Width.Max), float(w.Width.Min)) for w in [" + media + "]][0]"), "(576.0, 72.0)\n");
+  const std::string edited = ImportEdited(source, "windows_edited.pdf", [](CPDF& engine) {
+    auto* annot = FirstAnnot<CPDFRichMediaAnnot>(engine);
+    ASSERT_TRUE(annot && annot->Settings && annot->Settings->Activation && annot->Settings->Activation->Presentation);
+    CPDFRichMediaWindow* window = annot->Settings->Activation->Presentation->Window.get();
+    ASSERT_TRUE(window && window->Width && window->Height && window->Position);
+    EXPECT_EQ(window->Width->Default, 400.0f);
+    EXPECT_EQ(window->Height->Min, 100.0f);
+    EXPECT_TRUE(window->Position->HOffsetGiven);
+    EXPECT_EQ(window->Position->HAlign, "Far");
+    window->Width->Default = 500;
+    window->Position->VOffset = 30;
+  });
+  EXPECT_EQ(Pike(edited, "[(float(w.Width.Default), int(w.Width.Extra), float(w.Position.VOffset), str(w.Position.Mine), "
+                         "str(w.Height.Max)) for w in [" + media + "]][0]"),
+            "(500.0, 1, 30.0, 'x', 'big')\n");
+}
+
+// Appearance characteristics of screens: values the file gives at their
+// default, a border colour without a border, an icon fit that gives its
+// defaults, a value of another form and keys of the file's own.
+TEST_F(ImportKeptDictionariesTest, ScreenAppearanceCharacteristicsOfEveryFormAreEngineObjects) {
+  const std::string source = Source(
+      "screen_mk.pdf",
+      OnePage("/Annots [10 0 R 11 0 R]",
+              {{10, "<< /Type /Annot /Subtype /Screen /Rect [0 0 200 200] /Border [0 0 0] /MK << /BC [0 0 1] /BG [] "
+                    "/R 0 /TP 0 /CA () /RC (Over) /I 12 0 R /IF << /SW /A /S /P /FB false /A [0 1] /MyFit 1 >> "
+                    "/MyKey (mine) >> >>"},
+               {11, "<< /Type /Annot /Subtype /Screen /Rect [200 0 400 200] /MK << /BG [1 0] /TP 9 /AC (Down) "
+                    "/Ref 13 0 R >> >>"},
+               {12, Stream("/Type /XObject /Subtype /Form /BBox [0 0 10 10]", "0 0 5 5 re f")},
+               {13, "<< /Note (kept) >>"}}));
+  const std::string output = ImportWhole(source, "screen_mk_out.pdf");
+  EXPECT_EQ(Missing(source, output, "pdf.pages[0].Annots"), "\n");
+  const std::string edited = ImportEdited(source, "screen_mk_edited.pdf", [](CPDF& engine) {
+    auto* screen = FirstAnnot<CPDFScreenAnnot>(engine);
+    ASSERT_TRUE(screen && screen->MK && screen->MK->IF && screen->MK->Icons[0]);
+    CPDFMKDict& mk = *screen->MK;
+    EXPECT_TRUE(mk.RotationGiven && mk.CaptionGiven && mk.BackColorGiven && mk.BorderColorGiven);
+    EXPECT_EQ(mk.BorderColor.Value, 0xFF0000u);
+    EXPECT_TRUE(mk.IF->FBGiven && mk.IF->Proportional);
+    mk.Rotation = 180;
+    mk.IF->ScaleWhen = 2;
+  });
+  EXPECT_EQ(Pike(edited, "[(int(m.R), str(m.IF.SW), int(m.IF.MyFit), str(m.MyKey), m.I.Subtype) for m in "
+                         "[pdf.pages[0].Annots[0].MK]][0]"),
+            "(180, '/S', 1, 'mine', pikepdf.Name(\"/Form\"))\n");
 }
 
 // The rich-media, screen and sound annotations of the corpus file that

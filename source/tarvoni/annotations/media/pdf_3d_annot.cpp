@@ -184,12 +184,12 @@ void CPDF3DActDict::WriteKey(IObjectWriter& pdf, DOCDRV::CStream& out, std::int3
 
 void CPDF3DActDict::WriteObjects(IObjectWriter& pdf, DOCDRV::CStream& out) {
   pdf.WriteReferencedObjects(out, this);
-  if (Window) pdf.WriteReferencedObjects(out, Window.get());
+  if (Window) Window->WriteObjects(pdf, out);
 }
 
 std::int32_t CPDF3DActDict::NumberObjects(std::int32_t next, bool mark, bool numberPass) {
   next = NumberExtraKeys(next, mark, numberPass);
-  return Window ? Window->NumberExtraKeys(next, mark, numberPass) : next;
+  return Window ? Window->NumberObjects(next, mark, numberPass) : next;
 }
 
 // ---------------------------------------------------------------- annotation

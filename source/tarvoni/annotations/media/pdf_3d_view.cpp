@@ -1,9 +1,11 @@
 // 3D views, their nodes, projections, rendering modes and backgrounds.
 #include "tarvoni/annotations/media/pdf_3d_view.h"
 
+#include <cstring>
 #include <vector>
 
 #include "tarvoni/annotations/media/pdf_rich_media.h"
+#include "tarvoni/colour/pdf_colorspace.h"
 #include "tarvoni/document/pdf_object_writer.h"
 #include "tarvoni/document/pdf_output.h"
 #include "tarvoni/document/pdf_template.h"
@@ -51,17 +53,43 @@ const char* LightingSchemeName(std::int32_t scheme) noexcept {
 
 // ---------------------------------------------------------------- inline dictionaries
 
-void T3DBackground::WriteKey(DOCDRV::CStream& out) const {
+std::int32_t CPDF3DBackground::NumberObjects(std::int32_t next, bool mark, bool numberPass) {
+  if (Space && !Space->IsDeviceSpace()) {
+    Space->SetUsed();
+    next = Space->AssignObjNumbers(next, mark, numberPass);
+  }
+  return NumberExtraKeys(next, mark, numberPass);
+}
+
+void CPDF3DBackground::WriteKey(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t owner) {
   Put(out, "/BG<<");
-  if (Color.Kind == esDeviceCMYK) Put(out, "/CS/DeviceCMYK");
-  else if (Color.Kind == esDeviceGray) Put(out, "/CS/DeviceGray");
-  const std::int32_t n = Color.NumComps > 0 && Color.NumComps <= kMaxColorComps ? Color.NumComps : 1;
-  PutF(out, "/C[%f", static_cast<double>(Color.Comps[0]));
-  for (std::int32_t i = 1; i < n; ++i) PutF(out, " %f", static_cast<double>(Color.Comps[i]));
-  Put(out, "]");
+  if (Space) {
+    Put(out, "/CS");
+    Space->WriteName(out);
+  } else if (Color.Kind == esDeviceCMYK) {
+    Put(out, "/CS/DeviceCMYK");
+  } else if (Color.Kind == esDeviceGray) {
+    Put(out, "/CS/DeviceGray");
+  } else if (SpaceGiven) {
+    Put(out, "/CS/DeviceRGB");
+  }
+  // A colour an imported background kept as read is one of its extra keys.
+  if (!FindKey("/C", 2)) {
+    const std::int32_t n = Color.NumComps > 0 && Color.NumComps <= kMaxColorComps ? Color.NumComps : 1;
+    PutF(out, "/C[%f", static_cast<double>(Color.Comps[0]));
+    for (std::int32_t i = 1; i < n; ++i) PutF(out, " %f", static_cast<double>(Color.Comps[i]));
+    Put(out, "]");
+  }
   if (EntireAnnot) Put(out, "/EA true");
+  else if (EntireAnnotGiven) Put(out, "/EA false");
   if (!Subtype.empty()) WriteName(out, "/Subtype", Subtype);
+  pdf.WriteExtraKeys(this, out, owner);
   Put(out, ">>");
+}
+
+void CPDF3DBackground::WriteObjects(IObjectWriter& pdf, DOCDRV::CStream& out) {
+  if (Space && !Space->IsDeviceSpace()) pdf.WriteObject(out, Space);
+  pdf.WriteReferencedObjects(out, this);
 }
 
 void CPDF3DRenderingMode::WriteKey(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t owner) {
@@ -93,6 +121,40 @@ void CPDF3DProjection::WriteKey(IObjectWriter& pdf, DOCDRV::CStream& out, std::i
     if (Far != 0) PutF(out, "/F %f", static_cast<double>(Far));
     if (Near != 0) PutF(out, "/N %f", static_cast<double>(Near));
   }
+  pdf.WriteExtraKeys(this, out, owner);
+  Put(out, ">>");
+}
+
+void T3DSectionColor::Write(DOCDRV::CStream& out, const char* key) const {
+  PutText(out, key);
+  const std::int32_t n = Kind == esDeviceCMYK ? 4 : Kind == esDeviceGray ? 1 : 3;
+  PutText(out, Kind == esDeviceCMYK ? "[/DeviceCMYK" : Kind == esDeviceGray ? "[/DeviceGray" : "[/DeviceRGB");
+  for (std::int32_t i = 0; i < n; ++i) PutF(out, " %f", static_cast<double>(Comps[i]));
+  Put(out, "]");
+}
+
+void CPDF3DCrossSection::WriteValue(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t owner) {
+  // A key an imported section kept as read (a value of another form) is
+  // one of its extra keys and is not written twice.
+  auto own = [this](const char* key) { return !FindKey(key, static_cast<std::uint32_t>(std::strlen(key))); };
+  Put(out, "<</Type/3DCrossSection");
+  if (own("/C"))
+    PutF(out, "/C[%f %f %f]", static_cast<double>(Center[0]), static_cast<double>(Center[1]),
+         static_cast<double>(Center[2]));
+  if (own("/O")) {
+    Put(out, "/O[");
+    for (std::int32_t i = 0; i < 3; ++i) {
+      if (i > 0) Put(out, " ");
+      if (i == OrientationAxis) Put(out, "null");
+      else PutF(out, "%f", static_cast<double>(Orientation[i]));
+    }
+    Put(out, "]");
+  }
+  if (own("/PO")) PutF(out, "/PO %f", static_cast<double>(PlaneOpacity));
+  if (own("/PC")) PlaneColor.Write(out, "/PC");
+  if (own("/IV")) PutText(out, IntersectionVisible ? "/IV true" : "/IV false");
+  if (own("/IC")) IntersectionColor.Write(out, "/IC");
+  if (ShowTransparent >= 0 && own("/ST")) PutText(out, ShowTransparent != 0 ? "/ST true" : "/ST false");
   pdf.WriteExtraKeys(this, out, owner);
   Put(out, ">>");
 }
@@ -157,8 +219,11 @@ std::int32_t CPDF3DView::AssignObjNumbers(std::int32_t next, bool mark, bool num
     Overlay->SetUsed();
     next = Overlay->AssignObjNumbers(next, mark, numberPass);
   }
+  if (BG) next = BG->NumberObjects(next, mark, numberPass);
   if (Projection) next = Projection->NumberExtraKeys(next, mark, numberPass);
   if (RM) next = RM->NumberExtraKeys(next, mark, numberPass);
+  for (const std::unique_ptr<CPDF3DCrossSection>& section : CrossSections)
+    next = section->NumberExtraKeys(next, mark, numberPass);
   return next;
 }
 
@@ -170,7 +235,7 @@ void CPDF3DView::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
   Put(out, "/Type/3DView");
   pdf.WriteStringKey(out, "/XN", XN, number);
   pdf.WriteExtraKeys(this, out, number);
-  if (BG) BG->WriteKey(out);
+  if (BG) BG->WriteKey(pdf, out, number);
   if (IN) pdf.WriteStringKey(out, "/IN", *IN, number);
   if (LS != lsNotSet) {
     Put(out, "/LS<</Subtype/");
@@ -209,12 +274,20 @@ void CPDF3DView::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
   if (Overlay && Overlay->GetObjNum() > 0) PutF(out, "/O %R", Overlay->GetObjNum(), 0);
   if (Projection) Projection->WriteKey(pdf, out, number);
   if (RM) RM->WriteKey(pdf, out, number);
+  if (!CrossSections.empty()) {
+    Put(out, "/SA[");
+    for (const std::unique_ptr<CPDF3DCrossSection>& section : CrossSections) section->WriteValue(pdf, out, number);
+    Put(out, "]");
+  }
   WriteDictEnd(out);
   pdf.WriteReferencedObjects(out, this);
   for (const std::unique_ptr<CPDF3DNode>& node : Nodes) node->WriteObject(pdf, out);
   if (Overlay) Overlay->WriteFormXObject(pdf, out);
+  if (BG) BG->WriteObjects(pdf, out);
   if (Projection) pdf.WriteReferencedObjects(out, Projection.get());
   if (RM) pdf.WriteReferencedObjects(out, RM.get());
+  for (const std::unique_ptr<CPDF3DCrossSection>& section : CrossSections)
+    pdf.WriteReferencedObjects(out, section.get());
 }
 
 } // namespace Tarvoni

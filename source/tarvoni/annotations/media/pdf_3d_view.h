@@ -25,13 +25,23 @@ namespace Tarvoni {
 class CPDFRichMediaInstance;
 class CPDFTemplate;
 class IObjectWriter;
+class IPDFColorSpace;
 
 // "/BG<<...>>": the background colour of the artwork.
-struct T3DBackground {
+class CPDF3DBackground final : public DOCDRV::CBaseObject {
+ public:
+  CPDF3DBackground() noexcept : CBaseObject(DOCDRV::otUnknownObj) {}
+  // The colour's components; its kind is the space's (a device family, or
+  // that of Space).
   TColorValue Color;
-  bool EntireAnnot = false;  // /EA
-  std::string Subtype;       // without "/"; empty: none
-  void WriteKey(DOCDRV::CStream& out) const;
+  IPDFColorSpace* Space = nullptr;  // a space of another family; owned by the engine's list
+  bool SpaceGiven = false;          // /CS/DeviceRGB written, as the file gave it
+  bool EntireAnnot = false;         // /EA
+  bool EntireAnnotGiven = false;    // /EA false written, as the file gave it
+  std::string Subtype;              // without "/"; empty: none
+  std::int32_t NumberObjects(std::int32_t next, bool mark, bool numberPass);
+  void WriteKey(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t owner);
+  void WriteObjects(IObjectWriter& pdf, DOCDRV::CStream& out);
 };
 
 // "/RM<<...>>" of a view or node.
@@ -63,6 +73,34 @@ class CPDF3DProjection : public DOCDRV::CBaseObject {
   void WriteKey(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t owner);
 };
 
+// A colour of a cross section: a device family and its components.
+struct T3DSectionColor {
+  std::int32_t Kind = esDeviceRGB;  // esDeviceRGB, esDeviceCMYK or esDeviceGray
+  float Comps[4] = {1, 1, 1, 0};
+  void Write(DOCDRV::CStream& out, const char* key) const;
+};
+
+// A cross section of a view (/SA): a plane that cuts the artwork, where it
+// lies, how it is drawn and how its cut through the artwork is shown.
+class CPDF3DCrossSection final : public DOCDRV::CBaseObject {
+ public:
+  CPDF3DCrossSection() noexcept : CBaseObject(DOCDRV::otUnknownObj) {
+    IntersectionColor.Comps[0] = 0;
+    IntersectionColor.Comps[2] = 0;
+  }
+  float Center[3] = {0, 0, 0};       // /C
+  // /O: rotations about the x, y and z axes in degrees; the one of
+  // OrientationAxis is null (the plane's orientation does not depend on it).
+  float Orientation[3] = {0, 0, 0};
+  std::int32_t OrientationAxis = 0;  // 0 to 2
+  float PlaneOpacity = 0.5f;         // /PO
+  T3DSectionColor PlaneColor;        // /PC, white
+  bool IntersectionVisible = false;  // /IV
+  T3DSectionColor IntersectionColor; // /IC, green
+  std::int32_t ShowTransparent = -1; // /ST: -1 not given, 0 false, other true
+  void WriteValue(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t owner);
+};
+
 // A node of the artwork with its own look.
 class CPDF3DNode : public DOCDRV::CBaseObject {
  public:
@@ -90,7 +128,7 @@ class CPDF3DView : public DOCDRV::CBaseObject {
   CPDF3DView() noexcept : CBaseObject(DOCDRV::ot3DView) {}
   ~CPDF3DView() override;
 
-  std::unique_ptr<T3DBackground> BG;
+  std::unique_ptr<CPDF3DBackground> BG;
   std::unique_ptr<float[]> C2W;  // camera to world, 12 values in stored order, or none
   float CO = 0;                  // centre of orbit, written when > 0
   std::int32_t LS = lsNotSet;
@@ -102,6 +140,7 @@ class CPDF3DView : public DOCDRV::CBaseObject {
   CPDFTemplate* Overlay = nullptr;  // owned by the document's template list
   std::unique_ptr<CPDF3DProjection> Projection;
   std::unique_ptr<CPDF3DRenderingMode> RM;
+  std::vector<std::unique_ptr<CPDF3DCrossSection>> CrossSections;  // /SA
   // Set when the view has a /U3DPath, even an empty one.
   std::unique_ptr<std::vector<std::unique_ptr<DOCDRV::CString>>> U3DPath;
   std::unique_ptr<DOCDRV::CString> IN;  // internal name

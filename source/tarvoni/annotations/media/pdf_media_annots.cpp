@@ -106,13 +106,13 @@ void CPDFScreenAnnot::WriteOwnKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std
 void CPDFScreenAnnot::WriteOwnObjects(IObjectWriter& pdf, DOCDRV::CStream& out) {
   if (Action) Action->WriteObject(pdf, out);
   AA.WriteActions(pdf, out);
-  if (MK) MK->WriteIcons(pdf, out);
+  if (MK) MK->WriteObjects(pdf, out);
 }
 
 std::int32_t CPDFScreenAnnot::NumberOwnObjects(std::int32_t next, bool mark, bool numberPass) {
   if (Action) next = Action->AssignObjNumbers(next, mark, numberPass);
   next = AA.AssignObjNumbers(next);
-  return MK ? MK->NumberIcons(next, mark, numberPass) : next;
+  return MK ? MK->NumberObjects(next, mark, numberPass) : next;
 }
 
 // ---------------------------------------------------------------- sound

@@ -2,6 +2,7 @@
 #include "tarvoni/annotations/media/pdf_rich_media.h"
 
 #include <algorithm>
+#include <array>
 
 #include "tarvoni/annotations/appearance/pdf_appearance_paths.h"
 #include "tarvoni/annotations/media/pdf_3d_view.h"
@@ -49,27 +50,50 @@ bool BeginObject(DOCDRV::CBaseObject& object, IObjectWriter& pdf, DOCDRV::CStrea
 
 // ---------------------------------------------------------------- window
 
-void TRichMediaSize::WriteKey(const char* key, DOCDRV::CStream& out) const {
-  PutF(out, "%s<</Default %f/Max %f/Min %f>>", key, static_cast<double>(Default), static_cast<double>(Max),
-       static_cast<double>(Min));
+void TRichMediaSize::WriteKey(IObjectWriter& pdf, const char* key, DOCDRV::CStream& out, std::int32_t owner) {
+  PutText(out, key);
+  Put(out, "<<");
+  // A value an imported size kept as read (one of another form) is one of
+  // its extra entries and is not written twice.
+  if (!FindKey("/Default", 8)) PutF(out, "/Default %f", static_cast<double>(Default));
+  if (!FindKey("/Max", 4)) PutF(out, "/Max %f", static_cast<double>(Max));
+  if (!FindKey("/Min", 4)) PutF(out, "/Min %f", static_cast<double>(Min));
+  pdf.WriteExtraKeys(this, out, owner);
+  Put(out, ">>");
 }
 
-void TRichMediaPosition::WriteKey(DOCDRV::CStream& out) const {
+void TRichMediaPosition::WriteKey(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t owner) {
   Put(out, "/Position<<");
   if (!HAlign.empty()) WriteName(out, "/HAlign", HAlign);
-  if (HOffset != 18.0f) PutF(out, "/HOffset %f", static_cast<double>(HOffset));
+  if (HOffset != 18.0f || HOffsetGiven) PutF(out, "/HOffset %f", static_cast<double>(HOffset));
   if (!VAlign.empty()) WriteName(out, "/VAlign", VAlign);
-  if (VOffset != 18.0f) PutF(out, "/VOffset %f", static_cast<double>(VOffset));
+  if (VOffset != 18.0f || VOffsetGiven) PutF(out, "/VOffset %f", static_cast<double>(VOffset));
+  pdf.WriteExtraKeys(this, out, owner);
   Put(out, ">>");
 }
 
 void CPDFRichMediaWindow::WriteKey(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t owner) {
   Put(out, "/Window<<");
-  if (Height) Height->WriteKey("/Height", out);
-  if (Position) Position->WriteKey(out);
-  if (Width) Width->WriteKey("/Width", out);
+  if (Height) Height->WriteKey(pdf, "/Height", out, owner);
+  if (Position) Position->WriteKey(pdf, out, owner);
+  if (Width) Width->WriteKey(pdf, "/Width", out, owner);
   pdf.WriteExtraKeys(this, out, owner);
   Put(out, ">>");
+}
+
+std::array<DOCDRV::CBaseObject*, 4> CPDFRichMediaWindow::Parts() {
+  return {this, Height.get(), Position.get(), Width.get()};
+}
+
+std::int32_t CPDFRichMediaWindow::NumberObjects(std::int32_t next, bool mark, bool numberPass) {
+  for (DOCDRV::CBaseObject* part : Parts())
+    if (part) next = part->NumberExtraKeys(next, mark, numberPass);
+  return next;
+}
+
+void CPDFRichMediaWindow::WriteObjects(IObjectWriter& pdf, DOCDRV::CStream& out) {
+  for (DOCDRV::CBaseObject* part : Parts())
+    if (part) pdf.WriteReferencedObjects(out, part);
 }
 
 // ---------------------------------------------------------------- instances
@@ -234,7 +258,7 @@ void CPDFRichMediaPresentation::WriteKey(IObjectWriter& pdf, DOCDRV::CStream& ou
 
 void CPDFRichMediaPresentation::WriteObjects(IObjectWriter& pdf, DOCDRV::CStream& out) {
   pdf.WriteReferencedObjects(out, this);
-  if (Window) pdf.WriteReferencedObjects(out, Window.get());
+  if (Window) Window->WriteObjects(pdf, out);
 }
 
 CPDFRichMediaActivate::~CPDFRichMediaActivate() = default;
@@ -246,7 +270,7 @@ std::int32_t CPDFRichMediaActivate::AssignObjNumbers(std::int32_t next, bool mar
   if (Configuration) next = Configuration->AssignObjNumbers(next, mark, numberPass);
   if (Presentation) {
     next = Presentation->NumberExtraKeys(next, mark, numberPass);
-    if (Presentation->Window) next = Presentation->Window->NumberExtraKeys(next, mark, numberPass);
+    if (Presentation->Window) next = Presentation->Window->NumberObjects(next, mark, numberPass);
   }
   if (Scripts)
     for (IPDFFileSpec* script : *Scripts) next = script->AssignObjNumbers(next, mark, numberPass);

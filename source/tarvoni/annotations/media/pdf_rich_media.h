@@ -5,6 +5,7 @@
 // Configurations and instances belong to the document's object list; the
 // asset file specifications to its file-specification list.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -21,17 +22,31 @@ class CPDFNameTree;
 class IAction;
 class IPDFFileSpec;
 
-struct TRichMediaSize {
-  float Default = 0, Max = 0, Min = 0;
-  void WriteKey(const char* key, DOCDRV::CStream& out) const;
+// "/Width<<...>>" or "/Height<<...>>" of a window: the size it opens with
+// and the bounds a user may resize it to. Every value is written; keys the
+// engine has no member for are the size's extra entries.
+class TRichMediaSize final : public DOCDRV::CBaseObject {
+ public:
+  TRichMediaSize(float defaultSize, float maxSize, float minSize) noexcept
+      : CBaseObject(DOCDRV::otUnknownObj), Default(defaultSize), Max(maxSize), Min(minSize) {}
+  // What a reader assumes where a file leaves a value out.
+  static std::unique_ptr<TRichMediaSize> WidthDefaults() { return std::make_unique<TRichMediaSize>(288, 576, 72); }
+  static std::unique_ptr<TRichMediaSize> HeightDefaults() { return std::make_unique<TRichMediaSize>(216, 432, 72); }
+  float Default, Max, Min;
+  void WriteKey(IObjectWriter& pdf, const char* key, DOCDRV::CStream& out, std::int32_t owner);
 };
 
-struct TRichMediaPosition {
+// "/Position<<...>>" of a window: its alignment and offsets in the viewer.
+class TRichMediaPosition final : public DOCDRV::CBaseObject {
+ public:
+  TRichMediaPosition() noexcept : CBaseObject(DOCDRV::otUnknownObj) {}
   std::string HAlign;  // without "/"; empty: none
   float HOffset = 18.0f;
   std::string VAlign;
   float VOffset = 18.0f;
-  void WriteKey(DOCDRV::CStream& out) const;
+  // Offsets written even when 18, as the file gave them.
+  bool HOffsetGiven = false, VOffsetGiven = false;
+  void WriteKey(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t owner);
 };
 
 // "/Window<<...>>" of a presentation or of a 3D activation.
@@ -42,6 +57,14 @@ class CPDFRichMediaWindow : public DOCDRV::CBaseObject {
   std::unique_ptr<TRichMediaPosition> Position;
   std::unique_ptr<TRichMediaSize> Width;
   void WriteKey(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t owner);
+  // The objects the extra entries of the window and its parts refer to.
+  std::int32_t NumberObjects(std::int32_t next, bool mark, bool numberPass);
+  void WriteObjects(IObjectWriter& pdf, DOCDRV::CStream& out);
+
+ private:
+  // The window and its parts, each with extra entries of its own; null
+  // for a part the window does not have.
+  std::array<DOCDRV::CBaseObject*, 4> Parts();
 };
 
 class CPDFCuePoint : public DOCDRV::CBaseObject {

@@ -255,10 +255,11 @@ std::int32_t CPDF::Create3DBackground(void* iView, std::uint32_t backColor) {
   return AnnotCall("Create3DBackground", [&]() {
     CPDF3DView* view = Checked3DView(iView);
     if (!view->BG) {
-      view->BG = std::make_unique<T3DBackground>();
+      view->BG = std::make_unique<CPDF3DBackground>();
       view->BG->Color.InitDevice(esDeviceRGB);
       view->BG->Color.SetPackedForSpace(0xFFFFFF);
     }
+    view->BG->Space = nullptr;
     view->BG->Color.InitDevice(esDeviceRGB);
     view->BG->Color.SetPackedForSpace(backColor);
     return 0;

@@ -123,7 +123,11 @@ std::uint32_t EngineSpaceUse(IPDFColorSpace& space) {
       const std::int32_t family = space.GetDeviceFamily();
       return kUseICC | (family == 0 ? 0x1000u : (family == 1 ? 0x2000u : 0u));
     }
-    case esPattern: return 0;
+    case esPattern: {
+      // Uncoloured patterns are painted in the colours of the base space.
+      IPDFColorSpace* base = space.GetAlternate();
+      return base && base != &space && base->Kind() != esPattern ? EngineSpaceUse(*base) : 0u;
+    }
     default: {
       const std::int32_t family = space.GetAlternateType();
       return family == 0 ? kUseRGB : (family == 1 ? kUseCMYK : (family == 2 ? kUseGray : 0u));
@@ -579,23 +583,32 @@ void FixEmbeddedFile(IPDFFileSpec& fileSpec, std::vector<IPDFFileSpec*>& catalog
     if (!listed) catalogFiles.push_back(&fileSpec);
   }
   if (!fileSpec.EmbeddedFile) return;
-  if (fileSpec.EmbeddedFile->Subtype.empty()) {
-    const std::string name = AsciiOf(fileSpec.FileName);
-    const std::size_t dot = name.rfind('.');
-    const char* type = dot == std::string::npos ? nullptr : MimeTypeOfExtension(name.substr(dot + 1));
-    fileSpec.EmbeddedFile->Subtype = type ? type : "application/octet-stream";
-  }
   if (fileSpec.FileName.IsEmpty()) fileSpec.FileName.SetValue("UnknownFile.bin", 15, 0);
   if (fileSpec.UnicodeName.IsEmpty()) {
     if (fileSpec.FileName.IsUnicode()) fileSpec.FileName.CopyTo(fileSpec.UnicodeName);
     else fileSpec.UnicodeName.SetAnsiAsUnicode(fileSpec.FileName.Bytes(), fileSpec.FileName.Length());
   }
-  if (fileSpec.EmbeddedFile->ModDate().empty()) {
-    const std::string created = fileSpec.EmbeddedFile->CreationDate();
-    const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
-    fileSpec.EmbeddedFile->SetTimes(now, now);
-    fileSpec.EmbeddedFile->SetDates(created, fileSpec.EmbeddedFile->ModDate());
-  }
+  // Every stream of the specification, those under further keys of /EF
+  // and the related files too, carries its MIME type and modification date.
+  auto fix = [](CPDFEmbFile* file, const DOCDRV::CString& fileName) {
+    if (!file) return;
+    if (file->Subtype.empty()) {
+      const std::string name = AsciiOf(fileName);
+      const std::size_t dot = name.rfind('.');
+      const char* type = dot == std::string::npos ? nullptr : MimeTypeOfExtension(name.substr(dot + 1));
+      file->Subtype = type ? type : "application/octet-stream";
+    }
+    if (file->ModDate().empty()) {
+      const std::string created = file->CreationDate();
+      const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+      file->SetTimes(now, now);
+      file->SetDates(created, file->ModDate());
+    }
+  };
+  fix(fileSpec.EmbeddedFile, fileSpec.FileName);
+  for (const TKeyedEmbFile& entry : fileSpec.MoreFiles) fix(entry.File, fileSpec.FileName);
+  for (const TRelatedFiles& group : fileSpec.RelatedFiles)
+    for (const TRelatedFiles::TEntry& entry : group.Files) fix(entry.File, entry.Name);
 }
 
 } // namespace conformance

@@ -181,8 +181,8 @@ std::int32_t CPDF::CreateGoToE(std::int32_t location, const char* source8, const
         dest.Page = static_cast<std::int32_t>(destPage - 1);
         action.Dest = &dest;
       }
-      TGoToETarget& target = action.Target;
-      target.Child = child;
+      CPDFGoToETarged& target = action.Target;
+      target.IsChild = child;
       if (external) {
         // An 8-bit name is a plain file path, a UTF-16 one a file dictionary
         // with /F in the 8-bit code page and /UF as given.
@@ -201,10 +201,10 @@ std::int32_t CPDF::CreateGoToE(std::int32_t location, const char* source8, const
                                             DOCDRV::CString::kWinAnsi));
         else StoreTextNarrowed(slot, fileName ? FileNamePart(target16) : target16);
       };
-      if (annot) target.PageIndex = static_cast<std::int32_t>(srcPage - 1);
+      if (annot) target.PIndex = static_cast<std::int32_t>(srcPage - 1);
       if (!noTarget) {
-        if (annot) store(target.AnnotName, false);
-        else if (location >= eflChild && location <= eflParent) store(target.FileName, true);
+        if (annot) store(target.AName, false);
+        else if (location >= eflChild && location <= eflParent) store(target.N, true);
       }
       action.NewWindow = newWindow ? 1 : 0;
       return action.Handle;

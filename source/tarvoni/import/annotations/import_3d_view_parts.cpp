@@ -1,16 +1,19 @@
 // The parts of a 3D view of an import file the engine has objects for: the
-// background, the projection, the rendering mode, the node list and the
-// overlay form. A part whose dictionary holds entries none of them can
-// write is kept as it was read.
+// background, the projection, the rendering mode, the node list, the cross
+// sections and the overlay form. Keys a part's object has no member for
+// are kept as its extra entries.
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "foundation/drv_object_types.h"
 #include "tarvoni/annotations/media/pdf_3d_types.h"
 #include "tarvoni/annotations/media/pdf_3d_view.h"
 #include "tarvoni/annotations/media/pdf_rich_media.h"
 #include "tarvoni/colour/pdf_color_value.h"
+#include "tarvoni/colour/pdf_colorspace.h"
 #include "tarvoni/import/navigation/nav_import_keys.h"
 #include "tarvoni/import/pdf_file.h"
 
@@ -27,52 +30,14 @@ bool FiniteNumber(CPDFParsedObj* value, float& out) {
   return true;
 }
 
-// Whether every key of the dictionary is one of the keys given.
-bool OnlyKeys(CPDFParsedDict* dict, std::initializer_list<const char*> keys) {
-  for (CPDFParsedObj* e = dict->First; e; e = e->Next) {
-    if (!e->Key) continue;
-    bool known = false;
-    for (const char* key : keys) known = known || KeyIs(e, key);
-    if (!known) return false;
-  }
-  return true;
-}
-
 } // namespace
 
 bool CPDFFile::Import3DViewPart(CPDFParsedObj* entry, CPDF3DView& view) {
   CPDFParsedObj* value = Target(entry, false);
   if (KeyIs(entry, "/BG")) {
     CPDFParsedDict* dict = AsDict(value);
-    if (!dict || view.BG || !OnlyKeys(dict, {"/Type", "/Subtype", "/CS", "/C", "/EA"})) return false;
-    auto bg = std::make_unique<T3DBackground>();
-    std::int32_t kind = esDeviceRGB;
-    CPDFParsedObj* cs = Target(FindKey(dict->First, "/CS", 3), false);
-    // The background leaves out the values a reader assumes (RGB, /EA
-    // false); a file that gives them is kept as read.
-    if (cs) {
-      if (NameIs(cs, "/DeviceCMYK")) kind = esDeviceCMYK;
-      else if (NameIs(cs, "/DeviceGray")) kind = esDeviceGray;
-      else return false;
-    }
-    CPDFParsedObj* ea = Target(FindKey(dict->First, "/EA", 3), false);
-    if (ea && !AsBool(ea, false)) return false;
-    bg->Color.InitDevice(kind);
-    const std::int32_t comps = kind == esDeviceCMYK ? 4 : kind == esDeviceGray ? 1 : 3;
-    float c[4] = {1, 1, 1, 1};
-    // White unless the colour says otherwise; a colour of another size is
-    // no colour of the space.
-    if (CPDFParsedObj* color = Target(FindKey(dict->First, "/C", 2), false)) {
-      if (ReadNumbers(color, c, 4) != comps) return false;
-    } else if (kind == esDeviceCMYK) {
-      c[0] = c[1] = c[2] = c[3] = 0;
-    }
-    bg->Color.NumComps = comps;
-    for (std::int32_t i = 0; i < comps; ++i) bg->Color.Comps[i] = c[i];
-    bg->EntireAnnot = AsBool(ea, false);
-    if (const char* subtype = AsName(Target(FindKey(dict->First, "/Subtype", 8), false)); subtype && subtype[1])
-      bg->Subtype = subtype + 1;
-    view.BG = std::move(bg);
+    if (!dict || !dict->First || view.BG) return false;
+    view.BG = Import3DBackground(dict);
     return true;
   }
   if (KeyIs(entry, "/RM")) {
@@ -118,12 +83,158 @@ bool CPDFFile::Import3DViewPart(CPDFParsedObj* entry, CPDF3DView& view) {
     for (CPDFParsedObj* k = list->First; k; k = k->Next) view.Nodes.push_back(Import3DNode(AsDict(Target(k, false))));
     return true;
   }
+  if (KeyIs(entry, "/SA")) {
+    CPDFParsedArray* list = AsArray(value);
+    if (!list || !view.CrossSections.empty()) return false;
+    for (CPDFParsedObj* k = list->First; k; k = k->Next) {
+      CPDFParsedDict* section = AsDict(Target(k, false));
+      if (section) view.CrossSections.push_back(Import3DCrossSection(section));
+    }
+    return !view.CrossSections.empty();
+  }
   if (KeyIs(entry, "/O")) {
     if (view.Overlay) return false;
     view.Overlay = ImportAppearanceStream(entry);
     return view.Overlay != nullptr;
   }
   return false;
+}
+
+std::unique_ptr<CPDF3DBackground> CPDFFile::Import3DBackground(CPDFParsedDict* dict) {
+  auto bg = std::make_unique<CPDF3DBackground>();
+  bg->SetUsed();
+  std::int32_t kind = esDeviceRGB, comps = 3;
+  for (CPDFParsedObj* k = dict->First; k; k = k->Next) {
+    if (!k->Key || KeyIs(k, "/Type")) continue;
+    CPDFParsedObj* v = Target(k, false);
+    if (KeyIs(k, "/CS")) {
+      if (NameIs(v, "/DeviceRGB") || NameIs(v, "/DeviceCMYK") || NameIs(v, "/DeviceGray")) {
+        kind = NameIs(v, "/DeviceCMYK") ? esDeviceCMYK : NameIs(v, "/DeviceGray") ? esDeviceGray : esDeviceRGB;
+        comps = kind == esDeviceCMYK ? 4 : kind == esDeviceGray ? 1 : 3;
+        bg->SpaceGiven = true;
+        continue;
+      }
+      // Any other space is the engine's like the spaces of pages; one it
+      // cannot read, or a pattern space, stays as read.
+      auto* space = dynamic_cast<IPDFColorSpace*>(ImportTypedObject(k, DOCDRV::otColorSpace, 0));
+      const std::int32_t n = space ? space->GetNumComponents() : 0;
+      if (space && !space->IsDeviceSpace() && space->Kind() != esPattern && n > 0 && n <= kMaxColorComps) {
+        bg->Space = space;
+        kind = space->Kind();
+        comps = n;
+      } else {
+        AddExtraEntry(k, *bg);
+      }
+    } else if (KeyIs(k, "/EA") && v && v->Type() == potBool) {
+      bg->EntireAnnot = AsBool(v, false);
+      bg->EntireAnnotGiven = true;
+    } else if (KeyIs(k, "/Subtype") && AsName(v) && AsName(v)[1]) {
+      bg->Subtype = AsName(v) + 1;
+    } else if (!KeyIs(k, "/C")) {
+      AddExtraEntry(k, *bg);
+    }
+  }
+  bg->Color.InitDevice(kind <= esDeviceGray ? kind : esDeviceRGB);
+  bg->Color.Kind = kind;
+  bg->Color.NumComps = comps;
+  // White unless the colour says otherwise (no ink in CMYK); a colour of
+  // another size than the space's stays as read.
+  for (std::int32_t i = 0; i < comps; ++i) bg->Color.Comps[i] = kind == esDeviceCMYK ? 0.0f : 1.0f;
+  if (CPDFParsedObj* c = FindKey(dict->First, "/C", 2)) {
+    float values[kMaxColorComps + 1];
+    if (ReadNumbers(Target(c, false), values, kMaxColorComps + 1) == comps) {
+      for (std::int32_t i = 0; i < comps; ++i) bg->Color.Comps[i] = values[i];
+    } else {
+      AddExtraEntry(c, *bg);
+    }
+  }
+  return bg;
+}
+
+namespace {
+
+// A colour array of a cross section, [/DeviceRGB r g b] and the other
+// device families; false for another space or a wrong number of values.
+bool ReadSectionColor(CPDFParsedObj* value, T3DSectionColor& out) {
+  CPDFParsedArray* array = AsArray(value);
+  if (!array || !array->First) return false;
+  const char* family = AsName(array->First);
+  const std::int32_t kind = !family ? -1
+                            : std::strcmp(family, "/DeviceRGB") == 0  ? esDeviceRGB
+                            : std::strcmp(family, "/DeviceCMYK") == 0 ? esDeviceCMYK
+                            : std::strcmp(family, "/DeviceGray") == 0 ? esDeviceGray
+                                                                      : -1;
+  if (kind < 0) return false;
+  const std::int32_t n = kind == esDeviceCMYK ? 4 : kind == esDeviceGray ? 1 : 3;
+  float c[4] = {0, 0, 0, 0};
+  std::int32_t count = 0;
+  for (CPDFParsedObj* e = array->First->Next; e; e = e->Next) {
+    float number = 0;
+    if (count >= n || !FiniteNumber(e, number)) return false;
+    c[count++] = number;
+  }
+  if (count != n) return false;
+  out.Kind = kind;
+  for (std::int32_t i = 0; i < 4; ++i) out.Comps[i] = c[i];
+  return true;
+}
+
+} // namespace
+
+std::unique_ptr<CPDF3DCrossSection> CPDFFile::Import3DCrossSection(CPDFParsedDict* dict) {
+  auto section = std::make_unique<CPDF3DCrossSection>();
+  section->SetUsed();
+  for (CPDFParsedObj* k = dict->First; k; k = k->Next) {
+    if (!k->Key || KeyIs(k, "/Type")) continue;
+    CPDFParsedObj* v = Target(k, false);
+    bool read = false;
+    if (KeyIs(k, "/C")) {
+      float c[4];
+      bool finite = ReadNumbers(v, c, 4) == 3;  // a fourth value shows a point of another size
+      for (int i = 0; finite && i < 3; ++i) finite = std::isfinite(c[i]);
+      if (finite) std::memcpy(section->Center, c, sizeof section->Center);
+      read = finite;
+    } else if (KeyIs(k, "/O")) {
+      // Three elements, one of them null: the axis the plane does not turn about.
+      std::vector<float> numbers;
+      std::int32_t axis = -1;
+      bool ok = AsArray(v) != nullptr;
+      for (CPDFParsedObj* e = ok ? AsArray(v)->First : nullptr; ok && e; e = e->Next) {
+        CPDFParsedObj* element = Target(e, false);
+        float run[4];
+        if (element && element->Type() == potNull && axis < 0) {
+          axis = static_cast<std::int32_t>(numbers.size());
+          numbers.push_back(0);
+        } else if (element && (element->Type() == potIntArray || element->Type() == potRealArray)) {
+          const std::int32_t n = ReadNumbers(element, run, 4);
+          numbers.insert(numbers.end(), run, run + n);
+        } else {
+          ok = FiniteNumber(element, run[0]);
+          numbers.push_back(run[0]);
+        }
+        ok = ok && numbers.size() <= 3;
+      }
+      read = ok && numbers.size() == 3 && axis >= 0;
+      for (int i = 0; read && i < 3; ++i) read = std::isfinite(numbers[i]);
+      if (read) {
+        std::memcpy(section->Orientation, numbers.data(), sizeof section->Orientation);
+        section->OrientationAxis = axis;
+      }
+    } else if (KeyIs(k, "/PO")) {
+      read = FiniteNumber(v, section->PlaneOpacity);
+    } else if (KeyIs(k, "/PC")) {
+      read = ReadSectionColor(v, section->PlaneColor);
+    } else if (KeyIs(k, "/IV") || KeyIs(k, "/ST")) {
+      read = v && v->Type() == potBool;
+      if (read && KeyIs(k, "/IV")) section->IntersectionVisible = AsBool(v, false);
+      else if (read) section->ShowTransparent = AsBool(v, false) ? 1 : 0;
+    } else if (KeyIs(k, "/IC")) {
+      read = ReadSectionColor(v, section->IntersectionColor);
+    }
+    // A value of another form stays as read, in place of the member.
+    if (!read) AddExtraEntry(k, *section);
+  }
+  return section;
 }
 
 bool CPDFFile::Read3DProjScale(CPDFParsedObj* value, std::unique_ptr<T3DProjScale>& slot) {

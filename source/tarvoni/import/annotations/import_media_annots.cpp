@@ -29,70 +29,87 @@ namespace {
 constexpr const char* kAttachIcons[] = {"Graph", "Paperclip", "PushPin", "Tag"};
 } // namespace
 
-bool CPDFFile::ReadScreenMK(CPDFParsedObj* value, CPDFScreenAnnot& screen) {
+void CPDFFile::ReadScreenMK(CPDFParsedObj* value, CPDFScreenAnnot& screen) {
   CPDFParsedDict* dict = AsDict(value);
-  if (!dict || !dict->First || screen.MK) return true;
-  // The dictionary has no room for keys of its own: one that holds others
-  // is kept whole.
-  static const char* const kKeys[] = {"/BC", "/BG", "/CA", "/AC", "/RC", "/R", "/TP", "/IF", "/I", "/IX", "/RI"};
+  if (!dict || !dict->First || screen.MK) return;
+  screen.MK = std::make_unique<CPDFMKDict>();
+  CPDFMKDict& mk = *screen.MK;
+  mk.SetUsed();
+  // A colour of one, three or four components, or an empty array: none.
+  auto color = [this](CPDFParsedObj* k, TAnnotColor& out, bool& given) {
+    const std::int32_t n = NumberCount(Target(k, false));
+    if (n != 0 && n != 1 && n != 3 && n != 4) return false;
+    ReadAnnotColor(k, out);
+    given = true;
+    return true;
+  };
+  auto caption = [this](CPDFParsedObj* k, DOCDRV::CString& out, bool& given) { return given = ReadText(k, out); };
+  // A value of another form than the member's stays as read, in place of
+  // the member; keys without a member are extra entries.
   for (CPDFParsedObj* k = dict->First; k; k = k->Next) {
-    if (!k->Key) continue;
-    bool known = false;
-    for (const char* key : kKeys) known = known || KeyIs(k, key);
-    if (!known) return false;
-  }
-  // The icon fit leaves out the values a reader assumes; one the file gave
-  // explicitly is kept with the dictionary as read.
-  if (CPDFParsedDict* fit = AsDict(Target(FindKey(dict->First, "/IF", 3), false))) {
-    for (CPDFParsedObj* k = fit->First; k; k = k->Next) {
-      CPDFParsedObj* v = Target(k, false);
-      if ((KeyIs(k, "/SW") && NameIs(v, "/A")) || (KeyIs(k, "/S") && NameIs(v, "/P")) ||
-          (KeyIs(k, "/FB") && !AsBool(v, true)) || (!KeyIs(k, "/SW") && !KeyIs(k, "/S") && !KeyIs(k, "/FB") &&
-                                                     !KeyIs(k, "/A") && !KeyIs(k, "/Type")))
-        return false;
-    }
-  }
-  auto mk = std::make_unique<CPDFMKDict>();
-  for (CPDFParsedObj* k = dict->First; k; k = k->Next) {
+    if (!k->Key || KeyIs(k, "/Type")) continue;
     CPDFParsedObj* v = Target(k, false);
-    if (KeyIs(k, "/BC")) ReadAnnotColor(k, mk->BorderColor);
-    else if (KeyIs(k, "/BG")) ReadAnnotColor(k, mk->BackColor);
-    else if (KeyIs(k, "/CA")) ReadText(k, mk->Caption);
-    else if (KeyIs(k, "/AC")) ReadText(k, mk->DownCaption);
-    else if (KeyIs(k, "/RC")) ReadText(k, mk->RolloverCaption);
-    else if (KeyIs(k, "/R") && IsNumber(v)) mk->Rotation = (AsInt(v) % 360 + 360) % 360 / 90 * 90;
-    else if (KeyIs(k, "/TP") && IsNumber(v) && AsInt(v) >= 0 && AsInt(v) <= 6) mk->CaptionPosition = AsInt(v);
-    else if (KeyIs(k, "/IF")) ReadIconFit(v, mk->IF);
-    else if (KeyIs(k, "/I")) mk->Icons[0] = ImportAppearanceStream(k);
-    else if (KeyIs(k, "/IX")) mk->Icons[1] = ImportAppearanceStream(k);
-    else if (KeyIs(k, "/RI")) mk->Icons[2] = ImportAppearanceStream(k);
+    bool read = true;
+    if (KeyIs(k, "/BC")) {
+      read = color(k, mk.BorderColor, mk.BorderColorGiven);
+    } else if (KeyIs(k, "/BG")) {
+      read = color(k, mk.BackColor, mk.BackColorGiven);
+    } else if (KeyIs(k, "/CA")) {
+      read = caption(k, mk.Caption, mk.CaptionGiven);
+    } else if (KeyIs(k, "/AC")) {
+      read = caption(k, mk.DownCaption, mk.DownCaptionGiven);
+    } else if (KeyIs(k, "/RC")) {
+      read = caption(k, mk.RolloverCaption, mk.RolloverCaptionGiven);
+    } else if (KeyIs(k, "/R") && IsNumber(v)) {
+      // The engine turns by quarter turns; another angle becomes the one below it.
+      mk.Rotation = (AsInt(v) % 360 + 360) % 360 / 90 * 90;
+      mk.RotationGiven = AsInt(v) % 90 == 0;
+    } else if (KeyIs(k, "/TP") && IsNumber(v) && AsInt(v) >= 0 && AsInt(v) <= 6) {
+      mk.CaptionPosition = AsInt(v);
+      mk.CaptionPositionGiven = true;
+    } else if (KeyIs(k, "/IF") && AsDict(v) && AsDict(v)->First && !mk.IF) {
+      ReadIconFit(v, mk.IF);
+    } else if (KeyIs(k, "/I") || KeyIs(k, "/IX") || KeyIs(k, "/RI")) {
+      CPDFTemplate*& icon = mk.Icons[KeyIs(k, "/I") ? 0 : KeyIs(k, "/IX") ? 1 : 2];
+      read = !icon && (icon = ImportAppearanceStream(k)) != nullptr;
+    } else {
+      read = false;
+    }
+    if (!read) AddExtraEntry(k, mk);
   }
-  screen.MK = std::move(mk);
-  return true;
 }
 
 void CPDFFile::ReadIconFit(CPDFParsedObj* value, std::unique_ptr<CPDFIconFitDict>& slot) {
   CPDFParsedDict* dict = AsDict(value);
   if (slot || !dict || !dict->First) return;
-  auto fit = std::make_unique<CPDFIconFitDict>();
-  std::string name;
+  slot = std::make_unique<CPDFIconFitDict>();
+  CPDFIconFitDict& fit = *slot;
+  fit.SetUsed();
+  static const char* const kScaleWhen[4] = {"/A", "/B", "/S", "/N"};
+  // A value of another form than the member's stays as read, in place of
+  // the member; keys without a member are extra entries.
   for (CPDFParsedObj* k = dict->First; k; k = k->Next) {
+    if (!k->Key || KeyIs(k, "/Type")) continue;
     CPDFParsedObj* v = Target(k, false);
+    bool read = false;
     if (KeyIs(k, "/A")) {
       float align[2] = {0, 0};
-      ReadNumbers(v, align, 2);
-      fit->A.assign(align, align + 2);
-    } else if (KeyIs(k, "/FB")) {
-      fit->FB = AsBool(v, false);
-    } else if (KeyIs(k, "/S")) {
-      fit->Proportional = ReadNameText(v, name) && name == "P";
-    } else if (KeyIs(k, "/SW") && ReadNameText(v, name)) {
-      static const char* const kScaleWhen[4] = {"A", "B", "S", "N"};
-      for (std::int32_t i = 0; i < 4; ++i)
-        if (name == kScaleWhen[i]) fit->ScaleWhen = i;
+      if ((read = NumberCount(v) == 2)) fit.A.assign(align, align + ReadNumbers(v, align, 2));
+    } else if (KeyIs(k, "/FB") && v && v->Type() == potBool) {
+      fit.FB = AsBool(v, false);
+      read = fit.FBGiven = true;
+    } else if (KeyIs(k, "/S") && (NameIs(v, "/P") || NameIs(v, "/A"))) {
+      fit.Proportional = NameIs(v, "/P");
+      read = fit.ScaleGiven = true;
+    } else if (KeyIs(k, "/SW")) {
+      for (std::int32_t i = 0; i < 4 && !read; ++i)
+        if (NameIs(v, kScaleWhen[i])) {
+          fit.ScaleWhen = i;
+          read = fit.ScaleWhenGiven = true;
+        }
     }
+    if (!read) AddExtraEntry(k, fit);
   }
-  slot = std::move(fit);
 }
 
 void CPDFFile::ReadMovieActivation(CPDFParsedObj* value, std::unique_ptr<CPDFMovieActDict>& slot) {
@@ -255,7 +272,7 @@ bool CPDFFile::ImportMediaAnnotKey(CPDFParsedObj* e, CPDFBaseAnnot& annot) {
       } else if (KeyIs(e, "/AA")) {
         ImportTriggerEvents(e, DOCDRV::otAnnotation, screen.AA);
       } else if (KeyIs(e, "/MK")) {
-        return ReadScreenMK(value, screen);
+        ReadScreenMK(value, screen);
       } else if (KeyIs(e, "/T")) {
         ReadText(e, screen.T);
       } else {
@@ -302,6 +319,28 @@ bool CPDFFile::ImportMediaAnnotKey(CPDFParsedObj* e, CPDFBaseAnnot& annot) {
       if (KeyIs(e, "/LastModified")) ReadText(e, trap.LastModified);
       // The states and version describe the file the network was made for.
       else if (!KeyIs(e, "/AnnotStates") && !KeyIs(e, "/Version")) return false;
+      return true;
+    }
+    case atWatermark: {
+      if (!KeyIs(e, "/FixedPrint")) return false;
+      auto& watermark = static_cast<CPDFWatermarkAnnot&>(annot);
+      CPDFParsedDict* dict = AsDict(value);
+      if (!dict || !dict->First || watermark.FixedPrint) return false;
+      watermark.FixedPrint = std::make_unique<CPDFFixedPrint>();
+      CPDFFixedPrint& print = *watermark.FixedPrint;
+      print.SetUsed();
+      for (CPDFParsedObj* k = dict->First; k; k = k->Next) {
+        CPDFParsedObj* v = Target(k, false);
+        float m[7];
+        if (KeyIs(k, "/Type")) continue;
+        if (KeyIs(k, "/Matrix") && ReadNumbers(v, m, 7) == 6) {
+          print.Matrix.reset(new double[6]);
+          for (int i = 0; i < 6; ++i) print.Matrix[i] = m[i];
+        } else if (!(KeyIs(k, "/H") && ReadGivenNumber(v, print.H, print.HasH)) &&
+                   !(KeyIs(k, "/V") && ReadGivenNumber(v, print.V, print.HasV))) {
+          AddExtraEntry(k, print);
+        }
+      }
       return true;
     }
     case atPrinterMark: {

@@ -254,52 +254,45 @@ std::unique_ptr<CPDFRichMediaPresentation> CPDFFile::ImportRichMediaPresentation
 
 std::unique_ptr<CPDFRichMediaWindow> CPDFFile::ImportRichMediaWindow(CPDFParsedDict* dict) {
   auto window = std::make_unique<CPDFRichMediaWindow>();
-  auto readSize = [this](CPDFParsedDict* sizeDict, std::unique_ptr<TRichMediaSize>& slot) {
-    if (!sizeDict || slot) return false;
-    float values[3] = {0, 0, 0};
-    bool given[3] = {false, false, false};
-    static const char* const kKeys[3] = {"/Default", "/Max", "/Min"};
+  // A value of another form than the member's stays as read, in place of
+  // the member; keys without a member are extra entries.
+  auto readSize = [this](CPDFParsedDict* sizeDict, std::unique_ptr<TRichMediaSize> size) {
+    size->SetUsed();
     for (CPDFParsedObj* k = sizeDict->First; k; k = k->Next) {
-      bool known = false;
-      for (int i = 0; i < 3; ++i) {
-        if (!KeyIs(k, kKeys[i])) continue;
-        known = true;
-        CPDFParsedObj* v = Target(k, false);
-        if (IsNumber(v)) values[i] = static_cast<float>(AsNumber(v)), given[i] = true;
-      }
-      // A size with keys of its own is kept as the file had it.
-      if (!known) return false;
+      if (!k->Key || KeyIs(k, "/Type")) continue;
+      CPDFParsedObj* v = Target(k, false);
+      float* member = KeyIs(k, "/Default") ? &size->Default
+                      : KeyIs(k, "/Max")   ? &size->Max
+                      : KeyIs(k, "/Min")   ? &size->Min
+                                           : nullptr;
+      if (member && IsNumber(v)) *member = static_cast<float>(AsNumber(v));
+      else AddExtraEntry(k, *size);
     }
-    auto size = std::make_unique<TRichMediaSize>();
-    size->Default = values[0];
-    // The bounds default to the size itself.
-    size->Max = given[1] ? values[1] : values[0];
-    size->Min = given[2] ? values[2] : values[0];
-    slot = std::move(size);
-    return true;
+    return size;
   };
   for (CPDFParsedObj* e = dict->First; e; e = e->Next) {
     if (!e->Key || KeyIs(e, "/Type")) continue;
     CPDFParsedDict* value = RichMediaDict(Target(e, false));
-    if (KeyIs(e, "/Width") && readSize(value, window->Width)) continue;
-    if (KeyIs(e, "/Height") && readSize(value, window->Height)) continue;
-    if (KeyIs(e, "/Position") && value && !window->Position) {
-      auto position = std::make_unique<TRichMediaPosition>();
-      bool plain = true;
-      for (CPDFParsedObj* k = value->First; k && plain; k = k->Next) {
+    if (KeyIs(e, "/Width") && value && !window->Width) {
+      window->Width = readSize(value, TRichMediaSize::WidthDefaults());
+    } else if (KeyIs(e, "/Height") && value && !window->Height) {
+      window->Height = readSize(value, TRichMediaSize::HeightDefaults());
+    } else if (KeyIs(e, "/Position") && value && !window->Position) {
+      window->Position = std::make_unique<TRichMediaPosition>();
+      TRichMediaPosition& position = *window->Position;
+      position.SetUsed();
+      for (CPDFParsedObj* k = value->First; k; k = k->Next) {
+        if (!k->Key || KeyIs(k, "/Type")) continue;
         CPDFParsedObj* v = Target(k, false);
-        if (KeyIs(k, "/HAlign") && ReadRichMediaName(v, position->HAlign)) continue;
-        if (KeyIs(k, "/VAlign") && ReadRichMediaName(v, position->VAlign)) continue;
-        if (KeyIs(k, "/HOffset") && IsNumber(v)) position->HOffset = static_cast<float>(AsNumber(v));
-        else if (KeyIs(k, "/VOffset") && IsNumber(v)) position->VOffset = static_cast<float>(AsNumber(v));
-        else plain = KeyIs(k, "/Type");
+        if (KeyIs(k, "/HAlign") && ReadRichMediaName(v, position.HAlign)) continue;
+        if (KeyIs(k, "/VAlign") && ReadRichMediaName(v, position.VAlign)) continue;
+        if (KeyIs(k, "/HOffset") && ReadGivenNumber(v, position.HOffset, position.HOffsetGiven)) continue;
+        if (KeyIs(k, "/VOffset") && ReadGivenNumber(v, position.VOffset, position.VOffsetGiven)) continue;
+        AddExtraEntry(k, position);
       }
-      if (plain) {
-        window->Position = std::move(position);
-        continue;
-      }
+    } else {
+      AddExtraEntry(e, *window);
     }
-    AddExtraEntry(e, *window);
   }
   return window;
 }

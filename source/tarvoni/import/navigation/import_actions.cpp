@@ -2,8 +2,10 @@
 // /Next chains and the additional-actions dictionaries of their owners.
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "foundation/drv_exception.h"
@@ -156,8 +158,7 @@ IAction* CPDFFile::ImportActionOfType(CPDFParsedRef* ref, CPDFParsedDict* dict, 
     a.Dest = ImportDest(find("/D"), true);
     a.FileSpec = ImportFileSpec(find("/F"));
     if (CPDFParsedObj* w = Target(find("/NewWindow"), false)) a.NewWindow = AsBool(w, false) ? 1 : 0;
-    // A target the action's fields cannot hold stays as the file had it.
-    if (!ImportGoToETarget(find("/T"), a.Target)) AddExtraEntry(find("/T"), a);
+    ImportGoToETarget(find("/T"), a.Target);
     static const char* const keys[] = {"/D", "/F", "/NewWindow", "/T", nullptr};
     own = keys;
     action = &a;
@@ -393,19 +394,18 @@ IPDFFileSpec* CPDFFile::ImportFileSpec(CPDFParsedObj* node) {
       const char* name = AsName(Target(e, false));
       for (const char* r : kRelationships)
         if (name && std::strcmp(name + 1, r) == 0) spec.Relationship = r;
+    } else if (KeyIs(e, "/DOS") || KeyIs(e, "/Mac") || KeyIs(e, "/Unix")) {
+      std::unique_ptr<DOCDRV::CString>& name = KeyIs(e, "/DOS") ? spec.DOS : KeyIs(e, "/Mac") ? spec.Mac : spec.Unix;
+      name = std::make_unique<DOCDRV::CString>();
+      ReadText(e, *name);
+    } else if (KeyIs(e, "/V")) {
+      CPDFParsedObj* v = Target(e, false);
+      if (v && v->Type() == potBool) spec.Volatile = AsBool(v, false);
+      else AddExtraEntry(e, spec);
     } else if (KeyIs(e, "/EF")) {
-      CPDFParsedDict* ef = AsDict(Target(e, false));
-      if (!ef) continue;
-      // One stream stands for the file; /F is the one viewers read first.
-      CPDFParsedObj* stream = FindKey(ef->First, "/F", 2);
-      if (!stream) stream = FindKey(ef->First, "/UF", 3);
-      spec.EmbeddedFile = ImportEmbeddedFile(stream);
-      // Streams under further keys (/UF, /DOS, /Mac, /Unix) come along: the
-      // dictionary is kept as read, its stream of the file being the
-      // embedded file above.
-      bool others = false;
-      for (CPDFParsedObj* k = ef->First; k; k = k->Next) others = others || (k != stream && k->Key && !KeyIs(k, "/Type"));
-      if (others) AddExtraEntry(e, spec);
+      ImportEmbeddedFiles(e, spec);
+    } else if (KeyIs(e, "/RF")) {
+      ImportRelatedFiles(e, spec);
     } else if (KeyIs(e, "/CI")) {
       // The values of a portable collection's columns for this file.
       if (!spec.CI) spec.CI = ImportColItem(e);
@@ -413,7 +413,6 @@ IPDFFileSpec* CPDFFile::ImportFileSpec(CPDFParsedObj* node) {
       // Thumbnails stay behind when a file's description is imported.
       continue;
     } else {
-      // Related files (/RF) among them: names and their streams as read.
       AddExtraEntry(e, spec);
     }
   }
@@ -423,20 +422,85 @@ IPDFFileSpec* CPDFFile::ImportFileSpec(CPDFParsedObj* node) {
   return &spec;
 }
 
-bool CPDFFile::ImportGoToETarget(CPDFParsedObj* node, TGoToETarget& target) {
-  CPDFParsedDict* t = AsDict(Target(node, false));
-  if (!t) return true;
-  // The target's fields hold one level with a page index and an annotation
-  // name; a target inside the target, a page given by the name of a
-  // destination or an annotation given by its index is kept as read.
-  CPDFParsedObj* p = Target(FindKey(t->First, "/P", 2), false);
-  CPDFParsedObj* a = Target(FindKey(t->First, "/A", 2), false);
-  if (FindKey(t->First, "/T", 2) || (p && p->Type() != potInteger) || (a && a->Type() != potString)) return false;
-  target.Child = NameIs(Target(FindKey(t->First, "/R", 2), false), "/C");
-  ReadText(FindKey(t->First, "/N", 2), target.FileName);
-  if (p) target.PageIndex = AsInt(p);
-  ReadText(a, target.AnnotName);
-  return true;
+void CPDFFile::ImportEmbeddedFiles(CPDFParsedObj* node, IPDFFileSpec& spec) {
+  CPDFParsedDict* ef = AsDict(Target(node, false));
+  if (!ef) return;
+  for (CPDFParsedObj* k = ef->First; k; k = k->Next) {
+    if (!k->Key || KeyIs(k, "/Type")) continue;
+    CPDFEmbFile* file = ImportEmbeddedFile(k);
+    if (!file) continue;
+    if (KeyIs(k, "/F") && !spec.EmbeddedFile) spec.EmbeddedFile = file;
+    else spec.MoreFiles.push_back({std::string(k->Key + 1, k->KeyLength() - 1), file});
+  }
+  // Without a stream under /F the first one stands for the file (what
+  // the engine hands out of it), written back under its own key.
+  if (!spec.EmbeddedFile && !spec.MoreFiles.empty()) {
+    spec.EmbeddedFile = spec.MoreFiles.front().File;
+    spec.EmbeddedFileKey = spec.MoreFiles.front().Key;
+    spec.MoreFiles.erase(spec.MoreFiles.begin());
+  }
+}
+
+void CPDFFile::ImportRelatedFiles(CPDFParsedObj* node, IPDFFileSpec& spec) {
+  CPDFParsedDict* rf = AsDict(Target(node, false));
+  if (!rf) return;
+  for (CPDFParsedObj* k = rf->First; k; k = k->Next) {
+    if (!k->Key) continue;
+    TRelatedFiles& group = spec.RelatedFiles.emplace_back();
+    group.Key.assign(k->Key + 1, k->KeyLength() - 1);
+    CPDFParsedArray* pairs = AsArray(Target(k, false));
+    // Pairs of a file name and its stream; an incomplete last pair or one
+    // whose stream cannot be read ends the list.
+    for (CPDFParsedObj* name = pairs ? pairs->First : nullptr; name && name->Next; name = name->Next->Next) {
+      CPDFEmbFile* file = ImportEmbeddedFile(name->Next);
+      if (!file) break;
+      TRelatedFiles::TEntry& entry = group.Files.emplace_back();
+      ReadText(name, entry.Name);
+      entry.File = file;
+    }
+  }
+}
+
+void CPDFFile::ImportGoToETarget(CPDFParsedObj* node, CPDFGoToETarged& target) {
+  CPDFGoToETarged* step = &target;
+  std::unordered_set<const CPDFParsedObj*> seen;
+  for (int depth = 0; step; ++depth) {
+    CPDFParsedDict* t = AsDict(Target(node, false));
+    if (!t) return;
+    seen.insert(t);
+    step->SetUsed();
+    CPDFParsedObj* next = nullptr;
+    for (CPDFParsedObj* e = t->First; e; e = e->Next) {
+      CPDFParsedObj* value = Target(e, false);
+      const bool index = value && value->Type() == potInteger;
+      const bool text = value && value->Type() == potString;
+      if (KeyIs(e, "/R") && AsName(value)) {
+        step->IsChild = NameIs(value, "/C");
+      } else if (KeyIs(e, "/N") && text) {
+        ReadText(e, step->N);
+      } else if (KeyIs(e, "/P") && (index || text)) {
+        if (index) step->PIndex = AsInt(value);
+        else ReadText(e, step->PName);
+      } else if (KeyIs(e, "/A") && (index || text)) {
+        if (index) step->AIndex = AsInt(value);
+        else ReadText(e, step->AName);
+      } else if (KeyIs(e, "/T") && AsDict(value)) {
+        // A target that leads back to one of the path is a loop: it ends there.
+        if (seen.count(AsDict(value))) Warn(__LINE__, "Embedded go-to targets form a loop, it is cut!", -1);
+        else next = e;
+      } else {
+        AddExtraEntry(e, *step);
+      }
+    }
+    if (!next) return;
+    if (depth + 1 >= CPDFGoToETarged::kMaxDepth) {
+      Warn(__LINE__, "An embedded go-to target is nested too deeply, the deeper steps are left out!", -1);
+      return;
+    }
+    step->T = std::make_unique<CPDFGoToETarged>();
+    step = step->T.get();
+    node = next;
+  }
 }
 
 } // namespace Tarvoni

@@ -91,5 +91,28 @@ inline std::int32_t ReadNumbers(CPDFParsedObj* value, float* out, std::int32_t m
   return n;
 }
 
+// A number into a member that records that the file gave it; false for
+// any other value.
+inline bool ReadGivenNumber(CPDFParsedObj* value, float& out, bool& given) {
+  if (!IsNumber(value)) return false;
+  out = static_cast<float>(AsNumber(value));
+  return given = true;
+}
+
+// The count of numbers of a resolved array (plain or a run) that holds
+// numbers only; -1 for any other value.
+inline std::int32_t NumberCount(CPDFParsedObj* value) {
+  if (value && (value->Type() == potIntArray || value->Type() == potRealArray)) return ElementCount(value);
+  CPDFParsedArray* array = AsArray(value);
+  if (!array) return -1;
+  std::int32_t n = 0;
+  for (CPDFParsedObj* e = array->First; e; e = e->Next) {
+    if (IsNumber(e)) ++n;
+    else if (e->Type() == potIntArray || e->Type() == potRealArray) n += ElementCount(e);
+    else return -1;
+  }
+  return n;
+}
+
 } // namespace NavImport
 } // namespace Tarvoni

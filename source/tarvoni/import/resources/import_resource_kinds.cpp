@@ -27,13 +27,6 @@ namespace {
 // the engine's device spaces are written by name only and cannot stand
 // under a resource name of their own.
 DOCDRV::CBaseObject* ColorSpaceResource(CPDFFile& file, CPDFParsedObj* value, int depth) {
-  // A pattern space with a base space stays a copy: the colour conversions
-  // of conformance output convert the base of copied pattern spaces only.
-  const bool arrayOrRef = value->Type() == potArray || value->Type() == potReference;
-  if (CPDFParsedArray* array = arrayOrRef ? file.GetArray(value, false) : nullptr) {
-    const char* family = ResourceImport::NameText(array->First);
-    if (family && std::strcmp(family, "/Pattern") == 0 && array->First->Next) return nullptr;
-  }
   IPDFColorSpace* space = file.ImportColorSpace(value, depth);
   if (!space || space->IsDeviceSpace() || space->IsNameOnly()) return nullptr;
   return space;

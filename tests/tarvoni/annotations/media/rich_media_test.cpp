@@ -118,8 +118,8 @@ TEST_F(RichMedia, SettingsActivationAndPresentationAreWrittenWithTheirDefaultsLe
   act.Presentation->Style = "Windowed";
   act.Presentation->Toolbar = 0;
   act.Presentation->Window = std::make_unique<CPDFRichMediaWindow>();
-  act.Presentation->Window->Width.reset(new TRichMediaSize{320, 640, 160});
-  act.Presentation->Window->Position.reset(new TRichMediaPosition());
+  act.Presentation->Window->Width = std::make_unique<TRichMediaSize>(320, 640, 160);
+  act.Presentation->Window->Position = std::make_unique<TRichMediaPosition>();
   act.Presentation->Window->Position->VAlign = "Near";
   annot.Settings->Deactivation = std::make_unique<CPDFRichMediaDeActivate>();
   annot.Settings->Deactivation->Condition = "PC";

@@ -113,19 +113,22 @@ TEST_F(ImportColorSpaces, EveryFamilyBecomesAnEngineColorSpace) {
   const std::string output = Create("families_out.pdf");
   EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 1);
   // The device space under a name of its own is the engine's DeviceRGB,
-  // which the list does not hold; the pattern space with a base stays a
-  // copy (conformance output converts the bases of copies).
-  EXPECT_EQ(pdf->GetColorSpaceCount(), 7);
+  // which the list does not hold.
+  EXPECT_EQ(pdf->GetColorSpaceCount(), 8);
+  EXPECT_EQ(CountKind(pdf, esPattern), 2) << "with and without a base space";
   EXPECT_EQ(CountKind(pdf, esSeparation), 1) << "the spot colour named twice is one space";
   EXPECT_EQ(CountKind(pdf, esNChannel), 1);
   EXPECT_EQ(CountKind(pdf, esIndexed), 1);
   EXPECT_EQ(CountKind(pdf, esLab), 1);
   EXPECT_EQ(CountKind(pdf, esCalRGB), 1);
   EXPECT_EQ(CountKind(pdf, esICCBased), 1);
-  // The NChannel space keeps its colorants, attributes and tint transform.
+  // The NChannel space keeps its colorants, attributes and tint transform;
+  // one pattern space paints uncoloured patterns in RGB.
+  std::int32_t rgbPatterns = 0;
   for (std::int32_t i = 0; i < pdf->GetColorSpaceCount(); ++i) {
     TPDFColorSpaceObj record{};
     ASSERT_EQ(pdf->GetColorSpaceObj(i, &record), 0);
+    if (record.Type == esPattern) rgbPatterns += record.Alternate != nullptr && record.NumInComponents == 3;
     if (record.Type == esNChannel) {
       ASSERT_EQ(record.ColorantsCount, 2u);
       EXPECT_STREQ(record.Colorants[0], "Cyan");
@@ -140,6 +143,7 @@ TEST_F(ImportColorSpaces, EveryFamilyBecomesAnEngineColorSpace) {
       EXPECT_EQ(record.NumInComponents, 3u);
     }
   }
+  EXPECT_EQ(rgbPatterns, 1);
   Close(output);
   CloseImportFile(pdf);
   ExpectSameDrawing(source, output, 1);
@@ -211,8 +215,8 @@ TEST_F(ImportColorSpaces, EqualSpacesAreSharedWhenDuplicatesAreChecked) {
     CloseImportFile(pdf);
   }
   // The tint transforms are equal functions, so the spot colours and the
-  // NChannel spaces are equal too.
-  EXPECT_EQ(pdf->GetColorSpaceCount(), 7);
+  // NChannel spaces are equal too; so are the pattern spaces of one base.
+  EXPECT_EQ(pdf->GetColorSpaceCount(), 8);
   Close(output);
   ExpectSameDrawing(first, output, 1);
 }

@@ -162,12 +162,12 @@ bool DirectoriesHaveSaneSizes(const TTIFFReadFile& file) {
   // A chain that loops or runs long ends the walk: libtiff stops there too.
   // Offsets come from the file and may be anything up to 2^64 - 1: each is
   // compared with the room left, never added to first.
-  for (int directories = 0; directories < 0xFFFF && at >= 8 && at <= size && countBytes <= size - at;
+  for (int directories = 0; directories < 0xFFFF && at >= 8 && at <= size && static_cast<std::size_t>(countBytes) <= size - at;
        ++directories) {
     const std::uint64_t count = ReadTiffUnsigned(d + at, countBytes, be);
     if (count > kMaxDirectoryEntries) return false;
     const std::uint64_t next = at + countBytes + count * entryBytes;
-    if (next > size || offsetBytes > size - next) break;
+    if (next > size || static_cast<std::size_t>(offsetBytes) > size - next) break;
     const std::uint64_t following = ReadTiffUnsigned(d + next, offsetBytes, be);
     if (following <= at) break;
     at = following;

@@ -218,9 +218,10 @@ class CPDFType1Ansi : public CPDFAnsiFontBase {
   bool m_ProgramRead = false;
 };
 
-// A simple font whose program is bare CFF data (/FontFile3 /Type1C). Glyph
-// tests go through the glyph map of its program (the glyphs by the values
-// of their names, or the program's own encoding).
+// A simple font whose program is CFF data (/FontFile3 /Type1C, or the
+// "CFF " table of an OpenType program). Glyph tests go through the glyph
+// map of its program (the glyphs by the values of their names, or the
+// program's own encoding).
 class CPDFType1C : public CPDFAnsiFontBase {
  public:
   CPDFType1C(std::int32_t handle, CCMapFileList* cmaps);
@@ -240,6 +241,7 @@ class CPDFType1C : public CPDFAnsiFontBase {
  protected:
   bool ProgramGlyphsReadable() override { return ProgramGlyphs() != nullptr; }
   bool ProgramHasGlyphOfCode(std::uint8_t code) override { return ProgramGlyphOfCode(code) > 0; }
+  CPDFType1C(std::int32_t handle, std::int32_t kind, CCMapFileList* cmaps);
 
  private:
   struct TProgram;
@@ -247,10 +249,12 @@ class CPDFType1C : public CPDFAnsiFontBase {
   bool m_ProgramRead = false;
 };
 
-class CPDFOpenTypeAnsi : public CPDFAnsiFontBase {
+// A Type 1 font whose program is OpenType data (/FontFile3 /OpenType):
+// with CFF outlines, its glyphs are found as those of bare CFF data.
+class CPDFOpenTypeAnsi : public CPDFType1C {
  public:
   CPDFOpenTypeAnsi(std::int32_t handle, CCMapFileList* cmaps)
-      : CPDFAnsiFontBase(handle, DRV_FONT::fokOpenTypeAnsi, cmaps) {}
+      : CPDFType1C(handle, DRV_FONT::fokOpenTypeAnsi, cmaps) {}
   std::int32_t GetFontFileSubtype() const override { return DRV_FONT::ffsOpenType; }
   std::int32_t GetFontType() const override { return DRV_FONT::ftType1; }
 };

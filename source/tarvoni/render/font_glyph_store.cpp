@@ -27,6 +27,7 @@
 #include "tarvoni/fonts/imported/pdf_type0.h"
 #include "tarvoni/fonts/pdf_font_descriptor.h"
 #include "tarvoni/fonts/pdf_ifont.h"
+#include "tarvoni/fonts/pdf_simple_truetype_glyphs.h"
 #include "tarvoni/fonts/pdf_std_font_substitute.h"
 #include "tarvoni/fonts/pdf_system_fonts.h"
 #include "tarvoni/fonts/pdf_truetype.h"
@@ -65,76 +66,7 @@ bool ReadFontFile(const std::string& path, std::vector<std::uint8_t>& out) {
   return !out.empty();
 }
 
-std::uint32_t ReadU32(const std::uint8_t* p) {
-  return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
-}
-
-// Offset of a table of an OpenType or TrueType program, 0 when it has
-// none inside the data.
-std::uint32_t FindTable(const std::uint8_t* data, std::uint32_t size, const char* tag) {
-  if (size < 12) return 0;
-  const std::uint32_t tables = (std::uint32_t(data[4]) << 8) | data[5];
-  for (std::uint32_t i = 0; i < tables && 12 + 16 * (i + 1) <= size; ++i) {
-    const std::uint8_t* entry = data + 12 + 16 * i;
-    if (std::memcmp(entry, tag, 4) != 0) continue;
-    const std::uint32_t offset = ReadU32(entry + 8), length = ReadU32(entry + 12);
-    return offset < size && length <= size - offset && length >= 4 ? offset : 0;
-  }
-  return 0;
-}
-
-std::uint32_t FindCFFTable(const std::uint8_t* data, std::uint32_t size) { return FindTable(data, size, "CFF "); }
-
-// The glyph name a code of a simple font stands for: its /Differences name,
-// else the name of its Unicode value; null when neither is known.
-const char* CodeGlyphName(DRV_FONT::IFont* font, std::uint8_t code, std::string& buffer) {
-  if (CPDFEncoding* encoding = font->GetEncoding()) {
-    if (encoding->GetDifferenceName(code, buffer) && !buffer.empty()) {
-      if (buffer[0] == '/') buffer.erase(0, 1);
-      return buffer.c_str();
-    }
-  }
-  const std::uint16_t* unicode = font->GetCodeToUnicode();
-  if (!unicode || !unicode[code] || (unicode[code] & 0xFF00) == 0xF000) return nullptr;
-  return DRV_FONT::UnicodeToGlyphName(unicode[code]);
-}
-
-// The glyph names of a TrueType program's post table (version 2) by glyph
-// id into `names`; the standard Macintosh names for indexes below 258.
-// Nothing for other versions or a damaged table.
-void ReadPostGlyphNames(const std::uint8_t* data, std::uint32_t size,
-                        std::unordered_map<std::string, std::uint16_t>& names) {
-  if (size < 12) return;
-  const std::uint32_t tables = (std::uint32_t(data[4]) << 8) | data[5];
-  const std::uint8_t* post = nullptr;
-  std::uint32_t length = 0;
-  for (std::uint32_t i = 0; i < tables && 12 + 16 * (i + 1) <= size; ++i) {
-    const std::uint8_t* entry = data + 12 + 16 * i;
-    if (std::memcmp(entry, "post", 4) != 0) continue;
-    const std::uint32_t offset = ReadU32(entry + 8);
-    length = ReadU32(entry + 12);
-    if (offset >= size || length > size - offset) return;
-    post = data + offset;
-  }
-  if (!post || length < 34 || ReadU32(post) != 0x00020000u) return;
-  const std::uint32_t count = (std::uint32_t(post[32]) << 8) | post[33];
-  if (34 + 2 * std::size_t(count) > length) return;
-  // Where each Pascal string of the table starts.
-  std::vector<std::uint32_t> starts;
-  for (std::uint32_t at = 34 + 2 * count; at < length; at += 1u + post[at]) starts.push_back(at);
-  for (std::uint32_t g = 0; g < count; ++g) {
-    const std::uint32_t index = (std::uint32_t(post[34 + 2 * g]) << 8) | post[35 + 2 * g];
-    if (index < 258) {
-      names.emplace(DRV_FONT::MacGlyphName(index), static_cast<std::uint16_t>(g));
-      continue;
-    }
-    if (index - 258 >= starts.size()) continue;
-    const std::uint32_t at = starts[index - 258];
-    const std::uint32_t n = post[at];
-    if (n == 0 || at + 1u + n > length) continue;
-    names.emplace(std::string(reinterpret_cast<const char*>(post + at + 1), n), static_cast<std::uint16_t>(g));
-  }
-}
+std::uint32_t FindCFFTable(const std::uint8_t* data, std::uint32_t size) { return FindSfntTable(data, size, "CFF "); }
 
 } // namespace
 
@@ -322,7 +254,7 @@ bool CFontGlyphStore::LoadEmbeddedProgram(DRV_FONT::IFont* font, CPDFFontFile& f
       e.TrueType->OpenEmbedded(nullptr, &codePage, font->GetFontType() == DRV_FONT::ftType0);
       e.UnitsPerEm = e.TrueType->GetUnitsPerEm() ? e.TrueType->GetUnitsPerEm() : 1000.0;
       e.Kind = pkTrueType;
-      e.NoCmap = font->GetFontType() != DRV_FONT::ftType0 && !FindTable(data, size, "cmap");
+      e.NoCmap = font->GetFontType() != DRV_FONT::ftType0 && !FindSfntTable(data, size, "cmap");
       // /Differences may name glyphs that only the post table knows; without
       // a cmap table the names are how readers find the glyphs.
       const CPDFEncoding* encoding = font->GetEncoding();
@@ -543,17 +475,7 @@ std::int32_t CFontGlyphStore::SimpleGlyph(DRV_FONT::IFont* font, TFontEntry& ent
     if (found < 0) found = e->Type1->FindGlyph(".notdef");
     return found < 0 ? TFontEntry::kNoGlyph : found;
   } else if (e->GlyphMap) {
-    std::string name;
-    const CPDFEncoding* encoding = font->GetEncoding();
-    if (!e->GlyphsByName.empty() && encoding && encoding->GetDifferenceName(code, name) && name.size() > 1) {
-      auto named = e->GlyphsByName.find(name[0] == '/' ? name.substr(1) : name);
-      if (named != e->GlyphsByName.end()) glyph = named->second;
-    }
-    const std::uint16_t unicode = font->GetCodeToUnicode() ? font->GetCodeToUnicode()[code] : 0;
-    std::uint16_t offset = 0;
-    if (!glyph && e->GlyphMap->IsSymbolFont(offset)) glyph = e->GlyphMap->GetGlyph(code + offset);
-    if (!glyph && unicode) glyph = e->GlyphMap->GetGlyph(unicode);
-    if (!glyph) glyph = e->GlyphMap->GetGlyph(code);
+    glyph = SimpleTrueTypeGlyph(font, *e->GlyphMap, e->GlyphsByName, code);
   } else if (e->Kind == pkTrueType) {
     // A program without a usable cmap table: codes are glyph ids, as
     // other readers take them.
@@ -605,12 +527,8 @@ bool CFontGlyphStore::LacksGlyph(DRV_FONT::IFont* font, const std::uint8_t* code
   // lacks its glyph when neither finds one. Without names each reader
   // guesses in its own way: no glyph is judged missing.
   if (e->NoCmap) {
-    if (e->GlyphsByName.empty() || length != 1 || !e->TrueType) return false;
-    std::string buffer;
-    const char* name = CodeGlyphName(font, code[0], buffer);
-    const auto named = name ? e->GlyphsByName.find(name) : e->GlyphsByName.end();
-    if (named != e->GlyphsByName.end() && named->second != 0) return false;
-    return code[0] == 0 || code[0] >= e->TrueType->NumGlyphs();
+    if (length != 1 || !e->TrueType) return false;
+    return NoCmapCodeLacksGlyph(font, e->GlyphsByName, e->TrueType->NumGlyphs(), code[0]);
   }
   std::uint32_t glyph = 0;
   if (!GlyphOfCode(font, *e, code, length, glyph)) return true;

@@ -324,6 +324,11 @@ DRV_FONT::IFont* CPDFAnsiFontBase::ProgramlessMetrics() {
   return LoadMetricsFont() ? m_MetricsFont : nullptr;
 }
 
+DRV_FONT::IFont* CPDFAnsiFontBase::WidthsMetrics() {
+  if (GetFontType() == DRV_FONT::ftType3) return nullptr;
+  return LoadMetricsFont() ? m_MetricsFont : nullptr;
+}
+
 bool CPDFAnsiFontBase::DecodeProgram(std::uint32_t maxSize, std::vector<std::uint8_t>& out) const {
   CPDFFontFile* file = m_Descriptor ? m_Descriptor->FontFile : nullptr;
   if (!file) return false;
@@ -378,14 +383,14 @@ std::int32_t CPDFAnsiFontBase::FindUnsupportedCharW(const std::uint16_t* text, s
 
 double CPDFAnsiFontBase::GetTextWidthA(const char* text, std::uint32_t length, double charSpacing,
                                        double wordSpacing, double hScale) {
-  if (DRV_FONT::IFont* metrics = ProgramlessMetrics())
+  if (DRV_FONT::IFont* metrics = WidthsMetrics())
     return metrics->GetTextWidthA(text, length, charSpacing, wordSpacing, hScale);
   return IFont::GetTextWidthA(text, length, charSpacing, wordSpacing, hScale);
 }
 
 double CPDFAnsiFontBase::GetTextWidthW(const std::uint16_t* text, std::uint32_t length, double charSpacing,
                                        double wordSpacing, double hScale) {
-  if (DRV_FONT::IFont* metrics = ProgramlessMetrics())
+  if (DRV_FONT::IFont* metrics = WidthsMetrics())
     return metrics->GetTextWidthW(text, length, charSpacing, wordSpacing, hScale);
   return IFont::GetTextWidthW(text, length, charSpacing, wordSpacing, hScale);
 }

@@ -159,6 +159,10 @@ class CPDFAnsiFontBase : public DRV_FONT::IFont {
   // The metrics font of a font without program (made on first use), or
   // null: fonts with a program and Type 3 fonts answer for themselves.
   DRV_FONT::IFont* ProgramlessMetrics();
+  // The metrics font that measures text with the font's /Widths through
+  // its encoding, as content strings are measured (made on first use), or
+  // null for a Type 3 font.
+  DRV_FONT::IFont* WidthsMetrics();
   // Fonts whose embedded program answers glyph tests: whether its glyph
   // map can be read (else the font answers as one whose glyphs are not
   // known), and whether it has the glyph a code shows.
@@ -214,9 +218,10 @@ class CPDFType1Ansi : public CPDFAnsiFontBase {
   bool m_ProgramRead = false;
 };
 
-// A simple font whose program is bare CFF data (/FontFile3 /Type1C). Glyph
-// tests go through the glyph map of its program (the glyphs by the values
-// of their names, or the program's own encoding).
+// A simple font whose program is CFF data (/FontFile3 /Type1C, or the
+// "CFF " table of an OpenType program). Glyph tests go through the glyph
+// map of its program (the glyphs by the values of their names, or the
+// program's own encoding).
 class CPDFType1C : public CPDFAnsiFontBase {
  public:
   CPDFType1C(std::int32_t handle, CCMapFileList* cmaps);
@@ -236,6 +241,7 @@ class CPDFType1C : public CPDFAnsiFontBase {
  protected:
   bool ProgramGlyphsReadable() override { return ProgramGlyphs() != nullptr; }
   bool ProgramHasGlyphOfCode(std::uint8_t code) override { return ProgramGlyphOfCode(code) > 0; }
+  CPDFType1C(std::int32_t handle, std::int32_t kind, CCMapFileList* cmaps);
 
  private:
   struct TProgram;
@@ -243,25 +249,43 @@ class CPDFType1C : public CPDFAnsiFontBase {
   bool m_ProgramRead = false;
 };
 
-class CPDFOpenTypeAnsi : public CPDFAnsiFontBase {
+// A Type 1 font whose program is OpenType data (/FontFile3 /OpenType):
+// with CFF outlines, its glyphs are found as those of bare CFF data.
+class CPDFOpenTypeAnsi : public CPDFType1C {
  public:
   CPDFOpenTypeAnsi(std::int32_t handle, CCMapFileList* cmaps)
-      : CPDFAnsiFontBase(handle, DRV_FONT::fokOpenTypeAnsi, cmaps) {}
+      : CPDFType1C(handle, DRV_FONT::fokOpenTypeAnsi, cmaps) {}
   std::int32_t GetFontFileSubtype() const override { return DRV_FONT::ffsOpenType; }
   std::int32_t GetFontType() const override { return DRV_FONT::ftType1; }
 };
 
+// A simple TrueType font (/FontFile2, or an OpenType program with
+// TrueType outlines). Glyph tests go through the cmap table of its
+// program, looked up as the renderer draws the codes.
 class CPDFTrueTypeAnsi : public CPDFAnsiFontBase {
  public:
   // format: ffsOpenType for OpenType data in a TrueType dictionary, else
   // ffsNoSubtype.
-  CPDFTrueTypeAnsi(std::int32_t handle, std::int32_t format, CCMapFileList* cmaps)
-      : CPDFAnsiFontBase(handle, DRV_FONT::fokTrueTypeAnsi, cmaps), m_Format(format) {}
+  CPDFTrueTypeAnsi(std::int32_t handle, std::int32_t format, CCMapFileList* cmaps);
+  ~CPDFTrueTypeAnsi() override;
   std::int32_t GetFontFileSubtype() const override { return m_Format; }
   std::int32_t GetFontType() const override { return DRV_FONT::ftTrueType; }
+  // The program's glyph of a code (0 when it has none); -1 when the
+  // program is missing, has no cmap table or cannot be read.
+  std::int32_t ProgramGlyphOfCode(std::uint8_t code);
+
+ protected:
+  bool ProgramGlyphsReadable() override { return ReadProgram(); }
+  bool ProgramHasGlyphOfCode(std::uint8_t code) override;
 
  private:
+  struct TProgram;
+  // Reads the program on first use; false when it is missing or cannot be
+  // read.
+  bool ReadProgram();
   std::int32_t m_Format;
+  std::unique_ptr<TProgram> m_Program;
+  bool m_ProgramRead = false;
 };
 
 // The host family and style word that stand in for a common PostScript

@@ -1,5 +1,6 @@
 // Simple fonts of imported documents whose program is bare CFF data: the
 // program's glyph map answers which characters the font can show.
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "foundation/drv_exception.h"
 #include "tarvoni/fonts/imported/pdf_ansi_font_base.h"
 #include "tarvoni/fonts/pdf_font_descriptor.h"
+#include "tarvoni/fonts/pdf_simple_truetype_glyphs.h"
 
 namespace Tarvoni {
 
@@ -28,20 +30,27 @@ struct CPDFType1C::TProgram {
 CPDFType1C::CPDFType1C(std::int32_t handle, CCMapFileList* cmaps)
     : CPDFAnsiFontBase(handle, DRV_FONT::fokType1C, cmaps) {}
 
+CPDFType1C::CPDFType1C(std::int32_t handle, std::int32_t kind, CCMapFileList* cmaps)
+    : CPDFAnsiFontBase(handle, kind, cmaps) {}
+
 CPDFType1C::~CPDFType1C() = default;
 
 DRV_FONT::IGlyphManager* CPDFType1C::ProgramGlyphs() {
   if (m_ProgramRead) return m_Program ? m_Program->Glyphs.get() : nullptr;
   m_ProgramRead = true;
   std::vector<std::uint8_t> data;
-  // Bare CFF data starts with major version 1.
-  if (!DecodeProgram(kMaxType1CProgram, data) || data.size() < 4 || data[0] != 1) return nullptr;
+  // Bare CFF data starts with major version 1; an OpenType program with CFF
+  // outlines keeps it in its "CFF " table.
+  if (!DecodeProgram(kMaxType1CProgram, data) || data.size() < 4) return nullptr;
+  const auto size = static_cast<std::uint32_t>(data.size());
+  const std::uint32_t position =
+      std::memcmp(data.data(), "OTTO", 4) == 0 ? FindSfntTable(data.data(), size, "CFF ") : 0;
+  if (data[position] != 1) return nullptr;
   try {
     auto program = std::make_unique<TProgram>();
     program->Data = std::move(data);
-    const auto size = static_cast<std::uint32_t>(program->Data.size());
     program->Stream.AttachBuffer(program->Data.data(), size);
-    program->Reader = std::make_unique<DRV_FONT::CCFF>(&program->Stream, nullptr);
+    program->Reader = std::make_unique<DRV_FONT::CCFF>(&program->Stream, nullptr, position);
     program->Reader->ReadFont();
     if (program->Reader->IsCIDKeyed() || program->Reader->GlyphCount() == 0) return nullptr;
     if (program->Reader->CreateGlyphMap(program->Glyphs) != 0 || !program->Glyphs) return nullptr;

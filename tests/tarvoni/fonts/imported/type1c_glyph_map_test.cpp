@@ -19,26 +19,28 @@ using namespace impfont_test;
 namespace {
 
 // The CFF program of NimbusSans cut down to the glyphs of "FACDE" by
-// fontTools' subsetter (name-keyed, standard charset names).
-std::string SubsetProgram() {
+// fontTools' subsetter (name-keyed, standard charset names); with
+// openType, the whole OpenType program around it.
+std::string SubsetProgram(bool openType = false) {
   const char* otf = test_fonts::FontFile("Nimbus Sans:style=Regular:fontformat=CFF");
-  const std::string out = engineobj_test::TmpPath("type1c_glyph_map_subset.cff");
+  const std::string out = engineobj_test::TmpPath(openType ? "type1c_glyph_map_subset.otf" : "type1c_glyph_map_subset.cff");
   test_tools::RunTool("/usr/bin/python3 -c \"from fontTools.ttLib import TTFont; from fontTools import subset; "
                       "f = TTFont('" + std::string(otf) + "'); o = subset.Options(); o.notdef_outline = True; "
                       "s = subset.Subsetter(o); s.populate(text='FACDE'); s.subset(f); "
-                      "open('" + out + "', 'wb').write(f['CFF '].compile(f))\"");
+                      + std::string(openType ? "f.save('" + out + "')\"" : "open('" + out + "', 'wb').write(f['CFF '].compile(f))\""));
   return engineobj_test::ReadFile(out);
 }
 
 // A page whose /F1 is that subset in WinAnsiEncoding, with the /Widths
 // entry given (or none) and a missing width of 100.
-std::string Type1CPage(const std::string& program, const std::string& widths) {
+std::string Type1CPage(const std::string& program, const std::string& widths,
+                       const std::string& subtype = "/Type1C") {
   return PageWithFont("<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+NimbusSans-Regular " + widths +
                           " /Encoding /WinAnsiEncoding /FontDescriptor 5 0 R >>",
                       {"<< /Type /FontDescriptor /FontName /ABCDEF+NimbusSans-Regular /Flags 32 /FontBBox [-200 -300 "
                        "1000 900] /ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 /MissingWidth 100 "
                        "/FontFile3 6 0 R >>",
-                       Stream("/Subtype /Type1C", program)});
+                       Stream("/Subtype " + subtype, program)});
 }
 
 
@@ -96,6 +98,18 @@ TEST_F(ImportedFonts, Type1CFontsWithDamagedProgramsTestGlyphsAsBefore) {
   EXPECT_EQ(font->ProgramGlyphs(), nullptr);
   EXPECT_EQ(font->ProgramGlyphOfCode('A'), -1);
   EXPECT_EQ(font->FindUnsupportedCharA("A", 1), 0);
+}
+
+TEST_F(ImportedFonts, OpenTypeFontsWithCFFOutlinesTestGlyphsThroughTheirProgram) {
+  const std::string program = SubsetProgram(true);
+  ASSERT_EQ(program.compare(0, 4, "OTTO"), 0);
+  Open(Type1CPage(program, "/FirstChar 65 /LastChar 70 /Widths [667 667 722 722 667 611]", "/OpenType"));
+  auto* font = dynamic_cast<Tarvoni::CPDFOpenTypeAnsi*>(PageFont());
+  ASSERT_NE(font, nullptr);
+  EXPECT_EQ(MissingGlyph(*font, u"DEAF CAFE"), -1);
+  EXPECT_EQ(MissingGlyph(*font, u"FAB"), 2);  // B has its code, not its glyph
+  EXPECT_EQ(font->FindUnsupportedCharA("BAD", 3), 0);
+  EXPECT_EQ(font->FindUnsupportedCharA("DECAF", 5), -1);
 }
 
 } // namespace type1c_glyph_map_test

@@ -1,0 +1,47 @@
+#pragma once
+
+// How the codes of a simple font reach the glyphs of its TrueType program:
+// the lookup the renderer draws with and the glyph tests of imported fonts
+// answer with, so that both agree on which glyph a code shows.
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
+namespace DRV_FONT {
+class IFont;
+class IGlyphManager;
+} // namespace DRV_FONT
+
+namespace Tarvoni {
+
+using TGlyphsByName = std::unordered_map<std::string, std::uint16_t>;
+
+// Offset of a table of an OpenType or TrueType program, 0 when it has
+// none inside the data.
+std::uint32_t FindSfntTable(const std::uint8_t* data, std::uint32_t size, const char* tag);
+
+// The glyph names of a TrueType program's post table (version 2) by glyph
+// id into `names`; the standard Macintosh names for indexes below 258.
+// Nothing for other versions or a damaged table.
+void ReadPostGlyphNames(const std::uint8_t* data, std::uint32_t size, TGlyphsByName& names);
+
+// The glyph name a code of a simple font stands for: its /Differences name,
+// else the name of its Unicode value; null when neither is known.
+const char* CodeGlyphName(DRV_FONT::IFont* font, std::uint8_t code, std::string& buffer);
+
+// The glyph of a code of a simple font through the glyph map its TrueType
+// program's cmap table gave: a /Differences name the post table knows,
+// else the code in a symbolic (3,0) subtable, else the code's character,
+// else the code itself (a (1,0) subtable); 0 when none gives a glyph.
+std::uint32_t SimpleTrueTypeGlyph(DRV_FONT::IFont* font, DRV_FONT::IGlyphManager& map, const TGlyphsByName& names,
+                                  std::uint8_t code);
+
+// Whether a code of a simple font whose TrueType program has no cmap table
+// lacks its glyph: its glyph name is looked up in the post table names,
+// else the code is taken as a glyph id. Without names each reader guesses
+// in its own way: no glyph is judged missing.
+bool NoCmapCodeLacksGlyph(DRV_FONT::IFont* font, const TGlyphsByName& names, std::uint32_t numGlyphs,
+                          std::uint8_t code);
+
+} // namespace Tarvoni

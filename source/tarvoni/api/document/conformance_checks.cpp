@@ -588,7 +588,7 @@ void FixEmbeddedFile(IPDFFileSpec& fileSpec, std::vector<IPDFFileSpec*>& catalog
     if (fileSpec.FileName.IsUnicode()) fileSpec.FileName.CopyTo(fileSpec.UnicodeName);
     else fileSpec.UnicodeName.SetAnsiAsUnicode(fileSpec.FileName.Bytes(), fileSpec.FileName.Length());
   }
-  // Every stream of the specification, those under further keys of /EF
+  // Every stream of the file specification, those under further keys of /EF
   // and the related files too, carries its MIME type and modification date.
   auto fix = [](CPDFEmbFile* file, const DOCDRV::CString& fileName) {
     if (!file) return;

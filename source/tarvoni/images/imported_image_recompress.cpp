@@ -12,6 +12,7 @@
 #include "tarvoni/document/pdf_imported_object.h"
 #include "tarvoni/document/pdf_key_node.h"
 #include "tarvoni/images/pdf_image.h"
+#include "tarvoni/images/decoded_image_block.h"
 
 namespace Tarvoni {
 
@@ -46,13 +47,7 @@ std::int32_t RecompressImportedJPX(CPDFImportedObject& image, CPDFKeyStore& keys
   bool owned = false;
   std::int32_t rc = DecodeImageChain(record, chain, owned);
   if (rc < 0) return rc;
-  struct TBlock {
-    std::uint8_t* Data;
-    bool Owned;
-    ~TBlock() {
-      if (Owned) std::free(Data);
-    }
-  } block{record.Data, owned};
+  const CDecodedImageBlock block(record.Data, owned);
   // The codec gives 1-bit gray or 8-bit samples of one to four components.
   const std::int32_t bits = record.Bits;
   const std::int32_t components = bits == 1 ? 1 : bits / 8;

@@ -17,6 +17,7 @@
 #include "tarvoni/document/pdf_document.h"
 #include "tarvoni/document/pdf_key_node.h"
 #include "tarvoni/images/pdf_image.h"
+#include "tarvoni/images/decoded_image_block.h"
 
 namespace Tarvoni {
 
@@ -116,13 +117,7 @@ std::int32_t CPDFImage::RecompressImported(int depth) {
   bool owned = false;
   std::int32_t rc = DecodeImageChain(record, chain, owned);
   if (rc < 0) return rc;
-  struct TBlock {
-    std::uint8_t* Data;
-    bool Owned;
-    ~TBlock() {
-      if (Owned) std::free(Data);
-    }
-  } block{record.Data, owned};
+  const CDecodedImageBlock block(record.Data, owned);
   // JPEG 2000 data gives the codec's depth.
   std::uint64_t decodedBpp = bitsPerPixel;
   if (fromJPX && record.Bits > 0) decodedBpp = static_cast<std::uint64_t>(record.Bits);

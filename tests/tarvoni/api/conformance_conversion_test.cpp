@@ -39,6 +39,11 @@ const char* const kCMYK = "/usr/share/color/icc/ghostscript/default_cmyk.icc";
 
 std::uint32_t U(std::int32_t code) { return static_cast<std::uint32_t>(code); }
 
+std::int32_t KeepMessages(const void* data, std::int32_t, const char* message, std::int32_t) {
+  static_cast<std::vector<std::string>*>(const_cast<void*>(data))->push_back(message ? message : "");
+  return 0;
+}
+
 std::string Joined(const std::vector<std::string>& lines) {
   std::string all;
   for (const std::string& line : lines) all += line + "\n";
@@ -506,6 +511,39 @@ TEST(ConformanceConversion, AnnotationsFollowTheRulesOfTheirLevel) {
   ASSERT_EQ(before.size(), 1u);
   ASSERT_EQ(after.size(), 1u);
   EXPECT_GE(page_compare::Psnr(before[0], after[0]), 40.0);
+}
+
+// A prohibited annotation goes with its replies; a reply later in the
+// page's list is not judged again once its thread is gone: it is neither
+// given the print flag nor counted.
+TEST(ConformanceConversion, AnnotationsDeletedWithTheirThreadAreNotVisitedAgain) {
+  ASSERT_INSTALLED(FileExists(kSRGB), "icc-profiles-free");
+  const std::string look = "0 0 1 RG 2 w 2 2 16 16 re S";
+  const std::string source = OnePageSource(
+      "conversion_thread_source.pdf", "0 0 0 rg 10 180 5 5 re f", "", "/Annots [5 0 R 6 0 R]",
+      {
+          {5, "<< /Type /Annot /Subtype /Polygon /Rect [10 60 30 80] /F 4 /Vertices [12 62 28 62 20 78] "
+              "/AP << /N 7 0 R >> >>"},
+          {6, "<< /Type /Annot /Subtype /Text /Rect [40 10 60 30] /F 0 /Contents (Reply) /IRT 5 0 R "
+              "/AP << /N 7 0 R >> >>"},
+          {7, StreamObject("/Type /XObject /Subtype /Form /BBox [0 0 20 20]", look)},
+      });
+  const std::string path = TmpPath("conversion_thread_1.pdf");
+  std::vector<std::string> messages;
+  {
+    Tarvoni::CPDF pdf;
+    ASSERT_EQ(pdf.SetOnErrorProc(&messages, KeepMessages), 0);
+    Import(pdf, source, path, true);
+    ASSERT_GE(pdf.CheckConformance(ctPDFA_1b, coDefault, nullptr, nullptr, nullptr), 0);
+    ASSERT_GE(pdf.AddOutputIntentA(kSRGB), 0);
+    ASSERT_EQ(pdf.CloseFile(), 0);
+  }
+  ExpectClean(path, 1);
+  const std::string heard = Joined(messages);
+  EXPECT_NE(heard.find("1 Prohibited annotations deleted!"), std::string::npos) << heard;
+  EXPECT_EQ(heard.find("Print flag of"), std::string::npos) << heard;
+  const std::string qdf = pdfa_clauses::QdfText(path);
+  for (const char* gone : {"/Polygon", "(Reply)", "/Annots"}) EXPECT_EQ(qdf.find(gone), std::string::npos) << gone;
 }
 
 // Interpolation is a rendering hint the archive formats forbid. An inline

@@ -538,9 +538,12 @@ class CConformanceRun {
   }
 
   std::int32_t CheckAnnots(CPDFPage& page) {
+    // Deleting an annotation takes its pop-up and its replies with it,
+    // which may come later in the list: what a deletion took is not
+    // judged again (nor counted, nor given an appearance).
     const std::vector<CPDFBaseAnnot*> annots = page.Annots();
     for (CPDFBaseAnnot* annot : annots) {
-      if (!annot) continue;
+      if (!annot || !annot->IsUsed()) continue;
       const std::int32_t verdict = AnnotVerdict(*annot);
       if (verdict < 0) return verdict;
       if (verdict == kDeleteAnnot) {
@@ -995,7 +998,7 @@ class CConformanceRun {
       flatten(page);
       const std::vector<CPDFBaseAnnot*> annots = page->Annots();
       for (CPDFBaseAnnot* annot : annots) {
-        if (!annot || !annot->OC) continue;
+        if (!annot || !annot->IsUsed() || !annot->OC) continue;
         if (!LayerVisible(annot->OC) && !annot->IsFormField()) m_PDF.DeleteAnnotObject(*annot, 0);
         else annot->OC = nullptr;
       }

@@ -6,6 +6,7 @@
 
 #include "foundation/drv_compr_stream.h"
 #include "foundation/drv_decode_stream.h"
+#include "foundation/drv_exception.h"
 #include "foundation/drv_flate_compress.h"
 #include "image/image_errors.h"
 #include "tarvoni/document/imported_value.h"
@@ -22,6 +23,47 @@ constexpr std::int32_t kBestCompression = 3;
 
 void Remove(CPDFImportedObject& image, const char* key) {
   image.RemoveKey(key, static_cast<std::uint32_t>(std::strlen(key)));
+}
+
+bool IsImageCodec(std::uint32_t code) {
+  return code == DOCDRV::dfCCITTFaxDecode || code == DOCDRV::dfDCTDecode || code == DOCDRV::dfJBIG2Decode ||
+         code == DOCDRV::dfJPXDecode;
+}
+
+// JPEG data that only general filters (LZW, Flate, text encodings) wrap,
+// with no parameters of its own: the wrapping is undone and the JPEG data
+// stored as it is, under /DCTDecode alone, so that nothing is encoded
+// again. False when the chain is of another form or does not decode.
+bool UnwrapJPEG(CPDFImage& image, CPDFKeyStore& keys, const CImportedValue& dict) {
+  CPDFImportedObject& source = *image.Source;
+  DOCDRV::CComprStream encoded(128);
+  if (!dict.FilterChain(encoded.Filters())) return false;
+  DOCDRV::TFilterEntry* last = encoded.Filters().Head();
+  while (last && last->Next) last = last->Next;
+  if (!last || last->Code != DOCDRV::dfDCTDecode) return false;
+  const CImportedValue parms = dict.Get("/DecodeParms");
+  if (parms.IsDict() || (parms.IsArray() && parms.Count() > 0 && parms.At(parms.Count() - 1).IsDict())) return false;
+  encoded.Filters().Remove(last);
+  if (encoded.Filters().IsEmpty()) return false;
+  // The stream reads the data in place without taking it over.
+  std::vector<std::uint8_t>& raw = source.Data();
+  encoded.AttachBuffer(raw.data(), static_cast<std::uint32_t>(raw.size()));
+  DOCDRV::CStream decoded(4096);
+  try {
+    if (encoded.DecompressTo(decoded, static_cast<std::uint32_t>(raw.size())) < 0) return false;
+  } catch (const DOCDRV::CDrvException&) {
+    return false;
+  }
+  const std::uint8_t* data = decoded.GetBuffer(0);
+  // JPEG data starts with its start-of-image marker.
+  if (!data || decoded.GetSize() < 2 || data[0] != 0xFF || data[1] != 0xD8) return false;
+  source.Data().assign(data, data + decoded.GetSize());
+  source.HasDigest = false;
+  Remove(source, "/Filter");
+  Remove(source, "/DecodeParms");
+  keys.AddName(&source, nullptr, "/Filter", "/DCTDecode");
+  image.TakeSourceEncoding(keys);
+  return true;
 }
 
 } // namespace
@@ -97,14 +139,27 @@ std::int32_t RecodeImportedImageData(CPDFImage& image, CPDFKeyStore& keys, bool 
   if (!dict.IsStream() || source.Data().empty()) return 0;
   DOCDRV::CFilterList chain;
   if (!dict.FilterChain(chain)) return 0;
-  bool text = false, lzw = false, packed = false;
+  bool text = false, lzw = false, packed = false, codec = false;
   for (const DOCDRV::TFilterEntry* e = chain.Head(); e; e = e->Next) {
     switch (e->Code) {
       case DOCDRV::dfASCII85Decode: case DOCDRV::dfASCIIHexDecode: text = true; break;
       case DOCDRV::dfLZWDecode: lzw = true; break;
       case DOCDRV::dfFlateDecode: case DOCDRV::dfRunLengthDecode: packed = true; break;
-      default: return 0;  // an image codec, a crypt filter or one the engine cannot decode
+      default:
+        if (!IsImageCodec(e->Code)) return 0;  // a crypt filter or one the engine cannot decode
+        codec = true;
     }
+  }
+  if (codec) {
+    if (!(noLZW && lzw)) return 0;
+    // LZW in front of an image codec cannot stay in output that claims
+    // PDF/A: JPEG data is unwrapped; other chains are decoded and stored
+    // again as a conversion stores them (JPEG or Flate). Data that cannot
+    // be stored anew fails the write rather than keep its LZW.
+    if (UnwrapJPEG(image, keys, dict)) return 1;
+    const std::int32_t rc = image.Recompress();
+    if (rc < 0) throw DOCDRV::CDrvException(rc);
+    return 1;
   }
   const bool textOnly = text && !lzw && !packed;
   if (!textOnly && !(noLZW && lzw)) return 0;

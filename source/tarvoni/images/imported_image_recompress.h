@@ -22,10 +22,13 @@ std::int32_t RecompressImportedJPX(CPDFImportedObject& image, CPDFKeyStore& keys
 // Data of an image taken over from an input file that is stored only with
 // text encodings (ASCIIHex, ASCII85: twice its size or more), or with LZW
 // where the output must not carry it (noLZW, the PDF/A versions), is
-// decoded and stored with Flate. Chains that hold an image codec (DCT,
-// CCITT, JBIG2, JPX), a crypt filter or a filter the engine cannot decode
-// stay as they are, as does data that cannot be decoded. 1 when the data
-// was stored anew, else 0.
+// decoded and stored with Flate. Where noLZW and LZW stands in front of
+// an image codec (DCT, CCITT, JBIG2, JPX), JPEG data is freed of its
+// wrapping and kept, other data is decoded and stored as a conversion
+// stores it (CPDFImage::Recompress); a failure there is thrown. Other
+// chains that hold an image codec, a crypt filter or a filter the engine
+// cannot decode stay as they are, as does data that cannot be decoded.
+// 1 when the data was stored anew, else 0.
 std::int32_t RecodeImportedImageData(CPDFImage& image, CPDFKeyStore& keys, bool noLZW);
 
 } // namespace Tarvoni

@@ -1131,6 +1131,8 @@ TEST(ConformanceConversion, LzwInFrontOfJpegIsStoredAnew) {
   engineobj_test::WriteFile(ppmPath, ppm);
   const std::string jpeg = test_tools::RunTool("pnmtojpeg -quality=95 '" + ppmPath + "'");
   ASSERT_GT(jpeg.size(), 100u);
+  const std::string jpegPath = TmpPath("conversion_lzw_jpeg.jpg");
+  engineobj_test::WriteFile(jpegPath, jpeg);
   const std::string source = OnePageSource(
       "conversion_lzw_jpeg_source.pdf", "q 100 0 0 100 50 50 cm /Im1 Do Q", "",
       "/Resources << /XObject << /Im1 5 0 R >> >>",
@@ -1143,6 +1145,28 @@ TEST(ConformanceConversion, LzwInFrontOfJpegIsStoredAnew) {
   ExpectClean(path, 2);
   EXPECT_EQ(ImageFilters(path), "/DCTDecode\n");
   ExpectSameLook(plain, path, "conversion_lzw_jpeg");
+  // A PDF/A version set without a conversion: the file claims PDF/A all
+  // the same, so the JPEG data is kept without its LZW wrapping, as it was.
+  constexpr std::int32_t pvPDFA_2005 = 14, pvPDFA_2b = 18;
+  for (const std::int32_t version : {pvPDFA_2005, pvPDFA_2b}) {
+    const std::string claimed = TmpPath("conversion_lzw_jpeg_version_" + std::to_string(version) + ".pdf");
+    Tarvoni::CPDF pdf;
+    Import(pdf, source, claimed, true);
+    ASSERT_EQ(pdf.SetPDFVersion(version), 0);
+    ASSERT_EQ(pdf.CloseFile(), 0);
+    EXPECT_TRUE(engineobj_test::QpdfCheck(claimed));
+    EXPECT_EQ(ImageFilters(claimed), "/DCTDecode\n") << version;
+    EXPECT_EQ(PlainFindings(claimed, version == pvPDFA_2005 ? 1 : 2).find("LZW"), std::string::npos) << version;
+    ExpectSameLook(plain, claimed, "conversion_lzw_jpeg_version_" + std::to_string(version));
+    // The JPEG data is the one the file wrapped, byte for byte.
+    EXPECT_EQ(test_tools::RunTool("/usr/bin/python3 -c \"import pikepdf,sys\n"
+                                  "with pikepdf.open(sys.argv[1]) as p:\n"
+                                  " for o in p.objects:\n"
+                                  "  if isinstance(o, pikepdf.Stream) and o.get('/Subtype') == '/Image':\n"
+                                  "   print(o.read_raw_bytes() == open(sys.argv[2], 'rb').read())\" '" +
+                                  claimed + "' '" + jpegPath + "'"),
+              "True\n");
+  }
 }
 
 // Images with alternates: the conversion refuses them unless asked to

@@ -59,6 +59,7 @@ struct T3DProjScale;
 struct T3DViewRef;
 class CPDFMovieActDict;
 class CPDFIconFitDict;
+class CPDFMKDict;
 class CPDFScreenAnnot;
 class CPDFMeasure;
 class CPDFNumberFormat;
@@ -566,8 +567,9 @@ class CPDFFile : public CPDFFileParser {
   std::unique_ptr<CPDF3DNode> Import3DNode(CPDFParsedDict* dict);
   // A view named by its object, index, name or text (/3DV, /DV).
   void Import3DViewRef(CPDFParsedObj* node, std::unique_ptr<T3DViewRef>& slot);
-  // /MK of a screen annotation, with the keys it has no member for.
-  void ReadScreenMK(CPDFParsedObj* value, CPDFScreenAnnot& screen);
+  // /MK of a screen annotation or a field's widget, with the keys it has
+  // no member for; its icons become templates.
+  void ReadAppearanceCharacteristics(CPDFParsedObj* value, std::unique_ptr<CPDFMKDict>& slot);
   // The icon fit of an appearance-characteristics dictionary (/IF).
   void ReadIconFit(CPDFParsedObj* value, std::unique_ptr<CPDFIconFitDict>& slot);
   // The movie activation dictionary (/A of a movie annotation).

@@ -1021,6 +1021,45 @@ TEST(ConformanceConversion, NormalisationChecksTheIconsOfPushButtons) {
   }
 }
 
+// The icon of a push button taken over from an input file is the
+// field's own template: normalisation checks it as it checks the icons of
+// the engine's buttons, and a button whose icon nests q deeper than the
+// limit goes with its field. A sound icon is written back under /MK.
+TEST(ConformanceConversion, NormalisationChecksTheIconsOfImportedPushButtons) {
+  constexpr std::int32_t ctNormalize = 1;
+  constexpr std::uint32_t ifFormFields = 0x1000000;
+  for (const bool deep : {false, true}) {
+    std::string icon = "0 0 1 rg 0 0 20 20 re f";
+    for (int i = 0; deep && i < 30; ++i) icon = "q " + icon + " Q";
+    const std::string stem = std::string("conversion_imported_icon_") + (deep ? "deep" : "plain");
+    const std::string source = OnePageSource(
+        stem + "_source.pdf", "0 0 0 rg 10 180 5 5 re f", "/AcroForm << /Fields [5 0 R] >>", "/Annots [5 0 R]",
+        {
+            {5, "<< /Type /Annot /Subtype /Widget /FT /Btn /Ff 65536 /T (Go) /Rect [50 50 90 90] /F 4 "
+                "/MK << /I 6 0 R /TP 1 >> /AP << /N 7 0 R >> >>"},
+            {6, StreamObject("/Type /XObject /Subtype /Form /BBox [0 0 20 20]", icon)},
+            {7, StreamObject("/Type /XObject /Subtype /Form /BBox [0 0 40 40]", "0 0 1 rg 0 0 40 40 re f")},
+        });
+    const std::string path = TmpPath(stem + ".pdf");
+    Tarvoni::CPDF pdf;
+    ASSERT_EQ(pdf.CreateNewPDFA(path.c_str()), 0);
+    pdf.SetImportFlags(pdf.GetImportFlags() | ifImportAsPage | ifFormFields);
+    ASSERT_GE(pdf.OpenImportFileA(source.c_str(), 0, ""), 0);
+    ASSERT_GT(pdf.ImportPDFFile(1, 1.0, 1.0), 0);
+    pdf.CloseImportFile();
+    ASSERT_GE(pdf.CheckConformance(ctNormalize, 0, nullptr, nullptr, nullptr), 0) << stem;
+    ASSERT_EQ(pdf.CloseFile(), 0);
+    EXPECT_TRUE(engineobj_test::QpdfCheck(path));
+    EXPECT_EQ(test_tools::RunTool("/usr/bin/python3 -c \"import pikepdf,sys\n"
+                                  "with pikepdf.open(sys.argv[1]) as p:\n"
+                                  " for a in p.pages[0].get('/Annots', []):\n"
+                                  "  print(a.MK.TP, isinstance(a.MK.I, pikepdf.Stream))\n"
+                                  " print(len(p.pages[0].get('/Annots', [])))\" '" + path + "'"),
+              deep ? "0\n" : "1 True\n1\n")
+        << stem;
+  }
+}
+
 // With coFlushPages each page is written as soon as it is checked: the
 // file holds the pages before it is closed, and the closed file conforms.
 TEST(ConformanceConversion, FlushedPagesAreWrittenWhileTheyAreChecked) {

@@ -29,11 +29,11 @@ namespace {
 constexpr const char* kAttachIcons[] = {"Graph", "Paperclip", "PushPin", "Tag"};
 } // namespace
 
-void CPDFFile::ReadScreenMK(CPDFParsedObj* value, CPDFScreenAnnot& screen) {
+void CPDFFile::ReadAppearanceCharacteristics(CPDFParsedObj* value, std::unique_ptr<CPDFMKDict>& slot) {
   CPDFParsedDict* dict = AsDict(value);
-  if (!dict || !dict->First || screen.MK) return;
-  screen.MK = std::make_unique<CPDFMKDict>();
-  CPDFMKDict& mk = *screen.MK;
+  if (!dict || !dict->First || slot) return;
+  slot = std::make_unique<CPDFMKDict>();
+  CPDFMKDict& mk = *slot;
   mk.SetUsed();
   // A colour of one, three or four components, or an empty array: none.
   auto color = [this](CPDFParsedObj* k, TAnnotColor& out, bool& given) {
@@ -272,7 +272,7 @@ bool CPDFFile::ImportMediaAnnotKey(CPDFParsedObj* e, CPDFBaseAnnot& annot) {
       } else if (KeyIs(e, "/AA")) {
         ImportTriggerEvents(e, DOCDRV::otAnnotation, screen.AA);
       } else if (KeyIs(e, "/MK")) {
-        ReadScreenMK(value, screen);
+        ReadAppearanceCharacteristics(value, screen.MK);
       } else if (KeyIs(e, "/T")) {
         ReadText(e, screen.T);
       } else {

@@ -94,6 +94,13 @@ CPDFBaseAnnot* CPDFFile::ImportField(CPDFParsedRef* ref, CPDFParsedDict* dict, C
       AddExtraEntry(e, *field);
       continue;
     }
+    // The appearance characteristics become the engine's object, so that
+    // rebuilt appearances and the checks of a button's icons read them.
+    if (KeyIs(e, "/MK") && !field->MK) {
+      ReadAppearanceCharacteristics(Target(e, false), field->MK);
+      if (!field->MK) AddExtraEntry(e, *field);
+      continue;
+    }
     if (ImportCommonAnnotKey(e, *field)) continue;
     if (ImportFieldKey(e, *field)) continue;
     if (ImportSigFieldKey(e, *field)) continue;
@@ -128,8 +135,8 @@ CPDFBaseAnnot* CPDFFile::ImportField(CPDFParsedRef* ref, CPDFParsedDict* dict, C
     if (group && value != m_ButtonValues.end()) group->ImportedValue = value->second;
     // The state is written from the check state.
     if (!box->OnStateName.empty()) box->AS.clear();
-    // /MK stays as the file wrote it; its caption is the mark (often a
-    // ZapfDingbats cross or dot) that a rebuilt appearance must draw.
+    // The caption of /MK is the mark (often a ZapfDingbats cross or dot)
+    // that a rebuilt appearance must draw.
     CPDFParsedDict* mk = AsDict(Target(FindKey(dict->First, "/MK", 3), false));
     CPDFParsedObj* caption = mk ? FindKey(mk->First, "/CA", 3) : nullptr;
     DOCDRV::CString text;

@@ -16,6 +16,7 @@
 #include "tarvoni/document/pdf_object_access.h"
 #include "tarvoni/document/pdf_output.h"
 #include "tarvoni/document/pdf_version.h"
+#include "tarvoni/navigation/structure/pdf_struct_tree.h"
 
 namespace Tarvoni {
 
@@ -174,9 +175,24 @@ void RecodeImportedImages(CPDFImageList& images, CPDFDocument& doc) {
 }
 } // namespace
 
+namespace {
+// PDF/A-1 files hold no array of more than 8191 elements. A structure
+// tree that would write one (a page with more marked content, an element
+// with more kids) cannot be split without changing what it says: it is
+// dropped, as the import drops such a tree, and the log says so.
+void DropStructureTreeBeyondPDFA1Limits(CPDF& pdf) {
+  const CPDFStructTreeRoot* tree = pdf.CurrentStructTree();
+  if (!tree || !IsPDFA1Version(pdf.PDFVersionCode()) || tree->LongestArray() <= kMaxPDFA1ArrayElements) return;
+  pdf.DropStructureTree();
+  pdf.ErrLog().AddMessage("CloseFile", -1,
+                          "Structure Tree contains an array with more than 8191 elements! Tree deleted.", -1, -1);
+}
+} // namespace
+
 std::int32_t CPDF::NumberObjects() {
   CPDFDocument& doc = Doc();
   RecodeImportedImages(Images(), doc);
+  DropStructureTreeBeyondPDFA1Limits(*this);
   BuildAnnotAppearances();
   BuildFieldAppearances();
   RemapFormFonts();

@@ -2,8 +2,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/drv_exception.h"
 #include "tarvoni/annotations/pdf_base_annot.h"
 #include "tarvoni/document/pdf_associated_files.h"
+#include "tarvoni/document/pdf_errors.h"
 #include "tarvoni/document/pdf_object_writer.h"
 #include "tarvoni/document/pdf_output.h"
 #include "tarvoni/document/pdf_separation_info.h"
@@ -101,9 +103,15 @@ void CPDFPage::WriteDict(IObjectWriter& pdf, DOCDRV::CStream& out) {
   if (m_PresSteps && m_PresSteps->IsUsed() && m_PresSteps->GetObjNum() > 0)
     PutF(out, "/PresSteps %R", m_PresSteps->GetObjNum(), 0);
   if (m_AA) m_AA->WriteAA(out);
+  // A PDF/A-1 file holds no array beyond 8191 elements: a page with more
+  // annotations cannot be written as one.
+  const auto written = [](const CPDFBaseAnnot* annot) { return annot->IsUsed() && annot->GetObjNum() > 0; };
+  if (IsPDFA1Version(pdf.PDFVersionCode()) &&
+      static_cast<std::size_t>(std::count_if(m_Annots.begin(), m_Annots.end(), written)) > kMaxPDFA1ArrayElements)
+    throw DOCDRV::CDrvException(kErrArrayTooLarge);
   bool firstAnnot = true;
   for (const CPDFBaseAnnot* annot : m_Annots) {
-    if (!annot->IsUsed() || annot->GetObjNum() <= 0) continue;
+    if (!written(annot)) continue;
     PutF(out, firstAnnot ? "/Annots[%R" : " %R", annot->GetObjNum(), 0);
     firstAnnot = false;
   }

@@ -25,6 +25,7 @@ const TVersionEntry& Entry(std::int32_t code) {
 const char* PDFVersionText(std::int32_t code) noexcept { return Entry(code).text; }
 std::int32_t PDFVersionNumber(std::int32_t code) noexcept { return Entry(code).number; }
 bool IsPDFAVersion(std::int32_t code) noexcept { return code == 14 || (code >= 16 && code <= 22); }
+bool IsPDFA1Version(std::int32_t code) noexcept { return code == pvPDFA_2005 || code == pvPDFA_1a; }
 bool IsPDFXVersion(std::int32_t code) noexcept { return (code >= 10 && code <= 13) || code == 15; }
 
 } // namespace Tarvoni

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace Tarvoni {
@@ -45,6 +46,10 @@ const char* PDFVersionText(std::int32_t code) noexcept;
 std::int32_t PDFVersionNumber(std::int32_t code) noexcept;
 // Codes 14 and 16 to 22.
 bool IsPDFAVersion(std::int32_t code) noexcept;
+// Codes 14 and 16: PDF/A-1, whose files hold no array of more than
+// kMaxPDFA1ArrayElements elements.
+bool IsPDFA1Version(std::int32_t code) noexcept;
+constexpr std::size_t kMaxPDFA1ArrayElements = 8191;
 // Codes 10 to 13 and 15.
 bool IsPDFXVersion(std::int32_t code) noexcept;
 

@@ -16,6 +16,7 @@
 #include "run_tool.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/engine_test_util.h"
+#include "tarvoni/navigation/structure/pdf_struct_tree.h"
 #include "tarvoni/document/pdf_document.h"
 #include "tarvoni/document/pdf_template.h"
 #include "tarvoni/forms/pdf_acro_form.h"
@@ -544,6 +545,72 @@ TEST(ConformanceConversion, AnnotationsDeletedWithTheirThreadAreNotVisitedAgain)
   EXPECT_EQ(heard.find("Print flag of"), std::string::npos) << heard;
   const std::string qdf = pdfa_clauses::QdfText(path);
   for (const char* gone : {"/Polygon", "(Reply)", "/Annots"}) EXPECT_EQ(qdf.find(gone), std::string::npos) << gone;
+}
+
+// PDF/A-1 holds no array beyond 8191 elements. A page with 9000 tagged
+// pieces of content needs one in its parent tree (and its element one in
+// /K), made by the engine or taken over from a file prepared for PDF/A:
+// the PDF/A-1 file goes without the tree and the log says why; PDF/A-2
+// knows no such limit and keeps it.
+TEST(ConformanceConversion, StructureTreesBeyondThePdfA1ArrayLimitGo) {
+  ASSERT_INSTALLED(FileExists(kSRGB), "icc-profiles-free");
+  constexpr int kPieces = 9000;
+  constexpr std::uint32_t ifStructureTree = 0x400, ifPrepareForPDFA = 0x10000000;
+  std::string content, kids, parents;
+  for (int i = 0; i < kPieces; ++i) {
+    content += "/Span << /MCID " + std::to_string(i) + " >> BDC 0 0 1 rg 10 10 1 1 re f EMC\n";
+    kids += std::to_string(i) + " ";
+    parents += "7 0 R ";
+  }
+  const std::string source =
+      OnePageSource("conversion_long_tree_source.pdf", content,
+                    "/StructTreeRoot 5 0 R /MarkInfo << /Marked true >>", "/StructParents 0",
+                    {{5, "<< /Type /StructTreeRoot /K [7 0 R] /ParentTree 6 0 R /ParentTreeNextKey 1 >>"},
+                     {6, "<< /Nums [0 [" + parents + "]] >>"},
+                     {7, "<< /Type /StructElem /S /P /P 5 0 R /Pg 3 0 R /K [" + kids + "] >>"}});
+  auto logged = [](Tarvoni::CPDF& pdf) {
+    for (std::int32_t i = 0; i < pdf.ErrLog().Count(); ++i)
+      if (const DOCDRV::TErrLogEntry* e = pdf.ErrLog().Entry(i);
+          e && e->Message && std::string(e->Message).find("more than 8191 elements! Tree deleted.") != std::string::npos)
+        return true;
+    return false;
+  };
+  for (const bool imported : {false, true}) {
+    for (const auto& [type, part] : {std::pair<std::int32_t, int>{ctPDFA_1b, 1}, {ctPDFA_2b, 2}}) {
+      const std::string name = std::string("conversion_long_tree_") + (imported ? "imported_" : "engine_") +
+                               std::to_string(part);
+      const std::string path = TmpPath(name + ".pdf");
+      Tarvoni::CPDF pdf;
+      ASSERT_EQ(pdf.CreateNewPDFA(path.c_str()), 0);
+      if (imported) {
+        pdf.SetImportFlags(pdf.GetImportFlags() | ifImportAsPage | ifStructureTree | ifPrepareForPDFA);
+        ASSERT_GE(pdf.OpenImportFileA(source.c_str(), 0, ""), 0);
+        ASSERT_GT(pdf.ImportPDFFile(1, 1.0, 1.0), 0);
+        pdf.CloseImportFile();
+      } else {
+        ASSERT_EQ(pdf.CreateStructureTree(), 0);
+        ASSERT_EQ(pdf.Append(), 0);
+        ASSERT_EQ(pdf.OpenTagA(Tarvoni::btP, nullptr, nullptr, nullptr), 0);
+        for (int i = 0; i < kPieces; ++i) {
+          ASSERT_EQ(pdf.OpenTagA(Tarvoni::btSpan, nullptr, nullptr, nullptr), 0);
+          ASSERT_EQ(pdf.Rectangle(10, 10, 1, 1, 3), 0);
+          ASSERT_EQ(pdf.CloseTag(), 0);
+        }
+        ASSERT_EQ(pdf.CloseTag(), 0);
+        ASSERT_EQ(pdf.EndPage(), 0);
+      }
+      const std::int32_t rc = pdf.CheckConformance(type, coDefault, nullptr, nullptr, nullptr);
+      ASSERT_GE(rc, 0) << name;
+      if (rc > 0) {
+        ASSERT_GE(pdf.AddOutputIntentA(kSRGB), 0);
+      }
+      ASSERT_EQ(pdf.CloseFile(), 0) << name;
+      ExpectClean(path, part);
+      const bool kept = pdfa_clauses::QdfText(path).find("/StructTreeRoot") != std::string::npos;
+      EXPECT_EQ(kept, part != 1) << name;
+      EXPECT_EQ(logged(pdf), part == 1) << name;
+    }
+  }
 }
 
 // Interpolation is a rendering hint the archive formats forbid. An inline

@@ -24,8 +24,9 @@
 //     embedded file has /AFRelationship and is listed in an /AF array, and
 //     an invoice the XMP names (zf:DocumentFileName) is carried that way;
 //   limits: integers, names, strings, dictionaries and arrays within the
-//     PDF/A sizes, content numbers within 32767 (PDF/A-1), q nested at
-//     most 28 deep;
+//     PDF/A sizes (no array beyond 8191 elements in PDF/A-1, also one held
+//     in place under a link such as a structure element's /K), content
+//     numbers within 32767 (PDF/A-1), q nested at most 28 deep;
 //   images and XObjects: no LZW filter, no image or inline image asking
 //     for interpolation, no image with alternates, no PostScript XObject; no page thumbnail (the
 //     conversion drops them); the actions of presentation steps follow

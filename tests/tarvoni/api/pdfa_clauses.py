@@ -382,10 +382,15 @@ class Checker:
             for key in keys:
                 if len(key.encode("latin-1", "replace")) > 128:
                     self.fail("limits", "name longer than 127 bytes in %s" % where)
+                child = value.get(key)
                 if key in ("/Parent", "/P", "/Prev", "/Next", "/First", "/Last", "/Dest", "/D", "/StructParents",
                            "/Pg", "/K", "/ParentTree"):
+                    # Links are not followed, but an array held in place
+                    # (a structure element's /K) is still one array.
+                    if (self.part == 1 and isinstance(child, Array) and not child.is_indirect
+                            and len(child) > 8191):
+                        self.fail("limits", "array of %d elements in %s" % (len(child), where))
                     continue
-                child = value.get(key)
                 if isinstance(child, (Dictionary, Array, Stream)) and child.is_indirect:
                     continue
                 self.check_value(child, where, depth + 1)

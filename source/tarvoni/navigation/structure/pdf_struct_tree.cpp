@@ -11,7 +11,9 @@
 #include "tarvoni/document/engine_errors.h"
 #include "tarvoni/document/pdf_object_writer.h"
 #include "tarvoni/document/pdf_output.h"
+#include "tarvoni/document/pdf_errors.h"
 #include "tarvoni/document/pdf_template.h"
+#include "tarvoni/document/pdf_version.h"
 
 namespace Tarvoni {
 
@@ -365,8 +367,22 @@ void CPDFStructTreeRoot::WriteIDTree(IObjectWriter& pdf, DOCDRV::CStream& out) {
   Put(out, "]>>");
 }
 
+std::size_t CPDFStructTreeRoot::LongestArray() const noexcept {
+  std::size_t longest = m_K.size(), ids = 0;
+  for (const auto& element : m_Elements) {
+    longest = std::max(longest, element->Kids.size() + (element->MCID >= 0 ? 1u : 0u));
+    if (!element->ID.empty()) ++ids;
+  }
+  for (const auto& parents : m_Parents) longest = std::max(longest, parents->Elements.size());
+  return std::max(longest, 2 * ids);
+}
+
 void CPDFStructTreeRoot::Write(IObjectWriter& pdf, DOCDRV::CStream& out) {
   if (IsWritten() || !IsUsed() || GetObjNum() <= 0) return;
+  // The writer of a PDF/A-1 file drops such a tree before it numbers the
+  // objects; one that still gets here must not end in the file.
+  if (IsPDFA1Version(pdf.PDFVersionCode()) && LongestArray() > kMaxPDFA1ArrayElements)
+    throw DOCDRV::CDrvException(kErrArrayTooLarge);
   SetWritten();
   const std::int32_t number = GetObjNum();
   pdf.WriteObjHeader(out, number, 0);

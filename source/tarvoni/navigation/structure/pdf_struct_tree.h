@@ -192,8 +192,15 @@ class CPDFStructTreeRoot : public DOCDRV::CBaseObject {
   // The root, its key tree, then the parent tree with its values; elements
   // number themselves with the root's /K walk.
   std::int32_t AssignObjNumbers(std::int32_t next, bool mark, bool numberPass) override;
-  // The root, its elements and the parent tree.
+  // The root, its elements and the parent tree. In PDF/A-1 output a tree
+  // that would write an array beyond 8191 elements throws 0xDFFFFE29.
   void Write(IObjectWriter& pdf, DOCDRV::CStream& out);
+  // The most elements one array of the tree can take when written: the
+  // root's or an element's /K, the marked content of one page or form in
+  // the parent tree, the leaf of the ID tree (two entries per ID). An
+  // element's kids are all counted, whether or not their targets are
+  // written. The parent tree's own arrays are split into kids by size.
+  std::size_t LongestArray() const noexcept;
 
  private:
   CPDFStructParents& ParentsOf(CPDFTemplate& content);

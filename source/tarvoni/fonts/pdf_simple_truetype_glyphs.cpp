@@ -85,14 +85,18 @@ std::uint32_t SimpleTrueTypeGlyph(DRV_FONT::IFont* font, DRV_FONT::IGlyphManager
   return glyph;
 }
 
+std::int32_t NoCmapCodeGlyph(DRV_FONT::IFont* font, const TGlyphsByName& names, std::uint32_t numGlyphs,
+                             std::uint8_t code) {
+  std::string buffer;
+  const char* name = names.empty() ? nullptr : CodeGlyphName(font, code, buffer);
+  const auto named = name ? names.find(name) : names.end();
+  if (named != names.end() && named->second != 0 && named->second < numGlyphs) return named->second;
+  return code == 0 || code >= numGlyphs ? -1 : code;
+}
+
 bool NoCmapCodeLacksGlyph(DRV_FONT::IFont* font, const TGlyphsByName& names, std::uint32_t numGlyphs,
                           std::uint8_t code) {
-  if (names.empty()) return false;
-  std::string buffer;
-  const char* name = CodeGlyphName(font, code, buffer);
-  const auto named = name ? names.find(name) : names.end();
-  if (named != names.end() && named->second != 0) return false;
-  return code == 0 || code >= numGlyphs;
+  return !names.empty() && NoCmapCodeGlyph(font, names, numGlyphs, code) < 0;
 }
 
 } // namespace Tarvoni

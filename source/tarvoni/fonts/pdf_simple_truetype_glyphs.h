@@ -37,10 +37,17 @@ const char* CodeGlyphName(DRV_FONT::IFont* font, std::uint8_t code, std::string&
 std::uint32_t SimpleTrueTypeGlyph(DRV_FONT::IFont* font, DRV_FONT::IGlyphManager& map, const TGlyphsByName& names,
                                   std::uint8_t code);
 
+// The glyph of a code of a simple font whose TrueType program has no cmap
+// table: the glyph its name has among the post table names, else the code
+// taken as a glyph id (as the renderer takes it); -1 when neither gives a
+// glyph other than .notdef.
+std::int32_t NoCmapCodeGlyph(DRV_FONT::IFont* font, const TGlyphsByName& names, std::uint32_t numGlyphs,
+                             std::uint8_t code);
+
 // Whether a code of a simple font whose TrueType program has no cmap table
-// lacks its glyph: its glyph name is looked up in the post table names,
-// else the code is taken as a glyph id. Without names each reader guesses
-// in its own way: no glyph is judged missing.
+// lacks its glyph by NoCmapCodeGlyph. Without names each reader guesses in
+// its own way: no glyph is judged missing (a conversion gives the program
+// a cmap table first and judges by it).
 bool NoCmapCodeLacksGlyph(DRV_FONT::IFont* font, const TGlyphsByName& names, std::uint32_t numGlyphs,
                           std::uint8_t code);
 

@@ -523,12 +523,12 @@ bool CFontGlyphStore::LacksGlyph(DRV_FONT::IFont* font, const std::uint8_t* code
   // font the engine embeds for its own text is another matter.
   if (!e->Embedded || e->EngineComposite) return false;
   // A simple TrueType program without cmap table has its codes resolved
-  // by the glyph names of its post table, or taken as glyph ids: a code
-  // lacks its glyph when neither finds one. Without names each reader
-  // guesses in its own way: no glyph is judged missing.
+  // by the glyph names of its post table, or taken as glyph ids, as the
+  // cmap table a conversion gives it says: a code lacks its glyph when
+  // neither finds one.
   if (e->NoCmap) {
     if (length != 1 || !e->TrueType) return false;
-    return NoCmapCodeLacksGlyph(font, e->GlyphsByName, e->TrueType->NumGlyphs(), code[0]);
+    return NoCmapCodeGlyph(font, e->GlyphsByName, e->TrueType->NumGlyphs(), code[0]) < 0;
   }
   std::uint32_t glyph = 0;
   if (!GlyphOfCode(font, *e, code, length, glyph)) return true;
@@ -542,6 +542,17 @@ bool CFontGlyphStore::LacksGlyph(DRV_FONT::IFont* font, const std::uint8_t* code
     }
     default: return false;
   }
+}
+
+bool CFontGlyphStore::NoCmapCodeGlyphs(DRV_FONT::IFont* font, std::int32_t (&glyphs)[256]) {
+  if (!font || font->GetFontType() == DRV_FONT::ftType3 || font->GetFontType() == DRV_FONT::ftType0) return false;
+  const CPDFFontDescriptor* descriptor = font->GetFontDescriptor();
+  if (!descriptor || !descriptor->FontFile) return false;
+  TFontEntry* e = Entry(font);
+  if (!e->Embedded || e->EngineComposite || !e->NoCmap || !e->TrueType) return false;
+  for (std::uint32_t code = 0; code < 256; ++code)
+    glyphs[code] = NoCmapCodeGlyph(font, e->GlyphsByName, e->TrueType->NumGlyphs(), static_cast<std::uint8_t>(code));
+  return true;
 }
 
 bool CFontGlyphStore::Outline(DRV_FONT::IFont* font, const std::uint8_t* code, std::uint32_t length,

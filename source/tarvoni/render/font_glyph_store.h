@@ -49,6 +49,11 @@ class CFontGlyphStore : public CGlyphSource {
   // code finds no glyph or the program's .notdef. False for fonts without
   // program of their own, Type 3 fonts and fonts the engine made.
   bool LacksGlyph(DRV_FONT::IFont* font, const std::uint8_t* code, std::uint32_t length);
+  // A simple font whose embedded TrueType program has no cmap table: the
+  // glyph of each code by NoCmapCodeGlyph (-1 for none), the glyphs a
+  // conversion writes into the cmap table it gives the program; false
+  // for any other font. LacksGlyph judges such fonts by the same glyphs.
+  bool NoCmapCodeGlyphs(DRV_FONT::IFont* font, std::int32_t (&glyphs)[256]);
 
   // Called before a page is drawn with the store: fonts are checked again
   // on their next use (a font whose program was replaced is read again),

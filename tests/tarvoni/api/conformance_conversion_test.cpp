@@ -896,6 +896,25 @@ std::string WithoutTable(std::string program, const char* tag) {
   return program;
 }
 
+// The program with its glyph count (maxp) and its count of horizontal
+// metrics (hhea) cut down to n: a program of n glyphs to readers.
+std::string WithGlyphCount(std::string program, unsigned n) {
+  const auto u16 = [&](std::size_t at) {
+    return static_cast<unsigned>(static_cast<unsigned char>(program[at]) << 8 | static_cast<unsigned char>(program[at + 1]));
+  };
+  const auto put16 = [&](std::size_t at, unsigned v) {
+    program[at] = static_cast<char>(v >> 8);
+    program[at + 1] = static_cast<char>(v & 0xFF);
+  };
+  for (unsigned i = 0; program.size() >= 12 && i < u16(4); ++i) {
+    const std::size_t entry = 12 + 16 * static_cast<std::size_t>(i);
+    const std::size_t at = static_cast<std::size_t>(u16(entry + 8)) << 16 | u16(entry + 10);
+    if (program.compare(entry, 4, "maxp") == 0) put16(at + 4, n);
+    if (program.compare(entry, 4, "hhea") == 0 && u16(at + 34) > n) put16(at + 34, n);
+  }
+  return program;
+}
+
 // Glyphs the font lacks where the first conversions left them: vertical
 // text, text in the glyph procedure of a Type 3 font, and a simple
 // TrueType font whose program has no cmap table (its codes are glyph ids).
@@ -965,10 +984,22 @@ TEST(ConformanceConversion, GlyphsTheFontLacksGoFromEveryKindOfText) {
                 widths + "] /FontDescriptor 7 0 R >>"},
         {7, descriptor}};
     cases.push_back({"no_cmap", "BT /F1 30 Tf 20 100 Td (\\044\\000\\045) Tj ET", objects, "240025", "24"});
+    // A symbolic font whose program has neither cmap table nor glyph names
+    // (no post table) and 100 glyphs: code 200 can be no glyph. The program
+    // gets the table its codes are read by, without code 200. With an
+    // encoding, whose names would decide, the conversion is refused.
+    objects[1].Body.replace(objects[1].Body.find("/Flags 32"), 9, "/Flags 4");
+    cases.push_back({"no_names", "BT /F1 30 Tf 20 100 Td (\\044\\310\\045) Tj ET", objects, "24c825", "24"});
+    objects[0].Body.replace(objects[0].Body.find("/FirstChar"), 0, "/Encoding /WinAnsiEncoding ");
+    cases.push_back({"no_names_encoded", "BT /F1 30 Tf 20 100 Td (\\044\\310\\045) Tj ET", objects, "24c825", ""});
   }
+  const std::string noNames = WithGlyphCount(WithoutTable(WithoutTable(program, "cmap"), "post"), 100);
   for (TCase& c : cases) {
     const std::string stem = std::string("conversion_lacking_") + c.Name;
-    const std::string font = std::string(c.Name) == "no_cmap" ? WithoutTable(program, "cmap") : program;
+    const std::string name = c.Name;
+    const std::string font = name == "no_cmap" ? WithoutTable(program, "cmap")
+                             : name.compare(0, 8, "no_names") == 0 ? noNames
+                                                                   : program;
     c.Objects.push_back({8, StreamObject("", font)});
     const std::string resources = std::string(c.Name) == "type3" ? "/Resources << /Font << /T3 9 0 R >> >>"
                                                                    : "/Resources << /Font << /F1 5 0 R >> >>";
@@ -977,6 +1008,10 @@ TEST(ConformanceConversion, GlyphsTheFontLacksGoFromEveryKindOfText) {
     ASSERT_NE(shownStrings(plain).find(c.Lacking), std::string::npos) << c.Name;
     const std::string path = TmpPath(stem + "_2.pdf");
     const std::int32_t rc = ImportAndConvert(source, path, ctPDFA_2b, coDefault, true);
+    // The fonts without cmap table are converted, but for the encoded one.
+    if (name.compare(0, 3, "no_") == 0) {
+      EXPECT_EQ(rc < 0, name == "no_names_encoded") << c.Name;
+    }
     if (rc < 0) {
       EXPECT_EQ(U(rc), 0xDFFFFECBu) << c.Name;
       continue;

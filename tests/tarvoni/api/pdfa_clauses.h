@@ -27,6 +27,8 @@
 //     PDF/A sizes (no array beyond 8191 elements in PDF/A-1, also one held
 //     in place under a link such as a structure element's /K), content
 //     numbers within 32767 (PDF/A-1), q nested at most 28 deep;
+//   fonts: the TrueType program of a simple font has a cmap table, that
+//     of a symbolic font a (3,0) subtable or a single one;
 //   images and XObjects: no LZW filter, no image or inline image asking
 //     for interpolation, no image with alternates, no PostScript XObject; no page thumbnail (the
 //     conversion drops them); the actions of presentation steps follow
@@ -34,8 +36,9 @@
 //   with the source of a conversion: every page keeps the default colour
 //     spaces its source page had;
 //   glyphs: text in a composite TrueType font whose codes are its glyph
-//     ids shows no .notdef and no glyph beyond the program (PDF/A-1: text
-//     that is rendered; PDF/A-2 and 3: invisible text too).
+//     ids, or in a symbolic simple TrueType font read through its (3,0)
+//     subtable, shows no .notdef and no glyph beyond the program (PDF/A-1:
+//     text that is rendered; PDF/A-2 and 3: invisible text too).
 // qpdf --check and pikepdf both confirm that the file is not encrypted.
 
 #include <cstdint>

@@ -447,13 +447,104 @@ class Checker:
             self.glyph_counts[key] = count
         return self.glyph_counts[key]
 
+    @staticmethod
+    def sfnt_tables(data):
+        """The tables of a TrueType program by tag."""
+        tables = {}
+        count = int.from_bytes(data[4:6], "big") if len(data) >= 12 else 0
+        for i in range(count):
+            entry = data[12 + 16 * i: 28 + 16 * i]
+            if len(entry) == 16:
+                offset, length = int.from_bytes(entry[8:12], "big"), int.from_bytes(entry[12:16], "big")
+                tables[bytes(entry[:4])] = data[offset: offset + length]
+        return tables
+
+    @staticmethod
+    def cmap_subtables(cmap):
+        """(platform, encoding, subtable bytes) of a cmap table."""
+        count = int.from_bytes(cmap[2:4], "big") if len(cmap) >= 4 else 0
+        out = []
+        for i in range(count):
+            record = cmap[4 + 8 * i: 12 + 8 * i]
+            if len(record) == 8:
+                offset = int.from_bytes(record[4:8], "big")
+                out.append((int.from_bytes(record[0:2], "big"), int.from_bytes(record[2:4], "big"), cmap[offset:]))
+        return out
+
+    @staticmethod
+    def format4_glyph(sub, unicode):
+        """The glyph of a character in a format 4 subtable; 0 for none."""
+        if len(sub) < 14 or int.from_bytes(sub[0:2], "big") != 4:
+            return 0
+        n = int.from_bytes(sub[6:8], "big") // 2
+        word = lambda at: int.from_bytes(sub[at: at + 2], "big")
+        for s in range(n):
+            end, start = word(14 + 2 * s), word(16 + 2 * n + 2 * s)
+            if unicode > end:
+                continue
+            if unicode < start:
+                return 0
+            delta, offset = word(16 + 4 * n + 2 * s), word(16 + 6 * n + 2 * s)
+            if offset == 0:
+                return (unicode + delta) & 0xFFFF
+            glyph = word(16 + 6 * n + 2 * s + offset + 2 * (unicode - start))
+            return (glyph + delta) & 0xFFFF if glyph else 0
+        return 0
+
+    def simple_truetype(self, font):
+        """For a simple TrueType font with an embedded program: (its tables,
+        its descriptor flags); None for any other font."""
+        if not isinstance(font, Dictionary) or font.get("/Subtype") != Name.TrueType:
+            return None
+        descriptor = font.get("/FontDescriptor")
+        program = descriptor.get("/FontFile2") if isinstance(descriptor, Dictionary) else None
+        if not isinstance(program, Stream):
+            return None
+        key = ("simple", program.objgen)
+        if key not in self.glyph_counts:
+            self.glyph_counts[key] = self.sfnt_tables(program.read_bytes())
+        return self.glyph_counts[key], int(descriptor.get("/Flags", 0))
+
+    def check_truetype_cmaps(self):
+        """ISO 19005-1 6.3.7 / 19005-2 6.2.11.6: the TrueType program of a
+        simple font has a cmap table; that of a symbolic one has a single
+        subtable or a (3,0) one."""
+        for obj in self.pdf.objects:
+            found = self.simple_truetype(obj)
+            if found is None:
+                continue
+            tables, flags = found
+            subtables = self.cmap_subtables(tables.get(b"cmap", b""))
+            if not subtables:
+                self.fail("fonts", "TrueType program of font %d without cmap table" % obj.objgen[0])
+            elif flags & 4 and len(subtables) > 1 and not any(p == 3 and e == 0 for p, e, _ in subtables):
+                self.fail("fonts", "symbolic TrueType font %d without (3,0) cmap subtable" % obj.objgen[0])
+
+    def simple_glyph_lookup(self, font):
+        """For a symbolic simple TrueType font whose program has a (3,0)
+        format 4 subtable: (glyph of a code, as readers look it up with and
+        without the U+F000 offset; the glyph count). None otherwise."""
+        found = self.simple_truetype(font)
+        if found is None or not found[1] & 4:
+            return None
+        tables, _ = found
+        maxp = tables.get(b"maxp", b"")
+        subs = [sub for p, e, sub in self.cmap_subtables(tables.get(b"cmap", b"")) if (p, e) == (3, 0)]
+        if len(maxp) < 6 or not subs:
+            return None
+        lookup = lambda code: self.format4_glyph(subs[0], 0xF000 + code) or self.format4_glyph(subs[0], code)
+        return lookup, int.from_bytes(maxp[4:6], "big")
+
     def check_shown_glyphs(self, font, mode, operands, where):
         """ISO 19005-1 6.3.5 / 19005-2 6.2.11.4.1 and 6.2.11.8: text shows
         only glyphs its embedded program defines, and never its .notdef
         glyph. PDF/A-1 asks this of rendered text only; PDF/A-2 and 3 of
         every text-showing operator, invisible text (mode 3) included."""
+        if mode == 3 and self.part == 1:
+            return
         count = self.glyph_count(font)
-        if count is None or (mode == 3 and self.part == 1):
+        simple = self.simple_glyph_lookup(font) if count is None else None
+        if count is None and simple is None:
             return
         strings = []
         for value in operands:
@@ -462,6 +553,13 @@ class Checker:
             elif isinstance(value, pikepdf.String):
                 strings.append(bytes(value))
         for data in strings:
+            if simple is not None:
+                lookup, glyphs = simple
+                for code in data:
+                    glyph = lookup(code)
+                    if glyph == 0 or glyph >= glyphs:
+                        self.fail("glyphs", "code %d without glyph shown in %s" % (code, where))
+                continue
             for i in range(0, len(data) - 1, 2):
                 glyph = data[i] << 8 | data[i + 1]
                 if glyph == 0 or glyph >= count:
@@ -553,6 +651,7 @@ class Checker:
             if "/OCProperties" in self.pdf.Root:
                 self.fail("layers", "optional content in PDF/A-1")
         self.check_attachments(xmp)
+        self.check_truetype_cmaps()
         self.check_streams()
         self.check_thumbnails()
         if self.source:

@@ -92,6 +92,7 @@ constexpr std::int32_t kConformanceUnknown = Code(0xDFFFFF97);
 constexpr std::int32_t kColorantNamesChanged = Code(0xFDFFFE22);
 constexpr std::int32_t kAppEvents = Code(0xFBFFFE23);
 constexpr std::int32_t kIncompatibleGlyphMetrics = Code(0xDFFFFE69);
+constexpr std::int32_t kMissingGlyph = Code(0xDFFFFECB);
 constexpr std::int32_t kNumberLimit = Code(0xDFFFFE82);
 constexpr std::int32_t kNestingLimit = Code(0xDFFFFE80);
 constexpr std::int32_t kPresentations = Code(0xDFFFFE1D);

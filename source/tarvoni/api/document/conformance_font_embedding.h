@@ -39,6 +39,13 @@ std::int32_t EmbedTrueTypeProgram(CPDF& pdf, DRV_FONT::IFont& font, const char* 
 // found; 0 when embedded, -1 when no face or no usable program was found.
 std::int32_t EmbedInstalledTrueType(CPDF& pdf, DRV_FONT::IFont& font);
 
+// Gives the TrueType program of an imported simple font without /Encoding,
+// which has no cmap table, the table readers look its codes up in: a
+// symbol subtable in which each code reaches glyphs[code] (-1: none), and
+// marks the font symbolic. 0 when done, -1 when the font has an encoding
+// or its program cannot be read or already has a cmap table.
+std::int32_t GiveProgramCodeCmap(CPDF& pdf, DRV_FONT::IFont& font, const std::int32_t (&glyphs)[256]);
+
 // Pieces both embeddings share: the descriptor an imported font dictionary
 // refers to (null when it has none of its own), a new object the document
 // owns, a descriptor made for a font that had none, and the program entry

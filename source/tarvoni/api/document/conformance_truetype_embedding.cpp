@@ -35,6 +35,7 @@ using DRV_FONT::PutU16;
 using DRV_FONT::PutU32;
 
 constexpr std::int32_t kTrueTypeNonsymbolic = 32;
+constexpr std::int32_t kTrueTypeSymbolic = 4;
 
 // Largest program read: anything bigger is not a font to embed whole.
 constexpr std::size_t kMaxTrueTypeProgram = 64u << 20;
@@ -195,7 +196,86 @@ const CHostFont* FindInstalledFace(CPDF& pdf, const DRV_FONT::IFont& font, const
   return nullptr;
 }
 
+// A cmap table of one (3,0) format 4 subtable: the code c reaches, as
+// U+F000 + c, the glyph of glyphs[c]; codes without glyph (-1) reach none.
+// Readers look the codes of a symbolic font up there, with and without the
+// U+F000 offset.
+std::vector<std::uint8_t> SymbolCmap(const std::int32_t (&glyphs)[256]) {
+  struct TSegment {
+    std::uint16_t Start, End, Delta;
+  };
+  std::vector<TSegment> segments;
+  for (std::uint32_t code = 0; code < 256; ++code) {
+    if (glyphs[code] <= 0 || glyphs[code] > 0xFFFF) continue;
+    const auto unicode = static_cast<std::uint16_t>(0xF000 + code);
+    const auto delta = static_cast<std::uint16_t>(glyphs[code] - unicode);
+    if (!segments.empty() && segments.back().End + 1 == unicode && segments.back().Delta == delta)
+      segments.back().End = unicode;
+    else
+      segments.push_back({unicode, unicode, delta});
+  }
+  segments.push_back({0xFFFF, 0xFFFF, 1});  // the closing segment, to the missing glyph
+  const auto count = static_cast<std::uint16_t>(segments.size());
+  std::uint16_t range = 2, selector = 0;
+  while (range * 2 <= count * 2) range = static_cast<std::uint16_t>(range * 2), ++selector;
+  const std::uint32_t length = 16 + 8u * count;
+  std::vector<std::uint8_t> table(12 + length, 0);
+  PutU16(table.data() + 2, 1);        // one subtable
+  PutU16(table.data() + 4, 3);        // Microsoft
+  PutU16(table.data() + 6, 0);        // symbol
+  PutU32(table.data() + 8, 12);       // right after the directory
+  std::uint8_t* sub = table.data() + 12;
+  PutU16(sub, 4);
+  PutU16(sub + 2, static_cast<std::uint16_t>(length));
+  PutU16(sub + 6, static_cast<std::uint16_t>(count * 2));
+  PutU16(sub + 8, range);
+  PutU16(sub + 10, selector);
+  PutU16(sub + 12, static_cast<std::uint16_t>(count * 2 - range));
+  for (std::uint16_t i = 0; i < count; ++i) {
+    PutU16(sub + 14 + 2 * i, segments[i].End);
+    PutU16(sub + 16 + 2 * count + 2 * i, segments[i].Start);
+    PutU16(sub + 16 + 4 * count + 2 * i, segments[i].Delta);
+    // idRangeOffset stays 0: the glyph is the code plus the delta.
+  }
+  return table;
+}
+
 } // namespace
+
+std::int32_t GiveProgramCodeCmap(CPDF& pdf, DRV_FONT::IFont& font, const std::int32_t (&glyphs)[256]) {
+  auto* simple = dynamic_cast<CPDFAnsiFontBase*>(&font);
+  if (!simple) return -1;
+  // The codes of a font with an encoding reach their glyphs through the
+  // names it gives them: no table of codes can answer for those.
+  auto* copy = dynamic_cast<CPDFImportedObject*>(simple->DocumentCopy().Copy());
+  if (!copy || !CImportedValue::Of(copy).Get("/Encoding").IsNone()) return -1;
+  CPDFImportedObject* descriptor = ImportedFontDescriptor(*copy);
+  if (!descriptor) return -1;
+  const CImportedValue written = CImportedValue::Of(descriptor);
+  std::vector<std::uint8_t> file;
+  std::vector<TSfntTable> tables;
+  if (!written.Get("/FontFile2").DecodedData(file) || !ReadSfntTables(file, tables) || FindTable(tables, "cmap"))
+    return -1;
+  TSfntTable cmap;
+  cmap.Tag = TagOf("cmap");
+  cmap.Data = SymbolCmap(glyphs);
+  // The directory stays sorted by tag.
+  const auto at = std::find_if(tables.begin(), tables.end(), [&](const TSfntTable& t) { return t.Tag > cmap.Tag; });
+  tables.insert(at, std::move(cmap));
+  std::vector<std::uint8_t> program = WriteSfnt(tables);
+  const auto length1 = static_cast<std::int32_t>(program.size());
+  const auto flags = static_cast<std::int32_t>(written.Get("/Flags").Number(0));
+  CPDFKeyStore& keys = pdf.Doc().Keys;
+  CPDFImportedObject* stream = AdoptImportedObject(pdf, CPDFImportedObject::kStream);
+  stream->Data() = std::move(program);
+  keys.AddInteger(stream, nullptr, "/Length1", length1);
+  SetImportedFontProgram(*descriptor, "/FontFile2", stream, keys);
+  // The table is a symbol table: the font says so.
+  while (descriptor->RemoveKey("/Flags", 6)) {
+  }
+  keys.AddInteger(descriptor, nullptr, "/Flags", (flags & ~kTrueTypeNonsymbolic) | kTrueTypeSymbolic);
+  return 0;
+}
 
 std::int32_t EmbedInstalledTrueType(CPDF& pdf, DRV_FONT::IFont& font) {
   auto* simple = dynamic_cast<CPDFAnsiFontBase*>(&font);

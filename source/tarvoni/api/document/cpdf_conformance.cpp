@@ -18,6 +18,7 @@
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/document/conformance_annots.h"
 #include "tarvoni/api/document/conformance_checks.h"
+#include "tarvoni/api/document/conformance_font_embedding.h"
 #include "tarvoni/document/engine_errors.h"
 #include "tarvoni/colour/pdf_color_value.h"
 #include "tarvoni/colour/pdf_colorspace.h"
@@ -371,6 +372,8 @@ class CConformanceRun {
   // forbids embedding cannot be part of the file, and a replacement whose
   // glyph metrics do not fit the text cannot stand in for its font.
   std::int32_t CheckFonts() {
+    std::int32_t rc = GiveNoCmapProgramsTheirTable();
+    if (rc < 0) return rc;
     std::vector<DRV_FONT::IFont*> fonts;
     for (std::int32_t i = 0; i < m_PDF.m_FontManager.FontCount(); ++i) fonts.push_back(m_PDF.m_FontManager.FontAt(i));
     fonts.insert(fonts.end(), m_Doc.ImportedFonts.begin(), m_Doc.ImportedFonts.end());
@@ -386,6 +389,20 @@ class CConformanceRun {
       const CPDFFontDescriptor* descriptor = font->IsImported() ? font->GetFontDescriptor() : nullptr;
       if (descriptor && descriptor->FontFile && last == font) continue;
       if (font->ProhibitsEmbedding() && (embeds || !noEmbedding)) return kEmbeddingNotAllowed;
+    }
+    return 0;
+  }
+
+  // A simple TrueType program without cmap table leaves each reader to
+  // guess how its codes reach glyphs. It gets the table the text was
+  // judged by (the codes no glyph answers are gone from the text); a font
+  // whose encoding names its codes cannot be given one: the run ends.
+  std::int32_t GiveNoCmapProgramsTheirTable() {
+    if (m_State.Type == ctNormalize) return 0;
+    for (DRV_FONT::IFont* font : m_Doc.ImportedFonts) {
+      std::int32_t glyphs[256];
+      if (!font || !font->IsUsed() || !m_Glyphs.NoCmapCodeGlyphs(font, glyphs)) continue;
+      if (GiveProgramCodeCmap(m_PDF, *font, glyphs) < 0) return kMissingGlyph;
     }
     return 0;
   }

@@ -227,7 +227,9 @@ void CPDFBaseField::WriteFieldCommon(IObjectWriter& pdf, DOCDRV::CStream& out, s
     const bool borderColor = MK && MK->BorderColor.Value != kAnnotNoColor;
     const bool backColor = MK && MK->BackColor.Value != kAnnotNoColor;
     const bool raised = Border.Style == bsBevelled || Border.Style == bsInset || Border.Style == bsUserDefined;
-    if (borderColor || (raised && backColor)) WriteFieldBorder(out, Border);
+    // A field taken over from a file keeps the /BS it came with.
+    const bool keptBorder = FindKey("/BS", 3) != nullptr;
+    if (!keptBorder && (borderColor || (raised && backColor))) WriteFieldBorder(out, Border);
   }
   if (!Contents.IsEmpty()) pdf.WriteStringKey(out, "/Contents", Contents, number);
   AssociatedFiles.WriteKey(out);

@@ -245,8 +245,12 @@ bool CFontGlyphStore::LoadEmbeddedProgram(DRV_FONT::IFont* font, CPDFFontFile& f
     if (!data || size < 4 || size > kMaxProgramSize) return false;
     e.Program.assign(data, data + size);
     e.Stream.AttachBuffer(e.Program.data(), size);
-    const bool trueType = file.FileKind == CPDFFontFile::fkTrueType ||
-                          (size >= 4 && (std::memcmp(data, "\0\1\0\0", 4) == 0 || std::memcmp(data, "true", 4) == 0));
+    // OpenType data with CFF outlines is read as such whatever stream holds
+    // it (a TrueType font's /FontFile2 too), as the glyph tests read it.
+    const bool openTypeCFF = std::memcmp(data, "OTTO", 4) == 0;
+    const bool trueType = !openTypeCFF && (file.FileKind == CPDFFontFile::fkTrueType ||
+                                           std::memcmp(data, "\0\1\0\0", 4) == 0 ||
+                                           std::memcmp(data, "true", 4) == 0);
     if (trueType) {
       e.OwnTrueType = std::make_unique<DRV_FONT::CTrueType>(&e.Stream, &e.GlyphMap, &e.Metrics, m_Log);
       e.TrueType = e.OwnTrueType.get();
@@ -259,7 +263,7 @@ bool CFontGlyphStore::LoadEmbeddedProgram(DRV_FONT::IFont* font, CPDFFontFile& f
       // a cmap table the names are how readers find the glyphs.
       const CPDFEncoding* encoding = font->GetEncoding();
       if ((encoding && encoding->HasDifferences) || e.NoCmap) ReadPostGlyphNames(data, size, e.GlyphsByName);
-    } else if (file.FileKind == CPDFFontFile::fkFontFile3 && (data[0] == 1 || std::memcmp(data, "OTTO", 4) == 0)) {
+    } else if (openTypeCFF || (file.FileKind == CPDFFontFile::fkFontFile3 && data[0] == 1)) {
       // Bare CFF data, or an OpenType program whose outlines are CFF.
       const std::uint32_t position = data[0] == 1 ? 0 : FindCFFTable(data, size);
       if (data[0] != 1 && !position) return false;

@@ -471,9 +471,13 @@ std::int32_t CFontGlyphStore::SimpleGlyph(DRV_FONT::IFont* font, TFontEntry& ent
   } else if (e->Kind == pkType1) {
     // By the name the font's encoding gives the code, else by the program's
     // own encoding; a code neither names draws the program's .notdef (or
-    // nothing), never whatever glyph the program happens to hold first.
+    // nothing), never whatever glyph the program happens to hold first. A
+    // symbolic font without /Encoding shows its codes through its program's
+    // own encoding alone, as readers draw it and its glyph tests answer.
+    const bool builtIn =
+        e->Embedded && !font->GetEncoding() && (font->GetDescriptorFlags() & fdSymbolic) != 0;
     std::string buffer;
-    const char* name = CodeGlyphName(font, code, buffer);
+    const char* name = builtIn ? nullptr : CodeGlyphName(font, code, buffer);
     std::int32_t found = name ? e->Type1->FindGlyph(name) : -1;
     if (found < 0 && e->Type1->EncodingName(code)) found = e->Type1->FindGlyph(e->Type1->EncodingName(code));
     if (found < 0) found = e->Type1->FindGlyph(".notdef");

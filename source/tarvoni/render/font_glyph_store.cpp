@@ -108,8 +108,9 @@ struct CFontGlyphStore::TFontEntry {
   TFontIdentity Identity;
   std::uint64_t CheckedPage = 0;
   std::size_t Bytes = 0;
-  // An installed program standing in for a standard font: its glyphs are
-  // fitted to the widths the font gives its codes.
+  // An installed program standing in for a simple font without program
+  // (the host font bound to it, or a standard font's substitute): its
+  // glyphs are fitted to the widths the font gives its codes.
   bool FittedSubstitute = false;
 
   TFontEntry() { std::fill(std::begin(CodeGlyphs), std::end(CodeGlyphs), kUnresolved); }
@@ -441,8 +442,11 @@ void CFontGlyphStore::LoadSubstitute(DRV_FONT::IFont* font, TFontEntry& e) {
     // A font the file names (not one of the standard fonts) is drawn with
     // the host font the engine binds to it, as other readers draw it with
     // the installed font of that name; the standard font chosen at import
-    // stands in otherwise.
-    if (LoadAltFont(*font, e)) return;
+    // stands in otherwise. Either is fitted to the font's widths.
+    if (LoadAltFont(*font, e)) {
+      e.FittedSubstitute = true;
+      return;
+    }
   } else if (font->IsStandardFont()) {
     index = font->GetStdFontIndex();
   }
@@ -573,25 +577,32 @@ bool CFontGlyphStore::Outline(DRV_FONT::IFont* font, const std::uint8_t* code, s
       e->Glyphs.clear();
     }
     auto shape = std::make_unique<DRV_FONT::CGlyphOutline>();
+    double advance = 0;  // the glyph's own, in the outline's units
     try {
       if (e->Kind == pkTrueType) {
+        std::int32_t units = 0;
         if (glyph >= e->TrueType->NumGlyphs() ||
-            !DRV_FONT::LoadTrueTypeGlyphOutline(*e->TrueType, static_cast<std::uint16_t>(glyph), *shape, m_Log))
+            !DRV_FONT::LoadTrueTypeGlyphOutline(*e->TrueType, static_cast<std::uint16_t>(glyph), *shape, m_Log,
+                                                &units))
           shape->Clear();
+        advance = units;
       } else if (e->Kind == pkType1) {
         DRV_FONT::TGlyphMetrics metrics{};
         if (glyph >= e->Type1->GlyphCount() || e->Type1->LoadGlyphOutline(m_Log, glyph, metrics, *shape) < 0)
           shape->Clear();
-        std::uint32_t width = 0;
-        if (e->FittedSubstitute && font->GetCharWidth(code, 1, 0, width) == 1)
-          DecodeFittedOutline(*shape, metrics.AdvanceX, width * e->UnitsPerEm / 1000.0);
+        advance = metrics.AdvanceX * e->UnitsPerEm / 1000.0;
       } else {
         if (glyph >= e->CFF->GlyphCount()) shape->Clear();
-        else e->CFF->LoadGlyphOutline(static_cast<std::uint16_t>(glyph), *shape);
+        else advance = e->CFF->LoadGlyphOutline(static_cast<std::uint16_t>(glyph), *shape);
       }
     } catch (const DOCDRV::CDrvException&) {
       shape->Clear();
     }
+    // A program standing in for one the file does not carry keeps to the
+    // advance the font gives the code, whatever kind of program it is.
+    std::uint32_t width = 0;
+    if (e->FittedSubstitute && font->GetCharWidth(code, 1, 0, width) == 1)
+      DecodeFittedOutline(*shape, advance, width * e->UnitsPerEm / 1000.0);
     const std::size_t bytes = OutlineBytes(*shape);
     found = e->Glyphs.emplace(key, std::move(shape)).first;
     e->Bytes += bytes;

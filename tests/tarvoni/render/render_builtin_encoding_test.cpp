@@ -5,7 +5,6 @@
 // that glyph, as poppler draws them and as the font's glyph test answers.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 #include "font_files.h"
@@ -21,13 +20,6 @@ int InkInColumns(const render_compare::Picture& p, int left, int right) {
     for (int x = left; x < right && x < p.width; ++x)
       if (p.data[(static_cast<std::size_t>(y) * p.width + x) * p.channels] < 128) ++ink;
   return ink;
-}
-
-int InkInColumns(const rendered_page::Raster& r, int left, int right) {
-  render_compare::Picture p;
-  p.width = r.width, p.height = r.height, p.channels = 3;
-  p.data.assign(r.data.begin(), r.data.end());
-  return InkInColumns(p, left, right);
 }
 
 TEST(RenderBuiltInEncoding, SymbolicType1FontsWithoutEncodingDrawThroughTheProgramsEncoding) {
@@ -56,22 +48,18 @@ TEST(RenderBuiltInEncoding, SymbolicType1FontsWithoutEncodingDrawThroughTheProgr
                                              program)}}));
   ASSERT_EQ(test_tools::RunTool("qpdf --check '" + file + "' >/dev/null 2>&1; echo $?"), "0\n");
 
-  std::string log;
-  const render_compare::Picture ours = imported_render::RenderImported(file, "builtin_encoding", 72, &log);
-  const rendered_page::Raster theirs = imported_render::PopplerPage(file, 72);
-  ASSERT_GT(ours.width, 0);
-  ASSERT_GT(theirs.width, 0);
+  const imported_render::TPopplerComparison page =
+      imported_render::CompareWithPoppler(file, "builtin_encoding", "symbolic Type 1 without /Encoding");
+  ASSERT_GT(page.Ours.width, 0);
+  ASSERT_GT(page.Theirs.width, 0);
   // Poppler draws A, nothing, B.
-  ASSERT_GT(InkInColumns(theirs, 20, 70), 100);
-  ASSERT_EQ(InkInColumns(theirs, 72, 118), 0);
-  ASSERT_GT(InkInColumns(theirs, 120, 170), 100);
-  EXPECT_GT(InkInColumns(ours, 20, 70), 100) << log;
-  EXPECT_EQ(InkInColumns(ours, 72, 118), 0) << "code 66 is .notdef in the program's encoding";
-  const double psnr = render_compare::PSNR(ours, theirs);
-  const double blank = render_compare::BlankPSNR(ours, theirs);
-  std::printf("symbolic Type 1 without /Encoding: PSNR %.2f dB (without text %.2f dB)\n", psnr, blank);
-  EXPECT_GE(psnr, 25.0);  // measured 26.7: poppler's edges of glyphs this large differ
-  EXPECT_GE(psnr, blank + 8.0);
+  ASSERT_GT(InkInColumns(page.Theirs, 20, 70), 100);
+  ASSERT_EQ(InkInColumns(page.Theirs, 72, 118), 0);
+  ASSERT_GT(InkInColumns(page.Theirs, 120, 170), 100);
+  EXPECT_GT(InkInColumns(page.Ours, 20, 70), 100) << page.Log;
+  EXPECT_EQ(InkInColumns(page.Ours, 72, 118), 0) << "code 66 is .notdef in the program's encoding";
+  EXPECT_GE(page.PSNR, 25.0);  // measured 26.7: poppler's edges of glyphs this large differ
+  EXPECT_GE(page.PSNR, page.Blank + 8.0);
 }
 
 }  // namespace render_builtin_encoding_test

@@ -147,23 +147,16 @@ TEST(RenderNamedSubstitute, HostFontGlyphsKeepToTheFontsWidths) {
                            " /FontBBox [-200 -300 1200 1000] /ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700"
                            " /StemV 80 >>"}}));
     ASSERT_EQ(test_tools::RunTool("qpdf --check '" + file + "' >/dev/null 2>&1; echo $?"), "0\n");
-    std::string log;
-    const render_compare::Picture ours = imported_render::RenderImported(file, tag, 72, &log);
-    const rendered_page::Raster theirs = imported_render::PopplerPage(file, 72);
-    ASSERT_GT(ours.width, 0);
-    ASSERT_GT(theirs.width, 0);
-    render_compare::Picture poppler;
-    poppler.width = theirs.width, poppler.height = theirs.height, poppler.channels = 3;
-    poppler.data.assign(theirs.data.begin(), theirs.data.end());
+    const imported_render::TPopplerComparison page =
+        imported_render::CompareWithPoppler(file, tag, std::string(c.baseFont) + " narrowed");
+    ASSERT_GT(page.Ours.width, 0);
+    ASSERT_GT(page.Theirs.width, 0);
     // The W line ends where its last advance ends (x = 149.3).
-    const int right = RightmostInk(ours, 20, 55);
-    EXPECT_LE(right, 150) << log;
-    EXPECT_NEAR(right, RightmostInk(poppler, 20, 55), 2);
-    const double psnr = render_compare::PSNR(ours, theirs);
-    const double blank = render_compare::BlankPSNR(ours, theirs);
-    std::printf("%s narrowed: PSNR %.2f dB (without text %.2f dB)\n", c.baseFont, psnr, blank);
-    EXPECT_GE(psnr, 25.0) << log;  // measured 26.3 and 30.0: poppler narrows the whole font alike
-    EXPECT_GE(psnr, blank + 8.0) << log;
+    const int right = RightmostInk(page.Ours, 20, 55);
+    EXPECT_LE(right, 150) << page.Log;
+    EXPECT_NEAR(right, RightmostInk(page.Theirs, 20, 55), 2);
+    EXPECT_GE(page.PSNR, 25.0) << page.Log;  // measured 26.3 and 30.0: poppler narrows the whole font alike
+    EXPECT_GE(page.PSNR, page.Blank + 8.0) << page.Log;
   }
 }
 

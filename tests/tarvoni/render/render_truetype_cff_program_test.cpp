@@ -4,7 +4,6 @@
 // .notdef box for the B it lacks, not an installed font's B.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 #include "font_files.h"
@@ -44,16 +43,12 @@ TEST(RenderTrueTypeCFFProgram, OpenTypeProgramsWithCFFOutlinesDrawTheirGlyphs) {
                            c.key + " 7 0 R >>"},
                    {7, imported_render::Stream(c.subtype, program)}}));
     ASSERT_EQ(test_tools::RunTool("qpdf --check '" + file + "' >/dev/null 2>&1; echo $?"), "0\n");
-    std::string log;
-    const render_compare::Picture ours = imported_render::RenderImported(file, tag, 72, &log);
-    const rendered_page::Raster theirs = imported_render::PopplerPage(file, 72);
-    ASSERT_GT(ours.width, 0);
-    ASSERT_GT(theirs.width, 0);
-    const double psnr = render_compare::PSNR(ours, theirs);
-    const double blank = render_compare::BlankPSNR(ours, theirs);
-    std::printf("OpenType CFF program in %s: PSNR %.2f dB (without text %.2f dB)\n", c.key, psnr, blank);
-    EXPECT_GE(psnr, 30.0) << log;
-    EXPECT_GE(psnr, blank + 8.0) << log;
+    const imported_render::TPopplerComparison page =
+        imported_render::CompareWithPoppler(file, tag, std::string("OpenType CFF program in ") + c.key);
+    ASSERT_GT(page.Ours.width, 0);
+    ASSERT_GT(page.Theirs.width, 0);
+    EXPECT_GE(page.PSNR, 30.0) << page.Log;  // measured 34.4
+    EXPECT_GE(page.PSNR, page.Blank + 8.0) << page.Log;
   }
 }
 

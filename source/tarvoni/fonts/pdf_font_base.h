@@ -101,6 +101,9 @@ class CPDFFontBase : public DRV_FONT::IFont {
   std::uint32_t GetBaseFontNameLength() const override;
   CPDFFontDescriptor* GetFontDescriptor() const override { return nullptr; }
   const DOCDRV::CString* GetFontFilePath() const override { return m_FontFilePath.IsEmpty() ? nullptr : &m_FontFilePath; }
+  // The face of a collection file the program was read from (0 for a
+  // single font).
+  std::int32_t GetCollectionIndex() const override { return m_CollectionIndex; }
   const char* GetDescriptorFontName() const override { return m_PostScriptNameA.c_str(); }
   std::uint32_t GetDescriptorFlags() const override { return m_DescriptorFlags; }
   const char* GetPostScriptName() const override { return m_PostScriptNameA.c_str(); }
@@ -188,6 +191,7 @@ class CPDFFontBase : public DRV_FONT::IFont {
   std::uint32_t m_NameKeys[4] = {};
   DRV_FONT::CFontString m_BaseFontName;  // set on the first write
   DOCDRV::CString m_FontFilePath;
+  std::int32_t m_CollectionIndex = 0;
   DRV_FONT::CFontStream m_Stream;        // the program's bytes
   DRV_FONT::TToUnicodeMaps* m_CMapPair = nullptr;  // not owned
   std::int32_t m_CMapHandle = -1;

@@ -27,8 +27,8 @@ CPDFOpenType::~CPDFOpenType() {
   m_Reader.reset();
 }
 
-std::int32_t CPDFOpenType::LoadForCodePage(std::int32_t loadType, std::uint32_t dataOffset, std::int32_t,
-                                           bool embed, std::int32_t codePage) {
+std::int32_t CPDFOpenType::LoadForCodePage(std::int32_t loadType, std::uint32_t dataOffset,
+                                           std::int32_t collectionIndex, bool embed, std::int32_t codePage) {
   try {
     auto cff = std::make_unique<CCFF>(&m_Stream, nullptr);
     CCFF* program = cff.get();
@@ -38,6 +38,7 @@ std::int32_t CPDFOpenType::LoadForCodePage(std::int32_t loadType, std::uint32_t 
     program->SetOutput(&m_Reader->GetOutputStream());
     m_CFF = program;
     m_CodePage = m_EncodingCodePage = codePage;
+    m_CollectionIndex = collectionIndex;
     if (loadType == fltImportedProgram) m_Flags2 |= ffLoading1;
     else if (codePage != fcp1252 && codePage != fcpMacRoman && codePage != 66) m_Flags2 |= ffTwoByteCodes;
     SetCodePageFlags();
@@ -45,9 +46,9 @@ std::int32_t CPDFOpenType::LoadForCodePage(std::int32_t loadType, std::uint32_t 
     CFontNameList families, fullNames;
     CFontString psName;
     std::uint32_t cp = static_cast<std::uint32_t>(m_EncodingCodePage);
-    // Of a collection the first font is read.
+    // Of a collection the face asked for is read.
     const std::int32_t rc = m_Reader->Open(&families, &fullNames, &psName, loadType == fltImportedProgram, nullptr,
-                                           dataOffset, 0, embed, &cp, IsCIDFont());
+                                           dataOffset, collectionIndex, embed, &cp, IsCIDFont());
     m_Glyphs.reset(m_GlyphSlot);
     if (rc < 0) return rc;
     if (!m_Glyphs) return E_CMAP_TABLE_NOT_FOUND;
@@ -106,8 +107,9 @@ std::int32_t CPDFOpenType::LoadForCodePage(std::int32_t loadType, std::uint32_t 
   }
 }
 
-std::int32_t CPDFOpenType::LoadWithCMap(std::int32_t loadType, std::uint32_t dataOffset, std::int32_t, bool embed,
-                                        DRV_FONT::TToUnicodeMaps* pair, std::int32_t cmapHandle) {
+std::int32_t CPDFOpenType::LoadWithCMap(std::int32_t loadType, std::uint32_t dataOffset,
+                                        std::int32_t collectionIndex, bool embed, DRV_FONT::TToUnicodeMaps* pair,
+                                        std::int32_t cmapHandle) {
   try {
     if (!pair || !pair->Encoding) return E_ERR_LOADING_CMAP;
     auto cff = std::make_unique<CCFF>(&m_Stream, nullptr);
@@ -120,14 +122,15 @@ std::int32_t CPDFOpenType::LoadWithCMap(std::int32_t loadType, std::uint32_t dat
     m_CMapPair = pair;
     m_CMapHandle = cmapHandle;
     m_CodePage = m_EncodingCodePage = fcpExtCMap;
+    m_CollectionIndex = collectionIndex;
     if (loadType == fltImportedProgram) m_Flags2 |= ffLoading1;
 
     CFontNameList families, fullNames;
     CFontString psName;
     std::uint32_t cp = fcpExtCMap;
-    // Of a collection the first font is read.
+    // Of a collection the face asked for is read.
     const std::int32_t rc = m_Reader->Open(&families, &fullNames, &psName, loadType == fltImportedProgram, pair,
-                                           dataOffset, 0, embed, &cp, true);
+                                           dataOffset, collectionIndex, embed, &cp, true);
     m_Glyphs.reset(m_GlyphSlot);
     if (rc < 0) return rc;
     if (!m_Glyphs) return E_CMAP_TABLE_NOT_FOUND;

@@ -54,7 +54,6 @@ class CPDFTrueType : public CPDFFontBase {
   std::int32_t GetFontFileSubtype() const override {
     return IsCIDFont() ? DRV_FONT::ffsCIDFontType2 : DRV_FONT::ffsNoSubtype;
   }
-  std::int32_t GetCollectionIndex() const override { return m_CollectionIndex; }
   std::int32_t GetFontType() const override { return IsCIDFont() ? DRV_FONT::ftType0 : DRV_FONT::ftTrueType; }
   void WriteFontObject(IObjectWriter& pdf, DOCDRV::CStream& out) override;
 
@@ -69,7 +68,6 @@ class CPDFTrueType : public CPDFFontBase {
   // The subset id of a source glyph, registering it on first use.
   std::uint16_t SubsetGlyph(std::uint16_t glyph);
 
-  std::int32_t m_CollectionIndex = 0;
   bool m_ImportedCodes = false;  // codes are an imported font's (BindImportedCodes)
   bool m_ImportedCIDs = false;   // CIDs are an imported font's (BindImportedCIDs)
   std::uint32_t m_NextFreeCID = 0;  // the next CID no record uses (BindImportedCIDs)

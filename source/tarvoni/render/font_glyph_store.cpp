@@ -108,8 +108,9 @@ struct CFontGlyphStore::TFontEntry {
   TFontIdentity Identity;
   std::uint64_t CheckedPage = 0;
   std::size_t Bytes = 0;
-  // An installed program standing in for a standard font: its glyphs are
-  // fitted to the widths the font gives its codes.
+  // An installed program standing in for a simple font without program
+  // (the host font bound to it, or a standard font's substitute): its
+  // glyphs are fitted to the widths the font gives its codes.
   bool FittedSubstitute = false;
 
   TFontEntry() { std::fill(std::begin(CodeGlyphs), std::end(CodeGlyphs), kUnresolved); }
@@ -245,8 +246,12 @@ bool CFontGlyphStore::LoadEmbeddedProgram(DRV_FONT::IFont* font, CPDFFontFile& f
     if (!data || size < 4 || size > kMaxProgramSize) return false;
     e.Program.assign(data, data + size);
     e.Stream.AttachBuffer(e.Program.data(), size);
-    const bool trueType = file.FileKind == CPDFFontFile::fkTrueType ||
-                          (size >= 4 && (std::memcmp(data, "\0\1\0\0", 4) == 0 || std::memcmp(data, "true", 4) == 0));
+    // OpenType data with CFF outlines is read as such whatever stream holds
+    // it (a TrueType font's /FontFile2 too), as the glyph tests read it.
+    const bool openTypeCFF = std::memcmp(data, "OTTO", 4) == 0;
+    const bool trueType = !openTypeCFF && (file.FileKind == CPDFFontFile::fkTrueType ||
+                                           std::memcmp(data, "\0\1\0\0", 4) == 0 ||
+                                           std::memcmp(data, "true", 4) == 0);
     if (trueType) {
       e.OwnTrueType = std::make_unique<DRV_FONT::CTrueType>(&e.Stream, &e.GlyphMap, &e.Metrics, m_Log);
       e.TrueType = e.OwnTrueType.get();
@@ -259,7 +264,7 @@ bool CFontGlyphStore::LoadEmbeddedProgram(DRV_FONT::IFont* font, CPDFFontFile& f
       // a cmap table the names are how readers find the glyphs.
       const CPDFEncoding* encoding = font->GetEncoding();
       if ((encoding && encoding->HasDifferences) || e.NoCmap) ReadPostGlyphNames(data, size, e.GlyphsByName);
-    } else if (file.FileKind == CPDFFontFile::fkFontFile3 && (data[0] == 1 || std::memcmp(data, "OTTO", 4) == 0)) {
+    } else if (openTypeCFF || (file.FileKind == CPDFFontFile::fkFontFile3 && data[0] == 1)) {
       // Bare CFF data, or an OpenType program whose outlines are CFF.
       const std::uint32_t position = data[0] == 1 ? 0 : FindCFFTable(data, size);
       if (data[0] != 1 && !position) return false;
@@ -437,8 +442,11 @@ void CFontGlyphStore::LoadSubstitute(DRV_FONT::IFont* font, TFontEntry& e) {
     // A font the file names (not one of the standard fonts) is drawn with
     // the host font the engine binds to it, as other readers draw it with
     // the installed font of that name; the standard font chosen at import
-    // stands in otherwise.
-    if (LoadAltFont(*font, e)) return;
+    // stands in otherwise. Either is fitted to the font's widths.
+    if (LoadAltFont(*font, e)) {
+      e.FittedSubstitute = true;
+      return;
+    }
   } else if (font->IsStandardFont()) {
     index = font->GetStdFontIndex();
   }
@@ -467,9 +475,13 @@ std::int32_t CFontGlyphStore::SimpleGlyph(DRV_FONT::IFont* font, TFontEntry& ent
   } else if (e->Kind == pkType1) {
     // By the name the font's encoding gives the code, else by the program's
     // own encoding; a code neither names draws the program's .notdef (or
-    // nothing), never whatever glyph the program happens to hold first.
+    // nothing), never whatever glyph the program happens to hold first. A
+    // symbolic font without /Encoding shows its codes through its program's
+    // own encoding alone, as readers draw it and its glyph tests answer.
+    const bool builtIn =
+        e->Embedded && !font->GetEncoding() && (font->GetDescriptorFlags() & fdSymbolic) != 0;
     std::string buffer;
-    const char* name = CodeGlyphName(font, code, buffer);
+    const char* name = builtIn ? nullptr : CodeGlyphName(font, code, buffer);
     std::int32_t found = name ? e->Type1->FindGlyph(name) : -1;
     if (found < 0 && e->Type1->EncodingName(code)) found = e->Type1->FindGlyph(e->Type1->EncodingName(code));
     if (found < 0) found = e->Type1->FindGlyph(".notdef");
@@ -576,25 +588,32 @@ bool CFontGlyphStore::Outline(DRV_FONT::IFont* font, const std::uint8_t* code, s
       e->Glyphs.clear();
     }
     auto shape = std::make_unique<DRV_FONT::CGlyphOutline>();
+    double advance = 0;  // the glyph's own, in the outline's units
     try {
       if (e->Kind == pkTrueType) {
+        std::int32_t units = 0;
         if (glyph >= e->TrueType->NumGlyphs() ||
-            !DRV_FONT::LoadTrueTypeGlyphOutline(*e->TrueType, static_cast<std::uint16_t>(glyph), *shape, m_Log))
+            !DRV_FONT::LoadTrueTypeGlyphOutline(*e->TrueType, static_cast<std::uint16_t>(glyph), *shape, m_Log,
+                                                &units))
           shape->Clear();
+        advance = units;
       } else if (e->Kind == pkType1) {
         DRV_FONT::TGlyphMetrics metrics{};
         if (glyph >= e->Type1->GlyphCount() || e->Type1->LoadGlyphOutline(m_Log, glyph, metrics, *shape) < 0)
           shape->Clear();
-        std::uint32_t width = 0;
-        if (e->FittedSubstitute && font->GetCharWidth(code, 1, 0, width) == 1)
-          DecodeFittedOutline(*shape, metrics.AdvanceX, width * e->UnitsPerEm / 1000.0);
+        advance = metrics.AdvanceX * e->UnitsPerEm / 1000.0;
       } else {
         if (glyph >= e->CFF->GlyphCount()) shape->Clear();
-        else e->CFF->LoadGlyphOutline(static_cast<std::uint16_t>(glyph), *shape);
+        else advance = e->CFF->LoadGlyphOutline(static_cast<std::uint16_t>(glyph), *shape);
       }
     } catch (const DOCDRV::CDrvException&) {
       shape->Clear();
     }
+    // A program standing in for one the file does not carry keeps to the
+    // advance the font gives the code, whatever kind of program it is.
+    std::uint32_t width = 0;
+    if (e->FittedSubstitute && font->GetCharWidth(code, 1, 0, width) == 1)
+      DecodeFittedOutline(*shape, advance, width * e->UnitsPerEm / 1000.0);
     const std::size_t bytes = OutlineBytes(*shape);
     found = e->Glyphs.emplace(key, std::move(shape)).first;
     e->Bytes += bytes;

@@ -2,6 +2,7 @@
 // through import and by poppler for comparison.
 #pragma once
 
+#include <cstdio>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -61,6 +62,32 @@ inline std::string Ramp(int w, int h, int n) {
 
 inline rendered_page::Raster PopplerPage(const std::string& pdf, int dpi) {
   return render_compare::PopplerPage(pdf, 1, dpi);
+}
+
+// Page 1 of a file rendered through import and by poppler at 72 dpi, with
+// their PSNR and that of a page without text against poppler's; the PSNR
+// line is printed under the label. Pictures stay empty on failure.
+struct TPopplerComparison {
+  render_compare::Picture Ours;
+  render_compare::Picture Theirs;
+  double PSNR = 0;
+  double Blank = 0;
+  std::string Log;  // the engine's messages
+};
+
+inline TPopplerComparison CompareWithPoppler(const std::string& file, const std::string& tag,
+                                             const std::string& label) {
+  TPopplerComparison c;
+  c.Ours = RenderImported(file, tag, 72, &c.Log);
+  const rendered_page::Raster theirs = PopplerPage(file, 72);
+  c.Theirs.width = theirs.width, c.Theirs.height = theirs.height, c.Theirs.channels = 3;
+  c.Theirs.data.assign(theirs.data.begin(), theirs.data.end());
+  if (c.Ours.width > 0 && theirs.width > 0) {
+    c.PSNR = render_compare::PSNR(c.Ours, theirs);
+    c.Blank = render_compare::BlankPSNR(c.Ours, theirs);
+  }
+  std::printf("%s: PSNR %.2f dB (without text %.2f dB)\n", label.c_str(), c.PSNR, c.Blank);
+  return c;
 }
 
 }  // namespace imported_render

@@ -109,9 +109,14 @@ TEST(RenderCIDSubstitute, CorpusPagesAgreeWithPoppler) {
 // font with a CID-keyed CFF program of the Adobe-Japan1 collection (made
 // here from WenQuanYi Zen Hei's glyphs, glyph ids unlike the CIDs), a
 // page's Japanese font without program is drawn with it, its CIDs reaching
-// the glyphs through the program's charset, as poppler draws it. A
-// program of the Adobe-Identity collection (as Noto CJK's) is reached
-// through its cmap table instead: its CIDs are not Adobe-Japan1's.
+// the glyphs through the program's charset, as poppler draws it. In a
+// collection the Japanese face is the second (the first holds two kana):
+// fontconfig names that face and the engine reads it, so the page draws as
+// with the single font (poppler 22.12 reads the first face of a collection
+// with CFF outlines whatever face it is given, so every case is compared
+// with poppler's drawing of the single font). A program of the
+// Adobe-Identity collection (as Noto CJK's) is reached through its cmap
+// table instead: its CIDs are not Adobe-Japan1's.
 TEST(RenderCIDSubstitute, CFFOutlineFontsStandIn) {
   const char* source = test_fonts::FontFile("WenQuanYi Zen Hei:style=Regular");
   ASSERT_NE(*source, '\0');
@@ -137,6 +142,7 @@ TEST(RenderCIDSubstitute, CFFOutlineFontsStandIn) {
     const char* options;
   } kCases[] = {
       {"TvCIDMincho.otf", "'Tv CID Mincho' '" + text + "'", ""},
+      {"TvCIDFaces.ttc", "'Tv Kana' '\xE3\x81\x82\xE3\x81\x84' 'Tv CID Mincho' '" + text + "'", ""},
       {"TvCIDIdentity.otf", "'Tv CID Mincho' '" + text + "'", "--identity "},
   };
   rendered_page::Raster theirs;

@@ -259,9 +259,10 @@ class CPDFOpenTypeAnsi : public CPDFType1C {
   std::int32_t GetFontType() const override { return DRV_FONT::ftType1; }
 };
 
-// A simple TrueType font (/FontFile2, or an OpenType program with
-// TrueType outlines). Glyph tests go through the cmap table of its
-// program, looked up as the renderer draws the codes.
+// A simple TrueType font (/FontFile2, or an OpenType program). Glyph tests
+// go through the cmap table of its program, looked up as the renderer
+// draws the codes; an OpenType program with CFF outlines answers through
+// the glyph map of its CFF table, as a Type 1 font holding one does.
 class CPDFTrueTypeAnsi : public CPDFAnsiFontBase {
  public:
   // format: ffsOpenType for OpenType data in a TrueType dictionary, else

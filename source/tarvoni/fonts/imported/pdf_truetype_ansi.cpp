@@ -1,5 +1,6 @@
 // Simple fonts of imported documents with a TrueType program: the glyph map
-// of the program's cmap table answers which characters the font can show.
+// of the program's cmap table answers which characters the font can show
+// (of an OpenType program with CFF outlines, the map of its CFF table).
 #include <cstring>
 #include <new>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "foundation/drv_exception.h"
 #include "tarvoni/document/pdf_encoding.h"
 #include "tarvoni/fonts/imported/pdf_ansi_font_base.h"
+#include "tarvoni/fonts/imported/pdf_cff_glyph_program.h"
 #include "tarvoni/fonts/pdf_font_descriptor.h"
 #include "tarvoni/fonts/pdf_simple_truetype_glyphs.h"
 
@@ -29,6 +31,9 @@ struct CPDFTrueTypeAnsi::TProgram {
   std::unique_ptr<DRV_FONT::CTrueType> Reader;
   TGlyphsByName GlyphsByName;  // of the post table, for /Differences names
   bool NoCmap = false;
+  // An OpenType program with CFF outlines: its glyphs are those of the CFF
+  // table, which the renderer draws by their names (no reader above).
+  std::unique_ptr<CCFFGlyphProgram> CFF;
   TProgram() = default;
   TProgram(const TProgram&) = delete;
   TProgram& operator=(const TProgram&) = delete;
@@ -47,7 +52,12 @@ bool CPDFTrueTypeAnsi::ReadProgram() {
   if (!file) return false;
   std::vector<std::uint8_t> data;
   if (!DecodeProgram(kMaxTrueTypeProgram, data) || data.size() < 12) return false;
-  // Programs with CFF outlines are drawn by their glyph names, not read here.
+  if (CCFFGlyphProgram::IsOpenTypeCFF(data)) {
+    auto program = std::make_unique<TProgram>();
+    program->CFF = CCFFGlyphProgram::Read(std::move(data));
+    if (program->CFF) m_Program = std::move(program);
+    return m_Program != nullptr;
+  }
   const bool trueType = file->FileKind == CPDFFontFile::fkTrueType || std::memcmp(data.data(), "\0\1\0\0", 4) == 0 ||
                         std::memcmp(data.data(), "true", 4) == 0;
   if (!trueType) return false;
@@ -77,12 +87,13 @@ bool CPDFTrueTypeAnsi::ReadProgram() {
 std::int32_t CPDFTrueTypeAnsi::ProgramGlyphOfCode(std::uint8_t code) {
   if (!ReadProgram() || m_Program->NoCmap) return -1;
   if (!(GetFlags() & afsUnicodeBuilt)) BuildUnicodeTable();
+  if (m_Program->CFF) return m_Program->CFF->GlyphOfCode(code, m_CodeToUnicode);
   return static_cast<std::int32_t>(SimpleTrueTypeGlyph(this, *m_Program->GlyphMap, m_Program->GlyphsByName, code));
 }
 
 bool CPDFTrueTypeAnsi::ProgramHasGlyphOfCode(std::uint8_t code) {
   if (!ReadProgram()) return false;
-  const std::uint32_t glyphs = m_Program->Reader->NumGlyphs();
+  const std::uint32_t glyphs = m_Program->CFF ? m_Program->CFF->GlyphCount() : m_Program->Reader->NumGlyphs();
   if (m_Program->NoCmap) return !NoCmapCodeLacksGlyph(this, m_Program->GlyphsByName, glyphs, code);
   // Glyph 0 is the program's .notdef: it stands for a glyph it does not have.
   const std::int32_t glyph = ProgramGlyphOfCode(code);

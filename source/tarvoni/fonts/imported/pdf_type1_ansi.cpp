@@ -16,10 +16,9 @@ namespace Tarvoni {
 struct CPDFType1Ansi::TProgram {
   DRV_FONT::CType1 Reader;
   std::unique_ptr<DRV_FONT::IGlyphManager> Glyphs;
-  // The map holds the codes of the program's own encoding rather than
-  // characters (a symbolic font without /Encoding whose program has an
-  // encoding of its own).
-  bool ByCode = false;
+  // A symbolic font without /Encoding shows its codes through the
+  // program's own encoding, as readers and the renderer draw them.
+  bool BuiltInEncoding = false;
 };
 
 CPDFType1Ansi::CPDFType1Ansi(std::int32_t handle, std::int32_t fontType, CCMapFileList* cmaps)
@@ -36,15 +35,13 @@ DRV_FONT::IGlyphManager* CPDFType1Ansi::ProgramGlyphs() {
   if (!DecodeProgram(DRV_FONT::CType1::kMaxProgramSize, data)) return nullptr;
   try {
     auto program = std::make_unique<TProgram>();
-    // A symbolic font without /Encoding shows its codes through the
-    // program's own encoding: its map is keyed by those codes.
     const bool symbolic = IsSymbolicDescriptor() && !m_Encoding;
     DRV_FONT::TFontMetrics metrics;
     program->Reader.LoadEmbedded(nullptr, data.data(), static_cast<std::uint32_t>(data.size()),
                                  static_cast<std::uint32_t>(file->Length1),
                                  static_cast<std::uint32_t>(file->Length2), metrics, program->Glyphs, symbolic);
     if (!program->Glyphs || program->Reader.GlyphCount() == 0) return nullptr;
-    program->ByCode = symbolic && program->Reader.EncodingKind() == DRV_FONT::t1eCustom;
+    program->BuiltInEncoding = symbolic;
     m_Program = std::move(program);
   } catch (const DOCDRV::CDrvException&) {
     return nullptr;
@@ -58,7 +55,13 @@ std::int32_t CPDFType1Ansi::ProgramGlyphOfCode(std::uint8_t code) {
   DRV_FONT::IGlyphManager* glyphs = ProgramGlyphs();
   if (!glyphs) return -1;
   if (!(GetFlags() & afsUnicodeBuilt)) BuildUnicodeTable();
-  if (m_Program->ByCode) return glyphs->GetGlyph(code);
+  if (m_Program->BuiltInEncoding) {
+    // The glyph the program's encoding names for the code, never one found
+    // by the code's value.
+    const char* name = m_Program->Reader.EncodingName(code);
+    const std::int32_t glyph = name ? m_Program->Reader.FindGlyph(name) : -1;
+    return glyph >= 0 ? glyph : glyphs->DefaultGlyph();
+  }
   // Any other program finds the glyph by the character the font's encoding
   // gives the code.
   const std::uint16_t value = m_CodeToUnicode[code];

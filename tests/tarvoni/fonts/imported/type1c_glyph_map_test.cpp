@@ -1,6 +1,6 @@
-// Simple fonts with a bare CFF program answer glyph tests through the
-// program's glyph map: a character the encoding has but the embedded
-// subset lacks is missing.
+// Simple fonts with a CFF program (bare CFF data, or the CFF table of an
+// OpenType program) answer glyph tests through the program's glyph map: a
+// character the encoding has but the embedded subset lacks is missing.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -32,15 +32,17 @@ std::string SubsetProgram(bool openType = false) {
 }
 
 // A page whose /F1 is that subset in WinAnsiEncoding, with the /Widths
-// entry given (or none) and a missing width of 100.
+// entry given (or none) and a missing width of 100; by default a Type 1
+// font whose /FontFile3 has the /Type1C subtype.
 std::string Type1CPage(const std::string& program, const std::string& widths,
-                       const std::string& subtype = "/Type1C") {
-  return PageWithFont("<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+NimbusSans-Regular " + widths +
+                       const std::string& fileSubtype = "/Subtype /Type1C", const std::string& fontSubtype = "/Type1",
+                       const std::string& fileKey = "/FontFile3") {
+  return PageWithFont("<< /Type /Font /Subtype " + fontSubtype + " /BaseFont /ABCDEF+NimbusSans-Regular " + widths +
                           " /Encoding /WinAnsiEncoding /FontDescriptor 5 0 R >>",
                       {"<< /Type /FontDescriptor /FontName /ABCDEF+NimbusSans-Regular /Flags 32 /FontBBox [-200 -300 "
-                       "1000 900] /ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 /MissingWidth 100 "
-                       "/FontFile3 6 0 R >>",
-                       Stream("/Subtype " + subtype, program)});
+                       "1000 900] /ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 /MissingWidth 100 " +
+                           fileKey + " 6 0 R >>",
+                       Stream(fileSubtype, program)});
 }
 
 
@@ -103,13 +105,39 @@ TEST_F(ImportedFonts, Type1CFontsWithDamagedProgramsTestGlyphsAsBefore) {
 TEST_F(ImportedFonts, OpenTypeFontsWithCFFOutlinesTestGlyphsThroughTheirProgram) {
   const std::string program = SubsetProgram(true);
   ASSERT_EQ(program.compare(0, 4, "OTTO"), 0);
-  Open(Type1CPage(program, "/FirstChar 65 /LastChar 70 /Widths [667 667 722 722 667 611]", "/OpenType"));
+  Open(Type1CPage(program, "/FirstChar 65 /LastChar 70 /Widths [667 667 722 722 667 611]", "/Subtype /OpenType"));
   auto* font = dynamic_cast<Tarvoni::CPDFOpenTypeAnsi*>(PageFont());
   ASSERT_NE(font, nullptr);
   EXPECT_EQ(MissingGlyph(*font, u"DEAF CAFE"), -1);
   EXPECT_EQ(MissingGlyph(*font, u"FAB"), 2);  // B has its code, not its glyph
   EXPECT_EQ(font->FindUnsupportedCharA("BAD", 3), 0);
   EXPECT_EQ(font->FindUnsupportedCharA("DECAF", 5), -1);
+}
+
+// A TrueType font dictionary may hold the OpenType program too, in a
+// /FontFile3 /OpenType stream or in /FontFile2: with CFF outlines its
+// glyphs are found through the glyph map of its CFF table, as the renderer
+// draws them.
+TEST_F(ImportedFonts, TrueTypeFontsWithCFFOutlinesTestGlyphsThroughTheirProgram) {
+  const std::string program = SubsetProgram(true);
+  ASSERT_EQ(program.compare(0, 4, "OTTO"), 0);
+  const struct {
+    const char* fileSubtype;
+    const char* fileKey;
+  } kCases[] = {{"/Subtype /OpenType", "/FontFile3"}, {"", "/FontFile2"}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.fileKey);
+    Open(Type1CPage(program, "/FirstChar 65 /LastChar 70 /Widths [667 667 722 722 667 611]", c.fileSubtype,
+                    "/TrueType", c.fileKey));
+    auto* font = dynamic_cast<Tarvoni::CPDFTrueTypeAnsi*>(PageFont());
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(MissingGlyph(*font, u"DEAF CAFE"), -1);
+    EXPECT_EQ(MissingGlyph(*font, u"FAB"), 2);  // B has its code, not its glyph
+    EXPECT_EQ(font->FindUnsupportedCharA("BAD", 3), 0);
+    EXPECT_EQ(font->FindUnsupportedCharA("DECAF", 5), -1);
+    EXPECT_GT(font->ProgramGlyphOfCode('A'), 0);
+    EXPECT_EQ(font->ProgramGlyphOfCode('B'), 0);
+  }
 }
 
 } // namespace type1c_glyph_map_test

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "annot_json.h"
 #include "tarvoni/annotations/pdf_annot_types.h"
@@ -60,6 +62,15 @@ class Creators : public ::testing::Test {
            std::to_string(static_cast<int>(std::max(p.BBox[1], p.BBox[3])));
   }
   std::string Show(const std::string& what) { return RunTool("mutool show -b '" + path + "' '" + what + "' 2>&1"); }
+  // The keys of each annotation of the page but pop-ups as pikepdf reads
+  // them, one line each ("-" for a key it lacks).
+  std::vector<std::string> Keys(const std::string& keys) {
+    std::istringstream lines(RunTool("/usr/bin/python3 '" TARVONI_TESTS_DIR
+                                     "/tarvoni/annotations/annot_keys.py' '" + path + "' " + keys));
+    std::vector<std::string> out;
+    for (std::string line; std::getline(lines, line);) out.push_back(line);
+    return out;
+  }
 
   CPDF pdf;
   std::string path;
@@ -101,6 +112,41 @@ TEST_F(Creators, InkNeedsTwoPointsAndAFurtherStrokeOne) {
   EXPECT_EQ(pdf.AddInkList(ink, one, 1), 0) << pdf.GetErrorMessage();
   EXPECT_EQ(Record(ink).InkListCount, 2u);
   Close();
+}
+
+// A stamp the 8-bit form makes is drawn in the stamp's device colour,
+// which it cannot give while a stroke colour space of another kind is
+// selected; the UTF-16 form does not ask.
+TEST_F(Creators, StampAnsiNeedsADeviceStrokeColourSpace) {
+  const std::int32_t icc = pdf.CreateICCBasedColorSpaceA("/usr/share/color/icc/sRGB.icc");
+  ASSERT_GE(icc, 0) << pdf.GetErrorMessage();
+  const std::int32_t spot = pdf.CreateSeparationCS("Plum", Tarvoni::esDeviceCMYK, -1, 0x00FF0000u);
+  ASSERT_GE(spot, 0) << pdf.GetErrorMessage();
+  for (const std::int32_t space : {icc, spot}) {
+    ASSERT_EQ(pdf.SetExtStrokeColorSpace(space), 0) << pdf.GetErrorMessage();
+    EXPECT_EQ(pdf.StampAnnotA(Tarvoni::rsApproved, 100, 600, 150, 40, nullptr, nullptr, nullptr), kBadColorSpace);
+    EXPECT_GE(pdf.StampAnnotW(Tarvoni::rsApproved, 100, 500, 150, 40, nullptr, nullptr, nullptr), 0)
+        << pdf.GetErrorMessage();
+  }
+  ASSERT_EQ(pdf.SetStrokeColorSpace(Tarvoni::esDeviceRGB), 0);
+  EXPECT_GE(pdf.StampAnnotA(Tarvoni::rsApproved, 100, 400, 150, 40, nullptr, nullptr, nullptr), 0)
+      << pdf.GetErrorMessage();
+  Close();
+  EXPECT_EQ(Keys("/Name").size(), 3u);
+}
+
+// Stamps of kinds past the named ones are kept, red like the alarming
+// ones, without a name of their own; a user-defined stamp gets no colour.
+TEST_F(Creators, StampsPastTheNamedKindsAreRed) {
+  const std::int32_t kinds[] = {15, 20, Tarvoni::rsUserDefined, Tarvoni::rsApproved};
+  for (const std::int32_t kind : kinds) {
+    EXPECT_GE(pdf.StampAnnotA(kind, 100, 100 + 100 * (kind % 5), 150, 40, nullptr, nullptr, nullptr), 0)
+        << kind << ": " << pdf.GetErrorMessage();
+  }
+  Close();
+  const std::vector<std::string> want = {"/Stamp|-|[0.941 0.251 0.141]", "/Stamp|-|[0.941 0.251 0.141]",
+                                         "/Stamp|-|-", "/Stamp|/Approved|[0.243 0.675 0.282]"};
+  EXPECT_EQ(Keys("/Subtype /Name /C"), want);
 }
 
 // Line endings belong to lines and polylines: a polygon neither takes them

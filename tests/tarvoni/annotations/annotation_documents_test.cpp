@@ -358,7 +358,6 @@ TEST_F(Annotations, BadArgumentsGiveEngineErrors) {
        Err::kInvalidValue},
       {"custom text icon", pdf.TextAnnotA(0, 0, 10, 10, nullptr, nullptr, Tarvoni::aiUserDefined, false),
        Err::kEnumUndefined},
-      {"unknown stamp", pdf.StampAnnotA(99, 0, 0, 10, 10, nullptr, nullptr, nullptr), Err::kEnumUndefined},
       {"markup kind", pdf.HighlightAnnotA(Tarvoni::atSquare, 0, 0, 10, 10, 0, nullptr, nullptr, nullptr),
        Err::kEnumUndefined},
       {"empty free text", pdf.FreeTextAnnotA(0, 0, 100, 100, nullptr, "", 0),

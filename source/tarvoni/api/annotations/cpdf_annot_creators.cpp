@@ -133,6 +133,8 @@ std::int32_t CPDF::TextAnnotW(double posX, double posY, double width, double hei
 // ---------------------------------------------------------------- stamp
 
 namespace {
+// The colour of a stamp by its kind: green for approval, blue for
+// information, red for the rest, kinds past the named ones too.
 std::uint32_t StampColor(std::int32_t stamp) {
   switch (stamp) {
     case rsApproved:
@@ -157,12 +159,14 @@ std::int32_t StampLanguage(const char* language) {
 }
 } // namespace
 
-#define TARVONI_STAMP_BODY(A, S, C, A16, S16, C16)                                              \
+// The 8-bit form refuses a stroke colour space other than a device space,
+// as the stamp's colour is a device colour; the UTF-16 form does not ask.
+#define TARVONI_STAMP_BODY(A, S, C, A16, S16, C16, CHECK_STROKE_SPACE)                          \
   return AnnotCall("StampAnnot", [&]() {                                                        \
     CheckFinite({posX, posY, width, height});                                                   \
-    if (subType < rsApproved || subType > rsUserDefined)                                        \
-      throw DOCDRV::CDrvException(EngineErr::kEnumUndefined);                                   \
     CPDFPage& page = AnnotPage();                                                               \
+    if ((CHECK_STROKE_SPACE) && !IsDeviceColorKind(m_Writer.State().Stroke.Kind))               \
+      throw DOCDRV::CDrvException(EngineErr::kBadColorSpace);                                   \
     auto owned = std::make_unique<CPDFStampAnnot>(GetAnnotCount(), &page);                      \
     CPDFStampAnnot& annot = *owned;                                                             \
     AdoptAnnot(std::move(owned), &page);                                                        \
@@ -181,13 +185,13 @@ std::int32_t StampLanguage(const char* language) {
 
 std::int32_t CPDF::StampAnnotA(std::int32_t subType, double posX, double posY, double width, double height,
                                const char* author, const char* subject, const char* comment) {
-  TARVONI_STAMP_BODY(author, subject, comment, nullptr, nullptr, nullptr);
+  TARVONI_STAMP_BODY(author, subject, comment, nullptr, nullptr, nullptr, true);
 }
 
 std::int32_t CPDF::StampAnnotW(std::int32_t subType, double posX, double posY, double width, double height,
                                const std::uint16_t* author, const std::uint16_t* subject,
                                const std::uint16_t* comment) {
-  TARVONI_STAMP_BODY(nullptr, nullptr, nullptr, author, subject, comment);
+  TARVONI_STAMP_BODY(nullptr, nullptr, nullptr, author, subject, comment, false);
 }
 
 // ---------------------------------------------------------------- free text

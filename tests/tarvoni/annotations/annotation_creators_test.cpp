@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "annot_json.h"
+#include "rendered_page.h"
 #include "tarvoni/annotations/pdf_annot_types.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/engine_test_util.h"
@@ -147,6 +148,51 @@ TEST_F(Creators, StampsPastTheNamedKindsAreRed) {
   const std::vector<std::string> want = {"/Stamp|-|[0.941 0.251 0.141]", "/Stamp|-|[0.941 0.251 0.141]",
                                          "/Stamp|-|-", "/Stamp|/Approved|[0.243 0.675 0.282]"};
   EXPECT_EQ(Keys("/Subtype /Name /C"), want);
+}
+
+// A line with an ending is an arrow by its intent: ending styles that are
+// set take the intent away again when neither end is styled, and leave
+// an intent the line was given otherwise. Styles past the named ones are
+// stored as given (written as /None, drawn without an ending).
+TEST_F(Creators, LinesWithEndingsAreArrows) {
+  const auto line = [&](std::int32_t start, std::int32_t end, double y) {
+    const std::int32_t h =
+        pdf.LineAnnotA(100, y, 300, y, 1, start, end, kBlack, kBlack, 0, nullptr, nullptr, "caption");
+    EXPECT_GE(h, 0) << pdf.GetErrorMessage();
+    return h;
+  };
+  const std::int32_t arrow = line(Tarvoni::leOpenArrow, Tarvoni::leNone, 700);
+  const std::int32_t plain = line(Tarvoni::leNone, Tarvoni::leNone, 650);
+  const std::int32_t unstyled = line(Tarvoni::leNone, Tarvoni::leCircle, 600);
+  const std::int32_t dimension = line(Tarvoni::leNone, Tarvoni::leCircle, 550);
+  const std::int32_t unnamed = line(12, Tarvoni::leSquare, 500);
+  EXPECT_EQ(pdf.SetAnnotLineEndStyle(unstyled, Tarvoni::leNone, Tarvoni::leNone), 0) << pdf.GetErrorMessage();
+  EXPECT_EQ(pdf.SetAnnotLineEndStyle(plain, Tarvoni::leNone, Tarvoni::leDiamond), 0) << pdf.GetErrorMessage();
+  Tarvoni::TLineAnnotParms parms{};
+  parms.StructSize = sizeof(parms);
+  ASSERT_EQ(pdf.SetLineAnnotParms(dimension, -1, 0, &parms), 0) << pdf.GetErrorMessage();
+  EXPECT_EQ(pdf.SetAnnotLineEndStyle(dimension, Tarvoni::leNone, Tarvoni::leNone), 0) << pdf.GetErrorMessage();
+  EXPECT_EQ(Record(unnamed).LE1, 12);
+  EXPECT_EQ(pdf.SetAnnotLineEndStyle(unnamed, Tarvoni::leSquare, 40), 0) << pdf.GetErrorMessage();
+  EXPECT_EQ(Record(unnamed).LE2, 40);
+  const std::int32_t polyline = [&] {
+    const TFltPoint points[] = {{100, 300}, {200, 350}, {300, 300}};
+    return pdf.PolyLineAnnotA(points, 3, 1, 11, Tarvoni::leButt, kRed, kBlack, 0, nullptr, nullptr, nullptr);
+  }();
+  ASSERT_GE(polyline, 0) << pdf.GetErrorMessage();
+  EXPECT_EQ(Record(polyline).LE1, 11);
+  EXPECT_EQ(Record(arrow).LE1, Tarvoni::leOpenArrow);
+  Close();
+  const std::vector<std::string> want = {"/Line|/LineArrow|[/OpenArrow /None]", "/Line|/LineArrow|[/None /Diamond]",
+                                         "/Line|-|-",
+                                         "/Line|/LineDimension|-",
+                                         "/Line|/LineArrow|[/Square /None]",
+                                         "/PolyLine|-|[/None /Butt]"};
+  EXPECT_EQ(Keys("/Subtype /IT /LE"), want);
+  // Every reader draws the file (the unnamed endings as no ending).
+  for (const auto& picture : rendered_page::RenderFirstPageInBoth(path)) {
+    EXPECT_TRUE(rendered_page::InkOf(picture.second).Painted) << picture.first;
+  }
 }
 
 // Line endings belong to lines and polylines: a polygon neither takes them

@@ -352,8 +352,6 @@ TEST_F(Annotations, BadArgumentsGiveEngineErrors) {
       {"absurd count", pdf.InkAnnotA(good, 0x7FFFFFFF, 1, 0, 0, nullptr, nullptr, nullptr), Err::kInvalidValue},
       {"polygon of one point",
        pdf.PolygonOrPolyLineAnnotA(false, good, 1, 1, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr), Err::kInvalidValue},
-      {"unknown line ending", pdf.LineAnnotA(0, 0, 10, 10, 1, 0, 42, 0, 0, 0, nullptr, nullptr, nullptr),
-       Err::kInvalidValue},
       {"NaN line", pdf.LineAnnotA(0, std::nan(""), 10, 10, 1, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr),
        Err::kInvalidValue},
       {"custom text icon", pdf.TextAnnotA(0, 0, 10, 10, nullptr, nullptr, Tarvoni::aiUserDefined, false),

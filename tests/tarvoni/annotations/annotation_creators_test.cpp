@@ -32,6 +32,7 @@ namespace {
 constexpr std::int32_t kInvalidValue = static_cast<std::int32_t>(0xF7FFFF8Du);
 constexpr std::int32_t kInvalidHandle = static_cast<std::int32_t>(0xF7FFFF74u);
 constexpr std::int32_t kBadColorSpace = static_cast<std::int32_t>(0xFBFFFE99u);
+constexpr std::int32_t kNoOpenPage = static_cast<std::int32_t>(0xFBFFFF9Cu);
 constexpr std::uint32_t kBlack = 0, kRed = 0x0000FF;
 
 class Creators : public ::testing::Test {
@@ -103,7 +104,7 @@ TEST_F(Creators, BorderWidthsOfLinesInkAndPolygonsRunFromZeroToTwelve) {
 }
 
 // An ink annotation needs a stroke of two points; a further stroke may be a
-// single point.
+// single point, and none removes every stroke.
 TEST_F(Creators, InkNeedsTwoPointsAndAFurtherStrokeOne) {
   const TFltPoint one[] = {{100, 100}};
   const TFltPoint two[] = {{100, 100}, {150, 120}};
@@ -112,7 +113,20 @@ TEST_F(Creators, InkNeedsTwoPointsAndAFurtherStrokeOne) {
   ASSERT_GE(ink, 0) << pdf.GetErrorMessage();
   EXPECT_EQ(pdf.AddInkList(ink, one, 1), 0) << pdf.GetErrorMessage();
   EXPECT_EQ(Record(ink).InkListCount, 2u);
+  // No points: the strokes are gone, with or without a point list.
+  EXPECT_EQ(pdf.AddInkList(ink, nullptr, 0), 0) << pdf.GetErrorMessage();
+  EXPECT_EQ(Record(ink).InkListCount, 0u);
+  EXPECT_EQ(pdf.AddInkList(ink, two, 2), 0) << pdf.GetErrorMessage();
+  EXPECT_EQ(pdf.AddInkList(ink, two, 0), 0) << pdf.GetErrorMessage();
+  const TFltPoint replaced[] = {{300, 400}, {350, 450}};
+  EXPECT_EQ(pdf.AddInkList(ink, replaced, 2), 0) << pdf.GetErrorMessage();
+  // The strokes are placed on the open page: without one there is none.
+  ASSERT_EQ(pdf.EndPage(), 0);
+  EXPECT_EQ(pdf.AddInkList(ink, two, 2), kNoOpenPage);
+  EXPECT_EQ(pdf.AddInkList(ink, nullptr, 0), kNoOpenPage);
+  ASSERT_EQ(pdf.EditPage(1), 0);
   Close();
+  EXPECT_EQ(Keys("/InkList"), std::vector<std::string>{"[[300 400 350 450]]"});
 }
 
 // A stamp the 8-bit form makes is drawn in the stamp's device colour,

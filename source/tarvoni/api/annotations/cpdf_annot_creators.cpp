@@ -482,8 +482,17 @@ std::int32_t CPDF::InkAnnotW(const TFltPoint* points, std::uint32_t numPoints, d
 
 std::int32_t CPDF::AddInkList(std::int32_t inkAnnot, const TFltPoint* points, std::uint32_t numPoints) {
   return AnnotCall("AddInkList", [&]() {
+    // The strokes are given in the coordinates of the open page.
+    AnnotPage();
     auto* ink = dynamic_cast<CPDFInkAnnot*>(&CheckedAnnot(inkAnnot));
     if (!ink) throw DOCDRV::CDrvException(EngineErr::kInvalidHandle);
+    if (numPoints == 0) {
+      // No points: the ink loses every stroke, so that new ones replace them.
+      ink->InkList.clear();
+      ink->InkList.shrink_to_fit();
+      ink->SetChanged();
+      return 0;
+    }
     std::vector<float> stroke = CheckedPoints(points, numPoints, 1);
     PointsToPage(stroke);
     ink->InkList.push_back(std::move(stroke));

@@ -113,6 +113,18 @@ CPDFDefaultAppearance& CPDFLineAnnot::GetDA() {
   return *DA;
 }
 
+void CPDFLineAnnot::SetLineEndStyle(std::int32_t start, std::int32_t end) {
+  if (start == LEStart && end == LEEnd) return;
+  SetChanged();
+  LEStart = start;
+  LEEnd = end;
+  if (start != leNone || end != leNone) {
+    if (IT.empty()) IT = "LineArrow";
+  } else if (IT == "LineArrow") {
+    IT.clear();
+  }
+}
+
 void CPDFLineAnnot::WriteOwnKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) {
   if (Cap) Put(out, "/Cap true");
   if (CO.size() == 2) PutF(out, "/CO[%f %f]", static_cast<double>(CO[0]), static_cast<double>(CO[1]));
@@ -140,6 +152,13 @@ void CPDFCircleAnnot::WriteOwnKeys(IObjectWriter&, DOCDRV::CStream& out, std::in
 }
 
 // ---------------------------------------------------------------- polygon and polyline
+
+void CPDFPolygonAnnot::SetLineEndStyle(std::int32_t start, std::int32_t end) {
+  if (start == LEStart && end == LEEnd) return;
+  SetChanged();
+  LEStart = start;
+  LEEnd = end;
+}
 
 void CPDFPolygonAnnot::WriteOwnKeys(IObjectWriter&, DOCDRV::CStream& out, std::int32_t) {
   BE.Write(out);

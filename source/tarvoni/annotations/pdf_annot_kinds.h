@@ -94,6 +94,11 @@ class CPDFLineAnnot final : public CPDFInteriorAnnot {
   // the caption is set in Helvetica.
   std::unique_ptr<CPDFDefaultAppearance> DA;
   CPDFDefaultAppearance& GetDA();
+  // Stores the styles of both ends as given (the writer and the appearance
+  // know what they name) and asks for a new appearance when they change.
+  // A line with an ending is an arrow (/IT /LineArrow) unless it has an
+  // intent already; a line without endings is no longer one.
+  void SetLineEndStyle(std::int32_t start, std::int32_t end);
   double CaptionSize() const { return DA && DA->FontSize > 0 ? DA->FontSize : 9.0; }
 
   // The caption box in the frame of the line: x along it from the start
@@ -131,6 +136,10 @@ class CPDFPolygonAnnot final : public CPDFInteriorAnnot {
   TBorderEffectRecord BE;
   std::int32_t LEStart = leNone, LEEnd = leNone;
   std::vector<float> Vertices;
+
+  // Stores the styles of both ends as given and asks for a new appearance
+  // when they change.
+  void SetLineEndStyle(std::int32_t start, std::int32_t end);
 
   // A cloudy polygon's vertices end with one copy of the first point, and
   // the rectangle becomes the box of what the appearance draws.

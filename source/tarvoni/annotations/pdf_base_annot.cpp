@@ -231,6 +231,22 @@ bool CPDFBaseAnnot::AppearanceBox(TAppearanceBox&) const { return false; }
 
 void CPDFBaseAnnot::DrawAppearanceContent(DOCDRV::CStream&) const {}
 
+void CPDFBaseAnnot::KeepUpright(std::int32_t pageRotation, double* m) const {
+  if (!(Flags & afNoRotate)) return;
+  const std::int32_t turns = ((pageRotation / 90) % 4 + 4) % 4;
+  if (turns == 0) return;
+  // A page turned clockwise by k quarters shows what is turned back by as
+  // much counter-clockwise upright.
+  static const double kCos[4] = {1, 0, -1, 0}, kSin[4] = {0, 1, 0, -1};
+  const double c = kCos[turns], s = kSin[turns];
+  const double cx = std::min(Rect[0], Rect[2]), cy = std::max(Rect[1], Rect[3]);
+  const double n[6] = {c, s, -s, c, cx - c * cx + s * cy, cy - s * cx - c * cy};
+  const double r[6] = {m[0] * n[0] + m[1] * n[2],        m[0] * n[1] + m[1] * n[3],
+                       m[2] * n[0] + m[3] * n[2],        m[2] * n[1] + m[3] * n[3],
+                       m[4] * n[0] + m[5] * n[2] + n[4], m[4] * n[1] + m[5] * n[3] + n[5]};
+  std::copy(r, r + 6, m);
+}
+
 void CPDFBaseAnnot::ComputeAppearanceMatrix(const float* bbox, const double* matrix, double* out) const {
   const float bxlo = std::min(bbox[0], bbox[2]), bxhi = std::max(bbox[0], bbox[2]);
   const float bylo = std::min(bbox[1], bbox[3]), byhi = std::max(bbox[1], bbox[3]);

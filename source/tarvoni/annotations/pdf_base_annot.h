@@ -190,6 +190,12 @@ class CPDFBaseAnnot : public DOCDRV::CBaseObject {
   std::string AppearanceResourceName(const DOCDRV::CBaseResource* resource) const;
   // The matrix that places a stream of this bounding box and matrix on Rect.
   void ComputeAppearanceMatrix(const float* bbox, const double* matrix, double* out) const;
+  // For an annotation that stays upright (afNoRotate) on a page turned by
+  // pageRotation: turns the placement m (appearance to page space) back by
+  // the page's turn about the upper left corner of Rect, so that it shows
+  // upright at that corner, as viewers show it. Other annotations and
+  // unturned pages leave m as it is.
+  void KeepUpright(std::int32_t pageRotation, double* m) const;
 
   // --- visibility (mode 2: printing)
   bool IsHidden(std::int32_t mode) const;

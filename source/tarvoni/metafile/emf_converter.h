@@ -245,9 +245,9 @@ class CEMF final : private IEMFPatterns {
   // glyphs at their advances, the decorations of the font.
   void DrawTextRun(TEMFTextRun& run);
   // Whether a run with the text matrix m (an em along the baseline, the
-  // size up, the origin) continues the text object written last, on its
-  // baseline, in the same font and state; the gap to it in thousandths of
-  // an em (a TJ offset).
+  // size up, the origin) continues the run written last (its text object
+  // still open), on its baseline, in the same font and state; the gap to
+  // it in thousandths of an em (a TJ offset).
   bool JoinsLastText(DRV_FONT::IFont* font, std::int32_t renderMode, const double* m, std::int32_t& offset) const;
   // The font of the run: the selected one, or when it lacks characters of
   // the run an installed font that has them.
@@ -426,12 +426,14 @@ class CEMF final : private IEMFPatterns {
   // Spacing of hatch lines in output units.
   double m_PatternDistance = 4;
   std::vector<DRV_FONT::IFont*> m_TextFonts;
-  // The text object written last: where it ends in the stream, its font,
-  // state and text matrix, and where its next glyph would stand.
+  // The text object written last: where it ends in the stream, its font
+  // and render mode; for a run along a baseline also its colour, text
+  // matrix and where its next glyph would stand.
   struct TLastText {
     std::uint32_t End = 0;
     DRV_FONT::IFont* Font = nullptr;
     std::int32_t RenderMode = 0;
+    bool Horizontal = false;
     std::uint32_t Color = 0;
     double Matrix[4] = {};
     double NextX = 0, NextY = 0;

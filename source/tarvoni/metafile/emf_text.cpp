@@ -29,6 +29,8 @@ constexpr std::uint8_t kSymbolCharSet = 2;
 constexpr std::uint32_t ffRoman = 0x10, ffSwiss = 0x20, ffModern = 0x30, ffScript = 0x40, ffDecorative = 0x50;
 // The weight up to which missing bold is emulated.
 constexpr std::int32_t kMaxFontWeight = 1000;
+// The weight emulated bold stands for.
+constexpr double kBoldWeight = 700;
 // The stock font a text record without a selected font draws with.
 constexpr std::uint32_t kSystemFont = 13;
 constexpr std::uint32_t taUpdateCP = 1, taRight = 2, taCenter = 6, taBottom = 8, taBaseline = 24;
@@ -332,6 +334,10 @@ void WriteQuad(DOCDRV::CStream& out, TPagePoint origin, TPagePoint along, TPageP
 
 // What ends a run's text object: ")]TJ\nET\n".
 constexpr std::uint32_t kTextEndLength = 8;
+// What ends a text object: "ET\n".
+constexpr std::uint32_t kObjectEndLength = 3;
+// Render modes from 4 on add the glyphs to the clip.
+constexpr std::int32_t kFirstClipMode = 4;
 
 // The i-th of the pieces written one after another into `encoded`.
 void WritePiece(DOCDRV::CStream& out, DOCDRV::CStream& encoded, const std::vector<std::uint32_t>& ends,
@@ -573,33 +579,44 @@ void CEMF::DrawTextRun(TEMFTextRun& run) {
     m_OutState.WriteFillColor(m_DC.BkColor);
     WriteQuad(out, origin + up * descent, along * width, up * (ascent - descent), "f");
   }
-  if (pathMode == kPathTextStroke || pathMode == kPathTextFillStroke) m_OutState.WriteStrokeState();
   std::int32_t renderMode = pathMode > 0 ? pathMode : 0;
-  if ((emulated & dcEmulateBold) && pathMode < 0) {
-    const double asked = (m_DC.FontStyle >> 20) & 0x3FF, own = (font->GetFontStyle() >> 20) & 0x3FF;
-    const double stroke = (asked - own) / 1000.0 * std::hypot(tmU.X, tmU.Y);
-    if (std::isfinite(stroke) && stroke > 0) {
-      m_OutState.WriteOutlineState(m_DC.TextColor, stroke);
-      renderMode = 2;
-    }
+  const bool bold = (emulated & dcEmulateBold) && pathMode < 0;
+  if (bold) renderMode = 2;
+  // The text object written last stays open for this run when nothing was
+  // written after it (a background, a clip or a bar ends it): the run
+  // sets its state and text matrix inside it. Glyphs that clip are kept
+  // apart from glyphs that paint, for the clip takes effect at the end.
+  const bool inObject = m_LastText.End >= kObjectEndLength && out.GetPosition() == m_LastText.End &&
+                        (renderMode >= kFirstClipMode) == (m_LastText.RenderMode >= kFirstClipMode);
+  if (inObject) out.Truncate(m_LastText.End - kObjectEndLength);
+  const std::uint32_t stateStart = out.GetPosition();
+  if (pathMode == kPathTextStroke || pathMode == kPathTextFillStroke) m_OutState.WriteStrokeState();
+  if (bold) {
+    // The outline thickens the glyphs by the weight bold lacks over the
+    // face's own, in thousandths of a logical unit on the page: a stroke
+    // that grew with the font size would fill the counters of the letters.
+    const double own = (font->GetFontStyle() >> 20) & 0x3FF;
+    const double stroke = std::fabs(static_cast<float>((kBoldWeight - own) / 1000.0 * m_OutState.LineWidthScale()));
+    m_OutState.WriteOutlineState(m_DC.TextColor, std::isfinite(stroke) ? stroke : 0);
   }
   if (std::find(m_TextFonts.begin(), m_TextFonts.end(), font) == m_TextFonts.end()) m_TextFonts.push_back(font);
   const bool vertical = !run.Dy.empty();
-  // A run that goes on along the baseline of the text object written just
-  // before it, in the same font and state, joins its TJ array: the gap
-  // between them becomes an offset, so that the runs read as one line.
+  // A run that goes on along the baseline of the run written just before
+  // it, in the same font and state, joins its TJ array: the gap between
+  // them becomes an offset, so that the runs read as one line.
   std::int32_t joinOffset = 0;
   const double textMatrix[6] = {tmA.X, tmA.Y, tmU.X, tmU.Y, origin.X, origin.Y};
-  const bool join = !vertical && m_OutState.WrittenCharSpacing() == charSpacing &&
+  const bool join = inObject && m_LastText.Horizontal && !vertical && out.GetPosition() == stateStart &&
+                    m_OutState.WrittenCharSpacing() == charSpacing &&
                     JoinsLastText(font, renderMode, textMatrix, joinOffset);
   if (join) {
     out.Truncate(m_LastText.End - kTextEndLength);
     if (joinOffset != 0) out.Printf(")%d(", joinOffset);
   } else {
-    out.Printf("BT\n");
+    if (!inObject) out.Printf("BT\n");
     m_OutState.WriteFillColor(m_DC.TextColor);
     m_OutState.WriteTextState(charSpacing, 100, renderMode);
-    out.Printf("%n 1 Tf\n", font->GetName());
+    if (!inObject || m_LastText.Font != font) out.Printf("%n 1 Tf\n", font->GetName());
     if (!vertical) out.Printf("%f %f %f %f %f %f Tm\n[(", tmA.X, tmA.Y, tmU.X, tmU.Y, origin.X, origin.Y);
   }
   if (!vertical) {
@@ -632,10 +649,11 @@ void CEMF::DrawTextRun(TEMFTextRun& run) {
   }
   out.Printf("ET\n");
   m_LastText = {};
+  m_LastText.End = out.GetPosition();
+  m_LastText.Font = font;
+  m_LastText.RenderMode = renderMode;
+  m_LastText.Horizontal = !vertical;
   if (!vertical) {
-    m_LastText.End = out.GetPosition();
-    m_LastText.Font = font;
-    m_LastText.RenderMode = renderMode;
     m_LastText.Color = m_DC.TextColor;
     m_LastText.Matrix[0] = tmA.X;
     m_LastText.Matrix[1] = tmA.Y;
@@ -662,8 +680,7 @@ void CEMF::DrawTextRun(TEMFTextRun& run) {
 bool CEMF::JoinsLastText(DRV_FONT::IFont* font, std::int32_t renderMode, const double* m, std::int32_t& offset) const {
   const TPagePoint along{m[0], m[1]}, up{m[2], m[3]}, origin{m[4], m[5]};
   const TLastText& last = m_LastText;
-  if (last.End < kTextEndLength || m_OutState.Stream().GetPosition() != last.End || last.Font != font ||
-      last.RenderMode != renderMode || last.Color != m_DC.TextColor || m_OutState.WrittenFillColor() != m_DC.TextColor)
+  if (last.End < kTextEndLength || last.Font != font || last.RenderMode != renderMode || last.Color != m_DC.TextColor || m_OutState.WrittenFillColor() != m_DC.TextColor)
     return false;
   if (last.Matrix[0] != along.X || last.Matrix[1] != along.Y || last.Matrix[2] != up.X || last.Matrix[3] != up.Y)
     return false;

@@ -7,9 +7,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "annot_json.h"
+#include "rendered_page.h"
 #include "tarvoni/annotations/pdf_annot_types.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/engine_test_util.h"
@@ -29,6 +32,7 @@ namespace {
 constexpr std::int32_t kInvalidValue = static_cast<std::int32_t>(0xF7FFFF8Du);
 constexpr std::int32_t kInvalidHandle = static_cast<std::int32_t>(0xF7FFFF74u);
 constexpr std::int32_t kBadColorSpace = static_cast<std::int32_t>(0xFBFFFE99u);
+constexpr std::int32_t kNoOpenPage = static_cast<std::int32_t>(0xFBFFFF9Cu);
 constexpr std::uint32_t kBlack = 0, kRed = 0x0000FF;
 
 class Creators : public ::testing::Test {
@@ -60,6 +64,15 @@ class Creators : public ::testing::Test {
            std::to_string(static_cast<int>(std::max(p.BBox[1], p.BBox[3])));
   }
   std::string Show(const std::string& what) { return RunTool("mutool show -b '" + path + "' '" + what + "' 2>&1"); }
+  // The keys of each annotation of the page but pop-ups as pikepdf reads
+  // them, one line each ("-" for a key it lacks).
+  std::vector<std::string> Keys(const std::string& keys) {
+    std::istringstream lines(RunTool("/usr/bin/python3 '" TARVONI_TESTS_DIR
+                                     "/tarvoni/annotations/annot_keys.py' '" + path + "' " + keys));
+    std::vector<std::string> out;
+    for (std::string line; std::getline(lines, line);) out.push_back(line);
+    return out;
+  }
 
   CPDF pdf;
   std::string path;
@@ -91,7 +104,7 @@ TEST_F(Creators, BorderWidthsOfLinesInkAndPolygonsRunFromZeroToTwelve) {
 }
 
 // An ink annotation needs a stroke of two points; a further stroke may be a
-// single point.
+// single point, and none removes every stroke.
 TEST_F(Creators, InkNeedsTwoPointsAndAFurtherStrokeOne) {
   const TFltPoint one[] = {{100, 100}};
   const TFltPoint two[] = {{100, 100}, {150, 120}};
@@ -100,7 +113,100 @@ TEST_F(Creators, InkNeedsTwoPointsAndAFurtherStrokeOne) {
   ASSERT_GE(ink, 0) << pdf.GetErrorMessage();
   EXPECT_EQ(pdf.AddInkList(ink, one, 1), 0) << pdf.GetErrorMessage();
   EXPECT_EQ(Record(ink).InkListCount, 2u);
+  // No points: the strokes are gone, with or without a point list.
+  EXPECT_EQ(pdf.AddInkList(ink, nullptr, 0), 0) << pdf.GetErrorMessage();
+  EXPECT_EQ(Record(ink).InkListCount, 0u);
+  EXPECT_EQ(pdf.AddInkList(ink, two, 2), 0) << pdf.GetErrorMessage();
+  EXPECT_EQ(pdf.AddInkList(ink, two, 0), 0) << pdf.GetErrorMessage();
+  const TFltPoint replaced[] = {{300, 400}, {350, 450}};
+  EXPECT_EQ(pdf.AddInkList(ink, replaced, 2), 0) << pdf.GetErrorMessage();
+  // The strokes are placed on the open page: without one there is none.
+  ASSERT_EQ(pdf.EndPage(), 0);
+  EXPECT_EQ(pdf.AddInkList(ink, two, 2), kNoOpenPage);
+  EXPECT_EQ(pdf.AddInkList(ink, nullptr, 0), kNoOpenPage);
+  ASSERT_EQ(pdf.EditPage(1), 0);
   Close();
+  EXPECT_EQ(Keys("/InkList"), std::vector<std::string>{"[[300 400 350 450]]"});
+}
+
+// A stamp the 8-bit form makes is drawn in the stamp's device colour,
+// which it cannot give while a stroke colour space of another kind is
+// selected; the UTF-16 form does not ask.
+TEST_F(Creators, StampAnsiNeedsADeviceStrokeColourSpace) {
+  const std::int32_t icc = pdf.CreateICCBasedColorSpaceA("/usr/share/color/icc/sRGB.icc");
+  ASSERT_GE(icc, 0) << pdf.GetErrorMessage();
+  const std::int32_t spot = pdf.CreateSeparationCS("Plum", Tarvoni::esDeviceCMYK, -1, 0x00FF0000u);
+  ASSERT_GE(spot, 0) << pdf.GetErrorMessage();
+  for (const std::int32_t space : {icc, spot}) {
+    ASSERT_EQ(pdf.SetExtStrokeColorSpace(space), 0) << pdf.GetErrorMessage();
+    EXPECT_EQ(pdf.StampAnnotA(Tarvoni::rsApproved, 100, 600, 150, 40, nullptr, nullptr, nullptr), kBadColorSpace);
+    EXPECT_GE(pdf.StampAnnotW(Tarvoni::rsApproved, 100, 500, 150, 40, nullptr, nullptr, nullptr), 0)
+        << pdf.GetErrorMessage();
+  }
+  ASSERT_EQ(pdf.SetStrokeColorSpace(Tarvoni::esDeviceRGB), 0);
+  EXPECT_GE(pdf.StampAnnotA(Tarvoni::rsApproved, 100, 400, 150, 40, nullptr, nullptr, nullptr), 0)
+      << pdf.GetErrorMessage();
+  Close();
+  EXPECT_EQ(Keys("/Name").size(), 3u);
+}
+
+// Stamps of kinds past the named ones are kept, red like the alarming
+// ones, without a name of their own; a user-defined stamp gets no colour.
+TEST_F(Creators, StampsPastTheNamedKindsAreRed) {
+  const std::int32_t kinds[] = {15, 20, Tarvoni::rsUserDefined, Tarvoni::rsApproved};
+  for (const std::int32_t kind : kinds) {
+    EXPECT_GE(pdf.StampAnnotA(kind, 100, 100 + 100 * (kind % 5), 150, 40, nullptr, nullptr, nullptr), 0)
+        << kind << ": " << pdf.GetErrorMessage();
+  }
+  Close();
+  const std::vector<std::string> want = {"/Stamp|-|[0.941 0.251 0.141]", "/Stamp|-|[0.941 0.251 0.141]",
+                                         "/Stamp|-|-", "/Stamp|/Approved|[0.243 0.675 0.282]"};
+  EXPECT_EQ(Keys("/Subtype /Name /C"), want);
+}
+
+// A line with an ending is an arrow by its intent: ending styles that are
+// set take the intent away again when neither end is styled, and leave
+// an intent the line was given otherwise. Styles past the named ones are
+// stored as given (written as /None, drawn without an ending).
+TEST_F(Creators, LinesWithEndingsAreArrows) {
+  const auto line = [&](std::int32_t start, std::int32_t end, double y) {
+    const std::int32_t h =
+        pdf.LineAnnotA(100, y, 300, y, 1, start, end, kBlack, kBlack, 0, nullptr, nullptr, "caption");
+    EXPECT_GE(h, 0) << pdf.GetErrorMessage();
+    return h;
+  };
+  const std::int32_t arrow = line(Tarvoni::leOpenArrow, Tarvoni::leNone, 700);
+  const std::int32_t plain = line(Tarvoni::leNone, Tarvoni::leNone, 650);
+  const std::int32_t unstyled = line(Tarvoni::leNone, Tarvoni::leCircle, 600);
+  const std::int32_t dimension = line(Tarvoni::leNone, Tarvoni::leCircle, 550);
+  const std::int32_t unnamed = line(12, Tarvoni::leSquare, 500);
+  EXPECT_EQ(pdf.SetAnnotLineEndStyle(unstyled, Tarvoni::leNone, Tarvoni::leNone), 0) << pdf.GetErrorMessage();
+  EXPECT_EQ(pdf.SetAnnotLineEndStyle(plain, Tarvoni::leNone, Tarvoni::leDiamond), 0) << pdf.GetErrorMessage();
+  Tarvoni::TLineAnnotParms parms{};
+  parms.StructSize = sizeof(parms);
+  ASSERT_EQ(pdf.SetLineAnnotParms(dimension, -1, 0, &parms), 0) << pdf.GetErrorMessage();
+  EXPECT_EQ(pdf.SetAnnotLineEndStyle(dimension, Tarvoni::leNone, Tarvoni::leNone), 0) << pdf.GetErrorMessage();
+  EXPECT_EQ(Record(unnamed).LE1, 12);
+  EXPECT_EQ(pdf.SetAnnotLineEndStyle(unnamed, Tarvoni::leSquare, 40), 0) << pdf.GetErrorMessage();
+  EXPECT_EQ(Record(unnamed).LE2, 40);
+  const std::int32_t polyline = [&] {
+    const TFltPoint points[] = {{100, 300}, {200, 350}, {300, 300}};
+    return pdf.PolyLineAnnotA(points, 3, 1, 11, Tarvoni::leButt, kRed, kBlack, 0, nullptr, nullptr, nullptr);
+  }();
+  ASSERT_GE(polyline, 0) << pdf.GetErrorMessage();
+  EXPECT_EQ(Record(polyline).LE1, 11);
+  EXPECT_EQ(Record(arrow).LE1, Tarvoni::leOpenArrow);
+  Close();
+  const std::vector<std::string> want = {"/Line|/LineArrow|[/OpenArrow /None]", "/Line|/LineArrow|[/None /Diamond]",
+                                         "/Line|-|-",
+                                         "/Line|/LineDimension|-",
+                                         "/Line|/LineArrow|[/Square /None]",
+                                         "/PolyLine|-|[/None /Butt]"};
+  EXPECT_EQ(Keys("/Subtype /IT /LE"), want);
+  // Every reader draws the file (the unnamed endings as no ending).
+  for (const auto& picture : rendered_page::RenderFirstPageInBoth(path)) {
+    EXPECT_TRUE(rendered_page::InkOf(picture.second).Painted) << picture.first;
+  }
 }
 
 // Line endings belong to lines and polylines: a polygon neither takes them

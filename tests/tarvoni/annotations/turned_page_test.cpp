@@ -121,31 +121,56 @@ TEST(TurnedPage, CaretsAndFieldsTakeTheTurnWhileThePageIsOpen) {
   EXPECT_EQ(keys[3].MKRotation, "-");
 }
 
+// The page's picture as the engine draws it at 72 dpi.
+Raster EngineRendering(CPDF& pdf, const std::string& png) {
+  EXPECT_EQ(pdf.RenderPageToImage(1, png.c_str(), 72, 0, 0, 0, 2 /* RGB */, 0, 2 /* PNG */), 0)
+      << pdf.GetErrorMessage();
+  RunTool("pngtopnm '" + png + "' > '" + png + ".ppm'");
+  return rendered_page::ReadPPM(png + ".ppm");
+}
+
 // Each turn of the page shows the same picture as the unturned page: a
 // caret, a note, a stamp, free text, an underline, a filled text field and
-// a checked check box and a file attachment, upright and in their places.
+// a checked check box and a file attachment, upright and in their places,
+// in pdftoppm, mutool and the engine's own renderer, and on the page the
+// annotations were flattened into.
 TEST(TurnedPage, AnnotationsAndFieldsShowUprightWhereTheyWerePut) {
   std::vector<std::vector<std::pair<std::string, Raster>>> pictures;
   for (const std::int32_t degrees : {0, 90, 180, 270}) {
-    const std::string path = TmpPath(PerTest("page_" + std::to_string(degrees) + ".pdf"));
-    CPDF pdf;
-    BeginTurnedPage(pdf, path, degrees);
-    ASSERT_GE(pdf.SetFontA("Helvetica", 0, 12, false, 2), 0);
-    ASSERT_GE(pdf.CaretAnnotA(20, 20, 30, 20, kBlue, 0, nullptr, nullptr, nullptr), 0) << pdf.GetErrorMessage();
-    ASSERT_GE(pdf.TextAnnotA(70, 20, 150, 100, nullptr, "note", Tarvoni::aiComment, false), 0);
-    ASSERT_GE(pdf.StampAnnotA(Tarvoni::rsApproved, 120, 20, 150, 40, nullptr, nullptr, nullptr), 0);
-    ASSERT_GE(pdf.FreeTextAnnotA(20, 80, 120, 40, nullptr, "Upright", 0), 0) << pdf.GetErrorMessage();
-    ASSERT_GE(pdf.HighlightAnnotA(Tarvoni::atUnderline, 160, 80, 120, 20, kRed, nullptr, nullptr, nullptr), 0);
-    const std::int32_t text = pdf.CreateTextField("name", -1, false, 0, 20, 140, 150, 30);
-    ASSERT_GE(text, 0) << pdf.GetErrorMessage();
-    ASSERT_EQ(pdf.SetTextFieldValueA(text, "Field", nullptr, 0), 0);
-    ASSERT_GE(pdf.CreateCheckBox("check", "Yes", true, -1, 200, 140, 30, 30), 0) << pdf.GetErrorMessage();
-    const std::string attached = TmpPath("attached.txt");
-    WriteFile(attached, "attached");
-    ASSERT_GE(pdf.FileAttachAnnotA(260, 140, Tarvoni::faiPushPin, nullptr, "file", attached.c_str(), false), 0)
-        << pdf.GetErrorMessage();
-    CloseChecked(pdf, path);
-    pictures.push_back(rendered_page::RenderFirstPageInBoth(path));
+    std::vector<std::pair<std::string, Raster>> turn;
+    for (const bool flatten : {false, true}) {
+      const std::string stem = PerTest("page_" + std::to_string(degrees) + (flatten ? "_flat" : ""));
+      const std::string path = TmpPath(stem + ".pdf");
+      CPDF pdf;
+      BeginTurnedPage(pdf, path, degrees);
+      ASSERT_GE(pdf.SetFontA("Helvetica", 0, 12, false, 2), 0);
+      ASSERT_GE(pdf.CaretAnnotA(20, 20, 30, 20, kBlue, 0, nullptr, nullptr, nullptr), 0) << pdf.GetErrorMessage();
+      ASSERT_GE(pdf.TextAnnotA(70, 20, 150, 100, nullptr, "note", Tarvoni::aiComment, false), 0);
+      ASSERT_GE(pdf.StampAnnotA(Tarvoni::rsApproved, 120, 20, 150, 40, nullptr, nullptr, nullptr), 0);
+      ASSERT_GE(pdf.FreeTextAnnotA(20, 80, 120, 40, nullptr, "Upright", 0), 0) << pdf.GetErrorMessage();
+      ASSERT_GE(pdf.HighlightAnnotA(Tarvoni::atUnderline, 160, 80, 120, 20, kRed, nullptr, nullptr, nullptr), 0);
+      const std::int32_t text = pdf.CreateTextField("name", -1, false, 0, 20, 140, 150, 30);
+      ASSERT_GE(text, 0) << pdf.GetErrorMessage();
+      ASSERT_EQ(pdf.SetTextFieldValueA(text, "Field", nullptr, 0), 0);
+      ASSERT_GE(pdf.CreateCheckBox("check", "Yes", true, -1, 200, 140, 30, 30), 0) << pdf.GetErrorMessage();
+      const std::string attached = TmpPath("attached.txt");
+      WriteFile(attached, "attached");
+      ASSERT_GE(pdf.FileAttachAnnotA(260, 140, Tarvoni::faiPushPin, nullptr, "file", attached.c_str(), false), 0)
+          << pdf.GetErrorMessage();
+      ASSERT_EQ(pdf.EndPage(), 0);
+      if (flatten) {
+        // The fields stay; everything else becomes page content.
+        ASSERT_GT(pdf.FlattenAnnots(0), 0) << pdf.GetErrorMessage();
+      } else {
+        turn.emplace_back("engine", EngineRendering(pdf, TmpPath(stem + ".png")));
+      }
+      ASSERT_EQ(pdf.CloseFile(), 0) << pdf.GetErrorMessage();
+      std::string out;
+      EXPECT_TRUE(QpdfCheck(path, &out)) << out;
+      for (auto& picture : rendered_page::RenderFirstPageInBoth(path))
+        turn.emplace_back(picture.first + (flatten ? " flattened" : ""), std::move(picture.second));
+    }
+    pictures.push_back(std::move(turn));
   }
   for (std::size_t tool = 0; tool < pictures[0].size(); ++tool) {
     const Raster& upright = pictures[0][tool].second;

@@ -117,13 +117,15 @@ struct Converted {
 // top-down page coordinates, and writes the file. A height of 0 keeps the
 // metafile's proportions on a page pageHeight points high. A colour space
 // of 0 or more (device RGB 0, CMYK 1, gray 2) is the document's colour
-// model for the conversion.
+// model for the conversion. A font folder is searched besides the
+// engine's own fonts.
 inline Converted Convert(const std::string& name, const Bytes& emf, int width, int height, std::uint32_t flags = 0,
-                         int pageHeight = 0, int colorSpace = -1) {
+                         int pageHeight = 0, int colorSpace = -1, const char* fontFolder = nullptr) {
   Converted c;
   c.pdf = Tmp(name + ".pdf");
   Tarvoni::IPDF* pdf = Tarvoni::NewPDF();
   Tarvoni::CreateNewPDFA(pdf, c.pdf.c_str());
+  if (fontFolder) Tarvoni::AddFontSearchPathA(pdf, fontFolder, false);
   Tarvoni::SetPageWidth(pdf, width);
   Tarvoni::SetPageHeight(pdf, height > 0 ? height : pageHeight);
   Tarvoni::Append(pdf);

@@ -164,5 +164,21 @@ inline std::vector<std::pair<std::string, Bytes>> Metafiles() {
   return out;
 }
 
+// Words in bold of a face installed in its regular weight only (Linux
+// Libertine Display O), whose bold is emulated.
+inline Bytes EmulatedBold() {
+  using namespace records;
+  RecordWriter w = Picture();
+  std::vector<std::uint32_t> font = {5, static_cast<std::uint32_t>(-48), 0, 0, 0, 700, 0, 0};
+  const std::string name = "Linux Libertine Display O";
+  std::vector<std::uint16_t> units(name.begin(), name.end());
+  units.resize(32, 0);
+  const std::vector<std::uint32_t> face = emftest::Packed16(units);
+  font.insert(font.end(), face.begin(), face.end());
+  w.Record(kCreateFont, font).Record(kSelect, {5}).Record(kSetBkMode, {1});
+  w.Record(kExtTextOutW, {0, 0, 0, 0, 1, 0, 0, 20, 40, 4, 76, 0, 0, 0, 0, 0, 0, 'B' | 'o' << 16, 'l' | 'd' << 16});
+  w.Record(kExtTextOutW, {0, 0, 0, 0, 1, 0, 0, 20, 110, 4, 76, 0, 0, 0, 0, 0, 0, 'p' | 'a' << 16, 'g' | 'e' << 16});
+  return w.Finish();
+}
 
 } // namespace hand_made

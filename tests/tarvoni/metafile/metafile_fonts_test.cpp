@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "emf_test_util.h"
@@ -22,18 +23,19 @@ constexpr std::uint32_t emrSelectObject = 37, emrExtCreateFontIndirectW = 82, em
 
 struct LogicalFont {
   const char* face = "";
+  std::int32_t height = 40;
   std::int32_t weight = 400;
   bool italic = false;
   std::uint8_t charSet = 0;
   std::uint8_t pitchFamily = 0;
 };
 
-// A logical font 40 units high, selected as object 1.
+// The logical font, selected as object 1.
 void SelectFont(RecordWriter& w, const LogicalFont& f) {
   std::vector<std::uint16_t> name(32, 0);
   for (std::size_t i = 0; f.face[i] && i < 31; ++i) name[i] = static_cast<std::uint8_t>(f.face[i]);
   std::vector<std::uint32_t> p = {1,
-                                  static_cast<std::uint32_t>(-40),
+                                  static_cast<std::uint32_t>(-f.height),
                                   0,
                                   0,
                                   0,
@@ -69,13 +71,14 @@ const std::string& SerifFolder() {
   return folder;
 }
 
-// The text "Sample" in the logical font, converted with the serif folder
-// registered.
-Converted SampleFromFolder(const std::string& name, const LogicalFont& font, std::uint32_t flags = 0) {
+// The text ("Sample" unless given) in the logical font, converted with the
+// serif folder registered.
+Converted SampleFromFolder(const std::string& name, const LogicalFont& font, std::uint32_t flags = 0,
+                           const std::string& text = "Sample") {
   RecordWriter w(kW, kH);
   w.Record(emrSetBkMode, {1});
   SelectFont(w, font);
-  TextAt(w, 20, 20, Units("Sample"));
+  TextAt(w, 20, 20, Units(text));
   const Bytes emf = w.Finish();
   Converted c;
   c.pdf = Tmp(name + ".pdf");
@@ -92,7 +95,7 @@ Converted SampleFromFolder(const std::string& name, const LogicalFont& font, std
   c.closed = Tarvoni::EndPage(pdf) == 1 && Tarvoni::CloseFile(pdf) == 1;
   Tarvoni::DeletePDF(pdf);
   EXPECT_EQ(c.insert, 1) << c.error;
-  EXPECT_NE(Text(c.pdf).find("Sample"), std::string::npos) << name;
+  EXPECT_NE(Text(c.pdf).find(text), std::string::npos) << name;
   return c;
 }
 
@@ -194,8 +197,7 @@ TEST(MetafileFonts, BoldAndItalicAFaceLacksAreEmulated) {
   EXPECT_EQ(FontName(c.pdf).rfind("DejaVuSerif", 0), 0u) << Fonts(c.pdf);
   EXPECT_FALSE(Contains(FontName(c.pdf), "Bold")) << Fonts(c.pdf);
   const std::string content = Content(c.pdf);
-  // Filled and stroked, the outline as wide as the missing weight: 300 /
-  // 1000 of the size.
+  // Filled and stroked.
   EXPECT_TRUE(Contains(content, "\n2 Tr\n")) << content;
   const std::size_t tm = content.find(" Tm\n");
   ASSERT_NE(tm, std::string::npos) << content;
@@ -212,6 +214,51 @@ TEST(MetafileFonts, BoldAndItalicAFaceLacksAreEmulated) {
   f.italic = false;
   const Converted plain = SampleFromFolder("not-emulated", f);
   EXPECT_FALSE(Contains(Content(plain.pdf), " Tr\n")) << Content(plain.pdf);
+}
+
+// Bold a face lacks thickens its letters by the outline of the weight it
+// lacks, 0.3 of a logical unit: at 24 units the letters stay open, a
+// little darker than the same run at weight 400 (slanted or upright alike),
+// where an outline grown with the size fills them in.
+TEST(MetafileFonts, EmulatedBoldKeepsTheLettersOpen) {
+  for (const bool italic : {false, true}) {
+    SCOPED_TRACE(italic ? "italic" : "upright");
+    LogicalFont f;
+    f.face = "DejaVu Serif";
+    f.height = 24;
+    f.italic = italic;
+    const std::string suffix = italic ? "-italic" : "";
+    const Converted regular = SampleFromFolder("open-regular" + suffix, f, 0, "ooo");
+    f.weight = 700;
+    const Converted bold = SampleFromFolder("open-bold" + suffix, f, 0, "ooo");
+    ASSERT_TRUE(Contains(Content(bold.pdf), "\n2 Tr\n")) << Content(bold.pdf);
+    // Four pixels a unit: the counters of the letters are some 20 pixels wide.
+    const auto picture = [](const std::string& pdf) {
+      return rendered_page::DrawPicture("pdftoppm -r 288 -f 1 -l 1 -singlefile '" + pdf + "' '{out}'", pdf);
+    };
+    const rendered_page::Raster thin = picture(regular.pdf), thick = picture(bold.pdf);
+    const auto dark = [](const rendered_page::Raster& r, int& x0, int& y0, int& x1, int& y1) {
+      long n = 0;
+      x0 = r.width, y0 = r.height, x1 = -1, y1 = -1;
+      for (int y = 0; y < r.height; ++y)
+        for (int x = 0; x < r.width; ++x) {
+          const rendered_page::Rgb c = r.At(x + 0.5, y + 0.5);
+          if (c.r + c.g + c.b >= 3 * 128) continue;
+          ++n;
+          x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+        }
+      return n;
+    };
+    int x0, y0, x1, y1;
+    const long thinInk = dark(thin, x0, y0, x1, y1);
+    ASSERT_GT(thinInk, 500) << "the regular run is drawn";
+    const long thickInk = dark(thick, x0, y0, x1, y1);
+    EXPECT_GT(thickInk, thinInk) << "bold is darker";
+    EXPECT_LT(thickInk, thinInk * 3 / 2) << "bold keeps the letters' shapes";
+    // The middle letter's counter, at the middle of the ink, stays white.
+    const rendered_page::Rgb middle = thick.At((x0 + x1) / 2.0 + 0.5, (y0 + y1) / 2.0 + 0.5);
+    EXPECT_TRUE(rendered_page::Near(middle, rendered_page::Rgb{255, 255, 255}, 40)) << rendered_page::Str(middle);
+  }
 }
 
 // A character that no installed font has is reported after the conversion,

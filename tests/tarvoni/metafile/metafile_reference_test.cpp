@@ -178,4 +178,35 @@ TEST(MetafileReference, PicturesMatchLibreOfficeRendering) {
   else std::cout << "pictures kept in " << dir << "\n";
 }
 
+// Bold of a face installed in its regular weight only is emulated here as
+// LibreOffice emulates it: the words keep their letters open and look like
+// LibreOffice's.
+TEST(MetafileReference, EmulatedBoldLooksLikeLibreOffice) {
+  const std::string dir = Tmp("reference-bold");
+  test_tools::RunTool("rm -rf " + Shell(dir) + " && mkdir -p " + Shell(dir));
+  const Bytes emf = hand_made::EmulatedBold();
+  const std::string file = dir + "/emulated-bold.emf";
+  if (std::FILE* f = std::fopen(file.c_str(), "wb")) {
+    std::fwrite(emf.data(), 1, emf.size(), f);
+    std::fclose(f);
+  }
+  int status = -1;
+  const std::string log = test_tools::RunTool("timeout 300 soffice -env:UserInstallation=file://" + dir +
+                                                  "/profile --headless --convert-to png --outdir " + Shell(dir) +
+                                                  " " + Shell(file),
+                                              &status);
+  ASSERT_INSTALLED(status == 0, "LibreOffice (libreoffice-draw)") << log;
+  const rendered_page::Raster reference = ReadPng(dir + "/emulated-bold.png");
+  ASSERT_GT(reference.width, 0) << log;
+  const char* folder = test_fonts::FontFolder("Linux Libertine Display O:style=Regular");
+  const Converted c = Convert("reference-bold", emf, 500, 0, 0, 1500, -1, folder);
+  ASSERT_EQ(c.insert, 1) << c.error;
+  const std::string fonts = test_tools::RunTool("pdffonts " + Shell(c.pdf));
+  ASSERT_NE(fonts.find("LinLibertineDisplay"), std::string::npos) << fonts;
+  const double score = reference_picture::Similarity(reference, Render(c.pdf));
+  std::cout << score << " dB\n";
+  EXPECT_GE(score, kMatching);
+  test_tools::RunTool("rm -rf " + Shell(dir));
+}
+
 }  // namespace metafile_reference_test

@@ -497,6 +497,55 @@ TEST(MetafileText, RunsOnOneBaselineAreOneTextObject) {
   EXPECT_EQ(objects, 1u) << content;
 }
 
+// Runs on other baselines, in other fonts too, go on in the text object of
+// the run before with a text matrix of their own; a run with an opaque
+// background has its cell filled first, which ends the text object.
+TEST(MetafileText, RunsOnOtherBaselinesStayInOneTextObject) {
+  struct Case {
+    const char* name;
+    int bkMode;
+    bool fixedPitch;  // the second run in a fixed-pitch face
+    std::size_t objects, matrices, fonts;
+  };
+  for (const Case& k : {Case{"transparent", TRANSPARENT, false, 1, 3, 1},
+                        Case{"other-font", TRANSPARENT, true, 1, 3, 3},
+                        Case{"opaque", OPAQUE, false, 3, 3, 3}}) {
+    SCOPED_TRACE(k.name);
+    const Bytes emf = Draw(std::string("baselines-") + k.name, kW, kH, [&](HDC dc) {
+      SetBkMode(dc, k.bkMode);
+      HFONT arial = Font("Arial", 24);
+      HFONT other = k.fixedPitch ? CreateFontA(-24, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0,
+                                               FIXED_PITCH | FF_MODERN, "Courier New")
+                                 : arial;
+      SelectObject(dc, arial);
+      TextOutA(dc, 20, 40, "one", 3);
+      SelectObject(dc, other);
+      TextOutA(dc, 20, 100, "two", 3);
+      SelectObject(dc, arial);
+      TextOutA(dc, 20, 160, "three", 5);
+    });
+    const Converted c = Convert(std::string("baselines-") + k.name, emf, kW, kH);
+    ASSERT_EQ(c.insert, 1) << c.error;
+    std::string qpdf;
+    EXPECT_TRUE(QpdfClean(c.pdf, &qpdf)) << qpdf;
+    const std::vector<Word> words = Words(c.pdf);
+    const Word *one = Find(words, "one"), *two = Find(words, "two"), *three = Find(words, "three");
+    ASSERT_TRUE(one && two && three) << Text(c.pdf);
+    EXPECT_NEAR(one->yMin, 40, 6);
+    EXPECT_NEAR(two->yMin, 100, 6);
+    EXPECT_NEAR(three->yMin, 160, 6);
+    const std::string content = Content(c.pdf);
+    const auto count = [&](const std::string& what) {
+      std::size_t n = 0;
+      for (std::size_t at = 0; (at = content.find(what, at)) != std::string::npos; ++at) ++n;
+      return n;
+    };
+    EXPECT_EQ(count("BT\n"), k.objects) << content;
+    EXPECT_EQ(count(" Tm\n"), k.matrices) << content;
+    EXPECT_EQ(count(" Tf\n"), k.fonts) << content;
+  }
+}
+
 }  // namespace metafile_text_test
 
 namespace metafile_text_test {

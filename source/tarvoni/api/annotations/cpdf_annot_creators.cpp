@@ -22,8 +22,6 @@ constexpr std::uint32_t kMaxPoints = 1u << 20;
 // Size of the pop-up that shows a markup annotation's text.
 constexpr double kPopupWidth = 180, kPopupHeight = 120;
 
-bool IsLineEnding(std::int32_t style) { return style >= leNone && style <= leSquare; }
-
 TAnnotColor Packed(std::uint32_t value, std::int32_t space) { return TAnnotColor{value, space}; }
 
 // The points as a flat list in page coordinates; bad counts and values that
@@ -133,6 +131,8 @@ std::int32_t CPDF::TextAnnotW(double posX, double posY, double width, double hei
 // ---------------------------------------------------------------- stamp
 
 namespace {
+// The colour of a stamp by its kind: green for approval, blue for
+// information, red for the rest, kinds past the named ones too.
 std::uint32_t StampColor(std::int32_t stamp) {
   switch (stamp) {
     case rsApproved:
@@ -157,12 +157,14 @@ std::int32_t StampLanguage(const char* language) {
 }
 } // namespace
 
-#define TARVONI_STAMP_BODY(A, S, C, A16, S16, C16)                                              \
+// The 8-bit form refuses a stroke colour space other than a device space,
+// as the stamp's colour is a device colour; the UTF-16 form does not ask.
+#define TARVONI_STAMP_BODY(A, S, C, A16, S16, C16, CHECK_STROKE_SPACE)                          \
   return AnnotCall("StampAnnot", [&]() {                                                        \
     CheckFinite({posX, posY, width, height});                                                   \
-    if (subType < rsApproved || subType > rsUserDefined)                                        \
-      throw DOCDRV::CDrvException(EngineErr::kEnumUndefined);                                   \
     CPDFPage& page = AnnotPage();                                                               \
+    if ((CHECK_STROKE_SPACE) && !IsDeviceColorKind(m_Writer.State().Stroke.Kind))               \
+      throw DOCDRV::CDrvException(EngineErr::kBadColorSpace);                                   \
     auto owned = std::make_unique<CPDFStampAnnot>(GetAnnotCount(), &page);                      \
     CPDFStampAnnot& annot = *owned;                                                             \
     AdoptAnnot(std::move(owned), &page);                                                        \
@@ -181,13 +183,13 @@ std::int32_t StampLanguage(const char* language) {
 
 std::int32_t CPDF::StampAnnotA(std::int32_t subType, double posX, double posY, double width, double height,
                                const char* author, const char* subject, const char* comment) {
-  TARVONI_STAMP_BODY(author, subject, comment, nullptr, nullptr, nullptr);
+  TARVONI_STAMP_BODY(author, subject, comment, nullptr, nullptr, nullptr, true);
 }
 
 std::int32_t CPDF::StampAnnotW(std::int32_t subType, double posX, double posY, double width, double height,
                                const std::uint16_t* author, const std::uint16_t* subject,
                                const std::uint16_t* comment) {
-  TARVONI_STAMP_BODY(nullptr, nullptr, nullptr, author, subject, comment);
+  TARVONI_STAMP_BODY(nullptr, nullptr, nullptr, author, subject, comment, false);
 }
 
 // ---------------------------------------------------------------- free text
@@ -382,8 +384,6 @@ std::int32_t CPDF::SetAnnotQuadPoints(std::int32_t handle, const TFltPoint* poin
 #define TARVONI_LINE_BODY(A, S, C, A16, S16, C16)                                                       \
   return AnnotCall("LineAnnot", [&]() {                                                                 \
     CheckFinite({x1, y1, x2, y2, lineWidth});                                                           \
-    if (!IsLineEnding(startStyle) || !IsLineEnding(endStyle))                                           \
-      throw DOCDRV::CDrvException(EngineErr::kInvalidValue);                                            \
     lineWidth = LimitedLineWidth(lineWidth);                                                            \
     CPDFPage& page = AnnotPage();                                                                       \
     auto owned = std::make_unique<CPDFLineAnnot>(GetAnnotCount(), &page);                               \
@@ -397,8 +397,7 @@ std::int32_t CPDF::SetAnnotQuadPoints(std::int32_t handle, const TFltPoint* poin
     annot.L[1] = a[1];                                                                                  \
     annot.L[2] = b[0];                                                                                  \
     annot.L[3] = b[1];                                                                                  \
-    annot.LEStart = startStyle;                                                                         \
-    annot.LEEnd = endStyle;                                                                             \
+    annot.SetLineEndStyle(startStyle, endStyle);                                                        \
     annot.IC = Packed(fillColor, colorSpace);                                                           \
     annot.Color = Packed(strokeColor, colorSpace);                                                      \
     annot.CA = static_cast<float>(m_Opacity);                                                           \
@@ -429,22 +428,18 @@ std::int32_t CPDF::LineAnnotW(double x1, double y1, double x2, double y2, double
 std::int32_t CPDF::SetAnnotLineEndStyle(std::int32_t handle, std::int32_t startStyle, std::int32_t endStyle) {
   return AnnotCall("SetAnnotLineEndStyle", [&]() {
     CPDFBaseAnnot& base = CheckedAnnot(handle);
-    if (!IsLineEnding(startStyle) || !IsLineEnding(endStyle)) throw DOCDRV::CDrvException(EngineErr::kInvalidValue);
     if (auto* line = dynamic_cast<CPDFLineAnnot*>(&base)) {
-      line->LEStart = startStyle;
-      line->LEEnd = endStyle;
+      line->SetLineEndStyle(startStyle, endStyle);
       const std::vector<float> ends{line->L[0], line->L[1], line->L[2], line->L[3]};
       const double width = line->Border.Width;
       BoundsOf(ends, static_cast<float>(std::max(LineEndExtent(startStyle, width), LineEndExtent(endStyle, width)) + 1),
                line->Rect);
     } else if (auto* poly = dynamic_cast<CPDFPolygonAnnot*>(&base); poly && poly->Type == atPolyLine) {
-      poly->LEStart = startStyle;
-      poly->LEEnd = endStyle;
+      poly->SetLineEndStyle(startStyle, endStyle);
     } else {
       // Polygons are closed: they have no ends to style.
       throw DOCDRV::CDrvException(EngineErr::kInvalidHandle);
     }
-    base.SetChanged();
     return 0;
   });
 }
@@ -487,8 +482,17 @@ std::int32_t CPDF::InkAnnotW(const TFltPoint* points, std::uint32_t numPoints, d
 
 std::int32_t CPDF::AddInkList(std::int32_t inkAnnot, const TFltPoint* points, std::uint32_t numPoints) {
   return AnnotCall("AddInkList", [&]() {
+    // The strokes are given in the coordinates of the open page.
+    AnnotPage();
     auto* ink = dynamic_cast<CPDFInkAnnot*>(&CheckedAnnot(inkAnnot));
     if (!ink) throw DOCDRV::CDrvException(EngineErr::kInvalidHandle);
+    if (numPoints == 0) {
+      // No points: the ink loses every stroke, so that new ones replace them.
+      ink->InkList.clear();
+      ink->InkList.shrink_to_fit();
+      ink->SetChanged();
+      return 0;
+    }
     std::vector<float> stroke = CheckedPoints(points, numPoints, 1);
     PointsToPage(stroke);
     ink->InkList.push_back(std::move(stroke));
@@ -505,8 +509,6 @@ std::int32_t CPDF::AddInkList(std::int32_t inkAnnot, const TFltPoint* points, st
 #define TARVONI_POLY_BODY(A, S, C, A16, S16, C16)                                                      \
   return AnnotCall("PolygonOrPolyLineAnnot", [&]() {                                                   \
     CheckFinite({lineWidth});                                                                          \
-    if (!IsLineEnding(startStyle) || !IsLineEnding(endStyle))                                          \
-      throw DOCDRV::CDrvException(EngineErr::kInvalidValue);                                           \
     std::vector<float> values = CheckedPoints(vertices, numVertices, 2);                               \
     lineWidth = LimitedLineWidth(lineWidth);                                                           \
     CPDFPage& page = AnnotPage();                                                                      \
@@ -517,8 +519,7 @@ std::int32_t CPDF::AddInkList(std::int32_t inkAnnot, const TFltPoint* points, st
     PointsToPage(values);                                                                              \
     annot.Vertices = std::move(values);                                                                \
     /* A polygon is closed: it keeps no line endings. */                                              \
-    annot.LEStart = polyLine ? startStyle : leNone;                                                    \
-    annot.LEEnd = polyLine ? endStyle : leNone;                                                        \
+    if (polyLine) annot.SetLineEndStyle(startStyle, endStyle);                                         \
     const double reach = polyLine ? std::max(LineEndExtent(startStyle, lineWidth), LineEndExtent(endStyle, lineWidth)) \
                                   : lineWidth / 2;                                                     \
     BoundsOf(annot.Vertices, static_cast<float>(reach + 1), annot.Rect);                               \

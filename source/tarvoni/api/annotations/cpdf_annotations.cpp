@@ -455,6 +455,7 @@ void CPDF::DrawAppearanceOnPage(CPDFPage& page, CPDFBaseAnnot& annot, DOCDRV::CS
   const TPDFRect& box = tpl->MediaBox();
   const float bbox[4] = {box.x1, box.y1, box.x2, box.y2};
   annot.ComputeAppearanceMatrix(bbox, tpl->Matrix(), m);
+  annot.KeepUpright(page.Rotation(), m);
   PutF(*content, "q\n%f %f %f %f %f %f cm\n", m[0], m[1], m[2], m[3], m[4], m[5]);
   PutF(*content, "%n Do\nQ\n", CurrentName(tpl));
 }

@@ -50,12 +50,16 @@ std::uint32_t ExclusionFlag(std::int32_t kind) {
 }
 
 // Appearance space to device: the template's /Matrix, then the placement
-// on the annotation's rectangle, then the caller's matrix.
-void AppearanceMatrix(const CPDFBaseAnnot& annot, const CPDFTemplate& tpl, const double* outer, double* out) {
+// on the annotation's rectangle (turned back on a page turned by
+// pageRotation when the annotation stays upright), then the caller's
+// matrix.
+void AppearanceMatrix(const CPDFBaseAnnot& annot, const CPDFTemplate& tpl, std::int32_t pageRotation,
+                      const double* outer, double* out) {
   const TPDFRect& b = tpl.MediaBox();
   const float bbox[4] = {b.x1, b.y1, b.x2, b.y2};
   double placement[6];
   annot.ComputeAppearanceMatrix(bbox, tpl.Matrix(), placement);
+  annot.KeepUpright(pageRotation, placement);
   static const double kIdentity[6] = {1, 0, 0, 1, 0, 0};
   const double* own = tpl.Matrix() ? tpl.Matrix() : kIdentity;
   double m[6];
@@ -113,7 +117,7 @@ std::int32_t CPDF::RenderPageAnnots(CRenderer& renderer, CPDFPage& page, TRaster
     CPDFTemplate* tpl = annot->NormalAppearance();
     if (!tpl) continue;
     double m[6];
-    AppearanceMatrix(*annot, *tpl, pageSpace, m);
+    AppearanceMatrix(*annot, *tpl, page.Rotation(), pageSpace, m);
     const std::int32_t rc = DrawAppearance(renderer, *tpl, m, glyphs, &ErrLog(), &page);
     if (rc == -1) return -1;
     if (rc < -1) ErrLog().AddMessage(kAnnotRenderSource, -1, "An annotation appearance could not be rendered completely", -1, -1);
@@ -146,7 +150,8 @@ std::int32_t CPDF::RenderAnnotOrField(std::int32_t handle, bool isAnnot, std::in
     if (!tpl) return 2;
     static const double kIdentity[6] = {1, 0, 0, 1, 0, 0};
     double m[6];
-    AppearanceMatrix(*annot, *tpl, matrix ? matrix : kIdentity, m);
+    // The appearance is drawn alone, off its page: no page turn to undo.
+    AppearanceMatrix(*annot, *tpl, 0, matrix ? matrix : kIdentity, m);
     const TPDFRect& b = tpl->MediaBox();
     double xs[4], ys[4];
     TransformPoint(m, b.x1, b.y1, xs[0], ys[0]);

@@ -795,7 +795,7 @@ class CPDFFile : public CPDFFileParser {
   // a font dictionary) as an object of its own.
   CPDFImportedObject* CopyDirectValue(CPDFParsedObj* value, std::int32_t typeCode, int depth);
   // The /Encoding dictionary of a copied font dictionary; an equal one of
-  // the document stands for it when equal objects are folded.
+  // the document stands for it.
   DOCDRV::CBaseObject* ImportFontEncoding(CPDFParsedRef* ref, int depth);
   // Whether a reference leads to a font dictionary the font import reads.
   bool IsFontDictionaryRef(CPDFParsedRef* ref);

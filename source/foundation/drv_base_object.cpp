@@ -187,6 +187,8 @@ bool CBaseObject::HasSameExtraKeys(const CBaseObject& other) const {
   return SameKeyList(m_KeysHead, other.m_KeysHead, 0);
 }
 
+bool CBaseObject::IsSameEntry(const CPDFParsedObj& a, const CPDFParsedObj& b) { return SameKeyNode(&a, &b, 0); }
+
 void CBaseObject::AppendKey(CPDFParsedObj* node) {
   node->Next = nullptr;
   if (m_KeysTail) m_KeysTail->Next = node;

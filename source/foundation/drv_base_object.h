@@ -88,6 +88,8 @@ class CBaseObject {
   // that lead to the same object. Values nested deeper than the writer
   // would walk count as different.
   bool HasSameExtraKeys(const CBaseObject& other) const;
+  // The same for one entry each: the same key and an equal value.
+  static bool IsSameEntry(const CPDFParsedObj& a, const CPDFParsedObj& b);
 
  protected:
   CPDFParsedObj* m_KeysHead = nullptr;

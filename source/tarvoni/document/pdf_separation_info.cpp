@@ -1,5 +1,6 @@
 #include "tarvoni/document/pdf_separation_info.h"
 
+#include "tarvoni/colour/pdf_colorspace.h"
 #include "tarvoni/document/pdf_object_writer.h"
 #include "tarvoni/document/pdf_output.h"
 #include "tarvoni/document/pdf_template.h"
@@ -20,12 +21,24 @@ void CPDFSeparationInfo::SetDeviceColorant(const char* name) {
   m_DeviceColorant = name ? name : "";
 }
 
+std::int32_t CPDFSeparationInfo::AssignObjNumbers(std::int32_t next, bool mark, bool numberPass) {
+  if (IsNumbered()) return next;
+  next = DOCDRV::CBaseObject::AssignObjNumbers(next, mark, numberPass);
+  if (numberPass && m_ColorSpace && !m_ColorSpace->IsDeviceSpace())
+    next = m_ColorSpace->AssignObjNumbers(next, mark, numberPass);
+  return next;
+}
+
 void CPDFSeparationInfo::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
   if (IsWritten() || !IsUsed()) return;
   SetWritten();
   const std::int32_t number = GetObjNum();
   pdf.WriteObjHeader(out, number, 0);
   pdf.WriteExtraKeys(this, out, number);
+  if (m_ColorSpace) {
+    Put(out, "/ColorSpace");
+    m_ColorSpace->WriteName(out);
+  }
   PutF(out, "/DeviceColorant/%n", m_DeviceColorant.c_str());
   Put(out, "/Pages[");
   bool first = true;
@@ -38,6 +51,7 @@ void CPDFSeparationInfo::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
   Put(out, "]");
   WriteDictEnd(out);
   pdf.WriteReferencedObjects(out, this);
+  if (m_ColorSpace && !m_ColorSpace->IsDeviceSpace()) pdf.WriteObject(out, m_ColorSpace);
 }
 
 void WriteFloatArray(const char* key, const float* values, std::int32_t count, bool present, DOCDRV::CStream& out) {

@@ -10,6 +10,7 @@
 namespace Tarvoni {
 
 class IObjectWriter;
+class IPDFColorSpace;
 
 // Separation information of a page that is one separation of a
 // pre-separated document.
@@ -24,16 +25,17 @@ class CPDFSeparationInfo : public DOCDRV::CBaseObject {
   void SetDeviceColorant(const char* name);
   // The colorant without its leading "/".
   const std::string& DeviceColorant() const noexcept { return m_DeviceColorant; }
-  // The colour space belongs to the document.
-  void SetColorSpace(DOCDRV::CBaseObject* colorSpace) noexcept { m_ColorSpace = colorSpace; }
-  DOCDRV::CBaseObject* ColorSpace() const noexcept { return m_ColorSpace; }
+  // The colour space of the colorant; it belongs to the document.
+  void SetColorSpace(IPDFColorSpace* colorSpace) noexcept { m_ColorSpace = colorSpace; }
+  IPDFColorSpace* ColorSpace() const noexcept { return m_ColorSpace; }
 
+  std::int32_t AssignObjNumbers(std::int32_t next, bool mark, bool numberPass) override;
   void WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out);
 
  private:
   std::vector<std::int32_t> m_Pages;  // 0-based page indices
   std::string m_DeviceColorant;       // without "/"
-  DOCDRV::CBaseObject* m_ColorSpace = nullptr;
+  IPDFColorSpace* m_ColorSpace = nullptr;
 };
 
 // "key" (which includes the opening "[") and the values, then "]"; nothing

@@ -251,9 +251,9 @@ DOCDRV::CBaseObject* CPDFFile::ImportFontEncoding(CPDFParsedRef* ref, int depth)
   // be told from other values.
   DOCDRV::CBaseObject* copy = ImportReferenced(ref, DOCDRV::otEncoding, depth);
   auto* made = dynamic_cast<CPDFImportedObject*>(copy);
-  if (!made || made->Kind() != CPDFImportedObject::kDictionary || !FoldsEquals()) return copy;
+  if (!made || made->Kind() != CPDFImportedObject::kDictionary) return copy;
   // Fonts of many files often carry the same differences: one encoding
-  // object serves them all.
+  // object serves them all, whether or not other equal objects are folded.
   const DOCDRV::CTArrayE<DOCDRV::CBaseObject>& objects = m_Engine.Doc().Objects;
   for (std::int32_t i = 0; i < objects.Count(); ++i) {
     auto* other = dynamic_cast<CPDFImportedObject*>(objects[i]);

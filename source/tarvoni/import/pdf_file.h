@@ -41,6 +41,7 @@ class CPDFBaseAnnot;
 class CPDFAssociatedFiles;
 class CPDFStructElem;
 class CPDFStructTreeRoot;
+struct TStructNames;
 class CPDFBaseField;
 class CPDFSigField;
 class CPDFSigFieldSeed;
@@ -463,7 +464,15 @@ class CPDFFile : public CPDFFileParser {
   void ImportStructKids(TStructImport& state, CPDFParsedObj* node, CPDFStructElem& parent, CPDFPage* page,
                         CPDFTemplate* content, int depth);
   // The root's role and class maps and its further entries, and /MarkInfo.
-  void ImportStructRootEntries(CPDFParsedDict& dict, CPDFStructTreeRoot& root, bool fresh);
+  void ImportStructRootEntries(CPDFParsedDict& dict, CPDFStructTreeRoot& root, bool fresh, const TStructNames& names);
+  // The type and class names of the file the document gives another
+  // meaning, and the new names they take (import/structure/import_struct_names).
+  void PlanStructNames(CPDFParsedDict& dict, CPDFStructTreeRoot& root, std::int32_t documentElements,
+                       const std::vector<CPDFParsedDict*>& fileElements, TStructNames& names);
+  void MergeStructMaps(CPDFParsedDict& dict, CPDFStructTreeRoot& root, const TStructNames& names);
+  // An entry of an element as read, its type and class under their names
+  // in the document.
+  void CopyStructElemEntry(CPDFParsedObj* entry, CPDFStructElem& element, const TStructNames& names);
   // An /AF array of an element or of /MarkInfo into the files.
   void ImportStructFiles(CPDFParsedObj* node, CPDFAssociatedFiles& files);
 
@@ -788,7 +797,7 @@ class CPDFFile : public CPDFFileParser {
   // a font dictionary) as an object of its own.
   CPDFImportedObject* CopyDirectValue(CPDFParsedObj* value, std::int32_t typeCode, int depth);
   // The /Encoding dictionary of a copied font dictionary; an equal one of
-  // the document stands for it when equal objects are folded.
+  // the document stands for it.
   DOCDRV::CBaseObject* ImportFontEncoding(CPDFParsedRef* ref, int depth);
   // Whether a reference leads to a font dictionary the font import reads.
   bool IsFontDictionaryRef(CPDFParsedRef* ref);

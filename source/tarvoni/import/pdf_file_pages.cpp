@@ -59,9 +59,9 @@ bool SameDecodedData(DOCDRV::CStreamObj& a, DOCDRV::CStreamObj& b) {
 }
 
 // Two imported forms without layer, measure and structure keys that the
-// writer would write alike: box, matrix, group, metadata, associated files,
-// resources under the same names, further entries and content bytes.
-bool SameForm(const CPDFTemplate& a, const CPDFTemplate& b) {
+// writer would write alike but for their resources: box, matrix, group,
+// metadata, associated files, further entries and content bytes.
+bool SameFormButResources(const CPDFTemplate& a, const CPDFTemplate& b) {
   if (a.GetTypeCode() != b.GetTypeCode()) return false;
   const TPDFRect& x = a.MediaBox();
   const TPDFRect& y = b.MediaBox();
@@ -71,12 +71,37 @@ bool SameForm(const CPDFTemplate& a, const CPDFTemplate& b) {
   if ((m == nullptr) != (n == nullptr) || (m && std::memcmp(m, n, 6 * sizeof(double)) != 0)) return false;
   if (a.Group() != b.Group() || a.Metadata() != b.Metadata() || a.AssociatedFiles() != b.AssociatedFiles())
     return false;
-  if (!a.Resources().IsSameAs(b.Resources()) || !a.HasSameExtraKeys(b)) return false;
+  if (!a.HasSameExtraKeys(b)) return false;
   const std::vector<DOCDRV::CStreamObj*>& c = a.ContentList();
   const std::vector<DOCDRV::CStreamObj*>& d = b.ContentList();
   if (c.size() != d.size()) return false;
   for (std::size_t i = 0; i < c.size(); ++i)
     if (!c[i]->HasSameData(*d[i]) && !SameDecodedData(*c[i], *d[i])) return false;
+  return true;
+}
+
+// Whether the content of the found form can draw what the new one draws:
+// the same resources, or resources under names the found form does not use
+// for others, which it then lists too. A form never comes to draw itself.
+bool TakeResourcesOf(CPDFTemplate& found, const CPDFTemplate& form) {
+  CPDFResources& held = found.Resources();
+  const CPDFResources& added = form.Resources();
+  if (held.IsSameAs(added)) return true;
+  // A form written already (a page flushed early) takes no more names.
+  if (found.IsWritten() || !held.CanMerge(added) || added.FindGroupOf(&found)) return false;
+  for (const CPDFResGroup* group = added.First(); group; group = group->Next) {
+    if (!group->Resource) continue;
+    for (const CPDFResGroup::TAlias* alias = group->AliasHead; alias; alias = alias->Next) {
+      if (!alias->Name) continue;
+      const std::int32_t rc =
+          held.AddNamedResource(group->Resource, alias->Name, static_cast<std::uint32_t>(std::strlen(alias->Name)));
+      if (rc < 0) throw DOCDRV::CDrvException(rc);
+    }
+    if (group->UseDefault) {
+      const std::int32_t rc = held.AddNamedResource(group->Resource, nullptr, 0);
+      if (rc < 0) throw DOCDRV::CDrvException(rc);
+    }
+  }
   return true;
 }
 
@@ -494,12 +519,13 @@ CPDFTemplate* CPDFFile::ImportForm(CPDFParsedRef* ref, CPDFParsedDict* stream, i
   if (!plain || reached.Reached()) return form;
   std::unordered_set<const CPDFTemplate*>& shareable = ShareableForms(m_Engine.Doc()).Forms;
   if (ImportFlags2 & if2DuplicateCheck) {
-    // Equal forms of separate objects or files are drawn from one; the new
-    // one stays behind unused.
+    // Equal forms of separate objects or files are drawn from one (whose
+    // resources then hold those of both); the new one stays behind unused.
     const DOCDRV::CTArrayE<CPDFTemplate>& templates = m_Engine.Doc().Templates;
     for (std::int32_t i = 0; i < templates.Count(); ++i) {
       CPDFTemplate* other = templates[i];
-      if (!other || other == form || !other->IsUsed() || shareable.count(other) == 0 || !SameForm(*other, *form))
+      if (!other || other == form || !other->IsUsed() || shareable.count(other) == 0 ||
+          !SameFormButResources(*other, *form) || !TakeResourcesOf(*other, *form))
         continue;
       form->ClearUsed();
       SetRefObject(ref, other);

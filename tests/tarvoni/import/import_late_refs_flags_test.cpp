@@ -166,8 +166,9 @@ TEST_F(ImportLateRefsFlagsTest, PageMetadataFollowsTheFlag) {
   EXPECT_EQ(Pike(ImportWith(source, "metadata_off.pdf", kImportAll, if2NoMetadata), expr), "False\n");
 }
 
-// Equal forms and equal font encodings of separate objects and of two
-// files are one object each under the duplicate check.
+// Equal forms of separate objects and of two files are one object under
+// the duplicate check; equal font encodings are one object with or without
+// it.
 TEST_F(ImportLateRefsFlagsTest, DuplicateCheckSharesFormsAndEncodings) {
   const std::string source = Source(
       "equal.pdf",
@@ -193,7 +194,7 @@ TEST_F(ImportLateRefsFlagsTest, DuplicateCheckSharesFormsAndEncodings) {
         "(len({p.Resources.XObject[k].objgen for p in pdf.pages for k in ('/A', '/B')}), "
         "len({p.Resources.Font[k].Encoding.objgen for p in pdf.pages for k in ('/F1', '/F2')}), "
         "sorted({str(p.Resources.Font[k].Encoding.Differences[1]) for p in pdf.pages for k in ('/F1', '/F2')}))");
-    EXPECT_EQ(facts, flags2 ? "(1, 1, ['/B'])\n" : "(4, 4, ['/B'])\n") << flags2;
+    EXPECT_EQ(facts, flags2 ? "(1, 1, ['/B'])\n" : "(4, 1, ['/B'])\n") << flags2;
   }
 }
 

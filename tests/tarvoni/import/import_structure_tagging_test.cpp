@@ -233,5 +233,60 @@ TEST_F(ImportTagging, DeletingAnnotationsFieldsAndPagesKeepsTheTree) {
   EXPECT_TRUE(InOrder(StructText(output), {"Added to an imported page", "New chapter heading", "New chapter link"}));
 }
 
+// A tagged file of one page whose element of the type `type` shows `text`,
+// with the file's role and class maps; the element is of the class /Box.
+std::string MappedDocument(const std::string& type, const std::string& text, const std::string& roleMap,
+                           const std::string& classMap) {
+  const std::vector<ReaderTest::TObject> objects = {
+      {1, "<< /Type /Catalog /Pages 2 0 R /MarkInfo << /Marked true >> /StructTreeRoot 20 0 R >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 5 0 R /StructParents 0 "
+          "/Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >> >>"},
+      {5, import_fixture::Stream("", type + " << /MCID 0 >> BDC BT /F1 12 Tf 20 100 Td (" + text + ") Tj ET EMC")},
+      {20, "<< /Type /StructTreeRoot /K 21 0 R /ParentTree << /Nums [0 [22 0 R]] >> /ParentTreeNextKey 1 "
+           "/RoleMap " + roleMap + " /ClassMap " + classMap + " >>"},
+      {21, "<< /Type /StructElem /S /Document /P 20 0 R /K [22 0 R] >>"},
+      {22, "<< /Type /StructElem /S " + type + " /P 21 0 R /Pg 3 0 R /K 0 /C [/Box 0] >>"},
+  };
+  return ReaderTest::MakePdf(objects, "/Root 1 0 R", "%PDF-1.7\n");
+}
+
+// Two files whose maps give one custom type and one class other meanings
+// keep both: the second file's type and class are renamed, its map entries
+// written under the new names (a chain through the renamed type follows
+// it); what both files mean alike is written once. Poppler reads the first
+// element as a paragraph, the second as a heading.
+TEST_F(ImportTagging, FilesWhoseMapsDisagreeKeepTheirMeanings) {
+  const std::string first = Source("maps_first.pdf", MappedDocument("/MyPara", "Alpha body", "<< /MyPara /P /Aside /Note >>",
+                                                                    "<< /Box << /O /Layout /Width 100 >> >>"));
+  const std::string second =
+      Source("maps_second.pdf", MappedDocument("/MyHead", "Beta heading", "<< /MyHead /MyPara /MyPara /H2 /Aside /Note >>",
+                                               "<< /Box << /O /Layout /Width 300 >> >>"));
+  const std::string output = Create("maps.pdf");
+  ImportFile(first);
+  ImportFile(second);
+  Close(output);
+  EXPECT_EQ(CheckTree(output).Faults, "");
+  const char* script =
+      "import pikepdf,sys\n"
+      "p=pikepdf.open(sys.argv[1]); r=p.Root.StructTreeRoot\n"
+      "rm={str(k):str(v) for k,v in r.RoleMap.items()}\n"
+      "print(sorted(rm.items()))\n"
+      "print(sorted((str(k),int(v.Width)) for k,v in r.ClassMap.items()))\n"
+      "def std(t):\n"
+      "  for _ in range(9): t=rm.get(t,t)\n"
+      "  return t\n"
+      "def kids(x): return list(x) if isinstance(x,pikepdf.Array) else [x]\n"
+      "for d in kids(r.K):\n"
+      "  for e in kids(d.K): print(str(e.S), std(str(e.S)), str(e.C[0]))\n";
+  EXPECT_EQ(import_fixture::PikepdfFacts(script, output),
+            "[('/Aside', '/Note'), ('/MyHead', '/MyPara_1'), ('/MyPara', '/P'), ('/MyPara_1', '/H2')]\n"
+            "[('/Box', 100), ('/Box_1', 300)]\n"
+            "/MyPara /P /Box\n"
+            "/MyHead /H2 /Box_1\n");
+  const std::string tree = StructText(output);
+  EXPECT_TRUE(InOrder(tree, {"P (block)", "Alpha body", "H2 (block)", "Beta heading"})) << tree;
+}
+
 } // namespace
 } // namespace import_structure_tagging_test

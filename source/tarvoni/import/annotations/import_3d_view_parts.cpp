@@ -302,10 +302,15 @@ std::unique_ptr<CPDF3DNode> CPDFFile::Import3DNode(CPDFParsedDict* dict) {
       }
       node->Matrix.reset(new float[12]);
       std::memcpy(node->Matrix.get(), values, sizeof(float) * 12);
-    } else if (KeyIs(k, "/Data") && v && v->Type() == potString && !node->Data) {
+    } else if (KeyIs(k, "/Data") && v && (v->Type() == potString || v->Type() == potStream) && !node->Data) {
+      // A string or a stream; the engine writes a long text as a stream.
       node->Data = std::make_unique<CPDFStringObj>();
       node->Data->SetUsed();
-      ReadText(v, *node->Data);
+      if (!ReadScript(k, *node->Data) && v->Type() == potStream) {
+        // A stream that cannot be decoded stays as it was read.
+        node->Data.reset();
+        AddExtraEntry(k, *node);
+      }
     } else if (KeyIs(k, "/Instance") && !node->Instance && (node->Instance = ImportRichMediaInstance(k))) {
       continue;
     } else if (KeyIs(k, "/RM") && !node->RM && (node->RM = Import3DRenderingMode(AsDict(v)))) {

@@ -144,9 +144,14 @@ std::unique_ptr<CPDFRichMediaParams> CPDFFile::ImportRichMediaParams(CPDFParsedD
     } else if (KeyIs(e, "/FlashVars") && text) {
       params->FlashVars = std::make_unique<CPDFStringObj>();
       ReadText(value, *params->FlashVars);
-    } else if (KeyIs(e, "/Settings") && text) {
+    } else if (KeyIs(e, "/Settings") && (text || (value && value->Type() == potStream)) && !params->Settings) {
+      // Long settings come as a stream; the engine writes them as a string.
       params->Settings = std::make_unique<CPDFStringObj>();
-      ReadText(value, *params->Settings);
+      if (!ReadScript(e, *params->Settings) && !text) {
+        // A stream that cannot be decoded stays as it was read.
+        params->Settings.reset();
+        AddExtraEntry(e, *params);
+      }
     } else if (KeyIs(e, "/CuePoints") && AsArray(value) && params->CuePoints.empty()) {
       for (CPDFParsedObj* k = AsArray(value)->First; k; k = k->Next) {
         CPDFParsedDict* cueDict = RichMediaDict(Target(k, false));

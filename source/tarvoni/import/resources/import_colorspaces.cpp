@@ -356,7 +356,13 @@ IPDFColorSpace* CPDFFile::ImportIndexedSpace(CPDFParsedObj* params, int depth) {
   }
   // Readers take a short table as padded with zeros and ignore what is
   // past the highest index: the table keeps exactly the entries it has.
-  bytes.resize(static_cast<std::size_t>(hival + 1) * static_cast<std::size_t>(base->GetNumComponents()), 0);
+  // Padding keeps every index the samples use valid; it is logged, as the
+  // colours it gives are made up.
+  const std::size_t expected = static_cast<std::size_t>(hival + 1) * static_cast<std::size_t>(base->GetNumComponents());
+  if (bytes.size() < expected)
+    Log(__LINE__, "Color table of indexed color space is smaller than expected!",
+        table->Type() == potReference ? static_cast<std::int64_t>(static_cast<CPDFParsedRef*>(table)->ObjNum) : -1, -1);
+  bytes.resize(expected, 0);
   auto* space = new (std::nothrow) CIndexedColorSpace(m_Engine.ColorManager());
   CNewSpace made(m_Engine.ColorSpaces(), space);
   space->Base = base;

@@ -1,7 +1,8 @@
 // Transparency groups of imported pages and forms and the separation
 // information of imported pages as engine objects: equal groups are shared
 // with the document's, a separation dictionary shared by pages of the file
-// is one object for all of them.
+// is one object for all of them, and its colour space is the engine space
+// the page's resources give for the same object.
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -112,7 +113,15 @@ CPDFSeparationInfo* CPDFFile::ImportSeparationInfo(CPDFParsedObj* node) {
       pagesRead = true;
       continue;
     }
-    // The colour space of the colorant is kept as read.
+    if (KeyIs(e, "/ColorSpace") && !info.ColorSpace()) {
+      // A space the colour-space import cannot read stays as read.
+      IPDFColorSpace* space = ImportGroupColorSpace(e);
+      if (space) {
+        if (!space->IsDeviceSpace()) space->SetUsed();
+        info.SetColorSpace(space);
+        continue;
+      }
+    }
     CopyValue(e, &info, nullptr, e->Key, e->KeyLength(), 1);
   }
   CPDFSeparationInfo* kept = m_Engine.AdoptSeparationInfo(std::move(created));

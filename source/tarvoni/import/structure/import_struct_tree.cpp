@@ -24,6 +24,7 @@
 #include "tarvoni/images/pdf_image.h"
 #include "tarvoni/import/navigation/nav_import_keys.h"
 #include "tarvoni/import/pdf_file.h"
+#include "tarvoni/import/structure/struct_names.h"
 #include "tarvoni/navigation/pdf_file_spec.h"
 #include "tarvoni/navigation/structure/pdf_struct_tree.h"
 
@@ -256,23 +257,9 @@ void CPDFFile::ImportStructFiles(CPDFParsedObj* node, CPDFAssociatedFiles& files
   }
 }
 
-void CPDFFile::ImportStructRootEntries(CPDFParsedDict& dict, CPDFStructTreeRoot& root, bool fresh) {
-  // Names mapped before win; the maps of later files add the others.
-  auto merge = [&](const char* key, std::uint32_t length, DOCDRV::CBaseObject& map) {
-    CPDFParsedDict* entries = AsDict(Target(FindKey(dict.First, key, length), false));
-    if (!entries) return;
-    for (CPDFParsedObj* e = entries->First; e; e = e->Next) {
-      if (!e->Key || map.FindKey(e->Key, e->KeyLength())) continue;
-      try {
-        CopyValue(e, &map, nullptr, e->Key, e->KeyLength(), 1);
-      } catch (const DOCDRV::CDrvException& ex) {
-        if (IsFatalError(ex.Code())) throw;
-        Warn(__LINE__, "An entry of the structure tree's role or class map cannot be read, it is left out!", -1);
-      }
-    }
-  };
-  merge("/RoleMap", 8, root.RoleMap());
-  merge("/ClassMap", 9, root.ClassMap());
+void CPDFFile::ImportStructRootEntries(CPDFParsedDict& dict, CPDFStructTreeRoot& root, bool fresh,
+                                       const TStructNames& names) {
+  MergeStructMaps(dict, root, names);
   for (CPDFParsedObj* e = dict.First; e; e = e->Next) {
     if (!e->Key || KeyIs(e, "/Type") || KeyIs(e, "/K") || KeyIs(e, "/ParentTree") || KeyIs(e, "/ParentTreeNextKey") ||
         KeyIs(e, "/IDTree") || KeyIs(e, "/RoleMap") || KeyIs(e, "/ClassMap") || root.FindKey(e->Key, e->KeyLength()))
@@ -339,6 +326,7 @@ void CPDFFile::ImportStructTree() {
     };
     readLengths(FindKey(dict->First, "/ParentTree", 11), 0);
 
+    const std::int32_t documentElements = root.ElementCount();
     CPDFParsedObj* kids = FindKey(dict->First, "/K", 2);
     CPDFParsedObj* top = kids ? Target(kids, false) : nullptr;
     if (CPDFParsedArray* array = AsArray(top)) {
@@ -346,6 +334,12 @@ void CPDFFile::ImportStructTree() {
     } else if (top) {
       ImportStructElem(state, kids, nullptr, nullptr, nullptr, 1);
     }
+    // Type and class names the document means otherwise are renamed.
+    TStructNames names;
+    std::vector<CPDFParsedDict*> fileElements;
+    fileElements.reserve(state.ToCopy.size());
+    for (const auto& copy : state.ToCopy) fileElements.push_back(copy.second);
+    PlanStructNames(*dict, root, documentElements, fileElements, names);
     // The other entries of each element, once every element is known: an
     // entry that refers to another element (/Ref, attribute owners) leads
     // to the engine element.
@@ -354,14 +348,14 @@ void CPDFFile::ImportStructTree() {
       for (CPDFParsedObj* e = copy.second->First; e; e = e->Next) {
         if (!e->Key || IsElementKey(e, element.Type >= 0)) continue;
         try {
-          CopyValue(e, &element, nullptr, e->Key, e->KeyLength(), 1);
+          CopyStructElemEntry(e, element, names);
         } catch (const DOCDRV::CDrvException& ex) {
           if (IsFatalError(ex.Code())) throw;
           Warn(__LINE__, "An entry of a structure element cannot be read, it is left out!", -1);
         }
       }
     }
-    ImportStructRootEntries(*dict, root, fresh);
+    ImportStructRootEntries(*dict, root, fresh, names);
     if (state.Skipped > 0)
       Warn(__LINE__, "Marked content or objects of the structure tree lead to nothing imported or are listed twice, "
                      "they are left out!", -1);

@@ -244,6 +244,56 @@ TEST_F(ImportColorSpaces, AColourSpaceTheEngineCannotReadStaysAsTheFileHasIt) {
   ExpectSameDrawing(source, output, 1);
 }
 
+// An Indexed lookup table shorter than its highest index asks for is padded
+// with zeros, and the import says so; a full one is taken silently.
+TEST_F(ImportColorSpaces, AShortIndexedTableIsPaddedWithAWarning) {
+  const struct {
+    const char* name;
+    std::string table;  // the lookup element of [/Indexed /DeviceRGB 2 ...]
+    std::string object5;
+    bool warned;
+    const char* held;  // the engine space's lookup bytes, in hex
+  } cases[] = {
+      {"string", "<FF0000>", "null", true, "ff0000000000000000"},
+      {"stream", "5 0 R", Stream("", std::string("\x00\xff\x00\x00\x00", 5)), true, "00ff00000000000000"},
+      {"full", "<FF000000FF000000FF>", "null", false, "ff000000ff000000ff"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string source = Source(std::string("indexed_") + c.name + ".pdf",
+                                      MakePdf({
+                                          {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                                          {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+                                          {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R "
+                                              "/Resources << /ColorSpace << /CS0 [/Indexed /DeviceRGB 2 " +
+                                                  c.table + "] >> >> >>"},
+                                          {4, Stream("", "/CS0 cs 1 sc 10 10 80 80 re f")},
+                                          {5, c.object5},
+                                      }));
+    ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+    const std::string output = Create(std::string("indexed_") + c.name + "_out.pdf");
+    EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 1);
+    EXPECT_EQ(Logged("Color table of indexed color space is smaller than expected!"), c.warned);
+    ASSERT_EQ(pdf->GetColorSpaceCount(), 1);
+    TPDFColorSpaceObj record{};
+    ASSERT_EQ(pdf->GetColorSpaceObj(0, &record), 0);
+    EXPECT_EQ(record.Type, esIndexed);
+    EXPECT_EQ(record.NumColors, 3u);
+    std::string hex;
+    for (std::uint32_t i = 0; record.Buffer && i < record.BufferSize; ++i) {
+      static const char kDigits[] = "0123456789abcdef";
+      hex += kDigits[record.Buffer[i] >> 4];
+      hex += kDigits[record.Buffer[i] & 15];
+    }
+    EXPECT_EQ(hex, c.held);
+    Close(output);
+    CloseImportFile(pdf);
+    ExpectSameDrawing(source, output, 1);
+    TearDown();  // a fresh document (and error log) for the next case
+    SetUp();
+  }
+}
+
 // Corpus files whose pages use colour spaces other than the device ones.
 TEST_F(ImportColorSpaces, CorpusFilesKeepTheirSpacesAndTheirLook) {
   NEED_CORPUS(std::filesystem::exists(std::string(TARVONI_CORPUS_DIR) + "/README.md"));

@@ -11,6 +11,7 @@
 #include "tarvoni/api/engine_test_util.h"
 #include "tarvoni/api/pdf_flat.h"
 #include "tarvoni/api/cpdf.h"
+#include "tarvoni/colour/pdf_colorspace.h"
 #include "tarvoni/content/pdf_group.h"
 #include "tarvoni/document/pdf_document.h"
 #include "tarvoni/document/pdf_template.h"
@@ -83,6 +84,55 @@ TEST_F(ImportGroups, GroupsAndSeparationInfoAreEngineObjects) {
             "page /Transparency /DeviceRGB True False\n"
             "form /Transparency True False\n"
             "sep True /Spot1 /Separation True\n");
+}
+
+// The colour space of separation information is the engine space the
+// page's resources give for it: the same object for the same reference, and
+// under duplicate checking for an equal space written in place.
+TEST_F(ImportGroups, SeparationInfoSharesThePagesColourSpace) {
+  const struct {
+    const char* name;
+    std::uint32_t flags2;
+    const char* space;  // in the page's resources and in the separation information
+  } cases[] = {
+      {"reference", 0, "7 0 R"},
+      {"equal", 0x10 /* if2DuplicateCheck */, "[/Separation /Spot1 /DeviceCMYK 9 0 R]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string source = Source(std::string("sep_") + c.name + ".pdf",
+                                      BuildPdf({
+                                          "<< /Type /Catalog /Pages 2 0 R >>",
+                                          "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 100 100] >>",
+                                          std::string("<< /Type /Page /Parent 2 0 R /Contents 4 0 R /SeparationInfo 5 0 R "
+                                                      "/Resources << /ColorSpace << /CS0 ") +
+                                              c.space + " >> >> >>",
+                                          Stream("", "/CS0 cs 1 scn 10 10 80 80 re f"),
+                                          std::string("<< /Pages [3 0 R] /DeviceColorant /Spot1 /ColorSpace ") + c.space +
+                                              " >>",
+                                          "null",
+                                          "[/Separation /Spot1 /DeviceCMYK 9 0 R]",
+                                          "null",
+                                          "<< /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [0 1 0 0] /N 1 >>",
+                                      }));
+    SetImportFlags2(pdf, c.flags2);
+    ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+    const std::string output = Create(std::string("sep_") + c.name + "_out.pdf");
+    EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 1);
+    CPDFDocument& doc = static_cast<CPDF*>(pdf)->Doc();
+    ASSERT_EQ(doc.Pages.Count(), 1);
+    ASSERT_NE(doc.Pages[0]->SeparationInfo(), nullptr);
+    EXPECT_NE(doc.Pages[0]->SeparationInfo()->ColorSpace(), nullptr);
+    EXPECT_EQ(doc.Pages[0]->SeparationInfo()->ColorSpace(),
+              doc.Pages[0]->Resources().FindByName(DOCDRV::otColorSpace, "/CS0", 4));
+    Close(output);
+    CloseImportFile(pdf);
+    const char* script =
+        "import pikepdf,sys\n"
+        "p=pikepdf.open(sys.argv[1]); a=p.pages[0].obj; s=a.SeparationInfo.ColorSpace; r=a.Resources.ColorSpace.CS0\n"
+        "print(s.objgen==r.objgen and s.is_indirect, s[0], s[1], s[2], int(s[3].FunctionType))\n";
+    EXPECT_EQ(import_fixture::PikepdfFacts(script, output), "True /Separation /Spot1 /DeviceCMYK 2\n");
+  }
 }
 
 } // namespace

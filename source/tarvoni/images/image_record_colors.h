@@ -20,6 +20,10 @@ struct TPDFImage;
 // layout (bits per component 1, 2, 4, 8 or 16); or null.
 IPDFColorSpace* RecordConversionSpace(IPDFColorSpace* space, const TPDFImage& record);
 
+// The record's samples are of the space's component count at 1, 2, 4, 8
+// or 16 bits per component, which ConvertRecordColors reads.
+bool RecordLayoutConverts(IPDFColorSpace& space, const TPDFImage& record);
+
 // An image's rendering intent (4 none) as the conversions take it:
 // relative colorimetric when it has none.
 std::int32_t RecordIntent(std::int32_t intent);
@@ -42,5 +46,9 @@ bool ConvertIndexedTable(const CPDFImage& image, CIndexedColorSpace& space, std:
 // component count; missing bytes read as zero) in a rendering intent.
 bool ConvertLookupTable(IPDFColorSpace& base, std::int32_t intent, std::int32_t count, const std::uint8_t* lookup,
                         std::size_t lookupSize, std::int32_t& kind, std::vector<std::uint8_t>& table);
+// The same into the entries of a device family of choice (es* kind 0 RGB,
+// 1 CMYK, 2 gray).
+bool ConvertLookupTableTo(IPDFColorSpace& base, std::int32_t intent, std::int32_t count, const std::uint8_t* lookup,
+                          std::size_t lookupSize, std::int32_t kind, std::vector<std::uint8_t>& table);
 
 } // namespace Tarvoni

@@ -97,11 +97,14 @@ IPDFColorSpace* RecordConversionSpace(IPDFColorSpace* space, const TPDFImage& r)
   if (!space || r.ColorTable || space->IsDeviceSpace()) return nullptr;
   const std::int32_t kind = space->Kind();
   if (kind == esIndexed || kind == esPattern) return nullptr;
-  const std::int32_t n = space->GetNumComponents();
-  if (n <= 0 || n > kMaxComponents || n != r.NumComponents || r.BitsPerPixel % n != 0) return nullptr;
+  return RecordLayoutConverts(*space, r) ? space : nullptr;
+}
+
+bool RecordLayoutConverts(IPDFColorSpace& space, const TPDFImage& r) {
+  const std::int32_t n = space.GetNumComponents();
+  if (n <= 0 || n > kMaxComponents || n != r.NumComponents || r.BitsPerPixel % n != 0) return false;
   const std::int32_t bits = r.BitsPerPixel / n;
-  if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16) return nullptr;
-  return space;
+  return bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16;
 }
 
 std::int32_t ConvertRecordColors(std::int32_t intent, TPDFImage& r, IPDFColorSpace& space, std::uint32_t flags,
@@ -193,10 +196,15 @@ bool ConvertIndexedTable(const CPDFImage& image, CIndexedColorSpace& space, std:
 
 bool ConvertLookupTable(IPDFColorSpace& base, std::int32_t intent, std::int32_t count, const std::uint8_t* bytes,
                         std::size_t byteCount, std::int32_t& kind, std::vector<std::uint8_t>& table) {
-  const std::int32_t n = base.GetNumComponents();
-  if (n <= 0 || n > kMaxComponents || count <= 0 || count > 256) return false;
   // Bases of four device components give CMYK entries, the others RGB.
   kind = base.GetNumDeviceComponents() == 4 ? esDeviceCMYK : esDeviceRGB;
+  return ConvertLookupTableTo(base, intent, count, bytes, byteCount, kind, table);
+}
+
+bool ConvertLookupTableTo(IPDFColorSpace& base, std::int32_t intent, std::int32_t count, const std::uint8_t* bytes,
+                          std::size_t byteCount, std::int32_t kind, std::vector<std::uint8_t>& table) {
+  const std::int32_t n = base.GetNumComponents();
+  if (n <= 0 || n > kMaxComponents || count <= 0 || count > 256) return false;
   const std::size_t size = static_cast<std::size_t>(FamilyBytes(kind));
   // Entries shorter than the table asks for read as zero bytes.
   std::vector<std::uint8_t> lookup(static_cast<std::size_t>(count) * static_cast<std::size_t>(n), 0);

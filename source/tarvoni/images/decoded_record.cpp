@@ -28,9 +28,11 @@ std::int32_t FinishDecodedRecord(TPDFImage& r, std::uint8_t* data, std::uint32_t
       return rc;
     }
   }
+  // CMYK samples (or palette entries) as the conversion left them.
+  const bool cmyk = source.OwnPalette ? source.OwnPaletteCMYK : r.ColorSpace == 1;
   cache.Free();
   cache.AttachBits(data, size, false, static_cast<std::uint32_t>(r.Width), static_cast<std::uint32_t>(r.Height),
-                   r.ScanLineLength, static_cast<std::uint16_t>(r.BitsPerPixel), false, source.PaletteCMYK,
+                   r.ScanLineLength, static_cast<std::uint16_t>(r.BitsPerPixel), false, cmyk,
                    static_cast<std::uint8_t>(r.MinIsWhite), palette, source.PaletteCount, true);
   r.Filter = 0;
   if (r.MinIsWhite && r.BitsPerPixel > 1) {

@@ -21,10 +21,13 @@ struct TDecodedRecordSource {
   IPDFColorSpace* Space = nullptr;  // the image's colour space object, null for device spaces
   std::int32_t Intent = 4;          // the image's rendering intent, 4 none
   // The palette the samples index (the record's colour table unless the
-  // image has a pixel buffer palette of its own), its entry count and layout.
+  // image has a pixel buffer palette of its own) and its entry count.
   std::uint8_t* Palette = nullptr;
   std::uint32_t PaletteCount = 0;
-  bool PaletteCMYK = false;
+  // A pixel buffer palette of the image's own and whether its entries are
+  // CMYK; otherwise the record's colour space (as converted) tells.
+  bool OwnPalette = false;
+  bool OwnPaletteCMYK = false;
   // The colours one-bit samples become in RGB and CMYK conversions.
   std::uint32_t SetBitColor = 0xFFFFFF;
   std::uint32_t ClearBitColor = 0;

@@ -267,7 +267,8 @@ std::int32_t CPDFImage::DecodeToRecord(TPDFImage& r, DOCDRV::CFilterList& chain,
   source.Palette = ownPalette ? Pixels.Palette : const_cast<std::uint8_t*>(r.ColorTable);
   source.PaletteCount =
       ownPalette ? Pixels.PaletteCount : (r.ColorTable ? static_cast<std::uint32_t>(r.ColorCount) : 0u);
-  source.PaletteCMYK = ownPalette ? Pixels.CMYK != 0 : r.ColorSpace == 1;
+  source.OwnPalette = ownPalette;
+  source.OwnPaletteCMYK = Pixels.CMYK != 0;
   source.SetBitColor = SetBitColor;
   source.ClearBitColor = ClearBitColor;
   return FinishDecodedRecord(r, d.Data, d.Size, source, flags, *DecodeCache);

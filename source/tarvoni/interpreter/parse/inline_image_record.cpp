@@ -104,7 +104,6 @@ std::int32_t FinishInlineRecord(const TContentImage& image, std::uint32_t flags,
   source.Intent = image.RenderingIntent;
   source.Palette = const_cast<std::uint8_t*>(r.ColorTable);
   source.PaletteCount = r.ColorTable ? static_cast<std::uint32_t>(r.ColorCount) : 0u;
-  source.PaletteCMYK = r.ColorSpace == esDeviceCMYK;
   return FinishDecodedRecord(r, data, static_cast<std::uint32_t>(need), source, flags, cache);
 }
 

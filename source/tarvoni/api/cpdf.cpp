@@ -14,6 +14,7 @@
 #include "tarvoni/api/pdf_messages.h"
 #include "tarvoni/interpreter/gstate/pdf_parse_gstate.h"
 #include "tarvoni/fonts/pdf_font_sources.h"
+#include "tarvoni/images/pdf_image.h"
 #include "tarvoni/render/document_glyph_cache.h"
 
 namespace Tarvoni {
@@ -33,6 +34,9 @@ CPDF::CPDF() {
                                    static_cast<std::uintptr_t>(std::time(nullptr))));
   // Drawing on content written elsewhere starts from the state it leaves.
   SetContentStateReader(&ReadContentEndState);
+  // The filter layer learns the image codecs before any content is read, so
+  // inline images are checked alike whatever the process decoded before.
+  InstallImageFilterDecoders();
 }
 
 CPDF::~CPDF() { FreePDF(); }

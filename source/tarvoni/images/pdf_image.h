@@ -36,6 +36,7 @@ class CPDF;
 class IObjectWriter;
 class CPDFKeyStore;
 class IPDFColorSpace;
+class CIndexedColorSpace;
 class CPDFImage;
 class CPDFTemplate;
 struct TMetafileBitmap;
@@ -350,6 +351,9 @@ class CPDFImage : public DOCDRV::CImage, public IImportedSource {
   // samples decoded and converted through its colour space into the target
   // model, stored again with Flate at 8 bits in the device space.
   std::int32_t ConvertImportedToDeviceSpace(std::uint32_t flags, std::int32_t targetModel);
+  // The same for an image in an indexed space: its lookup table is
+  // converted and its base becomes the target's device space.
+  std::int32_t ConvertImportedTable(CIndexedColorSpace& indexed, std::int32_t targetModel);
   // The colour space's kind (es*) and component count; the lookup table of
   // an indexed space over a device space (base kind reported). False when
   // the space cannot be read.

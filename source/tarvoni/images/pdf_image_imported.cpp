@@ -3,6 +3,8 @@
 // image records.
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "foundation/drv_exception.h"
 #include "foundation/drv_flate_compress.h"
@@ -340,14 +342,39 @@ std::int32_t CPDFImage::ConvertImportedToDeviceSpace(std::uint32_t flags, std::i
   if (family == esICCBased) return 0;
   if ((family == esSeparation || family == esDeviceN || family == esNChannel) && !(flags & 2)) return 0;
 
+  // Indexed images keep their samples: only the lookup table changes.
+  if (auto* indexed = dynamic_cast<CIndexedColorSpace*>(ColorSpace)) return ConvertImportedTable(*indexed, targetModel);
+
   static const std::uint32_t kToTarget[3] = {pfConvImagesToRGB, pfConvImagesToCMYK, pfConvImagesToGray};
   static const char* const kTargetNames[3] = {"/DeviceRGB", "/DeviceCMYK", "/DeviceGray"};
   const std::int32_t comps = targetModel == 0 ? 3 : targetModel == 1 ? 4 : 1;
+  // Device samples are converted through the document's device space, as
+  // the content's colours and the engine's own images are (through the
+  // colour manager when there is one); samples of other spaces through
+  // their space, which the record does on the way.
+  const bool device = family <= esDeviceGray;
   TPDFImage r{};
-  std::int32_t rc = GetImportedInfo(r, pfDecomprAllImages | kToTarget[targetModel]);
+  std::int32_t rc = GetImportedInfo(r, pfDecomprAllImages | (device ? 0u : kToTarget[targetModel]));
   if (rc < 0) return rc;
   // Data of a filter the engine cannot decode stays as it is.
-  if (r.Filter != 0 || !r.Buffer || r.ColorSpace != targetModel || r.BitsPerPixel != 8 * comps) return 0;
+  if (r.Filter != 0 || !r.Buffer) return 0;
+  std::unique_ptr<std::uint8_t, void (*)(void*)> converted(nullptr, std::free);
+  if (device) {
+    IPDFColorSpace* space = Document.ColorSpaces().Device(family);
+    const std::uint64_t rows = static_cast<std::uint64_t>(r.ScanLineLength) * static_cast<std::uint32_t>(r.Height);
+    if (!space || r.ColorTable || r.ScanLineLength <= 0 || rows > r.BufSize || !RecordLayoutConverts(*space, r))
+      return 0;
+    auto* data = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(rows) + 1));
+    if (!data) return ImgErr::OutOfMemory;
+    std::memcpy(data, r.Buffer, static_cast<std::size_t>(rows));
+    std::uint32_t size = static_cast<std::uint32_t>(rows);
+    rc = ConvertRecordColors(Intent, r, *space, kToTarget[targetModel], data, size);
+    converted.reset(data);  // the converted block, or the copy when the conversion failed
+    if (rc < 0) return rc;
+    r.Buffer = data;
+    r.BufSize = size;
+  }
+  if (r.ColorSpace != targetModel || r.BitsPerPixel != 8 * comps) return 0;
   const std::uint64_t rowBytes = static_cast<std::uint64_t>(r.Width) * static_cast<std::uint32_t>(comps);
   if (static_cast<std::uint64_t>(r.ScanLineLength) != rowBytes || rowBytes * static_cast<std::uint32_t>(r.Height) > r.BufSize)
     return 0;
@@ -373,6 +400,23 @@ std::int32_t CPDFImage::ConvertImportedToDeviceSpace(std::uint32_t flags, std::i
   ColorSpaceName = kTargetNames[targetModel];
   TakeSourceEncoding(keys);
   return 0;
+}
+
+std::int32_t CPDFImage::ConvertImportedTable(CIndexedColorSpace& indexed, std::int32_t targetModel) {
+  IPDFColorSpace* device = Document.ColorSpaces().Device(targetModel);
+  if (!indexed.Base || !device) return 0;
+  const std::int32_t count = indexed.HiVal >= 0 && indexed.HiVal <= 255 ? indexed.HiVal + 1 : 256;
+  DOCDRV::CStreamObj& stored = indexed.LookupStream();
+  std::vector<std::uint8_t> table;
+  if (!ConvertLookupTableTo(*indexed.Base, RecordIntent(Intent), count, stored.GetSize() ? stored.GetBuffer(0) : nullptr,
+                            stored.GetSize(), targetModel, table))
+    return 0;  // a base that cannot convert its entries: the image stays as read
+  // The space itself changes, for every image and colour that names it: its
+  // entries are the same colours in the target's device space.
+  indexed.FreeConversions();
+  indexed.Base = device;
+  stored.FreeBuffer();
+  return indexed.SetLookupTable(table.data(), static_cast<std::int32_t>(table.size())) < 0 ? ImgErr::OutOfMemory : 0;
 }
 
 } // namespace Tarvoni

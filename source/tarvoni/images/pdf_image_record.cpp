@@ -17,7 +17,7 @@
 #include "image/jp2_codec.h"
 #include "image/jpeg_codec.h"
 #include "tarvoni/colour/pdf_colorspace.h"
-#include "tarvoni/images/image_record_colors.h"
+#include "tarvoni/images/decoded_record.h"
 #include "tarvoni/images/pdf_image.h"
 
 namespace Tarvoni {
@@ -258,69 +258,20 @@ std::int32_t CPDFImage::DecodeToRecord(TPDFImage& r, DOCDRV::CFilterList& chain,
     // BlackIs1 asks for: the rows come back with the bits they were made of.
     for (std::uint64_t i = 0; i < need; ++i) d.Data[i] = static_cast<std::uint8_t>(~d.Data[i]);
   }
-  // Samples of a space that is no device space become device colours.
-  if (IPDFColorSpace* space = RecordConversionSpace(*this, r)) {
-    std::uint32_t converted = d.Size;
-    rc = ConvertRecordColors(*this, r, *space, flags, d.Data, converted);
-    if (rc < 0) {
-      std::free(d.Data);
-      return rc;
-    }
-    d.Size = converted;
-  }
+  TDecodedRecordSource source;
+  source.Space = dynamic_cast<IPDFColorSpace*>(ColorSpace);
+  source.Intent = Intent;
   // Images in an indexed space hand out its lookup table, in the base's
   // model; created palette images their pixel buffer's palette.
   const bool ownPalette = !IsImported() && Pixels.Palette;
-  std::uint8_t* palette = ownPalette ? Pixels.Palette : const_cast<std::uint8_t*>(r.ColorTable);
-  const std::uint32_t paletteCount =
+  source.Palette = ownPalette ? Pixels.Palette : const_cast<std::uint8_t*>(r.ColorTable);
+  source.PaletteCount =
       ownPalette ? Pixels.PaletteCount : (r.ColorTable ? static_cast<std::uint32_t>(r.ColorCount) : 0u);
-  const bool cmyk = ownPalette ? Pixels.CMYK != 0 : r.ColorSpace == 1;
-  std::uint32_t size = d.Size;
-  DecodeCache->AttachBits(d.Data, size, false, static_cast<std::uint32_t>(r.Width),
-                          static_cast<std::uint32_t>(r.Height), r.ScanLineLength,
-                          static_cast<std::uint16_t>(r.BitsPerPixel), false, cmyk,
-                          static_cast<std::uint8_t>(r.MinIsWhite), palette, paletteCount, true);
-  r.Filter = 0;
-  if (r.MinIsWhite && r.BitsPerPixel > 1) {
-    DecodeCache->InvertData();
-    DecodeCache->MinIsWhite = 0;
-    r.MinIsWhite = 0;
-    r.Decode = nullptr;
-  }
-
-  rc = 0;
-  bool converted = true;
-  if (flags & pfDitherImagesToBW) {
-    if (r.BitsPerPixel > 1) {
-      rc = DecodeCache->ConvertToGray(255, 0, 8);
-      if (rc >= 0) rc = DecodeCache->DitherToMono(8);
-    }
-    r.ColorSpace = 2;
-  } else if (flags & pfConvImagesToGray) {
-    rc = DecodeCache->ConvertToGray(255, 0, 8);
-    r.ColorSpace = 2;
-  } else if (flags & pfConvImagesToRGB) {
-    rc = DecodeCache->ConvertToRGBForced(SetBitColor, ClearBitColor, 8);
-    r.ColorSpace = 0;
-  } else if (flags & pfConvImagesToCMYK) {
-    rc = DecodeCache->ConvertToCMYK(SetBitColor, ClearBitColor, 8);
-    r.ColorSpace = 1;
-  } else {
-    converted = false;
-  }
-  if (rc < 0) return rc;
-  const DOCDRV::CImageBuffer& c = *DecodeCache;
-  if (converted) {
-    r.BitsPerPixel = c.BitsPerPixel();
-    r.MinIsWhite = c.MinIsWhite;
-    r.NumComponents = ComponentsOfKind(r.ColorSpace);
-    r.ScanLineLength = c.Rows.Stride;
-  }
-  r.Buffer = c.Row(0);
-  r.BufSize = static_cast<std::uint32_t>(static_cast<std::uint64_t>(c.Rows.Stride) * static_cast<std::uint32_t>(r.Height));
-  r.ColorTable = c.Palette;
-  r.ColorCount = c.Palette ? static_cast<std::int32_t>(c.PaletteCount) : 0;
-  return 0;
+  source.OwnPalette = ownPalette;
+  source.OwnPaletteCMYK = Pixels.CMYK != 0;
+  source.SetBitColor = SetBitColor;
+  source.ClearBitColor = ClearBitColor;
+  return FinishDecodedRecord(r, d.Data, d.Size, source, flags, *DecodeCache);
 }
 
 } // namespace Tarvoni

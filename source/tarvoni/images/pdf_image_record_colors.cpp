@@ -87,26 +87,27 @@ void ScalesOf(IPDFColorSpace& space, const float* decode, std::int32_t n, TCompo
   }
 }
 
-// The image's rendering intent, relative colorimetric when it has none.
-std::int32_t IntentOf(const CPDFImage& image) {
-  return image.Intent >= 0 && image.Intent < 4 ? image.Intent : riRelativeColorimetric;
-}
-
 } // namespace
 
-IPDFColorSpace* RecordConversionSpace(const CPDFImage& image, const TPDFImage& r) {
-  auto* space = dynamic_cast<IPDFColorSpace*>(image.ColorSpace);
+std::int32_t RecordIntent(std::int32_t intent) {
+  return intent >= 0 && intent < 4 ? intent : riRelativeColorimetric;
+}
+
+IPDFColorSpace* RecordConversionSpace(IPDFColorSpace* space, const TPDFImage& r) {
   if (!space || r.ColorTable || space->IsDeviceSpace()) return nullptr;
   const std::int32_t kind = space->Kind();
   if (kind == esIndexed || kind == esPattern) return nullptr;
-  const std::int32_t n = space->GetNumComponents();
-  if (n <= 0 || n > kMaxComponents || n != r.NumComponents || r.BitsPerPixel % n != 0) return nullptr;
-  const std::int32_t bits = r.BitsPerPixel / n;
-  if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16) return nullptr;
-  return space;
+  return RecordLayoutConverts(*space, r) ? space : nullptr;
 }
 
-std::int32_t ConvertRecordColors(const CPDFImage& image, TPDFImage& r, IPDFColorSpace& space, std::uint32_t flags,
+bool RecordLayoutConverts(IPDFColorSpace& space, const TPDFImage& r) {
+  const std::int32_t n = space.GetNumComponents();
+  if (n <= 0 || n > kMaxComponents || n != r.NumComponents || r.BitsPerPixel % n != 0) return false;
+  const std::int32_t bits = r.BitsPerPixel / n;
+  return bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16;
+}
+
+std::int32_t ConvertRecordColors(std::int32_t intent, TPDFImage& r, IPDFColorSpace& space, std::uint32_t flags,
                                  std::uint8_t*& data, std::uint32_t& size) {
   const std::int32_t n = space.GetNumComponents();
   const std::uint32_t bits = static_cast<std::uint32_t>(r.BitsPerPixel / n);
@@ -129,8 +130,7 @@ std::int32_t ConvertRecordColors(const CPDFImage& image, TPDFImage& r, IPDFColor
           static_cast<float>(SampleAt(row, x * static_cast<std::uint32_t>(n) + static_cast<std::uint32_t>(c), bits)) / full);
   };
   try {
-    const std::int32_t intent = IntentOf(image);
-    std::int32_t rc = space.PrepareConversion(intent, family);
+    std::int32_t rc = space.PrepareConversion(RecordIntent(intent), family);
     if (rc < 0) {
       std::free(out);
       return rc;
@@ -190,16 +190,21 @@ bool ConvertIndexedTable(const CPDFImage& image, CIndexedColorSpace& space, std:
   if (!space.Base) return false;
   const std::int32_t count = space.HiVal >= 0 && space.HiVal <= 255 ? space.HiVal + 1 : 256;
   DOCDRV::CStreamObj& stored = space.LookupStream();
-  return ConvertLookupTable(*space.Base, IntentOf(image), count, stored.GetSize() ? stored.GetBuffer(0) : nullptr,
-                            stored.GetSize(), kind, table);
+  return ConvertLookupTable(*space.Base, RecordIntent(image.Intent), count,
+                            stored.GetSize() ? stored.GetBuffer(0) : nullptr, stored.GetSize(), kind, table);
 }
 
 bool ConvertLookupTable(IPDFColorSpace& base, std::int32_t intent, std::int32_t count, const std::uint8_t* bytes,
                         std::size_t byteCount, std::int32_t& kind, std::vector<std::uint8_t>& table) {
-  const std::int32_t n = base.GetNumComponents();
-  if (n <= 0 || n > kMaxComponents || count <= 0 || count > 256) return false;
   // Bases of four device components give CMYK entries, the others RGB.
   kind = base.GetNumDeviceComponents() == 4 ? esDeviceCMYK : esDeviceRGB;
+  return ConvertLookupTableTo(base, intent, count, bytes, byteCount, kind, table);
+}
+
+bool ConvertLookupTableTo(IPDFColorSpace& base, std::int32_t intent, std::int32_t count, const std::uint8_t* bytes,
+                          std::size_t byteCount, std::int32_t kind, std::vector<std::uint8_t>& table) {
+  const std::int32_t n = base.GetNumComponents();
+  if (n <= 0 || n > kMaxComponents || count <= 0 || count > 256) return false;
   const std::size_t size = static_cast<std::size_t>(FamilyBytes(kind));
   // Entries shorter than the table asks for read as zero bytes.
   std::vector<std::uint8_t> lookup(static_cast<std::size_t>(count) * static_cast<std::size_t>(n), 0);

@@ -86,6 +86,21 @@ struct TInlineColorSpace {
   std::vector<std::uint8_t> Lookup;
 };
 
+// A shading painted by sh, as far as receivers that classify or measure it
+// need it. Entries a shading does not have keep the values below.
+struct TContentShading {
+  std::int32_t ShadingType = 0;  // 0 not known
+  std::int32_t SpaceKind = -1;   // TColorSpaceKind of /ColorSpace, -1 not known
+  std::int32_t SpaceComponents = 0;
+  std::int32_t Tone = -1;        // as TContentImage::Tone
+  std::vector<double> Coords;
+  bool ExtendStart = false, ExtendEnd = false;
+  bool HasBBox = false;
+  double BBox[4] = {0, 0, 0, 0};
+  std::vector<double> Domain;    // function-based shadings
+  double Matrix[6] = {1, 0, 0, 1, 0, 0};
+};
+
 // A form XObject, tiling pattern or Type 3 glyph procedure: content to run
 // nested, with its own resources (null: the caller's).
 struct TNestedContent {
@@ -105,6 +120,9 @@ struct TNestedContent {
   // /I (isolated) and /K (knockout) entries.
   // Shading patterns known only as a value (inside copied resources).
   CImportedValue ShadingPattern;
+  // Shading patterns: their shading as far as the resources tell
+  // (ShadingType 0 when they cannot), for receivers that judge its colours.
+  TContentShading Shading;
   bool TransparencyGroup = false;
   bool Isolated = false;
   bool Knockout = false;
@@ -142,21 +160,6 @@ struct TContentImage {
   // only, 2 neutral grays of a colour space (such as a palette of grays
   // over RGB), 4 chromatic colours; -1 not known (Components decides).
   std::int32_t Tone = -1;
-};
-
-// A shading painted by sh, as far as receivers that classify or measure it
-// need it. Entries a shading does not have keep the values below.
-struct TContentShading {
-  std::int32_t ShadingType = 0;  // 0 not known
-  std::int32_t SpaceKind = -1;   // TColorSpaceKind of /ColorSpace, -1 not known
-  std::int32_t SpaceComponents = 0;
-  std::int32_t Tone = -1;        // as TContentImage::Tone
-  std::vector<double> Coords;
-  bool ExtendStart = false, ExtendEnd = false;
-  bool HasBBox = false;
-  double BBox[4] = {0, 0, 0, 0};
-  std::vector<double> Domain;    // function-based shadings
-  double Matrix[6] = {1, 0, 0, 1, 0, 0};
 };
 
 enum TXObjectKind : std::int32_t { xkNone = 0, xkImage = 51, xkPostScript = 79, xkForm = 108 };

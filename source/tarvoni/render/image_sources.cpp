@@ -1,5 +1,6 @@
 #include "tarvoni/render/image_sources.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -174,36 +175,50 @@ bool CSampleColors::Convert(const TImageDecodeContext& context, int family, cons
   const double top = bits == 16 ? 65535.0 : static_cast<double>((1u << bits) - 1u);
   std::unordered_map<std::uint64_t, std::uint32_t> cache;
   const bool cacheable = n * bits <= 64;
+  // The device colour of source pixel (sx, sy), packed.
+  const auto colourAt = [&](std::uint64_t sx, std::uint64_t sy) {
+    std::uint64_t key = 0;
+    float values[kMaxColorComps];
+    for (std::uint32_t c = 0; c < n; ++c) {
+      const std::uint64_t bit = (sx * n + c) * bits;
+      const std::uint64_t at = sy * rowBytes + bit / 8;
+      // Samples missing at the end of short data read as 0.
+      std::uint32_t v = 0;
+      if (at + (bits == 16 ? 1 : 0) < size) {
+        if (bits == 16) v = (std::uint32_t(samples[at]) << 8) | samples[at + 1];
+        else if (bits == 8) v = samples[at];
+        else v = (samples[at] >> (8 - bits - bit % 8)) & ((1u << bits) - 1u);
+      }
+      key = (key << bits) | v;
+      values[c] = static_cast<float>(low[c] + v * (high[c] - low[c]) / top);
+    }
+    auto hit = cacheable ? cache.find(key) : cache.end();
+    if (hit != cache.end()) return hit->second;
+    const std::uint32_t packed = Space.ToDevice(values, family);
+    if (cacheable && cache.size() < (1u << 16)) cache.emplace(key, packed);
+    return packed;
+  };
+  // A picture drawn smaller than its samples averages the source pixels
+  // each destination pixel covers, as the image reader's rows do.
+  std::uint64_t sums[4];
+  std::uint8_t one[4];
   for (std::uint32_t y = 0; y < outH; ++y) {
-    const std::uint64_t sy = static_cast<std::uint64_t>(y) * h / outH;
+    const std::uint64_t sy0 = static_cast<std::uint64_t>(y) * h / outH;
+    const std::uint64_t sy1 = std::max<std::uint64_t>(sy0 + 1, static_cast<std::uint64_t>(y + 1) * h / outH);
     std::uint8_t* dst = &m_Pixels[static_cast<std::size_t>(outH - 1 - y) * outW * channels];
     m_RowTable[outH - 1 - y] = dst;
     for (std::uint32_t x = 0; x < outW; ++x) {
-      const std::uint64_t sx = static_cast<std::uint64_t>(x) * w / outW;
-      std::uint64_t key = 0;
-      float values[kMaxColorComps];
-      for (std::uint32_t c = 0; c < n; ++c) {
-        const std::uint64_t bit = (sx * n + c) * bits;
-        const std::uint64_t at = sy * rowBytes + bit / 8;
-        // Samples missing at the end of short data read as 0.
-        std::uint32_t v = 0;
-        if (at + (bits == 16 ? 1 : 0) < size) {
-          if (bits == 16) v = (std::uint32_t(samples[at]) << 8) | samples[at + 1];
-          else if (bits == 8) v = samples[at];
-          else v = (samples[at] >> (8 - bits - bit % 8)) & ((1u << bits) - 1u);
+      const std::uint64_t sx0 = static_cast<std::uint64_t>(x) * w / outW;
+      const std::uint64_t sx1 = std::max<std::uint64_t>(sx0 + 1, static_cast<std::uint64_t>(x + 1) * w / outW);
+      std::fill(sums, sums + channels, std::uint64_t{0});
+      for (std::uint64_t sy = sy0; sy < sy1; ++sy)
+        for (std::uint64_t sx = sx0; sx < sx1; ++sx) {
+          UnpackDevice(family, colourAt(sx, sy), one);
+          for (std::uint32_t ch = 0; ch < channels; ++ch) sums[ch] += one[ch];
         }
-        key = (key << bits) | v;
-        values[c] = static_cast<float>(low[c] + v * (high[c] - low[c]) / top);
-      }
-      std::uint32_t packed;
-      auto hit = cacheable ? cache.find(key) : cache.end();
-      if (hit != cache.end()) {
-        packed = hit->second;
-      } else {
-        packed = Space.ToDevice(values, family);
-        if (cacheable && cache.size() < (1u << 16)) cache.emplace(key, packed);
-      }
-      UnpackDevice(family, packed, dst + static_cast<std::size_t>(x) * channels);
+      const std::uint64_t count = (sy1 - sy0) * (sx1 - sx0);
+      for (std::uint32_t ch = 0; ch < channels; ++ch)
+        dst[static_cast<std::size_t>(x) * channels + ch] = static_cast<std::uint8_t>((sums[ch] + count / 2) / count);
     }
   }
   out = ras::TDecodedImage();

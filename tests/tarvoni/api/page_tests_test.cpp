@@ -108,8 +108,9 @@ TEST(PageTests, ClassifyATableOfPagesAsPopplerRendersThem) {
   }
 }
 
-// Pages taken over from an input file: their images and shadings are
-// classified by the colour spaces they name, as poppler paints them.
+// Pages taken over from an input file: their images and shadings (painted
+// by sh or through a shading pattern) are classified by the colour spaces
+// they name, as poppler paints them.
 TEST(PageTests, ClassifyImportedImagesAndShadingsByTheirColourSpaces) {
   using one_page_file::PageFile;
   using one_page_file::Stream;
@@ -125,6 +126,9 @@ TEST(PageTests, ClassifyImportedImagesAndShadingsByTheirColourSpaces) {
     return ReaderTest::TObject{6, "<< /ShadingType 2 /ColorSpace " + space + " /Coords [0 0 200 0] /Function << "
                                   "/FunctionType 2 /Domain [0 1] /C0 [" + c0 + "] /C1 [" + c1 + "] /N 1 >> >>"};
   };
+  const std::string patternFill = "/Pattern cs /P1 scn 0 0 200 200 re f";
+  const std::string patternResources = "/Pattern << /P1 7 0 R >>";
+  const ReaderTest::TObject shadingPattern{7, "<< /PatternType 2 /Shading 6 0 R >>"};
   const struct {
     const char* Name;
     std::string File;
@@ -143,6 +147,19 @@ TEST(PageTests, ClassifyImportedImagesAndShadingsByTheirColourSpaces) {
       {"gray axial shading", PageFile(shading, shadingResources, {axial("/DeviceGray", "0", "1")}), false, true},
       {"coloured axial shading", PageFile(shading, shadingResources, {axial("/DeviceRGB", "1 0 0", "0 0 1")}), true,
        true},
+      // Fills through a shading pattern paint the shading's colours.
+      {"coloured shading pattern",
+       PageFile(patternFill, patternResources, {axial("/DeviceRGB", "1 0 0", "0 0 1"), shadingPattern}), true, true},
+      {"gray shading pattern", PageFile(patternFill, patternResources, {axial("/DeviceGray", "0", "1"), shadingPattern}),
+       false, true},
+      {"coloured shading pattern stroked",
+       PageFile("/Pattern CS /P1 SCN 20 w 30 30 140 140 re S", patternResources,
+                {axial("/DeviceRGB", "1 0 0", "0 0 1"), shadingPattern}),
+       true, true},
+      {"shading pattern left by a restore",
+       PageFile("q /Pattern cs /P1 scn Q 0 0 200 200 re f", patternResources,
+                {axial("/DeviceRGB", "1 0 0", "0 0 1"), shadingPattern}),
+       false, false},
   };
   for (const auto& c : kCases) {
     const std::string source = TmpPath(std::string("pagetest_imported_") + c.Name + ".pdf");

@@ -139,4 +139,54 @@ TEST(RenderInlineImages, ShortDataAndTablesReadAsZeros) {
   }
 }
 
+// An image drawn smaller than its samples averages them, whatever reads
+// its colours: 64 columns alternating between black and white, drawn 16
+// points wide, are a mid gray at 72 dpi, as poppler paints them; samples
+// the renderer converts itself (a decode array over RGB, two inks) as well
+// as those the image reader converts (gray).
+TEST(RenderInlineImages, ShrunkImagesAverageTheirSamples) {
+  // Each sample of a column: 0 or 255 in every component.
+  const auto stripes = [](int n) {
+    std::string s;
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < 64; ++x) s += std::string(static_cast<std::size_t>(n), x % 2 ? '\xFF' : '\x00');
+    return s;
+  };
+  const std::string head = "/W 64 /H 64 /BPC 8 ";
+  const struct {
+    const char* Name;
+    std::string Dict;
+    int Components;
+    std::string Resources;
+    std::vector<TObject> Others;
+  } kCases[] = {
+      {"shrunk_gray", head + "/CS /G", 1, "", {}},
+      {"shrunk_rgb_decode", head + "/CS /RGB /D [1 0 1 0 1 0]", 3, "", {}},
+      {"shrunk_devicen", head + "/CS /N0", 2, "/ColorSpace << /N0 [/DeviceN [/A /B] /DeviceRGB 5 0 R] >>",
+       {{5, Stream("/FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1]", "{ 1 exch sub exch 1 exch sub dup }")}}},
+  };
+  for (const auto& c : kCases) {
+    const std::string content = "q 16 0 0 16 92 92 cm BI " + c.Dict + " ID " + stripes(c.Components) + " EI Q";
+    const std::string file = engineobj_test::TmpPath(std::string(c.Name) + ".pdf");
+    engineobj_test::WriteFile(file, imported_render::OnePageFile(content, c.Resources, c.Others));
+    EXPECT_TRUE(engineobj_test::QpdfCheck(file)) << c.Name;
+    std::string log;
+    const render_compare::Picture ours = imported_render::RenderImported(file, c.Name, 72, &log);
+    const rendered_page::Raster theirs = imported_render::PopplerPage(file, 72);
+    ASSERT_EQ(ours.width, 200) << c.Name << ": " << log;
+    ASSERT_EQ(theirs.width, 200) << c.Name;
+    // The mean of each channel over the image's inner 12 x 12 pixels.
+    for (int ch = 0; ch < 3; ++ch) {
+      double mine = 0, poppler = 0;
+      for (int y = 94; y < 106; ++y)
+        for (int x = 94; x < 106; ++x) {
+          mine += ours.data[(static_cast<std::size_t>(y) * 200 + static_cast<std::size_t>(x)) * 3 + static_cast<std::size_t>(ch)];
+          poppler += static_cast<unsigned char>(theirs.data[(static_cast<std::size_t>(y) * 200 + static_cast<std::size_t>(x)) * 3 + static_cast<std::size_t>(ch)]);
+        }
+      EXPECT_NEAR(mine / 144, poppler / 144, 16) << c.Name << " channel " << ch;
+      EXPECT_NEAR(mine / 144, 128, 40) << c.Name << " channel " << ch;
+    }
+  }
+}
+
 }  // namespace render_inline_images_test

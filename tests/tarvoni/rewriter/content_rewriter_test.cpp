@@ -2,11 +2,14 @@
 // valid: each row gives the content read and the exact content written.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "rewriter_test_util.h"
+#include "tarvoni/api/pdf_flat.h"
 #include "tarvoni/colour/pdf_colorspace.h"
 #include "tarvoni/colour/pdf_colorspace_cie.h"
 #include "tarvoni/interpreter/content_errors.h"
@@ -218,13 +221,22 @@ std::string Bytes(const char (&text)[N]) {
   return std::string(text, N - 1);
 }
 
+// A 4 x 4 gray JPEG picture, as hexadecimal text.
+constexpr const char* kJpeg4x4 =
+    "ffd8ffdb004300100b0c0e0c0a100e0d0e1211101318281a181616183123251d283a333d3c3933383740485c4e404457453738506d51"
+    "575f626768673e4d71797064785c656763ffc0000b080004000401011100ffc40014000100000000000000000000000000000000ffc4"
+    "0014100100000000000000000000000000000000ffda0008010100003f003fffd9>";
+
 // Inline images under each filter the engine can undo hold the samples
 // their dictionary names (4 x 2 gray samples, "abcdefgh", here) or are
 // dropped; unknown filters, decode parameters of JBIG2 data and damaged
 // indexed spaces drop the image with their message; a short palette is
-// reported and kept.
-TEST(ContentRewriter, InlineImagesAreCheckedUnderEveryFilter) {
+// reported and kept. Gives what differs from that, empty when nothing.
+std::string CheckInlineImagesUnderEveryFilter() {
   const std::string head = "BI /W 4 /H 2 /BPC 8 /CS /G ";
+  // Fax data of white rows, eight columns wide: one V0 code per row, then
+  // the end of the block.
+  const std::string fax = "BI /W 8 /H 8 /BPC 1 /CS /G /F /CCF /DP << /K -1 /Columns 8 >> ID ";
   const struct {
     const char* Name;
     std::string Image;
@@ -262,18 +274,47 @@ TEST(ContentRewriter, InlineImagesAreCheckedUnderEveryFilter) {
        "Invalid inline color space found!"},
       {"short palette", "BI /W 2 /H 1 /BPC 8 /CS [/Indexed /DeviceRGB 3 <000000ffffff>] ID ab EI", true,
        "Color table of inline indexed color space is shorter than expected!"},
+      // JPEG and fax data are decoded by the image codecs.
+      {"JPEG", std::string("BI /W 4 /H 4 /BPC 8 /CS /G /F [/AHx /DCT] ID ") + kJpeg4x4 + " EI", true, nullptr},
+      {"JPEG of a smaller picture", std::string("BI /W 8 /H 8 /BPC 8 /CS /G /F [/AHx /DCT] ID ") + kJpeg4x4 + " EI",
+       false, "Insufficient data for an inline image!"},
+      {"JPEG without a frame", "BI /W 8 /H 8 /BPC 8 /CS /G /F [/AHx /DCT] ID ffd8ffd9> EI", false,
+       "Failed to decompress inline image!"},
+      {"fax", fax + Bytes("\377\000\020\001") + " EI", true, nullptr},
+      {"fax of wider rows", "BI /W 8 /H 8 /BPC 1 /CS /G /F /CCF /DP << /K -1 /Columns 16 >> ID " +
+                               Bytes("\377\000\020\001") + " EI",
+       false, "Failed to decompress inline image!"},
   };
+  std::string report;
   for (const auto& c : kCases) {
     rewriter_test::TRewrite rewrite;
     const std::string out = rewrite({c.Image + " 0 0 5 5 re f"});
-    EXPECT_EQ(out, (c.Kept ? c.Image + "\n" : std::string()) + "0 0 5 5 re\nf\n") << c.Name;
-    EXPECT_EQ(rewrite.Code, 0) << c.Name;
-    if (c.Message) {
-      EXPECT_TRUE(rewrite.Logged(c.Message)) << c.Name;
-    } else {
-      EXPECT_EQ(rewrite.Log.Count(), 0) << c.Name;
-    }
+    const std::string want = (c.Kept ? c.Image + "\n" : std::string()) + "0 0 5 5 re\nf\n";
+    if (out != want) report += std::string(c.Name) + ": wrote \"" + out + "\"\n";
+    if (rewrite.Code != 0) report += std::string(c.Name) + ": code " + std::to_string(rewrite.Code) + "\n";
+    if (c.Message ? !rewrite.Logged(c.Message) : rewrite.Log.Count() != 0)
+      report += std::string(c.Name) + ": " + (c.Message ? "not logged: " + std::string(c.Message) : "logged") + "\n";
   }
+  return report;
+}
+
+// The engine teaches the filter layer its image codecs when it starts, so
+// inline images are checked alike in a process that decoded nothing
+// before: the table runs in a process of its own.
+TEST(ContentRewriterDeathTest, InlineImagesAreCheckedUnderEveryFilter) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        Tarvoni::IPDF* engine = Tarvoni::NewPDF();
+        const std::string report = CheckInlineImagesUnderEveryFilter();
+        Tarvoni::DeletePDF(engine);
+        std::fputs(report.c_str(), stderr);
+        std::exit(report.empty() ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+TEST(ContentRewriter, FractionalInlineImageSizesAreRepairs) {
   // A fractional size is taken without its fraction, as a repair.
   rewriter_test::TRewrite fraction;
   EXPECT_EQ(fraction({"BI /W 2.5 /H 1 /BPC 8 /CS /G ID ab EI"}), "BI /W 2.5 /H 1 /BPC 8 /CS /G ID ab EI\n");

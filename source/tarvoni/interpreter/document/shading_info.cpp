@@ -19,6 +19,11 @@ void TakeSpace(const CImportedColorSpace& space, TContentShading& out) {
 } // namespace
 
 bool ReadShadingInfo(const CImportedValue& shading, TContentShading& out) {
+  // A reference to a shading the import made an engine object of.
+  if (auto* own = dynamic_cast<CPDFShading*>(const_cast<DOCDRV::CBaseObject*>(shading.EngineObject()))) {
+    ReadShadingInfo(*own, out);
+    return true;
+  }
   if (!shading.IsDict()) return false;
   out = TContentShading();
   out.ShadingType = static_cast<std::int32_t>(shading.Get("/ShadingType").Number(0));
@@ -55,6 +60,10 @@ void ReadShadingInfo(CPDFShading& shading, TContentShading& out) {
   for (int i = 0; i < 4; ++i) out.BBox[i] = shading.BBox[static_cast<std::size_t>(i)];
   if (shading.HasMatrix)
     for (int i = 0; i < 6; ++i) out.Matrix[i] = shading.Matrix[static_cast<std::size_t>(i)];
+}
+
+bool ReadShadingInfo(DOCDRV::CBaseResource* shading, TContentShading& out) {
+  return ReadShadingInfo(CImportedValue::Of(shading), out);
 }
 
 } // namespace Tarvoni

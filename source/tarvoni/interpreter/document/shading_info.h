@@ -13,5 +13,7 @@ class CPDFShading;
 
 bool ReadShadingInfo(const CImportedValue& shading, TContentShading& out);
 void ReadShadingInfo(CPDFShading& shading, TContentShading& out);
+// A shading resource of the document: its own object or a copied value.
+bool ReadShadingInfo(DOCDRV::CBaseResource* shading, TContentShading& out);
 
 } // namespace Tarvoni

@@ -273,6 +273,7 @@ std::int32_t CTemplateResources::Pattern(const char* name, TNestedContent& conte
   if (auto* own = dynamic_cast<CPDFPattern*>(r); own && own->Kind() == ptShadingPattern) {
     content.Identity = own;
     content.Resource = own;
+    ReadShadingInfo(own->Shading(), content.Shading);
     return 2;
   }
   if (auto* tiling = dynamic_cast<CPDFPattern*>(r)) {
@@ -300,6 +301,7 @@ std::int32_t CTemplateResources::Pattern(const char* name, TNestedContent& conte
   if (!pattern.IsDict() || pattern.Get("/PatternType").Number(0) != 2) return 0;
   content.Identity = r;
   content.Resource = r;
+  ReadShadingInfo(pattern.Get("/Shading"), content.Shading);
   return 2;
 }
 
@@ -308,12 +310,7 @@ DOCDRV::CBaseResource* CTemplateResources::ShadingObject(const char* name) {
 }
 
 bool CTemplateResources::ShadingInfo(const char* name, TContentShading& out) {
-  DOCDRV::CBaseResource* r = m_Owner.Resources().FindByNameA(DOCDRV::otShading, name);
-  if (auto* own = dynamic_cast<CPDFShading*>(r)) {
-    ReadShadingInfo(*own, out);
-    return true;
-  }
-  return ReadShadingInfo(CImportedValue::Of(r), out);
+  return ReadShadingInfo(m_Owner.Resources().FindByNameA(DOCDRV::otShading, name), out);
 }
 
 bool CTemplateResources::Shading(const char* name) {

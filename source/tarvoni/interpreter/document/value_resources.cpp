@@ -161,6 +161,7 @@ std::int32_t CValueResources::Pattern(const char* name, TNestedContent& content)
   if (!p.IsDict() || p.Get("/PatternType").Number(0) != 2 || !p.Get("/Shading").IsDict()) return 0;
   content.Identity = p.Identity();
   content.ShadingPattern = p;
+  ReadShadingInfo(p.Get("/Shading"), content.Shading);
   return 2;
 }
 

@@ -262,6 +262,7 @@ std::int32_t CImportedResources::Pattern(const char* name, TNestedContent& conte
     return 1;
   }
   content.Identity = dict;
+  ReadShading(Dict(CPDFFileParser::FindKeyStr(dict->First, "/Shading")), content.Shading);
   return 2;
 }
 
@@ -276,7 +277,10 @@ std::vector<double> CImportedResources::Numbers(CPDFParsedObj* node, std::size_t
 }
 
 bool CImportedResources::ShadingInfo(const char* name, TContentShading& out) {
-  CPDFParsedDict* dict = Dict(Entry("/Shading", name));
+  return ReadShading(Dict(Entry("/Shading", name)), out);
+}
+
+bool CImportedResources::ReadShading(CPDFParsedDict* dict, TContentShading& out) {
   if (!dict) return false;
   out = TContentShading();
   auto key = [&](const char* k) { return CPDFFileParser::FindKeyStr(dict->First, k); };

@@ -47,6 +47,8 @@ class CImportedResources : public IContentResources {
   double Number(CPDFParsedObj* node, double fallback);
   // Up to max numbers of an array value.
   std::vector<double> Numbers(CPDFParsedObj* node, std::size_t max);
+  // The shading dictionary (or stream) of a shading or a shading pattern.
+  bool ReadShading(CPDFParsedDict* dict, TContentShading& out);
   bool ReadNested(CPDFParsedObj* ref, CPDFParsedDict* stream, TNestedContent& out);
   bool Hidden(CPDFParsedObj* oc);
   // A visibility expression: [/And ...], [/Or ...], [/Not x] or a group.

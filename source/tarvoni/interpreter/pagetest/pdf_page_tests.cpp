@@ -31,8 +31,8 @@ TPaintGroup GroupOfTextMode(std::int32_t mode) {
 
 std::int32_t CPageTest::ClosePath(std::int32_t fillMode) {
   switch (GroupOfFillMode(fillMode)) {
-    case pgFill: return Decides(GState.FillColor) ? -1 : 0;
-    case pgStroke: return Decides(GState.StrokeColor) ? -1 : 0;
+    case pgFill: return FillDecides() ? -1 : 0;
+    case pgStroke: return StrokeDecides() ? -1 : 0;
     case pgBoth: return DecidesEither() ? -1 : 0;
     default: return 0;
   }
@@ -40,8 +40,8 @@ std::int32_t CPageTest::ClosePath(std::int32_t fillMode) {
 
 std::int32_t CPageTest::TextDecision() const {
   switch (GroupOfTextMode(GState.TextDrawMode)) {
-    case pgFill: return Decides(GState.FillColor) ? -1 : 0;
-    case pgStroke: return Decides(GState.StrokeColor) ? -1 : 0;
+    case pgFill: return FillDecides() ? -1 : 0;
+    case pgStroke: return StrokeDecides() ? -1 : 0;
     case pgBoth: return DecidesEither() ? -1 : 0;
     default: return 0;
   }
@@ -98,7 +98,7 @@ bool CColorPage::Decides(const TColorValue& color) const {
 
 std::int32_t CColorPage::InsertImage(const TContentImage& image, std::int32_t, bool) {
   // An image mask paints the fill colour; other one-bit images are gray.
-  if (image.ImageMask) return Decides(GState.FillColor) ? -1 : 0;
+  if (image.ImageMask) return FillDecides() ? -1 : 0;
   if (image.BitsPerComponent == 1) return 0;
   if (image.Tone >= 0) return DecidesTone(image.Tone);
   // One component is gray; a space the data itself brings (0) counts as colour.
@@ -119,5 +119,51 @@ std::int32_t CColorPage::PaintShading(const char*, const TContentShading& shadin
       return -1;
   }
 }
+
+std::int32_t CColorPage::BeginPattern(const TNestedContent& pattern, bool fill) {
+  // Set before the pattern's own save, so that its restore keeps it.
+  const std::int32_t decision = pattern.Shading.ShadingType != 0 ? PaintShading(nullptr, pattern.Shading) : kNoShading;
+  (fill ? m_Shadings.Fill : m_Shadings.Stroke) = decision;
+  return CPageTest::BeginPattern(pattern, fill);
+}
+
+std::int32_t CColorPage::SaveGraphicState() {
+  const std::int32_t rc = CPageTest::SaveGraphicState();
+  if (rc == 0) m_SavedShadings.push_back(m_Shadings);
+  return rc;
+}
+
+std::int32_t CColorPage::RestoreGraphicState(DRV_FONT::IFont*& font) {
+  const std::int32_t rc = CPageTest::RestoreGraphicState(font);
+  if (rc == 0 && !m_SavedShadings.empty()) {
+    m_Shadings = m_SavedShadings.back();
+    m_SavedShadings.pop_back();
+  }
+  return rc;
+}
+
+std::int32_t CColorPage::SetFillColorSpace(const TContentColorSpace& cs, std::int32_t colorModel) {
+  m_Shadings.Fill = kNoShading;
+  return CPageTest::SetFillColorSpace(cs, colorModel);
+}
+
+std::int32_t CColorPage::SetStrokeColorSpace(const TContentColorSpace& cs, std::int32_t colorModel) {
+  m_Shadings.Stroke = kNoShading;
+  return CPageTest::SetStrokeColorSpace(cs, colorModel);
+}
+
+void CColorPage::SetFillColorKind(std::int32_t kind) {
+  m_Shadings.Fill = kNoShading;
+  CPageTest::SetFillColorKind(kind);
+}
+
+void CColorPage::SetStrokeColorKind(std::int32_t kind) {
+  m_Shadings.Stroke = kNoShading;
+  CPageTest::SetStrokeColorKind(kind);
+}
+
+bool CColorPage::FillDecides() const { return SideDecides(GState.FillColor, m_Shadings.Fill); }
+
+bool CColorPage::StrokeDecides() const { return SideDecides(GState.StrokeColor, m_Shadings.Stroke); }
 
 } // namespace Tarvoni

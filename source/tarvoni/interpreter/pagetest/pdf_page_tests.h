@@ -28,8 +28,11 @@ class CPageTest : public CBaseAdaptor {
 
  protected:
   virtual bool Decides(const TColorValue& color) const = 0;
+  // The paint of fills and of strokes (a colour, or what a pattern paints).
+  virtual bool FillDecides() const { return Decides(GState.FillColor); }
+  virtual bool StrokeDecides() const { return Decides(GState.StrokeColor); }
   // Fill and stroke painted together.
-  bool DecidesEither() const { return Decides(GState.FillColor) || Decides(GState.StrokeColor); }
+  bool DecidesEither() const { return FillDecides() || StrokeDecides(); }
 
  private:
   // The decision for text in the current drawing mode.
@@ -60,11 +63,35 @@ class CColorPage final : public CPageTest {
   // A shading the resources do not describe counts as colour.
   std::int32_t DrawShading(const char*) override { return -1; }
   std::int32_t PaintShading(const char* name, const TContentShading& shading) override;
+  // A shading pattern paints its shading's colours, not the pattern colour:
+  // the receiver keeps its decision for the side it was set for.
+  std::int32_t BeginPattern(const TNestedContent& pattern, bool fill) override;
+  std::int32_t SaveGraphicState() override;
+  std::int32_t RestoreGraphicState(DRV_FONT::IFont*& font) override;
+  std::int32_t SetFillColorSpace(const TContentColorSpace& cs, std::int32_t colorModel) override;
+  std::int32_t SetStrokeColorSpace(const TContentColorSpace& cs, std::int32_t colorModel) override;
+  void SetFillColorKind(std::int32_t kind) override;
+  void SetStrokeColorKind(std::int32_t kind) override;
 
  protected:
   bool Decides(const TColorValue& color) const override;
+  bool FillDecides() const override;
+  bool StrokeDecides() const override;
 
  private:
+  // The decision (-1 colour, 0 not) of the shading pattern each side paints
+  // with; kNoShading while it paints a colour or a tiling pattern.
+  static constexpr std::int32_t kNoShading = 1;
+  struct TPatternShadings {
+    std::int32_t Fill = kNoShading;
+    std::int32_t Stroke = kNoShading;
+  };
+  bool SideDecides(const TColorValue& color, std::int32_t shading) const {
+    return color.Kind == esPattern && shading != kNoShading ? shading != 0 : Decides(color);
+  }
+  TPatternShadings m_Shadings;
+  std::vector<TPatternShadings> m_SavedShadings;
+
   // The answer for values of a space of that tone (TContentImage::Tone).
   std::int32_t DecidesTone(std::int32_t tone) const { return tone == 4 || (tone == 2 && GrayIsColor) ? -1 : 0; }
 };

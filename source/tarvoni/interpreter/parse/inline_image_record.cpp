@@ -2,11 +2,14 @@
 #include "tarvoni/interpreter/parse/inline_image_record.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
+#include "image/image_errors.h"
 #include "tarvoni/colour/pdf_color_value.h"
 #include "tarvoni/colour/pdf_colorspace.h"
 #include "tarvoni/colour/pdf_colorspace_indexed.h"
+#include "tarvoni/images/decoded_record.h"
 #include "tarvoni/images/image_record_colors.h"
 
 namespace Tarvoni {
@@ -81,6 +84,27 @@ void DescribeInlineColorSpace(const TInlineColorSpace& space, std::int32_t bitsP
   r.BitsPerPixel = bits * (r.NumComponents > 0 ? r.NumComponents : 1);
   if (r.Width > 0)
     r.ScanLineLength = static_cast<std::int32_t>((static_cast<std::int64_t>(r.Width) * r.BitsPerPixel + 7) / 8);
+}
+
+std::int32_t FinishInlineRecord(const TContentImage& image, std::uint32_t flags, TPDFImage& r,
+                                DOCDRV::CImageBuffer& cache) {
+  if (image.Undecoded || (flags & pfImageInfoOnly) || !r.Buffer || r.ScanLineLength <= 0 || r.Height <= 0) return 0;
+  // A decode array that starts high turns the samples, as for image objects.
+  if (r.Decode && image.Decode.size() == 2u * static_cast<std::size_t>(r.NumComponents > 0 ? r.NumComponents : 1) &&
+      image.Decode[0] > 0.5f)
+    r.MinIsWhite = r.MinIsWhite ? 0 : 1;
+  const std::uint64_t need = static_cast<std::uint64_t>(r.ScanLineLength) * static_cast<std::uint32_t>(r.Height);
+  if (need > r.BufSize) return 0;
+  // The conversions work in place on a block of their own.
+  auto* data = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(need) + 1));
+  if (!data) return DOCDRV::ImgErr::OutOfMemory;
+  std::memcpy(data, r.Buffer, static_cast<std::size_t>(need));
+  TDecodedRecordSource source;
+  source.Space = image.InlineSpace.Given ? ObjectOf(image.InlineSpace.Space) : nullptr;
+  source.Intent = image.RenderingIntent;
+  source.Palette = const_cast<std::uint8_t*>(r.ColorTable);
+  source.PaletteCount = r.ColorTable ? static_cast<std::uint32_t>(r.ColorCount) : 0u;
+  return FinishDecodedRecord(r, data, static_cast<std::uint32_t>(need), source, flags, cache);
 }
 
 } // namespace Tarvoni

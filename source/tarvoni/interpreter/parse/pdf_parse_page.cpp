@@ -2,9 +2,11 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "foundation/drv_exception.h"
+#include "image/image_buffer.h"
 #include "tarvoni/api/pdf_settings_types.h"
 #include "tarvoni/document/pdf_pattern.h"
 #include "tarvoni/document/pdf_template.h"
@@ -24,7 +26,13 @@ constexpr std::int32_t kNotSet = 0x7FFFFFFF;
 } // namespace
 
 CParsePage::CParsePage(const void* userData, const TParseInterfaceOps& ops, std::int32_t options)
-    : CBaseAdaptor(amParsePage), UserData(userData), Options(options), m_Ops(ops) {}
+    : CBaseAdaptor(amParsePage),
+      UserData(userData),
+      Options(options),
+      m_Ops(ops),
+      m_InlineSamples(std::make_unique<DOCDRV::CImageBuffer>()) {}
+
+CParsePage::~CParsePage() = default;
 
 // ------------------------------------------------------------------ paths
 
@@ -348,8 +356,14 @@ std::int32_t CParsePage::InsertImage(const TContentImage& image, std::int32_t, b
     r.Filter = image.Undecoded ? -1 : 0;
     if (r.Width > 0 && r.BitsPerPixel > 0)
       r.ScanLineLength = static_cast<std::int32_t>((static_cast<std::int64_t>(r.Width) * r.BitsPerPixel + 7) / 8);
-    if (image.Inline)
+    if (image.Inline) {
       DescribeInlineColorSpace(image.InlineSpace, image.BitsPerComponent, image.RenderingIntent, r, m_InlineTable);
+      const std::int32_t rc = FinishInlineRecord(image, static_cast<std::uint32_t>(Options), r, *m_InlineSamples);
+      if (rc < 0) {
+        r = TPDFImage{};
+        return rc;
+      }
+    }
   }
   // The resolution the image is drawn at: pixels over the lengths of the
   // unit square's edges on the page, in points.
@@ -362,6 +376,7 @@ std::int32_t CParsePage::InsertImage(const TContentImage& image, std::int32_t, b
   }
   const std::int32_t answer = m_Ops.InsertImage(UserData, &r);
   if (object) object->FreeDecoded();
+  m_InlineSamples->Free();
   r = TPDFImage{};
   return answer;
 }

@@ -8,6 +8,7 @@
 // Begin entry is skipped whole).
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "tarvoni/api/pdf_parse_types.h"
@@ -15,11 +16,16 @@
 #include "tarvoni/interpreter/pdf_base_adaptor.h"
 #include "tarvoni/interpreter/text/pdf_parse_text.h"
 
+namespace DOCDRV {
+class CImageBuffer;
+}
+
 namespace Tarvoni {
 
 class CParsePage final : public CBaseAdaptor {
  public:
   CParsePage(const void* userData, const TParseInterfaceOps& ops, std::int32_t options);
+  ~CParsePage() override;
 
   const void* const UserData;
   std::int32_t Options;
@@ -80,6 +86,8 @@ class CParsePage final : public CBaseAdaptor {
   const TParseInterfaceOps m_Ops;
   TPDFImage m_ImageRecord{};
   std::vector<std::uint8_t> m_InlineTable;  // the lookup table an inline image's record points into
+  // The samples an inline image's record points into.
+  std::unique_ptr<DOCDRV::CImageBuffer> m_InlineSamples;
   std::vector<TTextRecordW> m_TextRecords;
   std::vector<std::uint16_t> m_Unicode;
   std::vector<bool> m_PatternSaved;  // per running pattern: its state was saved

@@ -51,11 +51,8 @@ std::int32_t RunOnPage(Tarvoni::CPDF& engine, Tarvoni::CPDFFile& file, std::int3
 // Pages whose answer differs from the pixels, with the cause.
 // Pages whose answer differs from the pixels, with what is seen. Each is
 // an open question about the receivers, not an accepted answer.
-constexpr const char* kShadingPattern = "fills with a shading pattern: the pattern's colour space is not read";
 constexpr const char* kUnseenColour = "colour operators paint nothing poppler shows at this resolution (not analysed)";
 const std::map<std::string, const char*> kKnownDifferences = {
-    {"pdfjs-coons-allflags-withfunction.pdf", kShadingPattern},
-    {"pdfjs-tensor-allflags-withfunction.pdf", kShadingPattern},
     {"pdfjs-simpletype3font.pdf", "Type 3 glyph fills do not reach the empty-page receiver (not analysed)"},
     {"pdfium-tagged_table.pdf", kUnseenColour},
     {"qpdf-field-types.pdf", kUnseenColour},

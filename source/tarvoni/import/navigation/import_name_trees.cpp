@@ -121,20 +121,9 @@ void CPDFFile::ImportNameTree(CPDFParsedObj* root, std::int32_t treeType) {
     DOCDRV::CBaseObject* value = nullptr;
     switch (treeType) {
       case ntDests: value = ImportDestOrAction(valueNode); break;
-      case ntJavaScript: {
-        // The document's scripts come with ifJavaScript, which names them;
-        // ifJSActions selects the scripts that actions of the pages run.
-        const std::uint32_t flags = ImportFlags;
-        ImportFlags |= ifJSActions;
-        try {
-          value = ImportAction(valueNode, 0);
-        } catch (...) {
-          ImportFlags = flags;
-          throw;
-        }
-        ImportFlags = flags;
-        break;
-      }
+      // A document script is a JavaScript action: ifJavaScript takes the
+      // tree, ifJSActions the scripts in it, as for every other action.
+      case ntJavaScript: value = ImportAction(valueNode, 0); break;
       case ntEmbeddedFiles: value = ImportFileSpec(valueNode); break;
       default:
         if (valueNode->Type() == potReference)
@@ -171,6 +160,10 @@ void CPDFFile::ImportNameTrees() {
       continue;
     }
     if (type == ntJavaScript && !(ImportFlags & ifJavaScript)) continue;
+    if (type == ntJavaScript && !(ImportFlags & ifJSActions)) {
+      Warn(__LINE__, "Document scripts are JavaScript actions, which this import leaves out!", -1);
+      continue;
+    }
     if (type == ntEmbeddedFiles && !(ImportFlags & ifEmbeddedFiles)) continue;
     ImportNameTree(e, type);
   }

@@ -38,6 +38,7 @@ class CPDF;
 class CPDFActionList;
 class CPDFArticle;
 class CPDFBaseAnnot;
+class CPDFBookmark;
 class CPDFAssociatedFiles;
 class CPDFStructElem;
 class CPDFStructTreeRoot;
@@ -494,6 +495,9 @@ class CPDFFile : public CPDFFileParser {
   DOCDRV::CBaseObject* ImportDestOrAction(CPDFParsedObj* node);
   std::int32_t ImportBookmark(CPDFParsedObj* node, std::int32_t parent, CPDFParsedObj*& first,
                               CPDFParsedObj*& next);
+  // Gives imported bookmarks the structure elements their /SE names, once
+  // the structure tree made them engine elements.
+  void BindBookmarkElements();
   void ImportDests(CPDFParsedObj* node);
   // The /Dests table and the destination name tree, once per file.
   void ImportNamedDests();
@@ -827,6 +831,8 @@ class CPDFFile : public CPDFFileParser {
   bool m_NavigationImported = false;
   bool m_NamedDestsImported = false;
   bool m_NamedDestsWanted = false;  // a bookmark names a destination
+  // Bookmarks with their /SE, until the structure tree is imported.
+  std::vector<std::pair<CPDFBookmark*, CPDFParsedObj*>> m_BookmarkElements;
   std::vector<IAction*> m_OpenActions;  // actions whose /Next chain is being read
   std::uint32_t m_WarnedOnce = 0;
   // Page dictionaries of this file by node, for destinations.

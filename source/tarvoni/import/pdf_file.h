@@ -226,6 +226,12 @@ class CPDFFile : public CPDFFileParser {
   // Imports the page's boxes, rotation, resources, content and further
   // entries into a document page (asPage) or a template.
   void ImportPageInto(TImportPage& page, CPDFTemplate& target, bool asPage);
+  // The entries a page dictionary holds for the page itself (transition,
+  // group, tab order, thumbnail, actions ...), for a page that draws the
+  // imported page as a form; those the page has already stay.
+  void ImportPageEntries(std::int32_t pageNum, CPDFPage& target, std::int32_t docIndex);
+  // One such entry (docIndex: the document page, for separation info).
+  void ImportPageOwnEntry(CPDFParsedObj* entry, CPDFPage& target, std::int32_t docIndex);
 
   // ---- Colour resources (import/resources) ---------------------------------
   // A resource of a kind the engine has a class for, as that engine object
@@ -359,6 +365,8 @@ class CPDFFile : public CPDFFileParser {
   // call are in, so that links lead to every one of them; links to pages
   // left out keep no destination.
   void ImportPageAnnots(std::int32_t pageNum, CPDFTemplate& page);
+  // The annotations a page dictionary lists, onto the page.
+  void ImportAnnotsOf(CPDFParsedDict* pageDict, CPDFTemplate& page);
 
   // ---- Optional content ----------------------------------------------------
   // The catalog's /OCProperties into the document's layers, once per file:
@@ -749,6 +757,20 @@ class CPDFFile : public CPDFFileParser {
    private:
     const CPDFFile& m_File;
     std::size_t m_Index;
+  };
+  // When annotations a page lists were made for another page, sets aside
+  // their records (fields apart) while it lives, so that the page gets
+  // annotations of its own; the records come back when it ends.
+  class CAnnotRecordsSetAside {
+   public:
+    CAnnotRecordsSetAside(CPDFFile& file, CPDFParsedArray& annots, const CPDFTemplate& page);
+    ~CAnnotRecordsSetAside();
+    CAnnotRecordsSetAside(const CAnnotRecordsSetAside&) = delete;
+    CAnnotRecordsSetAside& operator=(const CAnnotRecordsSetAside&) = delete;
+
+   private:
+    CPDFFile& m_File;
+    std::vector<std::pair<std::uint32_t, void*>> m_Records;
   };
   // The first other shading, pattern or halftone of the document equal to
   // the one made, or null.

@@ -510,7 +510,11 @@ class CPDFFile : public CPDFFileParser {
   // The /Dests table and the destination name tree, once per file.
   void ImportNamedDests();
   void ImportNameTrees();
-  void ImportNameTree(CPDFParsedObj* root, std::int32_t treeType);
+  // keyName: the key (without "/") of a tree of type ntCustom.
+  void ImportNameTree(CPDFParsedObj* root, std::int32_t treeType, const std::string& keyName = std::string());
+  // A page of the /Templates tree as a page template of the document: its
+  // own boxes, resources, content, entries and annotations.
+  CPDFPage* ImportTemplatePage(CPDFParsedObj* node);
   // Calls visit with the key and value node of every leaf entry of a name
   // tree in key order; loops and overly deep branches are skipped with a
   // log entry.

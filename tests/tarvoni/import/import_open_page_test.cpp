@@ -77,5 +77,57 @@ TEST_F(ImportOpenPage, TheOpenPageTakesThePageOwnEntries) {
   EXPECT_EQ(PageEntries(ImportIntoOpenPages(source, "entries_open.pdf", {1})), expected);
 }
 
+TEST_F(ImportOpenPage, APageImportedTwiceHasAnnotationsOfItsOwn) {
+  const std::string source = Source(
+      "twice.pdf",
+      hand_made_files::OnePage(
+          "/Annots [5 0 R 6 0 R 7 0 R]",
+          {{5, "<< /Type /Annot /Subtype /Text /Rect [10 10 30 30] /Contents (note) /Popup 6 0 R /NM (n1) >>"},
+           {6, "<< /Type /Annot /Subtype /Popup /Rect [40 40 120 90] /Parent 5 0 R >>"},
+           {7, "<< /Type /Annot /Subtype /Square /Rect [50 10 90 30] /IRT 5 0 R /Contents (reply) >>"}}));
+  const std::string output = ImportIntoOpenPages(source, "twice_open.pdf", {1, 1});
+  // No annotation is listed twice, each names the page that lists it, and
+  // the pop-up and the reply lead to the note of their own page.
+  EXPECT_EQ(Pike(output,
+                 "[(len(p.Annots), len(set(a.objgen for a in p.Annots)), all(a.P.objgen == p.objgen for a in p.Annots),"
+                 " p.Annots[1].Parent.objgen == p.Annots[0].objgen, p.Annots[0].Popup.objgen == p.Annots[1].objgen,"
+                 " p.Annots[2].IRT.objgen == p.Annots[0].objgen, str(p.Annots[0].Contents))"
+                 " for p in (pg.obj for pg in pdf.pages)]"
+                 " + [len(set(a.objgen for pg in pdf.pages for a in pg.obj.Annots))]"),
+            "[(3, 3, True, True, True, True, 'note'), (3, 3, True, True, True, True, 'note'), 6]\n");
+}
+
+// The tagged file imported twice from one open file: the second pages get a
+// link of their own, without the key the structure tree gave the first.
+TEST_F(ImportOpenPage, ATaggedPageImportedTwiceKeepsOneKeyPerAnnotation) {
+  const std::string source = Source("tagged.pdf", tagged_source::TaggedDocument());
+  // Links come along with single pages when every page object is asked for.
+  SetImportFlags(pdf, import_fixture::kImportAll | 0x40000000u);
+  ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+  const std::string output = Create("tagged_twice.pdf");
+  for (std::uint32_t page : {1u, 2u, 2u}) {
+    ASSERT_EQ(Append(pdf), 1);
+    ASSERT_EQ(ImportPageEx(pdf, page, 1.0, 1.0), 0) << GetErrorMessage(pdf);
+    ASSERT_EQ(EndPage(pdf), 1);
+  }
+  ASSERT_EQ(ImportCatalogObjects(pdf), 1) << GetErrorMessage(pdf);
+  Close(output);
+  CloseImportFile(pdf);
+  // Pages 2 and 4 list a link each, two objects that name their own page;
+  // one of them has a key into the parent tree.
+  EXPECT_EQ(Pike(output, "[len(pg.obj.get('/Annots', [])) for pg in pdf.pages] + "
+                         "[len(set(a.objgen for pg in pdf.pages for a in pg.obj.get('/Annots', [])))] + "
+                         "[sum(1 for pg in pdf.pages for a in pg.obj.get('/Annots', []) if a.P.objgen == pg.obj.objgen)] + "
+                         "[sum(1 for pg in pdf.pages for a in pg.obj.get('/Annots', []) if '/StructParent' in a)]"),
+            "[0, 1, 1, 2, 2, 1]\n");
+  const std::string faults = engineobj_test::RunTool("/usr/bin/python3 " TARVONI_TESTS_DIR
+                                                     "/tarvoni/api/struct_tree_check.py " +
+                                                     script_facts::Quote(output) + " 2>&1");
+  EXPECT_EQ(faults.substr(0, faults.rfind("elements ")), "");
+  // The element holds the link of the first copy.
+  const std::string text = engineobj_test::RunTool("pdfinfo -struct-text " + script_facts::Quote(output) + " 2>&1");
+  EXPECT_NE(text.find("Link"), std::string::npos) << text;
+}
+
 } // namespace
 } // namespace import_open_page_test

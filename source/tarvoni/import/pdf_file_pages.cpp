@@ -630,6 +630,37 @@ void CPDFFile::ImportPageInto(TImportPage& page, CPDFTemplate& target, bool asPa
   if (!noContent) ImportContents(FindKey(page.Dict->First, "/Contents", 9), target);
 }
 
+CPDFPage* CPDFFile::ImportTemplatePage(CPDFParsedObj* node) {
+  if (DOCDRV::CBaseObject* known = GetRefObject(node))
+    return known->GetTypeCode() == DOCDRV::otPageTemplate ? static_cast<CPDFPage*>(known) : nullptr;
+  CPDFParsedDict* dict = nullptr;
+  try {
+    dict = GetDictObject(node, false);
+  } catch (const DOCDRV::CDrvException& e) {
+    if (e.Code() == ERR_OUT_OF_MEMORY) throw;
+  }
+  if (!dict || !dict->First) return nullptr;
+  CPDFDocument& doc = m_Engine.Doc();
+  auto* page = new CPDFPage(0);
+  if (!doc.PageTemplates.AddOwned(page)) Raise(ERR_OUT_OF_MEMORY);
+  page->SetTypeCode(DOCDRV::otPageTemplate);
+  if (node->Type() == potReference) SetRefObject(static_cast<CPDFParsedRef*>(node), page);
+  // A template stands outside the page tree: it inherits nothing.
+  TImportPage source;
+  source.Dict = dict;
+  Inherit(dict, source);
+  try {
+    ImportPageInto(source, *page, true);
+    ImportAnnotsOf(dict, *page);
+  } catch (const DOCDRV::CDrvException& e) {
+    if (IsFatalError(e.Code())) throw;
+    // What was read stays; the template shows what it could take.
+    Warn(__LINE__, "A page template cannot be imported completely!",
+         node->Type() == potReference ? static_cast<std::int64_t>(static_cast<CPDFParsedRef*>(node)->ObjNum) : -1);
+  }
+  return page;
+}
+
 void CPDFFile::ImportPageOwnEntry(CPDFParsedObj* e, CPDFPage& target, std::int32_t docIndex) {
   if (KeyIs(e, "/Trans") && !(ImportFlags & ifTransition)) return;
   // The page writes its tab order itself (the structure order when the

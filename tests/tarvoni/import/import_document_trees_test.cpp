@@ -26,10 +26,87 @@ using ReaderTest::TObject;
 
 namespace {
 
+constexpr std::uint32_t ifJSActions = 0x4000;
+constexpr std::uint32_t ifFormFields = 0x1000000;
+
+// A python expression over `pdf`: the catalog's name trees, each a sorted
+// list of its names with their values (dictionaries as sorted key lists,
+// pages by their position, other values as text). /Resources is left out:
+// the writer gives every page a resource dictionary, an empty one too.
+const char* const kNameTrees =
+    "(lambda show: sorted((str(k), sorted((str(n), show(v)) for n, v in pikepdf.NameTree(pdf.Root.Names[k]).items()))"
+    " for k in pdf.Root.get('/Names', {}).keys()))"
+    "(lambda v: ([p.objgen for p in pdf.pages].index(v.objgen) if v.objgen in [p.objgen for p in pdf.pages]"
+    " else sorted((str(k), '<<>>' if isinstance(x, (pikepdf.Dictionary, pikepdf.Stream)) else"
+    " str(list(x)) if isinstance(x, pikepdf.Array) else str(x))"
+    " for k, x in v.items() if k != '/Resources')) if isinstance(v, (pikepdf.Dictionary, pikepdf.Stream))"
+    " else str(v))";
+
+std::string TreesDocument() {
+  const std::vector<TObject> objects = {
+      {1, "<< /Type /Catalog /Pages 2 0 R /Names << /MyTree << /Names [(alpha) 10 0 R (beta) (plain text)] >> "
+          "/Pages << /Names [(first) 3 0 R] >> /Templates << /Names [(stamp) 20 0 R] >> "
+          "/JavaScript << /Names [(init) 30 0 R] >> >> >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>"},
+      {4, import_fixture::Stream("", "0 0 m 10 10 l S")},
+      {10, "<< /Kind /Custom /Size 3 >>"},
+      {20, "<< /Type /Template /MediaBox [0 0 100 50] /Contents 21 0 R /Rotate 90 /Own (kept) >>"},
+      {21, import_fixture::Stream("", "1 0 0 rg 0 0 100 50 re f")},
+      {30, "<< /S /JavaScript /JS (app.alert\\(1\\);) >>"},
+  };
+  return MakePdf(objects);
+}
+
 class ImportDocumentTrees : public import_fixture::ImportDocumentTest {
  protected:
   ImportDocumentTrees() : ImportDocumentTest("import_document_trees_") {}
 };
+
+// The trees of the source as pikepdf reads them, the trees that come with
+// each set of flags, and what the log says of the others.
+TEST_F(ImportDocumentTrees, NameTreesComeWithTheirFlags) {
+  const std::string source = Source("trees.pdf", TreesDocument());
+  const std::string all = Pike(source, kNameTrees);
+  const std::string scripts = "('/JavaScript', [('init', [('/JS', 'app.alert(1);'), ('/S', '/JavaScript')])])";
+  const std::string own = "('/MyTree', [('alpha', [('/Kind', '/Custom'), ('/Size', '3')]), ('beta', 'plain text')])";
+  const std::string pages = "('/Pages', [('first', 0)])";
+  const std::string templates =
+      "('/Templates', [('stamp', [('/Contents', '<<>>'), ('/MediaBox', '[0, 0, 100, 50]'), ('/Own', 'kept'), "
+      "('/Rotate', '90'), ('/Type', '/Template')])])";
+  EXPECT_EQ(all, "[" + scripts + ", " + own + ", " + pages + ", " + templates + "]\n");
+  struct TCase {
+    std::uint32_t Flags;
+    std::string Trees;     // what the output holds
+    const char* Message;   // a log entry the import leaves, or ""
+  };
+  const TCase cases[] = {
+      {kImportAll, all, ""},
+      {kImportAll & ~ifJSActions, "[" + own + ", " + pages + ", " + templates + "]\n",
+       "Document scripts are JavaScript actions, which this import leaves out!"},
+      {kImportAll & ~ifFormFields, "[" + scripts + ", " + own + "]\n", ""},
+  };
+  int n = 0;
+  for (const TCase& c : cases) {
+    SetImportFlags(pdf, c.Flags);
+    const std::string output = ImportWhole(source, "trees_" + std::to_string(n++) + ".pdf");
+    const std::string trees = Pike(output, kNameTrees);
+    EXPECT_EQ(trees, c.Trees) << std::hex << c.Flags;
+    if (*c.Message) {
+      EXPECT_TRUE(Logged(c.Message)) << std::hex << c.Flags;
+    }
+    DeletePDF(pdf);
+    pdf = NewPDF();
+  }
+}
+
+// The template page draws what it drew: its content bytes come along.
+TEST_F(ImportDocumentTrees, APageTemplateKeepsItsContent) {
+  const std::string output = ImportWhole(Source("template.pdf", TreesDocument()), "template_output.pdf");
+  EXPECT_EQ(Pike(output, "(lambda t: (str(t.Type), bytes(t.Contents.read_bytes()), [float(v) for v in t.MediaBox],"
+                         " int(t.Rotate), '/Parent' in t))(pikepdf.NameTree(pdf.Root.Names.Templates)['stamp'])"),
+            "('/Template', b'1 0 0 rg 0 0 100 50 re f', [0.0, 0.0, 100.0, 50.0], 90, False)\n");
+}
 
 // Labels keep every key they have, also a single label that differs from
 // the default numbering by such a key alone.

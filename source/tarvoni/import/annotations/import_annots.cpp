@@ -57,10 +57,13 @@ std::uint32_t SubtypeFlag(const char* subtype) {
 // ------------------------------------------------------------------ page
 
 void CPDFFile::ImportPageAnnots(std::int32_t pageNum, CPDFTemplate& page) {
-  if (!(ImportFlags & ifAnnotations)) return;
   TImportPage* source = FindPage(pageNum);
-  if (!source || !source->Dict) return;
-  CPDFParsedArray* annots = AsArray(Target(FindKey(source->Dict->First, "/Annots", 7), false));
+  if (source && source->Dict) ImportAnnotsOf(source->Dict, page);
+}
+
+void CPDFFile::ImportAnnotsOf(CPDFParsedDict* pageDict, CPDFTemplate& page) {
+  if (!(ImportFlags & ifAnnotations)) return;
+  CPDFParsedArray* annots = AsArray(Target(FindKey(pageDict->First, "/Annots", 7), false));
   if (!annots) return;
   // A page imported once more, onto another page, gets annotations of its
   // own: one annotation listed by two pages would name one of them as its

@@ -11,8 +11,7 @@
 
 #include "hand_made_files.h"
 #include "import_fixture.h"
-#include "script_facts.h"
-#include "tarvoni/api/engine_test_util.h"
+#include "tagged_source.h"
 #include "tarvoni/api/pdf_flat.h"
 #include "tarvoni/reader/reader_test_support.h"
 
@@ -169,11 +168,8 @@ TEST_F(ImportDocumentTrees, BookmarksKeepTheirStructureElements) {
   EXPECT_EQ(Pike(output, "[o.obj.SE.is_indirect and o.obj.SE.P.P.objgen == pdf.Root.StructTreeRoot.objgen"
                          " for o in pdf.open_outline().root]"),
             "[True, True]\n");
-  const std::string faults = engineobj_test::RunTool("/usr/bin/python3 " TARVONI_TESTS_DIR
-                                                     "/tarvoni/api/struct_tree_check.py " +
-                                                     script_facts::Quote(output) + " 2>&1");
-  EXPECT_EQ(faults.substr(0, faults.rfind("elements ")), "");
-  const std::string text = engineobj_test::RunTool("pdfinfo -struct-text " + script_facts::Quote(output) + " 2>&1");
+  EXPECT_EQ(tagged_source::StructTreeFaults(output), "");
+  const std::string text = tagged_source::StructText(output);
   EXPECT_NE(text.find("H1"), std::string::npos) << text;
 }
 

@@ -5,14 +5,13 @@
 // the annotations the structure tree holds carry a parent-tree key.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "hand_made_files.h"
 #include "import_fixture.h"
-#include "script_facts.h"
 #include "tagged_source.h"
-#include "tarvoni/api/engine_test_util.h"
 #include "tarvoni/api/pdf_flat.h"
 #include "tarvoni/reader/reader_test_support.h"
 
@@ -113,19 +112,16 @@ TEST_F(ImportOpenPage, ATaggedPageImportedTwiceKeepsOneKeyPerAnnotation) {
   ASSERT_EQ(ImportCatalogObjects(pdf), 1) << GetErrorMessage(pdf);
   Close(output);
   CloseImportFile(pdf);
-  // Pages 2 and 4 list a link each, two objects that name their own page;
-  // one of them has a key into the parent tree.
+  // The second and third pages list a link each, two objects that name
+  // their own page; one of them has a key into the parent tree.
   EXPECT_EQ(Pike(output, "[len(pg.obj.get('/Annots', [])) for pg in pdf.pages] + "
                          "[len(set(a.objgen for pg in pdf.pages for a in pg.obj.get('/Annots', [])))] + "
                          "[sum(1 for pg in pdf.pages for a in pg.obj.get('/Annots', []) if a.P.objgen == pg.obj.objgen)] + "
                          "[sum(1 for pg in pdf.pages for a in pg.obj.get('/Annots', []) if '/StructParent' in a)]"),
             "[0, 1, 1, 2, 2, 1]\n");
-  const std::string faults = engineobj_test::RunTool("/usr/bin/python3 " TARVONI_TESTS_DIR
-                                                     "/tarvoni/api/struct_tree_check.py " +
-                                                     script_facts::Quote(output) + " 2>&1");
-  EXPECT_EQ(faults.substr(0, faults.rfind("elements ")), "");
+  EXPECT_EQ(tagged_source::StructTreeFaults(output), "");
   // The element holds the link of the first copy.
-  const std::string text = engineobj_test::RunTool("pdfinfo -struct-text " + script_facts::Quote(output) + " 2>&1");
+  const std::string text = tagged_source::StructText(output);
   EXPECT_NE(text.find("Link"), std::string::npos) << text;
 }
 

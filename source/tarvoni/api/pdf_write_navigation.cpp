@@ -2,6 +2,7 @@
 // and what deleting a page means for them.
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/document/pdf_document.h"
+#include "tarvoni/navigation/pdf_navigation.h"
 
 namespace Tarvoni {
 
@@ -45,6 +46,12 @@ void CPDF::ForgetPageNavigation(CPDFPage* page) {
   if (m_Doc->Threads) m_Doc->Threads->RemoveBeadsOfPage(page);
   // Only the deleted page's elements go; the tags of the other pages stay.
   if (m_Doc->StructTree) m_Doc->StructTree->RemoveContent(page);
+  // A named page that is gone names nothing.
+  CPDFNameTrees& trees = m_Doc->Navigation.NameTrees;
+  if (CPDFNameTree* named = trees.Find(ntPages)) {
+    named->RemoveObject(page);
+    if (named->Count() == 0) trees.Delete(named);
+  }
 }
 
 } // namespace Tarvoni

@@ -49,6 +49,7 @@ void CPDFFile::Reset() {
   m_ImportedLinks.clear();
   m_PendingPageRefs.clear();
   m_PendingActionTargets.clear();
+  m_BookmarkElements.clear();
   m_FieldDepth = 0;
   m_ButtonValues.clear();
   m_FormDictImported = false;
@@ -112,6 +113,7 @@ void CPDFFile::ForgetImportedObjects() {
   m_ImportedLinks.clear();
   m_PendingPageRefs.clear();
   m_PendingActionTargets.clear();
+  m_BookmarkElements.clear();
   m_ButtonValues.clear();
   m_FormDictImported = false;
   m_OCImported = false;

@@ -38,6 +38,7 @@ class CPDF;
 class CPDFActionList;
 class CPDFArticle;
 class CPDFBaseAnnot;
+class CPDFBookmark;
 class CPDFAssociatedFiles;
 class CPDFStructElem;
 class CPDFStructTreeRoot;
@@ -227,6 +228,12 @@ class CPDFFile : public CPDFFileParser {
   // Imports the page's boxes, rotation, resources, content and further
   // entries into a document page (asPage) or a template.
   void ImportPageInto(TImportPage& page, CPDFTemplate& target, bool asPage);
+  // The entries a page dictionary holds for the page itself (transition,
+  // group, tab order, thumbnail, actions ...), for a page that draws the
+  // imported page as a form; those the page has already stay.
+  void ImportPageEntries(std::int32_t pageNum, CPDFPage& target, std::int32_t docIndex);
+  // One such entry (docIndex: the document page, for separation info).
+  void ImportPageOwnEntry(CPDFParsedObj* entry, CPDFPage& target, std::int32_t docIndex);
 
   // ---- Colour resources (import/resources) ---------------------------------
   // A resource of a kind the engine has a class for, as that engine object
@@ -360,6 +367,8 @@ class CPDFFile : public CPDFFileParser {
   // call are in, so that links lead to every one of them; links to pages
   // left out keep no destination.
   void ImportPageAnnots(std::int32_t pageNum, CPDFTemplate& page);
+  // The annotations a page dictionary lists, onto the page.
+  void ImportAnnotsOf(CPDFParsedDict* pageDict, CPDFTemplate& page);
 
   // ---- Optional content ----------------------------------------------------
   // The catalog's /OCProperties into the document's layers, once per file:
@@ -504,11 +513,18 @@ class CPDFFile : public CPDFFileParser {
   DOCDRV::CBaseObject* ImportDestOrAction(CPDFParsedObj* node);
   std::int32_t ImportBookmark(CPDFParsedObj* node, std::int32_t parent, CPDFParsedObj*& first,
                               CPDFParsedObj*& next);
+  // Gives imported bookmarks the structure elements their /SE names, once
+  // the structure tree made them engine elements.
+  void BindBookmarkElements();
   void ImportDests(CPDFParsedObj* node);
   // The /Dests table and the destination name tree, once per file.
   void ImportNamedDests();
   void ImportNameTrees();
-  void ImportNameTree(CPDFParsedObj* root, std::int32_t treeType);
+  // keyName: the key (without "/") of a tree of type ntCustom.
+  void ImportNameTree(CPDFParsedObj* root, std::int32_t treeType, const std::string& keyName = std::string());
+  // A page of the /Templates tree as a page template of the document: its
+  // own boxes, resources, content, entries and annotations.
+  CPDFPage* ImportTemplatePage(CPDFParsedObj* node);
   // Calls visit with the key and value node of every leaf entry of a name
   // tree in key order; loops and overly deep branches are skipped with a
   // log entry.
@@ -757,6 +773,20 @@ class CPDFFile : public CPDFFileParser {
     const CPDFFile& m_File;
     std::size_t m_Index;
   };
+  // When annotations a page lists were made for another page, sets aside
+  // their records (fields apart) while it lives, so that the page gets
+  // annotations of its own; the records come back when it ends.
+  class CAnnotRecordsSetAside {
+   public:
+    CAnnotRecordsSetAside(CPDFFile& file, CPDFParsedArray& annots, const CPDFTemplate& page);
+    ~CAnnotRecordsSetAside();
+    CAnnotRecordsSetAside(const CAnnotRecordsSetAside&) = delete;
+    CAnnotRecordsSetAside& operator=(const CAnnotRecordsSetAside&) = delete;
+
+   private:
+    CPDFFile& m_File;
+    std::vector<std::pair<std::uint32_t, void*>> m_Records;
+  };
   // The first other shading, pattern or halftone of the document equal to
   // the one made, or null.
   CPDFShading* FindEqualShading(const CPDFShading& made) const;
@@ -838,6 +868,8 @@ class CPDFFile : public CPDFFileParser {
   bool m_NavigationImported = false;
   bool m_NamedDestsImported = false;
   bool m_NamedDestsWanted = false;  // a bookmark names a destination
+  // Bookmarks with their /SE, until the structure tree is imported.
+  std::vector<std::pair<CPDFBookmark*, CPDFParsedObj*>> m_BookmarkElements;
   std::vector<IAction*> m_OpenActions;  // actions whose /Next chain is being read
   std::uint32_t m_WarnedOnce = 0;
   // Page dictionaries of this file by node, for destinations.

@@ -254,6 +254,7 @@ void CPDFFile::ImportCatalog() {
   ImportOutputIntents(FindKey(root->First, "/OutputIntents", 14));
   ImportNavigation();
   ImportStructTree();
+  BindBookmarkElements();
 }
 
 DOCDRV::CBaseObject* CPDFFile::ImportIntentProfile(CPDFParsedObj* node) {

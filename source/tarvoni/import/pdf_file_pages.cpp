@@ -1,6 +1,7 @@
 // Page tree access with inherited attributes, and the import of pages with
 // their resources and content streams.
 #include <cmath>
+#include <functional>
 #include <cstring>
 #include <memory>
 #include <unordered_set>
@@ -620,6 +621,11 @@ void CPDFFile::ImportPageInto(TImportPage& page, CPDFTemplate& target, bool asPa
     if (rc < 0) Raise(rc);
   }
   if (asPage) target.SetRotation(GetPageRotation(page));
+  // Pages of the file's page tree are imported from PageOffset on, in
+  // order; a page template is no page of the document.
+  const std::less<const TImportPage*> before;
+  const bool inTree = !m_Pages.empty() && !before(&page, &m_Pages.front()) && !before(&m_Pages.back(), &page);
+  const std::int32_t docIndex = inTree ? PageOffset + static_cast<std::int32_t>(&page - m_Pages.data()) : -1;
   // Pages larger than the format allows: an error where the output is to
   // conform, a warning otherwise. The box stays as it is.
   if (std::fabs(media.x2 - media.x1) > kMaxPageExtent || std::fabs(media.y2 - media.y1) > kMaxPageExtent) {
@@ -633,65 +639,126 @@ void CPDFFile::ImportPageInto(TImportPage& page, CPDFTemplate& target, bool asPa
     // document's tree.
     if (KeyIs(e, "/StructParents")) continue;
     if (IsHandledPageKey(e)) continue;
-    if (KeyIs(e, "/Trans") && !(ImportFlags & ifTransition)) continue;
-    // The page writes its tab order itself (the structure order when the
-    // document is tagged); a copy would be a second /Tabs.
-    if (KeyIs(e, "/Tabs") && asPage) {
-      static const char* const kOrders[] = {"/R", "/C", "/S", "", "/A", "/W"};
-      CPDFParsedObj* v = Target(e, false);
-      const char* name = v && v->Type() == potName ? static_cast<CPDFParsedName*>(v)->Text : "";
-      auto* pageTarget = dynamic_cast<CPDFPage*>(&target);
-      for (std::int32_t i = 0; i < 6 && pageTarget; ++i)
-        if (*kOrders[i] && std::strcmp(name, kOrders[i]) == 0) pageTarget->SetTabOrder(i);
+    if (auto* pageTarget = asPage ? dynamic_cast<CPDFPage*>(&target) : nullptr) {
+      ImportPageOwnEntry(e, *pageTarget, docIndex);
       continue;
     }
+    // A form XObject's dictionary has no room for the page's own entries;
+    // it keeps the page's transparency group.
     if (KeyIs(e, "/Group")) {
-      if (auto* group = static_cast<CPDFGroup*>(ImportTypedObject(e, CPDFGroup::kTypeCode, 0))) {
-        target.SetGroup(group);
-        continue;
-      }
+      if (auto* group = static_cast<CPDFGroup*>(ImportTypedObject(e, CPDFGroup::kTypeCode, 0))) target.SetGroup(group);
     }
-    // A form XObject's dictionary has no room for the page's own entries.
-    if (!asPage) continue;
-    if (KeyIs(e, "/SeparationInfo")) {
-      auto* pageTarget = dynamic_cast<CPDFPage*>(&target);
-      if (CPDFSeparationInfo* info = pageTarget ? ImportSeparationInfo(e) : nullptr) {
-        pageTarget->SetSeparationInfo(info);
-        // Pages of the file are imported from PageOffset on, in order.
-        const std::int32_t index = PageOffset + static_cast<std::int32_t>(&page - m_Pages.data());
-        if (index >= 0 && !info->HasPage(index)) info->AddPage(index);
-        continue;
-      }
-    }
-    // Transitions and navigation nodes are the page's own objects.
-    if (KeyIs(e, "/Trans")) {
-      if (auto* pageTarget = dynamic_cast<CPDFPage*>(&target); pageTarget && !pageTarget->Transition()) {
-        auto* transition = static_cast<CPDFTransition*>(m_Engine.AdoptObject(new CPDFTransition()));
-        ImportTransition(e, *transition);
-        pageTarget->SetTransition(transition);
-        continue;
-      }
-    }
-    if (KeyIs(e, "/PresSteps")) {
-      auto* pageTarget = dynamic_cast<CPDFPage*>(&target);
-      if (CPDFPresSteps* steps = pageTarget ? ImportNavNode(e, 0) : nullptr) {
-        pageTarget->SetPresSteps(steps);
-        continue;
-      }
-    }
-    if (KeyIs(e, "/VP")) {
-      if (auto* pageTarget = dynamic_cast<CPDFPage*>(&target)) {
-        ImportViewports(e, *pageTarget);
-        continue;
-      }
-    }
-    CopyValue(e, &target, nullptr, e->Key, e->KeyLength(), 1);
   }
   // Without content a page needs no resources; the font enumeration takes
   // them all the same, it lists the fonts they name.
   const bool noContent = (ImportFlags & ifNoContent) && asPage;
   if (!noContent || (ImportFlags & ifEnumFonts)) ImportResources(page.Resources, target, 1);
   if (!noContent) ImportContents(FindKey(page.Dict->First, "/Contents", 9), target);
+}
+
+CPDFPage* CPDFFile::ImportTemplatePage(CPDFParsedObj* node) {
+  if (DOCDRV::CBaseObject* known = GetRefObject(node))
+    return known->GetTypeCode() == DOCDRV::otPageTemplate ? static_cast<CPDFPage*>(known) : nullptr;
+  CPDFParsedDict* dict = nullptr;
+  try {
+    dict = GetDictObject(node, false);
+  } catch (const DOCDRV::CDrvException& e) {
+    if (e.Code() == ERR_OUT_OF_MEMORY) throw;
+  }
+  if (!dict || !dict->First) return nullptr;
+  CPDFDocument& doc = m_Engine.Doc();
+  auto* page = new CPDFPage(0);
+  if (!doc.PageTemplates.AddOwned(page)) Raise(ERR_OUT_OF_MEMORY);
+  page->SetTypeCode(DOCDRV::otPageTemplate);
+  if (node->Type() == potReference) SetRefObject(static_cast<CPDFParsedRef*>(node), page);
+  // A template stands outside the page tree: it inherits nothing.
+  TImportPage source;
+  source.Dict = dict;
+  Inherit(dict, source);
+  try {
+    ImportPageInto(source, *page, true);
+    ImportAnnotsOf(dict, *page);
+  } catch (const DOCDRV::CDrvException& e) {
+    if (IsFatalError(e.Code())) throw;
+    // What was read stays; the template shows what it could take.
+    Warn(__LINE__, "A page template cannot be imported completely!",
+         node->Type() == potReference ? static_cast<std::int64_t>(static_cast<CPDFParsedRef*>(node)->ObjNum) : -1);
+  }
+  return page;
+}
+
+void CPDFFile::ImportPageOwnEntry(CPDFParsedObj* e, CPDFPage& target, std::int32_t docIndex) {
+  if (KeyIs(e, "/Trans") && !(ImportFlags & ifTransition)) return;
+  // The page writes its tab order itself (the structure order when the
+  // document is tagged); a copy would be a second /Tabs.
+  if (KeyIs(e, "/Tabs")) {
+    static const char* const kOrders[] = {"/R", "/C", "/S", "", "/A", "/W"};
+    CPDFParsedObj* v = Target(e, false);
+    const char* name = v && v->Type() == potName ? static_cast<CPDFParsedName*>(v)->Text : "";
+    for (std::int32_t i = 0; i < 6; ++i)
+      if (*kOrders[i] && std::strcmp(name, kOrders[i]) == 0) target.SetTabOrder(i);
+    return;
+  }
+  if (KeyIs(e, "/Group")) {
+    if (auto* group = static_cast<CPDFGroup*>(ImportTypedObject(e, CPDFGroup::kTypeCode, 0))) {
+      target.SetGroup(group);
+      return;
+    }
+  }
+  if (KeyIs(e, "/SeparationInfo")) {
+    if (CPDFSeparationInfo* info = ImportSeparationInfo(e)) {
+      target.SetSeparationInfo(info);
+      if (docIndex >= 0 && !info->HasPage(docIndex)) info->AddPage(docIndex);
+      return;
+    }
+  }
+  // Transitions and navigation nodes are the page's own objects.
+  if (KeyIs(e, "/Trans") && !target.Transition()) {
+    auto* transition = static_cast<CPDFTransition*>(m_Engine.AdoptObject(new CPDFTransition()));
+    ImportTransition(e, *transition);
+    target.SetTransition(transition);
+    return;
+  }
+  if (KeyIs(e, "/PresSteps")) {
+    if (CPDFPresSteps* steps = ImportNavNode(e, 0)) {
+      target.SetPresSteps(steps);
+      return;
+    }
+  }
+  if (KeyIs(e, "/VP")) {
+    ImportViewports(e, target);
+    return;
+  }
+  CopyValue(e, &target, nullptr, e->Key, e->KeyLength(), 1);
+}
+
+void CPDFFile::ImportPageEntries(std::int32_t pageNum, CPDFPage& target, std::int32_t docIndex) {
+  // The page's own entries; its boxes, resources and content are the form's
+  // that draws it, its annotations and beads come by their own steps.
+  static const char* const kOwnKeys[] = {"/AF",   "/BoxColorInfo", "/Dur",  "/Group", "/ID",
+                                         "/PresSteps", "/PZ",      "/SeparationInfo", "/Tabs",
+                                         "/TemplateInstantiated", "/Thumb", "/Trans", "/UserUnit", "/VP"};
+  TImportPage* page = FindPage(pageNum);
+  if (!page || !page->Dict) return;
+  for (CPDFParsedObj* e = page->Dict->First; e; e = e->Next) {
+    if (!e->Key) continue;
+    if (KeyIs(e, "/AA")) {
+      // The page's events, unless it has its own.
+      if (!(ImportFlags & ifPageActions) || target.AdditionalActions()) continue;
+      CPDFActionList& list = target.GetAdditionalActions();
+      ImportTriggerEvents(e, DOCDRV::otPage, list);
+      if (list.IsEmpty()) target.DropAdditionalActions();
+      continue;
+    }
+    bool own = false;
+    for (const char* key : kOwnKeys) own = own || KeyIs(e, key);
+    // What the page has already stays.
+    if (!own || target.FindKey(e->Key, e->KeyLength())) continue;
+    if ((KeyIs(e, "/Group") && target.Group()) || (KeyIs(e, "/SeparationInfo") && target.SeparationInfo()) ||
+        (KeyIs(e, "/PresSteps") && target.PresSteps()))
+      continue;
+    ImportPageOwnEntry(e, target, docIndex);
+  }
 }
 
 } // namespace Tarvoni

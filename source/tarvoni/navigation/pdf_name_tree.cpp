@@ -304,15 +304,15 @@ void CPDFNameTree::WriteValues(IObjectWriter& pdf, DOCDRV::CStream& out) {
 
 // ------------------------------------------------------------- tree set
 
-CPDFNameTree* CPDFNameTrees::Find(std::int32_t type) const noexcept {
+CPDFNameTree* CPDFNameTrees::Find(std::int32_t type, const std::string& keyName) const noexcept {
   for (const auto& tree : m_Trees)
-    if (tree->TreeType() == type) return tree.get();
+    if (tree->TreeType() == type && (type != ntCustom || tree->KeyName() == keyName)) return tree.get();
   return nullptr;
 }
 
-CPDFNameTree& CPDFNameTrees::Get(std::int32_t type) {
-  if (CPDFNameTree* tree = Find(type)) return *tree;
-  m_Trees.push_back(std::make_unique<CPDFNameTree>(type));
+CPDFNameTree& CPDFNameTrees::Get(std::int32_t type, const std::string& keyName) {
+  if (CPDFNameTree* tree = Find(type, keyName)) return *tree;
+  m_Trees.push_back(std::make_unique<CPDFNameTree>(type, type == ntCustom ? keyName : std::string()));
   return *m_Trees.back();
 }
 
@@ -341,7 +341,13 @@ void CPDFNameTrees::WriteNamesDict(DOCDRV::CStream& out) const {
   Put(out, "/Names<<");
   for (const auto& tree : m_Trees) {
     const std::int32_t type = tree->TreeType();
-    if (type >= 1 && type <= ntXFAResources && tree->GetObjNum() > 0) PutF(out, kKeys[type], tree->GetObjNum(), 0);
+    if (tree->GetObjNum() <= 0) continue;
+    if (type >= 1 && type <= ntXFAResources) {
+      PutF(out, kKeys[type], tree->GetObjNum(), 0);
+    } else if (type == ntCustom && !tree->KeyName().empty()) {
+      PutName(out, tree->KeyName().data(), static_cast<std::uint32_t>(tree->KeyName().size()));
+      PutF(out, " %R", tree->GetObjNum(), 0);
+    }
   }
   Put(out, ">>");
 }

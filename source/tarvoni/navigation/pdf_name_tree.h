@@ -41,9 +41,12 @@ class CPDFNameTree final : public DOCDRV::CBaseObject {
     DOCDRV::CBaseObject* Value = nullptr;  // owned by the document's lists
   };
 
-  explicit CPDFNameTree(std::int32_t type) noexcept : CBaseObject(DOCDRV::otNameTree), m_TreeType(type) {}
+  // A tree of type ntCustom is named by its key in /Names (without "/").
+  explicit CPDFNameTree(std::int32_t type, std::string keyName = std::string())
+      : CBaseObject(DOCDRV::otNameTree), m_TreeType(type), m_KeyName(std::move(keyName)) {}
 
   std::int32_t TreeType() const noexcept { return m_TreeType; }
+  const std::string& KeyName() const noexcept { return m_KeyName; }
   std::int32_t Count() const noexcept { return static_cast<std::int32_t>(m_Entries.size()); }
   TEntry& At(std::int32_t index) { return *m_Entries[static_cast<std::size_t>(index)]; }
 
@@ -91,6 +94,7 @@ class CPDFNameTree final : public DOCDRV::CBaseObject {
                    std::int32_t number);
 
   std::int32_t m_TreeType;
+  std::string m_KeyName;
   std::vector<std::unique_ptr<TEntry>> m_Entries;
   std::vector<std::int32_t> m_Nodes;   // object numbers of the intermediate nodes
   std::vector<std::int32_t> m_Leaves;  // object numbers of the leaves
@@ -103,8 +107,9 @@ class CPDFNameTree final : public DOCDRV::CBaseObject {
 // The document's name trees, in the order of their creation.
 class CPDFNameTrees {
  public:
-  CPDFNameTree* Find(std::int32_t type) const noexcept;
-  CPDFNameTree& Get(std::int32_t type);  // creates the tree on first use
+  // The tree of the type; one of type ntCustom by its key name.
+  CPDFNameTree* Find(std::int32_t type, const std::string& keyName = std::string()) const noexcept;
+  CPDFNameTree& Get(std::int32_t type, const std::string& keyName = std::string());  // creates the tree on first use
   void Delete(CPDFNameTree* tree);
   bool IsEmpty() const noexcept { return m_Trees.empty(); }
 

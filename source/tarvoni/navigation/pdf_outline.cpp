@@ -7,6 +7,7 @@
 #include "tarvoni/document/pdf_output.h"
 #include "tarvoni/navigation/pdf_action.h"
 #include "tarvoni/navigation/pdf_destination.h"
+#include "tarvoni/navigation/structure/pdf_struct_tree.h"
 
 namespace Tarvoni {
 
@@ -257,6 +258,7 @@ void CPDFBookmark::Write(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t 
   if (Color != 0)
     PutF(out, "/C[%f %f %f]", (Color & 0xFF) / 255.0, ((Color >> 8) & 0xFF) / 255.0, ((Color >> 16) & 0xFF) / 255.0);
   PutF(out, "/Parent %d 0 R", parentNumber);
+  if (SE && SE->IsUsed() && SE->GetObjNum() > 0) PutF(out, "/SE %R", SE->GetObjNum(), 0);
   pdf.WriteStringKey(out, "/Title", Title, number);
   if (m_Count > 0) {
     PutF(out, "/Count %d", IsOpen() ? m_Count : -m_Count);

@@ -22,6 +22,7 @@ namespace Tarvoni {
 class IAction;
 class IDestination;
 class IObjectWriter;
+class CPDFStructElem;
 
 class CPDFBookmark final : public DOCDRV::CBaseObject {
  public:
@@ -39,6 +40,9 @@ class CPDFBookmark final : public DOCDRV::CBaseObject {
   std::int32_t Index = 0;
   std::int32_t Parent = -1;   // index of the parent, -1 at the top level
   DOCDRV::CString Title;
+  // /SE: an element of the document's structure tree, which owns it; cleared
+  // when the tree is dropped.
+  CPDFStructElem* SE = nullptr;
 
   bool IsOpen() const noexcept { return (Style & kOpen) != 0; }
   void SetOpen(bool open) noexcept { Style = open ? (Style | kOpen) : (Style & ~kOpen); }

@@ -107,8 +107,8 @@ TEST_F(ImportLateRefsFlagsTest, EmbeddedGoToKeepsNestedTargets) {
             "('outer.pdf', '/Chapter', 2, 'inner.pdf', 1, 'note', False)\n");
 }
 
-// Scripts of actions come along only under ifJSActions; the document's
-// scripts follow ifJavaScript.
+// Scripts of actions come along only under ifJSActions, the document's
+// scripts too (ifJavaScript takes their tree).
 TEST_F(ImportLateRefsFlagsTest, JavaScriptActionsFollowTheirFlag) {
   const std::string source = Source(
       "script.pdf", OnePage("/Annots [10 0 R]",
@@ -116,10 +116,10 @@ TEST_F(ImportLateRefsFlagsTest, JavaScriptActionsFollowTheirFlag) {
                                   "/A << /S /JavaScript /JS (app.alert\\(1\\)) >> >>"}},
                             "/Names << /JavaScript << /Names [(init) << /S /JavaScript /JS (var a = 1;) >>] >> >>"));
   const std::string expr = "([str(a.get('/A', {}).get('/S')) for a in pdf.pages[0].get('/Annots', [])], "
-                           "str(pdf.Root.Names.JavaScript.Names[1].JS))";
+                           "str(pdf.Root.Names.JavaScript.Names[1].JS) if '/Names' in pdf.Root else None)";
   EXPECT_EQ(Pike(ImportWith(source, "script_on.pdf", kImportAll), expr), "(['/JavaScript'], 'var a = 1;')\n");
   EXPECT_EQ(Pike(ImportWith(source, "script_off.pdf", kImportAll & ~ifJSActions), expr),
-            "(['None'], 'var a = 1;')\n");
+            "(['None'], None)\n");
 }
 
 // Without content a page imports no resources either.

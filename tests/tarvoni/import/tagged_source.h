@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "import_fixture.h"
+#include "script_facts.h"
 #include "tarvoni/reader/reader_test_support.h"
 
 namespace tagged_source {
@@ -35,6 +36,20 @@ inline std::string TaggedDocument(const std::string& kids = "[22 0 R 23 0 R]",
            "/A << /S /URI /URI (https://example.com/) >> >>"},
   };
   return ReaderTest::MakePdf(objects, "/Root 1 0 R", "%PDF-1.7\n");
+}
+
+// The faults the structure-tree checker finds in a written file, one a
+// line; "" when it finds none (its closing count is left out).
+inline std::string StructTreeFaults(const std::string& path) {
+  const std::string out = engineobj_test::RunTool("/usr/bin/python3 " TARVONI_TESTS_DIR
+                                                  "/tarvoni/api/struct_tree_check.py " +
+                                                  script_facts::Quote(path) + " 2>&1");
+  return out.substr(0, out.rfind("elements "));
+}
+
+// The structure tree with its text as poppler reads it.
+inline std::string StructText(const std::string& path) {
+  return engineobj_test::RunTool("pdfinfo -struct-text " + script_facts::Quote(path) + " 2>&1");
 }
 
 } // namespace tagged_source

@@ -12,6 +12,7 @@
 #include "tarvoni/annotations/pdf_base_annot.h"
 #include "tarvoni/document/pdf_document.h"
 #include "tarvoni/navigation/pdf_file_spec.h"
+#include "tarvoni/navigation/pdf_navigation.h"
 #include "tarvoni/navigation/structure/pdf_struct_tree.h"
 
 namespace Tarvoni {
@@ -53,6 +54,9 @@ void CPDF::DropStructureTree() {
   if (!m_Doc) return;
   // Pages keep their numbers into the parent tree; they are not written
   // without a tree.
+  // Bookmarks lose the elements they name with the tree.
+  if (CPDFOutlines* outlines = m_Doc->Navigation.Outlines.get())
+    for (std::int32_t i = 0; i < outlines->Count(); ++i) outlines->At(i)->SE = nullptr;
   m_Doc->StructTree.reset();
   m_Doc->TaggingDisabled = true;
 }

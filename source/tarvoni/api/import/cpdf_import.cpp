@@ -242,6 +242,10 @@ std::int32_t CPDF::ImportPageEx(std::uint32_t pageNum, double scaleX, double sca
     // Links of the file to this page lead to the open page from now on.
     m_ImportFile->SetDocPage(static_cast<std::int32_t>(pageNum), PageIndexOf(m_OpenPage));
     m_ImportFile->ImportPageAnnots(static_cast<std::int32_t>(pageNum), *m_OpenPage);
+    // Imported as a page, the open page takes the page's own entries too; the
+    // form that draws it keeps the page's resources apart from the open page's.
+    if (m_ImportFlags & ifImportAsPage)
+      m_ImportFile->ImportPageEntries(static_cast<std::int32_t>(pageNum), *m_OpenPage, PageIndexOf(m_OpenPage));
     const std::int32_t rc = m_OpenPage->AppendContentStream(*this, static_cast<std::uint32_t>(m_AllocBy));
     if (rc < 0) return SetError(rc, "ImportPageEx");
     return (m_ImportFlags & ifImportAsPage) ? 0 : tpl->Handle();

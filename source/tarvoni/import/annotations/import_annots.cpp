@@ -57,11 +57,18 @@ std::uint32_t SubtypeFlag(const char* subtype) {
 // ------------------------------------------------------------------ page
 
 void CPDFFile::ImportPageAnnots(std::int32_t pageNum, CPDFTemplate& page) {
-  if (!(ImportFlags & ifAnnotations)) return;
   TImportPage* source = FindPage(pageNum);
-  if (!source || !source->Dict) return;
-  CPDFParsedArray* annots = AsArray(Target(FindKey(source->Dict->First, "/Annots", 7), false));
+  if (source && source->Dict) ImportAnnotsOf(source->Dict, page);
+}
+
+void CPDFFile::ImportAnnotsOf(CPDFParsedDict* pageDict, CPDFTemplate& page) {
+  if (!(ImportFlags & ifAnnotations)) return;
+  CPDFParsedArray* annots = AsArray(Target(FindKey(pageDict->First, "/Annots", 7), false));
   if (!annots) return;
+  // A page imported once more, onto another page, gets annotations of its
+  // own: one annotation listed by two pages would name one of them as its
+  // page. The first ones stay what the file's references lead to.
+  CAnnotRecordsSetAside setAside(*this, *annots, page);
   for (CPDFParsedObj* e = annots->First; e; e = e->Next) {
     try {
       ImportAnnot(e, page);
@@ -74,15 +81,49 @@ void CPDFFile::ImportPageAnnots(std::int32_t pageNum, CPDFTemplate& page) {
   if (!m_PendingActionTargets.empty()) ResolveActionTargets();
 }
 
+CPDFFile::CAnnotRecordsSetAside::CAnnotRecordsSetAside(CPDFFile& file, CPDFParsedArray& annots,
+                                                       const CPDFTemplate& page)
+    : m_File(file) {
+  // The annotations the page lists and their pop-ups; a field keeps the
+  // widget it has.
+  std::vector<const CPDFParsedObj*> refs;
+  bool elsewhere = false;
+  for (CPDFParsedObj* e = annots.First; e; e = e->Next) {
+    const auto* annot = dynamic_cast<const CPDFBaseAnnot*>(file.GetRefObject(e));
+    if (!annot || annot->IsFormField()) continue;
+    elsewhere = elsewhere || (annot->Page && annot->Page != &page);
+    refs.push_back(e);
+    if (CPDFParsedDict* dict = AsDict(file.Target(e, false)))
+      if (CPDFParsedObj* popup = FindKey(dict->First, "/Popup", 6)) refs.push_back(popup);
+  }
+  if (!elsewhere) return;
+  for (const CPDFParsedObj* e : refs) {
+    if (e->Type() != potReference) continue;
+    const std::uint32_t objNum = static_cast<const CPDFParsedRef*>(e)->ObjNum;
+    if (objNum >= file.m_Entries.size()) continue;
+    void*& record = file.m_Entries[objNum].Imported;
+    if (!dynamic_cast<CPDFBaseAnnot*>(static_cast<DOCDRV::CBaseObject*>(record))) continue;
+    m_Records.emplace_back(objNum, record);
+    record = nullptr;
+  }
+}
+
+CPDFFile::CAnnotRecordsSetAside::~CAnnotRecordsSetAside() {
+  for (const auto& record : m_Records) m_File.m_Entries[record.first].Imported = record.second;
+}
+
 CPDFBaseAnnot* CPDFFile::ImportAnnot(CPDFParsedObj* node, CPDFTemplate& page) {
   if (!node) return nullptr;
   CPDFParsedRef* ref = node->Type() == potReference ? static_cast<CPDFParsedRef*>(node) : nullptr;
   if (ref) {
     if (DOCDRV::CBaseObject* known = GetRefObject(ref)) {
       auto* annot = dynamic_cast<CPDFBaseAnnot*>(known);
-      // Listed on a second page too, it is shown there as well; pop-ups
-      // belong to the page of their parent.
-      if (annot && annot->Type != atPopUp) page.AddAnnot(annot);
+      // Reached again (a reply's target, a page's list read once more): the
+      // annotation stays on the page it was made for; a field keeps its one
+      // widget.
+      if (annot && annot->IsFormField() && annot->Page != &page)
+        WarnOnce(0x8000000, __LINE__, "A form field of a page imported twice is shown on its first page only!",
+                 ref->ObjNum);
       return annot;
     }
   }

@@ -108,38 +108,40 @@ void CPDFFile::WalkNameTree(CPDFParsedObj* root,
   }
 }
 
-void CPDFFile::ImportNameTree(CPDFParsedObj* root, std::int32_t treeType) {
+void CPDFFile::ImportNameTree(CPDFParsedObj* root, std::int32_t treeType, const std::string& keyName) {
   CPDFNavigation& nav = m_Engine.Doc().Navigation;
   CPDFNameTree* tree = nullptr;
   std::int32_t dropped = 0;
   WalkNameTree(root, [&](CPDFParsedObj* keyNode, CPDFParsedObj* valueNode) {
     DOCDRV::CString key;
     if (!ReadText(keyNode, key)) return;
-    if (!tree) tree = &nav.NameTrees.Get(treeType);
+    if (!tree) tree = &nav.NameTrees.Get(treeType, keyName);
     // What the document has under a name keeps it.
     if (tree->IndexOf(key) >= 0) return;
     DOCDRV::CBaseObject* value = nullptr;
     switch (treeType) {
       case ntDests: value = ImportDestOrAction(valueNode); break;
-      case ntJavaScript: {
-        // The document's scripts come with ifJavaScript, which names them;
-        // ifJSActions selects the scripts that actions of the pages run.
-        const std::uint32_t flags = ImportFlags;
-        ImportFlags |= ifJSActions;
-        try {
-          value = ImportAction(valueNode, 0);
-        } catch (...) {
-          ImportFlags = flags;
-          throw;
-        }
-        ImportFlags = flags;
+      // A document script is a JavaScript action: ifJavaScript takes the
+      // tree, ifJSActions the scripts in it, as for every other action.
+      case ntJavaScript: value = ImportAction(valueNode, 0); break;
+      case ntEmbeddedFiles: value = ImportFileSpec(valueNode); break;
+      case ntPages: {
+        // A page of this file names the document page it went to.
+        const std::int32_t docPage = DocPageOf(Target(valueNode, false));
+        value = docPage >= 0 ? m_Engine.PageAt(docPage) : nullptr;
         break;
       }
-      case ntEmbeddedFiles: value = ImportFileSpec(valueNode); break;
+      case ntTemplates: value = ImportTemplatePage(valueNode); break;
       default:
         if (valueNode->Type() == potReference)
           value = ImportReferenced(static_cast<CPDFParsedRef*>(valueNode), DOCDRV::otUnknownObj, 0);
-        else value = ImportPassThrough(valueNode, nullptr);
+        else if (IsDictLike(valueNode->Type()) || valueNode->Type() == potArray)
+          value = ImportPassThrough(valueNode, nullptr);
+        else if (valueNode->Type() != potNull) {
+          // A number, string or name given in place is a value as well.
+          value = CopyDirectValue(valueNode, DOCDRV::otUnknownObj, 0);
+          value->SetUsed();
+        }
         break;
     }
     if (!value) {
@@ -161,16 +163,22 @@ void CPDFFile::ImportNameTrees() {
   CPDFParsedDict* names = m_Names;
   if (!names) return;
   for (CPDFParsedObj* e = names->First; e; e = e->Next) {
-    std::int32_t type = -1;
+    if (!e->Key || e->KeyLength() < 2 || KeyIs(e, "/IDTree")) continue;
+    std::int32_t type = ntCustom;
     for (const TTreeKey& k : kTreeKeys)
       if (KeyIs(e, k.Key)) type = k.Type;
-    if (type < 0) continue;
-    if (type == ntPages || type == ntTemplates) {
-      // Their values are pages of this file, which the page import owns.
-      Warn(__LINE__, "Page and template name trees are not imported!", -1);
+    // A tree the format does not list is kept under its own key.
+    if (type == ntCustom) {
+      ImportNameTree(e, ntCustom, std::string(e->Key + 1, e->KeyLength() - 1));
       continue;
     }
+    // Named pages and page templates are the pages that forms spawn.
+    if ((type == ntPages || type == ntTemplates) && !(ImportFlags & ifFormFields)) continue;
     if (type == ntJavaScript && !(ImportFlags & ifJavaScript)) continue;
+    if (type == ntJavaScript && !(ImportFlags & ifJSActions)) {
+      Warn(__LINE__, "Document scripts are JavaScript actions, which this import leaves out!", -1);
+      continue;
+    }
     if (type == ntEmbeddedFiles && !(ImportFlags & ifEmbeddedFiles)) continue;
     ImportNameTree(e, type);
   }

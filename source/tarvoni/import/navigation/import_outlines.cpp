@@ -12,6 +12,7 @@
 #include "tarvoni/import/navigation/nav_import_keys.h"
 #include "tarvoni/import/pdf_file.h"
 #include "tarvoni/navigation/pdf_navigation.h"
+#include "tarvoni/navigation/structure/pdf_struct_tree.h"
 
 namespace Tarvoni {
 
@@ -91,9 +92,11 @@ std::int32_t CPDFFile::ImportBookmark(CPDFParsedObj* node, std::int32_t parent, 
       next = e;
     } else if (KeyIs(e, "/Title")) {
       ReadText(e, item.Title);
-    } else if (KeyIs(e, "/Last") || KeyIs(e, "/Parent") || KeyIs(e, "/Prev") || KeyIs(e, "/SE")) {
-      // The links are the writer's; structure elements come with the
-      // structure tree, which is not taken over here.
+    } else if (KeyIs(e, "/SE")) {
+      // The element exists once the structure tree is imported.
+      m_BookmarkElements.emplace_back(&item, e);
+    } else if (KeyIs(e, "/Last") || KeyIs(e, "/Parent") || KeyIs(e, "/Prev")) {
+      // The links are the writer's.
       continue;
     } else {
       AddExtraEntry(e, item);
@@ -143,6 +146,7 @@ std::int32_t CPDFFile::ImportOutlines() {
     stack.push_back({first, index});
   }
   if (m_NamedDestsWanted) ImportNamedDests();
+  BindBookmarkElements();
   // A name of the file that led to a page left out would dangle: the item
   // keeps its title only. A name the file does not define stays: another
   // file merged into the document may bring it.
@@ -164,6 +168,25 @@ std::int32_t CPDFFile::ImportOutlines() {
     WarnOnce(0x4, __LINE__, "A bookmark leads to a page that was not imported, its destination is dropped!", -1);
   }
   return outlines.Count() - before;
+}
+
+void CPDFFile::BindBookmarkElements() {
+  if (m_BookmarkElements.empty()) return;
+  CPDFDocument& doc = m_Engine.Doc();
+  CPDFOutlines* outlines = doc.Navigation.Outlines.get();
+  // Only bookmarks the document still has are bound.
+  std::unordered_set<const CPDFBookmark*> live;
+  for (std::int32_t i = 0; outlines && i < outlines->Count(); ++i) live.insert(outlines->At(i));
+  std::vector<std::pair<CPDFBookmark*, CPDFParsedObj*>> waiting;
+  for (const auto& pending : m_BookmarkElements) {
+    if (live.count(pending.first) == 0) continue;
+    DOCDRV::CBaseObject* known = GetRefObject(pending.second);
+    auto* element = known && known->GetTypeCode() == CPDFStructElem::kTypeCode ? static_cast<CPDFStructElem*>(known)
+                                                                               : nullptr;
+    if (element && doc.StructTree && element->Root == doc.StructTree.get()) pending.first->SE = element;
+    else if (!known && pending.second->Type() == potReference) waiting.push_back(pending);
+  }
+  m_BookmarkElements = std::move(waiting);
 }
 
 } // namespace Tarvoni

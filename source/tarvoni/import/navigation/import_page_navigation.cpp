@@ -35,6 +35,7 @@ struct TLabelRange {
   std::int32_t Style = plfNone;
   std::int32_t Start = -1;
   CPDFParsedObj* Prefix = nullptr;
+  CPDFParsedDict* Dict = nullptr;  // for the label's keys of its own
 };
 
 std::int32_t LabelStyle(const char* name) {
@@ -93,6 +94,7 @@ void CPDFFile::ImportPageLabels() {
       CPDFParsedObj* start = Target(FindKey(label->First, "/St", 3), false);
       if (start && start->Type() == potInteger && AsInt(start) > 0) range.Start = AsInt(start);
       range.Prefix = FindKey(label->First, "/P", 2);
+      range.Dict = label;
       ranges.push_back(range);
     }
   }
@@ -128,6 +130,11 @@ void CPDFFile::ImportPageLabels() {
       std::unique_ptr<DOCDRV::CString> prefix(new DOCDRV::CString());
       if (ReadText(range->Prefix, *prefix) && !prefix->IsEmpty()) label.Prefix = std::move(prefix);
     }
+    // Keys the label reads not itself stay with it, on every label the
+    // range is split into.
+    for (CPDFParsedObj* e = range->Dict->First; e; e = e->Next)
+      if (e->Key && !KeyIs(e, "/S") && !KeyIs(e, "/St") && !KeyIs(e, "/P") && !label.FindKey(e->Key, e->KeyLength()))
+        AddExtraEntry(e, label);
   }
   if (labels.Count() == 0) doc.PageLabels.reset();
 }

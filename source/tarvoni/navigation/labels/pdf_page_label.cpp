@@ -53,7 +53,8 @@ CPDFPageLabel& CPDFPageLabelList::Set(std::int32_t firstPage, std::int32_t style
 
 bool CPDFPageLabelList::AnyLabelSet() const noexcept {
   for (const auto& label : m_Labels)
-    if (label->Start != -1 || label->Style != plfDecimalArabic || (label->Prefix && !label->Prefix->IsEmpty()))
+    if (label->Start != -1 || label->Style != plfDecimalArabic || (label->Prefix && !label->Prefix->IsEmpty()) ||
+        label->GetExtraKeys())
       return true;
   return false;
 }

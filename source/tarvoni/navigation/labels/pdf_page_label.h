@@ -53,8 +53,8 @@ class CPDFPageLabelList {
   // the first page first when none starts there. Throws std::bad_alloc.
   CPDFPageLabel& Set(std::int32_t firstPage, std::int32_t style, std::int32_t start);
 
-  // True when any label has a start value, a style other than decimal or a
-  // prefix: only then is the tree worth writing.
+  // True when any label has a start value, a style other than decimal, a
+  // prefix or keys of its own: only then is the tree worth writing.
   bool AnyLabelSet() const noexcept;
 
  private:

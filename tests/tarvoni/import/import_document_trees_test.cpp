@@ -1,0 +1,177 @@
+// The document-level trees of an import file come through whole: page
+// labels keep keys of their own, name trees under keys of their own are
+// kept under those keys, named pages and page templates come with the
+// forms, document scripts follow the import of JavaScript actions, and
+// bookmarks keep the structure elements they name.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "hand_made_files.h"
+#include "import_fixture.h"
+#include "tagged_source.h"
+#include "tarvoni/api/pdf_flat.h"
+#include "tarvoni/reader/reader_test_support.h"
+
+namespace import_document_trees_test {
+
+using namespace Tarvoni;
+using hand_made_files::Pike;
+using import_fixture::kImportAll;
+using ReaderTest::MakePdf;
+using ReaderTest::TObject;
+
+namespace {
+
+constexpr std::uint32_t ifJSActions = 0x4000;
+constexpr std::uint32_t ifFormFields = 0x1000000;
+
+// A python expression over `pdf`: the catalog's name trees, each a sorted
+// list of its names with their values (dictionaries as sorted key lists,
+// pages by their position, other values as text). /Resources is left out:
+// the writer gives every page a resource dictionary, an empty one too.
+const char* const kNameTrees =
+    "(lambda show: sorted((str(k), sorted((str(n), show(v)) for n, v in pikepdf.NameTree(pdf.Root.Names[k]).items()))"
+    " for k in pdf.Root.get('/Names', {}).keys()))"
+    "(lambda v: ([p.objgen for p in pdf.pages].index(v.objgen) if v.objgen in [p.objgen for p in pdf.pages]"
+    " else sorted((str(k), '<<>>' if isinstance(x, (pikepdf.Dictionary, pikepdf.Stream)) else"
+    " str(list(x)) if isinstance(x, pikepdf.Array) else str(x))"
+    " for k, x in v.items() if k != '/Resources')) if isinstance(v, (pikepdf.Dictionary, pikepdf.Stream))"
+    " else str(v))";
+
+std::string TreesDocument() {
+  const std::vector<TObject> objects = {
+      {1, "<< /Type /Catalog /Pages 2 0 R /Names << /MyTree << /Names [(alpha) 10 0 R (beta) (plain text)] >> "
+          "/Pages << /Names [(first) 3 0 R] >> /Templates << /Names [(stamp) 20 0 R] >> "
+          "/JavaScript << /Names [(init) 30 0 R] >> >> >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>"},
+      {4, import_fixture::Stream("", "0 0 m 10 10 l S")},
+      {10, "<< /Kind /Custom /Size 3 >>"},
+      {20, "<< /Type /Template /MediaBox [0 0 100 50] /Contents 21 0 R /Rotate 90 /Own (kept) >>"},
+      {21, import_fixture::Stream("", "1 0 0 rg 0 0 100 50 re f")},
+      {30, "<< /S /JavaScript /JS (app.alert\\(1\\);) >>"},
+  };
+  return MakePdf(objects);
+}
+
+class ImportDocumentTrees : public import_fixture::ImportDocumentTest {
+ protected:
+  ImportDocumentTrees() : ImportDocumentTest("import_document_trees_") {}
+};
+
+// The trees of the source as pikepdf reads them, the trees that come with
+// each set of flags, and what the log says of the others.
+TEST_F(ImportDocumentTrees, NameTreesComeWithTheirFlags) {
+  const std::string source = Source("trees.pdf", TreesDocument());
+  const std::string all = Pike(source, kNameTrees);
+  const std::string scripts = "('/JavaScript', [('init', [('/JS', 'app.alert(1);'), ('/S', '/JavaScript')])])";
+  const std::string own = "('/MyTree', [('alpha', [('/Kind', '/Custom'), ('/Size', '3')]), ('beta', 'plain text')])";
+  const std::string pages = "('/Pages', [('first', 0)])";
+  const std::string templates =
+      "('/Templates', [('stamp', [('/Contents', '<<>>'), ('/MediaBox', '[0, 0, 100, 50]'), ('/Own', 'kept'), "
+      "('/Rotate', '90'), ('/Type', '/Template')])])";
+  EXPECT_EQ(all, "[" + scripts + ", " + own + ", " + pages + ", " + templates + "]\n");
+  struct TCase {
+    std::uint32_t Flags;
+    std::string Trees;     // what the output holds
+    const char* Message;   // a log entry the import leaves, or ""
+  };
+  const TCase cases[] = {
+      {kImportAll, all, ""},
+      {kImportAll & ~ifJSActions, "[" + own + ", " + pages + ", " + templates + "]\n",
+       "Document scripts are JavaScript actions, which this import leaves out!"},
+      {kImportAll & ~ifFormFields, "[" + scripts + ", " + own + "]\n", ""},
+  };
+  int n = 0;
+  for (const TCase& c : cases) {
+    SetImportFlags(pdf, c.Flags);
+    const std::string output = ImportWhole(source, "trees_" + std::to_string(n++) + ".pdf");
+    const std::string trees = Pike(output, kNameTrees);
+    EXPECT_EQ(trees, c.Trees) << std::hex << c.Flags;
+    if (*c.Message) {
+      EXPECT_TRUE(Logged(c.Message)) << std::hex << c.Flags;
+    }
+    DeletePDF(pdf);
+    pdf = NewPDF();
+  }
+}
+
+// The template page draws what it drew: its content bytes come along.
+TEST_F(ImportDocumentTrees, APageTemplateKeepsItsContent) {
+  const std::string output = ImportWhole(Source("template.pdf", TreesDocument()), "template_output.pdf");
+  EXPECT_EQ(Pike(output, "(lambda t: (str(t.Type), bytes(t.Contents.read_bytes()), [float(v) for v in t.MediaBox],"
+                         " int(t.Rotate), '/Parent' in t))(pikepdf.NameTree(pdf.Root.Names.Templates)['stamp'])"),
+            "('/Template', b'1 0 0 rg 0 0 100 50 re f', [0.0, 0.0, 100.0, 50.0], 90, False)\n");
+}
+
+// Labels keep every key they have, also a single label that differs from
+// the default numbering by such a key alone.
+TEST_F(ImportDocumentTrees, PageLabelsKeepKeysOfTheirOwn) {
+  const char* labels =
+      "[(int(k), sorted((str(a), str(list(b)) if isinstance(b, pikepdf.Array) else str(b)) for a, b in v.items()))"
+      " for k, v in pikepdf.NumberTree(pdf.Root.PageLabels).items()]";
+  struct TCase {
+    const char* Nums;
+    const char* Labels;  // as pikepdf reads them from the source
+  };
+  const TCase cases[] = {
+      {"0 << /Type /PageLabel /S /D /Own (mine) >> 1 << /S /r /St 3 /P (x-) /Note 7 >> 2 10 0 R",
+       "[(0, [('/Own', 'mine'), ('/S', '/D'), ('/Type', '/PageLabel')]), "
+       "(1, [('/Note', '7'), ('/P', 'x-'), ('/S', '/r'), ('/St', '3')]), "
+       "(2, [('/Extra', '[1, 2]'), ('/S', '/A')])]\n"},
+      {"0 << /S /D /Own (mine) >>", "[(0, [('/Own', 'mine'), ('/S', '/D')])]\n"},
+  };
+  int n = 0;
+  for (const TCase& c : cases) {
+    const std::vector<TObject> objects = {
+        {1, std::string("<< /Type /Catalog /Pages 2 0 R /PageLabels << /Nums [") + c.Nums + "] >> >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>"},
+        {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>"},
+        {4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>"},
+        {5, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>"},
+        {10, "<< /S /A /Extra [1 2] >>"},
+    };
+    const std::string name = "labels_" + std::to_string(n++);
+    const std::string source = Source(name + ".pdf", MakePdf(objects));
+    EXPECT_EQ(Pike(source, labels), c.Labels);
+    EXPECT_EQ(Pike(ImportWhole(source, name + "_output.pdf"), labels), c.Labels) << c.Nums;
+  }
+}
+
+// A bookmark's /SE leads to the element the structure tree import made of
+// the element it named; the tree stays sound and poppler reads it.
+TEST_F(ImportDocumentTrees, BookmarksKeepTheirStructureElements) {
+  const std::vector<TObject> objects = {
+      {1, "<< /Type /Catalog /Pages 2 0 R /MarkInfo << /Marked true >> /StructTreeRoot 20 0 R /Outlines 40 0 R >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 5 0 R /StructParents 0 >>"},
+      {5, import_fixture::Stream("", "/H1 << /MCID 0 >> BDC 0 0 1 rg 10 10 50 50 re f EMC "
+                                     "/P << /MCID 1 >> BDC 10 100 50 50 re f EMC")},
+      {20, "<< /Type /StructTreeRoot /K 21 0 R /ParentTree << /Nums [0 [22 0 R 23 0 R]] >> /ParentTreeNextKey 1 >>"},
+      {21, "<< /Type /StructElem /S /Document /P 20 0 R /K [22 0 R 23 0 R] >>"},
+      {22, "<< /Type /StructElem /S /H1 /P 21 0 R /Pg 3 0 R /K 0 /T (Heading) >>"},
+      {23, "<< /Type /StructElem /S /P /P 21 0 R /Pg 3 0 R /K 1 /T (Body) >>"},
+      {40, "<< /Type /Outlines /First 41 0 R /Last 42 0 R /Count 2 >>"},
+      {41, "<< /Title (To the heading) /Parent 40 0 R /Next 42 0 R /Dest [3 0 R /Fit] /SE 22 0 R >>"},
+      {42, "<< /Title (To the body) /Parent 40 0 R /Prev 41 0 R /SE 23 0 R >>"},
+  };
+  const std::string source = Source("bookmarks.pdf", MakePdf(objects, "/Root 1 0 R", "%PDF-1.7\n"));
+  const char* elements = "[(str(o.title), str(o.obj.SE.S), str(o.obj.SE.T)) for o in pdf.open_outline().root]";
+  const std::string expected = Pike(source, elements);
+  EXPECT_EQ(expected, "[('To the heading', '/H1', 'Heading'), ('To the body', '/P', 'Body')]\n");
+  const std::string output = ImportWhole(source, "bookmarks_output.pdf");
+  EXPECT_EQ(Pike(output, elements), expected);
+  // The element a bookmark names is the one the tree holds.
+  EXPECT_EQ(Pike(output, "[o.obj.SE.is_indirect and o.obj.SE.P.P.objgen == pdf.Root.StructTreeRoot.objgen"
+                         " for o in pdf.open_outline().root]"),
+            "[True, True]\n");
+  EXPECT_EQ(tagged_source::StructTreeFaults(output), "");
+  const std::string text = tagged_source::StructText(output);
+  EXPECT_NE(text.find("H1"), std::string::npos) << text;
+}
+
+} // namespace
+} // namespace import_document_trees_test

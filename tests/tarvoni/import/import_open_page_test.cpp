@@ -1,0 +1,129 @@
+// A page imported into the open page takes the page's own entries along
+// (its actions, thumbnail, group, transition, duration, tab order, user unit
+// and zoom), as a whole-file import does; and a page imported twice gets
+// annotations of its own each time, also in a tagged document, where only
+// the annotations the structure tree holds carry a parent-tree key.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "hand_made_files.h"
+#include "import_fixture.h"
+#include "tagged_source.h"
+#include "tarvoni/api/pdf_flat.h"
+#include "tarvoni/reader/reader_test_support.h"
+
+namespace import_open_page_test {
+
+using namespace Tarvoni;
+using hand_made_files::Pike;
+using ReaderTest::TObject;
+
+namespace {
+
+// The eight entries of a page that belong to the page itself.
+const std::string kPageEntries =
+    "/AA << /O << /S /URI /URI (https://example.com/open) >> >> /Thumb 5 0 R "
+    "/Group << /S /Transparency /CS /DeviceRGB /I true >> /Trans << /S /Dissolve /D 2 >> /Dur 7 /Tabs /R "
+    "/UserUnit 2 /PZ 1.5";
+
+// The entries of the first page as pikepdf reads them, one a line, the
+// thumbnail by its samples.
+std::string PageEntries(const std::string& file) {
+  return Pike(file,
+              "'\\n'.join([(lambda p: str(p.AA.O.S) + ' ' + str(p.AA.O.URI))(pdf.pages[0].obj),"
+              " str(bytes(pdf.pages[0].obj.Thumb.read_bytes())), str(int(pdf.pages[0].obj.Thumb.Width)),"
+              " str(pdf.pages[0].obj.Group.S) + ' ' + str(pdf.pages[0].obj.Group.CS) + ' ' +"
+              " str(bool(pdf.pages[0].obj.Group.I)),"
+              " str(pdf.pages[0].obj.Trans.S) + ' ' + str(float(pdf.pages[0].obj.Trans.D)),"
+              " str(int(pdf.pages[0].obj.Dur)), str(pdf.pages[0].obj.Tabs),"
+              " str(float(pdf.pages[0].obj.UserUnit)), str(float(pdf.pages[0].obj.PZ))])");
+}
+
+class ImportOpenPage : public import_fixture::ImportDocumentTest {
+ protected:
+  ImportOpenPage() : ImportDocumentTest("import_open_page_") {}
+
+  // Each page number of the open file imported into a page of its own.
+  std::string ImportIntoOpenPages(const std::string& source, const std::string& name,
+                                  const std::vector<std::uint32_t>& pages) {
+    EXPECT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+    const std::string output = Create(name);
+    for (std::uint32_t page : pages) {
+      EXPECT_EQ(Append(pdf), 1);
+      EXPECT_EQ(ImportPageEx(pdf, page, 1.0, 1.0), 0) << GetErrorMessage(pdf);
+      EXPECT_EQ(EndPage(pdf), 1);
+    }
+    Close(output);
+    CloseImportFile(pdf);
+    return output;
+  }
+};
+
+TEST_F(ImportOpenPage, TheOpenPageTakesThePageOwnEntries) {
+  const std::string source = Source(
+      "entries.pdf", hand_made_files::OnePage(kPageEntries, {{5, import_fixture::Stream(
+                                                                     "/Width 2 /Height 1 /ColorSpace /DeviceGray "
+                                                                     "/BitsPerComponent 8",
+                                                                     "AB")}}));
+  const std::string expected = PageEntries(source);
+  EXPECT_EQ(expected,
+            "/URI https://example.com/open\nb'AB'\n2\n/Transparency /DeviceRGB True\n/Dissolve 2.0\n7\n/R\n2.0\n1.5\n");
+  // Imported whole, the page keeps them; into an open page, so does it.
+  EXPECT_EQ(PageEntries(ImportWhole(source, "entries_whole.pdf")), expected);
+  EXPECT_EQ(PageEntries(ImportIntoOpenPages(source, "entries_open.pdf", {1})), expected);
+}
+
+TEST_F(ImportOpenPage, APageImportedTwiceHasAnnotationsOfItsOwn) {
+  const std::string source = Source(
+      "twice.pdf",
+      hand_made_files::OnePage(
+          "/Annots [5 0 R 6 0 R 7 0 R]",
+          {{5, "<< /Type /Annot /Subtype /Text /Rect [10 10 30 30] /Contents (note) /Popup 6 0 R /NM (n1) >>"},
+           {6, "<< /Type /Annot /Subtype /Popup /Rect [40 40 120 90] /Parent 5 0 R >>"},
+           {7, "<< /Type /Annot /Subtype /Square /Rect [50 10 90 30] /IRT 5 0 R /Contents (reply) >>"}}));
+  const std::string output = ImportIntoOpenPages(source, "twice_open.pdf", {1, 1});
+  // No annotation is listed twice, each names the page that lists it, and
+  // the pop-up and the reply lead to the note of their own page.
+  EXPECT_EQ(Pike(output,
+                 "[(len(p.Annots), len(set(a.objgen for a in p.Annots)), all(a.P.objgen == p.objgen for a in p.Annots),"
+                 " p.Annots[1].Parent.objgen == p.Annots[0].objgen, p.Annots[0].Popup.objgen == p.Annots[1].objgen,"
+                 " p.Annots[2].IRT.objgen == p.Annots[0].objgen, str(p.Annots[0].Contents))"
+                 " for p in (pg.obj for pg in pdf.pages)]"
+                 " + [len(set(a.objgen for pg in pdf.pages for a in pg.obj.Annots))]"),
+            "[(3, 3, True, True, True, True, 'note'), (3, 3, True, True, True, True, 'note'), 6]\n");
+}
+
+// The tagged file imported twice from one open file: the second pages get a
+// link of their own, without the key the structure tree gave the first.
+TEST_F(ImportOpenPage, ATaggedPageImportedTwiceKeepsOneKeyPerAnnotation) {
+  const std::string source = Source("tagged.pdf", tagged_source::TaggedDocument());
+  // Links come along with single pages when every page object is asked for.
+  SetImportFlags(pdf, import_fixture::kImportAll | 0x40000000u);
+  ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+  const std::string output = Create("tagged_twice.pdf");
+  for (std::uint32_t page : {1u, 2u, 2u}) {
+    ASSERT_EQ(Append(pdf), 1);
+    ASSERT_EQ(ImportPageEx(pdf, page, 1.0, 1.0), 0) << GetErrorMessage(pdf);
+    ASSERT_EQ(EndPage(pdf), 1);
+  }
+  ASSERT_EQ(ImportCatalogObjects(pdf), 1) << GetErrorMessage(pdf);
+  Close(output);
+  CloseImportFile(pdf);
+  // The second and third pages list a link each, two objects that name
+  // their own page; one of them has a key into the parent tree.
+  EXPECT_EQ(Pike(output, "[len(pg.obj.get('/Annots', [])) for pg in pdf.pages] + "
+                         "[len(set(a.objgen for pg in pdf.pages for a in pg.obj.get('/Annots', [])))] + "
+                         "[sum(1 for pg in pdf.pages for a in pg.obj.get('/Annots', []) if a.P.objgen == pg.obj.objgen)] + "
+                         "[sum(1 for pg in pdf.pages for a in pg.obj.get('/Annots', []) if '/StructParent' in a)]"),
+            "[0, 1, 1, 2, 2, 1]\n");
+  EXPECT_EQ(tagged_source::StructTreeFaults(output), "");
+  // The element holds the link of the first copy.
+  const std::string text = tagged_source::StructText(output);
+  EXPECT_NE(text.find("Link"), std::string::npos) << text;
+}
+
+} // namespace
+} // namespace import_open_page_test

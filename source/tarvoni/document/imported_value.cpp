@@ -298,13 +298,19 @@ bool CImportedValue::FilterChain(DOCDRV::CFilterList& chain) const {
   return true;
 }
 
-bool CImportedValue::DecodedData(std::vector<std::uint8_t>& out) const {
+bool CImportedValue::DecodedData(std::vector<std::uint8_t>& out, std::size_t stagesLeftOut) const {
   out.clear();
   const CPDFImportedObject* stream = Stream();
   if (!stream) return false;
   const std::vector<std::uint8_t>& raw = stream->Data();
   DOCDRV::CComprStream encoded(128);
   if (!FilterChain(encoded.Filters())) return false;
+  for (; stagesLeftOut > 0; --stagesLeftOut) {
+    DOCDRV::TFilterEntry* last = encoded.Filters().Head();
+    if (!last) return false;
+    while (last->Next) last = last->Next;
+    encoded.Filters().Remove(last);
+  }
   if (raw.empty()) return true;
   encoded.AttachBuffer(const_cast<std::uint8_t*>(raw.data()), static_cast<std::uint32_t>(raw.size()));
   DOCDRV::CStream decoded(4096);

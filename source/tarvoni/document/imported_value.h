@@ -56,7 +56,9 @@ class CImportedValue {
   // filter is unknown.
   bool FilterChain(DOCDRV::CFilterList& chain) const;
   // The stream's data with every filter undone; false on failure.
-  bool DecodedData(std::vector<std::uint8_t>& out) const;
+  // `stagesLeftOut` last filters of the chain are not applied (the data of
+  // an image codec freed of the general filters that wrap it).
+  bool DecodedData(std::vector<std::uint8_t>& out, std::size_t stagesLeftOut = 0) const;
   // The identity of the value (the same object gives the same pointer).
   const void* Identity() const noexcept;
   // The engine object a reference leads to when that is no copied value

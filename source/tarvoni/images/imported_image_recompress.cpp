@@ -36,28 +36,19 @@ bool IsImageCodec(std::uint32_t code) {
 // again. False when the chain is of another form or does not decode.
 bool UnwrapJPEG(CPDFImage& image, CPDFKeyStore& keys, const CImportedValue& dict) {
   CPDFImportedObject& source = *image.Source;
-  DOCDRV::CComprStream encoded(128);
-  if (!dict.FilterChain(encoded.Filters())) return false;
-  DOCDRV::TFilterEntry* last = encoded.Filters().Head();
-  while (last && last->Next) last = last->Next;
-  if (!last || last->Code != DOCDRV::dfDCTDecode) return false;
+  DOCDRV::CFilterList chain;
+  if (!dict.FilterChain(chain)) return false;
+  const DOCDRV::TFilterEntry* last = chain.Head();
+  if (!last || !last->Next) return false;
+  while (last->Next) last = last->Next;
+  if (last->Code != DOCDRV::dfDCTDecode) return false;
   const CImportedValue parms = dict.Get("/DecodeParms");
   if (parms.IsDict() || (parms.IsArray() && parms.Count() > 0 && parms.At(parms.Count() - 1).IsDict())) return false;
-  encoded.Filters().Remove(last);
-  if (encoded.Filters().IsEmpty()) return false;
-  // The stream reads the data in place without taking it over.
-  std::vector<std::uint8_t>& raw = source.Data();
-  encoded.AttachBuffer(raw.data(), static_cast<std::uint32_t>(raw.size()));
-  DOCDRV::CStream decoded(4096);
-  try {
-    if (encoded.DecompressTo(decoded, static_cast<std::uint32_t>(raw.size())) < 0) return false;
-  } catch (const DOCDRV::CDrvException&) {
-    return false;
-  }
-  const std::uint8_t* data = decoded.GetBuffer(0);
+  std::vector<std::uint8_t> jpeg;
+  if (!dict.DecodedData(jpeg, 1)) return false;
   // JPEG data starts with its start-of-image marker.
-  if (!data || decoded.GetSize() < 2 || data[0] != 0xFF || data[1] != 0xD8) return false;
-  source.Data().assign(data, data + decoded.GetSize());
+  if (jpeg.size() < 2 || jpeg[0] != 0xFF || jpeg[1] != 0xD8) return false;
+  source.Data() = std::move(jpeg);
   source.HasDigest = false;
   Remove(source, "/Filter");
   Remove(source, "/DecodeParms");

@@ -130,6 +130,26 @@ std::string Build(const std::string& name, std::int32_t flags, bool managed, con
 }
 
 // The decoded content of the form that shows the imported page.
+// Imports the first page of `source` into a new document managed towards
+// CMYK (sRGB in, the CMYK profile out), converts all its colours with
+// Optimize and writes it to `out`.
+void ImportIntoManagedCMYKAndConvert(const std::string& source, const std::string& out) {
+  constexpr std::int32_t ofInMemory = 1, ofConvertAllColors = 2;
+  constexpr std::uint32_t ifImportAsPage = 0x80000000u;
+  Tarvoni::CPDF pdf;
+  ASSERT_EQ(pdf.CreateNewPDFA(out.c_str()), 0);
+  Tarvoni::TPDFColorProfiles profiles{};
+  profiles.DefInRGBA = kSRGB.c_str();
+  profiles.DeviceProfileA = kCMYK.c_str();
+  ASSERT_EQ(pdf.InitColorManagement(&profiles, csCMYK, 0), 0) << pdf.GetErrorMessage();
+  pdf.SetImportFlags(pdf.GetImportFlags() | ifImportAsPage);
+  ASSERT_GE(pdf.OpenImportFileA(source.c_str(), 0, ""), 0);
+  ASSERT_GT(pdf.ImportPDFFile(1, 1.0, 1.0), 0);
+  pdf.CloseImportFile();
+  ASSERT_EQ(pdf.Optimize(ofInMemory | ofConvertAllColors, nullptr), 0) << pdf.GetErrorMessage();
+  ASSERT_EQ(pdf.CloseFile(), 0);
+}
+
 std::string FormContent(const std::string& path) { return engineobj_test::FirstFormContent(path); }
 
 bool Has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
@@ -229,8 +249,6 @@ TEST(OptimizeColors, WithoutColourManagementColoursStay) {
 // group) while the page around it goes to the CMYK output family.
 TEST(OptimizeColors, FormsFollowTheFamilyOfTheirGroup) {
   ASSERT_INSTALLED(FileExists(kSRGB) && FileExists(kCMYK), "icc-profiles-free");
-  constexpr std::int32_t ofInMemory = 1, ofConvertAllColors = 2;
-  constexpr std::uint32_t ifImportAsPage = 0x80000000u;
   const std::string page = "1 0 0 rg 10 10 50 50 re f /Fm1 Do";
   const std::string form = "0 0 0 1 k 100 100 50 50 re f";
   const std::string source = TmpPath("opt_colors_group_src.pdf");
@@ -246,18 +264,7 @@ TEST(OptimizeColors, FormsFollowTheFamilyOfTheirGroup) {
                           " >>\nstream\n" + form + "\nendstream"},
               }));
   const std::string out = TmpPath("opt_colors_group.pdf");
-  Tarvoni::CPDF pdf;
-  ASSERT_EQ(pdf.CreateNewPDFA(out.c_str()), 0);
-  Tarvoni::TPDFColorProfiles profiles{};
-  profiles.DefInRGBA = kSRGB.c_str();
-  profiles.DeviceProfileA = kCMYK.c_str();
-  ASSERT_EQ(pdf.InitColorManagement(&profiles, csCMYK, 0), 0) << pdf.GetErrorMessage();
-  pdf.SetImportFlags(pdf.GetImportFlags() | ifImportAsPage);
-  ASSERT_GE(pdf.OpenImportFileA(source.c_str(), 0, ""), 0);
-  ASSERT_GT(pdf.ImportPDFFile(1, 1.0, 1.0), 0);
-  pdf.CloseImportFile();
-  ASSERT_EQ(pdf.Optimize(ofInMemory | ofConvertAllColors, nullptr), 0) << pdf.GetErrorMessage();
-  ASSERT_EQ(pdf.CloseFile(), 0);
+  ASSERT_NO_FATAL_FAILURE(ImportIntoManagedCMYKAndConvert(source, out));
   std::string report;
   EXPECT_TRUE(QpdfCheck(out, &report)) << report;
   // The colour operators of the page, then of the form, one line each.
@@ -278,7 +285,6 @@ TEST(OptimizeColors, FormsFollowTheFamilyOfTheirGroup) {
 // entries.
 TEST(OptimizeColors, ImportedImagesConvertAsTheContentColours) {
   ASSERT_INSTALLED(FileExists(kSRGB) && FileExists(kCMYK), "icc-profiles-free");
-  constexpr std::int32_t ofInMemory = 1, ofConvertAllColors = 2;
   const std::string page =
       "0.8 0.4 0.2 rg 10 10 50 50 re f q 50 0 0 50 70 10 cm /Im0 Do Q q 50 0 0 50 130 10 cm /Im1 Do Q";
   const std::string source = TmpPath("opt_colors_images_src.pdf");
@@ -298,20 +304,7 @@ TEST(OptimizeColors, ImportedImagesConvertAsTheContentColours) {
                   {7, "[/Indexed /DeviceRGB 1 <CC6633 00FF00>]"},
               }));
   const std::string out = TmpPath("opt_colors_images.pdf");
-  {
-    Tarvoni::CPDF pdf;
-    ASSERT_EQ(pdf.CreateNewPDFA(out.c_str()), 0);
-    Tarvoni::TPDFColorProfiles profiles{};
-    profiles.DefInRGBA = kSRGB.c_str();
-    profiles.DeviceProfileA = kCMYK.c_str();
-    ASSERT_EQ(pdf.InitColorManagement(&profiles, csCMYK, 0), 0) << pdf.GetErrorMessage();
-    pdf.SetImportFlags(pdf.GetImportFlags() | 0x80000000u);  // ifImportAsPage
-    ASSERT_GE(pdf.OpenImportFileA(source.c_str(), 0, ""), 0);
-    ASSERT_GT(pdf.ImportPDFFile(1, 1.0, 1.0), 0);
-    pdf.CloseImportFile();
-    ASSERT_EQ(pdf.Optimize(ofInMemory | ofConvertAllColors, nullptr), 0) << pdf.GetErrorMessage();
-    ASSERT_EQ(pdf.CloseFile(), 0);
-  }
+  ASSERT_NO_FATAL_FAILURE(ImportIntoManagedCMYKAndConvert(source, out));
   std::string report;
   EXPECT_TRUE(QpdfCheck(out, &report)) << report;
   EXPECT_EQ(RunTool("pdfimages -list '" + out + "' | awk 'NR > 2 { print $6 }'"), "cmyk\nindex\n");

@@ -160,8 +160,11 @@ void DrawRadialShading(IRasterizer& r, const TShading& s, const double m[6],
   CScanlineRasterizer& ras = r.PieceRasterizer();
   const int n = arcs.n;
   const auto circle_at = [&](double sv) { return TCircle{c.Cx(sv), c.Cy(sv), std::max(0.0, c.R(sv))}; };
-  const auto color_at = [&](double t) {
-    return s.colors->At(t < t0 ? t0 : t > t1 ? t1 : float(t));
+  // Before the start circle the colour of t0, beyond the end circle that of
+  // t1: clamped by the parameter s rather than by t, so that a decreasing
+  // domain (t0 > t1) still runs its ramp.
+  const auto color_at = [&](double sv) {
+    return s.colors->At(sv < 0 ? t0 : sv > 1 ? t1 : float(t0 + (double(t1) - t0) * sv));
   };
   TCircle previous = circle_at(c.smin);
   double sv = c.smin;
@@ -172,7 +175,7 @@ void DrawRadialShading(IRasterizer& r, const TShading& s, const double m[6],
       sv += step;
     }
     const TCircle current = circle_at(sv);
-    const std::uint32_t color = color_at(t0 + (double(t1) - t0) * sv);
+    const std::uint32_t color = color_at(sv);
     ras.Reset();
     if (!c.nested) {
       const double tx = previous.cx + previous.r * arcs.tangent[0];

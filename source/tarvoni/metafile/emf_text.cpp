@@ -561,8 +561,11 @@ void CEMF::DrawTextRun(TEMFTextRun& run) {
   // Text replayed from a path: its glyphs are filled, stroked or clip,
   // without background or clip rectangle of their own.
   const std::int32_t pathMode = m_PathTextMode;
-  const bool clipped =
-      (run.Options & etoClipped) && hasRect && pathMode != kPathTextClip && !(m_Flags & mfNoTextClipping);
+  const bool clipped = (run.Options & etoClipped) && !(run.Options & etoNoRect) && pathMode != kPathTextClip &&
+                       !(m_Flags & mfNoTextClipping);
+  // A clip rectangle without width or height leaves nothing of the run to
+  // show, its underline and strike-out included.
+  if (clipped && !hasRect) return;
   if (clipped) {
     // ETO_CLIPPED: the glyphs are cut at the rectangle.
     m_OutState.SaveState();

@@ -182,11 +182,12 @@ inline std::vector<std::uint32_t> Packed16(const std::vector<std::uint16_t>& uni
 
 // A logical font named face (40 units high unless told), selected as
 // object 1.
-inline void SelectLogicalFont(RecordWriter& w, const char* face, std::int32_t height = 40, std::int32_t weight = 400) {
+inline void SelectLogicalFont(RecordWriter& w, const char* face, std::int32_t height = 40, std::int32_t weight = 400,
+                              bool underline = false) {
   std::vector<std::uint16_t> name(32, 0);
   for (std::size_t i = 0; face[i] && i < 31; ++i) name[i] = static_cast<std::uint8_t>(face[i]);
   std::vector<std::uint32_t> p = {1, static_cast<std::uint32_t>(-height), 0, 0, 0, static_cast<std::uint32_t>(weight),
-                                  0, 0};
+                                  underline ? 0x100u : 0u, 0};
   const std::vector<std::uint32_t> packed = Packed16(name);
   p.insert(p.end(), packed.begin(), packed.end());
   w.Record(82, p).Record(37, {1});  // EMR_EXTCREATEFONTINDIRECTW, EMR_SELECTOBJECT

@@ -468,6 +468,23 @@ TEST(MetafileTextRecords, UseTextScalingSpacesTheRunEvenly) {
   }
 }
 
+// ETO_CLIPPED with a rectangle of no width: nothing of the underlined run
+// is drawn; with the rectangle widened it shows.
+TEST(MetafileTextRecords, ClipRectangleWithoutWidthHidesTheRun) {
+  for (const std::uint32_t right : {60u, 300u}) {
+    SCOPED_TRACE(right);
+    RecordWriter w(400, 300);
+    SelectLogicalFont(w, "Arial", 40, 400, true);
+    w.Record(18, {1});  // transparent background
+    w.Record(84, {0, 0, 0, 0, 1, 0, 0, 20, 20, 4, 76, 4, 60, 20, right, 80, 0, 'Z' | ('e' << 16), 'r' | ('o' << 16)});
+    const Converted c = Convert("zero-clip", w.Finish(), 400, 300);
+    ASSERT_EQ(c.insert, 1) << c.error;
+    const bool shown = right > 60;
+    EXPECT_EQ(Text(c.pdf).find("Zero") != std::string::npos, shown) << Text(c.pdf);
+    EXPECT_EQ(InkLinesOf(Render(c.pdf)).Rows.empty(), !shown);
+  }
+}
+
 }  // namespace metafile_text_records_test
 
 namespace metafile_text_test {

@@ -37,7 +37,7 @@ struct EcParams {
 
 using EcParamsPtr = std::shared_ptr<const EcParams>;
 
-// P-192 (prime192v1), P-256 (prime256v1) and P-384 (secp384r1); null with
+// P-192 (prime192v1), prime239v1, P-256 (prime256v1) and P-384 (secp384r1); null with
 // "bad parameter" (module 2) for other ids.
 EcParamsPtr EcNamedCurve(std::int32_t id);
 

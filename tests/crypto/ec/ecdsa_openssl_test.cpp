@@ -55,7 +55,7 @@ TEST(ModSqrtTest, RootsAndNonResiduesForEveryPrimeClass) {
 }
 
 TEST(EcCurveTest, NamedCurvesAreSound) {
-  for (std::int32_t id : {kOidPrime192v1, kOidPrime256v1, kOidSecp384r1}) {
+  for (std::int32_t id : {kOidPrime192v1, kOidPrime239v1, kOidPrime256v1, kOidSecp384r1}) {
     EcParamsPtr c = EcNamedCurve(id);
     ASSERT_TRUE(c);
     EXPECT_TRUE(EcPointOnCurve(*c, c->g));
@@ -76,7 +76,9 @@ TEST(EcCurveTest, NamedCurvesAreSound) {
     ASSERT_TRUE(back);
     EXPECT_EQ(back->curveId, id);
   }
-  EXPECT_FALSE(EcNamedCurve(kOidPrime239v1));
+  // prime239v2: a known name without parameters.
+  EXPECT_FALSE(EcNamedCurve(8094));
+  EXPECT_EQ(CryptoGetError(), kErrBadParameter | kModEcc << 16 | 0x80u << 24);
 }
 
 class EcdsaOpenSslTest : public ::testing::TestWithParam<const char*> {};
@@ -152,10 +154,12 @@ TEST_P(EcdsaOpenSslTest, SignaturesAgreeBothWays) {
 INSTANTIATE_TEST_SUITE_P(Curves, EcdsaOpenSslTest,
                          ::testing::Values("prime256v1", "secp384r1"));
 
-TEST(EcContainerTest, EcContainersLoadAndSign) {
+class EcContainerTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(EcContainerTest, EcContainersLoadAndSign) {
   const std::string dir = crypto_test::TestDir();
-  OpenSsl("req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-384 -nodes -sha384 -days 10 -keyout " +
-          dir + "/k.pem -out " + dir + "/c.pem -subj '/CN=EC Signer'");
+  OpenSsl("req -x509 -newkey ec -pkeyopt ec_paramgen_curve:" + std::string(GetParam()) +
+          " -nodes -sha384 -days 10 -keyout " + dir + "/k.pem -out " + dir + "/c.pem -subj '/CN=EC Signer'");
   OpenSsl("pkcs12 -export -in " + dir + "/c.pem -inkey " + dir + "/k.pem -passout pass:ec -out " +
           dir + "/c.p12");
   P12ContainerPtr container = P12LoadFile(dir + "/c.p12", "ec");
@@ -190,6 +194,8 @@ TEST(EcContainerTest, EcContainersLoadAndSign) {
   EXPECT_EQ(OpenSsl("pkey -in " + dir + "/back.pem -pubout"),
             OpenSsl("pkey -in " + dir + "/k.pem -pubout"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Curves, EcContainerTest, ::testing::Values("P-384", "prime239v1"));
 
 }  // namespace
 

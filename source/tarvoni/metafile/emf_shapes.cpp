@@ -29,6 +29,25 @@ double AngleOf(double cx, double cy, double rx, double ry, double x, double y) {
   return std::atan2(-(y - cy) / (ry != 0 ? ry : 1), (x - cx) / (rx != 0 ? rx : 1));
 }
 
+// The outline of an EMR_ELLIPSE record: four quarter curves from the right
+// end of the horizontal axis through the bottom (from the left end when arcs
+// run clockwise), their control points 0.55 of a radius from the ends.
+void AppendEllipseOutline(CEMFOutputState& out, const TBox& box, bool clockwise) {
+  const double w = box.r - box.l, h = box.b - box.t;
+  const double cx = box.l + w / 2, cy = box.t + h / 2, kx = 0.275 * w, ky = 0.275 * h;
+  // Clockwise is the same outline mirrored at the vertical axis.
+  const double side = clockwise ? -1 : 1;
+  const auto x = [&](double offset) { return cx + side * offset; };
+  const double rx = w / 2;
+  out.MoveTo(x(rx), cy);
+  out.StartFigureAt(x(rx), cy);
+  out.CurveTo(x(rx), cy + ky, x(kx), box.b, cx, box.b);
+  out.CurveTo(x(-kx), box.b, x(-rx), cy + ky, x(-rx), cy);
+  out.CurveTo(x(-rx), cy - ky, x(-kx), box.t, cx, box.t);
+  out.CurveTo(x(kx), box.t, x(rx), cy - ky, x(rx), cy);
+  out.ClosePath();
+}
+
 } // namespace
 
 void CEMF::AppendArc(double cx, double cy, double rx, double ry, double a0, double sweep, bool move) {
@@ -67,7 +86,13 @@ void CEMF::Rectangle(CEMFRecordReader& r) {
   const TBox box = ReadBox(r);
   if (!m_OutState.InBracket()) m_OutState.FlushFigure();
   m_OutState.AddRect(box.l, box.t, box.r, box.b);
+  // Square corners whatever the pen's caps and joins: butt caps and miter
+  // joins for this figure only.
+  const std::int32_t cap = m_DC.LineCap, join = m_DC.LineJoin;
+  m_DC.LineCap = m_DC.LineJoin = 0;
   m_OutState.PaintClosedFigure();
+  m_DC.LineCap = cap;
+  m_DC.LineJoin = join;
   m_OutState.MoveTo(m_DC.CurrentX, m_DC.CurrentY);
 }
 
@@ -94,7 +119,7 @@ void CEMF::Ellipse(CEMFRecordReader& r) {
   if (r.Size() < 24) return;
   const TBox box = ReadBox(r);
   if (!m_OutState.InBracket()) m_OutState.FlushFigure();
-  AppendEllipse(box.l, box.t, box.r, box.b);
+  AppendEllipseOutline(m_OutState, box, m_DC.ArcClockwise != 0);
   m_OutState.PaintClosedFigure();
   m_OutState.MoveTo(m_DC.CurrentX, m_DC.CurrentY);
 }

@@ -198,6 +198,32 @@ TEST(MetafileDrawing, PathBracketsFillAndStroke) {
   ExpectDrawn("paths", emf, {{100, 70, kRed}, {20, 70, kRed}, {300, 100, kRed}, {220, 100, kBlack}, {300, 200, kWhite}});
 }
 
+// A rectangle drawn with a wide round pen keeps square outer corners.
+TEST(MetafileDrawing, RectanglesHaveSquareCorners) {
+  const Bytes emf = Draw("rect-corners", kW, kH, [](HDC dc) {
+    SelectObject(dc, CreatePen(PS_SOLID, 20, RGB(0, 0, 0)));
+    SelectObject(dc, GetStockObject(NULL_BRUSH));
+    Rectangle(dc, 100, 100, 300, 200);
+  });
+  ExpectDrawn("rect-corners", emf, {{92, 92, kBlack}, {308, 208, kBlack}, {200, 150, kWhite}});
+}
+
+// An ellipse runs the same way round as a rectangle in a path: with the
+// winding rule the ellipse inside the rectangle is filled, not a hole.
+TEST(MetafileDrawing, EllipsesRunLikeRectanglesInAPath) {
+  const Bytes emf = Draw("ellipse-winding", kW, kH, [](HDC dc) {
+    SelectObject(dc, NullPen());
+    SelectObject(dc, CreateSolidBrush(RGB(255, 0, 0)));
+    SetPolyFillMode(dc, WINDING);
+    BeginPath(dc);
+    Rectangle(dc, 20, 20, 380, 280);
+    Ellipse(dc, 100, 100, 300, 200);
+    EndPath(dc);
+    FillPath(dc);
+  });
+  ExpectDrawn("ellipse-winding", emf, {{200, 150, kRed}, {40, 40, kRed}, {390, 290, kWhite}});
+}
+
 TEST(MetafileDrawing, HatchedBrushesDrawLinesOverTheBackground) {
   // Horizontal hatch in red over an opaque yellow background, and a cross
   // hatch over a transparent one.

@@ -157,7 +157,9 @@ std::int32_t CPNGDecoder::Decode(CByteSource& source, std::int32_t) {
   if (libRowBytes < stride) return ImgErr::ReadingImage;
   const std::uint64_t readSize = libRowBytes * h;
   if (readSize > 0x7FFFFFFFu) return ImgErr::OutOfMemory;
-  m_Pixels = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(readSize)));
+  // Cleared: the library writes only the pixels of a row, so the bits after
+  // the last pixel of a packed row would keep whatever the memory held.
+  m_Pixels = static_cast<std::uint8_t*>(std::calloc(static_cast<std::size_t>(readSize), 1));
   if (!m_Pixels) return ImgErr::OutOfMemory;
   rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * h));
   if (!rows) return ImgErr::OutOfMemory;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <png.h>
 
+#include <csetjmp>
 #include <cstdlib>
 #include <cstring>
 
@@ -216,6 +218,53 @@ TEST(PngDecoder, StreamInsideALargerFileIsReadFromItsPosition) {
   CPNGDecoder bad(false);
   src.Seek(9);
   EXPECT_EQ(bad.Decode(src, 1), ImgErr::ReadingFile);
+}
+
+TEST(PngDecoder, PackedRowsEndInZeroBits) {
+  // A 4-bit palette image three pixels wide: each row is two bytes, the low
+  // four bits of the second one after the last pixel. The file holds ones
+  // there.
+  constexpr std::uint32_t kWidth = 3, kHeight = 40;
+  std::vector<std::uint8_t> file;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    FAIL() << "libpng refused the image";
+  }
+  png_set_write_fn(
+      png, &file,
+      [](png_structp p, png_bytep data, png_size_t n) {
+        auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(p));
+        out->insert(out->end(), data, data + n);
+      },
+      nullptr);
+  png_set_IHDR(png, info, kWidth, kHeight, 4, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_color palette[3] = {{0, 0, 0}, {255, 0, 0}, {0, 0, 255}};
+  png_set_PLTE(png, info, palette, 3);
+  png_write_info(png, info);
+  for (std::uint32_t y = 0; y < kHeight; ++y) {
+    std::uint8_t row[2] = {0x12, 0x0F};
+    png_write_row(png, row);
+  }
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+
+  // Blocks of the decoded size full of ones, freed: the pixel block is
+  // likely to be one of them.
+  constexpr std::size_t kBlock = 2 * kHeight;
+  std::vector<void*> dirty;
+  for (int i = 0; i < 8; ++i) dirty.push_back(std::memset(std::malloc(kBlock), 0xFF, kBlock));
+  for (void* p : dirty) std::free(p);
+  CPNGDecoder dec(false);
+  CImageBuffer buf;
+  ASSERT_EQ(DecodeToBuffer(dec, file, buf), 0);
+  ASSERT_EQ(buf.BitsPerPixel(), 4);
+  for (std::uint32_t y = 0; y < kHeight; ++y) {
+    EXPECT_EQ(buf.Row(y)[0], 0x12) << y;
+    EXPECT_EQ(buf.Row(y)[1], 0x00) << y;
+  }
 }
 
 }  // namespace png_codec_test

@@ -209,6 +209,9 @@ void* UpdateWindowHandler(HostObject options) {
 }
 
 std::int32_t RaiseUpdateWindow(HostObject options, void* handler, const std::int32_t* rect) {
+  // The engine's update when nothing changed since the last one (its empty
+  // rectangle, left beyond right) shows the handler nothing new.
+  if (rect && (rect[2] < rect[0] || rect[3] < rect[1])) return 0;
   RasterImageData* d = Data(options);
   HostObject r = rect ? MakeHostRect2(rect) : nullptr;
   using Handler = std::int32_t (*)(HostObject, HostObject, HostObject);

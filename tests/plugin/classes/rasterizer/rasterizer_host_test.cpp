@@ -26,11 +26,13 @@ using simhost::Object;
 
 constexpr std::int32_t fmFill = 3, fmFillStroke = 5;
 
-// The UpdateWindow events a handler saw, and on which thread.
+// The UpdateWindow events a handler saw, on which thread, and how many of
+// their rectangles held no pixel.
 struct Updates {
   int count = 0;
   int offThread = 0;
   int withPicture = 0;
+  int empty = 0;
   std::thread::id hostThread;
 } gUpdates;
 
@@ -38,6 +40,15 @@ std::int32_t OnUpdateWindow(Object*, Object* rect, Object* pic) {
   ++gUpdates.count;
   if (std::this_thread::get_id() != gUpdates.hostThread) ++gUpdates.offThread;
   if (rect && pic) ++gUpdates.withPicture;
+  if (rect) {
+    simhost::Runtime& host = *simhost::Runtime::Current();
+    const auto side = [&](const char* name) {
+      const simhost::Value v = host.GetProperty(rect, name);
+      const double* d = std::get_if<double>(&v);
+      return d ? *d : 0.0;
+    };
+    if (side("Right") < side("Left") || side("Bottom") < side("Top")) ++gUpdates.empty;
+  }
   return 0;
 }
 
@@ -164,23 +175,33 @@ TEST_F(RasterizerHost, RasterizerObjectRendersOnTheHostThreadAndOnAWorkerThread)
   host.Unlock(*std::get_if<Object*>(&space));
   host.Unlock(options);
 
-  // The worker renders while the host thread yields; the updates reach the
-  // handler on the host thread, each with a rectangle and the picture.
-  gUpdates = Updates{};
-  gUpdates.hostThread = std::this_thread::get_id();
-  Object* live = host.NewInstanceWithEvents("TarvoniRasterImageZVK", {{"UpdateWindow", reinterpret_cast<void*>(&OnUpdateWindow)}});
-  ASSERT_TRUE(host.SetProperty(live, "InitWhite", true));
-  ASSERT_TRUE(host.SetProperty(live, "UpdateOnPathCount", std::int64_t(1)));
-  Object* fresh = NewRasterizer();
-  const int yieldsBefore = host.YieldCount();
-  ASSERT_TRUE(host.Call<bool>(fresh, "RenderPageMT", page, live));
-  EXPECT_GT(host.YieldCount(), yieldsBefore);
-  EXPECT_EQ(DifferingPixels(Pic(fresh)), 0);
-  EXPECT_GT(gUpdates.count, 0);
-  EXPECT_EQ(gUpdates.offThread, 0);
-  EXPECT_EQ(gUpdates.withPicture, gUpdates.count);
-  host.Unlock(live);
-  host.Unlock(fresh);
+  // With a handler, on the host thread and on a worker while the host
+  // thread yields: the updates reach the handler on the host thread, each
+  // with the picture and a rectangle that holds pixels. The second path
+  // count makes the last path of the page send an update of its own, so
+  // that nothing is left for the one at the end.
+  for (const char* method : {"RenderPage", "RenderPageMT"}) {
+    for (const std::int64_t pathCount : {1, 2}) {
+      SCOPED_TRACE(std::string(method) + " " + std::to_string(pathCount));
+      gUpdates = Updates{};
+      gUpdates.hostThread = std::this_thread::get_id();
+      Object* live =
+          host.NewInstanceWithEvents("TarvoniRasterImageZVK", {{"UpdateWindow", reinterpret_cast<void*>(&OnUpdateWindow)}});
+      ASSERT_TRUE(host.SetProperty(live, "InitWhite", true));
+      ASSERT_TRUE(host.SetProperty(live, "UpdateOnPathCount", pathCount));
+      Object* fresh = NewRasterizer();
+      const int yieldsBefore = host.YieldCount();
+      ASSERT_TRUE(host.Call<bool>(fresh, method, page, live));
+      if (std::string(method) == "RenderPageMT") EXPECT_GT(host.YieldCount(), yieldsBefore);
+      EXPECT_EQ(DifferingPixels(Pic(fresh)), 0);
+      EXPECT_GT(gUpdates.count, 0);
+      EXPECT_EQ(gUpdates.offThread, 0);
+      EXPECT_EQ(gUpdates.withPicture, gUpdates.count);
+      EXPECT_EQ(gUpdates.empty, 0);
+      host.Unlock(live);
+      host.Unlock(fresh);
+    }
+  }
   host.Unlock(page);
   host.Unlock(ras);
 }

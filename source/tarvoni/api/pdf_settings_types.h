@@ -7,7 +7,10 @@
 namespace Tarvoni {
 
 // An extended graphics state as the content parser reports it. BlendMode
-// points to BlendModeCount blend modes owned by the parser.
+// points to BlendModeCount blend modes owned by the parser. Entries that are
+// not set keep the graphics state's own marks (0x7FFFFFFF for flags, a
+// negative number for tolerances); functions, halftones and soft masks are
+// told as 1 when the state has them, else 0.
 struct TPDFExtGState2 {
   std::int32_t AlphaIsShape;
   std::int32_t AutoStrokeAdjust;
@@ -25,8 +28,15 @@ struct TPDFExtGState2 {
   float SmoothnessTol;
   std::int32_t SoftMask;
   float StrokeAlpha;
-  std::int32_t Reserved[7];
+  std::int32_t TextKnockout;
+  std::int32_t TransferF;
+  std::int32_t TransferFCount;
+  std::int32_t TransferF2;
+  std::int32_t TransferF2Count;
+  std::int32_t UnderColorRem;
+  std::int32_t UnderColorRem2;
   std::uint8_t SoftMaskNone;
+  std::int32_t Reserved[3];
 };
 
 // Resolutions (dots per inch) and the thinnest line width of optimisation.

@@ -54,6 +54,25 @@ struct TContentExtGState {
   std::int32_t OverprintMode = 0x7FFFFFFF;   // /OPM
   DRV_FONT::IFont* Font = nullptr;   // /Font
   float FontSize = 0.0f;
+  // /D: the dash lengths and phase.
+  bool HasDash = false;
+  std::vector<float> DashArray;
+  float DashPhase = 0.0f;
+  // Entries no receiver draws with, for callers that are told them.
+  std::int32_t AlphaIsShape = 0x7FFFFFFF;      // /AIS 0 or 1
+  std::int32_t AutoStrokeAdjust = 0x7FFFFFFF;  // /SA 0 or 1
+  std::int32_t TextKnockout = 0x7FFFFFFF;      // /TK 0 or 1
+  float Flatness = -1.0f;                      // /FL, < 0 not set
+  float Smoothness = -1.0f;                    // /SM, < 0 not set
+  // Functions and halftones are only told to be there (/BG, /BG2, /HT,
+  // /UCR, /UCR2), transfer functions by their count (/TR, /TR2).
+  bool BlackGeneration = false;
+  bool BlackGeneration2 = false;
+  bool Halftone = false;
+  bool UnderColorRemoval = false;
+  bool UnderColorRemoval2 = false;
+  std::int32_t TransferCount = 0;
+  std::int32_t Transfer2Count = 0;
 };
 
 // A colour space as far as the interpreter selects it: its kind
@@ -186,6 +205,10 @@ class IContentResources {
   // Optional content of a property list named by BDC /OC: found says a
   // group or membership dictionary is there, the result its visibility.
   virtual bool OptionalContentVisible(const char* name, bool& found) = 0;
+  // The document's group or membership dictionary of that name, for
+  // receivers that name it to their callers; null when the resources keep
+  // no such objects.
+  virtual const DOCDRV::CBaseObject* OptionalContentObject(const char*) { return nullptr; }
   // The glyph procedure of a Type 3 font for a byte code; false when the
   // font has none for it.
   virtual bool GlyphProcedure(DRV_FONT::IFont* font, std::uint8_t code, TNestedContent& content) = 0;

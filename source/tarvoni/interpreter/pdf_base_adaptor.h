@@ -184,7 +184,8 @@ class CBaseAdaptor {
     Template = token;
     return 0;
   }
-  virtual std::int32_t BeginLayer(const char* /*name*/, bool /*hidden*/) { return 0; }
+  // layer: the document's optional-content object, when the resources have it.
+  virtual std::int32_t BeginLayer(const char* /*name*/, const void* /*layer*/, bool /*hidden*/) { return 0; }
   virtual void EndLayer(std::int32_t, bool /*hidden*/) {}
 
   std::size_t SavedStateCount() const noexcept { return SavedStates.size(); }

@@ -34,7 +34,7 @@ std::int32_t CPDFParser::BeginMarkedContent(bool withProperties) {
       SetBit(m_Visibility, m_MarkedDepth, visible);
       m_Visible = visible;
       SetBit(m_LayerLevels, m_MarkedDepth, true);
-      rc = m_Receiver.BeginLayer(m_Name2.c_str(), !visible);
+      rc = m_Receiver.BeginLayer(m_Name2.c_str(), m_Resources->OptionalContentObject(m_Name2.c_str()), !visible);
     } else {
       SetBit(m_Visibility, m_MarkedDepth, visible);
     }

@@ -95,11 +95,10 @@ void CPDFContentParser::OpPaintLetter(std::uint8_t letter) {
   ++m_Cur;
   bool star = false;
   if ((letter == 'f' || letter == 'b') && !AtEnd() && *m_Cur == '*') star = true, ++m_Cur;
-  if (!NextIsDelimiterOrEnd()) {
-    if (letter == 'F' || letter == 'h' || letter == 'n' || star) throw DOCDRV::CDrvException(kErrUndefinedOperator);
-    m_Cur -= 1;
-    return SkipUnknownOperator();
-  }
+  // No operator starts with these letters and goes on: "fx" or "F*" is
+  // damage that ends the parse rather than a token to skip, since skipping
+  // it would hand the path before it to the next painting operator.
+  if (!NextIsDelimiterOrEnd()) throw DOCDRV::CDrvException(kErrUndefinedOperator);
   SkipSpaces();
   switch (letter) {
     case 'F': return Paint(ptFill);

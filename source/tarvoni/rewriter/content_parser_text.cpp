@@ -280,12 +280,12 @@ void CPDFContentParser::OpDoubleQuote() {
     m_RunsHead = m_RunsTail = nullptr;
     return EmptyOperands();
   }
-  if (m_Operands[0] >= -32767 && m_Operands[0] <= 32767 &&
-      Takes(m_Operands[0] != m_GState.WordSpacing, pfWordSpacing))
-    m_GState.WordSpacing = m_Operands[0], Flags |= pfWordSpacing;
-  if (m_Operands[1] >= -32767 && m_Operands[1] <= 32767 &&
-      Takes(m_Operands[1] != m_GState.CharSpacing, pfCharSpacing))
-    m_GState.CharSpacing = m_Operands[1], Flags |= pfCharSpacing;
+  // Each spacing out of range is reported as by Tw and Tc and ignored alone.
+  const float wordSpacing = m_Operands[0], charSpacing = m_Operands[1];
+  if (CheckRange(wordSpacing, -32767, 32767) && Takes(wordSpacing != m_GState.WordSpacing, pfWordSpacing))
+    m_GState.WordSpacing = wordSpacing, Flags |= pfWordSpacing;
+  if (CheckRange(charSpacing, -32767, 32767) && Takes(charSpacing != m_GState.CharSpacing, pfCharSpacing))
+    m_GState.CharSpacing = charSpacing, Flags |= pfCharSpacing;
   // The string was measured when it was read, before the operator set its
   // spacing: the text shown is as wide as the new spacing makes it.
   for (GlyphRun* r = m_RunsHead; r; r = r->Next) MeasureRun(*r);

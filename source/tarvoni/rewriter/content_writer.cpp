@@ -236,7 +236,14 @@ void LineWidth(ContentWriterOps&, ContentWriterState& st, void* r, ContentOutput
 }
 void MiterLimit(ContentWriterOps&, ContentWriterState& st, void* r, ContentOutput& o) {
   st.State.MiterLimit = static_cast<OneValueRecord*>(r)->F;
-  OneFloat(r, 3, " M\n", o);
+  // A positive limit that three decimals round to 0 would come out as the
+  // invalid "0 M"; every limit below 1 bevels all joins alike, so the
+  // smallest limit the format keeps draws the same.
+  constexpr float kSmallestWritten = 0.001f;
+  const float limit = st.State.MiterLimit;
+  std::string& s = o.Current();
+  AppendNumber(s, limit > 0 && limit < kSmallestWritten ? kSmallestWritten : limit, 3);
+  s += " M\n";
 }
 void LineCap(ContentWriterOps&, ContentWriterState& st, void* r, ContentOutput& o) {
   st.State.SetStyleByte(0, static_cast<std::uint32_t>(static_cast<OneValueRecord*>(r)->I));

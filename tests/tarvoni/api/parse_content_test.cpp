@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "engine_test_util.h"
+#include "one_page_file.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/pdf_flat.h"
 #include "tarvoni/api/pdf_parse_types.h"
@@ -237,6 +239,73 @@ TEST_F(ParseContent, HostileContentEndsWithAClearError) {
     EXPECT_LT(log.Lines.size(), 20001u) << c.Name;
     for (const std::string& l : log.Lines) EXPECT_NE(l, "Q") << c.Name;
   }
+}
+
+// What a page taken over from a file reports of its resources: a graphics
+// state's dash and entries, the layer object, an uncoloured pattern's
+// handle, kind and steps, a font's family and style words and a Type 3
+// font, whose glyphs the file holds, as embedded.
+TEST(ParseImportedContent, ReportsWhatTheResourcesHold) {
+  const std::string content =
+      "/GS1 gs /OC /L1 BDC 0 0 10 10 re f EMC /Pattern cs 0.5 /P1 scn 0 0 50 50 re f "
+      "BT /F1 12 Tf (a) Tj /F2 12 Tf (b) Tj ET";
+  const std::string resources =
+      "/ExtGState << /GS1 5 0 R >> /Properties << /L1 6 0 R >> /Pattern << /P1 7 0 R >> "
+      "/Font << /F1 8 0 R /F2 9 0 R >>";
+  const std::string path = engineobj_test::TmpPath("parse_imported_resources.pdf");
+  ASSERT_TRUE(one_page_file::WriteFile(
+      path, one_page_file::PageFile(
+                content, resources,
+                {{5, "<< /Type /ExtGState /D [[4 2] 1] /AIS true /SA false /FL 2 /SM 0.25 /TK false >>"},
+                 {6, "<< /Type /OCG /Name (Layer) >>"},
+                 {7, one_page_file::Stream("/Type /Pattern /PatternType 1 /PaintType 2 /TilingType 1 "
+                                           "/BBox [0 0 10 10] /XStep 12 /YStep 15 /Resources << >>",
+                                           "0 0 5 5 re f")},
+                 {8, "<< /Type /Font /Subtype /TrueType /BaseFont /Arial,BoldItalic >>"},
+                 {9, "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 500 500] /FontMatrix [0.002 0 0 0.002 0 0] "
+                     "/CharProcs << /sq 10 0 R >> /Encoding << /Differences [98 /sq] >> /FirstChar 98 "
+                     "/LastChar 98 /Widths [500] >>"},
+                 {10, one_page_file::Stream("", "500 0 d0 0 0 500 500 re f")}})));
+  std::string check;
+  ASSERT_TRUE(engineobj_test::QpdfCheck(path, &check)) << check;
+  Tarvoni::CPDF pdf;
+  one_page_file::ImportFirstPageForEditing(pdf, path, "parse_imported_resources");
+  Tarvoni::TParseInterfaceOps ops = AllOps();
+  ops.BeginTemplate = [](const void*, TParseObj, std::int32_t, const double*, const double*) { return 0; };
+  ops.BeginLayer = [](const void* d, TParseObj layer, std::int32_t hidden) {
+    return Log(d).Add(std::string("layer ") + (layer ? "object" : "none") + " " + Num(hidden));
+  };
+  ops.BeginPattern = [](const void* d, std::int32_t fill, std::int32_t handle, std::int32_t type, const double*,
+                        const double*, const double* xStep, const double* yStep) {
+    Log(d).Add("pattern " + Num(fill) + " " + std::string(handle >= 0 ? "handle" : "none") + " type " + Num(type) +
+               " steps " + (xStep ? Num(*xStep) : "-") + " " + (yStep ? Num(*yStep) : "-"));
+    return 1;
+  };
+  ops.SetFont = [](const void* d, TParseObj, std::int32_t type, std::int32_t embedded, const char* name,
+                   std::int32_t style, double, TParseObj) {
+    char hex[16];
+    std::snprintf(hex, sizeof(hex), "%08X", static_cast<std::uint32_t>(style));
+    Log(d).Add("font " + std::string(name) + " type " + Num(type) + " emb " + Num(embedded) + " style " + hex);
+  };
+  TLog log;
+  ASSERT_EQ(pdf.ParseContent(&log, &ops, 0), 0) << pdf.GetErrorMessage();
+  // The page taken over is drawn as a form.
+  const std::vector<std::string> expected = {
+      "q", "cm 1 1 0 0", "d 4 2 / 1", "gs", "layer object 0", "re 0 0 10 10", "paint 0", "fill 7: 0.5", "pattern 1 handle type 1 steps 12 15",
+      "re 0 0 50 50", "paint 0", "font Arial type 1 emb 0 style 2BC00001", "font  type 4 emb 1 style 19000000", "end form", "Q"};
+  std::vector<std::string> lines;
+  for (const std::string& l : log.Lines)
+    if (l.compare(0, 4, "text") != 0) lines.push_back(l);
+  EXPECT_EQ(lines, expected);
+  ASSERT_EQ(log.States.size(), 1u);
+  const Tarvoni::TPDFExtGState2& gs = log.States[0];
+  EXPECT_EQ(gs.AlphaIsShape, 1);
+  EXPECT_EQ(gs.AutoStrokeAdjust, 0);
+  EXPECT_EQ(gs.TextKnockout, 0);
+  EXPECT_FLOAT_EQ(gs.FlatnessTol, 2.0f);
+  EXPECT_FLOAT_EQ(gs.SmoothnessTol, 0.25f);
+  EXPECT_EQ(gs.OverPrintStroke, 0x7FFFFFFF);
+  EXPECT_EQ(gs.RenderingIntent, 4);
 }
 
 TEST_F(ParseContent, WithoutOpenPageNothingIsCalled) {

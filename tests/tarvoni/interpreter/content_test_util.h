@@ -107,7 +107,7 @@ class CRecorder : public Tarvoni::CBaseAdaptor {
     return CBaseAdaptor::EndTemplate(t);
   }
   std::int32_t BeginPattern(const Tarvoni::TNestedContent&, bool) override { return Add("BeginPattern"), 0; }
-  std::int32_t BeginLayer(const char* name, bool hidden) override {
+  std::int32_t BeginLayer(const char* name, const void*, bool hidden) override {
     return Add(std::string("BeginLayer ") + name + (hidden ? " hidden" : "")), 0;
   }
 };

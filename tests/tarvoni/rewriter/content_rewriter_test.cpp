@@ -57,6 +57,11 @@ const TCase kCases[] = {
     {"StringOutsideTextIsSkipped", "(abc) 2 J 0 0 m 1 1 l S", "2 J\n0 0 m\n1 1 l\nS\n", "No active font!"},
     {"NumberOutOfRangeIsDropped", "40000 w -1 w 0 0 m 1 1 l S", "0 0 m\n1 1 l\nS\n",
      "A number value is outside the valid range!"},
+    // Each spacing of the double quote is checked as Tw and Tc check it.
+    {"DoubleQuoteSpacingOutOfRangeIsDropped", "BT /F1 12 Tf 10 200 Td 40000 2 (h) \" 3 -40000 (i) \" ET",
+     "BT\n/F1 12 Tf\n2 Tc\n10 200 Td\n(h)Tj\n3 Tw\n(i)Tj\nET\n", "A number value is outside the valid range!"},
+    {"SmallestMiterLimitStaysPositive", "0.00000011920929 M 0 0 m 10 10 l 20 0 l S",
+     ".001 M\n0 0 m\n10 10 l\n20 0 l\nS\n", nullptr},
     {"LineJoinRoundsToNearest", "2.4 j 0 0 m 1 1 l S", "2 j\n0 0 m\n1 1 l\nS\n", nullptr},
     {"ThirtyThreeNumbersDropTheLast",
      "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 28 29 30 31 32 33 m 1 1 l S",
@@ -328,6 +333,18 @@ TEST(ContentRewriter, ContentEndingInANameFails) {
   rewriter_test::TRewrite rewrite;
   rewrite({"0 0 m 1 1 l S /F1"});
   EXPECT_EQ(rewrite.Code, Tarvoni::kErrUndefinedOperator);
+}
+
+// No operator begins with these letters and goes on: the parse ends, and
+// the path before them is never handed to the next painting operator.
+TEST(ContentRewriter, PaintingLettersFollowedByOtherBytesEndTheRun) {
+  for (const char* content : {"0 0 10 10 re fx 20 20 m 30 30 l S", "0 0 10 10 re bx 20 20 m 30 30 l S",
+                              "0 0 10 10 re F* 20 20 m 30 30 l S"}) {
+    rewriter_test::TRewrite rewrite;
+    rewrite({content});
+    EXPECT_EQ(rewrite.Code, Tarvoni::kErrUndefinedOperator) << content;
+    EXPECT_TRUE(rewrite.Logged("Content stream contains undefined operators!")) << content;
+  }
 }
 
 TEST(ContentRewriter, BadGlyphMetricsEndTheRun) {

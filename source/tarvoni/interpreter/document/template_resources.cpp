@@ -30,17 +30,23 @@ DRV_FONT::IFont* CTemplateResources::Font(const char* name) {
   return dynamic_cast<DRV_FONT::IFont*>(m_Owner.Resources().FindByNameA(DOCDRV::otFont, name));
 }
 
-bool CTemplateResources::OptionalContentVisible(const char* name, bool& found) {
+const DOCDRV::CBaseObject* CTemplateResources::OptionalContentObject(const char* name) {
   // Layers are listed under their own names: looked up by the name text.
   DOCDRV::CBaseResource* r = m_Owner.Resources().FindByNameA(81, name);
   for (CPDFResGroup* g = m_Owner.Resources().First(); g && !r; g = g->Next)
     if (g->Resource && g->Resource->GetTypeCode() == 81 && FindNameInList(g, name)) r = g->Resource;
+  if (dynamic_cast<CPDFOCGroup*>(r) || dynamic_cast<CPDFOCMD*>(r)) return r;
+  return nullptr;
+}
+
+bool CTemplateResources::OptionalContentVisible(const char* name, bool& found) {
+  const DOCDRV::CBaseObject* r = OptionalContentObject(name);
   found = false;
-  if (auto* group = dynamic_cast<CPDFOCGroup*>(r)) {
+  if (const auto* group = dynamic_cast<const CPDFOCGroup*>(r)) {
     found = true;
     return group->IsOn();
   }
-  if (auto* membership = dynamic_cast<CPDFOCMD*>(r)) {
+  if (const auto* membership = dynamic_cast<const CPDFOCMD*>(r)) {
     found = true;
     return membership->IsVisible() != 0;
   }
@@ -228,6 +234,21 @@ void CTemplateResources::EngineExtGState(const CPDFExtGState& gs, TContentExtGSt
     out.Font = font;
     out.FontSize = gs.FontSize;
   }
+  out.HasDash = gs.HasDash;
+  out.DashArray = gs.DashArray;
+  out.DashPhase = static_cast<float>(gs.DashPhase);
+  out.AlphaIsShape = gs.AlphaIsShape;
+  out.AutoStrokeAdjust = gs.AutoStrokeAdjust;
+  out.TextKnockout = gs.TextKnockout;
+  out.Flatness = gs.Flatness;
+  out.Smoothness = gs.Smoothness;
+  out.BlackGeneration = gs.BlackGeneration.IsSet();
+  out.BlackGeneration2 = gs.BlackGeneration2.IsSet();
+  out.Halftone = gs.HalftoneObject || !gs.HalftoneName.empty();
+  out.UnderColorRemoval = gs.UnderColorRemoval.IsSet();
+  out.UnderColorRemoval2 = gs.UnderColorRemoval2.IsSet();
+  out.TransferCount = static_cast<std::int32_t>(gs.Transfer.size());
+  out.Transfer2Count = static_cast<std::int32_t>(gs.Transfer2.size());
   out.SoftMaskNone = gs.SoftMaskNone;
   out.HasSoftMask = gs.SoftMask != nullptr;
   if (!gs.SoftMask || !gs.SoftMask->Group) return;

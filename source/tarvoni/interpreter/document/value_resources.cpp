@@ -82,6 +82,30 @@ void CValueResources::ReadExtGState(const CImportedValue& gs, TContentExtGState&
   out.MiterLimit = static_cast<float>(gs.Get("/ML").Number(0));
   out.StrokeAlpha = static_cast<float>(gs.Get("/CA").Number(-1));
   out.FillAlpha = static_cast<float>(gs.Get("/ca").Number(-1));
+  // /D [[lengths] phase]
+  const CImportedValue dash = gs.Get("/D");
+  if (dash.IsArray() && dash.Count() == 2 && dash.At(0).IsArray() && dash.At(1).IsNumber()) {
+    out.HasDash = true;
+    out.DashArray = dash.At(0).Numbers();
+    out.DashPhase = static_cast<float>(dash.At(1).Number(0));
+  }
+  auto flag = [&gs](const char* key) {
+    const CImportedValue v = gs.Get(key);
+    return v.IsNone() ? 0x7FFFFFFF : (v.Bool(false) ? 1 : 0);
+  };
+  out.AlphaIsShape = flag("/AIS");
+  out.AutoStrokeAdjust = flag("/SA");
+  out.TextKnockout = flag("/TK");
+  out.Flatness = static_cast<float>(gs.Get("/FL").Number(-1));
+  out.Smoothness = static_cast<float>(gs.Get("/SM").Number(-1));
+  out.BlackGeneration = !gs.Get("/BG").IsNone();
+  out.BlackGeneration2 = !gs.Get("/BG2").IsNone();
+  out.Halftone = !gs.Get("/HT").IsNone();
+  out.UnderColorRemoval = !gs.Get("/UCR").IsNone();
+  out.UnderColorRemoval2 = !gs.Get("/UCR2").IsNone();
+  const CImportedValue tr = gs.Get("/TR"), tr2 = gs.Get("/TR2");
+  out.TransferCount = tr.IsNone() ? 0 : (tr.IsArray() ? static_cast<std::int32_t>(tr.Count()) : 1);
+  out.Transfer2Count = tr2.IsNone() ? 0 : (tr2.IsArray() ? static_cast<std::int32_t>(tr2.Count()) : 1);
   const CImportedValue mask = gs.Get("/SMask");
   out.HasSoftMask = !mask.IsNone() && !mask.IsName("/None");
   out.SoftMaskNone = mask.IsName("/None");

@@ -1,5 +1,6 @@
 #include "tarvoni/interpreter/parse/pdf_parse_page.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -10,6 +11,7 @@
 #include "tarvoni/api/pdf_settings_types.h"
 #include "tarvoni/document/pdf_pattern.h"
 #include "tarvoni/document/pdf_template.h"
+#include "tarvoni/fonts/pdf_font_descriptor.h"
 #include "tarvoni/fonts/pdf_ifont.h"
 #include "tarvoni/interpreter/content_errors.h"
 #include "tarvoni/interpreter/parse/inline_image_record.h"
@@ -114,24 +116,40 @@ std::int32_t CParsePage::SetExtGState(const TContentExtGState& gs) {
   if (gs.LineJoin != kNotSet) SetLineJoinStyle(gs.LineJoin);
   if (gs.LineWidth > -1.0f) SetLineWidth(gs.LineWidth);
   if (gs.MiterLimit > 0.0f) SetMiterLimit(gs.MiterLimit);
+  if (gs.HasDash && m_Ops.SetLineDashPattern) {
+    const std::size_t count = std::min(gs.DashArray.size(), kMaxDashValues);
+    const std::vector<double> values(gs.DashArray.begin(), gs.DashArray.begin() + static_cast<std::ptrdiff_t>(count));
+    SetLineDashPattern(values.data(), gs.DashPhase, static_cast<std::int32_t>(count));
+  }
   if (gs.Font) SetFont(gs.Font, gs.FontSize);
   if (!m_Ops.SetExtGState) return 0;
+  // Entries that are not set keep the marks the state keeps for them.
   TPDFExtGState2 record{};
   std::int32_t blendMode = gs.BlendMode;
+  record.AlphaIsShape = gs.AlphaIsShape;
+  record.AutoStrokeAdjust = gs.AutoStrokeAdjust;
+  record.BlackGen = gs.BlackGeneration ? 1 : 0;
+  record.BlackGen2 = gs.BlackGeneration2 ? 1 : 0;
   record.BlendMode = gs.BlendMode ? &blendMode : nullptr;
   record.BlendModeCount = gs.BlendMode ? 1 : 0;
   record.FillAlpha = gs.FillAlpha;
-  record.StrokeAlpha = gs.StrokeAlpha;
-  record.FlatnessTol = -1.0f;
-  record.SmoothnessTol = -1.0f;
-  record.AlphaIsShape = -1;
-  record.AutoStrokeAdjust = -1;
-  // /OP sets both overprint flags unless /op names the fill one.
-  record.OverPrintStroke = gs.Overprint != kNotSet ? gs.Overprint : -1;
-  record.OverPrintFill = gs.FillOverprint != kNotSet ? gs.FillOverprint : record.OverPrintStroke;
-  record.OverPrintMode = gs.OverprintMode != kNotSet ? gs.OverprintMode : -1;
-  record.RenderingIntent = gs.RenderingIntent >= 0 && gs.RenderingIntent <= 3 ? gs.RenderingIntent : -1;
+  record.FlatnessTol = gs.Flatness;
+  record.Halftone = gs.Halftone ? 1 : 0;
+  record.OverPrintFill = gs.FillOverprint;
+  record.OverPrintStroke = gs.Overprint;
+  record.OverPrintMode = gs.OverprintMode;
+  record.RenderingIntent = gs.RenderingIntent;
+  record.SmoothnessTol = gs.Smoothness;
   record.SoftMask = gs.HasSoftMask ? 1 : 0;
+  record.StrokeAlpha = gs.StrokeAlpha;
+  record.TextKnockout = gs.TextKnockout;
+  record.TransferF = gs.TransferCount > 0 ? 1 : 0;
+  record.TransferFCount = gs.TransferCount;
+  record.TransferF2 = gs.Transfer2Count > 0 ? 1 : 0;
+  record.TransferF2Count = gs.Transfer2Count;
+  record.UnderColorRem = gs.UnderColorRemoval ? 1 : 0;
+  record.UnderColorRem2 = gs.UnderColorRemoval2 ? 1 : 0;
+  record.SoftMaskNone = gs.SoftMaskNone ? 1 : 0;
   m_Ops.SetExtGState(UserData, nullptr, &record);
   return 0;
 }
@@ -183,14 +201,54 @@ void CParsePage::SetTextDrawMode(std::int32_t v) {
   if (m_Ops.SetTextDrawMode) m_Ops.SetTextDrawMode(UserData, nullptr, v);
 }
 
+namespace {
+
+// Descriptor flags that give the style of a font read from a file.
+constexpr std::uint32_t kForceBoldFlag = 0x40000;
+constexpr std::uint32_t kWeightMask = 0xFFF00000u;
+
+std::uint32_t WithDescriptorFlags(std::uint32_t style, const CPDFFontDescriptor& descriptor) {
+  // Bold sets the weight (OR-ing two weights would make a third one).
+  if (descriptor.Flags & kForceBoldFlag) style = (style & ~kWeightMask) | DRV_FONT::fsBold;
+  if ((descriptor.Flags & fdItalic) || descriptor.ItalicAngle != 0) style |= DRV_FONT::fsItalic;
+  return style;
+}
+
+} // namespace
+
 void CParsePage::SetFont(DRV_FONT::IFont* font, float size) {
   GState.Font = font;
   GState.FontSize = size;
   if (!font) return;
   font->SetFontSize(size);
   if (!m_Ops.SetFont) return;
-  m_Ops.SetFont(UserData, nullptr, font->GetFontType(), font->HasFontFile() ? 1 : 0, font->GetBaseFontName(),
-                static_cast<std::int32_t>(font->GetStyle()), size, font);
+  const std::int32_t type = font->GetFontType();
+  bool embedded = font->HasFontFile();
+  std::uint32_t style = font->GetStyle();
+  const char* name = font->GetBaseFontName();
+  char family[128] = {};
+  if (font->IsImported()) {
+    // A font read from a file is described by its dictionary: its
+    // descriptor's flags and names, or the style words of its base name.
+    const CPDFFontDescriptor* descriptor = font->GetFontDescriptor();
+    const CPDFFontDescriptor none;
+    const CPDFFontDescriptor& d = descriptor ? *descriptor : none;
+    style = DRV_FONT::fsRegular;
+    const std::uint32_t length = name ? static_cast<std::uint32_t>(std::strlen(name)) : 0;
+    if (type == DRV_FONT::ftType3) {
+      embedded = true;  // its glyphs are procedures of the file
+    } else if (descriptor && descriptor->FontFile) {
+      embedded = true;
+      if (descriptor->FontName.size() > 1) name = descriptor->FontName.c_str() + (descriptor->FontName[0] == '/');
+    } else {
+      embedded = false;
+      d.ParseFontName(name, length, family, style);
+      name = family;
+    }
+    if (descriptor) style = WithDescriptorFlags(style, *descriptor);
+  }
+  m_Ops.SetFont(UserData, nullptr, type, embedded ? 1 : 0, name ? name : "", static_cast<std::int32_t>(style), size,
+                font);
 }
 
 void CParsePage::TextPositionMatrix(double* m) const {
@@ -406,9 +464,21 @@ std::int32_t CParsePage::BeginPattern(const TNestedContent& pattern, bool fill) 
   if (!m_Ops.BeginPattern) return 1;
   static const double kIdentity[6] = {1, 0, 0, 1, 0, 0};
   const bool identity = std::memcmp(pattern.Matrix, kIdentity, sizeof(kIdentity)) == 0;
+  // Tiling patterns know their paint type; shading patterns have none.
+  std::int32_t type = pattern.PaintType == 2 ? ptUnColored : (pattern.PaintType == 1 ? ptColored : ptShadingPattern);
+  std::int32_t handle = -1;
+  double steps[2] = {pattern.XStep, pattern.YStep};
+  if (const auto* own = EngineObjects ? dynamic_cast<const CPDFPattern*>(pattern.Resource) : nullptr) {
+    // The document's pattern: its handle, kind and steps as set (the
+    // resources give a pattern without steps its cell size to tile with).
+    handle = own->Handle();
+    type = own->Kind();
+    steps[0] = own->XStep(), steps[1] = own->YStep();
+  }
+  const bool hasSteps = type != ptShadingPattern && (steps[0] != 0 || steps[1] != 0);
   const std::int32_t answer =
-      m_Ops.BeginPattern(UserData, fill ? 1 : 0, -1, ptColored, pattern.BBox, identity ? nullptr : pattern.Matrix,
-                         nullptr, nullptr);
+      m_Ops.BeginPattern(UserData, fill ? 1 : 0, handle, type, pattern.BBox, identity ? nullptr : pattern.Matrix,
+                         hasSteps ? &steps[0] : nullptr, hasSteps ? &steps[1] : nullptr);
   m_PatternSaved.push_back(answer == 0);
   if (answer != 0) return answer;
   return SaveGraphicState();
@@ -425,8 +495,8 @@ std::int32_t CParsePage::EndPattern(const void* token) {
   return RestoreGraphicState(font);
 }
 
-std::int32_t CParsePage::BeginLayer(const char*, bool hidden) {
-  return m_Ops.BeginLayer ? m_Ops.BeginLayer(UserData, nullptr, hidden ? 1 : 0) : 0;
+std::int32_t CParsePage::BeginLayer(const char*, const void* layer, bool hidden) {
+  return m_Ops.BeginLayer ? m_Ops.BeginLayer(UserData, layer, hidden ? 1 : 0) : 0;
 }
 
 void CParsePage::EndLayer(std::int32_t, bool hidden) {

@@ -74,7 +74,7 @@ class CParsePage final : public CBaseAdaptor {
   std::int32_t EndTemplate(const void* token) override;
   std::int32_t BeginPattern(const TNestedContent& pattern, bool fill) override;
   std::int32_t EndPattern(const void* token) override;
-  std::int32_t BeginLayer(const char* name, bool hidden) override;
+  std::int32_t BeginLayer(const char* name, const void* layer, bool hidden) override;
   void EndLayer(std::int32_t, bool hidden) override;
 
  private:

@@ -242,7 +242,6 @@ class CPDFLinkAnnot final : public CPDFBaseAnnot {
   std::int32_t HighlightMode = -1;
   std::vector<float> QuadPoints;
 
-  bool HasBorderStyle() const override { return false; }
   std::int32_t AssignObjNumbers(std::int32_t next, bool mark, bool numberPass) override;
   bool AppearanceBox(TAppearanceBox& box) const override;
   void DrawAppearanceContent(DOCDRV::CStream& out) const override;

@@ -121,6 +121,8 @@ class CPDFCircleAnnot final : public CPDFInteriorAnnot {
   TBorderEffectRecord BE;
   std::vector<float> RD;
 
+  // A cloudy border widens the rectangle by the room its arcs take (/RD).
+  void PrepareAppearance() override;
   bool AppearanceBox(TAppearanceBox& box) const override;
   void DrawAppearanceContent(DOCDRV::CStream& out) const override;
 

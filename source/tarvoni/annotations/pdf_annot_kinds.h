@@ -121,6 +121,8 @@ class CPDFCircleAnnot final : public CPDFInteriorAnnot {
   TBorderEffectRecord BE;
   std::vector<float> RD;
 
+  // A cloudy border widens the rectangle by the room its arcs take (/RD).
+  void PrepareAppearance() override;
   bool AppearanceBox(TAppearanceBox& box) const override;
   void DrawAppearanceContent(DOCDRV::CStream& out) const override;
 
@@ -242,7 +244,6 @@ class CPDFLinkAnnot final : public CPDFBaseAnnot {
   std::int32_t HighlightMode = -1;
   std::vector<float> QuadPoints;
 
-  bool HasBorderStyle() const override { return false; }
   std::int32_t AssignObjNumbers(std::int32_t next, bool mark, bool numberPass) override;
   bool AppearanceBox(TAppearanceBox& box) const override;
   void DrawAppearanceContent(DOCDRV::CStream& out) const override;

@@ -1859,6 +1859,9 @@ class CPDF final : public IPDF, public IObjectWriter, public IHostFontFinder {
   // Text of a navigation object: 8-bit (UTF-8 with the graphics-state
   // flag) or UTF-16, stored 8-bit where every character allows.
   void StoreNavText(DOCDRV::CString& target, const char* text8, const std::uint16_t* text16);
+  // A launch action to the named file (8-bit or UTF-16 text; an empty name
+  // is kept) with a dictionary file specification; its handle.
+  std::int32_t AddLaunchFileAction(const char* name8, const std::uint16_t* name16, bool newWindow);
   // Converts user coordinates and stores them in the destination by type;
   // page 0 keeps the page. The type stored.
   std::int32_t SetDestination(CPDFDest& dest, std::uint32_t page, std::int32_t type, double a, double b,
@@ -1954,6 +1957,9 @@ class CPDF final : public IPDF, public IObjectWriter, public IHostFontFinder {
                               const std::uint16_t* value16, bool selected);
   std::int32_t LinkAnnot(const char* operation, double x, double y, double w, double h, std::int32_t kind,
                          IAction* action, IDestination* dest);
+  // Refuses a stroke colour outside the device colour spaces, always or
+  // only while new annotations get a border (0xFBFFFE99).
+  void CheckLinkBorderColor(bool always);
   // Annotation records and the page-array look-up.
   std::int32_t FillAnnotRecord(const CPDFBaseAnnot& annot, TPDFAnnotation& rec);
   std::int32_t FillAnnotRecordEx(const CPDFBaseAnnot& annot, TPDFAnnotationEx& rec);

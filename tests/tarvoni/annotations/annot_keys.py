@@ -1,12 +1,15 @@
 # For each annotation of the first page but pop-ups, the values of the keys
 # named after the file, separated by "|": numbers rounded to 0.001, names
-# as written, arrays in brackets, "-" for a key the annotation lacks.
+# as written, arrays in brackets, dictionaries in << >> with their keys in
+# order, "-" for a key the annotation lacks.
 import sys
 
 import pikepdf
 
 
 def text(value):
+    if isinstance(value, pikepdf.Dictionary):
+        return "<<" + " ".join(key + " " + text(value[key]) for key in sorted(value.keys())) + ">>"
     if isinstance(value, pikepdf.Array):
         return "[" + " ".join(text(v) for v in value) + "]"
     if isinstance(value, (int, float)) or type(value).__name__ == "Decimal":

@@ -372,6 +372,77 @@ TEST_F(Appearances, PolygonBoxesHoldWhatTheyDraw) {
   }
 }
 
+// A cloud's arcs have the radius of its intensity, 4.5 or 8.5, whatever the
+// border width; they run along the outline of a polygon and along the
+// rectangle of a square inset by half the width. A square or circle grows
+// its rectangle by the room of the arcs and half the width and names that
+// room in /RD (a circle stays an ellipse). The joins are round: no corner of
+// the stroke reaches into the shape.
+TEST_F(Appearances, CloudyBordersKeepTheirArcSizeWhateverTheWidth) {
+  Begin("cloudy_widths.pdf");
+  // Sides of 153 points hold a whole number of arcs of either size.
+  const struct {
+    std::int32_t Kind, Effect;
+    double Radius, X, Y;
+  } cases[] = {
+      {Tarvoni::atPolygon, Tarvoni::beCloudy1, 4.5, 50, 50},    {Tarvoni::atPolygon, Tarvoni::beCloudy2, 8.5, 300, 50},
+      {Tarvoni::atSquare, Tarvoni::beCloudy1, 4.5, 50, 300},    {Tarvoni::atSquare, Tarvoni::beCloudy2, 8.5, 300, 300},
+      {Tarvoni::atCircle, Tarvoni::beCloudy1, 4.5, 50, 550},    {Tarvoni::atCircle, Tarvoni::beCloudy2, 8.5, 300, 550},
+  };
+  const double w = 5, hw = w / 2;
+  for (const auto& c : cases) {
+    std::int32_t h;
+    if (c.Kind == Tarvoni::atPolygon) {
+      const float x = static_cast<float>(c.X), y = static_cast<float>(c.Y);
+      const TFltPoint square[] = {{x, y}, {x + 153, y}, {x + 153, y + 153}, {x, y + 153}};
+      h = pdf.PolygonAnnotA(square, 4, w, Tarvoni::kAnnotNoColor, Rgb(0, 0, 0), 0, nullptr, nullptr, nullptr);
+    } else {
+      h = pdf.CircleOrSquareAnnotA(c.Kind == Tarvoni::atCircle, c.X - hw, c.Y - hw, 153 + w, 153 + w, w,
+                                   Tarvoni::kAnnotNoColor, Rgb(0, 0, 0), 0, nullptr, nullptr, nullptr);
+    }
+    ASSERT_GE(h, 0) << pdf.GetErrorMessage();
+    ASSERT_EQ(pdf.SetAnnotBorderEffect(h, c.Effect), 0) << pdf.GetErrorMessage();
+  }
+  Close();
+
+  const std::vector<TExtents> annots = Extents(path);
+  ASSERT_EQ(annots.size(), std::size(cases));
+  const std::string objects = CompactObjects(path);
+  for (std::size_t i = 0; i < annots.size(); ++i) {
+    const auto& c = cases[i];
+    const TExtents& e = annots[i];
+    const std::string what = e.Subtype + " " + std::to_string(c.Radius);
+    // The outline, then what the appearance draws around it.
+    const double outline[4] = {c.X, c.Y, c.X + 153, c.Y + 153};
+    const double reach = c.Kind == Tarvoni::atCircle ? 0 : c.Radius;
+    for (int k = 0; k < 4; ++k) {
+      const double out = k < 2 ? -1 : 1;
+      EXPECT_NEAR(e.Drawn[k], outline[k] + out * reach, 0.02) << what << " side " << k;
+      if (c.Kind != Tarvoni::atPolygon) {
+        EXPECT_NEAR(e.Rect[k], outline[k] + out * (hw + (hw + c.Radius)), 0.02) << what << " side " << k;
+      }
+    }
+    if (c.Kind != Tarvoni::atPolygon) {
+      const std::string rd = "\"/RD\":[" + std::to_string(static_cast<int>(hw + c.Radius)) + ",";
+      EXPECT_EQ(ObjectsWith(objects, e.Subtype)[i % 2].find(rd) != std::string::npos, true) << what << " " << rd;
+    }
+  }
+  // Inside each shape, 4 points in from its outline (past the inner half of
+  // the stroke), nothing is drawn: round joins leave no spikes.
+  for (const auto& [tool, raster] : rendered_page::RenderFirstPageInBoth(path)) {
+    ASSERT_GT(raster.width, 0) << tool;
+    for (const auto& c : cases) {
+      if (c.Kind == Tarvoni::atCircle) continue;
+      int inked = 0;
+      for (double t = 10; t < 143; t += 0.5)
+        for (const auto& [x, y] : {std::pair<double, double>{c.X + t, c.Y + 4}, {c.X + t, c.Y + 149},
+                                   {c.X + 4, c.Y + t}, {c.X + 149, c.Y + t}})
+          if (Inked(raster, x, y)) ++inked;
+      EXPECT_EQ(inked, 0) << tool << " kind " << c.Kind << " radius " << c.Radius;
+    }
+  }
+}
+
 // The text markup kinds fit their rectangle to the marks they draw: a
 // rectangle that does not hold the quadrilaterals (as an import file may
 // give) becomes theirs, with room for a stroked mark's width.

@@ -1,8 +1,9 @@
-// What the markup, line, ink and polygon creators take from the caller and
-// the document: border widths limited to 0..12, text markup without a
-// border in the fill colour space, device colour spaces only for free text
-// and text markup, pop-ups where each kind places them, line endings for
-// lines and polylines only, line captions without a font naming none.
+// What the markup, line, ink, polygon and link creators take from the caller
+// and the document: border widths limited to 0..12, text markup without a
+// border in the fill colour space, device colour spaces only for free text,
+// text markup and links, pop-ups where each kind places them, line endings
+// for lines and polylines only, line captions without a font naming none,
+// quad points placed like rectangles, the border style of links.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,8 +18,10 @@
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/engine_test_util.h"
 #include "tarvoni/api/pdf_annotation_types.h"
+#include "tarvoni/api/pdf_graphics_types.h"
 #include "tarvoni/colour/pdf_color_value.h"
 #include "tarvoni/document/engine_errors.h"
+#include "tarvoni/navigation/pdf_destination.h"
 
 namespace annotation_creators_test {
 
@@ -292,6 +295,122 @@ TEST_F(Creators, ALineCaptionWithoutAFontNamesNoneInItsDefaultAppearance) {
   const std::string da = Show("trailer/Root/Pages/Kids/1/Annots/1/DA");
   EXPECT_EQ(da.find("Helv"), std::string::npos) << da;
   EXPECT_EQ(da.find("Tf"), std::string::npos) << da;
+}
+
+// Quad points are given in the coordinates of the open page, like the
+// creators' rectangles: on a top-down page they land where a highlight made
+// at the same place lies. A link keeps each quadrilateral as p0 p1 p3 p2,
+// text markup as given; no points remove them; kinds without quad points
+// are refused, and so is a call without an open page.
+TEST_F(Creators, QuadPointsArePlacedLikeTheCreatorsRectangles) {
+  ASSERT_EQ(pdf.SetPageCoords(Tarvoni::pcTopDown), 0);
+  const TFltPoint quad[] = {{100, 100}, {300, 100}, {100, 120}, {300, 120}};
+  const std::int32_t highlight =
+      pdf.HighlightAnnotA(Tarvoni::atHighlight, 100, 100, 200, 20, kRed, nullptr, nullptr, nullptr);
+  const std::int32_t link = pdf.WebLinkA(100, 200, 200, 20, "https://example.com/");
+  const std::int32_t emptied = pdf.WebLinkA(100, 300, 200, 20, "https://example.com/");
+  const std::int32_t square =
+      pdf.CircleOrSquareAnnotA(false, 100, 400, 80, 60, 1, kRed, kBlack, 0, nullptr, nullptr, nullptr);
+  for (const std::int32_t h : {highlight, link, emptied, square}) ASSERT_GE(h, 0) << pdf.GetErrorMessage();
+  const struct {
+    const char* What;
+    std::int32_t Got, Want;
+  } cases[] = {
+      {"highlight", pdf.SetAnnotQuadPoints(highlight, quad, 4), 0},
+      {"link", pdf.SetAnnotQuadPoints(link, quad, 4), 0},
+      {"link given points", pdf.SetAnnotQuadPoints(emptied, quad, 4), 0},
+      {"no points", pdf.SetAnnotQuadPoints(emptied, nullptr, 0), 0},
+      {"two points", pdf.SetAnnotQuadPoints(highlight, quad, 2), kInvalidValue},
+      {"square", pdf.SetAnnotQuadPoints(square, quad, 4), kInvalidHandle},
+      {"handle past the end", pdf.SetAnnotQuadPoints(1000, quad, 4), kInvalidHandle},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.Got, c.Want) << c.What;
+  ASSERT_EQ(pdf.EndPage(), 0);
+  EXPECT_EQ(pdf.SetAnnotQuadPoints(highlight, quad, 4), kNoOpenPage);
+  ASSERT_EQ(pdf.EditPage(1), 0);
+  Close();
+  const std::vector<std::string> want = {"/Highlight|[100 742 300 742 100 722 300 722]",
+                                         "/Link|[100 742 300 742 300 722 100 722]", "/Link|-", "/Square|-"};
+  EXPECT_EQ(Keys("/Subtype /QuadPoints"), want);
+}
+
+// A link's border takes the current stroke colour, which must be a device
+// colour: with a spot colour selected, web and file links are refused
+// always, links to pages and named destinations only while their border
+// has a width. A link to page 0 is refused for that first.
+TEST_F(Creators, LinksNeedADeviceStrokeColourSpace) {
+  ASSERT_EQ(pdf.CreateNamedDestA("chapter", 1, Tarvoni::dtFit, 0, 0, 0, 0), 0) << pdf.GetErrorMessage();
+  const std::int32_t spot = pdf.CreateSeparationCS("Plum", Tarvoni::esDeviceCMYK, -1, 0x00FF0000u);
+  ASSERT_GE(spot, 0) << pdf.GetErrorMessage();
+  ASSERT_EQ(pdf.SetExtStrokeColorSpace(spot), 0) << pdf.GetErrorMessage();
+  const auto creators = [&](double width) {
+    EXPECT_EQ(pdf.SetLineWidth(width), 0);
+    const std::uint16_t url16[] = {'h', 't', 't', 'p', ':', '/', '/', 'a', '/', 0};
+    const std::uint16_t name16[] = {'c', 'h', 'a', 'p', 't', 'e', 'r', 0};
+    return std::vector<std::int32_t>{
+        pdf.WebLinkA(100, 700, 100, 20, "http://a/"),
+        pdf.WebLinkW(100, 670, 100, 20, url16),
+        pdf.FileLinkA(100, 640, 100, 20, "a.pdf"),
+        pdf.FileLinkW(100, 610, 100, 20, name16),
+        pdf.PageLink(100, 580, 100, 20, 1),
+        pdf.PageLinkEx(100, 550, 100, 20, Tarvoni::dtFit, 1, 0, 0, 0, 0),
+        pdf.PageLink2(100, 520, 100, 20, 0),
+        pdf.PageLink3A(100, 490, 100, 20, "chapter"),
+        pdf.PageLink3W(100, 460, 100, 20, name16),
+    };
+  };
+  EXPECT_EQ(creators(1), std::vector<std::int32_t>(9, kBadColorSpace));
+  EXPECT_EQ(pdf.PageLink(100, 430, 100, 20, 0), static_cast<std::int32_t>(0xBFFFFF44u));
+  EXPECT_EQ(pdf.GetAnnotCount(), 0);
+  const std::vector<std::int32_t> borderless = creators(0);
+  for (std::size_t i = 0; i < borderless.size(); ++i)
+    EXPECT_EQ(borderless[i] >= 0, i >= 4) << "creator " << i << ": " << borderless[i];
+  ASSERT_EQ(pdf.SetStrokeColorSpace(Tarvoni::esDeviceRGB), 0);
+  ASSERT_EQ(pdf.SetStrokeColor(kRed), 0);
+  ASSERT_EQ(pdf.SetLineWidth(1), 0);
+  EXPECT_GE(pdf.WebLinkA(100, 400, 100, 20, "http://a/"), 0) << pdf.GetErrorMessage();
+  Close();
+  EXPECT_EQ(Keys("/C").back(), "[1 0 0]");
+}
+
+// A link to a file may name no file: its launch action then names an empty
+// file, in both text forms.
+TEST_F(Creators, FileLinksMayNameNoFile) {
+  const std::uint16_t empty16[] = {0};
+  EXPECT_GE(pdf.FileLinkA(100, 700, 100, 20, ""), 0) << pdf.GetErrorMessage();
+  EXPECT_GE(pdf.FileLinkW(100, 650, 100, 20, empty16), 0) << pdf.GetErrorMessage();
+  EXPECT_GE(pdf.FileLinkA(100, 600, 100, 20, nullptr), 0) << pdf.GetErrorMessage();
+  Close();
+  // The launch action's file specification, its /F empty.
+  const std::string action = "/Link|<</F <</F  /Type /Filespec>> /NewWindow 1 /S /Launch>>";
+  EXPECT_EQ(Keys("/Subtype /A"), std::vector<std::string>(3, action));
+}
+
+// A link is written with the document's border style as /BS; a dash
+// pattern gives it the dash array, and the dashed style with it.
+TEST_F(Creators, LinksCarryTheBorderStyle) {
+  const struct {
+    std::int32_t Style;
+    const char* Dash;
+    const char* Want;
+  } cases[] = {
+      {Tarvoni::bsSolid, nullptr, "-|-"},
+      {Tarvoni::bsUnderline, nullptr, "<</S /U /W 1>>|-"},
+      {Tarvoni::bsBevelled, nullptr, "<</S /B /W 1>>|-"},
+      {Tarvoni::bsInset, nullptr, "<</S /I /W 1>>|-"},
+      {Tarvoni::bsDashed, nullptr, "<</D [3] /S /D /W 1>>|-"},
+      {Tarvoni::bsUnderline, "2 1", "<</D [2 1] /S /D /W 1>>|-"},
+  };
+  double y = 700;
+  for (const auto& c : cases) {
+    ASSERT_EQ(pdf.SetBorderStyle(c.Style), 0);
+    ASSERT_EQ(pdf.SetLineDashPattern(c.Dash, 0), 0) << pdf.GetErrorMessage();
+    ASSERT_GE(pdf.WebLinkA(100, y -= 40, 100, 20, "http://a/"), 0) << pdf.GetErrorMessage();
+  }
+  Close();
+  std::vector<std::string> want;
+  for (const auto& c : cases) want.push_back(c.Want);
+  EXPECT_EQ(Keys("/BS /Border"), want);
 }
 
 }  // namespace annotation_creators_test

@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "tarvoni/annotations/pdf_markup_annot.h"
 #include "tarvoni/content/pdf_arc_curves.h"
 #include "tarvoni/document/pdf_output.h"
 #include "foundation/drv_matrix.h"
@@ -243,6 +244,23 @@ void PutCloudyPolygon(DOCDRV::CStream& out, const std::vector<TPoint>& points, d
     }
   }
   if (!first) Put(out, "h\n");
+}
+
+double CloudRadius(const TBorderEffectRecord& be) { return be.Intensity == 1.0f ? 4.5 : 8.5; }
+
+double CloudInset(const TBorderEffectRecord& be, double borderWidth) { return borderWidth / 2 + CloudRadius(be); }
+
+void GrowRectForCloud(float* rect, std::vector<float>& rd, double room) {
+  const float d = static_cast<float>(room);
+  float old[4] = {0, 0, 0, 0};
+  if (rd.size() == 4) std::copy(rd.begin(), rd.end(), old);
+  const float r[4] = {std::min(rect[0], rect[2]), std::min(rect[1], rect[3]), std::max(rect[0], rect[2]),
+                      std::max(rect[1], rect[3])};
+  rect[0] = r[0] + old[0] - d;
+  rect[1] = r[1] + old[1] - d;
+  rect[2] = r[2] - old[2] + d;
+  rect[3] = r[3] - old[3] + d;
+  rd.assign(4, d);
 }
 
 void PutPaint(DOCDRV::CStream& out, bool fill, bool stroke, bool close) {

@@ -14,6 +14,8 @@ class CStream;
 
 namespace Tarvoni {
 
+struct TBorderEffectRecord;
+
 struct TPoint {
   double x = 0, y = 0;
 };
@@ -67,6 +69,17 @@ void PutPolyline(DOCDRV::CStream& out, const std::vector<TPoint>& points, bool c
 // A cloudy outline: arcs bulging outwards along the closed polygon (given
 // counter-clockwise), each about `radius` wide.
 void PutCloudyPolygon(DOCDRV::CStream& out, const std::vector<TPoint>& points, double radius);
+// The radius of a cloudy border's arcs by the cloud's intensity: 4.5 for
+// intensity 1, else 8.5, whatever the border width.
+double CloudRadius(const TBorderEffectRecord& be);
+// The room a cloudy border takes beyond the outline it runs along: the
+// arcs' radius and half the border width.
+double CloudInset(const TBorderEffectRecord& be, double borderWidth);
+// Grows a rectangle by the room of a cloudy border on every side and notes
+// that room as the rectangle differences (/RD). A rebuild starts again from
+// the rectangle without the room noted before, so that the annotation does
+// not grow at every change.
+void GrowRectForCloud(float* rect, std::vector<float>& rd, double room);
 // The painting operator for stroke and/or fill ("S", "f", "B", "s", "b", "n").
 void PutPaint(DOCDRV::CStream& out, bool fill, bool stroke, bool close);
 

@@ -99,37 +99,11 @@ void CPDFHighlightAnnot::DrawAppearanceContent(DOCDRV::CStream& out) const {
   }
 }
 
-namespace {
-// The room a cloudy border's arcs take on each side of the frame, and the
-// size of one arc, by the cloud's intensity.
-double CloudInset(const TBorderEffectRecord& be, double borderWidth) {
-  return borderWidth / 2 + (be.Intensity == 1.0f ? 4.5 : 8.5);
-}
-double CloudSize(const TBorderEffectRecord& be) { return be.Intensity == 1.0f ? 9.0 : 17.0; }
-} // namespace
-
 void CPDFFreeTextAnnot::PrepareAppearance() {
   // Text that keeps its orientation whatever the page's is.
   if (Flags & afNoRotate) Rotate = 0;
   if (BE.Style == 0) return;
-  // The rectangle grows by the room of the arcs; a rebuild starts again
-  // from the rectangle without the margin of the earlier build, so that it
-  // does not grow at every change.
-  const double bw = Border.Width > 0 ? Border.Width : 0;
-  const float d = static_cast<float>(CloudInset(BE, bw));
-  float old[4] = {0, 0, 0, 0};
-  if (RD.size() == 4) std::copy(RD.begin(), RD.end(), old);
-  const bool ordered = Rect[0] <= Rect[2] && Rect[1] <= Rect[3];
-  if (!ordered) {
-    const float r[4] = {std::min(Rect[0], Rect[2]), std::min(Rect[1], Rect[3]), std::max(Rect[0], Rect[2]),
-                        std::max(Rect[1], Rect[3])};
-    std::copy(r, r + 4, Rect);
-  }
-  Rect[0] = Rect[0] + old[0] - d;
-  Rect[1] = Rect[1] + old[1] - d;
-  Rect[2] = Rect[2] - old[2] + d;
-  Rect[3] = Rect[3] - old[3] + d;
-  RD.assign(4, d);
+  GrowRectForCloud(Rect, RD, CloudInset(BE, Border.Width > 0 ? Border.Width : 0));
 }
 
 bool CPDFFreeTextAnnot::AppearanceBox(TAppearanceBox& box) const {
@@ -160,7 +134,7 @@ void CPDFFreeTextAnnot::DrawAppearanceContent(DOCDRV::CStream& out) const {
       // The cloud runs along the frame, counter-clockwise, its arcs
       // bulging outwards into the room the rectangle grew by.
       Put(out, "1 j\n");
-      PutCloudyPolygon(out, {{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}}, CloudSize(BE) / 2);
+      PutCloudyPolygon(out, {{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}}, CloudRadius(BE));
     } else {
       PutF(out, "%f %f %f %f re\n", box.x1 + hw, box.y1 + hw, box.x2 - box.x1 - bw, box.y2 - box.y1 - bw);
     }

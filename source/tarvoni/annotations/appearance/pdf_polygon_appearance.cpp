@@ -73,7 +73,7 @@ void CPDFPolygonAnnot::DrawAppearanceContent(DOCDRV::CStream& out) const {
   if (IsCloudy(*this)) DropClosingPoints(points);
   if (polygon && BE.Style == 1 && points.size() >= 3) {
     if (SignedArea(points) < 0) std::reverse(points.begin(), points.end());
-    PutCloudyPolygon(out, points, (BE.Intensity > 1.5f ? 6.0 : 4.0) + w);
+    PutCloudyPolygon(out, points, CloudRadius(BE));
     PutPaint(out, fill, stroke, false);
     return;
   }

@@ -7,12 +7,11 @@
 
 namespace Tarvoni {
 
-namespace {
-// The cloud radius of a border-effect intensity and line width.
-double CloudRadius(const TBorderEffectRecord& be, double width) {
-  return (be.Intensity > 1.5f ? 6.0 : 4.0) + width;
+void CPDFCircleAnnot::PrepareAppearance() {
+  // The rectangle grows by the room of a cloud's arcs, a circle's too.
+  if (BE.Style == 0) return;
+  GrowRectForCloud(Rect, RD, CloudInset(BE, Border.Width > 0 ? Border.Width : 0));
 }
-} // namespace
 
 bool CPDFCircleAnnot::AppearanceBox(TAppearanceBox& box) const { return RectAppearanceBox(Rect, box); }
 
@@ -23,20 +22,21 @@ void CPDFCircleAnnot::DrawAppearanceContent(DOCDRV::CStream& out) const {
   const bool stroke = w > 0 && !Color.IsNone();
   const bool fill = !IC.IsNone();
   if (!stroke && !fill) return;
-  // The shape lies inside the rectangle less the rectangle differences and
-  // half the line width (a cloudy border needs room for its arcs).
+  // The shape lies inside the rectangle less the rectangle differences
+  // (the room of a cloud's arcs) and half the line width.
   double inset[4] = {0, 0, 0, 0};
   if (RD.size() == 4) std::copy(RD.begin(), RD.end(), inset);
-  const bool cloudy = BE.Style == 1;
-  const double margin = cloudy ? CloudRadius(BE, w) : w / 2;
-  const double x1 = box.x1 + inset[0] + margin, y1 = box.y1 + inset[1] + margin;
-  const double x2 = box.x2 - inset[2] - margin, y2 = box.y2 - inset[3] - margin;
+  const double x1 = box.x1 + inset[0] + w / 2, y1 = box.y1 + inset[1] + w / 2;
+  const double x2 = box.x2 - inset[2] - w / 2, y2 = box.y2 - inset[3] - w / 2;
   if (x2 <= x1 || y2 <= y1) return;
   PutColor(out, Color, true);
   PutColor(out, IC, false);
   PutLineStyle(out, Border);
-  if (cloudy && Type == atSquare) {
-    PutCloudyPolygon(out, {{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}}, CloudRadius(BE, w));
+  if (BE.Style != 0 && Type == atSquare) {
+    // The arcs meet at cusps: round joins keep the stroke from spiking
+    // into the square there.
+    Put(out, "1 j\n");
+    PutCloudyPolygon(out, {{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}}, CloudRadius(BE));
   } else if (Type == atCircle) {
     PutEllipse(out, x1, y1, x2, y2);
   } else {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "tarvoni/annotations/appearance/pdf_appearance_paths.h"
 #include "tarvoni/api/cpdf_annotations.h"
@@ -362,19 +363,35 @@ std::int32_t CPDF::HighlightAnnotW(std::int32_t subType, double posX, double pos
 
 std::int32_t CPDF::SetAnnotQuadPoints(std::int32_t handle, const TFltPoint* points, std::uint32_t numPoints) {
   return AnnotCall("SetAnnotQuadPoints", [&]() {
+    // The points are given in the user coordinates of the page being
+    // edited, as the creators' rectangles are.
+    AnnotPage();
     CPDFBaseAnnot& base = CheckedAnnot(handle);
     // Four points per quadrilateral.
-    std::vector<float> values = CheckedPoints(points, numPoints, 4);
     if (numPoints % 4 != 0) throw DOCDRV::CDrvException(EngineErr::kInvalidValue);
-    if (auto* markup = dynamic_cast<CPDFHighlightAnnot*>(&base)) {
-      markup->QuadPoints = std::move(values);
-      BoundsOf(markup->QuadPoints, 0, markup->Rect);
-      markup->SetChanged();
-    } else if (auto* link = dynamic_cast<CPDFLinkAnnot*>(&base)) {
-      link->QuadPoints = std::move(values);
-    } else {
-      throw DOCDRV::CDrvException(AnnotErr::kNotSupported);
+    auto* markup = dynamic_cast<CPDFHighlightAnnot*>(&base);
+    auto* link = dynamic_cast<CPDFLinkAnnot*>(&base);
+    if (!markup && !link) throw DOCDRV::CDrvException(EngineErr::kInvalidHandle);
+    // No points remove the quad points.
+    std::vector<float> values;
+    if (numPoints > 0) {
+      values = CheckedPoints(points, numPoints, 4);
+      PointsToPage(values);
     }
+    if (markup) {
+      markup->QuadPoints = std::move(values);
+      if (!markup->QuadPoints.empty()) BoundsOf(markup->QuadPoints, 0, markup->Rect);
+      markup->SetChanged();
+      return 0;
+    }
+    // The caller names the corners as for text (upper edge, then lower
+    // edge, both in reading direction); a link's quadrilateral runs round
+    // its outline, so its last two corners change places.
+    for (std::size_t i = 0; i + 8 <= values.size(); i += 8) {
+      std::swap(values[i + 4], values[i + 6]);
+      std::swap(values[i + 5], values[i + 7]);
+    }
+    link->QuadPoints = std::move(values);
     return 0;
   });
 }

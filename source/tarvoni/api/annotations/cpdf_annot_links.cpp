@@ -4,6 +4,7 @@
 
 #include "tarvoni/api/cpdf_annotations.h"
 #include "tarvoni/api/cpdf_navigation.h"
+#include "tarvoni/colour/pdf_color_value.h"
 #include "tarvoni/document/engine_errors.h"
 
 namespace Tarvoni {
@@ -38,6 +39,14 @@ void CheckLinkRect(double x, double y, double w, double h) {
 }
 } // namespace
 
+void CPDF::CheckLinkBorderColor(bool always) {
+  // The border takes the current stroke colour, which a link can hold only
+  // in a device colour space. Links to pages and named destinations ask
+  // only when they get a border at all.
+  if (!always && !(m_LineWidth > 0)) return;
+  if (!IsDeviceColorKind(m_Writer.State().Stroke.Kind)) throw DOCDRV::CDrvException(EngineErr::kBadColorSpace);
+}
+
 std::int32_t CPDF::PageLink(double posX, double posY, double width, double height, std::int32_t destPage) {
   return PageLinkEx(posX, posY, width, height, dtXY_Zoom, destPage, 0, 0, 0, 0);
 }
@@ -47,6 +56,7 @@ std::int32_t CPDF::PageLinkEx(double posX, double posY, double width, double hei
   return AnnotCall("PageLinkEx", [&]() {
     AnnotPage();
     if (destPage <= 0) throw DOCDRV::CDrvException(kNoSuchPage);
+    CheckLinkBorderColor(false);
     CheckLinkRect(posX, posY, width, height);
     CPDFDest& dest = Navigation().AddDestination<CPDFDest>();
     AnnotCheck(SetDestination(dest, static_cast<std::uint32_t>(destPage), destType, a, b, c, d));
@@ -57,6 +67,7 @@ std::int32_t CPDF::PageLinkEx(double posX, double posY, double width, double hei
 std::int32_t CPDF::PageLink3A(double posX, double posY, double width, double height, const char* namedDest) {
   return AnnotCall("PageLink3", [&]() {
     AnnotPage();
+    CheckLinkBorderColor(false);
     if (!namedDest || !*namedDest) throw DOCDRV::CDrvException(kNullString);
     CheckLinkRect(posX, posY, width, height);
     CPDFNamedDestS& dest = Navigation().AddDestination<CPDFNamedDestS>();
@@ -68,6 +79,7 @@ std::int32_t CPDF::PageLink3A(double posX, double posY, double width, double hei
 std::int32_t CPDF::PageLink3W(double posX, double posY, double width, double height, const std::uint16_t* namedDest) {
   return AnnotCall("PageLink3", [&]() {
     AnnotPage();
+    CheckLinkBorderColor(false);
     if (!namedDest || !*namedDest) throw DOCDRV::CDrvException(kNullString);
     CheckLinkRect(posX, posY, width, height);
     CPDFNamedDestS& dest = Navigation().AddDestination<CPDFNamedDestS>();
@@ -79,6 +91,7 @@ std::int32_t CPDF::PageLink3W(double posX, double posY, double width, double hei
 std::int32_t CPDF::WebLinkA(double posX, double posY, double width, double height, const char* url) {
   return AnnotCall("WebLink", [&]() {
     AnnotPage();
+    CheckLinkBorderColor(true);
     if (!url || !*url) throw DOCDRV::CDrvException(kNullString);
     CheckLinkRect(posX, posY, width, height);
     const std::int32_t action = CreateURIAction(url);
@@ -90,6 +103,7 @@ std::int32_t CPDF::WebLinkA(double posX, double posY, double width, double heigh
 std::int32_t CPDF::WebLinkW(double posX, double posY, double width, double height, const std::uint16_t* url) {
   return AnnotCall("WebLink", [&]() {
     AnnotPage();
+    CheckLinkBorderColor(true);
     if (!url || !*url) throw DOCDRV::CDrvException(kNullString);
     // Addresses are 8-bit text: characters without a code become "?".
     std::string url8;
@@ -98,12 +112,14 @@ std::int32_t CPDF::WebLinkW(double posX, double posY, double width, double heigh
   });
 }
 
+// A file link may name no file: its file specification then names an
+// empty one.
 std::int32_t CPDF::FileLinkA(double posX, double posY, double width, double height, const char* fileName) {
   return AnnotCall("FileLink", [&]() {
     AnnotPage();
+    CheckLinkBorderColor(true);
     CheckLinkRect(posX, posY, width, height);
-    const std::int32_t action = CreateLaunchActionExA(fileName ? fileName : "", true);
-    AnnotCheck(action);
+    const std::int32_t action = AddLaunchFileAction(fileName ? fileName : "", nullptr, true);
     return LinkAnnot("FileLink", posX, posY, width, height, atFileLink, Navigation().Actions[action].get(), nullptr);
   });
 }
@@ -111,10 +127,9 @@ std::int32_t CPDF::FileLinkA(double posX, double posY, double width, double heig
 std::int32_t CPDF::FileLinkW(double posX, double posY, double width, double height, const std::uint16_t* fileName) {
   return AnnotCall("FileLink", [&]() {
     AnnotPage();
+    CheckLinkBorderColor(true);
     CheckLinkRect(posX, posY, width, height);
-    static const std::uint16_t kEmpty[1] = {0};
-    const std::int32_t action = CreateLaunchActionExW(fileName ? fileName : kEmpty, true);
-    AnnotCheck(action);
+    const std::int32_t action = AddLaunchFileAction(nullptr, fileName, true);
     return LinkAnnot("FileLink", posX, posY, width, height, atFileLink, Navigation().Actions[action].get(), nullptr);
   });
 }
@@ -124,6 +139,7 @@ std::int32_t CPDF::FileLinkW(double posX, double posY, double width, double heig
 std::int32_t CPDF::PageLink2(double posX, double posY, double width, double height, std::uint32_t namedDest) {
   return AnnotCall("PageLink2", [&]() {
     AnnotPage();
+    CheckLinkBorderColor(false);
     CheckLinkRect(posX, posY, width, height);
     CPDFNameTree* tree = Navigation().DestTree();
     if (!tree || namedDest >= static_cast<std::uint32_t>(tree->Count()))

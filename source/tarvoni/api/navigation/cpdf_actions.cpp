@@ -281,32 +281,26 @@ std::int32_t CPDF::CreateLaunchAction(std::int32_t operation, const char* fileNa
   });
 }
 
+std::int32_t CPDF::AddLaunchFileAction(const char* name8, const std::uint16_t* name16, bool newWindow) {
+  CPDFNavigation& nav = Navigation();
+  IPDFFileSpec& spec = nav.AddFileSpec(false);
+  static const std::uint16_t kEmpty[1] = {0};
+  StoreNavText(spec.UnicodeName, name8, name8 || name16 ? name16 : kEmpty);
+  SetFileName8(spec.FileName, spec.UnicodeName);
+  CPDFLaunchAction& action = nav.AddAction<CPDFLaunchAction>();
+  action.FileSpec = &spec;
+  action.NewWindow = newWindow ? 1 : 0;
+  return action.Handle;
+}
+
 std::int32_t CPDF::CreateLaunchActionExA(const char* fileName, bool newWindow) {
   if (IsEmptyText(fileName)) return SetError(NavErr::kNullString, "CreateLaunchActionEx");
-  return NavCall("CreateLaunchActionEx", [&]() {
-    CPDFNavigation& nav = Navigation();
-    IPDFFileSpec& spec = nav.AddFileSpec(false);
-    StoreNavText(spec.UnicodeName, fileName, nullptr);
-    SetFileName8(spec.FileName, spec.UnicodeName);
-    CPDFLaunchAction& action = nav.AddAction<CPDFLaunchAction>();
-    action.FileSpec = &spec;
-    action.NewWindow = newWindow ? 1 : 0;
-    return action.Handle;
-  });
+  return NavCall("CreateLaunchActionEx", [&]() { return AddLaunchFileAction(fileName, nullptr, newWindow); });
 }
 
 std::int32_t CPDF::CreateLaunchActionExW(const std::uint16_t* fileName, bool newWindow) {
   if (IsEmptyText(fileName)) return SetError(NavErr::kNullString, "CreateLaunchActionEx");
-  return NavCall("CreateLaunchActionEx", [&]() {
-    CPDFNavigation& nav = Navigation();
-    IPDFFileSpec& spec = nav.AddFileSpec(false);
-    NavCheck(spec.UnicodeName.SetUnicode(fileName, NavTextLength(fileName)));
-    SetFileName8(spec.FileName, spec.UnicodeName);
-    CPDFLaunchAction& action = nav.AddAction<CPDFLaunchAction>();
-    action.FileSpec = &spec;
-    action.NewWindow = newWindow ? 1 : 0;
-    return action.Handle;
-  });
+  return NavCall("CreateLaunchActionEx", [&]() { return AddLaunchFileAction(nullptr, fileName, newWindow); });
 }
 
 std::int32_t CPDF::CreateImpDataActionA(const char* dataFile) {

@@ -93,7 +93,8 @@ TEST_F(AnnotationMethods, HostProgramCreatesReadsChangesAndDeletesAnnotations) {
   EXPECT_EQ(text.find("/Subtype /Link"), std::string::npos);
   EXPECT_NE(text.find("/Subtype /Square"), std::string::npos);
   EXPECT_NE(text.find("/IC [\n    0\n    1\n    0\n  ]"), std::string::npos) << text.substr(0, 4000);
-  EXPECT_NE(text.find("/Rect [\n    300"), std::string::npos);
+  // The moved square's cloud (intensity 1, width 2) widens it by 1 + 4.5.
+  EXPECT_NE(text.find("/Rect [\n    294.5"), std::string::npos);
   EXPECT_NE(text.find("/State (Rejected)"), std::string::npos);
   EXPECT_NE(text.find("/CA .5"), std::string::npos) << text.substr(0, 4000);
 }

@@ -525,10 +525,13 @@ class CPDFFile : public CPDFFileParser {
   // A page of the /Templates tree as a page template of the document: its
   // own boxes, resources, content, entries and annotations.
   CPDFPage* ImportTemplatePage(CPDFParsedObj* node);
-  // Calls visit with the key and value node of every leaf entry of a name
-  // tree in key order; loops and overly deep branches are skipped with a
-  // log entry.
-  void WalkNameTree(CPDFParsedObj* root, const std::function<void(CPDFParsedObj*, CPDFParsedObj*)>& visit);
+  // Calls visit with the key (a text string, trailing zero characters
+  // removed) and value node of every leaf entry of a name tree in key
+  // order; entries whose key is no string are passed over. Loops, overly
+  // deep branches and a last key without its value are skipped with a log
+  // entry.
+  void WalkNameTree(CPDFParsedObj* root,
+                    const std::function<void(const DOCDRV::CString&, CPDFParsedObj*)>& visit);
   // The 0-based index of a page node of this file, or -1.
   std::int32_t PageIndexOf(CPDFParsedObj* pageNode);
   // The named-destination table of the file, read once.

@@ -422,6 +422,10 @@ DOCDRV::CBaseResource* CPDFFile::ImportResource(CPDFParsedObj* value, std::int32
   // written as an object of its own.
   if (typeCode == DOCDRV::otFont && IsDictLike(value->Type()))
     if (DOCDRV::CBaseResource* font = ImportDirectFont(static_cast<CPDFParsedDict*>(value), depth)) return font;
+  // Any other value in place of a font: the font import logs that it
+  // cannot read it as one, as it does for a referenced value; the value
+  // itself is kept as read.
+  if (typeCode == DOCDRV::otFont && !IsDictLike(value->Type())) ImportFontOf(value);
   return CopyDirectValue(value, typeCode, depth);
 }
 

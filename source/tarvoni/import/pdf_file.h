@@ -340,6 +340,9 @@ class CPDFFile : public CPDFFileParser {
   IDestination* ImportDest(CPDFParsedObj* node, bool remote);
   // A file specification (string or dictionary, with its embedded file).
   IPDFFileSpec* ImportFileSpec(CPDFParsedObj* node);
+  // Whether a file specification's /ID is a file identifier: a pair of
+  // strings of at least 16 bytes each.
+  bool IsFileIdentifier(CPDFParsedObj* node);
   // The streams of /EF by key, and the related files of /RF.
   void ImportEmbeddedFiles(CPDFParsedObj* node, IPDFFileSpec& spec);
   void ImportRelatedFiles(CPDFParsedObj* node, IPDFFileSpec& spec);

@@ -340,6 +340,9 @@ class CPDFFile : public CPDFFileParser {
   IDestination* ImportDest(CPDFParsedObj* node, bool remote);
   // A file specification (string or dictionary, with its embedded file).
   IPDFFileSpec* ImportFileSpec(CPDFParsedObj* node);
+  // Whether a file specification's /ID is a file identifier: a pair of
+  // strings of at least 16 bytes each.
+  bool IsFileIdentifier(CPDFParsedObj* node);
   // The streams of /EF by key, and the related files of /RF.
   void ImportEmbeddedFiles(CPDFParsedObj* node, IPDFFileSpec& spec);
   void ImportRelatedFiles(CPDFParsedObj* node, IPDFFileSpec& spec);
@@ -525,10 +528,13 @@ class CPDFFile : public CPDFFileParser {
   // A page of the /Templates tree as a page template of the document: its
   // own boxes, resources, content, entries and annotations.
   CPDFPage* ImportTemplatePage(CPDFParsedObj* node);
-  // Calls visit with the key and value node of every leaf entry of a name
-  // tree in key order; loops and overly deep branches are skipped with a
-  // log entry.
-  void WalkNameTree(CPDFParsedObj* root, const std::function<void(CPDFParsedObj*, CPDFParsedObj*)>& visit);
+  // Calls visit with the key (a text string, trailing zero characters
+  // removed) and value node of every leaf entry of a name tree in key
+  // order; entries whose key is no string are passed over. Loops, overly
+  // deep branches and a last key without its value are skipped with a log
+  // entry.
+  void WalkNameTree(CPDFParsedObj* root,
+                    const std::function<void(const DOCDRV::CString&, CPDFParsedObj*)>& visit);
   // The 0-based index of a page node of this file, or -1.
   std::int32_t PageIndexOf(CPDFParsedObj* pageNode);
   // The named-destination table of the file, read once.

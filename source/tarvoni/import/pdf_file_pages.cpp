@@ -1,5 +1,6 @@
 // Page tree access with inherited attributes, and the import of pages with
 // their resources and content streams.
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <cstring>
@@ -124,6 +125,17 @@ bool IsHandledPageKey(const CPDFParsedObj* entry) {
   return false;
 }
 
+// Page keys that only a page can hold: a form XObject drawing the page
+// leaves them out.
+bool IsPageOnlyKey(const CPDFParsedObj* entry) {
+  static const char* const kKeys[] = {"/AF",  "/BoxColorInfo", "/Dur",  "/ID",     "/PresSteps",
+                                      "/PZ",  "/SeparationInfo", "/Tabs", "/TemplateInstantiated",
+                                      "/Thumb", "/Trans",        "/UserUnit", "/VP"};
+  for (const char* key : kKeys)
+    if (KeyIs(entry, key)) return true;
+  return false;
+}
+
 struct TResourceKind {
   const char* Key;
   std::int32_t TypeCode;
@@ -154,6 +166,15 @@ TPDFRect Normalized(const float v[4]) {
   if (r.x1 > r.x2) std::swap(r.x1, r.x2);
   if (r.y1 > r.y2) std::swap(r.y1, r.y2);
   return r;
+}
+
+// The part of a page box inside the media box: what lies outside is never
+// shown, printed or trimmed. A box wholly outside keeps nothing and comes
+// back empty, which the box setter takes as no box.
+TPDFRect ClippedToMediaBox(const TPDFRect& box, const TPDFRect& media) {
+  const TPDFRect r{std::max(box.x1, media.x1), std::max(box.y1, media.y1), std::min(box.x2, media.x2),
+                   std::min(box.y2, media.y2)};
+  return r.x2 > r.x1 && r.y2 > r.y1 ? r : TPDFRect{};
 }
 } // namespace
 
@@ -401,6 +422,10 @@ DOCDRV::CBaseResource* CPDFFile::ImportResource(CPDFParsedObj* value, std::int32
   // written as an object of its own.
   if (typeCode == DOCDRV::otFont && IsDictLike(value->Type()))
     if (DOCDRV::CBaseResource* font = ImportDirectFont(static_cast<CPDFParsedDict*>(value), depth)) return font;
+  // Any other value in place of a font: the font import logs that it
+  // cannot read it as one, as it does for a referenced value; the value
+  // itself is kept as read.
+  if (typeCode == DOCDRV::otFont && !IsDictLike(value->Type())) ImportFontOf(value);
   return CopyDirectValue(value, typeCode, depth);
 }
 
@@ -617,7 +642,7 @@ void CPDFFile::ImportPageInto(TImportPage& page, CPDFTemplate& target, bool asPa
   for (std::int32_t type : {pbCropBox, pbBleedBox, pbTrimBox, pbArtBox}) {
     TPDFRect box;
     if (GetPageBox(page, type, box) != 1) continue;
-    rc = target.SetBox(type, box);
+    rc = target.SetBox(type, ClippedToMediaBox(box, media));
     if (rc < 0) Raise(rc);
   }
   if (asPage) target.SetRotation(GetPageRotation(page));
@@ -644,10 +669,16 @@ void CPDFFile::ImportPageInto(TImportPage& page, CPDFTemplate& target, bool asPa
       continue;
     }
     // A form XObject's dictionary has no room for the page's own entries;
-    // it keeps the page's transparency group.
+    // it keeps the page's transparency group, metadata, page-piece data,
+    // date of change and the keys of no known meaning.
+    if (IsPageOnlyKey(e)) continue;
     if (KeyIs(e, "/Group")) {
-      if (auto* group = static_cast<CPDFGroup*>(ImportTypedObject(e, CPDFGroup::kTypeCode, 0))) target.SetGroup(group);
+      if (auto* group = static_cast<CPDFGroup*>(ImportTypedObject(e, CPDFGroup::kTypeCode, 0))) {
+        target.SetGroup(group);
+        continue;
+      }
     }
+    CopyValue(e, &target, nullptr, e->Key, e->KeyLength(), 1);
   }
   // Without content a page needs no resources; the font enumeration takes
   // them all the same, it lists the fonts they name.

@@ -99,6 +99,67 @@ TEST_F(ImportDocumentTrees, NameTreesComeWithTheirFlags) {
   }
 }
 
+// Appearance and XFA trees belong to the form: they come with its fields.
+TEST_F(ImportDocumentTrees, FormTreesComeWithTheFormFieldsOnly) {
+  const std::vector<TObject> objects = {
+      {1, "<< /Type /Catalog /Pages 2 0 R /Names << /AP << /Names [(look) 10 0 R] >> "
+          "/XFAImages << /Names [(logo) 11 0 R] >> /XFAResources << /Names [(data) 12 0 R] >> >> >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>"},
+      {10, import_fixture::Stream("/Type /XObject /Subtype /Form /BBox [0 0 10 10]", "0 0 5 5 re f")},
+      {11, import_fixture::Stream("", "image")},
+      {12, import_fixture::Stream("", "<xdp/>")},
+  };
+  const std::string source = Source("form_trees.pdf", MakePdf(objects));
+  const char* trees = "sorted(str(k) for k in pdf.Root.get('/Names', {}).keys())";
+  struct TCase {
+    std::uint32_t Flags;
+    const char* Trees;
+  };
+  const TCase cases[] = {
+      {kImportAll, "['/AP', '/XFAImages', '/XFAResources']\n"},
+      {kImportAll & ~ifFormFields, "[]\n"},
+  };
+  for (const TCase& c : cases) {
+    SetImportFlags(pdf, c.Flags);
+    EXPECT_EQ(Pike(ImportWhole(source, "form_trees_" + std::to_string(c.Flags) + ".pdf"), trees), c.Trees)
+        << std::hex << c.Flags;
+    DeletePDF(pdf);
+    pdf = NewPDF();
+  }
+}
+
+// Damaged keys of a name tree: a last key without its value is dropped
+// with a warning, and zero bytes after a key are no part of it.
+TEST_F(ImportDocumentTrees, DamagedNameTreeKeysAreRepaired) {
+  struct TCase {
+    const char* Names;
+    const char* Dests;    // the output's named destinations
+    const char* Message;  // a log entry the import leaves, or ""
+  };
+  const TCase cases[] = {
+      {"(one) [3 0 R /Fit] (two) [3 0 R /FitH 5] (lonely)", "['one', 'two']\n", "Missing object in name tree!"},
+      {"(abc\\000\\000) [3 0 R /Fit] (abc) [3 0 R /FitH 5] (abd\\000) [3 0 R /Fit]", "['abc', 'abd']\n", ""},
+  };
+  int n = 0;
+  for (const TCase& c : cases) {
+    const std::vector<TObject> objects = {
+        {1, std::string("<< /Type /Catalog /Pages 2 0 R /Names << /Dests << /Names [") + c.Names + "] >> >> >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+        {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>"},
+    };
+    SetImportFlags(pdf, kImportAll);
+    const std::string name = "damaged_keys_" + std::to_string(n++);
+    const std::string output = ImportWhole(Source(name + ".pdf", MakePdf(objects)), name + "_output.pdf");
+    EXPECT_EQ(Pike(output, "sorted(pikepdf.NameTree(pdf.Root.Names.Dests).keys())"), c.Dests) << c.Names;
+    if (*c.Message) {
+      EXPECT_TRUE(Logged(c.Message)) << c.Names;
+    }
+    DeletePDF(pdf);
+    pdf = NewPDF();
+  }
+}
+
 // The template page draws what it drew: its content bytes come along.
 TEST_F(ImportDocumentTrees, APageTemplateKeepsItsContent) {
   const std::string output = ImportWhole(Source("template.pdf", TreesDocument()), "template_output.pdf");

@@ -87,7 +87,8 @@ def facts(path):
             tree(kid, out, seen)
         pairs = value(node.get("/Names")) or []
         for i in range(0, len(pairs) - 1, 2):
-            out.setdefault(text(pairs[i]), pairs[i + 1])
+            # Zero characters that end a key are no part of the name.
+            out.setdefault(text(pairs[i]).rstrip("\0"), pairs[i + 1])
 
     dests = {}
     for key, dest in (value(root.get("/Dests")) or {}).items():

@@ -49,9 +49,8 @@ void CPDFFile::ImportRichMediaContent(CPDFParsedObj* node, CPDFRichMediaContent&
       // The files the instances play, by name; a name given twice keeps
       // its first file.
       auto assets = std::make_unique<CPDFNameTree>(ntEmbeddedFiles);
-      WalkNameTree(e, [&](CPDFParsedObj* keyNode, CPDFParsedObj* valueNode) {
-        DOCDRV::CString key;
-        if (!ReadText(keyNode, key) || assets->IndexOf(key) >= 0) return;
+      WalkNameTree(e, [&](const DOCDRV::CString& key, CPDFParsedObj* valueNode) {
+        if (assets->IndexOf(key) >= 0) return;
         IPDFFileSpec* spec = ImportFileSpec(valueNode);
         if (!spec) return;
         CPDFNameTree::TEntry& entry = assets->Append(spec);

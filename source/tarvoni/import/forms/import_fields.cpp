@@ -396,9 +396,18 @@ void CPDFFile::ImportFormFonts(CPDFParsedDict* resources) {
   // the same name: appearances built anew draw with it, and /DR lists it.
   // Helvetica and ZapfDingbats are the form's own.
   for (CPDFParsedObj* e = fonts->First; e; e = e->Next) {
-    if (!e->Key || e->KeyLength() < 2 || e->Type() != potReference) continue;
+    if (!e->Key || e->KeyLength() < 2) continue;
     const std::string name(e->Key + 1, e->KeyLength() - 1);
     if (name == "Helv" || name == "ZaDb") continue;
+    // A number, string, name or array where a font belongs is damage the
+    // log tells of; a null entry or a reference to nothing names no font.
+    CPDFParsedObj* value = Target(e, false);
+    if (value && value->Type() != potNull && !IsDictLike(value->Type())) {
+      Warn(__LINE__, "Invalid reference to font dictionary!",
+           e->Type() == potReference ? static_cast<std::int64_t>(static_cast<CPDFParsedRef*>(e)->ObjNum) : -1);
+      continue;
+    }
+    if (e->Type() != potReference) continue;
     auto* ref = static_cast<CPDFParsedRef*>(e);
     if (!IsFontDictionaryRef(ref)) continue;
     auto* font = dynamic_cast<DRV_FONT::IFont*>(ImportDocumentFont(ref, 0));

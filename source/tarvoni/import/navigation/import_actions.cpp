@@ -360,6 +360,21 @@ void CPDFFile::ImportTriggerEvents(CPDFParsedObj* node, std::int32_t ownerType, 
   }
 }
 
+bool CPDFFile::IsFileIdentifier(CPDFParsedObj* node) {
+  // The two strings of the referenced file's own /ID: what is shorter than
+  // such an identifier, or not a pair, identifies no file.
+  constexpr std::uint32_t kMinIdentifierBytes = 16;
+  CPDFParsedArray* pair = AsArray(Target(node, false));
+  CPDFParsedObj* first = pair ? pair->First : nullptr;
+  if (!first || !first->Next || first->Next->Next) return false;
+  for (CPDFParsedObj* part : {first, first->Next}) {
+    CPDFParsedObj* value = Target(part, false);
+    if (!value || value->Type() != potString || static_cast<CPDFParsedString*>(value)->Length < kMinIdentifierBytes)
+      return false;
+  }
+  return true;
+}
+
 IPDFFileSpec* CPDFFile::ImportFileSpec(CPDFParsedObj* node) {
   if (!node) return nullptr;
   CPDFParsedRef* ref = node->Type() == potReference ? static_cast<CPDFParsedRef*>(node) : nullptr;
@@ -412,6 +427,8 @@ IPDFFileSpec* CPDFFile::ImportFileSpec(CPDFParsedObj* node) {
     } else if (KeyIs(e, "/Thumb")) {
       // Thumbnails stay behind when a file's description is imported.
       continue;
+    } else if (KeyIs(e, "/ID")) {
+      if (IsFileIdentifier(e)) AddExtraEntry(e, spec);
     } else {
       AddExtraEntry(e, spec);
     }

@@ -23,6 +23,17 @@ namespace {
 // Name trees are balanced and shallow; deeper nesting is damage or a loop.
 constexpr std::size_t kMaxTreeDepth = 64;
 
+// Writers that pad keys with zero characters mean the key without them:
+// "abc" and "abc\0\0" name one entry.
+void TrimTrailingZeros(DOCDRV::CString& key) {
+  std::uint32_t n = key.Length();
+  if (key.IsUnicode())
+    while (n > 0 && key.Units()[n - 1] == 0) --n;
+  else
+    while (n > 0 && key.Bytes()[n - 1] == 0) --n;
+  key.Truncate(n);
+}
+
 struct TTreeKey {
   const char* Key;
   std::int32_t Type;
@@ -74,7 +85,7 @@ CPDFEmbFile* CPDFFile::ImportEmbeddedFile(CPDFParsedObj* node) {
 }
 
 void CPDFFile::WalkNameTree(CPDFParsedObj* root,
-                            const std::function<void(CPDFParsedObj*, CPDFParsedObj*)>& visit) {
+                            const std::function<void(const DOCDRV::CString&, CPDFParsedObj*)>& visit) {
   struct TFrame {
     CPDFParsedObj* Node;
     std::size_t Depth;
@@ -102,8 +113,14 @@ void CPDFFile::WalkNameTree(CPDFParsedObj* root,
     }
     CPDFParsedArray* names = AsArray(Target(FindKey(node->First, "/Names", 6), false));
     for (CPDFParsedObj* k = names ? names->First : nullptr; k; k = k->Next ? k->Next->Next : nullptr) {
-      if (!k->Next) break;
-      visit(k, k->Next);
+      if (!k->Next) {
+        Warn(__LINE__, "Missing object in name tree!", -1);
+        break;
+      }
+      DOCDRV::CString key;
+      if (!ReadText(k, key)) continue;
+      TrimTrailingZeros(key);
+      visit(key, k->Next);
     }
   }
 }
@@ -112,9 +129,7 @@ void CPDFFile::ImportNameTree(CPDFParsedObj* root, std::int32_t treeType, const 
   CPDFNavigation& nav = m_Engine.Doc().Navigation;
   CPDFNameTree* tree = nullptr;
   std::int32_t dropped = 0;
-  WalkNameTree(root, [&](CPDFParsedObj* keyNode, CPDFParsedObj* valueNode) {
-    DOCDRV::CString key;
-    if (!ReadText(keyNode, key)) return;
+  WalkNameTree(root, [&](const DOCDRV::CString& key, CPDFParsedObj* valueNode) {
     if (!tree) tree = &nav.NameTrees.Get(treeType, keyName);
     // What the document has under a name keeps it.
     if (tree->IndexOf(key) >= 0) return;
@@ -172,8 +187,11 @@ void CPDFFile::ImportNameTrees() {
       ImportNameTree(e, ntCustom, std::string(e->Key + 1, e->KeyLength() - 1));
       continue;
     }
-    // Named pages and page templates are the pages that forms spawn.
-    if ((type == ntPages || type == ntTemplates) && !(ImportFlags & ifFormFields)) continue;
+    // Named pages and page templates are the pages that forms spawn; the
+    // appearance and XFA trees serve the form too.
+    const bool ofForm = type == ntPages || type == ntTemplates || type == ntAP || type == ntXFAImages ||
+                        type == ntXFAResources;
+    if (ofForm && !(ImportFlags & ifFormFields)) continue;
     if (type == ntJavaScript && !(ImportFlags & ifJavaScript)) continue;
     if (type == ntJavaScript && !(ImportFlags & ifJSActions)) {
       Warn(__LINE__, "Document scripts are JavaScript actions, which this import leaves out!", -1);

@@ -35,10 +35,7 @@ void CPDFFile::ReadFileNamedDests() {
     add(key, e);
   }
   if (CPDFParsedObj* tree = m_Names ? FindKey(m_Names->First, "/Dests", 6) : nullptr) {
-    WalkNameTree(tree, [&](CPDFParsedObj* keyNode, CPDFParsedObj* valueNode) {
-      DOCDRV::CString key;
-      if (ReadText(keyNode, key)) add(key, valueNode);
-    });
+    WalkNameTree(tree, [&](const DOCDRV::CString& key, CPDFParsedObj* valueNode) { add(key, valueNode); });
   }
   m_FileDestValues = std::move(values);
   m_FileDests = std::move(table);

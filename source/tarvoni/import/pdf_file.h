@@ -735,7 +735,7 @@ class CPDFFile : public CPDFFileParser {
   // A space the list received since it held `before` spaces is marked as
   // the file's and named; the space itself is returned.
   IPDFColorSpace* MarkMadeSpace(IPDFColorSpace* space, std::int32_t before);
-  IPDFColorSpace* ImportCalibratedSpace(std::int32_t family, CPDFParsedObj* params);
+  IPDFColorSpace* ImportCalibratedSpace(std::int32_t family, CPDFParsedObj* params, int depth);
   IPDFColorSpace* ImportICCBasedSpace(CPDFParsedObj* params, int depth);
   IPDFColorSpace* ImportIndexedSpace(CPDFParsedObj* params, int depth);
   IPDFColorSpace* ImportSeparationSpace(CPDFParsedObj* params, int depth);
@@ -745,8 +745,9 @@ class CPDFFile : public CPDFFileParser {
   // number of inputs and outputs it is used with.
   IPDFFunction* ImportTintTransform(CPDFParsedObj* node, std::int32_t inputs, IPDFColorSpace& alternate, int depth);
   // An equal space of the document instead of the new one (the last of the
-  // list), under duplicate checking; the new one is removed then.
-  IPDFColorSpace* ShareEqualSpace(IPDFColorSpace* made);
+  // list), under duplicate checking or when `always`; the new one is
+  // removed then.
+  IPDFColorSpace* ShareEqualSpace(IPDFColorSpace* made, bool always = false);
   // Records an engine object for a reference of a typed import, so that a
   // failed import can take it back.
   void RecordTyped(CPDFParsedRef* ref, DOCDRV::CBaseObject* object);

@@ -361,6 +361,8 @@ void CPDFFile::CopyValue(CPDFParsedObj* node, DOCDRV::CBaseObject* owner, CPDFPa
       if (!GetRefObject(ref) && IsFontDictionaryRef(ref)) target = ImportDocumentFont(ref, depth);
       else if (k && !parent && keyText == "/Encoding" && owner->GetTypeCode() == DOCDRV::otFont)
         target = ImportFontEncoding(ref, depth);
+      else if (k && !parent && keyText == "/FontDescriptor")
+        target = ImportFontDescriptorCopy(ref, depth);
       if (!target) target = ImportReferenced(ref, DOCDRV::otUnknownObj, depth);
       // A reference to nothing is written as null (a keyed one is left out).
       keys.AddRef(owner, parent, k, target);

@@ -830,6 +830,9 @@ class CPDFFile : public CPDFFileParser {
   // The /Encoding dictionary of a copied font dictionary; an equal one of
   // the document stands for it.
   DOCDRV::CBaseObject* ImportFontEncoding(CPDFParsedRef* ref, int depth);
+  // The /FontDescriptor of a copied font dictionary, with the bounding box
+  // the font import gave it in place of an implausible one.
+  DOCDRV::CBaseObject* ImportFontDescriptorCopy(CPDFParsedRef* ref, int depth);
   // Whether a reference leads to a font dictionary the font import reads.
   bool IsFontDictionaryRef(CPDFParsedRef* ref);
   CPDFTemplate* ImportForm(CPDFParsedRef* ref, CPDFParsedDict* stream, int depth);

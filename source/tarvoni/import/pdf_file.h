@@ -830,6 +830,10 @@ class CPDFFile : public CPDFFileParser {
   // The /Encoding dictionary of a copied font dictionary; an equal one of
   // the document stands for it.
   DOCDRV::CBaseObject* ImportFontEncoding(CPDFParsedRef* ref, int depth);
+  // Copies the /Differences of an encoding dictionary with its runs in
+  // ascending order of their first codes; false (nothing copied) when the
+  // array is in order already or is not a list of separate runs.
+  bool CopySortedDifferences(CPDFParsedArray* array, DOCDRV::CBaseObject* owner, const char* key, int depth);
   // The /FontDescriptor of a copied font dictionary, with the bounding box
   // the font import gave it in place of an implausible one.
   DOCDRV::CBaseObject* ImportFontDescriptorCopy(CPDFParsedRef* ref, int depth);

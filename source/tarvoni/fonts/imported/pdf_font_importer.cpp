@@ -480,7 +480,7 @@ void CPDFFontImporter::ImportDifferences(CPDFParsedObj* node, CPDFEncoding& enco
   }
   runs.erase(std::remove_if(runs.begin(), runs.end(), [](const TDiffRun& r) { return r.Names.empty(); }), runs.end());
   std::stable_sort(runs.begin(), runs.end(), [](const TDiffRun& a, const TDiffRun& b) { return a.FirstCode < b.FirstCode; });
-  if (damaged) Warn(__LINE__, "The /Differences of an encoding are damaged, the readable runs are kept!", objNum);
+  if (damaged) Warn(__LINE__, "Differences array contains errors!", -1);
   encoding.Differences = std::move(runs);
   encoding.HasDifferences = !encoding.Differences.empty();
 }

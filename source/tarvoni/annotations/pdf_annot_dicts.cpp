@@ -242,7 +242,7 @@ std::int32_t CPDFLinkAnnot::AssignObjNumbers(std::int32_t next, bool mark, bool 
   if (!IsUsed() || IsNumbered()) return next;
   next = CPDFBaseAnnot::AssignObjNumbers(next, mark, numberPass);
   if (Action) next = Action->AssignObjNumbers(next, mark, numberPass);
-  return next;
+  return AA.AssignObjNumbers(next);
 }
 
 void CPDFLinkAnnot::PrepareWrite() {
@@ -268,6 +268,7 @@ void CPDFLinkAnnot::PrepareWrite() {
 void CPDFLinkAnnot::WriteOwnKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) {
   if (Action && Action->IsUsed() && Action->GetObjNum() > 0) PutF(out, "/A %R", Action->GetObjNum(), 0);
   else if (Dest) Dest->WriteValue("/Dest", pdf, out, number);
+  AA.WriteAA(out);
   switch (HighlightMode) {
     case hmNone: Put(out, "/H/N"); break;
     case hmOutline: Put(out, "/H/O"); break;
@@ -280,6 +281,7 @@ void CPDFLinkAnnot::WriteOwnKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std::
 
 void CPDFLinkAnnot::WriteOwnObjects(IObjectWriter& pdf, DOCDRV::CStream& out) {
   if (Action) Action->WriteObject(pdf, out);
+  AA.WriteActions(pdf, out);
 }
 
 // ---------------------------------------------------------------- pop-up

@@ -10,6 +10,7 @@
 
 #include "tarvoni/annotations/pdf_markup_annot.h"
 #include "tarvoni/forms/pdf_field_appearance.h"
+#include "tarvoni/navigation/pdf_action_list.h"
 
 namespace Tarvoni {
 
@@ -241,6 +242,7 @@ class CPDFLinkAnnot final : public CPDFBaseAnnot {
   using CPDFBaseAnnot::CPDFBaseAnnot;
   IAction* Action = nullptr;      // owned by the document
   IDestination* Dest = nullptr;   // owned by the document
+  CPDFActionList AA;              // the other mouse, focus and page events
   std::int32_t HighlightMode = -1;
   std::vector<float> QuadPoints;
 

@@ -2,8 +2,10 @@
 // parsed values.
 #include "tarvoni/import/pdf_file.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "foundation/drv_crc32.h"
 #include "foundation/drv_exception.h"
@@ -270,6 +272,35 @@ DOCDRV::CBaseObject* CPDFFile::ImportFontEncoding(CPDFParsedRef* ref, int depth)
   return made;
 }
 
+bool CPDFFile::CopySortedDifferences(CPDFParsedArray* array, DOCDRV::CBaseObject* owner, const char* key, int depth) {
+  struct TRun {
+    std::int64_t First;
+    std::int64_t Count;
+    CPDFParsedObj* Code;
+  };
+  std::vector<TRun> runs;
+  for (CPDFParsedObj* e = array->First; e;) {
+    if (e->Type() != potInteger) return false;
+    TRun run{static_cast<CPDFParsedInt*>(e)->Value, 0, e};
+    for (e = e->Next; e && e->Type() == potName; e = e->Next) ++run.Count;
+    if (run.Count == 0) return false;
+    runs.push_back(run);
+  }
+  auto before = [](const TRun& a, const TRun& b) { return a.First < b.First; };
+  if (std::is_sorted(runs.begin(), runs.end(), before)) return false;
+  std::stable_sort(runs.begin(), runs.end(), before);
+  // Where runs overlap, their order decides which name a code gets: such
+  // an array stays as it was written.
+  for (std::size_t i = 1; i < runs.size(); ++i)
+    if (runs[i].First < runs[i - 1].First + runs[i - 1].Count) return false;
+  CPDFParsedObj* copy = m_Engine.Doc().Keys.AddArray(owner, nullptr, key);
+  for (const TRun& run : runs) {
+    CPDFParsedObj* e = run.Code;
+    for (std::int64_t n = 0; n <= run.Count; ++n, e = e->Next) CopyValue(e, owner, copy, nullptr, 0, depth + 1);
+  }
+  return true;
+}
+
 // ------------------------------------------------------------ copied values
 
 bool CPDFFile::IsFontDictionaryRef(CPDFParsedRef* ref) {
@@ -313,6 +344,11 @@ void CPDFFile::CopyValue(CPDFParsedObj* node, DOCDRV::CBaseObject* owner, CPDFPa
   }
   switch (node->Type()) {
     case potArray: {
+      // Equal encodings whose differences are given in another order are
+      // one encoding of the document (as equal copies).
+      if (k && !parent && keyText == "/Differences" && owner->GetTypeCode() == DOCDRV::otEncoding &&
+          CopySortedDifferences(static_cast<CPDFParsedArray*>(node), owner, k, depth))
+        return;
       CPDFParsedObj* copy = keys.AddArray(owner, parent, k);
       std::uint32_t count = 0;
       for (CPDFParsedObj* e = static_cast<CPDFParsedArray*>(node)->First; e; e = e->Next) {
@@ -361,6 +397,8 @@ void CPDFFile::CopyValue(CPDFParsedObj* node, DOCDRV::CBaseObject* owner, CPDFPa
       if (!GetRefObject(ref) && IsFontDictionaryRef(ref)) target = ImportDocumentFont(ref, depth);
       else if (k && !parent && keyText == "/Encoding" && owner->GetTypeCode() == DOCDRV::otFont)
         target = ImportFontEncoding(ref, depth);
+      else if (k && !parent && keyText == "/FontDescriptor")
+        target = ImportFontDescriptorCopy(ref, depth);
       if (!target) target = ImportReferenced(ref, DOCDRV::otUnknownObj, depth);
       // A reference to nothing is written as null (a keyed one is left out).
       keys.AddRef(owner, parent, k, target);

@@ -741,7 +741,7 @@ class CPDFFile : public CPDFFileParser {
   // A space the list received since it held `before` spaces is marked as
   // the file's and named; the space itself is returned.
   IPDFColorSpace* MarkMadeSpace(IPDFColorSpace* space, std::int32_t before);
-  IPDFColorSpace* ImportCalibratedSpace(std::int32_t family, CPDFParsedObj* params);
+  IPDFColorSpace* ImportCalibratedSpace(std::int32_t family, CPDFParsedObj* params, int depth);
   IPDFColorSpace* ImportICCBasedSpace(CPDFParsedObj* params, int depth);
   IPDFColorSpace* ImportIndexedSpace(CPDFParsedObj* params, int depth);
   IPDFColorSpace* ImportSeparationSpace(CPDFParsedObj* params, int depth);
@@ -751,8 +751,9 @@ class CPDFFile : public CPDFFileParser {
   // number of inputs and outputs it is used with.
   IPDFFunction* ImportTintTransform(CPDFParsedObj* node, std::int32_t inputs, IPDFColorSpace& alternate, int depth);
   // An equal space of the document instead of the new one (the last of the
-  // list), under duplicate checking; the new one is removed then.
-  IPDFColorSpace* ShareEqualSpace(IPDFColorSpace* made);
+  // list), under duplicate checking or when `always`; the new one is
+  // removed then.
+  IPDFColorSpace* ShareEqualSpace(IPDFColorSpace* made, bool always = false);
   // Records an engine object for a reference of a typed import, so that a
   // failed import can take it back.
   void RecordTyped(CPDFParsedRef* ref, DOCDRV::CBaseObject* object);
@@ -835,6 +836,13 @@ class CPDFFile : public CPDFFileParser {
   // The /Encoding dictionary of a copied font dictionary; an equal one of
   // the document stands for it.
   DOCDRV::CBaseObject* ImportFontEncoding(CPDFParsedRef* ref, int depth);
+  // Copies the /Differences of an encoding dictionary with its runs in
+  // ascending order of their first codes; false (nothing copied) when the
+  // array is in order already or is not a list of separate runs.
+  bool CopySortedDifferences(CPDFParsedArray* array, DOCDRV::CBaseObject* owner, const char* key, int depth);
+  // The /FontDescriptor of a copied font dictionary, with the bounding box
+  // the font import gave it in place of an implausible one.
+  DOCDRV::CBaseObject* ImportFontDescriptorCopy(CPDFParsedRef* ref, int depth);
   // Whether a reference leads to a font dictionary the font import reads.
   bool IsFontDictionaryRef(CPDFParsedRef* ref);
   CPDFTemplate* ImportForm(CPDFParsedRef* ref, CPDFParsedDict* stream, int depth);

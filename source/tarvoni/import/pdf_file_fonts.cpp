@@ -60,6 +60,21 @@ DOCDRV::CBaseResource* CPDFFile::ImportDocumentFont(CPDFParsedRef* ref, int dept
   return AdoptDocumentFont(*font, *slot, copy);
 }
 
+DOCDRV::CBaseObject* CPDFFile::ImportFontDescriptorCopy(CPDFParsedRef* ref, int depth) {
+  const bool known = GetRefObject(ref) != nullptr;
+  DOCDRV::CBaseObject* copy = ImportReferenced(ref, DOCDRV::otUnknownObj, depth);
+  // The fonts are imported before their dictionaries are copied: the
+  // written descriptor gives the box the document's font uses.
+  const float* box = m_Fonts ? m_Fonts->RepairedFontBox(ref->ObjNum) : nullptr;
+  auto* made = dynamic_cast<CPDFImportedObject*>(copy);
+  if (known || !box || !made || made->Kind() != CPDFImportedObject::kDictionary) return copy;
+  while (made->RemoveKey("/FontBBox", 9)) {
+  }
+  CPDFKeyStore& keys = m_Engine.Doc().Keys;
+  keys.AddReals(made, keys.AddArray(made, nullptr, "/FontBBox"), nullptr, box, 4);
+  return copy;
+}
+
 DOCDRV::CBaseResource* CPDFFile::ImportDirectFont(CPDFParsedDict* dict, int depth) {
   DRV_FONT::IFont* font = ImportFontOf(dict);
   CImportedFontCopy* slot = CopySlotOf(font);

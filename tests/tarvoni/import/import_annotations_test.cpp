@@ -17,6 +17,7 @@
 #include "import_fixture.h"
 #include "script_facts.h"
 #include "tarvoni/api/engine_test_util.h"
+#include "tarvoni/api/navigation_errors.h"
 #include "tarvoni/api/pdf_callbacks.h"
 #include "tarvoni/api/pdf_flat.h"
 #include "tarvoni/reader/reader_test_support.h"
@@ -236,6 +237,36 @@ TEST_F(ImportAnnotations, HostileReplyAndPopupChainsImportWithLogEntries) {
 // ------------------------------------------------------------------ corpus
 
 std::string Corpus(const std::string& rel) { return std::string(TARVONI_CORPUS_DIR) + "/" + rel; }
+
+// A link's additional actions are read as trigger events of an
+// annotation: a key that names no such event and an action of no known
+// type are left out, the others are the link's actions.
+TEST_F(ImportAnnotations, LinkEventsKeepKnownTriggersAndActionsOnly) {
+  const std::string source = Source(
+      "link_events.pdf",
+      MakePdf({
+          {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+          {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+          {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Annots [10 0 R] >>"},
+          {10, "<< /Type /Annot /Subtype /Link /Rect [10 10 100 30] /A << /S /URI /URI (https://a.example/) >> "
+               "/AA << /E 11 0 R /X << /S /Frobnicate >> /K << /S /URI /URI (https://k.example/) >> "
+               "/PO << /S /Named /N /NextPage >> >> >>"},
+          {11, "<< /S /URI /URI (https://e.example/) >>"},
+      }));
+  ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+  const std::string output = Create("link_events_out.pdf");
+  EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 1);
+  EXPECT_TRUE(Logged("Unknown trigger event!"));
+  EXPECT_EQ(pdf->GetObjActionCount(otPageLinkObj, 0), 3) << "the click and two events";
+  Close(output);
+  CloseImportFile(pdf);
+  const char* script =
+      "import pikepdf,sys\n"
+      "p=pikepdf.open(sys.argv[1])\n"
+      "a=p.pages[0].Annots[0]\n"
+      "print(a.A.S,sorted((str(k),str(v.S)) for k,v in a.AA.items()))\n";
+  EXPECT_EQ(import_fixture::PikepdfFacts(script, output), "/URI [('/E', '/URI'), ('/PO', '/Named')]\n");
+}
 
 TEST_F(ImportAnnotations, CorpusFilesKeepTheirAnnotations) {
   NEED_CORPUS(std::filesystem::exists(Corpus("README.md")));

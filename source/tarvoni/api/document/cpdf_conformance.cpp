@@ -653,13 +653,22 @@ class CConformanceRun {
     return true;
   }
 
-  // A link's prohibited action goes and is counted; true for a link.
+  // A link's prohibited action goes and is counted; true for a link. Its
+  // additional actions (read from a file) go too: a conversion keeps none,
+  // as it keeps no entry beyond the click's action.
   bool CheckLinkAction(CPDFBaseAnnot& annot) {
     if (annot.Type != atPageLink && annot.Type != atWebLink && annot.Type != atFileLink) return false;
     auto* link = dynamic_cast<CPDFLinkAnnot*>(&annot);
-    if (link && link->Action && !ActionAllowed(link->Action)) {
+    if (!link) return true;
+    if (link->Action && !ActionAllowed(link->Action)) {
       link->Action = nullptr;
       ++m_State.ActionsDeleted;
+    }
+    for (std::int32_t n = static_cast<std::int32_t>(link->AA.Nodes().size()) - 1; n >= 0; --n) {
+      IAction* action = link->AA.Nodes()[static_cast<std::size_t>(n)].Action;
+      if (m_State.Type == ctNormalize && ActionAllowed(action)) continue;
+      if (action->IsUsed()) ++m_State.ActionsDeleted;
+      link->AA.RemoveAt(n);
     }
     return true;
   }

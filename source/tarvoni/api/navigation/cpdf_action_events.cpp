@@ -40,13 +40,13 @@ CPDFBaseAnnot* AnnotAt(CPDFDocument& doc, std::int32_t handle) {
 }
 
 // The action slot (/A) and list (/AA) of an annotation that takes actions:
-// links have the slot, screen annotations both; other kinds neither.
+// links and screen annotations; other kinds have neither.
 struct TAnnotActions {
   IAction** Head = nullptr;
   CPDFActionList* List = nullptr;
 };
 TAnnotActions AnnotActions(CPDFBaseAnnot* annot) {
-  if (auto* link = dynamic_cast<CPDFLinkAnnot*>(annot)) return {&link->Action, nullptr};
+  if (auto* link = dynamic_cast<CPDFLinkAnnot*>(annot)) return {&link->Action, &link->AA};
   if (auto* screen = dynamic_cast<CPDFScreenAnnot*>(annot)) return {&screen->Action, &screen->AA};
   return {};
 }
@@ -103,7 +103,7 @@ std::int32_t CPDF::AddActionToObj(std::int32_t objType, std::int32_t event, std:
     case otPageLinkObj: {
       // Links and screen annotations take their click as /A (further
       // actions are chained); screen annotations take the mouse, focus and
-      // page events in /AA.
+      // page events in /AA (a link's come from the file it was read from).
       CPDFBaseAnnot* annot = AnnotAt(Doc(), objHandle);
       if (!annot) return SetError(NavErr::kInvalidObjectHandle, op);
       const TAnnotActions slots = AnnotActions(annot);
@@ -119,7 +119,7 @@ std::int32_t CPDF::AddActionToObj(std::int32_t objType, std::int32_t event, std:
           link->Action = &go;
         }
         rc = AppendToChain(*slots.Head, action);
-      } else if (!slots.List || !dynamic_cast<CPDFScreenAnnot*>(annot)->AddAction(event, action)) {
+      } else if (auto* screen = dynamic_cast<CPDFScreenAnnot*>(annot); !screen || !screen->AddAction(event, action)) {
         return SetError(NavErr::kEventUndefined, op);
       }
       break;

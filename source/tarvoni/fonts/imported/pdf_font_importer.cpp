@@ -239,7 +239,7 @@ DRV_FONT::IFont* CPDFFontImporter::ImportSimpleFont(CPDFParsedDict* dict, std::i
         (KeyIs(e, "/FirstChar") ? record.FirstChar : record.LastChar) = code;
       }
     } else if (KeyIs(e, "/FontDescriptor")) {
-      record.Descriptor = ImportFontDescriptor(e, objNum);
+      record.Descriptor = ImportFontDescriptor(e, objNum, true);
     } else if (KeyIs(e, "/Name")) {
       if (const char* name = NameText(e)) record.Name = name;
     } else if (KeyIs(e, "/ToUnicode")) {
@@ -358,7 +358,7 @@ DRV_FONT::IFont* CPDFFontImporter::ImportType3Font(CPDFParsedDict* dict, std::in
       float box[4] = {0, 0, 0, 0};
       if (m_File.GetFloatArray(Resolve(e), box, 4) == 4) std::copy(box, box + 4, font->FontBBox);
     } else if (KeyIs(e, "/FontDescriptor")) {
-      record.Descriptor = ImportFontDescriptor(e, objNum);
+      record.Descriptor = ImportFontDescriptor(e, objNum, false);
     } else if (KeyIs(e, "/FontMatrix")) {
       float m[6] = {0, 0, 0, 0, 0, 0};
       if (m_File.GetFloatArray(Resolve(e), m, 6) == 6 &&
@@ -480,14 +480,20 @@ void CPDFFontImporter::ImportDifferences(CPDFParsedObj* node, CPDFEncoding& enco
   }
   runs.erase(std::remove_if(runs.begin(), runs.end(), [](const TDiffRun& r) { return r.Names.empty(); }), runs.end());
   std::stable_sort(runs.begin(), runs.end(), [](const TDiffRun& a, const TDiffRun& b) { return a.FirstCode < b.FirstCode; });
-  if (damaged) Warn(__LINE__, "The /Differences of an encoding are damaged, the readable runs are kept!", objNum);
+  if (damaged) Warn(__LINE__, "Differences array contains errors!", -1);
   encoding.Differences = std::move(runs);
   encoding.HasDifferences = !encoding.Differences.empty();
 }
 
 // ------------------------------------------------------------- descriptors
 
-CPDFFontDescriptor* CPDFFontImporter::ImportFontDescriptor(CPDFParsedObj* node, std::int64_t objNum) {
+const float* CPDFFontImporter::RepairedFontBox(std::uint32_t objNum) const {
+  if (m_RepairedBoxes.count(objNum) == 0) return nullptr;
+  auto it = m_DescriptorsByObj.find(objNum);
+  return it == m_DescriptorsByObj.end() ? nullptr : it->second->FontBBox;
+}
+
+CPDFFontDescriptor* CPDFFontImporter::ImportFontDescriptor(CPDFParsedObj* node, std::int64_t objNum, bool repairBox) {
   const std::int64_t own = ObjNumOf(node);
   if (own >= 0) {
     auto it = m_DescriptorsByObj.find(static_cast<std::uint32_t>(own));
@@ -502,6 +508,7 @@ CPDFFontDescriptor* CPDFFontImporter::ImportFontDescriptor(CPDFParsedObj* node, 
     return nullptr;
   }
   auto d = std::make_unique<CPDFFontDescriptor>();
+  bool repaired = false;
   struct TNumberKey {
     const char* Key;
     float* Slot;
@@ -523,6 +530,15 @@ CPDFFontDescriptor* CPDFFontImporter::ImportFontDescriptor(CPDFParsedObj* node, 
       if (Number(e, flags)) d->Flags = static_cast<std::uint32_t>(static_cast<std::int64_t>(flags));
     } else if (KeyIs(e, "/FontBBox")) {
       m_File.GetFloatArray(Resolve(e), d->FontBBox, 4);
+      // A box narrower than 100 or lower than 500 units holds no line of
+      // text: what sizes text by it (selection, highlights, line heights)
+      // gets the box of a common Latin font instead.
+      float* box = d->FontBBox;
+      if (repairBox && (box[2] - box[0] < 100 || box[3] - box[1] < 500)) {
+        static constexpr float kCommonBox[4] = {0, -250, 1000, 900};
+        std::copy(kCommonBox, kCommonBox + 4, box);
+        repaired = true;
+      }
     } else if (KeyIs(e, "/FontName")) {
       if (const char* name = NameText(e)) d->FontName = name;
     } else if (KeyIs(e, "/FontFile") || KeyIs(e, "/FontFile2") || KeyIs(e, "/FontFile3")) {
@@ -532,9 +548,13 @@ CPDFFontDescriptor* CPDFFontImporter::ImportFontDescriptor(CPDFParsedObj* node, 
       if (!d->FontFile) d->FontFile = ImportFontFile(e, kind, objNum);
     }
   }
+  if (d->FontName.empty()) Warn(__LINE__, "Required key FontName is missing in font descriptor!", own);
   CPDFFontDescriptor* result = d.get();
   m_Descriptors.push_back(std::move(d));
-  if (own >= 0) m_DescriptorsByObj[static_cast<std::uint32_t>(own)] = result;
+  if (own >= 0) {
+    m_DescriptorsByObj[static_cast<std::uint32_t>(own)] = result;
+    if (repaired) m_RepairedBoxes.insert(static_cast<std::uint32_t>(own));
+  }
   return result;
 }
 
@@ -767,7 +787,7 @@ CPDFCIDFontBase* CPDFFontImporter::ImportCIDFont(CPDFParsedObj* descendants, std
     } else if (KeyIs(e, "/W2")) {
       ImportCIDWidths(e, font->W2, true, own >= 0 ? own : objNum);
     } else if (KeyIs(e, "/FontDescriptor")) {
-      font->Descriptor = ImportFontDescriptor(e, own >= 0 ? own : objNum);
+      font->Descriptor = ImportFontDescriptor(e, own >= 0 ? own : objNum, true);
     } else if (KeyIs(e, "/CIDToGIDMap")) {
       ImportCIDToGIDMap(e, *font, own >= 0 ? own : objNum);
     }

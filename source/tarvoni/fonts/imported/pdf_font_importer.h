@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "tarvoni/fonts/imported/pdf_ansi_font_base.h"
@@ -48,6 +49,10 @@ class CPDFFontImporter {
   // Index of a /Subtype name in the dispatch table, -1 when not there.
   static std::int32_t SubtypeCode(const char* name) noexcept;
 
+  // The bounding box that replaced the implausible one of the font
+  // descriptor object, null when the object kept its own.
+  const float* RepairedFontBox(std::uint32_t objNum) const;
+
  private:
   DRV_FONT::IFont* ImportSimpleFont(CPDFParsedDict* dict, std::int32_t subtype, std::int64_t objNum);
   DRV_FONT::IFont* ImportType3Font(CPDFParsedDict* dict, std::int64_t objNum);
@@ -58,7 +63,9 @@ class CPDFFontImporter {
   void ImportCIDWidths(CPDFParsedObj* node, std::vector<TCIDWidthEntry>& list, bool vertical, std::int64_t objNum);
   CPDFEncoding* ImportEncoding(CPDFParsedObj* node, std::int64_t objNum);
   void ImportDifferences(CPDFParsedObj* node, CPDFEncoding& encoding, std::int64_t objNum);
-  CPDFFontDescriptor* ImportFontDescriptor(CPDFParsedObj* node, std::int64_t objNum);
+  // `repairBox`: a box too small for the glyphs of a text font is replaced
+  // (not for Type 3 fonts, whose glyphs may be of any size).
+  CPDFFontDescriptor* ImportFontDescriptor(CPDFParsedObj* node, std::int64_t objNum, bool repairBox);
   CPDFFontFile* ImportFontFile(CPDFParsedObj* node, std::int32_t kind, std::int64_t objNum);
   CPDFCMap* ImportCMap(CPDFParsedObj* node, int depth, std::int64_t objNum);
   void ImportCIDSystemInfo(CPDFParsedObj* node, TCIDSystemInfo& info);
@@ -95,6 +102,7 @@ class CPDFFontImporter {
   std::unordered_map<const CPDFParsedObj*, DRV_FONT::IFont*> m_FontsByNode;
   std::unordered_map<std::uint32_t, CPDFCIDFontBase*> m_CIDFontsByObj;
   std::unordered_map<std::uint32_t, CPDFFontDescriptor*> m_DescriptorsByObj;
+  std::unordered_set<std::uint32_t> m_RepairedBoxes;  // descriptor objects
   std::unordered_map<std::uint32_t, CPDFEncoding*> m_EncodingsByObj;
   std::unordered_map<std::uint32_t, CPDFCMap*> m_CMapsByObj;
   std::unordered_map<std::uint32_t, const std::vector<std::uint8_t>*> m_StreamsByObj;

@@ -93,6 +93,8 @@ bool CPDFFile::ImportAnnotKindKey(CPDFParsedObj* e, CPDFBaseAnnot& annot, CPDFTe
         link.Dest = ImportDest(e, false);
         if (!link.Dest)
           WarnOnce(0x200, __LINE__, "A link leads to a page that was not imported, its destination is dropped!", -1);
+      } else if (KeyIs(e, "/AA")) {
+        ImportTriggerEvents(e, DOCDRV::otAnnotation, link.AA);
       } else if (KeyIs(e, "/BS")) {
         ReadBorderStyle(e, link.Border);
       } else if (KeyIs(e, "/H")) {

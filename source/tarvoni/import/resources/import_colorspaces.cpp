@@ -178,7 +178,9 @@ IPDFColorSpace* CPDFFile::NewColorSpace(std::int32_t family, CPDFParsedObj* para
     case esCalGray:
     case esCalRGB:
     case esLab:
-      return ShareEqualSpace(ImportCalibratedSpace(family, params));
+      // Calibrated spaces are small values that files repeat in place:
+      // equal ones are one space whatever the import flags.
+      return ShareEqualSpace(ImportCalibratedSpace(family, params, depth), true);
     case esICCBased:
       return ImportICCBasedSpace(params, depth);
     case esPattern: {
@@ -200,8 +202,8 @@ IPDFColorSpace* CPDFFile::NewColorSpace(std::int32_t family, CPDFParsedObj* para
   }
 }
 
-IPDFColorSpace* CPDFFile::ShareEqualSpace(IPDFColorSpace* made) {
-  if (!made || !FoldsEquals()) return made;
+IPDFColorSpace* CPDFFile::ShareEqualSpace(IPDFColorSpace* made, bool always) {
+  if (!made || !(always || FoldsEquals())) return made;
   CPDFColorSpaces& list = m_Engine.ColorSpaces();
   const std::int32_t last = list.Count() - 1;
   if (last < 0 || list.At(last) != made) return made;
@@ -245,12 +247,15 @@ void CPDFFile::RecordTyped(CPDFParsedRef* ref, DOCDRV::CBaseObject* object) {
 
 // ------------------------------------------------------------ families
 
-IPDFColorSpace* CPDFFile::ImportCalibratedSpace(std::int32_t family, CPDFParsedObj* params) {
+IPDFColorSpace* CPDFFile::ImportCalibratedSpace(std::int32_t family, CPDFParsedObj* params, int depth) {
   CPDFParsedDict* dict = GetDictObject(params, false);
   if (!dict) Raise(kErrColorSpace);
   float white[3] = {0, 0, 0};
   if (GetFloatArray(FindKey(dict->First, "/WhitePoint", 11), white, 3) != 3 || !(white[0] > 0) || !(white[2] > 0))
     Raise(kErrColorSpace);
+  // The white point is given in a space whose Y is the white's luminance:
+  // readers take its Y as 1 whatever the file wrote.
+  white[1] = 1.0f;
   CBaseCIEColorSpace* space = nullptr;
   CColorManager* manager = m_Engine.ColorManager();
   switch (family) {
@@ -267,8 +272,13 @@ IPDFColorSpace* CPDFFile::ImportCalibratedSpace(std::int32_t family, CPDFParsedO
   }
   CPDFParsedObj* gamma = FindKey(dict->First, "/Gamma", 6);
   if (family == esCalGray && gamma) {
-    static_cast<CCalGrayColorSpace*>(space)->Gamma = GetNumber(gamma);
-    space->SetFlags(CBaseCIEColorSpace::kGammaSet);
+    // A gamma that is not positive maps no grey: the default of 1 holds.
+    // One between 0 and 1 is a valid curve and kept.
+    const float g = GetNumber(gamma);
+    if (g > 0) {
+      static_cast<CCalGrayColorSpace*>(space)->Gamma = g;
+      space->SetFlags(CBaseCIEColorSpace::kGammaSet);
+    }
   } else if (family == esCalRGB) {
     auto* rgb = static_cast<CCalRGBColorSpace*>(space);
     if (gamma && GetFloatArray(gamma, values, 3) == 3) {
@@ -286,6 +296,10 @@ IPDFColorSpace* CPDFFile::ImportCalibratedSpace(std::int32_t family, CPDFParsedO
       lab->SetFlags(CBaseCIEColorSpace::kRangeSet);
     }
   }
+  // Keys of the space's own that are no calibration parameter stay with it;
+  // a parameter the family has no use for is left out.
+  static const char* const kCalibration[] = {"/WhitePoint", "/BlackPoint", "/Gamma", "/Matrix", "/Range", nullptr};
+  CopyOtherKeys(dict, *space, kCalibration, depth);
   space->SetUsed();
   return made.Keep();
 }

@@ -91,7 +91,7 @@ TEST(DamagedDocumentFonts, ImportRenderAndWriteWithoutACrash) {
        "/Widths"},
       {"bad /Differences",
        TextPage("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Differences [/A 300 /B (x) 65 12 /C] >> >>"),
-       "/Differences"},
+       "Differences array contains errors!"},
       {"CIDToGIDMap of odd length and a program of zeros",
        TextPage("<< /Type /Font /Subtype /Type0 /BaseFont /Damaged /Encoding /Identity-H /DescendantFonts [6 0 R] >>",
                 {"<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Damaged /CIDSystemInfo << /Registry (Adobe) "

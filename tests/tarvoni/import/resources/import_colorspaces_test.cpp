@@ -167,13 +167,16 @@ TEST_F(ImportColorSpaces, AnObjectImportedTwiceIsOneSpace) {
   const std::string output = Create("twice_out.pdf");
   EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 1);
   // The same page again: the spaces it names by reference are the ones
-  // imported before (those written in place are new ones, as without
-  // duplicate checking any value written twice is).
+  // imported before; of those written in place, the calibrated ones equal
+  // the first ones, the others are new ones (as without duplicate checking
+  // any value written twice is).
   EXPECT_GT(ImportPDFFile(pdf, 2, 1.0, 1.0), 0);
   EXPECT_EQ(CountKind(pdf, esSeparation), 1);
   EXPECT_EQ(CountKind(pdf, esNChannel), 1);
   EXPECT_EQ(CountKind(pdf, esICCBased), 1);
-  EXPECT_EQ(CountKind(pdf, esLab), 2);
+  EXPECT_EQ(CountKind(pdf, esLab), 1);
+  EXPECT_EQ(CountKind(pdf, esCalRGB), 1);
+  EXPECT_EQ(CountKind(pdf, esIndexed), 2);
   Close(output);
   CloseImportFile(pdf);
   const std::string qdf = engineobj_test::RunTool("qpdf --qdf --object-streams=disable '" + output + "' - 2>/dev/null");
@@ -292,6 +295,54 @@ TEST_F(ImportColorSpaces, AShortIndexedTableIsPaddedWithAWarning) {
     TearDown();  // a fresh document (and error log) for the next case
     SetUp();
   }
+}
+
+// Calibrated spaces hold what readers take from their dictionaries: the
+// white point with Y 1, the gamma when it is positive, and the keys that
+// are no calibration parameter; equal ones are one space without
+// duplicate checking.
+TEST_F(ImportColorSpaces, CalibratedSpacesKeepTheirParametersAndAreShared) {
+  const std::string rgb = "[/CalRGB << /WhitePoint [0.9505 0.5 1.089] /Gamma [2.2 2.2 2.2] /Foo 7 >>]";
+  const std::string source = Source(
+      "calibrated.pdf",
+      MakePdf({
+          {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+          {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+          {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 50] /Contents 4 0 R /Resources << /ColorSpace << "
+              "/CS0 " + rgb + " /CS1 " + rgb +
+              " /CS2 [/CalGray << /WhitePoint [0.9505 1 1.089] /Gamma 0.8 /Matrix [1 0 0 0 1 0 0 0 1] >>]"
+              " /CS3 [/CalGray << /WhitePoint [0.9505 1 1.089] /Gamma -1 >>] >> >> >>"},
+          {4, Stream("", "/CS0 cs 0.2 0.5 0.9 sc 10 10 30 30 re f /CS1 cs 0.9 0.5 0.2 sc 50 10 30 30 re f "
+                         "/CS2 cs 0.4 sc 90 10 30 30 re f /CS3 cs 0.6 sc 130 10 30 30 re f")},
+      }));
+  ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+  const std::string output = Create("calibrated_out.pdf");
+  EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 1);
+  EXPECT_EQ(CountKind(pdf, esCalRGB), 1);
+  EXPECT_EQ(CountKind(pdf, esCalGray), 2);
+  for (std::int32_t i = 0; i < pdf->GetColorSpaceCount(); ++i) {
+    TPDFColorSpaceObj record{};
+    ASSERT_EQ(pdf->GetColorSpaceObj(i, &record), 0);
+    ASSERT_NE(record.WhitePoint, nullptr);
+    EXPECT_EQ(record.WhitePoint[1], 1.0f) << i;
+  }
+  Close(output);
+  CloseImportFile(pdf);
+  const char* script =
+      "import pikepdf,sys\n"
+      "p=pikepdf.open(sys.argv[1])\n"
+      "cs=p.pages[0].Resources.ColorSpace\n"
+      "for k in sorted(cs.keys()):\n"
+      "  a=cs[k]\n"
+      "  d=a[1]\n"
+      "  v=lambda n:len(d[n]) if isinstance(d[n],pikepdf.Array) else round(float(d[n]),4)\n"
+      "  print(k,a[0],a.objgen==cs.CS0.objgen,[round(float(x),4) for x in d.WhitePoint],"
+      "[(str(n),v(n)) for n in sorted(d.keys()) if n!='/WhitePoint'])\n";
+  EXPECT_EQ(import_fixture::PikepdfFacts(script, output),
+            "/CS0 /CalRGB True [0.9505, 1.0, 1.089] [('/Foo', 7.0), ('/Gamma', 3)]\n"
+            "/CS1 /CalRGB True [0.9505, 1.0, 1.089] [('/Foo', 7.0), ('/Gamma', 3)]\n"
+            "/CS2 /CalGray False [0.9505, 1.0, 1.089] [('/Gamma', 0.8)]\n"
+            "/CS3 /CalGray False [0.9505, 1.0, 1.089] []\n");
 }
 
 // Corpus files whose pages use colour spaces other than the device ones.

@@ -42,13 +42,15 @@ std::string EncodedPage(const std::string& differences) {
   });
 }
 
-// Without duplicate checking, three files whose fonts carry two distinct
-// encodings give two encoding objects.
+// Without duplicate checking, four files whose fonts carry two distinct
+// encodings give two encoding objects; differences given in descending
+// order are written ascending and equal those given so.
 TEST_F(ImportSharedObjects, EqualEncodingsOfMergedFilesAreOneObject) {
   const std::string output = Create("encodings.pdf");
-  ImportFile(Source("enc_a.pdf", EncodedPage("[65 /B /A]")));
-  ImportFile(Source("enc_b.pdf", EncodedPage("[65 /B /A]")));
+  ImportFile(Source("enc_a.pdf", EncodedPage("[65 /B /A 70 /F]")));
+  ImportFile(Source("enc_b.pdf", EncodedPage("[65 /B /A 70 /F]")));
   ImportFile(Source("enc_c.pdf", EncodedPage("[65 /C]")));
+  ImportFile(Source("enc_d.pdf", EncodedPage("[70 /F 65 /B /A]")));
   Close(output);
   const char* script =
       "import pikepdf,sys\n"
@@ -57,7 +59,8 @@ TEST_F(ImportSharedObjects, EqualEncodingsOfMergedFilesAreOneObject) {
       "print([x.objgen==e[0].objgen for x in e], [[int(d) if isinstance(d,int) else str(d) for d in x.Differences] "
       "for x in e])\n";
   EXPECT_EQ(import_fixture::PikepdfFacts(script, output),
-            "[True, True, False] [[65, '/B', '/A'], [65, '/B', '/A'], [65, '/C']]\n");
+            "[True, True, False, True] [[65, '/B', '/A', 70, '/F'], [65, '/B', '/A', 70, '/F'], [65, '/C'], "
+            "[65, '/B', '/A', 70, '/F']]\n");
 }
 
 // Three pages drawing forms of equal content and box: the second form

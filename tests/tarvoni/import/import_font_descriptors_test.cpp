@@ -1,0 +1,92 @@
+// Font descriptors of imported pages: a bounding box too small for any
+// text font is replaced by a common one (Type 3 fonts keep theirs, their
+// glyphs may be of any size), and a descriptor without /FontName is
+// reported.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "import_fixture.h"
+#include "tarvoni/api/pdf_flat.h"
+#include "tarvoni/reader/reader_test_support.h"
+
+namespace import_font_descriptors_test {
+
+using namespace Tarvoni;
+using import_fixture::Stream;
+using ReaderTest::MakePdf;
+
+namespace {
+
+class ImportFontDescriptors : public import_fixture::ImportDocumentTest {
+ protected:
+  ImportFontDescriptors() : ImportDocumentTest("import_font_descriptors_") {}
+};
+
+constexpr const char* kMissingName = "Required key FontName is missing in font descriptor!";
+
+// The /FontBBox of the descriptor of the first page's /F1 (of its
+// descendant font for a Type 0 font).
+const char* const kWrittenBox =
+    "import pikepdf,sys\n"
+    "p=pikepdf.open(sys.argv[1])\n"
+    "f=p.pages[0].Resources.Font.F1\n"
+    "f=f.DescendantFonts[0] if f.Subtype=='/Type0' else f\n"
+    "print([round(float(x)) for x in f.FontDescriptor.FontBBox])\n";
+
+TEST_F(ImportFontDescriptors, ImplausibleBoxesAreRepairedAndAMissingNameIsReported) {
+  const std::string type3 =
+      "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 50 700] /FontMatrix [0.001 0 0 0.001 0 0] "
+      "/CharProcs << /a 7 0 R >> /Encoding << /Differences [65 /a] >> /FirstChar 65 /LastChar 65 /Widths [500] "
+      "/FontDescriptor 6 0 R >>";
+  const std::string cid =
+      "<< /Type /Font /Subtype /Type0 /BaseFont /Cid /Encoding /Identity-H /DescendantFonts [8 0 R] >>";
+  const std::string descendant =
+      "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Cid /CIDSystemInfo << /Registry (Adobe) /Ordering "
+      "(Identity) /Supplement 0 >> /FontDescriptor 6 0 R /DW 500 >>";
+  const std::string simple = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FontDescriptor 6 0 R >>";
+  const struct {
+    const char* name;
+    std::string font;
+    std::string descriptor;
+    const char* box;  // as written
+    bool warned;
+  } cases[] = {
+      {"narrow", simple, "/FontName /Helvetica /Flags 32 /FontBBox [0 0 50 700]", "[0, -250, 1000, 900]\n", false},
+      {"low, no name", simple, "/Flags 32 /FontBBox [0 0 600 400]", "[0, -250, 1000, 900]\n", true},
+      {"plausible", simple, "/FontName /Helvetica /Flags 32 /FontBBox [-166 -225 1000 931]",
+       "[-166, -225, 1000, 931]\n", false},
+      {"CID font", cid, "/FontName /Cid /Flags 4 /FontBBox [0 0 50 700]", "[0, -250, 1000, 900]\n", false},
+      {"Type 3", type3, "/FontName /T3 /Flags 4 /FontBBox [0 0 50 700]", "[0, 0, 50, 700]\n", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = "case" + std::to_string(&c - cases);
+    const std::string source =
+        Source(file + ".pdf", MakePdf({
+                                  {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                                  {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+                                  {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 50] /Contents 4 0 R "
+                                      "/Resources << /Font << /F1 5 0 R >> >> >>"},
+                                  {4, Stream("", "BT /F1 12 Tf 10 20 Td (A) Tj ET")},
+                                  {5, c.font},
+                                  {6, "<< /Type /FontDescriptor " + c.descriptor +
+                                          " /ItalicAngle 0 /Ascent 700 /Descent -200 /CapHeight 700 /StemV 80 >>"},
+                                  {7, Stream("", "500 0 0 0 50 700 d1 0 0 50 700 re f")},
+                                  {8, descendant},
+                              }));
+    ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+    const std::string output = Create(file + "_out.pdf");
+    EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 1);
+    EXPECT_EQ(Logged(kMissingName), c.warned);
+    Close(output);
+    CloseImportFile(pdf);
+    EXPECT_EQ(import_fixture::PikepdfFacts(kWrittenBox, output), c.box);
+    TearDown();  // a fresh document (and error log) for the next case
+    SetUp();
+  }
+}
+
+}  // namespace
+
+}  // namespace import_font_descriptors_test

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "tarvoni/api/cpdf.h"
+#include "tarvoni/annotations/pdf_annot_types.h"
 #include "tarvoni/api/pdf_caller_records.h"
 
 namespace hostile_caller_arrays_test {

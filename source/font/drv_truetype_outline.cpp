@@ -38,6 +38,9 @@ class COutlineReader {
  public:
   explicit COutlineReader(CTrueType& font) : m_Font(font) {}
 
+  // The box of the top glyph's header, once Load has read it.
+  const TTrueTypeGlyphBox& Box() const { return m_Box; }
+
   void Load(std::uint16_t glyph, int depth, TGlyphShape& shape) {
     if (depth >= kMaxDepth) throw TOutlineError{"TrueType glyph exceeds recursion depth!", __LINE__};
     for (int i = 0; i < depth; ++i)
@@ -59,6 +62,7 @@ class COutlineReader {
       throw TOutlineError{"TrueType font contains damaged glyphs!", __LINE__};
     }
     const std::int16_t contours = S16(data.data());
+    if (depth == 0) m_Box = TTrueTypeGlyphBox{S16(&data[2]), S16(&data[4]), S16(&data[6]), S16(&data[8])};
     if (contours == -1) LoadComposite(data, depth, shape);
     else if (contours > 0) LoadSimple(data, static_cast<std::uint32_t>(contours), shape);
   }
@@ -189,6 +193,7 @@ class COutlineReader {
 
   CTrueType& m_Font;
   std::uint16_t m_Stack[kMaxDepth] = {};
+  TTrueTypeGlyphBox m_Box;
 };
 
 void EmitContour(const TPoint* pts, std::uint32_t n, IGlyphOutlineSink& sink) {
@@ -226,15 +231,17 @@ void EmitContour(const TPoint* pts, std::uint32_t n, IGlyphOutlineSink& sink) {
 } // namespace
 
 bool LoadTrueTypeGlyphOutline(CTrueType& font, std::uint16_t glyph, IGlyphOutlineSink& sink, DOCDRV::CErrLog* log,
-                              std::int32_t* advance) {
+                              std::int32_t* advance, TTrueTypeGlyphBox* box) {
   if (advance) *advance = 0;
+  if (box) *box = TTrueTypeGlyphBox();
   if (glyph >= font.NumGlyphs()) {
     if (log) log->AddMessage(kOutlineSourceFile, __LINE__, "Glyph does not exist in TrueType font!", -1, -1);
     return false;
   }
   TGlyphShape shape;
+  COutlineReader reader(font);
   try {
-    COutlineReader(font).Load(glyph, 0, shape);
+    reader.Load(glyph, 0, shape);
   } catch (const TOutlineError& e) {
     if (log) log->AddMessage(kOutlineSourceFile, e.Line, e.Message, -1, -1);
     return false;
@@ -242,6 +249,7 @@ bool LoadTrueTypeGlyphOutline(CTrueType& font, std::uint16_t glyph, IGlyphOutlin
     if (log) log->AddMessage(kOutlineSourceFile, __LINE__, "Out of memory!", -1, -1);
     return false;
   }
+  if (box) *box = reader.Box();
   if (advance) {
     std::uint16_t width = 0;
     std::int16_t lsb = 0;

@@ -845,8 +845,9 @@ class CPDF final : public IPDF, public IObjectWriter, public IHostFontFinder {
   std::int32_t FindAndActivate(const char* operation, std::int32_t keyVariant, std::uint32_t key,
                                std::int32_t style, double size, bool embed, std::int32_t codePage,
                                std::int32_t selMode, std::int32_t& error);
-  std::int32_t SetCIDFontKey(std::int32_t cmapHandle, std::uint32_t key, std::int32_t style, double size, bool embed,
-                             const char* nameA, const std::uint16_t* nameW);
+  // named false: the caller gave no name (key is then not looked at).
+  std::int32_t SetCIDFontKey(std::int32_t cmapHandle, bool named, std::uint32_t key, std::int32_t style, double size,
+                             bool embed);
   std::int32_t SetFontExKey(std::uint32_t key, std::int32_t style, double size, bool embed, std::int32_t codePage,
                             const char* nameA, const std::uint16_t* nameW);
   bool DocumentAlive() const noexcept { return m_OutStream != nullptr; }

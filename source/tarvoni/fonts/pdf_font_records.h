@@ -157,7 +157,7 @@ struct TGlyphOutline {
   float OriginX, OriginY;
   std::int16_t Lsb, Tsb;
   std::uint8_t HaveBBox;
-  std::int16_t BBox[4]; // Left, Top, Right, Bottom
+  std::int16_t BBox[4]; // x min, y min, x max, y max (the host reads them as Left, Top, Right, Bottom)
   TGlyphOutlinePoint* Outline;
   std::uint32_t OutlineCount;
 };

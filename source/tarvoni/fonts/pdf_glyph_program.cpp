@@ -1,6 +1,7 @@
 // Glyph outlines from the programs of engine fonts.
 #include "tarvoni/fonts/pdf_glyph_program.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -125,7 +126,14 @@ std::int32_t WalkGlyphOutline(DRV_FONT::IFont* font, std::uint32_t index, DRV_FO
   } else {
     DRV_FONT::CTrueType& program = *trueType->Reader();
     metrics.UnitsPerEm = program.GetUnitsPerEm();
-    if (!DRV_FONT::LoadTrueTypeGlyphOutline(program, glyph, sink, log, &metrics.Advance)) metrics.Advance = 0;
+    DRV_FONT::TTrueTypeGlyphBox box;
+    if (DRV_FONT::LoadTrueTypeGlyphOutline(program, glyph, sink, log, &metrics.Advance, &box)) {
+      metrics.HaveBox = true;
+      const std::int16_t values[4] = {box.XMin, box.YMin, box.XMax, box.YMax};
+      std::copy(values, values + 4, metrics.Box);
+    } else {
+      metrics.Advance = 0;
+    }
     program.GetHMetric(glyph, width, metrics.Lsb);
   }
   return 0;

@@ -21,6 +21,11 @@ struct TGlyphProgramMetrics {
   std::uint16_t UnitsPerEm = 1000;  // of the outline's coordinates
   std::int32_t Advance = 0;         // in the same units
   std::int16_t Lsb = 0;
+  // The glyph's box in the same units (x min, y min, x max, y max), when
+  // the program states one: TrueType glyphs carry it in their header, CFF
+  // and Type 1 charstrings do not.
+  bool HaveBox = false;
+  std::int16_t Box[4] = {0, 0, 0, 0};
 };
 
 // Walks glyph `index` of the font (its delegate when it has one) into the

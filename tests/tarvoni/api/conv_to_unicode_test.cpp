@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine_test_util.h"
 #include "tarvoni/api/pdf_flat.h"
 
 namespace conv_to_unicode_test {
@@ -17,6 +18,11 @@ std::string g_message;
 std::int32_t KeepMessage(const void*, std::int32_t, const char* message, std::int32_t) {
   g_message = message;
   return 0;
+}
+// The answer that frees the document after the report.
+std::int32_t EndDocumentOnReport(const void*, std::int32_t, const char* message, std::int32_t) {
+  g_message = message;
+  return 1;
 }
 
 // The UTF-16 units iconv gives for the bytes; false when iconv has no such
@@ -108,10 +114,6 @@ TEST_F(ConvToUnicode, WholeTextsAndMultiByteCodePagesAgreeWithIconv) {
     ASSERT_NE(got, nullptr) << c.iconvName << ": " << g_message;
     EXPECT_EQ(Units(got), expected) << c.iconvName;
   }
-  // An empty text is an empty result, not a failure.
-  const std::uint16_t* empty = Tarvoni::ConvToUnicode(pdf, "", 2);
-  ASSERT_NE(empty, nullptr);
-  EXPECT_EQ(empty[0], 0);
 }
 
 TEST_F(ConvToUnicode, ResultsStayValidForTheNextFewConversions) {
@@ -122,26 +124,33 @@ TEST_F(ConvToUnicode, ResultsStayValidForTheNextFewConversions) {
   EXPECT_EQ(Units(second), u"second");
 }
 
-TEST_F(ConvToUnicode, NullTextAndUnknownCodePagesAreRefused) {
+// A conversion that has nothing to give answers null and reports nothing:
+// an error callback that would end the document on any report leaves the
+// open page, and the file, as they were.
+TEST(ConvToUnicodeOfNothing, GivesNullWithoutReportingAndKeepsTheDocument) {
+  const std::string path = engineobj_test::TmpPath("conv_to_unicode.pdf");
+  Tarvoni::IPDF* pdf = Tarvoni::NewPDF();
+  ASSERT_EQ(Tarvoni::SetOnErrorProc(pdf, nullptr, EndDocumentOnReport), 1);
+  g_message.clear();
+  ASSERT_EQ(Tarvoni::CreateNewPDFA(pdf, path.c_str()), 1);
+  ASSERT_EQ(Tarvoni::Append(pdf), 1);
   const struct {
     const char* text;
     std::int32_t codePage;
-    const char* message;
   } cases[] = {
-      {nullptr, 2, "ConvToUnicode: String value cannot be NULL!"},
-      {"abc", 39, "ConvToUnicode: Code page is not supported!"},  // Unicode is no 8-bit code page
-      {"abc", -1, "ConvToUnicode: Code page is not supported!"},
-      {"abc", 1000, "ConvToUnicode: Code page is not supported!"},
+      {nullptr, 2}, {"", 2}, {"", 53}, {"abc", 39},  // Unicode is no 8-bit code page
+      {"abc", 63},  {"abc", -1}, {"abc", 1000},
   };
   for (const auto& c : cases) {
-    // A fresh engine each time: an error repeated at once is reported once.
-    Tarvoni::IPDF* fresh = Tarvoni::NewPDF();
-    ASSERT_EQ(Tarvoni::SetOnErrorProc(fresh, nullptr, KeepMessage), 1);
-    g_message.clear();
-    EXPECT_EQ(Tarvoni::ConvToUnicode(fresh, c.text, c.codePage), nullptr) << c.codePage;
-    EXPECT_EQ(g_message, c.message) << c.codePage;
-    Tarvoni::DeletePDF(fresh);
+    EXPECT_EQ(Tarvoni::ConvToUnicode(pdf, c.text, c.codePage), nullptr) << c.codePage;
+    EXPECT_EQ(g_message, "") << c.codePage;
+    EXPECT_EQ(Tarvoni::GetPageCount(pdf), 1) << c.codePage;
   }
+  EXPECT_EQ(Tarvoni::EndPage(pdf), 1) << g_message;
+  EXPECT_EQ(Tarvoni::CloseFile(pdf), 1) << g_message;
+  Tarvoni::DeletePDF(pdf);
+  std::string check;
+  EXPECT_TRUE(engineobj_test::QpdfCheck(path, &check)) << check;
 }
 
 }  // namespace

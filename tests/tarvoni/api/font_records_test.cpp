@@ -102,6 +102,11 @@ TEST_F(FontRecords, RecordsThatCannotBeFilledAreRefused) {
   EXPECT_EQ(GetFontEx(&pdf, 7, &obj), 0);
   EXPECT_EQ(GetFontEx(&pdf, font, nullptr), 0);
   EXPECT_EQ(GetFontInfoEx(&pdf, font, nullptr), 0);
+  // The handle is looked at before the record.
+  EXPECT_EQ(GetFontEx(&pdf, 7, nullptr), 0);
+  EXPECT_EQ(pdf.LastError(), EngineErr::kInvalidHandle);
+  EXPECT_EQ(GetFontInfoEx(&pdf, 7, nullptr), 0);
+  EXPECT_EQ(pdf.LastError(), EngineErr::kInvalidHandle);
 }
 
 TEST_F(FontRecords, FlatEntriesOnAFontObject) {

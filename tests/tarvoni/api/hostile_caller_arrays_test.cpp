@@ -12,6 +12,7 @@
 #include <string>
 
 #include "tarvoni/api/cpdf.h"
+#include "tarvoni/annotations/pdf_annot_types.h"
 #include "tarvoni/api/pdf_caller_records.h"
 
 namespace hostile_caller_arrays_test {
@@ -109,7 +110,7 @@ TEST(HostileCallerArrays, EachCaseFailsClearlyOrReadsOnlyWhatIsThere) {
       {"font without bytes", [](CPDF& p, auto, auto, auto) { return p.LoadFont(nullptr, 100, 0, 10, true, 2); }, "LoadFont"},
       {"output intent without bytes", [](CPDF& p, auto, auto, auto) { return p.AddOutputIntentEx(nullptr, 100); }, "AddOutputIntentEx"},
       {"profile without bytes", [](CPDF& p, auto, auto, auto) { return p.CreateICCBasedColorSpaceEx(nullptr, 100); }, "CreateICCBasedColorSpaceEx"},
-      {"conversion of no text", [](CPDF& p, auto, auto, auto) { return p.ConvToUnicode(nullptr, 2) ? 0 : -1; }, "ConvToUnicode"},
+      {"conversion of no text is no text", [](CPDF& p, auto, auto, auto) { return p.ConvToUnicode(nullptr, 2) ? -1 : 0; }, nullptr},
       // Records.
       {"raw image without a record", [](CPDF& p, auto, auto, auto) { return p.InsertRawImageEx(0, 0, 10, 10, nullptr); }, "InsertRawImageEx"},
       {"raw image without pixels", [](CPDF& p, auto, auto, auto) {

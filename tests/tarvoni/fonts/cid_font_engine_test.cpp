@@ -9,6 +9,7 @@
 
 #include "run_tool.h"
 #include "tarvoni/api/cpdf.h"
+#include "tarvoni/document/engine_errors.h"
 #include "tarvoni/fonts/pdf_cmap_catalogue.h"
 #include "test_requirements.h"
 #include "test_build.h"
@@ -68,12 +69,37 @@ TEST(CIDFontEngine, HostFontsBoundToACMapWriteTextThatComesBack) {
   ASSERT_GT(pdf.SetCMapDirA(kCMaps, Tarvoni::lcmRecursive), 0);
   const std::int32_t gb = pdf.LoadCMap("UniGB-UTF16-H", false);
   ASSERT_GE(gb, 0) << errors.message;
+  // Before a page the font is only loaded; ChangeFont makes it active on the
+  // page.
+  const std::int32_t early = pdf.SetCIDFontW(gb, U16(u"Nimbus Mono PS"), 0, 14, true);
+  ASSERT_GE(early, 0) << errors.message;
   ASSERT_EQ(pdf.Append(), 0);
+  EXPECT_EQ(pdf.ChangeFont(early), 0) << errors.message;
+  EXPECT_EQ(pdf.WriteTextW(50, 740, U16(u"Nimbus Mono loaded before the page")), 0);
 
-  // Before a page or with a bad handle or name: errors, no font.
-  EXPECT_LT(pdf.SetCIDFontA(gb + 7, "Nimbus Sans", 0, 12, true), 0);
-  EXPECT_LT(pdf.SetCIDFontA(gb, "No Such Font Family", 0, 12, true), 0);
-  EXPECT_LT(pdf.SetCIDFontA(gb, "Nimbus Sans", 0, 0, true), 0);
+  // Refusals: the CMap handle is checked before the size, the size before
+  // the name; a name no font has is not found.
+  const struct {
+    std::int32_t cmap;
+    const char* name;
+    double size;
+    std::int32_t code;
+    const char* message;
+  } refused[] = {
+      {gb + 7, "Nimbus Sans", 12, Tarvoni::EngineErr::kInvalidHandle, "SetCIDFont: Invalid handle!"},
+      {gb, "", 0, Tarvoni::EngineErr::kFontSizeNotPositive, "SetCIDFont: Font size must be greater zero!"},
+      {gb + 7, "", 12, Tarvoni::EngineErr::kInvalidHandle, "SetCIDFont: Invalid handle!"},
+      {gb, "", 12, Tarvoni::EngineErr::kNullString, "SetCIDFont: String value cannot be NULL!"},
+      {gb, "Nimbus Sans", 0.09, Tarvoni::EngineErr::kFontSizeNotPositive, "SetCIDFont: Font size must be greater zero!"},
+      {gb, "No Such Font Family", 12, Tarvoni::EngineErr::kFontNotFound, "SetCIDFont: Font not found!"},
+  };
+  for (const auto& r : refused) {
+    errors.message.clear();
+    EXPECT_EQ(pdf.SetCIDFontA(r.cmap, r.name, 0, r.size, true), r.code) << r.message;
+    EXPECT_EQ(errors.message, r.message);
+  }
+  // A refused name leaves the font that was active.
+  EXPECT_EQ(pdf.GetActiveFont(), early);
 
   const std::int32_t sans = pdf.SetCIDFontA(gb, "Nimbus Sans", 0, 16, true);
   ASSERT_GE(sans, 0) << errors.message;
@@ -104,6 +130,7 @@ TEST(CIDFontEngine, HostFontsBoundToACMapWriteTextThatComesBack) {
   const std::string sansRow = FontRow(list, "+NimbusSans-Regular");
   EXPECT_NE(sansRow.find("CID Type 0C"), std::string::npos) << list;
   EXPECT_NE(sansRow.find("yes yes yes"), std::string::npos) << list;
+  EXPECT_NE(FontRow(list, "+NimbusMonoPS-Regular").find("CID Type 0C"), std::string::npos) << list;
   const std::string romanRow = FontRow(list, "NimbusRoman-Regular");
   EXPECT_EQ(romanRow.find('+'), std::string::npos) << list;
   EXPECT_NE(romanRow.find("CID Type 0"), std::string::npos) << list;
@@ -112,6 +139,7 @@ TEST(CIDFontEngine, HostFontsBoundToACMapWriteTextThatComesBack) {
   EXPECT_NE(FontRow(list, "+DejaVuSans").find("CID TrueType"), std::string::npos) << list;
 
   const std::string text = RunTool("pdftotext -enc UTF-8 -raw '" + path + "' -");
+  EXPECT_NE(text.find("Nimbus Mono loaded before the page"), std::string::npos) << text;
   EXPECT_NE(text.find("Nimbus Sans bound to UniGB"), std::string::npos) << text;
   EXPECT_NE(text.find("Nimbus Roman not embedded"), std::string::npos) << text;
   EXPECT_NE(text.find("DejaVu Sans l\xC3\xBC bound to UniGB"), std::string::npos) << text;

@@ -303,21 +303,15 @@ const std::uint16_t* CPDF::UTF32ToUTF16(const std::uint32_t* text) {
   return UTF32ToUTF16Ex(text, &length);
 }
 
+// A conversion helper that callers probe freely: every failure is a null
+// result and none is reported, so that no error callback can end the
+// document over it. Only code pages with a single-byte table or a
+// multi-byte decoder have a defined mapping; the others (Unicode itself
+// among them) give null rather than a guess.
 const std::uint16_t* CPDF::ConvToUnicode(const char* text, std::int32_t codePage) {
-  if (!text) {
-    SetError(EngineErr::kNullString, "ConvToUnicode");
-    return nullptr;
-  }
-  // Only code pages with a single-byte table or a multi-byte decoder have a
-  // defined mapping; the others (Unicode itself among them) are refused
-  // rather than guessed.
-  if (!DOCDRV::GetCJKDecoder(codePage) && !DOCDRV::GetCodePageTable(codePage)) {
-    SetError(DRV_FONT::E_CODEPAGE_NOT_SUPPORTED, "ConvToUnicode");
-    return nullptr;
-  }
-  const std::uint16_t* units = m_UniBuf.CodePageToUTF16(codePage, text, &BidiReorderCodePageText);
-  if (!units) SetError(EngineErr::kOutOfMemory, "ConvToUnicode");
-  return units;
+  if (!text || !*text) return nullptr;
+  if (!DOCDRV::GetCJKDecoder(codePage) && !DOCDRV::GetCodePageTable(codePage)) return nullptr;
+  return m_UniBuf.CodePageToUTF16(codePage, text, &BidiReorderCodePageText);
 }
 
 } // namespace Tarvoni

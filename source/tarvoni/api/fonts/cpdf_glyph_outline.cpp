@@ -78,8 +78,14 @@ std::int32_t CPDF::GetGlyphOutline(std::uint32_t index, TGlyphOutline* outline) 
     if (!outline) return count;
     outline->AdvanceX = static_cast<float>(static_cast<std::int16_t>(metrics.Advance * 1000 / unitsPerEm));
     outline->AdvanceY = 0;
+    outline->OriginX = 0;
+    outline->OriginY = 0;
     outline->Lsb = static_cast<std::int16_t>(metrics.Lsb * 1000 / unitsPerEm);
     outline->Tsb = 0;
+    // The box in the 1000-unit em of the other metrics; a program that
+    // states none leaves it zero and says so.
+    outline->HaveBBox = metrics.HaveBox ? 1 : 0;
+    for (int i = 0; i < 4; ++i) outline->BBox[i] = static_cast<std::int16_t>(metrics.Box[i] * 1000 / unitsPerEm);
     // The outline array holds as many points as the caller said it has room
     // for, and never more.
     const std::uint32_t room = outline->Outline ? outline->OutlineCount : 0;

@@ -376,18 +376,20 @@ std::int32_t BuildFamilyNameAndStyle(const void* font, char* name, std::uint32_t
 
 std::int32_t CPDF::GetFontEx(std::int32_t handle, TPDFFontObj* font) {
   const char* operation = "GetFontEx";
-  if (!font) return SetError(EngineErr::kNullPointer, operation);
+  // The handle is checked before the record.
   DRV_FONT::IFont* f = m_FontManager.FontAt(handle);
   if (!f) return SetError(EngineErr::kInvalidHandle, operation);
+  if (!font) return SetError(EngineErr::kNullPointer, operation);
   return FillFontObj(*f, *font) < 0 ? SetError(EngineErr::kUnknown, operation) : 0;
 }
 
 std::int32_t CPDF::GetFontInfoEx(std::int32_t handle, TPDFFontInfo* info) {
   const char* operation = "GetFontInfoEx";
-  if (!info) return SetError(EngineErr::kNullPointer, operation);
-  if (info->StructSize < sizeof(TPDFFontInfo)) return SetError(kErrStructSize, operation);
+  // The handle is checked before the record.
   DRV_FONT::IFont* f = m_FontManager.FontAt(handle);
   if (!f) return SetError(EngineErr::kInvalidHandle, operation);
+  if (!info) return SetError(EngineErr::kNullPointer, operation);
+  if (info->StructSize < sizeof(TPDFFontInfo)) return SetError(kErrStructSize, operation);
   return FillFontInfo(*f, *info) < 0 ? SetError(EngineErr::kUnknown, operation) : 0;
 }
 

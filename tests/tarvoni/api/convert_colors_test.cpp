@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "engine_test_util.h"
 #include "rendered_page.h"
@@ -161,6 +162,52 @@ TEST(ConvertColors, ColouredTilingPatternsBecomeGray) {
   const int green = ColouredPixels(PatternPage("convert_stencil_after.pdf", true, true));
   EXPECT_GT(green, 2000);
   EXPECT_LE(green, 200 * 200);
+}
+
+// A page whose content is several streams, read as one with a line end
+// between two streams: every operator is rewritten in its own stream, also
+// after a blank stream, and one whose operands end a stream and whose name
+// begins the next is rewritten without cutting a number at the stream end.
+TEST(ConvertColors, PagesOfSeveralContentStreamsKeepTheirDrawings) {
+  const std::vector<std::string> contents = {
+      "1.000 0 0 rg 10 10 50 50 re f\n",            // red, gray 0.3 at (35, 35)
+      " \n",                                         // blank
+      "0 1.000 0 rg 70 10 50 50 re f\n",            // green, gray 0.59 at (95, 35)
+      "0 0 1.000 rg 130 10 50 50 re f\n1 1\n",  // blue, gray 0.11 at (155, 35)
+      "0.3 rg 10 70 50 50 re f\n",              // gray 0.923 at (35, 95)
+  };
+  std::vector<ReaderTest::TObject> objects = {
+      {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents [4 0 R 5 0 R 6 0 R 7 0 R 8 0 R] >>"},
+  };
+  for (std::size_t i = 0; i < contents.size(); ++i)
+    objects.push_back({static_cast<int>(4 + i), "<< /Length " + std::to_string(contents[i].size()) + " >>\nstream\n" +
+                                                    contents[i] + "\nendstream"});
+  const std::string source = TmpPath("convert_streams_src.pdf");
+  engineobj_test::WriteFile(source, ReaderTest::MakePdf(objects));
+  const std::string path = TmpPath("convert_streams.pdf");
+  Tarvoni::CPDF pdf;
+  ASSERT_EQ(pdf.CreateNewPDFA(path.c_str()), 0);
+  ASSERT_GE(pdf.OpenImportFileA(source.c_str(), 0, ""), 0);
+  ASSERT_GT(pdf.ImportPDFFile(1, 1.0, 1.0), 0);
+  ASSERT_EQ(pdf.EditPage(1), 0);
+  EXPECT_EQ(pdf.ConvertColors(1, nullptr), 0) << pdf.GetErrorMessage();
+  ASSERT_EQ(pdf.EndPage(), 0);
+  ASSERT_EQ(pdf.CloseFile(), 0);
+  std::string report;
+  EXPECT_TRUE(engineobj_test::QpdfCheck(path, &report)) << report;
+  EXPECT_EQ(RunTool("pdftoppm -r 72 '" + path + "' 2>&1 >/dev/null"), "") << "poppler reads the content cleanly";
+  struct TPatch {
+    int x, y, gray;
+  };
+  const TPatch patches[] = {{35, 35, 77}, {95, 35, 150}, {155, 35, 28}, {35, 95, 235}};
+  for (const auto& [tool, raster] : rendered_page::RenderFirstPageInBoth(path))
+    for (const TPatch& p : patches) {
+      const rendered_page::Rgb got = raster.At(p.x, p.y);
+      EXPECT_TRUE(rendered_page::Near(got, {p.gray, p.gray, p.gray}, 2))
+          << tool << " at (" << p.x << ", " << p.y << "): " << rendered_page::Str(got);
+    }
 }
 
 TEST(ConvertColors, WithoutFlagsOnlyWhiteAndBlackBecomeGray) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine_test_util.h"
+#include "one_page_file.h"
 #include "rendered_page.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/document/engine_errors.h"
@@ -176,16 +177,8 @@ TEST(ConvertColors, PagesOfSeveralContentStreamsKeepTheirDrawings) {
       "0 0 1.000 rg 130 10 50 50 re f\n1 1\n",  // blue, gray 0.11 at (155, 35)
       "0.3 rg 10 70 50 50 re f\n",              // gray 0.923 at (35, 95)
   };
-  std::vector<ReaderTest::TObject> objects = {
-      {1, "<< /Type /Catalog /Pages 2 0 R >>"},
-      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
-      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents [4 0 R 5 0 R 6 0 R 7 0 R 8 0 R] >>"},
-  };
-  for (std::size_t i = 0; i < contents.size(); ++i)
-    objects.push_back({static_cast<int>(4 + i), "<< /Length " + std::to_string(contents[i].size()) + " >>\nstream\n" +
-                                                    contents[i] + "\nendstream"});
   const std::string source = TmpPath("convert_streams_src.pdf");
-  engineobj_test::WriteFile(source, ReaderTest::MakePdf(objects));
+  engineobj_test::WriteFile(source, one_page_file::StreamsPageFile(contents));
   const std::string path = TmpPath("convert_streams.pdf");
   Tarvoni::CPDF pdf;
   ASSERT_EQ(pdf.CreateNewPDFA(path.c_str()), 0);

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "engine_test_util.h"
+#include "one_page_file.h"
 #include "rendered_page.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/pdf_flat.h"
-#include "tarvoni/reader/reader_test_support.h"
 
 namespace document_output_test {
 
@@ -320,17 +320,8 @@ TEST(DocumentLifeCycle, SecondDocumentWhileOneIsOpenIsFatal) {
 // the page's streams; the end of a stream parts two operators, so the last
 // token of one stream and the first of the next do not run together.
 TEST(DocumentLifeCycle, JoinedContentStreamsKeepTheirOperatorsApart) {
-  auto stream = [](const std::string& data) {
-    return "<< /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
-  };
   const std::string source = TmpPath("joined_streams_src.pdf");
-  WriteFile(source, ReaderTest::MakePdf({
-                        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
-                        {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
-                        {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents [4 0 R 5 0 R] >>"},
-                        {4, stream("1 0 0 rg 10 10 50 50 re f")},
-                        {5, stream("0 1 0 rg 70 10 50 50 re f")},
-                    }));
+  WriteFile(source, one_page_file::StreamsPageFile({"1 0 0 rg 10 10 50 50 re f", "0 1 0 rg 70 10 50 50 re f"}));
   const std::string path = TmpPath("joined_streams.pdf");
   Tarvoni::CPDF pdf;
   ASSERT_EQ(pdf.CreateNewPDFA(path.c_str()), 0);

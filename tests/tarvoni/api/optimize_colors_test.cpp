@@ -16,6 +16,7 @@
 #include "rendered_page.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/engine_test_util.h"
+#include "tarvoni/api/one_page_file.h"
 #include "tarvoni/api/page_compare.h"
 #include "tarvoni/api/pdf_settings_types.h"
 #include "tarvoni/colour/drv_color_management.h"
@@ -284,16 +285,8 @@ TEST(OptimizeColors, FormsFollowTheFamilyOfTheirGroup) {
 TEST(OptimizeColors, PagesOfSeveralContentStreamsConvertWhole) {
   ASSERT_INSTALLED(FileExists(kSRGB) && FileExists(kCMYK), "icc-profiles-free");
   const std::vector<std::string> contents = {"1 0 0 rg 10 10 50 50 re f", " \n", "0 0 1 rg 70 10 50 50 re f"};
-  std::vector<ReaderTest::TObject> objects = {
-      {1, "<< /Type /Catalog /Pages 2 0 R >>"},
-      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
-      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents [4 0 R 5 0 R 6 0 R] >>"},
-  };
-  for (std::size_t i = 0; i < contents.size(); ++i)
-    objects.push_back({static_cast<int>(4 + i), "<< /Length " + std::to_string(contents[i].size()) + " >>\nstream\n" +
-                                                    contents[i] + "\nendstream"});
   const std::string source = TmpPath("opt_colors_streams_src.pdf");
-  engineobj_test::WriteFile(source, ReaderTest::MakePdf(objects));
+  engineobj_test::WriteFile(source, one_page_file::StreamsPageFile(contents));
   const std::string out = TmpPath("opt_colors_streams.pdf");
   ASSERT_NO_FATAL_FAILURE(ImportIntoManagedCMYKAndConvert(source, out));
   std::string report;

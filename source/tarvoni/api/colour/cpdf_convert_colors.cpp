@@ -48,10 +48,14 @@ struct TSpanPart {
 std::vector<TSpanPart> SpanParts(const std::vector<TJoinedStream>& streams, std::size_t at, std::size_t span) {
   std::vector<TSpanPart> parts;
   const std::size_t end = at + span;
-  for (const TJoinedStream& s : streams) {
-    const std::size_t size = s.Stream->GetSize();
-    const std::size_t from = std::max(at, s.Start), to = std::min(end, s.Start + size);
-    if (from < to) parts.push_back(TSpanPart{s.Stream->GetBuffer(0) + (from - s.Start), to - from});
+  // From the stream the text starts in (the streams are in the order of their starts).
+  auto s = std::upper_bound(streams.begin(), streams.end(), at,
+                            [](std::size_t offset, const TJoinedStream& stream) { return offset < stream.Start; });
+  if (s != streams.begin()) --s;
+  for (; s != streams.end() && s->Start < end; ++s) {
+    const std::size_t size = s->Stream->GetSize();
+    const std::size_t from = std::max(at, s->Start), to = std::min(end, s->Start + size);
+    if (from < to) parts.push_back(TSpanPart{s->Stream->GetBuffer(0) + (from - s->Start), to - from});
   }
   return parts;
 }

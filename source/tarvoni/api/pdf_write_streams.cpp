@@ -156,7 +156,7 @@ void CPDF::WriteContentStreams(const std::vector<DOCDRV::CStreamObj*>& streams, 
     throw DOCDRV::CDrvException(DOCDRV::E_OUT_OF_MEMORY);
   for (DOCDRV::CStreamObj* stream : streams) {
     if (stream->GetSize() == 0) continue;
-    StreamDecodeInto(stream, joined);
+    StreamDecodeJoined(stream, joined);
     if (joined.GetSize() >= estimate) joined.SetGrowBy(4096);
     if (StreamUseCount(stream) <= 1) stream->Close();
   }

@@ -19,6 +19,7 @@ bool IsNameDelimiter(unsigned char c) {
   }
 }
 
+bool IsContentSpace(std::uint8_t c) { return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }
 } // namespace
 
 const char* CurrentName(const DOCDRV::CBaseResource* resource) noexcept {
@@ -66,6 +67,11 @@ bool StreamIsEncoded(DOCDRV::CStreamObj* stream) {
 
 void StreamDecodeInto(DOCDRV::CStreamObj* stream, DOCDRV::CStream& target) {
   stream->DecodeInto(target, false, nullptr);
+}
+
+void StreamDecodeJoined(DOCDRV::CStreamObj* stream, DOCDRV::CStream& target) {
+  if (target.GetSize() > 0 && !IsContentSpace(target.LastByte())) Put(target, "\n");
+  StreamDecodeInto(stream, target);
 }
 
 void StreamWriteFilters(DOCDRV::CStreamObj* stream, DOCDRV::CStream& out) {

@@ -100,6 +100,10 @@ inline bool StreamIsRunLengthOnly(const DOCDRV::CStreamObj* stream) { return str
 inline void StreamDecompress(DOCDRV::CStreamObj* stream) { stream->Decompress(); }
 // Appends the decoded data of the stream to the target; throws.
 void StreamDecodeInto(DOCDRV::CStreamObj* stream, DOCDRV::CStream& target);
+// As StreamDecodeInto for content streams joined into one: the end of a
+// stream is a token boundary, so a line end goes first when the content
+// already in the target does not end in white space; throws.
+void StreamDecodeJoined(DOCDRV::CStreamObj* stream, DOCDRV::CStream& target);
 // Writes the stream's /Filter and /DecodeParms entries; throws.
 void StreamWriteFilters(DOCDRV::CStreamObj* stream, DOCDRV::CStream& out);
 // The stream's data becomes the bytes of the buffer (unfiltered); the buffer is left empty.

@@ -292,10 +292,6 @@ std::uint64_t CPDFTemplate::GetContentSize() const {
   return size;
 }
 
-namespace {
-bool IsContentSpace(std::uint8_t c) { return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }
-} // namespace
-
 void CPDFTemplate::MergeContentStreams(IObjectWriter& pdf, std::int32_t level) {
   if (m_Content.size() < 2) return;
   DOCDRV::CStream buffer(4096);
@@ -330,10 +326,7 @@ void CPDFTemplate::MergeContentStreams(IObjectWriter& pdf, std::int32_t level) {
       kept.push_back(stream);
       runFirst = kept.size() - 1;
     } else {
-      // Joined streams keep their operators apart: the last token of one
-      // and the first of the next must not run together.
-      if (buffer.GetSize() > 0 && !IsContentSpace(buffer.LastByte())) Put(buffer, "\n");
-      StreamDecodeInto(stream, buffer);
+      StreamDecodeJoined(stream, buffer);
       if (StreamUseCount(stream) <= 1) {
         stream->FreeBuffer();
         SetStreamUseCount(stream, 0);

@@ -14,6 +14,7 @@
 #include "tarvoni/colour/pdf_colorspace_cie.h"
 #include "tarvoni/colour/pdf_colorspace_icc.h"
 #include "tarvoni/document/pdf_version.h"
+#include "tarvoni/reader/reader_test_support.h"
 
 namespace colour_space_creation_test {
 
@@ -161,6 +162,38 @@ TEST_F(ColourSpaceCreation, OutputIntentsReplaceTheProfileOfTheSameComponentCoun
   EXPECT_NE(text.find("/DestOutputProfile"), std::string::npos);
   EXPECT_NE(text.find("(sRGB built-in)"), std::string::npos);
   EXPECT_EQ(text.find("/N 4"), std::string::npos) << "the deleted CMYK intent's profile is not written";
+}
+
+// An intent of the file without a profile is taken over only by a profile
+// whose description is that intent's condition identifier: a registered
+// printing condition of another name stays as it is.
+TEST_F(ColourSpaceCreation, IntentsWithoutProfileAreTakenOverOnlyByTheirOwnCondition) {
+  const std::string source = TmpPath("intents_without_profile_src.pdf");
+  WriteFile(source, ReaderTest::MakePdf({
+                        {1, "<< /Type /Catalog /Pages 2 0 R /OutputIntents [4 0 R 5 0 R] >>"},
+                        {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+                        {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>"},
+                        {4, "<< /Type /OutputIntent /S /GTS_PDFX /OutputConditionIdentifier (FOGRA39) "
+                            "/Info (Coated FOGRA39) /RegistryName (http://www.color.org) >>"},
+                        {5, "<< /Type /OutputIntent /S /GTS_PDFX /OutputConditionIdentifier (sRGB) /Info (Screen) >>"},
+                    }));
+  path = TmpPath("intents_without_profile.pdf");
+  ASSERT_EQ(pdf.CreateNewPDFA(path.c_str()), 0);
+  ASSERT_GE(pdf.OpenImportFileA(source.c_str(), 0, ""), 0);
+  ASSERT_GT(pdf.ImportPDFFile(1, 1.0, 1.0), 0);
+  pdf.CloseImportFile();
+  ASSERT_EQ(pdf.GetOutputIntentCount(), 2);
+  EXPECT_EQ(pdf.AddOutputIntentA((kICC + "sRGB.icc").c_str()), 1) << "the sRGB profile's description is \"sRGB\"";
+  EXPECT_EQ(pdf.GetOutputIntentCount(), 2);
+  ASSERT_EQ(pdf.CloseFile(), 0);
+  std::string report;
+  EXPECT_TRUE(QpdfCheck(path, &report)) << report;
+  const std::string script =
+      "import sys, pikepdf\npdf = pikepdf.open(sys.argv[1])\n"
+      "for i in pdf.Root.OutputIntents:\n"
+      "  print(i.OutputConditionIdentifier, i.Info, '/DestOutputProfile' in i)\n";
+  EXPECT_EQ(RunTool("/usr/bin/python3 -c \"" + script + "\" '" + path + "' 2>&1"),
+            "FOGRA39 Coated FOGRA39 False\nsRGB Screen True\n");
 }
 
 TEST_F(ColourSpaceCreation, ColourManagementSetUpAndSwitchOff) {

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "engine_test_util.h"
+#include "one_page_file.h"
+#include "rendered_page.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/pdf_flat.h"
 
@@ -312,6 +314,26 @@ TEST(DocumentLifeCycle, SecondDocumentWhileOneIsOpenIsFatal) {
   // A new document clears the fatal state.
   ASSERT_EQ(pdf.CreateNewPDFA(nullptr), 0);
   EXPECT_EQ(pdf.LastError(), 0);
+}
+
+// A page taken over from a file is written as one form whose content joins
+// the page's streams; the end of a stream parts two operators, so the last
+// token of one stream and the first of the next do not run together.
+TEST(DocumentLifeCycle, JoinedContentStreamsKeepTheirOperatorsApart) {
+  const std::string source = TmpPath("joined_streams_src.pdf");
+  WriteFile(source, one_page_file::StreamsPageFile({"1 0 0 rg 10 10 50 50 re f", "0 1 0 rg 70 10 50 50 re f"}));
+  const std::string path = TmpPath("joined_streams.pdf");
+  Tarvoni::CPDF pdf;
+  ASSERT_EQ(pdf.CreateNewPDFA(path.c_str()), 0);
+  ASSERT_GE(pdf.OpenImportFileA(source.c_str(), 0, ""), 0);
+  ASSERT_GT(pdf.ImportPDFFile(1, 1.0, 1.0), 0);
+  ASSERT_EQ(pdf.CloseFile(), 0);
+  std::string report;
+  EXPECT_TRUE(QpdfCheck(path, &report)) << report;
+  EXPECT_EQ(RunTool("pdftoppm -r 72 '" + path + "' 2>&1 >/dev/null"), "") << "poppler reads the content cleanly";
+  const rendered_page::Raster page = rendered_page::RenderFirstPageInBoth(path)[0].second;
+  EXPECT_TRUE(rendered_page::Near(page.At(35, 35), {255, 0, 0})) << rendered_page::Str(page.At(35, 35));
+  EXPECT_TRUE(rendered_page::Near(page.At(95, 35), {0, 255, 0})) << rendered_page::Str(page.At(95, 35));
 }
 
 } // namespace

@@ -31,6 +31,23 @@ inline std::string PageFile(const std::string& content, const std::string& resou
   return ReaderTest::MakePdf(objects);
 }
 
+// A file of one 200 x 200 page without resources whose content is the
+// given streams in order, objects 4 on.
+inline std::string StreamsPageFile(const std::vector<std::string>& contents) {
+  std::string list;
+  std::vector<ReaderTest::TObject> objects = {
+      {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+  };
+  for (std::size_t i = 0; i < contents.size(); ++i) {
+    const int number = static_cast<int>(4 + i);
+    list += (i ? " " : "") + std::to_string(number) + " 0 R";
+    objects.push_back({number, Stream("", contents[i])});
+  }
+  objects.push_back({3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents [" + list + "] >>"});
+  return ReaderTest::MakePdf(objects);
+}
+
 inline bool WriteFile(const std::string& path, const std::string& bytes) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;

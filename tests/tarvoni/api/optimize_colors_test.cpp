@@ -16,6 +16,7 @@
 #include "rendered_page.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/engine_test_util.h"
+#include "tarvoni/api/one_page_file.h"
 #include "tarvoni/api/page_compare.h"
 #include "tarvoni/api/pdf_settings_types.h"
 #include "tarvoni/colour/drv_color_management.h"
@@ -129,7 +130,6 @@ std::string Build(const std::string& name, std::int32_t flags, bool managed, con
   return out;
 }
 
-// The decoded content of the form that shows the imported page.
 // Imports the first page of `source` into a new document managed towards
 // CMYK (sRGB in, the CMYK profile out), converts all its colours with
 // Optimize and writes it to `out`.
@@ -150,6 +150,7 @@ void ImportIntoManagedCMYKAndConvert(const std::string& source, const std::strin
   ASSERT_EQ(pdf.CloseFile(), 0);
 }
 
+// The decoded content of the form that shows the imported page.
 std::string FormContent(const std::string& path) { return engineobj_test::FirstFormContent(path); }
 
 bool Has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
@@ -276,6 +277,29 @@ TEST(OptimizeColors, FormsFollowTheFamilyOfTheirGroup) {
                     " print(ops(pg.obj))\n"
                     " for k in pg.Resources.XObject.keys(): print(ops(pg.Resources.XObject[k]))\" '" + out + "'"),
             "['k']\n['rg']\n");
+}
+
+// A page whose content is several streams (one blank, one ending without
+// white space) is read as one content: every colour operator is converted
+// and every square is drawn in the colour its operator had.
+TEST(OptimizeColors, PagesOfSeveralContentStreamsConvertWhole) {
+  ASSERT_INSTALLED(FileExists(kSRGB) && FileExists(kCMYK), "icc-profiles-free");
+  const std::vector<std::string> contents = {"1 0 0 rg 10 10 50 50 re f", " \n", "0 0 1 rg 70 10 50 50 re f"};
+  const std::string source = TmpPath("opt_colors_streams_src.pdf");
+  engineobj_test::WriteFile(source, one_page_file::StreamsPageFile(contents));
+  const std::string out = TmpPath("opt_colors_streams.pdf");
+  ASSERT_NO_FATAL_FAILURE(ImportIntoManagedCMYKAndConvert(source, out));
+  std::string report;
+  EXPECT_TRUE(QpdfCheck(out, &report)) << report;
+  EXPECT_EQ(RunTool("/usr/bin/python3 -c \"import pikepdf,sys\n"
+                    "with pikepdf.open(sys.argv[1]) as p:\n"
+                    " print([str(op) for _, op in pikepdf.parse_content_stream(p.pages[0].obj)])\" '" + out + "'"),
+            "['k', 're', 'f', 'k', 're', 'f']\n");
+  EXPECT_EQ(RunTool("pdftoppm -r 72 '" + out + "' 2>&1 >/dev/null"), "") << "poppler reads the content cleanly";
+  const rendered_page::Raster page = rendered_page::RenderFirstPageInBoth(out)[0].second;
+  const rendered_page::Rgb red = page.At(35, 35), blue = page.At(95, 35);
+  EXPECT_TRUE(red.r > 200 && red.g < 80 && red.b < 80) << rendered_page::Str(red);
+  EXPECT_TRUE(blue.b > 120 && blue.r < 80 && blue.g < 80) << rendered_page::Str(blue);
 }
 
 // Images taken over from the file are converted as the page's colours and

@@ -10,6 +10,7 @@
 
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/engine_test_util.h"
+#include "tarvoni/api/one_page_file.h"
 #include "tarvoni/api/pdf_flat.h"
 #include "rendered_page.h"
 
@@ -163,6 +164,26 @@ TEST_F(PageContent, TheContentOfAnOpenTemplateIsItsOwn) {
   EXPECT_NE(Content(pdf).find("0 0 10 10 re"), std::string::npos);
   ASSERT_EQ(pdf->EndPage(), 0);
   Close();
+}
+
+// The content of a page taken over from a file is read as its streams one
+// after another; the end of a stream parts two operators, so where one
+// stream ends without white space a line end keeps them apart.
+TEST(PageContentOfImportedPages, SeveralStreamsReadAsOneContent) {
+  const std::string source = TmpPath("page_content_streams_src.pdf");
+  WriteFile(source, one_page_file::StreamsPageFile({"1 0 0 rg 10 10 50 50 re f", "0 1 0 rg 70 10 50 50 re f\n"}));
+  constexpr std::uint32_t ifImportAsPage = 0x80000000u;  // the page keeps its own content streams
+  Tarvoni::CPDF pdf;
+  ASSERT_EQ(pdf.CreateNewPDFA(nullptr), 0);
+  pdf.SetImportFlags(pdf.GetImportFlags() | ifImportAsPage);
+  ASSERT_GE(pdf.OpenImportFileA(source.c_str(), 0, ""), 0);
+  ASSERT_GT(pdf.ImportPDFFile(1, 1.0, 1.0), 0);
+  ASSERT_EQ(pdf.EditPage(1), 0);
+  const char* data = nullptr;
+  const std::int32_t n = pdf.GetContent(&data);
+  ASSERT_GT(n, 0) << pdf.GetErrorMessage();
+  const std::string content(data, static_cast<std::size_t>(n));
+  EXPECT_NE(content.find("1 0 0 rg 10 10 50 50 re f\n0 1 0 rg 70 10 50 50 re f\n"), std::string::npos) << content;
 }
 
 } // namespace

@@ -47,6 +47,16 @@ bool LoadProfileFile(DOCDRV::CStream& stream, const char* path8, const std::uint
   stream.SetPosition(0);
   return rc >= 0;
 }
+
+// Whether the intent's condition identifier is the profile's description.
+bool NamesCondition(const CPDFOutputIntent& intent, const CICCHeader& header) {
+  const DOCDRV::CString& identifier = intent.OutputConditionIdentifier();
+  const char* description = header.Description() ? header.Description() : "";
+  const auto length = static_cast<std::uint32_t>(header.DescriptionLength());
+  if (identifier.Class() == DOCDRV::CString::kRawBytes)  // bytes the text comparison does not take
+    return identifier.Length() == length && (length == 0 || std::memcmp(identifier.Bytes(), description, length) == 0);
+  return identifier.CompareN(description, length, DOCDRV::CString::kWinAnsi) == 0;
+}
 } // namespace
 
 void CPDF::CColorManagerDeleter::operator()(CColorManager* manager) const noexcept { delete manager; }
@@ -286,7 +296,9 @@ std::int32_t CPDF::AddOutputIntentFromStream(DOCDRV::CStream& stream) {
       intent->SetDestProfile(nullptr);
       target = intent;
       index = i;
-    } else if (!held && header.DescriptionLength() > 0) {
+    } else if (!held && NamesCondition(*intent, header)) {
+      // An intent that names its printing condition but carries no profile
+      // receives the profile of that condition, and only that one.
       target = intent;
       index = i;
     }

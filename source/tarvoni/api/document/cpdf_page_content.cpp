@@ -29,7 +29,7 @@ std::int32_t CPDF::GetContent(const char** buffer) {
     DOCDRV::CStream& out = *m_ContentBuffer;
     out.SetSize(0);
     out.SetPosition(0);
-    for (DOCDRV::CStreamObj* stream : target->ContentList()) StreamDecodeInto(stream, out);
+    for (DOCDRV::CStreamObj* stream : target->ContentList()) StreamDecodeJoined(stream, out);
     if (out.GetError() < 0) return SetError(EngineErr::kOutOfMemory, "GetContent");
     if (out.GetSize() > 0x7FFFFFFFu) return SetError(EngineErr::kOutOfMemory, "GetContent");
     *buffer = out.GetSize() > 0 ? reinterpret_cast<const char*>(out.GetBuffer(0)) : "";

@@ -70,6 +70,7 @@ std::int32_t CColorConvert::Convert(const double* values, std::int32_t count, co
   }
   const std::size_t span = static_cast<std::size_t>(end - start);
   char buffer[64];
+  TEdit edit{start, {}};
   for (const char* form : forms) {
     std::string format(form);
     format[format.size() - 2] = letter;
@@ -77,10 +78,11 @@ std::int32_t CColorConvert::Convert(const double* values, std::int32_t count, co
     if (n <= 0 || static_cast<std::size_t>(n) > span) continue;
     std::string text(buffer, static_cast<std::size_t>(n));
     text.resize(span, ' ');
-    Edits.push_back(TEdit{start, std::move(text)});
-    return 0;
+    edit.Texts.push_back(std::move(text));
   }
-  throw DOCDRV::CDrvException(kDoesNotFit);
+  if (edit.Texts.empty()) throw DOCDRV::CDrvException(kDoesNotFit);
+  Edits.push_back(std::move(edit));
+  return 0;
 }
 
 } // namespace Tarvoni

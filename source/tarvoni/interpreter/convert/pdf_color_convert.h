@@ -21,11 +21,13 @@ enum TConvertColorFlags : std::int32_t { ccfBW_To_Gray = 0, ccfRGB_To_Gray = 1, 
 
 class CColorConvert final : public CBaseAdaptor {
  public:
-  // One rewritten operator: where its text starts and the new text (as long
-  // as the old, padded with spaces).
+  // One rewritten operator: where its text starts and the new texts that
+  // fit its length, the preferred first, each padded with spaces to the
+  // length of the old. The shorter ones serve an operator whose operands
+  // stand in one content stream and whose name in the next.
   struct TEdit {
     const std::uint8_t* At;
-    std::string Text;
+    std::vector<std::string> Texts;
   };
 
   CColorConvert(std::int32_t flags, float adjust);

@@ -340,6 +340,9 @@ class CPDFFile : public CPDFFileParser {
   IDestination* ImportDest(CPDFParsedObj* node, bool remote);
   // A file specification (string or dictionary, with its embedded file).
   IPDFFileSpec* ImportFileSpec(CPDFParsedObj* node);
+  // The file specifications of an array (/AF); one that cannot be read is
+  // left out with the warning given.
+  std::vector<IPDFFileSpec*> ReadFileSpecList(CPDFParsedObj* node, const char* unreadable);
   // The streams of /EF by key, and the related files of /RF.
   void ImportEmbeddedFiles(CPDFParsedObj* node, IPDFFileSpec& spec);
   void ImportRelatedFiles(CPDFParsedObj* node, IPDFFileSpec& spec);

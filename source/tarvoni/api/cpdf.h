@@ -1383,6 +1383,13 @@ class CPDF final : public IPDF, public IObjectWriter, public IHostFontFinder {
   // /StructParent. Does nothing without a structure tree. Throws
   // std::bad_alloc.
   void TagNewAnnot(CPDFBaseAnnot& annot);
+  // An annotation or field widget is deleted: the structure tree lets it go,
+  // and an element that held nothing else leaves the tree and the bookmarks
+  // that named it.
+  void UntagAnnot(const DOCDRV::CBaseObject& annot) noexcept;
+  // The same for the tagged content of a page or template that is deleted.
+  // Throws std::bad_alloc.
+  void UntagContent(const CPDFTemplate& content);
 
  private:
   std::int32_t AddPageLabel(std::uint32_t startRange, std::int32_t format, const char* prefix8,

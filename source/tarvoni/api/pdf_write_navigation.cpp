@@ -45,7 +45,7 @@ void CPDF::ForgetPageNavigation(CPDFPage* page) {
   if (!m_Doc) return;
   if (m_Doc->Threads) m_Doc->Threads->RemoveBeadsOfPage(page);
   // Only the deleted page's elements go; the tags of the other pages stay.
-  if (m_Doc->StructTree) m_Doc->StructTree->RemoveContent(page);
+  UntagContent(*page);
   // A named page that is gone names nothing.
   CPDFNameTrees& trees = m_Doc->Navigation.NameTrees;
   if (CPDFNameTree* named = trees.Find(ntPages)) {

@@ -343,6 +343,9 @@ class CPDFFile : public CPDFFileParser {
   // Whether a file specification's /ID is a file identifier: a pair of
   // strings of at least 16 bytes each.
   bool IsFileIdentifier(CPDFParsedObj* node);
+  // The file specifications of an array (/AF); one that cannot be read is
+  // left out with the warning given.
+  std::vector<IPDFFileSpec*> ReadFileSpecList(CPDFParsedObj* node, const char* unreadable);
   // The streams of /EF by key, and the related files of /RF.
   void ImportEmbeddedFiles(CPDFParsedObj* node, IPDFFileSpec& spec);
   void ImportRelatedFiles(CPDFParsedObj* node, IPDFFileSpec& spec);

@@ -19,6 +19,7 @@
 #include "tarvoni/document/pdf_output_intent.h"
 #include "tarvoni/import/navigation/nav_import_keys.h"
 #include "tarvoni/import/pdf_file.h"
+#include "tarvoni/navigation/pdf_navigation.h"
 #include "tarvoni/reader/pdf_reader_errors.h"
 
 namespace Tarvoni {
@@ -231,6 +232,12 @@ void CPDFFile::ImportCatalog() {
         // What was read stays; the rest of the catalog follows.
         Warn(__LINE__, "The portable collection cannot be imported completely!", -1);
       }
+    } else if (key == "/AF") {
+      // Files of the whole document (the data of an electronic invoice,
+      // the sources of a PDF/A-3 file); each is listed once.
+      std::vector<IPDFFileSpec*>& files = m_Engine.Doc().Navigation.CatalogFiles;
+      for (IPDFFileSpec* spec : ReadFileSpecList(e, "An associated file of the document cannot be read, it is left out!"))
+        if (std::find(files.begin(), files.end(), spec) == files.end()) files.push_back(spec);
     } else if (key == "/PieceInfo") {
       catalog.SetPieceInfo(ImportPassThrough(e, catalog.PieceInfo()));
     } else if (key == "/Requirements") {

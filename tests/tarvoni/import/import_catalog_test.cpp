@@ -136,6 +136,34 @@ TEST_F(ImportCatalog, EntriesAreTakenOverAsTheyAre) {
   EXPECT_NE(qdf.find("(referenced)"), std::string::npos);
 }
 
+// Files associated with the whole document come along with their data: one
+// listed only in /AF, and an invoice listed in /AF and among the embedded
+// files, which stays one file.
+TEST_F(ImportCatalog, AssociatedFilesComeWithTheirData) {
+  const std::string source = TmpPath("associated_source.pdf");
+  const std::string xml = "<Invoice>42</Invoice>";
+  engineobj_test::WriteFile(
+      source, WithCatalog("/AF [4 0 R 6 0 R] /Names << /EmbeddedFiles << /Names [(invoice.xml) 6 0 R] >> >>",
+                          {{4, "<< /Type /Filespec /F (source.txt) /UF (source.txt) /AFRelationship /Source "
+                               "/EF << /F 5 0 R >> >>"},
+                           {5, "<< /Type /EmbeddedFile /Length 11 >>\nstream\nsource text\nendstream"},
+                           {6, "<< /Type /Filespec /F (invoice.xml) /UF (invoice.xml) /AFRelationship /Data "
+                               "/EF << /F 7 0 R >> >>"},
+                           {7, "<< /Type /EmbeddedFile /Subtype /text#2Fxml /Length " + std::to_string(xml.size()) +
+                                   " >>\nstream\n" + xml + "\nendstream"}}));
+  ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, nullptr), 0);
+  const std::string output = Create("associated.pdf");
+  EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 1);
+  Close(output);
+  const std::string script =
+      "import sys, pikepdf\n"
+      "pdf = pikepdf.open(sys.argv[1])\n"
+      "print([(str(f.UF), str(f.AFRelationship), f.EF.F.read_bytes().decode()) for f in pdf.Root.get('/AF', [])])\n"
+      "print([f.objgen for f in pdf.Root.AF][1:] == [pdf.Root.Names.EmbeddedFiles.Names[1].objgen])\n";
+  EXPECT_EQ(RunTool("/usr/bin/python3 -c " + Quote(script) + " " + Quote(output) + " 2>&1"),
+            "[('source.txt', '/Source', 'source text'), ('invoice.xml', '/Data', '" + xml + "')]\nTrue\n");
+}
+
 TEST_F(ImportCatalog, TheFirstFileDecidesAndASecondCallImportsNothing) {
   const std::string first = WithCatalog(kFirstCatalog, {{4, "<< >>"}, {5, "1"}});
   const std::string second = WithCatalog(kSecondCatalog);

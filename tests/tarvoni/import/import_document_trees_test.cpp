@@ -234,5 +234,62 @@ TEST_F(ImportDocumentTrees, BookmarksKeepTheirStructureElements) {
   EXPECT_NE(text.find("H1"), std::string::npos) << text;
 }
 
+// A bookmark whose element goes with a deleted page, annotation or field
+// loses its /SE; the others keep theirs, and the file stays sound.
+TEST_F(ImportDocumentTrees, BookmarksLetGoOfDeletedElements) {
+  const std::vector<TObject> objects = {
+      {1, "<< /Type /Catalog /Pages 2 0 R /MarkInfo << /Marked true >> /StructTreeRoot 20 0 R /Outlines 40 0 R "
+          "/AcroForm << /Fields [50 0 R] >> >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 5 0 R /StructParents 0 >>"},
+      {4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [30 0 R 50 0 R] >>"},
+      {5, import_fixture::Stream("", "/H1 << /MCID 0 >> BDC 0 0 1 rg 10 10 50 50 re f EMC")},
+      {20, "<< /Type /StructTreeRoot /K 21 0 R /ParentTree << /Nums [0 [22 0 R] 1 23 0 R 2 24 0 R] >> "
+           "/ParentTreeNextKey 3 >>"},
+      {21, "<< /Type /StructElem /S /Document /P 20 0 R /K [22 0 R 23 0 R 24 0 R] >>"},
+      {22, "<< /Type /StructElem /S /H1 /P 21 0 R /Pg 3 0 R /K 0 >>"},
+      {23, "<< /Type /StructElem /S /Link /P 21 0 R /Pg 4 0 R /K << /Type /OBJR /Obj 30 0 R >> >>"},
+      {24, "<< /Type /StructElem /S /Form /P 21 0 R /Pg 4 0 R /K << /Type /OBJR /Obj 50 0 R >> >>"},
+      {30, "<< /Type /Annot /Subtype /Link /Rect [10 10 60 60] /StructParent 1 /Border [0 0 0] "
+           "/A << /S /URI /URI (https://example.com/) >> >>"},
+      {40, "<< /Type /Outlines /First 41 0 R /Last 43 0 R /Count 3 >>"},
+      {41, "<< /Title (Heading) /Parent 40 0 R /Next 42 0 R /SE 22 0 R >>"},
+      {42, "<< /Title (Link) /Parent 40 0 R /Prev 41 0 R /Next 43 0 R /SE 23 0 R >>"},
+      {43, "<< /Title (Field) /Parent 40 0 R /Prev 42 0 R /SE 24 0 R >>"},
+      {50, "<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /Rect [10 100 150 120] /P 4 0 R "
+           "/StructParent 2 >>"},
+  };
+  const std::string source = Source("deleted_elements.pdf", MakePdf(objects, "/Root 1 0 R", "%PDF-1.7\n"));
+  const char* elements = "[(str(o.title), str(o.obj.SE.S) if '/SE' in o.obj else None)"
+                         " for o in pdf.open_outline().root]";
+  struct TCase {
+    const char* Name;
+    std::int32_t (*Delete)(IPDF*);
+    const char* Elements;  // what the bookmarks name afterwards
+  };
+  const TCase cases[] = {
+      {"page", [](IPDF* p) { return p->DeletePage(1); },
+       "[('Heading', None), ('Link', '/Link'), ('Field', '/Form')]\n"},
+      {"annotation", [](IPDF* p) { return p->DeleteAnnotation(0); },
+       "[('Heading', '/H1'), ('Link', None), ('Field', '/Form')]\n"},
+      {"field", [](IPDF* p) { return p->DeleteField(0); },
+       "[('Heading', '/H1'), ('Link', '/Link'), ('Field', None)]\n"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ASSERT_EQ(pdf->OpenImportFileA(source.c_str(), 0, ""), 0);
+    const std::string output = Create(std::string("deleted_") + c.Name + ".pdf");
+    ASSERT_EQ(pdf->ImportPDFFile(1, 1.0, 1.0), 2) << pdf->GetErrorMessage();
+    pdf->CloseImportFile();
+    ASSERT_GE(c.Delete(pdf), 0) << pdf->GetErrorMessage();
+    Close(output);
+    EXPECT_EQ(Pike(output, elements), c.Elements);
+    EXPECT_EQ(tagged_source::StructTreeFaults(output), "");
+    DeletePDF(pdf);
+    pdf = NewPDF();
+    SetImportFlags(pdf, kImportAll);
+  }
+}
+
 } // namespace
 } // namespace import_document_trees_test

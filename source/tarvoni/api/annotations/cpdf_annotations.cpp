@@ -408,7 +408,7 @@ void CPDF::DeleteAnnotObject(CPDFBaseAnnot& first, std::int32_t) {
     // The tree lets the annotation go and stays: a tagged document keeps
     // its tags when an annotation is deleted.
     if (annot.StructParent >= 0) {
-      if (m_Doc->StructTree) m_Doc->StructTree->ForgetAnnot(&annot);
+      UntagAnnot(annot);
       annot.StructParent = -1;
     }
     // Actions aimed at the annotation (views to switch to, commands to run)

@@ -23,6 +23,18 @@ constexpr std::int32_t kNoStructure = DOCDRV::MakeErrCode(DOCDRV::E_SYNTAX_ERROR
 constexpr std::int32_t kNoOpenTag = DOCDRV::MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 375);
 using Tarvoni::EngineErr::kTooManyNested;
 constexpr std::int32_t kPageTypeCode = 73;
+
+// Elements the structure tree took out are freed here; a bookmark that
+// names one is written without /SE.
+void ReleaseElements(CPDFDocument& doc, CPDFStructTreeRoot::TRemovedElements removed) noexcept {
+  if (removed.empty()) return;
+  CPDFOutlines* outlines = doc.Navigation.Outlines.get();
+  for (std::int32_t i = 0; outlines && i < outlines->Count(); ++i) {
+    CPDFBookmark& bookmark = *outlines->At(i);
+    for (const auto& element : removed)
+      if (bookmark.SE == element.get()) bookmark.SE = nullptr;
+  }
+}
 } // namespace
 
 CPDFStructTreeRoot* CPDF::CurrentStructTree() const noexcept {
@@ -59,6 +71,14 @@ void CPDF::DropStructureTree() {
     for (std::int32_t i = 0; i < outlines->Count(); ++i) outlines->At(i)->SE = nullptr;
   m_Doc->StructTree.reset();
   m_Doc->TaggingDisabled = true;
+}
+
+void CPDF::UntagAnnot(const DOCDRV::CBaseObject& annot) noexcept {
+  if (m_Doc && m_Doc->StructTree) ReleaseElements(*m_Doc, m_Doc->StructTree->ForgetAnnot(&annot));
+}
+
+void CPDF::UntagContent(const CPDFTemplate& content) {
+  if (m_Doc && m_Doc->StructTree) ReleaseElements(*m_Doc, m_Doc->StructTree->RemoveContent(&content));
 }
 
 std::int32_t CPDF::OpenTag(std::int32_t tag, const char* lang, const char* alt8, const std::uint16_t* alt16,

@@ -7,7 +7,6 @@
 
 #include "tarvoni/navigation/pdf_name_tree.h"
 #include "tarvoni/navigation/pdf_navigation.h"
-#include "tarvoni/navigation/structure/pdf_struct_tree.h"
 
 namespace Tarvoni {
 
@@ -20,11 +19,8 @@ void CPDF::DeleteFieldObject(CPDFBaseField& field) {
   field.ClearUsed();
   // The tree lets the field's widgets go and stays: a tagged document keeps
   // its tags when a field is deleted.
-  CPDFStructTreeRoot* tree = m_Doc ? m_Doc->StructTree.get() : nullptr;
-  if (tree) {
-    tree->ForgetAnnot(&field);
-    for (CPDFBaseField* kid : field.Kids) tree->ForgetAnnot(kid);
-  }
+  UntagAnnot(field);
+  for (CPDFBaseField* kid : field.Kids) UntagAnnot(*kid);
   if (field.FieldType == ftSignature) form.RecomputeSigField();
   if (CPDFBaseField* parent = field.Parent) {
     auto& kids = parent->Kids;
@@ -93,8 +89,7 @@ void CPDF::DeleteAcroForm() {
   for (std::int32_t i = 0; i < doc.Templates.Count(); ++i) dropWidgets(*doc.Templates[i]);
   ForgetFieldsInActions();
   // The widgets are freed with the form: the structure tree lets them go.
-  if (doc.StructTree)
-    for (const std::unique_ptr<CPDFBaseField>& field : doc.Form->Fields) doc.StructTree->ForgetAnnot(field.get());
+  for (const std::unique_ptr<CPDFBaseField>& field : doc.Form->Fields) UntagAnnot(*field);
   doc.Form->Clear();
 }
 

@@ -375,6 +375,20 @@ bool CPDFFile::IsFileIdentifier(CPDFParsedObj* node) {
   return true;
 }
 
+std::vector<IPDFFileSpec*> CPDFFile::ReadFileSpecList(CPDFParsedObj* node, const char* unreadable) {
+  std::vector<IPDFFileSpec*> specs;
+  CPDFParsedArray* array = AsArray(Target(node, false));
+  for (CPDFParsedObj* file = array ? array->First : nullptr; file; file = file->Next) {
+    try {
+      if (IPDFFileSpec* spec = ImportFileSpec(file)) specs.push_back(spec);
+    } catch (const DOCDRV::CDrvException& e) {
+      if (IsFatalError(e.Code())) throw;
+      Warn(__LINE__, unreadable, -1);
+    }
+  }
+  return specs;
+}
+
 IPDFFileSpec* CPDFFile::ImportFileSpec(CPDFParsedObj* node) {
   if (!node) return nullptr;
   CPDFParsedRef* ref = node->Type() == potReference ? static_cast<CPDFParsedRef*>(node) : nullptr;

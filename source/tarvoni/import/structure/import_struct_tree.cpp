@@ -245,16 +245,9 @@ void CPDFFile::ImportStructElem(TStructImport& state, CPDFParsedObj* node, CPDFS
 }
 
 void CPDFFile::ImportStructFiles(CPDFParsedObj* node, CPDFAssociatedFiles& files) {
-  CPDFParsedArray* array = AsArray(Target(node, false));
-  if (!array) return;
-  for (CPDFParsedObj* file = array->First; file; file = file->Next) {
-    try {
-      if (IPDFFileSpec* spec = ImportFileSpec(file)) files.Add(spec);
-    } catch (const DOCDRV::CDrvException& e) {
-      if (IsFatalError(e.Code())) throw;
-      Warn(__LINE__, "An associated file in the structure tree cannot be read, it is left out!", -1);
-    }
-  }
+  for (IPDFFileSpec* spec :
+       ReadFileSpecList(node, "An associated file in the structure tree cannot be read, it is left out!"))
+    files.Add(spec);
 }
 
 void CPDFFile::ImportStructRootEntries(CPDFParsedDict& dict, CPDFStructTreeRoot& root, bool fresh,

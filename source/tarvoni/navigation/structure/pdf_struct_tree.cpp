@@ -267,8 +267,11 @@ void CPDFStructTreeRoot::AddObjectEntry(std::int32_t key, CPDFStructElem& elemen
   KeyTaken(key);
 }
 
-void CPDFStructTreeRoot::RemoveElements(const std::vector<const CPDFStructElem*>& gone) {
-  if (gone.empty()) return;
+CPDFStructTreeRoot::TRemovedElements CPDFStructTreeRoot::RemoveElements(
+    const std::vector<const CPDFStructElem*>& gone) {
+  TRemovedElements removed;
+  if (gone.empty()) return removed;
+  removed.reserve(gone.size());
   auto isGone = [&gone](const CPDFStructElem* element) {
     return element && std::find(gone.begin(), gone.end(), element) != gone.end();
   };
@@ -295,12 +298,13 @@ void CPDFStructTreeRoot::RemoveElements(const std::vector<const CPDFStructElem*>
   for (auto& parents : m_Parents)
     for (auto& entry : parents->Elements)
       if (isGone(entry)) entry = nullptr;
-  m_Elements.erase(std::remove_if(m_Elements.begin(), m_Elements.end(),
-                                  [&](const std::unique_ptr<CPDFStructElem>& e) { return isGone(e.get()); }),
-                   m_Elements.end());
+  for (auto& element : m_Elements)
+    if (isGone(element.get())) removed.push_back(std::move(element));
+  m_Elements.erase(std::remove(m_Elements.begin(), m_Elements.end(), nullptr), m_Elements.end());
+  return removed;
 }
 
-void CPDFStructTreeRoot::ForgetAnnot(const DOCDRV::CBaseObject* annot) noexcept {
+CPDFStructTreeRoot::TRemovedElements CPDFStructTreeRoot::ForgetAnnot(const DOCDRV::CBaseObject* annot) noexcept {
   std::vector<const CPDFStructElem*> emptied;
   try {
     for (auto& element : m_Elements) {
@@ -311,13 +315,14 @@ void CPDFStructTreeRoot::ForgetAnnot(const DOCDRV::CBaseObject* annot) noexcept 
       // An element that held nothing but the annotation goes with it.
       if (kids.size() != before && kids.empty() && element->MCID < 0) emptied.push_back(element.get());
     }
-    RemoveElements(emptied);
+    return RemoveElements(emptied);
   } catch (const std::bad_alloc&) {
     // The kid is gone either way; an empty element is written without /K.
   }
+  return {};
 }
 
-void CPDFStructTreeRoot::RemoveContent(const CPDFTemplate* content) {
+CPDFStructTreeRoot::TRemovedElements CPDFStructTreeRoot::RemoveContent(const CPDFTemplate* content) {
   std::vector<const CPDFStructElem*> gone;
   for (auto& element : m_Elements) {
     auto& kids = element->Kids;
@@ -329,7 +334,7 @@ void CPDFStructTreeRoot::RemoveContent(const CPDFTemplate* content) {
     const bool keepsContent = std::any_of(kids.begin(), kids.end(), [](const TStructKid& kid) { return !kid.Element; });
     if (!keepsContent) gone.push_back(element.get());
   }
-  RemoveElements(gone);
+  TRemovedElements removed = RemoveElements(gone);
   for (auto it = m_Parents.begin(); it != m_Parents.end();) {
     if ((*it)->Content == content) {
       m_ParentTree.RemoveObject(it->get());
@@ -338,6 +343,7 @@ void CPDFStructTreeRoot::RemoveContent(const CPDFTemplate* content) {
       ++it;
     }
   }
+  return removed;
 }
 
 std::int32_t CPDFStructTreeRoot::AssignObjNumbers(std::int32_t next, bool mark, bool numberPass) {

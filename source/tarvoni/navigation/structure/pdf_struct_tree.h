@@ -148,9 +148,13 @@ class CPDFStructTreeRoot : public DOCDRV::CBaseObject {
   // The element that carries an ID, or null.
   const CPDFStructElem* FindID(const std::string& id) const noexcept;
 
+  // Elements taken out of the tree, freed with the list: whoever names one
+  // from outside the tree (a bookmark's /SE) lets go of it before.
+  using TRemovedElements = std::vector<std::unique_ptr<CPDFStructElem>>;
+
   // The annotation is deleted: no element keeps it as a kid, its
   // parent-tree entry goes, and an element left without content goes too.
-  void ForgetAnnot(const DOCDRV::CBaseObject* annot) noexcept;
+  [[nodiscard]] TRemovedElements ForgetAnnot(const DOCDRV::CBaseObject* annot) noexcept;
 
   // ---- Elements read from a file (the importer builds them into this tree)
   // The next free parent-tree key: every key in use lies below it.
@@ -183,7 +187,7 @@ class CPDFStructTreeRoot : public DOCDRV::CBaseObject {
 
   // The content of the page or template is gone: its elements, their
   // parent-tree entry and its structure-parent key go with it.
-  void RemoveContent(const CPDFTemplate* content);
+  [[nodiscard]] TRemovedElements RemoveContent(const CPDFTemplate* content);
 
   std::int32_t ElementCount() const noexcept { return static_cast<std::int32_t>(m_Elements.size()); }
   const CPDFStructElem* ElementAt(std::int32_t index) const noexcept;
@@ -204,9 +208,9 @@ class CPDFStructTreeRoot : public DOCDRV::CBaseObject {
 
  private:
   CPDFStructParents& ParentsOf(CPDFTemplate& content);
-  // Unlinks the elements and frees them: the elements inside them move up
-  // to the nearest element that stays. Throws std::bad_alloc.
-  void RemoveElements(const std::vector<const CPDFStructElem*>& gone);
+  // Unlinks the elements and hands them over: the elements inside them
+  // move up to the nearest element that stays. Throws std::bad_alloc.
+  TRemovedElements RemoveElements(const std::vector<const CPDFStructElem*>& gone);
   // "/IDTree<<...>>" with the elements that carry an ID; nothing without.
   void WriteIDTree(IObjectWriter& pdf, DOCDRV::CStream& out);
 

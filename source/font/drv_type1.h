@@ -58,7 +58,7 @@ struct TType1Names {
   std::vector<std::string> FullNames;
   bool FixedPitch{false};
   std::uint32_t Style{0};    // engine style word: bit 0 italic, weight in bits 20-29
-  std::uint32_t Length1{0};  // clear text up to and including "eexec" and one white space
+  std::uint32_t Length1{0};  // clear text up to and including "eexec" and the end of its line
   std::uint32_t Length2{0};  // the eexec section without the trailer
 };
 
@@ -197,6 +197,9 @@ class CType1 : public IRasterFont {
   std::int32_t ParseEncoding(const std::uint8_t*& p, const std::uint8_t* end, bool store, TFontMetrics* metrics);
   std::int32_t WalkClearText(std::uint32_t start, std::uint32_t end, TFontMetrics& metrics, bool embedded);
   std::int32_t FindHeader(std::uint32_t& textStart) const noexcept;
+  // Where the eexec section begins after the keyword ending at keywordEnd;
+  // hint is a split the caller was given (0: none).
+  std::uint32_t EexecSectionStart(std::uint32_t keywordEnd, std::uint32_t hint) const noexcept;
   std::int32_t MeasureGlyphs();
   std::int32_t RunCharString(TRun& run, std::uint32_t offset, std::uint32_t length, double x, double y);
   std::int32_t RunSeac(TRun& run, double asb, double adx, double ady, int bchar, int achar);

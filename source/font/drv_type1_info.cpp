@@ -314,10 +314,8 @@ std::int32_t CType1::ReadFontNames(TType1Names& names) {
     } else if (c == '{') {
       SkipNested(p, limit);
     } else if (c == 'e' && IsKeyword(p, limit, "eexec") && (p == base || IsWhite(p[-1]))) {
-      p += 5;
-      if (p < limit && IsWhite(*p)) ++p;
-      if (limit - p < 6) return E_ERR_READING_FONT;
-      eexecEnd = static_cast<std::uint32_t>(p - base);
+      eexecEnd = EexecSectionStart(static_cast<std::uint32_t>(p + 5 - base), 0);
+      if (m_Buf.size() - eexecEnd < 6) return E_ERR_READING_FONT;
       break;
     } else if (c == '/') {
       ++p;
@@ -576,8 +574,7 @@ void CType1::LoadEmbedded(DOCDRV::CErrLog* log, const std::uint8_t* data, std::u
     }
     if (found) {
       if (total - found < 6) Throw(E_ERR_READING_FONT);
-      if (IsWhite(base[found])) ++found;
-      // "\r\n" after eexec: both belong to the clear text of a hexadecimal section.
+      found = EexecSectionStart(found, length1);
       if (found != length1) {
         if (log) log->AddMessage("source/font/drv_type1_info", __LINE__, "Length1 key of embedded Type1 font is incorrect!",
                                  -1, -1);

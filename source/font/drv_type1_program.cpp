@@ -76,9 +76,52 @@ bool StartsHex(const std::uint8_t* p, const std::uint8_t* end) noexcept {
   return true;
 }
 
+// Whether an eexec section could begin at p: its first bytes decrypt to
+// the text of a private dictionary (the 4 random bytes aside). Decrypting
+// from a wrong start never falls back into step, so a wrong start gives
+// bytes that are not text.
+bool DecryptsToText(const std::uint8_t* p, const std::uint8_t* end) noexcept {
+  constexpr std::size_t kProbe = 4 + 32;
+  if (end - p < 5) return false;
+  std::uint8_t probe[kProbe];
+  const std::size_t n = std::min<std::size_t>(kProbe, static_cast<std::size_t>(end - p));
+  std::memcpy(probe, p, n);
+  CType1::Decrypt(probe, n, kEexecKey);
+  for (std::size_t i = 4; i < n; ++i) {
+    const std::uint8_t c = probe[i];
+    if (!(c == '\t' || c == '\n' || c == '\r' || c == '\f' || (c >= 32 && c < 127))) return false;
+  }
+  return true;
+}
+
+// How far the white space after the eexec keyword is searched for the start
+// of a binary section.
+constexpr std::uint32_t kMaxEexecSeparator = 256;
+
 } // namespace
 
 CType1::~CType1() = default;
+
+// The white space after the keyword separates it from the section, but the
+// first bytes of a binary section may look like white space too, so the
+// start is a choice among the positions inside that white space: the
+// caller's split (hint, a /Length1) when it lies there, else the end of the
+// keyword's line, unless that start does not decrypt to text and another
+// one does. A hexadecimal section skips white space itself.
+std::uint32_t CType1::EexecSectionStart(std::uint32_t keywordEnd, std::uint32_t hint) const noexcept {
+  const std::uint8_t* const b = m_Buf.data();
+  const std::uint32_t size = static_cast<std::uint32_t>(m_Buf.size());
+  if (keywordEnd >= size) return keywordEnd;
+  std::uint32_t white = keywordEnd;
+  while (white < size && white - keywordEnd < kMaxEexecSeparator && IsWhite(b[white])) ++white;
+  const std::uint32_t preferred =
+      hint > keywordEnd && hint <= white ? hint
+                                         : static_cast<std::uint32_t>(SkipEexecSeparator(b + keywordEnd, b + size) - b);
+  if (StartsHex(b + white, b + size) || DecryptsToText(b + preferred, b + size)) return preferred;
+  for (std::uint32_t at = keywordEnd + 1; at <= white; ++at)
+    if (at != preferred && DecryptsToText(b + at, b + size)) return at;
+  return preferred;
+}
 
 void CType1::SetBuffer(std::vector<std::uint8_t> data) {
   m_Buf = std::move(data);

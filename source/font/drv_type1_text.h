@@ -75,6 +75,17 @@ inline void SkipNested(const std::uint8_t*& p, const std::uint8_t* end) noexcept
     }
   }
 }
+// The end of the separator after the eexec keyword (p is the byte after
+// it): blanks that close the keyword's line together with the line end (CR
+// LF, a lone CR or LF); without a line end, the one white-space byte that
+// ends the keyword.
+inline const std::uint8_t* SkipEexecSeparator(const std::uint8_t* p, const std::uint8_t* end) noexcept {
+  const std::uint8_t* q = p;
+  while (q < end && (*q == ' ' || *q == '\t')) ++q;
+  if (q < end && *q == '\r') return q + 1 < end && q[1] == '\n' ? q + 2 : q + 1;
+  if (q < end && *q == '\n') return q + 1;
+  return p < end && IsWhite(*p) ? p + 1 : p;
+}
 // The keyword at p as a whole word.
 inline bool IsKeyword(const std::uint8_t* p, const std::uint8_t* end, const char* word) noexcept {
   const std::size_t n = std::strlen(word);

@@ -15,7 +15,9 @@
 #include "tarvoni/fonts/pdf_font_manager.h"
 #include "tarvoni/fonts/pdf_ifont.h"
 #include "tarvoni/fonts/pdf_type1.h"
+#include "rendered_page.h"
 #include "test_requirements.h"
+#include "tiny_type1.h"
 #include "font_files.h"
 
 namespace type1_document_test {
@@ -260,6 +262,57 @@ TEST_F(Type1Document, ProgramsLoadedFromFilesAndMemory) {
   const std::string text = RunTool("pdftotext '" + path + "' -");
   EXPECT_NE(text.find("From a file"), std::string::npos) << text;
   EXPECT_NE(text.find("From memory"), std::string::npos) << text;
+}
+
+// Font files whose eexec line ends in CR LF, in blanks before the line end,
+// or in a lone CR before a section whose first byte is a line feed: each is
+// found in its folder, takes text and is embedded. Poppler draws the program
+// unless its section starts with a byte that looks like white space (which
+// encryptors must avoid; poppler skips such bytes after eexec).
+TEST(Type1HostFile, EveryEndOfTheEexecLineLoads) {
+  const tiny_type1::TParts parts = tiny_type1::Assemble();
+  ASSERT_INSTALLED(!parts.Binary.empty(), "t1utils");
+  struct Case {
+    const char* label;
+    const char* lineEnd;
+    std::string binary;
+    bool popplerDraws;
+  };
+  const Case cases[] = {
+      {"crlf", "\r\n", parts.Binary, true},
+      {"blanks", " \t\r\n", parts.Binary, true},
+      {"cr_then_lf_byte", "\r", tiny_type1::BinaryStartingWith(parts.Binary, '\n'), false},
+  };
+  for (const Case& c : cases) {
+    const std::string folder = TmpPath(std::string("type1_eexec_") + c.label);
+    RunTool("rm -rf '" + folder + "' && mkdir -p '" + folder + "'");
+    // The binary form, as the .pfa files of many distributions hold it.
+    WriteFile(folder + "/TinyEexec.pfa", parts.Clear + c.lineEnd + c.binary + parts.Trailer);
+    const std::string path = folder + ".pdf";
+    Tarvoni::CPDF pdf;
+    Errors errors;
+    pdf.SetOnErrorProc(&errors, &Errors::Record);
+    ASSERT_GE(pdf.CreateNewPDFA(path.c_str()), 0);
+    EXPECT_EQ(pdf.AddFontSearchPathA(folder.c_str(), false), 1) << c.label;
+    EXPECT_GE(pdf.Append(), 0);
+    pdf.SetPageWidth(200);
+    pdf.SetPageHeight(100);
+    EXPECT_GE(pdf.SetFontA(tiny_type1::kFontName, 0, 40, true, cp1252), 0)
+        << c.label << ": " << (errors.messages.empty() ? "" : errors.messages.back());
+    EXPECT_GE(pdf.WriteTextA(20, 40, "AAA"), 0);
+    EXPECT_GE(pdf.EndPage(), 0);
+    EXPECT_GE(pdf.CloseFile(), 0);
+    std::string report;
+    EXPECT_TRUE(QpdfCheck(path, &report)) << c.label << "\n" << report;
+    EXPECT_TRUE(errors.messages.empty()) << c.label << ": " << errors.messages.front();
+    const rendered_page::Raster page =
+        rendered_page::DrawPicture("pdftoppm -r 72 -singlefile '" + path + "' '{out}'", path);
+    // Three boxes of 20 x 28 points.
+    int dark = 0;
+    for (int y = 0; y < page.height; ++y)
+      for (int x = 0; x < page.width; ++x) dark += page.At(x, y).r < 128;
+    EXPECT_EQ(dark > 1500, c.popplerDraws) << c.label;
+  }
 }
 
 }  // namespace

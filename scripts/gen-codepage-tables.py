@@ -7,8 +7,9 @@ Run by a developer when the tables change, never by the build:
 
 Sources of the mappings (all on a stock Debian system):
   * single-byte code pages: Python's codecs, which agree byte for byte with
-    glibc's iconv for every code page used here; then the engine's own
-    choices are applied (see SINGLE_BYTE_FIXES);
+    glibc's iconv for every code page used here, with the few choices of the
+    text conversion applied in the table functions; the fonts' tables are
+    these with the fonts' own choices applied on top (see SINGLE_BYTE_FIXES);
   * ZapfDingbats: the Unicode mapping of X11's adobe-dingbats encoding file
     (derived from Adobe's data; package xfonts-encodings, in the X.Org font
     folder that pkg-config's fontutil names, package xfonts-utils);
@@ -184,6 +185,90 @@ def pdfdoc_table():
     return t
 
 
+# The fonts' own choices, on top of the text-conversion tables: code page ->
+# {code: UTF-16 value, 0 for "no character"}. Only the code pages listed here
+# get a font table of their own; every other one shares the conversion table.
+SINGLE_BYTE_FIXES = {
+    'cp1250': {
+        0xA0: 0x0020,  # the no-break space is drawn as a plain space
+        # D with stroke is drawn with the Eth glyph, which every Latin-1 font
+        # has and which looks the same in capitals; its small form goes along
+        0xD0: 0x00D0,
+        0xF0: 0x00F0,
+    },
+    'cp1253': {
+        0xAA: 0x00AA,  # unassigned in the code page; the fonts keep the Latin-1 character
+    },
+    'cp1255': {
+        0xAC: 0x00AD,  # the fonts read this code as the soft hyphen
+    },
+    'iso8859_2': {
+        0xD0: 0x00D0,  # D with stroke drawn with the Eth glyph, as in Windows-1250
+    },
+    'iso8859_7': {
+        # added by the 2003 edition (euro, drachma, ypogegrammeni); the fonts
+        # keep the original edition, where these codes are unassigned
+        0xA4: 0,
+        0xA5: 0,
+        0xAA: 0,
+    },
+    'iso8859_8': {
+        # the invisible direction marks: nothing to draw, and the direction
+        # of the text comes from the code page itself
+        0xFD: 0,
+        0xFE: 0,
+    },
+    'iso8859_15': {
+        0xB5: 0x03BC,  # the micro sign as Greek mu, the same glyph
+        0xB7: 0x2022,  # the middle dot as the bullet
+    },
+    'cp874': {
+        0xA0: 0x0020,  # the no-break space is drawn as a plain space
+    },
+    'mac_roman': {
+        # 0xCA (plain space: the no-break space is drawn as a space, as in the
+        # other font code pages) and 0xDB (the currency sign of the original
+        # Mac OS Roman) come from the conversion table
+        # mathematical signs and the Apple logo: PDF's MacRomanEncoding has no
+        # glyph on these codes (text fonts lack them; they live in Symbol), so
+        # they are no characters and show up in the missing-glyph report
+        # instead of being drawn as whatever a reader puts there
+        0xAD: 0, 0xB0: 0, 0xB2: 0, 0xB3: 0, 0xB6: 0, 0xB7: 0, 0xB8: 0, 0xB9: 0, 0xBA: 0,
+        0xBD: 0, 0xC3: 0, 0xC5: 0, 0xC6: 0, 0xD7: 0, 0xF0: 0,
+    },
+    'hp_roman8': {
+        0xA0: 0,       # not assigned in HP's own character set table
+        # HP's names for these codes: overline, ring above, Greek mu, soft hyphen
+        0xB0: 0x203E,
+        0xB3: 0x02DA,
+        0xF3: 0x03BC,
+        0xF6: 0x00AD,
+    },
+}
+
+# Code-page numbers of the code pages that can have font fixes.
+CODE_PAGE_NUMBERS = dict([(c, i) for i, c in enumerate(WINDOWS)] + [(c, 9 + i) for i, c in enumerate(ISO)] +
+                         [(c, 23 + i) for i, c in enumerate(DOS)] + [('mac_roman', 62), ('hp_roman8', 70)])
+
+
+def font_tables(conversion):
+    """(code-page number, table) for each code page whose font table differs
+    from its conversion table (given by code-page number)."""
+    out = []
+    for codec, fixes in SINGLE_BYTE_FIXES.items():
+        cp = CODE_PAGE_NUMBERS[codec]
+        t = list(conversion[cp])
+        for b, u in fixes.items():
+            assert t[b] != u, '%s 0x%X is no fix' % (codec, b)
+            t[b] = u
+        out.append((cp, t))
+    return sorted(out)
+
+
+def table_lines(t):
+    return ['    ' + ', '.join(('0x%X' % v) if v else '0' for v in t[i:i + 12]) + ',' for i in range(0, 256, 12)]
+
+
 def single_byte_tables():
     tables = [windows_table(c) for c in WINDOWS]
     tables += [iso_table(c) for c in ISO]
@@ -335,10 +420,14 @@ def main():
     sb = single_byte_tables()
     lines = ['const std::uint16_t CodePageTables[44][256] = {']
     for t in sb:
-        lines.append('  {')
-        for i in range(0, 256, 12):
-            lines.append('    ' + ', '.join(('0x%X' % v) if v else '0' for v in t[i:i + 12]) + ',')
-        lines.append('  },')
+        lines += ['  {'] + table_lines(t) + ['  },']
+    lines.append('};')
+    numbered = dict(enumerate(sb[:39]))
+    numbered.update({62: sb[39], 70: sb[42]})
+    fonts = font_tables(numbered)
+    lines += ['', 'const TFontCodePageTable FontCodePageTables[%d] = {' % len(fonts)]
+    for cp, t in fonts:
+        lines += ['  {%d, {' % cp] + table_lines(t) + ['  }},']
     lines.append('};')
     write(os.path.join(out, 'cp_tables_single_byte.cpp'), '\n'.join(lines))
 

@@ -725,4 +725,10 @@ const std::uint16_t* GetCodePageTable(std::int32_t codePage) noexcept {
   }
 }
 
+const std::uint16_t* GetFontCodePageTable(std::int32_t codePage) noexcept {
+  for (const TFontCodePageTable& own : FontCodePageTables)
+    if (own.CodePage == codePage) return own.Values;
+  return GetCodePageTable(codePage);
+}
+
 } // namespace DOCDRV

@@ -39,6 +39,20 @@ extern const std::uint16_t CodePageTables[kCodePageTableCount][256];
 // The single-byte table of a code page, or null when it has none.
 const std::uint16_t* GetCodePageTable(std::int32_t codePage) noexcept;
 
+// The fonts read a few codes of some code pages differently from the text
+// conversion (what they can draw, older editions of the code page); those
+// code pages have a table of their own.
+struct TFontCodePageTable {
+  std::int32_t CodePage;
+  std::uint16_t Values[256];
+};
+constexpr int kFontCodePageTableCount = 10;
+extern const TFontCodePageTable FontCodePageTables[kFontCodePageTableCount];
+
+// The single-byte table fonts use for a code page: its own font table, else
+// the conversion table; null when the code page has none.
+const std::uint16_t* GetFontCodePageTable(std::int32_t codePage) noexcept;
+
 // A multi-byte decoder: converts count input bytes into UTF-16 in *buffer,
 // first growing the malloc'd buffer (and *capacity, in units) to what the
 // input can need. Returns the number of units written before the terminating

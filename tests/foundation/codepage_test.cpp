@@ -213,6 +213,53 @@ TEST(CodePageTest, TablesWithoutPeerFollowTheirDefinitions) {
   EXPECT_EQ(GetCodePageTable(cp1250)[0x81], 0);
 }
 
+// The fonts read these codes differently from the text conversion; every
+// other code of a font table is the conversion's.
+TEST(CodePageTest, FontTablesDifferOnlyInTheirOwnCodes) {
+  struct Cell {
+    std::int32_t codePage;
+    int code;
+    std::uint16_t value;
+  };
+  const Cell cells[] = {
+      {cp1250, 0xA0, 0x0020},     {cp1250, 0xD0, 0x00D0},     {cp1250, 0xF0, 0x00F0},
+      {cp1252, 0x7F, 0x2022},     {cp1252, 0x81, 0x2022},     {cp1252, 0x9D, 0x2022},
+      {cp1253, 0xAA, 0x00AA},     {cp1255, 0xAC, 0x00AD},     {cp8859_2, 0xD0, 0x00D0},
+      {cp8859_6, 0x30, 0x0660},   {cp8859_6, 0x39, 0x0669},   {cp8859_7, 0xA4, 0},
+      {cp8859_7, 0xA5, 0},        {cp8859_7, 0xAA, 0},        {cp8859_8, 0xFD, 0},
+      {cp8859_8, 0xFE, 0},        {cp8859_15, 0xB5, 0x03BC},  {cp8859_15, 0xB7, 0x2022},
+      {cp864, 0x25, 0x0025},      {cp874, 0xA0, 0x0020},      {cpMacRoman, 0xDB, 0x00A4},
+      {cpMacRoman, 0xAD, 0},      {cpMacRoman, 0xB0, 0},      {cpMacRoman, 0xB2, 0},
+      {cpMacRoman, 0xB3, 0},      {cpMacRoman, 0xB6, 0},      {cpMacRoman, 0xB7, 0},
+      {cpMacRoman, 0xB8, 0},      {cpMacRoman, 0xB9, 0},      {cpMacRoman, 0xBA, 0},
+      {cpMacRoman, 0xBD, 0},      {cpMacRoman, 0xC3, 0},      {cpMacRoman, 0xC5, 0},
+      {cpMacRoman, 0xC6, 0},      {cpMacRoman, 0xD7, 0},      {cpMacRoman, 0xF0, 0},
+      {cpRoman8, 0xA0, 0},        {cpRoman8, 0xB0, 0x203E},   {cpRoman8, 0xB3, 0x02DA},
+      {cpRoman8, 0xF3, 0x03BC},   {cpRoman8, 0xF6, 0x00AD},
+  };
+  for (const Cell& c : cells) {
+    const std::uint16_t* font = GetFontCodePageTable(c.codePage);
+    ASSERT_NE(font, nullptr) << c.codePage;
+    EXPECT_EQ(font[c.code], c.value) << "code page " << c.codePage << " code " << std::hex << c.code;
+  }
+  // Codes of the fonts' own choices that the conversion already shares.
+  const auto listed = [&](std::int32_t cp, int b) {
+    if (cp == cp1252 && (b == 0x8D || b == 0x8F || b == 0x90)) return true;
+    if (cp == cp8859_6 && b >= 0x30 && b <= 0x39) return true;
+    for (const Cell& c : cells)
+      if (c.codePage == cp && c.code == b) return true;
+    return false;
+  };
+  for (const auto& sb : kSingleByte) {
+    const std::uint16_t* font = GetFontCodePageTable(sb.codePage);
+    const std::uint16_t* conversion = GetCodePageTable(sb.codePage);
+    for (int b = 0; b < 256; ++b)
+      if (!listed(sb.codePage, b)) EXPECT_EQ(font[b], conversion[b]) << sb.charset << " code " << std::hex << b;
+  }
+  EXPECT_EQ(GetFontCodePageTable(cpPDFDocEncoding), GetCodePageTable(cpPDFDocEncoding));
+  EXPECT_EQ(GetFontCodePageTable(cpUnicode), nullptr);
+}
+
 // ------------------------------------------------------------ CJK decoders
 
 TEST(CJKDecoderTest, EdgeCases) {

@@ -47,7 +47,7 @@ const std::uint16_t* CodePageTable(std::int32_t codePage) noexcept {
     case fcpGlyphIndexes:
       return nullptr;
     default:
-      return DOCDRV::GetCodePageTable(codePage);
+      return DOCDRV::GetFontCodePageTable(codePage);
   }
 }
 

@@ -106,6 +106,23 @@ TEST(StdFontDocument, EveryStandardFontIsListedAndItsTextReadBack) {
         << text;
 }
 
+// Mac Roman's mathematical signs are outside MacRomanEncoding, so a standard
+// font cannot draw them: the sign becomes the question mark of a character
+// the code page lacks, not whatever the encoding puts on its code.
+TEST(StdFontDocument, MacRomanSignOutsideTheEncodingIsAQuestionMark) {
+  CPDF pdf;
+  Tarvoni::CPDFPage* page = pdf.AppendPage();
+  page->SetBox(Tarvoni::pbMediaBox, Tarvoni::TPDFRect{0, 0, 612, 792});
+  ASSERT_EQ(page->BeginContent(pdf, 4096), 0);
+  CPDFStdFont helv(4, &pdf);
+  ASSERT_EQ(helv.LoadStdMetrics(Tarvoni::slmPageFont, 4, DRV_FONT::fsRegular, DRV_FONT::fcpMacRoman), 0);
+  WriteLine(pdf, *page, helv, 12, 700, "a\xAD" "b \xB0");  // a, not-equal sign, b, infinity
+  const std::string path = Save(pdf, "std_font_macroman_sign.pdf");
+  ExpectCleanCheck(path);
+  const std::string text = RunTool("pdftotext -enc UTF-8 '" + path + "' -");
+  EXPECT_EQ(text.substr(0, text.find('\n')), "a?b ?") << text;
+}
+
 TEST(StdFontDocument, FieldFontsShareTheDifferencesEncoding) {
   CPDF pdf;
   Tarvoni::CPDFPage* page = pdf.AppendPage();

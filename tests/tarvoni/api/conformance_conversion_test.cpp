@@ -34,6 +34,7 @@ using engineobj_test::FileExists;
 using engineobj_test::TmpPath;
 
 constexpr std::int32_t ctPDFA_1b = 0, ctPDFA_2b = 2;
+constexpr std::int32_t pvPDFA_2005 = 14, pvPDFA_2b = 18;
 constexpr std::int32_t coDefault = 0x10FFFF, coReComprJPEG2000Images = 0x1000, coDeletePresentation = 0x400000;
 const char* const kSRGB = "/usr/share/color/icc/sRGB.icc";
 const char* const kCMYK = "/usr/share/color/icc/ghostscript/default_cmyk.icc";
@@ -721,7 +722,6 @@ TEST(ConformanceConversion, LzwAndTextEncodedImagesAreStoredWithFlate) {
     ExpectSameLook(plain, path, "conversion_lzw_" + std::to_string(part));
   }
   {
-    constexpr std::int32_t pvPDFA_2b = 18;
     const std::string path = TmpPath("conversion_lzw_version.pdf");
     Tarvoni::CPDF pdf;
     Import(pdf, lzw, path, true);
@@ -1236,8 +1236,9 @@ TEST(ConformanceConversion, FormsThatDrawNothingLoseTheirDo) {
   ExpectSameLook(plain, path, "conversion_empty_forms_2");
 }
 
-// An inline image compressed with LZW: the conversion stores its samples
-// anew with Flate, and the page draws as before.
+// An inline image compressed with LZW: the conversion, and a PDF/A version
+// set directly, store its samples anew with Flate, and the page draws as
+// before.
 TEST(ConformanceConversion, LzwInlineImagesAreStoredWithFlate) {
   ASSERT_INSTALLED(FileExists(kSRGB), "icc-profiles-free");
   std::string samples;
@@ -1256,6 +1257,16 @@ TEST(ConformanceConversion, LzwInlineImagesAreStoredWithFlate) {
     ASSERT_GE(ImportAndConvert(source, path, type, coDefault, true), 0) << part;
     ExpectClean(path, part);
     ExpectSameLook(plain, path, "conversion_lzw_inline_" + std::to_string(part));
+  }
+  for (const auto& [version, part] : {std::pair<std::int32_t, int>{pvPDFA_2005, 1}, {pvPDFA_2b, 2}}) {
+    const std::string path = TmpPath("conversion_lzw_inline_version_" + std::to_string(part) + ".pdf");
+    Tarvoni::CPDF pdf;
+    Import(pdf, source, path, true);
+    ASSERT_EQ(pdf.SetPDFVersion(version), 0);
+    ASSERT_EQ(pdf.CloseFile(), 0) << part;
+    const std::string left = PlainFindings(path, part);
+    EXPECT_EQ(left.find("LZW"), std::string::npos) << part << ": " << left;
+    ExpectSameLook(plain, path, "conversion_lzw_inline_version_" + std::to_string(part));
   }
 }
 
@@ -1288,7 +1299,6 @@ TEST(ConformanceConversion, LzwInFrontOfJpegIsStoredAnew) {
   ExpectSameLook(plain, path, "conversion_lzw_jpeg");
   // A PDF/A version set without a conversion: the file claims PDF/A all
   // the same, so the JPEG data is kept without its LZW wrapping, as it was.
-  constexpr std::int32_t pvPDFA_2005 = 14, pvPDFA_2b = 18;
   for (const std::int32_t version : {pvPDFA_2005, pvPDFA_2b}) {
     const std::string claimed = TmpPath("conversion_lzw_jpeg_version_" + std::to_string(version) + ".pdf");
     Tarvoni::CPDF pdf;

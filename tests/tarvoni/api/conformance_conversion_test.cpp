@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -611,6 +612,59 @@ TEST(ConformanceConversion, StructureTreesBeyondThePdfA1ArrayLimitGo) {
       EXPECT_EQ(kept, part != 1) << name;
       EXPECT_EQ(logged(pdf), part == 1) << name;
     }
+  }
+}
+
+// A document that only claims PDF/A-1 (its version set, no conversion):
+// /Fields beyond 8191 elements cannot be split without renaming fields,
+// and PDF/A-1 knows no layers, so the file is refused rather than written
+// against the rules. PDF/A-2 has neither limit and writes the same
+// document.
+TEST(ConformanceConversion, PdfA1VersionRefusesFieldsAndLayersItCannotHold) {
+  const auto fields = [](Tarvoni::CPDF& pdf) {
+    for (int page = 0; page < 2; ++page) {
+      ASSERT_EQ(pdf.Append(), 0);
+      for (int i = 0; i < 4200; ++i)
+        ASSERT_GE(pdf.CreateTextField(("f" + std::to_string(page) + "_" + std::to_string(i)).c_str(), -1, false, 0,
+                                      10 + i % 50 * 10, 10 + i / 50 * 9, 8, 8),
+                  0);
+      ASSERT_EQ(pdf.EndPage(), 0);
+    }
+  };
+  const auto layers = [](int count) {
+    return [count](Tarvoni::CPDF& pdf) {
+      ASSERT_EQ(pdf.Append(), 0);
+      for (int i = 0; i < count; ++i) {
+        const std::int32_t layer = pdf.CreateOCGA(("L" + std::to_string(i)).c_str(), true, true, 0);
+        ASSERT_GE(layer, 0);
+        ASSERT_EQ(pdf.BeginLayer(static_cast<std::uint32_t>(layer)), 0);
+        ASSERT_EQ(pdf.Rectangle(10 + i % 50 * 10, 10 + i / 50 * 4, 8, 3, 3), 0);
+        ASSERT_EQ(pdf.EndLayer(), 0);
+      }
+      ASSERT_EQ(pdf.EndPage(), 0);
+    };
+  };
+  const struct {
+    const char* Name;
+    std::function<void(Tarvoni::CPDF&)> Build;
+    std::int32_t Version;
+    std::uint32_t Code;  // 0: written
+  } kCases[] = {
+      {"fields_1", fields, pvPDFA_2005, 0xDFFFFE29u},  {"fields_2", fields, pvPDFA_2b, 0},
+      {"layers_1", layers(8300), pvPDFA_2005, 0xDFFFFECAu}, {"one_layer_1", layers(1), pvPDFA_2005, 0xDFFFFECAu},
+      {"layers_2", layers(8300), pvPDFA_2b, 0},
+  };
+  for (const auto& c : kCases) {
+    const std::string path = TmpPath(std::string("claimed_") + c.Name + ".pdf");
+    Tarvoni::CPDF pdf;
+    ASSERT_EQ(pdf.CreateNewPDFA(c.Code ? nullptr : path.c_str()), 0);
+    ASSERT_EQ(pdf.SetPDFVersion(c.Version), 0);
+    c.Build(pdf);
+    EXPECT_EQ(U(pdf.CloseFile()), c.Code) << c.Name;
+    if (c.Code) continue;
+    int status = 0;
+    const std::string check = test_tools::RunTool("qpdf --check '" + path + "'", &status);
+    EXPECT_EQ(status, 0) << c.Name << ": " << check;
   }
 }
 

@@ -291,6 +291,32 @@ TEST(ConformanceConversion, EngineJpeg2000ImagesAreStoredAgainForPdfA1) {
   EXPECT_GE(page_compare::Psnr(before[0], after[0]), 30.0);
 }
 
+// An image with an alpha channel carries its soft mask as an image stream:
+// the checker names it in the file written as PDF/A-1 without conversion,
+// and the conversion refuses the transparency.
+TEST(ConformanceConversion, EngineSoftMaskImagesAreFoundAndRefusedForPdfA1) {
+  const std::string png = std::string(TARVONI_CORPUS_DIR) + "/images/png/pngsuite/basn6a08.png";
+  NEED_CORPUS(FileExists(png));
+  auto build = [&](Tarvoni::CPDF& pdf, const std::string& path) {
+    ASSERT_EQ(pdf.CreateNewPDFA(path.c_str()), 0);
+    ASSERT_EQ(pdf.SetPDFVersion(pvPDFA_2005), 0);
+    ASSERT_EQ(pdf.Append(), 0);
+    ASSERT_GE(pdf.InsertImageExA(50, 50, 100, 100, png.c_str(), 1), 0);
+    ASSERT_EQ(pdf.EndPage(), 0);
+  };
+  const std::string plain = TmpPath("conversion_engine_smask_plain.pdf");
+  {
+    Tarvoni::CPDF pdf;
+    build(pdf, plain);
+    ASSERT_EQ(pdf.CloseFile(), 0);
+  }
+  const std::string found = PlainFindings(plain, 1);
+  EXPECT_NE(found.find("transparency: soft mask in object"), std::string::npos) << found;
+  Tarvoni::CPDF pdf;
+  build(pdf, TmpPath("conversion_engine_smask_refused.pdf"));
+  EXPECT_EQ(U(pdf.CheckConformance(ctPDFA_1b, coDefault, nullptr, nullptr, nullptr)), 0xDFFFFEC1u);
+}
+
 // One output intent covers one device family. Without default spaces (no
 // ICC callback) a file that paints DeviceRGB in one object and DeviceCMYK
 // in another, or whose transparency group is in the other family, is

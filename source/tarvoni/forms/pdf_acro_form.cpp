@@ -135,7 +135,10 @@ void CPDFAcroForm::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
   };
   RefuseBeyondPDFA1ArrayLimit(pdf.PDFVersionCode(),
                               static_cast<std::size_t>(std::count_if(Fields.begin(), Fields.end(), topLevel)));
-  RefuseBeyondPDFA1ArrayLimit(pdf.PDFVersionCode(), CalcOrder.size());
+  RefuseBeyondPDFA1ArrayLimit(pdf.PDFVersionCode(),
+                              static_cast<std::size_t>(std::count_if(
+                                  CalcOrder.begin(), CalcOrder.end(),
+                                  [](const CPDFBaseField* field) { return IsWritable(*field); })));
   Put(out, "/Fields[");
   bool first = true, calculated = false;
   for (const std::unique_ptr<CPDFBaseField>& field : Fields) {

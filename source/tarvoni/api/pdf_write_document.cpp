@@ -6,6 +6,7 @@
 
 #include "foundation/drv_exception.h"
 #include "tarvoni/api/cpdf.h"
+#include "tarvoni/api/document/conformance_checks.h"
 #include "tarvoni/document/pdf_document.h"
 #include "tarvoni/fonts/pdf_font_manager.h"
 #include "tarvoni/images/imported_image_recompress.h"
@@ -192,6 +193,7 @@ void DropStructureTreeBeyondPDFA1Limits(CPDF& pdf) {
 std::int32_t CPDF::NumberObjects() {
   CPDFDocument& doc = Doc();
   RecodeImportedImages(Images(), doc);
+  conformance::RecodeLZWInlineImages(*this, doc, doc.Pages.Count());
   DropStructureTreeBeyondPDFA1Limits(*this);
   BuildAnnotAppearances();
   BuildFieldAppearances();
@@ -252,6 +254,7 @@ void CPDF::WriteFinishedPages(DOCDRV::CStream& out, std::int32_t end) {
   WriteHeader(out);
   if (!doc.XRef) doc.XRef.reset(new CPDFXRef());
   RecodeImportedImages(Images(), doc);
+  conformance::RecodeLZWInlineImages(*this, doc, end);
   BuildAnnotAppearances();
   BuildFieldAppearances();
   RemapFormFonts();

@@ -4,9 +4,11 @@
 #include <cstring>
 
 #include "foundation/drv_exception.h"
+#include "tarvoni/document/pdf_errors.h"
 #include "tarvoni/document/pdf_object_writer.h"
 #include "tarvoni/document/pdf_optional_content.h"
 #include "tarvoni/document/pdf_output.h"
+#include "tarvoni/document/pdf_version.h"
 #include "tarvoni/navigation/structure/pdf_struct_tree.h"
 #include "tarvoni/navigation/pdf_navigation.h"
 #include "foundation/drv_compr_stream.h"
@@ -196,6 +198,10 @@ void CPDFCatalog::Write(IObjectWriter& pdf, DOCDRV::CStream& out) {
   }
   if (m_NeedsRendering) Put(out, "/NeedsRendering true");
   const bool layers = m_OCProperties && m_OCProperties->AnyGroupToWrite();
+  // PDF/A-1 knows no optional content: without it the content of hidden
+  // layers would show. A conversion flattens layers; a file that merely
+  // claims PDF/A-1 is refused.
+  if (layers && IsPDFA1Version(pdf.PDFVersionCode())) throw DOCDRV::CDrvException(kErrFileContainsLayers);
   if (layers) m_OCProperties->WriteDict(pdf, out, number);
   pdf.WriteOutputIntentsKey(out);
   if (written(m_PageLabels)) PutF(out, "/PageLabels %R", m_PageLabels->GetObjNum(), 0);

@@ -18,8 +18,12 @@ constexpr std::int32_t kErrNoFreeLinkName = DOCDRV::MakeErrCode(DOCDRV::E_FATAL_
 constexpr std::int32_t kErrTooManyObjects = DOCDRV::MakeErrCode(DOCDRV::E_FATAL_ERROR, 450);  // "Maximum number of indirect objects exceeded! ..."
 constexpr std::int32_t kErrDictTooLarge = DOCDRV::MakeErrCode(DOCDRV::E_FATAL_ERROR, 467);    // "A dictionary contains more than 4095 elements!"
 constexpr std::int32_t kErrArrayTooLarge = DOCDRV::MakeErrCode(DOCDRV::E_FATAL_ERROR, 471);   // "An array contains more than 8191 elements!"
+constexpr std::int32_t kErrLZWInlineImage = DOCDRV::MakeErrCode(DOCDRV::E_FATAL_ERROR, 381);  // "LZW compressed inline image found!"
+constexpr std::int32_t kErrFileContainsLayers = DOCDRV::MakeErrCode(DOCDRV::E_FATAL_ERROR, 310);   // "File contains layers!"
 
 static_assert(static_cast<std::uint32_t>(kErrArrayTooLarge) == 0xDFFFFE29u, "error code layout");
+static_assert(static_cast<std::uint32_t>(kErrLZWInlineImage) == 0xDFFFFE83u, "error code layout");
+static_assert(static_cast<std::uint32_t>(kErrFileContainsLayers) == 0xDFFFFECAu, "error code layout");
 static_assert(static_cast<std::uint32_t>(kErrTooFewXRefEntries) == 0xDFFFFF3Cu, "error code layout");
 static_assert(static_cast<std::uint32_t>(kErrEnumUndefined) == 0xF7FFFF16u, "error code layout");
 

@@ -106,9 +106,8 @@ void CPDFPage::WriteDict(IObjectWriter& pdf, DOCDRV::CStream& out) {
   // A PDF/A-1 file holds no array beyond 8191 elements: a page with more
   // annotations cannot be written as one.
   const auto written = [](const CPDFBaseAnnot* annot) { return annot->IsUsed() && annot->GetObjNum() > 0; };
-  if (IsPDFA1Version(pdf.PDFVersionCode()) &&
-      static_cast<std::size_t>(std::count_if(m_Annots.begin(), m_Annots.end(), written)) > kMaxPDFA1ArrayElements)
-    throw DOCDRV::CDrvException(kErrArrayTooLarge);
+  RefuseBeyondPDFA1ArrayLimit(pdf.PDFVersionCode(),
+                              static_cast<std::size_t>(std::count_if(m_Annots.begin(), m_Annots.end(), written)));
   bool firstAnnot = true;
   for (const CPDFBaseAnnot* annot : m_Annots) {
     if (!written(annot)) continue;

@@ -1,5 +1,8 @@
 #include "tarvoni/document/pdf_version.h"
 
+#include "foundation/drv_exception.h"
+#include "tarvoni/document/pdf_errors.h"
+
 namespace Tarvoni {
 
 namespace {
@@ -26,6 +29,10 @@ const char* PDFVersionText(std::int32_t code) noexcept { return Entry(code).text
 std::int32_t PDFVersionNumber(std::int32_t code) noexcept { return Entry(code).number; }
 bool IsPDFAVersion(std::int32_t code) noexcept { return code == 14 || (code >= 16 && code <= 22); }
 bool IsPDFA1Version(std::int32_t code) noexcept { return code == pvPDFA_2005 || code == pvPDFA_1a; }
+
+void RefuseBeyondPDFA1ArrayLimit(std::int32_t code, std::size_t count) {
+  if (count > kMaxPDFA1ArrayElements && IsPDFA1Version(code)) throw DOCDRV::CDrvException(kErrArrayTooLarge);
+}
 bool IsPDFXVersion(std::int32_t code) noexcept { return (code >= 10 && code <= 13) || code == 15; }
 
 } // namespace Tarvoni

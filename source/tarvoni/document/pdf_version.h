@@ -50,6 +50,11 @@ bool IsPDFAVersion(std::int32_t code) noexcept;
 // kMaxPDFA1ArrayElements elements.
 bool IsPDFA1Version(std::int32_t code) noexcept;
 constexpr std::size_t kMaxPDFA1ArrayElements = 8191;
+// Throws 0xDFFFFE29 when a file of the version code would hold an array of
+// count elements, which PDF/A-1 does not allow: such an array is not
+// split where that would change what it says (a field's name, which
+// layers a viewer lists).
+void RefuseBeyondPDFA1ArrayLimit(std::int32_t code, std::size_t count);
 // Codes 10 to 13 and 15.
 bool IsPDFXVersion(std::int32_t code) noexcept;
 

@@ -11,6 +11,7 @@
 #include "tarvoni/fonts/pdf_font_base.h"
 #include "tarvoni/fonts/pdf_font_tables.h"
 #include "tarvoni/document/pdf_output.h"
+#include "tarvoni/document/pdf_version.h"
 #include "tarvoni/text/shaping/arabic_shaping.h"
 
 namespace Tarvoni {
@@ -184,7 +185,8 @@ void CPDFFontBase::WriteCIDFont(IObjectWriter& pdf, DOCDRV::CStream& out, bool c
     m_Glyphs->Sort(cidIsCode ? 2 : 1);
     if (!cff && !(m_Flags2 & ffCMapEncoded)) Put(out, "/CIDToGIDMap/Identity");
   }
-  WriteCIDWidthArray(out, m_Glyphs->Items(), m_Glyphs->Count(), cidIsCode);
+  WriteCIDWidthArray(out, m_Glyphs->Items(), m_Glyphs->Count(), cidIsCode,
+                     IsPDFA1() ? kMaxPDFA1ArrayElements : 0);
   WriteDictEnd(out);
 }
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "foundation/drv_exception.h"
+#include "tarvoni/document/pdf_errors.h"
 
 namespace Tarvoni {
 
@@ -26,28 +27,75 @@ std::uint32_t GetNextWidthRun(const DRV_FONT::TGlyph* records, std::uint32_t cou
   return last - first + 1;
 }
 
-void WriteCIDWidthArray(DOCDRV::CStream& out, const DRV_FONT::TGlyph* records, std::uint32_t count,
-                        bool cidIsCode) {
-  out.Printf("/W[");
+namespace {
+
+// The /W entries as runs give them: a run of equal widths as
+// "first last width", other widths in groups "first[w ...]" of at most
+// maxGroup widths (0: no bound). Without out only the elements of /W are
+// counted (three per range, two per group).
+std::size_t WriteWidthRuns(DOCDRV::CStream* out, const DRV_FONT::TGlyph* records, std::uint32_t count,
+                           bool cidIsCode, std::size_t maxGroup) {
+  std::size_t elements = 0, groupSize = 0;
   bool closed = true;
   std::uint32_t expected = 0, index = 0, first = 0, last = 0, width = 0;
   for (;;) {
     std::uint32_t n = GetNextWidthRun(records, count, cidIsCode, index, first, last, width);
     if (n == 0) break;
     if (n > 1) {
-      out.Printf(closed ? "%d %d %d " : "]%d %d %d ", first, last, width);
+      if (out) out->Printf(closed ? "%d %d %d " : "]%d %d %d ", first, last, width);
       closed = true;
-    } else if (closed) {
-      out.Printf("%d[%d", first, width);
-      closed = false;
-    } else if (first == expected) {
-      out.Printf(" %d", width);
+      elements += 3;
+    } else if (!closed && first == expected && (maxGroup == 0 || groupSize < maxGroup)) {
+      if (out) out->Printf(" %d", width);
+      ++groupSize;
     } else {
-      out.Printf("]%d[%d", first, width);
+      if (out) out->Printf(closed ? "%d[%d" : "]%d[%d", first, width);
+      closed = false;
+      groupSize = 1;
+      elements += 2;
     }
     expected = last + 1;
   }
-  if (!closed) out.Printf("]");
+  if (!closed && out) out->Printf("]");
+  return elements;
+}
+
+// The /W entries as groups of at most maxGroup widths that cover every CID
+// from the first to the last one of a width other than 1000; a CID between
+// them without record gets 1000, the width it has when /W leaves it out.
+// Records are sorted by CID; of a repeated CID the first counts.
+void WriteWidthGroups(DOCDRV::CStream& out, const DRV_FONT::TGlyph* records, std::uint32_t count, bool cidIsCode,
+                      std::size_t maxGroup) {
+  std::uint32_t begin = 0, end = count;
+  while (begin < end && records[begin].Width == 1000) ++begin;
+  while (end > begin && records[end - 1].Width == 1000) --end;
+  if (begin == end) return;
+  const std::uint64_t firstCID = RecordCID(records[begin], cidIsCode);
+  const std::uint64_t span = RecordCID(records[end - 1], cidIsCode) - firstCID + 1;
+  if ((span + maxGroup - 1) / maxGroup * 2 > maxGroup) throw DOCDRV::CDrvException(kErrArrayTooLarge);
+  std::uint32_t i = begin;
+  for (std::uint64_t offset = 0; offset < span; ++offset) {
+    const std::uint64_t cid = firstCID + offset;
+    std::uint32_t width = 1000;
+    while (i < end && RecordCID(records[i], cidIsCode) < cid) ++i;
+    if (i < end && RecordCID(records[i], cidIsCode) == cid) width = records[i].Width;
+    if (offset % maxGroup == 0) out.Printf(offset ? "]%d[%d" : "%d[%d", static_cast<std::uint32_t>(cid), width);
+    else out.Printf(" %d", width);
+  }
+  out.Printf("]");
+}
+
+} // namespace
+
+void WriteCIDWidthArray(DOCDRV::CStream& out, const DRV_FONT::TGlyph* records, std::uint32_t count,
+                        bool cidIsCode, std::size_t maxElements) {
+  out.Printf("/W[");
+  // Runs of glyphs that alternate in width cost three or two elements a
+  // glyph; beyond the bound the widths are written as a few long groups.
+  if (maxElements > 0 && WriteWidthRuns(nullptr, records, count, cidIsCode, maxElements) > maxElements)
+    WriteWidthGroups(out, records, count, cidIsCode, maxElements);
+  else
+    WriteWidthRuns(&out, records, count, cidIsCode, maxElements);
   out.Printf("]");
   if (out.GetError() < 0) throw DOCDRV::CDrvException(out.GetError());
 }

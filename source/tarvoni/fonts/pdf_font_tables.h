@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -25,9 +26,11 @@ std::uint32_t GetNextWidthRun(const DRV_FONT::TGlyph* records, std::uint32_t cou
                               std::uint32_t& index, std::uint32_t& first, std::uint32_t& last,
                               std::uint32_t& width) noexcept;
 
-// "/W[...]" of records sorted by CID.
+// "/W[...]" of records sorted by CID. With maxElements (0: no bound) neither
+// /W nor a group inside it holds more elements; widths that cannot be
+// written so throw 0xDFFFFE29.
 void WriteCIDWidthArray(DOCDRV::CStream& out, const DRV_FONT::TGlyph* records, std::uint32_t count,
-                        bool cidIsCode);
+                        bool cidIsCode, std::size_t maxElements = 0);
 
 // "/Widths[...]" of records sorted by code, from firstChar to lastChar.
 void WriteSimpleWidths(DOCDRV::CStream& out, const DRV_FONT::TGlyph* records, std::uint32_t count,

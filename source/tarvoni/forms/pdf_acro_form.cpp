@@ -2,8 +2,11 @@
 // /AcroForm dictionary with its default resources.
 #include "tarvoni/forms/pdf_acro_form.h"
 
+#include <algorithm>
+
 #include "tarvoni/document/pdf_object_writer.h"
 #include "tarvoni/document/pdf_output.h"
+#include "tarvoni/document/pdf_version.h"
 #include "tarvoni/fonts/pdf_ifont.h"
 #include "tarvoni/forms/pdf_sig_dicts.h"
 
@@ -125,6 +128,17 @@ void CPDFAcroForm::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
   pdf.WriteObjHeader(out, number, 0);
   pdf.WriteExtraKeys(this, out, number);
   if (DA) DA->Write(pdf, out, number);
+  // PDF/A-1 holds no longer /Fields or /CO: nesting the fields under new
+  // parents would rename them.
+  const auto topLevel = [](const std::unique_ptr<CPDFBaseField>& field) {
+    return !field->Parent && IsWritable(*field);
+  };
+  RefuseBeyondPDFA1ArrayLimit(pdf.PDFVersionCode(),
+                              static_cast<std::size_t>(std::count_if(Fields.begin(), Fields.end(), topLevel)));
+  RefuseBeyondPDFA1ArrayLimit(pdf.PDFVersionCode(),
+                              static_cast<std::size_t>(std::count_if(
+                                  CalcOrder.begin(), CalcOrder.end(),
+                                  [](const CPDFBaseField* field) { return IsWritable(*field); })));
   Put(out, "/Fields[");
   bool first = true, calculated = false;
   for (const std::unique_ptr<CPDFBaseField>& field : Fields) {

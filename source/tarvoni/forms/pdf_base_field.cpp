@@ -2,10 +2,12 @@
 // appearance and alignment, and the merged field and widget dictionary.
 #include "tarvoni/forms/pdf_base_field.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "tarvoni/document/pdf_object_writer.h"
 #include "tarvoni/document/pdf_output.h"
+#include "tarvoni/document/pdf_version.h"
 #include "tarvoni/document/pdf_template.h"
 #include "tarvoni/forms/pdf_acro_form.h"
 
@@ -245,6 +247,9 @@ void CPDFBaseField::WriteFieldCommon(IObjectWriter& pdf, DOCDRV::CStream& out, s
     default: break;
   }
   if (!Kids.empty()) {
+    const auto written = [](const CPDFBaseField* kid) { return CPDFAcroForm::IsWritable(*kid); };
+    RefuseBeyondPDFA1ArrayLimit(pdf.PDFVersionCode(),
+                                static_cast<std::size_t>(std::count_if(Kids.begin(), Kids.end(), written)));
     Put(out, "/Kids[");
     bool first = true;
     for (const CPDFBaseField* kid : Kids) {

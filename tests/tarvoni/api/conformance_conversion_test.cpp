@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -34,6 +35,7 @@ using engineobj_test::FileExists;
 using engineobj_test::TmpPath;
 
 constexpr std::int32_t ctPDFA_1b = 0, ctPDFA_2b = 2;
+constexpr std::int32_t pvPDFA_2005 = 14, pvPDFA_2b = 18;
 constexpr std::int32_t coDefault = 0x10FFFF, coReComprJPEG2000Images = 0x1000, coDeletePresentation = 0x400000;
 const char* const kSRGB = "/usr/share/color/icc/sRGB.icc";
 const char* const kCMYK = "/usr/share/color/icc/ghostscript/default_cmyk.icc";
@@ -287,6 +289,32 @@ TEST(ConformanceConversion, EngineJpeg2000ImagesAreStoredAgainForPdfA1) {
   ASSERT_EQ(after.size(), 1u);
   // Stored again as JPEG (quality 60): close, not exact.
   EXPECT_GE(page_compare::Psnr(before[0], after[0]), 30.0);
+}
+
+// An image with an alpha channel carries its soft mask as an image stream:
+// the checker names it in the file written as PDF/A-1 without conversion,
+// and the conversion refuses the transparency.
+TEST(ConformanceConversion, EngineSoftMaskImagesAreFoundAndRefusedForPdfA1) {
+  const std::string png = std::string(TARVONI_CORPUS_DIR) + "/images/png/pngsuite/basn6a08.png";
+  NEED_CORPUS(FileExists(png));
+  auto build = [&](Tarvoni::CPDF& pdf, const std::string& path) {
+    ASSERT_EQ(pdf.CreateNewPDFA(path.c_str()), 0);
+    ASSERT_EQ(pdf.SetPDFVersion(pvPDFA_2005), 0);
+    ASSERT_EQ(pdf.Append(), 0);
+    ASSERT_GE(pdf.InsertImageExA(50, 50, 100, 100, png.c_str(), 1), 0);
+    ASSERT_EQ(pdf.EndPage(), 0);
+  };
+  const std::string plain = TmpPath("conversion_engine_smask_plain.pdf");
+  {
+    Tarvoni::CPDF pdf;
+    build(pdf, plain);
+    ASSERT_EQ(pdf.CloseFile(), 0);
+  }
+  const std::string found = PlainFindings(plain, 1);
+  EXPECT_NE(found.find("transparency: soft mask in object"), std::string::npos) << found;
+  Tarvoni::CPDF pdf;
+  build(pdf, TmpPath("conversion_engine_smask_refused.pdf"));
+  EXPECT_EQ(U(pdf.CheckConformance(ctPDFA_1b, coDefault, nullptr, nullptr, nullptr)), 0xDFFFFEC1u);
 }
 
 // One output intent covers one device family. Without default spaces (no
@@ -613,6 +641,59 @@ TEST(ConformanceConversion, StructureTreesBeyondThePdfA1ArrayLimitGo) {
   }
 }
 
+// A document that only claims PDF/A-1 (its version set, no conversion):
+// /Fields beyond 8191 elements cannot be split without renaming fields,
+// and PDF/A-1 knows no layers, so the file is refused rather than written
+// against the rules. PDF/A-2 has neither limit and writes the same
+// document.
+TEST(ConformanceConversion, PdfA1VersionRefusesFieldsAndLayersItCannotHold) {
+  const auto fields = [](Tarvoni::CPDF& pdf) {
+    for (int page = 0; page < 2; ++page) {
+      ASSERT_EQ(pdf.Append(), 0);
+      for (int i = 0; i < 4200; ++i)
+        ASSERT_GE(pdf.CreateTextField(("f" + std::to_string(page) + "_" + std::to_string(i)).c_str(), -1, false, 0,
+                                      10 + i % 50 * 10, 10 + i / 50 * 9, 8, 8),
+                  0);
+      ASSERT_EQ(pdf.EndPage(), 0);
+    }
+  };
+  const auto layers = [](int count) {
+    return [count](Tarvoni::CPDF& pdf) {
+      ASSERT_EQ(pdf.Append(), 0);
+      for (int i = 0; i < count; ++i) {
+        const std::int32_t layer = pdf.CreateOCGA(("L" + std::to_string(i)).c_str(), true, true, 0);
+        ASSERT_GE(layer, 0);
+        ASSERT_EQ(pdf.BeginLayer(static_cast<std::uint32_t>(layer)), 0);
+        ASSERT_EQ(pdf.Rectangle(10 + i % 50 * 10, 10 + i / 50 * 4, 8, 3, 3), 0);
+        ASSERT_EQ(pdf.EndLayer(), 0);
+      }
+      ASSERT_EQ(pdf.EndPage(), 0);
+    };
+  };
+  const struct {
+    const char* Name;
+    std::function<void(Tarvoni::CPDF&)> Build;
+    std::int32_t Version;
+    std::uint32_t Code;  // 0: written
+  } kCases[] = {
+      {"fields_1", fields, pvPDFA_2005, 0xDFFFFE29u},  {"fields_2", fields, pvPDFA_2b, 0},
+      {"layers_1", layers(8300), pvPDFA_2005, 0xDFFFFECAu}, {"one_layer_1", layers(1), pvPDFA_2005, 0xDFFFFECAu},
+      {"layers_2", layers(8300), pvPDFA_2b, 0},
+  };
+  for (const auto& c : kCases) {
+    const std::string path = TmpPath(std::string("claimed_") + c.Name + ".pdf");
+    Tarvoni::CPDF pdf;
+    ASSERT_EQ(pdf.CreateNewPDFA(c.Code ? nullptr : path.c_str()), 0);
+    ASSERT_EQ(pdf.SetPDFVersion(c.Version), 0);
+    c.Build(pdf);
+    EXPECT_EQ(U(pdf.CloseFile()), c.Code) << c.Name;
+    if (c.Code) continue;
+    int status = 0;
+    const std::string check = test_tools::RunTool("qpdf --check '" + path + "'", &status);
+    EXPECT_EQ(status, 0) << c.Name << ": " << check;
+  }
+}
+
 // Interpolation is a rendering hint the archive formats forbid. An inline
 // image asking for it is written without it; an image XObject asking for
 // it refuses the conversion (its dictionary is the input's).
@@ -721,7 +802,6 @@ TEST(ConformanceConversion, LzwAndTextEncodedImagesAreStoredWithFlate) {
     ExpectSameLook(plain, path, "conversion_lzw_" + std::to_string(part));
   }
   {
-    constexpr std::int32_t pvPDFA_2b = 18;
     const std::string path = TmpPath("conversion_lzw_version.pdf");
     Tarvoni::CPDF pdf;
     Import(pdf, lzw, path, true);
@@ -1236,8 +1316,9 @@ TEST(ConformanceConversion, FormsThatDrawNothingLoseTheirDo) {
   ExpectSameLook(plain, path, "conversion_empty_forms_2");
 }
 
-// An inline image compressed with LZW: the conversion stores its samples
-// anew with Flate, and the page draws as before.
+// An inline image compressed with LZW: the conversion, and a PDF/A version
+// set directly, store its samples anew with Flate, and the page draws as
+// before.
 TEST(ConformanceConversion, LzwInlineImagesAreStoredWithFlate) {
   ASSERT_INSTALLED(FileExists(kSRGB), "icc-profiles-free");
   std::string samples;
@@ -1256,6 +1337,16 @@ TEST(ConformanceConversion, LzwInlineImagesAreStoredWithFlate) {
     ASSERT_GE(ImportAndConvert(source, path, type, coDefault, true), 0) << part;
     ExpectClean(path, part);
     ExpectSameLook(plain, path, "conversion_lzw_inline_" + std::to_string(part));
+  }
+  for (const auto& [version, part] : {std::pair<std::int32_t, int>{pvPDFA_2005, 1}, {pvPDFA_2b, 2}}) {
+    const std::string path = TmpPath("conversion_lzw_inline_version_" + std::to_string(part) + ".pdf");
+    Tarvoni::CPDF pdf;
+    Import(pdf, source, path, true);
+    ASSERT_EQ(pdf.SetPDFVersion(version), 0);
+    ASSERT_EQ(pdf.CloseFile(), 0) << part;
+    const std::string left = PlainFindings(path, part);
+    EXPECT_EQ(left.find("LZW"), std::string::npos) << part << ": " << left;
+    ExpectSameLook(plain, path, "conversion_lzw_inline_version_" + std::to_string(part));
   }
 }
 
@@ -1288,7 +1379,6 @@ TEST(ConformanceConversion, LzwInFrontOfJpegIsStoredAnew) {
   ExpectSameLook(plain, path, "conversion_lzw_jpeg");
   // A PDF/A version set without a conversion: the file claims PDF/A all
   // the same, so the JPEG data is kept without its LZW wrapping, as it was.
-  constexpr std::int32_t pvPDFA_2005 = 14, pvPDFA_2b = 18;
   for (const std::int32_t version : {pvPDFA_2005, pvPDFA_2b}) {
     const std::string claimed = TmpPath("conversion_lzw_jpeg_version_" + std::to_string(version) + ".pdf");
     Tarvoni::CPDF pdf;

@@ -302,8 +302,10 @@ class Checker:
             if not isinstance(obj, (Dictionary, Stream)):
                 continue
             number = obj.objgen[0]
+            # A soft mask is an image stream (or, in a graphics state, a
+            # dictionary); only the name /None turns it off.
             mask = obj.get("/SMask")
-            if mask is not None and str(mask) != "/None":
+            if mask is not None and not (isinstance(mask, Name) and mask == Name("/None")):
                 self.fail("transparency", "soft mask in object %d" % number)
             for key in ("/CA", "/ca"):
                 if key in obj:

@@ -415,6 +415,14 @@ std::uint32_t ContentColorUse(const CPDFTemplate& object) {
   return use;
 }
 
+TContentLimits ContentLimits(const CPDFTemplate& object) {
+  TContentPieces pieces;
+  CTemplateResources::ReadContents(object, pieces);
+  std::string all;
+  for (const auto& piece : pieces) all.append(piece.begin(), piece.end()).push_back('\n');
+  return ContentBytesLimits(reinterpret_cast<const std::uint8_t*>(all.data()), all.size());
+}
+
 namespace {
 
 bool IsContentSpace(std::uint8_t c) noexcept { return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }

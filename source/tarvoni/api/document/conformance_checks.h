@@ -20,6 +20,7 @@ class CBaseResource;
 namespace Tarvoni {
 
 class CPDF;
+class CPDFDocument;
 class CPDFResources;
 class CPDFTemplate;
 class CImportedValue;
@@ -163,6 +164,13 @@ struct TContentLimits {
   bool LZWInlineImage = false;  // an inline image that names the LZW filter
 };
 TContentLimits ContentBytesLimits(const std::uint8_t* bytes, std::size_t size);
+// The limits of an object's content, its streams read as one.
+TContentLimits ContentLimits(const CPDFTemplate& object);
+// Under a PDF/A version, before pages up to endPage (and the forms and
+// patterns not yet written) are written: their inline images compressed
+// with LZW are stored anew with Flate; content that would keep one throws
+// 0xDFFFFE83.
+void RecodeLZWInlineImages(CPDF& pdf, CPDFDocument& doc, std::int32_t endPage);
 // PDF/A: q nested at most 28 deep; real numbers within 32767 (PDF/A-1),
 // integers within 2^31 - 1.
 constexpr std::int32_t kMaxSaveDepth = 28;

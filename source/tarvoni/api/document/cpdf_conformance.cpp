@@ -803,12 +803,7 @@ class CConformanceRun {
   // deeper than 28, real numbers beyond 32767 (PDF/A-1), integers beyond
   // 2^31 - 1. Content is not rescaled to fit: the run ends.
   std::int32_t CheckContentLimits(const CPDFTemplate& object) const {
-    TContentPieces pieces;
-    CTemplateResources::ReadContents(object, pieces);
-    std::string all;
-    for (const auto& piece : pieces) all.append(piece.begin(), piece.end()).push_back('\n');
-    const TContentLimits limits =
-        ContentBytesLimits(reinterpret_cast<const std::uint8_t*>(all.data()), all.size());
+    const TContentLimits limits = ContentLimits(object);
     if (limits.SaveDepth > kMaxSaveDepth) return kNestingLimit;
     if (limits.LargestInteger > kMaxInteger) return kNumberLimit;
     // Inline images the re-writer could not store anew keep their LZW.

@@ -487,6 +487,11 @@ class CPDF final : public IPDF, public IObjectWriter, public IHostFontFinder {
   std::int32_t WriteForSigning(const char* operation, const TSignArgs& args, TSigningState& state);
   std::int32_t DeliverSignedFile(const char* operation, TSigningState& state);
   std::int32_t AppendPageEx(const char* operation, bool openContent);
+  // A page of the current format (media box, crop box, orientation)
+  // appended without opening it. Throws engine errors.
+  CPDFPage* AppendPageOfFormat();
+  // The page's media box and crop box become the current format.
+  void TakePageFormat(const CPDFTemplate& page);
   void ResetDrawingState() noexcept;
   void ApplyPageCoords(std::int32_t mode);
   // The page-coordinate origin of a mode (top-down: the box top) and the
@@ -1029,8 +1034,9 @@ class CPDF final : public IPDF, public IObjectWriter, public IHostFontFinder {
  private:
   // The page import of ImportPDFFile and ImportPDFFileEx with the flag
   // words handed to the reader; errors reported under the operation's name.
+  // With takeFormat the document's last page gives the format afterwards.
   std::int32_t ImportFilePages(const char* operation, std::uint32_t destPage, double scaleX, double scaleY,
-                               std::uint32_t flags, std::uint32_t flags2);
+                               std::uint32_t flags, std::uint32_t flags2, bool takeFormat);
 
  public:
   std::int32_t GetInBBox(std::int32_t pageNum, std::int32_t boundary, TPDFBoxRect* rect) override;

@@ -764,11 +764,11 @@ void CPDFFile::ImportPageOwnEntry(CPDFParsedObj* e, CPDFPage& target, std::int32
 }
 
 void CPDFFile::ImportPageEntries(std::int32_t pageNum, CPDFPage& target, std::int32_t docIndex) {
-  // The page's own entries; its boxes, resources and content are the form's
-  // that draws it, its annotations and beads come by their own steps.
-  static const char* const kOwnKeys[] = {"/AF",   "/BoxColorInfo", "/Dur",  "/Group", "/ID",
-                                         "/PresSteps", "/PZ",      "/SeparationInfo", "/Tabs",
-                                         "/TemplateInstantiated", "/Thumb", "/Trans", "/UserUnit", "/VP"};
+  // Every entry of the page as a whole-file import takes it: its own ones,
+  // its metadata, page-piece dictionary, modification date and the keys of
+  // its producer's own. Its boxes, resources and content are the form's
+  // that draws it; its annotations, beads and structure keys come by their
+  // own steps.
   TImportPage* page = FindPage(pageNum);
   if (!page || !page->Dict) return;
   for (CPDFParsedObj* e = page->Dict->First; e; e = e->Next) {
@@ -781,12 +781,12 @@ void CPDFFile::ImportPageEntries(std::int32_t pageNum, CPDFPage& target, std::in
       if (list.IsEmpty()) target.DropAdditionalActions();
       continue;
     }
-    bool own = false;
-    for (const char* key : kOwnKeys) own = own || KeyIs(e, key);
+    if (IsHandledPageKey(e) || KeyIs(e, "/StructParents")) continue;
+    if (KeyIs(e, "/Metadata") && DropsMetadata()) continue;
     // What the page has already stays.
-    if (!own || target.FindKey(e->Key, e->KeyLength())) continue;
-    if ((KeyIs(e, "/Group") && target.Group()) || (KeyIs(e, "/SeparationInfo") && target.SeparationInfo()) ||
-        (KeyIs(e, "/PresSteps") && target.PresSteps()))
+    if (target.FindKey(e->Key, e->KeyLength())) continue;
+    if ((KeyIs(e, "/Metadata") && target.Metadata()) || (KeyIs(e, "/Group") && target.Group()) ||
+        (KeyIs(e, "/SeparationInfo") && target.SeparationInfo()) || (KeyIs(e, "/PresSteps") && target.PresSteps()))
       continue;
     ImportPageOwnEntry(e, target, docIndex);
   }

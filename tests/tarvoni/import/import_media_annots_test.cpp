@@ -297,6 +297,8 @@ TEST_F(ImportMediaAnnots, OneDocumentHoldsEveryKindAndShowsThePosters) {
   WriteFile(image, SolidBMP(255, 0, 0));
   const std::string swf = TmpPath(PerTest("intro.swf"));
   WriteFile(swf, "FWS\x0A");
+  // An A4 page, not of the format the imported page left.
+  ASSERT_EQ(pdf.SetPageFormat(1), 0);  // pfDIN_A4
   ASSERT_EQ(pdf.Append(), 0);
   ASSERT_GE(pdf.Create3DAnnot(100, 400, 200, 150, nullptr, "model", u3d.c_str(), image.c_str()), 0)
       << pdf.GetErrorMessage();

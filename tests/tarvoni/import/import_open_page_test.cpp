@@ -76,6 +76,48 @@ TEST_F(ImportOpenPage, TheOpenPageTakesThePageOwnEntries) {
   EXPECT_EQ(PageEntries(ImportIntoOpenPages(source, "entries_open.pdf", {1})), expected);
 }
 
+// The page's metadata, page-piece dictionary, modification date and a key
+// of its producer's own go to the open page: dropped metadata stays behind,
+// and the open page's own metadata stays.
+TEST_F(ImportOpenPage, TheOpenPageTakesTheEntriesOfThePageOnly) {
+  const std::string source = Source(
+      "further.pdf",
+      hand_made_files::OnePage("/Metadata 5 0 R /PieceInfo << /Tarvoni << /LastModified (D:20240102) /Private (p) >> >> "
+                               "/LastModified (D:20240101) /ProducerKey [1 /Two]",
+                               {{5, import_fixture::Stream("/Type /Metadata /Subtype /XML", "<imported/>")}}));
+  struct TCase {
+    const char* Name;
+    std::uint32_t Flags2;
+    std::string OwnMetadata;  // set on the open page before the import
+    const char* Expected;
+  } const cases[] = {
+      {"all", 0, "", "<imported/>|p|D:20240101|1 /Two"},
+      {"without metadata", 8 /* if2NoMetadata */, "", "-|p|D:20240101|1 /Two"},
+      {"page with metadata", 0, "<own/>", "<own/>|p|D:20240101|1 /Two"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    pdf->SetImportFlags2(c.Flags2);
+    ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+    const std::string output = Create(std::string("further_") + c.Name + ".pdf");
+    ASSERT_EQ(Append(pdf), 1);
+    if (!c.OwnMetadata.empty()) {
+      ASSERT_EQ(pdf->SetMetadata(3 /* mdoPage */, 1, c.OwnMetadata.data(),
+                                 static_cast<std::uint32_t>(c.OwnMetadata.size())),
+                0);
+    }
+    ASSERT_EQ(ImportPageEx(pdf, 1, 1.0, 1.0), 0) << GetErrorMessage(pdf);
+    ASSERT_EQ(EndPage(pdf), 1);
+    Close(output);
+    CloseImportFile(pdf);
+    EXPECT_EQ(Pike(output, "(lambda p: '|'.join([bytes(p.Metadata.read_bytes()).decode() if '/Metadata' in p else '-',"
+                           " str(p.PieceInfo.Tarvoni.Private) if '/PieceInfo' in p else '-',"
+                           " str(p.LastModified) if '/LastModified' in p else '-',"
+                           " ' '.join(str(v) for v in p.ProducerKey) if '/ProducerKey' in p else '-']))(pdf.pages[0].obj)"),
+              std::string(c.Expected) + "\n");
+  }
+}
+
 TEST_F(ImportOpenPage, APageImportedTwiceHasAnnotationsOfItsOwn) {
   const std::string source = Source(
       "twice.pdf",

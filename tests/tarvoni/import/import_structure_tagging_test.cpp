@@ -85,6 +85,8 @@ class ImportTagging : public import_fixture::ImportDocumentTest {
     ASSERT_GE(pdf->SetFontA("Helvetica", 0, 10, false, kCp1252), 0);
     Text(btP, "Added to an imported page", 30);
     ASSERT_EQ(pdf->EndPage(), 0) << pdf->GetErrorMessage();
+    // The new page is of A4 size, not of the format the imported pages left.
+    ASSERT_EQ(pdf->SetPageFormat(1), 0);  // pfDIN_A4
     ASSERT_EQ(pdf->Append(), 0);
     ASSERT_GE(pdf->SetFontA("Helvetica", 0, 12, false, kCp1252), 0);
     Text(btH1, "New chapter heading", 700);

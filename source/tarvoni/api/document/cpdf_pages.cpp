@@ -47,18 +47,39 @@ void CPDF::ResetDrawingState() noexcept {
   ResetPageGraphicsState();
 }
 
+CPDFPage* CPDF::AppendPageOfFormat() {
+  CPDFPage* page = AppendPage();
+  page->SetBox(pbMediaBox, ToRect(m_DefMediaBox));
+  page->SetRotation(m_Orientation);
+  if (m_DefCropBox[2] - m_DefCropBox[0] > 10.0f) {
+    const std::int32_t rc = page->SetBox(pbCropBox, ToRect(m_DefCropBox));
+    if (rc < 0) throw DOCDRV::CDrvException(rc);
+  }
+  return page;
+}
+
+void CPDF::TakePageFormat(const CPDFTemplate& page) {
+  const TPDFRect media = page.MediaBox();
+  m_DefMediaBox[0] = media.x1;
+  m_DefMediaBox[1] = media.y1;
+  m_DefMediaBox[2] = media.x2;
+  m_DefMediaBox[3] = media.y2;
+  // A page without a crop box shows its whole media box: a crop box of the
+  // format before would cut later pages of this one.
+  TPDFRect crop;
+  if (!page.GetBox(pbCropBox, crop)) crop = TPDFRect{};
+  m_DefCropBox[0] = crop.x1;
+  m_DefCropBox[1] = crop.y1;
+  m_DefCropBox[2] = crop.x2;
+  m_DefCropBox[3] = crop.y2;
+  ApplyPageCoords(m_PageCoords);
+}
+
 std::int32_t CPDF::AppendPageEx(const char* operation, bool openContent) {
   if (OpenTarget()) return SetError(EngineErr::kOpenPage, operation);
   if (!m_OutStream) return SetError(EngineErr::kNoPDFInMemory, operation);
   try {
-    CPDFPage* page = AppendPage();
-    page->SetBox(pbMediaBox, ToRect(m_DefMediaBox));
-    page->SetRotation(m_Orientation);
-    if (m_DefCropBox[2] - m_DefCropBox[0] > 10.0f) {
-      const std::int32_t rc = page->SetBox(pbCropBox, ToRect(m_DefCropBox));
-      if (rc < 0) throw DOCDRV::CDrvException(rc);
-    }
-    m_OpenPage = page;
+    m_OpenPage = AppendPageOfFormat();
   } catch (const std::bad_alloc&) {
     m_OpenPage = nullptr;
     return SetError(DOCDRV::E_OUT_OF_MEMORY, operation);

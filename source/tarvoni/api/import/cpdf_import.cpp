@@ -246,6 +246,8 @@ std::int32_t CPDF::ImportPageEx(std::uint32_t pageNum, double scaleX, double sca
     // form that draws it keeps the page's resources apart from the open page's.
     if (m_ImportFlags & ifImportAsPage)
       m_ImportFile->ImportPageEntries(static_cast<std::int32_t>(pageNum), *m_OpenPage, PageIndexOf(m_OpenPage));
+    // Later pages, and drawing on this one, take the format it has now.
+    TakePageFormat(*m_OpenPage);
     const std::int32_t rc = m_OpenPage->AppendContentStream(*this, static_cast<std::uint32_t>(m_AllocBy));
     if (rc < 0) return SetError(rc, "ImportPageEx");
     return (m_ImportFlags & ifImportAsPage) ? 0 : tpl->Handle();
@@ -260,7 +262,7 @@ std::int32_t CPDF::ImportPDFFile(std::uint32_t destPage, double scaleX, double s
   std::uint32_t flags = m_ImportFlags;
   if (flags & 0x20000000u) flags = 0xA1090081u;
   else flags |= ifAllPageObjects | ((flags & ifNoContent) ? ifImportAsPage : 0u);
-  return ImportFilePages("ImportPDFFile", destPage, scaleX, scaleY, flags, m_ImportFlags2);
+  return ImportFilePages("ImportPDFFile", destPage, scaleX, scaleY, flags, m_ImportFlags2, true);
 }
 
 std::int32_t CPDF::ImportPDFFileEx() {
@@ -270,7 +272,7 @@ std::int32_t CPDF::ImportPDFFileEx() {
   // Every page of the file after the document's pages, with everything the
   // import can take; then the file's document information.
   const std::int32_t rc =
-      ImportFilePages(kName, static_cast<std::uint32_t>(PageCount()) + 1, 1.0, 1.0, 0x8FFFFFFEu, 0);
+      ImportFilePages(kName, static_cast<std::uint32_t>(PageCount()) + 1, 1.0, 1.0, 0x8FFFFFFEu, 0, false);
   if (rc < 0) return rc;
   if (!m_Doc) return m_LastError;
   const std::int32_t info = ImportDocInfo();
@@ -278,7 +280,7 @@ std::int32_t CPDF::ImportPDFFileEx() {
 }
 
 std::int32_t CPDF::ImportFilePages(const char* operation, std::uint32_t destPage, double scaleX, double scaleY,
-                                   std::uint32_t flags, std::uint32_t flags2) {
+                                   std::uint32_t flags, std::uint32_t flags2, bool takeFormat) {
   DOCDRV::CLockGuard lock(LockBlock());
   if (!m_ImportFile) return SetError(kErrNoImportFile, operation);
   if (!m_OutStream) return SetError(EngineErr::kNoPDFInMemory, operation);
@@ -305,7 +307,9 @@ std::int32_t CPDF::ImportFilePages(const char* operation, std::uint32_t destPage
   const std::int32_t pagesBefore = PageCount();
   const bool pagesImportedBefore = m_PagesImported;
   try {
-    while (PageCount() < dest) AppendPage();
+    // Pages in front of the first imported one are empty pages of the
+    // current format.
+    while (PageCount() < dest) AppendPageOfFormat();
     if (m_InitProgress) m_InitProgress(m_ProgressData, 0, count);
     for (std::int32_t j = 1; j <= count; ++j) {
       if (m_Progress && m_Progress(m_ProgressData, j) != 0) break;
@@ -341,6 +345,7 @@ std::int32_t CPDF::ImportFilePages(const char* operation, std::uint32_t destPage
   }
   if (last < 0) SetError(last, operation);
   if (!m_Doc) return m_LastError;
+  if (takeFormat && PageCount() > 0) TakePageFormat(*PageAt(PageCount() - 1));
   // The pages are in; the document-level entries of the file follow them,
   // and count as those of a file taken over whole unless pages were
   // imported before.

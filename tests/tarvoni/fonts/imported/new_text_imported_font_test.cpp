@@ -108,6 +108,8 @@ std::string WriteWithImportedFont(const Case& c, std::int32_t& setFont, const st
   EXPECT_EQ(Append(pdf), 1);
   EXPECT_GE(ImportPageEx(pdf, 1, 1.0, 1.0), 0);
   EXPECT_EQ(EndPage(pdf), 1);
+  // The text goes on an A4 page, not one of the imported page's format.
+  EXPECT_EQ(pdf->SetPageFormat(1), 0);  // pfDIN_A4
   EXPECT_EQ(Append(pdf), 1);
   if (text) {
     setFont = SetFontA(pdf, c.font, 0, 24, true, c.codePage);
@@ -387,6 +389,8 @@ TImportThenWrite ImportThenWrite(const std::string& source, const std::string& o
   EXPECT_EQ(Append(pdf), 1);
   EXPECT_GE(ImportPageEx(pdf, 1, 1.0, 1.0), 0);
   EXPECT_EQ(EndPage(pdf), 1);
+  // The text goes on an A4 page, not one of the imported page's format.
+  EXPECT_EQ(pdf->SetPageFormat(1), 0);  // pfDIN_A4
   EXPECT_EQ(Append(pdf), 1);
   // Without a font name only the page is imported.
   if (font) result.font = SetFontA(pdf, font, 0, 24, true, codePage);

@@ -245,6 +245,10 @@ class CPDFFile : public CPDFFileParser {
   // (a transparency group, by CPDFGroup's type code). Images and groups
   // that cannot be read raise, as their own imports do.
   DOCDRV::CBaseObject* ImportTypedObject(CPDFParsedObj* value, std::int32_t typeCode, int depth);
+  // The code under which ImportTypedResource imports the colour space of an
+  // image: an indexed space over a device family is the engine's space there
+  // too, written in place or not.
+  static constexpr std::int32_t kImageColorSpace = -DOCDRV::otColorSpace;
   // A colour space (name, array or a reference to one) as an engine colour
   // space: the device families are the engine's own spaces, every other
   // family a new object of the document's colour-space list. A reference

@@ -155,6 +155,68 @@ std::string FormContent(const std::string& path) { return engineobj_test::FirstF
 
 bool Has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
 
+// Imports a page with an orange rectangle, an orange RGB image and an
+// indexed image whose /ColorSpace entry is `colorSpace` (object 7 holds
+// `indexed`), converts it to CMYK and checks the three oranges agree.
+void ExpectImportedImagesConvert(const std::string& name, const std::string& colorSpace, const std::string& indexed) {
+  const std::string page =
+      "0.8 0.4 0.2 rg 10 10 50 50 re f q 50 0 0 50 70 10 cm /Im0 Do Q q 50 0 0 50 130 10 cm /Im1 Do Q";
+  const std::string source = TmpPath("opt_colors_images_src_" + name + ".pdf");
+  engineobj_test::WriteFile(
+      source, ReaderTest::MakePdf({
+                  {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                  {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+                  {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R "
+                      "/Resources << /XObject << /Im0 5 0 R /Im1 6 0 R >> >> >>"},
+                  {4, "<< /Length " + std::to_string(page.size()) + " >>\nstream\n" + page + "\nendstream"},
+                  {5, "<< /Type /XObject /Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 "
+                      "/ColorSpace /DeviceRGB /Length 3 >>\nstream\n" + std::string("\xCC\x66\x33", 3) +
+                          "\nendstream"},
+                  {6, "<< /Type /XObject /Subtype /Image /Width 2 /Height 1 /BitsPerComponent 8 "
+                      "/ColorSpace " + colorSpace + " /Length 2 >>\nstream\n" +
+                          std::string("\x00\x00", 2) + "\nendstream"},
+                  {7, indexed},
+              }));
+  const std::string out = TmpPath("opt_colors_images_" + name + ".pdf");
+  ASSERT_NO_FATAL_FAILURE(ImportIntoManagedCMYKAndConvert(source, out));
+  std::string report;
+  EXPECT_TRUE(QpdfCheck(out, &report)) << report;
+  EXPECT_EQ(RunTool("pdfimages -list '" + out + "' | awk 'NR > 2 { print $6 }'"), "cmyk\nindex\n");
+  // The rectangle's colour, then per image its space (the base of an
+  // indexed one), samples and lookup table, as bytes.
+  const std::string dump = RunTool(
+      "/usr/bin/python3 -c \"import pikepdf,sys\n"
+      "with pikepdf.open(sys.argv[1]) as p:\n"
+      " pg = p.pages[0]\n"
+      " for ops, op in pikepdf.parse_content_stream(pg.obj):\n"
+      "  if str(op) == 'k': print(bytes(round(float(v) * 255) for v in ops).hex())\n"
+      " for k, v in sorted(pg.Resources.XObject.items()):\n"
+      "  cs = v.ColorSpace\n"
+      "  ix = not isinstance(cs, pikepdf.Name)\n"
+      "  print(cs[1] if ix else cs, v.read_bytes().hex(), bytes(cs[3]).hex() if ix else '-')\" '" + out + "'");
+  std::istringstream lines(dump);
+  std::string rect, space0, samples0, table0, space1, samples1, table1;
+  lines >> rect >> space0 >> samples0 >> table0 >> space1 >> samples1 >> table1;
+  EXPECT_EQ(space0, "/DeviceCMYK") << dump;
+  EXPECT_EQ(space1, "/DeviceCMYK") << dump;
+  EXPECT_EQ(samples1, "0000") << dump;
+  ASSERT_EQ(rect.size(), 8u) << dump;
+  ASSERT_EQ(samples0.size(), 8u) << dump;
+  ASSERT_EQ(table1.size(), 16u) << dump;
+  for (std::size_t i = 0; i < 8; i += 2) {
+    const int want = std::stoi(rect.substr(i, 2), nullptr, 16);
+    EXPECT_LE(std::abs(std::stoi(samples0.substr(i, 2), nullptr, 16) - want), 1) << dump;
+    EXPECT_LE(std::abs(std::stoi(table1.substr(i, 2), nullptr, 16) - want), 1) << dump;
+  }
+  // poppler paints the three oranges alike.
+  const auto pages = page_compare::RenderAllPoppler(out, TmpPath("opt_colors_images_" + name), 72);
+  ASSERT_EQ(pages.size(), 1u);
+  const rendered_page::Rgb orange = pages[0].At(35, 35);
+  EXPECT_GT(orange.r - orange.b, 100) << rendered_page::Str(orange);
+  for (int x : {95, 155})
+    EXPECT_TRUE(rendered_page::Near(pages[0].At(x, 35), orange, 2)) << x << rendered_page::Str(pages[0].At(x, 35));
+}
+
 } // namespace
 
 TEST(OptimizeColors, ConvertsPageColoursToTheManagedOutputFamily) {
@@ -306,65 +368,19 @@ TEST(OptimizeColors, PagesOfSeveralContentStreamsConvertWhole) {
 // the engine's own images are: an orange rectangle, an orange RGB image and
 // an orange entry of an indexed image come out as one CMYK colour, and the
 // indexed image keeps its index samples under a lookup table of CMYK
-// entries.
+// entries, whether its space is an object of its own or written inside the
+// image's dictionary.
 TEST(OptimizeColors, ImportedImagesConvertAsTheContentColours) {
   ASSERT_INSTALLED(FileExists(kSRGB) && FileExists(kCMYK), "icc-profiles-free");
-  const std::string page =
-      "0.8 0.4 0.2 rg 10 10 50 50 re f q 50 0 0 50 70 10 cm /Im0 Do Q q 50 0 0 50 130 10 cm /Im1 Do Q";
-  const std::string source = TmpPath("opt_colors_images_src.pdf");
-  engineobj_test::WriteFile(
-      source, ReaderTest::MakePdf({
-                  {1, "<< /Type /Catalog /Pages 2 0 R >>"},
-                  {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
-                  {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R "
-                      "/Resources << /XObject << /Im0 5 0 R /Im1 6 0 R >> >> >>"},
-                  {4, "<< /Length " + std::to_string(page.size()) + " >>\nstream\n" + page + "\nendstream"},
-                  {5, "<< /Type /XObject /Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 "
-                      "/ColorSpace /DeviceRGB /Length 3 >>\nstream\n" + std::string("\xCC\x66\x33", 3) +
-                          "\nendstream"},
-                  {6, "<< /Type /XObject /Subtype /Image /Width 2 /Height 1 /BitsPerComponent 8 "
-                      "/ColorSpace 7 0 R /Length 2 >>\nstream\n" +
-                          std::string("\x00\x00", 2) + "\nendstream"},
-                  {7, "[/Indexed /DeviceRGB 1 <CC6633 00FF00>]"},
-              }));
-  const std::string out = TmpPath("opt_colors_images.pdf");
-  ASSERT_NO_FATAL_FAILURE(ImportIntoManagedCMYKAndConvert(source, out));
-  std::string report;
-  EXPECT_TRUE(QpdfCheck(out, &report)) << report;
-  EXPECT_EQ(RunTool("pdfimages -list '" + out + "' | awk 'NR > 2 { print $6 }'"), "cmyk\nindex\n");
-  // The rectangle's colour, then per image its space (the base of an
-  // indexed one), samples and lookup table, as bytes.
-  const std::string dump = RunTool(
-      "/usr/bin/python3 -c \"import pikepdf,sys\n"
-      "with pikepdf.open(sys.argv[1]) as p:\n"
-      " pg = p.pages[0]\n"
-      " for ops, op in pikepdf.parse_content_stream(pg.obj):\n"
-      "  if str(op) == 'k': print(bytes(round(float(v) * 255) for v in ops).hex())\n"
-      " for k, v in sorted(pg.Resources.XObject.items()):\n"
-      "  cs = v.ColorSpace\n"
-      "  ix = not isinstance(cs, pikepdf.Name)\n"
-      "  print(cs[1] if ix else cs, v.read_bytes().hex(), bytes(cs[3]).hex() if ix else '-')\" '" + out + "'");
-  std::istringstream lines(dump);
-  std::string rect, space0, samples0, table0, space1, samples1, table1;
-  lines >> rect >> space0 >> samples0 >> table0 >> space1 >> samples1 >> table1;
-  EXPECT_EQ(space0, "/DeviceCMYK") << dump;
-  EXPECT_EQ(space1, "/DeviceCMYK") << dump;
-  EXPECT_EQ(samples1, "0000") << dump;
-  ASSERT_EQ(rect.size(), 8u) << dump;
-  ASSERT_EQ(samples0.size(), 8u) << dump;
-  ASSERT_EQ(table1.size(), 16u) << dump;
-  for (std::size_t i = 0; i < 8; i += 2) {
-    const int want = std::stoi(rect.substr(i, 2), nullptr, 16);
-    EXPECT_LE(std::abs(std::stoi(samples0.substr(i, 2), nullptr, 16) - want), 1) << dump;
-    EXPECT_LE(std::abs(std::stoi(table1.substr(i, 2), nullptr, 16) - want), 1) << dump;
+  const std::string indexed = "[/Indexed /DeviceRGB 1 <CC6633 00FF00>]";
+  const struct {
+    const char* Name;
+    std::string ColorSpace;
+  } kForms[] = {{"object", "7 0 R"}, {"in_place", indexed}};
+  for (const auto& form : kForms) {
+    SCOPED_TRACE(form.Name);
+    ExpectImportedImagesConvert(form.Name, form.ColorSpace, indexed);
   }
-  // poppler paints the three oranges alike.
-  const auto pages = page_compare::RenderAllPoppler(out, TmpPath("opt_colors_images"), 72);
-  ASSERT_EQ(pages.size(), 1u);
-  const rendered_page::Rgb orange = pages[0].At(35, 35);
-  EXPECT_GT(orange.r - orange.b, 100) << rendered_page::Str(orange);
-  for (int x : {95, 155})
-    EXPECT_TRUE(rendered_page::Near(pages[0].At(x, 35), orange, 2)) << x << rendered_page::Str(pages[0].At(x, 35));
 }
 
 }  // namespace optimize_colors_test

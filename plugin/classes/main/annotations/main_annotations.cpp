@@ -4,6 +4,11 @@
 // Wrappers of the annotation methods of the main document class. A method
 // without suffix hands its texts to the engine as UTF-16, its twin with
 // the suffix Ansi as 8-bit text; the engine does the work.
+//
+// None of them changes the document's record of the last text variant: that
+// record tells GetMissingGlyphsString in which form the codes of the font's
+// missing-glyph list were given, and annotations add no codes to that list
+// (their texts are never laid out in the active font).
 #include <cstdint>
 #include <initializer_list>
 #include <utility>

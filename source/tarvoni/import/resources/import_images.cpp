@@ -142,7 +142,15 @@ CPDFImage* CPDFFile::ImportImage(CPDFParsedObj* node, int depth) {
           continue;
         }
       }
-      img.ColorSpace = ImportResource(e, DOCDRV::otColorSpace, depth + 1);
+      // The engine's space, or else (a device family by reference, a space
+      // that cannot be read, which is logged once) a copy of the value.
+      if (DOCDRV::CBaseResource* space = ImportTypedResource(e, kImageColorSpace, depth + 1))
+        img.ColorSpace = space;
+      else if (e->Type() == potReference)
+        img.ColorSpace = dynamic_cast<DOCDRV::CBaseResource*>(
+            ImportReferenced(static_cast<CPDFParsedRef*>(e), DOCDRV::otColorSpace, depth + 1));
+      else if (e->Type() != potNull)
+        img.ColorSpace = CopyDirectValue(e, DOCDRV::otColorSpace, depth + 1);
     } else if (KeyIs(e, "/Decode")) ReadFloats(e, img.DecodeArray, false);
     else if (KeyIs(e, "/Matte")) ReadFloats(e, img.Matte, false);
     else if (KeyIs(e, "/ID")) {

@@ -32,6 +32,17 @@ DOCDRV::CBaseObject* ColorSpaceResource(CPDFFile& file, CPDFParsedObj* value, in
   return space;
 }
 
+// The colour space of an image. It stands under no resource name: an
+// indexed space over a device family is the engine's space whether it is
+// written in place or as an object (a reference always finds the space made
+// for it), so that what changes the space, a conversion of its lookup table
+// to the output family, changes what the image writes.
+DOCDRV::CBaseObject* ImageColorSpace(CPDFFile& file, CPDFParsedObj* value, int depth) {
+  IPDFColorSpace* space = file.ImportColorSpace(value, depth);
+  if (!space || space->IsNameOnly()) return nullptr;
+  return space;
+}
+
 DOCDRV::CBaseObject* ExtGStateResource(CPDFFile& file, CPDFParsedObj* value, int depth) {
   return file.ImportExtGState(value, depth);
 }
@@ -70,6 +81,7 @@ struct TTypedKind {
 };
 constexpr TTypedKind kTypedKinds[] = {
     {DOCDRV::otColorSpace, ColorSpaceResource, true},
+    {CPDFFile::kImageColorSpace, ImageColorSpace, true},
     {DOCDRV::otExtGState, ExtGStateResource, true},
     {DOCDRV::otShading, ShadingResource, true},
     {DOCDRV::otPattern, PatternResource, true},

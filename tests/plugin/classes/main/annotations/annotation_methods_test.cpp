@@ -3,10 +3,12 @@
 // what the program left.
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <variant>
 
 #include "document_fixture.h"
+#include "font_files.h"
 #include "run_tool.h"
 
 namespace annotation_methods_test {
@@ -14,6 +16,7 @@ namespace annotation_methods_test {
 namespace {
 
 using simhost::Object;
+using simhost::String;
 
 constexpr const char* kSquare =
     "SquareAnnot(PosX as double, PosY as double, Width as double, Height as double, LineWidth as double, "
@@ -97,6 +100,61 @@ TEST_F(AnnotationMethods, HostProgramCreatesReadsChangesAndDeletesAnnotations) {
   EXPECT_NE(text.find("/Rect [\n    294.5"), std::string::npos);
   EXPECT_NE(text.find("/State (Rejected)"), std::string::npos);
   EXPECT_NE(text.find("/CA .5"), std::string::npos) << text.substr(0, 4000);
+}
+
+// The missing-glyph report belongs to the font's text output: annotations
+// add nothing to it, so their 8-bit variants leave the report in the form
+// of the text that filled it (U+4E2D stays one UTF-16 unit, not the bytes
+// "-N").
+TEST_F(AnnotationMethods, AnsiAnnotationsKeepTheFormOfTheMissingGlyphReport) {
+  constexpr std::int32_t cpUnicode = 0x27;
+  Object* nil = nullptr;
+  ASSERT_TRUE(host.Call<bool>(doc, "CreateNewPDF", nil));
+  ASSERT_TRUE(host.Call<bool>(doc, "Append"));
+  const char* loadEx =
+      "LoadFontEx(Filepath as string, Style as integer, size as double, Embed as Boolean = false, CodePage as "
+      "integer = 2, CollectionIndex as UInt32 = 0) as integer";
+  ASSERT_GE(host.Call<std::int32_t>(doc, loadEx, Text(test_fonts::FontFile("DejaVu Sans:style=Book")),
+                                    std::int32_t(0), 10.0, true, cpUnicode, 0u),
+            0);
+  ASSERT_TRUE(host.Call<bool>(doc, "WriteText(PosX as double, PosY as double, aText as string) as Boolean", 50.0,
+                              700.0, Text("a\xE4\xB8\xAD")));  // "a" and U+4E2D
+  Object* ink = host.NewArray(simhost::arraytype::kObject, 1);
+  for (std::int64_t i = 0; i < 2; ++i) {
+    Object* p = host.NewInstance("TarvoniPointZVK");  // the array takes over the reference
+    host.Call<void>(p, "Constructor", 60.0 + 50.0 * double(i), 300.0);
+    *static_cast<Object**>(host.ArrayElement(ink, i)) = p;
+  }
+  const struct {
+    const char* Method;
+    std::function<std::int32_t()> Create;
+  } kAnsiAnnotations[] = {
+      {"TextAnnotAnsi",
+       [&] {
+         return host.Call<std::int32_t>(doc, "TextAnnotAnsi", 50.0, 600.0, 20.0, 20.0, Text("Ann"), Text("Note"),
+                                        std::int32_t(5), false);
+       }},
+      {"CaretAnnotAnsi",
+       [&] {
+         return host.Call<std::int32_t>(doc, "CaretAnnotAnsi", 100.0, 600.0, 20.0, 20.0, std::uint32_t(0xFF),
+                                        std::int32_t(0), Text("Ann"), Text("Insert"), Text("here"));
+       }},
+      {"InkAnnotAnsi",
+       [&] {
+         return host.Call<std::int32_t>(doc, "InkAnnotAnsi", ink, 2.0, std::uint32_t(0xFF), std::int32_t(0),
+                                        Text("Ann"), Text(""), Text("Stroke"));
+       }},
+  };
+  for (const auto& annotation : kAnsiAnnotations) {
+    SCOPED_TRACE(annotation.Method);
+    EXPECT_GE(annotation.Create(), 0);
+    String* missing = host.Call<String*>(doc, "GetMissingGlyphsString as String");
+    EXPECT_EQ(missing ? host.Convert(missing, kUTF8) : "", "\xE4\xB8\xAD");
+    if (missing) host.Unlock(missing);
+  }
+  host.Unlock(ink);
+  ASSERT_TRUE(host.Call<bool>(doc, "EndPage"));
+  ASSERT_TRUE(host.Call<bool>(doc, "CloseFile as Boolean"));
 }
 
 } // namespace

@@ -255,7 +255,7 @@ void CPDFBaseField::WriteFieldCommon(IObjectWriter& pdf, DOCDRV::CStream& out, s
     Put(out, "]");
   }
   if (MK && !IsNode()) MK->Write(pdf, out, number, Border.Width);
-  else if (!IsNode() && Form && Form->HasXFA) Put(out, "/MK<<>>");
+  else if (!IsNode() && Form && Form->HasXFA()) Put(out, "/MK<<>>");
   if (!ModDate.IsEmpty()) pdf.WriteStringKey(out, "/M", ModDate, number);
   if (!Name.IsEmpty()) pdf.WriteStringKey(out, "/NM", Name, number);
   if (OC && OC->IsUsed() && OC->GetObjNum() > 0) PutF(out, "/OC %R", OC->GetObjNum(), 0);

@@ -100,9 +100,9 @@ class CConformanceRun {
     // Encrypted output can conform to neither PDF/A nor PDF/X.
     if (!normalize && m_Doc.Encryption.IsActive()) return Fail(kEncryptedConformance);
     std::int32_t rc = 0;
-    if (!normalize && m_Doc.Form && m_Doc.Form->HasXFA) {
+    if (!normalize && m_Doc.Form && m_Doc.Form->HasXFA()) {
       if (m_Doc.Form->FieldCount() == 0) return Fail(kXFAForm);
-      m_Doc.Form->HasXFA = false;
+      m_PDF.DeleteXFAForm();
     }
     if ((rc = CheckImportFlags()) < 0) return Fail(rc);
     m_PDF.m_Options |= kConversionRunning;

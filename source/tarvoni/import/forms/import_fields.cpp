@@ -260,6 +260,11 @@ bool CPDFFile::ImportFieldKey(CPDFParsedObj* e, CPDFBaseField& field) {
     ImportParentField(e, field);
     return true;
   }
+  if (KeyIs(e, "/A")) {
+    // An action the engine cannot read stays as the file has it.
+    field.Action = ImportAction(e, 0);
+    return field.Action != nullptr;
+  }
   if (KeyIs(e, "/AA")) {
     ImportTriggerEvents(e, DOCDRV::otField, field.AA);
     return true;

@@ -218,9 +218,7 @@ TEST_F(FieldActions, ActionsGoWhereTheirEventsBelong) {
       "    show(f, str(f.T))\n"
       "print('\\n'.join(sorted(lines)))\n"
       "print('CO', ','.join(str(f.T) for f in form.get('/CO', [])))\n";
-  const std::string written =
-      test_tools::RunTool("/usr/bin/python3 -c \"$(cat <<'PYEOF'\n" + script + "PYEOF\n)\" '" + path + "' 2>&1");
-  EXPECT_EQ(written,
+  EXPECT_EQ(PythonFacts(script, path),
             "a 1 /F1\n"
             "a.kid 0 \n"
             "a.kid 0 \n"

@@ -37,6 +37,16 @@ void FieldBoxSize(const CPDFBaseField& field, double& width, double& height);
 // How far a push-button icon stays inside the button's edge.
 double ButtonIconInset(std::int32_t style, double borderWidth);
 
+// The value text of a check box in a state: its on-state name when
+// checked, else "Off".
+const char* CheckStateText(const CPDFCheckBox& box, std::int32_t state);
+
+// The font name the field records give: ZapfDingbats for check boxes and
+// radio buttons, else the font of the field's default appearance or the
+// form's (Helvetica without one). `font` receives the font object when it
+// is one of the form's field fonts.
+std::string FieldRecordFontName(const CPDFBaseField& field, DRV_FONT::IFont*& font);
+
 // A field text as UTF-16 units, whatever its stored form.
 std::u16string FieldTextUnits(const DOCDRV::CString& text);
 

@@ -79,7 +79,7 @@ DRV_FONT::IFont* CPDFAcroForm::FindFieldFont(const std::string& resourceName) co
 void CPDFAcroForm::Clear() {
   DA.reset();
   FieldFonts.clear();
-  HasXFA = false;
+  XFAPackets.clear();  // the streams stay with the document
   CalcOrder.clear();
   Fields.clear();
   OptionLists.clear();
@@ -108,7 +108,7 @@ std::int32_t CPDFAcroForm::AssignObjNumbers(std::int32_t next, bool mark, bool n
       break;
     }
   }
-  if (!write && !HasXFA && !ListsAnnotFonts) return next;
+  if (!write && !HasXFA() && !ListsAnnotFonts) return next;
   next = DOCDRV::CBaseObject::AssignObjNumbers(next, mark, numberPass);
   next = m_Helv.AssignObjNumbers(next, mark, numberPass);
   next = m_ZaDb.AssignObjNumbers(next, mark, numberPass);
@@ -118,6 +118,7 @@ std::int32_t CPDFAcroForm::AssignObjNumbers(std::int32_t next, bool mark, bool n
     entry.Font->SetUsed();
     next = entry.Font->AssignObjNumbers(next, mark, numberPass);
   }
+  for (const TXFAPacket& packet : XFAPackets) next = packet.Stream->AssignObjNumbers(next, mark, numberPass);
   return next;
 }
 
@@ -167,11 +168,31 @@ void CPDFAcroForm::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
   Put(out, ">>>>");
   if (NeedAppearances) Put(out, "/NeedAppearances true");
   if (SigFlags != 0) PutF(out, "/SigFlags %d", static_cast<std::int32_t>(SigFlags));
+  WriteXFAKey(pdf, out, number);
   WriteDictEnd(out);
   pdf.WriteReferencedObjects(out, this);
   m_Helv.WriteObject(pdf, out);
   m_ZaDb.WriteObject(pdf, out);
   for (const CPDFFieldFontRef& entry : FieldFonts) pdf.WriteResourceObject(out, entry.Font);
+  for (const TXFAPacket& packet : XFAPackets) pdf.WriteObject(out, packet.Stream);
+}
+
+void CPDFAcroForm::WriteXFAKey(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) {
+  if (XFAPackets.empty()) return;
+  // A form that is one stream is referenced alone; packets are pairs of
+  // name and stream.
+  if (XFAPackets.size() == 1 && !XFAPackets.front().Name) {
+    if (XFAPackets.front().Stream->GetObjNum() > 0) PutF(out, "/XFA %R", XFAPackets.front().Stream->GetObjNum(), 0);
+    return;
+  }
+  Put(out, "/XFA[");
+  for (const TXFAPacket& packet : XFAPackets) {
+    if (packet.Stream->GetObjNum() <= 0) continue;
+    DOCDRV::CString none;
+    pdf.WriteStringKey(out, nullptr, packet.Name ? *packet.Name : none, number);
+    PutF(out, "%R", packet.Stream->GetObjNum(), 0);
+  }
+  Put(out, "]");
 }
 
 } // namespace Tarvoni

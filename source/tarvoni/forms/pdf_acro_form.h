@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/drv_base_object.h"
+#include "foundation/drv_string.h"
 #include "tarvoni/forms/pdf_base_field.h"
 #include "tarvoni/forms/pdf_field_kinds.h"
 
@@ -44,6 +45,13 @@ struct CPDFFieldFontRef {
 
 class CPDFDocument;
 
+// A packet of an imported XFA form: its name (null for a form that is a
+// single stream) and its stream, which the document's object list owns.
+struct TXFAPacket {
+  std::unique_ptr<DOCDRV::CString> Name;
+  DOCDRV::CBaseObject* Stream = nullptr;
+};
+
 // Handles of form fonts carry this bit above their index in the form's list.
 constexpr std::int32_t kFormFontHandleBit = 0x10000000;
 
@@ -63,15 +71,18 @@ class CPDFAcroForm : public DOCDRV::CBaseObject {
   std::int32_t SigField = -1;
   std::uint32_t SigFlags = 0;
   std::int32_t Align = taNotSet;
-  bool HasXFA = false;
+  // The XFA form an imported document brought: while the form has one,
+  // its fields cannot be edited, and it is written under /XFA.
+  std::vector<TXFAPacket> XFAPackets;
   // /DR lists a font the default appearance of an annotation names: the
   // form is written for it even without fields.
   bool ListsAnnotFonts = false;
   // Option lists of choice fields, shared by the fields that use them.
-  std::vector<std::unique_ptr<CPDFChoiceValues>> OptionLists;  // an imported form with XFA data: fields cannot be edited
+  std::vector<std::unique_ptr<CPDFChoiceValues>> OptionLists;
   // Document fonts the fields use besides Helvetica and ZapfDingbats.
   std::vector<CPDFFieldFontRef> FieldFonts;
 
+  bool HasXFA() const { return !XFAPackets.empty(); }
   std::int32_t FieldCount() const { return static_cast<std::int32_t>(Fields.size()); }
   CPDFBaseField* At(std::int32_t handle) const {
     return handle >= 0 && handle < FieldCount() ? Fields[static_cast<std::size_t>(handle)].get() : nullptr;
@@ -100,6 +111,8 @@ class CPDFAcroForm : public DOCDRV::CBaseObject {
   static bool IsWritable(const CPDFBaseField& field) { return field.IsUsed() && field.GetObjNum() > 0; }
 
  private:
+  void WriteXFAKey(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number);
+
   CPDFFormFont m_Helv{"Helv", "Helvetica", true};
   CPDFFormFont m_ZaDb{"ZaDb", "ZapfDingbats", false};
 };

@@ -10,6 +10,7 @@
 #include "tarvoni/document/pdf_version.h"
 #include "tarvoni/document/pdf_template.h"
 #include "tarvoni/forms/pdf_acro_form.h"
+#include "tarvoni/navigation/pdf_action.h"
 
 namespace Tarvoni {
 
@@ -164,6 +165,7 @@ std::int32_t CPDFBaseField::AssignObjNumbers(std::int32_t next, bool mark, bool 
     if (field->MK && !field->IsNode()) next = field->MK->NumberObjects(next, mark, numberPass);
     if (field->OC) next = field->OC->AssignObjNumbers(next, mark, numberPass);
     next = field->AssociatedFiles.AssignObjNumbers(next, mark, numberPass);
+    if (field->Action) next = field->Action->AssignObjNumbers(next, mark, numberPass);
     next = field->AA.AssignObjNumbers(next);
     next = field->NumberClassObjects(next, mark, numberPass);
   }
@@ -183,6 +185,7 @@ void CPDFBaseField::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
   WriteClassKeys(pdf, out, number);
   WriteDictEnd(out);
   pdf.WriteReferencedObjects(out, this);
+  if (Action) Action->WriteObject(pdf, out);
   AA.WriteActions(pdf, out);
   if (CPDFAPDict* ap = AP()) ap->WriteStreams(pdf, out);
   if (MK && !IsNode()) MK->WriteObjects(pdf, out);
@@ -219,6 +222,7 @@ void CPDFBaseField::WriteFieldCommon(IObjectWriter& pdf, DOCDRV::CStream& out, s
   }
   pdf.WriteExtraKeys(this, out, number);
   if (Parent && Parent->GetObjNum() > 0) PutF(out, "/Parent %R", Parent->GetObjNum(), 0);
+  if (Action && Action->IsUsed() && Action->GetObjNum() > 0) PutF(out, "/A %R", Action->GetObjNum(), 0);
   AA.WriteAA(out);
   if (CPDFAPDict* ap = AP(); ap && !ap->IsEmpty()) ap->Write(out);
   if (!AS.empty()) {
@@ -260,7 +264,7 @@ void CPDFBaseField::WriteFieldCommon(IObjectWriter& pdf, DOCDRV::CStream& out, s
     Put(out, "]");
   }
   if (MK && !IsNode()) MK->Write(pdf, out, number, Border.Width);
-  else if (!IsNode() && Form && Form->HasXFA) Put(out, "/MK<<>>");
+  else if (!IsNode() && Form && Form->HasXFA()) Put(out, "/MK<<>>");
   if (!ModDate.IsEmpty()) pdf.WriteStringKey(out, "/M", ModDate, number);
   if (!Name.IsEmpty()) pdf.WriteStringKey(out, "/NM", Name, number);
   if (OC && OC->IsUsed() && OC->GetObjNum() > 0) PutF(out, "/OC %R", OC->GetObjNum(), 0);

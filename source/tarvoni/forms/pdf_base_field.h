@@ -36,7 +36,10 @@ class CPDFBaseField : public CPDFBaseAnnot {
   std::unique_ptr<CPDFMKDict> MK;
   std::uint32_t OwnFf = 0;  // /Ff of this field
   std::int32_t Align = taNotSet;
-  CPDFActionList AA;  // actions by trigger event; the document owns the actions
+  // The action a click runs (/A), followed by its /Next chain, and the
+  // actions of the other trigger events; the document owns the actions.
+  IAction* Action = nullptr;
+  CPDFActionList AA;
   // Texts and lists a full field record points into; each field keeps its
   // own so that reading the kids of a record leaves the record intact.
   struct TRecordData {

@@ -739,6 +739,11 @@ class CPDFFile : public CPDFFileParser {
   void SelectChoiceIndices(CPDFParsedDict* dict, CPDFBaseField& field);
   // The form dictionary's entries the engine's form takes over, once.
   void ImportFormDict();
+  // The XFA form of the form dictionary: one stream, or pairs of packet
+  // name and stream.
+  void ImportXFA(CPDFParsedObj* entry);
+  // A stream of an XFA form as an engine object, null for anything else.
+  DOCDRV::CBaseObject* ImportXFAStream(CPDFParsedObj* node);
   // The fonts of the form's /DR as form fonts under their resource names.
   void ImportFormFonts(CPDFParsedDict* resources);
   // Links whose named destination must be known once the names are in.

@@ -224,6 +224,10 @@ void CPDFFile::ImportCatalog() {
       if (catalog.PageLayout() == plDefault) catalog.SetPageLayout(GetPageLayout(e));
     } else if (key == "/PageMode") {
       if (catalog.PageMode() == pmUseNone) catalog.SetPageMode(GetPageMode(e));
+    } else if (key == "/AcroForm") {
+      // Fields bring the form dictionary with them; a form without widgets
+      // (an XFA form) is taken over here, when fields are imported at all.
+      if (ImportFlags & ifFormFields) ImportFormDict();
     } else if (key == "/Collection") {
       try {
         ImportCollection();

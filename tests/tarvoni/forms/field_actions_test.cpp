@@ -28,7 +28,7 @@ std::string ButtonActions(const std::string& path) {
       "for f in r.trailer['/Root']['/AcroForm']['/Fields']:\n"
       "    f = f.get_object()\n"
       "    if f.get('/T') != 'go': continue\n"
-      "    a = f['/AA']['/U'].get_object()\n"
+      "    a = f['/A'].get_object()\n"
       "    while a is not None:\n"
       "        names = a.get('/T') if a['/S'] == '/Hide' else a.get('/Fields')\n"
       "        if names is not None and not isinstance(names, list): names = [names]\n"
@@ -176,6 +176,55 @@ TEST_F(FieldActions, DeletingAFieldTakesItOutOfEveryActionAndDropsEmptiedHideAct
   EXPECT_EQ(page, "['/O'] /Hide False\n");
   const std::string qdf = test_tools::RunTool("qpdf --qdf --object-streams=disable '" + path + "' -");
   EXPECT_EQ(qdf.find("/T []"), std::string::npos);
+}
+
+// A click runs the field's own action (/A), the other events are its
+// additional actions; a widget below a field of its kind passes its actions
+// to that field; a field is calculated once however many calculate actions
+// it runs.
+TEST_F(FieldActions, ActionsGoWhereTheirEventsBelong) {
+  // A second widget named "a" makes "a" a parent of two widgets.
+  const std::int32_t kid = pdf.CreateTextField("a", -1, false, 0, 250, 700, 150, 20);
+  ASSERT_GE(kid, 0) << pdf.GetErrorMessage();
+  struct TCase {
+    std::int32_t event, field;
+  };
+  const TCase cases[] = {
+      {T::oeOnMouseUp, button}, {T::oeOnCalc, b}, {T::oeOnCalc, b}, {T::oeOnMouseUp, kid}, {T::oeOnFormat, kid},
+  };
+  for (const TCase& c : cases) {
+    const std::int32_t action = pdf.CreateJavaScriptActionA("app.alert(1);");
+    ASSERT_GE(action, 0);
+    ASSERT_EQ(pdf.AddActionToObj(T::otFieldObj, c.event, action, c.field), 0) << pdf.GetErrorMessage();
+  }
+  Close();
+  // Per field (kids below their parent): the length of its /A chain and
+  // each /AA entry with the length of its chain; then the calculation order.
+  const std::string script =
+      "import sys, pikepdf\n"
+      "form = pikepdf.open(sys.argv[1]).Root.AcroForm\n"
+      "def chain(a):\n"
+      "    n = 0\n"
+      "    while a is not None:\n"
+      "        n, a = n + 1, a.get('/Next')\n"
+      "    return n\n"
+      "lines = []\n"
+      "def show(f, name):\n"
+      "    aa = f.get('/AA', {})\n"
+      "    lines.append('%s %d %s' % (name, chain(f.get('/A')), ','.join('%s%d' % (k, chain(aa[k])) for k in sorted(aa.keys()))))\n"
+      "    for k in f.get('/Kids', []):\n"
+      "        show(k, name + '.kid')\n"
+      "for f in form.Fields:\n"
+      "    show(f, str(f.T))\n"
+      "print('\\n'.join(sorted(lines)))\n"
+      "print('CO', ','.join(str(f.T) for f in form.get('/CO', [])))\n";
+  EXPECT_EQ(PythonFacts(script, path),
+            "a 1 /F1\n"
+            "a.kid 0 \n"
+            "a.kid 0 \n"
+            "b 0 /C2\n"
+            "go 1 \n"
+            "CO b\n");
 }
 
 // The scripts an XFA form brings to check the viewer's version go with the

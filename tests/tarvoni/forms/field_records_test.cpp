@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "font_files.h"
 #include "form_test_util.h"
 #include "tarvoni/api/pdf_caller_records.h"
 #include "tarvoni/forms/pdf_field_errors.h"
@@ -90,15 +91,50 @@ TEST_F(FieldRecords, FullRecordsAgreeWithPdftk) {
     // push button); the record's word carries the widget flags in bits 3 to 8.
     const std::int32_t written = std::atoi(First(*d, "FieldFlags").c_str());
     EXPECT_EQ(written & ~0x38000, s.flags & ~0x1F8) << s.uniqueName;
-    if (!s.value.empty()) {
-      EXPECT_EQ(First(*d, "FieldValue"), s.value) << s.uniqueName;
-    }
+    EXPECT_EQ(First(*d, "FieldValue"), s.value) << s.uniqueName;
     EXPECT_EQ(First(*d, "FieldNameAlt"), s.tooltip) << s.uniqueName;
   }
   EXPECT_EQ(seen[0].uniqueName, "person.name");
   EXPECT_EQ(seen[0].value, "Ann Lee");
   EXPECT_EQ(seen[1].value, "g");
   EXPECT_EQ(seen[3].kids, 1);
+}
+
+// Both records give a check box's state as its value ("Off" or the on
+// state) and ZapfDingbats as its font; the full record exports the on
+// state and counts the kids. Other fields name the font they draw with.
+TEST_F(FieldRecords, RecordsNameCheckBoxStatesAndFieldFonts) {
+  ASSERT_GT(pdf.AddFontSearchPathA(test_fonts::FontFolder("DejaVu Sans:style=Book"), false), 0);
+  const std::int32_t on = pdf.CreateCheckBox("on", "Yes", true, -1, 50, 600, 15, 15);
+  ASSERT_EQ(pdf.SetCheckBoxDefState(on, true), 0);
+  const std::int32_t off = pdf.CreateCheckBox("off", "Yes", false, -1, 80, 600, 15, 15);
+  const std::int32_t text = pdf.CreateTextField("text", -1, false, 0, 50, 700, 200, 20);
+  ASSERT_GE(pdf.SetFieldFontA(text, "DejaVu Sans", 0, 12, true, 2), 0) << pdf.GetErrorMessage();
+  struct TCase {
+    std::int32_t field;
+    const char *value, *font, *expValue, *defValue;
+  };
+  const TCase cases[] = {
+      {on, "Yes", "ZapfDingbats", "Yes", "Yes"},
+      {off, "Off", "ZapfDingbats", "Yes", "Off"},
+      {text, "", "DejaVuSans", "", ""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.value);
+    T::TPDFField f{};
+    ASSERT_EQ(pdf.GetField(c.field, &f), 0);
+    EXPECT_EQ(f.Value ? std::string(static_cast<const char*>(f.Value), static_cast<std::size_t>(f.ValLen)) : "",
+              c.value);
+    EXPECT_STREQ(f.Font, c.font);
+    T::TPDFFieldEx r = Record(T::kFieldExNewestVersion);
+    ASSERT_EQ(pdf.GetFieldEx(c.field, &r), 0);
+    EXPECT_EQ(Text(r.ValueA, r.ValueW), c.value);
+    EXPECT_EQ(Text(r.ExpValueA, r.ExpValueW), c.expValue);
+    EXPECT_EQ(Text(r.DefValueA, r.DefValueW), c.defValue);
+    EXPECT_STREQ(r.FieldFont, c.font);
+    EXPECT_EQ(r.ExpValCount, 0);
+  }
+  Close();
 }
 
 TEST_F(FieldRecords, OlderVersionsStopAtTheirOwnSizeAndUnknownSizesFail) {

@@ -37,6 +37,13 @@ class FormDocument : public ::testing::Test {
 // as FieldStateOption may repeat).
 using TDumpedField = std::map<std::string, std::vector<std::string>>;
 
+// What a Python script (reading the file named by sys.argv[1]) prints
+// about a written file, with its error output; Debian's interpreter, where
+// install-deps puts pypdf and pikepdf.
+inline std::string PythonFacts(const std::string& script, const std::string& path) {
+  return test_tools::RunTool("/usr/bin/python3 -c \"$(cat <<'PYEOF'\n" + script + "PYEOF\n)\" '" + path + "' 2>&1");
+}
+
 // "name|DA" for every field, then "DR:resource=BaseFont|Encoding|embedded"
 // for the fonts the form lists.
 inline std::string FontsOfForm(const std::string& path) {

@@ -174,6 +174,48 @@ TEST_F(ImportFields, ImportedFieldsCanBeFilled) {
   EXPECT_NE(facts.find("field colour /Ch Blue\n"), std::string::npos) << facts;
 }
 
+// An XFA form is taken over as it is, one stream or named packets, and
+// keeps the document's fields from being edited.
+TEST_F(ImportFields, XFAFormsAreKeptAndBlockFieldCreation) {
+  struct TCase {
+    const char* name;
+    const char* xfa;
+    const char* annots;
+    const char* written;
+  };
+  const TCase cases[] = {
+      {"xfa_stream", "20 0 R", "/Annots [10 0 R]", "stream:<xdp/>\n"},
+      {"xfa_packets", "[(template) 20 0 R (datasets) 21 0 R]", "", "template:<xdp/>\ndatasets:<data/>\n"},
+  };
+  const char* script =
+      "import pikepdf,sys\n"
+      "x=pikepdf.open(sys.argv[1]).Root.AcroForm.XFA\n"
+      "if isinstance(x,pikepdf.Stream): print('stream:'+x.read_bytes().decode())\n"
+      "else: [print(str(x[i])+':'+x[i+1].read_bytes().decode()) for i in range(0,len(x),2)]\n";
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<TObject> objects = {
+        {1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [" + std::string(*c.annots ? "10 0 R" : "") +
+                "] /XFA " + c.xfa + " >> >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+        {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] " + std::string(c.annots) + " >>"},
+        {10, "<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /Rect [10 10 100 30] >>"},
+        {20, import_fixture::Stream("", "<xdp/>")},
+        {21, import_fixture::Stream("", "<data/>")},
+    };
+    const std::string source = Source(std::string(c.name) + ".pdf", MakePdf(objects));
+    ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+    const std::string output = Create(std::string(c.name) + "_out.pdf");
+    EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 1);
+    ASSERT_EQ(Append(pdf), 1);
+    EXPECT_EQ(CreateTextField(pdf, "new", -1, false, 0, 10, 50, 100, 20), static_cast<std::int32_t>(0xFDFFFE97));
+    EXPECT_EQ(EndPage(pdf), 1);
+    Close(output);
+    CloseImportFile(pdf);
+    EXPECT_EQ(import_fixture::PikepdfFacts(script, output), c.written);
+  }
+}
+
 TEST_F(ImportFields, ParentLoopsAndMisfitParentsImportWithLogEntries) {
   const std::vector<TObject> objects = {
       {1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [10 0 R 20 0 R] >> >>"},

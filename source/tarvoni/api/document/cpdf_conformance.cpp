@@ -100,9 +100,9 @@ class CConformanceRun {
     // Encrypted output can conform to neither PDF/A nor PDF/X.
     if (!normalize && m_Doc.Encryption.IsActive()) return Fail(kEncryptedConformance);
     std::int32_t rc = 0;
-    if (!normalize && m_Doc.Form && m_Doc.Form->HasXFA) {
+    if (!normalize && m_Doc.Form && m_Doc.Form->HasXFA()) {
       if (m_Doc.Form->FieldCount() == 0) return Fail(kXFAForm);
-      m_Doc.Form->HasXFA = false;
+      m_PDF.DeleteXFAForm();
     }
     if ((rc = CheckImportFlags()) < 0) return Fail(rc);
     m_PDF.m_Options |= kConversionRunning;
@@ -218,6 +218,14 @@ class CConformanceRun {
     return true;
   }
 
+  // A field's click action goes, with its chain, when the chain holds a
+  // prohibited action.
+  void CheckFieldClickAction(CPDFBaseField& field) {
+    if (!field.Action || ActionAllowed(field.Action)) return;
+    field.Action = nullptr;
+    ++m_State.ActionsDeleted;
+  }
+
   // The additional actions of a field whose chain holds a prohibited
   // action go (normalisation; a conversion drops them all).
   void CheckFieldActionChains() {
@@ -225,6 +233,7 @@ class CConformanceRun {
     for (std::int32_t i = 0; i < m_Doc.Form->FieldCount(); ++i) {
       CPDFBaseField* field = m_Doc.Form->At(i);
       if (!field) continue;
+      CheckFieldClickAction(*field);
       for (std::int32_t n = static_cast<std::int32_t>(field->AA.Nodes().size()) - 1; n >= 0; --n) {
         if (ActionAllowed(field->AA.Nodes()[static_cast<std::size_t>(n)].Action)) continue;
         field->AA.RemoveAt(n);
@@ -443,12 +452,14 @@ class CConformanceRun {
   }
 
   // Fields left after flattening (signature fields) keep no additional
-  // actions: PDF/A allows none on widgets, and the engine writes every
-  // field action under /AA.
+  // actions: PDF/A allows none on widgets. Their click actions stay when
+  // the level allows them.
   void CheckFieldActions() {
     for (std::int32_t i = 0; i < m_Doc.Form->FieldCount(); ++i) {
       CPDFBaseField* field = m_Doc.Form->At(i);
-      if (!field || field->AA.IsEmpty()) continue;
+      if (!field) continue;
+      CheckFieldClickAction(*field);
+      if (field->AA.IsEmpty()) continue;
       m_State.ActionsDeleted += field->AA.CountWritable();
       field->AA = CPDFActionList{};
     }

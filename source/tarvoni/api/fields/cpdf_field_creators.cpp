@@ -45,7 +45,7 @@ CPDFBaseField& CPDF::CheckedField(std::int32_t handle) {
 }
 
 void CPDF::CheckNoXFA() {
-  if (m_Doc && m_Doc->Form && m_Doc->Form->HasXFA) throw DOCDRV::CDrvException(FieldErr::kXFAForm);
+  if (m_Doc && m_Doc->Form && m_Doc->Form->HasXFA()) throw DOCDRV::CDrvException(FieldErr::kXFAForm);
 }
 
 void CPDF::StoreFieldText(DOCDRV::CString& target, const char* text8, const std::uint16_t* text16,

@@ -73,7 +73,7 @@ void CPDF::DeleteXFAForm() {
   CPDFAcroForm& form = *m_Doc->Form;
   for (const std::unique_ptr<CPDFBaseField>& field : form.Fields)
     if (field->FieldType == ftCheckBox) field->DropAppearance();
-  form.HasXFA = false;
+  form.XFAPackets.clear();  // the streams stay with the document
 }
 
 void CPDF::DeleteAcroForm() {

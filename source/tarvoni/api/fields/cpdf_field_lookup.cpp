@@ -92,10 +92,16 @@ void CPDF::FillFieldRecord(CPDFBaseField& field, TPDFField& record) {
   record.Checked = field.CheckState() == cbChecked ? 1 : 0;
   record.Parent = field.Parent ? field.Parent->Handle : -1;
   record.KidCount = static_cast<std::int32_t>(field.Kids.size());
-  record.Font = da && da->FontName == "ZaDb" ? "ZapfDingbats" : "Helvetica";
+  DRV_FONT::IFont* font = nullptr;
+  field.RecordData.FontName = FieldRecordFontName(field, font);
+  record.Font = field.RecordData.FontName.c_str();
   record.FontSize = da ? da->FontSize : 0;
   const DOCDRV::CString* value = nullptr;
-  if (field.ValueText(value) && value && !value->IsEmpty()) {
+  if (auto* box = dynamic_cast<const CPDFCheckBox*>(&field)) {
+    const char* text = CheckStateText(*box, box->CheckState());
+    record.Value = text;
+    record.ValLen = static_cast<std::int32_t>(std::strlen(text));
+  } else if (field.ValueText(value) && value && !value->IsEmpty()) {
     record.Value = value->Data();
     record.UniVal = value->IsUnicode() ? 1 : 0;
     record.ValLen = static_cast<std::int32_t>(value->Length());

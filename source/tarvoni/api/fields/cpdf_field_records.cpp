@@ -68,6 +68,24 @@ CPDFCheckBox& CheckBoxAt(CPDFCheckBox& box, std::int32_t index) {
 }
 } // namespace
 
+const char* CheckStateText(const CPDFCheckBox& box, std::int32_t state) {
+  return state == cbChecked ? box.OnStateName.c_str() : "Off";
+}
+
+std::string FieldRecordFontName(const CPDFBaseField& field, DRV_FONT::IFont*& font) {
+  font = nullptr;
+  if (dynamic_cast<const CPDFCheckBox*>(&field)) return "ZapfDingbats";
+  // The field's own or inherited default appearance, else the form's.
+  const CPDFDefaultAppearance* da = field.GetOwnDARecord();
+  if ((!da || da->FontName.empty()) && field.Form && field.Form->DA) da = field.Form->DA.get();
+  if (!da || da->FontName.empty()) return "Helvetica";
+  // A field font of the form by its object, the form's standard fonts by
+  // their names.
+  font = field.Form ? field.Form->FindFieldFont(da->FontName) : nullptr;
+  if (font) return std::string(font->GetBaseFontName(), font->GetBaseFontNameLength());
+  return da->FontName == "ZaDb" ? "ZapfDingbats" : "Helvetica";
+}
+
 // ---------------------------------------------------------------- full records
 
 void CPDF::FillFieldExRecord(CPDFBaseField& field, TPDFFieldEx& record, std::int32_t version) {
@@ -100,8 +118,12 @@ void CPDF::FillFieldExRecord(CPDFBaseField& field, TPDFFieldEx& record, std::int
   if (CPDFCheckBox* box = CheckBoxOf(field)) {
     r.CheckBoxChar = box->GetCheckChar() & 0xFF;
     r.DefState = box->GetDefaultState();
-    data.ExpValue = box->ExportValue();
-    r.ExpValCount = box->Kids.empty() ? 1 : static_cast<std::int32_t>(box->Kids.size());
+    // The export value is the on state, whatever the state; value and
+    // default value name the state the box is in or starts in.
+    data.ExpValue = box->OnStateName;
+    r.ExpValCount = static_cast<std::int32_t>(box->Kids.size());
+    r.ValueA = CheckStateText(*box, box->CheckState());
+    r.DefValueA = CheckStateText(*box, r.DefState);
   } else if (auto* choice = dynamic_cast<CPDFChoiceField*>(&field)) {
     const CPDFChoiceValues* list = choice->OptionList();
     r.ExpValCount = list ? static_cast<std::int32_t>(list->Entries.size()) : 0;
@@ -115,14 +137,8 @@ void CPDF::FillFieldExRecord(CPDFBaseField& field, TPDFFieldEx& record, std::int
   }
   if (!data.ExpValue.empty()) r.ExpValueA = data.ExpValue.c_str();
   r.FieldFlags = static_cast<std::int32_t>(field.GetFieldFlags());
-  // The font: a field font of the form by its object, the form's standard
-  // fonts by their names.
-  DRV_FONT::IFont* font = da && field.Form ? field.Form->FindFieldFont(da->FontName) : nullptr;
-  if (font) {
-    data.FontName.assign(font->GetBaseFontName(), font->GetBaseFontNameLength());
-  } else {
-    data.FontName = da && da->FontName == "ZaDb" ? "ZapfDingbats" : "Helvetica";
-  }
+  DRV_FONT::IFont* font = nullptr;
+  data.FontName = FieldRecordFontName(field, font);
   r.IFieldFont = font;
   r.FieldFont = data.FontName.c_str();
   r.IEditFont = font;

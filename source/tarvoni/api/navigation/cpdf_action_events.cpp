@@ -1,7 +1,9 @@
 // Attaching actions to the objects that trigger them, enumerating and
 // detaching them: actions (their /Next chains), bookmarks, the catalog (open
 // action and document events), pages, fields and link annotations.
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "tarvoni/annotations/media/pdf_media_annots.h"
 #include "tarvoni/annotations/pdf_annot_kinds.h"
@@ -77,7 +79,10 @@ void CPDF::UnlinkAction(IAction* action) {
     if (slots.List) slots.List->UnlinkAction(action);
   }
   if (doc.Form)
-    for (const std::unique_ptr<CPDFBaseField>& field : doc.Form->Fields) field->AA.UnlinkAction(action);
+    for (const std::unique_ptr<CPDFBaseField>& field : doc.Form->Fields) {
+      slot(field->Action);
+      field->AA.UnlinkAction(action);
+    }
   for (const std::unique_ptr<IAction>& other : nav.Actions) other->SkipInChain(action);
 }
 
@@ -144,8 +149,20 @@ std::int32_t CPDF::AddActionToObj(std::int32_t objType, std::int32_t event, std:
       // Fields take the mouse, focus, keystroke, format, calculation,
       // validation and page-visibility events.
       if (event < oeOnMouseUp || event > oeOnPageClose) return SetError(NavErr::kEventUndefined, op);
-      field->AA.AddAction(event, action);
-      if (event == oeOnCalc) Doc().Form->CalcOrder.push_back(field);
+      // A widget below a field of its own kind acts for that field; the
+      // buttons of a check-box group keep their own actions.
+      for (std::int32_t depth = 0; field->FieldType != ftCheckBox && depth < kMaxFieldDepth; ++depth) {
+        CPDFBaseField* parent = field->SameKindParent();
+        if (!parent) break;
+        field = parent;
+      }
+      // The click is the field's own action; the other events are
+      // additional actions.
+      if (event == oeOnMouseUp) rc = AppendToChain(field->Action, action);
+      else field->AA.AddAction(event, action);
+      // A field is calculated once, however many actions it runs for that.
+      std::vector<CPDFBaseField*>& order = Doc().Form->CalcOrder;
+      if (event == oeOnCalc && std::find(order.begin(), order.end(), field) == order.end()) order.push_back(field);
       break;
     }
     case otPageObj: {

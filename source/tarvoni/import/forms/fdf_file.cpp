@@ -228,19 +228,13 @@ void CFDFFile::ImportField(CPDFAcroForm& form, CPDFParsedObj* node, CPDFBaseFiel
   }
   std::int32_t clrF = 0, setF = 0, clrFf = 0, setFf = 0;
   bool hasF = false, hasFf = false, hasAP = false;
-  const IAction* fromA = nullptr;
   for (CPDFParsedObj* e = dict->First; e; e = e->Next) {
     if (KeyIs(e, "/A")) {
-      // The field's action: what its mouse-up ran before is replaced.
-      if (IAction* action = ImportAction(e, 0)) {
-        while (IAction* old = field->AA.FindAction(oeOnMouseUp)) field->AA.RemoveAction(old);
-        field->AA.AddAction(oeOnMouseUp, action);
-        fromA = action;
-      }
+      // The field's action: what its click ran before is replaced.
+      if (IAction* action = ImportAction(e, 0)) field->Action = action;
     } else if (KeyIs(e, "/AA")) {
-      // The file's events replace the field's; the action /A gave stays.
-      for (std::int32_t i = static_cast<std::int32_t>(field->AA.Nodes().size()) - 1; i >= 0; --i)
-        if (field->AA.Nodes()[static_cast<std::size_t>(i)].Action != fromA) field->AA.RemoveAt(i);
+      // The file's events replace the field's.
+      field->AA = CPDFActionList{};
       ImportTriggerEvents(e, DOCDRV::otField, field->AA);
     } else if (KeyIs(e, "/AP")) {
       field->DropAppearance();

@@ -260,6 +260,11 @@ bool CPDFFile::ImportFieldKey(CPDFParsedObj* e, CPDFBaseField& field) {
     ImportParentField(e, field);
     return true;
   }
+  if (KeyIs(e, "/A")) {
+    // An action the engine cannot read stays as the file has it.
+    field.Action = ImportAction(e, 0);
+    return field.Action != nullptr;
+  }
   if (KeyIs(e, "/AA")) {
     ImportTriggerEvents(e, DOCDRV::otField, field.AA);
     return true;
@@ -383,9 +388,44 @@ void CPDFFile::ImportFormDict() {
       }
     } else if (KeyIs(e, "/DR")) {
       ImportFormFonts(AsDict(value));
+    } else if (KeyIs(e, "/XFA")) {
+      ImportXFA(e);
     }
-    // The fields come with their widgets; the calculation order and XFA
-    // data are not taken over.
+    // The fields come with their widgets; the calculation order is not
+    // taken over.
+  }
+}
+
+DOCDRV::CBaseObject* CPDFFile::ImportXFAStream(CPDFParsedObj* node) {
+  if (!node || node->Type() != potReference) return nullptr;
+  CPDFParsedObj* target = Target(node, false);
+  if (!target || target->Type() != potStream) return nullptr;
+  return ImportReferenced(static_cast<CPDFParsedRef*>(node), DOCDRV::otUnknownObj, 0);
+}
+
+void CPDFFile::ImportXFA(CPDFParsedObj* entry) {
+  std::vector<TXFAPacket>& packets = m_Engine.Form().XFAPackets;
+  CPDFParsedObj* value = Target(entry, false);
+  if (!value) return;
+  if (value->Type() == potStream) {
+    DOCDRV::CBaseObject* stream = ImportXFAStream(entry);
+    if (!stream) return;
+    // A form that is one stream takes the place of what was there.
+    packets.clear();
+    packets.push_back(TXFAPacket{nullptr, stream});
+    return;
+  }
+  CPDFParsedArray* array = AsArray(value);
+  if (!array || !array->First || !array->First->Next) return;
+  // The packets of two files cannot be combined into one form.
+  if (!packets.empty()) Raise(DOCDRV::MakeErrCode(DOCDRV::E_FATAL_ERROR, 427));
+  for (CPDFParsedObj* name = array->First; name && name->Next; name = name->Next->Next) {
+    DOCDRV::CBaseObject* stream = ImportXFAStream(name->Next);
+    if (!stream) continue;
+    auto text = std::make_unique<DOCDRV::CString>();
+    // A name that is not a string leaves the packet's name empty.
+    if (!ReadText(name, *text)) text->Free();
+    packets.push_back(TXFAPacket{std::move(text), stream});
   }
 }
 

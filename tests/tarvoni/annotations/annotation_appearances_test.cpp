@@ -423,6 +423,28 @@ TEST_F(Appearances, FreeTextTakesTheBackgroundAndStrokeColourSetBeforeIt) {
   }
 }
 
+// The contents of a free text are set at most 24 points large; a larger
+// font size becomes 24 in /DA as well, so that a viewer that sets the text
+// again from /DA sets it as the appearance shows it.
+TEST_F(Appearances, FreeTextStoresTheSizeItsContentsAreSetIn) {
+  struct TCase {
+    double size;
+    const char* da;
+  } cases[] = {{30, " 24 Tf"}, {24, " 24 Tf"}, {20, " 20 Tf"}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.size);
+    pdf.FreePDF();
+    Begin("freetext_size_" + std::to_string(static_cast<int>(c.size)) + ".pdf");
+    ASSERT_GE(pdf.SetFontA("Helvetica", 0, c.size, false, 2), 0);
+    ASSERT_GE(pdf.FreeTextAnnotA(100, 500, 200, 100, "Ann", "Sized", 0), 0) << pdf.GetErrorMessage();
+    Close();
+    const std::string da = Show(path, "trailer/Root/Pages/Kids/1/Annots/1/DA");
+    EXPECT_NE(da.find(c.da), std::string::npos) << da;
+    const std::string ap = Show(path, "trailer/Root/Pages/Kids/1/Annots/1/AP/N");
+    EXPECT_NE(ap.find(c.da), std::string::npos) << ap;
+  }
+}
+
 // The caption of a line is set in the font SetLineAnnotParms names:
 // eight i are about 58 points wide in Courier 12 and only 21 in Helvetica.
 TEST_F(Appearances, LineCaptionIsSetInTheChosenFont) {

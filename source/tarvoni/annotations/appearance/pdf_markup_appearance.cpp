@@ -106,11 +106,17 @@ double CloudInset(const TBorderEffectRecord& be, double borderWidth) {
   return borderWidth / 2 + (be.Intensity == 1.0f ? 4.5 : 8.5);
 }
 double CloudSize(const TBorderEffectRecord& be) { return be.Intensity == 1.0f ? 9.0 : 17.0; }
+
+// The largest size free text is set in.
+constexpr float kLargestContentSize = 24;
 } // namespace
 
 void CPDFFreeTextAnnot::PrepareAppearance() {
   // Text that keeps its orientation whatever the page's is.
   if (Flags & afNoRotate) Rotate = 0;
+  // A larger size given for the contents is the one they are set in from
+  // now on, also for a viewer that sets them again from /DA.
+  if (DA.FontSize > kLargestContentSize) DA.FontSize = kLargestContentSize;
   if (BE.Style == 0) return;
   // The rectangle grows by the room of the arcs; a rebuild starts again
   // from the rectangle without the margin of the earlier build, so that it
@@ -142,7 +148,7 @@ double CPDFFreeTextAnnot::ContentFontSize() const {
   TAppearanceBox box;
   AppearanceBox(box);
   const double size = DA.FontSize > 0 ? DA.FontSize : 0.8 * (box.y2 - box.y1);
-  return std::min(24.0, std::max(size, 1.0));
+  return std::min(static_cast<double>(kLargestContentSize), std::max(size, 1.0));
 }
 
 void CPDFFreeTextAnnot::DrawAppearanceContent(DOCDRV::CStream& out) const {

@@ -857,8 +857,13 @@ class CPDF final : public IPDF, public IObjectWriter, public IHostFontFinder {
   template <class C>
   std::int32_t FormatText(std::int32_t flags, const C* text, std::uint32_t length, bool measureOnly, bool apiCall,
                           const char* operation, double* height);
+  // 0, kFTextDidNotFit when not all of the text found room, or the error.
   template <class C>
   std::int32_t WriteFTextIn(const char* operation, const double* box, std::int32_t align, const C* text);
+  // Formatted text in a rectangle given for this call (height 0 or less:
+  // no lower limit), with the result of WriteFTextIn; for appearances.
+  std::int32_t FTextInRectW(double posX, double posY, double width, double height, std::int32_t align,
+                            const std::uint16_t* text);
   template <class C>
   double FTextHeight(const char* operation, const double* width, std::int32_t align, const C* text);
 

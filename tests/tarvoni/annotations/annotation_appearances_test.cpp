@@ -423,6 +423,40 @@ TEST_F(Appearances, FreeTextTakesTheBackgroundAndStrokeColourSetBeforeIt) {
   }
 }
 
+// A free text whose contents are one character wider than the frame shows
+// that character from the frame's top left corner on (the frame clips it);
+// longer contents that do not fit leave the frame empty.
+TEST_F(Appearances, FreeTextShowsASingleCharacterTooWideForItsFrame) {
+  const std::uint16_t kWideW[] = {'W', 0};
+  struct TCase {
+    const char* name;
+    const char* text8;
+    const std::uint16_t* text16;
+    bool inked;
+  } cases[] = {
+      {"narrow_a.pdf", "W", nullptr, true},
+      {"narrow_w.pdf", nullptr, kWideW, true},
+      {"narrow_two.pdf", "WW", nullptr, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    pdf.FreePDF();
+    Begin(std::string("freetext_") + c.name);
+    // Helvetica 20: a W is 18.9 points wide, the frame's inside 18.
+    ASSERT_GE(pdf.SetFontA("Helvetica", 0, 20, false, 2), 0);
+    const std::int32_t h = c.text8 ? pdf.FreeTextAnnotA(100, 500, 20, 40, "Ann", c.text8, 0)
+                                   : pdf.FreeTextAnnotW(100, 500, 20, 40, nullptr, c.text16, 0);
+    ASSERT_GE(h, 0) << pdf.GetErrorMessage();
+    Close();
+    for (const auto& [tool, raster] : rendered_page::RenderFirstPageInBoth(path)) {
+      ASSERT_GT(raster.width, 0) << tool;
+      // Inside the frame, where the glyph's strokes run.
+      const int lines = Bands(InkedRows(raster, 102, 118, 502, 538));
+      EXPECT_EQ(lines > 0, c.inked) << tool;
+    }
+  }
+}
+
 // The contents of a free text are set at most 24 points large; a larger
 // font size becomes 24 in /DA as well, so that a viewer that sets the text
 // again from /DA sets it as the appearance shows it.

@@ -1864,6 +1864,9 @@ class CPDF final : public IPDF, public IObjectWriter, public IHostFontFinder {
   // Text of a navigation object: 8-bit (UTF-8 with the graphics-state
   // flag) or UTF-16, stored 8-bit where every character allows.
   void StoreNavText(DOCDRV::CString& target, const char* text8, const std::uint16_t* text16);
+  // UTF-8 text as UTF-16 (empty for null); throws std::bad_alloc when the
+  // conversion fails.
+  std::u16string NavUTF8Text(const char* text);
   // Converts user coordinates and stores them in the destination by type;
   // page 0 keeps the page. The type stored.
   std::int32_t SetDestination(CPDFDest& dest, std::uint32_t page, std::int32_t type, double a, double b,
@@ -1882,9 +1885,15 @@ class CPDF final : public IPDF, public IObjectWriter, public IHostFontFinder {
                               const void* namedDest, bool unicode, bool open, bool convertName);
   std::int32_t ChangeBookmark(const char* operation, std::int32_t handle, const char* text8,
                               const std::uint16_t* text16, std::int32_t parent, std::uint32_t destPage, bool open);
+  // A remote go-to action; decodeUTF8: the 8-bit texts are UTF-8 and go
+  // the way of UTF-16 ones.
   std::int32_t CreateGoToR(const char* operation, const char* file8, const std::uint16_t* file16,
                            const char* dest8, const std::uint16_t* dest16, std::uint32_t pageNum, bool named,
-                           std::int32_t newWindow);
+                           std::int32_t newWindow, bool decodeUTF8);
+  // A dictionary file specification named by 8-bit text that is UTF-8
+  // whatever the mode; a name without characters fails with the null
+  // string error.
+  IPDFFileSpec& AddFileSpecUTF8(const char* fileName);
   std::int32_t CreateNamedDest(const char* name8, const std::uint16_t* name16, std::uint32_t destPage,
                                std::int32_t destType, double a, double b, double c, double d);
   // An embedded go-to action from 8-bit texts (source8 set) or UTF-16 ones.

@@ -863,8 +863,13 @@ class CPDF final : public IPDF, public IObjectWriter, public IHostFontFinder {
   template <class C>
   std::int32_t FormatText(std::int32_t flags, const C* text, std::uint32_t length, bool measureOnly, bool apiCall,
                           const char* operation, double* height);
+  // 0, kFTextDidNotFit when not all of the text found room, or the error.
   template <class C>
   std::int32_t WriteFTextIn(const char* operation, const double* box, std::int32_t align, const C* text);
+  // Formatted text in a rectangle given for this call (height 0 or less:
+  // no lower limit), with the result of WriteFTextIn; for appearances.
+  std::int32_t FTextInRectW(double posX, double posY, double width, double height, std::int32_t align,
+                            const std::uint16_t* text);
   template <class C>
   double FTextHeight(const char* operation, const double* width, std::int32_t align, const C* text);
 
@@ -1876,6 +1881,9 @@ class CPDF final : public IPDF, public IObjectWriter, public IHostFontFinder {
   // A launch action to the named file (8-bit or UTF-16 text; an empty name
   // is kept) with a dictionary file specification; its handle.
   std::int32_t AddLaunchFileAction(const char* name8, const std::uint16_t* name16, bool newWindow);
+  // UTF-8 text as UTF-16 (empty for null); throws std::bad_alloc when the
+  // conversion fails.
+  std::u16string NavUTF8Text(const char* text);
   // Converts user coordinates and stores them in the destination by type;
   // page 0 keeps the page. The type stored.
   std::int32_t SetDestination(CPDFDest& dest, std::uint32_t page, std::int32_t type, double a, double b,
@@ -1894,9 +1902,15 @@ class CPDF final : public IPDF, public IObjectWriter, public IHostFontFinder {
                               const void* namedDest, bool unicode, bool open, bool convertName);
   std::int32_t ChangeBookmark(const char* operation, std::int32_t handle, const char* text8,
                               const std::uint16_t* text16, std::int32_t parent, std::uint32_t destPage, bool open);
+  // A remote go-to action; decodeUTF8: the 8-bit texts are UTF-8 and go
+  // the way of UTF-16 ones.
   std::int32_t CreateGoToR(const char* operation, const char* file8, const std::uint16_t* file16,
                            const char* dest8, const std::uint16_t* dest16, std::uint32_t pageNum, bool named,
-                           std::int32_t newWindow);
+                           std::int32_t newWindow, bool decodeUTF8);
+  // A dictionary file specification named by 8-bit text that is UTF-8
+  // whatever the mode; a name without characters fails with the null
+  // string error.
+  IPDFFileSpec& AddFileSpecUTF8(const char* fileName);
   std::int32_t CreateNamedDest(const char* name8, const std::uint16_t* name16, std::uint32_t destPage,
                                std::int32_t destType, double a, double b, double c, double d);
   // An embedded go-to action from 8-bit texts (source8 set) or UTF-16 ones.

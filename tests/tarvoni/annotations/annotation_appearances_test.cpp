@@ -494,6 +494,62 @@ TEST_F(Appearances, FreeTextTakesTheBackgroundAndStrokeColourSetBeforeIt) {
   }
 }
 
+// A free text whose contents are one character wider than the frame shows
+// that character from the frame's top left corner on (the frame clips it);
+// longer contents that do not fit leave the frame empty.
+TEST_F(Appearances, FreeTextShowsASingleCharacterTooWideForItsFrame) {
+  const std::uint16_t kWideW[] = {'W', 0};
+  struct TCase {
+    const char* name;
+    const char* text8;
+    const std::uint16_t* text16;
+    bool inked;
+  } cases[] = {
+      {"narrow_a.pdf", "W", nullptr, true},
+      {"narrow_w.pdf", nullptr, kWideW, true},
+      {"narrow_two.pdf", "WW", nullptr, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    pdf.FreePDF();
+    Begin(std::string("freetext_") + c.name);
+    // Helvetica 20: a W is 18.9 points wide, the frame's inside 18.
+    ASSERT_GE(pdf.SetFontA("Helvetica", 0, 20, false, 2), 0);
+    const std::int32_t h = c.text8 ? pdf.FreeTextAnnotA(100, 500, 20, 40, "Ann", c.text8, 0)
+                                   : pdf.FreeTextAnnotW(100, 500, 20, 40, nullptr, c.text16, 0);
+    ASSERT_GE(h, 0) << pdf.GetErrorMessage();
+    Close();
+    for (const auto& [tool, raster] : rendered_page::RenderFirstPageInBoth(path)) {
+      ASSERT_GT(raster.width, 0) << tool;
+      // Inside the frame, where the glyph's strokes run.
+      const int lines = Bands(InkedRows(raster, 102, 118, 502, 538));
+      EXPECT_EQ(lines > 0, c.inked) << tool;
+    }
+  }
+}
+
+// The contents of a free text are set at most 24 points large; a larger
+// font size becomes 24 in /DA as well, so that a viewer that sets the text
+// again from /DA sets it as the appearance shows it.
+TEST_F(Appearances, FreeTextStoresTheSizeItsContentsAreSetIn) {
+  struct TCase {
+    double size;
+    const char* da;
+  } cases[] = {{30, " 24 Tf"}, {24, " 24 Tf"}, {20, " 20 Tf"}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.size);
+    pdf.FreePDF();
+    Begin("freetext_size_" + std::to_string(static_cast<int>(c.size)) + ".pdf");
+    ASSERT_GE(pdf.SetFontA("Helvetica", 0, c.size, false, 2), 0);
+    ASSERT_GE(pdf.FreeTextAnnotA(100, 500, 200, 100, "Ann", "Sized", 0), 0) << pdf.GetErrorMessage();
+    Close();
+    const std::string da = Show(path, "trailer/Root/Pages/Kids/1/Annots/1/DA");
+    EXPECT_NE(da.find(c.da), std::string::npos) << da;
+    const std::string ap = Show(path, "trailer/Root/Pages/Kids/1/Annots/1/AP/N");
+    EXPECT_NE(ap.find(c.da), std::string::npos) << ap;
+  }
+}
+
 // The caption of a line is set in the font SetLineAnnotParms names:
 // eight i are about 58 points wide in Courier 12 and only 21 in Helvetica.
 TEST_F(Appearances, LineCaptionIsSetInTheChosenFont) {

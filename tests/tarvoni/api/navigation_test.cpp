@@ -385,6 +385,75 @@ TEST_F(Navigation, BadActionRequestsAreRefused) {
   Close();
 }
 
+// 8-bit file and destination names of the action creators, with and
+// without UTF-8 mode, as pikepdf reads them: launch and import-data
+// actions read the name as UTF-8 in either mode; the remote go-to
+// creators follow the mode, except the destination name of
+// CreateGoToRActionUA, which is taken as the bytes given.
+TEST_F(Navigation, EightBitNamesOfActionsAreReadAsTheModeSays) {
+  using Create = std::int32_t (*)(CPDF&);
+  constexpr std::uint32_t kUTF8 = Tarvoni::EngineFlags::gfAnsiStringIsUTF8;
+  struct TCase {
+    const char* name;
+    bool utf8;
+    Create create;
+    const char* facts;
+  } cases[] = {
+      {"launch_ex", false, [](CPDF& p) { return p.CreateLaunchActionExA("caf\xC3\xA9.txt", false); },
+       "F=caf\u00e9.txt UF=caf\u00e9.txt"},
+      {"launch", false, [](CPDF& p) { return p.CreateLaunchAction(0, "caf\xC3\xA9.txt", "", "", false); },
+       "F=caf\u00e9.txt UF=caf\u00e9.txt"},
+      {"import_data", false, [](CPDF& p) { return p.CreateImpDataActionA("d\xC3\xA4ta.fdf"); },
+       "F=d\u00e4ta.fdf UF=d\u00e4ta.fdf"},
+      {"import_data_utf8", true, [](CPDF& p) { return p.CreateImpDataActionA("d\xC3\xA4ta.fdf"); },
+       "F=d\u00e4ta.fdf UF=d\u00e4ta.fdf"},
+      {"goto_r", false, [](CPDF& p) { return p.CreateGoToRActionA("r\xC3\xA9mote.pdf", 2); },
+       "path=r\u00c3\u00a9mote.pdf"},
+      {"goto_r_utf8", true, [](CPDF& p) { return p.CreateGoToRActionA("r\xC3\xA9mote.pdf", 2); },
+       "F=r\u00e9mote.pdf UF=r\u00e9mote.pdf"},
+      {"goto_r_ex", false, [](CPDF& p) { return p.CreateGoToRActionExA("r\xC3\xA9mote.pdf", "d\xC3\xA9st", true); },
+       "path=r\u00c3\u00a9mote.pdf D=d\u00c3\u00a9st"},
+      {"goto_r_ex_utf8", true,
+       [](CPDF& p) { return p.CreateGoToRActionExA("r\xC3\xA9mote.pdf", "d\xC3\xA9st", true); },
+       "F=r\u00e9mote.pdf UF=r\u00e9mote.pdf D=d\u00e9st"},
+      {"goto_r_ex_w_utf8", true,
+       [](CPDF& p) { return p.CreateGoToRActionExW("r\xC3\xA9mote.pdf", W(u"d\u00e9st"), true); },
+       "F=r\u00e9mote.pdf UF=r\u00e9mote.pdf D=d\u00e9st"},
+      {"goto_r_ua_utf8", true,
+       [](CPDF& p) { return p.CreateGoToRActionUA(W(u"r\u00e9mote.pdf"), "d\xC3\xA9st", true); },
+       "F=r\u00e9mote.pdf UF=r\u00e9mote.pdf D=d\u00c3\u00a9st"},
+  };
+  const char* script =
+      "import sys, pikepdf\n"
+      "pdf = pikepdf.open(sys.argv[1])\n"
+      "for o in pdf.objects:\n"
+      "  if not isinstance(o, pikepdf.Dictionary) or '/S' not in o: continue\n"
+      "  f, out = o.F, []\n"
+      "  if isinstance(f, pikepdf.Dictionary): out += ['F=' + str(f.F), 'UF=' + str(f.UF)]\n"
+      "  else: out.append('path=' + str(f))\n"
+      "  if isinstance(o.get('/D'), pikepdf.String): out.append('D=' + str(o.D))\n"
+      "  print(' '.join(out))\n";
+  const std::string scriptPath = TmpPath("nav_names.py");
+  {
+    std::FILE* f = std::fopen(scriptPath.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs(script, f);
+    std::fclose(f);
+  }
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    pdf.FreePDF();
+    Begin(std::string("nav_names_") + c.name + ".pdf", 1);
+    const std::uint32_t flags = static_cast<std::uint32_t>(pdf.GetGStateFlags()) & ~kUTF8;
+    pdf.SetGStateFlags(c.utf8 ? flags | kUTF8 : flags, true);
+    const std::int32_t action = c.create(pdf);
+    ASSERT_EQ(action, 0) << pdf.GetErrorMessage();
+    ASSERT_EQ(pdf.AddActionToObj(Tarvoni::otCatalogObj, Tarvoni::oeOnOpen, action, 0), 0);
+    Close();
+    EXPECT_EQ(RunTool("/usr/bin/python3 '" + scriptPath + "' '" + path + "' 2>&1"), std::string(c.facts) + "\n");
+  }
+}
+
 struct TTreeCase {
   int Names;
   std::size_t Kids;    // /Kids arrays: the page tree, the root and the intermediate nodes

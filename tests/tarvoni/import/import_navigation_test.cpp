@@ -120,6 +120,31 @@ TEST_F(ImportNavigation, AWholeFileKeepsItsNavigation) {
   EXPECT_NE(json.find("/AA"), std::string::npos);
 }
 
+// The document numbers the named destinations of the name tree before
+// those of the older /Dests dictionary.
+TEST_F(ImportNavigation, NamedDestinationsOfTheTreeComeBeforeThoseOfTheDictionary) {
+  const std::string source = Source("numbered_source.pdf", NavigationDocument());
+  ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+  const std::string output = Create("numbered_output.pdf");
+  EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 3);
+  const struct {
+    const char* name;
+    std::int32_t page;
+  } expected[] = {{"third", 3}, {"first", 1}, {"second", 2}};
+  ASSERT_EQ(pdf->GetNamedDestCount(), 3);
+  for (std::int32_t i = 0; i < 3; ++i) {
+    TPDFNamedDest record{};
+    record.StructSize = sizeof(record);
+    ASSERT_EQ(pdf->GetNamedDest(i, &record), 0) << i;
+    ASSERT_NE(record.NameA, nullptr) << i;
+    EXPECT_EQ(std::string(record.NameA, static_cast<std::size_t>(record.NameLen)), expected[i].name) << i;
+    EXPECT_EQ(record.DestPage, expected[i].page) << i;
+  }
+  Close(output);
+  CloseImportFile(pdf);
+  EXPECT_NE(Facts(output).find("dest 1 first\ndest 2 second\ndest 3 third\n"), std::string::npos);
+}
+
 TEST_F(ImportNavigation, APageRangeKeepsOnlyWhatLeadsToItsPages) {
   const std::string source = Source("range_source.pdf", NavigationDocument());
   ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);

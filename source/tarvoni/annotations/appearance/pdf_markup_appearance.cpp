@@ -99,9 +99,17 @@ void CPDFHighlightAnnot::DrawAppearanceContent(DOCDRV::CStream& out) const {
   }
 }
 
+namespace {
+// The largest size free text is set in.
+constexpr float kLargestContentSize = 24;
+} // namespace
+
 void CPDFFreeTextAnnot::PrepareAppearance() {
   // Text that keeps its orientation whatever the page's is.
   if (Flags & afNoRotate) Rotate = 0;
+  // A larger size given for the contents is the one they are set in from
+  // now on, also for a viewer that sets them again from /DA.
+  if (DA.FontSize > kLargestContentSize) DA.FontSize = kLargestContentSize;
   if (BE.Style == 0) return;
   GrowRectForCloud(Rect, RD, CloudInset(BE, Border.Width > 0 ? Border.Width : 0));
 }
@@ -116,7 +124,7 @@ double CPDFFreeTextAnnot::ContentFontSize() const {
   TAppearanceBox box;
   AppearanceBox(box);
   const double size = DA.FontSize > 0 ? DA.FontSize : 0.8 * (box.y2 - box.y1);
-  return std::min(24.0, std::max(size, 1.0));
+  return std::min(static_cast<double>(kLargestContentSize), std::max(size, 1.0));
 }
 
 void CPDFFreeTextAnnot::DrawAppearanceContent(DOCDRV::CStream& out) const {

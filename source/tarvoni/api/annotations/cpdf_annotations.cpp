@@ -14,6 +14,7 @@
 #include "tarvoni/forms/pdf_field_appearance.h"
 #include "tarvoni/fonts/pdf_ifont.h"
 #include "tarvoni/text/formatted/ftext_flags.h"
+#include "tarvoni/text/formatted/ftext_scanner.h"
 #include "tarvoni/document/pdf_ext_gstate.h"
 #include "tarvoni/document/pdf_object_access.h"
 #include "tarvoni/document/pdf_output.h"
@@ -278,8 +279,15 @@ void CPDF::DrawAppearanceLabel(const TAppearanceLabel& label, CPDFTemplate& tpl)
         // A NUL would end the text early.
         std::replace(wide.begin(), wide.end(), u'\0', u' ');
         if (!wide.empty())
-          rc = WriteFTextExW(label.Area.x1, label.Area.y2, width, -1, align,
-                             reinterpret_cast<const std::uint16_t*>(wide.c_str()));
+          rc = FTextInRectW(label.Area.x1, label.Area.y2, width, -1, align,
+                            reinterpret_cast<const std::uint16_t*>(wide.c_str()));
+        // A single character wider than the area still shows, from the
+        // area's top left corner on, rather than leaving the frame empty.
+        if (rc == kFTextDidNotFit && wide.size() == 1)
+          rc = WriteTextW(label.Area.x1, label.Area.y2 - size,
+                          reinterpret_cast<const std::uint16_t*>(wide.c_str()), 1);
+        else if (rc == kFTextDidNotFit)
+          rc = 0;
       }
       count = 0;
     }

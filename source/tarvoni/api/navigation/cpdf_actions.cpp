@@ -26,7 +26,26 @@ void SetFileName8(DOCDRV::CString& target, const DOCDRV::CString& name) {
   if (target.IsUnicode()) target.ToAnsi();
 }
 
+// The names of a dictionary file specification: /UF the name as text, /F
+// the name in the 8-bit code page.
+void SetFileNames(IPDFFileSpec& spec, const std::uint16_t* name, std::uint32_t length) {
+  NavCheck(spec.UnicodeName.SetUnicode(name, length));
+  SetFileName8(spec.FileName, spec.UnicodeName);
+}
+
+const std::uint16_t* Units(const std::u16string& text) {
+  return reinterpret_cast<const std::uint16_t*>(text.c_str());
+}
+
 } // namespace
+
+IPDFFileSpec& CPDF::AddFileSpecUTF8(const char* fileName) {
+  const std::u16string name = NavUTF8Text(fileName);
+  if (name.empty()) throw DOCDRV::CDrvException(NavErr::kNullString);
+  IPDFFileSpec& spec = Navigation().AddFileSpec(false);
+  SetFileNames(spec, Units(name), static_cast<std::uint32_t>(name.size()));
+  return spec;
+}
 
 std::int32_t CPDF::CreateGoToAction(std::int32_t destType, std::uint32_t pageNum, double a, double b, double c,
                                     double d) {
@@ -59,21 +78,28 @@ std::int32_t CPDF::CreateGoToActionEx(std::uint32_t namedDest) {
 
 std::int32_t CPDF::CreateGoToR(const char* operation, const char* file8, const std::uint16_t* file16,
                                const char* dest8, const std::uint16_t* dest16, std::uint32_t pageNum, bool named,
-                               std::int32_t newWindow) {
+                               std::int32_t newWindow, bool decodeUTF8) {
   if ((file8 ? IsEmptyText(file8) : IsEmptyText(file16)) ||
       (named && (dest8 ? IsEmptyText(dest8) : IsEmptyText(dest16))))
     return SetError(NavErr::kNullString, operation);
+  if (decodeUTF8) {
+    std::u16string file, dest;
+    try {
+      file = NavUTF8Text(file8);
+      dest = NavUTF8Text(dest8);
+    } catch (const std::bad_alloc&) {
+      return SetError(EngineErr::kOutOfMemory, operation);
+    }
+    return CreateGoToR(operation, nullptr, file8 ? Units(file) : file16, nullptr, dest8 ? Units(dest) : dest16,
+                       pageNum, named, newWindow, false);
+  }
   return NavCall(operation, [&]() {
     CPDFNavigation& nav = Navigation();
     // An 8-bit name is written as a plain file path; a UTF-16 one as a file
     // dictionary with /F in the 8-bit code page and /UF as given.
     IPDFFileSpec& spec = nav.AddFileSpec(file8 != nullptr);
-    if (file8) {
-      NavCheck(spec.FileName.SetValue(file8, NavTextLength(file8), DOCDRV::CString::kWinAnsi));
-    } else {
-      NavCheck(spec.UnicodeName.SetUnicode(file16, NavTextLength(file16)));
-      SetFileName8(spec.FileName, spec.UnicodeName);
-    }
+    if (file8) NavCheck(spec.FileName.SetValue(file8, NavTextLength(file8), DOCDRV::CString::kWinAnsi));
+    else SetFileNames(spec, file16, NavTextLength(file16));
     CPDFGoToRAction& action = nav.AddAction<CPDFGoToRAction>();
     action.FileSpec = &spec;
     action.NewWindow = newWindow;
@@ -93,30 +119,36 @@ std::int32_t CPDF::CreateGoToR(const char* operation, const char* file8, const s
   });
 }
 
+// In UTF-8 mode the 8-bit names are read as UTF-8, except the destination
+// name of CreateGoToRActionUA, which is always taken as the bytes given.
 std::int32_t CPDF::CreateGoToRActionA(const char* fileName, std::uint32_t pageNum) {
-  return CreateGoToR("CreateGoToRAction", fileName, nullptr, nullptr, nullptr, pageNum, false, 1);
+  const bool utf8 = (m_GStateFlags & gfAnsiStringIsUTF8) != 0;
+  return CreateGoToR("CreateGoToRAction", fileName, nullptr, nullptr, nullptr, pageNum, false, 1, utf8);
 }
 
 std::int32_t CPDF::CreateGoToRActionW(const std::uint16_t* fileName, std::uint32_t pageNum) {
-  return CreateGoToR("CreateGoToRAction", nullptr, fileName, nullptr, nullptr, pageNum, false, 1);
+  return CreateGoToR("CreateGoToRAction", nullptr, fileName, nullptr, nullptr, pageNum, false, 1, false);
 }
 
 std::int32_t CPDF::CreateGoToRActionExA(const char* fileName, const char* destName, bool newWindow) {
-  return CreateGoToR("CreateGoToRAction", fileName, nullptr, destName ? destName : "", nullptr, 0, true, newWindow);
+  const bool utf8 = (m_GStateFlags & gfAnsiStringIsUTF8) != 0;
+  return CreateGoToR("CreateGoToRAction", fileName, nullptr, destName ? destName : "", nullptr, 0, true, newWindow,
+                     utf8);
 }
 
 std::int32_t CPDF::CreateGoToRActionExW(const char* fileName, const std::uint16_t* destName, bool newWindow) {
-  return CreateGoToR("CreateGoToRAction", fileName, nullptr, nullptr, destName, 0, true, newWindow);
+  const bool utf8 = (m_GStateFlags & gfAnsiStringIsUTF8) != 0;
+  return CreateGoToR("CreateGoToRAction", fileName, nullptr, nullptr, destName, 0, true, newWindow, utf8);
 }
 
 std::int32_t CPDF::CreateGoToRActionUA(const std::uint16_t* fileName, const char* destName, bool newWindow) {
   return CreateGoToR("CreateGoToRActionU", nullptr, fileName, destName ? destName : "", nullptr, 0, true,
-                     newWindow);
+                     newWindow, false);
 }
 
 std::int32_t CPDF::CreateGoToRActionUW(const std::uint16_t* fileName, const std::uint16_t* destName,
                                        bool newWindow) {
-  return CreateGoToR("CreateGoToRActionU", nullptr, fileName, nullptr, destName, 0, true, newWindow);
+  return CreateGoToR("CreateGoToRActionU", nullptr, fileName, nullptr, destName, 0, true, newWindow, false);
 }
 
 // ------------------------------------------------------- embedded go-to
@@ -187,12 +219,8 @@ std::int32_t CPDF::CreateGoToE(std::int32_t location, const char* source8, const
         // An 8-bit name is a plain file path, a UTF-16 one a file dictionary
         // with /F in the 8-bit code page and /UF as given.
         IPDFFileSpec& spec = nav.AddFileSpec(source8 != nullptr);
-        if (source8) {
-          NavCheck(spec.FileName.SetValue(source8, NavTextLength(source8), DOCDRV::CString::kWinAnsi));
-        } else {
-          NavCheck(spec.UnicodeName.SetUnicode(source16, NavTextLength(source16)));
-          SetFileName8(spec.FileName, spec.UnicodeName);
-        }
+        if (source8) NavCheck(spec.FileName.SetValue(source8, NavTextLength(source8), DOCDRV::CString::kWinAnsi));
+        else SetFileNames(spec, source16, NavTextLength(source16));
         action.FileSpec = &spec;
       }
       auto store = [&](DOCDRV::CString& slot, bool fileName) {
@@ -225,23 +253,15 @@ std::int32_t CPDF::CreateGoToEActionA(std::int32_t location, const char* source,
     return CreateGoToE(location, source ? source : "", nullptr, srcPage, target ? target : "", nullptr,
                        destName ? destName : "", nullptr, destPage, newWindow);
   // UTF-8 texts go the way of the UTF-16 ones.
-  auto wide = [&](const char* text, std::u16string& out) {
-    out.clear();
-    if (IsEmptyText(text)) return;
-    DOCDRV::TUnicodeSlot* slot = m_UniBuf.UTF8ToUTF16(text, NavTextLength(text), &m_ErrLog);
-    if (!slot) throw std::bad_alloc();
-    out.assign(reinterpret_cast<const char16_t*>(slot->Units()), NavTextLength(slot->Units()));
-  };
   std::u16string source16, target16, dest16;
   try {
-    wide(source, source16);
-    wide(target, target16);
-    wide(destName, dest16);
+    source16 = NavUTF8Text(source);
+    target16 = NavUTF8Text(target);
+    dest16 = NavUTF8Text(destName);
   } catch (const std::bad_alloc&) {
     return SetError(EngineErr::kOutOfMemory, "CreateGoToRAction");
   }
-  auto units = [](const std::u16string& s) { return reinterpret_cast<const std::uint16_t*>(s.c_str()); };
-  return CreateGoToEActionW(location, units(source16), srcPage, units(target16), units(dest16), destPage, newWindow);
+  return CreateGoToEActionW(location, Units(source16), srcPage, Units(target16), Units(dest16), destPage, newWindow);
 }
 
 std::int32_t CPDF::CreateGoToEActionW(std::int32_t location, const std::uint16_t* source, std::uint32_t srcPage,
@@ -259,9 +279,9 @@ std::int32_t CPDF::CreateLaunchAction(std::int32_t operation, const char* fileNa
   if (IsEmptyText(fileName)) return SetError(NavErr::kNullString, "CreateLaunchAction");
   return NavCall("CreateLaunchAction", [&]() {
     CPDFNavigation& nav = Navigation();
-    IPDFFileSpec& spec = nav.AddFileSpec(false);
-    StoreNavText(spec.UnicodeName, fileName, nullptr);
-    SetFileName8(spec.FileName, spec.UnicodeName);
+    // The file name is UTF-8 in either mode; the launch parameters follow
+    // the mode.
+    IPDFFileSpec& spec = AddFileSpecUTF8(fileName);
     CPDFLaunchAction& action = nav.AddAction<CPDFLaunchAction>();
     action.FileSpec = &spec;
     if (!IsEmptyText(defDir) || operation != 0 || !IsEmptyText(param)) {
@@ -295,7 +315,13 @@ std::int32_t CPDF::AddLaunchFileAction(const char* name8, const std::uint16_t* n
 
 std::int32_t CPDF::CreateLaunchActionExA(const char* fileName, bool newWindow) {
   if (IsEmptyText(fileName)) return SetError(NavErr::kNullString, "CreateLaunchActionEx");
-  return NavCall("CreateLaunchActionEx", [&]() { return AddLaunchFileAction(fileName, nullptr, newWindow); });
+  return NavCall("CreateLaunchActionEx", [&]() {
+    IPDFFileSpec& spec = AddFileSpecUTF8(fileName);
+    CPDFLaunchAction& action = Navigation().AddAction<CPDFLaunchAction>();
+    action.FileSpec = &spec;
+    action.NewWindow = newWindow ? 1 : 0;
+    return action.Handle;
+  });
 }
 
 std::int32_t CPDF::CreateLaunchActionExW(const std::uint16_t* fileName, bool newWindow) {
@@ -306,11 +332,9 @@ std::int32_t CPDF::CreateLaunchActionExW(const std::uint16_t* fileName, bool new
 std::int32_t CPDF::CreateImpDataActionA(const char* dataFile) {
   if (IsEmptyText(dataFile)) return SetError(NavErr::kNullString, "CreateImpDataAction");
   return NavCall("CreateImpDataAction", [&]() {
-    CPDFNavigation& nav = Navigation();
-    IPDFFileSpec& spec = nav.AddFileSpec(false);
-    StoreNavText(spec.UnicodeName, dataFile, nullptr);
-    SetFileName8(spec.FileName, spec.UnicodeName);
-    CPDFImportDataAction& action = nav.AddAction<CPDFImportDataAction>();
+    // The file name is UTF-8 in either mode.
+    IPDFFileSpec& spec = AddFileSpecUTF8(dataFile);
+    CPDFImportDataAction& action = Navigation().AddAction<CPDFImportDataAction>();
     action.FileSpec = &spec;
     return action.Handle;
   });

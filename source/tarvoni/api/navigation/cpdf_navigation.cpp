@@ -2,6 +2,7 @@
 // engine object: texts, destinations in user coordinates and the error frame.
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "foundation/drv_exception.h"
 #include "tarvoni/api/cpdf.h"
@@ -45,6 +46,14 @@ void CPDF::StoreNavText(DOCDRV::CString& target, const char* text8, const std::u
     return;
   }
   NavCheck(target.SetUnicode(text16, NavTextLength(text16)));
+}
+
+std::u16string CPDF::NavUTF8Text(const char* text) {
+  if (!text || !*text) return std::u16string();
+  DOCDRV::TUnicodeSlot* wide = m_UniBuf.UTF8ToUTF16(text, NavTextLength(text), &m_ErrLog);
+  if (!wide) throw std::bad_alloc();
+  // The slot is reused by the next conversion: the text is copied.
+  return std::u16string(reinterpret_cast<const char16_t*>(wide->Units()), NavTextLength(wide->Units()));
 }
 
 std::int32_t CPDF::SetDestination(CPDFDest& dest, std::uint32_t page, std::int32_t type, double a, double b,

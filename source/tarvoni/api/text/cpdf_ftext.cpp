@@ -1,6 +1,7 @@
 // Formatted text of the engine object: text with inline tags written into
 // the text rectangle or a given box, continued on new pages, and its
 // height measured; the engine side of the formatted-text scanner.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -437,7 +438,7 @@ std::int32_t CPDF::WriteFTextIn(const char* operation, const double* box, std::i
   if (box)
     for (int i = 0; i < 4; ++i) m_TextRect[i] = keep[i];
   if (rc < 0) return SetError(rc, operation);
-  return 0;
+  return rc;
 }
 
 template <class C>
@@ -483,19 +484,24 @@ double CPDF::FTextHeight(const char* operation, const double* width, std::int32_
   return height;
 }
 
+// Text that did not all find room is no failure of the public operations.
 std::int32_t CPDF::WriteFTextA(std::int32_t align, const char* text) {
-  return WriteFTextIn("WriteFText", nullptr, align, text);
+  return std::min(WriteFTextIn("WriteFText", nullptr, align, text), 0);
 }
 std::int32_t CPDF::WriteFTextW(std::int32_t align, const std::uint16_t* text) {
-  return WriteFTextIn("WriteFText", nullptr, align, text);
+  return std::min(WriteFTextIn("WriteFText", nullptr, align, text), 0);
 }
 std::int32_t CPDF::WriteFTextExA(double posX, double posY, double width, double height, std::int32_t align,
                                  const char* text) {
   const double box[4] = {posX, posY, width, height};
-  return WriteFTextIn("WriteFTextEx", box, align, text);
+  return std::min(WriteFTextIn("WriteFTextEx", box, align, text), 0);
 }
 std::int32_t CPDF::WriteFTextExW(double posX, double posY, double width, double height, std::int32_t align,
                                  const std::uint16_t* text) {
+  return std::min(FTextInRectW(posX, posY, width, height, align, text), 0);
+}
+std::int32_t CPDF::FTextInRectW(double posX, double posY, double width, double height, std::int32_t align,
+                                const std::uint16_t* text) {
   const double box[4] = {posX, posY, width, height};
   return WriteFTextIn("WriteFTextEx", box, align, text);
 }

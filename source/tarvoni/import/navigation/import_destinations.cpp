@@ -143,25 +143,24 @@ DOCDRV::CBaseObject* CPDFFile::ImportDestOrAction(CPDFParsedObj* node) {
   return nullptr;
 }
 
-void CPDFFile::ImportDests(CPDFParsedObj* node) {
+void CPDFFile::ImportDests(CPDFParsedObj* node, CPDFNameTree& found) {
   CPDFParsedDict* dict = AsDict(Target(node, false));
   if (!dict || !dict->First) return;
-  CPDFNameTree& tree = m_Engine.Doc().Navigation.NameTrees.Get(ntDests);
+  const CPDFNameTree* tree = m_Engine.Doc().Navigation.DestTree();
   for (CPDFParsedObj* e = dict->First; e; e = e->Next) {
     if (!e->Key || e->KeyLength() < 2) continue;
     DOCDRV::CString key;
     if (key.SetValue(e->Key + 1, e->KeyLength() - 1, DOCDRV::CString::kPDFDoc) < 0) Raise(ERR_OUT_OF_MEMORY);
     // The document's own destinations and those read first keep their name.
-    if (tree.IndexOf(key) >= 0) continue;
+    if ((tree && tree->IndexOf(key) >= 0) || found.IndexOf(key) >= 0) continue;
     DOCDRV::CBaseObject* value = ImportDestOrAction(e);
     if (!value) {
       WarnOnce(0x2, __LINE__, "A named destination leads to a page that was not imported, it is dropped!", -1);
       continue;
     }
-    CPDFNameTree::TEntry& entry = tree.Append(value);
-    tree.SetKey(entry, key.Bytes(), key.Length(), key.Class());
+    CPDFNameTree::TEntry& entry = found.Append(value);
+    found.SetKey(entry, key.Bytes(), key.Length(), key.Class());
   }
-  if (tree.Count() == 0) m_Engine.Doc().Navigation.NameTrees.Delete(&tree);
 }
 
 } // namespace Tarvoni

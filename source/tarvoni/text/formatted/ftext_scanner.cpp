@@ -411,6 +411,9 @@ std::int32_t TScanner<C>::Run(DRV_FONT::IFont*& missingGlyphFont) {
   }
   missingGlyphFont = layout.MissingGlyphFont();
   m_Layout = nullptr;
+  // Text left over: it ran below the rectangle, or a word's first
+  // character is wider than a whole line.
+  if (rc == kEnd || rc == CFTextLayout::kNothingFits) return kFTextDidNotFit;
   return rc < 0 ? rc : 0;
 }
 

@@ -54,8 +54,12 @@ struct TFTextRequest {
   std::uint32_t Decoration = 0;  // underline 4 and strike-out 8 from the start
 };
 
-// Formats `length` units of text. 0 or a negative error code;
-// `missingGlyphFont` receives a font that lacked glyphs, or null.
+// Result of the formatting besides 0 and the negative error codes: not
+// all of the text found room in the rectangle.
+constexpr std::int32_t kFTextDidNotFit = 1;
+
+// Formats `length` units of text. 0, kFTextDidNotFit or a negative error
+// code; `missingGlyphFont` receives a font that lacked glyphs, or null.
 std::int32_t FormatTextA(IFTextHost& host, const TFTextRequest& request, const char* text, std::uint32_t length,
                          DRV_FONT::IFont*& missingGlyphFont);
 std::int32_t FormatTextW(IFTextHost& host, const TFTextRequest& request, const std::uint16_t* text,

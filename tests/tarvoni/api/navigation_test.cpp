@@ -11,6 +11,7 @@
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/document/engine_errors.h"
 #include "tarvoni/api/engine_test_util.h"
+#include "tarvoni/annotations/media/pdf_3d_types.h"
 #include "tarvoni/api/navigation_errors.h"
 #include "tarvoni/navigation/pdf_action.h"
 #include "tarvoni/navigation/pdf_action_list.h"
@@ -365,6 +366,27 @@ TEST_F(Navigation, DestinationsFollowExchangedAndDeletedPages) {
     const std::regex page("\\n" + m[1].str() + " 0 obj\\n<<[^>]*/MediaBox \\[ 0 0 " + std::to_string(width) + " ");
     EXPECT_TRUE(std::regex_search(qdf, page)) << width;
   }
+}
+
+// Flattening that keeps no annotation frees them all: a go-to-3D-view
+// action aimed at one has nothing left to act on, and the bookmark and the
+// page that held it are written without it.
+TEST_F(Navigation, ActionsAimedAtFlattenedAnnotationsGoWithThem) {
+  Begin("nav_flattened_target.pdf", 1);
+  ASSERT_EQ(pdf.EditPage(1), 0);
+  const std::int32_t note = pdf.TextAnnotA(100, 100, 20, 20, "me", "note", 0, false);
+  ASSERT_GE(note, 0) << pdf.GetErrorMessage();
+  ASSERT_EQ(pdf.EndPageEx("EndPage", true), 0);
+  const std::int32_t view = pdf.Create3DGotoViewAction(static_cast<std::uint32_t>(note), nullptr, Tarvoni::nv3DFirst);
+  ASSERT_GE(view, 0) << pdf.GetErrorMessage();
+  const std::int32_t mark = pdf.AddBookmarkA("View", -1, 1, false);
+  ASSERT_EQ(pdf.AddActionToObj(Tarvoni::otBookmarkObj, Tarvoni::oeOnMouseUp, view, mark), 0);
+  ASSERT_EQ(pdf.AddActionToObj(Tarvoni::otPageObj, Tarvoni::oeOnOpen, view, 1), 0);
+  ASSERT_EQ(pdf.FlattenAnnots(0), 0) << pdf.GetErrorMessage();
+  Close();
+  const std::string plain = Plain(path);
+  EXPECT_EQ(Count(plain, "/GoTo3DView"), 0u) << plain;
+  EXPECT_EQ(Count(plain, "/Title (View)"), 1u) << plain;
 }
 
 // Remote destinations, bad pages and missing names: the errors of the

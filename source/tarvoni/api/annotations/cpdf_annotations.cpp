@@ -19,6 +19,8 @@
 #include "tarvoni/document/pdf_object_access.h"
 #include "tarvoni/document/pdf_output.h"
 #include "tarvoni/navigation/pdf_3d_view_action.h"
+#include "tarvoni/navigation/pdf_media_actions.h"
+#include "tarvoni/navigation/pdf_navigation.h"
 #include "tarvoni/navigation/pdf_rich_media_action.h"
 #include "tarvoni/navigation/structure/pdf_struct_tree.h"
 
@@ -27,6 +29,30 @@ namespace Tarvoni {
 namespace {
 // Written once before the first appearance drawn into a page's content.
 constexpr char kFlattenReset[] = "0 G 0 g 1 w []0 d 0 Tc 0 Tw 0 Tr 100 Tz\n";
+
+// Actions aimed at annotations that go (views to switch to, commands to
+// run) have nothing left to act on; written without their target they
+// would be invalid, so they go with them. Movie and rendition actions are
+// valid without theirs. All let go of the annotation, which flattening
+// frees.
+template <class Gone>
+void DropActionsAimedAt(CPDFNavigation& navigation, Gone gone) {
+  for (const std::unique_ptr<IAction>& action : navigation.Actions) {
+    IAction* a = action.get();
+    if (auto* view = dynamic_cast<CPDFGoTo3DViewAction*>(a); view && view->Annot && gone(view->Annot)) {
+      view->ClearUsed();
+      view->Annot = nullptr;
+    } else if (auto* run = dynamic_cast<CPDFRichMediaExecAction*>(a); run && run->Annot && gone(run->Annot)) {
+      run->ClearUsed();
+      run->Annot = nullptr;
+    } else if (auto* movie = dynamic_cast<CPDFMovieAction*>(a); movie && movie->Annot && gone(movie->Annot)) {
+      movie->Annot = nullptr;
+    } else if (auto* rendition = dynamic_cast<CPDFRenditionAction*>(a); rendition && rendition->Annot &&
+                                                                       gone(rendition->Annot)) {
+      rendition->Annot = nullptr;
+    }
+  }
+}
 } // namespace
 
 // ---------------------------------------------------------------- frame
@@ -419,15 +445,7 @@ void CPDF::DeleteAnnotObject(CPDFBaseAnnot& first, std::int32_t) {
       UntagAnnot(annot);
       annot.StructParent = -1;
     }
-    // Actions aimed at the annotation (views to switch to, commands to run)
-    // have nothing left to act on; written without their target they would
-    // be invalid, so they go with it.
-    for (const std::unique_ptr<IAction>& action : m_Doc->Navigation.Actions) {
-      if (auto* view = dynamic_cast<CPDFGoTo3DViewAction*>(action.get()); view && view->Annot == &annot)
-        view->ClearUsed();
-      else if (auto* run = dynamic_cast<CPDFRichMediaExecAction*>(action.get()); run && run->Annot == &annot)
-        run->ClearUsed();
-    }
+    DropActionsAimedAt(m_Doc->Navigation, [&annot](const CPDFBaseAnnot* target) { return target == &annot; });
     if (!annot.IsMarkup()) continue;
     if (CPDFPopUpAnnot* popup = static_cast<CPDFMarkupAnnot&>(annot).Popup) popup->ClearUsed();
     for (const std::unique_ptr<CPDFBaseAnnot>& other : m_Doc->Annots) {
@@ -511,6 +529,7 @@ std::int32_t CPDF::FlattenAnnots(std::uint32_t flags) {
     }
     DropStructureTree();
     if (!kept) {
+      DropActionsAimedAt(doc.Navigation, [](const CPDFBaseAnnot*) { return true; });
       doc.Annots.clear();
       return 0;
     }

@@ -192,7 +192,9 @@ TEST_F(RasterizerHost, RasterizerObjectRendersOnTheHostThreadAndOnAWorkerThread)
       Object* fresh = NewRasterizer();
       const int yieldsBefore = host.YieldCount();
       ASSERT_TRUE(host.Call<bool>(fresh, method, page, live));
-      if (std::string(method) == "RenderPageMT") EXPECT_GT(host.YieldCount(), yieldsBefore);
+      if (std::string(method) == "RenderPageMT") {
+        EXPECT_GT(host.YieldCount(), yieldsBefore);
+      }
       EXPECT_EQ(DifferingPixels(Pic(fresh)), 0);
       EXPECT_GT(gUpdates.count, 0);
       EXPECT_EQ(gUpdates.offThread, 0);

@@ -111,6 +111,36 @@ TEST(SeparationInfo, DeletingForAllPagesDropsEveryDictionary) {
   EXPECT_EQ(ReadFile(path).find("/SeparationInfo"), std::string::npos);
 }
 
+TEST(SeparationInfo, ATemplateInsideAPageSetsThePagesDictionaryButCannotAskForIt) {
+  IPDF* pdf = NewPDF();
+  const std::string path = TmpPath("separation_info_template.pdf");
+  ASSERT_EQ(CreateNewPDFA(pdf, path.c_str()), 1);
+  const std::int32_t spot = pdf->CreateSeparationCS("Spot", esDeviceCMYK, -1, 0xFF000000u);
+  ASSERT_EQ(Append(pdf), 1);
+  ASSERT_EQ(EndPage(pdf), 1);
+  ASSERT_EQ(Append(pdf), 1);
+  ASSERT_GE(pdf->BeginTemplate(100, 100), 0);
+  ASSERT_EQ(pdf->SetSeparationInfo(static_cast<std::uint32_t>(spot)), 0);  // for page 2
+  const char* colorant = "x";
+  std::int32_t kind = -1;
+  EXPECT_EQ(pdf->GetSeparationInfo(&colorant, &kind), kNoOpenPage) << "the open object is a template";
+  ASSERT_GE(pdf->EndTemplate(), 0);
+  EXPECT_EQ(pdf->GetSeparationInfo(&colorant, &kind), 0);
+  EXPECT_STREQ(colorant, "Spot");
+  ASSERT_EQ(EndPage(pdf), 1);
+  ASSERT_EQ(CloseFile(pdf), 1);
+  std::string out;
+  EXPECT_TRUE(QpdfCheck(path, &out)) << out;
+  DeletePDF(pdf);
+  const std::string raw = ReadFile(path);
+  EXPECT_EQ(Count(raw, "/SeparationInfo "), 1u);
+  // The dictionary lists page 2 alone, as qpdf numbers the pages.
+  const std::string pages = RunTool("qpdf --show-pages '" + path + "'");
+  const std::string second = Between(pages, "page 2: ", "\n");
+  ASSERT_FALSE(second.empty()) << pages;
+  EXPECT_NE(raw.find("/DeviceColorant/Spot/Pages[" + second + "]"), std::string::npos) << pages;
+}
+
 } // namespace
 
 }  // namespace separation_info_test

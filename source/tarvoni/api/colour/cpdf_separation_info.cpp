@@ -73,7 +73,8 @@ CPDFSeparationInfo* CPDF::AdoptSeparationInfo(std::unique_ptr<CPDFSeparationInfo
 
 std::int32_t CPDF::GetSeparationInfo(const char** colorant, std::int32_t* colorSpace) {
   static constexpr const char* kOp = "GetSeparationInfo";
-  if (!m_OpenPage) return SetError(EngineErr::kNoOpenPage, kOp);
+  // Only the page itself answers: a template drawn inside it does not.
+  if (!m_OpenPage || m_OpenTemplate) return SetError(EngineErr::kNoOpenPage, kOp);
   if (colorant) *colorant = nullptr;
   if (colorSpace) *colorSpace = esSeparation;
   const CPDFSeparationInfo* info = m_OpenPage->SeparationInfo();

@@ -93,7 +93,7 @@ std::int32_t CPDF::CreateSeparationCS(const char* colorant, std::int32_t alterna
   try {
     IPDFColorSpace* alt = nullptr;
     Check(SelectAlternate(alternate, altHandle, EngineErr::kInvalidHandle, alt));
-    auto owned = Make<CSeparationColorSpace>(nullptr);
+    auto owned = Make<CSeparationColorSpace>(ColorManager());
     CSeparationColorSpace* space = owned.get();
     const std::int32_t result = m_ColorSpaces.Add(std::move(owned));
     if (space->Colorant().SetStr(colorant, utf8) < 0) throw DOCDRV::CDrvException(EngineErr::kOutOfMemory);
@@ -121,7 +121,7 @@ std::int32_t CPDF::CreateDeviceNColorSpace(const char* const* colorants, std::ui
     const bool utf8 = (numColorants & kUTF8Bit) != 0;
     IPDFColorSpace* alt = nullptr;
     Check(SelectAlternate(alternate, handle, EngineErr::kInvalidHandle, alt));
-    auto owned = Make<CDeviceNColorSpace>(nullptr);
+    auto owned = Make<CDeviceNColorSpace>(ColorManager());
     CDeviceNColorSpace* space = owned.get();
     const std::int32_t result = m_ColorSpaces.Add(std::move(owned));
     for (std::uint32_t i = 0; i < count; ++i) {

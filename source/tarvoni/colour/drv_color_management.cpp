@@ -66,7 +66,9 @@ cmsHPROFILE CreateDefaultGrayProfile() noexcept {
   return profile;
 }
 
-bool CColorManager::TSource::Given() const noexcept {
+bool CColorManager::TSource::Given() const noexcept { return (Buffer && Size) || Path || PathW; }
+
+bool CColorManager::TSource::HasData() const noexcept {
   return (Buffer && Size) || (Path && *Path) || (PathW && *PathW);
 }
 
@@ -198,7 +200,7 @@ std::int32_t CColorManager::InitFromBuffers(const TPDFColorProfilesEx* p, std::i
 }
 
 std::int32_t CColorManager::Init(const TSource (&sources)[5], std::int32_t destSpace, std::int32_t flags) {
-  if (destSpace == 1 && !sources[kSlotDevice].Given()) return kCMYKNeedsDevice;
+  if (destSpace == 1 && !sources[kSlotDevice].HasData()) return kCMYKNeedsDevice;
   m_TransformFlags = (flags & icmBPCompensation) ? cmsFLAGS_BLACKPOINTCOMPENSATION : 0;
   auto fail = [this](std::int32_t code) {
     CloseProfiles();

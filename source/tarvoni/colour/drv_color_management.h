@@ -134,7 +134,10 @@ class CColorManager {
     std::uint32_t Size = 0;
     const char* Path = nullptr;
     const std::uint16_t* PathW = nullptr;
+    // Any path counts as given, an empty one too (it cannot be opened).
     bool Given() const noexcept;
+    // A buffer, or a path that is not empty.
+    bool HasData() const noexcept;
   };
   std::int32_t Init(const TSource (&sources)[5], std::int32_t destSpace, std::int32_t flags);
   cmsHPROFILE Open(const TSource& source);

@@ -210,6 +210,49 @@ TEST_F(ColourManagement, AReplacedProfileIsTheOneConversionsUse) {
   EXPECT_FALSE(Near(after, before, 6)) << "the old profile is not used any more";
 }
 
+TEST_F(ColourManagement, AnEmptyProfilePathIsAProfileThatCannotBeOpened) {
+  ASSERT_EQ(pdf->CreateNewPDFA(nullptr), 0);
+  struct Case {
+    const char* TPDFColorProfiles::*path;
+    std::int32_t destSpace;
+    std::int32_t code;
+  };
+  const Case cases[] = {
+      {&TPDFColorProfiles::DefInGrayA, csRGB, Code(kFile, 440)},
+      {&TPDFColorProfiles::DefInRGBA, csRGB, Code(kFile, 441)},
+      {&TPDFColorProfiles::DefInCMYKA, csRGB, Code(kFile, 442)},
+      {&TPDFColorProfiles::DeviceProfileA, csRGB, Code(kFile, 443)},
+      {&TPDFColorProfiles::SoftProofA, csRGB, Code(kFile, 451)},
+      // For CMYK output an empty path names no device profile at all.
+      {&TPDFColorProfiles::DeviceProfileA, csCMYK, Code(kSyntax, 474)},
+  };
+  for (const Case& c : cases) {
+    TPDFColorProfiles profiles{};
+    profiles.*c.path = "";
+    EXPECT_EQ(engine->InitColorManagement(&profiles, c.destSpace, 0), c.code) << c.code;
+    EXPECT_EQ(engine->ColorManager(), nullptr) << c.code;
+  }
+}
+
+TEST_F(ColourManagement, AProcessInkMadeUnderColourManagementConvertsThroughTheManager) {
+  ASSERT_EQ(pdf->CreateNewPDFA(nullptr), 0);
+  // Cyan with a red alternate: the ink, not the alternate, decides its colour.
+  const std::int32_t before = pdf->CreateSeparationCS("Cyan", Tarvoni::esDeviceRGB, -1, 0x0000FFu);
+  ASSERT_GE(before, 0);
+  TPDFColorProfiles profiles{};
+  profiles.DefInCMYKA = kCMYK.c_str();
+  profiles.DeviceProfileA = kSRGB.c_str();
+  ASSERT_EQ(engine->InitColorManagement(&profiles, csRGB, 0), 0);
+  const std::int32_t after = pdf->CreateSeparationCS("Cyan", Tarvoni::esDeviceRGB, -1, 0x0000FFu);
+  ASSERT_GE(after, 0);
+  const std::uint8_t ink[4] = {255, 0, 0, 0};
+  const Rgb want = Lcms(kCMYK, kSRGB, ink, INTENT_ABSOLUTE_COLORIMETRIC);
+  for (const std::int32_t handle : {before, after}) {
+    const Rgb got = Convert(handle, {1.0});
+    EXPECT_TRUE(Near(got, want, 1)) << handle << ": " << Str(got) << " lcms2 " << Str(want);
+  }
+}
+
 } // namespace
 
 }  // namespace colour_management_test

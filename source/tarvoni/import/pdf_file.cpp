@@ -17,6 +17,7 @@
 #include "tarvoni/document/pdf_page_ref.h"
 #include "tarvoni/fonts/imported/pdf_font_importer.h"
 #include "tarvoni/fonts/pdf_host_font_list.h"
+#include "tarvoni/import/navigation/nav_import_keys.h"
 
 namespace Tarvoni {
 
@@ -353,7 +354,9 @@ void CPDFFile::CopyValue(CPDFParsedObj* node, DOCDRV::CBaseObject* owner, CPDFPa
       std::uint32_t count = 0;
       for (CPDFParsedObj* e = static_cast<CPDFParsedArray*>(node)->First; e; e = e->Next) {
         CopyValue(e, owner, copy, nullptr, 0, depth + 1);
-        ++count;
+        // A run of numbers the parser packed is as many elements as it holds.
+        const bool run = e->Type() == potIntArray || e->Type() == potRealArray;
+        count += run ? static_cast<std::uint32_t>(NavImport::ElementCount(e)) : 1u;
       }
       if (count > 8191 && (ImportFlags & ifPrepareForPDFA)) Raise(ERR_ARRAY_TOO_LARGE);
       return;

@@ -206,6 +206,10 @@ DOCDRV::CBaseObject* CPDFFile::ImportReferenced(CPDFParsedRef* ref, std::int32_t
     if (page->PageIndex < 0) m_PendingPageRefs.push_back({target, page});
     return page;
   }
+  // The file's catalog and document information stand for the document's
+  // own: a value that names them names the output's.
+  if (target->Type() == potCatalog) return &m_Engine.Doc().Catalog;
+  if (target->Type() == potInfo) return &m_Engine.Doc().DocInfo;
   if (IsPageTreeNode(target)) return nullptr;
   if (target->Type() == potNull) return nullptr;
 

@@ -1,7 +1,9 @@
-// A document prepared for PDF/A takes over no array longer than the 8191
-// elements the standard allows: the import fails with the engine's error.
-// Runs of numbers count by their numbers, as a reader sees them. Without
-// the preparation any size is taken over.
+// Values that import keeps as they are: a value naming the file's catalog
+// or document information names the output's own; a document prepared for
+// PDF/A takes over no array longer than the 8191 elements the standard
+// allows (the import fails with the engine's error), runs of numbers
+// counting by their numbers, as a reader sees them. Without the
+// preparation any size is taken over.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -11,19 +13,33 @@
 #include "import_fixture.h"
 #include "tarvoni/api/pdf_flat.h"
 
-namespace import_array_limit_test {
+namespace import_copied_values_test {
 
 namespace {
 
 constexpr std::uint32_t kPrepareForPDFA = 0x10000000u;
 constexpr std::int32_t kArrayTooLarge = static_cast<std::int32_t>(0xDFFFFE29u);
 
-class ImportArrayLimit : public import_fixture::ImportDocumentTest {
+class ImportCopiedValues : public import_fixture::ImportDocumentTest {
  protected:
-  ImportArrayLimit() : ImportDocumentTest("array_limit_") {}
+  ImportCopiedValues() : ImportDocumentTest("copied_values_") {}
 };
 
-TEST_F(ImportArrayLimit, LongArraysFailOnlyWhenPreparingForPDFA) {
+TEST_F(ImportCopiedValues, TheFilesCatalogAndInformationBecomeTheDocumentsOwn) {
+  const std::string source = Source("own.pdf", ReaderTest::MakePdf({
+      {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [4 0 R] >>"},
+      {4, "<< /Type /Annot /Subtype /Square /Rect [10 10 50 50] /Root 1 0 R /About [5 0 R] >>"},
+      {5, "<< /Title (Report) >>"}}, "/Root 1 0 R /Info 5 0 R"));
+  const std::string output = ImportWhole(source, "own_out.pdf");
+  EXPECT_EQ(hand_made_files::Pike(output, "(pdf.pages[0].Annots[0].Root.objgen == pdf.Root.objgen, "
+                                          "pdf.pages[0].Annots[0].About[0].objgen == pdf.trailer.Info.objgen, "
+                                          "str(pdf.trailer.Info.Title))"),
+            "(True, True, 'Report')\n");
+}
+
+TEST_F(ImportCopiedValues, LongArraysFailOnlyWhenPreparingForPDFA) {
   struct TCase {
     const char* Element;
     int Count;
@@ -62,4 +78,4 @@ TEST_F(ImportArrayLimit, LongArraysFailOnlyWhenPreparingForPDFA) {
 
 }  // namespace
 
-}  // namespace import_array_limit_test
+}  // namespace import_copied_values_test

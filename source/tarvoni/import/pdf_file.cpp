@@ -17,6 +17,7 @@
 #include "tarvoni/document/pdf_page_ref.h"
 #include "tarvoni/fonts/imported/pdf_font_importer.h"
 #include "tarvoni/fonts/pdf_host_font_list.h"
+#include "tarvoni/import/navigation/nav_import_keys.h"
 
 namespace Tarvoni {
 
@@ -205,6 +206,10 @@ DOCDRV::CBaseObject* CPDFFile::ImportReferenced(CPDFParsedRef* ref, std::int32_t
     if (page->PageIndex < 0) m_PendingPageRefs.push_back({target, page});
     return page;
   }
+  // The file's catalog and document information stand for the document's
+  // own: a value that names them names the output's.
+  if (target->Type() == potCatalog) return &m_Engine.Doc().Catalog;
+  if (target->Type() == potInfo) return &m_Engine.Doc().DocInfo;
   if (IsPageTreeNode(target)) return nullptr;
   if (target->Type() == potNull) return nullptr;
 
@@ -353,7 +358,9 @@ void CPDFFile::CopyValue(CPDFParsedObj* node, DOCDRV::CBaseObject* owner, CPDFPa
       std::uint32_t count = 0;
       for (CPDFParsedObj* e = static_cast<CPDFParsedArray*>(node)->First; e; e = e->Next) {
         CopyValue(e, owner, copy, nullptr, 0, depth + 1);
-        ++count;
+        // A run of numbers the parser packed is as many elements as it holds.
+        const bool run = e->Type() == potIntArray || e->Type() == potRealArray;
+        count += run ? static_cast<std::uint32_t>(NavImport::ElementCount(e)) : 1u;
       }
       if (count > 8191 && (ImportFlags & ifPrepareForPDFA)) Raise(ERR_ARRAY_TOO_LARGE);
       return;

@@ -71,6 +71,7 @@ class CPDFOCGroup;
 class CPDFOCGroupArray;
 class CPDFOCMD;
 class CPDFPMD;
+struct CPDFDefaultAppearance;
 class CPDFRichMediaActivate;
 class CPDFRichMediaConfig;
 class CPDFRichMediaContent;
@@ -743,6 +744,10 @@ class CPDFFile : public CPDFFileParser {
   void SelectChoiceIndices(CPDFParsedDict* dict, CPDFBaseField& field);
   // The form dictionary's entries the engine's form takes over, once.
   void ImportFormDict();
+  // A default-appearance string (/DA) into its record; nothing for a value
+  // that is no string. The font size follows the page's vertical scale, as
+  // the rectangles of the fields and annotations do.
+  void ReadDefaultAppearance(CPDFParsedObj* value, CPDFDefaultAppearance& da);
   // The XFA form of the form dictionary: one stream, or pairs of packet
   // name and stream.
   void ImportXFA(CPDFParsedObj* entry);

@@ -174,6 +174,27 @@ TEST_F(ImportFields, ImportedFieldsCanBeFilled) {
   EXPECT_NE(facts.find("field colour /Ch Blue\n"), std::string::npos) << facts;
 }
 
+// A page imported at half its size keeps the text of its fields in
+// proportion: the rectangle and the default appearance's font size both
+// halve; an automatic size (0) stays automatic.
+TEST_F(ImportFields, AScaledPageScalesTheTextSizeOfItsFields) {
+  const std::string source = Source("scaled_source.pdf", FormDocument());
+  ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+  const std::string output = Create("scaled_output.pdf");
+  ASSERT_EQ(Append(pdf), 1);
+  EXPECT_EQ(ImportPageEx(pdf, 1, 0.5, 0.5), 0);
+  EXPECT_EQ(EndPage(pdf), 1);
+  Close(output);
+  CloseImportFile(pdf);
+  const std::string script =
+      "import sys, pikepdf\npdf = pikepdf.open(sys.argv[1])\n"
+      "for a in pdf.pages[0].Annots:\n"
+      "  if a.get('/T') == 'name': print([float(v) for v in a.Rect], str(a.DA))\n"
+      "print(str(pdf.Root.AcroForm.DA))\n";
+  EXPECT_EQ(RunTool("/usr/bin/python3 -c " + Quote(script) + " " + Quote(output) + " 2>&1"),
+            "[5.0, 175.0, 75.0, 185.0] /Helv 6 Tf 0 g\n/Helv 0 Tf 0 g\n");
+}
+
 // An XFA form is taken over as it is, one stream or named packets, and
 // keeps the document's fields from being edited.
 TEST_F(ImportFields, XFAFormsAreKeptAndBlockFieldCreation) {

@@ -118,10 +118,7 @@ bool CPDFFile::ImportAnnotKindKey(CPDFParsedObj* e, CPDFBaseAnnot& annot, CPDFTe
       } else if (KeyIs(e, "/CL")) {
         ReadFloats(e, text.CL, true);
       } else if (KeyIs(e, "/DA")) {
-        if (value && value->Type() == potString) {
-          auto* s = static_cast<CPDFParsedString*>(value);
-          text.DA.Parse(reinterpret_cast<const char*>(s->Data), s->Data ? s->Length : 0);
-        }
+        ReadDefaultAppearance(value, text.DA);
       } else if (KeyIs(e, "/DS")) {
         ReadText(e, text.DS);
       } else if (KeyIs(e, "/LE")) {
@@ -146,10 +143,7 @@ bool CPDFFile::ImportAnnotKindKey(CPDFParsedObj* e, CPDFBaseAnnot& annot, CPDFTe
       } else if (KeyIs(e, "/Cap")) {
         line.Cap = AsBool(value, false);
       } else if (KeyIs(e, "/DA")) {
-        if (value && value->Type() == potString) {
-          auto* s = static_cast<CPDFParsedString*>(value);
-          line.GetDA().Parse(reinterpret_cast<const char*>(s->Data), s->Data ? s->Length : 0);
-        }
+        if (value && value->Type() == potString) ReadDefaultAppearance(value, line.GetDA());
       } else if (KeyIs(e, "/CO")) {
         ReadFloats(e, line.CO, false);
         if (line.CO.size() != 2) line.CO.clear();

@@ -272,11 +272,7 @@ bool CPDFFile::ImportFieldKey(CPDFParsedObj* e, CPDFBaseField& field) {
   if (KeyIs(e, "/DA")) {
     // Read into the field's record: appearance streams are built from it,
     // and a copied string beside the record would be written twice.
-    if (value && value->Type() == potString) {
-      auto* text = static_cast<CPDFParsedString*>(value);
-      CPDFDefaultAppearance& da = field.OwnDA();
-      if (text->Data) da.Parse(reinterpret_cast<const char*>(text->Data), text->Length);
-    }
+    if (value && value->Type() == potString) ReadDefaultAppearance(value, field.OwnDA());
     return true;
   }
   if (KeyIs(e, "/H")) {
@@ -382,9 +378,8 @@ void CPDFFile::ImportFormDict() {
       // The form's default appearance becomes its record (appearance
       // streams are built from it), unless the document has its own.
       if (!target.DA && value && value->Type() == potString) {
-        auto* text = static_cast<CPDFParsedString*>(value);
         target.DA = std::make_unique<CPDFDefaultAppearance>();
-        if (text->Data) target.DA->Parse(reinterpret_cast<const char*>(text->Data), text->Length);
+        ReadDefaultAppearance(value, *target.DA);
       }
     } else if (KeyIs(e, "/DR")) {
       ImportFormFonts(AsDict(value));
@@ -394,6 +389,16 @@ void CPDFFile::ImportFormDict() {
     // The fields come with their widgets; the calculation order is not
     // taken over.
   }
+}
+
+void CPDFFile::ReadDefaultAppearance(CPDFParsedObj* value, CPDFDefaultAppearance& da) {
+  if (!value || value->Type() != potString) return;
+  auto* text = static_cast<CPDFParsedString*>(value);
+  if (!text->Data) return;
+  da.Parse(reinterpret_cast<const char*>(text->Data), text->Length);
+  // A page imported at another size keeps its text in proportion to its
+  // fields; 0 (the viewer fits the text) stays 0.
+  da.FontSize *= ScaleY;
 }
 
 DOCDRV::CBaseObject* CPDFFile::ImportXFAStream(CPDFParsedObj* node) {

@@ -1,0 +1,81 @@
+// Values that import keeps as they are: a value naming the file's catalog
+// or document information names the output's own; a document prepared for
+// PDF/A takes over no array longer than the 8191 elements the standard
+// allows (the import fails with the engine's error), runs of numbers
+// counting by their numbers, as a reader sees them. Without the
+// preparation any size is taken over.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "hand_made_files.h"
+#include "import_fixture.h"
+#include "tarvoni/api/pdf_flat.h"
+
+namespace import_copied_values_test {
+
+namespace {
+
+constexpr std::uint32_t kPrepareForPDFA = 0x10000000u;
+constexpr std::int32_t kArrayTooLarge = static_cast<std::int32_t>(0xDFFFFE29u);
+
+class ImportCopiedValues : public import_fixture::ImportDocumentTest {
+ protected:
+  ImportCopiedValues() : ImportDocumentTest("copied_values_") {}
+};
+
+TEST_F(ImportCopiedValues, TheFilesCatalogAndInformationBecomeTheDocumentsOwn) {
+  const std::string source = Source("own.pdf", ReaderTest::MakePdf({
+      {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [4 0 R] >>"},
+      {4, "<< /Type /Annot /Subtype /Square /Rect [10 10 50 50] /Root 1 0 R /About [5 0 R] >>"},
+      {5, "<< /Title (Report) >>"}}, "/Root 1 0 R /Info 5 0 R"));
+  const std::string output = ImportWhole(source, "own_out.pdf");
+  EXPECT_EQ(hand_made_files::Pike(output, "(pdf.pages[0].Annots[0].Root.objgen == pdf.Root.objgen, "
+                                          "pdf.pages[0].Annots[0].About[0].objgen == pdf.trailer.Info.objgen, "
+                                          "str(pdf.trailer.Info.Title))"),
+            "(True, True, 'Report')\n");
+}
+
+TEST_F(ImportCopiedValues, LongArraysFailOnlyWhenPreparingForPDFA) {
+  struct TCase {
+    const char* Element;
+    int Count;
+    bool Prepare;
+    bool Fails;
+  };
+  const TCase cases[] = {
+      {" /a", 8191, true, false}, {" /a", 8192, true, true},  {" 1", 8191, true, false},
+      {" 1", 8192, true, true},   {" 0.5", 8192, true, true}, {" 1", 8192, false, false},
+  };
+  int n = 0;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.Element) + " x " + std::to_string(c.Count) + (c.Prepare ? " for PDF/A" : ""));
+    Tarvoni::DeletePDF(pdf);
+    pdf = Tarvoni::NewPDF();
+    Tarvoni::SetImportFlags(pdf, import_fixture::kImportAll | (c.Prepare ? kPrepareForPDFA : 0));
+    std::string array = "[";
+    for (int i = 0; i < c.Count; ++i) array += c.Element;
+    array += "]";
+    const std::string name = std::to_string(n++);
+    const std::string source = Source(name + ".pdf", hand_made_files::OnePage("/Annots [5 0 R]", {
+        {5, "<< /Type /Annot /Subtype /Square /Rect [10 10 50 50] /Values " + array + " >>"}}));
+    ASSERT_EQ(Tarvoni::OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+    const std::string output = Create(name + "_out.pdf");
+    const std::int32_t result = Tarvoni::ImportPDFFile(pdf, 1, 1.0, 1.0);
+    Tarvoni::CloseImportFile(pdf);
+    if (c.Fails) {
+      EXPECT_EQ(result, kArrayTooLarge);
+      continue;
+    }
+    EXPECT_EQ(result, 1);
+    Close(output);
+    EXPECT_EQ(hand_made_files::Pike(output, "len(pdf.pages[0].Annots[0].Values)"), std::to_string(c.Count) + "\n");
+  }
+}
+
+}  // namespace
+
+}  // namespace import_copied_values_test

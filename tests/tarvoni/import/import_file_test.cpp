@@ -116,10 +116,39 @@ TEST_F(ImportFile, PagesInheritBoxesAndRotationFromTheTree) {
   }
   EXPECT_EQ(GetInOrientation(pdf, 1), 90);
   EXPECT_EQ(GetInOrientation(pdf, 2), 180);
-  EXPECT_EQ(GetInOrientation(pdf, 3), 270);
+  EXPECT_EQ(GetInOrientation(pdf, 3), -90);
   EXPECT_EQ(GetInOrientation(pdf, 4), kPageNotFound);
   EXPECT_EQ(ImportPage(pdf, 0), kPageNotFound);
   EXPECT_EQ(ImportPage(pdf, 4), kPageNotFound);
+}
+
+// The queries give the file's values: a rotation as written (modulo 360,
+// its sign kept), no crop box where neither the page nor the tree has one,
+// and an error where a box is no rectangle.
+TEST_F(ImportFile, PageQueriesGiveTheValuesTheFileHas) {
+  ASSERT_EQ(OpenBuffer(BuildPdf("1.4", {
+                "<< /Type /Catalog /Pages 2 0 R >>",
+                "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 /MediaBox [0 0 100 100] >>",
+                "<< /Type /Page /Parent 2 0 R /Rotate 450 >>",
+                "<< /Type /Page /Parent 2 0 R /Rotate -45 /TrimBox [1 2 3] >>",
+                "<< /Type /Page /Parent 2 0 R /Rotate 180 /CropBox /None >>",
+            })),
+            0);
+  constexpr std::int32_t kAbsent = -1;
+  constexpr std::int32_t kNoRectangle = static_cast<std::int32_t>(0xBFFFFF3Eu);
+  struct {
+    std::int32_t page, rotation, cropBox, trimBox;
+  } const cases[] = {{1, 90, kAbsent, kAbsent}, {2, -45, kAbsent, kNoRectangle}, {3, 180, kNoRectangle, kAbsent}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.page);
+    EXPECT_EQ(GetInOrientation(pdf, c.page), c.rotation);
+    TPDFBoxRect rect{1, 1, 1, 1};
+    EXPECT_EQ(pdf->GetInBBox(c.page, 2, &rect), c.cropBox);
+    EXPECT_EQ(rect.Right, 0.0);
+    EXPECT_EQ(pdf->GetInBBox(c.page, 3, &rect), c.trimBox);
+    ASSERT_EQ(pdf->GetInBBox(c.page, 4, &rect), 0);
+    EXPECT_EQ(rect.Right, 100.0);
+  }
 }
 
 TEST_F(ImportFile, ImportPDFFileChecksTheDocumentAndTheScale) {

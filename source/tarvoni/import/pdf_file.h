@@ -320,6 +320,10 @@ class CPDFFile : public CPDFFileParser {
   const CPDFPrintSettings* PrintSettings();
   // /GTS_PDFXVersion of the document information; empty without.
   std::string PDFXVersion();
+  // A custom entry of the document information whose value is no text
+  // string: kept as read with the information dictionary the document
+  // writes (an entry of that key it has already wins), with a log entry.
+  void KeepCustomInfoEntry(CPDFParsedObj* entry, DOCDRV::CBaseObject& info);
 
   // ---- Navigation ----------------------------------------------------------
   // The document-level navigation of the file: outline, named destinations,

@@ -510,7 +510,9 @@ std::int32_t CPDF::ActivateFont(std::uint32_t style, bool embed) {
       return SetError(e.Code(), "SetFont");
     }
   }
-  if (embed && font->HasFontFile() && font->ProhibitsEmbedding()) {
+  // A program whose licence forbids embedding was set not to be embedded
+  // when it was loaded; the caller who asked for embedding learns of it.
+  if (embed && font->ProhibitsEmbedding()) {
     const std::int32_t rc = SetError(kNoEmbedding, "SetFont", font->GetBaseFontName());
     if (!DocumentAlive()) return rc;
     font->SetEmbed(false);

@@ -503,6 +503,14 @@ void CStitchingFunction::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
     if (f) f->WriteObject(pdf, out);
 }
 
+void LimitColorComponents(float* values, std::int32_t count) noexcept {
+  constexpr float kLimit = 1e6f;
+  for (std::int32_t i = 0; i < count; ++i) {
+    const float v = values[i];
+    values[i] = v != v ? 0.0f : v < -kLimit ? -kLimit : v > kLimit ? kLimit : v;
+  }
+}
+
 // ---------------------------------------------------------------------------
 // The document's list
 

@@ -201,6 +201,13 @@ class CPDFFunctions {
   std::vector<std::unique_ptr<IPDFFunction>> m_List;
 };
 
+// Function results made fit for colour conversion. A tint transform from a
+// file can compute NaN or infinities (the logarithm of a negative number, a
+// division by zero on a path its validation did not take, Range values of
+// its own); NaN becomes 0 and the rest is limited to +-1e6, beyond every
+// colour space's components, so that converting them to bytes stays defined.
+void LimitColorComponents(float* values, std::int32_t count) noexcept;
+
 // Three Lab bytes (L scaled to 0..255, a and b offset by 127) of an 8-bit
 // RGB colour, as the Lab tint transform stores its samples.
 void ConvertRGBToLab8(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t* lab);

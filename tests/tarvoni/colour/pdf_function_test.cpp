@@ -143,9 +143,9 @@ TEST(SampledFunction, ManyInputsCostOnlyTheInputsBetweenSamples) {
   };
   // 0x40 everywhere, so every evaluation gives 0x40 / 255.
   const Case cases[] = {
-      {"32 inputs of one sample each", 32, 1, 0},
-      {"16 inputs between two samples", 16, 2, 0},
       {"17 inputs between two samples", 17, 2, kFunctionError},
+      {"16 inputs between two samples", 16, 2, 0},
+      {"32 inputs of one sample each", 32, 1, 0},
   };
   for (const Case& c : cases) {
     std::size_t count = 1;

@@ -1,0 +1,94 @@
+// Streams of imported pages where the file has something else: /Contents
+// that is no stream, a Type 3 glyph procedure that is no stream, and, for
+// PDF/A, a stream whose filter no reader knows.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "import_fixture.h"
+#include "tarvoni/api/pdf_flat.h"
+#include "tarvoni/reader/reader_test_support.h"
+
+namespace import_page_streams_test {
+
+using namespace Tarvoni;
+using import_fixture::Stream;
+using ReaderTest::MakePdf;
+
+namespace {
+
+constexpr std::uint32_t kPrepareForPDFA = 0x10000000u;
+
+class ImportPageStreams : public import_fixture::ImportDocumentTest {
+ protected:
+  ImportPageStreams() : ImportDocumentTest("import_page_streams_") {}
+
+  // The object numbers the log gives the message with, in order.
+  std::vector<std::int32_t> LoggedObjects(const std::string& message) {
+    std::vector<std::int32_t> out;
+    for (std::int32_t i = 0; i < GetErrLogMessageCount(pdf); ++i) {
+      TErrLogRecord record{};
+      record.StructSize = sizeof(record);
+      if (GetErrLogMessage(pdf, i, &record) && record.Message && message == record.Message)
+        out.push_back(record.ObjNum);
+    }
+    return out;
+  }
+  // The one-page source of the objects, imported into a new document.
+  std::string ImportPage(const std::string& name, const std::vector<ReaderTest::TObject>& objects) {
+    std::vector<ReaderTest::TObject> all = {{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                                            {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"}};
+    all.insert(all.end(), objects.begin(), objects.end());
+    const std::string source = Source(name + ".pdf", MakePdf(all));
+    EXPECT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+    const std::string output = Create(name + "_out.pdf");
+    EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 1);
+    Close(output);
+    CloseImportFile(pdf);
+    return output;
+  }
+};
+
+std::string PageWithContents(const std::string& contents) {
+  return "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents " + contents + " >>";
+}
+
+// /Contents that is no stream is reported with its object; null says the
+// page has no content, and elements of an array that are no streams are
+// skipped quietly.
+TEST_F(ImportPageStreams, ContentsThatAreNoStreamAreReportedOrSkipped) {
+  const struct {
+    const char* name;
+    std::string contents;
+    std::vector<std::int32_t> reported;
+    const char* drawn;  // the output page's content, as qpdf reads it
+  } cases[] = {
+      {"dictionary", "5 0 R", {5}, ""},
+      {"direct null", "null", {}, ""},
+      {"reference to null", "7 0 R", {}, ""},
+      {"array", "[6 0 R 5 0 R 7 0 R 8]", {}, "0 0 10 10 re\nf"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string output = ImportPage(std::string("contents") + std::to_string(&c - cases),
+                                          {{3, PageWithContents(c.contents)},
+                                           {5, "<< /Type /Font >>"},
+                                           {6, Stream("", "0 0 10 10 re f")},
+                                           {7, "null"}});
+    EXPECT_EQ(LoggedObjects("Expected a stream object!"), c.reported);
+    EXPECT_EQ(import_fixture::PikepdfFacts("import pikepdf,sys\n"
+                                           "p=pikepdf.open(sys.argv[1])\n"
+                                           "print(pikepdf.unparse_content_stream("
+                                           "pikepdf.parse_content_stream(p.pages[0])).decode())\n",
+                                           output),
+              std::string(c.drawn) + "\n");
+    TearDown();  // a fresh document (and error log) for the next case
+    SetUp();
+  }
+}
+
+}  // namespace
+
+}  // namespace import_page_streams_test

@@ -89,6 +89,27 @@ TEST_F(ImportPageStreams, ContentsThatAreNoStreamAreReportedOrSkipped) {
   }
 }
 
+// A glyph procedure of a Type 3 font that is no stream is reported with its
+// object; the font keeps the glyph's name and draws its other glyphs.
+TEST_F(ImportPageStreams, AGlyphProcedureThatIsNoStreamIsReported) {
+  const std::string output = ImportPage(
+      "charprocs",
+      {{3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R "
+           "/Resources << /Font << /F1 5 0 R >> >> >>"},
+       {4, Stream("", "BT /F1 20 Tf 10 10 Td (AB) Tj ET")},
+       {5, "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+           "/CharProcs << /a 6 0 R /b 7 0 R >> /Encoding << /Differences [65 /a /b] >> /FirstChar 65 "
+           "/LastChar 66 /Widths [1000 1000] >>"},
+       {6, Stream("", "1000 0 0 0 1000 1000 d1 0 0 1000 1000 re f")},
+       {7, "<< /Length 0 >>"}});
+  EXPECT_EQ(LoggedObjects("Missing charproc stream!"), std::vector<std::int32_t>{7});
+  EXPECT_EQ(import_fixture::PikepdfFacts("import pikepdf,sys\n"
+                                         "p=pikepdf.open(sys.argv[1])\n"
+                                         "print(sorted(p.pages[0].Resources.Font.F1.CharProcs.keys()))\n",
+                                         output),
+            "['/a', '/b']\n");
+}
+
 }  // namespace
 
 }  // namespace import_page_streams_test

@@ -344,6 +344,13 @@ DRV_FONT::IFont* CPDFFontImporter::ImportType3Font(CPDFParsedDict* dict, std::in
           if (!p->Key) continue;
           font->ProcNames.emplace_back(p->Key, p->KeyLength());
           // The glyph's content, decoded once for drawing; null when unreadable.
+          // A glyph whose procedure is no stream keeps its name and draws nothing.
+          CPDFParsedDict* proc = Dict(p);
+          if (!proc || proc->Type() != potStream) {
+            Warn(__LINE__, "Missing charproc stream!", ObjNumOf(p));
+            font->ProcData.push_back(nullptr);
+            continue;
+          }
           font->ProcData.push_back(ImportStreamData(p, objNum));
         }
     } else if (KeyIs(e, "/Encoding")) {

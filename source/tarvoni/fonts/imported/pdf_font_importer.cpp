@@ -447,7 +447,9 @@ void CPDFFontImporter::ImportDifferences(CPDFParsedObj* node, CPDFEncoding& enco
   TDiffRun* run = nullptr;
   std::vector<TDiffRun> runs;
   std::uint32_t next = 0;
+  bool started = false;
   auto startRun = [&](std::int64_t code) {
+    started = true;
     if (code < 0 || code > 255) {
       damaged = true;
       run = nullptr;
@@ -475,6 +477,11 @@ void CPDFFontImporter::ImportDifferences(CPDFParsedObj* node, CPDFEncoding& enco
         break;
       }
       case potName:
+        // Names before any code are the codes from 0 on, as readers take them.
+        if (!started) {
+          damaged = true;
+          startRun(0);
+        }
         if (!run || next > 255) {
           damaged = true;
           break;

@@ -13,6 +13,7 @@
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/document/pdf_catalog.h"
 #include "tarvoni/document/pdf_document.h"
+#include "tarvoni/document/imported_value.h"
 #include "tarvoni/document/pdf_imported_object.h"
 #include "tarvoni/document/pdf_page_ref.h"
 #include "tarvoni/fonts/imported/pdf_font_importer.h"
@@ -211,6 +212,14 @@ DOCDRV::CBaseObject* CPDFFile::ImportReferenced(CPDFParsedRef* ref, std::int32_t
   CPDFImportedObject::TKind kind = CPDFImportedObject::kValue;
   if (target->Type() == potStream) kind = CPDFImportedObject::kStream;
   else if (IsDictLike(target->Type())) kind = CPDFImportedObject::kDictionary;
+  // A file prepared for PDF/A can hold no data that readers cannot decode:
+  // such a stream is left out, and what refers to it gets null.
+  if (kind == CPDFImportedObject::kStream && (ImportFlags & ifPrepareForPDFA) &&
+      HasUnknownFilter(static_cast<CPDFParsedDict*>(target))) {
+    if (m_DroppedStreams.insert(ref->ObjNum).second)
+      Warn(__LINE__, "Stream with unknown compression filter deleted!", ref->ObjNum);
+    return nullptr;
+  }
   auto* object = new CPDFImportedObject(typeCode, kind);
   m_Engine.AdoptObject(object);
   // Recorded before its keys are read: a cycle back to it finds it.
@@ -247,6 +256,22 @@ DOCDRV::CBaseObject* CPDFFile::ImportReferenced(CPDFParsedRef* ref, std::int32_t
     m_Streams.push_back(object);
   }
   return object;
+}
+
+bool CPDFFile::HasUnknownFilter(CPDFParsedDict* stream) {
+  CPDFParsedObj* filter = Target(FindKey(stream->First, "/Filter", 7), false);
+  auto unknown = [](CPDFParsedObj* name) {
+    if (!name || name->Type() != potName) return false;
+    const char* text = static_cast<CPDFParsedName*>(name)->Text;
+    // /Crypt belongs to decryption, which reading the data undoes.
+    return !CImportedValue::IsFilterName(text) && std::strcmp(text, "/Crypt") != 0;
+  };
+  if (filter && filter->Type() == potArray) {
+    for (CPDFParsedObj* e = static_cast<CPDFParsedArray*>(filter)->First; e; e = e->Next)
+      if (unknown(Target(e, false))) return true;
+    return false;
+  }
+  return unknown(filter);
 }
 
 DOCDRV::CBaseObject* CPDFFile::ImportFontEncoding(CPDFParsedRef* ref, int depth) {

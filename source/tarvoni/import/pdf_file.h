@@ -223,6 +223,8 @@ class CPDFFile : public CPDFFileParser {
   // null for what cannot be read or must not be copied (pages, the page
   // tree, the catalog).
   DOCDRV::CBaseObject* ImportReferenced(CPDFParsedRef* ref, std::int32_t typeCode, int depth);
+  // The stream's /Filter names a filter that is no standard one.
+  bool HasUnknownFilter(CPDFParsedDict* stream);
 
   // ---- Pages ---------------------------------------------------------------
   // Imports the page's boxes, rotation, resources, content and further
@@ -915,6 +917,8 @@ class CPDFFile : public CPDFFileParser {
     CPDFPageRef* Ref;
   };
   std::vector<TPendingPageRef> m_PendingPageRefs;
+  // Streams left out for a filter no reader knows (reported once each).
+  std::unordered_set<std::uint32_t> m_DroppedStreams;
   // Actions aimed at objects not yet imported: the action, the object
   // number of the target and, for a field list, the index of the name that
   // stands for the field meanwhile (kNoName otherwise).

@@ -110,6 +110,35 @@ TEST_F(ImportPageStreams, AGlyphProcedureThatIsNoStreamIsReported) {
             "['/a', '/b']\n");
 }
 
+// Prepared for PDF/A, a stream whose filter no reader knows is left out
+// with a log entry (once, however often it is referred to); otherwise it
+// is kept as the file has it.
+TEST_F(ImportPageStreams, AStreamOfAnUnknownFilterIsLeftOutForPDFA) {
+  for (const bool pdfa : {false, true}) {
+    SCOPED_TRACE(pdfa);
+    if (pdfa) SetImportFlags(pdf, import_fixture::kImportAll | kPrepareForPDFA);
+    const std::string output = ImportPage(
+        pdfa ? "filter_pdfa" : "filter",
+        {{3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R "
+             "/Resources << /XObject << /X1 5 0 R /X2 8 0 R >> >> >>"},
+         {4, Stream("", "/X1 Do /X2 Do")},
+         {5, Stream("/Type /XObject /Subtype /Form /BBox [0 0 10 10] /Odd 6 0 R /Known 7 0 R", "0 0 10 10 re f")},
+         {6, Stream("/Filter [/FlateDecode /Foo]", "abc")},
+         {7, Stream("/Filter /ASCIIHexDecode", "616263>")},
+         {8, Stream("/Type /XObject /Subtype /Form /BBox [0 0 10 10] /Odd 6 0 R", "0 0 5 5 re f")}});
+    EXPECT_EQ(LoggedObjects("Stream with unknown compression filter deleted!"),
+              pdfa ? std::vector<std::int32_t>{6} : std::vector<std::int32_t>{});
+    EXPECT_EQ(import_fixture::PikepdfFacts("import pikepdf,sys\n"
+                                           "p=pikepdf.open(sys.argv[1])\n"
+                                           "x=p.pages[0].Resources.XObject\n"
+                                           "print('/Odd' in x.X1, '/Odd' in x.X2, x.X1.Known.read_bytes())\n",
+                                           output),
+              pdfa ? "False False b'abc'\n" : "True True b'abc'\n");
+    TearDown();
+    SetUp();
+  }
+}
+
 }  // namespace
 
 }  // namespace import_page_streams_test

@@ -755,7 +755,8 @@ class CPDFFile : public CPDFFileParser {
   // Links whose named destination must be known once the names are in.
   void DropDanglingLinkNames();
   // Colour-space parts (import/resources).
-  IPDFColorSpace* NewColorSpace(std::int32_t family, CPDFParsedObj* params, int depth);
+  // `objNum`: the object the space was read from, -1 for one in place.
+  IPDFColorSpace* NewColorSpace(std::int32_t family, CPDFParsedObj* params, int depth, std::int64_t objNum);
   // A space the list received since it held `before` spaces is marked as
   // the file's and named; the space itself is returned.
   IPDFColorSpace* MarkMadeSpace(IPDFColorSpace* space, std::int32_t before);
@@ -770,8 +771,9 @@ class CPDFFile : public CPDFFileParser {
   IPDFFunction* ImportTintTransform(CPDFParsedObj* node, std::int32_t inputs, IPDFColorSpace& alternate, int depth);
   // An equal space of the document instead of the new one (the last of the
   // list), under duplicate checking or when `always`; the new one is
-  // removed then.
-  IPDFColorSpace* ShareEqualSpace(IPDFColorSpace* made, bool always = false);
+  // removed then. A separation equals one of the same colorant; one of
+  // another alternate family or tint transform is reported with `objNum`.
+  IPDFColorSpace* ShareEqualSpace(IPDFColorSpace* made, bool always = false, std::int64_t objNum = -1);
   // Records an engine object for a reference of a typed import, so that a
   // failed import can take it back.
   void RecordTyped(CPDFParsedRef* ref, DOCDRV::CBaseObject* object);

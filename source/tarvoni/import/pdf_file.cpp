@@ -359,6 +359,9 @@ void CPDFFile::CopyValue(CPDFParsedObj* node, DOCDRV::CBaseObject* owner, CPDFPa
     keys.AddNull(owner, parent, k);
     return;
   }
+  // Metadata streams of objects (images, fonts, annotations) are left out
+  // where the caller asked for none, as pages and forms leave theirs.
+  if (k && !parent && keyText == "/Metadata" && DropsMetadata()) return;
   // The layer of an image, a form or another object: the document's group
   // or membership dictionary rather than a copy of it.
   if (k && !parent && keyText == "/OC" && (node->Type() == potReference || IsDictLike(node->Type()))) {

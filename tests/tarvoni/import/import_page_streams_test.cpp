@@ -139,6 +139,34 @@ TEST_F(ImportPageStreams, AStreamOfAnUnknownFilterIsLeftOutForPDFA) {
   }
 }
 
+// Asked for no metadata, the metadata stream of an image is left out as
+// the page's is; otherwise both are kept.
+TEST_F(ImportPageStreams, MetadataOfImagesIsLeftOutWhenAskedFor) {
+  for (const bool noMetadata : {false, true}) {
+    SCOPED_TRACE(noMetadata);
+    SetImportFlags2(pdf, noMetadata ? 0x8 /* if2NoMetadata */ : 0);
+    const std::string xmp = "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><x:xmpmeta xmlns:x='adobe:ns:meta/'/>"
+                            "<?xpacket end='w'?>";
+    const std::string output = ImportPage(
+        noMetadata ? "metadata_dropped" : "metadata",
+        {{3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R /Metadata 6 0 R "
+             "/Resources << /XObject << /Im 5 0 R >> >> >>"},
+         {4, Stream("", "50 0 0 50 10 10 cm /Im Do")},
+         {5, Stream("/Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray "
+                    "/BitsPerComponent 8 /Metadata 7 0 R",
+                    std::string(1, '\x80'))},
+         {6, Stream("/Type /Metadata /Subtype /XML", xmp)},
+         {7, Stream("/Type /Metadata /Subtype /XML", xmp)}});
+    EXPECT_EQ(import_fixture::PikepdfFacts("import pikepdf,sys\n"
+                                           "p=pikepdf.open(sys.argv[1]); pg=p.pages[0].obj\n"
+                                           "print('/Metadata' in pg, '/Metadata' in pg.Resources.XObject.Im)\n",
+                                           output),
+              noMetadata ? "False False\n" : "True True\n");
+    TearDown();
+    SetUp();
+  }
+}
+
 }  // namespace
 
 }  // namespace import_page_streams_test

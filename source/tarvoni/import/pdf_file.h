@@ -780,8 +780,8 @@ class CPDFFile : public CPDFFileParser {
   // Equal objects of separate references or files are one object (duplicate
   // checking, or output prepared for PDF/A).
   bool FoldsEquals() const noexcept;
-  // Metadata streams of pages and forms stay behind (the caller asks so,
-  // or prepares the output for PDF/A, which writes its own).
+  // Metadata streams of pages, forms and other objects stay behind (the
+  // caller asks so, or prepares the output for PDF/A, which writes its own).
   bool DropsMetadata() const noexcept {
     return (ImportFlags & ifPrepareForPDFA) || (ImportFlags2 & if2NoMetadata);
   }

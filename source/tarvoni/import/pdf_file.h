@@ -860,6 +860,11 @@ class CPDFFile : public CPDFFileParser {
   // The font import's font of a font dictionary (by reference or in place);
   // null when it cannot be imported.
   DRV_FONT::IFont* ImportFontOf(CPDFParsedObj* value);
+  // Under normalisation or PDF/A preparation, a composite font of the
+  // document that a newly imported one can stand in for: it draws from the
+  // same descendant font through the same encoding CMap and maps its codes
+  // to Unicode at least as the new one does. Null otherwise.
+  DRV_FONT::IFont* EqualCompositeFont(DRV_FONT::IFont* font) const;
   // Binds the copy of its dictionary to an imported font and lists the font
   // among the document's imported fonts.
   DOCDRV::CBaseResource* AdoptDocumentFont(DRV_FONT::IFont& font, CImportedFontCopy& slot, DOCDRV::CBaseObject* copy);

@@ -34,6 +34,25 @@ DRV_FONT::IFont* CPDFFile::ImportFontOf(CPDFParsedObj* value) {
   }
 }
 
+DRV_FONT::IFont* CPDFFile::EqualCompositeFont(DRV_FONT::IFont* font) const {
+  if (!(ImportFlags & ifPrepareForPDFA) && !(ImportFlags2 & if2Normalize)) return nullptr;
+  auto* made = dynamic_cast<CPDFType0*>(font);
+  if (!made || !made->Descendant) return nullptr;
+  for (DRV_FONT::IFont* listed : m_Engine.Doc().ImportedFonts) {
+    auto* other = dynamic_cast<CPDFType0*>(listed);
+    if (!other || other == made || other->Descendant != made->Descendant) continue;
+    const bool sameEncoding = made->EncodingCMap ? other->EncodingCMap == made->EncodingCMap
+                                                 : !other->EncodingCMap && other->EncodingName == made->EncodingName;
+    if (!sameEncoding) continue;
+    // The written font keeps its own /ToUnicode: a font whose map says
+    // something else stays apart, so that no text loses its Unicode values.
+    const bool mapsAlike = !made->ToUnicode || made->ToUnicode == other->ToUnicode ||
+                           (other->ToUnicode && *other->ToUnicode == *made->ToUnicode);
+    if (mapsAlike) return other;
+  }
+  return nullptr;
+}
+
 DOCDRV::CBaseResource* CPDFFile::AdoptDocumentFont(DRV_FONT::IFont& font, CImportedFontCopy& slot,
                                                    DOCDRV::CBaseObject* copy) {
   slot.Bind(font, copy);
@@ -52,6 +71,10 @@ DOCDRV::CBaseResource* CPDFFile::ImportDocumentFont(CPDFParsedRef* ref, int dept
   // Reached before as another kind of object: it stays what it became.
   if (known && !dynamic_cast<CPDFImportedObject*>(known)) return nullptr;
   DRV_FONT::IFont* font = ImportFontOf(ref);
+  if (DRV_FONT::IFont* equal = EqualCompositeFont(font)) {
+    SetRefObject(ref, equal);
+    return equal;
+  }
   CImportedFontCopy* slot = CopySlotOf(font);
   if (!slot) return nullptr;
   auto* copy = dynamic_cast<CPDFImportedObject*>(ImportReferenced(ref, DOCDRV::otFont, depth));
@@ -79,6 +102,8 @@ DOCDRV::CBaseResource* CPDFFile::ImportDirectFont(CPDFParsedDict* dict, int dept
   DRV_FONT::IFont* font = ImportFontOf(dict);
   CImportedFontCopy* slot = CopySlotOf(font);
   if (!slot) return nullptr;
+  if (!slot->Copy())
+    if (DRV_FONT::IFont* equal = EqualCompositeFont(font)) return equal;
   // A font met in place once more (a resource dictionary shared by
   // reference and imported again) keeps the copy it got first.
   if (slot->Copy()) return font;

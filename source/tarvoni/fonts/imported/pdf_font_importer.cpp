@@ -313,8 +313,13 @@ DRV_FONT::IFont* CPDFFontImporter::ImportSimpleFont(CPDFParsedDict* dict, std::i
   const bool embedded = record.Descriptor && record.Descriptor->FontFile;
   std::int32_t substitute = -1;
   if (!embedded) {
+    bool byName = true;
     substitute = GetStdFontSubstitute(record.BaseFont.c_str(), static_cast<std::uint32_t>(record.BaseFont.size()),
-                                      record.Descriptor);
+                                      record.Descriptor, &byName);
+    // A font that leans on the standard metrics (no descriptor or no
+    // widths of its own) but names none of the standard fonts is measured
+    // with a guess.
+    if (!byName && (!record.Descriptor || !record.HasWidths)) Warn(__LINE__, "Invalid standard font name!", -1);
     if (!record.HasWidths) {
       // A font described by its name alone: one of the standard fonts, or a
       // font measured with the metrics of the standard font that stands in.

@@ -341,6 +341,7 @@ class CPDFFileParser {
   std::int32_t FinishOpen(bool ownerPassword, const char* password, std::int32_t opt1, std::int32_t opt2);
   bool SectionContains(std::uint64_t offset) const;
   bool OpenSourceFile(const char* path);
+  bool OpenSourceFileW(const std::u16string& path);
   // A memory stream reading a buffer that it does not own.
   static bool IsBorrowedMemory(const DOCDRV::CStream& s) {
     return s.IsMemoryMode() && (s.GetStreamFlags() & DOCDRV::CStream::kBufferNotOwned) != 0;

@@ -54,10 +54,7 @@ std::int32_t CPDFFileParser::ReopenFile() {
   if (m_File.IsMemoryMode() || m_File.GetFile() != nullptr) return 0;
   if (!m_FileName.empty()) return OpenSourceFile(m_FileName.c_str()) ? 0 : ERR_CANNOT_OPEN_FILE;
   if (m_FileNameW.empty()) return 0;
-  InvalidateWindow();
-  if (!m_File.OpenFileW(reinterpret_cast<const std::uint16_t*>(m_FileNameW.c_str()), "rb")) return ERR_CANNOT_OPEN_FILE;
-  m_File.SetMemoryMode(0);
-  return 0;
+  return OpenSourceFileW(m_FileNameW) ? 0 : ERR_CANNOT_OPEN_FILE;
 }
 
 void CPDFFileParser::CloseSourceFile() {
@@ -70,6 +67,14 @@ bool CPDFFileParser::OpenSourceFile(const char* path) {
   m_File.Close();
   InvalidateWindow();
   if (path == nullptr || !m_File.OpenFile(path, "rb")) return false;
+  m_File.SetMemoryMode(0);
+  return true;
+}
+
+bool CPDFFileParser::OpenSourceFileW(const std::u16string& path) {
+  m_File.Close();
+  InvalidateWindow();
+  if (path.empty() || !m_File.OpenFileW(reinterpret_cast<const std::uint16_t*>(path.c_str()), "rb")) return false;
   m_File.SetMemoryMode(0);
   return true;
 }
@@ -126,8 +131,12 @@ std::int32_t CPDFFileParser::OpenFromParser(CPDFFileParser& other) {
     m_File.AttachBuffer(other.m_File.GetBuffer(0), other.m_File.GetSize());
     InvalidateWindow();
   } else {
-    if (other.m_FileName.empty() || !OpenSourceFile(other.m_FileName.c_str())) return ERR_CANNOT_OPEN_FILE;
+    // The other reader's name is in one of its two forms.
+    const bool opened = !other.m_FileName.empty() ? OpenSourceFile(other.m_FileName.c_str())
+                                                  : OpenSourceFileW(other.m_FileNameW);
+    if (!opened) return ERR_CANNOT_OPEN_FILE;
     m_FileName = other.m_FileName;
+    m_FileNameW = other.m_FileNameW;
   }
   m_OpenedFrom = &other;
   m_Flags = FLAG_SECURITY_COPIED;

@@ -538,6 +538,12 @@ TEST(PdfOpen, SecondReaderReopensAFileByName) {
   CPDFFileParser second;
   ASSERT_EQ(second.OpenFromParser(first), 0);
   EXPECT_EQ(second.PageCount(), 1u);
+  // A reader whose name is stored as UTF-16 text is opened by that name.
+  const std::u16string wide(path.begin(), path.end());
+  ASSERT_EQ(first.SetFileNameW(reinterpret_cast<const std::uint16_t*>(wide.c_str()), wide.size()), 0);
+  CPDFFileParser third;
+  ASSERT_EQ(third.OpenFromParser(first), 0);
+  EXPECT_EQ(third.PageCount(), 1u);
   CPDFFileParser missing;
   EXPECT_EQ(missing.OpenFile((path + ".none").c_str()), ERR_CANNOT_OPEN_FILE);
 }

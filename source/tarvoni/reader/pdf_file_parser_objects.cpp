@@ -240,11 +240,14 @@ std::int32_t CPDFFileParser::ParseDictionary(const TObjIdent& ident, CPDFParsedD
     // The file identifier of a cross-reference stream is never encrypted.
     const bool idValue = m_Decrypting && m_Stream == &m_File && ident.ObjNum != m_EncryptObjNum && keyLen == 3 &&
                          std::memcmp(key, "/ID", 3) == 0;
-    m_HoldNextString = contentsString;
-    m_HoldStrings = idValue;
-    std::int32_t r = ParseValue(ident, prev, node, key, keyLen, false);
-    m_HoldNextString = false;
-    m_HoldStrings = false;
+    std::int32_t r;
+    {
+      // The hold lasts for this value only, also when parsing it raises: a
+      // damaged value must not leave the strings read later undecrypted.
+      CRestoreOnExit<bool> holdNext(m_HoldNextString, contentsString);
+      CRestoreOnExit<bool> holdAll(m_HoldStrings, idValue);
+      r = ParseValue(ident, prev, node, key, keyLen, false);
+    }
     dict->First = head.Next;
     if (contentsString && node && node->Type() == potString) heldContents = node;
     if (idValue && node) heldID = node;

@@ -46,6 +46,7 @@ void CPDFFileParser::Reset() {
   std::vector<TXRefEntry>().swap(m_Entries);
   m_ObjStmStream.Close();
   InvalidateWindow();
+  m_EndobjSeen = {};
   m_ObjStreams.clear();
   m_ScannedObjStreams.clear();
   m_HeaderOffsets.clear();
@@ -245,6 +246,7 @@ void CPDFFileParser::ReleaseObjStreamData(bool evenUntaken) {
   if (m_Stream == &m_ObjStmStream) UseFileStream();
   m_ObjStmStream.Close();
   InvalidateWindow();
+  m_EndobjSeen = {};
 }
 
 } // namespace Tarvoni

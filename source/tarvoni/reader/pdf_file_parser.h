@@ -337,6 +337,9 @@ class CPDFFileParser {
   std::int32_t FindStartXRef(std::uint64_t& offset);
   std::int32_t OpenSections(std::uint64_t startOffset);
   void RecoverUnterminatedString(std::uint64_t stringStart, const TObjIdent& ident);
+  // The offset of the first "endobj" at or after `from` in the current
+  // stream (-1: none; the cursor then stands at the end of the data).
+  std::int64_t FindEndobjFrom(std::uint64_t from);
   void FixStreamLength(const TObjIdent& ident, CPDFParsedDict* dict);
   std::int32_t FinishOpen(bool ownerPassword, const char* password, std::int32_t opt1, std::int32_t opt2);
   bool SectionContains(std::uint64_t offset) const;
@@ -407,6 +410,17 @@ class CPDFFileParser {
   int m_Nesting = 0;
   int m_ResolveDepth = 0;
   std::uint64_t m_MaxDecodedSize = 1ull << 30;
+  // The "endobj" FindEndobjFrom found last: in which stream and buffer, the
+  // offset its search started from and where it was. Forgotten whenever
+  // the bytes a stream reads may change (a new source, object-stream data
+  // decoded or freed).
+  struct TEndobjSeen {
+    const DOCDRV::CStream* Stream = nullptr;
+    const std::uint8_t* Buffer = nullptr;
+    std::uint64_t From = 0;
+    std::int64_t At = -1;
+  };
+  TEndobjSeen m_EndobjSeen;
 };
 
 } // namespace Tarvoni

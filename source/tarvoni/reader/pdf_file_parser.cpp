@@ -49,6 +49,7 @@ void CPDFFileParser::Reset() {
   m_EndobjSeen = {};
   m_ObjStreams.clear();
   m_ScannedObjStreams.clear();
+  m_HybridStreamsRead.clear();
   m_HeaderOffsets.clear();
   m_NumberPool.Clear();
   m_IntPool.Clear();

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -405,6 +406,7 @@ class CPDFFileParser {
   std::vector<std::uint8_t> m_Scratch;
   std::vector<float> m_NumberRun;
   std::vector<std::uint32_t> m_ScannedObjStreams;  // object streams met by the repair scan
+  std::set<std::uint32_t> m_HybridStreamsRead;  // offsets of the /XRefStm streams decoded
   std::uint32_t m_HybridObjNum = 0;
   std::uint64_t m_HybridStart = 0;
   int m_Nesting = 0;

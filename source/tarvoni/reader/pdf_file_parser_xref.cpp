@@ -381,6 +381,9 @@ std::int32_t CPDFFileParser::ReadHybridStream(CPDFXRefSection* section) {
   if (xs == nullptr) return 0;
   std::int32_t off = GetIntValue(xs, false);
   if (off <= 0) return 0;
+  // Each stream is read once: sections naming a stream an older section
+  // named already would only decode the same rows again.
+  if (!m_HybridStreamsRead.insert(static_cast<std::uint32_t>(off)).second) return 0;
   UseFileStream();
   Seek(static_cast<std::uint32_t>(off));
   std::uint32_t n = 0, g = 0;
@@ -493,8 +496,24 @@ std::int32_t CPDFFileParser::ReadXRefStream(CPDFXRefSection* section) {
   } else {
     index = {0, static_cast<std::int32_t>(limit)};
   }
+  // Only the rows the entries can take are decoded: a stream that inflates
+  // far beyond them (a decompression bomb) stops there. PNG predictors add
+  // a tag byte to each row, so twice the rows' bytes are allowed.
+  std::uint64_t rows = 0;
+  for (std::size_t k = 0; k + 1 < index.size(); k += 2) {
+    const std::int64_t first = index[k];
+    if (first < 0 || first >= limit) continue;
+    rows += static_cast<std::uint64_t>(std::clamp<std::int64_t>(index[k + 1], 0, limit - first));
+  }
+  std::uint64_t rowBytes = 0;
+  for (std::int32_t width : widths) rowBytes += width > 0 ? static_cast<std::uint64_t>(width) : 0;
+  const std::uint64_t needed = rows > (1ull << 40) / (rowBytes + 1) ? (1ull << 40) : 2 * rows * rowBytes + 64;
   std::vector<std::uint8_t> data;
-  std::int64_t r = GetStreamData(TObjIdent{section->ObjNum, section->Gen}, section, data);
+  std::int64_t r;
+  {
+    CRestoreOnExit<std::uint64_t> ceiling(m_MaxDecodedSize, std::min(m_MaxDecodedSize, needed));
+    r = GetStreamData(TObjIdent{section->ObjNum, section->Gen}, section, data);
+  }
   if (r <= 0) return static_cast<std::int32_t>(r);
   DecodeXRefStream(data.data(), data.size(), limit, index.data(), static_cast<std::uint32_t>(index.size()), widths);
   return 0;

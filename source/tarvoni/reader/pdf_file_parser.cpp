@@ -46,8 +46,10 @@ void CPDFFileParser::Reset() {
   std::vector<TXRefEntry>().swap(m_Entries);
   m_ObjStmStream.Close();
   InvalidateWindow();
+  m_EndobjSeen = {};
   m_ObjStreams.clear();
   m_ScannedObjStreams.clear();
+  m_HybridStreamsRead.clear();
   m_HeaderOffsets.clear();
   m_NumberPool.Clear();
   m_IntPool.Clear();
@@ -245,6 +247,7 @@ void CPDFFileParser::ReleaseObjStreamData(bool evenUntaken) {
   if (m_Stream == &m_ObjStmStream) UseFileStream();
   m_ObjStmStream.Close();
   InvalidateWindow();
+  m_EndobjSeen = {};
 }
 
 } // namespace Tarvoni

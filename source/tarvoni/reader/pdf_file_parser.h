@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -337,10 +338,14 @@ class CPDFFileParser {
   std::int32_t FindStartXRef(std::uint64_t& offset);
   std::int32_t OpenSections(std::uint64_t startOffset);
   void RecoverUnterminatedString(std::uint64_t stringStart, const TObjIdent& ident);
+  // The offset of the first "endobj" at or after `from` in the current
+  // stream (-1: none; the cursor then stands at the end of the data).
+  std::int64_t FindEndobjFrom(std::uint64_t from);
   void FixStreamLength(const TObjIdent& ident, CPDFParsedDict* dict);
   std::int32_t FinishOpen(bool ownerPassword, const char* password, std::int32_t opt1, std::int32_t opt2);
   bool SectionContains(std::uint64_t offset) const;
   bool OpenSourceFile(const char* path);
+  bool OpenSourceFileW(const std::u16string& path);
   // A memory stream reading a buffer that it does not own.
   static bool IsBorrowedMemory(const DOCDRV::CStream& s) {
     return s.IsMemoryMode() && (s.GetStreamFlags() & DOCDRV::CStream::kBufferNotOwned) != 0;
@@ -401,11 +406,23 @@ class CPDFFileParser {
   std::vector<std::uint8_t> m_Scratch;
   std::vector<float> m_NumberRun;
   std::vector<std::uint32_t> m_ScannedObjStreams;  // object streams met by the repair scan
+  std::set<std::uint32_t> m_HybridStreamsRead;  // offsets of the /XRefStm streams decoded
   std::uint32_t m_HybridObjNum = 0;
   std::uint64_t m_HybridStart = 0;
   int m_Nesting = 0;
   int m_ResolveDepth = 0;
   std::uint64_t m_MaxDecodedSize = 1ull << 30;
+  // The "endobj" FindEndobjFrom found last: in which stream and buffer, the
+  // offset its search started from and where it was. Forgotten whenever
+  // the bytes a stream reads may change (a new source, object-stream data
+  // decoded or freed).
+  struct TEndobjSeen {
+    const DOCDRV::CStream* Stream = nullptr;
+    const std::uint8_t* Buffer = nullptr;
+    std::uint64_t From = 0;
+    std::int64_t At = -1;
+  };
+  TEndobjSeen m_EndobjSeen;
 };
 
 } // namespace Tarvoni

@@ -240,11 +240,14 @@ std::int32_t CPDFFileParser::ParseDictionary(const TObjIdent& ident, CPDFParsedD
     // The file identifier of a cross-reference stream is never encrypted.
     const bool idValue = m_Decrypting && m_Stream == &m_File && ident.ObjNum != m_EncryptObjNum && keyLen == 3 &&
                          std::memcmp(key, "/ID", 3) == 0;
-    m_HoldNextString = contentsString;
-    m_HoldStrings = idValue;
-    std::int32_t r = ParseValue(ident, prev, node, key, keyLen, false);
-    m_HoldNextString = false;
-    m_HoldStrings = false;
+    std::int32_t r;
+    {
+      // The hold lasts for this value only, also when parsing it raises: a
+      // damaged value must not leave the strings read later undecrypted.
+      CRestoreOnExit<bool> holdNext(m_HoldNextString, contentsString);
+      CRestoreOnExit<bool> holdAll(m_HoldStrings, idValue);
+      r = ParseValue(ident, prev, node, key, keyLen, false);
+    }
     dict->First = head.Next;
     if (contentsString && node && node->Type() == potString) heldContents = node;
     if (idValue && node) heldID = node;
@@ -408,8 +411,7 @@ std::int32_t CPDFFileParser::ParseArray(const TObjIdent& ident, CPDFParsedArray*
       std::uint64_t commentEnd = CurrentPosition();
       bool endobjFollows = SkipWhiteSpace() && AtKeyword("endobj", 6);
       if (commentEnd - commentStart > 128 || endobjFollows) {
-        Seek(commentStart + 1);
-        std::int64_t hit = SearchForward("endobj", 6);
+        std::int64_t hit = FindEndobjFrom(commentStart + 1);
         if (hit < 0) {
           Log(__LINE__, "Missing Array terminator!", -1, static_cast<std::int64_t>(commentStart));
           return 0;
@@ -446,6 +448,21 @@ std::int32_t CPDFFileParser::ParseArray(const TObjIdent& ident, CPDFParsedArray*
     if (r < 0) return r;
     if (node == nullptr && CurrentPosition() == before) ++m_Cur;  // never stall on a byte
   }
+}
+
+std::int64_t CPDFFileParser::FindEndobjFrom(std::uint64_t from) {
+  // Every long comment of an array asks for the next "endobj": the comments
+  // before one keyword share the answer, so that an array of many long
+  // comments is not searched to its end once for each of them.
+  TEndobjSeen& seen = m_EndobjSeen;
+  const std::uint8_t* buffer = m_Stream->GetBuffer(0);
+  if (seen.At >= 0 && seen.Stream == m_Stream && seen.Buffer == buffer && from >= seen.From &&
+      from <= static_cast<std::uint64_t>(seen.At))
+    return seen.At;
+  Seek(from);
+  const std::int64_t hit = SearchForward("endobj", 6);
+  seen = TEndobjSeen{m_Stream, buffer, from, hit};
+  return hit;
 }
 
 std::int32_t CPDFFileParser::ReadNumberArray(const TObjIdent& ident, CPDFParsedObj*& prevSlot,

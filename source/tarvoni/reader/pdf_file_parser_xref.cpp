@@ -54,10 +54,7 @@ std::int32_t CPDFFileParser::ReopenFile() {
   if (m_File.IsMemoryMode() || m_File.GetFile() != nullptr) return 0;
   if (!m_FileName.empty()) return OpenSourceFile(m_FileName.c_str()) ? 0 : ERR_CANNOT_OPEN_FILE;
   if (m_FileNameW.empty()) return 0;
-  InvalidateWindow();
-  if (!m_File.OpenFileW(reinterpret_cast<const std::uint16_t*>(m_FileNameW.c_str()), "rb")) return ERR_CANNOT_OPEN_FILE;
-  m_File.SetMemoryMode(0);
-  return 0;
+  return OpenSourceFileW(m_FileNameW) ? 0 : ERR_CANNOT_OPEN_FILE;
 }
 
 void CPDFFileParser::CloseSourceFile() {
@@ -69,7 +66,17 @@ void CPDFFileParser::CloseSourceFile() {
 bool CPDFFileParser::OpenSourceFile(const char* path) {
   m_File.Close();
   InvalidateWindow();
+  m_EndobjSeen = {};
   if (path == nullptr || !m_File.OpenFile(path, "rb")) return false;
+  m_File.SetMemoryMode(0);
+  return true;
+}
+
+bool CPDFFileParser::OpenSourceFileW(const std::u16string& path) {
+  m_File.Close();
+  InvalidateWindow();
+  m_EndobjSeen = {};
+  if (path.empty() || !m_File.OpenFileW(reinterpret_cast<const std::uint16_t*>(path.c_str()), "rb")) return false;
   m_File.SetMemoryMode(0);
   return true;
 }
@@ -102,6 +109,7 @@ std::int32_t CPDFFileParser::AttachSource(const std::uint8_t* data, std::uint64_
     m_File.AttachBuffer(const_cast<std::uint8_t*>(data), static_cast<std::uint32_t>(size));
   }
   InvalidateWindow();
+  m_EndobjSeen = {};
   m_Stream = &m_File;
   Seek(0);
   m_SourceSize = static_cast<std::uint64_t>(m_File.GetLength());
@@ -125,9 +133,14 @@ std::int32_t CPDFFileParser::OpenFromParser(CPDFFileParser& other) {
     m_File.Close();
     m_File.AttachBuffer(other.m_File.GetBuffer(0), other.m_File.GetSize());
     InvalidateWindow();
+    m_EndobjSeen = {};
   } else {
-    if (other.m_FileName.empty() || !OpenSourceFile(other.m_FileName.c_str())) return ERR_CANNOT_OPEN_FILE;
+    // The other reader's name is in one of its two forms.
+    const bool opened = !other.m_FileName.empty() ? OpenSourceFile(other.m_FileName.c_str())
+                                                  : OpenSourceFileW(other.m_FileNameW);
+    if (!opened) return ERR_CANNOT_OPEN_FILE;
     m_FileName = other.m_FileName;
+    m_FileNameW = other.m_FileNameW;
   }
   m_OpenedFrom = &other;
   m_Flags = FLAG_SECURITY_COPIED;
@@ -368,6 +381,9 @@ std::int32_t CPDFFileParser::ReadHybridStream(CPDFXRefSection* section) {
   if (xs == nullptr) return 0;
   std::int32_t off = GetIntValue(xs, false);
   if (off <= 0) return 0;
+  // Each stream is read once: sections naming a stream an older section
+  // named already would only decode the same rows again.
+  if (!m_HybridStreamsRead.insert(static_cast<std::uint32_t>(off)).second) return 0;
   UseFileStream();
   Seek(static_cast<std::uint32_t>(off));
   std::uint32_t n = 0, g = 0;
@@ -480,8 +496,24 @@ std::int32_t CPDFFileParser::ReadXRefStream(CPDFXRefSection* section) {
   } else {
     index = {0, static_cast<std::int32_t>(limit)};
   }
+  // Only the rows the entries can take are decoded: a stream that inflates
+  // far beyond them (a decompression bomb) stops there. PNG predictors add
+  // a tag byte to each row, so twice the rows' bytes are allowed.
+  std::uint64_t rows = 0;
+  for (std::size_t k = 0; k + 1 < index.size(); k += 2) {
+    const std::int64_t first = index[k];
+    if (first < 0 || first >= limit) continue;
+    rows += static_cast<std::uint64_t>(std::clamp<std::int64_t>(index[k + 1], 0, limit - first));
+  }
+  std::uint64_t rowBytes = 0;
+  for (std::int32_t width : widths) rowBytes += width > 0 ? static_cast<std::uint64_t>(width) : 0;
+  const std::uint64_t needed = rows > (1ull << 40) / (rowBytes + 1) ? (1ull << 40) : 2 * rows * rowBytes + 64;
   std::vector<std::uint8_t> data;
-  std::int64_t r = GetStreamData(TObjIdent{section->ObjNum, section->Gen}, section, data);
+  std::int64_t r;
+  {
+    CRestoreOnExit<std::uint64_t> ceiling(m_MaxDecodedSize, std::min(m_MaxDecodedSize, needed));
+    r = GetStreamData(TObjIdent{section->ObjNum, section->Gen}, section, data);
+  }
   if (r <= 0) return static_cast<std::int32_t>(r);
   DecodeXRefStream(data.data(), data.size(), limit, index.data(), static_cast<std::uint32_t>(index.size()), widths);
   return 0;
@@ -627,6 +659,7 @@ std::int32_t CPDFFileParser::LoadObjStream(const TObjIdent& ident, CPDFParsedObj
   }
   m_ObjStmStream.AttachBuffer(rec->Data.data(), static_cast<std::uint32_t>(rec->Data.size()));
   InvalidateWindow();
+  m_EndobjSeen = {};
   m_Stream = &m_ObjStmStream;
   Seek(0);
   if (!FillBuffer(64)) return ERR_READ_FILE;

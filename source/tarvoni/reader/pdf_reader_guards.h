@@ -41,4 +41,18 @@ class CBusyEntryGuard {
   std::uint32_t m_Index;
 };
 
+// Sets a flag for one scope and gives it its earlier value back on exit.
+template <typename T>
+class CRestoreOnExit {
+ public:
+  CRestoreOnExit(T& value, T scoped) : m_Value(value), m_Saved(value) { m_Value = scoped; }
+  ~CRestoreOnExit() { m_Value = m_Saved; }
+  CRestoreOnExit(const CRestoreOnExit&) = delete;
+  CRestoreOnExit& operator=(const CRestoreOnExit&) = delete;
+
+ private:
+  T& m_Value;
+  T m_Saved;
+};
+
 } // namespace Tarvoni

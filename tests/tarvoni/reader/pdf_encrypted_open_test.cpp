@@ -391,6 +391,39 @@ TEST(EncryptedOpen, CrossReferenceStreamIdsStayAsStored) {
   std::remove(plain.c_str());
 }
 
+// An /ID value whose parse fails (a name longer than the reader takes)
+// costs its object only: strings read afterwards are still decrypted.
+TEST(EncryptedOpen, FailedIdValueLeavesLaterStringsDecrypted) {
+  using namespace ReaderTest;
+  const std::string plain = std::string(test_build::OutputRoot()) + "/long_id_source.pdf";
+  {
+    auto objs = MinimalObjects({{4, "<< /ID [/" + std::string(500, 'A') + "] >>"}, {5, "(secret)"}});
+    objs[0].Body = "<< /Type /Catalog /Pages 2 0 R /X 4 0 R /S 5 0 R >>";
+    const std::string source = MakePdf(objs);
+    std::FILE* f = std::fopen(plain.c_str(), "wb");
+    ASSERT_TRUE(f != nullptr);
+    std::fwrite(source.data(), 1, source.size(), f);
+    std::fclose(f);
+  }
+  const std::string out = std::string(test_build::OutputRoot()) + "/long_id.pdf";
+  int status = 0;
+  test_tools::RunTool("qpdf --allow-weak-crypto --object-streams=disable --encrypt usr own 128 --use-aes=n -- " +
+                          Quote(plain) + " " + Quote(out),
+                      &status);
+  ASSERT_INSTALLED(status == 0, "qpdf");
+  DOCDRV::CErrLog log;
+  CPDFFileParser p(&log);
+  ASSERT_GE(p.OpenFile(out.c_str(), ptOpen, "usr"), 0);
+  ASSERT_TRUE(p.IsEncrypted());
+  CPDFParsedObj* first = p.Catalog()->First;
+  EXPECT_EQ(p.GetDictionary(CPDFFileParser::FindKey(first, "/X", 2), false, false), nullptr);
+  CPDFParsedString* text = p.GetString(CPDFFileParser::FindKey(first, "/S", 2), true);
+  ASSERT_TRUE(text != nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(text->Data), text->Length), "secret");
+  std::remove(out.c_str());
+  std::remove(plain.c_str());
+}
+
 TEST(EncryptedOpen, HostileEncryptionDictionariesAreRefused) {
   using namespace ReaderTest;
   const std::string o32 = "<" + std::string(64, '1') + ">";

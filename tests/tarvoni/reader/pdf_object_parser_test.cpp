@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -210,6 +211,28 @@ TEST_F(ObjectParserTest, UnterminatedStringInDictionaryClosesTheDictionary) {
   auto* d = static_cast<CPDFParsedDict*>(Obj(10));
   ASSERT_TRUE(IsDictLike(d->Type()));
   EXPECT_GE(m_Log.Count(), 1);
+}
+
+// Each comment of more than 128 bytes in an array makes the parser look
+// for the "endobj" after it; the comments before one keyword share that
+// search instead of each running to the end of the object again.
+TEST_F(ObjectParserTest, LongCommentsInAnArrayAreReadInLinearTime) {
+  const int kComments = 8000;
+  std::string body = "[";
+  for (int i = 0; i < kComments; ++i) body += "%" + std::string(200, 'e') + "\n7 ";
+  Open({{10, body + "]"}});
+  const auto start = std::chrono::steady_clock::now();
+  CPDFParsedObj* array = Obj(10);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ASSERT_EQ(array->Type(), static_cast<std::uint32_t>(potArray));
+  int count = 0;
+  for (CPDFParsedObj* c = static_cast<CPDFParsedArray*>(array)->First; c != nullptr; c = c->Next) {
+    ASSERT_EQ(c->Type(), static_cast<std::uint32_t>(potInteger));
+    ++count;
+  }
+  EXPECT_EQ(count, kComments);
+  EXPECT_EQ(m_Log.Count(), 0);
+  EXPECT_LT(seconds, 10.0);  // searching to the end for every comment takes over a minute
 }
 
 }  // namespace

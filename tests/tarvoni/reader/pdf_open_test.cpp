@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -478,6 +479,66 @@ TEST(PdfOpen, HybridFileReadsItsStreamAndLetsTableRowsWin) {
   EXPECT_EQ(std::string(reinterpret_cast<char*>(stream->Data), stream->Length), "stream");
 }
 
+// A cross-reference stream is decoded as far as its rows go, once: one
+// that inflates to 64 MB behind its rows, named by the /XRefStm of eight
+// sections, opens at once.
+TEST(PdfOpen, CrossReferenceStreamsDecodeOnlyTheirRowsOnce) {
+  std::string out = "%PDF-1.5\n";
+  std::vector<std::uint64_t> off(6, 0);
+  const char* bodies[] = {"", "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                          "<< /Type /Page /Parent 2 0 R >>", "", "(stream)"};
+  for (int i = 1; i <= 5; ++i) {
+    if (i == 4) continue;
+    off[i] = out.size();
+    out += std::to_string(i) + " 0 obj\n" + bodies[i] + "\nendobj\n";
+  }
+  std::string z;
+  {
+    z_stream zs{};
+    ASSERT_EQ(deflateInit(&zs, Z_BEST_COMPRESSION), Z_OK);
+    std::vector<std::uint8_t> rows = {1, static_cast<std::uint8_t>(off[5] >> 8), static_cast<std::uint8_t>(off[5]), 0};
+    std::vector<std::uint8_t> zeros(1 << 20, 0), buffer(1 << 16);
+    for (int chunk = 0; chunk <= 64; ++chunk) {
+      std::vector<std::uint8_t>& in = chunk == 0 ? rows : zeros;
+      zs.next_in = in.data();
+      zs.avail_in = static_cast<uInt>(in.size());
+      const int flush = chunk == 64 ? Z_FINISH : Z_NO_FLUSH;
+      do {
+        zs.next_out = buffer.data();
+        zs.avail_out = static_cast<uInt>(buffer.size());
+        deflate(&zs, flush);
+        z.append(reinterpret_cast<char*>(buffer.data()), buffer.size() - zs.avail_out);
+      } while (zs.avail_out == 0);
+    }
+    deflateEnd(&zs);
+  }
+  const std::uint64_t stm = out.size();
+  out += "8 0 obj\n<< /Type /XRef /Size 6 /Index [5 1] /W [1 2 1] /Filter /FlateDecode /Length " +
+         std::to_string(z.size()) + " >>\nstream\n" + z + "\nendstream\nendobj\n";
+  std::uint64_t prev = 0;
+  for (int section = 0; section < 8; ++section) {
+    const std::uint64_t xref = out.size();
+    out += "xref\n0 4\n0000000000 65535 f \n";
+    for (int i = 1; i <= 3; ++i) {
+      char row[32];
+      std::snprintf(row, sizeof(row), "%010llu 00000 n \n", static_cast<unsigned long long>(off[i]));
+      out += row;
+    }
+    out += "trailer\n<< /Size 6 /Root 1 0 R /XRefStm " + std::to_string(stm) +
+           (section > 0 ? " /Prev " + std::to_string(prev) : std::string()) + " >>\n";
+    prev = xref;
+  }
+  out += "startxref\n" + std::to_string(prev) + "\n%%EOF\n";
+  CPDFFileParser p;
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(OpenText(p, out), 0);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_FALSE(p.InRepairMode());
+  CPDFParsedString* stream = p.GetString(p.GetObject(5), true);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(stream->Data), stream->Length), "stream");
+  EXPECT_LT(seconds, 2.0);  // inflating the whole stream for each section takes many seconds
+}
+
 }  // namespace
 
 namespace {
@@ -538,6 +599,12 @@ TEST(PdfOpen, SecondReaderReopensAFileByName) {
   CPDFFileParser second;
   ASSERT_EQ(second.OpenFromParser(first), 0);
   EXPECT_EQ(second.PageCount(), 1u);
+  // A reader whose name is stored as UTF-16 text is opened by that name.
+  const std::u16string wide(path.begin(), path.end());
+  ASSERT_EQ(first.SetFileNameW(reinterpret_cast<const std::uint16_t*>(wide.c_str()), wide.size()), 0);
+  CPDFFileParser third;
+  ASSERT_EQ(third.OpenFromParser(first), 0);
+  EXPECT_EQ(third.PageCount(), 1u);
   CPDFFileParser missing;
   EXPECT_EQ(missing.OpenFile((path + ".none").c_str()), ERR_CANNOT_OPEN_FILE);
 }

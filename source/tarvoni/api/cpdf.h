@@ -651,6 +651,14 @@ class CPDF final : public IPDF, public IObjectWriter, public IHostFontFinder {
   // Ends the drawing on the open page: closes an open path and every save
   // level so that the content is balanced. Throws engine errors.
   void FinishDrawing();
+  // Makes the content drawn so far on the open target readable without
+  // ending the drawing: the coordinate system, the dash pattern, save
+  // levels and open marked content stay. True when there is drawing to go
+  // on with (ResumeDrawing). Throws engine errors.
+  bool FlushDrawing();
+  // Goes on drawing after the content made readable by FlushDrawing was
+  // read, or (rewritten) changed in place.
+  void ResumeDrawing(bool rewritten);
   // The content writer of the open page, attached and with its matrix
   // brought up to date; null when no page is open. Throws engine errors.
   CContentWriter* DrawingTarget();

@@ -137,6 +137,21 @@ void CContentWriter::Attach(DOCDRV::CStream* out, CPDFResources* resources) {
   m_TagCount = 0;
 }
 
+void CContentWriter::Flush() {
+  if (!m_Out) return;
+  CloseText();
+  if (m_ClipPaintPending) FlushClip(false, false);
+}
+
+void CContentWriter::Resume(bool rewritten) {
+  if (!m_Out) return;
+  m_Out->SetPosition(m_Out->GetSize());
+  if (!rewritten) return;
+  m_Written.MakeUnknown();
+  // The states that the open writer "q"s bring back were rewritten too.
+  for (TWrittenState& saved : m_WrittenStack) saved.MakeUnknown();
+}
+
 void CContentWriter::Finish() {
   if (m_Out) {
     CloseText();

@@ -93,6 +93,14 @@ class CContentWriter {
   // "q", brings the requested state back to what it was before the
   // outermost open save and detaches. An unpainted path is dropped.
   void Finish();
+  // Brings what was drawn into the stream for a reader of it, without
+  // ending the content: an open text object is closed and a clip that
+  // paints is written; save levels, layers, tags and a path being built stay.
+  void Flush();
+  // Goes on after others read the stream or rewrote it in place: new
+  // operators go at its end, and after a rewrite every value is written
+  // again before it is used.
+  void Resume(bool rewritten);
   // Detaches without writing anything (the stream is gone).
   void Abandon() noexcept;
   bool Attached() const noexcept { return m_Out != nullptr; }

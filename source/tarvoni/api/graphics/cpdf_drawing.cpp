@@ -99,6 +99,14 @@ void CPDF::FinishDrawing() {
   SyncLineMembers();
 }
 
+bool CPDF::FlushDrawing() {
+  if (!m_Writer.Attached() || m_WriterPage != OpenTarget()) return false;
+  m_Writer.Flush();
+  return true;
+}
+
+void CPDF::ResumeDrawing(bool rewritten) { m_Writer.Resume(rewritten); }
+
 void CPDF::DropDrawingDocument() noexcept {
   // The pages and the streams the writer points into go with the document.
   m_Writer.Abandon();

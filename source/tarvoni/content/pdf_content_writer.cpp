@@ -239,13 +239,13 @@ void CContentWriter::AppendPoint(double x, double y, const char* op) {
 
 void CContentWriter::WritePendingMove() {
   if (!m_MovePending) return;
-  AppendPoint(m_CurX, m_CurY, "m\n");
+  AppendPoint(m_StartX, m_StartY, "m\n");
   m_MovePending = false;
 }
 
 void CContentWriter::MoveTo(double x, double y) noexcept {
-  m_CurX = x;
-  m_CurY = y;
+  m_StartX = x;
+  m_StartY = y;
   m_HasPoint = true;
   m_MovePending = true;
 }
@@ -257,8 +257,6 @@ void CContentWriter::LineTo(double x, double y) {
   }
   WritePendingMove();
   AppendPoint(x, y, "l\n");
-  m_CurX = x;
-  m_CurY = y;
   ++m_Segments;
 }
 

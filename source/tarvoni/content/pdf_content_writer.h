@@ -262,7 +262,9 @@ class CContentWriter {
   std::string m_Path;
   std::string m_Clip;
   std::string m_Scratch;
-  double m_CurX = 0, m_CurY = 0;
+  // The start point set by MoveTo: a path begun again after its segments
+  // were ended without painting starts here.
+  double m_StartX = 0, m_StartY = 0;
   bool m_HasPoint = false;
   bool m_MovePending = false;
   bool m_NewFigure = false;

@@ -290,6 +290,28 @@ TEST_F(Drawing, DashPatternTextStopsAtTheFirstNonNumberAndScalesWithTheMatrix) {
   EXPECT_NE(content.find("[6 4]1 d\n"), std::string::npos) << content;
 }
 
+// A path ended without painting (ClosePath with fmNoFill) keeps its start
+// point: the next line starts a new path there, and only that path is
+// filled.
+TEST_F(Drawing, APathEndedWithoutPaintingStartsAgainAtItsStartPoint) {
+  using namespace Tarvoni;
+  Begin("drawing_path_restart.pdf");
+  ASSERT_EQ(MoveTo(pdf, 100, 100), 1);
+  ASSERT_EQ(LineTo(pdf, 300, 100), 1);
+  ASSERT_EQ(LineTo(pdf, 300, 300), 1);
+  ASSERT_EQ(ClosePath(pdf, fmNoFill), 1);
+  ASSERT_EQ(LineTo(pdf, 100, 300), 1);
+  ASSERT_EQ(LineTo(pdf, 50, 200), 1);
+  ASSERT_EQ(ClosePath(pdf, fmFill), 1);
+  Close();
+  EXPECT_NE(PageContent(path).find("100 100 m\n100 300 l\n50 200 l\nf\n"), std::string::npos) << PageContent(path);
+  const Raster r = Render(path, TmpPath("drawing_path_restart"));
+  ASSERT_GT(r.width, 0);
+  const Pixel inside = r.At(90, 200), unpainted = r.At(250, 150);
+  EXPECT_LT(inside.r + inside.g + inside.b, 30);
+  EXPECT_GT(unpainted.r + unpainted.g + unpainted.b, 720);
+}
+
 // The older ClosePath form (no flat entry of its own, reached through the
 // interface) paints with the same operators as the newer one for every mode.
 TEST_F(Drawing, OlderClosePathFormPaintsLikeTheNewerOne) {

@@ -678,6 +678,13 @@ class CPDF final : public IPDF, public IObjectWriter, public IHostFontFinder {
   void SyncLineMembers() noexcept;
   // U' = t x U (or U x t with `after`), then bottom-up page coordinates.
   void ChangeUserMatrix(const double* t, bool after);
+  // With gfRealTopDownCoords: W' = t x W (or W x P^-1 x t x P with `after`,
+  // P the page-coordinate transform) for the writer matrix W itself; the
+  // user matrix and the page-coordinate mode stay, and the next
+  // ApplyPageCoords builds W from them again.
+  void ChangeWriterMatrix(const double* t, bool after);
+  // The writer matrix made of the user matrix and the page coordinates.
+  void PageWriterMatrix(double* w) noexcept;
   // The origin argument of a coordinate change in user terms of the
   // bottom-up system that follows it.
   void NewUserOrigin(double originX, double originY, double& x0, double& y0) const;
@@ -687,6 +694,10 @@ class CPDF final : public IPDF, public IObjectWriter, public IHostFontFinder {
 
   CContentWriter m_Writer;
   const CPDFTemplate* m_WriterPage = nullptr;
+  // The writer matrix as changed directly (ChangeWriterMatrix), in use
+  // while m_HasDirectMatrix is set.
+  double m_DirectMatrix[6] = {1, 0, 0, 1, 0, 0};
+  bool m_HasDirectMatrix = false;
   CPDFColorSpaces m_ColorSpaces;
 
   // =====================================================================

@@ -651,6 +651,14 @@ class CPDF final : public IPDF, public IObjectWriter, public IHostFontFinder {
   // Ends the drawing on the open page: closes an open path and every save
   // level so that the content is balanced. Throws engine errors.
   void FinishDrawing();
+  // Makes the content drawn so far on the open target readable without
+  // ending the drawing: the coordinate system, the dash pattern, save
+  // levels and open marked content stay. True when there is drawing to go
+  // on with (ResumeDrawing). Throws engine errors.
+  bool FlushDrawing();
+  // Goes on drawing after the content made readable by FlushDrawing was
+  // read, or (rewritten) changed in place.
+  void ResumeDrawing(bool rewritten);
   // The content writer of the open page, attached and with its matrix
   // brought up to date; null when no page is open. Throws engine errors.
   CContentWriter* DrawingTarget();
@@ -670,6 +678,13 @@ class CPDF final : public IPDF, public IObjectWriter, public IHostFontFinder {
   void SyncLineMembers() noexcept;
   // U' = t x U (or U x t with `after`), then bottom-up page coordinates.
   void ChangeUserMatrix(const double* t, bool after);
+  // With gfRealTopDownCoords: W' = t x W (or W x P^-1 x t x P with `after`,
+  // P the page-coordinate transform) for the writer matrix W itself; the
+  // user matrix and the page-coordinate mode stay, and the next
+  // ApplyPageCoords builds W from them again.
+  void ChangeWriterMatrix(const double* t, bool after);
+  // The writer matrix made of the user matrix and the page coordinates.
+  void PageWriterMatrix(double* w) noexcept;
   // The origin argument of a coordinate change in user terms of the
   // bottom-up system that follows it.
   void NewUserOrigin(double originX, double originY, double& x0, double& y0) const;
@@ -679,6 +694,10 @@ class CPDF final : public IPDF, public IObjectWriter, public IHostFontFinder {
 
   CContentWriter m_Writer;
   const CPDFTemplate* m_WriterPage = nullptr;
+  // The writer matrix as changed directly (ChangeWriterMatrix), in use
+  // while m_HasDirectMatrix is set.
+  double m_DirectMatrix[6] = {1, 0, 0, 1, 0, 0};
+  bool m_HasDirectMatrix = false;
   CPDFColorSpaces m_ColorSpaces;
 
   // =====================================================================

@@ -137,6 +137,21 @@ void CContentWriter::Attach(DOCDRV::CStream* out, CPDFResources* resources) {
   m_TagCount = 0;
 }
 
+void CContentWriter::Flush() {
+  if (!m_Out) return;
+  CloseText();
+  if (m_ClipPaintPending) FlushClip(false, false);
+}
+
+void CContentWriter::Resume(bool rewritten) {
+  if (!m_Out) return;
+  m_Out->SetPosition(m_Out->GetSize());
+  if (!rewritten) return;
+  m_Written.MakeUnknown();
+  // The states that the open writer "q"s bring back were rewritten too.
+  for (TWrittenState& saved : m_WrittenStack) saved.MakeUnknown();
+}
+
 void CContentWriter::Finish() {
   if (m_Out) {
     CloseText();
@@ -224,13 +239,13 @@ void CContentWriter::AppendPoint(double x, double y, const char* op) {
 
 void CContentWriter::WritePendingMove() {
   if (!m_MovePending) return;
-  AppendPoint(m_CurX, m_CurY, "m\n");
+  AppendPoint(m_StartX, m_StartY, "m\n");
   m_MovePending = false;
 }
 
 void CContentWriter::MoveTo(double x, double y) noexcept {
-  m_CurX = x;
-  m_CurY = y;
+  m_StartX = x;
+  m_StartY = y;
   m_HasPoint = true;
   m_MovePending = true;
 }
@@ -242,8 +257,6 @@ void CContentWriter::LineTo(double x, double y) {
   }
   WritePendingMove();
   AppendPoint(x, y, "l\n");
-  m_CurX = x;
-  m_CurY = y;
   ++m_Segments;
 }
 

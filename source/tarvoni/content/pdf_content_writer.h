@@ -93,6 +93,14 @@ class CContentWriter {
   // "q", brings the requested state back to what it was before the
   // outermost open save and detaches. An unpainted path is dropped.
   void Finish();
+  // Brings what was drawn into the stream for a reader of it, without
+  // ending the content: an open text object is closed and a clip that
+  // paints is written; save levels, layers, tags and a path being built stay.
+  void Flush();
+  // Goes on after others read the stream or rewrote it in place: new
+  // operators go at its end, and after a rewrite every value is written
+  // again before it is used.
+  void Resume(bool rewritten);
   // Detaches without writing anything (the stream is gone).
   void Abandon() noexcept;
   bool Attached() const noexcept { return m_Out != nullptr; }
@@ -254,7 +262,9 @@ class CContentWriter {
   std::string m_Path;
   std::string m_Clip;
   std::string m_Scratch;
-  double m_CurX = 0, m_CurY = 0;
+  // The start point set by MoveTo: a path begun again after its segments
+  // were ended without painting starts here.
+  double m_StartX = 0, m_StartY = 0;
   bool m_HasPoint = false;
   bool m_MovePending = false;
   bool m_NewFigure = false;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine_test_util.h"
@@ -247,12 +248,78 @@ TEST(ComputeBBox, ShadingsAndImagesOfImportedPagesCountWithTheirGeometry) {
   }
 }
 
-TEST(ComputeBBox, NeedsAnOpenPage) {
-  Tarvoni::IPDF* pdf = Tarvoni::NewPDF();
-  Tarvoni::TPDFBoxRect box{1, 1, 1, 1};
-  EXPECT_EQ(Tarvoni::ComputeBBox(pdf, &box, 0), 0);
-  EXPECT_EQ(box.Right, 0.0);
-  Tarvoni::DeletePDF(pdf);
+// A template begun without a page is measured like a page; with neither
+// open the call fails and leaves the record alone.
+TEST(ComputeBBox, NeedsAnOpenPageOrTemplate) {
+  using namespace Tarvoni;
+  const std::string path = TmpPath("compute_bbox_template.pdf");
+  IPDF* pdf = NewPDF();
+  ASSERT_EQ(CreateNewPDFA(pdf, path.c_str()), 1);
+  TPDFBoxRect box{1, 2, 3, 4};
+  EXPECT_EQ(ComputeBBox(pdf, &box, 0), 0);
+  EXPECT_NE(std::string(GetErrorMessage(pdf)).find("No open page"), std::string::npos);
+  EXPECT_EQ(box.Left, 1.0);
+  EXPECT_EQ(box.Top, 4.0);
+  const std::int32_t tpl = BeginTemplate(pdf, 100, 100);
+  ASSERT_GE(tpl, 0);
+  SetFillColor(pdf, kBlack);
+  Rectangle(pdf, 10, 20, 30, 40, fmFill);
+  EXPECT_EQ(ComputeBBox(pdf, &box, 0), 1) << GetErrorMessage(pdf);
+  EXPECT_EQ(box.Left, 10.0);
+  EXPECT_EQ(box.Bottom, 20.0);
+  EXPECT_EQ(box.Right, 40.0);
+  EXPECT_EQ(box.Top, 60.0);
+  ASSERT_EQ(EndTemplate(pdf), 1);
+  ASSERT_EQ(Append(pdf), 1);
+  ASSERT_EQ(PlaceTemplate(pdf, tpl, 0, 0, 0, 0), 1);
+  ASSERT_EQ(EndPage(pdf), 1);
+  ASSERT_EQ(CloseFile(pdf), 1);
+  DeletePDF(pdf);
+  std::string out;
+  EXPECT_TRUE(engineobj_test::QpdfCheck(path, &out)) << out;
+}
+
+// Measuring or converting the content written so far leaves the drawing as
+// it was: later shapes keep the moved origin, the open save level with its
+// colour and the dash pattern.
+TEST(ComputeBBox, ContentQueriesLeaveTheDrawingAsItWas) {
+  using namespace Tarvoni;
+  const std::pair<const char*, std::function<std::int32_t(IPDF*)>> queries[] = {
+      {"ComputeBBox",
+       [](IPDF* pdf) {
+         TPDFBoxRect box{};
+         return ComputeBBox(pdf, &box, 0);
+       }},
+      {"ConvertColors", [](IPDF* pdf) { return ConvertColors(pdf, 0, nullptr); }},
+  };
+  for (const auto& [name, query] : queries) {
+    const std::string path = TmpPath(std::string("compute_bbox_goes_on_") + name + ".pdf");
+    IPDF* pdf = NewPDF();
+    ASSERT_EQ(CreateNewPDFA(pdf, path.c_str()), 1);
+    ASSERT_EQ(Append(pdf), 1);
+    ASSERT_EQ(TranslateCoords(pdf, 100, 100), 1);
+    ASSERT_EQ(SaveGraphicState(pdf), 1);
+    SetFillColor(pdf, 0x0000FF);  // red
+    Rectangle(pdf, 0, 0, 50, 50, fmFill);
+    ASSERT_EQ(query(pdf), 1) << name << ": " << GetErrorMessage(pdf);
+    Rectangle(pdf, 100, 0, 50, 50, fmFill);  // red, right of the first
+    ASSERT_EQ(RestoreGraphicState(pdf), 1);
+    Rectangle(pdf, 0, 100, 50, 50, fmFill);  // black again, above the first
+    ASSERT_EQ(EndPage(pdf), 1);
+    ASSERT_EQ(CloseFile(pdf), 1);
+    DeletePDF(pdf);
+    std::string out;
+    EXPECT_TRUE(engineobj_test::QpdfCheck(path, &out)) << out;
+    const rendered_page::Raster page = rendered_page::RenderFirstPageInBoth(path).front().second;
+    ASSERT_GT(page.width, 0) << name;
+    const struct {
+      double x, y;
+      rendered_page::Rgb want;
+    } points[] = {{125, 125, {255, 0, 0}}, {225, 125, {255, 0, 0}}, {125, 225, {0, 0, 0}}, {25, 25, {255, 255, 255}}};
+    for (const auto& p : points)
+      EXPECT_TRUE(rendered_page::Near(page.At(p.x, p.y), p.want))
+          << name << " at (" << p.x << ", " << p.y << "): " << rendered_page::Str(page.At(p.x, p.y));
+  }
 }
 
 } // namespace

@@ -227,9 +227,33 @@ TEST(ConvertColors, WithoutFlagsOnlyWhiteAndBlackBecomeGray) {
   EXPECT_EQ(RunTool("qpdf --check '" + path + "' >/dev/null 2>&1; echo $?"), "0\n");
 }
 
-TEST(ConvertColors, NeedsAnOpenPage) {
-  Tarvoni::CPDF pdf;
-  EXPECT_EQ(pdf.ConvertColors(1, nullptr), Tarvoni::EngineErr::kNoOpenPage);
+// A template begun without a page is converted like a page.
+TEST(ConvertColors, NeedsAnOpenPageOrTemplate) {
+  {
+    Tarvoni::CPDF pdf;
+    EXPECT_EQ(pdf.ConvertColors(1, nullptr), Tarvoni::EngineErr::kNoOpenPage);
+  }
+  using namespace Tarvoni;
+  const std::string path = TmpPath("convert_template_alone.pdf");
+  IPDF* pdf = NewPDF();
+  ASSERT_EQ(CreateNewPDFA(pdf, path.c_str()), 1);
+  const std::int32_t tpl = BeginTemplate(pdf, 200, 200);
+  ASSERT_GE(tpl, 0);
+  SetFillColor(pdf, 0x0000FF);  // red
+  Rectangle(pdf, 0, 0, 200, 200, fmFill);
+  ASSERT_EQ(Tarvoni::ConvertColors(pdf, 1, nullptr), 1) << GetErrorMessage(pdf);
+  ASSERT_EQ(EndTemplate(pdf), 1);
+  ASSERT_EQ(Append(pdf), 1);
+  ASSERT_EQ(PlaceTemplate(pdf, tpl, 0, 0, 0, 0), 1);
+  ASSERT_EQ(EndPage(pdf), 1);
+  ASSERT_EQ(CloseFile(pdf), 1);
+  DeletePDF(pdf);
+  std::string out;
+  EXPECT_TRUE(engineobj_test::QpdfCheck(path, &out)) << out;
+  for (const auto& [tool, raster] : rendered_page::RenderFirstPageInBoth(path)) {
+    ASSERT_GT(raster.width, 0) << tool;
+    EXPECT_TRUE(rendered_page::Near(raster.At(100, 100), {77, 77, 77}, 3)) << tool << rendered_page::Str(raster.At(100, 100));
+  }
 }
 
 } // namespace

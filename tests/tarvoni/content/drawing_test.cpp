@@ -290,6 +290,61 @@ TEST_F(Drawing, DashPatternTextStopsAtTheFirstNonNumberAndScalesWithTheMatrix) {
   EXPECT_NE(content.find("[6 4]1 d\n"), std::string::npos) << content;
 }
 
+// A path ended without painting (ClosePath with fmNoFill) keeps its start
+// point: the next line starts a new path there, and only that path is
+// filled.
+TEST_F(Drawing, APathEndedWithoutPaintingStartsAgainAtItsStartPoint) {
+  using namespace Tarvoni;
+  Begin("drawing_path_restart.pdf");
+  ASSERT_EQ(MoveTo(pdf, 100, 100), 1);
+  ASSERT_EQ(LineTo(pdf, 300, 100), 1);
+  ASSERT_EQ(LineTo(pdf, 300, 300), 1);
+  ASSERT_EQ(ClosePath(pdf, fmNoFill), 1);
+  ASSERT_EQ(LineTo(pdf, 100, 300), 1);
+  ASSERT_EQ(LineTo(pdf, 50, 200), 1);
+  ASSERT_EQ(ClosePath(pdf, fmFill), 1);
+  Close();
+  EXPECT_NE(PageContent(path).find("100 100 m\n100 300 l\n50 200 l\nf\n"), std::string::npos) << PageContent(path);
+  const Raster r = Render(path, TmpPath("drawing_path_restart"));
+  ASSERT_GT(r.width, 0);
+  const Pixel inside = r.At(90, 200), unpainted = r.At(250, 150);
+  EXPECT_LT(inside.r + inside.g + inside.b, 30);
+  EXPECT_GT(unpainted.r + unpainted.g + unpainted.b, 720);
+}
+
+// With gfRealTopDownCoords the coordinate changes act on the top-down
+// system itself: it stays top-down, and the user matrix stays as it was.
+TEST_F(Drawing, RealTopDownCoordinatesStayTopDown) {
+  using namespace Tarvoni;
+  constexpr std::uint32_t gfRealTopDownCoords = 2;
+  Begin("drawing_real_top_down.pdf");
+  ASSERT_EQ(SetPageCoords(pdf, 1), 1);
+  SetGStateFlags(pdf, gfRealTopDownCoords, false);
+  ASSERT_EQ(TranslateCoords(pdf, 100, 100), 1);
+  ASSERT_EQ(Rectangle(pdf, 0, 0, 50, 50, fmFill), 1);  // 100..150 from the upper edge
+  ASSERT_EQ(ScaleCoords(pdf, 2, 2), 1);
+  // Scaled with the origin moved before: 400..440 from the left, 200..240
+  // from the top.
+  ASSERT_EQ(Rectangle(pdf, 100, 0, 20, 20, fmFill), 1);
+  TPDFMatrix m{};
+  ASSERT_EQ(GetMatrix(pdf, &m), 1);
+  EXPECT_EQ(m.a, 1.0);
+  EXPECT_EQ(m.x, 0.0);
+  EXPECT_EQ(m.y, 0.0);
+  EXPECT_EQ(GetPageCoords(pdf), 1);
+  Close();
+  const Raster r = Render(path, TmpPath("drawing_real_top_down"));
+  ASSERT_GT(r.width, 0);
+  const struct {
+    double x, yFromTop;
+    bool ink;
+  } points[] = {{125, 125, true}, {420, 220, true}, {125, 842 - 125, false}, {320, 220, false}};
+  for (const auto& p : points) {
+    const Pixel px = r.At(p.x, 842 - p.yFromTop);
+    EXPECT_EQ(px.r + px.g + px.b < 30, p.ink) << p.x << ", " << p.yFromTop;
+  }
+}
+
 // The older ClosePath form (no flat entry of its own, reached through the
 // interface) paints with the same operators as the newer one for every mode.
 TEST_F(Drawing, OlderClosePathFormPaintsLikeTheNewerOne) {

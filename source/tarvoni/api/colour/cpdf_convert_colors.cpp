@@ -158,18 +158,23 @@ std::int32_t ConvertTemplateColors(DOCDRV::CErrLog* log, CPDFTemplate& target, s
 } // namespace
 
 std::int32_t CPDF::ConvertColors(std::int32_t flags, const float* adjust) {
-  if (!m_OpenPage) return SetError(EngineErr::kNoOpenPage, "ConvertColors");
+  // The page, or a template begun with or without a page.
   CPDFTemplate* target = OpenTarget();
+  if (!target) return SetError(EngineErr::kNoOpenPage, "ConvertColors");
   std::int32_t rc = 0;
+  bool drawing = false;
   try {
-    FinishDrawing();  // the content written so far becomes readable
+    // The content written so far becomes readable; the drawing goes on
+    // afterwards as it was, writing its colours again.
+    drawing = FlushDrawing();
     std::vector<const void*> converted{target};
     rc = ConvertTemplateColors(&ErrLog(), *target, flags, adjust ? *adjust : 0.0f, converted, 0);
   } catch (const DOCDRV::CDrvException& e) {
-    return SetError(e.Code(), "ConvertColors");
+    rc = e.Code();
   } catch (const std::bad_alloc&) {
-    return SetError(DOCDRV::E_OUT_OF_MEMORY, "ConvertColors");
+    rc = DOCDRV::E_OUT_OF_MEMORY;
   }
+  if (drawing) ResumeDrawing(true);
   if (rc < -1) return SetError(rc, "ConvertColors");
   return rc;
 }

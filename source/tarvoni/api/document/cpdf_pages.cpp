@@ -172,6 +172,8 @@ void CPDF::PageCoordsOrigin(std::int32_t mode, double& x, double& y, double& fli
 
 void CPDF::ApplyPageCoords(std::int32_t mode) {
   PageCoordsOrigin(mode, m_OriginX, m_OriginY, m_FlipHeight);
+  // The writer matrix is built from the user matrix again.
+  m_HasDirectMatrix = false;
   // The open page's writer maps later points with the new coordinate system.
   if (OpenTarget() && m_Writer.Attached() && m_WriterPage == OpenTarget()) UpdateWriterMatrix();
 }

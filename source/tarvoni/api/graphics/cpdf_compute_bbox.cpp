@@ -12,12 +12,17 @@ namespace Tarvoni {
 
 std::int32_t CPDF::ComputeBBox(TPDFBoxRect* bbox, std::int32_t flags) {
   if (!bbox) return SetError(EngineErr::kNullPointer, "ComputeBBox");
-  *bbox = TPDFBoxRect{0, 0, 0, 0};
-  if (!m_OpenPage) return SetError(EngineErr::kNoOpenPage, "ComputeBBox");
+  // The page, or a template begun with or without a page; without either
+  // the record stays as the caller left it.
   CPDFTemplate* target = OpenTarget();
+  if (!target) return SetError(EngineErr::kNoOpenPage, "ComputeBBox");
+  *bbox = TPDFBoxRect{0, 0, 0, 0};
   std::int32_t rc = 0;
+  bool drawing = false;
   try {
-    FinishDrawing();  // the content written so far becomes readable
+    // The content written so far becomes readable; the drawing goes on
+    // afterwards as it was.
+    drawing = FlushDrawing();
     TPDFRect crop;
     if (!target->GetBox(pbCropBox, crop)) crop = target->MediaBox();
     TBoxF clip;
@@ -31,10 +36,11 @@ std::int32_t CPDF::ComputeBBox(TPDFBoxRect* bbox, std::int32_t flags) {
     receiver.Result(box);
     *bbox = TPDFBoxRect{box[0], box[1], box[2], box[3]};
   } catch (const DOCDRV::CDrvException& e) {
-    return SetError(e.Code(), "ComputeBBox");
+    rc = e.Code();
   } catch (const std::bad_alloc&) {
-    return SetError(DOCDRV::E_OUT_OF_MEMORY, "ComputeBBox");
+    rc = DOCDRV::E_OUT_OF_MEMORY;
   }
+  if (drawing) ResumeDrawing(false);
   if (rc < -1) return SetError(rc, "ComputeBBox");
   return rc;
 }

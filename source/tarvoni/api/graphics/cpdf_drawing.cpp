@@ -23,6 +23,9 @@ constexpr std::int32_t kNoPathToStroke = MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 118
 constexpr std::int32_t kNoPathToClose = MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 120);
 constexpr std::int32_t kRadiusNotPositive = MakeErrCode(DOCDRV::E_VALUE_ERROR, 164);
 constexpr std::uint32_t kRestorePageCoords = 1;  // gfRestorePageCoords
+// gfRealTopDownCoords: coordinate changes act on the writer matrix itself,
+// so that top-down coordinates stay top-down.
+constexpr std::uint32_t kRealTopDownCoords = 2;
 
 using DOCDRV::kDegToRad;
 constexpr std::int32_t kMaxDashValues = 64;
@@ -79,17 +82,26 @@ CContentWriter* CPDF::DrawingTarget() {
   return &m_Writer;
 }
 
+void CPDF::PageWriterMatrix(double* w) noexcept {
+  const double page[6] = {1, 0, 0, m_PageCoords == 1 ? -1.0 : 1.0, m_OriginX, m_OriginY};
+  MultiplyMatrix(m_Writer.State().UserMatrix, page, w);
+}
+
 void CPDF::UpdateWriterMatrix() {
   const bool topDown = m_PageCoords == 1;
-  const double page[6] = {1, 0, 0, topDown ? -1.0 : 1.0, m_OriginX, m_OriginY};
+  if (m_HasDirectMatrix) {
+    m_Writer.SetMatrix(m_DirectMatrix, topDown);
+    return;
+  }
   double w[6];
-  MultiplyMatrix(m_Writer.State().UserMatrix, page, w);
+  PageWriterMatrix(w);
   m_Writer.SetMatrix(w, topDown);
 }
 
 void CPDF::FinishDrawing() {
   if (m_Writer.Attached() && m_WriterPage == OpenTarget()) m_Writer.Finish();
   m_WriterPage = nullptr;
+  m_HasDirectMatrix = false;
   // The coordinate system and the dash pattern belong to the page.
   TDrawState& s = m_Writer.State();
   const double identity[6] = {1, 0, 0, 1, 0, 0};
@@ -98,6 +110,14 @@ void CPDF::FinishDrawing() {
   s.DashPhase = 0;
   SyncLineMembers();
 }
+
+bool CPDF::FlushDrawing() {
+  if (!m_Writer.Attached() || m_WriterPage != OpenTarget()) return false;
+  m_Writer.Flush();
+  return true;
+}
+
+void CPDF::ResumeDrawing(bool rewritten) { m_Writer.Resume(rewritten); }
 
 void CPDF::DropDrawingDocument() noexcept {
   // The pages and the streams the writer points into go with the document.
@@ -109,6 +129,7 @@ void CPDF::DropDrawingDocument() noexcept {
   m_AutoTemplates.clear();
   m_OpenTemplate = nullptr;
   m_UncoloredTarget = false;
+  m_HasDirectMatrix = false;
   m_Writer.State() = TDrawState();
   ForgetDocumentColorSpaces();
   m_ColorSpaces.Clear();
@@ -359,6 +380,28 @@ void CPDF::ChangeUserMatrix(const double* t, bool after) {
   SetPageCoords(0);
 }
 
+void CPDF::ChangeWriterMatrix(const double* t, bool after) {
+  if (!m_HasDirectMatrix) {
+    PageWriterMatrix(m_DirectMatrix);
+    m_HasDirectMatrix = true;
+  }
+  double* w = m_DirectMatrix;
+  if (after) {
+    // Applied before the page-coordinate transform P, as a change of the
+    // user matrix is (W x P^-1 x t x P): scaling a top-down system keeps
+    // its origin at the page corner instead of moving it off the page.
+    const double f = m_PageCoords == 1 ? -1.0 : 1.0;
+    const double page[6] = {1, 0, 0, f, m_OriginX, m_OriginY};
+    const double inverse[6] = {1, 0, 0, f, -m_OriginX, -f * m_OriginY};
+    MultiplyMatrix(w, inverse, w);
+    MultiplyMatrix(w, t, w);
+    MultiplyMatrix(w, page, w);
+  } else {
+    MultiplyMatrix(t, w, w);
+  }
+  if (m_Writer.Attached() && m_WriterPage == OpenTarget()) UpdateWriterMatrix();
+}
+
 void CPDF::NewUserOrigin(double originX, double originY, double& x0, double& y0) const {
   x0 = originX + m_OriginX;
   y0 = m_PageCoords == 1 ? m_OriginY - originY : originY + m_OriginY;
@@ -372,6 +415,11 @@ void CPDF::NewUserOrigin(double originX, double originY, double& x0, double& y0)
 
 std::int32_t CPDF::TranslateCoords(double originX, double originY) {
   if (!OpenTarget()) return SetError(EngineErr::kNoOpenPage, "TranslateCoords");
+  if (m_GStateFlags & kRealTopDownCoords) {
+    const double t[6] = {1, 0, 0, 1, originX, originY};
+    ChangeWriterMatrix(t, false);
+    return 0;
+  }
   double x0 = 0, y0 = 0;
   NewUserOrigin(originX, originY, x0, y0);
   const double t[6] = {1, 0, 0, 1, x0, y0};
@@ -383,6 +431,11 @@ std::int32_t CPDF::RotateCoords(double alpha, double originX, double originY) {
   if (!OpenTarget()) return SetError(EngineErr::kNoOpenPage, "RotateCoords");
   const double s = SnapSmall(std::sin(alpha * kDegToRad));
   const double c = SnapSmall(std::cos(alpha * kDegToRad));
+  if (m_GStateFlags & kRealTopDownCoords) {
+    const double t[6] = {c, s, -s, c, originX, originY};
+    ChangeWriterMatrix(t, false);
+    return 0;
+  }
   double x0 = 0, y0 = 0;
   NewUserOrigin(originX, originY, x0, y0);
   const double t[6] = {c, s, -s, c, x0, y0};
@@ -394,6 +447,10 @@ std::int32_t CPDF::ScaleCoords(double sx, double sy) {
   if (!OpenTarget()) return SetError(EngineErr::kNoOpenPage, "ScaleCoords");
   if (sx == 0 || sy == 0 || !FiniteAll({sx, sy})) return SetError(EngineErr::kInvalidValue, "ScaleCoords");
   const double t[6] = {sx, 0, 0, sy, 0, 0};
+  if (m_GStateFlags & kRealTopDownCoords) {
+    ChangeWriterMatrix(t, true);
+    return 0;
+  }
   ChangeUserMatrix(t, true);
   return 0;
 }
@@ -402,6 +459,11 @@ std::int32_t CPDF::SkewCoords(double alpha, double beta, double originX, double 
   if (!OpenTarget()) return SetError(EngineErr::kNoOpenPage, "SkewCoords");
   if (IsRightAngleMultiple(alpha) || IsRightAngleMultiple(beta)) return SetError(EngineErr::kInvalidValue, "SkewCoords");
   const double k = m_PageCoords == 1 ? -kDegToRad : kDegToRad;
+  if (m_GStateFlags & kRealTopDownCoords) {
+    const double t[6] = {1, std::tan(alpha * k), std::tan(beta * k), 1, originX, originY};
+    ChangeWriterMatrix(t, false);
+    return 0;
+  }
   double x0 = 0, y0 = 0;
   NewUserOrigin(originX, originY, x0, y0);
   const double t[6] = {1, std::tan(alpha * k), std::tan(beta * k), 1, x0, y0};

@@ -1085,9 +1085,9 @@ class CPDF final : public IPDF, public IObjectWriter, public IHostFontFinder {
   void DrawImportedTemplate(CPDFPage& page, CPDFTemplate& tpl, double sx, double sy, std::int32_t rotation);
   // The objects of the document are gone: the import file forgets them.
   void ForgetImportedObjects() noexcept;
-  // The import file's document information into the document's; with
-  // keepPresent the entries the document has keep their values.
-  std::int32_t ImportDocInfoEntries(bool keepPresent);
+  // The import file's document information into the document's; the
+  // entries the document has keep their values.
+  std::int32_t ImportDocInfoEntries();
 
   // The current import file: owned by m_OwnImportFile, or by its entry in
   // m_ImportProxies when it is registered.

@@ -167,7 +167,9 @@ void CPDFAcroForm::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
       PutF(out, "%n %R", ("/" + entry.ResourceName).c_str(), entry.Font->GetObjNum(), 0);
   Put(out, ">>>>");
   if (NeedAppearances) Put(out, "/NeedAppearances true");
-  if (SigFlags != 0) PutF(out, "/SigFlags %d", static_cast<std::int32_t>(SigFlags));
+  // The flags speak of signature fields: a form without one (the signed
+  // fields of an imported file are left out) has none to flag.
+  if (SigFlags != 0 && SigField >= 0) PutF(out, "/SigFlags %d", static_cast<std::int32_t>(SigFlags));
   WriteXFAKey(pdf, out, number);
   WriteDictEnd(out);
   pdf.WriteReferencedObjects(out, this);

@@ -204,11 +204,15 @@ class CPDFFile : public CPDFFileParser {
   std::int32_t PageTreeDamageCount() const noexcept { return m_PageTreeDamage; }
   // Page 1 .. count, or null.
   TImportPage* FindPage(std::int32_t pageNum);
-  // The box of a page (pbArtBox .. pbMediaBox): 1 found, 0 absent; the
-  // media box is taken as US Letter when there is none. Raises on damage.
+  // The box of a page (pbArtBox .. pbMediaBox): 1 found, 0 absent, -1 not
+  // a rectangle; the media box is taken as US Letter when there is none or
+  // it is no rectangle. Raises on damage.
   std::int32_t GetPageBox(const TImportPage& page, std::int32_t type, TPDFRect& rect);
   // /Rotate as a multiple of 90 in 0 .. 270.
   std::int32_t GetPageRotation(const TImportPage& page);
+  // /Rotate as the file gives it, modulo 360 with its sign (-90 stays
+  // -90); 0 without one.
+  std::int32_t GetRotateValue(const TImportPage& page);
 
   // ---- Registry and copies -------------------------------------------------
   // The engine object an indirect object was imported as, or null.
@@ -317,6 +321,10 @@ class CPDFFile : public CPDFFileParser {
   const CPDFPrintSettings* PrintSettings();
   // /GTS_PDFXVersion of the document information; empty without.
   std::string PDFXVersion();
+  // A custom entry of the document information whose value is no text
+  // string: kept as read with the information dictionary the document
+  // writes (an entry of that key it has already wins), with a log entry.
+  void KeepCustomInfoEntry(CPDFParsedObj* entry, DOCDRV::CBaseObject& info);
 
   // ---- Navigation ----------------------------------------------------------
   // The document-level navigation of the file: outline, named destinations,

@@ -201,6 +201,11 @@ std::string CPDFFile::PDFXVersion() {
   return ReadAsciiText(FindKey(m_Info->First, "/GTS_PDFXVersion", 16));
 }
 
+void CPDFFile::KeepCustomInfoEntry(CPDFParsedObj* entry, DOCDRV::CBaseObject& info) {
+  Warn(__LINE__, "User defined document info keys require a string value!", -1);
+  AddExtraEntry(entry, info);
+}
+
 void CPDFFile::ImportCatalog() {
   if (m_CatalogImported) return;
   DOCDRV::CLockGuard lock(static_cast<DOCDRV::CLockBlock*>(m_Mutex));

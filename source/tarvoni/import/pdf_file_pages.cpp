@@ -352,22 +352,24 @@ std::int32_t CPDFFile::GetPageBox(const TImportPage& page, std::int32_t type, TP
     return 1;
   }
   if (node) Warn(__LINE__, "A page box is not a rectangle, it is ignored!", -1);
-  if (type != pbMediaBox) return 0;
+  if (type != pbMediaBox) return node ? -1 : 0;
   Warn(__LINE__, "Media box not found! Assuming US Letter.", -1);
   rect = TPDFRect{0, 0, 612, 792};
-  return 1;
+  return node ? -1 : 1;
 }
 
-std::int32_t CPDFFile::GetPageRotation(const TImportPage& page) {
+std::int32_t CPDFFile::GetRotateValue(const TImportPage& page) {
   if (!page.Rotate) return 0;
-  std::int32_t value = 0;
   try {
-    value = GetIntValue(page.Rotate, false);
+    return GetIntValue(page.Rotate, false) % 360;
   } catch (const DOCDRV::CDrvException& e) {
     if (e.Code() == ERR_OUT_OF_MEMORY) throw;
     return 0;
   }
-  value %= 360;
+}
+
+std::int32_t CPDFFile::GetPageRotation(const TImportPage& page) {
+  std::int32_t value = GetRotateValue(page);
   if (value < 0) value += 360;
   // A turn that is no multiple of 90 is no turn: readers show such a page
   // upright.

@@ -323,6 +323,26 @@ TEST_F(ImportFields, SignatureLockAndSeedValuesAreKept) {
             "/SVCert 2 3003020101 ['1X'] https://ca.example/ /Browser 7\n");
 }
 
+// The form dictionary keeps its default alignment and the keys of no known
+// meaning; flags about signatures go with the signature fields, and the
+// file has none left.
+TEST_F(ImportFields, TheFormDictionaryKeepsItsAlignmentAndOwnKeys) {
+  const std::string source = Source(
+      "form_dict.pdf",
+      MakePdf({
+          {1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [10 0 R] /Q 1 /SigFlags 3 /MyFormKey (kept) >> >>"},
+          {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+          {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] /Annots [10 0 R] >>"},
+          {10, "<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /V (Ada) /Rect [10 100 200 130] >>"},
+      }));
+  const std::string output = ImportWhole(source, "form_dict_out.pdf");
+  const char* script =
+      "import pikepdf,sys\n"
+      "form=pikepdf.open(sys.argv[1]).Root.AcroForm\n"
+      "print(form.get('/Q'), form.get('/MyFormKey'), form.get('/SigFlags'))\n";
+  EXPECT_EQ(RunTool("/usr/bin/python3 -c " + Quote(script) + " " + Quote(output) + " 2>&1"), "1 kept None\n");
+}
+
 // A signature belongs to the bytes of the file it was made in: a signed
 // field is left out of the new document (the engine notes that a signature
 // went), while an unsigned one comes along and is the field a later

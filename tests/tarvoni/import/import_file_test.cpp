@@ -10,8 +10,10 @@
 
 #include "tarvoni/api/engine_test_util.h"
 #include "tarvoni/api/pdf_flat.h"
+#include "tarvoni/reader/reader_test_support.h"
 #include "test_build.h"
 #include "import_fixture.h"
+#include "script_facts.h"
 
 namespace import_file_test {
 
@@ -116,7 +118,7 @@ TEST_F(ImportFile, PagesInheritBoxesAndRotationFromTheTree) {
   }
   EXPECT_EQ(GetInOrientation(pdf, 1), 90);
   EXPECT_EQ(GetInOrientation(pdf, 2), 180);
-  EXPECT_EQ(GetInOrientation(pdf, 3), 270);
+  EXPECT_EQ(GetInOrientation(pdf, 3), -90);
   EXPECT_EQ(GetInOrientation(pdf, 4), kPageNotFound);
   EXPECT_EQ(ImportPage(pdf, 0), kPageNotFound);
   EXPECT_EQ(ImportPage(pdf, 4), kPageNotFound);
@@ -147,6 +149,35 @@ TEST_F(ImportFile, TurnsThatAreNoQuarterTurnsLeaveThePageUpright) {
     EXPECT_TRUE(QpdfCheck(output, &report)) << report;
     const std::string info = RunTool("pdfinfo '" + output + "'");
     EXPECT_NE(info.find("Page rot:        " + std::to_string(c.Expected) + "\n"), std::string::npos) << info;
+  }
+}
+
+// The queries give the file's values: a rotation as written (modulo 360,
+// its sign kept), no crop box where neither the page nor the tree has one,
+// and an error where a box is no rectangle.
+TEST_F(ImportFile, PageQueriesGiveTheValuesTheFileHas) {
+  ASSERT_EQ(OpenBuffer(BuildPdf("1.4", {
+                "<< /Type /Catalog /Pages 2 0 R >>",
+                "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 /MediaBox [0 0 100 100] >>",
+                "<< /Type /Page /Parent 2 0 R /Rotate 450 >>",
+                "<< /Type /Page /Parent 2 0 R /Rotate -45 /TrimBox [1 2 3] >>",
+                "<< /Type /Page /Parent 2 0 R /Rotate 180 /CropBox /None >>",
+            })),
+            0);
+  constexpr std::int32_t kAbsent = -1;
+  constexpr std::int32_t kNoRectangle = static_cast<std::int32_t>(0xBFFFFF3Eu);
+  struct {
+    std::int32_t page, rotation, cropBox, trimBox;
+  } const cases[] = {{1, 90, kAbsent, kAbsent}, {2, -45, kAbsent, kNoRectangle}, {3, 180, kNoRectangle, kAbsent}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.page);
+    EXPECT_EQ(GetInOrientation(pdf, c.page), c.rotation);
+    TPDFBoxRect rect{1, 1, 1, 1};
+    EXPECT_EQ(pdf->GetInBBox(c.page, 2, &rect), c.cropBox);
+    EXPECT_EQ(rect.Right, 0.0);
+    EXPECT_EQ(pdf->GetInBBox(c.page, 3, &rect), c.trimBox);
+    ASSERT_EQ(pdf->GetInBBox(c.page, 4, &rect), 0);
+    EXPECT_EQ(rect.Right, 100.0);
   }
 }
 
@@ -348,6 +379,43 @@ TEST_F(ImportFile, DocumentInformationIsReadAndTakenOver) {
   EXPECT_NE(info.find("Grüße ☺"), std::string::npos) << info;
   EXPECT_NE(info.find("Ann • Bee"), std::string::npos) << info;
   EXPECT_NE(RunTool("pdfinfo -custom '" + path + "' 2>/dev/null").find("Sales"), std::string::npos);
+}
+
+// Entries the document has keep their values, an empty text deletes none
+// of them, /Trapped stays the document's own name, and a key of the file's
+// own keeps a value that is no text, with a log entry.
+TEST_F(ImportFile, ImportedInformationLeavesTheDocumentsOwnEntries) {
+  ASSERT_EQ(OpenBuffer(ReaderTest::MakePdf(
+                {
+                    {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                    {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 100 100] >>"},
+                    {3, "<< /Type /Page /Parent 2 0 R >>"},
+                    {4, "<< /Title (Imported) /Author () /Subject 5 0 R /Copies 7 /Trapped (True) >>"},
+                    {5, "(Referenced)"},
+                },
+                "/Root 1 0 R /Info 4 0 R")),
+            0);
+  ASSERT_EQ(CreateNewPDFA(pdf, nullptr), 1);
+  ASSERT_EQ(SetDocInfoA(pdf, 5, "Own title"), 1);
+  ASSERT_EQ(SetDocInfoA(pdf, 0, "Own author"), 1);
+  ASSERT_EQ(ImportDocInfo(pdf), 1);
+  std::vector<std::string> log;
+  for (std::int32_t i = 0; i < GetErrLogMessageCount(pdf); ++i) {
+    TErrLogRecord record{};
+    record.StructSize = sizeof(record);
+    if (GetErrLogMessage(pdf, i, &record) && record.Message) log.push_back(record.Message);
+  }
+  EXPECT_EQ(log, std::vector<std::string>{"User defined document info keys require a string value!"});
+  EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 1);
+  const std::string path = CloseIntoFile(pdf, "own_info.pdf");
+  std::string report;
+  ASSERT_TRUE(QpdfCheck(path, &report)) << report;
+  const char* script =
+      "import pikepdf,sys\n"
+      "info=pikepdf.open(sys.argv[1]).trailer.Info\n"
+      "print(sorted((k, str(v)) for k, v in info.items() if k not in ('/CreationDate', '/ModDate', '/Producer')))\n";
+  EXPECT_EQ(RunTool("/usr/bin/python3 -c " + script_facts::Quote(script) + " " + script_facts::Quote(path) + " 2>&1"),
+            "[('/Author', 'Own author'), ('/Copies', '7'), ('/Subject', 'Referenced'), ('/Title', 'Own title')]\n");
 }
 
 TEST_F(ImportFile, ChainsTooDeepToWriteAreCutAndTheRestIsWritten) {

@@ -137,14 +137,16 @@ std::int32_t CPDF::GetInBBox(std::int32_t pageNum, std::int32_t boundary, TPDFBo
   if (!m_ImportFile) return SetError(kErrNoImportFile, "GetInBBox");
   if (!rect) return SetError(EngineErr::kNullPointer, "GetInBBox");
   if (boundary < pbArtBox || boundary > pbMediaBox) return SetError(kErrUnknownBox, "GetInBBox");
+  *rect = TPDFBoxRect{0, 0, 0, 0};
   try {
     TImportPage* page = m_ImportFile->FindPage(pageNum);
     if (!page) return SetError(EngineErr::kPageNotFound, "GetInBBox");
+    // A crop box is inherited like the media box, but none is no box:
+    // the caller tells an absent box from the media box.
     TPDFRect box;
-    if (m_ImportFile->GetPageBox(*page, boundary, box) != 1) {
-      if (boundary != pbCropBox) return -1;
-      m_ImportFile->GetPageBox(*page, pbMediaBox, box);
-    }
+    const std::int32_t found = m_ImportFile->GetPageBox(*page, boundary, box);
+    if (found < 0) return SetError(ERR_READ_OBJECT, "GetInBBox");
+    if (found == 0) return -1;
     *rect = TPDFBoxRect{box.x1, box.y1, box.x2, box.y2};
     return 0;
   } catch (const DOCDRV::CDrvException& e) {
@@ -157,7 +159,7 @@ std::int32_t CPDF::GetInOrientation(std::int32_t pageNum) {
   try {
     TImportPage* page = m_ImportFile->FindPage(pageNum);
     if (!page) return SetError(EngineErr::kPageNotFound, "GetInOrientation");
-    return m_ImportFile->GetPageRotation(*page);
+    return m_ImportFile->GetRotateValue(*page);
   } catch (const DOCDRV::CDrvException& e) {
     return SetError(e.Code(), "GetInOrientation");
   }

@@ -41,7 +41,7 @@ std::int32_t CPDF::ImportCatalogObjects() {
   try {
     file.ImportCatalog();
     if (file.ImportFlags & ifDocInfo) {
-      const std::int32_t rc = ImportDocInfoEntries(true);
+      const std::int32_t rc = ImportDocInfoEntries();
       if (rc < 0) return SetError(rc, "ImportCatalogObjects");
     }
     // A file that is taken over whole, before any page was imported into

@@ -151,8 +151,9 @@ std::int32_t CPDF::GetInDocInfoEx(std::int32_t index, std::int32_t* key, const c
 std::int32_t CPDF::ImportDocInfo() {
   if (!m_ImportFile) return SetError(kErrNoImportFile, "ImportDocInfo");
   DOCDRV::CLockGuard lock(LockBlock());
+  if (!(m_ImportFlags & ifDocInfo)) return 0;
   try {
-    return ImportDocInfoEntries(false);
+    return ImportDocInfoEntries();
   } catch (const std::bad_alloc&) {
     return SetError(DOCDRV::E_OUT_OF_MEMORY, "ImportDocInfo");
   } catch (const DOCDRV::CDrvException& e) {
@@ -160,22 +161,30 @@ std::int32_t CPDF::ImportDocInfo() {
   }
 }
 
-std::int32_t CPDF::ImportDocInfoEntries(bool keepPresent) {
+std::int32_t CPDF::ImportDocInfoEntries() {
   CPDFParsedDict* info = m_ImportFile->DocInfo();
   CPDFDocInfo& present = Doc().DocInfo;
   std::u16string text;
   for (CPDFParsedObj* e = info ? info->First : nullptr; e; e = e->Next) {
     if (!e->Key || e->KeyLength() < 2) continue;
-    CPDFParsedString* value = m_ImportFile->GetString(e, false);
-    if (!value) continue;
+    // /Trapped is a name the document writes from its own setting.
+    if (e->KeyLength() == 8 && std::memcmp(e->Key, "/Trapped", 8) == 0) continue;
     const std::int32_t code = CodeOfKey(e);
     // The dates and the conformance entries belong to the document written.
     if (code == 7 || code == 9 || code == 10 || code == 11) continue;
     const std::string name(e->Key + 1, e->KeyLength() - 1);
-    if (keepPresent && (code == diCustom ? present.FindEntryByName(diCustom, name.c_str()) != nullptr
-                                         : present.FindEntry(code) != nullptr))
+    // What the document has already keeps its value.
+    if (code == diCustom ? present.FindEntryByName(diCustom, name.c_str()) != nullptr
+                         : present.FindEntry(code) != nullptr)
       continue;
-    DecodeTextString(value, text);
+    if (m_ImportFile->GetObjType(e) != potString) {
+      // A standard key needs text; a key of the file's own keeps its value.
+      if (code == diCustom) m_ImportFile->KeepCustomInfoEntry(e, present);
+      continue;
+    }
+    DecodeTextString(m_ImportFile->GetString(e, false), text);
+    // An empty text would only delete the entry.
+    if (text.empty()) continue;
     const auto* units = reinterpret_cast<const std::uint16_t*>(text.c_str());
     const std::int32_t rc = code == diCustom ? SetDocInfoExW(diCustom, name.c_str(), units) : SetDocInfoW(code, units);
     if (rc < 0 && DOCDRV::ErrCategory(rc) & DOCDRV::E_FATAL_ERROR) return rc;

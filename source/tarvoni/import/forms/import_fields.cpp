@@ -374,6 +374,9 @@ void CPDFFile::ImportFormDict() {
       if (AsBool(value, false)) target.NeedAppearances = true;
     } else if (KeyIs(e, "/SigFlags")) {
       target.SigFlags |= static_cast<std::uint32_t>(AsInt(value)) & 0x3u;
+    } else if (KeyIs(e, "/Q")) {
+      // The default alignment of the fields' text: left, centred or right.
+      if (value && value->Type() == potInteger && AsInt(value) >= 0 && AsInt(value) <= 2) target.Align = AsInt(value);
     } else if (KeyIs(e, "/DA")) {
       // The form's default appearance becomes its record (appearance
       // streams are built from it), unless the document has its own.
@@ -385,6 +388,9 @@ void CPDFFile::ImportFormDict() {
       ImportFormFonts(AsDict(value));
     } else if (KeyIs(e, "/XFA")) {
       ImportXFA(e);
+    } else if (!KeyIs(e, "/CO") && !KeyIs(e, "/Fields")) {
+      // Keys of no known meaning stay with the form; the first file's win.
+      AddExtraEntry(e, target);
     }
     // The fields come with their widgets; the calculation order is not
     // taken over.

@@ -245,6 +245,7 @@ std::int32_t CDeviceNColorSpace::PrepareConversionEx(std::int32_t intent, std::i
       const std::uint32_t level = levels == 256 ? j : j * 255 / (levels - 1);
       m_Inputs[i] = static_cast<float>(level) / 255.0f;
       m_TintTransform->Evaluate(m_Inputs, m_NumColorants, m_Outputs, n);
+      LimitColorComponents(m_Outputs, n);
       std::uint8_t* entry = &m_Tables[static_cast<std::size_t>(i * m_TableStride) + j * static_cast<std::size_t>(n)];
       for (std::int32_t k = 0; k < n; ++k) {
         const float v = 255.0f - 255.0f * m_Outputs[k];
@@ -263,6 +264,7 @@ std::int32_t CDeviceNColorSpace::ConvertFloats(std::int32_t target, const float*
   }
   std::fill(m_Outputs, m_Outputs + 4, 0.0f);
   m_TintTransform->Evaluate(source, m_NumColorants, m_Outputs, m_NumOutputs);
+  LimitColorComponents(m_Outputs, m_NumOutputs);
   if (target == 0) return m_Alternate->ConvertToRGBF(m_Outputs, dest);
   if (target == 1) return m_Alternate->ConvertToCMYKF(m_Outputs, dest);
   return m_Alternate->ConvertToGrayF(m_Outputs, dest);

@@ -141,19 +141,20 @@ std::int32_t CSampledFunction::Prepare(std::int32_t numIn, std::int32_t numOut) 
   if (Decode && Decode->size() < 2 * static_cast<std::size_t>(n)) return kFunctionError;
 
   std::uint64_t count = static_cast<std::uint64_t>(n);
+  std::int32_t interpolated = 0;
   for (std::uint32_t s : Size) {
     if (s == 0) return kFunctionError;
     count *= s;
     if (count > kMaxSamples) return kFunctionError;
+    if (s > 1) ++interpolated;
   }
-  const std::size_t corners = std::size_t{1} << m;
+  if (interpolated > kMaxInterpolated) return kFunctionError;
   try {
     m_Inputs.resize(static_cast<std::size_t>(m));
     m_Outputs.resize(static_cast<std::size_t>(n));
-    m_Lower.resize(static_cast<std::size_t>(m));
-    m_Upper.resize(static_cast<std::size_t>(m));
+    m_Step.resize(static_cast<std::size_t>(m));
     m_Weight.resize(static_cast<std::size_t>(m));
-    m_Corners.resize(corners);
+    m_Corners.resize(std::size_t{1} << interpolated);
   } catch (const std::bad_alloc&) {
     ResetPrepared();
     return kOutOfMemory;
@@ -251,6 +252,9 @@ void CSampledFunction::EvaluateDirect(const float* in, std::int32_t numIn, float
     std::fill(out, out + std::max(0, numOut), 0.0f);
     return;
   }
+  // An input on a sample (weight 0, or the last sample) adds its offset to
+  // every corner; only the others double the corners.
+  std::size_t base = 0, active = 0;
   for (std::size_t i = 0; i < m; ++i) {
     const TInput& d = m_Inputs[i];
     // Missing inputs count as 0; the input itself is not clipped to the
@@ -267,25 +271,29 @@ void CSampledFunction::EvaluateDirect(const float* in, std::int32_t numIn, float
     } else {
       index = static_cast<std::uint32_t>(e);
     }
-    m_Lower[i] = index;
-    m_Upper[i] = index + 1 >= d.Size ? index : index + 1;
-    m_Weight[i] = e - static_cast<float>(index);
+    base += static_cast<std::size_t>(index) * d.Stride;
+    const float weight = e - static_cast<float>(index);
+    if (weight != 0.0f && index + 1 < d.Size) {
+      m_Step[active] = d.Stride;
+      m_Weight[active] = weight;
+      ++active;
+    }
   }
-  const std::size_t corners = std::size_t{1} << m;
+  const std::size_t corners = std::size_t{1} << active;
   for (std::size_t j = 0; j < static_cast<std::size_t>(std::max(0, numOut)); ++j) {
     if (j >= n) {
       out[j] = 0.0f;
       continue;
     }
     for (std::size_t c = 0; c < corners; ++c) {
-      std::size_t at = j;
-      for (std::size_t i = 0; i < m; ++i)
-        at += static_cast<std::size_t>((c >> i) & 1u ? m_Upper[i] : m_Lower[i]) * m_Inputs[i].Stride;
+      std::size_t at = base + j;
+      for (std::size_t k = 0; k < active; ++k)
+        if ((c >> k) & 1u) at += m_Step[k];
       m_Corners[c] = m_Samples[at];
     }
     std::size_t count = corners;
-    for (std::size_t i = 0; i < m; ++i) {
-      const float w1 = m_Weight[i], w0 = 1.0f - w1;
+    for (std::size_t k = 0; k < active; ++k) {
+      const float w1 = m_Weight[k], w0 = 1.0f - w1;
       count /= 2;
       for (std::size_t t = 0; t < count; ++t) m_Corners[t] = w0 * m_Corners[2 * t] + w1 * m_Corners[2 * t + 1];
     }
@@ -493,6 +501,14 @@ void CStitchingFunction::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
   pdf.WriteReferencedObjects(out, this);
   for (IPDFFunction* f : Functions)
     if (f) f->WriteObject(pdf, out);
+}
+
+void LimitColorComponents(float* values, std::int32_t count) noexcept {
+  constexpr float kLimit = 1e6f;
+  for (std::int32_t i = 0; i < count; ++i) {
+    const float v = values[i];
+    values[i] = v != v ? 0.0f : v < -kLimit ? -kLimit : v > kLimit ? kLimit : v;
+  }
 }
 
 // ---------------------------------------------------------------------------

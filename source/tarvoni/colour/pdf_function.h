@@ -78,6 +78,10 @@ class IPDFFunction : public DOCDRV::CStreamObj {
 class CSampledFunction final : public IPDFFunction {
  public:
   static constexpr std::int32_t kMaxDimensions = 32;
+  // Inputs with more than one sample that one evaluation interpolates
+  // over: 2^k corners per output, so a function from a file cannot make
+  // each evaluation take seconds.
+  static constexpr std::int32_t kMaxInterpolated = 16;
 
   CSampledFunction() noexcept;
   ~CSampledFunction() override;
@@ -116,9 +120,10 @@ class CSampledFunction final : public IPDFFunction {
   std::vector<TInput> m_Inputs;
   std::vector<TOutput> m_Outputs;
   std::vector<float> m_Samples;
-  // Interpolation scratch: per input the lower and upper index and weight,
-  // and the 2^m corner values.
-  std::vector<std::uint32_t> m_Lower, m_Upper;
+  // Interpolation scratch: the inputs that lie between two samples (their
+  // step to the upper sample and weight), and the 2^k corner values of k
+  // such inputs. Inputs on a sample add only their offset.
+  std::vector<std::size_t> m_Step;
   std::vector<float> m_Weight;
   std::vector<float> m_Corners;
 };
@@ -195,6 +200,13 @@ class CPDFFunctions {
   void AddImpl(std::unique_ptr<IPDFFunction> function);
   std::vector<std::unique_ptr<IPDFFunction>> m_List;
 };
+
+// Function results made fit for colour conversion. A tint transform from a
+// file can compute NaN or infinities (the logarithm of a negative number, a
+// division by zero on a path its validation did not take, Range values of
+// its own); NaN becomes 0 and the rest is limited to +-1e6, beyond every
+// colour space's components, so that converting them to bytes stays defined.
+void LimitColorComponents(float* values, std::int32_t count) noexcept;
 
 // Three Lab bytes (L scaled to 0..255, a and b offset by 127) of an 8-bit
 // RGB colour, as the Lab tint transform stores its samples.

@@ -104,8 +104,9 @@ void CPostScriptFunction::ClearProgram() noexcept {
 }
 
 void CPostScriptFunction::Append(std::int32_t opcode, float value) {
+  // The list grows geometrically: a long program from a file compiles in
+  // linear time.
   try {
-    if (m_Code.size() == m_Code.capacity()) m_Code.reserve(m_Code.size() + 100);
     m_Code.push_back({opcode, value});
   } catch (const std::bad_alloc&) {
     throw DOCDRV::CDrvException(kOutOfMemory);

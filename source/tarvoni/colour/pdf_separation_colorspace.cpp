@@ -160,6 +160,7 @@ std::int32_t CSeparationColorSpace::PrepareConversion(std::int32_t intent, std::
     for (std::int32_t i = 0; i < 256; ++i) {
       const float tint = static_cast<float>(i) / 255.0f;
       m_TintTransform->Evaluate(&tint, 1, outputs, m);
+      LimitColorComponents(outputs, m);
       std::uint8_t* dest = table + i * size;
       if (target == 0) m_Alternate->ConvertToRGBF(outputs, dest);
       else if (target == 1) m_Alternate->ConvertToCMYKF(outputs, dest);

@@ -277,6 +277,12 @@ const void* CImportedValue::Identity() const noexcept {
   return m_Object ? static_cast<const void*>(m_Object) : static_cast<const void*>(m_Node);
 }
 
+bool CImportedValue::IsFilterName(const char* name) noexcept {
+  for (const TFilterName& f : kFilterNames)
+    if (name && std::strcmp(name, f.Name) == 0) return true;
+  return false;
+}
+
 bool CImportedValue::FilterChain(DOCDRV::CFilterList& chain) const {
   const CImportedValue filter = Get("/Filter", "/F");
   const CImportedValue parms = Get("/DecodeParms", "/DP");

@@ -52,6 +52,9 @@ class CImportedValue {
 
   // The imported stream object behind the value, or null.
   const CPDFImportedObject* Stream() const noexcept;
+  // The name (with its slash) is one of the standard filters, full or
+  // abbreviated.
+  static bool IsFilterName(const char* name) noexcept;
   // The filter chain of a stream from /Filter and /DecodeParms; false when a
   // filter is unknown.
   bool FilterChain(DOCDRV::CFilterList& chain) const;

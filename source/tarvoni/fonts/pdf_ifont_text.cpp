@@ -464,7 +464,9 @@ std::uint64_t IFont::WriteCodesW(DOCDRV::CStream& out, const std::uint16_t* text
       break;
     }
     case tmCJKCodePage:
-      throw DOCDRV::CDrvException(E_CODEPAGE_NOT_SUPPORTED);
+      // UTF-16 text is what 8-bit text of the code page decodes to.
+      sum = WriteUnicodeRun(out, text, length, wsUnits, false, characters, spaces);
+      break;
     case tmLegacyDoubleByte:
       for (std::uint32_t i = 0; i < length; ++i) {
         const std::uint32_t u = text[i];
@@ -795,7 +797,8 @@ double IFont::MeasureW(const std::uint16_t* text, std::uint32_t length, double c
       break;
     case tmUnicodeGlyph:
     case tmUnicodeCode:
-      if (symbolic) {
+    case tmCJKCodePage:  // UTF-16 text, also the decoded 8-bit text, is Unicode
+      if (symbolic && m_TextMode != tmCJKCodePage) {
         for (std::uint32_t i = 0; i < length; ++i) {
           std::uint8_t c = 0;
           std::uint32_t v = 0;
@@ -817,8 +820,6 @@ double IFont::MeasureW(const std::uint16_t* text, std::uint32_t length, double c
         ++n;
       }
       break;
-    case tmCJKCodePage:
-      return 0.0;
     case tmLegacyDoubleByte:
       for (std::uint32_t i = 0; i < length; ++i) {
         const std::uint32_t u = text[i];
@@ -943,7 +944,8 @@ std::int32_t IFont::FindUnsupportedCharW(const std::uint16_t* text, std::uint32_
     case tmSingleByte:
     case tmUnicodeGlyph:
     case tmUnicodeCode:
-      if (symbolic || m_TextMode == tmSingleByte) {
+    case tmCJKCodePage:  // UTF-16 text is what the code page decodes to
+      if ((symbolic && m_TextMode != tmCJKCodePage) || m_TextMode == tmSingleByte) {
         for (std::uint32_t i = 0; i < length; ++i) {
           const std::uint32_t u = text[i];
           if (symbolic) {

@@ -396,18 +396,18 @@ std::int32_t CPDFImage::InsertRaw(CPDFTemplate* page, const std::uint8_t* data,
   if (rowBytes * h > 0x7FFFFFFF) return ImgErr::OutOfMemory;
   std::uint8_t* palette = nullptr;
   std::uint32_t paletteCount = 0;
-  bool paletteNotOwned = false;
   const std::uint8_t* rows = data;
   if (count && bitsPerPixel >= 2 && bitsPerPixel <= 15) {
     if (count > 256) return ImgErr::ColorCount;
     paletteCount = count;
+    // The palette is written with the document, long after the caller's
+    // buffer may be gone: the image keeps a copy of its own.
+    palette = static_cast<std::uint8_t*>(std::malloc(3u * count + 1));
+    if (!palette) return ImgErr::OutOfMemory;
     if (colorCountAndFlags & rifRGBData) {
-      palette = const_cast<std::uint8_t*>(data);
-      paletteNotOwned = true;
+      std::memcpy(palette, data, 3u * count);
       rows = data + 3u * count;
     } else {
-      palette = static_cast<std::uint8_t*>(std::malloc(3u * count + 1));
-      if (!palette) return ImgErr::OutOfMemory;
       for (std::uint32_t i = 0; i < count; ++i) {
         palette[3 * i] = data[4 * i + 2];
         palette[3 * i + 1] = data[4 * i + 1];
@@ -424,7 +424,7 @@ std::int32_t CPDFImage::InsertRaw(CPDFTemplate* page, const std::uint8_t* data,
   std::uint32_t size = static_cast<std::uint32_t>(rowBytes * h);
   Pixels.Free();
   Pixels.AttachBits(block, size, true, w, h, height > 0 ? -stride : stride, bitsPerPixel, bgr, cmyk,
-                    0, palette, paletteCount, paletteNotOwned);
+                    0, palette, paletteCount, false);
   if (bitsPerPixel == 32 && !cmyk) {
     // The fourth byte is alpha: it becomes a soft mask.
     auto* alpha = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(w) * h + 1));

@@ -54,13 +54,15 @@ void CPDFImage::WriteColorSpace(IObjectWriter& pdf, DOCDRV::CStream& out, std::i
     PutF(out, ColorSpaceKind == 0 ? "/BitsPerComponent %d/ColorSpace[/Indexed/DeviceRGB %d"
                                   : "/BitsPerComponent %d/ColorSpace[/Indexed/DeviceCMYK %d",
          static_cast<std::int32_t>(bpp), last);
+    // A palette the image does not own is not freed here.
+    const bool owned = !Pixels.PaletteNotOwned;
     std::uint8_t* palette = nullptr;
     std::uint32_t bytes = 0;
     Pixels.DetachPalette(palette, bytes);
     struct TFree {
       std::uint8_t* p;
       ~TFree() { std::free(p); }
-    } release{palette};
+    } release{owned ? palette : nullptr};
     pdf.WriteLiteralKey(out, nullptr, reinterpret_cast<const char*>(palette), bytes, number);
     Put(out, "]");
     if (transparent) PutF(out, "/Mask[%d %d]", static_cast<std::int32_t>(TransparentPaletteIndex),

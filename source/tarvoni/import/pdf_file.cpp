@@ -13,6 +13,7 @@
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/document/pdf_catalog.h"
 #include "tarvoni/document/pdf_document.h"
+#include "tarvoni/document/imported_value.h"
 #include "tarvoni/document/pdf_imported_object.h"
 #include "tarvoni/document/pdf_page_ref.h"
 #include "tarvoni/fonts/imported/pdf_font_importer.h"
@@ -216,6 +217,14 @@ DOCDRV::CBaseObject* CPDFFile::ImportReferenced(CPDFParsedRef* ref, std::int32_t
   CPDFImportedObject::TKind kind = CPDFImportedObject::kValue;
   if (target->Type() == potStream) kind = CPDFImportedObject::kStream;
   else if (IsDictLike(target->Type())) kind = CPDFImportedObject::kDictionary;
+  // A file prepared for PDF/A can hold no data that readers cannot decode:
+  // such a stream is left out, and what refers to it gets null.
+  if (kind == CPDFImportedObject::kStream && (ImportFlags & ifPrepareForPDFA) &&
+      HasUnknownFilter(static_cast<CPDFParsedDict*>(target))) {
+    if (m_DroppedStreams.insert(ref->ObjNum).second)
+      Warn(__LINE__, "Stream with unknown compression filter deleted!", ref->ObjNum);
+    return nullptr;
+  }
   auto* object = new CPDFImportedObject(typeCode, kind);
   m_Engine.AdoptObject(object);
   // Recorded before its keys are read: a cycle back to it finds it.
@@ -252,6 +261,22 @@ DOCDRV::CBaseObject* CPDFFile::ImportReferenced(CPDFParsedRef* ref, std::int32_t
     m_Streams.push_back(object);
   }
   return object;
+}
+
+bool CPDFFile::HasUnknownFilter(CPDFParsedDict* stream) {
+  CPDFParsedObj* filter = Target(FindKey(stream->First, "/Filter", 7), false);
+  auto unknown = [](CPDFParsedObj* name) {
+    if (!name || name->Type() != potName) return false;
+    const char* text = static_cast<CPDFParsedName*>(name)->Text;
+    // /Crypt belongs to decryption, which reading the data undoes.
+    return !CImportedValue::IsFilterName(text) && std::strcmp(text, "/Crypt") != 0;
+  };
+  if (filter && filter->Type() == potArray) {
+    for (CPDFParsedObj* e = static_cast<CPDFParsedArray*>(filter)->First; e; e = e->Next)
+      if (unknown(Target(e, false))) return true;
+    return false;
+  }
+  return unknown(filter);
 }
 
 DOCDRV::CBaseObject* CPDFFile::ImportFontEncoding(CPDFParsedRef* ref, int depth) {
@@ -339,6 +364,9 @@ void CPDFFile::CopyValue(CPDFParsedObj* node, DOCDRV::CBaseObject* owner, CPDFPa
     keys.AddNull(owner, parent, k);
     return;
   }
+  // Metadata streams of objects (images, fonts, annotations) are left out
+  // where the caller asked for none, as pages and forms leave theirs.
+  if (k && !parent && keyText == "/Metadata" && DropsMetadata()) return;
   // The layer of an image, a form or another object: the document's group
   // or membership dictionary rather than a copy of it.
   if (k && !parent && keyText == "/OC" && (node->Type() == potReference || IsDictLike(node->Type()))) {

@@ -228,6 +228,8 @@ class CPDFFile : public CPDFFileParser {
   // null for what cannot be read or must not be copied (pages, the page
   // tree, the catalog).
   DOCDRV::CBaseObject* ImportReferenced(CPDFParsedRef* ref, std::int32_t typeCode, int depth);
+  // The stream's /Filter names a filter that is no standard one.
+  bool HasUnknownFilter(CPDFParsedDict* stream);
 
   // ---- Pages ---------------------------------------------------------------
   // Imports the page's boxes, rotation, resources, content and further
@@ -766,7 +768,8 @@ class CPDFFile : public CPDFFileParser {
   // Links whose named destination must be known once the names are in.
   void DropDanglingLinkNames();
   // Colour-space parts (import/resources).
-  IPDFColorSpace* NewColorSpace(std::int32_t family, CPDFParsedObj* params, int depth);
+  // `objNum`: the object the space was read from, -1 for one in place.
+  IPDFColorSpace* NewColorSpace(std::int32_t family, CPDFParsedObj* params, int depth, std::int64_t objNum);
   // A space the list received since it held `before` spaces is marked as
   // the file's and named; the space itself is returned.
   IPDFColorSpace* MarkMadeSpace(IPDFColorSpace* space, std::int32_t before);
@@ -781,16 +784,17 @@ class CPDFFile : public CPDFFileParser {
   IPDFFunction* ImportTintTransform(CPDFParsedObj* node, std::int32_t inputs, IPDFColorSpace& alternate, int depth);
   // An equal space of the document instead of the new one (the last of the
   // list), under duplicate checking or when `always`; the new one is
-  // removed then.
-  IPDFColorSpace* ShareEqualSpace(IPDFColorSpace* made, bool always = false);
+  // removed then. A separation equals one of the same colorant; one of
+  // another alternate family or tint transform is reported with `objNum`.
+  IPDFColorSpace* ShareEqualSpace(IPDFColorSpace* made, bool always = false, std::int64_t objNum = -1);
   // Records an engine object for a reference of a typed import, so that a
   // failed import can take it back.
   void RecordTyped(CPDFParsedRef* ref, DOCDRV::CBaseObject* object);
   // Equal objects of separate references or files are one object (duplicate
   // checking, or output prepared for PDF/A).
   bool FoldsEquals() const noexcept;
-  // Metadata streams of pages and forms stay behind (the caller asks so,
-  // or prepares the output for PDF/A, which writes its own).
+  // Metadata streams of pages, forms and other objects stay behind (the
+  // caller asks so, or prepares the output for PDF/A, which writes its own).
   bool DropsMetadata() const noexcept {
     return (ImportFlags & ifPrepareForPDFA) || (ImportFlags2 & if2NoMetadata);
   }
@@ -931,6 +935,8 @@ class CPDFFile : public CPDFFileParser {
     CPDFPageRef* Ref;
   };
   std::vector<TPendingPageRef> m_PendingPageRefs;
+  // Streams left out for a filter no reader knows (reported once each).
+  std::unordered_set<std::uint32_t> m_DroppedStreams;
   // Actions aimed at objects not yet imported: the action, the object
   // number of the target and, for a field list, the index of the name that
   // stands for the field meanwhile (kNoName otherwise).

@@ -577,7 +577,7 @@ void CPDFFile::ImportContentStream(CPDFParsedObj* node, CPDFTemplate& target) {
     if (e.Code() == ERR_OUT_OF_MEMORY) throw;
   }
   if (!stream || stream->Type() != potStream) {
-    Warn(__LINE__, "A content stream cannot be read, it is left out!",
+    Warn(__LINE__, "Expected a stream object!",
          node->Type() == potReference ? static_cast<std::int64_t>(static_cast<CPDFParsedRef*>(node)->ObjNum) : -1);
     return;
   }
@@ -625,8 +625,15 @@ void CPDFFile::ImportContents(CPDFParsedObj* contents, CPDFTemplate& target) {
     Warn(__LINE__, "The page contents cannot be read, the page is left empty!", -1);
     return;
   }
+  // A page without content may say so with null.
+  if (value->Type() == potNull) return;
   if (value->Type() == potArray) {
-    for (CPDFParsedObj* e = static_cast<CPDFParsedArray*>(value)->First; e; e = e->Next) ImportContentStream(e, target);
+    // Only streams are content; other elements of the array are skipped.
+    for (CPDFParsedObj* e = static_cast<CPDFParsedArray*>(value)->First; e; e = e->Next) {
+      if (e->Type() != potReference) continue;
+      CPDFParsedObj* element = Target(e, false);
+      if (element && element->Type() == potStream) ImportContentStream(e, target);
+    }
     return;
   }
   ImportContentStream(contents, target);

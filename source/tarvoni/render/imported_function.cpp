@@ -1,6 +1,8 @@
 #include "tarvoni/render/imported_function.h"
 
+#include <map>
 #include <new>
+#include <utility>
 
 #include "foundation/drv_exception.h"
 #include "tarvoni/colour/pdf_postscript_function.h"
@@ -15,6 +17,12 @@ constexpr int kMaxFunctionDepth = 8;
 // Samples of a sampled function beyond this are refused (memory).
 constexpr double kMaxSamples = 1 << 22;
 
+// The functions one build made so far, by the object they were made of and
+// their input count: a subfunction that several stitching functions share
+// (in a file, a chain of them sharing one object at each level) is built
+// once, not once for each path to it.
+using TBuilt = std::map<std::pair<const void*, std::int32_t>, IPDFFunction*>;
+
 bool ReadRange(const CImportedValue& v, std::vector<float>& out, std::size_t pairs) {
   out = v.Numbers(64);
   if (out.size() < 2 * pairs) return false;
@@ -23,12 +31,26 @@ bool ReadRange(const CImportedValue& v, std::vector<float>& out, std::size_t pai
 }
 
 IPDFFunction* CopyEngine(IPDFFunction& function, std::int32_t numIn, std::int32_t numOut, TFunctionList& owned,
-                         int depth);
+                         TBuilt& built, int depth);
+IPDFFunction* BuildNew(const CImportedValue& value, std::int32_t numIn, std::int32_t numOut, TFunctionList& owned,
+                       TBuilt& built, int depth);
 
 IPDFFunction* Build(const CImportedValue& value, std::int32_t numIn, std::int32_t numOut, TFunctionList& owned,
-                    int depth) {
+                    TBuilt& built, int depth) {
   if (auto* engine = dynamic_cast<IPDFFunction*>(const_cast<DOCDRV::CBaseObject*>(value.EngineObject())))
-    return CopyEngine(*engine, numIn, numOut, owned, depth);
+    return CopyEngine(*engine, numIn, numOut, owned, built, depth);
+  const void* identity = value.Identity();
+  if (identity) {
+    const auto known = built.find({identity, numIn});
+    if (known != built.end()) return known->second;
+  }
+  IPDFFunction* made = BuildNew(value, numIn, numOut, owned, built, depth);
+  if (made && identity) built[{identity, numIn}] = made;
+  return made;
+}
+
+IPDFFunction* BuildNew(const CImportedValue& value, std::int32_t numIn, std::int32_t numOut, TFunctionList& owned,
+                       TBuilt& built, int depth) {
   if (depth > kMaxFunctionDepth || !value.IsDict()) return nullptr;
   const std::int32_t type = static_cast<std::int32_t>(value.Get("/FunctionType").Number(-1));
   std::unique_ptr<IPDFFunction> made;
@@ -81,7 +103,7 @@ IPDFFunction* Build(const CImportedValue& value, std::int32_t numIn, std::int32_
       const std::uint32_t k = list.Count();
       if (k == 0 || k > 256) return nullptr;
       for (std::uint32_t i = 0; i < k; ++i) {
-        IPDFFunction* sub = Build(list.At(i), 1, numOut, owned, depth + 1);
+        IPDFFunction* sub = Build(list.At(i), 1, numOut, owned, built, depth + 1);
         if (!sub) return nullptr;
         f->Functions.push_back(sub);
       }
@@ -114,8 +136,10 @@ IPDFFunction* Build(const CImportedValue& value, std::int32_t numIn, std::int32_
 // A copy of a function the importer made an engine object of: each use
 // evaluates its own copy (evaluation keeps state in the function).
 IPDFFunction* CopyEngine(IPDFFunction& function, std::int32_t numIn, std::int32_t numOut, TFunctionList& owned,
-                         int depth) {
+                         TBuilt& built, int depth) {
   if (depth > kMaxFunctionDepth) return nullptr;
+  const auto known = built.find({&function, numIn});
+  if (known != built.end()) return known->second;
   std::unique_ptr<IPDFFunction> made;
   switch (function.GetFunctionType()) {
     case 0: {
@@ -142,7 +166,7 @@ IPDFFunction* CopyEngine(IPDFFunction& function, std::int32_t numIn, std::int32_
       auto& from = static_cast<CStitchingFunction&>(function);
       auto f = std::make_unique<CStitchingFunction>();
       for (IPDFFunction* sub : from.Functions) {
-        IPDFFunction* copy = sub ? CopyEngine(*sub, 1, numOut, owned, depth + 1) : nullptr;
+        IPDFFunction* copy = sub ? CopyEngine(*sub, 1, numOut, owned, built, depth + 1) : nullptr;
         if (!copy) return nullptr;
         f->Functions.push_back(copy);
       }
@@ -172,6 +196,7 @@ IPDFFunction* CopyEngine(IPDFFunction& function, std::int32_t numIn, std::int32_
   if (const std::vector<float>* range = function.Range()) made->ResetRange() = *range;
   if (made->Prepare(numIn, numOut) < 0) return nullptr;
   owned.push_back(std::move(made));
+  built[{&function, numIn}] = owned.back().get();
   return owned.back().get();
 }
 
@@ -183,7 +208,8 @@ IPDFFunction* BuildImportedFunction(const CImportedValue& value, std::int32_t nu
   try {
     // An array of one-output functions, one per output: not built here.
     if (value.IsArray()) return nullptr;
-    return Build(value, numIn, numOut, owned, 0);
+    TBuilt built;
+    return Build(value, numIn, numOut, owned, built, 0);
   } catch (const std::bad_alloc&) {
     return nullptr;
   } catch (const DOCDRV::CDrvException&) {
@@ -194,7 +220,8 @@ IPDFFunction* BuildImportedFunction(const CImportedValue& value, std::int32_t nu
 IPDFFunction* CopyImportedFunction(IPDFFunction& function, std::int32_t numIn, std::int32_t numOut,
                                    TFunctionList& owned) {
   try {
-    return CopyEngine(function, numIn, numOut, owned, 0);
+    TBuilt built;
+    return CopyEngine(function, numIn, numOut, owned, built, 0);
   } catch (...) {
     return nullptr;
   }

@@ -1,6 +1,6 @@
 // Image records read back by image object: only objects that are images of
 // the current document are followed; freeing the data of any other frees
-// nothing.
+// nothing, and none is written into an image file.
 #include <gtest/gtest.h>
 
 #include "tarvoni/api/cpdf.h"
@@ -44,6 +44,11 @@ TEST(ImageObjectRecords, OnlyImagesOfTheDocumentAreFollowed) {
     EXPECT_EQ(pdf.GetImageObjEx(c.object, 0, &r), c.error) << c.name;
     // Freeing the data of something that is no image frees nothing.
     EXPECT_EQ(pdf.FreeImageObjEx(c.object), 0) << c.name;
+    // Nor is it written into an image file.
+    ASSERT_EQ(pdf.CreateImageA(nullptr, 2), 0);
+    TPDFImage foreign = record;
+    foreign.Image = c.object;
+    EXPECT_EQ(pdf.AddImage(0, 0, &foreign), c.error) << c.name;
   }
   ASSERT_EQ(pdf.EndPage(), 0);
   // After the document is freed its images are gone too.
@@ -51,6 +56,9 @@ TEST(ImageObjectRecords, OnlyImagesOfTheDocumentAreFollowed) {
   TPDFImage stale{};
   EXPECT_EQ(pdf.GetImageObjEx(image, 0, &stale), EngineErr::kInvalidHandle);
   EXPECT_EQ(pdf.FreeImageObjEx(image), 0);
+  ASSERT_EQ(pdf.CreateImageA(nullptr, 2), 0);
+  EXPECT_EQ(pdf.AddImage(0, 0, &record), EngineErr::kInvalidHandle);
+  pdf.FreeImageBuffer();
 }
 
 }  // namespace

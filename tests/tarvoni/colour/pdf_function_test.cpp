@@ -3,6 +3,7 @@
 // programs.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <sstream>
@@ -131,6 +132,32 @@ TEST(SampledFunction, RefusesFunctionsThatDoNotMatchTheCounts) {
     auto f = Sampled(c.size, c.bits, {1, 2, 3}, c.rangeOutputs);
     if (c.size.size() == 2) f->Domain() = {0, 1, 0, 1};
     EXPECT_EQ(f->Prepare(c.numIn, c.numOut), kFunctionError) << c.what;
+  }
+}
+
+TEST(SampledFunction, ManyInputsCostOnlyTheInputsBetweenSamples) {
+  struct Case {
+    const char* what;
+    std::uint32_t inputs, samplesPerInput;
+    std::int32_t rc;
+  };
+  // 0x40 everywhere, so every evaluation gives 0x40 / 255.
+  const Case cases[] = {
+      {"17 inputs between two samples", 17, 2, kFunctionError},
+      {"16 inputs between two samples", 16, 2, 0},
+      {"32 inputs of one sample each", 32, 1, 0},
+  };
+  for (const Case& c : cases) {
+    std::size_t count = 1;
+    for (std::uint32_t i = 0; i < c.inputs; ++i) count *= c.samplesPerInput;
+    auto f = Sampled(std::vector<std::uint32_t>(c.inputs, c.samplesPerInput), 8,
+                     std::vector<std::uint8_t>(count, 0x40), 1);
+    ASSERT_EQ(f->Prepare(static_cast<std::int32_t>(c.inputs), 1), c.rc) << c.what;
+    if (c.rc < 0) continue;
+    const std::vector<float> in(c.inputs, 0.3f);
+    float y = -1;
+    f->Evaluate(in.data(), static_cast<std::int32_t>(c.inputs), &y, 1);
+    EXPECT_NEAR(y, 0x40 / 255.0f, 1e-5) << c.what;
   }
 }
 
@@ -412,6 +439,24 @@ TEST(PostScriptFunction, MalformedProgramsGetClearErrors) {
   g.Domain() = {0, 1};
   g.ResetRange() = {0, 1};
   EXPECT_EQ(g.Prepare(2, 1), kProgramError);
+}
+
+TEST(PostScriptFunction, LongProgramCompilesInLinearTime) {
+  // 600000 instructions; two inputs, so no table is run.
+  std::string text = "{ ";
+  for (int i = 0; i < 300000; ++i) text += "1 pop ";
+  text += "add }";
+  const auto start = std::chrono::steady_clock::now();
+  std::int32_t rc = 1;
+  auto f = Program(text, 2, 1, &rc);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ASSERT_EQ(rc, 0);
+  EXPECT_EQ(f->InstructionCount(), 600001);
+  EXPECT_LT(seconds, 10.0);
+  const float in[2] = {0.25f, 0.5f};
+  float out = 0;
+  f->Run(in, 2, &out, 1);
+  EXPECT_FLOAT_EQ(out, 0.75f);
 }
 
 TEST(PostScriptFunction, TableRangeAndPathsValidationDidNotTake) {

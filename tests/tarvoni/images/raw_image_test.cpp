@@ -1,7 +1,9 @@
 // Raw pixel rows, masks and downscaling through the flat entries.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -89,6 +91,30 @@ TEST(RawImage, PaletteRowsReadTheirPaletteInFront) {
   EXPECT_LT(Tarvoni::InsertRawImage(doc.pdf, data.data(), 33, 0, w, h, 0, 0, 0, 0), 0);
   ASSERT_TRUE(doc.Close()) << doc.Error();
   EXPECT_NE(Qdf(doc.path).find("/Indexed\n    /DeviceRGB\n    15\n"), std::string::npos);
+  EXPECT_EQ(Crop(Render(doc.path), w, h), expected);
+}
+
+TEST(RawImage, ThreeBytePaletteOutlivesTheCallersBuffer) {
+  // 2-bit indexes over a palette of 4 R, G, B entries (rifRGBData); the
+  // caller frees its buffer before the document is written.
+  const std::uint32_t w = 4, h = 2;
+  const std::uint8_t colours[4][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}};
+  auto data = std::make_unique<std::vector<std::uint8_t>>();
+  for (const auto& c : colours) data->insert(data->end(), c, c + 3);
+  data->insert(data->end(), {0x1B, 0, 0, 0, 0xE4, 0, 0, 0});  // rows 0 1 2 3 / 3 2 1 0, 32-bit padded
+  std::vector<std::uint8_t> expected;
+  for (int i : {0, 1, 2, 3, 3, 2, 1, 0}) expected.insert(expected.end(), colours[i], colours[i] + 3);
+  PageDocument doc("raw_rgb_palette.pdf");
+  ASSERT_TRUE(doc.Begin(w, h));
+  Tarvoni::SetCompressionFilter(doc.pdf, cfFlate);
+  ASSERT_GE(Tarvoni::InsertRawImage(doc.pdf, data->data(), 2, 4 | Tarvoni::rifRGBData, w,
+                                    -static_cast<std::int32_t>(h), 0, 0, 0, 0), 0)
+      << doc.Error();
+  std::fill(data->begin(), data->end(), 0xAA);
+  data.reset();
+  ASSERT_TRUE(doc.Close()) << doc.Error();
+  std::string out;
+  EXPECT_TRUE(QpdfCheck(doc.path, &out)) << out;
   EXPECT_EQ(Crop(Render(doc.path), w, h), expected);
 }
 

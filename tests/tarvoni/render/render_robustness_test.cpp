@@ -2,8 +2,10 @@
 // the host's abort request stops a page at the next drawing operation.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
+#include "imported_render.h"
 #include "render_compare.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/engine_test_util.h"
@@ -53,6 +55,36 @@ TEST(RenderRobustness, HostileContentRendersWithoutCrash) {
     EXPECT_EQ(render_compare::ReadPNG(png).width, 595) << content.substr(0, 60);
     Tarvoni::DeletePDF(pdf);
   }
+}
+
+TEST(RenderRobustness, StitchingFunctionsSharingTheirSubfunctionsRenderInTime) {
+  // Eight levels of stitching functions, each made of the level below eight
+  // times (8^8 paths to the ramp at the bottom); each level maps its
+  // intervals onto themselves, so the shading is a plain black-to-white ramp.
+  std::vector<ReaderTest::TObject> objects = {{10, "<< /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >>"}};
+  for (int level = 1; level <= 8; ++level) {
+    std::string functions, bounds, encode;
+    for (int j = 0; j < 8; ++j) {
+      functions += std::to_string(9 + level) + " 0 R ";
+      if (j) bounds += std::to_string(j / 8.0) + " ";
+      encode += std::to_string(j / 8.0) + " " + std::to_string((j + 1) / 8.0) + " ";
+    }
+    objects.push_back({10 + level, "<< /FunctionType 3 /Domain [0 1] /Functions [" + functions + "] /Bounds [" +
+                                       bounds + "] /Encode [" + encode + "] >>"});
+  }
+  objects.push_back({5, "<< /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 200 0] /Function 18 0 R "
+                        "/Extend [true true] >>"});
+  const std::string file = TmpPath("render_shared_stitching.pdf");
+  WriteFile(file, imported_render::OnePageFile("/Sh0 sh", "/Shading << /Sh0 5 0 R >>", objects));
+  ASSERT_TRUE(QpdfCheck(file));
+  const auto start = std::chrono::steady_clock::now();
+  const render_compare::Picture page = imported_render::RenderImported(file, "render_shared_stitching", 72);
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 20.0);
+  ASSERT_EQ(page.width, 200);
+  auto gray = [&](int x) { return page.data[static_cast<std::size_t>(100 * page.width + x) * 3]; };
+  EXPECT_LT(gray(2), 16);
+  EXPECT_NEAR(gray(100), 128, 8);
+  EXPECT_GT(gray(197), 240);
 }
 
 struct AbortAfter {

@@ -147,6 +147,8 @@ std::int32_t CPDF::AddImage(std::int32_t filter, std::int32_t flags, TPDFImage* 
   const char* operation = "AddImage";
   if (!m_ImageOutput || !m_ImageOutput->Encoder) return SetError(kErrNoImageOutput, operation);
   if (!image || !image->Image) return SetError(EngineErr::kNullPointer, operation);
+  // A record kept from an earlier document names an image that is gone.
+  if (!IsDocumentImage(*this, image->Image)) return SetError(EngineErr::kInvalidHandle, operation);
   auto* object = static_cast<CPDFImage*>(image->Image);
   DOCDRV::CImageBuffer* buffer = object->Decoded();
   if (image->Filter != 0 || !buffer || !buffer->Data) return SetError(kErrCompressedImage, operation);

@@ -233,15 +233,19 @@ std::int32_t CPDF::WriteAngleTextA(const char* text, std::uint32_t length, doubl
   if (!text || length == 0) return 0;
   if (!m_ActiveFont) return SetError(kNoActiveFont, "WriteAngleText");
   if (!Finite({angle, posX, posY, radius, yOrigin})) return SetError(EngineErr::kInvalidValue, "WriteAngleText");
+  // UTF-8 text is written as the UTF-16 text it converts to; a font of a
+  // CJK code page takes that as well.
+  const DOCDRV::TUnicodeSlot* wide = nullptr;
   if (m_GStateFlags & gfAnsiStringIsUTF8) {
-    DOCDRV::TUnicodeSlot* wide = m_UniBuf.UTF8ToUTF16(text, length, &m_ErrLog);
+    wide = m_UniBuf.UTF8ToUTF16(text, length, &m_ErrLog);
     if (!wide) return SetError(EngineErr::kOutOfMemory, "WriteAngleText");
-    return WriteAngleTextImpl(wide->Units(), wide->Length, angle, posX, posY, radius, yOrigin);
+    if (wide->Length == 0) return 0;
   }
   // 8-bit text takes the same rotated frame; only the encoding differs.
   if (!OpenTarget()) return SetError(EngineErr::kNoOpenPage, "WriteAngleText");
   return RunAngleShow("WriteAngleText", angle, posX, posY, [&](CFontShowView& font) {
-    return m_TextWriter.WriteTextA(font, radius, yOrigin, text, length, m_PageCoords == 1);
+    return wide ? m_TextWriter.WriteTextW(font, radius, yOrigin, wide->Units(), wide->Length, m_PageCoords == 1)
+                : m_TextWriter.WriteTextA(font, radius, yOrigin, text, length, m_PageCoords == 1);
   });
 }
 
@@ -506,7 +510,9 @@ std::int32_t CPDF::ActivateFont(std::uint32_t style, bool embed) {
       return SetError(e.Code(), "SetFont");
     }
   }
-  if (embed && font->HasFontFile() && font->ProhibitsEmbedding()) {
+  // A program whose licence forbids embedding was set not to be embedded
+  // when it was loaded; the caller who asked for embedding learns of it.
+  if (embed && font->ProhibitsEmbedding()) {
     const std::int32_t rc = SetError(kNoEmbedding, "SetFont", font->GetBaseFontName());
     if (!DocumentAlive()) return rc;
     font->SetEmbed(false);

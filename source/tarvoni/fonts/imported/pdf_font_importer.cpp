@@ -348,6 +348,13 @@ DRV_FONT::IFont* CPDFFontImporter::ImportType3Font(CPDFParsedDict* dict, std::in
           if (!p->Key) continue;
           font->ProcNames.emplace_back(p->Key, p->KeyLength());
           // The glyph's content, decoded once for drawing; null when unreadable.
+          // A glyph whose procedure is no stream keeps its name and draws nothing.
+          CPDFParsedDict* proc = Dict(p);
+          if (!proc || proc->Type() != potStream) {
+            Warn(__LINE__, "Missing charproc stream!", ObjNumOf(p));
+            font->ProcData.push_back(nullptr);
+            continue;
+          }
           font->ProcData.push_back(ImportStreamData(p, objNum));
         }
     } else if (KeyIs(e, "/Encoding")) {
@@ -444,7 +451,9 @@ void CPDFFontImporter::ImportDifferences(CPDFParsedObj* node, CPDFEncoding& enco
   TDiffRun* run = nullptr;
   std::vector<TDiffRun> runs;
   std::uint32_t next = 0;
+  bool started = false;
   auto startRun = [&](std::int64_t code) {
+    started = true;
     if (code < 0 || code > 255) {
       damaged = true;
       run = nullptr;
@@ -472,6 +481,11 @@ void CPDFFontImporter::ImportDifferences(CPDFParsedObj* node, CPDFEncoding& enco
         break;
       }
       case potName:
+        // Names before any code are the codes from 0 on, as readers take them.
+        if (!started) {
+          damaged = true;
+          startRun(0);
+        }
         if (!run || next > 255) {
           damaged = true;
           break;

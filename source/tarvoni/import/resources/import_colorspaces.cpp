@@ -3,6 +3,7 @@
 // spaces, Indexed spaces with their tables, Separation and DeviceN (and
 // NChannel) spaces with their tint transforms and attributes.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -146,7 +147,8 @@ IPDFColorSpace* CPDFFile::ImportColorSpace(CPDFParsedObj* node, int depth) {
   // that refer to it keep a copy they can write.
   if (IsDeviceFamily(kind)) return m_Engine.ColorSpaces().Device(kind);
   const std::int32_t before = m_Engine.ColorSpaces().Count();
-  IPDFColorSpace* space = MarkMadeSpace(NewColorSpace(kind, params, depth), before);
+  IPDFColorSpace* space =
+      MarkMadeSpace(NewColorSpace(kind, params, depth, ref ? static_cast<std::int64_t>(ref->ObjNum) : -1), before);
   // Recorded once complete: a space whose parameters lead back to itself
   // ends at the nesting limit instead of becoming its own base.
   if (space && ref) RecordTyped(ref, space);
@@ -173,7 +175,7 @@ CICCProfStream* CPDFFile::ImportICCProfile(CPDFParsedObj* node, int depth) {
   return static_cast<CICCBasedColorSpace*>(space)->ProfileStream();
 }
 
-IPDFColorSpace* CPDFFile::NewColorSpace(std::int32_t family, CPDFParsedObj* params, int depth) {
+IPDFColorSpace* CPDFFile::NewColorSpace(std::int32_t family, CPDFParsedObj* params, int depth, std::int64_t objNum) {
   switch (family) {
     case esCalGray:
     case esCalRGB:
@@ -194,7 +196,7 @@ IPDFColorSpace* CPDFFile::NewColorSpace(std::int32_t family, CPDFParsedObj* para
     case esIndexed:
       return ShareEqualSpace(ImportIndexedSpace(params, depth));
     case esSeparation:
-      return ShareEqualSpace(ImportSeparationSpace(params, depth));
+      return ShareEqualSpace(ImportSeparationSpace(params, depth), false, objNum);
     case esDeviceN:
       return ShareEqualSpace(ImportDeviceNSpace(params, depth));
     default:
@@ -202,7 +204,7 @@ IPDFColorSpace* CPDFFile::NewColorSpace(std::int32_t family, CPDFParsedObj* para
   }
 }
 
-IPDFColorSpace* CPDFFile::ShareEqualSpace(IPDFColorSpace* made, bool always) {
+IPDFColorSpace* CPDFFile::ShareEqualSpace(IPDFColorSpace* made, bool always, std::int64_t objNum) {
   if (!made || !(always || FoldsEquals())) return made;
   CPDFColorSpaces& list = m_Engine.ColorSpaces();
   const std::int32_t last = list.Count() - 1;
@@ -218,13 +220,23 @@ IPDFColorSpace* CPDFFile::ShareEqualSpace(IPDFColorSpace* made, bool always) {
     } else if (!other->IsEqual(*made)) {
       continue;
     }
-    // Equality of separations and DeviceN spaces means equal colorant
-    // names; the colours stay the same only with the same alternate space
-    // and the same tint transform.
+    // Equality of separations means equal colorant names: a colorant is one
+    // plate of the output, so one space stands for it (as PDF/A demands),
+    // and a second way of showing it on screen is reported. DeviceN spaces
+    // keep their colours only with the same alternate space and the same
+    // tint transform.
     if (made->Kind() == esSeparation) {
-      const auto* a = static_cast<CSeparationColorSpace*>(made);
-      const auto* b = static_cast<CSeparationColorSpace*>(other);
-      if (a->GetAlternate() != b->GetAlternate() || a->TintTransform() != b->TintTransform()) continue;
+      auto* a = static_cast<CSeparationColorSpace*>(made);
+      auto* b = static_cast<CSeparationColorSpace*>(other);
+      if (a->GetAlternate()->GetDeviceFamily() != b->GetAlternate()->GetDeviceFamily() ||
+          a->TintTransform() != b->TintTransform()) {
+        const DOCDRV::CPDFName& colorant = a->Colorant();
+        std::string name = colorant.Length() ? std::string(colorant.Text(), colorant.Length()) : std::string();
+        if (!name.empty() && name[0] == '/') name.erase(0, 1);
+        char message[256];
+        std::snprintf(message, sizeof(message), "Different representations of the colorant %s found!", name.c_str());
+        Log(__LINE__, message, objNum, -1);
+      }
     } else if (made->Kind() == esDeviceN || made->Kind() == esNChannel) {
       const auto* a = static_cast<CDeviceNColorSpace*>(made);
       const auto* b = static_cast<CDeviceNColorSpace*>(other);

@@ -104,11 +104,17 @@ CPDFSeparationInfo* CPDFFile::ImportSeparationInfo(CPDFParsedObj* node) {
     }
     if (KeyIs(e, "/Pages")) {
       // The pages of this file that share the colorant, by the document
-      // pages they become; the writer names those that did.
+      // pages they become; the writer names those that did. A page not
+      // imported yet is taken to become the page its place in the file
+      // gives: when only some pages are imported that may be a page listed
+      // already, which is named once.
       CPDFParsedArray* pages = AsArray(value);
       for (CPDFParsedObj* p = pages && !pagesRead ? pages->First : nullptr; p; p = p->Next) {
-        const std::int32_t index = PageIndexOf(Target(p, false));
-        if (index >= 0) info.AddPage(DocPageOf(Target(p, false)) >= 0 ? DocPageOf(Target(p, false)) : index + PageOffset);
+        CPDFParsedObj* page = Target(p, false);
+        const std::int32_t index = PageIndexOf(page);
+        if (index < 0) continue;
+        const std::int32_t docPage = DocPageOf(page) >= 0 ? DocPageOf(page) : index + PageOffset;
+        if (!info.HasPage(docPage)) info.AddPage(docPage);
       }
       pagesRead = true;
       continue;

@@ -242,24 +242,32 @@ std::int32_t TScanner<C>::Run(DRV_FONT::IFont*& missingGlyphFont) {
   missingGlyphFont = nullptr;
   TFTextState& s = S();
   if (!s.Font) return 0;
-  // Right-to-left stretches are reordered line by line on a copy.
+  // Right-to-left stretches are reordered line by line on a copy: UTF-16
+  // text in a Unicode font unless the bidirectional mode is off, 8-bit text
+  // in a font of a right-to-left code page always.
   std::vector<C> reordered;
-  if constexpr (kWide) {
-    if (m_Host.ReorderRightToLeft() && m_Length >= 2) {
-      try {
-        reordered.assign(m_Text, m_Text + m_Length);
-      } catch (const std::bad_alloc&) {
-        return kOutOfMemory;
-      }
-      std::uint32_t lineStart = 0;
-      for (std::uint32_t i = 0; i <= m_Length; ++i) {
-        if (i == m_Length || reordered[i] == '\r' || reordered[i] == '\n') {
-          ReorderLineForDisplay(reordered.data() + lineStart, i - lineStart);
-          lineStart = i + 1;
-        }
-      }
-      m_Text = reordered.data();
+  bool reorder;
+  if constexpr (kWide)
+    reorder = m_Host.ReorderRightToLeft();
+  else
+    reorder = s.Font->IsRightToLeft();
+  if (reorder && m_Length >= 2) {
+    try {
+      reordered.assign(m_Text, m_Text + m_Length);
+    } catch (const std::bad_alloc&) {
+      return kOutOfMemory;
     }
+    std::uint32_t lineStart = 0;
+    for (std::uint32_t i = 0; i <= m_Length; ++i) {
+      if (i == m_Length || Unit(reordered[i]) == '\r' || Unit(reordered[i]) == '\n') {
+        if constexpr (kWide)
+          ReorderLineForDisplay(reordered.data() + lineStart, i - lineStart);
+        else
+          ReorderLineForDisplay(reordered.data() + lineStart, i - lineStart, s.Font->GetCodePage());
+        lineStart = i + 1;
+      }
+    }
+    m_Text = reordered.data();
   }
   if (FontSize() >= s.Leading) s.Leading = FontSize();
   const double space = BlankWidth(*s.Font, kWide, s.CharSpacing, s.HorzScaling);

@@ -6,6 +6,9 @@
 #include <string>
 
 #include "imported/imported_font_test_util.h"
+#include "run_tool.h"
+#include "tarvoni/api/engine_test_util.h"
+#include "test_build.h"
 #include "tarvoni/fonts/imported/pdf_ansi_font_base.h"
 #include "tarvoni/fonts/imported/pdf_type3.h"
 #include "tarvoni/document/pdf_document.h"
@@ -69,6 +72,23 @@ TEST_F(ImportedFonts, DifferencesOverrideTheBaseEncoding) {
   EXPECT_EQ(Decode(*f, "ABC\x80"), u"A\u00e9\u263a\u20ac");
   // The run that starts above 255 is dropped with a log entry.
   EXPECT_TRUE(Logged("Differences"));
+}
+
+// Names before the first code of /Differences stand for the codes from 0
+// on, as poppler reads them; the array is reported as damaged.
+TEST_F(ImportedFonts, DifferencesNamesBeforeAnyCodeStartAtZero) {
+  const std::string bytes = PageWithFontAndText(
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Differences [/A /B 5 /C] >> >>",
+      "\\000\\001\\005");
+  const std::string path = std::string(test_build::OutputRoot()) + "/simple_fonts_leading_names.pdf";
+  engineobj_test::WriteFile(path, bytes);
+  Open(bytes);
+  DRV_FONT::IFont* f = PageFont();
+  ASSERT_NE(f, nullptr);
+  const std::string poppler = test_tools::RunTool("(pdftotext '" + path + "' - 2>/dev/null) | head -1");
+  ASSERT_EQ(poppler, "ABC\n");
+  EXPECT_EQ(Decode(*f, std::string("\0\1\5", 3)), u"ABC");
+  EXPECT_TRUE(Logged("Differences array contains errors!"));
 }
 
 TEST_F(ImportedFonts, SpaceWidthFallsBackByPitch) {

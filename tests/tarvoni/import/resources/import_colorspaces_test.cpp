@@ -186,6 +186,50 @@ TEST_F(ImportColorSpaces, AnObjectImportedTwiceIsOneSpace) {
   EXPECT_EQ(separations, 1u) << "written once";
 }
 
+// Under duplicate checking two separations of one colorant are one space
+// (one plate), and one shown otherwise on screen is reported with its
+// object; without it they stay two.
+TEST_F(ImportColorSpaces, SeparationsOfOneColorantAreOneSpaceUnderDuplicateChecking) {
+  const std::string source =
+      Source("colorant.pdf",
+             MakePdf({
+                 {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                 {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+                 {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R "
+                     "/Resources << /ColorSpace << /A 5 0 R /B 6 0 R >> >> >>"},
+                 {4, Stream("", "/A cs 1 scn 10 10 40 40 re f /B cs 1 scn 50 50 40 40 re f")},
+                 {5, "[/Separation /Spot /DeviceCMYK 7 0 R]"},
+                 {6, "[/Separation /Spot /DeviceRGB 8 0 R]"},
+                 {7, "<< /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [0 1 0 0] /N 1 >>"},
+                 {8, "<< /FunctionType 2 /Domain [0 1] /C0 [1 1 1] /C1 [1 0 0] /N 1 >>"},
+             }));
+  for (const bool duplicateCheck : {false, true}) {
+    SCOPED_TRACE(duplicateCheck);
+    SetImportFlags2(pdf, duplicateCheck ? 0x10 /* if2DuplicateCheck */ : 0);
+    ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+    const std::string output = Create(duplicateCheck ? "colorant_checked_out.pdf" : "colorant_out.pdf");
+    EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 1);
+    std::vector<std::int32_t> reported;
+    for (std::int32_t i = 0; i < GetErrLogMessageCount(pdf); ++i) {
+      TErrLogRecord record{};
+      record.StructSize = sizeof(record);
+      if (GetErrLogMessage(pdf, i, &record) && record.Message &&
+          std::string(record.Message) == "Different representations of the colorant Spot found!")
+        reported.push_back(record.ObjNum);
+    }
+    EXPECT_EQ(reported, duplicateCheck ? std::vector<std::int32_t>{6} : std::vector<std::int32_t>{});
+    Close(output);
+    CloseImportFile(pdf);
+    EXPECT_EQ(import_fixture::PikepdfFacts("import pikepdf,sys\n"
+                                           "p=pikepdf.open(sys.argv[1]); c=p.pages[0].Resources.ColorSpace\n"
+                                           "print(c.A.objgen==c.B.objgen, c.A[2], c.B[2])\n",
+                                           output),
+              duplicateCheck ? "True /DeviceCMYK /DeviceCMYK\n" : "False /DeviceCMYK /DeviceRGB\n");
+    TearDown();  // a fresh document (and error log) for the next case
+    SetUp();
+  }
+}
+
 TEST_F(ImportColorSpaces, EqualProfilesOfTwoFilesAreOneSpace) {
   const std::string profile = SRGBProfile();
   const std::string first = Source("profile_a.pdf", ColourPage(profile));

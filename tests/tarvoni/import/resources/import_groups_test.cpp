@@ -86,6 +86,26 @@ TEST_F(ImportGroups, GroupsAndSeparationInfoAreEngineObjects) {
             "sep True /Spot1 /Separation True\n");
 }
 
+// The second page imported alone, after a page of the document: its
+// separation information names the one page that carries it, once.
+TEST_F(ImportGroups, SeparationInfoOfAPageImportedAloneNamesItOnce) {
+  const std::string source = Source("single_source.pdf", SourceBytes());
+  const std::string output = Create("single_output.pdf");
+  ASSERT_EQ(Append(pdf), 1);
+  ASSERT_EQ(EndPage(pdf), 1);
+  ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+  ASSERT_EQ(Append(pdf), 1);
+  EXPECT_EQ(ImportPageEx(pdf, 2, 1.0, 1.0), 0);
+  EXPECT_EQ(EndPage(pdf), 1);
+  Close(output);
+  CloseImportFile(pdf);
+  EXPECT_EQ(import_fixture::PikepdfFacts("import pikepdf,sys\n"
+                                         "p=pikepdf.open(sys.argv[1]); b=p.pages[1].obj\n"
+                                         "print([x.objgen==b.objgen for x in b.SeparationInfo.Pages])\n",
+                                         output),
+            "[True]\n");
+}
+
 // The colour space of separation information is the engine space the
 // page's resources give for it: the same object for the same reference, and
 // under duplicate checking for an equal space written in place.

@@ -315,6 +315,22 @@ TEST_F(FTextEngine, HebrewIsWrittenInDisplayOrderAndReadBackInLogicalOrder) {
   EXPECT_NE(t.find("abc"), std::string::npos);
 }
 
+TEST_F(FTextEngine, HebrewCodePageTextIsWrittenInDisplayOrderToo) {
+  // 8-bit text in a font of the Hebrew code page 1255 is put into display
+  // order whatever the bidirectional mode, as WriteText puts it.
+  const char* font = test_fonts::FontFile("DejaVu Sans:style=Book");
+  ASSERT_INSTALLED(FileExists(font), "fonts-dejavu-core");
+  ASSERT_TRUE(Tarvoni::SetTextRect(pdf, 50, 800, 400, 500));
+  ASSERT_GE(static_cast<Tarvoni::CPDF*>(pdf)->LoadFontExA(font, 0, 0, 12, true, 5), 0);
+  ASSERT_TRUE(Tarvoni::SetBidiMode(pdf, 2));
+  ASSERT_TRUE(Tarvoni::WriteFTextA(pdf, taLeft, "abc \xF9\xEC\xE5\xED def"));
+  Close();
+  const std::string t = Text();
+  // UTF-8 of the word in logical order.
+  EXPECT_NE(t.find("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D"), std::string::npos) << t;
+  EXPECT_NE(t.find("def"), std::string::npos) << t;
+}
+
 TEST_F(FTextEngine, WritingEndsWhereMeasuringSaid) {
   // A heading in another size must not leave its size to the lines after it.
   ASSERT_TRUE(Tarvoni::SetTextRect(pdf, 50, 800, 400, 700));

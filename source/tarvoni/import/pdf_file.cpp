@@ -3,6 +3,7 @@
 #include "tarvoni/import/pdf_file.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -352,7 +353,15 @@ void CPDFFile::CopyValue(CPDFParsedObj* node, DOCDRV::CBaseObject* owner, CPDFPa
                          const char* key, std::uint32_t keyLength, int depth) {
   if (depth > MAX_COPY_DEPTH) Raise(ERR_RECURSION_DEPTH);
   CPDFKeyStore& keys = m_Engine.Doc().Keys;
-  const std::string keyText = KeyText(key, keyLength);
+  std::string keyText = KeyText(key, keyLength);
+  // A metadata stream under a key of another letter case (/METADATA) is
+  // metadata all the same: it is written under the key readers look for.
+  if (keyText.size() == 9 && keyText != "/Metadata" && node->Type() == potReference &&
+      std::equal(keyText.begin(), keyText.end(), "/metadata",
+                 [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; })) {
+    CPDFParsedObj* target = Target(node, false);
+    if (target && target->Type() == potStream) keyText = "/Metadata";
+  }
   const char* k = keyText.empty() ? nullptr : keyText.c_str();
   // The first entry with a key wins.
   if (k && !parent && owner->FindKey(keyText.data(), static_cast<std::uint32_t>(keyText.size()))) return;

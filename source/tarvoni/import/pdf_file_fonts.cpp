@@ -3,6 +3,8 @@
 // draws the pages' text with them, while the written file keeps each font
 // dictionary as it was read, once per import.
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 #include "foundation/drv_exception.h"
 #include "foundation/drv_object_types.h"
@@ -53,8 +55,27 @@ DRV_FONT::IFont* CPDFFile::EqualCompositeFont(DRV_FONT::IFont* font) const {
   return nullptr;
 }
 
+// A simple font whose character range or widths the font import repaired
+// is written with the repaired values: the copy of its dictionary says
+// what the document measures and draws with.
+void CPDFFile::TakeOverRepairedRange(DRV_FONT::IFont& font, DOCDRV::CBaseObject* copy) {
+  auto* simple = dynamic_cast<CPDFAnsiFontBase*>(&font);
+  auto* made = dynamic_cast<CPDFImportedObject*>(copy);
+  if (!simple || !simple->RangeRepaired() || !made || made->Kind() != CPDFImportedObject::kDictionary) return;
+  for (const char* key : {"/FirstChar", "/LastChar", "/Widths"})
+    while (made->RemoveKey(key, static_cast<std::uint32_t>(std::strlen(key)))) {
+    }
+  CPDFKeyStore& keys = m_Engine.Doc().Keys;
+  keys.AddInteger(made, nullptr, "/FirstChar", static_cast<std::int32_t>(simple->GetFirstChar()));
+  keys.AddInteger(made, nullptr, "/LastChar", static_cast<std::int32_t>(simple->GetLastChar()));
+  const std::vector<float>& widths = simple->ImportedWidths();
+  keys.AddReals(made, keys.AddArray(made, nullptr, "/Widths"), nullptr, widths.data(),
+                static_cast<std::uint32_t>(widths.size()));
+}
+
 DOCDRV::CBaseResource* CPDFFile::AdoptDocumentFont(DRV_FONT::IFont& font, CImportedFontCopy& slot,
                                                    DOCDRV::CBaseObject* copy) {
+  TakeOverRepairedRange(font, copy);
   slot.Bind(font, copy);
   CPDFDocument& doc = m_Engine.Doc();
   const bool owned = std::any_of(doc.FontImporters.begin(), doc.FontImporters.end(),

@@ -371,7 +371,9 @@ std::int32_t CPDFFile::GetRotateValue(const TImportPage& page) {
 std::int32_t CPDFFile::GetPageRotation(const TImportPage& page) {
   std::int32_t value = GetRotateValue(page);
   if (value < 0) value += 360;
-  return value - value % 90;
+  // A turn that is no multiple of 90 is no turn: readers show such a page
+  // upright.
+  return value % 90 == 0 ? value : 0;
 }
 
 // -------------------------------------------------------------- resources

@@ -1,5 +1,6 @@
 // Values that import keeps as they are: a value naming the file's catalog
-// or document information names the output's own; a document prepared for
+// or document information names the output's own; a metadata stream under
+// a key of another letter case is written under /Metadata; a document prepared for
 // PDF/A takes over no array longer than the 8191 elements the standard
 // allows (the import fails with the engine's error), runs of numbers
 // counting by their numbers, as a reader sees them. Without the
@@ -37,6 +38,17 @@ TEST_F(ImportCopiedValues, TheFilesCatalogAndInformationBecomeTheDocumentsOwn) {
                                           "pdf.pages[0].Annots[0].About[0].objgen == pdf.trailer.Info.objgen, "
                                           "str(pdf.trailer.Info.Title))"),
             "(True, True, 'Report')\n");
+}
+
+TEST_F(ImportCopiedValues, AMetadataStreamUnderAKeyOfAnotherCaseIsWrittenAsMetadata) {
+  const std::string source = Source("metadata_case.pdf", ReaderTest::MakePdf({
+      {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /METADATA 4 0 R >>"},
+      {4, import_fixture::Stream("/Type /Metadata /Subtype /XML", "<x:xmpmeta xmlns:x='adobe:ns:meta/'/>")}}));
+  const std::string output = ImportWhole(source, "metadata_case_out.pdf");
+  EXPECT_EQ(hand_made_files::Pike(output, "(str(pdf.pages[0].obj.Metadata.Type), '/METADATA' in pdf.pages[0].obj)"),
+            "('/Metadata', False)\n");
 }
 
 TEST_F(ImportCopiedValues, LongArraysFailOnlyWhenPreparingForPDFA) {

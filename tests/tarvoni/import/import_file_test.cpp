@@ -124,6 +124,34 @@ TEST_F(ImportFile, PagesInheritBoxesAndRotationFromTheTree) {
   EXPECT_EQ(ImportPage(pdf, 4), kPageNotFound);
 }
 
+// A page turn is read modulo 360; one that is no multiple of 90 leaves the
+// page upright, as readers show it.
+TEST_F(ImportFile, TurnsThatAreNoQuarterTurnsLeaveThePageUpright) {
+  const struct {
+    const char* Rotate;
+    std::int32_t Expected;
+  } cases[] = {{"450", 90}, {"-90", 270}, {"45", 0}, {"135", 0}, {"-200", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Rotate);
+    DeletePDF(pdf);
+    pdf = NewPDF();
+    SetImportFlags(pdf, 0x8FFFFFFE);
+    ASSERT_EQ(OpenBuffer(BuildPdf("1.4", {"<< /Type /Catalog /Pages 2 0 R >>",
+                                          "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                          std::string("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Rotate ") +
+                                              c.Rotate + " >>"})),
+              0);
+    const std::string output = TmpPath(std::string("turn") + c.Rotate + ".pdf");
+    ASSERT_EQ(CreateNewPDFA(pdf, output.c_str()), 1);
+    EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 1);
+    EXPECT_EQ(CloseFile(pdf), 1);
+    std::string report;
+    EXPECT_TRUE(QpdfCheck(output, &report)) << report;
+    const std::string info = RunTool("pdfinfo '" + output + "'");
+    EXPECT_NE(info.find("Page rot:        " + std::to_string(c.Expected) + "\n"), std::string::npos) << info;
+  }
+}
+
 // The queries give the file's values: a rotation as written (modulo 360,
 // its sign kept), no crop box where neither the page nor the tree has one,
 // and an error where a box is no rectangle.

@@ -38,6 +38,7 @@ void CPDFAnsiFontBase::TakeOver(TSimpleFontRecord& record) {
   m_ToUnicode = record.ToUnicode;
   m_ImportedWidths = std::move(record.Widths);
   record.Widths.clear();
+  m_RangeRepaired = record.RangeRepaired;
   record.HasWidths = false;
   if (m_Descriptor) m_Metrics.MissingWidth = static_cast<std::uint16_t>(m_Descriptor->MissingWidth);
   SetImported();

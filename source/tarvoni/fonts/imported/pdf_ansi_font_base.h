@@ -35,6 +35,9 @@ struct TSimpleFontRecord {
   const std::vector<std::uint8_t>* ToUnicode = nullptr;
   std::vector<float> Widths;
   bool HasWidths = false;
+  // The character range or the widths were repaired on reading: a copy of
+  // the font dictionary must take the repaired values over.
+  bool RangeRepaired = false;
 };
 
 // State bits of the base-object part that these fonts use.
@@ -148,6 +151,8 @@ class CPDFAnsiFontBase : public DRV_FONT::IFont {
   std::int32_t AssignObjNumbers(std::int32_t next, bool mark, bool numberPass) override;
   // The dictionary copy that stands for the font in a document.
   CImportedFontCopy& DocumentCopy() noexcept { return m_DocumentCopy; }
+  // Whether the character range or the widths differ from the dictionary read.
+  bool RangeRepaired() const noexcept { return m_RangeRepaired; }
 
  protected:
   // The Unicode values of one code: the ToUnicode map when present (0 and
@@ -187,6 +192,7 @@ class CPDFAnsiFontBase : public DRV_FONT::IFont {
   // importer, not in the document's font list.
   std::unique_ptr<CPDFNonEmbFont> m_OwnedMetricsFont;
   CImportedFontCopy m_DocumentCopy;
+  bool m_RangeRepaired = false;
 };
 
 // Simple fonts by the kind of their program.

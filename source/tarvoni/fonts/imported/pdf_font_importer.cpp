@@ -261,6 +261,8 @@ DRV_FONT::IFont* CPDFFontImporter::ImportSimpleFont(CPDFParsedDict* dict, std::i
     Warn(__LINE__, "Required key BaseFont is absent or contains an empty string!", objNum);
     if (record.Descriptor && record.Descriptor->FontName.size() > 1) record.BaseFont = record.Descriptor->FontName;
   }
+  const std::uint16_t readFirst = record.FirstChar, readLast = record.LastChar;
+  const std::size_t readWidths = record.Widths.size();
   RepairCharRange(record.FirstChar, record.LastChar, "Invalid value for First and LastChar in font!", objNum);
   if (record.HasWidths) {
     if (record.FirstChar == 0xFFFF || record.LastChar == 0xFFFF) {
@@ -275,6 +277,8 @@ DRV_FONT::IFont* CPDFFontImporter::ImportSimpleFont(CPDFParsedDict* dict, std::i
       record.Widths.resize(m);
     else if (n < m)
       record.LastChar = static_cast<std::uint16_t>(record.FirstChar + n - 1);
+    record.RangeRepaired = record.FirstChar != readFirst || record.LastChar != readLast ||
+                           record.Widths.size() != readWidths;
   } else {
     record.FirstChar = record.LastChar = 0xFFFF;
   }

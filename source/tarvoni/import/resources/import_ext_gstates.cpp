@@ -114,7 +114,12 @@ CPDFSoftMask* CPDFFile::ImportSoftMask(CPDFParsedObj* node, int depth) {
       CopyValue(e, mask, nullptr, e->Key, e->KeyLength(), depth + 1);
     }
   }
-  if (!mask->Group) Raise(ERR_INVALID_VALUE);
+  if (!mask->Group) {
+    // A mask without its group masks nothing a reader can draw; the state
+    // is kept as the file has it.
+    Warn(__LINE__, "Missing transparency group in soft mask!", ref ? static_cast<std::int64_t>(ref->ObjNum) : -1);
+    Raise(ERR_INVALID_VALUE);
+  }
   mask->SetUsed();
   mask->Group->SetUsed();
   if (ref) RecordTyped(ref, mask);

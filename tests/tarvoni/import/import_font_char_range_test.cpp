@@ -1,0 +1,69 @@
+// Simple fonts of imported pages whose character range or widths do not
+// fit: the range is brought into 0..255, the widths cut or the last code
+// moved to match them, each repair logged, and the written font dictionary
+// carries the repaired values the document measures with.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "hand_made_files.h"
+#include "import_fixture.h"
+#include "tarvoni/api/pdf_flat.h"
+#include "tarvoni/reader/reader_test_support.h"
+
+namespace import_font_char_range_test {
+
+namespace {
+
+using import_fixture::Stream;
+
+class ImportFontCharRange : public import_fixture::ImportDocumentTest {
+ protected:
+  ImportFontCharRange() : ImportDocumentTest("font_char_range_") {}
+};
+
+TEST_F(ImportFontCharRange, RangesAndWidthsAreRepairedInTheWrittenFont) {
+  const struct {
+    const char* Name;
+    const char* Range;
+    int Widths;
+    const char* Message;
+    const char* Facts;  // FirstChar LastChar and the number of widths written
+  } cases[] = {
+      {"high", "/FirstChar 300 /LastChar 400", 101, "Invalid value for First and LastChar in font!", "155 255 101\n"},
+      {"reversed", "/FirstChar 300 /LastChar 100", 1, "Invalid value for First and LastChar in font!", "100 100 1\n"},
+      {"few", "/FirstChar 32 /LastChar 40", 5, nullptr, "32 36 5\n"},
+      {"many", "/FirstChar 32 /LastChar 40", 12, nullptr, "32 40 9\n"},
+      {"none", "", 96, "Missing FirstChar / LastChar in font resource!", "0 95 96\n"},
+      {"fits", "/FirstChar 32 /LastChar 40", 9, nullptr, "32 40 9\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Tarvoni::DeletePDF(pdf);
+    pdf = Tarvoni::NewPDF();
+    Tarvoni::SetImportFlags(pdf, import_fixture::kImportAll);
+    std::string widths = "[";
+    for (int i = 0; i < c.Widths; ++i) widths += " 500";
+    widths += "]";
+    const std::string source = Source(std::string(c.Name) + ".pdf", ReaderTest::MakePdf({
+        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+        {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R "
+            "/Resources << /Font << /F1 5 0 R >> >> >>"},
+        {4, Stream("", "BT /F1 12 Tf 10 10 Td (ABC) Tj ET")},
+        {5, "<< /Type /Font /Subtype /Type1 /BaseFont /Zzqx " + std::string(c.Range) + " /Widths " + widths +
+                " /FontDescriptor 6 0 R >>"},
+        {6, "<< /Type /FontDescriptor /FontName /Zzqx /Flags 32 /FontBBox [0 -200 1000 900] /ItalicAngle 0 "
+            "/Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 >>"}}));
+    const std::string output = ImportWhole(source, std::string(c.Name) + "_out.pdf");
+    if (c.Message) EXPECT_TRUE(Logged(c.Message));
+    EXPECT_EQ(hand_made_files::Pike(output, "'%d %d %d' % (pdf.pages[0].Resources.Font.F1.FirstChar, "
+                                            "pdf.pages[0].Resources.Font.F1.LastChar, "
+                                            "len(pdf.pages[0].Resources.Font.F1.Widths))"),
+              c.Facts);
+  }
+}
+
+}  // namespace
+
+}  // namespace import_font_char_range_test

@@ -1,0 +1,53 @@
+// Resources of imported pages that the engine cannot read as they stand: a
+// soft mask without its transparency group is kept as the file has it, with
+// the log entry that names the fault; a tiling pattern of an unknown tiling
+// type is read as one that keeps its cell undistorted.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "hand_made_files.h"
+#include "import_fixture.h"
+
+namespace import_page_resources_test {
+
+namespace {
+
+using import_fixture::Stream;
+
+class ImportPageResources : public import_fixture::ImportDocumentTest {
+ protected:
+  ImportPageResources() : ImportDocumentTest("page_resources_") {}
+};
+
+TEST_F(ImportPageResources, DamagedResourcesAreReadAsFarAsTheyCanBe) {
+  const struct {
+    const char* Name;
+    std::string Resources;
+    std::string Message;
+    std::string Facts;
+  } cases[] = {
+      {"mask", "/ExtGState << /G1 << /SMask << /S /Luminosity >> >> >>", "Missing transparency group in soft mask!",
+       "/Luminosity\n"},
+      {"tiling", "/Pattern << /P1 5 0 R >>", "", "2\n"},
+  };
+  const char* facts[] = {"pdf.pages[0].Resources.ExtGState.G1.SMask.S",
+                         "pdf.pages[0].Resources.Pattern.P1.TilingType"};
+  int i = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Tarvoni::DeletePDF(pdf);
+    pdf = Tarvoni::NewPDF();
+    Tarvoni::SetImportFlags(pdf, import_fixture::kImportAll);
+    const std::string source = Source(std::string(c.Name) + ".pdf", hand_made_files::OnePage("/Resources << " + c.Resources + " >>", {
+        {5, Stream("/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 7 /BBox [0 0 10 10] /XStep 10 /YStep 10 "
+                   "/Resources << >>", "0 g 0 0 5 5 re f")}}));
+    const std::string output = ImportWhole(source, std::string(c.Name) + "_out.pdf");
+    if (!c.Message.empty()) EXPECT_TRUE(Logged(c.Message));
+    EXPECT_EQ(hand_made_files::Pike(output, facts[i++]), c.Facts);
+  }
+}
+
+}  // namespace
+
+}  // namespace import_page_resources_test

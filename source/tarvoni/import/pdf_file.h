@@ -754,6 +754,9 @@ class CPDFFile : public CPDFFileParser {
   void SelectChoiceIndices(CPDFParsedDict* dict, CPDFBaseField& field);
   // The form dictionary's entries the engine's form takes over, once.
   void ImportFormDict();
+  // The form's calculation order (/CO): the fields of the file imported so
+  // far, in the file's order.
+  void ImportCalcOrder();
   // A default-appearance string (/DA) into its record; nothing for a value
   // that is no string. The font size follows the page's vertical scale, as
   // the rectangles of the fields and annotations do.

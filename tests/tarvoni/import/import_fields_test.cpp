@@ -195,6 +195,25 @@ TEST_F(ImportFields, AScaledPageScalesTheTextSizeOfItsFields) {
             "[5.0, 175.0, 75.0, 185.0] /Helv 6 Tf 0 g\n/Helv 0 Tf 0 g\n");
 }
 
+// The form's calculation order comes along in the file's order, also when
+// the fields it lists sit on pages imported one after the other.
+TEST_F(ImportFields, TheCalculationOrderIsTakenOver) {
+  const std::string calc = "/AA << /C << /S /JavaScript /JS (event.value = 1;) >> >>";
+  const std::vector<TObject> objects = {
+      {1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [10 0 R 11 0 R 12 0 R] /CO [11 0 R 10 0 R] >> >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Annots [10 0 R 12 0 R] >>"},
+      {4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Annots [11 0 R] >>"},
+      {10, "<< /Type /Annot /Subtype /Widget /FT /Tx /T (sum) /Rect [10 10 100 30] " + calc + " >>"},
+      {11, "<< /Type /Annot /Subtype /Widget /FT /Tx /T (tax) /Rect [10 10 100 30] " + calc + " >>"},
+      {12, "<< /Type /Annot /Subtype /Widget /FT /Tx /T (plain) /Rect [10 40 100 60] >>"},
+  };
+  const std::string output = ImportWhole(Source("calc_order.pdf", MakePdf(objects)), "calc_order_out.pdf");
+  const std::string script = "import sys, pikepdf\npdf = pikepdf.open(sys.argv[1])\n"
+                             "print([str(f.T) for f in pdf.Root.AcroForm.get('/CO', [])])\n";
+  EXPECT_EQ(RunTool("/usr/bin/python3 -c " + Quote(script) + " " + Quote(output) + " 2>&1"), "['tax', 'sum']\n");
+}
+
 // An XFA form is taken over as it is, one stream or named packets, and
 // keeps the document's fields from being edited.
 TEST_F(ImportFields, XFAFormsAreKeptAndBlockFieldCreation) {

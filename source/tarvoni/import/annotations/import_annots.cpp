@@ -79,6 +79,7 @@ void CPDFFile::ImportAnnotsOf(CPDFParsedDict* pageDict, CPDFTemplate& page) {
     }
   }
   if (!m_PendingActionTargets.empty()) ResolveActionTargets();
+  ImportCalcOrder();
 }
 
 CPDFFile::CAnnotRecordsSetAside::CAnnotRecordsSetAside(CPDFFile& file, CPDFParsedArray& annots,

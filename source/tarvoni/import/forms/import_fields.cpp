@@ -392,8 +392,8 @@ void CPDFFile::ImportFormDict() {
       // Keys of no known meaning stay with the form; the first file's win.
       AddExtraEntry(e, target);
     }
-    // The fields come with their widgets; the calculation order is not
-    // taken over.
+    // The fields come with their widgets, the calculation order after
+    // them (ImportCalcOrder).
   }
 }
 
@@ -405,6 +405,27 @@ void CPDFFile::ReadDefaultAppearance(CPDFParsedObj* value, CPDFDefaultAppearance
   // A page imported at another size keeps its text in proportion to its
   // fields; 0 (the viewer fits the text) stays 0.
   da.FontSize *= ScaleY;
+}
+
+void CPDFFile::ImportCalcOrder() {
+  if (!m_FormDictImported || !m_Catalog) return;
+  CPDFParsedDict* form = AsDict(Target(FindKey(m_Catalog->First, "/AcroForm", 9), false));
+  CPDFParsedArray* order = form ? AsArray(Target(FindKey(form->First, "/CO", 3), false)) : nullptr;
+  if (!order) return;
+  // The fields imported so far, in the file's order; those of pages
+  // imported later join them when their page comes.
+  std::vector<CPDFBaseField*> listed;
+  for (CPDFParsedObj* e = order->First; e; e = e->Next) {
+    auto* field = e->Type() == potReference ? dynamic_cast<CPDFBaseField*>(GetRefObject(e)) : nullptr;
+    if (field && std::find(listed.begin(), listed.end(), field) == listed.end()) listed.push_back(field);
+  }
+  std::vector<CPDFBaseField*>& calc = m_Engine.Form().CalcOrder;
+  calc.erase(std::remove_if(calc.begin(), calc.end(),
+                            [&listed](CPDFBaseField* f) {
+                              return std::find(listed.begin(), listed.end(), f) != listed.end();
+                            }),
+             calc.end());
+  calc.insert(calc.end(), listed.begin(), listed.end());
 }
 
 DOCDRV::CBaseObject* CPDFFile::ImportXFAStream(CPDFParsedObj* node) {

@@ -188,8 +188,10 @@ class CPDFContentParser {
   void OpS(bool upper);
   void OpT();
   void OpFlatness();
+  // resetsColour: the space was set by cs or CS, which set the initial
+  // colour also when the space stays the same.
   void SetColorSpace(bool stroke, std::int32_t kind, std::int32_t count, const char* name,
-                     IPDFColorSpace* space = nullptr);
+                     IPDFColorSpace* space = nullptr, bool resetsColour = false);
   // The resources' default spaces, which device colours stand for.
   void ReadDefaultSpaces();
   bool ConvertsColor(bool stroke) const noexcept;

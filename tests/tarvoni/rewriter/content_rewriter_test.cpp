@@ -85,6 +85,11 @@ const TCase kCases[] = {
     {"SettingAfterDrawingDoesNotLeakPastRestore", "q 0 0 5 5 re f 1 0 0 rg Q 0 0 1 1 re f",
      "0 0 5 5 re\nf\n0 0 1 1 re\nf\n", nullptr},
     {"DeviceSpaceWritesItsInitialColour", "1 0 0 rg /DeviceCMYK cs 0 0 5 5 re f", "0 0 0 1 k\n0 0 5 5 re\nf\n", nullptr},
+    // cs of the space in use still sets the space's initial colour.
+    {"SameSpaceSetsItsInitialColourAgain", "1 0 0 rg 0 0 1 1 re f /DeviceRGB cs 0 0 5 5 re f",
+     "1 0 0 rg\n0 0 1 1 re\nf\n0 0 0 rg\n0 0 5 5 re\nf\n", nullptr},
+    {"SameNamedSpaceSetsItsInitialColourAgain", "/CS0 CS 1 0 0 SC 0 0 m 1 1 l S /CS0 CS 2 2 m 3 3 l S",
+     "/CS0 CS\n1 0 0 SCN\n0 0 m\n1 1 l\nS\n0 0 0 SCN\n2 2 m\n3 3 l\nS\n", nullptr},
     {"LongPathFarFromOriginIsTranslated", "500 600 m 510 600 l 510 610 l 500 610 l h f",
      "q\n1 0 0 1 500 600 cm\n0 0 m\n10 0 l\n10 10 l\n0 10 l\nh\nf\nQ\n", nullptr},
     // Text positioning.

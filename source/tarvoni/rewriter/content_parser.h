@@ -135,6 +135,9 @@ class CPDFContentParser {
   bool NextIsDelimiterOrEnd() const noexcept { return AtEnd() || IsDelimiter(*m_Cur); }
 
   // ---- tokens
+  // One number token at the cursor; false (reported) when the token is
+  // no number.
+  bool ReadNumber(float& out);
   void ReadNumbers();
   bool ReadNameInto(std::vector<char>& buf);
   void ReadNames();

@@ -101,6 +101,11 @@ const TCase kCases[] = {
     {"DoubleQuoteMeasuresWithItsOwnSpacing", "BT /F1 10 Tf 3 Tw 1 2 (A A) \" (B) Tj ET",
      "BT\n/F1 10 Tf\n2 Tc\n1 Tw\n(A A)Tj\n23.12 0 Td\n(B)Tj\nET\n", nullptr},
     {"TJArrayKeepsItsAdjustments", "BT /F1 10 Tf [(A) -100 (B)] TJ ET", "BT\n/F1 10 Tf\n[(A)-100(B)]TJ\nET\n", nullptr},
+    // The numbers between two strings are summed however many there are.
+    {"TJNumbersBetweenStringsAreAllSummed",
+     "BT /F1 10 Tf [(A) 10 10 10 10 10 10 10 10 10 10 10 10 10 10 10 10 10 10 10 10 10 10 10 10 10 10 10 10 10 10 10 "
+     "10 10 (B)] TJ ET",
+     "BT\n/F1 10 Tf\n[(A)330(B)]TJ\nET\n", nullptr},
     {"TextWithoutFontIsDropped", "BT (A) Tj ET 0 0 m 1 1 l S", "0 0 m\n1 1 l\nS\n", "No active font!"},
 };
 

@@ -182,6 +182,29 @@ TEST(ContentRewriter, HiddenOptionalContentIsRemovedOnRequest) {
   EXPECT_EQ(rewrite({content}), "/OC /L1 BDC\n0 0 5 5 re\nf\nEMC\n1 1 2 2 re\nf\n");
 }
 
+// A run of stroked paths is joined while the paths joined so far hold at
+// most 999 elements: ten paths of 50 elements give one path, ten of 300
+// give two of five paths each.
+TEST(ContentRewriter, StrokedPathRunsAreSplitByTheirElements) {
+  for (const auto& c : {std::pair<int, int>{50, 1}, {300, 2}}) {
+    std::string content;
+    for (int path = 0; path < 10; ++path) {
+      content += "0 0 m";
+      for (int k = 1; k < c.first; ++k) content += " 1 1 l";
+      content += " S ";
+    }
+    rewriter_test::TRewrite rewrite;
+    const std::string out = rewrite({content});
+    auto count = [&out](const std::string& text) {
+      int n = 0;
+      for (std::size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1)) ++n;
+      return n;
+    };
+    EXPECT_EQ(count("\nS\n"), c.second) << c.first << " elements";
+    EXPECT_EQ(count("0 0 m\n"), 10) << c.first << " elements";
+  }
+}
+
 TEST(ContentRewriter, StreamsAreReadAsOneContent) {
   auto font = interp_test::Helvetica();
   rewriter_test::TRewrite rewrite;

@@ -352,6 +352,16 @@ TEST(ContentRewriterDeathTest, InlineImagesAreCheckedUnderEveryFilter) {
       ::testing::ExitedWithCode(0), "");
 }
 
+// An ID that ends a content stream leaves the image no data: it is
+// dropped as damaged, and reading goes on in the next stream.
+TEST(ContentRewriter, InlineImageEndingAtItsIDIsDropped) {
+  rewriter_test::TRewrite rewrite;
+  EXPECT_EQ(rewrite({"0 0 m 1 1 l S BI /W 2 /H 1 /BPC 8 /CS /G /F /AHx ID", "2 2 m 3 3 l S"}),
+            "0 0 m\n1 1 l\n2 2 m\n3 3 l\nS\n");
+  EXPECT_EQ(rewrite.Code, 0);
+  EXPECT_TRUE(rewrite.Logged("Content stream contains a damaged or invalid inline image!"));
+}
+
 TEST(ContentRewriter, FractionalInlineImageSizesAreRepairs) {
   // A fractional size is taken without its fraction, as a repair.
   rewriter_test::TRewrite fraction;

@@ -480,8 +480,11 @@ void CPDFContentParser::SkipUnknownOperator(const char* message) {
     SkipName();
     if (m_Cur == at) ++m_Cur;
     const std::uint8_t* start = at;
-    while (start > m_Start && ((start[-1] >= 'a' && start[-1] <= 'z') || (start[-1] >= 'A' && start[-1] <= 'Z')))
-      --start;
+    auto letter = [](std::uint8_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    while (start > m_Start && letter(start[-1])) --start;
+    // A token that begins with a byte no operator or delimiter begins with
+    // is named from the byte after it.
+    if (start < m_Cur && !letter(*start) && (!*start || !std::strchr("[()<]/>{%}", *start))) ++start;
     std::string text = "Unknown operator ";
     text.append(reinterpret_cast<const char*>(start), static_cast<std::size_t>(std::min<std::ptrdiff_t>(m_Cur - start, 5)));
     text += "!";

@@ -67,6 +67,8 @@ const TCase kCases[] = {
      "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 28 29 30 31 32 33 m 1 1 l S",
      "1 2 m\n1 1 l\nS\n", "More than 32 numbers cannot be placed on the stack!"},
     {"UnknownOperatorIsSkipped", "0 0 m xyzzy 5 5 l S", "0 0 m\n5 5 l\nS\n", "Unknown operator xyzzy!"},
+    {"UnknownOperatorIsNamedWithoutItsOddFirstByte", "0 0 m @abc 5 5 l S", "0 0 m\n5 5 l\nS\n",
+     "Unknown operator abc!"},
     {"DegenerateMatrixIsRepaired", "0 0 0 0 5 5 cm 0 0 m 1 1 l S", ".00001 0 0 .00001 5 5 cm\n0 0 m\n1 1 l\nS\n",
      "Invalid tranformation matrix"},
     // Paths never painted.

@@ -136,39 +136,49 @@ void CPDFContentParser::SkipName() noexcept {
 
 // ------------------------------------------------------------ tokens
 
+bool CPDFContentParser::ReadNumber(float& out) {
+  double sign = 1.0;
+  if (*m_Cur == '-' || *m_Cur == 0xAD) sign = -1.0, ++m_Cur;
+  else if (*m_Cur == '+') ++m_Cur;
+  double value = 0.0;
+  bool digits = false;
+  while (m_Cur < m_End && IsDigit(*m_Cur)) value = value * 10.0 + (*m_Cur++ - '0'), digits = true;
+  if (m_Cur < m_End && *m_Cur == '.') {
+    ++m_Cur;
+    double scale = 0.1;
+    while (m_Cur < m_End && IsDigit(*m_Cur)) value += (*m_Cur++ - '0') * scale, scale *= 0.1, digits = true;
+  }
+  if (digits && m_Cur + 1 < m_End && (*m_Cur == 'E' || *m_Cur == 'e')) {
+    // An exponent is passed over and leaves the value as it is.
+    const std::uint8_t* p = m_Cur + 1;
+    if (p < m_End && (*p == '-' || *p == '+')) ++p;
+    if (p < m_End && IsDigit(*p)) {
+      while (p < m_End && IsDigit(*p)) ++p;
+      m_Cur = p;
+    }
+  }
+  if (!digits) {
+    Report(__LINE__, "Unknown operator!");
+    return false;
+  }
+  const double v = sign * value;
+  out = std::isfinite(v) ? static_cast<float>(v) : 0.0f;
+  return true;
+}
+
 void CPDFContentParser::ReadNumbers() {
   for (;;) {
     const std::uint8_t* start = m_Cur;
-    double sign = 1.0;
-    if (*m_Cur == '-' || *m_Cur == 0xAD) sign = -1.0, ++m_Cur;
-    else if (*m_Cur == '+') ++m_Cur;
-    double value = 0.0;
-    bool digits = false;
-    while (m_Cur < m_End && IsDigit(*m_Cur)) value = value * 10.0 + (*m_Cur++ - '0'), digits = true;
-    if (m_Cur < m_End && *m_Cur == '.') {
-      ++m_Cur;
-      double scale = 0.1;
-      while (m_Cur < m_End && IsDigit(*m_Cur)) value += (*m_Cur++ - '0') * scale, scale *= 0.1, digits = true;
-    }
-    if (digits && m_Cur + 1 < m_End && (*m_Cur == 'E' || *m_Cur == 'e')) {
-      // An exponent is passed over and leaves the value as it is.
-      const std::uint8_t* p = m_Cur + 1;
-      if (p < m_End && (*p == '-' || *p == '+')) ++p;
-      if (p < m_End && IsDigit(*p)) {
-        while (p < m_End && IsDigit(*p)) ++p;
-        m_Cur = p;
+    float value = 0.0f;
+    if (ReadNumber(value)) {
+      if (m_OperandCount >= kMaxOperands) {
+        const std::uint8_t* at = m_Cur;
+        m_Cur = start;
+        Report(__LINE__, "More than 32 numbers cannot be placed on the stack!");
+        m_Cur = at;
+      } else {
+        m_Operands[m_OperandCount++] = value;
       }
-    }
-    if (!digits) {
-      Report(__LINE__, "Unknown operator!");
-    } else if (m_OperandCount >= kMaxOperands) {
-      const std::uint8_t* at = m_Cur;
-      m_Cur = start;
-      Report(__LINE__, "More than 32 numbers cannot be placed on the stack!");
-      m_Cur = at;
-    } else {
-      const double v = sign * value;
-      m_Operands[m_OperandCount++] = std::isfinite(v) ? static_cast<float>(v) : 0.0f;
     }
     SkipSpaces();
     if (AtEnd()) return;
@@ -357,11 +367,11 @@ void CPDFContentParser::ReadTextString() {
     if (!m_Str.empty() || pending != 0.0f) AddGlyphRun(pending, true);
     pending = 0.0f;
     SkipSpacesAndComments();
+    // The numbers between strings are summed as they are read: they never
+    // go onto the operand stack, however many there are.
     while (!AtEnd() && (IsDigit(*m_Cur) || *m_Cur == '-' || *m_Cur == '+' || *m_Cur == '.')) {
-      const int before = m_OperandCount;
-      ReadNumbers();
-      for (int i = before; i < m_OperandCount; ++i) pending += m_Operands[i];
-      m_OperandCount = before;
+      float value = 0.0f;
+      if (ReadNumber(value)) pending += value;
       SkipSpacesAndComments();
     }
   }
@@ -470,8 +480,11 @@ void CPDFContentParser::SkipUnknownOperator(const char* message) {
     SkipName();
     if (m_Cur == at) ++m_Cur;
     const std::uint8_t* start = at;
-    while (start > m_Start && ((start[-1] >= 'a' && start[-1] <= 'z') || (start[-1] >= 'A' && start[-1] <= 'Z')))
-      --start;
+    auto letter = [](std::uint8_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    while (start > m_Start && letter(start[-1])) --start;
+    // A token that begins with a byte no operator or delimiter begins with
+    // is named from the byte after it.
+    if (start < m_Cur && !letter(*start) && (!*start || !std::strchr("[()<]/>{%}", *start))) ++start;
     std::string text = "Unknown operator ";
     text.append(reinterpret_cast<const char*>(start), static_cast<std::size_t>(std::min<std::ptrdiff_t>(m_Cur - start, 5)));
     text += "!";

@@ -135,6 +135,9 @@ class CPDFContentParser {
   bool NextIsDelimiterOrEnd() const noexcept { return AtEnd() || IsDelimiter(*m_Cur); }
 
   // ---- tokens
+  // One number token at the cursor; false (reported) when the token is
+  // no number.
+  bool ReadNumber(float& out);
   void ReadNumbers();
   bool ReadNameInto(std::vector<char>& buf);
   void ReadNames();
@@ -188,8 +191,10 @@ class CPDFContentParser {
   void OpS(bool upper);
   void OpT();
   void OpFlatness();
+  // resetsColour: the space was set by cs or CS, which set the initial
+  // colour also when the space stays the same.
   void SetColorSpace(bool stroke, std::int32_t kind, std::int32_t count, const char* name,
-                     IPDFColorSpace* space = nullptr);
+                     IPDFColorSpace* space = nullptr, bool resetsColour = false);
   // The resources' default spaces, which device colours stand for.
   void ReadDefaultSpaces();
   bool ConvertsColor(bool stroke) const noexcept;

@@ -271,7 +271,7 @@ void CPDFContentParser::ReadDefaultSpaces() {
 }
 
 void CPDFContentParser::SetColorSpace(bool stroke, std::int32_t kind, std::int32_t count, const char* name,
-                                      IPDFColorSpace* space) {
+                                      IPDFColorSpace* space, bool resetsColour) {
   ContentColor& color = stroke ? m_GState.StrokeColor : m_GState.FillColor;
   const bool same = color.Kind == kind &&
                     ((!color.SpaceName && !name) || (color.SpaceName && name && std::strcmp(color.SpaceName, name) == 0));
@@ -284,18 +284,28 @@ void CPDFContentParser::SetColorSpace(bool stroke, std::int32_t kind, std::int32
     color.Default = m_Defaults[kind].Space;
     color.DefaultMark = m_Defaults[kind].Mark;
   }
-  if (!Takes(!same, stroke ? pfStrokeSpace : pfFillSpace)) return;
+  // The initial colour of the space: black for the device spaces, full tint
+  // for spot colours, zero otherwise.
+  const float init = (kind == esSeparation || kind == esDeviceN || kind == esNChannel) ? 1.0f : 0.0f;
+  auto initial = [&](int i) { return kind == esDeviceCMYK && i == 3 ? 1.0f : init; };
+  if (!Takes(!same, stroke ? pfStrokeSpace : pfFillSpace)) {
+    // cs or CS of the current space still sets its initial colour; a colour
+    // set before would otherwise stay in effect in the written content.
+    if (!resetsColour || kind == esPattern) return;
+    bool changed = false;
+    for (int i = 0; i < color.Count && i < 32; ++i) {
+      if (color.Comps[i] != initial(i)) color.Comps[i] = initial(i), changed = true;
+    }
+    if (Takes(changed, stroke ? pfStrokeColor : pfFillColor)) Flags |= stroke ? pfStrokeColor : pfFillColor;
+    return;
+  }
   // The space sets its initial colour: that colour is known now.
   m_GState.Inherited &= ~(stroke ? pfStrokeColor : pfFillColor);
   color.Kind = kind;
   color.SpaceName = name;
   color.Space = name ? space : nullptr;
   color.Count = count < 1 ? 1 : (count > 32 ? 32 : count);
-  // The initial colour of the space: black for the device spaces, full tint
-  // for spot colours, zero otherwise.
-  const float init = (kind == esSeparation || kind == esDeviceN || kind == esNChannel) ? 1.0f : 0.0f;
-  for (int i = 0; i < 32; ++i) color.Comps[i] = init;
-  if (kind == esDeviceCMYK) color.Comps[3] = 1.0f;
+  for (int i = 0; i < 32; ++i) color.Comps[i] = initial(i);
   Flags |= stroke ? pfStrokeSpace : pfFillSpace;
   // A device space is written through its colour operator alone, so its
   // initial colour must be written too; a named space sets it itself.
@@ -343,9 +353,9 @@ void CPDFContentParser::OpColorSpace(bool stroke) {
   }
   const std::string name(m_Name.begin(), m_Name.end());
   m_Name.clear();
-  if (name == "/DeviceGray" || name == "/G") SetColorSpace(stroke, esDeviceGray, 1, nullptr);
-  else if (name == "/DeviceRGB" || name == "/RGB") SetColorSpace(stroke, esDeviceRGB, 3, nullptr);
-  else if (name == "/DeviceCMYK" || name == "/CMYK") SetColorSpace(stroke, esDeviceCMYK, 4, nullptr);
+  if (name == "/DeviceGray" || name == "/G") SetColorSpace(stroke, esDeviceGray, 1, nullptr, nullptr, true);
+  else if (name == "/DeviceRGB" || name == "/RGB") SetColorSpace(stroke, esDeviceRGB, 3, nullptr, nullptr, true);
+  else if (name == "/DeviceCMYK" || name == "/CMYK") SetColorSpace(stroke, esDeviceCMYK, 4, nullptr, nullptr, true);
   else if (name == "/Pattern") SetColorSpace(stroke, esPattern, 1, nullptr);
   else {
     TContentColorSpace cs;
@@ -355,10 +365,10 @@ void CPDFContentParser::OpColorSpace(bool stroke) {
       return;
     }
     if (IsDeviceColorKind(cs.Kind)) {
-      SetColorSpace(stroke, cs.Kind, cs.Components, nullptr);
+      SetColorSpace(stroke, cs.Kind, cs.Components, nullptr, nullptr, true);
     } else {
       SetColorSpace(stroke, cs.Kind, cs.Kind == esPattern ? 1 : cs.Components, m_List.CopyString(name.data(), name.size()),
-                    cs.Space);
+                    cs.Space, true);
       if (cs.Kind == esPattern) {
         ContentColor& pc = stroke ? m_GState.StrokePatternColor : m_GState.FillPatternColor;
         pc.Count = cs.BaseComponents > 0 && cs.BaseComponents <= 32 ? cs.BaseComponents : 1;

@@ -593,8 +593,9 @@ void CPDFContentParser::OpBI() {
     m_Cur = m_End;
     return;
   }
-  // One white-space byte follows ID; the data runs to the EI token.
-  const std::uint8_t* data = id + 3;
+  // One white-space byte follows ID; the data runs to the EI token. An ID
+  // that ends the content has no data at all.
+  const std::uint8_t* data = std::min(id + 3, m_End);
   const TInlineDict dict = ReadInlineImageDict(begin + 2, id);
   bool sized = InlineFiltersKnown(dict);
   std::int32_t samples = 1;

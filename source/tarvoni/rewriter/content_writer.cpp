@@ -787,14 +787,16 @@ std::int32_t ContentWriterOps::Run(ContentWriterState& state, std::uint8_t* kind
       // A run of stroked paths becomes one path with one stroke.
       const bool keep = PathTranslation;
       PathTranslation = false;
+      // The run goes on while the paths written so far hold at most 999
+      // elements.
       std::int32_t elements = 0;
       for (;;) {
         const auto* r = static_cast<PathRecord*>(records[i]);
-        elements += r->CodeCount;
         const bool more = i + 1 < count && kinds[i + 1] == okPaintPath &&
                           static_cast<PathRecord*>(records[i + 1])->Paint == ptStroke && elements <= 999;
         if (!more) break;
         WritePath(*r, false, out);
+        elements += r->CodeCount;
         ++written;
         ++i;
       }

@@ -67,6 +67,8 @@ const TCase kCases[] = {
      "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 28 29 30 31 32 33 m 1 1 l S",
      "1 2 m\n1 1 l\nS\n", "More than 32 numbers cannot be placed on the stack!"},
     {"UnknownOperatorIsSkipped", "0 0 m xyzzy 5 5 l S", "0 0 m\n5 5 l\nS\n", "Unknown operator xyzzy!"},
+    {"UnknownOperatorIsNamedWithoutItsOddFirstByte", "0 0 m @abc 5 5 l S", "0 0 m\n5 5 l\nS\n",
+     "Unknown operator abc!"},
     {"DegenerateMatrixIsRepaired", "0 0 0 0 5 5 cm 0 0 m 1 1 l S", ".00001 0 0 .00001 5 5 cm\n0 0 m\n1 1 l\nS\n",
      "Invalid tranformation matrix"},
     // Paths never painted.
@@ -85,6 +87,11 @@ const TCase kCases[] = {
     {"SettingAfterDrawingDoesNotLeakPastRestore", "q 0 0 5 5 re f 1 0 0 rg Q 0 0 1 1 re f",
      "0 0 5 5 re\nf\n0 0 1 1 re\nf\n", nullptr},
     {"DeviceSpaceWritesItsInitialColour", "1 0 0 rg /DeviceCMYK cs 0 0 5 5 re f", "0 0 0 1 k\n0 0 5 5 re\nf\n", nullptr},
+    // cs of the space in use still sets the space's initial colour.
+    {"SameSpaceSetsItsInitialColourAgain", "1 0 0 rg 0 0 1 1 re f /DeviceRGB cs 0 0 5 5 re f",
+     "1 0 0 rg\n0 0 1 1 re\nf\n0 0 0 rg\n0 0 5 5 re\nf\n", nullptr},
+    {"SameNamedSpaceSetsItsInitialColourAgain", "/CS0 CS 1 0 0 SC 0 0 m 1 1 l S /CS0 CS 2 2 m 3 3 l S",
+     "/CS0 CS\n1 0 0 SCN\n0 0 m\n1 1 l\nS\n0 0 0 SCN\n2 2 m\n3 3 l\nS\n", nullptr},
     {"LongPathFarFromOriginIsTranslated", "500 600 m 510 600 l 510 610 l 500 610 l h f",
      "q\n1 0 0 1 500 600 cm\n0 0 m\n10 0 l\n10 10 l\n0 10 l\nh\nf\nQ\n", nullptr},
     // Text positioning.
@@ -96,6 +103,11 @@ const TCase kCases[] = {
     {"DoubleQuoteMeasuresWithItsOwnSpacing", "BT /F1 10 Tf 3 Tw 1 2 (A A) \" (B) Tj ET",
      "BT\n/F1 10 Tf\n2 Tc\n1 Tw\n(A A)Tj\n23.12 0 Td\n(B)Tj\nET\n", nullptr},
     {"TJArrayKeepsItsAdjustments", "BT /F1 10 Tf [(A) -100 (B)] TJ ET", "BT\n/F1 10 Tf\n[(A)-100(B)]TJ\nET\n", nullptr},
+    // The numbers between two strings are summed however many there are.
+    {"TJNumbersBetweenStringsAreAllSummed",
+     "BT /F1 10 Tf [(A) 10 10 10 10 10 10 10 10 10 10 10 10 10 10 10 10 10 10 10 10 10 10 10 10 10 10 10 10 10 10 10 "
+     "10 10 (B)] TJ ET",
+     "BT\n/F1 10 Tf\n[(A)330(B)]TJ\nET\n", nullptr},
     {"TextWithoutFontIsDropped", "BT (A) Tj ET 0 0 m 1 1 l S", "0 0 m\n1 1 l\nS\n", "No active font!"},
 };
 
@@ -170,6 +182,29 @@ TEST(ContentRewriter, HiddenOptionalContentIsRemovedOnRequest) {
   const std::string content = "/OC /L1 BDC 0 0 5 5 re f EMC 1 1 2 2 re f";
   EXPECT_EQ(rewrite({content}, 2), "1 1 2 2 re\nf\n");
   EXPECT_EQ(rewrite({content}), "/OC /L1 BDC\n0 0 5 5 re\nf\nEMC\n1 1 2 2 re\nf\n");
+}
+
+// A run of stroked paths is joined while the paths joined so far hold at
+// most 999 elements: ten paths of 50 elements give one path, ten of 300
+// give two of five paths each.
+TEST(ContentRewriter, StrokedPathRunsAreSplitByTheirElements) {
+  for (const auto& c : {std::pair<int, int>{50, 1}, {300, 2}}) {
+    std::string content;
+    for (int path = 0; path < 10; ++path) {
+      content += "0 0 m";
+      for (int k = 1; k < c.first; ++k) content += " 1 1 l";
+      content += " S ";
+    }
+    rewriter_test::TRewrite rewrite;
+    const std::string out = rewrite({content});
+    auto count = [&out](const std::string& text) {
+      int n = 0;
+      for (std::size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1)) ++n;
+      return n;
+    };
+    EXPECT_EQ(count("\nS\n"), c.second) << c.first << " elements";
+    EXPECT_EQ(count("0 0 m\n"), 10) << c.first << " elements";
+  }
 }
 
 TEST(ContentRewriter, StreamsAreReadAsOneContent) {
@@ -317,6 +352,16 @@ TEST(ContentRewriterDeathTest, InlineImagesAreCheckedUnderEveryFilter) {
         std::exit(report.empty() ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
+}
+
+// An ID that ends a content stream leaves the image no data: it is
+// dropped as damaged, and reading goes on in the next stream.
+TEST(ContentRewriter, InlineImageEndingAtItsIDIsDropped) {
+  rewriter_test::TRewrite rewrite;
+  EXPECT_EQ(rewrite({"0 0 m 1 1 l S BI /W 2 /H 1 /BPC 8 /CS /G /F /AHx ID", "2 2 m 3 3 l S"}),
+            "0 0 m\n1 1 l\n2 2 m\n3 3 l\nS\n");
+  EXPECT_EQ(rewrite.Code, 0);
+  EXPECT_TRUE(rewrite.Logged("Content stream contains a damaged or invalid inline image!"));
 }
 
 TEST(ContentRewriter, FractionalInlineImageSizesAreRepairs) {

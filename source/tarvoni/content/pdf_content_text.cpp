@@ -97,6 +97,7 @@ void CTextObjectWriter::BeginObject() {
   m_Start = m_Writer->Written();
   m_MatrixDirty = true;
   m_TJOpen = false;
+  m_HasText = false;
   m_LastTmKind = -1;
 }
 
@@ -152,8 +153,9 @@ void CTextObjectWriter::WriteTextStateOps(ITextShowFont& font) {
       m_MatrixDirty = true;
     }
     if (r != t.RenderMode) {
-      if (t.RenderMode >= 4) {
-        // A clipping text object must end before another mode begins.
+      if (t.RenderMode >= 4 && m_HasText) {
+        // A clipping text object must end before another mode begins. A
+        // mode left from an object already ended needs no empty object.
         m_InShow = false;
         EndText();
         m_InShow = true;
@@ -284,6 +286,7 @@ std::int32_t CTextObjectWriter::ShowCommon(ITextShowFont& font, const double* us
     TextWrite("[(", 2);
     m_TJOpen = true;
   }
+  m_HasText = true;
   double width = 0;
   const std::int32_t rc = show(m_Buffer, width);
   if (rc < 0) return rc;
@@ -403,6 +406,7 @@ void CTextObjectWriter::EndText() {
     m_Buffer.SetSize(0);
     m_Buffer.SetPosition(0);
     m_Decorations.clear();
+    m_HasText = false;
     return;
   }
   if (m_Buffer.GetSize() > 0) {
@@ -421,6 +425,7 @@ void CTextObjectWriter::EndText() {
     m_Buffer.SetSize(0);
     m_Buffer.SetPosition(0);
     m_TJOpen = false;
+    m_HasText = false;
     m_LastTmKind = -1;
     m_MatrixDirty = true;
   }
@@ -433,6 +438,7 @@ void CTextObjectWriter::Reset() noexcept {
   m_Decorations.clear();
   m_Target = nullptr;
   m_TJOpen = false;
+  m_HasText = false;
   m_InShow = false;
   m_MatrixDirty = true;
   m_LastTmKind = -1;

@@ -81,6 +81,9 @@ class CTextObjectWriter {
   TWrittenState m_Start;                  // written state before the object
   std::string m_Ops;                      // scratch for state operators
   bool m_TJOpen = false;
+  // The open object shows text already, not only the state of the show
+  // being begun.
+  bool m_HasText = false;
   std::int32_t m_BidiMode = 2;
   bool m_InShow = false;
   bool m_MatrixDirty = true;

@@ -702,6 +702,8 @@ bool ContentWriterOps::WritePath(const PathRecord& path, bool translate, Content
                      (std::fabs(minX) >= 100 || std::fabs(minY) >= 100);
   std::string* s = &out.Current();
   if (shift) {
+    CheckNumber(*this, minX);
+    CheckNumber(*this, minY);
     *s += "q\n1 0 0 1 ";
     AppendNumber(*s, minX, 3);
     *s += ' ';
@@ -715,10 +717,16 @@ bool ContentWriterOps::WritePath(const PathRecord& path, bool translate, Content
   for (std::int32_t i = 0; i < path.CodeCount; ++i) {
     const std::uint8_t code = path.Codes[i];
     const int n = PathCodeFloats(code);
+    // Width and height of a rectangle are not moved by the translation.
+    auto written = [&](int k) {
+      const bool size = code == pcRect && k >= 2;
+      return static_cast<double>(p[k]) - (size ? 0.0 : (k % 2 ? minY : minX));
+    };
+    // A segment is written whole or not at all.
+    for (int k = 0; k < n; ++k) CheckNumber(*this, written(k));
     for (int k = 0; k < n; ++k) {
       if (k) *s += ' ';
-      const bool size = code == pcRect && k >= 2;
-      AppendNumber(*s, static_cast<double>(p[k]) - (size ? 0.0 : (k % 2 ? minY : minX)), 3);
+      AppendNumber(*s, written(k), 3);
     }
     *s += kOps[code];
     p += n;

@@ -131,6 +131,22 @@ TEST(TextObject, ClippingTextOpensASaveLevelThatTheRestoreCloses) {
   EXPECT_EQ(f.Text(), "q\nBT\n7 Tr\n/F1 10 Tf\n1 0 0 1 50 700 Tm\n[(ab)]TJ\nET\n10 10 20 20 re\nf\nQ\n");
 }
 
+// The clipping object was ended by the rectangle: the next text in another
+// mode opens no empty object and no second save level (the font stays
+// selected, no "Q" came between).
+TEST(TextObject, TextAfterAnEndedClippingObjectStartsItsOwnObject) {
+  Fixture f;
+  f.text.TextState().RenderMode = 7;
+  f.Show(50, 700, "ab");
+  f.writer.Rectangle(10, 10, 20, 20);
+  f.writer.PaintShape(3);
+  f.text.TextState().RenderMode = 0;
+  f.writer.State().Fill.SetPacked(kColorRGB, 0x0000FF);
+  f.Show(50, 680, "cd");
+  EXPECT_EQ(f.Text(), "q\nBT\n7 Tr\n/F1 10 Tf\n1 0 0 1 50 700 Tm\n[(ab)]TJ\nET\n10 10 20 20 re\nf\n"
+                      "BT\n1 0 0 rg\n0 Tr\n1 0 0 1 50 680 Tm\n[(cd)]TJ\nET\nQ\n");
+}
+
 TEST(TextObject, DecorationsAreStrokedAfterTheObjectInTheirColours) {
   Fixture f;
   f.font.style |= 4;  // underlined

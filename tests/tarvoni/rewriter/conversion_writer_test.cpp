@@ -43,6 +43,13 @@ const TCase kCases[] = {
      nullptr},
     {"RelativeTdBeyondTheLimitFails", "BT /F1 10 Tf 10 10 Td (A) Tj 35000 0 Td (B) Tj ET", true,
      Tarvoni::kErrContentNumberLimit, nullptr},
+    // Path points are positions too, written or translated.
+    {"PathPointBeyondTheLimitFailsForPdfA1", "0 0 m 40000 10 l S", true, Tarvoni::kErrContentNumberLimit, nullptr},
+    {"ClipPointBeyondTheLimitFailsForPdfA1", "0 0 40000 10 re W n 0 0 m 1 1 l S", true,
+     Tarvoni::kErrContentNumberLimit, nullptr},
+    {"TranslatedPathBeyondTheLimitFailsForPdfA1", "40000 0 m 40010 0 l 40010 10 l 40000 10 l h f", true,
+     Tarvoni::kErrContentNumberLimit, nullptr},
+    {"PathPointBeyondTheLimitPassesForPdfA2", "0 0 m 40000 10 l S", false, 0, "0 0 m\n40000 10 l\nS\n"},
     {"LargeTJNumberIsSplit", "BT /F1 10 Tf [(A) -50000 (B)] TJ ET", true, 0, "[(A)-32767 -17233(B)]TJ\n"},
     {"LargePositiveTJNumberIsSplitTwice", "BT /F1 10 Tf [(A) 70000 (B)] TJ ET", true, 0,
      "[(A)32767 32767 4466(B)]TJ\n"},

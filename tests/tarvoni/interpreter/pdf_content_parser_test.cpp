@@ -223,6 +223,10 @@ TEST(ContentParser, ReadsInlineImages) {
       {"BI /W 2 /H 1 /F /AHx ID 4142>\nEI 1 w", 0, "InsertImage 2x1 inline 2"},
       {"BI /W 4 /H 1 /F /Fl /BPC 8 ID xEI\x01 EI 1 w", kAnyError, nullptr},  // not Flate data
       {"BI /W 100 /H 100 /BPC 8 ID abc EI", Tarvoni::kErrDamagedInlineImage, nullptr},
+      // Sizes whose data length passes 64 bits (2^57 bytes a row, 128 rows).
+      {"BI /W 1073741824 /H 128 /BPC 1073741824 ID abc EI", Tarvoni::kErrDamagedInlineImage, nullptr},
+      {"BI /W 2147483647 /H 2147483647 /BPC 2147483647 /CS /CMYK ID abc EI", Tarvoni::kErrDamagedInlineImage,
+       nullptr},
       {"BI /W 1 /H 1 /F /Foo ID a EI", Tarvoni::kErrUnknownImageFilter, nullptr},
       {"BI /W 1 /H 1 /CS /Nope ID a EI", Tarvoni::kErrInlineColorSpace, nullptr},
       {"BI /W 1 /H 1 /CS [/I /RGB 300 <00>] ID a EI", Tarvoni::kErrInlineColorSpace, nullptr},

@@ -170,6 +170,16 @@ TEST(ContentParser, CollectsTextRecordsOfTJArrays) {
   EXPECT_TRUE(run.Logged("String arrays require the TJ operator!"));
 }
 
+// Text set in a font the resources lack is still shown, in Helvetica.
+TEST(ContentParser, TextOfAMissingFontIsShownInHelvetica) {
+  TRun run;
+  CRecorder r;
+  EXPECT_EQ(run(r, Pieces({"BT /F9 10 Tf (Hi) Tj /F8 5 Tf [(a) -500 (b)] TJ ET"})), 0);
+  EXPECT_EQ(r.Calls, (std::vector<std::string>{"BeginText", "SetFont font 10", "ShowText [0 Hi]", "SetFont font 5",
+                                               "ShowText [0 a] [-2.5 b]", "EndText"}));
+  EXPECT_TRUE(run.Logged("Missing font resource!"));
+}
+
 TEST(ContentParser, HiddenTextIsNotShown) {
   TRun run;
   auto font = interp_test::Helvetica();

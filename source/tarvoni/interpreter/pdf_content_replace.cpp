@@ -46,6 +46,18 @@ std::uint32_t SkipString(const std::uint8_t* base, std::uint32_t p, std::uint32_
   return end;
 }
 
+// The start of the number that ends at or before p (whitespace between
+// them skipped), not before floor; p itself when no number stands there.
+std::uint32_t NumberBefore(const std::uint8_t* base, std::uint32_t p, std::uint32_t floor) noexcept {
+  std::uint32_t q = p;
+  while (q > floor && IsWhite(base[q - 1])) --q;
+  const std::uint32_t end = q;
+  while (q > floor && (base[q - 1] == '+' || base[q - 1] == '-' || base[q - 1] == '.' || base[q - 1] == 0xAD ||
+                       (base[q - 1] >= '0' && base[q - 1] <= '9')))
+    --q;
+  return q == end ? p : q;
+}
+
 std::uint32_t SkipWhite(const std::uint8_t* base, std::uint32_t p, std::uint32_t end) noexcept {
   while (p < end && IsWhite(base[p])) ++p;
   return p;
@@ -88,6 +100,16 @@ std::int32_t CPDFParser::ReplaceText(std::vector<std::uint8_t>& out, const std::
       q = SkipNumber(base, SkipWhite(base, q, cursor), cursor);
     }
   }
+  // The double quote writes its spacing anew below, so its two operands
+  // before the string are not copied: left in place they would stand
+  // before that Tw as surplus operands.
+  std::uint32_t op = cursor;
+  while (op > string && IsWhite(base[op - 1])) --op;
+  const std::uint8_t opByte = op > string ? base[op - 1] : 0;
+  if (!closeArray && !array && opByte == '"') {
+    const std::uint32_t second = NumberBefore(base, string, m_CopyPos);
+    if (second < string) cut = NumberBefore(base, second, m_CopyPos);
+  }
   out.insert(out.end(), base + m_CopyPos, base + cut);
   if (closeArray) {
     Put(out, "]TJ\n");
@@ -96,15 +118,13 @@ std::int32_t CPDFParser::ReplaceText(std::vector<std::uint8_t>& out, const std::
   }
   // The quote operators move to the next line (and set the spacing) before
   // they show their text; that stays.
-  std::uint32_t op = cursor;
-  while (op > string && IsWhite(base[op - 1])) --op;
   if (!closeArray && op > string) {
-    if (base[op - 1] == '"') {
+    if (opByte == '"') {
       char spacing[96];
       std::snprintf(spacing, sizeof(spacing), "%f Tw\n%f Tc\nT*\n", static_cast<double>(m_Receiver.GetWordSpacing()),
                     static_cast<double>(m_Receiver.GetCharSpacing()));
       Put(out, spacing);
-    } else if (base[op - 1] == '\'') {
+    } else if (opByte == '\'') {
       Put(out, "T*\n");
     }
   }

@@ -1,6 +1,7 @@
 // Inline images: BI dictionary ID data EI. The dictionary is read from the
 // content bytes, the data decoded where the engine's filters can and
 // copied otherwise, and the image reported to the receiver.
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -175,9 +176,18 @@ std::int32_t CPDFParser::ParseInlineImage() {
     }
   } else {
     const std::uint64_t bpc = bits ? static_cast<std::uint64_t>(bits) : 1u;
-    const std::uint64_t comps = components ? static_cast<std::uint64_t>(components) : 1u;
-    const std::uint64_t length = (bpc * comps * static_cast<std::uint64_t>(width) + 7) / 8 * static_cast<std::uint64_t>(height);
-    if (length >= static_cast<std::uint64_t>(m_End - m_Cur)) return kErrDamagedInlineImage;
+    const std::uint64_t comps = components > 0 ? static_cast<std::uint64_t>(components) : 1u;
+    // Sizes whose product passes 64 bits would wrap to a short length; such
+    // an image is longer than any content.
+    const std::uint64_t available = static_cast<std::uint64_t>(m_End - m_Cur);
+    const std::uint64_t pixelBits = bpc * comps;  // both below 2^31
+    const std::uint64_t columns = static_cast<std::uint64_t>(width);
+    if (columns != 0 && pixelBits > (UINT64_MAX - 7) / columns) return kErrDamagedInlineImage;
+    const std::uint64_t row = (pixelBits * columns + 7) / 8;
+    const std::uint64_t rows = static_cast<std::uint64_t>(height);
+    if (row != 0 && rows > available / row) return kErrDamagedInlineImage;
+    const std::uint64_t length = row * rows;
+    if (length >= available) return kErrDamagedInlineImage;
     image.Data.assign(m_Cur, m_Cur + length);
     m_Cur += length;
     SkipSpace();

@@ -170,6 +170,16 @@ TEST(ContentParser, CollectsTextRecordsOfTJArrays) {
   EXPECT_TRUE(run.Logged("String arrays require the TJ operator!"));
 }
 
+// Text set in a font the resources lack is still shown, in Helvetica.
+TEST(ContentParser, TextOfAMissingFontIsShownInHelvetica) {
+  TRun run;
+  CRecorder r;
+  EXPECT_EQ(run(r, Pieces({"BT /F9 10 Tf (Hi) Tj /F8 5 Tf [(a) -500 (b)] TJ ET"})), 0);
+  EXPECT_EQ(r.Calls, (std::vector<std::string>{"BeginText", "SetFont font 10", "ShowText [0 Hi]", "SetFont font 5",
+                                               "ShowText [0 a] [-2.5 b]", "EndText"}));
+  EXPECT_TRUE(run.Logged("Missing font resource!"));
+}
+
 TEST(ContentParser, HiddenTextIsNotShown) {
   TRun run;
   auto font = interp_test::Helvetica();
@@ -223,6 +233,10 @@ TEST(ContentParser, ReadsInlineImages) {
       {"BI /W 2 /H 1 /F /AHx ID 4142>\nEI 1 w", 0, "InsertImage 2x1 inline 2"},
       {"BI /W 4 /H 1 /F /Fl /BPC 8 ID xEI\x01 EI 1 w", kAnyError, nullptr},  // not Flate data
       {"BI /W 100 /H 100 /BPC 8 ID abc EI", Tarvoni::kErrDamagedInlineImage, nullptr},
+      // Sizes whose data length passes 64 bits (2^57 bytes a row, 128 rows).
+      {"BI /W 1073741824 /H 128 /BPC 1073741824 ID abc EI", Tarvoni::kErrDamagedInlineImage, nullptr},
+      {"BI /W 2147483647 /H 2147483647 /BPC 2147483647 /CS /CMYK ID abc EI", Tarvoni::kErrDamagedInlineImage,
+       nullptr},
       {"BI /W 1 /H 1 /F /Foo ID a EI", Tarvoni::kErrUnknownImageFilter, nullptr},
       {"BI /W 1 /H 1 /CS /Nope ID a EI", Tarvoni::kErrInlineColorSpace, nullptr},
       {"BI /W 1 /H 1 /CS [/I /RGB 300 <00>] ID a EI", Tarvoni::kErrInlineColorSpace, nullptr},

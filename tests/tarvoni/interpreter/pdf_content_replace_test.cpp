@@ -52,8 +52,11 @@ TEST(ContentReplace, WritesTheNewTextInPlaceOfTheOld) {
        "BT /F1 12 Tf (new)Tj\nET\n"},
       {"quote keeps its line move", "BT /F1 12 Tf 14 TL (old) ' ET", 1, "(new)", 0,
        "BT /F1 12 Tf 14 TL T*\n(new)Tj\nET\n"},
+      // Its two operands go with it: before the new Tw they would be surplus.
       {"double quote keeps spacing and line move", "BT /F1 12 Tf 2 1 (old) \" ET", 1, "(new)", 0,
-       "BT /F1 12 Tf 2 1 2.000000 Tw\n1.000000 Tc\nT*\n(new)Tj\nET\n"},
+       "BT /F1 12 Tf 2.000000 Tw\n1.000000 Tc\nT*\n(new)Tj\nET\n"},
+      {"double quote deleted", "BT /F1 12 Tf 14 TL (a) Tj 3 0.5(b)\" (c) ' ET", 2, nullptr, 0,
+       "BT /F1 12 Tf 14 TL (a) Tj 3.000000 Tw\n0.500000 Tc\nT*\n(c) ' ET\n"},
       {"deleted", "BT /F1 12 Tf (a) Tj (b) Tj ET", 2, nullptr, 0, "BT /F1 12 Tf (a) Tj ET\n"},
       {"TJ cut after its first string", "BT /F1 12 Tf [(a) -20 (b) 30 (c)] TJ ET", 1, nullptr, 1,
        "BT /F1 12 Tf [(a)]TJ\nET\n"},

@@ -656,9 +656,7 @@ void CPDFContentParser::SetIntent() {
       return;
     }
   }
-  const std::uint32_t keep = Flags & pfError;
-  Report(__LINE__, "Unknown rendering intent!");
-  Flags = (Flags & ~pfError) | keep;
+  Note(__LINE__, "Unknown rendering intent!");
 }
 
 void CPDFContentParser::ParseD() {
@@ -827,9 +825,7 @@ void CPDFContentParser::ParseE() {
       Flags &= ~(pfInText | pfTextDrawn);
       m_List.AddOp(okEndText);
     } else {
-      const std::uint32_t keep = Flags & pfError;
-      Report(__LINE__, "ET operator without preceding BT operator!");
-      Flags = (Flags & ~pfError) | keep;
+      Note(__LINE__, "ET operator without preceding BT operator!");
     }
     return;
   }
@@ -841,9 +837,7 @@ void CPDFContentParser::ParseE() {
       m_List.AddOp(okEndCompat);
       --m_CompatDepth;
     } else {
-      const std::uint32_t keep = Flags & pfError;
-      Report(__LINE__, "Unpaired EX operator!");
-      Flags = (Flags & ~pfError) | keep;
+      Note(__LINE__, "Unpaired EX operator!");
     }
     return;
   }

@@ -67,6 +67,13 @@ const TCase kCases[] = {
      "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 28 29 30 31 32 33 m 1 1 l S",
      "1 2 m\n1 1 l\nS\n", "More than 32 numbers cannot be placed on the stack!"},
     {"UnknownOperatorIsSkipped", "0 0 m xyzzy 5 5 l S", "0 0 m\n5 5 l\nS\n", "Unknown operator xyzzy!"},
+    {"DrawingANameNoXObjectCarriesIsDropped", "/F1 Do 0 0 1 1 re f", "0 0 1 1 re\nf\n",
+     "Missing XObject resource object!"},
+    // Only a name after an operator that lacks one goes with it.
+    {"OperatorWithoutItsNameKeepsTheNextOperation", "Do 0 0 1 1 re f", "0 0 1 1 re\nf\n",
+     "Number of parameters do not match with operator!"},
+    {"OperatorWithItsNameBehindSkipsIt", "Do /Fm0 0 0 1 1 re f", "0 0 1 1 re\nf\n",
+     "Number of parameters do not match with operator!"},
     {"DegenerateMatrixIsRepaired", "0 0 0 0 5 5 cm 0 0 m 1 1 l S", ".00001 0 0 .00001 5 5 cm\n0 0 m\n1 1 l\nS\n",
      "Invalid tranformation matrix"},
     // Paths never painted.
@@ -327,6 +334,26 @@ TEST(ContentRewriter, FractionalInlineImageSizesAreRepairs) {
   rewriter_test::TRewrite whole;
   whole({"BI /W 2 /H 1 /BPC 8 /CS /G ID ab EI"});
   EXPECT_FALSE(whole.Result.Repaired);
+}
+
+// Damage that was repaired marks the content; what the content shows as it
+// was meant, only reported, does not, nor does it clear an earlier mark.
+TEST(ContentRewriter, OnlyRepairsMarkTheContentRepaired) {
+  const struct {
+    const char* Content;
+    bool Repaired;
+  } kCases[] = {
+      {"BT /F1 10 Tf (abc) TJ ET", false},
+      {"BT /F1 10 Tf [(abc)] Tj ET", false},
+      {"BT /F1 10 Tf 1 0 0 1 0 0 1 Tm (abc) TJ ET", true},
+  };
+  auto font = interp_test::Helvetica();
+  for (const auto& c : kCases) {
+    rewriter_test::TRewrite rewrite;
+    rewrite.Resources->Fonts["/F1"] = font.get();
+    EXPECT_EQ(rewrite({c.Content}), "BT\n/F1 10 Tf\n(abc)Tj\nET\n") << c.Content;
+    EXPECT_EQ(rewrite.Result.Repaired, c.Repaired) << c.Content;
+  }
 }
 
 TEST(ContentRewriter, ContentEndingInANameFails) {

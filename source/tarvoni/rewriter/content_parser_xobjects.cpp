@@ -616,6 +616,11 @@ void CPDFContentParser::OpBI() {
   m_Cur = end;
   SkipSpaces();
   if (!intact) return;
+  // Bytes other than white space between plain samples and EI are damage.
+  if (dict.Filters.empty() && expected > 0 && expected < static_cast<std::uint64_t>(end - 2 - data)) {
+    for (const std::uint8_t* q = data + expected; q < end - 2; ++q)
+      if (!IsSyntaxWhite(*q)) Flags |= pfError;
+  }
   // Plain data shorter than its samples reaches the EI found.
   if (dict.Filters.empty() && expected > static_cast<std::uint64_t>(end - 2 - data)) {
     Report(__LINE__, "Insufficient data for an inline image!");

@@ -339,19 +339,26 @@ TEST(ContentRewriter, FractionalInlineImageSizesAreRepairs) {
 // Damage that was repaired marks the content; what the content shows as it
 // was meant, only reported, does not, nor does it clear an earlier mark.
 TEST(ContentRewriter, OnlyRepairsMarkTheContentRepaired) {
+  const std::string text = "BT\n/F1 10 Tf\n(abc)Tj\nET\n";
   const struct {
     const char* Content;
+    std::string Expected;
     bool Repaired;
   } kCases[] = {
-      {"BT /F1 10 Tf (abc) TJ ET", false},
-      {"BT /F1 10 Tf [(abc)] Tj ET", false},
-      {"BT /F1 10 Tf 1 0 0 1 0 0 1 Tm (abc) TJ ET", true},
+      {"BT /F1 10 Tf (abc) TJ ET", text, false},
+      {"BT /F1 10 Tf [(abc)] Tj ET", text, false},
+      {"BT /F1 10 Tf 1 0 0 1 0 0 1 Tm (abc) TJ ET", text, true},
+      // Plain samples: 8 x 2 bytes, then only white space or other bytes.
+      {"BI /W 8 /H 2 /CS /G /BPC 8 ID 0123456789abcdef \n EI", "BI /W 8 /H 2 /CS /G /BPC 8 ID 0123456789abcdef \n EI\n",
+       false},
+      {"BI /W 8 /H 2 /CS /G /BPC 8 ID 0123456789abcdefxx EI", "BI /W 8 /H 2 /CS /G /BPC 8 ID 0123456789abcdefxx EI\n",
+       true},
   };
   auto font = interp_test::Helvetica();
   for (const auto& c : kCases) {
     rewriter_test::TRewrite rewrite;
     rewrite.Resources->Fonts["/F1"] = font.get();
-    EXPECT_EQ(rewrite({c.Content}), "BT\n/F1 10 Tf\n(abc)Tj\nET\n") << c.Content;
+    EXPECT_EQ(rewrite({c.Content}), c.Expected) << c.Content;
     EXPECT_EQ(rewrite.Result.Repaired, c.Repaired) << c.Content;
   }
 }

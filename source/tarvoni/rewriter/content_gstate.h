@@ -47,6 +47,8 @@ struct ContentGState {
   // byte 0 line cap, byte 1 line join, byte 2 rendering intent, byte 3 text rendering mode
   std::uint32_t LineStyle = 0x00020000u;
   const char* ExtGState = nullptr;  // pool copy of the name of the last ExtGState set
+  DRV_FONT::IFont* ExtGStateFont = nullptr;  // the font it sets (/Font), or null
+  float ExtGStateFontSize = 0.0f;
   bool ExtGStateSoftMask = false;
   // The soft mask of that state as the parser recorded it (pool), or null.
   const SoftMaskRecord* SoftMask = nullptr;

@@ -210,6 +210,8 @@ struct SoftMaskRecord {
 struct ExtGStateRecord : ResourceRecord {  // kind 22
   const SoftMaskRecord* SoftMask;  // null: none, or the mask could not be used
   std::int32_t SoftMaskNone;       // /SMask /None
+  DRV_FONT::IFont* TextFont;       // the font of its /Font entry, or null
+  float FontSize;                  // and its size
 };
 
 struct InlineImageRecord {  // kind 6: the image as it stood, from BI to EI

@@ -39,6 +39,10 @@ CPDFContentParser::~CPDFContentParser() = default;
 
 void CPDFContentParser::Report(int line, const char* message, bool withOffset) {
   Flags |= pfError;
+  Note(line, message, withOffset);
+}
+
+void CPDFContentParser::Note(int line, const char* message, bool withOffset) {
   if (m_Log) {
     const std::int32_t offset = withOffset && m_Start ? static_cast<std::int32_t>(m_Cur - m_Start) : -1;
     m_Log->AddMessage(kSource, line, message, -1, offset);
@@ -66,12 +70,10 @@ bool CPDFContentParser::CheckOperandCount(int count) {
 
 bool CPDFContentParser::CheckRange(float value, float min, float max) {
   if (value >= min && value <= max) return true;
-  const std::uint32_t keep = Flags & pfError;
   m_OperandCount = 0;
   SkipSpaces();
-  Report(__LINE__, "A number value is outside the valid range!");
   // A value out of range is dropped without counting as damage.
-  Flags = (Flags & ~pfError) | keep;
+  Note(__LINE__, "A number value is outside the valid range!");
   return false;
 }
 
@@ -85,7 +87,9 @@ bool CPDFContentParser::CheckIntRange(float value, int min, int max, int& out) {
 bool CPDFContentParser::CheckName() {
   if (!m_Name.empty()) return true;
   DiscardOperands();
-  SkipName();
+  // A name written after its operator goes with it; any other token is the
+  // start of the next operation and stays.
+  if (m_Cur < m_End && *m_Cur == '/') SkipName();
   SkipSpaces();
   Report(__LINE__, "Number of parameters do not match with operator!");
   return false;

@@ -113,7 +113,10 @@ class CPDFContentParser {
 
  private:
   // ---- reporting and operands
+  // Logs a defect of the content and marks the content repaired.
   void Report(int line, const char* message, bool withOffset = true);
+  // Logs what the content does without counting it as a repair.
+  void Note(int line, const char* message, bool withOffset = true);
   void DiscardOperands() noexcept;
   bool CheckOperandCount(int count);
   bool CheckRange(float value, float min, float max);

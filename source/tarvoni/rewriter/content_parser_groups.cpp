@@ -47,16 +47,13 @@ void CPDFContentParser::DrawFormOp(const std::string& name, const TNestedContent
 const SoftMaskRecord* CPDFContentParser::SoftMaskOf(const TContentExtGState& gs) {
   // Defects of a soft mask are reported without marking the content as
   // repaired: the graphics state is kept as it is, only without a mask.
-  const std::uint32_t error = Flags & pfError;
   const TContentSoftMask* mask = gs.SoftMask.get();
   if (!mask || !mask->Group.Identity) {
-    Report(__LINE__, "Missing transparency group in soft mask!");
-    Flags = (Flags & ~pfError) | error;
+    Note(__LINE__, "Missing transparency group in soft mask!");
     return nullptr;
   }
   if (!mask->Group.TransparencyGroup) {
-    Report(__LINE__, "Soft masks require a transparency group!");
-    Flags = (Flags & ~pfError) | error;
+    Note(__LINE__, "Soft masks require a transparency group!");
     return nullptr;
   }
   auto* group = static_cast<FormRecord*>(m_List.Alloc(sizeof(FormRecord)));
@@ -71,8 +68,7 @@ const SoftMaskRecord* CPDFContentParser::SoftMaskOf(const TContentExtGState& gs)
     case 3: r->Backdrop = esDeviceRGB; break;
     case 4: r->Backdrop = esDeviceCMYK; break;
     default:
-      Report(__LINE__, "Invalid soft mask background color space");
-      Flags = (Flags & ~pfError) | error;
+      Note(__LINE__, "Invalid soft mask background color space");
       r->Backdrop = esDeviceGray;
       break;
   }

@@ -223,21 +223,15 @@ void CPDFContentParser::CheckContentEnd() {
   if (Flags & pfInText) {
     Flags &= ~(pfInText | pfTextDrawn);
     m_List.AddOp(okEndText);
-    const std::uint32_t keep = Flags & pfError;
-    Report(__LINE__, "Content stream ends with an open text record!", false);
-    Flags = (Flags & ~pfError) | keep;
+    Note(__LINE__, "Content stream ends with an open text record!", false);
   }
   FlushExtGState();
   if (!m_GStateStack.empty()) {
-    const std::uint32_t keep = Flags & pfError;
-    Report(__LINE__, "Content stream ends with unbalanced save graphics state operators!", false);
-    Flags = (Flags & ~pfError) | keep;
+    Note(__LINE__, "Content stream ends with unbalanced save graphics state operators!", false);
     while (!m_GStateStack.empty()) RestoreGState(false);
   }
   if (m_MCDepth >= 0) {
-    const std::uint32_t keep = Flags & pfError;
-    Report(__LINE__, "Content stream ends with non-terminated marked content sequences!", false);
-    Flags = (Flags & ~pfError) | keep;
+    Note(__LINE__, "Content stream ends with non-terminated marked content sequences!", false);
     while (m_MCDepth >= 0) EndMarkedContent();
   }
 }

@@ -44,6 +44,8 @@ void CPDFContentParser::RecordExtGState() {
   r->Identity = nullptr;
   r->SoftMask = m_GState.SoftMask;
   r->SoftMaskNone = m_GState.SoftMaskNone ? 1 : 0;
+  r->TextFont = m_GState.ExtGStateFont;
+  r->FontSize = m_GState.ExtGStateFontSize;
 }
 
 void CPDFContentParser::FlushExtGState() {
@@ -221,13 +223,27 @@ void CPDFContentParser::OpGs() {
   m_Name.clear();
   m_Name2.clear();
   EmptyOperands();
-  if (m_GState.ExtGState && name == m_GState.ExtGState) return;
+  // A /Font entry sets the font as Tf would: the state, written again,
+  // sets it in the output, and the text after it is shown with it.
+  const bool setsFont = gs.Font && (gs.Font != m_GState.Font || gs.FontSize != m_GState.FontSize);
+  if (m_GState.ExtGState && name == m_GState.ExtGState && !setsFont) return;
   if (gs.HasSoftMask) {
     if (Flags & pfStrokeGroup) FlushStrokeState();
     if (Flags & pfFillGroup) FlushFillState();
     if (Flags & (pfTextGroup & ~pfExtGState)) FlushTextState();
   }
   FlushExtGState();
+  if (setsFont) {
+    // A Tf still pending would be written after the state and undo it.
+    Flags &= ~pfFont;
+    m_GState.Inherited &= ~pfFont;
+    m_GState.Font = gs.Font;
+    m_GState.FontSize = gs.FontSize;
+    m_GState.FontName = nullptr;
+    gs.Font->SetFontSize(gs.FontSize);
+  }
+  m_GState.ExtGStateFont = gs.Font;
+  m_GState.ExtGStateFontSize = gs.FontSize;
   m_GState.ExtGState = m_List.CopyString(name.data(), name.size());
   m_GState.ExtGStateSoftMask = gs.HasSoftMask;
   m_GState.SoftMask = gs.HasSoftMask ? SoftMaskOf(gs) : nullptr;
@@ -666,9 +682,7 @@ void CPDFContentParser::SetIntent() {
       return;
     }
   }
-  const std::uint32_t keep = Flags & pfError;
-  Report(__LINE__, "Unknown rendering intent!");
-  Flags = (Flags & ~pfError) | keep;
+  Note(__LINE__, "Unknown rendering intent!");
 }
 
 void CPDFContentParser::ParseD() {
@@ -837,9 +851,7 @@ void CPDFContentParser::ParseE() {
       Flags &= ~(pfInText | pfTextDrawn);
       m_List.AddOp(okEndText);
     } else {
-      const std::uint32_t keep = Flags & pfError;
-      Report(__LINE__, "ET operator without preceding BT operator!");
-      Flags = (Flags & ~pfError) | keep;
+      Note(__LINE__, "ET operator without preceding BT operator!");
     }
     return;
   }
@@ -851,9 +863,7 @@ void CPDFContentParser::ParseE() {
       m_List.AddOp(okEndCompat);
       --m_CompatDepth;
     } else {
-      const std::uint32_t keep = Flags & pfError;
-      Report(__LINE__, "Unpaired EX operator!");
-      Flags = (Flags & ~pfError) | keep;
+      Note(__LINE__, "Unpaired EX operator!");
     }
     return;
   }

@@ -104,11 +104,7 @@ void CPDFContentParser::OpTextState(std::uint8_t second) {
 }
 
 void CPDFContentParser::OpTf() {
-  if (m_Name.empty()) {
-    DiscardOperands();
-    Report(__LINE__, "Number of parameters do not match with operator!");
-    return;
-  }
+  if (!CheckName()) return;
   if (!CheckOperandCount(1)) {
     m_Name.clear();
     return EmptyOperands();
@@ -134,9 +130,7 @@ void CPDFContentParser::OpTf() {
 void CPDFContentParser::OpTm() {
   if (!CheckOperandCount(6)) return EmptyOperands();
   if (!(Flags & pfInText)) {
-    const std::uint32_t keep = Flags & pfError;
-    Report(__LINE__, "The Tm operator must not occur outside a text object!");
-    Flags = (Flags & ~pfError) | keep;
+    Note(__LINE__, "The Tm operator must not occur outside a text object!");
   } else {
     for (int i = 0; i < 6; ++i) m_TextMatrix[i] = m_Operands[i];
     double* t = m_TextMatrix;
@@ -155,10 +149,8 @@ void CPDFContentParser::OpTm() {
 void CPDFContentParser::OpTd(bool setLeading) {
   if (!CheckOperandCount(2)) return EmptyOperands();
   if (!(Flags & pfInText)) {
-    const std::uint32_t keep = Flags & pfError;
-    Report(__LINE__, setLeading ? "The TD operator must not occur outside a text object!"
-                                : "The Td operator must not occur outside a text object!");
-    Flags = (Flags & ~pfError) | keep;
+    Note(__LINE__, setLeading ? "The TD operator must not occur outside a text object!"
+                              : "The Td operator must not occur outside a text object!");
     return EmptyOperands();
   }
   if (setLeading) m_GState.Leading = -m_Operands[1];
@@ -218,9 +210,7 @@ void CPDFContentParser::ExpandType3Text() {
         use->Codes.set(code);
       } else {
         // Reported, not repaired: the text stays as it is.
-        const std::uint32_t keep = Flags & pfError;
-        Report(__LINE__, "Missing Type3 charproc stream!");
-        Flags = (Flags & ~pfError) | keep;
+        Note(__LINE__, "Missing Type3 charproc stream!");
       }
     }
   }
@@ -228,8 +218,7 @@ void CPDFContentParser::ExpandType3Text() {
 
 void CPDFContentParser::ShowRuns() {
   if (!m_GState.Font) {
-    Report(__LINE__, "A font must be set before text can be drawn!");
-    Flags &= ~pfError;
+    Note(__LINE__, "A font must be set before text can be drawn!");
     return;
   }
   FlushTextState();
@@ -245,7 +234,8 @@ void CPDFContentParser::ShowRuns() {
 
 void CPDFContentParser::OpTj() {
   if (Flags & pfArrayClosed) {
-    Report(__LINE__, "A string array must be drawn with the TJ operator!");
+    // The operator shows the strings all the same: nothing is repaired.
+    Note(__LINE__, "A string array must be drawn with the TJ operator!");
     Flags &= ~pfArrayClosed;
   }
   EmptyOperands();
@@ -254,7 +244,7 @@ void CPDFContentParser::OpTj() {
 }
 
 void CPDFContentParser::OpTJ() {
-  if (!(Flags & pfArrayClosed)) Report(__LINE__, "The TJ operator requires a string array as input!");
+  if (!(Flags & pfArrayClosed)) Note(__LINE__, "The TJ operator requires a string array as input!");
   Flags &= ~pfArrayClosed;
   if (!m_RunsHead && m_OperandCount) {
     float sum = 0;

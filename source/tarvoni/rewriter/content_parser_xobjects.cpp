@@ -240,7 +240,7 @@ void CPDFContentParser::OpDo() {
   bool hidden = false;
   const TXObjectKind kind = m_Resources ? m_Resources->XObject(name.c_str(), form, image, hidden) : xkNone;
   if (kind == xkNone) {
-    Report(__LINE__, "Template resource not found!");
+    Report(__LINE__, "Missing XObject resource object!");
     DiscardOperands();
     return;
   }
@@ -259,9 +259,7 @@ void CPDFContentParser::OpDo() {
   }
   if (kind == xkPostScript && (m_Options & kDeletePostScript)) {
     // Deleted on request: logged, but no defect of the content.
-    const std::uint32_t error = Flags & pfError;
-    Report(__LINE__, "PostScript XObject deleted!", false);
-    Flags = (Flags & ~pfError) | error;
+    Note(__LINE__, "PostScript XObject deleted!", false);
     return;
   }
   FlushExtGState();
@@ -319,9 +317,7 @@ std::uint64_t CPDFContentParser::InlineImageSize(const TInlineDict& d, bool& ok,
     const std::string name = cs.compare(0, 1, "[") == 0 ? cs.substr(1) : cs;
     if (!m_Resources || !m_Resources->ColorSpace(name.c_str(), space)) {
       // Kept as it stands, measured as one component of one bit.
-      const std::uint32_t error = Flags & pfError;
-      Report(__LINE__, "Missing color space resource of an inline image!");
-      Flags = (Flags & ~pfError) | error;
+      Note(__LINE__, "Missing color space resource of an inline image!");
       spaceKnown = false;
     } else {
       components = space.Components > 0 ? space.Components : 1;
@@ -446,9 +442,7 @@ bool CPDFContentParser::InlineIndexedIntact(const TInlineDict& d) {
   }
   // A short table is reported; the entries it has are used.
   if (table < static_cast<std::size_t>(hival + 1) * static_cast<std::size_t>(baseComponents)) {
-    const std::uint32_t error = Flags & pfError;
-    Report(__LINE__, "Color table of inline indexed color space is shorter than expected!");
-    Flags = (Flags & ~pfError) | error;
+    Note(__LINE__, "Color table of inline indexed color space is shorter than expected!");
   }
   return true;
 }
@@ -623,6 +617,11 @@ void CPDFContentParser::OpBI() {
   m_Cur = end;
   SkipSpaces();
   if (!intact) return;
+  // Bytes other than white space between plain samples and EI are damage.
+  if (dict.Filters.empty() && expected > 0 && expected < static_cast<std::uint64_t>(end - 2 - data)) {
+    for (const std::uint8_t* q = data + expected; q < end - 2; ++q)
+      if (!IsSyntaxWhite(*q)) Flags |= pfError;
+  }
   // Plain data shorter than its samples reaches the EI found.
   if (dict.Filters.empty() && expected > static_cast<std::uint64_t>(end - 2 - data)) {
     Report(__LINE__, "Insufficient data for an inline image!");

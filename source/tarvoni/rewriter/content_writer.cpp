@@ -172,7 +172,10 @@ void DrawForm(ContentWriterOps&, ContentWriterState& st, void* r, ContentOutput&
 }
 
 void SetExtGState(ContentWriterOps&, ContentWriterState& state, void* r, ContentOutput& out) {
-  state.State.ExtGState = static_cast<const ResourceRecord*>(r)->Name;
+  const auto* record = static_cast<const ExtGStateRecord*>(r);
+  state.State.ExtGState = record->Name;
+  // The state's /Font entry sets the font the text after it is measured with.
+  if (record->TextFont) state.State.Font = record->TextFont, state.State.FontSize = record->FontSize;
   NamedOperator(state, 'G', r, " gs\n", out);
 }
 

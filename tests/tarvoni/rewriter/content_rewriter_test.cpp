@@ -69,6 +69,13 @@ const TCase kCases[] = {
     {"UnknownOperatorIsSkipped", "0 0 m xyzzy 5 5 l S", "0 0 m\n5 5 l\nS\n", "Unknown operator xyzzy!"},
     {"UnknownOperatorIsNamedWithoutItsOddFirstByte", "0 0 m @abc 5 5 l S", "0 0 m\n5 5 l\nS\n",
      "Unknown operator abc!"},
+    {"DrawingANameNoXObjectCarriesIsDropped", "/F1 Do 0 0 1 1 re f", "0 0 1 1 re\nf\n",
+     "Missing XObject resource object!"},
+    // Only a name after an operator that lacks one goes with it.
+    {"OperatorWithoutItsNameKeepsTheNextOperation", "Do 0 0 1 1 re f", "0 0 1 1 re\nf\n",
+     "Number of parameters do not match with operator!"},
+    {"OperatorWithItsNameBehindSkipsIt", "Do /Fm0 0 0 1 1 re f", "0 0 1 1 re\nf\n",
+     "Number of parameters do not match with operator!"},
     {"DegenerateMatrixIsRepaired", "0 0 0 0 5 5 cm 0 0 m 1 1 l S", ".00001 0 0 .00001 5 5 cm\n0 0 m\n1 1 l\nS\n",
      "Invalid tranformation matrix"},
     // Paths never painted.
@@ -372,6 +379,33 @@ TEST(ContentRewriter, FractionalInlineImageSizesAreRepairs) {
   rewriter_test::TRewrite whole;
   whole({"BI /W 2 /H 1 /BPC 8 /CS /G ID ab EI"});
   EXPECT_FALSE(whole.Result.Repaired);
+}
+
+// Damage that was repaired marks the content; what the content shows as it
+// was meant, only reported, does not, nor does it clear an earlier mark.
+TEST(ContentRewriter, OnlyRepairsMarkTheContentRepaired) {
+  const std::string text = "BT\n/F1 10 Tf\n(abc)Tj\nET\n";
+  const struct {
+    const char* Content;
+    std::string Expected;
+    bool Repaired;
+  } kCases[] = {
+      {"BT /F1 10 Tf (abc) TJ ET", text, false},
+      {"BT /F1 10 Tf [(abc)] Tj ET", text, false},
+      {"BT /F1 10 Tf 1 0 0 1 0 0 1 Tm (abc) TJ ET", text, true},
+      // Plain samples: 8 x 2 bytes, then only white space or other bytes.
+      {"BI /W 8 /H 2 /CS /G /BPC 8 ID 0123456789abcdef \n EI", "BI /W 8 /H 2 /CS /G /BPC 8 ID 0123456789abcdef \n EI\n",
+       false},
+      {"BI /W 8 /H 2 /CS /G /BPC 8 ID 0123456789abcdefxx EI", "BI /W 8 /H 2 /CS /G /BPC 8 ID 0123456789abcdefxx EI\n",
+       true},
+  };
+  auto font = interp_test::Helvetica();
+  for (const auto& c : kCases) {
+    rewriter_test::TRewrite rewrite;
+    rewrite.Resources->Fonts["/F1"] = font.get();
+    EXPECT_EQ(rewrite({c.Content}), c.Expected) << c.Content;
+    EXPECT_EQ(rewrite.Result.Repaired, c.Repaired) << c.Content;
+  }
 }
 
 TEST(ContentRewriter, ContentEndingInANameFails) {

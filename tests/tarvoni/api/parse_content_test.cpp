@@ -198,6 +198,22 @@ TEST_F(ParseContent, AnEmptyTableReceivesNothingAndAFormWithoutBeginEntryIsSkipp
   EXPECT_TRUE(log.Lines.empty());
 }
 
+TEST_F(ParseContent, ShadingsArriveWithTheirTypeAndObject) {
+  const std::int32_t axial = Tarvoni::CreateAxialShading(pdf, 0, 0, 100, 0, 0.5, 0xFF0000, 0x0000FF, false, false);
+  const std::int32_t radial =
+      Tarvoni::CreateRadialShading(pdf, 50, 50, 0, 50, 50, 40, 0.5, 0xFF0000, 0x0000FF, false, false);
+  ASSERT_GE(axial, 0);
+  ASSERT_GE(radial, 0);
+  ASSERT_EQ(Tarvoni::ApplyShading(pdf, axial), 1);
+  ASSERT_EQ(Tarvoni::ApplyShading(pdf, radial), 1);
+  Tarvoni::TParseInterfaceOps ops{};
+  ops.DrawShading = [](const void* d, TParseObj, std::int32_t type, TParseObj shading) {
+    return Log(d).Add("sh " + Num(type) + (shading ? " object" : " none"));
+  };
+  ASSERT_EQ(Run(ops), 1) << Tarvoni::GetErrorMessage(pdf);
+  EXPECT_EQ(log.Lines, (std::vector<std::string>{"sh 2 object", "sh 3 object"}));
+}
+
 TEST_F(ParseContent, ANonZeroAnswerStopsTheRunAsCanceled) {
   Content("1 1 m 2 2 l 3 3 l 4 4 l S");
   log.StopAt = "l 2 2";

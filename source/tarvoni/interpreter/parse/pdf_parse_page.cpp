@@ -440,8 +440,16 @@ std::int32_t CParsePage::InsertImage(const TContentImage& image, std::int32_t, b
 }
 
 std::int32_t CParsePage::DrawShading(const char*) {
-  // The resources name the shading only; its type and object are not known here.
+  // Resources that cannot describe the shading give neither type nor object.
   return m_Ops.DrawShading ? m_Ops.DrawShading(UserData, nullptr, 0, nullptr) : 0;
+}
+
+std::int32_t CParsePage::PaintShading(const char*, const TContentShading& shading) {
+  if (!m_Ops.DrawShading) return 0;
+  // Only the engine's own shading objects are handed out: the caller may
+  // use them with the engine's shading operations.
+  const void* object = EngineObjects ? shading.Object : nullptr;
+  return m_Ops.DrawShading(UserData, nullptr, shading.ShadingType, object);
 }
 
 std::int32_t CParsePage::BeginTemplate(const TNestedContent& form) {

@@ -118,6 +118,9 @@ struct TContentShading {
   double BBox[4] = {0, 0, 0, 0};
   std::vector<double> Domain;    // function-based shadings
   double Matrix[6] = {1, 0, 0, 1, 0, 0};
+  // The document's shading object, for receivers that name it to their
+  // callers; null for shadings the resources keep as values.
+  const void* Object = nullptr;
 };
 
 // A form XObject, tiling pattern or Type 3 glyph procedure: content to run

@@ -165,21 +165,18 @@ TEST(ConvertColors, ColouredTilingPatternsBecomeGray) {
   EXPECT_LE(green, 200 * 200);
 }
 
-// A page whose content is several streams, read as one with a line end
-// between two streams: every operator is rewritten in its own stream, also
-// after a blank stream, and one whose operands end a stream and whose name
-// begins the next is rewritten without cutting a number at the stream end.
-TEST(ConvertColors, PagesOfSeveralContentStreamsKeepTheirDrawings) {
-  const std::vector<std::string> contents = {
-      "1.000 0 0 rg 10 10 50 50 re f\n",            // red, gray 0.3 at (35, 35)
-      " \n",                                         // blank
-      "0 1.000 0 rg 70 10 50 50 re f\n",            // green, gray 0.59 at (95, 35)
-      "0 0 1.000 rg 130 10 50 50 re f\n1 1\n",  // blue, gray 0.11 at (155, 35)
-      "0.3 rg 10 70 50 50 re f\n",              // gray 0.923 at (35, 95)
-  };
-  const std::string source = TmpPath("convert_streams_src.pdf");
+struct TGrayPatch {
+  int x, y, gray;
+};
+
+// Converts the page of content streams (imported into a new document) with
+// flag 1 and checks the written file: qpdf and poppler read it cleanly and
+// both renderers draw each patch in its gray.
+void ExpectConvertedToGray(const std::string& name, const std::vector<std::string>& contents,
+                           const std::vector<TGrayPatch>& patches) {
+  const std::string source = TmpPath(name + "_src.pdf");
   engineobj_test::WriteFile(source, one_page_file::StreamsPageFile(contents));
-  const std::string path = TmpPath("convert_streams.pdf");
+  const std::string path = TmpPath(name + ".pdf");
   Tarvoni::CPDF pdf;
   ASSERT_EQ(pdf.CreateNewPDFA(path.c_str()), 0);
   ASSERT_GE(pdf.OpenImportFileA(source.c_str(), 0, ""), 0);
@@ -191,16 +188,38 @@ TEST(ConvertColors, PagesOfSeveralContentStreamsKeepTheirDrawings) {
   std::string report;
   EXPECT_TRUE(engineobj_test::QpdfCheck(path, &report)) << report;
   EXPECT_EQ(RunTool("pdftoppm -r 72 '" + path + "' 2>&1 >/dev/null"), "") << "poppler reads the content cleanly";
-  struct TPatch {
-    int x, y, gray;
-  };
-  const TPatch patches[] = {{35, 35, 77}, {95, 35, 150}, {155, 35, 28}, {35, 95, 235}};
   for (const auto& [tool, raster] : rendered_page::RenderFirstPageInBoth(path))
-    for (const TPatch& p : patches) {
+    for (const TGrayPatch& p : patches) {
       const rendered_page::Rgb got = raster.At(p.x, p.y);
       EXPECT_TRUE(rendered_page::Near(got, {p.gray, p.gray, p.gray}, 2))
           << tool << " at (" << p.x << ", " << p.y << "): " << rendered_page::Str(got);
     }
+}
+
+// A page whose content is several streams, read as one with a line end
+// between two streams: every operator is rewritten in its own stream, also
+// after a blank stream, and one whose operands end a stream and whose name
+// begins the next is rewritten without cutting a number at the stream end.
+TEST(ConvertColors, PagesOfSeveralContentStreamsKeepTheirDrawings) {
+  ExpectConvertedToGray("convert_streams",
+                        {
+                            "1.000 0 0 rg 10 10 50 50 re f\n",        // red, gray 0.3 at (35, 35)
+                            " \n",                                     // blank
+                            "0 1.000 0 rg 70 10 50 50 re f\n",        // green, gray 0.59 at (95, 35)
+                            "0 0 1.000 rg 130 10 50 50 re f\n1 1\n",  // blue, gray 0.11 at (155, 35)
+                            "0.3 rg 10 70 50 50 re f\n",              // gray 0.923 at (35, 95)
+                        },
+                        {{35, 35, 77}, {95, 35, 150}, {155, 35, 28}, {35, 95, 235}});
+}
+
+// Producers such as cairo select DeviceRGB with cs and set colours with sc;
+// those colours become gray as rg ones do, with a gray space of their own.
+TEST(ConvertColors, ColoursOfADeviceRgbSpaceSelectedByCsBecomeGray) {
+  ExpectConvertedToGray("convert_cs",
+                        {"/DeviceRGB cs 1 0 0 sc 10 10 50 50 re f\n"             // red, gray 0.3 at (35, 35)
+                         "/DeviceRGB CS 0 0 1 SCN 10 w 70 35 m 120 35 l S\n"  // blue, gray 0.11 at (95, 35)
+                         "0 1 0 sc 130 10 50 50 re f\n"},                        // green, gray 0.59 at (155, 35)
+                        {{35, 35, 77}, {95, 35, 28}, {155, 35, 150}});
 }
 
 TEST(ConvertColors, WithoutFlagsOnlyWhiteAndBlackBecomeGray) {

@@ -3,13 +3,17 @@
 // damaged content ends it with the interpreter's error.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "engine_test_util.h"
+#include "font_files.h"
 #include "one_page_file.h"
+#include "run_tool.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/pdf_flat.h"
 #include "tarvoni/api/pdf_parse_types.h"
@@ -198,6 +202,22 @@ TEST_F(ParseContent, AnEmptyTableReceivesNothingAndAFormWithoutBeginEntryIsSkipp
   EXPECT_TRUE(log.Lines.empty());
 }
 
+TEST_F(ParseContent, ShadingsArriveWithTheirTypeAndObject) {
+  const std::int32_t axial = Tarvoni::CreateAxialShading(pdf, 0, 0, 100, 0, 0.5, 0xFF0000, 0x0000FF, false, false);
+  const std::int32_t radial =
+      Tarvoni::CreateRadialShading(pdf, 50, 50, 0, 50, 50, 40, 0.5, 0xFF0000, 0x0000FF, false, false);
+  ASSERT_GE(axial, 0);
+  ASSERT_GE(radial, 0);
+  ASSERT_EQ(Tarvoni::ApplyShading(pdf, axial), 1);
+  ASSERT_EQ(Tarvoni::ApplyShading(pdf, radial), 1);
+  Tarvoni::TParseInterfaceOps ops{};
+  ops.DrawShading = [](const void* d, TParseObj, std::int32_t type, TParseObj shading) {
+    return Log(d).Add("sh " + Num(type) + (shading ? " object" : " none"));
+  };
+  ASSERT_EQ(Run(ops), 1) << Tarvoni::GetErrorMessage(pdf);
+  EXPECT_EQ(log.Lines, (std::vector<std::string>{"sh 2 object", "sh 3 object"}));
+}
+
 TEST_F(ParseContent, ANonZeroAnswerStopsTheRunAsCanceled) {
   Content("1 1 m 2 2 l 3 3 l 4 4 l S");
   log.StopAt = "l 2 2";
@@ -306,6 +326,51 @@ TEST(ParseImportedContent, ReportsWhatTheResourcesHold) {
   EXPECT_FLOAT_EQ(gs.SmoothnessTol, 0.25f);
   EXPECT_EQ(gs.OverPrintStroke, 0x7FFFFFFF);
   EXPECT_EQ(gs.RenderingIntent, 4);
+}
+
+// Vertical writing: one report per code at its glyph's horizontal origin,
+// where mutool places the glyphs too: the default metrics of /DW2 and the
+// /W2 entries of single codes, character spacing that shortens each step
+// and a TJ number that moves back up the column.
+TEST(ParseImportedContent, VerticalTextArrivesAtTheGlyphOrigins) {
+  const std::string program = engineobj_test::ReadFile(test_fonts::FontFile("DejaVu Sans:style=Book"));
+  ASSERT_FALSE(program.empty());
+  const std::string path = engineobj_test::TmpPath("parse_vertical_text.pdf");
+  ASSERT_TRUE(one_page_file::WriteFile(
+      path, one_page_file::PageFile(
+                "BT /F1 24 Tf 60 180 Td <0024002500260027> Tj ET "
+                "BT /F1 24 Tf 3 Tc 140 180 Td <00240025> Tj [-300] TJ <00260027> Tj ET",
+                "/Font << /F1 5 0 R >>",
+                {{5, "<< /Type /Font /Subtype /Type0 /BaseFont /DejaVuSans /Encoding /Identity-V "
+                     "/DescendantFonts [6 0 R] >>"},
+                 {6, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /DejaVuSans /CIDSystemInfo << /Registry (Adobe) "
+                     "/Ordering (Identity) /Supplement 0 >> /FontDescriptor 7 0 R /CIDToGIDMap /Identity /DW 600 "
+                     "/DW2 [900 -1100] /W2 [37 [-1400 250 950] 38 39 -900 300 800] >>"},
+                 {7, "<< /Type /FontDescriptor /FontName /DejaVuSans /Flags 32 /FontBBox [-1021 -463 1793 1232] "
+                     "/ItalicAngle 0 /Ascent 928 /Descent -236 /CapHeight 729 /StemV 80 /FontFile2 8 0 R >>"},
+                 {8, one_page_file::Stream("", program)}})));
+  std::string check;
+  ASSERT_TRUE(engineobj_test::QpdfCheck(path, &check)) << check;
+  // mutool's glyph positions (top-down, the glyph's top for vertical text)
+  // as horizontal origins on the page of height 200.
+  std::vector<std::string> expected;
+  const std::string stext = test_tools::RunTool("mutool draw -F stext -o - '" + path + "' 2>/dev/null");
+  const std::regex glyph("<char [^>]* x=\"([-0-9.]+)\" y=\"([-0-9.]+)\"");
+  for (auto it = std::sregex_iterator(stext.begin(), stext.end(), glyph); it != std::sregex_iterator(); ++it)
+    expected.push_back(Num(std::round(std::stod((*it)[1]) * 10) / 10) + " " +
+                       Num(std::round((200 - 24 - std::stod((*it)[2])) * 10) / 10));
+  ASSERT_EQ(expected.size(), 8u) << stext;
+  Tarvoni::CPDF pdf;
+  one_page_file::ImportFirstPageForEditing(pdf, path, "parse_vertical_text");
+  Tarvoni::TParseInterfaceOps ops{};
+  ops.BeginTemplate = [](const void*, TParseObj, std::int32_t, const double*, const double*) { return 0; };
+  ops.ShowTextArrayW = [](const void* d, const Tarvoni::TTextRecord*, const double* m, const Tarvoni::TTextRecordW*,
+                          std::int32_t, double, std::int32_t) {
+    return Log(d).Add(Num(std::round(m[4] * 10) / 10) + " " + Num(std::round(m[5] * 10) / 10));
+  };
+  TLog log;
+  ASSERT_EQ(pdf.ParseContent(&log, &ops, 0), 0) << pdf.GetErrorMessage();
+  EXPECT_EQ(log.Lines, expected);
 }
 
 TEST_F(ParseContent, WithoutOpenPageNothingIsCalled) {

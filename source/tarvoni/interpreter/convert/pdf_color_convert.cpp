@@ -47,9 +47,17 @@ std::int32_t CColorConvert::Convert(const double* values, std::int32_t count, co
                                     const std::uint8_t* end, bool stroke) {
   if (!start || !end || end <= start || !values) return 0;
   const std::string op = OperatorOf(start, end);
-  const bool gray = op == (stroke ? "G" : "g") && count == 1;
-  const bool rgb = op == (stroke ? "RG" : "rg") && count == 3;
-  if (!gray && !rgb) return 0;  // CMYK and spaces selected by cs/CS stay
+  bool gray = op == (stroke ? "G" : "g") && count == 1;
+  bool rgb = op == (stroke ? "RG" : "rg") && count == 3;
+  if (op == (stroke ? "SC" : "sc") || op == (stroke ? "SCN" : "scn")) {
+    // A colour of a device space selected by cs/CS. The new operator
+    // selects DeviceGray, so later colours of that space must become gray
+    // too: only the conversions that change every colour of the space.
+    const std::int32_t kind = (stroke ? GState.StrokeColor : GState.FillColor).Kind;
+    gray = kind == esDeviceGray && count == 1;
+    rgb = kind == esDeviceRGB && count == 3 && (Flags & (ccfToGrayAdjust | ccfRGB_To_Gray));
+  }
+  if (!gray && !rgb) return 0;  // CMYK and the other spaces stay
   const char letter = stroke ? 'G' : 'g';
   double v = 0;
   std::vector<const char*> forms;

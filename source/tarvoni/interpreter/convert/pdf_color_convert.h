@@ -4,9 +4,12 @@
 // on request, DeviceGray ones) of page content as gray operators of the
 // same length, so every following byte keeps its position. The forms and
 // coloured tiling patterns the content draws are listed for the caller,
-// which converts each in its own streams. Images, shadings, CMYK and colour
-// spaces selected by cs/CS keep their colours, and so do uncoloured tiling
-// patterns, which have no colour of their own.
+// which converts each in its own streams. Colours set with sc/scn in a
+// DeviceRGB space selected by cs/CS become gray only when every colour of
+// the space does (not when only white and black are converted: the colours
+// left after a converted one would stand in the gray space it selects).
+// Images, shadings, CMYK and other colour spaces keep their colours, and
+// so do uncoloured tiling patterns, which have no colour of their own.
 
 #include <cstdint>
 #include <string>

@@ -47,6 +47,7 @@ bool ReadShadingInfo(const CImportedValue& shading, TContentShading& out) {
 
 void ReadShadingInfo(CPDFShading& shading, TContentShading& out) {
   out = TContentShading();
+  out.Object = &shading;
   out.ShadingType = shading.ShadingType;
   CImportedColorSpace space;
   if (shading.ColorSpace && space.Read(*shading.ColorSpace)) TakeSpace(space, out);

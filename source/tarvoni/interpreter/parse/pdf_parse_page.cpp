@@ -12,6 +12,7 @@
 #include "tarvoni/document/pdf_pattern.h"
 #include "tarvoni/document/pdf_template.h"
 #include "tarvoni/fonts/pdf_font_descriptor.h"
+#include "tarvoni/fonts/imported/vertical_writing.h"
 #include "tarvoni/fonts/pdf_ifont.h"
 #include "tarvoni/interpreter/content_errors.h"
 #include "tarvoni/interpreter/parse/inline_image_record.h"
@@ -265,7 +266,7 @@ std::int32_t CParsePage::ShowText(const std::vector<TTextRecord>& records) {
   double matrix[6];
   TextPositionMatrix(matrix);
   try {
-    if (GState.Font && GState.Font->IsVertical()) return ShowVertical(records, matrix);
+    if (GState.Font && WritesVertically(GState.Font)) return ShowVertical(records, matrix);
     return ShowHorizontal(records, matrix);
   } catch (const std::bad_alloc&) {
     return DOCDRV::E_OUT_OF_MEMORY;
@@ -326,50 +327,64 @@ std::int32_t CParsePage::ShowHorizontal(const std::vector<TTextRecord>& records,
 }
 
 // Vertical text: one report per character code, each with the matrix of
-// its own position; the position moves down the text y axis.
+// its glyph's horizontal origin (the vertical origin lies the font's
+// position vector above it); the position moves down the text y axis by the
+// code's vertical advance, less the character spacing (and the word spacing
+// for a single-byte space), as PDF places vertical text.
 std::int32_t CParsePage::ShowVertical(const std::vector<TTextRecord>& records, const double* matrix) {
   DRV_FONT::IFont* font = GState.Font;
-  const std::uint32_t codeLength = font->GetFontType() == DRV_FONT::ftType0 ? 2 : 1;
-  const double scale = GState.TextScale / 100.0;
+  const double size = GState.FontSize;
   double m[6];
   std::memcpy(m, matrix, sizeof(m));
   double moved = 0.0;
+  font->SetFontSize(size);
   for (const TTextRecord& r : records) {
     if (r.Advance != 0.0f) {
       m[4] -= r.Advance * m[2];
       m[5] -= r.Advance * m[3];
-      moved -= scale * r.Advance;
+      moved -= r.Advance;
     }
     if (!r.Text) continue;
-    for (std::uint32_t i = 0; i + codeLength <= r.Length; i += codeLength) {
+    for (std::uint32_t i = 0; i < r.Length;) {
       const std::uint8_t* code = r.Text + i;
+      double width = 0.0;
+      std::uint32_t unicodeValue = 0, used = 0, characters = 0;
+      std::int32_t rc = font->MeasureChar(code, r.Length - i, width, unicodeValue, used, characters, GState.CharSpacing,
+                                          GState.WordSpacing, GState.TextScale);
+      if (rc < 0) return rc;
+      // Fonts report the bytes of the code either way.
+      if (rc > 1) used = static_cast<std::uint32_t>(rc);
+      if (used == 0) used = 1;
+      if (used > r.Length - i) used = r.Length - i;
       m_Unicode.clear();
       double unused = 0.0;
       bool complete = false;
-      font->SetFontSize(GState.FontSize);
-      const std::int32_t rc = font->MeasureText(code, codeLength, unused, m_Unicode, complete, 0.0, 0.0, 100.0);
+      rc = font->MeasureText(code, used, unused, m_Unicode, complete, 0.0, 0.0, 100.0);
       if (rc < 0) return rc;
-      // The vertical advance of the font in glyph space (negative: downwards).
-      const double advance = -font->GetDefaultVertAdvance() / 1000.0 * GState.FontSize;
-      const bool space = codeLength == 1 && *code == 32;
-      const double w = (advance + GState.CharSpacing + (space ? GState.WordSpacing : 0.0)) * scale;
+      float w1y = 0, vx = 0, vy = 0;
+      VerticalMetrics(font, code, used, width, size, w1y, vx, vy);
+      const bool space = used == 1 && *code == 32;
+      const double w = -(w1y / 1000.0 * size + GState.CharSpacing + (space ? GState.WordSpacing : 0.0));
+      const double dx = vx / 1000.0 * size, dy = vy / 1000.0 * size;
+      double glyph[6] = {m[0], m[1], m[2], m[3], m[4] - (dx * m[0] + dy * m[2]), m[5] - (dx * m[1] + dy * m[3])};
       TTextRecord source;
       source.Text = code;
-      source.Length = codeLength;
+      source.Length = used;
       std::int32_t answer = 0;
       if (m_Ops.ShowTextArrayW) {
         TTextRecordW unicode;
         unicode.Text = m_Unicode.empty() ? nullptr : m_Unicode.data();
         unicode.Length = static_cast<std::uint32_t>(m_Unicode.size());
         unicode.Width = static_cast<float>(w);
-        answer = m_Ops.ShowTextArrayW(UserData, &source, m, &unicode, 1, w, complete ? 1 : 0);
+        answer = m_Ops.ShowTextArrayW(UserData, &source, glyph, &unicode, 1, w, complete ? 1 : 0);
       } else {
-        answer = m_Ops.ShowTextArrayA(UserData, nullptr, m, &source, 1, w);
+        answer = m_Ops.ShowTextArrayA(UserData, nullptr, glyph, &source, 1, w);
       }
       if (answer != 0) return answer;
       m[4] -= w * m[2];
       m[5] -= w * m[3];
       moved -= w;
+      i += used;
     }
   }
   GState.TextAdvanceY += moved;
@@ -440,8 +455,16 @@ std::int32_t CParsePage::InsertImage(const TContentImage& image, std::int32_t, b
 }
 
 std::int32_t CParsePage::DrawShading(const char*) {
-  // The resources name the shading only; its type and object are not known here.
+  // Resources that cannot describe the shading give neither type nor object.
   return m_Ops.DrawShading ? m_Ops.DrawShading(UserData, nullptr, 0, nullptr) : 0;
+}
+
+std::int32_t CParsePage::PaintShading(const char*, const TContentShading& shading) {
+  if (!m_Ops.DrawShading) return 0;
+  // Only the engine's own shading objects are handed out: the caller may
+  // use them with the engine's shading operations.
+  const void* object = EngineObjects ? shading.Object : nullptr;
+  return m_Ops.DrawShading(UserData, nullptr, shading.ShadingType, object);
 }
 
 std::int32_t CParsePage::BeginTemplate(const TNestedContent& form) {

@@ -70,6 +70,7 @@ class CParsePage final : public CBaseAdaptor {
 
   std::int32_t InsertImage(const TContentImage& image, std::int32_t value, bool inlineImage) override;
   std::int32_t DrawShading(const char* name) override;
+  std::int32_t PaintShading(const char* name, const TContentShading& shading) override;
   std::int32_t BeginTemplate(const TNestedContent& form) override;
   std::int32_t EndTemplate(const void* token) override;
   std::int32_t BeginPattern(const TNestedContent& pattern, bool fill) override;

@@ -1487,6 +1487,8 @@ class CPDF final : public IPDF, public IObjectWriter, public IHostFontFinder {
   std::int32_t GetActionCount() override;
   std::int32_t AddActionToObj(std::int32_t objType, std::int32_t event, std::int32_t actHandle, std::int32_t objHandle) override;
   std::int32_t DeleteActionFromObj(std::int32_t objType, std::int32_t actHandle, std::int32_t objHandle) override;
+  // The field of a handle of the document's form, null when there is none.
+  CPDFBaseField* FieldAt(std::int32_t handle);
   std::int32_t DeleteActionFromObjEx(std::int32_t objType, std::int32_t objHandle, std::int32_t actIndex) override;
   std::int32_t GetObjActionCount(std::int32_t objType, std::int32_t objHandle) override;
   std::int32_t GetActionHandle(std::int32_t objType, std::int32_t objHandle, std::int32_t actIndex) override;

@@ -407,6 +407,42 @@ TEST_F(Navigation, BadActionRequestsAreRefused) {
   Close();
 }
 
+// A field's actions are enumerated and detached like those of the other
+// objects: its click action first, then its additional actions. Fields
+// take the mouse, focus, keystroke, format, calculation and validation
+// events, a group field none; a field that stops calculating leaves the
+// form's calculation order, so the written form has no /CO.
+TEST_F(Navigation, FieldActionsAreCountedFoundAndDetached) {
+  Begin("nav_field_actions.pdf", 1);
+  ASSERT_EQ(pdf.EditPage(1), 0);
+  const std::int32_t button = pdf.CreateButtonA("go", "Go", -1, 10, 10, 60, 20);
+  const std::int32_t total = pdf.CreateTextField("total", -1, false, 0, 10, 40, 60, 20);
+  const std::int32_t group = pdf.CreateGroupField("group", -1);
+  ASSERT_EQ(pdf.EndPageEx("EndPage", true), 0);
+  const std::int32_t click = pdf.CreateJavaScriptActionA("a = 1;");
+  const std::int32_t focus = pdf.CreateJavaScriptActionA("b = 2;");
+  const std::int32_t calc = pdf.CreateJavaScriptActionA("event.value = 3;");
+  using Tarvoni::otFieldObj;
+  EXPECT_EQ(pdf.AddActionToObj(otFieldObj, 3, click, button), 0);
+  EXPECT_EQ(pdf.AddActionToObj(otFieldObj, 7, focus, button), 0);
+  EXPECT_EQ(pdf.AddActionToObj(otFieldObj, 11, calc, total), 0);
+  EXPECT_EQ(pdf.AddActionToObj(otFieldObj, 13, focus, button), Tarvoni::NavErr::kEventUndefined);
+  EXPECT_EQ(pdf.AddActionToObj(otFieldObj, 3, click, group), Tarvoni::NavErr::kInvalidObjectType);
+  EXPECT_EQ(pdf.GetObjActionCount(otFieldObj, button), 2);
+  EXPECT_EQ(pdf.GetActionHandle(otFieldObj, button, 0), click);
+  EXPECT_EQ(pdf.GetActionHandle(otFieldObj, button, 1), focus);
+  EXPECT_EQ(pdf.GetObjActionCount(otFieldObj, 99), Tarvoni::NavErr::kInvalidFieldHandle);
+  EXPECT_EQ(pdf.DeleteActionFromObjEx(otFieldObj, button, 0), 0);
+  EXPECT_EQ(pdf.GetObjActionCount(otFieldObj, button), 1);
+  EXPECT_EQ(pdf.DeleteActionFromObj(otFieldObj, calc, total), 0);
+  EXPECT_EQ(pdf.GetObjActionCount(otFieldObj, total), 0);
+  Close();
+  const std::string text = Plain(path);
+  EXPECT_EQ(Count(text, "a = 1;"), 0u);
+  EXPECT_EQ(Count(text, "b = 2;"), 1u);
+  EXPECT_EQ(Count(text, "/CO"), 0u);
+}
+
 // 8-bit file and destination names of the action creators, with and
 // without UTF-8 mode, as pikepdf reads them: launch and import-data
 // actions read the name as UTF-8 in either mode; the remote go-to

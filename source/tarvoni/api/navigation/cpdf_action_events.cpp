@@ -86,6 +86,10 @@ void CPDF::UnlinkAction(IAction* action) {
   for (const std::unique_ptr<IAction>& other : nav.Actions) other->SkipInChain(action);
 }
 
+CPDFBaseField* CPDF::FieldAt(std::int32_t handle) {
+  return HasDocument() && Doc().Form ? Doc().Form->At(handle) : nullptr;
+}
+
 std::int32_t CPDF::AddActionToObj(std::int32_t objType, std::int32_t event, std::int32_t actHandle,
                                   std::int32_t objHandle) {
   const char* op = "AddActionToObj";
@@ -144,11 +148,12 @@ std::int32_t CPDF::AddActionToObj(std::int32_t objType, std::int32_t event, std:
       else nav->AdditionalActions.AddAction(event, action);
       break;
     case otFieldObj: {
-      CPDFBaseField* field = HasDocument() && Doc().Form ? Doc().Form->At(objHandle) : nullptr;
+      CPDFBaseField* field = FieldAt(objHandle);
       if (!field) return SetError(NavErr::kInvalidFieldHandle, op);
-      // Fields take the mouse, focus, keystroke, format, calculation,
-      // validation and page-visibility events.
-      if (event < oeOnMouseUp || event > oeOnPageClose) return SetError(NavErr::kEventUndefined, op);
+      // Fields take the mouse, focus, keystroke, format, calculation and
+      // validation events; a group field, which shows nothing, takes none.
+      if (event < oeOnMouseUp || event > oeOnValidate) return SetError(NavErr::kEventUndefined, op);
+      if (field->FieldType == ftGroup) return SetError(NavErr::kInvalidObjectType, op);
       // A widget below a field of its own kind acts for that field; the
       // buttons of a check-box group keep their own actions.
       for (std::int32_t depth = 0; field->FieldType != ftCheckBox && depth < kMaxFieldDepth; ++depth) {
@@ -199,8 +204,13 @@ std::int32_t CPDF::FindObjectActions(const char* operation, std::int32_t objType
       first = nav.OpenAction;
       list = &nav.AdditionalActions;
       return 0;
-    case otFieldObj:
-      return SetError(NavErr::kInvalidFieldHandle, operation);
+    case otFieldObj: {
+      CPDFBaseField* field = FieldAt(objHandle);
+      if (!field) return SetError(NavErr::kInvalidFieldHandle, operation);
+      first = field->Action;
+      list = &field->AA;
+      return 0;
+    }
     case otPageObj: {
       CPDFPage* page = objHandle >= 1 ? PageAt(objHandle - 1) : nullptr;
       if (!page) return SetError(NavErr::kInvalidObjectHandle, operation);
@@ -289,6 +299,8 @@ std::int32_t CPDF::DeleteActionFromObjEx(std::int32_t objType, std::int32_t objH
       RemoveFromChain(nav.OpenAction, action);
     } else if (objType == otAnnotationObj || objType == otPageLinkObj) {
       RemoveFromChain(*AnnotActions(AnnotAt(Doc(), objHandle)).Head, action);
+    } else if (objType == otFieldObj) {
+      RemoveFromChain(FieldAt(objHandle)->Action, action);
     }
     return 0;
   }
@@ -321,8 +333,19 @@ std::int32_t CPDF::DeleteActionFromObj(std::int32_t objType, std::int32_t actHan
       RemoveFromChain(nav->OpenAction, action);
       nav->AdditionalActions.RemoveAction(action);
       return 0;
-    case otFieldObj:
-      return SetError(NavErr::kInvalidFieldHandle, op);
+    case otFieldObj: {
+      CPDFBaseField* field = FieldAt(objHandle);
+      if (!field) return SetError(NavErr::kInvalidFieldHandle, op);
+      const bool calculated = field->AA.FindAction(oeOnCalc) != nullptr;
+      RemoveFromChain(field->Action, action);
+      field->AA.RemoveAction(action);
+      // A field that no longer calculates leaves the calculation order.
+      if (calculated && !field->AA.FindAction(oeOnCalc)) {
+        std::vector<CPDFBaseField*>& order = Doc().Form->CalcOrder;
+        order.erase(std::remove(order.begin(), order.end(), field), order.end());
+      }
+      return 0;
+    }
     case otPageObj: {
       CPDFPage* page = objHandle >= 1 ? PageAt(objHandle - 1) : nullptr;
       if (!page) return SetError(NavErr::kInvalidObjectHandle, op);

@@ -419,7 +419,11 @@ TEST(FontText, TwoByteModesReadTheirInput) {
   }
 }
 
-TEST(FontText, UnicodeTextInACJKCodePageIsRefused) {
+// UTF-16 text reaches a font of a CJK code page only as the text the
+// engine converted from UTF-8 (its UTF-16 text methods refuse such fonts
+// before they reach the font): the font writes and measures it as the
+// Unicode text its 8-bit codes decode to.
+TEST(FontText, UnicodeTextInACJKCodePageIsWrittenAsDecodedText) {
   CTestFont font;
   font.Load(2, 0);
   font.SetMode(DRV_FONT::tmCJKCodePage);
@@ -428,13 +432,9 @@ TEST(FontText, UnicodeTextInACJKCodePageIsRefused) {
   DOCDRV::CStream out(64);
   std::uint32_t length = 1, spaces = 0;
   double width = 0;
-  EXPECT_EQ(font.WriteTextW(out, text, length, width, 0, 0, 100, spaces),
-            DRV_FONT::E_CODEPAGE_NOT_SUPPORTED);
-  EXPECT_EQ(font.GetTextWidthW(text, 1, 0, 0, 100), 0.0);
-  float remainder = 3;
-  EXPECT_EQ(font.WriteText(out, text, nullptr, 1, 100, remainder),
-            DRV_FONT::E_CODEPAGE_NOT_SUPPORTED);
-  EXPECT_EQ(remainder, 3.0f);
+  EXPECT_GE(font.WriteTextW(out, text, length, width, 0, 0, 100, spaces), 0);
+  EXPECT_GT(out.GetSize(), 0u);
+  EXPECT_GT(font.GetTextWidthW(text, 1, 0, 0, 100), 0.0);
 }
 
 TEST(FontText, GlyphRecordsFollowTheWrittenCodes) {

@@ -868,11 +868,11 @@ class CPDFFile : public CPDFFileParser {
   // same descendant font through the same encoding CMap and maps its codes
   // to Unicode at least as the new one does. Null otherwise.
   DRV_FONT::IFont* EqualCompositeFont(DRV_FONT::IFont* font) const;
-  // Binds the copy of its dictionary to an imported font and lists the font
-  // among the document's imported fonts.
   // The copy of a font dictionary takes over the character range and
   // widths the font import repaired.
   void TakeOverRepairedRange(DRV_FONT::IFont& font, DOCDRV::CBaseObject* copy);
+  // Binds the copy of its dictionary to an imported font and lists the font
+  // among the document's imported fonts.
   DOCDRV::CBaseResource* AdoptDocumentFont(DRV_FONT::IFont& font, CImportedFontCopy& slot, DOCDRV::CBaseObject* copy);
   // A direct value (a colour space name or array, an inline graphics state,
   // a font dictionary) as an object of its own.

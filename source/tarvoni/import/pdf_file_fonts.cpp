@@ -123,11 +123,10 @@ DOCDRV::CBaseResource* CPDFFile::ImportDirectFont(CPDFParsedDict* dict, int dept
   DRV_FONT::IFont* font = ImportFontOf(dict);
   CImportedFontCopy* slot = CopySlotOf(font);
   if (!slot) return nullptr;
-  if (!slot->Copy())
-    if (DRV_FONT::IFont* equal = EqualCompositeFont(font)) return equal;
   // A font met in place once more (a resource dictionary shared by
   // reference and imported again) keeps the copy it got first.
   if (slot->Copy()) return font;
+  if (DRV_FONT::IFont* equal = EqualCompositeFont(font)) return equal;
   DOCDRV::CBaseObject* copy = CopyDirectValue(dict, DOCDRV::otFont, depth);
   return AdoptDocumentFont(*font, *slot, copy);
 }

@@ -56,7 +56,9 @@ TEST_F(ImportFontCharRange, RangesAndWidthsAreRepairedInTheWrittenFont) {
         {6, "<< /Type /FontDescriptor /FontName /Zzqx /Flags 32 /FontBBox [0 -200 1000 900] /ItalicAngle 0 "
             "/Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 >>"}}));
     const std::string output = ImportWhole(source, std::string(c.Name) + "_out.pdf");
-    if (c.Message) EXPECT_TRUE(Logged(c.Message));
+    if (c.Message) {
+      EXPECT_TRUE(Logged(c.Message));
+    }
     EXPECT_EQ(hand_made_files::Pike(output, "'%d %d %d' % (pdf.pages[0].Resources.Font.F1.FirstChar, "
                                             "pdf.pages[0].Resources.Font.F1.LastChar, "
                                             "len(pdf.pages[0].Resources.Font.F1.Widths))"),

@@ -43,7 +43,9 @@ TEST_F(ImportPageResources, DamagedResourcesAreReadAsFarAsTheyCanBe) {
         {5, Stream("/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 7 /BBox [0 0 10 10] /XStep 10 /YStep 10 "
                    "/Resources << >>", "0 g 0 0 5 5 re f")}}));
     const std::string output = ImportWhole(source, std::string(c.Name) + "_out.pdf");
-    if (!c.Message.empty()) EXPECT_TRUE(Logged(c.Message));
+    if (!c.Message.empty()) {
+      EXPECT_TRUE(Logged(c.Message));
+    }
     EXPECT_EQ(hand_made_files::Pike(output, facts[i++]), c.Facts);
   }
 }

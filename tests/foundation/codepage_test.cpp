@@ -253,8 +253,11 @@ TEST(CodePageTest, FontTablesDifferOnlyInTheirOwnCodes) {
   for (const auto& sb : kSingleByte) {
     const std::uint16_t* font = GetFontCodePageTable(sb.codePage);
     const std::uint16_t* conversion = GetCodePageTable(sb.codePage);
-    for (int b = 0; b < 256; ++b)
-      if (!listed(sb.codePage, b)) EXPECT_EQ(font[b], conversion[b]) << sb.charset << " code " << std::hex << b;
+    for (int b = 0; b < 256; ++b) {
+      if (!listed(sb.codePage, b)) {
+        EXPECT_EQ(font[b], conversion[b]) << sb.charset << " code " << std::hex << b;
+      }
+    }
   }
   EXPECT_EQ(GetFontCodePageTable(cpPDFDocEncoding), GetCodePageTable(cpPDFDocEncoding));
   EXPECT_EQ(GetFontCodePageTable(cpUnicode), nullptr);

@@ -245,7 +245,7 @@ std::int32_t CPDFLinkAnnot::AssignObjNumbers(std::int32_t next, bool mark, bool 
   return AA.AssignObjNumbers(next);
 }
 
-void CPDFLinkAnnot::PrepareWrite() {
+void CPDFLinkAnnot::FitRectToQuadPoints() {
   if (QuadPoints.size() < 8) return;
   // The rectangle covers the quadrilaterals with half the border width
   // (at least 0.1) around them.

@@ -247,12 +247,21 @@ class CPDFLinkAnnot final : public CPDFBaseAnnot {
   std::vector<float> QuadPoints;
 
   std::int32_t AssignObjNumbers(std::int32_t next, bool mark, bool numberPass) override;
+  // The border is drawn round the quadrilaterals: the rectangle is theirs
+  // before the appearance is built, so that the stream is not stretched
+  // onto a rectangle of another size.
+  void PrepareAppearance() override { FitRectToQuadPoints(); }
   bool AppearanceBox(TAppearanceBox& box) const override;
   void DrawAppearanceContent(DOCDRV::CStream& out) const override;
 
  protected:
   const char* SubtypeKeys() const override { return "/Subtype/Link"; }
-  void PrepareWrite() override;
+  void PrepareWrite() override { FitRectToQuadPoints(); }
+
+ private:
+  // With whole quadrilaterals the rectangle becomes their box, widened by
+  // half the border width (at least 0.1).
+  void FitRectToQuadPoints();
   void WriteOwnKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) override;
   void WriteOwnObjects(IObjectWriter& pdf, DOCDRV::CStream& out) override;
 };

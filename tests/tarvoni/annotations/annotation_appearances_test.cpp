@@ -372,6 +372,41 @@ TEST_F(Appearances, PolygonBoxesHoldWhatTheyDraw) {
   }
 }
 
+// A link given quadrilaterals of another size than its rectangle draws its
+// border round them: the appearance's box is the rectangle they give, so
+// the stream is not stretched and the line keeps its width of one point.
+TEST_F(Appearances, LinkBorderFollowsItsQuadrilaterals) {
+  Begin("link_quads.pdf");
+  const std::int32_t link = pdf.WebLinkA(300, 700, 100, 20, "https://example.com/");
+  ASSERT_GE(link, 0) << pdf.GetErrorMessage();
+  ASSERT_EQ(pdf.SetAnnotColor(link, 1, 0, Rgb(255, 0, 0)), 0) << pdf.GetErrorMessage();
+  const TFltPoint quad[] = {{100, 600}, {400, 600}, {100, 500}, {400, 500}};
+  ASSERT_EQ(pdf.SetAnnotQuadPoints(link, quad, 4), 0) << pdf.GetErrorMessage();
+  Close();
+
+  const std::vector<TExtents> annots = Extents(path);
+  ASSERT_EQ(annots.size(), 1u);
+  const double want[4] = {99.5, 499.5, 400.5, 600.5};
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_NEAR(annots[0].Rect[k], want[k], 0.01) << "side " << k;
+    EXPECT_NEAR(annots[0].BBox[k], want[k], 0.01) << "side " << k;
+  }
+  // MuPDF draws no link annotations; poppler draws their appearance.
+  for (const auto& [tool, raster] : rendered_page::RenderFirstPageInBoth(path)) {
+    if (tool != "pdftoppm") continue;
+    ASSERT_GT(raster.width, 0) << tool;
+    // The left and bottom sides, 99.5 to 100.5 across.
+    const auto [left, right] = InkedColumns(raster, 95, 110, 540, 560);
+    EXPECT_GE(left, 99) << tool;
+    EXPECT_LE(right, 100) << tool << ": the border is stretched";
+    const std::vector<bool> rows = InkedRows(raster, 240, 260, 495, 510);
+    const auto first = std::find(rows.begin(), rows.end(), true) - rows.begin();
+    const auto last = rows.rend() - std::find(rows.rbegin(), rows.rend(), true) - 1;
+    EXPECT_GE(first + 495, 499) << tool;
+    EXPECT_LE(last + 495, 500) << tool << ": the border is stretched";
+  }
+}
+
 // A cloud's arcs have the radius of its intensity, 4.5 or 8.5, whatever the
 // border width; they run along the outline of a polygon and along the
 // rectangle of a square inset by half the width. A square or circle grows

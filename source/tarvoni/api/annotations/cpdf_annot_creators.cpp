@@ -392,6 +392,8 @@ std::int32_t CPDF::SetAnnotQuadPoints(std::int32_t handle, const TFltPoint* poin
       std::swap(values[i + 5], values[i + 7]);
     }
     link->QuadPoints = std::move(values);
+    // The border follows the quadrilaterals.
+    link->SetChanged();
     return 0;
   });
 }

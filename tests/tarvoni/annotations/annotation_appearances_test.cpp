@@ -25,6 +25,7 @@
 #include "tarvoni/api/engine_test_util.h"
 #include "tarvoni/content/pdf_content_writer.h"
 #include "tarvoni/forms/pdf_field_appearance.h"
+#include "tarvoni/forms/pdf_form_types.h"
 #include "tarvoni/interpreter/pdf_base_adaptor.h"
 #include "tarvoni/fonts/pdf_cmap_catalogue.h"
 #include "test_requirements.h"
@@ -526,6 +527,28 @@ TEST_F(Appearances, FreeTextTakesTheBackgroundAndStrokeColourSetBeforeIt) {
         << tool << " background " << rendered_page::Str(raster.At(280.5, 510.5));
     EXPECT_TRUE(rendered_page::Near(raster.At(100.5, 550.5), rendered_page::Rgb{255, 0, 0}, 40))
         << tool << " frame " << rendered_page::Str(raster.At(100.5, 550.5));
+  }
+}
+
+// A free text whose text colour was taken away names no colour in /DA: its
+// text is black, as viewers set it from /DA, and as its frame is drawn.
+TEST_F(Appearances, FreeTextWithoutTextColourIsSetInBlack) {
+  Begin("freetext_no_text_colour.pdf");
+  ASSERT_GE(pdf.SetFontA("Helvetica", 0, 20, false, 2), 0);
+  const std::int32_t h = pdf.FreeTextAnnotA(100, 500, 200, 100, "Ann", "MMMM", 0);
+  ASSERT_GE(h, 0) << pdf.GetErrorMessage();
+  ASSERT_EQ(pdf.SetAnnotColor(h, Tarvoni::fcTextColor, 0, Tarvoni::kAnnotNoColor), 0) << pdf.GetErrorMessage();
+  Close();
+  const std::string da = Show(path, "trailer/Root/Pages/Kids/1/Annots/1/DA");
+  EXPECT_EQ(da.find(" rg"), std::string::npos) << da;
+  for (const auto& [tool, raster] : rendered_page::RenderFirstPageInBoth(path)) {
+    ASSERT_GT(raster.width, 0) << tool;
+    // The first line, 20 points below the frame's top.
+    int dark = 0;
+    for (double x = 102; x < 160; x += 1)
+      for (double y = 582; y < 598; y += 1)
+        if (raster.At(x + 0.5, y + 0.5).r >= 0 && raster.At(x + 0.5, y + 0.5).r < 60) ++dark;
+    EXPECT_GT(dark, 50) << tool << ": the text is not black";
   }
 }
 

@@ -189,7 +189,9 @@ bool CPDFFreeTextAnnot::AppearanceLabel(TAppearanceLabel& label) const {
   label.DA = &DA;
   label.Wrap = true;
   label.Size = static_cast<float>(ContentFontSize());
-  label.Color = DA.TextColor;
+  // Without a text colour /DA names none, and a viewer sets the text in
+  // black, as the frame is drawn.
+  label.Color = DA.TextColor.IsNone() ? TAnnotColor{0, 2} : DA.TextColor;
   label.Align = Q;
   return true;
 }

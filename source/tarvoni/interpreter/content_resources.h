@@ -18,6 +18,7 @@ class IFont;
 namespace DOCDRV {
 class CBaseObject;
 class CBaseResource;
+class CStreamObj;
 }
 
 namespace Tarvoni {
@@ -28,6 +29,10 @@ class IContentResources;
 
 // The decoded bytes of one content stream of a page, form, pattern or glyph.
 using TContentPieces = std::vector<std::vector<std::uint8_t>>;
+// The content stream objects the pieces were read from, one per piece (null
+// where a piece has none): the interpreter writes the bytes it repairs in a
+// piece back into its stream. Empty when the content is read only.
+using TContentStreams = std::vector<DOCDRV::CStreamObj*>;
 
 // A soft mask of a graphics state: the group form whose luminosity (or
 // alpha) masks what is painted, the backdrop of luminosity masks in the
@@ -128,6 +133,7 @@ struct TContentShading {
 struct TNestedContent {
   const void* Identity = nullptr;  // the same object gives the same value; guards recursion
   TContentPieces Pieces;
+  TContentStreams Streams;  // where repairs of the pieces go back to
   std::shared_ptr<IContentResources> Resources;
   double Matrix[6] = {1, 0, 0, 1, 0, 0};
   double BBox[4] = {0, 0, 0, 0};

@@ -41,8 +41,10 @@ class CInlineDictReader {
     while (m_P < m_E && !IsDelimiter(*m_P)) out.push_back(static_cast<char>(*m_P++));
     return out;
   }
-  // An unsigned number; a fraction after it is skipped. False when none.
-  bool Unsigned(std::int64_t& out) {
+  // An unsigned number; a fraction after it is skipped (fraction, when
+  // given, receives where it starts, or null). False when none.
+  bool Unsigned(std::int64_t& out, const std::uint8_t** fraction = nullptr) {
+    if (fraction) *fraction = nullptr;
     SkipSpace();
     if (m_P >= m_E || *m_P < '0' || *m_P > '9') return false;
     std::int64_t v = 0;
@@ -51,6 +53,7 @@ class CInlineDictReader {
       ++m_P;
     }
     if (m_P < m_E && *m_P == '.') {
+      if (fraction) *fraction = m_P;
       ++m_P;
       while (m_P < m_E && *m_P >= '0' && *m_P <= '9') ++m_P;
     }

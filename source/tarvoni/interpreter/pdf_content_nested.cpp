@@ -49,9 +49,14 @@ std::int32_t CPDFParser::BeginMarkedContent(bool withProperties) {
   return rc < 0 ? rc : 0;
 }
 
-std::int32_t CPDFParser::EndMarkedContent() {
+std::int32_t CPDFParser::EndMarkedContent(const std::uint8_t* end) {
   m_Count = 0;
-  if (m_MarkedDepth <= 0) return 0;  // an EMC without BMC/BDC
+  if (m_MarkedDepth <= 0) {
+    // An EMC without BMC/BDC closes nothing; where the content may be
+    // changed it is blanked, so that the stream's levels balance.
+    if (m_Receiver.CanModifyContent()) BlankOperator(end);
+    return 0;
+  }
   const bool layer = Bit(m_LayerLevels, m_MarkedDepth);
   --m_MarkedDepth;
   m_Visible = Bit(m_Visibility, m_MarkedDepth);
@@ -97,7 +102,7 @@ std::int32_t CPDFParser::RunNested(TNestedContent& content) {
   if (content.Identity && std::find(m_Active.begin(), m_Active.end(), content.Identity) != m_Active.end())
     return 0;  // patterns and glyphs that paint themselves end here
   CPDFParser child(m_Log, content.Resources ? content.Resources : m_Resources, std::move(content.Pieces),
-                   m_Receiver);
+                   m_Receiver, std::move(content.Streams));
   child.Flags = Flags;
   child.m_Nesting = m_Nesting + 1;
   child.m_Active = m_Active;

@@ -241,8 +241,9 @@ std::int32_t CPDFParser::OpE() {
       Log(__LINE__, "Undefined operator!", true);
       while (m_Cur < m_End && !IsDelimiter(*m_Cur)) ++m_Cur;
     }
+    const std::uint8_t* end = m_Cur;
     SkipSpace();
-    return EndMarkedContent();
+    return EndMarkedContent(end);
   }
   ++m_Cur;  // an E of no operator is skipped silently
   return 0;

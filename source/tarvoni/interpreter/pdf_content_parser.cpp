@@ -16,8 +16,12 @@ constexpr const char* kSource = "pdf_parser";
 }
 
 CPDFParser::CPDFParser(DOCDRV::CErrLog* log, std::shared_ptr<IContentResources> resources, TContentPieces pieces,
-                       CBaseAdaptor& receiver)
-    : m_Log(log), m_Resources(std::move(resources)), m_Pieces(std::move(pieces)), m_Receiver(receiver) {
+                       CBaseAdaptor& receiver, TContentStreams streams)
+    : m_Log(log),
+      m_Resources(std::move(resources)),
+      m_Pieces(std::move(pieces)),
+      m_Receiver(receiver),
+      m_Streams(std::move(streams)) {
   std::memset(m_Visibility, 0xFF, sizeof(m_Visibility));
 }
 
@@ -43,11 +47,14 @@ bool CPDFParser::Prepare() {
   // stand in one stream and the operator in the next. The end of a stream
   // is a token boundary, so a line end goes between two streams: "1" at the
   // end of one and "00" at the start of the next are two numbers, and a
-  // comment ends with its stream. Whitespace-only streams add nothing.
+  // comment ends with its stream (only operators split after their first
+  // letter are joined, see SplitOperatorRest). Whitespace-only streams add
+  // nothing.
   std::size_t total = 0;
   for (const auto& piece : m_Pieces) total += piece.size() + 1;
   m_Content.reserve(total);
-  for (auto& piece : m_Pieces) {
+  for (std::size_t i = 0; i < m_Pieces.size(); ++i) {
+    auto& piece = m_Pieces[i];
     bool blank = true;
     for (std::uint8_t c : piece)
       if (c > 0x20) {
@@ -56,11 +63,13 @@ bool CPDFParser::Prepare() {
       }
     if (!blank) {
       if (!m_Content.empty()) m_Content.push_back('\n');
+      m_Spans.push_back(TPieceSpan{m_Content.size(), piece.size(), i < m_Streams.size() ? m_Streams[i] : nullptr});
       m_Content.insert(m_Content.end(), piece.begin(), piece.end());
     }
     std::vector<std::uint8_t>().swap(piece);
   }
   m_Pieces.clear();
+  m_Streams.clear();
   m_Start = m_Cur = m_Content.data();
   m_End = m_Start + m_Content.size();
   SkipSpace();
@@ -72,7 +81,9 @@ bool CPDFParser::Prepare() {
 std::int32_t CPDFParser::Parse() {
   try {
     if (!m_Prepared) Prepare();
-    return Run();
+    const std::int32_t rc = Run();
+    WriteBackRepairs();
+    return rc;
   } catch (const DOCDRV::CDrvException& e) {
     return e.Code();
   } catch (const std::bad_alloc&) {
@@ -216,10 +227,14 @@ bool CPDFParser::ReadName(std::string& out) {
 
 std::int32_t CPDFParser::ReadNames() {
   m_Name2.clear();
+  const std::uint8_t* slash = m_Cur;
   ReadName(m_Name1);
+  if (m_Cur == m_End) RepairDanglingName(slash);
   SkipSpace();
   if (m_Cur < m_End && *m_Cur == '/') {
+    slash = m_Cur;
     ReadName(m_Name2);
+    if (m_Cur == m_End) RepairDanglingName(slash);
     SkipSpace();
   }
   return 0;
@@ -282,71 +297,121 @@ std::int32_t CPDFParser::UndefinedOperator() {
 
 // --------------------------------------------------------------- run loop
 
+// One token or operator from the byte at the cursor.
+std::int32_t CPDFParser::Dispatch(std::uint8_t c) {
+  std::int32_t rc = 0;
+  switch (c) {
+    case '+': case '-': case '.': case 0xAD: case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7':
+    case '8': case '9': rc = ReadNumberOperand(); break;
+    case '/': rc = ReadNames(); break;
+    case '(': rc = ReadStringOperand(); break;
+    case '<':
+      if (m_Cur + 1 < m_End && m_Cur[1] == '<') {
+        m_Name1.clear();
+        SkipInlineDictionary();
+      } else if (Flags & pfInText) {
+        rc = ReadStringOperand();
+      } else {
+        return kErrUndefinedOperator;
+      }
+      break;
+    case '[':
+      Flags |= pfInArray;
+      ++m_Cur;
+      SkipSpace();
+      break;
+    case ']':
+      if (!(Flags & pfInArray)) return kErrUndefinedOperator;
+      Flags &= ~pfInArray;
+      Flags |= pfArrayClosed;
+      ++m_Cur;
+      SkipSpace();
+      break;
+    case '\'': rc = OpQuote(false); break;
+    case '"': rc = OpQuote(true); break;
+    case 'B': rc = OpB(); break;
+    case 'C': rc = OpC(true); break;
+    case 'c': rc = OpC(false); break;
+    case 'D': rc = OpD(); break;
+    case 'd': rc = Opd(); break;
+    case 'E': rc = OpE(); break;
+    case 'F': rc = OpPaint(fmFillNoClose, 1, false, 0); break;
+    case 'f': rc = OpPaint(fmFillNoClose, 1, true, fmFillEvOddNoClose); break;
+    case 'b': rc = OpPaint(fmFillStroke, 1, true, fmFillStrokeEvOdd); break;
+    case 'h': rc = OpPaint(fmClose, 1, false, 0); break;
+    case 'n': rc = OpPaint(fmNoFill, 1, false, 0); break;
+    case 'G': rc = OpG(true); break;
+    case 'g': rc = OpG(false); break;
+    case 'K': rc = OpK(true); break;
+    case 'k': rc = OpK(false); break;
+    case 'J': rc = OpJ(false); break;
+    case 'j': rc = OpJ(true); break;
+    case 'M': rc = OpM(); break;
+    case 'Q': rc = OpQ(false); break;
+    case 'q': rc = OpQ(true); break;
+    case 'R': rc = OpR(false); break;
+    case 'r': rc = OpR(true); break;
+    case 'S': rc = OpS(true); break;
+    case 's': rc = OpS(false); break;
+    case 'T': rc = OpT(); break;
+    case 'W': rc = OpClip(); break;
+    case 'i': rc = Opi(); break;
+    case 'w': rc = Opw(); break;
+    case 'l': case 'm': case 'v': case 'y': rc = OpPath(c); break;
+    default: rc = UndefinedOperator(); break;
+  }
+  return rc;
+}
+
+// Lends a split operator's first byte to the byte before its second one
+// for as long as the operator runs (see TLentByte); nothing when rest is
+// null.
+class CPDFParser::CJoinedOperator {
+ public:
+  CJoinedOperator(CPDFParser& parser, const std::uint8_t* rest) : m_Parser(parser) {
+    if (!rest) return;
+    TLentByte& lent = parser.m_Lent;
+    std::uint8_t* base = parser.m_Content.data();
+    lent.First = base + (parser.m_Cur - parser.m_Start);
+    lent.At = base + (rest - 1 - parser.m_Start);
+    lent.FirstSaved = *lent.First;
+    lent.Saved = *lent.At;
+    *lent.At = *lent.First;
+    *lent.First = ' ';
+    parser.m_Cur = rest - 1;
+    parser.m_OpSecond = rest;
+  }
+  ~CJoinedOperator() {
+    TLentByte& lent = m_Parser.m_Lent;
+    if (!lent.At) return;
+    *lent.At = lent.Saved;
+    *lent.First = lent.FirstSaved;
+    lent = TLentByte();
+  }
+  CJoinedOperator(const CJoinedOperator&) = delete;
+  CJoinedOperator& operator=(const CJoinedOperator&) = delete;
+
+ private:
+  CPDFParser& m_Parser;
+};
+
 std::int32_t CPDFParser::Run() {
   while (m_Cur < m_End) {
     const std::uint8_t c = *m_Cur;
+    if (c == 0x09 || c == 0x0A || c == 0x0D || c == 0x20) {
+      ++m_Cur;
+      continue;
+    }
+    if (c == '%') {
+      SkipSpaceAndComments();
+      continue;
+    }
+    m_OpFirst = m_Cur;
+    m_OpSecond = m_Cur + 1;
     std::int32_t rc = 0;
-    switch (c) {
-      case 0x09: case 0x0A: case 0x0D: case 0x20: ++m_Cur; continue;
-      case '%': SkipSpaceAndComments(); continue;
-      case '+': case '-': case '.': case 0xAD: case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7':
-      case '8': case '9': rc = ReadNumberOperand(); break;
-      case '/': rc = ReadNames(); break;
-      case '(': rc = ReadStringOperand(); break;
-      case '<':
-        if (m_Cur + 1 < m_End && m_Cur[1] == '<') {
-          m_Name1.clear();
-          SkipInlineDictionary();
-        } else if (Flags & pfInText) {
-          rc = ReadStringOperand();
-        } else {
-          return kErrUndefinedOperator;
-        }
-        break;
-      case '[':
-        Flags |= pfInArray;
-        ++m_Cur;
-        SkipSpace();
-        break;
-      case ']':
-        if (!(Flags & pfInArray)) return kErrUndefinedOperator;
-        Flags &= ~pfInArray;
-        Flags |= pfArrayClosed;
-        ++m_Cur;
-        SkipSpace();
-        break;
-      case '\'': rc = OpQuote(false); break;
-      case '"': rc = OpQuote(true); break;
-      case 'B': rc = OpB(); break;
-      case 'C': rc = OpC(true); break;
-      case 'c': rc = OpC(false); break;
-      case 'D': rc = OpD(); break;
-      case 'd': rc = Opd(); break;
-      case 'E': rc = OpE(); break;
-      case 'F': rc = OpPaint(fmFillNoClose, 1, false, 0); break;
-      case 'f': rc = OpPaint(fmFillNoClose, 1, true, fmFillEvOddNoClose); break;
-      case 'b': rc = OpPaint(fmFillStroke, 1, true, fmFillStrokeEvOdd); break;
-      case 'h': rc = OpPaint(fmClose, 1, false, 0); break;
-      case 'n': rc = OpPaint(fmNoFill, 1, false, 0); break;
-      case 'G': rc = OpG(true); break;
-      case 'g': rc = OpG(false); break;
-      case 'K': rc = OpK(true); break;
-      case 'k': rc = OpK(false); break;
-      case 'J': rc = OpJ(false); break;
-      case 'j': rc = OpJ(true); break;
-      case 'M': rc = OpM(); break;
-      case 'Q': rc = OpQ(false); break;
-      case 'q': rc = OpQ(true); break;
-      case 'R': rc = OpR(false); break;
-      case 'r': rc = OpR(true); break;
-      case 'S': rc = OpS(true); break;
-      case 's': rc = OpS(false); break;
-      case 'T': rc = OpT(); break;
-      case 'W': rc = OpClip(); break;
-      case 'i': rc = Opi(); break;
-      case 'w': rc = Opw(); break;
-      case 'l': case 'm': case 'v': case 'y': rc = OpPath(c); break;
-      default: rc = UndefinedOperator(); break;
+    {
+      CJoinedOperator joined(*this, SplitOperatorRest(c));
+      rc = Dispatch(c);
     }
     if (rc != 0) return rc;
   }

@@ -7,8 +7,11 @@
 // nested interpreters, bounded in depth and guarded against recursion.
 // Damaged content is logged to the document's error log and skipped where
 // the receiver tolerates it; what cannot be skipped ends the run with an
-// engine error code.
+// engine error code. Bytes repaired while reading (always of the same
+// length) go back into the content streams they were read from when the
+// receiver may change the content.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -20,6 +23,7 @@
 
 namespace DOCDRV {
 class CErrLog;
+class CStreamObj;
 }
 
 namespace Tarvoni {
@@ -50,9 +54,11 @@ class CPDFParser {
     pfUncolouredGlyph = 0x20000000,
   };
 
-  // pieces: the decoded content streams, read as one content in order.
+  // pieces: the decoded content streams, read as one content in order;
+  // streams: the stream object of each piece, which takes the piece's
+  // repaired bytes back (none: repairs stay in the interpreter's copy).
   CPDFParser(DOCDRV::CErrLog* log, std::shared_ptr<IContentResources> resources, TContentPieces pieces,
-             CBaseAdaptor& receiver);
+             CBaseAdaptor& receiver, TContentStreams streams = {});
   ~CPDFParser();
   CPDFParser(const CPDFParser&) = delete;
   CPDFParser& operator=(const CPDFParser&) = delete;
@@ -92,6 +98,7 @@ class CPDFParser {
 
  private:
   std::int32_t Run();
+  std::int32_t Dispatch(std::uint8_t c);
   bool Prepare();
   void Log(int line, const char* message, bool withOffset);
   // Logs and goes on (0) when the receiver ignores errors, else the code.
@@ -113,6 +120,23 @@ class CPDFParser {
     m_Name2.clear();
   }
   std::int32_t UndefinedOperator();
+
+  // Content streams. The pieces are read as one text with a line end
+  // between two of them (a seam), so a piece end ends numbers, names and
+  // comments. An operator of the families C, c, D, d, E, R, r, S, s, T and
+  // W whose first byte ends a piece goes on with the first non-blank byte
+  // of the next: that byte, or null when the operator is not split.
+  const std::uint8_t* SplitOperatorRest(std::uint8_t c) const noexcept;
+  bool AtSeam(const std::uint8_t* p) const noexcept;
+  std::size_t PieceAt(std::size_t offset) const noexcept;
+  // Repairs overwrite bytes in place with `with` (seams are left out) and
+  // mark the pieces they change; the pieces the run has passed are written
+  // back to their streams when the receiver may change the content.
+  void Repair(const std::uint8_t* from, const std::uint8_t* to, std::uint8_t with);
+  // The bytes of the operator being read, up to end, become spaces.
+  void BlankOperator(const std::uint8_t* end);
+  void RepairDanglingName(const std::uint8_t* slash);
+  void WriteBackRepairs();
 
   // Operator families by first byte.
   std::int32_t OpB();
@@ -153,7 +177,8 @@ class CPDFParser {
 
   // Marked content and XObjects.
   std::int32_t BeginMarkedContent(bool optional);
-  std::int32_t EndMarkedContent();
+  // end: one past the operator's last byte (a surplus EMC is blanked).
+  std::int32_t EndMarkedContent(const std::uint8_t* end);
   std::int32_t PaintXObject();
   std::int32_t RunNested(TNestedContent& content);
 
@@ -164,7 +189,31 @@ class CPDFParser {
   std::shared_ptr<IContentResources> m_Resources;
   TContentPieces m_Pieces;
   CBaseAdaptor& m_Receiver;
+  TContentStreams m_Streams;
   std::vector<std::uint8_t> m_Content;  // the pieces read as one
+  // Where each non-blank piece lies in m_Content, in order.
+  struct TPieceSpan {
+    std::size_t Start = 0;
+    std::size_t Size = 0;
+    DOCDRV::CStreamObj* Stream = nullptr;
+    bool Repaired = false;  // bytes changed, not yet written back
+  };
+  std::vector<TPieceSpan> m_Spans;
+  // The operator being read: its first byte and its second (the first
+  // non-blank byte of the next piece when the operator is split).
+  const std::uint8_t* m_OpFirst = nullptr;
+  const std::uint8_t* m_OpSecond = nullptr;
+  // While a split operator runs, its first byte is lent to the byte just
+  // before its second one and blank in its own place; both are given back
+  // afterwards, so receivers see the operator whole and the pieces keep
+  // their bytes.
+  struct TLentByte {
+    std::uint8_t* At = nullptr;
+    std::uint8_t Saved = 0;
+    std::uint8_t* First = nullptr;
+    std::uint8_t FirstSaved = 0;
+  } m_Lent;
+  class CJoinedOperator;
   const std::uint8_t* m_Start = nullptr;
   const std::uint8_t* m_Cur = nullptr;
   const std::uint8_t* m_End = nullptr;

@@ -49,10 +49,12 @@ std::int32_t CPDFParser::ParseInlineImage() {
     const std::string key = r.Name();
     if (key == "/BPC" || key == "/BitsPerComponent") {
       if (!r.Unsigned(bits)) return kErrUndefinedOperator;
-    } else if (key == "/W" || key == "/Width") {
-      if (!r.Unsigned(width)) return kErrUndefinedOperator;
-    } else if (key == "/H" || key == "/Height") {
-      if (!r.Unsigned(height)) return kErrUndefinedOperator;
+    } else if (key == "/W" || key == "/Width" || key == "/H" || key == "/Height") {
+      // A size written with a fraction is read as its integer part, and
+      // the fraction is blanked in the content.
+      const std::uint8_t* fraction = nullptr;
+      if (!r.Unsigned(key[1] == 'W' ? width : height, &fraction)) return kErrUndefinedOperator;
+      if (fraction) Repair(fraction, m_Cur, ' ');
     } else if (key == "/CS" || key == "/ColorSpace") {
       if (!ReadInlineColorSpace(r, m_Resources.get(), image.InlineSpace)) return kErrInlineColorSpace;
       components = image.InlineSpace.Space.Components;
@@ -191,8 +193,10 @@ std::int32_t CPDFParser::ParseInlineImage() {
     image.Data.assign(m_Cur, m_Cur + length);
     m_Cur += length;
     SkipSpace();
-    // Up to the I of EI; stray bytes before it are passed over.
-    while (m_Cur < m_End && *m_Cur != 'I') ++m_Cur;
+    // Up to the I of EI; stray bytes before it become line ends (an E is
+    // kept: it may begin the EI).
+    for (; m_Cur < m_End && *m_Cur != 'I'; ++m_Cur)
+      if (*m_Cur != 'E') Repair(m_Cur, m_Cur + 1, '\n');
     if (m_Cur < m_End) ++m_Cur;
     SkipSpace();
   }

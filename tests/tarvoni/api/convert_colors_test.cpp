@@ -212,6 +212,12 @@ TEST(ConvertColors, PagesOfSeveralContentStreamsKeepTheirDrawings) {
                         {{35, 35, 77}, {95, 35, 150}, {155, 35, 28}, {35, 95, 235}});
 }
 
+// An operator whose first letter ends one stream and whose second begins
+// the next is read as one: "r" and "g" are rg, rewritten across both.
+TEST(ConvertColors, AnOperatorSplitBetweenTwoStreamsBecomesGray) {
+  ExpectConvertedToGray("convert_split", {"0 0 1 r", "g 10 10 50 50 re f\n"}, {{35, 35, 28}});
+}
+
 // Producers such as cairo select DeviceRGB with cs and set colours with sc;
 // those colours become gray as rg ones do, with a gray space of their own.
 TEST(ConvertColors, ColoursOfADeviceRgbSpaceSelectedByCsBecomeGray) {

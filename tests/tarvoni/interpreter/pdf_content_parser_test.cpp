@@ -65,7 +65,10 @@ TEST(ContentParser, ReadsEscapedNames) {
   EXPECT_EQ(r.Calls, (std::vector<std::string>{"InsertImage 1x1 0", "InsertImage 1x1 0"}));
 }
 
-TEST(ContentParser, EndOfEachContentStreamIsATokenBoundary) {
+// The content streams are read as one content. A stream end ends numbers,
+// names and comments; an operator whose first letter ends a stream goes on
+// in the next, unless it is a complete W or dash operator there.
+TEST(ContentParser, EndOfEachContentStreamIsATokenBoundaryExceptInsideAnOperator) {
   struct TCase {
     std::vector<std::string> Streams;
     std::int32_t Result;
@@ -78,12 +81,20 @@ TEST(ContentParser, EndOfEachContentStreamIsATokenBoundary) {
       {{"0 0 1", "  ", "rg"}, 0, {"SetFillColorSpace 0", "SetFillColor 0 0 1"}},
       // A comment ends with its stream.
       {{"% note", "2 w"}, 0, {"SetLineWidth 2"}},
-      // An operator cut in two is two tokens: "c" takes the six numbers and
-      // "m" has none left.
-      {{"1 0 0 1 5 5 c", "m"}, Tarvoni::kErrOperandCount, {"BezierTo3 1 0 0 1 5 5"}},
+      // Operators cut after their first letter.
+      {{"1 0 0 1 5 5 c", "m"}, 0, {"MulMatrix 1 5 5"}},
+      {{"0 0 1 r", "g 0 0 10 10 re f"}, 0,
+       {"SetFillColorSpace 0", "SetFillColor 0 0 1", "Rectangle 0 0 10 10", "ClosePath 0"}},
+      {{"BT /F1 2 Tf (Hi) T", "\n j E", "T"}, 0, {"BeginText", "SetFont font 2", "ShowText [0 Hi]", "EndText"}},
+      {{"0 0 10 10 re W", "* n"}, 0, {"Rectangle 0 0 10 10", "ClipPath 1 10"}},
+      // A clip and a dash complete at the end of their stream.
+      {{"0 0 10 10 re W", "n"}, 0, {"Rectangle 0 0 10 10", "ClipPath 0 10"}},
+      {{"[2] 0 d", "0 0 m"}, 0, {"SetLineDashPattern 2 phase 0", "MoveTo 0 0"}},
   };
+  auto font = interp_test::Helvetica();
   for (const TCase& c : cases) {
     TRun run;
+    run.Resources->Fonts["/F1"] = font.get();
     CRecorder r;
     Tarvoni::TContentPieces streams;
     for (const std::string& s : c.Streams) streams.emplace_back(s.begin(), s.end());

@@ -121,6 +121,7 @@ std::int32_t ConvertTemplateColors(DOCDRV::CErrLog* log, CPDFTemplate& target, s
   // where each non-blank stream begins in the text it makes of them.
   std::vector<TJoinedStream> streams;
   TContentPieces pieces;
+  TContentStreams sources;  // where the interpreter's repairs go back to
   std::size_t total = 0;
   for (DOCDRV::CStreamObj* stream : target.ContentList()) {
     if (!stream) continue;
@@ -131,10 +132,12 @@ std::int32_t ConvertTemplateColors(DOCDRV::CErrLog* log, CPDFTemplate& target, s
     if (!streams.empty()) ++total;  // the line end the interpreter puts between two streams
     streams.push_back(TJoinedStream{stream, total});
     pieces.emplace_back(data, data + size);
+    sources.push_back(stream);
     total += size;
   }
   CColorConvert receiver(flags, adjust);
-  CPDFParser parser(log, std::make_shared<CTemplateResources>(target), std::move(pieces), receiver);
+  CPDFParser parser(log, std::make_shared<CTemplateResources>(target), std::move(pieces), receiver,
+                    std::move(sources));
   const std::int32_t rc = parser.Parse();
   const std::uint8_t* base = parser.ContentStart();
   for (const CColorConvert::TEdit& edit : receiver.Edits) {

@@ -17,8 +17,10 @@ std::int32_t CPDF::RunPageTest(CBaseAdaptor& receiver, const char* operation) {
   try {
     FinishDrawing();  // the content written so far becomes readable
     TContentPieces pieces;
-    CTemplateResources::ReadContents(*target, pieces);
-    CPDFParser parser(&ErrLog(), std::make_shared<CTemplateResources>(*target), std::move(pieces), receiver);
+    TContentStreams streams;
+    CTemplateResources::ReadContents(*target, pieces, &streams);
+    CPDFParser parser(&ErrLog(), std::make_shared<CTemplateResources>(*target), std::move(pieces), receiver,
+                      std::move(streams));
     rc = parser.Parse();
   } catch (const DOCDRV::CDrvException& e) {
     return SetError(e.Code(), operation);

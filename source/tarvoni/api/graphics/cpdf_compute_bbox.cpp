@@ -29,8 +29,10 @@ std::int32_t CPDF::ComputeBBox(TPDFBoxRect* bbox, std::int32_t flags) {
     clip.x1 = crop.x1, clip.y1 = crop.y1, clip.x2 = crop.x2, clip.y2 = crop.y2;
     CComputeBBox receiver(flags, clip);
     TContentPieces pieces;
-    CTemplateResources::ReadContents(*target, pieces);
-    CPDFParser parser(&ErrLog(), std::make_shared<CTemplateResources>(*target), std::move(pieces), receiver);
+    TContentStreams streams;
+    CTemplateResources::ReadContents(*target, pieces, &streams);
+    CPDFParser parser(&ErrLog(), std::make_shared<CTemplateResources>(*target), std::move(pieces), receiver,
+                      std::move(streams));
     rc = parser.Parse();
     double box[4];
     receiver.Result(box);

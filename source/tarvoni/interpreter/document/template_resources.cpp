@@ -117,14 +117,16 @@ bool CTemplateResources::GlyphProcedure(DRV_FONT::IFont* font, std::uint8_t code
   return true;
 }
 
-void CTemplateResources::ReadContents(const CPDFTemplate& owner, TContentPieces& out) {
+void CTemplateResources::ReadContents(const CPDFTemplate& owner, TContentPieces& out, TContentStreams* streams) {
   for (DOCDRV::CStreamObj* stream : owner.ContentList()) {
     if (!stream) continue;
     DOCDRV::CStream decoded(4096);
     stream->DecodeInto(decoded, false, nullptr);
     const std::uint32_t size = decoded.GetSize();
     const std::uint8_t* data = decoded.GetBuffer(0);
-    if (size && data) out.emplace_back(data, data + size);
+    if (!size || !data) continue;
+    out.emplace_back(data, data + size);
+    if (streams) streams->push_back(stream);
   }
 }
 
@@ -163,7 +165,7 @@ TXObjectKind CTemplateResources::XObject(const char* name, TNestedContent& form,
     form.HasBBox = true;
     if (const double* m = t->Matrix()) std::copy(m, m + 6, form.Matrix);
     ReadGroupOf(*t, form);
-    ReadContents(*t, form.Pieces);
+    ReadContents(*t, form.Pieces, &form.Streams);
     form.Resources = std::make_shared<CTemplateResources>(*t);
     return xkForm;
   }
@@ -258,7 +260,7 @@ void CTemplateResources::EngineExtGState(const CPDFExtGState& gs, TContentExtGSt
   if (mask.HasBackdrop) soft->Backdrop = mask.Backdrop;
   CPDFTemplate& group = *mask.Group;
   soft->Group.Identity = &group;
-  ReadContents(group, soft->Group.Pieces);
+  ReadContents(group, soft->Group.Pieces, &soft->Group.Streams);
   const TPDFRect& box = group.MediaBox();
   soft->Group.BBox[0] = box.x1, soft->Group.BBox[1] = box.y1, soft->Group.BBox[2] = box.x2, soft->Group.BBox[3] = box.y2;
   soft->Group.HasBBox = true;
@@ -302,7 +304,7 @@ std::int32_t CTemplateResources::Pattern(const char* name, TNestedContent& conte
     // steps and matrix.
     content.Identity = tiling;
     content.Resource = tiling;
-    ReadContents(*tiling, content.Pieces);
+    ReadContents(*tiling, content.Pieces, &content.Streams);
     const TPDFRect& box = tiling->MediaBox();
     content.BBox[0] = box.x1, content.BBox[1] = box.y1, content.BBox[2] = box.x2, content.BBox[3] = box.y2;
     content.HasBBox = true;

@@ -38,8 +38,9 @@ class CTemplateResources : public IContentResources {
   // Type 3 fonts of imported pages; their glyphs use these resources.
   bool GlyphProcedure(DRV_FONT::IFont* font, std::uint8_t code, TNestedContent& content) override;
 
-  // The decoded content streams of a page or template.
-  static void ReadContents(const CPDFTemplate& owner, TContentPieces& out);
+  // The decoded content streams of a page or template; streams, when
+  // given, receives the stream object of each piece.
+  static void ReadContents(const CPDFTemplate& owner, TContentPieces& out, TContentStreams* streams = nullptr);
   // The entries of a graphics state the engine made, its soft mask group
   // with these resources' kind of lookups.
   static void EngineExtGState(const CPDFExtGState& gs, TContentExtGState& out);

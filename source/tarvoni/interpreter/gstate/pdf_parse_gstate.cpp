@@ -84,7 +84,8 @@ std::int32_t HighestMCID(const std::uint8_t* data, std::size_t size) noexcept {
 std::int32_t ReadContentEndState(IObjectWriter&, CPDFTemplate& content, TContentEndState& end) {
   end = TContentEndState{};
   TContentPieces pieces;
-  CTemplateResources::ReadContents(content, pieces);
+  TContentStreams streams;
+  CTemplateResources::ReadContents(content, pieces, &streams);
   for (const auto& piece : pieces) {
     const std::int32_t id = HighestMCID(piece.data(), piece.size());
     if (id > end.MaxMCID) end.MaxMCID = id;
@@ -93,7 +94,8 @@ std::int32_t ReadContentEndState(IObjectWriter&, CPDFTemplate& content, TContent
   std::int32_t rc = 0;
   std::int32_t openSaves = 0;
   {
-    CPDFParser parser(nullptr, std::make_shared<CTemplateResources>(content), std::move(pieces), receiver);
+    CPDFParser parser(nullptr, std::make_shared<CTemplateResources>(content), std::move(pieces), receiver,
+                      std::move(streams));
     rc = parser.Parse();
     openSaves = parser.OpenSavesAtEnd();
   }

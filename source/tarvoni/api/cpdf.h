@@ -1102,6 +1102,8 @@ class CPDF final : public IPDF, public IObjectWriter, public IHostFontFinder {
   // The template a page of the import file became (imported on first use).
   CPDFTemplate* ImportPageAsTemplate(std::int32_t pageNum);
   void DrawImportedTemplate(CPDFPage& page, CPDFTemplate& tpl, double sx, double sy, std::int32_t rotation);
+  // The open template takes the imported page's boxes and draws it whole.
+  void DrawImportedTemplateInto(CPDFTemplate& target, CPDFTemplate& tpl);
   // The objects of the document are gone: the import file forgets them.
   void ForgetImportedObjects() noexcept;
   // The import file's document information into the document's; the

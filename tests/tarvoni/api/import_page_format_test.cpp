@@ -10,6 +10,7 @@
 
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/engine_test_util.h"
+#include "tarvoni/api/render_util.h"
 #include "tarvoni/document/pdf_template.h"
 #include "tarvoni/reader/reader_test_support.h"
 
@@ -136,6 +137,44 @@ TEST(ImportPageFormat, ThePageAnImportEndsOnGivesTheFormat) {
     EXPECT_TRUE(QpdfCheck(output, &report)) << report;
     EXPECT_EQ(PageBoxes(output), std::string(c.Pages) + "\n");
   }
+}
+
+// A page imported while a template is open is drawn in that template, which
+// takes the page's size; the page the template is placed on keeps its own.
+TEST(ImportPageFormat, AnOpenTemplateTakesTheImportedPage) {
+  const std::string source = SourceFile("source.pdf", "[0 0 300 400]");
+  const std::string output = TmpPath("into_template.pdf");
+  CPDF pdf;
+  pdf.SetImportFlags(kImportAllAsForm);
+  ASSERT_EQ(pdf.CreateNewPDFA(output.c_str()), 0);
+  SquareFormat(pdf);
+  ASSERT_EQ(pdf.OpenImportFileA(source.c_str(), 0, ""), 0);
+  ASSERT_EQ(pdf.Append(), 0);
+  const std::int32_t holder = pdf.BeginTemplate(50, 50);
+  ASSERT_GE(holder, 0);
+  EXPECT_GT(pdf.ImportPageEx(1, 1.0, 1.0), holder);
+  EXPECT_EQ(pdf.GetTemplHandle(), holder);
+  ASSERT_EQ(pdf.EndTemplate(), 0);
+  EXPECT_EQ(pdf.GetTemplWidth(holder), 300);
+  EXPECT_EQ(pdf.GetTemplHeight(holder), 400);
+  // The template, and so the imported line, starts at (50, 50).
+  ASSERT_EQ(pdf.PlaceTemplate(holder, 50, 50, 0, 0), 0);
+  ASSERT_EQ(pdf.EndPageEx("EndPage", true), 0);
+  ASSERT_EQ(pdf.CloseFile(), 0);
+  std::string report;
+  ASSERT_TRUE(QpdfCheck(output, &report)) << report;
+  EXPECT_EQ(PageBoxes(output), "200x200\n");
+  const GrayPage page = RenderGray(output, 1, "into_template");
+  ASSERT_EQ(page.width, 200);
+  // Dark somewhere near a point of the line, in top-down pixels.
+  const auto inked = [&](int x, int y) {
+    for (int dy = -2; dy <= 2; ++dy)
+      for (int dx = -2; dx <= 2; ++dx)
+        if (page.Dark(x + dx, y + dy)) return true;
+    return false;
+  };
+  EXPECT_TRUE(inked(125, 200 - 125));
+  EXPECT_FALSE(inked(25, 200 - 25));
 }
 
 }  // namespace import_page_format_test

@@ -213,6 +213,31 @@ TEST(DocumentInformation, EntriesKeysAndTexts) {
   EXPECT_EQ(text[0], 0x0160);
 }
 
+// A translucent annotation is transparency the document uses, as long as
+// the annotation is still part of it.
+TEST(DocumentInformation, TranslucentAnnotationUsesTransparency) {
+  const std::string path = TmpPath("engineobj_translucent_note.pdf");
+  Tarvoni::CPDF pdf;
+  ASSERT_EQ(pdf.CreateNewPDFA(path.c_str()), 0);
+  ASSERT_EQ(pdf.Append(), 0);
+  const std::int32_t note = pdf.TextAnnotA(50, 700, 30, 30, "author", "half seen", 0, false);
+  ASSERT_GE(note, 0);
+  EXPECT_EQ(pdf.GetDocUsesTransparency(0), 0);
+  ASSERT_EQ(pdf.SetAnnotOpacity(note, 0.5), 0);
+  EXPECT_EQ(pdf.GetDocUsesTransparency(0), 1);
+  const std::int32_t gone = pdf.TextAnnotA(100, 700, 30, 30, "author", "deleted", 0, false);
+  ASSERT_EQ(pdf.SetAnnotOpacity(gone, 0.25), 0);
+  ASSERT_EQ(pdf.DeleteAnnotation(gone), 0);
+  ASSERT_EQ(pdf.EndPage(), 0);
+  ASSERT_EQ(pdf.CloseFile(), 0);
+  std::string qpdf;
+  ASSERT_TRUE(QpdfCheck(path, &qpdf)) << qpdf;
+  // The file carries the opacity that made the answer.
+  const std::string json = RunTool("qpdf --json --json-key=qpdf '" + path + "'");
+  EXPECT_NE(json.find("\"/CA\": 0.5"), std::string::npos) << json;
+  EXPECT_EQ(json.find("\"/CA\": 0.25"), std::string::npos);
+}
+
 TEST(DocumentInformation, PdfDatesCarryTheirOffset) {
   Tarvoni::CPDF pdf;
   std::tm time{};

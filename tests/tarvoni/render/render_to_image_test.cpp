@@ -6,10 +6,12 @@
 
 #include <sys/stat.h>
 
+#include <functional>
 #include <string>
 
 #include "render_compare.h"
 #include "run_tool.h"
+#include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/engine_test_util.h"
 #include "tarvoni/api/pdf_flat.h"
 
@@ -218,6 +220,34 @@ TEST(RenderPDFFile, MultiPageTiffAndFolderOfPages) {
     EXPECT_EQ(p.height, 300 + 50 * i);
   }
   Tarvoni::DeletePDF(pdf);
+}
+
+// A failed rendering into a file gives the caller the engine's code of the
+// failure and leaves no image output open behind it.
+TEST(RenderPageToImage, FailuresGiveTheirCodeAndCloseTheImage) {
+  constexpr std::int32_t kNoImage = static_cast<std::int32_t>(0xFBFFFE8Fu);
+  struct {
+    const char* what;
+    std::function<std::int32_t(Tarvoni::CPDF&)> render;
+  } cases[] = {
+      {"page into a full device",
+       [](Tarvoni::CPDF& pdf) { return pdf.RenderPageToImage(1, "/dev/full", 72, 0, 0, 0, 2, 0, 2); }},
+      {"document into a full device", [](Tarvoni::CPDF& pdf) { return pdf.RenderPDFFileA("/dev/full", 72, 0, 2, 0, 2); }},
+      {"picture too wide",
+       [](Tarvoni::CPDF& pdf) { return pdf.RenderPageToImage(1, TmpPath("too_wide.png").c_str(), 0, 40000, 0, 0, 2, 0, 2); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Tarvoni::CPDF pdf;
+    ASSERT_EQ(pdf.CreateNewPDFA(nullptr), 0);
+    DrawVectorPage(&pdf, 200, 200);
+    const std::int32_t rc = c.render(pdf);
+    EXPECT_LT(rc, -1);
+    EXPECT_EQ(rc, pdf.LastError());
+    // CloseImage finds nothing to close (or a document the failure freed).
+    const std::int32_t closed = pdf.CloseImage();
+    if (pdf.HasDocument()) EXPECT_EQ(closed, kNoImage);
+  }
 }
 
 } // namespace render_to_image_test

@@ -149,8 +149,10 @@ const char* CPDF::GetLanguage() {
 std::uint8_t CPDF::GetDocUsesTransparency(std::uint32_t) {
   if (!HasDocument()) return 0;
   CPDFDocument& doc = Doc();
-  // Annotations do not exist yet; graphics states, images with a soft mask
-  // and transparency groups are what can bring transparency.
+  // A translucent annotation is blended over the page it sits on; deleted
+  // annotations are not written and bring nothing.
+  for (const std::unique_ptr<CPDFBaseAnnot>& annot : doc.Annots)
+    if (annot->IsUsed() && annot->Opacity() < 1.0f) return 1;
   for (std::int32_t i = 0; i < doc.ExtGStates.Count(); ++i) {
     const CPDFExtGState* gs = doc.ExtGStates[i];
     if (gs->BlendMode != bmNotSet && gs->BlendMode != bmNormal) return 1;

@@ -200,6 +200,30 @@ void CPDF::DrawImportedTemplate(CPDFPage& page, CPDFTemplate& tpl, double sx, do
   PutF(*stream, "q %f 0 0 %f 0 0 cm %n Do Q\n", sx, sy, CurrentName(&tpl));
 }
 
+void CPDF::DrawImportedTemplateInto(CPDFTemplate& target, CPDFTemplate& tpl) {
+  // The template grows to the page it shows, so that nothing of it is cut.
+  target.SetBoundingBox(tpl.MediaBox());
+  for (std::int32_t type : {pbCropBox, pbBleedBox, pbTrimBox, pbArtBox}) {
+    TPDFRect box;
+    if (!tpl.GetBox(type, box)) continue;
+    const std::int32_t rc = target.SetBox(type, box);
+    if (rc < 0) throw DOCDRV::CDrvException(rc);
+  }
+  TakePageFormat(target);
+  CContentWriter* writer = DrawingTarget();
+  if (!writer) throw DOCDRV::CDrvException(EngineErr::kNoOpenPage);
+  if (target.Resources().AddResource(&tpl) < 0) throw DOCDRV::CDrvException(EngineErr::kOutOfMemory);
+  tpl.SetUsed();
+  // At the origin in its natural size; top-down coordinates count from the top.
+  double m[6] = {1, 0, 0, 1, 0, 0};
+  if (m_PageCoords == 1) {
+    m[3] = -1;
+    m[5] = static_cast<double>(tpl.MediaBox().y2) - tpl.MediaBox().y1;
+  }
+  m_TextWriter.EndText();
+  writer->PlaceTemplate(m, tpl.GetName());
+}
+
 std::int32_t CPDF::ImportPage(std::uint32_t pageNum) {
   DOCDRV::CLockGuard lock(LockBlock());
   if (!m_ImportFile) return SetError(kErrNoImportFile, "ImportPage");
@@ -222,10 +246,14 @@ std::int32_t CPDF::ImportPageEx(std::uint32_t pageNum, double scaleX, double sca
   try {
     TImportPage* page = m_ImportFile->FindPage(static_cast<std::int32_t>(pageNum));
     if (!page) return SetError(EngineErr::kPageNotFound, "ImportPageEx");
-    if (!m_OpenPage) {
+    // Into an open template, or without anything open, the page comes in
+    // with its content only, in its own size.
+    if (!m_OpenPage || m_OpenTemplate) {
       m_ImportFile->ImportFlags = 0;
       m_ImportFile->ImportFlags2 = m_ImportFlags2;
-      return ImportPageAsTemplate(static_cast<std::int32_t>(pageNum))->Handle();
+      CPDFTemplate* tpl = ImportPageAsTemplate(static_cast<std::int32_t>(pageNum));
+      if (m_OpenTemplate) DrawImportedTemplateInto(*m_OpenTemplate, *tpl);
+      return tpl->Handle();
     }
     if (!(scaleX > 0) || !(scaleY > 0) || !std::isfinite(scaleX) || !std::isfinite(scaleY))
       return SetError(kErrScaleFactor, "ImportPageEx");

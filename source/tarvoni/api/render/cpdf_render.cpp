@@ -184,8 +184,10 @@ std::int32_t CPDF::RenderPageToImage(std::uint32_t pageNum, const char* outFile,
     const std::int32_t created = CreateImageA(outFile, format);
     if (created < 0) return created;
     std::uint32_t w = 0, h = 0;
-    if (!PageOutputSize(page, o.Flags, resolution, width, height, o, w, h))
+    if (!PageOutputSize(page, o.Flags, resolution, width, height, o, w, h)) {
+      FreeImageBuffer();
       return SetError(EngineErr::kInvalidValue, operation);
+    }
     renderer.AllocateOutput(w, h, OutputStride(w, bits));
     // The page as RenderPage draws it: content, then annotations and fields.
     const std::int32_t rc = RenderPage(page, &renderer, &o);
@@ -198,7 +200,9 @@ std::int32_t CPDF::RenderPageToImage(std::uint32_t pageNum, const char* outFile,
       FreeImageBuffer();
       return encoded;
     }
-    return CloseImage() < 0 ? -1 : 0;
+    // A file that cannot be finished is the caller's failure, with its code.
+    const std::int32_t closed = CloseImage();
+    return closed < 0 ? closed : 0;
   } catch (const DOCDRV::CDrvException& e) {
     FreeImageBuffer();
     return SetError(e.Code(), operation);
@@ -289,10 +293,13 @@ std::int32_t CPDF::RenderPDFFileA(const char* outFile, std::uint32_t resolution,
         FreeImageBuffer();
         return encoded;
       }
-      if (!multiTiff && CloseImage() < 0) return -1;
+      if (!multiTiff) {
+        const std::int32_t closed = CloseImage();
+        if (closed < 0) return closed;
+      }
     }
-    if (multiTiff && CloseImage() < 0) return -1;
-    return 0;
+    const std::int32_t closed = multiTiff ? CloseImage() : 0;
+    return closed < 0 ? closed : 0;
   } catch (const DOCDRV::CDrvException& e) {
     FreeImageBuffer();
     return SetError(e.Code(), operation);

@@ -180,4 +180,47 @@ TEST(OptimizeImported, ShownGlyphsAreRewrittenWithTheResourcesOfTheirPage) {
   EXPECT_EQ(DifferingPixels(source, out, "optimize_type3_runs"), 0);
 }
 
+// A glyph procedure states the width the font gives its glyph: a leading
+// d0 or d1 takes the /Widths entry (glyph space; d1 keeps its box), and an
+// empty procedure gets "width 0 d0".
+TEST(OptimizeImported, GlyphProceduresTakeTheWidthOfTheirGlyph) {
+  const std::string source = TmpPath("optimize_type3_widths_source.pdf");
+  engineobj_test::WriteFile(
+      source,
+      impfont_test::BuildPdf({
+          "<< /Type /Catalog /Pages 2 0 R >>",
+          "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 200 150] >>",
+          "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /Font << /T3 5 0 R >> >> >>",
+          impfont_test::Stream("", "BT /T3 40 Tf 20 20 Td (ABC) Tj ET"),
+          "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 500 500] /FontMatrix [0.002 0 0 0.002 0 0] "
+          "/CharProcs << /a 6 0 R /b 7 0 R /c 8 0 R >> /Encoding << /Differences [65 /a /b /c] >> "
+          "/FirstChar 65 /LastChar 67 /Widths [450 300 400] /Resources << >> >>",
+          impfont_test::Stream("", "500 0 d0 0 0 400 400 re f"),
+          impfont_test::Stream("", ""),
+          impfont_test::Stream("", "250 0 0 0 350 450 d1 0 0 350 450 re f"),
+      }));
+  const std::string out = TmpPath("optimize_type3_widths.pdf");
+  Tarvoni::CPDF pdf;
+  ASSERT_EQ(pdf.CreateNewPDFA(out.c_str()), 0);
+  ASSERT_GE(pdf.OpenImportFileA(source.c_str(), 0, ""), 0);
+  ASSERT_GT(pdf.ImportPDFFile(1, 1.0, 1.0), 0);
+  pdf.CloseImportFile();
+  ASSERT_EQ(pdf.Optimize(ofInMemory, nullptr), 0);
+  ASSERT_EQ(pdf.CloseFile(), 0);
+  std::string check;
+  EXPECT_TRUE(engineobj_test::QpdfCheck(out, &check)) << check;
+  // The first operator of each glyph procedure with its operands (the
+  // font is listed by the imported page's form).
+  EXPECT_EQ(test_tools::RunTool("/usr/bin/python3 -c \"import pikepdf,sys\n"
+                                "with pikepdf.open(sys.argv[1]) as p:\n"
+                                " h = p.pages[0].obj\n"
+                                " while '/XObject' in h.Resources: h = h.Resources.XObject[list(h.Resources.XObject.keys())[0]]\n"
+                                " f = h.Resources.Font\n"
+                                " procs = f[list(f.keys())[0]].CharProcs\n"
+                                " for k in sorted(procs.keys()):\n"
+                                "  ops, op = pikepdf.parse_content_stream(procs[k])[0]\n"
+                                "  print(k, *['%g' % float(v) for v in ops], op)\" '" + out + "'"),
+            "/a 450 0 d0\n/b 300 0 d0\n/c 400 0 0 0 350 450 d1\n");
+}
+
 } // namespace optimize_imported_test

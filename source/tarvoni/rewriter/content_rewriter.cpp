@@ -75,6 +75,7 @@ std::int32_t RewriteContent(DOCDRV::CErrLog* log, std::shared_ptr<IContentResour
     if (glyphWidth) ForceGlyphWidth(list, *glyphWidth);
     out.Forms = parser.Forms();
     out.Type3Glyphs = parser.Type3Glyphs();
+    out.StateFonts = parser.StateFonts();
     // A form that draws nothing leaves no Do behind (nor the save levels
     // and marked content that held only it).
     TFormDrawings local;

@@ -223,4 +223,43 @@ TEST(OptimizeImported, GlyphProceduresTakeTheWidthOfTheirGlyph) {
             "/a 450 0 d0\n/b 300 0 d0\n/c 400 0 0 0 350 450 d1\n");
 }
 
+// The font a graphics state sets is selected with Tf in re-written
+// content; content kept as it was (here: text in a font without
+// /Subtype, which the re-writer cannot read) still relies on the state,
+// which then goes on naming the font. Both pages show their text.
+TEST(OptimizeImported, AStateKeepsItsFontForContentKeptAsItWas) {
+  const std::string source = TmpPath("optimize_state_font_source.pdf");
+  engineobj_test::WriteFile(
+      source, impfont_test::BuildPdf({
+                  "<< /Type /Catalog /Pages 2 0 R >>",
+                  "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /MediaBox [0 0 200 150] >>",
+                  "<< /Type /Page /Parent 2 0 R /Contents 5 0 R /Resources << /ExtGState << /GS1 7 0 R >> >> >>",
+                  "<< /Type /Page /Parent 2 0 R /Contents 6 0 R /Resources << /ExtGState << /GS1 7 0 R >> "
+                  "/Font << /FX 9 0 R >> >> >>",
+                  impfont_test::Stream("", "BT /GS1 gs 20 100 Td (Rewritten) Tj ET"),
+                  impfont_test::Stream("", "BT /GS1 gs 20 100 Td (Kept) Tj ET BT /FX 12 Tf 20 50 Td (Other) Tj ET"),
+                  "<< /Type /ExtGState /Font [8 0 R 18] >>",
+                  "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+                  "<< /Type /Font /BaseFont /Helvetica >>",
+              }));
+  const std::string out = TmpPath("optimize_state_font.pdf");
+  Tarvoni::CPDF pdf;
+  ASSERT_EQ(pdf.CreateNewPDFA(out.c_str()), 0);
+  ASSERT_GE(pdf.OpenImportFileA(source.c_str(), 0, ""), 0);
+  ASSERT_GT(pdf.ImportPDFFile(1, 1.0, 1.0), 0);
+  pdf.CloseImportFile();
+  ASSERT_EQ(pdf.Optimize(ofInMemory, nullptr), 0);
+  ASSERT_EQ(pdf.CloseFile(), 0);
+  std::string check;
+  EXPECT_TRUE(engineobj_test::QpdfCheck(out, &check)) << check;
+  const std::string text = Objects(out);
+  EXPECT_NE(text.find(" 18 Tf"), std::string::npos);
+  EXPECT_NE(text.find("/Font ["), std::string::npos);
+  for (const char* page : {"1", "2"}) {
+    const std::string shown = test_tools::RunTool("pdftotext -f " + std::string(page) + " -l " + page + " '" + out +
+                                                  "' - 2>&1");
+    EXPECT_NE(shown.find(page[0] == '1' ? "Rewritten" : "Kept"), std::string::npos) << shown;
+  }
+}
+
 } // namespace optimize_imported_test

@@ -174,7 +174,8 @@ void CPDFExtGState::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
     PutF(out, "]%d]", DashPhase);
   }
   if (Flatness > 0) PutF(out, "/FL %f", static_cast<double>(Flatness));
-  if (Font) PutF(out, "/Font[%R %f]", Font->GetObjNum(), 0, static_cast<double>(FontSize));
+  if (Font && (!FontSelectedByContent || FontNeededByContent))
+    PutF(out, "/Font[%R %f]", Font->GetObjNum(), 0, static_cast<double>(FontSize));
   if (HalftoneObject) PutF(out, "/HT %R", HalftoneObject->GetObjNum(), 0);
   else if (!HalftoneName.empty()) PutF(out, "/HT/%n", HalftoneName.c_str());
   if (LineCap != INT_MAX) PutF(out, "/LC %d", LineCap);

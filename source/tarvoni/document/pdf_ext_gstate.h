@@ -76,6 +76,11 @@ class CPDFExtGState : public DOCDRV::CBaseResource {
   float Flatness = -1.0f;
   DOCDRV::CBaseObject* Font = nullptr;  // with FontSize
   float FontSize = 0;
+  // Content re-written by the engine selects the font with Tf instead of
+  // through this state, which then writes no /Font, unless content that
+  // was kept as it was still relies on it.
+  bool FontSelectedByContent = false;
+  bool FontNeededByContent = false;
   std::string HalftoneName;                  // or HalftoneObject
   DOCDRV::CBaseObject* HalftoneObject = nullptr;
   std::int32_t LineCap = INT_MAX;

@@ -221,6 +221,12 @@ class IContentResources {
   // The glyph procedure of a Type 3 font for a byte code; false when the
   // font has none for it.
   virtual bool GlyphProcedure(DRV_FONT::IFont* font, std::uint8_t code, TNestedContent& content) = 0;
+  // For content that is written anew: lists the font that the graphics
+  // state of that name sets (its /Font) among these resources, so that the
+  // new content selects it with Tf like any other font. The name it is
+  // listed under, or null when these resources cannot list it (the state
+  // then goes on setting the font).
+  virtual const char* ListStateFont(const char*, DRV_FONT::IFont*) { return nullptr; }
 };
 
 } // namespace Tarvoni

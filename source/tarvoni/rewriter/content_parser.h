@@ -110,6 +110,8 @@ class CPDFContentParser {
   // Type 3 glyphs shown, by font (each font once), for the re-writer of
   // glyph procedures.
   const std::vector<TType3Use>& Type3Glyphs() const noexcept { return m_Type3Glyphs; }
+  // Graphics states whose font the content now selects with Tf (each once).
+  const std::vector<std::string>& StateFonts() const noexcept { return m_StateFonts; }
 
  private:
   // ---- reporting and operands
@@ -306,6 +308,7 @@ class CPDFContentParser {
   bool m_Visible = true;
   std::vector<TNestedContent> m_Forms;
   std::vector<TType3Use> m_Type3Glyphs;
+  std::vector<std::string> m_StateFonts;
   // The default colour spaces by device kind (RGB, CMYK, gray): the
   // space's object when the resources keep one, and the mark recorded.
   struct TDefaultSpace {

@@ -2,6 +2,7 @@
 // graphics states, colours, save and restore with the removal of redundant
 // groups, matrices, rendering intents and dashes, and the pending settings
 // recorded in their groups.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -223,8 +224,10 @@ void CPDFContentParser::OpGs() {
   m_Name.clear();
   m_Name2.clear();
   EmptyOperands();
-  // A /Font entry sets the font as Tf would: the state, written again,
-  // sets it in the output, and the text after it is shown with it.
+  // A /Font entry sets the font as Tf would. Where the resources can list
+  // the font, the new content selects it with Tf under that name; else the
+  // state, written again, sets it in the output. The text after it is
+  // shown with it.
   const bool setsFont = gs.Font && (gs.Font != m_GState.Font || gs.FontSize != m_GState.FontSize);
   if (m_GState.ExtGState && name == m_GState.ExtGState && !setsFont) return;
   if (gs.HasSoftMask) {
@@ -233,6 +236,7 @@ void CPDFContentParser::OpGs() {
     if (Flags & (pfTextGroup & ~pfExtGState)) FlushTextState();
   }
   FlushExtGState();
+  const char* listed = nullptr;
   if (setsFont) {
     // A Tf still pending would be written after the state and undo it.
     Flags &= ~pfFont;
@@ -241,8 +245,14 @@ void CPDFContentParser::OpGs() {
     m_GState.FontSize = gs.FontSize;
     m_GState.FontName = nullptr;
     gs.Font->SetFontSize(gs.FontSize);
+    listed = m_Resources->ListStateFont(name.c_str(), gs.Font);
+    if (listed) {
+      m_GState.FontName = m_List.CopyString(listed, std::strlen(listed));
+      Flags |= pfFont;
+      if (std::find(m_StateFonts.begin(), m_StateFonts.end(), name) == m_StateFonts.end()) m_StateFonts.push_back(name);
+    }
   }
-  m_GState.ExtGStateFont = gs.Font;
+  m_GState.ExtGStateFont = listed ? nullptr : gs.Font;
   m_GState.ExtGStateFontSize = gs.FontSize;
   m_GState.ExtGState = m_List.CopyString(name.data(), name.size());
   m_GState.ExtGStateSoftMask = gs.HasSoftMask;

@@ -41,12 +41,27 @@ bool FormDraws(const void* identity, const std::vector<TNestedContent>& forms, D
   return draws;
 }
 
+// The glyph's width in the d0 or d1 a glyph procedure starts with; an
+// empty procedure gets a d0 of its own. A procedure that starts with
+// anything else keeps its operations.
+void ForceGlyphWidth(ContentOpList& list, float width) {
+  if (list.Count() == 0) {
+    auto* r = static_cast<GlyphMetricRecord*>(list.AddOp(okSetCharWidth));
+    r->V[0] = width;
+    r->V[1] = 0.0f;
+    return;
+  }
+  auto* first = static_cast<GlyphMetricRecord*>(list.Records()[0]);
+  if (list.Kinds()[0] == okSetCharWidth) first->V[0] = width;
+  else if (list.Kinds()[0] == okSetCacheDevice) first->V[4] = width;
+}
+
 } // namespace
 
 std::int32_t RewriteContent(DOCDRV::CErrLog* log, std::shared_ptr<IContentResources> resources, TContentPieces pieces,
                             std::uint8_t options, TRewrittenContent& out, const volatile std::int32_t* cancel, std::uint32_t writerOptions,
                             TContentStart start, TContentConversion* conversion, const CContentColorTarget* colors,
-                            TFormDrawings* forms) {
+                            TFormDrawings* forms, const float* glyphWidth) {
   try {
     ContentOpList list;
     CPDFContentParser parser(log, cancel, options, list, std::move(resources), std::move(pieces));
@@ -57,8 +72,10 @@ std::int32_t RewriteContent(DOCDRV::CErrLog* log, std::shared_ptr<IContentResour
     if (rc == 2) return 0;  // cancelled: nothing is replaced
     out.Repaired = (parser.Flags & CPDFContentParser::pfError) != 0;
     out.Type3Width = parser.Type3Width;
+    if (glyphWidth) ForceGlyphWidth(list, *glyphWidth);
     out.Forms = parser.Forms();
     out.Type3Glyphs = parser.Type3Glyphs();
+    out.StateFonts = parser.StateFonts();
     // A form that draws nothing leaves no Do behind (nor the save levels
     // and marked content that held only it).
     TFormDrawings local;

@@ -45,6 +45,9 @@ struct TRewrittenContent {
   std::vector<TType3Use> Type3Glyphs; // Type 3 glyphs the content shows, by font
   std::vector<TContentLinkName> LinkNames;  // with new link names only
   std::vector<std::string> EmptyForms;      // names of forms left out: they draw nothing
+  // Graphics states whose /Font the new content selects with Tf instead,
+  // the font listed in the resources: the states need no longer set it.
+  std::vector<std::string> StateFonts;
 };
 
 // Where the content starts: a page or tiling pattern from the initial
@@ -67,12 +70,14 @@ struct TFormDrawings {
 // bits of the writer state (ContentWriterOptions); conversion: the limits of a
 // conformance conversion, or null for the re-emit layout; colors: the device family
 // colours are converted to, or null to keep them; forms: what is known of the
-// forms the content draws (null: found for this content alone). Returns 0 or a negative
-// engine error code; on failure the content is to be left as it was.
+// forms the content draws (null: found for this content alone); glyphWidth: for the glyph
+// procedure of a Type 3 font, the glyph's width as the font gives it, which the procedure's
+// leading d0 or d1 takes (an empty procedure gets "width 0 d0"), or null for other content.
+// Returns 0 or a negative engine error code; on failure the content is to be left as it was.
 std::int32_t RewriteContent(DOCDRV::CErrLog* log, std::shared_ptr<IContentResources> resources, TContentPieces pieces,
                             std::uint8_t options, TRewrittenContent& out, const volatile std::int32_t* cancel = nullptr,
                             std::uint32_t writerOptions = 0, TContentStart start = TContentStart::InitialState,
                             TContentConversion* conversion = nullptr, const CContentColorTarget* colors = nullptr,
-                            TFormDrawings* forms = nullptr);
+                            TFormDrawings* forms = nullptr, const float* glyphWidth = nullptr);
 
 } // namespace Tarvoni

@@ -11,6 +11,7 @@
 #include "tarvoni/document/pdf_optional_content.h"
 #include "tarvoni/document/pdf_pattern.h"
 #include "tarvoni/document/pdf_template.h"
+#include "tarvoni/fonts/pdf_ifont.h"
 
 namespace Tarvoni {
 
@@ -107,6 +108,14 @@ TXObjectKind CDocumentContentResources::XObject(const char* name, TNestedContent
     form.Resources = std::make_shared<CDocumentContentResources>(*const_cast<CPDFTemplate*>(
         static_cast<const CPDFTemplate*>(form.Identity)));
   return kind;
+}
+
+const char* CDocumentContentResources::ListStateFont(const char* stateName, DRV_FONT::IFont* font) {
+  auto* state = dynamic_cast<CPDFExtGState*>(m_Owner.Resources().FindByNameA(DOCDRV::otExtGState, stateName));
+  DOCDRV::CBaseResource* resource = font;
+  if (!state || !resource || state->Font != resource) return nullptr;
+  if (m_Owner.Resources().AddResource(resource) < 0) return nullptr;
+  return resource->GetName();
 }
 
 } // namespace Tarvoni

@@ -18,6 +18,9 @@ class CDocumentContentResources : public CTemplateResources {
   bool ColorSpace(const char* name, TContentColorSpace& out) override;
   std::int32_t Pattern(const char* name, TNestedContent& content) override;
   TXObjectKind XObject(const char* name, TNestedContent& form, TContentImage& image, bool& hidden) override;
+  // The font of a graphics state of the document is listed under the name
+  // this list knows it by, or a new "/FT" name.
+  const char* ListStateFont(const char* stateName, DRV_FONT::IFont* font) override;
 
  private:
   CPDFTemplate& m_Owner;

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <new>
 #include <string>
@@ -63,15 +64,17 @@ class CCopiedResources final : public CValueResources {
 
 // Re-writes one copied stream with the resources given; false leaves it
 // as it was. A conversion that lets no text show a glyph its font lacks
-// cannot leave text it could not read: that ends it.
+// cannot leave text it could not read: that ends it. glyphWidth: a glyph
+// procedure's width (see RewriteContent), with which an empty procedure
+// is written too; null for other content.
 std::int32_t RewriteCopiedStream(CPDF& pdf, CPDFImportedObject& stream, std::shared_ptr<IContentResources> resources,
-                                 const TImportedRewrite& run, TContentStart start) {
+                                 const TImportedRewrite& run, TContentStart start, const float* glyphWidth = nullptr) {
   std::vector<std::uint8_t> data;
-  if (!CImportedValue::Of(&stream).DecodedData(data) || data.empty()) return 0;
+  if (!CImportedValue::Of(&stream).DecodedData(data) || (data.empty() && !glyphWidth)) return 0;
   std::set<std::string> before;
   CollectContentNames(std::string(data.begin(), data.end()), before);
   TContentPieces pieces;
-  pieces.push_back(std::move(data));
+  if (!data.empty()) pieces.push_back(std::move(data));
   TRewrittenContent content;
   // The settings of the conversion, with counts of this stream's own.
   TContentConversion conversion;
@@ -82,7 +85,7 @@ std::int32_t RewriteCopiedStream(CPDF& pdf, CPDFImportedObject& stream, std::sha
   }
   const std::int32_t rc = RewriteContent(&pdf.ErrLog(), resources, std::move(pieces), run.ParserOptions,
                                          content, nullptr, run.WriterOptions, start,
-                                         run.Conversion ? &conversion : nullptr, run.Colors);
+                                         run.Conversion ? &conversion : nullptr, run.Colors, nullptr, glyphWidth);
   // Content the re-writer cannot read stays as it was.
   if (rc < 0) return (DOCDRV::ErrCategory(rc) & DOCDRV::E_FATAL_ERROR) != 0 ? rc : 0;
   std::string all;
@@ -142,23 +145,27 @@ std::int32_t RewriteImportedType3Glyphs(CPDF& pdf, DOCDRV::CBaseObject& fontObje
   CPDFParsedObj* first = nullptr;
   if (CPDFImportedObject* dict = ImportedTarget(procs)) first = dict->GetExtraKeys();
   else if (procs && procs->Type() == potDictionary) first = static_cast<CPDFParsedDict*>(procs)->First;
-  // The glyph names of the codes shown.
-  std::set<std::string> names;
+  // The glyph names of the codes shown, with the glyph-space width of the
+  // first code that shows each.
+  std::map<std::string, float> widths;
   for (std::uint32_t code = 0; code < 256; ++code) {
     const std::int32_t index = codes.test(code) ? font->CharProcIndex(code) : -1;
     if (index >= 0 && static_cast<std::size_t>(index) < font->ProcNames.size())
-      names.insert(font->ProcNames[static_cast<std::size_t>(index)]);
+      widths.emplace(font->ProcNames[static_cast<std::size_t>(index)], font->GetCharWidth(code));
   }
   // A glyph keeps the names of the resources it is drawn with: those of
   // the content that shows it are not renamed with it.
   TImportedRewrite glyphRun = run;
   glyphRun.WriterOptions &= ~static_cast<std::uint32_t>(ofNewLinkNames);
   for (CPDFParsedObj* entry = first; entry; entry = entry->Next) {
-    if (!entry->Key || !names.count(std::string(entry->Key, entry->KeyLength()))) continue;
+    const auto width = entry->Key ? widths.find(std::string(entry->Key, entry->KeyLength())) : widths.end();
+    if (width == widths.end()) continue;
     CPDFImportedObject* glyph = ImportedTarget(entry);
     if (!glyph || glyph->Kind() != CPDFImportedObject::kStream || !run.Done.insert(glyph).second) continue;
-    // A glyph is drawn in the state of the text that shows it.
-    const std::int32_t rc = RewriteCopiedStream(pdf, *glyph, resources, glyphRun, TContentStart::InheritedState);
+    // A glyph is drawn in the state of the text that shows it; its d0 or
+    // d1 says the width the font gives it.
+    const std::int32_t rc =
+        RewriteCopiedStream(pdf, *glyph, resources, glyphRun, TContentStart::InheritedState, &width->second);
     if (rc < 0) return rc;
   }
   return 0;

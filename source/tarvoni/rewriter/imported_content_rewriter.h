@@ -48,8 +48,9 @@ std::int32_t RewriteImportedPattern(CPDF& pdf, DOCDRV::CBaseObject& pattern, TIm
 // The glyph procedures of an imported Type 3 font (other fonts are left
 // alone) for the codes given, each once per run: read with the font's own
 // resources, or with those of the content that shows them (shownWith) when
-// the font has none. The procedures keep their d0 or d1. 0 or a negative
-// code.
+// the font has none. A procedure's d0 or d1 takes the glyph's width from
+// the font's /Widths (in glyph space), and an empty procedure gets a d0
+// with it. 0 or a negative code.
 std::int32_t RewriteImportedType3Glyphs(CPDF& pdf, DOCDRV::CBaseObject& font, const std::bitset<256>& codes,
                                         std::shared_ptr<IContentResources> shownWith, TImportedRewrite& run);
 

@@ -132,6 +132,44 @@ TEST(ConformanceFonts, StandardNamedFontsGetTheirProgramEmbedded) {
   EXPECT_LT(DifferingShare(source, out, "conformance_fonts"), 0.01);
 }
 
+// A font that only a graphics state sets (/Font) is selected with Tf in
+// the converted content and listed among the page's fonts, where the
+// conversion embeds it; the state no longer names it.
+TEST(ConformanceFonts, TheFontOfAGraphicsStateIsListedAndEmbedded) {
+  ASSERT_INSTALLED(FileExists(kNimbusSans), "fonts-urw-base35");
+  ASSERT_INSTALLED(FileExists(kSRGB), "icc-profiles-free");
+  const std::string source = TmpPath("conformance_state_font_source.pdf");
+  engineobj_test::WriteFile(
+      source, impfont_test::BuildPdf({
+                  "<< /Type /Catalog /Pages 2 0 R >>",
+                  "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 400 300] >>",
+                  "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /ExtGState << /GS1 5 0 R >> >> >>",
+                  impfont_test::Stream("", "BT /GS1 gs 20 200 Td (Sphinx of black quartz) Tj ET"),
+                  "<< /Type /ExtGState /Font [6 0 R 18] >>",
+                  "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+              }));
+  const std::string out = TmpPath("conformance_state_font_a2b.pdf");
+  EXPECT_GE(Convert(source, out), 0);
+  EXPECT_EQ(Violations(out), "");
+  // In the content that shows the text (the imported page's form): per
+  // font its name and whether a program is embedded, per graphics state
+  // whether it names a font, then the text operators.
+  EXPECT_EQ(test_tools::RunTool(
+                "/usr/bin/python3 -c \"import pikepdf,sys\n"
+                "with pikepdf.open(sys.argv[1]) as p:\n"
+                " h = p.pages[0].obj\n"
+                " while '/XObject' in h.Resources: h = h.Resources.XObject[list(h.Resources.XObject.keys())[0]]\n"
+                " r = h.Resources\n"
+                " for k in r.get('/Font', {}).keys():\n"
+                "  f = r.Font[k]; d = f.get('/FontDescriptor', {})\n"
+                "  print(str(f.BaseFont)[1:].split('+')[-1], any(k in d for k in ('/FontFile', '/FontFile2', '/FontFile3')))\n"
+                " for k in r.ExtGState.keys(): print('/Font' in r.ExtGState[k])\n"
+                " print(*[str(op) for _, op in pikepdf.parse_content_stream(h) if str(op) in ('gs', 'Tf')])\" '" +
+                out + "'"),
+            "Helvetica True\nFalse\ngs Tf\n");
+  EXPECT_NE(test_tools::RunTool("pdftotext '" + out + "' -").find("Sphinx of black quartz"), std::string::npos);
+}
+
 // The engine's own standard fonts are written as the installed program.
 TEST(ConformanceFonts, EngineStandardFontsAreReplaced) {
   ASSERT_INSTALLED(FileExists(kNimbusSans), "fonts-urw-base35");

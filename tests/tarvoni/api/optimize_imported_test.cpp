@@ -180,4 +180,86 @@ TEST(OptimizeImported, ShownGlyphsAreRewrittenWithTheResourcesOfTheirPage) {
   EXPECT_EQ(DifferingPixels(source, out, "optimize_type3_runs"), 0);
 }
 
+// A glyph procedure states the width the font gives its glyph: a leading
+// d0 or d1 takes the /Widths entry (glyph space; d1 keeps its box), and an
+// empty procedure gets "width 0 d0".
+TEST(OptimizeImported, GlyphProceduresTakeTheWidthOfTheirGlyph) {
+  const std::string source = TmpPath("optimize_type3_widths_source.pdf");
+  engineobj_test::WriteFile(
+      source,
+      impfont_test::BuildPdf({
+          "<< /Type /Catalog /Pages 2 0 R >>",
+          "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 200 150] >>",
+          "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /Font << /T3 5 0 R >> >> >>",
+          impfont_test::Stream("", "BT /T3 40 Tf 20 20 Td (ABC) Tj ET"),
+          "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 500 500] /FontMatrix [0.002 0 0 0.002 0 0] "
+          "/CharProcs << /a 6 0 R /b 7 0 R /c 8 0 R >> /Encoding << /Differences [65 /a /b /c] >> "
+          "/FirstChar 65 /LastChar 67 /Widths [450 300 400] /Resources << >> >>",
+          impfont_test::Stream("", "500 0 d0 0 0 400 400 re f"),
+          impfont_test::Stream("", ""),
+          impfont_test::Stream("", "250 0 0 0 350 450 d1 0 0 350 450 re f"),
+      }));
+  const std::string out = TmpPath("optimize_type3_widths.pdf");
+  Tarvoni::CPDF pdf;
+  ASSERT_EQ(pdf.CreateNewPDFA(out.c_str()), 0);
+  ASSERT_GE(pdf.OpenImportFileA(source.c_str(), 0, ""), 0);
+  ASSERT_GT(pdf.ImportPDFFile(1, 1.0, 1.0), 0);
+  pdf.CloseImportFile();
+  ASSERT_EQ(pdf.Optimize(ofInMemory, nullptr), 0);
+  ASSERT_EQ(pdf.CloseFile(), 0);
+  std::string check;
+  EXPECT_TRUE(engineobj_test::QpdfCheck(out, &check)) << check;
+  // The first operator of each glyph procedure with its operands (the
+  // font is listed by the imported page's form).
+  EXPECT_EQ(test_tools::RunTool("/usr/bin/python3 -c \"import pikepdf,sys\n"
+                                "with pikepdf.open(sys.argv[1]) as p:\n"
+                                " h = p.pages[0].obj\n"
+                                " while '/XObject' in h.Resources: h = h.Resources.XObject[list(h.Resources.XObject.keys())[0]]\n"
+                                " f = h.Resources.Font\n"
+                                " procs = f[list(f.keys())[0]].CharProcs\n"
+                                " for k in sorted(procs.keys()):\n"
+                                "  ops, op = pikepdf.parse_content_stream(procs[k])[0]\n"
+                                "  print(k, *['%g' % float(v) for v in ops], op)\" '" + out + "'"),
+            "/a 450 0 d0\n/b 300 0 d0\n/c 400 0 0 0 350 450 d1\n");
+}
+
+// The font a graphics state sets is selected with Tf in re-written
+// content; content kept as it was (here: text in a font without
+// /Subtype, which the re-writer cannot read) still relies on the state,
+// which then goes on naming the font. Both pages show their text.
+TEST(OptimizeImported, AStateKeepsItsFontForContentKeptAsItWas) {
+  const std::string source = TmpPath("optimize_state_font_source.pdf");
+  engineobj_test::WriteFile(
+      source, impfont_test::BuildPdf({
+                  "<< /Type /Catalog /Pages 2 0 R >>",
+                  "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /MediaBox [0 0 200 150] >>",
+                  "<< /Type /Page /Parent 2 0 R /Contents 5 0 R /Resources << /ExtGState << /GS1 7 0 R >> >> >>",
+                  "<< /Type /Page /Parent 2 0 R /Contents 6 0 R /Resources << /ExtGState << /GS1 7 0 R >> "
+                  "/Font << /FX 9 0 R >> >> >>",
+                  impfont_test::Stream("", "BT /GS1 gs 20 100 Td (Rewritten) Tj ET"),
+                  impfont_test::Stream("", "BT /GS1 gs 20 100 Td (Kept) Tj ET BT /FX 12 Tf 20 50 Td (Other) Tj ET"),
+                  "<< /Type /ExtGState /Font [8 0 R 18] >>",
+                  "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+                  "<< /Type /Font /BaseFont /Helvetica >>",
+              }));
+  const std::string out = TmpPath("optimize_state_font.pdf");
+  Tarvoni::CPDF pdf;
+  ASSERT_EQ(pdf.CreateNewPDFA(out.c_str()), 0);
+  ASSERT_GE(pdf.OpenImportFileA(source.c_str(), 0, ""), 0);
+  ASSERT_GT(pdf.ImportPDFFile(1, 1.0, 1.0), 0);
+  pdf.CloseImportFile();
+  ASSERT_EQ(pdf.Optimize(ofInMemory, nullptr), 0);
+  ASSERT_EQ(pdf.CloseFile(), 0);
+  std::string check;
+  EXPECT_TRUE(engineobj_test::QpdfCheck(out, &check)) << check;
+  const std::string text = Objects(out);
+  EXPECT_NE(text.find(" 18 Tf"), std::string::npos);
+  EXPECT_NE(text.find("/Font ["), std::string::npos);
+  for (const char* page : {"1", "2"}) {
+    const std::string shown = test_tools::RunTool("pdftotext -f " + std::string(page) + " -l " + page + " '" + out +
+                                                  "' - 2>&1");
+    EXPECT_NE(shown.find(page[0] == '1' ? "Rewritten" : "Kept"), std::string::npos) << shown;
+  }
+}
+
 } // namespace optimize_imported_test

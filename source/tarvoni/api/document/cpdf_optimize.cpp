@@ -33,6 +33,7 @@
 #include "tarvoni/api/pdf_settings_types.h"
 #include "tarvoni/document/engine_errors.h"
 #include "tarvoni/document/pdf_document.h"
+#include "tarvoni/document/pdf_ext_gstate.h"
 #include "tarvoni/document/pdf_pattern.h"
 #include "tarvoni/document/pdf_template.h"
 #include "tarvoni/fonts/imported/pdf_type3.h"
@@ -252,6 +253,18 @@ std::unique_ptr<CContentColorTarget> GroupColorTarget(const CPDFTemplate& form, 
   return std::make_unique<CContentColorTarget>(family, keepICCBased, devices);
 }
 
+// Graphics states that set a font (/Font) for content: re-written content
+// selects the font with Tf now (selected), content kept as it was still
+// needs the state to set it.
+void MarkStateFonts(CPDFResources& resources, const std::vector<std::string>& names, bool selected) {
+  for (const std::string& name : names) {
+    auto* state = dynamic_cast<CPDFExtGState*>(resources.FindByNameA(DOCDRV::otExtGState, name.c_str()));
+    if (!state || !state->Font) continue;
+    if (selected) state->FontSelectedByContent = true;
+    else state->FontNeededByContent = true;
+  }
+}
+
 } // namespace
 
 std::int32_t CPDF::RewriteObjectContent(CPDFTemplate& object, std::uint8_t options, std::uint32_t writerOptions,
@@ -303,7 +316,9 @@ std::int32_t CPDF::RewriteObjectContent(CPDFTemplate& object, std::uint8_t optio
       if ((options & 2) && g->Resource->GetType() != DOCDRV::otFont) continue;
       if ((options & 4) && g->Resource->GetType() == 79) continue;  // PostScript XObjects dropped on request
       if (colors && g->Resource->GetType() == DOCDRV::otColorSpace) continue;  // converted colours name no space
-      if (FindNameInList(g, name.c_str())) return 0;
+      if (!FindNameInList(g, name.c_str())) continue;
+      MarkStateFonts(object.Resources(), std::vector<std::string>(before.begin(), before.end()), false);
+      return 0;
     }
   }
   for (DOCDRV::CStreamObj* stream : object.ContentList())
@@ -318,6 +333,7 @@ std::int32_t CPDF::RewriteObjectContent(CPDFTemplate& object, std::uint8_t optio
     return EngineErr::kOutOfMemory;
   result = stream->Compress(m_CompressionLevel > 0 ? m_CompressionLevel : 1, true);
   if (result < 0) return result;
+  MarkStateFonts(object.Resources(), content.StateFonts, true);
   // The glyphs the content shows, drawn with its resources when their font
   // has none.
   for (const TType3Use& use : content.Type3Glyphs) {

@@ -23,8 +23,8 @@ std::int32_t CPDFType3::EnsureWidths() {
   const double a = (FontMatrix[0] + FontMatrix[4]) - FontMatrix[4];
   const double b = (FontMatrix[1] + FontMatrix[5]) - FontMatrix[5];
   const float scale = static_cast<float>(std::sqrt(a * a + b * b) * 1000.0);
-  m_DefaultCodeWidth *= scale;
-  std::fill(m_Widths.get(), m_Widths.get() + 256, m_DefaultCodeWidth);
+  // The default stays in glyph space, as GetCharWidth gives it.
+  std::fill(m_Widths.get(), m_Widths.get() + 256, m_DefaultCodeWidth * scale);
   const std::uint32_t first = m_Metrics.FirstChar;
   if (first <= 255)
     for (std::size_t i = 0; i < m_ImportedWidths.size() && first + i <= 255; ++i)

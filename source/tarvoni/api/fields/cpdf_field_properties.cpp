@@ -314,7 +314,10 @@ std::int32_t CPDF::SetFieldOrientation(std::int32_t field, std::int32_t value) {
     if (value % 90 != 0) throw DOCDRV::CDrvException(FieldErr::kInvalidValue);
     CheckNoXFA();
     CPDFBaseField& f = CheckedField(field);
-    f.Rotate = value;
+    // The turn a widget shows is its /MK rotation: imported fields carry no other.
+    if (f.MK) f.Rotate = f.MK->Rotation;
+    if (f.Rotate == value) return 0;
+    RotateAnnot(f, value);
     f.GetMK().Rotation = ((value % 360) + 360) % 360;
     f.DeleteAppearance();
     return 0;

@@ -413,4 +413,26 @@ TEST_F(Creators, LinksCarryTheBorderStyle) {
   EXPECT_EQ(Keys("/BS /Border"), want);
 }
 
+// SetFieldOrientation turns a caret given by its annotation handle: its
+// rectangle takes the turned shape and its appearance turns with it. Other
+// annotations are refused.
+TEST_F(Creators, CaretsTurnThroughTheirAnnotationHandle) {
+  const std::int32_t caret = pdf.CaretAnnotA(100, 500, 40, 20, kRed, 0, nullptr, nullptr, nullptr);
+  const std::int32_t note = pdf.TextAnnotA(300, 500, 100, 80, nullptr, "note", Tarvoni::aiNote, false);
+  const struct {
+    std::int32_t Handle;
+    std::int32_t Want;
+  } cases[] = {
+      {Tarvoni::PDF_ANNOT_INDEX | caret, 0},
+      {Tarvoni::PDF_ANNOT_INDEX | note, kInvalidHandle},
+      {Tarvoni::PDF_ANNOT_INDEX | pdf.GetAnnotCount(), kInvalidHandle},
+  };
+  for (const auto& c : cases) EXPECT_EQ(pdf.SetFieldOrientation(c.Handle, 90), c.Want) << c.Handle;
+  Close();
+  EXPECT_EQ(Keys("/Subtype /Rect"), (std::vector<std::string>{"/Caret|[100 500 120 540]", "/Text|[300 500 324 524]"}));
+  const std::string matrix = RunTool("/usr/bin/python3 -c \"import pikepdf, sys; pdf = pikepdf.open(sys.argv[1]); "
+                                     "print([float(v) for v in pdf.pages[0].Annots[0].AP.N.Matrix])\" '" + path + "'");
+  EXPECT_EQ(matrix, "[0.0, 1.0, -1.0, 0.0, 20.0, 0.0]\n");
+}
+
 }  // namespace annotation_creators_test

@@ -312,6 +312,13 @@ std::int32_t CPDF::SetFieldTextAlign(std::int32_t field, std::int32_t align) {
 std::int32_t CPDF::SetFieldOrientation(std::int32_t field, std::int32_t value) {
   return FieldCall("SetFieldOrientation", [&]() {
     if (value % 90 != 0) throw DOCDRV::CDrvException(FieldErr::kInvalidValue);
+    if (field & PDF_ANNOT_INDEX) {
+      // An annotation handle: carets are the annotations this turns.
+      CPDFBaseAnnot& annot = CheckedAnnot(field & 0x0FFFFFFF);
+      if (annot.Type != atCaret) throw DOCDRV::CDrvException(FieldErr::kInvalidHandle);
+      RotateAnnot(annot, value);
+      return 0;
+    }
     CheckNoXFA();
     CPDFBaseField& f = CheckedField(field);
     // The turn a widget shows is its /MK rotation: imported fields carry no other.

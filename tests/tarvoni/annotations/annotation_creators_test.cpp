@@ -22,6 +22,7 @@
 #include "tarvoni/colour/pdf_color_value.h"
 #include "tarvoni/document/engine_errors.h"
 #include "tarvoni/navigation/pdf_destination.h"
+#include "tarvoni/reader/reader_test_support.h"
 
 namespace annotation_creators_test {
 
@@ -331,6 +332,32 @@ TEST_F(Creators, QuadPointsArePlacedLikeTheCreatorsRectangles) {
   Close();
   const std::vector<std::string> want = {"/Highlight|[100 742 300 742 100 722 300 722]",
                                          "/Link|[100 742 300 742 300 722 100 722]", "/Link|-", "/Square|-"};
+  EXPECT_EQ(Keys("/Subtype /QuadPoints"), want);
+}
+
+// Quad points set on an imported link or redaction replace the ones it came
+// with: the file names the key once, with the new points.
+TEST_F(Creators, QuadPointsReplaceThoseOfImportedAnnotations) {
+  const std::string source = TmpPath(PerTest("quads_source.pdf"));
+  WriteFile(source, ReaderTest::MakePdf({
+                        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                        {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+                        {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [4 0 R 5 0 R] >>"},
+                        {4, "<< /Type /Annot /Subtype /Link /Rect [10 10 60 30] /Border [0 0 0] "
+                            "/A << /S /URI /URI (http://a/) >> /QuadPoints [10 30 60 30 10 10 60 10] >>"},
+                        {5, "<< /Type /Annot /Subtype /Redact /Rect [10 100 60 120] "
+                            "/QuadPoints [10 120 60 120 10 100 60 100] >>"},
+                    }));
+  // Every page object, links included, comes with the page.
+  pdf.SetImportFlags(0x8FFFFFFEu | 0x40000000u);
+  ASSERT_EQ(pdf.OpenImportFileA(source.c_str(), 0, ""), 0) << pdf.GetErrorMessage();
+  ASSERT_EQ(pdf.ImportPageEx(1, 1.0, 1.0), 0) << pdf.GetErrorMessage();
+  pdf.CloseImportFile();
+  ASSERT_EQ(pdf.GetAnnotCount(), 2);
+  const TFltPoint quad[] = {{20, 50}, {90, 50}, {20, 40}, {90, 40}};
+  for (const std::int32_t h : {0, 1}) EXPECT_EQ(pdf.SetAnnotQuadPoints(h, quad, 4), 0) << h;
+  Close();
+  const std::vector<std::string> want = {"/Link|[20 50 90 50 90 40 20 40]", "/Redact|[20 50 90 50 20 40 90 40]"};
   EXPECT_EQ(Keys("/Subtype /QuadPoints"), want);
 }
 

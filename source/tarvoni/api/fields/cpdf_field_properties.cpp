@@ -414,6 +414,8 @@ std::int32_t CPDF::SetFieldExpValueA(std::int32_t field, std::int32_t valIndex, 
         if (!target) throw DOCDRV::CDrvException(FieldErr::kValueIndex);
       }
       target->OnStateName.assign(exp.Bytes(), exp.Length());
+      // The state is written from the check state now, not as imported.
+      target->AS.clear();
       target->DeleteAppearance();
       box->SetState(selected ? cbChecked : cbUnChecked);
       return 0;

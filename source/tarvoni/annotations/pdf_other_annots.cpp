@@ -35,6 +35,7 @@ void CPDFRedactAnnot::WriteOwnKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std
   if (!IC.IsNone()) WriteAnnotColor(out, "/IC", IC);
   if (!OverlayText.IsEmpty()) pdf.WriteStringKey(out, "/OverlayText", OverlayText, number);
   if (Q != 0) PutF(out, "/Q %d", Q);
+  WriteFloatArrayKey(out, "/QuadPoints", QuadPoints);
   if (Repeat) Put(out, "/Repeat true");
 }
 

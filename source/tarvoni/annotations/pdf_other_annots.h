@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tarvoni/annotations/pdf_markup_annot.h"
 
@@ -76,6 +77,7 @@ class CPDFRedactAnnot final : public CPDFMarkupAnnot {
   DOCDRV::CString OverlayText;
   std::int32_t Q = 0;
   bool Repeat = false;
+  std::vector<float> QuadPoints;  // the areas to remove, as text markup gives them
 
   TAnnotColor* FillColor() override { return &IC; }
 

@@ -77,7 +77,13 @@ CPDFDefaultAppearance& CPDFBaseField::OwnDA() {
 }
 
 CPDFMKDict& CPDFBaseField::GetMK() {
-  if (!MK) MK = std::make_unique<CPDFMKDict>();
+  if (!MK) {
+    MK = std::make_unique<CPDFMKDict>();
+    // The empty /MK an imported field came with is copied as it was; this
+    // one takes its place.
+    static constexpr char kKey[] = "/MK";
+    RemoveKey(kKey, sizeof(kKey) - 1);
+  }
   return *MK;
 }
 

@@ -22,6 +22,7 @@
 #include "tarvoni/colour/pdf_color_value.h"
 #include "tarvoni/document/engine_errors.h"
 #include "tarvoni/navigation/pdf_destination.h"
+#include "tarvoni/reader/reader_test_support.h"
 
 namespace annotation_creators_test {
 
@@ -334,6 +335,32 @@ TEST_F(Creators, QuadPointsArePlacedLikeTheCreatorsRectangles) {
   EXPECT_EQ(Keys("/Subtype /QuadPoints"), want);
 }
 
+// Quad points set on an imported link or redaction replace the ones it came
+// with: the file names the key once, with the new points.
+TEST_F(Creators, QuadPointsReplaceThoseOfImportedAnnotations) {
+  const std::string source = TmpPath(PerTest("quads_source.pdf"));
+  WriteFile(source, ReaderTest::MakePdf({
+                        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                        {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+                        {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [4 0 R 5 0 R] >>"},
+                        {4, "<< /Type /Annot /Subtype /Link /Rect [10 10 60 30] /Border [0 0 0] "
+                            "/A << /S /URI /URI (http://a/) >> /QuadPoints [10 30 60 30 10 10 60 10] >>"},
+                        {5, "<< /Type /Annot /Subtype /Redact /Rect [10 100 60 120] "
+                            "/QuadPoints [10 120 60 120 10 100 60 100] >>"},
+                    }));
+  // Every page object, links included, comes with the page.
+  pdf.SetImportFlags(0x8FFFFFFEu | 0x40000000u);
+  ASSERT_EQ(pdf.OpenImportFileA(source.c_str(), 0, ""), 0) << pdf.GetErrorMessage();
+  ASSERT_EQ(pdf.ImportPageEx(1, 1.0, 1.0), 0) << pdf.GetErrorMessage();
+  pdf.CloseImportFile();
+  ASSERT_EQ(pdf.GetAnnotCount(), 2);
+  const TFltPoint quad[] = {{20, 50}, {90, 50}, {20, 40}, {90, 40}};
+  for (const std::int32_t h : {0, 1}) EXPECT_EQ(pdf.SetAnnotQuadPoints(h, quad, 4), 0) << h;
+  Close();
+  const std::vector<std::string> want = {"/Link|[20 50 90 50 90 40 20 40]", "/Redact|[20 50 90 50 20 40 90 40]"};
+  EXPECT_EQ(Keys("/Subtype /QuadPoints"), want);
+}
+
 // A link's border takes the current stroke colour, which must be a device
 // colour: with a spot colour selected, web and file links are refused
 // always, links to pages and named destinations only while their border
@@ -411,6 +438,28 @@ TEST_F(Creators, LinksCarryTheBorderStyle) {
   std::vector<std::string> want;
   for (const auto& c : cases) want.push_back(c.Want);
   EXPECT_EQ(Keys("/BS /Border"), want);
+}
+
+// SetFieldOrientation turns a caret given by its annotation handle: its
+// rectangle takes the turned shape and its appearance turns with it. Other
+// annotations are refused.
+TEST_F(Creators, CaretsTurnThroughTheirAnnotationHandle) {
+  const std::int32_t caret = pdf.CaretAnnotA(100, 500, 40, 20, kRed, 0, nullptr, nullptr, nullptr);
+  const std::int32_t note = pdf.TextAnnotA(300, 500, 100, 80, nullptr, "note", Tarvoni::aiNote, false);
+  const struct {
+    std::int32_t Handle;
+    std::int32_t Want;
+  } cases[] = {
+      {Tarvoni::PDF_ANNOT_INDEX | caret, 0},
+      {Tarvoni::PDF_ANNOT_INDEX | note, kInvalidHandle},
+      {Tarvoni::PDF_ANNOT_INDEX | pdf.GetAnnotCount(), kInvalidHandle},
+  };
+  for (const auto& c : cases) EXPECT_EQ(pdf.SetFieldOrientation(c.Handle, 90), c.Want) << c.Handle;
+  Close();
+  EXPECT_EQ(Keys("/Subtype /Rect"), (std::vector<std::string>{"/Caret|[100 500 120 540]", "/Text|[300 500 324 524]"}));
+  const std::string matrix = RunTool("/usr/bin/python3 -c \"import pikepdf, sys; pdf = pikepdf.open(sys.argv[1]); "
+                                     "print([float(v) for v in pdf.pages[0].Annots[0].AP.N.Matrix])\" '" + path + "'");
+  EXPECT_EQ(matrix, "[0.0, 1.0, -1.0, 0.0, 20.0, 0.0]\n");
 }
 
 }  // namespace annotation_creators_test

@@ -235,4 +235,31 @@ TEST_F(FieldAppearance, ValuesSetByTheEngineMatchPdftkFillingFromFDF) {
   }
 }
 
+// A field turned sideways takes the turned shape from the corner it was
+// placed at, so that its value runs along its length; turned upright again
+// it is the field it was.
+TEST_F(FieldAppearance, TurnedFieldsTakeTheTurnedShape) {
+  const std::int32_t up = pdf.CreateTextField("up", -1, false, 0, 100, 400, 200, 22);
+  const std::int32_t back = pdf.CreateTextField("back", -1, false, 0, 350, 400, 200, 22);
+  for (const std::int32_t field : {up, back})
+    ASSERT_EQ(pdf.SetTextFieldValueA(field, "WWWWWWWWWW", nullptr, T::taLeft), 0);
+  ASSERT_EQ(pdf.SetFieldOrientation(up, 90), 0);
+  ASSERT_EQ(pdf.SetFieldOrientation(back, 270), 0);
+  ASSERT_EQ(pdf.SetFieldOrientation(back, 0), 0);
+  Close();
+  const std::string script =
+      "import sys\n"
+      "import pikepdf\n"
+      "pdf = pikepdf.open(sys.argv[1])\n"
+      "for a in pdf.pages[0].Annots:\n"
+      "    mk = a.get('/MK')\n"
+      "    print('%s %s %s' % (a.T, [int(v) for v in a.Rect], int(mk.get('/R', 0)) if mk else 0))\n";
+  EXPECT_EQ(PythonFacts(script, path), "up [100, 400, 122, 600] 90\nback [350, 400, 550, 422] 0\n");
+  // The value is drawn up the turned field, not cut off at its width.
+  const engineobj_test::GrayPage page = engineobj_test::RenderGray(path, 1, "field_ap_turned");
+  ASSERT_GT(page.width, 0);
+  EXPECT_GT(DarkInside(page, TBox{100, 440, 22, 60}), 40);
+  EXPECT_GT(DarkInside(page, TBox{380, 400, 60, 22}), 40);
+}
+
 } // namespace field_appearance_test

@@ -11,6 +11,7 @@
 #include "tarvoni/forms/pdf_acro_form.h"
 #include "tarvoni/forms/pdf_field_errors.h"
 #include "tarvoni/forms/pdf_form_types.h"
+#include "tarvoni/reader/reader_test_support.h"
 
 namespace field_values_test {
 
@@ -107,6 +108,38 @@ TEST_F(FieldValues, CheckBoxesAndRadioGroupsWriteTheirStates) {
   EXPECT_NE(py.find("box|/Btn|0|/On|"), std::string::npos) << py;
   EXPECT_NE(py.find("pick|/Btn|49152|/1|Yes,Yes"), std::string::npos) << py;
   EXPECT_NE(py.find("unique|/Btn|49152|/b|"), std::string::npos) << py;
+}
+
+// Imported fields changed through the setters name each key once: an empty
+// /MK gives way to the colours set, and a box without appearance states
+// takes the export value set as its state.
+TEST_F(FieldValues, SettersOnImportedFieldsWriteEachKeyOnce) {
+  const std::string source = engineobj_test::TmpPath("field_values_imported_source.pdf");
+  engineobj_test::WriteFile(
+      source,
+      ReaderTest::MakePdf({
+          {1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R 5 0 R] >> >>"},
+          {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+          {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Annots [4 0 R 5 0 R] >>"},
+          {4, "<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /Rect [10 200 150 220] /MK << >> >>"},
+          {5, "<< /Type /Annot /Subtype /Widget /FT /Btn /T (agree) /Rect [10 100 30 120] /AS /Off >>"},
+      }));
+  Begin("field_values_imported.pdf");
+  ASSERT_EQ(pdf.EndPage(), 0);
+  pdf.SetImportFlags(0x8FFFFFFEu);
+  ASSERT_EQ(pdf.OpenImportFileA(source.c_str(), 0, ""), 0) << pdf.GetErrorMessage();
+  ASSERT_EQ(pdf.ImportPDFFile(1, 1.0, 1.0), 1) << pdf.GetErrorMessage();
+  pdf.CloseImportFile();
+  ASSERT_EQ(pdf.GetFieldCount(), 2);
+  EXPECT_EQ(pdf.SetFieldColor(0, T::fcBackColor, 0, 0x0000FF), 0);
+  EXPECT_EQ(pdf.SetFieldExpValueA(1, 0, nullptr, "Yes", true), 0);
+  Close();
+  EXPECT_EQ(PythonFacts("import sys, pikepdf\n"
+                        "pdf = pikepdf.open(sys.argv[1])\n"
+                        "for a in pdf.pages[0].Annots:\n"
+                        "    print(a.T, [float(v) for v in a.MK.BG] if '/MK' in a else '-', a.get('/AS'), a.get('/V'))\n",
+                        path),
+            "name [1.0, 0.0, 0.0] None None\nagree - /Yes /Yes\n");
 }
 
 TEST_F(FieldValues, LongTextValuesStayStringsThatReadersShow) {

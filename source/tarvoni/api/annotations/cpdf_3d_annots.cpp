@@ -319,12 +319,9 @@ std::int32_t CPDF::Set3DAnnotScript(std::uint32_t annot, const char* value, std:
     std::int32_t rc;
     if (m_GStateFlags & gfAnsiStringIsUTF8) {
       // Scripts are 8-bit text: characters without an 8-bit code become "?".
-      DOCDRV::TUnicodeSlot* wide = m_UniBuf.UTF8ToUTF16(value, static_cast<std::uint32_t>(len), &m_ErrLog);
-      if (!wide) throw DOCDRV::CDrvException(EngineErr::kOutOfMemory);
-      std::string bytes;
-      const std::uint16_t* units = wide->Units();
-      for (std::uint32_t i = 0; i < wide->Length && units[i]; ++i) bytes += units[i] < 0x100 ? static_cast<char>(units[i]) : '?';
-      rc = script.Write(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+      DOCDRV::TUnicodeSlot* ansi = m_UniBuf.UTF8ToAnsi(value, static_cast<std::uint32_t>(len), &m_ErrLog);
+      if (!ansi) throw DOCDRV::CDrvException(EngineErr::kOutOfMemory);
+      rc = script.Write(ansi->Bytes(), ansi->Length);
     } else {
       rc = script.Write(value, static_cast<std::uint32_t>(len));
     }

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "tarvoni/annotations/appearance/pdf_appearance_paths.h"
+#include "tarvoni/annotations/pdf_other_annots.h"
 #include "tarvoni/api/cpdf_annotations.h"
 #include "tarvoni/api/cpdf_navigation.h"
 #include "tarvoni/colour/pdf_color_value.h"
@@ -371,7 +372,8 @@ std::int32_t CPDF::SetAnnotQuadPoints(std::int32_t handle, const TFltPoint* poin
     if (numPoints % 4 != 0) throw DOCDRV::CDrvException(EngineErr::kInvalidValue);
     auto* markup = dynamic_cast<CPDFHighlightAnnot*>(&base);
     auto* link = dynamic_cast<CPDFLinkAnnot*>(&base);
-    if (!markup && !link) throw DOCDRV::CDrvException(EngineErr::kInvalidHandle);
+    auto* redact = dynamic_cast<CPDFRedactAnnot*>(&base);
+    if (!markup && !link && !redact) throw DOCDRV::CDrvException(EngineErr::kInvalidHandle);
     // No points remove the quad points.
     std::vector<float> values;
     if (numPoints > 0) {
@@ -384,6 +386,11 @@ std::int32_t CPDF::SetAnnotQuadPoints(std::int32_t handle, const TFltPoint* poin
       markup->SetChanged();
       return 0;
     }
+    if (redact) {
+      // The areas to remove; the look of the mark stays as it is.
+      redact->QuadPoints = std::move(values);
+      return 0;
+    }
     // The caller names the corners as for text (upper edge, then lower
     // edge, both in reading direction); a link's quadrilateral runs round
     // its outline, so its last two corners change places.
@@ -392,6 +399,10 @@ std::int32_t CPDF::SetAnnotQuadPoints(std::int32_t handle, const TFltPoint* poin
       std::swap(values[i + 5], values[i + 7]);
     }
     link->QuadPoints = std::move(values);
+    // An imported link keeps the points it came with as a copied entry,
+    // which these replace.
+    static constexpr char kQuadKey[] = "/QuadPoints";
+    link->RemoveKey(kQuadKey, sizeof(kQuadKey) - 1);
     // The border follows the quadrilaterals.
     link->SetChanged();
     return 0;

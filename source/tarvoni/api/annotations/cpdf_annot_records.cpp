@@ -6,6 +6,7 @@
 #include "foundation/drv_color.h"
 #include "tarvoni/api/record_text_pointers.h"
 #include "tarvoni/api/cpdf_annotations.h"
+#include "tarvoni/annotations/pdf_other_annots.h"
 #include "tarvoni/api/cpdf_navigation.h"
 #include "tarvoni/document/pdf_optional_content.h"
 
@@ -216,6 +217,12 @@ std::int32_t CPDF::FillAnnotRecordEx(const CPDFBaseAnnot& annot, TPDFAnnotationE
     case atStrikeOut:
     case atUnderline: {
       const auto& a = static_cast<const CPDFHighlightAnnot&>(annot);
+      rec.QuadPoints = a.QuadPoints.empty() ? nullptr : a.QuadPoints.data();
+      rec.QuadPointsCount = static_cast<std::uint32_t>(a.QuadPoints.size());
+      break;
+    }
+    case atRedact: {
+      const auto& a = static_cast<const CPDFRedactAnnot&>(annot);
       rec.QuadPoints = a.QuadPoints.empty() ? nullptr : a.QuadPoints.data();
       rec.QuadPointsCount = static_cast<std::uint32_t>(a.QuadPoints.size());
       break;

@@ -127,6 +127,22 @@ bool CPDF::ConvertIconRect(double x, double y, double w, double h, float* rect) 
   return true;
 }
 
+void CPDF::RotateAnnot(CPDFBaseAnnot& annot, std::int32_t angle) {
+  if (annot.Rotate == angle) return;
+  if (QuarterTurns(annot.Rotate) % 2 != QuarterTurns(angle) % 2) {
+    float* r = annot.Rect;
+    const float x1 = std::min(r[0], r[2]), y1 = std::min(r[1], r[3]), y2 = std::max(r[1], r[3]);
+    const float w = std::max(r[0], r[2]) - x1, h = y2 - y1;
+    const float top = m_PageCoords == 1 ? y2 : y1 + w;
+    r[0] = x1;
+    r[1] = top - w;
+    r[2] = x1 + h;
+    r[3] = top;
+  }
+  annot.Rotate = angle;
+  annot.SetChanged();
+}
+
 void CPDF::SetAnnotDates(CPDFMarkupAnnot& annot) {
   std::tm local{};
   std::int32_t offset = 0;

@@ -312,9 +312,19 @@ std::int32_t CPDF::SetFieldTextAlign(std::int32_t field, std::int32_t align) {
 std::int32_t CPDF::SetFieldOrientation(std::int32_t field, std::int32_t value) {
   return FieldCall("SetFieldOrientation", [&]() {
     if (value % 90 != 0) throw DOCDRV::CDrvException(FieldErr::kInvalidValue);
+    if (field & PDF_ANNOT_INDEX) {
+      // An annotation handle: carets are the annotations this turns.
+      CPDFBaseAnnot& annot = CheckedAnnot(field & 0x0FFFFFFF);
+      if (annot.Type != atCaret) throw DOCDRV::CDrvException(FieldErr::kInvalidHandle);
+      RotateAnnot(annot, value);
+      return 0;
+    }
     CheckNoXFA();
     CPDFBaseField& f = CheckedField(field);
-    f.Rotate = value;
+    // The turn a widget shows is its /MK rotation: imported fields carry no other.
+    if (f.MK) f.Rotate = f.MK->Rotation;
+    if (f.Rotate == value) return 0;
+    RotateAnnot(f, value);
     f.GetMK().Rotation = ((value % 360) + 360) % 360;
     f.DeleteAppearance();
     return 0;
@@ -404,6 +414,8 @@ std::int32_t CPDF::SetFieldExpValueA(std::int32_t field, std::int32_t valIndex, 
         if (!target) throw DOCDRV::CDrvException(FieldErr::kValueIndex);
       }
       target->OnStateName.assign(exp.Bytes(), exp.Length());
+      // The state is written from the check state now, not as imported.
+      target->AS.clear();
       target->DeleteAppearance();
       box->SetState(selected ? cbChecked : cbUnChecked);
       return 0;

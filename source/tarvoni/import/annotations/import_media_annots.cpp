@@ -309,6 +309,8 @@ bool CPDFFile::ImportMediaAnnotKey(CPDFParsedObj* e, CPDFBaseAnnot& annot) {
         if (IsNumber(value) && q >= 0 && q <= 2) redact.Q = q;
       } else if (KeyIs(e, "/Repeat")) {
         redact.Repeat = AsBool(value, false);
+      } else if (KeyIs(e, "/QuadPoints")) {
+        ReadFloats(e, redact.QuadPoints, true);
       } else {
         return false;
       }

@@ -234,6 +234,24 @@ TEST_F(Annots3D, ArtworkKindFollowsTheFileExtension) {
   }
 }
 
+// A script given as UTF-8 is stored in the engine's 8-bit code page: the
+// euro sign and a curly quote keep their codes there, a character outside
+// it becomes "?".
+TEST_F(Annots3D, ScriptGivenAsUTF8IsStoredInTheEightBitCodePage) {
+  Begin("annot_3d_script_utf8.pdf");
+  const std::int32_t annot = pdf.Create3DAnnot(50, 300, 100, 100, nullptr, nullptr, u3d.c_str(), nullptr);
+  ASSERT_GE(annot, 0) << pdf.GetErrorMessage();
+  pdf.SetGStateFlags(Tarvoni::EngineFlags::gfAnsiStringIsUTF8, false);
+  const std::string script = "s='\xE2\x82\xAC\xE2\x80\x99\xC3\xA9\xE4\xB8\x80';";
+  ASSERT_EQ(pdf.Set3DAnnotScript(static_cast<std::uint32_t>(annot), script.c_str(),
+                                 static_cast<std::int32_t>(script.size())),
+            0);
+  Close();
+  EXPECT_EQ(RunTool("/usr/bin/python3 -c \"import pikepdf, sys; pdf = pikepdf.open(sys.argv[1]); "
+                    "print(pdf.pages[0].Annots[0]['/3DD'].OnInstantiate.read_bytes().hex())\" '" + path + "'"),
+            "733d27" "8092e9" "3f273b\n");
+}
+
 TEST_F(Annots3D, BadInputGivesEngineErrorsAndLeavesNothingBehind) {
   Begin("annot_3d_errors.pdf");
   const std::int32_t annot = pdf.Create3DAnnot(50, 300, 100, 100, nullptr, nullptr, u3d.c_str(), nullptr);

@@ -11,6 +11,7 @@
 #include "tarvoni/annotations/pdf_annot_types.h"
 #include "tarvoni/forms/pdf_field_errors.h"
 #include "tarvoni/forms/pdf_form_types.h"
+#include "tarvoni/reader/reader_test_support.h"
 
 namespace field_appearance_test {
 
@@ -260,6 +261,38 @@ TEST_F(FieldAppearance, TurnedFieldsTakeTheTurnedShape) {
   ASSERT_GT(page.width, 0);
   EXPECT_GT(DarkInside(page, TBox{100, 440, 22, 60}), 40);
   EXPECT_GT(DarkInside(page, TBox{380, 400, 60, 22}), 40);
+}
+
+// A field imported turned sideways (/MK /R 90) keeps its shape when its
+// value is set: the appearance is drawn for the turned box, not squashed
+// into the rectangle.
+TEST_F(FieldAppearance, ImportedTurnedFieldsKeepTheirShape) {
+  const std::string source = engineobj_test::TmpPath("field_ap_turned_source.pdf");
+  engineobj_test::WriteFile(
+      source,
+      ReaderTest::MakePdf({
+          {1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] /DA (/Helv 10 Tf 0 g) >> >>"},
+          {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+          {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [4 0 R] >>"},
+          {4, "<< /Type /Annot /Subtype /Widget /FT /Tx /T (up) /Rect [100 400 122 600] /MK << /R 90 >> >>"},
+      }));
+  ASSERT_EQ(pdf.EndPage(), 0);
+  pdf.SetImportFlags(0x8FFFFFFEu);
+  ASSERT_EQ(pdf.OpenImportFileA(source.c_str(), 0, ""), 0) << pdf.GetErrorMessage();
+  ASSERT_EQ(pdf.ImportPDFFile(1, 1.0, 1.0), 1) << pdf.GetErrorMessage();
+  pdf.CloseImportFile();
+  ASSERT_EQ(pdf.SetTextFieldValueA(0, "WWWWWWWWWW", nullptr, T::taLeft), 0);
+  Close();
+  const std::string script =
+      "import sys\n"
+      "import pikepdf\n"
+      "pdf = pikepdf.open(sys.argv[1])\n"
+      "for a in pdf.pages[-1].Annots:\n"
+      "    print([int(v) for v in a.Rect], [int(v) for v in a.AP.N.BBox], [int(v) for v in a.AP.N.Matrix])\n";
+  EXPECT_EQ(PythonFacts(script, path), "[100, 400, 122, 600] [0, 0, 200, 22] [0, 1, -1, 0, 22, 0]\n");
+  const engineobj_test::GrayPage page = engineobj_test::RenderGray(path, 1, "field_ap_imported_turned");
+  ASSERT_GT(page.width, 0);
+  EXPECT_GT(DarkInside(page, TBox{100, 440, 22, 60}), 40);
 }
 
 } // namespace field_appearance_test

@@ -33,7 +33,9 @@ std::u16string FieldTextUnits(const DOCDRV::CString& text) {
 void FieldBoxSize(const CPDFBaseField& field, double& width, double& height) {
   width = std::fabs(static_cast<double>(field.Rect[2]) - field.Rect[0]);
   height = std::fabs(static_cast<double>(field.Rect[3]) - field.Rect[1]);
-  const std::int32_t r = ((field.Rotate % 360) + 360) % 360;
+  // The turn the appearance template is drawn with (/MK /R): imported
+  // fields carry it there only.
+  const std::int32_t r = field.MK ? ((field.MK->Rotation % 360) + 360) % 360 : 0;
   if (r == 90 || r == 270) std::swap(width, height);
 }
 

@@ -594,6 +594,22 @@ TEST_F(Appearances, LineRectangleFollowsTheStrokeAndShortLinesTurnTheirArrows) {
   EXPECT_NE(lines[1].find("\"/LE\":[\"/ROpenArrow\",\"/ROpenArrow\"]"), std::string::npos) << lines[1];
 }
 
+// A line whose end points coincide still shows its endings, drawn as on a
+// line along the x axis: the filled circle and square around the point.
+TEST_F(Appearances, LineOfZeroLengthShowsItsEndings) {
+  Begin("zeroline.pdf");
+  ASSERT_GE(pdf.LineAnnotA(300.5, 300.5, 300.5, 300.5, 1, Tarvoni::leCircle, Tarvoni::leSquare, Rgb(255, 0, 0),
+                           Rgb(0, 0, 0), 0, nullptr, nullptr, nullptr),
+            0);
+  Close();
+  for (const auto& [tool, raster] : rendered_page::RenderFirstPageInBoth(path)) {
+    ASSERT_GT(raster.width, 0) << tool;
+    EXPECT_TRUE(Inked(raster, 300.5, 300.5)) << tool << ": the endings' fill";
+    EXPECT_TRUE(Inked(raster, 297.6, 302.9)) << tool << ": the square's corner";
+    EXPECT_FALSE(Inked(raster, 300.5, 305.5)) << tool << ": above the endings";
+  }
+}
+
 // Each line ending is drawn by its table, for a line of width 1 (m = 1, an
 // arrow head of side b = 9 and height f = sqrt(60.75), half side R = 4.5):
 // the points in the order the path takes them, and how it is painted. The

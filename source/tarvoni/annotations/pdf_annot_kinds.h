@@ -44,6 +44,8 @@ class CPDFTextAnnot final : public CPDFFillColorAnnot {
   DOCDRV::CString State;
   DOCDRV::CString StateModel;
 
+  // The rectangle takes the icon's size.
+  void PrepareAppearance() override;
   bool AppearanceBox(TAppearanceBox& box) const override;
   void DrawAppearanceContent(DOCDRV::CStream& out) const override;
 
@@ -227,6 +229,8 @@ class CPDFFileAttachAnnot final : public CPDFFillColorAnnot {
   std::string IconName;
 
   std::int32_t AssignObjNumbers(std::int32_t next, bool mark, bool numberPass) override;
+  // The rectangle takes the icon's size.
+  void PrepareAppearance() override;
   bool AppearanceBox(TAppearanceBox& box) const override;
   void DrawAppearanceContent(DOCDRV::CStream& out) const override;
 

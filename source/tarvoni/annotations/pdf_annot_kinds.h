@@ -33,6 +33,7 @@ class CPDFInteriorAnnot : public CPDFMarkupAnnot {
   using CPDFMarkupAnnot::CPDFMarkupAnnot;
   TAnnotColor IC;
   TAnnotColor* FillColor() override { return &IC; }
+  bool HasBorderStyle() const override { return true; }
 };
 
 class CPDFTextAnnot final : public CPDFFillColorAnnot {
@@ -67,6 +68,7 @@ class CPDFFreeTextAnnot final : public CPDFMarkupAnnot {
   std::vector<float> RD;  // empty or four values
   std::int32_t Q = 0;
 
+  bool HasBorderStyle() const override { return true; }
   bool IsBorderInvisible() const override { return Border.Width <= 0; }
   TAnnotColor* FillColor() override { return &Color; }
   // A cloudy border widens the rectangle by the room its arcs take (/RD).
@@ -162,6 +164,8 @@ class CPDFInkAnnot final : public CPDFMarkupAnnot {
   CPDFInkAnnot(std::int32_t handle, CPDFTemplate* page) : CPDFMarkupAnnot(atInk, handle, page) {}
   std::vector<std::vector<float>> InkList;
 
+  bool HasBorderStyle() const override { return true; }
+
   // The rectangle becomes the box of the smoothed strokes.
   void PrepareAppearance() override;
   bool AppearanceBox(TAppearanceBox& box) const override;
@@ -250,6 +254,7 @@ class CPDFLinkAnnot final : public CPDFBaseAnnot {
   std::int32_t HighlightMode = -1;
   std::vector<float> QuadPoints;
 
+  bool HasBorderStyle() const override { return true; }
   std::int32_t AssignObjNumbers(std::int32_t next, bool mark, bool numberPass) override;
   bool AppearanceBox(TAppearanceBox& box) const override;
   void DrawAppearanceContent(DOCDRV::CStream& out) const override;

@@ -413,4 +413,28 @@ TEST_F(Creators, LinksCarryTheBorderStyle) {
   EXPECT_EQ(Keys("/BS /Border"), want);
 }
 
+// A dashed border of width 2 is a /BS dictionary where the kind's
+// dictionary defines one (squares, lines, ink, free text), and the
+// /Border array of the common entries for every other kind.
+TEST_F(Creators, BorderStyleDictionariesOnlyWhereTheKindDefinesThem) {
+  const TFltPoint ink[] = {{300, 100}, {350, 150}};
+  const std::int32_t handles[] = {
+      pdf.StampAnnotA(Tarvoni::rsDraft, 50, 700, 150, 40, nullptr, nullptr, nullptr),
+      pdf.TextAnnotA(50, 600, 100, 50, nullptr, "note", Tarvoni::aiNote, false),
+      pdf.HighlightAnnotA(Tarvoni::atUnderline, 50, 500, 100, 20, kRed, nullptr, nullptr, nullptr),
+      pdf.CaretAnnotA(50, 400, 20, 20, kRed, 0, nullptr, nullptr, nullptr),
+      pdf.CircleOrSquareAnnotA(false, 300, 400, 50, 50, 1, kRed, kBlack, 0, nullptr, nullptr, nullptr),
+      pdf.InkAnnotA(ink, 2, 1, kRed, 0, nullptr, nullptr, nullptr),
+  };
+  for (const std::int32_t h : handles) {
+    ASSERT_GE(h, 0) << pdf.GetErrorMessage();
+    ASSERT_EQ(pdf.SetAnnotBorderWidth(h, 2), 0);
+    ASSERT_EQ(pdf.SetAnnotBorderStyle(h, Tarvoni::bsDashed), 0);
+  }
+  Close();
+  const std::vector<std::string> want = {"-|[0 0 2]", "-|[0 0 2]", "-|[0 0 2]", "-|[0 0 2]",
+                                         "<</D [6] /S /D /W 2>>|-", "<</D [6] /S /D /W 2>>|-"};
+  EXPECT_EQ(Keys("/BS /Border"), want);
+}
+
 }  // namespace annotation_creators_test

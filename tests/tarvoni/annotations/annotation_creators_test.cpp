@@ -297,6 +297,32 @@ TEST_F(Creators, ALineCaptionWithoutAFontNamesNoneInItsDefaultAppearance) {
   EXPECT_EQ(da.find("Tf"), std::string::npos) << da;
 }
 
+// A caption size of a point or less becomes 9 in the line's /DA; larger
+// sizes are kept.
+TEST_F(Creators, LineCaptionSizesOfAPointOrLessBecomeNine) {
+  const std::int32_t helvetica = pdf.SetFontA("Helvetica", 0, 10, false, 2);
+  ASSERT_GE(helvetica, 0);
+  const struct {
+    double size;
+    const char* want;
+  } cases[] = {{0, " 9 Tf"}, {1, " 9 Tf"}, {1.5, " 1.5 Tf"}, {12, " 12 Tf"}};
+  double y = 700;
+  for (const auto& c : cases) {
+    const std::int32_t h = pdf.LineAnnotA(100, y -= 50, 400, y, 1, Tarvoni::leNone, Tarvoni::leNone, kBlack, kBlack,
+                                          0, nullptr, nullptr, "caption");
+    ASSERT_GE(h, 0);
+    Tarvoni::TLineAnnotParms parms{};
+    parms.StructSize = sizeof(parms);
+    parms.Caption = 1;
+    ASSERT_EQ(pdf.SetLineAnnotParms(h, helvetica, c.size, &parms), 0) << pdf.GetErrorMessage();
+  }
+  Close();
+  const std::vector<std::string> da = Keys("/DA");
+  ASSERT_EQ(da.size(), std::size(cases));
+  for (std::size_t i = 0; i < da.size(); ++i)
+    EXPECT_NE(da[i].find(cases[i].want), std::string::npos) << cases[i].size << ": " << da[i];
+}
+
 // Quad points are given in the coordinates of the open page, like the
 // creators' rectangles: on a top-down page they land where a highlight made
 // at the same place lies. A link keeps each quadrilateral as p0 p1 p3 p2,

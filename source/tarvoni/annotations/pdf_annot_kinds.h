@@ -33,6 +33,7 @@ class CPDFInteriorAnnot : public CPDFMarkupAnnot {
   using CPDFMarkupAnnot::CPDFMarkupAnnot;
   TAnnotColor IC;
   TAnnotColor* FillColor() override { return &IC; }
+  bool HasBorderStyle() const override { return true; }
 };
 
 class CPDFTextAnnot final : public CPDFFillColorAnnot {
@@ -44,6 +45,8 @@ class CPDFTextAnnot final : public CPDFFillColorAnnot {
   DOCDRV::CString State;
   DOCDRV::CString StateModel;
 
+  // The rectangle takes the icon's size.
+  void PrepareAppearance() override;
   bool AppearanceBox(TAppearanceBox& box) const override;
   void DrawAppearanceContent(DOCDRV::CStream& out) const override;
 
@@ -65,6 +68,7 @@ class CPDFFreeTextAnnot final : public CPDFMarkupAnnot {
   std::vector<float> RD;  // empty or four values
   std::int32_t Q = 0;
 
+  bool HasBorderStyle() const override { return true; }
   bool IsBorderInvisible() const override { return Border.Width <= 0; }
   TAnnotColor* FillColor() override { return &Color; }
   // A cloudy border widens the rectangle by the room its arcs take (/RD).
@@ -160,6 +164,8 @@ class CPDFInkAnnot final : public CPDFMarkupAnnot {
   CPDFInkAnnot(std::int32_t handle, CPDFTemplate* page) : CPDFMarkupAnnot(atInk, handle, page) {}
   std::vector<std::vector<float>> InkList;
 
+  bool HasBorderStyle() const override { return true; }
+
   // The rectangle becomes the box of the smoothed strokes.
   void PrepareAppearance() override;
   bool AppearanceBox(TAppearanceBox& box) const override;
@@ -227,6 +233,8 @@ class CPDFFileAttachAnnot final : public CPDFFillColorAnnot {
   std::string IconName;
 
   std::int32_t AssignObjNumbers(std::int32_t next, bool mark, bool numberPass) override;
+  // The rectangle takes the icon's size.
+  void PrepareAppearance() override;
   bool AppearanceBox(TAppearanceBox& box) const override;
   void DrawAppearanceContent(DOCDRV::CStream& out) const override;
 
@@ -246,6 +254,7 @@ class CPDFLinkAnnot final : public CPDFBaseAnnot {
   std::int32_t HighlightMode = -1;
   std::vector<float> QuadPoints;
 
+  bool HasBorderStyle() const override { return true; }
   std::int32_t AssignObjNumbers(std::int32_t next, bool mark, bool numberPass) override;
   // The border is drawn round the quadrilaterals: the rectangle is theirs
   // before the appearance is built, so that the stream is not stretched

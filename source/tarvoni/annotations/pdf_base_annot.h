@@ -154,8 +154,8 @@ class CPDFBaseAnnot : public DOCDRV::CBaseObject {
   // --- kind
   virtual bool IsMarkup() const { return false; }
   virtual bool IsFormField() const { return false; }
-  // /BS rather than /Border.
-  virtual bool HasBorderStyle() const { return true; }
+  // /BS rather than /Border: the kinds whose dictionaries define /BS.
+  virtual bool HasBorderStyle() const { return false; }
   virtual bool HasStrokeColor() const { return true; }
   virtual bool IsBorderInvisible() const { return Color.IsNone() && Border.Width > 0; }
   // The interior or background colour, or null for kinds without one.

@@ -652,6 +652,22 @@ TEST_F(Appearances, LineRectangleFollowsTheStrokeAndShortLinesTurnTheirArrows) {
   EXPECT_NE(lines[1].find("\"/LE\":[\"/ROpenArrow\",\"/ROpenArrow\"]"), std::string::npos) << lines[1];
 }
 
+// A line whose end points coincide still shows its endings, drawn as on a
+// line along the x axis: the filled circle and square around the point.
+TEST_F(Appearances, LineOfZeroLengthShowsItsEndings) {
+  Begin("zeroline.pdf");
+  ASSERT_GE(pdf.LineAnnotA(300.5, 300.5, 300.5, 300.5, 1, Tarvoni::leCircle, Tarvoni::leSquare, Rgb(255, 0, 0),
+                           Rgb(0, 0, 0), 0, nullptr, nullptr, nullptr),
+            0);
+  Close();
+  for (const auto& [tool, raster] : rendered_page::RenderFirstPageInBoth(path)) {
+    ASSERT_GT(raster.width, 0) << tool;
+    EXPECT_TRUE(Inked(raster, 300.5, 300.5)) << tool << ": the endings' fill";
+    EXPECT_TRUE(Inked(raster, 297.6, 302.9)) << tool << ": the square's corner";
+    EXPECT_FALSE(Inked(raster, 300.5, 305.5)) << tool << ": above the endings";
+  }
+}
+
 // Each line ending is drawn by its table, for a line of width 1 (m = 1, an
 // arrow head of side b = 9 and height f = sqrt(60.75), half side R = 4.5):
 // the points in the order the path takes them, and how it is painted. The
@@ -995,6 +1011,56 @@ TEST(StampFont, GlyphsAndWidths) {
   EXPECT_EQ(Tarvoni::StampWord(1, Tarvoni::rsForPublicRelease), std::string("\x03" "ZURVER\xD6" "FFENTLICHUNG"));
   EXPECT_EQ(Tarvoni::StampWord(2, Tarvoni::rsForPublicRelease), "A PUPLIER");
   EXPECT_EQ(Tarvoni::StampWord(0, 14), "");
+}
+
+// Note and attachment icons have sizes of their own: the rectangle the
+// creator gave takes the icon's size from its lower left corner, and the
+// icon, outlined in black, fills it and nothing beside it.
+TEST_F(Appearances, IconsTakeTheirOwnSize) {
+  Begin("iconsizes.pdf");
+  const std::string attached = TmpPath(PerTest("attached.txt"));
+  WriteFile(attached, "attached");
+  const struct {
+    bool note;
+    std::int32_t icon;
+    int w, h;
+  } icons[] = {{true, Tarvoni::aiComment, 18, 18}, {true, Tarvoni::aiHelp, 21, 21},
+               {true, Tarvoni::aiInsert, 17, 20},  {true, Tarvoni::aiNote, 18, 20},
+               {false, Tarvoni::faiPaperClip, 7, 17}, {false, Tarvoni::faiTag, 20, 16}};
+  for (std::size_t i = 0; i < std::size(icons); ++i) {
+    const double x = 50 + 80 * static_cast<double>(i);
+    const std::int32_t h = icons[i].note ? pdf.TextAnnotA(x, 600, 100, 50, "Ann", "Note", icons[i].icon, false)
+                                         : pdf.FileAttachAnnotA(x, 600, icons[i].icon, "Ann", "File", attached.c_str(), false);
+    ASSERT_GE(h, 0) << pdf.GetErrorMessage();
+  }
+  Close();
+  const std::string objects = CompactObjects(path);
+  std::vector<std::string> annots = ObjectsWith(objects, "/Text");
+  for (const std::string& attachment : ObjectsWith(objects, "/FileAttachment")) annots.push_back(attachment);
+  ASSERT_EQ(annots.size(), std::size(icons));
+  for (std::size_t i = 0; i < std::size(icons); ++i) {
+    const int x = 50 + 80 * static_cast<int>(i);
+    const std::string rect = "\"/Rect\":[" + std::to_string(x) + ",600," + std::to_string(x + icons[i].w) + "," +
+                             std::to_string(600 + icons[i].h) + "]";
+    EXPECT_NE(annots[i].find(rect), std::string::npos) << rect << " in " << annots[i];
+  }
+  for (const auto& [tool, raster] : rendered_page::RenderFirstPageInBoth(path)) {
+    ASSERT_GT(raster.width, 0) << tool;
+    for (std::size_t i = 0; i < std::size(icons); ++i) {
+      const int x = 50 + 80 * static_cast<int>(i);
+      int inside = 0, beside = 0, black = 0;
+      for (int dy = 0; dy < 26; ++dy)
+        for (int dx = 0; dx < 30; ++dx) {
+          const rendered_page::Rgb c = raster.At(x + dx + 0.5, 600 + dy + 0.5);
+          const bool ink = Inked(raster, x + dx + 0.5, 600 + dy + 0.5);
+          (dx < icons[i].w && dy < icons[i].h ? inside : beside) += ink;
+          black += c.r + c.g + c.b < 3 * 150;
+        }
+      EXPECT_GT(inside, 10) << tool << ": icon " << i;
+      EXPECT_EQ(beside, 0) << tool << ": icon " << i;
+      EXPECT_GT(black, 5) << tool << ": outline of icon " << i;
+    }
+  }
 }
 
 // The new-paragraph and paragraph notes have icons of their own.

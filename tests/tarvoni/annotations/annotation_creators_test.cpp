@@ -298,6 +298,32 @@ TEST_F(Creators, ALineCaptionWithoutAFontNamesNoneInItsDefaultAppearance) {
   EXPECT_EQ(da.find("Tf"), std::string::npos) << da;
 }
 
+// A caption size of a point or less becomes 9 in the line's /DA; larger
+// sizes are kept.
+TEST_F(Creators, LineCaptionSizesOfAPointOrLessBecomeNine) {
+  const std::int32_t helvetica = pdf.SetFontA("Helvetica", 0, 10, false, 2);
+  ASSERT_GE(helvetica, 0);
+  const struct {
+    double size;
+    const char* want;
+  } cases[] = {{0, " 9 Tf"}, {1, " 9 Tf"}, {1.5, " 1.5 Tf"}, {12, " 12 Tf"}};
+  double y = 700;
+  for (const auto& c : cases) {
+    const std::int32_t h = pdf.LineAnnotA(100, y -= 50, 400, y, 1, Tarvoni::leNone, Tarvoni::leNone, kBlack, kBlack,
+                                          0, nullptr, nullptr, "caption");
+    ASSERT_GE(h, 0);
+    Tarvoni::TLineAnnotParms parms{};
+    parms.StructSize = sizeof(parms);
+    parms.Caption = 1;
+    ASSERT_EQ(pdf.SetLineAnnotParms(h, helvetica, c.size, &parms), 0) << pdf.GetErrorMessage();
+  }
+  Close();
+  const std::vector<std::string> da = Keys("/DA");
+  ASSERT_EQ(da.size(), std::size(cases));
+  for (std::size_t i = 0; i < da.size(); ++i)
+    EXPECT_NE(da[i].find(cases[i].want), std::string::npos) << cases[i].size << ": " << da[i];
+}
+
 // Quad points are given in the coordinates of the open page, like the
 // creators' rectangles: on a top-down page they land where a highlight made
 // at the same place lies. A link keeps each quadrilateral as p0 p1 p3 p2,
@@ -460,6 +486,30 @@ TEST_F(Creators, CaretsTurnThroughTheirAnnotationHandle) {
   const std::string matrix = RunTool("/usr/bin/python3 -c \"import pikepdf, sys; pdf = pikepdf.open(sys.argv[1]); "
                                      "print([float(v) for v in pdf.pages[0].Annots[0].AP.N.Matrix])\" '" + path + "'");
   EXPECT_EQ(matrix, "[0.0, 1.0, -1.0, 0.0, 20.0, 0.0]\n");
+}
+
+// A dashed border of width 2 is a /BS dictionary where the kind's
+// dictionary defines one (squares, lines, ink, free text), and the
+// /Border array of the common entries for every other kind.
+TEST_F(Creators, BorderStyleDictionariesOnlyWhereTheKindDefinesThem) {
+  const TFltPoint ink[] = {{300, 100}, {350, 150}};
+  const std::int32_t handles[] = {
+      pdf.StampAnnotA(Tarvoni::rsDraft, 50, 700, 150, 40, nullptr, nullptr, nullptr),
+      pdf.TextAnnotA(50, 600, 100, 50, nullptr, "note", Tarvoni::aiNote, false),
+      pdf.HighlightAnnotA(Tarvoni::atUnderline, 50, 500, 100, 20, kRed, nullptr, nullptr, nullptr),
+      pdf.CaretAnnotA(50, 400, 20, 20, kRed, 0, nullptr, nullptr, nullptr),
+      pdf.CircleOrSquareAnnotA(false, 300, 400, 50, 50, 1, kRed, kBlack, 0, nullptr, nullptr, nullptr),
+      pdf.InkAnnotA(ink, 2, 1, kRed, 0, nullptr, nullptr, nullptr),
+  };
+  for (const std::int32_t h : handles) {
+    ASSERT_GE(h, 0) << pdf.GetErrorMessage();
+    ASSERT_EQ(pdf.SetAnnotBorderWidth(h, 2), 0);
+    ASSERT_EQ(pdf.SetAnnotBorderStyle(h, Tarvoni::bsDashed), 0);
+  }
+  Close();
+  const std::vector<std::string> want = {"-|[0 0 2]", "-|[0 0 2]", "-|[0 0 2]", "-|[0 0 2]",
+                                         "<</D [6] /S /D /W 2>>|-", "<</D [6] /S /D /W 2>>|-"};
+  EXPECT_EQ(Keys("/BS /Border"), want);
 }
 
 }  // namespace annotation_creators_test

@@ -88,6 +88,38 @@ TEST_F(ButtonImages, ImagesOfEveryStateAreIconsAndTheNormalOneIsShownInsideTheBu
   EXPECT_GT(bytes.size(), 1000u);
 }
 
+// The icon of a button of 100 x 50 with a border 2 wide holds the image
+// inside the border with its proportions kept: a square one as high as the
+// inside, centred across; a wide one as wide as the inside unless that
+// makes it too high, then as high as the inside, centred across.
+TEST_F(ButtonImages, IconsKeepTheImagesProportionsInsideTheBorder) {
+  const struct {
+    const char* name;
+    const char* image;
+    const char* placed;
+  } cases[] = {
+      {"square", "images/png/pngsuite/basn2c08.png", "46 0 0 46 27 2 cm"},    // 32 x 32
+      {"wide", "images/bmp/go-colormap.bmp", "66.99029 0 0 46 16.50485 2 cm"},  // 150 x 103
+  };
+  for (const auto& c : cases) NEED_CORPUS(std::filesystem::exists(Corpus(c.image)));
+  double y = 700;
+  for (const auto& c : cases) {
+    const std::int32_t button = pdf.CreateButtonA(c.name, "", -1, 100, y -= 80, 100, 50);
+    ASSERT_GE(button, 0);
+    ASSERT_EQ(pdf.SetFieldBorderWidth(button, 2), 0);
+    ASSERT_EQ(pdf.AddButtonImageA(button, 0, "", Corpus(c.image).c_str()), 0) << pdf.GetErrorMessage();
+  }
+  Close();
+  const std::string script =
+      "import sys, pikepdf\n"
+      "pdf = pikepdf.open(sys.argv[1])\n"
+      "for a in pdf.pages[0].Annots:\n"
+      "    print(' '.join(a.MK.I.read_bytes().decode().split('\\n')[1:2]))\n";
+  const std::string placed =
+      test_tools::RunTool("/usr/bin/python3 -c \"$(cat <<'PYEOF'\n" + script + "PYEOF\n)\" '" + path + "'");
+  EXPECT_EQ(placed, std::string(cases[0].placed) + "\n" + cases[1].placed + "\n");
+}
+
 TEST_F(ButtonImages, TheIconStaysWhenTheButtonIsDrawnAgain) {
   NEED_CORPUS(std::filesystem::exists(Corpus(kDarkImage)));
   const TBox box{100, 600, 80, 40};

@@ -1,5 +1,5 @@
-// Icon appearances of text notes, file attachments and stamps. Icons are
-// drawn to fill the annotation rectangle.
+// Icon appearances of text notes, file attachments and stamps. A note or
+// attachment icon has a size of its own, which its rectangle takes.
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -7,6 +7,7 @@
 
 #include "foundation/drv_matrix.h"
 #include "tarvoni/annotations/appearance/pdf_appearance_paths.h"
+#include "tarvoni/annotations/appearance/pdf_icon_programs.h"
 #include "tarvoni/annotations/appearance/pdf_stamp_font.h"
 #include "tarvoni/annotations/pdf_annot_kinds.h"
 #include "tarvoni/document/pdf_output.h"
@@ -14,125 +15,63 @@
 namespace Tarvoni {
 
 namespace {
-// Maps icon coordinates of a 20 x 20 design grid onto the box.
-struct TIconGrid {
-  double x, y, sx, sy;
-  TIconGrid(const TAppearanceBox& b) : x(b.x1), y(b.y1), sx((b.x2 - b.x1) / 20), sy((b.y2 - b.y1) / 20) {}
-  TPoint At(double gx, double gy) const { return TPoint{x + gx * sx, y + gy * sy}; }
-};
+// The fill of an icon: the annotation colour, a light yellow when it has none.
+TAnnotColor IconFill(const TAnnotColor& color) { return color.IsNone() ? TAnnotColor{0x0099FFFF, 0} : color; }
 
-void PutGridRect(DOCDRV::CStream& out, const TIconGrid& g, double gx, double gy, double gw, double gh) {
-  const TPoint p = g.At(gx, gy);
-  PutF(out, "%f %f %f %f re\n", p.x, p.y, gw * g.sx, gh * g.sy);
-}
-
-void PutGridLine(DOCDRV::CStream& out, const TIconGrid& g, double x1, double y1, double x2, double y2) {
-  const TPoint a = g.At(x1, y1), b = g.At(x2, y2);
-  PutMoveTo(out, a.x, a.y);
-  PutLineTo(out, b.x, b.y);
+// The rectangle of an icon becomes the icon's size as it shows on its page,
+// its lower left corner staying where it shows. An annotation that viewers
+// keep upright on a turned page (afNoRotate) shows unturned, hung from the
+// upper left corner of its rectangle: that corner moves down the shown page
+// by what the height loses.
+void FitRectToIcon(CPDFBaseAnnot& annot, double w, double h) {
+  float* r = annot.Rect;
+  const double x1 = std::min(r[0], r[2]), y1 = std::min(r[1], r[3]);
+  const double x2 = std::max(r[0], r[2]), y2 = std::max(r[1], r[3]);
+  double fit[4];
+  switch (AppearanceTurn(annot)) {
+    case 90: fit[0] = x2 - h, fit[1] = y1, fit[2] = x2, fit[3] = y1 + w; break;
+    case 180: fit[0] = x2 - w, fit[1] = y2 - h, fit[2] = x2, fit[3] = y2; break;
+    case 270: fit[0] = x1, fit[1] = y2 - w, fit[2] = x1 + h, fit[3] = y2; break;
+    default: {
+      const std::int32_t turns = (annot.Flags & afNoRotate) ? QuarterTurns(annot.Rotate) : 0;
+      if (turns == 0) {
+        fit[0] = x1, fit[1] = y1, fit[2] = x1 + w, fit[3] = y1 + h;
+        break;
+      }
+      // Down the page as it shows, in page space.
+      static const double kDownX[4] = {0, 1, 0, -1}, kDownY[4] = {-1, 0, 1, 0};
+      const double drop = (y2 - y1) - h, cx = x1 + drop * kDownX[turns], cy = y2 + drop * kDownY[turns];
+      fit[0] = cx, fit[1] = cy - h, fit[2] = cx + w, fit[3] = cy;
+      break;
+    }
+  }
+  for (int i = 0; i < 4; ++i) r[i] = static_cast<float>(fit[i]);
 }
 } // namespace
 
 // Icons stand upright on their page, turned or not.
+void CPDFTextAnnot::PrepareAppearance() {
+  const TIconProgram& icon = TextIconProgram(Icon);
+  FitRectToIcon(*this, icon.Width, icon.Height);
+}
+
 bool CPDFTextAnnot::AppearanceBox(TAppearanceBox& box) const { return TurnedAppearanceBox(*this, box); }
 
 void CPDFTextAnnot::DrawAppearanceContent(DOCDRV::CStream& out) const {
   TAppearanceBox box;
-  if (!AppearanceBox(box)) return;
-  const TIconGrid g(box);
-  const double line = std::max(0.5, std::min(g.sx, g.sy));
-  // A sheet in the annotation colour with a dark outline; the icon's own
-  // mark is drawn on it in the outline colour.
-  PutColor(out, Color.IsNone() ? TAnnotColor{0x00FFFF99, 0} : Color, false);
-  Put(out, "0.25 G\n");
-  PutF(out, "%f w\n1 j\n", line);
-  if (Icon == aiComment) {
-    PutPolyline(out, {g.At(1, 5), g.At(19, 5), g.At(19, 19), g.At(1, 19)}, true);
-    Put(out, "B\n");
-    PutPolyline(out, {g.At(4, 5), g.At(3, 1), g.At(9, 5)}, false);
-    Put(out, "B\n");
-  } else if (Icon == aiKey) {
-    PutEllipse(out, g.At(1, 8).x, g.At(1, 8).y, g.At(10, 17).x, g.At(10, 17).y);
-    Put(out, "B\n");
-    PutGridRect(out, g, 9, 11, 10, 3);
-    Put(out, "B\n");
-  } else if (Icon == aiHelp || Icon == aiInsert) {
-    PutEllipse(out, g.x + g.sx, g.y + g.sy, g.x + 19 * g.sx, g.y + 19 * g.sy);
-    Put(out, "B\n");
-    if (Icon == aiInsert) {
-      PutPolyline(out, {g.At(5, 6), g.At(10, 14), g.At(15, 6)}, false);
-      Put(out, "S\n");
-    } else {
-      PutGridRect(out, g, 9, 4, 2, 2);
-      PutGridRect(out, g, 9, 7, 2, 4);
-      Put(out, "0.25 g\nf\n");
-    }
-  } else if (Icon == aiNewParagraph) {
-    // A caret over the letters N and P.
-    PutPolyline(out, {g.At(10, 19), g.At(3.8, 12), g.At(16.2, 12)}, true);
-    Put(out, "B\n");
-    PutF(out, "%f w\n0 J\n", std::max(0.5, 1.3 * std::min(g.sx, g.sy)));
-    PutPolyline(out, {g.At(3, 2), g.At(3, 9), g.At(8, 2), g.At(8, 9)}, false);
-    PutPolyline(out, {g.At(11, 2), g.At(11, 9), g.At(14, 9)}, false);
-    const TPoint c = g.At(14, 7.25);
-    PutCurveTo(out, c.x + 2 * g.sx, g.At(0, 9).y, c.x + 2 * g.sx, g.At(0, 5.5).y, c.x, g.At(0, 5.5).y);
-    PutLineTo(out, g.At(11, 0).x, g.At(0, 5.5).y);
-    Put(out, "S\n");
-  } else if (Icon == aiParagraph) {
-    // A pilcrow on a white disc.
-    Put(out, "q\n1 g\n");
-    PutEllipse(out, g.x + 0.34 * g.sx, g.y + 0.34 * g.sy, g.x + 19.66 * g.sx, g.y + 19.66 * g.sy);
-    Put(out, "B\nQ\n");
-    PutEllipse(out, g.At(5, 10).x, g.At(5, 10).y, g.At(11, 16).x, g.At(11, 16).y);
-    Put(out, "B\n");
-    PutF(out, "%f w\n0 J\n", std::max(0.5, 1.2 * std::min(g.sx, g.sy)));
-    PutPolyline(out, {g.At(8, 16), g.At(15, 16)}, false);
-    PutGridLine(out, g, 11, 16, 11, 4);
-    PutGridLine(out, g, 14, 16, 14, 4);
-    Put(out, "S\n");
-  } else {
-    // Note and custom icons: a sheet with ruled lines.
-    PutGridRect(out, g, 1, 1, 18, 18);
-    Put(out, "B\n");
-    for (double y : {15.0, 11.5, 8.0, 4.5}) PutGridLine(out, g, 4, y, 16, y);
-    Put(out, "S\n");
-  }
+  if (AppearanceBox(box)) RunIconProgram(out, TextIconProgram(Icon), box, IconFill(Color));
+}
+
+void CPDFFileAttachAnnot::PrepareAppearance() {
+  const TIconProgram& icon = FileAttachIconProgram(Icon);
+  FitRectToIcon(*this, icon.Width, icon.Height);
 }
 
 bool CPDFFileAttachAnnot::AppearanceBox(TAppearanceBox& box) const { return TurnedAppearanceBox(*this, box); }
 
 void CPDFFileAttachAnnot::DrawAppearanceContent(DOCDRV::CStream& out) const {
   TAppearanceBox box;
-  if (!AppearanceBox(box)) return;
-  const TIconGrid g(box);
-  PutColor(out, Color.IsNone() ? TAnnotColor{0x00FFFF99, 0} : Color, false);
-  Put(out, "0.25 G\n");
-  PutF(out, "%f w\n1 j\n1 J\n", std::max(0.5, std::min(g.sx, g.sy)));
-  switch (Icon) {
-    case faiGraph:
-      PutGridRect(out, g, 1, 1, 18, 18);
-      Put(out, "B\n");
-      PutGridRect(out, g, 4, 3, 3, 8);
-      PutGridRect(out, g, 9, 3, 3, 13);
-      PutGridRect(out, g, 14, 3, 3, 5);
-      Put(out, "0.25 g\nf\n");
-      break;
-    case faiPaperClip:
-      PutPolyline(out, {g.At(7, 4), g.At(7, 17), g.At(13, 17), g.At(13, 2), g.At(4, 2), g.At(4, 14)}, false);
-      PutF(out, "%f w\nS\n", std::max(1.0, 2 * std::min(g.sx, g.sy)));
-      break;
-    case faiTag:
-      PutPolyline(out, {g.At(1, 10), g.At(8, 17), g.At(19, 17), g.At(19, 3), g.At(8, 3)}, true);
-      Put(out, "B\n");
-      break;
-    default:
-      // The push pin: a round head on a needle.
-      PutGridLine(out, g, 10, 1, 10, 10);
-      Put(out, "S\n");
-      PutEllipse(out, g.At(4, 9).x, g.At(4, 9).y, g.At(16, 19).x, g.At(16, 19).y);
-      Put(out, "B\n");
-      break;
-  }
+  if (AppearanceBox(box)) RunIconProgram(out, FileAttachIconProgram(Icon), box, IconFill(Color));
 }
 
 namespace {

@@ -26,13 +26,17 @@ struct TLineFrame {
   TPoint At(double x, double y) const { return TPoint{a.x + ux * x - uy * y, a.y + uy * x + ux * y}; }
 };
 
+// A line whose end points coincide runs along the x axis: its endings are
+// drawn all the same, as on any line too short for them.
 bool FrameOf(const float* l, TLineFrame& f) {
   f.a = TPoint{l[0], l[1]};
   const double dx = static_cast<double>(l[2]) - l[0], dy = static_cast<double>(l[3]) - l[1];
   f.len = std::hypot(dx, dy);
-  if (!(f.len > 0) || !std::isfinite(f.len)) return false;
-  f.ux = dx / f.len;
-  f.uy = dy / f.len;
+  if (!std::isfinite(f.len)) return false;
+  if (f.len > 0) {
+    f.ux = dx / f.len;
+    f.uy = dy / f.len;
+  }
   return true;
 }
 

@@ -636,7 +636,8 @@ std::int32_t CPDF::SetLineAnnotParms(std::int32_t handle, std::int32_t fontHandl
     // The caption's font: a font of the document by its handle, else
     // Helvetica when the caption is drawn.
     CPDFDefaultAppearance& da = line->GetDA();
-    da.FontSize = fontSize > 0 ? static_cast<float>(fontSize) : 9.0f;
+    // A caption of a point or less could not be read: it is set at 9.
+    da.FontSize = fontSize > 1 ? static_cast<float>(fontSize) : 9.0f;
     da.Font = fontHandle >= 0 && fontHandle < m_FontManager.FontCount() ? m_FontManager.FontAt(fontHandle) : nullptr;
     // Without a font the caption is set in Helvetica, but /DA names none.
     if (!da.Font) da.FontName.clear();

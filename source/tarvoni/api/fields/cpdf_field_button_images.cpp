@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "image/image_resource.h"
 #include "tarvoni/api/cpdf_fields.h"
 #include "tarvoni/document/pdf_template.h"
 #include "tarvoni/forms/pdf_field_frame.h"
@@ -24,6 +25,31 @@ DOCDRV::CString* StateCaption(CPDFMKDict& mk, std::int32_t state) {
 }  // namespace
 
 // ---------------------------------------------------------------- drawing
+
+namespace {
+// Where the first image of a file goes in a button icon of W x H with
+// border width b: as wide as the inside of the border allows, or as high
+// where that would be too high, its proportions kept, centred across the
+// other direction. A negative code when the file's image cannot be read.
+std::int32_t FitButtonImage(const char* file8, const std::uint16_t* file16, double b, double W, double H,
+                            double& x, double& y, double& w, double& h) {
+  DOCDRV::CImage probe(-1);
+  std::int32_t pw = 0, ph = 0, bits = 0, zip = 0;
+  const std::int32_t rc =
+      file8 ? probe.ReadFormat(file8, 1, pw, ph, bits, zip) : probe.ReadFormatW(file16, 1, pw, ph, bits, zip);
+  if (rc < 0) return rc;
+  if (pw <= 0 || ph <= 0) return EngineErr::kInvalidValue;
+  const double iw = W - 2 * b, ih = H - 2 * b;
+  double s = iw / pw;
+  if (ph * s <= ih) {
+    w = pw * s, h = ph * s, x = b, y = b + (ih - h) / 2;
+  } else {
+    s = ih / ph;
+    w = pw * s, h = ih, x = b + (iw - w) / 2, y = b;
+  }
+  return 0;
+}
+}  // namespace
 
 double ButtonIconInset(std::int32_t style, double borderWidth) {
   double e = 2 * borderWidth;
@@ -136,10 +162,15 @@ std::int32_t CPDF::AddButtonImage(std::int32_t btnHandle, std::int32_t state, co
     image->SetBoundingBox(TPDFRect{0, 0, static_cast<float>(W), static_cast<float>(H)});
     PushTarget(image, false);
     DrawingTarget();
-    std::int32_t drawn;
-    if (fromBitmap) drawn = InsertBMPFromHandle(0, 0, W, H, bitmap);
-    else if (file8) drawn = InsertImageExA(0, 0, W, H, file8, 1);
-    else drawn = InsertImageExW(0, 0, W, H, file16, 1);
+    // A file's image keeps its proportions; a file that cannot be read
+    // ends the icon with the reader's code.
+    double x = 0, y = 0, w = W, h = H;
+    std::int32_t drawn = fromBitmap ? 0 : FitButtonImage(file8, file16, button->Border.Width, W, H, x, y, w, h);
+    if (drawn >= 0) {
+      if (fromBitmap) drawn = InsertBMPFromHandle(0, 0, W, H, bitmap);
+      else if (file8) drawn = InsertImageExA(x, y, w, h, file8, 1);
+      else drawn = InsertImageExW(x, y, w, h, file16, 1);
+    }
     EndFieldTemplate();
     FieldCheck(drawn);
   });

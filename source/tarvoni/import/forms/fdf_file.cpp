@@ -29,6 +29,13 @@ using NavImport::KeyIs;
 namespace {
 constexpr std::uint64_t kMinFDFSize = 30;
 
+// The error log names the FDF reader as the source of its warnings, with
+// the line numbers callers know them by.
+constexpr char kFDFLogSource[] = "source/tarvoni/pdf_fdf";
+constexpr int kLineKidNotFound = 216;
+constexpr int kLineFieldNotFound = 223;
+constexpr int kLineInvalidFileID = 455;
+
 // Direct values of another type than asked for make the reader's getters
 // raise; FDF writers are loose about types, so they are only skipped here.
 bool FDFHolds(const CPDFParsedObj* node, std::uint32_t type) {
@@ -120,7 +127,11 @@ void CFDFFile::SetEncoding(const std::string& name) {
   m_TextDecoder = nullptr;
   for (const auto& e : kEncodings)
     if (name == e.Name) m_TextDecoder = e.Decoder;
-  if (!m_TextDecoder && name != "PDFDocEncoding") Log(__LINE__, "Unknown FDF encoding!", -1, -1);
+  if (!m_TextDecoder && name != "PDFDocEncoding") Warn(__LINE__, "Unknown FDF encoding!");
+}
+
+void CFDFFile::Warn(int line, const char* message) {
+  if (DOCDRV::CErrLog* log = ErrLog()) log->AddMessage(kFDFLogSource, line, message, -1, -1);
 }
 
 bool CFDFFile::ReadFieldText(CPDFParsedObj* node, DOCDRV::CString& out) {
@@ -197,13 +208,13 @@ void CFDFFile::ImportFileID(CPDFParsedObj* node) {
     if (m_FileID[i].SetValue(bytes->Data, bytes->Data ? bytes->Length : 0, DOCDRV::CString::kRawBytes) < 0)
       throw DOCDRV::CDrvException(FieldErr::kOutOfMemory);
   }
-  if (!m_FileID[0].IsEmpty() && m_FileID[1].IsEmpty()) Log(__LINE__, "Invalid File ID!", -1, -1);
+  if (!m_FileID[0].IsEmpty() && m_FileID[1].IsEmpty()) Warn(kLineInvalidFileID, "Invalid File ID!");
 }
 
 void CFDFFile::ImportField(CPDFAcroForm& form, CPDFParsedObj* node, CPDFBaseField* parent,
                            int depth) {
   if (depth > kMaxFieldDepth) {
-    Log(__LINE__, "FDF field tree too deep!", -1, -1);
+    Warn(__LINE__, "FDF field tree too deep!");
     return;
   }
   CPDFParsedDict* dict = node && (IsDictLike(node->Type()) || node->Type() == potReference)
@@ -223,7 +234,7 @@ void CFDFFile::ImportField(CPDFAcroForm& form, CPDFParsedObj* node, CPDFBaseFiel
     field = FDFFieldByPartialName(all, name);
   }
   if (!field) {
-    Log(__LINE__, "Field not found!", -1, -1);
+    Warn(parent ? kLineKidNotFound : kLineFieldNotFound, "Field not found!");
     return;
   }
   std::int32_t clrF = 0, setF = 0, clrFf = 0, setFf = 0;
@@ -393,7 +404,8 @@ void CFDFFile::ImportGroupValue(CPDFBaseField& field, CPDFParsedObj* value) {
   }
   const bool isUnion = (group->OwnFf & ffRadioIsUnion) != 0;
   auto kid = [&](std::size_t i) { return i < buttons.size() ? buttons[i] : nullptr; };
-  if (CPDFParsedObj* name = GetName(value, false); name && name->Type() == potName) {
+  // A string value names an export value: it is no misspelt name.
+  if (CPDFParsedObj* name = Target(value, false); name && name->Type() == potName) {
     const auto* n = static_cast<CPDFParsedName*>(name);
     const std::string state(n->Text + 1, n->Length > 0 ? n->Length - 1 : 0);
     bool named = false;

@@ -50,6 +50,8 @@ class CFDFFile : public CPDFFile {
   void ImportFileID(CPDFParsedObj* node);
   // /Encoding: strings without a byte order mark are read in it.
   void SetEncoding(const std::string& name);
+  // A warning of the FDF reader in the document's error log.
+  void Warn(int line, const char* message);
   // A string object as field text; false for other objects.
   bool ReadFieldText(CPDFParsedObj* node, DOCDRV::CString& out);
 

@@ -238,7 +238,9 @@ void CFDFFile::ImportField(CPDFAcroForm& form, CPDFParsedObj* node, CPDFBaseFiel
     return;
   }
   std::int32_t clrF = 0, setF = 0, clrFf = 0, setFf = 0;
-  bool hasF = false, hasFf = false, hasAP = false;
+  bool hasF = false, hasFf = false, hasAP = false, hasRV = false;
+  // Set after the appearance step, which drops the rich value it had.
+  DOCDRV::CString richValue;
   for (CPDFParsedObj* e = dict->First; e; e = e->Next) {
     if (KeyIs(e, "/A")) {
       // The field's action: what its click ran before is replaced.
@@ -279,14 +281,7 @@ void CFDFFile::ImportField(CPDFAcroForm& form, CPDFParsedObj* node, CPDFBaseFiel
     } else if (KeyIs(e, "/Opt")) {
       ImportOptions(form, *field, e);
     } else if (KeyIs(e, "/RV")) {
-      DOCDRV::CString rv;
-      if (!ReadFieldText(e, rv)) continue;
-      if (auto* text = dynamic_cast<CPDFTextField*>(field))
-        rv.MoveTo(text->RV.Value);
-      else if (auto* choice = dynamic_cast<CPDFChoiceField*>(field))
-        rv.MoveTo(choice->RV.Value);
-      else if (auto* button = dynamic_cast<CPDFButton*>(field))
-        rv.MoveTo(button->RV.Value);
+      hasRV = ReadFieldText(e, richValue);
     } else if (KeyIs(e, "/V")) {
       ImportValue(form, *field, e);
     }
@@ -304,6 +299,14 @@ void CFDFFile::ImportField(CPDFAcroForm& form, CPDFParsedObj* node, CPDFBaseFiel
     field->DeleteAppearance();
   else
     field->SetChanged();
+  if (hasRV) {
+    if (auto* text = dynamic_cast<CPDFTextField*>(field))
+      richValue.MoveTo(text->RV.Value);
+    else if (auto* choice = dynamic_cast<CPDFChoiceField*>(field))
+      richValue.MoveTo(choice->RV.Value);
+    else if (auto* button = dynamic_cast<CPDFButton*>(field))
+      richValue.MoveTo(button->RV.Value);
+  }
   ++m_Imported;
 }
 

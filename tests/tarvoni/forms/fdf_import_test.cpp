@@ -152,6 +152,28 @@ TEST_F(FDFImport, WarningsNameTheFDFReader) {
   EXPECT_EQ(First(*name, "FieldValue"), "Ada");
 }
 
+// A string value of a radio group names its button by the export values
+// (/Opt) the group was taken over with; pdftk reads that value back.
+TEST_F(FDFImport, StringValueOfARadioGroupPicksTheButtonOfThatExportValue) {
+  for (const char* value : {"S", "M", "S"})
+    ASSERT_GE(pdf.CreateRadioButton("size", value, false, -1, 50, 550, 20, 20), 0);
+  Close();
+  const std::string source = path;
+  Begin(Stem() + "_target.pdf");
+  ASSERT_EQ(pdf.EndPageEx("EndPage", true), 0);
+  ASSERT_GE(pdf.OpenImportFileA(source.c_str(), 0, ""), 0);
+  ASSERT_GT(pdf.ImportPDFFile(1, 1.0, 1.0), 0) << pdf.GetErrorMessage();
+  const std::string fdf =
+      "%FDF-1.2\n1 0 obj\n<</FDF<</Fields[<</T(size)/V(M)>>]>>>>\nendobj\ntrailer\n<</Root 1 0 R>>\n%%EOF\n";
+  ASSERT_EQ(pdf.LoadFDFDataEx(fdf.data(), static_cast<std::uint32_t>(fdf.size()), nullptr, 0), 0)
+      << pdf.GetErrorMessage();
+  Close();
+  const std::vector<TDumpedField> fields = PdftkFields(path);
+  const TDumpedField* size = FindDumped(fields, "size");
+  ASSERT_NE(size, nullptr);
+  EXPECT_EQ(First(*size, "FieldValue"), "M");
+}
+
 // An FDF file with annotations, actions, an appearance and a signature
 // value, as pdftk writes none: the annotations land on the page /Page names
 // (up to the first page the document does not have), the field takes the

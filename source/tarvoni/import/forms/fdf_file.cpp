@@ -9,6 +9,7 @@
 #include "foundation/drv_exception.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/annotations/pdf_base_annot.h"
+#include "tarvoni/document/imported_value.h"
 #include "tarvoni/document/pdf_document.h"
 #include "tarvoni/forms/pdf_acro_form.h"
 #include "tarvoni/forms/pdf_field_appearance.h"
@@ -432,8 +433,8 @@ void CFDFFile::ImportGroupValue(CPDFBaseField& field, CPDFParsedObj* value) {
     return;
   }
   DOCDRV::CString text;
-  if (!ReadFieldText(value, text) || group->ExpValues.empty()) return;
-  const std::int32_t i = FindString(group->ExpValues, text);
+  if (!ReadFieldText(value, text)) return;
+  const std::int32_t i = ExportValueIndex(*group, text);
   if (i < 0) return;
   if (CPDFCheckBox* k = kid(static_cast<std::size_t>(i))) {
     static const char kOff[] = "Off";
@@ -442,6 +443,22 @@ void CFDFFile::ImportGroupValue(CPDFBaseField& field, CPDFParsedObj* value) {
     k->SetState(off ? cbUnChecked : cbChecked);
   }
   return;
+}
+
+std::int32_t CFDFFile::ExportValueIndex(const CPDFCheckBox& group, const DOCDRV::CString& text) {
+  if (!group.ExpValues.empty()) return FindString(group.ExpValues, text);
+  // A group taken over from a file keeps the /Opt it came with as it was.
+  const CImportedValue kept = CImportedValue::Of(group.FindKey("/Opt", 4));
+  if (!kept.IsArray()) return -1;
+  for (std::uint32_t i = 0; i < kept.Count(); ++i) {
+    std::uint32_t length = 0;
+    const std::uint8_t* bytes = kept.At(i).Bytes(length);
+    if (!bytes) continue;
+    DOCDRV::CString entry;
+    SetTextBytes(bytes, length, entry);
+    if (entry.Compare(text) == 0) return static_cast<std::int32_t>(i);
+  }
+  return -1;
 }
 
 void CFDFFile::ImportOptions(CPDFAcroForm& form, CPDFBaseField& field, CPDFParsedObj* value) {

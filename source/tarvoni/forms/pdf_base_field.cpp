@@ -142,6 +142,14 @@ void CPDFBaseField::DeleteAppearance() {
   // group keep their own.
   for (CPDFBaseField* kid : Kids)
     if (kid->SameKindParent() == this) kid->ClearOwnValues();
+  DropRichText();
+}
+
+void CPDFBaseField::FreeRichText(DOCDRV::CString& style, DOCDRV::CString& richValue) {
+  style.Free();
+  richValue.Free();
+  RemoveKey("/DS", 3);
+  RemoveKey("/RV", 3);
 }
 
 void CPDFBaseField::MoveFieldDataToParent(CPDFBaseField& parent) {

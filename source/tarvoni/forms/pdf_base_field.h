@@ -123,6 +123,11 @@ class CPDFBaseField : public CPDFBaseAnnot {
   virtual std::int32_t NumberClassObjects(std::int32_t next, bool, bool) { return next; }
   // Own values a widget under a same-kind parent drops so that it shows the parent's.
   virtual void ClearOwnValues() {}
+  // Drops the rich value (/RV) and default style (/DS) of kinds that have
+  // them, kept keys of an imported file included: once the field is drawn
+  // anew they would show viewers of rich text what it was before.
+  virtual void DropRichText() {}
+  void FreeRichText(DOCDRV::CString& style, DOCDRV::CString& richValue);
   // Keys kept from an imported file that a value of the engine's replaces.
   virtual void DropReplacedKeys() {}
 

@@ -45,6 +45,7 @@ class CPDFTextField final : public CPDFBaseField {
   void WriteClassObjects(IObjectWriter& pdf, DOCDRV::CStream& out) override;
   std::int32_t NumberClassObjects(std::int32_t next, bool mark, bool numberPass) override;
   void ClearOwnValues() override;
+  void DropRichText() override { FreeRichText(DS, RV.Value); }
   void DropReplacedKeys() override;
 };
 
@@ -110,6 +111,7 @@ class CPDFChoiceField final : public CPDFBaseField {
   void WriteClassKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) override;
   void WriteClassObjects(IObjectWriter& pdf, DOCDRV::CStream& out) override;
   std::int32_t NumberClassObjects(std::int32_t next, bool mark, bool numberPass) override;
+  void DropRichText() override { FreeRichText(DS, RV.Value); }
 
  private:
   void UpdateList(CStringList& list, const DOCDRV::CString& key, bool selected);
@@ -188,6 +190,7 @@ class CPDFButton final : public CPDFBaseField {
   const char* TypeKeys() const override { return "/FT/Btn"; }
   void AddClassFlags() override;
   void WriteClassKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) override;
+  void DropRichText() override { FreeRichText(DS, RV.Value); }
 };
 
 class CPDFSigField final : public CPDFBaseField {

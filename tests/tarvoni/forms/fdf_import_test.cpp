@@ -13,6 +13,7 @@
 #include "corpus_sample.h"
 #include "form_test_util.h"
 #include "render_util.h"
+#include "tarvoni/api/pdf_callbacks.h"
 #include "tarvoni/forms/pdf_field_errors.h"
 #include "tarvoni/forms/pdf_form_types.h"
 #include "tarvoni/reader/pdf_reader_errors.h"
@@ -116,6 +117,61 @@ TEST_F(FDFImport, KidsOfAGroupAreFoundBelowItsName) {
   const TDumpedField* field = FindDumped(fields, "person.first");
   ASSERT_NE(field, nullptr);
   EXPECT_EQ(First(*field, "FieldValue"), "Bert");
+}
+
+// Warnings of the import name the FDF reader and the line callers know
+// them by; a string value of a radio group is no misspelt name and logs
+// nothing. The rest of the file is merged all the same.
+TEST_F(FDFImport, WarningsNameTheFDFReader) {
+  MakeForm();
+  const std::string fdf =
+      "%FDF-1.2\n1 0 obj\n<</FDF<</ID[<0102>]/Fields["
+      "<</T(name)/V(Ada)>>"
+      "<</T(nobody)/V(x)>>"
+      "<</T(size)/V(M)/Kids[<</T(ghost)/V(y)>>]>>"
+      "]>>>>\nendobj\ntrailer\n<</Root 1 0 R>>\n%%EOF\n";
+  pdf.ClearErrorLog();
+  ASSERT_EQ(pdf.LoadFDFDataEx(fdf.data(), static_cast<std::uint32_t>(fdf.size()), nullptr, 0), 0)
+      << pdf.GetErrorMessage();
+  std::string log;
+  for (std::int32_t i = 0; i < pdf.GetErrLogMessageCount(); ++i) {
+    T::TErrLogRecord record{};
+    record.StructSize = sizeof(record);
+    ASSERT_GE(pdf.GetErrLogMessage(i, &record), 0);
+    log += std::string(record.Message ? record.Message : "") + "|" + (record.SrcFile ? record.SrcFile : "") + ":" +
+           std::to_string(record.SrcLine) + "\n";
+  }
+  EXPECT_EQ(log,
+            "Invalid File ID!|source/tarvoni/pdf_fdf:455\n"
+            "Field not found!|source/tarvoni/pdf_fdf:223\n"
+            "Field not found!|source/tarvoni/pdf_fdf:216\n");
+  Close();
+  const std::vector<TDumpedField> fields = PdftkFields(path);
+  const TDumpedField* name = FindDumped(fields, "name");
+  ASSERT_NE(name, nullptr);
+  EXPECT_EQ(First(*name, "FieldValue"), "Ada");
+}
+
+// A string value of a radio group names its button by the export values
+// (/Opt) the group was taken over with; pdftk reads that value back.
+TEST_F(FDFImport, StringValueOfARadioGroupPicksTheButtonOfThatExportValue) {
+  for (const char* value : {"S", "M", "S"})
+    ASSERT_GE(pdf.CreateRadioButton("size", value, false, -1, 50, 550, 20, 20), 0);
+  Close();
+  const std::string source = path;
+  Begin(Stem() + "_target.pdf");
+  ASSERT_EQ(pdf.EndPageEx("EndPage", true), 0);
+  ASSERT_GE(pdf.OpenImportFileA(source.c_str(), 0, ""), 0);
+  ASSERT_GT(pdf.ImportPDFFile(1, 1.0, 1.0), 0) << pdf.GetErrorMessage();
+  const std::string fdf =
+      "%FDF-1.2\n1 0 obj\n<</FDF<</Fields[<</T(size)/V(M)>>]>>>>\nendobj\ntrailer\n<</Root 1 0 R>>\n%%EOF\n";
+  ASSERT_EQ(pdf.LoadFDFDataEx(fdf.data(), static_cast<std::uint32_t>(fdf.size()), nullptr, 0), 0)
+      << pdf.GetErrorMessage();
+  Close();
+  const std::vector<TDumpedField> fields = PdftkFields(path);
+  const TDumpedField* size = FindDumped(fields, "size");
+  ASSERT_NE(size, nullptr);
+  EXPECT_EQ(First(*size, "FieldValue"), "M");
 }
 
 // An FDF file with annotations, actions, an appearance and a signature

@@ -159,6 +159,49 @@ TEST_F(FieldValues, LongTextValuesStayStringsThatReadersShow) {
   EXPECT_NE(listed.find("FieldValue: " + std::string(300, 'x')), std::string::npos) << listed;
 }
 
+// A rich value (/RV) shows viewers of rich text what the field held: a
+// value set afterwards, or a new border, drops it rather than leaving the
+// old text on show; one that comes with the new value stays.
+TEST_F(FieldValues, ANewValueDropsTheRichValueItReplaces) {
+  Begin("field_values_rich.pdf");
+  struct TCase {
+    const char* name;
+    const char* value;  // set by the engine after the merge, or null
+    bool newBorder;
+    const char* want;   // "/V|/RV" as pikepdf reads them
+  } cases[] = {{"merged", nullptr, false, "old|<b>old</b>"},
+               {"set", "new", false, "new|None"},
+               {"border", nullptr, true, "old|None"}};
+  double y = 700;
+  std::string fields;
+  for (const TCase& c : cases) {
+    ASSERT_GE(pdf.CreateTextField(c.name, -1, false, 0, 50, y -= 40, 200, 20), 0);
+    fields += std::string("<</T(") + c.name + ")/V(old)/RV(<b>old</b>)>>";
+  }
+  const std::string fdf = "%FDF-1.2\n1 0 obj\n<</FDF<</Fields[" + fields +
+                          "]>>>>\nendobj\ntrailer\n<</Root 1 0 R>>\n%%EOF\n";
+  ASSERT_EQ(pdf.LoadFDFDataEx(fdf.data(), static_cast<std::uint32_t>(fdf.size()), nullptr, 0), 0)
+      << pdf.GetErrorMessage();
+  for (const TCase& c : cases) {
+    const std::int32_t field = pdf.FindFieldA(c.name);
+    if (c.value) {
+      ASSERT_EQ(pdf.SetTextFieldValueA(field, c.value, nullptr, 0), 0);
+    }
+    if (c.newBorder) {
+      ASSERT_EQ(pdf.SetFieldBorderWidth(field, 3), 0);
+    }
+  }
+  Close();
+  const std::string facts = PythonFacts(
+      "import sys, pikepdf\n"
+      "pdf = pikepdf.open(sys.argv[1])\n"
+      "for f in pdf.Root.AcroForm.Fields:\n"
+      "    print('%s=%s|%s' % (f.T, f.V, f.get('/RV')))\n",
+      path);
+  for (const TCase& c : cases)
+    EXPECT_NE(facts.find(std::string(c.name) + "=" + c.want + "\n"), std::string::npos) << c.name << "\n" << facts;
+}
+
 TEST_F(FieldValues, FormatScriptsCallTheViewersFormFunctions) {
   Begin("field_values_formats.pdf");
   const std::int32_t date = pdf.CreateTextField("date", -1, false, 0, 50, 700, 100, 20);

@@ -9,6 +9,7 @@
 #include "foundation/drv_exception.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/annotations/pdf_base_annot.h"
+#include "tarvoni/document/imported_value.h"
 #include "tarvoni/document/pdf_document.h"
 #include "tarvoni/forms/pdf_acro_form.h"
 #include "tarvoni/forms/pdf_field_appearance.h"
@@ -28,6 +29,13 @@ using NavImport::KeyIs;
 
 namespace {
 constexpr std::uint64_t kMinFDFSize = 30;
+
+// The error log names the FDF reader as the source of its warnings, with
+// the line numbers callers know them by.
+constexpr char kFDFLogSource[] = "source/tarvoni/pdf_fdf";
+constexpr int kLineKidNotFound = 216;
+constexpr int kLineFieldNotFound = 223;
+constexpr int kLineInvalidFileID = 455;
 
 // Direct values of another type than asked for make the reader's getters
 // raise; FDF writers are loose about types, so they are only skipped here.
@@ -120,7 +128,11 @@ void CFDFFile::SetEncoding(const std::string& name) {
   m_TextDecoder = nullptr;
   for (const auto& e : kEncodings)
     if (name == e.Name) m_TextDecoder = e.Decoder;
-  if (!m_TextDecoder && name != "PDFDocEncoding") Log(__LINE__, "Unknown FDF encoding!", -1, -1);
+  if (!m_TextDecoder && name != "PDFDocEncoding") Warn(__LINE__, "Unknown FDF encoding!");
+}
+
+void CFDFFile::Warn(int line, const char* message) {
+  if (DOCDRV::CErrLog* log = ErrLog()) log->AddMessage(kFDFLogSource, line, message, -1, -1);
 }
 
 bool CFDFFile::ReadFieldText(CPDFParsedObj* node, DOCDRV::CString& out) {
@@ -197,13 +209,13 @@ void CFDFFile::ImportFileID(CPDFParsedObj* node) {
     if (m_FileID[i].SetValue(bytes->Data, bytes->Data ? bytes->Length : 0, DOCDRV::CString::kRawBytes) < 0)
       throw DOCDRV::CDrvException(FieldErr::kOutOfMemory);
   }
-  if (!m_FileID[0].IsEmpty() && m_FileID[1].IsEmpty()) Log(__LINE__, "Invalid File ID!", -1, -1);
+  if (!m_FileID[0].IsEmpty() && m_FileID[1].IsEmpty()) Warn(kLineInvalidFileID, "Invalid File ID!");
 }
 
 void CFDFFile::ImportField(CPDFAcroForm& form, CPDFParsedObj* node, CPDFBaseField* parent,
                            int depth) {
   if (depth > kMaxFieldDepth) {
-    Log(__LINE__, "FDF field tree too deep!", -1, -1);
+    Warn(__LINE__, "FDF field tree too deep!");
     return;
   }
   CPDFParsedDict* dict = node && (IsDictLike(node->Type()) || node->Type() == potReference)
@@ -223,11 +235,13 @@ void CFDFFile::ImportField(CPDFAcroForm& form, CPDFParsedObj* node, CPDFBaseFiel
     field = FDFFieldByPartialName(all, name);
   }
   if (!field) {
-    Log(__LINE__, "Field not found!", -1, -1);
+    Warn(parent ? kLineKidNotFound : kLineFieldNotFound, "Field not found!");
     return;
   }
   std::int32_t clrF = 0, setF = 0, clrFf = 0, setFf = 0;
-  bool hasF = false, hasFf = false, hasAP = false;
+  bool hasF = false, hasFf = false, hasAP = false, hasRV = false;
+  // Set after the appearance step, which drops the rich value it had.
+  DOCDRV::CString richValue;
   for (CPDFParsedObj* e = dict->First; e; e = e->Next) {
     if (KeyIs(e, "/A")) {
       // The field's action: what its click ran before is replaced.
@@ -268,14 +282,7 @@ void CFDFFile::ImportField(CPDFAcroForm& form, CPDFParsedObj* node, CPDFBaseFiel
     } else if (KeyIs(e, "/Opt")) {
       ImportOptions(form, *field, e);
     } else if (KeyIs(e, "/RV")) {
-      DOCDRV::CString rv;
-      if (!ReadFieldText(e, rv)) continue;
-      if (auto* text = dynamic_cast<CPDFTextField*>(field))
-        rv.MoveTo(text->RV.Value);
-      else if (auto* choice = dynamic_cast<CPDFChoiceField*>(field))
-        rv.MoveTo(choice->RV.Value);
-      else if (auto* button = dynamic_cast<CPDFButton*>(field))
-        rv.MoveTo(button->RV.Value);
+      hasRV = ReadFieldText(e, richValue);
     } else if (KeyIs(e, "/V")) {
       ImportValue(form, *field, e);
     }
@@ -293,6 +300,14 @@ void CFDFFile::ImportField(CPDFAcroForm& form, CPDFParsedObj* node, CPDFBaseFiel
     field->DeleteAppearance();
   else
     field->SetChanged();
+  if (hasRV) {
+    if (auto* text = dynamic_cast<CPDFTextField*>(field))
+      richValue.MoveTo(text->RV.Value);
+    else if (auto* choice = dynamic_cast<CPDFChoiceField*>(field))
+      richValue.MoveTo(choice->RV.Value);
+    else if (auto* button = dynamic_cast<CPDFButton*>(field))
+      richValue.MoveTo(button->RV.Value);
+  }
   ++m_Imported;
 }
 
@@ -393,7 +408,8 @@ void CFDFFile::ImportGroupValue(CPDFBaseField& field, CPDFParsedObj* value) {
   }
   const bool isUnion = (group->OwnFf & ffRadioIsUnion) != 0;
   auto kid = [&](std::size_t i) { return i < buttons.size() ? buttons[i] : nullptr; };
-  if (CPDFParsedObj* name = GetName(value, false); name && name->Type() == potName) {
+  // A string value names an export value: it is no misspelt name.
+  if (CPDFParsedObj* name = Target(value, false); name && name->Type() == potName) {
     const auto* n = static_cast<CPDFParsedName*>(name);
     const std::string state(n->Text + 1, n->Length > 0 ? n->Length - 1 : 0);
     bool named = false;
@@ -417,8 +433,8 @@ void CFDFFile::ImportGroupValue(CPDFBaseField& field, CPDFParsedObj* value) {
     return;
   }
   DOCDRV::CString text;
-  if (!ReadFieldText(value, text) || group->ExpValues.empty()) return;
-  const std::int32_t i = FindString(group->ExpValues, text);
+  if (!ReadFieldText(value, text)) return;
+  const std::int32_t i = ExportValueIndex(*group, text);
   if (i < 0) return;
   if (CPDFCheckBox* k = kid(static_cast<std::size_t>(i))) {
     static const char kOff[] = "Off";
@@ -427,6 +443,22 @@ void CFDFFile::ImportGroupValue(CPDFBaseField& field, CPDFParsedObj* value) {
     k->SetState(off ? cbUnChecked : cbChecked);
   }
   return;
+}
+
+std::int32_t CFDFFile::ExportValueIndex(const CPDFCheckBox& group, const DOCDRV::CString& text) {
+  if (!group.ExpValues.empty()) return FindString(group.ExpValues, text);
+  // A group taken over from a file keeps the /Opt it came with as it was.
+  const CImportedValue kept = CImportedValue::Of(group.FindKey("/Opt", 4));
+  if (!kept.IsArray()) return -1;
+  for (std::uint32_t i = 0; i < kept.Count(); ++i) {
+    std::uint32_t length = 0;
+    const std::uint8_t* bytes = kept.At(i).Bytes(length);
+    if (!bytes) continue;
+    DOCDRV::CString entry;
+    SetTextBytes(bytes, length, entry);
+    if (entry.Compare(text) == 0) return static_cast<std::int32_t>(i);
+  }
+  return -1;
 }
 
 void CFDFFile::ImportOptions(CPDFAcroForm& form, CPDFBaseField& field, CPDFParsedObj* value) {

@@ -15,6 +15,7 @@ namespace Tarvoni {
 
 class CPDFAcroForm;
 class CPDFBaseField;
+class CPDFCheckBox;
 
 class CFDFFile : public CPDFFile {
  public:
@@ -44,12 +45,17 @@ class CFDFFile : public CPDFFile {
   // Radio groups and parents of same-named check boxes: the button whose
   // on-state name (or export value) the value names is checked.
   void ImportGroupValue(CPDFBaseField& group, CPDFParsedObj* value);
+  // The index of an export value of a radio group (its own list, or the
+  // /Opt it was imported with), or -1.
+  std::int32_t ExportValueIndex(const CPDFCheckBox& group, const DOCDRV::CString& text);
   void ImportOptions(CPDFAcroForm& form, CPDFBaseField& field, CPDFParsedObj* value);
   // The annotations of /Annots onto the document pages their /Page names.
   void ImportAnnots(CPDFParsedObj* node);
   void ImportFileID(CPDFParsedObj* node);
   // /Encoding: strings without a byte order mark are read in it.
   void SetEncoding(const std::string& name);
+  // A warning of the FDF reader in the document's error log.
+  void Warn(int line, const char* message);
   // A string object as field text; false for other objects.
   bool ReadFieldText(CPDFParsedObj* node, DOCDRV::CString& out);
 

@@ -234,4 +234,32 @@ TEST(ConformanceRules, FontsThatForbidEmbeddingAreRefused) {
   }
 }
 
+// A signature field kept as a field (the form is not flattened) that was
+// created hidden is shown and printed in the converted file, with a
+// warning that counts it.
+TEST(ConformanceRules, HiddenSignatureFieldIsShown) {
+  ASSERT_INSTALLED(FileExists(kFont), "fonts-dejavu-core");
+  ASSERT_INSTALLED(FileExists(kSRGB), "icc-profiles-free");
+  constexpr std::int32_t coFlattenFormFields = 0x20;
+  const std::string path = TmpPath("conformance_rules_hidden_signature.pdf");
+  Tarvoni::CPDF pdf;
+  std::vector<std::string> messages;
+  ASSERT_EQ(pdf.SetOnErrorProc(&messages, KeepMessages), 0);
+  ASSERT_EQ(pdf.CreateNewPDFA(path.c_str()), 0);
+  ASSERT_EQ(pdf.Append(), 0);
+  ASSERT_GE(pdf.LoadFontExA(kFont, 0, 0, 20, true, 1252), 0);
+  ASSERT_EQ(pdf.WriteTextA(50, 700, "Signed later"), 0);
+  ASSERT_GE(pdf.CreateSigField("hidden", -1, 0, 0, 0, 0), 0);
+  ASSERT_EQ(pdf.EndPage(), 0);
+  ASSERT_GE(pdf.CheckConformance(ctPDFA_2b, coDefault & ~coFlattenFormFields, nullptr, nullptr, nullptr), 0);
+  EXPECT_TRUE(Heard(messages, "CheckConformance: 1 Hidden signature fields changed to visible!"));
+  ASSERT_GE(pdf.AddOutputIntentA(kSRGB), 0);
+  ASSERT_EQ(pdf.CloseFile(), 0);
+  const std::string flags = test_tools::RunTool(
+      "/usr/bin/python3 -c \"import pikepdf; p = pikepdf.open('" + path +
+      "'); print([int(a.F) for a in p.pages[0].Annots if a.get('/FT') == '/Sig'])\"");
+  EXPECT_EQ(flags, "[4]\n");
+  EXPECT_EQ(pdfa_clauses::Violations(path, 2), std::vector<std::string>{});
+}
+
 } // namespace conformance_rules_test

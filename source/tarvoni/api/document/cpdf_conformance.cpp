@@ -430,6 +430,9 @@ class CConformanceRun {
         if (rc < 0) return rc;
       } else if (plainFields && !normalize) {
         return kFormFields;
+      } else if (!normalize) {
+        const std::int32_t rc = ShowHiddenSignatureFields();
+        if (rc < 0) return rc;
       }
     }
     if (!normalize && m_Doc.Form) CheckFieldActions();
@@ -449,6 +452,21 @@ class CConformanceRun {
       m_Doc.Navigation.AdditionalActions = CPDFActionList{};
     }
     return 0;
+  }
+
+  // The archive formats show every annotation: a signature field kept
+  // unflattened that was invisible or hidden becomes visible (its print
+  // flag follows with the annotations).
+  std::int32_t ShowHiddenSignatureFields() {
+    constexpr std::int32_t kHiding = afInvisible | afHidden | afNoView;
+    std::int32_t shown = 0;
+    for (std::int32_t i = 0; i < m_Doc.Form->FieldCount(); ++i) {
+      CPDFBaseField* field = m_Doc.Form->At(i);
+      if (!field || !field->IsUsed() || field->FieldType != ftSignature || !(field->Flags & kHiding)) continue;
+      field->Flags &= ~kHiding;
+      ++shown;
+    }
+    return shown > 0 ? Warn(kHiddenSignaturesShown, shown) : 0;
   }
 
   // Fields left after flattening (signature fields) keep no additional

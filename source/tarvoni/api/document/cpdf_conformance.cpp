@@ -257,10 +257,13 @@ class CConformanceRun {
         ++halftones;
       }
       if (m_State.Type == ctNormalize && !Has(coDeleteTransferFuncs)) continue;
-      const std::int32_t functions = static_cast<std::int32_t>(gs->Transfer.size() + gs->Transfer2.size());
-      if (functions == 0) continue;
+      // Only function entries count: a name (/Identity, /Default) asks
+      // for no transfer and goes without refusing the run.
+      std::int32_t functions = 0;
+      for (const std::vector<TFuncOrName>* list : {&gs->Transfer, &gs->Transfer2})
+        for (const TFuncOrName& entry : *list) functions += entry.Function ? 1 : 0;
       transfer += functions;
-      if (!Has(coDeleteTransferFuncs)) return kTransferFunctions;
+      if (functions > 0 && !Has(coDeleteTransferFuncs)) return kTransferFunctions;
       gs->Transfer.clear();
       gs->Transfer2.clear();
     }

@@ -625,6 +625,7 @@ class CConformanceRun {
         annot->Flags |= afPrint;
         ++m_State.PrintFlagsSet;
       }
+      if (m_State.Type == ctPDFA_1b_2005) NoteAnnotColours(*annot);
       if (CheckLinkAction(*annot)) continue;
       if (CPDFTemplate* appearance = annot->NormalAppearance()) {
         const std::int32_t rc = CheckContent(*appearance, 1);
@@ -635,6 +636,14 @@ class CConformanceRun {
       }
     }
     return 0;
+  }
+
+  // PDF/A-1 allows the colour arrays of an annotation (/C, /IC) only under
+  // an RGB output intent, whatever family the values are given in.
+  void NoteAnnotColours(CPDFBaseAnnot& annot) {
+    const TAnnotColor* fill = annot.FillColor();
+    const bool stroke = annot.HasStrokeColor() && annot.Color.Value != kAnnotNoColor;
+    if (stroke || (fill && fill->Value != kAnnotNoColor)) m_State.ColorUsage |= 0x1400 | kNeedsRGBIntent;
   }
 
   // The layer of an annotation (and of its pop-up) when layers are

@@ -937,13 +937,55 @@ class CConformanceRun {
     return names.count("/OC") != 0;
   }
 
+  // Whether a page, template, annotation, form field or image lists
+  // associated files (/AF).
+  bool ObjectsHaveAssociatedFiles() const {
+    auto listed = [](const auto& list) {
+      for (std::int32_t i = 0; i < list.Count(); ++i)
+        if (list[i] && !list[i]->AssociatedFiles().empty()) return true;
+      return false;
+    };
+    if (listed(m_Doc.Pages) || listed(m_Doc.PageTemplates) || listed(m_Doc.Templates)) return true;
+    for (const std::unique_ptr<CPDFBaseAnnot>& annot : m_Doc.Annots)
+      if (annot && !annot->AssociatedFiles.Items().empty()) return true;
+    if (m_Doc.Form)
+      for (std::int32_t i = 0; i < m_Doc.Form->FieldCount(); ++i)
+        if (m_Doc.Form->At(i) && !m_Doc.Form->At(i)->AssociatedFiles.Items().empty()) return true;
+    if (m_Doc.ImageList)
+      for (std::int32_t i = 0; i < m_Doc.ImageList->Count(); ++i)
+        if (m_Doc.ImageList->At(i) && !m_Doc.ImageList->At(i)->AssociatedFiles.Items().empty()) return true;
+    return false;
+  }
+
+  // The associated files of pages, templates, annotations, form fields and
+  // images go, but `kept` (null: all of them).
+  void DropObjectAssociatedFiles(const DOCDRV::CBaseObject* kept) {
+    auto keepIn = [kept](auto& list) {
+      for (std::int32_t i = 0; i < list.Count(); ++i)
+        if (list[i]) list[i]->KeepAssociatedFileOnly(kept);
+    };
+    keepIn(m_Doc.Pages);
+    keepIn(m_Doc.PageTemplates);
+    keepIn(m_Doc.Templates);
+    for (const std::unique_ptr<CPDFBaseAnnot>& annot : m_Doc.Annots)
+      if (annot) annot->AssociatedFiles.KeepOnly(kept);
+    if (m_Doc.Form)
+      for (std::int32_t i = 0; i < m_Doc.Form->FieldCount(); ++i)
+        if (CPDFBaseField* field = m_Doc.Form->At(i)) field->AssociatedFiles.KeepOnly(kept);
+    if (m_Doc.ImageList)
+      for (std::int32_t i = 0; i < m_Doc.ImageList->Count(); ++i)
+        if (CPDFImage* image = m_Doc.ImageList->At(i)) image->AssociatedFiles.KeepOnly(kept);
+  }
+
   std::int32_t CheckEmbeddedFiles() {
     CPDFNameTree* tree = m_Doc.Navigation.EmbeddedFileTree();
-    const bool any = (tree && tree->Count() > 0) || !m_Doc.Navigation.CatalogFiles.empty();
+    const bool any =
+        (tree && tree->Count() > 0) || !m_Doc.Navigation.CatalogFiles.empty() || ObjectsHaveAssociatedFiles();
     if (!any) return 0;
     if (Has(coDeleteEmbeddedFiles)) {
       // An invoice keeps its XML: the metadata names it.
       IPDFFileSpec* invoice = IsInvoice(m_State.Type) ? FindInvoice(m_Doc.Navigation) : nullptr;
+      DropObjectAssociatedFiles(invoice);
       if (!invoice) {
         if (tree) m_Doc.Navigation.NameTrees.Delete(tree);
         m_Doc.Navigation.CatalogFiles.clear();

@@ -1020,6 +1020,9 @@ class CPDF final : public IPDF, public IObjectWriter, public IHostFontFinder {
     std::int32_t KeyLength;
     std::uint32_t Restrict;
   };
+  // Reports a document in memory before a whole-file operation; 0 once the
+  // report has ended it.
+  std::int32_t DropOpenDocument(const char* operation);
   std::int32_t RewriteFile(const char* operation, const char* path, std::int32_t pwdType, const char* password,
                            const TEncryptArgs* encrypt);
 

@@ -23,6 +23,11 @@ void WriteAssociatedFilesKey(DOCDRV::CStream& out, const std::vector<DOCDRV::CBa
   WriteRefArrayKey(out, "/AF", files);
 }
 
+void KeepOnlyFile(std::vector<DOCDRV::CBaseObject*>& files, const DOCDRV::CBaseObject* kept) {
+  files.erase(std::remove_if(files.begin(), files.end(), [kept](const DOCDRV::CBaseObject* f) { return f != kept; }),
+              files.end());
+}
+
 void CPDFAssociatedFiles::Add(DOCDRV::CBaseObject* fileSpec) {
   if (!fileSpec || std::find(m_Files.begin(), m_Files.end(), fileSpec) != m_Files.end()) return;
   m_Files.push_back(fileSpec);

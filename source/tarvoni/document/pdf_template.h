@@ -8,6 +8,7 @@
 #include "foundation/drv_stream.h"
 #include "foundation/drv_compr_stream.h"
 #include "foundation/drv_string.h"
+#include "tarvoni/document/pdf_associated_files.h"
 #include "tarvoni/document/pdf_gstate_sync.h"
 #include "tarvoni/document/pdf_resources.h"
 
@@ -135,6 +136,7 @@ class CPDFTemplate : public DOCDRV::CBaseResource {
   // Associated files (/AF): file specifications of the document, each once.
   void AddAssociatedFile(DOCDRV::CBaseObject* fileSpec);
   const std::vector<DOCDRV::CBaseObject*>& AssociatedFiles() const noexcept { return m_AssociatedFiles; }
+  void KeepAssociatedFileOnly(const DOCDRV::CBaseObject* kept) { KeepOnlyFile(m_AssociatedFiles, kept); }
   // A PDF date string; empty removes it.
   void SetLastModified(const char* date);
   DOCDRV::CStreamObj* Metadata() const noexcept { return m_Metadata; }

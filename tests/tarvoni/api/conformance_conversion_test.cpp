@@ -1483,4 +1483,45 @@ TEST(ConformanceConversion, FaxDataOfImportedImagesIsStoredAnew) {
   ExpectSameLook(plain, path, "conversion_fax_2");
 }
 
+// Transfer entries of graphics states: a function refuses the conversion
+// unless the option deletes it; a name (/Identity, /Default) asks for no
+// transfer and goes without refusal or warning.
+TEST(ConformanceConversion, NamedTransfersGoWithoutRefusal) {
+  ASSERT_INSTALLED(FileExists(kSRGB), "icc-profiles-free");
+  constexpr std::int32_t coDeleteTransferFuncs = 0x2;
+  const struct {
+    const char* Name;
+    const char* Entry;
+    std::int32_t Type;
+    std::uint32_t Code;  // 0: converted
+  } kCases[] = {
+      {"tr2_default", "/TR2 /Default", ctPDFA_2b, 0},
+      {"tr_identity", "/TR /Identity", ctPDFA_1b, 0},
+      {"tr_function", "/TR 5 0 R", ctPDFA_2b, 0xDFFFFECDu},
+  };
+  for (const auto& c : kCases) {
+    const std::string source = OnePageSource(
+        std::string("conversion_transfer_") + c.Name + "_source.pdf", "/G1 gs 0 0 1 rg 10 10 50 50 re f", "",
+        std::string("/Resources << /ExtGState << /G1 << /Type /ExtGState ") + c.Entry + " >> >> >>",
+        {{5, "<< /FunctionType 2 /Domain [0 1] /C0 [1] /C1 [0] /N 1 >>"}});
+    const std::string path = TmpPath(std::string("conversion_transfer_") + c.Name + ".pdf");
+    Tarvoni::CPDF pdf;
+    std::vector<std::string> messages;
+    ASSERT_EQ(pdf.SetOnErrorProc(&messages, KeepMessages), 0);
+    Import(pdf, source, path, true);
+    const std::int32_t rc = pdf.CheckConformance(c.Type, coDefault & ~coDeleteTransferFuncs, nullptr, nullptr, nullptr);
+    if (c.Code) {
+      EXPECT_EQ(U(rc), c.Code) << c.Name;
+      continue;
+    }
+    ASSERT_GE(rc, 0) << c.Name << "\n" << Joined(messages);
+    EXPECT_EQ(Joined(messages).find("transfer"), std::string::npos) << c.Name;
+    if (rc > 0) {
+      ASSERT_GE(pdf.AddOutputIntentA(kSRGB), 0) << c.Name;
+    }
+    ASSERT_EQ(pdf.CloseFile(), 0) << c.Name;
+    ExpectClean(path, c.Type == ctPDFA_1b ? 1 : 2);
+  }
+}
+
 } // namespace conformance_conversion_test

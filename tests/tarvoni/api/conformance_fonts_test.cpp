@@ -295,6 +295,27 @@ TEST(ConformanceFonts, OtherFontsTakeTheCallersReplacement) {
   EXPECT_LT(DifferingShare(source, out, "conformance_otherfont"), 0.01);
 }
 
+// A callback that gives no replacement ends the run: -1 cancels it, any
+// other result leaves the font without program.
+TEST(ConformanceFonts, CallbackWithoutReplacementEndsTheRun) {
+  const std::string source = TmpPath("conformance_callback_refusal_source.pdf");
+  engineobj_test::WriteFile(source, FileWithFonts({"<< /Type /Font /Subtype /TrueType /BaseFont /Frutiger "
+                                                   "/Encoding /WinAnsiEncoding >>"}));
+  static std::int32_t answer = 0;
+  const struct {
+    std::int32_t Answer;
+    std::uint32_t Code;
+  } kCases[] = {{-1, 0xDDFFFF28u}, {-5, kNonEmbeddedFont}, {0, kNonEmbeddedFont}};
+  for (const auto& c : kCases) {
+    answer = c.Answer;
+    EXPECT_EQ(static_cast<std::uint32_t>(Convert(source, TmpPath("conformance_callback_refusal.pdf"),
+                                                 [](const void*, const void*, const char*, std::int32_t,
+                                                    std::int32_t, bool) -> std::int32_t { return answer; })),
+              c.Code)
+        << c.Answer;
+  }
+}
+
 // TrueType fonts without program whose names are installed: refused while
 // the host font list is empty; with the fonts folder registered each gets
 // its installed program embedded whole as /FontFile2 (with /Widths the

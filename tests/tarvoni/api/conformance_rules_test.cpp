@@ -234,4 +234,58 @@ TEST(ConformanceRules, FontsThatForbidEmbeddingAreRefused) {
   }
 }
 
+// A signature field kept as a field (the form is not flattened) that was
+// created hidden is shown and printed in the converted file, with a
+// warning that counts it.
+TEST(ConformanceRules, HiddenSignatureFieldIsShown) {
+  ASSERT_INSTALLED(FileExists(kFont), "fonts-dejavu-core");
+  ASSERT_INSTALLED(FileExists(kSRGB), "icc-profiles-free");
+  constexpr std::int32_t coFlattenFormFields = 0x20;
+  const std::string path = TmpPath("conformance_rules_hidden_signature.pdf");
+  Tarvoni::CPDF pdf;
+  std::vector<std::string> messages;
+  ASSERT_EQ(pdf.SetOnErrorProc(&messages, KeepMessages), 0);
+  ASSERT_EQ(pdf.CreateNewPDFA(path.c_str()), 0);
+  ASSERT_EQ(pdf.Append(), 0);
+  ASSERT_GE(pdf.LoadFontExA(kFont, 0, 0, 20, true, 1252), 0);
+  ASSERT_EQ(pdf.WriteTextA(50, 700, "Signed later"), 0);
+  ASSERT_GE(pdf.CreateSigField("hidden", -1, 0, 0, 0, 0), 0);
+  ASSERT_EQ(pdf.EndPage(), 0);
+  ASSERT_GE(pdf.CheckConformance(ctPDFA_2b, coDefault & ~coFlattenFormFields, nullptr, nullptr, nullptr), 0);
+  EXPECT_TRUE(Heard(messages, "CheckConformance: 1 Hidden signature fields changed to visible!"));
+  ASSERT_GE(pdf.AddOutputIntentA(kSRGB), 0);
+  ASSERT_EQ(pdf.CloseFile(), 0);
+  const std::string flags = test_tools::RunTool(
+      "/usr/bin/python3 -c \"import pikepdf; p = pikepdf.open('" + path +
+      "'); print([int(a.F) for a in p.pages[0].Annots if a.get('/FT') == '/Sig'])\"");
+  EXPECT_EQ(flags, "[4]\n");
+  EXPECT_EQ(pdfa_clauses::Violations(path, 2), std::vector<std::string>{});
+}
+
+// PDF/A-1 allows the colour arrays of annotations only under an RGB output
+// intent: a page whose only colour is a gray annotation asks for one, and
+// a CMYK annotation, whose appearance paints in CMYK, cannot be converted.
+TEST(ConformanceRules, AnnotationColoursAskForAnRgbIntentInPdfA1) {
+  ASSERT_INSTALLED(FileExists(kSRGB), "icc-profiles-free");
+  constexpr std::int32_t ctPDFA_1b = 0, csCMYK = 1, csGray = 2;
+  const struct {
+    std::int32_t Space;
+    std::int32_t Result;
+  } kCases[] = {{csGray, 1}, {csCMYK, static_cast<std::int32_t>(0xDFFFFED3u)}};
+  for (const auto& c : kCases) {
+    const std::string path = TmpPath("conformance_rules_annot_colour_" + std::to_string(c.Space) + ".pdf");
+    Tarvoni::CPDF pdf;
+    ASSERT_EQ(pdf.CreateNewPDFA(path.c_str()), 0);
+    ASSERT_EQ(pdf.Append(), 0);
+    ASSERT_GE(pdf.CircleOrSquareAnnotA(false, 100, 100, 80, 80, 2, 0x000000, 0xFFFFFF, c.Space, "me", "Box", "Note"),
+              0);
+    ASSERT_EQ(pdf.EndPage(), 0);
+    EXPECT_EQ(pdf.CheckConformance(ctPDFA_1b, coDefault, nullptr, nullptr, nullptr), c.Result) << c.Space;
+    if (c.Result != 1) continue;
+    ASSERT_GE(pdf.AddOutputIntentA(kSRGB), 0);
+    ASSERT_EQ(pdf.CloseFile(), 0);
+    EXPECT_EQ(pdfa_clauses::Violations(path, 1), std::vector<std::string>{});
+  }
+}
+
 } // namespace conformance_rules_test

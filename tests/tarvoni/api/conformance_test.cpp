@@ -192,6 +192,33 @@ TEST(CheckConformance, EdgeCasesOfTheEntry) {
   EXPECT_EQ(heard, "NoSuchFont");
 }
 
+// Embedded files deleted for PDF/A-1 and PDF/A-2 go also where a page
+// lists them as its associated files: the file holds no embedded file.
+TEST(CheckConformance, DeletedEmbeddedFilesLeaveNoPageAssociation) {
+  ASSERT_INSTALLED(FileExists(kFont), "fonts-dejavu-core");
+  ASSERT_INSTALLED(FileExists(kSRGB), "icc-profiles-free");
+  constexpr std::int32_t adPage = 4, afrData = 4;
+  const std::string attachment = TmpPath("conformance_page_attachment.csv");
+  engineobj_test::WriteFile(attachment, "a,b\n");
+  for (const std::int32_t type : {ctPDFA_1b, ctPDFA_2b}) {
+    const std::string path = TmpPath("conformance_page_af_" + std::to_string(type) + ".pdf");
+    Tarvoni::CPDF pdf;
+    ASSERT_EQ(pdf.CreateNewPDFA(path.c_str()), 0);
+    DrawPage(pdf);
+    ASSERT_EQ(pdf.AttachFileA(attachment.c_str(), "data", true), 0);
+    ASSERT_EQ(pdf.AssociateEmbFile(adPage, 1, afrData, 0), 0);
+    ASSERT_GE(pdf.CheckConformance(type, coDefault, nullptr, nullptr, nullptr), 0) << type;
+    ASSERT_GE(pdf.AddOutputIntentA(kSRGB), 0);
+    ASSERT_EQ(pdf.CloseFile(), 0);
+    EXPECT_EQ(test_tools::RunTool("/usr/bin/python3 -c \"import pikepdf; p = pikepdf.open('" + path +
+                                  "'); print(sum(1 for o in p.objects if isinstance(o, pikepdf.Stream) and "
+                                  "o.get('/Type') == '/EmbeddedFile'))\""),
+              "0\n")
+        << type;
+    EXPECT_TRUE(pdfa_clauses::Violations(path, type == ctPDFA_1b ? 1 : 2).empty()) << type;
+  }
+}
+
 // PDF/A-3 keeps attachments and completes them: the MIME type from the
 // extension (any case; the table's later "cdf" row), "application/octet-
 // stream" for an unknown one, the Unicode name and the modification date.

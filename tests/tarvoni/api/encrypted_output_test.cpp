@@ -341,4 +341,38 @@ TEST(EncryptedFiles, EncryptDecryptAndReEncryptInPlaceKeepEveryPage) {
   std::remove(path.c_str());
 }
 
+// Decrypting or re-encrypting a file while a document is in memory: the
+// report ends that document and the file operation is carried out.
+TEST(EncryptedFiles, DecryptAndReEncryptGoOnAfterTheOpenDocumentIsReported) {
+  const struct {
+    const char* Name;
+    std::function<std::int32_t(Tarvoni::IPDF*, const char*)> Call;
+    const char* ReadPassword;  // "": the result is not encrypted
+  } kCases[] = {
+      {"DecryptPDF", [](Tarvoni::IPDF* pdf, const char* path) { return Tarvoni::DecryptPDFA(pdf, path, 0, "u1"); },
+       ""},
+      {"ReEncryptPDF",
+       [](Tarvoni::IPDF* pdf, const char* path) {
+         return Tarvoni::ReEncryptPDFA(pdf, path, 0, "u1", "u2", "o2", 3, 0);
+       },
+       "u2"},
+  };
+  for (const auto& c : kCases) {
+    const std::string path = TmpPath(std::string("open_document_") + c.Name + ".pdf");
+    ASSERT_EQ(WriteDocument(path, 3, 0, false), 1);
+    Tarvoni::IPDF* pdf = Tarvoni::NewPDF();
+    ASSERT_EQ(Tarvoni::EncryptPDFA(pdf, path.c_str(), "u1", "o1", 3, 0), 0) << c.Name;
+    ASSERT_EQ(Tarvoni::CreateNewPDFA(pdf, nullptr), 1);
+    EXPECT_EQ(c.Call(pdf, path.c_str()), 0) << c.Name;
+    EXPECT_EQ(Tarvoni::HaveOpenDoc(pdf), 0) << c.Name;
+    Tarvoni::DeletePDF(pdf);
+    int status = 0;
+    RunTool("qpdf --is-encrypted '" + path + "'", &status);
+    EXPECT_EQ(status, *c.ReadPassword ? 0 : 2) << c.Name;
+    const std::string check =
+        RunTool("qpdf --check --password='" + std::string(c.ReadPassword) + "' '" + path + "'", &status);
+    EXPECT_EQ(status, 0) << c.Name << "\n" << check;
+  }
+}
+
 }  // namespace encrypted_output_test

@@ -201,11 +201,16 @@ std::int32_t CheckFontOnce(DRV_FONT::IFont& font, TConformanceState& state) {
     if (name && *name == '/') ++name;
     const std::int32_t rc = state.OnFontNotFound(state.UserData, &font, name ? name : "",
                                                  static_cast<std::int32_t>(font.GetStyle()), -1, font.IsSymbolic());
+    // A callback whose calls ended the document took the font with it.
+    if (state.PDF && !state.PDF->HasDocument()) return rc < 0 ? rc : state.PDF->LastError();
     if (rc == -1) return kCanceled;
-    if (rc < 0) return rc;
+    // A failure the callback met while replacing is the run's; any other
+    // refusal leaves the font without program.
+    DRV_FONT::IFont* replacement = font.GetDelegateFont();
+    if (rc < 0 && replacement) return rc;
     // The replacement the callback set ends the rule; into an imported
     // dictionary its program is embedded.
-    if (DRV_FONT::IFont* replacement = font.GetDelegateFont()) {
+    if (rc >= 0 && replacement) {
       if (!imported) return 0;
       const std::string program = Type1ProgramOf(*replacement);
       if (!program.empty() && state.PDF && EmbedSubstituteProgram(*state.PDF, font, program.c_str()) == 0) return 0;

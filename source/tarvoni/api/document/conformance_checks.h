@@ -79,6 +79,7 @@ constexpr std::int32_t kPostScriptXObjects = Code(0xDFFFFE7C);
 constexpr std::int32_t kInterpolation = Code(0xDFFFFEC9);
 constexpr std::int32_t kAlternateImage = Code(0xDFFFFE7E);
 constexpr std::int32_t kPrintFlagsSet = Code(0xFDFFFED2);
+constexpr std::int32_t kHiddenSignaturesShown = Code(0xFDFFFE9F);
 constexpr std::int32_t kMultipleDeviceSpaces = Code(0xDFFFFED3);
 constexpr std::int32_t kAnnot3D = Code(0xDFFFFEBF);
 constexpr std::int32_t kDictLimit = Code(0xDFFFFE2D);

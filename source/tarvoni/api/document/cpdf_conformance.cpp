@@ -257,10 +257,13 @@ class CConformanceRun {
         ++halftones;
       }
       if (m_State.Type == ctNormalize && !Has(coDeleteTransferFuncs)) continue;
-      const std::int32_t functions = static_cast<std::int32_t>(gs->Transfer.size() + gs->Transfer2.size());
-      if (functions == 0) continue;
+      // Only function entries count: a name (/Identity, /Default) asks
+      // for no transfer and goes without refusing the run.
+      std::int32_t functions = 0;
+      for (const std::vector<TFuncOrName>* list : {&gs->Transfer, &gs->Transfer2})
+        for (const TFuncOrName& entry : *list) functions += entry.Function ? 1 : 0;
       transfer += functions;
-      if (!Has(coDeleteTransferFuncs)) return kTransferFunctions;
+      if (functions > 0 && !Has(coDeleteTransferFuncs)) return kTransferFunctions;
       gs->Transfer.clear();
       gs->Transfer2.clear();
     }
@@ -430,6 +433,9 @@ class CConformanceRun {
         if (rc < 0) return rc;
       } else if (plainFields && !normalize) {
         return kFormFields;
+      } else if (!normalize) {
+        const std::int32_t rc = ShowHiddenSignatureFields();
+        if (rc < 0) return rc;
       }
     }
     if (!normalize && m_Doc.Form) CheckFieldActions();
@@ -449,6 +455,21 @@ class CConformanceRun {
       m_Doc.Navigation.AdditionalActions = CPDFActionList{};
     }
     return 0;
+  }
+
+  // The archive formats show every annotation: a signature field kept
+  // unflattened that was invisible or hidden becomes visible (its print
+  // flag follows with the annotations).
+  std::int32_t ShowHiddenSignatureFields() {
+    constexpr std::int32_t kHiding = afInvisible | afHidden | afNoView;
+    std::int32_t shown = 0;
+    for (std::int32_t i = 0; i < m_Doc.Form->FieldCount(); ++i) {
+      CPDFBaseField* field = m_Doc.Form->At(i);
+      if (!field || !field->IsUsed() || field->FieldType != ftSignature || !(field->Flags & kHiding)) continue;
+      field->Flags &= ~kHiding;
+      ++shown;
+    }
+    return shown > 0 ? Warn(kHiddenSignaturesShown, shown) : 0;
   }
 
   // Fields left after flattening (signature fields) keep no additional
@@ -604,6 +625,7 @@ class CConformanceRun {
         annot->Flags |= afPrint;
         ++m_State.PrintFlagsSet;
       }
+      if (m_State.Type == ctPDFA_1b_2005) NoteAnnotColours(*annot);
       if (CheckLinkAction(*annot)) continue;
       if (CPDFTemplate* appearance = annot->NormalAppearance()) {
         const std::int32_t rc = CheckContent(*appearance, 1);
@@ -614,6 +636,14 @@ class CConformanceRun {
       }
     }
     return 0;
+  }
+
+  // PDF/A-1 allows the colour arrays of an annotation (/C, /IC) only under
+  // an RGB output intent, whatever family the values are given in.
+  void NoteAnnotColours(CPDFBaseAnnot& annot) {
+    const TAnnotColor* fill = annot.FillColor();
+    const bool stroke = annot.HasStrokeColor() && annot.Color.Value != kAnnotNoColor;
+    if (stroke || (fill && fill->Value != kAnnotNoColor)) m_State.ColorUsage |= 0x1400 | kNeedsRGBIntent;
   }
 
   // The layer of an annotation (and of its pop-up) when layers are
@@ -907,13 +937,55 @@ class CConformanceRun {
     return names.count("/OC") != 0;
   }
 
+  // Whether a page, template, annotation, form field or image lists
+  // associated files (/AF).
+  bool ObjectsHaveAssociatedFiles() const {
+    auto listed = [](const auto& list) {
+      for (std::int32_t i = 0; i < list.Count(); ++i)
+        if (list[i] && !list[i]->AssociatedFiles().empty()) return true;
+      return false;
+    };
+    if (listed(m_Doc.Pages) || listed(m_Doc.PageTemplates) || listed(m_Doc.Templates)) return true;
+    for (const std::unique_ptr<CPDFBaseAnnot>& annot : m_Doc.Annots)
+      if (annot && !annot->AssociatedFiles.Items().empty()) return true;
+    if (m_Doc.Form)
+      for (std::int32_t i = 0; i < m_Doc.Form->FieldCount(); ++i)
+        if (m_Doc.Form->At(i) && !m_Doc.Form->At(i)->AssociatedFiles.Items().empty()) return true;
+    if (m_Doc.ImageList)
+      for (std::int32_t i = 0; i < m_Doc.ImageList->Count(); ++i)
+        if (m_Doc.ImageList->At(i) && !m_Doc.ImageList->At(i)->AssociatedFiles.Items().empty()) return true;
+    return false;
+  }
+
+  // The associated files of pages, templates, annotations, form fields and
+  // images go, but `kept` (null: all of them).
+  void DropObjectAssociatedFiles(const DOCDRV::CBaseObject* kept) {
+    auto keepIn = [kept](auto& list) {
+      for (std::int32_t i = 0; i < list.Count(); ++i)
+        if (list[i]) list[i]->KeepAssociatedFileOnly(kept);
+    };
+    keepIn(m_Doc.Pages);
+    keepIn(m_Doc.PageTemplates);
+    keepIn(m_Doc.Templates);
+    for (const std::unique_ptr<CPDFBaseAnnot>& annot : m_Doc.Annots)
+      if (annot) annot->AssociatedFiles.KeepOnly(kept);
+    if (m_Doc.Form)
+      for (std::int32_t i = 0; i < m_Doc.Form->FieldCount(); ++i)
+        if (CPDFBaseField* field = m_Doc.Form->At(i)) field->AssociatedFiles.KeepOnly(kept);
+    if (m_Doc.ImageList)
+      for (std::int32_t i = 0; i < m_Doc.ImageList->Count(); ++i)
+        if (CPDFImage* image = m_Doc.ImageList->At(i)) image->AssociatedFiles.KeepOnly(kept);
+  }
+
   std::int32_t CheckEmbeddedFiles() {
     CPDFNameTree* tree = m_Doc.Navigation.EmbeddedFileTree();
-    const bool any = (tree && tree->Count() > 0) || !m_Doc.Navigation.CatalogFiles.empty();
+    const bool any =
+        (tree && tree->Count() > 0) || !m_Doc.Navigation.CatalogFiles.empty() || ObjectsHaveAssociatedFiles();
     if (!any) return 0;
     if (Has(coDeleteEmbeddedFiles)) {
       // An invoice keeps its XML: the metadata names it.
       IPDFFileSpec* invoice = IsInvoice(m_State.Type) ? FindInvoice(m_Doc.Navigation) : nullptr;
+      DropObjectAssociatedFiles(invoice);
       if (!invoice) {
         if (tree) m_Doc.Navigation.NameTrees.Delete(tree);
         m_Doc.Navigation.CatalogFiles.clear();

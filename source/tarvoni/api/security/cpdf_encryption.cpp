@@ -173,9 +173,17 @@ std::int32_t CPDF::RewriteFile(const char* operation, const char* path, std::int
   return 0;
 }
 
+std::int32_t CPDF::DropOpenDocument(const char* operation) {
+  // The report is fatal and ends the caller's document unwritten; the file
+  // operation then goes on with a blank engine object. A document that
+  // survived the report (it cannot, but the file is not risked) stops it.
+  const std::int32_t rc = SetError(EngineErr::kDocumentOpen, operation);
+  return m_OutStream ? rc : 0;
+}
+
 std::int32_t CPDF::EncryptPDFA(const char* path, const char* openPassword, const char* ownerPassword,
                                std::int32_t keyLength, std::uint32_t restrict) {
-  // The caller's document is neither written nor dropped.
+  // The caller's document is not written; the report, a fatal one, ends it.
   if (m_OutStream) return SetError(EngineErr::kDocumentOpen, "EncryptPDF");
   if (keyLength < 0 || keyLength > DOCDRV::CEncrypt::klAES256) return SetError(EngineErr::kEnumUndefined, "EncryptPDF");
   m_ImportFlags |= ifImportAsPage;
@@ -190,7 +198,10 @@ std::int32_t CPDF::EncryptPDFW(const std::uint16_t* path, const char* openPasswo
 }
 
 std::int32_t CPDF::DecryptPDFA(const char* path, std::int32_t pwdType, const char* password) {
-  if (m_OutStream) return SetError(EngineErr::kDocumentOpen, "DecryptPDF");
+  if (m_OutStream) {
+    const std::int32_t rc = DropOpenDocument("DecryptPDF");
+    if (rc < 0) return rc;
+  }
   m_ImportFlags |= ifImportAsPage;
   return RewriteFile("DecryptPDF", path, pwdType, password, nullptr);
 }
@@ -203,7 +214,10 @@ std::int32_t CPDF::DecryptPDFW(const std::uint16_t* path, std::int32_t pwdType, 
 std::int32_t CPDF::ReEncryptPDFA(const char* path, std::int32_t pwdType, const char* inPassword,
                                  const char* openPassword, const char* ownerPassword, std::int32_t keyLength,
                                  std::uint32_t restrict) {
-  if (m_OutStream) return SetError(EngineErr::kDocumentOpen, "ReEncryptPDF");
+  if (m_OutStream) {
+    const std::int32_t rc = DropOpenDocument("ReEncryptPDF");
+    if (rc < 0) return rc;
+  }
   if (keyLength < 0 || keyLength > DOCDRV::CEncrypt::klAES256)
     return SetError(EngineErr::kEnumUndefined, "ReEncryptPDF");
   const std::uint32_t savedFlags = m_ImportFlags;

@@ -102,6 +102,47 @@ std::int32_t CPDFImage::GetComponentCount() const noexcept {
   }
 }
 
+void CPDFImage::CorrectColorKeyRanges() {
+  if (!Mask || Mask->MaskImage || Mask->ColorKey.empty()) return;
+  std::vector<std::uint16_t>& keys = Mask->ColorKey;
+  const std::uint32_t bits = Pixels.BitsPerComponent;
+  if (bits == 1) {
+    // Two values on an image that is not itself a stencil: each is 0 or 1.
+    if (keys.size() == 2 && !IsImageMask()) {
+      for (std::uint16_t& v : keys) v = v > 1 ? 1 : v;
+    } else {
+      keys.clear();
+    }
+    return;
+  }
+  if (bits != 2 && bits != 4 && bits != 8 && bits != 16) return;
+  std::int32_t kind = -1, components = 0;
+  if (auto* space = dynamic_cast<IPDFColorSpace*>(ColorSpace)) {
+    kind = space->Kind();
+    components = space->GetNumComponents();
+  } else if (IsImported()) {
+    if (!ImportedSpaceLayout(kind, components, nullptr)) components = 0;
+  } else {
+    components = GetComponentCount();
+  }
+  const std::size_t want = 2u * static_cast<std::size_t>(components > 0 ? components : 1);
+  if (keys.size() != want) {
+    keys.clear();
+    return;
+  }
+  if (kind == esLab) {
+    // Keys are unsigned: the a and b ranges can only lose their top.
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      const std::uint16_t top = i < 2 ? 100 : 127;
+      if (keys[i] > top) keys[i] = top;
+    }
+    return;
+  }
+  const std::uint32_t largest = (1u << bits) - 1;
+  for (std::uint16_t& v : keys)
+    if (v > largest) v = static_cast<std::uint16_t>(largest);
+}
+
 void CPDFImage::SetMaskOptions(bool saveNewFormat, bool transparent, std::uint32_t color) noexcept {
   if (saveNewFormat) Flags |= DOCDRV::imfSaveNewFormat;
   else Flags &= ~static_cast<std::uint32_t>(DOCDRV::imfSaveNewFormat);

@@ -220,6 +220,10 @@ class CPDFImage : public DOCDRV::CImage, public IImportedSource {
 
   // 1 for gray and palette images, 3 RGB, 4 CMYK.
   std::int32_t GetComponentCount() const noexcept;
+  // Holds colour-key ranges (/Mask given as an array) to what the samples
+  // can hold and drops a list that does not give one range per component,
+  // as archive formats demand.
+  void CorrectColorKeyRanges();
   void SetMaskOptions(bool saveNewFormat, bool transparent, std::uint32_t color) noexcept;
 
   // --- Insertion ------------------------------------------------------------

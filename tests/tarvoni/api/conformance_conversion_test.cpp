@@ -1524,4 +1524,37 @@ TEST(ConformanceConversion, NamedTransfersGoWithoutRefusal) {
   }
 }
 
+// Colour keys of an image (/Mask as an array) are held to what its samples
+// can hold, and a list that does not give one range per component goes:
+// archive validators refuse either.
+TEST(ConformanceConversion, ColourKeyRangesAreHeldToTheSamples) {
+  ASSERT_INSTALLED(FileExists(kSRGB), "icc-profiles-free");
+  const std::string samples(2 * 2 * 3, '\x40');
+  const auto image = [&](const std::string& mask) {
+    return "<< /Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8 /Mask " +
+           mask + " /Length 12 >>\nstream\n" + samples + "\nendstream";
+  };
+  const std::string source = OnePageSource(
+      "conversion_colour_keys_source.pdf", "q 50 0 0 50 10 10 cm /I1 Do Q q 50 0 0 50 100 10 cm /I2 Do Q", "",
+      "/Resources << /XObject << /I1 5 0 R /I2 6 0 R >> >>",
+      {{5, image("[0 300 0 10 20 70000]")}, {6, image("[0 10]")}});
+  const std::string path = TmpPath("conversion_colour_keys.pdf");
+  Tarvoni::CPDF pdf;
+  Import(pdf, source, path, true);
+  const std::int32_t rc = pdf.CheckConformance(ctPDFA_2b, coDefault, nullptr, nullptr, nullptr);
+  ASSERT_GE(rc, 0);
+  if (rc > 0) {
+    ASSERT_GE(pdf.AddOutputIntentA(kSRGB), 0);
+  }
+  ASSERT_EQ(pdf.CloseFile(), 0);
+  ExpectClean(path, 2);
+  const std::string masks = test_tools::RunTool(
+      "/usr/bin/python3 -c \"import pikepdf, sys\n"
+      "pdf = pikepdf.open(sys.argv[1])\n"
+      "for n in sorted(pdf.pages[0].Resources.XObject.keys()):\n"
+      "    m = pdf.pages[0].Resources.XObject[n].get('/Mask')\n"
+      "    print(n, [int(v) for v in m] if m is not None else None)\n\" '" + path + "'");
+  EXPECT_EQ(masks, "/I1 [0, 255, 0, 10, 20, 255]\n/I2 None\n");
+}
+
 } // namespace conformance_conversion_test

@@ -277,6 +277,7 @@ std::int32_t CheckImage(DOCDRV::CBaseResource* resource, TConformanceState& stat
       const std::int32_t rc = image->Recompress();
       if (rc < 0) return rc;
     }
+    image->CorrectColorKeyRanges();
     if (!image->IsImageMask()) {
       const std::int32_t n = image->GetComponentCount();
       state.ColorUsage |= n == 4 ? kUseCMYK : (n == 3 ? kUseRGB : kUseGray);
@@ -293,6 +294,7 @@ std::int32_t CheckImage(DOCDRV::CBaseResource* resource, TConformanceState& stat
     if (engineImage) engineImage->Alternates.clear();
     else if (auto* copied = dynamic_cast<CPDFImportedObject*>(resource)) copied->RemoveKey("/Alternates", 11);
   }
+  if (engineImage) engineImage->CorrectColorKeyRanges();
   // Fax data behind other filters is stored anew with Flate on request.
   if (engineImage && (state.Options & coReplCCITTFaxWithFlate)) {
     const std::int32_t rc = engineImage->RecompressCCITT();

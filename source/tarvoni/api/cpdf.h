@@ -478,6 +478,9 @@ class CPDF final : public IPDF, public IObjectWriter, public IHostFontFinder {
   // Closes the output; a file the engine made for a document that was not
   // completed is removed so that nothing half-written is left behind.
   void ReleaseOutput(bool completed) noexcept;
+  // A new document replaces one still open: the open one is dropped and the
+  // caller hears of it; the last error is cleared for the new document.
+  void DropDocumentForNew(const char* operation);
   // Signing (cpdf_signing.cpp): the signature dictionary on the document's
   // signature field, the document written to memory with its placeholder,
   // and the signed file handed to the output the caller chose.

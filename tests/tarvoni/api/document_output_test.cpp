@@ -13,6 +13,7 @@
 #include "rendered_page.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/pdf_flat.h"
+#include "tarvoni/navigation/structure/pdf_struct_tree.h"
 
 namespace document_output_test {
 
@@ -304,16 +305,62 @@ TEST(DocumentLifeCycle, FreedDocumentRemovesItsUnfinishedFile) {
   EXPECT_FALSE(FileExists(path));
 }
 
-TEST(DocumentLifeCycle, SecondDocumentWhileOneIsOpenIsFatal) {
+// A new document replaces one still open: the open one is dropped (its
+// unfinished file removed) with a fatal report, and the new one begins.
+TEST(DocumentLifeCycle, NewDocumentReplacesTheOpenOne) {
+  const std::string first = TmpPath("replaced.pdf");
+  const std::string second = TmpPath("replacing.pdf");
   Tarvoni::CPDF pdf;
-  ASSERT_EQ(pdf.CreateNewPDFA(nullptr), 0);
+  std::vector<std::string> reported;
+  pdf.SetOnErrorProc(&reported, [](const void* data, std::int32_t, const char* message, std::int32_t) -> std::int32_t {
+    static_cast<std::vector<std::string>*>(const_cast<void*>(data))->push_back(message);
+    return 0;
+  });
+  ASSERT_EQ(pdf.CreateNewPDFA(first.c_str()), 0);
   ASSERT_EQ(pdf.Append(), 0);
-  EXPECT_EQ(static_cast<std::uint32_t>(pdf.CreateNewPDFA(nullptr)), 0xDFFFFF91u);
-  EXPECT_EQ(pdf.HaveOpenDoc(), 0);
-  EXPECT_EQ(pdf.GetPageCount(), 0);
-  // A new document clears the fatal state.
-  ASSERT_EQ(pdf.CreateNewPDFA(nullptr), 0);
+  ASSERT_EQ(pdf.EndPage(), 0);
+  ASSERT_EQ(pdf.Append(), 0);
+  EXPECT_EQ(pdf.CreateNewPDFA(second.c_str()), 0);
+  EXPECT_EQ(reported, std::vector<std::string>{"CreateNewPDF: An open PDF file was in memory!"});
   EXPECT_EQ(pdf.LastError(), 0);
+  EXPECT_FALSE(FileExists(first));
+  EXPECT_EQ(pdf.HaveOpenDoc(), 1);
+  EXPECT_EQ(pdf.GetPageCount(), 0);
+  ASSERT_EQ(pdf.Append(), 0);
+  ASSERT_EQ(pdf.EndPage(), 0);
+  ASSERT_EQ(pdf.CloseFile(), 0);
+  EXPECT_TRUE(QpdfCheck(second));
+  EXPECT_EQ(InfoField(RunTool("pdfinfo '" + second + "'"), "Pages"), "1");
+}
+
+// A page may not end inside a tag: the structure element would lack the
+// rest of its content. The fatal report ends the document; a page whose
+// tags are closed is written.
+TEST(DocumentLifeCycle, PageEndingInsideATagIsFatal) {
+  Tarvoni::CPDF pdf;
+  std::vector<std::string> reported;
+  pdf.SetOnErrorProc(&reported, [](const void* data, std::int32_t, const char* message, std::int32_t) -> std::int32_t {
+    static_cast<std::vector<std::string>*>(const_cast<void*>(data))->push_back(message);
+    return 0;
+  });
+  ASSERT_EQ(pdf.CreateNewPDFA(nullptr), 0);
+  ASSERT_EQ(pdf.CreateStructureTree(), 0);
+  ASSERT_EQ(pdf.Append(), 0);
+  ASSERT_EQ(pdf.OpenTagA(Tarvoni::btP, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(static_cast<std::uint32_t>(pdf.EndPage()), 0xDFFFFE87u);
+  EXPECT_EQ(reported, std::vector<std::string>{
+                          "EndPage: Open tag found! All tags must be closed before closing a page or template!"});
+  EXPECT_EQ(pdf.HaveOpenDoc(), 0);
+
+  const std::string path = TmpPath("closed_tag.pdf");
+  ASSERT_EQ(pdf.CreateNewPDFA(path.c_str()), 0);
+  ASSERT_EQ(pdf.CreateStructureTree(), 0);
+  ASSERT_EQ(pdf.Append(), 0);
+  ASSERT_EQ(pdf.OpenTagA(Tarvoni::btP, nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(pdf.CloseTag(), 0);
+  ASSERT_EQ(pdf.EndPage(), 0);
+  ASSERT_EQ(pdf.CloseFile(), 0);
+  EXPECT_TRUE(QpdfCheck(path));
 }
 
 // A page taken over from a file is written as one form whose content joins

@@ -471,6 +471,9 @@ class CPDF final : public IPDF, public IObjectWriter, public IHostFontFinder {
   enum class TOutputKind { None, Memory, File, Handle };
 
   void ResetDocumentSettings() noexcept;
+  // Frees the document and returns to the blank state; the import files
+  // stay open (an operation that fails may still be reading one).
+  void FreeDocument();
   std::int32_t ResetProducerAndErrors();
   void MakeFileID(bool withAddress);
   std::int32_t BeginOutput(const char* operation);
@@ -1107,6 +1110,9 @@ class CPDF final : public IPDF, public IObjectWriter, public IHostFontFinder {
   void DrawImportedTemplate(CPDFPage& page, CPDFTemplate& tpl, double sx, double sy, std::int32_t rotation);
   // The objects of the document are gone: the import file forgets them.
   void ForgetImportedObjects() noexcept;
+  // After a document is freed: the import files stay open for the next
+  // document only when the caller asked for global import files.
+  void ReleaseImportFilesAfterDocument() noexcept;
   // The import file's document information into the document's; the
   // entries the document has keep their values.
   std::int32_t ImportDocInfoEntries();

@@ -363,6 +363,34 @@ TEST(DocumentLifeCycle, PageEndingInsideATagIsFatal) {
   EXPECT_TRUE(QpdfCheck(path));
 }
 
+// A finished document takes the open import file with it, unless the
+// caller asked for global import files: those serve the next document too.
+TEST(DocumentLifeCycle, ImportFilesEndWithTheDocumentUnlessGlobal) {
+  const std::string source = TmpPath("import_source.pdf");
+  WriteFile(source, one_page_file::StreamsPageFile({"1 0 0 rg 10 10 50 50 re f"}));
+  for (const bool global : {false, true}) {
+    Tarvoni::CPDF pdf;
+    pdf.SetUseGlobalImpFiles(global);
+    const std::string first = TmpPath(global ? "global_first.pdf" : "first.pdf");
+    const std::string second = TmpPath(global ? "global_second.pdf" : "second.pdf");
+    ASSERT_EQ(pdf.CreateNewPDFA(first.c_str()), 0);
+    ASSERT_GE(pdf.OpenImportFileA(source.c_str(), 0, ""), 0);
+    ASSERT_EQ(pdf.ImportPDFFile(1, 1.0, 1.0), 1);
+    ASSERT_EQ(pdf.CloseFile(), 0);
+    EXPECT_TRUE(QpdfCheck(first));
+    ASSERT_EQ(pdf.CreateNewPDFA(second.c_str()), 0);
+    if (global) {
+      EXPECT_EQ(pdf.ImportPDFFile(1, 1.0, 1.0), 1) << pdf.GetErrorMessage();
+    } else {
+      EXPECT_EQ(static_cast<std::uint32_t>(pdf.ImportPDFFile(1, 1.0, 1.0)), 0xBFFFFF45u);
+      EXPECT_EQ(static_cast<std::uint32_t>(pdf.GetInPageCount()), 0xBFFFFF45u);
+    }
+    ASSERT_EQ(pdf.CloseFile(), 0);
+    EXPECT_TRUE(QpdfCheck(second));
+    EXPECT_EQ(FirstFormContent(second).find("50 50 re") != std::string::npos, global);
+  }
+}
+
 // A page taken over from a file is written as one form whose content joins
 // the page's streams; the end of a stream parts two operators, so the last
 // token of one stream and the first of the next do not run together.

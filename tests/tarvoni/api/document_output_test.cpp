@@ -31,6 +31,14 @@ constexpr std::int32_t diAuthor = 0, diCreator = 1, diKeywords = 2, diSubject = 
 std::u16string U16(const char16_t* text) { return std::u16string(text); }
 const std::uint16_t* W(const std::u16string& s) { return reinterpret_cast<const std::uint16_t*>(s.c_str()); }
 
+// Every message the engine reports is kept in `messages`.
+void CollectMessages(Tarvoni::CPDF& pdf, std::vector<std::string>& messages) {
+  pdf.SetOnErrorProc(&messages, [](const void* data, std::int32_t, const char* message, std::int32_t) -> std::int32_t {
+    static_cast<std::vector<std::string>*>(const_cast<void*>(data))->push_back(message);
+    return 0;
+  });
+}
+
 // Three pages of different formats, one rotated with a crop box, and the
 // information in 8-bit and UTF-16 text; then the first page goes last.
 void BuildDocument(Tarvoni::IPDF* pdf) {
@@ -312,10 +320,7 @@ TEST(DocumentLifeCycle, NewDocumentReplacesTheOpenOne) {
   const std::string second = TmpPath("replacing.pdf");
   Tarvoni::CPDF pdf;
   std::vector<std::string> reported;
-  pdf.SetOnErrorProc(&reported, [](const void* data, std::int32_t, const char* message, std::int32_t) -> std::int32_t {
-    static_cast<std::vector<std::string>*>(const_cast<void*>(data))->push_back(message);
-    return 0;
-  });
+  CollectMessages(pdf, reported);
   ASSERT_EQ(pdf.CreateNewPDFA(first.c_str()), 0);
   ASSERT_EQ(pdf.Append(), 0);
   ASSERT_EQ(pdf.EndPage(), 0);
@@ -339,10 +344,7 @@ TEST(DocumentLifeCycle, NewDocumentReplacesTheOpenOne) {
 TEST(DocumentLifeCycle, PageEndingInsideATagIsFatal) {
   Tarvoni::CPDF pdf;
   std::vector<std::string> reported;
-  pdf.SetOnErrorProc(&reported, [](const void* data, std::int32_t, const char* message, std::int32_t) -> std::int32_t {
-    static_cast<std::vector<std::string>*>(const_cast<void*>(data))->push_back(message);
-    return 0;
-  });
+  CollectMessages(pdf, reported);
   ASSERT_EQ(pdf.CreateNewPDFA(nullptr), 0);
   ASSERT_EQ(pdf.CreateStructureTree(), 0);
   ASSERT_EQ(pdf.Append(), 0);

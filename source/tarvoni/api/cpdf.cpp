@@ -39,7 +39,11 @@ CPDF::CPDF() {
   InstallImageFilterDecoders();
 }
 
-CPDF::~CPDF() { FreePDF(); }
+CPDF::~CPDF() {
+  // Global import files end with the engine object.
+  m_Options &= ~kOptUseGlobalImpFiles;
+  FreePDF();
+}
 
 void CPDF::ResetDocumentSettings() noexcept {
   // The graphics and text state of a new document.
@@ -68,6 +72,12 @@ void CPDF::ResetDocumentSettings() noexcept {
 }
 
 std::int32_t CPDF::FreePDF() {
+  FreeDocument();
+  ReleaseImportFilesAfterDocument();
+  return 0;
+}
+
+void CPDF::FreeDocument() {
   DropDrawingDocument();
   ResetDocumentSettings();
   if ((m_Options & kOptKeepOutput) == 0) ReleaseOutput(false);
@@ -94,7 +104,6 @@ std::int32_t CPDF::FreePDF() {
   m_FontManager.FreeFonts();
   m_SubstFonts.FreeFonts();
   m_SpoolSubsetFonts.clear();
-  return 0;
 }
 
 const char* CPDF::GetErrorMessage() {
@@ -217,7 +226,7 @@ std::int32_t CPDF::SetErrorV(std::int32_t code, const char* operation, std::va_l
   const std::int32_t index = number >= 1100 && number <= 1136
                                  ? static_cast<std::int32_t>(number - 1100)
                                  : static_cast<std::int32_t>(number) - 100;
-  if (abort) FreePDF();
+  if (abort) FreeDocument();
 
   if (m_ErrMode & emUseErrLog) {
     m_ErrLog.AddMessage(nullptr, 0, m_ErrMessage, -1, -1);
@@ -227,7 +236,7 @@ std::int32_t CPDF::SetErrorV(std::int32_t code, const char* operation, std::va_l
     if (!abort && answer != 0) abort = true;
   }
   if (abort) {
-    FreePDF();
+    FreeDocument();
     m_LastError = static_cast<std::int32_t>(0u - (Negated(m_LastError) | DOCDRV::E_FATAL_ERROR));
   } else if (refusal) {
     // The document lives on: keep the message number for GetErrorMessage

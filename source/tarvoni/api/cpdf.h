@@ -471,6 +471,9 @@ class CPDF final : public IPDF, public IObjectWriter, public IHostFontFinder {
   enum class TOutputKind { None, Memory, File, Handle };
 
   void ResetDocumentSettings() noexcept;
+  // Frees the document and returns to the blank state; the import files
+  // stay open (an operation that fails may still be reading one).
+  void FreeDocument();
   std::int32_t ResetProducerAndErrors();
   void MakeFileID(bool withAddress);
   std::int32_t BeginOutput(const char* operation);
@@ -478,6 +481,9 @@ class CPDF final : public IPDF, public IObjectWriter, public IHostFontFinder {
   // Closes the output; a file the engine made for a document that was not
   // completed is removed so that nothing half-written is left behind.
   void ReleaseOutput(bool completed) noexcept;
+  // A new document replaces one still open: the open one is dropped and the
+  // caller hears of it; the last error is cleared for the new document.
+  void DropDocumentForNew(const char* operation);
   // Signing (cpdf_signing.cpp): the signature dictionary on the document's
   // signature field, the document written to memory with its placeholder,
   // and the signed file handed to the output the caller chose.
@@ -1109,6 +1115,9 @@ class CPDF final : public IPDF, public IObjectWriter, public IHostFontFinder {
   void DrawImportedTemplateInto(CPDFTemplate& target, CPDFTemplate& tpl);
   // The objects of the document are gone: the import file forgets them.
   void ForgetImportedObjects() noexcept;
+  // After a document is freed: the import files stay open for the next
+  // document only when the caller asked for global import files.
+  void ReleaseImportFilesAfterDocument() noexcept;
   // The import file's document information into the document's; the
   // entries the document has keep their values.
   std::int32_t ImportDocInfoEntries();

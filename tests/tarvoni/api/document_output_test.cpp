@@ -13,6 +13,7 @@
 #include "rendered_page.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/pdf_flat.h"
+#include "tarvoni/navigation/structure/pdf_struct_tree.h"
 
 namespace document_output_test {
 
@@ -29,6 +30,14 @@ constexpr std::int32_t diAuthor = 0, diCreator = 1, diKeywords = 2, diSubject = 
 // A UTF-16 text from a UTF-8 literal of characters of the Basic Multilingual Plane.
 std::u16string U16(const char16_t* text) { return std::u16string(text); }
 const std::uint16_t* W(const std::u16string& s) { return reinterpret_cast<const std::uint16_t*>(s.c_str()); }
+
+// Every message the engine reports is kept in `messages`.
+void CollectMessages(Tarvoni::CPDF& pdf, std::vector<std::string>& messages) {
+  pdf.SetOnErrorProc(&messages, [](const void* data, std::int32_t, const char* message, std::int32_t) -> std::int32_t {
+    static_cast<std::vector<std::string>*>(const_cast<void*>(data))->push_back(message);
+    return 0;
+  });
+}
 
 // Three pages of different formats, one rotated with a crop box, and the
 // information in 8-bit and UTF-16 text; then the first page goes last.
@@ -304,16 +313,84 @@ TEST(DocumentLifeCycle, FreedDocumentRemovesItsUnfinishedFile) {
   EXPECT_FALSE(FileExists(path));
 }
 
-TEST(DocumentLifeCycle, SecondDocumentWhileOneIsOpenIsFatal) {
+// A new document replaces one still open: the open one is dropped (its
+// unfinished file removed) with a fatal report, and the new one begins.
+TEST(DocumentLifeCycle, NewDocumentReplacesTheOpenOne) {
+  const std::string first = TmpPath("replaced.pdf");
+  const std::string second = TmpPath("replacing.pdf");
   Tarvoni::CPDF pdf;
-  ASSERT_EQ(pdf.CreateNewPDFA(nullptr), 0);
+  std::vector<std::string> reported;
+  CollectMessages(pdf, reported);
+  ASSERT_EQ(pdf.CreateNewPDFA(first.c_str()), 0);
   ASSERT_EQ(pdf.Append(), 0);
-  EXPECT_EQ(static_cast<std::uint32_t>(pdf.CreateNewPDFA(nullptr)), 0xDFFFFF91u);
-  EXPECT_EQ(pdf.HaveOpenDoc(), 0);
-  EXPECT_EQ(pdf.GetPageCount(), 0);
-  // A new document clears the fatal state.
-  ASSERT_EQ(pdf.CreateNewPDFA(nullptr), 0);
+  ASSERT_EQ(pdf.EndPage(), 0);
+  ASSERT_EQ(pdf.Append(), 0);
+  EXPECT_EQ(pdf.CreateNewPDFA(second.c_str()), 0);
+  EXPECT_EQ(reported, std::vector<std::string>{"CreateNewPDF: An open PDF file was in memory!"});
   EXPECT_EQ(pdf.LastError(), 0);
+  EXPECT_FALSE(FileExists(first));
+  EXPECT_EQ(pdf.HaveOpenDoc(), 1);
+  EXPECT_EQ(pdf.GetPageCount(), 0);
+  ASSERT_EQ(pdf.Append(), 0);
+  ASSERT_EQ(pdf.EndPage(), 0);
+  ASSERT_EQ(pdf.CloseFile(), 0);
+  EXPECT_TRUE(QpdfCheck(second));
+  EXPECT_EQ(InfoField(RunTool("pdfinfo '" + second + "'"), "Pages"), "1");
+}
+
+// A page may not end inside a tag: the structure element would lack the
+// rest of its content. The fatal report ends the document; a page whose
+// tags are closed is written.
+TEST(DocumentLifeCycle, PageEndingInsideATagIsFatal) {
+  Tarvoni::CPDF pdf;
+  std::vector<std::string> reported;
+  CollectMessages(pdf, reported);
+  ASSERT_EQ(pdf.CreateNewPDFA(nullptr), 0);
+  ASSERT_EQ(pdf.CreateStructureTree(), 0);
+  ASSERT_EQ(pdf.Append(), 0);
+  ASSERT_EQ(pdf.OpenTagA(Tarvoni::btP, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(static_cast<std::uint32_t>(pdf.EndPage()), 0xDFFFFE87u);
+  EXPECT_EQ(reported, std::vector<std::string>{
+                          "EndPage: Open tag found! All tags must be closed before closing a page or template!"});
+  EXPECT_EQ(pdf.HaveOpenDoc(), 0);
+
+  const std::string path = TmpPath("closed_tag.pdf");
+  ASSERT_EQ(pdf.CreateNewPDFA(path.c_str()), 0);
+  ASSERT_EQ(pdf.CreateStructureTree(), 0);
+  ASSERT_EQ(pdf.Append(), 0);
+  ASSERT_EQ(pdf.OpenTagA(Tarvoni::btP, nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(pdf.CloseTag(), 0);
+  ASSERT_EQ(pdf.EndPage(), 0);
+  ASSERT_EQ(pdf.CloseFile(), 0);
+  EXPECT_TRUE(QpdfCheck(path));
+}
+
+// A finished document takes the open import file with it, unless the
+// caller asked for global import files: those serve the next document too.
+TEST(DocumentLifeCycle, ImportFilesEndWithTheDocumentUnlessGlobal) {
+  const std::string source = TmpPath("import_source.pdf");
+  WriteFile(source, one_page_file::StreamsPageFile({"1 0 0 rg 10 10 50 50 re f"}));
+  for (const bool global : {false, true}) {
+    Tarvoni::CPDF pdf;
+    pdf.SetUseGlobalImpFiles(global);
+    const std::string first = TmpPath(global ? "global_first.pdf" : "first.pdf");
+    const std::string second = TmpPath(global ? "global_second.pdf" : "second.pdf");
+    ASSERT_EQ(pdf.CreateNewPDFA(first.c_str()), 0);
+    ASSERT_GE(pdf.OpenImportFileA(source.c_str(), 0, ""), 0);
+    ASSERT_EQ(pdf.ImportPDFFile(1, 1.0, 1.0), 1);
+    ASSERT_EQ(pdf.CloseFile(), 0);
+    EXPECT_TRUE(QpdfCheck(first));
+    ASSERT_EQ(pdf.CreateNewPDFA(second.c_str()), 0);
+    if (global) {
+      EXPECT_EQ(pdf.ImportPDFFile(1, 1.0, 1.0), 1) << pdf.GetErrorMessage();
+    } else {
+      EXPECT_EQ(static_cast<std::uint32_t>(pdf.ImportPDFFile(1, 1.0, 1.0)), 0xBFFFFF45u);
+      EXPECT_EQ(static_cast<std::uint32_t>(pdf.GetInPageCount()), 0xBFFFFF45u);
+    }
+    ASSERT_EQ(pdf.CloseFile(), 0);
+    EXPECT_TRUE(QpdfCheck(second));
+    EXPECT_EQ(FirstFormContent(second).find("50 50 re") != std::string::npos, global);
+  }
 }
 
 // A page taken over from a file is written as one form whose content joins

@@ -265,7 +265,8 @@ TEST_F(Tagged, RefusalsNameTheirCause) {
         << level;
   EXPECT_EQ(U(pdf.OpenTagA(Tarvoni::btDiv, nullptr, nullptr, nullptr)), 0xBFFFFE52u);
   ASSERT_EQ(pdf.WriteTextA(50, 700, "deep"), 0);
-  // Closing the page closes what is open.
+  for (int level = 1; level <= 63; ++level) ASSERT_EQ(pdf.CloseTag(), 0) << level;
+  EXPECT_EQ(U(pdf.CloseTag()), 0xFBFFFE89u);
   EndPage();
   Close();
   const std::string tree = RunTool("pdfinfo -struct '" + path + "'");

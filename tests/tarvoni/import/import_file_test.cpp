@@ -328,7 +328,10 @@ TEST_F(ImportFile, FontsOfPagesWrittenEarlyAreWrittenAtTheClose) {
   EXPECT_EQ(shown, 2) << text;
 }
 
-TEST_F(ImportFile, AnImportFileOutlivesTheDocumentsItWasImportedInto) {
+// With global import files the import file serves one document after the
+// other; without them it ends with the first (document output tests).
+TEST_F(ImportFile, AGlobalImportFileOutlivesTheDocumentsItWasImportedInto) {
+  SetUseGlobalImpFiles(pdf, true);
   ASSERT_EQ(OpenBuffer(PageWithFont()), 0);
   for (int round = 0; round < 2; ++round) {
     ASSERT_EQ(CreateNewPDFA(pdf, nullptr), 1);

@@ -29,6 +29,7 @@ constexpr std::uint32_t kMemoryStart = 256 * 1024;
 // Memory documents grow in large steps while the whole file is written.
 constexpr std::uint32_t kMemoryWriteStep = 0x500000;
 using Tarvoni::EngineErr::kOpenPath;
+constexpr std::int32_t kOpenTagAtPageEnd = DOCDRV::MakeErrCode(DOCDRV::E_FATAL_ERROR, 377);  // "Open tag found! ..."
 // The font search order while the file is written: standard fonts, then
 // TrueType, OpenType and Type 1 fonts (one kind per byte).
 constexpr std::uint32_t kCloseFontSearchOrder = 0x03000201;
@@ -64,7 +65,7 @@ void CPDF::ReleaseOutput(bool completed) noexcept {
 std::int32_t CPDF::ReportFatal(const char* operation, std::int32_t code) {
   const std::int32_t result = SetError(code, operation);
   // A report that returns early (a fatal error stored already) frees nothing.
-  if (HasDocument() || m_OutStream) FreePDF();
+  if (HasDocument() || m_OutStream) FreeDocument();
   return result;
 }
 
@@ -121,12 +122,16 @@ std::int32_t CPDF::BeginOutput(const char* operation) {
   return 0;
 }
 
-std::int32_t CPDF::CreateNewPDFA(const char* path) {
+void CPDF::DropDocumentForNew(const char* operation) {
   if (m_OutStream) {
     ReleaseOutput(false);
-    return ReportFatal("CreateNewPDF", EngineErr::kDocumentOpen);
+    ReportFatal(operation, EngineErr::kDocumentOpen);
   }
   m_LastError = 0;
+}
+
+std::int32_t CPDF::CreateNewPDFA(const char* path) {
+  DropDocumentForNew("CreateNewPDF");
   std::unique_ptr<DOCDRV::CStream> out;
   try {
     if (path && *path) {
@@ -152,7 +157,7 @@ std::int32_t CPDF::CreateNewPDFW(const std::uint16_t* path) {
   if (!path || !*path) return CreateNewPDFA(nullptr);
   std::vector<char> utf8;
   if (!UTF16PathToUTF8(path, utf8)) {
-    if (m_OutStream) return CreateNewPDFA(nullptr);  // reports the open document
+    DropDocumentForNew("CreateNewPDF");
     return SetError(EngineErr::kCannotOpenFile, "CreateNewPDF");
   }
   return CreateNewPDFA(utf8.data());
@@ -231,6 +236,12 @@ std::int32_t CPDF::EndPageEx(const char* operation, bool close) {
     } catch (const DOCDRV::CDrvException& e) {
       return m_OpenPage ? SetError(e.Code(), operation) : e.Code();
     }
+  }
+  if (m_Writer.Attached() && m_WriterPage == m_OpenPage && m_Writer.TagLevel() > 0) {
+    // A tag still open would leave its structure element without the rest
+    // of its content: the caller must close every tag on the page.
+    const std::int32_t rc = SetError(kOpenTagAtPageEnd, operation);
+    if (!m_OpenPage) return rc;  // the report ended the document
   }
   if (m_Writer.Attached() && m_WriterPage == m_OpenPage && m_Writer.SegmentCount() > 0) {
     // A path that was never painted is dropped; the caller learns about it.

@@ -38,6 +38,13 @@ void CPDF::ForgetImportedObjects() noexcept {
   if (m_ImportProxies) m_ImportProxies->ForEachReader([](CPDFFile& file) { file.ForgetImportedObjects(); });
 }
 
+void CPDF::ReleaseImportFilesAfterDocument() noexcept {
+  if (m_Options & kOptUseGlobalImpFiles) return;
+  DOCDRV::CLockGuard lock(LockBlock());
+  DropCurrentImportFile();
+  m_ImportProxies.reset();
+}
+
 std::int32_t CPDF::FinishOpenImport(const char* operation) {
   CPDFFile& file = *m_ImportFile;
   m_UserRights = file.GetEncryptionFlags();

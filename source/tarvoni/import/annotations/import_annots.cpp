@@ -17,6 +17,7 @@
 #include "tarvoni/annotations/pdf_other_annots.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/document/pdf_document.h"
+#include "tarvoni/document/pdf_imported_object.h"
 #include "tarvoni/import/navigation/nav_import_keys.h"
 #include "tarvoni/import/pdf_file.h"
 #include "tarvoni/navigation/pdf_destination.h"
@@ -333,7 +334,12 @@ void CPDFFile::ImportPopupAnnot(CPDFParsedObj* node, CPDFMarkupAnnot& parent, CP
 CPDFTemplate* CPDFFile::ImportAppearanceStream(CPDFParsedObj* node) {
   if (!node || node->Type() != potReference) return nullptr;
   auto* ref = static_cast<CPDFParsedRef*>(node);
-  if (DOCDRV::CBaseObject* known = GetRefObject(ref)) return dynamic_cast<CPDFTemplate*>(known);
+  if (DOCDRV::CBaseObject* known = GetRefObject(ref)) {
+    // A stream that an entry kept as read (a key no class knows) copied
+    // before still becomes the form this appearance needs; what refers to
+    // the stream from now on gets that form.
+    if (!dynamic_cast<CPDFImportedObject*>(known)) return dynamic_cast<CPDFTemplate*>(known);
+  }
   CPDFParsedObj* value = Target(node, false);
   if (!value || value->Type() != potStream) {
     if (value) Warn(__LINE__, "Invalid object reference!", ref->ObjNum);

@@ -309,6 +309,10 @@ bool CPDFFile::ImportMediaAnnotKey(CPDFParsedObj* e, CPDFBaseAnnot& annot) {
         if (IsNumber(value) && q >= 0 && q <= 2) redact.Q = q;
       } else if (KeyIs(e, "/Repeat")) {
         redact.Repeat = AsBool(value, false);
+      } else if (KeyIs(e, "/RO")) {
+        // An overlay that is no form is kept as the file had it.
+        redact.RO = ImportAppearanceStream(e);
+        return redact.RO != nullptr;
       } else {
         return false;
       }

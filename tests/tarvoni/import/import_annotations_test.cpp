@@ -265,6 +265,25 @@ TEST_F(ImportAnnotations, AFormHeldByAnotherAnnotationStaysAnAppearance) {
             "/Redact /Form:" + blue + "\n/Square ap:" + blue + "\n/Stamp /Form:" + red + "\n/Circle ap:" + red + "\n");
 }
 
+// A note without a colour keeps none: viewers draw it in their own colour.
+TEST_F(ImportAnnotations, ANoteWithoutColourGetsNone) {
+  const std::string source = Source(
+      "note_colour.pdf",
+      MakePdf({
+          {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+          {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+          {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [10 0 R 11 0 R] >>"},
+          {10, "<< /Type /Annot /Subtype /Text /Rect [10 10 30 30] /Contents (Plain) >>"},
+          {11, "<< /Type /Annot /Subtype /Text /Rect [50 10 70 30] /Contents (Red) /C [1 0 0] >>"},
+      }));
+  const std::string output = ImportWhole(source, "note_colour_out.pdf");
+  const char* script =
+      "import pikepdf,sys\n"
+      "p=pikepdf.open(sys.argv[1])\n"
+      "for a in p.pages[0].Annots: print(a.Contents, [float(c) for c in a.C] if '/C' in a else '-')\n";
+  EXPECT_EQ(import_fixture::PikepdfFacts(script, output), "Plain -\nRed [1.0, 0.0, 0.0]\n");
+}
+
 // ------------------------------------------------------------------ corpus
 
 std::string Corpus(const std::string& rel) { return std::string(TARVONI_CORPUS_DIR) + "/" + rel; }

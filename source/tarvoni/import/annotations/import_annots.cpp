@@ -179,8 +179,13 @@ CPDFBaseAnnot* CPDFFile::NewImportedAnnot(CPDFParsedRef* ref, CPDFParsedDict* di
   CPDFTemplate* p = &page;
   auto is = [subtype](const char* name) { return std::strcmp(subtype, name) == 0; };
   std::unique_ptr<CPDFBaseAnnot> annot;
-  if (is("/Text")) annot = std::make_unique<CPDFTextAnnot>(handle, p);
-  else if (is("/Link")) annot = std::make_unique<CPDFLinkAnnot>(atPageLink, handle, p);
+  if (is("/Text")) {
+    auto note = std::make_unique<CPDFTextAnnot>(handle, p);
+    // The white of a new note is the engine's choice; a note the file gave
+    // no colour keeps none, and viewers draw it as before.
+    note->Color = TAnnotColor{};
+    annot = std::move(note);
+  } else if (is("/Link")) annot = std::make_unique<CPDFLinkAnnot>(atPageLink, handle, p);
   else if (is("/FreeText")) annot = std::make_unique<CPDFFreeTextAnnot>(handle, p);
   else if (is("/Line")) annot = std::make_unique<CPDFLineAnnot>(handle, p);
   else if (is("/Square")) annot = std::make_unique<CPDFCircleAnnot>(atSquare, handle, p);

@@ -3,6 +3,7 @@
 
 #include "tarvoni/document/pdf_object_writer.h"
 #include "tarvoni/document/pdf_output.h"
+#include "tarvoni/document/pdf_template.h"
 
 namespace Tarvoni {
 
@@ -37,6 +38,17 @@ void CPDFRedactAnnot::WriteOwnKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std
   if (Q != 0) PutF(out, "/Q %d", Q);
   WriteFloatArrayKey(out, "/QuadPoints", QuadPoints);
   if (Repeat) Put(out, "/Repeat true");
+  if (RO && RO->GetObjNum() > 0) PutF(out, "/RO %R", RO->GetObjNum(), 0);
+}
+
+void CPDFRedactAnnot::WriteOwnObjects(IObjectWriter& pdf, DOCDRV::CStream& out) {
+  if (RO) RO->WriteFormXObject(pdf, out);
+}
+
+std::int32_t CPDFRedactAnnot::NumberOwnObjects(std::int32_t next, bool mark, bool numberPass) {
+  if (!RO) return next;
+  RO->SetUsed();
+  return RO->AssignObjNumbers(next, mark, numberPass);
 }
 
 void CPDFTrapNetAnnot::WriteOwnKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) {

@@ -78,12 +78,17 @@ class CPDFRedactAnnot final : public CPDFMarkupAnnot {
   std::int32_t Q = 0;
   bool Repeat = false;
   std::vector<float> QuadPoints;  // the areas to remove, as text markup gives them
+  // The overlay drawn where the content was removed (/RO); a template of
+  // the document, which another annotation may show as its appearance too.
+  CPDFTemplate* RO = nullptr;
 
   TAnnotColor* FillColor() override { return &IC; }
 
  protected:
   const char* SubtypeKeys() const override { return "/Subtype/Redact"; }
   void WriteOwnKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) override;
+  void WriteOwnObjects(IObjectWriter& pdf, DOCDRV::CStream& out) override;
+  std::int32_t NumberOwnObjects(std::int32_t next, bool mark, bool numberPass) override;
 };
 
 class CPDFTrapNetAnnot final : public CPDFBaseAnnot {

@@ -234,6 +234,56 @@ TEST_F(ImportAnnotations, HostileReplyAndPopupChainsImportWithLogEntries) {
   EXPECT_TRUE(Logged("Annotations refer to each other too deeply, the deeper ones are not imported!"));
 }
 
+// A form that one annotation holds in an entry of its own (a redaction's
+// overlay, a key no class knows) stays the appearance of the annotation
+// read after it that shows it.
+TEST_F(ImportAnnotations, AFormHeldByAnotherAnnotationStaysAnAppearance) {
+  const std::string blue = "0 0 1 rg 0 0 100 100 re f";
+  const std::string red = "1 0 0 rg 0 0 50 50 re f";
+  const std::string source = Source(
+      "shared_form.pdf",
+      MakePdf({
+          {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+          {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+          {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 400] /Annots [10 0 R 11 0 R 12 0 R 13 0 R] >>"},
+          {10, "<< /Type /Annot /Subtype /Redact /Rect [10 10 110 60] /RO 30 0 R >>"},
+          {11, "<< /Type /Annot /Subtype /Square /Rect [150 150 250 250] /AP << /N 30 0 R >> >>"},
+          {12, "<< /Type /Annot /Subtype /Stamp /Rect [10 300 60 350] /Custom 31 0 R >>"},
+          {13, "<< /Type /Annot /Subtype /Circle /Rect [100 300 150 350] /AP << /N 31 0 R >> >>"},
+          {30, import_fixture::Stream("/Type /XObject /Subtype /Form /BBox [0 0 100 100]", blue)},
+          {31, import_fixture::Stream("/Type /XObject /Subtype /Form /BBox [0 0 50 50]", red)},
+      }));
+  const std::string output = ImportWhole(source, "shared_form_out.pdf");
+  const char* script =
+      "import pikepdf,sys\n"
+      "p=pikepdf.open(sys.argv[1])\n"
+      "for a in p.pages[0].Annots:\n"
+      "  shown=[str(a[k].Subtype)+':'+a[k].read_bytes().decode().strip() for k in ('/RO','/Custom') if k in a]\n"
+      "  if '/AP' in a: shown.append('ap:'+a.AP.N.read_bytes().decode().strip())\n"
+      "  print(a.Subtype,*shown)\n";
+  EXPECT_EQ(import_fixture::PikepdfFacts(script, output),
+            "/Redact /Form:" + blue + "\n/Square ap:" + blue + "\n/Stamp /Form:" + red + "\n/Circle ap:" + red + "\n");
+}
+
+// A note without a colour keeps none: viewers draw it in their own colour.
+TEST_F(ImportAnnotations, ANoteWithoutColourGetsNone) {
+  const std::string source = Source(
+      "note_colour.pdf",
+      MakePdf({
+          {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+          {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+          {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [10 0 R 11 0 R] >>"},
+          {10, "<< /Type /Annot /Subtype /Text /Rect [10 10 30 30] /Contents (Plain) >>"},
+          {11, "<< /Type /Annot /Subtype /Text /Rect [50 10 70 30] /Contents (Red) /C [1 0 0] >>"},
+      }));
+  const std::string output = ImportWhole(source, "note_colour_out.pdf");
+  const char* script =
+      "import pikepdf,sys\n"
+      "p=pikepdf.open(sys.argv[1])\n"
+      "for a in p.pages[0].Annots: print(a.Contents, [float(c) for c in a.C] if '/C' in a else '-')\n";
+  EXPECT_EQ(import_fixture::PikepdfFacts(script, output), "Plain -\nRed [1.0, 0.0, 0.0]\n");
+}
+
 // ------------------------------------------------------------------ corpus
 
 std::string Corpus(const std::string& rel) { return std::string(TARVONI_CORPUS_DIR) + "/" + rel; }

@@ -17,6 +17,7 @@
 #include "tarvoni/annotations/pdf_other_annots.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/document/pdf_document.h"
+#include "tarvoni/document/pdf_imported_object.h"
 #include "tarvoni/import/navigation/nav_import_keys.h"
 #include "tarvoni/import/pdf_file.h"
 #include "tarvoni/navigation/pdf_destination.h"
@@ -178,8 +179,13 @@ CPDFBaseAnnot* CPDFFile::NewImportedAnnot(CPDFParsedRef* ref, CPDFParsedDict* di
   CPDFTemplate* p = &page;
   auto is = [subtype](const char* name) { return std::strcmp(subtype, name) == 0; };
   std::unique_ptr<CPDFBaseAnnot> annot;
-  if (is("/Text")) annot = std::make_unique<CPDFTextAnnot>(handle, p);
-  else if (is("/Link")) annot = std::make_unique<CPDFLinkAnnot>(atPageLink, handle, p);
+  if (is("/Text")) {
+    auto note = std::make_unique<CPDFTextAnnot>(handle, p);
+    // The white of a new note is the engine's choice; a note the file gave
+    // no colour keeps none, and viewers draw it as before.
+    note->Color = TAnnotColor{};
+    annot = std::move(note);
+  } else if (is("/Link")) annot = std::make_unique<CPDFLinkAnnot>(atPageLink, handle, p);
   else if (is("/FreeText")) annot = std::make_unique<CPDFFreeTextAnnot>(handle, p);
   else if (is("/Line")) annot = std::make_unique<CPDFLineAnnot>(handle, p);
   else if (is("/Square")) annot = std::make_unique<CPDFCircleAnnot>(atSquare, handle, p);
@@ -333,7 +339,12 @@ void CPDFFile::ImportPopupAnnot(CPDFParsedObj* node, CPDFMarkupAnnot& parent, CP
 CPDFTemplate* CPDFFile::ImportAppearanceStream(CPDFParsedObj* node) {
   if (!node || node->Type() != potReference) return nullptr;
   auto* ref = static_cast<CPDFParsedRef*>(node);
-  if (DOCDRV::CBaseObject* known = GetRefObject(ref)) return dynamic_cast<CPDFTemplate*>(known);
+  if (DOCDRV::CBaseObject* known = GetRefObject(ref)) {
+    // A stream that an entry kept as read (a key no class knows) copied
+    // before still becomes the form this appearance needs; what refers to
+    // the stream from now on gets that form.
+    if (!dynamic_cast<CPDFImportedObject*>(known)) return dynamic_cast<CPDFTemplate*>(known);
+  }
   CPDFParsedObj* value = Target(node, false);
   if (!value || value->Type() != potStream) {
     if (value) Warn(__LINE__, "Invalid object reference!", ref->ObjNum);

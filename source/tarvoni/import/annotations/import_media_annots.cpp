@@ -311,6 +311,10 @@ bool CPDFFile::ImportMediaAnnotKey(CPDFParsedObj* e, CPDFBaseAnnot& annot) {
         redact.Repeat = AsBool(value, false);
       } else if (KeyIs(e, "/QuadPoints")) {
         ReadFloats(e, redact.QuadPoints, true);
+      } else if (KeyIs(e, "/RO")) {
+        // An overlay that is no form is kept as the file had it.
+        redact.RO = ImportAppearanceStream(e);
+        return redact.RO != nullptr;
       } else {
         return false;
       }

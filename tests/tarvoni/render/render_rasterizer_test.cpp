@@ -369,4 +369,35 @@ TEST(RenderPage, AbortFromAnotherThreadEndsARenderingInProgress) {
   Tarvoni::DeletePDF(pdf);
 }
 
+// A caller's buffer that cannot take the format is refused with the reason
+// in the error log: gray with alpha is no format of caller buffers, rows
+// shorter than a row of pixels cannot be drawn into, and an unknown format
+// has its own message.
+TEST(CreateRasterizer, TheErrorLogNamesWhyACallerBufferIsRefused) {
+  constexpr std::int32_t pxfGrayA = 8;
+  const struct {
+    std::int32_t scanline, pixFmt;
+    const char* message;
+  } cases[] = {
+      {128, pxfGrayA, "Pixel format is not supported by this encoder!"},
+      {100, pxfRGB, "Scanline length is too short for the specified pixel format!"},
+      {-100, pxfRGB, "Scanline length is too short for the specified pixel format!"},
+      {256, 11, "Pixel format is not supported by this encoder!"},
+  };
+  std::vector<std::uint8_t> mem(64 * 256);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    Doc doc;
+    ASSERT_EQ(Tarvoni::CreateNewPDFA(doc.pdf, nullptr), 1);
+    EXPECT_EQ(Tarvoni::CreateRasterizer(doc.pdf, nullptr, mem.data(), 64, 64, c.scanline, c.pixFmt), nullptr);
+    EXPECT_TRUE(ErrLogHas(doc.pdf, c.message));
+  }
+  // Rows of exactly one row of pixels are enough.
+  Doc doc;
+  ASSERT_EQ(Tarvoni::CreateNewPDFA(doc.pdf, nullptr), 1);
+  Tarvoni::RasterizerHandle ras = Tarvoni::CreateRasterizer(doc.pdf, nullptr, mem.data(), 64, 64, 192, pxfRGB);
+  EXPECT_NE(ras, nullptr);
+  Tarvoni::DeleteRasterizer(&ras);
+}
+
 } // namespace render_rasterizer_test

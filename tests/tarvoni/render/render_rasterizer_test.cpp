@@ -400,4 +400,40 @@ TEST(CreateRasterizer, TheErrorLogNamesWhyACallerBufferIsRefused) {
   Tarvoni::DeleteRasterizer(&ras);
 }
 
+std::int32_t NoteUpdate(void* user, std::int32_t* rect) {
+  auto* rects = static_cast<std::vector<std::vector<std::int32_t>>*>(user);
+  rects->push_back({rect[0], rect[1], rect[2], rect[3]});
+  return 0;
+}
+
+// The update at the end of a page shows the host the whole output, also
+// when the page drew little or nothing since the last update.
+TEST(RenderPage, TheFinalUpdateCoversTheWholeOutput) {
+  for (const bool drawn : {true, false}) {
+    SCOPED_TRACE(drawn ? "a small rectangle drawn" : "nothing drawn");
+    Doc doc;
+    ASSERT_EQ(Tarvoni::CreateNewPDFA(doc.pdf, nullptr), 1);
+    ASSERT_EQ(Tarvoni::SetPageWidth(doc.pdf, kPageW), 1);
+    ASSERT_EQ(Tarvoni::SetPageHeight(doc.pdf, kPageH), 1);
+    ASSERT_EQ(Tarvoni::Append(doc.pdf), 1);
+    if (drawn) Tarvoni::Rectangle(doc.pdf, 10, 10, 10, 10, fmFill);
+    ASSERT_EQ(Tarvoni::EndPage(doc.pdf), 1);
+    Buffer b(200, 150, 3);
+    Tarvoni::RasterizerHandle ras =
+        Tarvoni::CreateRasterizer(doc.pdf, nullptr, b.bytes.data(), b.width, b.height, b.stride, pxfRGB);
+    ASSERT_NE(ras, nullptr);
+    std::vector<std::vector<std::int32_t>> rects;
+    Tarvoni::TRasterImageRecord o;
+    o.InitWhite = 1;
+    o.Flags = Tarvoni::rfSkipUpdateBG;  // the background alone marks nothing
+    o.OnUpdateWindow = &NoteUpdate;
+    o.UserData = &rects;
+    EXPECT_EQ(Tarvoni::RenderPage(doc.pdf, Tarvoni::GetPageObject(doc.pdf, 1), ras, &o), 1);
+    Tarvoni::DeleteRasterizer(&ras);
+    ASSERT_FALSE(rects.empty());
+    EXPECT_EQ(rects.back(), (std::vector<std::int32_t>{0, 0, 200, 150}));
+    if (drawn) EXPECT_EQ(b.Pixel(15, 135)[0], 0);
+  }
+}
+
 } // namespace render_rasterizer_test

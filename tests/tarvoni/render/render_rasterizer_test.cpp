@@ -14,8 +14,10 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/drv_errlog.h"
 #include "render_compare.h"
 #include "run_tool.h"
+#include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/engine_test_util.h"
 #include "tarvoni/api/pdf_flat.h"
 #include "tarvoni/api/pdf_flat_rasterizers.h"
@@ -434,6 +436,21 @@ TEST(RenderPage, TheFinalUpdateCoversTheWholeOutput) {
     EXPECT_EQ(rects.back(), (std::vector<std::int32_t>{0, 0, 200, 150}));
     if (drawn) EXPECT_EQ(b.Pixel(15, 135)[0], 0);
   }
+}
+
+// Warnings of a rasterizer name the rasterizer as their source.
+TEST(ResizeBitmap, TheWarningNamesTheRasterizerAsItsSource) {
+  Doc doc;
+  ASSERT_EQ(Tarvoni::CreateNewPDFA(doc.pdf, nullptr), 1);
+  std::vector<std::uint8_t> mem(64 * 192);
+  Tarvoni::RasterizerHandle ras = Tarvoni::CreateRasterizer(doc.pdf, nullptr, mem.data(), 64, 64, 192, pxfRGB);
+  ASSERT_NE(ras, nullptr);
+  EXPECT_EQ(Tarvoni::ResizeBitmap(ras, 1, 10, 10), 0);
+  Tarvoni::DeleteRasterizer(&ras);
+  const DOCDRV::CErrLog& log = static_cast<Tarvoni::CPDF*>(doc.pdf)->ErrLog();
+  ASSERT_EQ(log.Count(), 1);
+  EXPECT_STREQ(log.Entry(0)->Message, "This function is supported on Windows only!");
+  EXPECT_STREQ(log.Entry(0)->SrcFile, "source/quelmir/qlm_rasterizer");
 }
 
 } // namespace render_rasterizer_test

@@ -310,6 +310,34 @@ TEST(RenderPage, AbortFromTheUpdateCallbackEndsTheRendering) {
   Tarvoni::DeleteRasterizer(&ras);
 }
 
+// An aborted page is left as it was when the abort came: the end-of-page
+// compositing over white does not run, so untouched pixels stay transparent.
+TEST(RenderPage, AnAbortedPageIsNotCompositedOnWhite) {
+  constexpr std::int32_t pxfRGBA = 4;
+  Doc doc;
+  MakePage(doc, TmpPath("rasterizer_abort_composite.pdf"));
+  for (const bool abort : {false, true}) {
+    SCOPED_TRACE(abort ? "aborted" : "whole page");
+    Buffer b(200, 150, 4);
+    Tarvoni::RasterizerHandle ras =
+        Tarvoni::CreateRasterizer(doc.pdf, nullptr, b.bytes.data(), 200, 150, b.stride, pxfRGBA);
+    ASSERT_NE(ras, nullptr);
+    Tarvoni::TRasterImageRecord o;
+    o.InitWhite = 1;
+    o.Flags = Tarvoni::rfCompositeWhite;
+    if (abort) {
+      o.OnUpdateWindow = &AbortOnUpdate;
+      o.UserData = ras;
+      o.UpdateOnPathCount = 1;
+    }
+    EXPECT_EQ(Tarvoni::RenderPage(doc.pdf, Tarvoni::GetPageObject(doc.pdf, 1), ras, &o), abort ? 0 : 1);
+    Tarvoni::DeleteRasterizer(&ras);
+    const std::uint8_t* corner = b.Pixel(199, 0, 4);
+    EXPECT_EQ(corner[0], 255);
+    EXPECT_EQ(corner[3], abort ? 0 : 255);
+  }
+}
+
 // A multi-threaded caller may ask for the abort before its worker begins
 // the page: the page is then not drawn at all, and the request is used up,
 // so that the following rendering draws the whole page.

@@ -170,7 +170,8 @@ std::int32_t CPDF::RenderPageEx(std::uintptr_t deviceContext, std::int32_t* /*x*
       return rc;
     }
     if (rc == -1 || renderer.AbortValue()) {
-      finish();
+      // An aborted page stops where it is: neither composited nor shown.
+      renderer.UnwindStates();
       return -1;
     }
     if (!page->Annots().empty()) RenderPageAnnots(renderer, *page, *options, &glyphs);

@@ -58,6 +58,13 @@ void IRasterizer::SetHostUpdate(THostUpdate callback, void* user, std::uint32_t 
 void IRasterizer::UpdateHost(bool force) {
   if (!m_DirtyRect || *m_AbortFlag) return;
   const bool dirty = m_DirtyRect[0] <= m_DirtyRect[2] && m_DirtyRect[1] <= m_DirtyRect[3];
+  // A forced update (end of a page, the frame) shows the whole output: the
+  // host then never receives the empty rectangle's sentinel values.
+  if (force && m_Output) {
+    m_DirtyRect[0] = m_DirtyRect[1] = 0;
+    m_DirtyRect[2] = static_cast<std::int32_t>(m_Output->Width());
+    m_DirtyRect[3] = static_cast<std::int32_t>(m_Output->Height());
+  }
   if (m_HostUpdate && (dirty || force)) m_HostUpdate(m_HostUser, m_DirtyRect);
   m_DirtyRect[0] = m_DirtyRect[1] = INT_MAX;
   m_DirtyRect[2] = m_DirtyRect[3] = INT_MIN + 1;

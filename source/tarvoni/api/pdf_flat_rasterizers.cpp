@@ -1,6 +1,5 @@
 #include "tarvoni/api/pdf_flat_rasterizers.h"
 
-#include "foundation/drv_errlog.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/render/appearance_render.h"
 #include "tarvoni/render/renderer.h"
@@ -35,8 +34,7 @@ std::int32_t AttachImageBuffer(RasterizerHandle rasterizer, unsigned char* const
 
 std::int32_t ResizeBitmap(RasterizerHandle rasterizer, std::uintptr_t, std::int32_t, std::int32_t) {
   if (!rasterizer) return 0;
-  if (DOCDRV::CErrLog* log = rasterizer->ErrorLog())
-    log->AddMessage("source/tarvoni/pdf_main1", -1, "This function is supported on Windows only!", -1, -1);
+  rasterizer->LogMessage("This function is supported on Windows only!");
   return 0;
 }
 

@@ -26,6 +26,7 @@ constexpr std::int32_t kPageNotFound = MakeErrCode(DOCDRV::E_FILE_ERROR, 188);  
 constexpr std::int32_t kNullPointer = MakeErrCode(DOCDRV::E_VALUE_ERROR, 232);         // "Pointer cannot be NULL!"
 constexpr std::int32_t kEnumUndefined = MakeErrCode(DOCDRV::E_VALUE_ERROR, 234);       // "Enum constant is not defined!"
 constexpr std::int32_t kNoOutputFile = MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 432);
+constexpr std::int32_t kScanlineTooShort = MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 435); // "Scanline length is too short for the specified pixel format!"
 constexpr std::int32_t kNullFileHandle = MakeErrCode(DOCDRV::E_FATAL_ERROR, 1104);
 constexpr std::int32_t kNotImplemented = MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 1108);    // "This function is not implemented!"
 // Codes that operations of many areas report; a source names the ones it

@@ -16,7 +16,8 @@ namespace Tarvoni {
 namespace {
 
 constexpr std::int32_t kErrUnsupportedFormat = DOCDRV::MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 1105);
-constexpr const char* kSourceFile = "source/tarvoni/render/renderer";
+// Warnings of the renderer and its rasterizers name the rasterizer as their source.
+constexpr const char* kSourceFile = "source/quelmir/qlm_rasterizer";
 
 void EmptyRect(std::int32_t r[4]) {
   r[0] = r[1] = INT_MAX;

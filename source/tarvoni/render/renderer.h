@@ -86,6 +86,8 @@ class CRenderer {
   std::int32_t ResolutionX() const noexcept { return m_ResolutionX; }
   std::int32_t ResolutionY() const noexcept { return m_ResolutionY; }
   DOCDRV::CErrLog* ErrorLog() const noexcept { return m_ErrorLog; }
+  // Adds a warning of the renderer to the document's error log.
+  void LogMessage(const char* message);
 
   // ---- pages
   // The whole set-up of a page: box, rotation, scale, matrices, background
@@ -214,7 +216,6 @@ class CRenderer {
   bool FillPaints() const;
   bool StrokePaints() const;
   void UpdateDashGenerators();
-  void LogMessage(const char* message);
   void NotRenderedYet(const char* what);
   // Paints a shading through matrix (shading space to device pixels) over
   // the clip; false when the shading cannot be painted.

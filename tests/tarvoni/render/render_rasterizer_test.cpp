@@ -14,8 +14,10 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/drv_errlog.h"
 #include "render_compare.h"
 #include "run_tool.h"
+#include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/engine_test_util.h"
 #include "tarvoni/api/pdf_flat.h"
 #include "tarvoni/api/pdf_flat_rasterizers.h"
@@ -308,6 +310,34 @@ TEST(RenderPage, AbortFromTheUpdateCallbackEndsTheRendering) {
   Tarvoni::DeleteRasterizer(&ras);
 }
 
+// An aborted page is left as it was when the abort came: the end-of-page
+// compositing over white does not run, so untouched pixels stay transparent.
+TEST(RenderPage, AnAbortedPageIsNotCompositedOnWhite) {
+  constexpr std::int32_t pxfRGBA = 4;
+  Doc doc;
+  MakePage(doc, TmpPath("rasterizer_abort_composite.pdf"));
+  for (const bool abort : {false, true}) {
+    SCOPED_TRACE(abort ? "aborted" : "whole page");
+    Buffer b(200, 150, 4);
+    Tarvoni::RasterizerHandle ras =
+        Tarvoni::CreateRasterizer(doc.pdf, nullptr, b.bytes.data(), 200, 150, b.stride, pxfRGBA);
+    ASSERT_NE(ras, nullptr);
+    Tarvoni::TRasterImageRecord o;
+    o.InitWhite = 1;
+    o.Flags = Tarvoni::rfCompositeWhite;
+    if (abort) {
+      o.OnUpdateWindow = &AbortOnUpdate;
+      o.UserData = ras;
+      o.UpdateOnPathCount = 1;
+    }
+    EXPECT_EQ(Tarvoni::RenderPage(doc.pdf, Tarvoni::GetPageObject(doc.pdf, 1), ras, &o), abort ? 0 : 1);
+    Tarvoni::DeleteRasterizer(&ras);
+    const std::uint8_t* corner = b.Pixel(199, 0, 4);
+    EXPECT_EQ(corner[0], 255);
+    EXPECT_EQ(corner[3], abort ? 0 : 255);
+  }
+}
+
 // A multi-threaded caller may ask for the abort before its worker begins
 // the page: the page is then not drawn at all, and the request is used up,
 // so that the following rendering draws the whole page.
@@ -367,6 +397,88 @@ TEST(RenderPage, AbortFromAnotherThreadEndsARenderingInProgress) {
   EXPECT_LT(updates.load(), kPaths) << "drawing stopped before the last path";
   Tarvoni::DeleteRasterizer(&ras);
   Tarvoni::DeletePDF(pdf);
+}
+
+// A caller's buffer that cannot take the format is refused with the reason
+// in the error log: gray with alpha is no format of caller buffers, rows
+// shorter than a row of pixels cannot be drawn into, and an unknown format
+// has its own message.
+TEST(CreateRasterizer, TheErrorLogNamesWhyACallerBufferIsRefused) {
+  constexpr std::int32_t pxfGrayA = 8;
+  const struct {
+    std::int32_t scanline, pixFmt;
+    const char* message;
+  } cases[] = {
+      {128, pxfGrayA, "Pixel format is not supported by this encoder!"},
+      {100, pxfRGB, "Scanline length is too short for the specified pixel format!"},
+      {-100, pxfRGB, "Scanline length is too short for the specified pixel format!"},
+      {256, 11, "Pixel format is not supported by this encoder!"},
+  };
+  std::vector<std::uint8_t> mem(64 * 256);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    Doc doc;
+    ASSERT_EQ(Tarvoni::CreateNewPDFA(doc.pdf, nullptr), 1);
+    EXPECT_EQ(Tarvoni::CreateRasterizer(doc.pdf, nullptr, mem.data(), 64, 64, c.scanline, c.pixFmt), nullptr);
+    EXPECT_TRUE(ErrLogHas(doc.pdf, c.message));
+  }
+  // Rows of exactly one row of pixels are enough.
+  Doc doc;
+  ASSERT_EQ(Tarvoni::CreateNewPDFA(doc.pdf, nullptr), 1);
+  Tarvoni::RasterizerHandle ras = Tarvoni::CreateRasterizer(doc.pdf, nullptr, mem.data(), 64, 64, 192, pxfRGB);
+  EXPECT_NE(ras, nullptr);
+  Tarvoni::DeleteRasterizer(&ras);
+}
+
+std::int32_t NoteUpdate(void* user, std::int32_t* rect) {
+  auto* rects = static_cast<std::vector<std::vector<std::int32_t>>*>(user);
+  rects->push_back({rect[0], rect[1], rect[2], rect[3]});
+  return 0;
+}
+
+// The update at the end of a page shows the host the whole output, also
+// when the page drew little or nothing since the last update.
+TEST(RenderPage, TheFinalUpdateCoversTheWholeOutput) {
+  for (const bool drawn : {true, false}) {
+    SCOPED_TRACE(drawn ? "a small rectangle drawn" : "nothing drawn");
+    Doc doc;
+    ASSERT_EQ(Tarvoni::CreateNewPDFA(doc.pdf, nullptr), 1);
+    ASSERT_EQ(Tarvoni::SetPageWidth(doc.pdf, kPageW), 1);
+    ASSERT_EQ(Tarvoni::SetPageHeight(doc.pdf, kPageH), 1);
+    ASSERT_EQ(Tarvoni::Append(doc.pdf), 1);
+    if (drawn) Tarvoni::Rectangle(doc.pdf, 10, 10, 10, 10, fmFill);
+    ASSERT_EQ(Tarvoni::EndPage(doc.pdf), 1);
+    Buffer b(200, 150, 3);
+    Tarvoni::RasterizerHandle ras =
+        Tarvoni::CreateRasterizer(doc.pdf, nullptr, b.bytes.data(), b.width, b.height, b.stride, pxfRGB);
+    ASSERT_NE(ras, nullptr);
+    std::vector<std::vector<std::int32_t>> rects;
+    Tarvoni::TRasterImageRecord o;
+    o.InitWhite = 1;
+    o.Flags = Tarvoni::rfSkipUpdateBG;  // the background alone marks nothing
+    o.OnUpdateWindow = &NoteUpdate;
+    o.UserData = &rects;
+    EXPECT_EQ(Tarvoni::RenderPage(doc.pdf, Tarvoni::GetPageObject(doc.pdf, 1), ras, &o), 1);
+    Tarvoni::DeleteRasterizer(&ras);
+    ASSERT_FALSE(rects.empty());
+    EXPECT_EQ(rects.back(), (std::vector<std::int32_t>{0, 0, 200, 150}));
+    if (drawn) EXPECT_EQ(b.Pixel(15, 135)[0], 0);
+  }
+}
+
+// Warnings of a rasterizer name the rasterizer as their source.
+TEST(ResizeBitmap, TheWarningNamesTheRasterizerAsItsSource) {
+  Doc doc;
+  ASSERT_EQ(Tarvoni::CreateNewPDFA(doc.pdf, nullptr), 1);
+  std::vector<std::uint8_t> mem(64 * 192);
+  Tarvoni::RasterizerHandle ras = Tarvoni::CreateRasterizer(doc.pdf, nullptr, mem.data(), 64, 64, 192, pxfRGB);
+  ASSERT_NE(ras, nullptr);
+  EXPECT_EQ(Tarvoni::ResizeBitmap(ras, 1, 10, 10), 0);
+  Tarvoni::DeleteRasterizer(&ras);
+  const DOCDRV::CErrLog& log = static_cast<Tarvoni::CPDF*>(doc.pdf)->ErrLog();
+  ASSERT_EQ(log.Count(), 1);
+  EXPECT_STREQ(log.Entry(0)->Message, "This function is supported on Windows only!");
+  EXPECT_STREQ(log.Entry(0)->SrcFile, "source/quelmir/qlm_rasterizer");
 }
 
 } // namespace render_rasterizer_test

@@ -6,6 +6,8 @@
 #include <new>
 
 #include "foundation/drv_exception.h"
+#include "image/image_errors.h"
+#include "quelmir/pixfmt/qlm_pixel_formats.h"
 #include "tarvoni/annotations/pdf_base_annot.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/document/engine_errors.h"
@@ -33,7 +35,7 @@ constexpr std::uint32_t kRowAlign = 4;
 // The message of an engine error code without its "%s: " prefix.
 const char* MessageOf(std::int32_t code) {
   const std::uint32_t number = (0u - static_cast<std::uint32_t>(code)) & 0x00FFFFFFu;
-  if (number < 100 || number > 489) return "Unknown error code";
+  if ((number < 100 || number > 489) && (number < 1100 || number > 1136)) return "Unknown error code";
   const char* text = ErrorMessageText(number);
   return std::strncmp(text, "%s: ", 4) == 0 ? text + 4 : text;
 }
@@ -55,6 +57,14 @@ CRenderer* CPDF::NewRasterizer(unsigned char* const* rows, void* buffer, std::ui
         renderer->AllocateOutput(width, height, static_cast<std::int32_t>(row));
         if (renderer->Output().RowCount() != height) code = EngineErr::kOutOfMemory;
       }
+    } else if (!rows && !buffer) {
+      code = EngineErr::kNullPointer;
+    } else if (pixFmt == ras::pxfGrayA) {
+      // Gray with alpha is a format of layers and owned images only.
+      code = DOCDRV::ImgErr::PixelFormatNotSupported;
+    } else if (std::uint64_t(scanline < 0 ? -std::int64_t{scanline} : std::int64_t{scanline}) <
+               MinRowBytes(pixFmt, width)) {
+      code = EngineErr::kScanlineTooShort;
     } else {
       code = AttachCallerRows(*renderer, rows, buffer, width, height, scanline);
     }
@@ -160,7 +170,8 @@ std::int32_t CPDF::RenderPageEx(std::uintptr_t deviceContext, std::int32_t* /*x*
       return rc;
     }
     if (rc == -1 || renderer.AbortValue()) {
-      finish();
+      // An aborted page stops where it is: neither composited nor shown.
+      renderer.UnwindStates();
       return -1;
     }
     if (!page->Annots().empty()) RenderPageAnnots(renderer, *page, *options, &glyphs);

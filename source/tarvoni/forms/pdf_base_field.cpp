@@ -114,19 +114,66 @@ bool CPDFBaseField::SetHighlightMode(std::int32_t mode) {
   return true;
 }
 
+namespace {
+bool SameColor(const TAnnotColor& a, const TAnnotColor& b) { return a.Value == b.Value && a.Space == b.Space; }
+} // namespace
+
 void CPDFBaseField::SetBackColor(std::uint32_t color, std::int32_t space) {
-  GetMK().BackColor = TAnnotColor{color, space};
+  // A field without a widget of its own shows nothing: its kids take the colour.
+  if (IsNode()) {
+    for (CPDFBaseField* kid : Kids) kid->SetBackColor(color, space);
+    return;
+  }
+  const TAnnotColor value{color, space};
+  if (MK && SameColor(MK->BackColor, value)) return;
+  GetMK().BackColor = value;
   DeleteAppearance();
 }
 
 void CPDFBaseField::SetBorderColor(std::uint32_t color, std::int32_t space) {
-  GetMK().BorderColor = TAnnotColor{color, space};
+  if (IsNode()) {
+    for (CPDFBaseField* kid : Kids) kid->SetBorderColor(color, space);
+    return;
+  }
+  const TAnnotColor value{color, space};
+  if (MK && SameColor(MK->BorderColor, value)) return;
+  GetMK().BorderColor = value;
+  DeleteAppearance();
+}
+
+void CPDFBaseField::SetOrientation(std::int32_t degrees) {
+  if (IsNode()) {
+    for (CPDFBaseField* kid : Kids) kid->SetOrientation(degrees);
+    return;
+  }
+  const std::int32_t rotation = ((degrees % 360) + 360) % 360;
+  if (Rotate == degrees && MK && MK->Rotation == rotation) return;
+  Rotate = degrees;
+  GetMK().Rotation = rotation;
   DeleteAppearance();
 }
 
 void CPDFBaseField::SetTextColor(std::uint32_t color, std::int32_t space) {
-  OwnDA().TextColor = TAnnotColor{color, space};
+  const TAnnotColor value{color, space};
+  OwnDA().TextColor = value;
   DeleteAppearance();
+  // Kids that carry a default appearance of their own would keep the old
+  // colour and hide the new one.
+  for (CPDFBaseField* kid : Kids) {
+    if (!kid->DA || SameColor(kid->DA->TextColor, value)) continue;
+    kid->DA->TextColor = value;
+    kid->DeleteAppearance();
+  }
+}
+
+void CPDFBaseField::SetFontSize(float size) {
+  OwnDA().FontSize = size;
+  DeleteAppearance();
+  for (CPDFBaseField* kid : Kids) {
+    if (!kid->DA || kid->DA->FontSize == size) continue;
+    kid->DA->FontSize = size;
+    kid->DeleteAppearance();
+  }
 }
 
 void CPDFBaseField::DeleteAppearance() {

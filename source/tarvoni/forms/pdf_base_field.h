@@ -92,9 +92,15 @@ class CPDFBaseField : public CPDFBaseAnnot {
   void SetBorderStyle(std::int32_t style);
   // Push buttons, check boxes and signature fields only (else false).
   bool SetHighlightMode(std::int32_t mode);
+  // Colours and the turn of the widget; a field without a widget of its
+  // own (a group, a radio group, a parent of widgets) passes them to its kids.
   void SetBackColor(std::uint32_t color, std::int32_t space);
   void SetBorderColor(std::uint32_t color, std::int32_t space);
+  void SetOrientation(std::int32_t degrees);
+  // Text colour and font size of the default appearance, also given to the
+  // kids that have one of their own.
   void SetTextColor(std::uint32_t color, std::int32_t space);
+  void SetFontSize(float size);
   void DeleteAppearance();
 
   // --- values

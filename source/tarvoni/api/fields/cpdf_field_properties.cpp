@@ -313,10 +313,7 @@ std::int32_t CPDF::SetFieldOrientation(std::int32_t field, std::int32_t value) {
   return FieldCall("SetFieldOrientation", [&]() {
     if (value % 90 != 0) throw DOCDRV::CDrvException(FieldErr::kInvalidValue);
     CheckNoXFA();
-    CPDFBaseField& f = CheckedField(field);
-    f.Rotate = value;
-    f.GetMK().Rotation = ((value % 360) + 360) % 360;
-    f.DeleteAppearance();
+    CheckedField(field).SetOrientation(value);
     return 0;
   });
 }
@@ -342,8 +339,7 @@ std::int32_t CPDF::SetFieldFontSize(std::int32_t field, double fontSize) {
     CheckNoXFA();
     CPDFBaseField& f = CheckedField(field);
     if (!(fontSize >= 0) || !std::isfinite(fontSize)) throw DOCDRV::CDrvException(FieldErr::kInvalidValue);
-    f.OwnDA().FontSize = fontSize < 1.01 ? 0.0f : static_cast<float>(fontSize);
-    f.DeleteAppearance();
+    f.SetFontSize(fontSize < 1.01 ? 0.0f : static_cast<float>(fontSize));
     return 0;
   });
 }

@@ -79,6 +79,29 @@ TEST_F(FieldValues, ChoiceOptionsSelectionsAndFreeText) {
   EXPECT_EQ(First(*FindDumped(fields, "twin"), "FieldStateOption"), "x");
 }
 
+TEST_F(FieldValues, AnOptionGivenANewExportValueLeavesNoStaleSelection) {
+  Begin("field_values_renamed_option.pdf");
+  // Each option is added selected, then added again with an export value.
+  struct TCase {
+    const char* name;
+    bool multi, selectedAgain;
+    const char* value;  // as pypdf reads /V
+  } cases[] = {{"single", false, false, "None"}, {"multi", true, true, "['A', 'bx']"}};
+  double y = 700;
+  for (const TCase& c : cases) {
+    const std::int32_t list = pdf.CreateListBox(c.name, false, -1, 50, y -= 80, 100, 60);
+    if (c.multi) ASSERT_EQ(pdf.SetFieldFlags(list, T::ffMultiSelect, false), 0);
+    for (const char* v : {"A", "B"}) ASSERT_EQ(pdf.AddValToChoiceFieldA(list, nullptr, v, true), 0);
+    ASSERT_EQ(pdf.AddValToChoiceFieldA(list, "bx", "B", c.selectedAgain), 0);
+    EXPECT_EQ(pdf.GetFieldExpValCount(list), 2) << c.name;
+  }
+  Close();
+  const std::string fields = PypdfFields(path);
+  for (const TCase& c : cases)
+    EXPECT_NE(fields.find(std::string(c.name) + "|/Ch|" + (c.multi ? "2097152" : "0") + "|" + c.value + "|A,B"),
+              std::string::npos) << c.name << "\n" << fields;
+}
+
 TEST_F(FieldValues, CheckBoxesAndRadioGroupsWriteTheirStates) {
   Begin("field_values_check.pdf");
   const std::int32_t box = pdf.CreateCheckBox("box", "On", false, -1, 50, 700, 16, 16);

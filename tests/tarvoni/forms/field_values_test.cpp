@@ -145,6 +145,20 @@ TEST_F(FieldValues, ButtonsOfOneNameSwitchTogether) {
   }
 }
 
+TEST_F(FieldValues, SelectingAButtonOfARadioGroupByIndexTurnsTheOthersOff) {
+  Begin("field_values_radio_index.pdf");
+  const std::int32_t group = pdf.CreateRadioButton("size", "S", true, -1, 50, 700, 20, 20);
+  ASSERT_GE(group, 0);
+  ASSERT_GE(pdf.CreateRadioButton("size", "M", false, -1, 80, 700, 20, 20), 0);
+  ASSERT_EQ(pdf.SetFieldExpValueEx(group, 1, true, false), 0);
+  Close();
+  const std::string script =
+      "import sys, pikepdf\n"
+      "pdf = pikepdf.open(sys.argv[1])\n"
+      "print(','.join(str(a.AS)[1:] for a in pdf.pages[0].Annots), pdf.Root.AcroForm.Fields[0].V)\n";
+  EXPECT_EQ(PythonFacts(script, path), "Off,M /M\n");
+}
+
 TEST_F(FieldValues, CheckBoxesAndRadioGroupsWriteTheirStates) {
   Begin("field_values_check.pdf");
   const std::int32_t box = pdf.CreateCheckBox("box", "On", false, -1, 50, 700, 16, 16);

@@ -451,9 +451,10 @@ std::int32_t CPDF::SetFieldExpValueEx(std::int32_t field, std::int32_t valIndex,
       throw DOCDRV::CDrvException(FieldErr::kValueIndex);
     CPDFCheckBox* kid = AsCheckBox(*f.Kids[static_cast<std::size_t>(valIndex)]);
     if (!kid) throw DOCDRV::CDrvException(FieldErr::kValueIndex);
-    kid->State = state;
+    // Through the state setter: selecting one button of a radio group turns
+    // the others off, as checking it does.
+    kid->SetState(state);
     kid->DefaultState = def;
-    kid->SetChanged();
     return 0;
   });
 }

@@ -118,27 +118,24 @@ namespace {
 bool SameColor(const TAnnotColor& a, const TAnnotColor& b) { return a.Value == b.Value && a.Space == b.Space; }
 } // namespace
 
-void CPDFBaseField::SetBackColor(std::uint32_t color, std::int32_t space) {
+void CPDFBaseField::SetMKColor(TAnnotColor CPDFMKDict::*slot, std::uint32_t color, std::int32_t space) {
   // A field without a widget of its own shows nothing: its kids take the colour.
   if (IsNode()) {
-    for (CPDFBaseField* kid : Kids) kid->SetBackColor(color, space);
+    for (CPDFBaseField* kid : Kids) kid->SetMKColor(slot, color, space);
     return;
   }
   const TAnnotColor value{color, space};
-  if (MK && SameColor(MK->BackColor, value)) return;
-  GetMK().BackColor = value;
+  if (MK && SameColor((*MK).*slot, value)) return;
+  GetMK().*slot = value;
   DeleteAppearance();
 }
 
+void CPDFBaseField::SetBackColor(std::uint32_t color, std::int32_t space) {
+  SetMKColor(&CPDFMKDict::BackColor, color, space);
+}
+
 void CPDFBaseField::SetBorderColor(std::uint32_t color, std::int32_t space) {
-  if (IsNode()) {
-    for (CPDFBaseField* kid : Kids) kid->SetBorderColor(color, space);
-    return;
-  }
-  const TAnnotColor value{color, space};
-  if (MK && SameColor(MK->BorderColor, value)) return;
-  GetMK().BorderColor = value;
-  DeleteAppearance();
+  SetMKColor(&CPDFMKDict::BorderColor, color, space);
 }
 
 void CPDFBaseField::SetOrientation(std::int32_t degrees) {

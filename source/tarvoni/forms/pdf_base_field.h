@@ -134,6 +134,8 @@ class CPDFBaseField : public CPDFBaseAnnot {
 
  private:
   void WriteFieldCommon(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number);
+  // Stores a colour of /MK (or gives it to the kids of a field without a widget).
+  void SetMKColor(TAnnotColor CPDFMKDict::*slot, std::uint32_t color, std::int32_t space);
 };
 
 // A value (/V, /RV) of a field. Values of any length are written inline as

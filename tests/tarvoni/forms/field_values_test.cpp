@@ -91,7 +91,9 @@ TEST_F(FieldValues, AnOptionGivenANewExportValueLeavesNoStaleSelection) {
   double y = 700;
   for (const TCase& c : cases) {
     const std::int32_t list = pdf.CreateListBox(c.name, false, -1, 50, y -= 80, 100, 60);
-    if (c.multi) ASSERT_EQ(pdf.SetFieldFlags(list, T::ffMultiSelect, false), 0);
+    if (c.multi) {
+      ASSERT_EQ(pdf.SetFieldFlags(list, T::ffMultiSelect, false), 0);
+    }
     for (const char* v : {"A", "B"}) ASSERT_EQ(pdf.AddValToChoiceFieldA(list, nullptr, v, true), 0);
     ASSERT_EQ(pdf.AddValToChoiceFieldA(list, "bx", "B", c.selectedAgain), 0);
     EXPECT_EQ(pdf.GetFieldExpValCount(list), 2) << c.name;

@@ -120,19 +120,51 @@ bool CPDFBaseField::SetHighlightMode(std::int32_t mode) {
   return true;
 }
 
-void CPDFBaseField::SetBackColor(std::uint32_t color, std::int32_t space) {
-  GetMK().BackColor = TAnnotColor{color, space};
+namespace {
+bool SameColor(const TAnnotColor& a, const TAnnotColor& b) { return a.Value == b.Value && a.Space == b.Space; }
+} // namespace
+
+void CPDFBaseField::SetMKColor(TAnnotColor CPDFMKDict::*slot, std::uint32_t color, std::int32_t space) {
+  // A field without a widget of its own shows nothing: its kids take the colour.
+  if (IsNode()) {
+    for (CPDFBaseField* kid : Kids) kid->SetMKColor(slot, color, space);
+    return;
+  }
+  const TAnnotColor value{color, space};
+  if (MK && SameColor((*MK).*slot, value)) return;
+  GetMK().*slot = value;
   DeleteAppearance();
+}
+
+void CPDFBaseField::SetBackColor(std::uint32_t color, std::int32_t space) {
+  SetMKColor(&CPDFMKDict::BackColor, color, space);
 }
 
 void CPDFBaseField::SetBorderColor(std::uint32_t color, std::int32_t space) {
-  GetMK().BorderColor = TAnnotColor{color, space};
-  DeleteAppearance();
+  SetMKColor(&CPDFMKDict::BorderColor, color, space);
 }
 
 void CPDFBaseField::SetTextColor(std::uint32_t color, std::int32_t space) {
-  OwnDA().TextColor = TAnnotColor{color, space};
+  const TAnnotColor value{color, space};
+  OwnDA().TextColor = value;
   DeleteAppearance();
+  // Kids that carry a default appearance of their own would keep the old
+  // colour and hide the new one.
+  for (CPDFBaseField* kid : Kids) {
+    if (!kid->DA || SameColor(kid->DA->TextColor, value)) continue;
+    kid->DA->TextColor = value;
+    kid->DeleteAppearance();
+  }
+}
+
+void CPDFBaseField::SetFontSize(float size) {
+  OwnDA().FontSize = size;
+  DeleteAppearance();
+  for (CPDFBaseField* kid : Kids) {
+    if (!kid->DA || kid->DA->FontSize == size) continue;
+    kid->DA->FontSize = size;
+    kid->DeleteAppearance();
+  }
 }
 
 void CPDFBaseField::DeleteAppearance() {

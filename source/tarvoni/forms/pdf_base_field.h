@@ -92,9 +92,14 @@ class CPDFBaseField : public CPDFBaseAnnot {
   void SetBorderStyle(std::int32_t style);
   // Push buttons, check boxes and signature fields only (else false).
   bool SetHighlightMode(std::int32_t mode);
+  // Colours of the widget; a field without a widget of its own (a group,
+  // a radio group, a parent of widgets) passes them to its kids.
   void SetBackColor(std::uint32_t color, std::int32_t space);
   void SetBorderColor(std::uint32_t color, std::int32_t space);
+  // Text colour and font size of the default appearance, also given to the
+  // kids that have one of their own.
   void SetTextColor(std::uint32_t color, std::int32_t space);
+  void SetFontSize(float size);
   void DeleteAppearance();
 
   // --- values
@@ -133,6 +138,8 @@ class CPDFBaseField : public CPDFBaseAnnot {
 
  private:
   void WriteFieldCommon(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number);
+  // Stores a colour of /MK (or gives it to the kids of a field without a widget).
+  void SetMKColor(TAnnotColor CPDFMKDict::*slot, std::uint32_t color, std::int32_t space);
 };
 
 // A value (/V, /RV) of a field. Values of any length are written inline as

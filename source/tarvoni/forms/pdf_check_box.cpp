@@ -29,22 +29,34 @@ bool CPDFCheckBox::IsRadioButton() const {
 
 std::int32_t CPDFCheckBox::CheckState() const { return State; }
 
-void CPDFCheckBox::SetState(std::int32_t state) {
+void CPDFCheckBox::SetOwnState(std::int32_t state) {
   if (state == cbChecked && OnStateName.empty()) NameOnState();
   State = state;
   SetChanged();
   // A set state replaces the value the group was imported with.
   ImportedValue.reset();
   if (auto* group = dynamic_cast<CPDFCheckBox*>(Parent)) group->ImportedValue.reset();
-  // One button of a radio group is on at a time.
-  if (state == cbChecked && Parent && Parent->FieldType == ftRadioBtn && !(Parent->OwnFf & ffRadioIsUnion)) {
-    for (CPDFBaseField* kid : Parent->Kids) {
-      auto* other = dynamic_cast<CPDFCheckBox*>(kid);
-      if (other && other != this && other->State == cbChecked) {
-        other->State = cbUnChecked;
-        other->SetChanged();
-      }
-    }
+}
+
+void CPDFCheckBox::SetState(std::int32_t state) {
+  SetOwnState(state);
+  auto* family = dynamic_cast<CPDFCheckBox*>(Parent);
+  if (!family) return;
+  // One button of a radio group is on at a time. Radios in unison and the
+  // widgets of one check box switch together by on-state name: the buttons
+  // named like this one follow it, the others go off when it goes on.
+  const bool exclusive = family->FieldType == ftRadioBtn && !(family->OwnFf & ffRadioIsUnion);
+  if (exclusive && state != cbChecked) return;
+  for (CPDFBaseField* kid : family->Kids) {
+    auto* other = dynamic_cast<CPDFCheckBox*>(kid);
+    if (!other || other == this) continue;
+    const bool sameName = !exclusive && other->OnStateName == OnStateName;
+    std::int32_t next = other->State;
+    if (state == cbChecked) next = sameName ? cbChecked : cbUnChecked;
+    else if (sameName) next = cbUnChecked;
+    if (next == other->State) continue;
+    other->State = next;
+    other->SetChanged();
   }
 }
 

@@ -118,6 +118,10 @@ void CPDFChoiceField::AddValue(const DOCDRV::CString& expValue, const DOCDRV::CS
     at = static_cast<std::int32_t>(Options->Entries.size()) - 1;
   }
   CPDFChoiceVal& entry = *Options->Entries[static_cast<std::size_t>(at)];
+  // A new export value renames the option: its old key leaves the
+  // selections, which would otherwise name no option.
+  UpdateList(V, entry.Key(), false);
+  UpdateList(DV, entry.Key(), false);
   CopyString(expValue, entry.ExpValue);
   UpdateList(DV, entry.Key(), selected);
   UpdateList(V, entry.Key(), selected);

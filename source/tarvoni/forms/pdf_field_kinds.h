@@ -143,9 +143,13 @@ class CPDFCheckBox final : public CPDFBaseField {
   std::int32_t GetTextAlign() const override { return taCenter; }
   std::uint32_t AcceptedFlags() const override { return 0x2004007; }
   std::int32_t CheckState() const override;
-  // Sets the state; checking a radio button unchecks its siblings. A button
-  // checked without an on-state name gets one first (NameOnState).
+  // Sets the state; checking a radio button unchecks its siblings, while in
+  // a radio group in unison or among the widgets of one check box the
+  // siblings of the same on-state name follow and the others go off. A
+  // button checked without an on-state name gets one first (NameOnState).
   void SetState(std::int32_t state);
+  // The same for this widget alone: its siblings keep their states.
+  void SetOwnState(std::int32_t state);
   // Gives a button without an on-state name one that no sibling uses: the
   // value its group or itself came with, else "Yes", else its index.
   void NameOnState();

@@ -295,4 +295,34 @@ TEST_F(FieldAppearance, ImportedTurnedFieldsKeepTheirShape) {
   EXPECT_GT(DarkInside(page, TBox{100, 440, 22, 60}), 40);
 }
 
+TEST_F(FieldAppearance, ColoursSizeAndTurnSetOnAGroupReachItsWidgets) {
+  const TBox filled{50, 700, 100, 20}, empty{50, 650, 100, 20};
+  const std::int32_t group = pdf.CreateGroupField("grp", -1);
+  ASSERT_GE(group, 0);
+  const std::int32_t kid = pdf.CreateTextField("kid", group, false, 0, filled.x, filled.y, filled.w, filled.h);
+  ASSERT_EQ(pdf.SetTextFieldValueA(kid, "Kid", nullptr, T::taLeft), 0);
+  ASSERT_GE(pdf.CreateTextField("blank", group, false, 0, empty.x, empty.y, empty.w, empty.h), 0);
+  ASSERT_EQ(pdf.SetFieldColor(group, T::fcBackColor, 0, 0xFF0000u), 0);  // blue
+  ASSERT_EQ(pdf.SetFieldColor(group, T::fcBorderColor, 0, 0x0000FFu), 0);  // red
+  ASSERT_EQ(pdf.SetFieldColor(group, T::fcTextColor, 0, 0x00FF00u), 0);  // green
+  ASSERT_EQ(pdf.SetFieldFontSize(group, 8), 0);
+  ASSERT_EQ(pdf.SetFieldOrientation(group, 180), 0);
+  Close();
+  const std::string script =
+      "import sys, pikepdf\n"
+      "pdf = pikepdf.open(sys.argv[1])\n"
+      "for a in pdf.pages[0].Annots:\n"
+      "    mk = a.MK\n"
+      "    print('%s|%s|%s|%s|%s' % (a.T, [float(v) for v in mk.BG], [float(v) for v in mk.BC], mk.get('/R'), a.DA))\n";
+  const std::string widgets = PythonFacts(script, path);
+  for (const char* name : {"kid", "blank"})
+    EXPECT_NE(widgets.find(std::string(name) + "|[0.0, 0.0, 1.0]|[1.0, 0.0, 0.0]|180|/Helv 8 Tf 0 1 0 rg"),
+              std::string::npos) << name << "\n" << widgets;
+  const engineobj_test::GrayPage page = engineobj_test::RenderGray(path, 1, "field_ap_group");
+  ASSERT_GT(page.width, 0);
+  // Both widgets are filled with the blue background, the one without a value too.
+  EXPECT_GT(DarkInside(page, filled), 1000);
+  EXPECT_GT(DarkInside(page, empty), 1000);
+}
+
 } // namespace field_appearance_test

@@ -137,6 +137,35 @@ TEST_F(FieldRecords, RecordsNameCheckBoxStatesAndFieldFonts) {
   Close();
 }
 
+// The short record has one colour space for the background and the border:
+// the border colour is given in the background's space.
+TEST_F(FieldRecords, ShortRecordGivesTheBorderInTheBackgroundsSpace) {
+  struct TCase {
+    std::int32_t backSpace;
+    std::uint32_t back;
+    std::int32_t borderSpace;
+    std::uint32_t border, expected;
+  };
+  const TCase cases[] = {
+      {0, 0x00FFFFFFu, 2, 0x80u, 0x00808080u},        // gray border, RGB background
+      {2, 0xC0u, 0, 0x00FFFFFFu, 0xFFu},              // white RGB border, gray background
+      {0, 0x00FFFFFFu, 0, 0x000000FFu, 0x000000FFu},  // same space: as set
+  };
+  double y = 700;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.border);
+    const std::int32_t field = pdf.CreateTextField(("f" + std::to_string(&c - cases)).c_str(), -1, false, 0, 50, y -= 30, 100, 20);
+    ASSERT_EQ(pdf.SetFieldColor(field, T::fcBackColor, c.backSpace, c.back), 0);
+    ASSERT_EQ(pdf.SetFieldColor(field, T::fcBorderColor, c.borderSpace, c.border), 0);
+    T::TPDFField f{};
+    ASSERT_EQ(pdf.GetField(field, &f), 0);
+    EXPECT_EQ(f.BackCS, c.backSpace);
+    EXPECT_EQ(static_cast<std::uint32_t>(f.BackColor), c.back);
+    EXPECT_EQ(static_cast<std::uint32_t>(f.BorderColor), c.expected);
+  }
+  Close();
+}
+
 TEST_F(FieldRecords, OlderVersionsStopAtTheirOwnSizeAndUnknownSizesFail) {
   const std::int32_t text = pdf.CreateTextField("t", -1, false, 0, 50, 700, 200, 20);
   for (std::int32_t version = 1; version <= T::kFieldExNewestVersion; ++version) {

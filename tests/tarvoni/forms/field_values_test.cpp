@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "form_test_util.h"
 #include "tarvoni/forms/pdf_acro_form.h"
@@ -78,6 +79,87 @@ TEST_F(FieldValues, ChoiceOptionsSelectionsAndFreeText) {
   EXPECT_EQ(Count(objects, "\"/Opt\":\"" + number + " 0 R\""), 2u) << number;
   const std::vector<TDumpedField> fields = PdftkFields(path);
   EXPECT_EQ(First(*FindDumped(fields, "twin"), "FieldStateOption"), "x");
+}
+
+TEST_F(FieldValues, AnOptionGivenANewExportValueLeavesNoStaleSelection) {
+  Begin("field_values_renamed_option.pdf");
+  // Each option is added selected, then added again with an export value.
+  struct TCase {
+    const char* name;
+    bool multi, selectedAgain;
+    const char* value;  // as pypdf reads /V
+  } cases[] = {{"single", false, false, "None"}, {"multi", true, true, "['A', 'bx']"}};
+  double y = 700;
+  for (const TCase& c : cases) {
+    const std::int32_t list = pdf.CreateListBox(c.name, false, -1, 50, y -= 80, 100, 60);
+    if (c.multi) {
+      ASSERT_EQ(pdf.SetFieldFlags(list, T::ffMultiSelect, false), 0);
+    }
+    for (const char* v : {"A", "B"}) ASSERT_EQ(pdf.AddValToChoiceFieldA(list, nullptr, v, true), 0);
+    ASSERT_EQ(pdf.AddValToChoiceFieldA(list, "bx", "B", c.selectedAgain), 0);
+    EXPECT_EQ(pdf.GetFieldExpValCount(list), 2) << c.name;
+  }
+  Close();
+  const std::string fields = PypdfFields(path);
+  for (const TCase& c : cases)
+    EXPECT_NE(fields.find(std::string(c.name) + "|/Ch|" + (c.multi ? "2097152" : "0") + "|" + c.value + "|A,B"),
+              std::string::npos) << c.name << "\n" << fields;
+}
+
+TEST_F(FieldValues, ButtonsOfOneNameSwitchTogether) {
+  // Radios in unison named A, B, A (B created on), or two widgets of one
+  // check box; one of them is switched.
+  struct TCase {
+    bool radios;
+    std::int32_t widget;  // the one switched, in creation order
+    bool checked;
+    const char* states;  // /AS of the widgets in page order
+  } cases[] = {{true, 1, true, "Off,B,Off"},
+               {true, 2, true, "A,Off,A"},
+               {false, 0, false, "Off,Off"},
+               {false, 1, true, "Yes,Yes"}};
+  const std::string script =
+      "import sys, pikepdf\n"
+      "pdf = pikepdf.open(sys.argv[1])\n"
+      "print(','.join(str(a.AS)[1:] for a in pdf.pages[0].Annots))\n";
+  for (const TCase& c : cases) {
+    const std::size_t n = static_cast<std::size_t>(&c - cases);
+    SCOPED_TRACE(n);
+    Begin("field_values_same_names_" + std::to_string(n) + ".pdf");
+    std::vector<std::int32_t> widgets;
+    if (c.radios) {
+      const std::int32_t group = pdf.CreateRadioButton("uni", "A", false, -1, 50, 700, 20, 20);
+      ASSERT_GE(group, 0);
+      widgets.push_back(pdf.GetFieldCount() - 1);
+      for (const char* name : {"B", "A"}) {
+        ASSERT_GE(pdf.CreateRadioButton("uni", name, name[0] == 'B', -1, 50 + 30.0 * widgets.size(), 700, 20, 20), 0);
+        widgets.push_back(pdf.GetFieldCount() - 1);
+      }
+      ASSERT_EQ(pdf.SetFieldFlags(group, T::ffRadioIsUnion, false), 0);
+    } else {
+      // Created in the state the switch leaves.
+      widgets.push_back(pdf.CreateCheckBox("agree", "Yes", !c.checked, -1, 50, 700, 20, 20));
+      ASSERT_GE(pdf.CreateCheckBox("agree", "Yes", !c.checked, -1, 80, 700, 20, 20), 0);
+      widgets.push_back(pdf.GetFieldCount() - 1);
+    }
+    ASSERT_EQ(pdf.SetCheckBoxState(widgets[static_cast<std::size_t>(c.widget)], c.checked), 0);
+    Close();
+    EXPECT_EQ(PythonFacts(script, path), std::string(c.states) + "\n");
+  }
+}
+
+TEST_F(FieldValues, SelectingAButtonOfARadioGroupByIndexTurnsTheOthersOff) {
+  Begin("field_values_radio_index.pdf");
+  const std::int32_t group = pdf.CreateRadioButton("size", "S", true, -1, 50, 700, 20, 20);
+  ASSERT_GE(group, 0);
+  ASSERT_GE(pdf.CreateRadioButton("size", "M", false, -1, 80, 700, 20, 20), 0);
+  ASSERT_EQ(pdf.SetFieldExpValueEx(group, 1, true, false), 0);
+  Close();
+  const std::string script =
+      "import sys, pikepdf\n"
+      "pdf = pikepdf.open(sys.argv[1])\n"
+      "print(','.join(str(a.AS)[1:] for a in pdf.pages[0].Annots), pdf.Root.AcroForm.Fields[0].V)\n";
+  EXPECT_EQ(PythonFacts(script, path), "Off,M /M\n");
 }
 
 TEST_F(FieldValues, CheckBoxesAndRadioGroupsWriteTheirStates) {

@@ -312,7 +312,10 @@ std::int32_t CPDF::CreateCheckBox(const char* name, const char* expValue, bool c
                         DOCDRV::CString value;
                         StoreFieldText(value, expValue, nullptr, false);
                         field.OnStateName.assign(value.Bytes(), value.Length());
-                        field.SetState(checked ? cbChecked : cbUnChecked);
+                        // A new checked button turns its group to it; a new
+                        // unchecked one leaves the others as they are.
+                        if (checked) field.SetState(cbChecked);
+                        else field.SetOwnState(cbUnChecked);
                         field.SetFieldFlags(ffPrint, false);
                         CPDFDefaultAppearance& da = field.OwnDA();
                         da.FontName = "ZaDb";

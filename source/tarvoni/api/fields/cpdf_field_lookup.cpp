@@ -1,5 +1,6 @@
 // Finding fields by full name, duplicate names, field records and the
 // fields of the open page.
+#include "foundation/drv_color.h"
 #include <cstring>
 #include <vector>
 
@@ -85,7 +86,10 @@ void CPDF::FillFieldRecord(CPDFBaseField& field, TPDFField& record) {
   const TAnnotColor border = field.MK ? field.MK->BorderColor : TAnnotColor{kAnnotNoColor, 0};
   record.BackCS = back.Space;
   record.BackColor = static_cast<std::int32_t>(back.Value);
-  record.BorderColor = static_cast<std::int32_t>(border.Value);
+  // The short record has one colour space for both: the border is given in
+  // the background's.
+  record.BorderColor = static_cast<std::int32_t>(
+      border.IsNone() ? border.Value : DOCDRV::ConvertPackedColor(border.Space, back.Space, border.Value));
   const CPDFDefaultAppearance* da = field.GetOwnDARecord();
   record.TextCS = da ? da->TextColor.Space : 2;
   record.TextColor = da ? static_cast<std::int32_t>(da->TextColor.Value) : 0;

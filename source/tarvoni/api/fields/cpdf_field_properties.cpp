@@ -1,5 +1,6 @@
 // Field properties and values: flags, names, tool tips, colours, borders,
 // alignment, text values, check states and export values.
+#include <functional>
 #include <cmath>
 #include <cstring>
 
@@ -320,13 +321,20 @@ std::int32_t CPDF::SetFieldOrientation(std::int32_t field, std::int32_t value) {
       return 0;
     }
     CheckNoXFA();
-    CPDFBaseField& f = CheckedField(field);
-    // The turn a widget shows is its /MK rotation: imported fields carry no other.
-    if (f.MK) f.Rotate = f.MK->Rotation;
-    if (f.Rotate == value) return 0;
-    RotateAnnot(f, value);
-    f.GetMK().Rotation = ((value % 360) + 360) % 360;
-    f.DeleteAppearance();
+    // A field without a widget turns the widgets beneath it.
+    const std::function<void(CPDFBaseField&)> turn = [&](CPDFBaseField& f) {
+      if (f.IsNode()) {
+        for (CPDFBaseField* kid : f.Kids) turn(*kid);
+        return;
+      }
+      // The turn a widget shows is its /MK rotation: imported fields carry no other.
+      if (f.MK) f.Rotate = f.MK->Rotation;
+      if (f.Rotate == value) return;
+      RotateAnnot(f, value);
+      f.GetMK().Rotation = ((value % 360) + 360) % 360;
+      f.DeleteAppearance();
+    };
+    turn(CheckedField(field));
     return 0;
   });
 }
@@ -352,8 +360,7 @@ std::int32_t CPDF::SetFieldFontSize(std::int32_t field, double fontSize) {
     CheckNoXFA();
     CPDFBaseField& f = CheckedField(field);
     if (!(fontSize >= 0) || !std::isfinite(fontSize)) throw DOCDRV::CDrvException(FieldErr::kInvalidValue);
-    f.OwnDA().FontSize = fontSize < 1.01 ? 0.0f : static_cast<float>(fontSize);
-    f.DeleteAppearance();
+    f.SetFontSize(fontSize < 1.01 ? 0.0f : static_cast<float>(fontSize));
     return 0;
   });
 }
@@ -467,9 +474,10 @@ std::int32_t CPDF::SetFieldExpValueEx(std::int32_t field, std::int32_t valIndex,
       throw DOCDRV::CDrvException(FieldErr::kValueIndex);
     CPDFCheckBox* kid = AsCheckBox(*f.Kids[static_cast<std::size_t>(valIndex)]);
     if (!kid) throw DOCDRV::CDrvException(FieldErr::kValueIndex);
-    kid->State = state;
+    // Through the state setter: selecting one button of a radio group turns
+    // the others off, as checking it does.
+    kid->SetState(state);
     kid->DefaultState = def;
-    kid->SetChanged();
     return 0;
   });
 }

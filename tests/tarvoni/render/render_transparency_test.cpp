@@ -70,6 +70,9 @@ std::vector<TransparencyCase> Cases() {
   return {
       {"blend_multiply", false, backdrop + "/GS0 gs 0 1 0 rg 40 60 120 80 re f", "/ExtGState << /GS0 << /BM /Multiply >> >>",
        {}},
+      // An alpha just below 0 is 0: nothing of the green shows.
+      {"alpha_below_zero", false, backdrop + "/GS0 gs 0 1 0 rg 40 60 120 80 re f",
+       "/ExtGState << /GS0 << /ca -0.5 >> >>", {}},
       {"blend_screen", false, backdrop + "/GS0 gs 0 1 0 rg 40 60 120 80 re f", "/ExtGState << /GS0 << /BM [/Screen /Normal] >> >>",
        {}},
       {"mask_luminosity", false, backdrop + "/GS0 gs 0 0.6 0 rg 10 10 180 180 re f",

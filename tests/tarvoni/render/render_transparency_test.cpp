@@ -90,6 +90,10 @@ std::vector<TransparencyCase> Cases() {
        {{5, Stream("/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Group << /S /Transparency /CS /DeviceGray >>"
                    " /Resources << /ExtGState << /H << /ca 0.5 >> >> >>",
                    "0 g 30 30 60 60 re f /H gs 110 110 60 60 re f")}}},
+      // A mask whose form is no transparency group leaves the painting unmasked.
+      {"mask_without_group", true, backdrop + "/GS0 gs 0 0.6 0 rg 10 10 180 180 re f",
+       "/ExtGState << /GS0 << /SMask << /S /Luminosity /G 5 0 R >> >> >>",
+       {{5, Stream("/Type /XObject /Subtype /Form /BBox [0 0 200 200]", "1 g 0 0 100 200 re f")}}},
       {"mask_restored", false, "q " + backdrop + "/GS0 gs 0 0.6 0 rg 10 10 180 80 re f Q 0 0 0 rg 10 110 180 20 re f",
        "/ExtGState << /GS0 << /SMask << /S /Luminosity /G 5 0 R >> >> >>", {{5, Group("/Sh0 sh")}}},
       // Groups painted as a whole: half alpha over both overlapping squares

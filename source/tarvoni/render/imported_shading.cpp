@@ -23,6 +23,7 @@ struct TShadingParts {
   CImportedValue Function;                // one function for all components
   std::vector<CImportedValue> Functions;  // or one per component
   std::vector<float> Coords, Domain, BBox, Matrix;
+  std::vector<float> Background;  // empty: absent
   std::uint8_t Extend = 0;
   std::uint32_t BitsPerCoordinate = 0, BitsPerComponent = 0, BitsPerFlag = 0;
   // The decoded mesh data of types 4 to 7.
@@ -51,6 +52,7 @@ bool PartsOf(const CImportedValue& value, TShadingParts& parts) {
   parts.Coords = value.Get("/Coords").Numbers(6);
   parts.BBox = value.Get("/BBox").Numbers(4);
   parts.Matrix = value.Get("/Matrix").Numbers(6);
+  parts.Background = value.Get("/Background").Numbers(32);
   const CImportedValue extend = value.Get("/Extend");
   parts.Extend = (extend.At(0).Bool(false) ? 1u : 0u) | (extend.At(1).Bool(false) ? 2u : 0u);
   parts.BitsPerCoordinate = BitsOf(value, "/BitsPerCoordinate");
@@ -76,6 +78,7 @@ void PartsOf(const CPDFShading& shading, TShadingParts& parts) {
   parts.Coords = shading.Coords;
   if (shading.HasBBox) parts.BBox.assign(shading.BBox.begin(), shading.BBox.end());
   if (shading.HasMatrix) parts.Matrix.assign(shading.Matrix.begin(), shading.Matrix.end());
+  parts.Background = shading.Background;
   parts.Extend = shading.Extend;
   parts.BitsPerCoordinate = shading.BitsPerCoordinate;
   parts.BitsPerComponent = shading.BitsPerComponent;
@@ -142,11 +145,23 @@ bool CImportedShading::Read(const CImportedValue& value, std::int32_t family, DO
   return ReadParts(parts, family, log);
 }
 
+void CImportedShading::ReadBackground(const TShadingParts& parts, std::int32_t family) {
+  // A background of another length than the colour space's is not one.
+  m_HasBackground = !parts.Background.empty() &&
+                    parts.Background.size() == static_cast<std::size_t>(m_Space.Components());
+  if (m_HasBackground) m_Background = m_Space.ToDevice(parts.Background.data(), family);
+}
+
 bool CImportedShading::ReadParts(const TShadingParts& parts, std::int32_t family, DOCDRV::CErrLog* log) {
   const std::int32_t type = parts.Type;
-  if (type >= 4 && type <= 7) return ReadMesh(parts, family, log);
+  if (type >= 4 && type <= 7) {
+    if (!ReadMesh(parts, family, log)) return false;
+    ReadBackground(parts, family);
+    return true;
+  }
   if (type < 1 || type > 3) return false;
   if (!m_Space.Read(parts.Space) || m_Space.Kind() == esIndexed) return false;
+  ReadBackground(parts, family);
   const std::int32_t n = m_Space.Components();
   const std::int32_t inputs = type == 1 ? 2 : 1;
   // One function for all components, or one one-output function per component.

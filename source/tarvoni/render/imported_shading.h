@@ -41,8 +41,13 @@ class CImportedShading {
   const ras::TShading& Shading() const noexcept { return m_MeshView ? m_MeshView->Shading() : m_Shading; }
   // Function-based shadings: shading space to the space they are painted in.
   const double* Matrix() const noexcept { return m_Matrix; }
+  // The /Background colour in the family's packed device form; shading
+  // patterns paint it under the shading.
+  bool HasBackground() const noexcept { return m_HasBackground; }
+  std::uint32_t Background() const noexcept { return m_Background; }
 
  private:
+  void ReadBackground(const TShadingParts& parts, std::int32_t family);
   bool ReadParts(const TShadingParts& parts, std::int32_t family, DOCDRV::CErrLog* log);
   bool ReadMesh(const TShadingParts& parts, std::int32_t family, DOCDRV::CErrLog* log);
 
@@ -54,6 +59,8 @@ class CImportedShading {
   std::unique_ptr<ras::CShadingColors> m_Colors;
   ras::TShading m_Shading;
   double m_Matrix[6] = {1, 0, 0, 1, 0, 0};
+  bool m_HasBackground = false;
+  std::uint32_t m_Background = 0;
 };
 
 } // namespace Tarvoni

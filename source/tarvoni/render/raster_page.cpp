@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "tarvoni/colour/pdf_colorspace.h"
 #include "tarvoni/fonts/imported/pdf_cid_font_base.h"
@@ -146,8 +147,13 @@ std::int32_t CRasterPage::SetExtGState(const TContentExtGState& gs) {
   if (gs.LineCap != 0x7FFFFFFF) m_Renderer.SetLineCap(gs.LineCap);
   if (gs.LineJoin != 0x7FFFFFFF) m_Renderer.SetLineJoin(gs.LineJoin);
   if (gs.MiterLimit > 0) m_Renderer.SetMiterLimit(gs.MiterLimit);
-  if (gs.FillAlpha >= 0) m_Renderer.SetFillAlpha(gs.FillAlpha);
-  if (gs.StrokeAlpha >= 0) m_Renderer.SetStrokeAlpha(gs.StrokeAlpha);
+  if (gs.HasDash) {
+    const std::vector<double> lengths(gs.DashArray.begin(), gs.DashArray.end());
+    m_Renderer.SetDash(lengths.data(), static_cast<std::int32_t>(lengths.size()), gs.DashPhase);
+  }
+  // -1 and below mean not set; a small negative alpha is 0 (the setters clamp).
+  if (gs.FillAlpha > -1.0f) m_Renderer.SetFillAlpha(gs.FillAlpha);
+  if (gs.StrokeAlpha > -1.0f) m_Renderer.SetStrokeAlpha(gs.StrokeAlpha);
   if (gs.BlendMode > 0) m_Renderer.SetBlendMode(gs.BlendMode);
   if (gs.SoftMask) m_Renderer.SetSoftMask(gs.SoftMask.get());
   else if (gs.SoftMaskNone) m_Renderer.SetSoftMask(nullptr);

@@ -219,7 +219,8 @@ class CRenderer {
   void NotRenderedYet(const char* what);
   // Paints a shading through matrix (shading space to device pixels) over
   // the clip; false when the shading cannot be painted.
-  bool PaintShading(const CImportedValue& shading, const double* matrix);
+  // background: paint the shading's /Background first (shading patterns).
+  bool PaintShading(const CImportedValue& shading, const double* matrix, bool background = false);
   // The current path (fill) or its stroke outline becomes the clip;
   // false when nothing would be painted.
   bool ClipToPaintedArea(bool fill);

@@ -443,13 +443,27 @@ std::int32_t CRenderer::DrawImage(const TContentImage& image) {
   return m_AbortFlag;
 }
 
-bool CRenderer::PaintShading(const CImportedValue& value, const double* matrix) {
+bool CRenderer::PaintShading(const CImportedValue& value, const double* matrix, bool background) {
   CImportedShading shading;
   if (!shading.Read(value, m_ColorModel, m_ErrorLog)) return false;
   double m[6];
   ConcatMatrix(shading.Matrix(), matrix, m);
   ApplyPendingClip();
   const float* clip = m_GState.Clip.rect;
+  if (background && shading.HasBackground()) {
+    // The clip is the painted area: its box filled through the clip is
+    // the area in the background colour, under the shading.
+    ras::CPathStorage box;
+    box.MoveTo(clip[0], clip[1]);
+    box.LineTo(clip[2], clip[1]);
+    box.LineTo(clip[2], clip[3]);
+    box.LineTo(clip[0], clip[3]);
+    box.ClosePolygon();
+    ras::CCurveConverter curves(&box);
+    m_Rasterizer->SetFillColor(shading.Background());
+    m_AbortFlag |= m_Rasterizer->FillPath(curves, 0);
+    curves.FreeBuffers();
+  }
   ras::DrawShading(*m_Rasterizer, m_ShadingPath, shading.Shading(), m, clip);
   m_ShadingPath.RemoveAll();
   return true;

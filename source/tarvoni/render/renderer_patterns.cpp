@@ -143,7 +143,7 @@ std::int32_t CRenderer::PaintShadingPattern(const CImportedValue& shading, const
   static const double kIdentity[6] = {1, 0, 0, 1, 0, 0};
   double device[6];
   ConcatMatrix(matrix ? matrix : kIdentity, m_GState.PatternSpace, device);
-  if (!PaintShading(shading, device)) NotRenderedYet("pattern");
+  if (!PaintShading(shading, device, true)) NotRenderedYet("pattern");
   return m_AbortFlag;
 }
 

@@ -54,7 +54,9 @@ void CRenderer::SetSoftMask(const TContentSoftMask* mask) {
   }
   ++m_Counters[rcSoftMasks];
   const std::uint32_t width = m_Output.Width(), height = m_Output.Height();
-  if (!m_PatternRunner || !width || !height) return;
+  // A mask whose form is no transparency group masks nothing: the mask in
+  // force stays, as other readers keep it.
+  if (!m_PatternRunner || !width || !height || !mask->Group.TransparencyGroup) return;
   const void* identity = mask->Group.Identity;
   if (m_PatternDepth >= kMaxPatternDepth ||
       (identity && std::find(m_ActivePatterns.begin(), m_ActivePatterns.end(), identity) != m_ActivePatterns.end())) {

@@ -1,5 +1,6 @@
 // Graphics-state transparency of imported pages: blend modes, luminosity
-// soft masks (with backdrop and transfer function) and alpha soft masks,
+// soft masks (with backdrop and transfer function) and alpha soft masks
+// (and the other entries of graphics states such as a dash),
 // rendered by the engine and by mutool (Ghostscript where mutool leaves the
 // transfer function of a mask out): the pictures must agree.
 #include <gtest/gtest.h>
@@ -70,6 +71,12 @@ std::vector<TransparencyCase> Cases() {
   return {
       {"blend_multiply", false, backdrop + "/GS0 gs 0 1 0 rg 40 60 120 80 re f", "/ExtGState << /GS0 << /BM /Multiply >> >>",
        {}},
+      // An alpha just below 0 is 0: nothing of the green shows.
+      {"alpha_below_zero", false, backdrop + "/GS0 gs 0 1 0 rg 40 60 120 80 re f",
+       "/ExtGState << /GS0 << /ca -0.5 >> >>", {}},
+      // The dash of a graphics state dashes the stroke.
+      {"state_dash", false, backdrop + "/GS0 gs 0 1 0 RG 12 w 20 100 m 180 100 l S",
+       "/ExtGState << /GS0 << /D [[20 10] 0] >> >>", {}},
       {"blend_screen", false, backdrop + "/GS0 gs 0 1 0 rg 40 60 120 80 re f", "/ExtGState << /GS0 << /BM [/Screen /Normal] >> >>",
        {}},
       {"mask_luminosity", false, backdrop + "/GS0 gs 0 0.6 0 rg 10 10 180 180 re f",
@@ -83,6 +90,10 @@ std::vector<TransparencyCase> Cases() {
        {{5, Stream("/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Group << /S /Transparency /CS /DeviceGray >>"
                    " /Resources << /ExtGState << /H << /ca 0.5 >> >> >>",
                    "0 g 30 30 60 60 re f /H gs 110 110 60 60 re f")}}},
+      // A mask whose form is no transparency group leaves the painting unmasked.
+      {"mask_without_group", true, backdrop + "/GS0 gs 0 0.6 0 rg 10 10 180 180 re f",
+       "/ExtGState << /GS0 << /SMask << /S /Luminosity /G 5 0 R >> >> >>",
+       {{5, Stream("/Type /XObject /Subtype /Form /BBox [0 0 200 200]", "1 g 0 0 100 200 re f")}}},
       {"mask_restored", false, "q " + backdrop + "/GS0 gs 0 0.6 0 rg 10 10 180 80 re f Q 0 0 0 rg 10 110 180 20 re f",
        "/ExtGState << /GS0 << /SMask << /S /Luminosity /G 5 0 R >> >> >>", {{5, Group("/Sh0 sh")}}},
       // Groups painted as a whole: half alpha over both overlapping squares

@@ -23,16 +23,30 @@ class CStreamObj;
 
 namespace Tarvoni {
 
+class CPDFImportedObject;
 class IPDFColorSpace;
 
 class IContentResources;
 
 // The decoded bytes of one content stream of a page, form, pattern or glyph.
 using TContentPieces = std::vector<std::vector<std::uint8_t>>;
-// The content stream objects the pieces were read from, one per piece (null
-// where a piece has none): the interpreter writes the bytes it repairs in a
-// piece back into its stream. Empty when the content is read only.
-using TContentStreams = std::vector<DOCDRV::CStreamObj*>;
+// Where the interpreter writes the bytes it repairs in a piece: the content
+// stream object the piece was read from, or the stored copy of a stream
+// taken over from an input file (the glyph procedure of an imported Type 3
+// font, which the font writes as it was copied). Neither: the repairs stay
+// in the interpreter's copy.
+struct TRepairTarget {
+  // Not explicit: lists of content streams hand their stream objects over.
+  TRepairTarget(DOCDRV::CStreamObj* stream = nullptr) noexcept : Stream(stream) {}
+  explicit TRepairTarget(CPDFImportedObject* copied) noexcept : Copied(copied) {}
+  explicit operator bool() const noexcept { return Stream || Copied; }
+
+  DOCDRV::CStreamObj* Stream = nullptr;
+  CPDFImportedObject* Copied = nullptr;
+};
+// The targets of the pieces, one per piece. Empty when the content is read
+// only.
+using TContentStreams = std::vector<TRepairTarget>;
 
 // A soft mask of a graphics state: the group form whose luminosity (or
 // alpha) masks what is painted, the backdrop of luminosity masks in the

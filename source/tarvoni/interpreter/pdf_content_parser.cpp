@@ -63,7 +63,8 @@ bool CPDFParser::Prepare() {
       }
     if (!blank) {
       if (!m_Content.empty()) m_Content.push_back('\n');
-      m_Spans.push_back(TPieceSpan{m_Content.size(), piece.size(), i < m_Streams.size() ? m_Streams[i] : nullptr});
+      const TRepairTarget target = i < m_Streams.size() ? m_Streams[i] : TRepairTarget();
+      m_Spans.push_back(TPieceSpan{m_Content.size(), piece.size(), target});
       m_Content.insert(m_Content.end(), piece.begin(), piece.end());
     }
     std::vector<std::uint8_t>().swap(piece);

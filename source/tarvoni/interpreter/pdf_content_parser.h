@@ -55,8 +55,8 @@ class CPDFParser {
   };
 
   // pieces: the decoded content streams, read as one content in order;
-  // streams: the stream object of each piece, which takes the piece's
-  // repaired bytes back (none: repairs stay in the interpreter's copy).
+  // streams: where each piece's repaired bytes go back to (none: repairs
+  // stay in the interpreter's copy).
   CPDFParser(DOCDRV::CErrLog* log, std::shared_ptr<IContentResources> resources, TContentPieces pieces,
              CBaseAdaptor& receiver, TContentStreams streams = {});
   ~CPDFParser();
@@ -195,7 +195,7 @@ class CPDFParser {
   struct TPieceSpan {
     std::size_t Start = 0;
     std::size_t Size = 0;
-    DOCDRV::CStreamObj* Stream = nullptr;
+    TRepairTarget Target;
     bool Repaired = false;  // bytes changed, not yet written back
   };
   std::vector<TPieceSpan> m_Spans;

@@ -1,10 +1,14 @@
 // Content streams of one run: the seams between them, operators split at a
 // seam, and the repairs made while reading, which keep every piece's
-// length and go back into the stream objects the pieces were read from.
+// length and go back into the stream objects the pieces were read from
+// (or the stored copies of imported glyph procedures).
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "foundation/drv_compr_stream.h"
+#include "tarvoni/document/imported_value.h"
+#include "tarvoni/document/pdf_imported_object.h"
 #include "tarvoni/interpreter/pdf_content_parser.h"
 
 namespace Tarvoni {
@@ -20,6 +24,19 @@ void WriteBackPiece(DOCDRV::CStreamObj& stream, const std::uint8_t* data, std::s
   if (stream.GetSize() != size) return;
   std::memcpy(stream.GetBuffer(0), data, size);
   stream.SetPosition(atEnd ? stream.GetSize() : std::min(position, stream.GetSize()));
+}
+
+// A stream copied from an input file takes the repaired bytes as its data,
+// stored without filters. A copy that no longer decodes to what was read
+// from it (another length) is left.
+void WriteBackPiece(CPDFImportedObject& copied, const std::uint8_t* data, std::size_t size) {
+  std::vector<std::uint8_t> decoded;
+  if (!CImportedValue::Of(&copied).DecodedData(decoded) || decoded.size() != size) return;
+  for (const char* key : {"/Filter", "/DecodeParms", "/DL"})
+    while (copied.RemoveKey(key, static_cast<std::uint32_t>(std::strlen(key)))) {
+    }
+  copied.Data().assign(data, data + size);
+  copied.HasDigest = false;
 }
 
 } // namespace
@@ -103,11 +120,13 @@ void CPDFParser::WriteBackRepairs() {
   bool pending = false;
   for (TPieceSpan& span : m_Spans) {
     if (!span.Repaired) continue;
-    if (!span.Stream || span.Start + span.Size > reached) {
-      pending = pending || span.Stream != nullptr;
+    if (!span.Target || span.Start + span.Size > reached) {
+      pending = pending || static_cast<bool>(span.Target);
       continue;
     }
-    WriteBackPiece(*span.Stream, m_Content.data() + span.Start, span.Size);
+    const std::uint8_t* repaired = m_Content.data() + span.Start;
+    if (span.Target.Stream) WriteBackPiece(*span.Target.Stream, repaired, span.Size);
+    else WriteBackPiece(*span.Target.Copied, repaired, span.Size);
     span.Repaired = false;
   }
   if (!pending) Flags &= ~pfModified;

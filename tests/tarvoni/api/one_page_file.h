@@ -56,9 +56,11 @@ inline bool WriteFile(const std::string& path, const std::string& bytes) {
 }
 
 // A new document holding the file's first page, imported and opened for
-// editing, as a host program inspects a page it takes over.
-inline void ImportFirstPageForEditing(Tarvoni::CPDF& pdf, const std::string& path, const std::string& name) {
-  ASSERT_EQ(pdf.CreateNewPDFA(nullptr), 0) << name;
+// editing, as a host program inspects a page it takes over; written to
+// output when the document is closed (none: kept in memory).
+inline void ImportFirstPageForEditing(Tarvoni::CPDF& pdf, const std::string& path, const std::string& name,
+                                      const char* output = nullptr) {
+  ASSERT_EQ(pdf.CreateNewPDFA(output), 0) << name;
   ASSERT_GE(pdf.OpenImportFileA(path.c_str(), 0, ""), 0) << name;
   ASSERT_GT(pdf.ImportPDFFile(1, 1.0, 1.0), 0) << name;
   ASSERT_EQ(pdf.EditPage(1), 0) << name;

@@ -15,6 +15,7 @@
 #include "tarvoni/content/pdf_group.h"
 #include "tarvoni/content/pdf_shading.h"
 #include "tarvoni/document/imported_value.h"
+#include "tarvoni/document/pdf_imported_object.h"
 #include "tarvoni/document/pdf_ext_gstate.h"
 #include "tarvoni/document/pdf_optional_content.h"
 #include "tarvoni/document/pdf_pattern.h"
@@ -109,7 +110,16 @@ bool CTemplateResources::GlyphProcedure(DRV_FONT::IFont* font, std::uint8_t code
   const std::vector<std::uint8_t>* procedure = type3 ? type3->CharProcOf(code) : nullptr;
   if (!procedure) return false;
   content.Identity = procedure;
-  if (!procedure->empty()) content.Pieces.push_back(*procedure);
+  if (!procedure->empty()) {
+    content.Pieces.push_back(*procedure);
+    // Repairs go into the procedure the font writes: the stream of its
+    // name in the copy of the font's dictionary (the document owns it; the
+    // value reader only hands it out read-only).
+    const std::string& name = type3->ProcNames[static_cast<std::size_t>(type3->CharProcIndex(code))];
+    const CImportedValue written =
+        CImportedValue::Of(type3->DocumentCopy().Copy()).Get("/CharProcs").Get(name.c_str());
+    content.Streams.emplace_back(const_cast<CPDFImportedObject*>(written.Stream()));
+  }
   for (int i = 0; i < 6; ++i) content.Matrix[i] = type3->FontMatrix[i];
   // The font's own resources are not kept: the glyphs use those of the
   // page or form that shows them.

@@ -62,6 +62,20 @@ int DifferingPixels(const std::string& a, const std::string& b, const std::strin
   return differing;
 }
 
+// Imports every page of the source into a new document, optimises it in
+// memory with the flags and writes it to out, which qpdf must accept.
+void ImportAndOptimize(const std::string& source, const std::string& out, std::int32_t flags) {
+  Tarvoni::CPDF pdf;
+  ASSERT_EQ(pdf.CreateNewPDFA(out.c_str()), 0);
+  ASSERT_GE(pdf.OpenImportFileA(source.c_str(), 0, ""), 0);
+  ASSERT_GT(pdf.ImportPDFFile(1, 1.0, 1.0), 0);
+  pdf.CloseImportFile();
+  ASSERT_EQ(pdf.Optimize(flags, nullptr), 0);
+  ASSERT_EQ(pdf.CloseFile(), 0);
+  std::string check;
+  EXPECT_TRUE(engineobj_test::QpdfCheck(out, &check)) << check;
+}
+
 } // namespace
 
 TEST(OptimizeImported, GlyphProceduresAndTilingPatternsAreRewritten) {
@@ -113,15 +127,7 @@ TEST(OptimizeImported, NewLinkNamesRenameTheUsedResources) {
                                        "0 0 1 rg 100 80 50 50 re f"),
               }));
   const std::string out = TmpPath("optimize_linknames.pdf");
-  Tarvoni::CPDF pdf;
-  ASSERT_EQ(pdf.CreateNewPDFA(out.c_str()), 0);
-  ASSERT_GE(pdf.OpenImportFileA(source.c_str(), 0, ""), 0);
-  ASSERT_GT(pdf.ImportPDFFile(1, 1.0, 1.0), 0);
-  pdf.CloseImportFile();
-  ASSERT_EQ(pdf.Optimize(ofInMemory | ofNewLinkNames, nullptr), 0);
-  ASSERT_EQ(pdf.CloseFile(), 0);
-  std::string check;
-  EXPECT_TRUE(engineobj_test::QpdfCheck(out, &check)) << check;
+  ASSERT_NO_FATAL_FAILURE(ImportAndOptimize(source, out, ofInMemory | ofNewLinkNames));
   const std::string text = Objects(out);
   for (const char* used : {"/G1 gs", "/F1 24 Tf", "/T1 Do", "/T2 Do", "/F1 ", "/G1 ", "/T1 ", "/T2 "})
     EXPECT_NE(text.find(used), std::string::npos) << used;
@@ -200,15 +206,7 @@ TEST(OptimizeImported, GlyphProceduresTakeTheWidthOfTheirGlyph) {
           impfont_test::Stream("", "250 0 0 0 350 450 d1 0 0 350 450 re f"),
       }));
   const std::string out = TmpPath("optimize_type3_widths.pdf");
-  Tarvoni::CPDF pdf;
-  ASSERT_EQ(pdf.CreateNewPDFA(out.c_str()), 0);
-  ASSERT_GE(pdf.OpenImportFileA(source.c_str(), 0, ""), 0);
-  ASSERT_GT(pdf.ImportPDFFile(1, 1.0, 1.0), 0);
-  pdf.CloseImportFile();
-  ASSERT_EQ(pdf.Optimize(ofInMemory, nullptr), 0);
-  ASSERT_EQ(pdf.CloseFile(), 0);
-  std::string check;
-  EXPECT_TRUE(engineobj_test::QpdfCheck(out, &check)) << check;
+  ASSERT_NO_FATAL_FAILURE(ImportAndOptimize(source, out, ofInMemory));
   // The first operator of each glyph procedure with its operands (the
   // font is listed by the imported page's form).
   EXPECT_EQ(test_tools::RunTool("/usr/bin/python3 -c \"import pikepdf,sys\n"
@@ -243,15 +241,7 @@ TEST(OptimizeImported, AStateKeepsItsFontForContentKeptAsItWas) {
                   "<< /Type /Font /BaseFont /Helvetica >>",
               }));
   const std::string out = TmpPath("optimize_state_font.pdf");
-  Tarvoni::CPDF pdf;
-  ASSERT_EQ(pdf.CreateNewPDFA(out.c_str()), 0);
-  ASSERT_GE(pdf.OpenImportFileA(source.c_str(), 0, ""), 0);
-  ASSERT_GT(pdf.ImportPDFFile(1, 1.0, 1.0), 0);
-  pdf.CloseImportFile();
-  ASSERT_EQ(pdf.Optimize(ofInMemory, nullptr), 0);
-  ASSERT_EQ(pdf.CloseFile(), 0);
-  std::string check;
-  EXPECT_TRUE(engineobj_test::QpdfCheck(out, &check)) << check;
+  ASSERT_NO_FATAL_FAILURE(ImportAndOptimize(source, out, ofInMemory));
   const std::string text = Objects(out);
   EXPECT_NE(text.find(" 18 Tf"), std::string::npos);
   EXPECT_NE(text.find("/Font ["), std::string::npos);

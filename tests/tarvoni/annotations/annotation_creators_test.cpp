@@ -309,7 +309,8 @@ TEST_F(Creators, LineCaptionSizesOfAPointOrLessBecomeNine) {
   } cases[] = {{0, " 9 Tf"}, {1, " 9 Tf"}, {1.5, " 1.5 Tf"}, {12, " 12 Tf"}};
   double y = 700;
   for (const auto& c : cases) {
-    const std::int32_t h = pdf.LineAnnotA(100, y -= 50, 400, y, 1, Tarvoni::leNone, Tarvoni::leNone, kBlack, kBlack,
+    y -= 50;
+    const std::int32_t h = pdf.LineAnnotA(100, y, 400, y, 1, Tarvoni::leNone, Tarvoni::leNone, kBlack, kBlack,
                                           0, nullptr, nullptr, "caption");
     ASSERT_GE(h, 0);
     Tarvoni::TLineAnnotParms parms{};

@@ -14,16 +14,26 @@ class CStream;
 
 namespace Tarvoni {
 
-// Operation codes and their operands:
-//  0 curve, end point as second control point (x1 y1 x3 y3)
-//  1 curve, current point as first control point (x2 y2 x3 y3)
-//  2 curve (x1 y1 x2 y2 x3 y3)    3 close the subpath
-//  4 fill                          5 close, fill and stroke
-//  6 line to (x y)                 7 move to (x y)
-//  8 fill colour: the annotation's 9 fill gray (level)   10 stroke gray (level)
-// 11 line cap (v)                 12 line join (v)      13 line width (v)
-// 14 point transformation (a b c d e f), replacing the one before
-// 15 stroke
+// Operation codes and their operands.
+enum TIconOp : std::uint8_t {
+  ioCurveToEnd = 0,       // curve, end point as second control point (x1 y1 x3 y3)
+  ioCurveFromCurrent,     // curve, current point as first control point (x2 y2 x3 y3)
+  ioCurve,                // curve (x1 y1 x2 y2 x3 y3)
+  ioClosePath,            // close the subpath
+  ioFill,                 // fill
+  ioCloseFillStroke,      // close, fill and stroke
+  ioLineTo,               // line to (x y)
+  ioMoveTo,               // move to (x y)
+  ioFillAnnotColor,       // fill colour: the annotation's
+  ioFillGray,             // fill gray (level)
+  ioStrokeGray,           // stroke gray (level)
+  ioLineCap,              // line cap (v)
+  ioLineJoin,             // line join (v)
+  ioLineWidth,            // line width (v)
+  ioTransform,            // point transformation (a b c d e f), replacing the one before
+  ioStroke,               // stroke
+};
+
 struct TIconProgram {
   float Width = 0, Height = 0;
   std::vector<std::uint8_t> Ops;
@@ -36,7 +46,7 @@ const TIconProgram& TextIconProgram(std::int32_t icon);
 const TIconProgram& FileAttachIconProgram(std::int32_t icon);
 
 // Draws the program into the box, scaled from its own size to the box's;
-// `fill` is the colour of operation 8. An unknown operation code, or a
+// `fill` is the colour of ioFillAnnotColor. An unknown operation code, or a
 // program whose operands run short, throws "Unknown error!".
 void RunIconProgram(DOCDRV::CStream& out, const TIconProgram& program, const TAppearanceBox& box,
                     const TAnnotColor& fill);

@@ -462,7 +462,9 @@ TEST(RenderPage, TheFinalUpdateCoversTheWholeOutput) {
     Tarvoni::DeleteRasterizer(&ras);
     ASSERT_FALSE(rects.empty());
     EXPECT_EQ(rects.back(), (std::vector<std::int32_t>{0, 0, 200, 150}));
-    if (drawn) EXPECT_EQ(b.Pixel(15, 135)[0], 0);
+    if (drawn) {
+      EXPECT_EQ(b.Pixel(15, 135)[0], 0);
+    }
   }
 }
 

@@ -246,7 +246,9 @@ TEST(RenderPageToImage, FailuresGiveTheirCodeAndCloseTheImage) {
     EXPECT_EQ(rc, pdf.LastError());
     // CloseImage finds nothing to close (or a document the failure freed).
     const std::int32_t closed = pdf.CloseImage();
-    if (pdf.HasDocument()) EXPECT_EQ(closed, kNoImage);
+    if (pdf.HasDocument()) {
+      EXPECT_EQ(closed, kNoImage);
+    }
   }
 }
 

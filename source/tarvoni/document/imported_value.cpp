@@ -200,6 +200,12 @@ CImportedValue CImportedValue::Get(const char* key) const {
   return CImportedValue();
 }
 
+std::vector<CImportedValue> CImportedValue::Values() const {
+  std::vector<CImportedValue> out;
+  for (const CPDFParsedObj* e = Entries(); e; e = e->Next) out.push_back(Follow(e, 0));
+  return out;
+}
+
 CImportedValue CImportedValue::Get(const char* key, const char* alias) const {
   CImportedValue v = Get(key);
   // A key that leads to an engine object is there.

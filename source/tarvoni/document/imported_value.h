@@ -47,6 +47,8 @@ class CImportedValue {
   CImportedValue Get(const char* key, const char* alias) const;
   std::uint32_t Count() const noexcept;
   CImportedValue At(std::uint32_t index) const;
+  // The values of a dictionary's or stream's entries, references followed.
+  std::vector<CImportedValue> Values() const;
   // Up to max numbers of an array.
   std::vector<float> Numbers(std::uint32_t max = 64) const;
 

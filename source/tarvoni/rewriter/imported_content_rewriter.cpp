@@ -56,7 +56,20 @@ class CCopiedResources final : public CValueResources {
     return engine;
   }
 
+  // A state's /Font is the engine font the import made of it; one that is
+  // a plain copy cannot show text here, and the content stays as it was.
+  bool ExtGState(const char* name, TContentExtGState& out) override {
+    if (!CValueResources::ExtGState(name, out)) return false;
+    const CImportedValue font = m_Copy.Get("/ExtGState").Get(name).Get("/Font");
+    if (font.IsNone()) return true;
+    out.Font = dynamic_cast<DRV_FONT::IFont*>(const_cast<DOCDRV::CBaseObject*>(font.At(0).EngineObject()));
+    out.FontSize = static_cast<float>(font.At(1).Number(0));
+    if (!out.Font) UnresolvedStateFont = true;
+    return true;
+  }
+
   std::set<std::string> Unresolved;
+  bool UnresolvedStateFont = false;
 
  private:
   CImportedValue m_Copy;
@@ -93,6 +106,7 @@ std::int32_t RewriteCopiedStream(CPDF& pdf, CPDFImportedObject& stream, std::sha
   std::set<std::string> after;
   CollectContentNames(all, after);
   const auto* copied = dynamic_cast<const CCopiedResources*>(resources.get());
+  if (copied && copied->UnresolvedStateFont) return 0;
   for (const std::string& name : before) {
     if (after.count(name)) continue;
     if (run.Conversion && run.Conversion->LacksGlyph && copied && copied->Unresolved.count(name))

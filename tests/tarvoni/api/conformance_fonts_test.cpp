@@ -170,6 +170,52 @@ TEST(ConformanceFonts, TheFontOfAGraphicsStateIsListedAndEmbedded) {
   EXPECT_NE(test_tools::RunTool("pdftotext '" + out + "' -").find("Sphinx of black quartz"), std::string::npos);
 }
 
+// The glyph procedures of a Type 3 font whose resources the import kept as
+// a copy show text in a font that Tf selects and in one a graphics state
+// sets: both get their program embedded, and both texts stay.
+TEST(ConformanceFonts, FontsOfType3GlyphProceduresAreEmbedded) {
+  ASSERT_INSTALLED(FileExists(kNimbusSans), "fonts-urw-base35");
+  ASSERT_INSTALLED(FileExists(kSRGB), "icc-profiles-free");
+  const std::string source = TmpPath("conformance_glyph_fonts_source.pdf");
+  engineobj_test::WriteFile(
+      source,
+      impfont_test::BuildPdf({
+          "<< /Type /Catalog /Pages 2 0 R >>",
+          "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 400 300] >>",
+          "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /Font << /T3 5 0 R >> >> >>",
+          impfont_test::Stream("", "BT /T3 40 Tf 20 100 Td (ab) Tj ET"),
+          "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+          "/CharProcs << /a 6 0 R /b 7 0 R >> /Encoding << /Differences [97 /a /b] >> /FirstChar 97 /LastChar 98 "
+          "/Widths [1000 1000] /Resources << /Font << /F9 9 0 R >> /ExtGState << /GS1 8 0 R >> >> >>",
+          impfont_test::Stream("", "1000 0 d0 BT /F9 300 Tf 0 100 Td (Sphinx) Tj ET"),
+          impfont_test::Stream("", "1000 0 d0 BT /GS1 gs 0 400 Td (Quartz) Tj ET"),
+          "<< /Type /ExtGState /Font [10 0 R 300] >>",
+          "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+          "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>",
+      }));
+  const std::string out = TmpPath("conformance_glyph_fonts_a2b.pdf");
+  EXPECT_GE(Convert(source, out), 0);
+  EXPECT_EQ(Violations(out), "");
+  // Per font of the Type 3 font's resources (its own or its state's): its
+  // name and whether a program is embedded; then the strings each glyph
+  // procedure shows.
+  EXPECT_EQ(test_tools::RunTool(
+                "/usr/bin/python3 -c \"import pikepdf,sys\n"
+                "with pikepdf.open(sys.argv[1]) as p:\n"
+                " h = p.pages[0].obj\n"
+                " while '/XObject' in h.Resources: h = h.Resources.XObject[list(h.Resources.XObject.keys())[0]]\n"
+                " t3 = h.Resources.Font[list(h.Resources.Font.keys())[0]]; r = t3.Resources\n"
+                " fonts = [r.Font[k] for k in r.Font.keys()] + [r.ExtGState[k].Font[0] for k in r.ExtGState.keys()]\n"
+                " for f in fonts:\n"
+                "  d = f.get('/FontDescriptor', {})\n"
+                "  print(str(f.BaseFont)[1:].split('+')[-1], any(k in d for k in ('/FontFile', '/FontFile2', '/FontFile3')))\n"
+                " for k in sorted(t3.CharProcs.keys()):\n"
+                "  print(k, *[bytes(o[0]).decode() for o, op in pikepdf.parse_content_stream(t3.CharProcs[k]) if str(op) == 'Tj'])\" '" +
+                out + "'"),
+            "Helvetica True\nTimes-Roman True\n/a Sphinx\n/b Quartz\n");
+  EXPECT_EQ(test_tools::RunTool("qpdf --check '" + out + "' >/dev/null 2>&1; echo $?"), "0\n");
+}
+
 // The engine's own standard fonts are written as the installed program.
 TEST(ConformanceFonts, EngineStandardFontsAreReplaced) {
   ASSERT_INSTALLED(FileExists(kNimbusSans), "fonts-urw-base35");

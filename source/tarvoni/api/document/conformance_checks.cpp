@@ -24,6 +24,7 @@
 #include "tarvoni/document/pdf_imported_object.h"
 #include "tarvoni/document/pdf_resources.h"
 #include "tarvoni/document/pdf_template.h"
+#include "tarvoni/fonts/imported/pdf_type3.h"
 #include "tarvoni/fonts/pdf_font_descriptor.h"
 #include "tarvoni/fonts/pdf_font_manager.h"
 #include "tarvoni/fonts/pdf_ifont.h"
@@ -224,15 +225,51 @@ std::int32_t CheckFontOnce(DRV_FONT::IFont& font, TConformanceState& state) {
   return font.IsCIDFont() ? kNonEmbeddedCIDFont : kNonEmbeddedFont;
 }
 
+std::int32_t CheckFont(DOCDRV::CBaseResource* resource, TConformanceState& state);
+std::int32_t CheckCopiedFonts(const CImportedValue& resources, TConformanceState& state, int depth);
+
+// A font that copied content names: the engine font the import made of
+// it, or a plain copy of its dictionary.
+std::int32_t CheckFontValue(const CImportedValue& font, TConformanceState& state, int depth) {
+  if (auto* engine = dynamic_cast<DOCDRV::CBaseResource*>(const_cast<DOCDRV::CBaseObject*>(font.EngineObject())))
+    return engine->GetType() == DOCDRV::otFont ? CheckFont(engine, state) : 0;
+  if (!font.IsDict()) return 0;
+  if (font.Get("/Subtype").IsName("/Type3")) return CheckCopiedFonts(font.Get("/Resources"), state, depth + 1);
+  if (ImportedFontEmbedded(font) || (state.Options & coNoFontEmbedding)) return 0;
+  return kNonEmbeddedFont;
+}
+
+std::int32_t CheckCopiedFonts(const CImportedValue& resources, TConformanceState& state, int depth) {
+  if (!resources.IsDict() || !state.CopiedResourcesDone.insert(resources.Identity()).second) return 0;
+  // Fonts nested deeper than a conversion follows cannot be checked: the
+  // run ends rather than pass them unchecked.
+  if (depth > kMaxFormNesting) return kFormsTooDeep;
+  std::int32_t rc = 0;
+  for (const CImportedValue& font : resources.Get("/Font").Values())
+    if ((rc = CheckFontValue(font, state, depth)) < 0) return rc;
+  for (const CImportedValue& gs : resources.Get("/ExtGState").Values())
+    if (gs.IsDict() && (rc = CheckFontValue(gs.Get("/Font").At(0), state, depth)) < 0) return rc;
+  // Forms and tiling patterns that copied content draws are copies too.
+  for (const char* category : {"/XObject", "/Pattern"})
+    for (const CImportedValue& nested : resources.Get(category).Values())
+      if (nested.IsStream() && (rc = CheckCopiedFonts(nested.Get("/Resources"), state, depth + 1)) < 0) return rc;
+  return 0;
+}
+
 std::int32_t CheckFont(DOCDRV::CBaseResource* resource, TConformanceState& state) {
   auto* font = dynamic_cast<DRV_FONT::IFont*>(resource);
-  if (!font) {
-    const CImportedValue dict = CImportedValue::Of(resource);
-    if (!dict.IsDict() || ImportedFontEmbedded(dict)) return 0;
-    if (state.Options & coNoFontEmbedding) return 0;
-    return kNonEmbeddedFont;
+  if (!font) return CheckFontValue(CImportedValue::Of(resource), state, state.CopiedNesting);
+  if (state.FontsDone.count(font)) return 0;
+  if (font->GetFontType() == DRV_FONT::ftType3) {
+    // The fonts its glyph procedures show text in, when the import kept
+    // its resources as a copy.
+    state.FontsDone.insert(font);
+    auto* type3 = dynamic_cast<CPDFType3*>(font);
+    DOCDRV::CBaseObject* copy = type3 ? type3->DocumentCopy().Copy() : nullptr;
+    const std::int32_t rc = copy ? CheckCopiedResourceFonts(CImportedValue::Of(copy).Get("/Resources"), state) : 0;
+    if (rc < 0) state.FontsDone.erase(font);
+    return rc;
   }
-  if (font->GetFontType() == DRV_FONT::ftType3 || state.FontsDone.count(font)) return 0;
   const std::int32_t rc = CheckFontOnce(*font, state);
   if (rc >= 0) state.FontsDone.insert(font);
   return rc;
@@ -241,8 +278,13 @@ std::int32_t CheckFont(DOCDRV::CBaseResource* resource, TConformanceState& state
 bool ImportedStateTransparent(const CImportedValue& gs);
 
 std::int32_t CheckExtGState(DOCDRV::CBaseResource* resource, TConformanceState& state) {
-  if (state.Type != ctPDFA_1b_2005) return 0;
-  if (auto* gs = dynamic_cast<CPDFExtGState*>(resource)) {
+  // The font a state sets (/Font) is shown like any other.
+  auto* engineState = dynamic_cast<CPDFExtGState*>(resource);
+  const std::int32_t rc =
+      engineState ? (engineState->Font ? CheckFont(dynamic_cast<DOCDRV::CBaseResource*>(engineState->Font), state) : 0)
+                  : CheckFontValue(CImportedValue::Of(resource).Get("/Font").At(0), state, state.CopiedNesting);
+  if (rc < 0 || state.Type != ctPDFA_1b_2005) return rc;
+  if (auto* gs = engineState) {
     if (gs->BlendMode > 1 || gs->SoftMask) return kTransparency;
     if ((gs->FillAlpha >= 0 && gs->FillAlpha != 1.0f) || (gs->StrokeAlpha >= 0 && gs->StrokeAlpha != 1.0f))
       return kTransparency;
@@ -351,6 +393,14 @@ std::int32_t CheckImage(DOCDRV::CBaseResource* resource, TConformanceState& stat
 
 } // namespace
 
+std::int32_t CheckCopiedResourceFonts(const CImportedValue& resources, TConformanceState& state) {
+  // Type 3 fonts met on the way come back here: the depth goes with them.
+  const std::int32_t depth = state.CopiedNesting++;
+  const std::int32_t rc = CheckCopiedFonts(resources, state, depth);
+  --state.CopiedNesting;
+  return rc;
+}
+
 std::int32_t TargetVersion(std::int32_t type) noexcept {
   switch (type) {
     case ctPDFA_1b_2005: return 14;
@@ -406,6 +456,7 @@ std::int32_t CheckResources(CPDFResources& resources, TConformanceState& state, 
       case DOCDRV::otTemplate:
       case DOCDRV::otPattern:
         if (auto* form = dynamic_cast<CPDFTemplate*>(r)) found.Forms.push_back(form);
+        else rc = CheckCopiedResourceFonts(CImportedValue::Of(r).Get("/Resources"), state);
         break;
       default: break;
     }

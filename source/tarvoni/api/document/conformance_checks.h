@@ -131,6 +131,9 @@ struct TConformanceState {
   CPDF* PDF = nullptr;
   // Fonts that passed the font rules: each is checked once.
   std::set<const void*> FontsDone;
+  // Copied resource dictionaries whose fonts were checked.
+  std::set<const void*> CopiedResourcesDone;
+  std::int32_t CopiedNesting = 0;
 };
 
 // The PDF version a successful run leaves set.
@@ -145,6 +148,12 @@ struct TResourceFindings {
 // Checks and repairs the fonts, graphics states, images, colour spaces and
 // XObjects of one resource list; 0 or the code of the first obstacle.
 std::int32_t CheckResources(CPDFResources& resources, TConformanceState& state, TResourceFindings& found);
+
+// The fonts that content kept as a copy of an input file's objects names
+// (a tiling pattern, the glyph procedures of a Type 3 font): those of its
+// /Font resources, the /Font of its graphics states, and those of the
+// forms and tiling patterns it draws. 0 or the code of the first obstacle.
+std::int32_t CheckCopiedResourceFonts(const CImportedValue& resources, TConformanceState& state);
 
 // Whether a graphics state or image of a resource list (engine-made or
 // taken over from an input file) asks for transparency: a soft mask, a

@@ -157,6 +157,30 @@ TEST(ShellEncodings, ConversionsAgreeWithTheIconvTool) {
   }
 }
 
+TEST(ShellEncodings, AsciiMeetsEncodingsThatSpellItDifferently) {
+  // The 16- and 32-bit Unicode forms and EBCDIC do not hold ASCII text as
+  // its own bytes: joining converts first, and what comes out reads right.
+  struct Case {
+    string a, b;
+    std::string text;  // the joined text in UTF-8
+  } cases[] = {
+      {S("ab", sdk::kEncodingASCII), S(std::string("A\0", 2), sdk::kEncodingUTF16LE), "abA"},
+      {S(std::string("\0A", 2), sdk::kEncodingUTF16BE), S("ab", sdk::kEncodingASCII), "Aab"},
+      {S("ab", sdk::kEncodingASCII), S(std::string("\0\0\0A", 4), 0x0E000100), "abA"},
+      {S("\xC1", 3073), S("ab", sdk::kEncodingASCII), "Aab"},
+  };
+  for (const Case& c : cases) {
+    const string joined = c.a + c.b;
+    const char* name = sdk::IconvNameForEncoding(joined.Encoding());
+    ASSERT_NE(name, nullptr) << c.text;
+    EXPECT_EQ(IconvTool(Bytes(joined), name, "UTF-8"), c.text);
+  }
+  EXPECT_EQ(S("A", sdk::kEncodingASCII).Compare(S(std::string("A\0", 2), sdk::kEncodingUTF16LE)), 0);
+  EXPECT_FALSE(S(std::string("A\0", 2), sdk::kEncodingUTF16LE).ContainsOnlyASCII());
+  EXPECT_EQ(Bytes(sdk::ConvertEncoding(S("ab", sdk::kEncodingASCII), 3073)),
+            IconvTool("ab", "US-ASCII", "CP037"));
+}
+
 TEST(ShellEncodings, InvalidBytesAndCaching) {
   // An invalid byte inside the text becomes "?"; one at the end fails.
   EXPECT_EQ(Bytes(sdk::ConvertEncoding(S("a\xFF" "b", sdk::kEncodingUTF8), 1280)), "a?b");

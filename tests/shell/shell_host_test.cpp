@@ -4,9 +4,11 @@
 // background tasks.
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <map>
@@ -39,6 +41,20 @@ void InputFromNowhere() {
     return true;
   }();
   (void)done;
+}
+
+// The master side of the one pseudo-terminal open in this process, or -1.
+int TerminalMaster() {
+  DIR* d = opendir("/proc/self/fd");
+  int found = -1;
+  while (dirent* e = readdir(d)) {
+    char target[64] = {};
+    const std::string link = std::string("/proc/self/fd/") + e->d_name;
+    if (readlink(link.c_str(), target, sizeof target - 1) > 0 && std::string(target) == "/dev/ptmx")
+      found = std::atoi(e->d_name);
+  }
+  closedir(d);
+  return found;
 }
 
 int OpenDescriptors() {
@@ -292,6 +308,40 @@ TEST_F(ShellHost, InteractiveInputBytesPassUntouched) {
   Write(shell, std::string("\x01\x03\x7F\xFF\r\n", 6));
   ASSERT_TRUE(RunUntilFinished(shell));
   EXPECT_EQ(gSeen[shell].output, " 01 03 7f ff 0d 0a\n");
+}
+
+TEST_F(ShellHost, InteractiveWriteLargerThanTheTerminalHoldsComesBackWhole) {
+  Object* shell = NewShell(2);
+  const std::string input = [] {
+    std::string text;
+    for (int i = 0; text.size() < 300000; ++i) text += "line " + std::to_string(i) + "\n";
+    return text;
+  }();
+  // The command answers every byte as it reads it, far more than the
+  // terminal buffers; the write must not wait on a child that waits on us.
+  Execute(shell, "head -c " + std::to_string(input.size()));
+  std::atomic<bool> written{false}, rescued{false};
+  std::thread watchdog([&] {
+    for (int i = 0; i < 1000 && !written; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // Still writing after ten seconds: the test takes the child's answers
+    // from the terminal itself, so that both sides can finish.
+    const int master = TerminalMaster();
+    char sink[4096];
+    while (!written && master >= 0) {
+      rescued = true;
+      pollfd p = {master, POLLIN, 0};
+      if (poll(&p, 1, 10) > 0 && read(master, sink, sizeof sink) <= 0) break;
+    }
+  });
+  Write(shell, input);
+  written = true;
+  watchdog.join();
+  EXPECT_FALSE(rescued) << "the write waited on the child";
+  ASSERT_TRUE(RunUntilFinished(shell));
+  EXPECT_EQ(Int(shell, "ErrorCode"), 0);
+  EXPECT_EQ(gSeen[shell].output.size(), input.size());
+  EXPECT_TRUE(gSeen[shell].output == input);
 }
 
 TEST_F(ShellHost, CloseKillsTheWholeCommandAndReapsIt) {

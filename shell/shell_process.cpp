@@ -48,16 +48,19 @@ struct ChildCommand {
 };
 
 // The UTF-8 text of a host string, or the fallback for the empty string.
-std::string HostTextUTF8(OMBRstringStruct* s, const char* fallback) {
-  if (!s || OMBRstringStruct::Length(s) == 0) return fallback;
+// False when the text holds a zero byte: the child would see only what comes
+// before it.
+bool HostTextUTF8(OMBRstringStruct* s, const char* fallback, std::string* text) {
+  *text = fallback;
+  if (!s || OMBRstringStruct::Length(s) == 0) return true;
   OMBRstringStruct* converted = OMBRConvertString(s, shellsdk::kEncodingUTF8);
-  if (!converted) return fallback;
-  const char* text = OMBRCString(converted);
-  std::string result = text ? std::string(text)
-                            : std::string(OMBRstringStruct::CString(converted),
-                                          OMBRstringStruct::Length(converted));
+  if (!converted) return true;
+  const char* cstring = OMBRCString(converted);
+  const size_t length = OMBRstringStruct::Length(converted);
+  *text = cstring ? std::string(cstring)
+                  : std::string(OMBRstringStruct::CString(converted), length);
   OMBRUnlockString(converted);
-  return result;
+  return text->size() == length && text->find('\0') == std::string::npos;
 }
 
 void CloseDescriptorsFrom(int first, long openMax) {
@@ -330,15 +333,18 @@ void WriteToTerminal(ShellData* data, int fd, const char* bytes, size_t n) {
 int ExecuteUnix(OMBRobjectStruct* object, OMBRstringStruct* command) {
   ShellData* data = GetShellData(object);
   ChildCommand c;
-  c.command = HostTextUTF8(command, "");
-  c.backend = HostTextUTF8(data->Backend, "bash");
-  c.argument = HostTextUTF8(data->Arguments, "-c");
+  const bool whole = HostTextUTF8(command, "", &c.command) &&
+                     HostTextUTF8(data->Backend, "bash", &c.backend) &&
+                     HostTextUTF8(data->Arguments, "-c", &c.argument);
   const long openMax = sysconf(_SC_OPEN_MAX);
   if (openMax > 0) c.openMax = openMax;
 
   std::free(data->outputBuffer);
   data->outputBuffer = nullptr;
   data->outputLength = 0;
+  // Running what comes before a zero byte would run less than was asked
+  // for (a path cut short, a command without its arguments): nothing starts.
+  if (!whole) return -1;
   data->IsRunning = 1;
   switch (data->Mode) {
     case kShellSynchronous: {

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -410,6 +411,42 @@ TEST_F(ShellHost, BackendAndArgumentReachTheProgramAsSingleArguments) {
   SetText(shell, "Backend", "no-such-program-anywhere");
   EXPECT_EQ(Run(shell, "echo x"), "");
   EXPECT_EQ(Int(shell, "ErrorCode"), 255);
+}
+
+TEST_F(ShellHost, AZeroByteInWhatIsRunRefusesTheStart) {
+  // The child's command line ends at a zero byte: running what comes before
+  // it would run less than was asked for (here a file would be made).
+  const std::string marker = std::string(test_build::OutputRoot()) + "/shell-zero-byte-ran";
+  const std::string zero(1, '\0');
+  struct Case {
+    const char* what;
+    std::string command, parameters, backend, arguments;
+  } cases[] = {
+      {"command", "touch '" + marker + "'" + zero + "/sub", "", "bash", "-c"},
+      {"parameters", "touch", "'" + marker + "'" + zero + "/sub", "bash", "-c"},
+      {"backend", "touch '" + marker + "'", "", "bash" + zero + "x", "-c"},
+      {"arguments", "touch '" + marker + "'", "", "bash", "-c" + zero + "x"},
+  };
+  for (int mode = 0; mode <= 1; ++mode) {
+    for (const Case& c : cases) {
+      std::remove(marker.c_str());
+      Object* shell = NewShell(mode);
+      SetText(shell, "Backend", c.backend);
+      SetText(shell, "Arguments", c.arguments);
+      String* command = rt.NewString(c.command, kUTF8);
+      String* parameters = rt.NewString(c.parameters, kUTF8);
+      rt.Call<void>(shell, "Execute(command as String, parameters as String)", command, parameters);
+      rt.Unlock(command);
+      rt.Unlock(parameters);
+      EXPECT_EQ(Int(shell, "ErrorCode"), -1) << c.what << " mode " << mode;
+      EXPECT_FALSE(Running(shell)) << c.what << " mode " << mode;
+      EXPECT_EQ(Int(shell, "PID"), 0) << c.what << " mode " << mode;
+      EXPECT_EQ(rt.BackgroundTaskCount(), 0u) << c.what << " mode " << mode;
+      rt.Call<void>(shell, "Close");
+      EXPECT_NE(access(marker.c_str(), F_OK), 0) << c.what << " ran, mode " << mode;
+    }
+  }
+  std::remove(marker.c_str());
 }
 
 TEST_F(ShellHost, TwoShellsRunSideBySide) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -21,7 +22,10 @@ string S(const std::string& bytes, uint32_t encoding) {
 
 // What the system's iconv program makes of the bytes.
 std::string IconvTool(const std::string& bytes, const char* from, const char* to) {
-  const std::string in = std::string(test_build::OutputRoot()) + "/iconv-in.bin";
+  // A file of this process's own: test shards run side by side.
+  static int calls = 0;
+  const std::string in = std::string(test_build::OutputRoot()) + "/iconv-in-" +
+                         std::to_string(getpid()) + "-" + std::to_string(++calls) + ".bin";
   FILE* f = std::fopen(in.c_str(), "wb");
   std::fwrite(bytes.data(), 1, bytes.size(), f);
   std::fclose(f);
@@ -32,6 +36,7 @@ std::string IconvTool(const std::string& bytes, const char* from, const char* to
   size_t n;
   while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
   pclose(p);
+  std::remove(in.c_str());
   return out;
 }
 }  // namespace

@@ -1,9 +1,6 @@
 // Registration tables, construction and the host-visible members of Shell.
 #include "shell/shell_class.h"
 
-#include <errno.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -80,18 +77,6 @@ OMBRstringStruct* OutputString(const ShellData* data) {
   if (!data->outputBuffer) return nullptr;
   return OMBRBuildString(reinterpret_cast<const char*>(data->outputBuffer),
                          static_cast<int>(data->outputLength), shellsdk::kEncodingUTF8);
-}
-
-void WriteAll(int fd, const char* bytes, size_t n) {
-  while (n > 0) {
-    const ssize_t written = ::write(fd, bytes, n);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    bytes += written;
-    n -= static_cast<size_t>(written);
-  }
 }
 
 }  // namespace
@@ -197,9 +182,8 @@ OMBRstringStruct* ReadAll(OMBRobjectStruct* object) {
 }
 
 void Write(OMBRobjectStruct* object, OMBRstringStruct* text) {
-  ShellData* data = GetShellData(object);
-  if (data->outputFD == -1) return;
-  WriteAll(data->outputFD, OMBRstringStruct::CString(text), OMBRstringStruct::Length(text));
+  WriteToChild(GetShellData(object), OMBRstringStruct::CString(text),
+               OMBRstringStruct::Length(text));
 }
 
 void WriteLine(OMBRobjectStruct* object, OMBRstringStruct* text) {
@@ -207,8 +191,7 @@ void WriteLine(OMBRobjectStruct* object, OMBRstringStruct* text) {
   // The line end is written as a byte of our own rather than kept as a host
   // string: a string held for the life of the plug-in would outlive the host
   // session that made it.
-  ShellData* data = GetShellData(object);
-  if (data->outputFD != -1) WriteAll(data->outputFD, "\n", 1);
+  WriteToChild(GetShellData(object), "\n", 1);
 }
 
 void Kill(OMBRobjectStruct* object) { FinishShell(object, true); }

@@ -3,6 +3,7 @@
 // pseudo-terminal, collects its output and reports its exit code.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "shell/sdk/host_types.h"
@@ -52,6 +53,8 @@ void Kill(OMBRobjectStruct* object);
 int ExecuteUnix(OMBRobjectStruct* object, OMBRstringStruct* command);
 void ShellPeriodicUpdate(OMBRobjectStruct* object);
 void FinishShell(OMBRobjectStruct* object, bool kill);
+// Sends bytes to the attached child; nothing without one.
+void WriteToChild(ShellData* data, const char* bytes, size_t n);
 
 // Raises DataAvailable (0) or Completed (1) when the object has a handler.
 void RaiseShellEvent(OMBRobjectStruct* object, int event);

@@ -48,16 +48,19 @@ struct ChildCommand {
 };
 
 // The UTF-8 text of a host string, or the fallback for the empty string.
-std::string HostTextUTF8(OMBRstringStruct* s, const char* fallback) {
-  if (!s || OMBRstringStruct::Length(s) == 0) return fallback;
+// False when the text holds a zero byte: the child would see only what comes
+// before it.
+bool HostTextUTF8(OMBRstringStruct* s, const char* fallback, std::string* text) {
+  *text = fallback;
+  if (!s || OMBRstringStruct::Length(s) == 0) return true;
   OMBRstringStruct* converted = OMBRConvertString(s, shellsdk::kEncodingUTF8);
-  if (!converted) return fallback;
-  const char* text = OMBRCString(converted);
-  std::string result = text ? std::string(text)
-                            : std::string(OMBRstringStruct::CString(converted),
-                                          OMBRstringStruct::Length(converted));
+  if (!converted) return true;
+  const char* cstring = OMBRCString(converted);
+  const size_t length = OMBRstringStruct::Length(converted);
+  *text = cstring ? std::string(cstring)
+                  : std::string(OMBRstringStruct::CString(converted), length);
   OMBRUnlockString(converted);
-  return result;
+  return text->size() == length && text->find('\0') == std::string::npos;
 }
 
 void CloseDescriptorsFrom(int first, long openMax) {
@@ -230,6 +233,24 @@ bool Readable(int fd, long nanoseconds) {
   }
 }
 
+// Reads one chunk of the child's output onto the collected output. Room is
+// made before reading: when memory runs out or the output reaches what one
+// host string can hold, the data stays with the child for a later read
+// (after the host has taken what is collected) instead of being read and
+// lost. Answers what the read answered, or kNoRoom without reading.
+constexpr ssize_t kNoRoom = -2;
+ssize_t CollectChunk(ShellData* data, int fd) {
+  const size_t length = data->outputLength;
+  void* grown = length <= static_cast<size_t>(INT32_MAX) - kAsyncReadChunk
+                    ? std::realloc(data->outputBuffer, length + kAsyncReadChunk)
+                    : nullptr;
+  if (!grown) return kNoRoom;
+  data->outputBuffer = static_cast<unsigned char*>(grown);
+  const ssize_t got = ReadRetrying(fd, data->outputBuffer + length, kAsyncReadChunk);
+  if (got > 0) data->outputLength += static_cast<uint32_t>(got);
+  return got;
+}
+
 void PollOutput(OMBRobjectStruct* object) {
   ShellData* data = GetShellData(object);
   if (!Readable(data->outputFD, 0)) {
@@ -239,20 +260,11 @@ void PollOutput(OMBRobjectStruct* object) {
   const int fd = data->outputFD;
   const int32_t pid = data->PID;
   for (;;) {
-    // Room for a chunk is made before reading: when memory runs out or the
-    // output reaches what one host string can hold, the data stays in the
-    // pipe for a later poll (after the host has taken what is collected)
-    // instead of being read and lost.
-    const size_t length = data->outputLength;
-    void* grown = length <= static_cast<size_t>(INT32_MAX) - kAsyncReadChunk
-                      ? std::realloc(data->outputBuffer, length + kAsyncReadChunk)
-                      : nullptr;
-    if (!grown) {
-      if (length != 0) RaiseShellEvent(object, kDataAvailable);
+    const ssize_t got = CollectChunk(data, fd);
+    if (got == kNoRoom) {
+      if (data->outputLength != 0) RaiseShellEvent(object, kDataAvailable);
       return;
     }
-    data->outputBuffer = static_cast<unsigned char*>(grown);
-    const ssize_t got = ReadRetrying(fd, data->outputBuffer + length, kAsyncReadChunk);
     if (got <= 0) {
       if (data->outputLength != 0) RaiseShellEvent(object, kDataAvailable);
       // The handler may have closed the shell or started another command;
@@ -260,7 +272,6 @@ void PollOutput(OMBRobjectStruct* object) {
       if (data->outputFD == fd && data->PID == pid) FinishShell(object, false);
       return;
     }
-    data->outputLength += static_cast<uint32_t>(got);
     if (data->outputLength > kDataAvailableThreshold) {
       RaiseShellEvent(object, kDataAvailable);
       return;
@@ -269,20 +280,71 @@ void PollOutput(OMBRobjectStruct* object) {
   }
 }
 
+void WriteAll(int fd, const char* bytes, size_t n) {
+  while (n > 0) {
+    const ssize_t written = ::write(fd, bytes, n);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    bytes += written;
+    n -= static_cast<size_t>(written);
+  }
+}
+
+// Writes to an interactive child. Its answers come back on the same
+// terminal, and a child that answers as it reads (cat, a shell) stops
+// reading once nobody takes them: so while the terminal takes no more
+// input, what the child has written is collected, for the next polling pass
+// to announce. Ends when all is written, or when the terminal fails or the
+// child's output has ended (the next polling pass finishes the child).
+void WriteToTerminal(ShellData* data, int fd, const char* bytes, size_t n) {
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) < 0) return;
+  bool room = true;  // for collecting output
+  while (n > 0) {
+    struct pollfd p = {fd, static_cast<short>(POLLOUT | (room ? POLLIN : 0)), 0};
+    if (poll(&p, 1, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (p.revents & POLLOUT) {
+      const ssize_t written = ::write(fd, bytes, n);
+      if (written > 0) {
+        bytes += written;
+        n -= static_cast<size_t>(written);
+        continue;
+      }
+      if (written == 0 || (errno != EAGAIN && errno != EINTR)) break;
+    }
+    if (room && (p.revents & POLLIN)) {
+      const ssize_t got = CollectChunk(data, fd);
+      if (got == kNoRoom) room = false;
+      else if (got == 0 || (got < 0 && errno != EAGAIN)) break;
+      continue;
+    }
+    if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) break;
+  }
+  fcntl(fd, F_SETFL, flags);
+}
+
 }  // namespace
 
 int ExecuteUnix(OMBRobjectStruct* object, OMBRstringStruct* command) {
   ShellData* data = GetShellData(object);
   ChildCommand c;
-  c.command = HostTextUTF8(command, "");
-  c.backend = HostTextUTF8(data->Backend, "bash");
-  c.argument = HostTextUTF8(data->Arguments, "-c");
+  const bool whole = HostTextUTF8(command, "", &c.command) &&
+                     HostTextUTF8(data->Backend, "bash", &c.backend) &&
+                     HostTextUTF8(data->Arguments, "-c", &c.argument);
   const long openMax = sysconf(_SC_OPEN_MAX);
   if (openMax > 0) c.openMax = openMax;
 
   std::free(data->outputBuffer);
   data->outputBuffer = nullptr;
   data->outputLength = 0;
+  // Running what comes before a zero byte would run less than was asked
+  // for (a path cut short, a command without its arguments): nothing starts.
+  if (!whole) return -1;
   data->IsRunning = 1;
   switch (data->Mode) {
     case kShellSynchronous: {
@@ -310,6 +372,15 @@ void ShellPeriodicUpdate(OMBRobjectStruct* object) {
   PollOutput(object);
   inUpdate.Remove(object);
   OMBRUnlockObject(object);
+}
+
+void WriteToChild(ShellData* data, const char* bytes, size_t n) {
+  const int fd = data->outputFD;
+  if (fd == -1 || n == 0) return;
+  if (data->Mode == kShellInteractive)
+    WriteToTerminal(data, fd, bytes, n);
+  else
+    WriteAll(fd, bytes, n);  // the pipe's read end: fails at once
 }
 
 void FinishShell(OMBRobjectStruct* object, bool kill) {

@@ -20,7 +20,6 @@ uint32_t gSystemEncoding = kEncodingUnknown;
 uint32_t gKeyboardEncoding = kEncodingUnknown;
 uint32_t gLastFontEncoding = kEncodingASCII;
 
-bool IsUnicodeFamily(uint32_t e) { return e >= 256 && e <= 511; }
 bool IsAsciiOrUTF8(uint32_t e) { return e == kEncodingASCII || e == kEncodingUTF8; }
 
 // iconv's names for the ISO and code page encodings counted from a base.
@@ -50,6 +49,22 @@ stringStorage* Grow(stringStorage* s, size_t used, size_t need) {
 
 }  // namespace
 
+bool SpellsAsciiAsIs(uint32_t e) {
+  if (e >= 256 && e <= 511) return false;  // UTF-16
+  switch (e) {
+    case kEncodingUTF32:
+    case 0x0D000100:  // UTF-32LE
+    case 0x0E000100:  // UTF-32BE
+    case kEncodingUTF16BE:
+    case kEncodingUTF16LE:
+    case 3073:  // EBCDIC
+    case 3074:
+      return false;
+    default:
+      return true;
+  }
+}
+
 void GetEncodingAttributes(uint32_t encoding, uint32_t* base, uint32_t* variant,
                            uint32_t* format) {
   uint32_t b = 256, f;
@@ -73,8 +88,8 @@ uint32_t CommonEncoding(uint32_t a, uint32_t b, bool force) {
   if (a == b) return b;
   if (IsAsciiOrUTF8(a)) {
     if (IsAsciiOrUTF8(b)) return kEncodingUTF8;
-    if (a == kEncodingASCII && !IsUnicodeFamily(b)) return b;
-  } else if (b == kEncodingASCII && !IsUnicodeFamily(a)) {
+    if (a == kEncodingASCII && SpellsAsciiAsIs(b)) return b;
+  } else if (b == kEncodingASCII && SpellsAsciiAsIs(a)) {
     return a;
   }
   if (!force) return kEncodingUnknown;
@@ -204,7 +219,7 @@ string ConvertEncoding(const string& s, uint32_t target) {
       gConvertResult.Encoding() == target)
     return gConvertResult;
   gConvertSource = s;
-  if (from == kEncodingASCII &&
+  if (from == kEncodingASCII && SpellsAsciiAsIs(target) &&
       (target == kEncodingUTF8 || target < 256 || (target >= 513 && target <= 0xFFFF))) {
     gConvertResult = MakeString(s.CString(), s.Length(), target);
   } else {

@@ -15,8 +15,6 @@ const uint32_t kNullWString = 0;
 namespace {
 unsigned char gStaticZero = 0;
 unsigned char gStaticByte = 0;
-
-bool IsUnicodeFamily(uint32_t e) { return e >= 256 && e <= 511; }
 }  // namespace
 
 // ---- stringStorage -------------------------------------------------------
@@ -337,7 +335,7 @@ int string::CompareWithCase(const char* text) const { return ustrcmp(CString(), 
 
 bool string::ContainsOnlyASCII() const {
   if (IsEmpty()) return true;
-  if (IsUnicodeFamily(Encoding())) return false;
+  if (!SpellsAsciiAsIs(Encoding())) return false;
   return VectorStuff()->ContainsOnlyLowBytes(mStorage->Bytes(), mStorage->length);
 }
 

@@ -118,6 +118,9 @@ string UnicodeChar(uint32_t cp, uint32_t encoding);
 void GetEncodingAttributes(uint32_t encoding, uint32_t* base, uint32_t* variant,
                            uint32_t* format);
 uint32_t CommonEncoding(uint32_t a, uint32_t b, bool force);
+// Whether US-ASCII text is also text of this encoding with the very same
+// bytes: not so for the 16- and 32-bit Unicode forms and for EBCDIC.
+bool SpellsAsciiAsIs(uint32_t encoding);
 const char* IconvNameForEncoding(uint32_t encoding);
 // Converts a record's bytes; a new record with one reference, or null.
 stringStorage* ConvertTextUnix(const stringStorage* source, uint32_t from, uint32_t to);

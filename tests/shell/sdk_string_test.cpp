@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -21,7 +22,10 @@ string S(const std::string& bytes, uint32_t encoding) {
 
 // What the system's iconv program makes of the bytes.
 std::string IconvTool(const std::string& bytes, const char* from, const char* to) {
-  const std::string in = std::string(test_build::OutputRoot()) + "/iconv-in.bin";
+  // A file of this process's own: test shards run side by side.
+  static int calls = 0;
+  const std::string in = std::string(test_build::OutputRoot()) + "/iconv-in-" +
+                         std::to_string(getpid()) + "-" + std::to_string(++calls) + ".bin";
   FILE* f = std::fopen(in.c_str(), "wb");
   std::fwrite(bytes.data(), 1, bytes.size(), f);
   std::fclose(f);
@@ -32,6 +36,7 @@ std::string IconvTool(const std::string& bytes, const char* from, const char* to
   size_t n;
   while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
   pclose(p);
+  std::remove(in.c_str());
   return out;
 }
 }  // namespace
@@ -155,6 +160,30 @@ TEST(ShellEncodings, ConversionsAgreeWithTheIconvTool) {
     EXPECT_EQ(Bytes(out), IconvTool(c.text, c.fromName, c.toName)) << c.toName;
     EXPECT_EQ(out.Encoding(), c.to);
   }
+}
+
+TEST(ShellEncodings, AsciiMeetsEncodingsThatSpellItDifferently) {
+  // The 16- and 32-bit Unicode forms and EBCDIC do not hold ASCII text as
+  // its own bytes: joining converts first, and what comes out reads right.
+  struct Case {
+    string a, b;
+    std::string text;  // the joined text in UTF-8
+  } cases[] = {
+      {S("ab", sdk::kEncodingASCII), S(std::string("A\0", 2), sdk::kEncodingUTF16LE), "abA"},
+      {S(std::string("\0A", 2), sdk::kEncodingUTF16BE), S("ab", sdk::kEncodingASCII), "Aab"},
+      {S("ab", sdk::kEncodingASCII), S(std::string("\0\0\0A", 4), 0x0E000100), "abA"},
+      {S("\xC1", 3073), S("ab", sdk::kEncodingASCII), "Aab"},
+  };
+  for (const Case& c : cases) {
+    const string joined = c.a + c.b;
+    const char* name = sdk::IconvNameForEncoding(joined.Encoding());
+    ASSERT_NE(name, nullptr) << c.text;
+    EXPECT_EQ(IconvTool(Bytes(joined), name, "UTF-8"), c.text);
+  }
+  EXPECT_EQ(S("A", sdk::kEncodingASCII).Compare(S(std::string("A\0", 2), sdk::kEncodingUTF16LE)), 0);
+  EXPECT_FALSE(S(std::string("A\0", 2), sdk::kEncodingUTF16LE).ContainsOnlyASCII());
+  EXPECT_EQ(Bytes(sdk::ConvertEncoding(S("ab", sdk::kEncodingASCII), 3073)),
+            IconvTool("ab", "US-ASCII", "CP037"));
 }
 
 TEST(ShellEncodings, InvalidBytesAndCaching) {

@@ -4,10 +4,13 @@
 // background tasks.
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -39,6 +42,20 @@ void InputFromNowhere() {
     return true;
   }();
   (void)done;
+}
+
+// The master side of the one pseudo-terminal open in this process, or -1.
+int TerminalMaster() {
+  DIR* d = opendir("/proc/self/fd");
+  int found = -1;
+  while (dirent* e = readdir(d)) {
+    char target[64] = {};
+    const std::string link = std::string("/proc/self/fd/") + e->d_name;
+    if (readlink(link.c_str(), target, sizeof target - 1) > 0 && std::string(target) == "/dev/ptmx")
+      found = std::atoi(e->d_name);
+  }
+  closedir(d);
+  return found;
 }
 
 int OpenDescriptors() {
@@ -294,6 +311,40 @@ TEST_F(ShellHost, InteractiveInputBytesPassUntouched) {
   EXPECT_EQ(gSeen[shell].output, " 01 03 7f ff 0d 0a\n");
 }
 
+TEST_F(ShellHost, InteractiveWriteLargerThanTheTerminalHoldsComesBackWhole) {
+  Object* shell = NewShell(2);
+  const std::string input = [] {
+    std::string text;
+    for (int i = 0; text.size() < 300000; ++i) text += "line " + std::to_string(i) + "\n";
+    return text;
+  }();
+  // The command answers every byte as it reads it, far more than the
+  // terminal buffers; the write must not wait on a child that waits on us.
+  Execute(shell, "head -c " + std::to_string(input.size()));
+  std::atomic<bool> written{false}, rescued{false};
+  std::thread watchdog([&] {
+    for (int i = 0; i < 1000 && !written; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // Still writing after ten seconds: the test takes the child's answers
+    // from the terminal itself, so that both sides can finish.
+    const int master = TerminalMaster();
+    char sink[4096];
+    while (!written && master >= 0) {
+      rescued = true;
+      pollfd p = {master, POLLIN, 0};
+      if (poll(&p, 1, 10) > 0 && read(master, sink, sizeof sink) <= 0) break;
+    }
+  });
+  Write(shell, input);
+  written = true;
+  watchdog.join();
+  EXPECT_FALSE(rescued) << "the write waited on the child";
+  ASSERT_TRUE(RunUntilFinished(shell));
+  EXPECT_EQ(Int(shell, "ErrorCode"), 0);
+  EXPECT_EQ(gSeen[shell].output.size(), input.size());
+  EXPECT_TRUE(gSeen[shell].output == input);
+}
+
 TEST_F(ShellHost, CloseKillsTheWholeCommandAndReapsIt) {
   for (int mode = 1; mode <= 2; ++mode) {
     Object* shell = NewShell(mode);
@@ -360,6 +411,42 @@ TEST_F(ShellHost, BackendAndArgumentReachTheProgramAsSingleArguments) {
   SetText(shell, "Backend", "no-such-program-anywhere");
   EXPECT_EQ(Run(shell, "echo x"), "");
   EXPECT_EQ(Int(shell, "ErrorCode"), 255);
+}
+
+TEST_F(ShellHost, AZeroByteInWhatIsRunRefusesTheStart) {
+  // The child's command line ends at a zero byte: running what comes before
+  // it would run less than was asked for (here a file would be made).
+  const std::string marker = std::string(test_build::OutputRoot()) + "/shell-zero-byte-ran";
+  const std::string zero(1, '\0');
+  struct Case {
+    const char* what;
+    std::string command, parameters, backend, arguments;
+  } cases[] = {
+      {"command", "touch '" + marker + "'" + zero + "/sub", "", "bash", "-c"},
+      {"parameters", "touch", "'" + marker + "'" + zero + "/sub", "bash", "-c"},
+      {"backend", "touch '" + marker + "'", "", "bash" + zero + "x", "-c"},
+      {"arguments", "touch '" + marker + "'", "", "bash", "-c" + zero + "x"},
+  };
+  for (int mode = 0; mode <= 1; ++mode) {
+    for (const Case& c : cases) {
+      std::remove(marker.c_str());
+      Object* shell = NewShell(mode);
+      SetText(shell, "Backend", c.backend);
+      SetText(shell, "Arguments", c.arguments);
+      String* command = rt.NewString(c.command, kUTF8);
+      String* parameters = rt.NewString(c.parameters, kUTF8);
+      rt.Call<void>(shell, "Execute(command as String, parameters as String)", command, parameters);
+      rt.Unlock(command);
+      rt.Unlock(parameters);
+      EXPECT_EQ(Int(shell, "ErrorCode"), -1) << c.what << " mode " << mode;
+      EXPECT_FALSE(Running(shell)) << c.what << " mode " << mode;
+      EXPECT_EQ(Int(shell, "PID"), 0) << c.what << " mode " << mode;
+      EXPECT_EQ(rt.BackgroundTaskCount(), 0u) << c.what << " mode " << mode;
+      rt.Call<void>(shell, "Close");
+      EXPECT_NE(access(marker.c_str(), F_OK), 0) << c.what << " ran, mode " << mode;
+    }
+  }
+  std::remove(marker.c_str());
 }
 
 TEST_F(ShellHost, TwoShellsRunSideBySide) {

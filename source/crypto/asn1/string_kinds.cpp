@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "crypto/asn1/jis_text.h"
 #include "crypto/error/crypto_error.h"
 #include "foundation/drv_cjk_tables.h"
 
@@ -91,52 +92,6 @@ bool Decode(int kind, const std::uint8_t* s, std::size_t n, std::vector<std::uin
         }
       }
       return true;
-    case kUconvEucJp:
-      for (std::size_t i = 0; i < n;) {
-        const std::uint8_t c = s[i];
-        if (c < 0x80) {
-          text->push_back(c);
-          ++i;
-        } else if (c == 0x8E && i + 1 < n && s[i + 1] >= 0xA1 && s[i + 1] <= 0xDF) {
-          text->push_back(0xFF00u + (s[i + 1] - 0x40u));
-          i += 2;
-        } else if (c >= 0xA1 && c <= 0xFE && i + 1 < n && s[i + 1] >= 0xA1) {
-          if (!jis(c & 0x7F, s[i + 1] & 0x7F)) return false;
-          i += 2;
-        } else {
-          return Fail(kErrBadJis, 36) == 0;
-        }
-      }
-      return true;
-    case kUconvIso2022Jp: {
-      int state = 0;  // 0 ASCII, 1 JIS X 0208, 2 katakana
-      for (std::size_t i = 0; i < n;) {
-        if (s[i] == 0x1B) {
-          if (n - i < 3) return Fail(kErrBadJis, 36) == 0;
-          if (s[i + 1] == '(' && (s[i + 2] == 'B' || s[i + 2] == 'J'))
-            state = 0;
-          else if (s[i + 1] == '$' && (s[i + 2] == 'B' || s[i + 2] == '@'))
-            state = 1;
-          else if (s[i + 1] == '(' && s[i + 2] == 'I')
-            state = 2;
-          else
-            return Fail(kErrBadJis, 36) == 0;
-          i += 3;
-        } else if (state == 1) {
-          if (i + 1 >= n || !jis(s[i], s[i + 1])) return Fail(kErrBadJis, 36) == 0;
-          i += 2;
-        } else if (state == 2) {
-          if (s[i] < 0x21 || s[i] > 0x5F) return Fail(kErrBadJis, 36) == 0;
-          text->push_back(0xFF40u + s[i]);
-          ++i;
-        } else {
-          if (s[i] >= 0x80) return Fail(kErrBadJis, 36) == 0;
-          text->push_back(s[i]);
-          ++i;
-        }
-      }
-      return true;
-    }
     default:
       return false;
   }
@@ -156,18 +111,11 @@ bool Encode(int kind, std::uint32_t u, int* state, Bytes& out) {
       out.push_back(static_cast<std::uint8_t>(u >> 8));
       out.push_back(static_cast<std::uint8_t>(u));
       return true;
-    case kUconvUtf8:
-      if (u < 0x80) {
-        out.push_back(static_cast<std::uint8_t>(u));
-      } else if (u < 0x800) {
-        out.push_back(static_cast<std::uint8_t>(0xC0 | u >> 6));
-        out.push_back(static_cast<std::uint8_t>(0x80 | (u & 0x3F)));
-      } else {
-        out.push_back(static_cast<std::uint8_t>(0xE0 | u >> 12));
-        out.push_back(static_cast<std::uint8_t>(0x80 | (u >> 6 & 0x3F)));
-        out.push_back(static_cast<std::uint8_t>(0x80 | (u & 0x3F)));
-      }
+    case kUconvUtf8: {
+      std::uint8_t bytes[3];
+      out.insert(out.end(), bytes, bytes + Utf8FromUnit(static_cast<std::uint16_t>(u), bytes));
       return true;
+    }
     case kUconvShiftJis:
       if (u < 0x80) {
         out.push_back(static_cast<std::uint8_t>(u));
@@ -227,6 +175,22 @@ bool Encode(int kind, std::uint32_t u, int* state, Bytes& out) {
 
 }  // namespace
 
+std::size_t Utf8FromUnit(std::uint16_t unit, std::uint8_t out[3]) {
+  if (unit < 0x80) {
+    out[0] = static_cast<std::uint8_t>(unit);
+    return 1;
+  }
+  if (unit < 0x800) {
+    out[0] = static_cast<std::uint8_t>(0xC0 | unit >> 6);
+    out[1] = static_cast<std::uint8_t>(0x80 | (unit & 0x3F));
+    return 2;
+  }
+  out[0] = static_cast<std::uint8_t>(0xE0 | unit >> 12);
+  out[1] = static_cast<std::uint8_t>(0x80 | (unit >> 6 & 0x3F));
+  out[2] = static_cast<std::uint8_t>(0x80 | (unit & 0x3F));
+  return 3;
+}
+
 std::uint16_t SjisToJisCode(std::uint8_t lead, std::uint8_t trail) {
   const unsigned a = lead < 0xA0 ? (lead + 0x40) & 0xFF : lead;
   unsigned row = (2 * a - 0x60) & 0xFF;
@@ -244,6 +208,10 @@ int UconvConvert(int from, int to, const std::uint8_t* source, std::size_t lengt
     out->assign(source, source + std::min(length, capacity));
     return static_cast<int>(out->size());
   }
+  // Japanese source text goes character by character, escape sequences
+  // and code points without a character included.
+  if (from == kUconvIso2022Jp) return JisTextConvert(to, source, length, out, capacity);
+  if (from == kUconvEucJp) return EucTextConvert(to, source, length, out, capacity);
   std::vector<std::uint32_t> text;
   if (!Decode(from, source, length, &text)) {
     out->clear();

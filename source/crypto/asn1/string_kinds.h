@@ -24,11 +24,16 @@ enum UconvKind : int {
 // (replacing its contents); at most capacity octets are written, and a
 // character that does not fit ends the conversion early without an error.
 // ISO-2022-JP output that leaves ASCII returns to it at the end (when there
-// is room). Returns the octets written, or -1: a kind outside 1-5 ("bad
-// parameter"), a malformed source ("bad UTF8 code", "bad JIS code") or a
-// character the destination cannot hold ("unknown code"); module 114.
+// is room). ISO-2022-JP and EUC-JP text converts character by character
+// (JisTextConvert, EucTextConvert). Returns the octets written, or -1: a
+// kind outside 1-5 ("bad parameter"), a malformed source ("bad UTF8 code",
+// "bad JIS code", "unsupported code") or a character the destination cannot
+// hold ("unknown code"); module 114.
 int UconvConvert(int from, int to, const std::uint8_t* source, std::size_t length, Bytes* out,
                  std::size_t capacity = std::numeric_limits<std::size_t>::max());
+
+// The UTF-8 form (one to three octets) of a UCS-2 code unit; the octet count.
+std::size_t Utf8FromUnit(std::uint16_t unit, std::uint8_t out[3]);
 
 // The JIS X 0208 code (row << 8 | cell) of two Shift_JIS octets.
 std::uint16_t SjisToJisCode(std::uint8_t lead, std::uint8_t trail);

@@ -59,7 +59,7 @@ std::int32_t HmacDigestAlgorithm(std::int32_t prf) {
 
 int HmacDigest(std::int32_t digest, const std::uint8_t* key, std::size_t keyLength,
                const std::uint8_t* data, std::size_t length, std::uint8_t* out) {
-  if (!IsShaDigest(digest)) return Unsupported();
+  if (!IsShaDigest(digest) && digest != kOidMd5) return Unsupported();
   const std::size_t block = static_cast<std::size_t>(DigestBlockSize(digest));
   const std::size_t size = static_cast<std::size_t>(DigestLength(digest));
   std::uint8_t pad[kMaxBlock] = {};

@@ -18,8 +18,8 @@ int DigestBlockSize(std::int32_t digest);
 // when there is none.
 std::int32_t HmacDigestAlgorithm(std::int32_t prf);
 
-// HMAC with a SHA digest id; out receives the digest's length. 0, or -1
-// ("unsupported algorithm", module 112).
+// HMAC with a SHA digest id or MD5; out receives the digest's length. 0, or
+// -1 ("unsupported algorithm", module 112).
 int HmacDigest(std::int32_t digest, const std::uint8_t* key, std::size_t keyLength,
                const std::uint8_t* data, std::size_t length, std::uint8_t* out);
 int HmacSha1(std::size_t length, const std::uint8_t* data, std::size_t keyLength,

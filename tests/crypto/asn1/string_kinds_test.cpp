@@ -71,6 +71,52 @@ TEST(StringKindsTest, FailuresAndCapacity) {
             2);
 }
 
+// ISO-2022-JP and EUC-JP text goes character by character: code points
+// without a character pass to Shift_JIS by arithmetic and become U+30FB in
+// Unicode, every shift and escape sequence is followed, and what cannot be
+// read fails with the reason and place of the step that met it.
+TEST(StringKindsTest, JapaneseSourceConvertsCharacterByCharacter) {
+  struct Case {
+    int from, to;
+    const char* source;
+    const char* expected;  // hex, or the reason text of a failure
+    const char* location;  // of a failure
+  } cases[] = {
+      {kUconvIso2022Jp, kUconvShiftJis, "1b2442 2230", "81ae", nullptr},
+      {kUconvIso2022Jp, kUconvUcs2, "1b2442 2230", "30fb", nullptr},
+      {kUconvIso2022Jp, kUconvUtf8, "1b2442 7430", "e383bb", nullptr},  // past the table
+      {kUconvIso2022Jp, kUconvUcs2, "61 1b2442 30", "0061", nullptr},    // cut off by the end
+      {kUconvIso2022Jp, kUconvShiftJis, "61 b1", "61b1", nullptr},
+      {kUconvIso2022Jp, kUconvEucJp, "61 b1", "61b1", nullptr},
+      {kUconvIso2022Jp, kUconvUcs2, "61 b1", "006100b1", nullptr},
+      {kUconvIso2022Jp, kUconvUtf8, "61 b1", "bad JIS code", "UCONV:UC_JIS(5)"},
+      {kUconvIso2022Jp, kUconvUcs2, "0e 31 0f 41", "ff710041", nullptr},  // SO, SI
+      {kUconvIso2022Jp, kUconvUcs2, "1b2848 41 1b4b 3021 1b48 41", "00414e9c0041", nullptr},
+      {kUconvIso2022Jp, kUconvUcs2, "1b51 41", "001b00510041", nullptr},  // no escape sequence
+      {kUconvIso2022Jp, kUconvUcs2, "1b2442 1b2842 41", "0041", nullptr},
+      {kUconvEucJp, kUconvShiftJis, "a2b0", "81ae", nullptr},
+      {kUconvEucJp, kUconvUcs2, "a2b0", "30fb", nullptr},
+      {kUconvEucJp, kUconvUcs2, "61 b0", "0061", nullptr},
+      {kUconvEucJp, kUconvUtf8, "61 80", "unsupported code", "UCONV:UC_EUC(3)"},
+      {kUconvEucJp, kUconvIso2022Jp, "a0", "unsupported code", "UCONV:UC_EUC(0)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.from) + " -> " + std::to_string(c.to) + " " + c.source);
+    const Bytes source = crypto_test::Hex(c.source);
+    Bytes out;
+    CryptoClearError();
+    const int written = UconvConvert(c.from, c.to, source.data(), source.size(), &out);
+    if (c.location) {
+      EXPECT_EQ(written, -1);
+      EXPECT_STREQ(CryptoReasonText(CryptoGetError() & 0xFFFF), c.expected);
+      EXPECT_STREQ(CryptoLocationName(CryptoGetError() >> 16), c.location);
+    } else {
+      EXPECT_EQ(written, static_cast<int>(out.size())) << CryptoErrorMessage();
+      EXPECT_EQ(ToHex(out), c.expected);
+    }
+  }
+}
+
 }  // namespace
 
 }  // namespace string_kinds_test

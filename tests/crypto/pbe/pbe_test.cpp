@@ -40,9 +40,13 @@ TEST(HmacTest, PublishedVectors) {
     std::int32_t digest;
     std::string key, data, mac;
   } cases[] = {
-      // RFC 2202 cases 1 and 2, RFC 4231 cases 1 and 6 (a key longer than a block).
+      // RFC 2202 cases 1 and 2 (SHA-1) and 1 and 6 (MD5), RFC 4231 cases 1 and 6
+      // (a key longer than a block).
       {kOidSha1, std::string(20, '\x0b'), "Hi There", "b617318655057264e28bc0b6fb378c8ef146be00"},
       {kOidSha1, "Jefe", "what do ya want for nothing?", "effcdf6ae5eb2fa2d27416d5f184df9c259a7c79"},
+      {kOidMd5, std::string(16, '\x0b'), "Hi There", "9294727a3638bb1c13f48ef8158bfc9d"},
+      {kOidMd5, std::string(80, '\xaa'), "Test Using Larger Than Block-Size Key - Hash Key First",
+       "6b1ab7fe4bd7bf8f0b62e6ce61b9d0cd"},
       {kOidSha256, std::string(20, '\x0b'), "Hi There",
        "b0344c61d8db38535ca8afceaf0bf12b881dc200c9833da726e9376c2e32cff7"},
       {kOidSha256, std::string(131, '\xaa'), "Test Using Larger Than Block-Size Key - Hash Key First",

@@ -191,7 +191,8 @@ class CEMF final : private IEMFPatterns {
   bool ExtentRecordSettled(std::int32_t cx, std::int32_t cy);
   void SetWindowExtEx(CEMFRecordReader& r);
   void SetViewportExtEx(CEMFRecordReader& r);
-  void SetOrigin(CEMFRecordReader& r, double* rect);
+  // debugFormat: the debug comment, with the new origin's x and y.
+  void SetOrigin(CEMFRecordReader& r, double* rect, const char* debugFormat);
   void ScaleExt(CEMFRecordReader& r, double* rect);
   void SetWorldTransform(CEMFRecordReader& r);
   void ModifyWorldTransform(CEMFRecordReader& r);

@@ -74,6 +74,7 @@ void CEMF::SelectObject(CEMFRecordReader& r) {
       case okFont: SetFont(obj); break;
       case okPen: SetPen(obj); break;
       case okPalette:
+        Debug("SetPalette32");
         m_DC.Palette = slot.Record;
         m_DC.PaletteSize = slot.RecordSize;
         break;
@@ -91,6 +92,10 @@ void CEMF::SelectObject(CEMFRecordReader& r) {
   }
   const std::uint32_t n = index - 0x80000000u;
   static constexpr std::uint32_t kStockBrushes[5] = {0xFFFFFF, 0xC0C0C0, 0x808080, 0x404040, 0};
+  static constexpr const char* kStockNames[9] = {
+      "Select white brush", "Select ltgray brush", "Select gray brush", "Select dkgray brush", "Select black brush",
+      "Select null brush",  "Select white pen",    "Select black pen",  "Select null pen"};
+  if (n <= 8) Debug(kStockNames[n]);
   if (n <= 4) {
     m_DC.DCFlags &= ~dcNullBrush;
     m_DC.BrushColor = kStockBrushes[n];
@@ -102,7 +107,8 @@ void CEMF::SelectObject(CEMFRecordReader& r) {
   } else if (n == 8) {
     m_DC.DCFlags |= dcNullPen;
   } else if (n == 15) {
-    m_DC.Palette = nullptr;  // the default palette
+    Debug("Select Default Palette");
+    m_DC.Palette = nullptr;
   } else if ((n >= 10 && n <= 14) || n == 16) {
     SelectStockFont(n);
   }
@@ -135,7 +141,9 @@ void CEMF::SetBrush(CEMFRecordReader& r) {
 void CEMF::SetBkMode(CEMFRecordReader& r) {
   Debug("SetBKMode32");
   if (r.Size() < 12) return;
-  if (r.U32(8) == 2) m_DC.DCFlags |= dcOpaqueBk;
+  const bool opaque = r.U32(8) == 2;
+  Debug(opaque ? "Opaque" : "Transparent");
+  if (opaque) m_DC.DCFlags |= dcOpaqueBk;
   else m_DC.DCFlags &= ~dcOpaqueBk;
 }
 

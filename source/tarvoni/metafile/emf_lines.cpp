@@ -24,7 +24,6 @@ constexpr std::uint8_t ptCloseFigure = 1, ptLineTo = 2, ptBezierTo = 4, ptMoveTo
 } // namespace
 
 void CEMF::MoveToEx(CEMFRecordReader& r) {
-  Debug("MoveToEx32");
   if (r.Size() < 16) return;
   m_DC.CurrentX = r.I32(8);
   m_DC.CurrentY = r.I32(12);
@@ -32,7 +31,6 @@ void CEMF::MoveToEx(CEMFRecordReader& r) {
 }
 
 void CEMF::LineTo(CEMFRecordReader& r) {
-  Debug("LineTo32");
   if (r.Size() < 16) return;
   m_DC.CurrentX = r.I32(8);
   m_DC.CurrentY = r.I32(12);

@@ -109,9 +109,9 @@ bool CEMF::ExtentRecordSettled(std::int32_t cx, std::int32_t cy) {
 }
 
 void CEMF::SetWindowExtEx(CEMFRecordReader& r) {
-  Debug("SetWindowExtEx32");
   if (r.Size() < 16) return;
   const std::int32_t cx = r.I32(8), cy = r.I32(12);
+  if (m_Debug) m_Out.Printf("%%SetWindowExtEx32  : %d %d\n", cx, cy);
   if (ExtentRecordSettled(cx, cy)) return;
   SetExtent(m_DC.Window, cx, cy);
   UpdateMapScale();
@@ -119,9 +119,9 @@ void CEMF::SetWindowExtEx(CEMFRecordReader& r) {
 }
 
 void CEMF::SetViewportExtEx(CEMFRecordReader& r) {
-  Debug("SetViewPortExtEx32");
   if (r.Size() < 16) return;
   const std::int32_t cx = r.I32(8), cy = r.I32(12);
+  if (m_Debug) m_Out.Printf("%%SetViewPortExtEx32: %d %d\n", cx, cy);
   if (ExtentRecordSettled(cx, cy)) return;
   if (cx == 1 && cy == 1) {
     SetExtent(m_DC.Window, 1, 1);
@@ -132,9 +132,10 @@ void CEMF::SetViewportExtEx(CEMFRecordReader& r) {
   UpdateTransform();
 }
 
-void CEMF::SetOrigin(CEMFRecordReader& r, double* rect) {
+void CEMF::SetOrigin(CEMFRecordReader& r, double* rect, const char* debugFormat) {
   if (r.Size() < 16) return;
-  const double x = r.I32(8), y = r.I32(12);
+  const std::int32_t x = r.I32(8), y = r.I32(12);
+  if (m_Debug) m_Out.Printf(debugFormat, x, y);
   const double w = rect[2] - rect[0], h = rect[3] - rect[1];
   rect[0] = x;
   rect[1] = y;

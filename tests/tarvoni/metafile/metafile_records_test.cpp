@@ -139,14 +139,48 @@ TEST(MetafileRecords, BitmapsFillTheirDestination) {
 }
 
 TEST(MetafileRecords, DebugModeNamesTheRecords) {
+  // Each record and the comment lines it writes, in order.
+  const struct {
+    std::uint32_t type;
+    std::vector<std::uint32_t> params;
+    const char* comments;
+  } records[] = {
+      {emrSetBrushOrgEx, {0, 0}, "%SetBrushOrgEx32\n"},
+      {16, {0}, "%SetMapperFlags32\n"},
+      {65, {}, "%FlattenPath32\n"},
+      {117, {}, "%TransparentDIB\n"},
+      {122, {0}, "%CreateColorSapceW32\n"},
+      {69, {}, "%Unknown record!\n"},
+      {123, {}, "%Unknown record!\n"},
+      {17, {8}, "%SetMapMode32: 8\n"},
+      {9, {1000, 500}, "%SetWindowExtEx32  : 1000 500\n"},
+      {12, {7, static_cast<std::uint32_t>(-8)}, "%SetViewPortOrgEx32: 7 -8\n"},
+      {emrSelectObject, {0x80000003u}, "%SelectObject32\n%Select dkgray brush\n"},
+      {emrSelectObject, {0x8000000Fu}, "%SelectObject32\n%Select Default Palette\n"},
+      {18, {1}, "%SetBKMode32\n%Transparent\n"},
+      {63, {}, "%StrokeFillPath32\n"},
+      {emrRectangle, {10, 10, 50, 50}, "%Rectangle32\n"},
+  };
   RecordWriter w(kW, kH);
-  RedBrush(w).Record(emrSetBrushOrgEx, {0, 0}).Record(69, {}).Record(emrRectangle, {10, 10, 50, 50});
+  std::string want;
+  for (const auto& r : records) {
+    w.Record(r.type, r.params);
+    want += r.comments;
+  }
   const Converted c = Convert("debug", w.Finish(), kW, kH, 1);
   ASSERT_EQ(c.insert, 1) << c.error;
+  std::string qpdf;
+  EXPECT_TRUE(QpdfClean(c.pdf, &qpdf)) << qpdf;
+  // The comment lines of the content (drawing operators left out).
+  std::string got;
   const std::string content = Content(c.pdf);
-  EXPECT_NE(content.find("%SetBrushOrgEx32\n"), std::string::npos);
-  EXPECT_NE(content.find("%Unknown record!\n"), std::string::npos);
-  EXPECT_NE(content.find("%Rectangle32\n"), std::string::npos);
+  const std::size_t start = content.find("\nstream\n", content.find("Contents for page 1"));
+  ASSERT_NE(start, std::string::npos);
+  std::size_t at = start + 8;
+  for (std::size_t end; (end = content.find('\n', at)) != std::string::npos && content.compare(at, 9, "endstream");
+       at = end + 1)
+    if (content[at] == '%') got += content.substr(at, end + 1 - at);
+  EXPECT_EQ(got, want);
 }
 
 TEST(MetafileRecords, ObjectIndexesOutsideTheTableAreIgnored) {

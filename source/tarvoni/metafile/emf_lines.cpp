@@ -84,7 +84,8 @@ void CEMF::PolyRecord(CEMFRecordReader& r, std::uint32_t type) {
     case emrPolyBezier:
     case emrPolyBezierTo: {
       std::uint32_t i = 0;
-      if (t == emrPolyBezier) {
+      // Three points make one curve from the current position.
+      if (t == emrPolyBezier && count > 3) {
         PointAt(r, 28, points16, 0, x, y);
         m_OutState.MoveTo(x, y);
         i = 1;

@@ -119,6 +119,20 @@ TEST(MetafileDrawing, PenWidthColourAndDashes) {
   EXPECT_GT(white, 40);
 }
 
+// A PolyBezier record of three points draws one curve from the current
+// position.
+TEST(MetafileDrawing, ThreePointBezierStartsAtTheCurrentPosition) {
+  RecordWriter w(kW, kH);
+  w.Record(38, {1, 0, 6, 0, 0}).Record(37, {1})  // a black pen 6 units wide
+      .Record(27, {20, 150})                       // EMR_MOVETOEX
+      .Record(2, {0, 0, 0, 0, 3, 20, 50, 380, 50, 380, 150});  // EMR_POLYBEZIER
+  ExpectDrawn("bezier-3", w.Finish(),
+              {{20, 140, kBlack},    // the curve leaves the current position upward
+               {200, 75, kBlack},    // its top: 0.75 of the control height
+               {380, 140, kBlack},   // and comes down to its end point
+               {200, 150, kWhite}});
+}
+
 TEST(MetafileDrawing, StockAndNullBrushes) {
   const Bytes emf = Draw("brushes", kW, kH, [](HDC dc) {
     SelectObject(dc, NullPen());

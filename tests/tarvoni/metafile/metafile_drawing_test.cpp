@@ -119,6 +119,21 @@ TEST(MetafileDrawing, PenWidthColourAndDashes) {
   EXPECT_GT(white, 40);
 }
 
+// A line keeps the width its pen had in the mapping it was drawn in when
+// the mapping changes before anything else is drawn.
+TEST(MetafileDrawing, LinesKeepTheWidthOfTheirMapping) {
+  const Bytes emf = Draw("width-mapping", kW, kH, [](HDC dc) {
+    SetMapMode(dc, MM_ANISOTROPIC);
+    SetWindowExtEx(dc, 2 * kW, 2 * kH, nullptr);
+    SetViewportExtEx(dc, kW, kH, nullptr);
+    SelectObject(dc, CreatePen(PS_SOLID, 20, RGB(0, 0, 0)));  // 10 units on the page
+    MoveToEx(dc, 40, 200, nullptr);
+    LineTo(dc, 760, 200);
+    SetWindowExtEx(dc, kW, kH, nullptr);
+  });
+  ExpectDrawn("width-mapping", emf, {{200, 97, kBlack}, {200, 103, kBlack}, {200, 92, kWhite}, {200, 108, kWhite}});
+}
+
 // A PolyBezier record of three points draws one curve from the current
 // position.
 TEST(MetafileDrawing, ThreePointBezierStartsAtTheCurrentPosition) {

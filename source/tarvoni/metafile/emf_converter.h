@@ -159,7 +159,11 @@ class CEMF final : private IEMFPatterns {
   void SetBrush(CEMFRecordReader& r);
   void SetPen(CEMFRecordReader& r);
   void SetExtPen(CEMFRecordReader& r);
-  void SetDash(const double* lengths, std::uint32_t count);
+  // The dash pattern of the selected pen: each length times `unit` gives
+  // its length in output units (those of the path coordinates).
+  void SetDash(const double* lengths, std::uint32_t count, double unit);
+  // Makes the selected pen `width` output units wide.
+  void SetPenWidth(double width);
 
   // Brushes and pens that paint with a pattern.
   void SetPatternBrush(CEMFRecordReader& r, bool mono);

@@ -114,10 +114,10 @@ void CEMF::SelectObject(CEMFRecordReader& r) {
   }
   if (n <= 5) m_DC.BrushPattern = {};
   if (n >= 6 && n <= 9) {
-    // A stock pen is solid and one unit wide.
+    // A stock pen is solid and one output unit wide.
     m_DC.DashText.clear();
     m_DC.PenPattern = {};
-    m_DC.PenWidth = 0;
+    SetPenWidth(m_ScaleY);
     m_DC.LineCap = m_DC.LineJoin = 1;
   }
 }

@@ -175,7 +175,9 @@ void CEMF::Dispatch(std::uint32_t type, CEMFRecordReader& r) {
       m_InPath = false;
       m_PathTexts.clear();
       break;
-    case emrCloseFigure: m_OutState.ClosePath(); break;
+    // Figures are closed only in the path bracket: lines drawn outside one
+    // stay open.
+    case emrCloseFigure: m_OutState.Bracket().ClosePath(); break;
     case emrWidenPath:
       Debug("WidenPath32");
       if (!(m_DC.DCFlags & dcNullPen)) m_OutState.WidenPath();

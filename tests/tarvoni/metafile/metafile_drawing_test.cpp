@@ -188,6 +188,23 @@ TEST(MetafileDrawing, LinesKeepTheWidthOfTheirMapping) {
   ExpectDrawn("width-mapping", emf, {{200, 97, kBlack}, {200, 103, kBlack}, {200, 92, kWhite}, {200, 108, kWhite}});
 }
 
+// CloseFigure closes the figure of a path bracket; outside one it leaves
+// the lines drawn so far open.
+TEST(MetafileDrawing, CloseFigureActsOnlyInAPathBracket) {
+  RecordWriter w(kW, kH);
+  w.Record(38, {1, 0, 6, 0, 0}).Record(37, {1})  // a black pen 6 units wide
+      .Record(27, {20, 20}).Record(54, {200, 20}).Record(54, {200, 200})  // MoveToEx, LineTo, LineTo
+      .Record(61, {})                                                     // EMR_CLOSEFIGURE
+      .Record(59, {})                                                     // EMR_BEGINPATH
+      .Record(27, {220, 20}).Record(54, {380, 20}).Record(54, {380, 200})
+      .Record(61, {})
+      .Record(60, {})   // EMR_ENDPATH
+      .Record(64, {});  // EMR_STROKEPATH
+  ExpectDrawn("close-figure", w.Finish(),
+              {{110, 20, kBlack}, {200, 110, kBlack}, {110, 110, kWhite},  // open outside the bracket
+               {300, 20, kBlack}, {380, 110, kBlack}, {300, 110, kBlack}});  // closed inside it
+}
+
 // A PolyBezier record of three points draws one curve from the current
 // position.
 TEST(MetafileDrawing, ThreePointBezierStartsAtTheCurrentPosition) {

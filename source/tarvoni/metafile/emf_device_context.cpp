@@ -175,10 +175,11 @@ void CEMF::RestoreDC(CEMFRecordReader& r) {
   if (r.Size() < 12) return;
   m_OutState.FlushFigure();
   const std::int32_t level = r.I32(8);
-  // Positive (absolute) levels count from the bottom of the stack.
+  // A positive level names the state that the SaveDC of that number (the
+  // first is 1) saved: it and every state saved after it are taken off.
   std::int64_t pops = level < 0 ? -static_cast<std::int64_t>(level)
-                                : static_cast<std::int64_t>(m_DCStack.size()) - level;
-  if (level == 0) pops = 0;
+                                : static_cast<std::int64_t>(m_DCStack.size()) - level + 1;
+  if (level == 0 || pops < 0) pops = 0;
   for (; pops > 0 && !m_DCStack.empty(); --pops) PopDC();
   if (m_Debug) m_Out.Printf("%% RestoreStack: %d\n", static_cast<std::int32_t>(m_DCStack.size()));
 }

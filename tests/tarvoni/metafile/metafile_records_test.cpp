@@ -71,6 +71,29 @@ TEST(MetafileClipping, RestoreDCRemovesTheClipOfItsLevel) {
   ExpectColor(page, 300, 250, kRed);
 }
 
+// RestoreDC with a positive level goes back to the state that the SaveDC
+// of that number saved; a negative one counts back from the newest.
+TEST(MetafileRecords, RestoreDCLevels) {
+  const struct {
+    std::int32_t level;
+    Rgb want;
+  } cases[] = {{1, kWhite}, {2, kRed}, {3, kGreen}, {-1, kRed}, {-2, kWhite}, {-5, kWhite}, {0, kGreen}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.level);
+    RecordWriter w(kW, kH);
+    w.Record(emrSelectObject, {kNullPen})
+        .Record(emrSaveDC, {})  // level 1: the white brush
+        .Record(emrCreateBrushIndirect, {1, 0, 0x0000FF, 0})
+        .Record(emrSelectObject, {1})
+        .Record(emrSaveDC, {})  // level 2: red
+        .Record(emrCreateBrushIndirect, {2, 0, 0x00FF00, 0})
+        .Record(emrSelectObject, {2})
+        .Record(emrRestoreDC, {static_cast<std::uint32_t>(c.level)})
+        .Record(emrRectangle, {0, 0, 400, 300});
+    ExpectColor(ConvertAndRender("restore-level", w.Finish()), 200, 150, c.want);
+  }
+}
+
 TEST(MetafileClipping, SelectedRegionReplacesTheClip) {
   // RGN_COPY with one rectangle of device units, then the default region.
   RecordWriter w(kW, kH);

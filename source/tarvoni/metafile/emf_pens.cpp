@@ -132,6 +132,7 @@ void CEMF::SetExtPen(CEMFRecordReader& r) {
       SetDash(nullptr, 0, s);
       return;
     }
+    Debug("SetUserDefDash");
     // User style entries are logical units.
     double user[kMaxUserDashes];
     for (std::uint32_t i = 0; i < entries; ++i) user[i] = r.U32(52 + 4 * i);

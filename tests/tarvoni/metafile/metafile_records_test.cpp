@@ -182,6 +182,10 @@ TEST(MetafileRecords, DebugModeNamesTheRecords) {
       {emrSelectObject, {0x8000000Fu}, "%SelectObject32\n%Select Default Palette\n"},
       {18, {1}, "%SetBKMode32\n%Transparent\n"},
       {63, {}, "%StrokeFillPath32\n"},
+      // EMR_EXTCREATEPEN of a cosmetic pen with two user style entries,
+      // selected.
+      {95, {2, 0, 0, 0, 0, 7, 1, 0, 0, 0, 2, 5, 3}, ""},
+      {emrSelectObject, {2}, "%SelectObject32\n%SetExtPen32\n%SetUserDefDash\n"},
       {emrRectangle, {10, 10, 50, 50}, "%Rectangle32\n"},
   };
   RecordWriter w(kW, kH);

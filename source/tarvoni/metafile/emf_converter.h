@@ -159,7 +159,11 @@ class CEMF final : private IEMFPatterns {
   void SetBrush(CEMFRecordReader& r);
   void SetPen(CEMFRecordReader& r);
   void SetExtPen(CEMFRecordReader& r);
-  void SetDash(const double* lengths, std::uint32_t count);
+  // The dash pattern of the selected pen: each length times `unit` gives
+  // its length in output units (those of the path coordinates).
+  void SetDash(const double* lengths, std::uint32_t count, double unit);
+  // Makes the selected pen `width` output units wide.
+  void SetPenWidth(double width);
 
   // Brushes and pens that paint with a pattern.
   void SetPatternBrush(CEMFRecordReader& r, bool mono);
@@ -191,7 +195,8 @@ class CEMF final : private IEMFPatterns {
   bool ExtentRecordSettled(std::int32_t cx, std::int32_t cy);
   void SetWindowExtEx(CEMFRecordReader& r);
   void SetViewportExtEx(CEMFRecordReader& r);
-  void SetOrigin(CEMFRecordReader& r, double* rect);
+  // debugFormat: the debug comment, with the new origin's x and y.
+  void SetOrigin(CEMFRecordReader& r, double* rect, const char* debugFormat);
   void ScaleExt(CEMFRecordReader& r, double* rect);
   void SetWorldTransform(CEMFRecordReader& r);
   void ModifyWorldTransform(CEMFRecordReader& r);

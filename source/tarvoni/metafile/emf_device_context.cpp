@@ -74,6 +74,7 @@ void CEMF::SelectObject(CEMFRecordReader& r) {
       case okFont: SetFont(obj); break;
       case okPen: SetPen(obj); break;
       case okPalette:
+        Debug("SetPalette32");
         m_DC.Palette = slot.Record;
         m_DC.PaletteSize = slot.RecordSize;
         break;
@@ -91,6 +92,10 @@ void CEMF::SelectObject(CEMFRecordReader& r) {
   }
   const std::uint32_t n = index - 0x80000000u;
   static constexpr std::uint32_t kStockBrushes[5] = {0xFFFFFF, 0xC0C0C0, 0x808080, 0x404040, 0};
+  static constexpr const char* kStockNames[9] = {
+      "Select white brush", "Select ltgray brush", "Select gray brush", "Select dkgray brush", "Select black brush",
+      "Select null brush",  "Select white pen",    "Select black pen",  "Select null pen"};
+  if (n <= 8) Debug(kStockNames[n]);
   if (n <= 4) {
     m_DC.DCFlags &= ~dcNullBrush;
     m_DC.BrushColor = kStockBrushes[n];
@@ -102,16 +107,17 @@ void CEMF::SelectObject(CEMFRecordReader& r) {
   } else if (n == 8) {
     m_DC.DCFlags |= dcNullPen;
   } else if (n == 15) {
-    m_DC.Palette = nullptr;  // the default palette
+    Debug("Select Default Palette");
+    m_DC.Palette = nullptr;
   } else if ((n >= 10 && n <= 14) || n == 16) {
     SelectStockFont(n);
   }
   if (n <= 5) m_DC.BrushPattern = {};
   if (n >= 6 && n <= 9) {
-    // A stock pen is solid and one unit wide.
+    // A stock pen is solid and one output unit wide.
     m_DC.DashText.clear();
     m_DC.PenPattern = {};
-    m_DC.PenWidth = 0;
+    SetPenWidth(m_ScaleY);
     m_DC.LineCap = m_DC.LineJoin = 1;
   }
 }
@@ -135,7 +141,9 @@ void CEMF::SetBrush(CEMFRecordReader& r) {
 void CEMF::SetBkMode(CEMFRecordReader& r) {
   Debug("SetBKMode32");
   if (r.Size() < 12) return;
-  if (r.U32(8) == 2) m_DC.DCFlags |= dcOpaqueBk;
+  const bool opaque = r.U32(8) == 2;
+  Debug(opaque ? "Opaque" : "Transparent");
+  if (opaque) m_DC.DCFlags |= dcOpaqueBk;
   else m_DC.DCFlags &= ~dcOpaqueBk;
 }
 
@@ -167,10 +175,11 @@ void CEMF::RestoreDC(CEMFRecordReader& r) {
   if (r.Size() < 12) return;
   m_OutState.FlushFigure();
   const std::int32_t level = r.I32(8);
-  // Positive (absolute) levels count from the bottom of the stack.
+  // A positive level names the state that the SaveDC of that number (the
+  // first is 1) saved: it and every state saved after it are taken off.
   std::int64_t pops = level < 0 ? -static_cast<std::int64_t>(level)
-                                : static_cast<std::int64_t>(m_DCStack.size()) - level;
-  if (level == 0) pops = 0;
+                                : static_cast<std::int64_t>(m_DCStack.size()) - level + 1;
+  if (level == 0 || pops < 0) pops = 0;
   for (; pops > 0 && !m_DCStack.empty(); --pops) PopDC();
   if (m_Debug) m_Out.Printf("%% RestoreStack: %d\n", static_cast<std::int32_t>(m_DCStack.size()));
 }

@@ -7,6 +7,50 @@
 
 namespace Tarvoni {
 
+namespace {
+
+// Records that change nothing in the output, by type, with the name their
+// debug comment gives; null for types that are not among them.
+const char* RecordWithoutEffect(std::uint32_t type) noexcept {
+  switch (type) {
+    case emrHeader: return "EMF Header32";
+    case emrSetBrushOrgEx: return "SetBrushOrgEx32";
+    case 16: return "SetMapperFlags32";
+    case 23: return "SetColorAdjustment32";
+    case 50: return "SetPaletteEntries32";
+    case 51: return "ResizePalette32";
+    case 52: return "RealizePalette32";
+    case 53: return "ExtFloodFill32";
+    case emrFlattenPath: return "FlattenPath32";
+    case 73: return "InvertRgn32";
+    case 96: return "PolyTextOutA";
+    case 97: return "PolyTextOutW";
+    case 98: return "SetICMMode32";
+    case 99: return "CreateColorSapceA32";
+    case 100: return "SetColorSapce32";
+    case 101: return "DeleteColorSapce32";
+    case 102: return "GLSRecord32";
+    case 103: return "GLSBoundRecord32";
+    case 104: return "SetPixelFormat32";
+    case 105: return "DrawEscape32";
+    case 107: return "StartDoc32";
+    case 109: return "ForceUFIMapping32";
+    case 110: return "NamedEscape32";
+    case 111: return "ColorCorrectPalette32";
+    case 112: return "SetICMProfileA32";
+    case 113: return "SetICMProfileW32";
+    case 115: return "SetLayout32";
+    case 117: return "TransparentDIB";
+    case 119: return "SetLinkEDUFIS32";
+    case 120: return "SetTextJustification32";
+    case 121: return "ColorMatchToTargetW32";
+    case 122: return "CreateColorSapceW32";
+    default: return nullptr;
+  }
+}
+
+} // namespace
+
 void CEMF::Dispatch(std::uint32_t type, CEMFRecordReader& r) {
   const std::uint32_t size = r.Size();
   switch (type) {
@@ -30,14 +74,8 @@ void CEMF::Dispatch(std::uint32_t type, CEMFRecordReader& r) {
     case emrPolyDraw16: PolyDraw(r, true); break;
     case emrSetWindowExtEx: SetWindowExtEx(r); break;
     case emrSetViewportExtEx: SetViewportExtEx(r); break;
-    case emrSetWindowOrgEx:
-      Debug("SetWindowOrgEx32");
-      SetOrigin(r, m_DC.Window);
-      break;
-    case emrSetViewportOrgEx:
-      Debug("SetViewPortOrgEx32");
-      SetOrigin(r, m_DC.Viewport);
-      break;
+    case emrSetWindowOrgEx: SetOrigin(r, m_DC.Window, "%%SetWindowOrgEx32  : %d %d\n"); break;
+    case emrSetViewportOrgEx: SetOrigin(r, m_DC.Viewport, "%%SetViewPortOrgEx32: %d %d\n"); break;
     case emrScaleViewportExtEx:
       Debug("ScaleViewPortEx32");
       ScaleExt(r, m_DC.Viewport);
@@ -47,7 +85,6 @@ void CEMF::Dispatch(std::uint32_t type, CEMFRecordReader& r) {
       ScaleExt(r, m_DC.Window);
       break;
     case emrSetMapMode:
-      Debug("SetMapMode32");
       if (size >= 12) SetMapMode(r.U32(8));
       break;
     case emrSetWorldTransform: SetWorldTransform(r); break;
@@ -138,7 +175,9 @@ void CEMF::Dispatch(std::uint32_t type, CEMFRecordReader& r) {
       m_InPath = false;
       m_PathTexts.clear();
       break;
-    case emrCloseFigure: m_OutState.ClosePath(); break;
+    // Figures are closed only in the path bracket: lines drawn outside one
+    // stay open.
+    case emrCloseFigure: m_OutState.Bracket().ClosePath(); break;
     case emrWidenPath:
       Debug("WidenPath32");
       if (!(m_DC.DCFlags & dcNullPen)) m_OutState.WidenPath();
@@ -159,7 +198,7 @@ void CEMF::Dispatch(std::uint32_t type, CEMFRecordReader& r) {
       m_PathTexts.clear();
       break;
     case emrStrokeAndFillPath:
-      Debug("StrokeAndFillPath32");
+      Debug("StrokeFillPath32");
       if (m_InEscapePath) break;
       m_OutState.StrokeAndFillPath();
       if (!(m_DC.DCFlags & dcNullBrush))
@@ -194,11 +233,11 @@ void CEMF::Dispatch(std::uint32_t type, CEMFRecordReader& r) {
     case emrMaskBlt: MaskBlt(r); break;
     case emrPlgBlt: PlgBlt(r); break;
     case emrGradientFill: GradientFill(r); break;
-    case emrHeader: Debug("EMF Header32"); break;
-    case emrSetBrushOrgEx: Debug("SetBrushOrgEx32"); break;
-    default:
-      Debug("Unknown record!");
+    default: {
+      const char* name = RecordWithoutEffect(type);
+      Debug(name ? name : "Unknown record!");
       break;
+    }
   }
 }
 

@@ -24,7 +24,6 @@ constexpr std::uint8_t ptCloseFigure = 1, ptLineTo = 2, ptBezierTo = 4, ptMoveTo
 } // namespace
 
 void CEMF::MoveToEx(CEMFRecordReader& r) {
-  Debug("MoveToEx32");
   if (r.Size() < 16) return;
   m_DC.CurrentX = r.I32(8);
   m_DC.CurrentY = r.I32(12);
@@ -32,7 +31,6 @@ void CEMF::MoveToEx(CEMFRecordReader& r) {
 }
 
 void CEMF::LineTo(CEMFRecordReader& r) {
-  Debug("LineTo32");
   if (r.Size() < 16) return;
   m_DC.CurrentX = r.I32(8);
   m_DC.CurrentY = r.I32(12);
@@ -86,7 +84,8 @@ void CEMF::PolyRecord(CEMFRecordReader& r, std::uint32_t type) {
     case emrPolyBezier:
     case emrPolyBezierTo: {
       std::uint32_t i = 0;
-      if (t == emrPolyBezier) {
+      // Three points make one curve from the current position.
+      if (t == emrPolyBezier && count > 3) {
         PointAt(r, 28, points16, 0, x, y);
         m_OutState.MoveTo(x, y);
         i = 1;

@@ -51,7 +51,18 @@ void CEMF::UpdateTransform() {
   double worldMap[6], out[6];
   Multiply(m_DC.World, map, worldMap);
   Multiply(worldMap, m_BaseMatrix, out);
+  // The open figure is stroked with the line-width scale it was drawn
+  // under: pen widths are kept in logical units and scaled when the
+  // figure is stroked.
+  double before[6];
+  std::memcpy(before, m_OutState.Matrix(), sizeof(before));
+  const double scaleBefore = m_OutState.LineWidthScale();
   m_OutState.SetMatrix(out);
+  if (m_OutState.LineWidthScale() != scaleBefore) {
+    m_OutState.SetMatrix(before);
+    m_OutState.FlushFigure();
+    m_OutState.SetMatrix(out);
+  }
 }
 
 void CEMF::SetMapMode(std::uint32_t mode) {
@@ -109,9 +120,9 @@ bool CEMF::ExtentRecordSettled(std::int32_t cx, std::int32_t cy) {
 }
 
 void CEMF::SetWindowExtEx(CEMFRecordReader& r) {
-  Debug("SetWindowExtEx32");
   if (r.Size() < 16) return;
   const std::int32_t cx = r.I32(8), cy = r.I32(12);
+  if (m_Debug) m_Out.Printf("%%SetWindowExtEx32  : %d %d\n", cx, cy);
   if (ExtentRecordSettled(cx, cy)) return;
   SetExtent(m_DC.Window, cx, cy);
   UpdateMapScale();
@@ -119,9 +130,9 @@ void CEMF::SetWindowExtEx(CEMFRecordReader& r) {
 }
 
 void CEMF::SetViewportExtEx(CEMFRecordReader& r) {
-  Debug("SetViewPortExtEx32");
   if (r.Size() < 16) return;
   const std::int32_t cx = r.I32(8), cy = r.I32(12);
+  if (m_Debug) m_Out.Printf("%%SetViewPortExtEx32: %d %d\n", cx, cy);
   if (ExtentRecordSettled(cx, cy)) return;
   if (cx == 1 && cy == 1) {
     SetExtent(m_DC.Window, 1, 1);
@@ -132,9 +143,10 @@ void CEMF::SetViewportExtEx(CEMFRecordReader& r) {
   UpdateTransform();
 }
 
-void CEMF::SetOrigin(CEMFRecordReader& r, double* rect) {
+void CEMF::SetOrigin(CEMFRecordReader& r, double* rect, const char* debugFormat) {
   if (r.Size() < 16) return;
-  const double x = r.I32(8), y = r.I32(12);
+  const std::int32_t x = r.I32(8), y = r.I32(12);
+  if (m_Debug) m_Out.Printf(debugFormat, x, y);
   const double w = rect[2] - rect[0], h = rect[3] - rect[1];
   rect[0] = x;
   rect[1] = y;

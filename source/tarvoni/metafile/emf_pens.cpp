@@ -20,16 +20,14 @@ constexpr std::uint32_t kMaxUserDashes = 29;
 
 } // namespace
 
-void CEMF::SetDash(const double* lengths, std::uint32_t count) {
+void CEMF::SetDash(const double* lengths, std::uint32_t count, double unit) {
   m_DC.DashText.clear();
   if (count == 0) return;
-  // Lengths are in logical units; the content takes them in output units.
-  const double scale = m_OutState.LineWidthScale();
   std::string text = "[";
   char number[32];
   bool any = false;
   for (std::uint32_t i = 0; i < count; ++i) {
-    double v = lengths[i] * scale;
+    double v = lengths[i] * unit;
     if (!std::isfinite(v) || v < 0) v = 0;
     any = any || v > 0;
     const std::int32_t n = DOCDRV::FixedToStr(number, v, 3);
@@ -38,6 +36,14 @@ void CEMF::SetDash(const double* lengths, std::uint32_t count) {
   }
   // A pattern of zero lengths is a solid line.
   if (any) m_DC.DashText = text + "]0 d\n";
+}
+
+void CEMF::SetPenWidth(double width) {
+  // The device context keeps pen widths in logical units: the output state
+  // multiplies them by the line-width scale when it strokes. The width
+  // passes through single precision, as a GDI pen's would.
+  const double scale = m_OutState.LineWidthScale();
+  m_DC.PenWidth = static_cast<float>(width) / scale;
 }
 
 void CEMF::SetPen(CEMFRecordReader& r) {
@@ -51,21 +57,35 @@ void CEMF::SetPen(CEMFRecordReader& r) {
   }
   m_DC.PenColor = ColorRef(r.U32(24));
   m_DC.PenPattern = {};
-  // Styled pens are one unit wide; wider ones are drawn solid.
-  if (width > 1) style = 0;
-  m_DC.PenWidth = width > 1 ? width : (width == 1 ? 1 : 0);
+  // Output units of one logical unit.
+  const double s = m_OutState.LineWidthScale();
+  double out;
+  if (width > 1) {
+    // Styled pens are one unit wide; wider ones are drawn solid.
+    style = 0;
+    out = width * s;
+  } else if (width == 1 && style != 0 && style != psNull && style != 6) {
+    // A styled pen one unit wide is a pixel of the output, and so are the
+    // units of its dashes, whatever the mapping.
+    out = m_ScaleY;
+  } else {
+    out = s;
+  }
+  SetPenWidth(out);
   m_DC.DCFlags &= ~dcNullPen;
   m_DC.LineCap = m_DC.LineJoin = 1;
-  const double c = 1;
-  const double dash[] = {12 * c, 6 * c}, dot[] = {c, 3 * c}, dashDot[] = {6 * c, 4 * c, 2 * c, 4 * c},
-               dashDotDot[] = {6 * c, 3 * c, c, 3 * c, c, 3 * c};
+  // Dash lengths are counted in pen widths of the page (the fit scale is
+  // taken out again), so they keep their length on the page at any size.
+  const double c = static_cast<float>(out) / m_FitScaleY;
+  static constexpr double kDash[] = {12, 6}, kDot[] = {1, 3}, kDashDot[] = {6, 4, 2, 4},
+                          kDashDotDot[] = {6, 3, 1, 3, 1, 3};
   switch (style) {
-    case 1: SetDash(dash, 2); break;
+    case 1: SetDash(kDash, 2, c); break;
     case 2:
-    case 8: SetDash(dot, 2); break;
-    case 3: SetDash(dashDot, 4); break;
-    case 4: SetDash(dashDotDot, 6); break;
-    default: SetDash(nullptr, 0); break;
+    case 8: SetDash(kDot, 2, c); break;
+    case 3: SetDash(kDashDot, 4, c); break;
+    case 4: SetDash(kDashDotDot, 6, c); break;
+    default: SetDash(nullptr, 0, c); break;
   }
 }
 
@@ -74,7 +94,12 @@ void CEMF::SetExtPen(CEMFRecordReader& r) {
   if (r.Size() < 52) return;
   const std::uint32_t style = r.U32(28), width = r.U32(32), brushStyle = r.U32(36), entries = r.U32(48);
   const bool geometric = (style & 0x10000) != 0;
-  m_DC.PenWidth = width;
+  // Output units of one logical unit.
+  const double s = m_OutState.LineWidthScale();
+  // Width 0 is a pixel of the output and width 1 one output unit; other
+  // widths are logical units.
+  const double out = static_cast<float>(width == 0 ? m_ScaleY : (width == 1 ? 1.0 : width * s));
+  SetPenWidth(out);
   m_DC.DCFlags &= ~dcNullPen;
   m_DC.PenColor = ColorRef(r.U32(40));
   if (geometric) {
@@ -96,37 +121,39 @@ void CEMF::SetExtPen(CEMFRecordReader& r) {
   } else {
     m_DC.PenPattern = {};
   }
-  const double w = width > 0 ? width : 1;
   const std::uint32_t kind = style & psStyleMask;
   if (kind == psNull) {
     m_DC.DCFlags |= dcNullPen;
-    SetDash(nullptr, 0);
+    SetDash(nullptr, 0, s);
     return;
   }
   if (kind == psUserStyle) {
     if (entries == 0 || entries > kMaxUserDashes || !r.Fits(52, entries, 4)) {
-      SetDash(nullptr, 0);
+      SetDash(nullptr, 0, s);
       return;
     }
+    Debug("SetUserDefDash");
+    // User style entries are logical units.
     double user[kMaxUserDashes];
     for (std::uint32_t i = 0; i < entries; ++i) user[i] = r.U32(52 + 4 * i);
-    SetDash(user, entries);
+    SetDash(user, entries, s);
     return;
   }
-  // Round and square caps lengthen every dash by the pen width.
-  const double capsGeometric[4][6] = {{2 * w, 2 * w}, {0, 2 * w}, {2 * w, 2 * w, 0, 2 * w}, {2 * w, 2 * w, 0, 2 * w, 0, 2 * w}};
-  const double capsCosmetic[4][6] = {{18 * w, 6 * w}, {w, 3 * w}, {9 * w, 6 * w, 3 * w, 6 * w}, {9 * w, 3 * w, 3 * w, 3 * w, 3 * w, 3 * w}};
-  const double butt[4][6] = {{3 * w, w}, {w, w}, {3 * w, w, w, w}, {3 * w, w, w, w, w, w}};
+  // Dash lengths in pen widths. Round and square caps lengthen every dash
+  // by the pen width, so geometric pens with them leave room for the caps.
+  static constexpr double kCapsGeometric[4][6] = {{2, 2}, {0, 2}, {2, 2, 0, 2}, {2, 2, 0, 2, 0, 2}};
+  static constexpr double kCapsCosmetic[4][6] = {{18, 6}, {1, 3}, {9, 6, 3, 6}, {9, 3, 3, 3, 3, 3}};
+  static constexpr double kButt[4][6] = {{3, 1}, {1, 1}, {3, 1, 1, 1}, {3, 1, 1, 1, 1, 1}};
   static constexpr std::uint32_t kCounts[4] = {2, 2, 4, 6};
   std::int32_t row = -1;
   if (kind >= 1 && kind <= 4) row = static_cast<std::int32_t>(kind) - 1;
   else if (kind == 8) row = 1;
   if (row < 0) {
-    SetDash(nullptr, 0);
+    SetDash(nullptr, 0, s);
     return;
   }
-  const double(*table)[6] = m_DC.LineCap == 0 ? butt : (geometric ? capsGeometric : capsCosmetic);
-  SetDash(table[row], kCounts[row]);
+  const double(*table)[6] = m_DC.LineCap == 0 ? kButt : (geometric ? kCapsGeometric : kCapsCosmetic);
+  SetDash(table[row], kCounts[row], out);
 }
 
 } // namespace Tarvoni

@@ -3,6 +3,9 @@
 // brushes, map modes and world transformations.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "emf_test_util.h"
 
 namespace metafile_drawing_test {
@@ -117,6 +120,103 @@ TEST(MetafileDrawing, PenWidthColourAndDashes) {
   }
   EXPECT_GT(red, 100);
   EXPECT_GT(white, 40);
+}
+
+// Styled pens one unit wide draw their dashes in pixels of the frame,
+// however small the logical units are.
+TEST(MetafileDrawing, DashesOfThinPensKeepTheirLengthUnderFineMappings) {
+  struct Case {
+    const char* name;
+    std::function<void(HDC)> map;
+    std::function<HPEN()> pen;
+    POINT from, to;  // the line from (32, 150) to (360, 150) in frame pixels
+  };
+  const LOGBRUSH redBrush{BS_SOLID, RGB(255, 0, 0), 0};
+  const Case cases[] = {
+      {"himetric", [](HDC dc) { SetMapMode(dc, MM_HIMETRIC); },
+       [] { return CreatePen(PS_DASH, 1, RGB(255, 0, 0)); }, {1000, -4688}, {11250, -4688}},
+      {"anisotropic",
+       [](HDC dc) {
+         SetMapMode(dc, MM_ANISOTROPIC);
+         SetWindowExtEx(dc, 4000, 3000, nullptr);
+         SetViewportExtEx(dc, kW, kH, nullptr);
+       },
+       [] { return CreatePen(PS_DASHDOT, 1, RGB(255, 0, 0)); }, {320, 1500}, {3600, 1500}},
+      {"extended cosmetic", [](HDC dc) { SetMapMode(dc, MM_HIMETRIC); },
+       [&redBrush] { return ExtCreatePen(PS_COSMETIC | PS_DASH, 1, &redBrush, 0, nullptr); }, {1000, -4688}, {11250, -4688}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes emf = Draw("thin-dashes", kW, kH, [&c](HDC dc) {
+      c.map(dc);
+      SelectObject(dc, c.pen());
+      MoveToEx(dc, c.from.x, c.from.y, nullptr);
+      LineTo(dc, c.to.x, c.to.y);
+    });
+    const Converted converted = Convert("thin-dashes", emf, kW, kH);
+    ASSERT_EQ(converted.insert, 1) << converted.error;
+    std::string qpdf;
+    EXPECT_TRUE(QpdfClean(converted.pdf, &qpdf)) << qpdf;
+    const rendered_page::Raster page = Render(converted.pdf);
+    // Red dashes with white gaps along the line, and the gaps are wide.
+    int red = 0, white = 0, longestGap = 0;
+    for (int x = 40, gap = 0; x < 350; ++x) {
+      const Rgb p = page.At(x, kH - 150.5);
+      red += Near(p, kRed, 8);
+      white += Near(p, kWhite, 8);
+      gap = Near(p, kWhite, 8) ? gap + 1 : 0;
+      longestGap = std::max(longestGap, gap);
+    }
+    EXPECT_GT(red, 60);
+    EXPECT_GT(white, 40);
+    EXPECT_GE(longestGap, 2);
+  }
+}
+
+// A line keeps the width its pen had in the mapping it was drawn in when
+// the mapping changes before anything else is drawn.
+TEST(MetafileDrawing, LinesKeepTheWidthOfTheirMapping) {
+  const Bytes emf = Draw("width-mapping", kW, kH, [](HDC dc) {
+    SetMapMode(dc, MM_ANISOTROPIC);
+    SetWindowExtEx(dc, 2 * kW, 2 * kH, nullptr);
+    SetViewportExtEx(dc, kW, kH, nullptr);
+    SelectObject(dc, CreatePen(PS_SOLID, 20, RGB(0, 0, 0)));  // 10 units on the page
+    MoveToEx(dc, 40, 200, nullptr);
+    LineTo(dc, 760, 200);
+    SetWindowExtEx(dc, kW, kH, nullptr);
+  });
+  ExpectDrawn("width-mapping", emf, {{200, 97, kBlack}, {200, 103, kBlack}, {200, 92, kWhite}, {200, 108, kWhite}});
+}
+
+// CloseFigure closes the figure of a path bracket; outside one it leaves
+// the lines drawn so far open.
+TEST(MetafileDrawing, CloseFigureActsOnlyInAPathBracket) {
+  RecordWriter w(kW, kH);
+  w.Record(38, {1, 0, 6, 0, 0}).Record(37, {1})  // a black pen 6 units wide
+      .Record(27, {20, 20}).Record(54, {200, 20}).Record(54, {200, 200})  // MoveToEx, LineTo, LineTo
+      .Record(61, {})                                                     // EMR_CLOSEFIGURE
+      .Record(59, {})                                                     // EMR_BEGINPATH
+      .Record(27, {220, 20}).Record(54, {380, 20}).Record(54, {380, 200})
+      .Record(61, {})
+      .Record(60, {})   // EMR_ENDPATH
+      .Record(64, {});  // EMR_STROKEPATH
+  ExpectDrawn("close-figure", w.Finish(),
+              {{110, 20, kBlack}, {200, 110, kBlack}, {110, 110, kWhite},  // open outside the bracket
+               {300, 20, kBlack}, {380, 110, kBlack}, {300, 110, kBlack}});  // closed inside it
+}
+
+// A PolyBezier record of three points draws one curve from the current
+// position.
+TEST(MetafileDrawing, ThreePointBezierStartsAtTheCurrentPosition) {
+  RecordWriter w(kW, kH);
+  w.Record(38, {1, 0, 6, 0, 0}).Record(37, {1})  // a black pen 6 units wide
+      .Record(27, {20, 150})                       // EMR_MOVETOEX
+      .Record(2, {0, 0, 0, 0, 3, 20, 50, 380, 50, 380, 150});  // EMR_POLYBEZIER
+  ExpectDrawn("bezier-3", w.Finish(),
+              {{20, 140, kBlack},    // the curve leaves the current position upward
+               {200, 75, kBlack},    // its top: 0.75 of the control height
+               {380, 140, kBlack},   // and comes down to its end point
+               {200, 150, kWhite}});
 }
 
 TEST(MetafileDrawing, StockAndNullBrushes) {

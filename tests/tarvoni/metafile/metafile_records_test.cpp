@@ -71,6 +71,29 @@ TEST(MetafileClipping, RestoreDCRemovesTheClipOfItsLevel) {
   ExpectColor(page, 300, 250, kRed);
 }
 
+// RestoreDC with a positive level goes back to the state that the SaveDC
+// of that number saved; a negative one counts back from the newest.
+TEST(MetafileRecords, RestoreDCLevels) {
+  const struct {
+    std::int32_t level;
+    Rgb want;
+  } cases[] = {{1, kWhite}, {2, kRed}, {3, kGreen}, {-1, kRed}, {-2, kWhite}, {-5, kWhite}, {0, kGreen}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.level);
+    RecordWriter w(kW, kH);
+    w.Record(emrSelectObject, {kNullPen})
+        .Record(emrSaveDC, {})  // level 1: the white brush
+        .Record(emrCreateBrushIndirect, {1, 0, 0x0000FF, 0})
+        .Record(emrSelectObject, {1})
+        .Record(emrSaveDC, {})  // level 2: red
+        .Record(emrCreateBrushIndirect, {2, 0, 0x00FF00, 0})
+        .Record(emrSelectObject, {2})
+        .Record(emrRestoreDC, {static_cast<std::uint32_t>(c.level)})
+        .Record(emrRectangle, {0, 0, 400, 300});
+    ExpectColor(ConvertAndRender("restore-level", w.Finish()), 200, 150, c.want);
+  }
+}
+
 TEST(MetafileClipping, SelectedRegionReplacesTheClip) {
   // RGN_COPY with one rectangle of device units, then the default region.
   RecordWriter w(kW, kH);
@@ -139,14 +162,52 @@ TEST(MetafileRecords, BitmapsFillTheirDestination) {
 }
 
 TEST(MetafileRecords, DebugModeNamesTheRecords) {
+  // Each record and the comment lines it writes, in order.
+  const struct {
+    std::uint32_t type;
+    std::vector<std::uint32_t> params;
+    const char* comments;
+  } records[] = {
+      {emrSetBrushOrgEx, {0, 0}, "%SetBrushOrgEx32\n"},
+      {16, {0}, "%SetMapperFlags32\n"},
+      {65, {}, "%FlattenPath32\n"},
+      {117, {}, "%TransparentDIB\n"},
+      {122, {0}, "%CreateColorSapceW32\n"},
+      {69, {}, "%Unknown record!\n"},
+      {123, {}, "%Unknown record!\n"},
+      {17, {8}, "%SetMapMode32: 8\n"},
+      {9, {1000, 500}, "%SetWindowExtEx32  : 1000 500\n"},
+      {12, {7, static_cast<std::uint32_t>(-8)}, "%SetViewPortOrgEx32: 7 -8\n"},
+      {emrSelectObject, {0x80000003u}, "%SelectObject32\n%Select dkgray brush\n"},
+      {emrSelectObject, {0x8000000Fu}, "%SelectObject32\n%Select Default Palette\n"},
+      {18, {1}, "%SetBKMode32\n%Transparent\n"},
+      {63, {}, "%StrokeFillPath32\n"},
+      // EMR_EXTCREATEPEN of a cosmetic pen with two user style entries,
+      // selected.
+      {95, {2, 0, 0, 0, 0, 7, 1, 0, 0, 0, 2, 5, 3}, ""},
+      {emrSelectObject, {2}, "%SelectObject32\n%SetExtPen32\n%SetUserDefDash\n"},
+      {emrRectangle, {10, 10, 50, 50}, "%Rectangle32\n"},
+  };
   RecordWriter w(kW, kH);
-  RedBrush(w).Record(emrSetBrushOrgEx, {0, 0}).Record(69, {}).Record(emrRectangle, {10, 10, 50, 50});
+  std::string want;
+  for (const auto& r : records) {
+    w.Record(r.type, r.params);
+    want += r.comments;
+  }
   const Converted c = Convert("debug", w.Finish(), kW, kH, 1);
   ASSERT_EQ(c.insert, 1) << c.error;
+  std::string qpdf;
+  EXPECT_TRUE(QpdfClean(c.pdf, &qpdf)) << qpdf;
+  // The comment lines of the content (drawing operators left out).
+  std::string got;
   const std::string content = Content(c.pdf);
-  EXPECT_NE(content.find("%SetBrushOrgEx32\n"), std::string::npos);
-  EXPECT_NE(content.find("%Unknown record!\n"), std::string::npos);
-  EXPECT_NE(content.find("%Rectangle32\n"), std::string::npos);
+  const std::size_t start = content.find("\nstream\n", content.find("Contents for page 1"));
+  ASSERT_NE(start, std::string::npos);
+  std::size_t at = start + 8;
+  for (std::size_t end; (end = content.find('\n', at)) != std::string::npos && content.compare(at, 9, "endstream");
+       at = end + 1)
+    if (content[at] == '%') got += content.substr(at, end + 1 - at);
+  EXPECT_EQ(got, want);
 }
 
 TEST(MetafileRecords, ObjectIndexesOutsideTheTableAreIgnored) {

@@ -178,6 +178,9 @@ float CTable::DrawPass(float x, float y, float maxHeight) {
   } else {
     m_NextRow = 0;
     m_FirstRow = 0;
+    // A portion measured before is not drawn now; the next page-portion
+    // pass starts over at row 0 instead of drawing it without moving on.
+    m_SplitValid = false;
     UseAllRows();
     h = LayoutHeights(r);
   }

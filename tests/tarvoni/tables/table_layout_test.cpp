@@ -112,6 +112,17 @@ TEST_F(TableLayout, DrawingAfterMeasuringDrawsTheMeasuredPortion) {
   EXPECT_FALSE(table->HaveMore());
   EXPECT_FLOAT_EQ(table->DrawTable(350, 800, 100), 90);
   EXPECT_EQ(table->GetNextRow(), 3);
+  // A full drawing also drops a portion measured before it: the portions
+  // after it start at row 0 and go on to the end.
+  ASSERT_FLOAT_EQ(table->GetNextHeight(100, &row), 90);
+  ASSERT_EQ(row, 6);
+  EXPECT_FLOAT_EQ(table->DrawTable(500, 800, 0), 300);
+  std::vector<std::int32_t> next;
+  do {
+    ASSERT_GT(table->DrawTable(50, 500, 100), 0);
+    next.push_back(table->GetNextRow());
+  } while (table->HaveMore() && next.size() < 10);
+  EXPECT_EQ(next, (std::vector<std::int32_t>{3, 6, 9, 10}));
   Finish();
 }
 

@@ -380,6 +380,8 @@ std::int32_t CTable::SetColWidth(std::uint32_t column, float width, bool extTabl
 
 std::int32_t CTable::SetRowHeight(std::uint32_t row, float height) {
   if (row >= m_Rows.size()) return ReportError(2951, "Invalid row index!");
+  // An endless height would make every later size and drawing endless too.
+  if (!std::isfinite(height)) return ReportCode(EngineErr::kInvalidValue, 2951);
   m_Rows[row]->MinHeight = std::max(height, 0.0f);
   InvalidateLayout();
   return 0;

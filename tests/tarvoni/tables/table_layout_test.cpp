@@ -1,6 +1,7 @@
 // Column widths fitted to the contents, row heights with border and grid
 // offsets, page portions with repeated header rows, and the width
 // operations.
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -138,6 +139,14 @@ TEST_F(TableLayout, ImagesKeepTheirAspectRatio) {
   EXPECT_FLOAT_EQ(table->GetTableHeight(), 25);
   table->SetTableWidth(100, Tarvoni::coaUniqueWidth, 0);
   EXPECT_FLOAT_EQ(table->GetTableHeight(), 40);
+  // An endless requested width counts as none: the image fills the column.
+  ASSERT_EQ(table->SetCellImageData(0, 0, true, 0, 0, INFINITY, 0, bmp.data(),
+                                    static_cast<std::uint32_t>(bmp.size()), 0),
+            0);
+  EXPECT_FLOAT_EQ(table->GetTableWidth(), 100);
+  EXPECT_FLOAT_EQ(table->GetTableHeight(), 50);
+  EXPECT_FLOAT_EQ(table->DrawTable(100, 700, 0), 50);
+  Finish();
 }
 
 TEST_F(TableLayout, NestedTablesMeasureAndCyclesEnd) {

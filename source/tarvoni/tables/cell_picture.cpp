@@ -202,6 +202,7 @@ void CCellImage::Draw(CPDF& pdf, const TCellProps& props, float x, float y, floa
       m_Height = hs * w / ws;
     }
   }
+  if (!HasArea()) return;
   const float cellX = x, cellBottom = y - h;
   if (m_HAlign == coRight) x += w - m_Width;
   else if (m_HAlign == coCenter) x += (w - m_Width) * 0.5f;
@@ -252,6 +253,7 @@ void CCellTemplate::Draw(CPDF& pdf, const TCellProps& props, float x, float y, f
       m_Height = hs * w / ws;
     }
   }
+  if (!HasArea()) return;
   const float cellX = x, cellBottom = y - h;
   if (m_HAlign == coRight) x += w - m_Width;
   else if (m_HAlign == coCenter) x += (w - m_Width) * 0.5f;

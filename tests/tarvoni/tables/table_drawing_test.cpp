@@ -98,6 +98,26 @@ TEST_F(TableDrawing, ImagesAndNestedTablesDrawInTheirCells) {
   EXPECT_TRUE(Near(page.At(280, 670), kWhite, 40)) << Str(page.At(280, 670));
 }
 
+TEST_F(TableDrawing, ImagesInAColumnWithoutWidthAreNotDrawn) {
+  // Column 1 widens to the 200 points its image asks for and leaves column 2
+  // without width; the image of cell (0, 2) has no room.
+  MakeTable(3, 300);
+  ASSERT_EQ(table->AddRow(0), 0);
+  const std::vector<std::uint8_t> blue = SolidBMP(20, 10, 0, 0, 255), red = SolidBMP(20, 10, 255, 0, 0);
+  ASSERT_EQ(table->SetCellImageData(0, 1, true, 0, 0, 200, 0, blue.data(), static_cast<std::uint32_t>(blue.size()), 0),
+            0);
+  ASSERT_EQ(table->SetCellImageData(0, 2, true, 0, 0, 0, 0, red.data(), static_cast<std::uint32_t>(red.size()), 0),
+            0);
+  EXPECT_FLOAT_EQ(table->DrawTable(100, 700, 0), 100);
+  EXPECT_FLOAT_EQ(table->Columns()[2]->Width, 0);
+  Finish();
+  const rendered_page::Raster page = RenderPage(1);
+  EXPECT_TRUE(Near(page.At(300, 650), kBlue, 40)) << Str(page.At(300, 650));
+  for (double x = 395; x < 430; x += 2)
+    for (double y = 595; y < 720; y += 2)
+      ASSERT_FALSE(Near(page.At(x, y), kRed, 60)) << x << ", " << y;
+}
+
 TEST_F(TableDrawing, TurnedSingleLinesStayInsideTheirCells) {
   // Four cells of 100 x 60 from (100, 700), one line each, turned by 0, 90,
   // 180 and 270 degrees.

@@ -127,6 +127,33 @@ TEST_F(TableLayout, DrawingAfterMeasuringDrawsTheMeasuredPortion) {
   Finish();
 }
 
+TEST_F(TableLayout, AMeasuredPortionIsDrawnEvenWhenItIsSplitAgain) {
+  // Ten rows of 30 measured for 100 points (rows 0 to 2); the drawing that
+  // follows splits again and must start at row 0, not after the rows measured.
+  const struct {
+    const char* what;
+    bool changeCell;
+    float drawMax;
+    std::int32_t next;
+  } cases[] = {{"drawn with another maximum height", false, 200, 6},
+               {"a cell changed in between", true, 100, 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    delete table;
+    table = nullptr;
+    MakeTable(1, 100);
+    ASSERT_EQ(table->AddRows(10, 30), 10);
+    std::int32_t row = 0;
+    ASSERT_FLOAT_EQ(table->GetNextHeight(100, &row), 90);
+    ASSERT_EQ(row, 3);
+    if (c.changeCell) ASSERT_EQ(table->SetCellTextA(5, 0, 0, 0, "x", 1), 0);
+    EXPECT_FLOAT_EQ(table->DrawTable(50, 800, c.drawMax), 30.0f * static_cast<float>(c.next));
+    EXPECT_EQ(table->GetFirstRow(), 0);
+    EXPECT_EQ(table->GetNextRow(), c.next);
+  }
+  Finish();
+}
+
 TEST_F(TableLayout, ImagesKeepTheirAspectRatio) {
   MakeTable(1, 50);
   const std::vector<std::uint8_t> bmp = SolidBMP(200, 100, 0, 128, 0);

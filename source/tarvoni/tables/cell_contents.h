@@ -94,6 +94,10 @@ class CCellPicture : public ICellContent {
   // Clips to the cell rectangle (x, bottom, w, h) when the content is larger;
   // true when a graphics state was saved.
   bool ClipTo(CPDF& pdf, float x, float bottom, float w, float h) const;
+  // Whether the measured size covers at least a point each way. Image and
+  // template placement take a size below that as "natural size", which
+  // would draw a content of a column without width outside its cell.
+  bool HasArea() const noexcept { return m_Width >= 1 && m_Height >= 1; }
 
   std::int32_t m_HAlign;
   std::int32_t m_VAlign;

@@ -1,6 +1,7 @@
 // Images and templates in cells: sizing by the requested size, the space
 // available and the aspect ratio of the source; alignment, clipping and
 // rotation when drawn.
+#include <cmath>
 #include <cstring>
 
 #include "tarvoni/api/pdf_graphics_types.h"
@@ -43,8 +44,9 @@ CCellPicture::CCellPicture(TableContentType type, bool foreground, std::int32_t 
     : ICellContent(type, foreground),
       m_HAlign(hAlign),
       m_VAlign(vAlign),
-      m_ReqWidth(width >= 1 ? width : 0),
-      m_ReqHeight(height >= 1 ? height : 0) {
+      // An endless size is as good as none: the content sizes itself.
+      m_ReqWidth(width >= 1 && std::isfinite(width) ? width : 0),
+      m_ReqHeight(height >= 1 && std::isfinite(height) ? height : 0) {
   m_Width = m_ReqWidth;
   m_Height = m_ReqHeight;
 }
@@ -200,6 +202,7 @@ void CCellImage::Draw(CPDF& pdf, const TCellProps& props, float x, float y, floa
       m_Height = hs * w / ws;
     }
   }
+  if (!HasArea()) return;
   const float cellX = x, cellBottom = y - h;
   if (m_HAlign == coRight) x += w - m_Width;
   else if (m_HAlign == coCenter) x += (w - m_Width) * 0.5f;
@@ -250,6 +253,7 @@ void CCellTemplate::Draw(CPDF& pdf, const TCellProps& props, float x, float y, f
       m_Height = hs * w / ws;
     }
   }
+  if (!HasArea()) return;
   const float cellX = x, cellBottom = y - h;
   if (m_HAlign == coRight) x += w - m_Width;
   else if (m_HAlign == coCenter) x += (w - m_Width) * 0.5f;

@@ -16,6 +16,16 @@ namespace {
 // page break: a cell never continues on another page.
 constexpr std::int32_t kFTextStopAtBottom = 0x20000000;
 
+// Sine and cosine of a cell orientation, a multiple of 90 degrees.
+void QuarterTurn(std::int32_t degrees, double& sine, double& cosine) noexcept {
+  switch (((degrees % 360) + 360) % 360) {
+    case 90: sine = 1; cosine = 0; break;
+    case 180: sine = 0; cosine = -1; break;
+    case 270: sine = -1; cosine = 0; break;
+    default: sine = 0; cosine = 1; break;
+  }
+}
+
 } // namespace
 
 void CCellText::SetText(const char* text, std::uint32_t length) {
@@ -134,15 +144,21 @@ void CCellText::WriteOut(CPDF& pdf, const TCellProps& props, float x, float y, f
   const auto n8 = static_cast<std::uint32_t>(m_Text8.size());
   const std::int32_t align = m_HAlign | kFTextStopAtBottom;
   if (props.Flags & tfNoLineBreak) {
-    const double base = y - props.FontSize;
     if (props.Orientation == 0) {
+      const double base = y - props.FontSize;
       if (m_Wide) pdf.WriteTextW(x, base, w16, n16);
       else pdf.WriteTextA(x, base, m_Text8.c_str(), n8);
-    } else if (m_Wide) {
-      pdf.WriteAngleTextW(w16, n16, props.Orientation, x, base, 0, 0);
-    } else {
-      pdf.WriteAngleTextA(m_Text8.c_str(), n8, props.Orientation, x, base, 0, 0);
+      return;
     }
+    // (x, y) is the top-left corner of the turned line, as for formatted
+    // text: the baseline lies one font size below it in the line's own
+    // direction, which on the page points away from the line's top.
+    double sine = 0, cosine = 0;
+    QuarterTurn(props.Orientation, sine, cosine);
+    const double bx = x + props.FontSize * sine;
+    const double by = y - props.FontSize * cosine;
+    if (m_Wide) pdf.WriteAngleTextW(w16, n16, props.Orientation, bx, by, 0, 0);
+    else pdf.WriteAngleTextA(m_Text8.c_str(), n8, props.Orientation, bx, by, 0, 0);
     return;
   }
   if (props.Orientation == 0) {

@@ -231,6 +231,16 @@ class CTable final : public ITable {
   float LayoutHeights(const TCellProps& table);
   float SplitPortion(const TCellProps& table, float maxHeight);
   void UseAllRows() noexcept;
+  // The next row, set from outside a split; no portion is pending after it.
+  void SetNextRow(std::int32_t row) noexcept {
+    m_NextRow = row;
+    m_PortionPending = false;
+  }
+  // Whether the cached split is the one for this maximum height.
+  bool PortionMeasured(float maxHeight) const noexcept;
+  // Before a new split: a portion GetNextHeight measured and no pass drew
+  // is split again from its first row, so that none of its rows is skipped.
+  void ReopenPendingPortion() noexcept;
   const std::vector<CTableRow*>& ActiveRows() const noexcept { return m_UsePortion ? m_Portion : m_AllRows; }
   void DrawGrid(float x, float y, const TCellProps& table, float h);
   float DrawPass(float x, float y, float maxHeight);
@@ -249,6 +259,7 @@ class CTable final : public ITable {
   float m_SplitHeight = 0, m_SplitResult = 0;
   std::int32_t m_NextRow = 0, m_FirstRow = 0, m_LastHeaderRow = -1;
   std::int32_t m_PortionFirstRow = 0;  // the next row before the current split
+  bool m_PortionPending = false;      // split by GetNextHeight, not drawn yet
   bool m_Busy = false;
 };
 

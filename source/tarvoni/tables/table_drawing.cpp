@@ -171,18 +171,23 @@ float CTable::DrawPass(float x, float y, float maxHeight) {
   if (maxHeight > kTableEpsilon) {
     // A portion GetNextHeight measured is drawn as measured, even when it
     // is the last one; otherwise a finished table starts over.
-    const bool measured = m_SplitValid && std::fabs(m_SplitHeight - maxHeight) <= kTableEpsilon;
+    const bool measured = PortionMeasured(maxHeight);
+    if (!measured) ReopenPendingPortion();
     if (!measured && m_NextRow >= GetNumRows()) m_NextRow = 0;
     h = SplitPortion(r, maxHeight);
+    m_PortionPending = false;
     m_FirstRow = m_PortionFirstRow;
   } else {
-    m_NextRow = 0;
+    SetNextRow(0);
     m_FirstRow = 0;
+    // A portion measured before is not drawn now; the next page-portion
+    // pass starts over at row 0 instead of drawing it without moving on.
+    m_SplitValid = false;
     UseAllRows();
     h = LayoutHeights(r);
   }
   if (h < 1) {
-    m_NextRow = GetNumRows();
+    SetNextRow(GetNumRows());
     return 0;
   }
   const bool ownBehind = HasContents() || back;
@@ -196,7 +201,7 @@ float CTable::DrawPass(float x, float y, float maxHeight) {
   if (!ownBehind) DrawElement(*this, TCellProps(), x, y, m_TableWidth, h);
   DrawGrid(x, y, r, h);
   if (maxHeight > kTableEpsilon) m_SplitValid = false;
-  else m_NextRow = GetNumRows();
+  else SetNextRow(GetNumRows());
   return h;
 }
 
@@ -217,16 +222,16 @@ float CTable::DrawTable(float x, float y, float maxHeight) {
     saved = true;
     h = DrawPass(x, y, maxHeight);
   } catch (const DOCDRV::CDrvException& e) {
-    m_NextRow = GetNumRows();
+    SetNextRow(GetNumRows());
     ReportCode(e.Code(), 2234);
     h = -1;
   } catch (const std::bad_alloc&) {
-    m_NextRow = GetNumRows();
+    SetNextRow(GetNumRows());
     ReportCode(EngineErr::kOutOfMemory, 2234);
     h = -1;
   } catch (...) {
     // Nothing may leave a table operation; the pass ends like a failed one.
-    m_NextRow = GetNumRows();
+    SetNextRow(GetNumRows());
     ReportError(2234, "Unknown error!");
     h = -1;
   }

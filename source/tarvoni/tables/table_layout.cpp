@@ -164,8 +164,16 @@ float CTable::LayoutHeights(const TCellProps& table) {
   return total;
 }
 
+bool CTable::PortionMeasured(float maxHeight) const noexcept {
+  return m_SplitValid && std::fabs(m_SplitHeight - maxHeight) <= kTableEpsilon;
+}
+
+void CTable::ReopenPendingPortion() noexcept {
+  if (m_PortionPending) SetNextRow(m_PortionFirstRow);
+}
+
 float CTable::SplitPortion(const TCellProps& table, float maxHeight) {
-  if (m_SplitValid && std::fabs(m_SplitHeight - maxHeight) <= kTableEpsilon) {
+  if (PortionMeasured(maxHeight)) {
     if (!m_UsePortion) {
       m_UsePortion = true;
       m_HeightsValid = false;
@@ -271,9 +279,11 @@ float CTable::GetNextHeight(float maxHeight, std::int32_t* nextRow) {
     TableRecord(r);
     if (maxHeight > kTableEpsilon) {
       // The last portion, once measured, stays measured until it is drawn.
-      const bool measured = m_SplitValid && std::fabs(m_SplitHeight - maxHeight) <= kTableEpsilon;
+      const bool measured = PortionMeasured(maxHeight);
+      if (!measured) ReopenPendingPortion();
       if (!measured && m_NextRow >= GetNumRows()) return 0;
       const float h = SplitPortion(r, maxHeight);
+      m_PortionPending = true;
       if (nextRow) *nextRow = m_NextRow;
       return h;
     }
@@ -380,6 +390,8 @@ std::int32_t CTable::SetColWidth(std::uint32_t column, float width, bool extTabl
 
 std::int32_t CTable::SetRowHeight(std::uint32_t row, float height) {
   if (row >= m_Rows.size()) return ReportError(2951, "Invalid row index!");
+  // An endless height would make every later size and drawing endless too.
+  if (!std::isfinite(height)) return ReportCode(EngineErr::kInvalidValue, 2951);
   m_Rows[row]->MinHeight = std::max(height, 0.0f);
   InvalidateLayout();
   return 0;

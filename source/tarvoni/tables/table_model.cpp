@@ -213,21 +213,21 @@ void CTable::DeleteRows() {
 
 void CTable::ClearRow(std::uint32_t types, std::int32_t row) {
   if (row < 0 || row >= GetNumRows()) return;
-  m_NextRow = 0;
+  SetNextRow(0);
   m_Rows[static_cast<std::size_t>(row)]->ClearContent(types);
   InvalidateLayout();
 }
 
 void CTable::ClearColumn(std::uint32_t types, std::int32_t column) {
   if (column < 0 || column >= GetNumCols()) return;
-  m_NextRow = 0;
+  SetNextRow(0);
   for (auto& row : m_Rows)
     if (CTableCell* cell = row->CellAt(static_cast<std::size_t>(column))) cell->ClearContent(types);
   InvalidateLayout();
 }
 
 void CTable::ClearContent(std::uint32_t types) {
-  m_NextRow = 0;
+  SetNextRow(0);
   for (auto& row : m_Rows) {
     for (std::size_t i = 0; i < row->CellCount(); ++i) {
       // Cells beyond the columns (after DeleteCol) have no column to protect them.

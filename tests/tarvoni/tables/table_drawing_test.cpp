@@ -2,6 +2,7 @@
 // lines where the layout puts them (pdftoppm), and the text of the cells in
 // reading order (pdftotext).
 #include <cstdint>
+#include <regex>
 #include <string>
 
 #include "table_fixture.h"
@@ -95,6 +96,64 @@ TEST_F(TableDrawing, ImagesAndNestedTablesDrawInTheirCells) {
   EXPECT_TRUE(Near(page.At(230, 670), kRed, 40)) << Str(page.At(230, 670));
   EXPECT_TRUE(Near(page.At(230, 690), kWhite, 40)) << Str(page.At(230, 690));
   EXPECT_TRUE(Near(page.At(280, 670), kWhite, 40)) << Str(page.At(280, 670));
+}
+
+TEST_F(TableDrawing, ImagesInAColumnWithoutWidthAreNotDrawn) {
+  // Column 1 widens to the 200 points its image asks for and leaves column 2
+  // without width; the image of cell (0, 2) has no room.
+  MakeTable(3, 300);
+  ASSERT_EQ(table->AddRow(0), 0);
+  const std::vector<std::uint8_t> blue = SolidBMP(20, 10, 0, 0, 255), red = SolidBMP(20, 10, 255, 0, 0);
+  ASSERT_EQ(table->SetCellImageData(0, 1, true, 0, 0, 200, 0, blue.data(), static_cast<std::uint32_t>(blue.size()), 0),
+            0);
+  ASSERT_EQ(table->SetCellImageData(0, 2, true, 0, 0, 0, 0, red.data(), static_cast<std::uint32_t>(red.size()), 0),
+            0);
+  EXPECT_FLOAT_EQ(table->DrawTable(100, 700, 0), 100);
+  EXPECT_FLOAT_EQ(table->Columns()[2]->Width, 0);
+  Finish();
+  const rendered_page::Raster page = RenderPage(1);
+  EXPECT_TRUE(Near(page.At(300, 650), kBlue, 40)) << Str(page.At(300, 650));
+  for (double x = 395; x < 430; x += 2)
+    for (double y = 595; y < 720; y += 2)
+      ASSERT_FALSE(Near(page.At(x, y), kRed, 60)) << x << ", " << y;
+}
+
+TEST_F(TableDrawing, TurnedSingleLinesStayInsideTheirCells) {
+  // Four cells of 100 x 60 from (100, 700), one line each, turned by 0, 90,
+  // 180 and 270 degrees.
+  MakeTable(4, 400);
+  ASSERT_EQ(table->AddRow(60), 0);
+  ASSERT_EQ(table->SetFlags(0, -1, Tarvoni::tfNoLineBreak), 0);
+  const char* words[4] = {"Zero", "Ninety", "Half", "Three"};
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_EQ(table->SetCellOrientation(0, i, 90 * i), 0);
+    ASSERT_EQ(table->SetCellTextA(0, static_cast<std::uint32_t>(i), 0, 0, words[i],
+                                  static_cast<std::uint32_t>(std::string(words[i]).size())),
+              0);
+  }
+  EXPECT_FLOAT_EQ(table->DrawTable(100, 700, 0), 60);
+  const double height = pdf->GetPageHeight();
+  Finish();
+
+  // pdftotext -bbox measures y from the top of the page.
+  const std::string html = test_tools::RunTool("pdftotext -q -bbox '" + path + "' -");
+  const std::regex word(
+      "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([A-Za-z]+)</word>");
+  int found = 0;
+  for (std::sregex_iterator it(html.begin(), html.end(), word), end; it != end; ++it) {
+    const std::smatch& m = *it;
+    int cell = 0;
+    while (cell < 4 && m[5] != words[cell]) ++cell;
+    ASSERT_LT(cell, 4) << m[0];
+    ++found;
+    const double left = 100 + 100 * cell, right = left + 100, top = 700, bottom = 640;
+    SCOPED_TRACE(m[0].str());
+    EXPECT_GE(std::stod(m[1]), left - 0.5);
+    EXPECT_LE(std::stod(m[3]), right + 0.5);
+    EXPECT_LE(height - std::stod(m[2]), top + 0.5);
+    EXPECT_GE(height - std::stod(m[4]), bottom - 0.5);
+  }
+  EXPECT_EQ(found, 4) << html;
 }
 
 } // namespace

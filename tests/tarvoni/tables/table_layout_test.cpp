@@ -1,6 +1,7 @@
 // Column widths fitted to the contents, row heights with border and grid
 // offsets, page portions with repeated header rows, and the width
 // operations.
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -112,6 +113,44 @@ TEST_F(TableLayout, DrawingAfterMeasuringDrawsTheMeasuredPortion) {
   EXPECT_FALSE(table->HaveMore());
   EXPECT_FLOAT_EQ(table->DrawTable(350, 800, 100), 90);
   EXPECT_EQ(table->GetNextRow(), 3);
+  // A full drawing also drops a portion measured before it: the portions
+  // after it start at row 0 and go on to the end.
+  ASSERT_FLOAT_EQ(table->GetNextHeight(100, &row), 90);
+  ASSERT_EQ(row, 6);
+  EXPECT_FLOAT_EQ(table->DrawTable(500, 800, 0), 300);
+  std::vector<std::int32_t> next;
+  do {
+    ASSERT_GT(table->DrawTable(50, 500, 100), 0);
+    next.push_back(table->GetNextRow());
+  } while (table->HaveMore() && next.size() < 10);
+  EXPECT_EQ(next, (std::vector<std::int32_t>{3, 6, 9, 10}));
+  Finish();
+}
+
+TEST_F(TableLayout, AMeasuredPortionIsDrawnEvenWhenItIsSplitAgain) {
+  // Ten rows of 30 measured for 100 points (rows 0 to 2); the drawing that
+  // follows splits again and must start at row 0, not after the rows measured.
+  const struct {
+    const char* what;
+    bool changeCell;
+    float drawMax;
+    std::int32_t next;
+  } cases[] = {{"drawn with another maximum height", false, 200, 6},
+               {"a cell changed in between", true, 100, 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    delete table;
+    table = nullptr;
+    MakeTable(1, 100);
+    ASSERT_EQ(table->AddRows(10, 30), 10);
+    std::int32_t row = 0;
+    ASSERT_FLOAT_EQ(table->GetNextHeight(100, &row), 90);
+    ASSERT_EQ(row, 3);
+    if (c.changeCell) ASSERT_EQ(table->SetCellTextA(5, 0, 0, 0, "x", 1), 0);
+    EXPECT_FLOAT_EQ(table->DrawTable(50, 800, c.drawMax), 30.0f * static_cast<float>(c.next));
+    EXPECT_EQ(table->GetFirstRow(), 0);
+    EXPECT_EQ(table->GetNextRow(), c.next);
+  }
   Finish();
 }
 
@@ -127,6 +166,14 @@ TEST_F(TableLayout, ImagesKeepTheirAspectRatio) {
   EXPECT_FLOAT_EQ(table->GetTableHeight(), 25);
   table->SetTableWidth(100, Tarvoni::coaUniqueWidth, 0);
   EXPECT_FLOAT_EQ(table->GetTableHeight(), 40);
+  // An endless requested width counts as none: the image fills the column.
+  ASSERT_EQ(table->SetCellImageData(0, 0, true, 0, 0, INFINITY, 0, bmp.data(),
+                                    static_cast<std::uint32_t>(bmp.size()), 0),
+            0);
+  EXPECT_FLOAT_EQ(table->GetTableWidth(), 100);
+  EXPECT_FLOAT_EQ(table->GetTableHeight(), 50);
+  EXPECT_FLOAT_EQ(table->DrawTable(100, 700, 0), 50);
+  Finish();
 }
 
 TEST_F(TableLayout, NestedTablesMeasureAndCyclesEnd) {

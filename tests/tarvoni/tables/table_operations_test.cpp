@@ -1,5 +1,6 @@
 // The table operations refuse bad arguments with a clear entry in the
 // engine's error log (source, line and message) and change nothing.
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -64,6 +65,8 @@ TEST_F(TableOperations, BadArgumentsAreRefusedWithTheirMessage) {
       {"column width of a missing column", [](CTable& t) { return t.SetColWidth(3, 10, false); }, -1,
        "Invalid column index!", 2695},
       {"height of a missing row", [](CTable& t) { return t.SetRowHeight(4, 10); }, -1, "Invalid row index!", 2951},
+      {"endless row height", [](CTable& t) { return t.SetRowHeight(0, INFINITY); }, Code(kValue, 115),
+       "Invalid value!", 2951},
       {"font size 0", [](CTable& t) { return t.SetFontSize(0, 0, 0); }, Code(kValue, 115), "Invalid value!", 677},
       {"code page 70", [](CTable& t) { return t.SetFont(-1, -1, "Courier", false, 0, false, 70); },
        Code(kValue, 234), "Enum constant is not defined!", 627},

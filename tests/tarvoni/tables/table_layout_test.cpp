@@ -146,7 +146,9 @@ TEST_F(TableLayout, AMeasuredPortionIsDrawnEvenWhenItIsSplitAgain) {
     std::int32_t row = 0;
     ASSERT_FLOAT_EQ(table->GetNextHeight(100, &row), 90);
     ASSERT_EQ(row, 3);
-    if (c.changeCell) ASSERT_EQ(table->SetCellTextA(5, 0, 0, 0, "x", 1), 0);
+    if (c.changeCell) {
+      ASSERT_EQ(table->SetCellTextA(5, 0, 0, 0, "x", 1), 0);
+    }
     EXPECT_FLOAT_EQ(table->DrawTable(50, 800, c.drawMax), 30.0f * static_cast<float>(c.next));
     EXPECT_EQ(table->GetFirstRow(), 0);
     EXPECT_EQ(table->GetNextRow(), c.next);

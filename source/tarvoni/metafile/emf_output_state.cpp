@@ -191,7 +191,10 @@ void CEMFOutputState::WriteColor(std::uint32_t color, bool stroke) {
   const std::uint32_t c = ConvertColor(color);
   const auto byte = [](std::uint32_t v, int shift) { return static_cast<double>((v >> shift) & 0xFF) / 255.0; };
   if (m_ColorModel == 1) {
-    if (c == 0) m_Stream.Printf(stroke ? "0 G\n" : "0 g\n");
+    // No ink at all is white and full black ink is black: both are
+    // written as gray levels.
+    if (c == 0) m_Stream.Printf(stroke ? "1 G\n" : "1 g\n");
+    else if ((c & 0xFF) == 0xFF) m_Stream.Printf(stroke ? "0 G\n" : "0 g\n");
     else m_Stream.Printf(stroke ? "%f %f %f %f K\n" : "%f %f %f %f k\n", byte(c, 24), byte(c, 16), byte(c, 8), byte(c, 0));
   } else if (m_ColorModel == 2) {
     m_Stream.Printf(stroke ? "%f G\n" : "%f g\n", byte(c, 0));

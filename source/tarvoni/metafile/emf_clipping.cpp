@@ -106,13 +106,16 @@ void CEMF::ExtSelectClipRgn(CEMFRecordReader& r) {
   const std::uint32_t dataSize = r.U32(8);
   const std::int32_t mode = r.I32(12);
   m_OutState.FlushFigure();
-  if (mode == rgnCopy && dataSize == 0) {
-    // The default clip region: everything (inside the meta region).
-    m_DC.ClipRegion = m_DC.MetaRegion;
-    ClipChanged();
+  if (r.Size() < 48 || dataSize == 0) {
+    // No region: RGN_COPY selects the default clip region, everything
+    // (inside the meta region); the other modes have nothing to combine.
+    if (mode == rgnCopy) {
+      m_DC.ClipRegion = m_DC.MetaRegion;
+      ClipChanged();
+    }
     return;
   }
-  if (r.Size() < 48 || !r.Fits(16, dataSize, 1)) {
+  if (!r.Fits(16, dataSize, 1)) {
     m_Error = kRecordTruncated;
     return;
   }
@@ -152,7 +155,7 @@ void CEMF::FillRegion(CEMFRecordReader& r, bool ownBrush) {
   // region is filled.
   const std::uint32_t keptColor = m_DC.BrushColor, keptFlags = m_DC.DCFlags;
   const TEMFPaintPattern keptPattern = m_DC.BrushPattern;
-  if (ownBrush) UseRecordBrush(r.U32(28));
+  if (ownBrush && !UseRecordBrush(r.U32(28))) return;
   for (std::uint32_t i = 0; i < count; ++i) {
     const std::uint32_t at = dataAt + 32 + 16 * i;
     m_OutState.AddRect(r.I32(at), r.I32(at + 4), r.I32(at + 8), r.I32(at + 12));
@@ -228,7 +231,7 @@ void CEMF::FrameRgn(CEMFRecordReader& r) {
   m_OutState.FlushFigure();
   const std::uint32_t keptColor = m_DC.BrushColor, keptFlags = m_DC.DCFlags;
   const TEMFPaintPattern keptPattern = m_DC.BrushPattern;
-  UseRecordBrush(r.U32(28));
+  if (!UseRecordBrush(r.U32(28))) return;
   CPathBuffer& path = m_OutState.Current();
   for (const auto& contour : frame) {
     for (std::size_t i = 0; i < contour.size(); ++i) {
@@ -249,23 +252,31 @@ void CEMF::FrameRgn(CEMFRecordReader& r) {
   m_DC.DCFlags = keptFlags;
 }
 
-void CEMF::UseRecordBrush(std::uint32_t index) {
+bool CEMF::UseRecordBrush(std::uint32_t index) {
   if (index & 0x80000000u) {
     const std::uint32_t n = index - 0x80000000u;
     static constexpr std::uint32_t kStockBrushes[5] = {0xFFFFFF, 0xC0C0C0, 0x808080, 0x404040, 0};
-    if (n <= 4) {
-      m_DC.BrushColor = kStockBrushes[n];
-      m_DC.DCFlags &= ~dcNullBrush;
-      m_DC.BrushPattern = {};
-    } else {
-      m_DC.DCFlags |= dcNullBrush;
-    }
-  } else if (index < m_Objects.size() && m_Objects[index].Used) {
-    const CEMFObjectSlot& slot = m_Objects[index];
-    CEMFRecordReader brush(slot.Record, slot.RecordSize);
-    if (slot.Kind == okBrush) SetBrush(brush);
-    else if (slot.Kind == okMonoBrush || slot.Kind == okPatternBrush) SetPatternBrush(brush, slot.Kind == okMonoBrush);
+    if (n > 4) return false;
+    m_DC.BrushColor = kStockBrushes[n];
+    m_DC.DCFlags &= ~dcNullBrush;
+    m_DC.BrushPattern = {};
+    return true;
   }
+  // A brush that is not in the table paints nothing (nothing is changed):
+  // the selected brush is not the one the record asks for.
+  if (index >= m_Objects.size()) {
+    Debug("Invalid handle!");
+    return false;
+  }
+  const CEMFObjectSlot& slot = m_Objects[index];
+  if (!slot.Used) {
+    Debug("Select deleted object!");
+    return false;
+  }
+  CEMFRecordReader brush(slot.Record, slot.RecordSize);
+  if (slot.Kind == okBrush) SetBrush(brush);
+  else if (slot.Kind == okMonoBrush || slot.Kind == okPatternBrush) SetPatternBrush(brush, slot.Kind == okMonoBrush);
+  return true;
 }
 
 void CEMF::SelectClipPath(CEMFRecordReader& r) {

@@ -233,8 +233,9 @@ class CEMF final : private IEMFPatterns {
   void SetMetaRgn();
   // FrameRgn: a band of the brush's width and height inside the region.
   void FrameRgn(CEMFRecordReader& r);
-  // The brush a region record names stands in for the selected one.
-  void UseRecordBrush(std::uint32_t index);
+  // The brush a region record names stands in for the selected one; false
+  // when the record names none (the region is not painted).
+  bool UseRecordBrush(std::uint32_t index);
   void FrameContour(std::vector<DOCDRV::TPolyPoint>& out) const;
   void ClipChanged();
 

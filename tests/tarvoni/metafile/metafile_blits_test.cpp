@@ -313,6 +313,10 @@ TEST(MetafileBlits, GradientFillShadesItsRectangles) {
   Gradient(w, 20, 20, 380, 100, 0);   // red to blue, left to right
   Gradient(w, 20, 150, 200, 290, 1);  // red to blue, top to bottom
   Gradient(w, 250, 150, 380, 290, 2);  // triangles: not drawn
+  // A rectangle naming a vertex past the two given ends the drawing of its
+  // record: the rectangles before it stay, those after it are not drawn.
+  w.Record(emrGradientFill, {0, 0, 0, 0, 2, 2, 0, 250, 150, 0xFF00, 0, 380, 200, 0, 0xFF00, 0, 1, 0, 2});
+  w.Record(emrGradientFill, {0, 0, 0, 0, 2, 2, 0, 250, 220, 0xFF00, 0, 380, 290, 0, 0xFF00, 1, 2, 0, 1});
   ExpectDrawn("gradients", w.Finish(),
               {{22, 60, kRed},
                {378, 60, kBlue},
@@ -320,7 +324,8 @@ TEST(MetafileBlits, GradientFillShadesItsRectangles) {
                {110, 152, kRed},
                {110, 288, kBlue},
                {110, 120, kWhite},
-               {300, 200, kWhite}});
+               {252, 175, kRed},
+               {315, 255, kWhite}});
 }
 
 TEST(MetafileBlits, HostileRecordsEndQuickly) {

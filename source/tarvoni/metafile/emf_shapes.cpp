@@ -152,6 +152,9 @@ void CEMF::ArcRecord(CEMFRecordReader& r, std::uint32_t type) {
   } else {
     AppendArc(cx, cy, rx, ry, a0, sweep, true);
   }
+  // The chord is the line back to the arc's start: drawn out, so that an
+  // arc of one curve still closes an area that is filled.
+  if (type == emrChord) m_OutState.LineTo(cx + rx * std::cos(a0), cy - ry * std::sin(a0));
   if (closed) {
     m_OutState.ClosePath();
     m_OutState.PaintClosedFigure();

@@ -148,8 +148,7 @@ void CEMF::FillRegion(CEMFRecordReader& r, bool ownBrush) {
     m_Error = kRecordTruncated;
     return;
   }
-  // Regions are not part of paths.
-  if (m_OutState.InBracket()) return;
+  // Regions are no part of paths: painted even inside a path bracket.
   m_OutState.FlushFigure();
   // The brush of the record stands in for the selected one while the
   // region is filled.
@@ -158,10 +157,10 @@ void CEMF::FillRegion(CEMFRecordReader& r, bool ownBrush) {
   if (ownBrush && !UseRecordBrush(r.U32(28))) return;
   for (std::uint32_t i = 0; i < count; ++i) {
     const std::uint32_t at = dataAt + 32 + 16 * i;
-    m_OutState.AddRect(r.I32(at), r.I32(at + 4), r.I32(at + 8), r.I32(at + 12));
+    m_OutState.AddRectToFigure(r.I32(at), r.I32(at + 4), r.I32(at + 8), r.I32(at + 12));
   }
   if (!(m_DC.DCFlags & dcNullBrush)) m_OutState.FillFigure();
-  m_OutState.Current().Clear();
+  m_OutState.Figure().Clear();
   m_DC.BrushColor = keptColor;
   m_DC.BrushPattern = keptPattern;
   m_DC.DCFlags = keptFlags;
@@ -204,7 +203,7 @@ void CEMF::FrameRgn(CEMFRecordReader& r) {
     m_Error = kRecordTruncated;
     return;
   }
-  if (m_OutState.InBracket() || count == 0) return;
+  if (count == 0) return;
   const double w = r.I32(32), h = r.I32(36);
   // The region and its copies moved by the brush width and height: where
   // they all overlap is the inside that the frame leaves free.
@@ -232,7 +231,7 @@ void CEMF::FrameRgn(CEMFRecordReader& r) {
   const std::uint32_t keptColor = m_DC.BrushColor, keptFlags = m_DC.DCFlags;
   const TEMFPaintPattern keptPattern = m_DC.BrushPattern;
   if (!UseRecordBrush(r.U32(28))) return;
-  CPathBuffer& path = m_OutState.Current();
+  CPathBuffer& path = m_OutState.Figure();
   for (const auto& contour : frame) {
     for (std::size_t i = 0; i < contour.size(); ++i) {
       if (i == 0) path.MoveTo(contour[i].x, contour[i].y);

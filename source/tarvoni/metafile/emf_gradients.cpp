@@ -29,7 +29,7 @@ std::uint32_t VertexColor(CEMFRecordReader& r, std::uint32_t at) {
 
 void CEMF::GradientFill(CEMFRecordReader& r) {
   Debug("GradientFill32");
-  if (r.Size() < 36 || m_OutState.InBracket()) return;
+  if (r.Size() < 36) return;
   const std::uint32_t vertices = r.U32(24), rects = r.U32(28), mode = r.U32(32);
   if (vertices <= 1 || rects == 0 || rects < vertices / 2) return;
   if (mode != kModeRectH && mode != kModeRectV) return;

@@ -152,13 +152,13 @@ void CEMFOutputState::CurveTo(double x1, double y1, double x2, double y2, double
   m_HasPosition = true;
 }
 
-void CEMFOutputState::AddRect(double x1, double y1, double x2, double y2) {
+void CEMFOutputState::AddRectTo(CPathBuffer& path, double x1, double y1, double x2, double y2) {
   const double* m = m_Matrix;
   double ax, ay, bx, by;
   Transform(x1, y1, ax, ay);
   Transform(x2, y2, bx, by);
   if (m[1] == 0 && m[2] == 0 && m_DC.ArcClockwise == 0) {
-    m_Current->Rect(ax, ay, bx - ax, by - ay);
+    path.Rect(ax, ay, bx - ax, by - ay);
     return;
   }
   // Rotated or clockwise rectangles go corner by corner.
@@ -170,11 +170,11 @@ void CEMFOutputState::AddRect(double x1, double y1, double x2, double y2) {
     Transform(x1, y2, cx, cy);
     Transform(x2, y1, dx, dy);
   }
-  m_Current->MoveTo(ax, ay);
-  m_Current->LineTo(cx, cy);
-  m_Current->LineTo(bx, by);
-  m_Current->LineTo(dx, dy);
-  m_Current->ClosePath();
+  path.MoveTo(ax, ay);
+  path.LineTo(cx, cy);
+  path.LineTo(bx, by);
+  path.LineTo(dx, dy);
+  path.ClosePath();
 }
 
 void CEMFOutputState::BeginPath() {

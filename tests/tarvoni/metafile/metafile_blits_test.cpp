@@ -328,6 +328,27 @@ TEST(MetafileBlits, GradientFillShadesItsRectangles) {
                {315, 255, kWhite}});
 }
 
+TEST(MetafileBlits, BitmapsGradientsAndRegionsInAPathBracketArePainted) {
+  // They are no part of the path: drawn at once, while the rectangle of
+  // the bracket is filled by FillPath.
+  constexpr std::uint32_t emrBeginPath = 59, emrEndPath = 60, emrFillPath = 62, emrFillRgn = 71, emrBitBlt = 76;
+  RecordWriter w(kW, kH);
+  w.Record(emrCreateBrushIndirect, {1, 0, 0x00FF00, 0})
+      .Record(emrSelectObject, {1})
+      .Record(emrSelectObject, {kNullPen})
+      .Record(emrBeginPath, {});
+  Blit(w, emrStretchBlt, {20, 20, 100, 100}, kSrcCopy, {0, 0, 4, 2});
+  // BitBlt without a bitmap: BLACKNESS.
+  w.Record(emrBitBlt, {0, 0, 0, 0, 150, 20, 50, 50, 0x000042, 0, 0, kOne, 0, 0, kOne, 0, 0, 0, 0, 0, 0, 0, 0});
+  Gradient(w, 250, 20, 380, 100, 0);
+  // A region filled with the stock black brush.
+  w.Record(emrFillRgn, {0, 0, 0, 0, 48, 0x80000004u, 32, 1, 1, 16, 20, 150, 120, 200, 20, 150, 120, 200});
+  w.Record(emrRectangle, {150, 150, 380, 280}).Record(emrEndPath, {}).Record(emrFillPath, {0, 0, 0, 0});
+  ExpectDrawn("in-bracket", w.Finish(),
+              {{70, 40, kRed}, {70, 100, kBlue}, {175, 45, kBlack}, {252, 60, kRed}, {378, 60, kBlue},
+               {70, 175, kBlack}, {70, 250, kWhite}, {300, 250, kGreen}});
+}
+
 TEST(MetafileBlits, HostileRecordsEndQuickly) {
   // A long run of EMF+ comments that each claim to continue the previous
   // one, a gradient announcing more vertices and rectangles than it holds

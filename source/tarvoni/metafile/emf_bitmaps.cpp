@@ -459,6 +459,10 @@ void CEMF::DrawBitmap(CEMFRecordReader& r, std::int32_t kind, std::uint32_t rop,
   if (!m_PDF || !m_PDF->OpenTarget()) return;
   for (int i = 0; i < 6; ++i)
     if (!std::isfinite(cm[i])) return;
+  // A source without width or height shows nothing, and so does a
+  // destination that covers no area of the page.
+  if (source && (source[2] == source[0] || source[3] == source[1])) return;
+  if (std::hypot(cm[0], cm[1]) < 0.01 || std::hypot(cm[2], cm[3]) < 0.01) return;
   DOCDRV::TIntRect crop;
   const bool cropped = CropOf(source, sourceBottomUp, width, height, crop);
   CPDFImage* image = BitmapImage(kind, rop, bitmap, size, cropped ? &crop : nullptr, useKey, key, mask);

@@ -173,6 +173,19 @@ TEST(MetafileBlits, StretchBltShowsThePartOfTheSourceItNames) {
                {330, 100, kBlue}, {70, 130, kWhite}, {130, 70, kWhite}});
 }
 
+TEST(MetafileBlits, EmptySourceOrDestinationShowsNothing) {
+  // A source rectangle without width, one without height, a destination
+  // without width: nothing is drawn, and no image is placed.
+  RecordWriter w(kW, kH);
+  Blit(w, emrStretchBlt, {20, 20, 100, 100}, kSrcCopy, {0, 0, 0, 2});
+  Blit(w, emrStretchBlt, {150, 20, 100, 100}, kSrcCopy, {0, 1, 4, 0});
+  Blit(w, emrStretchBlt, {280, 20, 0, 100}, kSrcCopy, {0, 0, 4, 2});
+  const Bytes emf = w.Finish();
+  ExpectDrawn("empty-blits", emf, {{70, 40, kWhite}, {70, 100, kWhite}, {200, 40, kWhite}, {200, 100, kWhite}});
+  const Converted c = Convert("empty-blits-content", emf, kW, kH);
+  EXPECT_EQ(Content(c.pdf).find(" Do"), std::string::npos);
+}
+
 TEST(MetafileBlits, StretchDIBitsCountsSourceRowsFromTheBottomOfTheBitmap) {
   RecordWriter w(kW, kH);
   StretchDIBits(w, {20, 20, 100, 100}, {0, 0, 4, 1});

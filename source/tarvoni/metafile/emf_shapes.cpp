@@ -170,9 +170,11 @@ void CEMF::AngleArc(CEMFRecordReader& r) {
   Debug("AngleArc32");
   if (r.Size() < 28) return;
   const double cx = r.I32(8), cy = r.I32(12), radius = r.U32(16);
-  const double a0 = r.F32(20) * kPi / 180, sweep = r.F32(24) * kPi / 180;
-  // Sweeps of more than a few turns draw nothing new.
-  if (std::fabs(sweep) > 8 * kPi) return;
+  const double a0 = r.F32(20) * kPi / 180;
+  double sweep = r.F32(24) * kPi / 180;
+  // A sweep of several turns draws the circle once and ends where the
+  // last turn ends.
+  if (std::fabs(sweep) > 2 * kPi) sweep = std::copysign(std::fmod(std::fabs(sweep), 2 * kPi) + 2 * kPi, sweep);
   m_OutState.StartFigureAt(m_DC.CurrentX, m_DC.CurrentY);
   AppendArc(cx, cy, radius, radius, a0, sweep, false);
   m_DC.CurrentX = static_cast<std::int32_t>(std::lround(cx + radius * std::cos(a0 + sweep)));

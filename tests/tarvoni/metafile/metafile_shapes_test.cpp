@@ -1,5 +1,6 @@
-// Closed curved shapes of hand-made metafiles: chords are filled between
-// their arc and the line that closes it, however short the arc.
+// Curved shapes of hand-made metafiles: chords are filled between their
+// arc and the line that closes it, however short the arc; angle arcs of
+// many turns draw their circle.
 #include <gtest/gtest.h>
 
 #include "emf_test_util.h"
@@ -53,6 +54,38 @@ TEST(MetafileShapes, ChordsAreFilledBetweenArcAndChord) {
       const Rgb got = page.At(s.x, kH - s.y);
       EXPECT_TRUE(Near(got, s.want, 10)) << "(" << s.x << ", " << s.y << "): " << Str(got) << " want " << Str(s.want);
     }
+  }
+}
+
+}  // namespace metafile_shapes_test
+
+namespace metafile_shapes_test {
+
+// AngleArc draws a line from the current position to the arc's start, the
+// arc in the direction of its sweep, and leaves the current position at
+// its end; a sweep of many turns draws the whole circle.
+TEST(MetafileShapes, AngleArcOfManyTurnsDrawsTheCircle) {
+  constexpr std::uint32_t emrMoveToEx = 27, emrCreatePen = 38, emrAngleArc = 41, emrLineTo = 54;
+  const auto degrees = [](float f) {
+    std::uint32_t u;
+    std::memcpy(&u, &f, 4);
+    return u;
+  };
+  // Five turns and a quarter from the right end: the line goes on from the
+  // top of the circle.
+  RecordWriter w(kW, kH);
+  w.Record(emrCreatePen, {1, 0, 4, 0, 0x0000FF}).Record(emrSelectObject, {1});
+  w.Record(emrMoveToEx, {20, 150}).Record(emrAngleArc, {200, 150, 50, degrees(0), degrees(5 * 360 + 90)});
+  w.Record(emrLineTo, {380, 100});
+  const Converted c = Convert("anglearc-turns", w.Finish(), kW, kH);
+  ASSERT_EQ(c.insert, 1) << c.error;
+  std::string qpdf;
+  EXPECT_TRUE(QpdfClean(c.pdf, &qpdf)) << qpdf;
+  const rendered_page::Raster page = Render(c.pdf);
+  for (const TSample& s : {TSample{100, 150, kRed}, TSample{150, 150, kRed}, TSample{200, 200, kRed},
+                           TSample{300, 100, kRed}, TSample{200, 170, kWhite}}) {
+    const Rgb got = page.At(s.x, kH - s.y);
+    EXPECT_TRUE(Near(got, s.want, 10)) << "(" << s.x << ", " << s.y << "): " << Str(got) << " want " << Str(s.want);
   }
 }
 

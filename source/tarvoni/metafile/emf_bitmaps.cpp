@@ -133,14 +133,14 @@ bool ReadBlit(CEMFRecordReader& r, std::uint32_t type, TBlit& b) {
 
 const char* BlitName(std::uint32_t type) {
   switch (type) {
-    case emrBitBlt: return "BitBlt32";
-    case emrStretchBlt: return "StretchBlt32";
+    case emrBitBlt: return "BitBlt";
+    case emrStretchBlt: return "StretchBlt";
     case emrMaskBlt: return "MaskBlt32";
     case emrPlgBlt: return "PlgBlt32";
-    case emrSetDIBitsToDevice: return "SetDIBitsToDevice32";
-    case emrStretchDIBits: return "StretchDIBits32";
-    case emrAlphaBlend: return "AlphaBlend32";
-    case emrTransparentBlt: return "TransparentBlt32";
+    case emrSetDIBitsToDevice: return "SetDIBitsToDevice";
+    case emrStretchDIBits: return "StretchDIBits";
+    case emrAlphaBlend: return "AlphaBlend";
+    case emrTransparentBlt: return "TransparentBlt";
     default: return "Unknown record type!";
   }
 }

@@ -101,12 +101,13 @@ void CEMF::IntersectClipRect(CEMFRecordReader& r, bool exclude) {
 }
 
 void CEMF::ExtSelectClipRgn(CEMFRecordReader& r) {
-  Debug("ExtSelectClipRgn32");
+  Debug("SelectClipRgn32");
   if (r.Size() < 16 || (m_Flags & mfNoClippingRgn)) return;
   const std::uint32_t dataSize = r.U32(8);
   const std::int32_t mode = r.I32(12);
   m_OutState.FlushFigure();
   if (r.Size() < 48 || dataSize == 0) {
+    Debug("RestoreRegion");
     // No region: RGN_COPY selects the default clip region, everything
     // (inside the meta region); the other modes have nothing to combine.
     if (mode == rgnCopy) {

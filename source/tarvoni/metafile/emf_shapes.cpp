@@ -97,7 +97,7 @@ void CEMF::Rectangle(CEMFRecordReader& r) {
 }
 
 void CEMF::RoundRect(CEMFRecordReader& r) {
-  Debug("RoundRect32");
+  Debug("RoundRectangle32");
   if (r.Size() < 32) return;
   const TBox box = ReadBox(r);
   double rx = std::fabs(static_cast<double>(r.I32(24))) / 2, ry = std::fabs(static_cast<double>(r.I32(28))) / 2;
@@ -167,7 +167,7 @@ void CEMF::ArcRecord(CEMFRecordReader& r, std::uint32_t type) {
 }
 
 void CEMF::AngleArc(CEMFRecordReader& r) {
-  Debug("AngleArc32");
+  Debug("Arc32");
   if (r.Size() < 28) return;
   const double cx = r.I32(8), cy = r.I32(12), radius = r.U32(16);
   const double a0 = r.F32(20) * kPi / 180;

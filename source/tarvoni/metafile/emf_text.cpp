@@ -223,7 +223,7 @@ void CEMF::SelectStockFont(std::uint32_t index) {
 }
 
 void CEMF::ExtTextOut(CEMFRecordReader& r, bool wide) {
-  Debug(wide ? "ExtTextOutW" : "ExtTextOutA");
+  Debug("ExtTextOut32");
   if (r.Size() < 76 || (m_InPath && (m_Flags & mfNoText))) return;
   if (m_InPath) return DeferPathText(r, wide ? 1 : 0);
   TEMFTextRun run;
@@ -385,6 +385,7 @@ void CEMF::DrawTextRun(TEMFTextRun& run) {
   const bool hasOpaque = ordered(run.Opaque, opaque) && run.HasOpaque && !(run.Options & etoNoRect);
   if ((run.Options & etoOpaque) && hasOpaque && m_PathTextMode < 0) {
     // The background rectangle of the run (not part of a path).
+    Debug("FillSolidRect32");
     const std::uint32_t brush = m_DC.BrushColor, flags = m_DC.DCFlags;
     const TEMFPaintPattern pattern = m_DC.BrushPattern;
     m_DC.BrushColor = m_DC.BkColor;

@@ -3,6 +3,7 @@
 // reaches the content as a clipping path inside a save level of its own.
 #include <cmath>
 
+#include "foundation/drv_exception.h"
 #include "foundation/drv_mempool.h"
 #include "foundation/drv_poly_clipper.h"
 #include "foundation/drv_stream.h"
@@ -19,9 +20,28 @@ constexpr std::int32_t rgnAnd = 1, rgnOr = 2, rgnXor = 3, rgnDiff = 4, rgnCopy =
 // Rectangles of one region record; more are a damaged record.
 constexpr std::uint32_t kMaxRegionRects = 1u << 20;
 
-void ToSet(DOCDRV::CMemPool& pool, const TContours& contours, DOCDRV::CPolygonSet& set) {
-  for (const auto& c : contours)
-    if (c.size() >= 3) DOCDRV::CPolygonClipper::AppendContour(pool, set, static_cast<std::int32_t>(c.size()), c.data());
+// A polygon set over the contours (of three vertices or more), its arrays
+// held by `contours` and `points`. Built in one go: appending contour by
+// contour copies the growing contour array each time, which makes regions
+// of many rectangles take quadratic time and memory.
+void ToSet(const TContours& in, std::vector<DOCDRV::TPolyContour>& contours, std::vector<DOCDRV::TPolyPoint>& points,
+           DOCDRV::CPolygonSet& set) {
+  std::size_t total = 0, count = 0;
+  for (const auto& c : in)
+    if (c.size() >= 3) total += c.size(), ++count;
+  if (count > static_cast<std::size_t>(INT32_MAX) || total > static_cast<std::size_t>(INT32_MAX))
+    throw DOCDRV::CDrvException(DOCDRV::E_OUT_OF_MEMORY);
+  // Reserved in full: the contours point into `points`, which must not move.
+  points.reserve(total);
+  contours.reserve(count);
+  for (const auto& c : in) {
+    if (c.size() < 3) continue;
+    DOCDRV::TPolyPoint* first = points.data() + points.size();
+    points.insert(points.end(), c.begin(), c.end());
+    contours.push_back({static_cast<std::int32_t>(c.size()), first});
+  }
+  set.NumContours = static_cast<std::int32_t>(contours.size());
+  set.Contours = contours.empty() ? nullptr : contours.data();
 }
 
 TContours FromSet(const DOCDRV::CPolygonSet& set) {
@@ -36,8 +56,10 @@ TContours FromSet(const DOCDRV::CPolygonSet& set) {
 TContours Combine(const TContours& a, const TContours& b, DOCDRV::TClipOp op) {
   DOCDRV::CMemPool pool(8, 4096);
   DOCDRV::CPolygonSet sa, sb, result;
-  ToSet(pool, a, sa);
-  ToSet(pool, b, sb);
+  std::vector<DOCDRV::TPolyContour> contoursA, contoursB;
+  std::vector<DOCDRV::TPolyPoint> pointsA, pointsB;
+  ToSet(a, contoursA, pointsA, sa);
+  ToSet(b, contoursB, pointsB, sb);
   DOCDRV::CPolygonClipper::Clip(pool, op, sa, sb, result);
   return FromSet(result);
 }

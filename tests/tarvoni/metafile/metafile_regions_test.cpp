@@ -3,6 +3,7 @@
 // converted one unit to the point and sampled.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
 #include <sstream>
 
@@ -240,6 +241,47 @@ TEST(MetafileRegions, RecordsThatNameNoRegionOrNoBrush) {
           << "(" << s.x << ", " << s.y << "): " << rendered_page::Str(got) << " instead of "
           << rendered_page::Str(s.color);
     }
+  }
+}
+
+}  // namespace metafile_regions_test
+
+namespace metafile_regions_test {
+
+// Regions of many rectangles (a clip selection and a framed region of
+// 20000 each) convert in moments, and the clip holds every rectangle.
+TEST(MetafileRegions, RegionsOfManyRectanglesConvertQuickly) {
+  constexpr std::uint32_t kColumns = 200, kRows = 100, kCount = kColumns * kRows;
+  // Rectangles 2 x 2 units on a grid of 4 x 3 units over (0, 0)-(800, 300).
+  std::vector<std::uint32_t> region = {32, 1, kCount, 16 * kCount, 0, 0, 800, 300};
+  for (std::uint32_t i = 0; i < kCount; ++i) {
+    const std::uint32_t x = (i % kColumns) * 4, y = (i / kColumns) * 3;
+    region.insert(region.end(), {x, y, x + 2, y + 2});
+  }
+  const std::uint32_t dataSize = static_cast<std::uint32_t>(4 * region.size());
+  RecordWriter w(800, 300);
+  std::vector<std::uint32_t> frame = {0, 0, 800, 300, dataSize, 0x80000004u, 1, 1};
+  frame.insert(frame.end(), region.begin(), region.end());
+  std::vector<std::uint32_t> clip = {dataSize, 1};
+  clip.insert(clip.end(), region.begin(), region.end());
+  w.Record(72, frame);  // FrameRgn with the black stock brush
+  w.Record(39, {1, 0, 0x0000FF, 0}).Record(37, {1}).Record(37, {0x80000008u});
+  w.Record(75, clip).Record(43, {0, 0, 800, 300});  // ExtSelectClipRgn (RGN_AND), red rectangle
+  const auto start = std::chrono::steady_clock::now();
+  const Converted c = Convert("many-rectangles", w.Finish(), 800, 300);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LT(seconds, 10);
+  ASSERT_EQ(c.insert, 1) << c.error;
+  std::string qpdf;
+  EXPECT_TRUE(QpdfClean(c.pdf, &qpdf)) << qpdf;
+  const rendered_page::Raster page = Render(c.pdf);
+  // Inside a rectangle of the last row and column red; between them white.
+  for (const TSample& s : {TSample{797, 298, kRed}, TSample{1, 1, kRed}, TSample{401, 151, kRed},
+                           TSample{799, 150, kWhite}, TSample{403.5, 100.5, kWhite}}) {
+    const Rgb got = page.At(s.x, 300 - s.y);
+    EXPECT_TRUE(rendered_page::Near(got, s.color, 12))
+        << "(" << s.x << ", " << s.y << "): " << rendered_page::Str(got) << " instead of "
+        << rendered_page::Str(s.color);
   }
 }
 

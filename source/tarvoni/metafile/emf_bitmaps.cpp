@@ -133,14 +133,14 @@ bool ReadBlit(CEMFRecordReader& r, std::uint32_t type, TBlit& b) {
 
 const char* BlitName(std::uint32_t type) {
   switch (type) {
-    case emrBitBlt: return "BitBlt32";
-    case emrStretchBlt: return "StretchBlt32";
+    case emrBitBlt: return "BitBlt";
+    case emrStretchBlt: return "StretchBlt";
     case emrMaskBlt: return "MaskBlt32";
     case emrPlgBlt: return "PlgBlt32";
-    case emrSetDIBitsToDevice: return "SetDIBitsToDevice32";
-    case emrStretchDIBits: return "StretchDIBits32";
-    case emrAlphaBlend: return "AlphaBlend32";
-    case emrTransparentBlt: return "TransparentBlt32";
+    case emrSetDIBitsToDevice: return "SetDIBitsToDevice";
+    case emrStretchDIBits: return "StretchDIBits";
+    case emrAlphaBlend: return "AlphaBlend";
+    case emrTransparentBlt: return "TransparentBlt";
     default: return "Unknown record type!";
   }
 }
@@ -187,7 +187,7 @@ void SourceWindow(CEMFRecordReader& r, std::uint32_t offBmi, const std::int32_t*
 void CEMF::StretchDIBits(CEMFRecordReader& r, std::uint32_t type) {
   Debug(BlitName(type));
   TBlit b;
-  if (!ReadBlit(r, type, b) || m_OutState.InBracket()) return;
+  if (!ReadBlit(r, type, b)) return;
   m_OutState.FlushFigure();
   if (b.cbBmi == 0) {
     // No source bitmap: the brush, black or white paints the rectangle.
@@ -200,7 +200,7 @@ void CEMF::StretchDIBits(CEMFRecordReader& r, std::uint32_t type) {
       m_DC.DCFlags &= ~dcNullBrush;
     }
     if (!(m_DC.DCFlags & dcNullBrush)) {
-      m_OutState.AddRect(b.x, b.y, b.x + b.w, b.y + b.h);
+      m_OutState.AddRectToFigure(b.x, b.y, b.x + b.w, b.y + b.h);
       m_OutState.FillFigure();
     }
     m_DC.BrushColor = keptColor;
@@ -225,7 +225,7 @@ void CEMF::StretchDIBits(CEMFRecordReader& r, std::uint32_t type) {
 void CEMF::MaskBlt(CEMFRecordReader& r) {
   Debug("MaskBlt32");
   TBlit b;
-  if (!ReadBlit(r, emrMaskBlt, b) || m_OutState.InBracket()) return;
+  if (!ReadBlit(r, emrMaskBlt, b)) return;
   m_OutState.FlushFigure();
   // Foreground and background operations: 0xAA keeps the destination,
   // 0xCC copies; others are drawn as copies.
@@ -233,7 +233,7 @@ void CEMF::MaskBlt(CEMFRecordReader& r) {
   if (b.cbBmi == 0) {
     if ((fore != 0xAA && fore != 0xCC) || (back != 0xAA && back != 0xCC)) return;
     if (m_DC.DCFlags & dcNullBrush) return;
-    m_OutState.AddRect(b.x, b.y, b.x + b.w, b.y + b.h);
+    m_OutState.AddRectToFigure(b.x, b.y, b.x + b.w, b.y + b.h);
     m_OutState.FillFigure();
     return;
   }
@@ -272,7 +272,7 @@ void CEMF::PlgBlt(CEMFRecordReader& r) {
     Debug("Images are disabled!");
     return;
   }
-  if (r.Size() < 140 || m_OutState.InBracket()) return;
+  if (r.Size() < 140) return;
   // Upper-left, upper-right and lower-left corners of the parallelogram.
   const double p0x = r.I32(24), p0y = r.I32(28), p1x = r.I32(32), p1y = r.I32(36), p2x = r.I32(40),
                p2y = r.I32(44);
@@ -309,7 +309,7 @@ void CEMF::PlgBlt(CEMFRecordReader& r) {
 bool CEMF::DrawMaskedPair(CEMFRecordReader& r, std::uint32_t type) {
   if (type != emrBitBlt && type != emrStretchBlt && type != emrStretchDIBits) return false;
   TBlit first;
-  if (m_OutState.InBracket() || !ReadBlit(r, type, first) || first.rop != kRopSrcAnd || first.cbBits == 0 ||
+  if (!ReadBlit(r, type, first) || first.rop != kRopSrcAnd || first.cbBits == 0 ||
       EMFBitmapDepth(r, first.offBmi, first.cbBmi) != 1)
     return false;
   const std::uint8_t* base = m_File.data();
@@ -459,6 +459,10 @@ void CEMF::DrawBitmap(CEMFRecordReader& r, std::int32_t kind, std::uint32_t rop,
   if (!m_PDF || !m_PDF->OpenTarget()) return;
   for (int i = 0; i < 6; ++i)
     if (!std::isfinite(cm[i])) return;
+  // A source without width or height shows nothing, and so does a
+  // destination that covers no area of the page.
+  if (source && (source[2] == source[0] || source[3] == source[1])) return;
+  if (std::hypot(cm[0], cm[1]) < 0.01 || std::hypot(cm[2], cm[3]) < 0.01) return;
   DOCDRV::TIntRect crop;
   const bool cropped = CropOf(source, sourceBottomUp, width, height, crop);
   CPDFImage* image = BitmapImage(kind, rop, bitmap, size, cropped ? &crop : nullptr, useKey, key, mask);

@@ -3,6 +3,7 @@
 // reaches the content as a clipping path inside a save level of its own.
 #include <cmath>
 
+#include "foundation/drv_exception.h"
 #include "foundation/drv_mempool.h"
 #include "foundation/drv_poly_clipper.h"
 #include "foundation/drv_stream.h"
@@ -19,9 +20,28 @@ constexpr std::int32_t rgnAnd = 1, rgnOr = 2, rgnXor = 3, rgnDiff = 4, rgnCopy =
 // Rectangles of one region record; more are a damaged record.
 constexpr std::uint32_t kMaxRegionRects = 1u << 20;
 
-void ToSet(DOCDRV::CMemPool& pool, const TContours& contours, DOCDRV::CPolygonSet& set) {
-  for (const auto& c : contours)
-    if (c.size() >= 3) DOCDRV::CPolygonClipper::AppendContour(pool, set, static_cast<std::int32_t>(c.size()), c.data());
+// A polygon set over the contours (of three vertices or more), its arrays
+// held by `contours` and `points`. Built in one go: appending contour by
+// contour copies the growing contour array each time, which makes regions
+// of many rectangles take quadratic time and memory.
+void ToSet(const TContours& in, std::vector<DOCDRV::TPolyContour>& contours, std::vector<DOCDRV::TPolyPoint>& points,
+           DOCDRV::CPolygonSet& set) {
+  std::size_t total = 0, count = 0;
+  for (const auto& c : in)
+    if (c.size() >= 3) total += c.size(), ++count;
+  if (count > static_cast<std::size_t>(INT32_MAX) || total > static_cast<std::size_t>(INT32_MAX))
+    throw DOCDRV::CDrvException(DOCDRV::E_OUT_OF_MEMORY);
+  // Reserved in full: the contours point into `points`, which must not move.
+  points.reserve(total);
+  contours.reserve(count);
+  for (const auto& c : in) {
+    if (c.size() < 3) continue;
+    DOCDRV::TPolyPoint* first = points.data() + points.size();
+    points.insert(points.end(), c.begin(), c.end());
+    contours.push_back({static_cast<std::int32_t>(c.size()), first});
+  }
+  set.NumContours = static_cast<std::int32_t>(contours.size());
+  set.Contours = contours.empty() ? nullptr : contours.data();
 }
 
 TContours FromSet(const DOCDRV::CPolygonSet& set) {
@@ -36,8 +56,10 @@ TContours FromSet(const DOCDRV::CPolygonSet& set) {
 TContours Combine(const TContours& a, const TContours& b, DOCDRV::TClipOp op) {
   DOCDRV::CMemPool pool(8, 4096);
   DOCDRV::CPolygonSet sa, sb, result;
-  ToSet(pool, a, sa);
-  ToSet(pool, b, sb);
+  std::vector<DOCDRV::TPolyContour> contoursA, contoursB;
+  std::vector<DOCDRV::TPolyPoint> pointsA, pointsB;
+  ToSet(a, contoursA, pointsA, sa);
+  ToSet(b, contoursB, pointsB, sb);
   DOCDRV::CPolygonClipper::Clip(pool, op, sa, sb, result);
   return FromSet(result);
 }
@@ -101,18 +123,22 @@ void CEMF::IntersectClipRect(CEMFRecordReader& r, bool exclude) {
 }
 
 void CEMF::ExtSelectClipRgn(CEMFRecordReader& r) {
-  Debug("ExtSelectClipRgn32");
+  Debug("SelectClipRgn32");
   if (r.Size() < 16 || (m_Flags & mfNoClippingRgn)) return;
   const std::uint32_t dataSize = r.U32(8);
   const std::int32_t mode = r.I32(12);
   m_OutState.FlushFigure();
-  if (mode == rgnCopy && dataSize == 0) {
-    // The default clip region: everything (inside the meta region).
-    m_DC.ClipRegion = m_DC.MetaRegion;
-    ClipChanged();
+  if (r.Size() < 48 || dataSize == 0) {
+    Debug("RestoreRegion");
+    // No region: RGN_COPY selects the default clip region, everything
+    // (inside the meta region); the other modes have nothing to combine.
+    if (mode == rgnCopy) {
+      m_DC.ClipRegion = m_DC.MetaRegion;
+      ClipChanged();
+    }
     return;
   }
-  if (r.Size() < 48 || !r.Fits(16, dataSize, 1)) {
+  if (!r.Fits(16, dataSize, 1)) {
     m_Error = kRecordTruncated;
     return;
   }
@@ -145,20 +171,19 @@ void CEMF::FillRegion(CEMFRecordReader& r, bool ownBrush) {
     m_Error = kRecordTruncated;
     return;
   }
-  // Regions are not part of paths.
-  if (m_OutState.InBracket()) return;
+  // Regions are no part of paths: painted even inside a path bracket.
   m_OutState.FlushFigure();
   // The brush of the record stands in for the selected one while the
   // region is filled.
   const std::uint32_t keptColor = m_DC.BrushColor, keptFlags = m_DC.DCFlags;
   const TEMFPaintPattern keptPattern = m_DC.BrushPattern;
-  if (ownBrush) UseRecordBrush(r.U32(28));
+  if (ownBrush && !UseRecordBrush(r.U32(28))) return;
   for (std::uint32_t i = 0; i < count; ++i) {
     const std::uint32_t at = dataAt + 32 + 16 * i;
-    m_OutState.AddRect(r.I32(at), r.I32(at + 4), r.I32(at + 8), r.I32(at + 12));
+    m_OutState.AddRectToFigure(r.I32(at), r.I32(at + 4), r.I32(at + 8), r.I32(at + 12));
   }
   if (!(m_DC.DCFlags & dcNullBrush)) m_OutState.FillFigure();
-  m_OutState.Current().Clear();
+  m_OutState.Figure().Clear();
   m_DC.BrushColor = keptColor;
   m_DC.BrushPattern = keptPattern;
   m_DC.DCFlags = keptFlags;
@@ -201,7 +226,7 @@ void CEMF::FrameRgn(CEMFRecordReader& r) {
     m_Error = kRecordTruncated;
     return;
   }
-  if (m_OutState.InBracket() || count == 0) return;
+  if (count == 0) return;
   const double w = r.I32(32), h = r.I32(36);
   // The region and its copies moved by the brush width and height: where
   // they all overlap is the inside that the frame leaves free.
@@ -228,8 +253,8 @@ void CEMF::FrameRgn(CEMFRecordReader& r) {
   m_OutState.FlushFigure();
   const std::uint32_t keptColor = m_DC.BrushColor, keptFlags = m_DC.DCFlags;
   const TEMFPaintPattern keptPattern = m_DC.BrushPattern;
-  UseRecordBrush(r.U32(28));
-  CPathBuffer& path = m_OutState.Current();
+  if (!UseRecordBrush(r.U32(28))) return;
+  CPathBuffer& path = m_OutState.Figure();
   for (const auto& contour : frame) {
     for (std::size_t i = 0; i < contour.size(); ++i) {
       if (i == 0) path.MoveTo(contour[i].x, contour[i].y);
@@ -249,23 +274,31 @@ void CEMF::FrameRgn(CEMFRecordReader& r) {
   m_DC.DCFlags = keptFlags;
 }
 
-void CEMF::UseRecordBrush(std::uint32_t index) {
+bool CEMF::UseRecordBrush(std::uint32_t index) {
   if (index & 0x80000000u) {
     const std::uint32_t n = index - 0x80000000u;
     static constexpr std::uint32_t kStockBrushes[5] = {0xFFFFFF, 0xC0C0C0, 0x808080, 0x404040, 0};
-    if (n <= 4) {
-      m_DC.BrushColor = kStockBrushes[n];
-      m_DC.DCFlags &= ~dcNullBrush;
-      m_DC.BrushPattern = {};
-    } else {
-      m_DC.DCFlags |= dcNullBrush;
-    }
-  } else if (index < m_Objects.size() && m_Objects[index].Used) {
-    const CEMFObjectSlot& slot = m_Objects[index];
-    CEMFRecordReader brush(slot.Record, slot.RecordSize);
-    if (slot.Kind == okBrush) SetBrush(brush);
-    else if (slot.Kind == okMonoBrush || slot.Kind == okPatternBrush) SetPatternBrush(brush, slot.Kind == okMonoBrush);
+    if (n > 4) return false;
+    m_DC.BrushColor = kStockBrushes[n];
+    m_DC.DCFlags &= ~dcNullBrush;
+    m_DC.BrushPattern = {};
+    return true;
   }
+  // A brush that is not in the table paints nothing (nothing is changed):
+  // the selected brush is not the one the record asks for.
+  if (index >= m_Objects.size()) {
+    Debug("Invalid handle!");
+    return false;
+  }
+  const CEMFObjectSlot& slot = m_Objects[index];
+  if (!slot.Used) {
+    Debug("Select deleted object!");
+    return false;
+  }
+  CEMFRecordReader brush(slot.Record, slot.RecordSize);
+  if (slot.Kind == okBrush) SetBrush(brush);
+  else if (slot.Kind == okMonoBrush || slot.Kind == okPatternBrush) SetPatternBrush(brush, slot.Kind == okMonoBrush);
+  return true;
 }
 
 void CEMF::SelectClipPath(CEMFRecordReader& r) {

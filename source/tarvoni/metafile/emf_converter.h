@@ -77,6 +77,10 @@ struct TEMFTextRun {
   double X = 0, Y = 0;
   std::uint32_t Options = 0;
   std::int32_t Rect[4] = {};
+  // What ETO_OPAQUE fills: Rect, or the record's bounds when it gives no
+  // rectangle of its own; nothing when neither is given.
+  std::int32_t Opaque[4] = {};
+  bool HasOpaque = false;
   // GM_ADVANCED: the text follows the world transform, mirrored or not;
   // otherwise it stands upright on the page whatever the mapping.
   bool Advanced = false;
@@ -238,8 +242,9 @@ class CEMF final : private IEMFPatterns {
   void SetMetaRgn();
   // FrameRgn: a band of the brush's width and height inside the region.
   void FrameRgn(CEMFRecordReader& r);
-  // The brush a region record names stands in for the selected one.
-  void UseRecordBrush(std::uint32_t index);
+  // The brush a region record names stands in for the selected one; false
+  // when the record names none (the region is not painted).
+  bool UseRecordBrush(std::uint32_t index);
   void FrameContour(std::vector<DOCDRV::TPolyPoint>& out) const;
   void ClipChanged();
 

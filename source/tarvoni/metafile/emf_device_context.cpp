@@ -123,6 +123,7 @@ void CEMF::SelectObject(CEMFRecordReader& r) {
 }
 
 void CEMF::SetBrush(CEMFRecordReader& r) {
+  Debug("SetBrush32");
   if (r.Size() < 24) return;
   const std::uint32_t style = r.U32(12), color = r.U32(16), hatch = r.U32(20);
   m_DC.BrushPattern = {};

@@ -29,7 +29,7 @@ std::uint32_t VertexColor(CEMFRecordReader& r, std::uint32_t at) {
 
 void CEMF::GradientFill(CEMFRecordReader& r) {
   Debug("GradientFill32");
-  if (r.Size() < 36 || m_OutState.InBracket()) return;
+  if (r.Size() < 36) return;
   const std::uint32_t vertices = r.U32(24), rects = r.U32(28), mode = r.U32(32);
   if (vertices <= 1 || rects == 0 || rects < vertices / 2) return;
   if (mode != kModeRectH && mode != kModeRectV) return;
@@ -40,7 +40,9 @@ void CEMF::GradientFill(CEMFRecordReader& r) {
   const std::uint32_t rectsAt = 36 + 16 * vertices;
   for (std::uint32_t i = 0; i < count; ++i) {
     const std::uint32_t a = r.U32(rectsAt + 8 * i), b = r.U32(rectsAt + 8 * i + 4);
-    if (a >= vertices || b >= vertices) continue;
+    // A rectangle naming a vertex the record does not hold ends the
+    // drawing: the rectangles before it stay.
+    if (a >= vertices || b >= vertices) break;
     const std::uint32_t va = 36 + 16 * a, vb = 36 + 16 * b;
     const double x1 = r.I32(va), y1 = r.I32(va + 4), x2 = r.I32(vb), y2 = r.I32(vb + 4);
     if (x1 == x2 || y1 == y2) continue;

@@ -152,13 +152,13 @@ void CEMFOutputState::CurveTo(double x1, double y1, double x2, double y2, double
   m_HasPosition = true;
 }
 
-void CEMFOutputState::AddRect(double x1, double y1, double x2, double y2) {
+void CEMFOutputState::AddRectTo(CPathBuffer& path, double x1, double y1, double x2, double y2) {
   const double* m = m_Matrix;
   double ax, ay, bx, by;
   Transform(x1, y1, ax, ay);
   Transform(x2, y2, bx, by);
   if (m[1] == 0 && m[2] == 0 && m_DC.ArcClockwise == 0) {
-    m_Current->Rect(ax, ay, bx - ax, by - ay);
+    path.Rect(ax, ay, bx - ax, by - ay);
     return;
   }
   // Rotated or clockwise rectangles go corner by corner.
@@ -170,11 +170,11 @@ void CEMFOutputState::AddRect(double x1, double y1, double x2, double y2) {
     Transform(x1, y2, cx, cy);
     Transform(x2, y1, dx, dy);
   }
-  m_Current->MoveTo(ax, ay);
-  m_Current->LineTo(cx, cy);
-  m_Current->LineTo(bx, by);
-  m_Current->LineTo(dx, dy);
-  m_Current->ClosePath();
+  path.MoveTo(ax, ay);
+  path.LineTo(cx, cy);
+  path.LineTo(bx, by);
+  path.LineTo(dx, dy);
+  path.ClosePath();
 }
 
 void CEMFOutputState::BeginPath() {
@@ -191,7 +191,10 @@ void CEMFOutputState::WriteColor(std::uint32_t color, bool stroke) {
   const std::uint32_t c = ConvertColor(color);
   const auto byte = [](std::uint32_t v, int shift) { return static_cast<double>((v >> shift) & 0xFF) / 255.0; };
   if (m_ColorModel == 1) {
-    if (c == 0) m_Stream.Printf(stroke ? "0 G\n" : "0 g\n");
+    // No ink at all is white and full black ink is black: both are
+    // written as gray levels.
+    if (c == 0) m_Stream.Printf(stroke ? "1 G\n" : "1 g\n");
+    else if ((c & 0xFF) == 0xFF) m_Stream.Printf(stroke ? "0 G\n" : "0 g\n");
     else m_Stream.Printf(stroke ? "%f %f %f %f K\n" : "%f %f %f %f k\n", byte(c, 24), byte(c, 16), byte(c, 8), byte(c, 0));
   } else if (m_ColorModel == 2) {
     m_Stream.Printf(stroke ? "%f G\n" : "%f g\n", byte(c, 0));

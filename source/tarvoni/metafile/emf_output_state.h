@@ -94,9 +94,13 @@ class CEMFOutputState {
   // provides the start.
   void StartFigureAt(double x, double y);
   void CurveTo(double x1, double y1, double x2, double y2, double x3, double y3);
-  void AddRect(double x1, double y1, double x2, double y2);
+  void AddRect(double x1, double y1, double x2, double y2) { AddRectTo(*m_Current, x1, y1, x2, y2); }
+  // A rectangle of the open figure even while a path bracket is open (the
+  // records that paint regions and bitmaps are no part of paths).
+  void AddRectToFigure(double x1, double y1, double x2, double y2) { AddRectTo(m_Figure, x1, y1, x2, y2); }
   void ClosePath() { m_Current->ClosePath(); }
   CPathBuffer& Current() noexcept { return *m_Current; }
+  CPathBuffer& Figure() noexcept { return m_Figure; }
   bool InBracket() const noexcept { return m_Current == &m_Bracket; }
 
   // While set, long figures are not split into pieces (a polygon is
@@ -160,6 +164,7 @@ class CEMFOutputState {
   }
 
  private:
+  void AddRectTo(CPathBuffer& path, double x1, double y1, double x2, double y2);
   // Selects a pattern as fill or stroke colour unless it is selected.
   void SelectPattern(DOCDRV::CBaseResource* pattern, bool stroke);
   void WriteColor(std::uint32_t color, bool stroke);

@@ -97,7 +97,7 @@ void CEMF::Rectangle(CEMFRecordReader& r) {
 }
 
 void CEMF::RoundRect(CEMFRecordReader& r) {
-  Debug("RoundRect32");
+  Debug("RoundRectangle32");
   if (r.Size() < 32) return;
   const TBox box = ReadBox(r);
   double rx = std::fabs(static_cast<double>(r.I32(24))) / 2, ry = std::fabs(static_cast<double>(r.I32(28))) / 2;
@@ -152,6 +152,9 @@ void CEMF::ArcRecord(CEMFRecordReader& r, std::uint32_t type) {
   } else {
     AppendArc(cx, cy, rx, ry, a0, sweep, true);
   }
+  // The chord is the line back to the arc's start: drawn out, so that an
+  // arc of one curve still closes an area that is filled.
+  if (type == emrChord) m_OutState.LineTo(cx + rx * std::cos(a0), cy - ry * std::sin(a0));
   if (closed) {
     m_OutState.ClosePath();
     m_OutState.PaintClosedFigure();
@@ -164,12 +167,14 @@ void CEMF::ArcRecord(CEMFRecordReader& r, std::uint32_t type) {
 }
 
 void CEMF::AngleArc(CEMFRecordReader& r) {
-  Debug("AngleArc32");
+  Debug("Arc32");
   if (r.Size() < 28) return;
   const double cx = r.I32(8), cy = r.I32(12), radius = r.U32(16);
-  const double a0 = r.F32(20) * kPi / 180, sweep = r.F32(24) * kPi / 180;
-  // Sweeps of more than a few turns draw nothing new.
-  if (std::fabs(sweep) > 8 * kPi) return;
+  const double a0 = r.F32(20) * kPi / 180;
+  double sweep = r.F32(24) * kPi / 180;
+  // A sweep of several turns draws the circle once and ends where the
+  // last turn ends.
+  if (std::fabs(sweep) > 2 * kPi) sweep = std::copysign(std::fmod(std::fabs(sweep), 2 * kPi) + 2 * kPi, sweep);
   m_OutState.StartFigureAt(m_DC.CurrentX, m_DC.CurrentY);
   AppendArc(cx, cy, radius, radius, a0, sweep, false);
   m_DC.CurrentX = static_cast<std::int32_t>(std::lround(cx + radius * std::cos(a0 + sweep)));

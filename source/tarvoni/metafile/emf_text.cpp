@@ -223,8 +223,8 @@ void CEMF::SelectStockFont(std::uint32_t index) {
 }
 
 void CEMF::ExtTextOut(CEMFRecordReader& r, bool wide) {
-  Debug(wide ? "ExtTextOutW" : "ExtTextOutA");
-  if (r.Size() < 76 || (m_Flags & mfNoText)) return;
+  Debug("ExtTextOut32");
+  if (r.Size() < 76 || (m_InPath && (m_Flags & mfNoText))) return;
   if (m_InPath) return DeferPathText(r, wide ? 1 : 0);
   TEMFTextRun run;
   run.Advanced = r.U32(24) == 2;
@@ -233,6 +233,20 @@ void CEMF::ExtTextOut(CEMFRecordReader& r, bool wide) {
   const std::uint32_t count = r.U32(44), offset = r.U32(48), dxOffset = r.U32(72);
   run.Options = r.U32(52);
   for (int i = 0; i < 4; ++i) run.Rect[i] = r.I32(56 + 4 * i);
+  // A record without a rectangle of its own holds (0, 0, -1, -1): its
+  // opaque background is the bounds of its output, unless those are
+  // missing too.
+  const auto none = [&](std::uint32_t at) {
+    return r.I32(at) == 0 && r.I32(at + 4) == 0 && r.I32(at + 8) == -1 && r.I32(at + 12) == -1;
+  };
+  const std::uint32_t opaqueAt = none(56) ? 8 : 56;
+  run.HasOpaque = !none(opaqueAt);
+  for (int i = 0; i < 4; ++i) run.Opaque[i] = r.I32(opaqueAt + 4 * i);
+  // Without text the backgrounds of the records are still filled.
+  if (m_Flags & mfNoText) {
+    Debug("text is disabled!");
+    return DrawTextRun(run);
+  }
   if (count > kMaxChars || !r.Fits(offset, count, wide ? 2 : 1)) {
     m_Error = kRecordTruncated;
     return;
@@ -267,7 +281,8 @@ void CEMF::SmallTextOut(CEMFRecordReader& r) {
   run.Advanced = r.U32(24) == 2;
   std::uint32_t at = 36;
   if (run.Options & (etoOpaque | etoClipped)) {
-    for (int i = 0; i < 4; ++i) run.Rect[i] = r.I32(36 + 4 * i);
+    for (int i = 0; i < 4; ++i) run.Opaque[i] = run.Rect[i] = r.I32(36 + 4 * i);
+    run.HasOpaque = true;
     at = 52;
   }
   // Small characters are one byte each, others UTF-16 units.
@@ -358,17 +373,25 @@ void CEMF::DrawTextRun(TEMFTextRun& run) {
   m_OutState.FlushFigure();
   // The rectangle of ETO_OPAQUE and ETO_CLIPPED, ordered (records give
   // its corners either way round); none with ETO_NO_RECT.
-  std::int32_t rect[4] = {std::min(run.Rect[0], run.Rect[2]), std::min(run.Rect[1], run.Rect[3]),
-                          std::max(run.Rect[0], run.Rect[2]), std::max(run.Rect[1], run.Rect[3])};
-  const bool hasRect = !(run.Options & etoNoRect) && rect[2] > rect[0] && rect[3] > rect[1];
-  if ((run.Options & etoOpaque) && hasRect && m_PathTextMode < 0) {
+  const auto ordered = [](const std::int32_t* r, std::int32_t* out) {
+    out[0] = std::min(r[0], r[2]);
+    out[1] = std::min(r[1], r[3]);
+    out[2] = std::max(r[0], r[2]);
+    out[3] = std::max(r[1], r[3]);
+    return out[2] > out[0] && out[3] > out[1];
+  };
+  std::int32_t rect[4], opaque[4];
+  const bool hasRect = ordered(run.Rect, rect) && !(run.Options & etoNoRect);
+  const bool hasOpaque = ordered(run.Opaque, opaque) && run.HasOpaque && !(run.Options & etoNoRect);
+  if ((run.Options & etoOpaque) && hasOpaque && m_PathTextMode < 0) {
     // The background rectangle of the run (not part of a path).
+    Debug("FillSolidRect32");
     const std::uint32_t brush = m_DC.BrushColor, flags = m_DC.DCFlags;
     const TEMFPaintPattern pattern = m_DC.BrushPattern;
     m_DC.BrushColor = m_DC.BkColor;
     m_DC.BrushPattern = {};
     m_DC.DCFlags = (m_DC.DCFlags & ~dcNullBrush) | dcNullPen;
-    m_OutState.AddRect(rect[0], rect[1], rect[2], rect[3]);
+    m_OutState.AddRect(opaque[0], opaque[1], opaque[2], opaque[3]);
     m_OutState.PaintClosedFigure();
     m_DC.BrushColor = brush;
     m_DC.BrushPattern = pattern;

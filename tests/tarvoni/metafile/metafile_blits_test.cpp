@@ -173,6 +173,19 @@ TEST(MetafileBlits, StretchBltShowsThePartOfTheSourceItNames) {
                {330, 100, kBlue}, {70, 130, kWhite}, {130, 70, kWhite}});
 }
 
+TEST(MetafileBlits, EmptySourceOrDestinationShowsNothing) {
+  // A source rectangle without width, one without height, a destination
+  // without width: nothing is drawn, and no image is placed.
+  RecordWriter w(kW, kH);
+  Blit(w, emrStretchBlt, {20, 20, 100, 100}, kSrcCopy, {0, 0, 0, 2});
+  Blit(w, emrStretchBlt, {150, 20, 100, 100}, kSrcCopy, {0, 1, 4, 0});
+  Blit(w, emrStretchBlt, {280, 20, 0, 100}, kSrcCopy, {0, 0, 4, 2});
+  const Bytes emf = w.Finish();
+  ExpectDrawn("empty-blits", emf, {{70, 40, kWhite}, {70, 100, kWhite}, {200, 40, kWhite}, {200, 100, kWhite}});
+  const Converted c = Convert("empty-blits-content", emf, kW, kH);
+  EXPECT_EQ(Content(c.pdf).find(" Do"), std::string::npos);
+}
+
 TEST(MetafileBlits, StretchDIBitsCountsSourceRowsFromTheBottomOfTheBitmap) {
   RecordWriter w(kW, kH);
   StretchDIBits(w, {20, 20, 100, 100}, {0, 0, 4, 1});
@@ -313,6 +326,10 @@ TEST(MetafileBlits, GradientFillShadesItsRectangles) {
   Gradient(w, 20, 20, 380, 100, 0);   // red to blue, left to right
   Gradient(w, 20, 150, 200, 290, 1);  // red to blue, top to bottom
   Gradient(w, 250, 150, 380, 290, 2);  // triangles: not drawn
+  // A rectangle naming a vertex past the two given ends the drawing of its
+  // record: the rectangles before it stay, those after it are not drawn.
+  w.Record(emrGradientFill, {0, 0, 0, 0, 2, 2, 0, 250, 150, 0xFF00, 0, 380, 200, 0, 0xFF00, 0, 1, 0, 2});
+  w.Record(emrGradientFill, {0, 0, 0, 0, 2, 2, 0, 250, 220, 0xFF00, 0, 380, 290, 0, 0xFF00, 1, 2, 0, 1});
   ExpectDrawn("gradients", w.Finish(),
               {{22, 60, kRed},
                {378, 60, kBlue},
@@ -320,7 +337,29 @@ TEST(MetafileBlits, GradientFillShadesItsRectangles) {
                {110, 152, kRed},
                {110, 288, kBlue},
                {110, 120, kWhite},
-               {300, 200, kWhite}});
+               {252, 175, kRed},
+               {315, 255, kWhite}});
+}
+
+TEST(MetafileBlits, BitmapsGradientsAndRegionsInAPathBracketArePainted) {
+  // They are no part of the path: drawn at once, while the rectangle of
+  // the bracket is filled by FillPath.
+  constexpr std::uint32_t emrBeginPath = 59, emrEndPath = 60, emrFillPath = 62, emrFillRgn = 71, emrBitBlt = 76;
+  RecordWriter w(kW, kH);
+  w.Record(emrCreateBrushIndirect, {1, 0, 0x00FF00, 0})
+      .Record(emrSelectObject, {1})
+      .Record(emrSelectObject, {kNullPen})
+      .Record(emrBeginPath, {});
+  Blit(w, emrStretchBlt, {20, 20, 100, 100}, kSrcCopy, {0, 0, 4, 2});
+  // BitBlt without a bitmap: BLACKNESS.
+  w.Record(emrBitBlt, {0, 0, 0, 0, 150, 20, 50, 50, 0x000042, 0, 0, kOne, 0, 0, kOne, 0, 0, 0, 0, 0, 0, 0, 0});
+  Gradient(w, 250, 20, 380, 100, 0);
+  // A region filled with the stock black brush.
+  w.Record(emrFillRgn, {0, 0, 0, 0, 48, 0x80000004u, 32, 1, 1, 16, 20, 150, 120, 200, 20, 150, 120, 200});
+  w.Record(emrRectangle, {150, 150, 380, 280}).Record(emrEndPath, {}).Record(emrFillPath, {0, 0, 0, 0});
+  ExpectDrawn("in-bracket", w.Finish(),
+              {{70, 40, kRed}, {70, 100, kBlue}, {175, 45, kBlack}, {252, 60, kRed}, {378, 60, kBlue},
+               {70, 175, kBlack}, {70, 250, kWhite}, {300, 250, kGreen}});
 }
 
 TEST(MetafileBlits, HostileRecordsEndQuickly) {

@@ -3,6 +3,7 @@
 // converted one unit to the point and sampled.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
 #include <sstream>
 
@@ -181,6 +182,106 @@ TEST(MetafileRegions, LaterInsertionsPaintWithTheSamePatterns) {
       const Rgb got = page.At(t.sample.x, 200 - t.sample.y);
       EXPECT_TRUE(rendered_page::Near(got, t.sample.color, 12)) << rendered_page::Str(got);
     }
+  }
+}
+
+}  // namespace metafile_regions_test
+
+namespace metafile_regions_test {
+
+// A clip selection without region data changes nothing but RGN_COPY's
+// reset, and the drawing goes on after it; a region filled or framed with
+// a brush that is not in the object table (never made, deleted, past the
+// table) is not painted, while one of the table's brushes paints.
+TEST(MetafileRegions, RecordsThatNameNoRegionOrNoBrush) {
+  constexpr std::uint32_t emrDeleteObject = 40, emrFillRgn = 71, emrFrameRgn = 72, emrExtSelectClipRgn = 75;
+  const auto fill = [](std::uint32_t brush) {
+    return std::vector<std::uint32_t>{60, 60, 140, 140, 48, brush, 32, 1, 1, 16, 60, 60, 140, 140, 60, 60, 140, 140};
+  };
+  const auto frame = [](std::uint32_t brush) {
+    return std::vector<std::uint32_t>{60, 60, 140, 140, 48, brush, 10, 10, 32, 1, 1, 16,
+                                      60, 60, 140, 140, 60, 60, 140, 140};
+  };
+  const struct {
+    const char* name;
+    std::uint32_t type;
+    std::vector<std::uint32_t> params;
+    Rgb inside;
+  } cases[] = {
+      {"clip-and-without-region", emrExtSelectClipRgn, {0, 1}, kRed},
+      {"clip-diff-without-region", emrExtSelectClipRgn, {0, 4}, kRed},
+      {"fill-made-brush", emrFillRgn, fill(4), kGreen},
+      {"fill-unmade-brush", emrFillRgn, fill(5), kRed},
+      {"fill-deleted-brush", emrFillRgn, fill(3), kRed},
+      {"fill-brush-past-table", emrFillRgn, fill(9), kRed},
+      {"frame-made-brush", emrFrameRgn, frame(4), kGreen},
+      {"frame-deleted-brush", emrFrameRgn, frame(3), kRed},
+  };
+  for (const auto& t : cases) {
+    SCOPED_TRACE(t.name);
+    // Brush 3 (blue) is made and deleted, brush 4 (green) made, brush 2
+    // (red) selected; the upper half of the page is painted red, then the
+    // record plays and the lower quarter is painted red.
+    RecordWriter w = hand_made::records::Picture();
+    w.Record(39, {3, 0, 0xFF0000, 0}).Record(emrDeleteObject, {3});
+    w.Record(39, {4, 0, 0x00FF00, 0});
+    hand_made::records::Brush(w, 0x0000FF);
+    w.Record(43, {0, 0, 200, 100});
+    w.Record(t.type, t.params);
+    w.Record(43, {0, 150, 200, 200});
+    const Converted c = Convert(std::string("no-region-or-brush-") + t.name, w.Finish(), 200, 200);
+    ASSERT_EQ(c.insert, 1) << c.error;
+    EXPECT_EQ(c.error, "");
+    std::string qpdf;
+    EXPECT_TRUE(QpdfClean(c.pdf, &qpdf)) << qpdf;
+    const rendered_page::Raster page = Render(c.pdf);
+    for (const TSample& s : {TSample{65, 80, t.inside}, TSample{100, 175, kRed}}) {
+      const Rgb got = page.At(s.x, 200 - s.y);
+      EXPECT_TRUE(rendered_page::Near(got, s.color, 12))
+          << "(" << s.x << ", " << s.y << "): " << rendered_page::Str(got) << " instead of "
+          << rendered_page::Str(s.color);
+    }
+  }
+}
+
+}  // namespace metafile_regions_test
+
+namespace metafile_regions_test {
+
+// Regions of many rectangles (a clip selection and a framed region of
+// 20000 each) convert in moments, and the clip holds every rectangle.
+TEST(MetafileRegions, RegionsOfManyRectanglesConvertQuickly) {
+  constexpr std::uint32_t kColumns = 200, kRows = 100, kCount = kColumns * kRows;
+  // Rectangles 2 x 2 units on a grid of 4 x 3 units over (0, 0)-(800, 300).
+  std::vector<std::uint32_t> region = {32, 1, kCount, 16 * kCount, 0, 0, 800, 300};
+  for (std::uint32_t i = 0; i < kCount; ++i) {
+    const std::uint32_t x = (i % kColumns) * 4, y = (i / kColumns) * 3;
+    region.insert(region.end(), {x, y, x + 2, y + 2});
+  }
+  const std::uint32_t dataSize = static_cast<std::uint32_t>(4 * region.size());
+  RecordWriter w(800, 300);
+  std::vector<std::uint32_t> frame = {0, 0, 800, 300, dataSize, 0x80000004u, 1, 1};
+  frame.insert(frame.end(), region.begin(), region.end());
+  std::vector<std::uint32_t> clip = {dataSize, 1};
+  clip.insert(clip.end(), region.begin(), region.end());
+  w.Record(72, frame);  // FrameRgn with the black stock brush
+  w.Record(39, {1, 0, 0x0000FF, 0}).Record(37, {1}).Record(37, {0x80000008u});
+  w.Record(75, clip).Record(43, {0, 0, 800, 300});  // ExtSelectClipRgn (RGN_AND), red rectangle
+  const auto start = std::chrono::steady_clock::now();
+  const Converted c = Convert("many-rectangles", w.Finish(), 800, 300);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LT(seconds, 10);
+  ASSERT_EQ(c.insert, 1) << c.error;
+  std::string qpdf;
+  EXPECT_TRUE(QpdfClean(c.pdf, &qpdf)) << qpdf;
+  const rendered_page::Raster page = Render(c.pdf);
+  // Inside a rectangle of the last row and column red; between them white.
+  for (const TSample& s : {TSample{797, 298, kRed}, TSample{1, 1, kRed}, TSample{401, 151, kRed},
+                           TSample{799, 150, kWhite}, TSample{403.5, 100.5, kWhite}}) {
+    const Rgb got = page.At(s.x, 300 - s.y);
+    EXPECT_TRUE(rendered_page::Near(got, s.color, 12))
+        << "(" << s.x << ", " << s.y << "): " << rendered_page::Str(got) << " instead of "
+        << rendered_page::Str(s.color);
   }
 }
 

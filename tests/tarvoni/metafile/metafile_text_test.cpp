@@ -602,3 +602,46 @@ TEST(MetafileTextRecords, TextClippingAndScalingFlags) {
 }
 
 }  // namespace metafile_text_test
+
+namespace metafile_text_test {
+
+// ETO_OPAQUE fills the record's rectangle with the background colour, or
+// the bounds of its output when the record gives no rectangle
+// (0, 0, -1, -1), nothing when neither is given; without text
+// (mfNoText) the rectangle is still filled.
+TEST(MetafileTextRecords, OpaqueRectangleOfATextRecord) {
+  constexpr std::uint32_t kNone = static_cast<std::uint32_t>(-1);
+  const struct {
+    const char* name;
+    std::vector<std::uint32_t> bounds, rect;
+    std::uint32_t flags;
+    bool filled;
+  } cases[] = {
+      {"own-rectangle", {0, 0, kNone, kNone}, {100, 100, 200, 150}, 0, true},
+      {"bounds", {100, 100, 200, 150}, {0, 0, kNone, kNone}, 0, true},
+      {"neither", {0, 0, kNone, kNone}, {0, 0, kNone, kNone}, 0, false},
+      {"no-text", {0, 0, kNone, kNone}, {100, 100, 200, 150}, 2048, true},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    RecordWriter w(kW, kH);
+    SelectLogicalFont(w, "Arial", 20);
+    w.Record(18, {1}).Record(25, {0x00FF00});  // transparent mode, green background colour
+    std::vector<std::uint32_t> p = k.bounds;
+    p.insert(p.end(), {1, 0, 0, 110, 110, 2, 76, 2});
+    p.insert(p.end(), k.rect.begin(), k.rect.end());
+    p.insert(p.end(), {0, 'A' | ('B' << 16)});
+    w.Record(84, p);
+    const Converted c = Convert(std::string("opaque-rect-") + k.name, w.Finish(), kW, kH, k.flags);
+    ASSERT_EQ(c.insert, 1) << c.error;
+    std::string qpdf;
+    EXPECT_TRUE(QpdfClean(c.pdf, &qpdf)) << qpdf;
+    const rendered_page::Raster page = Render(c.pdf);
+    const rendered_page::Rgb inside = page.At(190, kH - 140), outside = page.At(250, kH - 125);
+    EXPECT_TRUE(rendered_page::Near(inside, k.filled ? kGreen : kWhite, 8)) << rendered_page::Str(inside);
+    EXPECT_TRUE(rendered_page::Near(outside, kWhite, 8)) << rendered_page::Str(outside);
+    EXPECT_EQ(RawTextWithoutSpaces(c.pdf), k.flags ? "" : "AB");
+  }
+}
+
+}  // namespace metafile_text_test

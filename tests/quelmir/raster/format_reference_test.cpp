@@ -47,6 +47,9 @@ const Ops kCircle = {0,      70, 45, 2,      70, 45 + k, 40 + k, 75, 40,     75,
 const Ops kStar = {0, 60, 5, 1, 85, 80, 1, 20, 32, 1, 100, 32, 1, 35, 80, 3};
 const Ops kZigzag = {0, 10, 70, 1, 40, 15, 1, 70, 70, 1, 110, 20};
 const Ops kPage = {0, 0, 0, 1, 120, 0, 1, 120, 90, 1, 0, 90, 3};
+// One curve whose control points lie on the corners of a rectangle: a dome,
+// not the rectangle.
+const Ops kDome = {0, 20, 10, 2, 100, 10, 100, 80, 20, 80};
 // On whole pixels at every resolution tested, where mutool's rectangle
 // clips (which snap to pixels) and ours (which anti-alias) agree.
 const Ops kBand = {0, 24, 12, 1, 108, 12, 1, 108, 48, 1, 24, 48, 3};
@@ -63,6 +66,7 @@ const Shape kShapes[] = {
     {"dashed closed round", kCircle, true, false, 5, 1, 1, {10, 8}, {}},
     {"clipped by a circle", kPage, false, false, 0, 0, 0, {}, {kCircle}},
     {"nested clips", kPage, false, false, 0, 0, 0, {}, {kCircle, kStar}},
+    {"clipped by a curve", kPage, false, false, 0, 0, 0, {}, {kDome}},
     {"stroke in a rectangle clip", kZigzag, true, false, 9, 1, 0, {}, {kBand}},
 };
 

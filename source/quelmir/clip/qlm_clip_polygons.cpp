@@ -87,23 +87,20 @@ void CClipPolygons::BuildPolygons(CCurveConverter& src, ClipperLib::Paths& out) 
   out.clear();
   ClipperLib::Path points;
   ClipperLib::IntPoint start;
-  bool first = true;
   double x, y;
   src.Rewind();
   for (unsigned cmd; (cmd = src.Vertex(&x, &y)) != PATH_STOP;) {
     if (IsVertexCommand(cmd)) {
       const ClipperLib::IntPoint p(ClipCoordinate(x), ClipCoordinate(y));
       if (cmd == PATH_MOVE_TO) {
-        // A sub-path of two points or fewer is no polygon; its points stay
-        // at the start of the next one.
-        if (!first && points.size() > 2) {
-          out.push_back(points);
-          points.clear();
-        }
+        // A sub-path of two points or fewer encloses nothing: it is
+        // dropped, not joined to the next polygon, whose shape it would
+        // change.
+        if (points.size() > 2) out.push_back(points);
+        points.clear();
         start = p;
       }
       points.push_back(p);
-      first = false;
     } else if ((cmd & PATH_END_POLY) == PATH_END_POLY && (cmd & PATH_FLAG_CLOSE)) {
       points.push_back(start);
     }

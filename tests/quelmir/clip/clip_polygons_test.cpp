@@ -51,20 +51,6 @@ TEST(ClipPolygons, DisjointPathsGiveNothing) {
   EXPECT_TRUE(polys.Result().empty());
 }
 
-TEST(ClipPolygons, ShortSubPathJoinsTheNextPolygon) {
-  // A two-point line followed by a triangle: the line's points stay at the
-  // start of the triangle's polygon, which so becomes a pentagon.
-  CPathStorage a, b;
-  Polygon(a, {0, 0, 100, 0}, false);
-  Polygon(a, {100, 100, 0, 100, -50, 50}, false);
-  Polygon(b, {-1000, -1000, 1000, -1000, 1000, 1000, -1000, 1000});
-  CCurveConverter ca(&a), cb(&b);
-  CClipPolygons polys;
-  polys.IntersectClipPath(ca, 0, cb, 0);
-  ASSERT_EQ(polys.Result().size(), 1u);
-  EXPECT_EQ(polys.Result()[0].size(), 5u);
-}
-
 TEST(ClipPolygons, RecognisesRectangles) {
   struct Case {
     std::vector<double> xy;

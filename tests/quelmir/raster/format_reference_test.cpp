@@ -45,6 +45,8 @@ const Ops kCircle = {0,      70, 45, 2,      70, 45 + k, 40 + k, 75, 40,     75,
                      40 - k, 75, 10, 45 + k, 10, 45,     2,      10, 45 - k, 40 - k, 15,
                      40,     15, 2,  40 + k, 15, 70,     45 - k, 70, 45,     3};
 const Ops kStar = {0, 60, 5, 1, 85, 80, 1, 20, 32, 1, 100, 32, 1, 35, 80, 3};
+// A line without area in front of the star.
+const Ops kLineAndStar = {0, 5, 85, 1, 115, 5, 0, 60, 5, 1, 85, 80, 1, 20, 32, 1, 100, 32, 1, 35, 80, 3};
 const Ops kZigzag = {0, 10, 70, 1, 40, 15, 1, 70, 70, 1, 110, 20};
 // Closed with two points: the stroke runs there and back, ends are joins.
 const Ops kThereAndBack = {0, 20, 20, 1, 100, 70, 3};
@@ -70,6 +72,7 @@ const Shape kShapes[] = {
     {"dashed closed round", kCircle, true, false, 5, 1, 1, {10, 8}, {}},
     {"clipped by a circle", kPage, false, false, 0, 0, 0, {}, {kCircle}},
     {"nested clips", kPage, false, false, 0, 0, 0, {}, {kCircle, kStar}},
+    {"nested clips, a line in one", kPage, false, false, 0, 0, 0, {}, {kCircle, kLineAndStar}},
     {"clipped by a curve", kPage, false, false, 0, 0, 0, {}, {kDome}},
     {"stroke in a rectangle clip", kZigzag, true, false, 9, 1, 0, {}, {kBand}},
 };

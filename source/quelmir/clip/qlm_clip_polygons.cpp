@@ -53,6 +53,10 @@ std::uint32_t ReadVertices(CCurveConverter& path, TVertex* out, std::uint32_t ma
 // The ordered rectangle of n flattened vertices, when they form one.
 bool RectangleOf(const TVertex* v, std::uint32_t n, double rect[4]) {
   if (n < 4 || n > 6) return false;
+  // The corners are the points of one sub-path: lines on the corners of a
+  // rectangle enclose nothing.
+  for (std::uint32_t i = 1; i < 4; ++i)
+    if (v[i].cmd == PATH_MOVE_TO || !IsVertexCommand(v[i].cmd)) return false;
   if (n >= 5 && !ClosesAt(v[4], v[0])) return false;
   if (n == 6 && !ClosesAt(v[5], v[0])) return false;
   double x1, x2, y1, y2;

@@ -85,6 +85,12 @@ TEST(ClipPolygons, RecognisesRectangles) {
   for (int i = 0; i < 4; ++i) EXPECT_EQ(r1[i], r2[i]);
   EXPECT_EQ(r1[0], 1);
   EXPECT_EQ(r1[3], 8);
+  // Two lines on the corners of a rectangle enclose nothing.
+  CPathStorage lines;
+  Polygon(lines, {0, 0, 10, 0}, false);
+  Polygon(lines, {10, 5, 0, 5}, false);
+  CCurveConverter two(&lines);
+  EXPECT_FALSE(IsRectanglePath(two, r1));
   CPathStorage four;
   Polygon(four, {0, 0, 10, 0, 10, 5, 0, 5}, false);
   CCurveConverter cfour(&four);

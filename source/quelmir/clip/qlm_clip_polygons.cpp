@@ -23,11 +23,58 @@ void Guarded(F&& f) {
 
 bool Near(double a, double b) { return std::fabs(a - b) <= 0.01; }
 
-bool ClosesAt(const CPathStorage& path, std::uint32_t i, double x0, double y0) {
+struct TVertex {
   double x, y;
-  const unsigned cmd = path.GetVertex(i, &x, &y);
-  if ((cmd & PATH_END_POLY) == PATH_END_POLY && (cmd & PATH_FLAG_CLOSE)) return true;
-  return Near(x, x0) && Near(y, y0);
+  unsigned cmd;
+};
+
+// A vertex closes the shape: an end of polygon with the close flag, or a
+// point on the first corner.
+bool ClosesAt(const TVertex& v, const TVertex& first) {
+  if ((v.cmd & PATH_END_POLY) == PATH_END_POLY && (v.cmd & PATH_FLAG_CLOSE)) return true;
+  return Near(v.x, first.x) && Near(v.y, first.y);
+}
+
+// The first vertices of the flattened path, at most max of them; the count
+// read is one more than max when the path is longer. Curves count as the
+// lines they flatten to, so a curved outline whose control points happen to
+// lie on a rectangle is no rectangle.
+std::uint32_t ReadVertices(CCurveConverter& path, TVertex* out, std::uint32_t max) {
+  path.Rewind();
+  std::uint32_t n = 0;
+  TVertex v;
+  while (n <= max && (v.cmd = path.Vertex(&v.x, &v.y)) != PATH_STOP) {
+    if (n < max) out[n] = v;
+    ++n;
+  }
+  return n;
+}
+
+// The ordered rectangle of n flattened vertices, when they form one.
+bool RectangleOf(const TVertex* v, std::uint32_t n, double rect[4]) {
+  if (n < 4 || n > 6) return false;
+  // The corners are the points of one sub-path: lines on the corners of a
+  // rectangle enclose nothing.
+  for (std::uint32_t i = 1; i < 4; ++i)
+    if (v[i].cmd == PATH_MOVE_TO || !IsVertexCommand(v[i].cmd)) return false;
+  if (n >= 5 && !ClosesAt(v[4], v[0])) return false;
+  if (n == 6 && !ClosesAt(v[5], v[0])) return false;
+  double x1, x2, y1, y2;
+  if (Near(v[0].x, v[3].x) && Near(v[0].y, v[1].y) && Near(v[1].x, v[2].x) && Near(v[2].y, v[3].y)) {
+    x1 = v[0].x, x2 = v[1].x, y1 = v[0].y, y2 = v[3].y;
+  } else if (Near(v[0].x, v[1].x) && Near(v[0].y, v[3].y) && Near(v[2].x, v[3].x) &&
+             Near(v[1].y, v[2].y)) {
+    x1 = v[0].x, x2 = v[2].x, y1 = v[0].y, y2 = v[1].y;
+  } else {
+    return false;
+  }
+  if (!(std::isfinite(x1) && std::isfinite(x2) && std::isfinite(y1) && std::isfinite(y2)))
+    return false;
+  rect[0] = x1 < x2 ? x1 : x2;
+  rect[2] = x1 < x2 ? x2 : x1;
+  rect[1] = y1 < y2 ? y1 : y2;
+  rect[3] = y1 < y2 ? y2 : y1;
+  return true;
 }
 
 }  // namespace
@@ -44,23 +91,20 @@ void CClipPolygons::BuildPolygons(CCurveConverter& src, ClipperLib::Paths& out) 
   out.clear();
   ClipperLib::Path points;
   ClipperLib::IntPoint start;
-  bool first = true;
   double x, y;
   src.Rewind();
   for (unsigned cmd; (cmd = src.Vertex(&x, &y)) != PATH_STOP;) {
     if (IsVertexCommand(cmd)) {
       const ClipperLib::IntPoint p(ClipCoordinate(x), ClipCoordinate(y));
       if (cmd == PATH_MOVE_TO) {
-        // A sub-path of two points or fewer is no polygon; its points stay
-        // at the start of the next one.
-        if (!first && points.size() > 2) {
-          out.push_back(points);
-          points.clear();
-        }
+        // A sub-path of two points or fewer encloses nothing: it is
+        // dropped, not joined to the next polygon, whose shape it would
+        // change.
+        if (points.size() > 2) out.push_back(points);
+        points.clear();
         start = p;
       }
       points.push_back(p);
-      first = false;
     } else if ((cmd & PATH_END_POLY) == PATH_END_POLY && (cmd & PATH_FLAG_CLOSE)) {
       points.push_back(start);
     }
@@ -89,33 +133,16 @@ void CClipPolygons::Release() {
   ClipperLib::Paths().swap(m_Result);
 }
 
-bool IsRectanglePath(const CPathStorage& path, double rect[4]) {
-  const std::uint32_t n = path.Count();
-  if (n < 4 || n > 6) return false;
-  double x[4], y[4];
-  for (std::uint32_t i = 0; i < 4; ++i) path.GetVertex(i, &x[i], &y[i]);
-  if (n >= 5 && !ClosesAt(path, 4, x[0], y[0])) return false;
-  if (n == 6 && !ClosesAt(path, 5, x[0], y[0])) return false;
-  double x1, x2, y1, y2;
-  if (Near(x[0], x[3]) && Near(y[0], y[1]) && Near(x[1], x[2]) && Near(y[2], y[3])) {
-    x1 = x[0], x2 = x[1], y1 = y[0], y2 = y[3];
-  } else if (Near(x[0], x[1]) && Near(y[0], y[3]) && Near(x[2], x[3]) && Near(y[1], y[2])) {
-    x1 = x[0], x2 = x[2], y1 = y[0], y2 = y[1];
-  } else {
-    return false;
-  }
-  if (!(std::isfinite(x1) && std::isfinite(x2) && std::isfinite(y1) && std::isfinite(y2)))
-    return false;
-  rect[0] = x1 < x2 ? x1 : x2;
-  rect[2] = x1 < x2 ? x2 : x1;
-  rect[1] = y1 < y2 ? y1 : y2;
-  rect[3] = y1 < y2 ? y2 : y1;
-  return true;
+bool IsRectanglePath(CCurveConverter& path, double rect[4]) {
+  TVertex v[6];
+  return RectangleOf(v, ReadVertices(path, v, 6), rect);
 }
 
-bool IsRectangleFill(const CPathStorage& path) {
+bool IsRectangleFill(CCurveConverter& path) {
+  TVertex v[6];
+  const std::uint32_t n = ReadVertices(path, v, 6);
   double rect[4];
-  return path.Count() >= 5 && IsRectanglePath(path, rect);
+  return n >= 5 && RectangleOf(v, n, rect);
 }
 
 CClipRecord& CClipState::OwnRecord(int fill_rule, std::int32_t id) {

@@ -36,11 +36,12 @@ class CClipPolygons {
   std::int32_t m_NextId = 1;
 };
 
-// Whether a path of 4 to 6 vertices is an axis-parallel rectangle; rect
-// receives it ordered (x1 <= x2, y1 <= y2).
-bool IsRectanglePath(const CPathStorage& path, double rect[4]);
+// Whether a flattened path of 4 to 6 vertices is an axis-parallel
+// rectangle; rect receives it ordered (x1 <= x2, y1 <= y2). Both tests
+// rewind the converter.
+bool IsRectanglePath(CCurveConverter& path, double rect[4]);
 // The same test for closed paths of 5 or 6 vertices.
-bool IsRectangleFill(const CPathStorage& path);
+bool IsRectangleFill(CCurveConverter& path);
 
 // The clip part of a graphics state: the clip rectangle in device pixels
 // and, once a clip path is set, the record holding it as a path. A record

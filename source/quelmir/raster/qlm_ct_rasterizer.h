@@ -79,11 +79,12 @@ class CTRasterizer final : public IRasterizer {
     const std::uint32_t count = path.Source() ? path.Source()->Count() : 0;
     if (!Sorted()) {
       // A rectangle of no area still paints a hairline.
-      if (!path.Source() || !IsRectangleFill(*path.Source())) return *m_AbortFlag;
+      if (!IsRectangleFill(path)) return *m_AbortFlag;
       double x1 = 3.4028235e37, y1 = 3.4028235e37, x2 = -3.4028235e37, y2 = -3.4028235e37;
-      for (std::uint32_t i = 0; i < count; ++i) {
-        double x, y;
-        if (!IsVertexCommand(path.Source()->GetVertex(i, &x, &y))) continue;
+      path.Rewind();
+      double x, y;
+      for (unsigned cmd; (cmd = path.Vertex(&x, &y)) != PATH_STOP;) {
+        if (!IsVertexCommand(cmd)) continue;
         x1 = std::fmin(x1, x), y1 = std::fmin(y1, y), x2 = std::fmax(x2, x), y2 = std::fmax(y2, y);
       }
       m_Ras.Reset();

@@ -102,7 +102,7 @@ void IRasterizer::SetClipPath(CCurveConverter& path, CClipState& state, int fill
   CPathStorage* storage = path.Source();
   const std::uint32_t count = storage ? storage->Count() : 0;
   double r[4];
-  if (!no_rect && storage && IsRectanglePath(*storage, r)) {
+  if (!no_rect && IsRectanglePath(path, r)) {
     float* c = state.rect;
     if (c[2] > r[2]) c[2] = static_cast<float>(r[2]);
     if (c[3] > r[3]) c[3] = static_cast<float>(r[3]);

@@ -33,7 +33,18 @@ void CStrokeGenerator::AddVertex(double x, double y, unsigned cmd) {
 void CStrokeGenerator::Rewind() {
   if (m_Status == INITIAL) {
     m_SrcVertices.close(m_Closed != 0);
-    if (m_SrcVertices.size() < 3) m_Closed = 0;
+    m_EndCap = m_LineCap;
+    if (m_SrcVertices.size() < 3) {
+      // A closed sub-path of two points runs there and back: its ends are
+      // joins, not caps. Stroked open, it gets the cap a join of that
+      // half turn draws: a round one for round joins, none for the others
+      // (a bevel, or a miter that no limit allows).
+      if (m_Closed && m_SrcVertices.size() == 2)
+        m_EndCap = m_LineJoin == LINE_JOIN_ROUND || m_LineJoin == LINE_JOIN_MITER_ROUND
+                       ? LINE_CAP_ROUND
+                       : LINE_CAP_BUTT;
+      m_Closed = 0;
+    }
   }
   m_Status = READY;
   m_SrcVertex = 0;
@@ -58,7 +69,7 @@ unsigned CStrokeGenerator::Vertex(double* x, double* y) {
         m_OutVertex = 0;
         break;
       case CAP1:
-        CalcCap(m_OutVertices, m_SrcVertices[0], m_SrcVertices[1], m_SrcVertices[0].dist);
+        CalcCap(m_OutVertices, m_SrcVertices[0], m_SrcVertices[1], m_SrcVertices[0].dist, m_EndCap);
         m_SrcVertex = 1;
         m_PrevStatus = OUTLINE1;
         m_Status = OUT_VERTICES;
@@ -66,7 +77,8 @@ unsigned CStrokeGenerator::Vertex(double* x, double* y) {
         break;
       case CAP2: {
         const unsigned n = m_SrcVertices.size();
-        CalcCap(m_OutVertices, m_SrcVertices[n - 1], m_SrcVertices[n - 2], m_SrcVertices[n - 2].dist);
+        CalcCap(m_OutVertices, m_SrcVertices[n - 1], m_SrcVertices[n - 2], m_SrcVertices[n - 2].dist,
+                m_EndCap);
         m_PrevStatus = OUTLINE2;
         m_Status = OUT_VERTICES;
         m_OutVertex = 0;

@@ -43,6 +43,8 @@ class CStrokeGenerator : public CStrokeMath {
   CVertexSequence m_SrcVertices;
   CPointList m_OutVertices;
   unsigned m_Closed = 0;
+  // The cap of the sub-path being stroked (see Rewind).
+  int m_EndCap = LINE_CAP_BUTT;
   TStatus m_Status = INITIAL;
   TStatus m_PrevStatus = INITIAL;
   unsigned m_SrcVertex = 0;

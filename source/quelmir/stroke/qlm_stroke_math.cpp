@@ -57,11 +57,11 @@ void CStrokeMath::CalcArc(CPointList& out, double x, double y, double dx1, doubl
 }
 
 void CStrokeMath::CalcCap(CPointList& out, const CStrokeVertex& v0, const CStrokeVertex& v1,
-                          double len) const {
+                          double len, int cap) const {
   out.remove_all();
   const double dx1 = m_WidthX * (v1.y - v0.y) / len;
   const double dy1 = m_WidthY * (v1.x - v0.x) / len;
-  if (m_LineCap == LINE_CAP_ROUND) {
+  if (cap == LINE_CAP_ROUND) {
     const unsigned n = StepCount(kPi / 2, std::acos(std::fabs(m_Width) / (std::fabs(m_Width) + 0.125)));
     const double step = kPi / (n + 1);
     Add(out, v0.x - dx1, v0.y + dy1);
@@ -71,8 +71,8 @@ void CStrokeMath::CalcCap(CPointList& out, const CStrokeVertex& v0, const CStrok
     Add(out, v0.x + dx1, v0.y - dy1);
     return;
   }
-  const double ex = m_LineCap == LINE_CAP_SQUARE ? dy1 : 0.0;
-  const double ey = m_LineCap == LINE_CAP_SQUARE ? dx1 : 0.0;
+  const double ex = cap == LINE_CAP_SQUARE ? dy1 : 0.0;
+  const double ey = cap == LINE_CAP_SQUARE ? dx1 : 0.0;
   Add(out, v0.x - dx1 - ex, v0.y + dy1 - ey);
   Add(out, v0.x + dx1 - ex, v0.y - dy1 - ey);
 }

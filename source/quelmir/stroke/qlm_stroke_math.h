@@ -54,7 +54,9 @@ class CStrokeMath {
   int m_LineJoin = LINE_JOIN_MITER;
   int m_InnerJoin = INNER_JOIN_JAG;
 
-  void CalcCap(CPointList& out, const CStrokeVertex& v0, const CStrokeVertex& v1, double len) const;
+  // The cap of the given kind (a TLineCap) at v0 of the segment v0 -> v1.
+  void CalcCap(CPointList& out, const CStrokeVertex& v0, const CStrokeVertex& v1, double len,
+               int cap) const;
   void CalcJoin(CPointList& out, const CStrokeVertex& v0, const CStrokeVertex& v1,
                 const CStrokeVertex& v2, double len1, double len2) const;
   void CalcArc(CPointList& out, double x, double y, double dx1, double dy1, double dx2,

@@ -51,20 +51,6 @@ TEST(ClipPolygons, DisjointPathsGiveNothing) {
   EXPECT_TRUE(polys.Result().empty());
 }
 
-TEST(ClipPolygons, ShortSubPathJoinsTheNextPolygon) {
-  // A two-point line followed by a triangle: the line's points stay at the
-  // start of the triangle's polygon, which so becomes a pentagon.
-  CPathStorage a, b;
-  Polygon(a, {0, 0, 100, 0}, false);
-  Polygon(a, {100, 100, 0, 100, -50, 50}, false);
-  Polygon(b, {-1000, -1000, 1000, -1000, 1000, 1000, -1000, 1000});
-  CCurveConverter ca(&a), cb(&b);
-  CClipPolygons polys;
-  polys.IntersectClipPath(ca, 0, cb, 0);
-  ASSERT_EQ(polys.Result().size(), 1u);
-  EXPECT_EQ(polys.Result()[0].size(), 5u);
-}
-
 TEST(ClipPolygons, RecognisesRectangles) {
   struct Case {
     std::vector<double> xy;
@@ -83,23 +69,32 @@ TEST(ClipPolygons, RecognisesRectangles) {
   for (const Case& c : cases) {
     CPathStorage p;
     Polygon(p, c.xy, c.close);
+    CCurveConverter cp(&p);
     double r[4];
-    EXPECT_EQ(IsRectanglePath(p, r), c.rect) << c.xy.size() << " " << c.close;
+    EXPECT_EQ(IsRectanglePath(cp, r), c.rect) << c.xy.size() << " " << c.close;
   }
   // Counter-clockwise from the top left and clockwise from the bottom
   // right give the same ordered rectangle.
   CPathStorage ccw, cw;
   Polygon(ccw, {1, 2, 1, 8, 9, 8, 9, 2});
   Polygon(cw, {9, 8, 1, 8, 1, 2, 9, 2});
+  CCurveConverter counter(&ccw), clockwise(&cw);
   double r1[4], r2[4];
-  ASSERT_TRUE(IsRectanglePath(ccw, r1));
-  ASSERT_TRUE(IsRectanglePath(cw, r2));
+  ASSERT_TRUE(IsRectanglePath(counter, r1));
+  ASSERT_TRUE(IsRectanglePath(clockwise, r2));
   for (int i = 0; i < 4; ++i) EXPECT_EQ(r1[i], r2[i]);
   EXPECT_EQ(r1[0], 1);
   EXPECT_EQ(r1[3], 8);
+  // Two lines on the corners of a rectangle enclose nothing.
+  CPathStorage lines;
+  Polygon(lines, {0, 0, 10, 0}, false);
+  Polygon(lines, {10, 5, 0, 5}, false);
+  CCurveConverter two(&lines);
+  EXPECT_FALSE(IsRectanglePath(two, r1));
   CPathStorage four;
   Polygon(four, {0, 0, 10, 0, 10, 5, 0, 5}, false);
-  EXPECT_FALSE(IsRectangleFill(four));
+  CCurveConverter cfour(&four);
+  EXPECT_FALSE(IsRectangleFill(cfour));
 }
 
 // Two spans on row 3 (x 2..4 and 8..9) and one on row 5.

@@ -45,8 +45,15 @@ const Ops kCircle = {0,      70, 45, 2,      70, 45 + k, 40 + k, 75, 40,     75,
                      40 - k, 75, 10, 45 + k, 10, 45,     2,      10, 45 - k, 40 - k, 15,
                      40,     15, 2,  40 + k, 15, 70,     45 - k, 70, 45,     3};
 const Ops kStar = {0, 60, 5, 1, 85, 80, 1, 20, 32, 1, 100, 32, 1, 35, 80, 3};
+// A line without area in front of the star.
+const Ops kLineAndStar = {0, 5, 85, 1, 115, 5, 0, 60, 5, 1, 85, 80, 1, 20, 32, 1, 100, 32, 1, 35, 80, 3};
 const Ops kZigzag = {0, 10, 70, 1, 40, 15, 1, 70, 70, 1, 110, 20};
+// Closed with two points: the stroke runs there and back, ends are joins.
+const Ops kThereAndBack = {0, 20, 20, 1, 100, 70, 3};
 const Ops kPage = {0, 0, 0, 1, 120, 0, 1, 120, 90, 1, 0, 90, 3};
+// One curve whose control points lie on the corners of a rectangle: a dome,
+// not the rectangle.
+const Ops kDome = {0, 20, 10, 2, 100, 10, 100, 80, 20, 80};
 // On whole pixels at every resolution tested, where mutool's rectangle
 // clips (which snap to pixels) and ours (which anti-alias) agree.
 const Ops kBand = {0, 24, 12, 1, 108, 12, 1, 108, 48, 1, 24, 48, 3};
@@ -59,10 +66,14 @@ const Shape kShapes[] = {
     {"butt miter", kZigzag, true, false, 9, 0, 0, {}, {}},
     {"round round", kZigzag, true, false, 9, 1, 1, {}, {}},
     {"square bevel", kZigzag, true, false, 9, 2, 2, {}, {}},
+    {"there and back, round join", kThereAndBack, true, false, 20, 0, 1, {}, {}},
+    {"there and back, bevel join", kThereAndBack, true, false, 20, 2, 2, {}, {}},
     {"dashed", kZigzag, true, false, 4, 0, 0, {12, 6, 3, 6}, {}},
     {"dashed closed round", kCircle, true, false, 5, 1, 1, {10, 8}, {}},
     {"clipped by a circle", kPage, false, false, 0, 0, 0, {}, {kCircle}},
     {"nested clips", kPage, false, false, 0, 0, 0, {}, {kCircle, kStar}},
+    {"nested clips, a line in one", kPage, false, false, 0, 0, 0, {}, {kCircle, kLineAndStar}},
+    {"clipped by a curve", kPage, false, false, 0, 0, 0, {}, {kDome}},
     {"stroke in a rectangle clip", kZigzag, true, false, 9, 1, 0, {}, {kBand}},
 };
 

@@ -221,6 +221,9 @@ class CRenderer {
   // the clip; false when the shading cannot be painted.
   // background: paint the shading's /Background first (shading patterns).
   bool PaintShading(const CImportedValue& shading, const double* matrix, bool background = false);
+  // Narrows the clip to a shading's /BBox (x-min, y-min, x-max, y-max in
+  // shading space) mapped by m.
+  void ClipToShadingBox(const double* bbox, const double* m);
   // The current path (fill) or its stroke outline becomes the clip;
   // false when nothing would be painted.
   bool ClipToPaintedArea(bool fill);

@@ -37,6 +37,10 @@ std::vector<ShadingCase> Cases() {
       {"radial_reversed_domain", "/Sh0 sh", "/Shading << /Sh0 5 0 R >>",
        {{5, "<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [100 100 10 100 100 90] /Domain [1 0] "
             "/Extend [true true] /Function << " + ramp + " >> >>"}}},
+      // /BBox bounds the rings and the extension beyond the end circle.
+      {"radial_bbox", "/Sh0 sh", "/Shading << /Sh0 5 0 R >>",
+       {{5, "<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [100 100 5 100 100 90] /Extend [true true] "
+            "/BBox [50.5 40.5 150.5 160.5] /Function << " + ramp + " >> >>"}}},
       {"function_based", "/Sh0 sh", "/Shading << /Sh0 5 0 R >>",
        {{5, "<< /ShadingType 1 /ColorSpace /DeviceGray /Domain [0 1 0 1] /Matrix [200 0 0 200 0 0] /Function 6 0 R >>"},
         {6, Stream("/FunctionType 4 /Domain [0 1 0 1] /Range [0 1]", "{ mul }")}}},

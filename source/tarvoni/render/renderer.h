@@ -260,8 +260,8 @@ class CRenderer {
     std::uint8_t Alpha = 255;
     std::int32_t BlendMode = 1;
     bool Knockout = false;
-    // A non-isolated group over an opaque parent: the layer's colours start
-    // as the backdrop and its alpha as 0 (CompositeLayer's backdrop_in_layer).
+    // A non-isolated group: the layer's colours start as the backdrop and
+    // its alpha as 0 (CompositeLayer's backdrop_in_layer).
     bool BackdropInLayer = false;
     // Pixels of the layer (the whole output's size; rows Y1..Y2 are used).
     ras::CRasterBuffer Rows;

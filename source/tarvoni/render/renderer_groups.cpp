@@ -36,7 +36,8 @@ bool FormatHasAlpha(std::int32_t format) {
 }
 
 // One row of the parent (format parent) into layer pixels (format layer)
-// with the given alpha where the parent has none.
+// with the given alpha where the parent has none; below 255 it replaces
+// the alpha of a parent that has one.
 void CopyBackdropRow(const std::uint8_t* src, std::int32_t parent, std::uint8_t* dst, std::int32_t layer,
                      std::uint32_t width, std::uint8_t alpha = 255) {
   const int lb = ras::ChannelCount(layer);
@@ -50,6 +51,10 @@ void CopyBackdropRow(const std::uint8_t* src, std::int32_t parent, std::uint8_t*
   const int pb = ras::ChannelCount(parent);
   if (pb == lb) {
     std::memcpy(dst, src, std::size_t(width) * lb);
+    if (alpha == 255) return;
+    // A parent with alpha: its colours, the given alpha.
+    const int at = layer == ras::pxfARGB || layer == ras::pxfABGR ? 0 : lb - 1;
+    for (std::uint32_t x = 0; x < width; ++x) dst[std::size_t(x) * lb + at] = alpha;
     return;
   }
   // Opaque parents put alpha last in their layer (gray, RGB, BGR, CMYK).
@@ -118,12 +123,11 @@ std::unique_ptr<CRenderer::TRenderLayer> CRenderer::PushGroupLayer(const TNested
   std::uint32_t background = m_BackgroundColor;
   const std::size_t rowBytes = std::size_t(width) * bytes;
   const bool isolated = form.Isolated || m_KnockoutBackdrop;
-  // A non-isolated group over an opaque parent keeps the backdrop's colours
-  // and gathers its own alpha, so that the backdrop shows through where the
-  // group paints nothing and its blend mode applies to the group's colours
-  // alone.
-  layer->BackdropInLayer =
-      !isolated && !form.Knockout && !FormatHasAlpha(m_PixelFormat) && m_PixelFormat != ras::pxf1Bit;
+  // A non-isolated group keeps the backdrop's colours and gathers its own
+  // alpha, so that the backdrop shows through where the group paints
+  // nothing and its alpha and blend mode apply to the group's colours alone
+  // (also over a parent with alpha, whose own alpha stays in the parent).
+  layer->BackdropInLayer = !isolated && !form.Knockout && m_PixelFormat != ras::pxf1Bit;
   if (isolated) {
     for (std::int32_t y = y1; y < y2; ++y) std::memset(layer->Rows.Row(std::uint32_t(y)), 0, rowBytes);
     background = 0;

@@ -182,4 +182,33 @@ TEST(RenderTransparency, EachBlendModeAndSoftMaskAgreesWithMutool) {
   }
 }
 
+// A non-isolated group with its own alpha and blend mode over an opaque
+// backdrop, rendered into the pixel formats with alpha: where the group
+// paints nothing the backdrop stays as it is.
+TEST(RenderTransparency, NonIsolatedGroupsInFormatsWithAlphaAgreeWithMutool) {
+  const std::string file = engineobj_test::TmpPath("render_transparency_group_alpha_formats.pdf");
+  engineobj_test::WriteFile(
+      file, imported_render::OnePageFile(
+                "0.4 g 20 20 160 160 re f /A5 gs /Fm0 Do",
+                "/ExtGState << /A5 << /ca 0.5 /BM /Multiply >> >> /XObject << /Fm0 5 0 R >>",
+                {{5, Stream("/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Group << /S /Transparency >>",
+                            "0.7 g 40 40 80 80 re f 0.9 g 100 100 60 60 re f")}}));
+  ASSERT_TRUE(engineobj_test::QpdfCheck(file));
+  const rendered_page::Raster theirs = render_compare::MutoolPage(file, 1, 72);
+  constexpr std::int32_t kCompositeWhite = 0x1000;
+  for (const int pixFmt : {4, 8}) {  // RGBA, gray with alpha
+    Tarvoni::IPDF* pdf = Tarvoni::NewPDF();
+    ASSERT_EQ(Tarvoni::CreateNewPDFA(pdf, nullptr), 1);
+    ASSERT_EQ(Tarvoni::OpenImportFileA(pdf, file.c_str(), 0, nullptr), 0);
+    Tarvoni::ImportPDFFile(pdf, 1, 1.0, 1.0);
+    const std::string png = engineobj_test::TmpPath("render_transparency_group_alpha_" + std::to_string(pixFmt) + ".png");
+    EXPECT_EQ(Tarvoni::RenderPageToImage(pdf, 1, png.c_str(), 72, 0, 0, kCompositeWhite, pixFmt, 0, 2), 1)
+        << Tarvoni::GetErrorMessage(pdf);
+    Tarvoni::DeletePDF(pdf);
+    const double psnr = render_compare::PSNR(render_compare::ReadPNG(png), theirs);
+    std::printf("non-isolated group, pixel format %d: PSNR %6.2f\n", pixFmt, psnr);
+    EXPECT_GE(psnr, 40.0) << "pixel format " << pixFmt;
+  }
+}
+
 }  // namespace render_transparency_test

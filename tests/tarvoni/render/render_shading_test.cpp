@@ -77,4 +77,32 @@ TEST(RenderShadings, EachShadingAgreesWithPoppler) {
   }
 }
 
+// Shadings of imported pages that cannot be painted: the error log says why.
+TEST(RenderShadings, RefusedShadingsSayWhy) {
+  const std::string gray = "<< /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >>";
+  const struct {
+    const char* name;
+    std::string shading;
+    const char* message;
+  } cases[] = {
+      {"no_space", "<< /ShadingType 2 /Coords [0 0 100 100] /Function " + gray + " >>",
+       "Missing shading color space!"},
+      {"short_coords", "<< /ShadingType 3 /ColorSpace /DeviceGray /Coords [0 0 10 100 100] /Function " + gray + " >>",
+       "Missing shading coords!"},
+      {"function_count", "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 100 100] /Function [" + gray + " " +
+                             gray + "] >>",
+       "Invalid shading function!"},
+      {"unknown_type", "<< /ShadingType 9 /ColorSpace /DeviceRGB /Coords [0 0 100 100] /Function " + gray + " >>",
+       "Skipped unknown shading type!"},
+  };
+  for (const auto& c : cases) {
+    const std::string file = engineobj_test::TmpPath(std::string("render_shading_refused_") + c.name + ".pdf");
+    engineobj_test::WriteFile(file, imported_render::OnePageFile("/Sh0 sh", "/Shading << /Sh0 5 0 R >>", {{5, c.shading}}));
+    ASSERT_TRUE(engineobj_test::QpdfCheck(file)) << c.name;
+    std::string log;
+    imported_render::RenderImported(file, std::string("render_shading_refused_") + c.name, 72, &log);
+    EXPECT_NE(log.find(c.message), std::string::npos) << c.name << ": " << log;
+  }
+}
+
 }  // namespace render_shading_test

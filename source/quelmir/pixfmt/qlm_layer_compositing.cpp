@@ -181,7 +181,7 @@ void CompositeLayer(const TLayerComposite& c) {
           L[i] = std::clamp(v, 0, 255);
         }
 
-      if (lay.parent_alpha < 0) {
+      if (lay.parent_alpha < 0 || c.parent_backdrop_in_layer) {
         // Opaque parents: mix the (blended) colour over the backdrop.
         int M[4] = {L[0], L[1], L[2], L[3]};
         if (mode.e) {
@@ -190,6 +190,10 @@ void CompositeLayer(const TLayerComposite& c) {
         }
         for (int i = 0; i < n; ++i)
           pp[lay.pos[i]] = R255(unsigned(255 - a) * unsigned(B[i]) + unsigned(a) * unsigned(M[i]));
+        if (lay.parent_alpha >= 0) {
+          const int Ab = bp[lay.parent_alpha];
+          pp[lay.parent_alpha] = static_cast<std::uint8_t>(a + Ab - MulByte(a, Ab));
+        }
         continue;
       }
 

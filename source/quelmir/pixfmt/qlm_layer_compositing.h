@@ -25,6 +25,9 @@ struct TLayerComposite {
   // A non-isolated group's layer: its colours hold the backdrop
   // composited with the group, its alpha the group's own.
   bool backdrop_in_layer = false;
+  // The parent is such a layer itself: its colours are mixed as on an
+  // opaque parent and its alpha gathers what is merged into it.
+  bool parent_backdrop_in_layer = false;
   const std::atomic<std::int32_t>* abort_flag = nullptr;
 };
 

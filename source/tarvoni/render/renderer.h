@@ -256,6 +256,8 @@ class CRenderer {
     std::uint32_t CompositeBackground = 0xFFFFFF;
     bool ParentAntiAliased = true;
     bool ParentKnockout = false;
+    // The parent is itself the layer of a non-isolated group.
+    bool ParentBackdropLayer = false;
     const ras::CRasterBuffer* SavedKnockoutBackdrop = nullptr;
     std::uint8_t Alpha = 255;
     std::int32_t BlendMode = 1;
@@ -303,6 +305,8 @@ class CRenderer {
   std::size_t m_OpenLayers = 0;
   // Inside an isolated knockout group: forms without knockout open no layer.
   bool m_Knockout = false;
+  // Drawing goes into the layer of a non-isolated group (BackdropInLayer).
+  bool m_BackdropLayer = false;
   // The backdrop of the outermost open knockout group, in its layer format.
   const ras::CRasterBuffer* m_KnockoutBackdrop = nullptr;
   std::int32_t m_Counters[rcCounterCount] = {};

@@ -109,6 +109,7 @@ std::unique_ptr<CRenderer::TRenderLayer> CRenderer::PushGroupLayer(const TNested
   layer->SavedBackground = m_BackgroundColor;
   layer->ParentAntiAliased = m_Rasterizer->IsAntiAliasing();
   layer->ParentKnockout = m_Knockout;
+  layer->ParentBackdropLayer = m_BackdropLayer;
   layer->SavedKnockoutBackdrop = m_KnockoutBackdrop;
   layer->Alpha = m_GState.FillAlpha;
   layer->BlendMode = m_GState.BlendMode;
@@ -172,6 +173,7 @@ std::unique_ptr<CRenderer::TRenderLayer> CRenderer::PushGroupLayer(const TNested
   m_GState.SoftMask.reset();
   m_Rasterizer->SetBackground(std::int32_t(m_BackgroundColor));
   m_Rasterizer->SetBackdropLayer(layer->BackdropInLayer);
+  m_BackdropLayer = layer->BackdropInLayer;
   m_Rasterizer->SetBlendMode(1);
   m_Rasterizer->SetSoftMask(nullptr);
   m_Rasterizer->SetFillColorAlpha(m_GState.FillColor.ToDevice(m_ColorModel), 255);
@@ -188,6 +190,7 @@ void CRenderer::RestoreTarget(TRenderLayer& layer) {
   m_PixelFormat = layer.ParentPixelFormat;
   m_BackgroundColor = layer.SavedBackground;
   m_Knockout = layer.ParentKnockout;
+  m_BackdropLayer = layer.ParentBackdropLayer;
   m_KnockoutBackdrop = layer.SavedKnockoutBackdrop;
   m_Rasterizer->SetAntiAliasing(layer.ParentAntiAliased);
 }
@@ -208,6 +211,7 @@ void CRenderer::CompositeGroupLayer(TRenderLayer& layer) {
   c.blend_mode = layer.BlendMode;
   c.background = layer.CompositeBackground;
   c.backdrop_in_layer = layer.BackdropInLayer;
+  c.parent_backdrop_in_layer = layer.ParentBackdropLayer;
   // Inside a knockout group the layer replaces, where it painted, what
   // was painted over the knockout group's initial backdrop.
   c.knockout_backdrop = m_KnockoutBackdrop;
@@ -231,6 +235,7 @@ void CRenderer::DropGroupLayers() {
   m_FormLayers.clear();
   m_OpenLayers = 0;
   m_Knockout = false;
+  m_BackdropLayer = false;
   m_KnockoutBackdrop = nullptr;
 }
 

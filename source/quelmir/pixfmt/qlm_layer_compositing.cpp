@@ -172,15 +172,16 @@ void CompositeLayer(const TLayerComposite& c) {
       int B[4] = {0, 0, 0, 0};
       for (int i = 0; i < n; ++i) B[i] = bp[lay.pos[i]];
 
-      if (lay.parent_alpha < 0) {
-        // The group's own colour comes out of a layer that holds the
-        // backdrop: C = Cn + (Cn - C0) (1 / alpha - 1), the parent still
-        // holding C0.
-        if (c.backdrop_in_layer && al < 255)
-          for (int i = 0; i < n; ++i) {
-            const int v = L[i] + ((L[i] - B[i]) * int(255 - al) + (L[i] >= B[i] ? int(al) / 2 : -int(al) / 2)) / int(al);
-            L[i] = std::clamp(v, 0, 255);
-          }
+      // The group's own colour comes out of a layer that holds the
+      // backdrop: C = Cn + (Cn - C0) (1 / alpha - 1), the parent still
+      // holding C0.
+      if (c.backdrop_in_layer && al < 255)
+        for (int i = 0; i < n; ++i) {
+          const int v = L[i] + ((L[i] - B[i]) * int(255 - al) + (L[i] >= B[i] ? int(al) / 2 : -int(al) / 2)) / int(al);
+          L[i] = std::clamp(v, 0, 255);
+        }
+
+      if (lay.parent_alpha < 0 || c.parent_backdrop_in_layer) {
         // Opaque parents: mix the (blended) colour over the backdrop.
         int M[4] = {L[0], L[1], L[2], L[3]};
         if (mode.e) {
@@ -189,6 +190,10 @@ void CompositeLayer(const TLayerComposite& c) {
         }
         for (int i = 0; i < n; ++i)
           pp[lay.pos[i]] = R255(unsigned(255 - a) * unsigned(B[i]) + unsigned(a) * unsigned(M[i]));
+        if (lay.parent_alpha >= 0) {
+          const int Ab = bp[lay.parent_alpha];
+          pp[lay.parent_alpha] = static_cast<std::uint8_t>(a + Ab - MulByte(a, Ab));
+        }
         continue;
       }
 

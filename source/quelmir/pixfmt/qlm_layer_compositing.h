@@ -22,9 +22,12 @@ struct TLayerComposite {
   const CRasterBuffer* backdrop_copy = nullptr;  // knockout backdrop of the layer, row for row
   const CRasterBuffer* knockout_backdrop = nullptr;  // the renderer's, in parent coordinates
   std::uint8_t* const* soft_mask = nullptr;          // one byte per parent pixel
-  // A non-isolated group's layer over an opaque parent: its colours hold
-  // the backdrop composited with the group, its alpha the group's own.
+  // A non-isolated group's layer: its colours hold the backdrop
+  // composited with the group, its alpha the group's own.
   bool backdrop_in_layer = false;
+  // The parent is such a layer itself: its colours are mixed as on an
+  // opaque parent and its alpha gathers what is merged into it.
+  bool parent_backdrop_in_layer = false;
   const std::atomic<std::int32_t>* abort_flag = nullptr;
 };
 

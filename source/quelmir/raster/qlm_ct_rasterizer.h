@@ -157,7 +157,8 @@ class CTRasterizer final : public IRasterizer {
       RebuildStoredClip(*rec, state.rect);
     }
     if (m_WorkCount > m_WorkThreshold) {
-      m_WorkCount = 0;
+      // The update shows the images drawn so far as well.
+      m_WorkCount = m_ImageCount = 0;
       UpdateHost(false);
     }
   }

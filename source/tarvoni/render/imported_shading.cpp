@@ -94,10 +94,24 @@ void PartsOf(const CPDFShading& shading, TShadingParts& parts) {
   };
 }
 
+// A shading that cannot be painted: why, in the log the engine's own
+// shadings report their refusals to (lines as there). Returns false.
+bool Refuse(DOCDRV::CErrLog* log, std::int32_t line, const char* message) {
+  if (log) log->AddMessage("tarvoni/pdf_objects", line, message, -1, -1);
+  return false;
+}
+
+// The colour space of a shading could be read, or the reason is logged.
+bool SpaceRead(CImportedColorSpace& space, const CImportedValue& value, DOCDRV::CErrLog* log) {
+  if (space.Read(value)) return true;
+  if (value.IsNone() && !value.EngineObject()) Refuse(log, 3024, "Missing shading color space!");
+  return false;
+}
+
 }  // namespace
 
 bool CImportedShading::ReadMesh(const TShadingParts& parts, std::int32_t family, DOCDRV::CErrLog* log) {
-  if (!m_Space.Read(parts.Space)) return false;
+  if (!SpaceRead(m_Space, parts.Space, log)) return false;
   const std::int32_t n = m_Space.Components();
   m_Mesh = std::make_unique<CPDFShading>();
   CPDFShading& mesh = *m_Mesh;
@@ -107,7 +121,7 @@ bool CImportedShading::ReadMesh(const TShadingParts& parts, std::int32_t family,
   mesh.BitsPerFlag = parts.BitsPerFlag;
   mesh.Domain = parts.Domain;
   if (!parts.Functions.empty()) {
-    if (static_cast<std::int32_t>(parts.Functions.size()) != n) return false;
+    if (static_cast<std::int32_t>(parts.Functions.size()) != n) return Refuse(log, 3056, "Invalid shading function!");
     for (const CImportedValue& f : parts.Functions) {
       IPDFFunction* fn = BuildImportedFunction(f, 1, 1, m_Functions);
       if (!fn) return false;
@@ -159,8 +173,8 @@ bool CImportedShading::ReadParts(const TShadingParts& parts, std::int32_t family
     ReadBackground(parts, family);
     return true;
   }
-  if (type < 1 || type > 3) return false;
-  if (!m_Space.Read(parts.Space) || m_Space.Kind() == esIndexed) return false;
+  if (type < 1 || type > 3) return Refuse(log, 3103, "Skipped unknown shading type!");
+  if (!SpaceRead(m_Space, parts.Space, log) || m_Space.Kind() == esIndexed) return false;
   ReadBackground(parts, family);
   const std::int32_t n = m_Space.Components();
   const std::int32_t inputs = type == 1 ? 2 : 1;
@@ -171,7 +185,7 @@ bool CImportedShading::ReadParts(const TShadingParts& parts, std::int32_t family
     functions.push_back([fn, inputs, out](const float* in, int, float* result) { fn->Evaluate(in, inputs, result, out); });
   };
   if (!parts.Functions.empty()) {
-    if (static_cast<std::int32_t>(parts.Functions.size()) != n) return false;
+    if (static_cast<std::int32_t>(parts.Functions.size()) != n) return Refuse(log, 3056, "Invalid shading function!");
     for (const CImportedValue& f : parts.Functions) {
       IPDFFunction* fn = BuildImportedFunction(f, inputs, 1, m_Functions);
       if (!fn) return false;
@@ -203,7 +217,7 @@ bool CImportedShading::ReadParts(const TShadingParts& parts, std::int32_t family
       for (int i = 0; i < 6; ++i) m_Matrix[i] = parts.Matrix[static_cast<std::size_t>(i)];
   } else {
     const std::size_t want = type == 2 ? 4 : 6;
-    if (parts.Coords.size() < want) return false;
+    if (parts.Coords.size() < want) return Refuse(log, 3091, "Missing shading coords!");
     for (std::size_t i = 0; i < want; ++i) s.coords[i] = parts.Coords[i];
     s.coord_count = static_cast<int>(want);
     s.extend = parts.Extend;

@@ -221,6 +221,9 @@ class CRenderer {
   // the clip; false when the shading cannot be painted.
   // background: paint the shading's /Background first (shading patterns).
   bool PaintShading(const CImportedValue& shading, const double* matrix, bool background = false);
+  // Narrows the clip to a shading's /BBox (x-min, y-min, x-max, y-max in
+  // shading space) mapped by m.
+  void ClipToShadingBox(const double* bbox, const double* m);
   // The current path (fill) or its stroke outline becomes the clip;
   // false when nothing would be painted.
   bool ClipToPaintedArea(bool fill);
@@ -253,12 +256,14 @@ class CRenderer {
     std::uint32_t CompositeBackground = 0xFFFFFF;
     bool ParentAntiAliased = true;
     bool ParentKnockout = false;
+    // The parent is itself the layer of a non-isolated group.
+    bool ParentBackdropLayer = false;
     const ras::CRasterBuffer* SavedKnockoutBackdrop = nullptr;
     std::uint8_t Alpha = 255;
     std::int32_t BlendMode = 1;
     bool Knockout = false;
-    // A non-isolated group over an opaque parent: the layer's colours start
-    // as the backdrop and its alpha as 0 (CompositeLayer's backdrop_in_layer).
+    // A non-isolated group: the layer's colours start as the backdrop and
+    // its alpha as 0 (CompositeLayer's backdrop_in_layer).
     bool BackdropInLayer = false;
     // Pixels of the layer (the whole output's size; rows Y1..Y2 are used).
     ras::CRasterBuffer Rows;
@@ -300,6 +305,8 @@ class CRenderer {
   std::size_t m_OpenLayers = 0;
   // Inside an isolated knockout group: forms without knockout open no layer.
   bool m_Knockout = false;
+  // Drawing goes into the layer of a non-isolated group (BackdropInLayer).
+  bool m_BackdropLayer = false;
   // The backdrop of the outermost open knockout group, in its layer format.
   const ras::CRasterBuffer* m_KnockoutBackdrop = nullptr;
   std::int32_t m_Counters[rcCounterCount] = {};

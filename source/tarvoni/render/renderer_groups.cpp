@@ -36,7 +36,8 @@ bool FormatHasAlpha(std::int32_t format) {
 }
 
 // One row of the parent (format parent) into layer pixels (format layer)
-// with the given alpha where the parent has none.
+// with the given alpha where the parent has none; below 255 it replaces
+// the alpha of a parent that has one.
 void CopyBackdropRow(const std::uint8_t* src, std::int32_t parent, std::uint8_t* dst, std::int32_t layer,
                      std::uint32_t width, std::uint8_t alpha = 255) {
   const int lb = ras::ChannelCount(layer);
@@ -50,6 +51,10 @@ void CopyBackdropRow(const std::uint8_t* src, std::int32_t parent, std::uint8_t*
   const int pb = ras::ChannelCount(parent);
   if (pb == lb) {
     std::memcpy(dst, src, std::size_t(width) * lb);
+    if (alpha == 255) return;
+    // A parent with alpha: its colours, the given alpha.
+    const int at = layer == ras::pxfARGB || layer == ras::pxfABGR ? 0 : lb - 1;
+    for (std::uint32_t x = 0; x < width; ++x) dst[std::size_t(x) * lb + at] = alpha;
     return;
   }
   // Opaque parents put alpha last in their layer (gray, RGB, BGR, CMYK).
@@ -104,6 +109,7 @@ std::unique_ptr<CRenderer::TRenderLayer> CRenderer::PushGroupLayer(const TNested
   layer->SavedBackground = m_BackgroundColor;
   layer->ParentAntiAliased = m_Rasterizer->IsAntiAliasing();
   layer->ParentKnockout = m_Knockout;
+  layer->ParentBackdropLayer = m_BackdropLayer;
   layer->SavedKnockoutBackdrop = m_KnockoutBackdrop;
   layer->Alpha = m_GState.FillAlpha;
   layer->BlendMode = m_GState.BlendMode;
@@ -118,12 +124,11 @@ std::unique_ptr<CRenderer::TRenderLayer> CRenderer::PushGroupLayer(const TNested
   std::uint32_t background = m_BackgroundColor;
   const std::size_t rowBytes = std::size_t(width) * bytes;
   const bool isolated = form.Isolated || m_KnockoutBackdrop;
-  // A non-isolated group over an opaque parent keeps the backdrop's colours
-  // and gathers its own alpha, so that the backdrop shows through where the
-  // group paints nothing and its blend mode applies to the group's colours
-  // alone.
-  layer->BackdropInLayer =
-      !isolated && !form.Knockout && !FormatHasAlpha(m_PixelFormat) && m_PixelFormat != ras::pxf1Bit;
+  // A non-isolated group keeps the backdrop's colours and gathers its own
+  // alpha, so that the backdrop shows through where the group paints
+  // nothing and its alpha and blend mode apply to the group's colours alone
+  // (also over a parent with alpha, whose own alpha stays in the parent).
+  layer->BackdropInLayer = !isolated && !form.Knockout && m_PixelFormat != ras::pxf1Bit;
   if (isolated) {
     for (std::int32_t y = y1; y < y2; ++y) std::memset(layer->Rows.Row(std::uint32_t(y)), 0, rowBytes);
     background = 0;
@@ -168,6 +173,7 @@ std::unique_ptr<CRenderer::TRenderLayer> CRenderer::PushGroupLayer(const TNested
   m_GState.SoftMask.reset();
   m_Rasterizer->SetBackground(std::int32_t(m_BackgroundColor));
   m_Rasterizer->SetBackdropLayer(layer->BackdropInLayer);
+  m_BackdropLayer = layer->BackdropInLayer;
   m_Rasterizer->SetBlendMode(1);
   m_Rasterizer->SetSoftMask(nullptr);
   m_Rasterizer->SetFillColorAlpha(m_GState.FillColor.ToDevice(m_ColorModel), 255);
@@ -184,6 +190,7 @@ void CRenderer::RestoreTarget(TRenderLayer& layer) {
   m_PixelFormat = layer.ParentPixelFormat;
   m_BackgroundColor = layer.SavedBackground;
   m_Knockout = layer.ParentKnockout;
+  m_BackdropLayer = layer.ParentBackdropLayer;
   m_KnockoutBackdrop = layer.SavedKnockoutBackdrop;
   m_Rasterizer->SetAntiAliasing(layer.ParentAntiAliased);
 }
@@ -204,6 +211,7 @@ void CRenderer::CompositeGroupLayer(TRenderLayer& layer) {
   c.blend_mode = layer.BlendMode;
   c.background = layer.CompositeBackground;
   c.backdrop_in_layer = layer.BackdropInLayer;
+  c.parent_backdrop_in_layer = layer.ParentBackdropLayer;
   // Inside a knockout group the layer replaces, where it painted, what
   // was painted over the knockout group's initial backdrop.
   c.knockout_backdrop = m_KnockoutBackdrop;
@@ -227,6 +235,7 @@ void CRenderer::DropGroupLayers() {
   m_FormLayers.clear();
   m_OpenLayers = 0;
   m_Knockout = false;
+  m_BackdropLayer = false;
   m_KnockoutBackdrop = nullptr;
 }
 

@@ -464,9 +464,41 @@ bool CRenderer::PaintShading(const CImportedValue& value, const double* matrix, 
     m_AbortFlag |= m_Rasterizer->FillPath(curves, 0);
     curves.FreeBuffers();
   }
-  ras::DrawShading(*m_Rasterizer, m_ShadingPath, shading.Shading(), m, clip);
+  const ras::TShading& painted = shading.Shading();
+  // A /BBox bounds the shading beside the clip in force (the background
+  // above is not bounded by it): the painters only narrow their range to
+  // it, so pieces reaching past it, rings and extensions, are clipped here.
+  const bool bounded = painted.has_bbox;
+  if (bounded) {
+    SaveGraphicState();
+    ClipToShadingBox(painted.bbox, m);
+  }
+  ras::DrawShading(*m_Rasterizer, m_ShadingPath, painted, m, m_GState.Clip.rect);
   m_ShadingPath.RemoveAll();
+  if (bounded) {
+    RestoreGraphicState();
+    m_Counters[rcSaveGState]--;
+    m_Counters[rcRestoreGState]--;
+  }
   return true;
+}
+
+void CRenderer::ClipToShadingBox(const double* bbox, const double* m) {
+  const double xs[4] = {bbox[0], bbox[2], bbox[2], bbox[0]}, ys[4] = {bbox[1], bbox[1], bbox[3], bbox[3]};
+  ras::CPathStorage box;
+  for (int i = 0; i < 4; ++i) {
+    double x, y;
+    TransformPoint(m, xs[i], ys[i], x, y);
+    if (i == 0)
+      box.MoveTo(x, y);
+    else
+      box.LineTo(x, y);
+  }
+  box.ClosePolygon();
+  ras::CCurveConverter curves(&box);
+  m_Rasterizer->SetClipPath(curves, m_GState.Clip, 0, false);
+  curves.FreeBuffers();
+  ApplyPendingClip();
 }
 
 std::int32_t CRenderer::DrawShading(const DOCDRV::CBaseResource* object) {

@@ -192,6 +192,32 @@ TEST(ImagePainting, NonFiniteMatrixPaintsNothing) {
   EXPECT_EQ(t.r->RenderImage(image, thin, 1.0), 0);
 }
 
+TEST(ImagePainting, AHostUpdateForAClipStartsTheImageCountAgain) {
+  Target t(pxfGray, 20, 20);
+  FullClip(t);
+  int calls = 0;
+  t.r->SetHostUpdate([](void* user, const std::int32_t*) { ++*static_cast<int*>(user); }, &calls, 0xFFFFFFFFu, 10);
+  MemoryImage image(1, 1, 1, false, {0});  // counts no work
+  const double m[6] = {2, 0, 0, 2, 1, 1};
+  for (int i = 0; i < 400; ++i) t.r->RenderImage(image, m, 1.0);
+  EXPECT_EQ(calls, 0);
+  // Building a clip path's coverage counts its area as work: one update.
+  CClipState state;
+  state.rect[2] = state.rect[3] = 20;
+  CPathStorage clip;
+  clip.MoveTo(0, 0);
+  clip.LineTo(20, 0);
+  clip.LineTo(0, 20);
+  clip.ClosePolygon();
+  CCurveConverter curves(&clip);
+  t.r->SetClipPath(curves, state, 0, false);
+  t.r->ApplyClip(state);
+  EXPECT_EQ(calls, 1);
+  // That update counted the images drawn before it as shown.
+  for (int i = 0; i < 101; ++i) t.r->RenderImage(image, m, 1.0);
+  EXPECT_EQ(calls, 1);
+}
+
 }  // namespace
 
 }  // namespace image_painting_test

@@ -37,6 +37,10 @@ std::vector<ShadingCase> Cases() {
       {"radial_reversed_domain", "/Sh0 sh", "/Shading << /Sh0 5 0 R >>",
        {{5, "<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [100 100 10 100 100 90] /Domain [1 0] "
             "/Extend [true true] /Function << " + ramp + " >> >>"}}},
+      // /BBox bounds the rings and the extension beyond the end circle.
+      {"radial_bbox", "/Sh0 sh", "/Shading << /Sh0 5 0 R >>",
+       {{5, "<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [100 100 5 100 100 90] /Extend [true true] "
+            "/BBox [50.5 40.5 150.5 160.5] /Function << " + ramp + " >> >>"}}},
       {"function_based", "/Sh0 sh", "/Shading << /Sh0 5 0 R >>",
        {{5, "<< /ShadingType 1 /ColorSpace /DeviceGray /Domain [0 1 0 1] /Matrix [200 0 0 200 0 0] /Function 6 0 R >>"},
         {6, Stream("/FunctionType 4 /Domain [0 1 0 1] /Range [0 1]", "{ mul }")}}},
@@ -70,6 +74,34 @@ TEST(RenderShadings, EachShadingAgreesWithPoppler) {
       std::printf("%-22s %3d dpi PSNR %6.2f\n", c.name, dpi, psnr);
       EXPECT_GE(psnr, 28.0) << c.name << " at " << dpi << " dpi: " << log;
     }
+  }
+}
+
+// Shadings of imported pages that cannot be painted: the error log says why.
+TEST(RenderShadings, RefusedShadingsSayWhy) {
+  const std::string gray = "<< /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >>";
+  const struct {
+    const char* name;
+    std::string shading;
+    const char* message;
+  } cases[] = {
+      {"no_space", "<< /ShadingType 2 /Coords [0 0 100 100] /Function " + gray + " >>",
+       "Missing shading color space!"},
+      {"short_coords", "<< /ShadingType 3 /ColorSpace /DeviceGray /Coords [0 0 10 100 100] /Function " + gray + " >>",
+       "Missing shading coords!"},
+      {"function_count", "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 100 100] /Function [" + gray + " " +
+                             gray + "] >>",
+       "Invalid shading function!"},
+      {"unknown_type", "<< /ShadingType 9 /ColorSpace /DeviceRGB /Coords [0 0 100 100] /Function " + gray + " >>",
+       "Skipped unknown shading type!"},
+  };
+  for (const auto& c : cases) {
+    const std::string file = engineobj_test::TmpPath(std::string("render_shading_refused_") + c.name + ".pdf");
+    engineobj_test::WriteFile(file, imported_render::OnePageFile("/Sh0 sh", "/Shading << /Sh0 5 0 R >>", {{5, c.shading}}));
+    ASSERT_TRUE(engineobj_test::QpdfCheck(file)) << c.name;
+    std::string log;
+    imported_render::RenderImported(file, std::string("render_shading_refused_") + c.name, 72, &log);
+    EXPECT_NE(log.find(c.message), std::string::npos) << c.name << ": " << log;
   }
 }
 

@@ -182,4 +182,55 @@ TEST(RenderTransparency, EachBlendModeAndSoftMaskAgreesWithMutool) {
   }
 }
 
+// Non-isolated groups with their own alpha and blend mode over an opaque
+// backdrop, alone and one inside another, rendered into an opaque pixel
+// format and into the formats with alpha: where a group paints nothing the
+// backdrop stays as it is, and a group inside another mixes with what the
+// outer one shows.
+TEST(RenderTransparency, NonIsolatedGroupsAgreeWithMutoolInEveryFamily) {
+  const struct {
+    const char* name;
+    std::string content;
+    std::string resources;
+    std::vector<ReaderTest::TObject> objects;
+  } cases[] = {
+      {"alone", "0.4 g 20 20 160 160 re f /A5 gs /Fm0 Do",
+       "/ExtGState << /A5 << /ca 0.5 /BM /Multiply >> >> /XObject << /Fm0 5 0 R >>",
+       {{5, Stream("/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Group << /S /Transparency >>",
+                   "0.7 g 40 40 80 80 re f 0.9 g 100 100 60 60 re f")}}},
+      {"nested", "0.2 0.6 0.9 rg 20 20 160 160 re f /A5 gs /Fm0 Do",
+       "/ExtGState << /A5 << /ca 0.6 >> >> /XObject << /Fm0 5 0 R >>",
+       {{5, Stream("/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Group << /S /Transparency >> "
+                   "/Resources << /ExtGState << /A7 << /ca 0.5 /BM /Multiply >> >> /XObject << /Fm1 6 0 R >> >>",
+                   "0.9 0.3 0.1 rg 10 10 90 90 re f /A7 gs /Fm1 Do")},
+        {6, Stream("/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Group << /S /Transparency >>",
+                   "0.1 0.9 0.1 rg 60 60 120 120 re f")}}},
+  };
+  constexpr std::int32_t kCompositeWhite = 0x1000;
+  for (const auto& c : cases) {
+    const std::string file = engineobj_test::TmpPath(std::string("render_transparency_non_isolated_") + c.name + ".pdf");
+    engineobj_test::WriteFile(file, imported_render::OnePageFile(c.content, c.resources, c.objects));
+    ASSERT_TRUE(engineobj_test::QpdfCheck(file)) << c.name;
+    const rendered_page::Raster theirs = render_compare::MutoolPage(file, 1, 72);
+    // The gray picture as the three equal channels the PNG reader gives.
+    const rendered_page::Raster theirsGray = rendered_page::DrawPicture(
+        "mutool draw -q -r 72 -c gray -o '{out}.pgm' '" + file + "' 1 && pgmtoppm white '{out}.pgm' > '{out}.ppm'",
+        file);
+    for (const int pixFmt : {2, 4, 8}) {  // RGB, RGBA, gray with alpha
+      Tarvoni::IPDF* pdf = Tarvoni::NewPDF();
+      ASSERT_EQ(Tarvoni::CreateNewPDFA(pdf, nullptr), 1);
+      ASSERT_EQ(Tarvoni::OpenImportFileA(pdf, file.c_str(), 0, nullptr), 0);
+      Tarvoni::ImportPDFFile(pdf, 1, 1.0, 1.0);
+      const std::string png = engineobj_test::TmpPath(std::string("render_transparency_non_isolated_") + c.name +
+                                                      "_" + std::to_string(pixFmt) + ".png");
+      EXPECT_EQ(Tarvoni::RenderPageToImage(pdf, 1, png.c_str(), 72, 0, 0, kCompositeWhite, pixFmt, 0, 2), 1)
+          << Tarvoni::GetErrorMessage(pdf);
+      Tarvoni::DeletePDF(pdf);
+      const double psnr = render_compare::PSNR(render_compare::ReadPNG(png), pixFmt == 8 ? theirsGray : theirs);
+      std::printf("non-isolated group %-6s pixel format %d: PSNR %6.2f\n", c.name, pixFmt, psnr);
+      EXPECT_GE(psnr, 45.0) << c.name << ", pixel format " << pixFmt;
+    }
+  }
+}
+
 }  // namespace render_transparency_test

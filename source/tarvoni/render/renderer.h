@@ -324,6 +324,8 @@ class CRenderer {
   std::int32_t m_ResolutionX = 72, m_ResolutionY = 72;
   ras::CRasterBuffer m_Output;
   double m_CurrentX = 0, m_CurrentY = 0;
+  // Where the open sub-path began: the current point after it is closed.
+  double m_SubpathX = 0, m_SubpathY = 0;
   std::uint32_t m_NotRenderedLogged = 0;
   TOnUpdateWindow m_HostCallback = nullptr;
   // The image reader, made on the first image and kept for its decoders.

@@ -49,6 +49,7 @@ void CRenderer::ClearPath() { ResetPath(); }
 void CRenderer::EmitPendingMove() {
   if (m_PathFlags & pfPendingMove) {
     m_Path.MoveTo(m_CurrentX, m_CurrentY);
+    m_SubpathX = m_CurrentX, m_SubpathY = m_CurrentY;
     m_PathFlags &= ~pfPendingMove;
   }
 }
@@ -119,9 +120,12 @@ std::int32_t CRenderer::Rectangle(double x, double y, double w, double h) {
   TransformPoint(m_GState.CTM, x, y, px, py), m_Path.MoveTo(px, py);
   TransformPoint(m_GState.CTM, x + w, y, px, py), m_Path.LineTo(px, py);
   TransformPoint(m_GState.CTM, x + w, y + h, px, py), m_Path.LineTo(px, py);
-  TransformPoint(m_GState.CTM, x, y + h, m_CurrentX, m_CurrentY), m_Path.LineTo(m_CurrentX, m_CurrentY);
+  TransformPoint(m_GState.CTM, x, y + h, px, py), m_Path.LineTo(px, py);
   m_Path.ClosePolygon();
-  m_PathFlags |= pfSegment | pfCurrentPoint;
+  // As m l l l h: the current point is the first corner, where a segment
+  // that follows starts a new sub-path.
+  TransformPoint(m_GState.CTM, x, y, m_CurrentX, m_CurrentY);
+  m_PathFlags |= pfSegment | pfCurrentPoint | pfPendingMove;
   return m_AbortFlag;
 }
 
@@ -175,8 +179,11 @@ std::int32_t CRenderer::PaintPath(std::int32_t mode) {
   m_PathFlags = 0;
   ApplyPendingClip();
   if (mode > 10 || mode < 0) {
+    // After h the current point is where the sub-path began, and a segment
+    // that follows starts a new sub-path there.
     m_Path.ClosePolygon();
-    m_PathFlags = pfSegment | pfCurrentPoint;
+    m_CurrentX = m_SubpathX, m_CurrentY = m_SubpathY;
+    m_PathFlags = pfSegment | pfCurrentPoint | pfPendingMove;
     return m_AbortFlag;
   }
   const TPaintMode& pm = kModes[mode];

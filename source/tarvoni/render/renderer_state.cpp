@@ -126,13 +126,20 @@ void CRenderer::SetDash(const double* values, std::int32_t count, double phase) 
 void CRenderer::UpdateDashGenerators() {
   ras::CDashGenerator& g = m_DashPath.generator();
   g.RemoveAllDashes();
-  const std::vector<float>& d = m_GState.Dash;
-  if (d.empty()) return;
-  std::size_t i = 0;
-  for (; i + 1 < d.size() && g.Entries() + 2 <= ras::CDashGenerator::kMaxEntries; i += 2) g.AddDash(d[i], d[i + 1]);
-  if (i < d.size() && d.size() % 2 && g.Entries() + 2 <= ras::CDashGenerator::kMaxEntries) g.AddDash(d[i], d[i]);
+  if (m_GState.Dash.empty()) return;
+  // An array of odd length repeats with dashes and gaps swapped ([4 6 10]
+  // is 4 on, 6 off, 10 on, 4 off, 6 on, 10 off): it is taken twice.
+  std::vector<float> d = m_GState.Dash;
+  if (d.size() % 2) d.insert(d.end(), m_GState.Dash.begin(), m_GState.Dash.end());
+  double period = 0;
+  for (std::size_t i = 0; i + 1 < d.size() && g.Entries() + 2 <= ras::CDashGenerator::kMaxEntries; i += 2) {
+    g.AddDash(d[i], d[i + 1]);
+    period += static_cast<double>(d[i]) + d[i + 1];
+  }
+  // A negative phase counts back from the start of the pattern.
   double phase = m_GState.DashPhase * (std::fabs(m_GState.CTM[0]) + std::fabs(m_GState.CTM[2]));
-  if (!std::isfinite(phase) || phase < 0) phase = 0;
+  if (!std::isfinite(phase)) phase = 0;
+  if (phase < 0) phase = period > 0 ? phase - std::floor(phase / period) * period : 0;
   g.DashStart(phase);
 }
 

@@ -1,6 +1,8 @@
 // A page whose content is split over several streams, the first ending
 // without white space: the end of each stream is a token boundary, so the
-// engine must draw what pdftoppm draws.
+// engine must draw what pdftoppm draws. Path construction and dash
+// patterns that depend on the current point or on the pattern's repeat
+// draw as pdftoppm draws them too.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -32,6 +34,30 @@ TEST(RenderContentStreams, StreamEndSeparatesTokensAsInPoppler) {
   EXPECT_EQ(centre[0], 255);
   EXPECT_EQ(centre[1], 0);
   EXPECT_EQ(centre[2], 0);
+}
+
+// The current point after h is where the sub-path began; a dash
+// array of odd length repeats with dashes and gaps swapped; a negative
+// phase counts back from the start of the pattern. Drawn otherwise, each
+// case stays below 20 dB.
+TEST(RenderContentStreams, PathsAndDashesAsPopplerDrawsThem) {
+  const struct {
+    const char* Name;
+    const char* Content;
+  } cases[] = {
+      {"curve_after_h", "0 0 1 rg 20 20 m 180 20 l 100 60 l h 180 180 20 180 20 100 c f"},
+      {"odd_dash_array", "4 w 0 0 1 RG [4 6 10] 0 d 10 20 m 190 20 l S [6 3 2] 0 d 10 40 m 190 40 l S"},
+      {"negative_phase", "4 w 0 0 1 RG [6 3] -4 d 10 20 m 190 20 l S [10 5] -3 d 10 60 m 190 60 l S"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string file = engineobj_test::TmpPath(std::string("render_paths_") + c.Name + ".pdf");
+    engineobj_test::WriteFile(file, imported_render::OnePageFile(c.Content, "", {}));
+    ASSERT_TRUE(engineobj_test::QpdfCheck(file));
+    const imported_render::TPopplerComparison compared =
+        imported_render::CompareWithPoppler(file, std::string("render_paths_") + c.Name, c.Name);
+    EXPECT_GE(compared.PSNR, 35.0) << compared.Log;
+  }
 }
 
 }  // namespace render_content_streams_test

@@ -120,18 +120,17 @@ std::int32_t CPKCS12Signer::TakeIdentity() {
   return 0;
 }
 
-const std::string* CPKCS12Signer::FindNameAttribute() const {
-  if (!m_Certificate) return nullptr;
+std::optional<std::string> CPKCS12Signer::FindNameAttribute() const {
+  if (!m_Certificate) return std::nullopt;
   const auto& entries = m_Certificate->subject.entries;
   const int n = static_cast<int>(entries.size());
   // From both ends towards the middle: the common name is usually first or last.
   for (int i = 0; i <= n - 1 - i; ++i) {
-    if (entries[static_cast<std::size_t>(i)].attributeType == DOCDRV::kOidCommonName)
-      return &entries[static_cast<std::size_t>(i)].value;
-    if (entries[static_cast<std::size_t>(n - 1 - i)].attributeType == DOCDRV::kOidCommonName)
-      return &entries[static_cast<std::size_t>(n - 1 - i)].value;
+    for (const int at : {i, n - 1 - i})
+      if (entries[static_cast<std::size_t>(at)].attributeType == DOCDRV::kOidCommonName)
+        return DOCDRV::DNValueText(entries[static_cast<std::size_t>(at)]);
   }
-  return nullptr;
+  return std::nullopt;
 }
 
 std::string CPKCS12Signer::GetSignerName() const {

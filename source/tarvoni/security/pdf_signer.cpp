@@ -5,6 +5,7 @@
 #include "crypto/asn1/oid_table.h"
 #include "crypto/ec/ec_key.h"
 #include "crypto/error/crypto_error.h"
+#include "crypto/keys/key_info.h"
 #include "crypto/pkcs7/signed_data.h"
 #include "crypto/rsa/pkcs1.h"
 #include "crypto/rsa/rsa_key.h"
@@ -95,8 +96,11 @@ std::int32_t CPKCS12Signer::OpenToken(const char* uri, const char* pin) {
 
 std::int32_t CPKCS12Signer::TakeIdentity() {
   if (!m_Container) {
-    if ((DOCDRV::CryptoGetError() & 0xFFFFu) == DOCDRV::kErrUnsupportedAlgorithm)
-      m_LoadFailureText = kUnsupportedAlgorithmText;
+    const std::uint32_t error = DOCDRV::CryptoGetError();
+    // The password opened the container, but a key or certificate in it has
+    // an algorithm or curve the toolkit does not offer: no usable key.
+    if (DOCDRV::KeyErrorIsUnsupportedAlgorithm(error)) return SignErr::kNoPublicKey;
+    if ((error & 0xFFFFu) == DOCDRV::kErrUnsupportedAlgorithm) m_LoadFailureText = kUnsupportedAlgorithmText;
     return SignErr::kCannotOpenCertFile;
   }
   const DOCDRV::P12Bag* keyBag = FirstBag(*m_Container, DOCDRV::kOidShroudedKeyBag);

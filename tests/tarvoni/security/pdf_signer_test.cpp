@@ -178,6 +178,44 @@ TEST(SigningIdentity, SubjectNamesOfEveryStringTypeReachTheSignature) {
   }
 }
 
+// Containers that open with their password but hold a key of an algorithm
+// or curve the toolkit does not offer say so, rather than blaming path,
+// password or the container's protection; a wrong password still does.
+TEST(SigningIdentity, KeysOfAlgorithmsWithoutSupportAreNamedAsSuch) {
+  const std::string dir = TestDir();
+  const struct {
+    const char* name;
+    const char* newkey;
+    const char* password;
+    std::int32_t code;
+    const char* text;
+  } cases[] = {
+      {"ed25519", "ed25519", kPassword, SignErr::kNoPublicKey, "keys are not supported!"},
+      {"pss", "rsa-pss -pkeyopt rsa_keygen_bits:2048", kPassword, SignErr::kNoPublicKey, "keys are not supported!"},
+      {"p521", "ec -pkeyopt ec_paramgen_curve:secp521r1", kPassword, SignErr::kNoPublicKey, "keys are not supported!"},
+      {"p521", "", "wrong", SignErr::kCannotOpenCertFile, "Check file path and password!"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " / " + c.password);
+    const std::string base = dir + "/" + c.name;
+    if (*c.newkey) {
+      Shell("openssl req -x509 -newkey " + std::string(c.newkey) + " -nodes -days 10 -keyout " + base + ".key -out " +
+            base + ".pem -subj '/CN=Hanna Signer'");
+      Shell("openssl pkcs12 -export -in " + base + ".pem -inkey " + base + ".key -passout 'pass:" +
+            std::string(kPassword) + "' -out " + base + ".p12");
+    }
+    CPKCS12Signer signer;
+    EXPECT_EQ(signer.LoadFile((base + ".p12").c_str(), c.password), c.code);
+    Tarvoni::IPDF* pdf = Tarvoni::NewPDF();
+    pdf->SetErrorMode(Tarvoni::emUseErrLog);
+    ASSERT_EQ(Tarvoni::CreateNewPDFA(pdf, nullptr), 1);
+    EXPECT_EQ(pdf->CloseAndSignFile((base + ".p12").c_str(), c.password, "r", "l"), c.code);
+    const std::string message = pdf->GetErrorMessage() ? pdf->GetErrorMessage() : "";
+    EXPECT_NE(message.find(c.text), std::string::npos) << message;
+    Tarvoni::DeletePDF(pdf);
+  }
+}
+
 TEST(SigningIdentity, FailedSigningReportsWithoutThePassword) {
   const std::string dir = TestDir();
   MakeIdentity(dir, "rsa:2048", kPassword);

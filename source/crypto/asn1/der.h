@@ -37,6 +37,7 @@ enum Asn1Tag : std::uint8_t {
   kTagUtcTime = 0x17,
   kTagGeneralizedTime = 0x18,
   kTagVisibleString = 0x1A,
+  kTagUniversalString = 0x1C,
   kTagBmpString = 0x1E,
   kTagSequence = 0x30,
   kTagSet = 0x31,

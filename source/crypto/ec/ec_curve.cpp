@@ -102,6 +102,10 @@ EcParamsPtr EcNamedCurve(std::int32_t id) {
   return nullptr;
 }
 
+bool EcUnknownCurveError(std::uint32_t error) {
+  return error == (kErrBadParameter | kModEcc << 16 | kLocCurve << 24);
+}
+
 bool EcPointOnCurve(const EcParams& c, const EcPoint& pt) {
   if (pt.infinity) return true;
   if (!Below(pt.x, c.p) || !Below(pt.y, c.p)) return false;

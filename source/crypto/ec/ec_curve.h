@@ -40,6 +40,8 @@ using EcParamsPtr = std::shared_ptr<const EcParams>;
 // P-192 (prime192v1), prime239v1, P-256 (prime256v1) and P-384 (secp384r1); null with
 // "bad parameter" (module 2) for other ids.
 EcParamsPtr EcNamedCurve(std::int32_t id);
+// Whether an error word is the one EcNamedCurve sets for a curve it lacks.
+bool EcUnknownCurveError(std::uint32_t error);
 
 bool EcPointOnCurve(const EcParams& curve, const EcPoint& point);
 int EcPointAdd(const EcParams& curve, const EcPoint& a, const EcPoint& b, EcPoint& result);

@@ -27,6 +27,14 @@ int Fail(std::uint32_t reason, std::uint32_t location) {
 
 std::size_t OrderBytes(const EcParams& c) { return static_cast<std::size_t>((c.nBits + 7) / 8); }
 
+// Checks d against the curve's order and sets Q = d·G and the key size.
+int DerivePublicPoint(EcPrivateKey& key) {
+  if (key.d.IsZero() || BnCompare(key.d, key.curve->n) >= 0) return Fail(kErrBadKey, kLocKey);
+  if (EcScalarMul(*key.curve, key.d, key.curve->g, key.q) != 0) return -1;
+  key.size = static_cast<std::int32_t>(OrderBytes(*key.curve));
+  return 0;
+}
+
 // The leftmost nBits bits of the digest as a number (X9.62 5.3.2).
 void DigestNumber(const EcParams& c, const std::uint8_t* digest, std::size_t length, BigNum& e) {
   const std::size_t bytes = std::min(length, OrderBytes(c));
@@ -122,6 +130,17 @@ std::unique_ptr<EcPrivateKey> EcDecodePrivateKey(const std::uint8_t* der, std::s
   const std::uint8_t* p = der;
   const std::uint8_t* end = der + length;
   std::int32_t size = 0;
+  if (der && length && *der == kTagInteger) {
+    // A PKCS #8 container that holds the bare INTEGER d instead of an
+    // ECPrivateKey (as older writers made them): the curve is the algorithm's.
+    auto key = std::make_unique<EcPrivateKey>();
+    if (!params || BnDecodeInteger(der, end, key->d, &size) != 0 || static_cast<std::size_t>(size) != length ||
+        key->d.negative)
+      return FailNull(kErrBadFormat, kLocKey);
+    key->curve = EcDecodeParams(params, paramsEnd);
+    if (!key->curve || DerivePublicPoint(*key) != 0) return nullptr;
+    return key;
+  }
   if (!der || !Asn1Enter(p, end, kTagSequence)) return FailNull(kErrBadFormat, kLocKey);
   if (Asn1GetInt(p, end, &size) != 1 || !size) return FailNull(kErrBadVersion, kLocKey);
   p += size;
@@ -146,9 +165,7 @@ std::unique_ptr<EcPrivateKey> EcDecodePrivateKey(const std::uint8_t* der, std::s
   } else {
     return FailNull(kErrBadFormat, kLocKey);
   }
-  if (key->d.IsZero() || BnCompare(key->d, key->curve->n) >= 0)
-    return FailNull(kErrBadKey, kLocKey);
-  if (EcScalarMul(*key->curve, key->d, key->curve->g, key->q) != 0) return nullptr;
+  if (DerivePublicPoint(*key) != 0) return nullptr;
   if (p < end && *p == 0xA1) {
     // A stated public point must be the one d gives.
     const std::uint8_t* q = p;
@@ -165,7 +182,6 @@ std::unique_ptr<EcPrivateKey> EcDecodePrivateKey(const std::uint8_t* der, std::s
         return FailNull(kErrBadKey, kLocKey);
     }
   }
-  key->size = static_cast<std::int32_t>(OrderBytes(*key->curve));
   return key;
 }
 

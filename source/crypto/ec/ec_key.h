@@ -33,8 +33,9 @@ struct EcPrivateKey : CryptoKey {
 std::unique_ptr<EcPublicKey> EcDecodePublicKey(const std::uint8_t* params,
                                                const std::uint8_t* paramsEnd,
                                                const std::uint8_t* point, std::size_t length);
-// ECPrivateKey; params (the PKCS #8 algorithm's parameters) may be null when
-// the key carries its own.
+// ECPrivateKey, or the bare INTEGER d that older PKCS #8 writers put in its
+// place; params (the PKCS #8 algorithm's parameters) may be null when the
+// key carries its own.
 std::unique_ptr<EcPrivateKey> EcDecodePrivateKey(const std::uint8_t* der, std::size_t length,
                                                  const std::uint8_t* params,
                                                  const std::uint8_t* paramsEnd);

@@ -2,6 +2,7 @@
 
 #include "crypto/asn1/oid_table.h"
 #include "crypto/dsa/dsa_key.h"
+#include "crypto/ec/ec_curve.h"
 #include "crypto/ec/ec_key.h"
 #include "crypto/error/crypto_error.h"
 #include "crypto/rsa/rsa_key.h"
@@ -150,6 +151,13 @@ KeyPtr KeyDecodePublicInfo(const std::uint8_t* der, std::size_t length, std::int
     return Fail(kErrUnsupportedAlgorithm, kModKey, kLocSpki);
   if (key && total) *total = header + len;
   return key;
+}
+
+bool KeyErrorIsUnsupportedAlgorithm(std::uint32_t error) {
+  const auto word = [](std::uint32_t module, std::uint32_t location) {
+    return kErrUnsupportedAlgorithm | module << 16 | location << 24;
+  };
+  return error == word(kModKey, kLocSpki) || error == word(kModPkcs, kLocP8) || EcUnknownCurveError(error);
 }
 
 int KeyEncodePublicInfo(const CryptoKey& key, Bytes& out) {

@@ -19,5 +19,8 @@ KeyPtr KeyDecodePrivate(const std::uint8_t* der, std::size_t length);
 KeyPtr KeyDecodePublicInfo(const std::uint8_t* der, std::size_t length,
                            std::int32_t* size = nullptr);
 int KeyEncodePublicInfo(const CryptoKey& key, Bytes& out);
+// Whether an error word says that a key decoder met a key algorithm or a
+// named curve the toolkit does not offer, as against a damaged encoding.
+bool KeyErrorIsUnsupportedAlgorithm(std::uint32_t error);
 
 }  // namespace DOCDRV

@@ -218,8 +218,13 @@ P7SignedDataPtr P7NewSignedData(const P12Container& container, const std::uint8_
     issuers.push_back(issuer);
     current = issuer;
   }
-  return P7NewSignedDataWithSigner(*cert, issuers, key->kind, P7KeySigner(*key), content, length, digestAlgorithm,
-                                   detached);
+  P7SignedDataPtr message = P7NewSignedDataWithSigner(*cert, issuers, key->kind, P7KeySigner(*key), content, length,
+                                                      digestAlgorithm, detached);
+  // The container's revocation lists go with the chain, for the reader's checks.
+  if (message)
+    for (const P12BagPtr& b : container.bags)
+      if (b->kind == kOidCrlBag && !b->crl.empty()) message->crls.push_back(b->crl);
+  return message;
 }
 
 int P7MakeSignerInfo(const Cert& cert, std::int32_t keyKind, const P7SignFunction& sign, const std::uint8_t* content,

@@ -44,7 +44,8 @@ using P7SignedDataPtr = std::unique_ptr<P7SignedData>;
 // Signs content with the container's key (the key whose certificate is in
 // the container) and digest algorithm (SHA-1 or SHA-2 id), with the signed
 // attributes contentType, signingTime, smimeCapabilities and messageDigest.
-// The message carries the signer's certificate chain, never the key.
+// The message carries the signer's certificate chain and the container's
+// revocation lists, never the key.
 // detached: the content is not put into the message. Null with the error
 // word set ("pkcs12 no cert", "pkcs12 no key" at "PKCS7:P7SIGN(4)").
 P7SignedDataPtr P7NewSignedData(const P12Container& container, const std::uint8_t* content,

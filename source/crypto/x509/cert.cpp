@@ -1,5 +1,7 @@
 #include "crypto/x509/cert.h"
 
+#include <ctime>
+
 #include "crypto/asn1/oid_table.h"
 #include "crypto/error/crypto_error.h"
 #include "crypto/keys/key_info.h"
@@ -36,7 +38,10 @@ int Digits(const std::string& s, std::size_t at, std::size_t n) {
   return v;
 }
 
-// UTCTime YYMMDDHHMMSSZ or GeneralizedTime YYYYMMDDHHMMSSZ (RFC 5280 forms).
+// UTCTime YYMMDDhhmm[ss] or GeneralizedTime YYYYMMDDhhmm[ss[.fff]], each
+// ending in Z or in an offset +hhmm / -hhmm (X.680; RFC 5280 writes only
+// the form with seconds and Z, older certificates use the others). The
+// result is UTC: an offset is taken off, fractions of a second dropped.
 bool ReadTime(const std::uint8_t* p, const std::uint8_t* end, std::int32_t* kind, std::tm* tm,
               std::int32_t* size) {
   std::string text;
@@ -44,13 +49,34 @@ bool ReadTime(const std::uint8_t* p, const std::uint8_t* end, std::int32_t* kind
   *kind = *p;
   if (Asn1GetString(p, end, size, &text) != 0) return false;
   const bool utc = *kind == kTagUtcTime;
-  if (text.size() != (utc ? 13u : 15u) || text.back() != 'Z') return false;
+  std::size_t o = utc ? 2 : 4;
+  if (text.size() < o + 9) return false;
   int year = utc ? Digits(text, 0, 2) : Digits(text, 0, 4);
   if (year < 0) return false;
   if (utc) year += year < 50 ? 2000 : 1900;
-  const std::size_t o = utc ? 2 : 4;
   const int mon = Digits(text, o, 2), day = Digits(text, o + 2, 2), hour = Digits(text, o + 4, 2),
-            min = Digits(text, o + 6, 2), sec = Digits(text, o + 8, 2);
+            min = Digits(text, o + 6, 2);
+  o += 8;
+  int sec = 0;
+  if (o < text.size() && text[o] >= '0' && text[o] <= '9') {
+    sec = o + 2 <= text.size() ? Digits(text, o, 2) : -1;
+    o += 2;
+    if (!utc && o < text.size() && (text[o] == '.' || text[o] == ',')) {
+      const std::size_t fraction = ++o;
+      while (o < text.size() && text[o] >= '0' && text[o] <= '9') ++o;
+      if (o == fraction) return false;
+    }
+  }
+  int offset = 0;  // minutes east of UTC
+  if (o + 1 == text.size() && text[o] == 'Z') {
+    // UTC as written
+  } else if (o + 5 == text.size() && (text[o] == '+' || text[o] == '-')) {
+    const int h = Digits(text, o + 1, 2), m = Digits(text, o + 3, 2);
+    if (h < 0 || h > 23 || m < 0 || m > 59) return false;
+    offset = (text[o] == '+' ? 1 : -1) * (h * 60 + m);
+  } else {
+    return false;
+  }
   if (mon < 1 || mon > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 || min < 0 || min > 59 ||
       sec < 0 || sec > 60)
     return false;
@@ -59,8 +85,12 @@ bool ReadTime(const std::uint8_t* p, const std::uint8_t* end, std::int32_t* kind
   tm->tm_mon = mon - 1;
   tm->tm_mday = day;
   tm->tm_hour = hour;
-  tm->tm_min = min;
+  tm->tm_min = min - offset;
   tm->tm_sec = sec;
+  if (offset) {
+    const std::time_t seconds = timegm(tm);
+    if (seconds == static_cast<std::time_t>(-1) || !gmtime_r(&seconds, tm)) return false;
+  }
   return true;
 }
 

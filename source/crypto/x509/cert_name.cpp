@@ -1,9 +1,11 @@
 #include "crypto/x509/cert_name.h"
 
 #include <cstring>
+#include <vector>
 
 #include "crypto/asn1/oid_table.h"
 #include "crypto/error/crypto_error.h"
+#include "foundation/drv_utf8.h"
 
 namespace DOCDRV {
 
@@ -32,44 +34,76 @@ int DNDecode(const std::uint8_t* element, const std::uint8_t* end, CertDN& name,
       return Fail(kErrBadFormat);
     const std::uint8_t* attr = p + setHeader;
     const std::uint8_t* setEnd = attr + setLength;
-    std::int32_t attrHeader = 0, attrLength = 0;
-    if (attr >= setEnd || *attr != kTagSequence ||
-        !Asn1Header(attr, setEnd, &attrHeader, &attrLength, kLocName) ||
-        attr + attrHeader + attrLength != setEnd)
-      return Fail(kErrBadFormat);
-    if (name.Count() == kCertDNMaxEntries) return Fail(kErrBadFormat);
-    const std::uint8_t* q = attr + attrHeader;
-    std::int32_t oidSize = 0, valueSize = 0;
-    CertDNEntry entry;
-    entry.attributeType = CryptoOidRead(q, setEnd, &oidSize);
-    if (entry.attributeType < 0) return -1;
-    q += oidSize;
-    if (q >= setEnd) return Fail(kErrBadFormat);
-    entry.stringTag = *q;
-    if (Asn1GetString(q, setEnd, &valueSize, &entry.value) != 0 || q + valueSize != setEnd)
-      return Fail(kErrBadFormat);
-    name.entries.push_back(std::move(entry));
+    if (attr >= setEnd) return Fail(kErrBadFormat);
+    for (bool first = true; attr < setEnd; first = false) {
+      std::int32_t attrHeader = 0, attrLength = 0;
+      if (*attr != kTagSequence || !Asn1Header(attr, setEnd, &attrHeader, &attrLength, kLocName))
+        return Fail(kErrBadFormat);
+      const std::uint8_t* attrEnd = attr + attrHeader + attrLength;
+      if (name.Count() == kCertDNMaxEntries) return Fail(kErrBadFormat);
+      const std::uint8_t* q = attr + attrHeader;
+      std::int32_t oidSize = 0, valueSize = 0;
+      CertDNEntry entry;
+      entry.sameRdn = !first;
+      entry.attributeType = CryptoOidRead(q, attrEnd, &oidSize);
+      if (entry.attributeType < 0) return -1;
+      q += oidSize;
+      if (q >= attrEnd) return Fail(kErrBadFormat);
+      entry.stringTag = *q;
+      if (Asn1GetString(q, attrEnd, &valueSize, &entry.value) != 0 || q + valueSize != attrEnd)
+        return Fail(kErrBadFormat);
+      name.entries.push_back(std::move(entry));
+      attr = attrEnd;
+    }
     p = setEnd;
   }
   *size = header + length;
   return 0;
 }
 
+std::string DNValueText(const CertDNEntry& entry) {
+  const std::string& v = entry.value;
+  const auto octet = [&v](std::size_t i) { return static_cast<std::uint32_t>(static_cast<std::uint8_t>(v[i])); };
+  std::string text;
+  std::uint8_t utf8[8];
+  switch (entry.stringTag) {
+    case kTagBmpString: {
+      std::vector<std::uint16_t> units;
+      for (std::size_t i = 0; i + 1 < v.size(); i += 2) units.push_back(static_cast<std::uint16_t>(octet(i) << 8 | octet(i + 1)));
+      return UTF16ToUTF8String(units.data(), units.size());
+    }
+    case kTagUniversalString:
+      for (std::size_t i = 0; i + 3 < v.size(); i += 4) {
+        std::uint32_t c = octet(i) << 24 | octet(i + 1) << 16 | octet(i + 2) << 8 | octet(i + 3);
+        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+        text.append(reinterpret_cast<const char*>(utf8), UTF8EncodeChar(utf8, c));
+      }
+      return text;
+    case kTagT61String:
+      for (std::size_t i = 0; i < v.size(); ++i)
+        text.append(reinterpret_cast<const char*>(utf8), UTF8EncodeChar(utf8, octet(i)));
+      return text;
+    default:
+      return v;
+  }
+}
+
 std::string DNToText(const CertDN& name) {
   std::string text;
   for (const CertDNEntry& e : name.entries) {
+    const std::string value = DNValueText(e);
     switch (e.attributeType) {
       case kOidUserId:
-        text += "UID=" + e.value + ", ";
+        text += "UID=" + value + ", ";
         break;
       case kOidEmailAddress:
-        text += "/Email=" + e.value;
+        text += "/Email=" + value;
         break;
       default: {
         // Every other type the object table knows goes by its short name
         // (C, ST, L, O, OU, CN, serialNumber, organizationIdentifier ...).
         const std::string known = e.attributeType > 0 ? CryptoObjectName(e.attributeType) : std::string();
-        text += (known.empty() ? "?\?" : known) + "=" + e.value + ", ";
+        text += (known.empty() ? "?\?" : known) + "=" + value + ", ";
         break;
       }
     }

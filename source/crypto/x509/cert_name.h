@@ -1,6 +1,7 @@
 #pragma once
 // Distinguished names of certificates: up to 16 attributes in the order of
-// the encoded name, one per relative distinguished name.
+// the encoded name; every value of a multi-valued relative distinguished
+// name is an attribute of its own, marked as part of the one before it.
 
 #include <cstdint>
 #include <string>
@@ -16,6 +17,7 @@ struct CertDNEntry {
   std::int32_t stringTag = 0;      // universal tag of the value's string type
   std::int32_t attributeType = 0;  // object-id code; 0 when the table lacks it
   std::string value;               // the octets of the value as read
+  bool sameRdn = false;            // a further value of the previous attribute's set
 };
 
 struct CertDN {
@@ -24,13 +26,16 @@ struct CertDN {
 };
 
 // Reads a Name (SEQUENCE OF SET OF AttributeTypeAndValue); size receives the
-// element's size. More than 16 attributes, or more than one attribute in a
-// set, is refused. 0 or -1.
+// element's size. More than 16 attributes are refused. 0 or -1.
 int DNDecode(const std::uint8_t* element, const std::uint8_t* end, CertDN& name,
              std::int32_t* size);
-// "C=JP, CN=Hanako, " style text; an e-mail address as "/Email=..." with no
-// separator after it.
+// "C=JP, CN=Hanako, " style text of the values as UTF-8; an e-mail address
+// as "/Email=..." with no separator after it.
 std::string DNToText(const CertDN& name);
+// A value as UTF-8: BMPString and UniversalString values are converted,
+// T61String octets are taken as Latin-1 (as common tools write them), the
+// other string types are kept as read.
+std::string DNValueText(const CertDNEntry& entry);
 // Negative, 0 or positive; see the comparison rules of the name record.
 int DNCompare(const CertDN& a, const CertDN& b);
 // The value of the first attribute of a type, or null.

@@ -16,7 +16,8 @@ int CertWriteTime(const std::tm& t, Bytes& out) {
   // Room for any int in each field, although the checks above keep the
   // text at 15 characters.
   char text[80];
-  const bool utc = t.tm_year < 150;
+  // UTCTime's two digits stand for 1950 to 2049 only.
+  const bool utc = t.tm_year >= 50 && t.tm_year < 150;
   std::snprintf(text, sizeof(text), utc ? "%.2d%.2d%.2d%.2d%.2d%.2dZ" : "%.4d%.2d%.2d%.2d%.2d%.2dZ",
                 utc ? year % 100 : year, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
   const std::string s(text);

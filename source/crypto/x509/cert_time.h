@@ -1,6 +1,6 @@
 #pragma once
-// Certificate times: writing them (UTCTime for years before 2050,
-// GeneralizedTime from 2050 on, RFC 5280 4.1.2.5), and the helpers that
+// Certificate times: writing them (UTCTime for the years 1950 to 2049,
+// GeneralizedTime for all others, RFC 5280 4.1.2.5), and the helpers that
 // show, count and compare decoded times. Decoded times are UTC.
 
 #include <ctime>

@@ -38,13 +38,18 @@ int WriteValue(const CertDNEntry& entry, Bytes& out) {
 
 int CertWriteName(const CertDN& name, Bytes& out) {
   const std::size_t start = out.size();
-  for (const CertDNEntry& entry : name.entries) {
+  // The values of one relative name go into one SET.
+  for (std::size_t i = 0; i < name.entries.size();) {
     const std::size_t set = out.size();
-    if (CryptoOidWrite(entry.attributeType, out) != 0 || WriteValue(entry, out) != 0) {
-      out.resize(start);
-      return -1;
-    }
-    Asn1WrapSequence(out, set);
+    do {
+      const CertDNEntry& entry = name.entries[i];
+      const std::size_t attribute = out.size();
+      if (CryptoOidWrite(entry.attributeType, out) != 0 || WriteValue(entry, out) != 0) {
+        out.resize(start);
+        return -1;
+      }
+      Asn1WrapSequence(out, attribute);
+    } while (++i < name.entries.size() && name.entries[i].sameRdn);
     Asn1WrapSet(out, set);
   }
   Asn1WrapSequence(out, start);

@@ -9,8 +9,9 @@
 
 namespace DOCDRV {
 
-// Name (SEQUENCE OF RDN, one attribute per set) of a name record; the values
-// are written as stored, with their string type. 0 or -1 (an unknown
+// Name (SEQUENCE OF RDN; the values of a multi-valued relative name share
+// its set) of a name record; the values are written as stored, with their
+// string type. 0 or -1 (an unknown
 // attribute type, a value its type cannot carry).
 int CertWriteName(const CertDN& name, Bytes& out);
 // AlgorithmIdentifier with NULL parameters; 0 or -1.

@@ -208,7 +208,7 @@ class CSignatureWalker {
         }
       info.SignerName = signer->subjectText;
       for (const auto& e : signer->subject.entries)
-        if (e.attributeType == DOCDRV::kOidCommonName) info.SignerCommonName = e.value;
+        if (e.attributeType == DOCDRV::kOidCommonName) info.SignerCommonName = DOCDRV::DNValueText(e);
     }
     if (message) info.HashAlgorithm = HashName(message->digestAlgorithm);
     if (!detached && !sha1) {

@@ -5,6 +5,7 @@
 #include "crypto/asn1/oid_table.h"
 #include "crypto/ec/ec_key.h"
 #include "crypto/error/crypto_error.h"
+#include "crypto/keys/key_info.h"
 #include "crypto/pkcs7/signed_data.h"
 #include "crypto/rsa/pkcs1.h"
 #include "crypto/rsa/rsa_key.h"
@@ -95,8 +96,11 @@ std::int32_t CPKCS12Signer::OpenToken(const char* uri, const char* pin) {
 
 std::int32_t CPKCS12Signer::TakeIdentity() {
   if (!m_Container) {
-    if ((DOCDRV::CryptoGetError() & 0xFFFFu) == DOCDRV::kErrUnsupportedAlgorithm)
-      m_LoadFailureText = kUnsupportedAlgorithmText;
+    const std::uint32_t error = DOCDRV::CryptoGetError();
+    // The password opened the container, but a key or certificate in it has
+    // an algorithm or curve the toolkit does not offer: no usable key.
+    if (DOCDRV::KeyErrorIsUnsupportedAlgorithm(error)) return SignErr::kNoPublicKey;
+    if ((error & 0xFFFFu) == DOCDRV::kErrUnsupportedAlgorithm) m_LoadFailureText = kUnsupportedAlgorithmText;
     return SignErr::kCannotOpenCertFile;
   }
   const DOCDRV::P12Bag* keyBag = FirstBag(*m_Container, DOCDRV::kOidShroudedKeyBag);
@@ -120,18 +124,17 @@ std::int32_t CPKCS12Signer::TakeIdentity() {
   return 0;
 }
 
-const std::string* CPKCS12Signer::FindNameAttribute() const {
-  if (!m_Certificate) return nullptr;
+std::optional<std::string> CPKCS12Signer::FindNameAttribute() const {
+  if (!m_Certificate) return std::nullopt;
   const auto& entries = m_Certificate->subject.entries;
   const int n = static_cast<int>(entries.size());
   // From both ends towards the middle: the common name is usually first or last.
   for (int i = 0; i <= n - 1 - i; ++i) {
-    if (entries[static_cast<std::size_t>(i)].attributeType == DOCDRV::kOidCommonName)
-      return &entries[static_cast<std::size_t>(i)].value;
-    if (entries[static_cast<std::size_t>(n - 1 - i)].attributeType == DOCDRV::kOidCommonName)
-      return &entries[static_cast<std::size_t>(n - 1 - i)].value;
+    for (const int at : {i, n - 1 - i})
+      if (entries[static_cast<std::size_t>(at)].attributeType == DOCDRV::kOidCommonName)
+        return DOCDRV::DNValueText(entries[static_cast<std::size_t>(at)]);
   }
-  return nullptr;
+  return std::nullopt;
 }
 
 std::string CPKCS12Signer::GetSignerName() const {

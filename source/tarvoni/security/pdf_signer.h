@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "crypto/asn1/der.h"
@@ -40,8 +41,9 @@ class CPKCS12Signer {
   std::int32_t LoadFile(const char* path, const char* password);
   std::int32_t LoadMemory(const std::uint8_t* data, std::size_t length, const char* password);
 
-  // The common name of the certificate's subject (the signer), or null.
-  const std::string* FindNameAttribute() const;
+  // The common name of the certificate's subject (the signer) as UTF-8,
+  // or nothing when the name has none.
+  std::optional<std::string> FindNameAttribute() const;
   // The subject name as one line ("C=DE, CN=Test"); empty without one.
   std::string GetSignerName() const;
   // The certificate's complete DER element; 0 or a negative code.

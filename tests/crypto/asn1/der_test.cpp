@@ -212,6 +212,58 @@ TEST(DerTest, ObjectIdentifiersRoundTrip) {
   EXPECT_EQ(CryptoOidWrite(4242, out), -1);
 }
 
+// The identifiers of every family of the table, written as openssl writes
+// them and read back to their codes.
+TEST(DerTest, TableIdentifiersAreThoseOpenSslWrites) {
+  const struct {
+    std::int32_t code;
+    const char* dotted;
+  } rows[] = {
+      {kOidSha1, "1.3.14.3.2.26"},
+      {kOidCertBag, "1.2.840.113549.1.12.10.1.3"},
+      {kOidSubjectDirectoryAttributes, "2.5.29.9"},
+      {kOidInvalidityDate, "2.5.29.24"},
+      {kOidDesEcb, "1.3.14.3.2.6"},
+      {kOidCharacteristicTwoField, "1.2.840.10045.1.2"},
+      {kOidRc4, "1.2.840.113549.3.4"},
+      {kOidDesCdmf, "1.2.840.113549.3.10"},
+      {kOidPrime239v3, "1.2.840.10045.3.1.6"},
+      {kOidAccessCaRepository, "1.3.6.1.5.5.7.48.5"},
+      {kOidKpServerAuth, "1.3.6.1.5.5.7.3.1"},
+      {kOidKpOcspSigning, "1.3.6.1.5.5.7.3.9"},
+      {kOidCounterSignature, "1.2.840.113549.1.9.6"},
+      {kOidSmimeModules, "1.2.840.113549.1.9.16"},
+      {kOidCrlTypes, "1.2.840.113549.1.9.23"},
+      {kOidNetscapeRevocationUrl, "2.16.840.1.113730.1.3"},
+      {kOidNetscapeSslServerName, "2.16.840.1.113730.1.12"},
+      {kOidOcspBasic, "1.3.6.1.5.5.7.48.1.1"},
+      {kOidOcspServiceLocator, "1.3.6.1.5.5.7.48.1.7"},
+      {kOidSdsiCertificate, "1.2.840.113549.1.9.22.2"},
+      {kOidMsCtlSigning, "1.3.6.1.4.1.311.10.3.1"},
+      {kOidMsUpn, "1.3.6.1.4.1.311.20.2.3"},
+  };
+  const std::string dir = crypto_test::TestDir();
+  std::string config = "asn1=SEQUENCE:oids\n[oids]\n";
+  Bytes ours;
+  for (const auto& row : rows) {
+    config += "o" + std::to_string(&row - rows) + "=OID:" + row.dotted + "\n";
+    ASSERT_EQ(CryptoOidWrite(row.code, ours), 0) << row.dotted;
+  }
+  Asn1WrapSequence(ours, 0);
+  crypto_test::WriteFile(dir + "/oids.cnf", Bytes(config.begin(), config.end()));
+  crypto_test::OpenSsl("asn1parse -genconf " + dir + "/oids.cnf -noout -out " + dir + "/oids.der");
+  EXPECT_EQ(ToHex(ours), ToHex(crypto_test::ReadFile(dir + "/oids.der")));
+  const std::uint8_t* p = ours.data();
+  const std::uint8_t* end = p + ours.size();
+  ASSERT_TRUE(Asn1Enter(p, end, kTagSequence));
+  for (const auto& row : rows) {
+    std::int32_t size = 0;
+    EXPECT_EQ(CryptoOidRead(p, end, &size), row.code) << row.dotted;
+    EXPECT_EQ(size, row.code / 1000 + 2) << row.dotted;
+    p += size;
+  }
+}
+
 TEST(DerTest, FilesHoldExactlyOneElement) {
   const std::string dir = crypto_test::TestDir();
   const Bytes der = Hex("3003020105 ffff");

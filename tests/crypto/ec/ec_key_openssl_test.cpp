@@ -176,6 +176,50 @@ TEST(KeyTextTest, RsaPrivateKeyTextCarriesItsNumbers) {
   EXPECT_STREQ(CryptoReasonText(CryptoGetError()), "unsupported algorithm");
 }
 
+
+// A PKCS #8 container whose private key is the bare INTEGER d (older writers
+// put it there instead of an ECPrivateKey) gives the key openssl derives.
+TEST(EcKeyPkcs8Test, BarePrivateValueGivesTheKeyOpenSslDerives) {
+  const std::string dir = crypto_test::TestDir();
+  OpenSsl("genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -outform DER -out " + dir + "/key.p8");
+  OpenSsl("pkey -inform DER -in " + dir + "/key.p8 -pubout -outform DER -out " + dir + "/pub.der");
+  const Bytes p8 = ReadFile(dir + "/key.p8");
+  const std::string text = OpenSsl("pkey -inform DER -in " + dir + "/key.p8 -noout -text");
+  const std::string d = OpenSslHexBlock(text, "priv:", 0, true);
+  ASSERT_EQ(d.find_first_not_of("0123456789abcdef"), std::string::npos) << text;
+  // SEQUENCE { INTEGER 0, AlgorithmIdentifier { ecPublicKey, prime256v1 }, OCTET STRING { INTEGER d } }
+  Bytes value;
+  for (std::size_t i = 0; i + 1 < d.size(); i += 2)
+    value.push_back(static_cast<std::uint8_t>(std::stoul(d.substr(i, 2), nullptr, 16)));
+  if (value[0] & 0x80) value.insert(value.begin(), 0);
+  Bytes bare;
+  Asn1SetTLV(bare, kTagInteger, value.data(), value.size());
+  Bytes info;
+  Asn1SetInt(info, 0);
+  const std::size_t algorithm = info.size();
+  CryptoOidWrite(kOidEcPublicKey, info);
+  CryptoOidWrite(kOidPrime256v1, info);
+  Asn1WrapSequence(info, algorithm);
+  Asn1SetOctetString(info, bare.data(), bare.size());
+  Asn1WrapSequence(info, 0);
+  KeyPtr key = P8DecodePrivateKey(info.data(), info.size());
+  ASSERT_TRUE(key) << CryptoErrorMessage();
+  ASSERT_EQ(key->kind, kKeyEcPrivate);
+  EcPublicKey pub;
+  ASSERT_EQ(EcPublicFromPrivate(static_cast<const EcPrivateKey&>(*key), pub), 0);
+  Bytes spki;
+  ASSERT_EQ(KeyEncodePublicInfo(pub, spki), 0);
+  EXPECT_EQ(crypto_test::ToHex(spki), crypto_test::ToHex(ReadFile(dir + "/pub.der")));
+  // The bare value needs the algorithm's curve; an INTEGER with more after it is refused.
+  Bytes trailing = bare;
+  trailing.push_back(0);
+  Bytes params;
+  CryptoOidWrite(kOidPrime256v1, params);
+  EXPECT_EQ(EcDecodePrivateKey(bare.data(), bare.size(), nullptr, nullptr), nullptr);
+  EXPECT_EQ(EcDecodePrivateKey(trailing.data(), trailing.size(), params.data(), params.data() + params.size()), nullptr);
+  EXPECT_NE(EcDecodePrivateKey(bare.data(), bare.size(), params.data(), params.data() + params.size()), nullptr);
+}
+
 }  // namespace
 
 }  // namespace ec_key_openssl_test

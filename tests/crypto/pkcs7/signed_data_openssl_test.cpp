@@ -177,6 +177,32 @@ TEST_F(SignedDataOpenSslTest, ContainerWithoutCertificateOrKeyCannotSign) {
   EXPECT_STREQ(CryptoReasonText(CryptoGetError()), "pkcs12 no key");
 }
 
+
+// The container's revocation lists travel in the message: openssl checks
+// the signer against them without being handed any.
+TEST_F(SignedDataOpenSslTest, ContainerRevocationListsAreCarried) {
+  test_tools::RunTool("touch " + m_Dir + "/index.txt && echo 01 > " + m_Dir + "/crlnumber && printf '"
+                      "[ca]\\ndefault_ca=d\\n[d]\\ndatabase=" + m_Dir + "/index.txt\\ncrlnumber=" + m_Dir +
+                      "/crlnumber\\ndefault_md=sha256\\ndefault_crl_days=30\\n' > " + m_Dir + "/ca.cnf");
+  OpenSsl("ca -config " + m_Dir + "/ca.cnf -gencrl -keyfile " + m_Dir + "/ca.key -cert " + m_Dir + "/ca.pem -out " +
+          m_Dir + "/crl.pem 2>&1");
+  OpenSsl("crl -in " + m_Dir + "/crl.pem -outform DER -out " + m_Dir + "/crl.der");
+  auto bag = std::make_unique<P12Bag>();
+  bag->kind = kOidCrlBag;
+  bag->crl = ReadFile(m_Dir + "/crl.der");
+  P12PushBag(*m_Container, std::move(bag));
+  P7SignedDataPtr m = P7NewSignedData(*m_Container, m_Content.data(), m_Content.size(), kOidSha256, true);
+  ASSERT_TRUE(m) << CryptoErrorMessage();
+  Bytes der;
+  ASSERT_EQ(P7EncodeSignedData(*m, der), 0);
+  WriteFile(m_Dir + "/sig.der", der);
+  EXPECT_NE(OpenSsl("pkcs7 -inform DER -in " + m_Dir + "/sig.der -print_certs -noout").find("Certificate Revocation List"),
+            std::string::npos);
+  const std::string verified = OpenSsl("cms -verify -inform DER -in " + m_Dir + "/sig.der -binary -purpose any -crl_check -CAfile " +
+                                       m_Dir + "/ca.pem -content " + m_Dir + "/data.bin -out /dev/null 2>&1");
+  EXPECT_NE(verified.find("Verification successful"), std::string::npos) << verified;
+}
+
 }  // namespace
 
 }  // namespace signed_data_openssl_test

@@ -119,7 +119,7 @@ std::string NamePrinted(const CertGeneralName& n, bool commaNames, bool constrai
     case kGnRegisteredId: return "Registered ID:" + n.text;
     case kGnOtherName: {
       EXPECT_EQ(n.other.typeText, "1.3.6.1.4.1.311.20.2.3");
-      EXPECT_EQ(n.other.typeId, 0);
+      EXPECT_EQ(n.other.typeId, kOidMsUpn);
       return "othername: UPN::" + std::string(n.other.valueDer.begin() + 2, n.other.valueDer.end());
     }
     case kGnDirectoryName: {

@@ -2,6 +2,7 @@
 // openssl prints, relate to their issuer and verify with its key.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <ctime>
 
 #include "crypto/asn1/oid_table.h"
@@ -9,6 +10,7 @@
 #include "crypto/error/crypto_error.h"
 #include "crypto/rsa/rsa_key.h"
 #include "crypto/x509/cert.h"
+#include "crypto/x509/cert_locate.h"
 #include "crypto_test_util.h"
 
 namespace cert_openssl_test {
@@ -160,6 +162,56 @@ TEST_F(CertOpenSslTest, DamagedCertificatesGiveErrors) {
     if (!CertDecode(bad.data(), bad.size())) {
       EXPECT_NE(CryptoGetError(), 0u) << i;
     }
+  }
+}
+
+
+// Validity times in the other forms X.680 allows (no seconds, an offset from
+// UTC, a fraction of a second) decode to the UTC time openssl prints.
+TEST_F(CertOpenSslTest, ValidityTimesInEveryFormDecodeAsOpenSslReadsThem) {
+  const Bytes der = ReadFile(m_Dir + "/leaf.der");
+  auto cert = CertDecode(der.data(), der.size());
+  ASSERT_TRUE(cert);
+  std::size_t issuerSize = 0, subjectSize = 0;
+  const std::uint8_t* issuer = CertFindIssuer(*cert, &issuerSize);
+  const std::uint8_t* subject = CertFindSubject(*cert, &subjectSize);
+  ASSERT_TRUE(issuer && subject);
+  const std::size_t from = static_cast<std::size_t>(issuer + issuerSize - cert->der.data());
+  const std::size_t to = static_cast<std::size_t>(subject - cert->der.data());
+  // Both outer headers have two length octets (30 82 hh ll), patched below.
+  ASSERT_TRUE(der[1] == 0x82 && der[5] == 0x82);
+  const struct {
+    std::uint8_t tag;
+    const char* text;
+    const char* utc;      // what the toolkit keeps
+    const char* openssl;  // what openssl prints
+  } cases[] = {
+      {kTagUtcTime, "0601021504Z", "Jan  2 15:04:00 2006 GMT", "Jan  2 15:04:00 2006 GMT"},
+      {kTagUtcTime, "491231233000-0130", "Jan  1 01:00:00 2050 GMT", "Jan  1 01:00:00 2050 GMT"},
+      {kTagUtcTime, "060102150405+0200", "Jan  2 13:04:05 2006 GMT", "Jan  2 13:04:05 2006 GMT"},
+      {kTagGeneralizedTime, "20060102150405.25Z", "Jan  2 15:04:05 2006 GMT", "Jan  2 15:04:05.25 2006 GMT"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    Bytes validity;
+    for (int i = 0; i < 2; ++i) Asn1SetTLV(validity, c.tag, reinterpret_cast<const std::uint8_t*>(c.text), std::strlen(c.text));
+    Asn1WrapSequence(validity, 0);
+    Bytes made(der.begin(), der.begin() + static_cast<std::ptrdiff_t>(from));
+    made.insert(made.end(), validity.begin(), validity.end());
+    made.insert(made.end(), der.begin() + static_cast<std::ptrdiff_t>(to), der.end());
+    const long delta = static_cast<long>(validity.size()) - static_cast<long>(to - from);
+    for (std::size_t at : {std::size_t{2}, std::size_t{6}}) {
+      const long length = (made[at] << 8 | made[at + 1]) + delta;
+      made[at] = static_cast<std::uint8_t>(length >> 8);
+      made[at + 1] = static_cast<std::uint8_t>(length);
+    }
+    crypto_test::WriteFile(m_Dir + "/times.der", made);
+    const std::string printed = OpenSsl("x509 -inform DER -in " + m_Dir + "/times.der -noout -startdate");
+    EXPECT_EQ(After(printed, "notBefore="), c.openssl);
+    auto decoded = CertDecode(made.data(), made.size());
+    ASSERT_TRUE(decoded) << CryptoErrorMessage();
+    EXPECT_EQ(Date(decoded->notBefore), c.utc);
+    EXPECT_EQ(Date(decoded->notAfter), c.utc);
   }
 }
 

@@ -67,6 +67,41 @@ TEST(CertWriteTest, WritesOpenSslCertificatesBackAndSignsNewOnes) {
   EXPECT_STREQ(CryptoReasonText(CryptoGetError()), "parameter unmatched");
 }
 
+
+// Validity years that a UTCTime's two digits cannot hold (before 1950, from
+// 2050 on) are written as GeneralizedTime; openssl reads back the years.
+TEST(CertWriteTest, ValidityOutsideTheUtcTimeCenturyKeepsItsYear) {
+  const std::string dir = crypto_test::TestDir();
+  OpenSsl("req -x509 -newkey rsa:2048 -nodes -sha256 -days 30 -keyout " + dir + "/ca.key -out " + dir +
+          "/ca.pem -subj '/O=Tarvoni Test/CN=Test CA'");
+  OpenSsl("x509 -in " + dir + "/ca.pem -outform DER -out " + dir + "/ca.der");
+  OpenSsl("pkcs8 -topk8 -nocrypt -in " + dir + "/ca.key -outform DER -out " + dir + "/ca.p8");
+  const Bytes caKey = ReadFile(dir + "/ca.p8");
+  KeyPtr key = KeyDecodePrivate(caKey.data(), caKey.size());
+  ASSERT_TRUE(key);
+  const struct {
+    int notBefore, notAfter;  // years
+  } cases[] = {{1949, 2050}, {1950, 2049}, {1900, 9999}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.notBefore);
+    const Bytes der = ReadFile(dir + "/ca.der");
+    auto cert = CertDecode(der.data(), der.size());
+    ASSERT_TRUE(cert);
+    cert->notBefore.tm_year = c.notBefore - 1900;
+    cert->notAfter.tm_year = c.notAfter - 1900;
+    Bytes signedCert;
+    ASSERT_EQ(CertSignEncode(*cert, *key, signedCert), 0) << CryptoErrorMessage();
+    WriteFile(dir + "/new.der", signedCert);
+    const std::string dates = OpenSsl("x509 -inform DER -in " + dir + "/new.der -noout -startdate -enddate");
+    EXPECT_NE(dates.find(std::to_string(c.notBefore) + " GMT\nnotAfter="), std::string::npos) << dates;
+    EXPECT_NE(dates.find(std::to_string(c.notAfter) + " GMT"), std::string::npos) << dates;
+    auto back = CertDecode(signedCert.data(), signedCert.size());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->notBefore.tm_year, c.notBefore - 1900);
+    EXPECT_EQ(back->notAfter.tm_year, c.notAfter - 1900);
+  }
+}
+
 }  // namespace
 
 }  // namespace cert_write_test

@@ -28,7 +28,7 @@ TEST(SigningIdentity, LoadsTheSignerAndSignsWithIt) {
   MakeIdentity(dir, "rsa:2048", kPassword);
   CPKCS12Signer signer;
   ASSERT_EQ(signer.LoadFile((dir + "/signer.p12").c_str(), kPassword), 0);
-  ASSERT_NE(signer.FindNameAttribute(), nullptr);
+  ASSERT_TRUE(signer.FindNameAttribute());
   EXPECT_EQ(*signer.FindNameAttribute(), "Hanna Signer");
   EXPECT_EQ(signer.GetSignerName(), "C=DE, O=Tarvoni Test, CN=Hanna Signer");
   EXPECT_EQ(signer.GetSignatureSize(), 256);
@@ -118,7 +118,7 @@ TEST(SigningIdentity, HostileContainersFailWithTheirCodes) {
   const std::uint8_t digest[20] = {};
   EXPECT_EQ(none.SignDigest(digest, out), SignErr::kCannotSign);
   EXPECT_EQ(none.CreatePKCS7(digest, out), SignErr::kCannotSign);
-  EXPECT_EQ(none.FindNameAttribute(), nullptr);
+  EXPECT_FALSE(none.FindNameAttribute());
 }
 
 TEST(SigningIdentity, SignerNameIsTidiedForDisplay) {
@@ -133,6 +133,87 @@ TEST(SigningIdentity, SignerNameIsTidiedForDisplay) {
   };
   for (const auto& c : cases) EXPECT_EQ(Tarvoni::SignerDisplayName(c.in), c.out) << c.in;
   EXPECT_EQ(Tarvoni::SignerDisplayName("C=DE,   CN=Test, ").size(), 13u);
+}
+
+// Subject names in the string types certificates use (BMPString and
+// T61String values, a relative name of two values) sign, and the
+// signature's name and contact text show them as text.
+TEST(SigningIdentity, SubjectNamesOfEveryStringTypeReachTheSignature) {
+  const std::string dir = TestDir();
+  MakeIdentity(dir, "rsa:2048", kPassword);
+  WriteAll(dir + "/names.cnf",
+           "[req]\ndistinguished_name = dn\nstring_mask = default\nprompt = no\nutf8 = yes\n"
+           "[dn]\nC = DE\nO = Pr\xC3\xBC" "fstelle\nCN = \xE7\xBD\xB2\xE5\x90\x8D Hanna\n");
+  const struct {
+    const char* name;
+    const char* subject;  // openssl's -subj, or empty for names.cnf
+    const char* owner;
+    const char* contact;
+  } cases[] = {
+      {"bmp", "", "\xE7\xBD\xB2\xE5\x90\x8D Hanna", "C=DE, O=Pr\xC3\xBC" "fstelle, CN=\xE7\xBD\xB2\xE5\x90\x8D Hanna"},
+      {"multi", "/C=DE/O=Tarvoni Test/CN=Hanna Signer+OU=Signing", "Hanna Signer",
+       "C=DE, O=Tarvoni Test, OU=Signing, CN=Hanna Signer"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string base = dir + "/" + c.name;
+    const std::string subject =
+        *c.subject ? std::string(" -multivalue-rdn -subj '") + c.subject + "'" : " -config " + dir + "/names.cnf";
+    Shell("openssl req -new -newkey rsa:2048 -nodes -keyout " + base + ".key -out " + base + ".csr" + subject);
+    Shell("openssl x509 -req -in " + base + ".csr -CA " + dir + "/ca.pem -CAkey " + dir +
+          "/ca.key -set_serial 12 -days 10 -sha256 -out " + base + ".pem");
+    Shell("openssl pkcs12 -export -in " + base + ".pem -inkey " + base + ".key -passout 'pass:" +
+          std::string(kPassword) + "' -out " + base + ".p12");
+    const std::string path = base + ".pdf";
+    Tarvoni::IPDF* pdf = Tarvoni::NewPDF();
+    ASSERT_EQ(Tarvoni::CreateNewPDFA(pdf, path.c_str()), 1);
+    ASSERT_EQ(Tarvoni::Append(pdf), 1);
+    ASSERT_EQ(Tarvoni::EndPage(pdf), 1);
+    EXPECT_EQ(pdf->CloseAndSignFile((base + ".p12").c_str(), kPassword, "r", "l"), 0);
+    Tarvoni::DeletePDF(pdf);
+    ExpectValidSignature(dir, path, c.owner);
+    const std::string json = Shell("qpdf --json=2 --json-key=qpdf '" + path + "'");
+    EXPECT_NE(json.find(std::string("\"/Name\": \"u:") + c.owner + "\""), std::string::npos);
+    EXPECT_NE(json.find(std::string("\"/ContactInfo\": \"u:") + c.contact + "\""), std::string::npos);
+  }
+}
+
+// Containers that open with their password but hold a key of an algorithm
+// or curve the toolkit does not offer say so, rather than blaming path,
+// password or the container's protection; a wrong password still does.
+TEST(SigningIdentity, KeysOfAlgorithmsWithoutSupportAreNamedAsSuch) {
+  const std::string dir = TestDir();
+  const struct {
+    const char* name;
+    const char* newkey;
+    const char* password;
+    std::int32_t code;
+    const char* text;
+  } cases[] = {
+      {"ed25519", "ed25519", kPassword, SignErr::kNoPublicKey, "keys are not supported!"},
+      {"pss", "rsa-pss -pkeyopt rsa_keygen_bits:2048", kPassword, SignErr::kNoPublicKey, "keys are not supported!"},
+      {"p521", "ec -pkeyopt ec_paramgen_curve:secp521r1", kPassword, SignErr::kNoPublicKey, "keys are not supported!"},
+      {"p521", "", "wrong", SignErr::kCannotOpenCertFile, "Check file path and password!"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " / " + c.password);
+    const std::string base = dir + "/" + c.name;
+    if (*c.newkey) {
+      Shell("openssl req -x509 -newkey " + std::string(c.newkey) + " -nodes -days 10 -keyout " + base + ".key -out " +
+            base + ".pem -subj '/CN=Hanna Signer'");
+      Shell("openssl pkcs12 -export -in " + base + ".pem -inkey " + base + ".key -passout 'pass:" +
+            std::string(kPassword) + "' -out " + base + ".p12");
+    }
+    CPKCS12Signer signer;
+    EXPECT_EQ(signer.LoadFile((base + ".p12").c_str(), c.password), c.code);
+    Tarvoni::IPDF* pdf = Tarvoni::NewPDF();
+    pdf->SetErrorMode(Tarvoni::emUseErrLog);
+    ASSERT_EQ(Tarvoni::CreateNewPDFA(pdf, nullptr), 1);
+    EXPECT_EQ(pdf->CloseAndSignFile((base + ".p12").c_str(), c.password, "r", "l"), c.code);
+    const std::string message = pdf->GetErrorMessage() ? pdf->GetErrorMessage() : "";
+    EXPECT_NE(message.find(c.text), std::string::npos) << message;
+    Tarvoni::DeletePDF(pdf);
+  }
 }
 
 TEST(SigningIdentity, FailedSigningReportsWithoutThePassword) {

@@ -78,7 +78,7 @@ TEST(TokenSigning, FailingTokensGiveClearErrors) {
   }
   Tarvoni::CPKCS12Signer signer;
   ASSERT_EQ(signer.LoadFile(Uri().c_str(), kPin), 0);
-  ASSERT_NE(signer.FindNameAttribute(), nullptr);
+  ASSERT_TRUE(signer.FindNameAttribute());
   EXPECT_EQ(*signer.FindNameAttribute(), "Hanna Signer");
   EXPECT_EQ(signer.GetSignatureSize(), 256);
 }

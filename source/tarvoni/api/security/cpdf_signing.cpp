@@ -257,7 +257,7 @@ std::int32_t CPDF::CloseAndSign(const char* operation, const TSignArgs& args) {
   std::int32_t rc = signer.LoadFile(args.CertFile, args.Password);
   if (rc < 0 && signer.LoadFailureText()) return SetErrorText(rc, operation, signer.LoadFailureText());
   if (rc < 0) return SetError(rc, operation);
-  const std::string* owner = signer.FindNameAttribute();
+  const std::optional<std::string> owner = signer.FindNameAttribute();
   if (!owner) return SetError(SignErr::kNoCertOwner, operation);
   const std::int32_t reserve = signer.ProbeDetachedSize();
   if (reserve < 0) return SetError(reserve, operation);

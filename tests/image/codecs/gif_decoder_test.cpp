@@ -225,17 +225,22 @@ TEST(GifDecoder, HandMadeLayouts) {
     struct Case {
       int localBits;
       bool endCode;
+      std::size_t pixels;
       std::int32_t rc;
     };
     // A bitmap whose data simply ends keeps index 0 for the pixels not
-    // reached; 8-bit indexes and an early end code fail.
-    for (const Case& c : {Case{0, true, ImgErr::Decompressing}, Case{0, false, ImgErr::Decompressing},
-                          Case{1, true, ImgErr::Decompressing}, Case{1, false, 0}}) {
+    // reached; 8-bit indexes, an early end code and data without a single
+    // pixel fail.
+    for (const Case& c : {Case{0, true, 11, ImgErr::Decompressing}, Case{0, false, 11, ImgErr::Decompressing},
+                          Case{1, true, 11, ImgErr::Decompressing}, Case{1, false, 11, 0},
+                          Case{1, false, 0, ImgErr::Decompressing}}) {
       GifSpec s;
       s.localBits = c.localBits;
       s.w = s.descW = 9;
       s.pixels = {1, 0, 1, 1, 0, 0, 0, 1, 1, 1, 1};
-      s.minCode = 2;
+      s.pixels.resize(c.pixels);
+      // Codes of 8 bits let the clear code fill the only data byte alone.
+      s.minCode = c.pixels ? 2 : 7;
       s.endCode = c.endCode;
       CGIFDecoder dec;
       Decoded d;

@@ -500,9 +500,10 @@ std::int32_t CBMPDecoder::Convert32Bit() {
     mode = amask ? (m_KeepAlpha ? kFieldsKeep : kFieldsFlatten) : kFieldsColour;
   else
     mode = m_IgnoreFourthByte ? kIgnore : (m_KeepAlpha ? kKeep : kFlatten);
-  if (mode == kFlatten) {
+  if (mode == kFlatten || mode == kKeep) {
     // Most writers leave the fourth byte 0 as padding; only when some pixel
-    // sets it is it an alpha value.
+    // sets it is it an alpha value (kept as 0 everywhere it would make the
+    // whole image invisible).
     bool anyAlpha = false;
     for (std::uint32_t r = 0; r < m_Height && !anyAlpha; ++r) {
       const std::uint8_t* s = rowAt(r);

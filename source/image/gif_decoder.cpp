@@ -232,8 +232,13 @@ std::int32_t CGIFDecoder::DecodeLZW(CByteSource& s, std::uint32_t m, std::uint32
     }
   }
   if (mono) {
-    decoded = static_cast<std::uint32_t>(out / m_Width) * static_cast<std::uint32_t>(m_Stride);
-    if (out == pixels) decoded = static_cast<std::uint32_t>(size);
+    // Bitmap rows start cleared: data that simply runs out after some
+    // pixels leaves the rest of the image at index 0, while an end code or
+    // a broken code chain before the last pixel keeps only the whole rows
+    // written.
+    decoded = static_cast<std::uint32_t>(size);
+    if ((done || !out) && out < pixels)
+      decoded = static_cast<std::uint32_t>(out / m_Width) * static_cast<std::uint32_t>(m_Stride);
   } else {
     decoded = static_cast<std::uint32_t>(out);
   }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "image/bmp_decoder.h"
@@ -156,24 +157,35 @@ TEST(BmpDecoder, SixteenAndThirtyTwoBitPixels) {
     std::vector<std::uint8_t> pixel;
     bool ignoreFourth;
     std::vector<std::uint8_t> rgb;
+    bool keepAlpha;
+    std::vector<std::uint8_t> alpha;  // empty: no alpha channel
   } cases[] = {
-      {16, {0xFF, 0x7F}, false, {255, 255, 255}},
-      {16, {0x21, 0x04}, false, {16, 16, 16}},
+      {16, {0xFF, 0x7F}, false, {255, 255, 255}, false, {}},
+      {16, {0x21, 0x04}, false, {16, 16, 16}, false, {}},
       // A lone pixel with alpha 0 in an image that uses alpha: white.
-      {32, {0, 0, 0xFF, 0x00, 0x10, 0x20, 0x30, 0xFF}, false, {255, 255, 255, 0x30, 0x20, 0x10}},
-      {32, {0, 0, 0xFF, 0x00, 0x10, 0x20, 0x30, 0xFF}, true, {255, 0, 0, 0x30, 0x20, 0x10}},
+      {32, {0, 0, 0xFF, 0x00, 0x10, 0x20, 0x30, 0xFF}, false, {255, 255, 255, 0x30, 0x20, 0x10}, false, {}},
+      {32, {0, 0, 0xFF, 0x00, 0x10, 0x20, 0x30, 0xFF}, true, {255, 0, 0, 0x30, 0x20, 0x10}, false, {}},
       // Every fourth byte 0: padding, not alpha.
-      {32, {0, 0, 0xFF, 0x00, 0x10, 0x20, 0x30, 0x00}, false, {255, 0, 0, 0x30, 0x20, 0x10}},
+      {32, {0, 0, 0xFF, 0x00, 0x10, 0x20, 0x30, 0x00}, false, {255, 0, 0, 0x30, 0x20, 0x10}, false, {}},
+      // Kept apart, alpha leaves the colours as stored; padding gives no
+      // channel (not a fully transparent image).
+      {32, {0, 0, 0xFF, 0x00, 0x10, 0x20, 0x30, 0xFF}, false, {255, 0, 0, 0x30, 0x20, 0x10}, true, {0, 255}},
+      {32, {0, 0, 0xFF, 0x00, 0x10, 0x20, 0x30, 0x00}, false, {255, 0, 0, 0x30, 0x20, 0x10}, true, {}},
   };
   for (const auto& c : cases) {
     const std::int32_t w = static_cast<std::int32_t>(c.rgb.size() / 3);
     std::vector<std::uint8_t> px = c.pixel;
     px.resize(((c.bits * w + 31) / 32) * 4, 0);
     auto file = MakeBmp(w, 1, c.bits, 0, {}, px);
-    CBMPDecoder dec(false, c.ignoreFourth);
+    CBMPDecoder dec(c.keepAlpha, c.ignoreFourth);
     CImageBuffer buf;
     ASSERT_EQ(DecodeToBuffer(dec, file, buf), 0);
     EXPECT_EQ(ToRGB(buf).pixels, c.rgb);
+    std::uint8_t* alpha = nullptr;
+    std::uint32_t n = 0;
+    dec.TakeAlphaChannel(alpha, n);
+    EXPECT_EQ(alpha ? std::vector<std::uint8_t>(alpha, alpha + n) : std::vector<std::uint8_t>(), c.alpha);
+    std::free(alpha);
   }
 }
 

@@ -59,6 +59,7 @@ struct GifSpec {
   bool interlaced = false;
   Bytes pixels;
   std::uint32_t minCode = 8;
+  bool endCode = true;
 };
 
 Bytes MakeGif(const GifSpec& s) {
@@ -86,7 +87,7 @@ Bytes MakeGif(const GifSpec& s) {
   le16(s.descH);
   f.push_back(static_cast<std::uint8_t>((s.localBits ? 0x80 | (s.localBits - 1) : 0) | (s.interlaced ? 0x40 : 0)));
   if (s.localBits) table(s.localBits);
-  const Bytes lzw = LzwBlocks(s.pixels, s.minCode);
+  const Bytes lzw = LzwBlocks(s.pixels, s.minCode, s.endCode);
   f.insert(f.end(), lzw.begin(), lzw.end());
   f.push_back(0x3B);
   return f;
@@ -220,13 +221,36 @@ TEST(GifDecoder, HandMadeLayouts) {
     for (int r = 0; r < 8; ++r) EXPECT_EQ(d.buf.Row(r)[0], r);
   }
   {
-    SCOPED_TRACE("early end code");
-    GifSpec s;
-    s.pixels = {0, 1, 2};
-    CGIFDecoder dec;
-    Decoded d;
-    DecodeInto(dec, MakeGif(s), d);
-    EXPECT_EQ(d.rc, ImgErr::Decompressing);
+    SCOPED_TRACE("early end code, and data that runs out without one");
+    struct Case {
+      int localBits;
+      bool endCode;
+      std::size_t pixels;
+      std::int32_t rc;
+    };
+    // A bitmap whose data simply ends keeps index 0 for the pixels not
+    // reached; 8-bit indexes, an early end code and data without a single
+    // pixel fail.
+    for (const Case& c : {Case{0, true, 11, ImgErr::Decompressing}, Case{0, false, 11, ImgErr::Decompressing},
+                          Case{1, true, 11, ImgErr::Decompressing}, Case{1, false, 11, 0},
+                          Case{1, false, 0, ImgErr::Decompressing}}) {
+      GifSpec s;
+      s.localBits = c.localBits;
+      s.w = s.descW = 9;
+      s.pixels = {1, 0, 1, 1, 0, 0, 0, 1, 1, 1, 1};
+      s.pixels.resize(c.pixels);
+      // Codes of 8 bits let the clear code fill the only data byte alone.
+      s.minCode = c.pixels ? 2 : 7;
+      s.endCode = c.endCode;
+      CGIFDecoder dec;
+      Decoded d;
+      DecodeInto(dec, MakeGif(s), d);
+      EXPECT_EQ(d.rc, c.rc) << c.localBits << " " << c.endCode;
+      if (d.rc == 0) {
+        EXPECT_EQ(Bytes(d.buf.Row(0), d.buf.Row(0) + 2), (Bytes{0xB1, 0x80}));
+        EXPECT_EQ(Bytes(d.buf.Row(1), d.buf.Row(1) + 2), (Bytes{0xC0, 0x00}));
+      }
+    }
   }
 }
 

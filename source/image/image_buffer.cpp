@@ -205,16 +205,13 @@ void CImageBuffer::InvertRows() {
 void CImageBuffer::ReverseComponents() {
   const std::uint16_t bpp = BitsPerPixel();
   if (bpp != 24 && (bpp != 32 || CMYK)) return;
+  // R,G,B(,X) and B,G,R(,X) differ only in the first and third byte; the
+  // fourth byte of a 32-bit RGB pixel stays last, where both orders keep it.
   const std::uint32_t step = bpp / 8;
   for (std::int32_t r = 0; r < Rows.Height; ++r) {
     std::uint8_t* p = Row(r);
     for (std::uint32_t x = 0; x < Rows.Width; ++x, p += step) {
-      if (step == 3) {
-        std::uint8_t t = p[0]; p[0] = p[2]; p[2] = t;
-      } else {
-        std::uint8_t t = p[0]; p[0] = p[3]; p[3] = t;
-        t = p[1]; p[1] = p[2]; p[2] = t;
-      }
+      std::uint8_t t = p[0]; p[0] = p[2]; p[2] = t;
     }
   }
 }

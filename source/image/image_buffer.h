@@ -115,6 +115,8 @@ class CImageBuffer {
   // --- Inversion, palettes, cropping, content box ---------------------------
   void InvertData();
   void InvertRows();
+  // Swaps R,G,B and B,G,R order of 24- and 32-bit RGB pixels (the BGR flag
+  // is left as it is).
   void ReverseComponents();
   std::uint32_t GetPaletteColor(std::int32_t kind, std::uint32_t offset) const;
   std::int32_t FindPaletteIndex(std::int32_t kind, std::uint32_t color) const;

@@ -87,8 +87,11 @@ class CTIFEncoder : public IEncoder {
 
  private:
   std::int32_t Open();
+  // Frees the handle of a refused image; returns rc.
+  std::int32_t DropImage(std::int32_t rc);
   TIFF* m_TIFF = nullptr;
   CTIFFMemFile m_File;
+  std::uint32_t m_Images = 0;  // images finished in m_File
 };
 
 // CCITT Group 3 (one-dimensional) or Group 4 coding of a 1-bit image for a

@@ -64,16 +64,31 @@ CTIFEncoder::~CTIFEncoder() { Finish(); }
 
 std::int32_t CTIFEncoder::Open() {
   if (m_TIFF) return 0;
-  m_File.Clear();
-  m_TIFF = OpenTIFFForWriting(m_File, "CTIFFStream");
+  // Images written before a refused one stay in the file; the next image is
+  // added after them.
+  if (!m_Images) m_File.Clear();
+  m_TIFF = OpenTIFFForWriting(m_File, "CTIFFStream", m_Images > 0);
   return m_TIFF ? 0 : ImgErr::OutOfMemory;
 }
 
-std::int32_t CTIFEncoder::Finish() {
-  if (!m_TIFF) return 0;
+std::int32_t CTIFEncoder::DropImage(std::int32_t rc) {
+  // Once the library has begun an image it refuses changes to its fields
+  // and keeps the codec it set up, so the handle cannot take another image.
+  // It is closed with the file read-only, so that neither the refused
+  // image's directory nor a link to it gets into the file.
+  m_File.SetReadOnly(true);
   TIFFClose(m_TIFF);
+  m_File.SetReadOnly(false);
   m_TIFF = nullptr;
-  const std::size_t size = m_File.GetSize();
+  return rc;
+}
+
+std::int32_t CTIFEncoder::Finish() {
+  if (m_TIFF) TIFFClose(m_TIFF);
+  m_TIFF = nullptr;
+  // Without a finished image the file holds no directory: nothing is written.
+  const std::size_t size = m_Images ? m_File.GetSize() : 0;
+  m_Images = 0;
   std::int32_t rc = 0;
   if (size && OutputStream->Write(m_File.GetBuffer(), static_cast<std::uint32_t>(size)) != size)
     rc = ImgErr::OutOfMemory;
@@ -116,11 +131,12 @@ std::int32_t CTIFEncoder::EncodeImage(CImageBuffer& buffer, std::int32_t filter,
     TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
   }
   TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, photometric);
-  if (!SetCompression(tif, filter, level, quality, true)) return ImgErr::EnumNotDefined;
+  if (!SetCompression(tif, filter, level, quality, true)) return DropImage(ImgErr::EnumNotDefined);
   for (std::int32_t r = 0; r < buffer.Height(); ++r)
     if (TIFFWriteScanline(tif, buffer.Row(r), static_cast<std::uint32_t>(r), 0) < 0)
-      return ImgErr::Compressing;
-  if (!TIFFWriteDirectory(tif)) return ImgErr::Compressing;
+      return DropImage(ImgErr::Compressing);
+  if (!TIFFWriteDirectory(tif)) return DropImage(ImgErr::Compressing);
+  ++m_Images;
   return 0;
 }
 
@@ -159,10 +175,10 @@ std::int32_t CTIFEncoder::EncodeRows(const TRasterRows& rows, std::int32_t pixel
     }
   }
   TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, photometric);
-  if (!SetCompression(tif, filter, level, quality, false)) return ImgErr::EnumNotDefined;
+  if (!SetCompression(tif, filter, level, quality, false)) return DropImage(ImgErr::EnumNotDefined);
   if (ICCProfile && ICCProfileSize > 0 &&
       !TIFFSetField(tif, TIFFTAG_ICCPROFILE, static_cast<std::uint32_t>(ICCProfileSize), ICCProfile))
-    return ImgErr::Compressing;
+    return DropImage(ImgErr::Compressing);
   // Rows are copied, so the caller's rows stay as they are.
   const std::size_t rowBytes = pixelFormat == pxf1Bit ? (static_cast<std::size_t>(rows.Width) + 7) / 8
                                                       : static_cast<std::size_t>(rows.Width) * spp;
@@ -191,9 +207,10 @@ std::int32_t CTIFEncoder::EncodeRows(const TRasterRows& rows, std::int32_t pixel
         for (std::uint16_t c = 0; c < spp; ++c) dst[x * spp + c] = src[x * spp + map[c]];
     }
     // The library may change the row it is given (predictors), so it gets the copy.
-    if (TIFFWriteScanline(tif, row.data(), r, 0) < 0) return ImgErr::Compressing;
+    if (TIFFWriteScanline(tif, row.data(), r, 0) < 0) return DropImage(ImgErr::Compressing);
   }
-  if (!TIFFWriteDirectory(tif)) return ImgErr::Compressing;
+  if (!TIFFWriteDirectory(tif)) return DropImage(ImgErr::Compressing);
+  ++m_Images;
   return 0;
 }
 

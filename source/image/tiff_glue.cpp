@@ -92,7 +92,7 @@ void CTIFFMemFile::Clear() noexcept {
 
 std::size_t CTIFFMemFile::Write(const void* data, std::size_t count) {
   const std::size_t end = m_Pos + count;
-  if (end < m_Pos || end > 0x7FFFFFFFu) return 0;
+  if (m_ReadOnly || end < m_Pos || end > 0x7FFFFFFFu) return 0;
   if (end > m_Capacity) {
     std::size_t cap = m_Capacity ? m_Capacity : 4096;
     while (cap < end) cap *= 2;
@@ -187,10 +187,13 @@ TIFF* OpenTIFFForReading(TTIFFReadFile& file, const char* name) {
   return tif;
 }
 
-TIFF* OpenTIFFForWriting(CTIFFMemFile& file, const char* name) {
+TIFF* OpenTIFFForWriting(CTIFFMemFile& file, const char* name, bool append) {
   TIFFOpenOptions* opts = MakeOptions();
   if (!opts) return nullptr;
-  TIFF* tif = TIFFClientOpenExt(name, "w", &file, MemReadProc, MemWriteProc, MemSeekProc, CloseProc,
+  // The library reads the header of a file it adds to from the position
+  // the file is at.
+  if (append) file.Seek(0, SEEK_SET);
+  TIFF* tif = TIFFClientOpenExt(name, append ? "a" : "w", &file, MemReadProc, MemWriteProc, MemSeekProc, CloseProc,
                                 MemSizeProc, NoMapProc, UnmapProc, opts);
   TIFFOpenOptionsFree(opts);
   return tif;

@@ -35,12 +35,15 @@ class CTIFFMemFile {
   const std::uint8_t* GetBuffer() const noexcept { return m_Data; }
   std::size_t GetSize() const noexcept { return m_Size; }
   void Clear() noexcept;
+  // While read-only, writes are refused and the bytes stay as they are.
+  void SetReadOnly(bool readOnly) noexcept { m_ReadOnly = readOnly; }
 
  private:
   std::uint8_t* m_Data = nullptr;
   std::size_t m_Size = 0;
   std::size_t m_Capacity = 0;
   std::size_t m_Pos = 0;
+  bool m_ReadOnly = false;
 };
 
 // The largest single block libtiff may allocate for one file.
@@ -50,8 +53,9 @@ constexpr tmsize_t kTIFFMaxSingleAlloc = tmsize_t(1) << 30;
 // reading; libtiff's messages are swallowed. Null when libtiff refuses the
 // file. The source must outlive the handle.
 TIFF* OpenTIFFForReading(TTIFFReadFile& file, const char* name);
-// Opens a memory file for writing ("w"); messages are swallowed.
-TIFF* OpenTIFFForWriting(CTIFFMemFile& file, const char* name);
+// Opens a memory file for writing ("w"), or for adding images after the
+// ones it holds ("a"); messages are swallowed.
+TIFF* OpenTIFFForWriting(CTIFFMemFile& file, const char* name, bool append = false);
 
 // True when libtiff accepts the bytes from the source's current position
 // on as a TIFF file. The position is left unchanged.

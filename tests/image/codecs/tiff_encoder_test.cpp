@@ -7,6 +7,7 @@
 #include "image/image_errors.h"
 #include "image/tiff_codec.h"
 #include "codec_test_util.h"
+#include "test_requirements.h"
 
 namespace tiff_encoder_test {
 
@@ -130,6 +131,54 @@ TEST(TiffEncoder, ImagesGoIntoOneFileUntilFinish) {
   ASSERT_EQ(d.rc, 0);
   EXPECT_EQ(d.buf.Width(), 9u);
   EXPECT_EQ(Bytes(d.buf.Row(1), d.buf.Row(1) + 9), Bytes(b.rows[1], b.rows[1] + 9));
+}
+
+// An image the library refuses (fax coding of colour rows) is left out of
+// the file; images before and after it are written whole, also when the
+// refused one comes first.
+TEST(TiffEncoder, RefusedImageIsLeftOutAndLaterImagesFollow) {
+  const Raster gray = MakeRaster(9, 2, 1), rgb = MakeRaster(5, 4, 3);
+  struct Step {
+    const Raster* raster;
+    std::int32_t format, filter, rc;
+  };
+  const Step good1{&gray, pxfGray, cfFlate, 0}, refused{&rgb, pxfRGB, cfCCITT4, ImgErr::Compressing},
+      good2{&rgb, pxfRGB, cfLZW, 0};
+  const std::vector<std::vector<Step>> sequences = {{good1, refused, good2}, {refused, good2}};
+  ASSERT_INSTALLED(HaveTool("tiffinfo"), "libtiff-tools (tiffinfo)");
+  for (std::size_t s = 0; s < sequences.size(); ++s) {
+    SCOPED_TRACE(s);
+    CMemorySink out;
+    CTIFEncoder enc(out);
+    std::vector<const Step*> written;
+    for (const Step& step : sequences[s]) {
+      ASSERT_EQ(enc.EncodeRows(step.raster->View(), step.format, step.filter, 1, 0), step.rc);
+      if (step.rc == 0) written.push_back(&step);
+    }
+    ASSERT_EQ(enc.Finish(), 0);
+    const Bytes file(out.GetBuffer(), out.GetBuffer() + out.GetSize());
+    const std::string path = Save(file, "refused" + std::to_string(s) + ".tif");
+    const auto info = imgtest::RunCommand("tiffinfo -D '" + path + "' 2>&1");
+    const std::string text(info.begin(), info.end());
+    EXPECT_EQ(text.find("rror"), std::string::npos) << text;
+    std::size_t directories = 0;
+    for (std::size_t at = text.find("TIFF Directory"); at != std::string::npos;
+         at = text.find("TIFF Directory", at + 1))
+      ++directories;
+    EXPECT_EQ(directories, written.size());
+    for (std::size_t i = 0; i < written.size(); ++i) {
+      const Raster& r = *written[i]->raster;
+      CTIFDecoder dec;
+      Decoded d;
+      DecodeInto(dec, file, d, static_cast<std::int32_t>(i + 1));
+      ASSERT_EQ(d.rc, 0);
+      ASSERT_EQ(d.buf.Width(), r.w);
+      const std::size_t rowBytes = static_cast<std::size_t>(r.w) * r.bpp;
+      for (std::uint32_t y = 0; y < r.h; ++y)
+        EXPECT_EQ(Bytes(d.buf.Row(static_cast<std::int32_t>(y)), d.buf.Row(static_cast<std::int32_t>(y)) + rowBytes),
+                  Bytes(r.rows[y], r.rows[y] + rowBytes));
+    }
+  }
 }
 
 TEST(TiffEncoder, BuffersAreWrittenByLayoutAndRefusedOtherwise) {

@@ -48,7 +48,7 @@ std::intptr_t Create3DViewEntry(HostObject object, std::int32_t annot, HostStrin
   call.trace.LogString(name, "Name");
   call.trace.LogDouble(camDistance, "CamDistance");
   IPDF* pdf = call.Engine();
-  if (!pdf) return 0;
+  if (!pdf || !call.TextsHaveEncoding({name})) return 0;
   // A block too short for 12 doubles would be read past its end: refused.
   if (matrix && MemoryBlockSize(matrix) < kMatrixBytes) {
     call.Finish();

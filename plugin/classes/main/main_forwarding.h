@@ -12,6 +12,7 @@ inline void TraceValue(CallTrace& trace, std::int32_t value, const char* label) 
 inline void TraceValue(CallTrace& trace, std::uint32_t value, const char* label) { trace.LogUInt64(value, label); }
 inline void TraceValue(CallTrace& trace, double value, const char* label) { trace.LogDouble(value, label); }
 inline void TraceValue(CallTrace& trace, bool value, const char* label) { trace.LogBool(value, label); }
+inline void TraceValue(CallTrace& trace, HostString value, const char* label) { trace.LogString(value, label); }
 
 template <class... A>
 void TraceValues(CallTrace& trace, std::initializer_list<const char*> labels, A... values) {

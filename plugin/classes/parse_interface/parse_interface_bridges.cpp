@@ -20,6 +20,7 @@
 #include "host/host_string_builder.h"
 #include "host/plugin_memory.h"
 #include "tarvoni/api/engine_font_records.h"
+#include "tarvoni/api/pdf_caller_records.h"
 #include "tarvoni/images/pdf_image.h"
 #include "tarvoni/interpreter/pdf_content_parser.h"
 #include "tarvoni/interpreter/text/pdf_parse_text.h"
@@ -251,14 +252,16 @@ std::int32_t ShowTextArrayWBridge(const void* data, const Tarvoni::TTextRecord* 
   return Raise<std::int32_t>(h, data, raw, m, unicode, count, width, (decoded & 0xFF) != 0);
 }
 
-// Layers of the parsed content have no handle of the document's layers: -1.
-std::int32_t BeginLayerBridge(const void* data, TParseObj, std::int32_t hidden) {
+// A layer as the document's layer methods know it: its handle, -1 for none.
+std::int32_t LayerHandle(TParseObj layer) { return layer ? Tarvoni::GetOCHandle(layer) : -1; }
+
+std::int32_t BeginLayerBridge(const void* data, TParseObj layer, std::int32_t hidden) {
   void* h = Handler(data, kBeginLayer);
-  return h ? Raise<std::int32_t>(h, data, std::int32_t(-1), (hidden & 0xFF) != 0) : 0;
+  return h ? Raise<std::int32_t>(h, data, LayerHandle(layer), (hidden & 0xFF) != 0) : 0;
 }
 
-void EndLayerBridge(const void* data, TParseObj, std::int32_t hidden) {
-  if (void* h = Handler(data, kEndLayer)) Raise<void>(h, data, std::int32_t(-1), (hidden & 0xFF) != 0);
+void EndLayerBridge(const void* data, TParseObj layer, std::int32_t hidden) {
+  if (void* h = Handler(data, kEndLayer)) Raise<void>(h, data, LayerHandle(layer), (hidden & 0xFF) != 0);
 }
 
 bool Implements(HostObject parse, ParseEvent event) { return host::GetEventInstance(parse, EventRow(event)); }

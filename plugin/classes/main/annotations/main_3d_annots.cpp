@@ -46,9 +46,13 @@ std::intptr_t Create3DViewEntry(HostObject object, std::int32_t annot, HostStrin
   MainCall call(object, "Create3DView");
   call.trace.LogInt64(annot, "Base3DAnnot");
   call.trace.LogString(name, "Name");
+  call.trace.LogBool(setAsDefault, "SetAsDefault");
+  call.trace.LogMemoryBlock(matrix, "Matrix");
   call.trace.LogDouble(camDistance, "CamDistance");
+  call.trace.LogInt64(renderingMode, "RM");
+  call.trace.LogInt64(lightingScheme, "LS");
   IPDF* pdf = call.Engine();
-  if (!pdf) return 0;
+  if (!pdf || !call.TextsHaveEncoding({name})) return 0;
   // A block too short for 12 doubles would be read past its end: refused.
   if (matrix && MemoryBlockSize(matrix) < kMatrixBytes) {
     call.Finish();
@@ -61,9 +65,11 @@ std::intptr_t Create3DViewEntry(HostObject object, std::int32_t annot, HostStrin
   n.Attach(name);
   void* view = Tarvoni::Create3DView(pdf, static_cast<std::uint32_t>(annot), n.Ansi(), setAsDefault,
                                      matrix ? values : nullptr, camDistance, renderingMode, lightingScheme);
-  call.trace.LogPointer(view, "Result");
+  // A host program keeps the reference as an integer: traced as one.
+  const auto reference = reinterpret_cast<std::intptr_t>(view);
+  call.trace.LogInt64(reference, "Result");
   call.Finish();
-  return reinterpret_cast<std::intptr_t>(view);
+  return reference;
 }
 
 bool Create3DBackgroundEntry(HostObject object, std::intptr_t view, std::int32_t color) {
@@ -103,6 +109,12 @@ bool Set3DAnnotPropsEntry(HostObject object, std::int32_t annot, std::int32_t ac
                           std::int32_t instType, std::int32_t deInstType, bool toolbar, bool modelTree) {
   MainCall call(object, "Set3DAnnotProps");
   call.trace.LogInt64(annot, "Annot");
+  call.trace.LogInt64(actType, "ActType");
+  call.trace.LogInt64(deActType, "DeActType");
+  call.trace.LogInt64(instType, "InstType");
+  call.trace.LogInt64(deInstType, "DeInstType");
+  call.trace.LogBool(toolbar, "DisplayToolbar");
+  call.trace.LogBool(modelTree, "DisplayModelTree");
   IPDF* pdf = call.Engine();
   if (!pdf) return false;
   return call.ResultBool(Tarvoni::Set3DAnnotProps(pdf, static_cast<std::uint32_t>(annot), actType, deActType, instType,

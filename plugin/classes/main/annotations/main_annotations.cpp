@@ -17,6 +17,7 @@
 #include "classes/records/annotations/annotation_records.h"
 #include "classes/records/geometry_records.h"
 #include "classes/main/annotations/main_annotations.h"
+#include "classes/main/main_forwarding.h"
 #include "classes/main/main_frame.h"
 #include "host/folder_item_path.h"
 #include "host/host_arrays.h"
@@ -75,8 +76,8 @@ template <bool Wide>
 std::int32_t StampAnnotT(HostObject object, std::int32_t subType, double x, double y, double w, double h,
                          HostString author, HostString subject, HostString comment) {
   MainCall call(object, Wide ? "StampAnnotW" : "StampAnnotA");
-  call.trace.LogInt64(subType, "SubType");
-  TraceRect(call, x, y, w, h);
+  TraceValues(call.trace, {"subtype", "x", "y", "w", "h", "Author", "Subject", "Comment"}, subType, x, y, w, h,
+              author, subject, comment);
   IPDF* pdf = call.Engine();
   if (!pdf || !call.TextsHaveEncoding({author, subject, comment})) return 0;
   Texts<Wide> t{author, subject, comment};
@@ -89,7 +90,7 @@ std::int32_t FreeTextAnnotT(HostObject object, double x, double y, double w, dou
                             HostString text, std::int32_t align) {
   MainCall call(object, Wide ? "FreeTextAnnotW" : "FreeTextAnnotA");
   TraceRect(call, x, y, w, h);
-  call.trace.LogInt64(align, "Align");
+  TraceValues(call.trace, {"Author", "Text", "Align"}, author, text, align);
   IPDF* pdf = call.Engine();
   if (!pdf || !call.TextsHaveEncoding({author, text})) return 0;
   Texts<Wide> t{author, text};
@@ -102,7 +103,7 @@ std::int32_t CaretAnnotT(HostObject object, double x, double y, double w, double
                          std::int32_t colorSpace, HostString author, HostString subject, HostString content) {
   MainCall call(object, Wide ? "CaretAnnotW" : "CaretAnnotA");
   TraceRect(call, x, y, w, h);
-  call.trace.LogUInt64(color, "Color");
+  TraceValues(call.trace, {"Color", "cs", "Author", "Subject", "Content"}, color, colorSpace, author, subject, content);
   IPDF* pdf = call.Engine();
   if (!pdf || !call.TextsHaveEncoding({author, subject, content})) return 0;
   Texts<Wide> t{author, subject, content};
@@ -116,8 +117,9 @@ std::int32_t ShapeAnnotT(HostObject object, double x, double y, double w, double
                          std::uint32_t fill, std::uint32_t stroke, std::int32_t colorSpace, HostString author,
                          HostString subject, HostString comment) {
   MainCall call(object, Circle ? (Wide ? "CircleAnnotW" : "CircleAnnotA") : (Wide ? "SquareAnnotW" : "SquareAnnotA"));
-  TraceRect(call, x, y, w, h);
-  call.trace.LogDouble(lineWidth, "LineWidth");
+  TraceValues(call.trace, {"x", "y", "w", "h", "LineWidth", "FillColor", "StrokeColor", "CS", "Author", "Subject",
+                           "Comment"},
+              x, y, w, h, lineWidth, fill, stroke, colorSpace, author, subject, comment);
   IPDF* pdf = call.Engine();
   if (!pdf || !call.TextsHaveEncoding({author, subject, comment})) return 0;
   Texts<Wide> t{author, subject, comment};
@@ -133,8 +135,8 @@ template <bool Wide>
 std::int32_t HighlightAnnotT(HostObject object, std::int32_t subType, double x, double y, double w, double h,
                              std::int32_t color, HostString author, HostString subject, HostString comment) {
   MainCall call(object, Wide ? "HighlightAnnotW" : "HighlightAnnotA");
-  call.trace.LogInt64(subType, "SubType");
-  TraceRect(call, x, y, w, h);
+  TraceValues(call.trace, {"subtype", "x", "y", "w", "h", "color", "Author", "Subject", "Comment"}, subType, x, y, w,
+              h, color, author, subject, comment);
   IPDF* pdf = call.Engine();
   if (!pdf || !call.TextsHaveEncoding({author, subject, comment})) return 0;
   Texts<Wide> t{author, subject, comment};
@@ -149,8 +151,9 @@ std::int32_t LineAnnotT(HostObject object, double x1, double y1, double x2, doub
                         std::int32_t startStyle, std::int32_t endStyle, std::uint32_t fill, std::uint32_t stroke,
                         std::int32_t colorSpace, HostString author, HostString subject, HostString content) {
   MainCall call(object, Wide ? "LineAnnotW" : "LineAnnotA");
-  call.trace.LogBBox(x1, y1, x2, y2, "Line");
-  call.trace.LogDouble(lineWidth, "LineWidth");
+  TraceValues(call.trace, {"x1", "y1", "x2", "y2", "LineWidth", "StartLineEndStyle", "EndLineEndStyle", "FillColor",
+                           "StrokeColor", "CS", "Author", "Subject", "Comment"},
+              x1, y1, x2, y2, lineWidth, startStyle, endStyle, fill, stroke, colorSpace, author, subject, content);
   IPDF* pdf = call.Engine();
   if (!pdf || !call.TextsHaveEncoding({author, subject, content})) return 0;
   Texts<Wide> t{author, subject, content};
@@ -294,7 +297,7 @@ template <bool Wide>
 bool SetAnnotSubjectT(HostObject object, std::int32_t handle, HostString value) {
   MainCall call(object, Wide ? "SetAnnotSubjectW" : "SetAnnotSubjectA");
   call.trace.LogInt64(handle, "Handle");
-  call.trace.LogString(value, "Value");
+  call.trace.LogString(value, "Name");
   IPDF* pdf = call.Engine();
   if (!pdf || !call.TextsHaveEncoding({value})) return false;
   Texts<Wide> t{value};
@@ -386,7 +389,7 @@ bool SetAnnotBorderStyleEntry(HostObject o, std::int32_t h, std::int32_t v) {
   return HandleValueT<&Tarvoni::SetAnnotBorderStyle>(o, "SetAnnotBorderStyle", "BorderStyle", h, v);
 }
 bool SetAnnotBorderEffectEntry(HostObject o, std::int32_t h, std::int32_t v) {
-  return HandleValueT<&Tarvoni::SetAnnotBorderEffect>(o, "SetAnnotBorderEffect", "BorderEffect", h, v);
+  return HandleValueT<&Tarvoni::SetAnnotBorderEffect>(o, "SetAnnotBorderEffect", "v", h, v);
 }
 bool SetAnnotOpacityEntry(HostObject o, std::int32_t h, double v) {
   return HandleValueT<&Tarvoni::SetAnnotOpacity>(o, "SetAnnotOpacity", "opacity", h, v);
@@ -406,7 +409,7 @@ bool SetAnnotColorEntry(HostObject object, std::int32_t handle, std::int32_t col
   call.trace.LogInt64(handle, "Handle");
   call.trace.LogInt64(colorType, "ColorType");
   call.trace.LogInt64(colorSpace, "PDFColorSpace");
-  call.trace.LogInt64(color, "ColorValue");
+  call.trace.LogInt64(color, "Color");
   IPDF* pdf = call.Engine();
   if (!pdf) return false;
   return call.ResultBool(Tarvoni::SetAnnotColor(pdf, handle, colorType, colorSpace, static_cast<std::uint32_t>(color)));
@@ -414,7 +417,7 @@ bool SetAnnotColorEntry(HostObject object, std::int32_t handle, std::int32_t col
 
 bool SetAnnotLineEndStyleEntry(HostObject object, std::uint32_t handle, std::int32_t start, std::int32_t end) {
   MainCall call(object, "SetAnnotLineEndStyle");
-  call.trace.LogUInt64(handle, "Handle");
+  call.trace.LogUInt64(handle, "handle");
   call.trace.LogInt64(start, "StartLineStyle");
   call.trace.LogInt64(end, "EndLineStyle");
   IPDF* pdf = call.Engine();
@@ -424,7 +427,7 @@ bool SetAnnotLineEndStyleEntry(HostObject object, std::uint32_t handle, std::int
 
 bool ChangeAnnotPosEntry(HostObject object, std::int32_t handle, double x, double y, double w, double h) {
   MainCall call(object, "ChangeAnnotPos");
-  call.trace.LogInt64(handle, "Handle");
+  call.trace.LogInt64(handle, "theHandle");
   TraceRect(call, x, y, w, h);
   IPDF* pdf = call.Engine();
   if (!pdf) return false;
@@ -435,7 +438,7 @@ bool ChangeAnnotPosEntry(HostObject object, std::int32_t handle, double x, doubl
 
 HostObject GetAnnotBBoxEntry(HostObject object, std::int32_t handle) {
   MainCall call(object, "GetAnnotBBox");
-  call.trace.LogInt64(handle, "ahandle");
+  call.trace.LogInt64(handle, "Handle");
   IPDF* pdf = call.Engine();
   if (!pdf) return nullptr;
   Tarvoni::TPDFBoxRect rect{};
@@ -639,7 +642,7 @@ std::int32_t PageLink2Entry(HostObject object, double x, double y, double w, dou
 bool ChangeLinkAnnotEntry(HostObject object, std::int32_t handle, HostString url) {
   MainCall call(object, "ChangeLinkAnnot");
   call.trace.LogInt64(handle, "Handle");
-  call.trace.LogString(url, "URL");
+  call.trace.LogString(url, "Text");
   IPDF* pdf = call.Engine();
   if (!pdf || !call.TextsHaveEncoding({url})) return false;
   Texts<false> t{url};
@@ -700,7 +703,8 @@ bool SetAnnotOrFieldDateEntry(HostObject object, std::uint32_t handle, bool isFi
 template <bool Ex, bool OnPage>
 HostObject AnnotRecordT(HostObject object, std::int32_t handle) {
   MainCall call(object, OnPage ? (Ex ? "GetPageAnnotEx" : "GetPageAnnot") : (Ex ? "GetAnnotEx" : "GetAnnot"));
-  call.trace.LogInt64(handle, OnPage ? "index" : "ahandle");
+  // GetAnnot names its handle "Handle", GetAnnotEx "ahandle".
+  call.trace.LogInt64(handle, OnPage ? "page" : (Ex ? "ahandle" : "Handle"));
   IPDF* pdf = call.Engine();
   if (!pdf) return call.ResultObject(nullptr);
   HostObject result = nullptr;

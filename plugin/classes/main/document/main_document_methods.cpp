@@ -70,14 +70,14 @@ std::int32_t IsBidiTextMethod(HostObject o, HostString text) {
 }
 
 bool SetBorderStyleMethod(HostObject o, std::int32_t style) {
-  return ForwardFlag(o, "SetBorderStyle", kFrame, {"Style"}, &Tarvoni::SetBorderStyle, style);
+  return ForwardFlag(o, "SetBorderStyle", kFrame, {"value"}, &Tarvoni::SetBorderStyle, style);
 }
 bool SetIconColorMethod(HostObject o, std::int32_t color) {
-  return ForwardFlag(o, "SetIconColor", kFrame, {"ColorValue"}, &Tarvoni::SetIconColor,
+  return ForwardFlag(o, "SetIconColor", kFrame, {"value"}, &Tarvoni::SetIconColor,
                      static_cast<std::uint32_t>(color));
 }
 bool SetLinkHighlightModeMethod(HostObject o, std::int32_t mode) {
-  return ForwardFlag(o, "SetLinkHighlightMode", kFrame, {"Mode"}, &Tarvoni::SetLinkHighlightMode, mode);
+  return ForwardFlag(o, "SetLinkHighlightMode", kFrame, {"value"}, &Tarvoni::SetLinkHighlightMode, mode);
 }
 
 bool CloseImportFileExMethod(HostObject o, std::int32_t handle) {

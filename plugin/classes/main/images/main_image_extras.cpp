@@ -120,7 +120,7 @@ std::int32_t RenderAnnotOrFieldMethod(HostObject o, std::uint32_t handle, bool i
                               record.DestY,      record.Height, record.Stride,  record.Width};
     *out = MakeHostBitmap(&bitmap);
   }
-  call.trace.LogPointer(out ? *out : nullptr, "Out");
+  call.trace.LogPointer(out ? *out : nullptr, "out");
   return call.ResultInt(result);
 }
 

@@ -70,6 +70,13 @@ std::int32_t OnInsertImage(Object*, Object* image) {
   return Answer("image " + (w ? Num(static_cast<double>(*w)) : std::string("?")));
 }
 
+std::int32_t OnBeginLayer(Object*, std::int32_t layer, bool invisible) {
+  return Answer("begin layer " + Num(layer) + (invisible ? " hidden" : ""));
+}
+void OnEndLayer(Object*, std::int32_t layer, bool invisible) {
+  Answer("end layer " + Num(layer) + (invisible ? " hidden" : ""));
+}
+
 class ParseInterfaceHost : public DocumentTest {
  protected:
   void SetUp() override {
@@ -146,6 +153,30 @@ TEST_F(ParseInterfaceHost, TextAndImagesArriveAsHostObjects) {
   EXPECT_NE(all.find("text 1 [Hello host]\n"), std::string::npos) << all;
   EXPECT_NE(all.find("image 4\n"), std::string::npos) << all;
   EXPECT_LT(all.find("text 1"), all.find("image 4")) << all;
+  ReleaseTexts();
+}
+
+// A layer arrives as the handle the document's layer methods gave it.
+TEST_F(ParseInterfaceHost, LayersArriveWithTheirDocumentHandles) {
+  NewPage();
+  const char* const kCreate =
+      "CreateOCG(name as string, DisplayInUI as boolean, Visible as boolean, Intent as integer) as integer";
+  const std::int32_t shown = host.Call<std::int32_t>(doc, kCreate, Text("Shown"), true, true, std::int32_t(0));
+  const std::int32_t hidden = host.Call<std::int32_t>(doc, kCreate, Text("Hidden"), true, false, std::int32_t(0));
+  ASSERT_EQ(shown, 0);
+  ASSERT_EQ(hidden, 1);
+  for (const std::int32_t layer : {hidden, shown}) {
+    ASSERT_TRUE(host.Call<bool>(doc, "BeginLayer(OCG as UInt32) as boolean", static_cast<std::uint32_t>(layer)));
+    ASSERT_TRUE(host.Call<bool>(doc, "MoveTo(PosX as double, PosY as double) as Boolean", 1.0, 2.0));
+    ASSERT_TRUE(host.Call<bool>(doc, "EndLayer as boolean"));
+  }
+  host.AttachEvent(parse, "BeginLayer", reinterpret_cast<void*>(&OnBeginLayer));
+  host.AttachEvent(parse, "EndLayer", reinterpret_cast<void*>(&OnEndLayer));
+  ASSERT_TRUE(Parse(parse));
+  // The parser reports no layer object at the end of a layer: -1 there.
+  const std::vector<std::string> expected = {"begin layer 1 hidden", "end layer -1", "begin layer 0",
+                                             "end layer -1"};
+  EXPECT_EQ(gEvents, expected);
   ReleaseTexts();
 }
 

@@ -157,6 +157,42 @@ TEST_F(AnnotationMethods, AnsiAnnotationsKeepTheFormOfTheMissingGlyphReport) {
   ASSERT_TRUE(host.Call<bool>(doc, "CloseFile as Boolean"));
 }
 
+// Creation methods and setters write every argument under its own label.
+TEST_F(AnnotationMethods, CallsTraceEveryArgumentUnderItsLabel) {
+  ASSERT_TRUE(host.Call<bool>(doc, "CreateNewPDF", static_cast<Object*>(nullptr)));
+  ASSERT_TRUE(host.Call<bool>(doc, "Append"));
+  const std::string trace = TempPath("trace.txt");
+  SetTraceFile(trace);
+  EXPECT_EQ(host.Call<std::int32_t>(doc, "LineAnnotAnsi", 10.0, 20.0, 30.0, 40.0, 1.5, std::int32_t(3),
+                                    std::int32_t(5), std::uint32_t(0xFF), std::uint32_t(0x00FF00), std::int32_t(0),
+                                    Text("Ann"), Text("Sub"), Text("Line")),
+            0);
+  EXPECT_EQ(host.Call<std::int32_t>(doc, "CircleAnnot", 50.0, 60.0, 70.0, 80.0, 2.0, std::uint32_t(0xFFFFFFF1),
+                                    std::uint32_t(0), std::int32_t(2), Text("Ann"), Text("Sub"), Text("Ring")),
+            2);
+  EXPECT_EQ(host.Call<std::int32_t>(doc, "HighlightAnnot", std::int32_t(4), 1.0, 2.0, 3.0, 4.0, std::int32_t(255),
+                                    Text("Ann"), Text("Sub"), Text("Mark")),
+            4);
+  EXPECT_TRUE(host.Call<bool>(doc, "SetAnnotColor", std::int32_t(0), std::int32_t(1), std::int32_t(0),
+                              std::int32_t(0x0000FF)));
+  EXPECT_EQ(host.Call<Object*>(doc, "GetAnnot(ahandle as integer) as TarvoniAnnotationZVK", std::int32_t(99)),
+            nullptr);
+  SetTraceFile("");
+  const std::string lines = ReadFile(trace);
+  EXPECT_EQ(lines.substr(0, lines.find("MyTErrorProc")),
+            "LineAnnotA\n\tx1: 10.000000\n\ty1: 20.000000\n\tx2: 30.000000\n\ty2: 40.000000\n"
+            "\tLineWidth: 1.500000\n\tStartLineEndStyle: 3\n\tEndLineEndStyle: 5\n\tFillColor: 255\n"
+            "\tStrokeColor: 65280\n\tCS: 0\n\tAuthor: \"Ann\"\n\tSubject: \"Sub\"\n\tComment: \"Line\"\n\tResult: 0\n"
+            "CircleAnnotW\n\tx: 50.000000\n\ty: 60.000000\n\tw: 70.000000\n\th: 80.000000\n\tLineWidth: 2.000000\n"
+            "\tFillColor: 4294967281\n\tStrokeColor: 0\n\tCS: 2\n\tAuthor: \"Ann\"\n\tSubject: \"Sub\"\n"
+            "\tComment: \"Ring\"\n\tResult: 2\n"
+            "HighlightAnnotW\n\tsubtype: 4\n\tx: 1.000000\n\ty: 2.000000\n\tw: 3.000000\n\th: 4.000000\n"
+            "\tcolor: 255\n\tAuthor: \"Ann\"\n\tSubject: \"Sub\"\n\tComment: \"Mark\"\n\tResult: 4\n"
+            "SetAnnotColor\n\tHandle: 0\n\tColorType: 1\n\tPDFColorSpace: 0\n\tColor: 255\n\tResult: true\n"
+            "GetAnnot\n\tHandle: 99\n");
+  EXPECT_NE(lines.find("\tResult: (nil)"), std::string::npos) << lines;
+}
+
 } // namespace
 
 }  // namespace annotation_methods_test

@@ -70,6 +70,15 @@ TEST_F(Annots3DMethods, HostProgramMakesA3DAnnotationWithViewsAndAnAction) {
   ASSERT_TRUE(raised.has_value());
   EXPECT_EQ(raised->className, "OutOfBoundsException");
   host.Unlock(shortBlock);
+  // A view name without an encoding is refused before any view is made.
+  ASSERT_TRUE(host.SetProperty(doc, "ValidateTextEncodings", true));
+  EXPECT_EQ(host.Call<std::intptr_t>(doc, kCreate3DView, annot, Text("Unknown", kNoEncoding), false,
+                                     static_cast<Object*>(nullptr), 0.0, std::int32_t(15), std::int32_t(12)),
+            0);
+  const auto refused = host.TakeException();
+  ASSERT_TRUE(refused.has_value());
+  EXPECT_EQ(refused->message, "Text with no text encoding used.");
+  ASSERT_TRUE(host.SetProperty(doc, "ValidateTextEncodings", false));
   EXPECT_TRUE(host.Call<bool>(doc, "Create3DBackground(IView as Integer, BackColor as integer) as Boolean", view,
                               std::int32_t(0x0000FF)));
   EXPECT_TRUE(host.Call<bool>(doc, kProjection, view, std::int32_t(1), std::int32_t(0), 10.0, 45.0));
@@ -92,6 +101,7 @@ TEST_F(Annots3DMethods, HostProgramMakesA3DAnnotationWithViewsAndAnAction) {
   for (const char* expected : {"/Subtype /3D", "/Subtype /U3D", "/XN (Front)", "/Subtype /Wireframe",
                                "/Subtype /Day", "/FOV 45", "/A /PO", "/AIS /L", "/D /PC", "/DIS /U", "/NM (Model)"})
     EXPECT_NE(dump.find(expected), std::string::npos) << expected;
+  EXPECT_EQ(dump.find("(Unknown)"), std::string::npos);
 }
 
 } // namespace annots_3d_methods_test

@@ -17,13 +17,10 @@
 #include "tarvoni/api/pdf_flat.h"
 #include "tarvoni/fonts/pdf_ifont.h"
 
+// The version query is not traced: hosts ask for it freely (the shared
+// property, about boxes), and it would fill the process-wide trace.
 HostString TarvoniVersionGetter() {
   const char* version = Tarvoni::GetTarvoniVersion();
-  CallTrace trace;
-  if (trace.Begin("GetTarvoniVersion", nullptr)) {
-    trace.LogText(version, "Result");
-    trace.Flush();
-  }
   return BuildHostString(version, std::int64_t(std::strlen(version)), HostEncoding::ASCII);
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "document_fixture.h"
@@ -113,10 +114,25 @@ TEST_F(SharedMethods, SpaceWidthUsesSinglePrecisionFactors) {
   EXPECT_EQ(host.CallShared<double>("TarvoniZVK", "GetSpaceWidth", font, 12.0), 0.0);
 }
 
-TEST_F(SharedMethods, Version) {
+TEST_F(SharedMethods, VersionIsAnsweredWithoutTraceLines) {
+  // The document's trace file is the process-wide one: traced shared
+  // methods write there, the version query does not.
+  const std::string trace = TempPath("trace.txt");
+  SetTraceFile(trace);
   simhost::String* version = host.CallShared<simhost::String*>("TarvoniZVK", "GetTarvoniVersion");
   EXPECT_EQ(simhost::Runtime::Bytes(version), "4.0.1.3");
   host.Unlock(version);
+  bool found = false;
+  const simhost::Value property = host.GetSharedProperty("TarvoniZVK", "TarvoniVersion", &found);
+  ASSERT_TRUE(found);
+  simhost::String* const* text = std::get_if<simhost::String*>(&property);
+  ASSERT_TRUE(text && *text);
+  EXPECT_EQ(simhost::Runtime::Bytes(*text), "4.0.1.3");
+  host.Unlock(*text);
+  Object* none = nullptr;
+  EXPECT_FALSE(host.CallShared<bool>("TarvoniZVK", "MultiplyMatrix", none, none, none));
+  SetTraceFile("");
+  EXPECT_EQ(ReadFile(trace), "MultiplyMatrix\n\tm1: (nil)\n\tm2: (nil)\n\tnm: (nil)\n\tResult: false\n");
 }
 
 // Shared methods on an engine font: the active font of a fresh page.

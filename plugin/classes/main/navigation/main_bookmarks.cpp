@@ -126,8 +126,9 @@ bool ChangeBookmarkCall(HostObject object, const char* traceName, bool wide, std
   HostStringConverter value;
   value.Attach(text);
   const auto page = static_cast<std::uint32_t>(destPage);
-  return call.ResultBool(wide ? Tarvoni::ChangeBookmarkW(pdf, handle, value.UTF16(), parent, page, open)
-                              : Tarvoni::ChangeBookmarkA(pdf, handle, value.Ansi(), parent, page, open));
+  // The result line shows the engine's flag as an integer.
+  return call.ResultInt(wide ? Tarvoni::ChangeBookmarkW(pdf, handle, value.UTF16(), parent, page, open)
+                             : Tarvoni::ChangeBookmarkA(pdf, handle, value.Ansi(), parent, page, open)) != 0;
 }
 
 bool ChangeBookmarkEntry(HostObject o, std::int32_t h, HostString t, std::int32_t p, std::int32_t d, bool open) {

@@ -28,6 +28,11 @@ class MainCall {
   MainCall(HostObject object, const char* traceName) : object_(object) {
     trace.Begin(traceName, object);
   }
+  // For wrappers whose refused calls leave no trace lines of their own:
+  // nothing is written until BeginTrace, called once the checks passed.
+  struct TraceAfterChecks {};
+  MainCall(HostObject object, TraceAfterChecks) : object_(object) {}
+  void BeginTrace(const char* traceName) { trace.Begin(traceName, object_); }
   MainCall(const MainCall&) = delete;
   MainCall& operator=(const MainCall&) = delete;
 

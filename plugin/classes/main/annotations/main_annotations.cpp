@@ -255,11 +255,13 @@ std::int32_t PageLinkExEntry(HostObject object, double x, double y, double w, do
 }
 
 std::int32_t PageLink3Entry(HostObject object, double x, double y, double w, double h, HostString name) {
-  MainCall call(object, "PageLink3W");
+  MainCall call(object, "PageLink3");
   TraceRect(call, x, y, w, h);
   call.trace.LogString(name, "NamedDest");
+  // The name is checked before the engine.
+  if (!call.TextsHaveEncoding({name})) return 0;
   IPDF* pdf = call.Engine();
-  if (!pdf || !call.TextsHaveEncoding({name})) return 0;
+  if (!pdf) return 0;
   Texts<true> t{name};
   return call.ResultInt(Tarvoni::PageLink3W(pdf, x, y, w, h, t[0]));
 }
@@ -268,7 +270,7 @@ template <bool Wide, bool Web>
 std::int32_t TextLinkT(HostObject object, double x, double y, double w, double h, HostString text) {
   MainCall call(object, Web ? (Wide ? "WebLinkW" : "WebLinkA") : (Wide ? "FileLinkW" : "FileLinkA"));
   TraceRect(call, x, y, w, h);
-  call.trace.LogString(text, Web ? "URL" : "FileLink");
+  call.trace.LogString(text, Web ? "aText" : "file");
   IPDF* pdf = call.Engine();
   if (!pdf || !call.TextsHaveEncoding({text})) return 0;
   Texts<Wide> t{text};

@@ -12,6 +12,7 @@
 
 #include "classes/records/colour/colour_profile_records.h"
 #include "classes/records/colour/colour_space_records.h"
+#include "classes/main/buffer_arguments.h"
 #include "classes/main/colour/main_colour_spaces.h"
 #include "classes/main/main_frame.h"
 #include "host/folder_item_path.h"
@@ -75,7 +76,8 @@ bool InitColorManagementMethod(HostObject object, HostObject profiles, std::int3
 }
 
 std::int32_t ICCFromBytes(MainCall& call, IPDF* pdf, const HostLockedData& data) {
-  return call.ResultInt(Tarvoni::CreateICCBasedColorSpaceEx(pdf, data.data, static_cast<std::uint32_t>(data.length)));
+  const EngineBytes bytes = KnownBytes(data);
+  return call.ResultInt(Tarvoni::CreateICCBasedColorSpaceEx(pdf, bytes.data, bytes.size));
 }
 
 std::int32_t CreateICCBasedColorSpaceExMMethod(HostObject object, HostMemoryBlock buffer) {

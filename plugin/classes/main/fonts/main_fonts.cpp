@@ -21,40 +21,35 @@ using Tarvoni::IPDF;
 
 namespace {
 
+// The search-path methods open the trace only once their checks passed.
 std::int32_t AddFontSearchPathSMethod(HostObject object, HostString path, bool recursive) {
-  IPDF* pdf = DocumentEngine(object);
-  if (!pdf) {
-    RaiseNotInitializedFunction(object);
-    return 0;
-  }
+  MainCall call(object, MainCall::TraceAfterChecks{});
+  IPDF* pdf = call.Engine();
+  if (!pdf) return 0;
   if (!path) {
     RaiseNilObjectException("folderitem is nil");
     return 0;
   }
-  MainCall call(object, "AddFontSearchPathW");
   if (!call.TextsHaveEncoding({path})) return 0;
+  call.BeginTrace("AddFontSearchPathW");
   call.trace.LogString(path, "file");
   call.trace.LogBool(recursive, "Recursive");
-  if (!call.Engine()) return 0;
   HostStringConverter converter;
   converter.Attach(path);
   return call.ResultInt(Tarvoni::AddFontSearchPathA(pdf, converter.UTF8OrNull(), recursive));
 }
 
 std::int32_t AddFontSearchPathFMethod(HostObject object, HostFolderItem file, bool recursive) {
-  IPDF* pdf = DocumentEngine(object);
-  if (!pdf) {
-    RaiseNotInitializedFunction(object);
-    return 0;
-  }
+  MainCall call(object, MainCall::TraceAfterChecks{});
+  IPDF* pdf = call.Engine();
+  if (!pdf) return 0;
   if (!file) {
     RaiseNilObjectException("folderitem is nil");
     return 0;
   }
-  MainCall call(object, "AddFontSearchPathWfile");
+  call.BeginTrace("AddFontSearchPathWfile");
   call.trace.LogFolderItem(file, "file");
   call.trace.LogBool(recursive, "Recursive");
-  if (!call.Engine()) return 0;
   FolderItemPath path(file);
   const char* native = path.GetPath();
   if (native && !*native) native = nullptr;

@@ -296,9 +296,10 @@ std::int32_t CreateLaunchActionExMethod(HostObject o, HostFolderItem file, bool 
 // The comment methods check the engine and the text before any trace line;
 // their result is traced as an integer.
 bool AddFileCommentCall(HostObject o, const char* traceName, bool wide, HostString text) {
-  MainCall call(o, traceName);
+  MainCall call(o, MainCall::TraceAfterChecks{});
   IPDF* pdf = call.Engine();
   if (!pdf || !call.TextsHaveEncoding({text})) return false;
+  call.BeginTrace(traceName);
   call.trace.LogString(text, "aText");
   HostStringConverter comment;
   comment.Attach(text);

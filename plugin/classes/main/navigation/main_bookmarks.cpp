@@ -18,36 +18,36 @@ using Tarvoni::IPDF;
 
 namespace {
 
-constexpr std::int32_t kBookmarkInsert = 0x20000000;
-constexpr std::int32_t kBookmarkAddChildren = 0x40000000;
-
-// The parent of an insertion: -2 or -3 at the top, else the flags.
-std::int32_t InsertParent(std::int32_t parent, bool addChildren) {
-  if (parent < 0) return addChildren ? -3 : -2;
-  return parent | kBookmarkInsert | (addChildren ? kBookmarkAddChildren : 0);
-}
-
 // ------------------------------------------------------------------ adds
 
 std::int32_t AddBookmarkCall(HostObject object, const char* traceName, bool wide, bool named, HostString title,
                              std::int32_t parent, std::int32_t target, bool open, const bool* addChildren) {
-  MainCall call(object, traceName);
+  // The plain add methods trace only once the engine and the text passed;
+  // the insert methods trace first, as the other methods do.
+  MainCall call(object, MainCall::TraceAfterChecks{});
+  const auto traceArguments = [&] {
+    call.BeginTrace(traceName);
+    call.trace.LogString(title, "aText");
+    call.trace.LogInt64(parent, "parent");
+    call.trace.LogInt64(target, "destpage");
+    call.trace.LogBool(open, "open");
+    if (addChildren) call.trace.LogBool(*addChildren, "AddChildren");
+  };
+  if (addChildren) traceArguments();
   IPDF* pdf = call.Engine();
-  // The plain add methods trace only once the engine and the text passed.
   if (!pdf || !call.TextsHaveEncoding({title})) return 0;
-  call.trace.LogString(title, "aText");
-  call.trace.LogInt64(parent, "parent");
-  call.trace.LogInt64(target, "destpage");
-  call.trace.LogBool(open, "open");
-  if (addChildren) {
-    call.trace.LogBool(*addChildren, "AddChildren");
-    parent = InsertParent(parent, *addChildren);
-  }
+  if (!addChildren) traceArguments();
   HostStringConverter text;
   text.Attach(title);
   const auto page = static_cast<std::uint32_t>(target);
   std::int32_t result;
-  if (named)
+  if (addChildren && named)
+    result = wide ? Tarvoni::InsertBookmarkExW(pdf, text.UTF16(), parent, page, open, *addChildren)
+                  : Tarvoni::InsertBookmarkExA(pdf, text.Ansi(), parent, page, open, *addChildren);
+  else if (addChildren)
+    result = wide ? Tarvoni::InsertBookmarkW(pdf, text.UTF16(), parent, page, open, *addChildren)
+                  : Tarvoni::InsertBookmarkA(pdf, text.Ansi(), parent, page, open, *addChildren);
+  else if (named)
     result = wide ? Tarvoni::AddBookmarkExW(pdf, text.UTF16(), parent, page, open)
                   : Tarvoni::AddBookmarkExA(pdf, text.Ansi(), parent, page, open);
   else
@@ -126,8 +126,9 @@ bool ChangeBookmarkCall(HostObject object, const char* traceName, bool wide, std
   HostStringConverter value;
   value.Attach(text);
   const auto page = static_cast<std::uint32_t>(destPage);
-  return call.ResultBool(wide ? Tarvoni::ChangeBookmarkW(pdf, handle, value.UTF16(), parent, page, open)
-                              : Tarvoni::ChangeBookmarkA(pdf, handle, value.Ansi(), parent, page, open));
+  // The result line shows the engine's flag as an integer.
+  return call.ResultInt(wide ? Tarvoni::ChangeBookmarkW(pdf, handle, value.UTF16(), parent, page, open)
+                             : Tarvoni::ChangeBookmarkA(pdf, handle, value.Ansi(), parent, page, open)) != 0;
 }
 
 bool ChangeBookmarkEntry(HostObject o, std::int32_t h, HostString t, std::int32_t p, std::int32_t d, bool open) {
@@ -292,9 +293,10 @@ bool DeleteActionFromObjExEntry(HostObject object, std::int32_t objType, std::in
 // Script checked before name; the plain method passes the script as UTF-16.
 std::int32_t AddJavaScriptCall(HostObject object, const char* traceName, bool wide, HostString name,
                                HostString script) {
-  MainCall call(object, traceName);
+  MainCall call(object, MainCall::TraceAfterChecks{});
   IPDF* pdf = call.Engine();
   if (!pdf || !call.TextsHaveEncoding({script, name})) return 0;
+  call.BeginTrace(traceName);
   call.trace.LogString(name, "aName");
   call.trace.LogString(script, "aText");
   HostStringConverter n, s;

@@ -3,6 +3,7 @@
 // document objects, found, counted and deleted.
 #include <cstdint>
 
+#include "classes/main/buffer_arguments.h"
 #include "classes/main/navigation/main_files.h"
 #include "classes/main/main_frame.h"
 #include "host/folder_item_path.h"
@@ -38,8 +39,9 @@ std::int32_t AttachBytes(MainCall& call, IPDF* pdf, const HostLockedData& data, 
   HostStringConverter name, desc;
   name.Attach(fileName);
   desc.Attach(description);
-  return call.ResultInt(Tarvoni::AttachFileExW(pdf, data.data, static_cast<std::uint32_t>(data.length),
-                                               name.UTF16(), desc.UTF16(), compress));
+  const EngineBytes bytes = KnownBytes(data);
+  return call.ResultInt(
+      Tarvoni::AttachFileExW(pdf, bytes.data, bytes.size, name.UTF16(), desc.UTF16(), compress));
 }
 
 std::int32_t AttachFileExMEntry(HostObject object, HostMemoryBlock buffer, HostString fileName,

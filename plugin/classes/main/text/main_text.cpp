@@ -258,32 +258,24 @@ bool WriteAngleTextArrayDirectMethod(HostObject object, HostArray glyphs, double
 
 // -------------------------------------------------------- continued text
 
-bool AddContinueTextMethod(HostObject object, HostString text) {
-  MainCall call(object, "AddContinueTextW");
-  IPDF* pdf = DocumentEngine(object);
-  if (!pdf) {
-    RaiseNotInitializedFunction(object);
-    return false;
-  }
-  if (!call.TextsHaveEncoding({text})) return false;
+// A refused continued text leaves only the raiser's line in the trace: the
+// trace is opened once the engine and the text passed.
+bool AddContinueTextCall(HostObject object, const char* traceName, bool wide, HostString text) {
+  MainCall call(object, MainCall::TraceAfterChecks{});
+  IPDF* pdf = call.Engine();
+  if (!pdf || !call.TextsHaveEncoding({text})) return false;
+  call.BeginTrace(traceName);
   call.trace.LogString(text, "aText");
   HostStringConverter converter;
   converter.Attach(text);
-  return call.ResultInt(Tarvoni::AddContinueTextW(pdf, converter.UTF16())) != 0;
+  return call.ResultInt(wide ? Tarvoni::AddContinueTextW(pdf, converter.UTF16())
+                             : Tarvoni::AddContinueTextA(pdf, converter.Ansi())) != 0;
 }
-
+bool AddContinueTextMethod(HostObject object, HostString text) {
+  return AddContinueTextCall(object, "AddContinueTextW", true, text);
+}
 bool AddContinueTextAnsiMethod(HostObject object, HostString text) {
-  MainCall call(object, "AddContinueTextA");
-  IPDF* pdf = DocumentEngine(object);
-  if (!pdf) {
-    RaiseNotInitializedFunction(object);
-    return false;
-  }
-  if (!call.TextsHaveEncoding({text})) return false;
-  call.trace.LogString(text, "aText");
-  HostStringConverter converter;
-  converter.Attach(text);
-  return call.ResultInt(Tarvoni::AddContinueTextA(pdf, converter.Ansi())) != 0;
+  return AddContinueTextCall(object, "AddContinueTextA", false, text);
 }
 
 bool EndContinueTextMethod(HostObject object) {
@@ -414,7 +406,7 @@ std::int32_t SelectFont(HostObject object, const char* traceName, HostString nam
   MainCall call(object, traceName);
   TraceFontArguments(call, name, style, size, embed, cp);
   IPDF* pdf = call.Engine();
-  if (!pdf || !call.TextsHaveEncoding({name})) return -1;
+  if (!pdf || !call.TextsHaveEncoding({name})) return 0;
   HostStringConverter converter;
   converter.Attach(name);
   return call.ResultInt(select(pdf, converter));

@@ -50,6 +50,9 @@ TEST_F(Frame, EveryKindOfMethodRaisesNotInitialisedAndReturnsItsNeutralValue) {
   ExpectNotInitialised("GetPageCount");
   EXPECT_EQ(host.Call<double>(doc, "GetPageWidth"), 0.0);
   ExpectNotInitialised("GetPageWidth");
+  EXPECT_EQ(host.Call<std::int32_t>(doc, "SetFont", Text("Helvetica"), std::int32_t(0), 12.0, true, std::int32_t(39)),
+            0);
+  ExpectNotInitialised("SetFont");
   EXPECT_EQ(host.Call<String*>(doc, "GetBuffer"), nullptr);
   ExpectNotInitialised("GetBuffer");
   EXPECT_EQ(host.Call<Object*>(doc, "GetBBox", std::int32_t(4)), nullptr);
@@ -73,6 +76,40 @@ TEST_F(Frame, NotInitialisedCallTracesItsArgumentsThenTheRaiser) {
   EXPECT_EQ(ReadFile(trace),
             "SetDocInfoW\n\tDInfo: 1\n\tText: \"Ann\"\nRaiseNotInitializedFunction\n"
             "GetPageCount\nRaiseNotInitializedFunction\n");
+}
+
+// Methods that check before they trace leave only the raiser's line when
+// refused; the insert methods trace their arguments first.
+TEST_F(Frame, CheckFirstMethodsLeaveNoLinesOfTheirOwnWhenRefused) {
+  const std::string trace = TempPath("trace.txt");
+  SetTraceFile(trace);
+  HideEngine();
+  const char* const textCalls[] = {"AddContinueText", "AddContinueTextAnsi", "AddFileComment",
+                                   "AddFileCommentAnsi"};
+  for (const char* call : textCalls) {
+    EXPECT_FALSE(host.Call<bool>(doc, call, Text("a")));
+    ExpectNotInitialised(call);
+  }
+  EXPECT_EQ(host.Call<std::int32_t>(doc, "AddBookmark", Text("a"), std::int32_t(-1), std::int32_t(1), true), 0);
+  ExpectNotInitialised("AddBookmark");
+  EXPECT_EQ(host.Call<std::int32_t>(doc, "AddJavaScript", Text("n"), Text("s")), 0);
+  ExpectNotInitialised("AddJavaScript");
+  EXPECT_EQ(host.Call<std::int32_t>(doc, "InsertBookmark", Text("i"), std::int32_t(-1), std::int32_t(1), true,
+                                    false),
+            0);
+  ExpectNotInitialised("InsertBookmark");
+  RestoreEngine();
+  ASSERT_TRUE(host.SetProperty(doc, "ValidateTextEncodings", true));
+  EXPECT_EQ(host.Call<std::int32_t>(doc, "AddFontSearchPath(path as string, recursive as boolean = true) as integer",
+                                    Text("/tmp", kNoEncoding), true),
+            0);
+  EXPECT_TRUE(host.TakeException());
+  SetTraceFile("");
+  std::string expected;
+  for (int i = 0; i < 6; ++i) expected += "RaiseNotInitializedFunction\n";
+  expected += "InsertBookmarkW\n\tText: \"i\"\n\tparent: -1\n\tdestpage: 1\n\topen: true\n\tAddChildren: false\n"
+              "RaiseNotInitializedFunction\n";
+  EXPECT_EQ(ReadFile(trace), expected);
 }
 
 TEST_F(Frame, NilFolderItemForOutputRaisesBeforeAnyTraceLine) {

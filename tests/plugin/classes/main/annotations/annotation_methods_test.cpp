@@ -102,6 +102,53 @@ TEST_F(AnnotationMethods, HostProgramCreatesReadsChangesAndDeletesAnnotations) {
   EXPECT_NE(text.find("/CA .5"), std::string::npos) << text.substr(0, 4000);
 }
 
+// Link methods trace their target under the names of their arguments; the
+// named-destination link checks its name before the engine object.
+TEST_F(AnnotationMethods, LinksTraceTheirTargetsAndCheckTheNameFirst) {
+  const std::string path = TempPath("links.pdf");
+  const std::string trace = TempPath("links.trace");
+  std::remove(trace.c_str());
+  Object* file = host.NewFolderItem(path);
+  ASSERT_TRUE(host.Call<bool>(doc, "CreateNewPDF", file));
+  host.Unlock(file);
+  ASSERT_TRUE(host.Call<bool>(doc, "Append"));
+  Object* traceFile = host.NewFolderItem(trace);
+  ASSERT_TRUE(host.SetProperty(doc, "TraceFile", traceFile));
+  host.Unlock(traceFile);
+  EXPECT_GE(host.Call<std::int32_t>(doc, "WebLink", 50.0, 400.0, 100.0, 20.0, Text("https://example.org/")), 0);
+  EXPECT_GE(host.Call<std::int32_t>(doc, "FileLinkAnsi", 50.0, 300.0, 100.0, 20.0, Text("other.pdf")), 0);
+  EXPECT_GE(host.Call<std::int32_t>(doc, "PageLink3", 50.0, 200.0, 100.0, 20.0, Text("Chapter")), 0);
+
+  // Without an engine object a name without encoding is refused first.
+  ASSERT_TRUE(host.SetProperty(doc, "ValidateTextEncodings", true));
+  void** engine = static_cast<void**>(host.InstanceData(doc, "TarvoniZVK"));
+  void* const kept = *engine;
+  *engine = nullptr;
+  EXPECT_EQ(host.Call<std::int32_t>(doc, "PageLink3", 50.0, 100.0, 100.0, 20.0, Text("Raw", kNoEncoding)), 0);
+  *engine = kept;
+  auto raised = host.TakeException();
+  ASSERT_TRUE(raised);
+  EXPECT_EQ(raised->className, "UnsupportedFormatException");
+  ASSERT_TRUE(host.SetProperty(doc, "TraceFile", static_cast<Object*>(nullptr)));
+  ASSERT_TRUE(host.Call<bool>(doc, "EndPage"));
+  ASSERT_TRUE(host.Call<bool>(doc, "CloseFile"));
+  int status = -1;
+  const std::string check = test_tools::RunTool("qpdf --check '" + path + "'", &status);
+  EXPECT_EQ(status, 0) << check;
+
+  const std::string lines = ReadFile(trace);
+  for (const char* expected :
+       {"WebLinkW\n\tPosX: 50.000000\n\tPosY: 400.000000\n\tWidth: 100.000000\n\tHeight: 20.000000\n"
+        "\tText: \"https://example.org/\"\n",
+        "FileLinkA\n\tPosX: 50.000000\n\tPosY: 300.000000\n\tWidth: 100.000000\n\tHeight: 20.000000\n"
+        "\tfile: \"other.pdf\"\n",
+        "PageLink3\n\tPosX: 50.000000\n\tPosY: 200.000000\n\tWidth: 100.000000\n\tHeight: 20.000000\n"
+        "\tNamedDest: \"Chapter\"\n\tResult: ",
+        "\tNamedDest: \"Raw\"\n"})
+    EXPECT_NE(lines.find(expected), std::string::npos) << expected << "\n" << lines;
+  EXPECT_EQ(lines.find("RaiseNotInitializedFunction"), std::string::npos) << lines;
+}
+
 // The missing-glyph report belongs to the font's text output: annotations
 // add nothing to it, so their 8-bit variants leave the report in the form
 // of the text that filled it (U+4E2D stays one UTF-16 unit, not the bytes

@@ -113,6 +113,23 @@ namespace {
 const char* const kIndexed =
     "CreateIndexedColorSpace(Base as integer, Handle as integer, ColorTable as memoryblock, NumColors as integer) as Integer";
 
+// A block made from a pointer has no size the host knows: the engine gets
+// no profile (it would take the size word as the profile's length).
+TEST_F(ColourSpaceMethods, BlockOfUnknownSizeGivesNoProfile) {
+  ASSERT_TRUE(host.Call<bool>(doc, "CreateNewPDF", static_cast<Object*>(nullptr)));
+  static const std::string profile = ReadFile(kICC + "sRGB.icc");
+  ASSERT_FALSE(profile.empty());
+  Object* block = host.MemoryBlockFromPointer(const_cast<char*>(profile.data()));
+  ASSERT_LT(host.MemoryBlockSize(block), 0);
+  EXPECT_LT(host.Call<std::int32_t>(doc, kICCBlock, block), 0);
+  host.Unlock(block);
+  EXPECT_EQ(host.Call<std::int32_t>(doc, "GetColorSpaceCount"), 0);
+  simhost::String* message = host.Call<simhost::String*>(doc, "GetErrorMessage");
+  ASSERT_NE(message, nullptr);
+  EXPECT_NE(host.Convert(message, kUTF8).find("Buffer is NULL"), std::string::npos) << host.Convert(message, kUTF8);
+  host.Unlock(message);
+}
+
 TEST_F(ColourSpaceMethods, IndexedSpacesTakeTablesThatHoldEveryColour) {
   Object* out = host.NewFolderItem(TempPath("indexed_host.pdf"));
   ASSERT_TRUE(host.Call<bool>(doc, "CreateNewPDF", out));

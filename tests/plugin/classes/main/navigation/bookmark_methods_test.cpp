@@ -52,8 +52,15 @@ TEST_F(BookmarkMethods, HostProgramBuildsAnOutline) {
   EXPECT_EQ(host.Call<std::int32_t>(doc, "GetBookmarkCount"), 4);
   EXPECT_TRUE(host.Call<bool>(doc, "SetBookmarkStyle", std::int32_t(1), std::int32_t(3), std::int32_t(0xFF)));
   EXPECT_FALSE(host.Call<bool>(doc, "SetBookmarkStyle", std::int32_t(9), std::int32_t(3), std::int32_t(0)));
+  // The change traces its result as the engine's flag.
+  const std::string trace = TempPath("change.trace");
+  std::remove(trace.c_str());
+  SetTraceFile(trace);
   EXPECT_TRUE(host.Call<bool>(doc, "ChangeBookmark", std::int32_t(3), Text("Ende"), std::int32_t(0),
                               std::int32_t(3), false));
+  SetTraceFile("");
+  EXPECT_EQ(ReadFile(trace),
+            "ChangeBookmarkW\n\tABmk: 3\n\tText: \"Ende\"\n\tParent: 0\n\tDestPage: 3\n\tOpen: false\n\tResult: 1\n");
   EXPECT_EQ(host.Call<std::int32_t>(doc, "FindBookmark", std::int32_t(0), Text("ende")), 3);
   EXPECT_EQ(host.Call<std::int32_t>(doc, "FindBookmarkAnsi", std::int32_t(2), Text("")), 2);
 

@@ -83,6 +83,29 @@ TEST_F(FileMethods, HostProgramEmbedsFiles) {
   std::remove(source.c_str());
 }
 
+// A block made from a pointer has no size the host knows: nothing is
+// embedded from it (the engine would copy past its end), the call reports
+// the engine's error and the document stays sound.
+TEST_F(FileMethods, BlockOfUnknownSizeEmbedsNothing) {
+  const std::string path = TempPath("unknown_size.pdf");
+  std::remove(path.c_str());
+  Object* file = host.NewFolderItem(path);
+  ASSERT_TRUE(host.Call<bool>(doc, "CreateNewPDF", file));
+  host.Unlock(file);
+  ASSERT_TRUE(host.Call<bool>(doc, "Append"));
+  ASSERT_TRUE(host.Call<bool>(doc, "EndPage"));
+  static char bytes[16] = "pointer bytes";
+  Object* block = host.MemoryBlockFromPointer(bytes);
+  ASSERT_LT(host.MemoryBlockSize(block), 0);
+  EXPECT_LT(host.Call<std::int32_t>(doc, kAttachExM, block, Text("p.txt"), Text("Pointer"), false), 0);
+  host.Unlock(block);
+  EXPECT_EQ(host.Call<std::int32_t>(doc, "GetEmbeddedFileCount"), 0);
+  ASSERT_TRUE(host.Call<bool>(doc, "CloseFile"));
+  int status = -1;
+  const std::string check = test_tools::RunTool("qpdf --check '" + path + "'", &status);
+  EXPECT_EQ(status, 0) << check;
+}
+
 } // namespace
 
 }  // namespace file_methods_test

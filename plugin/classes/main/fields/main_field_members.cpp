@@ -598,7 +598,7 @@ bool LoadFDFDataFromBuffer(HostObject o, const char* traceName, Buffer buffer, H
   if (buffer) LockBuffer(data, buffer);
   HostStringConverter p;
   p.Attach(password);
-  return call.ResultBool(Tarvoni::LoadFDFDataEx(pdf, data.data, static_cast<std::uint32_t>(data.length), p.Ansi(),
+  return call.ResultBool(Tarvoni::LoadFDFDataEx(pdf, KnownBytes(data).data, KnownBytes(data).size, p.Ansi(),
                                                 static_cast<std::uint32_t>(flags)));
 }
 bool LoadFDFDataExMMethod(HostObject o, HostMemoryBlock buffer, HostString password, std::int32_t flags) {

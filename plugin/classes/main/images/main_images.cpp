@@ -73,8 +73,8 @@ std::int32_t InsertImageExMethod(HostObject object, double posX, double posY, do
 
 std::int32_t InsertFromBytes(MainCall& call, IPDF* pdf, double posX, double posY, double scaleWidth,
                              double scaleHeight, const HostLockedData& data, std::int32_t index) {
-  return call.ResultInt(Tarvoni::InsertImageFromBuffer(pdf, posX, posY, scaleWidth, scaleHeight, data.data,
-                                                       static_cast<std::uint32_t>(data.length),
+  return call.ResultInt(Tarvoni::InsertImageFromBuffer(pdf, posX, posY, scaleWidth, scaleHeight, KnownBytes(data).data,
+                                                       KnownBytes(data).size,
                                                        static_cast<std::uint32_t>(index)));
 }
 
@@ -117,8 +117,8 @@ std::int32_t InsertBMP(MainCall& call, IPDF* pdf, double posX, double posY, doub
     const std::uint32_t declared = data.data[2] | data.data[3] << 8 | data.data[4] << 16 |
                                    static_cast<std::uint32_t>(data.data[5]) << 24;
     if (declared > data.length)
-      return call.ResultInt(Tarvoni::InsertImageFromBuffer(pdf, posX, posY, scaleWidth, scaleHeight, data.data,
-                                                           static_cast<std::uint32_t>(data.length), 1));
+      return call.ResultInt(Tarvoni::InsertImageFromBuffer(pdf, posX, posY, scaleWidth, scaleHeight, KnownBytes(data).data,
+                                                           KnownBytes(data).size, 1));
   }
   static const unsigned char kNotABitmap[2] = {0, 0};
   const void* bytes = bitmap ? static_cast<const void*>(data.data) : kNotABitmap;
@@ -346,8 +346,8 @@ bool AddMaskImageMMethod(HostObject object, std::int32_t baseImage, HostMemoryBl
   if (!pdf) return false;
   HostLockedData data;
   data.LockMemoryBlock(buffer, 0, MemoryBlockSize(buffer));
-  return call.ResultBool(Tarvoni::AddMaskImage(pdf, static_cast<std::uint32_t>(baseImage), data.data,
-                                               static_cast<std::uint32_t>(data.length), static_cast<std::int32_t>(stride),
+  return call.ResultBool(Tarvoni::AddMaskImage(pdf, static_cast<std::uint32_t>(baseImage), KnownBytes(data).data,
+                                               KnownBytes(data).size, static_cast<std::int32_t>(stride),
                                                bitsPerPixel, width, height));
 }
 
@@ -426,7 +426,7 @@ std::int32_t ImageCountOfBuffer(HostObject object, const char* traceName, Buffer
   if (!pdf) return 0;
   HostLockedData data;
   LockBuffer(data, buffer);
-  return call.ResultInt(Tarvoni::GetImageCountEx(pdf, data.data, static_cast<std::uint32_t>(data.length)));
+  return call.ResultInt(Tarvoni::GetImageCountEx(pdf, KnownBytes(data).data, KnownBytes(data).size));
 }
 std::int32_t GetImageCountExMMethod(HostObject object, HostMemoryBlock buffer) {
   return ImageCountOfBuffer(object, "GetImageCountExM", buffer);
@@ -509,7 +509,7 @@ bool ReadFormatOfBytes(HostObject object, const char* traceName, const HostLocke
   IPDF* pdf = call.Engine();
   if (!pdf) return false;
   const std::int32_t ok =
-      Tarvoni::ReadImageFormatFromBuffer(pdf, data.data, static_cast<std::uint32_t>(data.length),
+      Tarvoni::ReadImageFormatFromBuffer(pdf, KnownBytes(data).data, KnownBytes(data).size,
                                          static_cast<std::uint32_t>(index), &answer.w, &answer.h, &answer.bpp,
                                          &answer.zip);
   return answer.Deliver(call, ok);
@@ -575,7 +575,7 @@ bool ReadImageResolutionExMethod(HostObject object, HostString buffer, std::int3
   HostLockedData data;
   data.LockString(buffer);
   std::int32_t x = 0, y = 0;
-  const std::int32_t ok = Tarvoni::ReadImageResolutionEx(pdf, data.data, static_cast<std::uint32_t>(data.length),
+  const std::int32_t ok = Tarvoni::ReadImageResolutionEx(pdf, KnownBytes(data).data, KnownBytes(data).size,
                                                          static_cast<std::uint32_t>(index), &x, &y);
   return DeliverResolution(call, ok, x, y, resX, resY);
 }

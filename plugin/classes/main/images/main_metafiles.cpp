@@ -75,7 +75,7 @@ bool InsertMetafileBuffer(HostObject object, const char* traceName, Buffer buffe
   LockBuffer(data, buffer);
   Tarvoni::TRectL r{};
   if (hasView) r = ViewOf(view);
-  return call.ResultBool(Tarvoni::InsertMetafileEx(pdf, data.data, static_cast<std::uint32_t>(data.length),
+  return call.ResultBool(Tarvoni::InsertMetafileEx(pdf, KnownBytes(data).data, KnownBytes(data).size,
                                                    hasView ? &r : nullptr, posX, posY, width, height));
 }
 
@@ -226,7 +226,7 @@ HostObject LogMetafileSizeOfBuffer(HostObject object, const char* traceName, Buf
   LockBuffer(data, buffer);
   Tarvoni::TRectL r{};
   return FrameResult(call,
-                     Tarvoni::GetLogMetafileSizeEx(pdf, data.data, static_cast<std::uint32_t>(data.length), &r), r);
+                     Tarvoni::GetLogMetafileSizeEx(pdf, KnownBytes(data).data, KnownBytes(data).size, &r), r);
 }
 HostObject GetLogMetafileSizeExMMethod(HostObject object, HostMemoryBlock buffer) {
   return LogMetafileSizeOfBuffer(object, "GetLogMetafileSizeExM", buffer);

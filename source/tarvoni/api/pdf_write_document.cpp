@@ -166,8 +166,8 @@ void CPDF::WriteInfo(DOCDRV::CStream& out) {
 // ----------------------------------------------------------------- close step
 
 namespace {
-// Images taken over from input files whose data is stored only with text
-// encodings are stored with Flate instead, and in PDF/A output, which
+// Images taken over from input files whose data is stored without
+// compression are stored with Flate instead, and in PDF/A output, which
 // allows no LZW, LZW data as well; before any of them is written.
 void RecodeImportedImages(CPDFImageList& images, CPDFDocument& doc) {
   const bool noLZW = IsPDFAVersion(doc.Version);

@@ -130,10 +130,10 @@ std::int32_t RecodeImportedImageData(CPDFImage& image, CPDFKeyStore& keys, bool 
   if (!dict.IsStream() || source.Data().empty()) return 0;
   DOCDRV::CFilterList chain;
   if (!dict.FilterChain(chain)) return 0;
-  bool text = false, lzw = false, packed = false, codec = false;
+  bool lzw = false, packed = false, codec = false;
   for (const DOCDRV::TFilterEntry* e = chain.Head(); e; e = e->Next) {
     switch (e->Code) {
-      case DOCDRV::dfASCII85Decode: case DOCDRV::dfASCIIHexDecode: text = true; break;
+      case DOCDRV::dfASCII85Decode: case DOCDRV::dfASCIIHexDecode: break;
       case DOCDRV::dfLZWDecode: lzw = true; break;
       case DOCDRV::dfFlateDecode: case DOCDRV::dfRunLengthDecode: packed = true; break;
       default:
@@ -152,8 +152,10 @@ std::int32_t RecodeImportedImageData(CPDFImage& image, CPDFKeyStore& keys, bool 
     if (rc < 0) throw DOCDRV::CDrvException(rc);
     return 1;
   }
-  const bool textOnly = text && !lzw && !packed;
-  if (!textOnly && !(noLZW && lzw)) return 0;
+  // Data stored without compression (none or only text encodings) is
+  // stored with Flate.
+  const bool uncompressed = !lzw && !packed;
+  if (!uncompressed && !(noLZW && lzw)) return 0;
   std::vector<std::uint8_t> samples;
   if (!dict.DecodedData(samples)) return 0;
   std::uint8_t* flate = nullptr;

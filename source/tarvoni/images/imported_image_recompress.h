@@ -19,8 +19,9 @@ class CPDFKeyStore;
 // failure the image is unchanged.
 std::int32_t RecompressImportedJPX(CPDFImportedObject& image, CPDFKeyStore& keys);
 
-// Data of an image taken over from an input file that is stored only with
-// text encodings (ASCIIHex, ASCII85: twice its size or more), or with LZW
+// Data of an image taken over from an input file that is stored without
+// compression (no filter, or only the text encodings ASCIIHex and ASCII85),
+// or with LZW
 // where the output must not carry it (noLZW, the PDF/A versions), is
 // decoded and stored with Flate. Where noLZW and LZW stands in front of
 // an image codec (DCT, CCITT, JBIG2, JPX), JPEG data is freed of its

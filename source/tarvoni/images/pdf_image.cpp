@@ -548,9 +548,32 @@ std::int32_t CPDFImage::InsertRawEx(CPDFTemplate* page, double scaleWidth, doubl
     rowStride = static_cast<std::int32_t>(w * static_cast<std::uint32_t>(c));
     owned = true;
   }
+  std::int32_t storedBpc = bpc;
+  // The device spaces store 8-bit samples: 16-bit samples (most significant
+  // byte first, as PDF orders them) keep their high byte, and 1-bit samples
+  // of several components become 0 or 255. The pixel buffer would read
+  // such rows as 5-5-5 words or as a layout it does not know.
+  if (record.CS >= 0 && record.CS <= 2 && (bpc == 16 || (bpc == 1 && c > 1))) {
+    const std::size_t samples = static_cast<std::size_t>(w) * static_cast<std::size_t>(c);
+    auto* wide = static_cast<std::uint8_t*>(std::malloc(samples * h + 1));
+    if (!wide) return ImgErr::OutOfMemory;
+    for (std::uint32_t r = 0; r < h; ++r) {
+      const std::uint8_t* src = rowAt(r);
+      std::uint8_t* dst = wide + samples * r;
+      for (std::size_t i = 0; i < samples; ++i)
+        dst[i] = bpc == 16 ? src[2 * i] : ((src[i / 8] >> (7 - i % 8)) & 1) ? 0xFF : 0;
+    }
+    data = wide;
+    size = static_cast<std::uint32_t>(samples * h);
+    rowStride = static_cast<std::int32_t>(samples);
+    owned = true;
+    storedBpc = 8;
+    // Fax codes take 1-bit rows only.
+    if (CompressFilter == DOCDRV::cfCCITT3 || CompressFilter == DOCDRV::cfCCITT4) CompressFilter = DOCDRV::cfFlate;
+  }
   std::uint8_t* noPalette = nullptr;
   Pixels.Free();
-  Pixels.Attach(data, size, !owned, w, h, rowStride, static_cast<std::uint16_t>(bpc),
+  Pixels.Attach(data, size, !owned, w, h, rowStride, static_cast<std::uint16_t>(storedBpc),
                 static_cast<std::uint16_t>(c), record.CS == 0 && record.IsBGR, record.CS == 1,
                 record.MinIsWhite ? 1 : 0, noPalette, 0, false);
   CheckResolution(scaleWidth, scaleHeight);

@@ -128,8 +128,11 @@ void CPDFImage::TakeSourceEncoding(CPDFKeyStore& keys) {
   for (const char* key : {"/Filter", "/DecodeParms"}) RemoveKey(key, static_cast<std::uint32_t>(std::strlen(key)));
   const CImportedValue filter = dict.Get("/Filter");
   if (filter.IsName("/FlateDecode") || filter.IsName("/DCTDecode")) keys.AddName(this, nullptr, "/Filter", filter.Name());
-  const std::int32_t bits = static_cast<std::int32_t>(dict.Get("/BitsPerComponent").Number(GetBitsPerPixel()));
-  SetSize(GetWidth(), GetHeight(), static_cast<std::uint16_t>(bits > 0 && bits <= 16 ? bits : 8));
+  // An image mask may leave its depth unsaid: it stays a one-bit stencil.
+  if (const CImportedValue depth = dict.Get("/BitsPerComponent"); !depth.IsNone()) {
+    const std::int32_t bits = static_cast<std::int32_t>(depth.Number(GetBitsPerPixel()));
+    SetSize(GetWidth(), GetHeight(), static_cast<std::uint16_t>(bits > 0 && bits <= 16 ? bits : 8));
+  }
   if (dict.Get("/Decode").IsNone()) DecodeArray.clear();
   if (dict.Get("/SMaskInData").IsNone()) SMaskInData = 0x7FFFFFFF;
   if (!ColorSpace && ColorSpaceName.empty()) ColorSpaceName = dict.Get("/ColorSpace").Name();

@@ -129,9 +129,11 @@ void CPDFImage::WriteDictionary(IObjectWriter& pdf, DOCDRV::CStream& out, std::i
   }
   if (!IsGrayImage() && !colorSpaceWritten) {
     if (!Pixels.Palette && GetBitsPerPixel() == 1) {
+      // 1-bit samples in a space the caller chose (CalGray) keep that space;
+      // the colour space writer below names it.
       if (IsTransparent()) Put(out, "/BitsPerComponent 1/ImageMask true");
-      else Put(out, "/BitsPerComponent 1/ColorSpace/DeviceGray");
-      colorSpaceWritten = true;
+      else if (!DocumentColorSpace()) Put(out, "/BitsPerComponent 1/ColorSpace/DeviceGray");
+      colorSpaceWritten = IsTransparent() || !DocumentColorSpace();
       if (Pixels.MinIsWhite) Put(out, "/Decode[1 0]");
     } else if (Pixels.Palette && TransparentPaletteIndex == 0xFFFF && IsTransparent()) {
       const std::int32_t index = Pixels.FindPaletteIndex(ColorSpaceKind, TransparentColor);

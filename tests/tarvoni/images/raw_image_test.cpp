@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -221,6 +222,65 @@ TEST(RawImage, LargeImagesPlacedSmallAreDownscaledToTheResolution) {
   EXPECT_NE(Shell("pdfimages -list '" + doc.path + "'").find(" 600   400"), std::string::npos);
 }
 
+
+// Device spaces store 8-bit samples: 16-bit samples (most significant byte
+// first) keep their high byte, 1-bit samples of several components become
+// 0 or 255; the page shows the colours the rows give.
+TEST(RawImage, SixteenBitAndOneBitColourSamplesBecomeEightBitSamples) {
+  const struct Case {
+    const char* what;
+    std::int32_t bpc, components, cs;
+    std::vector<std::uint8_t> row;       // four pixels
+    std::vector<std::uint8_t> samples;   // as stored
+  } cases[] = {
+      {"gray16", 16, 1, 2, {0x00, 0x00, 0x40, 0x11, 0x80, 0x22, 0xFF, 0xFF}, {0x00, 0x40, 0x80, 0xFF}},
+      {"rgb16", 16, 3, 0,
+       {0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0x80, 0x7F, 0x40, 0x3F, 0x20, 0x1F},
+       {0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0x80, 0x40, 0x20}},
+      {"cmyk16", 16, 4, 1,
+       {0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0, 0, 0, 0,
+        0, 0, 0, 0, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0x80, 0x01},
+       {0xFF, 0, 0, 0, 0, 0xFF, 0, 0, 0, 0, 0xFF, 0, 0, 0, 0, 0x80}},
+      {"rgb1", 1, 3, 0, {0x9C, 0x80}, {0xFF, 0, 0, 0xFF, 0xFF, 0xFF, 0, 0, 0xFF, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PageDocument doc(std::string("raw_wide_") + c.what + ".pdf");
+    ASSERT_TRUE(doc.Begin(4, 1));
+    ASSERT_EQ(Tarvoni::SetUseTransparency(doc.pdf, false), 1);
+    Tarvoni::SetCompressionFilter(doc.pdf, cfFlate);
+    Tarvoni::TPDFRawImage r{};
+    r.StructSize = sizeof(r);
+    r.Buffer = c.row.data();
+    r.BufSize = static_cast<std::uint32_t>(c.row.size());
+    r.BitsPerComponent = c.bpc;
+    r.NumComponents = c.components;
+    r.CS = c.cs;
+    r.Width = 4;
+    r.Height = 1;
+    r.Stride = static_cast<std::int32_t>(c.row.size());
+    ASSERT_GE(Tarvoni::InsertRawImageEx(doc.pdf, 0, 0, 4, 1, &r), 0) << doc.Error();
+    ASSERT_TRUE(doc.Close()) << doc.Error();
+    std::string out;
+    EXPECT_TRUE(QpdfCheck(doc.path, &out)) << out;
+    std::string expected = "8 ";
+    for (std::uint8_t b : c.samples) {
+      char hex[3];
+      std::snprintf(hex, sizeof(hex), "%02x", b);
+      expected += hex;
+    }
+    EXPECT_EQ(Shell("/usr/bin/python3 -c \"import pikepdf, sys\n"
+                    "with pikepdf.open(sys.argv[1]) as p:\n"
+                    " for _, im in p.pages[0].Resources.XObject.items():\n"
+                    "  print(im.BitsPerComponent, im.read_bytes().hex())\" '" + doc.path + "'"),
+              expected + "\n");
+    if (c.cs == 1) continue;  // the renderer's CMYK conversion is its own
+    std::vector<std::uint8_t> rgb;
+    for (std::size_t i = 0; i < c.samples.size(); i += static_cast<std::size_t>(c.components))
+      for (int k = 0; k < 3; ++k) rgb.push_back(c.samples[i + (c.components == 1 ? 0 : static_cast<std::size_t>(k))]);
+    EXPECT_EQ(Crop(Render(doc.path), 4, 1), rgb);
+  }
+}
 } // namespace
 
 }  // namespace raw_image_test

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/pdf_flat.h"
 #include "tarvoni/images/pdf_image.h"
+#include "tarvoni/reader/reader_test_support.h"
 
 namespace recompress_test {
 
@@ -322,6 +324,55 @@ TEST(Recompress, DataThatDoesNotDecodeFailsAndKeepsTheStream) {
   EXPECT_EQ(image->Stream.GetSize(), garbage.size());
 }
 
+
+// Images taken over from an input file whose data is not compressed (no
+// filter, or only a text encoding) are written with Flate, their samples
+// unchanged.
+TEST(Recompress, ImportedImagesWithoutCompressionAreWrittenWithFlate) {
+  std::string samples;
+  for (int i = 0; i < 16 * 8; ++i) samples += static_cast<char>(i * 2);
+  std::string hex;
+  for (unsigned char c : samples) {
+    char two[3];
+    std::snprintf(two, sizeof(two), "%02X", c);
+    hex += two;
+  }
+  hex += ">";
+  auto image = [](const std::string& filter, const std::string& data) {
+    return "<< /Type /XObject /Subtype /Image /Width 16 /Height 8 /BitsPerComponent 8 /ColorSpace /DeviceGray " +
+           filter + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+  };
+  const std::string content = "q 16 0 0 8 0 0 cm /A Do Q q 16 0 0 8 20 0 cm /B Do Q";
+  const std::string source = ReaderTest::MakePdf({
+      {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 40 10] /Contents 4 0 R "
+          "/Resources << /XObject << /A 5 0 R /B 6 0 R >> >> >>"},
+      {4, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream"},
+      {5, image("", samples)},
+      {6, image("/Filter /ASCIIHexDecode", hex)},
+  });
+  inserttest::PageDocument doc("recompress_uncompressed.pdf");
+  ASSERT_EQ(Tarvoni::CreateNewPDFA(doc.pdf, doc.path.c_str()), 1);
+  ASSERT_EQ(Tarvoni::OpenImportBuffer(doc.pdf, source.data(), static_cast<std::uint32_t>(source.size()), 0, nullptr), 0)
+      << doc.Error();
+  ASSERT_EQ(Tarvoni::ImportPDFFile(doc.pdf, 1, 1.0, 1.0), 1) << doc.Error();
+  ASSERT_EQ(Tarvoni::CloseFile(doc.pdf), 1) << doc.Error();
+  std::string report;
+  ASSERT_TRUE(inserttest::QpdfCheck(doc.path, &report)) << report;
+  // Each image of the page (inside the form the page became) with its filter
+  // and whether its samples are the source's.
+  const std::string listing = inserttest::Shell(
+      "/usr/bin/python3 -c \"import pikepdf, sys\n"
+      "want = bytes(range(0, 256, 2))\n"
+      "with pikepdf.open(sys.argv[1]) as p:\n"
+      " def walk(res):\n"
+      "  for k, v in sorted(res.get('/XObject', {}).items()):\n"
+      "   if v.Subtype == '/Form': walk(v.get('/Resources', {}))\n"
+      "   else: print(k, v.get('/Filter'), v.read_bytes() == want)\n"
+      " walk(p.pages[0].Resources)\" '" + doc.path + "'");
+  EXPECT_EQ(listing, "/A /FlateDecode True\n/B /FlateDecode True\n");
+}
 } // namespace
 
 }  // namespace recompress_test

@@ -277,6 +277,37 @@ TEST(SpotImage, RawImagesInEveryColourSpaceFamily) {
 }
 
 
+// 1-bit rows in a CalGray space are samples of that space, not of
+// DeviceGray: the dictionary names the caller's space, and MinIsWhite rows
+// still draw black where their bits say so.
+TEST(SpotImage, OneBitRowsKeepTheirCalibratedGraySpace) {
+  const float white[3] = {0.9505f, 1.0f, 1.089f};
+  for (const bool minIsWhite : {false, true}) {
+    SCOPED_TRACE(minIsWhite);
+    PageDocument doc(std::string("raw_calgray_1bit_") + (minIsWhite ? "miw" : "mib") + ".pdf");
+    ASSERT_TRUE(doc.Begin(200, 100));
+    ASSERT_EQ(Tarvoni::SetUseTransparency(doc.pdf, false), 1);
+    const std::int32_t space = Tarvoni::CreateCIEColorSpace(doc.pdf, Tarvoni::esCalGray, white, nullptr, nullptr, nullptr);
+    ASSERT_GE(space, 0) << doc.Error();
+    // Two pixels: black on the left, white on the right.
+    const std::vector<std::uint8_t> rows{static_cast<std::uint8_t>(minIsWhite ? 0x80 : 0x40)};
+    Tarvoni::TPDFRawImage r = Raw(rows, 2, 1, 1, 1, Tarvoni::esCalGray, space);
+    r.MinIsWhite = minIsWhite;
+    ASSERT_GE(Tarvoni::InsertRawImageEx(doc.pdf, 0, 0, 200, 100, &r), 0) << doc.Error();
+    ASSERT_TRUE(doc.Close()) << doc.Error();
+    ASSERT_EQ(Shell("qpdf --check '" + doc.path + "' >/dev/null 2>&1; echo $?"), "0\n");
+    EXPECT_EQ(Shell("/usr/bin/python3 -c \"import pikepdf, sys\n"
+                    "with pikepdf.open(sys.argv[1]) as p:\n"
+                    " for _, im in p.pages[0].Resources.XObject.items():\n"
+                    "  print(im.ColorSpace[0], im.BitsPerComponent)\" '" + doc.path + "'"),
+              "/CalGray 1\n");
+    const Page page = Poppler(doc.path);
+    ASSERT_GT(page.width, 0);
+    EXPECT_LT(page.At(50, 50).g, 40);
+    EXPECT_GT(page.At(150, 50).g, 200);
+  }
+}
+
 // Indexed raw images of 1, 2, 4 and 8 bits per index draw the palette
 // entries their indexes name, the first pixel of a byte in its high bits.
 // Page 400 x 100: one 4 x 1 image per depth, 100 x 100 points each.

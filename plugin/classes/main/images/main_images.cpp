@@ -73,8 +73,8 @@ std::int32_t InsertImageExMethod(HostObject object, double posX, double posY, do
 
 std::int32_t InsertFromBytes(MainCall& call, IPDF* pdf, double posX, double posY, double scaleWidth,
                              double scaleHeight, const HostLockedData& data, std::int32_t index) {
-  return call.ResultInt(Tarvoni::InsertImageFromBuffer(pdf, posX, posY, scaleWidth, scaleHeight, KnownBytes(data).data,
-                                                       KnownBytes(data).size,
+  return call.ResultInt(Tarvoni::InsertImageFromBuffer(pdf, posX, posY, scaleWidth, scaleHeight,
+                                                       KnownBytes(data).data, KnownBytes(data).size,
                                                        static_cast<std::uint32_t>(index)));
 }
 
@@ -117,8 +117,8 @@ std::int32_t InsertBMP(MainCall& call, IPDF* pdf, double posX, double posY, doub
     const std::uint32_t declared = data.data[2] | data.data[3] << 8 | data.data[4] << 16 |
                                    static_cast<std::uint32_t>(data.data[5]) << 24;
     if (declared > data.length)
-      return call.ResultInt(Tarvoni::InsertImageFromBuffer(pdf, posX, posY, scaleWidth, scaleHeight, KnownBytes(data).data,
-                                                           KnownBytes(data).size, 1));
+      return call.ResultInt(Tarvoni::InsertImageFromBuffer(pdf, posX, posY, scaleWidth, scaleHeight,
+                                                           KnownBytes(data).data, KnownBytes(data).size, 1));
   }
   static const unsigned char kNotABitmap[2] = {0, 0};
   const void* bytes = bitmap ? static_cast<const void*>(data.data) : kNotABitmap;

@@ -218,6 +218,33 @@ TEST_F(ImageMethods, PictureWithMaskShowsThePageWhereTheMaskIsWhite) {
   EXPECT_EQ(RenderArea(path, 0, 0, 2, 2), expected);
 }
 
+// A memory block made from a pointer has no size the host knows: the
+// buffer methods hand the engine no bytes, so it refuses the call instead
+// of reading as far as a size word of 4 GB says.
+TEST_F(ImageMethods, BlocksOfUnknownSizeGiveNoBytes) {
+  Begin("unknown_size.pdf", 100, 100);
+  const std::string trace = TempPath("unknown_size_trace.txt");
+  static char bytes[32] = "\x89PNG\r\n\x1a\n";
+  Object* block = host.MemoryBlockFromPointer(bytes);
+  ASSERT_LT(host.MemoryBlockSize(block), 0);
+  SetTraceFile(trace);
+  std::int32_t w = 1, h = 1, bpp = 1;
+  bool zip = true;
+  EXPECT_LE(host.Call<std::int32_t>(doc,
+                                    "InsertImageFromBuffer(PosX as double, PosY as double, ScaleWidth as double, "
+                                    "ScaleHeight as double, Buffer as Memoryblock, index as integer = 1) as integer",
+                                    1.0, 2.0, 3.0, 4.0, block, std::int32_t(1)),
+            0);
+  EXPECT_LE(host.Call<std::int32_t>(doc, "GetImageCountEx", block), 0);
+  EXPECT_FALSE(host.Call<bool>(doc, "ReadImageFormatFromBuffer", block, std::int32_t(1), &w, &h, &bpp, &zip));
+  SetTraceFile("");
+  host.Unlock(block);
+  const std::string lines = ReadTrace(trace);
+  EXPECT_NE(lines.find("InsertImageFromBuffer: Pointer cannot be NULL!"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("GetImageCountEx: Invalid value!"), std::string::npos) << lines;
+  EXPECT_EQ(lines.find("Out of memory"), std::string::npos) << lines;
+}
+
 // The memory-block and string overloads of the buffer methods write their
 // own trace names, their argument lines in order and their results.
 TEST_F(ImageMethods, BufferOverloadsTraceTheirCalls) {

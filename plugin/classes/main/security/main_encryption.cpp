@@ -41,8 +41,9 @@ bool OpenOutputFileEncryptedMethod(HostObject object, HostFolderItem file, HostS
   HostStringConverter open, owner;
   open.Attach(openPwd);
   owner.Attach(ownerPwd);
-  return call.ResultBool(Tarvoni::OpenOutputFileEncryptedA(pdf, NativePath(path), open.Ansi(), owner.Ansi(), keyLen,
-                                                           static_cast<std::uint32_t>(restrict)));
+  // Traced as the engine's integer flag, unlike the encrypted close.
+  return call.ResultInt(Tarvoni::OpenOutputFileEncryptedA(pdf, NativePath(path), open.Ansi(), owner.Ansi(), keyLen,
+                                                          static_cast<std::uint32_t>(restrict))) != 0;
 }
 
 bool CloseFileExMethod(HostObject object, HostString openPwd, HostString ownerPwd, std::int32_t keyLen,

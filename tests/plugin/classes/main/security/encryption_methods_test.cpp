@@ -69,6 +69,34 @@ TEST_F(EncryptionMethods, CloseFileExThenEncryptReEncryptAndDecryptInPlace) {
   std::remove(trace.c_str());
 }
 
+TEST_F(EncryptionMethods, EncryptedOutputFileIsOpenedAndItsFlagTracedAsAnInteger) {
+  const std::string path = TempPath("output.pdf");
+  const std::string trace = TempPath("trace.txt");
+  std::remove(path.c_str());
+  ASSERT_TRUE(host.Call<bool>(doc, "CreateNewPDF", static_cast<Object*>(nullptr)));
+  ASSERT_TRUE(host.Call<bool>(doc, "Append"));
+  ASSERT_TRUE(host.Call<bool>(doc, "EndPage"));
+  SetTraceFile(trace);
+  Object* file = host.NewFolderItem(path);
+  EXPECT_TRUE(host.Call<bool>(doc, "OpenOutputFileEncrypted", file, Text("Leser4k"), Text("Herr4k"), std::int64_t(3),
+                              std::int64_t(4)));
+  host.Unlock(file);
+  SetTraceFile("");
+  ASSERT_TRUE(host.Call<bool>(doc, "CloseFile as Boolean"));
+  ReleaseTexts();
+  EXPECT_EQ(ReadFile(trace), "OpenOutputFileEncrypted\n\tfile: " + path +
+                                 "\n\tOpenPwd: (hidden)\n\tOwnerPwd: (hidden)\n\tKeyLen: 3\n\tRestrict: 4\n"
+                                 "\tResult: 1\n");
+  int status = 0;
+  const std::string out = RunTool("qpdf --show-encryption --password=Leser4k '" + path + "'", &status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_NE(out.find("AESv2"), std::string::npos) << out;
+  RunTool("qpdf --check --password=Leser4k '" + path + "'", &status);
+  EXPECT_EQ(status, 0);
+  std::remove(path.c_str());
+  std::remove(trace.c_str());
+}
+
 TEST_F(EncryptionMethods, NilFolderItemsRaise) {
   EXPECT_EQ(host.Call<std::int32_t>(doc, "DecryptPDF", static_cast<Object*>(nullptr), std::int64_t(0), Text("")), 0);
   auto raised = host.TakeException();

@@ -45,9 +45,17 @@ HostArray UnicodeTexts(const Tarvoni::TRasterTextRun& run) {
     units.clear();
     std::int32_t n = 0;
     if (r.Text && r.Length) {
-      // Two UTF-16 units per byte hold every font's translation.
+      const auto translate = [&] {
+        return Tarvoni::TranslateString2(run.Font, r.Text, r.Length, units.data(), std::uint32_t(units.size()));
+      };
       units.resize(std::size_t(r.Length) * 2);
-      n = Tarvoni::TranslateString2(run.Font, r.Text, r.Length, units.data(), std::uint32_t(units.size()));
+      n = translate();
+      // A code can stand for several characters (a ligature's ToUnicode
+      // entry): the buffer grows to the whole translation.
+      if (n > 0 && std::size_t(n) > units.size()) {
+        units.resize(std::size_t(n));
+        n = translate();
+      }
       if (n < 0) n = 0;
       if (std::size_t(n) > units.size()) n = static_cast<std::int32_t>(units.size());
     }

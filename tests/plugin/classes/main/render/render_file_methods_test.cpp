@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 
 #include "document_fixture.h"
+#include "hand_made_pdf.h"
 #include "tarvoni/render/render_compare.h"
 #include "font_files.h"
 
@@ -284,6 +285,34 @@ TEST_F(RenderFileMethods, DrawnTextReachesTheLastConstructedDocument) {
   host.Unlock(third);
   host.Unlock(second);
   Finish();
+}
+
+// A font whose codes stand for several characters each (ligatures in its
+// ToUnicode map): the reported text holds all of them.
+TEST_F(RenderFileMethods, RasterShowTextReportsEveryCharacterOfLigatureCodes) {
+  const std::string cmap =
+      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Ligatures def "
+      "1 begincodespacerange <00> <FF> endcodespacerange "
+      "2 beginbfchar <41> <006600660069> <42> <0066006C> endbfchar "
+      "endcmap CMapName currentdict /CMap defineresource pop end end";
+  const std::string pdf = hand_made_pdf::BuildPdf(
+      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Resources << /Font << /F1 4 0 R >> >> "
+       "/Contents 5 0 R >>",
+       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding /ToUnicode 6 0 R >>",
+       hand_made_pdf::Stream("", "BT /F1 24 Tf 40 100 Td (AB) Tj ET"), hand_made_pdf::Stream("", cmap)});
+  ASSERT_TRUE(host.Call<bool>(doc, "CreateNewPDF", static_cast<Object*>(nullptr)));
+  ASSERT_EQ(host.Call<std::int32_t>(
+                doc, "OpenImportBuffer(Buffer as string, PwdType as integer = 0, Password as string = \"\") as integer",
+                Text(pdf), std::int64_t(0), Text("")),
+            0);
+  ASSERT_GT(host.Call<std::int32_t>(doc, "ImportPDFFile", std::int32_t(1), 1.0, 1.0), 0);
+  host.AttachEvent(doc, "RasterShowText", reinterpret_cast<void*>(&OnRasterShowText));
+  ASSERT_TRUE(ToImage(kToImage, 1, ""));
+  ASSERT_EQ(gRuns.size(), 1u);
+  EXPECT_EQ(gRuns[0].records, std::vector<std::string>{"AB"});
+  EXPECT_EQ(gRuns[0].texts, std::vector<std::string>{"ffifl"});
+  EXPECT_TRUE(gErrors.empty());
 }
 
 // Text the host writes as a Unicode string in a Unicode font: drawn as

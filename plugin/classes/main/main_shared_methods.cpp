@@ -160,6 +160,32 @@ HostString TranslateRawCode(std::intptr_t font, HostString text, double* width, 
   return result;
 }
 
+// The Unicode text of a translation. Two UTF-16 units per byte hold most
+// texts; the engine says how many the whole translation takes, so a text
+// of longer ones (ligature codes of a ToUnicode map) is translated again
+// into a buffer of that size instead of being cut short. Null when there
+// is nothing.
+template <class Translate>
+HostString TranslatedText(std::uint64_t guess, Translate translate) {
+  constexpr std::uint64_t kMaxUnits = 0x7FFFFFF;
+  std::uint64_t capacity = std::min(guess, kMaxUnits);
+  for (int pass = 0; pass < 2 && capacity > 0; ++pass) {
+    auto* buffer = static_cast<std::uint16_t*>(PluginAlloc(std::int64_t(capacity) * 2 + 10));
+    if (!buffer) return nullptr;
+    const std::int32_t n = translate(buffer, static_cast<std::uint32_t>(capacity));
+    if (n > 0 && (std::uint64_t(n) <= capacity || pass == 1 || std::uint64_t(n) > kMaxUnits)) {
+      const auto units = static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t(n), capacity));
+      HostString text = UTF16HostString(buffer, units);
+      PluginFree(buffer);
+      return text;
+    }
+    PluginFree(buffer);
+    if (n <= 0) return nullptr;
+    capacity = std::uint64_t(n);
+  }
+  return nullptr;
+}
+
 // The whole raw text of a font as Unicode. The flags have no effect.
 HostString TranslateString(std::intptr_t font, HostString text, std::int32_t flags) {
   CallTrace trace;
@@ -172,15 +198,9 @@ HostString TranslateString(std::intptr_t font, HostString text, std::int32_t fla
   RawHostText raw(text);
   HostString result = nullptr;
   if (raw.length) {
-    // Two UTF-16 units per byte cover every font's translation.
-    const std::uint32_t capacity = raw.length * 2;
-    auto* buffer = static_cast<std::uint16_t*>(PluginAlloc(std::int64_t(raw.length) * 4 + 10));
-    if (buffer) {
-      const std::int32_t n =
-          Tarvoni::TranslateString2(reinterpret_cast<const void*>(font), raw.bytes, raw.length, buffer, capacity);
-      if (n > 0) result = UTF16HostString(buffer, std::min<std::uint32_t>(std::uint32_t(n), capacity));
-      PluginFree(buffer);
-    }
+    result = TranslatedText(std::uint64_t(raw.length) * 2, [&](std::uint16_t* buffer, std::uint32_t capacity) {
+      return Tarvoni::TranslateString2(reinterpret_cast<const void*>(font), raw.bytes, raw.length, buffer, capacity);
+    });
   }
   if (!result) result = UTF16HostString(nullptr, 0);
   if (tracing) {
@@ -201,14 +221,9 @@ HostString TranslateStack(HostObject stack, std::int32_t flags) {
   HostString result = nullptr;
   const Tarvoni::TPDFStack* record = HostStackRecord(stack);
   if (record && record->TextLen) {
-    // Two UTF-16 units per byte cover every font's translation.
-    const std::uint32_t capacity = record->TextLen * 2;
-    auto* buffer = static_cast<std::uint16_t*>(PluginAlloc(std::int64_t(capacity) * 2 + 10));
-    if (buffer) {
-      const std::int32_t n = Tarvoni::TranslateStackString(record, buffer, capacity);
-      if (n > 0) result = UTF16HostString(buffer, std::min<std::uint32_t>(std::uint32_t(n), capacity));
-      PluginFree(buffer);
-    }
+    result = TranslatedText(std::uint64_t(record->TextLen) * 2, [&](std::uint16_t* buffer, std::uint32_t capacity) {
+      return Tarvoni::TranslateStackString(record, buffer, capacity);
+    });
   }
   if (!result) result = UTF16HostString(nullptr, 0);
   if (tracing) {

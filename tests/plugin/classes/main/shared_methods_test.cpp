@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "document_fixture.h"
+#include "hand_made_pdf.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/pdf_operation_types.h"
 
@@ -253,6 +254,39 @@ TEST_F(SharedMethods, TheStackTranslationGivesTheRecordsTextOrNothing) {
   simhost::String* unicode = host.CallShared<simhost::String*>("TarvoniZVK", kTranslate, stack, std::int32_t(0));
   EXPECT_EQ(host.Convert(unicode, kUTF8), "Caf\xC3\xA9");
   for (simhost::String* s : {unicode, font, text}) host.Unlock(s);
+  host.Unlock(stack);
+}
+
+// Codes that stand for several characters (ligatures of a ToUnicode map)
+// translate to all of them, more than two units per byte.
+TEST_F(SharedMethods, TheStackTranslationKeepsEveryCharacterOfLigatureCodes) {
+  const std::string cmap =
+      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Ligatures def "
+      "1 begincodespacerange <00> <FF> endcodespacerange "
+      "2 beginbfchar <41> <006600660069> <42> <0066006C> endbfchar "
+      "endcmap CMapName currentdict /CMap defineresource pop end end";
+  const std::string pdf = hand_made_pdf::BuildPdf(
+      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Resources << /Font << /F1 4 0 R >> >> "
+       "/Contents 5 0 R >>",
+       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding /ToUnicode 6 0 R >>",
+       hand_made_pdf::Stream("", "BT /F1 24 Tf 40 100 Td (AB) Tj ET"), hand_made_pdf::Stream("", cmap)});
+  ASSERT_TRUE(host.Call<bool>(doc, "CreateNewPDF", static_cast<Object*>(nullptr)));
+  simhost::String* buffer = host.NewString(pdf, kUTF8);
+  simhost::String* password = host.NewString("", kUTF8);
+  ASSERT_EQ(host.Call<std::int32_t>(
+                doc, "OpenImportBuffer(Buffer as string, PwdType as integer = 0, Password as string = \"\") as integer",
+                buffer, std::int64_t(0), password),
+            0);
+  ASSERT_GT(host.Call<std::int32_t>(doc, "ImportPDFFile", std::int32_t(1), 1.0, 1.0), 0);
+  ASSERT_TRUE(host.Call<bool>(doc, "EditPage", std::int32_t(1)));
+  Object* stack = nullptr;
+  ASSERT_TRUE(host.Call<bool>(doc, "InitStack", &stack));
+  ASSERT_TRUE(host.Call<bool>(doc, "GetPageText", stack));
+  simhost::String* unicode = host.CallShared<simhost::String*>(
+      "TarvoniZVK", "TranslateString(stack as TarvoniStackZVK, flags as integer) as string", stack, std::int32_t(0));
+  EXPECT_EQ(host.Convert(unicode, kUTF8), "ffifl");
+  for (simhost::String* s : {unicode, buffer, password}) host.Unlock(s);
   host.Unlock(stack);
 }
 

@@ -33,6 +33,12 @@ class MainCall {
   struct TraceAfterChecks {};
   MainCall(HostObject object, TraceAfterChecks) : object_(object) {}
   void BeginTrace(const char* traceName) { trace.Begin(traceName, object_); }
+  // For the methods that trace like shared methods: their lines go to the
+  // process-wide trace stream even when the object has a trace file.
+  struct ProcessWideTrace {};
+  MainCall(HostObject object, const char* traceName, ProcessWideTrace) : object_(object) {
+    trace.Begin(traceName, nullptr);
+  }
   MainCall(const MainCall&) = delete;
   MainCall& operator=(const MainCall&) = delete;
 

@@ -461,8 +461,8 @@ bool DeleteAnnotationEntry(HostObject object, std::int32_t handle) {
 }
 
 std::int32_t FlattenAnnotsEntry(HostObject object, std::int32_t flags) {
-  MainCall call(object, "FlattenAnnots");
-  call.trace.LogInt64(flags, "AnnotFlattenFlags");
+  MainCall call(object, "FlattenAnnots", MainCall::ProcessWideTrace{});
+  call.trace.LogInt64(flags, "Flags");
   IPDF* pdf = call.Engine();
   if (!pdf) return 0;
   return call.ResultInt(Tarvoni::FlattenAnnots(pdf, static_cast<std::uint32_t>(flags)));

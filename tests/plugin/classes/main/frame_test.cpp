@@ -1,6 +1,7 @@
 // The wrapper frame of TarvoniZVK: engine check, nil arguments, text
 // encodings, the trace file and host references.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "document_fixture.h"
@@ -174,6 +175,40 @@ TEST_F(Frame, TraceFileHoldsNamesArgumentsAndResultsInTheirExactFormat) {
             "GetPageCount\n\tResult: 1\n"
             "GetPageCoords\n\tResult: 0\n"
             "SetTrapped\n\tvalue: true\n");
+}
+
+// Every argument gets its line, under the label the method traces it with.
+TEST_F(Frame, TracedCallsWriteEveryArgumentUnderItsLabel) {
+  ASSERT_TRUE(host.Call<bool>(doc, "CreateNewPDF", static_cast<Object*>(nullptr)));
+  ASSERT_TRUE(host.Call<bool>(doc, "Append"));
+  const std::int32_t note = host.Call<std::int32_t>(doc, "TextAnnot", 10.0, 10.0, 20.0, 20.0, Text("Ann"),
+                                                    Text("Note"), std::int32_t(5), true);
+  ASSERT_EQ(note, 0);
+  const struct {
+    std::function<void()> call;
+    const char* lines;
+  } cases[] = {
+      {[&] { host.Call<bool>(doc, "SetAnnotOpacity", note, 0.5); },
+       "SetAnnotOpacity\n\tHandle: 0\n\td: 0.500000\n\tResult: true\n"},
+      {[&] {
+         host.Call<std::int32_t>(doc, "PageLinkEx", 1.0, 2.0, 3.0, 4.0, std::int32_t(1), std::int32_t(1), 0.5, 1.5,
+                                 2.5, 3.5);
+       },
+       "PageLinkEx\n\tPosX: 1.000000\n\tPosY: 2.000000\n\tWidth: 3.000000\n\tHeight: 4.000000\n"
+       "\tDestType: 1\n\tDestPage: 1\n\ta: 0.500000\n\tb: 1.500000\n\tc: 2.500000\n\td: 3.500000\n"
+       "\tResult: 2\n"},
+      {[&] { host.Call<bool>(doc, "ConvertColors", std::int32_t(0)); }, "ConvertColors\n\tflags: 0\n\tResult: true\n"},
+      {[&] { host.Call<bool>(doc, "GetPageText", static_cast<Object*>(nullptr)); },
+       "GetPageText\n\tstack: (nil)\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string trace = TempPath("trace.txt");
+    SetTraceFile(trace);
+    c.call();
+    SetTraceFile("");
+    EXPECT_EQ(ReadFile(trace), c.lines);
+  }
+  EXPECT_FALSE(host.HasPendingException());
 }
 
 TEST_F(Frame, LongTraceTextsAreShortenedWithTheirFullLength) {

@@ -114,6 +114,40 @@ TEST_F(Frame, CheckFirstMethodsLeaveNoLinesOfTheirOwnWhenRefused) {
   EXPECT_EQ(ReadFile(trace), expected);
 }
 
+// The methods that test the engine before tracing leave only the raiser's
+// line in the trace file.
+TEST_F(Frame, EngineFirstMethodsWriteNoLineOfTheirOwnWithoutEngine) {
+  using I = std::int32_t;
+  Object* const nil = nullptr;
+  const std::function<void()> calls[] = {
+      [&] { host.Call<bool>(doc, "ApplyPattern", I(1), I(2), I(3)); },
+      [&] { host.Call<bool>(doc, "ApplyShading", I(1)); },
+      [&] { host.Call<bool>(doc, "AutoTemplate", I(1), 1.0, 2.0, 3.0, 4.0); },
+      [&] { host.Call<I>(doc, "BeginTemplate", 1.0, 2.0); },
+      [&] { host.Call<I>(doc, "BeginPattern", I(1), I(1), 1.0, 2.0); },
+      [&] { host.Call<bool>(doc, "BeginContinueText", 1.0, 2.0); },
+      [&] { host.Call<bool>(doc, "SetLineDashPatternEx", nil, I(0), I(0)); },
+      [&] { host.Call<bool>(doc, "AddFieldToHideAction", I(1), I(2)); },
+      [&] { host.Call<bool>(doc, "AddFieldToFormAction", I(1), I(2), true); },
+      [&] { host.Call<bool>(doc, "SetFieldFontSize", I(1), 2.0); },
+      [&] { host.Call<bool>(doc, "SetFieldBBox", I(1), nil); },
+      [&] { host.Call<bool>(doc, "MovePage", I(1), I(2)); },
+      [&] { host.Call<bool>(doc, "ExchangePages", I(1), I(2)); },
+  };
+  const std::string trace = TempPath("trace.txt");
+  SetTraceFile(trace);
+  HideEngine();
+  for (const auto& call : calls) {
+    call();
+    ExpectNotInitialised("engine-first method");
+  }
+  RestoreEngine();
+  SetTraceFile("");
+  std::string expected;
+  for (std::size_t i = 0; i < sizeof calls / sizeof calls[0]; ++i) expected += "RaiseNotInitializedFunction\n";
+  EXPECT_EQ(ReadFile(trace), expected);
+}
+
 TEST_F(Frame, NilFolderItemForOutputRaisesBeforeAnyTraceLine) {
   const std::string trace = TempPath("trace.txt");
   SetTraceFile(trace);

@@ -235,6 +235,10 @@ TEST_F(Frame, TracedCallsWriteEveryArgumentUnderItsLabel) {
       {[&] { host.Call<bool>(doc, "ConvertColors", std::int32_t(0)); }, "ConvertColors\n\tflags: 0\n\tResult: true\n"},
       {[&] { host.Call<bool>(doc, "GetPageText", static_cast<Object*>(nullptr)); },
        "GetPageText\n\tstack: (nil)\n"},
+      // Handles and addresses declared as integers are traced as integers.
+      {[&] { host.Call<std::int32_t>(doc, "InsertBMPFromHandle", 1.0, 2.0, 3.0, 4.0, std::int32_t(0)); },
+       "InsertBMPFromHandle\n\tPosX: 1.000000\n\tPosY: 2.000000\n\tScaleWidth: 3.000000\n"
+       "\tScaleHeight: 4.000000\n\thBitmap: 0\n"},
       // Only the argument lines: the engine reports the missing CMap file.
       {[&] { host.Call<std::int32_t>(doc, "LoadCMap", Text("No-Such-CMap"), true); },
        "LoadCMap\n\tname: \"No-Such-CMap\"\n\tEmbed: true\n"},

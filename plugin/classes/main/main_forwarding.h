@@ -20,19 +20,14 @@ void TraceValues(CallTrace& trace, std::initializer_list<const char*> labels, A.
   (TraceValue(trace, values, *label++), ...);
 }
 
-// Where the engine check stands: after the argument lines (the frame), or
-// before them.
-enum class EngineCheck { AfterTrace, First };
-
 // A Boolean method: the engine's success flag.
 template <class F, class... A>
 bool ForwardFlag(HostObject object, const char* traceName, EngineCheck check,
                  std::initializer_list<const char*> labels, F function, A... arguments) {
-  MainCall call(object, traceName);
-  if (check == EngineCheck::AfterTrace) TraceValues(call.trace, labels, arguments...);
+  MainCall call(object, traceName, check);
+  TraceValues(call.trace, labels, arguments...);
   Tarvoni::IPDF* pdf = call.Engine();
   if (!pdf) return false;
-  if (check == EngineCheck::First) TraceValues(call.trace, labels, arguments...);
   return call.ResultBool(CallFlat(function, pdf, arguments...));
 }
 
@@ -40,10 +35,9 @@ bool ForwardFlag(HostObject object, const char* traceName, EngineCheck check,
 template <class F, class... A>
 std::int32_t ForwardInt(HostObject object, const char* traceName, EngineCheck check,
                         std::initializer_list<const char*> labels, F function, A... arguments) {
-  MainCall call(object, traceName);
-  if (check == EngineCheck::AfterTrace) TraceValues(call.trace, labels, arguments...);
+  MainCall call(object, traceName, check);
+  TraceValues(call.trace, labels, arguments...);
   Tarvoni::IPDF* pdf = call.Engine();
   if (!pdf) return 0;
-  if (check == EngineCheck::First) TraceValues(call.trace, labels, arguments...);
   return call.ResultInt(CallFlat(function, pdf, arguments...));
 }

@@ -20,6 +20,10 @@ void RaiseNilObjectException(const char* message);
 // "Text with no text encoding used."
 void RaiseNoTextEncoding();
 
+// Where a wrapper checks the engine object: after its trace lines (the
+// frame), or first, so that without an engine it writes no line of its own.
+enum class EngineCheck { AfterTrace, First };
+
 // One call of a wrapper. Construction writes the trace name; the argument
 // lines follow through trace; Engine() checks the engine object; the
 // Result functions trace the result and flush.
@@ -33,6 +37,17 @@ class MainCall {
   struct TraceAfterChecks {};
   MainCall(HostObject object, TraceAfterChecks) : object_(object) {}
   void BeginTrace(const char* traceName) { trace.Begin(traceName, object_); }
+  // With EngineCheck::First the trace starts only when the object has an
+  // engine; Engine() then raises the not-initialised exception alone.
+  MainCall(HostObject object, const char* traceName, EngineCheck check) : object_(object) {
+    if (check == EngineCheck::AfterTrace || DocumentEngine(object)) BeginTrace(traceName);
+  }
+  // For the methods that trace like shared methods: their lines go to the
+  // process-wide trace stream even when the object has a trace file.
+  struct ProcessWideTrace {};
+  MainCall(HostObject object, const char* traceName, ProcessWideTrace) : object_(object) {
+    trace.Begin(traceName, nullptr);
+  }
   MainCall(const MainCall&) = delete;
   MainCall& operator=(const MainCall&) = delete;
 

@@ -249,6 +249,10 @@ std::int32_t PageLinkExEntry(HostObject object, double x, double y, double w, do
   TraceRect(call, x, y, w, h);
   call.trace.LogInt64(destType, "DestType");
   call.trace.LogInt64(destPage, "DestPage");
+  call.trace.LogDouble(a, "a");
+  call.trace.LogDouble(b, "b");
+  call.trace.LogDouble(c, "c");
+  call.trace.LogDouble(d, "d");
   IPDF* pdf = call.Engine();
   if (!pdf) return 0;
   return call.ResultInt(Tarvoni::PageLinkEx(pdf, x, y, w, h, destType, destPage, a, b, c, d));
@@ -394,7 +398,7 @@ bool SetAnnotBorderEffectEntry(HostObject o, std::int32_t h, std::int32_t v) {
   return HandleValueT<&Tarvoni::SetAnnotBorderEffect>(o, "SetAnnotBorderEffect", "v", h, v);
 }
 bool SetAnnotOpacityEntry(HostObject o, std::int32_t h, double v) {
-  return HandleValueT<&Tarvoni::SetAnnotOpacity>(o, "SetAnnotOpacity", "opacity", h, v);
+  return HandleValueT<&Tarvoni::SetAnnotOpacity>(o, "SetAnnotOpacity", "d", h, v);
 }
 
 bool SetAnnotFlagsEntry(HostObject object, std::int32_t flags) {
@@ -461,8 +465,8 @@ bool DeleteAnnotationEntry(HostObject object, std::int32_t handle) {
 }
 
 std::int32_t FlattenAnnotsEntry(HostObject object, std::int32_t flags) {
-  MainCall call(object, "FlattenAnnots");
-  call.trace.LogInt64(flags, "AnnotFlattenFlags");
+  MainCall call(object, "FlattenAnnots", MainCall::ProcessWideTrace{});
+  call.trace.LogInt64(flags, "Flags");
   IPDF* pdf = call.Engine();
   if (!pdf) return 0;
   return call.ResultInt(Tarvoni::FlattenAnnots(pdf, static_cast<std::uint32_t>(flags)));

@@ -43,7 +43,7 @@ std::int32_t GetDocInfoExMethod(HostObject o, std::int32_t index, std::int32_t* 
 
 std::int32_t LoadCMapMethod(HostObject o, HostString name, bool embed) {
   MainCall call(o, "LoadCMap");
-  call.trace.LogString(name, "CMapName");
+  call.trace.LogString(name, "name");
   call.trace.LogBool(embed, "Embed");
   IPDF* pdf = call.Engine();
   if (!pdf || !call.TextsHaveEncoding({name})) return 0;

@@ -296,7 +296,7 @@ bool SetLineDashPatternEntry(HostObject object, HostString dash, std::int32_t ph
 // The host passes no adjustment value.
 bool ConvertColorsEntry(HostObject object, std::int32_t flags) {
   MainCall call(object, "ConvertColors");
-  call.trace.LogInt64(flags, "Flags");
+  call.trace.LogInt64(flags, "flags");
   Tarvoni::IPDF* pdf = call.Engine();
   if (!pdf) return false;
   return call.ResultBool(Tarvoni::ConvertColors(pdf, flags, nullptr));

@@ -30,7 +30,7 @@ bool Flag(MainCall& call, std::int32_t engineResult) { return call.ResultBool(en
 // --------------------------------------------------------------- templates
 
 std::int32_t BeginTemplateEntry(HostObject o, double width, double height) {
-  MainCall call(o, "BeginTemplate");
+  MainCall call(o, "BeginTemplate", EngineCheck::First);
   Log(call.trace, "Width", width);
   Log(call.trace, "Height", height);
   IPDF* pdf = call.Engine();
@@ -72,8 +72,8 @@ bool DeleteTemplateExEntry(HostObject o, std::int32_t i) {
 
 template <std::int32_t (*Op)(IPDF*, std::int32_t, double, double, double, double)>
 bool Placement(HostObject o, const char* name, const char* handleLabel, std::int32_t handle, double x, double y,
-               double w, double h) {
-  MainCall call(o, name);
+               double w, double h, EngineCheck check = EngineCheck::AfterTrace) {
+  MainCall call(o, name, check);
   Log(call.trace, handleLabel, handle);
   Log(call.trace, "PosX", x);
   Log(call.trace, "PosY", y);
@@ -89,7 +89,7 @@ bool PlaceTemplateExEntry(HostObject o, std::int32_t handle, double x, double y,
   return Placement<&Tarvoni::PlaceTemplateEx>(o, "PlaceTemplateEx", "TmplHandle", handle, x, y, w, h);
 }
 bool AutoTemplateEntry(HostObject o, std::int32_t handle, double x, double y, double w, double h) {
-  return Placement<&Tarvoni::AutoTemplate>(o, "AutoTemplate", "Templ", handle, x, y, w, h);
+  return Placement<&Tarvoni::AutoTemplate>(o, "AutoTemplate", "Templ", handle, x, y, w, h, EngineCheck::First);
 }
 bool ClearAutoTemplatesEntry(HostObject o) {
   MainCall call(o, "ClearAutoTemplates");
@@ -179,7 +179,7 @@ double GetTemplHeightEntry(HostObject o, std::int32_t h) { return TemplateSize<&
 // ---------------------------------------------------------------- patterns
 
 std::int32_t BeginPatternEntry(HostObject o, std::int32_t type, std::int32_t tiling, double w, double h) {
-  MainCall call(o, "BeginPattern");
+  MainCall call(o, "BeginPattern", EngineCheck::First);
   Log(call.trace, "PatternType", type);
   Log(call.trace, "TilingType", tiling);
   Log(call.trace, "Width", w);
@@ -196,7 +196,7 @@ bool EndPatternEntry(HostObject o) {
 }
 
 bool ApplyPatternEntry(HostObject o, std::int32_t handle, std::int32_t mode, std::int32_t color) {
-  MainCall call(o, "ApplyPattern");
+  MainCall call(o, "ApplyPattern", EngineCheck::First);
   Log(call.trace, "PattHandle", handle);
   Log(call.trace, "ColorMode", mode);
   Log(call.trace, "Color", color);
@@ -221,7 +221,7 @@ std::int32_t CreateStdPatternEntry(HostObject o, std::int32_t kind, double width
 // ---------------------------------------------------------------- shadings
 
 bool ApplyShadingEntry(HostObject o, std::int32_t handle) {
-  MainCall call(o, "ApplyShading");
+  MainCall call(o, "ApplyShading", EngineCheck::First);
   Log(call.trace, "ShadHandle", handle);
   IPDF* pdf = call.Engine();
   return pdf && Flag(call, Tarvoni::ApplyShading(pdf, handle));
@@ -336,7 +336,7 @@ bool StrokePathEntry(HostObject o) {
 // The block holds NumValues doubles; a block too short for them is refused
 // rather than read beyond its end.
 bool SetLineDashPatternExEntry(HostObject o, HostMemoryBlock dash, std::int32_t count, std::int32_t phase) {
-  MainCall call(o, "SetLineDashPatternEx");
+  MainCall call(o, "SetLineDashPatternEx", EngineCheck::First);
   call.trace.LogMemoryBlock(dash, "d");
   Log(call.trace, "NumValues", count);
   Log(call.trace, "Phase", phase);

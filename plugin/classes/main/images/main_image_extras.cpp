@@ -59,7 +59,7 @@ std::int32_t InsertRawImageExMethod(HostObject o, double x, double y, double w, 
 std::int32_t InsertBMPFromBufferMethod(HostObject o, double x, double y, double w, double h, std::intptr_t buffer) {
   MainCall call(o, "InsertBMPFromBuffer");
   TraceValues(call.trace, {"PosX", "PosY", "ScaleWidth", "ScaleHeight"}, x, y, w, h);
-  call.trace.LogPointer(reinterpret_cast<const void*>(buffer), "Buffer");
+  call.trace.LogInt64(buffer, "Buffer");
   IPDF* pdf = call.Engine();
   if (!pdf) return 0;
   return call.ResultInt(Tarvoni::InsertBMPFromBuffer(pdf, x, y, w, h, reinterpret_cast<const void*>(buffer)));
@@ -68,7 +68,7 @@ std::int32_t InsertBMPFromBufferMethod(HostObject o, double x, double y, double 
 std::int32_t InsertBMPFromHandleMethod(HostObject o, double x, double y, double w, double h, std::intptr_t bitmap) {
   MainCall call(o, "InsertBMPFromHandle");
   TraceValues(call.trace, {"PosX", "PosY", "ScaleWidth", "ScaleHeight"}, x, y, w, h);
-  call.trace.LogPointer(reinterpret_cast<const void*>(bitmap), "hBitmap");
+  call.trace.LogInt64(bitmap, "hBitmap");
   IPDF* pdf = call.Engine();
   if (!pdf) return 0;
   return call.ResultInt(Tarvoni::InsertBMPFromHandle(pdf, x, y, w, h, static_cast<std::uintptr_t>(bitmap)));

@@ -55,7 +55,7 @@ bool SetFieldFontSizeMethod(HostObject o, std::int32_t field, double size) {
 // A nil rectangle gives no usable rectangle: the method raises rather than
 // pass the engine nothing to move the widget to.
 bool SetFieldBBoxMethod(HostObject o, std::int32_t field, HostObject rect) {
-  MainCall call(o, "SetFieldBBox");
+  MainCall call(o, "SetFieldBBox", EngineCheck::First);
   IPDF* pdf = call.Engine();
   if (!pdf) return false;
   call.trace.LogInt64(field, "Field");

@@ -45,6 +45,7 @@ bool InitStackMethod(HostObject object, HostObject* stack) {
 
 bool GetPageTextMethod(HostObject object, HostObject stack) {
   MainCall call(object, "GetPageText");
+  call.trace.LogPointer(stack, "stack");
   Tarvoni::IPDF* pdf = call.Engine();
   Tarvoni::TPDFStack* record = HostStackRecord(stack);
   if (!pdf || !record) return false;

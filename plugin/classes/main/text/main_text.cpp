@@ -286,7 +286,7 @@ bool EndContinueTextMethod(HostObject object) {
 }
 
 bool BeginContinueTextMethod(HostObject object, double x, double y) {
-  MainCall call(object, "BeginContinueText");
+  MainCall call(object, "BeginContinueText", EngineCheck::First);
   call.trace.LogDouble(x, "PosX");
   call.trace.LogDouble(y, "PosY");
   IPDF* pdf = call.Engine();

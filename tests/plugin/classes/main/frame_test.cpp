@@ -1,6 +1,8 @@
 // The wrapper frame of TarvoniZVK: engine check, nil arguments, text
 // encodings, the trace file and host references.
 #include <cstdint>
+#include <cstring>
+#include <functional>
 #include <string>
 
 #include "document_fixture.h"
@@ -112,6 +114,40 @@ TEST_F(Frame, CheckFirstMethodsLeaveNoLinesOfTheirOwnWhenRefused) {
   EXPECT_EQ(ReadFile(trace), expected);
 }
 
+// The methods that test the engine before tracing leave only the raiser's
+// line in the trace file.
+TEST_F(Frame, EngineFirstMethodsWriteNoLineOfTheirOwnWithoutEngine) {
+  using I = std::int32_t;
+  Object* const nil = nullptr;
+  const std::function<void()> calls[] = {
+      [&] { host.Call<bool>(doc, "ApplyPattern", I(1), I(2), I(3)); },
+      [&] { host.Call<bool>(doc, "ApplyShading", I(1)); },
+      [&] { host.Call<bool>(doc, "AutoTemplate", I(1), 1.0, 2.0, 3.0, 4.0); },
+      [&] { host.Call<I>(doc, "BeginTemplate", 1.0, 2.0); },
+      [&] { host.Call<I>(doc, "BeginPattern", I(1), I(1), 1.0, 2.0); },
+      [&] { host.Call<bool>(doc, "BeginContinueText", 1.0, 2.0); },
+      [&] { host.Call<bool>(doc, "SetLineDashPatternEx", nil, I(0), I(0)); },
+      [&] { host.Call<bool>(doc, "AddFieldToHideAction", I(1), I(2)); },
+      [&] { host.Call<bool>(doc, "AddFieldToFormAction", I(1), I(2), true); },
+      [&] { host.Call<bool>(doc, "SetFieldFontSize", I(1), 2.0); },
+      [&] { host.Call<bool>(doc, "SetFieldBBox", I(1), nil); },
+      [&] { host.Call<bool>(doc, "MovePage", I(1), I(2)); },
+      [&] { host.Call<bool>(doc, "ExchangePages", I(1), I(2)); },
+  };
+  const std::string trace = TempPath("trace.txt");
+  SetTraceFile(trace);
+  HideEngine();
+  for (const auto& call : calls) {
+    call();
+    ExpectNotInitialised("engine-first method");
+  }
+  RestoreEngine();
+  SetTraceFile("");
+  std::string expected;
+  for (std::size_t i = 0; i < sizeof calls / sizeof calls[0]; ++i) expected += "RaiseNotInitializedFunction\n";
+  EXPECT_EQ(ReadFile(trace), expected);
+}
+
 TEST_F(Frame, NilFolderItemForOutputRaisesBeforeAnyTraceLine) {
   const std::string trace = TempPath("trace.txt");
   SetTraceFile(trace);
@@ -174,6 +210,47 @@ TEST_F(Frame, TraceFileHoldsNamesArgumentsAndResultsInTheirExactFormat) {
             "GetPageCount\n\tResult: 1\n"
             "GetPageCoords\n\tResult: 0\n"
             "SetTrapped\n\tvalue: true\n");
+}
+
+// Every argument gets its line, under the label the method traces it with.
+TEST_F(Frame, TracedCallsWriteEveryArgumentUnderItsLabel) {
+  ASSERT_TRUE(host.Call<bool>(doc, "CreateNewPDF", static_cast<Object*>(nullptr)));
+  ASSERT_TRUE(host.Call<bool>(doc, "Append"));
+  const std::int32_t note = host.Call<std::int32_t>(doc, "TextAnnot", 10.0, 10.0, 20.0, 20.0, Text("Ann"),
+                                                    Text("Note"), std::int32_t(5), true);
+  ASSERT_EQ(note, 0);
+  const struct {
+    std::function<void()> call;
+    const char* lines;
+  } cases[] = {
+      {[&] { host.Call<bool>(doc, "SetAnnotOpacity", note, 0.5); },
+       "SetAnnotOpacity\n\tHandle: 0\n\td: 0.500000\n\tResult: true\n"},
+      {[&] {
+         host.Call<std::int32_t>(doc, "PageLinkEx", 1.0, 2.0, 3.0, 4.0, std::int32_t(1), std::int32_t(1), 0.5, 1.5,
+                                 2.5, 3.5);
+       },
+       "PageLinkEx\n\tPosX: 1.000000\n\tPosY: 2.000000\n\tWidth: 3.000000\n\tHeight: 4.000000\n"
+       "\tDestType: 1\n\tDestPage: 1\n\ta: 0.500000\n\tb: 1.500000\n\tc: 2.500000\n\td: 3.500000\n"
+       "\tResult: 2\n"},
+      {[&] { host.Call<bool>(doc, "ConvertColors", std::int32_t(0)); }, "ConvertColors\n\tflags: 0\n\tResult: true\n"},
+      {[&] { host.Call<bool>(doc, "GetPageText", static_cast<Object*>(nullptr)); },
+       "GetPageText\n\tstack: (nil)\n"},
+      // Handles and addresses declared as integers are traced as integers.
+      {[&] { host.Call<std::int32_t>(doc, "InsertBMPFromHandle", 1.0, 2.0, 3.0, 4.0, std::int32_t(0)); },
+       "InsertBMPFromHandle\n\tPosX: 1.000000\n\tPosY: 2.000000\n\tScaleWidth: 3.000000\n"
+       "\tScaleHeight: 4.000000\n\thBitmap: 0\n"},
+      // Only the argument lines: the engine reports the missing CMap file.
+      {[&] { host.Call<std::int32_t>(doc, "LoadCMap", Text("No-Such-CMap"), true); },
+       "LoadCMap\n\tname: \"No-Such-CMap\"\n\tEmbed: true\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string trace = TempPath("trace.txt");
+    SetTraceFile(trace);
+    c.call();
+    SetTraceFile("");
+    EXPECT_EQ(ReadFile(trace).substr(0, std::strlen(c.lines)), c.lines);
+  }
+  EXPECT_FALSE(host.HasPendingException());
 }
 
 TEST_F(Frame, LongTraceTextsAreShortenedWithTheirFullLength) {

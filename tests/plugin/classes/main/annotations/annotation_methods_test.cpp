@@ -240,6 +240,30 @@ TEST_F(AnnotationMethods, CallsTraceEveryArgumentUnderItsLabel) {
   EXPECT_NE(lines.find("\tResult: (nil)"), std::string::npos) << lines;
 }
 
+// FlattenAnnots traces like a shared method: on the process-wide stream,
+// which is the trace file opened last, not on its object's own trace file.
+TEST_F(AnnotationMethods, FlattenAnnotsTracesOnTheProcessWideStream) {
+  const std::string own = TempPath("own.txt"), latest = TempPath("latest.txt");
+  SetTraceFile(own);
+  Object* other = host.NewInstance("TarvoniZVK");
+  Object* item = host.NewFolderItem(latest);
+  ASSERT_TRUE(host.SetProperty(other, "TraceFile", item));
+  host.Unlock(item);
+  ASSERT_TRUE(host.Call<bool>(doc, "CreateNewPDF", static_cast<Object*>(nullptr)));
+  ASSERT_TRUE(host.Call<bool>(doc, "Append"));
+  ASSERT_GE(host.Call<std::int32_t>(doc, kSquare, 10.0, 10.0, 50.0, 50.0, 1.0, std::uint32_t(0xFF),
+                                    std::uint32_t(0), std::int32_t(0), Text("Ann"), Text("Box"), Text("A box")),
+            0);
+  ASSERT_TRUE(host.Call<bool>(doc, "EndPage"));
+  EXPECT_EQ(host.Call<std::int32_t>(doc, "FlattenAnnots", std::int32_t(0)), 0);
+  EXPECT_EQ(host.Call<std::int32_t>(doc, "GetAnnotCount"), 0);
+  ASSERT_TRUE(host.SetProperty(other, "TraceFile", static_cast<Object*>(nullptr)));
+  host.Unlock(other);
+  SetTraceFile("");
+  EXPECT_EQ(ReadFile(own).find("FlattenAnnots"), std::string::npos);
+  EXPECT_EQ(ReadFile(latest), "FlattenAnnots\n\tFlags: 0\n\tResult: 0\n");
+}
+
 } // namespace
 
 }  // namespace annotation_methods_test

@@ -442,7 +442,10 @@ std::int32_t CTIFDecoder::ArrangeSamples(TIFF* tif) {
   std::uint32_t extras = m_ExtraCount < samples ? m_ExtraCount : samples;
   bool alphaTaken = false;
   for (std::uint32_t k = 0; k < extras; ++k) {
-    if (m_ExtraTypes[k] != EXTRASAMPLE_ASSOCALPHA) continue;
+    // Alpha with colours as they are (unassociated, as this engine and
+    // most writers store it) is an alpha channel as much as associated
+    // alpha: dropping it would lose the image's transparency.
+    if (m_ExtraTypes[k] != EXTRASAMPLE_ASSOCALPHA && m_ExtraTypes[k] != EXTRASAMPLE_UNASSALPHA) continue;
     const std::uint32_t at = samples - extras + k;
     std::free(m_Alpha);
     m_Alpha = static_cast<std::uint8_t*>(std::malloc(pixels ? pixels : 1));

@@ -170,7 +170,9 @@ std::int32_t CTIFEncoder::EncodeRows(const TRasterRows& rows, std::int32_t pixel
     TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, spp);
     TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
     if (alpha) {
-      const std::uint16_t extra[1] = {EXTRASAMPLE_ASSOCALPHA};
+      // The colours are stored as the caller gives them, not multiplied by
+      // their alpha: the alpha is unassociated.
+      const std::uint16_t extra[1] = {EXTRASAMPLE_UNASSALPHA};
       TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, extra);
     }
   }

@@ -110,6 +110,24 @@ TEST(TiffEncoder, EveryFilterWritesWhatLibtiffReadsBack) {
   }
 }
 
+// Pixels with alpha are stored as the caller gives them, not multiplied by
+// their alpha, and the file says so: another reader shows the same colour.
+TEST(TiffEncoder, AlphaIsStoredUnassociated) {
+  Raster src{1, 1, 4, {229, 77, 26, 128}, {}};
+  src.rows.push_back(src.data.data());
+  CMemorySink out;
+  {
+    CTIFEncoder enc(out);
+    ASSERT_EQ(enc.EncodeRows(src.View(), pxfRGBA, cfFlate, 1, 0), 0);
+    ASSERT_EQ(enc.Finish(), 0);
+  }
+  const std::string path = Save(Bytes(out.GetBuffer(), out.GetBuffer() + out.GetSize()), "alpha.tif");
+  const auto pixel = imgtest::RunCommand(
+      "/usr/bin/python3 -c \"import sys; from PIL import Image; print(Image.open(sys.argv[1]).convert('RGBA')"
+      ".getpixel((0, 0)))\" '" + path + "'");
+  EXPECT_EQ(std::string(pixel.begin(), pixel.end()), "(229, 77, 26, 128)\n");
+}
+
 TEST(TiffEncoder, ImagesGoIntoOneFileUntilFinish) {
   CMemorySink out;
   CTIFEncoder enc(out);

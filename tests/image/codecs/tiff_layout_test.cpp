@@ -42,7 +42,9 @@ TEST(TiffLayouts, PaletteWithEightBitValuesIsTakenAsIs) {
   EXPECT_EQ(d.buf.Palette[5], 50);
 }
 
-TEST(TiffLayouts, AssociatedAlphaIsSplitOffUnassociatedDropped) {
+// Associated and unassociated alpha are both split off as the alpha
+// channel; the colours stay as stored.
+TEST(TiffLayouts, AlphaOfEitherKindIsSplitOff) {
   for (std::uint16_t type : {EXTRASAMPLE_ASSOCALPHA, EXTRASAMPLE_UNASSALPHA}) {
     SCOPED_TRACE(type);
     const Bytes file = MakeTiff(2, 1, [&](TIFF* t) {
@@ -57,10 +59,7 @@ TEST(TiffLayouts, AssociatedAlphaIsSplitOffUnassociatedDropped) {
     ASSERT_EQ(d.rc, 0);
     EXPECT_EQ(d.buf.BitsPerPixel(), 24);
     EXPECT_EQ(Bytes(d.buf.Row(0), d.buf.Row(0) + 6), (Bytes{10, 20, 30, 50, 60, 70}));
-    if (type == EXTRASAMPLE_ASSOCALPHA)
-      EXPECT_EQ(d.alpha, (Bytes{40, 80}));
-    else
-      EXPECT_TRUE(d.alpha.empty());
+    EXPECT_EQ(d.alpha, (Bytes{40, 80}));
   }
 }
 

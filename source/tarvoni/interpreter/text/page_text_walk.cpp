@@ -27,7 +27,7 @@ std::int32_t CPageTextWalk::Step(TPDFStack& stack) {
   m_Receiver.Stack = &stack;
   m_Parser->ResetTextStep();
   const std::int32_t rc = m_Parser->Parse();
-  stack.RawKern = m_Parser->TextRecords().empty() ? nullptr : m_Parser->TextRecords().data();
+  stack.RawKern = m_Receiver.RawRecords().empty() ? nullptr : m_Receiver.RawRecords().data();
   stack.Kerning = m_Receiver.Records().empty() ? nullptr : m_Receiver.Records().data();
   stack.KerningCount = static_cast<std::uint32_t>(m_Receiver.Records().size());
   stack.Text = stack.KerningCount ? m_Parser->Strings().Data() : nullptr;

@@ -10,6 +10,7 @@ namespace Tarvoni {
 
 void CParseText::ResetTextOutput() {
   m_Unicode.clear();
+  m_RawRecords.clear();
   if (!m_Records.empty()) {
     m_Records.clear();
     if (Stack) Stack->TextWidth = 0.0f;
@@ -137,6 +138,7 @@ std::int32_t CParseText::ShowText(const std::vector<TTextRecord>& records) {
   if (Stack) std::memcpy(Stack->tm, TextToPage, sizeof(Stack->tm));
   TransferColors();
   m_Records.clear();
+  m_RawRecords.clear();
   m_Unicode.clear();
   if (records.empty()) return -1;
   DRV_FONT::IFont* font = GState.Font;
@@ -171,6 +173,8 @@ std::int32_t CParseText::ShowText(const std::vector<TTextRecord>& records) {
     }
     for (std::size_t i = 0; i < m_Records.size(); ++i)
       m_Records[i].Text = m_Records[i].Length ? m_Unicode.data() + starts[i] : nullptr;
+    // The interpreter empties its own records once the operator is shown.
+    m_RawRecords = records;
   } catch (const std::bad_alloc&) {
     return DOCDRV::E_OUT_OF_MEMORY;
   }

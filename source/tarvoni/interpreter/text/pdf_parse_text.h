@@ -59,6 +59,9 @@ class CParseText : public CBaseAdaptor {
   std::vector<TNestedContent> Forms;
 
   const std::vector<TTextRecordW>& Records() const noexcept { return m_Records; }
+  // The 8-bit records of the last text operator, one per Unicode record;
+  // their texts point into the interpreter's string buffer.
+  const std::vector<TTextRecord>& RawRecords() const noexcept { return m_RawRecords; }
   const std::vector<std::uint16_t>& Unicode() const noexcept { return m_Unicode; }
 
   void ResetTextOutput() override;
@@ -84,6 +87,7 @@ class CParseText : public CBaseAdaptor {
   void FontFacts();
 
   std::vector<TTextRecordW> m_Records;
+  std::vector<TTextRecord> m_RawRecords;
   std::vector<std::uint16_t> m_Unicode;
 };
 

@@ -2,6 +2,7 @@
 // GetPageText fills it, ReplacePageText rewrites the record's text and
 // FlushPageContent makes the edit the page's content.
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -113,6 +114,40 @@ TEST_F(StackHost, TheExFormTakesUnicodeText) {
   ASSERT_TRUE(host.Call<bool>(doc, kReplaceEx, Text("Gr\xC3\xBC\xC3\x9F" "e"), stack));
   ASSERT_TRUE(host.Call<bool>(doc, "FlushPageContent(stack as TarvoniStackZVK) as boolean", stack));
   EXPECT_EQ(Finish(), "Second line\nGr\xC3\xBC\xC3\x9F" "e\n\f");
+}
+
+// The string operands of a TJ array, as the content holds them, beside
+// their Unicode form.
+TEST_F(StackHost, RawKerningHoldsTheStringOperands) {
+  ASSERT_TRUE(host.Call<bool>(doc, "EndPage"));
+  ASSERT_TRUE(host.Call<bool>(doc, "EditPage", std::int32_t(1)));
+  String* content = host.Call<String*>(doc, "GetContent");
+  const std::string written = simhost::Runtime::Bytes(content);
+  host.Unlock(content);
+  const std::size_t tf = written.find(" Tf");
+  ASSERT_NE(tf, std::string::npos) << written;
+  const std::size_t slash = written.rfind('/', tf);
+  const std::string font = written.substr(slash, written.find(' ', slash) - slash);
+  const std::string ops = "BT " + font + " 12 Tf 50 600 Td [(Ker) -250 (ning)] TJ ET";
+  ASSERT_TRUE(host.Call<bool>(doc, "SetContent(buffer as string) as Boolean", Text(ops, 0)));
+  ASSERT_TRUE(host.Call<bool>(doc, "InitStack", &stack));
+  bool found = false;
+  while (!found && host.Call<bool>(doc, "GetPageText", stack)) found = Property("Text") == "Kerning";
+  ASSERT_TRUE(found);
+  ASSERT_EQ(Property("KerningCount"), "2");
+  const char* const expected[] = {"Ker", "ning"};
+  for (std::uint32_t i = 0; i < 2; ++i) {
+    String* raw = host.Call<String*>(stack, "RawKernText(index as UInt32) as string", i);
+    ASSERT_NE(raw, nullptr) << i;
+    EXPECT_EQ(simhost::Runtime::Bytes(raw), expected[i]);
+    host.Unlock(raw);
+    EXPECT_EQ(host.Call<std::int32_t>(stack, "RawKernLength(index as UInt32) as integer", i),
+              static_cast<std::int32_t>(std::strlen(expected[i])));
+    EXPECT_EQ(host.Call<double>(stack, "RawKernAdvance(index as UInt32) as double", i),
+              host.Call<double>(stack, "KerningAdvance(index as UInt32) as double", i));
+  }
+  EXPECT_NE(host.Call<double>(stack, "RawKernAdvance(index as UInt32) as double", std::uint32_t(1)), 0.0);
+  EXPECT_TRUE(host.Call<bool>(doc, "EndPage"));
 }
 
 TEST_F(StackHost, KerningBeyondTheCountAndNilStacksRaise) {

@@ -31,6 +31,12 @@ void CRenderer::HostUpdate(void* user, const std::int32_t* rect) {
   if (!self->m_HostCallback) return;
   // The host receives a copy it may change.
   std::int32_t copy[4] = {rect[0], rect[1], rect[2], rect[3]};
+  if (TRasterImageRecord* o = self->m_HostRecord) {
+    // Annotations and fields are counted by the caller of the page.
+    const std::int32_t annots = o->NumAnnots, fields = o->NumFormFields;
+    self->GetStatistics(*o);
+    o->NumAnnots = annots, o->NumFormFields = fields;
+  }
   self->m_HostCallback(self->m_HostUser, copy);
 }
 
@@ -162,9 +168,9 @@ void CRenderer::SetupPage(CPDFTemplate& page, TRasterImageRecord& o) {
   std::memcpy(m_GState.CTM, ctm, sizeof ctm);
   std::memcpy(m_GState.PatternSpace, ctm, sizeof ctm);
   if (o.OnUpdateWindow)
-    m_HostCallback = o.OnUpdateWindow, m_HostUser = o.UserData;
+    m_HostCallback = o.OnUpdateWindow, m_HostUser = o.UserData, m_HostRecord = &o;
   else
-    m_HostCallback = nullptr, m_HostUser = nullptr;
+    m_HostCallback = nullptr, m_HostUser = nullptr, m_HostRecord = nullptr;
   if (o.OnUpdateWindow)
     m_Rasterizer->SetHostUpdate(&CRenderer::HostUpdate, this,
                                 o.UpdateOnPathCount > 0 ? std::uint32_t(o.UpdateOnPathCount) : 0xFFFFFFFFu,

@@ -334,6 +334,9 @@ class CRenderer {
   int m_PatternRule = 0;
   ras::CPathStorage m_ShadingPath;
   void* m_HostUser = nullptr;
+  // The caller's options while its update callback is set: each update
+  // shows the counts reached so far.
+  TRasterImageRecord* m_HostRecord = nullptr;
   IPatternCellRunner* m_PatternRunner = nullptr;
   // Cells of tiling patterns being painted (this renderer and the ones it
   // paints into): a cell that paints its own pattern ends there.

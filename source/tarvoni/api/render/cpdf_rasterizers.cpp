@@ -142,6 +142,7 @@ std::int32_t CPDF::RenderPageEx(std::uintptr_t deviceContext, std::int32_t* /*x*
     cache.BeginPage();
     renderer.ShareGlyphCoverage(&cache.Coverage());
     CFontGlyphStore& glyphs = cache.Outlines();
+    options->NumAnnots = options->NumFormFields = 0;
     renderer.SetupPage(*page, *options);
     if (deviceContext && renderer.Rasterizer()) renderer.Rasterizer()->UpdateHost(true);
     std::int32_t rc = 0;
@@ -163,7 +164,6 @@ std::int32_t CPDF::RenderPageEx(std::uintptr_t deviceContext, std::int32_t* /*x*
       renderer.CompositeOnWhite();
       if (renderer.Rasterizer()) renderer.Rasterizer()->UpdateHost(true);
     };
-    options->NumAnnots = options->NumFormFields = 0;
     if (rc < -1) {
       finish();
       ErrLog().AddMessage(kRenderSource, -1, "The page content could not be rendered completely", -1, -1);

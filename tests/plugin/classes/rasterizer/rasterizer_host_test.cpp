@@ -26,22 +26,24 @@ using simhost::Object;
 
 constexpr std::int32_t fmFill = 3, fmFillStroke = 5;
 
-// The UpdateWindow events a handler saw, on which thread, and how many of
-// their rectangles held no pixel.
+// The UpdateWindow events a handler saw, on which thread, how many of
+// their rectangles held no pixel and the path counts the options showed.
 struct Updates {
   int count = 0;
   int offThread = 0;
   int withPicture = 0;
   int empty = 0;
+  std::vector<std::int64_t> paths;
   std::thread::id hostThread;
 } gUpdates;
 
-std::int32_t OnUpdateWindow(Object*, Object* rect, Object* pic) {
+std::int32_t OnUpdateWindow(Object* options, Object* rect, Object* pic) {
   ++gUpdates.count;
   if (std::this_thread::get_id() != gUpdates.hostThread) ++gUpdates.offThread;
   if (rect && pic) ++gUpdates.withPicture;
+  simhost::Runtime& host = *simhost::Runtime::Current();
+  gUpdates.paths.push_back(std::get<std::int64_t>(host.GetProperty(options, "NumPaths")));
   if (rect) {
-    simhost::Runtime& host = *simhost::Runtime::Current();
     const auto side = [&](const char* name) {
       const simhost::Value v = host.GetProperty(rect, name);
       const double* d = std::get_if<double>(&v);
@@ -179,7 +181,8 @@ TEST_F(RasterizerHost, RasterizerObjectRendersOnTheHostThreadAndOnAWorkerThread)
   // thread yields: the updates reach the handler on the host thread, each
   // with the picture and a rectangle that holds pixels. The second path
   // count makes the last path of the page send an update of its own, so
-  // that nothing is left for the one at the end.
+  // that nothing is left for the one at the end. Each update shows the
+  // counts reached so far: never fewer than one path, up to the final count.
   for (const char* method : {"RenderPage", "RenderPageMT"}) {
     for (const std::int64_t pathCount : {1, 2}) {
       SCOPED_TRACE(std::string(method) + " " + std::to_string(pathCount));
@@ -200,6 +203,10 @@ TEST_F(RasterizerHost, RasterizerObjectRendersOnTheHostThreadAndOnAWorkerThread)
       EXPECT_EQ(gUpdates.offThread, 0);
       EXPECT_EQ(gUpdates.withPicture, gUpdates.count);
       EXPECT_EQ(gUpdates.empty, 0);
+      ASSERT_FALSE(gUpdates.paths.empty());
+      EXPECT_GT(gUpdates.paths.front(), 0);
+      EXPECT_TRUE(std::is_sorted(gUpdates.paths.begin(), gUpdates.paths.end()));
+      EXPECT_EQ(gUpdates.paths.back(), std::get<std::int64_t>(host.GetProperty(live, "NumPaths")));
       host.Unlock(live);
       host.Unlock(fresh);
     }

@@ -126,9 +126,7 @@ HostObject FontGetter(HostObject object, HostWord field) {
     Tarvoni::TPDFFontObj record{};
     return Tarvoni::GetFontObj(r->Font, &record) == 1 ? FontRecordToHost(&record) : nullptr;
   }
-  Tarvoni::TPDFFontInfo record{};
-  record.StructSize = sizeof(record);
-  return Tarvoni::GetFontInfo(r->Font, &record) == 1 ? FontInfoRecordToHost(&record) : nullptr;
+  return FontInfoToHost(r->Font, &Tarvoni::GetFontInfo);
 }
 
 HostString TextGetter(HostObject object, HostWord) {

@@ -148,10 +148,8 @@ std::int32_t MyTEnumFontProc2(const void* data, const void* font, std::int32_t t
   std::int32_t result = 0;
   if (void* handler = FindEventHandler(object, kEventEnumDocFont)) {
     Tarvoni::TPDFFontObj fontRecord{};
-    Tarvoni::TPDFFontInfo infoRecord{};
-    infoRecord.StructSize = sizeof(Tarvoni::TPDFFontInfo);
     HostObject hostFont = Tarvoni::GetFontObj(font, &fontRecord) ? FontRecordToHost(&fontRecord) : nullptr;
-    HostObject hostInfo = Tarvoni::GetFontInfo(font, &infoRecord) ? FontInfoRecordToHost(&infoRecord) : nullptr;
+    HostObject hostInfo = FontInfoToHost(font, &Tarvoni::GetFontInfo);
     HostString base = LatinText(baseFont);
     HostString name = LatinText(fontName);
     // Released whatever way the handler returns.

@@ -49,6 +49,7 @@
 #include "classes/main/navigation/main_collections.h"
 #include "classes/main/fonts/main_font_queries.h"
 #include "classes/main/fonts/main_font_settings.h"
+#include "classes/records/fonts/font_records.h"
 #include "classes/main/document/main_record_queries.h"
 #include "classes/main/text/main_text.h"
 #include "classes/main/text/main_page_text.h"
@@ -142,6 +143,8 @@ void PDFDestructor(HostObject object) {
     data->engine = nullptr;
   }
   CloseTrace(data);
+  // The kept font information may belong to this document.
+  ForgetFontInfo();
 }
 
 namespace {

@@ -214,9 +214,7 @@ void SetFontBridge(const void* data, TParseObj object, std::int32_t type, std::i
   if (!h) return;
   HostString hostName =
       name ? BuildHostString(name, std::int64_t(std::strlen(name)), HostEncoding::WindowsLatin1) : nullptr;
-  Tarvoni::TPDFFontInfo info{};
-  info.StructSize = sizeof(Tarvoni::TPDFFontInfo);
-  HostObject hostInfo = font && Tarvoni::GetFontInfo(font, &info) ? FontInfoRecordToHost(&info) : nullptr;
+  HostObject hostInfo = FontInfoToHost(font, &Tarvoni::GetFontInfo);
   HostRefPair refs(hostInfo, hostName);
   Raise<void>(h, data, Ptr(object), type, (embedded & 0xFF) != 0, hostName, style, size, Ptr(font), hostInfo);
 }

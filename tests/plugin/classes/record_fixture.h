@@ -10,6 +10,7 @@
 #include <string>
 #include <variant>
 
+#include "classes/records/fonts/font_records.h"
 #include "host/class_registration.h"
 #include "host/host_entries.h"
 #include "host/plugin_state.h"
@@ -26,6 +27,9 @@ class RecordTest : public ::testing::Test {
   }
   void TearDown() override {
     for (simhost::Object* o : made_) rt.Unlock(o);
+    // No document object is destroyed here to empty the plug-in's cache of
+    // the last font information.
+    ForgetFontInfo();
     for (const std::string& problem : rt.UnbalancedLocks()) ADD_FAILURE() << problem;
     host::ResetEntryCells();
     PluginResolver = nullptr;

@@ -194,10 +194,7 @@ HostObject FontObjectOf(const FieldExReaders* readers, const void* font) {
 }
 
 HostObject FontInfoOf(const FieldExReaders* readers, const void* font) {
-  if (!font || !readers || !readers->ReadFontInfo) return nullptr;
-  Tarvoni::TPDFFontInfo record{};
-  record.StructSize = sizeof(record);
-  return readers->ReadFontInfo(font, &record) == 1 ? FontInfoRecordToHost(&record) : nullptr;
+  return readers ? FontInfoToHost(font, readers->ReadFontInfo) : nullptr;
 }
 
 HostObject BarcodeOf(const FieldExReaders* readers, const void* barcode) {

@@ -265,6 +265,55 @@ HostMemoryBlock Block(const void* data, std::uint32_t size) {
   return data && size ? NewHostMemoryBlock(data, size) : nullptr;
 }
 
+// The last font whose information went to the host, with a fingerprint of
+// what the engine reported: asking again for the same, unchanged font gives
+// the same object, while a font that changed in between (more widths, a new
+// subset) is read into a new one.
+struct FontInfoCache {
+  const void* font = nullptr;
+  HostObject object = nullptr;
+  std::uint64_t fingerprint = 0;
+};
+FontInfoCache gFontInfoCache;
+
+std::uint64_t Mix(std::uint64_t hash, const void* data, std::size_t size) {
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  for (std::size_t i = 0; i < size; ++i) hash = (hash ^ bytes[i]) * 0x100000001B3ull;
+  return hash;
+}
+
+// The record's own bytes (numbers, sizes and pointers) and everything its
+// pointers lead to.
+std::uint64_t Fingerprint(const TPDFFontInfo& r) {
+  std::uint64_t hash = Mix(0xCBF29CE484222325ull, &r, sizeof r);
+  for (const char* text : {r.BaseFont, r.CharSet, r.CIDOrdering, r.CIDRegistry, r.CMapName,
+                           r.FontFamilyA, r.FontFilePathA, r.FontName, r.FontStretch, r.FullNameA,
+                           r.Lang, r.PostScriptNameA})
+    if (text) hash = Mix(hash, text, std::strlen(text));
+  for (const std::uint16_t* text :
+       {r.FontFamilyW, r.FontFilePathW, r.FullNameW, r.PostScriptNameW}) {
+    std::size_t length = 0;
+    while (text && text[length]) ++length;
+    if (text) hash = Mix(hash, text, length * sizeof *text);
+  }
+  const struct {
+    const void* data;
+    std::size_t size;
+  } buffers[] = {{r.CIDSet, r.CIDSetSize},
+                 {r.CIDToGIDMap, r.CIDToGIDMapSize},
+                 {r.CMapBuf, r.CMapBufSize},
+                 {r.Encoding, 256 * sizeof(std::uint16_t)},
+                 {r.FontBuffer, r.FontBufSize},
+                 {r.HorzWidths, std::size_t(r.HorzWidthsCount) * sizeof(float)},
+                 {r.Metadata, r.MetadataSize},
+                 {r.Panose, 12},
+                 {r.ToUnicode, r.ToUnicodeSize},
+                 {r.VertWidths, std::size_t(r.VertWidthsCount) * 3 * sizeof(float)}};
+  for (const auto& buffer : buffers)
+    if (buffer.data) hash = Mix(hash, buffer.data, buffer.size);
+  return hash;
+}
+
 }  // namespace
 
 OMBRclassDefinition TarvoniFontInfoZVKClass = [] {
@@ -371,4 +420,32 @@ HostObject FontInfoRecordToHost(const TPDFFontInfo* r) {
   i->WMode = std::uint32_t(r->WMode);
   i->XHeight = r->XHeight;
   return object;
+}
+
+HostObject FontInfoToHost(const void* font, FontInfoReader read) {
+  if (!font || !read) return nullptr;
+  TPDFFontInfo record;
+  // Zeroed whole, padding included, so that the fingerprint sees only what
+  // the engine wrote.
+  std::memset(&record, 0, sizeof record);
+  record.StructSize = sizeof record;
+  if (read(font, &record) != 1) return nullptr;
+  const std::uint64_t fingerprint = Fingerprint(record);
+  FontInfoCache& cache = gFontInfoCache;
+  if (cache.object && cache.font == font && cache.fingerprint == fingerprint) {
+    host::OMBRLockObject(cache.object);
+    return cache.object;
+  }
+  HostObject object = FontInfoRecordToHost(&record);
+  if (object) {
+    host::OMBRLockObject(object);
+    if (cache.object) host::OMBRUnlockObject(cache.object);
+    cache = FontInfoCache{font, object, fingerprint};
+  }
+  return object;
+}
+
+void ForgetFontInfo() {
+  if (gFontInfoCache.object) host::OMBRUnlockObject(gFontInfoCache.object);
+  gFontInfoCache = FontInfoCache{};
 }

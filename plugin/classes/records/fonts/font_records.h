@@ -34,6 +34,15 @@ HostObject MakeHostTextRecordW(const std::uint16_t* text, std::int32_t length, f
 // widths; null for a null or wrongly sized record.
 HostObject FontInfoRecordToHost(const Tarvoni::TPDFFontInfo* record);
 HostObject MakeHostCIDMetric(float width, float x, float y);
+// Fills a font-information record for a font handle; 1 on success.
+using FontInfoReader = std::int32_t (*)(const void* font, Tarvoni::TPDFFontInfo* record);
+// The TarvoniFontInfoZVK of a font handle, read with read; asking twice in a
+// row for an unchanged font gives the same object (with a new reference).
+// Null for a null handle or when the font cannot be read.
+HostObject FontInfoToHost(const void* font, FontInfoReader read);
+// Gives back the object kept for the last font; documents call it when they
+// are destroyed.
+void ForgetFontInfo();
 
 // A new TarvoniFontZVK with copies of the widths, encoding and font file;
 // null for a null record.

@@ -84,6 +84,43 @@ TEST_F(DocFontEvent, AHandlerResultOtherThanZeroStopsTheEnumeration) {
   ReleaseTexts();
 }
 
+// The information objects of the reported fonts, each kept with a reference
+// of its own so that no later object can take its place.
+std::vector<Object*> gInfos;
+simhost::Runtime* gHost = nullptr;
+
+std::int32_t KeepInfo(Object*, Object*, Object* info, std::int32_t, String*, String*, bool, bool, std::int32_t,
+                      std::intptr_t) {
+  if (info) gHost->Lock(info);
+  gInfos.push_back(info);
+  return 0;
+}
+
+TEST_F(DocFontEvent, AnUnchangedFontReportedAgainKeepsItsInformationObject) {
+  ASSERT_TRUE(host.Call<bool>(doc, "CreateNewPDF", static_cast<Object*>(nullptr)));
+  ASSERT_TRUE(host.Call<bool>(doc, "Append"));
+  ASSERT_GE(host.Call<std::int32_t>(doc, "SetFont", Text("Helvetica"), std::int32_t(0), 12.0, false, std::int32_t(2)),
+            0);
+  ASSERT_TRUE(host.Call<bool>(doc, "WriteText(PosX as double, PosY as double, aText as string) as Boolean", 50.0,
+                              700.0, Text("text")));
+  ASSERT_TRUE(host.Call<bool>(doc, "EndPage"));
+  gHost = &host;
+  gInfos.clear();
+  host.AttachEvent(doc, "EnumDocFont", reinterpret_cast<void*>(&KeepInfo));
+  ASSERT_EQ(host.Call<std::int32_t>(doc, "EnumDocFonts"), 1);
+  ASSERT_EQ(host.Call<std::int32_t>(doc, "EnumDocFonts"), 1);
+  // Destroying any document object empties the cache.
+  host.Unlock(host.NewInstance("TarvoniZVK"));
+  ASSERT_EQ(host.Call<std::int32_t>(doc, "EnumDocFonts"), 1);
+  ASSERT_EQ(gInfos.size(), 3u);
+  ASSERT_NE(gInfos[0], nullptr);
+  EXPECT_EQ(gInfos[1], gInfos[0]);
+  EXPECT_NE(gInfos[2], gInfos[0]);
+  for (Object* info : gInfos)
+    if (info) host.Unlock(info);
+  ReleaseTexts();
+}
+
 TEST_F(DocFontEvent, WithoutAHandlerTheFontsAreStillCounted) {
   ThreeFontPage();
   EXPECT_EQ(host.Call<std::int32_t>(doc, "EnumDocFonts"), 3);

@@ -22,6 +22,7 @@
 #include "classes/main/navigation/main_files.h"
 #include "classes/main/navigation/main_scripts.h"
 #include "classes/main/main_callbacks.h"
+#include "classes/records/fonts/font_records.h"
 #include "classes/main/colour/main_colour_arrays.h"
 #include "classes/main/colour/main_colour_spaces.h"
 #include "classes/main/constants/main_constant_groups.h"
@@ -133,6 +134,8 @@ void PDFDestructor(HostObject object) {
   CallTrace trace;
   if (trace.Begin("PDFDestructor", object)) trace.Flush();
   if (LastDocumentObject == object) LastDocumentObject = nullptr;
+  // The remembered font may belong to this object's documents.
+  ForgetFont();
   DocumentInstanceData* data = DocumentData(object);
   if (auto* pdf = static_cast<Tarvoni::IPDF*>(data->engine)) {
     // The engine keeps no rendered image buffer yet (FreeImageBuffer joins

@@ -10,6 +10,7 @@
 #include <string>
 #include <variant>
 
+#include "classes/records/fonts/font_records.h"
 #include "host/class_registration.h"
 #include "host/host_entries.h"
 #include "host/plugin_state.h"
@@ -26,6 +27,9 @@ class RecordTest : public ::testing::Test {
   }
   void TearDown() override {
     for (simhost::Object* o : made_) rt.Unlock(o);
+    // The font converted last stays remembered process-wide until a document
+    // object goes; these tests have none, so it is given back here.
+    ForgetFont();
     for (const std::string& problem : rt.UnbalancedLocks()) ADD_FAILURE() << problem;
     host::ResetEntryCells();
     PluginResolver = nullptr;

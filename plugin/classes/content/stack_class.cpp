@@ -122,10 +122,7 @@ HostObject MatrixGetter(HostObject object, HostWord field) {
 HostObject FontGetter(HostObject object, HostWord field) {
   const TPDFStack* r = Record(object);
   if (!r || !r->Font) return nullptr;
-  if (field == kFont) {
-    Tarvoni::TPDFFontObj record{};
-    return Tarvoni::GetFontObj(r->Font, &record) == 1 ? FontRecordToHost(&record) : nullptr;
-  }
+  if (field == kFont) return FontToHost(r->Font, &Tarvoni::GetFontObj);
   return FontInfoToHost(r->Font, &Tarvoni::GetFontInfo);
 }
 

@@ -147,8 +147,7 @@ std::int32_t MyTEnumFontProc2(const void* data, const void* font, std::int32_t t
   trace.LogUInt64(flags, "Flags");
   std::int32_t result = 0;
   if (void* handler = FindEventHandler(object, kEventEnumDocFont)) {
-    Tarvoni::TPDFFontObj fontRecord{};
-    HostObject hostFont = Tarvoni::GetFontObj(font, &fontRecord) ? FontRecordToHost(&fontRecord) : nullptr;
+    HostObject hostFont = FontToHost(font, &Tarvoni::GetFontObj);
     HostObject hostInfo = FontInfoToHost(font, &Tarvoni::GetFontInfo);
     HostString base = LatinText(baseFont);
     HostString name = LatinText(fontName);

@@ -22,6 +22,7 @@
 #include "classes/main/navigation/main_files.h"
 #include "classes/main/navigation/main_scripts.h"
 #include "classes/main/main_callbacks.h"
+#include "classes/records/fonts/font_records.h"
 #include "classes/main/colour/main_colour_arrays.h"
 #include "classes/main/colour/main_colour_spaces.h"
 #include "classes/main/constants/main_constant_groups.h"
@@ -134,6 +135,10 @@ void PDFDestructor(HostObject object) {
   CallTrace trace;
   if (trace.Begin("PDFDestructor", object)) trace.Flush();
   if (LastDocumentObject == object) LastDocumentObject = nullptr;
+  // The font and font information remembered last may belong to this
+  // object's documents.
+  ForgetFont();
+  ForgetFontInfo();
   DocumentInstanceData* data = DocumentData(object);
   if (auto* pdf = static_cast<Tarvoni::IPDF*>(data->engine)) {
     // The engine keeps no rendered image buffer yet (FreeImageBuffer joins
@@ -143,8 +148,6 @@ void PDFDestructor(HostObject object) {
     data->engine = nullptr;
   }
   CloseTrace(data);
-  // The kept font information may belong to this document.
-  ForgetFontInfo();
 }
 
 namespace {

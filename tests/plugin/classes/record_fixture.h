@@ -27,8 +27,9 @@ class RecordTest : public ::testing::Test {
   }
   void TearDown() override {
     for (simhost::Object* o : made_) rt.Unlock(o);
-    // No document object is destroyed here to empty the plug-in's cache of
-    // the last font information.
+    // No document object is destroyed here to empty the plug-in's caches of
+    // the font and font information converted last: they are given back here.
+    ForgetFont();
     ForgetFontInfo();
     for (const std::string& problem : rt.UnbalancedLocks()) ADD_FAILURE() << problem;
     host::ResetEntryCells();

@@ -188,9 +188,8 @@ HostObject Lazy(HostObject& slot, Build build) {
 }
 
 HostObject FontObjectOf(const FieldExReaders* readers, const void* font) {
-  if (!font || !readers || !readers->ReadFontObj) return nullptr;
-  Tarvoni::TPDFFontObj record{};
-  return readers->ReadFontObj(font, &record) == 1 ? FontRecordToHost(&record) : nullptr;
+  if (!readers) return nullptr;
+  return FontToHost(font, readers->ReadFontObj);
 }
 
 HostObject FontInfoOf(const FieldExReaders* readers, const void* font) {

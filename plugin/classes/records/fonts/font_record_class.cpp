@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <string>
+#include <utility>
 
 #include "classes/class_records.h"
 #include "classes/records/fonts/font_records.h"
@@ -186,4 +188,63 @@ HostObject FontRecordToHost(const TPDFFontObj* r) {
   }
   if (r->FontFile && r->Length1 > 0) f->FontFile = NewHostMemoryBlock(r->FontFile, r->Length1);
   return object;
+}
+
+namespace {
+
+// The font converted last for a handle, so that a host program asking twice
+// for one font gets one object. The engine may free a font and later make
+// another at the same address, so the object is only handed out again while
+// the engine still describes the handle's font as it did then.
+struct RememberedFont {
+  const void* handle = nullptr;
+  HostObject object = nullptr;
+  std::string identity;
+};
+RememberedFont gRememberedFont;
+
+std::string IdentityOf(const TPDFFontObj& r) {
+  std::string identity;
+  for (const char* text : {r.BaseFont, r.FontName}) {
+    if (text) identity += text;
+    identity += '\0';
+  }
+  for (std::int32_t n : {r.FontType, r.Flags, r.FirstChar, r.LastChar, r.WidthsCount, r.Length1,
+                         r.Length2, r.Length3, r.FontFileType}) {
+    identity.append(reinterpret_cast<const char*>(&n), sizeof(n));
+  }
+  return identity;
+}
+
+void RememberFont(HostObject object, const void* handle, std::string identity) {
+  if (!object) return;
+  host::OMBRLockObject(object);
+  HostObject previous = gRememberedFont.object;
+  gRememberedFont.object = object;
+  gRememberedFont.handle = handle;
+  gRememberedFont.identity = std::move(identity);
+  if (previous) host::OMBRUnlockObject(previous);
+}
+
+}  // namespace
+
+HostObject FontToHost(const void* font, FontObjReader read) {
+  if (!font || !read) return nullptr;
+  TPDFFontObj record{};
+  if (read(font, &record) != 1) return nullptr;
+  std::string identity = IdentityOf(record);
+  if (gRememberedFont.object && gRememberedFont.handle == font &&
+      gRememberedFont.identity == identity) {
+    host::OMBRLockObject(gRememberedFont.object);
+    return gRememberedFont.object;
+  }
+  HostObject object = FontRecordToHost(&record);
+  RememberFont(object, font, std::move(identity));
+  return object;
+}
+
+void ForgetFont() {
+  HostObject object = gRememberedFont.object;
+  gRememberedFont = RememberedFont{};
+  if (object) host::OMBRUnlockObject(object);
 }

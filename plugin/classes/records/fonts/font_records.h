@@ -47,3 +47,12 @@ void ForgetFontInfo();
 // A new TarvoniFontZVK with copies of the widths, encoding and font file;
 // null for a null record.
 HostObject FontRecordToHost(const Tarvoni::TPDFFontObj* record);
+
+// The TarvoniFontZVK of an engine font: asking again for the font converted
+// last gives the same object (with an added reference) while the engine
+// still describes it alike; read fills the engine's record and answers 1.
+// Null for a null font or a failed read.
+using FontObjReader = std::int32_t (*)(const void* font, Tarvoni::TPDFFontObj* record);
+HostObject FontToHost(const void* font, FontObjReader read);
+// Gives back the remembered font object; a document object that goes calls it.
+void ForgetFont();

@@ -108,6 +108,34 @@ TEST_F(StackHost, TheOperationsFontAndItsInformation) {
   EXPECT_TRUE(host.Call<bool>(doc, "EndPage"));
 }
 
+// Asking again for the font read last gives the same object; any document
+// object that goes takes the remembered font with it.
+TEST_F(StackHost, TheSameFontIsOneObjectUntilADocumentObjectGoes) {
+  ASSERT_TRUE(host.Call<bool>(doc, "InitStack", &stack));
+  ASSERT_TRUE(host.Call<bool>(doc, "GetPageText", stack));
+  Object* first = std::get<Object*>(host.GetProperty(stack, "Font"));
+  ASSERT_NE(first, nullptr);
+  ASSERT_TRUE(host.SetProperty(first, "Flags", std::int64_t(12345)));
+  Object* again = std::get<Object*>(host.GetProperty(stack, "Font"));
+  EXPECT_EQ(again, first);
+  EXPECT_EQ(host.GetProperty(again, "Flags"), simhost::Value(std::int64_t(12345)));
+  host.Unlock(again);
+
+  Object* other = host.NewInstance("TarvoniZVK");
+  ASSERT_NE(other, nullptr);
+  host.Unlock(other);
+  Object* afterwards = std::get<Object*>(host.GetProperty(stack, "Font"));
+  ASSERT_NE(afterwards, nullptr);
+  EXPECT_NE(afterwards, first);
+  EXPECT_NE(host.GetProperty(afterwards, "Flags"), simhost::Value(std::int64_t(12345)));
+  String* name = std::get<String*>(host.GetProperty(afterwards, "BaseFont"));
+  EXPECT_EQ(simhost::Runtime::Bytes(name), "Helvetica");
+  host.Unlock(name);
+  host.Unlock(afterwards);
+  host.Unlock(first);
+  EXPECT_TRUE(host.Call<bool>(doc, "EndPage"));
+}
+
 TEST_F(StackHost, TheExFormTakesUnicodeText) {
   ASSERT_TRUE(host.Call<bool>(doc, "InitStack", &stack));
   ASSERT_TRUE(host.Call<bool>(doc, "GetPageText", stack));

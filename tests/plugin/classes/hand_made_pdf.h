@@ -33,4 +33,19 @@ inline std::string Stream(const std::string& dict, const std::string& data) {
   return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
 }
 
+// A 300 x 200 page showing the codes A and B in Helvetica, whose ToUnicode
+// map makes them the ligatures "ffi" and "fl".
+inline std::string LigaturePage() {
+  const std::string cmap =
+      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Ligatures def "
+      "1 begincodespacerange <00> <FF> endcodespacerange "
+      "2 beginbfchar <41> <006600660069> <42> <0066006C> endbfchar "
+      "endcmap CMapName currentdict /CMap defineresource pop end end";
+  return BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                   "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Resources << /Font << /F1 4 0 R >> >> "
+                   "/Contents 5 0 R >>",
+                   "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding /ToUnicode 6 0 R >>",
+                   Stream("", "BT /F1 24 Tf 40 100 Td (AB) Tj ET"), Stream("", cmap)});
+}
+
 }  // namespace hand_made_pdf

@@ -260,17 +260,7 @@ TEST_F(SharedMethods, TheStackTranslationGivesTheRecordsTextOrNothing) {
 // Codes that stand for several characters (ligatures of a ToUnicode map)
 // translate to all of them, more than two units per byte.
 TEST_F(SharedMethods, TheStackTranslationKeepsEveryCharacterOfLigatureCodes) {
-  const std::string cmap =
-      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Ligatures def "
-      "1 begincodespacerange <00> <FF> endcodespacerange "
-      "2 beginbfchar <41> <006600660069> <42> <0066006C> endbfchar "
-      "endcmap CMapName currentdict /CMap defineresource pop end end";
-  const std::string pdf = hand_made_pdf::BuildPdf(
-      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Resources << /Font << /F1 4 0 R >> >> "
-       "/Contents 5 0 R >>",
-       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding /ToUnicode 6 0 R >>",
-       hand_made_pdf::Stream("", "BT /F1 24 Tf 40 100 Td (AB) Tj ET"), hand_made_pdf::Stream("", cmap)});
+  const std::string pdf = hand_made_pdf::LigaturePage();
   ASSERT_TRUE(host.Call<bool>(doc, "CreateNewPDF", static_cast<Object*>(nullptr)));
   simhost::String* buffer = host.NewString(pdf, kUTF8);
   simhost::String* password = host.NewString("", kUTF8);

@@ -290,17 +290,7 @@ TEST_F(RenderFileMethods, DrawnTextReachesTheLastConstructedDocument) {
 // A font whose codes stand for several characters each (ligatures in its
 // ToUnicode map): the reported text holds all of them.
 TEST_F(RenderFileMethods, RasterShowTextReportsEveryCharacterOfLigatureCodes) {
-  const std::string cmap =
-      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Ligatures def "
-      "1 begincodespacerange <00> <FF> endcodespacerange "
-      "2 beginbfchar <41> <006600660069> <42> <0066006C> endbfchar "
-      "endcmap CMapName currentdict /CMap defineresource pop end end";
-  const std::string pdf = hand_made_pdf::BuildPdf(
-      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Resources << /Font << /F1 4 0 R >> >> "
-       "/Contents 5 0 R >>",
-       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding /ToUnicode 6 0 R >>",
-       hand_made_pdf::Stream("", "BT /F1 24 Tf 40 100 Td (AB) Tj ET"), hand_made_pdf::Stream("", cmap)});
+  const std::string pdf = hand_made_pdf::LigaturePage();
   ASSERT_TRUE(host.Call<bool>(doc, "CreateNewPDF", static_cast<Object*>(nullptr)));
   ASSERT_EQ(host.Call<std::int32_t>(
                 doc, "OpenImportBuffer(Buffer as string, PwdType as integer = 0, Password as string = \"\") as integer",

@@ -99,6 +99,18 @@ double DifferingShare(const std::string& a, const std::string& b, const std::str
   return static_cast<double>(differing) / static_cast<double>(first.pixels.size());
 }
 
+// The start of a pikepdf script over the file given as its argument: h is
+// the form an imported page draws (the page when it draws none), and
+// program(f) gives a font's name and whether its program is embedded.
+const char* const kPageFormScript =
+    "/usr/bin/python3 -c \"import pikepdf,sys\n"
+    "def program(f):\n"
+    " d = f.get('/FontDescriptor', {})\n"
+    " return str(f.BaseFont)[1:].split('+')[-1] + ' ' + str(any(k in d for k in ('/FontFile', '/FontFile2', '/FontFile3')))\n"
+    "with pikepdf.open(sys.argv[1]) as p:\n"
+    " h = p.pages[0].obj\n"
+    " while '/XObject' in h.Resources: h = h.Resources.XObject[list(h.Resources.XObject.keys())[0]]\n";
+
 std::string Violations(const std::string& path) {
   std::string list;
   for (const std::string& v : pdfa_clauses::Violations(path, 2)) list += v + "\n";
@@ -155,14 +167,9 @@ TEST(ConformanceFonts, TheFontOfAGraphicsStateIsListedAndEmbedded) {
   // font its name and whether a program is embedded, per graphics state
   // whether it names a font, then the text operators.
   EXPECT_EQ(test_tools::RunTool(
-                "/usr/bin/python3 -c \"import pikepdf,sys\n"
-                "with pikepdf.open(sys.argv[1]) as p:\n"
-                " h = p.pages[0].obj\n"
-                " while '/XObject' in h.Resources: h = h.Resources.XObject[list(h.Resources.XObject.keys())[0]]\n"
+                std::string(kPageFormScript) +
                 " r = h.Resources\n"
-                " for k in r.get('/Font', {}).keys():\n"
-                "  f = r.Font[k]; d = f.get('/FontDescriptor', {})\n"
-                "  print(str(f.BaseFont)[1:].split('+')[-1], any(k in d for k in ('/FontFile', '/FontFile2', '/FontFile3')))\n"
+                " for k in r.get('/Font', {}).keys(): print(program(r.Font[k]))\n"
                 " for k in r.ExtGState.keys(): print('/Font' in r.ExtGState[k])\n"
                 " print(*[str(op) for _, op in pikepdf.parse_content_stream(h) if str(op) in ('gs', 'Tf')])\" '" +
                 out + "'"),
@@ -200,15 +207,10 @@ TEST(ConformanceFonts, FontsOfType3GlyphProceduresAreEmbedded) {
   // name and whether a program is embedded; then the strings each glyph
   // procedure shows.
   EXPECT_EQ(test_tools::RunTool(
-                "/usr/bin/python3 -c \"import pikepdf,sys\n"
-                "with pikepdf.open(sys.argv[1]) as p:\n"
-                " h = p.pages[0].obj\n"
-                " while '/XObject' in h.Resources: h = h.Resources.XObject[list(h.Resources.XObject.keys())[0]]\n"
+                std::string(kPageFormScript) +
                 " t3 = h.Resources.Font[list(h.Resources.Font.keys())[0]]; r = t3.Resources\n"
                 " fonts = [r.Font[k] for k in r.Font.keys()] + [r.ExtGState[k].Font[0] for k in r.ExtGState.keys()]\n"
-                " for f in fonts:\n"
-                "  d = f.get('/FontDescriptor', {})\n"
-                "  print(str(f.BaseFont)[1:].split('+')[-1], any(k in d for k in ('/FontFile', '/FontFile2', '/FontFile3')))\n"
+                " for f in fonts: print(program(f))\n"
                 " for k in sorted(t3.CharProcs.keys()):\n"
                 "  print(k, *[bytes(o[0]).decode() for o, op in pikepdf.parse_content_stream(t3.CharProcs[k]) if str(op) == 'Tj'])\" '" +
                 out + "'"),

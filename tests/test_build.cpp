@@ -12,6 +12,8 @@ namespace test_build {
 
 bool Sanitized() { return TARVONI_BUILD_SANITIZED != 0; }
 
+double TimeLimit(double plainSeconds) { return Sanitized() ? 6 * plainSeconds : plainSeconds; }
+
 std::size_t CorpusStride() { return TARVONI_BUILD_CORPUS_STRIDE > 1 ? TARVONI_BUILD_CORPUS_STRIDE : 1; }
 
 const char* OutputRoot() { return TARVONI_BUILD_OUTPUT; }

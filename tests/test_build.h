@@ -15,6 +15,11 @@ namespace test_build {
 // instrumented with AddressSanitizer and UndefinedBehaviorSanitizer.
 bool Sanitized();
 
+// A wall-clock bound that catches work gone quadratic: the plain bound, or
+// six times it in an instrumented build, which runs that much slower on a
+// busy two-core machine.
+double TimeLimit(double plainSeconds);
+
 // Corpus-wide tests take every n-th file (tests/corpus_sample.h).
 std::size_t CorpusStride();
 

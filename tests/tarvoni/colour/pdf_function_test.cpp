@@ -14,6 +14,7 @@
 #include "tarvoni/api/engine_test_util.h"
 #include "tarvoni/colour/pdf_function.h"
 #include "tarvoni/colour/pdf_postscript_function.h"
+#include "test_build.h"
 
 namespace pdf_function_test {
 
@@ -452,7 +453,7 @@ TEST(PostScriptFunction, LongProgramCompilesInLinearTime) {
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   ASSERT_EQ(rc, 0);
   EXPECT_EQ(f->InstructionCount(), 600001);
-  EXPECT_LT(seconds, 10.0);
+  EXPECT_LT(seconds, test_build::TimeLimit(10));
   const float in[2] = {0.25f, 0.5f};
   float out = 0;
   f->Run(in, 2, &out, 1);

@@ -11,6 +11,7 @@
 
 #include "insert_test_util.h"
 #include "test_requirements.h"
+#include "test_build.h"
 
 namespace insert_image_test {
 
@@ -284,7 +285,7 @@ TEST(InsertImage, AJPEGPromisingFarMorePixelsThanItsDataIsRefusedAtOnce) {
     EXPECT_LT(rc, 0) << "filter " << filter;
     EXPECT_NE(static_cast<std::uint32_t>(rc) & 0xFC000000u, 0u);
     EXPECT_FALSE(doc.Error().empty());
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count(), 1000) << "filter " << filter;
+    EXPECT_LT(std::chrono::duration<double>(elapsed).count(), test_build::TimeLimit(1)) << "filter " << filter;
   }
   ASSERT_TRUE(doc.Close()) << doc.Error();
   std::string out;

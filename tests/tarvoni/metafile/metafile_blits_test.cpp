@@ -7,6 +7,7 @@
 #include <chrono>
 
 #include "emf_test_util.h"
+#include "test_build.h"
 
 namespace metafile_blits_test {
 
@@ -379,7 +380,7 @@ TEST(MetafileBlits, HostileRecordsEndQuickly) {
   const auto start = std::chrono::steady_clock::now();
   const Converted c = Convert("hostile-blits", emf, kW, kH);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_LT(seconds, 10);
+  EXPECT_LT(seconds, test_build::TimeLimit(10));
   EXPECT_TRUE(c.closed);
   std::string qpdf;
   EXPECT_TRUE(QpdfClean(c.pdf, &qpdf)) << qpdf;

@@ -7,6 +7,7 @@
 #include <chrono>
 
 #include "emf_test_util.h"
+#include "test_build.h"
 
 namespace metafile_emf_plus_test {
 
@@ -151,7 +152,7 @@ TEST(EmfPlus, DamagedRecordsArePassedOver) {
   w.Record(70, {20, 0x2B464D45u, 0x8000400Au, 5000, 4000, 0xFF00FF00u});
   const auto start = std::chrono::steady_clock::now();
   const Converted c = Convert("emfplus-damaged", w.Finish(), kW, kH);
-  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10);
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), test_build::TimeLimit(10));
   ASSERT_EQ(c.insert, 1) << c.error;
   const rendered_page::Raster page = Render(c.pdf);
   EXPECT_TRUE(Near(Pixel(page, 100, 100), kBlue, 12)) << Str(Pixel(page, 100, 100));

@@ -9,6 +9,7 @@
 
 #include "emf_test_util.h"
 #include "hand_made_metafiles.h"
+#include "test_build.h"
 
 namespace metafile_regions_test {
 
@@ -270,7 +271,7 @@ TEST(MetafileRegions, RegionsOfManyRectanglesConvertQuickly) {
   const auto start = std::chrono::steady_clock::now();
   const Converted c = Convert("many-rectangles", w.Finish(), 800, 300);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_LT(seconds, 10);
+  EXPECT_LT(seconds, test_build::TimeLimit(10));
   ASSERT_EQ(c.insert, 1) << c.error;
   std::string qpdf;
   EXPECT_TRUE(QpdfClean(c.pdf, &qpdf)) << qpdf;

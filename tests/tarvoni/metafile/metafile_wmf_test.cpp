@@ -9,6 +9,7 @@
 
 #include "emf_test_util.h"
 #include "wmf_test_util.h"
+#include "test_build.h"
 
 namespace metafile_wmf_test {
 
@@ -238,7 +239,7 @@ TEST(WindowsMetafile, DamagedFilesFailClearly) {
   for (const auto& t : cases) {
     const auto start = std::chrono::steady_clock::now();
     const Converted c = Convert("wmf-damaged", t.file, 100, 100);
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10) << t.name;
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), test_build::TimeLimit(10)) << t.name;
     EXPECT_EQ(c.insert, 0) << t.name;
     EXPECT_NE(c.error.find(t.message), std::string::npos) << t.name << ": " << c.error;
     EXPECT_TRUE(c.closed) << t.name;
@@ -257,7 +258,7 @@ TEST(WindowsMetafile, DamagedFilesFailClearly) {
   for (int i = 0; i < 100000; ++i) many.Rec(wmfLineTo, {S(i % 100), S(i % 97)});
   const auto start = std::chrono::steady_clock::now();
   ExpectConverted(Convert("wmf-many", many.Finish(), 100, 100));
-  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 20);
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), test_build::TimeLimit(20));
 }
 
 }  // namespace metafile_wmf_test

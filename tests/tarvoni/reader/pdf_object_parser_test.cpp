@@ -6,6 +6,7 @@
 
 #include "reader_test_support.h"
 #include "tarvoni/reader/pdf_file_parser.h"
+#include "test_build.h"
 
 namespace pdf_object_parser_test {
 
@@ -232,7 +233,7 @@ TEST_F(ObjectParserTest, LongCommentsInAnArrayAreReadInLinearTime) {
   }
   EXPECT_EQ(count, kComments);
   EXPECT_EQ(m_Log.Count(), 0);
-  EXPECT_LT(seconds, 10.0);  // searching to the end for every comment takes over a minute
+  EXPECT_LT(seconds, test_build::TimeLimit(10));  // searching to the end for every comment takes over a minute
 }
 
 }  // namespace

@@ -536,7 +536,7 @@ TEST(PdfOpen, CrossReferenceStreamsDecodeOnlyTheirRowsOnce) {
   EXPECT_FALSE(p.InRepairMode());
   CPDFParsedString* stream = p.GetString(p.GetObject(5), true);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(stream->Data), stream->Length), "stream");
-  EXPECT_LT(seconds, 2.0);  // inflating the whole stream for each section takes many seconds
+  EXPECT_LT(seconds, test_build::TimeLimit(2));  // inflating the whole stream for each section takes many seconds
 }
 
 }  // namespace

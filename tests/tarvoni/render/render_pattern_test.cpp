@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "imported_render.h"
+#include "test_build.h"
 
 namespace render_pattern_test {
 
@@ -159,7 +160,7 @@ TEST(RenderPatterns, HostilePatternsEndWithAMessage) {
     const render_compare::Picture ours = imported_render::RenderImported(file, std::string("hostile_") + h.name, 72, &log);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(ours.width, 200) << h.name;
-    EXPECT_LT(seconds, 20.0) << h.name;
+    EXPECT_LT(seconds, test_build::TimeLimit(20)) << h.name;
     if (h.message) {
       EXPECT_NE(log.find(h.message), std::string::npos) << h.name << ": " << log;
     }

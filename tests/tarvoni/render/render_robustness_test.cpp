@@ -12,6 +12,7 @@
 #include "tarvoni/api/pdf_flat.h"
 #include "tarvoni/document/pdf_template.h"
 #include "tarvoni/render/renderer.h"
+#include "test_build.h"
 
 namespace render_robustness_test {
 
@@ -79,7 +80,7 @@ TEST(RenderRobustness, StitchingFunctionsSharingTheirSubfunctionsRenderInTime) {
   ASSERT_TRUE(QpdfCheck(file));
   const auto start = std::chrono::steady_clock::now();
   const render_compare::Picture page = imported_render::RenderImported(file, "render_shared_stitching", 72);
-  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 20.0);
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), test_build::TimeLimit(20));
   ASSERT_EQ(page.width, 200);
   auto gray = [&](int x) { return page.data[static_cast<std::size_t>(100 * page.width + x) * 3]; };
   EXPECT_LT(gray(2), 16);

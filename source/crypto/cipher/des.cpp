@@ -270,12 +270,16 @@ DesBlock Des3DecryptBlock(DesBlock block, const Des3Context& c) {
   return DesDecryptBlock(DesEncryptBlock(DesDecryptBlock(block, c.k3), c.k2), c.k1);
 }
 
+// ECB has no chaining value to carry, so an empty input is no error: there is
+// nothing to do.
 int Des3EcbEncrypt(const Des3Context& context, std::size_t length, const std::uint8_t* in,
                    std::uint8_t* out) {
+  if (length == 0) return 0;
   return EachBlock(length, in, out, [&](DesBlock b) { return Des3EncryptBlock(b, context); });
 }
 int Des3EcbDecrypt(const Des3Context& context, std::size_t length, const std::uint8_t* in,
                    std::uint8_t* out) {
+  if (length == 0) return 0;
   return EachBlock(length, in, out, [&](DesBlock b) { return Des3DecryptBlock(b, context); });
 }
 

@@ -72,6 +72,7 @@ int Des3CbcEncrypt(Des3Context& context, std::size_t length, const std::uint8_t*
                    std::uint8_t* out);
 int Des3CbcDecrypt(Des3Context& context, std::size_t length, const std::uint8_t* in,
                    std::uint8_t* out);
+// ECB accepts an empty input (nothing is done); CBC needs at least one block.
 int Des3EcbEncrypt(const Des3Context& context, std::size_t length, const std::uint8_t* in,
                    std::uint8_t* out);
 int Des3EcbDecrypt(const Des3Context& context, std::size_t length, const std::uint8_t* in,

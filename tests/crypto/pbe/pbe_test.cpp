@@ -280,6 +280,21 @@ TEST(Des3BlocksTest, BlockValuesMatchByteForms) {
   }
 }
 
+// Triple-DES ECB over no bytes does nothing and succeeds; CBC needs a block.
+TEST(Des3BlocksTest, EcbTakesEmptyInputCbcNeedsABlock) {
+  Des3Context context;
+  ASSERT_EQ(Des3SetKey(context, 16, Hex("0123456789abcdeffedcba9876543210").data()), 0);
+  const Bytes data = Hex("0011223344556677");
+  Bytes out(8, 0xAA);
+  EXPECT_EQ(Des3EcbEncrypt(context, 0, data.data(), out.data()), 0);
+  EXPECT_EQ(Des3EcbDecrypt(context, 0, data.data(), out.data()), 0);
+  EXPECT_EQ(ToHex(out), "aaaaaaaaaaaaaaaa");
+  Des3SetIV(context, data.data());
+  EXPECT_EQ(Des3CbcEncrypt(context, 0, data.data(), out.data()), -1);
+  EXPECT_EQ(Des3CbcDecrypt(context, 0, data.data(), out.data()), -1);
+  EXPECT_EQ(CryptoGetError() & 0xFFFF, kErrBadParameter);
+}
+
 }  // namespace
 
 }  // namespace pbe_test

@@ -16,6 +16,7 @@ namespace {
 
 constexpr std::uint32_t kLocCurve = 0x80;   // ECC:ECCSTD(0)
 constexpr std::uint32_t kLocAsn1 = 0xB0;    // ECC:ECCASN1(n)
+constexpr std::uint32_t kLocEcParams = 0xE1; // ASN1:ASN1ECC(1)
 constexpr std::uint32_t kLocPoint = 0x70;   // ECC:ECCCONV(0)
 
 struct NamedCurve {
@@ -103,7 +104,8 @@ EcParamsPtr EcNamedCurve(std::int32_t id) {
 }
 
 bool EcUnknownCurveError(std::uint32_t error) {
-  return error == (kErrBadParameter | kModEcc << 16 | kLocCurve << 24);
+  return error == (kErrBadParameter | kModEcc << 16 | kLocCurve << 24) ||
+         error == (kErrUnsupportedParameter | kModAsn1 << 16 | kLocEcParams << 24);
 }
 
 bool EcPointOnCurve(const EcParams& c, const EcPoint& pt) {
@@ -335,7 +337,7 @@ EcParamsPtr EcDecodeParams(const std::uint8_t* element, const std::uint8_t* end,
   auto curve = std::make_shared<EcParams>();
   curve->curveId = kEcExplicitPrime;
   auto bad = [] {
-    Fail(kErrBadFormat, kModAsn1, 0xE1);
+    Fail(kErrBadFormat, kModAsn1, kLocEcParams);
     return nullptr;
   };
   if (!next || !Asn1Enter(p, e, kTagSequence)) return bad();
@@ -344,8 +346,17 @@ EcParamsPtr EcDecodeParams(const std::uint8_t* element, const std::uint8_t* end,
   // FieldID { prime-field, p }
   const std::uint8_t* q = p;
   const std::uint8_t* qe = e;
-  if (!Asn1Enter(q, qe, kTagSequence) || CryptoOidRead(q, qe, &n) != kOidPrimeField) return bad();
-  curve->fieldType = kOidPrimeField;
+  if (!Asn1Enter(q, qe, kTagSequence)) return bad();
+  curve->fieldType = CryptoOidRead(q, qe, &n);
+  if (curve->fieldType != kOidPrimeField) {
+    // Binary fields are a known kind the toolkit does not offer; anything
+    // else is no field type at all.
+    if (curve->fieldType == kOidCharacteristicTwoField)
+      Fail(kErrUnsupportedParameter, kModAsn1, kLocEcParams);
+    else
+      Fail(curve->fieldType < 0 ? kErrBadFormat : kErrBadParameter, kModAsn1, kLocEcParams);
+    return nullptr;
+  }
   if (BnDecodeInteger(q + n, qe, curve->p, &n) != 0) return bad();
   curve->pBits = BnBitLength(curve->p);
   p = Asn1Skip(p, e);

@@ -40,7 +40,9 @@ using EcParamsPtr = std::shared_ptr<const EcParams>;
 // P-192 (prime192v1), prime239v1, P-256 (prime256v1) and P-384 (secp384r1); null with
 // "bad parameter" (module 2) for other ids.
 EcParamsPtr EcNamedCurve(std::int32_t id);
-// Whether an error word is the one EcNamedCurve sets for a curve it lacks.
+// Whether an error word says a curve is one the toolkit lacks: a named
+// curve EcNamedCurve does not know, or explicit parameters over a binary
+// field ("unsupported parameter" from EcDecodeParams).
 bool EcUnknownCurveError(std::uint32_t error);
 
 bool EcPointOnCurve(const EcParams& curve, const EcPoint& point);
@@ -59,7 +61,8 @@ int EcPointFromOctets(const EcParams& curve, const std::uint8_t* octets, std::si
 // Appends ECParameters: the OID of a named curve, or the explicit SEQUENCE.
 int EcEncodeParams(const EcParams& curve, Bytes& out);
 // Reads ECParameters (an OID or the explicit SEQUENCE); size receives the
-// element's size. Null with the error word set.
+// element's size. Null with the error word set; explicit parameters over a
+// characteristic-two field are "unsupported parameter" at ASN1:ASN1ECC(1).
 EcParamsPtr EcDecodeParams(const std::uint8_t* element, const std::uint8_t* end,
                            std::int32_t* size = nullptr);
 // The parameters as text, as the diagnostic printing shows them.

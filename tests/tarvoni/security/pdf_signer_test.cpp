@@ -193,6 +193,8 @@ TEST(SigningIdentity, KeysOfAlgorithmsWithoutSupportAreNamedAsSuch) {
       {"ed25519", "ed25519", kPassword, SignErr::kNoPublicKey, "keys are not supported!"},
       {"pss", "rsa-pss -pkeyopt rsa_keygen_bits:2048", kPassword, SignErr::kNoPublicKey, "keys are not supported!"},
       {"p521", "ec -pkeyopt ec_paramgen_curve:secp521r1", kPassword, SignErr::kNoPublicKey, "keys are not supported!"},
+      {"b163", "ec -pkeyopt ec_paramgen_curve:sect163k1 -pkeyopt ec_param_enc:explicit", kPassword,
+       SignErr::kNoPublicKey, "keys are not supported!"},
       {"p521", "", "wrong", SignErr::kCannotOpenCertFile, "Check file path and password!"},
   };
   for (const auto& c : cases) {

@@ -1,7 +1,9 @@
 #include "crypto/x509/cert_policies.h"
 
 #include "crypto/asn1/oid_table.h"
+#include "crypto/asn1/string_kinds.h"
 #include "crypto/error/crypto_error.h"
+#include "crypto/x509/registry_ext_payload.h"
 
 namespace DOCDRV {
 
@@ -31,21 +33,39 @@ std::string Cut(const std::string& text) {
   return text.substr(0, n);
 }
 
-void WriteNotice(const CertUserNotice& notice, Bytes& out) {
+// A DisplayText of the string type it was read with. The text is UTF-8; a
+// BMPString gets its 16-bit form, likewise cut at a whole character within
+// kMaxUtf8 octets. 0, or -1 when the text has no 16-bit form.
+int WriteText(std::uint8_t tag, const std::string& text, Bytes& out) {
+  if (tag != kTagBmpString) {
+    Asn1SetString(out, tag, Cut(text));
+    return 0;
+  }
+  Bytes units;
+  if (UconvConvert(kUconvUtf8, kUconvUcs2, reinterpret_cast<const std::uint8_t*>(text.data()),
+                   text.size(), &units, kMaxUtf8) < 0)
+    return -1;
+  Asn1SetTLV(out, kTagBmpString, units.data(), units.size());
+  return 0;
+}
+
+int WriteNotice(const CertUserNotice& notice, Bytes& out) {
   const std::size_t start = out.size();
   if (notice.hasReference) {
     const std::size_t ref = out.size();
-    Asn1SetString(out, notice.organizationTag, Cut(notice.organization));
+    if (WriteText(notice.organizationTag, notice.organization, out) != 0) return -1;
     const std::size_t numbers = out.size();
     for (std::int32_t n : notice.noticeNumbers)
       if (n >= 0) Asn1SetInt(out, static_cast<std::uint32_t>(n));
     Asn1WrapSequence(out, numbers);
     Asn1WrapSequence(out, ref);
   }
-  if (notice.hasText) Asn1SetString(out, notice.textTag, Cut(notice.explicitText));
+  if (notice.hasText && WriteText(notice.textTag, notice.explicitText, out) != 0) return -1;
   Asn1WrapSequence(out, start);
+  return 0;
 }
 
+// A DisplayText as UTF-8 (a BMPString is converted) and its string type.
 bool ReadText(const std::uint8_t* p, const std::uint8_t* end, std::string* text, std::uint8_t* tag,
               std::int32_t* size) {
   if (p >= end) return false;
@@ -53,7 +73,7 @@ bool ReadText(const std::uint8_t* p, const std::uint8_t* end, std::string* text,
   if (*p != kTagUtf8String && *p != kTagIa5String && *p != kTagVisibleString &&
       *p != kTagBmpString)
     return false;
-  return Asn1GetString(p, end, size, text) == 0;
+  return CertReadTextValue(p, end, text, size);
 }
 
 bool ReadNotice(const std::uint8_t* p, const std::uint8_t* end, CertUserNotice* notice) {
@@ -134,7 +154,10 @@ int CertPoliciesWrite(const std::vector<CertPolicy>& policies, Bytes& out) {
           if (q.kind == kOidQualifierCps) CryptoSetError(kErrAsn1NotIa5, kModExt, kLocPolicy + 9, 0);
           return -1;
         }
-        if (q.kind == kOidQualifierUserNotice) WriteNotice(q.notice, out);
+        if (q.kind == kOidQualifierUserNotice && WriteNotice(q.notice, out) != 0) {
+          out.resize(start);
+          return -1;
+        }
         Asn1WrapSequence(out, at);
       }
       Asn1WrapSequence(out, list);

@@ -77,6 +77,48 @@ TEST(CertPoliciesTest, NoticesAndUrisEncodeAsDefined) {
   EXPECT_EQ(ToHex(out), "3006300406022a03");
 }
 
+// A BMPString notice reads as UTF-8 and is written back as a BMPString; one
+// longer than the written limit is cut at a whole 16-bit character.
+TEST(CertPoliciesTest, BmpNoticeTextKeepsItsCharacters) {
+  const auto policies = [](std::size_t units) {
+    Bytes text;
+    for (std::size_t i = 0; i < units; ++i) text.insert(text.end(), {0x81, 0x41});  // U+8141
+    Bytes notice;
+    Asn1SetTLV(notice, kTagBmpString, text.data(), text.size());
+    Asn1WrapSequence(notice, 0);
+    Bytes der = crypto_test::Hex("06022a03 06082b06010505070202");
+    const std::size_t qualifier = 4;
+    der.insert(der.end(), notice.begin(), notice.end());
+    Asn1WrapSequence(der, qualifier);
+    Asn1WrapSequence(der, qualifier);
+    Asn1WrapSequence(der, 0);
+    Asn1WrapSequence(der, 0);
+    return der;
+  };
+  const std::string dir = crypto_test::TestDir();
+  for (std::size_t units : {3u, 130u}) {
+    SCOPED_TRACE(units);
+    const Bytes der = policies(units);
+    std::vector<CertPolicy> read;
+    ASSERT_EQ(CertPoliciesRead(der.data(), der.size(), &read), 0) << CryptoErrorMessage();
+    ASSERT_EQ(read.size(), 1u);
+    ASSERT_EQ(read[0].qualifiers.size(), 1u);
+    std::string utf8;
+    for (std::size_t i = 0; i < units; ++i) utf8 += "\xe8\x85\x81";
+    EXPECT_EQ(read[0].qualifiers[0].notice.explicitText, utf8);
+    Bytes out;
+    ASSERT_EQ(CertPoliciesWrite(read, out), 0);
+    if (units == 3) EXPECT_EQ(ToHex(out), ToHex(der));
+    crypto_test::WriteFile(dir + "/out.der", out);
+    const std::string parsed = OpenSsl("asn1parse -inform DER -in " + dir + "/out.der");
+    const std::string bmp = units == 3 ? "l=   6 prim: BMPSTRING" : "l= 254 prim: BMPSTRING";
+    EXPECT_NE(parsed.find(bmp), std::string::npos) << parsed;
+    std::string units254;
+    for (int i = 0; i < 127; ++i) units254 += "8141";
+    if (units == 130) EXPECT_NE(ToHex(out).find("1e81fe" + units254), std::string::npos);
+  }
+}
+
 }  // namespace
 
 }  // namespace cert_policies_test

@@ -448,6 +448,9 @@ int P7VerifySignerInfo(const P7SignerInfo& signer, const std::vector<const Cert*
   if (!cert->publicKey) return Fail(kErrNullKey, loc);
   const std::int32_t digestAlgorithm = SigDigestAlgorithm(signer.digestAlgorithm);
   if (!IsDigest(digestAlgorithm)) return Fail(kErrUnsupportedAlgorithm, loc);
+  // A signature scheme the toolkit does not know (RSASSA-PSS, say) cannot be
+  // checked: read as PKCS #1 v1.5 a sound one would be called wrong.
+  if (signer.digestEncryptionAlgorithm <= 0) return Fail(kErrUnsupportedAlgorithm, loc);
   // A signer whose digest the message does not list is inconsistent: other
   // verifiers digest the content with the listed algorithm and fail.
   if (!digestAlgorithms.empty() &&

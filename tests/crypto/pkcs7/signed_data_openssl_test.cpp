@@ -164,6 +164,21 @@ TEST_F(SignedDataOpenSslTest, OpenSslSignaturesVerifyHere) {
   }
 }
 
+// A signature made with a scheme the toolkit does not offer (RSASSA-PSS)
+// cannot be checked; it is not reported as a wrong signature.
+TEST_F(SignedDataOpenSslTest, SignatureSchemesNotOfferedCannotBeChecked) {
+  OpenSsl("cms -sign -md sha256 -binary -in " + m_Dir + "/data.bin -signer " + m_Dir + "/leaf.pem -inkey " + m_Dir +
+          "/leaf.key -keyopt rsa_padding_mode:pss -outform DER -out " + m_Dir + "/pss.der");
+  OpenSsl("cms -verify -noverify -binary -inform DER -in " + m_Dir + "/pss.der -content " + m_Dir +
+          "/data.bin -out /dev/null");
+  const Bytes der = ReadFile(m_Dir + "/pss.der");
+  P7SignedDataPtr m = P7DecodeSignedData(der.data(), der.size());
+  ASSERT_TRUE(m) << CryptoErrorMessage();
+  EXPECT_EQ(P7VerifySignedData(*m, m_Content.data(), m_Content.size()), -1);
+  EXPECT_STREQ(CryptoReasonText(CryptoGetError()), "unsupported algorithm");
+  EXPECT_STREQ(CryptoLocationName(CryptoGetError() >> 16), "PKCS7:P7SIGN(5)");
+}
+
 TEST_F(SignedDataOpenSslTest, ContainerWithoutCertificateOrKeyCannotSign) {
   P12Container keyOnly, certOnly;
   for (P12BagPtr& bag : m_Container->bags) {

@@ -266,8 +266,10 @@ int EcdsaVerify(const EcPublicKey& key, const std::uint8_t* digest, std::size_t 
   const std::uint8_t* p = signature;
   const std::uint8_t* end = signature + signatureLength;
   if (!signature || signatureLength < 2 || *p != kTagSequence) {
+    // Not a signature value at all: a failure with its error word, unlike a
+    // well-formed signature that does not match (1, no error word).
     CryptoSetError(kErrNotAsn1, kModEcdsa, kLocVerify, 0);
-    return 1;
+    return -1;
   }
   BigNum r, s, e, w, u1, u2;
   std::int32_t size = 0;

@@ -148,6 +148,14 @@ TEST_P(EcdsaOpenSslTest, SignaturesAgreeBothWays) {
     EXPECT_EQ(SigVerifyData(*publics[0], data.data(), data.size(), forged.data(), forged.size(),
                             algorithm),
               1);
+    // A value that is no DER SEQUENCE cannot be checked: a failure, not a mismatch.
+    Bytes notDer = theirs;
+    notDer[0] = 0x04;
+    EXPECT_EQ(SigVerifyData(*publics[0], data.data(), data.size(), notDer.data(), notDer.size(),
+                            algorithm),
+              -1);
+    EXPECT_NE(std::string(CryptoErrorMessage()).find("not asn1 format"), std::string::npos)
+        << CryptoErrorMessage();
   }
 }
 

@@ -34,7 +34,9 @@ std::int32_t CPDFFileParser::ReadCryptFilters(CPDFParsedObj* node) {
     if (e->Key == nullptr) continue;
     CPDFParsedDict* d = GetDictObject(e, false);
     if (d == nullptr || d->First == nullptr) continue;
-    TCryptFilter filter;
+    // A filter without /CFM is taken as RC4, as other readers take it:
+    // some writers leave the method out of their RC4 filters.
+    TCryptFilter filter{0, CEncrypt::kMethodRC4, 0};
     if (CPDFParsedObj* cfm = FindKey(d->First, "/CFM", 4)) {
       CPDFParsedObj* name = GetName(cfm, true);
       filter.Method = -1;

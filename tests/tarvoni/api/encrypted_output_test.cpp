@@ -193,6 +193,33 @@ TEST(EncryptedOutput, EmbeddedFilesOnlyEncryptTheAttachmentData) {
   }
 }
 
+// Reading such a file back: its pages and strings are stored plain under
+// the Identity filters and must be taken as they are, for RC4 as for AES.
+TEST(EncryptedOutput, AFileThatEncryptsOnlyItsAttachmentsImportsWithReadablePages) {
+  for (std::int32_t type = 2; type <= 5; ++type) {
+    SCOPED_TRACE(type);
+    const std::string path = TmpPath("attachments_only_" + std::to_string(type) + ".pdf");
+    const std::string copy = TmpPath("attachments_only_copy.pdf");
+    ASSERT_EQ(WriteDocument(path, type, rsEmbFilesOnly, true, "user", "owner",
+                            [](Tarvoni::CPDF& pdf) { EXPECT_GE(pdf.AttachFileExA("data", 4, "a.txt", "A", true), 0); }),
+              1);
+    Tarvoni::IPDF* pdf = Tarvoni::NewPDF();
+    ASSERT_EQ(Tarvoni::CreateNewPDFA(pdf, copy.c_str()), 1);
+    ASSERT_EQ(Tarvoni::OpenImportFileA(pdf, path.c_str(), 0, "user"), 0) << Tarvoni::GetErrorMessage(pdf);
+    EXPECT_EQ(Tarvoni::ImportPDFFile(pdf, 1, 1.0, 1.0), 2);
+    EXPECT_EQ(Tarvoni::CloseFile(pdf), 1);
+    Tarvoni::DeletePDF(pdf);
+    EXPECT_TRUE(QpdfCheck(copy));
+    int status = 0;
+    const std::string text = RunTool("pdftotext " + Quote(copy) + " -", &status);
+    EXPECT_NE(text.find("Encrypted hello"), std::string::npos) << text;
+    EXPECT_NE(text.find("Second page text"), std::string::npos) << text;
+    EXPECT_EQ(InfoField(RunTool("pdfinfo " + Quote(copy)), "Title"), "Secret (plans) \\ 2026");
+    std::remove(path.c_str());
+    std::remove(copy.c_str());
+  }
+}
+
 // Without an owner password the open password takes its place: the file
 // never opens without it.
 TEST(EncryptedOutput, AnEmptyOwnerPasswordDoesNotOpenTheFile) {

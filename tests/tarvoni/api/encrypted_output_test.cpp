@@ -193,6 +193,32 @@ TEST(EncryptedOutput, EmbeddedFilesOnlyEncryptTheAttachmentData) {
   }
 }
 
+// Metadata left plain carries the Identity crypt filter: poppler and MuPDF
+// decrypt a metadata stream that does not name it, whatever the dictionary
+// says about metadata.
+TEST(EncryptedOutput, PlainMetadataIsReadableByPopplerAndMuPDF) {
+  const std::string xmp =
+      "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?><x:xmpmeta xmlns:x=\"adobe:ns:meta/\">"
+      "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"/></x:xmpmeta><?xpacket end=\"w\"?>";
+  for (std::int32_t type = 2; type <= 5; ++type) {
+    SCOPED_TRACE(type);
+    const std::string path = TmpPath("plain_metadata_" + std::to_string(type) + ".pdf");
+    ASSERT_EQ(WriteDocument(path, type, rsExlMetadata, true, "user", "owner",
+                            [&](Tarvoni::CPDF& pdf) {
+                              EXPECT_GE(pdf.SetMetadata(0, -1, xmp.data(), static_cast<std::uint32_t>(xmp.size())), 0);
+                            }),
+              1);
+    int status = 0;
+    const std::string check = RunTool("qpdf --check --password=user " + Quote(path), &status);
+    EXPECT_EQ(status, 0) << check;
+    EXPECT_EQ(RunTool("pdfinfo -upw user -meta " + Quote(path)).find(xmp), 0u);
+    const std::string shown = RunTool("mutool show -b -p user " + Quote(path) + " Root/Metadata 2>&1", &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(shown, xmp);
+    std::remove(path.c_str());
+  }
+}
+
 // Reading such a file back: its pages and strings are stored plain under
 // the Identity filters and must be taken as they are, for RC4 as for AES.
 TEST(EncryptedOutput, AFileThatEncryptsOnlyItsAttachmentsImportsWithReadablePages) {

@@ -199,7 +199,8 @@ std::int32_t CPDFFileParser::ReadEncryptDict(CPDFParsedDict* dict, bool ownerPas
     m_Decrypting = true;
     return 0;
   }
-  if (m_Security.StreamFilter().Method == 0 && m_Security.StringFilter().Method == 0) {
+  if (m_Security.StreamFilter().Method == 0 && m_Security.StringFilter().Method == 0 &&
+      m_Security.EmbeddedFilter().Method != 0) {
     // Only embedded files are encrypted: the document itself is readable.
     m_Flags |= FLAG_NO_DECRYPT;
     return 0;

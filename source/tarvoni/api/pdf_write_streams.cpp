@@ -38,10 +38,14 @@ void CPDF::WriteStreamEnd(DOCDRV::CStream& out, DOCDRV::CStreamObj* stream, std:
   // Content of a closed page that went to the spill file comes back for the write.
   if (const std::int32_t loaded = stream->LoadSpilled(); loaded < 0) throw DOCDRV::CDrvException(loaded);
   if (metadata) Put(out, "/Type/Metadata/Subtype/XML");
-  if (compressed) Put(out, "/Filter/FlateDecode");
-  const std::uint32_t length = stream->GetSize();
-  // Metadata stays readable to search tools when the document says so.
+  // Metadata stays readable to search tools when the document says so; in
+  // an encrypted document the Identity crypt filter says it is plain.
   const DOCDRV::CEncrypt& encryption = Doc().Encryption;
+  const bool plainInEncrypted = metadata && encryption.IsActive() && encryption.MetadataPlain();
+  if (plainInEncrypted && compressed) Put(out, "/Filter[/Crypt/FlateDecode]");
+  else if (plainInEncrypted) Put(out, "/Filter[/Crypt]");
+  else if (compressed) Put(out, "/Filter/FlateDecode");
+  const std::uint32_t length = stream->GetSize();
   const std::int32_t result =
       encryption.WriteStreamData(out, static_cast<const std::uint8_t*>(stream->GetBuffer(0)), length, number, 0, false,
                                  metadata && encryption.MetadataPlain());

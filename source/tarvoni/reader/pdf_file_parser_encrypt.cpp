@@ -34,7 +34,9 @@ std::int32_t CPDFFileParser::ReadCryptFilters(CPDFParsedObj* node) {
     if (e->Key == nullptr) continue;
     CPDFParsedDict* d = GetDictObject(e, false);
     if (d == nullptr || d->First == nullptr) continue;
-    TCryptFilter filter;
+    // A filter without /CFM is taken as RC4, as other readers take it:
+    // some writers leave the method out of their RC4 filters.
+    TCryptFilter filter{0, CEncrypt::kMethodRC4, 0};
     if (CPDFParsedObj* cfm = FindKey(d->First, "/CFM", 4)) {
       CPDFParsedObj* name = GetName(cfm, true);
       filter.Method = -1;
@@ -197,7 +199,8 @@ std::int32_t CPDFFileParser::ReadEncryptDict(CPDFParsedDict* dict, bool ownerPas
     m_Decrypting = true;
     return 0;
   }
-  if (m_Security.StreamFilter().Method == 0 && m_Security.StringFilter().Method == 0) {
+  if (m_Security.StreamFilter().Method == 0 && m_Security.StringFilter().Method == 0 &&
+      m_Security.EmbeddedFilter().Method != 0) {
     // Only embedded files are encrypted: the document itself is readable.
     m_Flags |= FLAG_NO_DECRYPT;
     return 0;

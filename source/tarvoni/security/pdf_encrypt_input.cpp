@@ -38,7 +38,11 @@ std::int32_t CEncrypt::InitDecryption() {
     m_EmbeddedOnly = m_StreamFilter.Method == kMethodNone && m_StringFilter.Method == kMethodNone;
   } else {
     // Files without crypt filters (V 1 and 2) encrypt everything with RC4.
-    m_EmbeddedFilter.Method = m_StreamFilter.Method = m_StringFilter.Method = kMethodRC4;
+    // With crypt filters (V 4) an Identity filter stays: the streams or
+    // strings it names are stored plain, as in a file that encrypts only
+    // its embedded files.
+    if (m_V < 4) m_EmbeddedFilter.Method = m_StreamFilter.Method = m_StringFilter.Method = kMethodRC4;
+    else m_EmbeddedOnly = m_StreamFilter.Method == kMethodNone && m_StringFilter.Method == kMethodNone;
     m_ObjKeyLength = m_KeyLength <= 5 ? m_KeyLength + 5 : 16;
   }
   return 0;

@@ -193,6 +193,59 @@ TEST(EncryptedOutput, EmbeddedFilesOnlyEncryptTheAttachmentData) {
   }
 }
 
+// Metadata left plain carries the Identity crypt filter: poppler and MuPDF
+// decrypt a metadata stream that does not name it, whatever the dictionary
+// says about metadata.
+TEST(EncryptedOutput, PlainMetadataIsReadableByPopplerAndMuPDF) {
+  const std::string xmp =
+      "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?><x:xmpmeta xmlns:x=\"adobe:ns:meta/\">"
+      "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"/></x:xmpmeta><?xpacket end=\"w\"?>";
+  for (std::int32_t type = 2; type <= 5; ++type) {
+    SCOPED_TRACE(type);
+    const std::string path = TmpPath("plain_metadata_" + std::to_string(type) + ".pdf");
+    ASSERT_EQ(WriteDocument(path, type, rsExlMetadata, true, "user", "owner",
+                            [&](Tarvoni::CPDF& pdf) {
+                              EXPECT_GE(pdf.SetMetadata(0, -1, xmp.data(), static_cast<std::uint32_t>(xmp.size())), 0);
+                            }),
+              1);
+    int status = 0;
+    const std::string check = RunTool("qpdf --check --password=user " + Quote(path), &status);
+    EXPECT_EQ(status, 0) << check;
+    EXPECT_EQ(RunTool("pdfinfo -upw user -meta " + Quote(path)).find(xmp), 0u);
+    const std::string shown = RunTool("mutool show -b -p user " + Quote(path) + " Root/Metadata 2>&1", &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(shown, xmp);
+    std::remove(path.c_str());
+  }
+}
+
+// Reading such a file back: its pages and strings are stored plain under
+// the Identity filters and must be taken as they are, for RC4 as for AES.
+TEST(EncryptedOutput, AFileThatEncryptsOnlyItsAttachmentsImportsWithReadablePages) {
+  for (std::int32_t type = 2; type <= 5; ++type) {
+    SCOPED_TRACE(type);
+    const std::string path = TmpPath("attachments_only_" + std::to_string(type) + ".pdf");
+    const std::string copy = TmpPath("attachments_only_copy.pdf");
+    ASSERT_EQ(WriteDocument(path, type, rsEmbFilesOnly, true, "user", "owner",
+                            [](Tarvoni::CPDF& pdf) { EXPECT_GE(pdf.AttachFileExA("data", 4, "a.txt", "A", true), 0); }),
+              1);
+    Tarvoni::IPDF* pdf = Tarvoni::NewPDF();
+    ASSERT_EQ(Tarvoni::CreateNewPDFA(pdf, copy.c_str()), 1);
+    ASSERT_EQ(Tarvoni::OpenImportFileA(pdf, path.c_str(), 0, "user"), 0) << Tarvoni::GetErrorMessage(pdf);
+    EXPECT_EQ(Tarvoni::ImportPDFFile(pdf, 1, 1.0, 1.0), 2);
+    EXPECT_EQ(Tarvoni::CloseFile(pdf), 1);
+    Tarvoni::DeletePDF(pdf);
+    EXPECT_TRUE(QpdfCheck(copy));
+    int status = 0;
+    const std::string text = RunTool("pdftotext " + Quote(copy) + " -", &status);
+    EXPECT_NE(text.find("Encrypted hello"), std::string::npos) << text;
+    EXPECT_NE(text.find("Second page text"), std::string::npos) << text;
+    EXPECT_EQ(InfoField(RunTool("pdfinfo " + Quote(copy)), "Title"), "Secret (plans) \\ 2026");
+    std::remove(path.c_str());
+    std::remove(copy.c_str());
+  }
+}
+
 // Without an owner password the open password takes its place: the file
 // never opens without it.
 TEST(EncryptedOutput, AnEmptyOwnerPasswordDoesNotOpenTheFile) {

@@ -9,6 +9,8 @@
 #include "foundation/drv_codepage.h"
 #include "foundation/drv_exception.h"
 #include "tarvoni/document/pdf_encoding.h"
+#include "tarvoni/document/pdf_object_writer.h"
+#include "tarvoni/document/pdf_version.h"
 #include "tarvoni/fonts/pdf_font_descriptor.h"
 
 namespace Tarvoni {
@@ -104,6 +106,13 @@ void CPDFType3::GetFontBBox(double hScalePercent, DRV_FONT::TFontRect& rect) con
   rect.Top = FontBBox[3] * sy;
   if (rect.Left > rect.Right) std::swap(rect.Left, rect.Right);
   if (rect.Bottom > rect.Top) std::swap(rect.Bottom, rect.Top);
+}
+
+void CPDFType3::WriteFontObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
+  DOCDRV::CBaseObject* copy = DocumentCopy().Copy();
+  if (copy && IsUsed() && !IsWritten() && IsPDFAVersion(pdf.PDFVersionCode()) && !copy->FindKey("/Resources", 10))
+    m_AddedKeys.AddDict(copy, nullptr, "/Resources");
+  CPDFAnsiFontBase::WriteFontObject(pdf, out);
 }
 
 } // namespace Tarvoni

@@ -167,6 +167,45 @@ TEST(ImportedPageFonts, NamesThatAreNoUTF8AreRepaired) {
             "/UnknownFont /UnknownFont /UnknownFont\n/Caf#c3#a9 /Caf#c3#a9 /Caf#c3#a9\n");
 }
 
+// A Type 3 font without /Resources gets an empty one in PDF/A files only.
+TEST(ImportedPageFonts, Type3FontsOfPDFAFilesHaveResources) {
+  const std::string source = engineobj_test::TmpPath("impfonts_type3_source.pdf");
+  engineobj_test::WriteFile(
+      source, impfont_test::BuildPdf({
+                  "<< /Type /Catalog /Pages 2 0 R >>",
+                  "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 400 300] >>",
+                  "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /Font << /T3 5 0 R >> >> >>",
+                  impfont_test::Stream("", "BT /T3 40 Tf 20 100 Td (a) Tj ET"),
+                  "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+                  "/CharProcs << /a 6 0 R >> /Encoding << /Differences [97 /a] >> /FirstChar 97 /LastChar 97 "
+                  "/Widths [1000] >>",
+                  impfont_test::Stream("", "1000 0 d0 0 0 500 500 re f"),
+              }));
+  const struct {
+    std::int32_t Version;
+    const char* Resources;
+  } cases[] = {{7, "None\n"}, {14, "{}\n"}, {18, "{}\n"}};
+  for (const auto& c : cases) {
+    const std::string out = engineobj_test::TmpPath("impfonts_type3_" + std::to_string(c.Version) + ".pdf");
+    IPDF* pdf = NewPDF();
+    ASSERT_EQ(CreateNewPDFA(pdf, out.c_str()), 1);
+    ASSERT_EQ(SetPDFVersion(pdf, c.Version), 1);
+    ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, nullptr), 0);
+    EXPECT_GT(ImportPDFFile(pdf, 1, 1.0, 1.0), 0);
+    EXPECT_EQ(CloseFile(pdf), 1);
+    DeletePDF(pdf);
+    std::string report;
+    EXPECT_TRUE(engineobj_test::QpdfCheck(out, &report)) << report;
+    EXPECT_EQ(test_tools::RunTool("/usr/bin/python3 -c \"import pikepdf\n"
+                                  "p = pikepdf.open('" + out + "')\n"
+                                  "for o in p.objects:\n"
+                                  " if isinstance(o, pikepdf.Dictionary) and o.get('/Subtype') == '/Type3':\n"
+                                  "  r = o.get('/Resources'); print(None if r is None else dict(r))\""),
+              c.Resources)
+        << c.Version;
+  }
+}
+
 } // namespace
 
 }  // namespace imported_pages_fonts_test

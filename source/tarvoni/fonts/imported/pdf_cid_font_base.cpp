@@ -20,12 +20,17 @@ std::int32_t CPDFCIDFontBase::PrepareMetrics() {
   } catch (const std::bad_alloc&) {
     return DOCDRV::E_OUT_OF_MEMORY;
   }
+  // Where entries overlap, the first one that gives a CID a width other
+  // than the default decides; later entries fill only what is still default.
+  auto take = [&](std::uint64_t cid, float width) {
+    if (m_Widths[cid] == DefWidth) m_Widths[cid] = width;
+  };
   for (const TCIDWidthEntry& e : W) {
     if (e.Values.empty()) continue;
     if (e.IsRange) {
-      for (std::uint64_t cid = e.First; cid <= e.Last && cid < count; ++cid) m_Widths[cid] = e.Values[0];
+      for (std::uint64_t cid = e.First; cid <= e.Last && cid < count; ++cid) take(cid, e.Values[0]);
     } else {
-      for (std::size_t i = 0; i < e.Values.size() && e.First + i < count; ++i) m_Widths[e.First + i] = e.Values[i];
+      for (std::size_t i = 0; i < e.Values.size() && e.First + i < count; ++i) take(e.First + i, e.Values[i]);
     }
   }
   m_Prepared = true;

@@ -1,10 +1,70 @@
 #include "tarvoni/fonts/imported/pdf_imported_font_copy.h"
 
+#include <string>
+
 #include "foundation/drv_base_object.h"
+#include "foundation/drv_parsed_obj.h"
 #include "tarvoni/document/pdf_object_writer.h"
+#include "tarvoni/fonts/pdf_font_descriptor.h"
 #include "tarvoni/fonts/pdf_ifont.h"
 
 namespace Tarvoni {
+
+namespace {
+
+// The object a reference of the copy leads to, or null.
+DOCDRV::CBaseObject* Target(CPDFParsedObj* node) {
+  if (!node || node->Type() != potReference) return nullptr;
+  return static_cast<DOCDRV::CBaseObject*>(static_cast<CPDFParsedRef*>(node)->Imported);
+}
+
+// The entries of a dictionary value: those of an inline dictionary, or of
+// the copied object a reference leads to.
+CPDFParsedObj* Entries(CPDFParsedObj* node) {
+  if (DOCDRV::CBaseObject* object = Target(node)) return object->GetExtraKeys();
+  return node && IsDictLike(node->Type()) ? static_cast<CPDFParsedDict*>(node)->First : nullptr;
+}
+
+CPDFParsedObj* Entry(CPDFParsedObj* first, const char* key) {
+  const std::string wanted(key);
+  for (CPDFParsedObj* e = first; e; e = e->Next)
+    if (e->Key && e->KeyLength() == wanted.size() && wanted.compare(0, wanted.size(), e->Key, e->KeyLength()) == 0)
+      return e;
+  return nullptr;
+}
+
+// A font name that is no valid UTF-8 cannot be told apart from another
+// damaged one and is refused by PDF/A: it is written as /UnknownFont.
+void RepairName(CPDFParsedObj* entry) {
+  static const char kUnknown[] = "/UnknownFont";
+  if (!entry || entry->Type() != potName) return;
+  auto* name = static_cast<CPDFParsedName*>(entry);
+  if (!name->Text || IsValidUTF8(std::string(name->Text, name->Length))) return;
+  name->Text = kUnknown;
+  name->Length = sizeof(kUnknown) - 1;
+}
+
+void RepairDescriptorName(CPDFParsedObj* descriptor) {
+  if (auto* engine = dynamic_cast<CPDFFontDescriptor*>(Target(descriptor))) {
+    engine->CheckFontName();
+    return;
+  }
+  RepairName(Entry(Entries(descriptor), "/FontName"));
+}
+
+// The names of a font dictionary, of its descriptor and, for a composite
+// font, of its descendant CIDFont and that one's descriptor.
+void RepairFontNames(CPDFParsedObj* first, int depth) {
+  RepairName(Entry(first, "/BaseFont"));
+  RepairDescriptorName(Entry(first, "/FontDescriptor"));
+  CPDFParsedObj* descendants = Entry(first, "/DescendantFonts");
+  if (DOCDRV::CBaseObject* array = Target(descendants)) descendants = array->GetExtraKeys();
+  if (depth == 0 && descendants && descendants->Type() == potArray)
+    for (CPDFParsedObj* e = static_cast<CPDFParsedArray*>(descendants)->First; e; e = e->Next)
+      RepairFontNames(Entries(e), depth + 1);
+}
+
+} // namespace
 
 void CImportedFontCopy::Bind(DOCDRV::CBaseObject& font, DOCDRV::CBaseObject* copy) noexcept {
   m_Copy = copy;
@@ -41,6 +101,7 @@ void CImportedFontCopy::Write(DOCDRV::CBaseObject& font, IObjectWriter& pdf, DOC
     m_Replacement->WriteFontObject(pdf, out);
     return;
   }
+  RepairFontNames(m_Copy->GetExtraKeys(), 0);
   pdf.WriteObject(out, m_Copy);
 }
 

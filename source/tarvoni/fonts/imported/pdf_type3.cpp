@@ -5,8 +5,12 @@
 #include <cmath>
 #include <new>
 
+#include "font/drv_glyph_names.h"
+#include "foundation/drv_codepage.h"
 #include "foundation/drv_exception.h"
 #include "tarvoni/document/pdf_encoding.h"
+#include "tarvoni/document/pdf_object_writer.h"
+#include "tarvoni/document/pdf_version.h"
 #include "tarvoni/fonts/pdf_font_descriptor.h"
 
 namespace Tarvoni {
@@ -45,11 +49,33 @@ bool CPDFType3::SetCharWidth(std::uint32_t code, float width) noexcept {
   return true;
 }
 
+namespace {
+
+// The glyph name a base encoding gives a code (codes 32 to 255), or null.
+const char* BaseEncodingGlyphName(const CPDFEncoding& encoding, std::uint32_t code) {
+  if (code < 32 || code > 255) return nullptr;
+  if (encoding.BaseEncoding == beStandard) return DRV_FONT::StandardEncodingName(code);
+  const std::uint16_t* table = DOCDRV::GetFontCodePageTable(
+      encoding.BaseEncoding == beMacExpert ? DOCDRV::cpMacExpert : encoding.GetCodePage());
+  return table && table[code] ? DRV_FONT::UnicodeToGlyphName(table[code]) : nullptr;
+}
+
+} // namespace
+
 std::int32_t CPDFType3::CharProcIndex(std::uint32_t code) const {
   if (!m_Encoding) return -1;
-  const std::string* name = nullptr;
-  if (!m_Encoding->FindName(code, name) || !name) return -1;
-  const auto it = std::find(ProcNames.begin(), ProcNames.end(), *name);
+  // A code that no /Differences run names keeps the glyph of its base
+  // encoding.
+  std::string name;
+  const std::string* named = nullptr;
+  if (m_Encoding->FindName(code, named) && named && named->size() > 1) {
+    name = (*named)[0] == '/' ? *named : "/" + *named;
+  } else if (const char* base = BaseEncodingGlyphName(*m_Encoding, code)) {
+    name = std::string("/") + base;
+  } else {
+    return -1;
+  }
+  const auto it = std::find(ProcNames.begin(), ProcNames.end(), name);
   return it != ProcNames.end() ? static_cast<std::int32_t>(it - ProcNames.begin()) : -1;
 }
 
@@ -80,6 +106,13 @@ void CPDFType3::GetFontBBox(double hScalePercent, DRV_FONT::TFontRect& rect) con
   rect.Top = FontBBox[3] * sy;
   if (rect.Left > rect.Right) std::swap(rect.Left, rect.Right);
   if (rect.Bottom > rect.Top) std::swap(rect.Bottom, rect.Top);
+}
+
+void CPDFType3::WriteFontObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
+  DOCDRV::CBaseObject* copy = DocumentCopy().Copy();
+  if (copy && IsUsed() && !IsWritten() && IsPDFAVersion(pdf.PDFVersionCode()) && !copy->FindKey("/Resources", 10))
+    m_AddedKeys.AddDict(copy, nullptr, "/Resources");
+  CPDFAnsiFontBase::WriteFontObject(pdf, out);
 }
 
 } // namespace Tarvoni

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tarvoni/document/pdf_key_node.h"
 #include "tarvoni/fonts/imported/pdf_ansi_font_base.h"
 
 namespace Tarvoni {
@@ -47,6 +48,11 @@ class CPDFType3 : public CPDFAnsiFontBase {
   void GetFontBBox(double hScalePercent, DRV_FONT::TFontRect& rect) const override;
   std::int32_t GetFontFileSubtype() const override { return DRV_FONT::ffsNoSubtype; }
   std::int32_t GetFontType() const override { return DRV_FONT::ftType3; }
+  // PDF/A files get an empty /Resources where the dictionary has none.
+  void WriteFontObject(IObjectWriter& pdf, DOCDRV::CStream& out) override;
+
+ private:
+  CPDFKeyStore m_AddedKeys;  // entries added to the document copy
 };
 
 } // namespace Tarvoni

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "corpus_sample.h"
+#include "imported/imported_font_test_util.h"
 #include "run_tool.h"
 #include "tarvoni/api/engine_test_util.h"
 #include "tarvoni/api/pdf_flat.h"
@@ -118,6 +119,90 @@ TEST(ImportedPageFonts, PdffontsFlagsAndTextAreKept) {
       if (at != std::string::npos) want.replace(at, std::strlen(known->second.Source), known->second.Output);
     }
     EXPECT_EQ(text(out), want) << name;
+  }
+}
+
+// Font names that are no valid UTF-8 (here the byte E9 of Latin-1) are
+// written as /UnknownFont: the fonts' own names, the descendant's and those
+// of the descriptors.
+TEST(ImportedPageFonts, NamesThatAreNoUTF8AreRepaired) {
+  const std::string descriptor =
+      " /Flags 32 /FontBBox [0 -200 1000 800] /ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 >>";
+  const std::string source = engineobj_test::TmpPath("impfonts_names_source.pdf");
+  engineobj_test::WriteFile(
+      source, impfont_test::BuildPdf({
+                  "<< /Type /Catalog /Pages 2 0 R >>",
+                  "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 400 300] >>",
+                  "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /Font << /F1 5 0 R /F2 8 0 R >> >> >>",
+                  impfont_test::Stream("", "BT /F1 40 Tf 20 100 Td <00410042> Tj /F2 20 Tf 0 50 Td (AB) Tj ET"),
+                  "<< /Type /Font /Subtype /Type0 /BaseFont /Caf#E9 /Encoding /Identity-H /DescendantFonts [6 0 R] >>",
+                  "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Caf#E9 /CIDSystemInfo << /Registry (Adobe) "
+                  "/Ordering (Identity) /Supplement 0 >> /FontDescriptor 7 0 R >>",
+                  "<< /Type /FontDescriptor /FontName /Caf#E9" + descriptor,
+                  "<< /Type /Font /Subtype /Type1 /BaseFont /Caf#C3#A9 /FirstChar 65 /LastChar 66 /Widths [500 500] "
+                  "/FontDescriptor 9 0 R >>",
+                  "<< /Type /FontDescriptor /FontName /Caf#C3#A9" + descriptor,
+              }));
+  const std::string out = engineobj_test::TmpPath("impfonts_names.pdf");
+  IPDF* pdf = NewPDF();
+  ASSERT_EQ(CreateNewPDFA(pdf, out.c_str()), 1);
+  ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, nullptr), 0);
+  EXPECT_GT(ImportPDFFile(pdf, 1, 1.0, 1.0), 0);
+  EXPECT_EQ(CloseFile(pdf), 1);
+  DeletePDF(pdf);
+  std::string report;
+  EXPECT_TRUE(engineobj_test::QpdfCheck(out, &report)) << report;
+  // Per font of the page (any form it was placed in): its name, its
+  // descendant's and its descriptor's, as bytes.
+  EXPECT_EQ(test_tools::RunTool(
+                "/usr/bin/python3 -c \"import pikepdf\n"
+                "def fonts(r):\n"
+                " for k in (r.get('/Font') or {}).keys(): yield r.Font[k]\n"
+                " for k in (r.get('/XObject') or {}).keys(): yield from fonts(r.XObject[k].get('/Resources') or {})\n"
+                "def name(f): return bytes(f.unparse()).decode('latin-1')\n"
+                "p = pikepdf.open('" + out + "')\n"
+                "for f in sorted(fonts(p.pages[0].Resources), key=lambda f: str(f.Subtype)):\n"
+                " d = f.DescendantFonts[0] if '/DescendantFonts' in f else f\n"
+                " print(name(f.BaseFont), name(d.BaseFont), name(d.FontDescriptor.FontName))\""),
+            "/UnknownFont /UnknownFont /UnknownFont\n/Caf#c3#a9 /Caf#c3#a9 /Caf#c3#a9\n");
+}
+
+// A Type 3 font without /Resources gets an empty one in PDF/A files only.
+TEST(ImportedPageFonts, Type3FontsOfPDFAFilesHaveResources) {
+  const std::string source = engineobj_test::TmpPath("impfonts_type3_source.pdf");
+  engineobj_test::WriteFile(
+      source, impfont_test::BuildPdf({
+                  "<< /Type /Catalog /Pages 2 0 R >>",
+                  "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 400 300] >>",
+                  "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /Font << /T3 5 0 R >> >> >>",
+                  impfont_test::Stream("", "BT /T3 40 Tf 20 100 Td (a) Tj ET"),
+                  "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+                  "/CharProcs << /a 6 0 R >> /Encoding << /Differences [97 /a] >> /FirstChar 97 /LastChar 97 "
+                  "/Widths [1000] >>",
+                  impfont_test::Stream("", "1000 0 d0 0 0 500 500 re f"),
+              }));
+  const struct {
+    std::int32_t Version;
+    const char* Resources;
+  } cases[] = {{7, "None\n"}, {14, "{}\n"}, {18, "{}\n"}};
+  for (const auto& c : cases) {
+    const std::string out = engineobj_test::TmpPath("impfonts_type3_" + std::to_string(c.Version) + ".pdf");
+    IPDF* pdf = NewPDF();
+    ASSERT_EQ(CreateNewPDFA(pdf, out.c_str()), 1);
+    ASSERT_EQ(SetPDFVersion(pdf, c.Version), 1);
+    ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, nullptr), 0);
+    EXPECT_GT(ImportPDFFile(pdf, 1, 1.0, 1.0), 0);
+    EXPECT_EQ(CloseFile(pdf), 1);
+    DeletePDF(pdf);
+    std::string report;
+    EXPECT_TRUE(engineobj_test::QpdfCheck(out, &report)) << report;
+    EXPECT_EQ(test_tools::RunTool("/usr/bin/python3 -c \"import pikepdf\n"
+                                  "p = pikepdf.open('" + out + "')\n"
+                                  "for o in p.objects:\n"
+                                  " if isinstance(o, pikepdf.Dictionary) and o.get('/Subtype') == '/Type3':\n"
+                                  "  r = o.get('/Resources'); print(None if r is None else dict(r))\""),
+              c.Resources)
+        << c.Version;
   }
 }
 

@@ -190,6 +190,35 @@ TEST_F(ImportedFonts, Type3WidthsGoThroughTheFontMatrix) {
   EXPECT_NEAR(r.Right, 20.0, 1e-5);
 }
 
+// A code that /Differences does not name draws the procedure of its base
+// encoding's glyph name, as poppler draws it.
+TEST_F(ImportedFonts, Type3CodesOutsideDifferencesUseTheBaseEncoding) {
+  const struct {
+    const char* Encoding;
+    std::uint8_t Code;
+    bool Found;
+  } cases[] = {
+      {"<< /Type /Encoding /BaseEncoding /WinAnsiEncoding /Differences [200 /x] >>", 'A', true},
+      {"<< /Type /Encoding /BaseEncoding /WinAnsiEncoding /Differences [200 /x] >>", 10, false},
+      {"<< /Type /Encoding /BaseEncoding /WinAnsiEncoding /Differences [200 /x] >>", 200, true},
+      {"/WinAnsiEncoding", 'A', true},
+      {"<< /Type /Encoding /Differences [66 /A] >>", 'A', true},
+      {"<< /Type /Encoding /Differences [66 /A] >>", 'B', true},
+      {"<< /Type /Encoding /Differences [65 /x] >>", 'A', true},
+      {"<< /Type /Encoding /Differences [65 /B] >>", 'A', false},
+  };
+  for (const auto& c : cases) {
+    fonts.reset();
+    Open(PageWithFont(std::string("<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] "
+                                  "/FontMatrix [0.001 0 0 0.001 0 0] /CharProcs << /A 5 0 R /x 5 0 R >> /Encoding ") +
+                          c.Encoding + " >>",
+                      {Stream("", "1000 0 0 0 1000 1000 d1 0 0 800 800 re f")}));
+    auto* f = dynamic_cast<Tarvoni::CPDFType3*>(PageFont());
+    ASSERT_NE(f, nullptr) << c.Encoding;
+    EXPECT_EQ(f->CharProcOf(c.Code) != nullptr, c.Found) << c.Encoding << " code " << int(c.Code);
+  }
+}
+
 TEST(PSNameSubstitutes, CommonNamesFindAHostFamily) {
   const char* family = nullptr;
   std::uint32_t style = 0;

@@ -32,9 +32,11 @@ std::string CMapProgram(const std::string& body, const std::string& use = "") {
          " endcmap CMapName currentdict /CMap defineresource pop end end";
 }
 
+// Where entries of /W overlap, the first width other than /DW decides.
 TEST_F(ImportedFonts, CIDWidthsComeFromBothFormsOfW) {
   Open(PageWithFont(Type0("/Identity-H"),
-                    {Descendant("Identity", "/W [1 [500 600] 10 12 300 20 [700]] /DW2 [880 -1000] "
+                    {Descendant("Identity", "/W [1 [500 600] 10 12 300 20 [700] 2 [650] 11 [1000 800] "
+                                            "30 [1000] 30 31 444] /DW2 [880 -1000] "
                                             "/W2 [1 1 -900 250 880]"),
                      kDescriptor}));
   auto* f = dynamic_cast<CPDFType0*>(PageFont());
@@ -44,7 +46,8 @@ TEST_F(ImportedFonts, CIDWidthsComeFromBothFormsOfW) {
   const struct {
     std::uint32_t Cid;
     float Width;
-  } cases[] = {{0, 1000}, {1, 500}, {2, 600}, {3, 1000}, {10, 300}, {12, 300}, {13, 1000}, {20, 700}, {21, 1000}};
+  } cases[] = {{0, 1000}, {1, 500}, {2, 600}, {3, 1000}, {10, 300}, {11, 300}, {12, 300}, {13, 1000}, {20, 700}, {21, 1000},
+                 {30, 444}, {31, 444}};
   for (const auto& c : cases) EXPECT_EQ(f->WidthOf(c.Cid), c.Width) << c.Cid;
   EXPECT_EQ(f->Descendant->VertAdvanceOf(1), -900.0f);
   EXPECT_EQ(f->Descendant->VertAdvanceOf(2), -1000.0f);

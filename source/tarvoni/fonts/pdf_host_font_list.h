@@ -103,7 +103,8 @@ class CHostFontList : public CCMapFileList {
   void AddSearchPathW(const std::uint16_t* path, bool recursive);
   // Reads every registered file and files its fonts.
   void ScanFiles();
-  // Number of fonts in the lists the search order names (each list once).
+  // Number of fonts in the lists the search order names, summed per byte of
+  // the order (a list named twice counts twice).
   std::uint32_t FontCount(std::uint32_t searchOrder) const noexcept;
   std::int32_t EnumHostFonts(const void* data, std::uint32_t searchOrder, TEnumFontProc callback);
   std::int32_t EnumHostFontsEx(const void* data, std::uint32_t searchOrder, TEnumFontProcEx callback);

@@ -632,12 +632,15 @@ void CTrueTypeBase::ReadName(CFontNameList* families, CFontNameList* fullNames, 
           *dst = DecodeName(t + r.offset, r.length, r.language);
       }
     }
+    // A PostScript name of the table stands in for a missing family, as the
+    // host font list files the font; a derived one comes from the full name.
     if (psName.IsEmpty()) {
       if (!full.IsEmpty()) psName = full;
       else if (!family.IsEmpty()) psName = family;
       else Throw(E_ERR_READING_FILE);
+      if (family.IsEmpty()) family = full;
     }
-    if (family.IsEmpty()) family = !full.IsEmpty() ? full : psName;
+    if (family.IsEmpty()) family = psName;
     if (m_Flags & ttfPDFProgram) family.CutAtComma();
     if (copyright.IsEmpty()) copyright = CFontString::FromAnsi("No copyright found!");
     if (full.IsEmpty()) full = family;

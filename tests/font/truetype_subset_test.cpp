@@ -92,6 +92,37 @@ TEST(TrueTypeReader, FewHorizontalMetricsMakeAFixedPitchFont) {
   EXPECT_EQ(f.map->GetGlyphWidth(f.map->GetGlyph('W')), 602);
 }
 
+// Names missing from the name table are completed from the others: a
+// PostScript name of the table gives a missing family, a full name a missing
+// PostScript name (without its spaces) and family.
+TEST(TrueTypeReader, MissingNamesAreCompletedFromTheOthers) {
+  ASSERT_INSTALLED(fonttest::HaveFontTools(), "python3-fonttools");
+  struct Case {
+    const char* records;
+    const char* family;
+    const char* full;
+    const char* ps;
+  } cases[] = {
+      {"'4=Probe Face Bold' '6=ProbeFace-Bold'", "ProbeFace-Bold", "Probe Face Bold", "ProbeFace-Bold"},
+      {"'6=OnlyPostScript'", "OnlyPostScript", "OnlyPostScript", "OnlyPostScript"},
+      {"'4=Only Full'", "Only Full", "Only Full", "OnlyFull"},
+      {"'1=Probe Family' '6=ProbeFamily-Regular'", "Probe Family", "Probe Family", "ProbeFamily-Regular"},
+  };
+  const std::string path = std::string(test_build::OutputRoot()) + "/named-font.ttf";
+  for (const Case& c : cases) {
+    const std::string cmd = "/usr/bin/python3 '" + fonttest::TestDir() + "/make_named_font.py' '" + path + "' " +
+                            c.records;
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << c.records;
+    OpenFont f;
+    ASSERT_EQ(f.Open(path.c_str()), 0) << c.records;
+    ASSERT_GE(f.families.Count(), 1u) << c.records;
+    ASSERT_GE(f.fullNames.Count(), 1u) << c.records;
+    EXPECT_EQ(f.families[0].ToAnsi(), c.family) << c.records;
+    EXPECT_EQ(f.fullNames[0].ToAnsi(), c.full) << c.records;
+    EXPECT_EQ(f.psName.ToAnsi(), c.ps) << c.records;
+  }
+}
+
 TEST(TrueTypeReader, CollectionIndexIsChecked) {
   ASSERT_INSTALLED(fonttest::FileExists(fonttest::kWqyZenHei), "fonts-wqy-zenhei");
   OpenFont a;

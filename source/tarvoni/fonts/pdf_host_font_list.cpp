@@ -222,7 +222,7 @@ std::uint8_t* CHostFontList::Buffer(std::size_t size) {
 }
 
 void CHostFontList::ScanFiles() {
-  if (m_Files.empty()) return;
+  if (m_Files.empty() || m_Enumerating) return;
   std::vector<TFileEntry> files;
   files.swap(m_Files);
   struct Cleanup {
@@ -538,50 +538,54 @@ std::vector<std::int32_t> DistinctKinds(std::uint32_t searchOrder) {
   return kinds;
 }
 
+// The fonts of the lists a search order names, each list once.
+std::uint32_t DistinctFontCount(const CHostFontList& fonts, std::uint32_t searchOrder) {
+  std::uint32_t total = 0;
+  for (std::int32_t kind : DistinctKinds(searchOrder)) total += fonts.List(kind).FontCount();
+  return total;
+}
+
 } // namespace
 
-std::int32_t CHostFontList::EnumHostFonts(const void* data, std::uint32_t searchOrder, TEnumFontProc callback) {
-  ScanFiles();
+std::int32_t CHostFontList::Enumerate(std::uint32_t searchOrder,
+                                     const std::function<bool(const CHostFont&, const std::uint16_t*)>& visit) {
+  struct Walking {
+    CHostFontList& list;
+    explicit Walking(CHostFontList& l) : list(l) { ++list.m_Enumerating; }
+    ~Walking() {
+      if (--list.m_Enumerating == 0 && list.m_ClearPending) list.ClearLists();
+    }
+  } walking(*this);
   std::int32_t count = 0;
   for (std::int32_t kind : DistinctKinds(searchOrder)) {
     const CHostFontFamilies& list = m_Lists[kind];
-    if (!callback) {
-      count += static_cast<std::int32_t>(list.FontCount());
-      continue;
-    }
     for (const auto& head : list.Heads) {
       const std::uint16_t* family = head->FamilyNames.PrimaryW();
       if (!family) continue;
       for (const CHostFont* r = head.get(); r; r = r->Next.get()) {
         ++count;
-        if (callback(data, family, r->PostScriptNameA.c_str(), static_cast<std::int32_t>(r->Style))) return count;
+        if (visit(*r, family) || m_ClearPending) return count;
       }
     }
   }
   return count;
 }
 
+std::int32_t CHostFontList::EnumHostFonts(const void* data, std::uint32_t searchOrder, TEnumFontProc callback) {
+  ScanFiles();
+  if (!callback) return static_cast<std::int32_t>(DistinctFontCount(*this, searchOrder));
+  return Enumerate(searchOrder, [&](const CHostFont& r, const std::uint16_t* family) {
+    return callback(data, family, r.PostScriptNameA.c_str(), static_cast<std::int32_t>(r.Style)) != 0;
+  });
+}
+
 std::int32_t CHostFontList::EnumHostFontsEx(const void* data, std::uint32_t searchOrder, TEnumFontProcEx callback) {
   ScanFiles();
-  std::int32_t count = 0;
-  for (std::int32_t kind : DistinctKinds(searchOrder)) {
-    const CHostFontFamilies& list = m_Lists[kind];
-    if (!callback) {
-      count += static_cast<std::int32_t>(list.FontCount());
-      continue;
-    }
-    for (const auto& head : list.Heads) {
-      const std::uint16_t* family = head->FamilyNames.PrimaryW();
-      if (!family) continue;
-      for (const CHostFont* r = head.get(); r; r = r->Next.get()) {
-        ++count;
-        if (callback(data, family, r->PostScriptNameA.c_str(), static_cast<std::int32_t>(r->Style), r->BaseType,
-                     static_cast<std::int32_t>(EnumFlags(*r)), r->FilePath.c_str()))
-          return count;
-      }
-    }
-  }
-  return count;
+  if (!callback) return static_cast<std::int32_t>(DistinctFontCount(*this, searchOrder));
+  return Enumerate(searchOrder, [&](const CHostFont& r, const std::uint16_t* family) {
+    return callback(data, family, r.PostScriptNameA.c_str(), static_cast<std::int32_t>(r.Style), r.BaseType,
+                    static_cast<std::int32_t>(EnumFlags(r)), r.FilePath.c_str()) != 0;
+  });
 }
 
 std::int32_t CHostFontList::GetSysFontInfo(std::int32_t handle, std::uint32_t searchOrder, TSysFontInfo* info) {
@@ -660,12 +664,22 @@ std::int32_t CHostFontList::GetSysFontInfo(std::int32_t handle, std::uint32_t se
 
 void CHostFontList::Clear() noexcept {
   m_SearchPaths.clear();
+  m_Files.clear();
+  m_InstalledFiles.clear();
+  // The lists an enumeration is walking are emptied once it has ended.
+  if (m_Enumerating) {
+    m_ClearPending = true;
+    return;
+  }
+  ClearLists();
+}
+
+void CHostFontList::ClearLists() noexcept {
+  m_ClearPending = false;
   for (auto& list : m_Lists) {
     list.Heads.clear();
     list.ChainedCount = 0;
   }
-  m_Files.clear();
-  m_InstalledFiles.clear();
 }
 
 std::string CHostFontList::AddInstalledFont(const TSystemFontRequest& request) {

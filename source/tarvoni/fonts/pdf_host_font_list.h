@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -101,9 +102,12 @@ class CHostFontList : public CCMapFileList {
   // read by ScanFiles. Throws engine errors.
   void AddSearchPath(const char* path, bool recursive);
   void AddSearchPathW(const std::uint16_t* path, bool recursive);
-  // Reads every registered file and files its fonts.
+  // Reads every registered file and files its fonts. While an enumeration
+  // is calling back, the files stay registered for the next scan: the lists
+  // being walked do not change under it.
   void ScanFiles();
-  // Number of fonts in the lists the search order names (each list once).
+  // Number of fonts in the lists the search order names, summed per byte of
+  // the order (a list named twice counts twice).
   std::uint32_t FontCount(std::uint32_t searchOrder) const noexcept;
   std::int32_t EnumHostFonts(const void* data, std::uint32_t searchOrder, TEnumFontProc callback);
   std::int32_t EnumHostFontsEx(const void* data, std::uint32_t searchOrder, TEnumFontProcEx callback);
@@ -111,6 +115,8 @@ class CHostFontList : public CCMapFileList {
   // 0 after the last. Throws engine errors.
   std::int32_t GetSysFontInfo(std::int32_t handle, std::uint32_t searchOrder, TSysFontInfo* info);
   // Forgets the search paths, the fonts and the pending files (not the CMaps).
+  // Asked from an enumeration callback, it ends the enumeration; the fonts
+  // being walked are removed once the callback has returned.
   void Clear() noexcept;
   // The font kinds' lists.
   CHostFontFamilies& List(std::int32_t kind) noexcept;
@@ -176,6 +182,12 @@ class CHostFontList : public CCMapFileList {
                  std::uint32_t headLength);
   void FileCurrent();
   std::uint8_t* Buffer(std::size_t size);
+  void ClearLists() noexcept;
+  // Calls `visit` for each font of the lists the order names (each list
+  // once) with its head's family name, until it returns true or a clear is
+  // asked; the number of calls.
+  std::int32_t Enumerate(std::uint32_t searchOrder,
+                         const std::function<bool(const CHostFont&, const std::uint16_t*)>& visit);
 
   std::vector<std::uint8_t> m_ReadBuffer;
   std::vector<TFileEntry> m_Files;
@@ -184,6 +196,8 @@ class CHostFontList : public CCMapFileList {
   CHostFontFamilies m_Lists[3];  // by font kind: TrueType, Type 1, OpenType
   bool m_UseSystemFonts{true};
   bool m_InUse{false};
+  std::uint32_t m_Enumerating{0};  // enumerations calling back now
+  bool m_ClearPending{false};      // Clear asked from a callback
   std::vector<std::string> m_InstalledFiles;  // read through AddInstalledFont
 };
 

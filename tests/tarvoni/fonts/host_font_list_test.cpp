@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "foundation/drv_crc32.h"
+#include "tarvoni/api/cpdf.h"
 #include "tarvoni/fonts/pdf_host_font_list.h"
 #include "test_requirements.h"
 #include "test_build.h"
@@ -266,6 +267,49 @@ TEST(HostFontList, EnumeratesInSearchOrderAndStops) {
     return 0;
   };
   EXPECT_EQ(fl.EnumHostFontsEx(nullptr, 0x00020103, procEx), static_cast<std::int32_t>(total));
+}
+
+// An enumeration callback may clear the host fonts or add a folder: the
+// enumeration walks the fonts it started with (a clear ends it), and the
+// changes hold afterwards.
+TEST(HostFontList, CallbacksMayClearTheFontsOrAddFolders) {
+  ASSERT_INSTALLED(IsFolder(kDejaVu) && IsFolder(kLiberation), "fonts-dejavu-core or fonts-liberation");
+  std::int32_t dejaVuCount = 0, liberationCount = 0;
+  for (auto [folder, count] : {std::pair{kDejaVu, &dejaVuCount}, std::pair{kLiberation, &liberationCount}}) {
+    CPDF pdf;
+    *count = pdf.AddFontSearchPathA(folder, false);
+  }
+  ASSERT_GT(dejaVuCount, 1);
+  ASSERT_GT(liberationCount, 1);
+  struct Case {
+    const char* what;
+    bool clear, add;
+    std::int32_t calls;       // of the enumeration whose callback changes the fonts
+    std::int32_t fontsAfter;  // enumerated next
+  } cases[] = {
+      {"clear", true, false, 1, 0},
+      {"add a folder", false, true, dejaVuCount, dejaVuCount + liberationCount},
+      {"clear, then add a folder", true, true, 1, liberationCount},
+  };
+  for (const Case& c : cases) {
+    struct Engine {
+      CPDF pdf;
+      const Case* change;
+    } engine;
+    engine.change = &c;
+    ASSERT_EQ(engine.pdf.AddFontSearchPathA(kDejaVu, false), dejaVuCount);
+    auto proc = [](const void* data, const std::uint16_t*, const char*, std::int32_t) -> std::int32_t {
+      auto* e = static_cast<Engine*>(const_cast<void*>(data));
+      if (e->change) {
+        if (e->change->clear) e->pdf.ClearHostFonts();
+        if (e->change->add) e->pdf.AddFontSearchPathA(kLiberation, false);
+        e->change = nullptr;
+      }
+      return 0;
+    };
+    EXPECT_EQ(engine.pdf.EnumHostFonts(&engine, proc), c.calls) << c.what;
+    EXPECT_EQ(engine.pdf.EnumHostFonts(nullptr, nullptr), c.fontsAfter) << c.what;
+  }
 }
 
 TEST(HostFontList, SysFontInfoWalkVisitsEveryFontOnce) {

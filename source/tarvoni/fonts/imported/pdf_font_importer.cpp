@@ -816,7 +816,12 @@ CPDFCIDFontBase* CPDFFontImporter::ImportCIDFont(CPDFParsedObj* descendants, std
     }
   }
   if (!font->Descriptor) Warn(__LINE__, "A CID font has no usable font descriptor!", own >= 0 ? own : objNum);
-  if (font->Descriptor && font->Descriptor->FontFile) font->FileSubtype = font->Descriptor->FontFile->Subtype;
+  // A /CIDFontType0 descendant with OpenType data is reported as OpenType
+  // with CFF outlines, as its simple sister is.
+  if (font->Descriptor && font->Descriptor->FontFile) {
+    const std::int32_t subtype = font->Descriptor->FontFile->Subtype;
+    font->FileSubtype = subtype == DRV_FONT::ffsOpenType && !font->IsCIDFontType2 ? DRV_FONT::ffsOpenTypeC : subtype;
+  }
   CPDFCIDFontBase* result = font.get();
   m_CIDFonts.push_back(std::move(font));
   if (own >= 0) m_CIDFontsByObj[static_cast<std::uint32_t>(own)] = result;

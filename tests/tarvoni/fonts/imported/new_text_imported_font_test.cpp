@@ -675,6 +675,62 @@ TEST(NewTextWithImportedFont, CFFAndType1ProgramsTakeNewGlyphs) {
   }
 }
 
+// PDF/A-1 has no place for OpenType programs: new text in an imported
+// font whose program is OpenType (simple or CID-keyed) is refused with the
+// fatal PDF/A-1 error, whatever part of PDF/A-1 the document claims. A
+// bare CFF program serves the same document, which qpdf and poppler read
+// with the font embedded.
+TEST(NewTextWithImportedFont, PDFA1RefusesImportedOpenTypePrograms) {
+  ASSERT_INSTALLED(engineobj_test::FileExists(kNimbusSansOTF), "fonts-urw-base35");
+  ASSERT_INSTALLED(std::system("/usr/bin/python3 -c 'import fontTools' >/dev/null 2>&1") == 0, "python3-fonttools");
+  constexpr std::int32_t pvPDFA_2005 = 14, pvPDFA_1a = 16;
+  const std::int32_t refused = -static_cast<std::int32_t>(DOCDRV::E_FATAL_ERROR | 333);
+  struct Case {
+    const char* label;
+    std::string source;
+    std::int32_t version, codePage;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"OpenType in PDFA-1b", Type1CPage(true), pvPDFA_2005, cp1252, false},
+      {"CID OpenType in PDFA-1a", CIDOpenTypePage(), pvPDFA_1a, cpUnicode, false},
+      {"Type1C in PDFA-1b", Type1CPage(), pvPDFA_2005, cp1252, true},
+  };
+  for (const Case& c : cases) {
+    const std::string out = engineobj_test::TmpPath(std::string("pdfa1_") + c.label + ".pdf");
+    std::remove(out.c_str());
+    IPDF* pdf = NewPDF();
+    std::vector<std::string> messages;
+    SetOnErrorProc(pdf, &messages, [](const void* data, std::int32_t, const char* message, std::int32_t) {
+      static_cast<std::vector<std::string>*>(const_cast<void*>(data))->push_back(message);
+      return std::int32_t(0);
+    });
+    ASSERT_EQ(CreateNewPDFA(pdf, out.c_str()), 1);
+    ASSERT_EQ(pdf->SetPDFVersion(c.version), 0);
+    ASSERT_EQ(OpenImportFileA(pdf, c.source.c_str(), 0, nullptr), 0);
+    ASSERT_EQ(Append(pdf), 1);
+    ASSERT_GE(ImportPageEx(pdf, 1, 1.0, 1.0), 0);
+    const std::int32_t font = SetFontA(pdf, "NimbusSans-Regular", 0, 24, true, c.codePage);
+    if (c.accepted) {
+      EXPECT_GE(font, 0) << c.label;
+      EXPECT_EQ(WriteTextA(pdf, 10, 10, "BEAD"), 1) << c.label;
+      EXPECT_EQ(EndPage(pdf), 1) << c.label;
+      EXPECT_EQ(CloseFile(pdf), 1) << c.label;
+      EXPECT_TRUE(messages.empty()) << c.label << ": " << (messages.empty() ? "" : messages[0]);
+      std::string report;
+      EXPECT_TRUE(engineobj_test::QpdfCheck(out, &report)) << c.label << "\n" << report;
+      const std::vector<FontRow> rows = PdfFonts(out);
+      ASSERT_EQ(rows.size(), 1u) << c.label;
+      EXPECT_TRUE(rows[0].embedded) << rows[0].line;
+    } else {
+      EXPECT_EQ(font, refused) << c.label;
+      EXPECT_EQ(messages, std::vector<std::string>{"SetFont: OpenType fonts are not allowed in PDF/A 1!"})
+          << c.label;
+    }
+    DeletePDF(pdf);
+  }
+}
+
 // Damaged embedded programs (TrueType cut short, a table directory
 // pointing past the data, not a font at all; bare CFF cut short or without
 // any glyph name a character is known for) give no font for new text and

@@ -500,6 +500,11 @@ DRV_FONT::IFont* LoadImportedFontForEditing(CPDF& owner, CPDFFontManager& manage
                     std::memcmp(data, "OTTO", 4) == 0;
   const bool type1 = file->FileKind == CPDFFontFile::fkType1 && (data[0] == '%' || data[0] == 0x80);
   const std::string plain = PlainBaseName(imported);
+  // A CID font whose stream says OpenType but holds bare CFF data is read
+  // as what it holds; the log tells of the wrong subtype.
+  if (!sfnt && data[0] == 1 && file->Subtype == DRV_FONT::ffsOpenType &&
+      imported.GetFontType() == DRV_FONT::ftType0)
+    Log(owner, "Invalid font subtype! Expected an OpenType font!");
   if (!sfnt && !type1) {
     // A bare CFF program is written through an OpenType container made
     // around it: the new text gets a font of its own from the program.

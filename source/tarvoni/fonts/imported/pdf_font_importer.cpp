@@ -612,6 +612,8 @@ CPDFFontFile* CPDFFontImporter::ImportFontFile(CPDFParsedObj* node, std::int32_t
   } else if (StartsWith(*data, "OTTO") || StartsWith(*data, "typ1")) {
     if (file->Subtype == DRV_FONT::ffsNoSubtype)
       Warn(__LINE__, "Subtype of embedded simple font file must be OpenType!", objNum);
+    else if (file->Subtype == DRV_FONT::ffsCIDFontType0C)
+      Warn(__LINE__, "Wrong font file subtype! Expected OpenType and not CIDFontType0C!", objNum);
     file->Subtype = DRV_FONT::ffsOpenType;
   }
   // The program is kept in the font file so that its outlines can be read

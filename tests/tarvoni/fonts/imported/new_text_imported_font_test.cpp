@@ -520,9 +520,9 @@ std::string Type1Page(bool ownEncoding = false) {
 
 // A page showing "FACADE DECAF" in a Type 0 font (Identity-H, ToUnicode)
 // whose /CIDFontType0 descendant embeds the whole NimbusSans OpenType font
-// (/FontFile3 /OpenType): its CFF program is name-keyed, so the CIDs are
-// glyph numbers, read by fontTools.
-std::string CIDOpenTypePage() {
+// (/FontFile3 /OpenType, or the subtype given): its CFF program is
+// name-keyed, so the CIDs are glyph numbers, read by fontTools.
+std::string CIDOpenTypePage(const std::string& fileSubtype = "/OpenType") {
   std::istringstream in(test_tools::RunTool(
       "/usr/bin/python3 -c \"from fontTools.ttLib import TTFont; f = TTFont('" + std::string(kNimbusSansOTF) +
       "'); c = f.getBestCmap(); print(' '.join(str(f.getGlyphID(c[ord(x)])) for x in 'FACDE '))\""));
@@ -535,7 +535,7 @@ std::string CIDOpenTypePage() {
   EXPECT_GT(cidOf['F'], 0);
   std::string shown;
   for (char ch : std::string("FACADE DECAF")) shown += Hex4(cidOf[ch]);
-  const std::string source = engineobj_test::TmpPath("cid_opentype_source.pdf");
+  const std::string source = engineobj_test::TmpPath("cid_opentype_source" + fileSubtype.substr(1) + ".pdf");
   engineobj_test::WriteFile(
       source,
       impfont_test::BuildPdf(
@@ -554,7 +554,7 @@ std::string CIDOpenTypePage() {
                                         "endbfchar\nendcmap CMapName currentdict /CMap defineresource pop end end"),
            "<< /Type /FontDescriptor /FontName /ABCDEF+NimbusSans-Regular /Flags 4 /FontBBox [-200 -300 1000 900] "
            "/ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 /FontFile3 9 0 R >>",
-           impfont_test::Stream("/Subtype /OpenType", engineobj_test::ReadFile(kNimbusSansOTF))}));
+           impfont_test::Stream("/Subtype " + fileSubtype, engineobj_test::ReadFile(kNimbusSansOTF))}));
   return source;
 }
 
@@ -729,6 +729,62 @@ TEST(NewTextWithImportedFont, PDFA1RefusesImportedOpenTypePrograms) {
     }
     DeletePDF(pdf);
   }
+}
+
+// A CID font whose /FontFile3 says /OpenType but holds bare CID-keyed CFF
+// data takes new text as a CFF font: the log tells of the wrong subtype
+// once, the program is written as /CIDFontType0C, and poppler reads the
+// new text.
+TEST(NewTextWithImportedFont, BareCFFUnderOpenTypeSubtypeIsLoggedAndWrittenAsCFF) {
+  ASSERT_INSTALLED(engineobj_test::FileExists(kNimbusSansOTF), "fonts-urw-base35");
+  std::string pdf = engineobj_test::ReadFile(CIDFontType0CPage());
+  // The same length keeps the cross-reference offsets.
+  const std::size_t at = pdf.find("/Subtype/CIDFontType0C");
+  ASSERT_NE(at, std::string::npos);
+  pdf.replace(at, 22, "/Subtype/OpenType     ");
+  const std::string source = engineobj_test::TmpPath("bare_cff_as_opentype_source.pdf");
+  engineobj_test::WriteFile(source, pdf);
+  std::string report;
+  ASSERT_TRUE(engineobj_test::QpdfCheck(source, &report)) << report;
+  const std::string out = engineobj_test::TmpPath("bare_cff_as_opentype_out.pdf");
+  const TImportThenWrite writing = ImportThenWrite(source, out, "NimbusSans-Regular", cpUnicode, "FADED CAFE");
+  ASSERT_GE(writing.font, 0);
+  std::string log;
+  std::size_t logged = 0;
+  for (const std::string& line : writing.log) {
+    log += line + "\n";
+    logged += line == "Invalid font subtype! Expected an OpenType font!";
+  }
+  EXPECT_EQ(logged, 1u) << log;
+  EXPECT_TRUE(engineobj_test::QpdfCheck(out, &report)) << report;
+  const std::string subtypes = test_tools::RunTool(
+      "/usr/bin/python3 -c \"import pikepdf\npdf = pikepdf.open('" + out +
+      "')\nfor o in pdf.objects:\n    if isinstance(o, pikepdf.Dictionary) and o.get('/Type') == '/FontDescriptor': "
+      "print(o.FontFile3.stream_dict.Subtype)\"");
+  EXPECT_EQ(subtypes, "/CIDFontType0C\n");
+  const std::string text = test_tools::RunTool("(pdftotext -f 2 -l 2 -enc UTF-8 '" + out + "' - 2>/dev/null)");
+  EXPECT_NE(text.find("FADED CAFE"), std::string::npos) << text;
+}
+
+// A CID font whose /FontFile3 says /CIDFontType0C but holds an OpenType
+// program is read as OpenType: the import log tells of the wrong subtype
+// once, and the page is written back as poppler reads the source.
+TEST(NewTextWithImportedFont, OpenTypeUnderCFFSubtypeIsLogged) {
+  ASSERT_INSTALLED(engineobj_test::FileExists(kNimbusSansOTF), "fonts-urw-base35");
+  ASSERT_INSTALLED(std::system("/usr/bin/python3 -c 'import fontTools' >/dev/null 2>&1") == 0, "python3-fonttools");
+  const std::string source = CIDOpenTypePage("/CIDFontType0C");
+  const std::string out = engineobj_test::TmpPath("opentype_as_cff_out.pdf");
+  const TImportThenWrite writing = ImportThenWrite(source, out, nullptr, cpUnicode, nullptr);
+  std::string log;
+  std::size_t logged = 0;
+  for (const std::string& line : writing.log) {
+    log += line + "\n";
+    logged += line == "Wrong font file subtype! Expected OpenType and not CIDFontType0C!";
+  }
+  EXPECT_EQ(logged, 1u) << log;
+  std::string report;
+  EXPECT_TRUE(engineobj_test::QpdfCheck(out, &report)) << report;
+  ExpectSameFirstPage(source, out, "OpenType under /CIDFontType0C");
 }
 
 // Damaged embedded programs (TrueType cut short, a table directory

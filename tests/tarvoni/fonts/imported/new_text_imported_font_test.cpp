@@ -9,6 +9,7 @@
 // font takes the text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -377,6 +378,15 @@ struct TImportThenWrite {
     for (const std::string& line : log)
       if (line.find(text) != std::string::npos) return true;
     return false;
+  }
+  // How many lines are exactly the message.
+  std::size_t Times(const std::string& message) const {
+    return static_cast<std::size_t>(std::count(log.begin(), log.end(), message));
+  }
+  std::string Lines() const {
+    std::string all;
+    for (const std::string& line : log) all += line + "\n";
+    return all;
   }
 };
 TImportThenWrite ImportThenWrite(const std::string& source, const std::string& out, const char* font,
@@ -749,13 +759,7 @@ TEST(NewTextWithImportedFont, BareCFFUnderOpenTypeSubtypeIsLoggedAndWrittenAsCFF
   const std::string out = engineobj_test::TmpPath("bare_cff_as_opentype_out.pdf");
   const TImportThenWrite writing = ImportThenWrite(source, out, "NimbusSans-Regular", cpUnicode, "FADED CAFE");
   ASSERT_GE(writing.font, 0);
-  std::string log;
-  std::size_t logged = 0;
-  for (const std::string& line : writing.log) {
-    log += line + "\n";
-    logged += line == "Invalid font subtype! Expected an OpenType font!";
-  }
-  EXPECT_EQ(logged, 1u) << log;
+  EXPECT_EQ(writing.Times("Invalid font subtype! Expected an OpenType font!"), 1u) << writing.Lines();
   EXPECT_TRUE(engineobj_test::QpdfCheck(out, &report)) << report;
   const std::string subtypes = test_tools::RunTool(
       "/usr/bin/python3 -c \"import pikepdf\npdf = pikepdf.open('" + out +
@@ -775,13 +779,8 @@ TEST(NewTextWithImportedFont, OpenTypeUnderCFFSubtypeIsLogged) {
   const std::string source = CIDOpenTypePage("/CIDFontType0C");
   const std::string out = engineobj_test::TmpPath("opentype_as_cff_out.pdf");
   const TImportThenWrite writing = ImportThenWrite(source, out, nullptr, cpUnicode, nullptr);
-  std::string log;
-  std::size_t logged = 0;
-  for (const std::string& line : writing.log) {
-    log += line + "\n";
-    logged += line == "Wrong font file subtype! Expected OpenType and not CIDFontType0C!";
-  }
-  EXPECT_EQ(logged, 1u) << log;
+  EXPECT_EQ(writing.Times("Wrong font file subtype! Expected OpenType and not CIDFontType0C!"), 1u)
+      << writing.Lines();
   std::string report;
   EXPECT_TRUE(engineobj_test::QpdfCheck(out, &report)) << report;
   ExpectSameFirstPage(source, out, "OpenType under /CIDFontType0C");

@@ -32,6 +32,7 @@
 #include "foundation/drv_font_name.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/document/pdf_document.h"
+#include "tarvoni/document/pdf_version.h"
 #include "tarvoni/fonts/imported/pdf_ansi_font_base.h"
 #include "tarvoni/fonts/imported/pdf_type0.h"
 #include "tarvoni/fonts/pdf_font_descriptor.h"
@@ -454,6 +455,13 @@ DRV_FONT::IFont* FindImportedFont(CPDF& owner, std::int32_t keyVariant, std::uin
 DRV_FONT::IFont* LoadImportedFontForEditing(CPDF& owner, CPDFFontManager& manager, DRV_FONT::IFont& imported,
                                             std::uint32_t style, double size, std::int32_t codePage,
                                             std::int32_t& error) {
+  // PDF/A-1 knows no OpenType programs: such a font takes no new text
+  // there, not even through a font it was given before, and no other font
+  // is searched in its place.
+  if (IsPDFA1Version(owner.PDFVersionCode()) && imported.GetFontFileSubtype() == DRV_FONT::ffsOpenTypeC) {
+    error = kOpenTypeNotInPDFA1;
+    return nullptr;
+  }
   if (DRV_FONT::IFont* font = imported.GetDelegateFont()) {
     font->SelectCodePage(codePage);
     manager.UseFont(font, size, true, style);
@@ -492,6 +500,11 @@ DRV_FONT::IFont* LoadImportedFontForEditing(CPDF& owner, CPDFFontManager& manage
                     std::memcmp(data, "OTTO", 4) == 0;
   const bool type1 = file->FileKind == CPDFFontFile::fkType1 && (data[0] == '%' || data[0] == 0x80);
   const std::string plain = PlainBaseName(imported);
+  // A CID font whose stream says OpenType but holds bare CFF data is read
+  // as what it holds; the log tells of the wrong subtype.
+  if (!sfnt && data[0] == 1 && file->Subtype == DRV_FONT::ffsOpenType &&
+      imported.GetFontType() == DRV_FONT::ftType0)
+    Log(owner, "Invalid font subtype! Expected an OpenType font!");
   if (!sfnt && !type1) {
     // A bare CFF program is written through an OpenType container made
     // around it: the new text gets a font of its own from the program.

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "foundation/drv_exception.h"
+
 namespace DRV_FONT {
 class IFont;
 }
@@ -19,9 +21,14 @@ class CPDFFontManager;
 // family has the name key; null when none.
 DRV_FONT::IFont* FindImportedFont(CPDF& owner, std::int32_t keyVariant, std::uint32_t key);
 
+// "OpenType fonts are not allowed in PDF/A 1!": a PDF/A-1 document refuses
+// new text in an imported font whose program is OpenType with CFF outlines.
+constexpr std::int32_t kOpenTypeNotInPDFA1 = DOCDRV::MakeErrCode(DOCDRV::E_FATAL_ERROR, 333);
+
 // The font new text is written with for an imported font: made current.
 // Null with the reason in `error` when the font has no program that new
-// text can use (logged; the out-of-memory code is the only fatal reason).
+// text can use (logged); out of memory and kOpenTypeNotInPDFA1 are the
+// reasons that end the font search.
 DRV_FONT::IFont* LoadImportedFontForEditing(CPDF& owner, CPDFFontManager& manager, DRV_FONT::IFont& imported,
                                             std::uint32_t style, double size, std::int32_t codePage,
                                             std::int32_t& error);

@@ -150,6 +150,16 @@ TFontIdentity IdentityOf(DRV_FONT::IFont* font) {
   return id;
 }
 
+// What the log says of an embedded program that cannot be read for
+// rendering, by the kind of program its stream declares.
+const char* UnreadableProgramMessage(const CPDFFontFile& file) noexcept {
+  if (file.FileKind == CPDFFontFile::fkType1) return "Error loading embedded Type1 font!";
+  if (file.FileKind == CPDFFontFile::fkFontFile3)
+    return file.Subtype == DRV_FONT::ffsOpenType ? "Error loading embedded OpenType font!"
+                                                 : "Error loading embedded CFF font!";
+  return "The embedded font program cannot be read for rendering, a substitute font is used";
+}
+
 std::size_t OutlineBytes(const DRV_FONT::CGlyphOutline& outline) {
   return sizeof(outline) + 64 + outline.Ops().capacity() + outline.Points().capacity() * sizeof(DRV_FONT::TOutlinePoint);
 }
@@ -227,9 +237,7 @@ CFontGlyphStore::TFontEntry* CFontGlyphStore::LoadEntry(DRV_FONT::IFont* font) {
   // A program lost to damage (a file cut short, data that does not decode)
   // is drawn with the substitute its descriptor implies, as for a font
   // without program: the text stays readable.
-  if (m_Log)
-    m_Log->AddMessage("source/tarvoni/render/font_glyph_store", -1,
-                      "The embedded font program cannot be read for rendering, a substitute font is used", -1, -1);
+  if (m_Log) m_Log->AddMessage("source/tarvoni/render/font_glyph_store", -1, UnreadableProgramMessage(*file), -1, -1);
   auto fresh = std::make_unique<TFontEntry>();
   e = fresh.get();
   m_Fonts[font] = std::move(fresh);
@@ -439,6 +447,11 @@ void CFontGlyphStore::LoadSubstitute(DRV_FONT::IFont* font, TFontEntry& e) {
   std::int32_t index = -1;
   if (auto* simple = dynamic_cast<CPDFAnsiFontBase*>(font)) {
     index = simple->SubstituteIndex();
+    // A font whose embedded program cannot be read had none chosen at
+    // import: the standard font its name and descriptor imply stands in.
+    if (index < 0)
+      index = GetStdFontSubstitute(simple->BaseFont().c_str(), static_cast<std::uint32_t>(simple->BaseFont().size()),
+                                   simple->GetFontDescriptor());
     // A font the file names (not one of the standard fonts) is drawn with
     // the host font the engine binds to it, as other readers draw it with
     // the installed font of that name; the standard font chosen at import

@@ -194,4 +194,57 @@ TEST(CutFontProgram, TextIsDrawnWithASubstituteAsMutoolDrawsIt) {
   }
 }
 
+// A simple font whose embedded Type 1, CFF or OpenType program is not a
+// font: the page is drawn with the standard font its name implies, as
+// mutool draws it, and the log names the kind of program that could not
+// be loaded, once.
+TEST(DamagedFontProgram, LogNamesTheProgramKindAndTheTextIsDrawn) {
+  const struct {
+    const char* name;
+    const char* fileKey;
+    const char* fileDict;
+    std::string data;
+    const char* message;
+  } cases[] = {
+      {"type1", "/FontFile", "/Length1 100 /Length2 200 /Length3 0", std::string(400, 'x'),
+       "Error loading embedded Type1 font!"},
+      {"type1c", "/FontFile3", "/Subtype /Type1C", std::string(400, 'x'), "Error loading embedded CFF font!"},
+      {"opentype", "/FontFile3", "/Subtype /OpenType", "OTTO" + std::string(400, 'x'),
+       "Error loading embedded OpenType font!"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string tag = std::string("damaged_program_") + c.name;
+    const std::string file = engineobj_test::TmpPath(tag + ".pdf");
+    engineobj_test::WriteFile(
+        file, ReaderTest::MakePdf({
+                  {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                  {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+                  {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 100] /Contents 4 0 R "
+                      "/Resources << /Font << /F1 5 0 R >> >> >>"},
+                  {4, imported_render::Stream("", "BT /F1 36 Tf 20 40 Td (Hello) Tj ET")},
+                  {5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 72 /LastChar 111 /Widths [722 "
+                      "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 556 0 0 0 0 0 0 222 0 0 556] "
+                      "/Encoding /WinAnsiEncoding /FontDescriptor 6 0 R >>"},
+                  {6, std::string("<< /Type /FontDescriptor /FontName /Helvetica /Flags 32 /FontBBox [-166 -225 1000 "
+                                  "931] /ItalicAngle 0 /Ascent 718 /Descent -207 /CapHeight 718 /StemV 88 ") +
+                          c.fileKey + " 7 0 R >>"},
+                  {7, imported_render::Stream(c.fileDict, c.data)},
+              }));
+    std::string check;
+    EXPECT_TRUE(engineobj_test::QpdfCheck(file, &check)) << check;
+    std::string log;
+    const render_compare::Picture ours = imported_render::RenderImported(file, tag, 72, &log);
+    const rendered_page::Raster theirs = render_compare::MutoolPage(file, 1, 72);
+    std::string ourData(ours.data.begin(), ours.data.end());
+    const double ourInk = InkShare(ourData), theirInk = InkShare(theirs.data);
+    EXPECT_GT(theirInk, 0.01);
+    EXPECT_GT(ourInk, theirInk * 0.7);
+    EXPECT_LT(ourInk, theirInk * 1.4);
+    std::size_t count = 0;
+    for (std::size_t at = log.find(c.message); at != std::string::npos; at = log.find(c.message, at + 1)) ++count;
+    EXPECT_EQ(count, 1u) << log;
+  }
+}
+
 }  // namespace render_damaged_data_test

@@ -256,12 +256,13 @@ class CPDFType1C : public CPDFAnsiFontBase {
 };
 
 // A Type 1 font whose program is OpenType data (/FontFile3 /OpenType):
-// with CFF outlines, its glyphs are found as those of bare CFF data.
+// with CFF outlines, its glyphs are found as those of bare CFF data. It
+// reports its program as OpenType with CFF outlines.
 class CPDFOpenTypeAnsi : public CPDFType1C {
  public:
   CPDFOpenTypeAnsi(std::int32_t handle, CCMapFileList* cmaps)
       : CPDFType1C(handle, DRV_FONT::fokOpenTypeAnsi, cmaps) {}
-  std::int32_t GetFontFileSubtype() const override { return DRV_FONT::ffsOpenType; }
+  std::int32_t GetFontFileSubtype() const override { return DRV_FONT::ffsOpenTypeC; }
   std::int32_t GetFontType() const override { return DRV_FONT::ftType1; }
 };
 

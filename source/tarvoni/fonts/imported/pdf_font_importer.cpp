@@ -612,6 +612,8 @@ CPDFFontFile* CPDFFontImporter::ImportFontFile(CPDFParsedObj* node, std::int32_t
   } else if (StartsWith(*data, "OTTO") || StartsWith(*data, "typ1")) {
     if (file->Subtype == DRV_FONT::ffsNoSubtype)
       Warn(__LINE__, "Subtype of embedded simple font file must be OpenType!", objNum);
+    else if (file->Subtype == DRV_FONT::ffsCIDFontType0C)
+      Warn(__LINE__, "Wrong font file subtype! Expected OpenType and not CIDFontType0C!", objNum);
     file->Subtype = DRV_FONT::ffsOpenType;
   }
   // The program is kept in the font file so that its outlines can be read
@@ -816,7 +818,12 @@ CPDFCIDFontBase* CPDFFontImporter::ImportCIDFont(CPDFParsedObj* descendants, std
     }
   }
   if (!font->Descriptor) Warn(__LINE__, "A CID font has no usable font descriptor!", own >= 0 ? own : objNum);
-  if (font->Descriptor && font->Descriptor->FontFile) font->FileSubtype = font->Descriptor->FontFile->Subtype;
+  // A /CIDFontType0 descendant with OpenType data is reported as OpenType
+  // with CFF outlines, as its simple sister is.
+  if (font->Descriptor && font->Descriptor->FontFile) {
+    const std::int32_t subtype = font->Descriptor->FontFile->Subtype;
+    font->FileSubtype = subtype == DRV_FONT::ffsOpenType && !font->IsCIDFontType2 ? DRV_FONT::ffsOpenTypeC : subtype;
+  }
   CPDFCIDFontBase* result = font.get();
   m_CIDFonts.push_back(std::move(font));
   if (own >= 0) m_CIDFontsByObj[static_cast<std::uint32_t>(own)] = result;

@@ -9,6 +9,7 @@
 // font takes the text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -378,6 +379,15 @@ struct TImportThenWrite {
       if (line.find(text) != std::string::npos) return true;
     return false;
   }
+  // How many lines are exactly the message.
+  std::size_t Times(const std::string& message) const {
+    return static_cast<std::size_t>(std::count(log.begin(), log.end(), message));
+  }
+  std::string Lines() const {
+    std::string all;
+    for (const std::string& line : log) all += line + "\n";
+    return all;
+  }
 };
 TImportThenWrite ImportThenWrite(const std::string& source, const std::string& out, const char* font,
                                  std::int32_t codePage, const char* text, bool fontMayFail = false) {
@@ -520,9 +530,9 @@ std::string Type1Page(bool ownEncoding = false) {
 
 // A page showing "FACADE DECAF" in a Type 0 font (Identity-H, ToUnicode)
 // whose /CIDFontType0 descendant embeds the whole NimbusSans OpenType font
-// (/FontFile3 /OpenType): its CFF program is name-keyed, so the CIDs are
-// glyph numbers, read by fontTools.
-std::string CIDOpenTypePage() {
+// (/FontFile3 /OpenType, or the subtype given): its CFF program is
+// name-keyed, so the CIDs are glyph numbers, read by fontTools.
+std::string CIDOpenTypePage(const std::string& fileSubtype = "/OpenType") {
   std::istringstream in(test_tools::RunTool(
       "/usr/bin/python3 -c \"from fontTools.ttLib import TTFont; f = TTFont('" + std::string(kNimbusSansOTF) +
       "'); c = f.getBestCmap(); print(' '.join(str(f.getGlyphID(c[ord(x)])) for x in 'FACDE '))\""));
@@ -535,7 +545,7 @@ std::string CIDOpenTypePage() {
   EXPECT_GT(cidOf['F'], 0);
   std::string shown;
   for (char ch : std::string("FACADE DECAF")) shown += Hex4(cidOf[ch]);
-  const std::string source = engineobj_test::TmpPath("cid_opentype_source.pdf");
+  const std::string source = engineobj_test::TmpPath("cid_opentype_source" + fileSubtype.substr(1) + ".pdf");
   engineobj_test::WriteFile(
       source,
       impfont_test::BuildPdf(
@@ -554,7 +564,7 @@ std::string CIDOpenTypePage() {
                                         "endbfchar\nendcmap CMapName currentdict /CMap defineresource pop end end"),
            "<< /Type /FontDescriptor /FontName /ABCDEF+NimbusSans-Regular /Flags 4 /FontBBox [-200 -300 1000 900] "
            "/ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 /FontFile3 9 0 R >>",
-           impfont_test::Stream("/Subtype /OpenType", engineobj_test::ReadFile(kNimbusSansOTF))}));
+           impfont_test::Stream("/Subtype " + fileSubtype, engineobj_test::ReadFile(kNimbusSansOTF))}));
   return source;
 }
 
@@ -673,6 +683,107 @@ TEST(NewTextWithImportedFont, CFFAndType1ProgramsTakeNewGlyphs) {
       EXPECT_EQ(cids.first, cids.second) << c.label;
     }
   }
+}
+
+// PDF/A-1 has no place for OpenType programs: new text in an imported
+// font whose program is OpenType (simple or CID-keyed) is refused with the
+// fatal PDF/A-1 error, whatever part of PDF/A-1 the document claims. A
+// bare CFF program serves the same document, which qpdf and poppler read
+// with the font embedded.
+TEST(NewTextWithImportedFont, PDFA1RefusesImportedOpenTypePrograms) {
+  ASSERT_INSTALLED(engineobj_test::FileExists(kNimbusSansOTF), "fonts-urw-base35");
+  ASSERT_INSTALLED(std::system("/usr/bin/python3 -c 'import fontTools' >/dev/null 2>&1") == 0, "python3-fonttools");
+  constexpr std::int32_t pvPDFA_2005 = 14, pvPDFA_1a = 16;
+  const std::int32_t refused = -static_cast<std::int32_t>(DOCDRV::E_FATAL_ERROR | 333);
+  struct Case {
+    const char* label;
+    std::string source;
+    std::int32_t version, codePage;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"OpenType in PDFA-1b", Type1CPage(true), pvPDFA_2005, cp1252, false},
+      {"CID OpenType in PDFA-1a", CIDOpenTypePage(), pvPDFA_1a, cpUnicode, false},
+      {"Type1C in PDFA-1b", Type1CPage(), pvPDFA_2005, cp1252, true},
+  };
+  for (const Case& c : cases) {
+    const std::string out = engineobj_test::TmpPath(std::string("pdfa1_") + c.label + ".pdf");
+    std::remove(out.c_str());
+    IPDF* pdf = NewPDF();
+    std::vector<std::string> messages;
+    SetOnErrorProc(pdf, &messages, [](const void* data, std::int32_t, const char* message, std::int32_t) {
+      static_cast<std::vector<std::string>*>(const_cast<void*>(data))->push_back(message);
+      return std::int32_t(0);
+    });
+    ASSERT_EQ(CreateNewPDFA(pdf, out.c_str()), 1);
+    ASSERT_EQ(pdf->SetPDFVersion(c.version), 0);
+    ASSERT_EQ(OpenImportFileA(pdf, c.source.c_str(), 0, nullptr), 0);
+    ASSERT_EQ(Append(pdf), 1);
+    ASSERT_GE(ImportPageEx(pdf, 1, 1.0, 1.0), 0);
+    const std::int32_t font = SetFontA(pdf, "NimbusSans-Regular", 0, 24, true, c.codePage);
+    if (c.accepted) {
+      EXPECT_GE(font, 0) << c.label;
+      EXPECT_EQ(WriteTextA(pdf, 10, 10, "BEAD"), 1) << c.label;
+      EXPECT_EQ(EndPage(pdf), 1) << c.label;
+      EXPECT_EQ(CloseFile(pdf), 1) << c.label;
+      EXPECT_TRUE(messages.empty()) << c.label << ": " << (messages.empty() ? "" : messages[0]);
+      std::string report;
+      EXPECT_TRUE(engineobj_test::QpdfCheck(out, &report)) << c.label << "\n" << report;
+      const std::vector<FontRow> rows = PdfFonts(out);
+      ASSERT_EQ(rows.size(), 1u) << c.label;
+      EXPECT_TRUE(rows[0].embedded) << rows[0].line;
+    } else {
+      EXPECT_EQ(font, refused) << c.label;
+      EXPECT_EQ(messages, std::vector<std::string>{"SetFont: OpenType fonts are not allowed in PDF/A 1!"})
+          << c.label;
+    }
+    DeletePDF(pdf);
+  }
+}
+
+// A CID font whose /FontFile3 says /OpenType but holds bare CID-keyed CFF
+// data takes new text as a CFF font: the log tells of the wrong subtype
+// once, the program is written as /CIDFontType0C, and poppler reads the
+// new text.
+TEST(NewTextWithImportedFont, BareCFFUnderOpenTypeSubtypeIsLoggedAndWrittenAsCFF) {
+  ASSERT_INSTALLED(engineobj_test::FileExists(kNimbusSansOTF), "fonts-urw-base35");
+  std::string pdf = engineobj_test::ReadFile(CIDFontType0CPage());
+  // The same length keeps the cross-reference offsets.
+  const std::size_t at = pdf.find("/Subtype/CIDFontType0C");
+  ASSERT_NE(at, std::string::npos);
+  pdf.replace(at, 22, "/Subtype/OpenType     ");
+  const std::string source = engineobj_test::TmpPath("bare_cff_as_opentype_source.pdf");
+  engineobj_test::WriteFile(source, pdf);
+  std::string report;
+  ASSERT_TRUE(engineobj_test::QpdfCheck(source, &report)) << report;
+  const std::string out = engineobj_test::TmpPath("bare_cff_as_opentype_out.pdf");
+  const TImportThenWrite writing = ImportThenWrite(source, out, "NimbusSans-Regular", cpUnicode, "FADED CAFE");
+  ASSERT_GE(writing.font, 0);
+  EXPECT_EQ(writing.Times("Invalid font subtype! Expected an OpenType font!"), 1u) << writing.Lines();
+  EXPECT_TRUE(engineobj_test::QpdfCheck(out, &report)) << report;
+  const std::string subtypes = test_tools::RunTool(
+      "/usr/bin/python3 -c \"import pikepdf\npdf = pikepdf.open('" + out +
+      "')\nfor o in pdf.objects:\n    if isinstance(o, pikepdf.Dictionary) and o.get('/Type') == '/FontDescriptor': "
+      "print(o.FontFile3.stream_dict.Subtype)\"");
+  EXPECT_EQ(subtypes, "/CIDFontType0C\n");
+  const std::string text = test_tools::RunTool("(pdftotext -f 2 -l 2 -enc UTF-8 '" + out + "' - 2>/dev/null)");
+  EXPECT_NE(text.find("FADED CAFE"), std::string::npos) << text;
+}
+
+// A CID font whose /FontFile3 says /CIDFontType0C but holds an OpenType
+// program is read as OpenType: the import log tells of the wrong subtype
+// once, and the page is written back as poppler reads the source.
+TEST(NewTextWithImportedFont, OpenTypeUnderCFFSubtypeIsLogged) {
+  ASSERT_INSTALLED(engineobj_test::FileExists(kNimbusSansOTF), "fonts-urw-base35");
+  ASSERT_INSTALLED(std::system("/usr/bin/python3 -c 'import fontTools' >/dev/null 2>&1") == 0, "python3-fonttools");
+  const std::string source = CIDOpenTypePage("/CIDFontType0C");
+  const std::string out = engineobj_test::TmpPath("opentype_as_cff_out.pdf");
+  const TImportThenWrite writing = ImportThenWrite(source, out, nullptr, cpUnicode, nullptr);
+  EXPECT_EQ(writing.Times("Wrong font file subtype! Expected OpenType and not CIDFontType0C!"), 1u)
+      << writing.Lines();
+  std::string report;
+  EXPECT_TRUE(engineobj_test::QpdfCheck(out, &report)) << report;
+  ExpectSameFirstPage(source, out, "OpenType under /CIDFontType0C");
 }
 
 // Damaged embedded programs (TrueType cut short, a table directory

@@ -50,7 +50,12 @@ std::int32_t CPDFFontBase::LoadFromHostFont(std::int32_t loadType, const CHostFo
   m_Metrics.FontStyle = record.Style;
   if (style & fsVerticalMode) m_Flags2 |= ffVertical;
   std::memcpy(m_NameKeys, record.PostScriptKeys, sizeof(m_NameKeys));
-  return LoadForCodePage(loadType, record.DataOffset, static_cast<std::int32_t>(record.Index), embed, codePage);
+  const std::int32_t rc =
+      LoadForCodePage(loadType, record.DataOffset, static_cast<std::int32_t>(record.Index), embed, codePage);
+  // The face keeps the style its record was chosen by (the program's own
+  // word adds the width class, which later searches would then miss).
+  m_Metrics.FontStyle = record.Style;
+  return rc;
 }
 
 std::int32_t CPDFFontBase::LoadFromHostFontWithCMap(std::int32_t loadType, const CHostFont& record,
@@ -63,7 +68,10 @@ std::int32_t CPDFFontBase::LoadFromHostFontWithCMap(std::int32_t loadType, const
   m_Metrics.Style = style;
   m_Metrics.FontStyle = record.Style;
   std::memcpy(m_NameKeys, record.PostScriptKeys, sizeof(m_NameKeys));
-  return LoadWithCMap(loadType, record.DataOffset, static_cast<std::int32_t>(record.Index), embed, pair, cmapHandle);
+  const std::int32_t rc =
+      LoadWithCMap(loadType, record.DataOffset, static_cast<std::int32_t>(record.Index), embed, pair, cmapHandle);
+  m_Metrics.FontStyle = record.Style;
+  return rc;
 }
 
 std::int32_t CPDFFontBase::LoadFromFile(const char* path, std::int32_t collectionIndex, std::int32_t loadType,

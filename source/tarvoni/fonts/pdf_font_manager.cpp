@@ -108,9 +108,12 @@ bool ReadWholeFile(const char* path, std::vector<std::uint8_t>& data) {
   return ok;
 }
 
+// Exact as host records are: the bold request, the width-class bits other
+// than 0x200 and bit 0x2000 do not tell two faces apart.
 bool StyleExact(const DRV_FONT::IFont& font, std::uint32_t style) {
   const bool vertical = (style & fsVerticalMode) != 0;
-  return (font.GetMatchStyle() == style || font.GetFontStyle() == style) && font.IsVertical() == vertical;
+  return (StylesMatchExactly(font.GetMatchStyle(), style) || StylesMatchExactly(font.GetFontStyle(), style)) &&
+         font.IsVertical() == vertical;
 }
 
 // A near match: not italic unless asked for, and not much heavier.

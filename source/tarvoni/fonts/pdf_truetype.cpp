@@ -12,6 +12,13 @@ namespace Tarvoni {
 
 using namespace DRV_FONT;
 
+namespace {
+
+// "Glyph metrics of alternate font are not compatible!"
+constexpr std::int32_t kErrIncompatibleAlternate = DOCDRV::MakeErrCode(DOCDRV::E_FATAL_ERROR, 407);
+
+} // namespace
+
 CPDFTrueType::CPDFTrueType(std::int32_t handle, CPDF* document) : CPDFFontBase(handle, fokTrueType, document) {}
 
 CPDFTrueType::~CPDFTrueType() = default;
@@ -142,6 +149,29 @@ std::int32_t CPDFTrueType::LoadWithCMap(std::int32_t loadType, std::uint32_t dat
   } catch (...) {
     return DOCDRV::E_UNKNOWN_ERROR;
   }
+}
+
+std::int32_t CPDFTrueType::AddCodeWithWidth(const std::uint8_t* code, std::uint32_t length, std::uint32_t width,
+                                           std::uint32_t flags) {
+  if (!code || length == 0 || !m_Glyphs) return -1;
+  IGlyphManager& glyphs = *m_Glyphs;
+  const std::uint16_t c = code[0];
+  if (const TGlyph* record = glyphs.FindByCode(c)) return record->GlyphID == glyphs.DefaultGlyph() ? -1 : 1;
+  const std::uint32_t unicode = m_CodeToUnicode[c];
+  const std::uint16_t glyph = glyphs.GetGlyph(unicode);
+  if (glyph == glyphs.DefaultGlyph()) return -1;
+  const std::uint16_t wanted = static_cast<std::uint16_t>(width > 0xFFFF ? 0xFFFF : width);
+  const std::uint16_t own = glyphs.GetGlyphWidth(glyph);
+  // Much narrower than the glyph: the text would overlap itself, unless
+  // the font is the imported font's own program or one known to be drawn
+  // narrower than its metrics say.
+  if (wanted < own && wanted != 0 && own - wanted > 150 && !(m_Flags2 & ffLoading1) && !HasKey(0, 0xC895A0A2u)) {
+    if (flags & 2) throw DOCDRV::CDrvException(kErrIncompatibleAlternate);
+    m_Flags2 |= ffNarrowReplacement;
+  }
+  if (wanted != own && !glyphs.SetGlyphWidth(glyph, wanted)) throw DOCDRV::CDrvException(E_INCONSISTENT_WIDTHS);
+  glyphs.Add(unicode, glyph, wanted, c);
+  return 1;
 }
 
 void CPDFTrueType::AddDefaultGlyphs(bool cid) {

@@ -51,6 +51,13 @@ class CPDFTrueType : public CPDFFontBase {
   std::uint32_t WriteUnicodeCode(DOCDRV::CStream& out, std::uint32_t unicode) override;
   std::uint32_t WriteUnicodeGlyph(DOCDRV::CStream& out, std::uint32_t unicode) override;
   std::uint32_t UnicodeToCode(std::uint32_t unicode) override;
+  // An 8-bit code that must show with a given width (1/1000 em), for a
+  // simple font that stands in for another: the code's glyph takes that
+  // width. 1 when the code has a glyph, -1 when it shows the missing glyph.
+  // A glyph narrowed by more than 150 marks the font (or, with flags bit
+  // value 2, throws "Glyph metrics of alternate font are not compatible!").
+  std::int32_t AddCodeWithWidth(const std::uint8_t* code, std::uint32_t length, std::uint32_t width,
+                                std::uint32_t flags) override;
   std::int32_t GetFontFileSubtype() const override {
     return IsCIDFont() ? DRV_FONT::ffsCIDFontType2 : DRV_FONT::ffsNoSubtype;
   }

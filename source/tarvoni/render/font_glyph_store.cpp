@@ -31,6 +31,7 @@
 #include "tarvoni/fonts/pdf_std_font_substitute.h"
 #include "tarvoni/fonts/pdf_system_fonts.h"
 #include "tarvoni/fonts/pdf_truetype.h"
+#include "tarvoni/render/embedded_truetype_log.h"
 
 namespace Tarvoni {
 
@@ -230,14 +231,17 @@ CFontGlyphStore::TFontEntry* CFontGlyphStore::LoadEntry(DRV_FONT::IFont* font) {
     LoadSubstitute(font, *e);
     return e;
   }
-  if (LoadEmbeddedProgram(font, *file, *e)) {
+  const bool loaded = LoadEmbeddedProgram(font, *file, *e);
+  const bool logged = LogEmbeddedTrueTypeLoad(m_Log, *font, e->Program.data(), e->Program.size(), loaded);
+  if (loaded) {
     e->Embedded = true;
     return e;
   }
   // A program lost to damage (a file cut short, data that does not decode)
   // is drawn with the substitute its descriptor implies, as for a font
   // without program: the text stays readable.
-  if (m_Log) m_Log->AddMessage("source/tarvoni/render/font_glyph_store", -1, UnreadableProgramMessage(*file), -1, -1);
+  if (m_Log && !logged)
+    m_Log->AddMessage("source/tarvoni/render/font_glyph_store", -1, UnreadableProgramMessage(*file), -1, -1);
   auto fresh = std::make_unique<TFontEntry>();
   e = fresh.get();
   m_Fonts[font] = std::move(fresh);

@@ -10,6 +10,7 @@
 
 #include "foundation/drv_crc32.h"
 #include "tarvoni/api/cpdf.h"
+#include "tarvoni/api/engine_test_util.h"
 #include "tarvoni/fonts/pdf_font_matching.h"
 #include "tarvoni/fonts/pdf_truetype.h"
 #include "test_requirements.h"
@@ -104,6 +105,49 @@ TEST_F(FontMatching, FontFileComparesPathsWithoutCase) {
             fonts[1]);
   EXPECT_EQ(CFontMatcher::FindFontByFile(fonts.data(), n(), kZenHei, 0, 39), fonts[3]);
   EXPECT_EQ(CFontMatcher::FindFontByFile(fonts.data(), n(), kZenHei, 0, 2), nullptr);
+}
+
+// A document font serves a later request for the face it is: one whose
+// style differs from the first only in bits that do not tell faces apart
+// (a width class other than 0x200, bit 0x2000), and one that names exactly
+// the face a near request was given (Liberation Sans Narrow Bold, width
+// class 3, for weight 600). The file holds each face once.
+TEST(FontReuse, RequestsForTheSameFaceReuseTheDocumentFont) {
+  const struct {
+    const char* family;
+    std::uint32_t first;
+    std::vector<std::uint32_t> later;
+    const char* listed;  // the face's name in pdffonts, after the subset tag
+  } kCases[] = {
+      {"DejaVu Sans", DRV_FONT::fsRegular, {DRV_FONT::fsRegular | DRV_FONT::fsUltraExpanded, DRV_FONT::fsRegular | 0x2000u},
+       "+DejaVuSans "},
+      {"Liberation Sans Narrow", 600u << 20, {DRV_FONT::fsBold}, "+LiberationSansNarrow-Bold "},
+  };
+  int number = 0;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.family);
+    const std::string path = engineobj_test::TmpPath("reuse" + std::to_string(++number) + ".pdf");
+    CPDF pdf;
+    ASSERT_GE(pdf.CreateNewPDFA(path.c_str()), 0);
+    ASSERT_GE(pdf.AddFontSearchPathA(test_fonts::TrueTypeFamiliesFolder(), true), 0);
+    ASSERT_GE(pdf.Append(), 0);
+    const std::int32_t first = pdf.SetFontA(c.family, static_cast<std::int32_t>(c.first), 12, true, 2);
+    ASSERT_GE(first, 0);
+    ASSERT_EQ(pdf.WriteTextA(50, 700, "First", 5), 0);
+    for (const std::uint32_t style : c.later) {
+      SCOPED_TRACE(style);
+      EXPECT_EQ(pdf.SetFontA(c.family, static_cast<std::int32_t>(style), 12, true, 2), first);
+      ASSERT_EQ(pdf.WriteTextA(50, 680, "Same face", 9), 0);
+    }
+    ASSERT_GE(pdf.EndPage(), 0);
+    ASSERT_GE(pdf.CloseFile(), 0);
+    std::string check;
+    EXPECT_TRUE(engineobj_test::QpdfCheck(path, &check)) << check;
+    const std::string fonts = engineobj_test::RunTool("pdffonts '" + path + "'");
+    std::size_t count = 0;
+    for (std::size_t at = fonts.find(c.listed); at != std::string::npos; at = fonts.find(c.listed, at + 1)) ++count;
+    EXPECT_EQ(count, 1u) << fonts;
+  }
 }
 
 }  // namespace font_matching_test

@@ -189,7 +189,7 @@ TEST(CutFontProgram, TextIsDrawnWithASubstituteAsMutoolDrawsIt) {
     EXPECT_GT(ourInk, theirInk * 0.7);
     EXPECT_LT(ourInk, theirInk * 1.4);
     if (keep) {
-      EXPECT_NE(log.find("a substitute font is used"), std::string::npos) << log;
+      EXPECT_NE(log.find("Error loading embedded TrueType font!"), std::string::npos) << log;
     }
   }
 }

@@ -456,10 +456,19 @@ bool CRenderer::PaintShading(const CImportedValue& value, const double* matrix, 
   double m[6];
   ConcatMatrix(shading.Matrix(), matrix, m);
   ApplyPendingClip();
-  const float* clip = m_GState.Clip.rect;
+  const ras::TShading& painted = shading.Shading();
+  // A /BBox bounds the shading beside the clip in force, its background
+  // included: the painters only narrow their range to it, so pieces
+  // reaching past it, rings and extensions, are clipped here.
+  const bool bounded = painted.has_bbox;
+  if (bounded) {
+    SaveGraphicState();
+    ClipToShadingBox(painted.bbox, m);
+  }
   if (background && shading.HasBackground()) {
     // The clip is the painted area: its box filled through the clip is
     // the area in the background colour, under the shading.
+    const float* clip = m_GState.Clip.rect;
     ras::CPathStorage box;
     box.MoveTo(clip[0], clip[1]);
     box.LineTo(clip[2], clip[1]);
@@ -470,15 +479,6 @@ bool CRenderer::PaintShading(const CImportedValue& value, const double* matrix, 
     m_Rasterizer->SetFillColor(shading.Background());
     m_AbortFlag |= m_Rasterizer->FillPath(curves, 0);
     curves.FreeBuffers();
-  }
-  const ras::TShading& painted = shading.Shading();
-  // A /BBox bounds the shading beside the clip in force (the background
-  // above is not bounded by it): the painters only narrow their range to
-  // it, so pieces reaching past it, rings and extensions, are clipped here.
-  const bool bounded = painted.has_bbox;
-  if (bounded) {
-    SaveGraphicState();
-    ClipToShadingBox(painted.bbox, m);
   }
   ras::DrawShading(*m_Rasterizer, m_ShadingPath, painted, m, m_GState.Clip.rect);
   m_ShadingPath.RemoveAll();

@@ -51,6 +51,10 @@ std::vector<ShadingCase> Cases() {
       {"pattern_background", "/Pattern cs /P0 scn 30 30 m 170 50 l 100 170 l h f", "/Pattern << /P0 5 0 R >>",
        {{5, "<< /PatternType 2 /Shading << /ShadingType 3 /ColorSpace /DeviceRGB /Background [0.2 0.8 0.3] "
             "/Coords [100 90 0 100 90 40] /Function << " + ramp + " >> >> >>"}}},
+      // The background is bounded by /BBox like the shading itself.
+      {"pattern_background_bbox", "/Pattern cs /P0 scn 20 20 160 160 re f", "/Pattern << /P0 5 0 R >>",
+       {{5, "<< /PatternType 2 /Shading << /ShadingType 2 /ColorSpace /DeviceRGB /Background [0.2 0.8 0.3] "
+            "/BBox [50 50 150 150] /Coords [70 0 130 0] /Function << " + ramp + " >> >> >>"}}},
       // A form whose own resources hold the shading pattern directly (they
       // are taken over as plain values, without objects of their own).
       {"pattern_in_form", "/Fm0 Do", "/XObject << /Fm0 5 0 R >>",

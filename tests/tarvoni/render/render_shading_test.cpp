@@ -28,6 +28,11 @@ std::vector<ShadingCase> Cases() {
       {"axial", "/Sh0 sh", "/Shading << /Sh0 5 0 R >>",
        {{5, "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [20 20 180 120] /Extend [true true] /Function << " +
                 ramp + " >> >>"}}},
+      // An axis far shorter than a pixel still has a direction: its
+      // extension covers the half plane before its start.
+      {"axial_short_axis", "/Sh0 sh", "/Shading << /Sh0 5 0 R >>",
+       {{5, "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [100 100 100.005 100.002] /Extend [true false] "
+            "/Function << " + ramp + " >> >>"}}},
       {"axial_stitched_clip", "40 40 120 120 re W n /Sh0 sh", "/Shading << /Sh0 5 0 R >>",
        {{5, "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 200 0] /Function << " + stitched + " >> >>"}}},
       {"radial", "/Sh0 sh", "/Shading << /Sh0 5 0 R >>",

@@ -56,6 +56,10 @@ std::vector<ImageCase> Cases() {
       {"device_rgb_flate", Stream(box + "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode",
                                   Deflated(Ramp(8, 8, 3))), {}},
       {"device_rgb_16bit", Stream(box + "/ColorSpace /DeviceRGB /BitsPerComponent 16", Wide(Ramp(8, 8, 3))), {}},
+      // Device samples below 8 bits: the bytes of narrower ramps read as
+      // 4-bit RGB and as 1-bit CMYK samples.
+      {"device_rgb_4bit", Stream(box + "/ColorSpace /DeviceRGB /BitsPerComponent 4", Ramp(4, 8, 3)), {}},
+      {"device_cmyk_1bit", Stream(box + "/ColorSpace /DeviceCMYK /BitsPerComponent 1", Ramp(2, 8, 2)), {}},
       {"device_gray_decode", Stream(box + "/ColorSpace /DeviceGray /BitsPerComponent 8 /Decode [1 0]", Ramp(8, 8, 1)), {}},
       {"device_cmyk", Stream(box + "/ColorSpace /DeviceCMYK /BitsPerComponent 8", Ramp(8, 8, 4)), {},
        "q 200 0 0 200 0 0 cm /Im0 Do Q", false, 17.0},

@@ -108,8 +108,9 @@ bool CSampleColors::Describe(DOCDRV::CRasImage& reader, int family, std::uint32_
     BuildLookup(reader, family, bits);
     return true;
   }
-  bool plainDecode = Decode.size() < 2 * static_cast<std::size_t>(n);
-  for (std::size_t i = 0; !plainDecode && i < 2 * static_cast<std::size_t>(n); ++i)
+  // A Decode array is plain when every pair is [0 1].
+  bool plainDecode = true;
+  for (std::size_t i = 0; plainDecode && i < 2 * static_cast<std::size_t>(n) && i < Decode.size(); ++i)
     plainDecode = Decode[i] == static_cast<float>(i % 2);
   if (Space.DeviceKind() < 0 || !plainDecode) return false;
   DescribeDevice(reader, n, bits);

@@ -60,6 +60,9 @@ std::vector<ImageCase> Cases() {
       // 4-bit RGB and as 1-bit CMYK samples.
       {"device_rgb_4bit", Stream(box + "/ColorSpace /DeviceRGB /BitsPerComponent 4", Ramp(4, 8, 3)), {}},
       {"device_cmyk_1bit", Stream(box + "/ColorSpace /DeviceCMYK /BitsPerComponent 1", Ramp(2, 8, 2)), {}},
+      // Only the second and third pairs differ from [0 1].
+      {"device_rgb_decode", Stream(box + "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Decode [0 1 1 0 0.2 0.8]",
+                                   Ramp(8, 8, 3)), {}},
       {"device_gray_decode", Stream(box + "/ColorSpace /DeviceGray /BitsPerComponent 8 /Decode [1 0]", Ramp(8, 8, 1)), {}},
       {"device_cmyk", Stream(box + "/ColorSpace /DeviceCMYK /BitsPerComponent 8", Ramp(8, 8, 4)), {},
        "q 200 0 0 200 0 0 cm /Im0 Do Q", false, 17.0},

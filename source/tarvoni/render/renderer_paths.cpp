@@ -150,13 +150,17 @@ std::int32_t CRenderer::FillPath(int rule) {
 
 std::int32_t CRenderer::StrokePath() {
   if (m_Path.Count() == 2) {
-    // A zero-length segment still needs a direction for its caps.
+    // A zero-length segment has no direction: with round caps it is a
+    // dot, nudged into a segment so the stroker draws its caps; the
+    // orientation of butt and projecting caps would be arbitrary, so
+    // those paint nothing.
     double x, y;
     const unsigned cmd = m_Path.GetVertex(1, &x, &y);
     if (ras::IsVertexCommand(cmd)) {
       double x0, y0;
       m_Path.GetVertex(0, &x0, &y0);
       if (x0 == x && y0 == y) {
+        if (m_GState.LineCap != 1) return m_AbortFlag;
         m_Path.RemoveAll();
         m_Path.MoveTo(x0, y0);
         m_Path.AddVertex(x + 0.0001, y + 0.0001, cmd);

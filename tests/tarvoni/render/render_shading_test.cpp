@@ -86,6 +86,49 @@ TEST(RenderShadings, EachShadingAgreesWithPoppler) {
   }
 }
 
+// Radial shadings whose circles neither nest nor stand apart: a point
+// circle outside the other spans a cone, circles touching from inside
+// sweep only the half plane beyond their touching point, and circles of
+// no size paint nothing. Points inside and outside the painted area are
+// read from our picture and from poppler's.
+TEST(RenderShadings, RadialShadingsOfPointAndTouchingCircles) {
+  const std::string ramp = "/FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1";
+  const rendered_page::Rgb white{255, 255, 255}, blue{0, 0, 255};
+  const struct {
+    const char* name;
+    const char* coords;
+    struct {
+      double x, y;
+      rendered_page::Rgb colour;
+    } points[3];
+  } cases[] = {
+      {"point_outside", "20 100 0 100 100 30", {{10, 10, white}, {100, 160, white}, {180, 100, blue}}},
+      {"touching", "70 100 0 100 100 30", {{30, 100, white}, {60, 20, white}, {120, 10, blue}}},
+      {"no_size", "100 100 0 100 100 0", {{100, 100, white}, {20, 20, white}, {180, 180, white}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = engineobj_test::TmpPath(std::string("render_shading_radial_") + c.name + ".pdf");
+    engineobj_test::WriteFile(
+        file, imported_render::OnePageFile("/Sh0 sh", "/Shading << /Sh0 5 0 R >>",
+                                           {{5, std::string("<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [") +
+                                                    c.coords + "] /Extend [true true] /Function << " + ramp +
+                                                    " >> >>"}}));
+    ASSERT_TRUE(engineobj_test::QpdfCheck(file));
+    std::string log;
+    const render_compare::Picture ours =
+        imported_render::RenderImported(file, std::string("render_shading_radial_") + c.name, 72, &log);
+    ASSERT_EQ(ours.width, 200) << log;
+    const rendered_page::Raster theirs = imported_render::PopplerPage(file, 72);
+    for (const auto& p : c.points) {
+      const std::size_t i = (std::size_t(199 - int(p.y)) * 200 + std::size_t(p.x)) * 3;
+      const rendered_page::Rgb got{ours.data[i], ours.data[i + 1], ours.data[i + 2]};
+      EXPECT_TRUE(rendered_page::Near(got, p.colour, 8)) << p.x << "," << p.y << ": " << rendered_page::Str(got);
+      EXPECT_TRUE(rendered_page::Near(theirs.At(p.x, p.y), p.colour, 8)) << "poppler at " << p.x << "," << p.y;
+    }
+  }
+}
+
 // Shadings of imported pages that cannot be painted: the error log says why.
 TEST(RenderShadings, RefusedShadingsSayWhy) {
   const std::string gray = "<< /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >>";

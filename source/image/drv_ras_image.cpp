@@ -409,6 +409,10 @@ bool CRasImage::ReadSoftMask(std::uint32_t width, std::uint32_t height) {
     Log(3103, "Image mask with invalid bits per component!");
     return false;
   }
+  // Mask values are levels, not indexes: samples of 2 and 4 bits are
+  // scaled to the full byte range like those of 1, 8 and 16 bits.
+  if (BitsPerComponent == 2) m_Unpack = UnpackScaled2;
+  else if (BitsPerComponent == 4) m_Unpack = UnpackScaled4;
   if (Components != 1 && Components != 3 && Components != 4) {
     Log(3109, "Image mask with invalid number of components!");
     return false;

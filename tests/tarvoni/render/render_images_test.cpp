@@ -100,6 +100,13 @@ std::vector<ImageCase> Cases() {
       {"soft_mask", Stream(box + "/ColorSpace /DeviceRGB /BitsPerComponent 8 /SMask 6 0 R", Ramp(8, 8, 3)),
        {{6, Stream(box + "/ColorSpace /DeviceGray /BitsPerComponent 8", Ramp(8, 8, 1))}},
        "0 0 0 rg 0 0 200 200 re f q 200 0 0 200 0 0 cm /Im0 Do Q"},
+      // Mask samples of 2 and 4 bits are levels of the whole range.
+      {"soft_mask_4bit", Stream(box + "/ColorSpace /DeviceRGB /BitsPerComponent 8 /SMask 6 0 R", Ramp(8, 8, 3)),
+       {{6, Stream(box + "/ColorSpace /DeviceGray /BitsPerComponent 4", Ramp(4, 8, 1))}},
+       "0 0 0 rg 0 0 200 200 re f q 200 0 0 200 0 0 cm /Im0 Do Q"},
+      {"soft_mask_2bit", Stream(box + "/ColorSpace /DeviceRGB /BitsPerComponent 8 /SMask 6 0 R", Ramp(8, 8, 3)),
+       {{6, Stream(box + "/ColorSpace /DeviceGray /BitsPerComponent 2", Ramp(2, 8, 1))}},
+       "0 0 0 rg 0 0 200 200 re f q 200 0 0 200 0 0 cm /Im0 Do Q"},
       {"inline_rgb", "", {},
        "q 200 0 0 200 0 0 cm BI /W 8 /H 8 /CS /RGB /BPC 8 ID " + Ramp(8, 8, 3) + " EI Q"},
       {"inline_mask", "", {}, "q 0 0.5 0 rg 200 0 0 200 0 0 cm BI /W 8 /H 8 /IM true ID " +

@@ -345,6 +345,9 @@ class CImportedImageSource final : public ras::IImageSource {
   bool ReadSize(const CImportedValue& dict, std::uint32_t& w, std::uint32_t& h, std::uint32_t& bits) const;
   bool AttachData(const CImportedValue& stream, DOCDRV::CComprStream& data);
   void SetupMask(DOCDRV::CRasImage& reader, std::uint32_t w, std::uint32_t h);
+  // The soft mask or stencil mask of pixels converted here, read at their
+  // size, with the /Matte colour taken out.
+  void AttachMask(int family, DOCDRV::CRasImage& reader, ras::TDecodedImage& out);
   // Colours premultiplied with the soft mask's /Matte colour become plain.
   void RemoveMatte(int family, ras::TDecodedImage& out) const;
   bool DecodeConverted(int family, std::uint32_t w, std::uint32_t h, std::uint32_t bits, std::uint32_t destW,
@@ -453,7 +456,9 @@ bool CImportedImageSource::DecodeImage(int family, std::uint32_t destW, std::uin
       // JPEG 2000 data without a colour space says its own.
       m_Colors.DescribeDevice(reader, 3, bits);
     } else if (!m_Colors.Describe(reader, family, bits)) {
-      return DecodeConverted(family, w, h, bits, destW, destH, out);
+      if (!DecodeConverted(family, w, h, bits, destW, destH, out)) return false;
+      AttachMask(family, reader, out);
+      return true;
     }
   }
   bool cutShort = false;
@@ -470,6 +475,15 @@ bool CImportedImageSource::DecodeImage(int family, std::uint32_t destW, std::uin
   out = ras::DecodedFromReader(reader);
   RemoveMatte(family, out);
   return true;
+}
+
+void CImportedImageSource::AttachMask(int family, DOCDRV::CRasImage& reader, ras::TDecodedImage& out) {
+  SetupMask(reader, out.width, out.height);
+  if (!reader.HasSoftMask) return;
+  DOCDRV::CRasImage& mask = reader.SoftMaskReader();
+  if (!mask.ReadSoftMask(out.width, out.height) || mask.Width != out.width || mask.Height != out.height) return;
+  out.soft_mask = mask.Rows();
+  RemoveMatte(family, out);
 }
 
 void CImportedImageSource::RemoveMatte(int family, ras::TDecodedImage& out) const {

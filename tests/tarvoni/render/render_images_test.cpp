@@ -100,6 +100,15 @@ std::vector<ImageCase> Cases() {
       {"soft_mask", Stream(box + "/ColorSpace /DeviceRGB /BitsPerComponent 8 /SMask 6 0 R", Ramp(8, 8, 3)),
        {{6, Stream(box + "/ColorSpace /DeviceGray /BitsPerComponent 8", Ramp(8, 8, 1))}},
        "0 0 0 rg 0 0 200 200 re f q 200 0 0 200 0 0 cm /Im0 Do Q"},
+      // Pixels converted colour by colour keep their soft mask.
+      {"decoded_soft_mask", Stream(box + "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Decode [1 0 0 1 0 1] /SMask 6 0 R",
+                                   Ramp(8, 8, 3)),
+       {{6, Stream(box + "/ColorSpace /DeviceGray /BitsPerComponent 8", Ramp(8, 8, 1))}},
+       "0 0 1 rg 0 0 200 200 re f q 200 0 0 200 0 0 cm /Im0 Do Q"},
+      {"lab_soft_mask", Stream(box + "/ColorSpace [/Lab << /WhitePoint [0.9505 1 1.089] /Range [-100 100 -100 100] >>] "
+                                     "/BitsPerComponent 8 /SMask 6 0 R", Ramp(8, 8, 3)),
+       {{6, Stream(box + "/ColorSpace /DeviceGray /BitsPerComponent 8", Ramp(8, 8, 1))}},
+       "0 0 1 rg 0 0 200 200 re f q 200 0 0 200 0 0 cm /Im0 Do Q", true},
       // Mask samples of 2 and 4 bits are levels of the whole range.
       {"soft_mask_4bit", Stream(box + "/ColorSpace /DeviceRGB /BitsPerComponent 8 /SMask 6 0 R", Ramp(8, 8, 3)),
        {{6, Stream(box + "/ColorSpace /DeviceGray /BitsPerComponent 4", Ramp(4, 8, 1))}},

@@ -377,13 +377,16 @@ bool CRasImage::SetupDeviceConverter(bool scaling, std::int32_t target, std::uin
     }
     return !Aborted();
   }
-  if (BitsPerComponent == 1) {
+  if (BitsPerComponent == 1 && Components == 1) {
     SetConverter(new (std::nothrow) CLR::CConvDeviceToDevice());
     m_Conv->Init(ConvDecode(), DecodeCount, ColorKeyMask, ColorKeyRanges, nullptr, 1, target);
   } else {
-    // 16-bit samples reach the converter as their high bytes.
-    const std::uint32_t sampleBits = BitsPerComponent == 16 ? 8 : BitsPerComponent;
-    const std::uint64_t bitsPerPixel = static_cast<std::uint64_t>(Components) * sampleBits;
+    // Samples reach the converter as bytes: 16-bit ones as their high
+    // bytes, those of 1, 2 and 4 bits scaled to the full byte range, so
+    // that RGB and CMYK samples of any depth name their device space.
+    if (BitsPerComponent == 2) m_Unpack = UnpackScaled2;
+    else if (BitsPerComponent == 4) m_Unpack = UnpackScaled4;
+    const std::uint64_t bitsPerPixel = static_cast<std::uint64_t>(Components) * 8;
     if (bitsPerPixel != 8 && bitsPerPixel != 24 && bitsPerPixel != 32) {
       Log(2794, "Invalid image color space!");
       return false;
@@ -406,6 +409,10 @@ bool CRasImage::ReadSoftMask(std::uint32_t width, std::uint32_t height) {
     Log(3103, "Image mask with invalid bits per component!");
     return false;
   }
+  // Mask values are levels, not indexes: samples of 2 and 4 bits are
+  // scaled to the full byte range like those of 1, 8 and 16 bits.
+  if (BitsPerComponent == 2) m_Unpack = UnpackScaled2;
+  else if (BitsPerComponent == 4) m_Unpack = UnpackScaled4;
   if (Components != 1 && Components != 3 && Components != 4) {
     Log(3109, "Image mask with invalid number of components!");
     return false;

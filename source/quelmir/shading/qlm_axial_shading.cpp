@@ -24,11 +24,19 @@ int ComputeAxialRange(const TShading& s, const double m[6], float box[4], float*
   axis.dy = s.coords[3] - axis.y0;
   axis.x_flag = std::fabs(axis.dx) > 0.01f;
   axis.y_flag = std::fabs(axis.dy) > 0.01f;
-  if (!axis.x_flag && !axis.y_flag) {
-    *smin = *smax = 0;
-    return 1;
-  }
   const float len2 = axis.dx * axis.dx + axis.dy * axis.dy;
+  if (!axis.x_flag && !axis.y_flag) {
+    // A short axis still has a direction, and its extensions cover the
+    // half planes on either side: the iso-lines are cut by the box edges
+    // across its larger component. Only an axis without length paints
+    // nothing.
+    if (!(len2 > 0) || !std::isfinite(1.0f / len2)) {
+      *smin = *smax = 0;
+      return 1;
+    }
+    axis.x_flag = std::fabs(axis.dx) >= std::fabs(axis.dy);
+    axis.y_flag = !axis.x_flag;
+  }
   const float xs[4] = {box[0], box[2], box[2], box[0]}, ys[4] = {box[1], box[1], box[3], box[3]};
   *smin = HUGE_VALF;
   *smax = -HUGE_VALF;

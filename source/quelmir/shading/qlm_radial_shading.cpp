@@ -18,6 +18,7 @@ struct TCircles {
   float smin = 0, smax = 1;
   int steps = 6;
   bool nested = false;
+  bool touching = false;  // one circle inside the other, touching it
 
   double Cx(double s) const { return x0 + s * (x1 - x0); }
   double Cy(double s) const { return y0 + s * (y1 - y0); }
@@ -40,20 +41,17 @@ void ComputeRadialRange(const TShading& s, const double m[6], float box[4], TCir
   if (c.x0 == c.x1 && c.y0 == c.y1) {
     c.nested = true;
   } else {
-    double sa = 0;
-    bool inside = false;
-    if (c.r0 != c.r1) {
-      sa = -double(c.r0) / (double(c.r1) - c.r0);
-      const double ax = c.Cx(sa), ay = c.Cy(sa);
-      const double dist = std::hypot(c.x0 - ax, c.y0 - ay);
-      c.alpha = dist > 0 ? std::asin(std::clamp(c.r0 / dist, -1.0, 1.0)) : 0;
-      if (c.r1 < c.r0) c.alpha = -c.alpha;
-      inside = dist * dist <= double(c.r0) * c.r0;
-    }
-    if (inside) {
+    // One circle lies inside the other when the centres are closer than
+    // the radii differ; circles that touch from inside, and a point
+    // circle on or outside the other, span a cone whose half-angle is
+    // that of the radius change along the centre line.
+    const double d = std::hypot(double(c.x1) - c.x0, double(c.y1) - c.y0);
+    const double dr = double(c.r1) - c.r0;
+    const double sa = dr != 0 ? -double(c.r0) / dr : 0;
+    if (d < std::fabs(dr)) {
       c.nested = true;
-      c.alpha = 0;
     } else {
+      c.alpha = std::asin(std::clamp(dr / d, -1.0, 1.0));
       c.theta = std::atan2(c.y1 - c.y0, c.x1 - c.x0);
       const auto widen = [&](double num, double den) {
         if (den == 0) return;
@@ -66,6 +64,13 @@ void ComputeRadialRange(const TShading& s, const double m[6], float box[4], TCir
       widen(box[2] - (c.x0 - c.r0), (c.x1 - c.r1) - (c.x0 - c.r0));
       widen(box[1] - (c.y0 + c.r0), (c.y1 + c.r1) - (c.y0 + c.r0));
       widen(box[3] - (c.y0 - c.r0), (c.y1 - c.r1) - (c.y0 - c.r0));
+      // Circles touching from inside keep their touching point while they
+      // grow: beyond the growing end they sweep a half plane, painted as
+      // one piece (DrawRadialShading), so the steps cover the circles
+      // between the ends only.
+      c.touching = dr != 0 && d == std::fabs(dr);
+      if (c.touching && dr > 0) c.smax = std::min(c.smax, 1.0f);
+      if (c.touching && dr < 0) c.smin = std::max(c.smin, 0.0f);
       if (c.r1 > c.r0) c.smin = std::max(c.smin, float(sa));
       if (c.r1 < c.r0) c.smax = std::min(c.smax, float(sa));
       if (!(s.extend & 1)) c.smin = std::max(c.smin, 0.0f);
@@ -143,6 +148,43 @@ void AddCircle(CScanlineRasterizer& ras, const double m[6], const TCircle& c,
   ras.ClosePolygon();
 }
 
+
+// The box (shading space) beyond the line through t across u, the side
+// that u points to, listed in the order of the box contour of nested
+// circles, then the circle the other way round: the half plane a growing
+// touching circle sweeps, less that circle.
+void AddHalfPlaneBeyond(CScanlineRasterizer& ras, const double m[6], const float box[4], double tx,
+                        double ty, double ux, double uy, const TCircle& circle, int n) {
+  const double xs[4] = {box[0], box[0], box[2], box[2]}, ys[4] = {box[1], box[3], box[3], box[1]};
+  double px[8], py[8];
+  int count = 0;
+  for (int i = 0; i < 4; ++i) {
+    const int j = (i + 1) % 4;
+    const double di = (xs[i] - tx) * ux + (ys[i] - ty) * uy, dj = (xs[j] - tx) * ux + (ys[j] - ty) * uy;
+    if (di >= 0) px[count] = xs[i], py[count++] = ys[i];
+    if ((di >= 0) != (dj >= 0)) {
+      const double f = di / (di - dj);
+      px[count] = xs[i] + f * (xs[j] - xs[i]), py[count++] = ys[i] + f * (ys[j] - ys[i]);
+    }
+  }
+  if (count < 3) return;
+  MoveToDevice(ras, m, px[0], py[0]);
+  for (int i = 1; i < count; ++i) {
+    double x, y;
+    MapPoint(m, px[i], py[i], &x, &y);
+    ras.LineTo(x, y);
+  }
+  ras.ClosePolygon();
+  MoveToDevice(ras, m, circle.cx + circle.r, circle.cy);
+  for (int k = 1; k < n; ++k) {
+    const double a = 2 * kPi * k / n;
+    double x, y;
+    MapPoint(m, circle.cx + circle.r * std::cos(a), circle.cy + circle.r * std::sin(a), &x, &y);
+    ras.LineTo(x, y);
+  }
+  ras.ClosePolygon();
+}
+
 }  // namespace
 
 void DrawRadialShading(IRasterizer& r, const TShading& s, const double m[6],
@@ -166,6 +208,18 @@ void DrawRadialShading(IRasterizer& r, const TShading& s, const double m[6],
   const auto color_at = [&](double sv) {
     return s.colors->At(sv < 0 ? t0 : sv > 1 ? t1 : float(t0 + (double(t1) - t0) * sv));
   };
+  // Touching circles: the unit vector from the touching point into the
+  // circles, and the sweep beyond the growing end.
+  const double d = std::hypot(double(c.x1) - c.x0, double(c.y1) - c.y0);
+  const double ux = c.touching ? (double(c.x1) - c.x0) / d : 0, uy = c.touching ? (double(c.y1) - c.y0) / d : 0;
+  const auto sweep = [&](const TCircle& end, double dir, float t) {
+    // The touching point is where the end circle meets the line of centres
+    // on the side away from the sweep.
+    ras.Reset();
+    AddHalfPlaneBeyond(ras, m, box, end.cx - dir * ux * end.r, end.cy - dir * uy * end.r, dir * ux, dir * uy, end, n);
+    r.FillShadingPiece(s.colors->At(t));
+  };
+  if (c.touching && c.r1 < c.r0 && (s.extend & 1)) sweep(TCircle{c.x0, c.y0, c.r0}, -1, t0);
   TCircle previous = circle_at(c.smin);
   double sv = c.smin;
   const double step = c.steps > 1 ? (double(c.smax) - c.smin) / (c.steps - 1) + 1.1920929e-7 : 0;
@@ -195,6 +249,7 @@ void DrawRadialShading(IRasterizer& r, const TShading& s, const double m[6],
     r.FillShadingPiece(color);
     previous = current;
   }
+  if (c.touching && c.r1 > c.r0 && (s.extend & 2)) sweep(TCircle{c.x1, c.y1, c.r1}, 1, t1);
   if (!c.nested) return;
   // Nested circles: the extensions are the inner disc and the box outside
   // the outer circle.
@@ -209,7 +264,8 @@ void DrawRadialShading(IRasterizer& r, const TShading& s, const double m[6],
     r.FillShadingPiece(s.colors->At(t1));
   }
   const bool outer_start = (s.extend & 1) && c.r0 > c.r1;
-  const bool outer_end = !outer_start && (s.extend & 2) && c.r1 >= c.r0;
+  // Equal circles never grow: nothing lies beyond them.
+  const bool outer_end = !outer_start && (s.extend & 2) && c.r1 > c.r0;
   if (outer_start || outer_end) {
     ras.Reset();
     MoveToDevice(ras, m, box[0], box[1]);

@@ -108,8 +108,9 @@ bool CSampleColors::Describe(DOCDRV::CRasImage& reader, int family, std::uint32_
     BuildLookup(reader, family, bits);
     return true;
   }
-  bool plainDecode = Decode.size() < 2 * static_cast<std::size_t>(n);
-  for (std::size_t i = 0; !plainDecode && i < 2 * static_cast<std::size_t>(n); ++i)
+  // A Decode array is plain when every pair is [0 1].
+  bool plainDecode = true;
+  for (std::size_t i = 0; plainDecode && i < 2 * static_cast<std::size_t>(n) && i < Decode.size(); ++i)
     plainDecode = Decode[i] == static_cast<float>(i % 2);
   if (Space.DeviceKind() < 0 || !plainDecode) return false;
   DescribeDevice(reader, n, bits);
@@ -344,6 +345,9 @@ class CImportedImageSource final : public ras::IImageSource {
   bool ReadSize(const CImportedValue& dict, std::uint32_t& w, std::uint32_t& h, std::uint32_t& bits) const;
   bool AttachData(const CImportedValue& stream, DOCDRV::CComprStream& data);
   void SetupMask(DOCDRV::CRasImage& reader, std::uint32_t w, std::uint32_t h);
+  // The soft mask or stencil mask of pixels converted here, read at their
+  // size, with the /Matte colour taken out.
+  void AttachMask(int family, DOCDRV::CRasImage& reader, ras::TDecodedImage& out);
   // Colours premultiplied with the soft mask's /Matte colour become plain.
   void RemoveMatte(int family, ras::TDecodedImage& out) const;
   bool DecodeConverted(int family, std::uint32_t w, std::uint32_t h, std::uint32_t bits, std::uint32_t destW,
@@ -452,7 +456,9 @@ bool CImportedImageSource::DecodeImage(int family, std::uint32_t destW, std::uin
       // JPEG 2000 data without a colour space says its own.
       m_Colors.DescribeDevice(reader, 3, bits);
     } else if (!m_Colors.Describe(reader, family, bits)) {
-      return DecodeConverted(family, w, h, bits, destW, destH, out);
+      if (!DecodeConverted(family, w, h, bits, destW, destH, out)) return false;
+      AttachMask(family, reader, out);
+      return true;
     }
   }
   bool cutShort = false;
@@ -469,6 +475,15 @@ bool CImportedImageSource::DecodeImage(int family, std::uint32_t destW, std::uin
   out = ras::DecodedFromReader(reader);
   RemoveMatte(family, out);
   return true;
+}
+
+void CImportedImageSource::AttachMask(int family, DOCDRV::CRasImage& reader, ras::TDecodedImage& out) {
+  SetupMask(reader, out.width, out.height);
+  if (!reader.HasSoftMask) return;
+  DOCDRV::CRasImage& mask = reader.SoftMaskReader();
+  if (!mask.ReadSoftMask(out.width, out.height) || mask.Width != out.width || mask.Height != out.height) return;
+  out.soft_mask = mask.Rows();
+  RemoveMatte(family, out);
 }
 
 void CImportedImageSource::RemoveMatte(int family, ras::TDecodedImage& out) const {

@@ -150,13 +150,17 @@ std::int32_t CRenderer::FillPath(int rule) {
 
 std::int32_t CRenderer::StrokePath() {
   if (m_Path.Count() == 2) {
-    // A zero-length segment still needs a direction for its caps.
+    // A zero-length segment has no direction: with round caps it is a
+    // dot, nudged into a segment so the stroker draws its caps; the
+    // orientation of butt and projecting caps would be arbitrary, so
+    // those paint nothing.
     double x, y;
     const unsigned cmd = m_Path.GetVertex(1, &x, &y);
     if (ras::IsVertexCommand(cmd)) {
       double x0, y0;
       m_Path.GetVertex(0, &x0, &y0);
       if (x0 == x && y0 == y) {
+        if (m_GState.LineCap != 1) return m_AbortFlag;
         m_Path.RemoveAll();
         m_Path.MoveTo(x0, y0);
         m_Path.AddVertex(x + 0.0001, y + 0.0001, cmd);
@@ -456,10 +460,19 @@ bool CRenderer::PaintShading(const CImportedValue& value, const double* matrix, 
   double m[6];
   ConcatMatrix(shading.Matrix(), matrix, m);
   ApplyPendingClip();
-  const float* clip = m_GState.Clip.rect;
+  const ras::TShading& painted = shading.Shading();
+  // A /BBox bounds the shading beside the clip in force, its background
+  // included: the painters only narrow their range to it, so pieces
+  // reaching past it, rings and extensions, are clipped here.
+  const bool bounded = painted.has_bbox;
+  if (bounded) {
+    SaveGraphicState();
+    ClipToShadingBox(painted.bbox, m);
+  }
   if (background && shading.HasBackground()) {
     // The clip is the painted area: its box filled through the clip is
     // the area in the background colour, under the shading.
+    const float* clip = m_GState.Clip.rect;
     ras::CPathStorage box;
     box.MoveTo(clip[0], clip[1]);
     box.LineTo(clip[2], clip[1]);
@@ -470,15 +483,6 @@ bool CRenderer::PaintShading(const CImportedValue& value, const double* matrix, 
     m_Rasterizer->SetFillColor(shading.Background());
     m_AbortFlag |= m_Rasterizer->FillPath(curves, 0);
     curves.FreeBuffers();
-  }
-  const ras::TShading& painted = shading.Shading();
-  // A /BBox bounds the shading beside the clip in force (the background
-  // above is not bounded by it): the painters only narrow their range to
-  // it, so pieces reaching past it, rings and extensions, are clipped here.
-  const bool bounded = painted.has_bbox;
-  if (bounded) {
-    SaveGraphicState();
-    ClipToShadingBox(painted.bbox, m);
   }
   ras::DrawShading(*m_Rasterizer, m_ShadingPath, painted, m, m_GState.Clip.rect);
   m_ShadingPath.RemoveAll();

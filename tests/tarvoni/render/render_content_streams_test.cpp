@@ -48,6 +48,9 @@ TEST(RenderContentStreams, PathsAndDashesAsPopplerDrawsThem) {
       {"curve_after_h", "0 0 1 rg 20 20 m 180 20 l 100 60 l h 180 180 20 180 20 100 c f"},
       {"odd_dash_array", "4 w 0 0 1 RG [4 6 10] 0 d 10 20 m 190 20 l S [6 3 2] 0 d 10 40 m 190 40 l S"},
       {"negative_phase", "4 w 0 0 1 RG [6 3] -4 d 10 20 m 190 20 l S [10 5] -3 d 10 60 m 190 60 l S"},
+      // A segment of no length shows its round caps as a dot; projecting
+      // caps of no direction paint nothing.
+      {"zero_length_caps", "40 w 0 0 1 RG 2 J 50 60 m 50 60 l S 150 150 m 150 150 l S 1 J 150 60 m 150 60 l S"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);

@@ -56,6 +56,13 @@ std::vector<ImageCase> Cases() {
       {"device_rgb_flate", Stream(box + "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode",
                                   Deflated(Ramp(8, 8, 3))), {}},
       {"device_rgb_16bit", Stream(box + "/ColorSpace /DeviceRGB /BitsPerComponent 16", Wide(Ramp(8, 8, 3))), {}},
+      // Device samples below 8 bits: the bytes of narrower ramps read as
+      // 4-bit RGB and as 1-bit CMYK samples.
+      {"device_rgb_4bit", Stream(box + "/ColorSpace /DeviceRGB /BitsPerComponent 4", Ramp(4, 8, 3)), {}},
+      {"device_cmyk_1bit", Stream(box + "/ColorSpace /DeviceCMYK /BitsPerComponent 1", Ramp(2, 8, 2)), {}},
+      // Only the second and third pairs differ from [0 1].
+      {"device_rgb_decode", Stream(box + "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Decode [0 1 1 0 0.2 0.8]",
+                                   Ramp(8, 8, 3)), {}},
       {"device_gray_decode", Stream(box + "/ColorSpace /DeviceGray /BitsPerComponent 8 /Decode [1 0]", Ramp(8, 8, 1)), {}},
       {"device_cmyk", Stream(box + "/ColorSpace /DeviceCMYK /BitsPerComponent 8", Ramp(8, 8, 4)), {},
        "q 200 0 0 200 0 0 cm /Im0 Do Q", false, 17.0},
@@ -92,6 +99,22 @@ std::vector<ImageCase> Cases() {
        "0 1 0 rg 0 0 200 200 re f q 200 0 0 200 0 0 cm /Im0 Do Q"},
       {"soft_mask", Stream(box + "/ColorSpace /DeviceRGB /BitsPerComponent 8 /SMask 6 0 R", Ramp(8, 8, 3)),
        {{6, Stream(box + "/ColorSpace /DeviceGray /BitsPerComponent 8", Ramp(8, 8, 1))}},
+       "0 0 0 rg 0 0 200 200 re f q 200 0 0 200 0 0 cm /Im0 Do Q"},
+      // Pixels converted colour by colour keep their soft mask.
+      {"decoded_soft_mask", Stream(box + "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Decode [1 0 0 1 0 1] /SMask 6 0 R",
+                                   Ramp(8, 8, 3)),
+       {{6, Stream(box + "/ColorSpace /DeviceGray /BitsPerComponent 8", Ramp(8, 8, 1))}},
+       "0 0 1 rg 0 0 200 200 re f q 200 0 0 200 0 0 cm /Im0 Do Q"},
+      {"lab_soft_mask", Stream(box + "/ColorSpace [/Lab << /WhitePoint [0.9505 1 1.089] /Range [-100 100 -100 100] >>] "
+                                     "/BitsPerComponent 8 /SMask 6 0 R", Ramp(8, 8, 3)),
+       {{6, Stream(box + "/ColorSpace /DeviceGray /BitsPerComponent 8", Ramp(8, 8, 1))}},
+       "0 0 1 rg 0 0 200 200 re f q 200 0 0 200 0 0 cm /Im0 Do Q", true},
+      // Mask samples of 2 and 4 bits are levels of the whole range.
+      {"soft_mask_4bit", Stream(box + "/ColorSpace /DeviceRGB /BitsPerComponent 8 /SMask 6 0 R", Ramp(8, 8, 3)),
+       {{6, Stream(box + "/ColorSpace /DeviceGray /BitsPerComponent 4", Ramp(4, 8, 1))}},
+       "0 0 0 rg 0 0 200 200 re f q 200 0 0 200 0 0 cm /Im0 Do Q"},
+      {"soft_mask_2bit", Stream(box + "/ColorSpace /DeviceRGB /BitsPerComponent 8 /SMask 6 0 R", Ramp(8, 8, 3)),
+       {{6, Stream(box + "/ColorSpace /DeviceGray /BitsPerComponent 2", Ramp(2, 8, 1))}},
        "0 0 0 rg 0 0 200 200 re f q 200 0 0 200 0 0 cm /Im0 Do Q"},
       {"inline_rgb", "", {},
        "q 200 0 0 200 0 0 cm BI /W 8 /H 8 /CS /RGB /BPC 8 ID " + Ramp(8, 8, 3) + " EI Q"},

@@ -28,6 +28,11 @@ std::vector<ShadingCase> Cases() {
       {"axial", "/Sh0 sh", "/Shading << /Sh0 5 0 R >>",
        {{5, "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [20 20 180 120] /Extend [true true] /Function << " +
                 ramp + " >> >>"}}},
+      // An axis far shorter than a pixel still has a direction: its
+      // extension covers the half plane before its start.
+      {"axial_short_axis", "/Sh0 sh", "/Shading << /Sh0 5 0 R >>",
+       {{5, "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [100 100 100.005 100.002] /Extend [true false] "
+            "/Function << " + ramp + " >> >>"}}},
       {"axial_stitched_clip", "40 40 120 120 re W n /Sh0 sh", "/Shading << /Sh0 5 0 R >>",
        {{5, "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 200 0] /Function << " + stitched + " >> >>"}}},
       {"radial", "/Sh0 sh", "/Shading << /Sh0 5 0 R >>",
@@ -51,6 +56,10 @@ std::vector<ShadingCase> Cases() {
       {"pattern_background", "/Pattern cs /P0 scn 30 30 m 170 50 l 100 170 l h f", "/Pattern << /P0 5 0 R >>",
        {{5, "<< /PatternType 2 /Shading << /ShadingType 3 /ColorSpace /DeviceRGB /Background [0.2 0.8 0.3] "
             "/Coords [100 90 0 100 90 40] /Function << " + ramp + " >> >> >>"}}},
+      // The background is bounded by /BBox like the shading itself.
+      {"pattern_background_bbox", "/Pattern cs /P0 scn 20 20 160 160 re f", "/Pattern << /P0 5 0 R >>",
+       {{5, "<< /PatternType 2 /Shading << /ShadingType 2 /ColorSpace /DeviceRGB /Background [0.2 0.8 0.3] "
+            "/BBox [50 50 150 150] /Coords [70 0 130 0] /Function << " + ramp + " >> >> >>"}}},
       // A form whose own resources hold the shading pattern directly (they
       // are taken over as plain values, without objects of their own).
       {"pattern_in_form", "/Fm0 Do", "/XObject << /Fm0 5 0 R >>",
@@ -73,6 +82,49 @@ TEST(RenderShadings, EachShadingAgreesWithPoppler) {
       const double psnr = render_compare::PSNR(ours, imported_render::PopplerPage(file, dpi));
       std::printf("%-22s %3d dpi PSNR %6.2f\n", c.name, dpi, psnr);
       EXPECT_GE(psnr, 28.0) << c.name << " at " << dpi << " dpi: " << log;
+    }
+  }
+}
+
+// Radial shadings whose circles neither nest nor stand apart: a point
+// circle outside the other spans a cone, circles touching from inside
+// sweep only the half plane beyond their touching point, and circles of
+// no size paint nothing. Points inside and outside the painted area are
+// read from our picture and from poppler's.
+TEST(RenderShadings, RadialShadingsOfPointAndTouchingCircles) {
+  const std::string ramp = "/FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1";
+  const rendered_page::Rgb white{255, 255, 255}, blue{0, 0, 255};
+  const struct {
+    const char* name;
+    const char* coords;
+    struct {
+      double x, y;
+      rendered_page::Rgb colour;
+    } points[3];
+  } cases[] = {
+      {"point_outside", "20 100 0 100 100 30", {{10, 10, white}, {100, 160, white}, {180, 100, blue}}},
+      {"touching", "70 100 0 100 100 30", {{30, 100, white}, {60, 20, white}, {120, 10, blue}}},
+      {"no_size", "100 100 0 100 100 0", {{100, 100, white}, {20, 20, white}, {180, 180, white}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = engineobj_test::TmpPath(std::string("render_shading_radial_") + c.name + ".pdf");
+    engineobj_test::WriteFile(
+        file, imported_render::OnePageFile("/Sh0 sh", "/Shading << /Sh0 5 0 R >>",
+                                           {{5, std::string("<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [") +
+                                                    c.coords + "] /Extend [true true] /Function << " + ramp +
+                                                    " >> >>"}}));
+    ASSERT_TRUE(engineobj_test::QpdfCheck(file));
+    std::string log;
+    const render_compare::Picture ours =
+        imported_render::RenderImported(file, std::string("render_shading_radial_") + c.name, 72, &log);
+    ASSERT_EQ(ours.width, 200) << log;
+    const rendered_page::Raster theirs = imported_render::PopplerPage(file, 72);
+    for (const auto& p : c.points) {
+      const std::size_t i = (std::size_t(199 - int(p.y)) * 200 + std::size_t(p.x)) * 3;
+      const rendered_page::Rgb got{ours.data[i], ours.data[i + 1], ours.data[i + 2]};
+      EXPECT_TRUE(rendered_page::Near(got, p.colour, 8)) << p.x << "," << p.y << ": " << rendered_page::Str(got);
+      EXPECT_TRUE(rendered_page::Near(theirs.At(p.x, p.y), p.colour, 8)) << "poppler at " << p.x << "," << p.y;
     }
   }
 }

@@ -269,6 +269,27 @@ void CPDFStdFont::SetWidths(std::uint32_t firstCode, const float* widths, std::u
   m_Flags2 |= DRV_FONT::ffStdFontWidths;
 }
 
+std::int32_t CPDFStdFont::AddCodeWithWidth(const std::uint8_t* code, std::uint32_t length, std::uint32_t width,
+                                          std::uint32_t) {
+  if (!code || length == 0 || !m_Glyphs) return -1;
+  const std::uint8_t c = code[0];
+  if (const DRV_FONT::TGlyph* record = m_Glyphs->FindByCode(c))
+    return record->GlyphID == m_Glyphs->DefaultGlyph() ? -1 : 1;
+  const std::uint16_t unicode = m_CodeToUnicode[c];
+  const std::uint16_t glyph = m_Glyphs->GetGlyph(unicode);
+  if (glyph == m_Glyphs->DefaultGlyph()) return -1;
+  const std::uint16_t wanted = static_cast<std::uint16_t>(width > 0xFFFF ? 0xFFFF : width);
+  if (wanted != 0 && wanted != m_GlyphWidths[glyph]) {
+    m_GlyphWidths[glyph] = wanted;
+    if (m_Widths)
+      for (std::uint32_t other = 0; other < 256; ++other)
+        m_Widths[other] = m_Glyphs->GetCodeWidth(m_CodeToUnicode[other]);
+    m_Flags2 |= DRV_FONT::ffStdFontWidths;
+  }
+  m_Glyphs->Add(unicode, glyph, m_GlyphWidths[glyph], c);
+  return 1;
+}
+
 std::int32_t CPDFStdFont::InitSpaceWidth() {
   if (m_Widths) return 0;
   m_Widths.reset(new (std::nothrow) float[256]);

@@ -87,6 +87,12 @@ class CPDFStdFont : public DRV_FONT::IFont {
   void ResetRenderState() override {}
   void WriteFontObject(IObjectWriter& pdf, DOCDRV::CStream& out) override;
   std::int32_t GetKerning(std::uint16_t leftCode, std::uint16_t rightCode) const override;
+  // An 8-bit code of a font this one stands in for, shown at the width that
+  // font gives it (1/1000 em): the code's glyph takes the width, written in
+  // /Widths, so the text keeps its layout. 1 when the code has a glyph, -1
+  // when it shows the missing glyph.
+  std::int32_t AddCodeWithWidth(const std::uint8_t* code, std::uint32_t length, std::uint32_t width,
+                                std::uint32_t flags) override;
 
  private:
   // Glyph records of the 256 codes and the glyph map built from them.

@@ -1,6 +1,6 @@
-// A TrueType font that stands in for a font of an imported page: the page
-// is drawn with it at the widths the imported font gives its codes, and
-// the document is written afterwards.
+// A TrueType or standard font that stands in for a font of an imported
+// page: the page is drawn with it at the widths the imported font gives its
+// codes, and the document is written afterwards.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -23,10 +23,14 @@ std::int32_t First(const void* data, const void* font, std::int32_t, const char*
 
 } // namespace
 
-TEST(TrueTypeReplacement, ImportedPageDrawsWithTheReplacementAtItsWidths) {
-  const std::string source = engineobj_test::TmpPath("replaced_source.pdf");
-  const std::string out = engineobj_test::TmpPath("replaced.pdf");
-  const std::string png = engineobj_test::TmpPath("replaced.png");
+class FontReplacement : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(FontReplacement, ImportedPageDrawsWithTheReplacementAtItsWidths) {
+  const std::string name = GetParam();
+  const std::string tag = name.substr(0, name.find(' '));
+  const std::string source = engineobj_test::TmpPath("replaced_source_" + tag + ".pdf");
+  const std::string out = engineobj_test::TmpPath("replaced_" + tag + ".pdf");
+  const std::string png = engineobj_test::TmpPath("replaced_" + tag + ".png");
   // Helvetica without program, its codes at the widths of Helvetica.
   engineobj_test::WriteFile(
       source, one_page_file::PageFile("BT /F1 30 Tf 10 90 Td (Hello) Tj ET", "/Font << /F1 5 0 R >>",
@@ -44,7 +48,7 @@ TEST(TrueTypeReplacement, ImportedPageDrawsWithTheReplacementAtItsWidths) {
   const void* helvetica = nullptr;
   Tarvoni::EnumDocFonts(pdf, &helvetica, &First);
   ASSERT_NE(helvetica, nullptr);
-  EXPECT_EQ(Tarvoni::ReplaceFontA(pdf, helvetica, "Liberation Sans", 0, true), 0);
+  EXPECT_EQ(Tarvoni::ReplaceFontA(pdf, helvetica, name.c_str(), 0, true), 0);
   EXPECT_EQ(Tarvoni::RenderPageToImage(pdf, 1, png.c_str(), 72, 0, 0, 0, 2, 0, 2), 1) << Tarvoni::GetErrorMessage(pdf);
   EXPECT_EQ(Tarvoni::CloseFile(pdf), 1) << Tarvoni::GetErrorMessage(pdf);
   Tarvoni::DeletePDF(pdf);
@@ -56,5 +60,8 @@ TEST(TrueTypeReplacement, ImportedPageDrawsWithTheReplacementAtItsWidths) {
       "').convert('L'); print(sum(1 for p in im.crop((10, 80, 110, 115)).getdata() if p < 128))\"");
   EXPECT_GT(std::stoi(ink), 100) << ink;
 }
+
+// A host TrueType family, and a standard font.
+INSTANTIATE_TEST_SUITE_P(Replacements, FontReplacement, ::testing::Values("Liberation Sans", "Courier"));
 
 }  // namespace truetype_replacement_test

@@ -1,6 +1,7 @@
 #include "foundation/drv_matrix.h"
 
 #include <cmath>
+#include <cstdint>
 #include <initializer_list>
 
 namespace DOCDRV {
@@ -35,6 +36,18 @@ CMatrix& CMatrix::Multiply(double na, double nb, double nc, double nd, double ne
   return *this;
 }
 
+namespace {
+
+// The stepper runs in float: near the ends of the 32-bit range a point can
+// round just outside it, where a plain conversion would be undefined.
+std::int32_t TruncateToInt32(float v) {
+  if (!(v > -2147483648.0f)) return v != v ? 0 : INT32_MIN;
+  if (v >= 2147483648.0f) return INT32_MAX;
+  return static_cast<std::int32_t>(v);
+}
+
+} // namespace
+
 void CCurveStepper4::Init(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
                           std::int32_t x3, std::int32_t y3, std::int32_t x4, std::int32_t y4) {
   m_StartX = x1, m_StartY = y1, m_EndX = x4, m_EndY = y4;
@@ -62,8 +75,8 @@ std::int32_t CCurveStepper4::Next(std::int32_t& outX, std::int32_t& outY) {
   } else {
     m_CurX += m_DX, m_CurY += m_DY;
     m_DX += m_DDX, m_DY += m_DDY;
-    outX = static_cast<std::int32_t>(m_CurX);
-    outY = static_cast<std::int32_t>(m_CurY);
+    outX = TruncateToInt32(m_CurX);
+    outY = TruncateToInt32(m_CurY);
   }
   --m_StepsLeft;
   return result;

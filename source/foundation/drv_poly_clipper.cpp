@@ -46,7 +46,9 @@ double MaxMagnitude(const CPolygonSet& s, double m) {
   return m;
 }
 
-ClipperLib::Paths ToPaths(const CPolygonSet& s, double scale) {
+// Coordinates are scaled by 2^shift with ldexp: for the tiniest inputs the
+// factor itself is beyond the double range, the scaled values never are.
+ClipperLib::Paths ToPaths(const CPolygonSet& s, int shift) {
   ClipperLib::Paths paths;
   if (IsEmpty(s)) return paths;
   paths.reserve(static_cast<std::size_t>(s.NumContours));
@@ -56,8 +58,8 @@ ClipperLib::Paths ToPaths(const CPolygonSet& s, double scale) {
     ClipperLib::Path path;
     path.reserve(static_cast<std::size_t>(c.NumVertices));
     for (std::int32_t i = 0; i < c.NumVertices; ++i)
-      path.emplace_back(static_cast<ClipperLib::cInt>(std::llround(c.Vertices[i].x * scale)),
-                        static_cast<ClipperLib::cInt>(std::llround(c.Vertices[i].y * scale)));
+      path.emplace_back(static_cast<ClipperLib::cInt>(std::llround(std::ldexp(c.Vertices[i].x, shift))),
+                        static_cast<ClipperLib::cInt>(std::llround(std::ldexp(c.Vertices[i].y, shift))));
     paths.push_back(std::move(path));
   }
   return paths;
@@ -96,13 +98,13 @@ void CPolygonClipper::Clip(CMemPool& pool, TClipOp op, const CPolygonSet& subjec
   if (magnitude == 0.0) return; // only degenerate contours
   int exponent = 0;
   std::frexp(magnitude, &exponent);
-  double scale = std::ldexp(1.0, 50 - exponent);
+  const int shift = 50 - exponent;
 
   ClipperLib::Paths solution;
   try {
     ClipperLib::Clipper clipper;
-    ClipperLib::Paths subj = ToPaths(subject, scale);
-    ClipperLib::Paths clp = ToPaths(clip, scale);
+    ClipperLib::Paths subj = ToPaths(subject, shift);
+    ClipperLib::Paths clp = ToPaths(clip, shift);
     if (!subj.empty()) clipper.AddPaths(subj, ClipperLib::ptSubject, true);
     if (!clp.empty()) clipper.AddPaths(clp, ClipperLib::ptClip, true);
     ClipperLib::ClipType type = op == coIntersection ? ClipperLib::ctIntersection
@@ -122,7 +124,6 @@ void CPolygonClipper::Clip(CMemPool& pool, TClipOp op, const CPolygonSet& subjec
   if (kept == 0) return;
   auto* contours = static_cast<TPolyContour*>(
       PoolAllocAligned(pool, sizeof(TPolyContour) * static_cast<std::uint64_t>(kept)));
-  const double inverse = 1.0 / scale;
   std::int32_t n = 0;
   for (const auto& path : solution) {
     if (path.size() <= 2) continue;
@@ -130,8 +131,8 @@ void CPolygonClipper::Clip(CMemPool& pool, TClipOp op, const CPolygonSet& subjec
       throw CDrvException(E_OUT_OF_MEMORY);
     auto* pts = static_cast<TPolyPoint*>(PoolAllocAligned(pool, sizeof(TPolyPoint) * path.size()));
     for (std::size_t i = 0; i < path.size(); ++i)
-      pts[i] = TPolyPoint{static_cast<double>(path[i].X) * inverse,
-                          static_cast<double>(path[i].Y) * inverse};
+      pts[i] = TPolyPoint{std::ldexp(static_cast<double>(path[i].X), -shift),
+                          std::ldexp(static_cast<double>(path[i].Y), -shift)};
     contours[n++] = TPolyContour{static_cast<std::int32_t>(path.size()), pts};
   }
   result.Contours = contours;

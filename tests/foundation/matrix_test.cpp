@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -54,17 +55,30 @@ TEST(Matrix, MultiplyAppliesThisMatrixFirst) {
 }
 
 TEST(CurveStepper, GivesStartThreeInnerPointsAndEnd) {
-  CCurveStepper4 s;
-  s.Init(0, 0, 1, 0, 2, 0, 3, 0);
-  std::vector<int> xs, codes;
-  int x = -1, y = -1;
-  for (int k = 0; k < 6; ++k) {
-    int c = s.Next(x, y);
-    codes.push_back(c);
-    if (c != 2) xs.push_back(x);
+  const std::int32_t kMax = INT32_MAX, kMin = INT32_MIN;
+  struct Case {
+    std::int32_t x1, x2, x3, x4;
+    std::vector<int> xs;
+  } const cases[] = {
+      {0, 1, 2, 3, {0, 0, 1, 2, 3}},
+      // Floats round these to 2^31: the points stay at the range's ends.
+      {kMax, kMax, kMax, kMax, {kMax, kMax, kMax, kMax, kMax}},
+      {kMin, kMin, kMin, kMin, {kMin, kMin, kMin, kMin, kMin}},
+  };
+  for (const Case& t : cases) {
+    SCOPED_TRACE(t.x1);
+    CCurveStepper4 s;
+    s.Init(t.x1, 0, t.x2, 0, t.x3, 0, t.x4, 0);
+    std::vector<int> xs, codes;
+    int x = -1, y = -1;
+    for (int k = 0; k < 6; ++k) {
+      int c = s.Next(x, y);
+      codes.push_back(c);
+      if (c != 2) xs.push_back(x);
+    }
+    EXPECT_EQ(codes, (std::vector<int>{0, 1, 1, 1, 1, 2}));
+    EXPECT_EQ(xs, t.xs);
   }
-  EXPECT_EQ(codes, (std::vector<int>{0, 1, 1, 1, 1, 2}));
-  EXPECT_EQ(xs, (std::vector<int>{0, 0, 1, 2, 3}));
 }
 
 TEST(FlattenBezier, AddsPointsOnlyWhereTheCurveBends) {

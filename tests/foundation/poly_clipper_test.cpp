@@ -133,7 +133,7 @@ TEST(PolygonClipper, ResultsFillTheRegionsOfEachOperation) {
 }
 
 TEST(PolygonClipper, LargeAndTinyCoordinatesKeepTheirShape) {
-  for (double unit : {1e-6, 1.0, 1e9}) {
+  for (double unit : {1e-300, 1e-6, 1.0, 1e9, 1e300}) {
     CMemPool pool(8, 1024);
     CPolygonSet a = MakeSet(pool, {Rect(0, 0, 10 * unit, 10 * unit)});
     CPolygonSet b = MakeSet(pool, {Rect(5 * unit, 5 * unit, 15 * unit, 15 * unit)});

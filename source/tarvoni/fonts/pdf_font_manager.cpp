@@ -34,6 +34,7 @@ using Tarvoni::EngineErr::kFontNotFound;
 constexpr std::int32_t kInvalidHandle = MakeErrCode(DOCDRV::E_VALUE_ERROR, 140);
 constexpr std::int32_t kCannotOpenFile = MakeErrCode(DOCDRV::E_FILE_ERROR, 106);
 constexpr std::int32_t kCannotOpenFontFile = MakeErrCode(DOCDRV::E_FILE_ERROR, 211);
+constexpr std::int32_t kErrorReadingFont = MakeErrCode(DOCDRV::E_FILE_ERROR, 293);
 constexpr std::int32_t kCIDFontCMapMismatch = MakeErrCode(DOCDRV::E_FONT_ERROR, 410);
 constexpr std::int32_t kCannotOpenFontFileFatal = MakeErrCode(DOCDRV::E_FATAL_ERROR | DOCDRV::E_FILE_ERROR, 211);
 
@@ -318,8 +319,13 @@ DRV_FONT::IFont* CPDFFontManager::LoadFontFile(const char* path, std::int32_t co
 DRV_FONT::IFont* CPDFFontManager::LoadFontFromBuffer(const std::uint8_t* data, std::uint32_t length,
                                                      std::int32_t collectionIndex, std::uint32_t style, double size,
                                                      bool embed, std::int32_t codePage, std::int32_t& error) {
+  // Too short to tell the kind of program.
+  if (!data || length < 4) {
+    error = kErrorReadingFont;
+    return nullptr;
+  }
   const std::uint32_t s = NormalizeFontStyle(style);
-  if (data && length >= 4 && IsType1Start(data))
+  if (IsType1Start(data))
     return LoadType1Program(data, length, nullptr, s, size, embed, codePage, error);
   std::unique_ptr<CPDFFontBase> font = MakeFontForProgram(nullptr, data, length, FontCount(), &m_Owner);
   const std::int32_t rc = font->LoadFromBuffer(data, length, collectionIndex, fltSubset, s & ~0xEu, embed, codePage);

@@ -292,7 +292,7 @@ DRV_FONT::IFont* CPDFFontManager::LoadFontFile(const char* path, std::int32_t co
   if (DRV_FONT::IFont* font = CFontMatcher::FindFontByFile(m_Fonts.data(), static_cast<std::uint32_t>(m_Fonts.size()),
                                                             path, collectionIndex, codePage)) {
     font->SelectCodePage(codePage);
-    UseFont(font, size, false, s);
+    UseFont(font, size, true, s);
     return font;
   }
   if (IsType1Program(path)) {
@@ -312,7 +312,7 @@ DRV_FONT::IFont* CPDFFontManager::LoadFontFile(const char* path, std::int32_t co
   }
   m_Fonts.push_back(font.get());
   DRV_FONT::IFont* loaded = font.release();
-  UseFont(loaded, size, false, s);
+  UseFont(loaded, size, true, s);
   return loaded;
 }
 
@@ -335,7 +335,7 @@ DRV_FONT::IFont* CPDFFontManager::LoadFontFromBuffer(const std::uint8_t* data, s
   }
   m_Fonts.push_back(font.get());
   DRV_FONT::IFont* loaded = font.release();
-  UseFont(loaded, size, false, s);
+  UseFont(loaded, size, true, s);
   return loaded;
 }
 

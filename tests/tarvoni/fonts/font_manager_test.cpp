@@ -182,6 +182,37 @@ TEST_F(FontManager, FontFilePathsAndTooShortPrograms) {
   EXPECT_TRUE(QpdfCheck(path, &out)) << out;
 }
 
+// A font loaded from a file is what its program is, whatever style the
+// caller gave: a later search for the bold face finds the bold program, not
+// the regular one that was loaded with a bold request.
+TEST_F(FontManager, FontsFromFilesKeepTheStyleOfTheirProgram) {
+  const std::string regular = Installed("LiberationSans"), bold = Installed("LiberationSans-Bold");
+  ASSERT_INSTALLED(!regular.empty() && !bold.empty(), "fonts-liberation2");
+  Begin("program_style");
+  ASSERT_EQ(pdf.LoadFontExA(regular.c_str(), 0, static_cast<std::int32_t>(kBold), 12, true, cp1252), 0);
+  const std::string boldBytes = ReadFile(bold);
+  ASSERT_EQ(pdf.LoadFont(boldBytes.data(), static_cast<std::uint32_t>(boldBytes.size()), 0, 12, true, cp1252), 1);
+  EXPECT_EQ(pdf.SetFontA("Liberation Sans", static_cast<std::int32_t>(kBold), 12, true, cp1252), 1);
+  ASSERT_GE(pdf.WriteTextA(40, 750, "Bold face"), 0);
+  EXPECT_EQ(pdf.SetFontA("Liberation Sans", static_cast<std::int32_t>(kRegular), 12, true, cp1252), 0);
+  ASSERT_GE(pdf.WriteTextA(40, 720, "Regular face"), 0);
+  ASSERT_GE(pdf.EndPage(), 0);
+  ASSERT_GE(pdf.CloseFile(), 0);
+  std::string out;
+  EXPECT_TRUE(QpdfCheck(path, &out)) << out;
+  // Each line in the program of its face: the width of "c" is 556 in the
+  // bold program, 500 in the regular one.
+  EXPECT_EQ(test_tools::RunTool("/usr/bin/python3 -c \"import pikepdf,sys\n"
+                                "with pikepdf.open(sys.argv[1]) as p:\n"
+                                " fonts = p.pages[0].Resources.Font\n"
+                                " for ops, op in pikepdf.parse_content_stream(p.pages[0]):\n"
+                                "  if str(op) == 'Tf':\n"
+                                "   f = fonts[ops[0]]\n"
+                                "   print(int(f.Widths[ord('c') - int(f.FirstChar)]))\" '" +
+                                path + "'"),
+            "556\n500\n");
+}
+
 // A search by name leaves the size of the font found as it is; the 8-bit and
 // UTF-16 names find the same font. Host font identifiers load nothing.
 TEST_F(FontManager, SetFontByNameAndHostFontIdentifiers) {

@@ -222,6 +222,9 @@ std::int32_t TScanner<C>::ApplyTag(std::int32_t kind, const TFTextTagParam& p, s
       else L.SetSpaceWidth(L.SpaceWidth() * p.F1 / 100.0);
       return 0;
     case ftkBookmark: {
+      // Measuring leaves the document as it was: the bookmark comes with the
+      // text when it is written.
+      if (m_Request.MeasureOnly) return 0;
       const double y = L.Y + (L.LineHeight() > 0 ? L.LineHeight() : FontSize());
       if constexpr (kWide)
         return m_Host.AddBookmarkW(m_Text + paramStart, close - paramStart, y);

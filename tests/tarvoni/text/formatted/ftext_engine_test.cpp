@@ -268,6 +268,21 @@ TEST_F(FTextEngine, MeasuringMatchesTheLeadingAndWritesNothing) {
   EXPECT_EQ(Pages(), 1);
 }
 
+// Measuring a text with a bookmark tag adds no bookmark: a text measured
+// and then written has its bookmark once.
+TEST_F(FTextEngine, MeasuringAddsNoBookmark) {
+  ASSERT_TRUE(Tarvoni::SetTextRect(pdf, 50, 800, 300, 500));
+  const char* text = "One \\BM[Mark]line";
+  EXPECT_DOUBLE_EQ(Tarvoni::GetFTextHeightA(pdf, taLeft, text), 10.0);
+  EXPECT_DOUBLE_EQ(Tarvoni::GetFTextHeightExA(pdf, 300, taLeft, text), 10.0);
+  ASSERT_TRUE(Tarvoni::WriteFTextA(pdf, taLeft, text));
+  Close();
+  EXPECT_EQ(RunTool("/usr/bin/python3 -c \"import pikepdf,sys\n"
+                    "with pikepdf.open(sys.argv[1]) as p, p.open_outline() as o:\n"
+                    " print([i.title for i in o.root])\" '" + path + "'"),
+            "['Mark']\n");
+}
+
 TEST_F(FTextEngine, StateIsRestoredOrKeptAsTagsIntend) {
   ASSERT_TRUE(Tarvoni::SetTextRect(pdf, 50, 800, 300, 500));
   Tarvoni::SetLeading(pdf, 11);

@@ -283,6 +283,19 @@ TEST_F(FTextEngine, MeasuringAddsNoBookmark) {
             "['Mark']\n");
 }
 
+// A blank right after a page-break tag starts no line: the next page's text
+// begins at the left edge.
+TEST_F(FTextEngine, BlankAfterAPageBreakTagIsDropped) {
+  ASSERT_TRUE(Tarvoni::SetTextRect(pdf, 50, 800, 300, 500));
+  ASSERT_TRUE(Tarvoni::WriteFTextA(pdf, taLeft, "First page\\np# Second page"));
+  Close();
+  const std::string boxes = RunTool("pdftotext -bbox -f 2 -l 2 '" + path + "' -");
+  const std::size_t second = boxes.find(">Second<");
+  ASSERT_NE(second, std::string::npos) << boxes;
+  const std::size_t x = boxes.rfind("xMin=\"", second);
+  EXPECT_EQ(boxes.substr(x + 6, boxes.find('"', x + 6) - x - 6), "50.000000") << boxes;
+}
+
 TEST_F(FTextEngine, StateIsRestoredOrKeptAsTagsIntend) {
   ASSERT_TRUE(Tarvoni::SetTextRect(pdf, 50, 800, 300, 500));
   Tarvoni::SetLeading(pdf, 11);

@@ -226,9 +226,11 @@ SINGLE_BYTE_FIXES = {
         0xA0: 0x0020,  # the no-break space is drawn as a plain space
     },
     'mac_roman': {
-        # 0xCA (plain space: the no-break space is drawn as a space, as in the
-        # other font code pages) and 0xDB (the currency sign of the original
-        # Mac OS Roman) come from the conversion table
+        # 0xDB (the currency sign of the original Mac OS Roman) comes from the
+        # conversion table; the no-break space stays what Mac OS Roman says
+        # (the conversion reads it as a plain space): fonts that draw it with
+        # their space glyph map it themselves
+        0xCA: 0x00A0,
         # mathematical signs and the Apple logo: PDF's MacRomanEncoding has no
         # glyph on these codes (text fonts lack them; they live in Symbol), so
         # they are no characters and show up in the missing-glyph report

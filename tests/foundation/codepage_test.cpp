@@ -229,6 +229,7 @@ TEST(CodePageTest, FontTablesDifferOnlyInTheirOwnCodes) {
       {cp8859_7, 0xA5, 0},        {cp8859_7, 0xAA, 0},        {cp8859_8, 0xFD, 0},
       {cp8859_8, 0xFE, 0},        {cp8859_15, 0xB5, 0x03BC},  {cp8859_15, 0xB7, 0x2022},
       {cp864, 0x25, 0x0025},      {cp874, 0xA0, 0x0020},      {cpMacRoman, 0xDB, 0x00A4},
+      {cpMacRoman, 0xCA, 0x00A0},
       {cpMacRoman, 0xAD, 0},      {cpMacRoman, 0xB0, 0},      {cpMacRoman, 0xB2, 0},
       {cpMacRoman, 0xB3, 0},      {cpMacRoman, 0xB6, 0},      {cpMacRoman, 0xB7, 0},
       {cpMacRoman, 0xB8, 0},      {cpMacRoman, 0xB9, 0},      {cpMacRoman, 0xBA, 0},

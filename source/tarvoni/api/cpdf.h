@@ -1188,8 +1188,9 @@ class CPDF final : public IPDF, public IObjectWriter, public IHostFontFinder {
  private:
   // Makes a font just loaded active when a page or template is open.
   std::int32_t TakeLoadedFont(DRV_FONT::IFont* font, std::int32_t style, bool embed);
-  std::int32_t LoadFontFileUTF8(const char* operation, const char* path, std::uint32_t index, std::int32_t style,
-                                double size, bool embed, std::int32_t codePage);
+  // A font file by its UTF-8 path of `chars` characters as the caller gave it.
+  std::int32_t LoadFontFileUTF8(const char* operation, const char* path, std::uint32_t chars, std::uint32_t index,
+                                std::int32_t style, double size, bool embed, std::int32_t codePage);
   // The font a glyph test names (negative: the active one); null after an
   // error report whose code is in `error`.
   DRV_FONT::IFont* GlyphTestFont(std::int32_t fontIndex, std::int32_t& error);

@@ -34,6 +34,7 @@ using Tarvoni::EngineErr::kFontNotFound;
 constexpr std::int32_t kInvalidHandle = MakeErrCode(DOCDRV::E_VALUE_ERROR, 140);
 constexpr std::int32_t kCannotOpenFile = MakeErrCode(DOCDRV::E_FILE_ERROR, 106);
 constexpr std::int32_t kCannotOpenFontFile = MakeErrCode(DOCDRV::E_FILE_ERROR, 211);
+constexpr std::int32_t kErrorReadingFont = MakeErrCode(DOCDRV::E_FILE_ERROR, 293);
 constexpr std::int32_t kCIDFontCMapMismatch = MakeErrCode(DOCDRV::E_FONT_ERROR, 410);
 constexpr std::int32_t kCannotOpenFontFileFatal = MakeErrCode(DOCDRV::E_FATAL_ERROR | DOCDRV::E_FILE_ERROR, 211);
 
@@ -294,7 +295,7 @@ DRV_FONT::IFont* CPDFFontManager::LoadFontFile(const char* path, std::int32_t co
   if (DRV_FONT::IFont* font = CFontMatcher::FindFontByFile(m_Fonts.data(), static_cast<std::uint32_t>(m_Fonts.size()),
                                                             path, collectionIndex, codePage)) {
     font->SelectCodePage(codePage);
-    UseFont(font, size, false, s);
+    UseFont(font, size, true, s);
     return font;
   }
   if (IsType1Program(path)) {
@@ -314,15 +315,20 @@ DRV_FONT::IFont* CPDFFontManager::LoadFontFile(const char* path, std::int32_t co
   }
   m_Fonts.push_back(font.get());
   DRV_FONT::IFont* loaded = font.release();
-  UseFont(loaded, size, false, s);
+  UseFont(loaded, size, true, s);
   return loaded;
 }
 
 DRV_FONT::IFont* CPDFFontManager::LoadFontFromBuffer(const std::uint8_t* data, std::uint32_t length,
                                                      std::int32_t collectionIndex, std::uint32_t style, double size,
                                                      bool embed, std::int32_t codePage, std::int32_t& error) {
+  // Too short to tell the kind of program.
+  if (!data || length < 4) {
+    error = kErrorReadingFont;
+    return nullptr;
+  }
   const std::uint32_t s = NormalizeFontStyle(style);
-  if (data && length >= 4 && IsType1Start(data))
+  if (IsType1Start(data))
     return LoadType1Program(data, length, nullptr, s, size, embed, codePage, error);
   std::unique_ptr<CPDFFontBase> font = MakeFontForProgram(nullptr, data, length, FontCount(), &m_Owner);
   const std::int32_t rc = font->LoadFromBuffer(data, length, collectionIndex, fltSubset, s & ~0xEu, embed, codePage);
@@ -332,7 +338,7 @@ DRV_FONT::IFont* CPDFFontManager::LoadFontFromBuffer(const std::uint8_t* data, s
   }
   m_Fonts.push_back(font.get());
   DRV_FONT::IFont* loaded = font.release();
-  UseFont(loaded, size, false, s);
+  UseFont(loaded, size, true, s);
   return loaded;
 }
 

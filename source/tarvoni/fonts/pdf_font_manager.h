@@ -111,8 +111,10 @@ class CPDFFontManager {
                                std::int32_t& error);
   // Loads a TrueType program (or a member of a collection) from a file or
   // a copy of a memory buffer as a new font of the list; a font loaded
-  // from the same file for a fitting code page is reused. Null with the
-  // reason in `error`.
+  // from the same file for a fitting code page is reused. The font keeps
+  // the style of its program, with the underline and strike-out asked for,
+  // so later searches by style find it by what it is. Null with the reason
+  // in `error`.
   DRV_FONT::IFont* LoadFontFile(const char* path, std::int32_t collectionIndex, std::uint32_t style, double size,
                                 bool embed, std::int32_t codePage, std::int32_t& error);
   DRV_FONT::IFont* LoadFontFromBuffer(const std::uint8_t* data, std::uint32_t length, std::int32_t collectionIndex,

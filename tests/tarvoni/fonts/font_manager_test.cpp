@@ -3,8 +3,10 @@
 // fonts of imported fonts without a program.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "foundation/drv_crc32.h"
@@ -128,6 +130,87 @@ TEST_F(FontManager, ReloadFontOfAVanishedFileThrowsAndLeavesTheList) {
   }
   EXPECT_LT(code, 0);
   EXPECT_EQ(Manager().FontCount(), count);
+}
+
+// Font files are named with slashes or backslashes, by paths of at most 768
+// characters; a program too short to tell its kind is an error reading the
+// font. Nothing that fails is added to the font list.
+TEST_F(FontManager, FontFilePathsAndTooShortPrograms) {
+  const std::string sans = Installed("LiberationSans");
+  ASSERT_INSTALLED(!sans.empty(), "fonts-liberation2");
+  Begin("paths");
+  // A folder deep enough for file paths of 768 and 769 characters.
+  std::string folder = TmpPath("folders");
+  ASSERT_LT(folder.size(), 700u);
+  std::filesystem::create_directories(folder);
+  while (folder.size() < 700) {
+    folder += "/" + std::string(std::min<std::size_t>(200, 700 - folder.size()), 'd');
+    std::filesystem::create_directories(folder);
+  }
+  const std::string path768 = folder + "/" + std::string(768 - folder.size() - 5, 'f') + ".ttf";
+  const std::string path769 = folder + "/" + std::string(769 - folder.size() - 5, 'f') + ".ttf";
+  WriteFile(path768, ReadFile(sans));
+  WriteFile(path769, ReadFile(sans));
+  ASSERT_EQ(path768.size(), 768u);
+  std::string backslashed = path768;
+  std::replace(backslashed.begin(), backslashed.end(), '/', '\\');
+
+  const std::int32_t handle = pdf.LoadFontExA(path768.c_str(), 0, 0, 12, true, cp1252);
+  ASSERT_GE(handle, 0);
+  EXPECT_EQ(pdf.LoadFontExA(backslashed.c_str(), 0, 0, 12, true, cp1252), handle) << "the same file again";
+  const std::int32_t count = Manager().FontCount();
+  const std::string threeBytes = ReadFile(sans).substr(0, 3);
+  const struct {
+    const char* what;
+    std::int32_t result;
+    std::int32_t expected;
+  } failures[] = {
+      {"769 characters", pdf.LoadFontExA(path769.c_str(), 0, 0, 12, true, cp1252),
+       DOCDRV::MakeErrCode(DOCDRV::E_FILE_ERROR, 106)},
+      {"empty path", pdf.LoadFontExA("", 0, 0, 12, true, cp1252), DOCDRV::MakeErrCode(DOCDRV::E_FILE_ERROR, 106)},
+      {"three bytes", pdf.LoadFont(threeBytes.data(), 3, 0, 12, true, cp1252),
+       DOCDRV::MakeErrCode(DOCDRV::E_FILE_ERROR, 293)},
+  };
+  for (const auto& f : failures) EXPECT_EQ(f.result, f.expected) << f.what;
+  EXPECT_EQ(Manager().FontCount(), count);
+
+  ASSERT_GE(pdf.ChangeFont(handle), 0);
+  ASSERT_GE(pdf.WriteTextA(40, 750, "A font from a deep folder"), 0);
+  ASSERT_GE(pdf.EndPage(), 0);
+  ASSERT_GE(pdf.CloseFile(), 0);
+  std::string out;
+  EXPECT_TRUE(QpdfCheck(path, &out)) << out;
+}
+
+// A font loaded from a file is what its program is, whatever style the
+// caller gave: a later search for the bold face finds the bold program, not
+// the regular one that was loaded with a bold request.
+TEST_F(FontManager, FontsFromFilesKeepTheStyleOfTheirProgram) {
+  const std::string regular = Installed("LiberationSans"), bold = Installed("LiberationSans-Bold");
+  ASSERT_INSTALLED(!regular.empty() && !bold.empty(), "fonts-liberation2");
+  Begin("program_style");
+  ASSERT_EQ(pdf.LoadFontExA(regular.c_str(), 0, static_cast<std::int32_t>(kBold), 12, true, cp1252), 0);
+  const std::string boldBytes = ReadFile(bold);
+  ASSERT_EQ(pdf.LoadFont(boldBytes.data(), static_cast<std::uint32_t>(boldBytes.size()), 0, 12, true, cp1252), 1);
+  EXPECT_EQ(pdf.SetFontA("Liberation Sans", static_cast<std::int32_t>(kBold), 12, true, cp1252), 1);
+  ASSERT_GE(pdf.WriteTextA(40, 750, "Bold face"), 0);
+  EXPECT_EQ(pdf.SetFontA("Liberation Sans", static_cast<std::int32_t>(kRegular), 12, true, cp1252), 0);
+  ASSERT_GE(pdf.WriteTextA(40, 720, "Regular face"), 0);
+  ASSERT_GE(pdf.EndPage(), 0);
+  ASSERT_GE(pdf.CloseFile(), 0);
+  std::string out;
+  EXPECT_TRUE(QpdfCheck(path, &out)) << out;
+  // Each line in the program of its face: the width of "c" is 556 in the
+  // bold program, 500 in the regular one.
+  EXPECT_EQ(test_tools::RunTool("/usr/bin/python3 -c \"import pikepdf,sys\n"
+                                "with pikepdf.open(sys.argv[1]) as p:\n"
+                                " fonts = p.pages[0].Resources.Font\n"
+                                " for ops, op in pikepdf.parse_content_stream(p.pages[0]):\n"
+                                "  if str(op) == 'Tf':\n"
+                                "   f = fonts[ops[0]]\n"
+                                "   print(int(f.Widths[ord('c') - int(f.FirstChar)]))\" '" +
+                                path + "'"),
+            "556\n500\n");
 }
 
 // A search by name leaves the size of the font found as it is; the 8-bit and

@@ -1,7 +1,9 @@
 // The engine operations that load fonts from files and memory and answer
 // questions about fonts: metrics of the active font, glyph indexes and
 // whether a font has glyphs for a text.
+#include <cstring>
 #include <new>
+#include <string>
 
 #include "foundation/drv_exception.h"
 #include "tarvoni/api/cpdf.h"
@@ -18,10 +20,24 @@ namespace {
 using DOCDRV::MakeErrCode;
 using Tarvoni::EngineErr::kNoActiveFont;
 using Tarvoni::EngineErr::kBufferTooShort;
+using Tarvoni::EngineErr::kCannotOpenFile;
 using Tarvoni::EngineFlags::gfAnsiStringIsUTF8;
 constexpr std::uint32_t kFormFontBit = 0x10000000u;
 // A collection member past this index is taken as a slip: the first face.
 constexpr std::uint32_t kMaxCollectionIndex = 256;
+constexpr std::uint32_t kMaxFontPathChars = 768;
+
+// The path of a font file as the file system takes it: callers may write
+// folders with backslashes; a leading pair of them (a network share) stays.
+// False for a path that is empty or longer than the engine accepts.
+bool FontFilePath(const char* utf8, std::uint32_t chars, std::string& out) {
+  if (chars == 0 || chars > kMaxFontPathChars) return false;
+  out = utf8;
+  const std::size_t keep = out.compare(0, 2, "\\\\") == 0 ? 2 : 0;
+  for (std::size_t i = keep; i < out.size(); ++i)
+    if (out[i] == '\\') out[i] = '/';
+  return true;
+}
 
 } // namespace
 
@@ -169,12 +185,14 @@ std::int32_t CPDF::LoadFont(const void* buffer, std::uint32_t bufSize, std::int3
   }
 }
 
-std::int32_t CPDF::LoadFontFileUTF8(const char* operation, const char* path, std::uint32_t index, std::int32_t style,
-                                    double size, bool embed, std::int32_t codePage) {
+std::int32_t CPDF::LoadFontFileUTF8(const char* operation, const char* path, std::uint32_t chars, std::uint32_t index,
+                                    std::int32_t style, double size, bool embed, std::int32_t codePage) {
   if (index > kMaxCollectionIndex) index = 0;
   try {
+    std::string file;
+    if (!FontFilePath(path, chars, file)) return SetError(kCannotOpenFile, operation);
     std::int32_t error = 0;
-    DRV_FONT::IFont* font = m_FontManager.LoadFontFile(path, static_cast<std::int32_t>(index),
+    DRV_FONT::IFont* font = m_FontManager.LoadFontFile(file.c_str(), static_cast<std::int32_t>(index),
                                                        static_cast<std::uint32_t>(style), size, embed, codePage, error);
     if (!font) return SetError(error, operation);
     return TakeLoadedFont(font, style, embed);
@@ -189,7 +207,8 @@ std::int32_t CPDF::LoadFontExA(const char* filePath, std::uint32_t index, std::i
                                std::int32_t codePage) {
   if (!m_OutStream) return SetError(EngineErr::kNoPDFInMemory, "LoadFontEx");
   if (!filePath) return SetError(EngineErr::kNullPointer, "LoadFontEx");
-  return LoadFontFileUTF8("LoadFontEx", filePath, index, style, size, embed, codePage);
+  return LoadFontFileUTF8("LoadFontEx", filePath, static_cast<std::uint32_t>(std::strlen(filePath)), index, style, size,
+                          embed, codePage);
 }
 
 std::int32_t CPDF::LoadFontExW(const std::uint16_t* filePath, std::uint32_t index, std::int32_t style, double size,
@@ -200,7 +219,7 @@ std::int32_t CPDF::LoadFontExW(const std::uint16_t* filePath, std::uint32_t inde
   while (filePath[n]) ++n;
   DOCDRV::TUnicodeSlot* path = m_UniBuf.UTF16ToUTF8(filePath, n);
   if (!path) return SetError(EngineErr::kOutOfMemory, "LoadFontEx");
-  return LoadFontFileUTF8("LoadFontEx", path->Bytes(), index, style, size, embed, codePage);
+  return LoadFontFileUTF8("LoadFontEx", path->Bytes(), n, index, style, size, embed, codePage);
 }
 
 } // namespace Tarvoni

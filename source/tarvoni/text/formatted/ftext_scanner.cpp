@@ -69,6 +69,8 @@ class TScanner {
   std::uint32_t m_Start = 0;  // start of the pending word
   bool m_AfterTag = false;
   bool m_LastTagNewPage = false;
+  // Position just after a page-break tag: a blank there starts no line.
+  std::uint32_t m_DropBlankAt = ~0u;
 };
 
 template <class C>
@@ -222,6 +224,9 @@ std::int32_t TScanner<C>::ApplyTag(std::int32_t kind, const TFTextTagParam& p, s
       else L.SetSpaceWidth(L.SpaceWidth() * p.F1 / 100.0);
       return 0;
     case ftkBookmark: {
+      // Measuring leaves the document as it was: the bookmark comes with the
+      // text when it is written.
+      if (m_Request.MeasureOnly) return 0;
       const double y = L.Y + (L.LineHeight() > 0 ? L.LineHeight() : FontSize());
       if constexpr (kWide)
         return m_Host.AddBookmarkW(m_Text + paramStart, close - paramStart, y);
@@ -301,6 +306,10 @@ std::int32_t TScanner<C>::Run(DRV_FONT::IFont*& missingGlyphFont) {
       const bool blank = c == ' ';
       const double advance = c == ' ' ? layout.SpaceWidth() : c == '\t' ? layout.TabWidth() : 0;
       const std::uint32_t end = c == '-' ? i + 1 : i;
+      if (end == m_Start && i == m_DropBlankAt && c != '-') {
+        i = m_Start = i + 1;
+        continue;
+      }
       if (end == m_Start && !m_AfterTag) {
         // A separator without a word before it only moves on.
         rc = c == ' ' ? layout.AdvanceSpace() : c == '\t' ? layout.AdvanceX(layout.TabWidth()) : 0;
@@ -413,6 +422,7 @@ std::int32_t TScanner<C>::Run(DRV_FONT::IFont*& missingGlyphFont) {
       continue;
     }
     m_LastTagNewPage = kind == ftkNewPage;
+    m_DropBlankAt = kind == ftkNewPage ? close + 1 : ~0u;
     m_AfterTag = kind == ftkUnderline || kind == ftkStrikeout || kind == ftkBothLines ||
                  (kind >= ftkTabLength && kind <= ftkTextScaling);
     i = m_Start = close + 1;

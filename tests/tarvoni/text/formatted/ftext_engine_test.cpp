@@ -268,6 +268,34 @@ TEST_F(FTextEngine, MeasuringMatchesTheLeadingAndWritesNothing) {
   EXPECT_EQ(Pages(), 1);
 }
 
+// Measuring a text with a bookmark tag adds no bookmark: a text measured
+// and then written has its bookmark once.
+TEST_F(FTextEngine, MeasuringAddsNoBookmark) {
+  ASSERT_TRUE(Tarvoni::SetTextRect(pdf, 50, 800, 300, 500));
+  const char* text = "One \\BM[Mark]line";
+  EXPECT_DOUBLE_EQ(Tarvoni::GetFTextHeightA(pdf, taLeft, text), 10.0);
+  EXPECT_DOUBLE_EQ(Tarvoni::GetFTextHeightExA(pdf, 300, taLeft, text), 10.0);
+  ASSERT_TRUE(Tarvoni::WriteFTextA(pdf, taLeft, text));
+  Close();
+  EXPECT_EQ(RunTool("/usr/bin/python3 -c \"import pikepdf,sys\n"
+                    "with pikepdf.open(sys.argv[1]) as p, p.open_outline() as o:\n"
+                    " print([i.title for i in o.root])\" '" + path + "'"),
+            "['Mark']\n");
+}
+
+// A blank right after a page-break tag starts no line: the next page's text
+// begins at the left edge.
+TEST_F(FTextEngine, BlankAfterAPageBreakTagIsDropped) {
+  ASSERT_TRUE(Tarvoni::SetTextRect(pdf, 50, 800, 300, 500));
+  ASSERT_TRUE(Tarvoni::WriteFTextA(pdf, taLeft, "First page\\np# Second page"));
+  Close();
+  const std::string boxes = RunTool("pdftotext -bbox -f 2 -l 2 '" + path + "' -");
+  const std::size_t second = boxes.find(">Second<");
+  ASSERT_NE(second, std::string::npos) << boxes;
+  const std::size_t x = boxes.rfind("xMin=\"", second);
+  EXPECT_EQ(boxes.substr(x + 6, boxes.find('"', x + 6) - x - 6), "50.000000") << boxes;
+}
+
 TEST_F(FTextEngine, StateIsRestoredOrKeptAsTagsIntend) {
   ASSERT_TRUE(Tarvoni::SetTextRect(pdf, 50, 800, 300, 500));
   Tarvoni::SetLeading(pdf, 11);

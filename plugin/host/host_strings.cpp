@@ -124,11 +124,17 @@ void HostStringConverter::Attach(HostString string) {
 
 bool HostStringConverter::FetchFromHost(View v, std::uint32_t encoding) {
   if (HostVersion >= (v == kUTF32 ? 2013.0 : 2012.0)) {
-    if (!host::PluginGetStringData(string_, encoding, &records_[v]) || !records_[v].data) {
+    if (!host::PluginGetStringData(string_, encoding, &records_[v])) {
       failed_ = true;
       return false;
     }
+    // A record the host filled is handed back on release, even one without
+    // data, which gives an empty view.
     recordFilled_[v] = true;
+    if (!records_[v].data) {
+      failed_ = true;
+      return false;
+    }
     data_[v] = records_[v].data;
     length_[v] = std::int32_t(records_[v].length);
     return true;

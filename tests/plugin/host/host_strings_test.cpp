@@ -178,6 +178,32 @@ TEST_F(HostStrings, UTF32FallsBackToTheUTF16ViewWhenTheHostFails) {
   EXPECT_FALSE(c.failed());
 }
 
+// A host that answers every view with a record but no bytes.
+int gRecordsFilled = 0;
+int gRecordsHandedBack = 0;
+unsigned char RecordWithoutData(void*, std::uint32_t, HostStringData* record) {
+  *record = HostStringData{};
+  ++gRecordsFilled;
+  return 1;
+}
+void HandBackRecord(HostStringData*) { ++gRecordsHandedBack; }
+
+TEST_F(HostStrings, RecordsWithoutDataGiveEmptyViewsAndAreHandedBack) {
+  gRecordsFilled = gRecordsHandedBack = 0;
+  rt.DefineEntry("PluginGetStringData", reinterpret_cast<void*>(&RecordWithoutData));
+  rt.DefineEntry("PluginDisposeStringData", reinterpret_cast<void*>(&HandBackRecord));
+  simhost::String* s = Make("\xC3\xA9", kUTF8);
+  HostStringConverter c;
+  c.Attach(Str(s));
+  EXPECT_STREQ(c.Ansi(), "");
+  EXPECT_EQ(c.UTF16Length(), 0);
+  EXPECT_EQ(c.UTF16()[0], 0);
+  EXPECT_EQ(c.UTF32Length(), 0);
+  c.Release();
+  EXPECT_EQ(gRecordsFilled, 3);  // Windows Latin-1, UTF-16 and UTF-32
+  EXPECT_EQ(gRecordsHandedBack, gRecordsFilled);
+}
+
 TEST_F(HostStrings, ChainsOfConvertersAreFreedTogether) {
   HostStringConverter* head = nullptr;
   for (const char* text : {"one", "two", "thr\xC3\xA9\x65"}) {

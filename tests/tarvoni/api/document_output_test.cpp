@@ -177,6 +177,32 @@ TEST(DocumentLifeCycle, CloseWithoutPagesWritesOneEmptyPage) {
   Tarvoni::DeletePDF(pdf);
 }
 
+// Documents made one after another by one engine object (the same address,
+// most likely within the same second) get file identifiers of their own:
+// with the same password an RC4 or AES-128 file key derives from it.
+TEST(DocumentLifeCycle, EachDocumentGetsAFileIdentifierOfItsOwn) {
+  Tarvoni::IPDF* pdf = Tarvoni::NewPDF();
+  std::vector<std::string> ids;
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(Tarvoni::CreateNewPDFA(pdf, nullptr), 1);
+    ASSERT_EQ(Tarvoni::CloseFile(pdf), 1);
+    std::uint32_t size = 0;
+    const std::uint8_t* bytes = Tarvoni::GetBuffer(pdf, &size);
+    ASSERT_NE(bytes, nullptr);
+    const std::string path = TmpPath("engineobj_id_" + std::to_string(i) + ".pdf");
+    WriteFile(path, std::string(reinterpret_cast<const char*>(bytes), size));
+    Tarvoni::FreePDF(pdf);
+    const std::string id = RunTool("/usr/bin/python3 -c \"import pikepdf; print(bytes(pikepdf.open('" + path +
+                                   "').trailer.ID[0]).hex())\"");
+    EXPECT_EQ(id.size(), 33u) << id;
+    ids.push_back(id);
+  }
+  Tarvoni::DeletePDF(pdf);
+  EXPECT_NE(ids[0], ids[1]);
+  EXPECT_NE(ids[1], ids[2]);
+  EXPECT_NE(ids[0], ids[2]);
+}
+
 TEST(DocumentLifeCycle, CloseWithOpenPageReportsAndStillWrites) {
   Tarvoni::CPDF pdf;
   std::string reported;

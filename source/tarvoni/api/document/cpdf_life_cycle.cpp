@@ -1,6 +1,8 @@
 // The document life cycle of the engine object: beginning a document into a
 // file, into memory or onto a caller's file handle, closing pages and
 // writing the finished file.
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -8,6 +10,7 @@
 #include <new>
 #include <vector>
 
+#include "crypto/drv_random.h"
 #include "foundation/drv_exception.h"
 #include "foundation/drv_format.h"
 #include "foundation/drv_stream.h"
@@ -72,8 +75,19 @@ std::int32_t CPDF::ReportFatal(const char* operation, std::int32_t code) {
 void CPDF::MakeFileID(bool withAddress) {
   std::uint32_t seed = static_cast<std::uint32_t>(std::time(nullptr));
   if (withAddress) seed |= static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(this));
-  std::uint8_t bytes[4];
-  std::memcpy(bytes, &seed, sizeof(bytes));
+  // The time and address alone repeat for documents made in the same second
+  // by one engine object, and the RC4 and AES-128 file keys derive from the
+  // identifier: random bytes (or, failing those, a count of the identifiers
+  // made and the clock) make each one its own.
+  std::uint8_t bytes[4 + 16] = {};
+  std::memcpy(bytes, &seed, 4);
+  if (!DOCDRV::SecureRandomBytes(bytes + 4, 16)) {
+    static std::atomic<std::uint64_t> made{0};
+    const std::uint64_t count = ++made;
+    const auto ticks = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    std::memcpy(bytes + 4, &count, 8);
+    std::memcpy(bytes + 12, &ticks, 8);
+  }
   std::uint8_t digest[16];
   EngineMD5(bytes, sizeof(bytes), digest);
   static const char kHex[] = "0123456789ABCDEF";

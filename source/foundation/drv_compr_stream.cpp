@@ -342,6 +342,11 @@ inline bool IsWhiteForSeparation(std::uint8_t c) {
   return c == 8 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32 || c == 160;
 }
 
+// Damaged data of which the decoder could use nothing is an empty result of
+// the step, not a failure: the stream then holds no data, and a document
+// with such a stream (a page whose content is garbage) is still written.
+inline std::int32_t NothingDecodedIsEmpty(std::int32_t r) { return r == ERR_DECOMPRESS_STREAM ? 0 : r; }
+
 } // namespace
 
 std::int32_t DecodeFilterStep(const TFilterEntry& entry, std::uint8_t*& data, std::uint32_t length,
@@ -350,26 +355,25 @@ std::int32_t DecodeFilterStep(const TFilterEntry& entry, std::uint8_t*& data, st
   std::int32_t r;
   switch (entry.Code) {
     case dfASCII85Decode:
-      r = ASCII85DecodeFilter(data, length, owned, consumed, !shrink);
+      r = NothingDecodedIsEmpty(ASCII85DecodeFilter(data, length, owned, consumed, !shrink));
       break;
     case dfASCIIHexDecode:
       // Decoded into a buffer of its own, so that data the step does not own
       // stays as it is; empty hexadecimal data is an empty result.
-      r = ASCIIHexDecodeFilter(data, length, owned, consumed, !shrink);
-      if (r == ERR_DECOMPRESS_STREAM) r = 0;
+      r = NothingDecodedIsEmpty(ASCIIHexDecodeFilter(data, length, owned, consumed, !shrink));
       break;
     case dfFlateDecode:
-      r = FlateDecode(data, length, 0, owned, consumed, !shrink);
+      r = NothingDecodedIsEmpty(FlateDecode(data, length, 0, owned, consumed, !shrink));
       if (r > 0) r = ApplyPredictor(entry, data, r);
       break;
     case dfLZWDecode: {
       const CFlateDecodeParams* p = FlateParams(entry);
-      r = LZWDecodeFilter(data, length, p ? p->EarlyChange : 1, owned, consumed, !shrink);
+      r = NothingDecodedIsEmpty(LZWDecodeFilter(data, length, p ? p->EarlyChange : 1, owned, consumed, !shrink));
       if (r > 0) r = ApplyPredictor(entry, data, r);
       break;
     }
     case dfRunLengthDecode:
-      r = RunLengthDecodeFilter(data, length, owned, consumed, !shrink);
+      r = NothingDecodedIsEmpty(RunLengthDecodeFilter(data, length, owned, consumed, !shrink));
       break;
     default:
       if (owned) std::free(data);

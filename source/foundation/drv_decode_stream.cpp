@@ -171,6 +171,9 @@ std::int32_t DecodeStream(TDecodeBuffer& r, std::uint32_t flags, bool& owned, bo
       case dfJBIG2Decode: {
         TImageFilterDecoder d = g_ImageDecoders[DecoderSlot(e->Code)].load();
         if (!d) return ERR_UNSUPPORTED_FILTER;
+        // JBIG2 data is read whole: what it consumed is its encoded size,
+        // not the size of the bitmap that replaces it.
+        const std::uint32_t encodedSize = r.Size;
         try {
           n = d(r, *e, owned, tableOwned, consumed);
         } catch (const CDrvException& ex) {
@@ -180,7 +183,7 @@ std::int32_t DecodeStream(TDecodeBuffer& r, std::uint32_t flags, bool& owned, bo
         }
         if (e->Code == dfJBIG2Decode) {
           if (n >= 0) {
-            consumed = r.Size;
+            consumed = encodedSize;
             r.Invert = !r.Invert;
           }
           endsHere = true;

@@ -291,25 +291,25 @@ TEST(ComprStream, DecodeIntoSeparatesTextWhenNeeded) {
   EXPECT_EQ(Contents(copy), "1 0 0 RG");
 }
 
-TEST(ComprStream, UnsupportedAndDamagedFiltersAreErrors) {
+TEST(ComprStream, UnsupportedFiltersAreErrorsAndUndecodableDataIsEmpty) {
   TFilterEntry dct;
   dct.Code = dfDCTDecode;
   std::uint8_t bytes[4] = {0xFF, 0xD8, 0xFF, 0xD9};
   std::uint8_t* data = bytes;
   bool owned = false;
   EXPECT_EQ(DecodeFilterStep(dct, data, 4, owned, true), ERR_UNSUPPORTED_FILTER);
+  // Damaged data of which nothing decodes is an empty result, not an error.
   CComprStream s(0);
   s.Write("not flate data", 14);
   s.Filters().Append(dfFlateDecode);
-  try {
-    s.Decompress();
-    FAIL() << "no exception";
-  } catch (const CDrvException& e) {
-    EXPECT_EQ(e.Code(), ERR_DECOMPRESS_STREAM);
-  }
-  EXPECT_EQ(Contents(s), "not flate data");  // the stream keeps its bytes
   CStream target(0);
-  EXPECT_EQ(s.DecompressTo(target, 100), ERR_DECOMPRESS_STREAM);
+  EXPECT_EQ(s.DecompressTo(target, 100), 0);
+  EXPECT_EQ(target.GetSize(), 0u);
+  s.DecodeInto(target, true, nullptr);
+  EXPECT_EQ(target.GetSize(), 0u);
+  s.Decompress();
+  EXPECT_EQ(s.GetSize(), 0u);
+  EXPECT_TRUE(s.Filters().IsEmpty());
 }
 
 TEST(ComprStream, ImportedStreamsAreReadFromTheirFileWhenNeeded) {

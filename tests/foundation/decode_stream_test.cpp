@@ -142,6 +142,40 @@ TEST(DecodeStream, InstalledDecodersTakeOverImageFilters) {
   std::free(r.Data);
 }
 
+namespace {
+// A JBIG2 page of 2 x 2 pixels: a bitmap of two rows, each one byte.
+std::int32_t FakeJbig2Decoder(TDecodeBuffer& r, const TFilterEntry&, bool& owned, bool&, std::uint32_t&) {
+  auto* out = static_cast<std::uint8_t*>(std::malloc(2));
+  out[0] = out[1] = 0xC0;
+  if (owned) std::free(r.Data);
+  r.Data = out;
+  r.Size = 2;
+  owned = true;
+  return 2;
+}
+} // namespace
+
+// The JBIG2 decoder reads all the data it is given: that is the count
+// consumed, whatever the size of the bitmap, and the bitmap's sense flips.
+TEST(DecodeStream, Jbig2ConsumesItsWholeEncodedData) {
+  SetImageFilterDecoder(dfJBIG2Decode, FakeJbig2Decoder);
+  std::string data(9, '\x97');
+  CFilterList chain;
+  chain.Append(dfJBIG2Decode);
+  TDecodeBuffer r;
+  r.Data = reinterpret_cast<std::uint8_t*>(&data[0]);
+  r.Size = static_cast<std::uint32_t>(data.size());
+  r.Width = r.Height = 2;
+  bool owned = false, tableOwned = false;
+  EXPECT_EQ(DecodeStream(r, 0, owned, tableOwned, chain, true), 9);
+  SetImageFilterDecoder(dfJBIG2Decode, nullptr);
+  EXPECT_TRUE(owned);
+  EXPECT_TRUE(r.Invert);
+  EXPECT_EQ(Data(r), "\xC0\xC0");
+  EXPECT_EQ(chain.Head()->Code, static_cast<std::uint32_t>(dfNone));
+  std::free(r.Data);
+}
+
 TEST(DecodeStream, ProbeReportsTheFirstFilter) {
   CFilterList chain;
   chain.Append(dfRunLengthDecode);

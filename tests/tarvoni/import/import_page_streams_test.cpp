@@ -89,6 +89,31 @@ TEST_F(ImportPageStreams, ContentsThatAreNoStreamAreReportedOrSkipped) {
   }
 }
 
+// A Flate content stream of which nothing can be decoded (garbage, or the
+// zlib header alone) adds nothing to the page; the document is still written
+// with the page's other content.
+TEST_F(ImportPageStreams, AFlateContentStreamThatDecodesToNothingAddsNothing) {
+  const struct {
+    const char* name;
+    std::string data;
+  } cases[] = {{"garbage", "not deflate data"}, {"header", std::string("\x78\x9c", 2)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string output = ImportPage(std::string("undecodable_") + c.name,
+                                          {{3, PageWithContents("[4 0 R 5 0 R]")},
+                                           {4, Stream("/Filter /FlateDecode", c.data)},
+                                           {5, Stream("", "0 0 10 10 re f")}});
+    EXPECT_EQ(import_fixture::PikepdfFacts("import pikepdf,sys\n"
+                                           "p=pikepdf.open(sys.argv[1])\n"
+                                           "print(pikepdf.unparse_content_stream("
+                                           "pikepdf.parse_content_stream(p.pages[0])).decode())\n",
+                                           output),
+              "0 0 10 10 re\nf\n");
+    TearDown();
+    SetUp();
+  }
+}
+
 // A glyph procedure of a Type 3 font that is no stream is reported with its
 // object; the font keeps the glyph's name and draws its other glyphs.
 TEST_F(ImportPageStreams, AGlyphProcedureThatIsNoStreamIsReported) {

@@ -12,6 +12,7 @@
 #include "tarvoni/images/imported_image_recompress.h"
 #include "tarvoni/images/pdf_image.h"
 #include "tarvoni/fonts/pdf_ifont.h"
+#include "tarvoni/document/imported_stream_recode.h"
 #include "tarvoni/document/pdf_errors.h"
 #include "tarvoni/document/pdf_imported_object.h"
 #include "tarvoni/document/pdf_object_access.h"
@@ -174,6 +175,16 @@ void RecodeImportedImages(CPDFImageList& images, CPDFDocument& doc) {
   for (std::int32_t i = 0; i < images.Count(); ++i)
     if (CPDFImage* image = images.At(i); image && image->IsImported()) RecodeImportedImageData(*image, doc.Keys, noLZW);
 }
+
+// Other streams taken over from input files never keep LZW: they are
+// stored at the document's compression level, whatever the version.
+void RecodeImportedLZWStreams(CPDFDocument& doc) {
+  for (std::int32_t i = 0; i < doc.Objects.Count(); ++i) {
+    auto* stream = dynamic_cast<CPDFImportedObject*>(doc.Objects[i]);
+    if (stream && stream->IsUsed() && !stream->IsWritten())
+      RecodeImportedLZWStream(*stream, doc.Keys, doc.CompressionLevel);
+  }
+}
 } // namespace
 
 namespace {
@@ -193,6 +204,7 @@ void DropStructureTreeBeyondPDFA1Limits(CPDF& pdf) {
 std::int32_t CPDF::NumberObjects() {
   CPDFDocument& doc = Doc();
   RecodeImportedImages(Images(), doc);
+  RecodeImportedLZWStreams(doc);
   conformance::RecodeLZWInlineImages(*this, doc, doc.Pages.Count());
   DropStructureTreeBeyondPDFA1Limits(*this);
   BuildAnnotAppearances();
@@ -254,6 +266,7 @@ void CPDF::WriteFinishedPages(DOCDRV::CStream& out, std::int32_t end) {
   WriteHeader(out);
   if (!doc.XRef) doc.XRef.reset(new CPDFXRef());
   RecodeImportedImages(Images(), doc);
+  RecodeImportedLZWStreams(doc);
   conformance::RecodeLZWInlineImages(*this, doc, end);
   BuildAnnotAppearances();
   BuildFieldAppearances();

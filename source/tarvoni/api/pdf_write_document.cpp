@@ -137,19 +137,35 @@ void CPDF::WriteInfo(DOCDRV::CStream& out) {
       {"PDF/X-1:2001", "PDF/X-1a:2001"}, {"PDF/X-1:2003", "PDF/X-1a:2003"}, {"PDF/X-3:2002", nullptr},
       {"PDF/X-3:2003", nullptr},         {nullptr, nullptr},                 {"PDF/X-4", nullptr},
   };
-  if (IsPDFXVersion(doc.Version)) {
-    const char* const* keys = kPDFXVersions[doc.Version - pvPDFX1a_2001];
-    WriteLiteralKey(out, "/GTS_PDFXVersion", keys[0], static_cast<std::uint32_t>(std::strlen(keys[0])), number);
-    if (keys[1])
-      WriteLiteralKey(out, "/GTS_PDFXConformance", keys[1], static_cast<std::uint32_t>(std::strlen(keys[1])),
-                      number);
+  const char* const* pdfxKeys = IsPDFXVersion(doc.Version) ? kPDFXVersions[doc.Version - pvPDFX1a_2001] : nullptr;
+  if (pdfxKeys) {
+    WriteLiteralKey(out, "/GTS_PDFXVersion", pdfxKeys[0], static_cast<std::uint32_t>(std::strlen(pdfxKeys[0])),
+                    number);
+    if (pdfxKeys[1])
+      WriteLiteralKey(out, "/GTS_PDFXConformance", pdfxKeys[1],
+                      static_cast<std::uint32_t>(std::strlen(pdfxKeys[1])), number);
     if (!doc.TrappedSet) Put(out, "/Trapped/False");
   }
   static const char* const kKeys[] = {"/Author", "/Creator", "/Keywords", "/Producer",
                                       "/Subject", "/Title", "/Company"};
+  // A custom entry named like a key that this dictionary gets anyway would
+  // repeat that key, and readers would take either value: the engine's
+  // own entry stands and the custom one is left out.
+  auto repeatsOwnKey = [&](const std::string& name) {
+    const char* key = name.c_str() + (name[0] == '/' ? 1 : 0);
+    if (std::strcmp(key, "CreationDate") == 0 || std::strcmp(key, "ModDate") == 0) return true;
+    if (std::strcmp(key, "Trapped") == 0) return doc.TrappedSet || pdfxKeys != nullptr;
+    if (pdfxKeys && (std::strcmp(key, "GTS_PDFXVersion") == 0 ||
+                     (pdfxKeys[1] && std::strcmp(key, "GTS_PDFXConformance") == 0)))
+      return true;
+    for (std::int32_t k = diAuthor; k <= diCompany; ++k)
+      if (std::strcmp(key, kKeys[k] + 1) == 0) return info.FindEntry(k) != nullptr;
+    return false;
+  };
   for (std::int32_t i = 0; i < info.Count(); ++i) {
     CPDFDocInfo::TEntry* entry = info.Entry(i);
     if (entry->Key == diCustom && !entry->Name.empty()) {
+      if (repeatsOwnKey(entry->Name)) continue;
       PutF(out, "/%n", entry->Name.c_str() + (entry->Name[0] == '/' ? 1 : 0));
       WriteStringKey(out, nullptr, entry->Value, number);
     } else if (entry->Key >= diAuthor && entry->Key <= diCompany) {

@@ -459,6 +459,30 @@ TEST(DocumentLifeCycle, ImportedLZWStreamsAreStoredAtTheCompressionLevel) {
   }
 }
 
+// Custom entries named like the keys the Info dictionary gets anyway do not
+// repeat those keys; a custom name of its own is written beside them.
+TEST(DocumentLifeCycle, CustomInfoEntriesDoNotRepeatTheEnginesKeys) {
+  const std::string path = TmpPath("info_custom_keys.pdf");
+  Tarvoni::CPDF pdf;
+  ASSERT_EQ(pdf.CreateNewPDFA(path.c_str()), 0);
+  ASSERT_EQ(pdf.SetDocInfoA(diTitle, "Real title"), 0);
+  for (const char* name : {"Title", "CreationDate", "ModDate", "Trapped", "Producer"})
+    ASSERT_EQ(pdf.SetDocInfoExA(diCustom, name, "custom"), 0) << name;
+  ASSERT_EQ(pdf.SetDocInfoExA(diCustom, "Author", "Custom author"), 0);  // no Author entry of its own
+  pdf.SetTrapped(true);
+  ASSERT_EQ(pdf.CloseFile(), 0) << pdf.GetErrorMessage();
+  std::string report;
+  EXPECT_TRUE(QpdfCheck(path, &report)) << report;
+  EXPECT_EQ(report.find("duplicated key"), std::string::npos) << report;
+  const std::string info = RunTool(
+      "/usr/bin/python3 -c \"import sys, pikepdf\n"
+      "with pikepdf.open(sys.argv[1]) as p:\n"
+      "    i = p.trailer.Info\n"
+      "    print(i.Title, i.Author, i.Producer, i.Trapped, str(i.ModDate)[:2], str(i.CreationDate)[:2])\n\" '" +
+      path + "'");
+  EXPECT_EQ(info, "Real title Custom author Tarvoni 4.0.1.3 /True D: D:\n");
+}
+
 } // namespace
 
 }  // namespace document_output_test

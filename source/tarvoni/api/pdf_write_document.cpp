@@ -12,6 +12,7 @@
 #include "tarvoni/images/imported_image_recompress.h"
 #include "tarvoni/images/pdf_image.h"
 #include "tarvoni/fonts/pdf_ifont.h"
+#include "tarvoni/document/imported_stream_recode.h"
 #include "tarvoni/document/pdf_errors.h"
 #include "tarvoni/document/pdf_imported_object.h"
 #include "tarvoni/document/pdf_object_access.h"
@@ -136,19 +137,35 @@ void CPDF::WriteInfo(DOCDRV::CStream& out) {
       {"PDF/X-1:2001", "PDF/X-1a:2001"}, {"PDF/X-1:2003", "PDF/X-1a:2003"}, {"PDF/X-3:2002", nullptr},
       {"PDF/X-3:2003", nullptr},         {nullptr, nullptr},                 {"PDF/X-4", nullptr},
   };
-  if (IsPDFXVersion(doc.Version)) {
-    const char* const* keys = kPDFXVersions[doc.Version - pvPDFX1a_2001];
-    WriteLiteralKey(out, "/GTS_PDFXVersion", keys[0], static_cast<std::uint32_t>(std::strlen(keys[0])), number);
-    if (keys[1])
-      WriteLiteralKey(out, "/GTS_PDFXConformance", keys[1], static_cast<std::uint32_t>(std::strlen(keys[1])),
-                      number);
+  const char* const* pdfxKeys = IsPDFXVersion(doc.Version) ? kPDFXVersions[doc.Version - pvPDFX1a_2001] : nullptr;
+  if (pdfxKeys) {
+    WriteLiteralKey(out, "/GTS_PDFXVersion", pdfxKeys[0], static_cast<std::uint32_t>(std::strlen(pdfxKeys[0])),
+                    number);
+    if (pdfxKeys[1])
+      WriteLiteralKey(out, "/GTS_PDFXConformance", pdfxKeys[1],
+                      static_cast<std::uint32_t>(std::strlen(pdfxKeys[1])), number);
     if (!doc.TrappedSet) Put(out, "/Trapped/False");
   }
   static const char* const kKeys[] = {"/Author", "/Creator", "/Keywords", "/Producer",
                                       "/Subject", "/Title", "/Company"};
+  // A custom entry named like a key that this dictionary gets anyway would
+  // repeat that key, and readers would take either value: the engine's
+  // own entry stands and the custom one is left out.
+  auto repeatsOwnKey = [&](const std::string& name) {
+    const char* key = name.c_str() + (name[0] == '/' ? 1 : 0);
+    if (std::strcmp(key, "CreationDate") == 0 || std::strcmp(key, "ModDate") == 0) return true;
+    if (std::strcmp(key, "Trapped") == 0) return doc.TrappedSet || pdfxKeys != nullptr;
+    if (pdfxKeys && (std::strcmp(key, "GTS_PDFXVersion") == 0 ||
+                     (pdfxKeys[1] && std::strcmp(key, "GTS_PDFXConformance") == 0)))
+      return true;
+    for (std::int32_t k = diAuthor; k <= diCompany; ++k)
+      if (std::strcmp(key, kKeys[k] + 1) == 0) return info.FindEntry(k) != nullptr;
+    return false;
+  };
   for (std::int32_t i = 0; i < info.Count(); ++i) {
     CPDFDocInfo::TEntry* entry = info.Entry(i);
     if (entry->Key == diCustom && !entry->Name.empty()) {
+      if (repeatsOwnKey(entry->Name)) continue;
       PutF(out, "/%n", entry->Name.c_str() + (entry->Name[0] == '/' ? 1 : 0));
       WriteStringKey(out, nullptr, entry->Value, number);
     } else if (entry->Key >= diAuthor && entry->Key <= diCompany) {
@@ -174,6 +191,16 @@ void RecodeImportedImages(CPDFImageList& images, CPDFDocument& doc) {
   for (std::int32_t i = 0; i < images.Count(); ++i)
     if (CPDFImage* image = images.At(i); image && image->IsImported()) RecodeImportedImageData(*image, doc.Keys, noLZW);
 }
+
+// Other streams taken over from input files never keep LZW: they are
+// stored at the document's compression level, whatever the version.
+void RecodeImportedLZWStreams(CPDFDocument& doc) {
+  for (std::int32_t i = 0; i < doc.Objects.Count(); ++i) {
+    auto* stream = dynamic_cast<CPDFImportedObject*>(doc.Objects[i]);
+    if (stream && stream->IsUsed() && !stream->IsWritten())
+      RecodeImportedLZWStream(*stream, doc.Keys, doc.CompressionLevel);
+  }
+}
 } // namespace
 
 namespace {
@@ -193,6 +220,7 @@ void DropStructureTreeBeyondPDFA1Limits(CPDF& pdf) {
 std::int32_t CPDF::NumberObjects() {
   CPDFDocument& doc = Doc();
   RecodeImportedImages(Images(), doc);
+  RecodeImportedLZWStreams(doc);
   conformance::RecodeLZWInlineImages(*this, doc, doc.Pages.Count());
   DropStructureTreeBeyondPDFA1Limits(*this);
   BuildAnnotAppearances();
@@ -254,6 +282,7 @@ void CPDF::WriteFinishedPages(DOCDRV::CStream& out, std::int32_t end) {
   WriteHeader(out);
   if (!doc.XRef) doc.XRef.reset(new CPDFXRef());
   RecodeImportedImages(Images(), doc);
+  RecodeImportedLZWStreams(doc);
   conformance::RecodeLZWInlineImages(*this, doc, end);
   BuildAnnotAppearances();
   BuildFieldAppearances();

@@ -14,6 +14,7 @@
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/pdf_flat.h"
 #include "tarvoni/navigation/structure/pdf_struct_tree.h"
+#include "tarvoni/reader/reader_test_support.h"
 
 namespace document_output_test {
 
@@ -437,6 +438,75 @@ TEST(DocumentLifeCycle, JoinedContentStreamsKeepTheirOperatorsApart) {
   const rendered_page::Raster page = rendered_page::RenderFirstPageInBoth(path)[0].second;
   EXPECT_TRUE(rendered_page::Near(page.At(35, 35), {255, 0, 0})) << rendered_page::Str(page.At(35, 35));
   EXPECT_TRUE(rendered_page::Near(page.At(95, 35), {0, 255, 0})) << rendered_page::Str(page.At(95, 35));
+}
+
+// Streams taken over from a file never keep LZW: they are stored at the
+// document's compression level, in PDF/A output as in any other.
+TEST(DocumentLifeCycle, ImportedLZWStreamsAreStoredAtTheCompressionLevel) {
+  const char lzw[] = "\x80\x1C\x0E\x46\x93\xB1\x84\xE8\x65\x10\x19\x20\xC6\x11\x60\x82\x05\x04\x83\x42\x21\x47\x43"
+                     "\x0C\x04";  // "private data, private data"
+  const std::string source = TmpPath("lzw_private_src.pdf");
+  WriteFile(source, ReaderTest::MakePdf({
+                        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                        {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+                        {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R"
+                            " /PieceInfo << /X << /LastModified (D:2020) /Private 5 0 R >> >> >>"},
+                        {4, one_page_file::Stream("", "0 0 1 rg 10 10 50 50 re f")},
+                        {5, one_page_file::Stream("/Filter /LZWDecode", std::string(lzw, sizeof(lzw) - 1))},
+                    }));
+  struct Case {
+    const char* name;
+    std::int32_t level, version;
+    const char* filter;
+  };
+  constexpr std::int32_t pvPDF_1_4 = 4, pvPDFA_2b = 18, clNone = 0, clDefault = 1;
+  for (const Case& c : {Case{"lzw_level1.pdf", clDefault, pvPDF_1_4, "/FlateDecode"},
+                        Case{"lzw_level0.pdf", clNone, pvPDF_1_4, "None"},
+                        Case{"lzw_pdfa.pdf", clDefault, pvPDFA_2b, "/FlateDecode"}}) {
+    SCOPED_TRACE(c.name);
+    const std::string path = TmpPath(c.name);
+    Tarvoni::CPDF pdf;
+    ASSERT_EQ(pdf.CreateNewPDFA(path.c_str()), 0);
+    ASSERT_EQ(pdf.SetCompressionLevel(c.level), 0);
+    ASSERT_EQ(pdf.SetPDFVersion(c.version), 0);
+    if (c.version == pvPDFA_2b) ASSERT_GT(pdf.AddOutputIntentA("/usr/share/color/icc/sRGB.icc"), -1);
+    ASSERT_GE(pdf.OpenImportFileA(source.c_str(), 0, ""), 0);
+    ASSERT_GT(pdf.ImportPDFFile(1, 1.0, 1.0), 0);
+    ASSERT_EQ(pdf.CloseFile(), 0) << pdf.GetErrorMessage();
+    std::string report;
+    EXPECT_TRUE(QpdfCheck(path, &report)) << report;
+    const std::string found = RunTool(
+        "/usr/bin/python3 -c \"import sys, pikepdf\n"
+        "with pikepdf.open(sys.argv[1]) as p:\n"
+        "    for o in p.objects:\n"
+        "        if isinstance(o, pikepdf.Stream) and o.read_bytes() == b'private data, private data':\n"
+        "            print(o.get('/Filter'))\n\" '" + path + "'");
+    EXPECT_EQ(found, std::string(c.filter) + "\n");
+  }
+}
+
+// Custom entries named like the keys the Info dictionary gets anyway do not
+// repeat those keys; a custom name of its own is written beside them.
+TEST(DocumentLifeCycle, CustomInfoEntriesDoNotRepeatTheEnginesKeys) {
+  const std::string path = TmpPath("info_custom_keys.pdf");
+  Tarvoni::CPDF pdf;
+  ASSERT_EQ(pdf.CreateNewPDFA(path.c_str()), 0);
+  ASSERT_EQ(pdf.SetDocInfoA(diTitle, "Real title"), 0);
+  for (const char* name : {"Title", "CreationDate", "ModDate", "Trapped", "Producer"})
+    ASSERT_EQ(pdf.SetDocInfoExA(diCustom, name, "custom"), 0) << name;
+  ASSERT_EQ(pdf.SetDocInfoExA(diCustom, "Author", "Custom author"), 0);  // no Author entry of its own
+  pdf.SetTrapped(true);
+  ASSERT_EQ(pdf.CloseFile(), 0) << pdf.GetErrorMessage();
+  std::string report;
+  EXPECT_TRUE(QpdfCheck(path, &report)) << report;
+  EXPECT_EQ(report.find("duplicated key"), std::string::npos) << report;
+  const std::string info = RunTool(
+      "/usr/bin/python3 -c \"import sys, pikepdf\n"
+      "with pikepdf.open(sys.argv[1]) as p:\n"
+      "    i = p.trailer.Info\n"
+      "    print(i.Title, i.Author, i.Producer, i.Trapped, str(i.ModDate)[:2], str(i.CreationDate)[:2])\n\" '" +
+      path + "'");
+  EXPECT_EQ(info, "Real title Custom author Tarvoni 4.0.1.3 /True D: D:\n");
 }
 
 } // namespace

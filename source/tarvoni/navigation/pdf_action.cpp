@@ -133,7 +133,14 @@ void IAction::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
 }
 
 void IAction::WriteNextKey(DOCDRV::CStream& out) const {
-  if (m_Next && m_Next->IsUsed() && m_Next->GetObjNum() > 0) PutF(out, "/Next %R", m_Next->GetObjNum(), 0);
+  // An action left out of the file (a view whose annotation went) is passed
+  // over, so that the actions after it stay in the chain.
+  std::unordered_set<const IAction*> seen{this};
+  for (const IAction* a = m_Next; a && seen.insert(a).second; a = a->m_Next) {
+    if (!a->IsUsed() || a->GetObjNum() <= 0) continue;
+    PutF(out, "/Next %R", a->GetObjNum(), 0);
+    return;
+  }
 }
 
 void IAction::WriteFileSpecKey(const IPDFFileSpec* spec, IObjectWriter& pdf, DOCDRV::CStream& out,

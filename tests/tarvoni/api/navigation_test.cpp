@@ -389,6 +389,33 @@ TEST_F(Navigation, ActionsAimedAtFlattenedAnnotationsGoWithThem) {
   EXPECT_EQ(Count(plain, "/Title (View)"), 1u) << plain;
 }
 
+// An action left out of the file does not cut its chain: the actions after
+// it follow the one before it.
+TEST_F(Navigation, ActionsAfterALeftOutActionStayInTheChain) {
+  Begin("nav_chain_gap.pdf", 1);
+  ASSERT_EQ(pdf.EditPage(1), 0);
+  const std::int32_t note = pdf.TextAnnotA(100, 100, 20, 20, "me", "note", 0, false);
+  ASSERT_EQ(pdf.EndPageEx("EndPage", true), 0);
+  const std::int32_t chain[] = {
+      pdf.CreateNamedAction(Tarvoni::naNextPage),
+      pdf.Create3DGotoViewAction(static_cast<std::uint32_t>(note), nullptr, Tarvoni::nv3DFirst),
+      pdf.CreateURIAction("https://example.com/after"),
+  };
+  const std::int32_t mark = pdf.AddBookmarkA("Chain", -1, 1, false);
+  for (std::int32_t action : chain)
+    ASSERT_EQ(pdf.AddActionToObj(Tarvoni::otBookmarkObj, Tarvoni::oeOnMouseUp, action, mark), 0);
+  ASSERT_EQ(pdf.FlattenAnnots(0), 0) << pdf.GetErrorMessage();
+  Close();
+  const std::string script =
+      "import sys, pikepdf\n"
+      "a = pikepdf.open(sys.argv[1]).Root.Outlines.First.A\n"
+      "while a is not None:\n"
+      "    print(a.S, a.get('/N', a.get('/URI')))\n"
+      "    a = a.get('/Next')\n";
+  EXPECT_EQ(RunTool("/usr/bin/python3 -c \"" + script + "\" '" + path + "'"),
+            "/Named /NextPage\n/URI https://example.com/after\n");
+}
+
 // Remote destinations, bad pages and missing names: the errors of the
 // creating operations.
 TEST_F(Navigation, BadActionRequestsAreRefused) {

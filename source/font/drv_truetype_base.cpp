@@ -713,10 +713,14 @@ void CTrueTypeBase::LoadCMap(std::uint32_t codePage) {
   static const std::uint16_t kCJKEncodings[5] = {2, 4, 3, 5, 6};  // cpShiftJIS .. cpJohab
   const bool cjk = codePage >= 57 && codePage <= 61;
   std::int64_t sub = -1;
-  if (PreferUCS4CMap()) sub = FindCMapSubtable(records, numTables, 3, 10, false);
-  if (sub < 0) {
-    if (cjk) sub = FindCMapSubtable(records, numTables, 3, kCJKEncodings[codePage - 57], false);
-    else sub = FindCMapSubtable(records, numTables, 3, 0, true);
+  if (cjk) {
+    // Text of these code pages reaches the glyph map as its own double-byte
+    // codes, which only the code page's subtable maps; a Unicode subtable
+    // would take them for other characters.
+    sub = FindCMapSubtable(records, numTables, 3, kCJKEncodings[codePage - 57], false);
+  } else {
+    if (PreferUCS4CMap()) sub = FindCMapSubtable(records, numTables, 3, 10, false);
+    if (sub < 0) sub = FindCMapSubtable(records, numTables, 3, 0, true);
   }
   if (sub < 0) Throw(cjk ? E_CJK_ENCODING_NOT_SUPPORTED : E_CJK_NOT_SUPPORTED_BY_FONT);
   if (static_cast<std::uint64_t>(sub) + 4 >= cmap.Length) Throw(E_TABLE_TOO_SHORT);

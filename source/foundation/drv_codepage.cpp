@@ -713,6 +713,14 @@ TCJKDecoder GetCJKDecoder(std::int32_t codePage) noexcept {
   return kDecoders[codePage - cpCJK_Big5_Uni];
 }
 
+TCJKDecoder GetDoubleByteDecoder(std::int32_t codePage) noexcept {
+  // Each encodes the same characters as the Windows form of its code page.
+  static const std::int32_t kDecoderPages[5] = {cpCJK_932_Uni, cpCJK_950_Uni, cpCJK_GBK_Uni, cpCJK_949_Uni,
+                                                cpCJK_JOHAB_Uni};
+  if (codePage < cpShiftJIS || codePage > cpJohab) return nullptr;
+  return GetCJKDecoder(kDecoderPages[codePage - cpShiftJIS]);
+}
+
 const std::uint16_t* GetCodePageTable(std::int32_t codePage) noexcept {
   if (codePage >= 0 && codePage <= cp874 && codePage != cpUnicode) return CodePageTables[codePage];
   switch (codePage) {

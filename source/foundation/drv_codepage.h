@@ -83,6 +83,10 @@ std::int32_t DecodeJohab(const std::uint8_t*, std::uint32_t, std::uint16_t**, st
 // The decoder of a CJK code page (40-56), or null.
 TCJKDecoder GetCJKDecoder(std::int32_t codePage) noexcept;
 
+// The decoder that reads the byte codes of a double-byte code page
+// (cpShiftJIS to cpJohab) as characters, or null for other code pages.
+TCJKDecoder GetDoubleByteDecoder(std::int32_t codePage) noexcept;
+
 // Per-character lookups shared by the decoders; 0 when unmapped.
 std::uint32_t GB2312ToUnicode(std::uint32_t row, std::uint32_t cell) noexcept;
 std::uint32_t ISO646CNToUnicode(std::uint32_t byte) noexcept;

@@ -1,11 +1,13 @@
 // The PDF objects of a font for new text: font dictionary (simple or Type 0
 // with its CIDFont), descriptor, widths, ToUnicode CMap, CIDSet,
 // CIDToGIDMap and the (subset) font program.
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "font/drv_cmap.h"
 #include "font/drv_cmap_pair.h"
+#include "foundation/drv_codepage.h"
 #include "foundation/drv_compr_stream.h"
 #include "tarvoni/document/pdf_object_writer.h"
 #include "tarvoni/fonts/pdf_font_base.h"
@@ -43,6 +45,29 @@ void PutUnicodeHex(DOCDRV::CStream& out, std::uint32_t u) {
   } else {
     out.Printf("%.4X", u & 0xFFFF);
   }
+}
+
+// The character of a code of a double-byte code page (one byte up to 0xFF,
+// else lead and trail byte): text of such a font is written as these codes,
+// and its glyph records hold them in place of characters. U+FFFD where the
+// code page gives no character.
+std::uint32_t DoubleByteCodeToUnicode(std::int32_t codePage, std::uint32_t code) {
+  const DOCDRV::TCJKDecoder decoder = DOCDRV::GetDoubleByteDecoder(codePage);
+  if (!decoder || code == 0) return code;
+  const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(code >> 8), static_cast<std::uint8_t>(code & 0xFF)};
+  const bool twoBytes = code > 0xFF;
+  std::uint16_t* units = nullptr;
+  std::uint32_t capacity = 0;
+  const std::int32_t n = decoder(twoBytes ? bytes : bytes + 1, twoBytes ? 2 : 1, &units, &capacity);
+  std::uint32_t u = 0xFFFD;
+  if (n == 1) {
+    u = units[0];
+  } else if (n == 2 && units[0] >= 0xD800 && units[0] <= 0xDBFF && units[1] >= 0xDC00 && units[1] <= 0xDFFF) {
+    u = ((units[0] - 0xD800u) << 10) + (units[1] - 0xDC00u) + 0x10000;
+  }
+  std::free(units);
+  if (n < 0) throw DOCDRV::CDrvException(n);
+  return u;
 }
 
 } // namespace
@@ -278,11 +303,12 @@ void CPDFFontBase::WriteCIDToUnicode(IObjectWriter& pdf, DOCDRV::CStream& out, b
   std::vector<std::uint32_t> mapped;
   for (std::uint32_t i = 0; i < n; ++i)
     if ((*m_Glyphs)[i].Unicode != 0 || i == 0) mapped.push_back(i);
+  const bool doubleByteCodes = (m_Flags2 & ffLegacyDoubleByte) != 0;
   WriteBfCharBlocks(cmap, static_cast<std::uint32_t>(mapped.size()),
-                    [this, cidIsCode, &mapped](std::uint32_t k, DOCDRV::CStream& s) {
+                    [this, cidIsCode, doubleByteCodes, &mapped](std::uint32_t k, DOCDRV::CStream& s) {
                       const TGlyph& g = (*m_Glyphs)[mapped[k]];
                       s.Printf("<%.4X><", RecordCID(g, cidIsCode));
-                      PutUnicodeHex(s, g.Unicode);
+                      PutUnicodeHex(s, doubleByteCodes ? DoubleByteCodeToUnicode(m_CodePage, g.Unicode) : g.Unicode);
                       s.Printf(">\n");
                     });
   EndToUnicodeCMap(cmap);

@@ -354,6 +354,36 @@ TEST(TrueTypeDocument, CIDFontsEncodedByPredefinedCMaps) {
   EXPECT_NE(text.find("\xE4\xBD\xA0\xE5\xA5\xBD"), std::string::npos) << text;
 }
 
+// GB2312 text in a font that maps its codes in a (3,3) subtable and also
+// has Unicode subtables, in which the same values are Hangul syllables: the
+// codes reach the Chinese glyphs (their widths tell), and the ToUnicode map
+// gives the Chinese characters back.
+TEST(TrueTypeDocument, DoubleByteCodePageTextReachesItsOwnGlyphsAndCharacters) {
+  constexpr std::int32_t cpGB2312 = 59;
+  const std::string font = std::string(test_build::OutputRoot()) + "/gb2312_codes.ttf";
+  int status = 0;
+  const std::string made = RunTool("/usr/bin/python3 '" TARVONI_TESTS_DIR
+                                   "/tarvoni/fonts/make_double_byte_font.py' '" + font + "' 'GB Codes'",
+                                   &status);
+  ASSERT_EQ(status, 0) << made;
+  const std::string path = std::string(test_build::OutputRoot()) + "/gb2312_text.pdf";
+  CPDF pdf;
+  ASSERT_EQ(pdf.CreateNewPDFA(path.c_str()), 0);
+  ASSERT_EQ(pdf.Append(), 0);
+  ASSERT_GE(pdf.LoadFontExA(font.c_str(), 0, 0, 10, true, cpGB2312), 0) << pdf.GetErrorMessage();
+  const char text[] = "a\xD6\xD0\xCE\xC4";
+  // 500 + 600 + 700 font units at size 10; the Hangul glyphs give 500 + 300 + 400.
+  EXPECT_NEAR(pdf.GetTextWidthA(text, 5), 18.0, 1e-4);
+  ASSERT_EQ(pdf.WriteTextA(50, 700, text, 5), 0);
+  std::int32_t missing = -1;
+  pdf.GetMissingGlyphs(&missing);
+  EXPECT_EQ(missing, 0);
+  ASSERT_EQ(pdf.EndPage(), 0);
+  ASSERT_EQ(pdf.CloseFile(), 0) << pdf.GetErrorMessage();
+  ExpectCleanCheck(path);
+  EXPECT_EQ(RunTool("pdftotext -enc UTF-8 -raw '" + path + "' -"), "a\xE4\xB8\xAD\xE6\x96\x87\n\f");
+}
+
 } // namespace
 
 }  // namespace truetype_document_test

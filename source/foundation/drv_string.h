@@ -87,8 +87,8 @@ class CString {
   int CompareNW(const std::uint16_t* text, std::uint32_t length) const;
   bool Contains(const CString& pattern) const noexcept;
 
-  // --- hand-over to a byte stream (any stream with the engine's buffer
-  // operations: FreeBuffer, SetGrowBy, Append, AdoptBuffer).
+  // --- hand-over to a byte stream (CStream, or any stream with its buffer
+  // operations: FreeBuffer, SetGrowBy, Append, AdoptBuffer(uint8_t**, size)).
   // Replaces the stream's content with the text; UTF-16 text is written
   // big-endian behind a byte-order mark. The value is left empty.
   template <class Stream>
@@ -97,8 +97,9 @@ class CString {
   // discards the value.
   template <class Stream>
   void MoveToStream(Stream& stream) {
-    stream.AdoptBuffer(&m_Data, Length());
+    auto* bytes = static_cast<std::uint8_t*>(m_Data);
     m_Data = nullptr;
+    stream.AdoptBuffer(&bytes, Length());
   }
 
  private:
@@ -124,10 +125,10 @@ template <class Stream>
 void CString::WriteUTF16BE(Stream& stream) {
   std::uint32_t len = Length();
   if (Class() != kUnicode) {
-    stream.AdoptBuffer(&m_Data, len);
-    std::free(m_Data);  // normally cleared by AdoptBuffer
+    auto* bytes = static_cast<std::uint8_t*>(m_Data);
     m_Data = nullptr;
     m_Word = 0;
+    stream.AdoptBuffer(&bytes, len);
     return;
   }
   stream.FreeBuffer();

@@ -585,9 +585,11 @@ TUnicodeSlot* CUnicodeBuffers::UTF32ToUTF16(const std::uint32_t* codePoints, std
 std::uint16_t* CUnicodeBuffers::BytesToUTF16(const std::uint16_t* table, const char* bytes, std::uint32_t count) noexcept {
   if (!table || !bytes) count = 0;
   TUnicodeSlot* s = NextUnicodeSlot();
-  if (!s->Data || s->Capacity < count + 1) {
-    std::uint64_t cap = (static_cast<std::uint64_t>(count) + 1 + 1023) / 1024 * 1024;
-    if (!GrowRaw(&s->Data, &s->Capacity, cap * 2, static_cast<std::uint32_t>(cap))) return nullptr;
+  if (!s->Data || s->Capacity < count) {
+    // Whole blocks of 1024 units; the slot's capacity counts the units
+    // before the terminator, as every other user of the slot reads it.
+    std::uint64_t units = (static_cast<std::uint64_t>(count) + 1 + 1023) / 1024 * 1024;
+    if (!GrowRaw(&s->Data, &s->Capacity, units * 2, static_cast<std::uint32_t>(units - 1))) return nullptr;
   }
   auto* out = static_cast<std::uint16_t*>(s->Data);
   for (std::uint32_t i = 0; i < count; ++i) {

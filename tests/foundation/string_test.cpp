@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/drv_codetables.h"
+#include "foundation/drv_stream.h"
 #include "foundation/drv_string.h"
 
 namespace string_test {
@@ -22,28 +23,11 @@ void SetBytesOfClass(CString& s, const char* text, std::uint32_t cls) {
   ASSERT_EQ(s.SetValue(text, static_cast<std::uint32_t>(std::strlen(text)), cls), 0);
 }
 
-// A byte stream with the buffer operations strings hand their text over with.
-struct MemoryStream {
-  std::vector<unsigned char> data;
-  std::uint32_t growBy = 128;
-  void FreeBuffer() { data.clear(); }
-  std::uint32_t SetGrowBy(std::uint32_t n) {
-    std::uint32_t old = growBy;
-    growBy = n ? n : 128;
-    return old;
-  }
-  std::int32_t Append(const void* p, std::uint32_t n) {
-    auto* b = static_cast<const unsigned char*>(p);
-    data.insert(data.end(), b, b + n);
-    return static_cast<std::int32_t>(n);
-  }
-  void AdoptBuffer(void** buf, std::uint32_t size) {
-    auto* b = static_cast<unsigned char*>(*buf);
-    data.assign(b, b + size);
-    std::free(*buf);
-    *buf = nullptr;
-  }
-};
+// The bytes a stream holds.
+std::vector<unsigned char> Content(const CStream& stream) {
+  const std::uint8_t* data = stream.GetBuffer(0);
+  return data ? std::vector<unsigned char>(data, data + stream.GetSize()) : std::vector<unsigned char>{};
+}
 
 } // namespace
 
@@ -278,16 +262,22 @@ TEST(StringTest, CopyMoveAndByteBuffers) {
 TEST(StringTest, WriteUTF16BEHandsTextToStream) {
   CString s;
   s.SetValue("\x00\x41\x00\x42", 4, CString::kUnicode | CString::kBigEndian);
-  MemoryStream stream;
+  CStream stream(0);
+  ASSERT_EQ(stream.Append("old", 3), 3);
   s.WriteUTF16BE(stream);
-  EXPECT_EQ(stream.data, (std::vector<unsigned char>{0xFE, 0xFF, 0x00, 0x41, 0x00, 0x42}));
-  EXPECT_EQ(stream.growBy, 6u);
+  EXPECT_EQ(Content(stream), (std::vector<unsigned char>{0xFE, 0xFF, 0x00, 0x41, 0x00, 0x42}));
+  EXPECT_EQ(stream.GetGrowBy(), 6u);
   EXPECT_EQ(s.Data(), nullptr);
   EXPECT_EQ(s.Word(), 0u);
 
   s.SetValue("ab", 2, CString::kWinAnsi);
   s.WriteUTF16BE(stream);
-  EXPECT_EQ(stream.data, (std::vector<unsigned char>{'a', 'b'}));
+  EXPECT_EQ(Content(stream), (std::vector<unsigned char>{'a', 'b'}));
+  EXPECT_EQ(s.Data(), nullptr);
+
+  s.SetValue("xyz", 3, CString::kPDFDoc);
+  s.MoveToStream(stream);
+  EXPECT_EQ(Content(stream), (std::vector<unsigned char>{'x', 'y', 'z'}));
   EXPECT_EQ(s.Data(), nullptr);
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/drv_codetables.h"
 #include "foundation/drv_errlog.h"
 #include "foundation/drv_unicode.h"
 #include "foundation/drv_utf8.h"
@@ -199,6 +200,25 @@ TEST(UnicodeTest, SlotsRotate) {
   // Slots grow but keep room for the terminator.
   const TUnicodeSlot* big = ub.GetBuffer(5000);
   EXPECT_GE(big->Capacity, 5000u);
+}
+
+// A slot filled by a table conversion is reused by a conversion that fills
+// it to its recorded capacity: the terminator must still fit (the sanitizer
+// build reports a write past the buffer otherwise).
+TEST(UnicodeTest, SlotsGrownByTableConversionKeepRoomForTheTerminator) {
+  CUnicodeBuffers ub;
+  const std::string bytes(1000, 'A');
+  const std::uint16_t* text = ub.BytesToUTF16(WinAnsiToUnicode, bytes.data(), 1000);
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(ub.Slot(3).Capacity, 1023u);  // 1024 units, one kept for the terminator
+  for (int i = 0; i < 5; ++i) ub.UTF8ToUTF16("a", 1, nullptr);
+  const std::vector<std::uint32_t> faces(ub.Slot(3).Capacity / 2, 0x1F600);
+  const TUnicodeSlot* s = ub.UTF32ToUTF16(faces.data(), static_cast<std::uint32_t>(faces.size()));
+  ASSERT_EQ(s, &ub.Slot(3));
+  ASSERT_EQ(s->Length, 2 * faces.size());
+  EXPECT_EQ(s->Units()[0], 0xD83D);
+  EXPECT_EQ(s->Units()[s->Length - 1], 0xDE00);
+  EXPECT_EQ(s->Units()[s->Length], 0);
 }
 
 TEST(UnicodeTest, BytesAndCodePagesToUTF16) {

@@ -186,6 +186,41 @@ TEST(PageContentOfImportedPages, SeveralStreamsReadAsOneContent) {
   EXPECT_NE(content.find("1 0 0 rg 10 10 50 50 re f\n0 1 0 rg 70 10 50 50 re f\n"), std::string::npos) << content;
 }
 
+// An imported page keeps its content in a stream of its own; what that
+// content leaves set (a wide round-capped line here) must not reach new
+// drawing, which writes its own line width and cap.
+TEST(PageContentOfImportedPages, NewDrawingDoesNotInheritTheStateOfTheContent) {
+  const std::string source = TmpPath("page_content_state_src.pdf");
+  WriteFile(source, one_page_file::PageFile("1 J 8 w 1 0 0 RG 20 20 m 180 20 l S", "", {}));
+  const std::string path = TmpPath("page_content_state.pdf");
+  constexpr std::uint32_t ifImportAsPage = 0x80000000u;  // the page keeps its own content streams
+  Tarvoni::CPDF pdf;
+  ASSERT_EQ(pdf.CreateNewPDFA(path.c_str()), 0);
+  pdf.SetImportFlags(pdf.GetImportFlags() | ifImportAsPage);
+  ASSERT_GE(pdf.OpenImportFileA(source.c_str(), 0, ""), 0);
+  ASSERT_GT(pdf.ImportPDFFile(1, 1.0, 1.0), 0);
+  ASSERT_EQ(pdf.EditPage(1), 0);
+  ASSERT_EQ(pdf.SetLineWidth(1), 0);
+  ASSERT_EQ(pdf.SetLineCapStyle(0), 0);
+  ASSERT_EQ(pdf.SetStrokeColor(0), 0);
+  ASSERT_EQ(pdf.MoveTo(40, 100.5), 0);
+  ASSERT_EQ(pdf.LineTo(160, 100.5), 0);
+  ASSERT_EQ(pdf.StrokePath(), 0);
+  ASSERT_EQ(pdf.EndPage(), 0);
+  ASSERT_EQ(pdf.CloseFile(), 0);
+  std::string out;
+  ASSERT_TRUE(QpdfCheck(path, &out)) << out;
+  for (auto& [tool, r] : RenderFirstPageInBoth(path)) {
+    ASSERT_GT(r.width, 0) << tool;
+    EXPECT_TRUE(Near(r.At(100, 20), {255, 0, 0})) << tool << Str(r.At(100, 20));
+    EXPECT_TRUE(Near(r.At(100, 100), {0, 0, 0})) << tool << Str(r.At(100, 100));
+    // A line 1 unit wide with butt ends: nothing further above it, nothing
+    // beyond its ends.
+    EXPECT_TRUE(Near(r.At(100, 102.5), {255, 255, 255})) << tool << Str(r.At(100, 102.5));
+    EXPECT_TRUE(Near(r.At(37.5, 100), {255, 255, 255})) << tool << Str(r.At(37.5, 100));
+  }
+}
+
 } // namespace
 
 }  // namespace page_content_test

@@ -67,6 +67,11 @@ CContentWriter* CPDF::DrawingTarget() {
       target->FlushGState(*this, unused, m_LineCap, m_LineJoin);
     }
     m_Writer.Attach(target->CurrentStream(), &target->Resources());
+    // Content in earlier streams (an imported page, or a page opened again
+    // whose old stream could not be drawn into) leaves whatever state it set
+    // behind, even when the stream drawn into now is empty: every value is
+    // written again before it is used.
+    if (target->GetContentSize() > target->CurrentStream()->GetSize()) m_Writer.ForgetWrittenState();
     m_WriterPage = target;
     if (m_UncoloredTarget) m_Writer.SuppressColors();
     TDrawState& s = m_Writer.State();

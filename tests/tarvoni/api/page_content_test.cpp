@@ -12,6 +12,7 @@
 #include "tarvoni/api/engine_test_util.h"
 #include "tarvoni/api/one_page_file.h"
 #include "tarvoni/api/pdf_flat.h"
+#include "tarvoni/document/pdf_ext_gstate.h"
 #include "rendered_page.h"
 
 namespace page_content_test {
@@ -218,6 +219,33 @@ TEST(PageContentOfImportedPages, NewDrawingDoesNotInheritTheStateOfTheContent) {
     // beyond its ends.
     EXPECT_TRUE(Near(r.At(100, 102.5), {255, 255, 255})) << tool << Str(r.At(100, 102.5));
     EXPECT_TRUE(Near(r.At(37.5, 100), {255, 255, 255})) << tool << Str(r.At(37.5, 100));
+  }
+}
+
+// A page ended with half fill alpha in effect and opened again draws
+// opaque; what it held before keeps its own transparency.
+TEST_F(PageContent, APageOpenedAgainDrawsWithoutTheTransparencyLeftByTheLastPass) {
+  Begin("page_reopened_alpha.pdf");
+  ASSERT_EQ(pdf->Append(), 0);
+  Tarvoni::TPDFExtGState half;
+  Tarvoni::CPDF::InitExtGState(half);
+  half.FillAlpha = 0.5f;
+  const std::int32_t gs = pdf->CreateExtGState(&half);
+  ASSERT_GE(gs, 0);
+  ASSERT_EQ(pdf->SetExtGState(gs), 0);
+  ASSERT_EQ(pdf->SetFillColor(0xFF0000), 0);  // blue
+  ASSERT_EQ(pdf->Rectangle(50, 700, 100, 100, fmFill), 0);
+  ASSERT_EQ(pdf->EndPage(), 0);
+  ASSERT_EQ(pdf->EditPage(1), 0);
+  ASSERT_EQ(pdf->SetFillColor(0x0000FF), 0);  // red
+  ASSERT_EQ(pdf->Rectangle(250, 700, 100, 100, fmFill), 0);
+  ASSERT_EQ(pdf->EndPage(), 0);
+  Close();
+
+  for (auto& [tool, r] : RenderFirstPageInBoth(path)) {
+    ASSERT_GT(r.width, 0) << tool;
+    EXPECT_TRUE(Near(r.At(100, 750), {128, 128, 255}, 6)) << tool << Str(r.At(100, 750));
+    EXPECT_TRUE(Near(r.At(300, 750), {255, 0, 0})) << tool << Str(r.At(300, 750));
   }
 }
 

@@ -19,6 +19,8 @@
 #include "tarvoni/api/engine_md5.h"
 #include "tarvoni/api/engine_version.h"
 #include "tarvoni/document/pdf_document.h"
+#include "tarvoni/document/pdf_ext_gstate.h"
+#include "tarvoni/document/pdf_gstate_sync.h"
 #include "tarvoni/document/pdf_version.h"
 
 namespace Tarvoni {
@@ -248,10 +250,20 @@ std::int32_t CPDF::EndPageEx(const char* operation, bool close) {
     const std::int32_t rc = SetError(kOpenPath, operation);
     if (!m_OpenPage) return rc;  // the report ended the document
   }
+  const bool drewOnPage = m_Writer.Attached() && m_WriterPage == m_OpenPage;
   try {
     FinishDrawing();  // every "q" gets its "Q" before the page is left
   } catch (const DOCDRV::CDrvException& e) {
     return SetError(e.Code(), operation);
+  }
+  if (drewOnPage) {
+    // The writer states every other value again on content it did not just
+    // write; what it cannot state again by itself is the transparency an
+    // ExtGState left in effect, which the next drawing pass on the page
+    // resets before it draws.
+    const DOCDRV::CBaseResource* last = m_Writer.Written().ExtGState;
+    const auto* gstate = last && last->GetTypeCode() == 37 ? static_cast<const CPDFExtGState*>(last) : nullptr;
+    m_OpenPage->RecordGStateUse(TWrittenGState(), gstate);
   }
   if (!close) return 0;
   // Every page chooses its font anew: text on the next page without a

@@ -60,9 +60,11 @@ CContentWriter* CPDF::DrawingTarget() {
       const std::int32_t rc = target->BeginContent(*this, static_cast<std::uint32_t>(m_AllocBy));
       if (rc < 0) throw DOCDRV::CDrvException(rc);
     }
-    if (!(target->GetUserFlags() & kGSEndStateKnown)) {
+    if (!(target->GetUserFlags() & kGSFlushed)) {
       // Content of an opened or imported page may end with a matrix, saves
-      // or a clip in effect: new drawing starts from the default state.
+      // or a clip in effect, and a page drawn on before may have left an
+      // alpha, blend mode or soft mask set: new drawing starts from the
+      // default state.
       TWrittenGState unused;
       target->FlushGState(*this, unused, m_LineCap, m_LineJoin);
     }

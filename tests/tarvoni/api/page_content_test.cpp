@@ -222,30 +222,47 @@ TEST(PageContentOfImportedPages, NewDrawingDoesNotInheritTheStateOfTheContent) {
   }
 }
 
-// A page ended with half fill alpha in effect and opened again draws
-// opaque; what it held before keeps its own transparency.
-TEST_F(PageContent, APageOpenedAgainDrawsWithoutTheTransparencyLeftByTheLastPass) {
-  Begin("page_reopened_alpha.pdf");
-  ASSERT_EQ(pdf->Append(), 0);
+// A page or template ended with half fill alpha in effect and opened again
+// draws opaque; what it held before keeps its own transparency.
+TEST_F(PageContent, ContentOpenedAgainDrawsWithoutTheTransparencyLeftByTheLastPass) {
+  Begin("reopened_alpha.pdf");
   Tarvoni::TPDFExtGState half;
   Tarvoni::CPDF::InitExtGState(half);
   half.FillAlpha = 0.5f;
   const std::int32_t gs = pdf->CreateExtGState(&half);
   ASSERT_GE(gs, 0);
-  ASSERT_EQ(pdf->SetExtGState(gs), 0);
-  ASSERT_EQ(pdf->SetFillColor(0xFF0000), 0);  // blue
-  ASSERT_EQ(pdf->Rectangle(50, 700, 100, 100, fmFill), 0);
-  ASSERT_EQ(pdf->EndPage(), 0);
-  ASSERT_EQ(pdf->EditPage(1), 0);
-  ASSERT_EQ(pdf->SetFillColor(0x0000FF), 0);  // red
-  ASSERT_EQ(pdf->Rectangle(250, 700, 100, 100, fmFill), 0);
-  ASSERT_EQ(pdf->EndPage(), 0);
+  // The page draws at y 700, the template placed on it at y 400.
+  for (const bool onTemplate : {false, true}) {
+    if (onTemplate) ASSERT_EQ(pdf->EditPage(1), 0);
+    else ASSERT_EQ(pdf->Append(), 0);
+    const std::int32_t tpl = onTemplate ? pdf->BeginTemplate(595, 300) : -1;
+    const double y = onTemplate ? 0 : 700;
+    ASSERT_EQ(pdf->SetExtGState(gs), 0);
+    ASSERT_EQ(pdf->SetFillColor(0xFF0000), 0);  // blue
+    ASSERT_EQ(pdf->Rectangle(50, y, 100, 100, fmFill), 0);
+    if (onTemplate) {
+      ASSERT_EQ(pdf->EndTemplate(), 0);
+      ASSERT_EQ(pdf->EditTemplate2(tpl), 0);
+    } else {
+      ASSERT_EQ(pdf->EndPage(), 0);
+      ASSERT_EQ(pdf->EditPage(1), 0);
+    }
+    ASSERT_EQ(pdf->SetFillColor(0x0000FF), 0);  // red
+    ASSERT_EQ(pdf->Rectangle(250, y, 100, 100, fmFill), 0);
+    if (onTemplate) {
+      ASSERT_EQ(pdf->EndTemplate(), 0);
+      ASSERT_EQ(pdf->PlaceTemplate(tpl, 0, 400, 0, 0), 0);
+    }
+    ASSERT_EQ(pdf->EndPage(), 0);
+  }
   Close();
 
   for (auto& [tool, r] : RenderFirstPageInBoth(path)) {
     ASSERT_GT(r.width, 0) << tool;
-    EXPECT_TRUE(Near(r.At(100, 750), {128, 128, 255}, 6)) << tool << Str(r.At(100, 750));
-    EXPECT_TRUE(Near(r.At(300, 750), {255, 0, 0})) << tool << Str(r.At(300, 750));
+    for (const double y : {750, 450}) {
+      EXPECT_TRUE(Near(r.At(100, y), {128, 128, 255}, 6)) << tool << y << Str(r.At(100, y));
+      EXPECT_TRUE(Near(r.At(300, y), {255, 0, 0})) << tool << y << Str(r.At(300, y));
+    }
   }
 }
 

@@ -15,12 +15,11 @@
 #include "foundation/drv_utf8.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/document/pdfx_output.h"
+#include "tarvoni/api/graphics/drawing_pass.h"
 #include "tarvoni/document/engine_errors.h"
 #include "tarvoni/api/engine_md5.h"
 #include "tarvoni/api/engine_version.h"
 #include "tarvoni/document/pdf_document.h"
-#include "tarvoni/document/pdf_ext_gstate.h"
-#include "tarvoni/document/pdf_gstate_sync.h"
 #include "tarvoni/document/pdf_version.h"
 
 namespace Tarvoni {
@@ -256,15 +255,7 @@ std::int32_t CPDF::EndPageEx(const char* operation, bool close) {
   } catch (const DOCDRV::CDrvException& e) {
     return SetError(e.Code(), operation);
   }
-  if (drewOnPage) {
-    // The writer states every other value again on content it did not just
-    // write; what it cannot state again by itself is the transparency an
-    // ExtGState left in effect, which the next drawing pass on the page
-    // resets before it draws.
-    const DOCDRV::CBaseResource* last = m_Writer.Written().ExtGState;
-    const auto* gstate = last && last->GetTypeCode() == 37 ? static_cast<const CPDFExtGState*>(last) : nullptr;
-    m_OpenPage->RecordGStateUse(TWrittenGState(), gstate);
-  }
+  if (drewOnPage) RecordDrawingPassEnd(*m_OpenPage, m_Writer.Written());
   if (!close) return 0;
   // Every page chooses its font anew: text on the next page without a
   // SetFont is refused rather than written with whatever came last.

@@ -8,7 +8,9 @@
 #include "foundation/drv_scan.h"
 #include "tarvoni/api/pdf_graphics_types.h"
 #include "tarvoni/api/cpdf.h"
+#include "tarvoni/api/graphics/drawing_pass.h"
 #include "tarvoni/document/engine_errors.h"
+#include "tarvoni/document/pdf_ext_gstate.h"
 #include "tarvoni/document/pdf_gstate_sync.h"
 #include "tarvoni/document/pdf_template.h"
 #include "tarvoni/interpreter/pdf_base_adaptor.h"
@@ -51,6 +53,12 @@ bool FiniteAll(std::initializer_list<double> values) noexcept {
 }
 
 } // namespace
+
+void RecordDrawingPassEnd(CPDFTemplate& target, const TWrittenState& written) {
+  const DOCDRV::CBaseResource* last = written.ExtGState;
+  const auto* gstate = last && last->GetTypeCode() == 37 ? static_cast<const CPDFExtGState*>(last) : nullptr;
+  target.RecordGStateUse(TWrittenGState(), gstate);
+}
 
 CContentWriter* CPDF::DrawingTarget() {
   CPDFTemplate* target = OpenTarget();

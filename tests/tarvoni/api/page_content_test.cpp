@@ -196,11 +196,8 @@ TEST(PageContentOfImportedPages, NewDrawingDoesNotInheritTheStateOfTheContent) {
   const std::string path = TmpPath("page_content_state.pdf");
   constexpr std::uint32_t ifImportAsPage = 0x80000000u;  // the page keeps its own content streams
   Tarvoni::CPDF pdf;
-  ASSERT_EQ(pdf.CreateNewPDFA(path.c_str()), 0);
   pdf.SetImportFlags(pdf.GetImportFlags() | ifImportAsPage);
-  ASSERT_GE(pdf.OpenImportFileA(source.c_str(), 0, ""), 0);
-  ASSERT_GT(pdf.ImportPDFFile(1, 1.0, 1.0), 0);
-  ASSERT_EQ(pdf.EditPage(1), 0);
+  one_page_file::ImportFirstPageForEditing(pdf, source, "state", path.c_str());
   ASSERT_EQ(pdf.SetLineWidth(1), 0);
   ASSERT_EQ(pdf.SetLineCapStyle(0), 0);
   ASSERT_EQ(pdf.SetStrokeColor(0), 0);

@@ -57,6 +57,17 @@ bool CPDFTrueType::BindImportedCIDs(const std::vector<TImportedCID>& cids, std::
   if (m_ImportedCIDs) return true;
   if (!program || !m_Glyphs || !Embedded() || !IsCIDFont()) return false;
   IGlyphManager& glyphs = *m_Glyphs;
+  // The program takes the imported widths, so that its advances agree with
+  // /W for the imported CIDs and for new text alike. A program that cannot
+  // take one (a glyph past its own metrics, sharing the last advance) is
+  // inconsistent with the imported font: new text then gets a font of its
+  // own.
+  const auto takeWidth = [&glyphs](std::uint16_t glyph, std::uint16_t width) {
+    return width == 0 || width == glyphs.GetGlyphWidth(glyph) || glyphs.SetGlyphWidth(glyph, width);
+  };
+  if (!takeWidth(0, width0)) return false;
+  for (const TImportedCID& c : cids)
+    if (c.CID != 0 && c.Glyph < program->NumGlyphs() && !c.OpenWidth && !takeWidth(c.Glyph, c.Width)) return false;
   glyphs.Truncate(0);
   glyphs.AddEx(0, SubsetGlyph(0), width0, 0, 0);
   std::uint32_t highest = 0;

@@ -257,6 +257,7 @@ struct CIDSource {
   const char* text;       // new text
   const char* missing;    // characters of the new text the font cannot show
   bool ligature = false;  // F reads as "FI"
+  int widerF = 0;         // /W gives F this much more than the program
 };
 
 constexpr const char* kLetters = "FACDE ";
@@ -271,7 +272,8 @@ std::string CIDFontPage(const CIDSource& c, const std::string& program) {
   for (std::size_t i = 0; i < glyphs.size() && i < 6; ++i) {
     const int cid = c.cids.empty() ? glyphs[i].first : c.cids[i];
     cidOf[kLetters[i]] = cid;
-    widths += std::to_string(cid) + " [" + std::to_string(glyphs[i].second) + "] ";
+    const int extra = kLetters[i] == 'F' ? c.widerF : 0;
+    widths += std::to_string(cid) + " [" + std::to_string(glyphs[i].second + extra) + "] ";
     unicode += "<" + Hex4(cid) + "> <" + Hex4(static_cast<unsigned char>(kLetters[i])) +
                (c.ligature && kLetters[i] == 'F' ? "0049" : "") + ">\n";
     if (!c.cids.empty()) {
@@ -361,6 +363,56 @@ TEST(NewTextWithImportedFont, NewGlyphsJoinAnImportedCIDFont) {
     std::int32_t none = 0;
     ExpectSameFirstPage(WriteWithImportedFont(write, none, source, false), out, c.label);
   }
+}
+
+// The widths /W gives the imported CIDs reach the merged program, so that
+// its advances agree with /W for the imported text and new text alike
+// (fontTools reads the program, pikepdf the font).
+TEST(NewTextWithImportedFont, ImportedCIDWidthsReachTheMergedProgram) {
+  const std::string program =
+      engineobj_test::ReadFile(test_fonts::FontFile("Liberation Sans:style=Regular"));
+  ASSERT_INSTALLED(!program.empty(), "fonts-liberation");
+  ASSERT_INSTALLED(std::system("/usr/bin/python3 -c 'import fontTools, pikepdf' >/dev/null 2>&1") == 0,
+                   "python3-fonttools, python3-pikepdf");
+  CIDSource wider{"wider F", {}, false, "FACE", ""};
+  wider.widerF = 300;
+  const std::string source = engineobj_test::TmpPath("cid_merge_source_wider.pdf");
+  engineobj_test::WriteFile(source, CIDFontPage(wider, program));
+  std::int32_t handle = -1;
+  const std::string out = WriteWithImportedFont({"", "LiberationSans", cpUnicode, wider.text, true}, handle, source);
+  ASSERT_GE(handle, 0);
+  std::string report;
+  EXPECT_TRUE(engineobj_test::QpdfCheck(out, &report)) << report;
+  ASSERT_EQ(PdfFonts(out).size(), 1u);
+  // "CID:width/advance" for every CID /W names.
+  const std::string widths = test_tools::RunTool(
+      "/usr/bin/python3 -c \"\nimport io, pikepdf\nfrom fontTools.ttLib import TTFont\n"
+      "pdf = pikepdf.open('" + out + "')\n"
+      "f = [o for o in pdf.objects if isinstance(o, pikepdf.Dictionary) and o.get('/Subtype') == "
+      "'/CIDFontType2'][0]\n"
+      "t = TTFont(io.BytesIO(f.FontDescriptor.FontFile2.read_bytes()))\n"
+      "order, scale = t.getGlyphOrder(), 1000.0 / t['head'].unitsPerEm\n"
+      "m = f.get('/CIDToGIDMap')\n"
+      "gid = (lambda c: int.from_bytes(bytes(m.read_bytes()[2 * c:2 * c + 2]), 'big')) "
+      "if isinstance(m, pikepdf.Stream) else (lambda c: c)\n"
+      "w, i = list(f.W), 0\n"
+      "while i < len(w):\n"
+      "  run = isinstance(w[i + 1], pikepdf.Array)\n"
+      "  pairs = enumerate(w[i + 1]) if run else ((k, w[i + 2]) for k in range(int(w[i + 1]) - int(w[i]) + 1))\n"
+      "  for k, v in pairs:\n"
+      "    c = int(w[i]) + k\n"
+      "    print('%d:%d/%d' % (c, int(v), round(t['hmtx'][order[gid(c)]][0] * scale)))\n"
+      "  i += 2 if run else 3\n\"");
+  const std::pair<int, int> f = LiberationGlyphs("F").at(0);
+  const std::string wideF = std::to_string(f.second + 300);
+  EXPECT_NE(widths.find(std::to_string(f.first) + ":" + wideF + "/" + wideF + "\n"), std::string::npos) << widths;
+  std::istringstream rows(widths);
+  for (std::string row; rows >> row;) {
+    const std::size_t colon = row.find(':'), slash = row.find('/');
+    EXPECT_LE(std::abs(std::stoi(row.substr(colon + 1)) - std::stoi(row.substr(slash + 1))), 1) << row;
+  }
+  const std::string text = test_tools::RunTool("(pdftotext -f 2 -l 2 -enc UTF-8 '" + out + "' - 2>/dev/null)");
+  EXPECT_NE(text.find("FACE"), std::string::npos) << text;
 }
 
 namespace {

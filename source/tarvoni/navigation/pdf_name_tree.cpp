@@ -37,6 +37,17 @@ CPDFNameTree::TKey CPDFNameTree::KeyOf(const DOCDRV::CString& key) {
   return result;
 }
 
+CPDFNameTree::TKey CPDFNameTree::WrittenKeyOf(const DOCDRV::CString& key) {
+  // UTF-16 units compare as their big-endian bytes; 8-bit text in the
+  // Windows code page is written in PDFDocEncoding.
+  if (key.IsUnicode()) return TKey(key.Units(), key.Units() + key.Length());
+  DOCDRV::CString written;
+  DOCDRV::ThrowIfError(key.CopyTo(written));
+  written.ToAltCodePage();
+  const auto* bytes = reinterpret_cast<const unsigned char*>(written.Bytes());
+  return bytes ? TKey(bytes, bytes + written.Length()) : TKey();
+}
+
 CPDFNameTree::TKey CPDFNameTree::KeyOf(const char* text, std::uint32_t length) {
   DOCDRV::CString key;
   DOCDRV::ThrowIfError(key.SetValue(text, length, DOCDRV::CString::kWinAnsi));
@@ -167,10 +178,12 @@ void CPDFNameTree::PrepareNodes() {
   if (unicode)
     for (auto& entry : m_Entries)
       if (!entry->Key.IsUnicode()) DOCDRV::ThrowIfError(entry->Key.ToUnicode());
+  // Readers search name trees by the bytes of the keys, so the entries are
+  // sorted by the bytes the writer puts out.
   std::vector<std::pair<TKey, std::unique_ptr<TEntry>>> sorted;
   sorted.reserve(m_Entries.size());
   for (auto& entry : m_Entries) {
-    TKey key = KeyOf(entry->Key);
+    TKey key = WrittenKeyOf(entry->Key);
     sorted.emplace_back(std::move(key), std::move(entry));
   }
   std::stable_sort(sorted.begin(), sorted.end(),

@@ -84,6 +84,8 @@ class CPDFNameTree final : public DOCDRV::CBaseObject {
   static TKey KeyOf(const DOCDRV::CString& key);
   static TKey KeyOf(const char* text, std::uint32_t length);
   static TKey KeyOf(const std::uint16_t* text, std::uint32_t length);
+  // The key as the writer puts it out: one unit per written byte or UTF-16 unit.
+  static TKey WrittenKeyOf(const DOCDRV::CString& key);
   std::int32_t Lookup(const TKey& key) const;
   void RebuildIndex() const;
   void KeyChanged(TEntry& entry, bool wasEmpty);

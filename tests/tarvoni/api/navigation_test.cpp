@@ -572,6 +572,63 @@ TEST_F(Navigation, NameTreesAreBalanced) {
   }
 }
 
+// Readers search name trees by the bytes of the keys: 8-bit names are
+// written in PDFDocEncoding, so the Euro sign (0xA0) and the oe ligature
+// (0x9C) come before e acute (0xE9) although their code points are higher.
+// Every key array and every /Limits pair follows the written bytes; one
+// UTF-16 name makes every key UTF-16.
+TEST_F(Navigation, NameTreeKeysAreInTheOrderOfTheirWrittenBytes) {
+  struct TCase {
+    const char* name;
+    int plainNames;  // ASCII names besides the 8-bit ones
+    const char16_t* wideName;
+    const char* facts;
+  } cases[] = {
+      {"one_node", 2, nullptr, "ascending 6 8-bit\n"},
+      {"leaves", 66, nullptr, "ascending 70 8-bit\n"},
+      {"utf16", 66, u"\u0416ar", "ascending 71 utf-16\n"},
+  };
+  const char* script =
+      "import sys, pikepdf\n"
+      "pdf = pikepdf.open(sys.argv[1])\n"
+      "keys, bad = [], False\n"
+      "def walk(node):\n"
+      "  global bad\n"
+      "  own = []\n"
+      "  if '/Names' in node: own = [bytes(node.Names[i]) for i in range(0, len(node.Names), 2)]\n"
+      "  for kid in node.get('/Kids', []): own += walk(kid)\n"
+      "  if '/Limits' in node and [bytes(node.Limits[0]), bytes(node.Limits[1])] != [own[0], own[-1]]: bad = True\n"
+      "  return own\n"
+      "keys = walk(pdf.Root.Names.Dests)\n"
+      "order = 'ascending' if not bad and all(a < b for a, b in zip(keys, keys[1:])) else 'unordered'\n"
+      "wide = sum(k.startswith(b'\\xfe\\xff') for k in keys)\n"
+      "print(order, len(keys), 'utf-16' if wide == len(keys) else '8-bit' if wide == 0 else 'mixed')\n";
+  const std::string scriptPath = TmpPath("nav_key_order.py");
+  {
+    std::FILE* f = std::fopen(scriptPath.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs(script, f);
+    std::fclose(f);
+  }
+  const char* eightBit[] = {"\xE9t\xE9", "\x9Cuvre", "\x80uro", "\xC0 la carte"};
+  constexpr std::uint32_t kUTF8 = Tarvoni::EngineFlags::gfAnsiStringIsUTF8;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    pdf.FreePDF();
+    Begin(std::string("nav_key_order_") + c.name + ".pdf", 1);
+    pdf.SetGStateFlags(static_cast<std::uint32_t>(pdf.GetGStateFlags()) & ~kUTF8, true);
+    char name[16];
+    for (int i = 0; i < c.plainNames; ++i) {
+      std::snprintf(name, sizeof name, "k%02d", i);
+      ASSERT_GE(pdf.CreateNamedDestA(name, 1, Tarvoni::dtFit, 0, 0, 0, 0), 0);
+    }
+    for (const char* key : eightBit) ASSERT_GE(pdf.CreateNamedDestA(key, 1, Tarvoni::dtFit, 0, 0, 0, 0), 0);
+    if (c.wideName) ASSERT_GE(pdf.CreateNamedDestW(W(c.wideName), 1, Tarvoni::dtFit, 0, 0, 0, 0), 0);
+    Close();
+    EXPECT_EQ(RunTool("/usr/bin/python3 '" + scriptPath + "' '" + path + "' 2>&1"), c.facts);
+  }
+}
+
 // 10,000 bookmarks and 10,000 named destinations write quickly and read
 // back through qpdf --json.
 TEST_F(Navigation, TenThousandBookmarksAndNamesReadBack) {

@@ -604,12 +604,7 @@ TEST_F(Navigation, NameTreeKeysAreInTheOrderOfTheirWrittenBytes) {
       "wide = sum(k.startswith(b'\\xfe\\xff') for k in keys)\n"
       "print(order, len(keys), 'utf-16' if wide == len(keys) else '8-bit' if wide == 0 else 'mixed')\n";
   const std::string scriptPath = TmpPath("nav_key_order.py");
-  {
-    std::FILE* f = std::fopen(scriptPath.c_str(), "w");
-    ASSERT_NE(f, nullptr);
-    std::fputs(script, f);
-    std::fclose(f);
-  }
+  WriteFile(scriptPath, script);
   const char* eightBit[] = {"\xE9t\xE9", "\x9Cuvre", "\x80uro", "\xC0 la carte"};
   constexpr std::uint32_t kUTF8 = Tarvoni::EngineFlags::gfAnsiStringIsUTF8;
   for (const TCase& c : cases) {

@@ -2,6 +2,7 @@
 
 #include <openssl/evp.h>
 
+#include <memory>
 #include <new>
 
 #include "crypto/drv_sha.h"
@@ -13,45 +14,60 @@ namespace {
 // libcrypto fails these calls only when it cannot allocate.
 [[noreturn]] void OutOfMemory() { throw std::bad_alloc(); }
 
-const EVP_MD* Fetch(const char* name) {
-  const EVP_MD* md = EVP_MD_fetch(nullptr, name, nullptr);
+// A fetched algorithm is a reference its fetcher owns and must give back.
+// The statics below give theirs back when the plug-in is unloaded or the
+// process ends. Kept for good, they were lost when a host unloaded the
+// plug-in, and libcrypto's clean-up at exit then left them, and the provider
+// they hold, behind. That clean-up is registered when libcrypto initialises,
+// at the latest on the first fetch, so it runs after these statics are gone.
+struct FreeDigest {
+  void operator()(EVP_MD* md) const noexcept { EVP_MD_free(md); }
+};
+struct FreeCipher {
+  void operator()(EVP_CIPHER* cipher) const noexcept { EVP_CIPHER_free(cipher); }
+};
+using FetchedDigest = std::unique_ptr<EVP_MD, FreeDigest>;
+using FetchedCipher = std::unique_ptr<EVP_CIPHER, FreeCipher>;
+
+FetchedDigest Fetch(const char* name) {
+  FetchedDigest md(EVP_MD_fetch(nullptr, name, nullptr));
   if (!md) OutOfMemory();
   return md;
 }
 
 const EVP_MD* Algorithm(DigestKind kind) {
-  static const EVP_MD* const md5 = Fetch("MD5");
-  static const EVP_MD* const sha1 = Fetch("SHA1");
-  static const EVP_MD* const sha256 = Fetch("SHA256");
-  static const EVP_MD* const sha384 = Fetch("SHA384");
-  static const EVP_MD* const sha512 = Fetch("SHA512");
+  static const FetchedDigest md5 = Fetch("MD5");
+  static const FetchedDigest sha1 = Fetch("SHA1");
+  static const FetchedDigest sha256 = Fetch("SHA256");
+  static const FetchedDigest sha384 = Fetch("SHA384");
+  static const FetchedDigest sha512 = Fetch("SHA512");
   switch (kind) {
     case DigestKind::kMd5:
-      return md5;
+      return md5.get();
     case DigestKind::kSha1:
-      return sha1;
+      return sha1.get();
     case DigestKind::kSha256:
-      return sha256;
+      return sha256.get();
     case DigestKind::kSha384:
-      return sha384;
+      return sha384.get();
     case DigestKind::kSha512:
       break;
   }
-  return sha512;
+  return sha512.get();
 }
 
-const EVP_CIPHER* FetchCipher(const char* name) {
-  const EVP_CIPHER* cipher = EVP_CIPHER_fetch(nullptr, name, nullptr);
+FetchedCipher FetchCipher(const char* name) {
+  FetchedCipher cipher(EVP_CIPHER_fetch(nullptr, name, nullptr));
   if (!cipher) OutOfMemory();
   return cipher;
 }
 
 const EVP_CIPHER* Aes(std::size_t keyLength, bool cbc) {
-  static const EVP_CIPHER* const ciphers[2][3] = {
+  static const FetchedCipher ciphers[2][3] = {
       {FetchCipher("AES-128-ECB"), FetchCipher("AES-192-ECB"), FetchCipher("AES-256-ECB")},
       {FetchCipher("AES-128-CBC"), FetchCipher("AES-192-CBC"), FetchCipher("AES-256-CBC")}};
   const int size = keyLength == 16 ? 0 : keyLength == 24 ? 1 : 2;
-  return ciphers[cbc ? 1 : 0][size];
+  return ciphers[cbc ? 1 : 0][size].get();
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // The toolkit's digests and block ciphers are computed by the system's
 // libcrypto, which picks the processor's SHA and AES instructions where
 // there are any. These handles own its contexts; the algorithms are fetched
-// once per process, so keying a context costs no provider look-up.
+// once and kept until the library is unloaded, so keying a context costs no
+// provider look-up.
 
 #include <openssl/types.h>
 

@@ -100,14 +100,18 @@ HostWord FixFlagsWord(HostWord flags) {
 
 namespace {
 
-void FixMethodFlags(OMBRmethodDefinition* list, HostWord count) {
-  if (!list || count <= 0) return;
-  for (HostWord i = 0; i < count; ++i) list[i].flags = FixFlagsWord(list[i].flags);
-}
-
-void FixPropertyFlags(OMBRpropertyDefinition* list, HostWord count) {
-  if (!list || count <= 0) return;
-  for (HostWord i = 0; i < count; ++i) list[i].flags = FixFlagsWord(list[i].flags);
+// Calls visit with the flags word of every method, shared method, property
+// and shared property entry of a definition.
+template <class Visit>
+void ForEachMemberFlags(OMBRclassDefinition* d, Visit visit) {
+  auto each = [&](auto* list, HostWord count) {
+    if (!list || count <= 0) return;
+    for (HostWord i = 0; i < count; ++i) visit(list[i].flags);
+  };
+  each(d->methods, d->methodCount);
+  each(d->sharedMethods, d->sharedMethodCount);
+  each(d->properties, d->propertyCount);
+  each(d->sharedProperties, d->sharedPropertyCount);
 }
 
 // Copies the leading words of each entry into a new zero-filled list.
@@ -127,11 +131,35 @@ HostWord* ShortenedList(Entry* list, HostWord count, std::size_t keepWords) {
 void FixMemberFlags(OMBRclassDefinition* d) {
   if (!d) return;
   d->flags = FixFlagsWord(d->flags);
-  FixMethodFlags(d->methods, d->methodCount);
-  FixMethodFlags(d->sharedMethods, d->sharedMethodCount);
-  FixPropertyFlags(d->properties, d->propertyCount);
-  FixPropertyFlags(d->sharedProperties, d->sharedPropertyCount);
+  ForEachMemberFlags(d, [](HostWord& flags) { flags = FixFlagsWord(flags); });
 }
+
+namespace {
+
+// Registration changes the static records in place: counts trimmed, flags
+// fixed, and on the oldest interface the record's lists replaced by short
+// copies. A host that registers the classes again while the plug-in stays
+// loaded (a second host runtime in the same process) must start from the
+// records as built, not from what the first registration left.
+void RestoreRecordsAsBuilt(OMBRclassDefinition* const* records, std::size_t count) {
+  static std::vector<OMBRclassDefinition> built;
+  static std::vector<HostWord> builtMemberFlags;
+  OMBRclassDefinition* const withMarkers[] = {&TarvoniZVKClass, &TarvoniRasterizerZVKClass};
+  if (built.empty()) {
+    for (std::size_t i = 0; i < count; ++i) built.push_back(*records[i]);
+    for (OMBRclassDefinition* d : withMarkers)
+      ForEachMemberFlags(d, [](HostWord& flags) { builtMemberFlags.push_back(flags); });
+    return;
+  }
+  for (std::size_t i = 0; i < count && i < built.size(); ++i) *records[i] = built[i];
+  std::size_t next = 0;
+  for (OMBRclassDefinition* d : withMarkers)
+    ForEachMemberFlags(d, [&](HostWord& flags) {
+      if (next < builtMemberFlags.size()) flags = builtMemberFlags[next++];
+    });
+}
+
+}  // namespace
 
 HostWord* ConvertClassDefinitionToV9(OMBRclassDefinition* d) {
   auto* v9 = static_cast<HostWord*>(PluginAlloc(std::int64_t(kV9ClassWords * sizeof(HostWord))));
@@ -194,6 +222,9 @@ void OMBRRegisterClass(OMBRclassDefinition* d) {
 }
 
 void RegisterPluginClasses() {
+  std::size_t count = 0;
+  OMBRclassDefinition* const* records = PluginClassRecords(&count);
+  RestoreRecordsAsBuilt(records, count);
   FillCaseFoldTable();
   if (HostVersion < 2008) {
     auto trim = [](OMBRclassDefinition& d, HostWord last) {
@@ -211,7 +242,5 @@ void RegisterPluginClasses() {
   DeclareClassConstants(&TarvoniTableZVKClass, 0, true, false);
   FixMemberFlags(&TarvoniZVKClass);
   FixMemberFlags(&TarvoniRasterizerZVKClass);
-  std::size_t count = 0;
-  OMBRclassDefinition* const* records = PluginClassRecords(&count);
   for (std::size_t i = 0; i < count; ++i) OMBRRegisterClass(records[i]);
 }

@@ -120,6 +120,24 @@ TEST(PluginLoadDetails, PictureMembersAreConsoleSafeOnlyOnHostsThatKnowTheMarker
   }
 }
 
+TEST(PluginLoadDetails, ASecondHostOfTheProcessGetsTheRecordsAsBuilt) {
+  // The first host keeps the plug-in loaded while the second registers it.
+  simhost::Runtime first;
+  Load(first, 2007.9);
+  simhost::Runtime second;
+  Load(second, 2019.0);
+  const simhost::ClassInfo* main = second.FindClass("TarvoniZVK");
+  ASSERT_TRUE(main);
+  EXPECT_EQ(main->methods.size(), 780u);
+  EXPECT_EQ(main->methodEntryBytes, 6u * sizeof(void*));
+  EXPECT_EQ(FindMethod(main, "InsertPicture")->flags, 4);
+  EXPECT_EQ(FindMethod(second.FindClass("TarvoniRasterizerZVK"), "AddRasImage")->flags, 4);
+  EXPECT_EQ(second.FindClass("TarvoniTableZVK")->methods.size(), 73u);
+  simhost::Object* doc = second.NewInstance("TarvoniZVK");
+  EXPECT_TRUE(second.Call<bool>(doc, "CreateNewPDF", static_cast<simhost::Object*>(nullptr)));
+  second.Unlock(doc);
+}
+
 TEST(PluginLoadDetails, ConstantsReachTheHostAsDeclarations) {
   for (double version : {2011.0, 2015.0}) {
     simhost::Runtime host;

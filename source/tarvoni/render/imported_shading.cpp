@@ -101,6 +101,14 @@ bool Refuse(DOCDRV::CErrLog* log, std::int32_t line, const char* message) {
   return false;
 }
 
+// A function that cannot be evaluated with the inputs and outputs the
+// shading needs: logged with the engine's text of its function error.
+bool RefuseFunction(DOCDRV::CErrLog* log) { return Refuse(log, 3078, "Error reading PDF function!"); }
+
+bool HasFunction(const TShadingParts& parts) {
+  return !parts.Functions.empty() || !parts.Function.IsNone() || parts.Function.EngineObject();
+}
+
 // The colour space of a shading could be read, or the reason is logged.
 bool SpaceRead(CImportedColorSpace& space, const CImportedValue& value, DOCDRV::CErrLog* log) {
   if (space.Read(value)) return true;
@@ -124,12 +132,12 @@ bool CImportedShading::ReadMesh(const TShadingParts& parts, std::int32_t family,
     if (static_cast<std::int32_t>(parts.Functions.size()) != n) return Refuse(log, 3056, "Invalid shading function!");
     for (const CImportedValue& f : parts.Functions) {
       IPDFFunction* fn = BuildImportedFunction(f, 1, 1, m_Functions);
-      if (!fn) return false;
+      if (!fn) return RefuseFunction(log);
       mesh.Functions.push_back(fn);
     }
-  } else if (!parts.Function.IsNone() || parts.Function.EngineObject()) {
+  } else if (HasFunction(parts)) {
     IPDFFunction* fn = BuildImportedFunction(parts.Function, 1, n, m_Functions);
-    if (!fn) return false;
+    if (!fn) return RefuseFunction(log);
     mesh.Functions.push_back(fn);
   }
   std::vector<std::uint8_t> data;
@@ -184,17 +192,20 @@ bool CImportedShading::ReadParts(const TShadingParts& parts, std::int32_t family
   auto wrap = [&](IPDFFunction* fn, std::int32_t out) {
     functions.push_back([fn, inputs, out](const float* in, int, float* result) { fn->Evaluate(in, inputs, result, out); });
   };
+  // Function-based shadings report a wrong count on a line of their own.
+  const std::int32_t countLine = type == 1 ? 3068 : 3056;
+  if (!HasFunction(parts)) return Refuse(log, countLine, "Invalid shading function!");
   if (!parts.Functions.empty()) {
-    if (static_cast<std::int32_t>(parts.Functions.size()) != n) return Refuse(log, 3056, "Invalid shading function!");
+    if (static_cast<std::int32_t>(parts.Functions.size()) != n) return Refuse(log, countLine, "Invalid shading function!");
     for (const CImportedValue& f : parts.Functions) {
       IPDFFunction* fn = BuildImportedFunction(f, inputs, 1, m_Functions);
-      if (!fn) return false;
+      if (!fn) return RefuseFunction(log);
       wrap(fn, 1);
     }
     outputs = 1;
   } else {
     IPDFFunction* fn = BuildImportedFunction(parts.Function, inputs, n, m_Functions);
-    if (!fn) return false;
+    if (!fn) return RefuseFunction(log);
     wrap(fn, n);
   }
   const CImportedColorSpace* space = &m_Space;

@@ -333,6 +333,9 @@ class CRenderer {
   // The fill rule of the path a pattern fills; scratch path of the patch painter.
   int m_PatternRule = 0;
   ras::CPathStorage m_ShadingPath;
+  // Shadings this renderer found it cannot paint: skipped when painted
+  // again, without logging why once more.
+  std::vector<const void*> m_RefusedShadings;
   void* m_HostUser = nullptr;
   // The caller's options while its update callback is set: each update
   // shows the counts reached so far.

@@ -455,8 +455,14 @@ std::int32_t CRenderer::DrawImage(const TContentImage& image) {
 }
 
 bool CRenderer::PaintShading(const CImportedValue& value, const double* matrix, bool background) {
+  const void* identity = value.EngineObject() ? static_cast<const void*>(value.EngineObject()) : value.Identity();
+  if (identity && std::find(m_RefusedShadings.begin(), m_RefusedShadings.end(), identity) != m_RefusedShadings.end())
+    return false;
   CImportedShading shading;
-  if (!shading.Read(value, m_ColorModel, m_ErrorLog)) return false;
+  if (!shading.Read(value, m_ColorModel, m_ErrorLog)) {
+    if (identity) m_RefusedShadings.push_back(identity);
+    return false;
+  }
   double m[6];
   ConcatMatrix(shading.Matrix(), matrix, m);
   ApplyPendingClip();

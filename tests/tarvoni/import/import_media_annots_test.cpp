@@ -192,7 +192,7 @@ std::string HostileMediaDocument() {
            "/ExData << /Type /ExData /Subtype /Markup3D /3DA 13 0 R >> >>"},
       {40, Stream("/Type /3D /Subtype /XYZ", "data")},
       {41, Stream("/Type /3D /Subtype /U3D /VA [42 0 R 43 0 R]", std::string("U3D\0", 4))},
-      {42, "<< /Type /3DView /XN (NoMatrix) /MS /M >>"},
+      {42, "<< /Type /3DView /XN (NoMatrix) /MS /M /P << /Subtype /O /OS 0 >> >>"},
       {43, "<< /Type /3DView /XN (BadMatrix) /MS /M /C2W [" + matrix13 + "] >>"},
   };
   return MakePdf(objects, "/Root 1 0 R", "%PDF-1.7\n");

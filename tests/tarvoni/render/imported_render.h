@@ -27,9 +27,10 @@ inline std::string OnePageFile(const std::string& content, const std::string& re
 }
 
 // Renders page 1 of a file through import; the picture, empty on failure.
-// log: the messages of the engine's error log.
+// log: the messages of the engine's error log; lines: the source line of
+// each of them.
 inline render_compare::Picture RenderImported(const std::string& file, const std::string& tag, int dpi,
-                                              std::string* log = nullptr) {
+                                              std::string* log = nullptr, std::vector<int>* lines = nullptr) {
   Tarvoni::IPDF* pdf = Tarvoni::NewPDF();
   EXPECT_EQ(Tarvoni::CreateNewPDFA(pdf, nullptr), 1);
   EXPECT_EQ(Tarvoni::OpenImportFileA(pdf, file.c_str(), 0, nullptr), 0);
@@ -38,7 +39,10 @@ inline render_compare::Picture RenderImported(const std::string& file, const std
   EXPECT_EQ(Tarvoni::RenderPageToImage(pdf, 1, png.c_str(), dpi, 0, 0, 0, 2, 0, 2), 1) << Tarvoni::GetErrorMessage(pdf);
   const DOCDRV::CErrLog& errors = static_cast<Tarvoni::CPDF*>(pdf)->ErrLog();
   for (std::int32_t i = 0; log && i < errors.Count(); ++i)
-    if (errors.Entry(i)->Message) *log += std::string(errors.Entry(i)->Message) + "\n";
+    if (errors.Entry(i)->Message) {
+      *log += std::string(errors.Entry(i)->Message) + "\n";
+      if (lines) lines->push_back(errors.Entry(i)->SrcLine);
+    }
   Tarvoni::DeletePDF(pdf);
   return render_compare::ReadPNG(png);
 }

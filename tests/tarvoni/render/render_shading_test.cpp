@@ -129,31 +129,58 @@ TEST(RenderShadings, RadialShadingsOfPointAndTouchingCircles) {
   }
 }
 
-// Shadings of imported pages that cannot be painted: the error log says why.
+// Shadings of imported pages that cannot be painted: the error log says
+// why, once however often the page paints them, on the line that tells the
+// check that refused them.
 TEST(RenderShadings, RefusedShadingsSayWhy) {
   const std::string gray = "<< /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >>";
+  const std::string pair = "<< /FunctionType 2 /Domain [0 1] /C0 [0 0] /C1 [1 1] /N 1 >>";
+  const std::string plane = Stream("/FunctionType 4 /Domain [0 1 0 1] /Range [0 1]", "{ mul }");
   const struct {
     const char* name;
     std::string shading;
+    std::vector<ReaderTest::TObject> others;
     const char* message;
+    int line;
   } cases[] = {
-      {"no_space", "<< /ShadingType 2 /Coords [0 0 100 100] /Function " + gray + " >>",
-       "Missing shading color space!"},
+      {"no_space", "<< /ShadingType 2 /Coords [0 0 100 100] /Function " + gray + " >>", {},
+       "Missing shading color space!", 3024},
       {"short_coords", "<< /ShadingType 3 /ColorSpace /DeviceGray /Coords [0 0 10 100 100] /Function " + gray + " >>",
-       "Missing shading coords!"},
+       {}, "Missing shading coords!", 3091},
       {"function_count", "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 100 100] /Function [" + gray + " " +
                              gray + "] >>",
-       "Invalid shading function!"},
-      {"unknown_type", "<< /ShadingType 9 /ColorSpace /DeviceRGB /Coords [0 0 100 100] /Function " + gray + " >>",
-       "Skipped unknown shading type!"},
+       {}, "Invalid shading function!", 3056},
+      {"no_function", "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 100 100] >>", {},
+       "Invalid shading function!", 3056},
+      {"function_based_count", "<< /ShadingType 1 /ColorSpace /DeviceRGB /Function [6 0 R 6 0 R] >>",
+       {{6, plane}}, "Invalid shading function!", 3068},
+      {"function_based_without_function", "<< /ShadingType 1 /ColorSpace /DeviceGray >>", {},
+       "Invalid shading function!", 3068},
+      // Two outputs for three components, one input for the two of a plane.
+      {"unusable_function", "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 100 100] /Function " + pair + " >>",
+       {}, "Error reading PDF function!", 3078},
+      {"function_of_one_input", "<< /ShadingType 1 /ColorSpace /DeviceGray /Function " + gray + " >>", {},
+       "Error reading PDF function!", 3078},
+      {"unknown_type", "<< /ShadingType 9 /ColorSpace /DeviceRGB /Coords [0 0 100 100] /Function " + gray + " >>", {},
+       "Skipped unknown shading type!", 3103},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<ReaderTest::TObject> objects = {{5, c.shading}};
+    objects.insert(objects.end(), c.others.begin(), c.others.end());
     const std::string file = engineobj_test::TmpPath(std::string("render_shading_refused_") + c.name + ".pdf");
-    engineobj_test::WriteFile(file, imported_render::OnePageFile("/Sh0 sh", "/Shading << /Sh0 5 0 R >>", {{5, c.shading}}));
-    ASSERT_TRUE(engineobj_test::QpdfCheck(file)) << c.name;
+    engineobj_test::WriteFile(file, imported_render::OnePageFile("/Sh0 sh /Sh0 sh", "/Shading << /Sh0 5 0 R >>", objects));
+    ASSERT_TRUE(engineobj_test::QpdfCheck(file));
     std::string log;
-    imported_render::RenderImported(file, std::string("render_shading_refused_") + c.name, 72, &log);
-    EXPECT_NE(log.find(c.message), std::string::npos) << c.name << ": " << log;
+    std::vector<int> lines;
+    imported_render::RenderImported(file, std::string("render_shading_refused_") + c.name, 72, &log, &lines);
+    std::vector<int> found;
+    std::size_t at = 0;
+    for (std::size_t i = 0, start = 0; i < lines.size(); ++i, start = at + 1) {
+      at = log.find('\n', start);
+      if (log.compare(start, at - start, c.message) == 0) found.push_back(lines[i]);
+    }
+    EXPECT_EQ(found, std::vector<int>{c.line}) << log;
   }
 }
 

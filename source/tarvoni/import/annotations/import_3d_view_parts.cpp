@@ -63,7 +63,11 @@ bool CPDFFile::Import3DViewPart(CPDFParsedObj* entry, CPDF3DView& view) {
       const bool explicitPlanes = projection->ClippingStyle == 1;
       if (KeyIs(k, "/FOV") && FiniteNumber(v, number) && number != 0) projection->FOV = number;
       else if (KeyIs(k, "/OB") && AsName(v) && AsName(v)[1]) projection->OB = AsName(v) + 1;
-      else if (KeyIs(k, "/OS") && FiniteNumber(v, number) && number != 0) projection->OS = number;
+      else if (KeyIs(k, "/OS")) {
+        // The scale is always written (1 when not set): an unusable one is
+        // dropped rather than kept beside it as a second /OS.
+        if (FiniteNumber(v, number) && number != 0) projection->OS = number;
+      }
       else if (KeyIs(k, "/F") && explicitPlanes && FiniteNumber(v, number) && number != 0) projection->Far = number;
       else if (KeyIs(k, "/N") && explicitPlanes && FiniteNumber(v, number) && number != 0) projection->Near = number;
       else if (KeyIs(k, "/CS") && explicitPlanes) continue;

@@ -8,7 +8,9 @@
 #include "foundation/drv_scan.h"
 #include "tarvoni/api/pdf_graphics_types.h"
 #include "tarvoni/api/cpdf.h"
+#include "tarvoni/api/graphics/drawing_pass.h"
 #include "tarvoni/document/engine_errors.h"
+#include "tarvoni/document/pdf_ext_gstate.h"
 #include "tarvoni/document/pdf_gstate_sync.h"
 #include "tarvoni/document/pdf_template.h"
 #include "tarvoni/interpreter/pdf_base_adaptor.h"
@@ -52,6 +54,12 @@ bool FiniteAll(std::initializer_list<double> values) noexcept {
 
 } // namespace
 
+void RecordDrawingPassEnd(CPDFTemplate& target, const TWrittenState& written) {
+  const DOCDRV::CBaseResource* last = written.ExtGState;
+  const auto* gstate = last && last->GetTypeCode() == 37 ? static_cast<const CPDFExtGState*>(last) : nullptr;
+  target.RecordGStateUse(TWrittenGState(), gstate);
+}
+
 CContentWriter* CPDF::DrawingTarget() {
   CPDFTemplate* target = OpenTarget();
   if (!target) return nullptr;
@@ -60,13 +68,20 @@ CContentWriter* CPDF::DrawingTarget() {
       const std::int32_t rc = target->BeginContent(*this, static_cast<std::uint32_t>(m_AllocBy));
       if (rc < 0) throw DOCDRV::CDrvException(rc);
     }
-    if (!(target->GetUserFlags() & kGSEndStateKnown)) {
+    if (!(target->GetUserFlags() & kGSFlushed)) {
       // Content of an opened or imported page may end with a matrix, saves
-      // or a clip in effect: new drawing starts from the default state.
+      // or a clip in effect, and a page drawn on before may have left an
+      // alpha, blend mode or soft mask set: new drawing starts from the
+      // default state.
       TWrittenGState unused;
       target->FlushGState(*this, unused, m_LineCap, m_LineJoin);
     }
     m_Writer.Attach(target->CurrentStream(), &target->Resources());
+    // Content in earlier streams (an imported page, or a page opened again
+    // whose old stream could not be drawn into) leaves whatever state it set
+    // behind, even when the stream drawn into now is empty: every value is
+    // written again before it is used.
+    if (target->GetContentSize() > target->CurrentStream()->GetSize()) m_Writer.ForgetWrittenState();
     m_WriterPage = target;
     if (m_UncoloredTarget) m_Writer.SuppressColors();
     TDrawState& s = m_Writer.State();

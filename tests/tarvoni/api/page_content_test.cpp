@@ -220,7 +220,9 @@ TEST(PageContentOfImportedPages, NewDrawingDoesNotInheritTheStateOfTheContent) {
 }
 
 // A page or template ended with half fill alpha in effect and opened again
-// draws opaque; what it held before keeps its own transparency.
+// draws opaque; what it held before keeps its own transparency. The pass
+// may have read its content back before it ended (the writer left the
+// content and came back).
 TEST_F(PageContent, ContentOpenedAgainDrawsWithoutTheTransparencyLeftByTheLastPass) {
   Begin("reopened_alpha.pdf");
   Tarvoni::TPDFExtGState half;
@@ -228,16 +230,24 @@ TEST_F(PageContent, ContentOpenedAgainDrawsWithoutTheTransparencyLeftByTheLastPa
   half.FillAlpha = 0.5f;
   const std::int32_t gs = pdf->CreateExtGState(&half);
   ASSERT_GE(gs, 0);
-  // The page draws at y 700, the template placed on it at y 400.
-  for (const bool onTemplate : {false, true}) {
-    if (onTemplate) ASSERT_EQ(pdf->EditPage(1), 0);
-    else ASSERT_EQ(pdf->Append(), 0);
-    const std::int32_t tpl = onTemplate ? pdf->BeginTemplate(595, 300) : -1;
-    const double y = onTemplate ? 0 : 700;
+  struct Case {
+    bool onTemplate;
+    bool readBack;
+    double y;  // on the page; a template draws at its y 0 and is placed there
+  };
+  const Case cases[] = {{false, false, 700}, {true, false, 400}, {false, true, 550}, {true, true, 100}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.y);
+    ASSERT_EQ(&c == cases ? pdf->Append() : pdf->EditPage(1), 0);
+    const std::int32_t tpl = c.onTemplate ? pdf->BeginTemplate(595, 300) : -1;
+    const double y = c.onTemplate ? 0 : c.y;
     ASSERT_EQ(pdf->SetExtGState(gs), 0);
     ASSERT_EQ(pdf->SetFillColor(0xFF0000), 0);  // blue
     ASSERT_EQ(pdf->Rectangle(50, y, 100, 100, fmFill), 0);
-    if (onTemplate) {
+    if (c.readBack) {
+      EXPECT_EQ(pdf->IsEmptyPage(), 0);
+    }
+    if (c.onTemplate) {
       ASSERT_EQ(pdf->EndTemplate(), 0);
       ASSERT_EQ(pdf->EditTemplate2(tpl), 0);
     } else {
@@ -246,9 +256,9 @@ TEST_F(PageContent, ContentOpenedAgainDrawsWithoutTheTransparencyLeftByTheLastPa
     }
     ASSERT_EQ(pdf->SetFillColor(0x0000FF), 0);  // red
     ASSERT_EQ(pdf->Rectangle(250, y, 100, 100, fmFill), 0);
-    if (onTemplate) {
+    if (c.onTemplate) {
       ASSERT_EQ(pdf->EndTemplate(), 0);
-      ASSERT_EQ(pdf->PlaceTemplate(tpl, 0, 400, 0, 0), 0);
+      ASSERT_EQ(pdf->PlaceTemplate(tpl, 0, c.y, 0, 0), 0);
     }
     ASSERT_EQ(pdf->EndPage(), 0);
   }
@@ -256,7 +266,8 @@ TEST_F(PageContent, ContentOpenedAgainDrawsWithoutTheTransparencyLeftByTheLastPa
 
   for (auto& [tool, r] : RenderFirstPageInBoth(path)) {
     ASSERT_GT(r.width, 0) << tool;
-    for (const double y : {750, 450}) {
+    for (const Case& c : cases) {
+      const double y = c.y + 50;
       EXPECT_TRUE(Near(r.At(100, y), {128, 128, 255}, 6)) << tool << y << Str(r.At(100, y));
       EXPECT_TRUE(Near(r.At(300, y), {255, 0, 0})) << tool << y << Str(r.At(300, y));
     }

@@ -263,13 +263,12 @@ std::int32_t CPDF::EndPageEx(const char* operation, bool close) {
     const std::int32_t rc = SetError(kOpenPath, operation);
     if (!m_OpenPage) return rc;  // the report ended the document
   }
-  const bool drewOnPage = m_Writer.Attached() && m_WriterPage == m_OpenPage;
   try {
     FinishDrawing();  // every "q" gets its "Q" before the page is left
   } catch (const DOCDRV::CDrvException& e) {
     return SetError(e.Code(), operation);
   }
-  if (drewOnPage) RecordDrawingPassEnd(*m_OpenPage, m_Writer.Written());
+  EndDrawingPass(*m_OpenPage);
   if (!close) return 0;
   // Every page chooses its font anew: text on the next page without a
   // SetFont is refused rather than written with whatever came last.

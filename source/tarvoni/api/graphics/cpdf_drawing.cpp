@@ -54,10 +54,24 @@ bool FiniteAll(std::initializer_list<double> values) noexcept {
 
 } // namespace
 
-void RecordDrawingPassEnd(CPDFTemplate& target, const TWrittenState& written) {
+void RecordDrawingSessionEnd(CPDFTemplate& target, const TWrittenState& written) {
+  const std::uint32_t flags = target.GetUserFlags();
+  // Without a flush in this pass the content's state was never taken over.
+  if (!(flags & kGSSynchronised)) return;
+  // The content written before the session leaves what an earlier session
+  // of the pass recorded (or, after the flush, nothing).
+  if (written.ExtGStateUnknown) return;
   const DOCDRV::CBaseResource* last = written.ExtGState;
   const auto* gstate = last && last->GetTypeCode() == 37 ? static_cast<const CPDFExtGState*>(last) : nullptr;
   target.RecordGStateUse(TWrittenGState(), gstate);
+  // The pass goes on: its flush is done, and a later session records again.
+  target.SetFlags(flags & (kGSFlushed | kGSSynchronised));
+}
+
+void EndDrawingPass(CPDFTemplate& target) { target.ClearFlags(kGSFlushed | kGSSynchronised); }
+
+void ForgetRecordedGStateUse(CPDFTemplate& target) {
+  target.ClearFlags(kGSUseMask & ~(kGSFlushed | kGSSynchronised));
 }
 
 CContentWriter* CPDF::DrawingTarget() {
@@ -74,7 +88,7 @@ CContentWriter* CPDF::DrawingTarget() {
       // alpha, blend mode or soft mask set: new drawing starts from the
       // default state.
       TWrittenGState unused;
-      target->FlushGState(*this, unused, m_LineCap, m_LineJoin);
+      if (target->FlushGState(*this, unused, m_LineCap, m_LineJoin)) ForgetRecordedGStateUse(*target);
     }
     m_Writer.Attach(target->CurrentStream(), &target->Resources());
     // Content in earlier streams (an imported page, or a page opened again
@@ -114,7 +128,10 @@ void CPDF::UpdateWriterMatrix() {
 }
 
 void CPDF::FinishDrawing() {
-  if (m_Writer.Attached() && m_WriterPage == OpenTarget()) m_Writer.Finish();
+  if (m_Writer.Attached() && m_WriterPage == OpenTarget()) {
+    m_Writer.Finish();
+    RecordDrawingSessionEnd(*OpenTarget(), m_Writer.Written());
+  }
   m_WriterPage = nullptr;
   m_HasDirectMatrix = false;
   // The coordinate system and the dash pattern belong to the page.

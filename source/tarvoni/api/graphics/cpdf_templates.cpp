@@ -101,11 +101,12 @@ std::int32_t CPDF::PopTarget(const char* operation) {
     m_TextWriter.EndText();
     if (m_Writer.Attached() && m_WriterPage == target) {
       m_Writer.Finish();
-      RecordDrawingPassEnd(*target, m_Writer.Written());
+      RecordDrawingSessionEnd(*target, m_Writer.Written());
     }
   } catch (const DOCDRV::CDrvException& e) {
     return SetError(e.Code(), operation);
   }
+  EndDrawingPass(*target);
   TTargetFrame& frame = m_ParentFrames.back();
   m_Writer = std::move(frame.Writer);
   m_WriterPage = frame.WriterTarget;

@@ -76,6 +76,9 @@ bool CPDFTemplate::FlushGState(IObjectWriter& pdf, TWrittenGState& state, std::i
     if (result < 0) throw DOCDRV::CDrvException(result);
   }
   DOCDRV::CStream& out = *m_CurrentStream;
+  // Decompressing a closed page's stream leaves its position at the start:
+  // the operators go after the old ones, never over them.
+  out.SetPosition(out.GetSize());
 
   // Resetting alpha, blend mode and soft mask goes through an ExtGState.
   TPDFExtGState reset{};  // the neutral record, as the engine's InitExtGState gives it

@@ -12,6 +12,7 @@
 #include "tarvoni/api/engine_test_util.h"
 #include "tarvoni/api/one_page_file.h"
 #include "tarvoni/api/pdf_flat.h"
+#include "tarvoni/document/pdf_ext_gstate.h"
 #include "rendered_page.h"
 
 namespace page_content_test {
@@ -184,6 +185,93 @@ TEST(PageContentOfImportedPages, SeveralStreamsReadAsOneContent) {
   ASSERT_GT(n, 0) << pdf.GetErrorMessage();
   const std::string content(data, static_cast<std::size_t>(n));
   EXPECT_NE(content.find("1 0 0 rg 10 10 50 50 re f\n0 1 0 rg 70 10 50 50 re f\n"), std::string::npos) << content;
+}
+
+// An imported page keeps its content in a stream of its own; what that
+// content leaves set (a wide round-capped line here) must not reach new
+// drawing, which writes its own line width and cap.
+TEST(PageContentOfImportedPages, NewDrawingDoesNotInheritTheStateOfTheContent) {
+  const std::string source = TmpPath("page_content_state_src.pdf");
+  WriteFile(source, one_page_file::PageFile("1 J 8 w 1 0 0 RG 20 20 m 180 20 l S", "", {}));
+  const std::string path = TmpPath("page_content_state.pdf");
+  constexpr std::uint32_t ifImportAsPage = 0x80000000u;  // the page keeps its own content streams
+  Tarvoni::CPDF pdf;
+  pdf.SetImportFlags(pdf.GetImportFlags() | ifImportAsPage);
+  one_page_file::ImportFirstPageForEditing(pdf, source, "state", path.c_str());
+  ASSERT_EQ(pdf.SetLineWidth(1), 0);
+  ASSERT_EQ(pdf.SetLineCapStyle(0), 0);
+  ASSERT_EQ(pdf.SetStrokeColor(0), 0);
+  ASSERT_EQ(pdf.MoveTo(40, 100.5), 0);
+  ASSERT_EQ(pdf.LineTo(160, 100.5), 0);
+  ASSERT_EQ(pdf.StrokePath(), 0);
+  ASSERT_EQ(pdf.EndPage(), 0);
+  ASSERT_EQ(pdf.CloseFile(), 0);
+  std::string out;
+  ASSERT_TRUE(QpdfCheck(path, &out)) << out;
+  for (auto& [tool, r] : RenderFirstPageInBoth(path)) {
+    ASSERT_GT(r.width, 0) << tool;
+    EXPECT_TRUE(Near(r.At(100, 20), {255, 0, 0})) << tool << Str(r.At(100, 20));
+    EXPECT_TRUE(Near(r.At(100, 100), {0, 0, 0})) << tool << Str(r.At(100, 100));
+    // A line 1 unit wide with butt ends: nothing further above it, nothing
+    // beyond its ends.
+    EXPECT_TRUE(Near(r.At(100, 102.5), {255, 255, 255})) << tool << Str(r.At(100, 102.5));
+    EXPECT_TRUE(Near(r.At(37.5, 100), {255, 255, 255})) << tool << Str(r.At(37.5, 100));
+  }
+}
+
+// A page or template ended with half fill alpha in effect and opened again
+// draws opaque; what it held before keeps its own transparency. The pass
+// may have read its content back before it ended (the writer left the
+// content and came back).
+TEST_F(PageContent, ContentOpenedAgainDrawsWithoutTheTransparencyLeftByTheLastPass) {
+  Begin("reopened_alpha.pdf");
+  Tarvoni::TPDFExtGState half;
+  Tarvoni::CPDF::InitExtGState(half);
+  half.FillAlpha = 0.5f;
+  const std::int32_t gs = pdf->CreateExtGState(&half);
+  ASSERT_GE(gs, 0);
+  struct Case {
+    bool onTemplate;
+    bool readBack;
+    double y;  // on the page; a template draws at its y 0 and is placed there
+  };
+  const Case cases[] = {{false, false, 700}, {true, false, 400}, {false, true, 550}, {true, true, 100}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.y);
+    ASSERT_EQ(&c == cases ? pdf->Append() : pdf->EditPage(1), 0);
+    const std::int32_t tpl = c.onTemplate ? pdf->BeginTemplate(595, 300) : -1;
+    const double y = c.onTemplate ? 0 : c.y;
+    ASSERT_EQ(pdf->SetExtGState(gs), 0);
+    ASSERT_EQ(pdf->SetFillColor(0xFF0000), 0);  // blue
+    ASSERT_EQ(pdf->Rectangle(50, y, 100, 100, fmFill), 0);
+    if (c.readBack) {
+      EXPECT_EQ(pdf->IsEmptyPage(), 0);
+    }
+    if (c.onTemplate) {
+      ASSERT_EQ(pdf->EndTemplate(), 0);
+      ASSERT_EQ(pdf->EditTemplate2(tpl), 0);
+    } else {
+      ASSERT_EQ(pdf->EndPage(), 0);
+      ASSERT_EQ(pdf->EditPage(1), 0);
+    }
+    ASSERT_EQ(pdf->SetFillColor(0x0000FF), 0);  // red
+    ASSERT_EQ(pdf->Rectangle(250, y, 100, 100, fmFill), 0);
+    if (c.onTemplate) {
+      ASSERT_EQ(pdf->EndTemplate(), 0);
+      ASSERT_EQ(pdf->PlaceTemplate(tpl, 0, c.y, 0, 0), 0);
+    }
+    ASSERT_EQ(pdf->EndPage(), 0);
+  }
+  Close();
+
+  for (auto& [tool, r] : RenderFirstPageInBoth(path)) {
+    ASSERT_GT(r.width, 0) << tool;
+    for (const Case& c : cases) {
+      const double y = c.y + 50;
+      EXPECT_TRUE(Near(r.At(100, y), {128, 128, 255}, 6)) << tool << y << Str(r.At(100, y));
+      EXPECT_TRUE(Near(r.At(300, y), {255, 0, 0})) << tool << y << Str(r.At(300, y));
+    }
+  }
 }
 
 } // namespace

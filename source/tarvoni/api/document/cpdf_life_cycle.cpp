@@ -18,6 +18,7 @@
 #include "foundation/drv_utf8.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/document/pdfx_output.h"
+#include "tarvoni/api/graphics/drawing_pass.h"
 #include "tarvoni/document/engine_errors.h"
 #include "tarvoni/api/engine_md5.h"
 #include "tarvoni/api/engine_version.h"
@@ -267,6 +268,7 @@ std::int32_t CPDF::EndPageEx(const char* operation, bool close) {
   } catch (const DOCDRV::CDrvException& e) {
     return SetError(e.Code(), operation);
   }
+  EndDrawingPass(*m_OpenPage);
   if (!close) return 0;
   // Every page chooses its font anew: text on the next page without a
   // SetFont is refused rather than written with whatever came last.

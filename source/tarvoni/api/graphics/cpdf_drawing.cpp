@@ -8,7 +8,9 @@
 #include "foundation/drv_scan.h"
 #include "tarvoni/api/pdf_graphics_types.h"
 #include "tarvoni/api/cpdf.h"
+#include "tarvoni/api/graphics/drawing_pass.h"
 #include "tarvoni/document/engine_errors.h"
+#include "tarvoni/document/pdf_ext_gstate.h"
 #include "tarvoni/document/pdf_gstate_sync.h"
 #include "tarvoni/document/pdf_template.h"
 #include "tarvoni/interpreter/pdf_base_adaptor.h"
@@ -52,6 +54,26 @@ bool FiniteAll(std::initializer_list<double> values) noexcept {
 
 } // namespace
 
+void RecordDrawingSessionEnd(CPDFTemplate& target, const TWrittenState& written) {
+  const std::uint32_t flags = target.GetUserFlags();
+  // Without a flush in this pass the content's state was never taken over.
+  if (!(flags & kGSSynchronised)) return;
+  // The content written before the session leaves what an earlier session
+  // of the pass recorded (or, after the flush, nothing).
+  if (written.ExtGStateUnknown) return;
+  const DOCDRV::CBaseResource* last = written.ExtGState;
+  const auto* gstate = last && last->GetTypeCode() == 37 ? static_cast<const CPDFExtGState*>(last) : nullptr;
+  target.RecordGStateUse(TWrittenGState(), gstate);
+  // The pass goes on: its flush is done, and a later session records again.
+  target.SetFlags(flags & (kGSFlushed | kGSSynchronised));
+}
+
+void EndDrawingPass(CPDFTemplate& target) { target.ClearFlags(kGSFlushed | kGSSynchronised); }
+
+void ForgetRecordedGStateUse(CPDFTemplate& target) {
+  target.ClearFlags(kGSUseMask & ~(kGSFlushed | kGSSynchronised));
+}
+
 CContentWriter* CPDF::DrawingTarget() {
   CPDFTemplate* target = OpenTarget();
   if (!target) return nullptr;
@@ -60,13 +82,20 @@ CContentWriter* CPDF::DrawingTarget() {
       const std::int32_t rc = target->BeginContent(*this, static_cast<std::uint32_t>(m_AllocBy));
       if (rc < 0) throw DOCDRV::CDrvException(rc);
     }
-    if (!(target->GetUserFlags() & kGSEndStateKnown)) {
+    if (!(target->GetUserFlags() & kGSFlushed)) {
       // Content of an opened or imported page may end with a matrix, saves
-      // or a clip in effect: new drawing starts from the default state.
+      // or a clip in effect, and a page drawn on before may have left an
+      // alpha, blend mode or soft mask set: new drawing starts from the
+      // default state.
       TWrittenGState unused;
-      target->FlushGState(*this, unused, m_LineCap, m_LineJoin);
+      if (target->FlushGState(*this, unused, m_LineCap, m_LineJoin)) ForgetRecordedGStateUse(*target);
     }
     m_Writer.Attach(target->CurrentStream(), &target->Resources());
+    // Content in earlier streams (an imported page, or a page opened again
+    // whose old stream could not be drawn into) leaves whatever state it set
+    // behind, even when the stream drawn into now is empty: every value is
+    // written again before it is used.
+    if (target->GetContentSize() > target->CurrentStream()->GetSize()) m_Writer.ForgetWrittenState();
     m_WriterPage = target;
     if (m_UncoloredTarget) m_Writer.SuppressColors();
     TDrawState& s = m_Writer.State();
@@ -99,7 +128,10 @@ void CPDF::UpdateWriterMatrix() {
 }
 
 void CPDF::FinishDrawing() {
-  if (m_Writer.Attached() && m_WriterPage == OpenTarget()) m_Writer.Finish();
+  if (m_Writer.Attached() && m_WriterPage == OpenTarget()) {
+    m_Writer.Finish();
+    RecordDrawingSessionEnd(*OpenTarget(), m_Writer.Written());
+  }
   m_WriterPage = nullptr;
   m_HasDirectMatrix = false;
   // The coordinate system and the dash pattern belong to the page.

@@ -8,6 +8,7 @@
 
 #include "foundation/drv_exception.h"
 #include "tarvoni/api/cpdf.h"
+#include "tarvoni/api/graphics/drawing_pass.h"
 #include "tarvoni/document/engine_errors.h"
 #include "tarvoni/document/pdf_document.h"
 #include "tarvoni/document/pdf_template.h"
@@ -98,10 +99,14 @@ std::int32_t CPDF::PopTarget(const char* operation) {
   }
   try {
     m_TextWriter.EndText();
-    if (m_Writer.Attached() && m_WriterPage == target) m_Writer.Finish();
+    if (m_Writer.Attached() && m_WriterPage == target) {
+      m_Writer.Finish();
+      RecordDrawingSessionEnd(*target, m_Writer.Written());
+    }
   } catch (const DOCDRV::CDrvException& e) {
     return SetError(e.Code(), operation);
   }
+  EndDrawingPass(*target);
   TTargetFrame& frame = m_ParentFrames.back();
   m_Writer = std::move(frame.Writer);
   m_WriterPage = frame.WriterTarget;

@@ -241,7 +241,7 @@ void CPDFFileAttachAnnot::WriteOwnObjects(IObjectWriter& pdf, DOCDRV::CStream& o
 std::int32_t CPDFLinkAnnot::AssignObjNumbers(std::int32_t next, bool mark, bool numberPass) {
   if (!IsUsed() || IsNumbered()) return next;
   next = CPDFBaseAnnot::AssignObjNumbers(next, mark, numberPass);
-  if (Action) next = Action->AssignObjNumbers(next, mark, numberPass);
+  next = Action.AssignObjNumbers(next, mark, numberPass);
   return AA.AssignObjNumbers(next);
 }
 
@@ -266,7 +266,7 @@ void CPDFLinkAnnot::FitRectToQuadPoints() {
 }
 
 void CPDFLinkAnnot::WriteOwnKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) {
-  if (Action && Action->IsUsed() && Action->GetObjNum() > 0) PutF(out, "/A %R", Action->GetObjNum(), 0);
+  if (Action.ObjNum() > 0) PutF(out, "/A %R", Action.ObjNum(), 0);
   else if (Dest) Dest->WriteValue("/Dest", pdf, out, number);
   AA.WriteAA(out);
   switch (HighlightMode) {
@@ -280,7 +280,7 @@ void CPDFLinkAnnot::WriteOwnKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std::
 }
 
 void CPDFLinkAnnot::WriteOwnObjects(IObjectWriter& pdf, DOCDRV::CStream& out) {
-  if (Action) Action->WriteObject(pdf, out);
+  Action.WriteObjects(pdf, out);
   AA.WriteActions(pdf, out);
 }
 

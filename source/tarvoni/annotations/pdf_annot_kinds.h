@@ -248,7 +248,7 @@ class CPDFFileAttachAnnot final : public CPDFFillColorAnnot {
 class CPDFLinkAnnot final : public CPDFBaseAnnot {
  public:
   using CPDFBaseAnnot::CPDFBaseAnnot;
-  IAction* Action = nullptr;      // owned by the document
+  CPDFActionChain Action;         // the actions are owned by the document
   IDestination* Dest = nullptr;   // owned by the document
   CPDFActionList AA;              // the other mouse, focus and page events
   std::int32_t HighlightMode = -1;

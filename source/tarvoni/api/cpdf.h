@@ -1821,6 +1821,13 @@ class CPDF final : public IPDF, public IObjectWriter, public IHostFontFinder {
   // Takes the action out of every chain, action slot and event list of the
   // document; what followed it in a chain takes its place.
   void UnlinkAction(IAction* action);
+  // Calls the first visitor with every chain of actions an object of the
+  // document owns, the second with every additional-actions list.
+  template <class Chain, class List>
+  void ForEachActionOwner(Chain&& chain, List&& list);
+  // True when the follower, added to the action's own chain, would be run
+  // twice, or in a cycle, by some chain that runs the action.
+  bool FollowerWouldRepeat(const IAction* action, const IAction* follower);
   // Field fonts (cpdf_field_fonts.cpp).
   std::int32_t SetFieldFontKey(std::int32_t field, std::uint32_t key, std::int32_t style, double size, bool embed,
                                std::int32_t codePage, const char* nameA, const std::uint16_t* nameW);
@@ -2052,10 +2059,10 @@ class CPDF final : public IPDF, public IObjectWriter, public IHostFontFinder {
   CPDFNameTree* ScriptTree(const char* operation, std::int32_t handle);
   template <class F>
   std::int32_t NavCall(const char* operation, F&& step);
-  // The action list of an object for the enumerating operations; null when
-  // the object has none. Sets the first action of its chain.
+  // The actions of an object for the enumerating operations: its chain in
+  // the order it runs, and its action list (null when it has none).
   std::int32_t FindObjectActions(const char* operation, std::int32_t objType, std::int32_t objHandle,
-                                 IAction*& first, CPDFActionList*& list, bool needList);
+                                 std::vector<IAction*>& chain, CPDFActionList*& list, bool needList);
 
   // Bookmark search state.
   std::int32_t m_BookmarkSearchPage = -1;

@@ -211,7 +211,7 @@ std::int32_t CPDFBaseField::AssignObjNumbers(std::int32_t next, bool mark, bool 
     if (field->MK && !field->IsNode()) next = field->MK->NumberObjects(next, mark, numberPass);
     if (field->OC) next = field->OC->AssignObjNumbers(next, mark, numberPass);
     next = field->AssociatedFiles.AssignObjNumbers(next, mark, numberPass);
-    if (field->Action) next = field->Action->AssignObjNumbers(next, mark, numberPass);
+    next = field->Action.AssignObjNumbers(next, mark, numberPass);
     next = field->AA.AssignObjNumbers(next);
     next = field->NumberClassObjects(next, mark, numberPass);
   }
@@ -231,7 +231,7 @@ void CPDFBaseField::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
   WriteClassKeys(pdf, out, number);
   WriteDictEnd(out);
   pdf.WriteReferencedObjects(out, this);
-  if (Action) Action->WriteObject(pdf, out);
+  Action.WriteObjects(pdf, out);
   AA.WriteActions(pdf, out);
   if (CPDFAPDict* ap = AP()) ap->WriteStreams(pdf, out);
   if (MK && !IsNode()) MK->WriteObjects(pdf, out);
@@ -268,7 +268,7 @@ void CPDFBaseField::WriteFieldCommon(IObjectWriter& pdf, DOCDRV::CStream& out, s
   }
   pdf.WriteExtraKeys(this, out, number);
   if (Parent && Parent->GetObjNum() > 0) PutF(out, "/Parent %R", Parent->GetObjNum(), 0);
-  if (Action && Action->IsUsed() && Action->GetObjNum() > 0) PutF(out, "/A %R", Action->GetObjNum(), 0);
+  if (Action.ObjNum() > 0) PutF(out, "/A %R", Action.ObjNum(), 0);
   AA.WriteAA(out);
   if (CPDFAPDict* ap = AP(); ap && !ap->IsEmpty()) ap->Write(out);
   if (!AS.empty()) {

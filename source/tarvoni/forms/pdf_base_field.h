@@ -38,7 +38,7 @@ class CPDFBaseField : public CPDFBaseAnnot {
   std::int32_t Align = taNotSet;
   // The action a click runs (/A), followed by its /Next chain, and the
   // actions of the other trigger events; the document owns the actions.
-  IAction* Action = nullptr;
+  CPDFActionChain Action;
   CPDFActionList AA;
   // Texts and lists a full field record points into; each field keeps its
   // own so that reading the kids of a record leaves the record intact.

@@ -2,7 +2,9 @@
 // of each class.
 #include "tarvoni/navigation/pdf_action.h"
 
+#include <algorithm>
 #include <unordered_set>
+#include <utility>
 
 #include "tarvoni/document/pdf_object_writer.h"
 #include "tarvoni/document/pdf_output.h"
@@ -13,69 +15,76 @@ namespace Tarvoni {
 
 // ------------------------------------------------------------------ chains
 
-bool IAction::ChainHolds(const IAction* action) const noexcept {
-  // Chains are kept free of cycles, so the walk ends.
-  for (const IAction* a = this; a; a = a->m_Next)
-    if (a == action) return true;
-  return false;
+void IAction::CollectChain(std::vector<IAction*>& out) const {
+  // Depth first without recursion: a chain can be long. Chains are kept
+  // free of cycles; the set keeps each action once all the same.
+  std::unordered_set<const IAction*> seen{this};
+  out.push_back(const_cast<IAction*>(this));
+  std::vector<std::pair<const IAction*, std::size_t>> stack{{this, 0}};
+  while (!stack.empty()) {
+    const IAction* owner = stack.back().first;
+    const std::size_t at = stack.back().second++;
+    if (at >= owner->m_Next.size()) {
+      stack.pop_back();
+      continue;
+    }
+    IAction* follower = owner->m_Next[at];
+    if (!seen.insert(follower).second) continue;
+    out.push_back(follower);
+    stack.emplace_back(follower, 0);
+  }
 }
 
-std::int32_t IAction::ChainLength() const noexcept {
-  std::int32_t n = 0;
-  for (const IAction* a = m_Next; a; a = a->m_Next) ++n;
-  return n;
+bool IAction::ChainHolds(const IAction* action) const {
+  std::vector<IAction*> chain;
+  CollectChain(chain);
+  return std::find(chain.begin(), chain.end(), action) != chain.end();
+}
+
+bool IAction::MeetsAny(const std::vector<IAction*>& running) const {
+  std::vector<IAction*> mine;
+  CollectChain(mine);
+  const std::unordered_set<const IAction*> chain(mine.begin(), mine.end());
+  return std::any_of(running.begin(), running.end(), [&chain](const IAction* a) { return chain.count(a) != 0; });
 }
 
 bool IAction::AddNext(IAction* action) {
   if (!action || action == this) return false;
   // The chains must not meet: a shared action would be repeated, and one
-  // reaching this chain's end would close a cycle.
-  std::unordered_set<const IAction*> chain;
-  for (const IAction* a = this; a; a = a->m_Next) chain.insert(a);
-  for (const IAction* a = action; a; a = a->m_Next)
-    if (chain.count(a)) return false;
-  IAction* tail = m_Last ? m_Last : this;
-  while (tail->m_Next) tail = tail->m_Next;  // the chain may have grown through a shared action
-  tail->m_Next = action;
-  IAction* end = action;
-  while (end->m_Next) end = end->m_Next;
-  m_Last = end;
+  // leading back to this action would close a cycle.
+  std::vector<IAction*> mine;
+  CollectChain(mine);
+  if (action->MeetsAny(mine)) return false;
+  m_Next.push_back(action);
   return true;
 }
 
-void IAction::SkipInChain(const IAction* action) noexcept {
+namespace {
+// Puts the followers of the action at a place of a list in its place.
+void SpliceFollowers(std::vector<IAction*>& list, std::size_t at) {
+  const std::vector<IAction*> followers = list[at]->Followers();
+  list.erase(list.begin() + static_cast<std::ptrdiff_t>(at));
+  list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), followers.begin(), followers.end());
+}
+} // namespace
+
+void IAction::SkipInChain(const IAction* action) {
   if (!action || action == this) return;
-  for (IAction* a = this; a->m_Next; a = a->m_Next) {
-    if (a->m_Next != action) continue;
-    a->m_Next = action->m_Next;
-    break;
+  for (std::size_t i = 0; i < m_Next.size();) {
+    if (m_Next[i] == action) SpliceFollowers(m_Next, i);
+    else ++i;
   }
-  IAction* end = m_Next;
-  while (end && end->m_Next) end = end->m_Next;
-  m_Last = end;
 }
 
 void IAction::RemoveNext(IAction* action) {
-  if (!action || !m_Next) return;
-  if (m_Next == action) {
-    m_Next = action->m_Next;
-    if (m_Last == action) m_Last = m_Next;
-  } else {
-    IAction* a = m_Next;
-    while (a->m_Next && a->m_Next != action) a = a->m_Next;
-    if (a->m_Next != action) return;
-    a->m_Next = action->m_Next;
-    if (m_Last == action) m_Last = a;
-  }
-  action->m_Next = nullptr;
-  action->m_Last = nullptr;
-  // The last element is found anew: the removed action may have ended the chain.
-  if (m_Next) {
-    IAction* end = m_Next;
-    while (end->m_Next) end = end->m_Next;
-    m_Last = end;
-  } else {
-    m_Last = nullptr;
+  if (!action || action == this) return;
+  std::vector<IAction*> chain;
+  CollectChain(chain);
+  for (IAction* owner : chain) {
+    const auto at = std::find(owner->m_Next.begin(), owner->m_Next.end(), action);
+    if (at == owner->m_Next.end()) continue;
+    SpliceFollowers(owner->m_Next, static_cast<std::size_t>(at - owner->m_Next.begin()));
+    return;
   }
 }
 
@@ -89,11 +98,19 @@ std::int32_t IAction::NumberSelf(std::int32_t next, bool mark, bool numberPass) 
 }
 
 std::int32_t IAction::AssignObjNumbers(std::int32_t next, bool mark, bool numberPass) {
-  next = NumberSelf(next, mark, numberPass);
-  // Chains are free of cycles; the set only guards against chains changed
-  // behind the chain operations' back.
-  std::unordered_set<const IAction*> seen{this};
-  for (IAction* a = m_Next; a && seen.insert(a).second; a = a->m_Next) next = a->NumberSelf(next, mark, numberPass);
+  std::vector<IAction*> chain;
+  CollectChain(chain);
+  for (IAction* a : chain) next = a->NumberSelf(next, mark, numberPass);
+  return next;
+}
+
+std::int32_t IAction::NumberCopy(DOCDRV::CBaseObject& copy, std::int32_t next, bool mark, bool numberPass) {
+  if (!IsUsed()) return next;
+  next = copy.AssignObjNumber(next, mark, numberPass);
+  if (numberPass && copy.IsNumbered()) {
+    next = NumberExtraKeys(next, false, true);
+    next = NumberOwnObjects(next);
+  }
   return next;
 }
 
@@ -113,34 +130,71 @@ const char* IAction::TypeKey(std::int32_t type) noexcept {
   return type >= 0 && type <= atRichMediaExec ? kKeys[type] : kKeys[0];
 }
 
-void IAction::WriteSelf(IObjectWriter& pdf, DOCDRV::CStream& out) {
-  if (IsWritten() || !IsUsed() || GetObjNum() <= 0) return;
-  SetWritten();
-  const std::int32_t number = GetObjNum();
+void IAction::AppendWrittenRefs(const IAction* action, std::vector<std::int32_t>& refs) {
+  // An action left out of the file (a view whose annotation went) is passed
+  // over, so that the actions after it stay in the chain.
+  std::unordered_set<const IAction*> seen;
+  std::vector<const IAction*> stack{action};
+  while (!stack.empty()) {
+    const IAction* a = stack.back();
+    stack.pop_back();
+    if (!a || !seen.insert(a).second) continue;
+    if (a->IsUsed() && a->GetObjNum() > 0) {
+      refs.push_back(a->GetObjNum());
+      continue;
+    }
+    stack.insert(stack.end(), a->m_Next.rbegin(), a->m_Next.rend());
+  }
+}
+
+void IAction::WriteDict(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number,
+                        const std::vector<std::int32_t>& next) {
+  struct TNextRefs {
+    const std::vector<std::int32_t>*& Slot;
+    ~TNextRefs() { Slot = nullptr; }
+  } refs{m_NextRefs};
+  m_NextRefs = &next;
   pdf.WriteObjHeader(out, number, 0);
   PutText(out, SubtypeKey());
   pdf.WriteExtraKeys(this, out, number);
   WriteKeys(pdf, out, number);
   WriteDictEnd(out);
+}
+
+void IAction::WriteSelf(IObjectWriter& pdf, DOCDRV::CStream& out) {
+  if (IsWritten() || !IsUsed() || GetObjNum() <= 0) return;
+  SetWritten();
+  std::vector<std::int32_t> next;
+  for (const IAction* follower : m_Next) AppendWrittenRefs(follower, next);
+  WriteDict(pdf, out, GetObjNum(), next);
+  pdf.WriteReferencedObjects(out, this);
+  WriteOwnObjects(pdf, out);
+}
+
+void IAction::WriteCopy(IObjectWriter& pdf, DOCDRV::CStream& out, DOCDRV::CBaseObject& copy,
+                        const std::vector<std::int32_t>& next) {
+  if (copy.IsWritten() || !copy.IsUsed() || copy.GetObjNum() <= 0 || !IsUsed()) return;
+  copy.SetWritten();
+  WriteDict(pdf, out, copy.GetObjNum(), next);
   pdf.WriteReferencedObjects(out, this);
   WriteOwnObjects(pdf, out);
 }
 
 void IAction::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
-  WriteSelf(pdf, out);
-  std::unordered_set<const IAction*> seen{this};
-  for (IAction* a = m_Next; a && seen.insert(a).second; a = a->m_Next) a->WriteSelf(pdf, out);
+  std::vector<IAction*> chain;
+  CollectChain(chain);
+  for (IAction* a : chain) a->WriteSelf(pdf, out);
 }
 
 void IAction::WriteNextKey(DOCDRV::CStream& out) const {
-  // An action left out of the file (a view whose annotation went) is passed
-  // over, so that the actions after it stay in the chain.
-  std::unordered_set<const IAction*> seen{this};
-  for (const IAction* a = m_Next; a && seen.insert(a).second; a = a->m_Next) {
-    if (!a->IsUsed() || a->GetObjNum() <= 0) continue;
-    PutF(out, "/Next %R", a->GetObjNum(), 0);
+  if (!m_NextRefs || m_NextRefs->empty()) return;
+  if (m_NextRefs->size() == 1) {
+    PutF(out, "/Next %R", m_NextRefs->front(), 0);
     return;
   }
+  Put(out, "/Next[");
+  for (std::size_t i = 0; i < m_NextRefs->size(); ++i) PutF(out, i ? " %R" : "%R", (*m_NextRefs)[i], 0);
+  Put(out, "]");
 }
 
 void IAction::WriteFileSpecKey(const IPDFFileSpec* spec, IObjectWriter& pdf, DOCDRV::CStream& out,

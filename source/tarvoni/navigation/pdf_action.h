@@ -52,22 +52,38 @@ class IAction : public DOCDRV::CBaseObject {
   std::int32_t Handle;  // index in the document's action array
   const std::int32_t Type;
 
-  IAction* Next() const noexcept { return m_Next; }
-  IAction* Last() const noexcept { return m_Last; }
-  // Appends an action (with the chain it already has) to the end of this
-  // action's chain. An action that is this one, is already in the chain or
+  // The actions this one is followed by (its /Next: one action, or an
+  // array run in order); each runs its own followers in turn.
+  const std::vector<IAction*>& Followers() const noexcept { return m_Next; }
+  // Adds an action (with the followers it already has) after this action's
+  // own followers. An action that is this one, already runs in its chain or
   // would close a cycle is refused: false, nothing changes.
   bool AddNext(IAction* action);
-  // Unlinks an action from this action's chain; nothing when it is not there.
+  // Takes an action out of this action's chain where it stands first; its
+  // own followers take its place there. Nothing when it is not there.
   void RemoveNext(IAction* action);
-  // Takes the action out of this action's chain wherever it stands (its
-  // followers move up) and finds the chain's end again. The action keeps
-  // its own link, so that every chain can be passed over before it goes.
-  void SkipInChain(const IAction* action) noexcept;
+  // Takes the action out of this action's own followers (its followers
+  // take its place): the action leaves the document, and every action is
+  // passed over before it goes.
+  void SkipInChain(const IAction* action);
   // True when the action is this one or in its chain.
-  bool ChainHolds(const IAction* action) const noexcept;
-  // Number of actions in the chain after this one.
-  std::int32_t ChainLength() const noexcept;
+  bool ChainHolds(const IAction* action) const;
+  // This action and its chain in the order a viewer runs them, each once.
+  void CollectChain(std::vector<IAction*>& out) const;
+  // True when this action or its chain holds one of the running actions:
+  // added after them, it would repeat one or close a cycle.
+  bool MeetsAny(const std::vector<IAction*>& running) const;
+
+  // An owner that runs this action with followers of its own writes a copy
+  // of the dictionary: the copy object carries the number, the action its
+  // keys and objects. The action itself is written only where it is
+  // referred to as it is.
+  std::int32_t NumberCopy(DOCDRV::CBaseObject& copy, std::int32_t next, bool mark, bool numberPass);
+  void WriteCopy(IObjectWriter& pdf, DOCDRV::CStream& out, DOCDRV::CBaseObject& copy,
+                 const std::vector<std::int32_t>& next);
+  // The numbers a /Next names for this action: its own, or, when it is
+  // left out of the file, those of its followers.
+  static void AppendWrittenRefs(const IAction* action, std::vector<std::int32_t>& refs);
 
   virtual IDestination* GetDest() const { return nullptr; }
   // The explicit destination of a go-to action, or null.
@@ -87,6 +103,7 @@ class IAction : public DOCDRV::CBaseObject {
   virtual void WriteKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) = 0;
   // Objects written after the dictionary.
   virtual void WriteOwnObjects(IObjectWriter&, DOCDRV::CStream&) {}
+  // "/Next" with the followers being written (one reference or an array).
   void WriteNextKey(DOCDRV::CStream& out) const;
   // /F with the plain path inline, or a reference to the dictionary.
   static void WriteFileSpecKey(const IPDFFileSpec* spec, IObjectWriter& pdf, DOCDRV::CStream& out,
@@ -111,9 +128,10 @@ class IAction : public DOCDRV::CBaseObject {
   static const char* TypeKey(std::int32_t type) noexcept;
   std::int32_t NumberSelf(std::int32_t next, bool mark, bool numberPass);
   void WriteSelf(IObjectWriter& pdf, DOCDRV::CStream& out);
+  void WriteDict(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number, const std::vector<std::int32_t>& next);
 
-  IAction* m_Next = nullptr;
-  IAction* m_Last = nullptr;
+  std::vector<IAction*> m_Next;
+  const std::vector<std::int32_t>* m_NextRefs = nullptr;  // while the dictionary is written
 };
 
 class CPDFGoToAction final : public IAction {

@@ -7,13 +7,12 @@
 
 namespace Tarvoni {
 
-void CPDFActionList::AddAction(std::int32_t event, IAction* action) {
-  if (!action) return;
-  if (IAction* first = FindAction(event)) {
-    first->AddNext(action);
-    return;
-  }
-  m_Nodes.push_back({action, event});
+bool CPDFActionList::AddAction(std::int32_t event, IAction* action) {
+  if (!action) return false;
+  for (TNode& node : m_Nodes)
+    if (node.Event == event && node.Action->IsUsed()) return node.Action.Append(action);
+  m_Nodes.push_back({CPDFActionChain(action), event});
+  return true;
 }
 
 IAction* CPDFActionList::FindAction(std::int32_t event) const noexcept {
@@ -27,15 +26,20 @@ std::int32_t CPDFActionList::CountWritable() const noexcept {
       std::count_if(m_Nodes.begin(), m_Nodes.end(), [](const TNode& n) { return n.Action->IsUsed(); }));
 }
 
+void CPDFActionList::DropEmpty() {
+  m_Nodes.erase(std::remove_if(m_Nodes.begin(), m_Nodes.end(), [](const TNode& n) { return !n.Action.First(); }),
+                m_Nodes.end());
+}
+
 void CPDFActionList::RemoveAction(const IAction* action) {
-  m_Nodes.erase(std::remove_if(m_Nodes.begin(), m_Nodes.end(), [action](const TNode& n) { return n.Action == action; }),
+  m_Nodes.erase(std::remove_if(m_Nodes.begin(), m_Nodes.end(),
+                               [action](const TNode& n) { return n.Action.First() == action; }),
                 m_Nodes.end());
 }
 
 void CPDFActionList::UnlinkAction(const IAction* action) {
-  for (TNode& node : m_Nodes)
-    if (node.Action == action && action->Next()) node.Action = action->Next();
-  RemoveAction(action);
+  for (TNode& node : m_Nodes) node.Action.Unlink(action);
+  DropEmpty();
 }
 
 void CPDFActionList::RemoveAt(std::int32_t index) {
@@ -43,7 +47,7 @@ void CPDFActionList::RemoveAt(std::int32_t index) {
 }
 
 std::int32_t CPDFActionList::AssignObjNumbers(std::int32_t next) {
-  for (TNode& node : m_Nodes) next = node.Action->AssignObjNumbers(next, false, true);
+  for (TNode& node : m_Nodes) next = node.Action.AssignObjNumbers(next, false, true);
   return next;
 }
 
@@ -55,15 +59,16 @@ void CPDFActionList::WriteAA(DOCDRV::CStream& out) const {
                                       "/WS %R", "/DS %R", "/WP %R", "/DP %R"};
   Put(out, "/AA<<");
   for (const TNode& node : m_Nodes) {
-    if (!node.Action->IsUsed() || node.Action->GetObjNum() <= 0) continue;
+    const std::int32_t number = node.Action.ObjNum();
+    if (number <= 0) continue;
     const char* key = node.Event >= 1 && node.Event <= oeOnAfterPrinting ? kKeys[node.Event] : kKeys[0];
-    PutF(out, key, node.Action->GetObjNum(), 0);
+    PutF(out, key, number, 0);
   }
   Put(out, ">>");
 }
 
 void CPDFActionList::WriteActions(IObjectWriter& pdf, DOCDRV::CStream& out) {
-  for (TNode& node : m_Nodes) node.Action->WriteObject(pdf, out);
+  for (TNode& node : m_Nodes) node.Action.WriteObjects(pdf, out);
 }
 
 } // namespace Tarvoni

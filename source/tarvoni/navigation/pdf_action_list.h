@@ -1,10 +1,13 @@
 #pragma once
 
 // Additional actions of the catalog, a page, a field or an annotation: one
-// action per trigger event, written as the owner's "/AA<<" dictionary.
+// chain of actions per trigger event, written as the owner's "/AA<<"
+// dictionary.
 
 #include <cstdint>
 #include <vector>
+
+#include "tarvoni/navigation/pdf_action_chain.h"
 
 namespace DOCDRV {
 class CStream;
@@ -27,18 +30,20 @@ enum TObjEvent : std::int32_t {
 class CPDFActionList {
  public:
   struct TNode {
-    IAction* Action;
+    CPDFActionChain Action;
     std::int32_t Event;
   };
 
-  // A second action for an event is chained after the first one.
-  void AddAction(std::int32_t event, IAction* action);
+  // A further action for an event follows the event's actions; false when
+  // the event's chain refuses it (it runs it already, or would loop).
+  bool AddAction(std::int32_t event, IAction* action);
   // The first action for the event that is to be written, or null.
   IAction* FindAction(std::int32_t event) const noexcept;
   std::int32_t CountWritable() const noexcept;
+  // Removes every event whose chain starts with the action.
   void RemoveAction(const IAction* action);
-  // The action leaves the list: its followers take its place, or its entry
-  // goes when it has none.
+  // The action leaves the document: its followers take its place, or its
+  // event goes when it has none.
   void UnlinkAction(const IAction* action);
   void RemoveAt(std::int32_t index);
   bool IsEmpty() const noexcept { return m_Nodes.empty(); }
@@ -49,6 +54,8 @@ class CPDFActionList {
   void WriteActions(IObjectWriter& pdf, DOCDRV::CStream& out);
 
  private:
+  void DropEmpty();
+
   std::vector<TNode> m_Nodes;  // in the order events were first added
 };
 

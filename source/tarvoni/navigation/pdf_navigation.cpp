@@ -51,7 +51,7 @@ std::int32_t CPDFNavigation::AssignObjNumbers(std::int32_t next) {
   next = NameTrees.NumberValues(next);
   next = NameTrees.AssignTreeNumbers(next);
   if (Outlines) next = Outlines->AssignObjNumbers(next, false, true);
-  if (OpenAction) next = OpenAction->AssignObjNumbers(next, false, true);
+  next = OpenAction.AssignObjNumbers(next, false, true);
   for (IPDFFileSpec* spec : CatalogFiles) next = spec->AssignObjNumbers(next, false, true);
   return AdditionalActions.AssignObjNumbers(next);
 }
@@ -59,8 +59,7 @@ std::int32_t CPDFNavigation::AssignObjNumbers(std::int32_t next) {
 void CPDFNavigation::WriteCatalogKeys(DOCDRV::CStream& out) const {
   AdditionalActions.WriteAA(out);
   NameTrees.WriteNamesDict(out);
-  if (OpenAction && OpenAction->IsUsed() && OpenAction->GetObjNum() > 0)
-    PutF(out, "/OpenAction %R", OpenAction->GetObjNum(), 0);
+  if (OpenAction.ObjNum() > 0) PutF(out, "/OpenAction %R", OpenAction.ObjNum(), 0);
   if (Outlines && Outlines->GetObjNum() > 0) PutF(out, "/Outlines %R", Outlines->GetObjNum(), 0);
   if (!CatalogFiles.empty()) {
     Put(out, "/AF[");
@@ -79,7 +78,7 @@ void CPDFNavigation::WriteObjects(IObjectWriter& pdf, DOCDRV::CStream& out) {
   NameTrees.WriteValues(pdf, out);
   NameTrees.WriteTrees(pdf, out);
   if (Outlines) Outlines->WriteObject(pdf, out);
-  if (OpenAction) OpenAction->WriteObject(pdf, out);
+  OpenAction.WriteObjects(pdf, out);
   AdditionalActions.WriteActions(pdf, out);
   for (IPDFFileSpec* spec : CatalogFiles) spec->WriteObject(pdf, out);
 }

@@ -36,7 +36,7 @@ class CPDFNavigation {
   std::vector<IPDFFileSpec*> CatalogFiles;
   std::unique_ptr<CPDFOutlines> Outlines;
   CPDFNameTrees NameTrees;
-  IAction* OpenAction = nullptr;
+  CPDFActionChain OpenAction;
   CPDFActionList AdditionalActions;  // of the catalog
 
   IAction* ActionAt(std::int32_t handle) const noexcept {

@@ -12,12 +12,7 @@
 namespace Tarvoni {
 
 bool CPDFBookmark::AddAction(IAction* action) {
-  if (!action) return false;
-  if (!Action) {
-    Action = action;
-    return true;
-  }
-  return Action->AddNext(action);
+  return Action.Append(action);
 }
 
 // ------------------------------------------------------------------ changes
@@ -108,23 +103,15 @@ void CPDFOutlines::ExchangeBookmarks(std::int32_t first, std::int32_t second) {
 }
 
 void CPDFOutlines::RemoveAction(IAction* action) {
-  for (auto& item : m_Items) {
-    if (!item->Action) continue;
-    if (item->Action == action) {
-      item->Action = action->Next();  // the follower heads the rest of the chain
-    } else {
-      item->Action->RemoveNext(action);
-    }
-  }
+  for (auto& item : m_Items) item->Action.Remove(action);
 }
 
 std::int32_t CPDFOutlines::DropActionsIf(bool (*refused)(const IAction& action, void* context), void* context) {
   std::int32_t changed = 0;
   for (auto& item : m_Items) {
-    // The chain is walked at most as long as the outline has room for
-    // actions of its own; chains are kept free of cycles by AddNext.
-    std::size_t steps = 0;
-    for (const IAction* a = item->Action; a && steps < 4096; a = a->Next(), ++steps) {
+    std::vector<IAction*> chain;
+    item->Action.Collect(chain);
+    for (const IAction* a : chain) {
       if (!refused(*a, context)) continue;
       item->Action = nullptr;
       ++changed;
@@ -154,7 +141,7 @@ std::int32_t CPDFOutlines::AssignObjNumbers(std::int32_t next, bool mark, bool n
   next = CBaseObject::AssignObjNumbers(next, mark, numberPass);
   for (auto& item : m_Items) {
     next = item->AssignObjNumbers(next, mark, numberPass);
-    if (item->Action) next = item->Action->AssignObjNumbers(next, mark, numberPass);
+    next = item->Action.AssignObjNumbers(next, mark, numberPass);
   }
   return next;
 }
@@ -251,7 +238,7 @@ void CPDFBookmark::Write(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t 
   const std::int32_t number = GetObjNum();
   pdf.WriteObjHeader(out, number, 0);
   pdf.WriteExtraKeys(this, out, number);
-  if (Action && Action->IsUsed() && Action->GetObjNum() > 0) PutF(out, "/A %R", Action->GetObjNum(), 0);
+  if (Action.ObjNum() > 0) PutF(out, "/A %R", Action.ObjNum(), 0);
   else if (Dest) Dest->WriteValue("/Dest", pdf, out, number);
   const std::uint32_t style = Style & (kItalic | kBold);
   if (style) PutF(out, "/F %d", static_cast<std::int32_t>(style));
@@ -268,7 +255,7 @@ void CPDFBookmark::Write(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t 
   if (m_PrevSibling > 0) PutF(out, "/Prev %d 0 R", m_PrevSibling);
   WriteDictEnd(out);
   pdf.WriteReferencedObjects(out, this);
-  if (Action) Action->WriteObject(pdf, out);
+  Action.WriteObjects(pdf, out);
 }
 
 } // namespace Tarvoni

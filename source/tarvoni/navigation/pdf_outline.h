@@ -12,6 +12,7 @@
 #include "foundation/drv_base_object.h"
 #include "foundation/drv_object_types.h"
 #include "foundation/drv_string.h"
+#include "tarvoni/navigation/pdf_action_chain.h"
 
 namespace DOCDRV {
 class CStream;
@@ -32,7 +33,7 @@ class CPDFBookmark final : public DOCDRV::CBaseObject {
 
   CPDFBookmark() noexcept : CBaseObject(DOCDRV::otBookmark) {}
 
-  IAction* Action = nullptr;  // /A; more actions follow through its /Next chain
+  CPDFActionChain Action;  // /A with the actions that follow it
   std::uint32_t Color = 0;    // R | G << 8 | B << 16; 0 = no /C
   std::int32_t ChildCount = 0;  // non-zero when the bookmark has children
   IDestination* Dest = nullptr;

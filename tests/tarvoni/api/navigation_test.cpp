@@ -264,7 +264,13 @@ TEST_F(Navigation, EveryActionKindIsWrittenAndAttached) {
   // Page 1 opens with the launch action, page 2 closes with the reset one.
   EXPECT_TRUE(std::regex_search(qdf, std::regex("/AA <<\\s*/O [0-9]+ 0 R")));
   EXPECT_TRUE(std::regex_search(qdf, std::regex("/AA <<\\s*/C [0-9]+ 0 R")));
-  EXPECT_EQ(Count(qdf, "/Next "), 8u);  // 2 in the bookmark's chain, 1 in the open action's, 5 in the reset action's
+  // The actions named by /Next entries (one or an array): 2 follow in the
+  // bookmark's chain, 1 in the open action's, 5 in the reset action's.
+  std::size_t followers = 0;
+  const std::regex next("/Next (\\[[^\\]]*\\]|[0-9]+ 0 R)");
+  for (auto m = std::sregex_iterator(qdf.begin(), qdf.end(), next); m != std::sregex_iterator(); ++m)
+    followers += Count(m->str(), " R");
+  EXPECT_EQ(followers, 8u);
 }
 
 // Embedded go-to actions: the target dictionary by location, remote
@@ -644,6 +650,117 @@ TEST_F(Navigation, TenThousandBookmarksAndNamesReadBack) {
   Close();
   const std::string json = RunTool("qpdf --json=2 --json-key=outlines '" + path + "'");
   EXPECT_EQ(Count(json, "\"title\": \"Item "), 10000u);
+}
+
+// Every owner runs its own chain of actions: adding an action to one owner,
+// or taking one out of it, leaves the other owners that run some of the same
+// actions as they were, also where an imported /Next array shares actions
+// with another chain. A viewer's order is read back from the file: each
+// action, then its /Next (one action or an array), depth first.
+TEST_F(Navigation, EachOwnerKeepsItsOwnChainOfActions) {
+  // Bookmarks "one" and "two" and the named actions FirstPage (a),
+  // LastPage (b) and NextPage (c).
+  struct Made {
+    std::int32_t one, two, a, b, c;
+  };
+  using Build = void (*)(CPDF&, const Made&);
+  struct Case {
+    const char* name;
+    Build build;
+    const char* ran;  // what each bookmark and link runs, as read back
+  };
+  static constexpr std::int32_t click = Tarvoni::oeOnMouseUp;
+  static const Case cases[] = {
+      {"append after a shared action",
+       [](CPDF& p, const Made& m) {
+         const std::int32_t d = p.CreateURIAction("https://example.com/d");
+         ASSERT_EQ(p.AddActionToObj(Tarvoni::otBookmarkObj, click, m.a, m.one), 0);
+         ASSERT_EQ(p.AddActionToObj(Tarvoni::otBookmarkObj, click, m.b, m.one), 0);
+         ASSERT_EQ(p.AddActionToObj(Tarvoni::otBookmarkObj, click, m.b, m.two), 0);
+         ASSERT_EQ(p.AddActionToObj(Tarvoni::otBookmarkObj, click, d, m.two), 0);
+         EXPECT_EQ(p.GetObjActionCount(Tarvoni::otBookmarkObj, m.one), 2);
+         EXPECT_EQ(p.GetObjActionCount(Tarvoni::otBookmarkObj, m.two), 2);
+         EXPECT_EQ(p.GetActionHandle(Tarvoni::otBookmarkObj, m.two, 1), d);
+         // An action a chain runs already is refused, by the owner's own
+         // chain and by an action's chain that the owner runs.
+         EXPECT_EQ(p.AddActionToObj(Tarvoni::otBookmarkObj, click, d, m.two), Tarvoni::NavErr::kActionInChain);
+         EXPECT_EQ(p.AddActionToObj(Tarvoni::otActionObj, 1, m.b, d), Tarvoni::NavErr::kActionInChain);
+       },
+       "one:FirstPage LastPage\ntwo:LastPage https://example.com/d\n"},
+      {"delete from one owner of a shared chain",
+       [](CPDF& p, const Made& m) {
+         ASSERT_EQ(p.AddActionToObj(Tarvoni::otActionObj, 1, m.a, m.b), 0);
+         ASSERT_EQ(p.AddActionToObj(Tarvoni::otActionObj, 1, m.b, m.c), 0);
+         ASSERT_EQ(p.AddActionToObj(Tarvoni::otBookmarkObj, click, m.a, m.one), 0);
+         ASSERT_EQ(p.AddActionToObj(Tarvoni::otBookmarkObj, click, m.a, m.two), 0);
+         EXPECT_EQ(p.GetObjActionCount(Tarvoni::otBookmarkObj, m.two), 3);
+         ASSERT_EQ(p.DeleteActionFromObjEx(Tarvoni::otBookmarkObj, m.two, 1), 0);
+         EXPECT_EQ(p.GetObjActionCount(Tarvoni::otBookmarkObj, m.one), 3);
+         EXPECT_EQ(p.GetObjActionCount(Tarvoni::otBookmarkObj, m.two), 2);
+         EXPECT_EQ(p.GetActionHandle(Tarvoni::otBookmarkObj, m.two, 1), m.c);
+       },
+       "one:FirstPage LastPage NextPage\ntwo:FirstPage NextPage\n"},
+      {"delete the first action of one owner",
+       [](CPDF& p, const Made& m) {
+         ASSERT_EQ(p.AddActionToObj(Tarvoni::otActionObj, 1, m.b, m.c), 0);
+         for (std::int32_t x : {m.a, m.b}) ASSERT_EQ(p.AddActionToObj(Tarvoni::otBookmarkObj, click, x, m.one), 0);
+         for (std::int32_t x : {m.b, m.a}) ASSERT_EQ(p.AddActionToObj(Tarvoni::otBookmarkObj, click, x, m.two), 0);
+         ASSERT_EQ(p.DeleteActionFromObj(Tarvoni::otBookmarkObj, m.b, m.two), 0);
+         EXPECT_EQ(p.GetObjActionCount(Tarvoni::otBookmarkObj, m.two), 2);
+       },
+       "one:FirstPage LastPage NextPage\ntwo:NextPage FirstPage\n"},
+      {"imported chains sharing actions", nullptr,
+       "one:NextPage PrevPage\nlink:https://example.com/u PrevPage GoBack\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    path = TmpPath("nav_owner_chains.pdf");
+    ASSERT_EQ(pdf.CreateNewPDFA(path.c_str()), 0);
+    if (c.build) {
+      ASSERT_EQ(pdf.Append(), 0);
+      ASSERT_EQ(pdf.EndPageEx("EndPage", true), 0);
+      const Made made{pdf.AddBookmarkA("one", -1, 1, false), pdf.AddBookmarkA("two", -1, 1, false),
+                      pdf.CreateNamedAction(Tarvoni::naFirstPage), pdf.CreateNamedAction(Tarvoni::naLastPage),
+                      pdf.CreateNamedAction(Tarvoni::naNextPage)};
+      c.build(pdf, made);
+    } else {
+      // NextPage's /Next is PrevPage; the link's /Next is an array that
+      // runs PrevPage too and GoBack after it.
+      const std::string source = TmpPath("nav_owner_chains_in.pdf");
+      RunTool("/usr/bin/python3 -c \"import sys\nfrom pikepdf import Pdf, Dictionary, Array, Name, String\n"
+              "p = Pdf.new()\np.add_blank_page(page_size=(200, 200))\n"
+              "prev = p.make_indirect(Dictionary(S=Name.Named, N=Name.PrevPage))\n"
+              "nxt = p.make_indirect(Dictionary(S=Name.Named, N=Name.NextPage, Next=prev))\n"
+              "back = p.make_indirect(Dictionary(S=Name.Named, N=Name.GoBack))\n"
+              "uri = Dictionary(S=Name.URI, URI=String('https://example.com/u'), Next=Array([prev, back]))\n"
+              "link = p.make_indirect(Dictionary(Type=Name.Annot, Subtype=Name.Link, Rect=[10, 10, 50, 50], A=uri))\n"
+              "p.pages[0].Annots = p.make_indirect(Array([link]))\n"
+              "top = p.make_indirect(Dictionary(Type=Name.Outlines, Count=1))\n"
+              "item = p.make_indirect(Dictionary(Title=String('one'), Parent=top, A=nxt))\n"
+              "top.First = item\ntop.Last = item\np.Root.Outlines = top\np.save(sys.argv[1])\" '" + source + "'");
+      ASSERT_GE(pdf.OpenImportFileA(source.c_str(), 0, ""), 0);
+      ASSERT_GT(pdf.ImportPDFFile(1, 1.0, 1.0), 0) << pdf.GetErrorMessage();
+      pdf.CloseImportFile();
+    }
+    Close();
+    const std::string ran = RunTool(
+        "/usr/bin/python3 -c \"import sys, pikepdf\n"
+        "def walk(a, out, depth=0):\n"
+        "    if depth > 50: return\n"
+        "    out.append(str(a.N)[1:] if a.S == '/Named' else str(a.get('/URI', a.S)))\n"
+        "    n = a.get('/Next')\n"
+        "    for x in (n if isinstance(n, pikepdf.Array) else [n] if n is not None else []): walk(x, out, depth + 1)\n"
+        "    return out\n"
+        "with pikepdf.open(sys.argv[1]) as p:\n"
+        "    item = p.Root.Outlines.First if '/Outlines' in p.Root else None\n"
+        "    while item is not None:\n"
+        "        print(str(item.Title) + ':' + ' '.join(walk(item.A, [])))\n"
+        "        item = item.get('/Next')\n"
+        "    for page in p.pages:\n"
+        "        for annot in page.get('/Annots', []):\n"
+        "            if '/A' in annot: print('link:' + ' '.join(walk(annot.A, [])))\n\" '" + path + "'");
+    EXPECT_EQ(ran, c.ran);
+  }
 }
 
 } // namespace

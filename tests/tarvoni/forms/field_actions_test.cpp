@@ -18,8 +18,9 @@ namespace field_actions_test {
 using namespace form_test;
 namespace T = Tarvoni;
 
-// The mouse-up actions of the push button "go": one line per action in /Next order,
-// "S|Hide|field names|Flags|F".
+// The mouse-up actions of the push button "go": one line per action in the
+// order a viewer runs them (each action, then its /Next: one action or an
+// array, depth first), "S|Hide|field names|Flags|F".
 std::string ButtonActions(const std::string& path) {
   const std::string script =
       "import sys\n"
@@ -28,8 +29,9 @@ std::string ButtonActions(const std::string& path) {
       "for f in r.trailer['/Root']['/AcroForm']['/Fields']:\n"
       "    f = f.get_object()\n"
       "    if f.get('/T') != 'go': continue\n"
-      "    a = f['/A'].get_object()\n"
-      "    while a is not None:\n"
+      "    todo = [f['/A']]\n"
+      "    while todo:\n"
+      "        a = todo.pop().get_object()\n"
       "        names = a.get('/T') if a['/S'] == '/Hide' else a.get('/Fields')\n"
       "        if names is not None and not isinstance(names, list): names = [names]\n"
       "        names = ','.join(n.get_object()['/T'] for n in names) if names else ''\n"
@@ -37,7 +39,8 @@ std::string ButtonActions(const std::string& path) {
       "        url = spec.get_object().get('/F') if spec is not None else ''\n"
       "        print('%s|%s|%s|%s|%s' % (a['/S'], a.get('/H', a.get('/Hide', '')), names, a.get('/Flags', 0), url))\n"
       "        n = a.get('/Next')\n"
-      "        a = n.get_object() if n is not None else None\n";
+      "        n = n.get_object() if n is not None else None\n"
+      "        todo.extend(reversed(n) if isinstance(n, list) else [n] if n is not None else [])\n";
   return test_tools::RunTool("/usr/bin/python3 -c \"$(cat <<'PYEOF'\n" + script + "PYEOF\n)\" '" + path + "'");
 }
 
@@ -166,14 +169,13 @@ TEST_F(FieldActions, DeletingAFieldTakesItOutOfEveryActionAndDropsEmptiedHideAct
   Close();
   const std::string written = ButtonActions(path);
   EXPECT_EQ(written, "/ResetForm||b|0|\n/Hide|False|b|0|\n/SubmitForm||b|4|https://example.org/form\n");
-  // The page's open event ran the emptied hide action and its chain: the
-  // chain's next action takes its place; the close event ran it alone and
-  // is gone.
+  // The page's open and close events ran the emptied hide action alone (the
+  // button's chain is the button's own): both are gone, and with them the
+  // page's additional actions.
   const std::string page = test_tools::RunTool(
-      "/usr/bin/python3 -c \"import sys; from pypdf import PdfReader; aa = PdfReader(sys.argv[1]).pages[0]['/AA']; "
-      "print(sorted(aa.keys()), aa['/O'].get_object()['/S'], aa['/O'].get_object().get('/H'))\" '" +
-      path + "'");
-  EXPECT_EQ(page, "['/O'] /Hide False\n");
+      "/usr/bin/python3 -c \"import sys; from pypdf import PdfReader; "
+      "print('/AA' in PdfReader(sys.argv[1]).pages[0])\" '" + path + "'");
+  EXPECT_EQ(page, "False\n");
   const std::string qdf = test_tools::RunTool("qpdf --qdf --object-streams=disable '" + path + "' -");
   EXPECT_EQ(qdf.find("/T []"), std::string::npos);
 }

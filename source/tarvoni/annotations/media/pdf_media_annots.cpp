@@ -87,16 +87,12 @@ bool CPDFScreenAnnot::AddAction(std::int32_t event, IAction* action) {
     Action = action;
     return true;
   }
-  if ((event >= oeOnMouseEnter && event <= oeOnBlur) || (event >= oeOnPageVisible && event <= oeOnPageClose)) {
-    AA.AddAction(event, action);
-    return true;
-  }
-  return false;
+  return TakesEvent(event) && AA.AddAction(event, action);
 }
 
 void CPDFScreenAnnot::WriteOwnKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) {
   // An action deleted since it was attached is left out.
-  if (Referable(Action)) PutF(out, "/A %R", Action->GetObjNum(), 0);
+  if (Action.ObjNum() > 0) PutF(out, "/A %R", Action.ObjNum(), 0);
   AA.WriteAA(out);
   // Without a border the border colour means nothing and is left out.
   if (MK) MK->Write(pdf, out, number, Border.Width);
@@ -104,13 +100,13 @@ void CPDFScreenAnnot::WriteOwnKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std
 }
 
 void CPDFScreenAnnot::WriteOwnObjects(IObjectWriter& pdf, DOCDRV::CStream& out) {
-  if (Action) Action->WriteObject(pdf, out);
+  Action.WriteObjects(pdf, out);
   AA.WriteActions(pdf, out);
   if (MK) MK->WriteObjects(pdf, out);
 }
 
 std::int32_t CPDFScreenAnnot::NumberOwnObjects(std::int32_t next, bool mark, bool numberPass) {
-  if (Action) next = Action->AssignObjNumbers(next, mark, numberPass);
+  next = Action.AssignObjNumbers(next, mark, numberPass);
   next = AA.AssignObjNumbers(next);
   return MK ? MK->NumberObjects(next, mark, numberPass) : next;
 }

@@ -75,7 +75,7 @@ class CPDFMovieAnnot final : public CPDFBaseAnnot {
 class CPDFScreenAnnot final : public CPDFBaseAnnot {
  public:
   CPDFScreenAnnot(std::int32_t handle, CPDFTemplate* page) : CPDFBaseAnnot(atScreen, handle, page) {}
-  IAction* Action = nullptr;  // /A, owned by the document
+  CPDFActionChain Action;     // /A; the actions are owned by the document
   CPDFActionList AA;          // the other events
   // Appearance characteristics (/MK): colours, captions and rotation of
   // the region; none: the annotation has no /MK.
@@ -83,8 +83,13 @@ class CPDFScreenAnnot final : public CPDFBaseAnnot {
   DOCDRV::CString T;
 
   // Mouse up becomes /A; enter, exit, down, focus, blur and the page events
-  // go to /AA. False for any other event.
+  // go to /AA. False for any other event, or when the event's actions
+  // refuse it (they run it already).
   bool AddAction(std::int32_t event, IAction* action);
+  // The events other than the click that the annotation runs actions for.
+  static bool TakesEvent(std::int32_t event) noexcept {
+    return (event >= oeOnMouseEnter && event <= oeOnBlur) || (event >= oeOnPageVisible && event <= oeOnPageClose);
+  }
 
  protected:
   const char* SubtypeKeys() const override { return "/Subtype/Screen"; }

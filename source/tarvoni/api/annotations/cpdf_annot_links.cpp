@@ -172,7 +172,7 @@ bool HoldsFile(const IAction& action) {
 
 IAction* LinkAction(CPDFBaseAnnot& annot) {
   auto* link = dynamic_cast<CPDFLinkAnnot*>(&annot);
-  return link ? link->Action : nullptr;
+  return link ? link->Action.First() : nullptr;
 }
 } // namespace
 
@@ -226,7 +226,7 @@ std::int32_t CPDF::FindLinkAnnot(const char* url) {
   for (const std::unique_ptr<CPDFBaseAnnot>& annot : m_Doc->Annots) {
     if (!annot->IsUsed()) continue;
     auto* link = dynamic_cast<const CPDFLinkAnnot*>(annot.get());
-    auto* uri = link ? dynamic_cast<const CPDFURIAction*>(link->Action) : nullptr;
+    auto* uri = link ? dynamic_cast<const CPDFURIAction*>(link->Action.First()) : nullptr;
     if (!uri || uri->URI.IsUnicode() || uri->URI.Length() != length) continue;
     if (length == 0 || std::memcmp(uri->URI.Bytes(), url, length) == 0) return annot->Handle;
   }

@@ -238,13 +238,13 @@ std::int32_t CPDF::FillAnnotRecordEx(const CPDFBaseAnnot& annot, TPDFAnnotationE
     const CPDFNameTrees& trees = Navigation().NameTrees;
     if (link->Dest) {
       FillRemoteDestination(link->Dest, trees, rec);
-    } else if (auto* launch = dynamic_cast<const CPDFLaunchAction*>(link->Action)) {
+    } else if (auto* launch = dynamic_cast<const CPDFLaunchAction*>(link->Action.First())) {
       rec.Type = atFileLink;
       rec.DestFile = FileSpecName(launch->FileSpec);
-    } else if (auto* uri = dynamic_cast<const CPDFURIAction*>(link->Action)) {
+    } else if (auto* uri = dynamic_cast<const CPDFURIAction*>(link->Action.First())) {
       rec.Type = atWebLink;
       rec.DestFile = AnsiPointer(uri->URI);
-    } else if (auto* remote = dynamic_cast<const CPDFGoToRAction*>(link->Action)) {
+    } else if (auto* remote = dynamic_cast<const CPDFGoToRAction*>(link->Action.First())) {
       rec.Type = atFileLink;
       FillRemoteDestination(remote->Dest, trees, rec);
       rec.DestFile = FileSpecName(remote->FileSpec);

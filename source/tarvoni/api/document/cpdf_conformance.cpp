@@ -190,8 +190,8 @@ class CConformanceRun {
   // the counts. Normalisation checks them only when asked to delete actions.
   std::int32_t CheckOutlineAndOpenAction() {
     if (m_State.Type == ctNormalize && !Has(coDeleteActionsAndScripts)) return 0;
-    if (IAction* open = m_Doc.Navigation.OpenAction) {
-      if (!ActionAllowed(open)) {
+    if (m_Doc.Navigation.OpenAction) {
+      if (!ActionAllowed(m_Doc.Navigation.OpenAction)) {
         m_Doc.Navigation.OpenAction = nullptr;
         ++m_State.ActionsDeleted;
       }
@@ -211,11 +211,20 @@ class CConformanceRun {
         &m_ActionLevel);
   }
 
-  bool ActionAllowed(IAction* action) {
-    std::set<const IAction*> seen;
-    for (IAction* a = action; a && seen.insert(a).second; a = a->Next())
+  bool ActionsAllowed(const std::vector<IAction*>& actions) const {
+    for (const IAction* a : actions)
       if (!AllowedActionType(a->Type, m_ActionLevel)) return false;
     return true;
+  }
+  bool ActionAllowed(const IAction* action) const {
+    std::vector<IAction*> chain;
+    if (action) action->CollectChain(chain);
+    return ActionsAllowed(chain);
+  }
+  bool ActionAllowed(const CPDFActionChain& owned) const {
+    std::vector<IAction*> chain;
+    owned.Collect(chain);
+    return ActionsAllowed(chain);
   }
 
   // A field's click action goes, with its chain, when the chain holds a
@@ -706,7 +715,7 @@ class CConformanceRun {
       ++m_State.ActionsDeleted;
     }
     for (std::int32_t n = static_cast<std::int32_t>(link->AA.Nodes().size()) - 1; n >= 0; --n) {
-      IAction* action = link->AA.Nodes()[static_cast<std::size_t>(n)].Action;
+      const CPDFActionChain& action = link->AA.Nodes()[static_cast<std::size_t>(n)].Action;
       if (m_State.Type == ctNormalize && ActionAllowed(action)) continue;
       if (action->IsUsed()) ++m_State.ActionsDeleted;
       link->AA.RemoveAt(n);

@@ -17,22 +17,10 @@ namespace Tarvoni {
 
 namespace {
 
-// Appends the action after the chain that starts at the head (the head
-// slot is set when empty). The action itself as head changes nothing.
-std::int32_t AppendToChain(IAction*& head, IAction* action) {
-  if (!head) {
-    head = action;
-    return 0;
-  }
-  if (head == action) return 0;
-  return head->AddNext(action) ? 0 : NavErr::kActionInChain;
-}
-
-// Removes the action from the chain that starts at the head slot.
-void RemoveFromChain(IAction*& head, IAction* action) {
-  if (!head) return;
-  if (head == action) head = action->Next();
-  else head->RemoveNext(action);
+// Appends the action after the owner's actions (it becomes the first one
+// when there are none). The first action itself changes nothing.
+std::int32_t AppendToChain(CPDFActionChain& chain, IAction* action) {
+  return chain.Append(action) ? 0 : NavErr::kActionInChain;
 }
 
 // The annotation of a handle, null when there is none.
@@ -44,7 +32,7 @@ CPDFBaseAnnot* AnnotAt(CPDFDocument& doc, std::int32_t handle) {
 // The action slot (/A) and list (/AA) of an annotation that takes actions:
 // links and screen annotations; other kinds have neither.
 struct TAnnotActions {
-  IAction** Head = nullptr;
+  CPDFActionChain* Head = nullptr;
   CPDFActionList* List = nullptr;
 };
 TAnnotActions AnnotActions(CPDFBaseAnnot* annot) {
@@ -55,35 +43,68 @@ TAnnotActions AnnotActions(CPDFBaseAnnot* annot) {
 
 } // namespace
 
-void CPDF::UnlinkAction(IAction* action) {
-  if (!action || !HasDocument()) return;
+template <class Chain, class List>
+void CPDF::ForEachActionOwner(Chain&& chain, List&& list) {
   CPDFDocument& doc = Doc();
   CPDFNavigation& nav = Navigation();
-  // Slots and lists first: they take the action's followers, which the
-  // chains below no longer lead to once the action is passed over.
-  auto slot = [action](IAction*& head) {
-    if (head == action) head = action->Next();
-  };
-  slot(nav.OpenAction);
-  nav.AdditionalActions.UnlinkAction(action);
+  chain(nav.OpenAction);
+  list(nav.AdditionalActions);
   if (nav.Outlines)
-    for (std::int32_t i = 0; i < nav.Outlines->Count(); ++i) slot(nav.Outlines->At(i)->Action);
+    for (std::int32_t i = 0; i < nav.Outlines->Count(); ++i) chain(nav.Outlines->At(i)->Action);
   for (std::int32_t i = 0; i < doc.Pages.Count(); ++i)
-    if (CPDFActionList* list = doc.Pages[i]->AdditionalActions()) {
-      list->UnlinkAction(action);
-      if (list->IsEmpty()) doc.Pages[i]->DropAdditionalActions();
-    }
+    if (CPDFActionList* actions = doc.Pages[i]->AdditionalActions()) list(*actions);
   for (const std::unique_ptr<CPDFBaseAnnot>& annot : doc.Annots) {
     const TAnnotActions slots = AnnotActions(annot.get());
-    if (slots.Head) slot(*slots.Head);
-    if (slots.List) slots.List->UnlinkAction(action);
+    if (slots.Head) chain(*slots.Head);
+    if (slots.List) list(*slots.List);
   }
   if (doc.Form)
     for (const std::unique_ptr<CPDFBaseField>& field : doc.Form->Fields) {
-      slot(field->Action);
-      field->AA.UnlinkAction(action);
+      chain(field->Action);
+      list(field->AA);
     }
-  for (const std::unique_ptr<IAction>& other : nav.Actions) other->SkipInChain(action);
+}
+
+void CPDF::UnlinkAction(IAction* action) {
+  if (!action || !HasDocument()) return;
+  // The owners' own lists first: they take the action's followers from the
+  // action's own chain, which the actions below no longer lead to once the
+  // action is passed over.
+  ForEachActionOwner([action](CPDFActionChain& chain) { chain.Unlink(action); },
+                     [action](CPDFActionList& list) { list.UnlinkAction(action); });
+  CPDFDocument& doc = Doc();
+  for (std::int32_t i = 0; i < doc.Pages.Count(); ++i)
+    if (CPDFActionList* list = doc.Pages[i]->AdditionalActions(); list && list->IsEmpty())
+      doc.Pages[i]->DropAdditionalActions();
+  for (const std::unique_ptr<IAction>& other : Navigation().Actions) other->SkipInChain(action);
+}
+
+bool CPDF::FollowerWouldRepeat(const IAction* action, const IAction* follower) {
+  bool repeats = false;
+  std::vector<IAction*> running;
+  auto check = [&]() {
+    if (!repeats && std::find(running.begin(), running.end(), action) != running.end())
+      repeats = follower->MeetsAny(running);
+  };
+  for (const std::unique_ptr<IAction>& other : Navigation().Actions) {
+    running.clear();
+    other->CollectChain(running);
+    check();
+  }
+  ForEachActionOwner(
+      [&](CPDFActionChain& chain) {
+        running.clear();
+        chain.Collect(running);
+        check();
+      },
+      [&](CPDFActionList& list) {
+        for (const CPDFActionList::TNode& node : list.Nodes()) {
+          running.clear();
+          node.Action.Collect(running);
+          check();
+        }
+      });
+  return repeats;
 }
 
 CPDFBaseField* CPDF::FieldAt(std::int32_t handle) {
@@ -101,11 +122,14 @@ std::int32_t CPDF::AddActionToObj(std::int32_t objType, std::int32_t event, std:
   std::int32_t rc = 0;
   switch (objType) {
     case otActionObj: {
-      // The roles are reversed: the object is appended to the action's chain.
+      // The roles are reversed: the object is appended to the action's own
+      // chain, which runs wherever the action runs.
       IAction* follower = nav->ActionAt(objHandle);
       if (!follower) return SetError(NavErr::kInvalidObjectHandle, op);
-      IAction* head = action;
-      rc = AppendToChain(head, follower);
+      // An action that some chain running the action runs already would be
+      // repeated there, or close a cycle.
+      if (follower != action && (FollowerWouldRepeat(action, follower) || !action->AddNext(follower)))
+        rc = NavErr::kActionInChain;
       break;
     }
     case otAnnotationObj:
@@ -128,8 +152,10 @@ std::int32_t CPDF::AddActionToObj(std::int32_t objType, std::int32_t event, std:
           link->Action = &go;
         }
         rc = AppendToChain(*slots.Head, action);
-      } else if (auto* screen = dynamic_cast<CPDFScreenAnnot*>(annot); !screen || !screen->AddAction(event, action)) {
+      } else if (auto* screen = dynamic_cast<CPDFScreenAnnot*>(annot); !screen || !screen->TakesEvent(event)) {
         return SetError(NavErr::kEventUndefined, op);
+      } else if (!screen->AA.AddAction(event, action)) {
+        rc = NavErr::kActionInChain;
       }
       break;
     }
@@ -144,8 +170,7 @@ std::int32_t CPDF::AddActionToObj(std::int32_t objType, std::int32_t event, std:
       if (event == oeOnOpen) rc = AppendToChain(nav->OpenAction, action);
       else if (event <= oeOnPageClose) return SetError(NavErr::kEventUndefined, op);
       else if (event > oeOnAfterPrinting) return SetError(NavErr::kEventUndefined, op);
-      else if (IAction* first = nav->AdditionalActions.FindAction(event)) rc = AppendToChain(first, action);
-      else nav->AdditionalActions.AddAction(event, action);
+      else if (!nav->AdditionalActions.AddAction(event, action)) rc = NavErr::kActionInChain;
       break;
     case otFieldObj: {
       CPDFBaseField* field = FieldAt(objHandle);
@@ -164,10 +189,11 @@ std::int32_t CPDF::AddActionToObj(std::int32_t objType, std::int32_t event, std:
       // The click is the field's own action; the other events are
       // additional actions.
       if (event == oeOnMouseUp) rc = AppendToChain(field->Action, action);
-      else field->AA.AddAction(event, action);
+      else if (!field->AA.AddAction(event, action)) rc = NavErr::kActionInChain;
       // A field is calculated once, however many actions it runs for that.
       std::vector<CPDFBaseField*>& order = Doc().Form->CalcOrder;
-      if (event == oeOnCalc && std::find(order.begin(), order.end(), field) == order.end()) order.push_back(field);
+      if (rc == 0 && event == oeOnCalc && std::find(order.begin(), order.end(), field) == order.end())
+        order.push_back(field);
       break;
     }
     case otPageObj: {
@@ -175,8 +201,7 @@ std::int32_t CPDF::AddActionToObj(std::int32_t objType, std::int32_t event, std:
       if (!page || page->GetTypeCode() != DOCDRV::otPage || (event != oeOnOpen && event != oeOnClose))
         return SetError(NavErr::kInvalidObjectHandle, op);
       CPDFActionList& list = page->GetAdditionalActions();
-      if (IAction* first = list.FindAction(event)) rc = AppendToChain(first, action);
-      else list.AddAction(event, action);
+      if (!list.AddAction(event, action)) rc = NavErr::kActionInChain;
       break;
     }
     default:
@@ -185,29 +210,55 @@ std::int32_t CPDF::AddActionToObj(std::int32_t objType, std::int32_t event, std:
   return rc < 0 ? SetError(rc, op) : 0;
 }
 
+namespace {
+// The chain an object owns; null for an action (whose chain is its own
+// followers) and for objects without a chain (pages).
+CPDFActionChain* OwnedChain(CPDFNavigation& nav, CPDFDocument& doc, CPDFBaseField* field, std::int32_t objType,
+                            std::int32_t objHandle) {
+  switch (objType) {
+    case otBookmarkObj: {
+      CPDFBookmark* bookmark = nav.Outlines ? nav.Outlines->At(objHandle) : nullptr;
+      return bookmark ? &bookmark->Action : nullptr;
+    }
+    case otCatalogObj:
+      return &nav.OpenAction;
+    case otFieldObj:
+      return field ? &field->Action : nullptr;
+    case otAnnotationObj:
+    case otPageLinkObj:
+      return AnnotActions(AnnotAt(doc, objHandle)).Head;
+    default:
+      return nullptr;
+  }
+}
+} // namespace
+
 std::int32_t CPDF::FindObjectActions(const char* operation, std::int32_t objType, std::int32_t objHandle,
-                                     IAction*& first, CPDFActionList*& list, bool needList) {
-  first = nullptr;
+                                     std::vector<IAction*>& chain, CPDFActionList*& list, bool needList) {
+  chain.clear();
   list = nullptr;
   CPDFNavigation& nav = Navigation();
   switch (objType) {
-    case otActionObj:
-      first = nav.ActionAt(objHandle);
-      return first ? 0 : SetError(NavErr::kInvalidObjectHandle, operation);
+    case otActionObj: {
+      IAction* action = nav.ActionAt(objHandle);
+      if (!action) return SetError(NavErr::kInvalidObjectHandle, operation);
+      action->CollectChain(chain);
+      return 0;
+    }
     case otBookmarkObj: {
       CPDFBookmark* bookmark = nav.Outlines ? nav.Outlines->At(objHandle) : nullptr;
       if (!bookmark) return SetError(NavErr::kInvalidObjectHandle, operation);
-      first = bookmark->Action;
+      bookmark->Action.Collect(chain);
       return 0;
     }
     case otCatalogObj:
-      first = nav.OpenAction;
+      nav.OpenAction.Collect(chain);
       list = &nav.AdditionalActions;
       return 0;
     case otFieldObj: {
       CPDFBaseField* field = FieldAt(objHandle);
       if (!field) return SetError(NavErr::kInvalidFieldHandle, operation);
-      first = field->Action;
+      field->Action.Collect(chain);
       list = &field->AA;
       return 0;
     }
@@ -223,7 +274,7 @@ std::int32_t CPDF::FindObjectActions(const char* operation, std::int32_t objType
       CPDFBaseAnnot* annot = AnnotAt(Doc(), objHandle);
       if (!annot) return SetError(NavErr::kInvalidObjectHandle, operation);
       const TAnnotActions slots = AnnotActions(annot);
-      first = slots.Head ? *slots.Head : nullptr;
+      if (slots.Head) slots.Head->Collect(chain);
       list = slots.List;
       return 0;
     }
@@ -234,21 +285,21 @@ std::int32_t CPDF::FindObjectActions(const char* operation, std::int32_t objType
 
 std::int32_t CPDF::GetObjActionCount(std::int32_t objType, std::int32_t objHandle) {
   if (static_cast<std::uint32_t>(objType) > otPageLinkObj || !HasDocument()) return 0;
-  IAction* first;
+  std::vector<IAction*> chain;
   CPDFActionList* list;
-  const std::int32_t rc = FindObjectActions("GetObjActionCount", objType, objHandle, first, list, false);
+  const std::int32_t rc = FindObjectActions("GetObjActionCount", objType, objHandle, chain, list, false);
   if (rc < 0) return rc;
-  std::int32_t count = first ? 1 + first->ChainLength() : 0;
+  std::int32_t count = static_cast<std::int32_t>(chain.size());
   if (list) count += list->CountWritable();
   return count;
 }
 
 namespace {
 // The action at a position of an object's enumeration, or null.
-IAction* ActionAtPosition(IAction* first, const CPDFActionList* list, std::int32_t index) {
+IAction* ActionAtPosition(const std::vector<IAction*>& chain, const CPDFActionList* list, std::int32_t index) {
   if (index < 0) return nullptr;
-  for (IAction* a = first; a; a = a->Next())
-    if (index-- == 0) return a;
+  if (index < static_cast<std::int32_t>(chain.size())) return chain[static_cast<std::size_t>(index)];
+  index -= static_cast<std::int32_t>(chain.size());
   if (list && index < static_cast<std::int32_t>(list->Nodes().size()))
     return list->Nodes()[static_cast<std::size_t>(index)].Action;
   return nullptr;
@@ -258,22 +309,22 @@ IAction* ActionAtPosition(IAction* first, const CPDFActionList* list, std::int32
 std::int32_t CPDF::GetActionHandle(std::int32_t objType, std::int32_t objHandle, std::int32_t actIndex) {
   if (static_cast<std::uint32_t>(objType) > otPageLinkObj || !HasDocument())
     return SetError(NavErr::kInvalidActionIndex, "GetActionHandle");
-  IAction* first;
+  std::vector<IAction*> chain;
   CPDFActionList* list;
-  const std::int32_t rc = FindObjectActions("GetActionHandle", objType, objHandle, first, list, true);
+  const std::int32_t rc = FindObjectActions("GetActionHandle", objType, objHandle, chain, list, true);
   if (rc < 0) return rc;
-  IAction* action = ActionAtPosition(first, list, actIndex);
+  IAction* action = ActionAtPosition(chain, list, actIndex);
   return action ? action->Handle : SetError(NavErr::kInvalidActionIndex, "GetActionHandle");
 }
 
 std::int32_t CPDF::GetActionTypeEx(std::int32_t objType, std::int32_t objHandle, std::int32_t actIndex) {
   if (static_cast<std::uint32_t>(objType) > otPageLinkObj || !HasDocument())
     return SetError(NavErr::kInvalidActionIndex, "GetActionTypeEx");
-  IAction* first;
+  std::vector<IAction*> chain;
   CPDFActionList* list;
-  const std::int32_t rc = FindObjectActions("GetActionTypeEx", objType, objHandle, first, list, true);
+  const std::int32_t rc = FindObjectActions("GetActionTypeEx", objType, objHandle, chain, list, true);
   if (rc < 0) return rc;
-  IAction* action = ActionAtPosition(first, list, actIndex);
+  IAction* action = ActionAtPosition(chain, list, actIndex);
   return action ? action->Type : SetError(NavErr::kInvalidActionIndex, "GetActionTypeEx");
 }
 
@@ -281,30 +332,23 @@ std::int32_t CPDF::DeleteActionFromObjEx(std::int32_t objType, std::int32_t objH
   const char* op = "DeleteActionFromObjEx";
   if (static_cast<std::uint32_t>(objType) > otPageLinkObj || !HasDocument())
     return SetError(NavErr::kInvalidActionIndex, op);
-  IAction* first;
+  std::vector<IAction*> chain;
   CPDFActionList* list;
-  std::int32_t rc = FindObjectActions(op, objType, objHandle, first, list, objType == otPageObj);
+  std::int32_t rc = FindObjectActions(op, objType, objHandle, chain, list, objType == otPageObj);
   if (rc < 0) return rc;
-  const std::int32_t chain = first ? 1 + first->ChainLength() : 0;
+  const std::int32_t inChain = static_cast<std::int32_t>(chain.size());
   const std::int32_t listed = list ? static_cast<std::int32_t>(list->Nodes().size()) : 0;
-  if (actIndex < 0 || actIndex >= chain + listed) return SetError(NavErr::kInvalidActionIndex, op);
-  CPDFNavigation& nav = Navigation();
-  if (actIndex < chain) {
-    IAction* action = ActionAtPosition(first, nullptr, actIndex);
+  if (actIndex < 0 || actIndex >= inChain + listed) return SetError(NavErr::kInvalidActionIndex, op);
+  if (actIndex < inChain) {
+    IAction* action = chain[static_cast<std::size_t>(actIndex)];
     if (objType == otActionObj) {
-      if (actIndex > 0) first->RemoveNext(action);  // an action cannot leave its own chain
-    } else if (objType == otBookmarkObj) {
-      RemoveFromChain(nav.Outlines->At(objHandle)->Action, action);
-    } else if (objType == otCatalogObj) {
-      RemoveFromChain(nav.OpenAction, action);
-    } else if (objType == otAnnotationObj || objType == otPageLinkObj) {
-      RemoveFromChain(*AnnotActions(AnnotAt(Doc(), objHandle)).Head, action);
-    } else if (objType == otFieldObj) {
-      RemoveFromChain(FieldAt(objHandle)->Action, action);
+      if (actIndex > 0) chain.front()->RemoveNext(action);  // an action cannot leave its own chain
+    } else if (CPDFActionChain* owned = OwnedChain(Navigation(), Doc(), FieldAt(objHandle), objType, objHandle)) {
+      owned->Remove(action);
     }
     return 0;
   }
-  list->RemoveAt(actIndex - chain);
+  list->RemoveAt(actIndex - inChain);
   if (objType == otPageObj && list->IsEmpty()) PageAt(objHandle - 1)->DropAdditionalActions();
   return 0;
 }
@@ -326,18 +370,18 @@ std::int32_t CPDF::DeleteActionFromObj(std::int32_t objType, std::int32_t actHan
     case otBookmarkObj: {
       CPDFBookmark* bookmark = nav->Outlines ? nav->Outlines->At(objHandle) : nullptr;
       if (!bookmark) return SetError(NavErr::kInvalidObjectHandle, op);
-      RemoveFromChain(bookmark->Action, action);
+      bookmark->Action.Remove(action);
       return 0;
     }
     case otCatalogObj:
-      RemoveFromChain(nav->OpenAction, action);
+      nav->OpenAction.Remove(action);
       nav->AdditionalActions.RemoveAction(action);
       return 0;
     case otFieldObj: {
       CPDFBaseField* field = FieldAt(objHandle);
       if (!field) return SetError(NavErr::kInvalidFieldHandle, op);
       const bool calculated = field->AA.FindAction(oeOnCalc) != nullptr;
-      RemoveFromChain(field->Action, action);
+      field->Action.Remove(action);
       field->AA.RemoveAction(action);
       // A field that no longer calculates leaves the calculation order.
       if (calculated && !field->AA.FindAction(oeOnCalc)) {
@@ -360,7 +404,7 @@ std::int32_t CPDF::DeleteActionFromObj(std::int32_t objType, std::int32_t actHan
       CPDFBaseAnnot* annot = AnnotAt(Doc(), objHandle);
       if (!annot) return SetError(NavErr::kInvalidObjectHandle, op);
       const TAnnotActions slots = AnnotActions(annot);
-      if (slots.Head) RemoveFromChain(*slots.Head, action);
+      if (slots.Head) slots.Head->Remove(action);
       if (slots.List) slots.List->RemoveAction(action);
       return 0;
     }

@@ -162,16 +162,16 @@ const void* CPDF::GetJavaScriptAction2(std::int32_t objType, std::int32_t objHan
     SetError(NavErr::kInvalidObjectHandle, op);
     return nullptr;
   }
-  IAction* first = nullptr;
+  std::vector<IAction*> chain;
   CPDFActionList* list = nullptr;
   // Pages are selected only when they have additional actions.
-  if (FindObjectActions(op, objType, objHandle, first, list, objType == otPageObj) < 0) return nullptr;
+  if (FindObjectActions(op, objType, objHandle, chain, list, objType == otPageObj) < 0) return nullptr;
   std::int32_t index = actIndex;
   IAction* found = nullptr;
   std::int32_t event = oeOnMouseUp;
   if (index >= 0) {
-    for (IAction* a = first; a && !found; a = a->Next())
-      if (index-- == 0) found = a;
+    if (index < static_cast<std::int32_t>(chain.size())) found = chain[static_cast<std::size_t>(index)];
+    index -= static_cast<std::int32_t>(chain.size());
     if (!found && list && index < static_cast<std::int32_t>(list->Nodes().size())) {
       const CPDFActionList::TNode& node = list->Nodes()[static_cast<std::size_t>(index)];
       found = node.Action;

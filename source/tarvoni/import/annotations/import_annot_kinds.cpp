@@ -84,7 +84,7 @@ bool CPDFFile::ImportAnnotKindKey(CPDFParsedObj* e, CPDFBaseAnnot& annot, CPDFTe
       if (KeyIs(e, "/A")) {
         IAction* action = ImportAction(e, 0);
         // A plain go-to action is the same as a destination of the link.
-        if (action && action->Type == atGoTo && !action->Next() && action->GetDest()) link.Dest = action->GetDest();
+        if (action && action->Type == atGoTo && action->Followers().empty() && action->GetDest()) link.Dest = action->GetDest();
         else if (action) link.Action = action;
         else if (NameIs(Target(FindKey(AsDict(value) ? AsDict(value)->First : nullptr, "/S", 2), false), "/GoTo"))
           WarnOnce(0x200, __LINE__, "A link leads to a page that was not imported, its destination is dropped!", -1);

@@ -72,7 +72,7 @@ std::int32_t CPDFFile::ImportBookmark(CPDFParsedObj* node, std::int32_t parent, 
         continue;
       }
       // A plain go-to action is the same as a destination of the item.
-      if (action->Type == atGoTo && !action->Next() && action->GetDest()) item.Dest = action->GetDest();
+      if (action->Type == atGoTo && action->Followers().empty() && action->GetDest()) item.Dest = action->GetDest();
       else item.Action = action;
     } else if (KeyIs(e, "/C")) {
       float c[4] = {0, 0, 0, 0};
@@ -162,7 +162,7 @@ std::int32_t CPDFFile::ImportOutlines() {
     CPDFBookmark& item = *outlines.At(i);
     const bool actionDangles = item.Action && item.Action->Type == atGoTo && !known(item.Action->GetDest());
     if (known(item.Dest) && !actionDangles) continue;
-    if (actionDangles && !item.Action->Next()) item.Action = nullptr;
+    if (actionDangles && item.Action->Followers().empty()) item.Action = nullptr;
     else if (!actionDangles) item.Dest = nullptr;
     else continue;  // the chain after it still does something
     WarnOnce(0x4, __LINE__, "A bookmark leads to a page that was not imported, its destination is dropped!", -1);

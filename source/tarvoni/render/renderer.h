@@ -333,7 +333,7 @@ class CRenderer {
   // The fill rule of the path a pattern fills; scratch path of the patch painter.
   int m_PatternRule = 0;
   ras::CPathStorage m_ShadingPath;
-  // Shadings this renderer found it cannot paint: skipped when painted
+  // Shadings found on this page that cannot be painted: skipped when painted
   // again, without logging why once more.
   std::vector<const void*> m_RefusedShadings;
   void* m_HostUser = nullptr;

@@ -62,7 +62,7 @@ void RecordDrawingSessionEnd(CPDFTemplate& target, const TWrittenState& written)
   // of the pass recorded (or, after the flush, nothing).
   if (written.ExtGStateUnknown) return;
   const DOCDRV::CBaseResource* last = written.ExtGState;
-  const auto* gstate = last && last->GetTypeCode() == 37 ? static_cast<const CPDFExtGState*>(last) : nullptr;
+  const auto* gstate = last && last->GetTypeCode() == DOCDRV::otExtGState ? static_cast<const CPDFExtGState*>(last) : nullptr;
   target.RecordGStateUse(TWrittenGState(), gstate);
   // The pass goes on: its flush is done, and a later session records again.
   target.SetFlags(flags & (kGSFlushed | kGSSynchronised));

@@ -31,6 +31,22 @@ bool Exists(const std::string& path) {
   return f != nullptr;
 }
 
+// Imports every page of the source into a new file (at a PDF version when
+// one is given, with import flags when given) and checks it with qpdf.
+void ImportWholeFile(const std::string& source, const std::string& out, std::int32_t version = -1,
+                     std::int64_t importFlags = -1) {
+  IPDF* pdf = NewPDF();
+  if (importFlags >= 0) SetImportFlags(pdf, static_cast<std::uint32_t>(importFlags));
+  ASSERT_EQ(CreateNewPDFA(pdf, out.c_str()), 1) << out;
+  if (version >= 0) ASSERT_EQ(SetPDFVersion(pdf, version), 1) << out;
+  ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, nullptr), 0) << out;
+  EXPECT_GT(ImportPDFFile(pdf, 1, 1.0, 1.0), 0) << out;
+  EXPECT_EQ(CloseFile(pdf), 1) << out;
+  DeletePDF(pdf);
+  std::string report;
+  EXPECT_TRUE(engineobj_test::QpdfCheck(out, &report)) << out << "\n" << report;
+}
+
 // pdffonts rows without the object numbers, which a copy renumbers.
 std::vector<std::string> FontRows(const std::string& path) {
   std::istringstream in(test_tools::RunTool("(pdffonts '" + path + "' 2>/dev/null)"));
@@ -95,16 +111,8 @@ TEST(ImportedPageFonts, PdffontsFlagsAndTextAreKept) {
     const char* name = file.c_str();
     const std::string source = CorpusPath(name);
     NEED_CORPUS(Exists(source));
-    IPDF* pdf = NewPDF();
-    SetImportFlags(pdf, 0x8FFFFFFE);
     const std::string out = engineobj_test::TmpPath(std::string("impfonts_") + name);
-    ASSERT_EQ(CreateNewPDFA(pdf, out.c_str()), 1) << name;
-    ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, nullptr), 0) << name;
-    EXPECT_GT(ImportPDFFile(pdf, 1, 1.0, 1.0), 0) << name;
-    EXPECT_EQ(CloseFile(pdf), 1) << name;
-    DeletePDF(pdf);
-    std::string report;
-    EXPECT_TRUE(engineobj_test::QpdfCheck(out, &report)) << name << "\n" << report;
+    ASSERT_NO_FATAL_FAILURE(ImportWholeFile(source, out, -1, 0x8FFFFFFE));
     if (!kKnownFontRowDifferences.count(file)) {
       EXPECT_EQ(FontRows(out), FontRows(source)) << name;
     }
@@ -144,14 +152,7 @@ TEST(ImportedPageFonts, NamesThatAreNoUTF8AreRepaired) {
                   "<< /Type /FontDescriptor /FontName /Caf#C3#A9" + descriptor,
               }));
   const std::string out = engineobj_test::TmpPath("impfonts_names.pdf");
-  IPDF* pdf = NewPDF();
-  ASSERT_EQ(CreateNewPDFA(pdf, out.c_str()), 1);
-  ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, nullptr), 0);
-  EXPECT_GT(ImportPDFFile(pdf, 1, 1.0, 1.0), 0);
-  EXPECT_EQ(CloseFile(pdf), 1);
-  DeletePDF(pdf);
-  std::string report;
-  EXPECT_TRUE(engineobj_test::QpdfCheck(out, &report)) << report;
+  ASSERT_NO_FATAL_FAILURE(ImportWholeFile(source, out));
   // Per font of the page (any form it was placed in): its name, its
   // descendant's and its descriptor's, as bytes.
   EXPECT_EQ(test_tools::RunTool(
@@ -187,15 +188,7 @@ TEST(ImportedPageFonts, Type3FontsOfPDFAFilesHaveResources) {
   } cases[] = {{7, "None\n"}, {14, "{}\n"}, {18, "{}\n"}};
   for (const auto& c : cases) {
     const std::string out = engineobj_test::TmpPath("impfonts_type3_" + std::to_string(c.Version) + ".pdf");
-    IPDF* pdf = NewPDF();
-    ASSERT_EQ(CreateNewPDFA(pdf, out.c_str()), 1);
-    ASSERT_EQ(SetPDFVersion(pdf, c.Version), 1);
-    ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, nullptr), 0);
-    EXPECT_GT(ImportPDFFile(pdf, 1, 1.0, 1.0), 0);
-    EXPECT_EQ(CloseFile(pdf), 1);
-    DeletePDF(pdf);
-    std::string report;
-    EXPECT_TRUE(engineobj_test::QpdfCheck(out, &report)) << report;
+    ASSERT_NO_FATAL_FAILURE(ImportWholeFile(source, out, c.Version));
     EXPECT_EQ(test_tools::RunTool("/usr/bin/python3 -c \"import pikepdf\n"
                                   "p = pikepdf.open('" + out + "')\n"
                                   "for o in p.objects:\n"

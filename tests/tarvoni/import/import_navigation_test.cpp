@@ -4,6 +4,7 @@
 // range keeps only what leads to its pages; loops are cut with log entries.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -200,6 +201,32 @@ TEST_F(ImportNavigation, LoopsAreCutWithLogEntries) {
   EXPECT_NE(qdf.find("/WC"), std::string::npos);
   EXPECT_NE(qdf.find("/N /ZoomViewIn"), std::string::npos);
   EXPECT_TRUE(Logged("Unknown trigger event!"));
+}
+
+// A /Next array of 20,000 actions: every action joining a chain is checked
+// against the whole chain, so the import keeps the first 256 and stops
+// there instead of working for minutes.
+TEST_F(ImportNavigation, AnOverlongActionChainIsCut) {
+  constexpr int kActions = 20000;
+  std::vector<TObject> objects = {
+      {1, "<< /Type /Catalog /Pages 2 0 R /OpenAction 4 0 R >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>"},
+  };
+  std::string next;
+  for (int i = 0; i < kActions; ++i) {
+    objects.push_back({10 + i, "<< /S /URI /URI (https://a.example/" + std::to_string(i) + ") >>"});
+    next += std::to_string(10 + i) + " 0 R ";
+  }
+  objects.push_back({4, "<< /S /URI /URI (https://first.example/) /Next [" + next + "] >>"});
+  const std::string source = Source("long_chain.pdf", MakePdf(objects));
+  const auto start = std::chrono::steady_clock::now();
+  const std::string output = ImportWhole(source, "long_chain_output.pdf");
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), test_build::TimeLimit(5));
+  EXPECT_TRUE(Logged("An action chain holds too many actions, it is cut!"));
+  EXPECT_EQ(RunTool("/usr/bin/python3 -c \"import pikepdf; a = pikepdf.open(" + Quote(output) +
+                    ").Root.OpenAction; n = a.Next; print(len(n), str(n[0].URI), str(n[-1].URI))\""),
+            "255 https://a.example/0 https://a.example/254\n");
 }
 
 TEST_F(ImportNavigation, DeepOutlinesLoseTheirDeepestItems) {

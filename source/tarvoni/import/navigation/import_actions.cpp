@@ -28,6 +28,11 @@ namespace {
 // /Next chains nest actions in actions; a hostile file can nest them
 // without end, so the import stops at this depth.
 constexpr int kMaxActionDepth = 64;
+// Every action added to a chain is checked against the whole chain, so a
+// /Next array of tens of thousands of actions would take minutes: the
+// import keeps at most this many actions in one chain, far more than any
+// viewer is asked to run.
+constexpr std::size_t kMaxChainActions = 256;
 
 struct TEventKey {
   const char* Key;
@@ -321,17 +326,30 @@ void CPDFFile::ImportNextActions(CPDFParsedObj* node, IAction& owner, int depth)
     std::vector<IAction*>& List;
     ~TPop() { List.pop_back(); }
   } pop{m_OpenActions};
+  std::vector<IAction*> chain;
+  owner.CollectChain(chain);
+  std::size_t length = chain.size();
+  bool cut = false;
   auto append = [&](CPDFParsedObj* element) {
+    const std::int32_t objNum = element->Type() == potReference ? static_cast<CPDFParsedRef*>(element)->ObjNum : -1;
     IAction* next = ImportAction(element, depth);
     if (!next) return;
     bool open = false;
     for (const IAction* a : m_OpenActions) open = open || a == next;
+    chain.clear();
+    if (!open) next->CollectChain(chain);
+    if (!open && length + chain.size() > kMaxChainActions) {
+      if (!cut) Warn(__LINE__, "An action chain holds too many actions, it is cut!", objNum);
+      cut = true;
+      return;
+    }
     if (open || !owner.AddNext(next))
-      Warn(__LINE__, "An action chain leads back to an action of the chain, the loop is cut!",
-           element->Type() == potReference ? static_cast<CPDFParsedRef*>(element)->ObjNum : -1);
+      Warn(__LINE__, "An action chain leads back to an action of the chain, the loop is cut!", objNum);
+    else
+      length += chain.size();
   };
   if (CPDFParsedArray* array = AsArray(value)) {
-    for (CPDFParsedObj* e = array->First; e; e = e->Next) append(e);
+    for (CPDFParsedObj* e = array->First; e && !cut; e = e->Next) append(e);
   } else if (AsDict(value)) {
     append(node);
   }

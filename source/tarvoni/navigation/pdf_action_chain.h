@@ -39,6 +39,8 @@ class CPDFActionChain {
   CPDFActionChain& operator=(const CPDFActionChain&) = delete;
 
   IAction* First() const noexcept { return m_Root.Action; }
+  // True once the owner keeps a list of followers of its own.
+  bool HasOwnFollowers() const noexcept { return m_Root.Own != nullptr; }
   operator IAction*() const noexcept { return m_Root.Action; }  // NOLINT: the first action
   IAction* operator->() const noexcept { return m_Root.Action; }
 

@@ -3,6 +3,7 @@
 // action and document events), pages, fields and link annotations.
 #include <algorithm>
 #include <cstdint>
+#include <unordered_set>
 #include <vector>
 
 #include "tarvoni/annotations/media/pdf_media_annots.h"
@@ -80,31 +81,48 @@ void CPDF::UnlinkAction(IAction* action) {
 }
 
 bool CPDF::FollowerWouldRepeat(const IAction* action, const IAction* follower) {
-  bool repeats = false;
-  std::vector<IAction*> running;
-  auto check = [&]() {
-    if (!repeats && std::find(running.begin(), running.end(), action) != running.end())
-      repeats = follower->MeetsAny(running);
-  };
-  for (const std::unique_ptr<IAction>& other : Navigation().Actions) {
-    running.clear();
-    other->CollectChain(running);
-    check();
+  // The actions whose own chains run the action: the action itself and,
+  // upwards, every action that one of them follows. Only their chains, and
+  // owners' chains that start at one of them or have lists of their own,
+  // can run it; walking every chain of the document for each addition
+  // would make building many chains quadratic.
+  std::unordered_set<const IAction*> runsIt{action};
+  std::vector<const IAction*> todo{action};
+  while (!todo.empty()) {
+    const IAction* a = todo.back();
+    todo.pop_back();
+    for (const std::unique_ptr<IAction>& leader : Navigation().Actions) {
+      const std::vector<IAction*>& next = leader->Followers();
+      if (std::find(next.begin(), next.end(), a) != next.end() && runsIt.insert(leader.get()).second)
+        todo.push_back(leader.get());
+    }
   }
-  ForEachActionOwner(
-      [&](CPDFActionChain& chain) {
-        running.clear();
-        chain.Collect(running);
-        check();
-      },
-      [&](CPDFActionList& list) {
-        for (const CPDFActionList::TNode& node : list.Nodes()) {
-          running.clear();
-          node.Action.Collect(running);
-          check();
-        }
-      });
-  return repeats;
+  std::vector<IAction*> followerChain;
+  follower->CollectChain(followerChain);
+  const std::unordered_set<const IAction*> added(followerChain.begin(), followerChain.end());
+  // A chain running the action that holds an action of the follower's chain
+  // would run that one twice, or in a cycle.
+  auto repeats = [&](const std::vector<IAction*>& running) {
+    return std::find(running.begin(), running.end(), action) != running.end() &&
+           std::any_of(running.begin(), running.end(), [&](const IAction* a) { return added.count(a) != 0; });
+  };
+  bool found = false;
+  std::vector<IAction*> running;
+  for (const IAction* a : runsIt) {
+    running.clear();
+    a->CollectChain(running);
+    found = found || repeats(running);
+  }
+  auto checkOwned = [&](const CPDFActionChain& chain) {
+    if (found || !chain.First() || (!chain.HasOwnFollowers() && !runsIt.count(chain.First()))) return;
+    running.clear();
+    chain.Collect(running);
+    found = repeats(running);
+  };
+  ForEachActionOwner(checkOwned, [&](CPDFActionList& list) {
+    for (const CPDFActionList::TNode& node : list.Nodes()) checkOwned(node.Action);
+  });
+  return found;
 }
 
 CPDFBaseField* CPDF::FieldAt(std::int32_t handle) {

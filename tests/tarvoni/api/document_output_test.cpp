@@ -469,7 +469,9 @@ TEST(DocumentLifeCycle, ImportedLZWStreamsAreStoredAtTheCompressionLevel) {
     ASSERT_EQ(pdf.CreateNewPDFA(path.c_str()), 0);
     ASSERT_EQ(pdf.SetCompressionLevel(c.level), 0);
     ASSERT_EQ(pdf.SetPDFVersion(c.version), 0);
-    if (c.version == pvPDFA_2b) ASSERT_GT(pdf.AddOutputIntentA("/usr/share/color/icc/sRGB.icc"), -1);
+    if (c.version == pvPDFA_2b) {
+      ASSERT_GT(pdf.AddOutputIntentA("/usr/share/color/icc/sRGB.icc"), -1);
+    }
     ASSERT_GE(pdf.OpenImportFileA(source.c_str(), 0, ""), 0);
     ASSERT_GT(pdf.ImportPDFFile(1, 1.0, 1.0), 0);
     ASSERT_EQ(pdf.CloseFile(), 0) << pdf.GetErrorMessage();

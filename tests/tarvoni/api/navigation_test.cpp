@@ -624,7 +624,9 @@ TEST_F(Navigation, NameTreeKeysAreInTheOrderOfTheirWrittenBytes) {
       ASSERT_GE(pdf.CreateNamedDestA(name, 1, Tarvoni::dtFit, 0, 0, 0, 0), 0);
     }
     for (const char* key : eightBit) ASSERT_GE(pdf.CreateNamedDestA(key, 1, Tarvoni::dtFit, 0, 0, 0, 0), 0);
-    if (c.wideName) ASSERT_GE(pdf.CreateNamedDestW(W(c.wideName), 1, Tarvoni::dtFit, 0, 0, 0, 0), 0);
+    if (c.wideName) {
+      ASSERT_GE(pdf.CreateNamedDestW(W(c.wideName), 1, Tarvoni::dtFit, 0, 0, 0, 0), 0);
+    }
     Close();
     EXPECT_EQ(RunTool("/usr/bin/python3 '" + scriptPath + "' '" + path + "' 2>&1"), c.facts);
   }

@@ -38,7 +38,9 @@ void ImportWholeFile(const std::string& source, const std::string& out, std::int
   IPDF* pdf = NewPDF();
   if (importFlags >= 0) SetImportFlags(pdf, static_cast<std::uint32_t>(importFlags));
   ASSERT_EQ(CreateNewPDFA(pdf, out.c_str()), 1) << out;
-  if (version >= 0) ASSERT_EQ(SetPDFVersion(pdf, version), 1) << out;
+  if (version >= 0) {
+    ASSERT_EQ(SetPDFVersion(pdf, version), 1) << out;
+  }
   ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, nullptr), 0) << out;
   EXPECT_GT(ImportPDFFile(pdf, 1, 1.0, 1.0), 0) << out;
   EXPECT_EQ(CloseFile(pdf), 1) << out;

@@ -12,6 +12,7 @@
 
 #include "foundation/drv_errlog.h"
 #include "foundation/drv_exception.h"
+#include "tarvoni/api/pdf_messages.h"
 #include "tarvoni/interpreter/content_errors.h"
 #include "tarvoni/reader/pdf_reader_errors.h"
 #include "tarvoni/reader/pdf_lexer_chars.h"
@@ -21,6 +22,13 @@ namespace Tarvoni {
 namespace {
 constexpr const char* kSource = "pdf_content_parser";
 constexpr std::size_t kMaxString = 32767;
+
+// The message of an engine error caught by the scan loop: its text in the
+// message table without the operation-name prefix.
+const char* ThrownErrorText(std::int32_t code) {
+  const char* text = ErrorMessageTable1(DOCDRV::ErrNumber(code) - 100u);
+  return text ? text + 4 : "Unknown error code";
+}
 
 } // namespace
 
@@ -531,10 +539,7 @@ std::int32_t CPDFContentParser::ReadToken() {
     }
   } catch (const DOCDRV::CDrvException& e) {
     if (IsFatalError(e.Code())) return e.Code();
-    if (m_Log) m_Log->AddMessage(kSource, __LINE__, e.Code() == kErrUndefinedOperator
-                                                        ? "Content stream contains undefined operators!"
-                                                        : "Unknown error code",
-                                 -1, -1);
+    if (m_Log) m_Log->AddMessage(kSource, __LINE__, ThrownErrorText(e.Code()), -1, -1);
     Flags |= pfError;
     try {
       CheckContentEnd();

@@ -258,13 +258,18 @@ class CPDFContentParser {
   // The size of the samples in bytes (0 when it cannot be checked) and the
   // samples per pixel; ok false when the image is dropped.
   std::uint64_t InlineImageSize(const TInlineDict& dict, bool& ok, std::int32_t& samples);
-  const std::uint8_t* FindInlineImageEnd(const std::uint8_t* data, const std::uint8_t* from) const;
+  // Where the EI after the data is looked for: behind plain samples (the
+  // first E and I, whatever follows), behind what the filters read (an EI
+  // token), or from the start of data of unknown length (an EI token after
+  // white space).
+  enum class TImageEnd { AfterSamples, AfterFilters, Unknown };
+  const std::uint8_t* FindInlineImageEnd(const std::uint8_t* data, const std::uint8_t* from, TImageEnd rule) const;
   bool InlineFiltersKnown(const TInlineDict& dict);
   bool InlineIndexedIntact(const TInlineDict& dict);
   static bool LookupLength(const std::uint8_t* p, const std::uint8_t* end, std::size_t& length);
   // decoded receives the samples when the filters were undone.
   bool InlineImageIntact(const TInlineDict& dict, std::uint64_t expected, std::int32_t samples,
-                         const std::uint8_t* data, const std::uint8_t* ei, std::uint32_t& consumed,
+                         const std::uint8_t* data, std::uint32_t& consumed,
                          std::vector<std::uint8_t>* decoded);
   bool ConvertInlineImage(const TInlineDict& dict, std::uint64_t expected, const std::vector<std::uint8_t>& samples,
                           std::string& out);

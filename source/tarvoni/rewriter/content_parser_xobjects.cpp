@@ -52,29 +52,135 @@ struct TInlineDict {
 
 namespace {
 
+// The number a token begins with (sign, digits, fraction; what follows,
+// an exponent too, is not read); false when it begins with none.
+bool LeadingNumber(const std::string& t, double& value) {
+  std::size_t i = 0;
+  double sign = 1;
+  if (i < t.size() && (t[i] == '-' || t[i] == '+' || static_cast<std::uint8_t>(t[i]) == 0xAD))
+    sign = t[i++] == '+' ? 1 : -1;
+  bool digits = false;
+  double v = 0;
+  for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) v = v * 10 + (t[i] - '0'), digits = true;
+  if (i < t.size() && t[i] == '.') {
+    double scale = 0.1;
+    for (++i; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) v += (t[i] - '0') * scale, scale /= 10, digits = true;
+  }
+  value = sign * v;
+  return digits;
+}
+
+// The position after the literal string that begins at p, or the end of
+// the content when the string does not end.
+const std::uint8_t* PassLiteralString(const std::uint8_t* p, const std::uint8_t* end) {
+  for (int depth = 0; p < end; ++p) {
+    if (*p == '\\') {
+      if (++p >= end) break;
+    } else if (*p == '(') {
+      ++depth;
+    } else if (*p == ')' && --depth == 0) {
+      return p + 1;
+    }
+  }
+  return end;
+}
+
+bool IsSizeKey(const std::string& key) {
+  return key == "/W" || key == "/Width" || key == "/H" || key == "/Height" || key == "/BPC" ||
+         key == "/BitsPerComponent";
+}
+
+// Passes one object of an inline image dictionary (a name, number,
+// keyword, string, array or dictionary) and the white space before it.
+const std::uint8_t* SkipInlineObject(const std::uint8_t* p, const std::uint8_t* end) {
+  while (p < end && IsSyntaxWhite(*p)) ++p;
+  if (p >= end) return p;
+  int depth = 0;
+  do {
+    const std::uint8_t c = *p;
+    if (c == '(') {
+      p = PassLiteralString(p, end);
+    } else if (c == '[' || (c == '<' && p + 1 < end && p[1] == '<')) {
+      ++depth;
+      p += c == '[' ? 1 : 2;
+    } else if (c == ']' || (c == '>' && p + 1 < end && p[1] == '>')) {
+      --depth;
+      p += c == ']' ? 1 : 2;
+    } else if (c == '<') {
+      while (p < end && *p != '>') ++p;
+      if (p < end) ++p;
+    } else if (IsSyntaxWhite(c)) {
+      ++p;
+    } else {
+      // A name or a regular token.
+      ++p;
+      while (p < end && !IsSyntaxWhite(*p) && *p != '/' && *p != '[' && *p != ']' && *p != '(' && *p != '<' &&
+             *p != '>')
+        ++p;
+    }
+  } while (depth > 0 && p < end);
+  return p;
+}
+
+// The ID that ends an inline image dictionary, read from p key by key:
+// each key is passed with its value, comments, strings, arrays and
+// dictionaries as a whole, other bytes one by one. An I that does not begin
+// ID is an undefined operator (thrown); null when the content ends first.
+const std::uint8_t* FindImageDataKeyword(const std::uint8_t* p, const std::uint8_t* end) {
+  while (p < end) {
+    const std::uint8_t c = *p;
+    if (c == '%') {
+      while (p < end && *p != '\n' && *p != '\r') ++p;
+    } else if (c == '/') {
+      p = SkipInlineObject(p, end);
+      // A key without its value leaves the next key, or the ID, in place.
+      const std::uint8_t* value = p;
+      while (value < end && IsSyntaxWhite(*value)) ++value;
+      if (value < end && *value != '/' && !(*value == 'I' && value + 1 < end && value[1] == 'D'))
+        p = SkipInlineObject(value, end);
+    } else if (c == '(' || c == '[' || c == '<') {
+      p = SkipInlineObject(p, end);
+    } else if (c == 'I') {
+      if (p + 1 < end && p[1] == 'D') return p;
+      throw DOCDRV::CDrvException(kErrUndefinedOperator);
+    } else {
+      ++p;
+    }
+  }
+  return nullptr;
+}
+
 // Reads the dictionary between BI and ID: names, numbers, the word true,
-// arrays (of names: the filters and colour spaces); strings and nested
-// dictionaries are skipped.
+// arrays (of names: the filters and colour spaces); strings, comments and
+// nested dictionaries are skipped. A width, height or bits per component
+// that is no number leaves the image unreadable: the content is taken as
+// holding undefined operators (thrown).
 TInlineDict ReadInlineImageDict(const std::uint8_t* p, const std::uint8_t* end) {
   TInlineDict d;
   std::string key;
   const std::uint8_t* start = p;  // of the last token
   auto token = [&](std::string& out) {
     out.clear();
-    while (p < end && IsSyntaxWhite(*p)) ++p;
+    for (;;) {
+      while (p < end && IsSyntaxWhite(*p)) ++p;
+      if (p >= end || *p != '%') break;
+      while (p < end && *p != '\n' && *p != '\r') ++p;
+    }
     start = p;
     if (p >= end) return;
     if (*p == '(') {
-      for (int depth = 0; p < end; ++p) {
-        if (*p == '\\') ++p;
-        else if (*p == '(') ++depth;
-        else if (*p == ')' && --depth == 0) break;
-      }
-      ++p;
+      p = PassLiteralString(p, end);
       out = "(";
       return;
     }
-    if (*p == '[' || *p == ']' || *p == '<' || *p == '>') {
+    // A dictionary (the decode parameters) or a hexadecimal string is one
+    // value: its keys are none of the image's.
+    if (*p == '<') {
+      p = SkipInlineObject(p, end);
+      out = "<";
+      return;
+    }
+    if (*p == '[' || *p == ']' || *p == '>') {
       out.assign(1, static_cast<char>(*p++));
       return;
     }
@@ -87,6 +193,8 @@ TInlineDict ReadInlineImageDict(const std::uint8_t* p, const std::uint8_t* end) 
   int depth = 0;
   std::string arrayKey;
   for (token(t); !t.empty(); token(t)) {
+    double number = 0;
+    if (depth == 0 && IsSizeKey(key) && !LeadingNumber(t, number)) throw DOCDRV::CDrvException(kErrUndefinedOperator);
     if (t == "[") {
       if (depth++ == 0) {
         arrayKey = key;
@@ -112,11 +220,10 @@ TInlineDict ReadInlineImageDict(const std::uint8_t* p, const std::uint8_t* end) 
     }
     if (key == "/W" || key == "/Width" || key == "/H" || key == "/Height") {
       // The fraction of a size is dropped, as a defect of the content.
-      const double size = std::floor(std::atof(t.c_str()));
       d.Fraction = d.Fraction || t.find('.') != std::string::npos;
-      (key == "/W" || key == "/Width" ? d.Width : d.Height) = size;
+      (key == "/W" || key == "/Width" ? d.Width : d.Height) = std::floor(number);
     }
-    else if (key == "/BPC" || key == "/BitsPerComponent") d.Bpc = std::atof(t.c_str());
+    else if (key == "/BPC" || key == "/BitsPerComponent") d.Bpc = number;
     else if (key == "/IM" || key == "/ImageMask") d.ImageMask = t == "true";
     else if (key == "/I" || key == "/Interpolate") d.Interpolate = t == "true";
     else if (key == "/CS" || key == "/ColorSpace") d.Space = t;
@@ -127,44 +234,8 @@ TInlineDict ReadInlineImageDict(const std::uint8_t* p, const std::uint8_t* end) 
     // dictionary, are read as keys of their own.
     key.clear();
   }
+  if (IsSizeKey(key)) throw DOCDRV::CDrvException(kErrUndefinedOperator);  // a size key without its value
   return d;
-}
-
-// Passes one object of an inline image dictionary (a name, number,
-// keyword, string, array or dictionary) and the white space before it.
-const std::uint8_t* SkipInlineObject(const std::uint8_t* p, const std::uint8_t* end) {
-  while (p < end && IsSyntaxWhite(*p)) ++p;
-  if (p >= end) return p;
-  int depth = 0;
-  do {
-    const std::uint8_t c = *p;
-    if (c == '(') {
-      for (int strings = 0; p < end; ++p) {
-        if (*p == '\\') ++p;
-        else if (*p == '(') ++strings;
-        else if (*p == ')' && --strings == 0) break;
-      }
-      ++p;
-    } else if (c == '[' || (c == '<' && p + 1 < end && p[1] == '<')) {
-      ++depth;
-      p += c == '[' ? 1 : 2;
-    } else if (c == ']' || (c == '>' && p + 1 < end && p[1] == '>')) {
-      --depth;
-      p += c == ']' ? 1 : 2;
-    } else if (c == '<') {
-      while (p < end && *p != '>') ++p;
-      ++p;
-    } else if (IsSyntaxWhite(c)) {
-      ++p;
-    } else {
-      // A name or a regular token.
-      ++p;
-      while (p < end && !IsSyntaxWhite(*p) && *p != '/' && *p != '[' && *p != ']' && *p != '(' && *p != '<' &&
-             *p != '>')
-        ++p;
-    }
-  } while (depth > 0 && p < end);
-  return p;
 }
 
 // An inline image whose data are the samples, stored with Flate in
@@ -291,11 +362,8 @@ void CPDFContentParser::OpDo() {
 std::uint64_t CPDFContentParser::InlineImageSize(const TInlineDict& d, bool& ok, std::int32_t& samples) {
   ok = true;
   samples = 1;
-  if (d.Width < 1 || d.Height < 1) {
-    Report(__LINE__, "Content stream contains a damaged inline image!");
-    ok = false;
-    return 0;
-  }
+  // An image without its size is reported and goes on: it holds no samples.
+  if (d.Width < 1 || d.Height < 1) Report(__LINE__, "Content stream contains a damaged inline image!");
   if (d.Fraction) Flags |= pfError;
   std::int32_t components = 1;
   bool spaceKnown = true;
@@ -488,15 +556,11 @@ bool CPDFContentParser::LookupLength(const std::uint8_t* p, const std::uint8_t* 
 // engine cannot undo leave it unchecked). An image that does not is logged
 // and dropped. consumed receives the bytes the filters read (0: unknown).
 bool CPDFContentParser::InlineImageIntact(const TInlineDict& d, std::uint64_t expected, std::int32_t samples,
-                                          const std::uint8_t* data, const std::uint8_t* ei, std::uint32_t& consumed,
+                                          const std::uint8_t* data, std::uint32_t& consumed,
                                           std::vector<std::uint8_t>* decodedOut) {
   consumed = 0;
-  const std::size_t length = ei > data ? static_cast<std::size_t>(ei - data) : 0;
-  if (d.Filters.empty()) {
-    if (expected == 0 || length >= expected) return true;
-    Report(__LINE__, "Insufficient data for an inline image!");
-    return false;
-  }
+  // Plain data is measured against the EI that ends it.
+  if (d.Filters.empty()) return true;
   DOCDRV::CFilterList chain;
   std::vector<std::uint32_t> codes;
   for (const std::string& name : d.Filters) codes.push_back(static_cast<std::uint32_t>(InlineFilterCode(name)));
@@ -517,8 +581,9 @@ bool CPDFContentParser::InlineImageIntact(const TInlineDict& d, std::uint64_t ex
   buffer.Data = const_cast<std::uint8_t*>(data);
   buffer.Size = static_cast<std::uint32_t>(m_End - data);
   buffer.Bits = d.Bpc > 0 && d.Bpc <= 16 ? static_cast<std::int32_t>(d.Bpc) : 1;
-  buffer.Width = static_cast<std::int32_t>(std::min(d.Width, 1e9));
-  buffer.Height = static_cast<std::int32_t>(std::min(d.Height, 1e9));
+  // An image without its size (reported) is decoded as one of none.
+  buffer.Width = static_cast<std::int32_t>(std::max(0.0, std::min(d.Width, 1e9)));
+  buffer.Height = static_cast<std::int32_t>(std::max(0.0, std::min(d.Height, 1e9)));
   buffer.Components = samples;
   buffer.ColorModel = samples == 4 ? DOCDRV::csDeviceCMYK : samples == 3 ? DOCDRV::csDeviceRGB : DOCDRV::csDeviceGray;
   bool owned = false, tableOwned = false;
@@ -542,13 +607,18 @@ bool CPDFContentParser::InlineImageIntact(const TInlineDict& d, std::uint64_t ex
   return false;
 }
 
-// The end of the data: an EI that stands alone as a token, looked for from
-// `from`; the position after it, or null.
-const std::uint8_t* CPDFContentParser::FindInlineImageEnd(const std::uint8_t* data, const std::uint8_t* from) const {
+// The end of the data, looked for from `from` by the rule given: the
+// position after its EI, or null.
+const std::uint8_t* CPDFContentParser::FindInlineImageEnd(const std::uint8_t* data, const std::uint8_t* from,
+                                                          TImageEnd rule) const {
   for (const std::uint8_t* q = from; q + 1 < m_End; ++q) {
-    if (q[0] == 'E' && q[1] == 'I' && (q == data || q == from || IsSyntaxWhite(q[-1])) &&
-        (q + 2 >= m_End || IsSyntaxWhite(q[2])))
-      return q + 2;
+    if (q[0] != 'E' || q[1] != 'I') continue;
+    if (rule == TImageEnd::AfterSamples) return q + 2;
+    // The byte after the EI token: white space or a control byte, a
+    // delimiter, the non-breaking space or the end of the content.
+    if (q + 2 < m_End && !IsDelimiter(q[2]) && q[2] != 0xA0) continue;
+    if (rule == TImageEnd::Unknown && q != data && !IsSyntaxWhite(q[-1])) continue;
+    return q + 2;
   }
   return nullptr;
 }
@@ -556,32 +626,8 @@ const std::uint8_t* CPDFContentParser::FindInlineImageEnd(const std::uint8_t* da
 void CPDFContentParser::OpBI() {
   const std::uint8_t* begin = m_Cur - 1;  // the B
   EmptyOperands();
-  const std::uint8_t* p = m_Cur + 1;
-  bool imageMask = false;
   // The dictionary: up to the ID token.
-  const std::uint8_t* id = nullptr;
-  while (p + 1 < m_End) {
-    if (p[0] == 'I' && p[1] == 'D' && IsWhite(p[-1]) == true && (p + 2 >= m_End || IsWhite(p[2]))) {
-      id = p;
-      break;
-    }
-    if (p[0] == '(') {
-      int depth = 0;
-      while (p < m_End) {
-        if (*p == '\\') { p += 2; continue; }
-        if (*p == '(') ++depth;
-        else if (*p == ')' && --depth == 0) break;
-        ++p;
-      }
-    }
-    if (m_End - p >= 3 && (std::memcmp(p, "/IM", 3) == 0)) {
-      const std::uint8_t* q = p + 3;
-      if (q < m_End && (m_End - q >= 10 && std::memcmp(q, "ageMask", 7) == 0)) q += 7;
-      while (q < m_End && IsWhite(*q)) ++q;
-      if (m_End - q >= 4 && std::memcmp(q, "true", 4) == 0) imageMask = true;
-    }
-    ++p;
-  }
+  const std::uint8_t* id = FindImageDataKeyword(m_Cur + 1, m_End);
   if (!id) {
     Report(__LINE__, "Content stream contains a damaged or invalid inline image!");
     m_Cur = m_End;
@@ -591,6 +637,7 @@ void CPDFContentParser::OpBI() {
   // that ends the content has no data at all.
   const std::uint8_t* data = std::min(id + 3, m_End);
   const TInlineDict dict = ReadInlineImageDict(begin + 2, id);
+  const bool plain = dict.Filters.empty();
   bool sized = InlineFiltersKnown(dict);
   std::int32_t samples = 1;
   const std::uint64_t expected = sized ? InlineImageSize(dict, sized, samples) : 0;
@@ -599,45 +646,56 @@ void CPDFContentParser::OpBI() {
   std::uint32_t consumed = 0;
   std::vector<std::uint8_t> decoded;
   const bool recodeLZW = (m_Options & kRecodeLZWImages) && NamesLZW(dict);
-  const bool intact = sized && InlineImageIntact(dict, expected, samples, data, m_End, consumed,
+  const bool intact = sized && InlineImageIntact(dict, expected, samples, data, consumed,
                                                  m_ColorTarget || recodeLZW ? &decoded : nullptr);
-  const std::uint8_t* searchFrom = data;
-  if (dict.Filters.empty() && expected > 0 && expected < static_cast<std::uint64_t>(m_End - data))
-    searchFrom = data + expected;
-  else if (consumed > 0 && consumed < static_cast<std::uint64_t>(m_End - data))
-    searchFrom = data + consumed;
+  const std::uint64_t available = static_cast<std::uint64_t>(m_End - data);
+  // The length of plain data is known unless too large to be checked; an
+  // image without its size has no samples.
+  const bool sizeless = dict.Width < 1 || dict.Height < 1;
+  const bool measured = plain && sized && (expected > 0 || sizeless);
+  const std::uint8_t* end = nullptr;
+  if (measured && expected < available)
+    end = FindInlineImageEnd(data, data + expected, TImageEnd::AfterSamples);
+  else if (!plain && consumed > 0 && consumed < available)
+    end = FindInlineImageEnd(data, data + consumed, TImageEnd::AfterFilters);
   // Short data has no EI behind what it should hold: the first EI ends it.
-  const std::uint8_t* end = FindInlineImageEnd(data, searchFrom);
-  if (!end && searchFrom != data) end = FindInlineImageEnd(data, data);
+  if (!end) end = FindInlineImageEnd(data, data, TImageEnd::Unknown);
   if (!end) {
+    // Plain samples that reach the end of the content leave no room for EI.
+    if (measured && expected >= available) throw DOCDRV::CDrvException(kErrDamagedInlineImage);
     Report(__LINE__, "Content stream contains a damaged or invalid inline image!");
     m_Cur = m_End;
     return;
   }
   m_Cur = end;
+  // A non-breaking space that ends the EI token goes with it, as white
+  // space: read as an operator it would take the next token along.
+  if (m_Cur < m_End && *m_Cur == 0xA0) ++m_Cur;
   SkipSpaces();
   if (!intact) return;
   // Bytes other than white space between plain samples and EI are damage.
-  if (dict.Filters.empty() && expected > 0 && expected < static_cast<std::uint64_t>(end - 2 - data)) {
+  if (measured && expected < static_cast<std::uint64_t>(end - 2 - data)) {
     for (const std::uint8_t* q = data + expected; q < end - 2; ++q)
       if (!IsSyntaxWhite(*q)) Flags |= pfError;
   }
   // Plain data shorter than its samples reaches the EI found.
-  if (dict.Filters.empty() && expected > static_cast<std::uint64_t>(end - 2 - data)) {
+  if (plain && expected > static_cast<std::uint64_t>(end - 2 - data)) {
     Report(__LINE__, "Insufficient data for an inline image!");
     return;
   }
   // The image is drawn with the graphics state's alpha and blend mode too.
   FlushExtGState();
-  if (imageMask) FlushFillState();
+  if (dict.ImageMask) FlushFillState();
   if (!m_Visible && (m_Options & kRemoveOptionalContent)) return;
   auto* r = static_cast<InlineImageRecord*>(m_List.AddOp(okInlineImage));
   std::string converted;
-  if (dict.Filters.empty()) decoded.assign(data, data + std::min<std::uint64_t>(expected, end - 2 - data));
+  if (plain) decoded.assign(data, data + std::min<std::uint64_t>(expected, end - 2 - data));
   if (recodeLZW) {
     // Only the samples themselves can be stored anew: data an image codec
-    // still holds (JPEG 2000) or samples of an unknown size cannot.
-    if (expected == 0 || decoded.size() < expected) throw DOCDRV::CDrvException(DOCDRV::E_UNKNOWN_ERROR);
+    // still holds (JPEG 2000) or samples of an unknown size cannot. An
+    // image without its size holds none.
+    if (!sizeless && (expected == 0 || decoded.size() < expected))
+      throw DOCDRV::CDrvException(DOCDRV::E_UNKNOWN_ERROR);
     std::int32_t dictLength = 0;
     converted = InlineImageWithFlate(begin + 2, id, decoded.data(), decoded.size(), dictLength);
     r->Length = static_cast<std::int32_t>(converted.size());

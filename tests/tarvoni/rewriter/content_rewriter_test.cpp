@@ -250,7 +250,8 @@ TEST(ContentRewriter, DamagedInlineImagesAreDropped) {
       {"missing space", "BI /W 1 /H 1 /BPC 8 /CS /Nowhere ID a EI", true,
        "Missing color space resource of an inline image!"},
       {"broken Flate", "BI /W 2 /H 2 /BPC 8 /CS /G /F /Fl ID xxxx EI", false, "Failed to decompress inline image!"},
-      {"no size", "BI /BPC 8 /CS /G ID a EI", false, "Content stream contains a damaged inline image!"},
+      // Reported, and kept as it stands: it names no samples to miss.
+      {"no size", "BI /BPC 8 /CS /G ID a EI", true, "Content stream contains a damaged inline image!"},
   };
   for (const auto& c : kCases) {
     rewriter_test::TRewrite rewrite;
@@ -369,6 +370,78 @@ TEST(ContentRewriter, InlineImageEndingAtItsIDIsDropped) {
             "0 0 m\n1 1 l\n2 2 m\n3 3 l\nS\n");
   EXPECT_EQ(rewrite.Code, 0);
   EXPECT_TRUE(rewrite.Logged("Content stream contains a damaged or invalid inline image!"));
+}
+
+// The data of an inline image ends at an EI followed by white space, a
+// delimiter, a non-breaking space or the end of the content; the drawing
+// after it stays.
+TEST(ContentRewriter, InlineImageEndsAtAnEIBeforeADelimiter) {
+  const std::string hex = "BI /W 2 /H 1 /CS /G /BPC 8 /F /AHx ID 4142>EI";
+  const std::string plain = "BI /W 2 /H 1 /CS /G /BPC 8 ID abEI";
+  const struct {
+    std::string Content;
+    std::string Expected;
+  } kCases[] = {
+      {hex + "%c\n0 0 5 5 re f", hex + "\n0 0 5 5 re\nf\n"},
+      {hex + "[] 0 d 0 0 5 5 re f", hex + "\n0 0 5 5 re\nf\n"},
+      {hex + "\xA0" "1 0 0 rg 0 0 5 5 re f", hex + "\n1 0 0 rg\n0 0 5 5 re\nf\n"},
+      {hex, hex + "\n"},
+      {plain + "/P0 BMC 0 0 5 5 re f EMC", plain + "\n/P0 BMC\n0 0 5 5 re\nf\nEMC\n"},
+  };
+  for (const auto& c : kCases) {
+    rewriter_test::TRewrite rewrite;
+    EXPECT_EQ(rewrite({c.Content}), c.Expected) << c.Content;
+    EXPECT_EQ(rewrite.Code, 0) << c.Content;
+  }
+}
+
+// An I in an image dictionary that does not begin ID, and a size or bits
+// per component that is no number, leave the image unreadable: the content
+// holds undefined operators, and the image is not written.
+TEST(ContentRewriter, UnreadableInlineImageDictionariesAreUndefinedOperators) {
+  for (const char* image : {"BI /W 1 /H 1 IX \x80\nEI", "BI /W 1 /H 1 /BPC x ID \x80\nEI",
+                            "BI /W x /H 1 ID \x80\nEI", "BI /W 1 /Height /CS /G ID \x80\nEI",
+                            "BI /W 1 /H 1 /BitsPerComponent ID \x80\nEI"}) {
+    rewriter_test::TRewrite rewrite;
+    const std::string out = rewrite({std::string("0 0 5 5 re f ") + image + " 0 0 m 5 5 l S"});
+    EXPECT_EQ(out.find("BI"), std::string::npos) << image;
+    EXPECT_TRUE(rewrite.Logged("Content stream contains undefined operators!")) << image;
+  }
+}
+
+// Plain samples that reach the end of the content leave no room for EI:
+// the reading ends there with one report, and the drawing before stays.
+TEST(ContentRewriter, PlainInlineImageReachingTheEndOfTheContentEndsTheReading) {
+  rewriter_test::TRewrite rewrite;
+  EXPECT_EQ(rewrite({"0 0 5 5 re f BI /W 8 /H 2 /CS /G /BPC 8 ID " + std::string(10, '\x80')}), "0 0 5 5 re\nf\n");
+  EXPECT_EQ(rewrite.Code, 0);
+  ASSERT_EQ(rewrite.Log.Count(), 1);
+  EXPECT_STREQ(rewrite.Log.Entry(0)->Message, "Content stream contains a damaged or invalid inline image!");
+  EXPECT_EQ(rewrite.Log.Entry(0)->Offset, -1);
+}
+
+// The entries of an image dictionary are read by their keys, whichever
+// form the key takes; comments and the keys of the decode parameters are
+// none of them.
+TEST(ContentRewriter, InlineImageDictionariesAreReadByTheirKeys) {
+  const struct {
+    std::string Content;
+    std::string Expected;
+  } kCases[] = {
+      // A stencil mask paints in the fill colour set before it.
+      {"1 0 0 rg BI /W 1 /H 1 /ImageMask true ID \x80 EI", "1 0 0 rg\nBI /W 1 /H 1 /ImageMask true ID \x80 EI\n"},
+      {"BI /W 2 % /W 9\n/H 1 /CS /G /BPC 8 ID ab EI 0 0 5 5 re f",
+       "BI /W 2 % /W 9\n/H 1 /CS /G /BPC 8 ID ab EI\n0 0 5 5 re\nf\n"},
+      // Samples of one bit: the decode parameters' 8 bits are the Flate data's.
+      {"BI /W 8 /H 2 /BPC 1 /CS /G /F /Fl /DP <</BitsPerComponent 8 /Columns 8>> ID " +
+           Bytes("\x78\x9c\x4b\x4c\x02\x00\x01\x26\x00\xc4") + " EI 0 0 5 5 re f",
+       "BI /W 8 /H 2 /BPC 1 /CS /G /F /Fl /DP <</BitsPerComponent 8 /Columns 8>> ID " +
+           Bytes("\x78\x9c\x4b\x4c\x02\x00\x01\x26\x00\xc4") + " EI\n0 0 5 5 re\nf\n"},
+  };
+  for (const auto& c : kCases) {
+    rewriter_test::TRewrite rewrite;
+    EXPECT_EQ(rewrite({c.Content}), c.Expected) << c.Content;
+  }
 }
 
 TEST(ContentRewriter, FractionalInlineImageSizesAreRepairs) {

@@ -145,21 +145,21 @@ bool CPDFContentParser::ReadNumber(float& out) {
   if (*m_Cur == '-' || *m_Cur == 0xAD) sign = -1.0, ++m_Cur;
   else if (*m_Cur == '+') ++m_Cur;
   double value = 0.0;
-  bool digits = false;
+  bool digits = false, fraction = false;
   while (m_Cur < m_End && IsDigit(*m_Cur)) value = value * 10.0 + (*m_Cur++ - '0'), digits = true;
   if (m_Cur < m_End && *m_Cur == '.') {
     ++m_Cur;
+    fraction = true;
     double scale = 0.1;
     while (m_Cur < m_End && IsDigit(*m_Cur)) value += (*m_Cur++ - '0') * scale, scale *= 0.1, digits = true;
   }
-  if (digits && m_Cur + 1 < m_End && (*m_Cur == 'E' || *m_Cur == 'e')) {
-    // An exponent is passed over and leaves the value as it is.
-    const std::uint8_t* p = m_Cur + 1;
-    if (p < m_End && (*p == '-' || *p == '+')) ++p;
-    if (p < m_End && IsDigit(*p)) {
-      while (p < m_End && IsDigit(*p)) ++p;
-      m_Cur = p;
-    }
+  if (digits && fraction && m_Cur < m_End && (*m_Cur == 'E' || *m_Cur == 'e' || *m_Cur == '-')) {
+    // Content has no exponents: one written after a fraction, also with a
+    // bare minus as in "10.5-3", is passed over and leaves the value as it
+    // is, as viewers read it. After an integer it stays the next token.
+    ++m_Cur;
+    if (m_Cur < m_End && (*m_Cur == '-' || *m_Cur == '+' || *m_Cur == 0xAD)) ++m_Cur;
+    while (m_Cur < m_End && IsDigit(*m_Cur)) ++m_Cur;
   }
   if (!digits) {
     Report(__LINE__, "Unknown operator!");
@@ -273,6 +273,10 @@ void CPDFContentParser::ReadString() {
           continue;
         case '\n': continue;
         default:
+          // Only 0 to 7 are octal digits: a backslash before 8 or 9 gives
+          // that character, and an escape ends before them ("\18" is the
+          // byte 1 and the character 8), as every viewer reads the string.
+          // Taking 8 and 9 as digits of the code would change the text.
           if (c >= '0' && c <= '7') {
             int v = c - '0';
             for (int i = 0; i < 2 && m_Cur < m_End && *m_Cur >= '0' && *m_Cur <= '7'; ++i) v = v * 8 + (*m_Cur++ - '0');

@@ -76,6 +76,14 @@ const TCase kCases[] = {
      "Number of parameters do not match with operator!"},
     {"OperatorWithItsNameBehindSkipsIt", "Do /Fm0 0 0 1 1 re f", "0 0 1 1 re\nf\n",
      "Number of parameters do not match with operator!"},
+    // Content has no exponents: after a fraction one is passed over, also
+    // one written with a bare minus; after an integer it is another token.
+    {"ExponentAfterAFractionIsPassedOver", "1 0 0 1 10.5-3 20 cm 2.5e-1 w 0 0 m 1 1 l S",
+     "1 0 0 1 10.5 20 cm\n2.5 w\n0 0 m\n1 1 l\nS\n", nullptr},
+    {"ExponentAfterAnIntegerIsAnotherToken", "2e1 w 0 0 m 1 1 l S", "0 0 m\n1 1 l\nS\n", "Unknown operator e1!"},
+    // Only 0 to 7 are octal digits, as viewers read the string.
+    {"OctalEscapeEndsBeforeEightAndNine", "BT /F1 12 Tf (\\101\\8\\18\\9x) Tj ET", "BT\n/F1 12 Tf\n(A8\001" "89x)Tj\nET\n",
+     nullptr},
     {"DegenerateMatrixIsRepaired", "0 0 0 0 5 5 cm 0 0 m 1 1 l S", ".00001 0 0 .00001 5 5 cm\n0 0 m\n1 1 l\nS\n",
      "Invalid tranformation matrix"},
     // Paths never painted.

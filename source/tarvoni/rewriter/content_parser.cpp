@@ -404,44 +404,58 @@ void CPDFContentParser::CarryText(const std::uint8_t* from, const std::uint8_t* 
   m_Carry.insert(m_Carry.end(), reinterpret_cast<const char*>(from), reinterpret_cast<const char*>(to));
 }
 
+void CPDFContentParser::SkipInlineComment() {
+  while (m_Cur < m_End && *m_Cur != '\n' && *m_Cur != '\r') ++m_Cur;
+  if (!AtEnd()) return;
+  // A comment ends with its stream: the carried text ends the line, or the
+  // comment would take in what the next stream goes on with.
+  CarryText(m_CarryStart, m_Cur);
+  m_Carry.push_back('\n');
+  m_CarryStart = m_Cur;
+}
+
+bool CPDFContentParser::ContinueInlineDict(bool report) {
+  CarryText(m_CarryStart, m_Cur);
+  if (report) Report(__LINE__, "An inline dictionary must not span multiple streams!");
+  if (!NextStream()) {
+    Report(__LINE__, "Content stream ends in an inline dictionary!", false);
+    return false;
+  }
+  // The two tokens at the seam stay apart in the joined text.
+  if (!m_Carry.empty() && !IsWhite(static_cast<std::uint8_t>(m_Carry.back())) && !IsDelimiter(*m_Cur))
+    m_Carry.push_back(' ');
+  m_CarryStart = m_Cur;
+  return true;
+}
+
 void CPDFContentParser::ReadInlineDict() {
   m_Carry.clear();
-  const std::uint8_t* carryStart = m_Cur;
+  m_CarryStart = m_Cur;
   int depth = 0;
-  bool spanned = false;
+  // After /MCID its value is read, also when a stream end lies between.
+  bool mcidKey = false;
   for (;;) {
     if (AtEnd()) {
-      CarryText(carryStart, m_Cur);
-      if (!spanned) Report(__LINE__, "An inline dictionary must not span multiple streams!");
-      spanned = true;
-      if (!NextStream()) {
-        Report(__LINE__, "Content stream ends in an inline dictionary!", false);
-        return;
-      }
-      if (!m_Carry.empty() && !IsWhite(static_cast<std::uint8_t>(m_Carry.back())) && !IsDelimiter(*m_Cur))
-        m_Carry.push_back(' ');
-      carryStart = m_Cur;
+      if (!ContinueInlineDict(true)) return;
       continue;
     }
     const std::uint8_t c = *m_Cur;
+    if (IsWhite(c)) {
+      ++m_Cur;
+      continue;
+    }
+    if (mcidKey) {
+      mcidKey = false;
+      if (ReadMCID()) continue;
+    }
     if (c == '%') {
-      while (m_Cur < m_End && *m_Cur != '\n' && *m_Cur != '\r') ++m_Cur;
+      SkipInlineComment();
     } else if (c == '(') {
       ReadString();
     } else if (c == '/') {
       const std::uint8_t* nameStart = m_Cur;
       SkipName();
-      if (m_Cur - nameStart == 5 && std::memcmp(nameStart, "/MCID", 5) == 0) {
-        const std::uint8_t* p = m_Cur;
-        while (p < m_End && IsWhite(*p)) ++p;
-        if (p < m_End && IsDigit(*p)) {
-          long v = 0;
-          while (p < m_End && IsDigit(*p) && v < 0x7FFFFFF) v = v * 10 + (*p++ - '0');
-          Flags |= pfHaveMCID;
-          if (v > MaxMCID) MaxMCID = static_cast<std::int32_t>(v);
-          m_Cur = p;
-        }
-      }
+      mcidKey = m_Cur - nameStart == 5 && std::memcmp(nameStart, "/MCID", 5) == 0;
     } else if (c == '<') {
       ++depth;
       ++m_Cur;
@@ -449,29 +463,27 @@ void CPDFContentParser::ReadInlineDict() {
       ++m_Cur;
       if (--depth <= 0) break;
     } else if (c == '[') {
-      // Arrays are passed over bracket by bracket; strings inside are skipped whole.
-      int level = 0;
-      while (m_Cur < m_End) {
-        const std::uint8_t b = *m_Cur;
-        if (b == '(') { ReadString(); continue; }
-        ++m_Cur;
-        if (b == '[') ++level;
-        else if (b == ']' && --level == 0) break;
-      }
+      if (!SkipInlineArray()) return;
     } else {
       ++m_Cur;
     }
   }
-  CarryText(carryStart, m_Cur);
+  CarryText(m_CarryStart, m_Cur);
   SkipSpaces();
   // A string left open at a stream end would swallow what follows once the
   // dictionary is written into one stream: such a dictionary is dropped.
   int open = 0;
   for (std::size_t i = 0; i < m_Carry.size(); ++i) {
     const char b = m_Carry[i];
-    if (b == '\\') ++i;
-    else if (b == '(') ++open;
-    else if (b == ')' && open > 0) --open;
+    if (!open && b == '%') {
+      while (i + 1 < m_Carry.size() && m_Carry[i + 1] != '\n' && m_Carry[i + 1] != '\r') ++i;
+    } else if (b == '\\') {
+      ++i;
+    } else if (b == '(') {
+      ++open;
+    } else if (b == ')' && open > 0) {
+      --open;
+    }
   }
   if (open) {
     m_Carry.clear();
@@ -479,8 +491,63 @@ void CPDFContentParser::ReadInlineDict() {
   }
 }
 
-void CPDFContentParser::SkipInlineArray() {}
-void CPDFContentParser::SkipInlineDict() {}
+bool CPDFContentParser::ReadMCID() {
+  const std::uint8_t* p = m_Cur;
+  const bool negative = *p == '-' || *p == 0xAD;
+  if (negative || *p == '+') ++p;
+  if (p >= m_End || !IsDigit(*p)) return false;
+  long v = 0;
+  while (p < m_End && IsDigit(*p)) {
+    if (v < 0x7FFFFFF) v = v * 10 + (*p - '0');
+    ++p;
+  }
+  m_Cur = p;
+  Flags |= pfHaveMCID;
+  if (negative) v = -v;
+  if (v > MaxMCID) MaxMCID = static_cast<std::int32_t>(v);
+  return true;
+}
+
+bool CPDFContentParser::SkipInlineArray() {
+  // The open brackets, innermost last: '[' for an array, '<' for each angle
+  // bracket of a dictionary or hexadecimal string. Dictionaries and arrays
+  // nested in the array are passed over in the same loop, with a list on
+  // the heap, so that deep nesting costs no stack.
+  std::vector<std::uint8_t> open;
+  open.push_back(*m_Cur++);
+  while (!open.empty()) {
+    if (AtEnd()) {
+      // Only a stream end directly inside an array is reported; inside a
+      // dictionary in an array the text is carried silently.
+      if (!ContinueInlineDict(open.back() == '[')) return false;
+      continue;
+    }
+    const std::uint8_t c = *m_Cur;
+    const bool inArray = open.back() == '[';
+    if (c == '%') {
+      SkipInlineComment();
+    } else if (c == '(') {
+      ReadString();
+    } else if (c == '/') {
+      SkipName();
+    } else if (c == '[') {
+      open.push_back(c);
+      ++m_Cur;
+    } else if (c == ']' && inArray) {
+      open.pop_back();
+      ++m_Cur;
+    } else if (c == '<' && (!inArray || (m_Cur + 1 < m_End && m_Cur[1] == '<'))) {
+      open.push_back(c);
+      ++m_Cur;
+    } else if (c == '>' && !inArray) {
+      open.pop_back();
+      ++m_Cur;
+    } else {
+      ++m_Cur;
+    }
+  }
+  return true;
+}
 
 void CPDFContentParser::SkipUnknownOperator(const char* message) {
   if (!message) {

@@ -43,6 +43,13 @@ const TCase kCases[] = {
      "/Span<</MCID 3>>BDC\n0 0 m\n1 1 l\nS\nEMC\n",
      "Content stream ends with non-terminated marked content sequences!"},
     {"EMCWithoutBeginIsDropped", "EMC /P BMC 0 0 m 1 1 l S EMC", "/P BMC\n0 0 m\n1 1 l\nS\nEMC\n", nullptr},
+    // Comments, strings and dictionaries inside an array of a properties
+    // dictionary hide their brackets.
+    {"PropertiesArrayHidesTheBracketsOfItsComments", "/Span <</X [1 % ]>>\n 2] /MCID 3>> BDC 0 0 m 1 1 l S EMC",
+     "/Span<</X [1 % ]>>\n 2] /MCID 3>>BDC\n0 0 m\n1 1 l\nS\nEMC\n", nullptr},
+    {"PropertiesArrayHidesTheBracketsOfItsDictionaries",
+     "/Span <</X [<</Y (]>) /Z [<4142>] % ]>>\n>> 1] /MCID 3>> BDC 0 0 m 1 1 l S EMC",
+     "/Span<</X [<</Y (]>) /Z [<4142>] % ]>>\n>> 1] /MCID 3>>BDC\n0 0 m\n1 1 l\nS\nEMC\n", nullptr},
     {"BDCWithoutPropertiesIsDropped", "/P BDC 0 0 m 1 1 l S", "0 0 m\n1 1 l\nS\n", "Missing BDC parameter!"},
     {"MarkedContentSpanningSaveKeepsTheGroup", "q /P <</MCID 1>> BDC 0 0 m 1 1 l S Q EMC",
      "q\n/P<</MCID 1>>BDC\n0 0 m\n1 1 l\nS\nQ\nEMC\n",
@@ -228,6 +235,28 @@ TEST(ContentRewriter, StreamsAreReadAsOneContent) {
   rewrite.Resources->Fonts["/F1"] = font.get();
   EXPECT_EQ(rewrite({"BT /F1 10 Tf (A) T", "j ET", "  ", "0 0 m 1 1 l", " S"}),
             "BT\n/F1 10 Tf\n(A)Tj\nET\n0 0 m\n1 1 l\nS\n");
+}
+
+// A properties dictionary over several streams is joined; each stream end
+// inside it is reported, and a comment ends with its stream.
+TEST(ContentRewriter, PropertiesOverStreamsAreJoined) {
+  const struct {
+    std::initializer_list<std::string> Pieces;
+    const char* Expected;
+    int Reports;
+  } kCases[] = {
+      {{"/Span <</A", "/B 1 /MCID", " 3>> BDC 0 0 m 1 1 l S EMC"}, "/Span<</A/B 1 /MCID 3>>BDC\n0 0 m\n1 1 l\nS\nEMC\n", 2},
+      {{"/Span <</X [1", "2] /MCID 3>> BDC 0 0 m 1 1 l S EMC"}, "/Span<</X [1 2] /MCID 3>>BDC\n0 0 m\n1 1 l\nS\nEMC\n", 1},
+      {{"/Span <</A 1 %c", "/B 2>> BDC 0 0 m 1 1 l S EMC"}, "/Span<</A 1 %c\n/B 2>>BDC\n0 0 m\n1 1 l\nS\nEMC\n", 1},
+  };
+  for (const auto& c : kCases) {
+    rewriter_test::TRewrite rewrite;
+    EXPECT_EQ(rewrite(c.Pieces), c.Expected) << *c.Pieces.begin();
+    int reports = 0;
+    for (std::int32_t i = 0; i < rewrite.Log.Count(); ++i)
+      if (std::string(rewrite.Log.Entry(i)->Message) == "An inline dictionary must not span multiple streams!") ++reports;
+    EXPECT_EQ(reports, c.Reports) << *c.Pieces.begin();
+  }
 }
 
 TEST(ContentRewriter, InlineImageIsKeptAsItStands) {

@@ -22,6 +22,26 @@ namespace {
 constexpr const char* kSource = "pdf_content_parser";
 constexpr std::size_t kMaxString = 32767;
 
+bool IsOperatorName(const std::string& token) {
+  static const char* const kOperators[] = {
+      "b",  "B",  "b*", "B*", "BDC", "BI", "BMC", "BT", "BX", "c",  "cm", "CS", "cs", "d",  "d0", "d1", "Do",
+      "DP", "EMC", "ET", "EX", "f",  "F",  "f*", "G",  "g",  "gs", "h",  "i",  "j",  "J",  "K",  "k",  "l",
+      "m",  "M",  "MP", "n",  "q",  "Q",  "re", "RG", "rg", "ri", "s",  "S",  "SC", "sc", "SCN", "scn", "sh",
+      "T*", "Tc", "Td", "TD", "Tf", "Tj", "TJ", "TL", "Tm", "Tr", "Ts", "Tw", "Tz", "v",  "w",  "W",  "W*", "y"};
+  for (const char* op : kOperators)
+    if (token == op) return true;
+  return false;
+}
+
+// Operators that take no operands: one of them may begin a stream.
+bool TakesNoOperands(const std::string& token) {
+  static const char* const kOperators[] = {"b",  "B",  "b*", "B*", "BI", "BT", "BX", "EMC", "ET", "EX", "f", "F",
+                                           "f*", "h",  "n",  "q",  "Q",  "s",  "S",  "T*",  "W",  "W*"};
+  for (const char* op : kOperators)
+    if (token == op) return true;
+  return false;
+}
+
 } // namespace
 
 CPDFContentParser::CPDFContentParser(DOCDRV::CErrLog* log, const volatile std::int32_t* cancel, std::uint8_t options,
@@ -106,6 +126,53 @@ bool CPDFContentParser::NextStream() {
     if (!AtEnd()) return true;
   }
   return false;
+}
+
+bool CPDFContentParser::ContentLeft() const noexcept {
+  for (std::size_t i = m_NextPiece; i < m_Pieces.size(); ++i)
+    for (const std::uint8_t b : m_Pieces[i])
+      if (!IsWhite(b)) return true;
+  return false;
+}
+
+void CPDFContentParser::JoinSplitOperator() {
+  const std::uint8_t* t = m_Cur;
+  while (t < m_End && !IsDelimiter(*t)) ++t;
+  if (t < m_End) return;
+  std::size_t next = m_NextPiece;
+  while (next < m_Pieces.size() && m_Pieces[next].empty()) ++next;
+  if (next >= m_Pieces.size()) return;
+  std::vector<std::uint8_t>& piece = m_Pieces[next];
+  const std::string tail(m_Cur, m_End);
+  const bool whole = IsOperatorName(tail);
+  // A token that is no operator by itself goes on at the next token, as
+  // the T and E handlers read it; a whole one only where the next stream
+  // continues it directly.
+  std::size_t from = 0;
+  if (!whole)
+    while (from < piece.size() && IsWhite(piece[from])) ++from;
+  std::size_t to = from;
+  while (to < piece.size() && !IsDelimiter(piece[to])) ++to;
+  if (to == from) return;
+  const std::string head(piece.begin() + static_cast<std::ptrdiff_t>(from), piece.begin() + static_cast<std::ptrdiff_t>(to));
+  if (!IsOperatorName(tail + head)) return;
+  // The streams of a sound file divide only between tokens: a whole
+  // operator followed by a number or by an operator that may begin content
+  // ends at the stream end ("[3] 0 d" and then "0 0 m"), unless its operands
+  // fit only the joined operator: a name for cs, gs and sh, numbers without
+  // a dash array for d0 and d1.
+  if (whole) {
+    const std::uint8_t h = piece[from];
+    if (IsDigit(h) || h == '-' || h == '+' || h == '.') {
+      if (tail != "d" || (Flags & pfArrayClosed)) return;
+    } else if (TakesNoOperands(head) && m_Name.empty()) {
+      return;
+    }
+  }
+  piece.erase(piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(from));
+  piece.insert(piece.begin(), tail.begin(), tail.end());
+  m_NextPiece = next;
+  NextStream();
 }
 
 std::uint8_t CPDFContentParser::PeekContinued() {
@@ -623,6 +690,10 @@ std::int32_t CPDFContentParser::ReadToken() {
 }
 
 void CPDFContentParser::Dispatch() {
+  // No operator is longer than three letters: only a short token at the end
+  // of a stream may go on in the next one.
+  const std::uint8_t first = *m_Cur;
+  if (m_End - m_Cur <= 2 && ((first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z'))) JoinSplitOperator();
   const std::uint8_t c = *m_Cur;
   switch (c) {
     case 0x09: case 0x0A: case 0x0D: case 0x20: case 0x00: case 0x0C:

@@ -132,6 +132,13 @@ class CPDFContentParser {
   // The byte at the cursor, opening the next stream at the end of this one;
   // throws "undefined operators" when none is left.
   std::uint8_t PeekContinued();
+  // Whether a stream after this one holds more than white space.
+  bool ContentLeft() const noexcept;
+  // An operator that a stream end splits (the token at the cursor reaches
+  // the end) is read as one, as if the streams were joined, where the next
+  // stream completes it: the part before the seam is moved in front of the
+  // next stream, which becomes the current one.
+  void JoinSplitOperator();
   void SkipSpaces() noexcept;
   void SkipSpacesAndComments() noexcept;
   void SkipName() noexcept;

@@ -237,6 +237,42 @@ TEST(ContentRewriter, StreamsAreReadAsOneContent) {
             "BT\n/F1 10 Tf\n(A)Tj\nET\n0 0 m\n1 1 l\nS\n");
 }
 
+// An operator that a stream end splits is read as if the streams were
+// joined; a stream end between whole tokens stays a token boundary.
+TEST(ContentRewriter, OperatorsSplitOverStreamsAreReadWhole) {
+  const struct {
+    std::initializer_list<std::string> Pieces;
+    const char* Expected;
+  } kCases[] = {
+      {{"1 0 0 R", "G 0 0 m 9 9 l S"}, "1 0 0 RG\n0 0 m\n9 9 l\nS\n"},
+      {{"1 0 0 r", "g 0 0 9 9 re f"}, "1 0 0 rg\n0 0 9 9 re\nf\n"},
+      {{"0 0 9 9 r", "e f"}, "0 0 9 9 re\nf\n"},
+      {{"1 0 0 1 5 5 c", "m 0 0 m 9 9 l S"}, "1 0 0 1 5 5 cm\n0 0 m\n9 9 l\nS\n"},
+      {{"B", "T /F1 10 Tf (A) Tj ET"}, "BT\n/F1 10 Tf\n(A)Tj\nET\n"},
+      {{"0 0 9 9 re W", "* n 0 0 m 9 9 l S"}, "0 0 9 9 re\nW* n\n0 0 m\n9 9 l\nS\n"},
+      {{"/DeviceRGB CS 1 0 0 S", "C 0 0 m 9 9 l S"}, "1 0 0 RG\n0 0 m\n9 9 l\nS\n"},
+      {{"/DeviceRGB cs 1 0 0 s", "c 0 0 9 9 re f"}, "1 0 0 rg\n0 0 9 9 re\nf\n"},
+      {{"/Perceptual r", "i 0 0 m 9 9 l S"}, "/Perceptual ri\n0 0 m\n9 9 l\nS\n"},
+      {{"/Span <</MCID 1>> BD", "C 0 0 m 9 9 l S E", "MC"}, "/Span<</MCID 1>>BDC\n0 0 m\n9 9 l\nS\nEMC\n"},
+      // Whole operators whose operands fit only the joined one.
+      {{"/GS1 g", "s 0 0 m 9 9 l S"}, "/GS1 gs\n0 0 m\n9 9 l\nS\n"},
+      {{"500 0 d", "0 0 0 m 9 9 l S"}, "500 0 d0\n0 0 m\n9 9 l\nS\n"},
+      // Whole operators and the numbers or operators that begin the next
+      // stream stay apart.
+      {{"[3] 0 d", "0 0 m 9 9 l S"}, "[3]0 d\n0 0 m\n9 9 l\nS\n"},
+      {{"0 0 9 9 re f", "q 0 0 m 9 9 l S Q"}, "0 0 9 9 re\nf\n0 0 m\n9 9 l\nS\n"},
+      // An r that the next stream does not complete is skipped as unknown.
+      {{"1 0 0 r", " x 0 0 m 9 9 l S"}, "0 0 m\n9 9 l\nS\n"},
+  };
+  auto font = interp_test::Helvetica();
+  for (const auto& c : kCases) {
+    rewriter_test::TRewrite rewrite;
+    rewrite.Resources->Fonts["/F1"] = font.get();
+    EXPECT_EQ(rewrite(c.Pieces), c.Expected) << *c.Pieces.begin();
+    EXPECT_EQ(rewrite.Code, 0) << *c.Pieces.begin();
+  }
+}
+
 // A properties dictionary over several streams is joined; each stream end
 // inside it is reported, and a comment ends with its stream.
 TEST(ContentRewriter, PropertiesOverStreamsAreJoined) {

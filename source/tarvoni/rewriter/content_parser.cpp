@@ -30,6 +30,26 @@ const char* ThrownErrorText(std::int32_t code) {
   return text ? text + 4 : "Unknown error code";
 }
 
+bool IsOperatorName(const std::string& token) {
+  static const char* const kOperators[] = {
+      "b",  "B",  "b*", "B*", "BDC", "BI", "BMC", "BT", "BX", "c",  "cm", "CS", "cs", "d",  "d0", "d1", "Do",
+      "DP", "EMC", "ET", "EX", "f",  "F",  "f*", "G",  "g",  "gs", "h",  "i",  "j",  "J",  "K",  "k",  "l",
+      "m",  "M",  "MP", "n",  "q",  "Q",  "re", "RG", "rg", "ri", "s",  "S",  "SC", "sc", "SCN", "scn", "sh",
+      "T*", "Tc", "Td", "TD", "Tf", "Tj", "TJ", "TL", "Tm", "Tr", "Ts", "Tw", "Tz", "v",  "w",  "W",  "W*", "y"};
+  for (const char* op : kOperators)
+    if (token == op) return true;
+  return false;
+}
+
+// Operators that take no operands: one of them may begin a stream.
+bool TakesNoOperands(const std::string& token) {
+  static const char* const kOperators[] = {"b",  "B",  "b*", "B*", "BI", "BT", "BX", "EMC", "ET", "EX", "f", "F",
+                                           "f*", "h",  "n",  "q",  "Q",  "s",  "S",  "T*",  "W",  "W*"};
+  for (const char* op : kOperators)
+    if (token == op) return true;
+  return false;
+}
+
 } // namespace
 
 CPDFContentParser::CPDFContentParser(DOCDRV::CErrLog* log, const volatile std::int32_t* cancel, std::uint8_t options,
@@ -116,6 +136,53 @@ bool CPDFContentParser::NextStream() {
   return false;
 }
 
+bool CPDFContentParser::ContentLeft() const noexcept {
+  for (std::size_t i = m_NextPiece; i < m_Pieces.size(); ++i)
+    for (const std::uint8_t b : m_Pieces[i])
+      if (!IsWhite(b)) return true;
+  return false;
+}
+
+void CPDFContentParser::JoinSplitOperator() {
+  const std::uint8_t* t = m_Cur;
+  while (t < m_End && !IsDelimiter(*t)) ++t;
+  if (t < m_End) return;
+  std::size_t next = m_NextPiece;
+  while (next < m_Pieces.size() && m_Pieces[next].empty()) ++next;
+  if (next >= m_Pieces.size()) return;
+  std::vector<std::uint8_t>& piece = m_Pieces[next];
+  const std::string tail(m_Cur, m_End);
+  const bool whole = IsOperatorName(tail);
+  // A token that is no operator by itself goes on at the next token, as
+  // the T and E handlers read it; a whole one only where the next stream
+  // continues it directly.
+  std::size_t from = 0;
+  if (!whole)
+    while (from < piece.size() && IsWhite(piece[from])) ++from;
+  std::size_t to = from;
+  while (to < piece.size() && !IsDelimiter(piece[to])) ++to;
+  if (to == from) return;
+  const std::string head(piece.begin() + static_cast<std::ptrdiff_t>(from), piece.begin() + static_cast<std::ptrdiff_t>(to));
+  if (!IsOperatorName(tail + head)) return;
+  // The streams of a sound file divide only between tokens: a whole
+  // operator followed by a number or by an operator that may begin content
+  // ends at the stream end ("[3] 0 d" and then "0 0 m"), unless its operands
+  // fit only the joined operator: a name for cs, gs and sh, numbers without
+  // a dash array for d0 and d1.
+  if (whole) {
+    const std::uint8_t h = piece[from];
+    if (IsDigit(h) || h == '-' || h == '+' || h == '.') {
+      if (tail != "d" || (Flags & pfArrayClosed)) return;
+    } else if (TakesNoOperands(head) && m_Name.empty()) {
+      return;
+    }
+  }
+  piece.erase(piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(from));
+  piece.insert(piece.begin(), tail.begin(), tail.end());
+  m_NextPiece = next;
+  NextStream();
+}
+
 std::uint8_t CPDFContentParser::PeekContinued() {
   if (AtEnd() && !NextStream()) throw DOCDRV::CDrvException(kErrUndefinedOperator);
   return *m_Cur;
@@ -153,21 +220,21 @@ bool CPDFContentParser::ReadNumber(float& out) {
   if (*m_Cur == '-' || *m_Cur == 0xAD) sign = -1.0, ++m_Cur;
   else if (*m_Cur == '+') ++m_Cur;
   double value = 0.0;
-  bool digits = false;
+  bool digits = false, fraction = false;
   while (m_Cur < m_End && IsDigit(*m_Cur)) value = value * 10.0 + (*m_Cur++ - '0'), digits = true;
   if (m_Cur < m_End && *m_Cur == '.') {
     ++m_Cur;
+    fraction = true;
     double scale = 0.1;
     while (m_Cur < m_End && IsDigit(*m_Cur)) value += (*m_Cur++ - '0') * scale, scale *= 0.1, digits = true;
   }
-  if (digits && m_Cur + 1 < m_End && (*m_Cur == 'E' || *m_Cur == 'e')) {
-    // An exponent is passed over and leaves the value as it is.
-    const std::uint8_t* p = m_Cur + 1;
-    if (p < m_End && (*p == '-' || *p == '+')) ++p;
-    if (p < m_End && IsDigit(*p)) {
-      while (p < m_End && IsDigit(*p)) ++p;
-      m_Cur = p;
-    }
+  if (digits && fraction && m_Cur < m_End && (*m_Cur == 'E' || *m_Cur == 'e' || *m_Cur == '-')) {
+    // Content has no exponents: one written after a fraction, also with a
+    // bare minus as in "10.5-3", is passed over and leaves the value as it
+    // is, as viewers read it. After an integer it stays the next token.
+    ++m_Cur;
+    if (m_Cur < m_End && (*m_Cur == '-' || *m_Cur == '+' || *m_Cur == 0xAD)) ++m_Cur;
+    while (m_Cur < m_End && IsDigit(*m_Cur)) ++m_Cur;
   }
   if (!digits) {
     Report(__LINE__, "Unknown operator!");
@@ -281,6 +348,10 @@ void CPDFContentParser::ReadString() {
           continue;
         case '\n': continue;
         default:
+          // Only 0 to 7 are octal digits: a backslash before 8 or 9 gives
+          // that character, and an escape ends before them ("\18" is the
+          // byte 1 and the character 8), as every viewer reads the string.
+          // Taking 8 and 9 as digits of the code would change the text.
           if (c >= '0' && c <= '7') {
             int v = c - '0';
             for (int i = 0; i < 2 && m_Cur < m_End && *m_Cur >= '0' && *m_Cur <= '7'; ++i) v = v * 8 + (*m_Cur++ - '0');
@@ -408,44 +479,58 @@ void CPDFContentParser::CarryText(const std::uint8_t* from, const std::uint8_t* 
   m_Carry.insert(m_Carry.end(), reinterpret_cast<const char*>(from), reinterpret_cast<const char*>(to));
 }
 
+void CPDFContentParser::SkipInlineComment() {
+  while (m_Cur < m_End && *m_Cur != '\n' && *m_Cur != '\r') ++m_Cur;
+  if (!AtEnd()) return;
+  // A comment ends with its stream: the carried text ends the line, or the
+  // comment would take in what the next stream goes on with.
+  CarryText(m_CarryStart, m_Cur);
+  m_Carry.push_back('\n');
+  m_CarryStart = m_Cur;
+}
+
+bool CPDFContentParser::ContinueInlineDict(bool report) {
+  CarryText(m_CarryStart, m_Cur);
+  if (report) Report(__LINE__, "An inline dictionary must not span multiple streams!");
+  if (!NextStream()) {
+    Report(__LINE__, "Content stream ends in an inline dictionary!", false);
+    return false;
+  }
+  // The two tokens at the seam stay apart in the joined text.
+  if (!m_Carry.empty() && !IsWhite(static_cast<std::uint8_t>(m_Carry.back())) && !IsDelimiter(*m_Cur))
+    m_Carry.push_back(' ');
+  m_CarryStart = m_Cur;
+  return true;
+}
+
 void CPDFContentParser::ReadInlineDict() {
   m_Carry.clear();
-  const std::uint8_t* carryStart = m_Cur;
+  m_CarryStart = m_Cur;
   int depth = 0;
-  bool spanned = false;
+  // After /MCID its value is read, also when a stream end lies between.
+  bool mcidKey = false;
   for (;;) {
     if (AtEnd()) {
-      CarryText(carryStart, m_Cur);
-      if (!spanned) Report(__LINE__, "An inline dictionary must not span multiple streams!");
-      spanned = true;
-      if (!NextStream()) {
-        Report(__LINE__, "Content stream ends in an inline dictionary!", false);
-        return;
-      }
-      if (!m_Carry.empty() && !IsWhite(static_cast<std::uint8_t>(m_Carry.back())) && !IsDelimiter(*m_Cur))
-        m_Carry.push_back(' ');
-      carryStart = m_Cur;
+      if (!ContinueInlineDict(true)) return;
       continue;
     }
     const std::uint8_t c = *m_Cur;
+    if (IsWhite(c)) {
+      ++m_Cur;
+      continue;
+    }
+    if (mcidKey) {
+      mcidKey = false;
+      if (ReadMCID()) continue;
+    }
     if (c == '%') {
-      while (m_Cur < m_End && *m_Cur != '\n' && *m_Cur != '\r') ++m_Cur;
+      SkipInlineComment();
     } else if (c == '(') {
       ReadString();
     } else if (c == '/') {
       const std::uint8_t* nameStart = m_Cur;
       SkipName();
-      if (m_Cur - nameStart == 5 && std::memcmp(nameStart, "/MCID", 5) == 0) {
-        const std::uint8_t* p = m_Cur;
-        while (p < m_End && IsWhite(*p)) ++p;
-        if (p < m_End && IsDigit(*p)) {
-          long v = 0;
-          while (p < m_End && IsDigit(*p) && v < 0x7FFFFFF) v = v * 10 + (*p++ - '0');
-          Flags |= pfHaveMCID;
-          if (v > MaxMCID) MaxMCID = static_cast<std::int32_t>(v);
-          m_Cur = p;
-        }
-      }
+      mcidKey = m_Cur - nameStart == 5 && std::memcmp(nameStart, "/MCID", 5) == 0;
     } else if (c == '<') {
       ++depth;
       ++m_Cur;
@@ -453,29 +538,27 @@ void CPDFContentParser::ReadInlineDict() {
       ++m_Cur;
       if (--depth <= 0) break;
     } else if (c == '[') {
-      // Arrays are passed over bracket by bracket; strings inside are skipped whole.
-      int level = 0;
-      while (m_Cur < m_End) {
-        const std::uint8_t b = *m_Cur;
-        if (b == '(') { ReadString(); continue; }
-        ++m_Cur;
-        if (b == '[') ++level;
-        else if (b == ']' && --level == 0) break;
-      }
+      if (!SkipInlineArray()) return;
     } else {
       ++m_Cur;
     }
   }
-  CarryText(carryStart, m_Cur);
+  CarryText(m_CarryStart, m_Cur);
   SkipSpaces();
   // A string left open at a stream end would swallow what follows once the
   // dictionary is written into one stream: such a dictionary is dropped.
   int open = 0;
   for (std::size_t i = 0; i < m_Carry.size(); ++i) {
     const char b = m_Carry[i];
-    if (b == '\\') ++i;
-    else if (b == '(') ++open;
-    else if (b == ')' && open > 0) --open;
+    if (!open && b == '%') {
+      while (i + 1 < m_Carry.size() && m_Carry[i + 1] != '\n' && m_Carry[i + 1] != '\r') ++i;
+    } else if (b == '\\') {
+      ++i;
+    } else if (b == '(') {
+      ++open;
+    } else if (b == ')' && open > 0) {
+      --open;
+    }
   }
   if (open) {
     m_Carry.clear();
@@ -483,8 +566,63 @@ void CPDFContentParser::ReadInlineDict() {
   }
 }
 
-void CPDFContentParser::SkipInlineArray() {}
-void CPDFContentParser::SkipInlineDict() {}
+bool CPDFContentParser::ReadMCID() {
+  const std::uint8_t* p = m_Cur;
+  const bool negative = *p == '-' || *p == 0xAD;
+  if (negative || *p == '+') ++p;
+  if (p >= m_End || !IsDigit(*p)) return false;
+  long v = 0;
+  while (p < m_End && IsDigit(*p)) {
+    if (v < 0x7FFFFFF) v = v * 10 + (*p - '0');
+    ++p;
+  }
+  m_Cur = p;
+  Flags |= pfHaveMCID;
+  if (negative) v = -v;
+  if (v > MaxMCID) MaxMCID = static_cast<std::int32_t>(v);
+  return true;
+}
+
+bool CPDFContentParser::SkipInlineArray() {
+  // The open brackets, innermost last: '[' for an array, '<' for each angle
+  // bracket of a dictionary or hexadecimal string. Dictionaries and arrays
+  // nested in the array are passed over in the same loop, with a list on
+  // the heap, so that deep nesting costs no stack.
+  std::vector<std::uint8_t> open;
+  open.push_back(*m_Cur++);
+  while (!open.empty()) {
+    if (AtEnd()) {
+      // Only a stream end directly inside an array is reported; inside a
+      // dictionary in an array the text is carried silently.
+      if (!ContinueInlineDict(open.back() == '[')) return false;
+      continue;
+    }
+    const std::uint8_t c = *m_Cur;
+    const bool inArray = open.back() == '[';
+    if (c == '%') {
+      SkipInlineComment();
+    } else if (c == '(') {
+      ReadString();
+    } else if (c == '/') {
+      SkipName();
+    } else if (c == '[') {
+      open.push_back(c);
+      ++m_Cur;
+    } else if (c == ']' && inArray) {
+      open.pop_back();
+      ++m_Cur;
+    } else if (c == '<' && (!inArray || (m_Cur + 1 < m_End && m_Cur[1] == '<'))) {
+      open.push_back(c);
+      ++m_Cur;
+    } else if (c == '>' && !inArray) {
+      open.pop_back();
+      ++m_Cur;
+    } else {
+      ++m_Cur;
+    }
+  }
+  return true;
+}
 
 void CPDFContentParser::SkipUnknownOperator(const char* message) {
   if (!message) {
@@ -557,6 +695,10 @@ std::int32_t CPDFContentParser::ReadToken() {
 }
 
 void CPDFContentParser::Dispatch() {
+  // No operator is longer than three letters: only a short token at the end
+  // of a stream may go on in the next one.
+  const std::uint8_t first = *m_Cur;
+  if (m_End - m_Cur <= 2 && ((first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z'))) JoinSplitOperator();
   const std::uint8_t c = *m_Cur;
   switch (c) {
     case 0x09: case 0x0A: case 0x0D: case 0x20: case 0x00: case 0x0C:

@@ -132,6 +132,13 @@ class CPDFContentParser {
   // The byte at the cursor, opening the next stream at the end of this one;
   // throws "undefined operators" when none is left.
   std::uint8_t PeekContinued();
+  // Whether a stream after this one holds more than white space.
+  bool ContentLeft() const noexcept;
+  // An operator that a stream end splits (the token at the cursor reaches
+  // the end) is read as one, as if the streams were joined, where the next
+  // stream completes it: the part before the seam is moved in front of the
+  // next stream, which becomes the current one.
+  void JoinSplitOperator();
   void SkipSpaces() noexcept;
   void SkipSpacesAndComments() noexcept;
   void SkipName() noexcept;
@@ -150,9 +157,19 @@ class CPDFContentParser {
   void SkipString();
   void ReadTextString();
   void ReadAngleBracket();
+  // The properties dictionary of BDC or DP, collected as text in the carry
+  // buffer, also over stream ends.
   void ReadInlineDict();
-  void SkipInlineArray();
-  void SkipInlineDict();
+  // The integer after /MCID at the cursor; false when none is there.
+  bool ReadMCID();
+  // Passes over an array of an inline dictionary (cursor on its '['): its
+  // strings, comments and nested dictionaries. False when the content ends
+  // inside it.
+  bool SkipInlineArray();
+  // At a stream end inside an inline dictionary: carries the text read and
+  // goes on in the next stream. False when none is left (reported).
+  bool ContinueInlineDict(bool report);
+  void SkipInlineComment();
   void CarryText(const std::uint8_t* from, const std::uint8_t* to);
   void SkipStringOperands();
   void AddGlyphRun(float adjust, bool withBytes);
@@ -290,6 +307,7 @@ class CPDFContentParser {
   std::vector<ContentGState> m_GStateStack;
   std::int32_t m_CompatDepth = 0;
   std::vector<char> m_Name, m_Name2, m_Carry;
+  const std::uint8_t* m_CarryStart = nullptr;  // start of the text not yet carried
   std::vector<std::uint8_t> m_Str;
   float m_Operands[kMaxOperands] = {};
   int m_OperandCount = 0;

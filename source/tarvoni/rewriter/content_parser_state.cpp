@@ -502,7 +502,9 @@ void CPDFContentParser::OpK(bool stroke) {
 void CPDFContentParser::OpR(bool lower) {
   ++m_Cur;
   if (AtEnd()) {
-    if (lower) throw DOCDRV::CDrvException(kErrUndefinedOperator);
+    // An r that ends the content cannot be completed; one that ends a
+    // stream and is not completed by the next is an unknown token.
+    if (lower && !ContentLeft()) throw DOCDRV::CDrvException(kErrUndefinedOperator);
     --m_Cur;
     return SkipUnknownOperator();
   }

@@ -247,6 +247,8 @@ void CPDFContentParser::OpTJ() {
   if (!(Flags & pfArrayClosed)) Note(__LINE__, "The TJ operator requires a string array as input!");
   Flags &= ~pfArrayClosed;
   if (!m_RunsHead && m_OperandCount) {
+    // The numbers move the text as they do between strings: a positive one
+    // moves it back, so [-250] with a 10-point font moves it 2.5 forward.
     float sum = 0;
     for (int i = 0; i < m_OperandCount; ++i) sum += m_Operands[i];
     // As in AddShowText: horizontal scaling applies to rows only.

@@ -320,4 +320,19 @@ TEST(ContentParserRecords, DeviceColoursConvertThroughTheirDefaultSpace) {
   }
 }
 
+// The value of /MCID is read also when a stream end divides it from its
+// key: the sequence is recorded with its identifier.
+TEST(ContentParserRecords, MarkedContentIdentifierAfterAStreamEndIsRead) {
+  DOCDRV::CErrLog log;
+  Tarvoni::ContentOpList list;
+  Tarvoni::CPDFContentParser parser(&log, nullptr, 0, list, std::make_shared<CGroupResources>(),
+                                    interp_test::Pieces({"/Span <</MCID", " 7>> BDC 0 0 m 1 1 l S EMC"}));
+  ASSERT_EQ(parser.ReadToken(), 0);
+  EXPECT_EQ(parser.MaxMCID, 7);
+  EXPECT_TRUE(parser.Flags & Tarvoni::CPDFContentParser::pfHaveMCID);
+  ASSERT_GT(list.Count(), 0);
+  ASSERT_EQ(list.Kinds()[0], Tarvoni::okBeginMarkedContent);
+  EXPECT_EQ(static_cast<const Tarvoni::MarkedContentRecord*>(list.Records()[0])->Value, 7);
+}
+
 } // namespace content_parser_records_test

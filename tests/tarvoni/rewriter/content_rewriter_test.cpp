@@ -43,6 +43,13 @@ const TCase kCases[] = {
      "/Span<</MCID 3>>BDC\n0 0 m\n1 1 l\nS\nEMC\n",
      "Content stream ends with non-terminated marked content sequences!"},
     {"EMCWithoutBeginIsDropped", "EMC /P BMC 0 0 m 1 1 l S EMC", "/P BMC\n0 0 m\n1 1 l\nS\nEMC\n", nullptr},
+    // Comments, strings and dictionaries inside an array of a properties
+    // dictionary hide their brackets.
+    {"PropertiesArrayHidesTheBracketsOfItsComments", "/Span <</X [1 % ]>>\n 2] /MCID 3>> BDC 0 0 m 1 1 l S EMC",
+     "/Span<</X [1 % ]>>\n 2] /MCID 3>>BDC\n0 0 m\n1 1 l\nS\nEMC\n", nullptr},
+    {"PropertiesArrayHidesTheBracketsOfItsDictionaries",
+     "/Span <</X [<</Y (]>) /Z [<4142>] % ]>>\n>> 1] /MCID 3>> BDC 0 0 m 1 1 l S EMC",
+     "/Span<</X [<</Y (]>) /Z [<4142>] % ]>>\n>> 1] /MCID 3>>BDC\n0 0 m\n1 1 l\nS\nEMC\n", nullptr},
     {"BDCWithoutPropertiesIsDropped", "/P BDC 0 0 m 1 1 l S", "0 0 m\n1 1 l\nS\n", "Missing BDC parameter!"},
     {"MarkedContentSpanningSaveKeepsTheGroup", "q /P <</MCID 1>> BDC 0 0 m 1 1 l S Q EMC",
      "q\n/P<</MCID 1>>BDC\n0 0 m\n1 1 l\nS\nQ\nEMC\n",
@@ -76,6 +83,14 @@ const TCase kCases[] = {
      "Number of parameters do not match with operator!"},
     {"OperatorWithItsNameBehindSkipsIt", "Do /Fm0 0 0 1 1 re f", "0 0 1 1 re\nf\n",
      "Number of parameters do not match with operator!"},
+    // Content has no exponents: after a fraction one is passed over, also
+    // one written with a bare minus; after an integer it is another token.
+    {"ExponentAfterAFractionIsPassedOver", "1 0 0 1 10.5-3 20 cm 2.5e-1 w 0 0 m 1 1 l S",
+     "1 0 0 1 10.5 20 cm\n2.5 w\n0 0 m\n1 1 l\nS\n", nullptr},
+    {"ExponentAfterAnIntegerIsAnotherToken", "2e1 w 0 0 m 1 1 l S", "0 0 m\n1 1 l\nS\n", "Unknown operator e1!"},
+    // Only 0 to 7 are octal digits, as viewers read the string.
+    {"OctalEscapeEndsBeforeEightAndNine", "BT /F1 12 Tf (\\101\\8\\18\\9x) Tj ET", "BT\n/F1 12 Tf\n(A8\001" "89x)Tj\nET\n",
+     nullptr},
     {"DegenerateMatrixIsRepaired", "0 0 0 0 5 5 cm 0 0 m 1 1 l S", ".00001 0 0 .00001 5 5 cm\n0 0 m\n1 1 l\nS\n",
      "Invalid tranformation matrix"},
     // Paths never painted.
@@ -220,6 +235,64 @@ TEST(ContentRewriter, StreamsAreReadAsOneContent) {
   rewrite.Resources->Fonts["/F1"] = font.get();
   EXPECT_EQ(rewrite({"BT /F1 10 Tf (A) T", "j ET", "  ", "0 0 m 1 1 l", " S"}),
             "BT\n/F1 10 Tf\n(A)Tj\nET\n0 0 m\n1 1 l\nS\n");
+}
+
+// An operator that a stream end splits is read as if the streams were
+// joined; a stream end between whole tokens stays a token boundary.
+TEST(ContentRewriter, OperatorsSplitOverStreamsAreReadWhole) {
+  const struct {
+    std::initializer_list<std::string> Pieces;
+    const char* Expected;
+  } kCases[] = {
+      {{"1 0 0 R", "G 0 0 m 9 9 l S"}, "1 0 0 RG\n0 0 m\n9 9 l\nS\n"},
+      {{"1 0 0 r", "g 0 0 9 9 re f"}, "1 0 0 rg\n0 0 9 9 re\nf\n"},
+      {{"0 0 9 9 r", "e f"}, "0 0 9 9 re\nf\n"},
+      {{"1 0 0 1 5 5 c", "m 0 0 m 9 9 l S"}, "1 0 0 1 5 5 cm\n0 0 m\n9 9 l\nS\n"},
+      {{"B", "T /F1 10 Tf (A) Tj ET"}, "BT\n/F1 10 Tf\n(A)Tj\nET\n"},
+      {{"0 0 9 9 re W", "* n 0 0 m 9 9 l S"}, "0 0 9 9 re\nW* n\n0 0 m\n9 9 l\nS\n"},
+      {{"/DeviceRGB CS 1 0 0 S", "C 0 0 m 9 9 l S"}, "1 0 0 RG\n0 0 m\n9 9 l\nS\n"},
+      {{"/DeviceRGB cs 1 0 0 s", "c 0 0 9 9 re f"}, "1 0 0 rg\n0 0 9 9 re\nf\n"},
+      {{"/Perceptual r", "i 0 0 m 9 9 l S"}, "/Perceptual ri\n0 0 m\n9 9 l\nS\n"},
+      {{"/Span <</MCID 1>> BD", "C 0 0 m 9 9 l S E", "MC"}, "/Span<</MCID 1>>BDC\n0 0 m\n9 9 l\nS\nEMC\n"},
+      // Whole operators whose operands fit only the joined one.
+      {{"/GS1 g", "s 0 0 m 9 9 l S"}, "/GS1 gs\n0 0 m\n9 9 l\nS\n"},
+      {{"500 0 d", "0 0 0 m 9 9 l S"}, "500 0 d0\n0 0 m\n9 9 l\nS\n"},
+      // Whole operators and the numbers or operators that begin the next
+      // stream stay apart.
+      {{"[3] 0 d", "0 0 m 9 9 l S"}, "[3]0 d\n0 0 m\n9 9 l\nS\n"},
+      {{"0 0 9 9 re f", "q 0 0 m 9 9 l S Q"}, "0 0 9 9 re\nf\n0 0 m\n9 9 l\nS\n"},
+      // An r that the next stream does not complete is skipped as unknown.
+      {{"1 0 0 r", " x 0 0 m 9 9 l S"}, "0 0 m\n9 9 l\nS\n"},
+  };
+  auto font = interp_test::Helvetica();
+  for (const auto& c : kCases) {
+    rewriter_test::TRewrite rewrite;
+    rewrite.Resources->Fonts["/F1"] = font.get();
+    EXPECT_EQ(rewrite(c.Pieces), c.Expected) << *c.Pieces.begin();
+    EXPECT_EQ(rewrite.Code, 0) << *c.Pieces.begin();
+  }
+}
+
+// A properties dictionary over several streams is joined; each stream end
+// inside it is reported, and a comment ends with its stream.
+TEST(ContentRewriter, PropertiesOverStreamsAreJoined) {
+  const struct {
+    std::initializer_list<std::string> Pieces;
+    const char* Expected;
+    int Reports;
+  } kCases[] = {
+      {{"/Span <</A", "/B 1 /MCID", " 3>> BDC 0 0 m 1 1 l S EMC"}, "/Span<</A/B 1 /MCID 3>>BDC\n0 0 m\n1 1 l\nS\nEMC\n", 2},
+      {{"/Span <</X [1", "2] /MCID 3>> BDC 0 0 m 1 1 l S EMC"}, "/Span<</X [1 2] /MCID 3>>BDC\n0 0 m\n1 1 l\nS\nEMC\n", 1},
+      {{"/Span <</A 1 %c", "/B 2>> BDC 0 0 m 1 1 l S EMC"}, "/Span<</A 1 %c\n/B 2>>BDC\n0 0 m\n1 1 l\nS\nEMC\n", 1},
+  };
+  for (const auto& c : kCases) {
+    rewriter_test::TRewrite rewrite;
+    EXPECT_EQ(rewrite(c.Pieces), c.Expected) << *c.Pieces.begin();
+    int reports = 0;
+    for (std::int32_t i = 0; i < rewrite.Log.Count(); ++i)
+      if (std::string(rewrite.Log.Entry(i)->Message) == "An inline dictionary must not span multiple streams!") ++reports;
+    EXPECT_EQ(reports, c.Reports) << *c.Pieces.begin();
+  }
 }
 
 TEST(ContentRewriter, InlineImageIsKeptAsItStands) {

@@ -383,6 +383,17 @@ void CPDFFile::CopyValue(CPDFParsedObj* node, DOCDRV::CBaseObject* owner, CPDFPa
       keys.AddRef(owner, nullptr, k, layer);
       return;
     }
+    // A group or membership dictionary the layer import gives no layer for
+    // (merged by name, a group without /Name) is left out: a copy would be
+    // a group the document does not list.
+    CPDFParsedObj* value = Target(node, false);
+    CPDFParsedObj* type = value && IsDictLike(value->Type())
+                              ? Target(FindKey(static_cast<CPDFParsedDict*>(value)->First, "/Type", 5), false)
+                              : nullptr;
+    if (type && type->Type() == potName &&
+        (std::strcmp(static_cast<CPDFParsedName*>(type)->Text, "/OCG") == 0 ||
+         std::strcmp(static_cast<CPDFParsedName*>(type)->Text, "/OCMD") == 0))
+      return;
   }
   switch (node->Type()) {
     case potArray: {

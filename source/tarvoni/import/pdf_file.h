@@ -208,8 +208,20 @@ class CPDFFile : public CPDFFileParser {
   // a rectangle; the media box is taken as US Letter when there is none or
   // it is no rectangle. Raises on damage.
   std::int32_t GetPageBox(const TImportPage& page, std::int32_t type, TPDFRect& rect);
-  // /Rotate as a multiple of 90 in 0 .. 270.
+  // The turn a page is imported with: its own /Rotate, else the one it
+  // inherits along /Parent (a page of the tree only), modulo 360 with its
+  // sign; 0 when it is no multiple of 90. Raises on a /Rotate that is no
+  // number and on a /Parent chain that loops.
   std::int32_t GetPageRotation(const TImportPage& page);
+  // Attributes a page inherits from the nodes above it.
+  enum TInheritedAttr : std::int32_t { iaCropBox = 0, iaMediaBox = 1, iaResources = 2, iaRotate = 3 };
+  // Looks an attribute up along the page's /Parent chain (not in the page
+  // itself): -1 not found; 0 with the entry in value for a box that is a
+  // rectangle or for resources; for /Rotate its value modulo 360 with its
+  // sign; ERR_READ_OBJECT for a box that is no rectangle, ERR_PAGE_TREE
+  // when an ancestor comes again, and "Stack overflow!" 1024 levels up.
+  // Raises on a /Rotate that is no number.
+  std::int32_t GetInheritedPageAttr(CPDFParsedDict* page, TInheritedAttr attr, CPDFParsedObj*& value);
   // /Rotate as the file gives it, modulo 360 with its sign (-90 stays
   // -90); 0 without one.
   std::int32_t GetRotateValue(const TImportPage& page);
@@ -518,6 +530,8 @@ class CPDFFile : public CPDFFileParser {
   friend class CPDFFontImporter;
 
   void WalkPageTree();
+  // Whether the page is one of the file's page tree (a page template is not).
+  bool IsTreePage(const TImportPage& page) const;
   // Takes in the pages outside the tree while fewer than it counts were found.
   void TakeInStrayPages(std::unordered_set<const CPDFParsedObj*>& seen);
   // Logs damage of the page tree at an object (0: none known) with its offset.

@@ -26,6 +26,8 @@ namespace {
 // The largest width and height of a page the format allows, in units.
 constexpr float kMaxPageExtent = 14400.0f;
 constexpr std::int32_t ERR_PAGE_TOO_LARGE = DOCDRV::MakeErrCode(DOCDRV::E_FATAL_ERROR, 460);
+// "Cannot find page resources!"
+constexpr std::int32_t ERR_NO_PAGE_RESOURCES = DOCDRV::MakeErrCode(DOCDRV::E_FILE_ERROR, 193);
 
 // The forms import made that the duplicate check may share with forms of
 // later imports, kept with the document (the readers of import files come
@@ -368,11 +370,76 @@ std::int32_t CPDFFile::GetRotateValue(const TImportPage& page) {
   }
 }
 
+bool CPDFFile::IsTreePage(const TImportPage& page) const {
+  const std::less<const TImportPage*> before;
+  return !m_Pages.empty() && !before(&page, &m_Pages.front()) && !before(&m_Pages.back(), &page);
+}
+
+std::int32_t CPDFFile::GetInheritedPageAttr(CPDFParsedDict* page, TInheritedAttr attr, CPDFParsedObj*& value) {
+  static const char* const kKeys[] = {"/CropBox", "/MediaBox", "/Resources", "/Rotate"};
+  constexpr std::size_t kMaxLevels = 1024;
+  constexpr std::int32_t ERR_TOO_DEEP = DOCDRV::MakeErrCode(DOCDRV::E_FONT_ERROR, 304);
+  value = nullptr;
+  const char* key = kKeys[attr];
+  const auto keyLength = static_cast<std::uint32_t>(std::strlen(key));
+  // A parent that cannot be read as a dictionary ends the chain.
+  auto readNode = [this](CPDFParsedObj* node) -> CPDFParsedDict* {
+    CPDFParsedObj* target = nullptr;
+    try {
+      target = Target(node, true);
+    } catch (const DOCDRV::CDrvException& e) {
+      if (IsFatalError(e.Code())) throw;
+      return nullptr;
+    }
+    return target && IsDictLike(target->Type()) ? static_cast<CPDFParsedDict*>(target) : nullptr;
+  };
+  CPDFParsedObj* parent = FindKey(page->First, "/Parent", 7);
+  if (!parent) return -1;
+  CPDFParsedDict* node = readNode(parent);
+  // The ancestors passed so far: one met again is a loop.
+  std::unordered_set<const CPDFParsedDict*> chain;
+  while (node) {
+    chain.insert(node);
+    if (CPDFParsedObj* entry = FindKey(node->First, key, keyLength)) {
+      switch (attr) {
+        case iaRotate:
+          return GetIntValue(entry, true) % 360;
+        case iaResources:
+          value = entry;
+          return 0;
+        default: {
+          float v[4] = {0, 0, 0, 0};
+          if (GetFloatArray(entry, v, 4) != 4 || !std::isfinite(v[0]) || !std::isfinite(v[1]) ||
+              !std::isfinite(v[2]) || !std::isfinite(v[3]))
+            return ERR_READ_OBJECT;
+          value = entry;
+          return 0;
+        }
+      }
+    }
+    parent = FindKey(node->First, "/Parent", 7);
+    if (!parent) return -1;
+    node = readNode(parent);
+    if (node && chain.count(node)) return ERR_PAGE_TREE;
+    if (chain.size() >= kMaxLevels) return ERR_TOO_DEEP;
+  }
+  return -1;
+}
+
 std::int32_t CPDFFile::GetPageRotation(const TImportPage& page) {
-  std::int32_t value = GetRotateValue(page);
-  if (value < 0) value += 360;
+  // Its own /Rotate must be a number; without one the page takes the turn
+  // of its ancestors, where a loop of the tree ends the import.
+  std::int32_t value = 0;
+  if (CPDFParsedObj* own = FindKey(page.Dict->First, "/Rotate", 7)) {
+    value = GetIntValue(own, true) % 360;
+  } else if (IsTreePage(page)) {
+    CPDFParsedObj* found = nullptr;
+    const std::int32_t inherited = GetInheritedPageAttr(page.Dict, iaRotate, found);
+    if (inherited < -360) Raise(inherited);
+    if (inherited != -1) value = inherited;
+  }
   // A turn that is no multiple of 90 is no turn: readers show such a page
-  // upright.
+  // upright. A negative turn keeps its sign (-90 stays -90).
   return value % 90 == 0 ? value : 0;
 }
 
@@ -642,25 +709,74 @@ void CPDFFile::ImportContents(CPDFParsedObj* contents, CPDFTemplate& target) {
 // ------------------------------------------------------------------ pages
 
 void CPDFFile::ImportPageInto(TImportPage& page, CPDFTemplate& target, bool asPage) {
+  // A page of the file's tree takes the boxes, turn and resources it lacks
+  // from its ancestors, found along /Parent as readers find them; a page
+  // template stands alone.
+  const bool inTree = IsTreePage(page);
+  CPDFParsedDict* dict = page.Dict;
+  // Four numbers; any other value leaves the box as it was.
+  auto readRect = [this](CPDFParsedObj* node, TPDFRect& rect) {
+    float v[4] = {0, 0, 0, 0};
+    if (!node || GetFloatArray(node, v, 4) != 4 || !std::isfinite(v[0]) || !std::isfinite(v[1]) ||
+        !std::isfinite(v[2]) || !std::isfinite(v[3]))
+      return false;
+    rect = Normalized(v);
+    return true;
+  };
+  // A turn of its own is read first: one that is no number ends the import.
+  const bool ownRotate = FindKey(dict->First, "/Rotate", 7) != nullptr;
+  std::int32_t rotation = ownRotate ? GetPageRotation(page) : 0;
+  CPDFParsedObj* found = nullptr;
+  // Damage of the tree above costs the page no more than an inherited crop
+  // box, and the media box becomes US Letter.
+  TPDFRect crop;
+  bool hasCrop = false;
+  if (CPDFParsedObj* own = FindKey(dict->First, "/CropBox", 8)) hasCrop = readRect(own, crop);
+  else if (inTree && GetInheritedPageAttr(dict, iaCropBox, found) == 0) hasCrop = readRect(found, crop);
   TPDFRect media;
-  GetPageBox(page, pbMediaBox, media);
-  if (media.x2 - media.x1 < 1.0f || media.y2 - media.y1 < 1.0f) {
+  bool hasMedia = readRect(FindKey(dict->First, "/MediaBox", 9), media);
+  if (!hasMedia && inTree && GetInheritedPageAttr(dict, iaMediaBox, found) == 0) hasMedia = readRect(found, media);
+  if (!hasMedia) {
+    Warn(__LINE__, "Media box not found! Assuming US Letter.", -1);
+    media = TPDFRect{0, 0, 612, 792};
+  } else if (media.x2 - media.x1 < 1.0f || media.y2 - media.y1 < 1.0f) {
     Warn(__LINE__, "The media box is empty, US Letter is used!", -1);
     media = TPDFRect{0, 0, 612, 792};
   }
+  // An inherited turn and inherited resources that the tree cannot give
+  // end the import. Resources of its own that the import takes leave the
+  // tree above unasked.
+  if (!ownRotate) rotation = GetPageRotation(page);
+  const bool noContent = (ImportFlags & ifNoContent) && asPage;
+  const bool takesResources = !noContent || (ImportFlags & ifEnumFonts);
+  CPDFParsedObj* resources = FindKey(dict->First, "/Resources", 10);
+  CPDFParsedObj* ownValue = resources ? Target(resources, false) : nullptr;
+  const bool ownDict = ownValue && IsDictLike(ownValue->Type());
+  if (inTree && !(ownDict && takesResources)) {
+    const std::int32_t rc = GetInheritedPageAttr(dict, iaResources, found);
+    if (rc < -1) Raise(ERR_NO_PAGE_RESOURCES);
+    if (rc == 0 && !ownDict) resources = found;
+  }
   std::int32_t rc = target.SetBox(pbMediaBox, media);
   if (rc < 0) Raise(rc);
-  for (std::int32_t type : {pbCropBox, pbBleedBox, pbTrimBox, pbArtBox}) {
-    TPDFRect box;
-    if (GetPageBox(page, type, box) != 1) continue;
-    rc = target.SetBox(type, ClippedToMediaBox(box, media));
+  if (hasCrop) {
+    rc = target.SetBox(pbCropBox, ClippedToMediaBox(crop, media));
     if (rc < 0) Raise(rc);
   }
-  if (asPage) target.SetRotation(GetPageRotation(page));
+  // The other boxes are the page's own only.
+  static const struct {
+    std::int32_t Type;
+    const char* Key;
+  } kOwnBoxes[] = {{pbBleedBox, "/BleedBox"}, {pbTrimBox, "/TrimBox"}, {pbArtBox, "/ArtBox"}};
+  for (const auto& own : kOwnBoxes) {
+    TPDFRect box;
+    if (!readRect(FindKey(dict->First, own.Key, static_cast<std::uint32_t>(std::strlen(own.Key))), box)) continue;
+    rc = target.SetBox(own.Type, ClippedToMediaBox(box, media));
+    if (rc < 0) Raise(rc);
+  }
+  if (asPage) target.SetRotation(rotation);
   // Pages of the file's page tree are imported from PageOffset on, in
   // order; a page template is no page of the document.
-  const std::less<const TImportPage*> before;
-  const bool inTree = !m_Pages.empty() && !before(&page, &m_Pages.front()) && !before(&m_Pages.back(), &page);
   const std::int32_t docIndex = inTree ? PageOffset + static_cast<std::int32_t>(&page - m_Pages.data()) : -1;
   // Pages larger than the format allows: an error where the output is to
   // conform, a warning otherwise. The box stays as it is.
@@ -693,8 +809,7 @@ void CPDFFile::ImportPageInto(TImportPage& page, CPDFTemplate& target, bool asPa
   }
   // Without content a page needs no resources; the font enumeration takes
   // them all the same, it lists the fonts they name.
-  const bool noContent = (ImportFlags & ifNoContent) && asPage;
-  if (!noContent || (ImportFlags & ifEnumFonts)) ImportResources(page.Resources, target, 1);
+  if (takesResources) ImportResources(resources, target, 1);
   if (!noContent) ImportContents(FindKey(page.Dict->First, "/Contents", 9), target);
 }
 

@@ -181,6 +181,78 @@ TEST_F(ImportFile, PageQueriesGiveTheValuesTheFileHas) {
   }
 }
 
+// An imported page takes what it lacks from the nodes its /Parent chain
+// leads to. A turn that is no number, and a chain that loops where the page
+// needs its turn or its resources from it, end the import of the page; a
+// loop costs an inherited crop box nothing more, and a missing media box
+// becomes US Letter.
+TEST_F(ImportFile, ImportedPagesInheritAlongTheirParentChain) {
+  constexpr std::int32_t kPageTree = static_cast<std::int32_t>(0xBFFFFF48u);
+  constexpr std::int32_t kNoResources = static_cast<std::int32_t>(0xBFFFFF3Fu);
+  constexpr std::int32_t kValue = static_cast<std::int32_t>(0xF7FFFF8Du);
+  // Page 3 is listed by the root; its /Parent is node 4, which leads on to 5.
+  const char* const kRoot = "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 500 600] /Rotate 90 >>";
+  const char* const kLoop4 = "<< /Type /Pages /Parent 5 0 R /Kids [3 0 R] /Count 1 >>";
+  const char* const kLoop5 = "<< /Type /Pages /Parent 4 0 R /Kids [4 0 R] /Count 1 >>";
+  const struct {
+    const char* Name;
+    const char* Page;
+    const char* Node4;
+    const char* Node5;
+    std::int32_t Result, Rotation;
+    float Width;
+    bool Letter;
+  } cases[] = {
+      {"turn from the parent", "/Parent 4 0 R /Resources << >>",
+       "<< /Type /Pages /Parent 5 0 R /Kids [3 0 R] /Count 1 /Rotate 180 /MediaBox [0 0 300 200] >>",
+       "<< /Type /Pages /Kids [4 0 R] /Count 1 /CropBox [0 0 100 100] >>", 0, 180, 300, false},
+      {"loop, turn needed", "/Parent 4 0 R /MediaBox [0 0 100 100] /Resources << >>", kLoop4, kLoop5, kPageTree, 0, 0,
+       false},
+      {"loop, resources needed", "/Parent 4 0 R /MediaBox [0 0 100 100] /Rotate 90", kLoop4, kLoop5, kNoResources, 0, 0,
+       false},
+      {"loop, media box needed", "/Parent 4 0 R /Rotate -90 /Resources << >>", kLoop4, kLoop5, 0, -90, 612, true},
+      {"turn no number", "/Parent 4 0 R /MediaBox [0 0 100 100] /Rotate /Foo", "<< /Type /Pages /Kids [3 0 R] >>",
+       "null", kValue, 0, 0, false},
+      {"inherited turn no number", "/Parent 4 0 R /MediaBox [0 0 100 100]",
+       "<< /Type /Pages /Kids [3 0 R] /Count 1 /Rotate /Foo >>", "null", kValue, 0, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    DeletePDF(pdf);
+    pdf = NewPDF();
+    SetImportFlags(pdf, 0x0FFFFFFE);
+    ASSERT_EQ(OpenBuffer(BuildPdf("1.4", {"<< /Type /Catalog /Pages 2 0 R >>", kRoot,
+                                          std::string("<< /Type /Page ") + c.Page + " /Contents 6 0 R >>", c.Node4,
+                                          c.Node5, Stream("", "0 0 1 rg 10 10 50 50 re f")})),
+              0);
+    const std::string output = TmpPath(std::string("parent_chain_") + std::to_string(&c - cases) + ".pdf");
+    ASSERT_EQ(CreateNewPDFA(pdf, output.c_str()), 1);
+    ASSERT_EQ(Append(pdf), 1);
+    EXPECT_EQ(ImportPageEx(pdf, 1, 1.0, 1.0), c.Result);
+    if (c.Result == 0) {
+      EXPECT_EQ(GetOrientation(pdf), c.Rotation);
+      TPDFBoxRect rect{};
+      EXPECT_EQ(pdf->GetBBox(4, &rect), 0);
+      EXPECT_EQ(rect.Right, c.Width);
+      // The crop box comes along the chain too; a loop leaves the page without.
+      EXPECT_EQ(pdf->GetBBox(2, &rect), c.Letter ? -1 : 0);
+      bool letter = false;
+      for (std::int32_t i = 0; i < GetErrLogMessageCount(pdf); ++i) {
+        TErrLogRecord record{};
+        record.StructSize = sizeof(record);
+        if (GetErrLogMessage(pdf, i, &record) && record.Message &&
+            std::string(record.Message) == "Media box not found! Assuming US Letter.")
+          letter = true;
+      }
+      EXPECT_EQ(letter, c.Letter);
+    }
+    ASSERT_EQ(EndPage(pdf), 1);
+    EXPECT_EQ(CloseFile(pdf), 1);
+    std::string report;
+    EXPECT_TRUE(QpdfCheck(output, &report)) << report;
+  }
+}
+
 TEST_F(ImportFile, ImportPDFFileChecksTheDocumentAndTheScale) {
   const std::string bytes = ThreePages();
   ASSERT_EQ(OpenBuffer(bytes), 0);
@@ -227,7 +299,8 @@ TEST_F(ImportFile, PagesAsTemplatesAreScaledAndKeepTheirRotation) {
   EXPECT_EQ(rect.Left, 10.0);
   EXPECT_EQ(rect.Top, 300.0);
   EXPECT_EQ(GetInOrientation(pdf, 1), 90);
-  EXPECT_EQ(GetInOrientation(pdf, 3), 270);
+  // A negative turn keeps its sign.
+  EXPECT_EQ(GetInOrientation(pdf, 3), -90);
 }
 
 TEST_F(ImportFile, UnknownPageEntriesAreCopiedFirstKeyWins) {

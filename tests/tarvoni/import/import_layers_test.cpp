@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "hand_made_files.h"
 #include "import_fixture.h"
 #include "rendered_page.h"
 #include "script_facts.h"
@@ -162,6 +163,43 @@ TEST_F(ImportLayers, SameNamedLayersMergeWhenAsked) {
     // Delta and "Delta 2" differ; the other three are one group each when merged.
     EXPECT_EQ(pdf->GetOCGCount(), merge ? 5 : 8);
     Close(output);
+  }
+}
+
+// Merged by name, a group without /Name gives no layer: the page lists no
+// property resource for it, a form drawn on it no /OC, and the document
+// holds no group dictionary of it.
+TEST_F(ImportLayers, UnnamedGroupsGiveNoLayerWhenMerging) {
+  const std::string source = Source(
+      "unnamed.pdf",
+      MakePdf({{1, "<< /Type /Catalog /Pages 2 0 R /OCProperties << /OCGs [10 0 R 11 0 R] /D << /Order [10 0 R 11 0 R] >> >> >>"},
+               {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+               {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 5 0 R "
+                   "/Resources << /Properties << /A 10 0 R /N 11 0 R >> /XObject << /Fm 12 0 R >> >> >>"},
+               {5, Stream("", "/OC /A BDC 1 0 0 rg 10 10 50 50 re f EMC /OC /N BDC 0 0 1 rg 70 10 50 50 re f EMC "
+                              "/Fm Do")},
+               {10, "<< /Type /OCG /Name (Named) >>"},
+               {11, "<< /Type /OCG /Intent /View >>"},
+               {12, Stream("/Type /XObject /Subtype /Form /BBox [0 0 200 200] /OC 11 0 R", "0 1 0 rg 130 10 50 50 re f")}},
+              "/Root 1 0 R", "%PDF-1.5\n"));
+  for (const bool merge : {false, true}) {
+    SCOPED_TRACE(merge);
+    pdf->SetImportFlags2(merge ? 1u : 0u);
+    const std::string output = ImportWhole(source, merge ? "unnamed_merged.pdf" : "unnamed_kept.pdf");
+    EXPECT_EQ(hand_made_files::Pike(output, "sorted(pdf.pages[0].Resources.Properties.keys())"),
+              merge ? "['/A']\n" : "['/A', '/N']\n");
+    EXPECT_EQ(hand_made_files::Pike(output, "sum(1 for o in pdf.objects if isinstance(o, pikepdf.Dictionary) "
+                                            "and o.get('/Type') == '/OCG')"),
+              merge ? "1\n" : "2\n");
+    EXPECT_EQ(hand_made_files::Pike(output, "'/OC' in pdf.pages[0].Resources.XObject.Fm"), merge ? "False\n" : "True\n");
+    // What the unnamed group marks is drawn all the same.
+    for (const auto& rendered : rendered_page::RenderFirstPageInBoth(output)) {
+      SCOPED_TRACE(rendered.first);
+      EXPECT_TRUE(rendered_page::Near(rendered.second.At(95, 35), rendered_page::Rgb{0, 0, 255}))
+          << rendered_page::Str(rendered.second.At(95, 35));
+      EXPECT_TRUE(rendered_page::Near(rendered.second.At(155, 35), rendered_page::Rgb{0, 255, 0}))
+          << rendered_page::Str(rendered.second.At(155, 35));
+    }
   }
 }
 

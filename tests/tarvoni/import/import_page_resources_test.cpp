@@ -1,7 +1,7 @@
 // Resources of imported pages that the engine cannot read as they stand: a
 // soft mask without its transparency group is kept as the file has it, with
 // the log entry that names the fault; a tiling pattern of an unknown tiling
-// type is read as one that keeps its cell undistorted.
+// type is read as the fastest tiling (type 3).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -29,7 +29,7 @@ TEST_F(ImportPageResources, DamagedResourcesAreReadAsFarAsTheyCanBe) {
   } cases[] = {
       {"mask", "/ExtGState << /G1 << /SMask << /S /Luminosity >> >> >>", "Missing transparency group in soft mask!",
        "/Luminosity\n"},
-      {"tiling", "/Pattern << /P1 5 0 R >>", "", "2\n"},
+      {"tiling", "/Pattern << /P1 5 0 R >>", "", "3\n"},
   };
   const char* facts[] = {"pdf.pages[0].Resources.ExtGState.G1.SMask.S",
                          "pdf.pages[0].Resources.Pattern.P1.TilingType"};

@@ -354,10 +354,10 @@ DOCDRV::CBaseResource* CPDFFile::ImportPropertiesEntry(const char* name, std::ui
   }
   if (CPDFParsedDict* dict = AsDict(value)) {
     const char* type = AsName(Target(FindKey(dict->First, "/Type", 5), false));
-    if (type && (std::strcmp(type, "/OCG") == 0 || std::strcmp(type, "/OCMD") == 0)) {
-      DOCDRV::CBaseResource* layer = ImportOCGOrOCMD(name, length, node);
-      if (layer) return layer;
-    }
+    // A layer is listed as the layer the import makes of it, or not at all:
+    // merged by name, a group without /Name gives no layer.
+    if (type && (std::strcmp(type, "/OCG") == 0 || std::strcmp(type, "/OCMD") == 0))
+      return ImportOCGOrOCMD(name, length, node);
   }
   // Any other property list (marked-content properties of the page) is kept
   // as it is, under its name.

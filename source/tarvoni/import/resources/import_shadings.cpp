@@ -198,9 +198,9 @@ CPDFPattern* CPDFFile::ImportPattern(CPDFParsedObj* node, int depth) {
   } leave{m_FormDepth};
   auto* pattern = doc.Patterns.AddOwned(new CPDFPattern(doc.Patterns.Count()));
   if (!pattern) Raise(ERR_OUT_OF_MEMORY);
-  // An unknown tiling type is read as the one that keeps the cell undistorted.
+  // Any tiling type other than 1 and 2 is read as 3, the fastest tiling.
   pattern->SetTiling(paintType == 1 ? ptColored : ptUnColored,
-                     tilingType == 1 ? ttConstSpacing : tilingType == 3 ? ttFastConstSpacing : ttNoDistortion, 0, 0);
+                     tilingType == 1 ? ttConstSpacing : tilingType == 2 ? ttNoDistortion : ttFastConstSpacing, 0, 0);
   pattern->SetCellBox(TPDFRect{std::min(box[0], box[2]), std::min(box[1], box[3]), std::max(box[0], box[2]),
                                std::max(box[1], box[3])});
   pattern->SetSteps(xStep, yStep);

@@ -31,9 +31,17 @@ std::uint32_t CPDFParser::CursorOffset() const noexcept {
   return m_Cur && m_Start ? static_cast<std::uint32_t>(m_Cur - m_Start) : 0u;
 }
 
+std::int32_t CPDFParser::LogOffset() const noexcept {
+  // Measured from the start of the content stream the cursor is in, as a
+  // reader of that stream counts.
+  const std::size_t offset = CursorOffset();
+  if (m_Spans.empty()) return static_cast<std::int32_t>(offset);
+  const TPieceSpan& span = m_Spans[PieceAt(offset)];
+  return static_cast<std::int32_t>(offset >= span.Start ? offset - span.Start : offset);
+}
+
 void CPDFParser::Log(int line, const char* message, bool withOffset) {
-  if (m_Log)
-    m_Log->AddMessage(kSource, line, message, -1, withOffset ? static_cast<std::int32_t>(CursorOffset()) : -1);
+  if (m_Log) m_Log->AddMessage(kSource, line, message, -1, withOffset ? LogOffset() : -1);
 }
 
 std::int32_t CPDFParser::Tolerate(int line, const char* message, bool withOffset, std::int32_t code) {
@@ -278,7 +286,7 @@ void CPDFParser::SkipInlineDictionary() {
   SkipSpace();
 }
 
-std::int32_t CPDFParser::UndefinedOperator() {
+std::int32_t CPDFParser::UndefinedOperator(bool wholeToken) {
   if (Flags & pfCompatibility) {
     // Inside BX ... EX the whole token is skipped and the operands kept; a
     // stray delimiter (")", "}", ">") is a token of one byte.
@@ -291,7 +299,10 @@ std::int32_t CPDFParser::UndefinedOperator() {
   }
   DropOperands();
   const std::int32_t rc = Tolerate(__LINE__, "Undefined operator!", true, kErrUndefinedOperator);
-  ++m_Cur;
+  const std::uint8_t* start = m_Cur;
+  if (wholeToken)
+    while (m_Cur < m_End && !IsDelimiter(*m_Cur)) ++m_Cur;
+  if (m_Cur == start) ++m_Cur;
   SkipSpace();
   return rc;
 }

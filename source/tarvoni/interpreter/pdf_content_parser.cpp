@@ -57,7 +57,10 @@ bool CPDFParser::Prepare() {
   // end of one and "00" at the start of the next are two numbers, and a
   // comment ends with its stream (only operators split after their first
   // letter are joined, see SplitOperatorRest). Whitespace-only streams add
-  // nothing.
+  // nothing. A string operand left open at the end of a stream goes on in
+  // the next one (with that line end in it), as readers of PDF read it on:
+  // ended at the stream's end, the rest of the string would be read as
+  // operators and end the run.
   std::size_t total = 0;
   for (const auto& piece : m_Pieces) total += piece.size() + 1;
   m_Content.reserve(total);

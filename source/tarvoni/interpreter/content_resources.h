@@ -233,7 +233,8 @@ class IContentResources {
   // no such objects.
   virtual const DOCDRV::CBaseObject* OptionalContentObject(const char*) { return nullptr; }
   // The glyph procedure of a Type 3 font for a byte code; false when the
-  // font has none for it.
+  // font has none for it. A glyph the font names but whose procedure is
+  // missing also gives false, with content.Identity and Matrix set.
   virtual bool GlyphProcedure(DRV_FONT::IFont* font, std::uint8_t code, TNestedContent& content) = 0;
   // For content that is written anew: lists the font that the graphics
   // state of that name sets (its /Font) among these resources, so that the

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "tarvoni/colour/pdf_color_value.h"
-#include "tarvoni/colour/pdf_colorspace.h"
 #include "tarvoni/interpreter/pdf_str_stream.h"
 
 namespace Tarvoni {
@@ -23,8 +22,8 @@ constexpr TDeviceName kDeviceNames[] = {
     {"/DeviceRGB", esDeviceRGB, 3}, {"/CMYK", esDeviceCMYK, 4}, {"/DeviceCMYK", esDeviceCMYK, 4},
 };
 
-// A device space or a space of the resources, by name.
-bool SpaceByName(const std::string& name, IContentResources* resources, TContentColorSpace& out) {
+// A device space by one of its names.
+bool DeviceSpaceByName(const std::string& name, TContentColorSpace& out) {
   for (const TDeviceName& d : kDeviceNames) {
     if (name != d.Name) continue;
     out = TContentColorSpace{};
@@ -32,6 +31,12 @@ bool SpaceByName(const std::string& name, IContentResources* resources, TContent
     out.Components = d.Components;
     return true;
   }
+  return false;
+}
+
+// A device space or a space of the resources, by name.
+bool SpaceByName(const std::string& name, IContentResources* resources, TContentColorSpace& out) {
+  if (DeviceSpaceByName(name, out)) return true;
   return !name.empty() && resources && resources->ColorSpace(name.c_str(), out);
 }
 
@@ -64,10 +69,9 @@ bool ReadInlineColorSpace(CInlineDictReader& r, IContentResources* resources, TI
   const std::string name = r.Name();
   if (name == "/I" || name == "/Indexed") {
     r.SkipSpace();
-    // The base is any space but a pattern or indexed one.
-    if (!SpaceByName(r.Name(), resources, out.Base) || out.Base.Components <= 0 || out.Base.Kind == esIndexed ||
-        out.Base.Kind == esPattern || (out.Base.Space && out.Base.Space->Kind() == esIndexed))
-      return false;
+    // The base of an indexed space in place is a device space, named in the
+    // dictionary itself.
+    if (!DeviceSpaceByName(r.Name(), out.Base)) return false;
     std::int64_t hival = 0;
     if (!r.Unsigned(hival) || hival > 255) return false;
     r.SkipSpace();

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "foundation/drv_matrix.h"
+#include "tarvoni/colour/pdf_colorspace.h"
 #include "tarvoni/fonts/pdf_ifont.h"
 #include "tarvoni/interpreter/content_errors.h"
 
@@ -115,6 +116,9 @@ std::int32_t CBaseAdaptor::SetRenderingIntent(std::int32_t intent, const char*, 
 }
 
 std::int32_t CBaseAdaptor::SetExtGState(const TContentExtGState& gs) {
+  // -1 and below mean "not set". An alpha or a line width between -1
+  // and 0 is no value either: a negative alpha or width would be drawn
+  // with, so such entries leave the state as it is.
   GState.BlendMode = gs.BlendMode;
   GState.SoftMask = gs.HasSoftMask;
   if (gs.FillAlpha > -1.0f && gs.FillAlpha >= 0.0f) GState.FillAlpha = gs.FillAlpha;
@@ -145,50 +149,56 @@ std::int32_t CBaseAdaptor::SetExtGState(const TContentExtGState& gs) {
 
 namespace {
 
-// Binds a colour to a space: device kinds keep their kind, every other
-// space is followed by the device kind of its component count.
-void BindColor(TColorValue& color, const TContentColorSpace& cs) {
-  std::int32_t kind = cs.Kind;
-  if (kind == esPattern) {
+// Binds a colour to a space, prepared to convert for the intent and the
+// colour model: a space the engine keeps as a colour-space object binds
+// the colour to itself (its kind, its components, the initial colour),
+// and the colour converts through it. A space known only as the copy of an
+// input file's value has no object to convert with: its colour takes the
+// device kind of its component count, and the receivers that draw it
+// convert through the copy (TAdaptorGState::FillImported).
+std::int32_t BindColor(TColorValue& color, const TContentColorSpace& cs, std::int32_t intent, std::int32_t model) {
+  if (cs.Kind == esPattern) {
     color.InitDevice(esDeviceGray);
     color.Kind = esPattern;
     color.NumComps = cs.BaseComponents;
-    return;
+    return 0;
   }
-  if (kind != esDeviceGray && kind != esDeviceRGB && kind != esDeviceCMYK)
+  if (cs.Space) {
+    const std::int32_t rc = cs.Space->PrepareConversion(intent >= 0 && intent <= 3 ? intent : 2, model);
+    if (rc >= 0) {
+      color.InitFromColorSpace(cs.Space);
+      return rc;
+    }
+    // Unprepared, the space cannot convert: its colour is a device colour
+    // of its component count. Only a fatal error (out of memory) ends the
+    // run; the interpreter logs the others when the content selects the
+    // space, and the content goes on.
+    color.InitDevice(cs.Components == 4 ? esDeviceCMYK : (cs.Components == 3 ? esDeviceRGB : esDeviceGray));
+    return (DOCDRV::ErrCategory(rc) & DOCDRV::E_FATAL_ERROR) ? rc : 0;
+  }
+  std::int32_t kind = cs.Kind;
+  if (!IsDeviceColorKind(kind))
     kind = cs.Components == 4 ? esDeviceCMYK : (cs.Components == 3 ? esDeviceRGB : esDeviceGray);
   color.InitDevice(kind);
-}
-
-void StoreColor(TColorValue& color, const double* values, std::int32_t count) {
-  if (count <= 0) return;
-  if (color.Kind == esPattern) {
-    color.NumComps = count > kMaxColorComps ? kMaxColorComps : count;
-    for (std::int32_t i = 0; i < color.NumComps; ++i) color.Comps[i] = static_cast<float>(values[i]);
-    return;
-  }
-  // Components beyond the space's count are not the space's: the count of
-  // the operands decides only up to the space's own.
-  const std::int32_t n = count < color.NumComps ? count : color.NumComps;
-  for (std::int32_t i = 0; i < n; ++i) color.Comps[i] = static_cast<float>(values[i]);
+  return 0;
 }
 
 } // namespace
 
-std::int32_t CBaseAdaptor::SetFillColorSpace(const TContentColorSpace& cs, std::int32_t) {
-  BindColor(GState.FillColor, cs);
+std::int32_t CBaseAdaptor::SetFillColorSpace(const TContentColorSpace& cs, std::int32_t colorModel) {
+  const std::int32_t rc = BindColor(GState.FillColor, cs, GState.RenderingIntent, colorModel);
   GState.FillSpace = cs.Space;
   GState.FillImported = cs.Imported;
   FillChanged = true;
-  return 0;
+  return rc;
 }
 
-std::int32_t CBaseAdaptor::SetStrokeColorSpace(const TContentColorSpace& cs, std::int32_t) {
-  BindColor(GState.StrokeColor, cs);
+std::int32_t CBaseAdaptor::SetStrokeColorSpace(const TContentColorSpace& cs, std::int32_t colorModel) {
+  const std::int32_t rc = BindColor(GState.StrokeColor, cs, GState.RenderingIntent, colorModel);
   GState.StrokeSpace = cs.Space;
   GState.StrokeImported = cs.Imported;
   StrokeChanged = true;
-  return 0;
+  return rc;
 }
 
 void CBaseAdaptor::SetFillColorKind(std::int32_t kind) {
@@ -206,6 +216,19 @@ void CBaseAdaptor::SetStrokeColorKind(std::int32_t kind) {
   GState.StrokeColor.Kind = kind;
   StrokeChanged = true;
 }
+
+namespace {
+
+// The operands go into the colour's components as they are given (the
+// first 32 at most); the count of the space's components stays, except for
+// the components of uncoloured patterns, which the operands give.
+void StoreColor(TColorValue& color, const double* values, std::int32_t count) {
+  if (count <= 0 || !values) return;
+  const std::int32_t n = color.SetFromDoubles(values, count);
+  if (color.Kind == esPattern) color.NumComps = n;
+}
+
+} // namespace
 
 std::int32_t CBaseAdaptor::SetFillColor(const double* values, std::int32_t count, const std::uint8_t*,
                                         const std::uint8_t*) {

@@ -25,7 +25,6 @@ std::int32_t CPDFParser::BeginMarkedContent(bool withProperties) {
   const bool optional = withProperties && m_Name1 == "/OC" && !m_Name2.empty();
   bool visible = m_Visible;
   std::int32_t rc = 0;
-  SetBit(m_LayerLevels, m_MarkedDepth, false);
   if (optional) {
     bool found = false;
     const bool groupVisible = m_Resources && m_Resources->OptionalContentVisible(m_Name2.c_str(), found);
@@ -33,7 +32,8 @@ std::int32_t CPDFParser::BeginMarkedContent(bool withProperties) {
       visible = m_Visible && groupVisible;
       SetBit(m_Visibility, m_MarkedDepth, visible);
       m_Visible = visible;
-      SetBit(m_LayerLevels, m_MarkedDepth, true);
+      // Reported for visible layers too, so that a receiver knows every
+      // layer the content names, not only the hidden ones.
       rc = m_Receiver.BeginLayer(m_Name2.c_str(), m_Resources->OptionalContentObject(m_Name2.c_str()), !visible);
     } else {
       SetBit(m_Visibility, m_MarkedDepth, visible);
@@ -55,12 +55,13 @@ std::int32_t CPDFParser::EndMarkedContent(const std::uint8_t* end) {
     // An EMC without BMC/BDC closes nothing; where the content may be
     // changed it is blanked, so that the stream's levels balance.
     if (m_Receiver.CanModifyContent()) BlankOperator(end);
-    return 0;
+    m_MarkedDepth = 0;
+  } else {
+    --m_MarkedDepth;
   }
-  const bool layer = Bit(m_LayerLevels, m_MarkedDepth);
-  --m_MarkedDepth;
+  // Every EMC tells the receiver whether the content after it is hidden.
   m_Visible = Bit(m_Visibility, m_MarkedDepth);
-  if (layer) m_Receiver.EndLayer(0, !m_Visible);
+  m_Receiver.EndLayer(0, !m_Visible);
   return 0;
 }
 

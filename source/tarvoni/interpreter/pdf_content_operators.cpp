@@ -2,7 +2,10 @@
 // operators of the content interpreter.
 #include <cstring>
 
+#include "foundation/drv_exception.h"
+#include "tarvoni/api/pdf_messages.h"
 #include "tarvoni/colour/pdf_color_value.h"
+#include "tarvoni/colour/pdf_colorspace.h"
 #include "tarvoni/interpreter/content_errors.h"
 #include "tarvoni/interpreter/pdf_content_parser.h"
 
@@ -53,6 +56,8 @@ std::int32_t CPDFParser::OpPaint(std::int32_t mode, std::uint32_t length, bool s
 }
 
 std::int32_t CPDFParser::OpClip() {
+  // A W that ends the content has no painting operator to clip with.
+  if (m_Cur + 1 >= m_End) return kErrUndefinedOperator;
   const std::uint8_t* p = m_Cur + 1;
   bool evenOdd = false;
   if (p < m_End && *p == '*') {
@@ -76,7 +81,14 @@ std::int32_t CPDFParser::OpClip() {
         break;
       default: break;
     }
-    if (length && (star || AtDelimiterOrEnd(m_Cur + 1))) {
+    if (length && !star && !AtDelimiterOrEnd(m_Cur + 1)) {
+      // A painting letter run into other bytes is no painting operator.
+      // The operators that only begin with such a letter (BT, BI, BX, BMC,
+      // BDC, SC, SCN, sc, scn, sh) are left for the run loop.
+      const bool longer = (c == 'B' && (next == 'T' || next == 'I' || next == 'X' || next == 'M' || next == 'D')) ||
+                          (c == 'S' && next == 'C') || (c == 's' && (next == 'c' || next == 'h'));
+      if (!longer) return kErrUndefinedOperator;
+    } else if (length) {
       switch (c) {
         case 'B': mode = star ? fmFillStrokeEvOddNoClose : fmFillStrokeNoClose; break;
         case 'F': mode = fmFillNoClose; break;
@@ -134,7 +146,7 @@ std::int32_t CPDFParser::OpB() {
       while (m_Cur < m_End && !IsDelimiter(*m_Cur)) ++m_Cur;
       SkipSpace();
       return 0;
-    default: return UndefinedOperator();
+    default: return UndefinedOperator(true);
   }
 }
 
@@ -151,7 +163,7 @@ std::int32_t CPDFParser::OpC(bool upper) {
       SkipSpace();
       return SelectColorSpace(true);
     }
-    return UndefinedOperator();
+    return UndefinedOperator(true);
   }
   if (next == 'm') {
     if (m_Count != 6) return kErrUndefinedOperator;
@@ -292,7 +304,7 @@ std::int32_t CPDFParser::OpM() {
     m_Count = 0;
     return 0;
   }
-  if (!AtDelimiterOrEnd(m_Cur + 1)) return UndefinedOperator();
+  if (!AtDelimiterOrEnd(m_Cur + 1)) return UndefinedOperator(true);
   if (m_Count != 1) return kErrUndefinedOperator;
   ++m_Cur;
   SkipSpace();
@@ -329,8 +341,15 @@ void CPDFParser::ReadDefaultSpaces() {
   m_DefaultsRead = true;
   static const char* const kNames[3] = {"/DefaultRGB", "/DefaultCMYK", "/DefaultGray"};
   static const std::int32_t kComponents[3] = {3, 4, 1};
+  for (int i = 0; i < 3; ++i) m_Defaults[i].Kind = -1;
+  // Only rendering draws device colours through the default spaces; the
+  // other receivers report and judge the colours as the content writes
+  // them. Rendering takes them with or without colour management: readers
+  // of PDF draw device colours in the page's default spaces either way,
+  // and a page that relies on them (PDF/A pages with a DefaultRGB, say)
+  // would otherwise be drawn in other colours than it has.
+  if (m_Receiver.GetMode() != amRasterPage) return;
   for (int i = 0; i < 3; ++i) {
-    m_Defaults[i].Kind = -1;
     TContentColorSpace cs;
     // Only a space of the family's component count can stand in for it; a
     // device space names what the operator names anyway.
@@ -457,6 +476,10 @@ std::int32_t CPDFParser::SelectColorSpace(bool stroke) {
       rc = SelectDeviceSpace(cs.Kind, stroke);
     } else {
       const std::int32_t model = m_Receiver.GetColorModel();
+      if (cs.Space) {
+        rc = PrepareColorSpace(*cs.Space, model);
+        if (rc < 0) return rc;
+      }
       rc = stroke ? m_Receiver.SetStrokeColorSpace(cs, model) : m_Receiver.SetFillColorSpace(cs, model);
     }
     return rc < 0 ? rc : 0;
@@ -475,6 +498,23 @@ std::int32_t CPDFParser::SelectColorSpace(bool stroke) {
   }
   m_Count = 0;
   ClearNames();
+  return 0;
+}
+
+std::int32_t CPDFParser::PrepareColorSpace(IPDFColorSpace& space, std::int32_t model) {
+  const std::int32_t intent = m_Receiver.GetRenderingIntent();
+  const std::int32_t rc = space.PrepareConversion(intent >= 0 && intent <= 3 ? intent : 2, model);
+  if (rc >= 0) return 0;
+  if (DOCDRV::ErrCategory(rc) & DOCDRV::E_FATAL_ERROR) return rc;
+  // The space cannot convert its colours: logged, and its colours are
+  // taken as device colours of its component count.
+  const std::uint32_t number = DOCDRV::ErrNumber(rc);
+  const char* text = "Unknown error code";
+  if ((number >= 100 && number <= 489) || (number >= 1100 && number <= 1136)) {
+    text = ErrorMessageText(number);
+    if (std::strncmp(text, "%s: ", 4) == 0) text += 4;
+  }
+  Log(__LINE__, text, true);
   return 0;
 }
 
@@ -507,6 +547,7 @@ std::int32_t CPDFParser::OpS(bool stroke) {
     SkipSpace();
     if (!m_Visible) {
       m_Name1.clear();
+      m_Count = 0;
       return 0;
     }
     const std::string name = m_Name1;

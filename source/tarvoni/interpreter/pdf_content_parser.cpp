@@ -31,9 +31,17 @@ std::uint32_t CPDFParser::CursorOffset() const noexcept {
   return m_Cur && m_Start ? static_cast<std::uint32_t>(m_Cur - m_Start) : 0u;
 }
 
+std::int32_t CPDFParser::LogOffset() const noexcept {
+  // Measured from the start of the content stream the cursor is in, as a
+  // reader of that stream counts.
+  const std::size_t offset = CursorOffset();
+  if (m_Spans.empty()) return static_cast<std::int32_t>(offset);
+  const TPieceSpan& span = m_Spans[PieceAt(offset)];
+  return static_cast<std::int32_t>(offset >= span.Start ? offset - span.Start : offset);
+}
+
 void CPDFParser::Log(int line, const char* message, bool withOffset) {
-  if (m_Log)
-    m_Log->AddMessage(kSource, line, message, -1, withOffset ? static_cast<std::int32_t>(CursorOffset()) : -1);
+  if (m_Log) m_Log->AddMessage(kSource, line, message, -1, withOffset ? LogOffset() : -1);
 }
 
 std::int32_t CPDFParser::Tolerate(int line, const char* message, bool withOffset, std::int32_t code) {
@@ -49,7 +57,10 @@ bool CPDFParser::Prepare() {
   // end of one and "00" at the start of the next are two numbers, and a
   // comment ends with its stream (only operators split after their first
   // letter are joined, see SplitOperatorRest). Whitespace-only streams add
-  // nothing.
+  // nothing. A string operand left open at the end of a stream goes on in
+  // the next one (with that line end in it), as readers of PDF read it on:
+  // ended at the stream's end, the rest of the string would be read as
+  // operators and end the run.
   std::size_t total = 0;
   for (const auto& piece : m_Pieces) total += piece.size() + 1;
   m_Content.reserve(total);
@@ -278,7 +289,7 @@ void CPDFParser::SkipInlineDictionary() {
   SkipSpace();
 }
 
-std::int32_t CPDFParser::UndefinedOperator() {
+std::int32_t CPDFParser::UndefinedOperator(bool wholeToken) {
   if (Flags & pfCompatibility) {
     // Inside BX ... EX the whole token is skipped and the operands kept; a
     // stray delimiter (")", "}", ">") is a token of one byte.
@@ -291,7 +302,10 @@ std::int32_t CPDFParser::UndefinedOperator() {
   }
   DropOperands();
   const std::int32_t rc = Tolerate(__LINE__, "Undefined operator!", true, kErrUndefinedOperator);
-  ++m_Cur;
+  const std::uint8_t* start = m_Cur;
+  if (wholeToken)
+    while (m_Cur < m_End && !IsDelimiter(*m_Cur)) ++m_Cur;
+  if (m_Cur == start) ++m_Cur;
   SkipSpace();
   return rc;
 }

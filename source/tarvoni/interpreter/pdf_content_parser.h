@@ -101,6 +101,8 @@ class CPDFParser {
   std::int32_t Dispatch(std::uint8_t c);
   bool Prepare();
   void Log(int line, const char* message, bool withOffset);
+  // The offset logged with an error: the cursor's, in its content stream.
+  std::int32_t LogOffset() const noexcept;
   // Logs and goes on (0) when the receiver ignores errors, else the code.
   std::int32_t Tolerate(int line, const char* message, bool withOffset, std::int32_t code);
 
@@ -119,7 +121,10 @@ class CPDFParser {
     m_Name1.clear();
     m_Name2.clear();
   }
-  std::int32_t UndefinedOperator();
+  // Logs an unknown operator and skips it: one byte, or the whole token
+  // for a known first letter whose next byte makes no operator (inside
+  // BX ... EX always the whole token, and the operands are kept there).
+  std::int32_t UndefinedOperator(bool wholeToken = false);
 
   // Content streams. The pieces are read as one text with a line end
   // between two of them (a seam), so a piece end ends numbers, names and
@@ -159,12 +164,17 @@ class CPDFParser {
   std::int32_t OpPath(std::uint8_t op);
   std::int32_t OpQuote(bool doubleQuote);
 
-  // Colour. A device space stands for the resources' default space of its
-  // family (/DefaultGray, /DefaultRGB, /DefaultCMYK) when they have one.
+  // Colour. While rendering, a device space stands for the resources'
+  // default space of its family (/DefaultGray, /DefaultRGB, /DefaultCMYK)
+  // when they have one.
   std::int32_t SelectDeviceSpace(std::int32_t kind, bool stroke);
   void ReadDefaultSpaces();
   std::int32_t ColorOperator(std::int32_t kind, std::uint32_t operands, bool stroke, std::uint32_t length);
   std::int32_t SelectColorSpace(bool stroke);
+  // A colour space named by cs or CS prepares its conversion for the
+  // receiver's intent and colour model: a fatal error ends the run, any
+  // other is logged and the run goes on.
+  std::int32_t PrepareColorSpace(IPDFColorSpace& space, std::int32_t model);
   std::int32_t SetColorValues(bool stroke, bool named);
   std::int32_t PaintPattern(bool fill);
 
@@ -226,9 +236,6 @@ class CPDFParser {
   std::int32_t m_SaveDepth = 0;
   std::int32_t m_OpenSavesAtEnd = 0;
   std::uint8_t m_Visibility[16];
-  // Levels opened by an optional-content BDC that reported BeginLayer: only
-  // their EMC reports EndLayer, so the receiver's layers stay balanced.
-  std::uint8_t m_LayerLevels[16] = {};
   std::int32_t m_MarkedDepth = 0;
   bool m_Visible = true;
   // Helvetica, loaded at the first font resource that is missing: the text

@@ -275,6 +275,9 @@ std::int32_t CPDFParser::RunType3Glyphs() {
         rc = m_Receiver.RestoreGraphicState(restored);
         if (rc < 0 && rc != -1) return rc;
       }
+      // Every code advances by its width, also one without a glyph: the
+      // font's /Widths place the codes that follow, as readers of PDF
+      // place them.
       double width = 0;
       std::vector<std::uint16_t> units;
       bool complete = false;

@@ -104,10 +104,20 @@ std::int32_t CPDFParser::ParseInlineImage() {
       r.SkipValue();  // unknown keys and their values
     }
   }
+  // A dictionary that runs to the end of the content goes on with what it
+  // gave: its data, which the content cannot hold, ends the run below.
   if (!sawID || width <= 0 || height <= 0) Log(__LINE__, "Content stream contains a damaged inline image!", false);
-  if (!sawID) return 0;  // the dictionary ran to the end of the content
-  m_Cur += 2;            // ID
-  if (m_Cur < m_End) ++m_Cur;  // and the one byte after it
+  if (sawID) {
+    m_Cur += 2;                  // ID
+    if (m_Cur < m_End) ++m_Cur;  // and the one byte after it
+  }
+  // A device space stands for the default space of its family where the
+  // receiver draws with default spaces, as painted colours do.
+  const TInlineColorSpace& named = image.InlineSpace;
+  if (named.Given && named.Space.Kind >= esDeviceRGB && named.Space.Kind <= esDeviceGray) {
+    if (!m_DefaultsRead) ReadDefaultSpaces();
+    if (m_Defaults[named.Space.Kind].Kind >= 0) image.InlineSpace.Space = m_Defaults[named.Space.Kind];
+  }
   if (image.RenderingIntent == 4) image.RenderingIntent = m_Receiver.GetRenderingIntent();
   if (image.ImageMask) components = 1;
   image.Width = static_cast<std::int32_t>(width);
@@ -131,17 +141,21 @@ std::int32_t CPDFParser::ParseInlineImage() {
   }
   for (std::size_t i = 0; i < codes.size(); ++i) filters.Append(codes[i], params[i].release());
 
-  auto findEndMarker = [&]() {
-    // EI directly followed by a delimiter or the end of the content.
+  // EI directly followed by a delimiter or the end of the content: the
+  // cursor goes past it, and the result is where it starts (the content
+  // end when there is none).
+  auto findEndMarker = [&]() -> const std::uint8_t* {
     while (m_Cur + 1 < m_End) {
       if (m_Cur[0] == 'E' && m_Cur[1] == 'I' && (m_Cur + 2 >= m_End || CInlineDictReader::IsDelimiter(m_Cur[2]))) {
+        const std::uint8_t* marker = m_Cur;
         m_Cur += 2;
         SkipSpace();
-        return;
+        return marker;
       }
       ++m_Cur;
     }
     m_Cur = m_End;
+    return m_End;
   };
 
   if (!codes.empty()) {
@@ -164,10 +178,13 @@ std::int32_t CPDFParser::ParseInlineImage() {
     if (rc == -1 || d.StopCode != 0) {
       // Left encoded: reported as it is stored.
       if (owned) std::free(d.Data);
+      // The data are kept for receivers that decode them: up to the end
+      // marker and without the white-space byte that must precede it.
       const std::uint8_t* dataStart = m_Cur;
-      findEndMarker();
+      const std::uint8_t* dataEnd = findEndMarker();
+      if (dataEnd > dataStart && dataEnd[-1] <= 0x20) --dataEnd;
       image.Undecoded = true;
-      image.Data.assign(dataStart, m_Cur);
+      image.Data.assign(dataStart, dataEnd);
     } else {
       image.Data.assign(d.Data, d.Data + d.Size);
       if (owned) std::free(d.Data);

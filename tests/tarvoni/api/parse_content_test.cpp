@@ -373,6 +373,70 @@ TEST(ParseImportedContent, VerticalTextArrivesAtTheGlyphOrigins) {
   EXPECT_EQ(log.Lines, expected);
 }
 
+// A colour's report names the kind of the space it is in: a separation
+// and a CalRGB space the engine made, and a CalRGB space of a page taken
+// over from a file.
+TEST(ParseColourSpaces, ColoursArriveWithTheKindOfTheirSpace) {
+  Tarvoni::CPDF made;
+  ASSERT_EQ(made.CreateNewPDFA(nullptr), 0);
+  ASSERT_EQ(made.Append(), 0);
+  const std::int32_t spot = made.CreateSeparationCS("Spot", Tarvoni::esDeviceCMYK, -1, 0x00FF0000u);
+  const float white[3] = {0.9505f, 1.0f, 1.089f};
+  const std::int32_t cal = made.CreateCIEColorSpace(Tarvoni::esCalRGB, white, nullptr, nullptr, nullptr);
+  ASSERT_GE(spot, 0) << made.GetErrorMessage();
+  ASSERT_GE(cal, 0) << made.GetErrorMessage();
+  ASSERT_EQ(made.SetExtFillColorSpace(spot), 0);
+  ASSERT_EQ(made.SetFillColor(128), 0);
+  ASSERT_EQ(made.Rectangle(10, 10, 20, 20, 0), 0);
+  ASSERT_EQ(made.SetExtFillColorSpace(cal), 0);
+  ASSERT_EQ(made.SetFillColor(0x0000FF), 0);
+  ASSERT_EQ(made.Rectangle(40, 10, 20, 20, 0), 0);
+  Tarvoni::TParseInterfaceOps ops{};
+  ops.SetFillColor = [](const void* d, TParseObj, const double*, std::int32_t, std::int32_t kind, TParseObj space) {
+    Log(d).Add("fill " + Num(kind) + (space ? " object" : " none"));
+  };
+  TLog log;
+  ASSERT_EQ(made.ParseContent(&log, &ops, 0), 0) << made.GetErrorMessage();
+  EXPECT_EQ(log.Lines, (std::vector<std::string>{"fill 9 object", "fill 4 object"}));
+
+  const std::string path = engineobj_test::TmpPath("parse_calrgb.pdf");
+  ASSERT_TRUE(one_page_file::WriteFile(
+      path, one_page_file::PageFile("/CS1 cs 1 0 0 sc 0 0 10 10 re f", "/ColorSpace << /CS1 5 0 R >>",
+                                    {{5, "[/CalRGB << /WhitePoint [0.9505 1 1.089] >>]"}})));
+  std::string check;
+  ASSERT_TRUE(engineobj_test::QpdfCheck(path, &check)) << check;
+  Tarvoni::CPDF taken;
+  one_page_file::ImportFirstPageForEditing(taken, path, "parse_calrgb");
+  ops.BeginTemplate = [](const void*, TParseObj, std::int32_t, const double*, const double*) { return 0; };
+  TLog takenLog;
+  ASSERT_EQ(taken.ParseContent(&takenLog, &ops, 0), 0) << taken.GetErrorMessage();
+  EXPECT_EQ(takenLog.Lines, (std::vector<std::string>{"fill 4 none"}));
+}
+
+// An image whose record cannot be filled (its data shorter than its size
+// says) ends the run with the image's error instead of arriving without
+// its data.
+TEST(ParseImportedContent, AnImageThatCannotBeReadEndsTheRun) {
+  const std::string path = engineobj_test::TmpPath("parse_short_image.pdf");
+  ASSERT_TRUE(one_page_file::WriteFile(
+      path, one_page_file::PageFile(
+                "q 100 0 0 50 0 0 cm /Im0 Do Q 5 5 m", "/XObject << /Im0 5 0 R >>",
+                {{5, one_page_file::Stream("/Type /XObject /Subtype /Image /Width 4 /Height 2 /ColorSpace "
+                                           "/DeviceGray /BitsPerComponent 8",
+                                           "abc")}})));
+  std::string check;
+  ASSERT_TRUE(engineobj_test::QpdfCheck(path, &check)) << check;
+  Tarvoni::CPDF pdf;
+  one_page_file::ImportFirstPageForEditing(pdf, path, "parse_short_image");
+  Tarvoni::TParseInterfaceOps ops = AllOps();
+  ops.BeginTemplate = [](const void*, TParseObj, std::int32_t, const double*, const double*) { return 0; };
+  TLog log;
+  EXPECT_LT(pdf.ParseContent(&log, &ops, 0), 0);
+  EXPECT_STRNE(pdf.GetErrorMessage(), "");
+  EXPECT_TRUE(log.Images.empty());
+  for (const std::string& line : log.Lines) EXPECT_NE(line, "m 5 5");
+}
+
 TEST_F(ParseContent, WithoutOpenPageNothingIsCalled) {
   ASSERT_EQ(Tarvoni::EndPage(pdf), 1);
   EXPECT_EQ(Run(AllOps()), 0);

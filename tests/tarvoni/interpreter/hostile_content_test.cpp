@@ -74,7 +74,7 @@ TEST(HostileContent, EndsInAClearErrorOrACleanEnd) {
       {"inline image without EI", "BI /W 1 /H 1 /F /AHx ID " + std::string(1000, 'f'), 0},
       {"inline image longer than the content", "BI /W 65535 /H 65535 /BPC 16 /CS /CMYK ID x EI",
        Tarvoni::kErrDamagedInlineImage},
-      {"inline image dictionary without ID", "BI /W 2 /H 2 /CS /G", 0},
+      {"inline image dictionary without ID", "BI /W 2 /H 2 /CS /G", Tarvoni::kErrDamagedInlineImage},
       // Values of inline image keys with stray delimiters: the reader steps
       // over them and finds ID.
       {"stray ) in an inline image array", "BI /W 1 /H 1 /BPC 8 /CS /G /X [ ) ] ID \x80 EI", 0},

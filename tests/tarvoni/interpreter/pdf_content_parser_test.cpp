@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "content_test_util.h"
+#include "tarvoni/colour/pdf_colorspace.h"
 #include "tarvoni/interpreter/content_errors.h"
 
 namespace pdf_content_parser_test {
@@ -44,6 +45,8 @@ TEST(ContentParser, ReportsOperatorsWithTheirOperands) {
       {"BX zap EX 1 w", {"SetLineWidth 1"}},
       {"/OC /Off BDC 0 0 1 1 re f EMC f", {"BeginLayer /Off hidden", "Rectangle 0 0 1 1", "ClosePath 10", "ClosePath 0"}},
       {"/Tag <</MCID 0>> BDC 1 w EMC", {"SetLineWidth 1"}},
+      // Hidden, sh neither looks its shading up nor keeps its operands.
+      {"/OC /Off BDC 1 /Missing sh 2 0 m EMC", {"BeginLayer /Off hidden", "MoveTo 2 0"}},
   };
   for (const TReportCase& c : cases) {
     TRun run;
@@ -89,6 +92,8 @@ TEST(ContentParser, EndOfEachContentStreamIsATokenBoundaryExceptInsideAnOperator
       {{"0 0 10 10 re W", "* n"}, 0, {"Rectangle 0 0 10 10", "ClipPath 1 10"}},
       // A clip and a dash complete at the end of their stream.
       {{"0 0 10 10 re W", "n"}, 0, {"Rectangle 0 0 10 10", "ClipPath 0 10"}},
+      // Cut off at the end of the last stream, W clips nothing and stops.
+      {{"0 0 10 10 re", "W"}, Tarvoni::kErrUndefinedOperator, {"Rectangle 0 0 10 10"}},
       {{"[2] 0 d", "0 0 m"}, 0, {"SetLineDashPattern 2 phase 0", "MoveTo 0 0"}},
   };
   auto font = interp_test::Helvetica();
@@ -142,6 +147,55 @@ TEST(ContentParser, LogsAndSkipsWhatItCanAndStopsOtherwise) {
       EXPECT_TRUE(run.Logged(c.Logged)) << c.Content;
     }
   }
+}
+
+// W takes the painting operator that follows it at once: a painting letter
+// run into other bytes stops the run before the clip is reported; an
+// operator that only begins with such a letter is no painting operator.
+TEST(ContentParser, AClipFollowedByADamagedPaintingOperatorStops) {
+  const struct {
+    const char* Content;
+    std::int32_t Result;
+    std::vector<std::string> Calls;
+  } cases[] = {
+      {"0 0 5 5 re W Sx 2 w", Tarvoni::kErrUndefinedOperator, {"Rectangle 0 0 5 5"}},
+      {"0 0 5 5 re W Bx 2 w", Tarvoni::kErrUndefinedOperator, {"Rectangle 0 0 5 5"}},
+      {"0 0 5 5 re W nq 2 w", Tarvoni::kErrUndefinedOperator, {"Rectangle 0 0 5 5"}},
+      {"0 0 5 5 re W* B*x", Tarvoni::kErrUndefinedOperator, {"Rectangle 0 0 5 5"}},
+      {"0 0 5 5 re W BT ET", 0, {"Rectangle 0 0 5 5", "ClipPath 0 11", "BeginText", "EndText"}},
+      {"0 0 5 5 re W\n% note\nS 2 w", 0, {"Rectangle 0 0 5 5", "ClipPath 0 1", "SetLineWidth 2"}},
+  };
+  for (const auto& c : cases) {
+    TRun run;
+    CRecorder r;
+    EXPECT_EQ(run(r, Pieces({c.Content})), c.Result) << c.Content;
+    EXPECT_EQ(r.Calls, c.Calls) << c.Content;
+  }
+}
+
+// B, C and M followed by a byte that makes no operator: the whole token is
+// skipped with one log entry, and the operands before it are dropped.
+TEST(ContentParser, AnUnknownOperatorAfterAKnownLetterIsSkippedWhole) {
+  for (const char* content : {"1 Bxy 2 w", "1 Cxy 2 w", "1 Mxy 2 w"}) {
+    TRun run;
+    CRecorder r;
+    EXPECT_EQ(run(r, Pieces({content})), 0) << content;
+    EXPECT_EQ(r.Calls, (std::vector<std::string>{"SetLineWidth 2"})) << content;
+    ASSERT_EQ(run.Log.Count(), 1) << content;
+    EXPECT_STREQ(run.Log.Entry(0)->Message, "Undefined operator!") << content;
+    EXPECT_EQ(run.Log.Entry(0)->Offset, 2) << content;
+  }
+}
+
+// An error's offset counts from the start of the content stream it is in.
+TEST(ContentParser, ErrorOffsetsCountFromTheStartOfTheirStream) {
+  TRun run;
+  CRecorder r;
+  EXPECT_EQ(run(r, Pieces({"1 w\n", "  1 2 x 3 sc"})), 0);
+  ASSERT_EQ(run.Log.Count(), 1);
+  EXPECT_STREQ(run.Log.Entry(0)->Message, "Undefined operator!");
+  EXPECT_EQ(run.Log.Entry(0)->Offset, 6);
+  EXPECT_STREQ(run.Log.Entry(0)->SrcFile, "pdf_parser");
 }
 
 TEST(ContentParser, DrawingReceiversCloseOpenStatesAndTextReceiversDoNot) {
@@ -209,17 +263,19 @@ class CLayerRecorder : public CRecorder {
   void EndLayer(std::int32_t, bool hidden) override { Add(std::string("EndLayer") + (hidden ? " hidden" : "")); }
 };
 
-TEST(ContentParser, OnlyTheEndOfAnOptionalContentLevelEndsALayer) {
+// Every EMC tells whether the content after it is hidden; only the layers
+// of optional content begin with BeginLayer.
+TEST(ContentParser, EveryEndOfMarkedContentReportsTheVisibilityAfterIt) {
   const TReportCase cases[] = {
       // Marked content that is no layer, inside and around one.
       {"/OC /Off BDC /Span <</MCID 0>> BDC EMC /P BMC EMC EMC 1 w",
-       {"BeginLayer /Off hidden", "EndLayer", "SetLineWidth 1"}},
-      {"/Span <</MCID 1>> BDC /OC /On BDC EMC EMC", {"BeginLayer /On", "EndLayer"}},
+       {"BeginLayer /Off hidden", "EndLayer hidden", "EndLayer hidden", "EndLayer", "SetLineWidth 1"}},
+      {"/Span <</MCID 1>> BDC /OC /On BDC EMC EMC", {"BeginLayer /On", "EndLayer", "EndLayer"}},
       // Nested layers: the end reports the visibility of the level it returns to.
       {"/OC /Off BDC /OC /On BDC EMC EMC", {"BeginLayer /Off hidden", "BeginLayer /On hidden", "EndLayer hidden",
                                            "EndLayer"}},
       // An EMC without an open level, and a property list that is no group.
-      {"EMC /OC /Unknown BDC EMC 2 w", {"SetLineWidth 2"}},
+      {"EMC /OC /Unknown BDC EMC 2 w", {"EndLayer", "EndLayer", "SetLineWidth 2"}},
   };
   for (const TReportCase& c : cases) {
     TRun run;
@@ -251,9 +307,15 @@ TEST(ContentParser, ReadsInlineImages) {
       {"BI /W 1 /H 1 /F /Foo ID a EI", Tarvoni::kErrUnknownImageFilter, nullptr},
       {"BI /W 1 /H 1 /CS /Nope ID a EI", Tarvoni::kErrInlineColorSpace, nullptr},
       {"BI /W 1 /H 1 /CS [/I /RGB 300 <00>] ID a EI", Tarvoni::kErrInlineColorSpace, nullptr},
+      // The base of an indexed space in place is a device space.
+      {"BI /W 1 /H 1 /BPC 8 /CS [/I /CS0 1 <FF000000FF00>] ID a EI", Tarvoni::kErrInlineColorSpace, nullptr},
+      // Data the interpreter cannot decode are kept up to the end marker.
+      {"BI /W 1 /H 1 /BPC 8 /CS /G /F /DCT ID \xFF\xD8xy EI 1 w", 0, "InsertImage 1x1 inline 4"},
       {"BI /W x", Tarvoni::kErrUndefinedOperator, nullptr},
       {"BI /W 1 /H 1 IX", Tarvoni::kErrUndefinedOperator, nullptr},
-      {"BI /W 1", 0, nullptr},
+      // A dictionary that runs to the end has no data in the content.
+      {"BI /W 1", Tarvoni::kErrDamagedInlineImage, nullptr},
+      {"0 0 m BI /W 2 /H 1 /BPC 8 /CS /G", Tarvoni::kErrDamagedInlineImage, nullptr},
   };
   for (const TCase& c : cases) {
     TRun run;
@@ -272,11 +334,12 @@ TEST(ContentParser, ReadsInlineImages) {
   }
 }
 
-// Device colours stand for the resources' default space of their family:
-// receivers get that space (an ICC-based one here). A default space of
-// the wrong component count stands for nothing; inline images keep their
-// device spaces.
-TEST(ContentParser, DeviceColoursTakeTheDefaultSpaces) {
+// While rendering, device colours stand for the resources' default space of
+// their family, painted colours and inline images alike: the renderer gets
+// that space (an ICC-based one here). A default space of the wrong
+// component count stands for nothing. The other receivers get the device
+// spaces the content names.
+TEST(ContentParser, RenderedDeviceColoursTakeTheDefaultSpaces) {
   struct CDefaultResources : interp_test::CTableResources {
     bool ColorSpace(const char* name, Tarvoni::TContentColorSpace& out) override {
       const std::string n = name;
@@ -288,29 +351,102 @@ TEST(ContentParser, DeviceColoursTakeTheDefaultSpaces) {
       return interp_test::CTableResources::ColorSpace(name, out);
     }
   };
+  struct CSpaceRecorder : CRecorder {
+    using CRecorder::CRecorder;
+    std::int32_t SetStrokeColorSpace(const Tarvoni::TContentColorSpace& cs, std::int32_t model) override {
+      Add("SetStrokeColorSpace " + interp_test::Num(cs.Kind));
+      return CBaseAdaptor::SetStrokeColorSpace(cs, model);
+    }
+    std::int32_t InsertImage(const Tarvoni::TContentImage& image, std::int32_t, bool) override {
+      return Add("InsertImage in " + interp_test::Num(image.InlineSpace.Space.Kind)), 0;
+    }
+  };
   const struct {
     const char* Content;
-    const char* Call;
+    const char* Rendered;
+    const char* Parsed;
   } kCases[] = {
-      {"1 0 0 rg", "SetFillColorSpace 6"},
-      {"/DeviceRGB CS 0 1 0 SC", "SetStrokeColorSpace 6"},
-      {"0 0 0 1 k", "SetFillColorSpace 1"},
-      {"0.5 g", "SetFillColorSpace 2"},
+      {"1 0 0 rg", "SetFillColorSpace 6", "SetFillColorSpace 0"},
+      {"/DeviceRGB CS 0 1 0 SC", "SetStrokeColorSpace 6", "SetStrokeColorSpace 0"},
+      {"0 0 0 1 k", "SetFillColorSpace 1", "SetFillColorSpace 1"},
+      {"0.5 g", "SetFillColorSpace 2", "SetFillColorSpace 2"},
+      {"BI /W 1 /H 1 /BPC 8 /CS /RGB ID abc EI", "InsertImage in 6", "InsertImage in 0"},
+      {"BI /W 1 /H 1 /BPC 8 /CS /G ID a EI", "InsertImage in 2", "InsertImage in 2"},
   };
   for (const auto& c : kCases) {
-    struct CStrokeRecorder : CRecorder {
-      std::int32_t SetStrokeColorSpace(const Tarvoni::TContentColorSpace& cs, std::int32_t model) override {
-        Add("SetStrokeColorSpace " + interp_test::Num(cs.Kind));
-        return CBaseAdaptor::SetStrokeColorSpace(cs, model);
-      }
-    };
+    for (const std::int32_t mode : {Tarvoni::amRasterPage, Tarvoni::amParsePage}) {
+      TRun run;
+      run.Resources = std::make_shared<CDefaultResources>();
+      CSpaceRecorder r(mode);
+      EXPECT_EQ(run(r, Pieces({c.Content})), 0) << c.Content;
+      ASSERT_FALSE(r.Calls.empty()) << c.Content;
+      EXPECT_EQ(r.Calls.front(), mode == Tarvoni::amRasterPage ? c.Rendered : c.Parsed) << c.Content << " " << mode;
+    }
+  }
+}
+
+// A one-component space whose conversion cannot be prepared: it answers
+// with the error it is given.
+class CUnpreparedSpace final : public Tarvoni::IPDFColorSpace {
+ public:
+  explicit CUnpreparedSpace(std::int32_t error) : IPDFColorSpace(Tarvoni::esSeparation, nullptr), m_Error(error) {}
+  std::int32_t ConvertToCMYK(const std::uint8_t*, std::uint8_t*) override { return 4; }
+  std::int32_t ConvertToCMYKF(const float*, std::uint8_t*) override { return 4; }
+  std::int32_t ConvertToGray(const std::uint8_t*, std::uint8_t*) override { return 1; }
+  std::int32_t ConvertToGrayF(const float*, std::uint8_t*) override { return 1; }
+  std::int32_t ConvertToRGB(const std::uint8_t*, std::uint8_t*) override { return 3; }
+  std::int32_t ConvertToRGBF(const float*, std::uint8_t*) override { return 3; }
+  std::int32_t GetDeviceFamily() const override { return 2; }
+  std::int32_t GetAlternateType() const override { return Tarvoni::esDeviceGray; }
+  std::int32_t GetColorSpaceType() const override { return Tarvoni::esSeparation; }
+  std::int32_t GetNumComponents() const override { return 1; }
+  std::int32_t GetNumDeviceComponents() const override { return 1; }
+  void* GetConversion(std::int32_t, std::int32_t, const std::uint8_t**) override { return nullptr; }
+  std::int32_t PrepareConversion(std::int32_t, std::int32_t) override { return m_Error; }
+  bool IsAdditive() const override { return false; }
+  bool IsDeviceSpace() const override { return false; }
+  bool IsEqual(const IPDFColorSpace& other) const override { return &other == this; }
+  bool IsNameOnly() const override { return false; }
+  void WriteName(DOCDRV::CStream&) override {}
+  void WriteObject(Tarvoni::IObjectWriter&, DOCDRV::CStream&) override {}
+
+ private:
+  std::int32_t m_Error;
+};
+
+// A colour space selected by cs whose conversion cannot be prepared: the
+// error's text is logged with the offset and the colours go on as device
+// colours; an out-of-memory error ends the run.
+TEST(ContentParser, AColourSpaceThatCannotConvertIsLogged) {
+  struct CSpaceResources : interp_test::CTableResources {
+    Tarvoni::IPDFColorSpace* Space = nullptr;
+    bool ColorSpace(const char* name, Tarvoni::TContentColorSpace& out) override {
+      if (std::string(name) != "/Ink") return false;
+      out.Kind = Tarvoni::esSeparation;
+      out.Components = 1;
+      out.Space = Space;
+      return true;
+    }
+  };
+  CUnpreparedSpace damaged(Tarvoni::kErrInlineColorSpace);
+  CUnpreparedSpace starved(DOCDRV::E_OUT_OF_MEMORY);
+  for (CUnpreparedSpace* space : {&damaged, &starved}) {
     TRun run;
-    auto resources = std::make_shared<CDefaultResources>();
+    auto resources = std::make_shared<CSpaceResources>();
+    resources->Space = space;
     run.Resources = resources;
-    CStrokeRecorder r;
-    EXPECT_EQ(run(r, Pieces({c.Content})), 0) << c.Content;
-    ASSERT_FALSE(r.Calls.empty()) << c.Content;
-    EXPECT_EQ(r.Calls.front(), c.Call) << c.Content;
+    CRecorder r;
+    const std::int32_t rc = run(r, Pieces({"1 w /Ink cs 0.5 sc"}));
+    if (space == &starved) {
+      EXPECT_EQ(rc, DOCDRV::E_OUT_OF_MEMORY);
+      continue;
+    }
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(r.Calls, (std::vector<std::string>{"SetLineWidth 1", "SetFillColorSpace 9", "SetFillColor 0.5"}));
+    EXPECT_EQ(r.GState.FillColor.Kind, Tarvoni::esDeviceGray);
+    ASSERT_EQ(run.Log.Count(), 1);
+    EXPECT_STREQ(run.Log.Entry(0)->Message, "Invalid inline color space found!");
+    EXPECT_EQ(run.Log.Entry(0)->Offset, 12);
   }
 }
 

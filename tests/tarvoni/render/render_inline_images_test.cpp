@@ -38,9 +38,6 @@ struct InlineCase {
   // A pixel (72 dpi, from the top left) and the colour it must have.
   int x, y;
   unsigned char rgb[3];
-  // The content the reference draws instead, for a space the peers do not
-  // read (empty: the same content).
-  std::string reference = "";
   // mutool draws CalRGB as device RGB, as the engine does; poppler
   // converts it.
   bool mutool = false;
@@ -61,19 +58,13 @@ std::vector<InlineCase> Cases() {
        {255, 255, 0}},
       {"indexed_resource", Inline(indexed + "/CS /P0", kIndices),
        "/ColorSpace << /P0 [/Indexed /DeviceRGB 3 " + kPalette + "] >>", {}, 75, 50, {0, 255, 0}},
-      // An indexed space in place over a resource base (an ICC-based space
-      // without a usable profile, so RGB): neither poppler nor mutool reads
-      // such a base, so the reference names the base's device space.
-      {"indexed_resource_base", Inline(indexed + "/CS [/I /I0 3 " + kPalette + "]", kIndices),
-       "/ColorSpace << /I0 [/ICCBased 5 0 R] >>", {{5, Stream("/N 3 /Alternate /DeviceRGB", "not a profile")}}, 75,
-       50, {0, 255, 0}, Inline(indexed + "/CS [/I /RGB 3 " + kPalette + "]", kIndices)},
       {"icc_resource", Inline(box + "/CS /I0", Ramp(8, 8, 3)), "/ColorSpace << /I0 [/ICCBased 5 0 R] >>",
        {{5, Stream("/N 3 /Alternate /DeviceRGB", "not a profile")}}, 12, 12, {0, 60, 120}},
       {"lab_resource", Inline(box + "/CS /L0", Ramp(8, 8, 3)),
        "/ColorSpace << /L0 [/Lab << /WhitePoint [0.9505 1 1.089] /Range [-100 100 -100 100] >>] >>", {}, 187, 187,
        {66, 255, 255}},
       {"cal_rgb_resource", Inline(box + "/CS /C0", Ramp(8, 8, 3)),
-       "/ColorSpace << /C0 [/CalRGB << /WhitePoint [0.9505 1 1.089] >>] >>", {}, 187, 187, {255, 59, 119}, "", true},
+       "/ColorSpace << /C0 [/CalRGB << /WhitePoint [0.9505 1 1.089] >>] >>", {}, 187, 187, {255, 59, 119}, true},
       // Tint 1 at the right edge: (0 0.5 1).
       {"separation_resource", Inline(box + "/CS /S0", Ramp(8, 8, 1)),
        "/ColorSpace << /S0 [/Separation /Spot /DeviceRGB " + tint + "] >>", {}, 187, 100, {0, 128, 255}},
@@ -105,12 +96,8 @@ TEST(RenderInlineImages, EachColourSpaceAgreesWithPoppler) {
   for (const InlineCase& c : Cases()) {
     render_compare::Picture ours;
     std::string log;
-    std::string reference = RenderAndCheckPixel(c, ours, log);
+    const std::string reference = RenderAndCheckPixel(c, ours, log);
     if (reference.empty()) continue;
-    if (!c.reference.empty()) {
-      reference = engineobj_test::TmpPath(std::string("render_inline_") + c.name + "_reference.pdf");
-      engineobj_test::WriteFile(reference, imported_render::OnePageFile(c.reference, c.resources, c.others));
-    }
     const rendered_page::Raster theirs =
         c.mutool ? render_compare::MutoolPage(reference, 1, 72) : imported_render::PopplerPage(reference, 72);
     const double psnr = render_compare::PSNR(ours, theirs);

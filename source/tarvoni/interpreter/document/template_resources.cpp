@@ -107,8 +107,16 @@ bool CTemplateResources::ImportedColorSpace(const DOCDRV::CBaseObject& copied, T
 
 bool CTemplateResources::GlyphProcedure(DRV_FONT::IFont* font, std::uint8_t code, TNestedContent& content) {
   auto* type3 = dynamic_cast<CPDFType3*>(font);
-  const std::vector<std::uint8_t>* procedure = type3 ? type3->CharProcOf(code) : nullptr;
-  if (!procedure) return false;
+  const std::int32_t index = type3 ? type3->CharProcIndex(code) : -1;
+  if (index < 0) return false;
+  for (int i = 0; i < 6; ++i) content.Matrix[i] = type3->FontMatrix[i];
+  const std::vector<std::uint8_t>* procedure = type3->CharProcOf(code);
+  if (!procedure) {
+    // The glyph is named in /CharProcs, but its procedure could not be
+    // read: a glyph without drawing.
+    content.Identity = &type3->ProcNames[static_cast<std::size_t>(index)];
+    return false;
+  }
   content.Identity = procedure;
   if (!procedure->empty()) {
     content.Pieces.push_back(*procedure);
@@ -120,10 +128,11 @@ bool CTemplateResources::GlyphProcedure(DRV_FONT::IFont* font, std::uint8_t code
         CImportedValue::Of(type3->DocumentCopy().Copy()).Get("/CharProcs").Get(name.c_str());
     content.Streams.emplace_back(const_cast<CPDFImportedObject*>(written.Stream()));
   }
-  for (int i = 0; i < 6; ++i) content.Matrix[i] = type3->FontMatrix[i];
-  // The font's own resources are not kept: the glyphs use those of the
-  // page or form that shows them.
-  content.Resources = std::make_shared<CTemplateResources>(m_Owner);
+  // The glyphs use the font's own resources; a font without any takes
+  // those of the page or form that shows it.
+  const CImportedValue own = CImportedValue::Of(type3->DocumentCopy().Copy()).Get("/Resources");
+  if (own.IsDict() && !own.Values().empty()) content.Resources = std::make_shared<CValueResources>(own);
+  else content.Resources = std::make_shared<CTemplateResources>(m_Owner);
   return true;
 }
 

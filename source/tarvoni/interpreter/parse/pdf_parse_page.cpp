@@ -157,10 +157,25 @@ std::int32_t CParsePage::SetExtGState(const TContentExtGState& gs) {
 
 // ------------------------------------------------------------------ colour
 
+std::int32_t CParsePage::SetFillColorSpace(const TContentColorSpace& cs, std::int32_t colorModel) {
+  if (cs.Imported) m_ImportedKinds[cs.Imported] = cs.Kind;
+  return CBaseAdaptor::SetFillColorSpace(cs, colorModel);
+}
+
+std::int32_t CParsePage::SetStrokeColorSpace(const TContentColorSpace& cs, std::int32_t colorModel) {
+  if (cs.Imported) m_ImportedKinds[cs.Imported] = cs.Kind;
+  return CBaseAdaptor::SetStrokeColorSpace(cs, colorModel);
+}
+
+std::int32_t CParsePage::ReportedKind(const TColorValue& color, const DOCDRV::CBaseObject* imported) const {
+  const auto found = imported ? m_ImportedKinds.find(imported) : m_ImportedKinds.end();
+  return found != m_ImportedKinds.end() && color.Kind != esPattern ? found->second : color.Kind;
+}
+
 std::int32_t CParsePage::SetFillColor(const double* values, std::int32_t count, const std::uint8_t*,
                                       const std::uint8_t*) {
   if (m_Ops.SetFillColor)
-    m_Ops.SetFillColor(UserData, nullptr, values, count, GState.FillColor.Kind,
+    m_Ops.SetFillColor(UserData, nullptr, values, count, ReportedKind(GState.FillColor, GState.FillImported),
                        GState.FillSpace ? GState.FillSpace : GState.FillColor.ColorSpace);
   return 0;
 }
@@ -168,7 +183,7 @@ std::int32_t CParsePage::SetFillColor(const double* values, std::int32_t count, 
 std::int32_t CParsePage::SetStrokeColor(const double* values, std::int32_t count, const std::uint8_t*,
                                         const std::uint8_t*) {
   if (m_Ops.SetStrokeColor)
-    m_Ops.SetStrokeColor(UserData, nullptr, values, count, GState.StrokeColor.Kind,
+    m_Ops.SetStrokeColor(UserData, nullptr, values, count, ReportedKind(GState.StrokeColor, GState.StrokeImported),
                          GState.StrokeSpace ? GState.StrokeSpace : GState.StrokeColor.ColorSpace);
   return 0;
 }
@@ -198,7 +213,7 @@ void CParsePage::SetLeading(float v) {
 }
 
 void CParsePage::SetTextDrawMode(std::int32_t v) {
-  GState.TextDrawMode = v;
+  // Reported only, as the line styles are: this receiver draws no text.
   if (m_Ops.SetTextDrawMode) m_Ops.SetTextDrawMode(UserData, nullptr, v);
 }
 
@@ -405,14 +420,13 @@ std::int32_t CParsePage::InsertImage(const TContentImage& image, std::int32_t, b
     object = dynamic_cast<CPDFImage*>(const_cast<DOCDRV::CBaseResource*>(resource));
   }
   if (object) {
+    // Data that cannot be read (damaged compressed data, say) end the run
+    // with the image's error: a record without its data would pass for a
+    // good image. Data of a filter the engine cannot decode stay encoded.
     const std::int32_t rc = object->GetImageInfo(r, static_cast<std::uint32_t>(Options));
     if (rc < 0) {
-      // An image taken over from a file whose data the record cannot
-      // describe is reported as its dictionary says.
-      if (!object->IsImported()) return rc;
-      object = nullptr;
       r = TPDFImage{};
-      r.InlineImage = 0;
+      return rc;
     }
   }
   if (!object) {

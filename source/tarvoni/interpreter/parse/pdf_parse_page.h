@@ -8,6 +8,7 @@
 // Begin entry is skipped whole).
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -55,6 +56,8 @@ class CParsePage final : public CBaseAdaptor {
   std::int32_t SetLineDashPattern(const double* values, double phase, std::int32_t count) override;
   std::int32_t SetExtGState(const TContentExtGState& gs) override;
 
+  std::int32_t SetFillColorSpace(const TContentColorSpace& cs, std::int32_t colorModel) override;
+  std::int32_t SetStrokeColorSpace(const TContentColorSpace& cs, std::int32_t colorModel) override;
   std::int32_t SetFillColor(const double* values, std::int32_t count, const std::uint8_t*,
                             const std::uint8_t*) override;
   std::int32_t SetStrokeColor(const double* values, std::int32_t count, const std::uint8_t*,
@@ -83,6 +86,10 @@ class CParsePage final : public CBaseAdaptor {
   void TextPositionMatrix(double* m) const;
   std::int32_t ShowHorizontal(const std::vector<TTextRecord>& records, const double* matrix);
   std::int32_t ShowVertical(const std::vector<TTextRecord>& records, const double* matrix);
+  // The kind of the colour's space as the caller is told it: a space known
+  // only as an input file's copy binds its colour to a device kind, yet
+  // has a kind of its own.
+  std::int32_t ReportedKind(const TColorValue& color, const DOCDRV::CBaseObject* imported) const;
 
   const TParseInterfaceOps m_Ops;
   TPDFImage m_ImageRecord{};
@@ -92,6 +99,7 @@ class CParsePage final : public CBaseAdaptor {
   std::vector<TTextRecordW> m_TextRecords;
   std::vector<std::uint16_t> m_Unicode;
   std::vector<bool> m_PatternSaved;  // per running pattern: its state was saved
+  std::map<const DOCDRV::CBaseObject*, std::int32_t> m_ImportedKinds;  // copied colour spaces by their kinds
 };
 
 } // namespace Tarvoni

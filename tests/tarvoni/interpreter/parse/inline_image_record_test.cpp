@@ -121,9 +121,6 @@ TEST(InlineImageRecords, ReportTheSpaceTheirDictionaryNames) {
       {"Indexed in place over RGB", "[/I /RGB 1 <FF0000 00FF00>]", 1, T::esDeviceRGB, 1, -1, "FF000000FF00", 0},
       {"Indexed in place over CMYK, a literal lookup", "[/Indexed /DeviceCMYK 0 (\\000\\377\\000a)]", 1,
        T::esDeviceCMYK, 1, -1, "00FF0061", 0},
-      // sRGB entries convert to (almost) themselves.
-      {"Indexed in place over an ICC-based resource", "[/I " + names[0] + " 1 <FF0000 2080C0>]", 1, T::esDeviceRGB, 1,
-       -1, "FF00002080C0", 2},
   };
   // Appended to the page's content.
   std::string content;

@@ -111,6 +111,23 @@ TEST(ParsePage, EveryCorpusPageRunsThrough) {
   EXPECT_GT(images, 10);
 }
 
+// The text rendering mode is reported and not kept, as the line styles
+// are: the receiver draws no text with it.
+TEST(ParsePage, TheTextRenderingModeIsReportedOnly) {
+  Tarvoni::TParseInterfaceOps ops{};
+  ops.SetTextDrawMode = [](const void* d, TParseObj, std::int32_t mode) {
+    Seen(d).Events.push_back("Tr " + std::to_string(mode));
+  };
+  TSeen seen;
+  Tarvoni::CParsePage receiver(&seen, ops, 0);
+  DOCDRV::CErrLog log;
+  const std::string content = "BT 3 Tr ET";
+  Tarvoni::CPDFParser parser(&log, nullptr, {std::vector<std::uint8_t>(content.begin(), content.end())}, receiver);
+  ASSERT_EQ(parser.Parse(), 0);
+  EXPECT_EQ(seen.Events, (std::vector<std::string>{"Tr 3"}));
+  EXPECT_EQ(receiver.GetTextDrawMode(), 0);
+}
+
 } // namespace
 
 }  // namespace pdf_parse_page_test

@@ -99,8 +99,9 @@ std::int32_t RewriteCopiedStream(CPDF& pdf, CPDFImportedObject& stream, std::sha
   const std::int32_t rc = RewriteContent(&pdf.ErrLog(), resources, std::move(pieces), run.ParserOptions,
                                          content, nullptr, run.WriterOptions, start,
                                          run.Conversion ? &conversion : nullptr, run.Colors, nullptr, glyphWidth);
-  // Content the re-writer cannot read stays as it was.
-  if (rc < 0) return (DOCDRV::ErrCategory(rc) & DOCDRV::E_FATAL_ERROR) != 0 ? rc : 0;
+  // Content the re-writer cannot read stays as it was; forms nested too
+  // deep end the run as they do in any other content.
+  if (rc < 0) return (DOCDRV::ErrCategory(rc) & DOCDRV::E_FATAL_ERROR) != 0 || rc == kErrFormsTooDeep ? rc : 0;
   std::string all;
   for (const std::string& text : content.Streams) all += text;
   std::set<std::string> after;

@@ -284,11 +284,14 @@ std::int32_t CPDF::RewriteObjectContent(CPDFTemplate& object, std::uint8_t optio
   // Pages and tiling patterns start from the initial graphics state; a
   // form (or appearance) is drawn in the state of each place that draws it.
   const bool ownState = dynamic_cast<CPDFPage*>(&object) || dynamic_cast<CPDFPattern*>(&object);
+  const TContentStart start = ownState ? TContentStart::InitialState : TContentStart::InheritedState;
+  // A form the content before it drew was read then, and its defects
+  // logged: reading it again to write it logs them no second time.
+  const bool readBefore = glyphs && glyphs->Forms.Draws.count(static_cast<const void*>(&object)) != 0;
   TRewrittenContent content;
   const std::int32_t rc =
-      RewriteContent(&ErrLog(), std::make_shared<CDocumentContentResources>(object), std::move(pieces), options,
-                     content, nullptr, writerOptions,
-                     ownState ? TContentStart::InitialState : TContentStart::InheritedState, conversion, colors,
+      RewriteContent(readBefore ? nullptr : &ErrLog(), std::make_shared<CDocumentContentResources>(object),
+                     std::move(pieces), options, content, nullptr, writerOptions, start, conversion, colors,
                      glyphs ? &glyphs->Forms : nullptr);
   if (rc < 0) return rc;
   std::string all;

@@ -71,6 +71,7 @@ std::int32_t RewriteContent(DOCDRV::CErrLog* log, std::shared_ptr<IContentResour
     CPDFContentParser parser(log, cancel, options, list, std::move(resources), std::move(pieces));
     parser.SetColorTarget(colors);
     if (start == TContentStart::InheritedState) parser.InheritState();
+    if (start == TContentStart::UncolouredPattern) parser.Flags |= CPDFContentParser::pfUncoloured;
     const std::int32_t rc = parser.ReadToken();
     if (rc < 0) return rc;
     if (rc == 2) return 0;  // cancelled: nothing is replaced

@@ -51,6 +51,11 @@ static_assert(static_cast<std::uint32_t>(kErrContentNumberLimit) == 0xDFFFFE82u,
 // moves it cannot keep without that glyph.
 constexpr std::int32_t kErrContentMissingGlyph = DOCDRV::MakeErrCode(DOCDRV::E_FATAL_ERROR, 309);
 
+// "Stack overflow!": content re-written by Optimize or a conversion draws
+// forms nested deeper than the re-writer follows.
+constexpr std::int32_t kErrFormsTooDeep = DOCDRV::MakeErrCode(DOCDRV::E_FONT_ERROR, 304);
+
+static_assert(static_cast<std::uint32_t>(kErrFormsTooDeep) == 0xEFFFFED0u, "error code layout");
 static_assert(static_cast<std::uint32_t>(kErrContentPostScript) == 0xDFFFFE7Cu, "error code layout");
 static_assert(static_cast<std::uint32_t>(kErrContentMissingGlyph) == 0xDFFFFECBu, "error code layout");
 static_assert(static_cast<std::uint32_t>(kErrContentSaveLimit) == 0xDFFFFE80u, "error code layout");

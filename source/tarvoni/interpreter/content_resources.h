@@ -228,6 +228,9 @@ class IContentResources {
   // Optional content of a property list named by BDC /OC: found says a
   // group or membership dictionary is there, the result its visibility.
   virtual bool OptionalContentVisible(const char* name, bool& found) = 0;
+  // Whether a property list of that name (optional content or any other)
+  // is there, for marked content that names one.
+  virtual bool PropertyList(const char*) { return false; }
   // The document's group or membership dictionary of that name, for
   // receivers that name it to their callers; null when the resources keep
   // no such objects.

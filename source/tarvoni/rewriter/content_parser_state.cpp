@@ -620,11 +620,11 @@ int CPDFContentParser::CheckSaveRestoreGroup(std::int32_t index) {
   void** records = m_List.Records();
   const std::int32_t count = m_List.Count();
   enum { kClip = 1, kDrawn = 2, kMatrix = 4, kSetting = 8 };
-  int bits = 0, marked = -1;
+  int bits = 0, marked = -1, lowest = -1;
   for (std::int32_t i = index + 1; i < count; ++i) {
     const std::uint8_t k = kinds[i];
     if (k == okBeginMarkedContent) ++marked;
-    else if (k == okEndMarkedContent) --marked;
+    else if (k == okEndMarkedContent) lowest = std::min(lowest, --marked);
     else if (k == okClipPaintPath) {
       if (static_cast<PathRecord*>(records[i])->Paint != ptNoPaint) return 1;
       bits |= kClip;
@@ -638,10 +638,9 @@ int CPDFContentParser::CheckSaveRestoreGroup(std::int32_t index) {
       bits |= kSetting;
     }
   }
-  // A sequence begun in the group and ended after it, or begun before it and
-  // ended inside, keeps the group whole: removing part of it would leave a
-  // begin or an end without its partner.
-  if (marked != -1) {
+  // A sequence begun in the group and still open keeps the group whole:
+  // its end comes after the Q.
+  if (marked >= 0) {
     Report(__LINE__, "Marked content sequences must not span save/restore graphics state operators!");
     return 1;
   }
@@ -658,10 +657,14 @@ int CPDFContentParser::CheckSaveRestoreGroup(std::int32_t index) {
     }
     return 0;
   }
-  // Nothing was drawn: the whole group falls away.
+  // Nothing was drawn: the whole group falls away, but for the brackets
+  // when one of them ends a sequence begun before the q (removing that end
+  // would leave the begin without its partner).
   m_PathPoints.clear();
   m_PathOps.clear();
-  for (std::int32_t i = index; i < count; ++i) kinds[i] = okDeleted;
+  const bool keepBrackets = lowest < -1;
+  for (std::int32_t i = index; i < count; ++i)
+    if (!keepBrackets || (kinds[i] != okBeginMarkedContent && kinds[i] != okEndMarkedContent)) kinds[i] = okDeleted;
   return 0;
 }
 
@@ -788,6 +791,10 @@ void CPDFContentParser::BeginMarkedContent(bool optional) {
     const std::string props(m_Name2.begin(), m_Name2.end());
     bool found = false;
     const bool visible = m_Resources ? m_Resources->OptionalContentVisible(props.c_str(), found) : true;
+    // A layer hides content only under the tag /OC: readers show what
+    // another tag marks with a layer's properties, so it is kept as a
+    // plain property list (removing it with the hidden layers would lose
+    // what they show).
     if (found && optional) {
       if (m_Visible && visible) entry.VisFlags = 3;
       else entry.VisFlags = 1, m_Visible = false;
@@ -798,10 +805,12 @@ void CPDFContentParser::BeginMarkedContent(bool optional) {
         entry.BeginRecord = AddMarkedContentOp(0, -1, true);
       }
     } else {
-      // Property lists other than optional content are written back by name;
-      // whether the name exists is the resource dictionary's matter.
+      // A name that no property list carries is written back as it came,
+      // without the resource.
+      const bool listed = found || (m_Resources && m_Resources->PropertyList(props.c_str()));
+      if (!listed) Report(__LINE__, "Missing marked content resource!");
       entry.VisFlags = m_Visible ? 2 : 0;
-      entry.BeginRecord = AddMarkedContentOp(2, -1, true);
+      entry.BeginRecord = AddMarkedContentOp(2, -1, listed);
     }
     m_Name2.clear();
   } else {
@@ -832,11 +841,17 @@ void CPDFContentParser::AddMarkPoint() {
     return;
   }
   if (!m_Name2.empty()) {
+    const std::string props(m_Name2.begin(), m_Name2.end());
     bool found = false;
-    if (m_Resources) m_Resources->OptionalContentVisible(std::string(m_Name2.begin(), m_Name2.end()).c_str(), found);
+    if (m_Resources) m_Resources->OptionalContentVisible(props.c_str(), found);
     if (found) {
       m_Name.clear(), m_Name2.clear();
       return;
+    }
+    // A point that names no property list keeps its tag alone.
+    if (!m_Resources || !m_Resources->PropertyList(props.c_str())) {
+      m_Name2.clear();
+      Report(__LINE__, "Missing marked content resource!");
     }
   }
   auto* r = static_cast<MarkPointRecord*>(m_List.AddOp(okMarkPoint));

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "foundation/drv_exception.h"
+#include "tarvoni/interpreter/content_errors.h"
 #include "tarvoni/rewriter/content_parser.h"
 #include "tarvoni/rewriter/content_writer.h"
 
@@ -10,13 +11,14 @@ namespace Tarvoni {
 
 namespace {
 
-// Forms inside forms looked into at most; deeper ones count as drawing.
+// Forms inside forms followed at most; a deeper one ends the re-write.
 constexpr int kMaxFormDepth = 50;
 
 // Whether the form drawn under `identity` puts anything on the page: its
 // content re-written as it would be, marking operations counted. Content
 // the parser had to repair, or that fails, counts as drawing: the form
-// keeps its Do rather than lose what another reader may still show.
+// keeps its Do rather than lose what another reader may still show. Forms
+// nested deeper than kMaxFormDepth throw "Stack overflow!".
 bool FormDraws(const void* identity, const std::vector<TNestedContent>& forms, DOCDRV::CErrLog* log,
                std::uint8_t options, std::uint32_t writerOptions, const TContentConversion* conversion,
                const CContentColorTarget* colors, TFormDrawings& drawings) {
@@ -24,7 +26,8 @@ bool FormDraws(const void* identity, const std::vector<TNestedContent>& forms, D
   if (known != drawings.Draws.end()) return known->second;
   const TNestedContent* form = nullptr;
   for (const TNestedContent& f : forms) form = form ? form : (f.Identity == identity ? &f : nullptr);
-  if (!form || !identity || drawings.Depth >= kMaxFormDepth) return true;
+  if (!form || !identity) return true;
+  if (drawings.Depth >= kMaxFormDepth) throw DOCDRV::CDrvException(kErrFormsTooDeep);
   // A form that draws itself counts as drawing while it is looked into.
   drawings.Draws[identity] = true;
   TContentConversion limits;
@@ -36,6 +39,7 @@ bool FormDraws(const void* identity, const std::vector<TNestedContent>& forms, D
                                          TContentStart::InheritedState, conversion ? &limits : nullptr, colors,
                                          &drawings);
   --drawings.Depth;
+  if (rc == kErrFormsTooDeep) throw DOCDRV::CDrvException(rc);
   const bool draws = rc < 0 || content.MarkingOps > 0 || content.Repaired;
   drawings.Draws[identity] = draws;
   return draws;
@@ -67,6 +71,7 @@ std::int32_t RewriteContent(DOCDRV::CErrLog* log, std::shared_ptr<IContentResour
     CPDFContentParser parser(log, cancel, options, list, std::move(resources), std::move(pieces));
     parser.SetColorTarget(colors);
     if (start == TContentStart::InheritedState) parser.InheritState();
+    if (start == TContentStart::UncolouredPattern) parser.Flags |= CPDFContentParser::pfUncoloured;
     const std::int32_t rc = parser.ReadToken();
     if (rc < 0) return rc;
     if (rc == 2) return 0;  // cancelled: nothing is replaced

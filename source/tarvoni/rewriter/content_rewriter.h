@@ -52,8 +52,11 @@ struct TRewrittenContent {
 
 // Where the content starts: a page or tiling pattern from the initial
 // graphics state; a form XObject or glyph procedure from the state where
-// it is drawn, which may differ at every place that draws it.
-enum class TContentStart { InitialState, InheritedState };
+// it is drawn, which may differ at every place that draws it. The cell of
+// an uncoloured tiling pattern starts from the initial state too, and its
+// colour operators are ignored: it paints in the colour given where the
+// pattern is used.
+enum class TContentStart { InitialState, InheritedState, UncolouredPattern };
 
 struct TContentConversion;
 class CContentColorTarget;

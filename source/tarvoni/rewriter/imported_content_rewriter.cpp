@@ -99,16 +99,22 @@ std::int32_t RewriteCopiedStream(CPDF& pdf, CPDFImportedObject& stream, std::sha
   const std::int32_t rc = RewriteContent(&pdf.ErrLog(), resources, std::move(pieces), run.ParserOptions,
                                          content, nullptr, run.WriterOptions, start,
                                          run.Conversion ? &conversion : nullptr, run.Colors, nullptr, glyphWidth);
-  // Content the re-writer cannot read stays as it was.
-  if (rc < 0) return (DOCDRV::ErrCategory(rc) & DOCDRV::E_FATAL_ERROR) != 0 ? rc : 0;
+  // Content the re-writer cannot read stays as it was; forms nested too
+  // deep end the run as they do in any other content.
+  if (rc < 0) return (DOCDRV::ErrCategory(rc) & DOCDRV::E_FATAL_ERROR) != 0 || rc == kErrFormsTooDeep ? rc : 0;
   std::string all;
   for (const std::string& text : content.Streams) all += text;
   std::set<std::string> after;
   CollectContentNames(all, after);
   const auto* copied = dynamic_cast<const CCopiedResources*>(resources.get());
   if (copied && copied->UnresolvedStateFont) return 0;
+  // The colour spaces an uncoloured cell names go with its ignored colours.
+  const CImportedValue spaces = start == TContentStart::UncolouredPattern
+                                    ? CImportedValue::Of(&stream).Get("/Resources").Get("/ColorSpace")
+                                    : CImportedValue();
   for (const std::string& name : before) {
-    if (after.count(name)) continue;
+    const CImportedValue space = spaces.Get(name.c_str());
+    if (after.count(name) || !space.IsNone() || space.EngineObject()) continue;
     if (run.Conversion && run.Conversion->LacksGlyph && copied && copied->Unresolved.count(name))
       return kErrContentMissingGlyph;
     return 0;
@@ -142,8 +148,9 @@ std::int32_t RewriteImportedPattern(CPDF& pdf, DOCDRV::CBaseObject& pattern, TIm
   if (!stream || stream->Kind() != CPDFImportedObject::kStream || !run.Done.insert(stream).second) return 0;
   const CImportedValue value = CImportedValue::Of(stream);
   if (value.Get("/PatternType").Number(0) != 1) return 0;
+  const bool uncoloured = value.Get("/PaintType").Number(1) == 2;
   return RewriteCopiedStream(pdf, *stream, std::make_shared<CCopiedResources>(value.Get("/Resources")), run,
-                             TContentStart::InitialState);
+                             uncoloured ? TContentStart::UncolouredPattern : TContentStart::InitialState);
 }
 
 std::int32_t RewriteImportedType3Glyphs(CPDF& pdf, DOCDRV::CBaseObject& fontObject, const std::bitset<256>& codes,

@@ -219,4 +219,65 @@ TEST(ConformanceIcc, DeviceGroupsBlendInAnIccBasedSpace) {
   }
 }
 
+// A form drawn by content that blends in DeviceRGB or DeviceCMYK takes the
+// default space of that family of the content that draws it; where there
+// is none and no callback to ask, the conversion fails with the callback
+// message rather than leave the form's group in its device space.
+TEST(ConformanceIcc, FormGroupsTakeTheDefaultSpaceOfTheContentDrawingThem) {
+  ASSERT_INSTALLED(FileExists(kCMYK), "ghostscript");
+  ASSERT_INSTALLED(FileExists(kSRGB), "icc-profiles-free");
+  constexpr std::uint32_t kNoReplacement = 0xDFFFFE21u;
+  const struct {
+    const char* Name;
+    const char* Group;    // the form's group space
+    const char* Default;  // the page's default space of that family, or null
+    const char* Profile;
+    int Components;
+  } kCases[] = {
+      {"rgb_default", "/DeviceRGB", "/DefaultRGB", kSRGB, 3},
+      {"rgb_none", "/DeviceRGB", nullptr, kSRGB, 3},
+      {"cmyk_default", "/DeviceCMYK", "/DefaultCMYK", kCMYK, 4},
+      {"cmyk_none", "/DeviceCMYK", nullptr, kCMYK, 4},
+  };
+  for (const auto& c : kCases) {
+    const std::string space = c.Default ? std::string("/ColorSpace << ") + c.Default + " [/ICCBased 6 0 R] >> " : "";
+    const std::string source = TmpPath(std::string("conformance_icc_form_group_source_") + c.Name + ".pdf");
+    engineobj_test::WriteFile(
+        source, impfont_test::BuildPdf({
+                    "<< /Type /Catalog /Pages 2 0 R >>",
+                    "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 200 100] >>",
+                    "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << " + space +
+                        "/XObject << /Fm0 5 0 R >> >> >>",
+                    impfont_test::Stream("", "/Fm0 Do"),
+                    impfont_test::Stream(std::string("/Type /XObject /Subtype /Form /BBox [0 0 200 100] "
+                                                     "/Resources << >> /Group << /S /Transparency /CS ") +
+                                             c.Group + " >>",
+                                         "0.5 g 10 10 80 80 re f"),
+                    impfont_test::Stream("/N " + std::to_string(c.Components),
+                                         engineobj_test::ReadFile(c.Profile)),
+                }));
+    const std::string out = TmpPath(std::string("conformance_icc_form_group_") + c.Name + ".pdf");
+    Tarvoni::CPDF pdf;
+    ASSERT_EQ(pdf.CreateNewPDFA(out.c_str()), 0);
+    ASSERT_GE(pdf.OpenImportFileA(source.c_str(), 0, ""), 0);
+    ASSERT_GT(pdf.ImportPDFFile(1, 1.0, 1.0), 0);
+    pdf.CloseImportFile();
+    const std::int32_t result = pdf.CheckConformance(ctPDFA_2b, coDefault, nullptr, nullptr, nullptr);
+    if (!c.Default) {
+      EXPECT_EQ(static_cast<std::uint32_t>(result), kNoReplacement) << c.Name;
+      EXPECT_NE(std::string(pdf.GetErrorMessage()).find("The OnReplaceICCProfile callback function must be set"),
+                std::string::npos)
+          << c.Name << ": " << pdf.GetErrorMessage();
+      continue;
+    }
+    ASSERT_GE(result, 0) << c.Name << ": " << pdf.GetErrorMessage();
+    ASSERT_EQ(pdf.CloseFile(), 0) << c.Name;
+    std::string check;
+    EXPECT_TRUE(engineobj_test::QpdfCheck(out, &check)) << c.Name << check;
+    const std::string text = Objects(out);
+    EXPECT_EQ(text.find(std::string("/CS ") + c.Group), std::string::npos) << c.Name;
+    EXPECT_NE(text.find("/Transparency"), std::string::npos) << c.Name;
+  }
+}
+
 } // namespace conformance_icc_test

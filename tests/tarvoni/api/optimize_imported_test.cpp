@@ -9,6 +9,7 @@
 #include <string>
 
 #include "render_util.h"
+#include "rendered_page.h"
 #include "run_tool.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/engine_test_util.h"
@@ -249,6 +250,36 @@ TEST(OptimizeImported, AStateKeepsItsFontForContentKeptAsItWas) {
     const std::string shown = test_tools::RunTool("pdftotext -f " + std::string(page) + " -l " + page + " '" + out +
                                                   "' - 2>&1");
     EXPECT_NE(shown.find(page[0] == '1' ? "Rewritten" : "Kept"), std::string::npos) << shown;
+  }
+}
+
+// The cell of an uncoloured tiling pattern paints in the colour given where
+// the pattern is used: the colour it sets itself is ignored, and goes. (The
+// readers differ on such a cell: MuPDF paints it red, poppler not at all;
+// re-written, both paint it blue.)
+TEST(OptimizeImported, UncolouredPatternCellsLoseTheirColours) {
+  const std::string source = TmpPath("optimize_uncoloured_source.pdf");
+  engineobj_test::WriteFile(
+      source, impfont_test::BuildPdf({
+                  "<< /Type /Catalog /Pages 2 0 R >>",
+                  "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 200 150] >>",
+                  "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /Pattern << /Pt 5 0 R >> "
+                  "/ColorSpace << /P0 [/Pattern /DeviceRGB] >> >> >>",
+                  impfont_test::Stream("", "/P0 cs 0 0 1 /Pt scn 20 20 160 110 re f"),
+                  impfont_test::Stream("/Type /Pattern /PatternType 1 /PaintType 2 /TilingType 1 /BBox [0 0 10 10] "
+                                       "/XStep 10 /YStep 10 /Resources << >>",
+                                       "1 0 0 rg 0 0 5 5 re f"),
+              }));
+  const std::string out = TmpPath("optimize_uncoloured.pdf");
+  ImportAndOptimize(source, out, ofInMemory);
+  const std::string text = Objects(out);
+  EXPECT_NE(text.find("0 0 5 5 re"), std::string::npos) << text;
+  EXPECT_EQ(text.find(" rg"), std::string::npos) << text;
+  for (const auto& [reader, picture] : rendered_page::RenderFirstPageInBoth(out)) {
+    EXPECT_TRUE(rendered_page::Near(picture.At(22.5, 22.5), {0, 0, 255}, 8))
+        << reader << rendered_page::Str(picture.At(22.5, 22.5));
+    EXPECT_TRUE(rendered_page::Near(picture.At(27.5, 27.5), {255, 255, 255}, 8))
+        << reader << rendered_page::Str(picture.At(27.5, 27.5));
   }
 }
 

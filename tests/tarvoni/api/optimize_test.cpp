@@ -234,4 +234,80 @@ TEST(Optimize, FormKeepsItsSettingsEqualToTheInitialState) {
   }
 }
 
+// Forms drawn inside forms are followed 50 deep: one more ends Optimize
+// with "Stack overflow!".
+TEST(Optimize, FormsNestedDeeperThanFiftyEndIt) {
+  for (const int depth : {50, 51}) {
+    const std::string out = TmpPath("opt_nested_" + std::to_string(depth) + ".pdf");
+    Tarvoni::CPDF pdf;
+    ASSERT_EQ(pdf.CreateNewPDFA(out.c_str()), 0);
+    std::int32_t form = pdf.BeginTemplate(100, 100);
+    ASSERT_GE(form, 0);
+    ASSERT_EQ(pdf.MoveTo(0, 0), 0);
+    ASSERT_EQ(pdf.LineTo(100, 100), 0);
+    ASSERT_EQ(pdf.StrokePath(), 0);
+    ASSERT_EQ(pdf.EndTemplate(), 0);
+    for (int i = 1; i < depth; ++i) {
+      const std::int32_t outer = pdf.BeginTemplate(100, 100);
+      ASSERT_GE(outer, 0);
+      ASSERT_EQ(pdf.PlaceTemplate(form, 0, 0, 100, 100), 0);
+      ASSERT_EQ(pdf.EndTemplate(), 0);
+      form = outer;
+    }
+    ASSERT_EQ(pdf.Append(), 0);
+    ASSERT_EQ(pdf.PlaceTemplate(form, 10, 10, 100, 100), 0);
+    ASSERT_EQ(pdf.EndPage(), 0);
+    const std::int32_t rc = pdf.Optimize(ofInMemory, nullptr);
+    if (depth > 50) {
+      EXPECT_EQ(static_cast<std::uint32_t>(rc), 0xEFFFFED0u);
+      EXPECT_NE(std::string(pdf.GetErrorMessage()).find("Stack overflow!"), std::string::npos)
+          << pdf.GetErrorMessage();
+      continue;
+    }
+    EXPECT_EQ(rc, 0) << pdf.GetErrorMessage();
+    ASSERT_EQ(pdf.CloseFile(), 0);
+    std::string report;
+    EXPECT_TRUE(QpdfCheck(out, &report)) << report;
+  }
+}
+
+// A form that three pages draw is read once for all of them: the defect it
+// holds is logged once.
+TEST(Optimize, AFormDrawnByManyPagesIsReportedOnce) {
+  const std::string form = "0 0 m 50 50 l S xyzzy 60 60 m 90 90 l S";
+  const std::string page = "q 1 0 0 1 10 10 cm /Fm0 Do Q";
+  const std::string source = TmpPath("opt_src_shared_form.pdf");
+  const std::string pageObject = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 6 0 R "
+                                 "/Resources << /XObject << /Fm0 7 0 R >> >> >>";
+  engineobj_test::WriteFile(
+      source, ReaderTest::MakePdf({
+                  {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                  {2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>"},
+                  {3, pageObject},
+                  {4, pageObject},
+                  {5, pageObject},
+                  {6, "<< /Length " + std::to_string(page.size()) + " >>\nstream\n" + page + "\nendstream"},
+                  {7, "<< /Type /XObject /Subtype /Form /BBox [0 0 200 200] /Length " +
+                          std::to_string(form.size()) + " >>\nstream\n" + form + "\nendstream"},
+              }));
+  const std::string out = TmpPath("opt_shared_form.pdf");
+  Tarvoni::CPDF pdf;
+  ASSERT_EQ(pdf.CreateNewPDFA(out.c_str()), 0);
+  ASSERT_GE(pdf.OpenImportFileA(source.c_str(), 0, ""), 0);
+  ASSERT_EQ(pdf.ImportPDFFile(1, 1.0, 1.0), 3);
+  pdf.CloseImportFile();
+  ASSERT_EQ(pdf.Optimize(ofInMemory, nullptr), 0);
+  int reports = 0;
+  for (std::int32_t i = 0; i < pdf.GetErrLogMessageCount(); ++i) {
+    Tarvoni::TErrLogRecord record{};
+    record.StructSize = sizeof(record);
+    pdf.GetErrLogMessage(i, &record);
+    if (record.Message && std::string(record.Message).find("Unknown operator xyzzy!") != std::string::npos) ++reports;
+  }
+  EXPECT_EQ(reports, 1);
+  ASSERT_EQ(pdf.CloseFile(), 0);
+  std::string report;
+  EXPECT_TRUE(QpdfCheck(out, &report)) << report;
+}
+
 } // namespace optimize_test

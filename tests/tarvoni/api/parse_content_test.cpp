@@ -437,6 +437,25 @@ TEST(ParseImportedContent, AnImageThatCannotBeReadEndsTheRun) {
   for (const std::string& line : log.Lines) EXPECT_NE(line, "m 5 5");
 }
 
+// A pattern of the document arrives with the steps it tiles with: without
+// steps of its own, its cell size, as the file writes them.
+TEST_F(ParseContent, PatternsArriveWithTheStepsTheyTileWith) {
+  const std::int32_t tile = Tarvoni::BeginPattern(pdf, 0, 1, 20, 20);
+  ASSERT_GE(tile, 0);
+  ASSERT_EQ(Tarvoni::Rectangle(pdf, 0, 0, 10, 10, fmFill), 1);
+  ASSERT_EQ(Tarvoni::EndPattern(pdf), 1);
+  ASSERT_EQ(Tarvoni::ApplyPattern(pdf, tile, 0, 0), 1);
+  ASSERT_EQ(Tarvoni::Rectangle(pdf, 40, 40, 100, 100, fmFill), 1);
+  Tarvoni::TParseInterfaceOps ops{};
+  ops.BeginPattern = [](const void* d, std::int32_t fill, std::int32_t handle, std::int32_t type, const double*,
+                        const double*, const double* xStep, const double* yStep) {
+    return Log(d).Add("pattern " + Num(fill) + " " + Num(handle) + " type " + Num(type) + " steps " +
+                      (xStep ? Num(*xStep) : "-") + " " + (yStep ? Num(*yStep) : "-"));
+  };
+  ASSERT_EQ(Run(ops), 1) << Tarvoni::GetErrorMessage(pdf);
+  EXPECT_EQ(log.Lines, (std::vector<std::string>{"pattern 1 " + Num(tile) + " type 0 steps 20 20"}));
+}
+
 TEST_F(ParseContent, WithoutOpenPageNothingIsCalled) {
   ASSERT_EQ(Tarvoni::EndPage(pdf), 1);
   EXPECT_EQ(Run(AllOps()), 0);

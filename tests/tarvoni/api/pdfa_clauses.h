@@ -67,6 +67,7 @@ inline const std::map<std::uint32_t, const char*> kRefusals = {
     {0xDFFFFE1Du, "presentation steps"},     {0xCFFFFED0u, "forms nested too deep"},
     {0xDFFFFF97u, "LZW data that cannot be stored anew"},  {0xDFFFFEC9u, "interpolated image"},     {0xDFFFFECBu, "missing glyph in text it cannot check"},
     {0xDFFFFE7Eu, "alternate images"},
+    {0xDFFFFE21u, "form group in a device space without a default space or ICC callback"},
 };
 
 inline bool Contains(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }

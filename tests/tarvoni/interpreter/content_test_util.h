@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,7 @@ class CTableResources : public Tarvoni::IContentResources {
   std::map<std::string, DRV_FONT::IFont*> Fonts;
   std::map<std::string, std::string> Forms;  // name -> content
   std::map<std::string, bool> Groups;        // name -> visible
+  std::set<std::string> PropertyLists;       // other property lists
   std::map<std::string, std::string> Images;
 
   DRV_FONT::IFont* Font(const char* name) override {
@@ -159,6 +161,7 @@ class CTableResources : public Tarvoni::IContentResources {
     found = it != Groups.end();
     return found ? it->second : true;
   }
+  bool PropertyList(const char* name) override { return Groups.count(name) || PropertyLists.count(name); }
   bool GlyphProcedure(DRV_FONT::IFont*, std::uint8_t, Tarvoni::TNestedContent&) override { return false; }
 };
 

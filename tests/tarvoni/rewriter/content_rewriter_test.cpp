@@ -54,6 +54,16 @@ const TCase kCases[] = {
     {"MarkedContentSpanningSaveKeepsTheGroup", "q /P <</MCID 1>> BDC 0 0 m 1 1 l S Q EMC",
      "q\n/P<</MCID 1>>BDC\n0 0 m\n1 1 l\nS\nQ\nEMC\n",
      "Marked content sequences must not span save/restore graphics state operators!"},
+    // A sequence begun before q and ended inside the group leaves the group
+    // free to go: only a sequence still open at Q holds it.
+    {"MarkedContentEndedInsideSaveDropsTheSave", "/P BMC q 0 0 m 1 1 l S EMC Q",
+     "/P BMC\n0 0 m\n1 1 l\nS\nEMC\n", nullptr},
+    {"GroupDrawingNothingKeepsTheEndOfAnOuterSequence", "/P BMC 0 0 m 1 1 l S q 2 0 0 2 0 0 cm EMC Q",
+     "/P BMC\n0 0 m\n1 1 l\nS\nEMC\n", nullptr},
+    {"MarkedContentNamingNoPropertyListKeepsTheName", "/Span /NoSuch BDC 0 0 m 1 1 l S EMC",
+     "/Span /NoSuch BDC\n0 0 m\n1 1 l\nS\nEMC\n", "Missing marked content resource!"},
+    {"MarkPointNamingNoPropertyListLosesTheName", "/Tag /NoSuch DP 0 0 m 1 1 l S", "/Tag MP\n0 0 m\n1 1 l\nS\n",
+     "Missing marked content resource!"},
     // Operand counts and types.
     {"TooManyOperandsUseTheFirst", "0.5 0 0 1 rg 0 0 5 5 re f", ".5 0 0 rg\n0 0 5 5 re\nf\n",
      "Number of parameters do not match with operator!"},

@@ -100,6 +100,10 @@ constexpr std::int32_t kNestingLimit = Code(0xDFFFFE80);
 constexpr std::int32_t kPresentations = Code(0xDFFFFE1D);
 constexpr std::int32_t kPresentationsDeleted = Code(0xFDFFFE1C);
 constexpr std::int32_t kFormsTooDeep = Code(0xEFFFFED0);  // "Stack overflow!"
+// "The OnReplaceICCProfile callback function must be set to convert this
+// file successfully!": a form's group blends in a device space for which no
+// ICC-based space can be had.
+constexpr std::int32_t kNoReplacementSpace = Code(0xDFFFFE21);
 // Forms drawn by forms: the deepest nesting a conversion follows.
 constexpr int kMaxFormNesting = 50;
 

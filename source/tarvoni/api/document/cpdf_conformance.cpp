@@ -752,9 +752,27 @@ class CConformanceRun {
     return AnnotRulesPDFA2(annot, m_State);
   }
 
-  // The content of a page or appearance: rewritten, then its resources
-  // checked (fonts, graphics states, images, colour spaces).
-  std::int32_t CheckContent(CPDFTemplate& object, int depth) {
+  // The default spaces (/DefaultRGB, /DefaultCMYK) of the content that
+  // draws a form: its own, else those of the content that draws it.
+  struct TCallerDefaults {
+    IPDFColorSpace* RGB = nullptr;
+    IPDFColorSpace* CMYK = nullptr;
+  };
+
+  static TCallerDefaults DefaultsOf(CPDFTemplate& object, const TCallerDefaults* caller) {
+    TCallerDefaults defaults = caller ? *caller : TCallerDefaults{};
+    auto own = [&](const char* name) {
+      return dynamic_cast<IPDFColorSpace*>(object.Resources().FindByNameA(DOCDRV::otColorSpace, name));
+    };
+    if (IPDFColorSpace* rgb = own("/DefaultRGB")) defaults.RGB = rgb;
+    if (IPDFColorSpace* cmyk = own("/DefaultCMYK")) defaults.CMYK = cmyk;
+    return defaults;
+  }
+
+  // The content of a page or appearance, or of a form that content draws
+  // (caller: the default spaces of that content): rewritten, then its
+  // resources checked (fonts, graphics states, images, colour spaces).
+  std::int32_t CheckContent(CPDFTemplate& object, int depth, const TCallerDefaults* caller = nullptr) {
     // Forms drawn by several pages are checked once. A form nested deeper
     // than the conversion follows cannot be checked: the run ends rather
     // than pass it unchecked.
@@ -804,7 +822,7 @@ class CConformanceRun {
     // device space blends in an ICC-based space of its family, or else
     // takes the family of the output intent.
     if (m_State.Type != ctPDFA_1b_2005) {
-      const std::int32_t family = ReplaceGroupSpace(object);
+      const std::int32_t family = ReplaceGroupSpace(object, caller);
       if (family < 0) {
         m_State.ColorUsage = before;
         return family;
@@ -822,8 +840,9 @@ class CConformanceRun {
     if (m_State.ColorUsage & 0x804) m_State.ColorUsage |= kNeedsCMYKIntent;
     m_State.ColorUsage = (m_State.ColorUsage & ~0x6u) | before;
     if (rc < 0) return rc;
+    const TCallerDefaults defaults = DefaultsOf(object, caller);
     for (CPDFTemplate* form : found.Forms)
-      if ((rc = CheckContent(*form, depth + 1)) < 0) return rc;
+      if ((rc = CheckContent(*form, depth + 1, &defaults)) < 0) return rc;
     // Tiling patterns taken over from input files are re-written in place,
     // each once.
     for (CPDFResGroup* g = object.Resources().First(); g; g = g->Next) {
@@ -864,11 +883,14 @@ class CConformanceRun {
 
   // A transparency group that blends in DeviceRGB or DeviceCMYK (an engine
   // group or one taken over from an input file) gets the ICC-based space
-  // of its family instead: the object's default space of the family, or
-  // the one the ICC callback gives. Then no output intent family is needed
-  // for it. 0 when there is nothing left to do, 0x400 (RGB) or 0x800 (CMYK)
-  // when the group keeps its device space, or a negative code.
-  std::int32_t ReplaceGroupSpace(CPDFTemplate& object) {
+  // of its family instead: for a form, the default space of the family of
+  // the content that draws it (caller); else the object's own, or the one
+  // the engine has or the ICC callback gives. Then no output intent family
+  // is needed for it. A form for which none can be had ends the run; a
+  // page or appearance keeps its device space. 0 when there is nothing
+  // left to do, 0x400 (RGB) or 0x800 (CMYK) when the group keeps its device
+  // space, or a negative code.
+  std::int32_t ReplaceGroupSpace(CPDFTemplate& object, const TCallerDefaults* caller) {
     std::int32_t kind = -1, isolated = INT_MAX, knockout = INT_MAX;
     const bool imported = !dynamic_cast<const CPDFGroup*>(object.Group());
     if (!imported) {
@@ -905,16 +927,27 @@ class CConformanceRun {
     if (kind != esDeviceRGB && kind != esDeviceCMYK) return 0;
     const bool rgb = kind == esDeviceRGB;
     const std::int32_t family = rgb ? 0x400 : 0x800;
-    IPDFColorSpace* space = dynamic_cast<IPDFColorSpace*>(
-        object.Resources().FindByNameA(DOCDRV::otColorSpace, rgb ? "/DefaultRGB" : "/DefaultCMYK"));
-    if (!space && m_State.OnReplaceICCProfile) {
-      const std::int32_t rc = rgb ? m_PDF.GetDefaultRGB(m_State.UserData, m_State.OnReplaceICCProfile, space)
-                                  : m_PDF.GetDefaultCMYK(m_State.UserData, m_State.OnReplaceICCProfile, space);
+    auto iccBased = [](IPDFColorSpace* s) { return s && s->Kind() == esICCBased ? s : nullptr; };
+    IPDFColorSpace* space = caller ? iccBased(rgb ? caller->RGB : caller->CMYK) : nullptr;
+    // Before one is asked for, a form's own default space of the family is
+    // taken: it is the space its device colours stand for, so the
+    // conversion need neither fail nor ask the callback for another.
+    if (!space)
+      space = iccBased(dynamic_cast<IPDFColorSpace*>(
+          object.Resources().FindByNameA(DOCDRV::otColorSpace, rgb ? "/DefaultRGB" : "/DefaultCMYK")));
+    if (!space && (caller || m_State.OnReplaceICCProfile)) {
+      // Without the callback no RGB profile can be asked for; a CMYK space
+      // may be in the document already.
+      IPDFColorSpace* replacement = nullptr;
+      std::int32_t rc = -1;
+      if (!rgb || m_State.OnReplaceICCProfile)
+        rc = rgb ? m_PDF.GetDefaultRGB(m_State.UserData, m_State.OnReplaceICCProfile, replacement)
+                 : m_PDF.GetDefaultCMYK(m_State.UserData, m_State.OnReplaceICCProfile, replacement);
       if (!m_PDF.DocumentAlive()) return m_PDF.LastError();
       if (rc < -1) return rc;
-      if (rc == -1) space = nullptr;
+      if (rc == 0) space = iccBased(replacement);
     }
-    if (!space || space->Kind() != esICCBased) return family;
+    if (!space) return caller ? kNoReplacementSpace : family;
     space->SetUsed();
     SetGroupObject(object, space, isolated, knockout, imported);
     return 0;

@@ -283,12 +283,19 @@ std::int32_t CPDF::RewriteObjectContent(CPDFTemplate& object, std::uint8_t optio
   for (const auto& piece : pieces) CollectContentNames(std::string(piece.begin(), piece.end()), before);
   // Pages and tiling patterns start from the initial graphics state; a
   // form (or appearance) is drawn in the state of each place that draws it.
-  const bool ownState = dynamic_cast<CPDFPage*>(&object) || dynamic_cast<CPDFPattern*>(&object);
+  const auto* pattern = dynamic_cast<const CPDFPattern*>(&object);
+  const bool ownState = dynamic_cast<CPDFPage*>(&object) || pattern;
+  const bool uncoloured = pattern && pattern->Kind() == ptUnColored;
+  const TContentStart start = uncoloured ? TContentStart::UncolouredPattern
+                              : ownState ? TContentStart::InitialState
+                                         : TContentStart::InheritedState;
+  // A form the content before it drew was read then, and its defects
+  // logged: reading it again to write it logs them no second time.
+  const bool readBefore = glyphs && glyphs->Forms.Draws.count(static_cast<const void*>(&object)) != 0;
   TRewrittenContent content;
   const std::int32_t rc =
-      RewriteContent(&ErrLog(), std::make_shared<CDocumentContentResources>(object), std::move(pieces), options,
-                     content, nullptr, writerOptions,
-                     ownState ? TContentStart::InitialState : TContentStart::InheritedState, conversion, colors,
+      RewriteContent(readBefore ? nullptr : &ErrLog(), std::make_shared<CDocumentContentResources>(object),
+                     std::move(pieces), options, content, nullptr, writerOptions, start, conversion, colors,
                      glyphs ? &glyphs->Forms : nullptr);
   if (rc < 0) return rc;
   std::string all;
@@ -316,6 +323,7 @@ std::int32_t CPDF::RewriteObjectContent(CPDFTemplate& object, std::uint8_t optio
       if ((options & 2) && g->Resource->GetType() != DOCDRV::otFont) continue;
       if ((options & 4) && g->Resource->GetType() == 79) continue;  // PostScript XObjects dropped on request
       if (colors && g->Resource->GetType() == DOCDRV::otColorSpace) continue;  // converted colours name no space
+      if (uncoloured && g->Resource->GetType() == DOCDRV::otColorSpace) continue;  // the cell's colours are ignored
       if (!FindNameInList(g, name.c_str())) continue;
       MarkStateFonts(object.Resources(), std::vector<std::string>(before.begin(), before.end()), false);
       return 0;

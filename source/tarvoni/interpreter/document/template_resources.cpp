@@ -40,6 +40,14 @@ const DOCDRV::CBaseObject* CTemplateResources::OptionalContentObject(const char*
   return nullptr;
 }
 
+bool CTemplateResources::PropertyList(const char* name) {
+  // Layers are listed under their own names as well.
+  if (m_Owner.Resources().FindByNameA(DOCDRV::otPropertyList, name)) return true;
+  for (CPDFResGroup* g = m_Owner.Resources().First(); g; g = g->Next)
+    if (g->Resource && g->Resource->GetTypeCode() == DOCDRV::otPropertyList && FindNameInList(g, name)) return true;
+  return false;
+}
+
 bool CTemplateResources::OptionalContentVisible(const char* name, bool& found) {
   const DOCDRV::CBaseObject* r = OptionalContentObject(name);
   found = false;

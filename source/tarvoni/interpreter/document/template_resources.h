@@ -35,6 +35,7 @@ class CTemplateResources : public IContentResources {
   // layer is neither drawn nor extracted as text.
   bool OptionalContentVisible(const char* name, bool& found) override;
   const DOCDRV::CBaseObject* OptionalContentObject(const char* name) override;
+  bool PropertyList(const char* name) override;
   // Type 3 fonts of imported pages; their glyphs use these resources.
   bool GlyphProcedure(DRV_FONT::IFont* font, std::uint8_t code, TNestedContent& content) override;
 

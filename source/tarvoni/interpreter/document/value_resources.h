@@ -27,6 +27,10 @@ class CValueResources : public IContentResources {
     found = false;
     return true;
   }
+  bool PropertyList(const char* name) override {
+    const CImportedValue list = Entry("/Properties", name);
+    return !list.IsNone() || list.EngineObject();
+  }
   bool GlyphProcedure(DRV_FONT::IFont*, std::uint8_t, TNestedContent&) override { return false; }
 
   // The shading of that name as a value (shadings written in place have no

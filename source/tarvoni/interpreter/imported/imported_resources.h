@@ -30,6 +30,7 @@ class CImportedResources : public IContentResources {
   bool Shading(const char* name) override;
   bool ShadingInfo(const char* name, TContentShading& out) override;
   bool OptionalContentVisible(const char* name, bool& found) override;
+  bool PropertyList(const char* name) override { return Entry("/Properties", name) != nullptr; }
   bool GlyphProcedure(DRV_FONT::IFont* font, std::uint8_t code, TNestedContent& content) override;
 
   // The decoded content of a /Contents value (a stream or an array of them).

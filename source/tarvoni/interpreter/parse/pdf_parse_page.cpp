@@ -504,13 +504,13 @@ std::int32_t CParsePage::BeginPattern(const TNestedContent& pattern, bool fill) 
   // Tiling patterns know their paint type; shading patterns have none.
   std::int32_t type = pattern.PaintType == 2 ? ptUnColored : (pattern.PaintType == 1 ? ptColored : ptShadingPattern);
   std::int32_t handle = -1;
+  // The steps the pattern tiles with, as its file gives them: a pattern
+  // of the document without steps of its own tiles with its cell size.
   double steps[2] = {pattern.XStep, pattern.YStep};
   if (const auto* own = EngineObjects ? dynamic_cast<const CPDFPattern*>(pattern.Resource) : nullptr) {
-    // The document's pattern: its handle, kind and steps as set (the
-    // resources give a pattern without steps its cell size to tile with).
+    // The document's pattern: its handle and kind.
     handle = own->Handle();
     type = own->Kind();
-    steps[0] = own->XStep(), steps[1] = own->YStep();
   }
   const bool hasSteps = type != ptShadingPattern && (steps[0] != 0 || steps[1] != 0);
   const std::int32_t answer =

@@ -73,6 +73,12 @@ std::int32_t OnInsertImage(Object*, Object* image) {
 std::int32_t OnBeginLayer(Object*, std::int32_t layer, bool invisible) {
   return Answer("begin layer " + Num(layer) + (invisible ? " hidden" : ""));
 }
+// Answers 1: the pattern's cell is not parsed.
+std::int32_t OnBeginPattern(Object*, std::intptr_t, bool fill, std::int32_t type, Object*, Object*, double xStep,
+                            double yStep) {
+  Answer("pattern " + Num(type) + (fill ? " fill" : "") + " steps " + Num(xStep) + " " + Num(yStep));
+  return 1;
+}
 void OnEndLayer(Object*, std::int32_t layer, bool invisible) {
   Answer("end layer " + Num(layer) + (invisible ? " hidden" : ""));
 }
@@ -177,6 +183,22 @@ TEST_F(ParseInterfaceHost, LayersArriveWithTheirDocumentHandles) {
   const std::vector<std::string> expected = {"begin layer 1 hidden", "end layer -1", "begin layer 0",
                                              "end layer -1"};
   EXPECT_EQ(gEvents, expected);
+  ReleaseTexts();
+}
+
+// A tiling pattern of the document arrives with the steps it tiles with.
+TEST_F(ParseInterfaceHost, PatternsArriveWithTheirSteps) {
+  NewPage();
+  constexpr std::int32_t fmFill = 3;
+  const std::int32_t tile = host.Call<std::int32_t>(doc, "BeginPattern", std::int32_t(0), std::int32_t(1), 20.0, 20.0);
+  ASSERT_GE(tile, 0);
+  ASSERT_TRUE(host.Call<bool>(doc, "Rectangle", 0.0, 0.0, 10.0, 10.0, fmFill));
+  ASSERT_TRUE(host.Call<bool>(doc, "EndPattern"));
+  ASSERT_TRUE(host.Call<bool>(doc, "ApplyPattern", tile, std::int32_t(0), std::int32_t(0)));
+  ASSERT_TRUE(host.Call<bool>(doc, "Rectangle", 40.0, 40.0, 100.0, 100.0, fmFill));
+  host.AttachEvent(parse, "BeginPattern", reinterpret_cast<void*>(&OnBeginPattern));
+  ASSERT_TRUE(Parse(parse));
+  EXPECT_EQ(gEvents, (std::vector<std::string>{"pattern 0 fill steps 20 20"}));
   ReleaseTexts();
 }
 

@@ -632,6 +632,24 @@ TEST_F(ImportShadings, OutputIntentProfilesAreEngineProfilesSharedWithEqualSpace
   EXPECT_NE(qdf.find("/GTS_PDFA1"), std::string::npos);
 }
 
+// Each element of /OutputIntents is an intent, one listed twice as well;
+// an empty dictionary is none.
+TEST_F(ImportShadings, AnIntentListedTwiceIsTwoIntents) {
+  const std::string page = MakePdf({
+      {1, "<< /Type /Catalog /Pages 2 0 R /OutputIntents [5 0 R 5 0 R << >>] >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R >>"},
+      {4, Stream("", "0 0 1 rg 10 10 80 80 re f")},
+      {5, "<< /Type /OutputIntent /S /GTS_PDFX /OutputConditionIdentifier (CGATS TR 001) /Info (Twice) >>"},
+  });
+  const std::string output = ImportWhole(Source("intent_twice.pdf", page), "intent_twice_out.pdf");
+  const char* script =
+      "import pikepdf,sys\n"
+      "p=pikepdf.open(sys.argv[1])\n"
+      "for oi in p.Root.OutputIntents: print(oi.S, oi.Info)\n";
+  EXPECT_EQ(import_fixture::PikepdfFacts(script, output), "/GTS_PDFX Twice\n/GTS_PDFX Twice\n");
+}
+
 TEST_F(ImportShadings, AnIntentProfileTheEngineCannotReadIsKeptAndReplaceable) {
   // A profile stream without /N stays a copy; the intent's record, a new
   // intent of the same family and deleting all treat it as no profile of

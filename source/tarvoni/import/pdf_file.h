@@ -690,6 +690,9 @@ class CPDFFile : public CPDFFileParser {
   void ImportAppearance(CPDFParsedObj* node, CPDFBaseAnnot& annot);
   CPDFTemplate* ImportAppearanceStream(CPDFParsedObj* node);
   void ImportPopupAnnot(CPDFParsedObj* node, CPDFMarkupAnnot& parent, CPDFTemplate& page);
+  // Whether a page of the file (or FDF data) lists the object among its
+  // annotations.
+  bool IsListedAnnot(std::uint32_t objNum);
   void ReadBorderArray(CPDFParsedObj* node, CPDFBorder& border);
   void ReadBorderStyle(CPDFParsedObj* node, CPDFBorder& border);
   void ReadBorderEffect(CPDFParsedObj* node, TBorderEffectRecord& effect);
@@ -948,6 +951,9 @@ class CPDFFile : public CPDFFileParser {
   std::unordered_map<const CPDFParsedObj*, std::int32_t> m_PageIndex;
   // Nesting of annotations reached through replies and pop-ups.
   int m_AnnotDepth = 0;
+  // Object numbers the pages' /Annots list (an FDF's /Annots for FDF
+  // data), gathered on first need.
+  std::unique_ptr<std::unordered_set<std::uint32_t>> m_ListedAnnots;
   std::vector<CPDFLinkAnnot*> m_ImportedLinks;
   // References in copied values to pages of this file that were not yet
   // imported when the value was copied; each gets its document page when

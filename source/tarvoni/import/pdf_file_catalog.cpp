@@ -294,12 +294,11 @@ void CPDFFile::ImportOutputIntents(CPDFParsedObj* node) {
   // A document that has its output intents keeps them.
   CPDFParsedArray* array = NavImport::AsArray(Target(node, false));
   if (!array || doc.OutputIntents.Count() > 0) return;
-  std::vector<const CPDFParsedDict*> seen;
+  // Each element is an intent of its own, one listed twice as well; an
+  // empty dictionary is none.
   for (CPDFParsedObj* element = array->First; element; element = element->Next) {
     CPDFParsedDict* dict = NavImport::AsDict(Target(element, false));
-    // An intent listed twice is written once.
-    if (!dict || !dict->First || std::find(seen.begin(), seen.end(), dict) != seen.end()) continue;
-    seen.push_back(dict);
+    if (!dict || !dict->First) continue;
     CPDFOutputIntent& intent = *m_Engine.AddOutputIntentObject();
     for (CPDFParsedObj* e = dict->First; e; e = e->Next) {
       if (!e->Key || KeyIs(e, "/Type")) continue;

@@ -248,6 +248,27 @@ TEST_F(FDFImport, AnnotationsActionsAppearancesAndSignatureValuesAreMerged) {
   EXPECT_TRUE(page.Dark(150, page.height - 1 - 710));
 }
 
+// A /Popup that names an annotation the data lists is no pop-up: the
+// annotation stays what it is.
+TEST_F(FDFImport, APopupEntryNamingAListedAnnotationLeavesItAsItIs) {
+  const std::string fdf =
+      "%FDF-1.2\n1 0 obj\n<</FDF<</Annots[2 0 R 3 0 R]>>>>\nendobj\n"
+      "2 0 obj\n<</Type/Annot/Subtype/Text/Page 0/Rect[300 700 320 720]/Contents(note)/Popup 3 0 R>>\nendobj\n"
+      "3 0 obj\n<</Type/Annot/Subtype/Square/Page 0/Rect[300 500 400 600]/Contents(square)>>\nendobj\n"
+      "trailer\n<</Root 1 0 R>>\n%%EOF\n";
+  ASSERT_EQ(pdf.LoadFDFDataEx(fdf.data(), static_cast<std::uint32_t>(fdf.size()), nullptr, 0), 0)
+      << pdf.GetErrorMessage();
+  Close();
+  const std::string script =
+      "import sys\n"
+      "from pypdf import PdfReader\n"
+      "for a in PdfReader(sys.argv[1]).pages[0]['/Annots']:\n"
+      "    a = a.get_object()\n"
+      "    print(a['/Subtype'], a.get('/Contents'), '/Popup' in a)\n";
+  EXPECT_EQ(test_tools::RunTool("/usr/bin/python3 -c \"$(cat <<'PYEOF'\n" + script + "PYEOF\n)\" '" + path + "'"),
+            "/Text note False\n/Square square False\n");
+}
+
 // Strings without a byte order mark are in the encoding /Encoding names,
 // wherever the key stands in the dictionary; pdftk reads the values back.
 TEST_F(FDFImport, StringsAreReadInTheEncodingTheFileNames) {

@@ -234,6 +234,85 @@ TEST_F(ImportAnnotations, HostileReplyAndPopupChainsImportWithLogEntries) {
   EXPECT_TRUE(Logged("Annotations refer to each other too deeply, the deeper ones are not imported!"));
 }
 
+// A page with the annotations `annots` (objects 10 and on, all listed by
+// the page) and the further objects `others`.
+std::string AnnotPage(const std::vector<std::string>& annots, const std::vector<TObject>& others = {}) {
+  std::string list;
+  std::vector<TObject> objects = {{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                                  {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"}};
+  for (std::size_t i = 0; i < annots.size(); ++i) {
+    list += std::to_string(10 + i) + " 0 R ";
+    objects.push_back({static_cast<int>(10 + i), annots[i]});
+  }
+  objects.push_back({3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [" + list + "] >>"});
+  objects.insert(objects.end(), others.begin(), others.end());
+  return MakePdf(objects);
+}
+
+// A /Popup dictionary that no page lists is the pop-up, whatever its
+// /Subtype says; one a page lists is an annotation of its own and stays so.
+TEST_F(ImportAnnotations, APopupOfAnotherSubtypeIsThePopupUnlessAPageListsIt) {
+  const std::string source = Source(
+      "popup_subtype_source.pdf",
+      AnnotPage({"<< /Type /Annot /Subtype /Text /Rect [0 0 10 10] /NM (first) /Popup 20 0 R >>",
+                 "<< /Type /Annot /Subtype /Text /Rect [20 0 30 10] /NM (second) /Popup 12 0 R >>",
+                 "<< /Type /Annot /Subtype /Square /Rect [40 0 60 20] /NM (square) >>"},
+                {{20, "<< /Type /Annot /Subtype /Square /Rect [50 50 150 100] /Open true >>"}}));
+  const std::string output = ImportWhole(source, "popup_subtype_output.pdf");
+  const char* script =
+      "import pikepdf,sys\n"
+      "p=pikepdf.open(sys.argv[1])\n"
+      "for a in p.pages[0].Annots:\n"
+      "  p=a.get('/Popup')\n"
+      "  print(a.Subtype, a.get('/NM'), p.Subtype if p is not None else '-', [int(x) for x in p.Rect] if p is not None "
+      "else '-', p.Parent.NM if p is not None else '-')\n";
+  EXPECT_EQ(import_fixture::PikepdfFacts(script, output),
+            "/Text first /Popup [50, 50, 150, 100] first\n"
+            "/Popup None - - -\n"
+            "/Text second - - -\n"
+            "/Square square - - -\n");
+}
+
+// Only a note that answers itself loses its /IRT; another markup
+// annotation keeps it as the file gave it.
+TEST_F(ImportAnnotations, OnlyANoteThatAnswersItselfLosesItsReply) {
+  const std::string output = ImportWhole(
+      Source("self_reply_source.pdf",
+             AnnotPage({"<< /Type /Annot /Subtype /Text /Rect [0 0 10 10] /IRT 10 0 R >>",
+                        "<< /Type /Annot /Subtype /Highlight /Rect [20 0 60 10] /QuadPoints [20 10 60 10 20 0 60 0] "
+                        "/IRT 11 0 R >>"})),
+      "self_reply_output.pdf");
+  const char* script =
+      "import pikepdf,sys\n"
+      "p=pikepdf.open(sys.argv[1])\n"
+      "for a in p.pages[0].Annots: print(a.Subtype, '/IRT' in a and a.IRT.objgen == a.objgen)\n";
+  EXPECT_EQ(import_fixture::PikepdfFacts(script, output), "/Text False\n/Highlight True\n");
+}
+
+// A markup annotation's /CA is its opacity as the file gives it.
+TEST_F(ImportAnnotations, AnOpacityIsKeptAsGiven) {
+  const std::string source = Source(
+      "opacity_source.pdf", AnnotPage({"<< /Type /Annot /Subtype /Text /Rect [0 0 10 10] /CA 1.5 >>",
+                                       "<< /Type /Annot /Subtype /Text /Rect [20 0 30 10] /CA 0.25 >>"}));
+  ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+  const std::string output = Create("opacity_output.pdf");
+  EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 1);
+  const double expected[] = {1.5, 0.25};
+  ASSERT_EQ(pdf->GetAnnotCount(), 2);
+  for (std::int32_t i = 0; i < 2; ++i) {
+    TPDFAnnotationEx record{};
+    ASSERT_EQ(pdf->GetAnnotEx(i, &record), 0) << i;
+    EXPECT_FLOAT_EQ(record.Opacity, static_cast<float>(expected[i])) << i;
+  }
+  Close(output);
+  CloseImportFile(pdf);
+  const char* script =
+      "import pikepdf,sys\n"
+      "p=pikepdf.open(sys.argv[1])\n"
+      "print([float(a.CA) for a in p.pages[0].Annots])\n";
+  EXPECT_EQ(import_fixture::PikepdfFacts(script, output), "[1.5, 0.25]\n");
+}
+
 // A form that one annotation holds in an entry of its own (a redaction's
 // overlay, a key no class knows) stays the appearance of the annotation
 // read after it that shows it.

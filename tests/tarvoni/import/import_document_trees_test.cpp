@@ -202,6 +202,70 @@ TEST_F(ImportDocumentTrees, PageLabelsKeepKeysOfTheirOwn) {
   }
 }
 
+// The labels as pikepdf reads them: first page, style and start.
+const char* const kLabelRanges =
+    "[(int(k), str(v.get('/S')), int(v.get('/St', 0))) for k, v in pikepdf.NumberTree(pdf.Root.PageLabels).items()]";
+
+// A file of three pages with the labels `nums`.
+std::vector<TObject> LabelledPages(const std::string& nums) {
+  return {
+      {1, "<< /Type /Catalog /Pages 2 0 R /PageLabels << /Nums [" + nums + "] >> >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>"},
+      {4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>"},
+      {5, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>"},
+  };
+}
+
+// A file's labels are the ranges it gave, bound to the pages they label: a
+// tree that leaves out the first page stays without it, and a label past
+// the file's last page keeps its distance from it. After pages of the
+// document's own, those pages keep their numbers and the file's pages the
+// labels they had.
+TEST_F(ImportDocumentTrees, PageLabelsKeepTheRangesTheFileGave) {
+  struct TCase {
+    const char* Nums;
+    std::int32_t OwnPages;
+    const char* Labels;
+  };
+  const TCase cases[] = {
+      {"2 << /S /R >>", 0, "[(2, '/R', 0)]\n"},
+      {"0 << /S /D >> 5 << /S /R >>", 0, "[(0, '/D', 0), (5, '/R', 0)]\n"},
+      {"2 << /S /R >>", 2, "[(0, '/D', 0), (2, '/D', 1), (4, '/R', 0)]\n"},
+      {"0 << /S /D >> 5 << /S /R >>", 2, "[(0, '/D', 0), (2, '/D', 0), (7, '/R', 0)]\n"},
+  };
+  int n = 0;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Nums);
+    const std::string name = "label_ranges_" + std::to_string(n++);
+    const std::string source = Source(name + ".pdf", MakePdf(LabelledPages(c.Nums)));
+    ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+    const std::string output = Create(name + "_output.pdf");
+    for (std::int32_t p = 0; p < c.OwnPages; ++p) {
+      ASSERT_EQ(Append(pdf), 1);
+      ASSERT_EQ(EndPage(pdf), 1);
+    }
+    EXPECT_EQ(ImportPDFFile(pdf, static_cast<std::uint32_t>(c.OwnPages + 1), 1.0, 1.0), c.OwnPages + 3);
+    Close(output);
+    CloseImportFile(pdf);
+    EXPECT_EQ(Pike(output, kLabelRanges), c.Labels);
+    DeletePDF(pdf);
+    pdf = NewPDF();
+    SetImportFlags(pdf, kImportAll);
+  }
+}
+
+// A label key that is no integer ends the labels: those before it stay,
+// with a log entry.
+TEST_F(ImportDocumentTrees, ALabelKeyThatIsNoIntegerEndsTheLabels) {
+  const std::string output = ImportWhole(
+      Source("label_badkey.pdf", MakePdf(LabelledPages("0 << /S /r >> 1 << /S /D /St 5 >> (x) << /S /R >> "
+                                                       "2 << /S /A >>"))),
+      "label_badkey_output.pdf");
+  EXPECT_EQ(Pike(output, kLabelRanges), "[(0, '/r', 0), (1, '/D', 5)]\n");
+  EXPECT_TRUE(Logged("A page label key is no integer, the page labels from there on are not imported!"));
+}
+
 // A bookmark's /SE leads to the element the structure tree import made of
 // the element it named; the tree stays sound and poppler reads it.
 TEST_F(ImportDocumentTrees, BookmarksKeepTheirStructureElements) {

@@ -67,7 +67,6 @@ TEST_F(ImportHostile, FuzzSeedsImportWholeAndAsARangeWithLogEntries) {
                               "Unknown Collection View value!", "Invalid data type used in Collection Item!",
                               "Unknown Subtype in Collection Field!",
                               "Either EPSG or WKT must be set in a geographic coordinate system!",
-                              "The precision of a number format is no integer!",
                               "A name tree refers to a node twice (a loop), it is skipped!"})
     EXPECT_NE(std::find(logged.begin(), logged.end(), message), logged.end()) << message;
 }

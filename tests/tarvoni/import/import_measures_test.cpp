@@ -167,9 +167,11 @@ TEST_F(ImportMeasures, DamagedMeasuresAreLeftOutWithLogEntries) {
   EXPECT_EQ(points->Names.size(), 2u);
   EXPECT_TRUE(points->Points.empty());
   Close(output);
-  for (const char* message : {"The precision of a number format is no integer!", "A viewport cannot be imported, it is left out!",
+  for (const char* message : {"A viewport cannot be imported, it is left out!",
                               "Either EPSG or WKT must be set in a geographic coordinate system!"})
     EXPECT_TRUE(Logged(message)) << message;
+  // The number format only fails; the viewport it costs tells.
+  EXPECT_EQ(LogMessages().size(), 2u);
 }
 
 } // namespace

@@ -124,6 +124,9 @@ bool CPDFFile::ImportAnnotKindKey(CPDFParsedObj* e, CPDFBaseAnnot& annot, CPDFTe
       } else if (KeyIs(e, "/LE")) {
         ReadNameText(value, text.LE);
       } else if (KeyIs(e, "/Q")) {
+        // A /Q or /Rotate that is no integer is passed over and the entries
+        // after it are read: stopping the annotation there would keep it
+        // with the entries before only, and lose those after.
         const std::int32_t q = AsInt(value);
         if (IsNumber(value) && q >= 0 && q <= 2) text.Q = q;
       } else if (KeyIs(e, "/RD")) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -155,7 +156,8 @@ CPDFBaseAnnot* CPDFFile::ImportAnnot(CPDFParsedObj* node, CPDFTemplate& page) {
     if (ImportAnnotKindKey(e, *annot, page)) continue;
     AddExtraEntry(e, *annot);
   }
-  if (markup && markup->IRT == annot) markup->IRT = nullptr;
+  // A note that answers itself answers nothing.
+  if (markup && annot->Type == atText && markup->IRT == annot) markup->IRT = nullptr;
   // The look the annotation came with is kept: one without an appearance
   // stays without, and viewers draw it as they did before.
   annot->GetAP();
@@ -273,7 +275,9 @@ bool CPDFFile::ImportCommonAnnotKey(CPDFParsedObj* e, CPDFBaseAnnot& annot) {
 bool CPDFFile::ImportMarkupAnnotKey(CPDFParsedObj* e, CPDFMarkupAnnot& annot, CPDFTemplate& page) {
   if (KeyIs(e, "/CA")) {
     CPDFParsedObj* v = Target(e, false);
-    if (IsNumber(v)) annot.CA = static_cast<float>(std::clamp(AsNumber(v), 0.0, 1.0));
+    // As the file gives it; only a value no float holds is left out.
+    const double ca = IsNumber(v) ? AsNumber(v) : 1.0;
+    if (std::isfinite(ca) && std::fabs(ca) <= std::numeric_limits<float>::max()) annot.CA = static_cast<float>(ca);
   } else if (KeyIs(e, "/CreationDate")) {
     ReadText(e, annot.CreationDate);
   } else if (KeyIs(e, "/ExData")) {
@@ -299,15 +303,27 @@ bool CPDFFile::ImportMarkupAnnotKey(CPDFParsedObj* e, CPDFMarkupAnnot& annot, CP
   return true;
 }
 
+bool CPDFFile::IsListedAnnot(std::uint32_t objNum) {
+  if (!m_ListedAnnots) {
+    auto listed = std::make_unique<std::unordered_set<std::uint32_t>>();
+    CollectPages();
+    for (const TImportPage& page : m_Pages) {
+      CPDFParsedArray* annots = page.Dict ? AsArray(Target(FindKey(page.Dict->First, "/Annots", 7), false)) : nullptr;
+      for (CPDFParsedObj* e = annots ? annots->First : nullptr; e; e = e->Next)
+        if (e->Type() == potReference) listed->insert(static_cast<CPDFParsedRef*>(e)->ObjNum);
+    }
+    m_ListedAnnots = std::move(listed);
+  }
+  return m_ListedAnnots->count(objNum) > 0;
+}
+
 void CPDFFile::ImportPopupAnnot(CPDFParsedObj* node, CPDFMarkupAnnot& parent, CPDFTemplate& page) {
   CPDFParsedRef* ref = node->Type() == potReference ? static_cast<CPDFParsedRef*>(node) : nullptr;
   if (ref) {
     if (DOCDRV::CBaseObject* known = GetRefObject(ref)) {
+      // An annotation of another kind is no pop-up: it is ignored.
       auto* popup = dynamic_cast<CPDFPopUpAnnot*>(known);
-      if (!popup) {
-        Warn(__LINE__, "The pop-up of an annotation is no pop-up annotation, it is ignored!", ref->ObjNum);
-        return;
-      }
+      if (!popup) return;
       // Shared by several annotations, it belongs to the last one read.
       popup->Parent = &parent;
       parent.Popup = popup;
@@ -317,9 +333,13 @@ void CPDFFile::ImportPopupAnnot(CPDFParsedObj* node, CPDFMarkupAnnot& parent, CP
   }
   CPDFParsedDict* dict = AsDict(Target(node, false));
   if (!dict || !dict->First) return;
+  // Whatever its /Subtype says, the dictionary is the pop-up; but one that a
+  // page lists among its annotations is an annotation of its own, imported
+  // as what it is, and is ignored here as it is once imported: made the
+  // pop-up it would be lost from that page.
   const char* subtype = AsName(Target(FindKey(dict->First, "/Subtype", 8), false));
-  if (subtype && std::strcmp(subtype, "/Popup") != 0) {
-    Warn(__LINE__, "The pop-up of an annotation is no pop-up annotation, it is ignored!", ObjNumOf(node));
+  if (ref && subtype && std::strcmp(subtype, "/Popup") != 0 && IsListedAnnot(ref->ObjNum)) {
+    Warn(__LINE__, "The pop-up of an annotation is no pop-up annotation, it is ignored!", ref->ObjNum);
     return;
   }
   const auto handle = static_cast<std::int32_t>(m_Engine.Doc().Annots.size());

@@ -185,6 +185,10 @@ void CFDFFile::ImportAnnots(CPDFParsedObj* node) {
   CPDFParsedArray* annots = AsArray(Target(node, false));
   if (!annots) return;
   CPDFDocument& doc = m_Engine.Doc();
+  // The annotations the data lists, which a pop-up entry may name as well.
+  m_ListedAnnots = std::make_unique<std::unordered_set<std::uint32_t>>();
+  for (CPDFParsedObj* item = annots->First; item; item = item->Next)
+    if (item->Type() == potReference) m_ListedAnnots->insert(static_cast<CPDFParsedRef*>(item)->ObjNum);
   for (CPDFParsedObj* item = annots->First; item; item = item->Next) {
     CPDFParsedDict* dict = AsDict(Target(item, false));
     if (!dict) continue;

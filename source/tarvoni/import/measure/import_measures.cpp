@@ -177,10 +177,7 @@ void CPDFFile::ImportNumberFormat(CPDFParsedObj* node, std::vector<CPDFNumberFor
     if (KeyIs(e, "/C")) {
       if (IsNumber(v)) format->C = static_cast<float>(AsNumber(v));
     } else if (KeyIs(e, "/D")) {
-      if (!v || v->Type() != potInteger) {
-        Warn(__LINE__, "The precision of a number format is no integer!", MeasureObjNum(node));
-        Raise(ERR_INVALID_VALUE);
-      }
+      if (!v || v->Type() != potInteger) Raise(ERR_INVALID_VALUE);
       format->D = static_cast<CPDFParsedInt*>(v)->Value;
     } else if (KeyIs(e, "/F")) {
       const char* name = AsName(v);

@@ -63,10 +63,13 @@ void CPDFFile::ImportPageLabels() {
     CPDFParsedObj* Node;
     std::size_t Depth;
   };
+  // Nodes in the order of the tree: a key that is no integer ends the
+  // labels, those before it stay.
   std::vector<TFrame> stack{{m_PageLabels, 0}};
   std::unordered_set<const CPDFParsedObj*> seen;
   const std::int32_t pageCount = CollectPages();
-  while (!stack.empty()) {
+  bool broken = false;
+  while (!stack.empty() && !broken) {
     const TFrame frame = stack.back();
     stack.pop_back();
     CPDFParsedDict* node = AsDict(Target(frame.Node, false));
@@ -79,17 +82,26 @@ void CPDFFile::ImportPageLabels() {
         Warn(__LINE__, "A number tree is nested too deeply, a branch is skipped!", -1);
         continue;
       }
+      const std::size_t first = stack.size();
       for (CPDFParsedObj* k = kids->First; k; k = k->Next) stack.push_back({k, frame.Depth + 1});
+      std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(first), stack.end());
     }
     CPDFParsedObj* nums = Target(FindKey(node->First, "/Nums", 5), false);
     CPDFParsedArray* list = AsArray(nums);
+    // A key without a value ends the array.
     for (CPDFParsedObj* k = list ? list->First : nullptr; k && k->Next; k = k->Next->Next) {
       CPDFParsedObj* number = Target(k, false);
+      if (!number || number->Type() != potInteger) {
+        Warn(__LINE__, "A page label key is no integer, the page labels from there on are not imported!", -1);
+        broken = true;
+        break;
+      }
       CPDFParsedDict* label = AsDict(Target(k->Next, false));
-      if (!number || number->Type() != potInteger || !label) continue;
+      if (!label) continue;
       TLabelRange range;
       range.FirstPage = AsInt(number);
-      if (range.FirstPage < 0 || range.FirstPage >= pageCount) continue;
+      // No page has a negative index: such a label labels nothing.
+      if (range.FirstPage < 0) continue;
       range.Style = LabelStyle(AsName(Target(FindKey(label->First, "/S", 2), false)));
       CPDFParsedObj* start = Target(FindKey(label->First, "/St", 3), false);
       if (start && start->Type() == potInteger && AsInt(start) > 0) range.Start = AsInt(start);
@@ -103,39 +115,74 @@ void CPDFFile::ImportPageLabels() {
                    [](const TLabelRange& a, const TLabelRange& b) { return a.FirstPage < b.FirstPage; });
   if (!doc.PageLabels) doc.PageLabels.reset(new CPDFPageLabelList());
   CPDFPageLabelList& labels = *doc.PageLabels;
-  // Each imported page keeps the label it had: a label starts wherever the
-  // range changes or the imported pages stop following one another.
+  // The label of a range, starting at a page of the document, `offset`
+  // pages into the range.
+  auto setLabel = [&](std::int32_t docPage, const TLabelRange& range, std::int32_t offset) {
+    const std::int32_t first = range.Start > 0 ? range.Start : 1;
+    const std::int32_t start = offset == 0 ? range.Start : (first > INT32_MAX - offset ? INT32_MAX : first + offset);
+    CPDFPageLabel& label = labels.SetRangeOnly(docPage, range.Style, start);
+    if (range.Prefix) {
+      std::unique_ptr<DOCDRV::CString> prefix(new DOCDRV::CString());
+      if (ReadText(range.Prefix, *prefix) && !prefix->IsEmpty()) label.Prefix = std::move(prefix);
+    }
+    // Keys the label reads not itself stay with it, on every label the
+    // range is split into.
+    for (CPDFParsedObj* e = range.Dict->First; e; e = e->Next)
+      if (e->Key && !KeyIs(e, "/S") && !KeyIs(e, "/St") && !KeyIs(e, "/P") && !label.FindKey(e->Key, e->KeyLength()))
+        AddExtraEntry(e, label);
+  };
+  // The labels are bound to the pages they label, wherever those pages went
+  // in the document: the file's keys are page indices of the file, which
+  // would label other pages (the document's own ones among them) when the
+  // file's pages do not start at the document's first page or were not all
+  // imported. A label starts wherever the range changes or the imported
+  // pages stop following one another.
   std::size_t r = 0;
   const TLabelRange* previousRange = nullptr;
   std::int32_t previousDoc = -2;
+  std::int32_t lastFile = -1, lastDoc = -1;  // the last imported page, for ranges past the file's pages
+  std::vector<std::pair<std::int32_t, std::int32_t>> unlabelled;  // (document page, file page) where a run starts
   for (std::int32_t i = 0; i < pageCount; ++i) {
     while (r < ranges.size() && ranges[r].FirstPage <= i) ++r;
     const TLabelRange* range = r > 0 ? &ranges[r - 1] : nullptr;
     const std::int32_t docPage = m_Pages[static_cast<std::size_t>(i)].DocPage;
     if (docPage < 0 || docPage >= m_Engine.PageCount()) continue;
+    lastFile = i;
+    lastDoc = docPage;
     const bool continues = docPage == previousDoc + 1 && range == previousRange;
     previousDoc = docPage;
     previousRange = range;
     if (continues) continue;
-    if (!range) {
-      // Pages before the first range are numbered 1, 2, ...
-      labels.Set(docPage, plfDecimalArabic, i + 1);
-      continue;
-    }
-    const std::int32_t offset = i - range->FirstPage;
-    const std::int32_t first = range->Start > 0 ? range->Start : 1;
-    const std::int32_t start = offset == 0 ? range->Start : (first > INT32_MAX - offset ? INT32_MAX : first + offset);
-    CPDFPageLabel& label = labels.Set(docPage, range->Style, start);
-    if (range->Prefix) {
-      std::unique_ptr<DOCDRV::CString> prefix(new DOCDRV::CString());
-      if (ReadText(range->Prefix, *prefix) && !prefix->IsEmpty()) label.Prefix = std::move(prefix);
-    }
-    // Keys the label reads not itself stay with it, on every label the
-    // range is split into.
-    for (CPDFParsedObj* e = range->Dict->First; e; e = e->Next)
-      if (e->Key && !KeyIs(e, "/S") && !KeyIs(e, "/St") && !KeyIs(e, "/P") && !label.FindKey(e->Key, e->KeyLength()))
-        AddExtraEntry(e, label);
+    if (range) setLabel(docPage, *range, i - range->FirstPage);
+    else unlabelled.emplace_back(docPage, i);
   }
+  // Labels of pages past the file's last page keep their distance from it:
+  // the file's numbering goes on after its pages as it did in the file.
+  for (; r < ranges.size() && lastFile >= 0; ++r) {
+    const std::int64_t docPage = static_cast<std::int64_t>(lastDoc) + (ranges[r].FirstPage - lastFile);
+    if (docPage <= INT32_MAX && (r + 1 == ranges.size() || ranges[r + 1].FirstPage != ranges[r].FirstPage))
+      setLabel(static_cast<std::int32_t>(docPage), ranges[r], 0);
+  }
+  // Pages before the file's first range are numbered 1, 2, ... as in the
+  // file. A viewer numbers a page without a label by its place in the
+  // document, so a label is needed only where that place differs from the
+  // page's place in the file, or where a label before it would cover it.
+  std::int32_t firstLabelled = INT32_MAX;
+  for (std::int32_t e = 0; e < labels.Tree().Count(); ++e)
+    firstLabelled = std::min(firstLabelled, labels.Tree().Entry(e).Key);
+  for (const auto& run : unlabelled) {
+    if (firstLabelled >= run.first && run.first == run.second) continue;
+    labels.SetRangeOnly(run.first, plfDecimalArabic, run.second + 1);
+    firstLabelled = std::min(firstLabelled, run.first);
+  }
+  // The document's own pages before the file's are numbered 1, 2, ... as
+  // they were; the tree then starts at the first page as it must. A file
+  // whose pages start the document and whose tree leaves out the first
+  // page is written as it was.
+  bool startsDocument = false;
+  for (const TImportPage& page : m_Pages) startsDocument = startsDocument || page.DocPage == 0;
+  if (labels.Count() > 0 && !startsDocument && !labels.Tree().FindEntry(0))
+    labels.SetRangeOnly(0, plfDecimalArabic, -1);
   if (labels.Count() == 0) doc.PageLabels.reset();
 }
 

@@ -63,9 +63,14 @@ CPDFParsedObj* Param(CPDFParsedObj* first, int i) {
   return first;
 }
 
-// Two decoded profile streams hold the same profile.
+// Two profile streams that write the same: the same profile data and the
+// same dictionary (range, metadata and keys of their own). Streams that
+// differ in their dictionary stay apart, so that none loses or takes over
+// a /Range or a key of the other.
 bool SameProfile(CICCProfStream& a, CICCProfStream& b) {
-  if (a.N != b.N) return false;
+  if (a.N != b.N || a.Metadata != b.Metadata || !a.HasSameExtraKeys(b)) return false;
+  for (std::size_t i = 0; i < sizeof(a.Range) / sizeof(a.Range[0]); ++i)
+    if (!(a.Range[i] == b.Range[i])) return false;
   const std::uint8_t* da = nullptr;
   const std::uint8_t* db = nullptr;
   std::uint32_t sa = 0, sb = 0;
@@ -220,6 +225,9 @@ IPDFColorSpace* CPDFFile::ShareEqualSpace(IPDFColorSpace* made, bool always, std
     } else if (!other->IsEqual(*made)) {
       continue;
     }
+    // Keys of their own are written with the space: a space with other
+    // keys would lose them, or take over the other's.
+    if (!other->HasSameExtraKeys(*made)) continue;
     // Equality of separations means equal colorant names: a colorant is one
     // plate of the output, so one space stands for it (as PDF/A demands),
     // and a second way of showing it on screen is reported. DeviceN spaces
@@ -322,6 +330,9 @@ IPDFColorSpace* CPDFFile::ImportICCBasedSpace(CPDFParsedObj* params, int depth) 
   CPDFParsedObj* nKey = FindKey(stream->First, "/N", 2);
   if (!nKey) Raise(ERR_INVALID_VALUE);
   const std::int32_t n = GetIntValue(nKey, true);
+  // Profiles of 1 to 4 components are what the engine converts (and what
+  // PDF allows); one of more stays as the file wrote it, whatever its
+  // alternate.
   if (n < 1 || n > 4) Raise(kErrColorSpace);
   IPDFColorSpace* alternate = ImportColorSpace(FindKey(stream->First, "/Alternate", 10), depth + 1);
   if (alternate && alternate->GetNumComponents() != n) alternate = nullptr;
@@ -348,7 +359,8 @@ IPDFColorSpace* CPDFFile::ImportICCBasedSpace(CPDFParsedObj* params, int depth) 
   CopyOtherKeys(stream, *profile, kOwn, depth);
   if (!data.empty() && profile->Write(data.data(), static_cast<std::uint32_t>(data.size())) < 0)
     Raise(ERR_OUT_OF_MEMORY);
-  // An equal profile of the document is the same space, whatever the flags.
+  // A profile of the document that writes the same is the same space,
+  // whatever the flags.
   CPDFColorSpaces& list = m_Engine.ColorSpaces();
   for (std::int32_t i = 0; i < list.Count(); ++i) {
     IPDFColorSpace* other = list.At(i);

@@ -129,6 +129,9 @@ IPDFFunction* CPDFFile::ImportFunction(CPDFParsedObj* node, int depth) {
       GetFloatList(FindKey(dict->First, "/Bounds", 7), stitching->Bounds);
       GetFloatList(FindKey(dict->First, "/Encode", 7), stitching->Encode);
       const std::size_t k = stitching->Functions.size();
+      // Each sub-function needs its two /Encode values: without them the
+      // function maps part of its domain through nothing, so it stays as
+      // the file wrote it.
       if (k == 0 || stitching->Bounds.size() + 1 != k || stitching->Encode.size() != 2 * k) Raise(kErrFunction);
       made = std::move(stitching);
       own = kStitchingKeys;

@@ -21,9 +21,7 @@ namespace {
 
 bool IsHalftoneType(std::int32_t type) { return type == 1 || type == 5 || type == 6 || type == 10 || type == 16; }
 
-// Keys a halftone of the type writes itself.
-const char* const kScreenKeys[] = {"/Type", "/HalftoneType", "/HalftoneName", "/Frequency", "/Angle",
-                                   "/SpotFunction", "/AccurateScreens", "/TransferFunction", nullptr};
+// Keys a threshold-array halftone writes itself.
 const char* const kThresholdKeys[] = {"/Type", "/HalftoneType", "/HalftoneName", "/Width", "/Height",
                                       "/Width2", "/Height2", "/Xsquare", "/Ysquare", "/TransferFunction", nullptr};
 
@@ -39,6 +37,8 @@ CPDFHalftone* CPDFFile::ImportHalftone(CPDFParsedObj* node, int depth) {
   if (!value || !IsDictLike(value->Type())) Raise(ERR_INVALID_VALUE);
   auto* dict = static_cast<CPDFParsedDict*>(value);
   std::int32_t type = 0;
+  // The type decides what the halftone is: without it (or with one PDF does
+  // not know) there is nothing to write it as, and it stays as read.
   if (!GetIntKey(dict->First, "/HalftoneType", 13, type) || !IsHalftoneType(type)) Raise(ERR_INVALID_VALUE);
   // Threshold arrays are streams; the other types dictionaries.
   const bool stream = dict->Type() == potStream;
@@ -74,7 +74,10 @@ CPDFHalftone* CPDFFile::ImportHalftone(CPDFParsedObj* node, int depth) {
           ReadSpotFunction(e, *halftone, depth + 1);
         }
       } else if (type == 5) {
-        // Every other key names a colorant and its halftone.
+        // Every other key names a colorant and its halftone; a value that is
+        // no halftone dictionary or stream gives no component.
+        CPDFParsedObj* component = Target(e, false);
+        if (!component || !IsDictLike(component->Type())) continue;
         CPDFHalftone* part = ImportHalftone(e, depth + 1);
         if (!part || part->HalftoneType == 5) Raise(ERR_INVALID_VALUE);
         if (KeyIs(e, "/Default")) halftone->Default = part;
@@ -89,12 +92,18 @@ CPDFHalftone* CPDFFile::ImportHalftone(CPDFParsedObj* node, int depth) {
         integer(e, halftone->Height2);
       }
     }
+    // A halftone without what its type needs (a screen without frequency,
+    // angle or spot function, a type 5 halftone without /Default, a
+    // threshold array without its size) stays as the file wrote it: as an
+    // engine halftone it would be written with values made up for them.
     if ((type == 1 && (!FindKey(dict->First, "/Frequency", 10) || !FindKey(dict->First, "/Angle", 6) ||
                        (!halftone->SpotFunction.IsSet() && halftone->SpotFunctionNames.empty()))) ||
         (type == 5 && !halftone->Default) || (type != 1 && type != 5 && (!halftone->Width || !halftone->Height)) ||
         (type == 16 && (halftone->Width2 != 0) != (halftone->Height2 != 0)))
       Raise(ERR_INVALID_VALUE);
-    if (type != 5) CopyOtherKeys(dict, *halftone, type == 1 ? kScreenKeys : kThresholdKeys, depth);
+    // A stream halftone keeps the keys it has of its own; those of a
+    // dictionary halftone mean nothing to it and are dropped.
+    if (stream) CopyOtherKeys(dict, *halftone, kThresholdKeys, depth);
     if (stream) {
       std::vector<std::uint8_t> data;
       ReadDecodedStream(node, dict, data);

@@ -283,6 +283,11 @@ void CPDFFile::ImportStructTree() {
   if (doc.TaggingDisabled) return;
   CPDFParsedDict* dict = AsDict(Target(m_StructTreeRoot, false));
   if (!dict || !dict->First) return;
+  // A document that has a structure tree already (from an earlier file, or
+  // made for new tags) takes the file's elements into it. Leaving the
+  // file's tree out would leave a tagged document whose new pages hold
+  // marked content that no element claims; dropping the document's tree for
+  // it would lose the tags the document has. Joined, both keep their tags.
   const bool fresh = !doc.StructTree;
   try {
     if (fresh) doc.StructTree.reset(new CPDFStructTreeRoot());

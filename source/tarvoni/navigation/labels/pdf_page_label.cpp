@@ -39,6 +39,12 @@ CPDFPageLabel& CPDFPageLabelList::Append(std::int32_t firstPage, std::int32_t st
 }
 
 CPDFPageLabel& CPDFPageLabelList::Set(std::int32_t firstPage, std::int32_t style, std::int32_t start) {
+  // Pages before the first range would otherwise have no label at all.
+  if (firstPage != 0 && !m_Tree.FindEntry(firstPage) && !m_Tree.FindEntry(0)) Append(0, plfDecimalArabic, -1);
+  return SetRangeOnly(firstPage, style, start);
+}
+
+CPDFPageLabel& CPDFPageLabelList::SetRangeOnly(std::int32_t firstPage, std::int32_t style, std::int32_t start) {
   if (CPDFNumberTreeValue* found = m_Tree.FindEntry(firstPage)) {
     auto* label = static_cast<CPDFPageLabel*>(found);
     label->Style = style;
@@ -46,8 +52,6 @@ CPDFPageLabel& CPDFPageLabelList::Set(std::int32_t firstPage, std::int32_t style
     label->Prefix.reset();
     return *label;
   }
-  // Pages before the first range would otherwise have no label at all.
-  if (firstPage != 0 && !m_Tree.FindEntry(0)) Append(0, plfDecimalArabic, -1);
   return Append(firstPage, style, start);
 }
 

@@ -52,6 +52,9 @@ class CPDFPageLabelList {
   // one. A range that starts after the first page makes a decimal label for
   // the first page first when none starts there. Throws std::bad_alloc.
   CPDFPageLabel& Set(std::int32_t firstPage, std::int32_t style, std::int32_t start);
+  // The same without a label for the pages before the range: for a tree
+  // taken over as it is. Throws std::bad_alloc.
+  CPDFPageLabel& SetRangeOnly(std::int32_t firstPage, std::int32_t style, std::int32_t start);
 
   // True when any label has a start value, a style other than decimal, a
   // prefix or keys of its own: only then is the tree worth writing.

@@ -250,6 +250,74 @@ TEST_F(ImportColorSpaces, EqualProfilesOfTwoFilesAreOneSpace) {
   EXPECT_EQ(profiles, 1u);
 }
 
+// Profile streams of equal data are one space only when their dictionaries
+// are equal too: a stream with a /Range or a key of its own keeps it, and
+// one without takes none over.
+TEST_F(ImportColorSpaces, EqualProfilesWithOtherDictionariesStayApart) {
+  const std::string profile = SRGBProfile();
+  const std::string source = Source(
+      "profile_dicts.pdf",
+      MakePdf({
+          {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+          {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+          {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 50] /Contents 4 0 R /Resources << /ColorSpace << "
+              "/CS0 [/ICCBased 5 0 R] /CS1 [/ICCBased 6 0 R] /CS2 [/ICCBased 7 0 R] /CS3 [/ICCBased 8 0 R] >> >> >>"},
+          {4, Stream("", "/CS0 cs 0.2 0.5 0.9 sc 10 10 30 30 re f /CS1 cs 0.9 0.5 0.2 sc 50 10 30 30 re f "
+                         "/CS2 cs 0.4 0.4 0.4 sc 90 10 30 30 re f /CS3 cs 0.6 0.1 0.1 sc 130 10 30 30 re f")},
+          {5, Stream("/N 3", profile)},
+          {6, Stream("/N 3 /Range [0 1 0 0.5 0 1] /Own /Key", profile)},
+          {7, Stream("/N 3", profile)},
+          {8, Stream("/N 3 /Range [0 1 0 0.5 0 1]", profile)},
+      }));
+  ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+  const std::string output = Create("profile_dicts_out.pdf");
+  EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 1);
+  EXPECT_EQ(CountKind(pdf, esICCBased), 3);
+  Close(output);
+  CloseImportFile(pdf);
+  const char* script =
+      "import pikepdf,sys\n"
+      "p=pikepdf.open(sys.argv[1])\n"
+      "cs=p.pages[0].Resources.ColorSpace\n"
+      "for k in sorted(cs.keys()):\n"
+      "  s=cs[k][1]\n"
+      "  print(k,s.objgen==cs.CS0[1].objgen,[float(x) for x in s.get('/Range',[])],s.get('/Own'))\n";
+  EXPECT_EQ(import_fixture::PikepdfFacts(script, output),
+            "/CS0 True [] None\n"
+            "/CS1 False [0.0, 1.0, 0.0, 0.5, 0.0, 1.0] /Key\n"
+            "/CS2 True [] None\n"
+            "/CS3 False [0.0, 1.0, 0.0, 0.5, 0.0, 1.0] None\n");
+}
+
+// A calibrated space with a key of its own is no other space's: each of
+// two otherwise equal spaces writes what it had.
+TEST_F(ImportColorSpaces, CalibratedSpacesWithOtherKeysStayApart) {
+  const std::string plain = "[/CalRGB << /WhitePoint [0.9505 1 1.089] /Gamma [2.2 2.2 2.2] >>]";
+  const std::string source = Source(
+      "calibrated_keys.pdf",
+      MakePdf({
+          {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+          {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+          {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 50] /Contents 4 0 R /Resources << /ColorSpace << "
+              "/CS0 [/CalRGB << /WhitePoint [0.9505 1 1.089] /Gamma [2.2 2.2 2.2] /Foo 7 >>] /CS1 " + plain +
+              " /CS2 " + plain + " >> >> >>"},
+          {4, Stream("", "/CS0 cs 0.2 0.5 0.9 sc 10 10 30 30 re f /CS1 cs 0.9 0.5 0.2 sc 50 10 30 30 re f "
+                         "/CS2 cs 0.4 0.4 0.4 sc 90 10 30 30 re f")},
+      }));
+  ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+  const std::string output = Create("calibrated_keys_out.pdf");
+  EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 1);
+  EXPECT_EQ(CountKind(pdf, esCalRGB), 2);
+  Close(output);
+  CloseImportFile(pdf);
+  const char* script =
+      "import pikepdf,sys\n"
+      "p=pikepdf.open(sys.argv[1])\n"
+      "cs=p.pages[0].Resources.ColorSpace\n"
+      "for k in sorted(cs.keys()): print(k,cs[k].objgen==cs.CS1.objgen,cs[k][1].get('/Foo'))\n";
+  EXPECT_EQ(import_fixture::PikepdfFacts(script, output), "/CS0 False 7\n/CS1 True None\n/CS2 True None\n");
+}
+
 TEST_F(ImportColorSpaces, EqualSpacesAreSharedWhenDuplicatesAreChecked) {
   SetImportFlags2(pdf, 0x10);  // if2DuplicateCheck
   const std::string page = ColourPage(SRGBProfile());

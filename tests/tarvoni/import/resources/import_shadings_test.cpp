@@ -459,6 +459,72 @@ TEST_F(ImportShadings, SpotFunctionNamesInOrderOfPreferenceAreKept) {
   }
 }
 
+// A page whose only graphics state has the type 5 halftone `halftone`
+// (object 5) with the component `component` (object 6).
+std::string HalftonePage(const std::string& halftone, const std::string& component) {
+  return MakePdf({
+      {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R "
+          "/Resources << /ExtGState << /G << /HT 5 0 R >> >> >> >>"},
+      {4, Stream("", "/G gs 0 0 1 rg 10 10 80 80 re f")},
+      {5, halftone},
+      {6, component},
+  });
+}
+// The keys pikepdf reads of the written halftone, its default and its
+// /Cyan component.
+const char* const kHalftoneKeys =
+    "import pikepdf,sys\n"
+    "p=pikepdf.open(sys.argv[1])\n"
+    "ht=p.pages[0].Resources.ExtGState.G.HT\n"
+    "print(sorted(ht.keys()))\n"
+    "print(sorted(ht.Default.keys()))\n"
+    "print(sorted(ht.Cyan.keys()))\n";
+
+// A component of a type 5 halftone whose value is no halftone dictionary or
+// stream is no component: the halftone is the engine's, without it.
+TEST_F(ImportShadings, AComponentThatIsNoHalftoneIsLeftOut) {
+  const std::string source = Source(
+      "ht5_number.pdf",
+      HalftonePage("<< /Type /Halftone /HalftoneType 5 /Default 6 0 R /Cyan 6 0 R /Magenta 5 /Yellow /Round >>",
+                   "<< /Type /Halftone /HalftoneType 1 /Frequency 60 /Angle 45 /SpotFunction /Round >>"));
+  ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+  const std::string output = Create("ht5_number_out.pdf");
+  EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 1);
+  const CPDFHalftone* halftone = Halftone();
+  ASSERT_NE(halftone, nullptr);
+  ASSERT_EQ(halftone->Colorants.size(), 1u);
+  EXPECT_EQ(halftone->Colorants[0].Name, "Cyan");
+  EXPECT_EQ(halftone->Colorants[0].Halftone, halftone->Default);
+  Close(output);
+  CloseImportFile(pdf);
+  EXPECT_EQ(import_fixture::PikepdfFacts(kHalftoneKeys, output),
+            "['/Cyan', '/Default', '/HalftoneType', '/Type']\n"
+            "['/Angle', '/Frequency', '/HalftoneType', '/SpotFunction', '/Type']\n"
+            "['/Angle', '/Frequency', '/HalftoneType', '/SpotFunction', '/Type']\n");
+}
+
+// A key of no meaning to a halftone dictionary is dropped; a threshold
+// array, a stream, keeps the keys it has of its own.
+TEST_F(ImportShadings, AScreenDropsKeysOfNoMeaningAThresholdArrayKeepsThem) {
+  const std::string source = Source(
+      "ht_extra.pdf",
+      HalftonePage("<< /Type /Halftone /HalftoneType 5 /Default << /HalftoneType 1 /Frequency 60 /Angle 45 "
+                   "/SpotFunction /Round /Foo /Bar >> /Cyan 6 0 R >>",
+                   Stream("/Type /Halftone /HalftoneType 6 /Width 2 /Height 2 /Own (kept)", "ABCD")));
+  ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+  const std::string output = Create("ht_extra_out.pdf");
+  EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 1);
+  ASSERT_NE(Halftone(), nullptr);
+  Close(output);
+  CloseImportFile(pdf);
+  EXPECT_EQ(import_fixture::PikepdfFacts(kHalftoneKeys, output),
+            "['/Cyan', '/Default', '/HalftoneType', '/Type']\n"
+            "['/Angle', '/Frequency', '/HalftoneType', '/SpotFunction', '/Type']\n"
+            "['/Filter', '/HalftoneType', '/Height', '/Length', '/Own', '/Type', '/Width']\n");
+}
+
 TEST_F(ImportShadings, AHalftoneNoWrittenStateRefersToIsNotWritten) {
   // Conversion to PDF/A takes the halftone out of the page's graphics
   // state; the document still holds it, and the file does not.
@@ -564,6 +630,24 @@ TEST_F(ImportShadings, OutputIntentProfilesAreEngineProfilesSharedWithEqualSpace
   EXPECT_EQ(Occurrences(qdf, "/DestOutputProfile"), 1u);
   EXPECT_EQ(Occurrences(qdf, "/N 3"), 1u) << "the profile is written once";
   EXPECT_NE(qdf.find("/GTS_PDFA1"), std::string::npos);
+}
+
+// Each element of /OutputIntents is an intent, one listed twice as well;
+// an empty dictionary is none.
+TEST_F(ImportShadings, AnIntentListedTwiceIsTwoIntents) {
+  const std::string page = MakePdf({
+      {1, "<< /Type /Catalog /Pages 2 0 R /OutputIntents [5 0 R 5 0 R << >>] >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R >>"},
+      {4, Stream("", "0 0 1 rg 10 10 80 80 re f")},
+      {5, "<< /Type /OutputIntent /S /GTS_PDFX /OutputConditionIdentifier (CGATS TR 001) /Info (Twice) >>"},
+  });
+  const std::string output = ImportWhole(Source("intent_twice.pdf", page), "intent_twice_out.pdf");
+  const char* script =
+      "import pikepdf,sys\n"
+      "p=pikepdf.open(sys.argv[1])\n"
+      "for oi in p.Root.OutputIntents: print(oi.S, oi.Info)\n";
+  EXPECT_EQ(import_fixture::PikepdfFacts(script, output), "/GTS_PDFX Twice\n/GTS_PDFX Twice\n");
 }
 
 TEST_F(ImportShadings, AnIntentProfileTheEngineCannotReadIsKeptAndReplaceable) {

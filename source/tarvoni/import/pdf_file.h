@@ -18,6 +18,7 @@
 
 #include "foundation/drv_base_object.h"
 #include "foundation/drv_codepage.h"
+#include "foundation/drv_exception.h"
 #include "tarvoni/document/pdf_optional_content.h"
 #include "tarvoni/document/pdf_template.h"
 #include "tarvoni/navigation/collection/pdf_collection.h"
@@ -170,6 +171,14 @@ struct TImportPage {
   // while it was not imported into one. Destinations and beads lead only
   // to pages that have one.
   std::int32_t DocPage = -1;
+};
+
+// A resource the page it belongs to cannot be imported without: its
+// failure passes the leniency that leaves other resources out and fails
+// the page (in whose resources, forms or patterns it is named).
+class CRefusedResource : public DOCDRV::CDrvException {
+ public:
+  using CDrvException::CDrvException;
 };
 
 class CPDFFile : public CPDFFileParser {
@@ -467,6 +476,11 @@ class CPDFFile : public CPDFFileParser {
   // A parsed value (references followed) into a duplicate key.
   void HashParsedValue(CPDFParsedObj* node, CImageDigest& key, int depth);
   bool IsImageStream(CPDFParsedDict* stream);
+  // An entry of an /XObject resource dictionary whose value is an image or
+  // form dictionary written in place: such an XObject is a stream, which
+  // only a reference can lead to, and the entry is refused with "Invalid
+  // object reference!" (CRefusedResource).
+  void RefuseDirectXObject(CPDFParsedObj* entry);
 
   // ---- Transparency groups and separation information -----------------------
   // A /Group of a page or form as the document's group object (an equal
@@ -815,6 +829,23 @@ class CPDFFile : public CPDFFileParser {
    private:
     const CPDFFile& m_File;
     std::size_t m_Index;
+  };
+  // Forgets the object recorded for a reference when the import that made
+  // it ends in an exception: what leads to the reference again imports it
+  // again (and fails as well) rather than finding it half read, and the
+  // object, no longer in use, is not written.
+  class CForgetOnFailure {
+   public:
+    CForgetOnFailure(CPDFFile& file, const CPDFParsedRef* ref, DOCDRV::CBaseObject& made) noexcept;
+    ~CForgetOnFailure();
+    CForgetOnFailure(const CForgetOnFailure&) = delete;
+    CForgetOnFailure& operator=(const CForgetOnFailure&) = delete;
+
+   private:
+    CPDFFile& m_File;
+    const CPDFParsedRef* m_Ref;
+    DOCDRV::CBaseObject& m_Made;
+    int m_Exceptions;
   };
   // When annotations a page lists were made for another page, sets aside
   // their records (fields apart) while it lives, so that the page gets

@@ -468,11 +468,14 @@ void CPDFFile::ImportResources(CPDFParsedObj* resources, CPDFTemplate& target, i
     if (!group) continue;
     for (CPDFParsedObj* entry = group->First; entry; entry = entry->Next) {
       if (!entry->Key || entry->KeyLength() < 2) continue;
+      if (kind.TypeCode == DOCDRV::otImage) RefuseDirectXObject(entry);
       DOCDRV::CBaseResource* resource = nullptr;
       try {
         // Property lists name layers, which become the document's own.
         if (kind.TypeCode == DOCDRV::otPropertyList) resource = ImportPropertiesEntry(entry->Key, entry->KeyLength(), entry);
         else resource = ImportResource(entry, kind.TypeCode, depth);
+      } catch (const CRefusedResource&) {
+        throw;
       } catch (const DOCDRV::CDrvException& e) {
         if (IsFatalError(e.Code())) throw;
         Warn(__LINE__, "A resource cannot be imported, it is left out!", -1);
@@ -494,6 +497,7 @@ CPDFTemplate* CPDFFile::ImportForm(CPDFParsedRef* ref, CPDFParsedDict* stream, i
   form->SetUsed();
   // Recorded before its resources are read: a form that draws itself ends here.
   SetRefObject(ref, form);
+  const CForgetOnFailure forget(*this, ref, *form);
   float box[4] = {0, 0, 0, 0};
   CPDFParsedObj* bbox = FindKey(stream->First, "/BBox", 5);
   if (bbox && GetFloatArray(bbox, box, 4) == 4) {

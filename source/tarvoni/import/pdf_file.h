@@ -98,6 +98,7 @@ class CImportedFontCopy;
 class CPDFThread;
 class CPDFFieldListAction;
 class CPDFTransition;
+class CPDFType0;
 class CDeviceNColorSpace;
 class CICCProfStream;
 class CPDFExtGState;
@@ -894,11 +895,26 @@ class CPDFFile : public CPDFFileParser {
   // The font import's font of a font dictionary (by reference or in place);
   // null when it cannot be imported.
   DRV_FONT::IFont* ImportFontOf(CPDFParsedObj* value);
+  // Whether a font resource is left out of the page rather than copied: a
+  // Type 0 font that gave no font.
+  bool IsDroppedFont(CPDFParsedObj* value);
   // Under normalisation or PDF/A preparation, a composite font of the
   // document that a newly imported one can stand in for: it draws from the
   // same descendant font through the same encoding CMap and maps its codes
   // to Unicode at least as the new one does. Null otherwise.
   DRV_FONT::IFont* EqualCompositeFont(DRV_FONT::IFont* font) const;
+  // A standard font of the document's imported fonts that draws every code
+  // of a newly imported one alike; null otherwise.
+  DRV_FONT::IFont* EqualStandardFont(DRV_FONT::IFont* font) const;
+  // The font of the document that stands for a newly imported one (its
+  // dictionary `dict`), or null: an equal standard or composite font; a
+  // composite one without ToUnicode stream takes over the new one's.
+  DRV_FONT::IFont* EqualDocumentFont(DRV_FONT::IFont* font, CPDFParsedDict* dict, int depth);
+  void TakeOverToUnicode(CPDFType0& found, const CPDFType0& made, CPDFParsedDict* dict, int depth);
+  // Keeps this file's font import (and what its fonts hold) with the document.
+  void KeepFontImport();
+  // The copy of a standard font's dictionary names the standard font.
+  void WriteStandardName(DRV_FONT::IFont& font, DOCDRV::CBaseObject* copy);
   // The copy of a font dictionary takes over the character range and
   // widths the font import repaired.
   void TakeOverRepairedRange(DRV_FONT::IFont& font, DOCDRV::CBaseObject* copy);

@@ -385,6 +385,7 @@ DOCDRV::CBaseResource* CPDFFile::ImportResource(CPDFParsedObj* value, std::int32
     auto* ref = static_cast<CPDFParsedRef*>(value);
     if (typeCode == DOCDRV::otFont) {
       if (DOCDRV::CBaseResource* font = ImportDocumentFont(ref, depth)) return font;
+      if (IsDroppedFont(ref)) return nullptr;
     }
     if (typeCode == DOCDRV::otImage) {
       // Form XObjects become templates with their own resources and content.
@@ -424,8 +425,10 @@ DOCDRV::CBaseResource* CPDFFile::ImportResource(CPDFParsedObj* value, std::int32
   if (value->Type() == potNull) return nullptr;
   // A font dictionary written in place draws the page's text like one
   // written as an object of its own.
-  if (typeCode == DOCDRV::otFont && IsDictLike(value->Type()))
+  if (typeCode == DOCDRV::otFont && IsDictLike(value->Type())) {
     if (DOCDRV::CBaseResource* font = ImportDirectFont(static_cast<CPDFParsedDict*>(value), depth)) return font;
+    if (IsDroppedFont(value)) return nullptr;
+  }
   // Any other value in place of a font: the font import logs that it
   // cannot read it as one, as it does for a referenced value; the value
   // itself is kept as read.

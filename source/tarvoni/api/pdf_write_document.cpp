@@ -333,8 +333,8 @@ void CPDF::WriteFontsOfFlushedPages(DOCDRV::CStream& out) {
   for (std::int32_t i = 0; i < fonts.FontCount(); ++i) {
     DRV_FONT::IFont* font = fonts.FontAt(i);
     // Only fonts numbered for pages already in the file; the others follow
-    // with their pages.
-    if (font && font->GetObjNum() > 0) WriteResourceObject(out, font);
+    // with their pages. Fonts of imported pages wait for the close.
+    if (font && font->GetObjNum() > 0 && !fonts.IsImportedFont(font)) WriteResourceObject(out, font);
   }
   // Fonts copied from import files wait for the close as well.
   CPDFDocument& doc = Doc();

@@ -3,6 +3,7 @@
 // when needed and keeps the set of fonts whose files stay open.
 #include "tarvoni/fonts/pdf_font_manager.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -177,9 +178,55 @@ DRV_FONT::IFont* CPDFFontManager::FontAt(std::int32_t handle) const noexcept {
   return m_Fonts[static_cast<std::size_t>(handle)];
 }
 
+std::int32_t CPDFFontManager::AddImportedFont(DRV_FONT::IFont* font) {
+  const std::int32_t handle = FontCount();
+  m_Fonts.push_back(font);
+  try {
+    m_Imported.insert(font);
+  } catch (...) {
+    m_Fonts.pop_back();
+    throw;
+  }
+  font->SetHandle(handle);
+  return handle;
+}
+
+std::vector<DRV_FONT::IFont*> CPDFFontManager::OwnFonts() const {
+  if (m_Imported.empty()) return m_Fonts;
+  std::vector<DRV_FONT::IFont*> own;
+  own.reserve(m_Fonts.size());
+  for (DRV_FONT::IFont* font : m_Fonts)
+    if (!IsImportedFont(font)) own.push_back(font);
+  return own;
+}
+
+DRV_FONT::IFont* CPDFFontManager::UseTextFontAt(std::int32_t handle, double size, std::int32_t& error) {
+  DRV_FONT::IFont* font = FontAt(handle);
+  if (!font) {
+    error = kInvalidHandle;
+    return nullptr;
+  }
+  if (IsImportedFont(font)) {
+    error = 0;
+    DRV_FONT::IFont* editing =
+        LoadImportedFontForEditing(m_Owner, *this, *font, font->GetStyle(), size, font->GetCodePage(), error);
+    if (!editing) return nullptr;
+    error = 0;
+    m_CurrentFont = editing;
+    return editing;
+  }
+  m_CurrentFont = font;
+  if (size > 0) font->SetFontSize(size);
+  error = RecordOpenFile(font);
+  return error < 0 ? nullptr : font;
+}
+
 void CPDFFontManager::FreeFonts() noexcept {
-  for (DRV_FONT::IFont* font : m_Fonts) delete font;
+  // The fonts of imported pages went with their imports.
+  for (DRV_FONT::IFont* font : m_Fonts)
+    if (!IsImportedFont(font)) delete font;
   m_Fonts.clear();
+  m_Imported.clear();
   m_UsedFonts.Clear();
   m_CurrentFont = nullptr;
   m_Best = nullptr;
@@ -200,6 +247,8 @@ DRV_FONT::IFont* CPDFFontManager::FindDocumentFont(std::int32_t keyVariant, std:
     for (std::size_t at : {i, n - 1 - i}) {
       DRV_FONT::IFont* font = m_Fonts[at];
       if (m_FormFontSearch && !font->IsFieldFont()) continue;
+      // Fonts of imported pages are asked for through FindImportedFont.
+      if (IsImportedFont(font)) continue;
       // Family names are the font's own name record, full names a second
       // one, PostScript names the font's name keys.
       const bool named = selMode == smFamilyName ? font->DOCDRV::CFontName::HasKey(keyVariant, key)
@@ -292,7 +341,8 @@ DRV_FONT::IFont* CPDFFontManager::LoadHostFont(const CHostFont& record, std::int
 DRV_FONT::IFont* CPDFFontManager::LoadFontFile(const char* path, std::int32_t collectionIndex, std::uint32_t style,
                                                double size, bool embed, std::int32_t codePage, std::int32_t& error) {
   const std::uint32_t s = NormalizeFontStyle(style);
-  if (DRV_FONT::IFont* font = CFontMatcher::FindFontByFile(m_Fonts.data(), static_cast<std::uint32_t>(m_Fonts.size()),
+  const std::vector<DRV_FONT::IFont*> own = OwnFonts();
+  if (DRV_FONT::IFont* font = CFontMatcher::FindFontByFile(own.data(), static_cast<std::uint32_t>(own.size()),
                                                             path, collectionIndex, codePage)) {
     font->SelectCodePage(codePage);
     UseFont(font, size, true, s);
@@ -450,11 +500,11 @@ DRV_FONT::IFont* CPDFFontManager::LoadCIDFont(std::uint32_t searchOrder, std::in
   const bool keep = selMode != smFamilyName;
   CandidateSet candidates;
   const auto cmapID = static_cast<std::int32_t>(pair.Encoding->GetCMapNameKey());
-  std::vector<DRV_FONT::IFont*> formFonts;
+  std::vector<DRV_FONT::IFont*> searched = OwnFonts();
   if (m_FormFontSearch)
-    for (DRV_FONT::IFont* font : m_Fonts)
-      if (font->IsFieldFont()) formFonts.push_back(font);
-  const std::vector<DRV_FONT::IFont*>& searched = m_FormFontSearch ? formFonts : m_Fonts;
+    searched.erase(std::remove_if(searched.begin(), searched.end(),
+                                  [](const DRV_FONT::IFont* font) { return !font->IsFieldFont(); }),
+                   searched.end());
   if (DRV_FONT::IFont* font = CFontMatcher::FindCIDFont(candidates, searched.data(),
                                                         static_cast<std::uint32_t>(searched.size()), keyVariant, key,
                                                         cmapID, m, selMode)) {
@@ -630,11 +680,9 @@ std::int32_t CPDFFontManager::ActivateFontObject(DRV_FONT::IFont* font) {
 }
 
 std::int32_t CPDFFontManager::UseFontByIndex(std::int32_t handle, double size) {
-  DRV_FONT::IFont* font = FontAt(handle);
-  if (!font) return kInvalidHandle;
-  m_CurrentFont = font;
-  if (size > 0) font->SetFontSize(size);
-  return RecordOpenFile(font);
+  std::int32_t error = 0;
+  if (UseTextFontAt(handle, size, error)) return 0;
+  return error < 0 ? error : kInvalidHandle;
 }
 
 } // namespace Tarvoni

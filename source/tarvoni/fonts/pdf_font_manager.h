@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 #include "tarvoni/fonts/pdf_font_kinds.h"
@@ -56,9 +57,21 @@ class CPDFFontManager {
   CPDFFontManager(const CPDFFontManager&) = delete;
   CPDFFontManager& operator=(const CPDFFontManager&) = delete;
 
-  // The document's fonts.
+  // The document's fonts: those made for new text and the fonts of
+  // imported pages, each under the handle it got when it joined the list.
   std::int32_t FontCount() const noexcept { return static_cast<std::int32_t>(m_Fonts.size()); }
   DRV_FONT::IFont* FontAt(std::int32_t handle) const noexcept;
+  // Lists a font of an imported page (its import owns it) under the next
+  // handle, which the font takes; the handle.
+  std::int32_t AddImportedFont(DRV_FONT::IFont* font);
+  // Whether the font joined the list as a font of an imported page: such a
+  // font is written as the dictionary it was read from and writes no new
+  // text itself.
+  bool IsImportedFont(const DRV_FONT::IFont* font) const noexcept { return m_Imported.count(font) != 0; }
+  // The font new text is written with for a handle, made current: the
+  // font itself, or for a font of an imported page the font made from its
+  // program. Null with the reason in `error`.
+  DRV_FONT::IFont* UseTextFontAt(std::int32_t handle, double size, std::int32_t& error);
   // Deletes every font (the document is gone) and empties the used set.
   void FreeFonts() noexcept;
 
@@ -159,8 +172,12 @@ class CPDFFontManager {
                                    std::uint32_t matchStyle, bool embed, std::int32_t selMode,
                                    DRV_FONT::IFont* fallback, std::int32_t& error);
 
+  // The fonts made for new text, searched when a font is asked for.
+  std::vector<DRV_FONT::IFont*> OwnFonts() const;
+
   CPDF& m_Owner;
-  std::vector<DRV_FONT::IFont*> m_Fonts;  // owned
+  std::vector<DRV_FONT::IFont*> m_Fonts;  // owned, but for those of imported pages
+  std::unordered_set<const DRV_FONT::IFont*> m_Imported;  // fonts of imported pages in m_Fonts
   DRV_FONT::IFont* m_CurrentFont = nullptr;
   DRV_FONT::IFont* m_Best = nullptr;
   CUsedFontSet m_UsedFonts;

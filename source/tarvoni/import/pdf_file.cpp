@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,16 @@ CPDFFile::CReachWatch::CReachWatch(const CPDFFile& file, const DOCDRV::CBaseObje
 CPDFFile::CReachWatch::~CReachWatch() { m_File.m_Watched.resize(m_Index); }
 
 bool CPDFFile::CReachWatch::Reached() const noexcept { return m_File.m_Watched[m_Index].Reached; }
+
+CPDFFile::CForgetOnFailure::CForgetOnFailure(CPDFFile& file, const CPDFParsedRef* ref,
+                                              DOCDRV::CBaseObject& made) noexcept
+    : m_File(file), m_Ref(ref), m_Made(made), m_Exceptions(std::uncaught_exceptions()) {}
+
+CPDFFile::CForgetOnFailure::~CForgetOnFailure() {
+  if (std::uncaught_exceptions() <= m_Exceptions) return;
+  if (m_Ref) m_File.SetRefObject(m_Ref, nullptr);
+  m_Made.ClearUsed();
+}
 
 bool CPDFFile::FoldsEquals() const noexcept {
   return (ImportFlags2 & if2DuplicateCheck) || (ImportFlags & ifPrepareForPDFA);

@@ -18,6 +18,7 @@
 
 #include "foundation/drv_base_object.h"
 #include "foundation/drv_codepage.h"
+#include "foundation/drv_exception.h"
 #include "tarvoni/document/pdf_optional_content.h"
 #include "tarvoni/document/pdf_template.h"
 #include "tarvoni/navigation/collection/pdf_collection.h"
@@ -97,6 +98,7 @@ class CImportedFontCopy;
 class CPDFThread;
 class CPDFFieldListAction;
 class CPDFTransition;
+class CPDFType0;
 class CDeviceNColorSpace;
 class CICCProfStream;
 class CPDFExtGState;
@@ -170,6 +172,14 @@ struct TImportPage {
   // while it was not imported into one. Destinations and beads lead only
   // to pages that have one.
   std::int32_t DocPage = -1;
+};
+
+// A resource the page it belongs to cannot be imported without: its
+// failure passes the leniency that leaves other resources out and fails
+// the page (in whose resources, forms or patterns it is named).
+class CRefusedResource : public DOCDRV::CDrvException {
+ public:
+  using CDrvException::CDrvException;
 };
 
 class CPDFFile : public CPDFFileParser {
@@ -479,6 +489,11 @@ class CPDFFile : public CPDFFileParser {
   // A parsed value (references followed) into a duplicate key.
   void HashParsedValue(CPDFParsedObj* node, CImageDigest& key, int depth);
   bool IsImageStream(CPDFParsedDict* stream);
+  // An entry of an /XObject resource dictionary whose value is an image or
+  // form dictionary written in place: such an XObject is a stream, which
+  // only a reference can lead to, and the entry is refused with "Invalid
+  // object reference!" (CRefusedResource).
+  void RefuseDirectXObject(CPDFParsedObj* entry);
 
   // ---- Transparency groups and separation information -----------------------
   // A /Group of a page or form as the document's group object (an equal
@@ -833,6 +848,23 @@ class CPDFFile : public CPDFFileParser {
     const CPDFFile& m_File;
     std::size_t m_Index;
   };
+  // Forgets the object recorded for a reference when the import that made
+  // it ends in an exception: what leads to the reference again imports it
+  // again (and fails as well) rather than finding it half read, and the
+  // object, no longer in use, is not written.
+  class CForgetOnFailure {
+   public:
+    CForgetOnFailure(CPDFFile& file, const CPDFParsedRef* ref, DOCDRV::CBaseObject& made) noexcept;
+    ~CForgetOnFailure();
+    CForgetOnFailure(const CForgetOnFailure&) = delete;
+    CForgetOnFailure& operator=(const CForgetOnFailure&) = delete;
+
+   private:
+    CPDFFile& m_File;
+    const CPDFParsedRef* m_Ref;
+    DOCDRV::CBaseObject& m_Made;
+    int m_Exceptions;
+  };
   // When annotations a page lists were made for another page, sets aside
   // their records (fields apart) while it lives, so that the page gets
   // annotations of its own; the records come back when it ends.
@@ -880,11 +912,26 @@ class CPDFFile : public CPDFFileParser {
   // The font import's font of a font dictionary (by reference or in place);
   // null when it cannot be imported.
   DRV_FONT::IFont* ImportFontOf(CPDFParsedObj* value);
+  // Whether a font resource is left out of the page rather than copied: a
+  // Type 0 font that gave no font.
+  bool IsDroppedFont(CPDFParsedObj* value);
   // Under normalisation or PDF/A preparation, a composite font of the
   // document that a newly imported one can stand in for: it draws from the
   // same descendant font through the same encoding CMap and maps its codes
   // to Unicode at least as the new one does. Null otherwise.
   DRV_FONT::IFont* EqualCompositeFont(DRV_FONT::IFont* font) const;
+  // A standard font of the document's imported fonts that draws every code
+  // of a newly imported one alike; null otherwise.
+  DRV_FONT::IFont* EqualStandardFont(DRV_FONT::IFont* font) const;
+  // The font of the document that stands for a newly imported one (its
+  // dictionary `dict`), or null: an equal standard or composite font; a
+  // composite one without ToUnicode stream takes over the new one's.
+  DRV_FONT::IFont* EqualDocumentFont(DRV_FONT::IFont* font, CPDFParsedDict* dict, int depth);
+  void TakeOverToUnicode(CPDFType0& found, const CPDFType0& made, CPDFParsedDict* dict, int depth);
+  // Keeps this file's font import (and what its fonts hold) with the document.
+  void KeepFontImport();
+  // The copy of a standard font's dictionary names the standard font.
+  void WriteStandardName(DRV_FONT::IFont& font, DOCDRV::CBaseObject* copy);
   // The copy of a font dictionary takes over the character range and
   // widths the font import repaired.
   void TakeOverRepairedRange(DRV_FONT::IFont& font, DOCDRV::CBaseObject* copy);

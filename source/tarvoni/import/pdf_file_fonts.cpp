@@ -1,15 +1,20 @@
 // Font resources of imported pages: the font import's font objects take
 // the place of plain copies, so that the document decodes, measures and
 // draws the pages' text with them, while the written file keeps each font
-// dictionary as it was read, once per import.
+// dictionary as it was read, once per import. They join the document's
+// font list; standard fonts the pages name alike are one font, and under
+// normalisation so are composite fonts drawn alike.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "foundation/drv_exception.h"
 #include "foundation/drv_object_types.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/document/pdf_document.h"
+#include "tarvoni/document/pdf_encoding.h"
 #include "tarvoni/document/pdf_imported_object.h"
 #include "tarvoni/fonts/imported/pdf_font_importer.h"
 #include "tarvoni/import/pdf_file.h"
@@ -25,6 +30,42 @@ CImportedFontCopy* CopySlotOf(DRV_FONT::IFont* font) {
   return nullptr;
 }
 
+// Differences of widths below this many units are none.
+constexpr float kWidthTolerance = 3.0f;
+
+// Whether two standard fonts of imported pages draw every code alike: the
+// same standard font (by a standard name or alias, else by the same name),
+// the same kind, an encoding alike (the same base encoding without
+// /Differences; with /Differences, or for the symbol fonts, the same
+// encoding object of one file), the same widths and the same ToUnicode map.
+bool SameStandardFont(const CPDFAnsiFontBase& a, const CPDFAnsiFontBase& b) {
+  const CPDFAnsiFontBase::TStandardName& na = a.StandardName();
+  const CPDFAnsiFontBase::TStandardName& nb = b.StandardName();
+  if (na.Index < 0 || na.Index != nb.Index || na.ByName != nb.ByName) return false;
+  if (!na.ByName && a.BaseFont() != b.BaseFont()) return false;
+  if (a.GetFontType() != b.GetFontType()) return false;
+  const CPDFEncoding* ea = a.GetEncoding();
+  const CPDFEncoding* eb = b.GetEncoding();
+  const bool symbolFont = na.Index == 12 || na.Index == 13;
+  if ((ea && ea->HasDifferences) || (eb && eb->HasDifferences) || (symbolFont && (ea || eb))) {
+    // The importer keeps encodings alike as one object: the object numbers
+    // tell the file's objects apart.
+    if (ea != eb || na.EncodingObj == 0 || na.EncodingObj != nb.EncodingObj) return false;
+  } else {
+    const std::int32_t base = ea ? ea->BaseEncoding : beStandard;
+    if (base != (eb ? eb->BaseEncoding : beStandard)) return false;
+  }
+  if (a.GetFirstChar() != b.GetFirstChar()) return false;
+  const std::vector<float>& wa = a.ImportedWidths();
+  const std::vector<float>& wb = b.ImportedWidths();
+  if (wa.size() != wb.size()) return false;
+  for (std::size_t i = 0; i < wa.size(); ++i)
+    if (std::fabs(wa[i] - wb[i]) >= kWidthTolerance) return false;
+  const std::vector<std::uint8_t>* ta = a.ToUnicodeData();
+  const std::vector<std::uint8_t>* tb = b.ToUnicodeData();
+  return ta == tb || (ta && tb && *ta == *tb);
+}
+
 } // namespace
 
 DRV_FONT::IFont* CPDFFile::ImportFontOf(CPDFParsedObj* value) {
@@ -36,6 +77,8 @@ DRV_FONT::IFont* CPDFFile::ImportFontOf(CPDFParsedObj* value) {
   }
 }
 
+bool CPDFFile::IsDroppedFont(CPDFParsedObj* value) { return m_Fonts && m_Fonts->IsDroppedComposite(value); }
+
 DRV_FONT::IFont* CPDFFile::EqualCompositeFont(DRV_FONT::IFont* font) const {
   if (!(ImportFlags & ifPrepareForPDFA) && !(ImportFlags2 & if2Normalize)) return nullptr;
   auto* made = dynamic_cast<CPDFType0*>(font);
@@ -46,13 +89,75 @@ DRV_FONT::IFont* CPDFFile::EqualCompositeFont(DRV_FONT::IFont* font) const {
     const bool sameEncoding = made->EncodingCMap ? other->EncodingCMap == made->EncodingCMap
                                                  : !other->EncodingCMap && other->EncodingName == made->EncodingName;
     if (!sameEncoding) continue;
-    // The written font keeps its own /ToUnicode: a font whose map says
-    // something else stays apart, so that no text loses its Unicode values.
-    const bool mapsAlike = !made->ToUnicode || made->ToUnicode == other->ToUnicode ||
-                           (other->ToUnicode && *other->ToUnicode == *made->ToUnicode);
+    // A font without a ToUnicode stream takes over that of the new one
+    // (TakeOverToUnicode). Two maps that differ stay with fonts of their
+    // own: folding one into the other would change the Unicode values of
+    // the text the found font already shows wherever they disagree.
+    const bool mapsAlike = !made->ToUnicode || !other->ToUnicode || made->ToUnicode == other->ToUnicode ||
+                           *other->ToUnicode == *made->ToUnicode;
     if (mapsAlike) return other;
   }
   return nullptr;
+}
+
+DRV_FONT::IFont* CPDFFile::EqualStandardFont(DRV_FONT::IFont* font) const {
+  auto* made = dynamic_cast<CPDFAnsiFontBase*>(font);
+  if (!made || made->StandardName().Index < 0) return nullptr;
+  for (DRV_FONT::IFont* listed : m_Engine.Doc().ImportedFonts) {
+    auto* other = dynamic_cast<CPDFAnsiFontBase*>(listed);
+    if (other && other != made && SameStandardFont(*made, *other)) return other;
+  }
+  return nullptr;
+}
+
+DRV_FONT::IFont* CPDFFile::EqualDocumentFont(DRV_FONT::IFont* font, CPDFParsedDict* dict, int depth) {
+  if (DRV_FONT::IFont* equal = EqualStandardFont(font)) return equal;
+  DRV_FONT::IFont* equal = EqualCompositeFont(font);
+  auto* made = dynamic_cast<CPDFType0*>(font);
+  auto* found = dynamic_cast<CPDFType0*>(equal);
+  if (found && made->ToUnicode && !found->ToUnicode) TakeOverToUnicode(*found, *made, dict, depth);
+  return equal;
+}
+
+void CPDFFile::TakeOverToUnicode(CPDFType0& found, const CPDFType0& made, CPDFParsedDict* dict, int depth) {
+  // The stream belongs to this file's font import, which stays with the
+  // document from now on.
+  KeepFontImport();
+  found.TakeToUnicode(made.ToUnicode);
+  // The written font gives the map as well.
+  auto* copy = dynamic_cast<CPDFImportedObject*>(found.DocumentCopy().Copy());
+  CPDFParsedObj* entry = dict ? FindKey(dict->First, "/ToUnicode", 10) : nullptr;
+  if (!copy || copy->Kind() != CPDFImportedObject::kDictionary || !entry || entry->Type() != potReference) return;
+  DOCDRV::CBaseObject* stream = ImportReferenced(static_cast<CPDFParsedRef*>(entry), DOCDRV::otUnknownObj, depth + 1);
+  if (!stream) return;
+  while (copy->RemoveKey("/ToUnicode", 10)) {
+  }
+  m_Engine.Doc().Keys.AddRef(copy, nullptr, "/ToUnicode", stream);
+}
+
+void CPDFFile::KeepFontImport() {
+  CPDFDocument& doc = m_Engine.Doc();
+  const bool owned = std::any_of(doc.FontImporters.begin(), doc.FontImporters.end(),
+                                 [this](const std::shared_ptr<void>& p) { return p.get() == m_Fonts.get(); });
+  if (!owned) doc.FontImporters.push_back(m_Fonts);
+}
+
+// A standard font named by a standard name or an alias of one is written
+// under the standard name: it is one of the fonts every reader has, and an
+// alias (Arial, TimesNewRoman) keeps the metrics of the font it stands for.
+// A name that is no such alias stays: the font may be installed where the
+// file is read, which no standard font could stand in for.
+void CPDFFile::WriteStandardName(DRV_FONT::IFont& font, DOCDRV::CBaseObject* copy) {
+  auto* simple = dynamic_cast<CPDFAnsiFontBase*>(&font);
+  auto* made = dynamic_cast<CPDFImportedObject*>(copy);
+  if (!simple || !made || made->Kind() != CPDFImportedObject::kDictionary) return;
+  const CPDFAnsiFontBase::TStandardName& standard = simple->StandardName();
+  if (standard.Index < 0 || !standard.ByName) return;
+  const std::string name = std::string("/") + GetStdFontName(standard.Index);
+  if (simple->BaseFont() == name) return;
+  while (made->RemoveKey("/BaseFont", 9)) {
+  }
+  m_Engine.Doc().Keys.AddName(made, nullptr, "/BaseFont", name.c_str());
 }
 
 // A simple font whose character range or widths the font import repaired
@@ -76,13 +181,15 @@ void CPDFFile::TakeOverRepairedRange(DRV_FONT::IFont& font, DOCDRV::CBaseObject*
 DOCDRV::CBaseResource* CPDFFile::AdoptDocumentFont(DRV_FONT::IFont& font, CImportedFontCopy& slot,
                                                    DOCDRV::CBaseObject* copy) {
   TakeOverRepairedRange(font, copy);
+  WriteStandardName(font, copy);
   slot.Bind(font, copy);
+  KeepFontImport();
   CPDFDocument& doc = m_Engine.Doc();
-  const bool owned = std::any_of(doc.FontImporters.begin(), doc.FontImporters.end(),
-                                 [this](const std::shared_ptr<void>& p) { return p.get() == m_Fonts.get(); });
-  if (!owned) doc.FontImporters.push_back(m_Fonts);
-  if (std::find(doc.ImportedFonts.begin(), doc.ImportedFonts.end(), &font) == doc.ImportedFonts.end())
+  if (std::find(doc.ImportedFonts.begin(), doc.ImportedFonts.end(), &font) == doc.ImportedFonts.end()) {
+    // A font of the document's list, under a handle of its own.
+    m_Engine.FontManager().AddImportedFont(&font);
     doc.ImportedFonts.push_back(&font);
+  }
   return &font;
 }
 
@@ -92,7 +199,14 @@ DOCDRV::CBaseResource* CPDFFile::ImportDocumentFont(CPDFParsedRef* ref, int dept
   // Reached before as another kind of object: it stays what it became.
   if (known && !dynamic_cast<CPDFImportedObject*>(known)) return nullptr;
   DRV_FONT::IFont* font = ImportFontOf(ref);
-  if (DRV_FONT::IFont* equal = EqualCompositeFont(font)) {
+  if (!font) return nullptr;
+  CPDFParsedDict* dict = nullptr;
+  try {
+    dict = GetDictObject(ref, false);
+  } catch (const DOCDRV::CDrvException& e) {
+    if (IsFatalError(e.Code())) throw;
+  }
+  if (DRV_FONT::IFont* equal = EqualDocumentFont(font, dict, depth)) {
     SetRefObject(ref, equal);
     return equal;
   }
@@ -126,7 +240,7 @@ DOCDRV::CBaseResource* CPDFFile::ImportDirectFont(CPDFParsedDict* dict, int dept
   // A font met in place once more (a resource dictionary shared by
   // reference and imported again) keeps the copy it got first.
   if (slot->Copy()) return font;
-  if (DRV_FONT::IFont* equal = EqualCompositeFont(font)) return equal;
+  if (DRV_FONT::IFont* equal = EqualDocumentFont(font, dict, depth)) return equal;
   DOCDRV::CBaseObject* copy = CopyDirectValue(dict, DOCDRV::otFont, depth);
   return AdoptDocumentFont(*font, *slot, copy);
 }

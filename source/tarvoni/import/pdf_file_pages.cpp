@@ -452,6 +452,7 @@ DOCDRV::CBaseResource* CPDFFile::ImportResource(CPDFParsedObj* value, std::int32
     auto* ref = static_cast<CPDFParsedRef*>(value);
     if (typeCode == DOCDRV::otFont) {
       if (DOCDRV::CBaseResource* font = ImportDocumentFont(ref, depth)) return font;
+      if (IsDroppedFont(ref)) return nullptr;
     }
     if (typeCode == DOCDRV::otImage) {
       // Form XObjects become templates with their own resources and content.
@@ -491,8 +492,10 @@ DOCDRV::CBaseResource* CPDFFile::ImportResource(CPDFParsedObj* value, std::int32
   if (value->Type() == potNull) return nullptr;
   // A font dictionary written in place draws the page's text like one
   // written as an object of its own.
-  if (typeCode == DOCDRV::otFont && IsDictLike(value->Type()))
+  if (typeCode == DOCDRV::otFont && IsDictLike(value->Type())) {
     if (DOCDRV::CBaseResource* font = ImportDirectFont(static_cast<CPDFParsedDict*>(value), depth)) return font;
+    if (IsDroppedFont(value)) return nullptr;
+  }
   // Any other value in place of a font: the font import logs that it
   // cannot read it as one, as it does for a referenced value; the value
   // itself is kept as read.
@@ -535,11 +538,14 @@ void CPDFFile::ImportResources(CPDFParsedObj* resources, CPDFTemplate& target, i
     if (!group) continue;
     for (CPDFParsedObj* entry = group->First; entry; entry = entry->Next) {
       if (!entry->Key || entry->KeyLength() < 2) continue;
+      if (kind.TypeCode == DOCDRV::otImage) RefuseDirectXObject(entry);
       DOCDRV::CBaseResource* resource = nullptr;
       try {
         // Property lists name layers, which become the document's own.
         if (kind.TypeCode == DOCDRV::otPropertyList) resource = ImportPropertiesEntry(entry->Key, entry->KeyLength(), entry);
         else resource = ImportResource(entry, kind.TypeCode, depth);
+      } catch (const CRefusedResource&) {
+        throw;
       } catch (const DOCDRV::CDrvException& e) {
         if (IsFatalError(e.Code())) throw;
         Warn(__LINE__, "A resource cannot be imported, it is left out!", -1);
@@ -561,6 +567,7 @@ CPDFTemplate* CPDFFile::ImportForm(CPDFParsedRef* ref, CPDFParsedDict* stream, i
   form->SetUsed();
   // Recorded before its resources are read: a form that draws itself ends here.
   SetRefObject(ref, form);
+  const CForgetOnFailure forget(*this, ref, *form);
   float box[4] = {0, 0, 0, 0};
   CPDFParsedObj* bbox = FindKey(stream->First, "/BBox", 5);
   if (bbox && GetFloatArray(bbox, box, 4) == 4) {

@@ -14,6 +14,7 @@ std::int32_t IPDFFileSpec::AssignObjNumbers(std::int32_t next, bool mark, bool n
   for (const TRelatedFiles& group : RelatedFiles)
     for (const TRelatedFiles::TEntry& entry : group.Files) next = entry.File->AssignObjNumbers(next, mark, numberPass);
   if (CI) next = CI->AssignObjNumbers(next, mark, numberPass);
+  if (Thumb) next = Thumb->AssignObjNumbers(next, mark, numberPass);
   return next;
 }
 
@@ -70,6 +71,7 @@ void IPDFFileSpec::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
     Put(out, ">>");
   }
   if (CI && CI->GetObjNum() > 0) PutF(out, "/CI %R", CI->GetObjNum(), 0);
+  if (Thumb && Thumb->GetObjNum() > 0) PutF(out, "/Thumb %R", Thumb->GetObjNum(), 0);
   pdf.WriteExtraKeys(this, out, number);
   WriteDictEnd(out);
   pdf.WriteReferencedObjects(out, this);
@@ -80,6 +82,7 @@ void IPDFFileSpec::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
     for (const TRelatedFiles::TEntry& entry : group.Files)
       if (Numbered(entry.File)) entry.File->WriteObject(pdf, out);
   if (CI) CI->WriteObject(pdf, out);
+  if (Thumb) pdf.WriteObject(out, Thumb);
 }
 
 } // namespace Tarvoni

@@ -61,6 +61,7 @@ class IPDFFileSpec : public DOCDRV::CBaseObject {
   bool Volatile = false;                 // /V: the file changes, viewers must not cache it
   std::deque<TRelatedFiles> RelatedFiles;  // /RF, in the order of its keys
   std::unique_ptr<CPDFColItem> CI;  // the values of a portable collection's columns
+  DOCDRV::CBaseObject* Thumb = nullptr;  // /Thumb: an image of the document's list
 
   // A plain path is written inline wherever it is used.
   bool IsInline() const noexcept { return m_Plain; }

@@ -1,7 +1,10 @@
 // Fonts of imported pages that lean on the standard fonts and composite
 // fonts that share their descendant: a name that is no standard font is
-// reported, and under normalisation composite fonts drawing from one
-// descendant through one CMap become one font of the document.
+// reported, standard fonts named alike are one font written under the
+// standard name, under normalisation composite fonts drawing from one
+// descendant through one CMap become one font of the document, and a
+// composite font without descendant is left out. The fonts join the
+// document's font list.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -59,13 +62,16 @@ TEST_F(ImportFontKindsTest, CompositeFontsOfOneDescendantAreOneUnderNormalisatio
   const struct {
     const char* Name;
     std::uint32_t Flags2;
+    const char* FirstToUnicode;   // /ToUnicode entry of the first font
     const char* SecondToUnicode;  // /ToUnicode entry of the second font
     bool Shared;
   } cases[] = {
-      {"normalised", 2, "", true},
-      {"normalised, same map", 2, "/ToUnicode 10 0 R", true},
-      {"normalised, other map", 2, "/ToUnicode 11 0 R", false},
-      {"kept as they are", 0, "", false},
+      {"normalised", 2, "/ToUnicode 10 0 R", "", true},
+      {"normalised, same map", 2, "/ToUnicode 10 0 R", "/ToUnicode 10 0 R", true},
+      {"normalised, other map", 2, "/ToUnicode 10 0 R", "/ToUnicode 11 0 R", false},
+      // The first font takes the second one's map over.
+      {"normalised, map taken over", 2, "", "/ToUnicode 11 0 R", true},
+      {"kept as they are", 0, "/ToUnicode 10 0 R", "", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -74,8 +80,8 @@ TEST_F(ImportFontKindsTest, CompositeFontsOfOneDescendantAreOneUnderNormalisatio
     const std::string source = Source(
         file + ".pdf",
         OnePage("/Resources << /Font << /F1 5 0 R /F2 6 0 R >> >>",
-                {{5, "<< /Type /Font /Subtype /Type0 /BaseFont /Cid /Encoding /Identity-H /DescendantFonts [8 0 R] "
-                     "/ToUnicode 10 0 R >>"},
+                {{5, "<< /Type /Font /Subtype /Type0 /BaseFont /Cid /Encoding /Identity-H /DescendantFonts [8 0 R] " +
+                         std::string(c.FirstToUnicode) + " >>"},
                  {6, "<< /Type /Font /Subtype /Type0 /BaseFont /Cid /Encoding /Identity-H /DescendantFonts [8 0 R] " +
                          std::string(c.SecondToUnicode) + " >>"},
                  {8, descendant},
@@ -86,7 +92,87 @@ TEST_F(ImportFontKindsTest, CompositeFontsOfOneDescendantAreOneUnderNormalisatio
     const std::string output = ImportWhole(source, file + "_out.pdf");
     EXPECT_EQ(Pike(output, "(lambda f: f.F1.objgen == f.F2.objgen)(pdf.pages[0].Resources.Font)"),
               c.Shared ? "True\n" : "False\n");
+    // Every written font that had a map still maps its codes.
+    const bool first = *c.FirstToUnicode != 0, second = *c.SecondToUnicode != 0;
+    EXPECT_EQ(Pike(output, "[int('/ToUnicode' in f) for f in (pdf.pages[0].Resources.Font.F1, "
+                           "pdf.pages[0].Resources.Font.F2)]"),
+              "[" + std::to_string(first || (c.Shared && second)) + ", " +
+                  std::to_string(second || (c.Shared && first)) + "]\n");
   }
+}
+
+// Standard fonts of a page that draw every code alike are one font: the
+// same standard font through the same base encoding, or through the same
+// /Differences object, with the same widths. An alias is written under the
+// standard name; a name that is no standard font stays.
+TEST_F(ImportFontKindsTest, StandardFontsNamedAlikeAreOneFont) {
+  const std::string font = "<< /Type /Font /Subtype /Type1 /BaseFont ";
+  const std::string source = Source(
+      "shared_standard.pdf",
+      OnePage("/Resources << /Font << /H1 5 0 R /H2 6 0 R /D1 7 0 R /D2 8 0 R /D3 9 0 R /W1 10 0 R /W2 11 0 R "
+              "/A1 12 0 R /A2 13 0 R /U1 14 0 R >> >>",
+              {{5, font + "/Times-Roman /Encoding 20 0 R >>"},
+               {6, font + "/Times-Roman /Encoding 21 0 R >>"},
+               {7, font + "/Courier /Encoding 22 0 R >>"},
+               {8, font + "/Courier /Encoding 22 0 R >>"},
+               {9, font + "/Courier /Encoding 23 0 R >>"},
+               {10, font + "/Helvetica /FirstChar 65 /LastChar 65 /Widths [500] >>"},
+               {11, font + "/Helvetica /FirstChar 65 /LastChar 65 /Widths [700] >>"},
+               {12, font + "/Arial,Bold >>"},
+               {13, font + "/Helvetica-Bold >>"},
+               {14, font + "/FooBar >>"},
+               {20, "<< /Type /Encoding /BaseEncoding /WinAnsiEncoding >>"},
+               {21, "<< /Type /Encoding /BaseEncoding /WinAnsiEncoding >>"},
+               {22, "<< /Type /Encoding /Differences [65 /B] >>"},
+               {23, "<< /Type /Encoding /Differences [65 /C] >>"}}));
+  const std::string output = ImportWhole(source, "shared_standard_out.pdf");
+  EXPECT_EQ(Pike(output, "(lambda f: [f.H1.objgen == f.H2.objgen, f.D1.objgen == f.D2.objgen, "
+                         "f.D1.objgen == f.D3.objgen, f.W1.objgen == f.W2.objgen, f.A1.objgen == f.A2.objgen, "
+                         "str(f.A1.BaseFont), str(f.U1.BaseFont)])(pdf.pages[0].Resources.Font)"),
+            "[True, True, False, False, True, '/Helvetica-Bold', '/FooBar']\n");
+}
+
+// A composite font without descendant font has nothing to draw with: the
+// page does without it, and nothing is logged.
+TEST_F(ImportFontKindsTest, ACompositeFontWithoutDescendantIsLeftOut) {
+  const std::string source = Source(
+      "no_descendant.pdf",
+      OnePage("/Resources << /Font << /F1 5 0 R /F2 6 0 R >> >>",
+              {{5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
+               {6, "<< /Type /Font /Subtype /Type0 /BaseFont /Baz /Encoding /Identity-H >>"}}));
+  const std::string output = ImportWhole(source, "no_descendant_out.pdf");
+  EXPECT_EQ(Pike(output, "sorted(pdf.pages[0].Resources.Font.keys())"), "['/F1']\n");
+  EXPECT_TRUE(LogMessages().empty()) << LogMessages().front();
+}
+
+// The fonts of imported pages are fonts of the document's list: counted,
+// reported by their handles, and fonts loaded later get the handles after
+// them.
+TEST_F(ImportFontKindsTest, ImportedFontsJoinTheFontList) {
+  const std::string source = Source(
+      "font_list.pdf",
+      OnePage("/Resources << /Font << /F1 5 0 R /F2 6 0 R /F3 7 0 R >> >>",
+              {{5, "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>"},
+               {6, "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>"},
+               {7, "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>"}}));
+  ASSERT_EQ(Tarvoni::OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+  const std::string output = Create("font_list_out.pdf");
+  EXPECT_GT(Tarvoni::ImportPDFFile(pdf, 1, 1.0, 1.0), 0);
+  // F1 and F2 are one font.
+  ASSERT_EQ(Tarvoni::GetFontCount(pdf), 2);
+  std::string names;
+  for (std::int32_t handle = 0; handle < 2; ++handle) {
+    Tarvoni::TPDFFontObj font{};
+    ASSERT_EQ(Tarvoni::GetFontEx(pdf, handle, &font), 1);
+    names += std::string(font.BaseFont ? font.BaseFont : "(none)") + " ";
+  }
+  EXPECT_EQ(names, "Times-Roman Courier ");
+  ASSERT_EQ(Tarvoni::Append(pdf), 1);
+  EXPECT_EQ(Tarvoni::SetFontA(pdf, "Helvetica", 0, 10.0, false, 2), 2);
+  EXPECT_EQ(Tarvoni::GetFontCount(pdf), 3);
+  ASSERT_EQ(Tarvoni::EndPage(pdf), 1);
+  Close(output);
+  Tarvoni::CloseImportFile(pdf);
 }
 
 }  // namespace import_font_kinds_test

@@ -638,7 +638,18 @@ std::int32_t CPDF::SetLineAnnotParms(std::int32_t handle, std::int32_t fontHandl
     CPDFDefaultAppearance& da = line->GetDA();
     // A caption of a point or less could not be read: it is set at 9.
     da.FontSize = fontSize > 1 ? static_cast<float>(fontSize) : 9.0f;
-    da.Font = fontHandle >= 0 && fontHandle < m_FontManager.FontCount() ? m_FontManager.FontAt(fontHandle) : nullptr;
+    da.Font = m_FontManager.FontAt(fontHandle);
+    if (da.Font && m_FontManager.IsImportedFont(da.Font)) {
+      // A font of an imported page sets new text through the font made
+      // from its program; the current font stays as it was.
+      struct TKeepCurrent {
+        CPDFFontManager& fonts;
+        DRV_FONT::IFont* current;
+        ~TKeepCurrent() { fonts.SetCurrentFont(current); }
+      } keep{m_FontManager, m_FontManager.CurrentFont()};
+      std::int32_t error = 0;
+      da.Font = m_FontManager.UseTextFontAt(fontHandle, 0, error);
+    }
     // Without a font the caption is set in Helvetica, but /DA names none.
     if (!da.Font) da.FontName.clear();
     line->Cap = params->Caption != 0;

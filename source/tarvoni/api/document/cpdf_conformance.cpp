@@ -396,7 +396,9 @@ class CConformanceRun {
     std::int32_t rc = GiveNoCmapProgramsTheirTable();
     if (rc < 0) return rc;
     std::vector<DRV_FONT::IFont*> fonts;
-    for (std::int32_t i = 0; i < m_PDF.m_FontManager.FontCount(); ++i) fonts.push_back(m_PDF.m_FontManager.FontAt(i));
+    for (std::int32_t i = 0; i < m_PDF.m_FontManager.FontCount(); ++i)
+      if (!m_PDF.m_FontManager.IsImportedFont(m_PDF.m_FontManager.FontAt(i)))
+        fonts.push_back(m_PDF.m_FontManager.FontAt(i));
     fonts.insert(fonts.end(), m_Doc.ImportedFonts.begin(), m_Doc.ImportedFonts.end());
     const bool noEmbedding = Has(coNoFontEmbedding);
     for (DRV_FONT::IFont* font : fonts) {

@@ -43,7 +43,8 @@ std::int32_t CPDF::EnumDocFonts(const void* data, TEnumFontProc2 proc) {
     return std::find(formFonts.begin(), formFonts.end(), font) != formFonts.end();
   };
   std::vector<std::pair<DRV_FONT::IFont*, bool>> fonts;
-  for (std::int32_t i = 0; i < m_FontManager.FontCount(); ++i) fonts.emplace_back(m_FontManager.FontAt(i), false);
+  for (std::int32_t i = 0; i < m_FontManager.FontCount(); ++i)
+    if (!m_FontManager.IsImportedFont(m_FontManager.FontAt(i))) fonts.emplace_back(m_FontManager.FontAt(i), false);
   if (m_Doc)
     for (DRV_FONT::IFont* font : m_Doc->ImportedFonts) fonts.emplace_back(font, false);
   for (auto& entry : fonts)

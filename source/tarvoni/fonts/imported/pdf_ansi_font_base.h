@@ -77,6 +77,19 @@ class CPDFAnsiFontBase : public DRV_FONT::IFont {
   // The standard font that stands in for a font without program (-1: none).
   std::int32_t SubstituteIndex() const noexcept { return m_SubstituteIndex; }
   void SetSubstituteIndex(std::int32_t index) noexcept { m_SubstituteIndex = index; }
+  // A font described by its name alone (no program, and no descriptor or
+  // no widths of its own) is one of the standard fonts: its index (-1 for
+  // any other font), whether its name is a standard name or an alias of
+  // one (else the standard font is a guess), and the object number of its
+  // /Encoding (0 for a name or a dictionary in place).
+  struct TStandardName {
+    std::int32_t Index = -1;
+    bool ByName = false;
+    std::uint32_t EncodingObj = 0;
+  };
+  const TStandardName& StandardName() const noexcept { return m_StandardName; }
+  void SetStandardName(const TStandardName& name) noexcept { m_StandardName = name; }
+  const std::vector<std::uint8_t>* ToUnicodeData() const noexcept { return m_ToUnicode; }
   // The host font that draws a font without program (owned by the
   // engine's substitute font list), or null.
   DRV_FONT::IFont* AltFont() const noexcept { return m_AltFont; }
@@ -187,6 +200,7 @@ class CPDFAnsiFontBase : public DRV_FONT::IFont {
   CCMapFileList* m_CMaps;
   TToUnicodeMaps m_Maps;
   std::int32_t m_SubstituteIndex = -1;
+  TStandardName m_StandardName;
   DRV_FONT::IFont* m_AltFont = nullptr;
   // The metrics font is kept here: the imported font lives with its
   // importer, not in the document's font list.

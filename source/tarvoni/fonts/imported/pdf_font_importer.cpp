@@ -163,6 +163,7 @@ DRV_FONT::IFont* CPDFFontImporter::ImportFont(CPDFParsedObj* node) {
     Warn(__LINE__, "A font cannot be imported, it is left out!", objNum);
     font = nullptr;
   }
+  if (!font && code == fsuType0) m_DroppedComposites.insert(dict);
   if (objNum >= 0) {
     if (font)
       m_FontsByObj[static_cast<std::uint32_t>(objNum)] = font;
@@ -172,6 +173,11 @@ DRV_FONT::IFont* CPDFFontImporter::ImportFont(CPDFParsedObj* node) {
     m_FontsByNode[node] = font;
   }
   return font;
+}
+
+bool CPDFFontImporter::IsDroppedComposite(CPDFParsedObj* node) {
+  CPDFParsedObj* value = node ? Resolve(node) : nullptr;
+  return value && m_DroppedComposites.count(value) != 0;
 }
 
 // ------------------------------------------------------------ simple fonts
@@ -227,11 +233,13 @@ DRV_FONT::IFont* CPDFFontImporter::ImportSimpleFont(CPDFParsedDict* dict, std::i
   std::int32_t fontType = subtype < 0 ? fsuType1 : subtype;
   TSimpleFontRecord record;
   const std::vector<std::uint8_t>* toUnicode = nullptr;
+  std::int64_t encodingObj = -1;
   for (CPDFParsedObj* e = dict->First; e; e = e->Next) {
     if (KeyIs(e, "/BaseFont")) {
       if (const char* name = NameText(e)) record.BaseFont = name;
     } else if (KeyIs(e, "/Encoding")) {
       record.Encoding = ImportEncoding(e, objNum);
+      encodingObj = ObjNumOf(e);
     } else if (KeyIs(e, "/FirstChar") || KeyIs(e, "/LastChar")) {
       float v = 0;
       if (Number(e, v)) {
@@ -316,10 +324,13 @@ DRV_FONT::IFont* CPDFFontImporter::ImportSimpleFont(CPDFParsedDict* dict, std::i
   }
   const bool embedded = record.Descriptor && record.Descriptor->FontFile;
   std::int32_t substitute = -1;
+  CPDFAnsiFontBase::TStandardName standard;
   if (!embedded) {
     bool byName = true;
     substitute = GetStdFontSubstitute(record.BaseFont.c_str(), static_cast<std::uint32_t>(record.BaseFont.size()),
                                       record.Descriptor, &byName);
+    if (!record.Descriptor || !record.HasWidths)
+      standard = {substitute, byName, encodingObj > 0 ? static_cast<std::uint32_t>(encodingObj) : 0u};
     // A font that leans on the standard metrics (no descriptor or no
     // widths of its own) but names none of the standard fonts is measured
     // with a guess.
@@ -338,6 +349,7 @@ DRV_FONT::IFont* CPDFFontImporter::ImportSimpleFont(CPDFParsedDict* dict, std::i
   }
   font->TakeOver(record);
   font->SetSubstituteIndex(substitute);
+  font->SetStandardName(standard);
   CPDFAnsiFontBase* result = font.get();
   m_Fonts.push_back(std::move(font));
   return result;
@@ -821,8 +833,8 @@ CPDFCIDFontBase* CPDFFontImporter::ImportCIDFont(CPDFParsedObj* descendants, std
   // A /CIDFontType0 descendant with OpenType data is reported as OpenType
   // with CFF outlines, as its simple sister is.
   if (font->Descriptor && font->Descriptor->FontFile) {
-    const std::int32_t subtype = font->Descriptor->FontFile->Subtype;
-    font->FileSubtype = subtype == DRV_FONT::ffsOpenType && !font->IsCIDFontType2 ? DRV_FONT::ffsOpenTypeC : subtype;
+    const std::int32_t program = font->Descriptor->FontFile->Subtype;
+    font->FileSubtype = program == DRV_FONT::ffsOpenType && !font->IsCIDFontType2 ? DRV_FONT::ffsOpenTypeC : program;
   }
   CPDFCIDFontBase* result = font.get();
   m_CIDFonts.push_back(std::move(font));
@@ -866,10 +878,10 @@ DRV_FONT::IFont* CPDFFontImporter::ImportType0Font(CPDFParsedDict* dict, std::in
       }
     }
   }
-  if (!font->Descendant) {
-    Warn(__LINE__, "A Type0 font has no usable descendant font, it is not imported!", objNum);
-    return nullptr;
-  }
+  // Without a descendant font there is nothing to draw with: the font is
+  // left out without a word (what made the descendant unusable was logged
+  // where it was read).
+  if (!font->Descendant) return nullptr;
   if (font->EncodingName.empty() && !font->EncodingCMap) {
     Warn(__LINE__, "A Type0 font has no usable /Encoding, Identity-H is used!", objNum);
     font->EncodingName = "/Identity-H";

@@ -45,6 +45,10 @@ class CPDFFontImporter {
   DRV_FONT::IFont* ImportFont(CPDFParsedObj* node);
   // The font a resource dictionary lists under a name (with slash).
   DRV_FONT::IFont* ImportFontResource(CPDFParsedObj* resources, const char* name);
+  // Whether the value is a Type 0 font dictionary whose import gave no
+  // font (no descendant font it could use, or damage): a page does without
+  // such a font rather than keep a font no reader can draw with.
+  bool IsDroppedComposite(CPDFParsedObj* node);
 
   // Index of a /Subtype name in the dispatch table, -1 when not there.
   static std::int32_t SubtypeCode(const char* name) noexcept;
@@ -107,6 +111,7 @@ class CPDFFontImporter {
   std::unordered_map<std::uint32_t, CPDFCMap*> m_CMapsByObj;
   std::unordered_map<std::uint32_t, const std::vector<std::uint8_t>*> m_StreamsByObj;
   std::unordered_map<std::uint32_t, bool> m_Failed;  // objects found unusable once
+  std::unordered_set<const CPDFParsedObj*> m_DroppedComposites;  // Type 0 dictionaries that gave no font
 };
 
 } // namespace Tarvoni

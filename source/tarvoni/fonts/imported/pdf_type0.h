@@ -45,6 +45,12 @@ class CPDFType0 : public DRV_FONT::IFont {
   const TToUnicodeMaps& CMaps() const noexcept { return m_CMaps; }
   // Folds a further ToUnicode stream into the font's Unicode map.
   std::int32_t MergeToUnicode(const std::vector<std::uint8_t>& other);
+  // Takes the ToUnicode stream of an equal font this one stands in for
+  // (when it has none itself): the maps load again with it.
+  void TakeToUnicode(const std::vector<std::uint8_t>* stream) noexcept {
+    ToUnicode = stream;
+    m_CMaps.Free();
+  }
   // The width of a CID in glyph units.
   float WidthOf(std::uint32_t cid) const noexcept { return Descendant ? Descendant->WidthOf(cid) : 0.0f; }
 

@@ -12,6 +12,7 @@
 #include "foundation/drv_object_types.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/document/pdf_document.h"
+#include "tarvoni/images/pdf_image.h"
 #include "tarvoni/import/navigation/nav_import_keys.h"
 #include "tarvoni/import/pdf_file.h"
 #include "tarvoni/navigation/pdf_file_spec.h"
@@ -457,8 +458,14 @@ IPDFFileSpec* CPDFFile::ImportFileSpec(CPDFParsedObj* node) {
       // The values of a portable collection's columns for this file.
       if (!spec.CI) spec.CI = ImportColItem(e);
     } else if (KeyIs(e, "/Thumb")) {
-      // Thumbnails stay behind when a file's description is imported.
-      continue;
+      // The file's thumbnail is an image of the document like any other;
+      // one that cannot be read leaves the description without it.
+      try {
+        if (!spec.Thumb) spec.Thumb = ImportImage(e, 0);
+      } catch (const DOCDRV::CDrvException& ex) {
+        if (IsFatalError(ex.Code())) throw;
+        Warn(__LINE__, "The thumbnail of a file specification cannot be imported, it is left out!", -1);
+      }
     } else if (KeyIs(e, "/ID")) {
       if (IsFileIdentifier(e)) AddExtraEntry(e, spec);
     } else {

@@ -19,6 +19,7 @@
 #include "tarvoni/images/pdf_image.h"
 #include "tarvoni/import/navigation/nav_import_keys.h"
 #include "tarvoni/import/pdf_file.h"
+#include "tarvoni/import/resources/resource_import_util.h"
 #include "tarvoni/navigation/measure/pdf_measure.h"
 #include "tarvoni/navigation/pdf_file_spec.h"
 
@@ -80,6 +81,13 @@ class CImageDigest {
 
 bool CPDFFile::IsImageStream(CPDFParsedDict* stream) {
   return stream && stream->Type() == potStream && NameIs(Target(FindKey(stream->First, "/Subtype", 8), false), "/Image");
+}
+
+void CPDFFile::RefuseDirectXObject(CPDFParsedObj* entry) {
+  if (!entry || entry->Type() == potReference || !IsDictLike(entry->Type())) return;
+  CPDFParsedObj* subtype = Target(FindKey(static_cast<CPDFParsedDict*>(entry)->First, "/Subtype", 8), false);
+  if (NameIs(subtype, "/Image") || NameIs(subtype, "/Form") || NameIs(subtype, "/PS"))
+    throw CRefusedResource(ResourceImport::kErrInvalidRef);
 }
 
 CPDFImage* CPDFFile::ImportImage(CPDFParsedObj* node, int depth) {

@@ -134,6 +134,9 @@ DOCDRV::CBaseObject* CPDFFile::ImportTypedObject(CPDFParsedObj* value, std::int3
   DOCDRV::CBaseObject* resource = nullptr;
   try {
     resource = kind->Import(*this, value, depth);
+  } catch (const CRefusedResource&) {
+    rollBack();
+    throw;
   } catch (const DOCDRV::CDrvException& e) {
     rollBack();
     if (IsFatalError(e.Code()) || !kind->CopiedOnFailure) throw;

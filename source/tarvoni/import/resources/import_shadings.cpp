@@ -209,6 +209,7 @@ CPDFPattern* CPDFFile::ImportPattern(CPDFParsedObj* node, int depth) {
   // Recorded before its resources are read: a cell that paints with its
   // own pattern ends here.
   RecordTyped(ref, pattern);
+  const CForgetOnFailure forget(*this, ref, *pattern);
   ++m_FormsImported;
   const CReachWatch watch(*this, pattern);
   CopyOtherKeys(dict, *pattern, kPatternKeys, depth);

@@ -90,6 +90,17 @@ const std::map<std::string, const char*> kKnownFontRowDifferences = {
     {"qpdf-field-types.pdf", "form fields get the appearances the engine builds, which use standard fonts"},
 };
 
+// Files whose standard fonts (fonts described by their name alone) are
+// written as the document's standard fonts: under the standard name, and
+// once for equal dictionaries. The rows pdffonts lists for the output.
+const std::map<std::string, std::vector<std::string>> kStandardFontRows = {
+    // /Arial without descriptor is Helvetica.
+    {"pdfium-bookmarks.pdf", {"Helvetica Type 1 Standard no no no "}},
+    // Two equal Helvetica dictionaries.
+    {"pdfminer-AcroForm_TEST.pdf", {"Helvetica Type 1 WinAnsi no no no "}},
+    {"qpdf-nested-form-xobjects.pdf", {"Helvetica Type 1 WinAnsi no no no "}},
+};
+
 // Files whose text poppler extracts differently from the output, each with
 // the source's text, what the output's holds there, and the reason.
 struct TTextDifference {
@@ -115,7 +126,10 @@ TEST(ImportedPageFonts, PdffontsFlagsAndTextAreKept) {
     NEED_CORPUS(Exists(source));
     const std::string out = engineobj_test::TmpPath(std::string("impfonts_") + name);
     ASSERT_NO_FATAL_FAILURE(ImportWholeFile(source, out, -1, 0x8FFFFFFE));
-    if (!kKnownFontRowDifferences.count(file)) {
+    const auto standard = kStandardFontRows.find(file);
+    if (standard != kStandardFontRows.end()) {
+      EXPECT_EQ(FontRows(out), standard->second) << name;
+    } else if (!kKnownFontRowDifferences.count(file)) {
       EXPECT_EQ(FontRows(out), FontRows(source)) << name;
     }
     const auto text = [](const std::string& path) {

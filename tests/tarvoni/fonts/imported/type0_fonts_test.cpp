@@ -120,7 +120,7 @@ TEST_F(ImportedFonts, DamagedType0FontsAreLoggedNotFatal) {
        {Descendant("Japan1", ""), kDescriptor, Stream("/Type /CMap /CMapName /Loop /UseCMap 7 0 R", loop)}, true,
        "uses itself"},
       {"no descendant", "<< /Type /Font /Subtype /Type0 /BaseFont /Test /Encoding /Identity-H >>", {}, false,
-       "no usable descendant"},
+       nullptr},
       {"unknown descendant subtype", Type0("/Identity-H"),
        {"<< /Type /Font /Subtype /CIDFontType9 >>"}, false, "Unknown font format!"},
       {"damaged widths", Type0("/Identity-H"),

@@ -247,5 +247,46 @@ TEST_F(ImportImages, DamagedSizesAndEmptyDataAreRepaired) {
   Finish(output);
 }
 
+// An image or form dictionary written in place of a reference in a page's
+// XObject resources (or in those of a form it draws) fails that page with
+// "Invalid object reference!" (reported when it is the last page); the
+// other pages are imported, and a page drawing the same form fails as well
+// rather than drawing it half read.
+TEST_F(ImportImages, AnXObjectWrittenInPlaceFailsItsPage) {
+  const std::string direct = "<< /Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray "
+                             "/BitsPerComponent 8 >>";
+  const std::string page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] ";
+  const std::string source = Source(
+      "in_place.pdf",
+      BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R 6 0 R] /Count 4 >>",
+                page + "/Contents 7 0 R /Resources << /XObject << /X 9 0 R >> >> >>",
+                page + "/Contents 7 0 R /Resources << /XObject << /X 8 0 R >> >> >>",
+                page + "/Contents 7 0 R /Resources << /XObject << /X " + direct + " >> >> >>",
+                page + "/Contents 7 0 R /Resources << /XObject << /X 8 0 R >> >> >>",
+                Stream("", "q 10 0 0 10 0 0 cm /X Do Q"),
+                Stream("/Type /XObject /Subtype /Form /BBox [0 0 1 1] /Resources << /XObject << /I << "
+                       "/Type /XObject /Subtype /Form /BBox [0 0 1 1] >> >> >>",
+                       "/I Do"),
+                Stream("/Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray "
+                       "/BitsPerComponent 8",
+                       std::string(1, '\x80'))}));
+  ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+  const std::string output = Create("in_place_out.pdf");
+  EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 4);
+  const char* message = GetErrorMessage(pdf);
+  EXPECT_EQ(std::string(message ? message : ""), "Invalid object reference!");
+  Finish(output);
+  // What each page names and draws.
+  EXPECT_EQ(import_fixture::PikepdfFacts(
+                "import pikepdf,sys\n"
+                "pdf=pikepdf.open(sys.argv[1])\n"
+                "for p in pdf.pages:\n"
+                "  x=p.obj.get('/Resources',{}).get('/XObject',{})\n"
+                "  print(sorted(str(x[k].Subtype) for k in x.keys()),\n"
+                "        any(str(op)=='Do' for _,op in pikepdf.parse_content_stream(p)))\n",
+                output),
+            "['/Image'] True\n[] False\n[] False\n[] False\n");
+}
+
 } // namespace
 } // namespace import_images_test

@@ -237,8 +237,10 @@ TEST_F(ImportMethods, SharedObjectsAreImportedOncePerImport) {
     return n;
   };
   EXPECT_EQ(count("/Subtype /Image"), 2);
-  EXPECT_EQ(count("/BaseFont /Helvetica"), 2);
-  EXPECT_EQ(count("begincmap"), 2);
+  // The font is a standard font: both imports draw with the one font of
+  // the document, which keeps its ToUnicode stream.
+  EXPECT_EQ(count("/BaseFont /Helvetica"), 1);
+  EXPECT_EQ(count("begincmap"), 1);
   const std::string reference = TempPath("shared_reference.pdf");
   RunTool("qpdf --empty --pages '" + source + "' '" + source + "' -- '" + reference + "'");
   EXPECT_EQ(PageGeometry(out, 6), PageGeometry(reference, 6));

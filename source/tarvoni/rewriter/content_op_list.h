@@ -220,6 +220,9 @@ struct InlineImageRecord {  // kind 6: the image as it stood, from BI to EI
   std::int32_t Visible;
   std::int32_t DictLength;   // the bytes from BI up to ID
   std::int32_t Interpolate;  // the dictionary asks for interpolation
+  // The name of the /ColorSpace resource its colour space is, as the
+  // dictionary writes it; null for device and inline spaces.
+  const char* SpaceName;
 };
 
 struct FontRecord {  // kind 27

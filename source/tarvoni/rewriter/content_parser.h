@@ -258,6 +258,7 @@ class CPDFContentParser {
   // The size of the samples in bytes (0 when it cannot be checked) and the
   // samples per pixel; ok false when the image is dropped.
   std::uint64_t InlineImageSize(const TInlineDict& dict, bool& ok, std::int32_t& samples);
+  std::string InlineSpaceResourceName(const TInlineDict& dict);
   const std::uint8_t* FindInlineImageEnd(const std::uint8_t* data, const std::uint8_t* from) const;
   bool InlineFiltersKnown(const TInlineDict& dict);
   bool InlineIndexedIntact(const TInlineDict& dict);

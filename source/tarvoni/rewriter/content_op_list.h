@@ -160,6 +160,7 @@ struct PatternRecord {  // kinds 25 and 36
   std::int32_t PatColorKind;
   IPDFColorSpace* PatColorSpace;
   const PatternInfo* Pattern;  // null when the resources told nothing more
+  std::int32_t DrawsNothing;   // a tiling pattern whose cell draws nothing
 };
 
 struct ResourceRecord {  // the head of kinds 5, 8, 9, 10, 16 and 22: a resource drawn or set by name

@@ -49,7 +49,7 @@ struct TRewrittenContent {
   std::vector<TNestedContent> Forms; // forms the content draws, each once
   std::vector<TType3Use> Type3Glyphs; // Type 3 glyphs the content shows, by font
   std::vector<TContentLinkName> LinkNames;  // with new link names only
-  std::vector<std::string> EmptyForms;      // names of forms left out: they draw nothing
+  std::vector<std::string> EmptyForms;      // names of forms and tiling patterns left out: they draw nothing
   // Graphics states whose /Font the new content selects with Tf instead,
   // the font listed in the resources: the states need no longer set it.
   std::vector<std::string> StateFonts;

@@ -389,8 +389,23 @@ void StrokeSpace(ContentWriterOps&, ContentWriterState& st, void* r, ContentOutp
 
 void SetPattern(ContentWriterState& st, void* record, ContentOutput& out, bool stroke) {
   const auto* r = static_cast<const PatternRecord*>(record);
-  (stroke ? st.State.StrokePattern : st.State.FillPattern) = r->PatName;
   std::string& s = out.Current();
+  if (r->DrawsNothing) {
+    // A tiling pattern whose cell draws nothing is not named. Its pattern
+    // space is set again instead: that selects the space's initial colour,
+    // a pattern that paints nothing, so what follows paints nothing as
+    // with the pattern rather than in the colour set before it.
+    (stroke ? st.State.StrokePattern : st.State.FillPattern) = nullptr;
+    const ContentColor& space = stroke ? st.State.StrokeColor : st.State.FillColor;
+    if (space.Kind == esPattern && space.SpaceName) {
+      AppendName(s, st.LinkName(DOCDRV::otColorSpace, space.SpaceName));
+      s += stroke ? " CS\n" : " cs\n";
+    } else {
+      s += stroke ? "/Pattern CS\n" : "/Pattern cs\n";
+    }
+    return;
+  }
+  (stroke ? st.State.StrokePattern : st.State.FillPattern) = r->PatName;
   if (r->PatCompCount) {
     Nums(s, r->PatComps, r->PatCompCount, 5);
     s += ' ';

@@ -215,6 +215,36 @@ TEST(OptimizeImported, NewLinkNamesReachEveryNamedResource) {
   }
 }
 
+// A tiling pattern whose cell draws nothing is not named: the pattern
+// space is set again (its initial colour paints nothing), so the area
+// after it stays unpainted instead of taking the pattern set before.
+TEST(OptimizeImported, ATilingPatternThatDrawsNothingIsNotNamed) {
+  const std::string source = TmpPath("optimize_empty_pattern_source.pdf");
+  const std::string tiling = "/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 10 "
+                             "/YStep 10 /Resources << >>";
+  engineobj_test::WriteFile(
+      source, impfont_test::BuildPdf({
+                  "<< /Type /Catalog /Pages 2 0 R >>",
+                  "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 200 150] >>",
+                  "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /Pattern << /Pat 5 0 R /Emp 6 0 R >> "
+                  ">> >>",
+                  impfont_test::Stream("", "/Pattern cs /Pat scn 10 40 30 30 re f /Pattern cs /Emp scn 50 40 30 30 re f"),
+                  impfont_test::Stream(tiling, "0 0 1 rg 0 0 5 5 re f"),
+                  impfont_test::Stream(tiling, "1 0 0 rg"),
+              }));
+  for (const std::int32_t flags : {ofInMemory, ofInMemory | ofNewLinkNames}) {
+    const std::string stem = "optimize_empty_pattern_" + std::to_string(flags);
+    const std::string out = TmpPath(stem + ".pdf");
+    ASSERT_NO_FATAL_FAILURE(ImportAndOptimize(source, out, flags));
+    const std::string text = Objects(out);
+    EXPECT_EQ(text.find("/Emp"), std::string::npos) << flags;
+    const std::size_t scn = text.find(" scn");
+    EXPECT_NE(scn, std::string::npos) << flags;
+    EXPECT_EQ(text.find(" scn", scn + 1), std::string::npos) << flags;
+    EXPECT_EQ(DifferingPixels(source, out, stem), 0) << flags;
+  }
+}
+
 // The glyphs a text shows are re-written with the text, each once; a font
 // without resources of its own has its glyphs read with those of the page
 // that shows them. A glyph no text shows stays as it was, and a code

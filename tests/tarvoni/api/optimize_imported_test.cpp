@@ -161,8 +161,10 @@ void ImportAndRun(const std::string& source, const std::string& out, const TLink
 // Every name the re-written content gives a resource is the name the
 // resource is listed under: the colour space of an inline image, property
 // lists of marked content and marked points (layers too, which a
-// conversion keeps), and a PostScript XObject beside a shading of the same
-// name. Poppler reads each page without complaint and draws it as before.
+// conversion keeps), a PostScript XObject beside a shading of the same
+// name, and the resources a form without its own takes from the page that
+// draws it. Poppler reads each page without complaint and draws it as
+// before.
 TEST(OptimizeImported, NewLinkNamesReachEveryNamedResource) {
   struct TCase {
     const char* Name;
@@ -186,6 +188,13 @@ TEST(OptimizeImported, NewLinkNamesReachEveryNamedResource) {
         "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [10 0 60 0] /Function << /FunctionType 2 /Domain [0 1] "
         "/C0 [1 0 0] /C1 [0 0 1] /N 1 >> >>"},
        {"/S1 sh", "/S2 Do"}, {"/X "}},
+      {"form_without_resources", "", "/ColorSpace << /CSa [/CalRGB << /WhitePoint [0.9505 1 1.089] >>] >> "
+       "/Font << /Fnt 6 0 R >> /XObject << /Fm 5 0 R >>",
+       "/CSa cs .1 .1 .9 sc 100 100 50 50 re f q 1 0 0 1 20 20 cm /Fm Do Q",
+       {impfont_test::Stream("/Type /XObject /Subtype /Form /BBox [0 0 100 100]",
+                             "/CSa cs .9 .1 .1 sc 0 0 40 40 re f BT /Fnt 12 Tf 0 50 Td (Inherit) Tj ET"),
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
+       {"/F1 12 Tf", "(Inherit)Tj", "/T1 Do"}, {"/CSa", "/Fnt"}},
   };
   const TLinkNameRun runs[] = {{"optimize", false, ofInMemory | ofNewLinkNames},
                                {"normalize", true, coDeletePostscript}};

@@ -902,6 +902,10 @@ class CPDFFile : public CPDFFileParser {
   // The decoded data of a stream of the file; raises when it cannot be decoded.
   void ReadDecodedStream(CPDFParsedObj* node, CPDFParsedDict* stream, std::vector<std::uint8_t>& out);
   void ImportResources(CPDFParsedObj* resources, CPDFTemplate& target, int depth);
+  void ImportResourceEntries(CPDFParsedDict* dict, CPDFTemplate& target, int depth);
+  // Whether an imported form without resources of its own names any (its
+  // content holds a name), so that it needs those of what draws it.
+  bool FormNeedsInheritedResources(CPDFParsedDict* stream, CPDFTemplate& form);
   DOCDRV::CBaseResource* ImportResource(CPDFParsedObj* value, std::int32_t typeCode, int depth);
   // A font resource as an engine font that decodes, measures and draws the
   // page's text and writes a copy of its dictionary; null when the font
@@ -984,6 +988,17 @@ class CPDFFile : public CPDFFileParser {
   std::vector<CPDFImportedObject*> m_Streams;  // imported streams, for the duplicate check
   std::int32_t m_SharedDuplicates = 0;
   int m_FormDepth = 0;
+  // The objects whose resource dictionaries are being imported, one inside
+  // the other, and the forms without resources of their own met in them
+  // (with the nesting of the dictionary that lists them): such a form draws
+  // with the resources of the content that draws it and is given them once
+  // that dictionary has been imported.
+  struct TInheritingForm {
+    CPDFTemplate* Form;
+    std::size_t Scope;
+  };
+  std::vector<CPDFTemplate*> m_ResourceScopes;
+  std::vector<TInheritingForm> m_InheritingForms;
   // Shared with the documents whose pages use the fonts it made.
   std::shared_ptr<CPDFFontImporter> m_Fonts;
   bool m_CatalogImported = false;

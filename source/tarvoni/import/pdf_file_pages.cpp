@@ -18,6 +18,7 @@
 #include "tarvoni/navigation/pdf_pres_steps.h"
 #include "tarvoni/navigation/pdf_transition.h"
 #include "tarvoni/import/pdf_file.h"
+#include "tarvoni/interpreter/document/template_resources.h"
 #include "tarvoni/navigation/measure/pdf_measure.h"
 
 namespace Tarvoni {
@@ -528,6 +529,51 @@ void CPDFFile::ImportResources(CPDFParsedObj* resources, CPDFTemplate& target, i
     if (resources) Warn(__LINE__, "The resources cannot be read, they are left out!", -1);
     return;
   }
+  m_ResourceScopes.push_back(&target);
+  const std::size_t scope = m_ResourceScopes.size();
+  struct TLeaveScope {
+    CPDFFile& file;
+    std::size_t scope;
+    ~TLeaveScope() {
+      file.m_ResourceScopes.resize(scope - 1);
+      while (!file.m_InheritingForms.empty() && file.m_InheritingForms.back().Scope >= scope)
+        file.m_InheritingForms.pop_back();
+    }
+  } leave{*this, scope};
+  ImportResourceEntries(dict, target, depth);
+  // Forms listed here without resources of their own are given these, as
+  // the objects just imported under the same names.
+  while (!m_InheritingForms.empty() && m_InheritingForms.back().Scope == scope) {
+    CPDFTemplate* form = m_InheritingForms.back().Form;
+    m_InheritingForms.pop_back();
+    if (form == &target) continue;
+    for (CPDFResGroup* g = target.Resources().First(); g; g = g->Next) {
+      if (!g->Resource) continue;
+      for (const CPDFResGroup::TAlias* alias = g->AliasHead; alias; alias = alias->Next) {
+        if (!alias->Name) continue;
+        const std::int32_t rc =
+            form->Resources().AddNamedResource(g->Resource, alias->Name, static_cast<std::uint32_t>(std::strlen(alias->Name)));
+        if (rc < 0) Raise(rc);
+      }
+      if (const char* name = g->UseDefault ? g->Resource->GetName() : nullptr) {
+        const std::int32_t rc =
+            form->Resources().AddNamedResource(g->Resource, name, static_cast<std::uint32_t>(std::strlen(name)));
+        if (rc < 0) Raise(rc);
+      }
+    }
+  }
+}
+
+bool CPDFFile::FormNeedsInheritedResources(CPDFParsedDict* stream, CPDFTemplate& form) {
+  if (m_ResourceScopes.empty() || !NameIs(FindKey(stream->First, "/Subtype", 8), "/Form")) return false;
+  TContentPieces pieces;
+  CTemplateResources::ReadContents(form, pieces);
+  for (const auto& piece : pieces)
+    if (std::find(piece.begin(), piece.end(), static_cast<std::uint8_t>('/')) != piece.end()) return true;
+  return false;
+}
+
+void CPDFFile::ImportResourceEntries(CPDFParsedDict* dict, CPDFTemplate& target, int depth) {
   for (const TResourceKind& kind : kResourceKinds) {
     CPDFParsedDict* group = nullptr;
     try {
@@ -614,11 +660,18 @@ CPDFTemplate* CPDFFile::ImportForm(CPDFParsedRef* ref, CPDFParsedDict* stream, i
     }
     CopyValue(e, form, nullptr, e->Key, e->KeyLength(), depth + 1);
   }
-  ImportResources(FindKey(stream->First, "/Resources", 10), *form, depth + 1);
+  CPDFParsedObj* own = FindKey(stream->First, "/Resources", 10);
+  if (own) ImportResources(own, *form, depth + 1);
   ImportContentStream(ref, *form);
+  // A form without resources of its own draws with those of the content
+  // that draws it (an old form of files): it is given them, so that it
+  // keeps its meaning when it is re-written or its drawer's are renamed.
+  const bool inherits = !own && FormNeedsInheritedResources(stream, *form);
+  if (inherits) m_InheritingForms.push_back({form, m_ResourceScopes.size()});
   // Forms with a layer, a measure or a place in the structure tree hold
-  // what a comparison of their objects cannot see; they stay apart.
-  const bool plain = !FindKey(stream->First, "/OC", 3) && !FindKey(stream->First, "/Measure", 8) &&
+  // what a comparison of their objects cannot see; they stay apart. So do
+  // forms given the resources of what draws them, which differ by file.
+  const bool plain = !inherits && !FindKey(stream->First, "/OC", 3) && !FindKey(stream->First, "/Measure", 8) &&
                      !FindKey(stream->First, "/StructParent", 13) && !FindKey(stream->First, "/StructParents", 14);
   if (!plain || reached.Reached()) return form;
   std::unordered_set<const CPDFTemplate*>& shareable = ShareableForms(m_Engine.Doc()).Forms;

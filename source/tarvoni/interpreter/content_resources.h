@@ -218,6 +218,10 @@ class IContentResources {
   virtual TXObjectKind XObject(const char* name, TNestedContent& form, TContentImage& image, bool& hidden) = 0;
   // Patterns: type 1 tiling (content filled), 2 shading; 0 missing.
   virtual std::int32_t Pattern(const char* name, TNestedContent& content) = 0;
+  // The tiling pattern of that name with its content, for receivers that
+  // look into the cell (resources whose Pattern leaves the content out
+  // read it here); false when there is no such tiling pattern.
+  virtual bool TilingPattern(const char* name, TNestedContent& content) { return Pattern(name, content) == 1; }
   virtual bool Shading(const char* name) = 0;
   // The document's shading object of that name, for receivers that paint
   // it; null when missing or when the resources keep no such objects.

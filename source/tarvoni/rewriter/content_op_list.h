@@ -160,6 +160,7 @@ struct PatternRecord {  // kinds 25 and 36
   std::int32_t PatColorKind;
   IPDFColorSpace* PatColorSpace;
   const PatternInfo* Pattern;  // null when the resources told nothing more
+  std::int32_t DrawsNothing;   // a tiling pattern whose cell draws nothing
 };
 
 struct ResourceRecord {  // the head of kinds 5, 8, 9, 10, 16 and 22: a resource drawn or set by name
@@ -220,6 +221,9 @@ struct InlineImageRecord {  // kind 6: the image as it stood, from BI to EI
   std::int32_t Visible;
   std::int32_t DictLength;   // the bytes from BI up to ID
   std::int32_t Interpolate;  // the dictionary asks for interpolation
+  // The name of the /ColorSpace resource its colour space is, as the
+  // dictionary writes it; null for device and inline spaces.
+  const char* SpaceName;
 };
 
 struct FontRecord {  // kind 27

@@ -281,6 +281,7 @@ class CPDFContentParser {
   // white space).
   enum class TImageEnd { AfterSamples, AfterFilters, Unknown };
   const std::uint8_t* FindInlineImageEnd(const std::uint8_t* data, const std::uint8_t* from, TImageEnd rule) const;
+  std::string InlineSpaceResourceName(const TInlineDict& dict);
   bool InlineFiltersKnown(const TInlineDict& dict);
   bool InlineIndexedIntact(const TInlineDict& dict);
   static bool LookupLength(const std::uint8_t* p, const std::uint8_t* end, std::size_t& length);

@@ -112,6 +112,7 @@ void CPDFContentParser::AddSetPattern(bool stroke) {
   r->PatColorKind = r->PatCompCount && pc.Kind != esPattern ? pc.Kind : -1;
   r->PatColorSpace = r->PatColorKind >= 0 ? pc.Space : nullptr;
   r->Pattern = stroke ? m_GState.StrokePatternInfo : m_GState.FillPatternInfo;
+  r->DrawsNothing = 0;
   if (r->PatCompCount && ConvertsPatternColor(stroke)) {
     float converted[4] = {};
     r->PatCompCount = m_ColorTarget->Convert(pc, m_GState.Intent(), converted);

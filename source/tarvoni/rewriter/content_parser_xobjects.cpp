@@ -399,6 +399,22 @@ std::uint64_t CPDFContentParser::InlineImageSize(const TInlineDict& d, bool& ok,
   return static_cast<std::uint64_t>(total);
 }
 
+// The name of the colour-space resource an inline image's /ColorSpace
+// names (alone, or as the first element of an array that is not an
+// inline indexed space); empty for device spaces and names the resources
+// lack.
+std::string CPDFContentParser::InlineSpaceResourceName(const TInlineDict& d) {
+  const std::string& cs = d.Space;
+  if (cs.empty() || cs == "/G" || cs == "/DeviceGray" || cs == "/RGB" || cs == "/DeviceRGB" || cs == "/CMYK" ||
+      cs == "/DeviceCMYK" || cs == "[/I" || cs == "[/Indexed")
+    return std::string();
+  const std::string name = cs[0] == '[' ? cs.substr(1) : cs;
+  TContentColorSpace space;
+  if (name.size() < 2 || name[0] != '/' || !m_Resources || !m_Resources->ColorSpace(name.c_str(), space))
+    return std::string();
+  return name;
+}
+
 // With colours converted to a device family, an inline image of another
 // device space is written again with its samples converted: 8 bits per
 // component, in hexadecimal text (binary samples could hold an EI token).
@@ -688,6 +704,11 @@ void CPDFContentParser::OpBI() {
   if (dict.ImageMask) FlushFillState();
   if (!m_Visible && (m_Options & kRemoveOptionalContent)) return;
   auto* r = static_cast<InlineImageRecord*>(m_List.AddOp(okInlineImage));
+  r->SpaceName = nullptr;
+  // A colour space named by the resources is written under the name the
+  // resource gets (new link names rename it with the other resources).
+  const std::string spaceName = InlineSpaceResourceName(dict);
+  if (!spaceName.empty()) r->SpaceName = m_List.CopyString(spaceName.data(), spaceName.size());
   std::string converted;
   if (plain) decoded.assign(data, data + std::min<std::uint64_t>(expected, end - 2 - data));
   if (recodeLZW) {
@@ -706,6 +727,7 @@ void CPDFContentParser::OpBI() {
     return;
   }
   if (m_ColorTarget && ConvertInlineImage(dict, expected, decoded, converted)) {
+    r->SpaceName = nullptr;
     r->Length = static_cast<std::int32_t>(converted.size());
     r->Bytes = reinterpret_cast<const std::uint8_t*>(m_List.CopyString(converted.data(), converted.size()));
   } else {

@@ -20,13 +20,18 @@ class CErrLog;
 namespace Tarvoni {
 
 // A resource name the writer gave anew (writer option bit 0x20): the
-// prefix of its kind ('F' fonts, 'G' graphics states, 'C' colour spaces,
-// 'P' patterns, 'S' shadings, 'I' images, 'T' forms, 'Y' property lists),
-// the name recorded from the source and the new name, both with "/".
+// resource's type code (DOCDRV::TObjType: the kind of list it is in), the
+// name recorded from the source and the new name, both with "/". The new
+// name has the prefix of its kind ('F' fonts, 'G' graphics states, 'C'
+// colour spaces, 'P' patterns, 'S' shadings and PostScript XObjects, 'I'
+// images, 'T' forms, 'Y' property lists). Kept: the content still names
+// the resource by its recorded name too (Fresh is that name), so the
+// resource keeps it beside any new one.
 struct TContentLinkName {
-  char Prefix = 0;
+  std::int32_t Type = 0;
   std::string Recorded;
   std::string Fresh;
+  bool Kept = false;
 };
 
 // The codes of a Type 3 font that the content shows and whose glyph
@@ -44,7 +49,7 @@ struct TRewrittenContent {
   std::vector<TNestedContent> Forms; // forms the content draws, each once
   std::vector<TType3Use> Type3Glyphs; // Type 3 glyphs the content shows, by font
   std::vector<TContentLinkName> LinkNames;  // with new link names only
-  std::vector<std::string> EmptyForms;      // names of forms left out: they draw nothing
+  std::vector<std::string> EmptyForms;      // names of forms and tiling patterns left out: they draw nothing
   // Graphics states whose /Font the new content selects with Tf instead,
   // the font listed in the resources: the states need no longer set it.
   std::vector<std::string> StateFonts;

@@ -10,10 +10,12 @@
 
 #include "foundation/drv_exception.h"
 #include "foundation/drv_format.h"
+#include "foundation/drv_object_types.h"
 #include "tarvoni/colour/pdf_color_value.h"
 #include "tarvoni/fonts/imported/vertical_writing.h"
 #include "tarvoni/fonts/pdf_ifont.h"
 #include "tarvoni/interpreter/content_errors.h"
+#include "tarvoni/interpreter/inline_image_dict.h"
 
 namespace Tarvoni {
 
@@ -117,10 +119,14 @@ bool EndsWithDelimiter(const char* text, std::int32_t length) {
   return c <= 32 || std::strchr("()[]<>{}/%", c);
 }
 
-// Property lists get a new name only under the tag /OC.
-const char* PropertiesName(ContentWriterState& state, const char* tag, const char* name) {
-  const char* plain = tag && *tag == '/' ? tag + 1 : tag;
-  return plain && std::strcmp(plain, "OC") == 0 ? state.LinkName('Y', name) : name;
+// The property list of a marked-content sequence is named anew under
+// every tag, like that of a marked point, except a list recorded under the
+// name /OC, which keeps it. Fresh names never take the name /OC, and a
+// list that a marked point names anew is listed under both names.
+const char* MarkedPropertiesName(ContentWriterState& state, const char* name) {
+  const char* plain = name && *name == '/' ? name + 1 : name;
+  if (plain && std::strcmp(plain, "OC") == 0) return state.KeepName(DOCDRV::otPropertyList, name);
+  return state.LinkName(DOCDRV::otPropertyList, name);
 }
 
 void BeginMarked(ContentWriterOps&, ContentWriterState& state, void* record, ContentOutput& out) {
@@ -132,7 +138,7 @@ void BeginMarked(ContentWriterOps&, ContentWriterState& state, void* record, Con
     s += EndsWithDelimiter(r->Dict, r->DictLen) ? "BDC\n" : " BDC\n";
   } else if (r->PropsName) {
     s += ' ';
-    AppendName(s, PropertiesName(state, r->Tag, r->PropsName));
+    AppendName(s, MarkedPropertiesName(state, r->PropsName));
     s += " BDC\n";
   } else {
     s += " BMC\n";
@@ -148,27 +154,32 @@ void MarkPoint(ContentWriterOps&, ContentWriterState& state, void* record, Conte
     s += EndsWithDelimiter(r->Dict, r->DictLen) ? "DP\n" : " DP\n";
   } else if (r->PropsName) {
     s += ' ';
-    AppendName(s, PropertiesName(state, r->Tag, r->PropsName));
+    // A marked point's property list is named anew under every tag.
+    AppendName(s, state.LinkName(DOCDRV::otPropertyList, r->PropsName));
     s += " DP\n";
   } else {
     s += " MP\n";
   }
 }
 
-void NamedOperator(ContentWriterState& state, char prefix, const void* record, const char* op, ContentOutput& out) {
+void NamedOperator(ContentWriterState& state, std::int32_t type, const void* record, const char* op,
+                   ContentOutput& out) {
   std::string& s = out.Current();
-  AppendName(s, state.LinkName(prefix, static_cast<const ResourceRecord*>(record)->Name));
+  AppendName(s, state.LinkName(type, static_cast<const ResourceRecord*>(record)->Name));
   s += op;
 }
 
 void DrawImage(ContentWriterOps&, ContentWriterState& st, void* r, ContentOutput& out) {
-  NamedOperator(st, 'I', r, " Do\n", out);
+  NamedOperator(st, DOCDRV::otImage, r, " Do\n", out);
+}
+void DrawPostScript(ContentWriterOps&, ContentWriterState& st, void* r, ContentOutput& out) {
+  NamedOperator(st, DOCDRV::otPostScriptXObj, r, " Do\n", out);
 }
 void PaintShading(ContentWriterOps&, ContentWriterState& st, void* r, ContentOutput& out) {
-  NamedOperator(st, 'S', r, " sh\n", out);
+  NamedOperator(st, DOCDRV::otShading, r, " sh\n", out);
 }
 void DrawForm(ContentWriterOps&, ContentWriterState& st, void* r, ContentOutput& out) {
-  NamedOperator(st, 'T', r, " Do\n", out);
+  NamedOperator(st, DOCDRV::otTemplate, r, " Do\n", out);
 }
 
 void SetExtGState(ContentWriterOps&, ContentWriterState& state, void* r, ContentOutput& out) {
@@ -176,13 +187,63 @@ void SetExtGState(ContentWriterOps&, ContentWriterState& state, void* r, Content
   state.State.ExtGState = record->Name;
   // The state's /Font entry sets the font the text after it is measured with.
   if (record->TextFont) state.State.Font = record->TextFont, state.State.FontSize = record->FontSize;
-  NamedOperator(state, 'G', r, " gs\n", out);
+  NamedOperator(state, DOCDRV::otExtGState, r, " gs\n", out);
 }
 
-void InlineImage(ContentWriterOps&, ContentWriterState&, void* record, ContentOutput& out) {
+// The dictionary of an inline image (from BI up to ID) as recorded, with
+// a colour space named by the resources written under the name the
+// resource is listed under now.
+std::size_t InlineDictLength(const InlineImageRecord& r) {
+  return r.DictLength > 0 && r.DictLength <= r.Length ? static_cast<std::size_t>(r.DictLength) : 0;
+}
+
+std::string InlineImageDict(ContentWriterState& state, const InlineImageRecord& r) {
+  const std::size_t length = InlineDictLength(r);
+  std::string dict(reinterpret_cast<const char*>(r.Bytes), length);
+  const char* linked = r.SpaceName ? state.LinkName(DOCDRV::otColorSpace, r.SpaceName) : nullptr;
+  if (!linked || std::strcmp(linked, r.SpaceName) == 0 || length < 2) return dict;
+  // The value of /CS (or /ColorSpace) among the entries after BI: the name
+  // itself, or the first element of an array.
+  const auto* begin = reinterpret_cast<const std::uint8_t*>(dict.data());
+  const std::uint8_t* p = begin + 2;
+  const std::uint8_t* const end = begin + dict.size();
+  CInlineDictReader reader(p, end);
+  while (p < end) {
+    reader.SkipSpace();
+    const std::string key = reader.Name();
+    if (key.empty()) {
+      reader.SkipValue();
+      continue;
+    }
+    if (key != "/CS" && key != "/ColorSpace") {
+      reader.SkipValue();
+      continue;
+    }
+    reader.SkipSpace();
+    if (p < end && *p == '[') {
+      ++p;
+      reader.SkipSpace();
+    }
+    const std::size_t at = static_cast<std::size_t>(p - begin);
+    if (reader.Name() != r.SpaceName) break;
+    const std::size_t nameLength = static_cast<std::size_t>(p - begin) - at;
+    std::string fresh;
+    AppendName(fresh, linked);
+    // A name that runs into the next token needs a space after it.
+    if (at + nameLength < dict.size() && !CInlineDictReader::IsDelimiter(static_cast<std::uint8_t>(dict[at + nameLength])))
+      fresh += ' ';
+    dict.replace(at, nameLength, fresh);
+    break;
+  }
+  return dict;
+}
+
+void InlineImage(ContentWriterOps&, ContentWriterState& state, void* record, ContentOutput& out) {
   const auto* r = static_cast<const InlineImageRecord*>(record);
   std::string& s = out.Current();
-  s.append(reinterpret_cast<const char*>(r->Bytes), static_cast<std::size_t>(r->Length));
+  s += InlineImageDict(state, *r);
+  s.append(reinterpret_cast<const char*>(r->Bytes) + InlineDictLength(*r),
+           static_cast<std::size_t>(r->Length) - InlineDictLength(*r));
   s += '\n';
 }
 
@@ -317,7 +378,7 @@ void SetColorSpace(ContentWriterState& st, void* record, ContentOutput& out, boo
   c.SpaceName = r->SpaceName;
   std::string& s = out.Current();
   if (r->SpaceName) {
-    AppendName(s, st.LinkName('C', r->SpaceName));
+    AppendName(s, st.LinkName(DOCDRV::otColorSpace, r->SpaceName));
     s += stroke ? " CS\n" : " cs\n";
   } else if (r->SpaceKind == esPattern) {
     s += stroke ? "/Pattern CS\n" : "/Pattern cs\n";
@@ -328,13 +389,28 @@ void StrokeSpace(ContentWriterOps&, ContentWriterState& st, void* r, ContentOutp
 
 void SetPattern(ContentWriterState& st, void* record, ContentOutput& out, bool stroke) {
   const auto* r = static_cast<const PatternRecord*>(record);
-  (stroke ? st.State.StrokePattern : st.State.FillPattern) = r->PatName;
   std::string& s = out.Current();
+  if (r->DrawsNothing) {
+    // A tiling pattern whose cell draws nothing is not named. Its pattern
+    // space is set again instead: that selects the space's initial colour,
+    // a pattern that paints nothing, so what follows paints nothing as
+    // with the pattern rather than in the colour set before it.
+    (stroke ? st.State.StrokePattern : st.State.FillPattern) = nullptr;
+    const ContentColor& space = stroke ? st.State.StrokeColor : st.State.FillColor;
+    if (space.Kind == esPattern && space.SpaceName) {
+      AppendName(s, st.LinkName(DOCDRV::otColorSpace, space.SpaceName));
+      s += stroke ? " CS\n" : " cs\n";
+    } else {
+      s += stroke ? "/Pattern CS\n" : "/Pattern cs\n";
+    }
+    return;
+  }
+  (stroke ? st.State.StrokePattern : st.State.FillPattern) = r->PatName;
   if (r->PatCompCount) {
     Nums(s, r->PatComps, r->PatCompCount, 5);
     s += ' ';
   }
-  AppendName(s, st.LinkName('P', r->PatName));
+  AppendName(s, st.LinkName(DOCDRV::otPattern, r->PatName));
   s += stroke ? " SCN\n" : " scn\n";
 }
 void FillPattern(ContentWriterOps&, ContentWriterState& st, void* r, ContentOutput& o) { SetPattern(st, r, o, false); }
@@ -345,7 +421,7 @@ void SetFont(ContentWriterOps&, ContentWriterState& st, void* record, ContentOut
   st.State.Font = r->RecFont;
   st.State.FontSize = r->Size;
   std::string& s = out.Current();
-  AppendName(s, st.LinkName('F', r->ResName));
+  AppendName(s, st.LinkName(DOCDRV::otFont, r->ResName));
   s += ' ';
   AppendNumber(s, r->Size, 3);
   s += " Tf\n";
@@ -575,7 +651,7 @@ void InlineImageConverted(ContentWriterOps& table, ContentWriterState& state, vo
   if (!r->Interpolate || r->DictLength <= 2 || r->DictLength > r->Length) return InlineImage(table, state, record, out);
   std::string& s = out.Current();
   const char* bytes = reinterpret_cast<const char*>(r->Bytes);
-  const std::string dict(bytes, static_cast<std::size_t>(r->DictLength));
+  const std::string dict = InlineImageDict(state, *r);
   std::size_t at = 0, copied = 0;
   while ((at = dict.find("/I", at)) != std::string::npos) {
     std::size_t value = at + 2;
@@ -644,7 +720,7 @@ void ContentWriterOps::Init() noexcept {
   Entries[okEndText] = EndText;
   Entries[okSetCharWidth] = CharWidth;
   Entries[okSetCacheDevice] = CacheDevice;
-  Entries[okDrawPostScript] = DrawImage;
+  Entries[okDrawPostScript] = DrawPostScript;
   Entries[okMarkPoint] = MarkPoint;
   Entries[okConcatMatrix] = Tarvoni::ConcatMatrix;
   Entries[okRestoreGState] = RestoreGState;

@@ -67,10 +67,14 @@ struct ContentWriterState {
   std::uint32_t Options2 = 0;
   std::int32_t NestingDepth = 0;
   std::vector<ContentGState> SaveList;
-  // The name to write for a resource: the recorded one, or with option bit
-  // 0x20 (new link names) a fresh name of the kind's prefix, the same for
-  // every use of one recorded name.
-  const char* LinkName(char prefix, const char* recorded);
+  // The name to write for a resource of the type code given (the kind of
+  // resource list it is in): the recorded one, or with option bit 0x20 (new
+  // link names) a fresh name with the prefix of its kind, the same for every
+  // use of one recorded name of that type.
+  const char* LinkName(std::int32_t type, const char* recorded);
+  // The recorded name, which the content goes on using under new link
+  // names: the resource is listed under it too.
+  const char* KeepName(std::int32_t type, const char* recorded);
   std::vector<TContentLinkName> LinkNames;
 };
 

@@ -1,6 +1,8 @@
 #include <string>
 
 #include "foundation/drv_exception.h"
+#include "foundation/drv_object_types.h"
+#include "tarvoni/interpreter/content_errors.h"
 #include "tarvoni/rewriter/content_writer.h"
 
 namespace Tarvoni {
@@ -17,18 +19,52 @@ void ContentWriterState::Init(std::uint32_t options1, std::uint32_t options2) no
   LinkNames.clear();
 }
 
-const char* ContentWriterState::LinkName(char prefix, const char* recorded) {
+namespace {
+
+// The prefix of fresh names by resource type code; 0 for types that
+// content does not name.
+char LinkNamePrefix(std::int32_t type) noexcept {
+  switch (type) {
+    case DOCDRV::otFont: return 'F';
+    case DOCDRV::otExtGState: return 'G';
+    case DOCDRV::otColorSpace: return 'C';
+    case DOCDRV::otPattern: return 'P';
+    case DOCDRV::otShading: case DOCDRV::otPostScriptXObj: return 'S';
+    case DOCDRV::otImage: return 'I';
+    case DOCDRV::otTemplate: return 'T';
+    case DOCDRV::otPropertyList: return 'Y';
+    default: return 0;
+  }
+}
+
+} // namespace
+
+const char* ContentWriterState::LinkName(std::int32_t type, const char* recorded) {
+  constexpr std::uint32_t kNewLinkNames = 0x20;
+  const char prefix = LinkNamePrefix(type);
+  if (!(Options1 & kNewLinkNames) || !recorded) return recorded;
+  if (!prefix) throw DOCDRV::CDrvException(kErrContentEnum);
+  const std::string name = *recorded == '/' ? std::string(recorded) : "/" + std::string(recorded);
+  // Kinds that share a prefix (shadings and PostScript XObjects) count
+  // their names together, so that every fresh name is given once.
+  std::size_t samePrefix = 0;
+  for (const TContentLinkName& link : LinkNames) {
+    if (link.Kept) continue;
+    if (link.Type == type && link.Recorded == name) return link.Fresh.c_str();
+    if (LinkNamePrefix(link.Type) == prefix) ++samePrefix;
+  }
+  LinkNames.push_back(TContentLinkName{type, name, "/" + std::string(1, prefix) + std::to_string(samePrefix + 1)});
+  return LinkNames.back().Fresh.c_str();
+}
+
+const char* ContentWriterState::KeepName(std::int32_t type, const char* recorded) {
   constexpr std::uint32_t kNewLinkNames = 0x20;
   if (!(Options1 & kNewLinkNames) || !recorded) return recorded;
   const std::string name = *recorded == '/' ? std::string(recorded) : "/" + std::string(recorded);
-  std::size_t sameKind = 0;
-  for (const TContentLinkName& link : LinkNames) {
-    if (link.Prefix != prefix) continue;
-    if (link.Recorded == name) return link.Fresh.c_str();
-    ++sameKind;
-  }
-  LinkNames.push_back(TContentLinkName{prefix, name, "/" + std::string(1, prefix) + std::to_string(sameKind + 1)});
-  return LinkNames.back().Fresh.c_str();
+  for (const TContentLinkName& link : LinkNames)
+    if (link.Kept && link.Type == type && link.Recorded == name) return recorded;
+  LinkNames.push_back(TContentLinkName{type, name, name, true});
+  return recorded;
 }
 
 void ContentWriterState::Save() { SaveList.push_back(State); }

@@ -100,6 +100,13 @@ std::int32_t CDocumentContentResources::Pattern(const char* name, TNestedContent
   return pattern.Get("/PatternType").Number(0) == 2 ? 2 : 1;
 }
 
+bool CDocumentContentResources::TilingPattern(const char* name, TNestedContent& content) {
+  DOCDRV::CBaseResource* r = m_Owner.Resources().FindByNameA(DOCDRV::otPattern, name);
+  if (dynamic_cast<CPDFPattern*>(r)) return Pattern(name, content) == 1;
+  // A pattern taken over from an input file, with the content of its cell.
+  return CTemplateResources::Pattern(name, content) == 1;
+}
+
 TXObjectKind CDocumentContentResources::XObject(const char* name, TNestedContent& form, TContentImage& image,
                                                 bool& hidden) {
   const TXObjectKind kind = CTemplateResources::XObject(name, form, image, hidden);

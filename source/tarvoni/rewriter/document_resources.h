@@ -17,6 +17,7 @@ class CDocumentContentResources : public CTemplateResources {
 
   bool ColorSpace(const char* name, TContentColorSpace& out) override;
   std::int32_t Pattern(const char* name, TNestedContent& content) override;
+  bool TilingPattern(const char* name, TNestedContent& content) override;
   TXObjectKind XObject(const char* name, TNestedContent& form, TContentImage& image, bool& hidden) override;
   // The font of a graphics state of the document is listed under the name
   // this list knows it by, or a new "/FT" name.

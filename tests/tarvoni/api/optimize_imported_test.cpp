@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "render_util.h"
 #include "rendered_page.h"
@@ -21,8 +22,9 @@ namespace {
 
 using engineobj_test::TmpPath;
 
-constexpr std::int32_t ofInMemory = 1, ofDeleteInvPaths = 64;
-constexpr std::int32_t ctPDFA_2b = 2, coDefault = 0x10FFFF, coAllowDeviceSpaces = 0x40000000;
+constexpr std::int32_t ofInMemory = 1, ofNewLinkNames = 32, ofDeleteInvPaths = 64;
+constexpr std::int32_t ctNormalize = 1, ctPDFA_2b = 2;
+constexpr std::int32_t coDefault = 0x10FFFF, coDeletePostscript = 1024, coAllowDeviceSpaces = 0x40000000;
 
 // Marks the redundant operators by an empty save/restore pair and a second,
 // unpainted path; the glyph of code 65 is a square, the pattern cell a
@@ -111,7 +113,6 @@ TEST(OptimizeImported, GlyphProceduresAndTilingPatternsAreRewritten) {
 // anew by its kind ("/F1", "/G1", "/T1", "/T2" ...), whatever its name in the
 // source; unused ones go. The page draws as before.
 TEST(OptimizeImported, NewLinkNamesRenameTheUsedResources) {
-  constexpr std::int32_t ofNewLinkNames = 32;
   const std::string source = TmpPath("optimize_linknames_source.pdf");
   const std::string page = "/Gx gs BT /Hv9 24 Tf 20 20 Td (Names) Tj ET /Form2 Do /FormA Do";
   engineobj_test::WriteFile(
@@ -135,6 +136,123 @@ TEST(OptimizeImported, NewLinkNamesRenameTheUsedResources) {
   for (const char* gone : {"/Hv9", "/Unused", "/Gx", "/Form2", "/FormA"})
     EXPECT_EQ(text.find(gone), std::string::npos) << gone;
   EXPECT_EQ(DifferingPixels(source, out, "optimize_linknames"), 0);
+}
+
+// A run that re-writes content under new link names: Optimize, or a
+// conversion, which always names resources anew.
+struct TLinkNameRun {
+  const char* Name;
+  bool Convert;
+  std::int32_t FlagsOrOptions;
+};
+
+void ImportAndRun(const std::string& source, const std::string& out, const TLinkNameRun& run) {
+  if (!run.Convert) return ImportAndOptimize(source, out, run.FlagsOrOptions);
+  Tarvoni::CPDF pdf;
+  ASSERT_EQ(pdf.CreateNewPDFA(out.c_str()), 0);
+  ASSERT_GE(pdf.OpenImportFileA(source.c_str(), 0, ""), 0);
+  ASSERT_GT(pdf.ImportPDFFile(1, 1.0, 1.0), 0);
+  pdf.CloseImportFile();
+  ASSERT_GE(pdf.CheckConformance(ctNormalize, run.FlagsOrOptions, nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(pdf.CloseFile(), 0);
+  std::string check;
+  EXPECT_TRUE(engineobj_test::QpdfCheck(out, &check)) << check;
+}
+
+// Every name the re-written content gives a resource is the name the
+// resource is listed under: the colour space of an inline image, property
+// lists of marked content and marked points (layers too, which a
+// conversion keeps), a PostScript XObject beside a shading of the same
+// name, and the resources a form without its own takes from the page that
+// draws it. Poppler reads each page without complaint and draws it as
+// before.
+TEST(OptimizeImported, NewLinkNamesReachEveryNamedResource) {
+  struct TCase {
+    const char* Name;
+    std::string Catalog, Resources, Content;
+    std::vector<std::string> Objects;  // from object 5 on
+    std::vector<const char*> Written, Gone;  // after Optimize
+  };
+  const std::vector<TCase> cases = {
+      {"inline_space", "", "/ColorSpace << /CS0 [/Indexed /DeviceRGB 1 <FF000000FF00>] >>",
+       "/CS0 cs 1 sc 10 10 20 20 re f q 40 0 0 20 40 10 cm BI /W 2 /H 1 /BPC 8 /CS /CS0 /F /AHx ID 0001> EI Q",
+       {}, {"/C1 cs", "/CS /C1 "}, {"/CS0"}},
+      {"properties", "/OCProperties << /OCGs [5 0 R] /D << /ON [5 0 R] /Order [5 0 R] >> >>",
+       "/Properties << /oc1 5 0 R /MC0 6 0 R /OC 7 0 R >>",
+       "/OC /oc1 BDC 0 0 1 rg 10 10 30 30 re f EMC /P /MC0 BDC 50 10 30 30 re f EMC /Mk /MC0 DP "
+       "/Q /OC BDC 90 10 30 30 re f EMC",
+       {"<< /Type /OCG /Name (Layer) >>", "<< /A 1 >>", "<< /B 2 >>"},
+       {"/OC /Y1 BDC", "/P /Y2 BDC", "/Mk /Y2 DP", "/Q /OC BDC"}, {"/oc1", "/MC0"}},
+      {"postscript_and_shading", "", "/XObject << /X 5 0 R >> /Shading << /X 6 0 R >>",
+       "q 10 10 50 50 re W n /X sh Q /X Do",
+       {impfont_test::Stream("/Type /XObject /Subtype /PS", "% nothing"),
+        "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [10 0 60 0] /Function << /FunctionType 2 /Domain [0 1] "
+        "/C0 [1 0 0] /C1 [0 0 1] /N 1 >> >>"},
+       {"/S1 sh", "/S2 Do"}, {"/X "}},
+      {"form_without_resources", "", "/ColorSpace << /CSa [/CalRGB << /WhitePoint [0.9505 1 1.089] >>] >> "
+       "/Font << /Fnt 6 0 R >> /XObject << /Fm 5 0 R >>",
+       "/CSa cs .1 .1 .9 sc 100 100 50 50 re f q 1 0 0 1 20 20 cm /Fm Do Q",
+       {impfont_test::Stream("/Type /XObject /Subtype /Form /BBox [0 0 100 100]",
+                             "/CSa cs .9 .1 .1 sc 0 0 40 40 re f BT /Fnt 12 Tf 0 50 Td (Inherit) Tj ET"),
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
+       {"/F1 12 Tf", "(Inherit)Tj", "/T1 Do"}, {"/CSa", "/Fnt"}},
+  };
+  const TLinkNameRun runs[] = {{"optimize", false, ofInMemory | ofNewLinkNames},
+                               {"normalize", true, coDeletePostscript}};
+  for (const TCase& c : cases) {
+    std::vector<std::string> bodies = {
+        "<< /Type /Catalog /Pages 2 0 R " + c.Catalog + " >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 200 150] >>",
+        "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << " + c.Resources + " >> >>",
+        impfont_test::Stream("", c.Content),
+    };
+    bodies.insert(bodies.end(), c.Objects.begin(), c.Objects.end());
+    const std::string source = TmpPath(std::string("linknames_") + c.Name + "_source.pdf");
+    engineobj_test::WriteFile(source, impfont_test::BuildPdf(bodies));
+    for (const TLinkNameRun& run : runs) {
+      const std::string stem = std::string("linknames_") + c.Name + "_" + run.Name;
+      const std::string out = TmpPath(stem + ".pdf");
+      ASSERT_NO_FATAL_FAILURE(ImportAndRun(source, out, run)) << stem;
+      // Poppler names every resource it cannot find (the page image goes to a file).
+      EXPECT_EQ(test_tools::RunTool("pdftoppm -r 72 -png '" + out + "' '" + TmpPath(stem + "-poppler") + "'"), "")
+          << stem;
+      EXPECT_EQ(DifferingPixels(source, out, stem), 0) << stem;
+      if (run.Convert) continue;
+      const std::string text = Objects(out);
+      for (const char* written : c.Written) EXPECT_NE(text.find(written), std::string::npos) << stem << ": " << written;
+      for (const char* gone : c.Gone) EXPECT_EQ(text.find(gone), std::string::npos) << stem << ": " << gone;
+    }
+  }
+}
+
+// A tiling pattern whose cell draws nothing is not named: the pattern
+// space is set again (its initial colour paints nothing), so the area
+// after it stays unpainted instead of taking the pattern set before.
+TEST(OptimizeImported, ATilingPatternThatDrawsNothingIsNotNamed) {
+  const std::string source = TmpPath("optimize_empty_pattern_source.pdf");
+  const std::string tiling = "/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 10 "
+                             "/YStep 10 /Resources << >>";
+  engineobj_test::WriteFile(
+      source, impfont_test::BuildPdf({
+                  "<< /Type /Catalog /Pages 2 0 R >>",
+                  "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 200 150] >>",
+                  "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /Pattern << /Pat 5 0 R /Emp 6 0 R >> "
+                  ">> >>",
+                  impfont_test::Stream("", "/Pattern cs /Pat scn 10 40 30 30 re f /Pattern cs /Emp scn 50 40 30 30 re f"),
+                  impfont_test::Stream(tiling, "0 0 1 rg 0 0 5 5 re f"),
+                  impfont_test::Stream(tiling, "1 0 0 rg"),
+              }));
+  for (const std::int32_t flags : {ofInMemory, ofInMemory | ofNewLinkNames}) {
+    const std::string stem = "optimize_empty_pattern_" + std::to_string(flags);
+    const std::string out = TmpPath(stem + ".pdf");
+    ASSERT_NO_FATAL_FAILURE(ImportAndOptimize(source, out, flags));
+    const std::string text = Objects(out);
+    EXPECT_EQ(text.find("/Emp"), std::string::npos) << flags;
+    const std::size_t scn = text.find(" scn");
+    EXPECT_NE(scn, std::string::npos) << flags;
+    EXPECT_EQ(text.find(" scn", scn + 1), std::string::npos) << flags;
+    EXPECT_EQ(DifferingPixels(source, out, stem), 0) << flags;
+  }
 }
 
 // The glyphs a text shows are re-written with the text, each once; a font

@@ -50,11 +50,17 @@ namespace {
 
 constexpr std::uint32_t kWriterNewLinkNamesBit = 0x20;
 
+// The names re-written content uses: any name in its text, which may name
+// a resource of any kind (null under new link names, where every resource
+// is named through a link), and the recorded names of its links by type.
 struct TUsedNames {
   const std::set<std::string>* Names;
+  const std::set<std::pair<std::int32_t, std::string>>* Linked;
 };
 
-// Resource kinds that content names; other groups always stay.
+// Resource kinds that content names, by the type code that decides the
+// resource list a resource is in (layers and membership dictionaries are
+// property lists); other groups always stay.
 bool NamedByContent(std::int32_t type) {
   switch (type) {
     case DOCDRV::otColorSpace: case DOCDRV::otExtGState: case DOCDRV::otFont: case DOCDRV::otImage:
@@ -80,47 +86,42 @@ bool IsDefaultSpaceGroup(const CPDFResGroup& group) {
 }
 
 bool UnusedGroup(const CPDFResGroup& group, void* context) {
-  const auto& names = *static_cast<TUsedNames*>(context)->Names;
-  if (!group.Resource || !NamedByContent(group.Resource->GetType())) return false;
+  const auto& used = *static_cast<TUsedNames*>(context);
+  if (!group.Resource || !NamedByContent(group.Resource->GetTypeCode())) return false;
   if (IsDefaultSpaceGroup(group)) return false;
+  const std::int32_t type = group.Resource->GetTypeCode();
+  auto isUsed = [&](const char* name) {
+    return (used.Names && used.Names->count(name)) || used.Linked->count({type, name});
+  };
   bool named = false;
   for (const CPDFResGroup::TAlias* alias = group.AliasHead; alias; alias = alias->Next) {
     if (!alias->Name) continue;
     named = true;
-    if (names.count(alias->Name)) return false;
+    if (isUsed(alias->Name)) return false;
   }
   if (group.UseDefault) {
     const char* own = group.Resource->GetName();
     if (own) {
       named = true;
-      if (names.count(own)) return false;
+      if (isUsed(own)) return false;
     }
   }
   return named;  // a group without any name is left alone
 }
 
-// The resource types a new link name's prefix stands for.
-bool PrefixMatches(char prefix, std::int32_t type) {
-  switch (prefix) {
-    case 'F': return type == DOCDRV::otFont;
-    case 'G': return type == DOCDRV::otExtGState;
-    case 'C': return type == DOCDRV::otColorSpace;
-    case 'P': return type == DOCDRV::otPattern;
-    case 'S': return type == DOCDRV::otShading;
-    case 'I': return type == DOCDRV::otImage;
-    case 'T': return type == DOCDRV::otTemplate || type == 79;
-    case 'Y': return type == 81;
-    default: return false;
-  }
-}
-
 // The groups the content names under recorded names are listed under the
-// new names instead; all groups are matched before any is renamed.
+// new names instead; all groups are matched before any is renamed. A name
+// the content still uses as recorded stays beside the new ones.
 void GiveLinkNames(CPDFResources& resources, const std::vector<TContentLinkName>& links) {
   std::vector<std::pair<CPDFResGroup*, const TContentLinkName*>> renames;
+  std::set<std::pair<std::int32_t, std::string>> kept;
   for (const TContentLinkName& link : links) {
+    if (link.Kept) {
+      kept.emplace(link.Type, link.Recorded);
+      continue;
+    }
     for (CPDFResGroup* g = resources.First(); g; g = g->Next) {
-      if (!g->Resource || !PrefixMatches(link.Prefix, g->Resource->GetType())) continue;
+      if (!g->Resource || g->Resource->GetTypeCode() != link.Type) continue;
       if (!FindNameInList(g, link.Recorded.c_str())) continue;
       renames.emplace_back(g, &link);
       break;
@@ -132,19 +133,21 @@ void GiveLinkNames(CPDFResources& resources, const std::vector<TContentLinkName>
   for (const auto& [group, link] : renames) {
     if (cleared.insert(group).second) {
       // A default colour space keeps that name beside the new one.
-      const bool defaultSpace = IsDefaultSpaceGroup(*group);
-      std::vector<std::string> defaults;
+      const std::int32_t type = group->Resource->GetTypeCode();
+      auto stays = [&](const char* name) { return name && (IsDefaultSpaceName(name) || kept.count({type, name})); };
+      std::vector<std::string> names;
       for (CPDFResGroup::TAlias* alias = group->AliasHead; alias;) {
         CPDFResGroup::TAlias* next = alias->Next;
-        if (IsDefaultSpaceName(alias->Name)) defaults.emplace_back(alias->Name);
+        if (stays(alias->Name)) names.emplace_back(alias->Name);
         std::free(alias->Name);
         delete alias;
         alias = next;
       }
-      if (defaultSpace && defaults.empty() && group->Resource->GetName()) defaults.emplace_back(group->Resource->GetName());
+      const char* own = group->UseDefault ? group->Resource->GetName() : nullptr;
+      if (stays(own)) names.emplace_back(own);
       group->AliasHead = group->AliasTail = nullptr;
       group->UseDefault = false;
-      for (const std::string& name : defaults) group->AddAlias(name.c_str(), static_cast<std::uint32_t>(name.size()));
+      for (const std::string& name : names) group->AddAlias(name.c_str(), static_cast<std::uint32_t>(name.size()));
     }
     group->AddAlias(link->Fresh.c_str(), static_cast<std::uint32_t>(link->Fresh.size()));
   }
@@ -306,7 +309,8 @@ std::int32_t CPDF::RewriteObjectContent(CPDFTemplate& object, std::uint8_t optio
   // as those: a resource left unused whose own name happens to equal a new
   // name would otherwise stay and be listed twice under that name.
   std::set<std::string> fresh;
-  for (const TContentLinkName& link : content.LinkNames) fresh.insert(link.Fresh);
+  for (const TContentLinkName& link : content.LinkNames)
+    if (!link.Kept) fresh.insert(link.Fresh);
   std::set<std::string> recorded;
   for (const std::string& name : names)
     if (!fresh.count(name)) recorded.insert(name);
@@ -319,7 +323,7 @@ std::int32_t CPDF::RewriteObjectContent(CPDFTemplate& object, std::uint8_t optio
   for (const std::string& name : before) {
     if (recorded.count(name) || emptyForms.count(name)) continue;
     for (CPDFResGroup* g = object.Resources().First(); g; g = g->Next) {
-      if (!g->Resource || !NamedByContent(g->Resource->GetType())) continue;
+      if (!g->Resource || !NamedByContent(g->Resource->GetTypeCode())) continue;
       if ((options & 2) && g->Resource->GetType() != DOCDRV::otFont) continue;
       if ((options & 4) && g->Resource->GetType() == 79) continue;  // PostScript XObjects dropped on request
       if (colors && g->Resource->GetType() == DOCDRV::otColorSpace) continue;  // converted colours name no space
@@ -351,7 +355,12 @@ std::int32_t CPDF::RewriteObjectContent(CPDFTemplate& object, std::uint8_t optio
     if (result < 0) return result;
   }
   if (type3) return 0;
-  TUsedNames used{&recorded};
+  // Under new link names a resource is used only by the kind of resource
+  // its link names: a PostScript XObject deleted from the content stays
+  // unused though a shading of the same name is drawn.
+  std::set<std::pair<std::int32_t, std::string>> linked;
+  for (const TContentLinkName& link : content.LinkNames) linked.emplace(link.Type, link.Recorded);
+  TUsedNames used{(writerOptions & kWriterNewLinkNamesBit) ? nullptr : &recorded, &linked};
   object.Resources().RemoveGroupsIf(UnusedGroup, &used);
   if (!content.LinkNames.empty()) GiveLinkNames(object.Resources(), content.LinkNames);
   return 0;

@@ -468,13 +468,17 @@ TEST(ContentRewriter, InlineImageEndsAtAnEIBeforeADelimiter) {
   }
 }
 
-// An I in an image dictionary that does not begin ID, and a size or bits
-// per component that is no number, leave the image unreadable: the content
-// holds undefined operators, and the image is not written.
+// An I in an image dictionary that does not begin ID, a size or bits per
+// component that is no number, and a decode value that is no array, leave
+// the image unreadable: the content holds undefined operators, and the
+// image is not written.
 TEST(ContentRewriter, UnreadableInlineImageDictionariesAreUndefinedOperators) {
   for (const char* image : {"BI /W 1 /H 1 IX \x80\nEI", "BI /W 1 /H 1 /BPC x ID \x80\nEI",
                             "BI /W x /H 1 ID \x80\nEI", "BI /W 1 /Height /CS /G ID \x80\nEI",
-                            "BI /W 1 /H 1 /BitsPerComponent ID \x80\nEI"}) {
+                            "BI /W 1 /H 1 /BitsPerComponent ID \x80\nEI",
+                            "BI /W 1 /H 1 /BPC 8 /CS /G /D 1 ID \x80\nEI",
+                            "BI /W 1 /H 1 /BPC 8 /CS /G /Decode <3031> ID \x80\nEI",
+                            "BI /W 1 /H 1 /BPC 8 /CS /G /D ID \x80\nEI"}) {
     rewriter_test::TRewrite rewrite;
     const std::string out = rewrite({std::string("0 0 5 5 re f ") + image + " 0 0 m 5 5 l S"});
     EXPECT_EQ(out.find("BI"), std::string::npos) << image;

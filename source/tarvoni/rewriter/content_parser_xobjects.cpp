@@ -473,7 +473,10 @@ bool CPDFContentParser::ConvertInlineImage(const TInlineDict& d, std::uint64_t e
 }
 
 // Filter names the engine knows, and no decode parameters for JBIG2 data
-// (its globals cannot be named inside content).
+// (its globals cannot be named inside content). Such an image is reported
+// where it stands and dropped alone, and the reading goes on after its EI:
+// ending the reading here would leave out of the new content everything
+// drawn after the image, which viewers still show.
 bool CPDFContentParser::InlineFiltersKnown(const TInlineDict& d) {
   for (const std::string& name : d.Filters) {
     const std::int32_t code = InlineFilterCode(name);

@@ -229,6 +229,28 @@ TEST(ContentRewriter, StrokedPathRunsAreSplitByTheirElements) {
   }
 }
 
+// The operations written are counted with every matrix written as it was
+// recorded, but not a product merged from a run of matrices; a form whose
+// content writes a matrix keeps its Do.
+TEST(ContentRewriter, WrittenMatricesAreCountedMergedOnesAreNot) {
+  const struct {
+    const char* Content;
+    std::int32_t Count;
+  } kCases[] = {
+      {"0 0 m 1 1 l S 1 0 0 1 5 5 cm 0 0 m 2 2 l f 1 0 0 rg 3 w", 3},
+      {"1 0 0 1 5 5 cm", 1},
+      {"1 0 0 1 5 5 cm 2 0 0 2 0 0 cm", 0},
+  };
+  for (const auto& c : kCases) {
+    rewriter_test::TRewrite rewrite;
+    rewrite({c.Content});
+    EXPECT_EQ(rewrite.Result.MarkingOps, c.Count) << c.Content;
+  }
+  rewriter_test::TRewrite rewrite;
+  rewrite.Resources->Forms["/Fm0"] = "1 0 0 1 5 5 cm";
+  EXPECT_EQ(rewrite({"/Fm0 Do"}), "/Fm0 Do\n");
+}
+
 TEST(ContentRewriter, StreamsAreReadAsOneContent) {
   auto font = interp_test::Helvetica();
   rewriter_test::TRewrite rewrite;

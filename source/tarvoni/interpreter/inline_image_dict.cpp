@@ -42,13 +42,13 @@ bool ReadInlineBool(CInlineDictReader& r) {
 std::unique_ptr<DOCDRV::CBaseDecodeParams> ReadInlineDecodeParams(CInlineDictReader& r, std::uint32_t code) {
   r.SkipSpace();
   std::unique_ptr<DOCDRV::CBaseDecodeParams> params;
+  if (!(r.m_P + 1 < r.m_E && r.m_P[0] == '<' && r.m_P[1] == '<')) {
+    r.SkipValue();  // null or anything else: the filter has no parameters
+    return params;
+  }
   if (code == DOCDRV::dfFlateDecode || code == DOCDRV::dfLZWDecode) params.reset(new DOCDRV::CFlateDecodeParams());
   else if (code == DOCDRV::dfCCITTFaxDecode) params.reset(new DOCDRV::CCCITTDecodeParams());
   else if (code == DOCDRV::dfDCTDecode) params.reset(new DOCDRV::CDCTDecodeParams());
-  if (!(r.m_P + 1 < r.m_E && r.m_P[0] == '<' && r.m_P[1] == '<')) {
-    r.SkipValue();  // null or anything else
-    return params;
-  }
   r.m_P += 2;
   for (;;) {
     r.SkipSpace();

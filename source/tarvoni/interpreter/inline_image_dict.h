@@ -135,8 +135,8 @@ std::int32_t InlineFilterCode(const std::string& name);
 bool ReadInlineBool(CInlineDictReader& r);
 
 // The decode parameters of one filter: a dictionary (read into the
-// parameter object of the filter's kind) or any other value (skipped; no
-// object, or one with its defaults for filters that take parameters).
+// parameter object of the filter's kind) or any other value, such as null
+// (skipped; no object).
 std::unique_ptr<DOCDRV::CBaseDecodeParams> ReadInlineDecodeParams(CInlineDictReader& r, std::uint32_t code);
 
 } // namespace Tarvoni

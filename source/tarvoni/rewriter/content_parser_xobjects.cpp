@@ -90,6 +90,8 @@ bool IsSizeKey(const std::string& key) {
          key == "/BitsPerComponent";
 }
 
+bool IsDecodeKey(const std::string& key) { return key == "/D" || key == "/Decode"; }
+
 // Passes one object of an inline image dictionary (a name, number,
 // keyword, string, array or dictionary) and the white space before it.
 const std::uint8_t* SkipInlineObject(const std::uint8_t* p, const std::uint8_t* end) {
@@ -153,8 +155,8 @@ const std::uint8_t* FindImageDataKeyword(const std::uint8_t* p, const std::uint8
 // Reads the dictionary between BI and ID: names, numbers, the word true,
 // arrays (of names: the filters and colour spaces); strings, comments and
 // nested dictionaries are skipped. A width, height or bits per component
-// that is no number leaves the image unreadable: the content is taken as
-// holding undefined operators (thrown).
+// that is no number, or a decode value that is no array, leaves the image
+// unreadable: the content is taken as holding undefined operators (thrown).
 TInlineDict ReadInlineImageDict(const std::uint8_t* p, const std::uint8_t* end) {
   TInlineDict d;
   std::string key;
@@ -195,10 +197,11 @@ TInlineDict ReadInlineImageDict(const std::uint8_t* p, const std::uint8_t* end) 
   for (token(t); !t.empty(); token(t)) {
     double number = 0;
     if (depth == 0 && IsSizeKey(key) && !LeadingNumber(t, number)) throw DOCDRV::CDrvException(kErrUndefinedOperator);
+    if (depth == 0 && IsDecodeKey(key) && t != "[") throw DOCDRV::CDrvException(kErrUndefinedOperator);
     if (t == "[") {
       if (depth++ == 0) {
         arrayKey = key;
-        if (key == "/D" || key == "/Decode") d.HasDecode = true;
+        if (IsDecodeKey(key)) d.HasDecode = true;
         if (key == "/CS" || key == "/ColorSpace") d.SpaceArray = p;
         if (key == "/DP" || key == "/DecodeParms") d.Parms = start;
       }
@@ -234,7 +237,8 @@ TInlineDict ReadInlineImageDict(const std::uint8_t* p, const std::uint8_t* end) 
     // dictionary, are read as keys of their own.
     key.clear();
   }
-  if (IsSizeKey(key)) throw DOCDRV::CDrvException(kErrUndefinedOperator);  // a size key without its value
+  // A size or decode key without its value.
+  if (IsSizeKey(key) || IsDecodeKey(key)) throw DOCDRV::CDrvException(kErrUndefinedOperator);
   return d;
 }
 
@@ -485,7 +489,10 @@ bool CPDFContentParser::ConvertInlineImage(const TInlineDict& d, std::uint64_t e
 }
 
 // Filter names the engine knows, and no decode parameters for JBIG2 data
-// (its globals cannot be named inside content).
+// (its globals cannot be named inside content). Such an image is reported
+// where it stands and dropped alone, and the reading goes on after its EI:
+// ending the reading here would leave out of the new content everything
+// drawn after the image, which viewers still show.
 bool CPDFContentParser::InlineFiltersKnown(const TInlineDict& d) {
   for (const std::string& name : d.Filters) {
     const std::int32_t code = InlineFilterCode(name);

@@ -815,6 +815,8 @@ bool ContentWriterOps::WritePath(const PathRecord& path, bool translate, Content
 
 std::int32_t ContentWriterOps::Run(ContentWriterState& state, std::uint8_t* kinds, void** records, std::int32_t count,
                                    ContentOutput& out) {
+  // The operations of kinds 1 to 18 and text that were written; a product
+  // merged from a run of matrices is not counted.
   std::int32_t written = 0;
   auto nextLive = [&](std::int32_t i) {
     while (i < count && kinds[i] == okDeleted) ++i;
@@ -865,7 +867,6 @@ std::int32_t ContentWriterOps::Run(ContentWriterState& state, std::uint8_t* kind
         MatrixRecord merged;
         for (int k = 0; k < 6; ++k) merged.M[k] = static_cast<float>(product[k]);
         Entries[okConcatMatrix](*this, state, &merged, out);
-        ++written;
       }
       i = j - 1;
       continue;
@@ -893,7 +894,7 @@ std::int32_t ContentWriterOps::Run(ContentWriterState& state, std::uint8_t* kind
       continue;
     }
     Entries[kind](*this, state, records[i], out);
-    if (kind <= okMarkPoint || kind == okShowText) ++written;
+    if (kind <= okConcatMatrix || kind == okShowText) ++written;
     if (out.Current().size() > kMaxStreamSize) out.Streams.emplace_back();
   }
   return written;

@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 
+#include "foundation/drv_flate_compress.h"
 #include "rendered_page.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/document/engine_errors.h"
@@ -180,6 +182,64 @@ TEST(Optimize, WritesPagesToTheFileWhenNotInMemory) {
   std::string report;
   EXPECT_TRUE(QpdfCheck(out, &report)) << report;
   EXPECT_EQ(engineobj_test::InfoField(RunTool("pdfinfo '" + out + "'"), "Pages"), "3");
+}
+
+// A page whose content is written again beyond the size of one content
+// stream (50 MiB less 40 bytes) gets several content streams, each
+// compressed, that hold the content in its order.
+TEST(Optimize, LargePageContentIsWrittenAsSeveralCompressedStreams) {
+  constexpr std::uint32_t ifImportAsPage = 0x80000000u;
+  constexpr std::size_t kStreamLimit = 52428760;
+  // Inline images of a million samples each, written again as they stand.
+  const std::string image = "BI /W 1000 /H 1000 /CS /G /BPC 8 ID " + std::string(1000000, '\x80') + "\nEI\n";
+  constexpr int kImages = 55;
+  std::string content;
+  for (int i = 0; i < kImages; ++i) content += image;
+  std::uint8_t* packed = nullptr;
+  std::uint32_t packedSize = 0, capacity = 0;
+  ASSERT_GE(DOCDRV::FlateCompressBuffer(reinterpret_cast<const std::uint8_t*>(content.data()),
+                                       static_cast<std::uint32_t>(content.size()), 1, &packed, &packedSize, &capacity),
+            0);
+  const std::string stream(reinterpret_cast<const char*>(packed), packedSize);
+  std::free(packed);
+  const std::string source = TmpPath("opt_src_large.pdf");
+  engineobj_test::WriteFile(
+      source, ReaderTest::MakePdf({
+                  {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                  {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+                  {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>"},
+                  {4, "<< /Length " + std::to_string(stream.size()) + " /Filter /FlateDecode >>\nstream\n" + stream +
+                          "\nendstream"},
+              }));
+  const std::string out = TmpPath("opt_large.pdf");
+  {
+    Tarvoni::CPDF pdf;
+    ASSERT_EQ(pdf.CreateNewPDFA(out.c_str()), 0);
+    pdf.SetImportFlags(pdf.GetImportFlags() | ifImportAsPage);
+    ASSERT_GE(pdf.OpenImportFileA(source.c_str(), 0, ""), 0);
+    ASSERT_GT(pdf.ImportPDFFile(1, 1.0, 1.0), 0);
+    pdf.CloseImportFile();
+    ASSERT_EQ(pdf.Optimize(0, nullptr), 0);
+    ASSERT_EQ(pdf.CloseFile(), 0);
+  }
+  std::string report;
+  EXPECT_TRUE(QpdfCheck(out, &report)) << report;
+  // The first stream ends with the image that takes it past the limit.
+  const std::size_t first = (kStreamLimit / image.size() + 1) * image.size();
+  const std::string sizes = "/FlateDecode " + std::to_string(first) + "\n/FlateDecode " +
+                            std::to_string(content.size() - first) + "\n";
+  // Per content stream its filter and decoded size; then whether the
+  // streams together hold the images.
+  EXPECT_EQ(RunTool("/usr/bin/python3 -c \"import pikepdf,sys\n"
+                    "image = b'BI /W 1000 /H 1000 /CS /G /BPC 8 ID ' + b'\\\\x80' * 1000000 + b'\\\\nEI\\\\n'\n"
+                    "with pikepdf.open(sys.argv[1]) as p:\n"
+                    " c = p.pages[0].obj.Contents\n"
+                    " c = list(c) if isinstance(c, pikepdf.Array) else [c]\n"
+                    " data = [s.read_bytes() for s in c]\n"
+                    " for s, d in zip(c, data): print(s.get('/Filter'), len(d))\n"
+                    " print(b''.join(data) == image * int(sys.argv[2]))\" '" +
+                    out + "' " + std::to_string(kImages)),
+            sizes + "True\n");
 }
 
 // A form XObject is drawn in the graphics state of its Do: the black fill,

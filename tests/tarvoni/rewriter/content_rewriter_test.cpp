@@ -239,6 +239,28 @@ TEST(ContentRewriter, StrokedPathRunsAreSplitByTheirElements) {
   }
 }
 
+// The operations written are counted with every matrix written as it was
+// recorded, but not a product merged from a run of matrices; a form whose
+// content writes a matrix keeps its Do.
+TEST(ContentRewriter, WrittenMatricesAreCountedMergedOnesAreNot) {
+  const struct {
+    const char* Content;
+    std::int32_t Count;
+  } kCases[] = {
+      {"0 0 m 1 1 l S 1 0 0 1 5 5 cm 0 0 m 2 2 l f 1 0 0 rg 3 w", 3},
+      {"1 0 0 1 5 5 cm", 1},
+      {"1 0 0 1 5 5 cm 2 0 0 2 0 0 cm", 0},
+  };
+  for (const auto& c : kCases) {
+    rewriter_test::TRewrite rewrite;
+    rewrite({c.Content});
+    EXPECT_EQ(rewrite.Result.MarkingOps, c.Count) << c.Content;
+  }
+  rewriter_test::TRewrite rewrite;
+  rewrite.Resources->Forms["/Fm0"] = "1 0 0 1 5 5 cm";
+  EXPECT_EQ(rewrite({"/Fm0 Do"}), "/Fm0 Do\n");
+}
+
 TEST(ContentRewriter, StreamsAreReadAsOneContent) {
   auto font = interp_test::Helvetica();
   rewriter_test::TRewrite rewrite;
@@ -478,13 +500,17 @@ TEST(ContentRewriter, InlineImageEndsAtAnEIBeforeADelimiter) {
   }
 }
 
-// An I in an image dictionary that does not begin ID, and a size or bits
-// per component that is no number, leave the image unreadable: the content
-// holds undefined operators, and the image is not written.
+// An I in an image dictionary that does not begin ID, a size or bits per
+// component that is no number, and a decode value that is no array, leave
+// the image unreadable: the content holds undefined operators, and the
+// image is not written.
 TEST(ContentRewriter, UnreadableInlineImageDictionariesAreUndefinedOperators) {
   for (const char* image : {"BI /W 1 /H 1 IX \x80\nEI", "BI /W 1 /H 1 /BPC x ID \x80\nEI",
                             "BI /W x /H 1 ID \x80\nEI", "BI /W 1 /Height /CS /G ID \x80\nEI",
-                            "BI /W 1 /H 1 /BitsPerComponent ID \x80\nEI"}) {
+                            "BI /W 1 /H 1 /BitsPerComponent ID \x80\nEI",
+                            "BI /W 1 /H 1 /BPC 8 /CS /G /D 1 ID \x80\nEI",
+                            "BI /W 1 /H 1 /BPC 8 /CS /G /Decode <3031> ID \x80\nEI",
+                            "BI /W 1 /H 1 /BPC 8 /CS /G /D ID \x80\nEI"}) {
     rewriter_test::TRewrite rewrite;
     const std::string out = rewrite({std::string("0 0 5 5 re f ") + image + " 0 0 m 5 5 l S"});
     EXPECT_EQ(out.find("BI"), std::string::npos) << image;

@@ -301,10 +301,9 @@ std::int32_t CPDF::RewriteObjectContent(CPDFTemplate& object, std::uint8_t optio
                      std::move(pieces), options, content, nullptr, writerOptions, start, conversion, colors,
                      glyphs ? &glyphs->Forms : nullptr);
   if (rc < 0) return rc;
-  std::string all;
-  for (const std::string& text : content.Streams) all += text;
+  // The replay ends its streams between operations, so each names whole.
   std::set<std::string> names;
-  CollectContentNames(all, names);
+  for (const std::string& text : content.Streams) CollectContentNames(text, names);
   // Names given anew count as the recorded names they stand for, and only
   // as those: a resource left unused whose own name happens to equal a new
   // name would otherwise stay and be listed twice under that name.
@@ -337,14 +336,29 @@ std::int32_t CPDF::RewriteObjectContent(CPDFTemplate& object, std::uint8_t optio
     if (stream) stream->Decompress();
   std::int32_t result = object.ClearContent(*this, static_cast<std::uint32_t>(m_AllocBy), true);
   if (result < 0) return result;
-  DOCDRV::CStreamObj* stream = object.CurrentStream();
-  if (!stream) return EngineErr::kUnknown;
-  stream->SetPosition(0);
-  if (!all.empty() && stream->Append(reinterpret_cast<const std::uint8_t*>(all.data()),
-                                     static_cast<std::uint32_t>(all.size())) < 0)
-    return EngineErr::kOutOfMemory;
-  result = stream->Compress(m_CompressionLevel > 0 ? m_CompressionLevel : 1, true);
-  if (result < 0) return result;
+  // Each stream of the replay becomes a content stream of its own, its text
+  // released once it is stored, so that a large page is not held whole a
+  // second time. The streams the replay closed at its size limit are
+  // compressed with the default level, the last one as the document asks.
+  std::size_t last = 0;
+  for (std::size_t k = 0; k < content.Streams.size(); ++k)
+    if (!content.Streams[k].empty()) last = k;
+  for (std::size_t k = 0; k <= last && k < content.Streams.size(); ++k) {
+    std::string& text = content.Streams[k];
+    if (k > 0) {
+      result = object.AppendContentStream(*this, static_cast<std::uint32_t>(m_AllocBy));
+      if (result < 0) return result;
+    }
+    DOCDRV::CStreamObj* stream = object.CurrentStream();
+    if (!stream) return EngineErr::kUnknown;
+    stream->SetPosition(0);
+    if (!text.empty() &&
+        stream->Append(reinterpret_cast<const std::uint8_t*>(text.data()), static_cast<std::uint32_t>(text.size())) < 0)
+      return EngineErr::kOutOfMemory;
+    std::string().swap(text);
+    result = stream->Compress(k == last && m_CompressionLevel > 0 ? m_CompressionLevel : 1, true);
+    if (result < 0) return result;
+  }
   MarkStateFonts(object.Resources(), content.StateFonts, true);
   // The glyphs the content shows, drawn with its resources when their font
   // has none.

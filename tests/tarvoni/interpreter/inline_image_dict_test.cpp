@@ -1,0 +1,45 @@
+// Decode parameters of an inline image's filters: a dictionary gives the
+// parameter object of the filter's kind; null, or any other value, leaves
+// the filter without one. Either way the reading goes on after the value.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "foundation/drv_compr_stream.h"
+#include "foundation/drv_decode_params.h"
+#include "tarvoni/interpreter/inline_image_dict.h"
+
+namespace inline_image_dict_test {
+
+namespace {
+
+TEST(InlineImageDict, OnlyADictionaryGivesDecodeParameters) {
+  const struct {
+    const char* Text;
+    std::uint32_t Filter;
+    bool Object;
+  } kCases[] = {
+      {"null /Next", DOCDRV::dfFlateDecode, false},
+      {"null /Next", DOCDRV::dfLZWDecode, false},
+      {"null /Next", DOCDRV::dfCCITTFaxDecode, false},
+      {"null /Next", DOCDRV::dfDCTDecode, false},
+      {"5 /Next", DOCDRV::dfFlateDecode, false},
+      {"<</Predictor 12 /Columns 5>> /Next", DOCDRV::dfFlateDecode, true},
+      {"<</K -1>> /Next", DOCDRV::dfCCITTFaxDecode, true},
+      {"<<>> /Next", DOCDRV::dfDCTDecode, true},
+  };
+  for (const auto& c : kCases) {
+    const std::string text = c.Text;
+    const auto* p = reinterpret_cast<const std::uint8_t*>(text.data());
+    Tarvoni::CInlineDictReader reader(p, p + text.size());
+    const auto params = Tarvoni::ReadInlineDecodeParams(reader, c.Filter);
+    EXPECT_EQ(params != nullptr, c.Object) << c.Text << " for filter " << c.Filter;
+    reader.SkipSpace();
+    EXPECT_EQ(reader.Name(), "/Next") << c.Text << " for filter " << c.Filter;
+  }
+}
+
+} // namespace
+
+} // namespace inline_image_dict_test

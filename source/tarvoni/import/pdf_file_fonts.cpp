@@ -160,19 +160,24 @@ void CPDFFile::WriteStandardName(DRV_FONT::IFont& font, DOCDRV::CBaseObject* cop
   m_Engine.Doc().Keys.AddName(made, nullptr, "/BaseFont", name.c_str());
 }
 
-// A simple font whose character range or widths the font import repaired
-// is written with the repaired values: the copy of its dictionary says
+// A simple or Type 3 font whose character range or widths the font import
+// repaired is written with the repaired values: the copy of its dictionary says
 // what the document measures and draws with.
 void CPDFFile::TakeOverRepairedRange(DRV_FONT::IFont& font, DOCDRV::CBaseObject* copy) {
   auto* simple = dynamic_cast<CPDFAnsiFontBase*>(&font);
   auto* made = dynamic_cast<CPDFImportedObject*>(copy);
   if (!simple || !simple->RangeRepaired() || !made || made->Kind() != CPDFImportedObject::kDictionary) return;
-  for (const char* key : {"/FirstChar", "/LastChar", "/Widths"})
+  // A Type 3 font keeps the widths it was read with.
+  const bool type3 = dynamic_cast<CPDFType3*>(simple) != nullptr;
+  for (const char* key : {"/FirstChar", "/LastChar", "/Widths"}) {
+    if (type3 && std::strcmp(key, "/Widths") == 0) continue;
     while (made->RemoveKey(key, static_cast<std::uint32_t>(std::strlen(key)))) {
     }
+  }
   CPDFKeyStore& keys = m_Engine.Doc().Keys;
   keys.AddInteger(made, nullptr, "/FirstChar", static_cast<std::int32_t>(simple->GetFirstChar()));
   keys.AddInteger(made, nullptr, "/LastChar", static_cast<std::int32_t>(simple->GetLastChar()));
+  if (type3) return;
   const std::vector<float>& widths = simple->ImportedWidths();
   keys.AddReals(made, keys.AddArray(made, nullptr, "/Widths"), nullptr, widths.data(),
                 static_cast<std::uint32_t>(widths.size()));
@@ -212,6 +217,13 @@ DOCDRV::CBaseResource* CPDFFile::ImportDocumentFont(CPDFParsedRef* ref, int dept
   }
   CImportedFontCopy* slot = CopySlotOf(font);
   if (!slot) return nullptr;
+  // A font dictionary the font import folded into a font of the document
+  // (one descriptor, the same widths) names that font and its written copy.
+  const std::vector<DRV_FONT::IFont*>& listed = m_Engine.Doc().ImportedFonts;
+  if (slot->Copy() && std::find(listed.begin(), listed.end(), font) != listed.end()) {
+    SetRefObject(ref, font);
+    return font;
+  }
   auto* copy = dynamic_cast<CPDFImportedObject*>(ImportReferenced(ref, DOCDRV::otFont, depth));
   if (!copy) return nullptr;
   SetRefObject(ref, font);

@@ -169,6 +169,41 @@ TEST_F(ImportActionKinds, OutputIntentsAreImportedOnce) {
             "[('/GTS_PDFX', 'CGATS TR 001', 'SWOP')]\n");
 }
 
+// Actions with a damaged entry still come along with their links: a named
+// action whose name is written as a string runs that name, a sound action
+// without a sound and a movie or rendition whose annotation reference leads
+// to no object keep the rest of their entries.
+TEST_F(ImportActionKinds, ActionsWithADamagedEntryAreKept) {
+  const std::vector<TObject> objects = {
+      {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] /Annots [10 0 R 11 0 R 12 0 R 13 0 R] >>"},
+      {10, "<< /Type /Annot /Subtype /Link /Rect [0 0 20 20] /A << /S /Named /N (NextPage) >> >>"},
+      {11, "<< /Type /Annot /Subtype /Link /Rect [20 0 40 20] /A << /S /Sound /Volume 0.5 >> >>"},
+      {12, "<< /Type /Annot /Subtype /Link /Rect [40 0 60 20] "
+           "/A << /S /Movie /Annotation 99 0 R /Operation /Pause >> >>"},
+      {13, "<< /Type /Annot /Subtype /Link /Rect [60 0 80 20] /A << /S /Rendition /AN 98 0 R /OP 3 >> >>"},
+  };
+  const std::string source = Source("damaged_entries.pdf", MakePdf(objects));
+  const std::string output = ImportWhole(source, "damaged_entries_output.pdf");
+  struct TCase {
+    int Left;  // the link's place
+    const char* Expression;  // over the link's action `a`
+    const char* Expected;
+  };
+  const TCase cases[] = {
+      {0, "(str(a.S), str(a.N))", "('/Named', '/NextPage')"},
+      {20, "(str(a.S), float(a.Volume), '/Sound' in a)", "('/Sound', 0.5, False)"},
+      {40, "(str(a.S), str(a.Operation), '/Annotation' in a)", "('/Movie', '/Pause', False)"},
+      {60, "(str(a.S), int(a.OP), '/AN' in a)", "('/Rendition', 3, False)"},
+  };
+  for (const TCase& c : cases) {
+    const std::string expression = std::string("[") + c.Expression + " for l in pdf.pages[0].Annots if '/A' in l " +
+                                   "and int(l.Rect[0]) == " + std::to_string(c.Left) + " for a in [l.A]]";
+    EXPECT_EQ(Pike(output, expression), std::string("[") + c.Expected + "]\n") << c.Left;
+  }
+}
+
 // ImportPDFFileEx appends every page of the file with everything on it and
 // takes the document-level objects; GetInRepairMode tells a file whose
 // cross-reference data was rebuilt from one read as written.

@@ -29,6 +29,7 @@ TEST_F(ImportFontCharRange, RangesAndWidthsAreRepairedInTheWrittenFont) {
     int Widths;
     const char* Message;
     const char* Facts;  // FirstChar LastChar and the number of widths written
+    bool Type3 = false;
   } cases[] = {
       {"high", "/FirstChar 300 /LastChar 400", 101, "Invalid value for First and LastChar in font!", "155 255 101\n"},
       {"reversed", "/FirstChar 300 /LastChar 100", 1, "Invalid value for First and LastChar in font!", "100 100 1\n"},
@@ -36,6 +37,11 @@ TEST_F(ImportFontCharRange, RangesAndWidthsAreRepairedInTheWrittenFont) {
       {"many", "/FirstChar 32 /LastChar 40", 12, nullptr, "32 40 9\n"},
       {"none", "", 96, "Missing FirstChar / LastChar in font resource!", "0 95 96\n"},
       {"fits", "/FirstChar 32 /LastChar 40", 9, nullptr, "32 40 9\n"},
+      // A 16-bit code: -5 is 65531, past 255 like any other.
+      {"negative", "/FirstChar -5 /LastChar 10", 16, "Invalid value for First and LastChar in font!", "10 10 1\n"},
+      // A Type 3 font gets its range repaired and keeps its widths.
+      {"type3", "/FirstChar 300 /LastChar 400", 101, "Invalid value for First and LastChar in Type3 font!",
+       "155 255 101\n", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -51,10 +57,14 @@ TEST_F(ImportFontCharRange, RangesAndWidthsAreRepairedInTheWrittenFont) {
         {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R "
             "/Resources << /Font << /F1 5 0 R >> >> >>"},
         {4, Stream("", "BT /F1 12 Tf 10 10 Td (ABC) Tj ET")},
-        {5, "<< /Type /Font /Subtype /Type1 /BaseFont /Zzqx " + std::string(c.Range) + " /Widths " + widths +
-                " /FontDescriptor 6 0 R >>"},
+        {5, c.Type3 ? "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+                      "/CharProcs << /a 7 0 R >> /Encoding << /Differences [65 /a] >> " +
+                          std::string(c.Range) + " /Widths " + widths + " >>"
+                    : "<< /Type /Font /Subtype /Type1 /BaseFont /Zzqx " + std::string(c.Range) + " /Widths " +
+                          widths + " /FontDescriptor 6 0 R >>"},
         {6, "<< /Type /FontDescriptor /FontName /Zzqx /Flags 32 /FontBBox [0 -200 1000 900] /ItalicAngle 0 "
-            "/Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 >>"}}));
+            "/Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 >>"},
+        {7, Stream("", "500 0 0 0 400 700 d1 0 0 400 700 re f")}}));
     const std::string output = ImportWhole(source, std::string(c.Name) + "_out.pdf");
     if (c.Message) {
       EXPECT_TRUE(Logged(c.Message));

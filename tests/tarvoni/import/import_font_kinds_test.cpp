@@ -2,7 +2,8 @@
 // fonts that share their descendant: a name that is no standard font is
 // reported, standard fonts named alike are one font written under the
 // standard name, under normalisation composite fonts drawing from one
-// descendant through one CMap become one font of the document, and a
+// descendant through one CMap become one font of the document, simple fonts
+// sharing a descriptor and their widths are one font, and a
 // composite font without descendant is left out. The fonts join the
 // document's font list.
 #include <gtest/gtest.h>
@@ -130,6 +131,30 @@ TEST_F(ImportFontKindsTest, StandardFontsNamedAlikeAreOneFont) {
                          "f.D1.objgen == f.D3.objgen, f.W1.objgen == f.W2.objgen, f.A1.objgen == f.A2.objgen, "
                          "str(f.A1.BaseFont), str(f.U1.BaseFont)])(pdf.pages[0].Resources.Font)"),
             "[True, True, False, False, True, '/Helvetica-Bold', '/FooBar']\n");
+}
+
+// Font dictionaries sharing one descriptor whose widths are equal are one
+// font of the document, written once; other widths keep a font of their own.
+TEST_F(ImportFontKindsTest, FontsSharingADescriptorWithEqualWidthsAreOneFont) {
+  const std::string font = "<< /Type /Font /Subtype /Type1 /BaseFont /Zzqx /Encoding /WinAnsiEncoding "
+                           "/FontDescriptor 9 0 R /FirstChar 65 /LastChar 67 ";
+  const std::string source = Source(
+      "shared_descriptor.pdf",
+      OnePage("/Resources << /Font << /F1 5 0 R /F2 6 0 R /F3 7 0 R >> >>",
+              {{5, font + "/Widths [667 667 722] >>"},
+               {6, font + "/Widths [667 667 722] >>"},
+               {7, font + "/Widths [667 600 722] >>"},
+               {9, "<< /Type /FontDescriptor /FontName /Zzqx /Flags 32 /FontBBox [0 -200 1000 900] /ItalicAngle 0 "
+                   "/Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 >>"}}));
+  ASSERT_EQ(Tarvoni::OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+  const std::string output = Create("shared_descriptor_out.pdf");
+  EXPECT_GT(Tarvoni::ImportPDFFile(pdf, 1, 1.0, 1.0), 0);
+  EXPECT_EQ(Tarvoni::GetFontCount(pdf), 2);
+  Close(output);
+  Tarvoni::CloseImportFile(pdf);
+  EXPECT_EQ(Pike(output, "(lambda f: [f.F1.objgen == f.F2.objgen, f.F1.objgen == f.F3.objgen, "
+                         "[int(w) for w in f.F3.Widths]])(pdf.pages[0].Resources.Font)"),
+            "[True, False, [667, 600, 722]]\n");
 }
 
 // A composite font without descendant font has nothing to draw with: the

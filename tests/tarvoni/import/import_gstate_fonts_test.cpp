@@ -83,6 +83,23 @@ TEST_F(ImportGStateFonts, GraphicsStateFontsBecomeEngineFonts) {
   EXPECT_EQ(FontNames(out), FontNames(source));
 }
 
+// A graphics state's /Font without a size sets the font at size 1.
+TEST_F(ImportGStateFonts, AFontWithoutSizeIsSetAtSizeOne) {
+  const std::string source = Source("no_size.pdf", impfont_test::BuildPdf({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 300 100] >>",
+      "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /ExtGState << /GS0 5 0 R >> >> >>",
+      impfont_test::Stream("", "/GS0 gs BT 10 50 Td (Courier at one) Tj ET"),
+      "<< /Type /ExtGState /Font [6 0 R] >>",
+      kCourier,
+  }));
+  const std::string out = ImportWhole(source, "no_size_out.pdf");
+  const std::string font = test_tools::RunTool(
+      "/usr/bin/python3 -c \"import sys, pikepdf; p = pikepdf.open(sys.argv[1]); f = p.pages[0].Resources.ExtGState.GS0.Font; "
+      "print(len(f), str(f[0].BaseFont), float(f[1]))\" '" + out + "' 2>&1");
+  EXPECT_EQ(font, "2 /Courier 1.0\n");
+}
+
 } // namespace
 
 } // namespace import_gstate_fonts_test

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <typeinfo>
 
 #include "foundation/drv_exception.h"
 #include "tarvoni/document/pdf_encoding.h"
@@ -26,6 +27,15 @@ bool KeyIs(const CPDFParsedObj* e, const char* key) {
 std::int64_t ObjNumOf(const CPDFParsedObj* node) {
   return node && node->Type() == potReference ? static_cast<std::int64_t>(static_cast<const CPDFParsedRef*>(node)->ObjNum)
                                               : -1;
+}
+
+// FirstChar and LastChar are read as 16-bit values: a negative value
+// wraps (-5 is 0xFFFB) and is then repaired with a warning like any other
+// code past 255; 0xFFFF stands for a missing value.
+std::uint16_t CharCodeOf(float v) {
+  if (v >= 65535.0f) return 0xFFFE;
+  if (v < 0) return v <= -65536.0f ? 0xFFFE : static_cast<std::uint16_t>(static_cast<std::int32_t>(v) & 0xFFFF);
+  return static_cast<std::uint16_t>(v);
 }
 
 bool StartsWith(const std::vector<std::uint8_t>& data, const char* tag) {
@@ -143,8 +153,8 @@ DRV_FONT::IFont* CPDFFontImporter::ImportFont(CPDFParsedObj* node) {
     return nullptr;
   }
   const char* subtypeName = NameText(CPDFFileParser::FindKeyStr(dict->First, "/Subtype"));
+  // A dictionary without /Subtype is no font: it imports nothing.
   if (!subtypeName) {
-    Warn(__LINE__, "A font dictionary has no /Subtype, it is not imported!", objNum);
     if (objNum >= 0) m_Failed[static_cast<std::uint32_t>(objNum)] = true;
     else m_FontsByNode[node] = nullptr;
     return nullptr;
@@ -242,10 +252,7 @@ DRV_FONT::IFont* CPDFFontImporter::ImportSimpleFont(CPDFParsedDict* dict, std::i
       encodingObj = ObjNumOf(e);
     } else if (KeyIs(e, "/FirstChar") || KeyIs(e, "/LastChar")) {
       float v = 0;
-      if (Number(e, v)) {
-        const std::uint16_t code = v < 0 ? 0 : v >= 65535.0f ? 0xFFFE : static_cast<std::uint16_t>(v);
-        (KeyIs(e, "/FirstChar") ? record.FirstChar : record.LastChar) = code;
-      }
+      if (Number(e, v)) (KeyIs(e, "/FirstChar") ? record.FirstChar : record.LastChar) = CharCodeOf(v);
     } else if (KeyIs(e, "/FontDescriptor")) {
       record.Descriptor = ImportFontDescriptor(e, objNum, true);
     } else if (KeyIs(e, "/Name")) {
@@ -276,6 +283,9 @@ DRV_FONT::IFont* CPDFFontImporter::ImportSimpleFont(CPDFParsedDict* dict, std::i
     if (record.FirstChar == 0xFFFF || record.LastChar == 0xFFFF) {
       if (record.Widths.empty()) record.Widths.push_back(0.0f);
       record.FirstChar = 0;
+      // The codes of a simple font are single bytes: more than 256 widths
+      // are cut at code 255, as a LastChar past 255 is (a range up to the
+      // number of widths would give widths to codes no text can select).
       record.LastChar = static_cast<std::uint16_t>(std::min<std::size_t>(record.Widths.size() - 1, 255));
       Warn(__LINE__, "Missing FirstChar / LastChar in font resource!", objNum);
     }
@@ -322,6 +332,7 @@ DRV_FONT::IFont* CPDFFontImporter::ImportSimpleFont(CPDFParsedDict* dict, std::i
     font = std::make_unique<CPDFType1Ansi>(handle, fontType == fsuMMType1 ? DRV_FONT::ftMMType1 : DRV_FONT::ftType1,
                                            m_CMapFiles);
   }
+  if (DRV_FONT::IFont* shared = FontSharingDescriptor(record, *font)) return shared;
   const bool embedded = record.Descriptor && record.Descriptor->FontFile;
   std::int32_t substitute = -1;
   CPDFAnsiFontBase::TStandardName standard;
@@ -355,6 +366,40 @@ DRV_FONT::IFont* CPDFFontImporter::ImportSimpleFont(CPDFParsedDict* dict, std::i
   return result;
 }
 
+// Font dictionaries that share one descriptor and give the same widths
+// are one font. Beyond the descriptor, the kind of font, the encoding and
+// the widths, the base font name and the ToUnicode data must agree too:
+// a font folded into another draws and extracts its text with that one's.
+DRV_FONT::IFont* CPDFFontImporter::FontSharingDescriptor(const TSimpleFontRecord& record,
+                                                         const CPDFAnsiFontBase& made) const {
+  if (!record.Descriptor || !record.HasWidths || record.Widths.empty()) return nullptr;
+  const CPDFEncoding* encoding = record.Encoding;
+  for (const std::unique_ptr<DRV_FONT::IFont>& listed : m_Fonts) {
+    auto* other = dynamic_cast<CPDFAnsiFontBase*>(listed.get());
+    if (!other || other->GetFontDescriptor() != record.Descriptor || typeid(*other) != typeid(made) ||
+        dynamic_cast<CPDFType3*>(other) || other->GetFontType() != made.GetFontType())
+      continue;
+    if (other->BaseFont() != record.BaseFont) continue;
+    const std::vector<std::uint8_t>* ta = other->ToUnicodeData();
+    const std::vector<std::uint8_t>* tb = record.ToUnicode;
+    if (!(ta == tb || (ta && tb && *ta == *tb))) continue;
+    const CPDFEncoding* theirs = other->GetEncoding();
+    if (theirs != encoding) {
+      if ((theirs && theirs->HasDifferences) || (encoding && encoding->HasDifferences)) continue;
+      if ((theirs ? theirs->BaseEncoding : beStandard) != (encoding ? encoding->BaseEncoding : beStandard)) continue;
+    }
+    // Every code the record gives a width must have that width in the font.
+    const std::vector<float>& widths = other->ImportedWidths();
+    const std::uint32_t first = other->GetFirstChar();
+    if (record.FirstChar < first || record.LastChar - first >= widths.size()) continue;
+    bool equal = true;
+    for (std::size_t i = 0; i < record.Widths.size() && equal; ++i)
+      equal = widths[record.FirstChar - first + i] == record.Widths[i];
+    if (equal) return other;
+  }
+  return nullptr;
+}
+
 DRV_FONT::IFont* CPDFFontImporter::ImportType3Font(CPDFParsedDict* dict, std::int64_t objNum) {
   auto font = std::make_unique<CPDFType3>(static_cast<std::int32_t>(m_Fonts.size()), m_CMapFiles);
   TSimpleFontRecord record;
@@ -378,10 +423,7 @@ DRV_FONT::IFont* CPDFFontImporter::ImportType3Font(CPDFParsedDict* dict, std::in
       record.Encoding = ImportEncoding(e, objNum);
     } else if (KeyIs(e, "/FirstChar") || KeyIs(e, "/LastChar")) {
       float v = 0;
-      if (Number(e, v)) {
-        const std::uint16_t code = v < 0 ? 0 : v >= 65535.0f ? 0xFFFE : static_cast<std::uint16_t>(v);
-        (KeyIs(e, "/FirstChar") ? record.FirstChar : record.LastChar) = code;
-      }
+      if (Number(e, v)) (KeyIs(e, "/FirstChar") ? record.FirstChar : record.LastChar) = CharCodeOf(v);
     } else if (KeyIs(e, "/FontBBox")) {
       float box[4] = {0, 0, 0, 0};
       if (m_File.GetFloatArray(Resolve(e), box, 4) == 4) std::copy(box, box + 4, font->FontBBox);
@@ -405,7 +447,11 @@ DRV_FONT::IFont* CPDFFontImporter::ImportType3Font(CPDFParsedDict* dict, std::in
         if (!std::isfinite(w)) w = 0.0f;
     }
   }
+  const std::uint16_t readFirst = record.FirstChar, readLast = record.LastChar;
   RepairCharRange(record.FirstChar, record.LastChar, "Invalid value for First and LastChar in Type3 font!", objNum);
+  // The written font gives the repaired range (its widths stay as read).
+  record.RangeRepaired = (record.FirstChar != readFirst || record.LastChar != readLast) &&
+                         record.FirstChar != 0xFFFF && record.LastChar != 0xFFFF;
   if (record.FirstChar == 0xFFFF) record.FirstChar = 0;
   font->TakeOver(record);
   CPDFType3* result = font.get();

@@ -59,6 +59,9 @@ class CPDFFontImporter {
 
  private:
   DRV_FONT::IFont* ImportSimpleFont(CPDFParsedDict* dict, std::int32_t subtype, std::int64_t objNum);
+  // An imported simple font with the record's descriptor and widths (and
+  // of the same kind as `made`), or null.
+  DRV_FONT::IFont* FontSharingDescriptor(const TSimpleFontRecord& record, const CPDFAnsiFontBase& made) const;
   DRV_FONT::IFont* ImportType3Font(CPDFParsedDict* dict, std::int64_t objNum);
   DRV_FONT::IFont* ImportType0Font(CPDFParsedDict* dict, std::int64_t objNum);
   CPDFCIDFontBase* ImportCIDFont(CPDFParsedObj* descendants, std::int64_t objNum);

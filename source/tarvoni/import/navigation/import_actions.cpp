@@ -178,15 +178,25 @@ IAction* CPDFFile::ImportActionOfType(CPDFParsedRef* ref, CPDFParsedDict* dict, 
     own = keys;
     action = &a;
   } else if (std::strcmp(type, "/Named") == 0) {
-    const char* name = AsName(Target(find("/N"), false));
-    if (!name || !name[1]) return nullptr;
-    std::int32_t code = naUserDefined;
-    for (std::int32_t i = 0; i <= naQuit; ++i)
-      if (std::strcmp(name, kNamedActions[i]) == 0) code = i;
     auto& a = nav.AddAction<CPDFNamedAction>();
-    a.Code = code;
-    // A viewer's own name is kept as it is.
-    if (code == naUserDefined) a.Name = name + 1;
+    CPDFParsedObj* n = Target(find("/N"), false);
+    std::string name = AsName(n) ? AsName(n) : "";
+    // Some writers give the name as a string: it is read as the name it
+    // spells rather than left to the action's first code, which would send
+    // the reader to the first page where the file asked for another step.
+    if (n && n->Type() == potString) {
+      const auto* s = static_cast<const CPDFParsedString*>(n);
+      if (s->Data) name = "/" + std::string(reinterpret_cast<const char*>(s->Data), s->Length);
+    }
+    // Any other value leaves the action as it was made.
+    if (name.size() > 1) {
+      std::int32_t code = naUserDefined;
+      for (std::int32_t i = 0; i <= naQuit; ++i)
+        if (name == kNamedActions[i]) code = i;
+      a.Code = code;
+      // A viewer's own name is kept as it is.
+      if (code == naUserDefined) a.Name = name.substr(1);
+    }
     static const char* const keys[] = {"/N", nullptr};
     own = keys;
     action = &a;

@@ -76,8 +76,10 @@ IAction* CPDFFile::ImportFormOrMediaAction(CPDFParsedRef* ref, CPDFParsedDict* d
     auto& a = nav.AddAction<CPDFMovieAction>();
     if (ref) SetRefObject(ref, &a);
     // A movie named by its annotation needs it; one named by its title does not.
+    // A reference to a null object (or to an object that is no
+    // annotation at all) names no target: the movie is imported without one.
     CPDFParsedObj* annot = find("/Annotation");
-    if (annot && annot->Type() == potReference && Target(annot, false)) ImportActionTarget(annot, a, true);
+    if (annot && annot->Type() == potReference && AsDict(Target(annot, false))) ImportActionTarget(annot, a, true);
     ReadText(find("/T"), a.Title);
     name("/Operation", a.Operation);
     name("/Mode", a.Mode);
@@ -108,21 +110,24 @@ IAction* CPDFFile::ImportFormOrMediaAction(CPDFParsedRef* ref, CPDFParsedDict* d
     ReadScript(find("/JS"), a.Script);
     CPDFParsedObj* op = value("/OP");
     if (op && op->Type() == potInteger) a.Operation = AsInt(op);
-    // Without a script the rendition needs its screen annotation.
-    ImportActionTarget(find("/AN"), a, a.Script.IsEmpty());
+    // Without a script the rendition needs its screen annotation, and waits
+    // for it; a reference to a null object names none, and the rendition
+    // stays without a target.
+    CPDFParsedObj* screen = find("/AN");
+    if (AsDict(Target(screen, false))) ImportActionTarget(screen, a, a.Script.IsEmpty());
     static const char* const keys[] = {"/AN", "/JS", "/OP", nullptr};
     own = keys;
     return &a;
   }
   if (std::strcmp(type, "/Sound") == 0) {
-    CPDFParsedObj* sound = find("/Sound");
-    if (!sound || sound->Type() != potReference || !Target(sound, false) || Target(sound, false)->Type() != potStream) {
-      Warn(__LINE__, "A sound action names no sound, it is not imported!", objNum);
-      return nullptr;
-    }
     auto& a = nav.AddAction<CPDFSoundAction>();
     if (ref) SetRefObject(ref, &a);
-    a.Sound = ImportReferenced(static_cast<CPDFParsedRef*>(sound), DOCDRV::otUnknownObj, 0);
+    // The sound comes along when the entry names a sound stream; without
+    // one the action is kept, as the file has it, without a sound.
+    CPDFParsedObj* sound = find("/Sound");
+    CPDFParsedObj* soundValue = sound && sound->Type() == potReference ? Target(sound, false) : nullptr;
+    if (soundValue && soundValue->Type() == potStream)
+      a.Sound = ImportReferenced(static_cast<CPDFParsedRef*>(sound), DOCDRV::otUnknownObj, 0);
     a.Mix = AsBool(value("/Mix"), false);
     a.Repeat = AsBool(value("/Repeat"), false);
     a.Synchronous = AsBool(value("/Synchronous"), false);

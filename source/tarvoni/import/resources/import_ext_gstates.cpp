@@ -270,15 +270,20 @@ void CPDFFile::ReadExtGStateKeys(CPDFParsedDict* dict, CPDFExtGState& state, int
         keep(e);
       }
     } else if (KeyIs(e, "/Font")) {
-      // [font size], the font as the page's fonts are imported.
+      // [font size], the font as the page's fonts are imported; without a
+      // size (or with one that is no number) the size is 1.
       CPDFParsedArray* font = GetArray(e, false);
-      CPDFParsedObj* size = font && font->First ? Target(font->First->Next, false) : nullptr;
+      CPDFParsedObj* first = font ? font->First : nullptr;
+      CPDFParsedObj* size = first ? Target(first->Next, false) : nullptr;
       DOCDRV::CBaseResource* imported = nullptr;
-      if (size && (size->Type() == potInteger || size->Type() == potReal) && font->First->Type() == potReference)
-        imported = ImportDocumentFont(static_cast<CPDFParsedRef*>(font->First), depth + 1);
+      if (first && first->Type() == potReference) {
+        imported = ImportDocumentFont(static_cast<CPDFParsedRef*>(first), depth + 1);
+      } else if (first && IsDictLike(first->Type())) {
+        imported = ImportDirectFont(static_cast<CPDFParsedDict*>(first), depth + 1);
+      }
       if (imported) {
         gs->Font = imported;
-        gs->FontSize = GetNumber(size);
+        gs->FontSize = size && (size->Type() == potInteger || size->Type() == potReal) ? GetNumber(size) : 1.0f;
       } else {
         keep(e);
       }

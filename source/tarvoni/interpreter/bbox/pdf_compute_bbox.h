@@ -62,7 +62,12 @@ class CComputeBBox : public CBaseAdaptor {
 
  private:
   void Add(double x, double y);
+  // The box of the path's points (curves by the points they pass through).
   TBoxF PathBox() const;
+  // The part of a box of paint that the clip lets through; empty when the
+  // box lies wholly outside the clip.
+  TBoxF Visible(TBoxF box) const;
+  std::int32_t AddCurve(double x1, double y1, double x2, double y2, double x3, double y3);
   TBoxF Clip() const;
   void SetClip(const TBoxF& box);
   bool NearWhite(const TColorValue& color) const;

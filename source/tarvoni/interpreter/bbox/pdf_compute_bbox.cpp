@@ -62,9 +62,9 @@ bool CComputeBBox::NearWhite(const TColorValue& color) const {
 
 void CComputeBBox::Add(double x, double y) {
   const double* m = GState.CTM;
-  m_Points.push_back(x * m[0] + y * m[2] + m[4]);
-  m_Points.push_back(x * m[1] + y * m[3] + m[5]);
-  m_LastX = x, m_LastY = y;
+  m_CurX = x * m[0] + y * m[2] + m[4], m_CurY = x * m[1] + y * m[3] + m[5];
+  m_Points.push_back(m_CurX);
+  m_Points.push_back(m_CurY);
 }
 
 TBoxF CComputeBBox::PathBox() const {
@@ -85,6 +85,7 @@ TBoxF CComputeBBox::Visible(TBoxF box) const {
 
 std::int32_t CComputeBBox::MoveTo(double x, double y) {
   Add(x, y);
+  m_StartX = m_CurX, m_StartY = m_CurY;
   return 0;
 }
 
@@ -94,34 +95,35 @@ std::int32_t CComputeBBox::LineTo(double x, double y) {
 }
 
 std::int32_t CComputeBBox::BezierTo1(double x1, double y1, double x3, double y3) {
-  return AddCurve(x1, y1, x3, y3, x3, y3);
+  const double* m = GState.CTM;
+  const double p3[2] = {x3 * m[0] + y3 * m[2] + m[4], x3 * m[1] + y3 * m[3] + m[5]};
+  const double p[6] = {x1 * m[0] + y1 * m[2] + m[4], x1 * m[1] + y1 * m[3] + m[5], p3[0], p3[1], p3[0], p3[1]};
+  return AddCurve(p);
 }
 
 std::int32_t CComputeBBox::BezierTo2(double x2, double y2, double x3, double y3) {
-  return AddCurve(m_LastX, m_LastY, x2, y2, x3, y3);
+  const double* m = GState.CTM;
+  const double p[6] = {m_CurX, m_CurY, x2 * m[0] + y2 * m[2] + m[4], x2 * m[1] + y2 * m[3] + m[5],
+                       x3 * m[0] + y3 * m[2] + m[4], x3 * m[1] + y3 * m[3] + m[5]};
+  return AddCurve(p);
 }
 
 std::int32_t CComputeBBox::BezierTo3(double x1, double y1, double x2, double y2, double x3, double y3) {
-  return AddCurve(x1, y1, x2, y2, x3, y3);
+  const double* m = GState.CTM;
+  const double p[6] = {x1 * m[0] + y1 * m[2] + m[4], x1 * m[1] + y1 * m[3] + m[5],
+                       x2 * m[0] + y2 * m[2] + m[4], x2 * m[1] + y2 * m[3] + m[5],
+                       x3 * m[0] + y3 * m[2] + m[4], x3 * m[1] + y3 * m[3] + m[5]};
+  return AddCurve(p);
 }
 
-std::int32_t CComputeBBox::AddCurve(double x1, double y1, double x2, double y2, double x3, double y3) {
+std::int32_t CComputeBBox::AddCurve(const double* controls) {
   // The curve through the CTM is the curve of its transformed control
-  // points. Its box is that of its end points and of the points where it
-  // turns in x or in y (as finely as any flattening could approach it);
-  // the control points themselves may lie far outside the curve.
-  const double* m = GState.CTM;
-  double px[4], py[4];
-  if (m_Points.size() >= 2) {
-    px[0] = m_Points[m_Points.size() - 2], py[0] = m_Points[m_Points.size() - 1];
-  } else {
-    px[0] = x1 * m[0] + y1 * m[2] + m[4], py[0] = x1 * m[1] + y1 * m[3] + m[5];
-  }
-  const double user[3][2] = {{x1, y1}, {x2, y2}, {x3, y3}};
-  for (int i = 0; i < 3; ++i) {
-    px[i + 1] = user[i][0] * m[0] + user[i][1] * m[2] + m[4];
-    py[i + 1] = user[i][0] * m[1] + user[i][1] * m[3] + m[5];
-  }
+  // points, from the current point. Its box is that of its end points and
+  // of the points where it turns in x or in y (as finely as any flattening
+  // could approach it); the control points themselves may lie far outside
+  // the curve.
+  const double px[4] = {m_CurX, controls[0], controls[2], controls[4]};
+  const double py[4] = {m_CurY, controls[1], controls[3], controls[5]};
   auto at = [&](const double* p, double t) {
     const double u = 1.0 - t;
     return u * u * u * p[0] + 3 * u * u * t * p[1] + 3 * u * t * t * p[2] + t * t * t * p[3];
@@ -145,22 +147,29 @@ std::int32_t CComputeBBox::AddCurve(double x1, double y1, double x2, double y2, 
     addTurn((-b + root) / (2 * a));
     addTurn((-b - root) / (2 * a));
   }
-  m_Points.push_back(px[3]);
-  m_Points.push_back(py[3]);
-  m_LastX = x3, m_LastY = y3;
+  m_CurX = px[3], m_CurY = py[3];
+  m_Points.push_back(m_CurX);
+  m_Points.push_back(m_CurY);
   return 0;
 }
 
 std::int32_t CComputeBBox::Rectangle(double x, double y, double w, double h) {
   Add(x, y);
+  m_StartX = m_CurX, m_StartY = m_CurY;
   Add(x + w, y);
   Add(x + w, y + h);
   Add(x, y + h);
+  // The rectangle is closed: the current point is its first corner.
+  m_CurX = m_StartX, m_CurY = m_StartY;
   return 0;
 }
 
 std::int32_t CComputeBBox::ClosePath(std::int32_t fillMode) {
-  if (fillMode == fmClose) return 0;  // the path goes on
+  if (fillMode == fmClose) {
+    // The path goes on from the start of the closed sub-path.
+    m_CurX = m_StartX, m_CurY = m_StartY;
+    return 0;
+  }
   const TBoxF path = Visible(PathBox());
   const bool fillWhite = NearWhite(GState.FillColor), strokeWhite = NearWhite(GState.StrokeColor);
   switch (fillMode) {

@@ -317,8 +317,9 @@ std::int32_t CComputeBBox::InsertImage(const TContentImage& image, std::int32_t,
   }
   // The box of the four corners through the CTM (two opposite corners
   // alone would give a box of no width under a rotation by 45 degrees),
-  // limited by the clip. Content partly outside the clip is cut at it, as
-  // it is painted, and content wholly outside adds nothing.
+  // limited by the clip. The content pixels too are cut at the clip when
+  // they reach past it, since the part outside is never painted; content
+  // wholly outside the clip adds nothing.
   Box.Unite(Visible(Transformed(u1, v1, u2, v2, GState.CTM)));
   return 0;
 }

@@ -130,7 +130,6 @@ struct TContentShading {
   std::int32_t ShadingType = 0;  // 0 not known
   std::int32_t SpaceKind = -1;   // TColorSpaceKind of /ColorSpace, -1 not known
   std::int32_t SpaceComponents = 0;
-  std::int32_t Tone = -1;        // as TContentImage::Tone
   std::vector<double> Coords;
   bool ExtendStart = false, ExtendEnd = false;
   bool HasBBox = false;
@@ -198,10 +197,6 @@ struct TContentImage {
   // The document's image object (an engine image or one taken over from an
   // input file), for receivers that decode it; null for inline images.
   DOCDRV::CBaseResource* Resource = nullptr;
-  // The most colourful values the image's colour space can give: 0 gray
-  // only, 2 neutral grays of a colour space (such as a palette of grays
-  // over RGB), 4 chromatic colours; -1 not known (Components decides).
-  std::int32_t Tone = -1;
 };
 
 enum TXObjectKind : std::int32_t { xkNone = 0, xkImage = 51, xkPostScript = 79, xkForm = 108 };

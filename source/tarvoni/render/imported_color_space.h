@@ -38,6 +38,11 @@ class CImportedColorSpace {
   // The device kind (esDeviceGray, esDeviceRGB, esDeviceCMYK) whose samples
   // equal this space's, or -1 when the samples need converting.
   std::int32_t DeviceKind() const noexcept { return m_DeviceKind; }
+  // Indexed: the base space; Separation and DeviceN: the alternate space;
+  // null for the others.
+  const CImportedColorSpace* Base() const noexcept { return m_Base.get(); }
+  // Indexed: the highest index of the table.
+  std::int32_t HighValue() const noexcept { return m_HighValue; }
   // The default Decode range of a component.
   void DefaultDecode(std::int32_t component, float& low, float& high) const noexcept;
   // The device colour of component values, packed in the layout of the

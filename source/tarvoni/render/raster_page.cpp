@@ -97,7 +97,12 @@ std::int32_t CRasterPage::SaveGraphicState() {
 
 std::int32_t CRasterPage::RestoreGraphicState(DRV_FONT::IFont*& font) {
   const std::int32_t rc = CBaseAdaptor::RestoreGraphicState(font);
-  if (rc < 0) return rc;
+  if (rc < 0) {
+    // A restore without a save: the renderer names it in its log
+    // ("Invalid RestoreGraphicState()!") and the run stops here.
+    m_Renderer.RestoreGraphicState();
+    return rc;
+  }
   return m_Renderer.RestoreGraphicState();
 }
 

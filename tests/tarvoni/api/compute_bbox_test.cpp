@@ -98,6 +98,35 @@ TEST(ComputeBBox, MeasuresWhatThePagePaints) {
          InsertRawImage(pdf, pixels, 8, 0, 2, 2, 120, 130, 200, 100);
        },
        {120, 130, 320, 230}, true},
+      // A curve counts by the points it passes through, not by its control
+      // points (which reach up to y 200 here).
+      {"curve",
+       [](IPDF* pdf) {
+         SetFillColor(pdf, kBlack);
+         MoveTo(pdf, 100, 100);
+         Bezier_1_2_3(pdf, 120, 200, 180, 200, 200, 100);
+         ClosePath(pdf, fmFill);
+       },
+       {100, 100, 200, 175}, true},
+      // Paint wholly outside the page is not seen: it adds nothing, not
+      // even the page's edge.
+      {"fill wholly beyond the page",
+       [](IPDF* pdf) {
+         SetFillColor(pdf, kBlack);
+         Rectangle(pdf, 100, 100, 50, 20, fmFill);
+         Rectangle(pdf, 700, 100, 50, 20, fmFill);
+       },
+       {100, 100, 150, 120}, true},
+      {"stroke wholly beyond the page",
+       [](IPDF* pdf) {
+         SetFillColor(pdf, kBlack);
+         SetStrokeColor(pdf, kBlack);
+         Rectangle(pdf, 100, 100, 50, 20, fmFill);
+         MoveTo(pdf, 700, 900);
+         LineTo(pdf, 800, 1000);
+         StrokePath(pdf);
+       },
+       {100, 100, 150, 120}, true},
   };
   for (const TBoxCase& c : cases) {
     const std::string path = TmpPath(std::string("bbox_") + c.Name + ".pdf");
@@ -170,7 +199,8 @@ TEST(ComputeBBox, ImageFlagsMeasureTheDarkPixels) {
 // geometry, limited by their /BBox and cut at the clip as polygons: the
 // axial band between the lines through its ends, the squares of radial
 // circles (and the apex an extended cone runs to), the domain of a
-// function-based shading. Rotated images are cut at the clip the same way.
+// function-based shading (without a domain: the whole area). Images count
+// with the box of their corners, cut at the clip.
 TEST(ComputeBBox, ShadingsAndImagesOfImportedPagesCountWithTheirGeometry) {
   using one_page_file::PageFile;
   using one_page_file::Stream;
@@ -213,8 +243,17 @@ TEST(ComputeBBox, ShadingsAndImagesOfImportedPagesCountWithTheirGeometry) {
                                         "40 10 10] /Function 7 0 R >>"},
                  ReaderTest::TObject{7, Stream("/FunctionType 4 /Domain [0 2 0 1] /Range [0 1]", "{pop pop 0.3}")}}),
        {10, 10, 50, 50}},
+      {"function-based shading without a domain",
+       PageFile("/Sh1 sh", sh,
+                {ReaderTest::TObject{6, "<< /ShadingType 1 /ColorSpace /DeviceGray /Matrix [20 0 0 40 10 10] "
+                                        "/Function 7 0 R >>"},
+                 ReaderTest::TObject{7, Stream("/FunctionType 4 /Domain [0 1 0 1] /Range [0 1]", "{pop pop 0.3}")}}),
+       {0, 0, 200, 200}},
       {"rotated image cut at the clip",
        PageFile("q 0 0 100 200 re W n 40 40 -40 40 100 0 cm /Im1 Do Q", image, {imageObject}), {60, 0, 100, 80}},
+      {"rotated image across the page corner",
+       PageFile("q 70.7107 70.7107 -70.7107 70.7107 150 150 cm /Im1 Do Q", image, {imageObject}),
+       {79.29, 150, 200, 200}},
   };
   for (const auto& c : kCases) {
     const std::string source = TmpPath(std::string("bbox_imported_") + c.Name + ".pdf");
@@ -245,6 +284,71 @@ TEST(ComputeBBox, ShadingsAndImagesOfImportedPagesCountWithTheirGeometry) {
     EXPECT_GE(ink[1], box.Bottom - 1.5) << c.Name;
     EXPECT_LE(ink[2], box.Right + 1.5) << c.Name;
     EXPECT_LE(ink[3], box.Top + 1.5) << c.Name;
+  }
+}
+
+// Which flag measures an image by its content goes by the bits of a pixel
+// (all components together) and, for 8 bits, by whether it paints in
+// DeviceGray: one bit of each RGB component is no one-bit image, and an
+// indexed image is no gray image. Data that cannot be decoded fails the
+// call when the flag asks for its content.
+TEST(ComputeBBox, ImageKindsChooseTheFlagThatMeasuresTheirContent) {
+  using one_page_file::PageFile;
+  using one_page_file::Stream;
+  constexpr std::int32_t cbfParse1BitImages = 2, cbfParseGrayImages = 4, cbfParseColorImages = 8;
+  // 8 x 8, one bit of R, G and B: black at the top left, white elsewhere.
+  std::string rgbBits(24, '\xff');
+  rgbBits[0] = '\x1f';
+  // 10 x 10 indexes into a table of grays: dark at columns 3..4, rows 6..7.
+  std::string indexes(100, '\xff');
+  for (int row : {6, 7})
+    for (int column : {3, 4}) indexes[static_cast<std::size_t>(row * 10 + column)] = '\0';
+  std::string grayTable;
+  for (int i = 0; i < 256; ++i) grayTable += "0123456789abcdef"[i / 16], grayTable += "0123456789abcdef"[i % 16];
+  auto page = [](const std::string& entries, const std::string& samples) {
+    return PageFile("q 100 0 0 100 50 50 cm /Im1 Do Q", "/XObject << /Im1 5 0 R >>",
+                    {ReaderTest::TObject{5, Stream("/Type /XObject /Subtype /Image " + entries, samples)}});
+  };
+  const std::string rgb = page("/Width 8 /Height 8 /BitsPerComponent 1 /ColorSpace /DeviceRGB", rgbBits);
+  const std::string indexed =
+      page("/Width 10 /Height 10 /BitsPerComponent 8 /ColorSpace [/Indexed /DeviceGray 255 <" + grayTable + ">]",
+           indexes);
+  const std::string damaged = page("/Width 10 /Height 10 /BitsPerComponent 8 /ColorSpace /DeviceGray /Filter "
+                                   "/FlateDecode",
+                                   "x\x9c\xff\xff not deflate data");
+  const struct {
+    const char* Name;
+    const std::string* File;
+    std::int32_t Flags;
+    bool Fails;
+    Tarvoni::TPDFBoxRect Box;
+  } kCases[] = {
+      {"RGB bits under the one-bit flag", &rgb, cbfParse1BitImages, false, {50, 50, 150, 150}},
+      {"RGB bits under the colour flag", &rgb, cbfParseColorImages, false, {50, 137.5, 62.5, 150}},
+      {"indexed grays under the gray flag", &indexed, cbfParseGrayImages, false, {50, 50, 150, 150}},
+      {"indexed grays under the colour flag", &indexed, cbfParseColorImages, false, {80, 70, 100, 90}},
+      {"damaged data placed whole", &damaged, 0, false, {50, 50, 150, 150}},
+      {"damaged data measured", &damaged, cbfParseGrayImages, true, {0, 0, 0, 0}},
+  };
+  for (const auto& c : kCases) {
+    const std::string source = TmpPath(std::string("bbox_kind_") + c.Name + ".pdf");
+    ASSERT_TRUE(one_page_file::WriteFile(source, *c.File));
+    Tarvoni::CPDF pdf;
+    one_page_file::ImportFirstPageForEditing(pdf, source, c.Name);
+    if (::testing::Test::HasFatalFailure()) return;
+    Tarvoni::TPDFBoxRect box{-1, -1, -1, -1};
+    const std::int32_t rc = pdf.ComputeBBox(&box, c.Flags);
+    if (c.Fails) {
+      EXPECT_LT(rc, -1) << c.Name;
+      const char* message = pdf.GetErrorMessage();
+      EXPECT_TRUE(message && *message) << c.Name;  // reported
+    } else {
+      EXPECT_EQ(rc, 0) << c.Name;
+    }
+    EXPECT_NEAR(box.Left, c.Box.Left, 0.01) << c.Name;
+    EXPECT_NEAR(box.Bottom, c.Box.Bottom, 0.01) << c.Name;
+    EXPECT_NEAR(box.Right, c.Box.Right, 0.01) << c.Name;
+    EXPECT_NEAR(box.Top, c.Box.Top, 0.01) << c.Name;
   }
 }
 

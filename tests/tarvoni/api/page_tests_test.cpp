@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -13,6 +14,7 @@
 #include "rendered_page.h"
 #include "run_tool.h"
 #include "one_page_file.h"
+#include "test_requirements.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/document/engine_errors.h"
 #include "tarvoni/api/pdf_flat.h"
@@ -52,6 +54,8 @@ TEST(PageTests, ClassifyATableOfPagesAsPopplerRendersThem) {
   // B, G, R: red and orange, so that the image stays coloured when its
   // chroma is averaged by JPEG compression.
   const std::uint8_t colourPixels[16] = {0, 0, 255, 0, 128, 255, 0, 0, 0, 0, 255, 0, 128, 255, 0, 0};
+  // A palette of black and mid gray (B, G, R, unused), then the indexes.
+  const std::uint8_t grayPalette[16] = {0, 0, 0, 0, 128, 128, 128, 0, 0, 1, 0, 0, 1, 0, 0, 0};
   const TPageCase cases[] = {
       {"blank", [](IPDF*) {}, true, false, false},
       {"white rectangle", [](IPDF* pdf) { SetFillColor(pdf, 0xFFFFFF); Rectangle(pdf, 100, 100, 300, 300, fmFill); },
@@ -83,6 +87,10 @@ TEST(PageTests, ClassifyATableOfPagesAsPopplerRendersThem) {
       {"colour image",
        [&colourPixels](IPDF* pdf) { InsertRawImage(pdf, colourPixels, 24, 0, 2, 2, 100, 100, 200, 200); }, false,
        true, true},
+      // An indexed space over RGB: its grays count as colour when asked.
+      {"palette image of grays",
+       [&grayPalette](IPDF* pdf) { InsertRawImage(pdf, grayPalette, 8, 2, 2, 2, 100, 100, 200, 200); }, false, false,
+       true},
   };
   for (const TPageCase& c : cases) {
     const std::string path = TmpPath(std::string("pagetest_") + c.Name + ".pdf");
@@ -182,6 +190,86 @@ TEST(PageTests, ClassifyImportedImagesAndShadingsByTheirColourSpaces) {
         if (std::abs(p.r - p.g) > 24 || std::abs(p.g - p.b) > 24 || std::abs(p.r - p.b) > 24) coloured = true;
       }
     EXPECT_EQ(coloured, c.Colour) << c.Name;
+  }
+}
+
+// Images and shadings count by the kind of their colour space, whatever
+// their samples hold: a space of colour channels is colour (an indexed one
+// when an entry of its table is, or, when gray counts, always), a
+// separation counts as its alternate space does, and image data that
+// brings its own colours (JPEG 2000 without /ColorSpace) by the samples it
+// decodes to. Palettes of one bit may hold colours too.
+TEST(PageTests, ClassifyImagesAndShadingsByTheKindOfTheirColourSpace) {
+  using one_page_file::PageFile;
+  using one_page_file::Stream;
+  const std::string jpxPath = std::string(TARVONI_CORPUS_DIR) + "/images/jp2/pdfium-gray.jp2";
+  std::string jpx;
+  if (std::FILE* f = std::fopen(jpxPath.c_str(), "rb")) {
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) jpx.append(buffer, n);
+    std::fclose(f);
+  }
+  NEED_CORPUS(!jpx.empty());
+  const std::string draw = "q 100 0 0 100 50 50 cm /Im1 Do Q";
+  const std::string resources = "/XObject << /Im1 5 0 R >>";
+  auto image = [](const std::string& entries, const std::string& samples) {
+    return ReaderTest::TObject{5, Stream("/Type /XObject /Subtype /Image /Width 2 /Height 2 " + entries, samples)};
+  };
+  const std::string tintToGray = "<< /FunctionType 2 /Domain [0 1] /C0 [1 1 1] /C1 [0 0 0] /N 1 >>";
+  const std::string separation = "[/Separation /Spot /DeviceRGB " + tintToGray + "]";
+  auto axial = [](const std::string& space) {
+    return ReaderTest::TObject{6, "<< /ShadingType 2 /ColorSpace " + space + " /Coords [0 0 200 0] /Function << "
+                                  "/FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >> >>"};
+  };
+  const std::string shading = "/Shading << /Sh1 6 0 R >>";
+  const struct {
+    const char* Name;
+    std::string File;
+    bool Colour, ColourWithGray;
+  } kCases[] = {
+      {"one bit of each RGB component",
+       PageFile(draw, resources, {image("/BitsPerComponent 1 /ColorSpace /DeviceRGB", std::string(2, '\0'))}), true,
+       true},
+      {"black and white palette over RGB",
+       PageFile(draw, resources,
+                {image("/BitsPerComponent 8 /ColorSpace [/Indexed /DeviceRGB 1 <000000 ffffff>]",
+                       std::string("\x00\x01\x01\x00", 4))}),
+       false, true},
+      {"one-bit palette with red",
+       PageFile(draw, resources,
+                {image("/BitsPerComponent 1 /ColorSpace [/Indexed /DeviceRGB 1 <ffffff ff0000>]",
+                       std::string("\x40\x80", 2))}),
+       true, true},
+      {"separation image shown in RGB",
+       PageFile(draw, resources,
+                {image("/BitsPerComponent 8 /ColorSpace " + separation, std::string("\x00\x50\xa0\xf0", 4))}),
+       true, true},
+      {"separation shading shown in RGB", PageFile("/Sh1 sh", shading, {axial(separation)}), true, true},
+      // CalGray gives grays only, as DeviceGray does.
+      {"CalGray shading", PageFile("/Sh1 sh", shading, {axial("[/CalGray << /WhitePoint [1 1 1] >>]")}), false, true},
+      {"JPEG 2000 gray without colour space",
+       PageFile("q 100 0 0 100 50 50 cm /Im1 Do Q", resources,
+                {ReaderTest::TObject{5, Stream("/Type /XObject /Subtype /Image /Width 4 /Height 4 /BitsPerComponent 8 "
+                                               "/Filter /JPXDecode",
+                                               jpx)}}),
+       false, false},
+      {"inline palette with red",
+       PageFile("q 100 0 0 100 50 50 cm BI /W 2 /H 1 /CS [/I /RGB 1 <FF000000FF00>] /BPC 8 ID " +
+                    std::string("\x00\x01", 2) + " EI Q",
+                "", {}),
+       true, true},
+  };
+  for (const auto& c : kCases) {
+    const std::string source = TmpPath(std::string("pagetest_kind_") + c.Name + ".pdf");
+    ASSERT_TRUE(one_page_file::WriteFile(source, c.File));
+    std::string out;
+    EXPECT_TRUE(engineobj_test::QpdfCheck(source, &out)) << c.Name << ": " << out;
+    Tarvoni::CPDF pdf;
+    one_page_file::ImportFirstPageForEditing(pdf, source, c.Name);
+    if (::testing::Test::HasFatalFailure()) return;
+    EXPECT_EQ(pdf.IsEmptyPage(), 0) << c.Name;
+    EXPECT_EQ(pdf.IsColorPage(false), c.Colour ? 1 : 0) << c.Name;
+    EXPECT_EQ(pdf.IsColorPage(true), c.ColourWithGray ? 1 : 0) << c.Name;
   }
 }
 

@@ -9,6 +9,7 @@
 #include "tarvoni/api/pdf_flat.h"
 #include "tarvoni/interpreter/text/page_text_builder.h"
 #include "tarvoni/interpreter/text/pdf_parse_text.h"
+#include "tarvoni/navigation/structure/pdf_struct_tree.h"
 
 namespace page_text_stack_test {
 
@@ -50,6 +51,29 @@ TEST(PageTextStack, DeliversTheOpenPagesTextOperatorByOperator) {
   ASSERT_EQ(Tarvoni::EndPage(pdf), 1);
   EXPECT_EQ(Tarvoni::GetPageText(pdf, &stack), 0);
   Tarvoni::DeletePDF(pdf);
+}
+
+// InitStack brings the page's drawing to an end as the end of a page does:
+// a tag still open is reported (fatal, the document ends) rather than
+// closed behind the caller's back.
+TEST(PageTextStack, InitStackReportsATagLeftOpen) {
+  Tarvoni::CPDF pdf;
+  std::vector<std::string> reported;
+  pdf.SetOnErrorProc(&reported, [](const void* data, std::int32_t, const char* message, std::int32_t) -> std::int32_t {
+    static_cast<std::vector<std::string>*>(const_cast<void*>(data))->push_back(message);
+    return 0;
+  });
+  ASSERT_EQ(pdf.CreateNewPDFA(nullptr), 0);
+  ASSERT_EQ(pdf.CreateStructureTree(), 0);
+  ASSERT_EQ(pdf.Append(), 0);
+  ASSERT_EQ(pdf.OpenTagA(Tarvoni::btP, nullptr, nullptr, nullptr), 0);
+  ASSERT_GE(pdf.SetFontA("Helvetica", 0, 12, false, cp1252), 0);
+  ASSERT_EQ(pdf.WriteTextA(50, 700, "Hello"), 0);
+  Tarvoni::TPDFStack stack;
+  EXPECT_EQ(static_cast<std::uint32_t>(pdf.InitStack(&stack)), 0xDFFFFE87u);
+  EXPECT_EQ(reported, std::vector<std::string>{
+                          "InitStack: Open tag found! All tags must be closed before closing a page or template!"});
+  EXPECT_EQ(pdf.HaveOpenDoc(), 0);
 }
 
 } // namespace

@@ -63,4 +63,31 @@ TEST(RenderContentStreams, PathsAndDashesAsPopplerDrawsThem) {
   }
 }
 
+// A restore without a save ends the rendering of the page: the log names
+// the unbalanced restore, and what the content paints after it is not
+// drawn (the square before it is).
+TEST(RenderContentStreams, AnUnbalancedRestoreStopsTheRunAndIsLogged) {
+  Tarvoni::IPDF* pdf = Tarvoni::NewPDF();
+  ASSERT_EQ(Tarvoni::CreateNewPDFA(pdf, nullptr), 1);
+  ASSERT_EQ(Tarvoni::Append(pdf), 1);
+  const std::string content = "0 0 1 rg 20 20 40 40 re f Q 1 0 0 rg 120 120 40 40 re f";
+  ASSERT_EQ(Tarvoni::SetContent(pdf, content.c_str(), static_cast<std::int32_t>(content.size())), 1);
+  ASSERT_EQ(Tarvoni::EndPage(pdf), 1);
+  const std::string png = engineobj_test::TmpPath("render_unbalanced_restore.png");
+  EXPECT_EQ(Tarvoni::RenderPageToImage(pdf, 1, png.c_str(), 72, 0, 0, 0, 2, 0, 2), 1);
+  std::string log;
+  const DOCDRV::CErrLog& errors = static_cast<Tarvoni::CPDF*>(pdf)->ErrLog();
+  for (std::int32_t i = 0; i < errors.Count(); ++i)
+    if (errors.Entry(i)->Message) log += std::string(errors.Entry(i)->Message) + "\n";
+  Tarvoni::DeletePDF(pdf);
+  EXPECT_NE(log.find("Invalid RestoreGraphicState()!"), std::string::npos) << log;
+  const render_compare::Picture ours = render_compare::ReadPNG(png);
+  ASSERT_GT(ours.width, 160);
+  ASSERT_GT(ours.height, 160);
+  auto at = [&](int x, int y) { return &ours.data[(static_cast<std::size_t>(ours.height - y) * ours.width + x) * 3]; };
+  EXPECT_EQ(at(40, 40)[0], 0);    // blue before the restore
+  EXPECT_EQ(at(40, 40)[2], 255);
+  EXPECT_EQ(at(140, 140)[1], 255);  // nothing after it
+}
+
 }  // namespace render_content_streams_test

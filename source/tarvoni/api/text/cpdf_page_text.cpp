@@ -21,9 +21,11 @@ using Tarvoni::EngineErr::kOpenPath;
 // The graphics-state flag that makes 8-bit texts UTF-8.
 using Tarvoni::EngineFlags::gfAnsiStringIsUTF8;
 constexpr std::int32_t kMultiByteFont = DOCDRV::MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 366);
+constexpr std::int32_t kOpenTag = DOCDRV::MakeErrCode(DOCDRV::E_FATAL_ERROR, 377);  // "Open tag found! ..."
 using Tarvoni::EngineErr::kNoActiveFont;
 static_assert(static_cast<std::uint32_t>(kMultiByteFont) == 0xFBFFFE92u, "error code layout");
 static_assert(static_cast<std::uint32_t>(kNoActiveFont) == 0xFBFFFF9Bu, "error code layout");
+static_assert(static_cast<std::uint32_t>(kOpenTag) == 0xDFFFFE87u, "error code layout");
 
 struct TFreeDeleter {
   void operator()(char* p) const noexcept { std::free(p); }
@@ -39,6 +41,13 @@ std::int32_t CPDF::InitStack(TPDFStack* stack) {
   if (!m_OpenPage) return SetError(EngineErr::kNoOpenPage, "InitStack");
   CPDFTemplate* target = OpenTarget();
   try {
+    if (m_Writer.Attached() && m_WriterPage == target && m_Writer.TagLevel() > 0) {
+      // The content is brought to an end here: a tag still open would be
+      // closed behind the caller's back, leaving its structure element
+      // without the rest of its content.
+      const std::int32_t rc = SetError(kOpenTag, "InitStack");
+      if (!m_OpenPage) return rc;  // the report ended the document
+    }
     if (m_Writer.Attached() && m_WriterPage == target && m_Writer.SegmentCount() > 0) {
       // An unpainted path is dropped; the caller learns about it.
       m_Writer.DiscardPath();

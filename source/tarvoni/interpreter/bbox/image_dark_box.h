@@ -9,6 +9,7 @@
 
 namespace Tarvoni {
 
+class CImportedColorSpace;
 struct TContentImage;
 
 // The rectangle in pixels of an image of Width x Height: columns x1..x2
@@ -20,11 +21,16 @@ struct TPixelBox {
 };
 
 enum class TDarkBoxResult {
-  Found,      // box holds the dark pixels
-  NoneDark,   // the image marks nothing
-  Unreadable  // the samples could not be read: the whole image counts
+  Found,       // box holds the dark pixels
+  NoneDark,    // the image marks nothing
+  Unreadable,  // the samples cannot be examined here: the whole image counts
+  Failed       // decoding the image failed with an error
 };
 
-TDarkBoxResult DarkPixelBox(const TContentImage& image, TPixelBox& box);
+// space: the image's colour space when it could be read (null otherwise),
+// through which samples of other than device spaces become gray values.
+// error receives the code of a failed decoding.
+TDarkBoxResult DarkPixelBox(const TContentImage& image, const CImportedColorSpace* space, TPixelBox& box,
+                            std::int32_t& error);
 
 } // namespace Tarvoni

@@ -9,7 +9,9 @@
 
 #include "tarvoni/fonts/pdf_ifont.h"
 #include "tarvoni/interpreter/bbox/image_dark_box.h"
+#include "tarvoni/interpreter/document/image_space.h"
 #include "tarvoni/interpreter/pdf_content_parser.h"
+#include "tarvoni/render/imported_color_space.h"
 
 namespace Tarvoni {
 
@@ -60,21 +62,30 @@ bool CComputeBBox::NearWhite(const TColorValue& color) const {
 
 void CComputeBBox::Add(double x, double y) {
   const double* m = GState.CTM;
-  m_Points.push_back(x * m[0] + y * m[2] + m[4]);
-  m_Points.push_back(x * m[1] + y * m[3] + m[5]);
-  m_LastX = x, m_LastY = y;
+  m_CurX = x * m[0] + y * m[2] + m[4], m_CurY = x * m[1] + y * m[3] + m[5];
+  m_Points.push_back(m_CurX);
+  m_Points.push_back(m_CurY);
 }
 
 TBoxF CComputeBBox::PathBox() const {
-  // Limited by the clip in force: paint outside it is not seen.
   TBoxF b;
   for (std::size_t i = 0; i + 1 < m_Points.size(); i += 2) b.Add(m_Points[i], m_Points[i + 1]);
-  if (!b.Empty()) b.Intersect(Clip());
   return b;
+}
+
+TBoxF CComputeBBox::Visible(TBoxF box) const {
+  // Paint that lies wholly outside the clip is not seen at all. Cutting it
+  // at the clip would leave a box collapsed onto the clip's edge and widen
+  // the result to where nothing was painted.
+  const TBoxF clip = Clip();
+  if (box.Empty() || !box.Overlaps(clip)) return TBoxF();
+  box.Intersect(clip);
+  return box;
 }
 
 std::int32_t CComputeBBox::MoveTo(double x, double y) {
   Add(x, y);
+  m_StartX = m_CurX, m_StartY = m_CurY;
   return 0;
 }
 
@@ -84,47 +95,89 @@ std::int32_t CComputeBBox::LineTo(double x, double y) {
 }
 
 std::int32_t CComputeBBox::BezierTo1(double x1, double y1, double x3, double y3) {
-  Add(x1, y1);
-  Add(x3, y3);
-  return 0;
+  const double* m = GState.CTM;
+  const double p3[2] = {x3 * m[0] + y3 * m[2] + m[4], x3 * m[1] + y3 * m[3] + m[5]};
+  const double p[6] = {x1 * m[0] + y1 * m[2] + m[4], x1 * m[1] + y1 * m[3] + m[5], p3[0], p3[1], p3[0], p3[1]};
+  return AddCurve(p);
 }
 
 std::int32_t CComputeBBox::BezierTo2(double x2, double y2, double x3, double y3) {
-  Add(x2, y2);
-  Add(x3, y3);
-  return 0;
+  const double* m = GState.CTM;
+  const double p[6] = {m_CurX, m_CurY, x2 * m[0] + y2 * m[2] + m[4], x2 * m[1] + y2 * m[3] + m[5],
+                       x3 * m[0] + y3 * m[2] + m[4], x3 * m[1] + y3 * m[3] + m[5]};
+  return AddCurve(p);
 }
 
 std::int32_t CComputeBBox::BezierTo3(double x1, double y1, double x2, double y2, double x3, double y3) {
-  // The control points bound the curve.
-  Add(x1, y1);
-  Add(x2, y2);
-  Add(x3, y3);
+  const double* m = GState.CTM;
+  const double p[6] = {x1 * m[0] + y1 * m[2] + m[4], x1 * m[1] + y1 * m[3] + m[5],
+                       x2 * m[0] + y2 * m[2] + m[4], x2 * m[1] + y2 * m[3] + m[5],
+                       x3 * m[0] + y3 * m[2] + m[4], x3 * m[1] + y3 * m[3] + m[5]};
+  return AddCurve(p);
+}
+
+std::int32_t CComputeBBox::AddCurve(const double* controls) {
+  // The curve through the CTM is the curve of its transformed control
+  // points, from the current point. Its box is that of its end points and
+  // of the points where it turns in x or in y (as finely as any flattening
+  // could approach it); the control points themselves may lie far outside
+  // the curve.
+  const double px[4] = {m_CurX, controls[0], controls[2], controls[4]};
+  const double py[4] = {m_CurY, controls[1], controls[3], controls[5]};
+  auto at = [&](const double* p, double t) {
+    const double u = 1.0 - t;
+    return u * u * u * p[0] + 3 * u * u * t * p[1] + 3 * u * t * t * p[2] + t * t * t * p[3];
+  };
+  auto addTurn = [&](double t) {
+    if (t > 0.0 && t < 1.0) {
+      m_Points.push_back(at(px, t));
+      m_Points.push_back(at(py, t));
+    }
+  };
+  for (const double* p : {px, py}) {
+    // The derivative's roots: a t^2 + b t + c = 0.
+    const double a = -p[0] + 3 * p[1] - 3 * p[2] + p[3], b = 2 * (p[0] - 2 * p[1] + p[2]), c = p[1] - p[0];
+    if (std::fabs(a) < 1e-12) {
+      if (std::fabs(b) > 1e-12) addTurn(-c / b);
+      continue;
+    }
+    const double d = b * b - 4 * a * c;
+    if (d < 0) continue;
+    const double root = std::sqrt(d);
+    addTurn((-b + root) / (2 * a));
+    addTurn((-b - root) / (2 * a));
+  }
+  m_CurX = px[3], m_CurY = py[3];
+  m_Points.push_back(m_CurX);
+  m_Points.push_back(m_CurY);
   return 0;
 }
 
 std::int32_t CComputeBBox::Rectangle(double x, double y, double w, double h) {
   Add(x, y);
+  m_StartX = m_CurX, m_StartY = m_CurY;
   Add(x + w, y);
   Add(x + w, y + h);
   Add(x, y + h);
+  // The rectangle is closed: the current point is its first corner.
+  m_CurX = m_StartX, m_CurY = m_StartY;
   return 0;
 }
 
 std::int32_t CComputeBBox::ClosePath(std::int32_t fillMode) {
-  if (fillMode == fmClose) return 0;  // the path goes on
-  const TBoxF path = PathBox();
+  if (fillMode == fmClose) {
+    // The path goes on from the start of the closed sub-path.
+    m_CurX = m_StartX, m_CurY = m_StartY;
+    return 0;
+  }
+  const TBoxF path = Visible(PathBox());
   const bool fillWhite = NearWhite(GState.FillColor), strokeWhite = NearWhite(GState.StrokeColor);
   switch (fillMode) {
     case fmFillNoClose: case fmFill: case fmFillEvOdd: case fmFillEvOddNoClose:
       if (!fillWhite) Box.Unite(path);
       break;
     case fmStrokeNoClose: case fmStroke:
-      if (!strokeWhite && !path.Empty() && path.Overlaps(Clip())) {
-        TBoxF limited = path;
-        limited.Intersect(Clip());
-        Box.Unite(limited);
-      }
+      if (!strokeWhite) Box.Unite(path);
       break;
     case fmFillStrokeNoClose: case fmFillStroke: case fmFillStrokeEvOdd: case fmFillStrokeEvOddNoClose:
       if (!fillWhite || !strokeWhite) Box.Unite(path);
@@ -138,12 +191,14 @@ std::int32_t CComputeBBox::ClosePath(std::int32_t fillMode) {
 std::int32_t CComputeBBox::ClipPath(bool, std::int32_t fillMode) {
   const TBoxF path = PathBox();
   if (path.Empty()) return 0;
+  const bool inside = path.Overlaps(Clip());
   TBoxF clip = Clip();
   clip.Intersect(path);
   SetClip(clip);
   m_Points.clear();
   GState.HasClip = true;
-  if (fillMode != fmNoFill && fillMode != fmClose) Box.Unite(clip);  // a clipped fill paints the clip area
+  // A clipped fill paints the clip area; a path outside the old clip paints nothing.
+  if (fillMode != fmNoFill && fillMode != fmClose && inside) Box.Unite(clip);
   return 0;
 }
 
@@ -163,12 +218,7 @@ std::int32_t CComputeBBox::EndTemplate(const void* token) {
 
 std::int32_t CComputeBBox::BeginPattern(const TNestedContent& pattern, bool) {
   Template = pattern.Identity;
-  const TBoxF path = PathBox();
-  if (!path.Empty()) {
-    TBoxF limited = path;
-    limited.Intersect(Clip());
-    Box.Unite(limited);
-  }
+  Box.Unite(Visible(PathBox()));
   m_Points.clear();
   return 1;
 }
@@ -206,23 +256,27 @@ std::int32_t CComputeBBox::ShowText(const std::vector<TTextRecord>& records) {
   const double s = GState.FontSize;
   const bool vertical = font && font->IsVertical();
   const double* m = GetTextToPageMatrix();
+  // The box of all four corners of the text rectangle: under a rotated or
+  // skewed text matrix the box of two opposite corners alone would leave
+  // out the glyphs at the other two (text at 45 degrees would lose its
+  // left edge).
   TBoxF box;
   const double corners[4][2] = {{0, 0}, {vertical ? s : w, 0}, {vertical ? s : w, vertical ? -w : s},
                                 {0, vertical ? -w : s}};
   for (const auto& c : corners) box.Add(c[0] * m[0] + c[1] * m[2] + m[4], c[0] * m[1] + c[1] * m[3] + m[5]);
-  box.Intersect(Clip());
   AdvanceText(static_cast<float>(w));
   const bool fillWhite = NearWhite(GState.FillColor), strokeWhite = NearWhite(GState.StrokeColor);
   const std::int32_t mode = GState.TextDrawMode;
+  const TBoxF painted = Visible(box);
   if (mode >= 4 && mode <= 7) {
     TBoxF clip = Clip();
     clip.Intersect(box);
     SetClip(clip);
   }
   switch (mode) {
-    case 0: case 4: if (!fillWhite) Box.Unite(box); break;
-    case 1: case 5: if (!strokeWhite) Box.Unite(box); break;
-    case 2: case 6: if (!fillWhite || !strokeWhite) Box.Unite(box); break;
+    case 0: case 4: if (!fillWhite) Box.Unite(painted); break;
+    case 1: case 5: if (!strokeWhite) Box.Unite(painted); break;
+    case 2: case 6: if (!fillWhite || !strokeWhite) Box.Unite(painted); break;
     default: break;  // 3 invisible, 7 clip only
   }
   return 0;
@@ -230,14 +284,25 @@ std::int32_t CComputeBBox::ShowText(const std::vector<TTextRecord>& records) {
 
 std::int32_t CComputeBBox::InsertImage(const TContentImage& image, std::int32_t, bool) {
   // The whole placement (the unit square through the CTM), or with the
-  // flag of the image's kind only the rectangle of its dark pixels.
-  const bool oneBit = image.ImageMask || image.BitsPerComponent == 1;
-  const bool gray = !oneBit && image.Components == 1 && image.BitsPerComponent == 8;
-  const std::int32_t flag = oneBit ? cbfParse1BitImages : (gray ? cbfParseGrayImages : cbfParseColorImages);
+  // flag of the image's kind only the rectangle of its dark pixels. The
+  // kind goes by the bits of a pixel (all components), and an 8-bit image
+  // is gray when it paints in DeviceGray.
+  CImportedColorSpace space;
+  const bool spaceRead = !image.ImageMask && ReadImageSpace(image, space);
+  const std::int32_t bits =
+      image.ImageMask ? 1 : image.BitsPerComponent * (spaceRead ? space.Components() : image.Components);
+  // A space the resources do not let this receiver read: one component is gray.
+  const bool gray = spaceRead ? space.Kind() == esDeviceGray : image.Components == 1;
+  std::int32_t flag = cbfParseColorImages;
+  if (bits == 1) flag = cbfParse1BitImages;
+  else if (bits == 8 && gray) flag = cbfParseGrayImages;
   double u1 = 0, v1 = 0, u2 = 1, v2 = 1;
   if (Flags & flag) {
     TPixelBox pixels;
-    switch (DarkPixelBox(image, pixels)) {
+    std::int32_t error = 0;
+    switch (DarkPixelBox(image, spaceRead ? &space : nullptr, pixels, error)) {
+      case TDarkBoxResult::Failed:
+        return error;
       case TDarkBoxResult::NoneDark:
         return 0;
       case TDarkBoxResult::Found:
@@ -250,16 +315,12 @@ std::int32_t CComputeBBox::InsertImage(const TContentImage& image, std::int32_t,
         break;
     }
   }
-  // The corners through the CTM: a rotated or skewed placement is cut at
-  // the clip as the polygon it is, not as its box.
-  const double* m = GState.CTM;
-  double xy[8];
-  const double corners[4][2] = {{u1, v1}, {u2, v1}, {u2, v2}, {u1, v2}};
-  for (int i = 0; i < 4; ++i) {
-    xy[2 * i] = corners[i][0] * m[0] + corners[i][1] * m[2] + m[4];
-    xy[2 * i + 1] = corners[i][0] * m[1] + corners[i][1] * m[3] + m[5];
-  }
-  UnitePolygon(xy, 4, Clip());
+  // The box of the four corners through the CTM (two opposite corners
+  // alone would give a box of no width under a rotation by 45 degrees),
+  // limited by the clip. The content pixels too are cut at the clip when
+  // they reach past it, since the part outside is never painted; content
+  // wholly outside the clip adds nothing.
+  Box.Unite(Visible(Transformed(u1, v1, u2, v2, GState.CTM)));
   return 0;
 }
 
@@ -300,7 +361,10 @@ std::int32_t CComputeBBox::DrawShading(const char*) {
 
 std::int32_t CComputeBBox::PaintShading(const char*, const TContentShading& sh) {
   const double* m = GState.CTM;
-  // The area: the clip, limited by the shading's own box.
+  // The area: the clip, limited by the shading's own box. A box wholly
+  // outside the clip paints nothing, so it adds nothing (rather than the
+  // clip's edge it would collapse onto), and neither does a shape of the
+  // shading that lies wholly outside the area.
   TBoxF area = Clip();
   if (sh.HasBBox) {
     const TBoxF own = Transformed(sh.BBox[0], sh.BBox[1], sh.BBox[2], sh.BBox[3], m);
@@ -321,9 +385,10 @@ std::int32_t CComputeBBox::PaintShading(const char*, const TContentShading& sh) 
   const std::vector<double>& c = sh.Coords;
   switch (sh.ShadingType) {
     case 1: {
-      // The domain (0 1 0 1 unless given) through the shading's matrix.
-      const double d[4] = {sh.Domain.size() == 4 ? sh.Domain[0] : 0.0, sh.Domain.size() == 4 ? sh.Domain[1] : 1.0,
-                           sh.Domain.size() == 4 ? sh.Domain[2] : 0.0, sh.Domain.size() == 4 ? sh.Domain[3] : 1.0};
+      // The domain through the shading's matrix; without a domain of four
+      // values the whole area counts.
+      if (sh.Domain.size() != 4) break;
+      const std::vector<double>& d = sh.Domain;
       double both[6];
       MultiplyMatrix(sh.Matrix, m, both);
       uniteInArea(Transformed(d[0], d[2], d[1], d[3], both));

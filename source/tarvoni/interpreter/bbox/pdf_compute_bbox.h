@@ -62,7 +62,14 @@ class CComputeBBox : public CBaseAdaptor {
 
  private:
   void Add(double x, double y);
+  // The box of the path's points (curves by the points they pass through).
   TBoxF PathBox() const;
+  // The part of a box of paint that the clip lets through; empty when the
+  // box lies wholly outside the clip.
+  TBoxF Visible(TBoxF box) const;
+  // A curve from the current point through three control points (x, y
+  // pairs in page space).
+  std::int32_t AddCurve(const double* controls);
   TBoxF Clip() const;
   void SetClip(const TBoxF& box);
   bool NearWhite(const TColorValue& color) const;
@@ -72,7 +79,8 @@ class CComputeBBox : public CBaseAdaptor {
   static TBoxF Transformed(double x1, double y1, double x2, double y2, const double* m);
 
   std::vector<double> m_Points;  // x, y pairs in page space
-  double m_LastX = 0, m_LastY = 0;
+  // The current point and the start of the sub-path, in page space.
+  double m_CurX = 0, m_CurY = 0, m_StartX = 0, m_StartY = 0;
 };
 
 } // namespace Tarvoni

@@ -1,8 +1,9 @@
 #pragma once
 
 // How colourful the values of a colour space can be, for the colour-page
-// test: gray kinds give only grays, a palette or a tint transform may give
-// only neutral grays although its space has colour channels.
+// test: gray kinds give only grays; an indexed space over a colour space
+// gives colour when an entry of its table does, else neutral grays;
+// separations and DeviceN spaces count as their alternate space does.
 
 #include <cstdint>
 
@@ -10,8 +11,7 @@ namespace Tarvoni {
 
 class CImportedColorSpace;
 
-// 0 gray only, 2 neutral grays of a colour space, 4 chromatic colours
-// (TContentImage::Tone).
+// 0 gray only, 2 neutral grays of a colour space, 4 chromatic colours.
 std::int32_t SpaceTone(const CImportedColorSpace& space);
 
 } // namespace Tarvoni

@@ -3,7 +3,6 @@
 #include "tarvoni/colour/pdf_colorspace.h"
 #include "tarvoni/content/pdf_shading.h"
 #include "tarvoni/document/imported_value.h"
-#include "tarvoni/interpreter/document/colour_tone.h"
 #include "tarvoni/render/imported_color_space.h"
 
 namespace Tarvoni {
@@ -13,7 +12,6 @@ namespace {
 void TakeSpace(const CImportedColorSpace& space, TContentShading& out) {
   out.SpaceKind = space.Kind();
   out.SpaceComponents = space.Components();
-  out.Tone = SpaceTone(space);
 }
 
 } // namespace

@@ -1,6 +1,5 @@
 #include "tarvoni/interpreter/document/template_resources.h"
 #include "tarvoni/interpreter/document/value_resources.h"
-#include "tarvoni/interpreter/document/colour_tone.h"
 #include "tarvoni/interpreter/document/shading_info.h"
 
 #include <algorithm>
@@ -213,14 +212,6 @@ TXObjectKind CTemplateResources::XObject(const char* name, TNestedContent& form,
       image.ImageMask = img->IsImageMask();
       image.BitsPerComponent = img->GetBitsPerPixel() == 1 ? 1 : 8;
       image.Components = img->GetComponentCount();
-      // Palette images count as colour when an entry is not gray.
-      const DOCDRV::CImageBuffer& pixels = img->Pixels;
-      if (pixels.Palette && !pixels.CMYK) {
-        for (std::uint32_t i = 0; i < pixels.PaletteCount; ++i) {
-          const std::uint8_t* e = pixels.Palette + 3 * static_cast<std::size_t>(i);
-          if (e[0] != e[1] || e[1] != e[2]) image.Components = 3;
-        }
-      }
     } else {
       // An image taken over from an input file keeps its dictionary: a
       // stencil mask is painted in the fill colour (or pattern).
@@ -238,7 +229,6 @@ TXObjectKind CTemplateResources::XObject(const char* name, TNestedContent& form,
         auto* imageSpace = img ? dynamic_cast<IPDFColorSpace*>(img->ColorSpace) : nullptr;
         if (space.Read(copied.Get("/ColorSpace", "/CS")) || (imageSpace && space.Read(*imageSpace))) {
           image.Components = space.Components();
-          image.Tone = SpaceTone(space);
         }
       }
     }

@@ -289,8 +289,6 @@ bool CImportedResources::ReadShading(CPDFParsedDict* dict, TContentShading& out)
   if (SpaceOf(key("/ColorSpace"), space)) {
     out.SpaceKind = space.Kind;
     out.SpaceComponents = space.Components;
-    if (space.Kind == esDeviceGray || space.Kind == esCalGray || (space.Kind == esICCBased && space.Components == 1))
-      out.Tone = 0;
   }
   out.Coords = Numbers(key("/Coords"), 6);
   out.Domain = Numbers(key("/Domain"), 4);

@@ -1,7 +1,10 @@
 #include "tarvoni/interpreter/pagetest/pdf_page_tests.h"
 
 #include "tarvoni/fonts/pdf_ifont.h"
+#include "tarvoni/interpreter/document/colour_tone.h"
+#include "tarvoni/interpreter/document/image_space.h"
 #include "tarvoni/interpreter/pdf_content_parser.h"
+#include "tarvoni/render/imported_color_space.h"
 
 namespace Tarvoni {
 
@@ -97,25 +100,28 @@ bool CColorPage::Decides(const TColorValue& color) const {
 }
 
 std::int32_t CColorPage::InsertImage(const TContentImage& image, std::int32_t, bool) {
-  // An image mask paints the fill colour; other one-bit images are gray.
+  // An image mask paints the fill colour.
   if (image.ImageMask) return FillDecides() ? -1 : 0;
-  if (image.BitsPerComponent == 1) return 0;
-  if (image.Tone >= 0) return DecidesTone(image.Tone);
-  // One component is gray; a space the data itself brings (0) counts as colour.
-  return image.Components == 1 ? 0 : -1;
+  // A space the resources do not let this receiver read goes by its
+  // component count: one is gray, others (or none known) colour.
+  CImportedColorSpace space;
+  if (!ReadImageSpace(image, space)) return image.Components == 1 ? 0 : -1;
+  // Other one-bit images are black and white, except a palette of two
+  // entries, which may hold any colours.
+  if (image.BitsPerComponent * space.Components() == 1 && space.Kind() != esIndexed) return 0;
+  return DecidesTone(SpaceTone(space));
 }
 
 std::int32_t CColorPage::PaintShading(const char*, const TContentShading& shading) {
   switch (shading.SpaceKind) {
     case esDeviceGray:
+    // CalGray gives only grays, as DeviceGray does: counting it as colour
+    // would call a page of grays a colour page.
     case esCalGray:
-      // The grays of a gray space count as colour only when asked.
       return GrayIsColor ? -1 : 0;
     case esICCBased:
       return shading.SpaceComponents == 1 ? 0 : -1;
     default:
-      // Palettes and separations by the colours they give.
-      if (shading.Tone >= 0) return DecidesTone(shading.Tone);
       return -1;
   }
 }

@@ -92,7 +92,7 @@ class CColorPage final : public CPageTest {
   TPatternShadings m_Shadings;
   std::vector<TPatternShadings> m_SavedShadings;
 
-  // The answer for values of a space of that tone (TContentImage::Tone).
+  // The answer for values of a space of that tone (SpaceTone).
   std::int32_t DecidesTone(std::int32_t tone) const { return tone == 4 || (tone == 2 && GrayIsColor) ? -1 : 0; }
 };
 

@@ -1,6 +1,5 @@
 #include "tarvoni/interpreter/text/pdf_parse_text.h"
 
-#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -153,13 +152,9 @@ std::int32_t CParseText::ShowText(const std::vector<TTextRecord>& records) {
         font->SetFontSize(GState.FontSize);
         const std::int32_t rc = font->MeasureText(r.Text, r.Length, width, m_Unicode, complete, GState.CharSpacing,
                                                   GState.WordSpacing, GState.TextScale);
+        // Every code keeps its place in the text, a U+0000 too: the
+        // records carry their lengths.
         if (rc < 0) return rc;
-        // Codes that stand for no character (a simple font's encoding leaves
-        // them undefined) add their width but no text: a U+0000 in the text
-        // would end it for a caller that reads it as a C string.
-        m_Unicode.erase(std::remove(m_Unicode.begin() + static_cast<std::ptrdiff_t>(start), m_Unicode.end(),
-                                    std::uint16_t(0)),
-                        m_Unicode.end());
       }
       TTextRecordW w;
       w.Advance = r.Advance;

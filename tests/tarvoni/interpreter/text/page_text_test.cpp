@@ -121,6 +121,25 @@ TEST(PageText, ReceiverDeliversOneOperatorPerStepWithItsState) {
   EXPECT_EQ(parser.Parse(), 0);
 }
 
+// A code the font maps to U+0000 keeps its place in the text, as every
+// other code does: the record counts three units for three codes.
+TEST(PageText, ReceiverKeepsACodeThatGivesUPlus0000) {
+  interp_test::TRun run;
+  auto font = interp_test::Helvetica();
+  run.Resources->Fonts["/F1"] = font.get();
+  Tarvoni::CParseText receiver;
+  Tarvoni::TPDFStack stack;
+  receiver.Stack = &stack;
+  Tarvoni::CPDFParser parser(&run.Log, run.Resources, Pieces({"BT /F1 10 Tf (A\\000B) Tj ET"}), receiver);
+  parser.ResetTextStep();
+  ASSERT_EQ(parser.Parse(), -1);
+  ASSERT_EQ(receiver.Records().size(), 1u);
+  ASSERT_EQ(receiver.Records()[0].Length, 3u);
+  EXPECT_EQ(receiver.Records()[0].Text[0], u'A');
+  EXPECT_EQ(receiver.Records()[0].Text[1], 0);
+  EXPECT_EQ(receiver.Records()[0].Text[2], u'B');
+}
+
 } // namespace
 
 }  // namespace page_text_test

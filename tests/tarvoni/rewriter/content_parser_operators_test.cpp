@@ -94,4 +94,20 @@ TEST(ContentParserOperators, ClipWithoutItsPaintingOperatorEndsTheParse) {
   EXPECT_EQ(painted.First<Tarvoni::PathRecord>(Tarvoni::okClipPaintPath)->Paint, Tarvoni::ptFill);
 }
 
+// r followed by a byte that makes no rg, re or ri is a short rg; the byte
+// after it is read as the next token.
+TEST(ContentParserOperators, ShortRgSetsTheFillColour) {
+  for (const char* content : {"1 0 0 r 0 0 m 1 1 l 1 0 l f", "1 0 0 r\n0 0 m 1 1 l 1 0 l f"}) {
+    TParse parse({content});
+    EXPECT_EQ(parse.Code, 0) << content;
+    EXPECT_EQ(parse.Messages(), "") << content;
+    const auto* colour = parse.First<Tarvoni::ColorRecord>(Tarvoni::okSetFillColor);
+    ASSERT_NE(colour, nullptr) << content;
+    ASSERT_EQ(colour->CompCount, 3);
+    EXPECT_EQ(colour->Comps[0], 1.0f);
+    EXPECT_EQ(colour->Comps[1], 0.0f);
+    EXPECT_EQ(parse.Count(Tarvoni::okPaintPath), 1) << content;
+  }
+}
+
 } // namespace content_parser_operators_test

@@ -287,18 +287,32 @@ bool NamesLZW(const TInlineDict& d) {
 
 void CPDFContentParser::OpD() {
   ++m_Cur;
-  if (!AtEnd() && (*m_Cur == 'o' || *m_Cur == 'P') && (m_Cur + 1 >= m_End || IsDelimiter(m_Cur[1]))) {
+  // D ending the content cannot be completed; D ending a stream goes on in
+  // the next one (which then holds the whole rest of the token).
+  const bool split = AtEnd();
+  if (split && !NextStream()) throw DOCDRV::CDrvException(kErrUndefinedOperator);
+  if ((*m_Cur == 'o' || *m_Cur == 'P') && (m_Cur + 1 >= m_End || IsDelimiter(m_Cur[1]))) {
     const bool mark = *m_Cur == 'P';
+    if (mark && m_Name2.empty() && m_Carry.empty()) {
+      // A marked point needs its properties: without them DP is no operator.
+      if (!split) --m_Cur;
+      return SkipUnknownOperator();
+    }
     ++m_Cur;
     SkipSpaces();
-    if (mark) {
-      if (m_Name2.empty() && m_Carry.empty()) return SkipUnknownOperator("Number of parameters do not match with operator!");
-      return AddMarkPoint();
-    }
+    if (mark) return AddMarkPoint();
     return OpDo();
   }
-  --m_Cur;
-  SkipUnknownOperator();
+  if (*m_Cur == 'o' || *m_Cur == 'P') {
+    if (!split) --m_Cur;
+    return SkipUnknownOperator();
+  }
+  // No operator but Do and DP begins with D: D and the byte after it are
+  // passed over quietly and what follows is read as the next token. A
+  // delimiter after D is left in place, so that the string, name or array
+  // it begins is still read whole.
+  if (!IsDelimiter(*m_Cur) || IsWhite(*m_Cur)) ++m_Cur;
+  SkipSpaces();
 }
 
 void CPDFContentParser::OpDo() {

@@ -110,4 +110,22 @@ TEST(ContentParserOperators, ShortRgSetsTheFillColour) {
   }
 }
 
+// D followed by a byte that makes no Do or DP: both are passed over without
+// a message and the content is not marked as repaired.
+TEST(ContentParserOperators, DThatBeginsNoOperatorIsPassedOverQuietly) {
+  TParse parse({"Dx 0 0 m 1 1 l S"});
+  EXPECT_EQ(parse.Code, 0);
+  EXPECT_EQ(parse.Messages(), "");
+  EXPECT_FALSE(parse.Flags & Tarvoni::CPDFContentParser::pfError);
+  EXPECT_EQ(parse.Count(Tarvoni::okPaintPath), 1);
+}
+
+// DP without its properties is no operator.
+TEST(ContentParserOperators, MarkedPointWithoutPropertiesIsAnUnknownOperator) {
+  TParse parse({"/Tag DP 0 0 m 1 1 l S"});
+  EXPECT_EQ(parse.Messages(), "Unknown operator DP!\n");
+  EXPECT_TRUE(parse.Flags & Tarvoni::CPDFContentParser::pfError);
+  EXPECT_EQ(parse.Count(Tarvoni::okPaintPath), 1);
+}
+
 } // namespace content_parser_operators_test

@@ -332,10 +332,10 @@ void CPDFContentParser::OpDo() {
   // Hidden by the marked content around it or by its own layer.
   const bool skip = (!m_Visible || hidden) && (m_Options & kRemoveOptionalContent);
   if (kind == xkForm) {
+    if (skip) return;
     FlushTextState();
     FlushFillState();
     FlushStrokeState();
-    if (skip) return;
     DrawFormOp(name, form, m_Visible && !hidden);
     bool known = false;
     for (const TNestedContent& f : m_Forms) known = known || f.Identity == form.Identity;
@@ -347,9 +347,12 @@ void CPDFContentParser::OpDo() {
     Note(__LINE__, "PostScript XObject deleted!", false);
     return;
   }
+  // A PostScript XObject is kept whatever its visibility: no reader draws
+  // it, and only the request to delete such objects removes it. A dropped
+  // image leaves the pending state for the next operator that needs it.
+  if (skip && kind != xkPostScript) return;
   FlushExtGState();
   if (kind == xkImage && image.ImageMask) FlushFillState();
-  if (skip) return;
   if (kind == xkPostScript) {
     auto* r = static_cast<PostScriptRecord*>(m_List.AddOp(okDrawPostScript));
     r->Name = m_List.CopyString(name.data(), name.size());

@@ -128,4 +128,18 @@ TEST(ContentParserOperators, MarkedPointWithoutPropertiesIsAnUnknownOperator) {
   EXPECT_EQ(parse.Count(Tarvoni::okPaintPath), 1);
 }
 
+// Removing hidden optional content: a PostScript XObject is kept (only the
+// request to delete PostScript removes it), and a form that is dropped
+// leaves the state set before it pending instead of recording it.
+TEST(ContentParserOperators, HiddenContentAroundXObjects) {
+  const std::uint8_t remove = Tarvoni::CPDFContentParser::kRemoveOptionalContent;
+  TParse ps({"/OC /OCoff BDC /PS1 Do EMC"}, remove);
+  EXPECT_EQ(ps.Count(Tarvoni::okDrawPostScript), 1);
+  TParse form({"/OC /OCoff BDC 3 w 1 0 0 rg /Fm1 Do EMC"}, remove);
+  EXPECT_EQ(form.Count(Tarvoni::okDrawForm), 0);
+  EXPECT_EQ(form.Count(Tarvoni::okSetLineWidth), 0);
+  EXPECT_EQ(form.Count(Tarvoni::okSetFillColor), 0);
+}
+
+
 } // namespace content_parser_operators_test

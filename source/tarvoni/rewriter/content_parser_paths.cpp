@@ -112,9 +112,18 @@ void CPDFContentParser::OpPaintLetter(std::uint8_t letter) {
 void CPDFContentParser::OpClip() {
   ++m_Cur;
   std::int32_t evenOdd = 0;
-  if (!AtEnd() && *m_Cur == '*') evenOdd = 1, ++m_Cur;
-  if (!NextIsDelimiterOrEnd()) throw DOCDRV::CDrvException(kErrUndefinedOperator);
+  if (AtEnd()) {
+    // W needs its painting operator: W that ends the content is damage; a
+    // stream end before more content parts tokens like white space.
+    if (!NextStream()) throw DOCDRV::CDrvException(kErrUndefinedOperator);
+  } else {
+    if (*m_Cur == '*') evenOdd = 1, ++m_Cur;
+    if (!NextIsDelimiterOrEnd()) throw DOCDRV::CDrvException(kErrUndefinedOperator);
+  }
   SkipSpacesAndComments();
+  // The painting operator may be in the next stream, or split by its start.
+  if (AtEnd()) NextStream();
+  if (!AtEnd() && m_End - m_Cur <= 2) JoinSplitOperator();
   std::int32_t paint = ptNoPaint;
   if (!AtEnd()) {
     const std::uint8_t c = *m_Cur;
@@ -132,13 +141,12 @@ void CPDFContentParser::OpClip() {
       default: break;
     }
     if (length) {
+      // The token after a clip is its painting operator: a painting letter
+      // that goes on ("W BT", "W sh", "W S*") leaves the clip without one
+      // and is damage, not a clip taken alone.
       const bool starAllowed = c == 'B' || c == 'F' || c == 'f' || c == 'b';
-      if (star && !starAllowed) {
-        // "sh", "sc" and the like after W: the clip is taken alone.
-        paint = ptNoPaint, length = 0;
-      } else if (!IsDelimiter(star ? after : next)) {
-        if (c == 'B' || c == 'S' || c == 's') paint = ptNoPaint, length = 0;  // BT, SC, sh ... follow the clip
-        else throw DOCDRV::CDrvException(kErrUndefinedOperator);
+      if ((star && !starAllowed) || !IsDelimiter(star ? after : next)) {
+        throw DOCDRV::CDrvException(kErrUndefinedOperator);
       } else {
         m_Cur += star ? 2 : 1;
         SkipSpaces();

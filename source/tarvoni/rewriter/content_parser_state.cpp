@@ -504,10 +504,13 @@ void CPDFContentParser::OpR(bool lower) {
   ++m_Cur;
   if (AtEnd()) {
     // An r that ends the content cannot be completed; one that ends a
-    // stream and is not completed by the next is an unknown token.
-    if (lower && !ContentLeft()) throw DOCDRV::CDrvException(kErrUndefinedOperator);
-    --m_Cur;
-    return SkipUnknownOperator();
+    // stream and is not completed by the next is taken as rg, as below.
+    if (!lower) {
+      --m_Cur;
+      return SkipUnknownOperator();
+    }
+    if (!ContentLeft()) throw DOCDRV::CDrvException(kErrUndefinedOperator);
+    return OpDeviceColor(3, false);
   }
   const std::uint8_t c = *m_Cur;
   if (c == 'G' && !lower) {
@@ -526,6 +529,9 @@ void CPDFContentParser::OpR(bool lower) {
     ++m_Cur;
     return SetIntent();
   }
+  // r followed by anything else is a short rg: the byte after it is read as
+  // the next token.
+  if (lower) return OpDeviceColor(3, false);
   --m_Cur;
   SkipUnknownOperator();
 }

@@ -291,18 +291,32 @@ bool NamesLZW(const TInlineDict& d) {
 
 void CPDFContentParser::OpD() {
   ++m_Cur;
-  if (!AtEnd() && (*m_Cur == 'o' || *m_Cur == 'P') && (m_Cur + 1 >= m_End || IsDelimiter(m_Cur[1]))) {
+  // D ending the content cannot be completed; D ending a stream goes on in
+  // the next one (which then holds the whole rest of the token).
+  const bool split = AtEnd();
+  if (split && !NextStream()) throw DOCDRV::CDrvException(kErrUndefinedOperator);
+  if ((*m_Cur == 'o' || *m_Cur == 'P') && (m_Cur + 1 >= m_End || IsDelimiter(m_Cur[1]))) {
     const bool mark = *m_Cur == 'P';
+    if (mark && m_Name2.empty() && m_Carry.empty()) {
+      // A marked point needs its properties: without them DP is no operator.
+      if (!split) --m_Cur;
+      return SkipUnknownOperator();
+    }
     ++m_Cur;
     SkipSpaces();
-    if (mark) {
-      if (m_Name2.empty() && m_Carry.empty()) return SkipUnknownOperator("Number of parameters do not match with operator!");
-      return AddMarkPoint();
-    }
+    if (mark) return AddMarkPoint();
     return OpDo();
   }
-  --m_Cur;
-  SkipUnknownOperator();
+  if (*m_Cur == 'o' || *m_Cur == 'P') {
+    if (!split) --m_Cur;
+    return SkipUnknownOperator();
+  }
+  // No operator but Do and DP begins with D: D and the byte after it are
+  // passed over quietly and what follows is read as the next token. A
+  // delimiter after D is left in place, so that the string, name or array
+  // it begins is still read whole.
+  if (!IsDelimiter(*m_Cur) || IsWhite(*m_Cur)) ++m_Cur;
+  SkipSpaces();
 }
 
 void CPDFContentParser::OpDo() {
@@ -322,10 +336,10 @@ void CPDFContentParser::OpDo() {
   // Hidden by the marked content around it or by its own layer.
   const bool skip = (!m_Visible || hidden) && (m_Options & kRemoveOptionalContent);
   if (kind == xkForm) {
+    if (skip) return;
     FlushTextState();
     FlushFillState();
     FlushStrokeState();
-    if (skip) return;
     DrawFormOp(name, form, m_Visible && !hidden);
     bool known = false;
     for (const TNestedContent& f : m_Forms) known = known || f.Identity == form.Identity;
@@ -337,9 +351,12 @@ void CPDFContentParser::OpDo() {
     Note(__LINE__, "PostScript XObject deleted!", false);
     return;
   }
+  // A PostScript XObject is kept whatever its visibility: no reader draws
+  // it, and only the request to delete such objects removes it. A dropped
+  // image leaves the pending state for the next operator that needs it.
+  if (skip && kind != xkPostScript) return;
   FlushExtGState();
   if (kind == xkImage && image.ImageMask) FlushFillState();
-  if (skip) return;
   if (kind == xkPostScript) {
     auto* r = static_cast<PostScriptRecord*>(m_List.AddOp(okDrawPostScript));
     r->Name = m_List.CopyString(name.data(), name.size());

@@ -293,8 +293,9 @@ TEST(ContentRewriter, OperatorsSplitOverStreamsAreReadWhole) {
       // stream stay apart.
       {{"[3] 0 d", "0 0 m 9 9 l S"}, "[3]0 d\n0 0 m\n9 9 l\nS\n"},
       {{"0 0 9 9 re f", "q 0 0 m 9 9 l S Q"}, "0 0 9 9 re\nf\n0 0 m\n9 9 l\nS\n"},
-      // An r that the next stream does not complete is skipped as unknown.
+      // An r that the next stream does not complete is a short rg.
       {{"1 0 0 r", " x 0 0 m 9 9 l S"}, "0 0 m\n9 9 l\nS\n"},
+      {{"1 0 0 r", " 0 0 9 9 re f"}, "1 0 0 rg\n0 0 9 9 re\nf\n"},
   };
   auto font = interp_test::Helvetica();
   for (const auto& c : kCases) {

@@ -363,12 +363,17 @@ std::int32_t CPDFFile::GetPageBox(const TImportPage& page, std::int32_t type, TP
 
 std::int32_t CPDFFile::GetRotateValue(const TImportPage& page) {
   if (!page.Rotate) return 0;
+  std::int32_t value = 0;
   try {
-    return GetIntValue(page.Rotate, false) % 360;
+    value = GetIntValue(page.Rotate, false);
   } catch (const DOCDRV::CDrvException& e) {
     if (e.Code() == ERR_OUT_OF_MEMORY) throw;
     return 0;
   }
+  // The answer shares its range with the error codes: a turn below -360 is
+  // reported as a damaged value rather than folded into a plausible one.
+  if (value < -360) Raise(ERR_READ_OBJECT);
+  return value % 360;
 }
 
 bool CPDFFile::IsTreePage(const TImportPage& page) const {

@@ -578,6 +578,13 @@ bool CPDFFile::FormNeedsInheritedResources(CPDFParsedDict* stream, CPDFTemplate&
   return false;
 }
 
+bool CPDFFile::IsKnownXObject(CPDFParsedObj* entry) {
+  CPDFParsedObj* value = Target(entry, false);
+  if (!value || !IsDictLike(value->Type())) return true;  // nothing to draw: left out on import
+  CPDFParsedObj* kind = Target(FindKey(static_cast<CPDFParsedDict*>(value)->First, "/Subtype", 8), false);
+  return NameIs(kind, "/Image") || NameIs(kind, "/Form") || NameIs(kind, "/PS");
+}
+
 void CPDFFile::ImportResourceEntries(CPDFParsedDict* dict, CPDFTemplate& target, int depth) {
   for (const TResourceKind& kind : kResourceKinds) {
     CPDFParsedDict* group = nullptr;
@@ -594,11 +601,15 @@ void CPDFFile::ImportResourceEntries(CPDFParsedDict* dict, CPDFTemplate& target,
       try {
         // Property lists name layers, which become the document's own.
         if (kind.TypeCode == DOCDRV::otPropertyList) resource = ImportPropertiesEntry(entry->Key, entry->KeyLength(), entry);
+        else if (kind.TypeCode == DOCDRV::otImage && !IsKnownXObject(entry)) Raise(ERR_READ_FILE);
         else resource = ImportResource(entry, kind.TypeCode, depth);
       } catch (const CRefusedResource&) {
         throw;
       } catch (const DOCDRV::CDrvException& e) {
         if (IsFatalError(e.Code())) throw;
+        // Left out rather than failing the page: readers draw such a page
+        // without the damaged resource, and a failed page would be lost
+        // whole (ImportPDFFile leaves its destination page empty).
         Warn(__LINE__, "A resource cannot be imported, it is left out!", -1);
         continue;
       }

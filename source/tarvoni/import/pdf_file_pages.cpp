@@ -580,7 +580,8 @@ bool CPDFFile::FormNeedsInheritedResources(CPDFParsedDict* stream, CPDFTemplate&
 
 bool CPDFFile::IsKnownXObject(CPDFParsedObj* entry) {
   CPDFParsedObj* value = Target(entry, false);
-  if (!value || !IsDictLike(value->Type())) return true;  // nothing to draw: left out on import
+  // A value that is no dictionary is no XObject; the resource import judges it.
+  if (!value || !IsDictLike(value->Type())) return true;
   CPDFParsedObj* kind = Target(FindKey(static_cast<CPDFParsedDict*>(value)->First, "/Subtype", 8), false);
   return NameIs(kind, "/Image") || NameIs(kind, "/Form") || NameIs(kind, "/PS");
 }

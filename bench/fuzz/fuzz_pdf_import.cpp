@@ -2,7 +2,7 @@
 // page into a document in memory (as pages, with the file's navigation,
 // then the first page again as a template), then writes the document;
 // then imports the second page alone, scaled, with what leads to it. The
-// named destinations of the file are counted and looked up first. The
+// named destinations of the file are counted first. The
 // first page is drawn with the imported fonts. The annotations imported
 // with the pages are read back and changed, so that their appearances are
 // built again. New text is written with every imported font, which merges
@@ -87,11 +87,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (Tarvoni::CreateNewPDFA(pdf, nullptr) &&
       Tarvoni::OpenImportBuffer(pdf, data, static_cast<std::uint32_t>(size), kReadInPlace, nullptr) >= 0) {
     Tarvoni::GetInNamedDestCount(pdf);
-    for (const char* name : {"first", "second", "third", "dest0", "Next"}) {
-      Tarvoni::TPDFNamedDest dest{};
-      dest.StructSize = sizeof(dest);
-      Tarvoni::GetInNamedDest(pdf, name, &dest);
-    }
     Tarvoni::ImportPDFFile(pdf, 1, 1.0, 1.0);
     // The first page drawn in memory at a small size: the imported fonts'
     // programs, glyph procedures and CID maps are read for their glyphs.

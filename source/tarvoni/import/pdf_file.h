@@ -907,6 +907,10 @@ class CPDFFile : public CPDFFileParser {
   // content holds a name), so that it needs those of what draws it.
   bool FormNeedsInheritedResources(CPDFParsedDict* stream, CPDFTemplate& form);
   DOCDRV::CBaseResource* ImportResource(CPDFParsedObj* value, std::int32_t typeCode, int depth);
+  // Whether an XObject entry names a kind the engine draws (image, form,
+  // PostScript XObject); an entry without /Subtype or with another one is
+  // damaged and fails to import.
+  bool IsKnownXObject(CPDFParsedObj* entry);
   // A font resource as an engine font that decodes, measures and draws the
   // page's text and writes a copy of its dictionary; null when the font
   // import cannot use it (the caller copies it as a plain object then).

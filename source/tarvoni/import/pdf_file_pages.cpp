@@ -363,12 +363,17 @@ std::int32_t CPDFFile::GetPageBox(const TImportPage& page, std::int32_t type, TP
 
 std::int32_t CPDFFile::GetRotateValue(const TImportPage& page) {
   if (!page.Rotate) return 0;
+  std::int32_t value = 0;
   try {
-    return GetIntValue(page.Rotate, false) % 360;
+    value = GetIntValue(page.Rotate, false);
   } catch (const DOCDRV::CDrvException& e) {
     if (e.Code() == ERR_OUT_OF_MEMORY) throw;
     return 0;
   }
+  // The answer shares its range with the error codes: a turn below -360 is
+  // reported as a damaged value rather than folded into a plausible one.
+  if (value < -360) Raise(ERR_READ_OBJECT);
+  return value % 360;
 }
 
 bool CPDFFile::IsTreePage(const TImportPage& page) const {
@@ -573,6 +578,14 @@ bool CPDFFile::FormNeedsInheritedResources(CPDFParsedDict* stream, CPDFTemplate&
   return false;
 }
 
+bool CPDFFile::IsKnownXObject(CPDFParsedObj* entry) {
+  CPDFParsedObj* value = Target(entry, false);
+  // A value that is no dictionary is no XObject; the resource import judges it.
+  if (!value || !IsDictLike(value->Type())) return true;
+  CPDFParsedObj* kind = Target(FindKey(static_cast<CPDFParsedDict*>(value)->First, "/Subtype", 8), false);
+  return NameIs(kind, "/Image") || NameIs(kind, "/Form") || NameIs(kind, "/PS");
+}
+
 void CPDFFile::ImportResourceEntries(CPDFParsedDict* dict, CPDFTemplate& target, int depth) {
   for (const TResourceKind& kind : kResourceKinds) {
     CPDFParsedDict* group = nullptr;
@@ -589,11 +602,15 @@ void CPDFFile::ImportResourceEntries(CPDFParsedDict* dict, CPDFTemplate& target,
       try {
         // Property lists name layers, which become the document's own.
         if (kind.TypeCode == DOCDRV::otPropertyList) resource = ImportPropertiesEntry(entry->Key, entry->KeyLength(), entry);
+        else if (kind.TypeCode == DOCDRV::otImage && !IsKnownXObject(entry)) Raise(ERR_READ_FILE);
         else resource = ImportResource(entry, kind.TypeCode, depth);
       } catch (const CRefusedResource&) {
         throw;
       } catch (const DOCDRV::CDrvException& e) {
         if (IsFatalError(e.Code())) throw;
+        // Left out rather than failing the page: readers draw such a page
+        // without the damaged resource, and a failed page would be lost
+        // whole (ImportPDFFile leaves its destination page empty).
         Warn(__LINE__, "A resource cannot be imported, it is left out!", -1);
         continue;
       }

@@ -153,22 +153,28 @@ TEST_F(ImportFile, TurnsThatAreNoQuarterTurnsLeaveThePageUpright) {
 }
 
 // The queries give the file's values: a rotation as written (modulo 360,
-// its sign kept), no crop box where neither the page nor the tree has one,
-// and an error where a box is no rectangle.
+// its sign kept; below -360 it is an error, as the answer would pass for an
+// error code otherwise), no crop box where neither the page nor the tree has
+// one, and an error where a box is no rectangle.
 TEST_F(ImportFile, PageQueriesGiveTheValuesTheFileHas) {
   ASSERT_EQ(OpenBuffer(BuildPdf("1.4", {
                 "<< /Type /Catalog /Pages 2 0 R >>",
-                "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 /MediaBox [0 0 100 100] >>",
+                "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R 6 0 R] /Count 4 /MediaBox [0 0 100 100] >>",
                 "<< /Type /Page /Parent 2 0 R /Rotate 450 >>",
                 "<< /Type /Page /Parent 2 0 R /Rotate -45 /TrimBox [1 2 3] >>",
                 "<< /Type /Page /Parent 2 0 R /Rotate 180 /CropBox /None >>",
+                "<< /Type /Page /Parent 2 0 R /Rotate -450 >>",
             })),
             0);
   constexpr std::int32_t kAbsent = -1;
   constexpr std::int32_t kNoRectangle = static_cast<std::int32_t>(0xBFFFFF3Eu);
+  constexpr std::int32_t kDamaged = kNoRectangle;  // "Error reading object!"
   struct {
     std::int32_t page, rotation, cropBox, trimBox;
-  } const cases[] = {{1, 90, kAbsent, kAbsent}, {2, -45, kAbsent, kNoRectangle}, {3, 180, kNoRectangle, kAbsent}};
+  } const cases[] = {{1, 90, kAbsent, kAbsent},
+                     {2, -45, kAbsent, kNoRectangle},
+                     {3, 180, kNoRectangle, kAbsent},
+                     {4, kDamaged, kAbsent, kAbsent}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.page);
     EXPECT_EQ(GetInOrientation(pdf, c.page), c.rotation);

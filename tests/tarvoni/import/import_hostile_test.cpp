@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "file_named_dests.h"
 #include "import_fixture.h"
 #include "script_facts.h"
 #include "tarvoni/api/engine_test_util.h"
@@ -80,16 +81,17 @@ TEST_F(ImportHostile, NamedDestinationLoopsLeadNowhere) {
   ASSERT_FALSE(seed.empty());
   ASSERT_EQ(OpenImportFileA(pdf, seed.c_str(), 0, ""), 0);
   EXPECT_EQ(GetInNamedDestCount(pdf), 8);
+  file_named_dests::CNamedDestReader reader;
+  ASSERT_TRUE(reader.OpenFile(seed));
   const struct {
     const char* name;
     std::int32_t page;
   } cases[] = {{"first", 0}, {"second", 0}, {"dest0", 0}, {"Next", 0}, {"third", 2},
                {"x", 1},     {"y", 0},      {"z", 0}};
   for (const auto& c : cases) {
-    TPDFNamedDest dest{};
-    dest.StructSize = sizeof(dest);
-    EXPECT_EQ(GetInNamedDest(pdf, c.name, &dest), 1) << c.name;
-    EXPECT_EQ(dest.DestPage, c.page) << c.name;
+    const file_named_dests::TFound found = reader.FindAnsi(c.name);
+    EXPECT_TRUE(found.Found) << c.name;
+    EXPECT_EQ(found.Dest.Page, c.page) << c.name;
   }
   CloseImportFile(pdf);
 }

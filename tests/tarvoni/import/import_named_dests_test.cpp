@@ -1,6 +1,7 @@
 // Named destinations of the import file, read without importing: the
-// catalog's /Dests and the destination name tree, by name, with the page of
-// the import file each leads to. Checked on a purpose-built file, on an
+// catalog's /Dests and the destination name tree, counted, and by name (as
+// the importer resolves them) with the page of the import file each leads to;
+// the host's query of a single one is not offered. Checked on a purpose-built file, on an
 // engine document with a tree of thousands of names, and on every corpus
 // file against what qpdf reads.
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "corpus_sample.h"
+#include "file_named_dests.h"
 #include "import_fixture.h"
 #include "script_facts.h"
 #include "tarvoni/api/engine_test_util.h"
@@ -31,11 +33,7 @@ using ReaderTest::TObject;
 namespace {
 
 constexpr std::int32_t kNoImportFile = static_cast<std::int32_t>(0xBFFFFF45u);
-constexpr std::int32_t kNullPointer = static_cast<std::int32_t>(0xF7FFFF18u);
-constexpr std::int32_t kNullString = static_cast<std::int32_t>(0xF7FFFF6Au);
-constexpr std::int32_t kInvalidValue = static_cast<std::int32_t>(0xF7FFFF8Du);
-constexpr std::int32_t kStructSize = static_cast<std::int32_t>(0xFBFFFE68u);
-constexpr std::uint32_t kAnsiStringIsUTF8 = 0x20;
+constexpr std::int32_t kNotImplemented = static_cast<std::int32_t>(0xFBFFFBACu);
 
 std::string TmpPath(const std::string& name) { return std::string(test_build::OutputRoot()) + "/in_named_" + name; }
 
@@ -61,53 +59,44 @@ std::string NamedDestDocument() {
   return MakePdf(objects, "/Root 1 0 R");
 }
 
-// The record's name as UTF-16, whichever form it is set in.
-std::u16string NameOf(const TPDFNamedDest& record) {
-  const std::size_t n = static_cast<std::size_t>(record.NameLen);
-  if (record.NameW) return std::u16string(record.NameW, record.NameW + n);
-  std::u16string out;
-  for (std::size_t i = 0; record.NameA && i < n; ++i) out += static_cast<char16_t>(static_cast<unsigned char>(record.NameA[i]));
-  return out;
-}
-
 class ImportNamedDests : public import_fixture::ImportDocumentTest {
  protected:
   ImportNamedDests() : ImportDocumentTest("in_named_") {}
+  // The engine's import file and a reader of the same bytes.
   std::int32_t OpenBytes(const std::string& bytes) {
     m_Bytes = bytes;
+    if (!reader.OpenBytes(bytes)) return -1;
     return OpenImportBuffer(pdf, m_Bytes.data(), static_cast<std::uint32_t>(m_Bytes.size()), 0, nullptr);
   }
-  // The destination under the name: its code, with the record filled.
-  std::int32_t Find(const char* name, TPDFNamedDest& record) {
-    record = TPDFNamedDest{};
-    record.StructSize = sizeof(record);
-    return pdf->GetInNamedDest(name, &record);
-  }
+
+  file_named_dests::CNamedDestReader reader;
 
  private:
   std::string m_Bytes;
 };
 
-TEST_F(ImportNamedDests, ReportsMissingFileRecordAndNameClearly) {
+// The single-name query answers "not implemented" with or without an import
+// file, whatever it is given, and leaves the record alone.
+TEST_F(ImportNamedDests, SingleNameQueryIsNotOffered) {
   TPDFNamedDest record{};
   record.StructSize = sizeof(record);
-  EXPECT_EQ(pdf->GetInNamedDest("first", &record), kNoImportFile);
+  EXPECT_EQ(pdf->GetInNamedDest("first", &record), kNotImplemented);
   EXPECT_EQ(pdf->GetInNamedDestCount(), kNoImportFile);
-  EXPECT_EQ(GetInNamedDest(pdf, "first", &record), 0);  // success flag: failed
   ASSERT_EQ(OpenBytes(NamedDestDocument()), 0);
-  EXPECT_EQ(pdf->GetInNamedDest("first", nullptr), kNullPointer);
-  EXPECT_EQ(pdf->GetInNamedDest(nullptr, &record), kNullString);
-  EXPECT_EQ(pdf->GetInNamedDest("", &record), kNullString);
-  EXPECT_EQ(pdf->GetInNamedDest("absent", &record), kInvalidValue);
-  record.StructSize = 12;
-  EXPECT_EQ(pdf->GetInNamedDest("first", &record), kStructSize);
-  EXPECT_EQ(GetInNamedDest(pdf, "first", &record), 0);
+  EXPECT_EQ(pdf->GetInNamedDest("first", nullptr), kNotImplemented);
+  EXPECT_EQ(pdf->GetInNamedDest(nullptr, &record), kNotImplemented);
+  EXPECT_EQ(pdf->GetInNamedDest("first", &record), kNotImplemented);
+  EXPECT_EQ(record.DestPage, 0);
+  EXPECT_EQ(record.NameLen, 0);
+  EXPECT_EQ(GetInNamedDest(pdf, "first", &record), 0);  // success flag: failed
+  EXPECT_NE(std::string(pdf->GetErrorMessage()).find("This function is not implemented!"), std::string::npos);
 }
 
 TEST_F(ImportNamedDests, ReadsTableAndTreeWithPagesOfTheImportFile) {
   ASSERT_EQ(OpenBytes(NamedDestDocument()), 0);
   // A name both hold counts once.
   EXPECT_EQ(GetInNamedDestCount(pdf), 11);
+  EXPECT_EQ(reader.Count(), 11);
   struct Case {
     const char* name;
     std::int32_t page, type;
@@ -121,22 +110,19 @@ TEST_F(ImportNamedDests, ReadsTableAndTreeWithPagesOfTheImportFile) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TPDFNamedDest record;
-    ASSERT_EQ(Find(c.name, record), 0);
-    EXPECT_EQ(record.DestPage, c.page);
-    EXPECT_EQ(record.DestType, c.type);
-    for (int i = 0; i < 4; ++i) EXPECT_DOUBLE_EQ(record.DestPos[i], c.pos[i]) << i;
-    EXPECT_EQ(record.DestFileA, nullptr);
-    EXPECT_EQ(record.DestFileW, nullptr);
+    const file_named_dests::TFound found = reader.FindAnsi(c.name);
+    ASSERT_TRUE(found.Found);
+    EXPECT_EQ(found.Dest.Page, c.page);
+    EXPECT_EQ(found.Dest.Type, c.type);
+    for (int i = 0; i < 4; ++i) EXPECT_DOUBLE_EQ(found.Dest.Pos[i], c.pos[i]) << i;
   }
+  EXPECT_FALSE(reader.FindAnsi("absent").Found);
   // The name as the file holds it, in one of its two forms.
-  TPDFNamedDest record;
-  ASSERT_EQ(Find("third", record), 0);
-  EXPECT_EQ(NameOf(record), u"third");
-  SetGStateFlags(pdf, kAnsiStringIsUTF8, false);
-  ASSERT_EQ(Find("\xC3\xA9t\xC3\xA9", record), 0);
-  EXPECT_EQ(NameOf(record), u"\u00e9t\u00e9");
-  EXPECT_EQ(record.DestPage, 2);
+  EXPECT_EQ(reader.FindAnsi("third").Key, u"third");
+  const file_named_dests::TFound wide = reader.Find(u"\u00e9t\u00e9");
+  ASSERT_TRUE(wide.Found);
+  EXPECT_EQ(wide.Key, u"\u00e9t\u00e9");
+  EXPECT_EQ(wide.Dest.Page, 2);
   // Asking leaves the file as it was: the whole file still imports.
   const std::string output = Create("after_queries.pdf");
   EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 5);
@@ -161,15 +147,15 @@ TEST_F(ImportNamedDests, EngineDocumentWithThousandsOfNamesReadsBack) {
   DeletePDF(maker);
   ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
   EXPECT_EQ(GetInNamedDestCount(pdf), kNames);
+  ASSERT_TRUE(reader.OpenFile(source));
   for (int i : {0, 1, 63, 64, 2047, 4095, 4096, 4999}) {
     SCOPED_TRACE(i);
-    const std::string name = "dest" + std::to_string(i);
-    TPDFNamedDest record;
-    ASSERT_EQ(Find(name.c_str(), record), 0);
-    EXPECT_EQ(record.DestPage, 1 + i % 3);
-    EXPECT_EQ(record.DestType, i % 2 ? 2 : 0);
+    const file_named_dests::TFound found = reader.FindAnsi("dest" + std::to_string(i));
+    ASSERT_TRUE(found.Found);
+    EXPECT_EQ(found.Dest.Page, 1 + i % 3);
+    EXPECT_EQ(found.Dest.Type, i % 2 ? 2 : 0);
     // The first parameter: the left of a zoom view, the top of a horizontal fit.
-    EXPECT_DOUBLE_EQ(record.DestPos[0], i);
+    EXPECT_DOUBLE_EQ(found.Dest.Pos[0], i);
   }
 }
 
@@ -187,7 +173,6 @@ TEST_F(ImportNamedDests, CorpusFilesAgreeWithQpdf) {
   sources.push_back(Source("made.pdf", NamedDestDocument()));
   const auto facts = script_facts::FactsByFile(TARVONI_QPDF_NAMED_DESTS,
                                                script_facts::ListFileOfTest("in_named_"), sources);
-  SetGStateFlags(pdf, kAnsiStringIsUTF8, false);
   int files = 0, names = 0;
   for (const std::string& source : sources) {
     SCOPED_TRACE(source);
@@ -195,6 +180,7 @@ TEST_F(ImportNamedDests, CorpusFilesAgreeWithQpdf) {
     const auto found = facts.find(source);
     if (found == facts.end()) continue;
     if (OpenImportFileA(pdf, source.c_str(), 0, "") < 0) continue;
+    ASSERT_TRUE(reader.OpenFile(source));
     ++files;
     std::istringstream lines(found->second);
     std::string line;
@@ -212,13 +198,13 @@ TEST_F(ImportNamedDests, CorpusFilesAgreeWithQpdf) {
       double pos[4];
       in >> page >> type >> pos[0] >> pos[1] >> pos[2] >> pos[3];
       std::getline(in >> std::ws, name);
-      TPDFNamedDest record;
-      ASSERT_EQ(Find(name.c_str(), record), 0) << name;
-      EXPECT_EQ(record.DestPage, page) << name;
+      const file_named_dests::TFound record = reader.FindAnsi(name);
+      ASSERT_TRUE(record.Found) << name;
+      EXPECT_EQ(record.Dest.Page, page) << name;
       if (page == 0) continue;
       ++names;
-      EXPECT_EQ(record.DestType, type) << name;
-      for (int i = 0; i < 4; ++i) EXPECT_NEAR(record.DestPos[i], pos[i], 1e-3 * (1 + std::abs(pos[i]))) << name;
+      EXPECT_EQ(record.Dest.Type, type) << name;
+      for (int i = 0; i < 4; ++i) EXPECT_NEAR(record.Dest.Pos[i], pos[i], 1e-3 * (1 + std::abs(pos[i]))) << name;
     }
     CloseImportFile(pdf);
   }

@@ -1,7 +1,8 @@
 // Resources of imported pages that the engine cannot read as they stand: a
 // soft mask without its transparency group is kept as the file has it, with
 // the log entry that names the fault; a tiling pattern of an unknown tiling
-// type is read as the fastest tiling (type 3).
+// type is read as the fastest tiling (type 3); an XObject of no known kind is
+// left out.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -48,6 +49,22 @@ TEST_F(ImportPageResources, DamagedResourcesAreReadAsFarAsTheyCanBe) {
     }
     EXPECT_EQ(hand_made_files::Pike(output, facts[i++]), c.Facts);
   }
+}
+
+// An XObject that says it is no image, form or PostScript XObject (or says
+// nothing) cannot be drawn: it is left out with a log entry, while the page
+// keeps the rest of its resources and its content, as readers show it.
+TEST_F(ImportPageResources, XObjectsOfNoKnownKindAreLeftOut) {
+  Tarvoni::SetImportFlags(pdf, import_fixture::kImportAll);
+  const std::string source = Source("xobject_kinds.pdf", hand_made_files::OnePage(
+      "/Resources << /XObject << /None 5 0 R /Foo 6 0 R /Good 7 0 R >> >>", {
+          {5, Stream("/BBox [0 0 10 10]", "0 g 0 0 5 5 re f")},
+          {6, Stream("/Subtype /Foo /BBox [0 0 10 10]", "0 g 0 0 5 5 re f")},
+          {7, Stream("/Subtype /Form /BBox [0 0 10 10]", "0 g 0 0 5 5 re f")}}));
+  const std::string output = ImportWhole(source, "xobject_kinds_out.pdf");
+  EXPECT_TRUE(Logged("A resource cannot be imported, it is left out!"));
+  EXPECT_EQ(hand_made_files::Pike(output, "sorted(pdf.pages[0].Resources.XObject.keys()), len(pdf.pages)"),
+            "(['/Good'], 1)\n");
 }
 
 }  // namespace

@@ -1,20 +1,16 @@
 // Questions about the open import file as a whole: encryption, collections,
-// forms, signatures, trapping, metadata and named destinations.
+// forms, signatures, trapping, metadata and named destinations (counted).
 #include <new>
 
 #include "foundation/drv_exception.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/document/engine_errors.h"
-#include "tarvoni/api/navigation_errors.h"
 #include "tarvoni/import/pdf_file.h"
 
 namespace Tarvoni {
 
 namespace {
 using Tarvoni::EngineErr::kErrNoImportFile;  // "No open import file!"
-// The named-destination record's size on 32-bit hosts; a caller of this
-// build may pass its own size.
-constexpr std::int32_t kInNamedDestRecordSize32 = 68;
 } // namespace
 
 std::int32_t CPDF::GetInEncryptionFlags() {
@@ -103,36 +99,11 @@ std::int32_t CPDF::GetInNamedDestCount() {
   }
 }
 
-std::int32_t CPDF::GetInNamedDest(const char* name, TPDFNamedDest* record) {
-  if (!m_ImportFile) return SetError(kErrNoImportFile, "GetInNamedDest");
-  if (!record) return SetError(EngineErr::kNullPointer, "GetInNamedDest");
-  if (record->StructSize != kInNamedDestRecordSize32 && record->StructSize != static_cast<std::int32_t>(sizeof(TPDFNamedDest)))
-    return SetError(NavErr::kStructSize, "GetInNamedDest");
-  if (!name || !*name) return SetError(NavErr::kNullString, "GetInNamedDest");
-  try {
-    DOCDRV::CString key;
-    StoreNavText(key, name, nullptr);
-    CPDFFile::TFileDest dest;
-    DOCDRV::CString* found = m_ImportFile->FindFileNamedDest(key, dest);
-    if (!found) return SetError(EngineErr::kInvalidValue, "GetInNamedDest");
-    const std::int32_t size = record->StructSize;
-    *record = TPDFNamedDest{};
-    record->StructSize = size;
-    const char* ansi = nullptr;
-    const std::uint16_t* wide = nullptr;
-    record->NameLen = static_cast<std::int32_t>(found->GetBuffer(ansi, wide));
-    record->NameA = ansi;
-    record->NameW = wide;
-    // A page of the import file, 0 when the destination leads to none.
-    record->DestPage = dest.Page;
-    for (int i = 0; i < 4; ++i) record->DestPos[i] = dest.Pos[i];
-    record->DestType = dest.Type;
-    return 0;
-  } catch (const std::bad_alloc&) {
-    return SetError(DOCDRV::E_OUT_OF_MEMORY, "GetInNamedDest");
-  } catch (const DOCDRV::CDrvException& e) {
-    return SetError(e.Code(), "GetInNamedDest");
-  }
+// The host's interface offers this query, but the engine answers it for no
+// file: named destinations of an import file are bound to pages as they are
+// imported (links, outline items), not handed out one by one.
+std::int32_t CPDF::GetInNamedDest(const char* /*name*/, TPDFNamedDest* /*record*/) {
+  return SetError(EngineErr::kNotImplemented, "GetInNamedDest");
 }
 
 } // namespace Tarvoni

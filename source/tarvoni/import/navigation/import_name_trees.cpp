@@ -137,9 +137,21 @@ void CPDFFile::ImportNameTree(CPDFParsedObj* root, std::int32_t treeType, const 
     DOCDRV::CBaseObject* value = nullptr;
     switch (treeType) {
       case ntDests: value = ImportDestOrAction(valueNode); break;
-      // A document script is a JavaScript action: ifJavaScript takes the
-      // tree, ifJSActions the scripts in it, as for every other action.
-      case ntJavaScript: value = ImportAction(valueNode, 0); break;
+      case ntJavaScript: {
+        // The document's scripts come with ifJavaScript; ifJSActions is
+        // about the scripts that links, fields, pages and bookmarks run.
+        // The two flags choose apart, so a document script is taken here
+        // whether or not the other scripts are.
+        const std::uint32_t flags = ImportFlags;
+        struct TRestore {
+          std::uint32_t& Flags;
+          std::uint32_t Saved;
+          ~TRestore() { Flags = Saved; }
+        } restore{ImportFlags, flags};
+        ImportFlags |= ifJSActions;
+        value = ImportAction(valueNode, 0);
+        break;
+      }
       case ntEmbeddedFiles: value = ImportFileSpec(valueNode); break;
       case ntPages: {
         // A page of this file names the document page it went to.
@@ -194,10 +206,6 @@ void CPDFFile::ImportNameTrees() {
                         type == ntXFAResources;
     if (ofForm && !(ImportFlags & ifFormFields)) continue;
     if (type == ntJavaScript && !(ImportFlags & ifJavaScript)) continue;
-    if (type == ntJavaScript && !(ImportFlags & ifJSActions)) {
-      Warn(__LINE__, "Document scripts are JavaScript actions, which this import leaves out!", -1);
-      continue;
-    }
     if (type == ntEmbeddedFiles && !(ImportFlags & ifEmbeddedFiles)) continue;
     ImportNameTree(e, type);
   }

@@ -180,6 +180,8 @@ void CPDFFile::ImportNameTree(CPDFParsedObj* root, std::int32_t treeType, const 
     if (key.IsUnicode()) tree->SetKeyW(entry, key.Units(), key.Length());
     else tree->SetKey(entry, key.Bytes(), key.Length(), key.Class());
   });
+  // Entries are dropped with a note in the log, not silently: the caller
+  // should learn that names of the file did not come along.
   if (dropped > 0 && treeType == ntDests)
     WarnOnce(0x2, __LINE__, "A named destination leads to a page that was not imported, it is dropped!", -1);
   else if (dropped > 0)

@@ -229,6 +229,17 @@ DOCDRV::CBaseObject* CPDFFile::ImportReferenced(CPDFParsedRef* ref, std::int32_t
   CPDFImportedObject::TKind kind = CPDFImportedObject::kValue;
   if (target->Type() == potStream) kind = CPDFImportedObject::kStream;
   else if (IsDictLike(target->Type())) kind = CPDFImportedObject::kDictionary;
+  // Object streams and cross-reference streams describe the layout of the
+  // import file: copied they would mean nothing, and a reader that repairs
+  // the output could take their stale objects for its own. What refers to
+  // them gets null.
+  if (kind == CPDFImportedObject::kStream) {
+    CPDFParsedObj* type = Target(FindKey(static_cast<CPDFParsedDict*>(target)->First, "/Type", 5), false);
+    if (type && type->Type() == potName &&
+        (std::strcmp(static_cast<CPDFParsedName*>(type)->Text, "/ObjStm") == 0 ||
+         std::strcmp(static_cast<CPDFParsedName*>(type)->Text, "/XRef") == 0))
+      return nullptr;
+  }
   // A file prepared for PDF/A can hold no data that readers cannot decode:
   // such a stream is left out, and what refers to it gets null.
   if (kind == CPDFImportedObject::kStream && (ImportFlags & ifPrepareForPDFA) &&

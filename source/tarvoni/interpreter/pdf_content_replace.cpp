@@ -68,6 +68,20 @@ std::uint32_t SkipNumber(const std::uint8_t* base, std::uint32_t p, std::uint32_
   return SkipWhite(base, p, end);
 }
 
+// True when the operator that ends before p (whitespace skipped, not
+// before floor) sets the start of a text line: BT, Td, TD, Tm or T*.
+bool LineJustSet(const std::uint8_t* base, std::uint32_t p, std::uint32_t floor) noexcept {
+  while (p > floor && IsWhite(base[p - 1])) --p;
+  if (p < floor + 2) return false;
+  const std::uint8_t a = base[p - 2], b = base[p - 1];
+  const bool op = (a == 'B' && b == 'T') || (a == 'T' && (b == 'd' || b == 'D' || b == 'm' || b == '*'));
+  // The operator is a whole token: nothing of a name or another word
+  // stands right before it.
+  const bool alone = p < 3 || IsWhite(base[p - 3]) || base[p - 3] == ']' || base[p - 3] == ')' ||
+                     base[p - 3] == '>';
+  return op && alone;
+}
+
 } // namespace
 
 std::int32_t CPDFParser::ReplaceText(std::vector<std::uint8_t>& out, const std::uint8_t* text,
@@ -99,6 +113,17 @@ std::int32_t CPDFParser::ReplaceText(std::vector<std::uint8_t>& out, const std::
       }
       q = SkipNumber(base, SkipWhite(base, q, cursor), cursor);
     }
+  }
+  // At zero leading a T* before the text moves nothing but back to the
+  // start of the line; where the line has only just been set (by BT, Td,
+  // TD, Tm or another T*) it is not copied with the replacement. After
+  // text shown on the line it is copied: without it the new text would
+  // follow that text instead of starting the line.
+  if (!closeArray && !(!text && length > 0) && m_Receiver.GetLeading() == 0.0f) {
+    std::uint32_t q = cut;
+    while (q > m_CopyPos && IsWhite(base[q - 1])) --q;
+    if (q >= m_CopyPos + 2 && base[q - 1] == '*' && base[q - 2] == 'T' && LineJustSet(base, q - 2, m_CopyPos))
+      cut = q - 2;
   }
   // The double quote writes its spacing anew below, so its two operands
   // before the string are not copied: left in place they would stand

@@ -45,6 +45,9 @@ void CPDFStrStream::Truncate(std::uint32_t offset) {
 
 std::int32_t CPDFStrStream::ReadString(const std::uint8_t* p, const std::uint8_t* e, std::uint32_t& consumed) {
   consumed = 0;
+  // The size follows the position rather than dropping to 0: bytes of an
+  // earlier string before the position stay part of the buffer, and a
+  // size below the position would leave the stream inconsistent.
   m_Size = m_Position;
   if (!p || !e || p >= e) return 0;
   const std::uint32_t start = m_Position;

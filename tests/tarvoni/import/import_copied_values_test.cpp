@@ -51,6 +51,22 @@ TEST_F(ImportCopiedValues, AMetadataStreamUnderAKeyOfAnotherCaseIsWrittenAsMetad
             "('/Metadata', False)\n");
 }
 
+// Object and cross-reference streams belong to the layout of the import
+// file: a value that names one names nothing in the output.
+TEST_F(ImportCopiedValues, ObjectAndCrossReferenceStreamsAreWrittenAsNull) {
+  const std::string source = Source("layout_streams.pdf", ReaderTest::MakePdf({
+      {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Layout [4 0 R 5 0 R 6 0 R] >>"},
+      {4, import_fixture::Stream("/Type /ObjStm /N 1 /First 4", "7 0 << /Old true >>")},
+      {5, import_fixture::Stream("/Type /XRef /Size 1 /W [1 1 1]", "abc")},
+      {6, import_fixture::Stream("/Type /Other", "kept")}}));
+  const std::string output = ImportWhole(source, "layout_streams_out.pdf");
+  EXPECT_EQ(hand_made_files::Pike(output, "[repr(v) if not isinstance(v, pikepdf.Stream) else bytes(v.read_bytes())"
+                                          " for v in pdf.pages[0].obj.Layout]"),
+            "['None', 'None', b'kept']\n");
+}
+
 TEST_F(ImportCopiedValues, LongArraysFailOnlyWhenPreparingForPDFA) {
   struct TCase {
     const char* Element;

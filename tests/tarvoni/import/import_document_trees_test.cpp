@@ -1,7 +1,8 @@
 // The document-level trees of an import file come through whole: page
 // labels keep keys of their own, name trees under keys of their own are
 // kept under those keys, named pages and page templates come with the
-// forms, document scripts follow the import of JavaScript actions, and
+// forms, document scripts come with their own flag (not with the scripts
+// of links and fields), and
 // bookmarks keep the structure elements they name.
 #include <gtest/gtest.h>
 
@@ -25,6 +26,7 @@ using ReaderTest::TObject;
 
 namespace {
 
+constexpr std::uint32_t ifJavaScript = 0x2000;
 constexpr std::uint32_t ifJSActions = 0x4000;
 constexpr std::uint32_t ifFormFields = 0x1000000;
 
@@ -81,8 +83,8 @@ TEST_F(ImportDocumentTrees, NameTreesComeWithTheirFlags) {
   };
   const TCase cases[] = {
       {kImportAll, all, ""},
-      {kImportAll & ~ifJSActions, "[" + own + ", " + pages + ", " + templates + "]\n",
-       "Document scripts are JavaScript actions, which this import leaves out!"},
+      {kImportAll & ~ifJSActions, all, ""},
+      {kImportAll & ~ifJavaScript, "[" + own + ", " + pages + ", " + templates + "]\n", ""},
       {kImportAll & ~ifFormFields, "[" + scripts + ", " + own + "]\n", ""},
   };
   int n = 0;

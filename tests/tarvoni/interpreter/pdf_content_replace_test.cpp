@@ -61,6 +61,14 @@ TEST(ContentReplace, WritesTheNewTextInPlaceOfTheOld) {
       {"TJ cut after its first string", "BT /F1 12 Tf [(a) -20 (b) 30 (c)] TJ ET", 1, nullptr, 1,
        "BT /F1 12 Tf [(a)]TJ\nET\n"},
       {"cut longer than the array drops it", "BT /F1 12 Tf [(a) (b)] TJ ET", 1, nullptr, 5, "BT /F1 12 Tf ET\n"},
+      // At zero leading a T* right after the line was set moves nothing;
+      // after text on the line it goes back to the line start and stays.
+      {"T* at zero leading after Td", "BT /F1 12 Tf 0 TL 72 100 Td T* (old) Tj ET", 1, "(new)", 0,
+       "BT /F1 12 Tf 0 TL 72 100 Td (new)Tj\nET\n"},
+      {"T* at zero leading after text", "BT /F1 12 Tf 0 TL (a) Tj T* (old) Tj ET", 2, "(new)", 0,
+       "BT /F1 12 Tf 0 TL (a) Tj T* (new)Tj\nET\n"},
+      {"T* with a leading", "BT /F1 12 Tf 14 TL 72 100 Td T* (old) Tj ET", 1, "(new)", 0,
+       "BT /F1 12 Tf 14 TL 72 100 Td T* (new)Tj\nET\n"},
       {"no whitespace before the string", "BT/F1 12 Tf(old)Tj ET", 1, "(x)", 0, "BT/F1 12 Tf\n(x)Tj\nET\n"},
   };
   for (const TEditCase& c : cases) {

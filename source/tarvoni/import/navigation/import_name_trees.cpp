@@ -137,9 +137,21 @@ void CPDFFile::ImportNameTree(CPDFParsedObj* root, std::int32_t treeType, const 
     DOCDRV::CBaseObject* value = nullptr;
     switch (treeType) {
       case ntDests: value = ImportDestOrAction(valueNode); break;
-      // A document script is a JavaScript action: ifJavaScript takes the
-      // tree, ifJSActions the scripts in it, as for every other action.
-      case ntJavaScript: value = ImportAction(valueNode, 0); break;
+      case ntJavaScript: {
+        // The document's scripts come with ifJavaScript; ifJSActions is
+        // about the scripts that links, fields, pages and bookmarks run.
+        // The two flags choose apart, so a document script is taken here
+        // whether or not the other scripts are.
+        const std::uint32_t flags = ImportFlags;
+        struct TRestore {
+          std::uint32_t& Flags;
+          std::uint32_t Saved;
+          ~TRestore() { Flags = Saved; }
+        } restore{ImportFlags, flags};
+        ImportFlags |= ifJSActions;
+        value = ImportAction(valueNode, 0);
+        break;
+      }
       case ntEmbeddedFiles: value = ImportFileSpec(valueNode); break;
       case ntPages: {
         // A page of this file names the document page it went to.
@@ -168,6 +180,8 @@ void CPDFFile::ImportNameTree(CPDFParsedObj* root, std::int32_t treeType, const 
     if (key.IsUnicode()) tree->SetKeyW(entry, key.Units(), key.Length());
     else tree->SetKey(entry, key.Bytes(), key.Length(), key.Class());
   });
+  // Entries are dropped with a note in the log, not silently: the caller
+  // should learn that names of the file did not come along.
   if (dropped > 0 && treeType == ntDests)
     WarnOnce(0x2, __LINE__, "A named destination leads to a page that was not imported, it is dropped!", -1);
   else if (dropped > 0)
@@ -194,10 +208,6 @@ void CPDFFile::ImportNameTrees() {
                         type == ntXFAResources;
     if (ofForm && !(ImportFlags & ifFormFields)) continue;
     if (type == ntJavaScript && !(ImportFlags & ifJavaScript)) continue;
-    if (type == ntJavaScript && !(ImportFlags & ifJSActions)) {
-      Warn(__LINE__, "Document scripts are JavaScript actions, which this import leaves out!", -1);
-      continue;
-    }
     if (type == ntEmbeddedFiles && !(ImportFlags & ifEmbeddedFiles)) continue;
     ImportNameTree(e, type);
   }

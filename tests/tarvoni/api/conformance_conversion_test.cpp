@@ -1629,3 +1629,32 @@ TEST(ConformanceConversion, OpiCommentsGoOrAreRefused) {
     ExpectClean(path, 2);
   }
 }
+
+// An imported attachment without MIME type gets the type of its name's
+// extension in PDF/A-3, as one the engine attached does.
+TEST(ConformanceConversion, ImportedAttachmentsGetTheMimeTypeOfTheirName) {
+  ASSERT_INSTALLED(FileExists(kSRGB), "icc-profiles-free");
+  const std::string source = OnePageSource(
+      "conversion_attach_source.pdf", "0 0 1 rg 10 10 50 50 re f",
+      "/Names << /EmbeddedFiles << /Names [(a) 5 0 R (b) 7 0 R] >> >>", "",
+      {{5, "<< /Type /Filespec /F (scan.PDF) /EF << /F 6 0 R >> >>"},
+       {6, StreamObject("/Type /EmbeddedFile", "%PDF-1.4")},
+       {7, "<< /Type /Filespec /F (data.csv) /EF << /F 8 0 R >> >>"},
+       {8, StreamObject("/Type /EmbeddedFile", "1,2")}});
+  const std::string path = TmpPath("conversion_attach.pdf");
+  Tarvoni::CPDF pdf;
+  Import(pdf, source, path, true);
+  const std::int32_t rc = pdf.CheckConformance(3, coDefault & ~coDeleteEmbeddedFiles, nullptr, nullptr, nullptr);
+  ASSERT_GE(rc, 0);
+  if (rc > 0) {
+    ASSERT_GE(pdf.AddOutputIntentA(kSRGB), 0);
+  }
+  ASSERT_EQ(pdf.CloseFile(), 0);
+  EXPECT_EQ(test_tools::RunTool("/usr/bin/python3 -c \"import pikepdf,sys\n"
+                                "with pikepdf.open(sys.argv[1]) as p:\n"
+                                " n = p.Root.Names.EmbeddedFiles.Names\n"
+                                " for i in range(1, len(n), 2): print(n[i].F, n[i].EF.F.get('/Subtype'))\" '" +
+                                path + "'"),
+            "scan.PDF /application/pdf\ndata.csv /application/octet-stream\n");
+  ExpectClean(path, 3);
+}

@@ -34,7 +34,6 @@
 #include "tarvoni/fonts/imported/pdf_type3.h"
 #include "tarvoni/fonts/pdf_font_descriptor.h"
 #include "tarvoni/fonts/pdf_ifont.h"
-#include "tarvoni/fonts/pdf_imported_font_editing.h"
 #include "tarvoni/forms/pdf_acro_form.h"
 #include "tarvoni/forms/pdf_base_field.h"
 #include "tarvoni/forms/pdf_field_appearance.h"
@@ -68,16 +67,6 @@ constexpr std::uint32_t kFlattenSignaturesKept = 0x8000;
 constexpr std::uint32_t kConversionRunning = 0x00800040;
 
 using Tarvoni::EngineErr::MadeFatal;
-
-// An OpenType program, with CFF or TrueType outlines, as the font reports
-// it or as its descriptor names it (/FontFile3 /OpenType).
-bool CarriesOpenTypeProgram(const DRV_FONT::IFont& font) {
-  const std::int32_t subtype = font.GetFontFileSubtype();
-  if (subtype == DRV_FONT::ffsOpenType || subtype == DRV_FONT::ffsOpenTypeC) return true;
-  const CPDFFontDescriptor* descriptor = font.GetFontDescriptor();
-  const CPDFFontFile* file = descriptor ? descriptor->FontFile : nullptr;
-  return file && file->FileKind == CPDFFontFile::fkFontFile3 && file->Subtype == DRV_FONT::ffsOpenType;
-}
 
 // Action kinds allowed in PDF/A: GoTo, GoToR, SubmitForm, Thread, URI;
 // transitions in PDF/A-1 only.
@@ -434,10 +423,6 @@ class CConformanceRun {
       if (last != font && (last->GetFontFlags() & DRV_FONT::ffNarrowReplacement)) return kIncompatibleGlyphMetrics;
       const bool embeds = (font->GetFontFlags() & DRV_FONT::ffEmbed) != 0 ||
                           (last->GetFontFlags() & DRV_FONT::ffEmbed) != 0;
-      // PDF/A-1 knows no OpenType programs; an imported font that carries
-      // one cannot be written as it is.
-      if (m_State.Type == ctPDFA_1b_2005 && font->IsImported() && CarriesOpenTypeProgram(*font))
-        return kOpenTypeNotInPDFA1;
       // A program the input file carried is copied, not embedded anew.
       const CPDFFontDescriptor* descriptor = font->IsImported() ? font->GetFontDescriptor() : nullptr;
       if (descriptor && descriptor->FontFile && last == font) continue;

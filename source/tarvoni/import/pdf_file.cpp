@@ -20,6 +20,7 @@
 #include "tarvoni/document/pdf_page_ref.h"
 #include "tarvoni/fonts/imported/pdf_font_importer.h"
 #include "tarvoni/fonts/pdf_host_font_list.h"
+#include "tarvoni/import/import_notes.h"
 #include "tarvoni/import/navigation/nav_import_keys.h"
 
 namespace Tarvoni {
@@ -385,6 +386,16 @@ void CPDFFile::CopyValue(CPDFParsedObj* node, DOCDRV::CBaseObject* owner, CPDFPa
     if (target && target->Type() == potStream) keyText = "/Metadata";
   }
   const char* k = keyText.empty() ? nullptr : keyText.c_str();
+  // Names are at most 127 bytes in PDF/A; the conversion needs to know of
+  // longer ones (the texts here start with the slash).
+  if (keyText.size() > 128 || (node->Type() == potName && static_cast<CPDFParsedName*>(node)->Length > 128))
+    m_Engine.Doc().EngineFlags |= ImportNotes::kLongName;
+  // OPI comments of forms and images are prohibited in PDF/A: the
+  // conversion hears of them; an import for PDF/A leaves them out.
+  if (k && !parent && keyText == "/OPI") {
+    m_Engine.Doc().EngineFlags |= ImportNotes::kOPIComments;
+    if (ImportFlags & ifPrepareForPDFA) return;
+  }
   // The first entry with a key wins.
   if (k && !parent && owner->FindKey(keyText.data(), static_cast<std::uint32_t>(keyText.size()))) return;
   // The writer nests at most a few hundred levels of containers and

@@ -209,8 +209,12 @@ void CPDFEmbFile::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
   SetWritten();
   const std::int32_t number = GetObjNum();
   pdf.WriteObjHeader(out, number, 0);
-  Put(out, "/Type/EmbeddedFile/Subtype");
-  PutName(out, Subtype.data(), static_cast<std::uint32_t>(Subtype.size()));
+  Put(out, "/Type/EmbeddedFile");
+  // The MIME type is optional; an imported file may have none.
+  if (!Subtype.empty()) {
+    Put(out, "/Subtype");
+    PutName(out, Subtype.data(), static_cast<std::uint32_t>(Subtype.size()));
+  }
   pdf.WriteEmbeddedFileFilter(out, m_Compressed);
   PutF(out, "/Params<</Size %u", m_OriginalSize);
   if (!m_CreationDate.empty())

@@ -34,7 +34,7 @@ namespace {
 using engineobj_test::FileExists;
 using engineobj_test::TmpPath;
 
-constexpr std::int32_t ctPDFA_1b = 0, ctPDFA_2b = 2;
+constexpr std::int32_t ctPDFA_1b = 0, ctNormalize = 1, ctPDFA_2b = 2;
 constexpr std::int32_t pvPDFA_2005 = 14, pvPDFA_2b = 18;
 constexpr std::int32_t coDefault = 0x10FFFF, coReComprJPEG2000Images = 0x1000, coDeletePresentation = 0x400000;
 const char* const kSRGB = "/usr/share/color/icc/sRGB.icc";
@@ -69,7 +69,8 @@ std::string OnePageSource(const std::string& name, const std::string& content, c
   return path;
 }
 
-constexpr std::uint32_t ifImportAsPage = 0x80000000u;
+constexpr std::uint32_t ifImportAsPage = 0x80000000u, ifPrepareForPDFA = 0x10000000u;
+constexpr std::int32_t coDeleteEmbeddedFiles = 0x80, coDeleteOPIComments = 0x100;
 
 // Imports every page of the source (as the page itself with asPage, else
 // as a form the new page draws) into a new document, to be converted or
@@ -1555,6 +1556,106 @@ TEST(ConformanceConversion, ColourKeyRangesAreHeldToTheSamples) {
       "    m = pdf.pages[0].Resources.XObject[n].get('/Mask')\n"
       "    print(n, [int(v) for v in m] if m is not None else None)\n\" '" + path + "'");
   EXPECT_EQ(masks, "/I1 [0, 255, 0, 10, 20, 255]\n/I2 None\n");
+}
+
+
+// A name longer than 127 bytes, which no PDF/A level allows, refuses every
+// PDF/A conversion; normalisation keeps the file as it is.
+TEST(ConformanceConversion, ImportedLongNamesAreRefused) {
+  const std::string key = "/K" + std::string(130, 'n');
+  const std::string source =
+      OnePageSource("conversion_longname_source.pdf", "0 0 1 rg 10 10 50 50 re f", "", key + " 1");
+  const struct {
+    std::int32_t Type;
+    std::uint32_t Flags;
+    std::uint32_t Code;
+  } kCases[] = {{ctPDFA_1b, 0, 0xDFFFFE73u}, {ctPDFA_1b, ifPrepareForPDFA, 0xDFFFFE73u},
+                {ctPDFA_2b, 0, 0xDFFFFE73u}, {ctNormalize, 0, 0}};
+  for (const auto& c : kCases) {
+    const std::string path = TmpPath("conversion_longname_" + std::to_string(c.Type) + ".pdf");
+    Tarvoni::CPDF pdf;
+    std::vector<std::string> messages;
+    ASSERT_EQ(pdf.SetOnErrorProc(&messages, KeepMessages), 0);
+    pdf.SetImportFlags(pdf.GetImportFlags() | c.Flags);
+    Import(pdf, source, path, true);
+    const std::int32_t rc = pdf.CheckConformance(c.Type, coDefault, nullptr, nullptr, nullptr);
+    if (c.Code) {
+      EXPECT_EQ(U(rc), c.Code) << c.Type;
+      EXPECT_NE(Joined(messages).find("Name length exceeds PDF limits!"), std::string::npos) << c.Type;
+      continue;
+    }
+    ASSERT_GE(rc, 0) << Joined(messages);
+    ASSERT_EQ(pdf.CloseFile(), 0);
+  }
+}
+
+// OPI comments of a form: without leave to delete them the conversion
+// stops; with it they go, with a warning, also where the import kept them.
+TEST(ConformanceConversion, OpiCommentsGoOrAreRefused) {
+  ASSERT_INSTALLED(FileExists(kSRGB), "icc-profiles-free");
+  const std::string source = OnePageSource(
+      "conversion_opi_source.pdf", "/Fm1 Do", "", "/Resources << /XObject << /Fm1 5 0 R >> >>",
+      {{5, StreamObject("/Type /XObject /Subtype /Form /BBox [0 0 200 200] /OPI << /1.3 << /Type /OPI /Version 1.3 "
+                        "/F (scan.tif) /Size [10 10] /CropRect [0 0 10 10] /Position [0 0 0 10 10 10 10 0] >> >>",
+                        "0 0 1 rg 10 10 50 50 re f")}});
+  const struct {
+    std::uint32_t Flags;
+    bool Delete;
+  } kCases[] = {{0, false}, {ifPrepareForPDFA, false}, {0, true}, {ifPrepareForPDFA, true}};
+  for (const auto& c : kCases) {
+    const std::string name = "conversion_opi_" + std::to_string(c.Flags != 0) + std::to_string(c.Delete) + ".pdf";
+    const std::string path = TmpPath(name);
+    Tarvoni::CPDF pdf;
+    std::vector<std::string> messages;
+    ASSERT_EQ(pdf.SetOnErrorProc(&messages, KeepMessages), 0);
+    pdf.SetImportFlags(pdf.GetImportFlags() | c.Flags);
+    Import(pdf, source, path, true);
+    const std::int32_t options = c.Delete ? coDefault | coDeleteOPIComments : coDefault & ~coDeleteOPIComments;
+    const std::int32_t rc = pdf.CheckConformance(ctPDFA_2b, options, nullptr, nullptr, nullptr);
+    if (!c.Delete) {
+      EXPECT_EQ(U(rc), 0xDFFFFE9Eu) << name;
+      continue;
+    }
+    ASSERT_GE(rc, 0) << name << "\n" << Joined(messages);
+    EXPECT_NE(Joined(messages).find("Prohibited OPI comments were deleted!"), std::string::npos) << name;
+    if (rc > 0) {
+      ASSERT_GE(pdf.AddOutputIntentA(kSRGB), 0);
+    }
+    ASSERT_EQ(pdf.CloseFile(), 0);
+    EXPECT_EQ(test_tools::RunTool("qpdf --qdf --object-streams=disable '" + path + "' - 2>/dev/null").find("/OPI"),
+              std::string::npos)
+        << name;
+    ExpectClean(path, 2);
+  }
+}
+
+// An imported attachment without MIME type gets the type of its name's
+// extension in PDF/A-3, as one the engine attached does.
+TEST(ConformanceConversion, ImportedAttachmentsGetTheMimeTypeOfTheirName) {
+  ASSERT_INSTALLED(FileExists(kSRGB), "icc-profiles-free");
+  const std::string source = OnePageSource(
+      "conversion_attach_source.pdf", "0 0 1 rg 10 10 50 50 re f",
+      "/Names << /EmbeddedFiles << /Names [(a) 5 0 R (b) 7 0 R] >> >>", "",
+      {{5, "<< /Type /Filespec /F (scan.PDF) /EF << /F 6 0 R >> >>"},
+       {6, StreamObject("/Type /EmbeddedFile", "%PDF-1.4")},
+       {7, "<< /Type /Filespec /F (data.csv) /EF << /F 8 0 R >> >>"},
+       {8, StreamObject("/Type /EmbeddedFile", "1,2")}});
+  const std::string path = TmpPath("conversion_attach.pdf");
+  Tarvoni::CPDF pdf;
+  Import(pdf, source, path, true);
+  const std::int32_t rc = pdf.CheckConformance(3, coDefault & ~coDeleteEmbeddedFiles, nullptr, nullptr, nullptr);
+  ASSERT_GE(rc, 0);
+  if (rc > 0) {
+    ASSERT_GE(pdf.AddOutputIntentA(kSRGB), 0);
+  }
+  ASSERT_EQ(pdf.CloseFile(), 0);
+  EXPECT_EQ(test_tools::RunTool("/usr/bin/python3 -c \"import pikepdf,sys\n"
+                                "with pikepdf.open(sys.argv[1]) as p:\n"
+                                " n = p.Root.Names.EmbeddedFiles.Names\n"
+                                " for i in range(1, len(n), 2): print(n[i].F, n[i].EF.F.get('/Subtype'))\" '" +
+                                path + "'"),
+            "scan.PDF /application/pdf\ndata.csv /application/octet-stream\n");
+  ExpectClean(path, 3);
 }
 
 } // namespace conformance_conversion_test

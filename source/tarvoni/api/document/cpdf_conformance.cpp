@@ -39,6 +39,7 @@
 #include "tarvoni/forms/pdf_field_appearance.h"
 #include "tarvoni/forms/pdf_form_types.h"
 #include "tarvoni/images/pdf_image.h"
+#include "tarvoni/import/import_notes.h"
 #include "tarvoni/interpreter/document/template_resources.h"
 #include "tarvoni/navigation/pdf_action.h"
 #include "tarvoni/navigation/pdf_action_list.h"
@@ -60,9 +61,7 @@ namespace {
 using namespace conformance;
 
 // Option flags of the engine object that the import sets.
-constexpr std::uint32_t kImportedLongName = 0x4;
 constexpr std::uint32_t kImportedDroppedSignatures = CPDF::kOptDroppedSignatures;
-constexpr std::uint32_t kImportedOPIComments = 0x400;
 constexpr std::uint32_t kImportedDroppedMetadata = 0x10000;
 constexpr std::uint32_t kFlattenSignaturesKept = 0x8000;
 constexpr std::uint32_t kConversionRunning = 0x00800040;
@@ -161,15 +160,31 @@ class CConformanceRun {
 
   std::int32_t CheckImportFlags() {
     const std::uint32_t flags = m_PDF.m_Options;
-    if (m_State.Type == ctPDFA_1b_2005 && (flags & kImportedLongName)) return kNameTooLong;
+    const std::uint32_t notes = m_Doc.EngineFlags;  // what the import met
+    // Every PDF/A level limits names to 127 bytes, so a long name refuses
+    // each of them, not PDF/A-1 only.
+    if (m_State.Type != ctNormalize && (notes & ImportNotes::kLongName)) return kNameTooLong;
     std::int32_t rc = 0;
     if ((flags & kImportedDroppedSignatures) && (rc = Warn(kSignaturesDeleted, 0)) < 0) return rc;
     if ((flags & kImportedDroppedMetadata) && (rc = Warn(kMetadataDeleted, 0)) < 0) return rc;
-    if (flags & kImportedOPIComments) {
+    if (notes & ImportNotes::kOPIComments) {
       if (!Has(coDeleteOPIComments)) return kOPIComments;
+      // An import that did not prepare for PDF/A kept them: they go now, as
+      // the warning says.
+      RemoveOPIComments();
       if ((rc = Warn(kOPICommentsDeleted, 0)) < 0) return rc;
     }
     return 0;
+  }
+
+  // OPI comments live in form XObjects and images.
+  void RemoveOPIComments() {
+    static constexpr char kOPI[] = "/OPI";
+    for (std::int32_t i = 0; i < m_Doc.Templates.Count(); ++i)
+      if (CPDFTemplate* form = m_Doc.Templates[i]) form->RemoveKey(kOPI, 4);
+    if (!m_Doc.ImageList) return;
+    for (std::int32_t i = 0; i < m_Doc.ImageList->Count(); ++i)
+      if (CPDFImage* image = m_Doc.ImageList->At(i)) image->RemoveKey(kOPI, 4);
   }
 
   // The invoice: an embedded file named "ZUGFeRD-invoice.xml", associated

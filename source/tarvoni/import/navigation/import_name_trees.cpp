@@ -78,7 +78,8 @@ CPDFEmbFile* CPDFFile::ImportEmbeddedFile(CPDFParsedObj* node) {
     // The data are stored anew: their filters, length and checksum are the
     // writer's; other keys of an embedded-file stream have no meaning.
   }
-  if (file.Subtype.empty()) file.Subtype = "application/octet-stream";
+  // A file without MIME type keeps none: a conversion derives one from
+  // the file name.
   file.SetData(std::move(data), true);
   file.SetDates(created, modified);
   return &file;

@@ -14,6 +14,7 @@
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/engine_md5.h"
 #include "tarvoni/document/imported_value.h"
+#include "tarvoni/import/import_notes.h"
 #include "tarvoni/document/pdf_document.h"
 #include "tarvoni/document/pdf_imported_object.h"
 #include "tarvoni/images/pdf_image.h"
@@ -134,7 +135,10 @@ CPDFImage* CPDFFile::ImportImage(CPDFParsedObj* node, int depth) {
     // The empty-stream substitute keeps no filter.
     if (empty && (KeyIs(e, "/Filter") || KeyIs(e, "/DecodeParms") || KeyIs(e, "/F") || KeyIs(e, "/DP"))) continue;
     if (!IsImageFieldKey(e)) {
-      if (KeyIs(e, "/OPI") && (ImportFlags & ifPrepareForPDFA)) continue;
+      if (KeyIs(e, "/OPI") && (ImportFlags & ifPrepareForPDFA)) {
+        m_Engine.Doc().EngineFlags |= ImportNotes::kOPIComments;
+        continue;
+      }
       CopyValue(e, &img, nullptr, e->Key, e->KeyLength(), depth + 1);
       continue;
     }

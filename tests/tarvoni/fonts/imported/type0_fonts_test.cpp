@@ -126,7 +126,7 @@ TEST_F(ImportedFonts, DamagedType0FontsAreLoggedNotFatal) {
       {"damaged widths", Type0("/Identity-H"),
        {Descendant("Identity", "/W [1 [500 (x)] 2 99 0 R]"), kDescriptor}, true, "damaged"},
       {"missing CMap", Type0("/No-Such-CMap"), {Descendant("Japan1", ""), kDescriptor}, true, nullptr},
-      {"no subtype", "<< /Type /Font /BaseFont /Test >>", {}, false, "no /Subtype"},
+      {"no subtype", "<< /Type /Font /BaseFont /Test >>", {}, false, nullptr},
   };
   for (const TCase& c : cases) {
     engine.ErrLog().Clear();

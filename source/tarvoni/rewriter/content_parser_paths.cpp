@@ -197,10 +197,11 @@ void CPDFContentParser::OpB() {
     SkipSpaces();
     return Paint(ptFillStrokeEvenOdd);
   }
+  // The operator is known by its own bytes alone, as B* is: bytes that
+  // follow it without a space are read as the next token.
   auto follows = [this](const char* rest) {
     const std::size_t n = std::strlen(rest);
     if (static_cast<std::size_t>(m_End - m_Cur) < n || std::memcmp(m_Cur, rest, n) != 0) return false;
-    if (m_Cur + n < m_End && !IsDelimiter(m_Cur[n])) return false;
     m_Cur += n;
     SkipSpaces();
     return true;
@@ -216,7 +217,7 @@ void CPDFContentParser::OpB() {
     if (m_Name.empty()) return SkipUnknownOperator("Number of parameters do not match with operator!");
     return BeginMarkedContent(false);
   }
-  if (c == 'I' && (m_Cur + 1 >= m_End || IsDelimiter(m_Cur[1]))) return OpBI();
+  if (c == 'I') return OpBI();
   if (follows("T")) return OpBT();
   if (follows("X")) {
     ++m_CompatDepth;

@@ -191,6 +191,11 @@ void CPDFContentParser::AddShowText() {
   else m_GState.AdvX += total;
 }
 
+// Every Type 3 font shown has its glyph procedures queued, also one
+// without a /Differences table: its codes name glyphs through the base
+// encoding all the same, and a glyph procedure left out would keep its own
+// colours (RGB, say) when the content around it is converted to another
+// family, leaving the converted document with colours outside it.
 void CPDFContentParser::ExpandType3Text() {
   auto* font = dynamic_cast<CPDFType3*>(m_GState.Font);
   if (!font) return;

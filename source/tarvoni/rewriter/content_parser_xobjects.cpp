@@ -666,8 +666,18 @@ const std::uint8_t* CPDFContentParser::FindInlineImageEnd(const std::uint8_t* da
 void CPDFContentParser::OpBI() {
   const std::uint8_t* begin = m_Cur - 1;  // the B
   EmptyOperands();
+  // Bytes joined to BI are a token of their own, an unknown operator as
+  // after BT: the dictionary begins behind them, and the image is written
+  // without them, under a BI that other readers know.
+  const std::uint8_t* dictBegin = m_Cur + 1;
+  if (dictBegin < m_End && !IsDelimiter(*dictBegin)) {
+    m_Cur = dictBegin;
+    SkipUnknownOperator();
+    dictBegin = m_Cur;
+  }
+  const bool joined = dictBegin != begin + 2;
   // The dictionary: up to the ID token.
-  const std::uint8_t* id = FindImageDataKeyword(m_Cur + 1, m_End);
+  const std::uint8_t* id = FindImageDataKeyword(dictBegin, m_End);
   if (!id) {
     Report(__LINE__, "Content stream contains a damaged or invalid inline image!");
     m_Cur = m_End;
@@ -676,7 +686,7 @@ void CPDFContentParser::OpBI() {
   // One white-space byte follows ID; the data runs to the EI token. An ID
   // that ends the content has no data at all.
   const std::uint8_t* data = std::min(id + 3, m_End);
-  const TInlineDict dict = ReadInlineImageDict(begin + 2, id);
+  const TInlineDict dict = ReadInlineImageDict(dictBegin, id);
   const bool plain = dict.Filters.empty();
   bool sized = InlineFiltersKnown(dict);
   std::int32_t samples = 1;
@@ -742,7 +752,7 @@ void CPDFContentParser::OpBI() {
     if (!sizeless && (expected == 0 || decoded.size() < expected))
       throw DOCDRV::CDrvException(DOCDRV::E_UNKNOWN_ERROR);
     std::int32_t dictLength = 0;
-    converted = InlineImageWithFlate(begin + 2, id, decoded.data(), decoded.size(), dictLength);
+    converted = InlineImageWithFlate(dictBegin, id, decoded.data(), decoded.size(), dictLength);
     r->Length = static_cast<std::int32_t>(converted.size());
     r->Bytes = reinterpret_cast<const std::uint8_t*>(m_List.CopyString(converted.data(), converted.size()));
     r->Visible = m_Visible ? 1 : 0;
@@ -754,13 +764,18 @@ void CPDFContentParser::OpBI() {
     r->SpaceName = nullptr;
     r->Length = static_cast<std::int32_t>(converted.size());
     r->Bytes = reinterpret_cast<const std::uint8_t*>(m_List.CopyString(converted.data(), converted.size()));
-  } else {
+  } else if (!joined) {
     r->Length = static_cast<std::int32_t>(end - begin);
     r->Bytes =
         reinterpret_cast<const std::uint8_t*>(m_List.CopyString(reinterpret_cast<const char*>(begin), end - begin));
+  } else {
+    std::string text = "BI ";
+    text.append(reinterpret_cast<const char*>(dictBegin), static_cast<std::size_t>(end - dictBegin));
+    r->Length = static_cast<std::int32_t>(text.size());
+    r->Bytes = reinterpret_cast<const std::uint8_t*>(m_List.CopyString(text.data(), text.size()));
   }
   r->Visible = m_Visible ? 1 : 0;
-  r->DictLength = static_cast<std::int32_t>(id - begin);
+  r->DictLength = static_cast<std::int32_t>(joined ? 3 + (id - dictBegin) : id - begin);
   r->Interpolate = dict.Interpolate ? 1 : 0;
 }
 

@@ -370,4 +370,29 @@ TEST(Optimize, AFormDrawnByManyPagesIsReportedOnce) {
   EXPECT_TRUE(QpdfCheck(out, &report)) << report;
 }
 
+// The content of an imported page is read once, for the page that shows
+// it: a defect it holds is logged once, not skipped as if read before.
+TEST(Optimize, AnImportedPageWithADefectIsReportedOnce) {
+  const std::string source = SourceWith("opt_src_page_defect.pdf", "0 0 m 10 10 l Sx 0 0 m 5 5 l S", "<< >>");
+  const std::string out = TmpPath("opt_page_defect.pdf");
+  Tarvoni::CPDF pdf;
+  ASSERT_EQ(pdf.CreateNewPDFA(out.c_str()), 0);
+  ASSERT_GE(pdf.OpenImportFileA(source.c_str(), 0, ""), 0);
+  ASSERT_EQ(pdf.ImportPDFFile(1, 1.0, 1.0), 1);
+  pdf.CloseImportFile();
+  ASSERT_EQ(pdf.Optimize(ofInMemory, nullptr), 0);
+  int reports = 0;
+  for (std::int32_t i = 0; i < pdf.GetErrLogMessageCount(); ++i) {
+    Tarvoni::TErrLogRecord record{};
+    record.StructSize = sizeof(record);
+    pdf.GetErrLogMessage(i, &record);
+    if (record.Message && std::string(record.Message).find("Unknown operator Sx!") != std::string::npos) ++reports;
+  }
+  EXPECT_EQ(reports, 1);
+  ASSERT_EQ(pdf.CloseFile(), 0);
+  std::string report;
+  EXPECT_TRUE(QpdfCheck(out, &report)) << report;
+  EXPECT_EQ(PageContent(out).find("Sx"), std::string::npos);
+}
+
 } // namespace optimize_test

@@ -86,6 +86,18 @@ const TCase kCases[] = {
     {"UnknownOperatorIsSkipped", "0 0 m xyzzy 5 5 l S", "0 0 m\n5 5 l\nS\n", "Unknown operator xyzzy!"},
     {"UnknownOperatorIsNamedWithoutItsOddFirstByte", "0 0 m @abc 5 5 l S", "0 0 m\n5 5 l\nS\n",
      "Unknown operator abc!"},
+    // Operators beginning with B are known by their own bytes: what follows
+    // them without a space is the next token, an unknown one here.
+    {"TextBeginFollowedByALetterBeginsText", "BTx /F1 10 Tf (a) Tj ET", "BT\n/F1 10 Tf\n(a)Tj\nET\n",
+     "Unknown operator BTx!"},
+    {"CompatibilityBeginFollowedByALetterBeginsTheSection", "BXx 0 0 m 1 1 l S EX", "BX\n0 0 m\n1 1 l\nS\nEX\n",
+     "Unknown operator BXx!"},
+    {"MarkedContentFollowedByALetterBeginsTheSequence", "/P <</MCID 0>> BDCx 0 0 m 1 1 l S EMC",
+     "/P<</MCID 0>>BDC\n0 0 m\n1 1 l\nS\nEMC\n", "Unknown operator BDCx!"},
+    {"PlainMarkedContentFollowedByALetterBeginsTheSequence", "/P BMCx 0 0 m 1 1 l S EMC",
+     "/P BMC\n0 0 m\n1 1 l\nS\nEMC\n", "Unknown operator BMCx!"},
+    {"InlineImageFollowedByALetterIsAnImage", "BIx /W 1 /H 1 /BPC 8 /CS /G ID a EI 0 0 m 1 1 l S",
+     "BI /W 1 /H 1 /BPC 8 /CS /G ID a EI\n0 0 m\n1 1 l\nS\n", "Unknown operator BIx!"},
     {"DrawingANameNoXObjectCarriesIsDropped", "/F1 Do 0 0 1 1 re f", "0 0 1 1 re\nf\n",
      "Missing XObject resource object!"},
     // Only a name after an operator that lacks one goes with it.

@@ -151,6 +151,39 @@ TEST(DocumentSigning, CallerGetsTheSha1DigestOfTheRanges) {
   Tarvoni::DeletePDF(pdf);
 }
 
+TEST(DocumentSigning, EmptyEightBitTextsLeaveTheUtf16OnesInCharge) {
+  Tarvoni::IPDF* pdf = NewDocument("");
+  Tarvoni::TPDFSigParms parms{};
+  parms.StructSize = sizeof(parms);
+  parms.PKCS7ObjLen = 64;
+  parms.HashType = Tarvoni::htSHA1;
+  const std::uint16_t reason[] = {'R', 0xE9, 's', 0x4E2D, 0};
+  const std::uint16_t place[] = {'K', 0xF6, 'l', 'n', 0};
+  const std::uint16_t signer[] = {'S', 'i', 'g', 0};
+  parms.ReasonA = "";
+  parms.ReasonW = reason;
+  parms.LocationA = "Bonn";  // a non-empty 8-bit text wins
+  parms.LocationW = place;
+  parms.ContactInfoA = "";
+  parms.ContactInfoW = signer;
+  parms.SignerW = signer;
+  ASSERT_EQ(pdf->CloseAndSignFileExt(&parms), 0);
+  ASSERT_EQ(pdf->FinishSignature(reinterpret_cast<const std::uint8_t*>("\x30"), 1), 0);
+  std::uint32_t size = 0;
+  const std::uint8_t* bytes = pdf->GetBuffer(&size);
+  ASSERT_NE(bytes, nullptr);
+  const std::string dir = TestDir();
+  WriteAll(dir + "/texts.pdf", std::string(reinterpret_cast<const char*>(bytes), size));
+  Tarvoni::DeletePDF(pdf);
+  Shell("qpdf --check '" + dir + "/texts.pdf'");
+  // qpdf shows every text string of the signature dictionary as UTF-8.
+  const std::string json = Shell("qpdf --json --json-key=qpdf '" + dir + "/texts.pdf'");
+  EXPECT_NE(json.find("\"/Reason\": \"u:R\xc3\xa9s\xe4\xb8\xad\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"/ContactInfo\": \"u:Sig\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"/Name\": \"u:Sig\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"/Location\": \"u:Bonn\""), std::string::npos) << json;
+}
+
 TEST(DocumentSigning, PagesWrittenEarlyCannotBeSignedAndTheDocumentStillCloses) {
   const std::string dir = TestDir();
   const std::string path = dir + "/flushed.pdf";

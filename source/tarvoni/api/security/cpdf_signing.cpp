@@ -346,10 +346,19 @@ std::int32_t CPDF::CloseAndSignFileExt(TPDFSigParms* parms) {
   if (rc < 0) return rc;
   CPDFSigFieldCert& dict = *state->Dict;
   dict.SubFilter = parms->HashType == htSHA1 ? "adbe.pkcs7.sha1" : "adbe.pkcs7.detached";
-  StoreFieldText(dict.ContactInfo, parms->ContactInfoA, parms->ContactInfoA && *parms->ContactInfoA ? nullptr : parms->ContactInfoW, true);
-  StoreFieldText(dict.Location, parms->LocationA, parms->LocationA && *parms->LocationA ? nullptr : parms->LocationW, true);
-  StoreFieldText(dict.Reason, parms->ReasonA, parms->ReasonA && *parms->ReasonA ? nullptr : parms->ReasonW, true);
-  StoreFieldText(dict.Name, parms->SignerA, parms->SignerA && *parms->SignerA ? nullptr : parms->SignerW, true);
+  // The 8-bit text wins only when it says something: an empty one leaves
+  // the UTF-16 one in charge.
+  auto either = [this](DOCDRV::CString& target, const char* text8, const std::uint16_t* text16) {
+    if (text8 && *text8)
+      text16 = nullptr;
+    else
+      text8 = nullptr;
+    StoreFieldText(target, text8, text16, true);
+  };
+  either(dict.ContactInfo, parms->ContactInfoA, parms->ContactInfoW);
+  either(dict.Location, parms->LocationA, parms->LocationW);
+  either(dict.Reason, parms->ReasonA, parms->ReasonW);
+  either(dict.Name, parms->SignerA, parms->SignerW);
   state->Record.SigLen = parms->PKCS7ObjLen;
   state->Record.SigKind = TSigningRecord::kExternal | (parms->HashType == htDetached ? TSigningRecord::kDetached : 0);
 

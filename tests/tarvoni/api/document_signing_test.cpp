@@ -151,6 +151,46 @@ TEST(DocumentSigning, CallerGetsTheSha1DigestOfTheRanges) {
   Tarvoni::DeletePDF(pdf);
 }
 
+TEST(DocumentSigning, AnyOtherHashTypeHandsOutTheRangesForTheCallersSha1Digest) {
+  const std::string dir = TestDir();
+  MakeIdentity(dir, "rsa:2048", kPassword);
+  Tarvoni::IPDF* pdf = NewDocument("");
+  Tarvoni::TPDFSigParms parms{};
+  parms.StructSize = sizeof(parms);
+  parms.PKCS7ObjLen = 8192;
+  parms.HashType = 2;
+  ASSERT_EQ(pdf->CloseAndSignFileExt(&parms), 0);
+  ASSERT_NE(parms.Range1, nullptr);
+  ASSERT_NE(parms.Range2, nullptr);
+  const std::string ranges = std::string(reinterpret_cast<const char*>(parms.Range1), parms.Range1Len) +
+                             std::string(reinterpret_cast<const char*>(parms.Range2), parms.Range2Len);
+  // The caller digests the ranges itself and signs the digest as content.
+  WriteAll(dir + "/ranges.bin", ranges);
+  Shell("openssl dgst -sha1 -binary -out " + dir + "/digest.bin " + dir + "/ranges.bin");
+  Shell("openssl cms -sign -nodetach -binary -md sha1 -in " + dir + "/digest.bin -signer " + dir +
+        "/signer.pem -inkey " + dir + "/signer.key -certfile " + dir + "/ca.pem -outform DER -out " + dir +
+        "/caller.der");
+  const std::string pkcs7 = ReadAll(dir + "/caller.der");
+  ASSERT_EQ(pdf->FinishSignature(reinterpret_cast<const std::uint8_t*>(pkcs7.data()),
+                                 static_cast<std::uint32_t>(pkcs7.size())),
+            0);
+  std::uint32_t size = 0;
+  const std::uint8_t* bytes = pdf->GetBuffer(&size);
+  ASSERT_NE(bytes, nullptr);
+  const std::string file(reinterpret_cast<const char*>(bytes), size);
+  Tarvoni::DeletePDF(pdf);
+  const TByteRange r = ReadByteRange(file);
+  ASSERT_TRUE(r.found);
+  EXPECT_EQ(ranges, file.substr(0, r.b) + file.substr(r.c));
+  WriteAll(dir + "/signed.pdf", file);
+  int status = 0;
+  std::string out = RunTool("qpdf --check '" + dir + "/signed.pdf'", &status);
+  EXPECT_EQ(status, 0) << out;
+  out = RunTool("pdfsig '" + dir + "/signed.pdf'");
+  EXPECT_NE(out.find("Signature Type: adbe.pkcs7.sha1"), std::string::npos) << out;
+  EXPECT_NE(out.find("Signature Validation: Signature is Valid."), std::string::npos) << out;
+}
+
 TEST(DocumentSigning, EmptyEightBitTextsLeaveTheUtf16OnesInCharge) {
   Tarvoni::IPDF* pdf = NewDocument("");
   Tarvoni::TPDFSigParms parms{};

@@ -338,14 +338,16 @@ std::int32_t CPDF::CloseAndSignFileExt(TPDFSigParms* parms) {
   if (parms->StructSize != kSigParmsSize32 && parms->StructSize != sizeof(TPDFSigParms))
     return SetError(kErrStructSize, operation);
   if (parms->PKCS7ObjLen == 0 || parms->PKCS7ObjLen > 0x1000000) return SetError(EngineErr::kInvalidValue, operation);
-  if (parms->HashType != htDetached && parms->HashType != htSHA1) return SetError(EngineErr::kInvalidValue, operation);
   m_Signing.reset();
   std::unique_ptr<TSigningState, CSigningStateDeleter> state(new (std::nothrow) TSigningState());
   if (!state) return SetError(EngineErr::kOutOfMemory, operation);
   std::int32_t rc = PrepareSignatureField(operation, true, state->Dict);
   if (rc < 0) return rc;
   CPDFSigFieldCert& dict = *state->Dict;
-  dict.SubFilter = parms->HashType == htSHA1 ? "adbe.pkcs7.sha1" : "adbe.pkcs7.detached";
+  // Only htDetached signs the ranges themselves; with any other hash type
+  // the signature carries the SHA-1 digest of the ranges, which the caller
+  // either gets (htSHA1) or computes from the ranges handed out.
+  dict.SubFilter = parms->HashType == htDetached ? "adbe.pkcs7.detached" : "adbe.pkcs7.sha1";
   // The 8-bit text wins only when it says something: an empty one leaves
   // the UTF-16 one in charge.
   auto either = [this](DOCDRV::CString& target, const char* text8, const std::uint16_t* text16) {

@@ -267,7 +267,10 @@ std::int32_t CPDF::CloseAndSign(const char* operation, const TSignArgs& args) {
   rc = PrepareSignatureField(operation, false, state->Dict);
   if (rc < 0) return rc;
   CPDFSigFieldCert& dict = *state->Dict;
-  // A detached CMS signature over SHA-256: what current readers validate.
+  // A detached CMS signature over SHA-256 for every key: what current
+  // readers validate. The raw RSA and PKCS #7 forms over a SHA-1 digest are
+  // not made, since a new SHA-1 signature can be forged by a chosen-prefix
+  // collision.
   dict.SubFilter = "adbe.pkcs7.detached";
   StoreCertText(dict.Name, *owner);
   StoreCertText(dict.ContactInfo, signer.GetSignerName());

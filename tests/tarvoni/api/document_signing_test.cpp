@@ -151,6 +151,79 @@ TEST(DocumentSigning, CallerGetsTheSha1DigestOfTheRanges) {
   Tarvoni::DeletePDF(pdf);
 }
 
+TEST(DocumentSigning, AnyOtherHashTypeHandsOutTheRangesForTheCallersSha1Digest) {
+  const std::string dir = TestDir();
+  MakeIdentity(dir, "rsa:2048", kPassword);
+  Tarvoni::IPDF* pdf = NewDocument("");
+  Tarvoni::TPDFSigParms parms{};
+  parms.StructSize = sizeof(parms);
+  parms.PKCS7ObjLen = 8192;
+  parms.HashType = 2;
+  ASSERT_EQ(pdf->CloseAndSignFileExt(&parms), 0);
+  ASSERT_NE(parms.Range1, nullptr);
+  ASSERT_NE(parms.Range2, nullptr);
+  const std::string ranges = std::string(reinterpret_cast<const char*>(parms.Range1), parms.Range1Len) +
+                             std::string(reinterpret_cast<const char*>(parms.Range2), parms.Range2Len);
+  // The caller digests the ranges itself and signs the digest as content.
+  WriteAll(dir + "/ranges.bin", ranges);
+  Shell("openssl dgst -sha1 -binary -out " + dir + "/digest.bin " + dir + "/ranges.bin");
+  Shell("openssl cms -sign -nodetach -binary -md sha1 -in " + dir + "/digest.bin -signer " + dir +
+        "/signer.pem -inkey " + dir + "/signer.key -certfile " + dir + "/ca.pem -outform DER -out " + dir +
+        "/caller.der");
+  const std::string pkcs7 = ReadAll(dir + "/caller.der");
+  ASSERT_EQ(pdf->FinishSignature(reinterpret_cast<const std::uint8_t*>(pkcs7.data()),
+                                 static_cast<std::uint32_t>(pkcs7.size())),
+            0);
+  std::uint32_t size = 0;
+  const std::uint8_t* bytes = pdf->GetBuffer(&size);
+  ASSERT_NE(bytes, nullptr);
+  const std::string file(reinterpret_cast<const char*>(bytes), size);
+  Tarvoni::DeletePDF(pdf);
+  const TByteRange r = ReadByteRange(file);
+  ASSERT_TRUE(r.found);
+  EXPECT_EQ(ranges, file.substr(0, r.b) + file.substr(r.c));
+  WriteAll(dir + "/signed.pdf", file);
+  int status = 0;
+  std::string out = RunTool("qpdf --check '" + dir + "/signed.pdf'", &status);
+  EXPECT_EQ(status, 0) << out;
+  out = RunTool("pdfsig '" + dir + "/signed.pdf'");
+  EXPECT_NE(out.find("Signature Type: adbe.pkcs7.sha1"), std::string::npos) << out;
+  EXPECT_NE(out.find("Signature Validation: Signature is Valid."), std::string::npos) << out;
+}
+
+TEST(DocumentSigning, EmptyEightBitTextsLeaveTheUtf16OnesInCharge) {
+  Tarvoni::IPDF* pdf = NewDocument("");
+  Tarvoni::TPDFSigParms parms{};
+  parms.StructSize = sizeof(parms);
+  parms.PKCS7ObjLen = 64;
+  parms.HashType = Tarvoni::htSHA1;
+  const std::uint16_t reason[] = {'R', 0xE9, 's', 0x4E2D, 0};
+  const std::uint16_t place[] = {'K', 0xF6, 'l', 'n', 0};
+  const std::uint16_t signer[] = {'S', 'i', 'g', 0};
+  parms.ReasonA = "";
+  parms.ReasonW = reason;
+  parms.LocationA = "Bonn";  // a non-empty 8-bit text wins
+  parms.LocationW = place;
+  parms.ContactInfoA = "";
+  parms.ContactInfoW = signer;
+  parms.SignerW = signer;
+  ASSERT_EQ(pdf->CloseAndSignFileExt(&parms), 0);
+  ASSERT_EQ(pdf->FinishSignature(reinterpret_cast<const std::uint8_t*>("\x30"), 1), 0);
+  std::uint32_t size = 0;
+  const std::uint8_t* bytes = pdf->GetBuffer(&size);
+  ASSERT_NE(bytes, nullptr);
+  const std::string dir = TestDir();
+  WriteAll(dir + "/texts.pdf", std::string(reinterpret_cast<const char*>(bytes), size));
+  Tarvoni::DeletePDF(pdf);
+  Shell("qpdf --check '" + dir + "/texts.pdf'");
+  // qpdf shows every text string of the signature dictionary as UTF-8.
+  const std::string json = Shell("qpdf --json --json-key=qpdf '" + dir + "/texts.pdf'");
+  EXPECT_NE(json.find("\"/Reason\": \"u:R\xc3\xa9s\xe4\xb8\xad\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"/ContactInfo\": \"u:Sig\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"/Name\": \"u:Sig\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"/Location\": \"u:Bonn\""), std::string::npos) << json;
+}
+
 TEST(DocumentSigning, PagesWrittenEarlyCannotBeSignedAndTheDocumentStillCloses) {
   const std::string dir = TestDir();
   const std::string path = dir + "/flushed.pdf";

@@ -267,7 +267,10 @@ std::int32_t CPDF::CloseAndSign(const char* operation, const TSignArgs& args) {
   rc = PrepareSignatureField(operation, false, state->Dict);
   if (rc < 0) return rc;
   CPDFSigFieldCert& dict = *state->Dict;
-  // A detached CMS signature over SHA-256: what current readers validate.
+  // A detached CMS signature over SHA-256 for every key: what current
+  // readers validate. The raw RSA and PKCS #7 forms over a SHA-1 digest are
+  // not made, since a new SHA-1 signature can be forged by a chosen-prefix
+  // collision.
   dict.SubFilter = "adbe.pkcs7.detached";
   StoreCertText(dict.Name, *owner);
   StoreCertText(dict.ContactInfo, signer.GetSignerName());
@@ -338,18 +341,29 @@ std::int32_t CPDF::CloseAndSignFileExt(TPDFSigParms* parms) {
   if (parms->StructSize != kSigParmsSize32 && parms->StructSize != sizeof(TPDFSigParms))
     return SetError(kErrStructSize, operation);
   if (parms->PKCS7ObjLen == 0 || parms->PKCS7ObjLen > 0x1000000) return SetError(EngineErr::kInvalidValue, operation);
-  if (parms->HashType != htDetached && parms->HashType != htSHA1) return SetError(EngineErr::kInvalidValue, operation);
   m_Signing.reset();
   std::unique_ptr<TSigningState, CSigningStateDeleter> state(new (std::nothrow) TSigningState());
   if (!state) return SetError(EngineErr::kOutOfMemory, operation);
   std::int32_t rc = PrepareSignatureField(operation, true, state->Dict);
   if (rc < 0) return rc;
   CPDFSigFieldCert& dict = *state->Dict;
-  dict.SubFilter = parms->HashType == htSHA1 ? "adbe.pkcs7.sha1" : "adbe.pkcs7.detached";
-  StoreFieldText(dict.ContactInfo, parms->ContactInfoA, parms->ContactInfoA && *parms->ContactInfoA ? nullptr : parms->ContactInfoW, true);
-  StoreFieldText(dict.Location, parms->LocationA, parms->LocationA && *parms->LocationA ? nullptr : parms->LocationW, true);
-  StoreFieldText(dict.Reason, parms->ReasonA, parms->ReasonA && *parms->ReasonA ? nullptr : parms->ReasonW, true);
-  StoreFieldText(dict.Name, parms->SignerA, parms->SignerA && *parms->SignerA ? nullptr : parms->SignerW, true);
+  // Only htDetached signs the ranges themselves; with any other hash type
+  // the signature carries the SHA-1 digest of the ranges, which the caller
+  // either gets (htSHA1) or computes from the ranges handed out.
+  dict.SubFilter = parms->HashType == htDetached ? "adbe.pkcs7.detached" : "adbe.pkcs7.sha1";
+  // The 8-bit text wins only when it says something: an empty one leaves
+  // the UTF-16 one in charge.
+  auto either = [this](DOCDRV::CString& target, const char* text8, const std::uint16_t* text16) {
+    if (text8 && *text8)
+      text16 = nullptr;
+    else
+      text8 = nullptr;
+    StoreFieldText(target, text8, text16, true);
+  };
+  either(dict.ContactInfo, parms->ContactInfoA, parms->ContactInfoW);
+  either(dict.Location, parms->LocationA, parms->LocationW);
+  either(dict.Reason, parms->ReasonA, parms->ReasonW);
+  either(dict.Name, parms->SignerA, parms->SignerW);
   state->Record.SigLen = parms->PKCS7ObjLen;
   state->Record.SigKind = TSigningRecord::kExternal | (parms->HashType == htDetached ? TSigningRecord::kDetached : 0);
 

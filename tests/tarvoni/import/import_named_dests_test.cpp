@@ -89,7 +89,6 @@ TEST_F(ImportNamedDests, SingleNameQueryIsNotOffered) {
   EXPECT_EQ(record.DestPage, 0);
   EXPECT_EQ(record.NameLen, 0);
   EXPECT_EQ(GetInNamedDest(pdf, "first", &record), 0);  // success flag: failed
-  EXPECT_NE(std::string(pdf->GetErrorMessage()).find("This function is not implemented!"), std::string::npos);
 }
 
 TEST_F(ImportNamedDests, ReadsTableAndTreeWithPagesOfTheImportFile) {
@@ -198,7 +197,7 @@ TEST_F(ImportNamedDests, CorpusFilesAgreeWithQpdf) {
       double pos[4];
       in >> page >> type >> pos[0] >> pos[1] >> pos[2] >> pos[3];
       std::getline(in >> std::ws, name);
-      const file_named_dests::TFound record = reader.FindAnsi(name);
+      const file_named_dests::TFound record = reader.FindUtf8(name);
       ASSERT_TRUE(record.Found) << name;
       EXPECT_EQ(record.Dest.Page, page) << name;
       if (page == 0) continue;

@@ -465,9 +465,6 @@ class CPDFFile : public CPDFFileParser {
   // document uses (fresh keys where those collide). Role and class maps
   // merge, names mapped before win. Part of ImportCatalog.
   void ImportStructTree();
-  // True when the file's structure elements hold an array of more
-  // elements than a PDF/A-1 file may.
-  bool StructTreeHasLongArray(CPDFParsedDict& root);
   // Whether the file's structure tree is to come along.
   bool WantsStructTree() const noexcept { return m_StructTreeRoot && (ImportFlags & ifStructureTree); }
 

@@ -18,7 +18,6 @@
 #include "script_facts.h"
 #include "tarvoni/api/engine_test_util.h"
 #include "tarvoni/api/pdf_flat.h"
-#include "tarvoni/reader/reader_test_support.h"
 #include "test_requirements.h"
 
 namespace import_structure_test {
@@ -143,51 +142,6 @@ TEST_F(ImportStructure, FlagsDecideWhetherATreeIsWrittenAndASecondFileJoinsIt) {
   }
   const std::string two = StructureFacts({Path("two_files.pdf")}).at(Path("two_files.pdf"));
   EXPECT_NE(two.find("parents 0 1 2 3 4 5\nstructparents 0 2 3 5\nannots 1 4\n"), std::string::npos) << two;
-}
-
-// A PDF/A-1 file holds no array beyond 8191 elements: a file prepared for
-// PDF/A leaves out a tree whose element lists one more, and says so.
-TEST_F(ImportStructure, ATreeWithAnArrayTooLongForPDFAIsLeftOutWhenPreparingForIt) {
-  constexpr int kMarks = 9000;
-  std::string content = "BT /F1 1 Tf\n", mcids;
-  for (int i = 0; i < kMarks; ++i) {
-    content += "/P <</MCID " + std::to_string(i) + ">> BDC (x) Tj EMC\n";
-    mcids += std::to_string(i) + " ";
-  }
-  content += "ET";
-  const std::vector<ReaderTest::TObject> objects = {
-      {1, "<< /Type /Catalog /Pages 2 0 R /StructTreeRoot 5 0 R /MarkInfo << /Marked true >> >>"},
-      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
-      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /StructParents 0 "
-          "/Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >> >>"},
-      {4, import_fixture::Stream("", content)},
-      {5, "<< /Type /StructTreeRoot /K [6 0 R] /ParentTree << /Nums [0 7 0 R] >> /ParentTreeNextKey 1 >>"},
-      {6, "<< /Type /StructElem /S /P /P 5 0 R /Pg 3 0 R /K [" + mcids + "] >>"},
-      {7, "[" + std::string([&] {
-             std::string refs;
-             for (int i = 0; i < kMarks; ++i) refs += "6 0 R ";
-             return refs;
-           }()) + "]"},
-  };
-  const std::string source = Source("long_array.pdf", ReaderTest::MakePdf(objects));
-  const char* const message = "Structure Tree contains an array with more than 8191 elements! Tree deleted.";
-  const struct {
-    const char* name;
-    std::uint32_t flags;
-    bool tagged;
-  } cases[] = {
-      {"long_array_kept.pdf", import_fixture::kImportAll, true},
-      {"long_array_pdfa.pdf", import_fixture::kImportAll | 0x10000000u, false},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    TearDown();
-    SetUp();
-    pdf->SetImportFlags(c.flags);
-    const std::string output = ImportWhole(source, c.name);
-    EXPECT_EQ(Tagged(output), c.tagged);
-    EXPECT_EQ(Logged(message), !c.tagged);
-  }
 }
 
 TEST_F(ImportStructure, LoopsInTheTreeAreCopiedOnce) {

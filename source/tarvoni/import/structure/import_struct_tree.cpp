@@ -21,7 +21,6 @@
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/document/pdf_document.h"
 #include "tarvoni/document/pdf_template.h"
-#include "tarvoni/document/pdf_version.h"
 #include "tarvoni/images/pdf_image.h"
 #include "tarvoni/import/navigation/nav_import_keys.h"
 #include "tarvoni/import/pdf_file.h"
@@ -278,52 +277,12 @@ void CPDFFile::ImportStructRootEntries(CPDFParsedDict& dict, CPDFStructTreeRoot&
   }
 }
 
-bool CPDFFile::StructTreeHasLongArray(CPDFParsedDict& root) {
-  // Everything the elements hold is written with them, except the parent
-  // (/P) and the page (/Pg) they name, pages and streams; each object is
-  // looked at once, so loops and shared elements cost nothing.
-  std::vector<CPDFParsedObj*> pending{FindKey(root.First, "/K", 2)};
-  std::unordered_set<const CPDFParsedObj*> seen;
-  while (!pending.empty()) {
-    CPDFParsedObj* value = Target(pending.back(), false);
-    pending.pop_back();
-    if (!value || !seen.insert(value).second) continue;
-    if (CPDFParsedArray* array = AsArray(value)) {
-      std::size_t count = 0;
-      for (CPDFParsedObj* e = array->First; e; e = e->Next) {
-        const bool run = e->Type() == potIntArray || e->Type() == potRealArray;
-        count += run ? static_cast<std::size_t>(ElementCount(e)) : 1u;
-        if (!run) pending.push_back(e);
-      }
-      if (count > kMaxPDFA1ArrayElements) return true;
-    } else if (value->Type() == potIntArray || value->Type() == potRealArray) {
-      if (static_cast<std::size_t>(ElementCount(value)) > kMaxPDFA1ArrayElements) return true;
-    } else if (value->Type() != potStream && IsDictLike(value->Type())) {
-      auto* node = static_cast<CPDFParsedDict*>(value);
-      if (IsPageNode(node) || IsPageTreeNode(node)) continue;
-      for (CPDFParsedObj* e = node->First; e; e = e->Next)
-        if (!KeyIs(e, "/P") && !KeyIs(e, "/Pg")) pending.push_back(e);
-    }
-  }
-  return false;
-}
-
 void CPDFFile::ImportStructTree() {
   if (!WantsStructTree()) return;
   CPDFDocument& doc = m_Engine.Doc();
   if (doc.TaggingDisabled) return;
   CPDFParsedDict* dict = AsDict(Target(m_StructTreeRoot, false));
   if (!dict || !dict->First) return;
-  // A PDF/A-1 file holds no array beyond 8191 elements, and an element
-  // list cannot be split without changing what the tree says: a tree
-  // prepared for PDF/A that holds such an array is left out, and the file's
-  // tree is forgotten so that later imports from it do not try again. A
-  // tree the document has already keeps its tags.
-  if ((ImportFlags & ifPrepareForPDFA) && StructTreeHasLongArray(*dict)) {
-    Warn(__LINE__, "Structure Tree contains an array with more than 8191 elements! Tree deleted.", -1);
-    m_StructTreeRoot = nullptr;
-    return;
-  }
   // A document that has a structure tree already (from an earlier file, or
   // made for new tags) takes the file's elements into it. Leaving the
   // file's tree out would leave a tagged document whose new pages hold

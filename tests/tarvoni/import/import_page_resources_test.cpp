@@ -64,7 +64,7 @@ TEST_F(ImportPageResources, XObjectsOfNoKnownKindAreLeftOut) {
   const std::string output = ImportWhole(source, "xobject_kinds_out.pdf");
   EXPECT_TRUE(Logged("A resource cannot be imported, it is left out!"));
   EXPECT_EQ(hand_made_files::Pike(output, "sorted(pdf.pages[0].Resources.XObject.keys()), len(pdf.pages)"),
-            "(['/Good'], 1)\n");
+            "['/Good'] 1\n");
 }
 
 }  // namespace

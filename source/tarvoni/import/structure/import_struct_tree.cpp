@@ -288,6 +288,10 @@ void CPDFFile::ImportStructTree() {
   // file's tree out would leave a tagged document whose new pages hold
   // marked content that no element claims; dropping the document's tree for
   // it would lose the tags the document has. Joined, both keep their tags.
+  // A tree holding an array longer than PDF/A-1 allows is kept here even
+  // for an import prepared for PDF/A: the import does not know which level
+  // follows, PDF/A-2 and 3 keep such a tree, and the writer drops it (with
+  // a log entry) only when the file it writes claims PDF/A-1.
   const bool fresh = !doc.StructTree;
   try {
     if (fresh) doc.StructTree.reset(new CPDFStructTreeRoot());

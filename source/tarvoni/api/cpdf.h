@@ -1102,7 +1102,8 @@ class CPDF final : public IPDF, public IObjectWriter, public IHostFontFinder {
   std::int32_t OpenImportFileW(const std::uint16_t* path, std::int32_t pwdType, const char* password) override;
 
  private:
-  std::int32_t FinishOpenImport(const char* operation);
+  // What every successful open sets: user rights, import flags, version.
+  void FinishOpenImport();
   // The current import file goes: deleted unless it is registered.
   void DropCurrentImportFile() noexcept;
   // Makes the reader just opened current, registered when if2UseProxy is

@@ -1,8 +1,8 @@
 // Damaged import files: the page-tree walk recovers the pages other readers
 // find (loops, over-deep trees, broken kids, pages the tree no longer
-// reaches), reports each page left out or taken in through the error log
-// with its object, and as an error where warnings are errors; over the
-// damaged corpus the page count compares with qpdf's and mutool's.
+// reaches) and reports each page left out or taken in through the error log
+// with its object; opening such a file never ends the caller's document;
+// over the damaged corpus the page count compares with qpdf's and mutool's.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,6 +20,7 @@
 #include "tarvoni/api/engine_test_util.h"
 #include "tarvoni/api/pdf_callbacks.h"
 #include "tarvoni/api/pdf_flat.h"
+#include "tarvoni/reader/reader_test_support.h"
 #include "test_requirements.h"
 
 namespace import_damaged_test {
@@ -122,10 +123,12 @@ TEST_P(DamagedPageTree, RecoversThePagesOfThePeersAndLogsTheDamage) {
   ASSERT_NE(entry, r.Log.end()) << LogText(r);
   EXPECT_EQ(entry->ObjNum, c.ObjNum);
   EXPECT_GT(entry->Offset, 0);
-  // A caller that treats warnings as errors hears of the damage.
+  // A caller that treats warnings as errors gets the same pages: the
+  // damage is in the log, the open reports nothing that ends the document.
   const TImportResult strict = OpenAndImport(file, emWarning);
-  EXPECT_NE(std::find(strict.Errors.begin(), strict.Errors.end(), "OpenImportFile: Error reading Page Tree!"),
-            strict.Errors.end());
+  ASSERT_GE(strict.Open, 0);
+  EXPECT_EQ(strict.Imported, c.Pages);
+  EXPECT_TRUE(strict.Errors.empty()) << strict.Errors.front();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -189,6 +192,48 @@ TEST(DamagedPageTreeFlipped, ALinearizedFileWithTwoFlippedBytesKeepsEveryPage) {
         return e.ObjNum == num && e.Offset >= static_cast<std::int32_t>(object);
       })) << num << "\n" << LogText(r);
     }
+  }
+}
+
+// A caller that treats warnings as errors has a page in its document and
+// opens a file whose page tree counts three pages but holds one, from a path
+// and from memory: the open succeeds without a report, the document keeps
+// its page and takes the file's one, and the shortfall is in the log.
+TEST(DamagedPageTreeStrict, OpeningKeepsTheCallersDocumentWhereWarningsAreErrors) {
+  const std::string bytes = ReaderTest::MakePdf({
+      {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R] /Count 3 >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>"},
+  });
+  const std::string source = engineobj_test::TmpPath("strict-short-tree.pdf");
+  engineobj_test::WriteFile(source, bytes);
+  for (const bool fromMemory : {false, true}) {
+    SCOPED_TRACE(fromMemory ? "buffer" : "file");
+    const std::string out =
+        engineobj_test::TmpPath(std::string("strict-short-tree-") + (fromMemory ? "buffer" : "file") + ".pdf");
+    std::vector<std::string> errors;
+    CPDF pdf;
+    pdf.SetErrorMode(emWarning);
+    pdf.SetOnErrorProc(&errors, CollectError);
+    ASSERT_EQ(pdf.CreateNewPDFA(out.c_str()), 0);
+    ASSERT_EQ(pdf.Append(), 0);
+    ASSERT_EQ(pdf.EndPage(), 0);
+    const std::int32_t open = fromMemory ? pdf.OpenImportBuffer(bytes.data(), static_cast<std::uint32_t>(bytes.size()), 0, nullptr)
+                                         : pdf.OpenImportFileA(source.c_str(), 0, nullptr);
+    EXPECT_EQ(open, 0);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    ASSERT_EQ(pdf.GetPageCount(), 1);
+    EXPECT_EQ(pdf.GetInPageCount(), 1);
+    EXPECT_EQ(pdf.ImportPDFFile(2, 1.0, 1.0), 2);
+    EXPECT_EQ(pdf.GetPageCount(), 2);
+    bool logged = false;
+    for (std::int32_t i = 0; i < pdf.ErrLog().Count(); ++i)
+      logged = logged || std::string(pdf.ErrLog().Entry(i)->Message ? pdf.ErrLog().Entry(i)->Message : "")
+                                 .find("fewer pages than it counts") != std::string::npos;
+    EXPECT_TRUE(logged);
+    ASSERT_EQ(pdf.CloseFile(), 0);
+    std::string check;
+    EXPECT_TRUE(engineobj_test::QpdfCheck(out, &check)) << check;
   }
 }
 

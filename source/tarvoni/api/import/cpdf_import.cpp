@@ -45,21 +45,17 @@ void CPDF::ReleaseImportFilesAfterDocument() noexcept {
   m_ImportProxies.reset();
 }
 
-std::int32_t CPDF::FinishOpenImport(const char* operation) {
+void CPDF::FinishOpenImport() {
   CPDFFile& file = *m_ImportFile;
   m_UserRights = file.GetEncryptionFlags();
   file.ImportFlags = m_ImportFlags;
   file.ImportFlags2 = m_ImportFlags2;
-  const std::int32_t count = file.CollectPages();
-  // Pages left out of or taken into a damaged page tree are in the log;
-  // a caller that treats warnings as errors hears of them.
-  if (count < static_cast<std::int32_t>(file.PageCount()) || file.PageTreeDamageCount() > 0)
-    SetError(DOCDRV::MakeErrCode(DOCDRV::E_WARNING, 184), operation);
+  // The open reads no pages: the page tree is walked when pages are first
+  // asked for, and the damage of a broken tree goes to the log then.
   // The output must be at least the version of what it takes in.
   if (file.VersionMajor() <= 1 && m_PDFVersion < static_cast<std::int32_t>(file.VersionMinor()) &&
       (m_PDFVersion & 0xFFFF) <= pvPDF_1_7)
     m_PDFVersion = file.VersionMinor();
-  return 0;
 }
 
 std::int32_t CPDF::OpenImportFileA(const char* path, std::int32_t pwdType, const char* password) {
@@ -84,7 +80,7 @@ std::int32_t CPDF::OpenImportFileA(const char* path, std::int32_t pwdType, const
   const std::int32_t rc = file.OpenFile(path, static_cast<std::uint32_t>(pwdType), password);
   if (rc < 0) return SetError(rc, "OpenImportFile");
   const std::int32_t handle = AdoptImportFile(std::move(reader), file.FileNameA().c_str());
-  if (m_ImportFile) FinishOpenImport("OpenImportFile");
+  if (m_ImportFile) FinishOpenImport();
   return handle;
 }
 
@@ -110,7 +106,7 @@ std::int32_t CPDF::OpenImportBuffer(const void* buffer, std::uint32_t size, std:
                                           static_cast<std::uint32_t>(pwdType), password, 0, 0);
   if (rc < 0) return SetError(rc, "OpenImportBuffer");
   const std::int32_t handle = AdoptImportFile(std::move(reader), nullptr);
-  if (m_ImportFile) FinishOpenImport("OpenImportBuffer");
+  if (m_ImportFile) FinishOpenImport();
   return handle;
 }
 

@@ -1658,4 +1658,38 @@ TEST(ConformanceConversion, ImportedAttachmentsGetTheMimeTypeOfTheirName) {
   ExpectClean(path, 3);
 }
 
+// PDF/A-1 knows no OpenType programs: an imported font that carries one
+// refuses the conversion; PDF/A-2 takes the font as it is.
+TEST(ConformanceConversion, OpenTypeProgramsAreRefusedInPdfA1) {
+  const char* const kOtf = "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf";
+  ASSERT_INSTALLED(FileExists(kOtf), "fonts-urw-base35");
+  ASSERT_INSTALLED(FileExists(kSRGB), "icc-profiles-free");
+  std::string widths = "[";
+  for (int i = 32; i <= 126; ++i) widths += " 600";
+  widths += " ]";
+  const std::string source = OnePageSource(
+      "conversion_otf_source.pdf", "BT /F1 24 Tf 20 100 Td (Hello) Tj ET", "",
+      "/Resources << /Font << /F1 5 0 R >> >>",
+      {{5, "<< /Type /Font /Subtype /Type1 /BaseFont /NimbusSans-Regular /FirstChar 32 /LastChar 126 /Widths " +
+               widths + " /FontDescriptor 6 0 R /Encoding /WinAnsiEncoding >>"},
+       {6, "<< /Type /FontDescriptor /FontName /NimbusSans-Regular /Flags 32 /FontBBox [-200 -300 1200 1000] "
+           "/ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 /FontFile3 7 0 R >>"},
+       {7, StreamObject("/Subtype /OpenType", engineobj_test::ReadFile(kOtf))}});
+  std::vector<std::string> messages;
+  {
+    Tarvoni::CPDF pdf;
+    ASSERT_EQ(pdf.SetOnErrorProc(&messages, KeepMessages), 0);
+    Import(pdf, source, TmpPath("conversion_otf_a1.pdf"), true);
+    EXPECT_EQ(U(pdf.CheckConformance(ctPDFA_1b, coDefault, nullptr, nullptr, nullptr)), 0xDFFFFEB3u);
+    EXPECT_NE(Joined(messages).find("OpenType fonts are not allowed in PDF/A 1!"), std::string::npos)
+        << Joined(messages);
+  }
+  const std::string path = TmpPath("conversion_otf_a2.pdf");
+  const std::int32_t rc = ImportAndConvert(source, path, ctPDFA_2b, coDefault, true);
+  ASSERT_GE(rc, 0);
+  EXPECT_NE(test_tools::RunTool("qpdf --qdf --object-streams=disable '" + path + "' - 2>/dev/null").find("/OpenType"),
+            std::string::npos);
+  ExpectClean(path, 2);
+}
+
 } // namespace conformance_conversion_test

@@ -1137,6 +1137,30 @@ TEST(ConformanceConversion, NormalisationChecksEveryAppearanceOfAnAnnotation) {
             "Kept ['/N', '/R']\n");
 }
 
+// Normalisation gives imported annotations without appearance the one the
+// engine draws for their kind, as the PDF/A levels do.
+TEST(ConformanceConversion, NormalisationGivesImportedAnnotationsAnAppearance) {
+  constexpr std::int32_t ctNormalize = 1;
+  const std::string source = OnePageSource(
+      "conversion_normalize_noap_source.pdf", "0 0 0 rg 10 150 20 20 re f", "", "/Annots [5 0 R 6 0 R 7 0 R]",
+      {{5, "<< /Type /Annot /Subtype /Text /Rect [20 20 40 40] /F 4 /Contents (Note) >>"},
+       {6, "<< /Type /Annot /Subtype /Square /Rect [60 60 120 120] /F 4 /C [1 0 0] /Contents (Square) >>"},
+       {7, "<< /Type /Annot /Subtype /Line /Rect [10 10 190 60] /F 4 /L [20 20 180 50] /C [0 0 1] "
+           "/Contents (Line) >>"}});
+  const std::string path = TmpPath("conversion_normalize_noap.pdf");
+  Tarvoni::CPDF pdf;
+  Import(pdf, source, path, true);
+  ASSERT_GE(pdf.CheckConformance(ctNormalize, 0, nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(pdf.CloseFile(), 0);
+  EXPECT_TRUE(engineobj_test::QpdfCheck(path));
+  EXPECT_EQ(test_tools::RunTool("/usr/bin/python3 -c \"import pikepdf,sys\n"
+                                "with pikepdf.open(sys.argv[1]) as p:\n"
+                                " for a in p.pages[0].Annots:\n"
+                                "  print(str(a.Contents), isinstance(a.get('/AP', {}).get('/N'), pikepdf.Stream))\" '" +
+                                path + "'"),
+            "Note True\nSquare True\nLine True\n");
+}
+
 // With layers flattened, normalisation deletes the annotation of a hidden
 // layer and takes the other out of its layer.
 TEST(ConformanceConversion, NormalisationFlattensTheLayersOfAnnotations) {

@@ -1683,7 +1683,8 @@ TEST(ConformanceConversion, ImportedAttachmentsGetTheMimeTypeOfTheirName) {
 }
 
 // PDF/A-1 knows no OpenType programs: an imported font that carries one
-// refuses the conversion; PDF/A-2 takes the font as it is.
+// refuses the conversion, shown by the page or in the glyph of a Type 3
+// font; PDF/A-2 takes the font as it is.
 TEST(ConformanceConversion, OpenTypeProgramsAreRefusedInPdfA1) {
   const char* const kOtf = "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf";
   ASSERT_INSTALLED(FileExists(kOtf), "fonts-urw-base35");
@@ -1691,29 +1692,44 @@ TEST(ConformanceConversion, OpenTypeProgramsAreRefusedInPdfA1) {
   std::string widths = "[";
   for (int i = 32; i <= 126; ++i) widths += " 600";
   widths += " ]";
-  const std::string source = OnePageSource(
-      "conversion_otf_source.pdf", "BT /F1 24 Tf 20 100 Td (Hello) Tj ET", "",
-      "/Resources << /Font << /F1 5 0 R >> >>",
-      {{5, "<< /Type /Font /Subtype /Type1 /BaseFont /NimbusSans-Regular /FirstChar 32 /LastChar 126 /Widths " +
-               widths + " /FontDescriptor 6 0 R /Encoding /WinAnsiEncoding >>"},
-       {6, "<< /Type /FontDescriptor /FontName /NimbusSans-Regular /Flags 32 /FontBBox [-200 -300 1200 1000] "
-           "/ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 /FontFile3 7 0 R >>"},
-       {7, StreamObject("/Subtype /OpenType", engineobj_test::ReadFile(kOtf))}});
-  std::vector<std::string> messages;
-  {
-    Tarvoni::CPDF pdf;
-    ASSERT_EQ(pdf.SetOnErrorProc(&messages, KeepMessages), 0);
-    Import(pdf, source, TmpPath("conversion_otf_a1.pdf"), true);
-    EXPECT_EQ(U(pdf.CheckConformance(ctPDFA_1b, coDefault, nullptr, nullptr, nullptr)), 0xDFFFFEB3u);
-    EXPECT_NE(Joined(messages).find("OpenType fonts are not allowed in PDF/A 1!"), std::string::npos)
-        << Joined(messages);
+  const std::vector<ReaderTest::TObject> fontObjects = {
+      {5, "<< /Type /Font /Subtype /Type1 /BaseFont /NimbusSans-Regular /FirstChar 32 /LastChar 126 /Widths " +
+              widths + " /FontDescriptor 6 0 R /Encoding /WinAnsiEncoding >>"},
+      {6, "<< /Type /FontDescriptor /FontName /NimbusSans-Regular /Flags 32 /FontBBox [-200 -300 1200 1000] "
+          "/ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 /FontFile3 7 0 R >>"},
+      {7, StreamObject("/Subtype /OpenType", engineobj_test::ReadFile(kOtf))},
+      {8, "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 600 700] /FontMatrix [0.001 0 0 0.001 0 0] "
+          "/CharProcs << /g 9 0 R >> /Encoding << /Differences [65 /g] >> /FirstChar 65 /LastChar 65 "
+          "/Widths [600] /Resources << /Font << /F1 5 0 R >> >> >>"},
+      {9, StreamObject("", "600 0 0 0 600 700 d1 BT /F1 500 Tf 0 0 Td (H) Tj ET")}};
+  const struct {
+    const char* Name;
+    const char* Content;
+  } cases[] = {{"page", "BT /F1 24 Tf 20 100 Td (Hello) Tj ET"}, {"type3", "BT /T3 30 Tf 20 100 Td (A) Tj ET"},
+               {"state", "/GS1 gs BT 20 100 Td (Hello) Tj ET"}};
+  for (const auto& c : cases) {
+    const std::string stem = std::string("conversion_otf_") + c.Name;
+    const std::string source = OnePageSource(stem + "_source.pdf", c.Content, "",
+                                             "/Resources << /Font << /F1 5 0 R /T3 8 0 R >> "
+                                             "/ExtGState << /GS1 << /Font [5 0 R 24] >> >> >>",
+                                             fontObjects);
+    std::vector<std::string> messages;
+    {
+      Tarvoni::CPDF pdf;
+      ASSERT_EQ(pdf.SetOnErrorProc(&messages, KeepMessages), 0);
+      Import(pdf, source, TmpPath(stem + "_a1.pdf"), true);
+      EXPECT_EQ(U(pdf.CheckConformance(ctPDFA_1b, coDefault, nullptr, nullptr, nullptr)), 0xDFFFFEB3u) << c.Name;
+      EXPECT_NE(Joined(messages).find("OpenType fonts are not allowed in PDF/A 1!"), std::string::npos)
+          << c.Name << ":\n" << Joined(messages);
+    }
+    const std::string path = TmpPath(stem + "_a2.pdf");
+    const std::int32_t rc = ImportAndConvert(source, path, ctPDFA_2b, coDefault, true);
+    ASSERT_GE(rc, 0) << c.Name;
+    EXPECT_NE(test_tools::RunTool("qpdf --qdf --object-streams=disable '" + path + "' - 2>/dev/null").find("/OpenType"),
+              std::string::npos)
+        << c.Name;
+    ExpectClean(path, 2);
   }
-  const std::string path = TmpPath("conversion_otf_a2.pdf");
-  const std::int32_t rc = ImportAndConvert(source, path, ctPDFA_2b, coDefault, true);
-  ASSERT_GE(rc, 0);
-  EXPECT_NE(test_tools::RunTool("qpdf --qdf --object-streams=disable '" + path + "' - 2>/dev/null").find("/OpenType"),
-            std::string::npos);
-  ExpectClean(path, 2);
 }
 
 } // namespace conformance_conversion_test

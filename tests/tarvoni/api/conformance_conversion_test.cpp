@@ -1137,6 +1137,30 @@ TEST(ConformanceConversion, NormalisationChecksEveryAppearanceOfAnAnnotation) {
             "Kept ['/N', '/R']\n");
 }
 
+// Normalisation gives imported annotations without appearance the one the
+// engine draws for their kind, as the PDF/A levels do.
+TEST(ConformanceConversion, NormalisationGivesImportedAnnotationsAnAppearance) {
+  constexpr std::int32_t ctNormalize = 1;
+  const std::string source = OnePageSource(
+      "conversion_normalize_noap_source.pdf", "0 0 0 rg 10 150 20 20 re f", "", "/Annots [5 0 R 6 0 R 7 0 R]",
+      {{5, "<< /Type /Annot /Subtype /Text /Rect [20 20 40 40] /F 4 /Contents (Note) >>"},
+       {6, "<< /Type /Annot /Subtype /Square /Rect [60 60 120 120] /F 4 /C [1 0 0] /Contents (Square) >>"},
+       {7, "<< /Type /Annot /Subtype /Line /Rect [10 10 190 60] /F 4 /L [20 20 180 50] /C [0 0 1] "
+           "/Contents (Line) >>"}});
+  const std::string path = TmpPath("conversion_normalize_noap.pdf");
+  Tarvoni::CPDF pdf;
+  Import(pdf, source, path, true);
+  ASSERT_GE(pdf.CheckConformance(ctNormalize, 0, nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(pdf.CloseFile(), 0);
+  EXPECT_TRUE(engineobj_test::QpdfCheck(path));
+  EXPECT_EQ(test_tools::RunTool("/usr/bin/python3 -c \"import pikepdf,sys\n"
+                                "with pikepdf.open(sys.argv[1]) as p:\n"
+                                " for a in p.pages[0].Annots:\n"
+                                "  print(str(a.Contents), isinstance(a.get('/AP', {}).get('/N'), pikepdf.Stream))\" '" +
+                                path + "'"),
+            "Note True\nSquare True\nLine True\n");
+}
+
 // With layers flattened, normalisation deletes the annotation of a hidden
 // layer and takes the other out of its layer.
 TEST(ConformanceConversion, NormalisationFlattensTheLayersOfAnnotations) {
@@ -1656,6 +1680,56 @@ TEST(ConformanceConversion, ImportedAttachmentsGetTheMimeTypeOfTheirName) {
                                 path + "'"),
             "scan.PDF /application/pdf\ndata.csv /application/octet-stream\n");
   ExpectClean(path, 3);
+}
+
+// PDF/A-1 knows no OpenType programs: an imported font that carries one
+// refuses the conversion, shown by the page or in the glyph of a Type 3
+// font; PDF/A-2 takes the font as it is.
+TEST(ConformanceConversion, OpenTypeProgramsAreRefusedInPdfA1) {
+  const char* const kOtf = "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf";
+  ASSERT_INSTALLED(FileExists(kOtf), "fonts-urw-base35");
+  ASSERT_INSTALLED(FileExists(kSRGB), "icc-profiles-free");
+  std::string widths = "[";
+  for (int i = 32; i <= 126; ++i) widths += " 600";
+  widths += " ]";
+  const std::vector<ReaderTest::TObject> fontObjects = {
+      {5, "<< /Type /Font /Subtype /Type1 /BaseFont /NimbusSans-Regular /FirstChar 32 /LastChar 126 /Widths " +
+              widths + " /FontDescriptor 6 0 R /Encoding /WinAnsiEncoding >>"},
+      {6, "<< /Type /FontDescriptor /FontName /NimbusSans-Regular /Flags 32 /FontBBox [-200 -300 1200 1000] "
+          "/ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 /FontFile3 7 0 R >>"},
+      {7, StreamObject("/Subtype /OpenType", engineobj_test::ReadFile(kOtf))},
+      {8, "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 600 700] /FontMatrix [0.001 0 0 0.001 0 0] "
+          "/CharProcs << /g 9 0 R >> /Encoding << /Differences [65 /g] >> /FirstChar 65 /LastChar 65 "
+          "/Widths [600] /Resources << /Font << /F1 5 0 R >> >> >>"},
+      {9, StreamObject("", "600 0 0 0 600 700 d1 BT /F1 500 Tf 0 0 Td (H) Tj ET")}};
+  const struct {
+    const char* Name;
+    const char* Content;
+  } cases[] = {{"page", "BT /F1 24 Tf 20 100 Td (Hello) Tj ET"}, {"type3", "BT /T3 30 Tf 20 100 Td (A) Tj ET"},
+               {"state", "/GS1 gs BT 20 100 Td (Hello) Tj ET"}};
+  for (const auto& c : cases) {
+    const std::string stem = std::string("conversion_otf_") + c.Name;
+    const std::string source = OnePageSource(stem + "_source.pdf", c.Content, "",
+                                             "/Resources << /Font << /F1 5 0 R /T3 8 0 R >> "
+                                             "/ExtGState << /GS1 << /Font [5 0 R 24] >> >> >>",
+                                             fontObjects);
+    std::vector<std::string> messages;
+    {
+      Tarvoni::CPDF pdf;
+      ASSERT_EQ(pdf.SetOnErrorProc(&messages, KeepMessages), 0);
+      Import(pdf, source, TmpPath(stem + "_a1.pdf"), true);
+      EXPECT_EQ(U(pdf.CheckConformance(ctPDFA_1b, coDefault, nullptr, nullptr, nullptr)), 0xDFFFFEB3u) << c.Name;
+      EXPECT_NE(Joined(messages).find("OpenType fonts are not allowed in PDF/A 1!"), std::string::npos)
+          << c.Name << ":\n" << Joined(messages);
+    }
+    const std::string path = TmpPath(stem + "_a2.pdf");
+    const std::int32_t rc = ImportAndConvert(source, path, ctPDFA_2b, coDefault, true);
+    ASSERT_GE(rc, 0) << c.Name;
+    EXPECT_NE(test_tools::RunTool("qpdf --qdf --object-streams=disable '" + path + "' - 2>/dev/null").find("/OpenType"),
+              std::string::npos)
+        << c.Name;
+    ExpectClean(path, 2);
+  }
 }
 
 } // namespace conformance_conversion_test

@@ -146,6 +146,23 @@ bool ImportedFontEmbedded(const CImportedValue& font) {
          !descriptor.Get("/FontFile3").IsNone();
 }
 
+// Whether an imported font dictionary carries an OpenType program
+// (/FontFile3 /Subtype /OpenType), itself or in its descendant.
+bool ImportedFontIsOpenType(const CImportedValue& font) {
+  if (font.Get("/Subtype").IsName("/Type0")) return ImportedFontIsOpenType(font.Get("/DescendantFonts").At(0));
+  return font.Get("/FontDescriptor").Get("/FontFile3").Get("/Subtype").IsName("/OpenType");
+}
+
+// Whether a font the import made carries an OpenType program, with CFF or
+// TrueType outlines, as the font reports it or as its descriptor names it.
+bool CarriesOpenTypeProgram(const DRV_FONT::IFont& font) {
+  const std::int32_t subtype = font.GetFontFileSubtype();
+  if (subtype == DRV_FONT::ffsOpenType || subtype == DRV_FONT::ffsOpenTypeC) return true;
+  const CPDFFontDescriptor* descriptor = font.GetFontDescriptor();
+  const CPDFFontFile* file = descriptor ? descriptor->FontFile : nullptr;
+  return file && file->Subtype == DRV_FONT::ffsOpenType;
+}
+
 // The file of a replacement font's Type 1 program, or "".
 std::string Type1ProgramOf(const DRV_FONT::IFont& replacement) {
   const DOCDRV::CString* path = replacement.GetFontFilePath();
@@ -168,6 +185,9 @@ std::int32_t CheckFontOnce(DRV_FONT::IFont& font, TConformanceState& state) {
   const bool imported = font.IsImported();
   if (imported) {
     const CPDFFontDescriptor* descriptor = font.GetFontDescriptor();
+    // PDF/A-1 knows no OpenType programs: the font cannot be written as
+    // it is.
+    if (state.Type == ctPDFA_1b_2005 && CarriesOpenTypeProgram(font)) return kOpenTypeFont;
     if (descriptor && descriptor->FontFile) return 0;
     if (noEmbedding) return 0;
     if (!font.IsCIDFont() && state.PDF && EmbedSubstituteProgram(*state.PDF, font, nullptr) == 0) return 0;
@@ -235,6 +255,7 @@ std::int32_t CheckFontValue(const CImportedValue& font, TConformanceState& state
     return engine->GetType() == DOCDRV::otFont ? CheckFont(engine, state) : 0;
   if (!font.IsDict()) return 0;
   if (font.Get("/Subtype").IsName("/Type3")) return CheckCopiedFonts(font.Get("/Resources"), state, depth + 1);
+  if (state.Type == ctPDFA_1b_2005 && ImportedFontIsOpenType(font)) return kOpenTypeFont;
   if (ImportedFontEmbedded(font) || (state.Options & coNoFontEmbedding)) return 0;
   return kNonEmbeddedFont;
 }

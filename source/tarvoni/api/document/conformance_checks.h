@@ -95,6 +95,7 @@ constexpr std::int32_t kColorantNamesChanged = Code(0xFDFFFE22);
 constexpr std::int32_t kAppEvents = Code(0xFBFFFE23);
 constexpr std::int32_t kIncompatibleGlyphMetrics = Code(0xDFFFFE69);
 constexpr std::int32_t kMissingGlyph = Code(0xDFFFFECB);
+constexpr std::int32_t kOpenTypeFont = Code(0xDFFFFEB3);
 constexpr std::int32_t kNumberLimit = Code(0xDFFFFE82);
 constexpr std::int32_t kNestingLimit = Code(0xDFFFFE80);
 constexpr std::int32_t kPresentations = Code(0xDFFFFE1D);

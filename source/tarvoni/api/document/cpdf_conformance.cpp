@@ -703,7 +703,9 @@ class CConformanceRun {
   // appearances; false when one of them fails the checks.
   bool CheckAllAppearances(CPDFBaseAnnot& annot) {
     if (!annot.IsFormField()) {
-      if (!annot.AP()) {
+      // An imported annotation may carry an appearance set without a
+      // normal appearance: it has nothing to show either.
+      if (!annot.NormalAppearance()) {
         TAppearanceBox box;
         annot.PrepareAppearance();
         if (annot.AppearanceBox(box)) annot.SetChanged();

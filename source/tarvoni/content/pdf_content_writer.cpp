@@ -648,9 +648,10 @@ void CContentWriter::RestoreWrittenState() {
 void CContentWriter::ApplyExtGState(DOCDRV::CBaseResource* gstate, const char* name) {
   CloseText();
   FlushClip(false, false);
-  // A start point set before does not survive the state change.
-  DiscardPath();
-  m_HasPoint = m_MovePending = m_NewFigure = false;
+  // A start point set before does not survive the state change (a line
+  // after it is refused), but the segments built so far stay: the path is
+  // painted later, after the "gs", and takes the new state.
+  m_HasPoint = m_MovePending = false;
   m_State.ExtGState = gstate;
   if (!gstate || (!m_Written.ExtGStateUnknown && m_Written.ExtGState == gstate)) return;
   if (!m_Saved.empty() && m_Saved.back().QCount == 0) {

@@ -152,8 +152,8 @@ class CContentWriter {
   void PlaceXObjectRaw(const double* matrix, const char* name);
 
   // Makes an extended graphics state current and writes its "gs" unless it
-  // is the last one written. A pending path start and an open text object
-  // end first. Inside a save level the writer opens a "q" of its own first,
+  // is the last one written. An open text object ends and a pending start
+  // point is dropped first; the segments of a path being built stay. Inside a save level the writer opens a "q" of its own first,
   // so that the restore of that level takes the state back.
   void ApplyExtGState(DOCDRV::CBaseResource* gstate, const char* name);
 

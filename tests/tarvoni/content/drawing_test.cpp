@@ -10,6 +10,7 @@
 #include "tarvoni/api/engine_test_util.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/pdf_flat.h"
+#include "tarvoni/document/pdf_ext_gstate.h"
 
 namespace drawing_test {
 
@@ -39,8 +40,9 @@ struct Raster {
   }
 };
 
-Raster Render(const std::string& pdf, const std::string& stem) {
-  RunTool("pdftoppm -r 72 -f 1 -l 1 -singlefile '" + pdf + "' '" + stem + "'");
+Raster Render(const std::string& pdf, const std::string& stem, int page = 1) {
+  const std::string n = std::to_string(page);
+  RunTool("pdftoppm -r 72 -f " + n + " -l " + n + " -singlefile '" + pdf + "' '" + stem + "'");
   Raster r;
   const std::string bytes = ReadFile(stem + ".ppm");
   std::size_t pos = 0;
@@ -58,12 +60,12 @@ Raster Render(const std::string& pdf, const std::string& stem) {
   return r;
 }
 
-// The content of the first page, decompressed.
-std::string PageContent(const std::string& pdf) {
+// The content of a page (the first by default), decompressed.
+std::string PageContent(const std::string& pdf, int page = 1) {
   const std::string qdf = pdf + ".qdf";
   RunTool("qpdf --qdf --object-streams=disable '" + pdf + "' '" + qdf + "'");
   const std::string text = ReadFile(qdf);
-  const std::size_t at = text.find("%% Contents for page 1");
+  const std::size_t at = text.find("%% Contents for page " + std::to_string(page) + "\n");
   if (at == std::string::npos) return {};
   const std::size_t begin = text.find("stream\n", at);
   const std::size_t end = text.find("endstream", begin);
@@ -383,6 +385,35 @@ TEST_F(Drawing, EllipseIsAMoveAndFourQuarterCurves) {
   EXPECT_EQ(moves, 1u) << content;
   EXPECT_EQ(curves, 4u) << content;
   EXPECT_NE(content.find("\nf\n"), std::string::npos) << content;
+}
+
+// An ExtGState with the fill and stroke alpha 0.5.
+std::int32_t HalfAlpha(IPDF* pdf) {
+  Tarvoni::TPDFExtGState v;
+  Tarvoni::CPDF::InitExtGState(v);
+  v.FillAlpha = v.StrokeAlpha = 0.5f;
+  return pdf->CreateExtGState(&v);
+}
+
+// Setting an ExtGState while a path is being built keeps the path: it is
+// painted after the "gs", with the new state.
+TEST_F(Drawing, ExtGStateSetWhileAPathIsBuiltKeepsThePath) {
+  using namespace Tarvoni;
+  Begin("drawing_gs_path.pdf");
+  const std::int32_t half = HalfAlpha(pdf);
+  ASSERT_GE(half, 0);
+  ASSERT_EQ(pdf->MoveTo(10, 10), 0);
+  ASSERT_EQ(pdf->LineTo(100, 10), 0);
+  ASSERT_EQ(pdf->LineTo(100, 100), 0);
+  ASSERT_EQ(pdf->SetExtGState(half), 0);
+  EXPECT_EQ(pdf->StrokePath(), 0) << pdf->GetErrorMessage();
+  Close();
+  const std::string content = PageContent(path);
+  const std::size_t gs = content.find(" gs\n");
+  const std::size_t line = content.find("10 10 m\n100 10 l\n100 100 l\nS\n");
+  ASSERT_NE(gs, std::string::npos) << content;
+  ASSERT_NE(line, std::string::npos) << content;
+  EXPECT_LT(gs, line) << content;
 }
 
 } // namespace

@@ -151,11 +151,15 @@ class CContentWriter {
   // state reset): "q", "cm", "Do", "Q".
   void PlaceXObjectRaw(const double* matrix, const char* name);
 
-  // Makes an extended graphics state current and writes its "gs" unless it
-  // is the last one written. An open text object ends and a pending start
-  // point is dropped first; the segments of a path being built stay. Inside a save level the writer opens a "q" of its own first,
-  // so that the restore of that level takes the state back.
-  void ApplyExtGState(DOCDRV::CBaseResource* gstate, const char* name);
+  // Makes an extended graphics state current (listed in the resources
+  // first) and writes its "gs" unless it is the last one written. An open
+  // text object ends and a pending start point is dropped first; the
+  // segments of a path being built stay. Inside a save level the writer
+  // opens a "q" of its own first, so that the restore of that level takes
+  // the state back. Later fills, strokes and XObjects write the current
+  // ExtGState again wherever the written state lacks it (on the next page,
+  // after a "Q" that ended it).
+  void ApplyExtGState(DOCDRV::CBaseResource* gstate);
 
   // Optional content: "/OC<name> BDC" for a group or membership
   // dictionary (listed in the resources first) and the "EMC" that ends it;
@@ -246,6 +250,8 @@ class CContentWriter {
   void WriteColor(std::string& sink, bool stroke);
   void WritePattern(std::string& sink, bool stroke);
   void WriteDash(std::string& sink);
+  // "gs" of the current ExtGState when the written state differs.
+  void WriteExtGState(std::string& sink);
   std::int32_t& LevelQCount() noexcept { return m_Saved.empty() ? m_BaseQCount : m_Saved.back().QCount; }
   void RestoreWrittenState();
   void DropClipLevel() noexcept;

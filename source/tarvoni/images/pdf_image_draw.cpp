@@ -11,8 +11,10 @@ void CContentWriter::DrawXObject(const double* matrix, const char* name, bool st
   // A clip waiting for its paint applies to the XObject too.
   FlushClip(false, false);
   std::string text;
-  // A stencil image mask paints with the fill colour.
+  // A stencil image mask paints with the fill colour; any image with the
+  // current ExtGState.
   if (stencil) FlushFillState(text);
+  else WriteExtGState(text);
   // The placement first, then the writer's own matrix.
   const double* w = m_M;
   const double m[6] = {matrix[0] * w[0] + matrix[1] * w[2],

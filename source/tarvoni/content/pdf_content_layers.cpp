@@ -35,21 +35,23 @@ void CContentWriter::EndLayer() {
 }
 
 void CContentWriter::BeginTag(const char* line, std::size_t length) {
-  FlushClip(false, false);
-  CloseText();
+  EndPendingDrawing();
   Write(line, length);
   ++m_TagCount;
 }
 
-void CContentWriter::EndPendingText() {
+void CContentWriter::EndPendingDrawing() {
+  // A path still being built is stroked where it stands: its operators
+  // cannot follow the marked-content boundary, and nothing else would
+  // paint it before the page ends.
+  if (m_Segments > 0) StrokePath();
   FlushClip(false, false);
   CloseText();
 }
 
 bool CContentWriter::EndTag() {
   if (m_TagCount <= 0) return false;
-  FlushClip(false, false);
-  CloseText();
+  EndPendingDrawing();
   --m_TagCount;
   Write("EMC\n", 4);
   return true;

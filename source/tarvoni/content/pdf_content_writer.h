@@ -172,15 +172,17 @@ class CContentWriter {
   std::int32_t LayerCount() const noexcept { return m_LayerCount; }
 
   // Tagged content: a marked-content operator line ("/P<</MCID 0>>BDC\n",
-  // "/Artifact\nBMC\n") opens a sequence; EndTag writes its "EMC". The
+  // "/Artifact\nBMC\n") opens a sequence; EndTag writes its "EMC". Both
+  // end the drawing pending before them first (EndPendingDrawing). The
   // nesting level is the number of open tags of this content.
   void BeginTag(const char* line, std::size_t length);
   // False when no tag is open.
   bool EndTag();
-  // Writes a buffered clip and ends an open text object, so that what was
-  // drawn so far precedes an object recorded in the open tag (an
+  // Strokes a path still being built, writes a buffered clip and ends an
+  // open text object, so that what was drawn so far belongs to the tag it
+  // was drawn in and precedes an object recorded in the open tag (an
   // annotation).
-  void EndPendingText();
+  void EndPendingDrawing();
   std::int32_t TagLevel() const noexcept { return m_TagCount; }
 
   void SaveGraphicState();

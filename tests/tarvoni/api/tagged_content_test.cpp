@@ -180,6 +180,36 @@ TEST_F(Tagged, NewAnnotationsAndWidgetsEnterTheTree) {
   EXPECT_NE(tree.find("Form"), std::string::npos) << tree;
 }
 
+// A path still being built when a tag closes, a tag opens or an annotation
+// enters the tree is stroked where it stands, inside the tag it was built
+// in; nothing is left to be dropped at the end of the page.
+TEST_F(Tagged, PathPendingAtATagBoundaryIsStrokedInsideItsTag) {
+  Begin("tagged_pending_path.pdf");
+  ASSERT_EQ(pdf.CreateStructureTree(), 0);
+  Page();
+  ASSERT_EQ(pdf.OpenTagA(Tarvoni::btFigure, nullptr, "a line", nullptr), 0);
+  ASSERT_EQ(pdf.MoveTo(10, 10), 0);
+  ASSERT_EQ(pdf.LineTo(20, 20), 0);
+  ASSERT_EQ(pdf.CloseTag(), 0);
+  ASSERT_EQ(pdf.MoveTo(30, 30), 0);
+  ASSERT_EQ(pdf.LineTo(40, 40), 0);
+  ASSERT_EQ(pdf.OpenTagA(Tarvoni::btFigure, nullptr, "a second line", nullptr), 0);
+  ASSERT_EQ(pdf.MoveTo(50, 50), 0);
+  ASSERT_EQ(pdf.LineTo(60, 60), 0);
+  ASSERT_EQ(pdf.CloseTag(), 0);
+  ASSERT_EQ(pdf.MoveTo(70, 70), 0);
+  ASSERT_EQ(pdf.LineTo(80, 80), 0);
+  ASSERT_GE(pdf.TextAnnotA(300, 700, 20, 20, "me", "a note", 0, false), 0) << pdf.GetErrorMessage();
+  EndPage();
+  Close();
+  const std::string qdf = Qdf(path);
+  EXPECT_NE(qdf.find("/Figure<</MCID 0>>BDC\n0 G\n10 10 m\n20 20 l\nS\nEMC\n"), std::string::npos) << qdf;
+  EXPECT_NE(qdf.find("\n30 30 m\n40 40 l\nS\n/Figure<</MCID 1>>BDC\n50 50 m\n60 60 l\nS\nEMC\n"
+                     "70 70 m\n80 80 l\nS\n"),
+            std::string::npos)
+      << qdf;
+}
+
 // Elements given IDs are listed in the root's /IDTree under those IDs
 // (sorted, as name trees are), and a file associated with an open element
 // is its /AF; pikepdf reads both back. An ID names one element only.

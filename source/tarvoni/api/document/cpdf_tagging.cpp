@@ -144,7 +144,7 @@ void CPDF::TagNewAnnot(CPDFBaseAnnot& annot) {
   if (!root || !annot.Page || annot.StructParent >= 0) return;
   CContentWriter* writer = DrawingTarget();
   // What was drawn before the annotation comes before it in reading order.
-  if (writer) writer->EndPendingText();
+  if (writer) writer->EndPendingDrawing();
   CPDFPage* page = annot.Page->GetTypeCode() == kPageTypeCode ? static_cast<CPDFPage*>(annot.Page) : nullptr;
   std::int32_t type = btAnnot;
   if (annot.Type == atWidget || annot.IsFormField()) type = btForm;

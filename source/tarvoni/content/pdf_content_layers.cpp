@@ -1,5 +1,8 @@
-// Optional-content marked sequences of the content writer: the content
-// between "/OC<name> BDC" and "EMC" belongs to a layer.
+// Marked-content sequences of the content writer: the content between
+// "/OC<name> BDC" and "EMC" belongs to a layer, the content of a tagged
+// document between "/<type><</MCID n>>BDC" and "EMC" to a structure element.
+#include <string>
+
 #include "foundation/drv_base_object.h"
 #include "foundation/drv_exception.h"
 #include "foundation/drv_format.h"
@@ -47,6 +50,11 @@ void CContentWriter::EndPendingDrawing() {
   if (m_Segments > 0) StrokePath();
   FlushClip(false, false);
   CloseText();
+}
+
+std::string CContentWriter::BeginUntaggedSequence(TUntagged kind) {
+  if (m_TagCount > 0 || !m_UntaggedTagger) return std::string();
+  return m_UntaggedTagger(kind, m_UntaggedTaggerData);
 }
 
 bool CContentWriter::EndTag() {

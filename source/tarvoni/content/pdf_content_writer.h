@@ -140,9 +140,10 @@ class CContentWriter {
   // Forgets the path being built without writing anything.
   void DiscardPath() noexcept;
 
-  // Paints an XObject: "q", the matrix (mapped by the writer matrix) with
+  // Paints an image: "q", the matrix (mapped by the writer matrix) with
   // "cm", the name with "Do", "Q". A stencil image mask paints with the
-  // fill colour, which is written first.
+  // fill colour, which is written first. In a tagged document an image
+  // outside any tag is wrapped as a figure (BeginUntaggedSequence).
   void DrawXObject(const double* matrix, const char* name, bool stencil);
   // Paints a template with the writer matrix applied: "q", the matrix with
   // "cm", a neutral stroke, fill, line and text state, "Do", "Q".
@@ -178,6 +179,22 @@ class CContentWriter {
   void BeginTag(const char* line, std::size_t length);
   // False when no tag is open.
   bool EndTag();
+  // Tagged documents: an image or a text object drawn outside any tag
+  // becomes a structure element of its own, a figure or a paragraph. The
+  // tagger records that element and gives the operator line that begins
+  // its marked-content sequence ("/Figure<</MCID 3>>BDC\n"), or an empty
+  // text where such content is not tagged (no structure tree, content that
+  // is no part of the document's structure). It throws engine errors.
+  enum class TUntagged { Image, Text };
+  using TUntaggedTagger = std::string (*)(TUntagged kind, void* data);
+  void SetUntaggedTagger(TUntaggedTagger tagger, void* data) noexcept {
+    m_UntaggedTagger = tagger;
+    m_UntaggedTaggerData = data;
+  }
+  // The line that begins the sequence of content of the kind drawn now; an
+  // empty text when a tag is open (the content belongs to it) or no tagger
+  // applies. A sequence begun must be ended with "EMC".
+  std::string BeginUntaggedSequence(TUntagged kind);
   // Strokes a path still being built, writes a buffered clip and ends an
   // open text object, so that what was drawn so far belongs to the tag it
   // was drawn in and precedes an object recorded in the open tag (an
@@ -287,6 +304,8 @@ class CContentWriter {
   std::int32_t m_TagCount = 0;    // open tagged sequences
   TTextCloser m_TextCloser = nullptr;
   void* m_TextCloserData = nullptr;
+  TUntaggedTagger m_UntaggedTagger = nullptr;
+  void* m_UntaggedTaggerData = nullptr;
 };
 
 } // namespace Tarvoni

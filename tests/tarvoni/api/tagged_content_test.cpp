@@ -210,6 +210,29 @@ TEST_F(Tagged, PathPendingAtATagBoundaryIsStrokedInsideItsTag) {
       << qdf;
 }
 
+// An image drawn outside any tag of a tagged document is a figure of its
+// own; one drawn inside a tag belongs to that tag.
+TEST_F(Tagged, ImageOutsideAnyTagIsAFigureOfItsOwn) {
+  Begin("tagged_image.pdf");
+  ASSERT_EQ(pdf.CreateStructureTree(), 0);
+  Page();
+  const std::uint8_t gray[4] = {0, 80, 160, 240};  // 2 x 2, rows padded to four bytes
+  const std::uint8_t rows[8] = {gray[0], gray[1], 0, 0, gray[2], gray[3], 0, 0};
+  ASSERT_GE(pdf.InsertRawImage(rows, 8, 256, 2, 2, 10, 20, 30, 40), 0) << pdf.GetErrorMessage();
+  ASSERT_EQ(pdf.OpenTagA(Tarvoni::btP, nullptr, nullptr, nullptr), 0);
+  ASSERT_GE(pdf.InsertRawImage(rows, 8, 256, 2, 2, 100, 20, 30, 40), 0) << pdf.GetErrorMessage();
+  ASSERT_EQ(pdf.CloseTag(), 0);
+  EndPage();
+  Close();
+  const std::string qdf = Qdf(path);
+  const std::size_t figure = qdf.find("/Figure<</MCID 0>>BDC\nq\n30 0 0 40 10 20 cm\n");
+  ASSERT_NE(figure, std::string::npos) << qdf;
+  EXPECT_NE(qdf.find(" Do\nQ\nEMC\n/P<</MCID 1>>BDC\nq\n30 0 0 40 100 20 cm\n", figure), std::string::npos) << qdf;
+  EXPECT_EQ(qdf.find("/Figure", figure + 1), std::string::npos) << qdf;
+  const std::string tree = RunTool("pdfinfo -struct '" + path + "'");
+  EXPECT_NE(tree.find("Figure"), std::string::npos) << tree;
+}
+
 // Elements given IDs are listed in the root's /IDTree under those IDs
 // (sorted, as name trees are), and a file associated with an open element
 // is its /AF; pikepdf reads both back. An ID names one element only.

@@ -104,6 +104,7 @@ CContentWriter* CPDF::DrawingTarget() {
     s.LineCap = m_LineCap;
     s.LineJoin = m_LineJoin;
   }
+  m_Writer.SetUntaggedTagger(&CPDF::TagUntaggedContent, this);
   m_Writer.DrawDirection = m_DrawDirection;
   m_Writer.State().DrawDirection = m_DrawDirection;
   m_Writer.State().PageCoords = m_PageCoords;
@@ -161,6 +162,7 @@ void CPDF::DropDrawingDocument() noexcept {
   m_AutoTemplates.clear();
   m_OpenTemplate = nullptr;
   m_UncoloredTarget = false;
+  m_UserTarget = true;
   m_HasDirectMatrix = false;
   m_Writer.State() = TDrawState();
   ForgetDocumentColorSpaces();

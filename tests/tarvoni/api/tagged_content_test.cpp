@@ -233,6 +233,28 @@ TEST_F(Tagged, ImageOutsideAnyTagIsAFigureOfItsOwn) {
   EXPECT_NE(tree.find("Figure"), std::string::npos) << tree;
 }
 
+// Text shown outside any tag of a tagged document is a paragraph of its
+// own; text inside a tag belongs to that tag.
+TEST_F(Tagged, TextOutsideAnyTagIsAParagraphOfItsOwn) {
+  Begin("tagged_loose_text.pdf");
+  ASSERT_EQ(pdf.CreateStructureTree(), 0);
+  Page();
+  ASSERT_EQ(pdf.WriteTextA(50, 700, "Loose text"), 0);
+  Text(Tarvoni::btH1, "Heading", 650);
+  EndPage();
+  Close();
+  const std::string qdf = Qdf(path);
+  const std::size_t p = qdf.find("/P<</MCID 0>>BDC\nBT\n");
+  ASSERT_NE(p, std::string::npos) << qdf;
+  EXPECT_NE(qdf.find("ET\nEMC\n/H1<</MCID 1>>BDC\nBT\n", p), std::string::npos) << qdf;
+  EXPECT_EQ(qdf.find("/P<<", p + 1), std::string::npos) << qdf;
+  const std::string tree = Struct();
+  const std::size_t para = tree.find("\nP (");
+  ASSERT_NE(para, std::string::npos) << tree;
+  EXPECT_LT(para, tree.find("Loose text")) << tree;
+  EXPECT_LT(tree.find("Loose text"), tree.find("\nH1 (")) << tree;
+}
+
 // Elements given IDs are listed in the root's /IDTree under those IDs
 // (sorted, as name trees are), and a file associated with an open element
 // is its /AF; pikepdf reads both back. An ID names one element only.

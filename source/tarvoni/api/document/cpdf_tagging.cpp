@@ -92,6 +92,9 @@ std::int32_t CPDF::OpenTag(std::int32_t tag, const char* lang, const char* alt8,
     if (!root) return SetError(kNoStructure, "OpenTag");
     const std::int32_t level = writer->TagLevel() + 1;
     if (level > CPDFStructTreeRoot::kMaxLevel) return SetError(kTooManyNested, "OpenTag");
+    // What was drawn before comes first, in the content and in the tree (a
+    // text object outside any tag becomes an element of its own).
+    writer->EndPendingDrawing();
     if (tag == btArtifact) {
       // Content inside an artifact belongs to the element around it.
       root->PassLevel(level);

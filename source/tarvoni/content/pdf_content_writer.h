@@ -288,7 +288,9 @@ class CContentWriter {
   std::string m_Clip;
   std::string m_Scratch;
   // The start point set by MoveTo: a path begun again after its segments
-  // were ended without painting starts here.
+  // were ended without painting (ClosePath with fmNoFill, a clip) starts
+  // here, where closing the subpath leaves PDF's current point, not at the
+  // end of its last line.
   double m_StartX = 0, m_StartY = 0;
   bool m_HasPoint = false;
   bool m_MovePending = false;

@@ -1423,6 +1423,13 @@ class CPDF final : public IPDF, public IObjectWriter, public IHostFontFinder {
 
   // The structure tree that tagging operations record into, or null.
   CPDFStructTreeRoot* CurrentStructTree() const noexcept;
+  // The content writer's tagger (CContentWriter::SetUntaggedTagger): opens a
+  // figure or paragraph element at the outermost level for an image or a
+  // text object drawn outside any tag of the open target, and gives the
+  // line that begins its marked-content sequence; empty where such
+  // content is not tagged. Throws engine errors.
+  static std::string TagUntaggedContent(CContentWriter::TUntagged kind, void* self);
+  std::string BeginUntaggedElement(CContentWriter::TUntagged kind);
   // In tagged output, a new annotation, link or field widget on a page is
   // recorded in the structure element open in the content being drawn (a
   // new element of its own at the root when none is open) and receives its
@@ -2226,7 +2233,7 @@ class CPDF final : public IPDF, public IObjectWriter, public IHostFontFinder {
     double CharSpacing = 0, WordSpacing = 0, Leading = 0, TextRise = 0;
     std::int32_t LineCap = 0, LineJoin = 0, DrawDirection = 0, FontWeight = 1000;
     DRV_FONT::IFont* ActiveFont = nullptr;
-    bool SyntheticBold = false, SyntheticItalic = false, Uncolored = false;
+    bool SyntheticBold = false, SyntheticItalic = false, Uncolored = false, UserTarget = true;
   };
   // Makes the template the drawing target with the drawing state of a new
   // page; the parent's writer and state wait in a frame.
@@ -2261,6 +2268,11 @@ class CPDF final : public IPDF, public IObjectWriter, public IHostFontFinder {
   std::vector<TAutoTemplate> m_AutoTemplates;
   std::vector<TTargetFrame> m_ParentFrames;
   bool m_UncoloredTarget = false;  // an uncoloured tiling pattern is open
+  // The open target holds the caller's own content (a page, a template or a
+  // transparency group), not a pattern cell or an appearance built by the
+  // engine: in a tagged document its images and text outside any tag
+  // become structure elements of their own.
+  bool m_UserTarget = true;
   std::unique_ptr<DOCDRV::CStream> m_ContentBuffer;  // what GetContent hands out, made on first use
 
   // =====================================================================

@@ -1,5 +1,8 @@
-// Optional-content marked sequences of the content writer: the content
-// between "/OC<name> BDC" and "EMC" belongs to a layer.
+// Marked-content sequences of the content writer: the content between
+// "/OC<name> BDC" and "EMC" belongs to a layer, the content of a tagged
+// document between "/<type><</MCID n>>BDC" and "EMC" to a structure element.
+#include <string>
+
 #include "foundation/drv_base_object.h"
 #include "foundation/drv_exception.h"
 #include "foundation/drv_format.h"
@@ -35,21 +38,28 @@ void CContentWriter::EndLayer() {
 }
 
 void CContentWriter::BeginTag(const char* line, std::size_t length) {
-  FlushClip(false, false);
-  CloseText();
+  EndPendingDrawing();
   Write(line, length);
   ++m_TagCount;
 }
 
-void CContentWriter::EndPendingText() {
+void CContentWriter::EndPendingDrawing() {
+  // A path still being built is stroked where it stands: its operators
+  // cannot follow the marked-content boundary, and nothing else would
+  // paint it before the page ends.
+  if (m_Segments > 0) StrokePath();
   FlushClip(false, false);
   CloseText();
 }
 
+std::string CContentWriter::BeginUntaggedSequence(TUntagged kind) {
+  if (m_TagCount > 0 || !m_UntaggedTagger) return std::string();
+  return m_UntaggedTagger(kind, m_UntaggedTaggerData);
+}
+
 bool CContentWriter::EndTag() {
   if (m_TagCount <= 0) return false;
-  FlushClip(false, false);
-  CloseText();
+  EndPendingDrawing();
   --m_TagCount;
   Write("EMC\n", 4);
   return true;

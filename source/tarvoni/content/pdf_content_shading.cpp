@@ -1,4 +1,6 @@
 // Shadings in content: "sh" paints a shading over the current clip.
+#include <string>
+
 #include "foundation/drv_base_object.h"
 #include "foundation/drv_exception.h"
 #include "foundation/drv_format.h"
@@ -18,10 +20,14 @@ void CContentWriter::PaintShading(DOCDRV::CBaseResource* shading) {
       throw DOCDRV::CDrvException(rc);
     }
   }
+  // The current ExtGState (alpha, blend mode) applies to the shading too.
+  std::string text;
+  WriteExtGState(text);
   char line[96];
   const std::int32_t length = DOCDRV::FormatStr(line, line + sizeof(line) - 1, "%n sh\n", shading->GetName());
   if (length <= 0) throw DOCDRV::CDrvException(DOCDRV::MakeErrCode(DOCDRV::E_FATAL_ERROR, 105));
-  Write(line, static_cast<std::size_t>(length));
+  text.append(line, static_cast<std::size_t>(length));
+  Write(text);
 }
 
 } // namespace Tarvoni

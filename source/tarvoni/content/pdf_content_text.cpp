@@ -419,9 +419,14 @@ void CTextObjectWriter::EndText() {
       before.Text.FontKey = nullptr;
       w.OpenTextClipLevel(before);
     }
+    // A text object outside any tag of a tagged document is a paragraph of
+    // its own.
+    const std::string paragraph = w.BeginUntaggedSequence(CContentWriter::TUntagged::Text);
+    w.WriteRaw(paragraph.data(), paragraph.size());
     w.WriteRaw("BT\n", 3);
     w.WriteRaw(reinterpret_cast<const char*>(m_Buffer.GetBuffer(0)), m_Buffer.GetSize());
     w.WriteRaw("ET\n", 3);
+    if (!paragraph.empty()) w.WriteRaw("EMC\n", 4);
     m_Buffer.SetSize(0);
     m_Buffer.SetPosition(0);
     m_TJOpen = false;

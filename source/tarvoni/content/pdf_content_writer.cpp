@@ -425,12 +425,32 @@ void CContentWriter::StrokePath() {
 // ---------------------------------------------------------------------------
 // State output
 
+void CContentWriter::WriteExtGState(std::string& sink) {
+  DOCDRV::CBaseResource* gstate = m_State.ExtGState;
+  if (!gstate || (!m_Written.ExtGStateUnknown && m_Written.ExtGState == gstate)) return;
+  // The state may come from an earlier page or a level whose "Q" ended it:
+  // it must be in this content's resources under the name written.
+  if (m_Resources) {
+    const std::int32_t rc = m_Resources->AddResource(gstate);
+    if (rc < 0) {
+      m_LastError = rc;
+      throw DOCDRV::CDrvException(rc);
+    }
+  }
+  gstate->SetUsed();
+  AppendF(sink, "%n gs\n", gstate->GetName());
+  m_Written.ExtGState = gstate;
+  m_Written.ExtGStateUnknown = false;
+}
+
 void CContentWriter::FlushFillState(std::string& sink) {
+  WriteExtGState(sink);
   if (m_State.FillPattern) WritePattern(sink, false);
   else WriteColor(sink, false);
 }
 
 void CContentWriter::FlushStrokeState(std::string& sink) {
+  WriteExtGState(sink);
   WriteDash(sink);
   if (m_State.StrokePattern) WritePattern(sink, true);
   else WriteColor(sink, true);
@@ -645,24 +665,28 @@ void CContentWriter::RestoreWrittenState() {
   DiscardPath();
 }
 
-void CContentWriter::ApplyExtGState(DOCDRV::CBaseResource* gstate, const char* name) {
+void CContentWriter::ApplyExtGState(DOCDRV::CBaseResource* gstate) {
   CloseText();
   FlushClip(false, false);
-  // A start point set before does not survive the state change.
-  DiscardPath();
-  m_HasPoint = m_MovePending = m_NewFigure = false;
+  // A start point set before does not survive the state change (a line
+  // after it is refused), but the segments built so far stay: the path is
+  // painted later, after the "gs", and takes the new state.
+  m_HasPoint = m_MovePending = false;
   m_State.ExtGState = gstate;
   if (!gstate || (!m_Written.ExtGStateUnknown && m_Written.ExtGState == gstate)) return;
+  // PDF has no operator that takes an ExtGState back; only "Q" does. Inside
+  // a save level the writer therefore opens a "q" of its own first, so
+  // that the caller's restore ends the transparency, blend mode or soft
+  // mask it set, as it ends every other value saved with the level.
+  // Without it an ExtGState set inside a save would outlive the restore.
   if (!m_Saved.empty() && m_Saved.back().QCount == 0) {
     m_WrittenStack.push_back(m_Written);
     Write("q\n", 2);
     ++LevelQCount();
   }
   m_Scratch.clear();
-  AppendF(m_Scratch, "%n gs\n", name);
+  WriteExtGState(m_Scratch);
   Write(m_Scratch);
-  m_Written.ExtGState = gstate;
-  m_Written.ExtGStateUnknown = false;
 }
 
 void CContentWriter::PlaceTemplate(const double* matrix, const char* name) {
@@ -677,6 +701,7 @@ void CContentWriter::PlaceTemplate(const double* matrix, const char* name) {
   m[4] = matrix[4] * w[0] + matrix[5] * w[2] + w[4];
   m[5] = matrix[4] * w[1] + matrix[5] * w[3] + w[5];
   m_Scratch.clear();
+  WriteExtGState(m_Scratch);
   AppendF(m_Scratch, "q\n%f %f %f %f %f %f cm\n0 G 0 g 1 w []0 d 0 Tc 0 Tw 0 Tr 100 Tz\n%n Do\nQ\n", m[0], m[1],
           m[2], m[3], m[4], m[5], name);
   Write(m_Scratch);
@@ -686,6 +711,8 @@ void CContentWriter::PlaceXObjectRaw(const double* m, const char* name) {
   CloseText();
   FlushClip(false, false);
   m_Scratch.clear();
+  // The current ExtGState applies to the template as to any other drawing.
+  WriteExtGState(m_Scratch);
   AppendF(m_Scratch, "q\n%f %f %f %f %f %f cm\n%n Do\nQ\n", m[0], m[1], m[2], m[3], m[4], m[5], name);
   Write(m_Scratch);
 }

@@ -140,9 +140,10 @@ class CContentWriter {
   // Forgets the path being built without writing anything.
   void DiscardPath() noexcept;
 
-  // Paints an XObject: "q", the matrix (mapped by the writer matrix) with
+  // Paints an image: "q", the matrix (mapped by the writer matrix) with
   // "cm", the name with "Do", "Q". A stencil image mask paints with the
-  // fill colour, which is written first.
+  // fill colour, which is written first. In a tagged document an image
+  // outside any tag is wrapped as a figure (BeginUntaggedSequence).
   void DrawXObject(const double* matrix, const char* name, bool stencil);
   // Paints a template with the writer matrix applied: "q", the matrix with
   // "cm", a neutral stroke, fill, line and text state, "Do", "Q".
@@ -151,11 +152,15 @@ class CContentWriter {
   // state reset): "q", "cm", "Do", "Q".
   void PlaceXObjectRaw(const double* matrix, const char* name);
 
-  // Makes an extended graphics state current and writes its "gs" unless it
-  // is the last one written. A pending path start and an open text object
-  // end first. Inside a save level the writer opens a "q" of its own first,
-  // so that the restore of that level takes the state back.
-  void ApplyExtGState(DOCDRV::CBaseResource* gstate, const char* name);
+  // Makes an extended graphics state current (listed in the resources
+  // first) and writes its "gs" unless it is the last one written. An open
+  // text object ends and a pending start point is dropped first; the
+  // segments of a path being built stay. Inside a save level the writer
+  // opens a "q" of its own first, so that the restore of that level takes
+  // the state back. Later fills, strokes and XObjects write the current
+  // ExtGState again wherever the written state lacks it (on the next page,
+  // after a "Q" that ended it).
+  void ApplyExtGState(DOCDRV::CBaseResource* gstate);
 
   // Optional content: "/OC<name> BDC" for a group or membership
   // dictionary (listed in the resources first) and the "EMC" that ends it;
@@ -168,15 +173,33 @@ class CContentWriter {
   std::int32_t LayerCount() const noexcept { return m_LayerCount; }
 
   // Tagged content: a marked-content operator line ("/P<</MCID 0>>BDC\n",
-  // "/Artifact\nBMC\n") opens a sequence; EndTag writes its "EMC". The
+  // "/Artifact\nBMC\n") opens a sequence; EndTag writes its "EMC". Both
+  // end the drawing pending before them first (EndPendingDrawing). The
   // nesting level is the number of open tags of this content.
   void BeginTag(const char* line, std::size_t length);
   // False when no tag is open.
   bool EndTag();
-  // Writes a buffered clip and ends an open text object, so that what was
-  // drawn so far precedes an object recorded in the open tag (an
+  // Tagged documents: an image or a text object drawn outside any tag
+  // becomes a structure element of its own, a figure or a paragraph. The
+  // tagger records that element and gives the operator line that begins
+  // its marked-content sequence ("/Figure<</MCID 3>>BDC\n"), or an empty
+  // text where such content is not tagged (no structure tree, content that
+  // is no part of the document's structure). It throws engine errors.
+  enum class TUntagged { Image, Text };
+  using TUntaggedTagger = std::string (*)(TUntagged kind, void* data);
+  void SetUntaggedTagger(TUntaggedTagger tagger, void* data) noexcept {
+    m_UntaggedTagger = tagger;
+    m_UntaggedTaggerData = data;
+  }
+  // The line that begins the sequence of content of the kind drawn now; an
+  // empty text when a tag is open (the content belongs to it) or no tagger
+  // applies. A sequence begun must be ended with "EMC".
+  std::string BeginUntaggedSequence(TUntagged kind);
+  // Strokes a path still being built, writes a buffered clip and ends an
+  // open text object, so that what was drawn so far belongs to the tag it
+  // was drawn in and precedes an object recorded in the open tag (an
   // annotation).
-  void EndPendingText();
+  void EndPendingDrawing();
   std::int32_t TagLevel() const noexcept { return m_TagCount; }
 
   void SaveGraphicState();
@@ -246,6 +269,8 @@ class CContentWriter {
   void WriteColor(std::string& sink, bool stroke);
   void WritePattern(std::string& sink, bool stroke);
   void WriteDash(std::string& sink);
+  // "gs" of the current ExtGState when the written state differs.
+  void WriteExtGState(std::string& sink);
   std::int32_t& LevelQCount() noexcept { return m_Saved.empty() ? m_BaseQCount : m_Saved.back().QCount; }
   void RestoreWrittenState();
   void DropClipLevel() noexcept;
@@ -263,7 +288,9 @@ class CContentWriter {
   std::string m_Clip;
   std::string m_Scratch;
   // The start point set by MoveTo: a path begun again after its segments
-  // were ended without painting starts here.
+  // were ended without painting (ClosePath with fmNoFill, a clip) starts
+  // here, where closing the subpath leaves PDF's current point, not at the
+  // end of its last line.
   double m_StartX = 0, m_StartY = 0;
   bool m_HasPoint = false;
   bool m_MovePending = false;
@@ -279,6 +306,8 @@ class CContentWriter {
   std::int32_t m_TagCount = 0;    // open tagged sequences
   TTextCloser m_TextCloser = nullptr;
   void* m_TextCloserData = nullptr;
+  TUntaggedTagger m_UntaggedTagger = nullptr;
+  void* m_UntaggedTaggerData = nullptr;
 };
 
 } // namespace Tarvoni

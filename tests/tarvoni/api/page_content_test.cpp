@@ -220,9 +220,12 @@ TEST(PageContentOfImportedPages, NewDrawingDoesNotInheritTheStateOfTheContent) {
 }
 
 // A page or template ended with half fill alpha in effect and opened again
-// draws opaque; what it held before keeps its own transparency. The pass
-// may have read its content back before it ended (the writer left the
-// content and came back).
+// first resets the transparency the last pass left; what it held before
+// keeps its own transparency. A template starts with a state of its own
+// and draws opaque; on a page the ExtGState the caller set is still the
+// current one and is written again after the reset. The pass may have read
+// its content back before it ended (the writer left the content and came
+// back).
 TEST_F(PageContent, ContentOpenedAgainDrawsWithoutTheTransparencyLeftByTheLastPass) {
   Begin("reopened_alpha.pdf");
   Tarvoni::TPDFExtGState half;
@@ -269,7 +272,8 @@ TEST_F(PageContent, ContentOpenedAgainDrawsWithoutTheTransparencyLeftByTheLastPa
     for (const Case& c : cases) {
       const double y = c.y + 50;
       EXPECT_TRUE(Near(r.At(100, y), {128, 128, 255}, 6)) << tool << y << Str(r.At(100, y));
-      EXPECT_TRUE(Near(r.At(300, y), {255, 0, 0})) << tool << y << Str(r.At(300, y));
+      const Rgb after = c.onTemplate ? Rgb{255, 0, 0} : Rgb{255, 128, 128};
+      EXPECT_TRUE(Near(r.At(300, y), after, 6)) << tool << y << Str(r.At(300, y));
     }
   }
 }

@@ -180,6 +180,81 @@ TEST_F(Tagged, NewAnnotationsAndWidgetsEnterTheTree) {
   EXPECT_NE(tree.find("Form"), std::string::npos) << tree;
 }
 
+// A path still being built when a tag closes, a tag opens or an annotation
+// enters the tree is stroked where it stands, inside the tag it was built
+// in; nothing is left to be dropped at the end of the page.
+TEST_F(Tagged, PathPendingAtATagBoundaryIsStrokedInsideItsTag) {
+  Begin("tagged_pending_path.pdf");
+  ASSERT_EQ(pdf.CreateStructureTree(), 0);
+  Page();
+  ASSERT_EQ(pdf.OpenTagA(Tarvoni::btFigure, nullptr, "a line", nullptr), 0);
+  ASSERT_EQ(pdf.MoveTo(10, 10), 0);
+  ASSERT_EQ(pdf.LineTo(20, 20), 0);
+  ASSERT_EQ(pdf.CloseTag(), 0);
+  ASSERT_EQ(pdf.MoveTo(30, 30), 0);
+  ASSERT_EQ(pdf.LineTo(40, 40), 0);
+  ASSERT_EQ(pdf.OpenTagA(Tarvoni::btFigure, nullptr, "a second line", nullptr), 0);
+  ASSERT_EQ(pdf.MoveTo(50, 50), 0);
+  ASSERT_EQ(pdf.LineTo(60, 60), 0);
+  ASSERT_EQ(pdf.CloseTag(), 0);
+  ASSERT_EQ(pdf.MoveTo(70, 70), 0);
+  ASSERT_EQ(pdf.LineTo(80, 80), 0);
+  ASSERT_GE(pdf.TextAnnotA(300, 700, 20, 20, "me", "a note", 0, false), 0) << pdf.GetErrorMessage();
+  EndPage();
+  Close();
+  const std::string qdf = Qdf(path);
+  EXPECT_NE(qdf.find("/Figure<</MCID 0>>BDC\n0 G\n10 10 m\n20 20 l\nS\nEMC\n"), std::string::npos) << qdf;
+  EXPECT_NE(qdf.find("\n30 30 m\n40 40 l\nS\n/Figure<</MCID 1>>BDC\n50 50 m\n60 60 l\nS\nEMC\n"
+                     "70 70 m\n80 80 l\nS\n"),
+            std::string::npos)
+      << qdf;
+}
+
+// An image drawn outside any tag of a tagged document is a figure of its
+// own; one drawn inside a tag belongs to that tag.
+TEST_F(Tagged, ImageOutsideAnyTagIsAFigureOfItsOwn) {
+  Begin("tagged_image.pdf");
+  ASSERT_EQ(pdf.CreateStructureTree(), 0);
+  Page();
+  const std::uint8_t gray[4] = {0, 80, 160, 240};  // 2 x 2, rows padded to four bytes
+  const std::uint8_t rows[8] = {gray[0], gray[1], 0, 0, gray[2], gray[3], 0, 0};
+  ASSERT_GE(pdf.InsertRawImage(rows, 8, 256, 2, 2, 10, 20, 30, 40), 0) << pdf.GetErrorMessage();
+  ASSERT_EQ(pdf.OpenTagA(Tarvoni::btP, nullptr, nullptr, nullptr), 0);
+  ASSERT_GE(pdf.InsertRawImage(rows, 8, 256, 2, 2, 100, 20, 30, 40), 0) << pdf.GetErrorMessage();
+  ASSERT_EQ(pdf.CloseTag(), 0);
+  EndPage();
+  Close();
+  const std::string qdf = Qdf(path);
+  const std::size_t figure = qdf.find("/Figure<</MCID 0>>BDC\nq\n30 0 0 40 10 20 cm\n");
+  ASSERT_NE(figure, std::string::npos) << qdf;
+  EXPECT_NE(qdf.find(" Do\nQ\nEMC\n/P<</MCID 1>>BDC\nq\n30 0 0 40 100 20 cm\n", figure), std::string::npos) << qdf;
+  EXPECT_EQ(qdf.find("/Figure", figure + 1), std::string::npos) << qdf;
+  const std::string tree = RunTool("pdfinfo -struct '" + path + "'");
+  EXPECT_NE(tree.find("Figure"), std::string::npos) << tree;
+}
+
+// Text shown outside any tag of a tagged document is a paragraph of its
+// own; text inside a tag belongs to that tag.
+TEST_F(Tagged, TextOutsideAnyTagIsAParagraphOfItsOwn) {
+  Begin("tagged_loose_text.pdf");
+  ASSERT_EQ(pdf.CreateStructureTree(), 0);
+  Page();
+  ASSERT_EQ(pdf.WriteTextA(50, 700, "Loose text"), 0);
+  Text(Tarvoni::btH1, "Heading", 650);
+  EndPage();
+  Close();
+  const std::string qdf = Qdf(path);
+  const std::size_t p = qdf.find("/P<</MCID 0>>BDC\nBT\n");
+  ASSERT_NE(p, std::string::npos) << qdf;
+  EXPECT_NE(qdf.find("ET\nEMC\n/H1<</MCID 1>>BDC\nBT\n", p), std::string::npos) << qdf;
+  EXPECT_EQ(qdf.find("/P<<", p + 1), std::string::npos) << qdf;
+  const std::string tree = Struct();
+  const std::size_t para = tree.find("\nP (");
+  ASSERT_NE(para, std::string::npos) << tree;
+  EXPECT_LT(para, tree.find("Loose text")) << tree;
+  EXPECT_LT(tree.find("Loose text"), tree.find("\nH1 (")) << tree;
+}
+
 // Elements given IDs are listed in the root's /IDTree under those IDs
 // (sorted, as name trees are), and a file associated with an open element
 // is its /AF; pikepdf reads both back. An ID names one element only.

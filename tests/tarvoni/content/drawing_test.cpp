@@ -10,6 +10,7 @@
 #include "tarvoni/api/engine_test_util.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/pdf_flat.h"
+#include "tarvoni/document/pdf_ext_gstate.h"
 
 namespace drawing_test {
 
@@ -39,8 +40,9 @@ struct Raster {
   }
 };
 
-Raster Render(const std::string& pdf, const std::string& stem) {
-  RunTool("pdftoppm -r 72 -f 1 -l 1 -singlefile '" + pdf + "' '" + stem + "'");
+Raster Render(const std::string& pdf, const std::string& stem, int page = 1) {
+  const std::string n = std::to_string(page);
+  RunTool("pdftoppm -r 72 -f " + n + " -l " + n + " -singlefile '" + pdf + "' '" + stem + "'");
   Raster r;
   const std::string bytes = ReadFile(stem + ".ppm");
   std::size_t pos = 0;
@@ -58,12 +60,12 @@ Raster Render(const std::string& pdf, const std::string& stem) {
   return r;
 }
 
-// The content of the first page, decompressed.
-std::string PageContent(const std::string& pdf) {
+// The content of a page (the first by default), decompressed.
+std::string PageContent(const std::string& pdf, int page = 1) {
   const std::string qdf = pdf + ".qdf";
   RunTool("qpdf --qdf --object-streams=disable '" + pdf + "' '" + qdf + "'");
   const std::string text = ReadFile(qdf);
-  const std::size_t at = text.find("%% Contents for page 1");
+  const std::size_t at = text.find("%% Contents for page " + std::to_string(page) + "\n");
   if (at == std::string::npos) return {};
   const std::size_t begin = text.find("stream\n", at);
   const std::size_t end = text.find("endstream", begin);
@@ -383,6 +385,107 @@ TEST_F(Drawing, EllipseIsAMoveAndFourQuarterCurves) {
   EXPECT_EQ(moves, 1u) << content;
   EXPECT_EQ(curves, 4u) << content;
   EXPECT_NE(content.find("\nf\n"), std::string::npos) << content;
+}
+
+// An ExtGState with the fill and stroke alpha 0.5.
+std::int32_t HalfAlpha(IPDF* pdf) {
+  Tarvoni::TPDFExtGState v;
+  Tarvoni::CPDF::InitExtGState(v);
+  v.FillAlpha = v.StrokeAlpha = 0.5f;
+  return pdf->CreateExtGState(&v);
+}
+
+// Setting an ExtGState while a path is being built keeps the path: it is
+// painted after the "gs", with the new state.
+TEST_F(Drawing, ExtGStateSetWhileAPathIsBuiltKeepsThePath) {
+  using namespace Tarvoni;
+  Begin("drawing_gs_path.pdf");
+  const std::int32_t half = HalfAlpha(pdf);
+  ASSERT_GE(half, 0);
+  ASSERT_EQ(pdf->MoveTo(10, 10), 0);
+  ASSERT_EQ(pdf->LineTo(100, 10), 0);
+  ASSERT_EQ(pdf->LineTo(100, 100), 0);
+  ASSERT_EQ(pdf->SetExtGState(half), 0);
+  EXPECT_EQ(pdf->StrokePath(), 0) << pdf->GetErrorMessage();
+  Close();
+  const std::string content = PageContent(path);
+  const std::size_t gs = content.find(" gs\n");
+  const std::size_t line = content.find("10 10 m\n100 10 l\n100 100 l\nS\n");
+  ASSERT_NE(gs, std::string::npos) << content;
+  ASSERT_NE(line, std::string::npos) << content;
+  EXPECT_LT(gs, line) << content;
+}
+
+// The ExtGState stays current when the page ends: whatever paints on the
+// next page writes its "gs" there first (and lists it in that page's
+// resources), so that a fill, a stroke and a shading all come out half
+// transparent.
+TEST_F(Drawing, CurrentExtGStateIsWrittenOnTheNextPageBeforeWhatPaints) {
+  using namespace Tarvoni;
+  Begin("drawing_gs_pages.pdf");
+  const std::int32_t half = HalfAlpha(pdf);
+  ASSERT_GE(half, 0);
+  ASSERT_EQ(pdf->SetExtGState(half), 0);
+  ASSERT_EQ(pdf->Rectangle(10, 10, 20, 20, fmFill), 0);
+  const std::int32_t shading = pdf->CreateAxialShading(0, 0, 595, 0, 0.5, kRed, kRed, false, false);
+  ASSERT_GE(shading, 0);
+  // A red template drawn without any ExtGState of its own.
+  const std::int32_t tpl = pdf->BeginTemplate(200, 200);
+  ASSERT_GE(tpl, 0);
+  ASSERT_EQ(pdf->SetFillColor(kRed), 0);
+  ASSERT_EQ(pdf->Rectangle(0, 0, 200, 200, fmFill), 0);
+  ASSERT_EQ(pdf->EndTemplate(), 0);
+  struct Case {
+    const char* what;
+    std::int32_t (*paint)(IPDF* pdf, std::int32_t shading, std::int32_t tpl);
+    const char* op;     // the painting operator's line
+    double x, y;        // a point it paints
+    bool black;         // what it paints is black, else red
+  } cases[] = {
+      {"fill", [](IPDF* p, std::int32_t, std::int32_t) { return p->Rectangle(100, 100, 200, 200, fmFill); },
+       "\nf\n", 200, 200, false},
+      {"stroke", [](IPDF* p, std::int32_t, std::int32_t) { return p->Rectangle(100, 100, 200, 200, fmStroke); },
+       "\ns\n", 100, 200, false},
+      {"shading", [](IPDF* p, std::int32_t sh, std::int32_t) { return p->ApplyShading(sh); }, " sh\n", 200, 200, false},
+      {"template", [](IPDF* p, std::int32_t, std::int32_t t) { return p->PlaceTemplate(t, 100, 100, 0, 0); },
+       " Do\n", 200, 200, false},
+      {"image",
+       [](IPDF* p, std::int32_t, std::int32_t) {
+         const std::vector<std::uint8_t> black(2 * 8, 0);  // rows padded to four bytes
+         p->SetCompressionFilter(0);  // Flate: exact samples
+         return p->InsertRawImage(black.data(), 24, 0, 2, 2, 100, 100, 200, 200);
+       },
+       " Do\n", 200, 200, true},
+  };
+  const int count = static_cast<int>(sizeof(cases) / sizeof(cases[0]));
+  for (const Case& c : cases) {
+    ASSERT_EQ(pdf->EndPage(), 0);
+    ASSERT_EQ(pdf->Append(), 0);
+    // A new page starts with black and a width of 1 again.
+    ASSERT_EQ(pdf->SetFillColor(kRed), 0);
+    ASSERT_EQ(pdf->SetStrokeColor(kRed), 0);
+    ASSERT_EQ(pdf->SetLineWidth(40), 0);
+    ASSERT_GE(c.paint(pdf, shading, tpl), 0) << c.what << ": " << pdf->GetErrorMessage();
+  }
+  Close();
+  for (int i = 0; i < count; ++i) {
+    const Case& c = cases[i];
+    const std::string content = PageContent(path, i + 2);
+    const std::size_t gs = content.find(" gs\n");
+    EXPECT_NE(gs, std::string::npos) << c.what << "\n" << content;
+    EXPECT_LT(gs, content.find(c.op)) << c.what << "\n" << content;
+    const Raster r = Render(path, TmpPath("drawing_gs_pages"), i + 2);
+    ASSERT_GT(r.width, 0);
+    const Pixel p = r.At(c.x, c.y);
+    // Half over white.
+    if (c.black) {
+      EXPECT_NEAR(p.r, 128, 8) << c.what;
+    } else {
+      EXPECT_GT(p.r, 240) << c.what;
+    }
+    EXPECT_NEAR(p.g, 128, 8) << c.what;
+    EXPECT_NEAR(p.b, 128, 8) << c.what;
+  }
 }
 
 } // namespace

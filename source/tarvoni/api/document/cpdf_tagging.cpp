@@ -92,6 +92,9 @@ std::int32_t CPDF::OpenTag(std::int32_t tag, const char* lang, const char* alt8,
     if (!root) return SetError(kNoStructure, "OpenTag");
     const std::int32_t level = writer->TagLevel() + 1;
     if (level > CPDFStructTreeRoot::kMaxLevel) return SetError(kTooManyNested, "OpenTag");
+    // What was drawn before comes first, in the content and in the tree (a
+    // text object outside any tag becomes an element of its own).
+    writer->EndPendingDrawing();
     if (tag == btArtifact) {
       // Content inside an artifact belongs to the element around it.
       root->PassLevel(level);
@@ -130,6 +133,31 @@ std::int32_t CPDF::OpenTag(std::int32_t tag, const char* lang, const char* alt8,
   }
 }
 
+std::string CPDF::TagUntaggedContent(CContentWriter::TUntagged kind, void* self) {
+  return static_cast<CPDF*>(self)->BeginUntaggedElement(kind);
+}
+
+std::string CPDF::BeginUntaggedElement(CContentWriter::TUntagged kind) {
+  CPDFStructTreeRoot* root = CurrentStructTree();
+  CPDFTemplate* content = OpenTarget();
+  if (!root || !content || !m_UserTarget) return std::string();
+  // A template drawn while its page has a tag open belongs to that tag.
+  for (const TTargetFrame& frame : m_ParentFrames)
+    if (frame.Writer.TagLevel() > 0) return std::string();
+  try {
+    const std::int32_t type = kind == CContentWriter::TUntagged::Image ? btFigure : btP;
+    CPDFPage* page = content->GetTypeCode() == kPageTypeCode ? static_cast<CPDFPage*>(content) : nullptr;
+    const CPDFStructElem& element = root->BeginElement(*content, page, type, 1);
+    char line[64];
+    const std::int32_t length = DOCDRV::FormatStr(line, line + sizeof(line) - 1, "/%s<</MCID %d>>BDC\n",
+                                                  StructTypeName(type), element.MCID);
+    if (length <= 0) throw DOCDRV::CDrvException(EngineErr::kUnknown);
+    return std::string(line, static_cast<std::size_t>(length));
+  } catch (const std::bad_alloc&) {
+    throw DOCDRV::CDrvException(EngineErr::kOutOfMemory);
+  }
+}
+
 std::int32_t CPDF::OpenTagA(std::int32_t tag, const char* lang, const char* altText, const char* expansion) {
   return OpenTag(tag, lang, altText ? altText : "", nullptr, expansion ? expansion : "", nullptr);
 }
@@ -144,7 +172,7 @@ void CPDF::TagNewAnnot(CPDFBaseAnnot& annot) {
   if (!root || !annot.Page || annot.StructParent >= 0) return;
   CContentWriter* writer = DrawingTarget();
   // What was drawn before the annotation comes before it in reading order.
-  if (writer) writer->EndPendingText();
+  if (writer) writer->EndPendingDrawing();
   CPDFPage* page = annot.Page->GetTypeCode() == kPageTypeCode ? static_cast<CPDFPage*>(annot.Page) : nullptr;
   std::int32_t type = btAnnot;
   if (annot.Type == atWidget || annot.IsFormField()) type = btForm;

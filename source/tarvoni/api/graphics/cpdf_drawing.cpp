@@ -104,6 +104,7 @@ CContentWriter* CPDF::DrawingTarget() {
     s.LineCap = m_LineCap;
     s.LineJoin = m_LineJoin;
   }
+  m_Writer.SetUntaggedTagger(&CPDF::TagUntaggedContent, this);
   m_Writer.DrawDirection = m_DrawDirection;
   m_Writer.State().DrawDirection = m_DrawDirection;
   m_Writer.State().PageCoords = m_PageCoords;
@@ -161,6 +162,7 @@ void CPDF::DropDrawingDocument() noexcept {
   m_AutoTemplates.clear();
   m_OpenTemplate = nullptr;
   m_UncoloredTarget = false;
+  m_UserTarget = true;
   m_HasDirectMatrix = false;
   m_Writer.State() = TDrawState();
   ForgetDocumentColorSpaces();
@@ -330,6 +332,9 @@ std::int32_t CPDF::DrawCircle(double posX, double posY, double radius, std::int3
   });
 }
 
+// A radius (width, height) of 0 is refused and nothing is drawn: a refused
+// call leaves the content and the path as they were, rather than reporting
+// an error and adding a degenerate arc anyway.
 std::int32_t CPDF::DrawArc(double posX, double posY, double radius, double startAngle, double endAngle) {
   return Draw("DrawArc", [&](CContentWriter& w) {
     if (radius == 0 || !FiniteAll({radius, startAngle, endAngle})) return SetError(EngineErr::kInvalidValue, "DrawArc");
@@ -400,6 +405,11 @@ std::int32_t CPDF::ClipPath(std::int32_t clipMode, std::int32_t fillMode) {
 
 // ---------------------------------------------------------------------------
 // Coordinates
+//
+// A coordinate change never writes "cm": the writer maps every point
+// itself by its matrix (the user matrix and the page-coordinate
+// transform), so that GetMatrix, the line and dash scale and the
+// top-down mode all follow one matrix and no save level is needed.
 
 void CPDF::ChangeUserMatrix(const double* t, bool after) {
   double* u = m_Writer.State().UserMatrix;

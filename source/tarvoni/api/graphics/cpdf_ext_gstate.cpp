@@ -54,7 +54,7 @@ std::int32_t CPDF::FindOrAddExtGState(const TPDFExtGState& values, bool apply) {
     const std::int32_t rc = target->Resources().AddResource(gstate);
     if (rc < 0) return EngineErr::kOutOfMemory;
     gstate->SetUsed();
-    writer->ApplyExtGState(gstate, gstate->GetName());
+    writer->ApplyExtGState(gstate);
     return index;
   } catch (const std::bad_alloc&) {
     return DOCDRV::E_OUT_OF_MEMORY;
@@ -95,7 +95,7 @@ std::int32_t CPDF::SetExtGState(std::int32_t handle) {
     const std::int32_t rc = OpenTarget()->Resources().AddResource(gstate);
     if (rc < 0) return SetError(EngineErr::kOutOfMemory, "SetExtGState");
     gstate->SetUsed();
-    writer->ApplyExtGState(gstate, gstate->GetName());
+    writer->ApplyExtGState(gstate);
     return 0;
   } catch (const std::bad_alloc&) {
     return SetError(EngineErr::kOutOfMemory, "SetExtGState");

@@ -263,6 +263,7 @@ std::int32_t CPDF::BeginTransparencyGroup(double x1, double y1, double x2, doubl
     tpl->SetBoundingBox(TPDFRect{static_cast<float>(std::fmin(ax, bx)), static_cast<float>(std::fmin(ay, by)),
                                  static_cast<float>(std::fmax(ax, bx)), static_cast<float>(std::fmax(ay, by))});
     PushTarget(tpl, false);
+    m_UserTarget = true;  // a group is placed like a template
     DrawingTarget();
     return tpl->Handle();
   } catch (const std::bad_alloc&) {

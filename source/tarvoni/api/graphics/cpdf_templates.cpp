@@ -72,6 +72,7 @@ void CPDF::PushTarget(CPDFTemplate* target, bool uncolored) {
   frame.SyntheticBold = m_SyntheticBold;
   frame.SyntheticItalic = m_SyntheticItalic;
   frame.Uncolored = m_UncoloredTarget;
+  frame.UserTarget = m_UserTarget;
   frame.Writer = std::move(m_Writer);
   m_ParentFrames.push_back(std::move(frame));  // capacity reserved: cannot throw
   m_Writer = CContentWriter();
@@ -80,6 +81,9 @@ void CPDF::PushTarget(CPDFTemplate* target, bool uncolored) {
   m_OpenTemplate = target;
   m_WriterPage = nullptr;
   m_UncoloredTarget = uncolored;
+  // Patterns and appearances are no part of the document's structure; the
+  // caller's templates say so after the push.
+  m_UserTarget = false;
   // The template starts like a new page: its fonts are chosen anew (they
   // must be in its own resources) and the line and text state is reset.
   m_ActiveFont = nullptr;
@@ -125,6 +129,7 @@ std::int32_t CPDF::PopTarget(const char* operation) {
   m_SyntheticBold = frame.SyntheticBold;
   m_SyntheticItalic = frame.SyntheticItalic;
   m_UncoloredTarget = frame.Uncolored;
+  m_UserTarget = frame.UserTarget;
   m_ParentFrames.pop_back();
   CPDFTemplate* parent = target->Parent();
   m_OpenTemplate = parent == m_OpenPage ? nullptr : parent;
@@ -170,6 +175,7 @@ std::int32_t CPDF::BeginTemplate(double width, double height) {
     CPDFTemplate* tpl = NewTemplate();
     tpl->SetBoundingBox(TPDFRect{0, 0, static_cast<float>(width), static_cast<float>(height)});
     PushTarget(tpl, false);
+    m_UserTarget = true;
     DrawingTarget();
     return tpl->Handle();
   } catch (const std::bad_alloc&) {
@@ -193,6 +199,7 @@ std::int32_t CPDF::BeginTemplateEx(const TPDFBoxRect* bbox, const TPDFMatrix* ma
       tpl->SetMatrix(nullptr);
     }
     PushTarget(tpl, false);
+    m_UserTarget = true;
     DrawingTarget();
     return tpl->Handle();
   } catch (const std::bad_alloc&) {
@@ -218,6 +225,7 @@ std::int32_t CPDF::OpenTemplateForEditing(const char* operation, CPDFTemplate* t
     if (open == target) return SetError(kSameTemplate, operation);
   try {
     PushTarget(target, false);
+    m_UserTarget = true;
     DrawingTarget();
     return 0;
   } catch (const std::bad_alloc&) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "foundation/drv_string.h"
+#include "foundation/drv_unicode.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/import/pdf_file.h"
 
@@ -38,23 +39,13 @@ class CNamedDestReader {
   }
   // A name given as UTF-8 text.
   TFound FindUtf8(const std::string& name) {
-    std::u16string wide;
-    for (std::size_t i = 0; i < name.size();) {
-      const unsigned char lead = static_cast<unsigned char>(name[i]);
-      const int extra = lead < 0x80 ? 0 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
-      std::uint32_t code = extra == 0 ? lead : lead & (0x3Fu >> extra);
-      for (int k = 1; k <= extra && i + k < name.size(); ++k)
-        code = (code << 6) | (static_cast<unsigned char>(name[i + k]) & 0x3Fu);
-      i += static_cast<std::size_t>(extra) + 1;
-      if (code >= 0x10000) {
-        code -= 0x10000;
-        wide += static_cast<char16_t>(0xD800 + (code >> 10));
-        wide += static_cast<char16_t>(0xDC00 + (code & 0x3FF));
-      } else {
-        wide += static_cast<char16_t>(code);
-      }
-    }
-    return Find(wide);
+    DOCDRV::CUnicodeBuffers buffers;
+    const DOCDRV::TUnicodeSlot* wide =
+        buffers.UTF8ToUTF16(name.data(), static_cast<std::uint32_t>(name.size()), nullptr);
+    if (!wide) return TFound{};
+    DOCDRV::CString key;
+    key.SetUnicode(wide->Units(), wide->Length);
+    return Lookup(key);
   }
   // An 8-bit name, read as Windows ANSI.
   TFound FindAnsi(const std::string& name) {

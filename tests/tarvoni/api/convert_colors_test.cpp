@@ -187,7 +187,7 @@ void ExpectConvertedToGray(const std::string& name, const std::vector<std::strin
   ASSERT_EQ(pdf.CloseFile(), 0);
   std::string report;
   EXPECT_TRUE(engineobj_test::QpdfCheck(path, &report)) << report;
-  EXPECT_EQ(RunTool("pdftoppm -r 72 '" + path + "' 2>&1 >/dev/null"), "") << "poppler reads the content cleanly";
+  EXPECT_EQ(RunTool("{ pdftoppm -r 72 '" + path + "' >/dev/null; }"), "") << "poppler reads the content cleanly";
   for (const auto& [tool, raster] : rendered_page::RenderFirstPageInBoth(path))
     for (const TGrayPatch& p : patches) {
       const rendered_page::Rgb got = raster.At(p.x, p.y);

@@ -190,6 +190,32 @@ TEST_F(TextOperations, WidthAndLastPositionFollowTheMetrics) {
   Close();
 }
 
+// Angle text leaves the end of its width on the turned x axis through the
+// frame's origin, wherever in the frame it began; the UTF-16 form writes
+// its text as WriteText does at a point of the turned frame and leaves the
+// end of the text in the frame's own units.
+TEST_F(TextOperations, AngleTextLeavesTheEndOfItsWidthOnTheTurnedFrame) {
+  ASSERT_GE(Tarvoni::SetFontA(pdf, "Helvetica", 0, 10, true, cp1252), 0);
+  const double hi = 9.44;  // H 722 + i 222 at 10 units
+  struct Case {
+    const char* what;
+    bool wide;
+    double angle, x, y;
+  } cases[] = {
+      {"8-bit at 0 degrees", false, 0, 300 + hi, 400},
+      {"8-bit at 90 degrees", false, 90, 300, 400 + hi},
+      {"UTF-16 at 90 degrees", true, 90, 10 + hi, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(c.wide ? Tarvoni::WriteAngleTextW(pdf, W(u"Hi"), c.angle, 300, 400, 10, 5)
+                       : Tarvoni::WriteAngleTextA(pdf, "Hi", c.angle, 300, 400, 10, 5));
+    EXPECT_NEAR(Tarvoni::GetLastTextPosX(pdf), c.x, 1e-4);
+    EXPECT_NEAR(Tarvoni::GetLastTextPosY(pdf), c.y, 1e-4);
+  }
+  Close();
+}
+
 TEST_F(TextOperations, NamesOfSingleFacesSelectThatFace) {
   ASSERT_TRUE(Tarvoni::SetFontSelMode(pdf, 1));
   ASSERT_GE(Tarvoni::SetFontA(pdf, "Helvetica-BoldOblique", 0, 12, true, cp1252), 0);

@@ -682,6 +682,13 @@ class CPDF final : public IPDF, public IObjectWriter, public IHostFontFinder {
   template <class F>
   std::int32_t Draw(const char* operation, F&& step);
   void SyncLineMembers() noexcept;
+  // The text settings kept with a save level: handed to the writer's state
+  // before a save or restore, taken back after a restore (or after the
+  // writer ended its open save levels). Taking them back makes the saved
+  // font current again with its saved size; `activate` opens its font file
+  // as selecting it does (0 or the engine error when that fails).
+  void StoreTextGState(TTextGState& text) const noexcept;
+  std::int32_t TakeTextGState(const TTextGState& text, bool activate);
   // U' = t x U (or U x t with `after`), then bottom-up page coordinates.
   void ChangeUserMatrix(const double* t, bool after);
   // With gfRealTopDownCoords: W' = t x W (or W x P^-1 x t x P with `after`,

@@ -725,16 +725,23 @@ void CContentWriter::SaveGraphicState() {
 
 bool CContentWriter::RestoreGraphicState(bool restorePageCoords) {
   if (m_Saved.empty()) return false;
-  // A clip buffered at this level is written when it paints, else forgotten.
+  // A clip buffered at this level is written when it paints, else
+  // forgotten. A painting clip is a shape the caller filled or stroked: it
+  // stays visible whether or not anything was drawn inside it, as it does
+  // when the content ends, instead of vanishing with the level.
   if (!m_Clip.empty()) {
     if (m_ClipPaintPending) FlushClip(true, false);
     else DropClipLevel();
   }
   while (m_Saved.back().QCount > 0 && !m_WrittenStack.empty()) RestoreWrittenState();
   const std::int32_t pageCoords = m_State.PageCoords;
+  const std::int32_t fontOrigin = m_State.Text.FontOrigin;
   m_State = std::move(m_Saved.back().Requested);
   m_Saved.pop_back();
-  if (!restorePageCoords) m_State.PageCoords = pageCoords;
+  if (!restorePageCoords) {
+    m_State.PageCoords = pageCoords;
+    m_State.Text.FontOrigin = fontOrigin;
+  }
   return true;
 }
 

@@ -16,10 +16,31 @@ class CBaseResource;
 class CStream;
 }
 
+namespace DRV_FONT {
+class IFont;
+}
+
 namespace Tarvoni {
 
 class CPDFResources;
 class IPDFColorSpace;
+
+// The text settings a save level keeps. The engine holds them itself and
+// hands them to the writer's state before a save or restore; a restore
+// gives back the ones saved with the level. The writer writes nothing
+// from them.
+struct TTextGState {
+  DRV_FONT::IFont* Font = nullptr;  // the current font, none before one is chosen
+  double FontSize = 0;              // the size the font had at the save
+  double CharSpacing = 0;
+  double WordSpacing = 0;
+  double HorzScaling = 100;
+  std::int32_t RenderMode = 0;
+  std::int32_t FontOrigin = 0;  // follows the page coordinates: restored only with them
+  // Bold and italic emulated for the font (the style it lacks).
+  bool SyntheticBold = false;
+  bool SyntheticItalic = false;
+};
 
 // The graphics state the drawing operations ask for. The content writer
 // compares it with what the stream already establishes and writes only the
@@ -47,6 +68,7 @@ struct TDrawState {
   IPDFColorSpace* StrokePatternSpace = nullptr;
   // The current extended graphics state (its "gs" is written when it is set).
   DOCDRV::CBaseResource* ExtGState = nullptr;
+  TTextGState Text;
 };
 
 // What the content written so far establishes.
@@ -204,7 +226,8 @@ class CContentWriter {
 
   void SaveGraphicState();
   // False when no save level is open (nothing changes then). The page
-  // coordinate mode comes back from the saved state only with restorePageCoords.
+  // coordinate mode and the font origin come back from the saved state
+  // only with restorePageCoords.
   bool RestoreGraphicState(bool restorePageCoords = false);
   std::int32_t SaveDepth() const noexcept { return static_cast<std::int32_t>(m_Saved.size()); }
 

@@ -470,6 +470,39 @@ std::int32_t CPDF::SetTextRect(double posX, double posY, double width, double he
   return 0;
 }
 
+void CPDF::StoreTextGState(TTextGState& text) const noexcept {
+  text.Font = m_ActiveFont;
+  text.FontSize = m_ActiveFont ? m_ActiveFont->GetFontSize() : 0;
+  text.CharSpacing = m_CharSpacing;
+  text.WordSpacing = m_WordSpacing;
+  text.HorzScaling = m_TextScaling;
+  text.RenderMode = m_TextDrawMode;
+  text.FontOrigin = m_FontOrigin;
+  text.SyntheticBold = m_SyntheticBold;
+  text.SyntheticItalic = m_SyntheticItalic;
+}
+
+std::int32_t CPDF::TakeTextGState(const TTextGState& text, bool activate) {
+  m_CharSpacing = text.CharSpacing;
+  m_WordSpacing = text.WordSpacing;
+  m_TextScaling = text.HorzScaling;
+  m_TextDrawMode = text.RenderMode;
+  m_FontOrigin = text.FontOrigin;
+  // A level saved before any font was chosen leaves the current font.
+  DRV_FONT::IFont* font = text.Font;
+  if (!font) return 0;
+  // The same font object may have been given another size inside the level.
+  if (text.FontSize > 0) font->SetFontSize(text.FontSize);
+  m_ActiveFont = font;
+  m_SyntheticBold = text.SyntheticBold;
+  m_SyntheticItalic = text.SyntheticItalic;
+  if (!activate) {
+    m_FontManager.SetCurrentFont(font);
+    return 0;
+  }
+  return m_FontManager.ActivateFontObject(font);
+}
+
 std::int32_t CPDF::SetFontOrigin(std::int32_t origin) {
   m_FontOrigin = origin;
   return 0;

@@ -76,21 +76,21 @@ TEST(TextObject, ShowsOnOneBaselineShareOneTJArray) {
   Fixture f;
   f.Show(50, 700, "ab");
   f.Show(60, 700, "cd");  // starts where "ab" ended (2 x 5 units)
-  EXPECT_EQ(f.Text(), "BT\n/F1 10 Tf\n1 0 0 1 50 700 Tm\n[(abcd)]TJ\nET\n");
+  EXPECT_EQ(f.Text(), "BT\n0 Tr\n/F1 10 Tf\n1 0 0 1 50 700 Tm\n[(abcd)]TJ\nET\n");
 }
 
 TEST(TextObject, GapOnTheBaselineBecomesAKerningNumber) {
   Fixture f;
   f.Show(50, 700, "ab");
   f.Show(70, 700, "cd");  // ten units beyond the end of "ab"
-  EXPECT_EQ(f.Text(), "BT\n/F1 10 Tf\n1 0 0 1 50 700 Tm\n[(ab)-1000(cd)]TJ\nET\n");
+  EXPECT_EQ(f.Text(), "BT\n0 Tr\n/F1 10 Tf\n1 0 0 1 50 700 Tm\n[(ab)-1000(cd)]TJ\nET\n");
 }
 
 TEST(TextObject, AnotherLineClosesTheArrayAndWritesATextMatrix) {
   Fixture f;
   f.Show(50, 700, "ab");
   f.Show(50, 688, "cd");
-  EXPECT_EQ(f.Text(), "BT\n/F1 10 Tf\n1 0 0 1 50 700 Tm\n[(ab)]TJ\n1 0 0 1 50 688 Tm\n[(cd)]TJ\nET\n");
+  EXPECT_EQ(f.Text(), "BT\n0 Tr\n/F1 10 Tf\n1 0 0 1 50 700 Tm\n[(ab)]TJ\n1 0 0 1 50 688 Tm\n[(cd)]TJ\nET\n");
 }
 
 TEST(TextObject, ChangedSpacingIsWrittenBetweenArrays) {
@@ -98,7 +98,7 @@ TEST(TextObject, ChangedSpacingIsWrittenBetweenArrays) {
   f.Show(50, 700, "ab");
   f.text.TextState().CharSpacing = 1.5;
   f.Show(60, 700, "cd");
-  EXPECT_EQ(f.Text(), "BT\n/F1 10 Tf\n1 0 0 1 50 700 Tm\n[(ab)]TJ\n1.5 Tc\n1 0 0 1 60 700 Tm\n[(cd)]TJ\nET\n");
+  EXPECT_EQ(f.Text(), "BT\n0 Tr\n/F1 10 Tf\n1 0 0 1 50 700 Tm\n[(ab)]TJ\n1.5 Tc\n1 0 0 1 60 700 Tm\n[(cd)]TJ\nET\n");
 }
 
 TEST(TextObject, ScaledTextKernsInUnscaledThousandths) {
@@ -106,7 +106,7 @@ TEST(TextObject, ScaledTextKernsInUnscaledThousandths) {
   f.text.TextState().HorzScaling = 50;
   f.Show(50, 700, "ab");   // 5 units wide at 50 per cent
   f.Show(60, 700, "cd");   // 5 units gap: 1000 thousandths at full width
-  EXPECT_EQ(f.Text(), "BT\n50 Tz\n/F1 10 Tf\n1 0 0 1 50 700 Tm\n[(ab)-1000(cd)]TJ\nET\n");
+  EXPECT_EQ(f.Text(), "BT\n50 Tz\n0 Tr\n/F1 10 Tf\n1 0 0 1 50 700 Tm\n[(ab)-1000(cd)]TJ\nET\n");
 }
 
 TEST(TextObject, GraphicsEndTheObjectAndColoursFollowTheText) {
@@ -116,7 +116,7 @@ TEST(TextObject, GraphicsEndTheObjectAndColoursFollowTheText) {
   f.writer.Rectangle(10, 10, 20, 20);
   f.writer.PaintShape(3);
   const std::string text = f.Text();
-  EXPECT_EQ(text, "BT\n1 0 0 rg\n/F1 10 Tf\n1 0 0 1 50 700 Tm\n[(ab)]TJ\nET\n10 10 20 20 re\nf\n");
+  EXPECT_EQ(text, "BT\n1 0 0 rg\n0 Tr\n/F1 10 Tf\n1 0 0 1 50 700 Tm\n[(ab)]TJ\nET\n10 10 20 20 re\nf\n");
 }
 
 TEST(TextObject, ClippingTextOpensASaveLevelThatTheRestoreCloses) {
@@ -182,7 +182,7 @@ TEST(TextObject, TopDownPageFlipsTheTextBackUpright) {
   const double flip[6] = {1, 0, 0, -1, 0, 842};
   f.writer.SetMatrix(flip, true);
   ASSERT_EQ(f.text.WriteTextA(f.font, 50, 100, "ab", 2, true), 0);
-  EXPECT_EQ(f.Text(), "BT\n/F1 10 Tf\n1 0 0 1 50 742 Tm\n[(ab)]TJ\nET\n");
+  EXPECT_EQ(f.Text(), "BT\n0 Tr\n/F1 10 Tf\n1 0 0 1 50 742 Tm\n[(ab)]TJ\nET\n");
 }
 
 TEST(TextObject, RawShowsContinueTheArrayWithTheCallersAdvance) {
@@ -191,7 +191,7 @@ TEST(TextObject, RawShowsContinueTheArrayWithTheCallersAdvance) {
   const double m2[6] = {1, 0, 0, 1, 62, 700};
   ASSERT_EQ(f.text.ShowTextRaw(f.font, m1, "\\(x", 3, 12), 0);
   f.text.ShowText(f.font, m2, "yz", 2);
-  EXPECT_EQ(f.Text(), "BT\n/F1 10 Tf\n1 0 0 1 50 700 Tm\n[(\\(xyz)]TJ\nET\n");
+  EXPECT_EQ(f.Text(), "BT\n0 Tr\n/F1 10 Tf\n1 0 0 1 50 700 Tm\n[(\\(xyz)]TJ\nET\n");
 }
 
 TEST(TextObject, RestoreAfterClippingTextWritesTheTextStateAgain) {
@@ -203,11 +203,24 @@ TEST(TextObject, RestoreAfterClippingTextWritesTheTextStateAgain) {
   f.writer.Rectangle(10, 10, 20, 20);
   f.writer.PaintShape(3);
   EXPECT_TRUE(f.writer.RestoreGraphicState());
-  // After Q the stream has spacing 0, mode 0 and no font again.
+  // After Q the stream has spacing 0, no known mode and no font again.
   f.text.TextState().RenderMode = 0;
   f.Show(50, 680, "cd");
   EXPECT_EQ(f.Text(), "q\nBT\n2 Tc\n7 Tr\n/F1 10 Tf\n1 0 0 1 50 700 Tm\n[(ab)]TJ\nET\n10 10 20 20 re\nf\nQ\n"
-                      "BT\n2 Tc\n/F1 10 Tf\n1 0 0 1 50 680 Tm\n[(cd)]TJ\nET\n");
+                      "BT\n2 Tc\n0 Tr\n/F1 10 Tf\n1 0 0 1 50 680 Tm\n[(cd)]TJ\nET\n");
+}
+
+// The first text object of a content writes its render mode: the stream's
+// own may be anything a template or imported content left.
+TEST(TextObject, TheFirstObjectWritesItsRenderMode) {
+  Fixture f;
+  f.Show(50, 700, "ab");
+  f.writer.Rectangle(10, 10, 20, 20);
+  f.writer.PaintShape(3);
+  f.Show(50, 680, "cd");
+  const std::string text = f.Text();
+  EXPECT_EQ(text.find("BT\n0 Tr\n"), 0u) << text;
+  EXPECT_EQ(text.find("0 Tr"), text.rfind("0 Tr")) << text;
 }
 
 }  // namespace text_object_test

@@ -236,9 +236,22 @@ class CContentWriter {
   // dropped). With openTx a "/Tx BMC" sequence is opened first.
   void FlushClip(bool force, bool openTx);
   // Writes the state operators a fill or a stroke depends on into the sink
-  // (used by paths; text objects use them for their render modes).
+  // (used by paths and by the lines drawn under text).
   void FlushFillState(std::string& sink);
   void FlushStrokeState(std::string& sink);
+  // For text objects, which write their state in an order of their own and
+  // their ExtGState before the object: the current ExtGState; the fill
+  // paint; the stroke paint, line width, cap, join, dash and miter limit;
+  // and for bold that the font lacks, the width given (already scaled) and
+  // the fill colour for both fill and stroke.
+  void FlushExtGState(std::string& sink) { WriteExtGState(sink); }
+  void FlushTextFillState(std::string& sink);
+  void FlushTextStrokeState(std::string& sink);
+  void FlushTextBoldState(std::string& sink, double width);
+  // Ends a dash pattern the stream has (or may have) before text that does
+  // not stroke: the text object takes over the written state with a solid
+  // line. Appends "[]0 d" when it did.
+  void EndDashForText(std::string& sink);
   // Appends bytes to the content stream as they are.
   void WriteRaw(const char* bytes, std::size_t length);
   // Operators of the caller's own were written: every value is written
@@ -290,6 +303,10 @@ class CContentWriter {
   void Paint(bool fill, bool stroke, const char* op);
   void ResetPathAfterPaint() noexcept;
   void WriteColor(std::string& sink, bool stroke);
+  void WriteColorValue(std::string& sink, bool stroke, const TColorValue& want);
+  void WriteLineWidth(std::string& sink);
+  void WriteCapAndJoin(std::string& sink);
+  void WriteMiterLimit(std::string& sink);
   void WritePattern(std::string& sink, bool stroke);
   void WriteDash(std::string& sink);
   // "gs" of the current ExtGState when the written state differs.

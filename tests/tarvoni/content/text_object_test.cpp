@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "foundation/drv_base_object.h"
 #include "foundation/drv_stream.h"
 #include "tarvoni/content/pdf_text_writer.h"
 
@@ -167,7 +168,7 @@ TEST(TextObject, EmulatedBoldStrokesWithTheFillColour) {
   f.text.TextState().EmulateBold = true;
   f.writer.State().Fill.SetPacked(kColorRGB, 0x00FF00);
   f.Show(50, 700, "ab");
-  EXPECT_EQ(f.Text(), "BT\n0 1 0 rg\n0 1 0 RG\n.3 w\n2 Tr\n/F1 10 Tf\n1 0 0 1 50 700 Tm\n[(ab)]TJ\nET\n");
+  EXPECT_EQ(f.Text(), "BT\n.3 w\n0 1 0 rg\n0 1 0 RG\n2 Tr\n/F1 10 Tf\n1 0 0 1 50 700 Tm\n[(ab)]TJ\nET\n");
 }
 
 TEST(TextObject, EmulatedItalicSlantsTheTextMatrix) {
@@ -221,6 +222,46 @@ TEST(TextObject, TheFirstObjectWritesItsRenderMode) {
   const std::string text = f.Text();
   EXPECT_EQ(text.find("BT\n0 Tr\n"), 0u) << text;
   EXPECT_EQ(text.find("0 Tr"), text.rfind("0 Tr")) << text;
+}
+
+// Text that does not stroke starts from a solid line: a dash pattern left
+// by a stroke is ended before its object, and the next dashed stroke
+// writes its pattern again.
+TEST(TextObject, FilledTextAfterADashedStrokeEndsTheDashBeforeTheObject) {
+  Fixture f;
+  f.writer.State().Dash = {3, 2};
+  f.writer.MoveTo(0, 0);
+  f.writer.LineTo(10, 0);
+  f.writer.StrokePath();
+  f.Show(50, 700, "ab");
+  f.writer.MoveTo(0, 5);
+  f.writer.LineTo(10, 5);
+  f.writer.StrokePath();
+  const std::string text = f.Text();
+  EXPECT_NE(text.find("S\n[]0 d\nBT\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("ET\n[3 2]0 d\n0 5 m\n"), std::string::npos) << text;
+}
+
+// Inside the object the state comes in the order of the text state: the
+// spacings, the fill colour, the stroke colour, width, cap, join and dash,
+// the render mode and the font; the ExtGState is set before the object.
+TEST(TextObject, TheObjectWritesItsStateInTextOrder) {
+  Fixture f;
+  DOCDRV::CBaseResource gstate(37);
+  ASSERT_EQ(gstate.SetName("/GS1", 4), 0);
+  TDrawState& s = f.writer.State();
+  s.ExtGState = &gstate;
+  s.Fill.SetPacked(kColorRGB, 0x0000FF);
+  s.Stroke.SetPacked(kColorRGB, 0xFF0000);
+  s.LineWidth = 2;
+  s.LineCap = 1;
+  s.LineJoin = 1;
+  s.Dash = {4};
+  f.text.TextState().RenderMode = 2;
+  f.text.TextState().CharSpacing = 1;
+  f.Show(50, 700, "ab");
+  EXPECT_EQ(f.Text(), "/GS1 gs\nBT\n1 Tc\n1 0 0 rg\n0 0 1 RG\n2 w\n1 J\n1 j\n[4]0 d\n2 Tr\n/F1 10 Tf\n"
+                      "1 0 0 1 50 700 Tm\n[(ab)]TJ\nET\n");
 }
 
 }  // namespace text_object_test

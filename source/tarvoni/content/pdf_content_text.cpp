@@ -462,11 +462,11 @@ void CTextObjectWriter::StrokeDecorations() {
   bool first = true;
   for (const TTextDecoration& line : lines) {
     // Solid lines with butt caps in the colour and width of the text.
+    // A stroke pattern the caller set paints them as any other stroke.
     state.LineCap = 0;
     state.LineJoin = 0;
     state.Dash.clear();
     state.DashPhase = 0;
-    state.StrokePattern = nullptr;
     state.Stroke = line.Color;
     state.LineWidth = scale > 0 ? line.Width / scale : line.Width;
     std::string change;

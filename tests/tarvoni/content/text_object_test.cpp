@@ -264,4 +264,19 @@ TEST(TextObject, TheObjectWritesItsStateInTextOrder) {
                       "1 0 0 1 50 700 Tm\n[(ab)]TJ\nET\n");
 }
 
+// The lines under and through text are strokes: a stroke pattern the
+// caller set paints them.
+TEST(TextObject, DecorationsPaintWithTheStrokePattern) {
+  Fixture f;
+  DOCDRV::CBaseResource pattern(77);
+  ASSERT_EQ(pattern.SetName("/P1", 3), 0);
+  f.writer.SetPattern(&pattern, nullptr, 1, 0);
+  f.font.style |= 4;  // underlined
+  f.Show(50, 700, "ab");
+  const std::string text = f.Text();
+  const std::size_t et = text.find("ET\n");
+  ASSERT_NE(et, std::string::npos);
+  EXPECT_EQ(text.substr(et), "ET\n/Pattern CS\n/P1 SCN\n.5 w\n50 699 m\n60 699 l\nS\n");
+}
+
 }  // namespace text_object_test

@@ -682,6 +682,13 @@ class CPDF final : public IPDF, public IObjectWriter, public IHostFontFinder {
   template <class F>
   std::int32_t Draw(const char* operation, F&& step);
   void SyncLineMembers() noexcept;
+  // The text settings kept with a save level: handed to the writer's state
+  // before a save or restore, taken back after a restore (or after the
+  // writer ended its open save levels). Taking them back makes the saved
+  // font current again with its saved size; `activate` opens its font file
+  // as selecting it does (0 or the engine error when that fails).
+  void StoreTextGState(TTextGState& text) const noexcept;
+  std::int32_t TakeTextGState(const TTextGState& text, bool activate);
   // U' = t x U (or U x t with `after`), then bottom-up page coordinates.
   void ChangeUserMatrix(const double* t, bool after);
   // With gfRealTopDownCoords: W' = t x W (or W x P^-1 x t x P with `after`,
@@ -867,9 +874,13 @@ class CPDF final : public IPDF, public IObjectWriter, public IHostFontFinder {
   std::int32_t RunShow(const char* operation, bool keepMatrix, Show&& show);
   std::int32_t ReportMissingGlyphs(const char* operation);
   // Runs a show in a frame turned by angle about (posX, posY); `write` gets
-  // the bound font and returns the text writer's result.
+  // the bound font and returns the text writer's result. The last text
+  // position becomes the end of the text's width on the frame's x axis in
+  // page space, or with `frameUnits` the end of the text in the frame's own
+  // units (as text written at (radius, yOrigin) of that frame leaves it).
   template <class Write>
-  std::int32_t RunAngleShow(const char* operation, double angle, double posX, double posY, Write&& write);
+  std::int32_t RunAngleShow(const char* operation, double angle, double posX, double posY, bool frameUnits,
+                            double radius, double yOrigin, Write&& write);
   std::int32_t WriteAngleTextImpl(const std::uint16_t* text, std::uint32_t length, double angle, double posX,
                                   double posY, double radius, double yOrigin);
   std::int32_t FindAndActivate(const char* operation, std::int32_t keyVariant, std::uint32_t key,

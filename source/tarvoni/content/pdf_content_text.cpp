@@ -93,8 +93,16 @@ void CTextObjectWriter::AppendOps(const std::string& ops) {
 }
 
 void CTextObjectWriter::BeginObject() {
-  m_Target = m_Writer->Output();
-  m_Start = m_Writer->Written();
+  CContentWriter& w = *m_Writer;
+  m_Target = w.Output();
+  // Before the object: the ExtGState, and the end of a dash pattern when
+  // the text does not stroke (the object starts from a solid line).
+  std::string before;
+  w.FlushExtGState(before);
+  const std::int32_t r = m_Request.RenderMode;
+  if (r == 0 || r == 4 || r == 7) w.EndDashForText(before);
+  w.WriteRaw(before.data(), before.size());
+  m_Start = w.Written();
   m_MatrixDirty = true;
   m_TJOpen = false;
   m_HasText = false;
@@ -121,22 +129,17 @@ void CTextObjectWriter::WriteTextStateOps(ITextShowFont& font) {
     t.HorzScaling = q.HorzScaling;
   }
   const std::int32_t r = q.RenderMode;
-  TDrawState& state = w.State();
+  const TDrawState& state = w.State();
+  m_Ops.clear();
+  // Written before the object; an ExtGState changed since would still
+  // reach this one.
+  w.FlushExtGState(m_Ops);
   if (q.EmulateBold && r == 0 && !state.FillPattern && !state.StrokePattern) {
     // Bold the font lacks: the glyphs are filled and stroked in the fill
     // colour, the outline as wide as the missing weight.
     const std::int32_t asked = static_cast<std::int32_t>((font.RequestedStyle() >> kWeightShift) & 0x3FF);
     const double width = static_cast<float>((asked - font.ProgramWeight()) / 1000.0 * w.LineScale());
-    m_Ops.clear();
-    w.FlushFillState(m_Ops);
-    const TDrawState saved = state;
-    state.Stroke = state.Fill;
-    state.Dash.clear();
-    state.DashPhase = 0;
-    const double scale = w.LineScale();
-    state.LineWidth = scale > 0 ? width / scale : width;
-    w.FlushStrokeState(m_Ops);
-    state = saved;
+    w.FlushTextBoldState(m_Ops, width);
     AppendOps(m_Ops);
     if (t.RenderMode != 2) {
       CloseTJ();
@@ -145,9 +148,8 @@ void CTextObjectWriter::WriteTextStateOps(ITextShowFont& font) {
       m_MatrixDirty = true;
     }
   } else {
-    m_Ops.clear();
-    if (r == 0 || r == 2 || r == 4 || r == 6) w.FlushFillState(m_Ops);
-    if (r == 1 || r == 2 || r == 5 || r == 6) w.FlushStrokeState(m_Ops);
+    if (r == 0 || r == 2 || r == 4 || r == 6) w.FlushTextFillState(m_Ops);
+    if (r == 1 || r == 2 || r == 5 || r == 6) w.FlushTextStrokeState(m_Ops);
     if (!m_Ops.empty()) {
       AppendOps(m_Ops);
       m_MatrixDirty = true;
@@ -460,11 +462,11 @@ void CTextObjectWriter::StrokeDecorations() {
   bool first = true;
   for (const TTextDecoration& line : lines) {
     // Solid lines with butt caps in the colour and width of the text.
+    // A stroke pattern the caller set paints them as any other stroke.
     state.LineCap = 0;
     state.LineJoin = 0;
     state.Dash.clear();
     state.DashPhase = 0;
-    state.StrokePattern = nullptr;
     state.Stroke = line.Color;
     state.LineWidth = scale > 0 ? line.Width / scale : line.Width;
     std::string change;

@@ -454,8 +454,49 @@ void CContentWriter::FlushStrokeState(std::string& sink) {
   WriteDash(sink);
   if (m_State.StrokePattern) WritePattern(sink, true);
   else WriteColor(sink, true);
-  // The values are kept within what PDF accepts: caps and joins 0 to 2, a
-  // finite width of at least 0 and a finite miter limit of at least 1.
+  WriteCapAndJoin(sink);
+  WriteLineWidth(sink);
+  WriteMiterLimit(sink);
+}
+
+void CContentWriter::FlushTextFillState(std::string& sink) {
+  if (m_State.FillPattern) WritePattern(sink, false);
+  else WriteColor(sink, false);
+}
+
+void CContentWriter::FlushTextStrokeState(std::string& sink) {
+  if (m_State.StrokePattern) WritePattern(sink, true);
+  else WriteColor(sink, true);
+  WriteLineWidth(sink);
+  WriteCapAndJoin(sink);
+  WriteDash(sink);
+  // PDF strokes glyph outlines with the miter limit as any other path: the
+  // caller's limit applies to stroked text too.
+  WriteMiterLimit(sink);
+}
+
+void CContentWriter::FlushTextBoldState(std::string& sink, double width) {
+  if (!(width >= 0) || !std::isfinite(width)) width = 0;
+  if (!(width == m_Written.LineWidth)) {
+    AppendF(sink, "%f w\n", width);
+    m_Written.LineWidth = width;
+  }
+  WriteColorValue(sink, false, m_State.Fill);
+  WriteColorValue(sink, true, m_State.Fill);
+}
+
+void CContentWriter::EndDashForText(std::string& sink) {
+  TWrittenState& w = m_Written;
+  if (w.Dash.empty() && !w.DashUnknown) return;
+  w.Dash.clear();
+  w.DashPhase = 0;
+  w.DashUnknown = false;
+  sink += "[]0 d\n";
+}
+
+// The values are kept within what PDF accepts: caps and joins 0 to 2, a
+// finite width of at least 0 and a finite miter limit of at least 1.
+void CContentWriter::WriteCapAndJoin(std::string& sink) {
   const TDrawState& s = m_State;
   const std::int32_t cap = s.LineCap >= 0 && s.LineCap <= 2 ? s.LineCap : 0;
   const std::int32_t join = s.LineJoin >= 0 && s.LineJoin <= 2 ? s.LineJoin : 0;
@@ -467,13 +508,20 @@ void CContentWriter::FlushStrokeState(std::string& sink) {
     AppendF(sink, "%d j\n", join);
     m_Written.LineJoin = join;
   }
-  double width = s.LineWidth * LineScale();
+}
+
+void CContentWriter::WriteLineWidth(std::string& sink) {
+  double width = m_State.LineWidth * LineScale();
   if (!(width >= 0) || !std::isfinite(width)) width = 0;
   if (!(width == m_Written.LineWidth)) {
     AppendF(sink, "%f w\n", width);
     m_Written.LineWidth = width;
   }
-  const double miter = s.MiterLimit >= 1 && std::isfinite(s.MiterLimit) ? s.MiterLimit : 10.0;
+}
+
+void CContentWriter::WriteMiterLimit(std::string& sink) {
+  const double limit = m_State.MiterLimit;
+  const double miter = limit >= 1 && std::isfinite(limit) ? limit : 10.0;
   if (!(miter == m_Written.MiterLimit)) {
     AppendF(sink, "%f M\n", miter);
     m_Written.MiterLimit = miter;
@@ -500,8 +548,11 @@ void CContentWriter::WriteDash(std::string& sink) {
 }
 
 void CContentWriter::WriteColor(std::string& sink, bool stroke) {
+  WriteColorValue(sink, stroke, stroke ? m_State.Stroke : m_State.Fill);
+}
+
+void CContentWriter::WriteColorValue(std::string& sink, bool stroke, const TColorValue& want) {
   const DOCDRV::CBaseResource*& writtenPattern = stroke ? m_Written.StrokePattern : m_Written.FillPattern;
-  const TColorValue& want = stroke ? m_State.Stroke : m_State.Fill;
   TColorValue& written = stroke ? m_Written.Stroke : m_Written.Fill;
   // After a pattern the colour is always written again.
   if (!writtenPattern && want.SameColor(written)) return;
@@ -725,16 +776,23 @@ void CContentWriter::SaveGraphicState() {
 
 bool CContentWriter::RestoreGraphicState(bool restorePageCoords) {
   if (m_Saved.empty()) return false;
-  // A clip buffered at this level is written when it paints, else forgotten.
+  // A clip buffered at this level is written when it paints, else
+  // forgotten. A painting clip is a shape the caller filled or stroked: it
+  // stays visible whether or not anything was drawn inside it, as it does
+  // when the content ends, instead of vanishing with the level.
   if (!m_Clip.empty()) {
     if (m_ClipPaintPending) FlushClip(true, false);
     else DropClipLevel();
   }
   while (m_Saved.back().QCount > 0 && !m_WrittenStack.empty()) RestoreWrittenState();
   const std::int32_t pageCoords = m_State.PageCoords;
+  const std::int32_t fontOrigin = m_State.Text.FontOrigin;
   m_State = std::move(m_Saved.back().Requested);
   m_Saved.pop_back();
-  if (!restorePageCoords) m_State.PageCoords = pageCoords;
+  if (!restorePageCoords) {
+    m_State.PageCoords = pageCoords;
+    m_State.Text.FontOrigin = fontOrigin;
+  }
   return true;
 }
 

@@ -16,10 +16,31 @@ class CBaseResource;
 class CStream;
 }
 
+namespace DRV_FONT {
+class IFont;
+}
+
 namespace Tarvoni {
 
 class CPDFResources;
 class IPDFColorSpace;
+
+// The text settings a save level keeps. The engine holds them itself and
+// hands them to the writer's state before a save or restore; a restore
+// gives back the ones saved with the level. The writer writes nothing
+// from them.
+struct TTextGState {
+  DRV_FONT::IFont* Font = nullptr;  // the current font, none before one is chosen
+  double FontSize = 0;              // the size the font had at the save
+  double CharSpacing = 0;
+  double WordSpacing = 0;
+  double HorzScaling = 100;
+  std::int32_t RenderMode = 0;
+  std::int32_t FontOrigin = 0;  // follows the page coordinates: restored only with them
+  // Bold and italic emulated for the font (the style it lacks).
+  bool SyntheticBold = false;
+  bool SyntheticItalic = false;
+};
 
 // The graphics state the drawing operations ask for. The content writer
 // compares it with what the stream already establishes and writes only the
@@ -47,6 +68,7 @@ struct TDrawState {
   IPDFColorSpace* StrokePatternSpace = nullptr;
   // The current extended graphics state (its "gs" is written when it is set).
   DOCDRV::CBaseResource* ExtGState = nullptr;
+  TTextGState Text;
 };
 
 // What the content written so far establishes.
@@ -204,7 +226,8 @@ class CContentWriter {
 
   void SaveGraphicState();
   // False when no save level is open (nothing changes then). The page
-  // coordinate mode comes back from the saved state only with restorePageCoords.
+  // coordinate mode and the font origin come back from the saved state
+  // only with restorePageCoords.
   bool RestoreGraphicState(bool restorePageCoords = false);
   std::int32_t SaveDepth() const noexcept { return static_cast<std::int32_t>(m_Saved.size()); }
 
@@ -213,9 +236,22 @@ class CContentWriter {
   // dropped). With openTx a "/Tx BMC" sequence is opened first.
   void FlushClip(bool force, bool openTx);
   // Writes the state operators a fill or a stroke depends on into the sink
-  // (used by paths; text objects use them for their render modes).
+  // (used by paths and by the lines drawn under text).
   void FlushFillState(std::string& sink);
   void FlushStrokeState(std::string& sink);
+  // For text objects, which write their state in an order of their own and
+  // their ExtGState before the object: the current ExtGState; the fill
+  // paint; the stroke paint, line width, cap, join, dash and miter limit;
+  // and for bold that the font lacks, the width given (already scaled) and
+  // the fill colour for both fill and stroke.
+  void FlushExtGState(std::string& sink) { WriteExtGState(sink); }
+  void FlushTextFillState(std::string& sink);
+  void FlushTextStrokeState(std::string& sink);
+  void FlushTextBoldState(std::string& sink, double width);
+  // Ends a dash pattern the stream has (or may have) before text that does
+  // not stroke: the text object takes over the written state with a solid
+  // line. Appends "[]0 d" when it did.
+  void EndDashForText(std::string& sink);
   // Appends bytes to the content stream as they are.
   void WriteRaw(const char* bytes, std::size_t length);
   // Operators of the caller's own were written: every value is written
@@ -267,6 +303,10 @@ class CContentWriter {
   void Paint(bool fill, bool stroke, const char* op);
   void ResetPathAfterPaint() noexcept;
   void WriteColor(std::string& sink, bool stroke);
+  void WriteColorValue(std::string& sink, bool stroke, const TColorValue& want);
+  void WriteLineWidth(std::string& sink);
+  void WriteCapAndJoin(std::string& sink);
+  void WriteMiterLimit(std::string& sink);
   void WritePattern(std::string& sink, bool stroke);
   void WriteDash(std::string& sink);
   // "gs" of the current ExtGState when the written state differs.

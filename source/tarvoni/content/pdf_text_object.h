@@ -54,12 +54,13 @@ struct TTextRequest {
 
 // The text state the content written so far establishes (part of the
 // content writer's written state, so that save levels restore it). A
-// negative scaling or render mode means "not known".
+// negative scaling or render mode means "not known"; the render mode
+// starts so, and the first text object of a content writes its mode.
 struct TWrittenTextState {
   double CharSpacing = 0;
   double WordSpacing = 0;
   double HorzScaling = 100;
-  std::int32_t RenderMode = 0;
+  std::int32_t RenderMode = -1;
   const void* FontKey = nullptr;
   double FontSize = -1;
 

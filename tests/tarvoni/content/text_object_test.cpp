@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "foundation/drv_base_object.h"
 #include "foundation/drv_stream.h"
 #include "tarvoni/content/pdf_text_writer.h"
 
@@ -76,21 +77,21 @@ TEST(TextObject, ShowsOnOneBaselineShareOneTJArray) {
   Fixture f;
   f.Show(50, 700, "ab");
   f.Show(60, 700, "cd");  // starts where "ab" ended (2 x 5 units)
-  EXPECT_EQ(f.Text(), "BT\n/F1 10 Tf\n1 0 0 1 50 700 Tm\n[(abcd)]TJ\nET\n");
+  EXPECT_EQ(f.Text(), "BT\n0 Tr\n/F1 10 Tf\n1 0 0 1 50 700 Tm\n[(abcd)]TJ\nET\n");
 }
 
 TEST(TextObject, GapOnTheBaselineBecomesAKerningNumber) {
   Fixture f;
   f.Show(50, 700, "ab");
   f.Show(70, 700, "cd");  // ten units beyond the end of "ab"
-  EXPECT_EQ(f.Text(), "BT\n/F1 10 Tf\n1 0 0 1 50 700 Tm\n[(ab)-1000(cd)]TJ\nET\n");
+  EXPECT_EQ(f.Text(), "BT\n0 Tr\n/F1 10 Tf\n1 0 0 1 50 700 Tm\n[(ab)-1000(cd)]TJ\nET\n");
 }
 
 TEST(TextObject, AnotherLineClosesTheArrayAndWritesATextMatrix) {
   Fixture f;
   f.Show(50, 700, "ab");
   f.Show(50, 688, "cd");
-  EXPECT_EQ(f.Text(), "BT\n/F1 10 Tf\n1 0 0 1 50 700 Tm\n[(ab)]TJ\n1 0 0 1 50 688 Tm\n[(cd)]TJ\nET\n");
+  EXPECT_EQ(f.Text(), "BT\n0 Tr\n/F1 10 Tf\n1 0 0 1 50 700 Tm\n[(ab)]TJ\n1 0 0 1 50 688 Tm\n[(cd)]TJ\nET\n");
 }
 
 TEST(TextObject, ChangedSpacingIsWrittenBetweenArrays) {
@@ -98,7 +99,7 @@ TEST(TextObject, ChangedSpacingIsWrittenBetweenArrays) {
   f.Show(50, 700, "ab");
   f.text.TextState().CharSpacing = 1.5;
   f.Show(60, 700, "cd");
-  EXPECT_EQ(f.Text(), "BT\n/F1 10 Tf\n1 0 0 1 50 700 Tm\n[(ab)]TJ\n1.5 Tc\n1 0 0 1 60 700 Tm\n[(cd)]TJ\nET\n");
+  EXPECT_EQ(f.Text(), "BT\n0 Tr\n/F1 10 Tf\n1 0 0 1 50 700 Tm\n[(ab)]TJ\n1.5 Tc\n1 0 0 1 60 700 Tm\n[(cd)]TJ\nET\n");
 }
 
 TEST(TextObject, ScaledTextKernsInUnscaledThousandths) {
@@ -106,7 +107,7 @@ TEST(TextObject, ScaledTextKernsInUnscaledThousandths) {
   f.text.TextState().HorzScaling = 50;
   f.Show(50, 700, "ab");   // 5 units wide at 50 per cent
   f.Show(60, 700, "cd");   // 5 units gap: 1000 thousandths at full width
-  EXPECT_EQ(f.Text(), "BT\n50 Tz\n/F1 10 Tf\n1 0 0 1 50 700 Tm\n[(ab)-1000(cd)]TJ\nET\n");
+  EXPECT_EQ(f.Text(), "BT\n50 Tz\n0 Tr\n/F1 10 Tf\n1 0 0 1 50 700 Tm\n[(ab)-1000(cd)]TJ\nET\n");
 }
 
 TEST(TextObject, GraphicsEndTheObjectAndColoursFollowTheText) {
@@ -116,7 +117,7 @@ TEST(TextObject, GraphicsEndTheObjectAndColoursFollowTheText) {
   f.writer.Rectangle(10, 10, 20, 20);
   f.writer.PaintShape(3);
   const std::string text = f.Text();
-  EXPECT_EQ(text, "BT\n1 0 0 rg\n/F1 10 Tf\n1 0 0 1 50 700 Tm\n[(ab)]TJ\nET\n10 10 20 20 re\nf\n");
+  EXPECT_EQ(text, "BT\n1 0 0 rg\n0 Tr\n/F1 10 Tf\n1 0 0 1 50 700 Tm\n[(ab)]TJ\nET\n10 10 20 20 re\nf\n");
 }
 
 TEST(TextObject, ClippingTextOpensASaveLevelThatTheRestoreCloses) {
@@ -167,7 +168,7 @@ TEST(TextObject, EmulatedBoldStrokesWithTheFillColour) {
   f.text.TextState().EmulateBold = true;
   f.writer.State().Fill.SetPacked(kColorRGB, 0x00FF00);
   f.Show(50, 700, "ab");
-  EXPECT_EQ(f.Text(), "BT\n0 1 0 rg\n0 1 0 RG\n.3 w\n2 Tr\n/F1 10 Tf\n1 0 0 1 50 700 Tm\n[(ab)]TJ\nET\n");
+  EXPECT_EQ(f.Text(), "BT\n.3 w\n0 1 0 rg\n0 1 0 RG\n2 Tr\n/F1 10 Tf\n1 0 0 1 50 700 Tm\n[(ab)]TJ\nET\n");
 }
 
 TEST(TextObject, EmulatedItalicSlantsTheTextMatrix) {
@@ -182,7 +183,7 @@ TEST(TextObject, TopDownPageFlipsTheTextBackUpright) {
   const double flip[6] = {1, 0, 0, -1, 0, 842};
   f.writer.SetMatrix(flip, true);
   ASSERT_EQ(f.text.WriteTextA(f.font, 50, 100, "ab", 2, true), 0);
-  EXPECT_EQ(f.Text(), "BT\n/F1 10 Tf\n1 0 0 1 50 742 Tm\n[(ab)]TJ\nET\n");
+  EXPECT_EQ(f.Text(), "BT\n0 Tr\n/F1 10 Tf\n1 0 0 1 50 742 Tm\n[(ab)]TJ\nET\n");
 }
 
 TEST(TextObject, RawShowsContinueTheArrayWithTheCallersAdvance) {
@@ -191,7 +192,7 @@ TEST(TextObject, RawShowsContinueTheArrayWithTheCallersAdvance) {
   const double m2[6] = {1, 0, 0, 1, 62, 700};
   ASSERT_EQ(f.text.ShowTextRaw(f.font, m1, "\\(x", 3, 12), 0);
   f.text.ShowText(f.font, m2, "yz", 2);
-  EXPECT_EQ(f.Text(), "BT\n/F1 10 Tf\n1 0 0 1 50 700 Tm\n[(\\(xyz)]TJ\nET\n");
+  EXPECT_EQ(f.Text(), "BT\n0 Tr\n/F1 10 Tf\n1 0 0 1 50 700 Tm\n[(\\(xyz)]TJ\nET\n");
 }
 
 TEST(TextObject, RestoreAfterClippingTextWritesTheTextStateAgain) {
@@ -203,11 +204,79 @@ TEST(TextObject, RestoreAfterClippingTextWritesTheTextStateAgain) {
   f.writer.Rectangle(10, 10, 20, 20);
   f.writer.PaintShape(3);
   EXPECT_TRUE(f.writer.RestoreGraphicState());
-  // After Q the stream has spacing 0, mode 0 and no font again.
+  // After Q the stream has spacing 0, no known mode and no font again.
   f.text.TextState().RenderMode = 0;
   f.Show(50, 680, "cd");
   EXPECT_EQ(f.Text(), "q\nBT\n2 Tc\n7 Tr\n/F1 10 Tf\n1 0 0 1 50 700 Tm\n[(ab)]TJ\nET\n10 10 20 20 re\nf\nQ\n"
-                      "BT\n2 Tc\n/F1 10 Tf\n1 0 0 1 50 680 Tm\n[(cd)]TJ\nET\n");
+                      "BT\n2 Tc\n0 Tr\n/F1 10 Tf\n1 0 0 1 50 680 Tm\n[(cd)]TJ\nET\n");
+}
+
+// The first text object of a content writes its render mode: the stream's
+// own may be anything a template or imported content left.
+TEST(TextObject, TheFirstObjectWritesItsRenderMode) {
+  Fixture f;
+  f.Show(50, 700, "ab");
+  f.writer.Rectangle(10, 10, 20, 20);
+  f.writer.PaintShape(3);
+  f.Show(50, 680, "cd");
+  const std::string text = f.Text();
+  EXPECT_EQ(text.find("BT\n0 Tr\n"), 0u) << text;
+  EXPECT_EQ(text.find("0 Tr"), text.rfind("0 Tr")) << text;
+}
+
+// Text that does not stroke starts from a solid line: a dash pattern left
+// by a stroke is ended before its object, and the next dashed stroke
+// writes its pattern again.
+TEST(TextObject, FilledTextAfterADashedStrokeEndsTheDashBeforeTheObject) {
+  Fixture f;
+  f.writer.State().Dash = {3, 2};
+  f.writer.MoveTo(0, 0);
+  f.writer.LineTo(10, 0);
+  f.writer.StrokePath();
+  f.Show(50, 700, "ab");
+  f.writer.MoveTo(0, 5);
+  f.writer.LineTo(10, 5);
+  f.writer.StrokePath();
+  const std::string text = f.Text();
+  EXPECT_NE(text.find("S\n[]0 d\nBT\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("ET\n[3 2]0 d\n0 5 m\n"), std::string::npos) << text;
+}
+
+// Inside the object the state comes in the order of the text state: the
+// spacings, the fill colour, the stroke colour, width, cap, join and dash,
+// the render mode and the font; the ExtGState is set before the object.
+TEST(TextObject, TheObjectWritesItsStateInTextOrder) {
+  Fixture f;
+  DOCDRV::CBaseResource gstate(37);
+  ASSERT_EQ(gstate.SetName("/GS1", 4), 0);
+  TDrawState& s = f.writer.State();
+  s.ExtGState = &gstate;
+  s.Fill.SetPacked(kColorRGB, 0x0000FF);
+  s.Stroke.SetPacked(kColorRGB, 0xFF0000);
+  s.LineWidth = 2;
+  s.LineCap = 1;
+  s.LineJoin = 1;
+  s.Dash = {4};
+  f.text.TextState().RenderMode = 2;
+  f.text.TextState().CharSpacing = 1;
+  f.Show(50, 700, "ab");
+  EXPECT_EQ(f.Text(), "/GS1 gs\nBT\n1 Tc\n1 0 0 rg\n0 0 1 RG\n2 w\n1 J\n1 j\n[4]0 d\n2 Tr\n/F1 10 Tf\n"
+                      "1 0 0 1 50 700 Tm\n[(ab)]TJ\nET\n");
+}
+
+// The lines under and through text are strokes: a stroke pattern the
+// caller set paints them.
+TEST(TextObject, DecorationsPaintWithTheStrokePattern) {
+  Fixture f;
+  DOCDRV::CBaseResource pattern(77);
+  ASSERT_EQ(pattern.SetName("/P1", 3), 0);
+  f.writer.SetPattern(&pattern, nullptr, 1, 0);
+  f.font.style |= 4;  // underlined
+  f.Show(50, 700, "ab");
+  const std::string text = f.Text();
+  const std::size_t et = text.find("ET\n");
+  ASSERT_NE(et, std::string::npos);
+  EXPECT_EQ(text.substr(et), "ET\n/Pattern CS\n/P1 SCN\n.5 w\n50 699 m\n60 699 l\nS\n");
 }
 
 }  // namespace text_object_test

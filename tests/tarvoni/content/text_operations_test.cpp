@@ -190,6 +190,92 @@ TEST_F(TextOperations, WidthAndLastPositionFollowTheMetrics) {
   Close();
 }
 
+// Angle text leaves the end of its width on the turned x axis through the
+// frame's origin, wherever in the frame it began; the UTF-16 form writes
+// its text as WriteText does at a point of the turned frame and leaves the
+// end of the text in the frame's own units.
+TEST_F(TextOperations, AngleTextLeavesTheEndOfItsWidthOnTheTurnedFrame) {
+  ASSERT_GE(Tarvoni::SetFontA(pdf, "Helvetica", 0, 10, true, cp1252), 0);
+  const double hi = 9.44;  // H 722 + i 222 at 10 units
+  struct Case {
+    const char* what;
+    bool wide;
+    double angle, x, y;
+  } cases[] = {
+      {"8-bit at 0 degrees", false, 0, 300 + hi, 400},
+      {"8-bit at 90 degrees", false, 90, 300, 400 + hi},
+      {"UTF-16 at 90 degrees", true, 90, 10 + hi, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(c.wide ? Tarvoni::WriteAngleTextW(pdf, W(u"Hi"), c.angle, 300, 400, 10, 5)
+                       : Tarvoni::WriteAngleTextA(pdf, "Hi", c.angle, 300, 400, 10, 5));
+    EXPECT_NEAR(Tarvoni::GetLastTextPosX(pdf), c.x, 1e-4);
+    EXPECT_NEAR(Tarvoni::GetLastTextPosY(pdf), c.y, 1e-4);
+  }
+  Close();
+}
+
+// A restore brings back the font with its size and the spacing, scaling
+// and render mode of the level, and the text after it is written with them.
+TEST_F(TextOperations, RestoreBringsBackTheTextStateOfTheLevel) {
+  auto* engine = static_cast<Tarvoni::CPDF*>(pdf);
+  const std::int32_t helvetica = Tarvoni::SetFontA(pdf, "Helvetica", 0, 10, true, cp1252);
+  ASSERT_GE(helvetica, 0);
+  ASSERT_TRUE(Tarvoni::SaveGraphicState(pdf));
+  ASSERT_GE(Tarvoni::SetFontA(pdf, "Courier", 0, 20, true, cp1252), 0);
+  ASSERT_TRUE(Tarvoni::SetCharacterSpacing(pdf, 3));
+  ASSERT_TRUE(Tarvoni::SetWordSpacing(pdf, 4));
+  ASSERT_TRUE(Tarvoni::SetTextScaling(pdf, 80));
+  ASSERT_TRUE(Tarvoni::SetTextDrawMode(pdf, 1));
+  ASSERT_TRUE(Tarvoni::WriteTextA(pdf, 50, 700, "inside"));
+  ASSERT_TRUE(Tarvoni::RestoreGraphicState(pdf));
+  EXPECT_EQ(Tarvoni::GetActiveFont(pdf), helvetica);
+  EXPECT_EQ(engine->ActiveFont()->GetFontSize(), 10.0);
+  EXPECT_EQ(Tarvoni::GetCharacterSpacing(pdf), 0.0);
+  EXPECT_EQ(Tarvoni::GetWordSpacing(pdf), 0.0);
+  EXPECT_EQ(Tarvoni::GetTextScaling(pdf), 100.0);
+  EXPECT_EQ(Tarvoni::GetTextDrawMode(pdf), 0);
+  ASSERT_TRUE(Tarvoni::WriteTextA(pdf, 50, 650, "after"));
+  // The same font given another size inside a level gets its size back.
+  ASSERT_TRUE(Tarvoni::SaveGraphicState(pdf));
+  ASSERT_TRUE(Tarvoni::ChangeFontSize(pdf, 30));
+  ASSERT_TRUE(Tarvoni::RestoreGraphicState(pdf));
+  EXPECT_EQ(engine->ActiveFont()->GetFontSize(), 10.0);
+  Close();
+  const std::string content = Content();
+  const std::size_t inside = content.find("(inside)");
+  const std::size_t after = content.find("(after)");
+  ASSERT_NE(inside, std::string::npos) << content;
+  ASSERT_NE(after, std::string::npos) << content;
+  const std::string between = content.substr(inside, after - inside);
+  for (const char* op : {"\n0 Tc\n", "\n0 Tw\n", "\n100 Tz\n", "\n0 Tr\n", " 10 Tf\n"})
+    EXPECT_NE(between.find(op), std::string::npos) << op << " in " << content;
+  const std::string words = RunTool("pdftotext -bbox '" + path + "' -");
+  const std::size_t word = words.find(">after<");
+  ASSERT_NE(word, std::string::npos) << words;
+  // Helvetica 10: "after" is 20.01 units wide; in Courier 20 at 80 per cent
+  // with the spacing of the level it would be more than 48.
+  const std::size_t xMin = words.rfind("xMin=\"", word), xMax = words.rfind("xMax=\"", word);
+  const double width = std::stod(words.substr(xMax + 6)) - std::stod(words.substr(xMin + 6));
+  EXPECT_NEAR(width, 20.01, 0.5) << words;
+}
+
+// The font origin goes with the page coordinates: a restore brings it back
+// only when it brings them back.
+TEST_F(TextOperations, FontOriginComesBackWithThePageCoordinates) {
+  ASSERT_TRUE(Tarvoni::SaveGraphicState(pdf));
+  ASSERT_TRUE(Tarvoni::SetFontOrigin(pdf, 1));
+  ASSERT_TRUE(Tarvoni::RestoreGraphicState(pdf));
+  EXPECT_EQ(Tarvoni::GetFontOrigin(pdf), 1);
+  Tarvoni::SetGStateFlags(pdf, 1, false);  // gfRestorePageCoords
+  ASSERT_TRUE(Tarvoni::SaveGraphicState(pdf));
+  ASSERT_TRUE(Tarvoni::SetFontOrigin(pdf, 0));
+  ASSERT_TRUE(Tarvoni::RestoreGraphicState(pdf));
+  EXPECT_EQ(Tarvoni::GetFontOrigin(pdf), 1);
+  Close();
+}
+
 TEST_F(TextOperations, NamesOfSingleFacesSelectThatFace) {
   ASSERT_TRUE(Tarvoni::SetFontSelMode(pdf, 1));
   ASSERT_GE(Tarvoni::SetFontA(pdf, "Helvetica-BoldOblique", 0, 12, true, cp1252), 0);

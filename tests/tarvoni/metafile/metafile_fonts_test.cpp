@@ -209,11 +209,16 @@ TEST(MetafileFonts, BoldAndItalicAFaceLacksAreEmulated) {
       << content;
   EXPECT_NEAR(m[2], m[0] * 0.2679491, 0.01) << content;
 
-  // The same font at its own weight and upright is drawn plainly.
+  // The same font at its own weight and upright is drawn plainly: filled
+  // only (the first text object names its mode, which is 0).
   f.weight = 400;
   f.italic = false;
   const Converted plain = SampleFromFolder("not-emulated", f);
-  EXPECT_FALSE(Contains(Content(plain.pdf), " Tr\n")) << Content(plain.pdf);
+  const std::string plainContent = Content(plain.pdf);
+  std::size_t modes = 0, fillModes = 0;
+  for (std::size_t at = 0; (at = plainContent.find(" Tr\n", at)) != std::string::npos; ++at) ++modes;
+  for (std::size_t at = 0; (at = plainContent.find("\n0 Tr\n", at)) != std::string::npos; ++at) ++fillModes;
+  EXPECT_EQ(modes, fillModes) << plainContent;
 }
 
 // Bold a face lacks thickens its letters by the outline of the weight it

@@ -130,7 +130,17 @@ void CPDF::UpdateWriterMatrix() {
 
 void CPDF::FinishDrawing() {
   if (m_Writer.Attached() && m_WriterPage == OpenTarget()) {
+    // Save levels still open end here: the state, the text settings
+    // included, comes back to what it was before the outermost of them.
+    // The page coordinates and the font origin stay, as they do at a
+    // restore.
+    const bool levelsOpen = m_Writer.SaveDepth() > 0;
+    const std::int32_t origin = m_FontOrigin;
     m_Writer.Finish();
+    if (levelsOpen) {
+      TakeTextGState(m_Writer.State().Text, false);
+      m_FontOrigin = origin;
+    }
     RecordDrawingSessionEnd(*OpenTarget(), m_Writer.Written());
   }
   m_WriterPage = nullptr;
@@ -533,6 +543,7 @@ std::int32_t CPDF::GetMatrix(TPDFMatrix* matrix) {
 
 std::int32_t CPDF::SaveGraphicState() {
   return Draw("SaveGraphicState", [&](CContentWriter& w) {
+    StoreTextGState(w.State().Text);
     w.SaveGraphicState();
     return 0;
   });
@@ -540,12 +551,17 @@ std::int32_t CPDF::SaveGraphicState() {
 
 std::int32_t CPDF::RestoreGraphicState() {
   return Draw("RestoreGraphicState", [&](CContentWriter& w) {
+    // The settings in force now: the font origin stays unless the page
+    // coordinates come back too.
+    StoreTextGState(w.State().Text);
     // A restore without a matching save changes nothing.
     if (w.RestoreGraphicState((m_GStateFlags & kRestorePageCoords) != 0)) {
       SyncLineMembers();
       m_PageCoords = w.State().PageCoords;
       m_TopDown = m_PageCoords == 1;
       ApplyPageCoords(m_PageCoords);
+      const std::int32_t rc = TakeTextGState(w.State().Text, true);
+      if (rc < 0) return SetError(rc, "RestoreGraphicState");
     }
     return 0;
   });

@@ -395,6 +395,7 @@ std::int32_t CPDF::PlaceTemplateEx(std::int32_t handle, double posX, double posY
     m_TextWriter.EndText();
     if (cropped) {
       // Only the placement area shows.
+      StoreTextGState(writer->State().Text);
       writer->SaveGraphicState();
       writer->Rectangle(x, y, width, height);
       writer->ClipPath(false, 10);

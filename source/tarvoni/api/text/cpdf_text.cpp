@@ -146,14 +146,14 @@ std::int32_t CPDF::WriteTextA(double posX, double posY, const char* text, std::u
     if (wide->Length == 0) return 0;
     return RunShow("WriteText", false, [&](CContentWriter&, CFontShowView& font) {
       const std::int32_t rc = m_TextWriter.WriteTextW(font, posX, posY, wide->Units(), wide->Length, m_PageCoords == 1);
-      m_LastTextPos[0] = static_cast<float>(posX + m_TextWriter.LastShowWidth());
+      m_LastTextPos[0] = static_cast<float>(posX + (rc < 0 ? 0.0 : m_TextWriter.LastShowWidth()));
       m_LastTextPos[1] = static_cast<float>(posY);
       return rc;
     });
   }
   return RunShow("WriteText", false, [&](CContentWriter&, CFontShowView& font) {
     const std::int32_t rc = m_TextWriter.WriteTextA(font, posX, posY, text, length, m_PageCoords == 1);
-    m_LastTextPos[0] = static_cast<float>(posX + m_TextWriter.LastShowWidth());
+    m_LastTextPos[0] = static_cast<float>(posX + (rc < 0 ? 0.0 : m_TextWriter.LastShowWidth()));
     m_LastTextPos[1] = static_cast<float>(posY);
     return rc;
   });
@@ -168,7 +168,7 @@ std::int32_t CPDF::WriteTextW(double posX, double posY, const std::uint16_t* tex
   if (!Finite({posX, posY})) return SetError(EngineErr::kInvalidValue, "WriteText");
   return RunShow("WriteText", false, [&](CContentWriter&, CFontShowView& font) {
     const std::int32_t rc = m_TextWriter.WriteTextW(font, posX, posY, text, length, m_PageCoords == 1);
-    m_LastTextPos[0] = static_cast<float>(posX + m_TextWriter.LastShowWidth());
+    m_LastTextPos[0] = static_cast<float>(posX + (rc < 0 ? 0.0 : m_TextWriter.LastShowWidth()));
     m_LastTextPos[1] = static_cast<float>(posY);
     return rc;
   });
@@ -243,7 +243,7 @@ std::int32_t CPDF::WriteAngleTextA(const char* text, std::uint32_t length, doubl
   }
   // 8-bit text takes the same rotated frame; only the encoding differs.
   if (!OpenTarget()) return SetError(EngineErr::kNoOpenPage, "WriteAngleText");
-  return RunAngleShow("WriteAngleText", angle, posX, posY, [&](CFontShowView& font) {
+  return RunAngleShow("WriteAngleText", angle, posX, posY, false, radius, yOrigin, [&](CFontShowView& font) {
     return wide ? m_TextWriter.WriteTextW(font, radius, yOrigin, wide->Units(), wide->Length, m_PageCoords == 1)
                 : m_TextWriter.WriteTextA(font, radius, yOrigin, text, length, m_PageCoords == 1);
   });
@@ -261,13 +261,16 @@ std::int32_t CPDF::WriteAngleTextImpl(const std::uint16_t* text, std::uint32_t l
   if (!OpenTarget()) return SetError(EngineErr::kNoOpenPage, "WriteText");
   if (IsCJKCodePage(m_ActiveFont->GetCodePage())) return SetError(kCJKNeedsAnsi, "WriteText");
   if (!Finite({angle, posX, posY, radius, yOrigin})) return SetError(EngineErr::kInvalidValue, "WriteText");
-  return RunAngleShow("WriteText", angle, posX, posY, [&](CFontShowView& font) {
+  // The UTF-16 form writes the text at (radius, yOrigin) of the turned
+  // frame as WriteText does, which leaves the last position in that frame.
+  return RunAngleShow("WriteText", angle, posX, posY, true, radius, yOrigin, [&](CFontShowView& font) {
     return m_TextWriter.WriteTextW(font, radius, yOrigin, text, length, m_PageCoords == 1);
   });
 }
 
 template <class Write>
-std::int32_t CPDF::RunAngleShow(const char* operation, double angle, double posX, double posY, Write&& write) {
+std::int32_t CPDF::RunAngleShow(const char* operation, double angle, double posX, double posY, bool frameUnits,
+                                double radius, double yOrigin, Write&& write) {
   CContentWriter* writer = nullptr;
   try {
     writer = DrawingTarget();
@@ -286,8 +289,17 @@ std::int32_t CPDF::RunAngleShow(const char* operation, double angle, double posX
   writer->SetMatrix(r, m_PageCoords == 1);
   const std::int32_t rc = RunShow(operation, true, [&](CContentWriter&, CFontShowView& font) {
     const std::int32_t result = write(font);
-    m_LastTextPos[0] = static_cast<float>(m_TextWriter.TextPosX());
-    m_LastTextPos[1] = static_cast<float>(m_TextWriter.TextPosY());
+    // A show that failed advanced nothing.
+    const double width = result < 0 ? 0.0 : m_TextWriter.LastShowWidth();
+    if (frameUnits) {
+      m_LastTextPos[0] = static_cast<float>(radius + width);
+      m_LastTextPos[1] = static_cast<float>(yOrigin);
+    } else if (result >= 0) {
+      // The text's width along the turned x axis from the frame's origin,
+      // wherever in the frame the text itself began.
+      m_LastTextPos[0] = static_cast<float>(r[0] * width + r[4]);
+      m_LastTextPos[1] = static_cast<float>(r[1] * width + r[5]);
+    }
     return result;
   });
   writer->SetMatrix(saved, m_PageCoords == 1);
@@ -456,6 +468,39 @@ std::int32_t CPDF::SetTextRect(double posX, double posY, double width, double he
   m_TextRect[2] = width < 1 ? 1 : width;
   m_TextRect[3] = height;
   return 0;
+}
+
+void CPDF::StoreTextGState(TTextGState& text) const noexcept {
+  text.Font = m_ActiveFont;
+  text.FontSize = m_ActiveFont ? m_ActiveFont->GetFontSize() : 0;
+  text.CharSpacing = m_CharSpacing;
+  text.WordSpacing = m_WordSpacing;
+  text.HorzScaling = m_TextScaling;
+  text.RenderMode = m_TextDrawMode;
+  text.FontOrigin = m_FontOrigin;
+  text.SyntheticBold = m_SyntheticBold;
+  text.SyntheticItalic = m_SyntheticItalic;
+}
+
+std::int32_t CPDF::TakeTextGState(const TTextGState& text, bool activate) {
+  m_CharSpacing = text.CharSpacing;
+  m_WordSpacing = text.WordSpacing;
+  m_TextScaling = text.HorzScaling;
+  m_TextDrawMode = text.RenderMode;
+  m_FontOrigin = text.FontOrigin;
+  // A level saved before any font was chosen leaves the current font.
+  DRV_FONT::IFont* font = text.Font;
+  if (!font) return 0;
+  // The same font object may have been given another size inside the level.
+  if (text.FontSize > 0) font->SetFontSize(text.FontSize);
+  m_ActiveFont = font;
+  m_SyntheticBold = text.SyntheticBold;
+  m_SyntheticItalic = text.SyntheticItalic;
+  if (!activate) {
+    m_FontManager.SetCurrentFont(font);
+    return 0;
+  }
+  return m_FontManager.ActivateFontObject(font);
 }
 
 std::int32_t CPDF::SetFontOrigin(std::int32_t origin) {

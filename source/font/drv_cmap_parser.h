@@ -190,8 +190,11 @@ class CCMapParser : public ICMap {
   std::int32_t TextToUnicode(const std::uint8_t* bytes, std::int32_t length, ICMap& encoding, TUnicodeArray& out,
                              float& width, const float* widths, std::uint32_t widthCount, float defaultWidth,
                              float wordSpacing) override;
-  void SetVertical() override { m_WMode = 1; }
+  // A caller forcing vertical text: kept apart from the writing mode the
+  // program states, which stays what was parsed.
+  void SetVertical() override { m_ForcedVertical = 1; }
   void WriteUnicodeOf(std::uint32_t code, CFontOutput& out) override;
+  std::int32_t GetForcedVertical() const override { return m_ForcedVertical; }
 
   std::uint32_t Flags() const noexcept { return m_Flags; }
   std::uint32_t RangeCount() const noexcept { return m_Ranges.Count; }
@@ -248,6 +251,7 @@ class CCMapParser : public ICMap {
   std::int32_t m_Supplement{-1};
   char* m_UseCMapName{nullptr};
   std::int32_t m_WMode{0};
+  std::int32_t m_ForcedVertical{0};
   std::uint32_t m_ParentDepth{0};  // usecmap nesting of this parse
 };
 

@@ -27,7 +27,7 @@ struct TFontMetrics {
   std::uint16_t LastChar{0};
   bool FixedPitch{false};
   bool Symbolic{false};
-  std::int32_t ItalicAngle{0};
+  float ItalicAngle{0};  // degrees, as the program gives them
   std::uint16_t MacStyle{0};
   std::uint32_t UnicodeRanges[4]{0, 0, 0, 0};
   std::int32_t Weight{0};

@@ -17,6 +17,7 @@ struct TGdiGlyph {
   std::vector<std::uint8_t> Data;
   std::uint16_t Advance = 0;
   std::int16_t Lsb = 0;
+  bool Placed = false;  // read from a program; false for an index no glyph took
 };
 
 // The tables and glyphs of an sfnt program, read bounds-checked.
@@ -130,6 +131,7 @@ TGdiProgram ReadGdiProgram(const std::uint8_t* data, std::size_t size, bool dttf
     const std::uint32_t to = longLoca ? GetU32(loca.data() + 4 * g + 4) : 2u * GetU16(loca.data() + 2 * g + 2);
     if (from > to || to > glyf.size()) Throw(E_GLYPH_TABLE_DAMAGED);
     p.Glyphs[g].Data.assign(glyf.begin() + from, glyf.begin() + to);
+    p.Glyphs[g].Placed = true;
     if (g < longMetrics && 4u * g + 4 <= hmtx.size()) {
       lastAdvance = GetU16(hmtx.data() + 4 * g);
       p.Glyphs[g].Advance = lastAdvance;
@@ -225,6 +227,30 @@ std::uint32_t GdiChecksum(const std::vector<std::uint8_t>& t) {
   return sum;
 }
 
+// The number of long hmtx entries a fixed-pitch program keeps, 0 for one
+// long entry per glyph. A fixed-pitch program (post's isFixedPitch, or fewer
+// than 4 long entries, as the TrueType reader flags it) keeps its own count
+// with the advance that all its glyphs share; the glyphs past them repeat
+// that advance. A program so flagged whose glyphs advance differently gets
+// one long entry per glyph: the short form would give them the wrong
+// advances.
+std::uint32_t GdiFixedPitchMetrics(const TGdiProgram& base, const std::vector<TGdiGlyph>& glyphs,
+                                   std::uint16_t& advance) {
+  const auto post = base.Tables.find(GdiTag("post"));
+  const bool postFixed = post != base.Tables.end() && post->second.size() >= 16 && GetU32(post->second.data() + 12) != 0;
+  const std::uint32_t longMetrics = GetU16(base.Tables.at(GdiTag("hhea")).data() + 34);
+  if (!postFixed && longMetrics >= 4) return 0;
+  bool any = false;
+  for (const TGdiGlyph& g : glyphs) {
+    if (!g.Placed) continue;
+    if (any && g.Advance != advance) return 0;
+    advance = g.Advance;
+    any = true;
+  }
+  if (!any) return 0;
+  return std::min<std::uint32_t>(std::max<std::uint32_t>(longMetrics, 1), static_cast<std::uint32_t>(glyphs.size()));
+}
+
 // A program of the tables of `base` with new glyphs, metrics, cmap and
 // maxp maxima; the dttf table is left out (the numbering is the full
 // font's now).
@@ -232,12 +258,18 @@ std::vector<std::uint8_t> AssembleGdiProgram(TGdiProgram& base, const std::vecto
                                    const std::vector<std::pair<std::uint32_t, std::uint32_t>>& cmap,
                                    const std::uint16_t* maxima) {
   const std::uint32_t count = static_cast<std::uint32_t>(glyphs.size());
+  std::uint16_t fixedAdvance = 0;
+  const std::uint32_t fixedLongMetrics = GdiFixedPitchMetrics(base, glyphs, fixedAdvance);
+  const std::uint32_t longMetrics = fixedLongMetrics ? fixedLongMetrics : count;
   std::vector<std::uint8_t> glyf, loca, hmtx;
-  for (const TGdiGlyph& g : glyphs) {
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const TGdiGlyph& g = glyphs[i];
     GdiPut32(loca, static_cast<std::uint32_t>(glyf.size()));
     glyf.insert(glyf.end(), g.Data.begin(), g.Data.end());
     glyf.resize((glyf.size() + 3) & ~std::size_t(3), 0);
-    GdiPut16(hmtx, g.Advance);
+    // A long entry that no glyph took still carries the shared advance: the
+    // glyphs after the last long entry advance by it.
+    if (i < longMetrics) GdiPut16(hmtx, fixedLongMetrics ? fixedAdvance : g.Advance);
     GdiPut16(hmtx, static_cast<std::uint16_t>(g.Lsb));
   }
   GdiPut32(loca, static_cast<std::uint32_t>(glyf.size()));
@@ -260,7 +292,7 @@ std::vector<std::uint8_t> AssembleGdiProgram(TGdiProgram& base, const std::vecto
   PutU16(maxp.data() + 4, static_cast<std::uint16_t>(count));
   for (std::size_t i = 0; maxima && 6 + 2 * i + 2 <= maxp.size() && i < 13; ++i)
     PutU16(maxp.data() + 6 + 2 * i, maxima[i]);
-  PutU16(base.Tables[GdiTag("hhea")].data() + 34, static_cast<std::uint16_t>(count));
+  PutU16(base.Tables[GdiTag("hhea")].data() + 34, static_cast<std::uint16_t>(longMetrics));
   // Glyph names of the subset's numbering would name the wrong glyphs.
   const auto post = base.Tables.find(GdiTag("post"));
   if (post != base.Tables.end() && post->second.size() >= 32) {
@@ -386,10 +418,11 @@ std::vector<std::uint8_t> MergeGdiSubset(const std::uint8_t* expanded, std::size
   for (std::size_t g = 0; g < base.Glyphs.size(); ++g) glyphs[g] = base.Glyphs[g];
   PlaceGdiGlyphs(other, glyphs);
   if (!base.Format4 || !other.Format4) Throw(E_INVALID_GDI_SUBSET);
-  // The pairs of the font with more glyphs first; the other adds codes not
-  // yet mapped.
+  // This font's pairs first when the other has fewer glyphs than the merged
+  // count (this font's glyph count by now), else the other's; the second
+  // adds the codes not yet mapped.
   std::vector<std::pair<std::uint32_t, std::uint32_t>> first = base.CmapPairs, second = GdiTargetPairs(other);
-  if (other.Glyphs.size() > base.Glyphs.size()) std::swap(first, second);
+  if (other.Glyphs.size() >= count) std::swap(first, second);
   std::map<std::uint32_t, std::uint32_t> byCode;
   for (const auto& pr : first) byCode.emplace(pr.first, pr.second);
   for (const auto& pr : second) byCode.emplace(pr.first, pr.second);

@@ -8,9 +8,10 @@
 // refer to their components by the full font's ids), and the
 // delta programs that follow in the spool file are merged into it, so that
 // text addressed by glyph index reaches the right glyphs of one program.
-// Both operations build a new, complete TrueType program (long loca, one
-// long hmtx entry per glyph, a format 4 cmap) that the ordinary reader
-// opens.
+// Both operations build a new, complete TrueType program (long loca, a
+// format 4 cmap, one long hmtx entry per glyph, or for a fixed-pitch program
+// its own number of long entries with the advance all its glyphs share)
+// that the ordinary reader opens.
 
 #include <cstddef>
 #include <cstdint>

@@ -472,7 +472,7 @@ void CTrueTypeBase::ReadPost(bool required) {
   if (GetU32(p + 12) != 0) m.FixedPitch = true;
   std::int32_t angle = static_cast<std::int16_t>(GetU32(p + 4) >> 16);
   if (angle < -15 || angle > 15) angle = -11;
-  m.ItalicAngle = angle;
+  m.ItalicAngle = static_cast<float>(angle);
 
   std::uint32_t version = GetU32(p);
   FreeGlyphNames();

@@ -191,12 +191,11 @@ std::int32_t CType1::ParseEncoding(const std::uint8_t*& p, const std::uint8_t* e
       SkipWhite(p, end);
     }
   }
-  // Codes named .notdef are unencoded.
+  // Every name counts for the encoded range, .notdef included: an array of
+  // 256 names covers codes 0 to 255.
   int first = -1, last = -1;
   for (int code = 0; code < 256; ++code) {
-    std::string& name = names[static_cast<std::size_t>(code)];
-    if (name == ".notdef" && code != 0) name.clear();
-    if (name.empty()) continue;
+    if (names[static_cast<std::size_t>(code)].empty()) continue;
     if (first < 0 && code < 255) first = code;
     last = code;
   }
@@ -207,7 +206,10 @@ std::int32_t CType1::ParseEncoding(const std::uint8_t*& p, const std::uint8_t* e
     return 0;
   }
   if (store) {
-    if (names[0] == ".notdef") names[0].clear();
+    // A code named .notdef selects no character: the stored table leaves it
+    // empty, so that lookups find no glyph for it.
+    for (std::string& name : names)
+      if (name == ".notdef") name.clear();
     m_Encoding.swap(names);
     m_FirstCode = static_cast<std::uint8_t>(first < 0 ? last : first);
     m_LastCode = static_cast<std::uint8_t>(last);
@@ -216,7 +218,6 @@ std::int32_t CType1::ParseEncoding(const std::uint8_t*& p, const std::uint8_t* e
 }
 
 std::int32_t CType1::WalkClearText(std::uint32_t start, std::uint32_t end, TFontMetrics& metrics, bool embedded) {
-  (void)embedded;
   const std::uint8_t* const base = m_Buf.data();
   const std::uint8_t* p = base + start;
   const std::uint8_t* const limit = base + std::min<std::size_t>(end, m_Buf.size());
@@ -289,8 +290,10 @@ std::int32_t CType1::WalkClearText(std::uint32_t start, std::uint32_t end, TFont
       ++p;
     }
   }
-  metrics.ItalicAngle = static_cast<std::int32_t>(m_ItalicAngle);
-  if (m_Weight) metrics.Weight = m_Weight;
+  metrics.ItalicAngle = static_cast<float>(m_ItalicAngle);
+  // An embedded program's weight stays the reader's own: the PDF font object
+  // takes its weight from the font descriptor.
+  if (m_Weight && !embedded) metrics.Weight = m_Weight;
   if (metrics.UnderlinePosition != 0) metrics.UnderlinePosition -= metrics.UnderlineWidth >> 1;
   return 0;
 }
@@ -447,7 +450,7 @@ void CType1::GetFontMetrics(TFontMetrics& m) {
     m.LastChar = static_cast<std::uint16_t>(std::min<std::uint32_t>(255, first + m_Glyphs.size() - 1));
     m.Symbolic = false;
   }
-  m.ItalicAngle = static_cast<std::int32_t>(m_ItalicAngle);
+  m.ItalicAngle = static_cast<float>(m_ItalicAngle);
 }
 
 std::int32_t CType1::FindCode(const char* name) const noexcept {
@@ -479,10 +482,7 @@ void CType1::GetCodeToGlyphMap(std::uint16_t table[256]) const noexcept {
       table[code] = 0xFFFF;
       continue;
     }
-    const std::int32_t v = m_SymbolicMap ? FindCode(name.c_str()) : [&]() -> std::int32_t {
-      const std::int32_t g = FindGlyph(name.c_str());
-      return g >= 0 ? m_Glyphs[static_cast<std::size_t>(g)].Unicode : -1;
-    }();
+    const std::int32_t v = FindCode(name.c_str());
     table[code] = v < 0 ? 0xFFFF : static_cast<std::uint16_t>(v);
   }
 }

@@ -173,6 +173,19 @@ TEST(CMapParser, OverrideModeSplitsExistingRanges) {
   EXPECT_EQ(cm->CodeToCID(0x02), 52u);
 }
 
+// Forcing vertical text is a word of its own: the writing mode the program
+// states stays as parsed, horizontal or vertical.
+TEST(CMapParser, ForcedVerticalLeavesTheParsedWritingMode) {
+  for (const char* mode : {"0", "1"}) {
+    SCOPED_TRACE(mode);
+    auto cm = Parse(Program(std::string("/WMode ") + mode + " def\n1 begincodespacerange\n<00> <FF>\nendcodespacerange\n"));
+    EXPECT_EQ(cm->GetForcedVertical(), 0);
+    cm->SetVertical();
+    EXPECT_EQ(cm->GetForcedVertical(), 1);
+    EXPECT_EQ(cm->GetWMode(), mode[0] - '0');
+  }
+}
+
 TEST(CMapParser, UCS2NameOfTheCollection) {
   auto cm = Parse("/CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) /Supplement 6 >> def /CMapName /A def");
   char buf[128];

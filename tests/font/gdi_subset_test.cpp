@@ -25,16 +25,27 @@ namespace {
 using namespace DRV_FONT;
 
 const char* const kLiberation = test_fonts::FontFile("Liberation Sans:style=Regular");
+const char* const kLiberationMono = test_fonts::FontFile("Liberation Mono:style=Regular");
 
 std::string Tmp(const std::string& name) { return std::string(test_build::OutputRoot()) + "/" + name; }
 
 // A GDI subset of the characters of text (dttf: explicit ids instead of the
-// real ones); its bytes.
-std::vector<std::uint8_t> MakeSubset(const std::string& name, const std::string& text, const std::string& dttf = "") {
+// real ones) of Liberation Sans or another source; its bytes.
+std::vector<std::uint8_t> MakeSubset(const std::string& name, const std::string& text, const std::string& dttf = "",
+                                     const char* source = kLiberation) {
   const std::string path = Tmp(name);
-  test_tools::RunTool("/usr/bin/python3 " + fonttest::TestDir() + "/gdi_subset.py make " + kLiberation + " '" + path +
-                      "' '" + text + "' " + dttf + " 2>/dev/null");
+  test_tools::RunTool("/usr/bin/python3 " + fonttest::TestDir() + "/gdi_subset.py make " + source + " '" + path +
+                      "' '" + text + "' '" + dttf + "' 2>/dev/null");
   return fonttest::ReadFile(path);
+}
+
+// What fontTools reads from a program: its output for the python lines
+// given, which see the program as f.
+std::string FontToolsFacts(const std::vector<std::uint8_t>& program, const std::string& name, const std::string& lines) {
+  const std::string path = Tmp(name);
+  EXPECT_TRUE(fonttest::WriteFile(path, program.data(), program.size()));
+  return test_tools::RunTool("/usr/bin/python3 -c \"from fontTools.ttLib import TTFont\nf = TTFont('" + path + "')\n" +
+                             lines + "\"");
 }
 
 // fontTools' verdict on an expanded program: "glyphs N" and the problems.
@@ -100,6 +111,39 @@ TEST_F(GdiSubset, MergesFurtherSubsets) {
   EXPECT_EQ(verdict, "glyphs 89\n") << verdict;
   // Merging the same delta again changes nothing.
   EXPECT_EQ(MergeGdiSubset(merged.data(), merged.size(), delta.data(), delta.size()), merged);
+}
+
+// A code that both programs map keeps this font's glyph when the delta has
+// fewer glyphs than the merged font: A stays on id 3, B comes from the
+// delta.
+TEST_F(GdiSubset, CodesOfThisFontComeFirstWhenTheDeltaHasFewerGlyphs) {
+  const std::vector<std::uint8_t> first = MakeSubset("gdi_order_first.ttf", "A", "0,3");
+  const std::vector<std::uint8_t> delta = MakeSubset("gdi_order_delta.ttf", "ABCDE", "0,6,7,8,9,10");
+  const std::vector<std::uint8_t> expanded = ExpandGdiSubset(first.data(), first.size());
+  const std::vector<std::uint8_t> merged = MergeGdiSubset(expanded.data(), expanded.size(), delta.data(), delta.size());
+  EXPECT_EQ(FontToolsFacts(merged, "gdi_order_merged.ttf",
+                           "c = f.getBestCmap()\nprint(f['maxp'].numGlyphs, f.getGlyphID(c[0x41]), f.getGlyphID(c[0x42]))"),
+            "11 3 7\n");
+}
+
+// A fixed-pitch program keeps its few long hmtx entries: every glyph, the
+// ones no subset glyph took too, advances by the shared width. A program
+// with fewer than 4 long entries whose glyphs advance differently gets one
+// long entry per glyph, each with its own advance.
+TEST_F(GdiSubset, FixedPitchProgramsKeepTheirShortMetrics) {
+  ASSERT_INSTALLED(fonttest::FileExists(kLiberationMono), "fonts-liberation");
+  const char* const facts =
+      "h = f['hmtx']\no = f.getGlyphOrder()\nc = f.getBestCmap()\n"
+      "print(f['hhea'].numberOfHMetrics, sorted(set(h[n][0] for n in o)), [h[c[x]][0] for x in (0x48, 0x69)])";
+  const std::vector<std::uint8_t> mono = MakeSubset("gdi_mono.ttf", "Hi", "", kLiberationMono);
+  ASSERT_EQ(FontToolsFacts(mono, "gdi_mono_subset.ttf", "print(f['hhea'].numberOfHMetrics, f['post'].isFixedPitch)"),
+            "1 1\n");
+  const std::vector<std::uint8_t> monoExpanded = ExpandGdiSubset(mono.data(), mono.size());
+  EXPECT_EQ(FontToolsFacts(monoExpanded, "gdi_mono_expanded.ttf", facts), "1 [1229] [1229, 1229]\n");
+  const std::vector<std::uint8_t> sans = MakeSubset("gdi_sans_short.ttf", "Hi");
+  ASSERT_EQ(FontToolsFacts(sans, "gdi_sans_short_subset.ttf", "print(f['hhea'].numberOfHMetrics)"), "3\n");
+  const std::vector<std::uint8_t> sansExpanded = ExpandGdiSubset(sans.data(), sans.size());
+  EXPECT_EQ(FontToolsFacts(sansExpanded, "gdi_sans_short_expanded.ttf", facts), "77 [0, 455, 748, 1479] [1479, 455]\n");
 }
 
 // Accented letters are composites: the subset pulls their components in

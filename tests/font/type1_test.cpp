@@ -44,9 +44,9 @@ struct Opened {
   std::int32_t rc = 0;
 };
 
-std::unique_ptr<Opened> Open(std::vector<std::uint8_t> data) {
+std::unique_ptr<Opened> Open(std::vector<std::uint8_t> data, bool symbolic = false) {
   auto f = std::make_unique<Opened>();
-  f->rc = f->reader.Open(std::move(data), f->names, f->metrics, f->map, false);
+  f->rc = f->reader.Open(std::move(data), f->names, f->metrics, f->map, symbolic);
   return f;
 }
 
@@ -576,6 +576,84 @@ TEST(Type1Program, WidthsRewrittenInsideTheCharstrings) {
   if (aacute < reader.GlyphCount()) {
     EXPECT_TRUE(reader.SetGlyphWidth(aacute, 600));
   }
+}
+
+// Nimbus Sans with a text of its clear-text part replaced (the program
+// finds where the binary part starts by itself); empty when the text is
+// not there.
+std::vector<std::uint8_t> SansWithClearText(const std::string& from, const std::string& to) {
+  std::vector<std::uint8_t> data = fonttest::ReadFile(kUrw + "NimbusSans-Regular.t1");
+  const char* eexec = "eexec";
+  const auto end = std::search(data.begin(), data.end(), eexec, eexec + 5);
+  const auto at = std::search(data.begin(), end, from.begin(), from.end());
+  if (at == end) return {};
+  const auto offset = at - data.begin();
+  data.erase(at, at + static_cast<std::ptrdiff_t>(from.size()));
+  data.insert(data.begin() + offset, to.begin(), to.end());
+  return data;
+}
+
+// Every name of an encoding array counts, .notdef as well: an array of 256
+// names encodes codes 0 to 255. A code named .notdef still selects no glyph.
+TEST(Type1Program, EncodingArrayNamesCountNotdefToo) {
+  std::string array = "[";
+  for (int code = 0; code < 256; ++code) array += code == 65 ? "/A " : "/.notdef ";
+  auto f = Open(SansWithClearText("/Encoding StandardEncoding def", "/Encoding " + array + "] readonly def"));
+  ASSERT_EQ(f->rc, 0);
+  EXPECT_TRUE(f->reader.IsSymbolic());
+  EXPECT_EQ(f->metrics.FirstChar, 0);
+  EXPECT_EQ(f->metrics.LastChar, 255);
+  EXPECT_STREQ(f->reader.EncodingName(65), "A");
+  EXPECT_EQ(f->reader.EncodingName(66), nullptr);
+  std::uint16_t table[256];
+  f->reader.GetCodeToGlyphMap(table);
+  EXPECT_EQ(table[65], 65);
+  EXPECT_EQ(table[0], 0xFFFF);
+  EXPECT_EQ(table[255], 0xFFFF);
+}
+
+// The code-to-glyph table of a font with its own encoding gives each
+// encoded code the code its name has in that encoding, whatever kind of
+// glyph map was made; codes beyond the encoded range map to themselves.
+TEST(Type1Program, CodeToGlyphTableFollowsTheEncodingForEveryGlyphMap) {
+  for (bool symbolic : {false, true}) {
+    SCOPED_TRACE(symbolic);
+    auto f = Open(SansWithClearText("/Encoding StandardEncoding def",
+                                    "/Encoding 256 array 0 1 255 {1 index exch /.notdef put} for\n"
+                                    "dup 65 /A put\ndup 66 /H put\nreadonly def"),
+                  symbolic);
+    ASSERT_EQ(f->rc, 0);
+    ASSERT_EQ(f->reader.FindCode("H"), 66);
+    std::uint16_t table[256];
+    f->reader.GetCodeToGlyphMap(table);
+    EXPECT_EQ(table[65], 65);
+    EXPECT_EQ(table[66], 66);
+    EXPECT_EQ(table[64], 64);
+    EXPECT_EQ(table[67], 67);
+  }
+}
+
+// The italic angle keeps its fraction in the metrics.
+TEST(Type1Program, ItalicAngleKeepsItsFraction) {
+  auto f = Open(SansWithClearText("/ItalicAngle 0.0 def", "/ItalicAngle -12.5 def"));
+  ASSERT_EQ(f->rc, 0);
+  EXPECT_EQ(f->metrics.ItalicAngle, -12.5f);
+}
+
+// The weight of the clear text reaches the metrics of an opened program,
+// not those of an embedded one, whose font takes its descriptor's weight.
+TEST(Type1Program, OnlyAnOpenedProgramTakesItsWeightIntoTheMetrics) {
+  const std::vector<std::uint8_t> bold = SansWithClearText("/Weight (Regular)", "/Weight (Bold)");
+  auto f = Open(bold);
+  ASSERT_EQ(f->rc, 0);
+  EXPECT_EQ(f->metrics.Weight, 700);
+  CType1 embedded;
+  DRV_FONT::TFontMetrics metrics;
+  std::unique_ptr<DRV_FONT::IGlyphManager> map;
+  ASSERT_NO_THROW(embedded.LoadEmbedded(nullptr, bold.data(), static_cast<std::uint32_t>(bold.size()),
+                                        f->names.Length1, f->names.Length2, metrics, map, false));
+  EXPECT_EQ(metrics.Weight, 0);
+  EXPECT_GT(embedded.GlyphCount(), 150u);
 }
 
 }  // namespace

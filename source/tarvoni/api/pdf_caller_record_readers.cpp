@@ -146,10 +146,14 @@ std::int32_t GetMeasureObj(const void* measure, TPDFMeasure* record) {
 std::int32_t GetSigDict(const void* signatureField, TPDFSigDict* record) {
   if (!signatureField || !CallerRecordFits(TCallerRecord::SigDict, record)) return 0;
   const auto* field = dynamic_cast<const CPDFSigField*>(ObjectOf(signatureField));
-  if (!field || !field->SigDict) return 0;
-  const CPDFSigFieldCert& sig = *field->SigDict;
+  if (!field) return 0;
   ClearKeepingSize(*record);
   TPDFSigDict& r = *record;
+  // The signing time is the field's modification date, written as /M.
+  r.SignTime = AnsiOf(&field->ModDate);
+  // A field not signed yet has no signature values: they read as null and 0.
+  if (!field->SigDict) return 1;
+  const CPDFSigFieldCert& sig = *field->SigDict;
   if (!sig.Cert.empty() && sig.Cert.front() && !sig.Cert.front()->IsEmpty()) {
     r.Cert = reinterpret_cast<const std::uint8_t*>(sig.Cert.front()->Bytes());
     r.CertLen = sig.Cert.front()->Length();
@@ -166,8 +170,6 @@ std::int32_t GetSigDict(const void* signatureField, TPDFSigDict* record) {
   r.Filter = NameOf(sig.Filter);
   TextPointers(sig.ContactInfo, r.ContactInfoA, r.ContactInfoW);
   TextPointers(sig.Location, r.LocationA, r.LocationW);
-  // The signing time is the field's modification date, written as /M.
-  r.SignTime = AnsiOf(&field->ModDate);
   TextPointers(sig.Name, r.NameA, r.NameW);
   r.PropAuthTime = sig.PropAuthTime;
   r.PropAuthType = NameOf(sig.PropAuthType);

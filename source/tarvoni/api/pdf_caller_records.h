@@ -161,8 +161,9 @@ std::int32_t GetNumberFormatObj(const void* format, TPDFNumberFormat* record);
 // a geospatial one the bounds, coordinate systems, points and (with more
 // than two of them) the three preferred units; IsRectilinear tells which.
 std::int32_t GetMeasureObj(const void* measure, TPDFMeasure* record);
-// The signature dictionary of a signed signature field; 0 for a field that
-// carries none. The record's size must be sizeof(TPDFSigDict).
+// The signature dictionary of a signature field; a field not signed yet
+// fills null and 0 values (its signing time aside). The record's size must be
+// sizeof(TPDFSigDict).
 std::int32_t GetSigDict(const void* signatureField, TPDFSigDict* record);
 // The barcode parameters of a barcode field; the size must be sizeof(TPDFBarcode).
 std::int32_t GetBarcodeField(const void* barcodeField, TPDFBarcode* record);

@@ -26,10 +26,10 @@ struct TPDFColorSpaceObj {
   std::uint32_t ColorantsCount;
   const std::uint8_t* Metadata;
   std::uint32_t MetadataSize;
-  std::uint32_t Reserved0;
+  void* TintTransform;         // the function of a Separation, DeviceN or NChannel space
   void* DeviceNAttributes;     // the attributes of a DeviceN or NChannel space
   void* Handle;                // the space itself
-  std::uint32_t Reserved[8];
+  std::uint32_t Reserved[6];   // zero; the record keeps its size
 };
 
 // One output intent as GetOutputIntent reports it. StructSize must be

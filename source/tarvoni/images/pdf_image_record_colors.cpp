@@ -68,7 +68,9 @@ void ScalesOf(IPDFColorSpace& space, const float* decode, std::int32_t n, TCompo
   if (space.Kind() == esLab) labRange = static_cast<CLabColorSpace&>(space).Range;
   if (space.Kind() == esICCBased) {
     const CICCProfStream* stream = static_cast<CICCBasedColorSpace&>(space).ProfileStream();
-    if (stream && stream->Range[0] != CICCProfStream::kNoRange && n <= 4) iccRange = stream->Range;
+    // A first value at or below the marker means no range, as the writer
+    // and the colour-space record take it.
+    if (stream && stream->Range[0] > CICCProfStream::kNoRange && n <= 4) iccRange = stream->Range;
   }
   for (std::int32_t c = 0; c < n; ++c) {
     TComponentScale& s = scales[c];

@@ -4,9 +4,11 @@
 // and leave the record alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/engine_test_util.h"
@@ -14,10 +16,13 @@
 #include "tarvoni/api/pdf_caller_records.h"
 #include "tarvoni/api/pdf_colorspace_types.h"
 #include "tarvoni/api/pdf_field_types.h"
+#include "tarvoni/colour/pdf_devicen_colorspace.h"
+#include "tarvoni/colour/pdf_separation_colorspace.h"
 #include "tarvoni/document/engine_errors.h"
 #include "tarvoni/document/pdf_optional_content.h"
 #include "tarvoni/forms/pdf_field_kinds.h"
 #include "tarvoni/forms/pdf_sig_dicts.h"
+#include "tarvoni/fonts/imported/imported_font_test_util.h"
 #include "test_requirements.h"
 
 namespace caller_record_readers_test {
@@ -87,14 +92,27 @@ TEST_F(CallerRecordReaders, FieldFromItsHandleMatchesTheFieldRecord) {
   EXPECT_EQ(GetBarcodeField(byIndex.IBarcode, &read), 0);
 }
 
-TEST_F(CallerRecordReaders, SignatureDictionaryOfASignedFieldOnly) {
+TEST_F(CallerRecordReaders, SignatureDictionaryOfASignedOrUnsignedField) {
   const std::int32_t handle = pdf.CreateSigField("Sign", -1, 10, 10, 100, 50);
   ASSERT_GE(handle, 0) << pdf.GetErrorMessage();
   const TPDFFieldEx record = FieldRecord(handle);
   ASSERT_NE(record.ISignature, nullptr);
-  TPDFSigDict dict{};
+  // Not signed yet: the record is filled, with no signature values.
+  TPDFSigDict dict;
+  std::memset(&dict, 0x5A, sizeof dict);
   dict.StructSize = sizeof(dict);
-  EXPECT_EQ(GetSigDict(record.ISignature, &dict), 0);  // not signed: no dictionary
+  ASSERT_EQ(GetSigDict(record.ISignature, &dict), 1);
+  EXPECT_EQ(dict.StructSize, static_cast<std::int32_t>(sizeof(dict)));
+  EXPECT_EQ(dict.ByteRange, nullptr);
+  EXPECT_EQ(dict.ByteRangeCount, 0u);
+  EXPECT_EQ(dict.Cert, nullptr);
+  EXPECT_EQ(dict.Contents, nullptr);
+  EXPECT_EQ(dict.Filter, nullptr);
+  EXPECT_EQ(dict.ReasonA, nullptr);
+  EXPECT_EQ(dict.ReasonW, nullptr);
+  EXPECT_EQ(dict.SubFilter, nullptr);
+  EXPECT_EQ(dict.Revision, 0);
+  EXPECT_EQ(dict.Version, 0);
 
   auto& field = const_cast<CPDFSigField&>(
       dynamic_cast<const CPDFSigField&>(*static_cast<const DOCDRV::CBaseObject*>(record.ISignature)));
@@ -165,6 +183,61 @@ TEST_F(CallerRecordReaders, ColourSpaceByItsObjectAsByItsIndex) {
   EXPECT_EQ(GetColorSpaceObjEx(nullptr, &byObject), 0);
 }
 
+// Separation and DeviceN spaces name their tint transform, the function
+// they are written with; other spaces have none.
+TEST_F(CallerRecordReaders, ColourSpacesNameTheirTintTransform) {
+  const char* inks[] = {"Leaf", "Sky"};
+  const std::int32_t separation = pdf.CreateSeparationCS("Gold", 1, -1, 0x10203040);
+  const std::int32_t devicen = pdf.CreateDeviceNColorSpace(inks, 2, "{ pop pop 0 0 0 }", esDeviceRGB, -1);
+  const std::int32_t icc = pdf.CreateICCBasedColorSpaceA("/usr/share/color/icc/sRGB.icc");
+  ASSERT_GE(separation, 0) << pdf.GetErrorMessage();
+  ASSERT_GE(devicen, 0) << pdf.GetErrorMessage();
+  ASSERT_INSTALLED(icc >= 0, "icc-profiles-free");
+  TPDFColorSpaceObj record{};
+  ASSERT_EQ(pdf.GetColorSpaceObj(separation, &record), 0);
+  const auto* spot = static_cast<const CSeparationColorSpace*>(static_cast<IPDFColorSpace*>(record.Handle));
+  ASSERT_NE(spot->TintTransform(), nullptr);
+  EXPECT_EQ(record.TintTransform, spot->TintTransform());
+  ASSERT_EQ(pdf.GetColorSpaceObj(devicen, &record), 0);
+  const auto* inkSpace = static_cast<const CDeviceNColorSpace*>(static_cast<IPDFColorSpace*>(record.Handle));
+  ASSERT_NE(inkSpace->TintTransform(), nullptr);
+  EXPECT_EQ(record.TintTransform, inkSpace->TintTransform());
+  ASSERT_EQ(pdf.GetColorSpaceObj(icc, &record), 0);
+  EXPECT_EQ(record.TintTransform, nullptr);
+}
+
+// An ICC-based space reports its range only when its first value is above
+// -10000: one at or below it means none, as the written space shows.
+TEST(CallerRecordReadersIcc, RangeOnlyAboveTheNoRangeMark) {
+  const std::string profile = engineobj_test::ReadFile("/usr/share/color/icc/sRGB.icc");
+  ASSERT_INSTALLED(!profile.empty(), "icc-profiles-free");
+  const std::string source = engineobj_test::TmpPath("caller_records_icc_ranges.pdf");
+  engineobj_test::WriteFile(
+      source,
+      impfont_test::BuildPdf(
+          {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+           "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 50] /Contents 4 0 R "
+           "/Resources << /ColorSpace << /Wide [/ICCBased 5 0 R] /Half [/ICCBased 6 0 R] >> >> >>",
+           impfont_test::Stream("", "/Wide cs 0.2 0.5 0.9 sc 10 10 30 30 re f /Half cs 0.9 0.4 0.2 sc 50 10 30 30 re f"),
+           impfont_test::Stream("/N 3 /Range [-20000 20000 -20000 20000 -20000 20000]", profile),
+           impfont_test::Stream("/N 3 /Range [0 1 0 0.5 0 1]", profile)}));
+  CPDF pdf;
+  ASSERT_EQ(pdf.CreateNewPDFA(nullptr), 0);
+  ASSERT_GE(pdf.OpenImportFileA(source.c_str(), 0, ""), 0);
+  ASSERT_GT(pdf.ImportPDFFile(1, 1.0, 1.0), 0) << pdf.GetErrorMessage();
+  pdf.CloseImportFile();
+  std::vector<std::string> ranges;
+  for (std::int32_t i = 0; i < pdf.GetColorSpaceCount(); ++i) {
+    TPDFColorSpaceObj record{};
+    if (pdf.GetColorSpaceObj(i, &record) != 0 || record.Type != esICCBased) continue;
+    std::string text = record.Range ? "" : "none";
+    for (std::uint32_t k = 0; record.Range && k < 6; ++k) text += (k ? " " : "") + std::to_string(int(record.Range[k] * 10));
+    ranges.push_back(text);
+  }
+  std::sort(ranges.begin(), ranges.end());
+  EXPECT_EQ(ranges, (std::vector<std::string>{"0 10 0 5 0 10", "none"}));
+}
+
 // The signature dictionary of a signed field of an import file reports the
 // byte range, the signature bytes and the changes the file holds, as
 // pikepdf reads them; the copy of a corpus file gives the changes.
@@ -204,7 +277,7 @@ TEST(SignedFieldRecord, ByteRangeContentsAndChangesAsPikepdfReadsThem) {
       if (pdf.GetFieldEx(i, &field) != 0 || !field.ISignature) continue;
       TPDFSigDict sig{};
       sig.StructSize = sizeof(sig);
-      if (GetSigDict(field.ISignature, &sig) != 1) continue;
+      if (GetSigDict(field.ISignature, &sig) != 1 || sig.ByteRangeCount == 0) continue;
       std::string line;
       for (std::uint32_t k = 0; k < sig.ByteRangeCount * 2; ++k) line += (k ? " " : "") + std::to_string(sig.ByteRange[k]);
       line += " ";

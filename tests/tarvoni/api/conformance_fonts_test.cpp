@@ -142,6 +142,14 @@ TEST(ConformanceFonts, StandardNamedFontsGetTheirProgramEmbedded) {
   for (const char* name : {"Helvetica", "Times-Italic", "Arial,Bold", "Courier"})
     EXPECT_NE(fonts.find(name), std::string::npos) << name << " in\n" << fonts;
   EXPECT_LT(DifferingShare(source, out, "conformance_fonts"), 0.01);
+  // The descriptor made for Times-Italic, which had none, takes the italic
+  // angle of the embedded program, fraction and all.
+  EXPECT_EQ(test_tools::RunTool(std::string(kPageFormScript) +
+                                " for k in h.Resources.Font.keys():\n"
+                                "  f = h.Resources.Font[k]\n"
+                                "  if str(f.BaseFont).endswith('Times-Italic'): print(float(f.FontDescriptor.ItalicAngle))\" '" +
+                                out + "'"),
+            "-15.5\n");
 }
 
 // A font that only a graphics state sets (/Font) is selected with Tf in

@@ -41,7 +41,9 @@ std::int32_t CPDF::FillColorSpaceObj(IPDFColorSpace* space, TPDFColorSpaceObj& r
       auto* icc = dynamic_cast<CICCBasedColorSpace*>(space);
       CICCProfStream* stream = icc ? icc->ProfileStream() : nullptr;
       if (!stream) return 0;
-      if (stream->Range[0] != CICCProfStream::kNoRange) record.Range = stream->Range;
+      // A first value at or below the marker means no range, as the writer
+      // treats it: a file's /Range starting at -20000 is not reported either.
+      if (stream->Range[0] > CICCProfStream::kNoRange) record.Range = stream->Range;
       std::int32_t rc = DecodedStreamBytes(*stream, record.Buffer, record.BufferSize);
       if (rc == 0 && stream->Metadata) rc = DecodedStreamBytes(*stream->Metadata, record.Metadata, record.MetadataSize);
       return rc;
@@ -56,6 +58,7 @@ std::int32_t CPDF::FillColorSpaceObj(IPDFColorSpace* space, TPDFColorSpaceObj& r
       if (auto* separation = dynamic_cast<CSeparationColorSpace*>(space)) {
         record.Colorants[0] = ColorantName(separation->Colorant());
         record.ColorantsCount = 1;
+        record.TintTransform = separation->TintTransform();
       }
       return 0;
     case esDeviceN:
@@ -65,6 +68,7 @@ std::int32_t CPDF::FillColorSpaceObj(IPDFColorSpace* space, TPDFColorSpaceObj& r
       const std::int32_t count = std::min<std::int32_t>(devicen->GetNumComponents(), 32);
       for (std::int32_t i = 0; i < count; ++i) record.Colorants[i] = ColorantName(devicen->ColorantAt(i));
       record.ColorantsCount = static_cast<std::uint32_t>(count);
+      record.TintTransform = devicen->TintTransform();
       record.DeviceNAttributes = devicen->Attributes();
       return 0;
     }

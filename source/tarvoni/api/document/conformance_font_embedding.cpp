@@ -105,7 +105,7 @@ CPDFImportedObject* AddImportedDescriptor(CPDF& pdf, CPDFImportedObject& font, c
   keys.AddName(descriptor, nullptr, "/FontName", values.FontName);
   keys.AddInteger(descriptor, nullptr, "/Flags", values.Flags);
   keys.AddInts(nullptr, keys.AddArray(descriptor, nullptr, "/FontBBox"), nullptr, values.FontBBox, 4);
-  keys.AddInteger(descriptor, nullptr, "/ItalicAngle", values.ItalicAngle);
+  keys.AddReal(descriptor, nullptr, "/ItalicAngle", values.ItalicAngle);
   keys.AddInteger(descriptor, nullptr, "/Ascent", values.Ascent);
   keys.AddInteger(descriptor, nullptr, "/Descent", values.Descent);
   keys.AddInteger(descriptor, nullptr, "/CapHeight", values.CapHeight);

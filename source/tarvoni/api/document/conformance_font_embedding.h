@@ -56,7 +56,8 @@ struct TDescriptorValues {
   const char* FontName = "";
   std::int32_t Flags = 0;
   std::int32_t FontBBox[4] = {0, 0, 0, 0};
-  std::int32_t ItalicAngle = 0, Ascent = 0, Descent = 0, CapHeight = 0, StemV = 80;
+  float ItalicAngle = 0;
+  std::int32_t Ascent = 0, Descent = 0, CapHeight = 0, StemV = 80;
 };
 CPDFImportedObject* AddImportedDescriptor(CPDF& pdf, CPDFImportedObject& font, const TDescriptorValues& values);
 void SetImportedFontProgram(CPDFImportedObject& descriptor, const char* key, CPDFImportedObject* program,

@@ -252,6 +252,39 @@ TEST_F(ImportImageColors, SamplesTakeTheSpaceFamilyWithoutFlags) {
   CloseImportFile(pdf);
 }
 
+// A profile range whose first value is at or below -10000 marks the range
+// as not set: samples spread over a decode array convert as in the same
+// profile without a range.
+TEST_F(ImportImageColors, AnIccRangeMarkedAsNotSetLeavesTheSamplesAlone) {
+  const std::string profile = engineobj_test::ReadFile(kSRGBProfile);
+  ASSERT_INSTALLED(!profile.empty(), "icc-profiles-free");
+  const std::string image = "/Type /XObject /Subtype /Image /Width 4 /Height 2 /BitsPerComponent 8 /Decode [0 1 0 1 0 1] ";
+  const std::string source = Source(
+      "icc_unset_range.pdf",
+      BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 40 10] /Contents 4 0 R "
+                "/Resources << /XObject << /A 5 0 R /B 6 0 R >> >> >>",
+                Stream("", "q 20 0 0 10 0 0 cm /A Do Q q 20 0 0 10 20 0 cm /B Do Q"),
+                Stream(image + "/ColorSpace [/ICCBased 7 0 R]", kThree),
+                Stream(image + "/ColorSpace [/ICCBased 8 0 R]", kThree),
+                Stream("/N 3 /Range [-20000 20000 -20000 20000 -20000 20000]", profile), Stream("/N 3", profile)}));
+  ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+  const std::string output = Create("icc_unset_range_out.pdf");
+  ASSERT_GT(ImportPDFFile(pdf, 1, 1.0, 1.0), 0);
+  ASSERT_EQ(GetImageObjCount(pdf), 2);
+  std::string rows[2];
+  for (std::uint32_t i = 0; i < 2; ++i) {
+    TPDFImage r{};
+    ASSERT_EQ(GetImageObj(pdf, i, pfConvImagesToRGB, &r), 1);
+    ASSERT_EQ(r.BitsPerPixel, 24);
+    rows[i] = Rows(r);
+  }
+  EXPECT_EQ(rows[0], rows[1]) << Bytes(rows[0]) << "\n" << Bytes(rows[1]);
+  EXPECT_LE(MaxDifference(rows[1], kThree), 1) << Bytes(rows[1]);
+  Close(output);
+  CloseImportFile(pdf);
+}
+
 // Corpus images read back through their records in RGB: each equals an
 // image of the same size that pdfimages extracts from the source (PSNR of
 // at least 40 dB), but for the files listed with their reason.

@@ -21,6 +21,27 @@ struct TParts {
 
 inline constexpr const char* kFontName = "TinyEexec";
 
+// A PFB file assembled with t1asm from a program in its text form (the
+// charstrings written as numbers and operator names); empty when t1asm is
+// missing or fails. `stem` names the files in the test output folder.
+inline std::string AssemblePfb(const std::string& source, const std::string& stem) {
+  const std::string folder = test_build::OutputRoot();
+  const std::string text = folder + "/" + stem + ".txt", pfb = folder + "/" + stem + ".pfb";
+  if (std::FILE* f = std::fopen(text.c_str(), "wb")) {
+    std::fputs(source.c_str(), f);
+    std::fclose(f);
+  }
+  int status = -1;
+  test_tools::RunUncached("t1asm -b '" + text + "' '" + pfb + "'", &status);
+  std::string data;
+  if (std::FILE* f = status == 0 ? std::fopen(pfb.c_str(), "rb") : nullptr) {
+    char chunk[4096];
+    for (std::size_t n; (n = std::fread(chunk, 1, sizeof(chunk), f)) > 0;) data.append(chunk, n);
+    std::fclose(f);
+  }
+  return data;
+}
+
 // The parts; empty when t1asm is missing or fails.
 inline TParts Assemble() {
   static const char* const kSource =
@@ -41,20 +62,7 @@ inline TParts Assemble() {
       "/A {\n\t0 600 hsbw\n\t50 0 rmoveto\n\t500 0 rlineto\n\t0 700 rlineto\n\t-500 0 rlineto\n\tclosepath\n"
       "\tendchar\n\t} ND\n"
       "end\nend\nreadonly put\nnoaccess put\ndup /FontName get exch definefont pop\nmark currentfile closefile\n";
-  const std::string folder = test_build::OutputRoot();
-  const std::string source = folder + "/tiny_type1.txt", pfb = folder + "/tiny_type1.pfb";
-  if (std::FILE* f = std::fopen(source.c_str(), "wb")) {
-    std::fputs(kSource, f);
-    std::fclose(f);
-  }
-  int status = -1;
-  test_tools::RunUncached("t1asm -b '" + source + "' '" + pfb + "'", &status);
-  std::string data;
-  if (std::FILE* f = status == 0 ? std::fopen(pfb.c_str(), "rb") : nullptr) {
-    char chunk[4096];
-    for (std::size_t n; (n = std::fread(chunk, 1, sizeof(chunk), f)) > 0;) data.append(chunk, n);
-    std::fclose(f);
-  }
+  const std::string data = AssemblePfb(kSource, "tiny_type1");
   // Segments: 0x80, type (1 text, 2 binary, 3 end), 32-bit little-endian length.
   std::string segments[3];
   for (std::size_t at = 0, i = 0; i < 3 && at + 6 <= data.size() && static_cast<unsigned char>(data[at]) == 0x80;

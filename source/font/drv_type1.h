@@ -201,8 +201,9 @@ class CType1 : public IRasterFont {
   // hint is a split the caller was given (0: none).
   std::uint32_t EexecSectionStart(std::uint32_t keywordEnd, std::uint32_t hint) const noexcept;
   std::int32_t MeasureGlyphs();
-  std::int32_t RunCharString(TRun& run, std::uint32_t offset, std::uint32_t length, double x, double y);
-  std::int32_t RunSeac(TRun& run, double asb, double adx, double ady, int bchar, int achar);
+  std::int32_t RunCharString(TRun& run, std::uint32_t offset, std::uint32_t length, std::int32_t x, std::int32_t y);
+  std::int32_t RunSeac(TRun& run, std::int32_t asb, std::int32_t adx, std::int32_t ady, std::int32_t bchar,
+                       std::int32_t achar);
   void ComputeUnitsPerEm() noexcept;
 
   std::vector<std::uint8_t> m_Buf;

@@ -12,6 +12,59 @@ namespace DRV_FONT {
 
 namespace {
 constexpr const char* kSourceTag = "source/font/drv_type1_charstring";
+
+// Operands and the current point are 32-bit integers, as the format's
+// numbers are: "div" divides without a fraction. Sums wrap instead of
+// overflowing.
+std::int32_t Wrap(std::int64_t value) noexcept {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(value)));
+}
+std::int32_t Add(std::int32_t a, std::int32_t b) noexcept { return Wrap(static_cast<std::int64_t>(a) + b); }
+
+// The points of a cubic curve at t = 0, 1/4, 1/2 and 3/4 by forward
+// differencing, truncated to integers, then its end point. Quarter steps
+// keep every difference a multiple of 1/64, which a double holds exactly.
+class CCurveFlattener {
+ public:
+  CCurveFlattener(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1, std::int32_t x2,
+                  std::int32_t y2, std::int32_t x3, std::int32_t y3) noexcept
+      : m_EndX(x3), m_EndY(y3) {
+    Init(0, x0, x1, x2, x3);
+    Init(1, y0, y1, y2, y3);
+  }
+  // False once the end point was given.
+  bool Next(std::int32_t& x, std::int32_t& y) noexcept {
+    if (m_Step > 4) return false;
+    if (m_Step++ == 4) {
+      x = m_EndX;
+      y = m_EndY;
+      return true;
+    }
+    x = static_cast<std::int32_t>(std::trunc(m_P[0]));
+    y = static_cast<std::int32_t>(std::trunc(m_P[1]));
+    for (int i = 0; i < 2; ++i) {
+      m_P[i] += m_D1[i];
+      m_D1[i] += m_D2[i];
+      m_D2[i] += m_D3[i];
+    }
+    return true;
+  }
+
+ private:
+  void Init(int i, double p0, double p1, double p2, double p3) noexcept {
+    // B(t) = a t^3 + b t^2 + c t + p0 with steps of h = 1/4.
+    const double a = -p0 + 3 * p1 - 3 * p2 + p3, b = 3 * p0 - 6 * p1 + 3 * p2, c = 3 * (p1 - p0);
+    const double h = 0.25, h2 = h * h, h3 = h2 * h;
+    m_P[i] = p0;
+    m_D1[i] = a * h3 + b * h2 + c * h;
+    m_D2[i] = 6 * a * h3 + 2 * b * h2;
+    m_D3[i] = 6 * a * h3;
+  }
+  double m_P[2]{}, m_D1[2]{}, m_D2[2]{}, m_D3[2]{};
+  std::int32_t m_EndX, m_EndY;
+  int m_Step{0};
+};
+
 } // namespace
 
 // The state of one glyph run: the operand stack (shared by nested
@@ -21,41 +74,37 @@ struct CType1::TRun {
   DOCDRV::CErrLog* Log{nullptr};
   CGlyphOutline* Outline{nullptr};  // null in the measuring pass
   T1Glyph* Glyph{nullptr};
-  double Stack[kStackSize]{};
+  std::int32_t Stack[kStackSize]{};
   int Sp{0};
-  double X{0}, Y{0};
+  std::int32_t X{0}, Y{0};
   bool Open{false};   // a contour has been started with a move
   bool Drawn{false};  // ... and has segments
   bool Ended{false};  // endchar was met
   int Flex{0};
-  TOutlinePoint FlexStart{};
-  TOutlinePoint FlexPoints[7]{};
+  struct TPoint {
+    std::int32_t X, Y;
+  };
+  TPoint FlexStart{};
+  TPoint FlexPoints[7]{};
   bool WidenBBox{false};
   std::int16_t* BBox{nullptr};
-  bool BBoxSet{false};
 
   void Note(const char* message, int line) const {
     if (Log) Log->AddMessage(kSourceTag, line, message, -1, -1);
   }
-  void Reach(double x, double y) {
-    // Measuring: the glyph's top and, without a valid /FontBBox, the font's box.
+  void Reach(std::int32_t x, std::int32_t y) {
+    // Measuring: the glyph's top and, without a valid /FontBBox, the font's
+    // box, which starts at 0 0 0 0 and only grows.
     if (!Glyph) return;
-    const double top = std::min(y, 32767.0);
-    if (top > Glyph->Top) Glyph->Top = static_cast<std::int16_t>(top);
+    const auto clamp = [](std::int32_t v) { return static_cast<std::int16_t>(std::max(-32768, std::min(32767, v))); };
+    if (clamp(y) > Glyph->Top) Glyph->Top = clamp(y);
     if (!WidenBBox || !BBox) return;
-    const auto clamp = [](double v) { return static_cast<std::int16_t>(std::max(-32768.0, std::min(32767.0, v))); };
-    if (!BBoxSet) {
-      BBox[0] = BBox[2] = clamp(x);
-      BBox[1] = BBox[3] = clamp(y);
-      BBoxSet = true;
-      return;
-    }
     BBox[0] = std::min(BBox[0], clamp(x));
     BBox[1] = std::min(BBox[1], clamp(y));
     BBox[2] = std::max(BBox[2], clamp(x));
     BBox[3] = std::max(BBox[3], clamp(y));
   }
-  void Move(double x, double y) {
+  void Move(std::int32_t x, std::int32_t y) {
     X = x;
     Y = y;
     if (Flex) return;
@@ -69,7 +118,7 @@ struct CType1::TRun {
     Outline->MoveTo(X, Y);
     Open = Drawn = true;
   }
-  void Line(double x, double y) {
+  void Line(std::int32_t x, std::int32_t y) {
     if (Outline) {
       BeginSegment();
       Outline->LineTo(x, y);
@@ -79,18 +128,14 @@ struct CType1::TRun {
     X = x;
     Y = y;
   }
-  void Curve(double x1, double y1, double x2, double y2, double x3, double y3) {
+  void Curve(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2, std::int32_t x3, std::int32_t y3) {
     if (Outline) {
       BeginSegment();
       Outline->CubicTo(x1, y1, x2, y2, x3, y3);
     } else {
       // Four flattened segments are enough for the top and the box.
-      for (int i = 1; i <= 4; ++i) {
-        const double t = i / 4.0, u = 1 - t;
-        const double px = u * u * u * X + 3 * u * u * t * x1 + 3 * u * t * t * x2 + t * t * t * x3;
-        const double py = u * u * u * Y + 3 * u * u * t * y1 + 3 * u * t * t * y2 + t * t * t * y3;
-        Reach(std::trunc(px), std::trunc(py));
-      }
+      CCurveFlattener flattener(X, Y, x1, y1, x2, y2, x3, y3);
+      for (std::int32_t px, py; flattener.Next(px, py);) Reach(px, py);
     }
     X = x3;
     Y = y3;
@@ -101,7 +146,8 @@ struct CType1::TRun {
   }
 };
 
-std::int32_t CType1::RunCharString(TRun& run, std::uint32_t offset, std::uint32_t length, double x, double y) {
+std::int32_t CType1::RunCharString(TRun& run, std::uint32_t offset, std::uint32_t length, std::int32_t x,
+                                   std::int32_t y) {
   if (++m_Depth > kMaxDepth) {
     run.Note("Type1 font exceeds maximum recursion depth!", __LINE__);
     --m_Depth;
@@ -114,11 +160,11 @@ std::int32_t CType1::RunCharString(TRun& run, std::uint32_t offset, std::uint32_
   if (offset > m_Buf.size() || length > m_Buf.size() - offset) return E_ERR_READING_FONT;
   const std::uint8_t* p = m_Buf.data() + offset;
   const std::uint8_t* const end = p + length;
-  double* const s = run.Stack;
+  std::int32_t* const s = run.Stack;
   int& sp = run.Sp;
   run.X = x;
   run.Y = y;
-  const double startX = x, startY = y;
+  const std::int32_t startX = x, startY = y;
 
   auto underflow = [&]() {
     run.Note("Type1 font causes a stack underflow!", __LINE__);
@@ -130,15 +176,15 @@ std::int32_t CType1::RunCharString(TRun& run, std::uint32_t offset, std::uint32_
   while (p < end) {
     const std::uint8_t v = *p++;
     if (v >= 32) {
-      double number;
+      std::int32_t number;
       if (v <= 246) {
-        number = static_cast<int>(v) - 139;
+        number = static_cast<std::int32_t>(v) - 139;
       } else if (v <= 250) {
         if (p >= end) return E_ERR_READING_FONT;
-        number = (static_cast<int>(v) - 247) * 256 + *p++ + 108;
+        number = (static_cast<std::int32_t>(v) - 247) * 256 + *p++ + 108;
       } else if (v <= 254) {
         if (p >= end) return E_ERR_READING_FONT;
-        number = -(static_cast<int>(v) - 251) * 256 - *p++ - 108;
+        number = -(static_cast<std::int32_t>(v) - 251) * 256 - *p++ - 108;
       } else {
         if (end - p < 4) return E_ERR_READING_FONT;
         const std::uint32_t u = static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
@@ -161,30 +207,30 @@ std::int32_t CType1::RunCharString(TRun& run, std::uint32_t offset, std::uint32_
         break;
       case 4:  // vmoveto
         NEED(1);
-        run.Move(run.X, run.Y + s[sp - 1]);
+        run.Move(run.X, Add(run.Y, s[sp - 1]));
         sp = 0;
         break;
       case 5:  // rlineto
         NEED(2);
-        run.Line(run.X + s[sp - 2], run.Y + s[sp - 1]);
+        run.Line(Add(run.X, s[sp - 2]), Add(run.Y, s[sp - 1]));
         sp = 0;
         break;
       case 6:  // hlineto
         NEED(1);
-        run.Line(run.X + s[sp - 1], run.Y);
+        run.Line(Add(run.X, s[sp - 1]), run.Y);
         sp = 0;
         break;
       case 7:  // vlineto
         NEED(1);
-        run.Line(run.X, run.Y + s[sp - 1]);
+        run.Line(run.X, Add(run.Y, s[sp - 1]));
         sp = 0;
         break;
       case 8: {  // rrcurveto
         NEED(6);
-        const double* a = s + sp - 6;
-        const double x1 = run.X + a[0], y1 = run.Y + a[1];
-        const double x2 = x1 + a[2], y2 = y1 + a[3];
-        run.Curve(x1, y1, x2, y2, x2 + a[4], y2 + a[5]);
+        const std::int32_t* a = s + sp - 6;
+        const std::int32_t x1 = Add(run.X, a[0]), y1 = Add(run.Y, a[1]);
+        const std::int32_t x2 = Add(x1, a[2]), y2 = Add(y1, a[3]);
+        run.Curve(x1, y1, x2, y2, Add(x2, a[4]), Add(y2, a[5]));
         sp = 0;
         break;
       }
@@ -194,8 +240,9 @@ std::int32_t CType1::RunCharString(TRun& run, std::uint32_t offset, std::uint32_
         break;
       case 10: {  // callsubr
         NEED(1);
-        const double index = s[--sp];
-        if (index < 0 || index >= static_cast<double>(m_Subrs.size()) || m_Subrs[static_cast<std::size_t>(index)].Offset == 0)
+        const std::int32_t index = s[--sp];
+        if (index < 0 || static_cast<std::uint32_t>(index) >= m_Subrs.size() ||
+            m_Subrs[static_cast<std::size_t>(index)].Offset == 0)
           return E_ERR_READING_FONT;
         const T1Subr& subr = m_Subrs[static_cast<std::size_t>(index)];
         const std::int32_t rc = RunCharString(run, subr.Offset, subr.Length, run.X, run.Y);
@@ -207,7 +254,7 @@ std::int32_t CType1::RunCharString(TRun& run, std::uint32_t offset, std::uint32_
         return kReturn;
       case 13:  // hsbw
         NEED(2);
-        run.X = startX + s[sp - 2];
+        run.X = Add(startX, s[sp - 2]);
         run.Y = startY;
         if (run.Glyph) {
           run.Glyph->SideBearingX = static_cast<std::int16_t>(run.Glyph->SideBearingX + s[sp - 2]);
@@ -225,29 +272,29 @@ std::int32_t CType1::RunCharString(TRun& run, std::uint32_t offset, std::uint32_
         break;
       case 21:  // rmoveto
         NEED(2);
-        run.Move(run.X + s[sp - 2], run.Y + s[sp - 1]);
+        run.Move(Add(run.X, s[sp - 2]), Add(run.Y, s[sp - 1]));
         sp = 0;
         break;
       case 22:  // hmoveto
         NEED(1);
-        run.Move(run.X + s[sp - 1], run.Y);
+        run.Move(Add(run.X, s[sp - 1]), run.Y);
         sp = 0;
         break;
       case 30: {  // vhcurveto
         NEED(4);
-        const double* a = s + sp - 4;
-        const double x1 = run.X, y1 = run.Y + a[0];
-        const double x2 = x1 + a[1], y2 = y1 + a[2];
-        run.Curve(x1, y1, x2, y2, x2 + a[3], y2);
+        const std::int32_t* a = s + sp - 4;
+        const std::int32_t x1 = run.X, y1 = Add(run.Y, a[0]);
+        const std::int32_t x2 = Add(x1, a[1]), y2 = Add(y1, a[2]);
+        run.Curve(x1, y1, x2, y2, Add(x2, a[3]), y2);
         sp = 0;
         break;
       }
       case 31: {  // hvcurveto
         NEED(4);
-        const double* a = s + sp - 4;
-        const double x1 = run.X + a[0], y1 = run.Y;
-        const double x2 = x1 + a[1], y2 = y1 + a[2];
-        run.Curve(x1, y1, x2, y2, x2, y2 + a[3]);
+        const std::int32_t* a = s + sp - 4;
+        const std::int32_t x1 = Add(run.X, a[0]), y1 = run.Y;
+        const std::int32_t x2 = Add(x1, a[1]), y2 = Add(y1, a[2]);
+        run.Curve(x1, y1, x2, y2, x2, Add(y2, a[3]));
         sp = 0;
         break;
       }
@@ -265,14 +312,14 @@ std::int32_t CType1::RunCharString(TRun& run, std::uint32_t offset, std::uint32_
             break;
           case 6: {  // seac
             NEED(5);
-            const double* a = s + sp - 5;
+            const std::int32_t* a = s + sp - 5;
             sp = 0;
-            return RunSeac(run, a[0], a[1], a[2], static_cast<int>(a[3]), static_cast<int>(a[4]));
+            return RunSeac(run, a[0], a[1], a[2], a[3], a[4]);
           }
           case 7:  // sbw
             NEED(4);
-            run.X = startX + s[sp - 4];
-            run.Y = startY + s[sp - 3];
+            run.X = Add(startX, s[sp - 4]);
+            run.Y = Add(startY, s[sp - 3]);
             if (run.Glyph) {
               run.Glyph->SideBearingX = static_cast<std::int16_t>(run.Glyph->SideBearingX + s[sp - 4]);
               run.Glyph->SideBearingY = static_cast<std::int16_t>(run.Glyph->SideBearingY + s[sp - 3]);
@@ -281,27 +328,29 @@ std::int32_t CType1::RunCharString(TRun& run, std::uint32_t offset, std::uint32_
             }
             sp = 0;
             break;
-          case 12:  // div
+          case 12:  // div: the quotient truncated toward zero
             NEED(2);
             if (s[sp - 1] == 0) return E_ERR_READING_FONT;
-            s[sp - 2] = s[sp - 2] / s[sp - 1];
+            s[sp - 2] = Wrap(static_cast<std::int64_t>(s[sp - 2]) / s[sp - 1]);
             --sp;
             break;
           case 16: {  // callothersubr
             NEED(2);
-            const double other = s[sp - 1];
-            const double count = s[sp - 2];
+            const std::int32_t other = s[sp - 1];
+            const std::int32_t n = s[sp - 2];
             sp -= 2;
-            if (count < 0 || count > sp) return underflow();
-            const int n = static_cast<int>(count);
+            if (n < 0 || n > sp) return underflow();
             if (other == 0) {
-              // End of flex: the reference point and six curve points
-              // make two curves; "pop pop setcurrentpoint" follows.
+              // End of flex: "pop pop setcurrentpoint" follows and is
+              // skipped. The reference point and the six points collected
+              // make the two curves the format defines, not a chain of
+              // lines through the reference and control points, which
+              // would cut a spike into the outline and miss the curve.
               if (n != 3 || end - p < 6 || std::memcmp(p, "\x0c\x11\x0c\x11\x0c\x21", 6) != 0)
                 return E_ERR_READING_FONT;
               p += 6;
               sp -= 3;
-              const TOutlinePoint* f = run.FlexPoints;
+              const TRun::TPoint* f = run.FlexPoints;
               const int collected = run.Flex - 1;
               run.Flex = 0;
               run.X = run.FlexStart.X;
@@ -357,14 +406,15 @@ std::int32_t CType1::RunCharString(TRun& run, std::uint32_t offset, std::uint32_
   return 0;
 }
 
-std::int32_t CType1::RunSeac(TRun& run, double asb, double adx, double ady, int bchar, int achar) {
+std::int32_t CType1::RunSeac(TRun& run, std::int32_t asb, std::int32_t adx, std::int32_t ady, std::int32_t bchar,
+                             std::int32_t achar) {
   const char* baseName = bchar >= 0 && bchar < 256 ? StandardEncodingName(static_cast<std::uint32_t>(bchar)) : nullptr;
   const char* accentName = achar >= 0 && achar < 256 ? StandardEncodingName(static_cast<std::uint32_t>(achar)) : nullptr;
   const std::int32_t base = FindGlyph(baseName);
   if (!baseName || base < 0) return 0;
   // The composite's own side bearing places the accent as PostScript
   // interpreters do: at adx - asb from the composite's side bearing point.
-  const double sbx = run.Glyph ? run.Glyph->SideBearingX : 0;
+  const std::int32_t sbx = run.Glyph ? run.Glyph->SideBearingX : 0;
   T1Glyph* const owner = run.Glyph;
   T1Glyph saved = owner ? *owner : T1Glyph{};
   run.Sp = 0;
@@ -377,7 +427,8 @@ std::int32_t CType1::RunSeac(TRun& run, double asb, double adx, double ady, int 
     run.Sp = 0;
     if (owner) owner->SideBearingX = owner->SideBearingY = 0;
     rc = RunCharString(run, m_Glyphs[static_cast<std::size_t>(accent)].Offset,
-                       m_Glyphs[static_cast<std::size_t>(accent)].Length, adx + sbx - asb, ady);
+                       m_Glyphs[static_cast<std::size_t>(accent)].Length, Add(adx, Wrap(static_cast<std::int64_t>(sbx) - asb)),
+                       ady);
   }
   if (owner) {
     owner->AdvanceX = saved.AdvanceX;
@@ -421,7 +472,7 @@ std::int32_t CType1::LoadGlyphOutline(DOCDRV::CErrLog* log, std::uint32_t glyph,
 
 std::int32_t CType1::MeasureGlyphs() {
   if (m_Glyphs.empty()) return E_ERR_READING_FONT;
-  bool bboxSet = false;
+  for (std::int16_t& v : m_BBox) v = 0;
   for (T1Glyph& g : m_Glyphs) {
     g.SideBearingX = g.SideBearingY = 0;
     g.Top = 0;
@@ -429,11 +480,9 @@ std::int32_t CType1::MeasureGlyphs() {
     run.Glyph = &g;
     run.WidenBBox = (m_Flags & kValidBBox) == 0;
     run.BBox = m_BBox;
-    run.BBoxSet = bboxSet;
     m_Depth = 0;
     const std::int32_t rc = RunCharString(run, g.Offset, g.Length, 0, 0);
     if (rc < 0) return rc == kReturn ? E_ERR_READING_FONT : rc;
-    bboxSet = run.BBoxSet;
   }
   return 0;
 }

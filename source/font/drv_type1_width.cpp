@@ -137,7 +137,10 @@ std::int32_t CType1::RewriteWidth(TWidthRun& run, std::uint32_t offset, std::uin
             run.Divisor = s[sp - 1].Value;
             run.DivisorOffset = s[sp - 1].Offset;
             run.QuotientOffset = s[sp - 2].Offset;
-            s[sp - 2].Value /= s[sp - 1].Value;
+            // The one quotient beyond 32 bits (the smallest number by -1)
+            // wraps as the interpreter's does instead of trapping.
+            s[sp - 2].Value = static_cast<std::int32_t>(static_cast<std::uint32_t>(
+                static_cast<std::uint64_t>(static_cast<std::int64_t>(s[sp - 2].Value) / s[sp - 1].Value)));
             --sp;
             break;
           }

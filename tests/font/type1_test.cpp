@@ -21,6 +21,7 @@
 #include "test_requirements.h"
 #include "test_build.h"
 #include "font_files.h"
+#include "tiny_type1.h"
 
 namespace type1_test {
 
@@ -531,6 +532,88 @@ TEST(Type1Program, TheFirstOfTwoSubroutineArraysHolds) {
   const std::int32_t a = f->reader.FindGlyph("A");
   ASSERT_GE(a, 0);
   EXPECT_EQ(OutlineText(f->reader, static_cast<std::uint32_t>(a)), "M 10 10\nL 60 10\nL 60 60\nZ\nW 100\n");
+}
+
+// --- charstrings of a small program assembled with t1asm
+
+// A program of .notdef and one glyph X (charstring in t1asm's text form)
+// with the font box given, opened by the reader; null without t1asm.
+std::unique_ptr<Opened> SmallProgram(const std::string& charstring, const std::string& bbox = "0 0 600 700") {
+  const std::string source =
+      "%!PS-AdobeFont-1.0: Small 001.000\n11 dict begin\n"
+      "/FontInfo 1 dict dup begin\n/FamilyName (Small) readonly def\nend readonly def\n"
+      "/FontName /Small def\n/Encoding StandardEncoding def\n/PaintType 0 def\n/FontType 1 def\n"
+      "/FontMatrix [0.001 0 0 0.001 0 0] readonly def\n/FontBBox {" + bbox + "} readonly def\n"
+      "currentdict end\ncurrentfile eexec\n"
+      "dup /Private 8 dict dup begin\n/RD{string currentfile exch readstring pop}executeonly def\n"
+      "/ND{noaccess def}executeonly def\n/NP{noaccess put}executeonly def\n/BlueValues [] def\n"
+      "/MinFeature {16 16} def\n/password 5839 def\n/Subrs 1 array\ndup 0 {\n\treturn\n\t} NP\nND\n"
+      "2 index /CharStrings 2 dict dup begin\n/.notdef {\n\t0 600 hsbw\n\tendchar\n\t} ND\n"
+      "/X {\n\t" + charstring + "\n\t} ND\n"
+      "end\nend\nreadonly put\nnoaccess put\ndup /FontName get exch definefont pop\nmark currentfile closefile\n";
+  const std::string pfb = tiny_type1::AssemblePfb(source, "t1_small");
+  if (pfb.empty()) return nullptr;
+  return Open(std::vector<std::uint8_t>(pfb.begin(), pfb.end()));
+}
+
+// Operands are 32-bit integers: div drops the fraction (toward zero) and
+// the one quotient beyond 32 bits wraps.
+TEST(Type1Charstrings, DivisionGivesIntegers) {
+  struct Case {
+    const char* charstring;
+    const char* outline;
+  };
+  const Case cases[] = {
+      {"0 500 hsbw 0 0 rmoveto 5 2 div 0 rlineto -7 2 div 10 rlineto endchar", "M 0 0\nL 2 0\nL -1 10\nZ\nW 500\n"},
+      {"0 500 hsbw -2147483648 -1 div 0 rmoveto 10 0 rlineto endchar",
+       "M -2147483648 0\nL -2147483638 0\nZ\nW 500\n"},
+  };
+  for (const Case& c : cases) {
+    auto f = SmallProgram(c.charstring);
+    ASSERT_INSTALLED(f != nullptr, "t1utils");
+    ASSERT_EQ(f->rc, 0) << c.charstring;
+    const std::int32_t x = f->reader.FindGlyph("X");
+    ASSERT_GE(x, 0);
+    EXPECT_EQ(OutlineText(f->reader, static_cast<std::uint32_t>(x)), c.outline) << c.charstring;
+  }
+}
+
+// The width pass divides like the interpreter: the smallest number by -1
+// does not trap.
+TEST(Type1Charstrings, WidthPassSurvivesTheWidestQuotient) {
+  auto f = SmallProgram("-2147483648 -1 div 500 hsbw 0 0 rmoveto 10 0 rlineto endchar");
+  ASSERT_INSTALLED(f != nullptr, "t1utils");
+  ASSERT_EQ(f->rc, 0);
+  const std::int32_t x = f->reader.FindGlyph("X");
+  ASSERT_GE(x, 0);
+  EXPECT_TRUE(f->reader.SetGlyphWidth(static_cast<std::uint32_t>(x), 600));
+  EXPECT_EQ(f->reader.Glyph(static_cast<std::uint32_t>(x)).AdvanceX, 600);
+}
+
+// The measuring pass at opening: the glyph's top and, without a valid
+// /FontBBox, the font's box, which starts at 0 0 0 0; a curve counts from
+// its start point on.
+TEST(Type1Charstrings, MeasuringPassGivesTopsAndTheComputedBox) {
+  struct Case {
+    const char* charstring;
+    std::int16_t top;
+    std::int16_t box[4];
+  };
+  const Case cases[] = {
+      // Every point lies right of and above the origin.
+      {"0 500 hsbw 10 20 rmoveto 100 0 rlineto 0 40 rlineto endchar", 60, {0, 0, 110, 60}},
+      // The curve is highest where it starts.
+      {"0 500 hsbw 0 800 rmoveto 100 0 0 -300 0 -500 rrcurveto endchar", 800, {0, 0, 100, 800}},
+  };
+  for (const Case& c : cases) {
+    auto f = SmallProgram(c.charstring, "0 0 0 0");
+    ASSERT_INSTALLED(f != nullptr, "t1utils");
+    ASSERT_EQ(f->rc, 0) << c.charstring;
+    const std::int32_t x = f->reader.FindGlyph("X");
+    ASSERT_GE(x, 0);
+    EXPECT_EQ(f->reader.Glyph(static_cast<std::uint32_t>(x)).Top, c.top) << c.charstring;
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(f->metrics.FontBBox[i], c.box[i]) << c.charstring << " box " << i;
+  }
 }
 
 }  // namespace

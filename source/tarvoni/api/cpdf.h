@@ -2259,6 +2259,9 @@ class CPDF final : public IPDF, public IObjectWriter, public IHostFontFinder {
   // The i-th template resource of the open target, or null.
   CPDFTemplate* TemplateResourceAt(std::int32_t index) const noexcept;
   std::int32_t OpenTemplateForEditing(const char* operation, CPDFTemplate* target);
+  // Attaches the writer to the template just opened by the caller and
+  // writes its leading "q"; throws engine errors.
+  void OpenTemplateContent();
   std::int32_t EmptyTemplate(CPDFTemplate* target);
   // Opens a page template for drawing like a page: content that was
   // compressed when it was closed becomes plain again. 0 or a reported error.

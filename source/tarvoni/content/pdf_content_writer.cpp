@@ -774,6 +774,15 @@ void CContentWriter::SaveGraphicState() {
   m_Saved.push_back(TLevel{m_State, 0});
 }
 
+void CContentWriter::SaveGraphicStateWritten() {
+  SaveGraphicState();
+  CloseText();
+  // A writer "q" of the new level: its restore (or Finish) writes the "Q".
+  m_WrittenStack.push_back(m_Written);
+  Write("q\n", 2);
+  ++LevelQCount();
+}
+
 bool CContentWriter::RestoreGraphicState(bool restorePageCoords) {
   if (m_Saved.empty()) return false;
   // A clip buffered at this level is written when it paints, else

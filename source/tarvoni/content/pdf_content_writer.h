@@ -225,6 +225,9 @@ class CContentWriter {
   std::int32_t TagLevel() const noexcept { return m_TagCount; }
 
   void SaveGraphicState();
+  // A save whose "q" is written at once instead of with the first drawing
+  // inside it: a template begun or edited starts its content with it.
+  void SaveGraphicStateWritten();
   // False when no save level is open (nothing changes then). The page
   // coordinate mode and the font origin come back from the saved state
   // only with restorePageCoords.

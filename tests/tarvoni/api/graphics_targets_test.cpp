@@ -31,7 +31,7 @@ constexpr std::int32_t esDeviceRGB = 0, esDeviceGray = 2, esLab = 5;
 constexpr std::uint32_t kNoColor = 0xFFFFFFF1u;
 
 std::int32_t Code(int category, int number) { return -static_cast<std::int32_t>(category | number); }
-constexpr int kSyntax = 0x04000000, kValue = 0x08000000;
+constexpr int kSyntax = 0x04000000, kValue = 0x08000000, kFont = 0x10000000;
 
 // Every page here is sampled in the first page rendered by poppler and by
 // MuPDF.
@@ -67,6 +67,19 @@ std::size_t Count(const std::string& text, const std::string& what) {
   std::size_t n = 0;
   for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
   return n;
+}
+
+// The streams of the form XObjects in a file written by qpdf --qdf, in
+// file order.
+std::vector<std::string> FormStreams(const std::string& qdf) {
+  std::vector<std::string> forms;
+  for (std::size_t at = qdf.find("/Subtype /Form"); at != std::string::npos; at = qdf.find("/Subtype /Form", at + 1)) {
+    const std::size_t begin = qdf.find("stream\n", at);
+    const std::size_t end = qdf.find("endstream", begin);
+    if (begin == std::string::npos || end == std::string::npos) break;
+    forms.push_back(qdf.substr(begin + 7, end - begin - 7));
+  }
+  return forms;
 }
 
 // The blend functions of the PDF transparency model for one colour, used to
@@ -298,6 +311,65 @@ TEST_F(GraphicsTargets, NestedTemplatesArePlacedScaledMirroredAndTopDown) {
   }
 }
 
+// What a caller draws into a template it begins or edits is saved as a
+// whole: the content starts with "q" and ending the template closes it.
+TEST_F(GraphicsTargets, TemplatesBegunOrEditedSaveTheirContentAsAWhole) {
+  Begin("template_saved.pdf");
+  const auto content = [&]() {
+    const char* bytes = nullptr;
+    const std::int32_t n = pdf->GetContent(&bytes);
+    return n > 0 && bytes ? std::string(bytes, static_cast<std::size_t>(n)) : std::string();
+  };
+  const Tarvoni::TPDFBoxRect box{0, 0, 40, 40};
+  const std::int32_t wide = pdf->BeginTemplate(100, 50);
+  ASSERT_GE(wide, 0);
+  EXPECT_EQ(content(), "q\n");
+  ASSERT_EQ(pdf->SetLineWidth(5), 0);
+  ASSERT_EQ(pdf->SetFillColor(0xFF0000), 0);
+  ASSERT_EQ(pdf->Rectangle(0, 0, 100, 50, fmFill), 0);
+  ASSERT_EQ(pdf->EndTemplate(), 0);
+  const std::int32_t square = pdf->BeginTemplateEx(&box, nullptr);
+  ASSERT_GE(square, 0);
+  EXPECT_EQ(content(), "q\n");
+  ASSERT_EQ(pdf->Rectangle(0, 0, 40, 40, fmFill), 0);
+  ASSERT_EQ(pdf->EndTemplate(), 0);
+  ASSERT_EQ(pdf->PlaceTemplate(wide, 100, 100, 0, 0), 0);
+  ASSERT_EQ(pdf->PlaceTemplate(square, 300, 100, 0, 0), 0);
+  // Editing appends a saved part of its own: by index among the page's
+  // templates and by handle.
+  ASSERT_EQ(pdf->EditTemplate(0), 0);
+  std::string edited = content();
+  ASSERT_GE(edited.size(), 3u);
+  EXPECT_EQ(edited.substr(edited.size() - 3), "\nq\n") << edited;
+  ASSERT_EQ(pdf->SetFillColor(0x00FF00), 0);
+  ASSERT_EQ(pdf->Rectangle(0, 0, 50, 50, fmFill), 0);
+  ASSERT_EQ(pdf->EndTemplate(), 0);
+  ASSERT_EQ(pdf->EditTemplate2(square), 0);
+  edited = content();
+  ASSERT_GE(edited.size(), 3u);
+  EXPECT_EQ(edited.substr(edited.size() - 3), "\nq\n") << edited;
+  ASSERT_EQ(pdf->SetFillColor(0x00FF00), 0);
+  ASSERT_EQ(pdf->Rectangle(0, 0, 20, 40, fmFill), 0);
+  ASSERT_EQ(pdf->EndTemplate(), 0);
+  Close();
+  const std::vector<std::string> forms = FormStreams(PlainFile(path));
+  ASSERT_EQ(forms.size(), 2u);
+  for (const std::string& form : forms) {
+    EXPECT_EQ(form.compare(0, 2, "q\n"), 0) << form;
+    ASSERT_GE(form.size(), 2u);
+    EXPECT_EQ(form.substr(form.size() - 2), "Q\n") << form;
+    EXPECT_EQ(Count("\n" + form, "\nq\n"), 2u) << form;
+    EXPECT_EQ(Count(form, "\nQ\n"), 2u) << form;
+  }
+  for (const Raster& r : RenderBoth(path)) {
+    ASSERT_GT(r.width, 0);
+    EXPECT_TRUE(Near(r.At(125, 125), {0, 255, 0})) << Str(r.At(125, 125));    // the edited part
+    EXPECT_TRUE(Near(r.At(175, 125), {0, 0, 255})) << Str(r.At(175, 125));    // the first part
+    EXPECT_TRUE(Near(r.At(310, 120), {0, 255, 0})) << Str(r.At(310, 120));
+    EXPECT_TRUE(Near(r.At(330, 120), {0, 0, 0})) << Str(r.At(330, 120));
+  }
+}
+
 // Six hatch patterns with their lines D = 16 apart and 6 wide, black, one
 // with a yellow background, each filling a square of the page. The pattern
 // cell starts at the page origin, so the lines lie at known positions; the
@@ -459,7 +531,8 @@ TEST_F(GraphicsTargets, AutomaticTemplatesAndPlacementFromTheBoxOrigin) {
   ASSERT_EQ(pdf->SetFillColor(0xFF0000), 0);
   ASSERT_EQ(pdf->Rectangle(10, 10, 100, 50, fmFill), 0);
   ASSERT_EQ(pdf->EndTemplate(), 0);
-  EXPECT_EQ(pdf->BeginTemplateEx(nullptr, nullptr), Code(kValue, 232));
+  EXPECT_EQ(pdf->BeginTemplateEx(nullptr, nullptr), Code(kFont, 213));
+  EXPECT_STREQ(pdf->GetErrorMessage(), "Cannot find bounding box in PFB file!");
   const std::int32_t mark = pdf->BeginTemplate(20, 20);
   ASSERT_EQ(pdf->Rectangle(0, 0, 20, 20, fmFill), 0);
   ASSERT_EQ(pdf->EndTemplate(), 0);

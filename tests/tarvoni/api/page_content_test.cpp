@@ -222,10 +222,10 @@ TEST(PageContentOfImportedPages, NewDrawingDoesNotInheritTheStateOfTheContent) {
 // A page or template ended with half fill alpha in effect and opened again
 // first resets the transparency the last pass left; what it held before
 // keeps its own transparency. A template starts with a state of its own
-// and draws opaque; on a page the ExtGState the caller set is still the
-// current one and is written again after the reset. The pass may have read
-// its content back before it ended (the writer left the content and came
-// back).
+// and draws opaque where it is placed with full fill alpha; on a page the
+// ExtGState the caller set is still the current one and is written again
+// after the reset. The pass may have read its content back before it ended
+// (the writer left the content and came back).
 TEST_F(PageContent, ContentOpenedAgainDrawsWithoutTheTransparencyLeftByTheLastPass) {
   Begin("reopened_alpha.pdf");
   Tarvoni::TPDFExtGState half;
@@ -233,6 +233,11 @@ TEST_F(PageContent, ContentOpenedAgainDrawsWithoutTheTransparencyLeftByTheLastPa
   half.FillAlpha = 0.5f;
   const std::int32_t gs = pdf->CreateExtGState(&half);
   ASSERT_GE(gs, 0);
+  Tarvoni::TPDFExtGState full;
+  Tarvoni::CPDF::InitExtGState(full);
+  full.FillAlpha = 1.0f;
+  const std::int32_t opaque = pdf->CreateExtGState(&full);
+  ASSERT_GE(opaque, 0);
   struct Case {
     bool onTemplate;
     bool readBack;
@@ -261,6 +266,8 @@ TEST_F(PageContent, ContentOpenedAgainDrawsWithoutTheTransparencyLeftByTheLastPa
     ASSERT_EQ(pdf->Rectangle(250, y, 100, 100, fmFill), 0);
     if (c.onTemplate) {
       ASSERT_EQ(pdf->EndTemplate(), 0);
+      // The page still holds the half alpha of the page cases.
+      ASSERT_EQ(pdf->SetExtGState(opaque), 0);
       ASSERT_EQ(pdf->PlaceTemplate(tpl, 0, c.y, 0, 0), 0);
     }
     ASSERT_EQ(pdf->EndPage(), 0);

@@ -22,6 +22,10 @@ using Tarvoni::EngineErr::kOpenPath;
 constexpr std::int32_t kNoOpenTemplate = MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 155);
 constexpr std::int32_t kInvalidTemplateIndex = MakeErrCode(DOCDRV::E_VALUE_ERROR, 233);
 constexpr std::int32_t kSameTemplate = MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 372);
+// A missing bounding box is reported with the font reader's code for a
+// program without one ("Cannot find bounding box in PFB file!"): callers and
+// the error modes know the call by this code and its font-error category.
+constexpr std::int32_t kNoBoundingBox = MakeErrCode(DOCDRV::E_FONT_ERROR, 213);
 constexpr std::int32_t kTemplateTypeCode = 108;
 // Templates nested deeper than this are not searched for cycles any further:
 // the placement is refused instead.
@@ -169,6 +173,14 @@ std::int32_t CPDF::TemplateResourceHandle(std::int32_t index) const noexcept {
 // ---------------------------------------------------------------------------
 // Beginning and ending
 
+void CPDF::OpenTemplateContent() {
+  CContentWriter* writer = DrawingTarget();
+  // What the caller draws into a template it began or edits is saved as a
+  // whole: the content starts with "q", and the end of the template closes
+  // it.
+  if (writer) writer->SaveGraphicStateWritten();
+}
+
 std::int32_t CPDF::BeginTemplate(double width, double height) {
   if (!m_OutStream) return SetError(EngineErr::kNoPDFInMemory, "BeginTemplate");
   try {
@@ -176,7 +188,7 @@ std::int32_t CPDF::BeginTemplate(double width, double height) {
     tpl->SetBoundingBox(TPDFRect{0, 0, static_cast<float>(width), static_cast<float>(height)});
     PushTarget(tpl, false);
     m_UserTarget = true;
-    DrawingTarget();
+    OpenTemplateContent();
     return tpl->Handle();
   } catch (const std::bad_alloc&) {
     return SetError(EngineErr::kOutOfMemory, "BeginTemplate");
@@ -186,7 +198,7 @@ std::int32_t CPDF::BeginTemplate(double width, double height) {
 }
 
 std::int32_t CPDF::BeginTemplateEx(const TPDFBoxRect* bbox, const TPDFMatrix* matrix) {
-  if (!bbox) return SetError(EngineErr::kNullPointer, "BeginTemplateEx");
+  if (!bbox) return SetError(kNoBoundingBox, "BeginTemplateEx");
   if (!m_OutStream) return SetError(EngineErr::kNoPDFInMemory, "BeginTemplateEx");
   try {
     CPDFTemplate* tpl = NewTemplate();
@@ -200,7 +212,7 @@ std::int32_t CPDF::BeginTemplateEx(const TPDFBoxRect* bbox, const TPDFMatrix* ma
     }
     PushTarget(tpl, false);
     m_UserTarget = true;
-    DrawingTarget();
+    OpenTemplateContent();
     return tpl->Handle();
   } catch (const std::bad_alloc&) {
     return SetError(EngineErr::kOutOfMemory, "BeginTemplateEx");
@@ -226,7 +238,7 @@ std::int32_t CPDF::OpenTemplateForEditing(const char* operation, CPDFTemplate* t
   try {
     PushTarget(target, false);
     m_UserTarget = true;
-    DrawingTarget();
+    OpenTemplateContent();
     return 0;
   } catch (const std::bad_alloc&) {
     return SetError(EngineErr::kOutOfMemory, operation);

@@ -213,6 +213,35 @@ TEST(DocumentInformation, EntriesKeysAndTexts) {
   EXPECT_EQ(text[0], 0x0160);
 }
 
+// A custom entry without a name is stored under the empty name "/", one
+// entry whichever way the name is missing, and written as such.
+TEST(DocumentInformation, CustomEntryWithoutNameHasTheEmptyName) {
+  const std::string path = TmpPath("engineobj_info_empty_name.pdf");
+  Tarvoni::CPDF pdf;
+  ASSERT_EQ(pdf.CreateNewPDFA(path.c_str()), 0);
+  const std::int32_t entries = pdf.GetDocInfoCount();  // the engine's own, such as the producer
+  ASSERT_EQ(pdf.SetDocInfoExA(8, nullptr, "first"), 0);
+  ASSERT_EQ(pdf.SetDocInfoExA(8, "", "second"), 0);
+  const std::uint16_t wide[] = {'w', 'i', 'd', 'e', 0};
+  ASSERT_EQ(pdf.SetDocInfoExW(8, nullptr, wide), 0);
+  ASSERT_EQ(pdf.GetDocInfoCount(), entries + 1);
+  std::int32_t key = -1;
+  const char* name = nullptr;
+  const void* value = nullptr;
+  std::int32_t unicode = 0;
+  ASSERT_EQ(pdf.GetDocInfoEx(entries, &key, &name, &value, &unicode), 4);
+  EXPECT_EQ(key, 8);
+  ASSERT_NE(name, nullptr);
+  EXPECT_STREQ(name, "");
+  ASSERT_EQ(pdf.Append(), 0);
+  ASSERT_EQ(pdf.EndPage(), 0);
+  ASSERT_EQ(pdf.CloseFile(), 0);
+  std::string qpdf;
+  ASSERT_TRUE(QpdfCheck(path, &qpdf)) << qpdf;
+  const std::string json = RunTool("qpdf --json --json-key=qpdf '" + path + "'");
+  EXPECT_NE(json.find("\"/\": \"u:wide\""), std::string::npos) << json;
+}
+
 // A translucent annotation is transparency the document uses, as long as
 // the annotation is still part of it.
 TEST(DocumentInformation, TranslucentAnnotationUsesTransparency) {

@@ -101,15 +101,36 @@ TEST(XmpPacket, ZUGFeRDExtensionSchemaBlock) {
     EXPECT_NE(packet.find(std::string("xmlns:") + prefix + "="), std::string::npos) << prefix;
 }
 
-// The metadata names an invoice only when the file carries it: without
-// the attachment the packet is a plain PDF/A-3 one.
-TEST(XmpPacket, ZUGFeRDWithoutInvoiceNamesNone) {
-  Tarvoni::CPDF pdf;
-  ASSERT_EQ(pdf.CreateNewPDFA(nullptr), 0);
-  ASSERT_EQ(pdf.SetPDFVersion(static_cast<std::int32_t>(pvZUGFeRD_Comfort | 21)), 0);
-  const std::string packet = Packet(pdf);
-  EXPECT_EQ(packet.find("zf:"), std::string::npos) << packet;
-  EXPECT_NE(packet.find("<pdfaid:part>3</pdfaid:part>"), std::string::npos) << packet;
+// The ZUGFeRD bits alone make the packet an invoice's, whether or not the
+// invoice is embedded yet; a version below PDF/A-3 becomes PDF/A-3b.
+TEST(XmpPacket, ZUGFeRDBitsAloneDeclareTheInvoice) {
+  constexpr std::uint32_t pvZUGFeRD_Extended = 0x40000;
+  const struct {
+    std::uint32_t version;
+    const char* level;
+  } cases[] = {
+      {pvZUGFeRD_Basic | 21, "BASIC"},
+      {pvZUGFeRD_Comfort | 21, "COMFORT"},
+      {pvZUGFeRD_Extended | 21, "EXTENDED"},
+      {pvZUGFeRD_Basic | pvZUGFeRD_Comfort | 21, "BASIC"},
+      {pvZUGFeRD_Comfort | 7, "COMFORT"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.version);
+    Tarvoni::CPDF pdf;
+    ASSERT_EQ(pdf.CreateNewPDFA(nullptr), 0);
+    ASSERT_EQ(pdf.SetPDFVersion(static_cast<std::int32_t>(c.version)), 0);
+    const std::string packet = Packet(pdf);
+    EXPECT_TRUE(WellFormed(packet, "zugferd_" + std::to_string(c.version)));
+    for (const char* prefix : {"pdfaid", "pdfaExtension", "pdfaField", "pdfaProperty", "pdfaType", "pdfaSchema"})
+      EXPECT_NE(packet.find(std::string("xmlns:") + prefix + "="), std::string::npos) << prefix;
+    EXPECT_NE(packet.find("<pdfaSchema:schema>ZUGFeRD PDFA Extension Schema</pdfaSchema:schema>"), std::string::npos);
+    EXPECT_NE(packet.find("<pdfaid:part>3</pdfaid:part>\n<pdfaid:conformance>B</pdfaid:conformance>"),
+              std::string::npos);
+    EXPECT_NE(packet.find(std::string("zf:ConformanceLevel=\"") + c.level + "\" zf:DocumentFileName=\"ZUGFeRD-invoice.xml\""),
+              std::string::npos)
+        << packet;
+  }
 }
 
 TEST(XmpPacket, TrappedNeedsKeywordsOrProducerBelowPdf2) {

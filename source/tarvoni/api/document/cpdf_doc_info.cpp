@@ -178,7 +178,11 @@ struct TMetadataOwner {
   DOCDRV::CStreamObj* Stream() const noexcept {
     return Template ? Template->Metadata() : (Image ? Image->Metadata : nullptr);
   }
-  void Attach(DOCDRV::CStreamObj* stream) const noexcept {
+  void Attach(DOCDRV::CStreamObj* stream) const {
+    DOCDRV::CBaseObject* owner = Template ? static_cast<DOCDRV::CBaseObject*>(Template) : Image;
+    // A metadata entry taken over from an input file as it was stored
+    // (data that could not be decoded) goes too: the object has one key.
+    if (owner) owner->RemoveKey("/Metadata", 9);
     if (Template) Template->SetMetadataStream(stream);
     else if (Image) Image->Metadata = stream;
   }
@@ -234,6 +238,8 @@ std::int32_t CPDF::SetMetadata(std::int32_t kind, std::int32_t handle, const voi
     if (!stream) return SetError(DOCDRV::E_OUT_OF_MEMORY, "SetMetadata");
     stream->SetMetadata();
   }
+  // The caller's packet is plain data, whatever the stream held before.
+  stream->Filters().Clear();
   stream->SetSize(0);
   if (stream->Write(buffer, size) < 0) {
     if (made) DeleteStreamObject(stream);

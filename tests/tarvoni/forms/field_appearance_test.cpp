@@ -342,4 +342,20 @@ TEST_F(FieldAppearance, ColoursSizeAndTurnSetOnAGroupReachItsWidgets) {
   }
 }
 
+// The page keeps what it prints: a field shown on screen but not printed
+// goes with the form instead of being drawn.
+TEST_F(FieldAppearance, FlatteningDropsFieldsThatAreNotPrinted) {
+  const std::int32_t printed = pdf.CreateTextField("printed", -1, false, 0, 50, 700, 200, 22);
+  const std::int32_t screen = pdf.CreateTextField("screen", -1, false, 0, 50, 600, 200, 22);
+  ASSERT_EQ(pdf.SetTextFieldValueA(printed, "PRINTED VALUE", nullptr, T::taLeft), 0);
+  ASSERT_EQ(pdf.SetTextFieldValueA(screen, "SCREEN VALUE", nullptr, T::taLeft), 0);
+  ASSERT_EQ(pdf.SetFieldFlags(screen, 0, true), 0);  // shown, not printed
+  ASSERT_EQ(pdf.EndPageEx("EndPage", true), 0);
+  ASSERT_EQ(pdf.FlattenForm(), 0);
+  Close();
+  const std::string text = test_tools::RunTool("pdftotext '" + path + "' -");
+  EXPECT_NE(text.find("PRINTED VALUE"), std::string::npos) << text;
+  EXPECT_EQ(text.find("SCREEN VALUE"), std::string::npos) << text;
+}
+
 } // namespace field_appearance_test

@@ -358,4 +358,22 @@ TEST_F(FieldAppearance, FlatteningDropsFieldsThatAreNotPrinted) {
   EXPECT_EQ(text.find("SCREEN VALUE"), std::string::npos) << text;
 }
 
+// Page templates spawn fields and document scripts serve them: flattening
+// the form removes both name trees with it.
+TEST_F(FieldAppearance, FlatteningRemovesPageTemplatesAndDocumentScripts) {
+  ASSERT_GE(pdf.CreateTextField("name", -1, false, 0, 50, 700, 200, 22), 0);
+  ASSERT_EQ(pdf.EndPageEx("EndPage", true), 0);
+  ASSERT_GE(pdf.AddJavaScriptA("docjs", "var a = 1;"), 0);
+  ASSERT_GE(pdf.BeginPageTemplate("T1", false), 0);
+  ASSERT_EQ(pdf.EndPageEx("EndPage", true), 0);
+  ASSERT_EQ(pdf.FlattenForm(), 0);
+  Close();
+  const std::string script =
+      "import sys\n"
+      "import pikepdf\n"
+      "pdf = pikepdf.open(sys.argv[1])\n"
+      "print(sorted(pdf.Root.get('/Names', {}).keys()))\n";
+  EXPECT_EQ(PythonFacts(script, path), "[]\n");
+}
+
 } // namespace field_appearance_test

@@ -67,6 +67,11 @@ std::int32_t CPDF::FlattenForm() {
         field.ClearUsed();
       }
     }
+    // Page templates spawn fields, document scripts serve them: neither
+    // has anything left to act on.
+    CPDFNameTrees& trees = doc.Navigation.NameTrees;
+    for (const std::int32_t type : {ntTemplates, ntJavaScript})
+      if (CPDFNameTree* tree = trees.Find(type)) trees.Delete(tree);
     if (keptSignature) {
       for (const std::unique_ptr<CPDFBaseField>& field : form.Fields) {
         if (field->FieldType == ftSignature) continue;

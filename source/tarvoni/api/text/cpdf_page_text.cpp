@@ -161,12 +161,13 @@ std::int32_t CPDF::ReplacePageTextWith(const Char* text, TPDFStack* stack, const
   return rc < 0 ? rc : 0;
 }
 
+// Both variants report as the one operation they are.
 std::int32_t CPDF::ReplacePageTextExA(const char* text, TPDFStack* stack) {
-  return ReplacePageTextWith(text, stack, "ReplacePageTextExA");
+  return ReplacePageTextWith(text, stack, "ReplacePageTextEx");
 }
 
 std::int32_t CPDF::ReplacePageTextExW(const std::uint16_t* text, TPDFStack* stack) {
-  return ReplacePageTextWith(text, stack, "ReplacePageTextExW");
+  return ReplacePageTextWith(text, stack, "ReplacePageTextEx");
 }
 
 } // namespace Tarvoni

@@ -4,6 +4,7 @@
 
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/document/engine_errors.h"
+#include "tarvoni/document/pdf_optional_content.h"
 #include "tarvoni/document/pdf_template.h"
 #include "tarvoni/interpreter/document/template_resources.h"
 #include "tarvoni/interpreter/parse/pdf_parse_page.h"
@@ -30,6 +31,10 @@ std::int32_t CPDF::ParseContent(const void* data, const TParseInterfaceOps* ops,
     // read, and drawing done by the callbacks must not land inside it.
     if (m_Writer.Attached() && m_WriterPage == target) m_TextWriter.EndText();
     FinishDrawing();  // the content written so far becomes readable
+    // Layers are reported on or off as the document's default configuration
+    // says (states set without saving since it was applied stay, as they do
+    // for rendering).
+    Layers().ApplyConfig(Layers().DefaultConfig());
     TContentPieces pieces;
     CTemplateResources::ReadContents(*target, pieces);
     CParsePage receiver(data, *ops, flags);

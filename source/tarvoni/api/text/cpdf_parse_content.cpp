@@ -26,6 +26,7 @@ std::int32_t CPDF::ParseContent(const void* data, const TParseInterfaceOps* ops,
   if (!m_OpenPage) return SetError(EngineErr::kNoOpenPage, "ParseContent");
   CPDFTemplate* target = OpenTarget();
   std::int32_t rc = 0;
+  const std::int32_t errorBefore = m_LastError;
   try {
     // An open text object ends first: its operators belong to the content
     // read, and drawing done by the callbacks must not land inside it.
@@ -47,6 +48,10 @@ std::int32_t CPDF::ParseContent(const void* data, const TParseInterfaceOps* ops,
     return SetError(DOCDRV::E_OUT_OF_MEMORY, "ParseContent");
   }
   if (rc == 0) return 0;
+  // An engine operation that failed in a callback stopped the parse: its
+  // error is the answer. An error stored before the call says nothing
+  // about this parse and is not repeated.
+  if (m_LastError != 0 && m_LastError != errorBefore) return SetError(m_LastError, "ParseContent");
   return SetError(rc < kLowestAnswer ? rc : kCanceled, "ParseContent");
 }
 

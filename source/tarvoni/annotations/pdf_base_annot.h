@@ -141,6 +141,9 @@ class CPDFBaseAnnot : public DOCDRV::CBaseObject {
   const std::int32_t Type;
   std::int32_t Handle;
   std::int32_t Rotate = 0;
+  // Whether Rect was last turned (SetFieldOrientation) in top-down page
+  // coordinates: it says which corner the turn kept, to turn it back.
+  bool TurnedTopDown = false;
   std::string AS;  // appearance state, without "/"
 
   // --- life

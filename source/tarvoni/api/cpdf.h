@@ -2008,11 +2008,11 @@ class CPDF final : public IPDF, public IObjectWriter, public IHostFontFinder {
   // upright through afNoRotate.
   bool ConvertIconRect(double x, double y, double w, double h, float* rect);
   void UserPointToPage(double x, double y, long double& px, long double& py);
-  // Turns an annotation or field widget to a multiple of 90 degrees. Turned
-  // between upright and sideways, its rectangle takes the turned shape from
-  // the corner the caller's coordinates place it by (lower left, upper left
-  // in top-down mode), so that turning it back restores it. The same angle
-  // changes nothing.
+  // Turns an annotation or field widget to a multiple of 90 degrees: its
+  // rectangle is turned back to 0 degrees, then counter-clockwise by the
+  // angle about the corner the caller's coordinates place it by (lower
+  // left, upper left in top-down mode), as its content turns. The same
+  // angle changes nothing.
   void RotateAnnot(CPDFBaseAnnot& annot, std::int32_t angle);
   // User points (x, y in turn) to page coordinates, in place.
   void PointsToPage(std::vector<float>& values);

@@ -45,6 +45,8 @@ void CPDF::ForgetPageNavigation(CPDFPage* page) {
   if (!m_Doc) return;
   if (m_Doc->Threads) m_Doc->Threads->RemoveBeadsOfPage(page);
   // Only the deleted page's elements go; the tags of the other pages stay.
+  // Dropping the whole structure tree would leave every other page of a
+  // tagged document untagged: its structure would be lost, not repaired.
   UntagContent(*page);
   // A named page that is gone names nothing.
   CPDFNameTrees& trees = m_Doc->Navigation.NameTrees;

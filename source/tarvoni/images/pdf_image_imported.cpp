@@ -146,6 +146,7 @@ std::int32_t CPDFImage::AssignImportedNumbers(std::int32_t next, bool mark, bool
   if (ColorSpace) next = ColorSpace->AssignObjNumbers(next, mark, numberPass);
   if (Measure) next = Measure->AssignObjNumbers(next, mark, numberPass);
   if (OC) next = OC->AssignObjNumbers(next, mark, numberPass);
+  if (Metadata) next = Metadata->AssignObjNumbers(next, mark, numberPass);
   if (Mask && Mask->MaskImage) next = Mask->MaskImage->AssignObjNumbers(next, mark, numberPass);
   if (SoftMask) next = SoftMask->AssignObjNumbers(next, mark, numberPass);
   return next;
@@ -192,6 +193,7 @@ void CPDFImage::WriteImportedDictionary(IObjectWriter& pdf, DOCDRV::CStream& out
   if (Writable(Measure)) PutF(out, "/Measure %R", Number(Measure), 0);
   if (SMaskInData != 0x7FFFFFFF) PutF(out, "/SMaskInData %d", SMaskInData);
   if (Writable(OC)) PutF(out, "/OC %R", OC->GetObjNum(), 0);
+  if (Writable(Metadata)) PutF(out, "/Metadata %R", Metadata->GetObjNum(), 0);
   if (PtData) PtData->Write(out);
   if (Writable(SoftMask)) PutF(out, "/SMask %R", SoftMask->GetObjNum(), 0);
   if (StructParent >= 0) PutF(out, "/StructParent %d", StructParent);
@@ -210,6 +212,7 @@ void CPDFImage::WriteImportedObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
   if (ColorSpace) pdf.WriteObjectIfNeeded(out, ColorSpace);
   if (Measure) pdf.WriteObjectIfNeeded(out, Measure);
   if (OC) pdf.WriteObjectIfNeeded(out, OC);
+  if (Metadata) pdf.WriteStreamObject(Metadata);
   if (Mask && Mask->MaskImage) Mask->MaskImage->WriteObject(pdf, out);
   if (SoftMask) SoftMask->WriteObject(pdf, out);
 }

@@ -263,6 +263,11 @@ class CPDFFile : public CPDFFileParser {
   void ImportPageEntries(std::int32_t pageNum, CPDFPage& target, std::int32_t docIndex);
   // One such entry (docIndex: the document page, for separation info).
   void ImportPageOwnEntry(CPDFParsedObj* entry, CPDFPage& target, std::int32_t docIndex);
+  // The metadata stream an entry leads to, decoded, as a stream object of
+  // the document that a page, form or image holds as its own; null (the
+  // entry is then copied as it is) where metadata is dropped or the entry
+  // leads to no stream that can be decoded.
+  DOCDRV::CStreamObj* ImportMetadataStream(CPDFParsedObj* entry);
 
   // ---- Colour resources (import/resources) ---------------------------------
   // A resource of a kind the engine has a class for, as that engine object

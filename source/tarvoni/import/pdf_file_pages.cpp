@@ -74,8 +74,11 @@ bool SameFormButResources(const CPDFTemplate& a, const CPDFTemplate& b) {
   const double* m = a.Matrix();
   const double* n = b.Matrix();
   if ((m == nullptr) != (n == nullptr) || (m && std::memcmp(m, n, 6 * sizeof(double)) != 0)) return false;
-  if (a.Group() != b.Group() || a.Metadata() != b.Metadata() || a.AssociatedFiles() != b.AssociatedFiles())
-    return false;
+  if (a.Group() != b.Group() || a.AssociatedFiles() != b.AssociatedFiles()) return false;
+  // Each form holds a metadata stream of its own: alike when they say the same.
+  const DOCDRV::CStreamObj* p = a.Metadata();
+  const DOCDRV::CStreamObj* q = b.Metadata();
+  if ((p == nullptr) != (q == nullptr) || (p && (!p->HasSameData(*q) || !p->HasSameExtraKeys(*q)))) return false;
   if (!a.HasSameExtraKeys(b)) return false;
   const std::vector<DOCDRV::CStreamObj*>& c = a.ContentList();
   const std::vector<DOCDRV::CStreamObj*>& d = b.ContentList();
@@ -652,6 +655,12 @@ CPDFTemplate* CPDFFile::ImportForm(CPDFParsedRef* ref, CPDFParsedDict* stream, i
     if (KeyIs(e, "/StructParents") || KeyIs(e, "/StructParent")) continue;
     if (IsHandledPageKey(e) || KeyIs(e, "/Name")) continue;
     if (KeyIs(e, "/Metadata") && DropsMetadata()) continue;
+    if (KeyIs(e, "/Metadata") && !form->Metadata()) {
+      if (DOCDRV::CStreamObj* metadata = ImportMetadataStream(e)) {
+        form->SetMetadataStream(metadata);
+        continue;
+      }
+    }
     if (KeyIs(e, "/Group")) {
       if (auto* group = static_cast<CPDFGroup*>(ImportTypedObject(e, CPDFGroup::kTypeCode, depth))) {
         form->SetGroup(group);
@@ -760,6 +769,39 @@ void CPDFFile::ImportContentStream(CPDFParsedObj* node, CPDFTemplate& target) {
   }
   if (!data.empty() && content->Write(data.data(), static_cast<std::uint32_t>(data.size())) < 0)
     Raise(ERR_OUT_OF_MEMORY);
+}
+
+DOCDRV::CStreamObj* CPDFFile::ImportMetadataStream(CPDFParsedObj* entry) {
+  if (DropsMetadata() || !entry || entry->Type() != potReference) return nullptr;
+  CPDFParsedDict* stream = nullptr;
+  try {
+    stream = GetDictObject(entry, false);
+  } catch (const DOCDRV::CDrvException& e) {
+    if (e.Code() == ERR_OUT_OF_MEMORY) throw;
+  }
+  if (!stream || stream->Type() != potStream) return nullptr;
+  auto* ref = static_cast<CPDFParsedRef*>(entry);
+  std::vector<std::uint8_t> data;
+  const std::int64_t size = GetStreamData(TObjIdent{ref->ObjNum, ref->Gen & 0xFFFFu}, stream, data);
+  if (size < 0) {
+    if (size == ERR_OUT_OF_MEMORY) Raise(ERR_OUT_OF_MEMORY);
+    return nullptr;
+  }
+  DOCDRV::CStreamObj* metadata = m_Engine.NewStreamObject(2048);
+  if (!metadata) Raise(ERR_OUT_OF_MEMORY);
+  metadata->SetMetadata();
+  if (!data.empty() && metadata->Write(data.data(), static_cast<std::uint32_t>(data.size())) < 0)
+    Raise(ERR_OUT_OF_MEMORY);
+  // The writer gives the stream its type, subtype, length and filter; any
+  // other entry of the file's stream goes with it.
+  for (CPDFParsedObj* e = stream->First; e; e = e->Next) {
+    if (!e->Key || KeyIs(e, "/Type") || KeyIs(e, "/Subtype") || KeyIs(e, "/Length") || KeyIs(e, "/Filter") ||
+        KeyIs(e, "/DecodeParms") || KeyIs(e, "/DL") || KeyIs(e, "/F") || KeyIs(e, "/FFilter") ||
+        KeyIs(e, "/FDecodeParms"))
+      continue;
+    CopyValue(e, metadata, nullptr, e->Key, e->KeyLength(), 1);
+  }
+  return metadata;
 }
 
 void CPDFFile::ImportContents(CPDFParsedObj* contents, CPDFTemplate& target) {
@@ -882,6 +924,12 @@ void CPDFFile::ImportPageInto(TImportPage& page, CPDFTemplate& target, bool asPa
         continue;
       }
     }
+    if (KeyIs(e, "/Metadata") && !target.Metadata()) {
+      if (DOCDRV::CStreamObj* metadata = ImportMetadataStream(e)) {
+        target.SetMetadataStream(metadata);
+        continue;
+      }
+    }
     CopyValue(e, &target, nullptr, e->Key, e->KeyLength(), 1);
   }
   // Without content a page needs no resources; the font enumeration takes
@@ -922,6 +970,14 @@ CPDFPage* CPDFFile::ImportTemplatePage(CPDFParsedObj* node) {
 }
 
 void CPDFFile::ImportPageOwnEntry(CPDFParsedObj* e, CPDFPage& target, std::int32_t docIndex) {
+  // The page's metadata is its own stream, which SetMetadata and
+  // GetMetadata reach, not a copied entry beside it.
+  if (KeyIs(e, "/Metadata") && !target.Metadata()) {
+    if (DOCDRV::CStreamObj* metadata = ImportMetadataStream(e)) {
+      target.SetMetadataStream(metadata);
+      return;
+    }
+  }
   if (KeyIs(e, "/Trans") && !(ImportFlags & ifTransition)) return;
   // The page writes its tab order itself (the structure order when the
   // document is tagged); a copy would be a second /Tabs.

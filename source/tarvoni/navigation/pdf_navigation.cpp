@@ -36,12 +36,13 @@ void CPDFNavigation::SwapPages(std::int32_t first, std::int32_t second) noexcept
   }
 }
 
-void CPDFNavigation::PageDeleted(std::int32_t index, std::int32_t pagesLeft) noexcept {
+void CPDFNavigation::PageDeleted(std::int32_t index) noexcept {
   for (auto& dest : Destinations) {
     if (dest->IsNamed() || dest->IsRemote()) continue;
     auto* explicitDest = static_cast<CPDFDest*>(dest.get());
-    if (explicitDest->Page > index) --explicitDest->Page;
-    else if (explicitDest->Page == index && index >= pagesLeft) explicitDest->Page = pagesLeft > 0 ? pagesLeft - 1 : 0;
+    // The first page has no page before it: its destinations lead to the
+    // page that takes its place.
+    if (explicitDest->Page >= index && explicitDest->Page > 0) --explicitDest->Page;
   }
 }
 

@@ -68,10 +68,10 @@ class CPDFNavigation {
   CPDFEmbFile& AddEmbeddedFile();
 
   // Destinations of this document follow their pages: exchanged pages swap
-  // the indices, a deleted page's destinations move to the page that takes
-  // its place (the new last page when it was the last), later ones move up.
+  // the indices; destinations of a deleted page and of the pages after it
+  // move one page down, those of a deleted first page stay on the first.
   void SwapPages(std::int32_t first, std::int32_t second) noexcept;
-  void PageDeleted(std::int32_t index, std::int32_t pagesLeft) noexcept;
+  void PageDeleted(std::int32_t index) noexcept;
 
   // Numbers every object to be written; the catalog keys and objects follow.
   std::int32_t AssignObjNumbers(std::int32_t next);

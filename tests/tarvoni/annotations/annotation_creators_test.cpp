@@ -468,8 +468,8 @@ TEST_F(Creators, LinksCarryTheBorderStyle) {
 }
 
 // SetFieldOrientation turns a caret given by its annotation handle: its
-// rectangle takes the turned shape and its appearance turns with it. Other
-// annotations are refused.
+// rectangle turns about its lower left corner and its appearance turns with
+// it. Other annotations are refused.
 TEST_F(Creators, CaretsTurnThroughTheirAnnotationHandle) {
   const std::int32_t caret = pdf.CaretAnnotA(100, 500, 40, 20, kRed, 0, nullptr, nullptr, nullptr);
   const std::int32_t note = pdf.TextAnnotA(300, 500, 100, 80, nullptr, "note", Tarvoni::aiNote, false);
@@ -483,7 +483,7 @@ TEST_F(Creators, CaretsTurnThroughTheirAnnotationHandle) {
   };
   for (const auto& c : cases) EXPECT_EQ(pdf.SetFieldOrientation(c.Handle, 90), c.Want) << c.Handle;
   Close();
-  EXPECT_EQ(Keys("/Subtype /Rect"), (std::vector<std::string>{"/Caret|[100 500 120 540]", "/Text|[300 500 318 520]"}));
+  EXPECT_EQ(Keys("/Subtype /Rect"), (std::vector<std::string>{"/Caret|[80 500 100 540]", "/Text|[300 500 318 520]"}));
   const std::string matrix = RunTool("/usr/bin/python3 -c \"import pikepdf, sys; pdf = pikepdf.open(sys.argv[1]); "
                                      "print([float(v) for v in pdf.pages[0].Annots[0].AP.N.Matrix])\" '" + path + "'");
   EXPECT_EQ(matrix, "[0.0, 1.0, -1.0, 0.0, 20.0, 0.0]\n");

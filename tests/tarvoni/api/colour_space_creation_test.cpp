@@ -135,7 +135,8 @@ TEST_F(ColourSpaceCreation, ProfileVersionsAreCheckedForPDFX) {
 
 TEST_F(ColourSpaceCreation, OutputIntentsReplaceTheProfileOfTheSameComponentCount) {
   CPDF none;
-  EXPECT_EQ(none.DeleteOutputIntent(-1), Err(DOCDRV::E_FATAL_ERROR, 102)) << "no document";
+  EXPECT_EQ(none.DeleteOutputIntent(-1), 0) << "no document: none left";
+  EXPECT_EQ(none.DeleteOutputIntent(0), Err(DOCDRV::E_SYNTAX_ERROR, 269)) << "no document: no intent 0";
   Begin("output_intents.pdf");
   EXPECT_EQ(pdf.DeleteOutputIntent(-1), 0) << "none to delete";
   EXPECT_EQ(pdf.DeleteOutputIntent(0), Err(DOCDRV::E_SYNTAX_ERROR, 269));

@@ -13,8 +13,10 @@
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/engine_test_util.h"
 #include "tarvoni/api/pdf_flat.h"
+#include "tarvoni/api/pdf_parse_types.h"
 #include "tarvoni/api/render_util.h"
 #include "tarvoni/document/pdf_optional_content.h"
+#include "tarvoni/interpreter/text/pdf_parse_text.h"
 
 namespace layers_test {
 
@@ -87,6 +89,41 @@ class Layers : public ::testing::Test {
   CPDF pdf;
   std::string path;
 };
+
+// Parsing the page and walking its text see the layers as the default
+// configuration sets them, with the usage of the view event, as rendering
+// does: a layer whose view usage is off is hidden to both.
+TEST_F(Layers, ParsingAndTheTextWalkApplyTheDefaultConfiguration) {
+  Begin("layers_parsed.pdf");
+  const std::int32_t layer = pdf.CreateOCGA("Off in view", true, true, 0);
+  ASSERT_GE(layer, 0);
+  Tarvoni::TPDFOCGContUsage usage{};
+  usage.StructSize = sizeof(usage);
+  usage.ExportState = usage.PrintState = usage.LangPreferred = Tarvoni::kOCStateNotSet;
+  usage.PageElement = Tarvoni::peNone;
+  usage.ZoomMin = usage.ZoomMax = -1;
+  usage.ViewState = 0;
+  ASSERT_EQ(pdf.SetOCGContUsage(U(layer), &usage), 0);
+  ASSERT_EQ(pdf.AddOCGToAppEvent(U(layer), Tarvoni::aeView, Tarvoni::oucView), 0);
+  ASSERT_EQ(pdf.BeginLayer(U(layer)), 0);
+  ASSERT_GE(pdf.SetFontA("Helvetica", 0, 12, false, 2), 0);
+  ASSERT_EQ(pdf.WriteTextA(50, 700, "In the layer"), 0);
+  ASSERT_EQ(pdf.EndLayer(), 0);
+
+  std::vector<std::int32_t> hidden;
+  Tarvoni::TParseInterfaceOps ops{};
+  ops.BeginLayer = [](const void* data, Tarvoni::TParseObj, std::int32_t isHidden) -> std::int32_t {
+    static_cast<std::vector<std::int32_t>*>(const_cast<void*>(data))->push_back(isHidden);
+    return 0;
+  };
+  ASSERT_EQ(pdf.ParseContent(&hidden, &ops, 0), 0) << pdf.GetErrorMessage();
+  EXPECT_EQ(hidden, std::vector<std::int32_t>{1});
+
+  Tarvoni::TPDFStack stack;
+  ASSERT_EQ(pdf.InitStack(&stack), 0);
+  EXPECT_EQ(pdf.GetPageText(&stack), 0) << "the text of the hidden layer is not delivered";
+  Close();
+}
 
 // Two layers of which one is off, a membership dictionary, a locked layer,
 // a nested layer tree and usage entries: the hidden layer is missing from

@@ -374,6 +374,22 @@ TEST_F(Navigation, DestinationsFollowExchangedAndDeletedPages) {
   }
 }
 
+// A deleted page's destinations move one page down with those of the pages
+// after it: the bookmark of a deleted middle page leads to the page before.
+TEST_F(Navigation, DestinationsOfADeletedPageMoveOnePageDown) {
+  Begin("nav_deleted_middle.pdf", 4);
+  for (int i = 1; i <= 4; ++i) pdf.AddBookmarkA(("to " + std::to_string(i)).c_str(), -1, i, false);
+  ASSERT_EQ(pdf.DeletePage(2), 3);
+  ASSERT_EQ(pdf.DeletePage(3), 2);  // the last page: its bookmark leads to the new last one
+  const std::int32_t expected[] = {1, 1, 2, 2};
+  for (std::int32_t i = 0; i < 4; ++i) {
+    Tarvoni::TBookmark record{};
+    ASSERT_EQ(pdf.GetBookmark(i, &record), 0);
+    EXPECT_EQ(record.DestPage, expected[i]) << i;
+  }
+  Close();
+}
+
 // Flattening that keeps no annotation frees them all: a go-to-3D-view
 // action aimed at one has nothing left to act on, and the bookmark and the
 // page that held it are written without it.

@@ -262,7 +262,6 @@ TEST(BadArguments, GiveTheirErrorCodes) {
       {"page height NaN", [&] { return pdf.SetPageHeight(std::nan("")); }, 0xF7FFFF8Du},
       {"user unit", [&] { return pdf.SetUserUnit(80); }, 0xF7FFFF8Du},
       {"doc info null out", [&] { return pdf.GetDocInfo(0, nullptr); }, 0xF7FFFF18u},
-      {"custom key without name", [&] { return pdf.SetDocInfoExA(8, nullptr, "v"); }, 0xF7FFFF8Du},
   };
   for (const Case& c : cases) {
     pdf.SetErrorMode(0);

@@ -231,6 +231,26 @@ TEST_F(ParseContent, ANonZeroAnswerStopsTheRunAsCanceled) {
   EXPECT_EQ(log.Lines.size(), 1u);
 }
 
+// A callback whose engine call failed stops the run with that call's
+// error; an error stored before the run is no answer to it.
+TEST_F(ParseContent, AnEngineErrorInACallbackIsTheAnswer) {
+  Content("0 0 10 10 re f");
+  struct TRun {
+    Tarvoni::IPDF* Engine;
+    bool Fail;
+  } run{pdf, false};
+  Tarvoni::TParseInterfaceOps ops{};
+  ops.Rectangle = [](const void* d, TParseObj, double, double, double, double) -> std::int32_t {
+    const TRun& r = *static_cast<const TRun*>(d);
+    if (r.Fail) r.Engine->SetOrientation(45);  // "Orientation must be a multiple of 90!"
+    return -1;
+  };
+  ASSERT_EQ(static_cast<std::uint32_t>(pdf->SetPageFormat(20)), 0xF7FFFF16u);  // stored before the run
+  EXPECT_EQ(static_cast<std::uint32_t>(pdf->ParseContent(&run, &ops, 0)), 0xFDFFFF28u);
+  run.Fail = true;
+  EXPECT_EQ(static_cast<std::uint32_t>(pdf->ParseContent(&run, &ops, 0)), 0xF7FFFF95u);
+}
+
 struct THostileCase {
   const char* Name;
   std::string Content;

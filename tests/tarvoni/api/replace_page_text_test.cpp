@@ -111,6 +111,30 @@ TEST_F(ReplacePageText, TheExFormWritesWithTheActiveFontAtTheOldPlace) {
   EXPECT_NE(RunTool("pdffonts '" + path + "'").find("Courier"), std::string::npos);
 }
 
+// The 8-bit and the UTF-16 variant report as the one operation they are.
+TEST(ReplacePageTextEx, BothVariantsReportUnderOneName) {
+  const std::uint16_t wide[] = {'x', 0};
+  for (const bool utf16 : {false, true}) {
+    SCOPED_TRACE(utf16 ? "W" : "A");
+    Tarvoni::CPDF pdf;
+    std::vector<std::string> reported;
+    pdf.SetOnErrorProc(&reported, [](const void* data, std::int32_t, const char* message, std::int32_t) -> std::int32_t {
+      static_cast<std::vector<std::string>*>(const_cast<void*>(data))->push_back(message);
+      return 0;
+    });
+    ASSERT_EQ(pdf.CreateNewPDFA(nullptr), 0);
+    ASSERT_EQ(pdf.Append(), 0);
+    Tarvoni::TPDFStack stack{};
+    auto replace = [&](Tarvoni::TPDFStack* record) {
+      return utf16 ? pdf.ReplacePageTextExW(wide, record) : pdf.ReplacePageTextExA("x", record);
+    };
+    EXPECT_EQ(static_cast<std::uint32_t>(replace(nullptr)), 0xF7FFFF18u);
+    EXPECT_EQ(static_cast<std::uint32_t>(replace(&stack)), 0xFBFFFF9Bu);  // no font set yet
+    EXPECT_EQ(reported, (std::vector<std::string>{"ReplacePageTextEx: Pointer cannot be NULL!",
+                                                  "ReplacePageTextEx: No active font!"}));
+  }
+}
+
 TEST_F(ReplacePageText, ARecordFromAnotherPositionIsRefused) {
   ASSERT_TRUE(FindRecord(pdf, stack, "Hello"));
   Tarvoni::TPDFStack old = stack;

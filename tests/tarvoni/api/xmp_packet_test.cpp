@@ -101,15 +101,36 @@ TEST(XmpPacket, ZUGFeRDExtensionSchemaBlock) {
     EXPECT_NE(packet.find(std::string("xmlns:") + prefix + "="), std::string::npos) << prefix;
 }
 
-// The metadata names an invoice only when the file carries it: without
-// the attachment the packet is a plain PDF/A-3 one.
-TEST(XmpPacket, ZUGFeRDWithoutInvoiceNamesNone) {
-  Tarvoni::CPDF pdf;
-  ASSERT_EQ(pdf.CreateNewPDFA(nullptr), 0);
-  ASSERT_EQ(pdf.SetPDFVersion(static_cast<std::int32_t>(pvZUGFeRD_Comfort | 21)), 0);
-  const std::string packet = Packet(pdf);
-  EXPECT_EQ(packet.find("zf:"), std::string::npos) << packet;
-  EXPECT_NE(packet.find("<pdfaid:part>3</pdfaid:part>"), std::string::npos) << packet;
+// The ZUGFeRD bits alone make the packet an invoice's, whether or not the
+// invoice is embedded yet; a version below PDF/A-3 becomes PDF/A-3b.
+TEST(XmpPacket, ZUGFeRDBitsAloneDeclareTheInvoice) {
+  constexpr std::uint32_t pvZUGFeRD_Extended = 0x40000;
+  const struct {
+    std::uint32_t version;
+    const char* level;
+  } cases[] = {
+      {pvZUGFeRD_Basic | 21, "BASIC"},
+      {pvZUGFeRD_Comfort | 21, "COMFORT"},
+      {pvZUGFeRD_Extended | 21, "EXTENDED"},
+      {pvZUGFeRD_Basic | pvZUGFeRD_Comfort | 21, "BASIC"},
+      {pvZUGFeRD_Comfort | 7, "COMFORT"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.version);
+    Tarvoni::CPDF pdf;
+    ASSERT_EQ(pdf.CreateNewPDFA(nullptr), 0);
+    ASSERT_EQ(pdf.SetPDFVersion(static_cast<std::int32_t>(c.version)), 0);
+    const std::string packet = Packet(pdf);
+    EXPECT_TRUE(WellFormed(packet, "zugferd_" + std::to_string(c.version)));
+    for (const char* prefix : {"pdfaid", "pdfaExtension", "pdfaField", "pdfaProperty", "pdfaType", "pdfaSchema"})
+      EXPECT_NE(packet.find(std::string("xmlns:") + prefix + "="), std::string::npos) << prefix;
+    EXPECT_NE(packet.find("<pdfaSchema:schema>ZUGFeRD PDFA Extension Schema</pdfaSchema:schema>"), std::string::npos);
+    EXPECT_NE(packet.find("<pdfaid:part>3</pdfaid:part>\n<pdfaid:conformance>B</pdfaid:conformance>"),
+              std::string::npos);
+    EXPECT_NE(packet.find(std::string("zf:ConformanceLevel=\"") + c.level + "\" zf:DocumentFileName=\"ZUGFeRD-invoice.xml\""),
+              std::string::npos)
+        << packet;
+  }
 }
 
 TEST(XmpPacket, TrappedNeedsKeywordsOrProducerBelowPdf2) {
@@ -211,6 +232,35 @@ TEST(DocumentInformation, EntriesKeysAndTexts) {
   ASSERT_EQ(pdf.SetDocInfoA(0, "\xC5\xA0imon"), 0);
   ASSERT_EQ(pdf.GetDocInfo(0, &text), 5);
   EXPECT_EQ(text[0], 0x0160);
+}
+
+// A custom entry without a name is stored under the empty name "/", one
+// entry whichever way the name is missing, and written as such.
+TEST(DocumentInformation, CustomEntryWithoutNameHasTheEmptyName) {
+  const std::string path = TmpPath("engineobj_info_empty_name.pdf");
+  Tarvoni::CPDF pdf;
+  ASSERT_EQ(pdf.CreateNewPDFA(path.c_str()), 0);
+  const std::int32_t entries = pdf.GetDocInfoCount();  // the engine's own, such as the producer
+  ASSERT_EQ(pdf.SetDocInfoExA(8, nullptr, "first"), 0);
+  ASSERT_EQ(pdf.SetDocInfoExA(8, "", "second"), 0);
+  const std::uint16_t wide[] = {'w', 'i', 'd', 'e', 0};
+  ASSERT_EQ(pdf.SetDocInfoExW(8, nullptr, wide), 0);
+  ASSERT_EQ(pdf.GetDocInfoCount(), entries + 1);
+  std::int32_t key = -1;
+  const char* name = nullptr;
+  const void* value = nullptr;
+  std::int32_t unicode = 0;
+  ASSERT_EQ(pdf.GetDocInfoEx(entries, &key, &name, &value, &unicode), 4);
+  EXPECT_EQ(key, 8);
+  ASSERT_NE(name, nullptr);
+  EXPECT_STREQ(name, "");
+  ASSERT_EQ(pdf.Append(), 0);
+  ASSERT_EQ(pdf.EndPage(), 0);
+  ASSERT_EQ(pdf.CloseFile(), 0);
+  std::string qpdf;
+  ASSERT_TRUE(QpdfCheck(path, &qpdf)) << qpdf;
+  const std::string json = RunTool("qpdf --json --json-key=qpdf '" + path + "'");
+  EXPECT_NE(json.find("\"/\": \"u:wide\""), std::string::npos) << json;
 }
 
 // A translucent annotation is transparency the document uses, as long as

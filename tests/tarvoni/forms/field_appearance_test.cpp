@@ -236,17 +236,23 @@ TEST_F(FieldAppearance, ValuesSetByTheEngineMatchPdftkFillingFromFDF) {
   }
 }
 
-// A field turned sideways takes the turned shape from the corner it was
-// placed at, so that its value runs along its length; turned upright again
-// it is the field it was.
-TEST_F(FieldAppearance, TurnedFieldsTakeTheTurnedShape) {
+// A turned field turns as a whole, counter-clockwise like its value, about
+// the corner it was placed at: the lower left, in top-down coordinates the
+// upper left. Turned back it is the field it was.
+TEST_F(FieldAppearance, TurnedFieldsTurnAboutTheCornerTheyWerePlacedAt) {
   const std::int32_t up = pdf.CreateTextField("up", -1, false, 0, 100, 400, 200, 22);
   const std::int32_t back = pdf.CreateTextField("back", -1, false, 0, 350, 400, 200, 22);
-  for (const std::int32_t field : {up, back})
+  const std::int32_t half = pdf.CreateTextField("half", -1, false, 0, 350, 200, 200, 22);
+  ASSERT_EQ(pdf.SetPageCoords(1), 0);
+  const std::int32_t down = pdf.CreateTextField("down", -1, false, 0, 300, 300, 200, 22);  // page y 520 to 542
+  for (const std::int32_t field : {up, back, half, down})
     ASSERT_EQ(pdf.SetTextFieldValueA(field, "WWWWWWWWWW", nullptr, T::taLeft), 0);
+  ASSERT_EQ(pdf.SetFieldOrientation(down, 270), 0);
+  ASSERT_EQ(pdf.SetPageCoords(0), 0);
   ASSERT_EQ(pdf.SetFieldOrientation(up, 90), 0);
   ASSERT_EQ(pdf.SetFieldOrientation(back, 270), 0);
   ASSERT_EQ(pdf.SetFieldOrientation(back, 0), 0);
+  ASSERT_EQ(pdf.SetFieldOrientation(half, 180), 0);
   Close();
   const std::string script =
       "import sys\n"
@@ -255,12 +261,17 @@ TEST_F(FieldAppearance, TurnedFieldsTakeTheTurnedShape) {
       "for a in pdf.pages[0].Annots:\n"
       "    mk = a.get('/MK')\n"
       "    print('%s %s %s' % (a.T, [int(v) for v in a.Rect], int(mk.get('/R', 0)) if mk else 0))\n";
-  EXPECT_EQ(PythonFacts(script, path), "up [100, 400, 122, 600] 90\nback [350, 400, 550, 422] 0\n");
-  // The value is drawn up the turned field, not cut off at its width.
+  EXPECT_EQ(PythonFacts(script, path),
+            "up [78, 400, 100, 600] 90\n"
+            "back [350, 400, 550, 422] 0\n"
+            "half [150, 178, 350, 200] 180\n"
+            "down [278, 342, 300, 542] 270\n");
+  // The values are drawn along the turned fields, not cut off at their width.
   const engineobj_test::GrayPage page = engineobj_test::RenderGray(path, 1, "field_ap_turned");
   ASSERT_GT(page.width, 0);
-  EXPECT_GT(DarkInside(page, TBox{100, 440, 22, 60}), 40);
+  EXPECT_GT(DarkInside(page, TBox{78, 440, 22, 60}), 40);
   EXPECT_GT(DarkInside(page, TBox{380, 400, 60, 22}), 40);
+  EXPECT_GT(DarkInside(page, TBox{280, 178, 60, 22}), 40);
 }
 
 // A field imported turned sideways (/MK /R 90) keeps its shape when its
@@ -295,8 +306,10 @@ TEST_F(FieldAppearance, ImportedTurnedFieldsKeepTheirShape) {
   EXPECT_GT(DarkInside(page, TBox{100, 440, 22, 60}), 40);
 }
 
+// Set on a group, colours, font size and a half turn reach every widget;
+// each widget turns about its own lower left corner.
 TEST_F(FieldAppearance, ColoursSizeAndTurnSetOnAGroupReachItsWidgets) {
-  const TBox filled{50, 700, 100, 20}, empty{50, 650, 100, 20};
+  const TBox filled{250, 700, 100, 20}, empty{250, 650, 100, 20};
   const std::int32_t group = pdf.CreateGroupField("grp", -1);
   ASSERT_GE(group, 0);
   const std::int32_t kid = pdf.CreateTextField("kid", group, false, 0, filled.x, filled.y, filled.w, filled.h);
@@ -320,9 +333,47 @@ TEST_F(FieldAppearance, ColoursSizeAndTurnSetOnAGroupReachItsWidgets) {
               std::string::npos) << name << "\n" << widgets;
   const engineobj_test::GrayPage page = engineobj_test::RenderGray(path, 1, "field_ap_group");
   ASSERT_GT(page.width, 0);
-  // Both widgets are filled with the blue background, the one without a value too.
-  EXPECT_GT(DarkInside(page, filled), 1000);
-  EXPECT_GT(DarkInside(page, empty), 1000);
+  // Both widgets are filled with the blue background, the one without a
+  // value too, where the half turn put them.
+  for (const TBox& placed : {filled, empty}) {
+    const TBox turned{placed.x - placed.w, placed.y - placed.h, placed.w, placed.h};
+    EXPECT_GT(DarkInside(page, turned), 1000);
+    EXPECT_EQ(DarkInside(page, placed), 0);
+  }
+}
+
+// The page keeps what it prints: a field shown on screen but not printed
+// goes with the form instead of being drawn.
+TEST_F(FieldAppearance, FlatteningDropsFieldsThatAreNotPrinted) {
+  const std::int32_t printed = pdf.CreateTextField("printed", -1, false, 0, 50, 700, 200, 22);
+  const std::int32_t screen = pdf.CreateTextField("screen", -1, false, 0, 50, 600, 200, 22);
+  ASSERT_EQ(pdf.SetTextFieldValueA(printed, "PRINTED VALUE", nullptr, T::taLeft), 0);
+  ASSERT_EQ(pdf.SetTextFieldValueA(screen, "SCREEN VALUE", nullptr, T::taLeft), 0);
+  ASSERT_EQ(pdf.SetFieldFlags(screen, 0, true), 0);  // shown, not printed
+  ASSERT_EQ(pdf.EndPageEx("EndPage", true), 0);
+  ASSERT_EQ(pdf.FlattenForm(), 0);
+  Close();
+  const std::string text = test_tools::RunTool("pdftotext '" + path + "' -");
+  EXPECT_NE(text.find("PRINTED VALUE"), std::string::npos) << text;
+  EXPECT_EQ(text.find("SCREEN VALUE"), std::string::npos) << text;
+}
+
+// Page templates spawn fields and document scripts serve them: flattening
+// the form removes both name trees with it.
+TEST_F(FieldAppearance, FlatteningRemovesPageTemplatesAndDocumentScripts) {
+  ASSERT_GE(pdf.CreateTextField("name", -1, false, 0, 50, 700, 200, 22), 0);
+  ASSERT_EQ(pdf.EndPageEx("EndPage", true), 0);
+  ASSERT_GE(pdf.AddJavaScriptA("docjs", "var a = 1;"), 0);
+  ASSERT_GE(pdf.BeginPageTemplate("T1", false), 0);
+  ASSERT_EQ(pdf.EndPageEx("EndPage", true), 0);
+  ASSERT_EQ(pdf.FlattenForm(), 0);
+  Close();
+  const std::string script =
+      "import sys\n"
+      "import pikepdf\n"
+      "pdf = pikepdf.open(sys.argv[1])\n"
+      "print(sorted(pdf.Root.get('/Names', {}).keys()))\n";
+  EXPECT_EQ(PythonFacts(script, path), "[]\n");
 }
 
 } // namespace field_appearance_test

@@ -52,6 +52,12 @@ class FormFlatten : public FormDocument {
     ASSERT_GT(pdf.ImportPDFFile(1, 1.0, 1.0), 0);
     pdf.CloseImportFile();
   }
+  // Flattening keeps what is printed: fields the file shows on screen only
+  // are made printable first.
+  void PrintAllFields() {
+    constexpr std::int32_t ffPrint = 0x20;
+    for (std::int32_t i = 0; i < pdf.GetFieldCount(); ++i) ASSERT_EQ(pdf.SetFieldFlags(i, ffPrint, false), 0);
+  }
 };
 
 // Occurrences of a text in another.
@@ -64,9 +70,9 @@ int Count(const std::string& text, const std::string& what) {
 // The file has two text fields without the print flag (one turned by its
 // appearance matrix), each named again by a label on the page, and a radio
 // group whose value switches one button on (though each widget's /AS names
-// its own on state). The form is flattened on its own and by the
-// conversion to PDF/A-2b, and draws as the same file imported and written
-// with its fields.
+// its own on state). With the text fields made printable, the form is
+// flattened on its own and by the conversion to PDF/A-2b, and draws as the
+// same file imported and written with its fields.
 TEST_F(FormFlatten, ImportedFieldsKeepTheirTextAndOnlyTheirCurrentState) {
   const std::string rel = "pdf/valid/qpdf-annotations-rotated-90.pdf";
   const std::string source = Corpus(rel);
@@ -90,6 +96,7 @@ TEST_F(FormFlatten, ImportedFieldsKeepTheirTextAndOnlyTheirCurrentState) {
   for (const bool conversion : {false, true}) {
     SCOPED_TRACE(conversion ? "conversion" : "FlattenForm");
     Import(rel);
+    PrintAllFields();
     if (conversion) {
       const std::int32_t coDefault = 0x10FFFF, coFlattenLayers = 0x200000, ctPDFA_2b = 2;
       const std::int32_t result = pdf.CheckConformance(ctPDFA_2b, coDefault | coFlattenLayers, nullptr, nullptr, nullptr);
@@ -241,7 +248,8 @@ TEST_F(FormFlatten, RebuiltButtonsDrawTheMarksTheFileChose) {
 // Check boxes without an appearance (a checked and an unchecked one) get
 // the one the engine builds, as mutool draws them: the checked box shows
 // its mark when the engine renders the page and once the form is
-// flattened, the unchecked box stays empty.
+// flattened (the boxes, shown on screen only, made printable first), the
+// unchecked box stays empty.
 TEST_F(FormFlatten, CheckBoxesWithoutAppearanceAreDrawnInRenderingAndFlattening) {
   const std::string rel = "pdf/forms/pdfjs-checkbox_no_appearance.pdf";
   NEED_CORPUS(engineobj_test::FileExists(Corpus(rel)));
@@ -263,6 +271,7 @@ TEST_F(FormFlatten, CheckBoxesWithoutAppearanceAreDrawnInRenderingAndFlattening)
   ASSERT_GT(rendered.width, 0);
   EXPECT_GT(ink(rendered, 30), 40) << "the engine's rendering shows no mark";
   EXPECT_EQ(ink(rendered, 90), 0);
+  PrintAllFields();
   ASSERT_EQ(pdf.FlattenForm(), 0) << pdf.GetErrorMessage();
   Close();
   for (const auto& [tool, raster] : rendered_page::RenderFirstPageInBoth(path)) {

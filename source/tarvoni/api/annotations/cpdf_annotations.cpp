@@ -127,18 +127,53 @@ bool CPDF::ConvertIconRect(double x, double y, double w, double h, float* rect) 
   return true;
 }
 
+namespace {
+// Corners of a rectangle counter-clockwise from the lower left: 0 lower
+// left, 1 lower right, 2 upper right, 3 upper left.
+void RectCorner(const float* r, std::int32_t corner, float& x, float& y) {
+  x = corner == 1 || corner == 2 ? r[2] : r[0];
+  y = corner >= 2 ? r[3] : r[1];
+}
+
+// Turns a rectangle counter-clockwise by quarter turns about (px, py).
+void TurnRect(float* r, std::int32_t turns, float px, float py) {
+  float x[2] = {r[0], r[2]}, y[2] = {r[1], r[3]};
+  for (std::int32_t i = 0; i < turns; ++i) {
+    for (std::int32_t k = 0; k < 2; ++k) {
+      const float dx = x[k] - px, dy = y[k] - py;
+      x[k] = px - dy;
+      y[k] = py + dx;
+    }
+  }
+  r[0] = std::min(x[0], x[1]);
+  r[1] = std::min(y[0], y[1]);
+  r[2] = std::max(x[0], x[1]);
+  r[3] = std::max(y[0], y[1]);
+}
+} // namespace
+
 void CPDF::RotateAnnot(CPDFBaseAnnot& annot, std::int32_t angle) {
   if (annot.Rotate == angle) return;
-  if (QuarterTurns(annot.Rotate) % 2 != QuarterTurns(angle) % 2) {
-    float* r = annot.Rect;
-    const float x1 = std::min(r[0], r[2]), y1 = std::min(r[1], r[3]), y2 = std::max(r[1], r[3]);
-    const float w = std::max(r[0], r[2]) - x1, h = y2 - y1;
-    const float top = m_PageCoords == 1 ? y2 : y1 + w;
-    r[0] = x1;
-    r[1] = top - w;
-    r[2] = x1 + h;
-    r[3] = top;
+  float r[4] = {std::min(annot.Rect[0], annot.Rect[2]), std::min(annot.Rect[1], annot.Rect[3]),
+                std::max(annot.Rect[0], annot.Rect[2]), std::max(annot.Rect[1], annot.Rect[3])};
+  // The rectangle turns as a whole about the corner the caller's
+  // coordinates place it by: the lower left, in top-down mode the upper
+  // left. A turn goes back about the corner it kept, wherever that lies
+  // now (a quarter turn moves the lower left corner to the lower right).
+  const std::int32_t from = QuarterTurns(annot.Rotate);
+  if (from != 0) {
+    float px, py;
+    RectCorner(r, ((annot.TurnedTopDown ? 3 : 0) + from) % 4, px, py);
+    TurnRect(r, 4 - from, px, py);
   }
+  annot.TurnedTopDown = m_PageCoords == 1;
+  const std::int32_t to = QuarterTurns(angle);
+  if (to != 0) {
+    float px, py;
+    RectCorner(r, annot.TurnedTopDown ? 3 : 0, px, py);
+    TurnRect(r, to, px, py);
+  }
+  std::copy(r, r + 4, annot.Rect);
   annot.Rotate = angle;
   annot.SetChanged();
 }

@@ -350,8 +350,9 @@ std::int32_t CPDF::AddOutputIntentEx(const void* buffer, std::uint32_t bufSize) 
 
 std::int32_t CPDF::DeleteOutputIntent(std::int32_t index) {
   static const char kName[] = "DeleteOutputIntent";
-  // Nothing deleted is a failure, not a count of what is left.
-  if (!HasDocument()) return SetError(EngineErr::kNoPDFInMemory, kName);
+  // Deleting them all leaves none, with or without a document; a single
+  // intent needs one that exists.
+  if (!HasDocument()) return index < 0 ? 0 : SetError(kNoSuchOutputIntent, kName);
   DOCDRV::CTArrayE<CPDFOutputIntent>& intents = Doc().OutputIntents;
   if (index >= intents.Count()) return SetError(kNoSuchOutputIntent, kName);
   auto release = [](CPDFOutputIntent* intent) {

@@ -654,14 +654,6 @@ IPDFFileSpec* FindInvoice(CPDFNavigation& navigation) {
   return nullptr;
 }
 
-bool InvoiceAssociated(CPDFNavigation& navigation) {
-  IPDFFileSpec* invoice = FindInvoice(navigation);
-  if (!invoice || !invoice->EmbeddedFile || !invoice->Relationship) return false;
-  for (IPDFFileSpec* f : navigation.CatalogFiles)
-    if (f == invoice) return true;
-  return false;
-}
-
 void FixEmbeddedFile(IPDFFileSpec& fileSpec, std::vector<IPDFFileSpec*>& catalogFiles) {
   if (!fileSpec.Relationship) {
     fileSpec.Relationship = "Data";

@@ -207,9 +207,6 @@ const char* MimeTypeOfExtension(const std::string& extension);
 // The file specification of the document's ZUGFeRD invoice (an embedded
 // file named "ZUGFeRD-invoice.xml"), or null.
 IPDFFileSpec* FindInvoice(CPDFNavigation& navigation);
-// Whether the invoice is embedded and associated with the document: only
-// then may the metadata name it.
-bool InvoiceAssociated(CPDFNavigation& navigation);
 
 // The PDF/A-3 repair of an attachment: relationship, MIME type, names and
 // modification date.

@@ -23,6 +23,7 @@ using Tarvoni::EngineFlags::gfAnsiStringIsUTF8;
 // Custom keys keep at most this many characters after their "/".
 constexpr std::size_t kMaxCustomKey = 127;
 
+// A null or empty name gives the key "/", the empty name, which PDF allows.
 std::string CustomKeyName(const char* name) {
   std::string key = "/";
   if (name) key.append(name, strnlen(name, kMaxCustomKey));
@@ -77,22 +78,15 @@ std::int32_t CPDF::SetDocInfoExA(std::int32_t key, const char* name, const char*
   if (m_GStateFlags & gfAnsiStringIsUTF8) {
     DOCDRV::TUnicodeSlot* ansi = m_UniBuf.UTF8ToAnsiStr(name, &m_ErrLog);
     if (!ansi) return SetError(DOCDRV::E_OUT_OF_MEMORY, "SetDocInfoEx");
-    const std::string keyName = CustomKeyName(ansi->Bytes());
-    if (keyName.size() < 2) return SetError(EngineErr::kInvalidValue, "SetDocInfoEx");
-    return StoreDocInfo8("SetDocInfoEx", key, keyName.c_str(), text);
+    return StoreDocInfo8("SetDocInfoEx", key, CustomKeyName(ansi->Bytes()).c_str(), text);
   }
-  const std::string keyName = CustomKeyName(name);
-  // A key without a name would not be a usable dictionary key.
-  if (keyName.size() < 2) return SetError(EngineErr::kInvalidValue, "SetDocInfoEx");
-  return StoreDocInfo8("SetDocInfoEx", key, keyName.c_str(), text);
+  return StoreDocInfo8("SetDocInfoEx", key, CustomKeyName(name).c_str(), text);
 }
 
 std::int32_t CPDF::SetDocInfoExW(std::int32_t key, const char* name, const std::uint16_t* text) {
   if (key < 0 || key == diPDFX_Ver) return SetError(EngineErr::kEnumUndefined, "SetDocInfoEx");
   if (key != diCustom) return SetDocInfoUnicode("SetDocInfoEx", key, nullptr, text);
-  const std::string keyName = CustomKeyName(name);
-  if (keyName.size() < 2) return SetError(EngineErr::kInvalidValue, "SetDocInfoEx");
-  return SetDocInfoUnicode("SetDocInfoEx", key, keyName.c_str(), text);
+  return SetDocInfoUnicode("SetDocInfoEx", key, CustomKeyName(name).c_str(), text);
 }
 
 std::int32_t CPDF::GetDocInfo(std::int32_t key, const std::uint16_t** value) {
@@ -184,7 +178,11 @@ struct TMetadataOwner {
   DOCDRV::CStreamObj* Stream() const noexcept {
     return Template ? Template->Metadata() : (Image ? Image->Metadata : nullptr);
   }
-  void Attach(DOCDRV::CStreamObj* stream) const noexcept {
+  void Attach(DOCDRV::CStreamObj* stream) const {
+    DOCDRV::CBaseObject* owner = Template ? static_cast<DOCDRV::CBaseObject*>(Template) : Image;
+    // A metadata entry taken over from an input file as it was stored
+    // (data that could not be decoded) goes too: the object has one key.
+    if (owner) owner->RemoveKey("/Metadata", 9);
     if (Template) Template->SetMetadataStream(stream);
     else if (Image) Image->Metadata = stream;
   }
@@ -240,6 +238,8 @@ std::int32_t CPDF::SetMetadata(std::int32_t kind, std::int32_t handle, const voi
     if (!stream) return SetError(DOCDRV::E_OUT_OF_MEMORY, "SetMetadata");
     stream->SetMetadata();
   }
+  // The caller's packet is plain data, whatever the stream held before.
+  stream->Filters().Clear();
   stream->SetSize(0);
   if (stream->Write(buffer, size) < 0) {
     if (made) DeleteStreamObject(stream);

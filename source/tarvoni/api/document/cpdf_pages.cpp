@@ -437,7 +437,7 @@ std::int32_t CPDF::DeletePage(std::int32_t pageNum) {
   for (std::int32_t i = pageNum - 1; i + 1 < count; ++i) items[i] = items[i + 1];
   items[count - 1] = page;
   pages.DeleteLast();
-  Doc().Navigation.PageDeleted(pageNum - 1, count - 1);
+  Doc().Navigation.PageDeleted(pageNum - 1);
   return count - 1;
 }
 

@@ -10,7 +10,6 @@
 #include "foundation/drv_format.h"
 #include "foundation/drv_utf8.h"
 #include "tarvoni/api/cpdf.h"
-#include "tarvoni/api/document/conformance_checks.h"
 #include "tarvoni/api/engine_md5.h"
 #include "tarvoni/api/engine_version.h"
 #include "tarvoni/document/pdf_document.h"
@@ -123,8 +122,9 @@ void CPDF::BuildMetadata(bool regenerate) {
 
   const std::int32_t v = doc.Version & 0xFFFF;
   const std::uint32_t version = static_cast<std::uint32_t>(m_PDFVersion);
-  // The invoice is named only when the file carries it.
-  const bool zugferd = (version & kZUGFeRDMask) != 0 && conformance::InvoiceAssociated(doc.Navigation);
+  // The ZUGFeRD bits alone declare the invoice: the caller may embed it
+  // at any time before the document is closed.
+  const bool zugferd = (version & kZUGFeRDMask) != 0;
   const bool pdfx = (v >= 9 && v <= 13) || v == 15;
   const bool pdfa = !pdfx && (v == 14 || v > 15);
   const CPDFDocInfo& info = doc.DocInfo;

@@ -50,11 +50,9 @@ std::int32_t CPDF::FlattenForm() {
       for (CPDFBaseAnnot* annot : annots) {
         if (!annot->IsFormField()) continue;
         auto& field = static_cast<CPDFBaseField&>(*annot);
-        // A widget a viewer shows is drawn even without the print flag (as
-        // Acrobat flattens by default): its value would otherwise be lost.
-        // Only widgets shown nowhere go.
-        const bool shownNowhere = (field.Flags & afNoView) && !(field.Flags & afPrint);
-        if (!field.IsUsed() || field.IsHidden(0) || shownNowhere) {
+        // The page keeps what it prints: a widget that would not be printed
+        // (hidden, without the print flag or in a layer that is off) goes.
+        if (!field.IsUsed() || field.IsHidden(2)) {
           page->RemoveAnnot(annot);
           field.ClearUsed();
           continue;
@@ -69,6 +67,11 @@ std::int32_t CPDF::FlattenForm() {
         field.ClearUsed();
       }
     }
+    // Page templates spawn fields, document scripts serve them: neither
+    // has anything left to act on.
+    CPDFNameTrees& trees = doc.Navigation.NameTrees;
+    for (const std::int32_t type : {ntTemplates, ntJavaScript})
+      if (CPDFNameTree* tree = trees.Find(type)) trees.Delete(tree);
     if (keptSignature) {
       for (const std::unique_ptr<CPDFBaseField>& field : form.Fields) {
         if (field->FieldType == ftSignature) continue;

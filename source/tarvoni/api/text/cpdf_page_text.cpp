@@ -8,6 +8,7 @@
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/document/engine_errors.h"
 #include "foundation/drv_textutil.h"
+#include "tarvoni/document/pdf_optional_content.h"
 #include "tarvoni/document/pdf_template.h"
 #include "tarvoni/fonts/pdf_ifont.h"
 #include "tarvoni/interpreter/document/template_resources.h"
@@ -56,6 +57,8 @@ std::int32_t CPDF::InitStack(TPDFStack* stack) {
     }
     // The content written so far becomes readable: every "q" gets its "Q".
     FinishDrawing();
+    // Text in layers is delivered as the default configuration shows it.
+    Layers().ApplyConfig(Layers().DefaultConfig());
     CPageTextWalk::ResetRecord(*stack);
     m_TextWalk.reset();
     TContentPieces pieces;
@@ -161,12 +164,13 @@ std::int32_t CPDF::ReplacePageTextWith(const Char* text, TPDFStack* stack, const
   return rc < 0 ? rc : 0;
 }
 
+// Both variants report as the one operation they are.
 std::int32_t CPDF::ReplacePageTextExA(const char* text, TPDFStack* stack) {
-  return ReplacePageTextWith(text, stack, "ReplacePageTextExA");
+  return ReplacePageTextWith(text, stack, "ReplacePageTextEx");
 }
 
 std::int32_t CPDF::ReplacePageTextExW(const std::uint16_t* text, TPDFStack* stack) {
-  return ReplacePageTextWith(text, stack, "ReplacePageTextExW");
+  return ReplacePageTextWith(text, stack, "ReplacePageTextEx");
 }
 
 } // namespace Tarvoni

@@ -4,6 +4,7 @@
 
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/document/engine_errors.h"
+#include "tarvoni/document/pdf_optional_content.h"
 #include "tarvoni/document/pdf_template.h"
 #include "tarvoni/interpreter/document/template_resources.h"
 #include "tarvoni/interpreter/parse/pdf_parse_page.h"
@@ -25,11 +26,16 @@ std::int32_t CPDF::ParseContent(const void* data, const TParseInterfaceOps* ops,
   if (!m_OpenPage) return SetError(EngineErr::kNoOpenPage, "ParseContent");
   CPDFTemplate* target = OpenTarget();
   std::int32_t rc = 0;
+  const std::int32_t errorBefore = m_LastError;
   try {
     // An open text object ends first: its operators belong to the content
     // read, and drawing done by the callbacks must not land inside it.
     if (m_Writer.Attached() && m_WriterPage == target) m_TextWriter.EndText();
     FinishDrawing();  // the content written so far becomes readable
+    // Layers are reported on or off as the document's default configuration
+    // says (states set without saving since it was applied stay, as they do
+    // for rendering).
+    Layers().ApplyConfig(Layers().DefaultConfig());
     TContentPieces pieces;
     CTemplateResources::ReadContents(*target, pieces);
     CParsePage receiver(data, *ops, flags);
@@ -42,6 +48,10 @@ std::int32_t CPDF::ParseContent(const void* data, const TParseInterfaceOps* ops,
     return SetError(DOCDRV::E_OUT_OF_MEMORY, "ParseContent");
   }
   if (rc == 0) return 0;
+  // An engine operation that failed in a callback stopped the parse: its
+  // error is the answer. An error stored before the call says nothing
+  // about this parse and is not repeated.
+  if (m_LastError != 0 && m_LastError != errorBefore) return SetError(m_LastError, "ParseContent");
   return SetError(rc < kLowestAnswer ? rc : kCanceled, "ParseContent");
 }
 

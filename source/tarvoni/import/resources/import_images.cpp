@@ -134,6 +134,14 @@ CPDFImage* CPDFFile::ImportImage(CPDFParsedObj* node, int depth) {
     if (!e->Key) continue;
     // The empty-stream substitute keeps no filter.
     if (empty && (KeyIs(e, "/Filter") || KeyIs(e, "/DecodeParms") || KeyIs(e, "/F") || KeyIs(e, "/DP"))) continue;
+    // The image's metadata is its own stream, which GetMetadata and
+    // SetMetadata reach, not a copied entry beside it.
+    if (KeyIs(e, "/Metadata") && !img.Metadata) {
+      if (DOCDRV::CStreamObj* metadata = ImportMetadataStream(e)) {
+        img.Metadata = metadata;
+        continue;
+      }
+    }
     if (!IsImageFieldKey(e)) {
       if (KeyIs(e, "/OPI") && (ImportFlags & ifPrepareForPDFA)) {
         m_Engine.Doc().EngineFlags |= ImportNotes::kOPIComments;
@@ -236,6 +244,7 @@ CPDFImage* CPDFFile::ImportImage(CPDFParsedObj* node, int depth) {
     if (CPDFImage* same = list.FindByDigest(digest)) {
       SetRefObject(ref, same);
       ++m_SharedDuplicates;
+      m_Engine.DeleteStreamObject(img.Metadata);
       image.reset();
       same->SetUsed();
       return same;
@@ -322,6 +331,10 @@ void CPDFFile::ImageDigest(CPDFImage& img, CPDFParsedDict* stream, std::uint8_t 
   if (img.OC) key.Add(reinterpret_cast<std::uintptr_t>(img.OC));
   if (img.SoftMask) key.Add(reinterpret_cast<std::uintptr_t>(img.SoftMask));
   key.Add(img.SMaskInData);
+  if (const DOCDRV::CStreamObj* metadata = img.Metadata) {
+    key.Add(static_cast<std::uint8_t>(0xFE));
+    key.AddBytes(metadata->GetBuffer(0), metadata->GetSize());
+  }
   // Entries kept as they are (filters, metadata) take part through the
   // decoded data and, for what is not decoded, the dictionary as read.
   std::vector<std::uint8_t> decoded;

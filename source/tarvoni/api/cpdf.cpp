@@ -226,7 +226,11 @@ std::int32_t CPDF::SetErrorV(std::int32_t code, const char* operation, std::va_l
   const std::int32_t index = number >= 1100 && number <= 1136
                                  ? static_cast<std::int32_t>(number - 1100)
                                  : static_cast<std::int32_t>(number) - 100;
-  if (abort) FreeDocument();
+  // An abort frees the document as FreePDF does, the import file with it
+  // (unless the caller keeps global import files). Every operation that
+  // reads an import file returns at once after a report, or first checks
+  // that its document still exists, so no reader is in use past this point.
+  if (abort) FreePDF();
 
   if (m_ErrMode & emUseErrLog) {
     m_ErrLog.AddMessage(nullptr, 0, m_ErrMessage, -1, -1);
@@ -236,7 +240,7 @@ std::int32_t CPDF::SetErrorV(std::int32_t code, const char* operation, std::va_l
     if (!abort && answer != 0) abort = true;
   }
   if (abort) {
-    FreeDocument();
+    FreePDF();
     m_LastError = static_cast<std::int32_t>(0u - (Negated(m_LastError) | DOCDRV::E_FATAL_ERROR));
   } else if (refusal) {
     // The document lives on: keep the message number for GetErrorMessage

@@ -472,7 +472,7 @@ class CPDF final : public IPDF, public IObjectWriter, public IHostFontFinder {
 
   void ResetDocumentSettings() noexcept;
   // Frees the document and returns to the blank state; the import files
-  // stay open (an operation that fails may still be reading one).
+  // are FreePDF's to release.
   void FreeDocument();
   std::int32_t ResetProducerAndErrors();
   void MakeFileID(bool withAddress);

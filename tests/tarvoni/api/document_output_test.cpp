@@ -455,6 +455,33 @@ TEST(DocumentLifeCycle, ImportFilesEndWithTheDocumentUnlessGlobal) {
   }
 }
 
+// An error that aborts the document frees it as FreePDF does: the import
+// file goes with it, unless the caller keeps global import files.
+TEST(DocumentLifeCycle, AbortedDocumentTakesTheImportFileUnlessGlobal) {
+  const std::string source = TmpPath("abort_import_source.pdf");
+  WriteFile(source, one_page_file::StreamsPageFile({"1 0 0 rg 10 10 50 50 re f"}));
+  for (const bool global : {false, true}) {
+    SCOPED_TRACE(global ? "global" : "not global");
+    Tarvoni::CPDF pdf;
+    pdf.SetUseGlobalImpFiles(global);
+    ASSERT_EQ(pdf.CreateNewPDFA(nullptr), 0);
+    ASSERT_GE(pdf.OpenImportFileA(source.c_str(), 0, ""), 0);
+    ASSERT_EQ(pdf.GetInPageCount(), 1);
+    pdf.SetErrorMode(Tarvoni::emValueError);
+    EXPECT_EQ(static_cast<std::uint32_t>(pdf.SetTabLen(0)), 0xF7FFFF8Du);
+    EXPECT_EQ(pdf.HaveOpenDoc(), 0);
+    pdf.SetErrorMode(0);
+    ASSERT_EQ(pdf.CreateNewPDFA(nullptr), 0);
+    if (global) {
+      EXPECT_EQ(pdf.GetInPageCount(), 1);
+      EXPECT_EQ(pdf.ImportPDFFile(1, 1.0, 1.0), 1) << pdf.GetErrorMessage();
+    } else {
+      EXPECT_EQ(static_cast<std::uint32_t>(pdf.GetInPageCount()), 0xBFFFFF45u);
+      EXPECT_EQ(static_cast<std::uint32_t>(pdf.ImportPDFFile(1, 1.0, 1.0)), 0xBFFFFF45u);
+    }
+  }
+}
+
 // A page taken over from a file is written as one form whose content joins
 // the page's streams; the end of a stream parts two operators, so the last
 // token of one stream and the first of the next do not run together.

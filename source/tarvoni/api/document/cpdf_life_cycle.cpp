@@ -74,7 +74,7 @@ void CPDF::ReleaseOutput(bool completed) noexcept {
 std::int32_t CPDF::ReportFatal(const char* operation, std::int32_t code) {
   const std::int32_t result = SetError(code, operation);
   // A report that returns early (a fatal error stored already) frees nothing.
-  if (HasDocument() || m_OutStream) FreeDocument();
+  if (HasDocument() || m_OutStream) FreePDF();
   return result;
 }
 

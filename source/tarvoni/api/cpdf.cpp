@@ -9,7 +9,6 @@
 #include "foundation/drv_format.h"
 #include "foundation/drv_stream.h"
 #include "tarvoni/document/engine_errors.h"
-#include "tarvoni/api/error_refusal.h"
 #include "tarvoni/document/pdf_document.h"
 #include "tarvoni/api/pdf_messages.h"
 #include "tarvoni/interpreter/gstate/pdf_parse_gstate.h"
@@ -214,13 +213,12 @@ std::int32_t CPDF::SetErrorV(std::int32_t code, const char* operation, std::va_l
   const std::uint32_t category = n & 0xFF000000u;
   const std::uint32_t number = n & 0x00FFFFFFu;
 
-  const bool refusal = (m_Options & kOptReportingRefusal) != 0;
-  bool abort = !refusal && ((category & DOCDRV::E_FATAL_ERROR) != 0 ||
+  bool abort = (category & DOCDRV::E_FATAL_ERROR) != 0 ||
                ((category & DOCDRV::E_SYNTAX_ERROR) && (m_ErrMode & emSyntaxError)) ||
                ((category & DOCDRV::E_VALUE_ERROR) && (m_ErrMode & emValueError)) ||
                ((category & DOCDRV::E_WARNING) && (m_ErrMode & emWarning)) ||
                ((category & DOCDRV::E_FILE_ERROR) && (m_ErrMode & emFileError)) ||
-               ((category & DOCDRV::E_FONT_ERROR) && (m_ErrMode & emFontError)));
+               ((category & DOCDRV::E_FONT_ERROR) && (m_ErrMode & emFontError));
 
   FormatMessage(number, operation, args);
   const std::int32_t index = number >= 1100 && number <= 1136
@@ -242,10 +240,6 @@ std::int32_t CPDF::SetErrorV(std::int32_t code, const char* operation, std::va_l
   if (abort) {
     FreePDF();
     m_LastError = static_cast<std::int32_t>(0u - (Negated(m_LastError) | DOCDRV::E_FATAL_ERROR));
-  } else if (refusal) {
-    // The document lives on: keep the message number for GetErrorMessage
-    // but not the fatal mark, which would silence every later report.
-    m_LastError = static_cast<std::int32_t>(0u - (Negated(m_LastError) & ~static_cast<std::uint32_t>(DOCDRV::E_FATAL_ERROR)));
   }
   return code;
 }

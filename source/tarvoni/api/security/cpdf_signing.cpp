@@ -15,7 +15,6 @@
 #include "crypto/drv_sha.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/document/engine_errors.h"
-#include "tarvoni/api/error_refusal.h"
 #include "tarvoni/document/pdf_doc_info.h"
 #include "tarvoni/document/pdf_document.h"
 #include "tarvoni/forms/pdf_acro_form.h"
@@ -133,14 +132,9 @@ std::int32_t CPDF::PrepareSignatureField(const char* operation, bool external, C
   if (Doc().HeaderWritten && m_OutKind != TOutputKind::Memory) return SetError(EngineErr::kInvalidValue, operation);
   CPDFAcroForm& form = Form();
   if (form.SigField < 0 || !form.At(form.SigField)) {
-    if (external && (m_PDFVersion & 0xFFFF) == kPDFA1bVersion) {
-      // Nothing is written yet: the caller may add a visible signature
-      // field, or close without signing, and must still have the document.
-      m_Options |= kOptReportingRefusal;
-      const std::int32_t rc = SetError(kHiddenSigInPDFA, operation);
-      m_Options &= ~kOptReportingRefusal;
-      return rc;
-    }
+    // The caller's own signing cannot get the visible field PDF/A-1 needs:
+    // a fatal error, which frees the document like any other.
+    if (external && (m_PDFVersion & 0xFFFF) == kPDFA1bVersion) return SetError(kHiddenSigInPDFA, operation);
     std::int32_t rc = PageCount() > 0 ? 0 : Append();  // the field needs a page to sit on
     if (rc >= 0 && PageCount() > 0 && m_OpenPage) rc = EndPage();
     if (rc < 0) return rc;

@@ -249,7 +249,6 @@ std::int32_t CPDF::CloseAndSign(const char* operation, const TSignArgs& args) {
   m_Signing.reset();
   CPKCS12Signer signer;
   std::int32_t rc = signer.LoadFile(args.CertFile, args.Password);
-  if (rc < 0 && signer.LoadFailureText()) return SetErrorText(rc, operation, signer.LoadFailureText());
   if (rc < 0) return SetError(rc, operation);
   const std::optional<std::string> owner = signer.FindNameAttribute();
   if (!owner) return SetError(SignErr::kNoCertOwner, operation);

@@ -221,9 +221,7 @@ std::int32_t CPDF::SetErrorV(std::int32_t code, const char* operation, std::va_l
                ((category & DOCDRV::E_FONT_ERROR) && (m_ErrMode & emFontError));
 
   FormatMessage(number, operation, args);
-  const std::int32_t index = number >= 1100 && number <= 1136
-                                 ? static_cast<std::int32_t>(number - 1100)
-                                 : static_cast<std::int32_t>(number) - 100;
+  const std::int32_t index = ErrorMessageIndex(number);
   // An abort frees the document as FreePDF does, the import file with it
   // (unless the caller keeps global import files). Every operation that
   // reads an import file returns at once after a report, or first checks

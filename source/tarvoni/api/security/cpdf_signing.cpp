@@ -331,8 +331,11 @@ std::int32_t CPDF::CloseAndSignFileExt(TPDFSigParms* parms) {
   if (m_OpenPage) return SetError(EngineErr::kOpenPage, operation);
   if (!m_OutStream || !HasDocument()) return SetError(EngineErr::kNoPDFInMemory, operation);
   if (!parms) return SetError(EngineErr::kNullPointer, operation);
-  if (parms->StructSize != kSigParmsSize32 && parms->StructSize != sizeof(TPDFSigParms))
-    return SetError(kErrStructSize, operation);
+  // The interface was defined with the 32-bit layout of 80 bytes. A 64-bit
+  // build cannot take that layout, whose pointer fields are too narrow for
+  // its pointers; read as this build's record, the 80 bytes would be
+  // overrun. Only the record's own size is accepted, 80 where it is 80.
+  if (parms->StructSize != sizeof(TPDFSigParms)) return SetError(kErrStructSize, operation);
   if (parms->PKCS7ObjLen == 0 || parms->PKCS7ObjLen > 0x1000000) return SetError(EngineErr::kInvalidValue, operation);
   m_Signing.reset();
   std::unique_ptr<TSigningState, CSigningStateDeleter> state(new (std::nothrow) TSigningState());

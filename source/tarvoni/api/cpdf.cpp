@@ -150,6 +150,9 @@ std::int32_t CPDF::SetProgressProc(const void* data, TInitProgressProc initProc,
 
 std::int32_t CPDF::GetErrLogMessage(std::int32_t index, TErrLogRecord* record) {
   if (!record) return SetError(DOCDRV::MakeErrCode(DOCDRV::E_VALUE_ERROR, 232), "GetErrLogMessage");
+  // The record's own size only: 24 as the interface defines it in a 32-bit
+  // build. The 24-byte layout cannot carry a 64-bit build's pointers, and
+  // filling this build's 40-byte record would overrun a 24-byte one.
   if (record->StructSize != sizeof(TErrLogRecord))
     return SetError(DOCDRV::MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 408), "GetErrLogMessage");
   const DOCDRV::TErrLogEntry* entry = m_ErrLog.Entry(index);

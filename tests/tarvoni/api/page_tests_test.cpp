@@ -284,14 +284,20 @@ TEST(PageTests, ContentNestedBeyondTheLimitIsFatal) {
   const std::string source = TmpPath("pagetest_deep_q.pdf");
   ASSERT_TRUE(one_page_file::WriteFile(source, one_page_file::StreamsPageFile({deep})));
 
+  // Taken over as the page's own content, which drawing reads to learn the
+  // state it ends in.
   Tarvoni::CPDF drawn;
-  one_page_file::ImportFirstPageForEditing(drawn, source, "drawn");
+  drawn.SetImportFlags(drawn.GetImportFlags() | 0x80000000u);  // ifImportAsPage
+  const std::string output = TmpPath("pagetest_deep_q_drawn.pdf");
+  one_page_file::ImportFirstPageForEditing(drawn, source, "drawn", output.c_str());
   if (::testing::Test::HasFatalFailure()) return;
   EXPECT_EQ(drawn.SetFillColor(0x0000FF), 0);
   EXPECT_EQ(drawn.Rectangle(100, 100, 50, 50, fmFill), 0);
   ASSERT_EQ(drawn.EndPage(), 0);
   ASSERT_EQ(drawn.CloseFile(), 0) << drawn.GetErrorMessage();
   EXPECT_EQ(drawn.LastError(), 0);
+  std::string check;
+  EXPECT_TRUE(engineobj_test::QpdfCheck(output, &check)) << check;
 
   struct Report {
     std::int32_t count = 0, type = 0;

@@ -9,7 +9,6 @@
 #include "foundation/drv_format.h"
 #include "foundation/drv_stream.h"
 #include "tarvoni/document/engine_errors.h"
-#include "tarvoni/api/error_refusal.h"
 #include "tarvoni/document/pdf_document.h"
 #include "tarvoni/api/pdf_messages.h"
 #include "tarvoni/interpreter/gstate/pdf_parse_gstate.h"
@@ -151,6 +150,9 @@ std::int32_t CPDF::SetProgressProc(const void* data, TInitProgressProc initProc,
 
 std::int32_t CPDF::GetErrLogMessage(std::int32_t index, TErrLogRecord* record) {
   if (!record) return SetError(DOCDRV::MakeErrCode(DOCDRV::E_VALUE_ERROR, 232), "GetErrLogMessage");
+  // The record's own size only: 24 as the interface defines it in a 32-bit
+  // build. The 24-byte layout cannot carry a 64-bit build's pointers, and
+  // filling this build's 40-byte record would overrun a 24-byte one.
   if (record->StructSize != sizeof(TErrLogRecord))
     return SetError(DOCDRV::MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 408), "GetErrLogMessage");
   const DOCDRV::TErrLogEntry* entry = m_ErrLog.Entry(index);
@@ -214,19 +216,20 @@ std::int32_t CPDF::SetErrorV(std::int32_t code, const char* operation, std::va_l
   const std::uint32_t category = n & 0xFF000000u;
   const std::uint32_t number = n & 0x00FFFFFFu;
 
-  const bool refusal = (m_Options & kOptReportingRefusal) != 0;
-  bool abort = !refusal && ((category & DOCDRV::E_FATAL_ERROR) != 0 ||
+  bool abort = (category & DOCDRV::E_FATAL_ERROR) != 0 ||
                ((category & DOCDRV::E_SYNTAX_ERROR) && (m_ErrMode & emSyntaxError)) ||
                ((category & DOCDRV::E_VALUE_ERROR) && (m_ErrMode & emValueError)) ||
                ((category & DOCDRV::E_WARNING) && (m_ErrMode & emWarning)) ||
                ((category & DOCDRV::E_FILE_ERROR) && (m_ErrMode & emFileError)) ||
-               ((category & DOCDRV::E_FONT_ERROR) && (m_ErrMode & emFontError)));
+               ((category & DOCDRV::E_FONT_ERROR) && (m_ErrMode & emFontError));
 
   FormatMessage(number, operation, args);
-  const std::int32_t index = number >= 1100 && number <= 1136
-                                 ? static_cast<std::int32_t>(number - 1100)
-                                 : static_cast<std::int32_t>(number) - 100;
-  if (abort) FreeDocument();
+  const std::int32_t index = ErrorMessageIndex(number);
+  // An abort frees the document as FreePDF does, the import file with it
+  // (unless the caller keeps global import files). Every operation that
+  // reads an import file returns at once after a report, or first checks
+  // that its document still exists, so no reader is in use past this point.
+  if (abort) FreePDF();
 
   if (m_ErrMode & emUseErrLog) {
     m_ErrLog.AddMessage(nullptr, 0, m_ErrMessage, -1, -1);
@@ -236,12 +239,8 @@ std::int32_t CPDF::SetErrorV(std::int32_t code, const char* operation, std::va_l
     if (!abort && answer != 0) abort = true;
   }
   if (abort) {
-    FreeDocument();
+    FreePDF();
     m_LastError = static_cast<std::int32_t>(0u - (Negated(m_LastError) | DOCDRV::E_FATAL_ERROR));
-  } else if (refusal) {
-    // The document lives on: keep the message number for GetErrorMessage
-    // but not the fatal mark, which would silence every later report.
-    m_LastError = static_cast<std::int32_t>(0u - (Negated(m_LastError) & ~static_cast<std::uint32_t>(DOCDRV::E_FATAL_ERROR)));
   }
   return code;
 }

@@ -472,14 +472,15 @@ class CPDF final : public IPDF, public IObjectWriter, public IHostFontFinder {
 
   void ResetDocumentSettings() noexcept;
   // Frees the document and returns to the blank state; the import files
-  // stay open (an operation that fails may still be reading one).
+  // are FreePDF's to release.
   void FreeDocument();
   std::int32_t ResetProducerAndErrors();
   void MakeFileID(bool withAddress);
   std::int32_t BeginOutput(const char* operation);
   void CopySettingsToDocument();
-  // Closes the output; a file the engine made for a document that was not
-  // completed is removed so that nothing half-written is left behind.
+  // Closes the output. A file the engine opened stays where the caller put
+  // it, empty when nothing was written; only one that holds part of a
+  // document that was not completed is removed.
   void ReleaseOutput(bool completed) noexcept;
   // A new document replaces one still open: the open one is dropped and the
   // caller hears of it; the last error is cleared for the new document.

@@ -44,7 +44,9 @@ enum TErrMode : std::uint32_t {
 };
 
 // The caller's copy of one error-log entry. StructSize must be the size of
-// this record; the message stays owned by the log until it is cleared.
+// this record: 24 in a 32-bit build, 40 in a 64-bit one, where the 32-bit
+// layout's fields are too narrow for the pointers handed back. The message
+// stays owned by the log until it is cleared.
 struct TErrLogRecord {
   std::uint32_t StructSize;
   const char* Message;

@@ -400,7 +400,7 @@ const char* const kMessages1[390] = {
     "%s: Missing ZUGFeRD XML invoice!",  // 489
 };
 
-const char* const kMessages2[37] = {
+const char* const kMessages2[kLastTable2Number - kFirstTable2Number + 1] = {
     "%s: TrueType font exceeds maximum size of 32768 bytes!",  // 1100
     "%s: Type1 fonts are not supported in PCL mode!",  // 1101
     "%s: No open document detected!",  // 1102
@@ -436,17 +436,28 @@ const char* const kMessages2[37] = {
     "%s: Glyph rendering error!",  // 1132
     "%s: The image was loaded with another orientation!",  // 1133
     "%s: Maximum glyph count reached!",  // 1134
-    "%s: The password has characters that PDFDocEncoding cannot represent: RC4 and AES-128 need such passwords, "
-    "AES-256 takes any Unicode text!",  // 1135
-    "%s: The password is not valid UTF-8 or has characters that SASLprep prohibits!",  // 1136
 };
 
 } // namespace
 
+bool HasTableMessage(std::uint32_t number) {
+  return (number >= 100 && number <= 489) || (number >= kFirstTable2Number && number <= kLastTable2Number);
+}
+
 const char* ErrorMessageText(std::uint32_t number) {
   if (number >= 100 && number <= 489) return kMessages1[number - 100];
-  if (number >= 1100 && number <= 1136) return kMessages2[number - 1100];
+  if (number >= kFirstTable2Number && number <= kLastTable2Number) return kMessages2[number - kFirstTable2Number];
   return kUnknown;
+}
+
+const char* TableMessageBody(std::uint32_t number) {
+  return HasTableMessage(number) ? ErrorMessageText(number) + 4 : nullptr;
+}
+
+std::int32_t ErrorMessageIndex(std::uint32_t number) {
+  if (number >= kFirstTable2Number && number <= kLastTable2Number)
+    return static_cast<std::int32_t>(number - kFirstTable2Number);
+  return static_cast<std::int32_t>(number) - 100;
 }
 
 const char* ErrorMessageTable1(std::uint32_t index) {

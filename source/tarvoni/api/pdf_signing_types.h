@@ -11,7 +11,7 @@ enum TPDFHashType : std::int32_t {
 };
 
 struct TPDFSigParms {
-  std::uint32_t StructSize;   // sizeof(TPDFSigParms), or 80 (the 32-bit layout)
+  std::uint32_t StructSize;   // sizeof(TPDFSigParms): 80 in a 32-bit build
   std::uint32_t PKCS7ObjLen;  // bytes reserved for the caller's PKCS #7 object
   std::int32_t HashType;      // TPDFHashType
   const std::uint8_t* Range1;  // out: first signed range, or the digest
@@ -32,8 +32,5 @@ struct TPDFSigParms {
   std::int32_t KeyLen;
   std::uint32_t Restrict;
 };
-
-// StructSize of the record in the 32-bit layout the interface was defined with.
-constexpr std::uint32_t kSigParmsSize32 = 80;
 
 } // namespace Tarvoni

@@ -70,6 +70,15 @@ struct TDepthGuard {
   TDepthGuard& operator=(const TDepthGuard&) = delete;
 };
 
+// The elements of an array that one child node stands for: a run of
+// numbers packed into one node is as many elements as it holds.
+std::uint64_t ElementsWritten(const CPDFParsedObj* node) {
+  std::uint32_t count = 1;
+  if (NodeKind(node) == kkNumberRun) NodeFloats(node, count);
+  else if (NodeKind(node) == kkIntegerRun) NodeInts(node, count);
+  return count;
+}
+
 // "startxref", the offset in decimal and "%%EOF", with no line end after it.
 std::uint32_t FormatStartXRef(char* buffer, std::uint64_t offset) {
   char digits[24];
@@ -148,10 +157,10 @@ void CPDF::WriteValue(std::int32_t number, const CPDFParsedObj* node, DOCDRV::CS
       TDepthGuard guard;
       Put(out, "[");
       separator = false;
-      std::int32_t count = 0;
+      std::uint64_t count = 0;
       for (const CPDFParsedObj* child = NodeChildren(node); child; child = NodeNext(child)) {
         WriteValue(number, child, out, separator);
-        ++count;
+        count += ElementsWritten(child);
       }
       Put(out, "]");
       separator = false;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "font/drv_font_errors.h"
 #include "font/drv_glyph_names.h"
 #include "font/drv_std_font_cmap2.h"
 #include "foundation/drv_crc32.h"
@@ -22,7 +23,6 @@ namespace Tarvoni {
 namespace {
 
 constexpr std::uint16_t kBulletGlyph = kStdBulletGlyph;
-constexpr std::int32_t kErrBadStdIndex = DOCDRV::MakeErrCode(DOCDRV::E_VALUE_ERROR, 8);
 
 bool IsStdCodePage(std::int32_t codePage) noexcept {
   switch (codePage) {
@@ -100,7 +100,7 @@ std::uint16_t CPDFStdFont::GlyphOfUnicode(std::uint32_t unicode) const noexcept 
 std::int32_t CPDFStdFont::LoadStdMetrics(std::int32_t mode, std::int32_t index, std::uint32_t style,
                                          std::int32_t codePage) {
   if (!IsStdCodePage(codePage)) return DRV_FONT::E_TYPE1_NO_UNICODE;
-  if (index < 0 || index >= static_cast<std::int32_t>(kStdFontCount)) return kErrBadStdIndex;
+  if (index < 0 || index >= static_cast<std::int32_t>(kStdFontCount)) return DRV_FONT::E_INVALID_FONT_INDEX;
   try {
     const TStdFontRow& row = kStdFontRows[index];
     const TStdFontData& data = kStdFontData[index];

@@ -32,8 +32,9 @@ constexpr std::int32_t kErrContentEnum = DOCDRV::MakeErrCode(DOCDRV::E_VALUE_ERR
 // procedures nested deeper than CPDFParser::kMaxNesting.
 constexpr std::int32_t kErrNestingTooDeep = DOCDRV::MakeErrCode(DOCDRV::E_FILE_ERROR, 444);
 // "Content stream exceeds nested graphic states limit!": more saved states
-// than CBaseAdaptor::kMaxSavedStates.
-constexpr std::int32_t kErrTooManySavedStates = DOCDRV::MakeErrCode(DOCDRV::E_FILE_ERROR, 384);
+// than CBaseAdaptor::kMaxSavedStates. A fatal error like every report of
+// this number: the content is far beyond what readers interpret.
+constexpr std::int32_t kErrTooManySavedStates = DOCDRV::MakeErrCode(DOCDRV::E_FATAL_ERROR, 384);
 
 // "A number value in content stream exceeds PDF limits!": a conversion to
 // PDF/A-1 met a position beyond 32767.

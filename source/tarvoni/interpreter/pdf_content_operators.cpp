@@ -508,13 +508,8 @@ std::int32_t CPDFParser::PrepareColorSpace(IPDFColorSpace& space, std::int32_t m
   if (DOCDRV::ErrCategory(rc) & DOCDRV::E_FATAL_ERROR) return rc;
   // The space cannot convert its colours: logged, and its colours are
   // taken as device colours of its component count.
-  const std::uint32_t number = DOCDRV::ErrNumber(rc);
-  const char* text = "Unknown error code";
-  if ((number >= 100 && number <= 489) || (number >= 1100 && number <= 1136)) {
-    text = ErrorMessageText(number);
-    if (std::strncmp(text, "%s: ", 4) == 0) text += 4;
-  }
-  Log(__LINE__, text, true);
+  const char* text = TableMessageBody(DOCDRV::ErrNumber(rc));
+  Log(__LINE__, text ? text : "Unknown error code", true);
   return 0;
 }
 

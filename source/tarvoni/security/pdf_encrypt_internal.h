@@ -15,12 +15,13 @@ extern const std::uint8_t kPasswordPadding[32];
 
 // The random source failed: no key, salt or IV can be made safely.
 constexpr std::int32_t kRandomSourceFailed = E_UNKNOWN_ERROR;
-// "%s: Either the Open or Owner password is not reversible!"
+// "%s: Either the Open or Owner password is not reversible!": a password
+// the stored values would not give back, so that no reader could open the
+// file with it. Also a password that cannot be stored as typed: one
+// PDFDocEncoding cannot hold (RC4 and AES-128), or one that is not valid
+// UTF-8 or has characters SASLprep prohibits (AES-256). Storing a changed
+// password would lock the caller out of the file.
 constexpr std::int32_t kPasswordNotReversible = MakeErrCode(E_VALUE_ERROR, 389);
-// "%s: The password has characters that PDFDocEncoding cannot represent ..."
-constexpr std::int32_t kPasswordNotPDFDoc = MakeErrCode(E_VALUE_ERROR, 1135);
-// "%s: The password is not valid UTF-8 or has characters that SASLprep prohibits!"
-constexpr std::int32_t kPasswordProhibited = MakeErrCode(E_VALUE_ERROR, 1136);
 
 // Zeroes bytes that held a password or key; not removed by the optimiser.
 void WipeBytes(void* bytes, std::size_t count) noexcept;

@@ -86,7 +86,7 @@ void CEncrypt::SetupEncryption(std::int32_t keyType, const char* documentIdHex, 
                      false) ||
         !PadPassword(ownerPassword, static_cast<std::uint32_t>(std::strlen(ownerPassword)), passwordsAreUTF8,
                      opw.Bytes, false))
-      throw CDrvException(kPasswordNotPDFDoc);
+      throw CDrvException(kPasswordNotReversible);
     m_Permissions = GetPermissions(keyType, restrict);
     const std::uint32_t n = static_cast<std::uint32_t>(m_KeyLength);
     ComputeMD5(opw.Bytes, 32, ownerKey.Bytes);
@@ -130,7 +130,7 @@ void CEncrypt::SetupEncryption(std::int32_t keyType, const char* documentIdHex, 
                             true, openText, openLength) ||
         !PreparePasswordR56(ownerPassword, static_cast<std::uint32_t>(std::strlen(ownerPassword)), passwordsAreUTF8,
                             true, ownerText, ownerLength))
-      throw CDrvException(kPasswordProhibited);
+      throw CDrvException(kPasswordNotReversible);
     TSecret<32> fileKey, salts, hash;
     if (!SecureRandomBytes(fileKey.Bytes, 32) || !SecureRandomBytes(salts.Bytes, 32))
       throw CDrvException(kRandomSourceFailed);

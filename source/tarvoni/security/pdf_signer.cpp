@@ -17,9 +17,6 @@ namespace {
 // ECDSA signatures are DER integers whose length varies by a few bytes.
 constexpr std::int32_t kSignatureSlack = 16;
 
-const char kUnsupportedAlgorithmText[] =
-    "%s: Cannot open certificate file -> The file is protected with an algorithm that is not supported!";
-
 const DOCDRV::P12Bag* FirstBag(const DOCDRV::P12Container& container, std::int32_t kind) {
   for (const DOCDRV::P12BagPtr& bag : container.bags)
     if (bag->kind == kind && (bag->key || bag->cert)) return bag.get();
@@ -64,7 +61,6 @@ std::int32_t CPKCS12Signer::LoadFile(const char* path, const char* password) {
   m_Token.reset();
   m_Certificate = nullptr;
   m_PrivateKey = nullptr;
-  m_LoadFailureText = nullptr;
   DOCDRV::CryptoClearError();
   if (!path || !*path) return SignErr::kCannotOpenCertFile;
   if (std::strncmp(path, "pkcs11:", 7) == 0) return OpenToken(path, password);
@@ -77,7 +73,6 @@ std::int32_t CPKCS12Signer::LoadMemory(const std::uint8_t* data, std::size_t len
   m_Token.reset();
   m_Certificate = nullptr;
   m_PrivateKey = nullptr;
-  m_LoadFailureText = nullptr;
   DOCDRV::CryptoClearError();
   if (!data || length == 0 || data[0] != 0x30) return SignErr::kCannotOpenCertFile;
   m_Container = DOCDRV::P12Parse(data, length, password ? password : "");
@@ -100,7 +95,9 @@ std::int32_t CPKCS12Signer::TakeIdentity() {
     // The password opened the container, but a key or certificate in it has
     // an algorithm or curve the toolkit does not offer: no usable key.
     if (DOCDRV::KeyErrorIsUnsupportedAlgorithm(error)) return SignErr::kNoPublicKey;
-    if ((error & 0xFFFFu) == DOCDRV::kErrUnsupportedAlgorithm) m_LoadFailureText = kUnsupportedAlgorithmText;
+    // Whatever else kept the container closed (a wrong password, damage, a
+    // protection algorithm the toolkit does not offer) has the one message
+    // of this code.
     return SignErr::kCannotOpenCertFile;
   }
   const DOCDRV::P12Bag* keyBag = FirstBag(*m_Container, DOCDRV::kOidShroudedKeyBag);

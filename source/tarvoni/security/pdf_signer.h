@@ -64,12 +64,6 @@ class CPKCS12Signer {
   // data plus room for the few bytes an ECDSA signature's encoding varies.
   std::int32_t ProbeDetachedSize() const;
 
-  // When the last load failed for a reason the code's usual text would
-  // hide (a file protected with an algorithm the toolkit does not offer is
-  // no matter of path or password): the message text to report with it,
-  // "%s: " first for the operation. Null otherwise.
-  const char* LoadFailureText() const { return m_LoadFailureText; }
-
   const DOCDRV::Cert* Certificate() const { return m_Certificate; }
   const DOCDRV::P12Container* Container() const { return m_Container.get(); }
   bool OnToken() const { return m_Token != nullptr; }
@@ -84,7 +78,6 @@ class CPKCS12Signer {
   std::unique_ptr<DOCDRV::TokenSigningKey> m_Token;
   const DOCDRV::Cert* m_Certificate = nullptr;       // lives in the container
   const DOCDRV::CryptoKey* m_PrivateKey = nullptr;   // lives in the container
-  const char* m_LoadFailureText = nullptr;
 };
 
 // The display text of a one-line name: slashes dropped, a comma followed

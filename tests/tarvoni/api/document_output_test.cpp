@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -328,20 +329,53 @@ TEST(DocumentLifeCycle, FailedCloseKeepsAnOutputThatIsNoRegularFile) {
   std::remove(fifo.c_str());
 }
 
-TEST(DocumentLifeCycle, FreedDocumentRemovesItsUnfinishedFile) {
-  const std::string path = TmpPath("engineobj_unfinished.pdf");
-  std::remove(path.c_str());
-  {
-    Tarvoni::CPDF pdf;
-    ASSERT_EQ(pdf.CreateNewPDFA(path.c_str()), 0);
-    ASSERT_EQ(pdf.Append(), 0);
-    EXPECT_TRUE(FileExists(path));
+// A freed document leaves the file it opened where the caller asked for it,
+// empty, whether the caller frees it, deletes the engine object or an error
+// aborts it; only a file holding pages written early, a PDF without its
+// end, is removed.
+TEST(DocumentLifeCycle, FreedDocumentKeepsItsEmptyFileAndRemovesAPartlyWrittenOne) {
+  enum class End { FreePDF, Delete, Abort };
+  struct Case {
+    const char* name;
+    End end;
+    bool flushed;
+  };
+  const Case cases[] = {
+      {"FreePDF", End::FreePDF, false},        {"delete", End::Delete, false},
+      {"abort", End::Abort, false},            {"FreePDF after flushing", End::FreePDF, true},
+      {"delete after flushing", End::Delete, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = TmpPath("engineobj_unfinished.pdf");
+    std::remove(path.c_str());
+    auto pdf = std::make_unique<Tarvoni::CPDF>();
+    ASSERT_EQ(pdf->CreateNewPDFA(path.c_str()), 0);
+    ASSERT_EQ(pdf->Append(), 0);
+    ASSERT_EQ(pdf->EndPage(), 0);
+    if (c.flushed) {
+      ASSERT_GE(pdf->FlushPages(0), 0);
+    }
+    ASSERT_EQ(pdf->Append(), 0);
+    if (c.end == End::FreePDF) {
+      EXPECT_EQ(pdf->FreePDF(), 0);
+    } else if (c.end == End::Delete) {
+      pdf.reset();
+    } else {
+      pdf->SetErrorMode(Tarvoni::emValueError);
+      EXPECT_LT(pdf->SetTabLen(0), 0);
+      EXPECT_EQ(pdf->HaveOpenDoc(), 0);
+    }
+    EXPECT_EQ(FileExists(path), !c.flushed);
+    if (!c.flushed) {
+      EXPECT_EQ(std::filesystem::file_size(path), 0u);
+    }
   }
-  EXPECT_FALSE(FileExists(path));
 }
 
 // A new document replaces one still open: the open one is dropped (its
-// unfinished file removed) with a fatal report, and the new one begins.
+// file, with nothing written, stays empty) with a fatal report, and the new
+// one begins.
 TEST(DocumentLifeCycle, NewDocumentReplacesTheOpenOne) {
   const std::string first = TmpPath("replaced.pdf");
   const std::string second = TmpPath("replacing.pdf");
@@ -355,7 +389,8 @@ TEST(DocumentLifeCycle, NewDocumentReplacesTheOpenOne) {
   EXPECT_EQ(pdf.CreateNewPDFA(second.c_str()), 0);
   EXPECT_EQ(reported, std::vector<std::string>{"CreateNewPDF: An open PDF file was in memory!"});
   EXPECT_EQ(pdf.LastError(), 0);
-  EXPECT_FALSE(FileExists(first));
+  EXPECT_TRUE(FileExists(first));
+  EXPECT_EQ(std::filesystem::file_size(first), 0u);
   EXPECT_EQ(pdf.HaveOpenDoc(), 1);
   EXPECT_EQ(pdf.GetPageCount(), 0);
   ASSERT_EQ(pdf.Append(), 0);
@@ -417,6 +452,33 @@ TEST(DocumentLifeCycle, ImportFilesEndWithTheDocumentUnlessGlobal) {
     ASSERT_EQ(pdf.CloseFile(), 0);
     EXPECT_TRUE(QpdfCheck(second));
     EXPECT_EQ(FirstFormContent(second).find("50 50 re") != std::string::npos, global);
+  }
+}
+
+// An error that aborts the document frees it as FreePDF does: the import
+// file goes with it, unless the caller keeps global import files.
+TEST(DocumentLifeCycle, AbortedDocumentTakesTheImportFileUnlessGlobal) {
+  const std::string source = TmpPath("abort_import_source.pdf");
+  WriteFile(source, one_page_file::StreamsPageFile({"1 0 0 rg 10 10 50 50 re f"}));
+  for (const bool global : {false, true}) {
+    SCOPED_TRACE(global ? "global" : "not global");
+    Tarvoni::CPDF pdf;
+    pdf.SetUseGlobalImpFiles(global);
+    ASSERT_EQ(pdf.CreateNewPDFA(nullptr), 0);
+    ASSERT_GE(pdf.OpenImportFileA(source.c_str(), 0, ""), 0);
+    ASSERT_EQ(pdf.GetInPageCount(), 1);
+    pdf.SetErrorMode(Tarvoni::emValueError);
+    EXPECT_EQ(static_cast<std::uint32_t>(pdf.SetTabLen(0)), 0xF7FFFF8Du);
+    EXPECT_EQ(pdf.HaveOpenDoc(), 0);
+    pdf.SetErrorMode(0);
+    ASSERT_EQ(pdf.CreateNewPDFA(nullptr), 0);
+    if (global) {
+      EXPECT_EQ(pdf.GetInPageCount(), 1);
+      EXPECT_EQ(pdf.ImportPDFFile(1, 1.0, 1.0), 1) << pdf.GetErrorMessage();
+    } else {
+      EXPECT_EQ(static_cast<std::uint32_t>(pdf.GetInPageCount()), 0xBFFFFF45u);
+      EXPECT_EQ(static_cast<std::uint32_t>(pdf.ImportPDFFile(1, 1.0, 1.0)), 0xBFFFFF45u);
+    }
   }
 }
 

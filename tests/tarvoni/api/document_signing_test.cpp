@@ -129,7 +129,7 @@ TEST(DocumentSigning, CallerGetsTheSha1DigestOfTheRanges) {
   const std::string dir = TestDir();
   Tarvoni::IPDF* pdf = NewDocument("");
   Tarvoni::TPDFSigParms parms{};
-  parms.StructSize = 80;
+  parms.StructSize = sizeof(parms);
   parms.PKCS7ObjLen = 4096;
   parms.HashType = Tarvoni::htSHA1;
   ASSERT_EQ(pdf->CloseAndSignFileExt(&parms), 0);
@@ -247,6 +247,12 @@ TEST(DocumentSigning, RefusesBadRecordsAndCallsOutOfOrder) {
   parms.StructSize = 76;
   parms.PKCS7ObjLen = 4096;
   EXPECT_EQ(static_cast<std::uint32_t>(pdf->CloseAndSignFileExt(&parms)), 0xFBFFFE68u);
+  // The 80 bytes of the 32-bit layout hold no pointers of a 64-bit build:
+  // that size is refused wherever it is not the record's own.
+  if (sizeof(parms) != 80) {
+    parms.StructSize = 80;
+    EXPECT_EQ(static_cast<std::uint32_t>(pdf->CloseAndSignFileExt(&parms)), 0xFBFFFE68u);
+  }
   parms.StructSize = sizeof(parms);
   parms.PKCS7ObjLen = 0;
   EXPECT_EQ(static_cast<std::uint32_t>(pdf->CloseAndSignFileExt(&parms)), 0xF7FFFF8Du);

@@ -281,14 +281,19 @@ TEST(EncryptedOutput, UnicodePasswordsOpenWithTheirOwnText) {
     const std::int32_t written =
         WriteDocument(path, k.Type, 0, true, cyrillic.c_str(), "owner", utf8, &error);
     if (!aes256) {
-      // Never "??????": the password is refused with a clear error.
+      // Never "??????": a password that cannot be stored as typed is refused
+      // as one that is not reversible.
       EXPECT_EQ(written, 0);
-      EXPECT_EQ(error, static_cast<std::uint32_t>(-(0x08000000 | 1135)));
+      EXPECT_EQ(error, 0xF7FFFE7Bu);
       ASSERT_EQ(WriteDocument(path, k.Type, 0, true, latin.c_str(), "owner", utf8), 1);
       RunTool("qpdf --check --password=" + Quote(latin) + " " + Quote(path), &status);
       EXPECT_EQ(status, 0);
     } else {
       ASSERT_EQ(written, 1);
+      // Bytes that are no UTF-8 text are refused the same way.
+      std::uint32_t invalid = 0;
+      EXPECT_EQ(WriteDocument(TmpPath("unicode_invalid.pdf"), k.Type, 0, true, "\xFF\xFE", "owner", utf8, &invalid), 0);
+      EXPECT_EQ(invalid, 0xF7FFFE7Bu);
       RunTool("qpdf --check --password=" + Quote(cyrillic) + " " + Quote(path), &status);
       EXPECT_EQ(status, 0);
       const std::string text = RunTool("pdftotext -upw " + Quote(cyrillic) + " " + Quote(path) + " -", &status);

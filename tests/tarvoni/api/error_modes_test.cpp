@@ -168,6 +168,7 @@ TEST(ErrorModeTable, MessageTextsAndIndices) {
       {0xFBFFFE50u, 332, "No open output file!"},
       {0xDFFFFBB0u, 4, "The output stream cannot be NULL!"},  // second table: number - 1100
       {0xFBFFFBACu, 8, "This function is not implemented!"},
+      {0xF7FFFB91u, 1035, "Unknown error!"},  // past the second table: number - 100
   };
   for (const TextCase& c : cases) {
     SCOPED_TRACE(c.text);

@@ -1,7 +1,8 @@
 // Signing a PDF/A-1b document: the signature field the signing adds is
 // printable, lies off the page and has an appearance, so that the signed
 // file still passes the PDF/A clauses and pdfsig validates it; the caller's
-// own signing (CloseAndSignFileExt) has no such field to add and refuses.
+// own signing (CloseAndSignFileExt) has no such field to add and refuses
+// with a fatal error.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -94,40 +95,43 @@ TEST(PdfaSigning, HiddenSignatureFieldsAreRefusedAndOthersFail) {
   EXPECT_EQ(other.GetFieldCount(), 0);
 }
 
-// The refusal comes before anything is written: the document stays, for a
-// plain close or for a signing that brings its own field.
-TEST(PdfaSigning, RefusedCallerSigningLeavesTheDocumentToClose) {
+// The refusal is a fatal error like any other: the document is freed, the
+// stored code silences later reports until the next document, and the file
+// opened for it is left empty. The next document is signed with a field the
+// signing adds itself.
+TEST(PdfaSigning, RefusedCallerSigningIsFatal) {
   ASSERT_INSTALLED(FileExists(kFont), "fonts-dejavu-core");
   ASSERT_INSTALLED(FileExists(kSRGB), "icc-profiles-free");
   const std::string dir = signing_test::TestDir();
   signing_test::MakeIdentity(dir, "rsa:2048", kPassword);
-  struct TCase {
-    const char* file;
-    bool sign;
-  };
-  for (const TCase& c : {TCase{"closed.pdf", false}, TCase{"signed.pdf", true}}) {
-    SCOPED_TRACE(c.file);
-    const std::string path = engineobj_test::TmpPath(c.file);
-    Tarvoni::CPDF pdf;
-    MakeArchiveDocument(pdf, path);
-    Tarvoni::TPDFSigParms parms{};
-    parms.StructSize = sizeof(parms);
-    parms.PKCS7ObjLen = 4096;
-    parms.HashType = Tarvoni::htSHA1;
-    ASSERT_EQ(static_cast<std::uint32_t>(pdf.CloseAndSignFileExt(&parms)), 0xDFFFFEA0u);
-    EXPECT_NE(std::string(pdf.GetErrorMessage()).find("Hidden signatures are not allowed"), std::string::npos);
-    EXPECT_EQ(pdf.GetPageCount(), 1);
-    if (c.sign) {
-      ASSERT_EQ(pdf.CloseAndSignFile((dir + "/signer.p12").c_str(), kPassword, "Archived", "Berlin"), 0)
-          << pdf.GetErrorMessage();
-      signing_test::ExpectValidSignature(dir, path);
-    } else {
-      ASSERT_EQ(pdf.CloseFile(), 0) << pdf.GetErrorMessage();
-      std::string check;
-      EXPECT_TRUE(engineobj_test::QpdfCheck(path, &check)) << check;
-    }
-    EXPECT_TRUE(pdfa_clauses::Violations(path, 1).empty()) << Joined(pdfa_clauses::Violations(path, 1));
-  }
+  const std::string path = engineobj_test::TmpPath("refused_signing.pdf");
+  Tarvoni::CPDF pdf;
+  std::int32_t reports = 0;
+  pdf.SetOnErrorProc(&reports, [](const void* data, std::int32_t, const char*, std::int32_t) -> std::int32_t {
+    ++*static_cast<std::int32_t*>(const_cast<void*>(data));
+    return 0;
+  });
+  MakeArchiveDocument(pdf, path);
+  reports = 0;
+  Tarvoni::TPDFSigParms parms{};
+  parms.StructSize = sizeof(parms);
+  parms.PKCS7ObjLen = 4096;
+  parms.HashType = Tarvoni::htSHA1;
+  ASSERT_EQ(static_cast<std::uint32_t>(pdf.CloseAndSignFileExt(&parms)), 0xDFFFFEA0u);
+  EXPECT_NE(std::string(pdf.GetErrorMessage()).find("Hidden signatures are not allowed"), std::string::npos);
+  EXPECT_EQ(pdf.HaveOpenDoc(), 0);
+  EXPECT_EQ(pdf.GetPageCount(), 0);
+  EXPECT_EQ(static_cast<std::uint32_t>(pdf.LastError()), 0xDFFFFEA0u);
+  EXPECT_EQ(static_cast<std::uint32_t>(pdf.SetTabLen(0)), 0xDFFFFEA0u);
+  EXPECT_EQ(reports, 1);
+  ASSERT_TRUE(FileExists(path));
+  EXPECT_EQ(engineobj_test::ReadFile(path), "");
+
+  MakeArchiveDocument(pdf, path);
+  ASSERT_EQ(pdf.CloseAndSignFile((dir + "/signer.p12").c_str(), kPassword, "Archived", "Berlin"), 0)
+      << pdf.GetErrorMessage();
+  signing_test::ExpectValidSignature(dir, path);
+  EXPECT_TRUE(pdfa_clauses::Violations(path, 1).empty()) << Joined(pdfa_clauses::Violations(path, 1));
 }
 
 }  // namespace pdfa_signing_test

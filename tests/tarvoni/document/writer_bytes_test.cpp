@@ -156,6 +156,51 @@ TEST(WriterKeyTree, LongArraysFailOnlyUnderThePDFALimits) {
   }
 }
 
+// A run of numbers packed into one node is as many array elements as it
+// holds: an array of runs is measured by its numbers against the limit.
+TEST(WriterKeyTree, PackedNumberRunsCountByTheirNumbers) {
+  struct Case {
+    const char* what;
+    std::vector<std::uint32_t> runs;  // lengths of integer runs; 0 stands for a single real
+    bool fails;
+  };
+  const Case cases[] = {
+      {"one run of 8191 integers", {8191}, false},
+      {"one run of 8192 integers", {8192}, true},
+      {"a run of 8191 and one more value", {8191, 0}, true},
+      {"two runs of 4096", {4096, 4096}, true},
+      {"9000 numbers as two runs", {4500, 4500}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    KeyTreeFixture f;
+    f.pdf.Doc().Version = pvPDFA_2b;
+    CPDFParsedObj* array = f.keys.AddArray(&f.object, nullptr, "Big");
+    for (const std::uint32_t length : c.runs) {
+      if (length == 0) {
+        f.keys.AddReal(nullptr, array, nullptr, 0.5f);
+        continue;
+      }
+      const std::vector<std::int32_t> ints(length, 7);
+      f.keys.AddInts(nullptr, array, nullptr, ints.data(), length);
+    }
+    try {
+      f.Write();
+      EXPECT_FALSE(c.fails) << "no exception";
+    } catch (const DOCDRV::CDrvException& e) {
+      EXPECT_TRUE(c.fails);
+      EXPECT_EQ(static_cast<std::uint32_t>(e.Code()), 0xDFFFFE29u);
+    }
+  }
+  // Real runs count the same way.
+  KeyTreeFixture f;
+  f.pdf.Doc().Version = pvPDFA_2005;
+  const std::vector<float> reals(8192, 0.25f);
+  CPDFParsedObj* array = f.keys.AddArray(&f.object, nullptr, "Big");
+  f.keys.AddReals(nullptr, array, nullptr, reals.data(), 8192);
+  EXPECT_THROW(f.Write(), DOCDRV::CDrvException);
+}
+
 TEST(WriterDispatcher, GenericObjectIsFramedWithoutDictionaryMarks) {
   KeyTreeFixture f;
   DOCDRV::CBaseObject generic(113);

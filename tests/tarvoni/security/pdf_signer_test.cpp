@@ -240,27 +240,26 @@ TEST(SigningIdentity, FailedSigningReportsWithoutThePassword) {
   Tarvoni::DeletePDF(pdf);
 }
 
-// A container protected with an algorithm the toolkit does not offer keeps
-// its message number but says so, where a wrong password still points at
-// path and password; one protected with AES-192 signs.
-TEST(SigningIdentity, UnsupportedContainerAlgorithmsAreNamedInTheMessage) {
+// A container protected with an algorithm the toolkit does not offer fails
+// to open like one opened with a wrong password: the one message of its
+// code, in the callback, the log and GetErrorMessage. One protected with
+// AES-192 signs.
+TEST(SigningIdentity, UnsupportedContainerAlgorithmsFailWithTheCodesMessage) {
   const std::string dir = TestDir();
   MakeIdentity(dir, "rsa:2048", kPassword);
   const std::string pem = " -in " + dir + "/signer.pem -inkey " + dir + "/signer.key -passout 'pass:" +
                           std::string(kPassword) + "' -out " + dir;
   Shell("openssl pkcs12 -export -keypbe camellia-256-cbc -certpbe NONE" + pem + "/camellia.p12");
   Shell("openssl pkcs12 -export -keypbe aes-192-cbc -certpbe aes-192-cbc" + pem + "/aes192.p12");
+  const char kText[] = "Cannot open certificate file -> Check file path and password!";
   const struct {
     const char* file;
     const char* password;
     std::int32_t code;
-    const char* text;
   } cases[] = {
-      {"camellia.p12", kPassword, SignErr::kCannotOpenCertFile,
-       "Cannot open certificate file -> The file is protected with an algorithm that is not supported!"},
-      {"aes192.p12", "wrong", SignErr::kCannotOpenCertFile,
-       "Cannot open certificate file -> Check file path and password!"},
-      {"aes192.p12", kPassword, 0, ""},
+      {"camellia.p12", kPassword, SignErr::kCannotOpenCertFile},
+      {"aes192.p12", "wrong", SignErr::kCannotOpenCertFile},
+      {"aes192.p12", kPassword, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file + std::string(" / ") + c.password);
@@ -269,13 +268,12 @@ TEST(SigningIdentity, UnsupportedContainerAlgorithmsAreNamedInTheMessage) {
     ASSERT_EQ(Tarvoni::CreateNewPDFA(pdf, nullptr), 1);
     EXPECT_EQ(pdf->CloseAndSignFile((dir + "/" + c.file).c_str(), c.password, "r", "l"), c.code);
     if (c.code != 0) {
-      const std::string message = pdf->GetErrorMessage() ? pdf->GetErrorMessage() : "";
-      EXPECT_NE(message.find(c.text), std::string::npos) << message;
+      EXPECT_EQ(std::string(pdf->GetErrorMessage() ? pdf->GetErrorMessage() : ""), kText);
       ASSERT_EQ(pdf->GetErrLogMessageCount(), 1);
       Tarvoni::TErrLogRecord record{};
       record.StructSize = sizeof(record);
       ASSERT_GE(pdf->GetErrLogMessage(0, &record), 0);
-      EXPECT_NE(std::string(record.Message ? record.Message : "").find(c.text), std::string::npos);
+      EXPECT_EQ(std::string(record.Message ? record.Message : ""), std::string("CloseAndSignFile: ") + kText);
     }
     Tarvoni::DeletePDF(pdf);
   }

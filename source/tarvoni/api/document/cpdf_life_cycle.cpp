@@ -56,10 +56,15 @@ bool UTF16PathToUTF8(const std::uint16_t* path, std::vector<char>& utf8) {
 void CPDF::ReleaseOutput(bool completed) noexcept {
   if (!m_OutStream) return;
   m_OutStream.reset();  // closes a file the engine opened; a caller's handle stays open
-  // An unfinished file is removed; a device or pipe named as the output
-  // (/dev/null, a FIFO) is never deleted.
+  // A file holding part of a document (pages flushed early, or a write
+  // that failed) would pass for a damaged PDF: it is removed. A file with
+  // nothing of the engine's in it stays, empty, where the caller asked for
+  // it: the path may hold another writer's file by now, and deleting that
+  // would lose data. A device or pipe named as the output (/dev/null, a
+  // FIFO) is never deleted.
+  const bool partlyWritten = HasDocument() && m_Doc->HeaderWritten;
   std::error_code ignored;
-  if (!completed && m_OutKind == TOutputKind::File && !m_OutPath.empty() &&
+  if (!completed && partlyWritten && m_OutKind == TOutputKind::File && !m_OutPath.empty() &&
       std::filesystem::is_regular_file(m_OutPath, ignored))
     std::remove(m_OutPath.c_str());
   m_OutPath.clear();
@@ -69,7 +74,7 @@ void CPDF::ReleaseOutput(bool completed) noexcept {
 std::int32_t CPDF::ReportFatal(const char* operation, std::int32_t code) {
   const std::int32_t result = SetError(code, operation);
   // A report that returns early (a fatal error stored already) frees nothing.
-  if (HasDocument() || m_OutStream) FreeDocument();
+  if (HasDocument() || m_OutStream) FreePDF();
   return result;
 }
 

@@ -34,10 +34,8 @@ constexpr std::uint32_t kRowAlign = 4;
 
 // The message of an engine error code without its "%s: " prefix.
 const char* MessageOf(std::int32_t code) {
-  const std::uint32_t number = (0u - static_cast<std::uint32_t>(code)) & 0x00FFFFFFu;
-  if ((number < 100 || number > 489) && (number < 1100 || number > 1136)) return "Unknown error code";
-  const char* text = ErrorMessageText(number);
-  return std::strncmp(text, "%s: ", 4) == 0 ? text + 4 : text;
+  const char* text = TableMessageBody((0u - static_cast<std::uint32_t>(code)) & 0x00FFFFFFu);
+  return text ? text : "Unknown error code";
 }
 } // namespace
 

@@ -15,7 +15,6 @@
 #include "crypto/drv_sha.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/document/engine_errors.h"
-#include "tarvoni/api/error_refusal.h"
 #include "tarvoni/document/pdf_doc_info.h"
 #include "tarvoni/document/pdf_document.h"
 #include "tarvoni/forms/pdf_acro_form.h"
@@ -133,14 +132,9 @@ std::int32_t CPDF::PrepareSignatureField(const char* operation, bool external, C
   if (Doc().HeaderWritten && m_OutKind != TOutputKind::Memory) return SetError(EngineErr::kInvalidValue, operation);
   CPDFAcroForm& form = Form();
   if (form.SigField < 0 || !form.At(form.SigField)) {
-    if (external && (m_PDFVersion & 0xFFFF) == kPDFA1bVersion) {
-      // Nothing is written yet: the caller may add a visible signature
-      // field, or close without signing, and must still have the document.
-      m_Options |= kOptReportingRefusal;
-      const std::int32_t rc = SetError(kHiddenSigInPDFA, operation);
-      m_Options &= ~kOptReportingRefusal;
-      return rc;
-    }
+    // The caller's own signing cannot get the visible field PDF/A-1 needs:
+    // a fatal error, which frees the document like any other.
+    if (external && (m_PDFVersion & 0xFFFF) == kPDFA1bVersion) return SetError(kHiddenSigInPDFA, operation);
     std::int32_t rc = PageCount() > 0 ? 0 : Append();  // the field needs a page to sit on
     if (rc >= 0 && PageCount() > 0 && m_OpenPage) rc = EndPage();
     if (rc < 0) return rc;
@@ -255,7 +249,6 @@ std::int32_t CPDF::CloseAndSign(const char* operation, const TSignArgs& args) {
   m_Signing.reset();
   CPKCS12Signer signer;
   std::int32_t rc = signer.LoadFile(args.CertFile, args.Password);
-  if (rc < 0 && signer.LoadFailureText()) return SetErrorText(rc, operation, signer.LoadFailureText());
   if (rc < 0) return SetError(rc, operation);
   const std::optional<std::string> owner = signer.FindNameAttribute();
   if (!owner) return SetError(SignErr::kNoCertOwner, operation);
@@ -338,8 +331,11 @@ std::int32_t CPDF::CloseAndSignFileExt(TPDFSigParms* parms) {
   if (m_OpenPage) return SetError(EngineErr::kOpenPage, operation);
   if (!m_OutStream || !HasDocument()) return SetError(EngineErr::kNoPDFInMemory, operation);
   if (!parms) return SetError(EngineErr::kNullPointer, operation);
-  if (parms->StructSize != kSigParmsSize32 && parms->StructSize != sizeof(TPDFSigParms))
-    return SetError(kErrStructSize, operation);
+  // The interface was defined with the 32-bit layout of 80 bytes. A 64-bit
+  // build cannot take that layout, whose pointer fields are too narrow for
+  // its pointers; read as this build's record, the 80 bytes would be
+  // overrun. Only the record's own size is accepted, 80 where it is 80.
+  if (parms->StructSize != sizeof(TPDFSigParms)) return SetError(kErrStructSize, operation);
   if (parms->PKCS7ObjLen == 0 || parms->PKCS7ObjLen > 0x1000000) return SetError(EngineErr::kInvalidValue, operation);
   m_Signing.reset();
   std::unique_ptr<TSigningState, CSigningStateDeleter> state(new (std::nothrow) TSigningState());

@@ -22,7 +22,8 @@ namespace Tarvoni {
 namespace {
 
 constexpr std::uint16_t kBulletGlyph = kStdBulletGlyph;
-constexpr std::int32_t kErrBadStdIndex = DOCDRV::MakeErrCode(DOCDRV::E_VALUE_ERROR, 8);
+// "Invalid font index!": an index beyond the fourteen standard fonts.
+constexpr std::int32_t kErrBadStdIndex = DOCDRV::MakeErrCode(DOCDRV::E_FONT_ERROR, 414);
 
 bool IsStdCodePage(std::int32_t codePage) noexcept {
   switch (codePage) {

@@ -60,7 +60,7 @@ inline const std::map<std::uint32_t, const char*> kRefusals = {
     {0xDFFFFE98u, "XFA form"},               {0xDFFFFED3u, "multiple device colour spaces"},
     {0xDFFFFE7Cu, "PostScript XObject"},     {0xDFFFFEC0u, "form fields"},
     {0xDFFFFE24u, "overprint mode"},         {0xDFFFFECDu, "transfer functions"},
-    {0xDFFFFEDFu, "encryption"},             {0xDFFFFEC3u, "JavaScript"},
+    {0xDBFFFEDFu, "encryption"},             {0xDFFFFEC3u, "JavaScript"},
     {0xDFFFFEB7u, "JPEG 2000 image"},        {0xDFFFFE73u, "name too long"},
     {0xDFFFFEB9u, "ICC profile version"},     {0xDFFFFE80u, "q nested too deep"},
     {0xDFFFFE82u, "number beyond the limits"}, {0xDFFFFECAu, "layers kept"},

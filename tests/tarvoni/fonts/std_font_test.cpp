@@ -42,7 +42,9 @@ TEST(StdFontLoad, RefusesCodePagesWithoutABuiltInTable) {
   EXPECT_EQ(font.LoadStdMetrics(0, 4, 0, DRV_FONT::fcpGlyphIndexes),
             DOCDRV::MakeErrCode(DOCDRV::E_VALUE_ERROR, 163));
   EXPECT_EQ(font.GetStdFontIndex(), -1);
-  EXPECT_LT(font.LoadStdMetrics(0, 14, 0, 2), 0);
+  // An index beyond the fourteen fonts: "Invalid font index!".
+  EXPECT_EQ(font.LoadStdMetrics(0, 14, 0, 2), DOCDRV::MakeErrCode(DOCDRV::E_FONT_ERROR, 414));
+  EXPECT_EQ(font.LoadStdMetrics(0, -1, 0, 2), DOCDRV::MakeErrCode(DOCDRV::E_FONT_ERROR, 414));
   ASSERT_EQ(font.LoadStdMetrics(0, 4, 0, DRV_FONT::fcpUnicode), 0);
   EXPECT_EQ(font.GetCodePage(), DRV_FONT::fcpUnicode);
   EXPECT_EQ(font.GetEncodingCodePage(), 2);

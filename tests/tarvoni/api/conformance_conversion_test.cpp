@@ -428,25 +428,22 @@ TEST(ConformanceConversion, OnlyTheShownNormalAppearanceStays) {
   EXPECT_GE(page_compare::Psnr(before[0], after[0]), 40.0);
 }
 
-// Text in a composite font whose embedded program lacks two of the glyphs
-// it shows (.notdef and a glyph id beyond the program): the conversion
-// takes them out and keeps the glyphs after them in place. Poppler draws
-// the .notdef box and nothing for the glyph beyond the program, so the
-// converted page is compared with the source that shows the second kind
-// in both places.
-TEST(ConformanceConversion, GlyphsTheFontLacksAreTakenOut) {
+// Text in a composite font whose embedded program lacks glyphs it shows
+// (.notdef and a glyph id beyond the program) refuses the conversion with
+// "Missing glyph!": the characters are not taken out. PDF/A-1 asks it of
+// rendered text only, so a file whose invisible text alone lacks a glyph
+// converts to PDF/A-1 with that text kept, and is refused by PDF/A-2,
+// which asks it of every text.
+TEST(ConformanceConversion, GlyphsTheFontLacksRefuseTheConversion) {
   ASSERT_INSTALLED(FileExists(kSRGB), "icc-profiles-free");
   const std::string fontPath = test_tools::RunTool("fc-match -f '%{file}' 'Liberation Sans:style=Regular'");
   ASSERT_INSTALLED(!fontPath.empty() && FileExists(fontPath), "fonts-liberation");
   const std::string program = engineobj_test::ReadFile(fontPath);
   ASSERT_FALSE(program.empty());
   // Glyphs 36 to 38 are letters; 0 is .notdef, 65000 is beyond the program.
-  auto makeSource = [&](const std::string& name, const std::string& lacking) {
+  auto makeSource = [&](const std::string& name, const std::string& shown) {
     return OnePageSource(
-        name,
-        "BT /F1 30 Tf 10 120 Td <0024" + lacking + "00250026> Tj 0 -60 Td [<0024> -200 <FDE80025>] TJ ET "
-        "BT /F1 30 Tf 3 Tr 10 10 Td <00240000> Tj ET",
-        "", "/Resources << /Font << /F1 5 0 R >> >>",
+        name, shown + " BT /F1 30 Tf 3 Tr 10 10 Td <00240000> Tj ET", "", "/Resources << /Font << /F1 5 0 R >> >>",
         {
             {5, "<< /Type /Font /Subtype /Type0 /BaseFont /LiberationSans /Encoding /Identity-H "
                 "/DescendantFonts [6 0 R] >>"},
@@ -458,31 +455,28 @@ TEST(ConformanceConversion, GlyphsTheFontLacksAreTakenOut) {
             {8, "<< /Length " + std::to_string(program.size()) + " >>\nstream\n" + program + "\nendstream"},
         });
   };
-  const std::string source = makeSource("conversion_glyphs_source.pdf", "0000");
+  const std::string lacking = makeSource("conversion_glyphs_source.pdf",
+                                         "BT /F1 30 Tf 10 120 Td <0024000000250026> Tj 0 -60 Td "
+                                         "[<0024> -200 <FDE80025>] TJ ET");
   // The checker finds what the source shows.
-  const std::string findings = Joined(pdfa_clauses::Violations(source, 2));
+  const std::string findings = Joined(pdfa_clauses::Violations(lacking, 2));
   EXPECT_NE(findings.find("glyphs: glyph 0 "), std::string::npos) << findings;
   EXPECT_NE(findings.find("glyphs: glyph 65000 "), std::string::npos) << findings;
-  const std::string path = TmpPath("conversion_glyphs_2.pdf");
-  ASSERT_GE(ImportAndConvert(source, path, ctPDFA_2b, coDefault), 0);
-  // PDF/A-2 allows no .notdef in any text: the invisible text loses it
-  // and keeps its letter.
-  ExpectClean(path, 2);
-  const std::string qdf = pdfa_clauses::QdfText(path);
-  EXPECT_NE(qdf.find("3 Tr"), std::string::npos);
-  // PDF/A-1 asks it of rendered text only: the invisible .notdef stays.
-  const std::string path1 = TmpPath("conversion_glyphs_1.pdf");
-  ASSERT_GE(ImportAndConvert(source, path1, ctPDFA_1b, coDefault), 0);
+  for (const std::int32_t type : {ctPDFA_1b, ctPDFA_2b}) {
+    EXPECT_EQ(U(ImportAndConvert(lacking, TmpPath("conversion_glyphs_refused.pdf"), type, coDefault)), 0xDFFFFECBu)
+        << type;
+  }
+  const std::string invisibleOnly =
+      makeSource("conversion_glyphs_invisible_source.pdf", "BT /F1 30 Tf 10 120 Td <002400250026> Tj ET");
+  EXPECT_EQ(U(ImportAndConvert(invisibleOnly, TmpPath("conversion_glyphs_invisible_2.pdf"), ctPDFA_2b, coDefault)),
+            0xDFFFFECBu);
+  const std::string path1 = TmpPath("conversion_glyphs_invisible_1.pdf");
+  ASSERT_GE(ImportAndConvert(invisibleOnly, path1, ctPDFA_1b, coDefault), 0);
   ExpectClean(path1, 1);
+  const std::string qdf = pdfa_clauses::QdfText(path1);
+  EXPECT_NE(qdf.find("3 Tr"), std::string::npos);
   const std::string kept = Joined(pdfa_clauses::Violations(path1, 2));
   EXPECT_NE(kept.find("glyphs: glyph 0 "), std::string::npos) << kept;
-  EXPECT_EQ(kept.find("glyphs: glyph 65000 "), std::string::npos) << kept;
-  const std::string plain = WritePlain(makeSource("conversion_glyphs_reference.pdf", "FDE8"), "conversion_glyphs_plain.pdf");
-  const auto before = page_compare::RenderAllPoppler(plain, TmpPath("conversion_glyphs_a"), 72);
-  const auto after = page_compare::RenderAllPoppler(path, TmpPath("conversion_glyphs_b"), 72);
-  ASSERT_EQ(before.size(), 1u);
-  ASSERT_EQ(after.size(), 1u);
-  EXPECT_GE(page_compare::Psnr(before[0], after[0]), 40.0);
 }
 
 // The annotation rules of the two levels: PDF/A-1 (PDF 1.4) drops what
@@ -996,11 +990,13 @@ std::string WithGlyphCount(std::string program, unsigned n) {
   return program;
 }
 
-// Glyphs the font lacks where the first conversions left them: vertical
-// text, text in the glyph procedure of a Type 3 font, and a simple
-// TrueType font whose program has no cmap table (its codes are glyph ids).
-// Each conversion either takes them out or is refused; none succeeds with them.
-TEST(ConformanceConversion, GlyphsTheFontLacksGoFromEveryKindOfText) {
+// Glyphs the font lacks in every kind of text: vertical text, text in the
+// glyph procedure of a Type 3 font, and a simple TrueType font whose
+// program has no cmap table (its codes are glyph ids). Each conversion is
+// refused; the same text without the lacking code converts (the programs
+// without cmap table get one), but for the font whose encoding names its
+// codes.
+TEST(ConformanceConversion, GlyphsTheFontLacksRefuseEveryKindOfText) {
   ASSERT_INSTALLED(FileExists(kSRGB), "icc-profiles-free");
   const std::string fontPath = test_tools::RunTool("fc-match -f '%{file}' 'Liberation Sans:style=Regular'");
   ASSERT_INSTALLED(!fontPath.empty() && FileExists(fontPath), "fonts-liberation");
@@ -1039,13 +1035,15 @@ TEST(ConformanceConversion, GlyphsTheFontLacksGoFromEveryKindOfText) {
     std::string Content;
     std::vector<ReaderTest::TObject> Objects;
     std::string Lacking;  // the hex of the string the glyph lacks in
-    std::string Kept;     // the hex of a code shown that stays
+    std::string Kept;     // the hex of the string without the lacking code
+    std::string From, To;  // the source text of the lacking string, and of the one without it
   };
   std::vector<TCase> cases;
   {
     std::vector<ReaderTest::TObject> objects = composite("Identity-V");
     objects.push_back({7, descriptor});
-    cases.push_back({"vertical", "BT /F1 20 Tf 100 180 Td <002400000025> Tj ET", objects, "002400000025", "0024"});
+    cases.push_back({"vertical", "BT /F1 20 Tf 100 180 Td <002400000025> Tj ET", objects, "002400000025", "00240025",
+                     "<002400000025>", "<00240025>"});
   }
   {
     std::vector<ReaderTest::TObject> objects = composite("Identity-H");
@@ -1055,7 +1053,8 @@ TEST(ConformanceConversion, GlyphsTheFontLacksGoFromEveryKindOfText) {
                           "/CharProcs << /g 10 0 R >> /Encoding << /Differences [65 /g] >> /FirstChar 65 /LastChar 65 "
                           "/Widths [600] /Resources << /Font << /F1 5 0 R >> >> >>"});
     objects.push_back({10, StreamObject("", glyph)});
-    cases.push_back({"type3", "BT /T3 30 Tf 20 100 Td (AA) Tj ET", objects, "00240000", "0024"});
+    cases.push_back({"type3", "BT /T3 30 Tf 20 100 Td (AA) Tj ET", objects, "00240000", "00240025", "<00240000>",
+                     "<00240025>"});
   }
   {
     std::string widths;
@@ -1064,15 +1063,19 @@ TEST(ConformanceConversion, GlyphsTheFontLacksGoFromEveryKindOfText) {
         {5, "<< /Type /Font /Subtype /TrueType /BaseFont /LiberationSans /FirstChar 0 /LastChar 63 /Widths [" +
                 widths + "] /FontDescriptor 7 0 R >>"},
         {7, descriptor}};
-    cases.push_back({"no_cmap", "BT /F1 30 Tf 20 100 Td (\\044\\000\\045) Tj ET", objects, "240025", "24"});
+    cases.push_back({"no_cmap", "BT /F1 30 Tf 20 100 Td (\\044\\000\\045) Tj ET", objects, "240025", "2425",
+                     "(\\044\\000\\045)", "(\\044\\045)"});
     // A symbolic font whose program has neither cmap table nor glyph names
-    // (no post table) and 100 glyphs: code 200 can be no glyph. The program
-    // gets the table its codes are read by, without code 200. With an
-    // encoding, whose names would decide, the conversion is refused.
+    // (no post table) and 100 glyphs: code 200 can be no glyph. Text
+    // without it converts, the program getting the table its codes are read
+    // by. With an encoding, whose names would decide, the conversion is
+    // refused.
     objects[1].Body.replace(objects[1].Body.find("/Flags 32"), 9, "/Flags 4");
-    cases.push_back({"no_names", "BT /F1 30 Tf 20 100 Td (\\044\\310\\045) Tj ET", objects, "24c825", "24"});
+    cases.push_back({"no_names", "BT /F1 30 Tf 20 100 Td (\\044\\310\\045) Tj ET", objects, "24c825", "2425",
+                     "(\\044\\310\\045)", "(\\044\\045)"});
     objects[0].Body.replace(objects[0].Body.find("/FirstChar"), 0, "/Encoding /WinAnsiEncoding ");
-    cases.push_back({"no_names_encoded", "BT /F1 30 Tf 20 100 Td (\\044\\310\\045) Tj ET", objects, "24c825", ""});
+    cases.push_back({"no_names_encoded", "BT /F1 30 Tf 20 100 Td (\\044\\310\\045) Tj ET", objects, "24c825", "2425",
+                     "(\\044\\310\\045)", "(\\044\\045)"});
   }
   const std::string noNames = WithGlyphCount(WithoutTable(WithoutTable(program, "cmap"), "post"), 100);
   for (TCase& c : cases) {
@@ -1087,19 +1090,30 @@ TEST(ConformanceConversion, GlyphsTheFontLacksGoFromEveryKindOfText) {
     const std::string source = OnePageSource(stem + "_source.pdf", c.Content, "", resources, c.Objects);
     const std::string plain = WritePlain(source, stem + "_plain.pdf", true);
     ASSERT_NE(shownStrings(plain).find(c.Lacking), std::string::npos) << c.Name;
-    const std::string path = TmpPath(stem + "_2.pdf");
-    const std::int32_t rc = ImportAndConvert(source, path, ctPDFA_2b, coDefault, true);
-    // The fonts without cmap table are converted, but for the encoded one.
-    if (name.compare(0, 3, "no_") == 0) {
-      EXPECT_EQ(rc < 0, name == "no_names_encoded") << c.Name;
-    }
-    if (rc < 0) {
-      EXPECT_EQ(U(rc), 0xDFFFFECBu) << c.Name;
+    EXPECT_EQ(U(ImportAndConvert(source, TmpPath(stem + "_2.pdf"), ctPDFA_2b, coDefault, true)), 0xDFFFFECBu)
+        << c.Name;
+    // The same text without the lacking code.
+    bool replaced = false;
+    auto without = [&](std::string text) {
+      const std::size_t at = text.find(c.From);
+      if (at == std::string::npos) return text;
+      replaced = true;
+      return text.replace(at, c.From.size(), c.To);
+    };
+    std::vector<ReaderTest::TObject> objects = c.Objects;
+    for (ReaderTest::TObject& o : objects) o.Body = without(o.Body);
+    const std::string content = without(c.Content);
+    ASSERT_TRUE(replaced) << c.Name;
+    const std::string whole = OnePageSource(stem + "_whole_source.pdf", content, "", resources, objects);
+    const std::string path = TmpPath(stem + "_whole_2.pdf");
+    const std::int32_t rc = ImportAndConvert(whole, path, ctPDFA_2b, coDefault, true);
+    if (name == "no_names_encoded") {
+      EXPECT_EQ(U(rc), 0xDFFFFECBu);
       continue;
     }
+    ASSERT_GE(rc, 0) << c.Name;
     ExpectClean(path, 2);
     const std::string shown = shownStrings(path);
-    EXPECT_EQ(shown.find(c.Lacking), std::string::npos) << c.Name << ":\n" << shown;
     EXPECT_NE(shown.find(c.Kept), std::string::npos) << c.Name << ":\n" << shown;
   }
 }

@@ -65,7 +65,7 @@ inline const std::map<std::uint32_t, const char*> kRefusals = {
     {0xDFFFFEB9u, "ICC profile version"},     {0xDFFFFE80u, "q nested too deep"},
     {0xDFFFFE82u, "number beyond the limits"}, {0xDFFFFECAu, "layers kept"},
     {0xDFFFFE1Du, "presentation steps"},     {0xCFFFFED0u, "forms nested too deep"},
-    {0xDFFFFF97u, "LZW data that cannot be stored anew"},  {0xDFFFFEC9u, "interpolated image"},     {0xDFFFFECBu, "missing glyph in text it cannot check"},
+    {0xDFFFFF97u, "LZW data that cannot be stored anew"},  {0xDFFFFEC9u, "interpolated image"},     {0xDFFFFECBu, "missing glyph"},
     {0xDFFFFE7Eu, "alternate images"},
     {0xDFFFFE21u, "form group in a device space without a default space or ICC callback"},
 };

@@ -433,8 +433,8 @@ class CConformanceRun {
 
   // A simple TrueType program without cmap table leaves each reader to
   // guess how its codes reach glyphs. It gets the table the text was
-  // judged by (the codes no glyph answers are gone from the text); a font
-  // whose encoding names its codes cannot be given one: the run ends.
+  // judged by (text showing a code no glyph answers refused the run); a
+  // font whose encoding names its codes cannot be given one: the run ends.
   std::int32_t GiveNoCmapProgramsTheirTable() {
     if (m_State.Type == ctNormalize) return 0;
     for (DRV_FONT::IFont* font : m_Doc.ImportedFonts) {
@@ -805,7 +805,7 @@ class CConformanceRun {
     TContentConversion conversion;
     conversion.NumberLimits = m_State.Type == ctPDFA_1b_2005;
     // PDF/A lets no text show a glyph its font's program lacks, nor a
-    // Type 3 code without glyph procedure.
+    // Type 3 code without glyph procedure: such text refuses the run.
     conversion.LacksGlyph = [this](DRV_FONT::IFont* font, const std::uint8_t* code, std::uint32_t length) {
       if (auto* type3 = dynamic_cast<CPDFType3*>(font)) return length == 1 && !type3->FindCharProc(code[0]);
       return m_Glyphs.LacksGlyph(font, code, length);
@@ -827,8 +827,6 @@ class CConformanceRun {
         m_PDF.RewriteObjectContent(object, options, kWriterDeleteInvPaths | kWriterNewLinkNames, limits, &m_Imported);
     m_Imported.Conversion = nullptr;
     if (rc < 0) return rc;
-    if (conversion.DroppedGlyphs > 0)
-      m_PDF.ErrLog().AddMessage("CheckConformance", -1, "Characters whose glyphs the font lacks were removed", -1, -1);
     // Content the re-writer had to leave as it was still holds its layers:
     // flattening them would show what they hide.
     if (Has(coFlattenLayers) && m_State.Type != ctNormalize && ContentMarksLayers(object)) return kLayers;

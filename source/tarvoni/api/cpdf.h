@@ -583,7 +583,8 @@ class CPDF final : public IPDF, public IObjectWriter, public IHostFontFinder {
   // Sets up the document's swap file when a threshold is set; 0 or the code reported.
   std::int32_t BeginSwapFile(const char* operation);
   // Writes the finished pages early (the flushing step of FlushPages); throws.
-  void FlushFinishedPages(std::int32_t end);
+  // firstNodeAfterPage: see WriteFinishedPages.
+  void FlushFinishedPages(std::int32_t end, bool firstNodeAfterPage = false);
   // Sets the user matrix of the open page so that its user space is the page
   // as displayed after a rotation by `degrees`.
   void SetDisplayedPageMatrix(std::int32_t degrees);
@@ -968,7 +969,10 @@ class CPDF final : public IPDF, public IObjectWriter, public IHostFontFinder {
   void WriteDocument(DOCDRV::CStream& out);
   // Writes the pages from the first not yet written up to (not including)
   // `end` before the document is closed, so that their memory is released.
-  void WriteFinishedPages(DOCDRV::CStream& out, std::int32_t end);
+  // Every tenth page opens a page-tree leaf numbered before the page;
+  // firstNodeAfterPage (the conversion's page flushing) numbers the first
+  // page's leaf after the objects of the first page instead.
+  void WriteFinishedPages(DOCDRV::CStream& out, std::int32_t end, bool firstNodeAfterPage = false);
   // Numbers and writes every image of the document not in the file yet;
   // their pixels are released once written.
   void WriteImagesEarly(DOCDRV::CStream& out);

@@ -1283,13 +1283,16 @@ TEST(ConformanceConversion, NormalisationChecksTheIconsOfImportedPushButtons) {
 
 // With coFlushPages each page is written as soon as it is checked: the
 // file holds the pages before it is closed, and the closed file conforms.
+// Every ten pages share a page-tree leaf; the first page's leaf takes the
+// number after the first page's own objects, the later leaves the number
+// before the page that opens them.
 TEST(ConformanceConversion, FlushedPagesAreWrittenWhileTheyAreChecked) {
   ASSERT_INSTALLED(FileExists(kSRGB), "icc-profiles-free");
   constexpr std::int32_t coFlushPages = 0x20000000;
   const std::string path = TmpPath("conversion_flush_pages.pdf");
   Tarvoni::CPDF pdf;
   ASSERT_EQ(pdf.CreateNewPDFA(path.c_str()), 0);
-  for (int i = 0; i < 12; ++i) {
+  for (int i = 0; i < 25; ++i) {
     ASSERT_EQ(pdf.Append(), 0);
     pdf.SetFillColor(0);
     pdf.Rectangle(10 + 10 * i, 10, 50, 50, 3);
@@ -1302,14 +1305,28 @@ TEST(ConformanceConversion, FlushedPagesAreWrittenWhileTheyAreChecked) {
   std::size_t pages = 0;
   for (std::size_t at = early.find("/Type/Page/"); at != std::string::npos; at = early.find("/Type/Page/", at + 1))
     ++pages;
-  EXPECT_EQ(pages, 12u);
+  EXPECT_EQ(pages, 25u);
   EXPECT_EQ(early.compare(0, 8, "%PDF-1.7"), 0);
   if (rc > 0) {
     ASSERT_GE(pdf.AddOutputIntentA(rc == 2 ? kCMYK : kSRGB), 0);
   }
   ASSERT_EQ(pdf.CloseFile(), 0);
   ExpectClean(path, 2);
-  EXPECT_EQ(test_tools::RunTool("pdfinfo '" + path + "' | awk '/^Pages:/ { print $2 }'"), "12\n");
+  EXPECT_EQ(test_tools::RunTool("pdfinfo '" + path + "' | awk '/^Pages:/ { print $2 }'"), "25\n");
+  // Per page opening a leaf: whether the leaf's number follows the page's
+  // own objects (page and content), and the number of leaves.
+  const std::string leaves = test_tools::RunTool(
+      "/usr/bin/python3 -c \"import pikepdf,sys\n"
+      "with pikepdf.open(sys.argv[1]) as p:\n"
+      " parents = []\n"
+      " for i, pg in enumerate(p.pages):\n"
+      "  parent = pg.obj.Parent.objgen[0]\n"
+      "  if parent in parents: continue\n"
+      "  parents.append(parent)\n"
+      "  own = max(pg.obj.objgen[0], pg.obj.Contents.objgen[0])\n"
+      "  print(i, 'after' if parent > own else 'before')\n"
+      " print(len(parents))\" '" + path + "'");
+  EXPECT_EQ(leaves, "0 after\n10 before\n20 before\n3\n");
 }
 
 // A form that draws nothing (a colour change only, or only such a form)

@@ -564,7 +564,7 @@ class CConformanceRun {
       std::uint32_t& Options;
       ~TFlushing() { Options &= ~CPDF::kOptFlushingPages; }
     } flushing{m_PDF.m_Options};
-    m_PDF.FlushFinishedPages(end);
+    m_PDF.FlushFinishedPages(end, true);
     if (m_PDF.m_OutStream->GetError() < 0) throw DOCDRV::CDrvException(m_PDF.m_OutStream->GetError());
   }
 

@@ -430,6 +430,8 @@ class CPDF final : public IPDF, public IObjectWriter, public IHostFontFinder {
   std::uint32_t OptionFlags() const noexcept { return m_Options; }
   // Records that an imported signed signature field was left out.
   void NoteDroppedSignature() noexcept { m_Options |= kOptDroppedSignatures; }
+  // Records that the import left a metadata stream of an object out.
+  void NoteDroppedMetadata() noexcept { m_Options |= kOptDroppedMetadata; }
   // The page open for drawing, or null.
   CPDFPage* OpenPage() const noexcept { return m_OpenPage; }
   // The origin of the user coordinate system of the open page (or of the
@@ -459,6 +461,8 @@ class CPDF final : public IPDF, public IObjectWriter, public IHostFontFinder {
   static constexpr std::uint32_t kOptDroppedSignatures = 0x00000020;
   static constexpr std::uint32_t kOptFlushingPages = 0x00000200;
   static constexpr std::uint32_t kOptTrappedSet = 0x00001000;
+  // The import left metadata streams of objects out of the document.
+  static constexpr std::uint32_t kOptDroppedMetadata = 0x00010000;
   static constexpr std::uint32_t kOptCallerMetadata = 0x00002000;
   static constexpr std::uint32_t kOptUseTransparency = 0x00040000;
   static constexpr std::uint32_t kOptUseExactPwd = 0x00080000;

@@ -1684,6 +1684,43 @@ TEST(ConformanceConversion, OpiCommentsGoOrAreRefused) {
   }
 }
 
+// Metadata streams of pages and forms that an import for PDF/A leaves out
+// are named by the conversion's warning; an import that keeps them gives
+// none.
+TEST(ConformanceConversion, DroppedMetadataStreamsAreNamedByAWarning) {
+  ASSERT_INSTALLED(FileExists(kSRGB), "icc-profiles-free");
+  const std::string xmp = "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><x:xmpmeta xmlns:x='adobe:ns:meta/'/>"
+                          "<?xpacket end='w'?>";
+  const std::string source = OnePageSource(
+      "conversion_metadata_source.pdf", "/Fm1 Do", "", "/Metadata 6 0 R /Resources << /XObject << /Fm1 5 0 R >> >>",
+      {{5, StreamObject("/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Metadata 6 0 R",
+                        "0 0 1 rg 10 10 50 50 re f")},
+       {6, StreamObject("/Type /Metadata /Subtype /XML", xmp)}});
+  for (const std::uint32_t flags : {0u, ifPrepareForPDFA}) {
+    const std::string path = TmpPath("conversion_metadata_" + std::to_string(flags != 0) + ".pdf");
+    Tarvoni::CPDF pdf;
+    std::vector<std::string> messages;
+    ASSERT_EQ(pdf.SetOnErrorProc(&messages, KeepMessages), 0);
+    pdf.SetImportFlags(pdf.GetImportFlags() | flags);
+    Import(pdf, source, path, true);
+    const std::int32_t rc = pdf.CheckConformance(ctPDFA_2b, coDefault, nullptr, nullptr, nullptr);
+    ASSERT_GE(rc, 0) << Joined(messages);
+    EXPECT_EQ(Joined(messages).find("One or more Metadata streams were deleted!") != std::string::npos, flags != 0)
+        << Joined(messages);
+    if (rc > 0) {
+      ASSERT_GE(pdf.AddOutputIntentA(kSRGB), 0);
+    }
+    ASSERT_EQ(pdf.CloseFile(), 0);
+    ExpectClean(path, 2);
+    // The document's own packet is the one metadata stream left.
+    const std::string qdf = test_tools::RunTool("qpdf --qdf --object-streams=disable '" + path + "' - 2>/dev/null");
+    std::size_t packets = 0;
+    for (std::size_t at = qdf.find("/Type /Metadata"); at != std::string::npos; at = qdf.find("/Type /Metadata", at + 1))
+      ++packets;
+    EXPECT_EQ(packets, flags ? 1u : 2u) << flags;
+  }
+}
+
 // An imported attachment without MIME type gets the type of its name's
 // extension in PDF/A-3, as one the engine attached does.
 TEST(ConformanceConversion, ImportedAttachmentsGetTheMimeTypeOfTheirName) {

@@ -62,7 +62,7 @@ using namespace conformance;
 
 // Option flags of the engine object that the import sets.
 constexpr std::uint32_t kImportedDroppedSignatures = CPDF::kOptDroppedSignatures;
-constexpr std::uint32_t kImportedDroppedMetadata = 0x10000;
+constexpr std::uint32_t kImportedDroppedMetadata = CPDF::kOptDroppedMetadata;
 constexpr std::uint32_t kFlattenSignaturesKept = 0x8000;
 constexpr std::uint32_t kConversionRunning = 0x00800040;
 

@@ -1800,4 +1800,117 @@ TEST(ConformanceConversion, OpenTypeProgramsAreRefusedInPdfA1) {
   }
 }
 
+// The resources of a Type 3 font's glyph procedures, which the import
+// keeps as a copy, follow the rules of the conversion as a page's do: what
+// breaks one refuses the run (the copy cannot be changed in place), so
+// that no conversion reports success for a file that breaks it. The font
+// without them converts.
+TEST(ConformanceConversion, CopiedType3ResourcesFollowTheRules) {
+  ASSERT_INSTALLED(FileExists(kSRGB), "icc-profiles-free");
+  const std::string profile4 = engineobj_test::ReadFile("/usr/share/color/icc/ghostscript/ps_rgb.icc");
+  ASSERT_INSTALLED(profile4.size() > 8 && profile4[8] == 4, "ghostscript");
+  const std::string pixels(12, '\x80');
+  const std::string image = "/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8";
+  const std::string drawImage = "10 0 0 0 10 10 d0 q 10 0 0 10 0 0 cm /I0 Do Q";
+  const struct {
+    const char* Name;
+    std::int32_t Type;
+    std::string Glyph;      // the glyph procedure
+    std::string Resources;  // the font's resources
+    std::vector<ReaderTest::TObject> Objects;  // from 7 on
+    std::uint32_t Code;     // 0: converts
+  } kCases[] = {
+      {"plain", ctPDFA_1b, "10 0 0 0 10 10 d1 /G0 gs 0 0 10 10 re f", "<< /ExtGState << /G0 << /LW 2 >> >> >>", {}, 0},
+      {"alpha", ctPDFA_1b, "10 0 0 0 10 10 d1 /G0 gs 0 0 10 10 re f", "<< /ExtGState << /G0 << /ca 0.5 >> >> >>", {},
+       0xDFFFFEC1u},
+      {"blend mode", ctPDFA_1b, "10 0 0 0 10 10 d1 /G0 gs 0 0 10 10 re f",
+       "<< /ExtGState << /G0 << /BM /Multiply >> >> >>", {}, 0xDFFFFEC1u},
+      {"transfer function", ctPDFA_2b, "10 0 0 0 10 10 d1 /G0 gs 0 0 10 10 re f",
+       "<< /ExtGState << /G0 << /TR << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >> >> >> >>", {},
+       0xDFFFFECDu},
+      {"halftone", ctPDFA_2b, "10 0 0 0 10 10 d1 /G0 gs 0 0 10 10 re f",
+       "<< /ExtGState << /G0 << /HT << /Type /Halftone /HalftoneType 1 /Frequency 60 /Angle 45 /SpotFunction /Round "
+       ">> >> >> >>",
+       {}, 0xDFFFFE1Fu},
+      {"overprint mode", ctPDFA_2b, "10 0 0 0 10 10 d1 /G0 gs 0 0 10 10 re f",
+       "<< /ExtGState << /G0 << /OP true /OPM 1 >> >> >>", {}, 0xDFFFFE24u},
+      {"interpolated image", ctPDFA_2b, drawImage, "<< /XObject << /I0 7 0 R >> >>",
+       {{7, StreamObject(image + " /Interpolate true", pixels)}}, 0xDFFFFEC9u},
+      {"soft-masked image", ctPDFA_1b, drawImage, "<< /XObject << /I0 7 0 R >> >>",
+       {{7, StreamObject(image + " /SMask 8 0 R", pixels)},
+        {8, StreamObject("/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray "
+                         "/BitsPerComponent 8",
+                         std::string(4, '\x80'))}},
+       0xDFFFFEC1u},
+      {"PostScript XObject", ctPDFA_2b, "10 0 0 0 10 10 d1 /P0 Do 0 0 10 10 re f", "<< /XObject << /P0 7 0 R >> >>",
+       {{7, StreamObject("/Type /XObject /Subtype /PS", "%")}}, 0xDFFFFE7Cu},
+      {"transparency group", ctPDFA_1b, "10 0 0 0 10 10 d1 /F0 Do", "<< /XObject << /F0 7 0 R >> >>",
+       {{7, StreamObject("/Type /XObject /Subtype /Form /BBox [0 0 10 10] /Group << /S /Transparency >>",
+                         "0 0 5 5 re f")}},
+       0xDFFFFEC1u},
+      {"version 4 profile", ctPDFA_1b, "10 0 0 0 10 10 d0 /CS0 cs 1 0 0 sc 0 0 10 10 re f",
+       "<< /ColorSpace << /CS0 [/ICCBased 7 0 R] >> >>", {{7, StreamObject("/N 3 /Alternate /DeviceRGB", profile4)}},
+       0xDFFFFEB9u},
+  };
+  for (const auto& c : kCases) {
+    std::string stem = std::string("conversion_type3_") + c.Name;
+    for (char& ch : stem)
+      if (ch == ' ') ch = '_';
+    std::vector<ReaderTest::TObject> objects = {
+        {5, "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 10 10] /FontMatrix [0.1 0 0 0.1 0 0] "
+            "/CharProcs << /a 6 0 R >> /Encoding << /Differences [65 /a] >> /FirstChar 65 /LastChar 65 /Widths [10] "
+            "/Resources " + c.Resources + " >>"},
+        {6, StreamObject("", c.Glyph)}};
+    objects.insert(objects.end(), c.Objects.begin(), c.Objects.end());
+    const std::string source = OnePageSource(stem + "_source.pdf", "BT /T3 20 Tf 10 10 Td (A) Tj ET", "",
+                                             "/Resources << /Font << /T3 5 0 R >> >>", objects);
+    const std::string path = TmpPath(stem + ".pdf");
+    const std::int32_t rc = ImportAndConvert(source, path, c.Type, coDefault, true);
+    if (c.Code) {
+      EXPECT_EQ(U(rc), c.Code) << c.Name;
+      continue;
+    }
+    ASSERT_GE(rc, 0) << c.Name;
+    ExpectClean(path, c.Type == ctPDFA_1b ? 1 : 2);
+  }
+}
+
+// An image whose mask (/Mask given as an image) asks for interpolation
+// refuses the run as an image asking for it does.
+TEST(ConformanceConversion, InterpolatedMaskImagesAreRefused) {
+  const std::string source = OnePageSource(
+      "conversion_mask_interpolate_source.pdf", "q 100 0 0 100 10 10 cm /Im0 Do Q", "",
+      "/Resources << /XObject << /Im0 5 0 R >> >>",
+      {{5, StreamObject("/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
+                        "/Mask 6 0 R",
+                        std::string(12, '\x80'))},
+       {6, StreamObject("/Type /XObject /Subtype /Image /Width 2 /Height 2 /ImageMask true /BitsPerComponent 1 "
+                        "/Interpolate true",
+                        std::string("\x80\x40", 2))}});
+  for (const std::int32_t type : {ctPDFA_1b, ctPDFA_2b}) {
+    EXPECT_EQ(U(ImportAndConvert(source, TmpPath("conversion_mask_interpolate.pdf"), type, coDefault, true)),
+              0xDFFFFEC9u)
+        << type;
+  }
+}
+
+// A reference XObject (a form standing for a page of another file), which
+// no PDF/A level allows, keeps its own content and loses the reference.
+TEST(ConformanceConversion, ReferenceXObjectsLoseTheirReference) {
+  ASSERT_INSTALLED(FileExists(kSRGB), "icc-profiles-free");
+  const std::string source = OnePageSource(
+      "conversion_reference_source.pdf", "/Fm0 Do", "", "/Resources << /XObject << /Fm0 5 0 R >> >>",
+      {{5, StreamObject("/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Ref << /F (other.pdf) /Page 0 >>",
+                        "0 0 1 rg 10 10 50 50 re f")}});
+  const std::string plain = WritePlain(source, "conversion_reference_plain.pdf", true);
+  ASSERT_NE(pdfa_clauses::QdfText(plain).find("/Ref"), std::string::npos);
+  for (const std::int32_t type : {ctPDFA_1b, ctPDFA_2b}) {
+    const std::string path = TmpPath("conversion_reference_" + std::to_string(type) + ".pdf");
+    ASSERT_GE(ImportAndConvert(source, path, type, coDefault, true), 0) << type;
+    ExpectClean(path, type == ctPDFA_1b ? 1 : 2);
+    EXPECT_EQ(pdfa_clauses::QdfText(path).find("/Ref"), std::string::npos) << type;
+    ExpectSameLook(plain, path, "conversion_reference_" + std::to_string(type));
+  }
+}
+
 } // namespace conformance_conversion_test

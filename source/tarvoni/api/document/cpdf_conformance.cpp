@@ -798,6 +798,13 @@ class CConformanceRun {
     if (depth > kMaxFormNesting) return kFormsTooDeep;
     if (!m_Checked.insert(&object).second) return 0;
     if (m_State.Type != ctNormalize && !CheckPostScriptPassThrough(object)) return kPostScriptXObjects;
+    // The archive formats allow no reference XObject: the form keeps its
+    // own content, which viewers draw where they cannot reach the page it
+    // refers to, and loses the reference.
+    if (m_State.Type != ctNormalize) {
+      while (object.RemoveKey("/Ref", 4)) {
+      }
+    }
     // The archive formats allow no LZW: inline images are stored anew.
     const std::uint8_t options = static_cast<std::uint8_t>((Has(coFlattenLayers) ? 2 : 0) |
                                                            (Has(coDeletePostscript) ? 4 : 0) |

@@ -34,7 +34,7 @@ namespace {
 using engineobj_test::FileExists;
 using engineobj_test::TmpPath;
 
-constexpr std::int32_t ctPDFA_1b = 0, ctNormalize = 1, ctPDFA_2b = 2;
+constexpr std::int32_t ctPDFA_1b = 0, ctNormalize = 1, ctPDFA_2b = 2, ctPDFA_3b = 3;
 constexpr std::int32_t pvPDFA_2005 = 14, pvPDFA_2b = 18;
 constexpr std::int32_t coDefault = 0x10FFFF, coReComprJPEG2000Images = 0x1000, coDeletePresentation = 0x400000;
 const char* const kSRGB = "/usr/share/color/icc/sRGB.icc";
@@ -1910,6 +1910,50 @@ TEST(ConformanceConversion, ReferenceXObjectsLoseTheirReference) {
     ExpectClean(path, type == ctPDFA_1b ? 1 : 2);
     EXPECT_EQ(pdfa_clauses::QdfText(path).find("/Ref"), std::string::npos) << type;
     ExpectSameLook(plain, path, "conversion_reference_" + std::to_string(type));
+  }
+}
+
+// Associated files (/AF) that a page and a form of an input file keep as a
+// copy follow the attachment rules: deleted on request, else refused by
+// PDF/A-2; PDF/A-3 keeps them only when nothing is missing that its repair
+// of attachments would add, as a copy cannot be repaired.
+TEST(ConformanceConversion, CopiedAssociatedFilesFollowTheAttachmentRules) {
+  ASSERT_INSTALLED(FileExists(kSRGB), "icc-profiles-free");
+  auto makeSource = [](const std::string& name, const std::string& subtype) {
+    return OnePageSource(
+        name, "/Fm0 Do", "", "/AF [6 0 R] /Resources << /XObject << /Fm0 5 0 R >> >>",
+        {{5, StreamObject("/Type /XObject /Subtype /Form /BBox [0 0 200 200] /AF [6 0 R]", "0 0 1 rg 10 10 50 50 re f")},
+         {6, "<< /Type /Filespec /F (a.txt) /UF (a.txt) /AFRelationship /Data /EF << /F 7 0 R >> >>"},
+         {7, StreamObject("/Type /EmbeddedFile" + subtype, "hello")}});
+  };
+  const std::string bare = makeSource("conversion_copied_af_source.pdf", "");
+  const std::string typed = makeSource("conversion_copied_af_typed_source.pdf", " /Subtype /text#2Fplain");
+  const struct {
+    const char* Name;
+    std::string Source;
+    std::int32_t Type;
+    std::int32_t Options;
+    std::uint32_t Code;  // 0: converts
+    bool Kept;           // the files stay
+  } kCases[] = {
+      {"PDF/A-2, deleted", bare, ctPDFA_2b, coDefault, 0, false},
+      {"PDF/A-2, refused", bare, ctPDFA_2b, coDefault & ~coDeleteEmbeddedFiles, 0xDFFFFE9Du, false},
+      {"PDF/A-3, incomplete", bare, ctPDFA_3b, coDefault & ~coDeleteEmbeddedFiles, 0xDFFFFE9Du, false},
+      {"PDF/A-3, complete", typed, ctPDFA_3b, coDefault & ~coDeleteEmbeddedFiles, 0, true},
+  };
+  int n = 0;
+  for (const auto& c : kCases) {
+    const std::string path = TmpPath("conversion_copied_af_" + std::to_string(n++) + ".pdf");
+    const std::int32_t rc = ImportAndConvert(c.Source, path, c.Type, c.Options, true);
+    if (c.Code) {
+      EXPECT_EQ(U(rc), c.Code) << c.Name;
+      continue;
+    }
+    ASSERT_GE(rc, 0) << c.Name;
+    ExpectClean(path, c.Type == ctPDFA_3b ? 3 : 2);
+    const std::string qdf = pdfa_clauses::QdfText(path);
+    EXPECT_EQ(qdf.find("/Type /EmbeddedFile") != std::string::npos, c.Kept) << c.Name;
+    EXPECT_EQ(qdf.find("/AF [") != std::string::npos, c.Kept) << c.Name;
   }
 }
 

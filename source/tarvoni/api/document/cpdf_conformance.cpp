@@ -1006,9 +1006,10 @@ class CConformanceRun {
   // Whether a page, template, annotation, form field or image lists
   // associated files (/AF).
   bool ObjectsHaveAssociatedFiles() const {
+    // A page or form taken over from an input file may hold them as a copy.
     auto listed = [](const auto& list) {
       for (std::int32_t i = 0; i < list.Count(); ++i)
-        if (list[i] && !list[i]->AssociatedFiles().empty()) return true;
+        if (list[i] && (!list[i]->AssociatedFiles().empty() || list[i]->FindKey("/AF", 3))) return true;
       return false;
     };
     if (listed(m_Doc.Pages) || listed(m_Doc.PageTemplates) || listed(m_Doc.Templates)) return true;
@@ -1027,8 +1028,12 @@ class CConformanceRun {
   // images go, but `kept` (null: all of them).
   void DropObjectAssociatedFiles(const DOCDRV::CBaseObject* kept) {
     auto keepIn = [kept](auto& list) {
-      for (std::int32_t i = 0; i < list.Count(); ++i)
-        if (list[i]) list[i]->KeepAssociatedFileOnly(kept);
+      for (std::int32_t i = 0; i < list.Count(); ++i) {
+        if (!list[i]) continue;
+        list[i]->KeepAssociatedFileOnly(kept);
+        while (list[i]->RemoveKey("/AF", 3)) {
+        }
+      }
     };
     keepIn(m_Doc.Pages);
     keepIn(m_Doc.PageTemplates);
@@ -1041,6 +1046,30 @@ class CConformanceRun {
     if (m_Doc.ImageList)
       for (std::int32_t i = 0; i < m_Doc.ImageList->Count(); ++i)
         if (CPDFImage* image = m_Doc.ImageList->At(i)) image->AssociatedFiles.KeepOnly(kept);
+  }
+
+  // The associated files that pages and forms of an input file keep as a
+  // copy cannot be repaired as the document's own attachments are: each
+  // must already have its relationship, both file names and the MIME type
+  // of its embedded file.
+  bool CopiedFilesComplete() const {
+    auto complete = [](const CPDFTemplate& object) {
+      const CImportedValue files = CImportedValue::Of(object.FindKey("/AF", 3));
+      for (std::uint32_t i = 0; i < files.Count(); ++i) {
+        const CImportedValue spec = files.At(i);
+        if (!spec.IsDict()) return false;
+        if (spec.Get("/AFRelationship").IsNone() || spec.Get("/F").IsNone() || spec.Get("/UF").IsNone()) return false;
+        const CImportedValue stream = spec.Get("/EF").Get("/F");
+        if (!stream.IsNone() && !*stream.Get("/Subtype").Name()) return false;
+      }
+      return true;
+    };
+    auto all = [&complete](const auto& list) {
+      for (std::int32_t i = 0; i < list.Count(); ++i)
+        if (list[i] && !complete(*list[i])) return false;
+      return true;
+    };
+    return all(m_Doc.Pages) && all(m_Doc.PageTemplates) && all(m_Doc.Templates);
   }
 
   std::int32_t CheckEmbeddedFiles() {
@@ -1069,6 +1098,7 @@ class CConformanceRun {
       return deleted ? Warn(kEmbeddedFilesDeleted, 0) : 0;
     }
     if (m_State.Type == ctPDFA_1b_2005 || m_State.Type == ctPDFA_2b) return kEmbeddedFiles;
+    if (m_State.Type != ctNormalize && !CopiedFilesComplete()) return kEmbeddedFiles;
     for (std::int32_t i = 0; tree && i < tree->Count(); ++i) {
       auto* spec = dynamic_cast<IPDFFileSpec*>(tree->At(i).Value);
       if (!spec || spec->IsInline()) continue;

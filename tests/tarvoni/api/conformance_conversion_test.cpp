@@ -1957,4 +1957,30 @@ TEST(ConformanceConversion, CopiedAssociatedFilesFollowTheAttachmentRules) {
   }
 }
 
+// The catalog's requirements of a viewer (/Requirements), which PDF/A-2
+// does not allow, go with a conversion; normalisation keeps them.
+TEST(ConformanceConversion, CatalogRequirementsGo) {
+  ASSERT_INSTALLED(FileExists(kSRGB), "icc-profiles-free");
+  const std::string source =
+      OnePageSource("conversion_requirements_source.pdf", "0 0 1 rg 10 10 50 50 re f",
+                    "/Requirements [<< /Type /Requirement /S /EnableJavaScripts >>]", "");
+  for (const std::int32_t type : {ctPDFA_1b, ctPDFA_2b, ctNormalize}) {
+    const std::string path = TmpPath("conversion_requirements_" + std::to_string(type) + ".pdf");
+    Tarvoni::CPDF pdf;
+    ASSERT_EQ(pdf.CreateNewPDFA(path.c_str()), 0);
+    ASSERT_GE(pdf.OpenImportFileA(source.c_str(), 0, ""), 0);
+    ASSERT_GT(pdf.ImportPDFFile(1, 1.0, 1.0), 0);
+    ASSERT_GE(pdf.ImportCatalogObjects(), 0);
+    pdf.CloseImportFile();
+    const std::int32_t rc = pdf.CheckConformance(type, coDefault, nullptr, nullptr, nullptr);
+    ASSERT_GE(rc, 0) << type;
+    if (rc > 0) {
+      ASSERT_GE(pdf.AddOutputIntentA(kSRGB), 0);
+    }
+    ASSERT_EQ(pdf.CloseFile(), 0);
+    EXPECT_TRUE(engineobj_test::QpdfCheck(path));
+    EXPECT_EQ(pdfa_clauses::QdfText(path).find("/Requirements") != std::string::npos, type == ctNormalize) << type;
+  }
+}
+
 } // namespace conformance_conversion_test

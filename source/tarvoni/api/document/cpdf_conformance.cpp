@@ -116,6 +116,9 @@ class CConformanceRun {
       if ((rc = CheckOutlineAndOpenAction()) < 0) return Fail(rc);
       // PDF/A-2 and 3 want every layer configuration named.
       if (!normalize) m_Doc.OptionalContent.NameConfigs();
+      // Nor do they allow the catalog's requirements of a viewer (such as
+      // JavaScript); they ask for nothing the archive may hold.
+      if (!normalize) m_Doc.Catalog.SetRequirements(nullptr);
       if ((rc = CheckExtGStates()) < 0) return Fail(rc);
       if ((rc = CheckColorSpaces()) < 0) return Fail(rc);
       if ((rc = CheckLayerEvents()) < 0) return Fail(rc);

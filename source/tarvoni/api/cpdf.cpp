@@ -81,7 +81,7 @@ void CPDF::FreeDocument() {
   ResetDocumentSettings();
   if ((m_Options & kOptKeepOutput) == 0) ReleaseOutput(false);
   if ((m_Options & kOptKeepOutput) == 0) m_Signing.reset();  // an external signature that never came
-  m_Options &= ~kOptDroppedSignatures;  // it speaks of this document only
+  m_Options &= ~(kOptDroppedSignatures | kOptDroppedMetadata);  // they speak of this document only
   // No worker may still hold content of the document's pages.
   m_PageCompressor.Discard();
   ForgetImportedObjects();

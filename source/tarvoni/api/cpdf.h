@@ -430,6 +430,8 @@ class CPDF final : public IPDF, public IObjectWriter, public IHostFontFinder {
   std::uint32_t OptionFlags() const noexcept { return m_Options; }
   // Records that an imported signed signature field was left out.
   void NoteDroppedSignature() noexcept { m_Options |= kOptDroppedSignatures; }
+  // Records that the import left a metadata stream of an object out.
+  void NoteDroppedMetadata() noexcept { m_Options |= kOptDroppedMetadata; }
   // The page open for drawing, or null.
   CPDFPage* OpenPage() const noexcept { return m_OpenPage; }
   // The origin of the user coordinate system of the open page (or of the
@@ -459,6 +461,8 @@ class CPDF final : public IPDF, public IObjectWriter, public IHostFontFinder {
   static constexpr std::uint32_t kOptDroppedSignatures = 0x00000020;
   static constexpr std::uint32_t kOptFlushingPages = 0x00000200;
   static constexpr std::uint32_t kOptTrappedSet = 0x00001000;
+  // The import left metadata streams of objects out of the document.
+  static constexpr std::uint32_t kOptDroppedMetadata = 0x00010000;
   static constexpr std::uint32_t kOptCallerMetadata = 0x00002000;
   static constexpr std::uint32_t kOptUseTransparency = 0x00040000;
   static constexpr std::uint32_t kOptUseExactPwd = 0x00080000;
@@ -584,7 +588,8 @@ class CPDF final : public IPDF, public IObjectWriter, public IHostFontFinder {
   // Sets up the document's swap file when a threshold is set; 0 or the code reported.
   std::int32_t BeginSwapFile(const char* operation);
   // Writes the finished pages early (the flushing step of FlushPages); throws.
-  void FlushFinishedPages(std::int32_t end);
+  // firstNodeAfterPage: see WriteFinishedPages.
+  void FlushFinishedPages(std::int32_t end, bool firstNodeAfterPage = false);
   // Sets the user matrix of the open page so that its user space is the page
   // as displayed after a rotation by `degrees`.
   void SetDisplayedPageMatrix(std::int32_t degrees);
@@ -980,7 +985,10 @@ class CPDF final : public IPDF, public IObjectWriter, public IHostFontFinder {
   void WriteDocument(DOCDRV::CStream& out);
   // Writes the pages from the first not yet written up to (not including)
   // `end` before the document is closed, so that their memory is released.
-  void WriteFinishedPages(DOCDRV::CStream& out, std::int32_t end);
+  // Every tenth page opens a page-tree leaf numbered before the page;
+  // firstNodeAfterPage (the conversion's page flushing) numbers the first
+  // page's leaf after the objects of the first page instead.
+  void WriteFinishedPages(DOCDRV::CStream& out, std::int32_t end, bool firstNodeAfterPage = false);
   // Numbers and writes every image of the document not in the file yet;
   // their pixels are released once written.
   void WriteImagesEarly(DOCDRV::CStream& out);

@@ -268,7 +268,7 @@ void MakeDocumentID(std::string& id, const void* salt) {
 }
 } // namespace
 
-void CPDF::WriteFinishedPages(DOCDRV::CStream& out, std::int32_t end) {
+void CPDF::WriteFinishedPages(DOCDRV::CStream& out, std::int32_t end, bool firstNodeAfterPage) {
   CPDFDocument& doc = Doc();
   if (end > doc.Pages.Count()) end = doc.Pages.Count();
   if (end <= doc.PagesFlushed) return;
@@ -291,6 +291,11 @@ void CPDF::WriteFinishedPages(DOCDRV::CStream& out, std::int32_t end) {
   std::int32_t next = doc.NextObjNum;
   for (std::int32_t i = doc.PagesFlushed; i < end; ++i) {
     CPDFPage* page = doc.Pages[i];
+    if (i == 0 && firstNodeAfterPage) {
+      next = page->AssignObjNumbers(next, false, true);
+      page->SetParentNode(next++);
+      continue;
+    }
     page->SetParentNode(i % 10 == 0 ? next++ : doc.Pages[i - 1]->ParentNode());
     next = page->AssignObjNumbers(next, false, true);
   }

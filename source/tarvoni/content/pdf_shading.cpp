@@ -17,7 +17,7 @@ namespace {
 
 using DOCDRV::MakeErrCode;
 constexpr std::int32_t kBadType = MakeErrCode(DOCDRV::E_VALUE_ERROR, 240);       // "Invalid object type!"
-constexpr std::int32_t kBadFunction = MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 291);  // "Error reading PDF function!"
+constexpr std::int32_t kBadFunction = MakeErrCode(DOCDRV::E_FILE_ERROR, 291);    // "Error reading PDF function!"
 constexpr std::int32_t kBadSpace = MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 359);     // "Invalid base or alternate color space!"
 constexpr std::int32_t kBadValue = MakeErrCode(DOCDRV::E_VALUE_ERROR, 115);      // "Invalid value!"
 

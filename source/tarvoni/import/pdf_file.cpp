@@ -110,6 +110,12 @@ CPDFFile::CForgetOnFailure::~CForgetOnFailure() {
   m_Made.ClearUsed();
 }
 
+bool CPDFFile::DropMetadataEntry() {
+  if (!DropsMetadata()) return false;
+  m_Engine.NoteDroppedMetadata();
+  return true;
+}
+
 bool CPDFFile::FoldsEquals() const noexcept {
   return (ImportFlags2 & if2DuplicateCheck) || (ImportFlags & ifPrepareForPDFA);
 }
@@ -408,7 +414,7 @@ void CPDFFile::CopyValue(CPDFParsedObj* node, DOCDRV::CBaseObject* owner, CPDFPa
   }
   // Metadata streams of objects (images, fonts, annotations) are left out
   // where the caller asked for none, as pages and forms leave theirs.
-  if (k && !parent && keyText == "/Metadata" && DropsMetadata()) return;
+  if (k && !parent && keyText == "/Metadata" && DropMetadataEntry()) return;
   // The layer of an image, a form or another object: the document's group
   // or membership dictionary rather than a copy of it.
   if (k && !parent && keyText == "/OC" && (node->Type() == potReference || IsDictLike(node->Type()))) {

@@ -838,6 +838,9 @@ class CPDFFile : public CPDFFileParser {
   bool DropsMetadata() const noexcept {
     return (ImportFlags & ifPrepareForPDFA) || (ImportFlags2 & if2NoMetadata);
   }
+  // Whether a metadata entry met now stays behind; the engine notes that
+  // one did, so that a conversion can say so.
+  bool DropMetadataEntry();
   // Watches an object from its creation to its end: when a lookup of a
   // recorded reference hands it out meanwhile, something made during its
   // reading refers to it, and it must not give way to an equal object.

@@ -654,7 +654,7 @@ CPDFTemplate* CPDFFile::ImportForm(CPDFParsedRef* ref, CPDFParsedDict* stream, i
     // the form the keys of the document's tree that lead to its elements.
     if (KeyIs(e, "/StructParents") || KeyIs(e, "/StructParent")) continue;
     if (IsHandledPageKey(e) || KeyIs(e, "/Name")) continue;
-    if (KeyIs(e, "/Metadata") && DropsMetadata()) continue;
+    if (KeyIs(e, "/Metadata") && DropMetadataEntry()) continue;
     if (KeyIs(e, "/Metadata") && !form->Metadata()) {
       if (DOCDRV::CStreamObj* metadata = ImportMetadataStream(e)) {
         form->SetMetadataStream(metadata);
@@ -904,7 +904,7 @@ void CPDFFile::ImportPageInto(TImportPage& page, CPDFTemplate& target, bool asPa
     Warn(__LINE__, "Media box exceeds PDF limits!", -1);
   }
   for (CPDFParsedObj* e = page.Dict->First; e; e = e->Next) {
-    if (KeyIs(e, "/Metadata") && DropsMetadata()) continue;
+    if (KeyIs(e, "/Metadata") && DropMetadataEntry()) continue;
     // The page's key into the parent tree of the file's structure tree: the
     // structure tree import, with the catalog, gives the page its key in the
     // document's tree.
@@ -1041,7 +1041,7 @@ void CPDFFile::ImportPageEntries(std::int32_t pageNum, CPDFPage& target, std::in
       continue;
     }
     if (IsHandledPageKey(e) || KeyIs(e, "/StructParents")) continue;
-    if (KeyIs(e, "/Metadata") && DropsMetadata()) continue;
+    if (KeyIs(e, "/Metadata") && DropMetadataEntry()) continue;
     // What the page has already stays.
     if (target.FindKey(e->Key, e->KeyLength())) continue;
     if ((KeyIs(e, "/Metadata") && target.Metadata()) || (KeyIs(e, "/Group") && target.Group()) ||

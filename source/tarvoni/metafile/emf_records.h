@@ -108,7 +108,7 @@ enum TEMFRecordType : std::uint32_t {
 void Multiply(const double* a, const double* b, double* r) noexcept;
 
 // "Stack overflow!": more nested SaveDC records than the converter keeps.
-constexpr std::int32_t kSaveOverflow = DOCDRV::MakeErrCode(DOCDRV::E_VALUE_ERROR, 304);
+constexpr std::int32_t kSaveOverflow = DOCDRV::MakeErrCode(DOCDRV::E_FONT_ERROR, 304);
 // "Buffer length is shorter than expected!": a record or an array it
 // announces reaches past the end of its data.
 constexpr std::int32_t kRecordTruncated = DOCDRV::MakeErrCode(DOCDRV::E_VALUE_ERROR, 149);

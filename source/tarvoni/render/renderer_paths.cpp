@@ -568,7 +568,7 @@ std::int32_t CRenderer::BeginTemplate(const double* matrix, const double* bbox, 
 }
 
 std::int32_t CRenderer::EndTemplate() {
-  if (m_TemplateDepth <= 0) return DOCDRV::MakeErrCode(DOCDRV::E_FATAL_ERROR, 104);
+  if (m_TemplateDepth <= 0) return DOCDRV::MakeErrCode(DOCDRV::E_VALUE_ERROR, 104);
   --m_TemplateDepth;
   std::unique_ptr<TRenderLayer> layer;
   if (!m_FormLayers.empty()) {

@@ -12,7 +12,6 @@
 #include "foundation/drv_format.h"
 #include "foundation/drv_object_types.h"
 #include "tarvoni/colour/pdf_color_value.h"
-#include "tarvoni/fonts/imported/vertical_writing.h"
 #include "tarvoni/fonts/pdf_ifont.h"
 #include "tarvoni/interpreter/content_errors.h"
 #include "tarvoni/interpreter/inline_image_dict.h"
@@ -498,36 +497,13 @@ void WriteRuns(const GlyphRun* runs, bool split, std::string& s) {
   }
 }
 
-// The runs of a text without the characters whose glyphs the font lacks:
-// each one taken out becomes a TJ move of its advance (width, character
-// and word spacing), so that what follows stays where it was.
-struct TKeptGlyphs {
-  std::vector<std::string> Bytes;
-  std::vector<float> Adjusts;
-  std::vector<GlyphRun> Runs;
-  std::int32_t Dropped = 0;
-  bool AnyBytes = false;
-};
-
-// In vertical text a character moves the position down the column: the
-// adjustment that stands in for it is its vertical advance.
-void KeepPresentGlyphs(const ContentWriterState& st, const ShowTextRecord& r, TContentConversion& conversion,
-                       bool vertical, TKeptGlyphs& kept) {
+// Whether a text shows a character whose glyph the font's program lacks,
+// each character taken with the bytes of its code.
+bool ShowsLackingGlyph(const ContentWriterState& st, const ShowTextRecord& r, TContentConversion& conversion) {
   DRV_FONT::IFont* font = r.TextFont;
   const double size = st.State.FontSize;
-  if (!font || size == 0 || !std::isfinite(size)) return;
-  font->SetFontSize(size);
-  double pending = 0;
-  bool joinable = false;  // the last kept run may take more bytes
-  auto flush = [&](bool withBytes) {
-    kept.Adjusts.push_back(static_cast<float>(pending));
-    kept.Bytes.emplace_back();
-    pending = 0;
-    joinable = withBytes;
-  };
+  if (size != 0 && std::isfinite(size)) font->SetFontSize(size);
   for (const GlyphRun* run = r.Runs; run; run = run->Next) {
-    pending += run->Adjust;
-    if (run->Adjust != 0) joinable = false;
     const std::uint32_t length = static_cast<std::uint32_t>(run->Len > 0 ? run->Len : 0);
     for (std::uint32_t i = 0; i < length;) {
       double width = 0;
@@ -539,58 +515,25 @@ void KeepPresentGlyphs(const ContentWriterState& st, const ShowTextRecord& r, TC
       if (rc > 1) used = static_cast<std::uint32_t>(rc);
       if (used == 0) used = 1;
       if (used > length - i) used = length - i;
-      if (conversion.LacksGlyph(font, run->Bytes + i, used)) {
-        if (vertical) {
-          double down = 0;
-          if (!VerticalStringAdvance(font, run->Bytes + i, used, size, st.State.CharSpacing, st.State.WordSpacing,
-                                     down))
-            throw DOCDRV::CDrvException(kErrContentMissingGlyph);
-          font->SetFontSize(size);
-          pending += down * 1000.0 / size;
-        } else {
-          pending -= width * 1000.0 / size;
-        }
-        joinable = false;
-        ++kept.Dropped;
-      } else {
-        if (!joinable || pending != 0) flush(true);
-        kept.Bytes.back().append(reinterpret_cast<const char*>(run->Bytes + i), used);
-        kept.AnyBytes = true;
-      }
+      if (conversion.LacksGlyph(font, run->Bytes + i, used)) return true;
       i += used;
     }
   }
-  if (pending != 0) flush(false);
-  kept.Runs.resize(kept.Bytes.size());
-  for (std::size_t i = 0; i < kept.Runs.size(); ++i) {
-    GlyphRun& run = kept.Runs[i];
-    run.Adjust = kept.Adjusts[i];
-    run.Bytes = reinterpret_cast<const std::uint8_t*>(kept.Bytes[i].data());
-    run.Len = static_cast<std::int32_t>(kept.Bytes[i].size());
-    run.Width = 0;
-    run.Next = i + 1 < kept.Runs.size() ? &kept.Runs[i + 1] : nullptr;
-  }
+  return false;
 }
 
 void ShowText(ContentWriterOps& table, ContentWriterState& st, void* record, ContentOutput& out) {
   const auto* r = static_cast<const ShowTextRecord*>(record);
   table.LastFont = r->TextFont;
   const GlyphRun* runs = r->Runs;
-  // A conversion takes the glyphs the font lacks out of text that shows
-  // (every mode but invisible text, unless the conversion asks for that
-  // too); text of which nothing is left is not written at all. In vertical
-  // text the moves that stand in for them run down the column.
-  TKeptGlyphs kept;
+  // A conversion refuses text that shows a glyph its font lacks (every
+  // render mode but invisible text, unless the conversion asks for that
+  // too): taking the characters out would lose them without the caller's
+  // leave, and no option gives it.
   TContentConversion* conversion = table.Conversion;
   if (conversion && conversion->LacksGlyph && (st.State.TextMode() != 3 || conversion->InvisibleTextToo) &&
-      r->TextFont) {
-    KeepPresentGlyphs(st, *r, *conversion, WritesVertically(r->TextFont), kept);
-    if (kept.Dropped) {
-      conversion->DroppedGlyphs += kept.Dropped;
-      if (!kept.AnyBytes) return;
-      runs = kept.Runs.empty() ? nullptr : kept.Runs.data();
-    }
-  }
+      r->TextFont && ShowsLackingGlyph(st, *r, *conversion))
+    throw DOCDRV::CDrvException(kErrContentMissingGlyph);
   std::string& s = out.Current();
   const double a = r->TextPos[0], b = r->TextPos[1], c = r->TextPos[2], d = r->TextPos[3];
   const double e = r->TextPos[4], f = r->TextPos[5];

@@ -28,8 +28,8 @@ class ContentWriterOps;
 // What a conformance conversion asks of the content it re-writes: the
 // nesting of q that PDF/A allows and, for PDF/A-1, positions within its
 // number limits (cm, Tm and Td within +-32767; TJ numbers beyond it are
-// written as several numbers that add up to the same move), glyphs that a
-// font's program lacks taken out of visible text, inline images without
+// written as several numbers that add up to the same move), no visible text
+// showing a glyph that its font's program lacks, inline images without
 // interpolation and no PostScript XObject.
 struct TContentConversion {
   static constexpr std::int32_t kMaxSaveDepth = 28;
@@ -37,19 +37,16 @@ struct TContentConversion {
   bool NumberLimits = false;
   std::int32_t SaveDepth = 0;  // q nesting at the current operation
   // Whether the font's program lacks the glyph of the character code given
-  // (its bytes). Such characters are taken out of every text that is
-  // drawn, stroked or clipped with (not of invisible text), and a TJ move
-  // of their advance keeps the characters after them in place. Null: no
-  // glyph is taken out.
+  // (its bytes). Text that is drawn, stroked or clipped with (not invisible
+  // text) showing such a character ends the conversion with "Missing
+  // glyph!". Null: glyphs are not checked.
   std::function<bool(DRV_FONT::IFont* font, const std::uint8_t* code, std::uint32_t length)> LacksGlyph;
-  // Invisible text (render mode 3) loses such characters too: PDF/A-2 and
-  // later allow no missing glyph in any text, PDF/A-1 only in text that
-  // is seen.
+  // Invisible text (render mode 3) is checked too: PDF/A-2 and later allow
+  // no missing glyph in any text, PDF/A-1 only in text that is seen.
   bool InvisibleTextToo = false;
   // A PostScript XObject the parser left in ends the conversion; false
   // writes it as it is.
   bool RefusePostScript = true;
-  std::int32_t DroppedGlyphs = 0;  // characters taken out so far
 };
 
 struct ContentWriterState {

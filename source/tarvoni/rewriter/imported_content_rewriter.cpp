@@ -94,7 +94,6 @@ std::int32_t RewriteCopiedStream(CPDF& pdf, CPDFImportedObject& stream, std::sha
   if (run.Conversion) {
     conversion = *run.Conversion;
     conversion.SaveDepth = 0;
-    conversion.DroppedGlyphs = 0;
   }
   const std::int32_t rc = RewriteContent(&pdf.ErrLog(), resources, std::move(pieces), run.ParserOptions,
                                          content, nullptr, run.WriterOptions, start,

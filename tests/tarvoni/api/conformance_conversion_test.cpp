@@ -34,7 +34,7 @@ namespace {
 using engineobj_test::FileExists;
 using engineobj_test::TmpPath;
 
-constexpr std::int32_t ctPDFA_1b = 0, ctNormalize = 1, ctPDFA_2b = 2;
+constexpr std::int32_t ctPDFA_1b = 0, ctNormalize = 1, ctPDFA_2b = 2, ctPDFA_3b = 3;
 constexpr std::int32_t pvPDFA_2005 = 14, pvPDFA_2b = 18;
 constexpr std::int32_t coDefault = 0x10FFFF, coReComprJPEG2000Images = 0x1000, coDeletePresentation = 0x400000;
 const char* const kSRGB = "/usr/share/color/icc/sRGB.icc";
@@ -428,25 +428,22 @@ TEST(ConformanceConversion, OnlyTheShownNormalAppearanceStays) {
   EXPECT_GE(page_compare::Psnr(before[0], after[0]), 40.0);
 }
 
-// Text in a composite font whose embedded program lacks two of the glyphs
-// it shows (.notdef and a glyph id beyond the program): the conversion
-// takes them out and keeps the glyphs after them in place. Poppler draws
-// the .notdef box and nothing for the glyph beyond the program, so the
-// converted page is compared with the source that shows the second kind
-// in both places.
-TEST(ConformanceConversion, GlyphsTheFontLacksAreTakenOut) {
+// Text in a composite font whose embedded program lacks glyphs it shows
+// (.notdef and a glyph id beyond the program) refuses the conversion with
+// "Missing glyph!": the characters are not taken out. PDF/A-1 asks it of
+// rendered text only, so a file whose invisible text alone lacks a glyph
+// converts to PDF/A-1 with that text kept, and is refused by PDF/A-2,
+// which asks it of every text.
+TEST(ConformanceConversion, GlyphsTheFontLacksRefuseTheConversion) {
   ASSERT_INSTALLED(FileExists(kSRGB), "icc-profiles-free");
   const std::string fontPath = test_tools::RunTool("fc-match -f '%{file}' 'Liberation Sans:style=Regular'");
   ASSERT_INSTALLED(!fontPath.empty() && FileExists(fontPath), "fonts-liberation");
   const std::string program = engineobj_test::ReadFile(fontPath);
   ASSERT_FALSE(program.empty());
   // Glyphs 36 to 38 are letters; 0 is .notdef, 65000 is beyond the program.
-  auto makeSource = [&](const std::string& name, const std::string& lacking) {
+  auto makeSource = [&](const std::string& name, const std::string& shown) {
     return OnePageSource(
-        name,
-        "BT /F1 30 Tf 10 120 Td <0024" + lacking + "00250026> Tj 0 -60 Td [<0024> -200 <FDE80025>] TJ ET "
-        "BT /F1 30 Tf 3 Tr 10 10 Td <00240000> Tj ET",
-        "", "/Resources << /Font << /F1 5 0 R >> >>",
+        name, shown + " BT /F1 30 Tf 3 Tr 10 10 Td <00240000> Tj ET", "", "/Resources << /Font << /F1 5 0 R >> >>",
         {
             {5, "<< /Type /Font /Subtype /Type0 /BaseFont /LiberationSans /Encoding /Identity-H "
                 "/DescendantFonts [6 0 R] >>"},
@@ -458,31 +455,28 @@ TEST(ConformanceConversion, GlyphsTheFontLacksAreTakenOut) {
             {8, "<< /Length " + std::to_string(program.size()) + " >>\nstream\n" + program + "\nendstream"},
         });
   };
-  const std::string source = makeSource("conversion_glyphs_source.pdf", "0000");
+  const std::string lacking = makeSource("conversion_glyphs_source.pdf",
+                                         "BT /F1 30 Tf 10 120 Td <0024000000250026> Tj 0 -60 Td "
+                                         "[<0024> -200 <FDE80025>] TJ ET");
   // The checker finds what the source shows.
-  const std::string findings = Joined(pdfa_clauses::Violations(source, 2));
+  const std::string findings = Joined(pdfa_clauses::Violations(lacking, 2));
   EXPECT_NE(findings.find("glyphs: glyph 0 "), std::string::npos) << findings;
   EXPECT_NE(findings.find("glyphs: glyph 65000 "), std::string::npos) << findings;
-  const std::string path = TmpPath("conversion_glyphs_2.pdf");
-  ASSERT_GE(ImportAndConvert(source, path, ctPDFA_2b, coDefault), 0);
-  // PDF/A-2 allows no .notdef in any text: the invisible text loses it
-  // and keeps its letter.
-  ExpectClean(path, 2);
-  const std::string qdf = pdfa_clauses::QdfText(path);
-  EXPECT_NE(qdf.find("3 Tr"), std::string::npos);
-  // PDF/A-1 asks it of rendered text only: the invisible .notdef stays.
-  const std::string path1 = TmpPath("conversion_glyphs_1.pdf");
-  ASSERT_GE(ImportAndConvert(source, path1, ctPDFA_1b, coDefault), 0);
+  for (const std::int32_t type : {ctPDFA_1b, ctPDFA_2b}) {
+    EXPECT_EQ(U(ImportAndConvert(lacking, TmpPath("conversion_glyphs_refused.pdf"), type, coDefault)), 0xDFFFFECBu)
+        << type;
+  }
+  const std::string invisibleOnly =
+      makeSource("conversion_glyphs_invisible_source.pdf", "BT /F1 30 Tf 10 120 Td <002400250026> Tj ET");
+  EXPECT_EQ(U(ImportAndConvert(invisibleOnly, TmpPath("conversion_glyphs_invisible_2.pdf"), ctPDFA_2b, coDefault)),
+            0xDFFFFECBu);
+  const std::string path1 = TmpPath("conversion_glyphs_invisible_1.pdf");
+  ASSERT_GE(ImportAndConvert(invisibleOnly, path1, ctPDFA_1b, coDefault), 0);
   ExpectClean(path1, 1);
+  const std::string qdf = pdfa_clauses::QdfText(path1);
+  EXPECT_NE(qdf.find("3 Tr"), std::string::npos);
   const std::string kept = Joined(pdfa_clauses::Violations(path1, 2));
   EXPECT_NE(kept.find("glyphs: glyph 0 "), std::string::npos) << kept;
-  EXPECT_EQ(kept.find("glyphs: glyph 65000 "), std::string::npos) << kept;
-  const std::string plain = WritePlain(makeSource("conversion_glyphs_reference.pdf", "FDE8"), "conversion_glyphs_plain.pdf");
-  const auto before = page_compare::RenderAllPoppler(plain, TmpPath("conversion_glyphs_a"), 72);
-  const auto after = page_compare::RenderAllPoppler(path, TmpPath("conversion_glyphs_b"), 72);
-  ASSERT_EQ(before.size(), 1u);
-  ASSERT_EQ(after.size(), 1u);
-  EXPECT_GE(page_compare::Psnr(before[0], after[0]), 40.0);
 }
 
 // The annotation rules of the two levels: PDF/A-1 (PDF 1.4) drops what
@@ -996,11 +990,13 @@ std::string WithGlyphCount(std::string program, unsigned n) {
   return program;
 }
 
-// Glyphs the font lacks where the first conversions left them: vertical
-// text, text in the glyph procedure of a Type 3 font, and a simple
-// TrueType font whose program has no cmap table (its codes are glyph ids).
-// Each conversion either takes them out or is refused; none succeeds with them.
-TEST(ConformanceConversion, GlyphsTheFontLacksGoFromEveryKindOfText) {
+// Glyphs the font lacks in every kind of text: vertical text, text in the
+// glyph procedure of a Type 3 font, and a simple TrueType font whose
+// program has no cmap table (its codes are glyph ids). Each conversion is
+// refused; the same text without the lacking code converts (the programs
+// without cmap table get one), but for the font whose encoding names its
+// codes.
+TEST(ConformanceConversion, GlyphsTheFontLacksRefuseEveryKindOfText) {
   ASSERT_INSTALLED(FileExists(kSRGB), "icc-profiles-free");
   const std::string fontPath = test_tools::RunTool("fc-match -f '%{file}' 'Liberation Sans:style=Regular'");
   ASSERT_INSTALLED(!fontPath.empty() && FileExists(fontPath), "fonts-liberation");
@@ -1039,13 +1035,15 @@ TEST(ConformanceConversion, GlyphsTheFontLacksGoFromEveryKindOfText) {
     std::string Content;
     std::vector<ReaderTest::TObject> Objects;
     std::string Lacking;  // the hex of the string the glyph lacks in
-    std::string Kept;     // the hex of a code shown that stays
+    std::string Kept;     // the hex of the string without the lacking code
+    std::string From, To;  // the source text of the lacking string, and of the one without it
   };
   std::vector<TCase> cases;
   {
     std::vector<ReaderTest::TObject> objects = composite("Identity-V");
     objects.push_back({7, descriptor});
-    cases.push_back({"vertical", "BT /F1 20 Tf 100 180 Td <002400000025> Tj ET", objects, "002400000025", "0024"});
+    cases.push_back({"vertical", "BT /F1 20 Tf 100 180 Td <002400000025> Tj ET", objects, "002400000025", "00240025",
+                     "<002400000025>", "<00240025>"});
   }
   {
     std::vector<ReaderTest::TObject> objects = composite("Identity-H");
@@ -1055,7 +1053,8 @@ TEST(ConformanceConversion, GlyphsTheFontLacksGoFromEveryKindOfText) {
                           "/CharProcs << /g 10 0 R >> /Encoding << /Differences [65 /g] >> /FirstChar 65 /LastChar 65 "
                           "/Widths [600] /Resources << /Font << /F1 5 0 R >> >> >>"});
     objects.push_back({10, StreamObject("", glyph)});
-    cases.push_back({"type3", "BT /T3 30 Tf 20 100 Td (AA) Tj ET", objects, "00240000", "0024"});
+    cases.push_back({"type3", "BT /T3 30 Tf 20 100 Td (AA) Tj ET", objects, "00240000", "00240025", "<00240000>",
+                     "<00240025>"});
   }
   {
     std::string widths;
@@ -1064,15 +1063,19 @@ TEST(ConformanceConversion, GlyphsTheFontLacksGoFromEveryKindOfText) {
         {5, "<< /Type /Font /Subtype /TrueType /BaseFont /LiberationSans /FirstChar 0 /LastChar 63 /Widths [" +
                 widths + "] /FontDescriptor 7 0 R >>"},
         {7, descriptor}};
-    cases.push_back({"no_cmap", "BT /F1 30 Tf 20 100 Td (\\044\\000\\045) Tj ET", objects, "240025", "24"});
+    cases.push_back({"no_cmap", "BT /F1 30 Tf 20 100 Td (\\044\\000\\045) Tj ET", objects, "240025", "2425",
+                     "(\\044\\000\\045)", "(\\044\\045)"});
     // A symbolic font whose program has neither cmap table nor glyph names
-    // (no post table) and 100 glyphs: code 200 can be no glyph. The program
-    // gets the table its codes are read by, without code 200. With an
-    // encoding, whose names would decide, the conversion is refused.
+    // (no post table) and 100 glyphs: code 200 can be no glyph. Text
+    // without it converts, the program getting the table its codes are read
+    // by. With an encoding, whose names would decide, the conversion is
+    // refused.
     objects[1].Body.replace(objects[1].Body.find("/Flags 32"), 9, "/Flags 4");
-    cases.push_back({"no_names", "BT /F1 30 Tf 20 100 Td (\\044\\310\\045) Tj ET", objects, "24c825", "24"});
+    cases.push_back({"no_names", "BT /F1 30 Tf 20 100 Td (\\044\\310\\045) Tj ET", objects, "24c825", "2425",
+                     "(\\044\\310\\045)", "(\\044\\045)"});
     objects[0].Body.replace(objects[0].Body.find("/FirstChar"), 0, "/Encoding /WinAnsiEncoding ");
-    cases.push_back({"no_names_encoded", "BT /F1 30 Tf 20 100 Td (\\044\\310\\045) Tj ET", objects, "24c825", ""});
+    cases.push_back({"no_names_encoded", "BT /F1 30 Tf 20 100 Td (\\044\\310\\045) Tj ET", objects, "24c825", "2425",
+                     "(\\044\\310\\045)", "(\\044\\045)"});
   }
   const std::string noNames = WithGlyphCount(WithoutTable(WithoutTable(program, "cmap"), "post"), 100);
   for (TCase& c : cases) {
@@ -1087,19 +1090,30 @@ TEST(ConformanceConversion, GlyphsTheFontLacksGoFromEveryKindOfText) {
     const std::string source = OnePageSource(stem + "_source.pdf", c.Content, "", resources, c.Objects);
     const std::string plain = WritePlain(source, stem + "_plain.pdf", true);
     ASSERT_NE(shownStrings(plain).find(c.Lacking), std::string::npos) << c.Name;
-    const std::string path = TmpPath(stem + "_2.pdf");
-    const std::int32_t rc = ImportAndConvert(source, path, ctPDFA_2b, coDefault, true);
-    // The fonts without cmap table are converted, but for the encoded one.
-    if (name.compare(0, 3, "no_") == 0) {
-      EXPECT_EQ(rc < 0, name == "no_names_encoded") << c.Name;
-    }
-    if (rc < 0) {
-      EXPECT_EQ(U(rc), 0xDFFFFECBu) << c.Name;
+    EXPECT_EQ(U(ImportAndConvert(source, TmpPath(stem + "_2.pdf"), ctPDFA_2b, coDefault, true)), 0xDFFFFECBu)
+        << c.Name;
+    // The same text without the lacking code.
+    bool replaced = false;
+    auto without = [&](std::string text) {
+      const std::size_t at = text.find(c.From);
+      if (at == std::string::npos) return text;
+      replaced = true;
+      return text.replace(at, c.From.size(), c.To);
+    };
+    std::vector<ReaderTest::TObject> objects = c.Objects;
+    for (ReaderTest::TObject& o : objects) o.Body = without(o.Body);
+    const std::string content = without(c.Content);
+    ASSERT_TRUE(replaced) << c.Name;
+    const std::string whole = OnePageSource(stem + "_whole_source.pdf", content, "", resources, objects);
+    const std::string path = TmpPath(stem + "_whole_2.pdf");
+    const std::int32_t rc = ImportAndConvert(whole, path, ctPDFA_2b, coDefault, true);
+    if (name == "no_names_encoded") {
+      EXPECT_EQ(U(rc), 0xDFFFFECBu);
       continue;
     }
+    ASSERT_GE(rc, 0) << c.Name;
     ExpectClean(path, 2);
     const std::string shown = shownStrings(path);
-    EXPECT_EQ(shown.find(c.Lacking), std::string::npos) << c.Name << ":\n" << shown;
     EXPECT_NE(shown.find(c.Kept), std::string::npos) << c.Name << ":\n" << shown;
   }
 }
@@ -1269,13 +1283,16 @@ TEST(ConformanceConversion, NormalisationChecksTheIconsOfImportedPushButtons) {
 
 // With coFlushPages each page is written as soon as it is checked: the
 // file holds the pages before it is closed, and the closed file conforms.
+// Every ten pages share a page-tree leaf; the first page's leaf takes the
+// number after the first page's own objects, the later leaves the number
+// before the page that opens them.
 TEST(ConformanceConversion, FlushedPagesAreWrittenWhileTheyAreChecked) {
   ASSERT_INSTALLED(FileExists(kSRGB), "icc-profiles-free");
   constexpr std::int32_t coFlushPages = 0x20000000;
   const std::string path = TmpPath("conversion_flush_pages.pdf");
   Tarvoni::CPDF pdf;
   ASSERT_EQ(pdf.CreateNewPDFA(path.c_str()), 0);
-  for (int i = 0; i < 12; ++i) {
+  for (int i = 0; i < 25; ++i) {
     ASSERT_EQ(pdf.Append(), 0);
     pdf.SetFillColor(0);
     pdf.Rectangle(10 + 10 * i, 10, 50, 50, 3);
@@ -1288,14 +1305,28 @@ TEST(ConformanceConversion, FlushedPagesAreWrittenWhileTheyAreChecked) {
   std::size_t pages = 0;
   for (std::size_t at = early.find("/Type/Page/"); at != std::string::npos; at = early.find("/Type/Page/", at + 1))
     ++pages;
-  EXPECT_EQ(pages, 12u);
+  EXPECT_EQ(pages, 25u);
   EXPECT_EQ(early.compare(0, 8, "%PDF-1.7"), 0);
   if (rc > 0) {
     ASSERT_GE(pdf.AddOutputIntentA(rc == 2 ? kCMYK : kSRGB), 0);
   }
   ASSERT_EQ(pdf.CloseFile(), 0);
   ExpectClean(path, 2);
-  EXPECT_EQ(test_tools::RunTool("pdfinfo '" + path + "' | awk '/^Pages:/ { print $2 }'"), "12\n");
+  EXPECT_EQ(test_tools::RunTool("pdfinfo '" + path + "' | awk '/^Pages:/ { print $2 }'"), "25\n");
+  // Per page opening a leaf: whether the leaf's number follows the page's
+  // own objects (page and content), and the number of leaves.
+  const std::string leaves = test_tools::RunTool(
+      "/usr/bin/python3 -c \"import pikepdf,sys\n"
+      "with pikepdf.open(sys.argv[1]) as p:\n"
+      " parents = []\n"
+      " for i, pg in enumerate(p.pages):\n"
+      "  parent = pg.obj.Parent.objgen[0]\n"
+      "  if parent in parents: continue\n"
+      "  parents.append(parent)\n"
+      "  own = max(pg.obj.objgen[0], pg.obj.Contents.objgen[0])\n"
+      "  print(i, 'after' if parent > own else 'before')\n"
+      " print(len(parents))\" '" + path + "'");
+  EXPECT_EQ(leaves, "0 after\n10 before\n20 before\n3\n");
 }
 
 // A form that draws nothing (a colour change only, or only such a form)
@@ -1653,6 +1684,43 @@ TEST(ConformanceConversion, OpiCommentsGoOrAreRefused) {
   }
 }
 
+// Metadata streams of pages and forms that an import for PDF/A leaves out
+// are named by the conversion's warning; an import that keeps them gives
+// none.
+TEST(ConformanceConversion, DroppedMetadataStreamsAreNamedByAWarning) {
+  ASSERT_INSTALLED(FileExists(kSRGB), "icc-profiles-free");
+  const std::string xmp = "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><x:xmpmeta xmlns:x='adobe:ns:meta/'/>"
+                          "<?xpacket end='w'?>";
+  const std::string source = OnePageSource(
+      "conversion_metadata_source.pdf", "/Fm1 Do", "", "/Metadata 6 0 R /Resources << /XObject << /Fm1 5 0 R >> >>",
+      {{5, StreamObject("/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Metadata 6 0 R",
+                        "0 0 1 rg 10 10 50 50 re f")},
+       {6, StreamObject("/Type /Metadata /Subtype /XML", xmp)}});
+  for (const std::uint32_t flags : {0u, ifPrepareForPDFA}) {
+    const std::string path = TmpPath("conversion_metadata_" + std::to_string(flags != 0) + ".pdf");
+    Tarvoni::CPDF pdf;
+    std::vector<std::string> messages;
+    ASSERT_EQ(pdf.SetOnErrorProc(&messages, KeepMessages), 0);
+    pdf.SetImportFlags(pdf.GetImportFlags() | flags);
+    Import(pdf, source, path, true);
+    const std::int32_t rc = pdf.CheckConformance(ctPDFA_2b, coDefault, nullptr, nullptr, nullptr);
+    ASSERT_GE(rc, 0) << Joined(messages);
+    EXPECT_EQ(Joined(messages).find("One or more Metadata streams were deleted!") != std::string::npos, flags != 0)
+        << Joined(messages);
+    if (rc > 0) {
+      ASSERT_GE(pdf.AddOutputIntentA(kSRGB), 0);
+    }
+    ASSERT_EQ(pdf.CloseFile(), 0);
+    ExpectClean(path, 2);
+    // The document's own packet is the one metadata stream left.
+    const std::string qdf = test_tools::RunTool("qpdf --qdf --object-streams=disable '" + path + "' - 2>/dev/null");
+    std::size_t packets = 0;
+    for (std::size_t at = qdf.find("/Type /Metadata"); at != std::string::npos; at = qdf.find("/Type /Metadata", at + 1))
+      ++packets;
+    EXPECT_EQ(packets, flags ? 1u : 2u) << flags;
+  }
+}
+
 // An imported attachment without MIME type gets the type of its name's
 // extension in PDF/A-3, as one the engine attached does.
 TEST(ConformanceConversion, ImportedAttachmentsGetTheMimeTypeOfTheirName) {
@@ -1729,6 +1797,189 @@ TEST(ConformanceConversion, OpenTypeProgramsAreRefusedInPdfA1) {
               std::string::npos)
         << c.Name;
     ExpectClean(path, 2);
+  }
+}
+
+// The resources of a Type 3 font's glyph procedures, which the import
+// keeps as a copy, follow the rules of the conversion as a page's do: what
+// breaks one refuses the run (the copy cannot be changed in place), so
+// that no conversion reports success for a file that breaks it. The font
+// without them converts.
+TEST(ConformanceConversion, CopiedType3ResourcesFollowTheRules) {
+  ASSERT_INSTALLED(FileExists(kSRGB), "icc-profiles-free");
+  const std::string profile4 = engineobj_test::ReadFile("/usr/share/color/icc/ghostscript/ps_rgb.icc");
+  ASSERT_INSTALLED(profile4.size() > 8 && profile4[8] == 4, "ghostscript");
+  const std::string pixels(12, '\x80');
+  const std::string image = "/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8";
+  const std::string drawImage = "10 0 0 0 10 10 d0 q 10 0 0 10 0 0 cm /I0 Do Q";
+  const struct {
+    const char* Name;
+    std::int32_t Type;
+    std::string Glyph;      // the glyph procedure
+    std::string Resources;  // the font's resources
+    std::vector<ReaderTest::TObject> Objects;  // from 7 on
+    std::uint32_t Code;     // 0: converts
+  } kCases[] = {
+      {"plain", ctPDFA_1b, "10 0 0 0 10 10 d1 /G0 gs 0 0 10 10 re f", "<< /ExtGState << /G0 << /LW 2 >> >> >>", {}, 0},
+      {"alpha", ctPDFA_1b, "10 0 0 0 10 10 d1 /G0 gs 0 0 10 10 re f", "<< /ExtGState << /G0 << /ca 0.5 >> >> >>", {},
+       0xDFFFFEC1u},
+      {"blend mode", ctPDFA_1b, "10 0 0 0 10 10 d1 /G0 gs 0 0 10 10 re f",
+       "<< /ExtGState << /G0 << /BM /Multiply >> >> >>", {}, 0xDFFFFEC1u},
+      {"transfer function", ctPDFA_2b, "10 0 0 0 10 10 d1 /G0 gs 0 0 10 10 re f",
+       "<< /ExtGState << /G0 << /TR << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >> >> >> >>", {},
+       0xDFFFFECDu},
+      {"halftone", ctPDFA_2b, "10 0 0 0 10 10 d1 /G0 gs 0 0 10 10 re f",
+       "<< /ExtGState << /G0 << /HT << /Type /Halftone /HalftoneType 1 /Frequency 60 /Angle 45 /SpotFunction /Round "
+       ">> >> >> >>",
+       {}, 0xDFFFFE1Fu},
+      {"overprint mode", ctPDFA_2b, "10 0 0 0 10 10 d1 /G0 gs 0 0 10 10 re f",
+       "<< /ExtGState << /G0 << /OP true /OPM 1 >> >> >>", {}, 0xDFFFFE24u},
+      {"interpolated image", ctPDFA_2b, drawImage, "<< /XObject << /I0 7 0 R >> >>",
+       {{7, StreamObject(image + " /Interpolate true", pixels)}}, 0xDFFFFEC9u},
+      {"soft-masked image", ctPDFA_1b, drawImage, "<< /XObject << /I0 7 0 R >> >>",
+       {{7, StreamObject(image + " /SMask 8 0 R", pixels)},
+        {8, StreamObject("/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray "
+                         "/BitsPerComponent 8",
+                         std::string(4, '\x80'))}},
+       0xDFFFFEC1u},
+      {"PostScript XObject", ctPDFA_2b, "10 0 0 0 10 10 d1 /P0 Do 0 0 10 10 re f", "<< /XObject << /P0 7 0 R >> >>",
+       {{7, StreamObject("/Type /XObject /Subtype /PS", "%")}}, 0xDFFFFE7Cu},
+      {"transparency group", ctPDFA_1b, "10 0 0 0 10 10 d1 /F0 Do", "<< /XObject << /F0 7 0 R >> >>",
+       {{7, StreamObject("/Type /XObject /Subtype /Form /BBox [0 0 10 10] /Group << /S /Transparency >>",
+                         "0 0 5 5 re f")}},
+       0xDFFFFEC1u},
+      {"version 4 profile", ctPDFA_1b, "10 0 0 0 10 10 d0 /CS0 cs 1 0 0 sc 0 0 10 10 re f",
+       "<< /ColorSpace << /CS0 [/ICCBased 7 0 R] >> >>", {{7, StreamObject("/N 3 /Alternate /DeviceRGB", profile4)}},
+       0xDFFFFEB9u},
+  };
+  for (const auto& c : kCases) {
+    std::string stem = std::string("conversion_type3_") + c.Name;
+    for (char& ch : stem)
+      if (ch == ' ') ch = '_';
+    std::vector<ReaderTest::TObject> objects = {
+        {5, "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 10 10] /FontMatrix [0.1 0 0 0.1 0 0] "
+            "/CharProcs << /a 6 0 R >> /Encoding << /Differences [65 /a] >> /FirstChar 65 /LastChar 65 /Widths [10] "
+            "/Resources " + c.Resources + " >>"},
+        {6, StreamObject("", c.Glyph)}};
+    objects.insert(objects.end(), c.Objects.begin(), c.Objects.end());
+    const std::string source = OnePageSource(stem + "_source.pdf", "BT /T3 20 Tf 10 10 Td (A) Tj ET", "",
+                                             "/Resources << /Font << /T3 5 0 R >> >>", objects);
+    const std::string path = TmpPath(stem + ".pdf");
+    const std::int32_t rc = ImportAndConvert(source, path, c.Type, coDefault, true);
+    if (c.Code) {
+      EXPECT_EQ(U(rc), c.Code) << c.Name;
+      continue;
+    }
+    ASSERT_GE(rc, 0) << c.Name;
+    ExpectClean(path, c.Type == ctPDFA_1b ? 1 : 2);
+  }
+}
+
+// An image whose mask (/Mask given as an image) asks for interpolation
+// refuses the run as an image asking for it does.
+TEST(ConformanceConversion, InterpolatedMaskImagesAreRefused) {
+  const std::string source = OnePageSource(
+      "conversion_mask_interpolate_source.pdf", "q 100 0 0 100 10 10 cm /Im0 Do Q", "",
+      "/Resources << /XObject << /Im0 5 0 R >> >>",
+      {{5, StreamObject("/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
+                        "/Mask 6 0 R",
+                        std::string(12, '\x80'))},
+       {6, StreamObject("/Type /XObject /Subtype /Image /Width 2 /Height 2 /ImageMask true /BitsPerComponent 1 "
+                        "/Interpolate true",
+                        std::string("\x80\x40", 2))}});
+  for (const std::int32_t type : {ctPDFA_1b, ctPDFA_2b}) {
+    EXPECT_EQ(U(ImportAndConvert(source, TmpPath("conversion_mask_interpolate.pdf"), type, coDefault, true)),
+              0xDFFFFEC9u)
+        << type;
+  }
+}
+
+// A reference XObject (a form standing for a page of another file), which
+// no PDF/A level allows, keeps its own content and loses the reference.
+TEST(ConformanceConversion, ReferenceXObjectsLoseTheirReference) {
+  ASSERT_INSTALLED(FileExists(kSRGB), "icc-profiles-free");
+  const std::string source = OnePageSource(
+      "conversion_reference_source.pdf", "/Fm0 Do", "", "/Resources << /XObject << /Fm0 5 0 R >> >>",
+      {{5, StreamObject("/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Ref << /F (other.pdf) /Page 0 >>",
+                        "0 0 1 rg 10 10 50 50 re f")}});
+  const std::string plain = WritePlain(source, "conversion_reference_plain.pdf", true);
+  ASSERT_NE(pdfa_clauses::QdfText(plain).find("/Ref"), std::string::npos);
+  for (const std::int32_t type : {ctPDFA_1b, ctPDFA_2b}) {
+    const std::string path = TmpPath("conversion_reference_" + std::to_string(type) + ".pdf");
+    ASSERT_GE(ImportAndConvert(source, path, type, coDefault, true), 0) << type;
+    ExpectClean(path, type == ctPDFA_1b ? 1 : 2);
+    EXPECT_EQ(pdfa_clauses::QdfText(path).find("/Ref"), std::string::npos) << type;
+    ExpectSameLook(plain, path, "conversion_reference_" + std::to_string(type));
+  }
+}
+
+// Associated files (/AF) that a page and a form of an input file keep as a
+// copy follow the attachment rules: deleted on request, else refused by
+// PDF/A-2; PDF/A-3 keeps them only when nothing is missing that its repair
+// of attachments would add, as a copy cannot be repaired.
+TEST(ConformanceConversion, CopiedAssociatedFilesFollowTheAttachmentRules) {
+  ASSERT_INSTALLED(FileExists(kSRGB), "icc-profiles-free");
+  auto makeSource = [](const std::string& name, const std::string& subtype) {
+    return OnePageSource(
+        name, "/Fm0 Do", "", "/AF [6 0 R] /Resources << /XObject << /Fm0 5 0 R >> >>",
+        {{5, StreamObject("/Type /XObject /Subtype /Form /BBox [0 0 200 200] /AF [6 0 R]", "0 0 1 rg 10 10 50 50 re f")},
+         {6, "<< /Type /Filespec /F (a.txt) /UF (a.txt) /AFRelationship /Data /EF << /F 7 0 R >> >>"},
+         {7, StreamObject("/Type /EmbeddedFile" + subtype, "hello")}});
+  };
+  const std::string bare = makeSource("conversion_copied_af_source.pdf", "");
+  const std::string typed = makeSource("conversion_copied_af_typed_source.pdf", " /Subtype /text#2Fplain");
+  const struct {
+    const char* Name;
+    std::string Source;
+    std::int32_t Type;
+    std::int32_t Options;
+    std::uint32_t Code;  // 0: converts
+    bool Kept;           // the files stay
+  } kCases[] = {
+      {"PDF/A-2, deleted", bare, ctPDFA_2b, coDefault, 0, false},
+      {"PDF/A-2, refused", bare, ctPDFA_2b, coDefault & ~coDeleteEmbeddedFiles, 0xDFFFFE9Du, false},
+      {"PDF/A-3, incomplete", bare, ctPDFA_3b, coDefault & ~coDeleteEmbeddedFiles, 0xDFFFFE9Du, false},
+      {"PDF/A-3, complete", typed, ctPDFA_3b, coDefault & ~coDeleteEmbeddedFiles, 0, true},
+  };
+  int n = 0;
+  for (const auto& c : kCases) {
+    const std::string path = TmpPath("conversion_copied_af_" + std::to_string(n++) + ".pdf");
+    const std::int32_t rc = ImportAndConvert(c.Source, path, c.Type, c.Options, true);
+    if (c.Code) {
+      EXPECT_EQ(U(rc), c.Code) << c.Name;
+      continue;
+    }
+    ASSERT_GE(rc, 0) << c.Name;
+    ExpectClean(path, c.Type == ctPDFA_3b ? 3 : 2);
+    const std::string qdf = pdfa_clauses::QdfText(path);
+    EXPECT_EQ(qdf.find("/Type /EmbeddedFile") != std::string::npos, c.Kept) << c.Name;
+    EXPECT_EQ(qdf.find("/AF [") != std::string::npos, c.Kept) << c.Name;
+  }
+}
+
+// The catalog's requirements of a viewer (/Requirements), which PDF/A-2
+// does not allow, go with a conversion; normalisation keeps them.
+TEST(ConformanceConversion, CatalogRequirementsGo) {
+  ASSERT_INSTALLED(FileExists(kSRGB), "icc-profiles-free");
+  const std::string source =
+      OnePageSource("conversion_requirements_source.pdf", "0 0 1 rg 10 10 50 50 re f",
+                    "/Requirements [<< /Type /Requirement /S /EnableJavaScripts >>]", "");
+  for (const std::int32_t type : {ctPDFA_1b, ctPDFA_2b, ctNormalize}) {
+    const std::string path = TmpPath("conversion_requirements_" + std::to_string(type) + ".pdf");
+    Tarvoni::CPDF pdf;
+    ASSERT_EQ(pdf.CreateNewPDFA(path.c_str()), 0);
+    ASSERT_GE(pdf.OpenImportFileA(source.c_str(), 0, ""), 0);
+    ASSERT_GT(pdf.ImportPDFFile(1, 1.0, 1.0), 0);
+    ASSERT_GE(pdf.ImportCatalogObjects(), 0);
+    pdf.CloseImportFile();
+    const std::int32_t rc = pdf.CheckConformance(type, coDefault, nullptr, nullptr, nullptr);
+    ASSERT_GE(rc, 0) << type;
+    if (rc > 0) {
+      ASSERT_GE(pdf.AddOutputIntentA(kSRGB), 0);
+    }
+    ASSERT_EQ(pdf.CloseFile(), 0);
+    EXPECT_TRUE(engineobj_test::QpdfCheck(path));
+    EXPECT_EQ(pdfa_clauses::QdfText(path).find("/Requirements") != std::string::npos, type == ctNormalize) << type;
   }
 }
 

@@ -139,6 +139,12 @@ TEST(CheckConformance, RefusedInputsGiveTheirCodes) {
        },
        0xDFFFFEC1u},
       {"invoice missing", ctZUGFeRD_Basic, coDefault, {}, 0xDFFFFE17u},
+      // A syntax error of the table, made fatal by the failed run.
+      {"encrypted output", ctPDFA_2b, coDefault,
+       [](Tarvoni::CPDF& p) {
+         p.OpenOutputFileEncryptedA(TmpPath("conformance_encrypted.pdf").c_str(), "", "owner", 3, 0);
+       },
+       0xDBFFFEDFu},
   };
   for (const auto& c : kCases) {
     Tarvoni::CPDF pdf;

@@ -27,7 +27,7 @@ using namespace rendered_page;
 namespace {
 
 constexpr std::int32_t fmNoFill = 10;
-constexpr int kSyntax = 0x04000000, kValue = 0x08000000, kFatal = 0x20000000;
+constexpr int kSyntax = 0x04000000, kValue = 0x08000000, kFatal = 0x20000000, kFile = 0x40000000;
 std::int32_t Code(int category, int number) { return -static_cast<std::int32_t>(category | number); }
 // A failure of the document close carries the fatal category as well.
 std::int32_t Fatal(std::int32_t code) { return -((-code) | kFatal); }
@@ -193,12 +193,12 @@ TEST_F(Shadings, RefusesToWriteInvalidShadingDictionaries) {
   };
   const Case cases[] = {
       {"wrong type", [](Tarvoni::CPDFShading& s) { s.ShadingType = 8; }, Code(kValue, 240), "Invalid shading type!"},
-      {"missing function", [](Tarvoni::CPDFShading& s) { s.Functions.clear(); }, Code(kSyntax, 291),
+      {"missing function", [](Tarvoni::CPDFShading& s) { s.Functions.clear(); }, Code(kFile, 291),
        "Missing PDF function in shading object!"},
-      {"null function", [](Tarvoni::CPDFShading& s) { s.Functions[0] = nullptr; }, Code(kSyntax, 291),
+      {"null function", [](Tarvoni::CPDFShading& s) { s.Functions[0] = nullptr; }, Code(kFile, 291),
        "Missing PDF function in shading object!"},
       {"two functions for RGB", [](Tarvoni::CPDFShading& s) { s.Functions.push_back(s.Functions[0]); },
-       Code(kSyntax, 291), "Invalid shading function!"},
+       Code(kFile, 291), "Invalid shading function!"},
       {"empty domain", [](Tarvoni::CPDFShading& s) { s.Domain = {1, 1}; }, Code(kValue, 115), "Invalid shading domain!"},
       {"reversed domain", [](Tarvoni::CPDFShading& s) { s.Domain = {1, 0}; }, Code(kValue, 115), "Invalid shading domain!"},
       {"three-value domain", [](Tarvoni::CPDFShading& s) { s.Domain = {0, 1, 2}; }, Code(kValue, 115),

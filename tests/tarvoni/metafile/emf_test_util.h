@@ -110,8 +110,16 @@ struct Converted {
   std::string pdf;
   std::int32_t insert = 0;  // 1 success, 0 failure (flat convention)
   std::string error;  // the last error or warning
+  std::uint32_t errorType = 0;  // the category bits of the last report, 0 without one
+  std::string log;  // the entries of the error log, one a line
   bool closed = false;
 };
+
+// The category bits of the last report the error function delivered.
+inline std::int32_t KeepErrorType(const void* data, std::int32_t, const char*, std::int32_t errType) {
+  *static_cast<std::uint32_t*>(const_cast<void*>(data)) = static_cast<std::uint32_t>(errType);
+  return 0;
+}
 
 // Puts the metafile on a page of w x h points at (0, 0) with that size, in
 // top-down page coordinates, and writes the file. A height of 0 keeps the
@@ -124,6 +132,7 @@ inline Converted Convert(const std::string& name, const Bytes& emf, int width, i
   Converted c;
   c.pdf = Tmp(name + ".pdf");
   Tarvoni::IPDF* pdf = Tarvoni::NewPDF();
+  Tarvoni::SetOnErrorProc(pdf, &c.errorType, KeepErrorType);
   Tarvoni::CreateNewPDFA(pdf, c.pdf.c_str());
   if (fontFolder) Tarvoni::AddFontSearchPathA(pdf, fontFolder, false);
   Tarvoni::SetPageWidth(pdf, width);
@@ -138,6 +147,11 @@ inline Converted Convert(const std::string& name, const Bytes& emf, int width, i
                                        height);
   // The error of a failure, or the warning a conversion reported.
   if (const char* message = Tarvoni::GetErrorMessage(pdf)) c.error = message;
+  for (std::int32_t i = 0; i < pdf->GetErrLogMessageCount(); ++i) {
+    Tarvoni::TErrLogRecord record{};
+    record.StructSize = sizeof(record);
+    if (pdf->GetErrLogMessage(i, &record) == 0 && record.Message) c.log += std::string(record.Message) + "\n";
+  }
   c.closed = Tarvoni::EndPage(pdf) == 1 && Tarvoni::CloseFile(pdf) == 1;
   Tarvoni::DeletePDF(pdf);
   return c;

@@ -385,9 +385,9 @@ TEST(MetafileBlits, HostileRecordsEndQuickly) {
   std::string qpdf;
   EXPECT_TRUE(QpdfClean(c.pdf, &qpdf)) << qpdf;
   // Comments and the gradient pass; the oversized bitmap is where the
-  // data is damaged: the run ends there with a warning.
+  // data is damaged: the run ends there, the error log says where.
   EXPECT_EQ(c.insert, 1);
-  EXPECT_NE(c.error.find("Damaged metafile: its records end at byte"), std::string::npos) << c.error;
+  EXPECT_NE(c.log.find("Metafile records end at byte"), std::string::npos) << c.log;
 }
 
 }  // namespace metafile_blits_test

@@ -138,7 +138,7 @@ TEST(MetafileCorpus, FrameOfAnEmfPlusFileHoldsItsDrawing) {
 }
 
 // A corpus metafile cut off in the middle of a record converts up to the
-// cut, with the warning that says where its records end.
+// cut, with the log entry that says where its records end.
 TEST(MetafileCorpus, TruncatedFileIsDrawnUpToTheDamage) {
   NEED_CORPUS(HaveCorpus());
   Bytes emf = ReadFile(CorpusDir() + "/libuemf/test_libuemf_ref.emf");
@@ -146,8 +146,8 @@ TEST(MetafileCorpus, TruncatedFileIsDrawnUpToTheDamage) {
   emf.resize(emf.size() / 2 + 1);
   const Converted c = Convert("truncated", emf, 400, 400);
   ASSERT_EQ(c.insert, 1) << c.error;
-  EXPECT_NE(c.error.find("Damaged metafile: its records end at byte"), std::string::npos) << c.error;
-  EXPECT_NE(c.error.find(" of " + std::to_string(emf.size()) + ";"), std::string::npos) << c.error;
+  EXPECT_NE(c.log.find("Metafile records end at byte"), std::string::npos) << c.log;
+  EXPECT_NE(c.log.find(" of " + std::to_string(emf.size()) + ";"), std::string::npos) << c.log;
   std::string qpdf;
   EXPECT_TRUE(QpdfClean(c.pdf, &qpdf)) << qpdf;
   EXPECT_GT(InkedPixels(Render(c.pdf)), 1000);
@@ -164,11 +164,12 @@ TEST(MetafileCorpus, DamagedMetafilesEndInBoundedTime) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_LT(seconds, 20) << file;
     EXPECT_TRUE(c.closed) << file;
-    // Refused with an error, or drawn up to the damage with the warning
+    // Refused with an error, or drawn up to the damage with the log entry
     // that says where the records end.
-    EXPECT_FALSE(c.error.empty()) << file;
     if (c.insert == 1) {
-      EXPECT_NE(c.error.find("Damaged metafile: its records end at byte"), std::string::npos) << file;
+      EXPECT_NE(c.log.find("Metafile records end at byte"), std::string::npos) << file;
+    } else {
+      EXPECT_FALSE(c.error.empty()) << file;
     }
     std::string qpdf;
     EXPECT_TRUE(QpdfClean(c.pdf, &qpdf)) << file << ": " << qpdf;

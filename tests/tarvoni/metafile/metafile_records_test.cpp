@@ -246,7 +246,8 @@ TEST(MetafileRecords, FrameIsMeasuredFromTheHeader) {
 }
 
 // Damaged files: the records before the damage are drawn, the conversion
-// succeeds and a warning says where the records end; hostile files fail
+// succeeds without a report and the error log says where the records end
+// (with the byte offset); hostile files fail
 // with a clear error, quickly, and leave nothing half-drawn. Either way the
 // page still passes qpdf.
 TEST(MetafileRecords, DamagedFilesDrawUpToTheDamageAndHostileOnesFail) {
@@ -266,12 +267,13 @@ TEST(MetafileRecords, DamagedFilesDrawUpToTheDamageAndHostileOnesFail) {
   badSignature[43] = ' ';
   // Where the header and the three records before the damage end.
   constexpr int kDamageAt = 108 + 24 + 12 + 24;
-  const std::string endsThere = "Damaged metafile: its records end at byte " + std::to_string(kDamageAt) + " of ";
+  const std::string endsThere = "Metafile records end at byte " + std::to_string(kDamageAt) + " of ";
   struct Case {
     const char* name;
     Bytes emf;
     bool converts;
     std::string message;
+    std::uint32_t errorType;  // category bits of a failure
   } cases[] = {
       {"record past the end", withRecords([](RecordWriter& w) { w.RawRecord(emrRectangle, 4096, {1, 2, 3, 4}); }),
        true, endsThere},
@@ -286,22 +288,28 @@ TEST(MetafileRecords, DamagedFilesDrawUpToTheDamageAndHostileOnesFail) {
        withRecords([](RecordWriter& w) { w.Record(emrPolyPolygon, {0, 0, 10, 10, 1, 2, 0xFFFFFFF0u, 1, 1, 5, 5}); }),
        true, endsThere},
       {"no end-of-file record", withRecords([](RecordWriter& w) { w.Record(emrRectangle, {1, 2, 3, 4}); }, false),
-       true, "Damaged metafile: its records end at byte " + std::to_string(kDamageAt + 24) + " of "},
+       true, "Metafile records end at byte " + std::to_string(kDamageAt + 24) + " of "},
       {"bitmap larger than its bits", withRecords([](RecordWriter& w) {
          w.Record(81, {0, 0, 0, 0, 0, 0, 0, 0, 4, 2, 80, 40, 120, 8, 0, 0xCC0020, 10, 10, 40, 100000, 100000,
                        1 | (24u << 16), 0, 0, 0, 0, 0, 0, 0, 0});
        }),
        true, endsThere},
-      {"deeply nested saves", nestedSaves, false, "Stack overflow!"},
-      {"signature in the wrong order", badSignature, false, "Unknown metafile format!"},
-      {"shorter than a header", Bytes(30, 1), false, "Unknown metafile format!"},
+      {"deeply nested saves", nestedSaves, false, "Stack overflow!", 0x10000000},
+      {"signature in the wrong order", badSignature, false, "Unknown metafile format!", 0x08000000},
+      {"shorter than a header", Bytes(30, 1), false, "Unknown metafile format!", 0x08000000},
   };
   for (const Case& c : cases) {
     const auto start = std::chrono::steady_clock::now();
     const Converted r = Convert("hostile", c.emf, kW, kH);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(r.insert, c.converts ? 1 : 0) << c.name;
-    EXPECT_NE(r.error.find(c.message), std::string::npos) << c.name << ": " << r.error;
+    if (c.converts) {
+      EXPECT_EQ(r.errorType, 0u) << c.name << ": " << r.error;
+      EXPECT_NE(r.log.find(c.message), std::string::npos) << c.name << ": " << r.log;
+    } else {
+      EXPECT_NE(r.error.find(c.message), std::string::npos) << c.name << ": " << r.error;
+      EXPECT_EQ(r.errorType, c.errorType) << c.name;
+    }
     EXPECT_TRUE(r.closed) << c.name;
     EXPECT_LT(seconds, 10) << c.name;
     std::string qpdf;

@@ -135,4 +135,14 @@ TEST(RenderRobustness, AbortStopsThePageAndSkipsTheFinalUpdate) {
   }
 }
 
+// A form end without its start is a caller's value error ("Invalid page
+// number!" as the engine's table gives it), not a fatal one.
+TEST(RenderRobustness, FormEndWithoutStartIsAValueError) {
+  Tarvoni::CPDF pdf;
+  Tarvoni::CRenderer renderer(&pdf.ErrLog());
+  renderer.CreateRasterizer(2);
+  renderer.AllocateOutput(10, 10, 30);
+  EXPECT_EQ(static_cast<std::uint32_t>(renderer.EndTemplate()), 0xF7FFFF98u);
+}
+
 } // namespace render_robustness_test

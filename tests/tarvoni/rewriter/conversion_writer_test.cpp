@@ -86,33 +86,31 @@ TEST_P(ConversionCase, KeepsTheLimitsOrFails) {
 INSTANTIATE_TEST_SUITE_P(ConversionLayout, ConversionCase, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<TCase>& param) { return std::string(param.param.Name); });
 
-// Glyphs the font lacks (here: the letter X) are taken out of text that
-// shows; a TJ move of their advance (Helvetica's X is 667 units wide)
-// keeps the characters after them in place.
+// Text that shows a glyph the font lacks (here: the letter X) refuses the
+// conversion with "Missing glyph!" whatever its render mode, except
+// invisible text unless the conversion checks that too; the characters are
+// never taken out.
 struct TGlyphCase {
   const char* Name;
   const char* Content;
-  const char* Expected;  // a part of the content written
-  const char* Absent;    // must not be written; null: not checked
-  std::int32_t Dropped;
+  bool InvisibleTextToo;
+  const char* Expected;  // a part of the content written; null: refused
 };
 
 const TGlyphCase kGlyphCases[] = {
-    {"MiddleGlyphBecomesAMove", "BT /F1 10 Tf (AXB) Tj ET", "[(A)-667(B)]TJ\n", nullptr, 1},
-    {"FirstGlyphBecomesALeadingMove", "BT /F1 10 Tf (XA) Tj ET", "[-667(A)]TJ\n", nullptr, 1},
-    {"MoveJoinsTheArrayNumber", "BT /F1 10 Tf [(A) -250 (XB)] TJ ET", "[(A)-917(B)]TJ\n", nullptr, 1},
-    {"CharacterSpacingIsPartOfTheMove", "BT /F1 10 Tf 2 Tc (AXB) Tj ET", "[(A)-867(B)]TJ\n", nullptr, 1},
-    {"WordSpacingCountsNothingForOtherCodes", "BT /F1 10 Tf 5 Tw (AXB) Tj ET", "[(A)-667(B)]TJ\n", nullptr, 1},
-    {"TrailingGlyphLeavesItsMove", "BT /F1 10 Tf (AX) Tj (B) Tj ET", "[(A)-667]TJ\n", nullptr, 1},
-    {"TextWithoutAnyGlyphIsNotWritten", "BT /F1 10 Tf 10 10 Td (XX) Tj ET", "Tf\n", "Tj", 2},
-    {"StrokedTextLosesItToo", "BT /F1 10 Tf 1 Tr (AX) Tj ET", "[(A)-667]TJ\n", nullptr, 1},
-    {"InvisibleTextKeepsIt", "BT /F1 10 Tf 3 Tr (AXB) Tj ET", "(AXB)Tj\n", nullptr, 0},
-    {"TextWithAllGlyphsIsWrittenAsItWas", "BT /F1 10 Tf [(AB) -250 (C)] TJ ET", "[(AB)-250(C)]TJ\n", nullptr, 0},
+    {"MiddleGlyphRefuses", "BT /F1 10 Tf (AXB) Tj ET", false, nullptr},
+    {"GlyphInAnArrayRefuses", "BT /F1 10 Tf [(A) -250 (XB)] TJ ET", false, nullptr},
+    {"GlyphInALaterTextRefuses", "BT /F1 10 Tf (A) Tj (X) Tj ET", false, nullptr},
+    {"StrokedTextRefuses", "BT /F1 10 Tf 1 Tr (AX) Tj ET", false, nullptr},
+    {"ClippingTextRefuses", "BT /F1 10 Tf 7 Tr (AX) Tj ET", false, nullptr},
+    {"InvisibleTextKeepsIt", "BT /F1 10 Tf 3 Tr (AXB) Tj ET", false, "(AXB)Tj\n"},
+    {"InvisibleTextRefusesWhenChecked", "BT /F1 10 Tf 3 Tr (AXB) Tj ET", true, nullptr},
+    {"TextWithAllGlyphsIsWrittenAsItWas", "BT /F1 10 Tf [(AB) -250 (C)] TJ ET", true, "[(AB)-250(C)]TJ\n"},
 };
 
 class GlyphCase : public ::testing::TestWithParam<TGlyphCase> {};
 
-TEST_P(GlyphCase, GlyphsTheFontLacksAreTakenOut) {
+TEST_P(GlyphCase, GlyphsTheFontLacksRefuseTheConversion) {
   const TGlyphCase& c = GetParam();
   auto font = interp_test::Helvetica();
   rewriter_test::TRewrite rewrite;
@@ -121,14 +119,15 @@ TEST_P(GlyphCase, GlyphsTheFontLacksAreTakenOut) {
   conversion.LacksGlyph = [](DRV_FONT::IFont*, const std::uint8_t* code, std::uint32_t length) {
     return length == 1 && code[0] == 'X';
   };
+  conversion.InvisibleTextToo = c.InvisibleTextToo;
   rewrite.Conversion = &conversion;
   const std::string written = rewrite({c.Content});
+  if (!c.Expected) {
+    EXPECT_EQ(static_cast<std::uint32_t>(rewrite.Code), 0xDFFFFECBu) << written;
+    return;
+  }
   EXPECT_EQ(rewrite.Code, 0) << written;
   EXPECT_NE(written.find(c.Expected), std::string::npos) << written;
-  if (c.Absent) {
-    EXPECT_EQ(written.find(c.Absent), std::string::npos) << written;
-  }
-  EXPECT_EQ(conversion.DroppedGlyphs, c.Dropped);
 }
 
 INSTANTIATE_TEST_SUITE_P(ConversionLayout, GlyphCase, ::testing::ValuesIn(kGlyphCases),

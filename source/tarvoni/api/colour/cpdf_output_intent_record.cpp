@@ -36,10 +36,11 @@ std::int32_t CPDF::GetOutputIntent(std::int32_t index, TPDFOutputIntent* intent)
   if (!source) return SetError(kIndexMissing, kName);
   std::memset(intent, 0, sizeof(*intent));
   intent->StructSize = sizeof(TPDFOutputIntent);
-  // An imported profile the engine could not read is kept as a copied
-  // stream: the intent's texts are given without it.
+  // An intent without a profile (a printing condition named only by its
+  // registry), or with an imported profile the engine could not read and
+  // kept as a copied stream, still gives its texts: the record is the only
+  // way a caller learns them.
   auto* profile = dynamic_cast<CICCProfStream*>(source->DestProfile());
-  if (!source->DestProfile()) return 0;
   if (profile) {
     const std::int32_t rc = DecodedStreamBytes(*profile, intent->Buffer, intent->BufSize);
     if (rc != 0) return SetError(rc, kName);

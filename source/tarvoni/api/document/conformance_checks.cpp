@@ -247,6 +247,8 @@ std::int32_t CheckFontOnce(DRV_FONT::IFont& font, TConformanceState& state) {
 
 std::int32_t CheckFont(DOCDRV::CBaseResource* resource, TConformanceState& state);
 std::int32_t CheckCopiedFonts(const CImportedValue& resources, TConformanceState& state, int depth);
+std::int32_t CheckImage(DOCDRV::CBaseResource* resource, TConformanceState& state);
+bool ImportedStateTransparent(const CImportedValue& gs);
 
 // A font that copied content names: the engine font the import made of
 // it, or a plain copy of its dictionary.
@@ -260,6 +262,43 @@ std::int32_t CheckFontValue(const CImportedValue& font, TConformanceState& state
   return kNonEmbeddedFont;
 }
 
+// Whether a transfer function entry (/TR, /TR2) holds a function: a name
+// (/Identity, /Default) asks for no transfer.
+bool HoldsFunction(const CImportedValue& entry) {
+  if (entry.IsDict() || entry.IsStream()) return true;
+  for (std::uint32_t i = 0; entry.IsArray() && i < entry.Count(); ++i)
+    if (entry.At(i).IsDict() || entry.At(i).IsStream()) return true;
+  return false;
+}
+
+// A graphics state that content kept as a copy, by the rules the engine's
+// own states follow. A copy cannot be changed in place: what the options
+// would take out of an engine state refuses the run here.
+std::int32_t CheckCopiedExtGState(const CImportedValue& gs, const TConformanceState& state) {
+  if (!gs.IsDict() || state.Type == ctNormalize) return 0;
+  if (state.Type == ctPDFA_1b_2005 && ImportedStateTransparent(gs)) return kTransparency;
+  if (state.Type > ctNormalize) {
+    if (gs.Get("/OPM").Number(0) == 1) return kOverprintMode;
+    const CImportedValue halftone = gs.Get("/HT");
+    if (halftone.IsDict() || halftone.IsStream()) return kHalftones;
+  }
+  if (HoldsFunction(gs.Get("/TR")) || HoldsFunction(gs.Get("/TR2"))) return kTransferFunctions;
+  return 0;
+}
+
+// A form or PostScript XObject that content kept as a copy: PostScript
+// (an XObject of its own, or carried beside a form's content), in PDF/A-1
+// a transparency group, and a reference to a page of another file refuse
+// the run, the copy being unchangeable.
+std::int32_t CheckCopiedForm(const CImportedValue& xobject, const TConformanceState& state) {
+  if (state.Type == ctNormalize) return 0;
+  if (xobject.Get("/Subtype").IsName("/PS") || xobject.Get("/Subtype2").IsName("/PS") || !xobject.Get("/PS").IsNone())
+    return kPostScriptXObjects;
+  if (state.Type == ctPDFA_1b_2005 && xobject.Get("/Group").Get("/S").IsName("/Transparency")) return kTransparency;
+  if (!xobject.Get("/Ref").IsNone()) return kConformanceUnknown;
+  return 0;
+}
+
 std::int32_t CheckCopiedFonts(const CImportedValue& resources, TConformanceState& state, int depth) {
   if (!resources.IsDict() || !state.CopiedResourcesDone.insert(resources.Identity()).second) return 0;
   // Fonts nested deeper than a conversion follows cannot be checked: the
@@ -268,12 +307,37 @@ std::int32_t CheckCopiedFonts(const CImportedValue& resources, TConformanceState
   std::int32_t rc = 0;
   for (const CImportedValue& font : resources.Get("/Font").Values())
     if ((rc = CheckFontValue(font, state, depth)) < 0) return rc;
-  for (const CImportedValue& gs : resources.Get("/ExtGState").Values())
-    if (gs.IsDict() && (rc = CheckFontValue(gs.Get("/Font").At(0), state, depth)) < 0) return rc;
-  // Forms and tiling patterns that copied content draws are copies too.
-  for (const char* category : {"/XObject", "/Pattern"})
-    for (const CImportedValue& nested : resources.Get(category).Values())
-      if (nested.IsStream() && (rc = CheckCopiedFonts(nested.Get("/Resources"), state, depth + 1)) < 0) return rc;
+  for (const CImportedValue& gs : resources.Get("/ExtGState").Values()) {
+    if (!gs.IsDict()) continue;
+    if ((rc = CheckFontValue(gs.Get("/Font").At(0), state, depth)) < 0) return rc;
+    if ((rc = CheckCopiedExtGState(gs, state)) < 0) return rc;
+    // The group of a soft mask draws content of its own.
+    const CImportedValue group = gs.Get("/SMask").Get("/G");
+    if (group.IsStream() && (rc = CheckCopiedFonts(group.Get("/Resources"), state, depth + 1)) < 0) return rc;
+  }
+  for (const CImportedValue& xobject : resources.Get("/XObject").Values()) {
+    if (!xobject.IsStream()) continue;
+    if (xobject.Get("/Subtype").IsName("/Image")) {
+      auto* image = dynamic_cast<DOCDRV::CBaseResource*>(const_cast<DOCDRV::CBaseObject*>(xobject.EngineObject()));
+      if (!image) image = const_cast<CPDFImportedObject*>(xobject.Stream());
+      if (image && (rc = CheckImage(image, state)) < 0) return rc;
+      continue;
+    }
+    if ((rc = CheckCopiedForm(xobject, state)) < 0) return rc;
+    // Forms that copied content draws are copies too.
+    if ((rc = CheckCopiedFonts(xobject.Get("/Resources"), state, depth + 1)) < 0) return rc;
+  }
+  for (const CImportedValue& pattern : resources.Get("/Pattern").Values()) {
+    if (pattern.IsStream() && (rc = CheckCopiedFonts(pattern.Get("/Resources"), state, depth + 1)) < 0) return rc;
+    if (pattern.IsDict() && (rc = CheckCopiedExtGState(pattern.Get("/ExtGState"), state)) < 0) return rc;
+  }
+  // Colour spaces, also those of shadings, may bring profiles of any version.
+  std::vector<CImportedValue> spaces = resources.Get("/ColorSpace").Values();
+  for (const CImportedValue& shading : resources.Get("/Shading").Values()) spaces.push_back(shading.Get("/ColorSpace"));
+  for (const CImportedValue& space : spaces) {
+    if (ProfileVersionRuleApplies(state) && ImportedProfileTooNew(space, 0)) return kUnsupportedICCVersion;
+    state.ColorUsage |= ImportedSpaceUse(space, 0);
+  }
   return 0;
 }
 
@@ -287,7 +351,7 @@ std::int32_t CheckFont(DOCDRV::CBaseResource* resource, TConformanceState& state
     state.FontsDone.insert(font);
     auto* type3 = dynamic_cast<CPDFType3*>(font);
     DOCDRV::CBaseObject* copy = type3 ? type3->DocumentCopy().Copy() : nullptr;
-    const std::int32_t rc = copy ? CheckCopiedResourceFonts(CImportedValue::Of(copy).Get("/Resources"), state) : 0;
+    const std::int32_t rc = copy ? CheckCopiedResources(CImportedValue::Of(copy).Get("/Resources"), state) : 0;
     if (rc < 0) state.FontsDone.erase(font);
     return rc;
   }
@@ -363,10 +427,17 @@ std::int32_t CheckImage(DOCDRV::CBaseResource* resource, TConformanceState& stat
     const std::int32_t rc = engineImage->RecompressCCITT();
     if (rc < 0) return rc;
   }
-  // The archive formats allow no image that asks for interpolation.
+  // The archive formats allow no image that asks for interpolation, nor
+  // the image that masks it (/Mask given as an image).
   const bool interpolate =
       engineImage ? (engineImage->Flags & DOCDRV::imfInterpolate) != 0 : image.Get("/Interpolate").Bool(false);
-  if (interpolate && state.Type != ctNormalize) return kInterpolation;
+  const CImportedValue maskValue = image.Get("/Mask");
+  const CPDFImage* mask = engineImage && engineImage->Mask && engineImage->Mask->MaskImage
+                              ? engineImage->Mask->MaskImage
+                              : dynamic_cast<const CPDFImage*>(maskValue.EngineObject());
+  const bool maskInterpolates =
+      mask ? (mask->Flags & DOCDRV::imfInterpolate) != 0 : maskValue.IsStream() && maskValue.Get("/Interpolate").Bool(false);
+  if ((interpolate || maskInterpolates) && state.Type != ctNormalize) return kInterpolation;
   // LZW goes to Flate when the file is written, but only where no image
   // codec follows it in the chain: such data cannot stay in the archive.
   // In PDF/A-1, JPEG 2000 data is either refused by its own rule or stored
@@ -414,7 +485,7 @@ std::int32_t CheckImage(DOCDRV::CBaseResource* resource, TConformanceState& stat
 
 } // namespace
 
-std::int32_t CheckCopiedResourceFonts(const CImportedValue& resources, TConformanceState& state) {
+std::int32_t CheckCopiedResources(const CImportedValue& resources, TConformanceState& state) {
   // Type 3 fonts met on the way come back here: the depth goes with them.
   const std::int32_t depth = state.CopiedNesting++;
   const std::int32_t rc = CheckCopiedFonts(resources, state, depth);
@@ -477,7 +548,7 @@ std::int32_t CheckResources(CPDFResources& resources, TConformanceState& state, 
       case DOCDRV::otTemplate:
       case DOCDRV::otPattern:
         if (auto* form = dynamic_cast<CPDFTemplate*>(r)) found.Forms.push_back(form);
-        else rc = CheckCopiedResourceFonts(CImportedValue::Of(r).Get("/Resources"), state);
+        else rc = CheckCopiedResources(CImportedValue::Of(r).Get("/Resources"), state);
         break;
       default: break;
     }

@@ -88,7 +88,7 @@ constexpr std::int32_t kTransparency = Code(0xDFFFFEC1);
 constexpr std::int32_t kNonEmbeddedFont = Code(0xDFFFFECC);
 constexpr std::int32_t kNonEmbeddedCIDFont = Code(0xDFFFFEBE);
 constexpr std::int32_t kCanceled = Code(0xFDFFFF28);
-constexpr std::int32_t kEncryptedConformance = Code(0xDFFFFEDF);
+constexpr std::int32_t kEncryptedConformance = Code(0xFBFFFEDF);
 constexpr std::int32_t kUnsupportedICCVersion = Code(0xDFFFFEB9);
 constexpr std::int32_t kConformanceUnknown = Code(0xDFFFFF97);
 constexpr std::int32_t kColorantNamesChanged = Code(0xFDFFFE22);
@@ -154,11 +154,12 @@ struct TResourceFindings {
 // XObjects of one resource list; 0 or the code of the first obstacle.
 std::int32_t CheckResources(CPDFResources& resources, TConformanceState& state, TResourceFindings& found);
 
-// The fonts that content kept as a copy of an input file's objects names
-// (a tiling pattern, the glyph procedures of a Type 3 font): those of its
-// /Font resources, the /Font of its graphics states, and those of the
-// forms and tiling patterns it draws. 0 or the code of the first obstacle.
-std::int32_t CheckCopiedResourceFonts(const CImportedValue& resources, TConformanceState& state);
+// The resources that content kept as a copy of an input file's objects
+// names (a tiling pattern, the glyph procedures of a Type 3 font): the
+// fonts of its /Font resources and of its graphics states, its graphics
+// states and images by the rules of the conversion, and the same of the
+// forms and patterns it draws. 0 or the code of the first obstacle.
+std::int32_t CheckCopiedResources(const CImportedValue& resources, TConformanceState& state);
 
 // Whether a graphics state or image of a resource list (engine-made or
 // taken over from an input file) asks for transparency: a soft mask, a

@@ -62,7 +62,7 @@ using namespace conformance;
 
 // Option flags of the engine object that the import sets.
 constexpr std::uint32_t kImportedDroppedSignatures = CPDF::kOptDroppedSignatures;
-constexpr std::uint32_t kImportedDroppedMetadata = 0x10000;
+constexpr std::uint32_t kImportedDroppedMetadata = CPDF::kOptDroppedMetadata;
 constexpr std::uint32_t kFlattenSignaturesKept = 0x8000;
 constexpr std::uint32_t kConversionRunning = 0x00800040;
 
@@ -116,6 +116,9 @@ class CConformanceRun {
       if ((rc = CheckOutlineAndOpenAction()) < 0) return Fail(rc);
       // PDF/A-2 and 3 want every layer configuration named.
       if (!normalize) m_Doc.OptionalContent.NameConfigs();
+      // Nor do they allow the catalog's requirements of a viewer (such as
+      // JavaScript); they ask for nothing the archive may hold.
+      if (!normalize) m_Doc.Catalog.SetRequirements(nullptr);
       if ((rc = CheckExtGStates()) < 0) return Fail(rc);
       if ((rc = CheckColorSpaces()) < 0) return Fail(rc);
       if ((rc = CheckLayerEvents()) < 0) return Fail(rc);
@@ -433,8 +436,8 @@ class CConformanceRun {
 
   // A simple TrueType program without cmap table leaves each reader to
   // guess how its codes reach glyphs. It gets the table the text was
-  // judged by (the codes no glyph answers are gone from the text); a font
-  // whose encoding names its codes cannot be given one: the run ends.
+  // judged by (text showing a code no glyph answers refused the run); a
+  // font whose encoding names its codes cannot be given one: the run ends.
   std::int32_t GiveNoCmapProgramsTheirTable() {
     if (m_State.Type == ctNormalize) return 0;
     for (DRV_FONT::IFont* font : m_Doc.ImportedFonts) {
@@ -564,7 +567,7 @@ class CConformanceRun {
       std::uint32_t& Options;
       ~TFlushing() { Options &= ~CPDF::kOptFlushingPages; }
     } flushing{m_PDF.m_Options};
-    m_PDF.FlushFinishedPages(end);
+    m_PDF.FlushFinishedPages(end, true);
     if (m_PDF.m_OutStream->GetError() < 0) throw DOCDRV::CDrvException(m_PDF.m_OutStream->GetError());
   }
 
@@ -798,6 +801,13 @@ class CConformanceRun {
     if (depth > kMaxFormNesting) return kFormsTooDeep;
     if (!m_Checked.insert(&object).second) return 0;
     if (m_State.Type != ctNormalize && !CheckPostScriptPassThrough(object)) return kPostScriptXObjects;
+    // The archive formats allow no reference XObject: the form keeps its
+    // own content, which viewers draw where they cannot reach the page it
+    // refers to, and loses the reference.
+    if (m_State.Type != ctNormalize) {
+      while (object.RemoveKey("/Ref", 4)) {
+      }
+    }
     // The archive formats allow no LZW: inline images are stored anew.
     const std::uint8_t options = static_cast<std::uint8_t>((Has(coFlattenLayers) ? 2 : 0) |
                                                            (Has(coDeletePostscript) ? 4 : 0) |
@@ -805,7 +815,7 @@ class CConformanceRun {
     TContentConversion conversion;
     conversion.NumberLimits = m_State.Type == ctPDFA_1b_2005;
     // PDF/A lets no text show a glyph its font's program lacks, nor a
-    // Type 3 code without glyph procedure.
+    // Type 3 code without glyph procedure: such text refuses the run.
     conversion.LacksGlyph = [this](DRV_FONT::IFont* font, const std::uint8_t* code, std::uint32_t length) {
       if (auto* type3 = dynamic_cast<CPDFType3*>(font)) return length == 1 && !type3->FindCharProc(code[0]);
       return m_Glyphs.LacksGlyph(font, code, length);
@@ -827,8 +837,6 @@ class CConformanceRun {
         m_PDF.RewriteObjectContent(object, options, kWriterDeleteInvPaths | kWriterNewLinkNames, limits, &m_Imported);
     m_Imported.Conversion = nullptr;
     if (rc < 0) return rc;
-    if (conversion.DroppedGlyphs > 0)
-      m_PDF.ErrLog().AddMessage("CheckConformance", -1, "Characters whose glyphs the font lacks were removed", -1, -1);
     // Content the re-writer had to leave as it was still holds its layers:
     // flattening them would show what they hide.
     if (Has(coFlattenLayers) && m_State.Type != ctNormalize && ContentMarksLayers(object)) return kLayers;
@@ -1001,9 +1009,10 @@ class CConformanceRun {
   // Whether a page, template, annotation, form field or image lists
   // associated files (/AF).
   bool ObjectsHaveAssociatedFiles() const {
+    // A page or form taken over from an input file may hold them as a copy.
     auto listed = [](const auto& list) {
       for (std::int32_t i = 0; i < list.Count(); ++i)
-        if (list[i] && !list[i]->AssociatedFiles().empty()) return true;
+        if (list[i] && (!list[i]->AssociatedFiles().empty() || list[i]->FindKey("/AF", 3))) return true;
       return false;
     };
     if (listed(m_Doc.Pages) || listed(m_Doc.PageTemplates) || listed(m_Doc.Templates)) return true;
@@ -1022,8 +1031,12 @@ class CConformanceRun {
   // images go, but `kept` (null: all of them).
   void DropObjectAssociatedFiles(const DOCDRV::CBaseObject* kept) {
     auto keepIn = [kept](auto& list) {
-      for (std::int32_t i = 0; i < list.Count(); ++i)
-        if (list[i]) list[i]->KeepAssociatedFileOnly(kept);
+      for (std::int32_t i = 0; i < list.Count(); ++i) {
+        if (!list[i]) continue;
+        list[i]->KeepAssociatedFileOnly(kept);
+        while (list[i]->RemoveKey("/AF", 3)) {
+        }
+      }
     };
     keepIn(m_Doc.Pages);
     keepIn(m_Doc.PageTemplates);
@@ -1036,6 +1049,30 @@ class CConformanceRun {
     if (m_Doc.ImageList)
       for (std::int32_t i = 0; i < m_Doc.ImageList->Count(); ++i)
         if (CPDFImage* image = m_Doc.ImageList->At(i)) image->AssociatedFiles.KeepOnly(kept);
+  }
+
+  // The associated files that pages and forms of an input file keep as a
+  // copy cannot be repaired as the document's own attachments are: each
+  // must already have its relationship, both file names and the MIME type
+  // of its embedded file.
+  bool CopiedFilesComplete() const {
+    auto complete = [](const CPDFTemplate& object) {
+      const CImportedValue files = CImportedValue::Of(object.FindKey("/AF", 3));
+      for (std::uint32_t i = 0; i < files.Count(); ++i) {
+        const CImportedValue spec = files.At(i);
+        if (!spec.IsDict()) return false;
+        if (spec.Get("/AFRelationship").IsNone() || spec.Get("/F").IsNone() || spec.Get("/UF").IsNone()) return false;
+        const CImportedValue stream = spec.Get("/EF").Get("/F");
+        if (!stream.IsNone() && !*stream.Get("/Subtype").Name()) return false;
+      }
+      return true;
+    };
+    auto all = [&complete](const auto& list) {
+      for (std::int32_t i = 0; i < list.Count(); ++i)
+        if (list[i] && !complete(*list[i])) return false;
+      return true;
+    };
+    return all(m_Doc.Pages) && all(m_Doc.PageTemplates) && all(m_Doc.Templates);
   }
 
   std::int32_t CheckEmbeddedFiles() {
@@ -1064,6 +1101,7 @@ class CConformanceRun {
       return deleted ? Warn(kEmbeddedFilesDeleted, 0) : 0;
     }
     if (m_State.Type == ctPDFA_1b_2005 || m_State.Type == ctPDFA_2b) return kEmbeddedFiles;
+    if (m_State.Type != ctNormalize && !CopiedFilesComplete()) return kEmbeddedFiles;
     for (std::int32_t i = 0; tree && i < tree->Count(); ++i) {
       auto* spec = dynamic_cast<IPDFFileSpec*>(tree->At(i).Value);
       if (!spec || spec->IsInline()) continue;

@@ -23,13 +23,13 @@ constexpr std::int32_t kFlushWithEncryption = DOCDRV::MakeErrCode(DOCDRV::E_FATA
 using Tarvoni::EngineErr::MadeFatal;
 } // namespace
 
-void CPDF::FlushFinishedPages(std::int32_t end) {
+void CPDF::FlushFinishedPages(std::int32_t end, bool firstNodeAfterPage) {
   CPDFDocument& doc = Doc();
   // The content of the pages is released once it is in the file.
   std::vector<DOCDRV::CStreamObj*> content;
   for (std::int32_t i = doc.PagesFlushed; i < end; ++i)
     for (DOCDRV::CStreamObj* stream : doc.Pages[i]->ContentList()) content.push_back(stream);
-  WriteFinishedPages(*m_OutStream, end);
+  WriteFinishedPages(*m_OutStream, end, firstNodeAfterPage);
   for (DOCDRV::CStreamObj* stream : content)
     if (stream->IsWritten()) stream->FreeBuffer();
 }

@@ -23,8 +23,6 @@ using DOCDRV::MakeErrCode;
 constexpr std::int32_t kColorSpaceError = MakeErrCode(DOCDRV::E_VALUE_ERROR, 153);  // "Error reading color space!"
 constexpr std::int32_t kWindowsOnly = MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 267);  // "This function is supported on Windows only!"
 constexpr const char* kInsertName = "InsertMetafile";
-// A warning: the records of a metafile end before its end-of-file record.
-constexpr std::int32_t kDamagedMetafile = MakeErrCode(DOCDRV::E_WARNING, 149);
 
 // Whether the last graphics state resource the page made current leaves
 // the drawing as a fresh page would: opaque, normal blending, no soft mask.
@@ -57,13 +55,14 @@ std::int32_t ReportMetafileWarnings(CPDF& pdf, CEMF& emf) {
              static_cast<std::int32_t>(static_cast<std::uint16_t>(font->GetReportedMissingCount())));
     if (!pdf.HasDocument()) return EngineErr::kMissingGlyphs;
   }
+  // Records that end before the end-of-file record end the conversion
+  // with success; the error log keeps where they ended, with no report
+  // through the error function: the message table has no text for it.
   if (emf.DamagedAt() != 0) {
-    char text[160];
-    std::snprintf(text, sizeof(text),
-                  "%%s: Damaged metafile: its records end at byte %u of %u; the drawing before that was converted!",
+    char text[128];
+    std::snprintf(text, sizeof(text), "Metafile records end at byte %u of %u; the drawing before that was converted",
                   emf.DamagedAt(), emf.FileSize());
-    pdf.SetErrorText(kDamagedMetafile, kInsertName, text);
-    if (!pdf.HasDocument()) return kDamagedMetafile;
+    pdf.ErrLog().AddMessage(kInsertName, -1, text, -1, static_cast<std::int32_t>(emf.DamagedAt()));
   }
   return 0;
 }

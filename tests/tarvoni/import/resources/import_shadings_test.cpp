@@ -650,6 +650,38 @@ TEST_F(ImportShadings, AnIntentListedTwiceIsTwoIntents) {
   EXPECT_EQ(import_fixture::PikepdfFacts(script, output), "/GTS_PDFX Twice\n/GTS_PDFX Twice\n");
 }
 
+// An intent that names its printing condition only by the registry, with
+// no profile: its record has no profile but every text of the intent.
+TEST_F(ImportShadings, AnIntentWithoutProfileReadsBackItsTexts) {
+  const std::string page = MakePdf({
+      {1, "<< /Type /Catalog /Pages 2 0 R /OutputIntents [<< /Type /OutputIntent /S /GTS_PDFX "
+          "/OutputCondition (Coated) /OutputConditionIdentifier (CGATS TR 001) /RegistryName (http://www.color.org) "
+          "/Info (Offset) >>] >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R >>"},
+      {4, Stream("", "0 0 1 rg 10 10 80 80 re f")},
+  });
+  const std::string source = Source("registry_intent.pdf", page);
+  ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+  const std::string output = Create("registry_intent_out.pdf");
+  EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 1);
+  EXPECT_EQ(ImportCatalogObjects(pdf), 1);
+  ASSERT_EQ(pdf->GetOutputIntentCount(), 1);
+  TPDFOutputIntent record{};
+  record.StructSize = sizeof(record);
+  ASSERT_EQ(pdf->GetOutputIntent(0, &record), 0);
+  EXPECT_EQ(record.Buffer, nullptr);
+  EXPECT_EQ(record.BufSize, 0u);
+  EXPECT_EQ(record.NumComponents, 0);
+  EXPECT_STREQ(record.Info, "Offset");
+  EXPECT_STREQ(record.OutputCondition, "Coated");
+  EXPECT_STREQ(record.OutputConditionID, "CGATS TR 001");
+  EXPECT_STREQ(record.RegistryName, "http://www.color.org");
+  EXPECT_STREQ(record.SubType, "GTS_PDFX");
+  Close(output);
+  CloseImportFile(pdf);
+}
+
 TEST_F(ImportShadings, AnIntentProfileTheEngineCannotReadIsKeptAndReplaceable) {
   // A profile stream without /N stays a copy; the intent's record, a new
   // intent of the same family and deleting all treat it as no profile of

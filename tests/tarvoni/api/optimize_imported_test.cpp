@@ -401,4 +401,38 @@ TEST(OptimizeImported, UncolouredPatternCellsLoseTheirColours) {
   }
 }
 
+// A PostScript XObject holds a program for PostScript printers: Optimize
+// keeps it byte for byte and reads nothing of it as content, so nothing of
+// it is logged.
+TEST(OptimizeImported, APostScriptXObjectKeepsItsProgram) {
+  const std::string program = "% ps\n0 0 moveto 10 10 lineto stroke";
+  const std::string source = TmpPath("optimize_postscript_source.pdf");
+  engineobj_test::WriteFile(
+      source, impfont_test::BuildPdf({
+                  "<< /Type /Catalog /Pages 2 0 R >>",
+                  "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 200 150] >>",
+                  "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /XObject << /PS0 5 0 R >> >> >>",
+                  impfont_test::Stream("", "0 0 1 rg 10 10 50 50 re f /PS0 Do"),
+                  impfont_test::Stream("/Type /XObject /Subtype /PS", program),
+              }));
+  const std::string out = TmpPath("optimize_postscript.pdf");
+  Tarvoni::CPDF pdf;
+  ASSERT_EQ(pdf.CreateNewPDFA(out.c_str()), 0);
+  ASSERT_GE(pdf.OpenImportFileA(source.c_str(), 0, ""), 0);
+  ASSERT_GT(pdf.ImportPDFFile(1, 1.0, 1.0), 0);
+  pdf.CloseImportFile();
+  ASSERT_EQ(pdf.Optimize(ofInMemory, nullptr), 0);
+  std::string logged;
+  for (std::int32_t i = 0; i < pdf.ErrLog().Count(); ++i)
+    if (const DOCDRV::TErrLogEntry* entry = pdf.ErrLog().Entry(i)) logged += std::string(entry->Message) + "\n";
+  EXPECT_EQ(logged, "");
+  ASSERT_EQ(pdf.CloseFile(), 0);
+  std::string check;
+  EXPECT_TRUE(engineobj_test::QpdfCheck(out, &check)) << check;
+  const std::string text = Objects(out);
+  EXPECT_NE(text.find(program), std::string::npos) << text;
+  EXPECT_NE(text.find("/Subtype /PS"), std::string::npos);
+  EXPECT_NE(text.find("/PS0 Do"), std::string::npos);
+}
+
 } // namespace optimize_imported_test

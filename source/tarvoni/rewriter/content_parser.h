@@ -274,7 +274,7 @@ class CPDFContentParser {
   void OpBI();
   // The size of the samples in bytes (0 when it cannot be checked) and the
   // samples per pixel; ok false when the image is dropped.
-  std::uint64_t InlineImageSize(const TInlineDict& dict, bool& ok, std::int32_t& samples);
+  std::uint64_t InlineImageSize(TInlineDict& dict, bool& ok, std::int32_t& samples);
   // Where the EI after the data is looked for: behind plain samples (the
   // first E and I, whatever follows), behind what the filters read (an EI
   // token), or from the start of data of unknown length (an EI token after
@@ -283,7 +283,8 @@ class CPDFContentParser {
   const std::uint8_t* FindInlineImageEnd(const std::uint8_t* data, const std::uint8_t* from, TImageEnd rule) const;
   std::string InlineSpaceResourceName(const TInlineDict& dict);
   bool InlineFiltersKnown(const TInlineDict& dict);
-  bool InlineIndexedIntact(const TInlineDict& dict);
+  // Checks an inline indexed space; a short lookup table is noted in dict.
+  bool InlineIndexedIntact(TInlineDict& dict);
   static bool LookupLength(const std::uint8_t* p, const std::uint8_t* end, std::size_t& length);
   // decoded receives the samples when the filters were undone.
   bool InlineImageIntact(const TInlineDict& dict, std::uint64_t expected, std::int32_t samples,

@@ -407,8 +407,9 @@ void CPDFFile::CopyValue(CPDFParsedObj* node, DOCDRV::CBaseObject* owner, CPDFPa
     return;
   }
   // Metadata streams of objects (images, fonts, annotations) are left out
-  // where the caller asked for none, as pages and forms leave theirs.
-  if (k && !parent && keyText == "/Metadata" && DropsMetadata()) return;
+  // where the caller asked for none, as pages and forms leave theirs; so
+  // are those in dictionaries they hold.
+  if (k && keyText == "/Metadata" && DropsMetadata()) return;
   // The layer of an image, a form or another object: the document's group
   // or membership dictionary rather than a copy of it.
   if (k && !parent && keyText == "/OC" && (node->Type() == potReference || IsDictLike(node->Type()))) {
@@ -479,6 +480,7 @@ void CPDFFile::CopyValue(CPDFParsedObj* node, DOCDRV::CBaseObject* owner, CPDFPa
     case potReference: {
       auto* ref = static_cast<CPDFParsedRef*>(node);
       DOCDRV::CBaseObject* target = nullptr;
+      bool typed = false;
       // A font dictionary reached outside the font resources (a graphics
       // state's /Font entry, a form's /DR) becomes the same engine font
       // that the resources give, not a plain copy beside it.
@@ -487,7 +489,8 @@ void CPDFFile::CopyValue(CPDFParsedObj* node, DOCDRV::CBaseObject* owner, CPDFPa
         target = ImportFontEncoding(ref, depth);
       else if (k && !parent && keyText == "/FontDescriptor")
         target = ImportFontDescriptorCopy(ref, depth);
-      if (!target) target = ImportReferenced(ref, DOCDRV::otUnknownObj, depth);
+      else typed = ImportCopiedStream(ref, depth, target);
+      if (!target && !typed) target = ImportReferenced(ref, DOCDRV::otUnknownObj, depth);
       // A reference to nothing is written as null (a keyed one is left out).
       keys.AddRef(owner, parent, k, target);
       return;

@@ -250,6 +250,14 @@ class CPDFFile : public CPDFFileParser {
   // null for what cannot be read or must not be copied (pages, the page
   // tree, the catalog).
   DOCDRV::CBaseObject* ImportReferenced(CPDFParsedRef* ref, std::int32_t typeCode, int depth);
+  // A stream that a copied value refers to, imported by its /Type (or,
+  // without one, its /Subtype) as the engine object of that kind: an image,
+  // form or PostScript XObject, a pattern, 3D artwork or an embedded file;
+  // a metadata stream is dropped where metadata is not wanted. False when
+  // the reference is to be copied as it is (no stream, another kind, or one
+  // that cannot be read as its kind); true with out the engine object, or
+  // null for a stream that is left out.
+  bool ImportCopiedStream(CPDFParsedRef* ref, int depth, DOCDRV::CBaseObject*& out);
   // The stream's /Filter names a filter that is no standard one.
   bool HasUnknownFilter(CPDFParsedDict* stream);
 

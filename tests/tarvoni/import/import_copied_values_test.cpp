@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <regex>
 #include <string>
 
 #include "foundation/drv_object_types.h"
@@ -173,6 +174,30 @@ TEST_F(ImportCopiedValues, MetadataStreamsInCopiedValuesGoWhereNoMetadataIsWante
             "(['/Kept'], False, ['1', 'None', '2'])\n");
 }
 
+// A reference that cannot be read is not copied, and nothing is logged for
+// it; a reference to a null object stays a reference, to an object that
+// holds null. In an array the elements keep their places.
+TEST_F(ImportCopiedValues, ReferencesToNothingKeepTheirPlaces) {
+  const std::string source = Source("nothing.pdf", ReaderTest::MakePdf({
+      {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /ZNull 5 0 R /ZBroken 6 0 R "
+          "/ZArr [(a) 2 0 R (b) 5 0 R (c) 7 0 R (d)] >>"},
+      {5, "null"},
+      {6, ") >> ]"},
+      {7, ") >> ]"}}));
+  const std::string output = ImportWhole(source, "nothing_out.pdf");
+  for (const std::string& message : LogMessages()) EXPECT_EQ(message.find("referenced object"), std::string::npos);
+  // Readers take a key whose value is null as absent: the raw file tells.
+  const std::string raw = engineobj_test::ReadFile(output);
+  std::smatch ref;
+  ASSERT_TRUE(std::regex_search(raw, ref, std::regex("/ZNull (\\d+) 0 R"))) << raw;
+  EXPECT_TRUE(std::regex_search(raw, std::regex("[\\r\\n]" + ref[1].str() + " 0 obj\\s*null\\s*endobj")));
+  EXPECT_EQ(raw.find("/ZBroken"), std::string::npos);
+  EXPECT_EQ(hand_made_files::Pike(output, "[repr(v) for v in pdf.pages[0].obj.ZArr]"),
+            "['pikepdf.String(\"a\")', 'None', 'pikepdf.String(\"b\")', 'None', 'pikepdf.String(\"c\")', 'None', "
+            "'pikepdf.String(\"d\")']\n");
+}
 }  // namespace
 
 }  // namespace import_copied_values_test

@@ -660,6 +660,9 @@ class CPDFFile : public CPDFFileParser {
   // /MK of a screen annotation or a field's widget, with the keys it has
   // no member for; its icons become templates.
   void ReadAppearanceCharacteristics(CPDFParsedObj* value, std::unique_ptr<CPDFMKDict>& slot);
+  // An array of fonts under the entry's key as a list of the document's
+  // fonts (a trap network's /FontFauxing).
+  void ImportFontList(CPDFParsedObj* entry, DOCDRV::CBaseObject& owner);
   // The icon fit of an appearance-characteristics dictionary (/IF).
   void ReadIconFit(CPDFParsedObj* value, std::unique_ptr<CPDFIconFitDict>& slot);
   // The movie activation dictionary (/A of a movie annotation).

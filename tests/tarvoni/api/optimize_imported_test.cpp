@@ -334,7 +334,9 @@ TEST(OptimizeImported, AGlyphWithoutProcedureStreamIsReportedEachTimeItIsShown) 
     const DOCDRV::TErrLogEntry* entry = pdf.ErrLog().Entry(i);
     if (entry && std::string(entry->Message) == "Missing charproc stream!") {
       objects.push_back(entry->ObjNum);
-      if (entry->ObjNum < 0) EXPECT_EQ(entry->Offset, -1);
+      if (entry->ObjNum < 0) {
+        EXPECT_EQ(entry->Offset, -1);
+      }
     }
   }
   EXPECT_EQ(objects, (std::vector<std::int32_t>{7, -1, -1}));

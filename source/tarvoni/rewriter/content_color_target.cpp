@@ -34,6 +34,11 @@ bool CContentColorTarget::Converts(const ContentColor& color) const noexcept {
   return color.Default ? space == color.Default : space->Kind() == color.Kind;
 }
 
+std::int32_t CContentColorTarget::Prepare(const ContentColor& color, std::int32_t intent) const {
+  IPDFColorSpace* space = SpaceOf(color);
+  return space ? space->PrepareConversion(intent, m_Family) : 0;
+}
+
 std::int32_t CContentColorTarget::Convert(const ContentColor& color, std::int32_t intent, float* out) const {
   IPDFColorSpace* space = SpaceOf(color);
   if (!space) return 0;

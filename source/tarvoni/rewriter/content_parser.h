@@ -9,8 +9,10 @@
 // depends on them, so repeated or overridden settings give one record.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tarvoni/interpreter/content_resources.h"
@@ -219,8 +221,15 @@ class CPDFContentParser {
                      IPDFColorSpace* space = nullptr, bool resetsColour = false);
   // The resources' default spaces, which device colours stand for.
   void ReadDefaultSpaces();
-  bool ConvertsColor(bool stroke) const noexcept;
-  bool ConvertsPatternColor(bool stroke) const noexcept;
+  bool ConvertsColor(bool stroke);
+  bool ConvertsPatternColor(bool stroke);
+  // Whether the colour's space can be converted to the target with the
+  // current intent: prepared once per space and intent; a preparation
+  // that fails is reported (a fatal one thrown), and the space keeps its
+  // colours.
+  bool ConversionPrepared(const ContentColor& color);
+  // Reports an engine error by its message text, without an offset.
+  void ReportCode(int line, std::int32_t code);
   void SetComponents(bool stroke, int count);
 
   // paths
@@ -295,6 +304,7 @@ class CPDFContentParser {
 
   DOCDRV::CErrLog* m_Log;
   const CContentColorTarget* m_ColorTarget = nullptr;
+  std::map<std::pair<const void*, std::int32_t>, bool> m_PreparedSpaces;  // by space and intent
   const volatile std::int32_t* m_Cancel;
   std::uint8_t m_Options;
   ContentOpList& m_List;

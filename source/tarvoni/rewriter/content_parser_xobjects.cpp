@@ -461,7 +461,7 @@ bool CPDFContentParser::ConvertInlineImage(const TInlineDict& d, std::uint64_t e
   ContentColor color;
   color.Kind = kind;
   color.Count = n;
-  if (!m_ColorTarget->Converts(color)) return false;
+  if (!m_ColorTarget->Converts(color) || !ConversionPrepared(color)) return false;
   const std::int32_t family = m_ColorTarget->Family();
   const std::int32_t outComponents = family == esDeviceRGB ? 3 : family == esDeviceCMYK ? 4 : 1;
   const std::size_t width = static_cast<std::size_t>(d.Width), height = static_cast<std::size_t>(d.Height);

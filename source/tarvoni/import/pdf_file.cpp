@@ -408,8 +408,12 @@ void CPDFFile::CopyValue(CPDFParsedObj* node, DOCDRV::CBaseObject* owner, CPDFPa
   }
   // Metadata streams of objects (images, fonts, annotations) are left out
   // where the caller asked for none, as pages and forms leave theirs; so
-  // are those in dictionaries they hold.
-  if (k && keyText == "/Metadata" && DropsMetadata()) return;
+  // are metadata streams in dictionaries they hold.
+  if (k && keyText == "/Metadata" && DropsMetadata()) {
+    if (!parent) return;
+    const CPDFParsedObj* target = node->Type() == potReference ? Target(node, false) : nullptr;
+    if (target && target->Type() == potStream) return;
+  }
   // The layer of an image, a form or another object: the document's group
   // or membership dictionary rather than a copy of it.
   if (k && !parent && keyText == "/OC" && (node->Type() == potReference || IsDictLike(node->Type()))) {

@@ -413,8 +413,15 @@ void CPDFFile::CopyValue(CPDFParsedObj* node, DOCDRV::CBaseObject* owner, CPDFPa
     return;
   }
   // Metadata streams of objects (images, fonts, annotations) are left out
-  // where the caller asked for none, as pages and forms leave theirs.
-  if (k && !parent && keyText == "/Metadata" && DropMetadataEntry()) return;
+  // where the caller asked for none, as pages and forms leave theirs; so
+  // are metadata streams in dictionaries they hold.
+  if (k && keyText == "/Metadata" && DropsMetadata()) {
+    const CPDFParsedObj* target = !parent || node->Type() != potReference ? nullptr : Target(node, false);
+    if (!parent || (target && target->Type() == potStream)) {
+      DropMetadataEntry();
+      return;
+    }
+  }
   // The layer of an image, a form or another object: the document's group
   // or membership dictionary rather than a copy of it.
   if (k && !parent && keyText == "/OC" && (node->Type() == potReference || IsDictLike(node->Type()))) {
@@ -484,7 +491,32 @@ void CPDFFile::CopyValue(CPDFParsedObj* node, DOCDRV::CBaseObject* owner, CPDFPa
     }
     case potReference: {
       auto* ref = static_cast<CPDFParsedRef*>(node);
+      // A reference to nothing is written as null in an array and left out
+      // with its key elsewhere (the writer drops a keyed reference to
+      // nothing). Left out of an array it would move every element after
+      // it: the pairs of a number tree, the numbers of a coordinate list
+      // would no longer mean what they meant.
+      if (!GetRefObject(ref)) {
+        // What cannot be read is not copied, without a message: the copy
+        // goes on with the next entry.
+        const std::int32_t r = ResolveNoThrow(ref, false);
+        if (r < 0 || !ref->Resolved) {
+          if (IsFatalError(r)) Raise(r);
+          keys.AddRef(owner, parent, k, nullptr);
+          return;
+        }
+        // A reference to a null object stays a reference, to an object of
+        // its own that holds null (an object without value is written so);
+        // it is recorded for no number, as null is nothing to share.
+        if (ref->Resolved->Type() == potNull) {
+          auto* object = new CPDFImportedObject(DOCDRV::otUnknownObj, CPDFImportedObject::kValue);
+          m_Engine.AdoptObject(object);
+          keys.AddRef(owner, parent, k, object);
+          return;
+        }
+      }
       DOCDRV::CBaseObject* target = nullptr;
+      bool typed = false;
       // A font dictionary reached outside the font resources (a graphics
       // state's /Font entry, a form's /DR) becomes the same engine font
       // that the resources give, not a plain copy beside it.
@@ -493,8 +525,8 @@ void CPDFFile::CopyValue(CPDFParsedObj* node, DOCDRV::CBaseObject* owner, CPDFPa
         target = ImportFontEncoding(ref, depth);
       else if (k && !parent && keyText == "/FontDescriptor")
         target = ImportFontDescriptorCopy(ref, depth);
-      if (!target) target = ImportReferenced(ref, DOCDRV::otUnknownObj, depth);
-      // A reference to nothing is written as null (a keyed one is left out).
+      else typed = ImportCopiedStream(ref, depth, target);
+      if (!target && !typed) target = ImportReferenced(ref, DOCDRV::otUnknownObj, depth);
       keys.AddRef(owner, parent, k, target);
       return;
     }

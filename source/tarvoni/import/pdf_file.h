@@ -250,6 +250,14 @@ class CPDFFile : public CPDFFileParser {
   // null for what cannot be read or must not be copied (pages, the page
   // tree, the catalog).
   DOCDRV::CBaseObject* ImportReferenced(CPDFParsedRef* ref, std::int32_t typeCode, int depth);
+  // A stream that a copied value refers to, imported by its /Type (or,
+  // without one, its /Subtype) as the engine object of that kind: an image,
+  // form or PostScript XObject, a pattern, 3D artwork or an embedded file;
+  // a metadata stream is dropped where metadata is not wanted. False when
+  // the reference is to be copied as it is (no stream, another kind, or one
+  // that cannot be read as its kind); true with out the engine object, or
+  // null for a stream that is left out.
+  bool ImportCopiedStream(CPDFParsedRef* ref, int depth, DOCDRV::CBaseObject*& out);
   // The stream's /Filter names a filter that is no standard one.
   bool HasUnknownFilter(CPDFParsedDict* stream);
 
@@ -657,6 +665,9 @@ class CPDFFile : public CPDFFileParser {
   // /MK of a screen annotation or a field's widget, with the keys it has
   // no member for; its icons become templates.
   void ReadAppearanceCharacteristics(CPDFParsedObj* value, std::unique_ptr<CPDFMKDict>& slot);
+  // An array of fonts under the entry's key as a list of the document's
+  // fonts (a trap network's /FontFauxing).
+  void ImportFontList(CPDFParsedObj* entry, DOCDRV::CBaseObject& owner);
   // The icon fit of an appearance-characteristics dictionary (/IF).
   void ReadIconFit(CPDFParsedObj* value, std::unique_ptr<CPDFIconFitDict>& slot);
   // The movie activation dictionary (/A of a movie annotation).

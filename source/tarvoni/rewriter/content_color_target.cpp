@@ -18,6 +18,13 @@ IPDFColorSpace* CContentColorTarget::SpaceOf(const ContentColor& color) const no
 }
 
 bool CContentColorTarget::Converts(const ContentColor& color) const noexcept {
+  // Every colour outside the target family is converted, whatever the
+  // family: a DeviceRGB colour under a CMYK target too, and a DeviceCMYK
+  // colour under an RGB or gray target whether or not overprint is on.
+  // Converting only CMYK and gray colours under a CMYK target (and CMYK
+  // ones elsewhere only under overprint) would leave RGB colours in a
+  // document converted to CMYK, and CMYK ones in one converted to RGB:
+  // the conversion would not give its output family.
   // A device colour of the family stays: the default space that may stand
   // for it stands for the converted colours as well.
   if (color.Kind == esPattern || color.Kind == m_Family) return false;
@@ -25,6 +32,11 @@ bool CContentColorTarget::Converts(const ContentColor& color) const noexcept {
   if (!space) return false;
   if (space->Kind() == esICCBased && m_KeepICCBased) return false;
   return color.Default ? space == color.Default : space->Kind() == color.Kind;
+}
+
+std::int32_t CContentColorTarget::Prepare(const ContentColor& color, std::int32_t intent) const {
+  IPDFColorSpace* space = SpaceOf(color);
+  return space ? space->PrepareConversion(intent, m_Family) : 0;
 }
 
 std::int32_t CContentColorTarget::Convert(const ContentColor& color, std::int32_t intent, float* out) const {

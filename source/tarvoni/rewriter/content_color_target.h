@@ -34,6 +34,11 @@ class CContentColorTarget {
   // at most 4). Throws the engine error of a conversion that cannot be
   // prepared or made.
   std::int32_t Convert(const ContentColor& color, std::int32_t intent, float* out) const;
+  // Prepares the conversion of the colour's space with the intent: 0, or
+  // the engine error of a preparation that fails. Space: the space it is
+  // converted from (null when there is none).
+  std::int32_t Prepare(const ContentColor& color, std::int32_t intent) const;
+  IPDFColorSpace* SpaceOf(const ContentColor& color) const noexcept;
 
   // The resource name of a pattern space over the family's device space in
   // the resources of the content being converted, or null: the components
@@ -42,8 +47,6 @@ class CContentColorTarget {
   void SetPatternSpaceName(const char* name) noexcept { m_PatternSpaceName = name; }
 
  private:
-  IPDFColorSpace* SpaceOf(const ContentColor& color) const noexcept;
-
   std::int32_t m_Family;
   bool m_KeepICCBased;
   IPDFColorSpace* m_Devices[3];

@@ -77,6 +77,11 @@ void CPDFContentParser::Note(int line, const char* message, bool withOffset) {
   }
 }
 
+void CPDFContentParser::ReportCode(int line, std::int32_t code) {
+  Flags |= pfError;
+  if (m_Log) m_Log->AddMessage(kSource, line, ThrownErrorText(code), -1, -1);
+}
+
 void CPDFContentParser::DiscardOperands() noexcept {
   Flags |= pfError;
   m_Carry.clear();

@@ -9,8 +9,10 @@
 // depends on them, so repeated or overridden settings give one record.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tarvoni/interpreter/content_resources.h"
@@ -219,8 +221,15 @@ class CPDFContentParser {
                      IPDFColorSpace* space = nullptr, bool resetsColour = false);
   // The resources' default spaces, which device colours stand for.
   void ReadDefaultSpaces();
-  bool ConvertsColor(bool stroke) const noexcept;
-  bool ConvertsPatternColor(bool stroke) const noexcept;
+  bool ConvertsColor(bool stroke);
+  bool ConvertsPatternColor(bool stroke);
+  // Whether the colour's space can be converted to the target with the
+  // current intent: prepared once per space and intent; a preparation
+  // that fails is reported (a fatal one thrown), and the space keeps its
+  // colours.
+  bool ConversionPrepared(const ContentColor& color);
+  // Reports an engine error by its message text, without an offset.
+  void ReportCode(int line, std::int32_t code);
   void SetComponents(bool stroke, int count);
 
   // paths
@@ -274,7 +283,7 @@ class CPDFContentParser {
   void OpBI();
   // The size of the samples in bytes (0 when it cannot be checked) and the
   // samples per pixel; ok false when the image is dropped.
-  std::uint64_t InlineImageSize(const TInlineDict& dict, bool& ok, std::int32_t& samples);
+  std::uint64_t InlineImageSize(TInlineDict& dict, bool& ok, std::int32_t& samples);
   // Where the EI after the data is looked for: behind plain samples (the
   // first E and I, whatever follows), behind what the filters read (an EI
   // token), or from the start of data of unknown length (an EI token after
@@ -283,7 +292,8 @@ class CPDFContentParser {
   const std::uint8_t* FindInlineImageEnd(const std::uint8_t* data, const std::uint8_t* from, TImageEnd rule) const;
   std::string InlineSpaceResourceName(const TInlineDict& dict);
   bool InlineFiltersKnown(const TInlineDict& dict);
-  bool InlineIndexedIntact(const TInlineDict& dict);
+  // Checks an inline indexed space; a short lookup table is noted in dict.
+  bool InlineIndexedIntact(TInlineDict& dict);
   static bool LookupLength(const std::uint8_t* p, const std::uint8_t* end, std::size_t& length);
   // decoded receives the samples when the filters were undone.
   bool InlineImageIntact(const TInlineDict& dict, std::uint64_t expected, std::int32_t samples,
@@ -294,6 +304,7 @@ class CPDFContentParser {
 
   DOCDRV::CErrLog* m_Log;
   const CContentColorTarget* m_ColorTarget = nullptr;
+  std::map<std::pair<const void*, std::int32_t>, bool> m_PreparedSpaces;  // by space and intent
   const volatile std::int32_t* m_Cancel;
   std::uint8_t m_Options;
   ContentOpList& m_List;

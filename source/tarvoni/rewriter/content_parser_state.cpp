@@ -12,6 +12,7 @@
 #include "foundation/drv_exception.h"
 #include "tarvoni/colour/pdf_color_value.h"
 #include "tarvoni/interpreter/content_errors.h"
+#include "tarvoni/reader/pdf_reader_errors.h"
 #include "tarvoni/rewriter/content_color_target.h"
 #include "tarvoni/rewriter/content_parser.h"
 
@@ -53,17 +54,33 @@ void CPDFContentParser::FlushExtGState() {
   if (Flags & pfExtGState) RecordExtGState();
 }
 
-bool CPDFContentParser::ConvertsColor(bool stroke) const noexcept {
-  return m_ColorTarget && m_ColorTarget->Converts(stroke ? m_GState.StrokeColor : m_GState.FillColor);
+bool CPDFContentParser::ConvertsColor(bool stroke) {
+  const ContentColor& color = stroke ? m_GState.StrokeColor : m_GState.FillColor;
+  return m_ColorTarget && m_ColorTarget->Converts(color) && ConversionPrepared(color);
+}
+
+// A space whose conversion cannot be prepared keeps its colours, and the
+// content after it is read on: ending the reading there would leave
+// everything drawn after it out of the new content.
+bool CPDFContentParser::ConversionPrepared(const ContentColor& color) {
+  const std::int32_t intent = m_GState.Intent();
+  const std::pair<const void*, std::int32_t> key(m_ColorTarget->SpaceOf(color), intent);
+  const auto known = m_PreparedSpaces.find(key);
+  if (known != m_PreparedSpaces.end()) return known->second;
+  const std::int32_t rc = m_ColorTarget->Prepare(color, intent);
+  if (rc < 0 && IsFatalError(rc)) throw DOCDRV::CDrvException(rc);
+  if (rc < 0) ReportCode(__LINE__, rc);
+  m_PreparedSpaces.emplace(key, rc >= 0);
+  return rc >= 0;
 }
 
 // Uncoloured patterns drawn in a pattern space with a base are converted
 // when the target offers a pattern space over its own device space.
-bool CPDFContentParser::ConvertsPatternColor(bool stroke) const noexcept {
+bool CPDFContentParser::ConvertsPatternColor(bool stroke) {
   const ContentColor& color = stroke ? m_GState.StrokeColor : m_GState.FillColor;
   const ContentColor& pc = stroke ? m_GState.StrokePatternColor : m_GState.FillPatternColor;
   return m_ColorTarget && m_ColorTarget->PatternSpaceName() && color.Kind == esPattern && color.SpaceName &&
-         pc.Kind != esPattern && m_ColorTarget->Converts(pc);
+         pc.Kind != esPattern && m_ColorTarget->Converts(pc) && ConversionPrepared(pc);
 }
 
 // A colour that is converted is recorded in the target's device space,

@@ -211,11 +211,14 @@ void CPDFContentParser::ExpandType3Text() {
     for (std::int32_t i = 0; i < r->Len; ++i) {
       const std::uint8_t code = r->Bytes[i];
       if (use->Codes.test(code)) continue;
-      if (font->FindCharProc(code)) {
-        use->Codes.set(code);
-      } else {
-        // Reported, not repaired: the text stays as it is.
+      // Reported each time it is shown, not repaired: the text stays as it is.
+      if (!font->FindCharProc(code)) {
         Note(__LINE__, "Missing Type3 charproc stream!");
+      } else if (!font->CharProcOf(code)) {
+        // A glyph name whose procedure is no stream draws nothing.
+        Note(__LINE__, "Missing charproc stream!", false);
+      } else {
+        use->Codes.set(code);
       }
     }
   }

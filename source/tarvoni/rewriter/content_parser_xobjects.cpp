@@ -48,6 +48,12 @@ struct TInlineDict {
   std::string Intent;                        // the name, or empty
   const std::uint8_t* SpaceArray = nullptr;  // after the [ of a colour space array
   const std::uint8_t* Parms = nullptr;       // the decode parameters value
+  // An inline indexed space whose lookup table holds fewer colours than its
+  // highest index names: where that index stands in the content, and the
+  // highest index the table covers (-1: the table is whole).
+  const std::uint8_t* HivalBegin = nullptr;
+  const std::uint8_t* HivalEnd = nullptr;
+  std::int64_t TableHival = -1;
 };
 
 namespace {
@@ -380,7 +386,7 @@ void CPDFContentParser::OpDo() {
 // The size of the samples the dictionary names, in bytes before any
 // filter: 0 when it cannot be checked (too large, or an unknown colour
 // space already logged with ok false).
-std::uint64_t CPDFContentParser::InlineImageSize(const TInlineDict& d, bool& ok, std::int32_t& samples) {
+std::uint64_t CPDFContentParser::InlineImageSize(TInlineDict& d, bool& ok, std::int32_t& samples) {
   ok = true;
   samples = 1;
   // An image without its size is reported and goes on: it holds no samples.
@@ -455,7 +461,7 @@ bool CPDFContentParser::ConvertInlineImage(const TInlineDict& d, std::uint64_t e
   ContentColor color;
   color.Kind = kind;
   color.Count = n;
-  if (!m_ColorTarget->Converts(color)) return false;
+  if (!m_ColorTarget->Converts(color) || !ConversionPrepared(color)) return false;
   const std::int32_t family = m_ColorTarget->Family();
   const std::int32_t outComponents = family == esDeviceRGB ? 3 : family == esDeviceCMYK ? 4 : 1;
   const std::size_t width = static_cast<std::size_t>(d.Width), height = static_cast<std::size_t>(d.Height);
@@ -525,7 +531,7 @@ bool CPDFContentParser::InlineFiltersKnown(const TInlineDict& d) {
   return true;
 }
 
-bool CPDFContentParser::InlineIndexedIntact(const TInlineDict& d) {
+bool CPDFContentParser::InlineIndexedIntact(TInlineDict& d) {
   if (!d.SpaceArray) return true;
   const std::uint8_t* p = d.SpaceArray;
   CInlineDictReader r(p, m_End);
@@ -539,7 +545,10 @@ bool CPDFContentParser::InlineIndexedIntact(const TInlineDict& d) {
   else if (base == "/CMYK" || base == "/DeviceCMYK") baseComponents = 4;
   std::int64_t hival = 0;
   std::size_t table = 0;
+  r.SkipSpace();
+  const std::uint8_t* const hivalBegin = p;
   bool readable = baseComponents > 0 && r.Unsigned(hival) && hival <= 255;
+  const std::uint8_t* const hivalEnd = p;
   if (readable) {
     r.SkipSpace();
     readable = LookupLength(p, m_End, table);
@@ -548,9 +557,18 @@ bool CPDFContentParser::InlineIndexedIntact(const TInlineDict& d) {
     Report(__LINE__, "Invalid inline color space found!");
     return false;
   }
-  // A short table is reported; the entries it has are used.
-  if (table < static_cast<std::size_t>(hival + 1) * static_cast<std::size_t>(baseComponents)) {
+  // A short table is reported, and the image is written with the colours
+  // it has: its highest index becomes the last whole entry of the table.
+  // A table without one whole entry keeps its index, as no index is
+  // smaller than 0.
+  const std::size_t colors = table / static_cast<std::size_t>(baseComponents);
+  if (colors < static_cast<std::size_t>(hival + 1)) {
     Note(__LINE__, "Color table of inline indexed color space is shorter than expected!");
+    if (colors > 0) {
+      d.HivalBegin = hivalBegin;
+      d.HivalEnd = hivalEnd;
+      d.TableHival = static_cast<std::int64_t>(colors) - 1;
+    }
   }
   return true;
 }
@@ -686,7 +704,7 @@ void CPDFContentParser::OpBI() {
   // One white-space byte follows ID; the data runs to the EI token. An ID
   // that ends the content has no data at all.
   const std::uint8_t* data = std::min(id + 3, m_End);
-  const TInlineDict dict = ReadInlineImageDict(dictBegin, id);
+  TInlineDict dict = ReadInlineImageDict(dictBegin, id);
   const bool plain = dict.Filters.empty();
   bool sized = InlineFiltersKnown(dict);
   std::int32_t samples = 1;
@@ -745,6 +763,13 @@ void CPDFContentParser::OpBI() {
   if (!spaceName.empty()) r->SpaceName = m_List.CopyString(spaceName.data(), spaceName.size());
   std::string converted;
   if (plain) decoded.assign(data, data + std::min<std::uint64_t>(expected, end - 2 - data));
+  // The dictionary as it is written: with the highest index a short lookup
+  // table covers.
+  std::string dictText(reinterpret_cast<const char*>(dictBegin), static_cast<std::size_t>(id - dictBegin));
+  if (dict.TableHival >= 0 && dict.HivalBegin >= dictBegin && dict.HivalEnd <= id && dict.HivalBegin < dict.HivalEnd)
+    dictText.replace(static_cast<std::size_t>(dict.HivalBegin - dictBegin),
+                     static_cast<std::size_t>(dict.HivalEnd - dict.HivalBegin), std::to_string(dict.TableHival));
+  const auto* const dictTextBegin = reinterpret_cast<const std::uint8_t*>(dictText.data());
   if (recodeLZW) {
     // Only the samples themselves can be stored anew: data an image codec
     // still holds (JPEG 2000) or samples of an unknown size cannot. An
@@ -752,7 +777,8 @@ void CPDFContentParser::OpBI() {
     if (!sizeless && (expected == 0 || decoded.size() < expected))
       throw DOCDRV::CDrvException(DOCDRV::E_UNKNOWN_ERROR);
     std::int32_t dictLength = 0;
-    converted = InlineImageWithFlate(dictBegin, id, decoded.data(), decoded.size(), dictLength);
+    converted = InlineImageWithFlate(dictTextBegin, dictTextBegin + dictText.size(), decoded.data(), decoded.size(),
+                                     dictLength);
     r->Length = static_cast<std::int32_t>(converted.size());
     r->Bytes = reinterpret_cast<const std::uint8_t*>(m_List.CopyString(converted.data(), converted.size()));
     r->Visible = m_Visible ? 1 : 0;
@@ -764,18 +790,16 @@ void CPDFContentParser::OpBI() {
     r->SpaceName = nullptr;
     r->Length = static_cast<std::int32_t>(converted.size());
     r->Bytes = reinterpret_cast<const std::uint8_t*>(m_List.CopyString(converted.data(), converted.size()));
-  } else if (!joined) {
-    r->Length = static_cast<std::int32_t>(end - begin);
-    r->Bytes =
-        reinterpret_cast<const std::uint8_t*>(m_List.CopyString(reinterpret_cast<const char*>(begin), end - begin));
   } else {
-    std::string text = "BI ";
-    text.append(reinterpret_cast<const char*>(dictBegin), static_cast<std::size_t>(end - dictBegin));
+    // BI, the dictionary and the data with its EI as they stood.
+    std::string text = joined ? "BI " : std::string(reinterpret_cast<const char*>(begin), dictBegin - begin);
+    text += dictText;
+    text.append(reinterpret_cast<const char*>(id), static_cast<std::size_t>(end - id));
     r->Length = static_cast<std::int32_t>(text.size());
     r->Bytes = reinterpret_cast<const std::uint8_t*>(m_List.CopyString(text.data(), text.size()));
   }
   r->Visible = m_Visible ? 1 : 0;
-  r->DictLength = static_cast<std::int32_t>(joined ? 3 + (id - dictBegin) : id - begin);
+  r->DictLength = static_cast<std::int32_t>((joined ? 3 : dictBegin - begin) + static_cast<std::ptrdiff_t>(dictText.size()));
   r->Interpolate = dict.Interpolate ? 1 : 0;
 }
 

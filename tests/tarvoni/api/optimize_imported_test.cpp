@@ -305,6 +305,46 @@ TEST(OptimizeImported, ShownGlyphsAreRewrittenWithTheResourcesOfTheirPage) {
   EXPECT_EQ(DifferingPixels(source, out, "optimize_type3_runs"), 0);
 }
 
+// A glyph name whose procedure is no stream draws nothing: the font's
+// import logs it once (with the procedure's object), and the content
+// reports it each time a code shows it.
+TEST(OptimizeImported, AGlyphWithoutProcedureStreamIsReportedEachTimeItIsShown) {
+  const std::string source = TmpPath("optimize_type3_nostream_source.pdf");
+  engineobj_test::WriteFile(
+      source, impfont_test::BuildPdf({
+                  "<< /Type /Catalog /Pages 2 0 R >>",
+                  "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 200 150] >>",
+                  "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /Font << /T3 5 0 R >> >> >>",
+                  impfont_test::Stream("", "BT /T3 40 Tf 20 20 Td (abb) Tj ET"),
+                  "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 500 500] /FontMatrix [0.002 0 0 0.002 0 0] "
+                  "/CharProcs << /a 6 0 R /b 7 0 R >> /Encoding << /Differences [97 /a /b] >> "
+                  "/FirstChar 97 /LastChar 98 /Widths [500 500] >>",
+                  impfont_test::Stream("", "500 0 d0 50 50 400 400 re f"),
+                  "<< /NotAStream 1 >>",
+              }));
+  const std::string out = TmpPath("optimize_type3_nostream.pdf");
+  Tarvoni::CPDF pdf;
+  ASSERT_EQ(pdf.CreateNewPDFA(out.c_str()), 0);
+  ASSERT_GE(pdf.OpenImportFileA(source.c_str(), 0, ""), 0);
+  ASSERT_GT(pdf.ImportPDFFile(1, 1.0, 1.0), 0);
+  pdf.CloseImportFile();
+  ASSERT_EQ(pdf.Optimize(ofInMemory, nullptr), 0);
+  std::vector<std::int32_t> objects;  // of each report
+  for (std::int32_t i = 0; i < pdf.ErrLog().Count(); ++i) {
+    const DOCDRV::TErrLogEntry* entry = pdf.ErrLog().Entry(i);
+    if (entry && std::string(entry->Message) == "Missing charproc stream!") {
+      objects.push_back(entry->ObjNum);
+      if (entry->ObjNum < 0) {
+        EXPECT_EQ(entry->Offset, -1);
+      }
+    }
+  }
+  EXPECT_EQ(objects, (std::vector<std::int32_t>{7, -1, -1}));
+  ASSERT_EQ(pdf.CloseFile(), 0);
+  std::string check;
+  EXPECT_TRUE(engineobj_test::QpdfCheck(out, &check)) << check;
+}
+
 // A glyph procedure states the width the font gives its glyph: a leading
 // d0 or d1 takes the /Widths entry (glyph space; d1 keeps its box), and an
 // empty procedure gets "width 0 d0".
@@ -399,6 +439,40 @@ TEST(OptimizeImported, UncolouredPatternCellsLoseTheirColours) {
     EXPECT_TRUE(rendered_page::Near(picture.At(27.5, 27.5), {255, 255, 255}, 8))
         << reader << rendered_page::Str(picture.At(27.5, 27.5));
   }
+}
+
+// A PostScript XObject holds a program for PostScript printers: Optimize
+// keeps it byte for byte and reads nothing of it as content, so nothing of
+// it is logged.
+TEST(OptimizeImported, APostScriptXObjectKeepsItsProgram) {
+  const std::string program = "% ps\n0 0 moveto 10 10 lineto stroke";
+  const std::string source = TmpPath("optimize_postscript_source.pdf");
+  engineobj_test::WriteFile(
+      source, impfont_test::BuildPdf({
+                  "<< /Type /Catalog /Pages 2 0 R >>",
+                  "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 200 150] >>",
+                  "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /XObject << /PS0 5 0 R >> >> >>",
+                  impfont_test::Stream("", "0 0 1 rg 10 10 50 50 re f /PS0 Do"),
+                  impfont_test::Stream("/Type /XObject /Subtype /PS", program),
+              }));
+  const std::string out = TmpPath("optimize_postscript.pdf");
+  Tarvoni::CPDF pdf;
+  ASSERT_EQ(pdf.CreateNewPDFA(out.c_str()), 0);
+  ASSERT_GE(pdf.OpenImportFileA(source.c_str(), 0, ""), 0);
+  ASSERT_GT(pdf.ImportPDFFile(1, 1.0, 1.0), 0);
+  pdf.CloseImportFile();
+  ASSERT_EQ(pdf.Optimize(ofInMemory, nullptr), 0);
+  std::string logged;
+  for (std::int32_t i = 0; i < pdf.ErrLog().Count(); ++i)
+    if (const DOCDRV::TErrLogEntry* entry = pdf.ErrLog().Entry(i)) logged += std::string(entry->Message) + "\n";
+  EXPECT_EQ(logged, "");
+  ASSERT_EQ(pdf.CloseFile(), 0);
+  std::string check;
+  EXPECT_TRUE(engineobj_test::QpdfCheck(out, &check)) << check;
+  const std::string text = Objects(out);
+  EXPECT_NE(text.find(program), std::string::npos) << text;
+  EXPECT_NE(text.find("/Subtype /PS"), std::string::npos);
+  EXPECT_NE(text.find("/PS0 Do"), std::string::npos);
 }
 
 } // namespace optimize_imported_test

@@ -174,6 +174,37 @@ TEST_F(ImportMeasures, DamagedMeasuresAreLeftOutWithLogEntries) {
   EXPECT_EQ(LogMessages().size(), 2u);
 }
 
+// A coordinate system whose WKT string is empty has its WKT set: it is
+// kept, written with that string, and nothing is logged.
+TEST_F(ImportMeasures, ACoordinateSystemWithAnEmptyWKTIsKept) {
+  const std::vector<TObject> objects = {
+      {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 5 0 R /VP [10 0 R] >>"},
+      {5, Stream("", "0 0 1 rg 10 10 100 100 re f")},
+      {10, "<< /Type /Viewport /BBox [0 0 100 100] /Measure << /Type /Measure /Subtype /GEO "
+           "/GCS << /Type /GEOGCS /WKT () >> /GPTS [1 2 3 4 5 6 7 8] /LPTS [0 0 0 1 1 1 1 0] >> >>"},
+  };
+  const std::string source = Source("empty_wkt.pdf", MakePdf(objects, "/Root 1 0 R", "%PDF-1.7\n"));
+  ASSERT_EQ(pdf->OpenImportFileA(source.c_str(), 0, ""), 0);
+  const std::string output = Create("empty_wkt_out.pdf");
+  EXPECT_EQ(pdf->ImportPDFFile(1, 1.0, 1.0), 1);
+  TPDFViewport viewport{};
+  viewport.StructSize = sizeof(TPDFViewport);
+  ASSERT_EQ(pdf->GetViewport(1, 0, &viewport), 0);
+  const auto* measure = static_cast<const DOCDRV::CBaseObject*>(viewport.Measure);
+  ASSERT_TRUE(measure && measure->GetTypeCode() == DOCDRV::otMeasureGeo);
+  const CPDFCoordSystem* gcs = static_cast<const CPDFMeasureGeo*>(measure)->GCS;
+  ASSERT_NE(gcs, nullptr);
+  ASSERT_NE(gcs->WKT, nullptr);
+  EXPECT_TRUE(gcs->WKT->IsEmpty());
+  EXPECT_TRUE(LogMessages().empty());
+  Close(output);
+  const std::string qdf = engineobj_test::RunTool("qpdf --qdf --object-streams=disable " +
+                                                  script_facts::Quote(output) + " - 2>/dev/null");
+  EXPECT_NE(qdf.find("/WKT ()"), std::string::npos) << qdf;
+}
+
 } // namespace
 
 }  // namespace import_measures_test

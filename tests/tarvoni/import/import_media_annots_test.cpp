@@ -386,4 +386,127 @@ TEST_F(ImportMediaAnnots, HostileMediaImportsWithLogEntriesAndValidOutput) {
   for (const std::string& link : ObjectsWith(objects, "/Link")) EXPECT_FALSE(Has(link, "\"/A\"")) << link;
 }
 
+// A poster that is an image stream goes through the image import (which
+// makes a negative width positive, and logs it) and is written as the
+// engine's image; a poster that is neither flag nor image gives none.
+TEST_F(ImportMediaAnnots, APosterImageIsImportedAsAnImage) {
+  const std::vector<TObject> objects = {
+      {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 400] /Contents 5 0 R /Annots [10 0 R 11 0 R] >>"},
+      {5, Stream("", "")},
+      {10, "<< /Type /Annot /Subtype /Movie /Rect [10 300 110 380] /T (Image) /Movie << /F (a.mov) /Poster 40 0 R >> >>"},
+      {11, "<< /Type /Annot /Subtype /Movie /Rect [10 100 110 180] /T (Other) "
+           "/Movie << /F (b.mov) /Poster << /NotAnImage 1 >> >> >>"},
+      {40, Stream("/Subtype /Image /Width -2 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8",
+                  std::string("\x10\x80\x80\xF0", 4))},
+  };
+  const std::string path = ImportInto("media_poster.pdf", MakePdf(objects, "/Root 1 0 R", "%PDF-1.7\n"));
+  EXPECT_TRUE(Logged("The width and height of an image must be positive!"));
+  const std::string written = Close(path);
+  const std::vector<std::string> movies = ObjectsWith(written, "/Movie");
+  ASSERT_EQ(movies.size(), 2u);
+  const std::string& image = Has(movies[0], "u:Image") ? movies[0] : movies[1];
+  const std::string& other = Has(movies[0], "u:Image") ? movies[1] : movies[0];
+  const std::string poster = ObjectNumbered(written, RefOf(image, "/Poster"));
+  EXPECT_TRUE(Has(poster, "\"/Subtype\":\"/Image\"")) << poster;
+  EXPECT_TRUE(Has(poster, "\"/Width\":2")) << poster;
+  EXPECT_FALSE(Has(other, "/Poster")) << other;
+}
+
+// Values of the wrong type give nothing: a movie's /Aspect that is not
+// two integers, a redaction's /RO that is no form, and the lists and
+// scripts of rich-media objects that are no arrays (none is written, not
+// even an empty one, nor kept as read).
+TEST_F(ImportMediaAnnots, ValuesOfTheWrongTypeGiveNothing) {
+  const std::vector<TObject> objects = {
+      {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 400] /Contents 5 0 R /Annots [10 0 R 11 0 R 12 0 R] >>"},
+      {5, Stream("", "")},
+      {10, "<< /Type /Annot /Subtype /Movie /Rect [10 300 110 380] /Movie << /F (a.mov) /Aspect [640.5 480] >> >>"},
+      {11, "<< /Type /Annot /Subtype /Redact /Rect [10 100 110 180] /RO << /NotAStream 1 >> /OverlayText (x) >>"},
+      {12, "<< /Type /Annot /Subtype /RichMedia /Rect [250 10 350 90] "
+           "/RichMediaContent << /Configurations 5 /Views 6 /Assets 7 >> "
+           "/RichMediaSettings << /Activation << /Condition /XA /Scripts 5 /Configuration 13 0 R >> >> >>"},
+      {13, "<< /Type /RichMediaConfiguration /Subtype /Flash /Instances 5 /Name 7 >>"},
+  };
+  const std::string path = ImportInto("media_wrong_types.pdf", MakePdf(objects, "/Root 1 0 R", "%PDF-1.7\n"));
+  const std::string written = Close(path);
+  const std::string movie = First(ObjectsWith(written, "/Movie"));
+  ASSERT_FALSE(movie.empty());
+  EXPECT_FALSE(Has(movie, "/Aspect")) << movie;
+  const std::string redact = First(ObjectsWith(written, "/Redact"));
+  ASSERT_FALSE(redact.empty());
+  EXPECT_TRUE(Has(redact, "\"/OverlayText\":\"u:x\"")) << redact;
+  EXPECT_FALSE(Has(redact, "/RO")) << redact;
+  const std::string media = First(ObjectsWith(written, "/RichMedia"));
+  ASSERT_FALSE(media.empty());
+  for (const char* gone : {"/Configurations", "/Views", "/Assets"}) EXPECT_FALSE(Has(media, gone)) << gone << media;
+  const std::string activation = ObjectNumbered(written, RefOf(media, "/Activation"));
+  EXPECT_TRUE(Has(activation, "\"/Condition\":\"/XA\"")) << activation;
+  EXPECT_FALSE(Has(activation, "/Scripts")) << activation;
+  const std::string config = ObjectNumbered(written, RefOf(activation, "/Configuration"));
+  EXPECT_TRUE(Has(config, "\"/Subtype\":\"/Flash\"")) << config;
+  EXPECT_FALSE(Has(config, "/Instances")) << config;
+  EXPECT_FALSE(Has(config, "/Name")) << config;
+}
+
+// A trap network's /FontFauxing is a list of the document's fonts: a font
+// given by reference or in place becomes a font object, anything else in
+// the array gives none.
+TEST_F(ImportMediaAnnots, FontFauxingIsAListOfFonts) {
+  const std::vector<TObject> objects = {
+      {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 400] /Contents 5 0 R /Annots [10 0 R] >>"},
+      {5, Stream("", "")},
+      {10, "<< /Type /Annot /Subtype /TrapNet /Rect [0 0 400 400] /LastModified (D:20240101) "
+           "/FontFauxing [20 0 R << /Type /Font /Subtype /Type1 /BaseFont /Courier >> 42] >>"},
+      {20, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
+  };
+  const std::string path = ImportInto("media_trapnet.pdf", MakePdf(objects, "/Root 1 0 R", "%PDF-1.7\n"));
+  const std::string written = Close(path);
+  const std::string trap = First(ObjectsWith(written, "/TrapNet"));
+  ASSERT_FALSE(trap.empty());
+  const std::size_t at = trap.find("\"/FontFauxing\":[");
+  ASSERT_NE(at, std::string::npos) << trap;
+  const std::string list = trap.substr(at, trap.find(']', at) - at + 1);
+  std::vector<std::string> fonts;
+  for (std::size_t ref = list.find("\""); ref != std::string::npos; ref = list.find("\"", list.find("\"", ref + 1) + 1)) {
+    const std::string item = list.substr(ref + 1, list.find("\"", ref + 1) - ref - 1);
+    if (item != "/FontFauxing") fonts.push_back(item);
+  }
+  ASSERT_EQ(fonts.size(), 2u) << list;
+  std::vector<std::string> names;
+  for (const std::string& font : fonts) {
+    const std::string object = ObjectNumbered(written, std::atoi(font.c_str()));
+    EXPECT_TRUE(Has(object, "\"/Type\":\"/Font\"")) << font << ": " << object;
+    names.push_back(Has(object, "/Helvetica") ? "Helvetica" : Has(object, "/Courier") ? "Courier" : object);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"Helvetica", "Courier"}));
+}
+
+// An object read as a configuration that also lists itself as its
+// instance is an instance there too.
+TEST_F(ImportMediaAnnots, AConfigurationListedAsItsOwnInstanceGivesAnInstance) {
+  const std::vector<TObject> objects = {
+      {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 400] /Contents 5 0 R /Annots [10 0 R] >>"},
+      {5, Stream("", "")},
+      {10, "<< /Type /Annot /Subtype /RichMedia /Rect [250 10 350 90] /RichMediaContent << /Configurations [20 0 R] >> "
+           ">>"},
+      {20, "<< /Subtype /Flash /Instances [20 0 R] >>"},
+  };
+  const std::string path = ImportInto("media_dual.pdf", MakePdf(objects, "/Root 1 0 R", "%PDF-1.7\n"));
+  const std::string written = Close(path);
+  const std::vector<std::string> configs = ObjectsWithKey(written, "/Type", "/RichMediaConfiguration");
+  ASSERT_EQ(configs.size(), 1u) << written;
+  const std::vector<std::string> instances = ObjectsWithKey(written, "/Type", "/RichMediaInstance");
+  ASSERT_EQ(instances.size(), 1u) << configs[0];
+  EXPECT_TRUE(Has(configs[0], "\"/Instances\":[\"" + std::to_string(NumberOf(instances[0])) + " 0 R\"]"))
+      << configs[0];
+}
+
 } // namespace import_media_annots_test

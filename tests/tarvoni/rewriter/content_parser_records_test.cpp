@@ -335,4 +335,77 @@ TEST(ContentParserRecords, MarkedContentIdentifierAfterAStreamEndIsRead) {
   EXPECT_EQ(static_cast<const Tarvoni::MarkedContentRecord*>(list.Records()[0])->Value, 7);
 }
 
+namespace {
+
+// A calibrated gray space whose conversion cannot be prepared.
+class CUnpreparedGray final : public Tarvoni::IPDFColorSpace {
+ public:
+  CUnpreparedGray() : IPDFColorSpace(Tarvoni::esCalGray, nullptr) {}
+  std::int32_t ConvertToCMYK(const std::uint8_t*, std::uint8_t*) override { return 4; }
+  std::int32_t ConvertToCMYKF(const float*, std::uint8_t*) override { return 4; }
+  std::int32_t ConvertToGray(const std::uint8_t*, std::uint8_t*) override { return 1; }
+  std::int32_t ConvertToGrayF(const float*, std::uint8_t*) override { return 1; }
+  std::int32_t ConvertToRGB(const std::uint8_t*, std::uint8_t*) override { return 3; }
+  std::int32_t ConvertToRGBF(const float*, std::uint8_t*) override { return 3; }
+  std::int32_t GetDeviceFamily() const override { return 2; }
+  std::int32_t GetAlternateType() const override { return Tarvoni::esCalGray; }
+  std::int32_t GetColorSpaceType() const override { return Tarvoni::esCalGray; }
+  std::int32_t GetNumComponents() const override { return 1; }
+  std::int32_t GetNumDeviceComponents() const override { return 1; }
+  void* GetConversion(std::int32_t, std::int32_t, const std::uint8_t**) override { return nullptr; }
+  // "Error reading color space!", no fatal error.
+  std::int32_t PrepareConversion(std::int32_t, std::int32_t) override {
+    ++Prepared;
+    return DOCDRV::MakeErrCode(DOCDRV::E_VALUE_ERROR, 153);
+  }
+  bool IsAdditive() const override { return true; }
+  bool IsDeviceSpace() const override { return false; }
+  bool IsEqual(const IPDFColorSpace& other) const override { return &other == this; }
+  bool IsNameOnly() const override { return false; }
+  void WriteName(DOCDRV::CStream&) override {}
+  void WriteObject(Tarvoni::IObjectWriter&, DOCDRV::CStream&) override {}
+  int Prepared = 0;
+};
+
+// Resources whose /CS0 is the space given.
+struct CSpaceResources : interp_test::CTableResources {
+  Tarvoni::IPDFColorSpace* Space = nullptr;
+  bool ColorSpace(const char* name, Tarvoni::TContentColorSpace& out) override {
+    if (std::string(name) != "/CS0") return CTableResources::ColorSpace(name, out);
+    out.Space = Space;
+    out.Kind = Space->Kind();
+    out.Components = Space->GetNumComponents();
+    return true;
+  }
+};
+
+} // namespace
+
+// A space whose conversion to the target cannot be prepared is reported
+// (once, without an offset) and keeps its colours; what the content draws
+// after it is converted and written as before.
+TEST(ContentParserRecords, ASpaceThatCannotBeConvertedKeepsItsColours) {
+  Tarvoni::CRGBColorSpace rgb(nullptr);
+  Tarvoni::CCMYKColorSpace cmyk(nullptr);
+  Tarvoni::CGrayColorSpace gray(nullptr);
+  Tarvoni::IPDFColorSpace* const devices[3] = {&rgb, &cmyk, &gray};
+  const Tarvoni::CContentColorTarget target(Tarvoni::esDeviceCMYK, false, devices);
+  CUnpreparedGray unprepared;
+  auto resources = std::make_shared<CSpaceResources>();
+  resources->Space = &unprepared;
+  rewriter_test::TRewrite run;
+  run.Resources = resources;
+  run.Colors = &target;
+  const std::string out = run({"/CS0 cs 0.5 sc 0 0 5 5 re f 0.25 sc 5 5 5 5 re f 1 0 0 rg 10 10 5 5 re f"});
+  ASSERT_EQ(run.Code, 0);
+  EXPECT_EQ(out, "/CS0 cs\n.5 sc\n0 0 5 5 re\nf\n.25 sc\n5 5 5 5 re\nf\n0 1 1 0 k\n10 10 5 5 re\nf\n");
+  std::vector<std::string> logged;
+  for (std::int32_t i = 0; i < run.Log.Count(); ++i) {
+    const DOCDRV::TErrLogEntry* entry = run.Log.Entry(i);
+    logged.push_back(std::string(entry->Message) + " " + std::to_string(entry->Offset));
+  }
+  EXPECT_EQ(logged, std::vector<std::string>{"Error reading color space! -1"});
+  EXPECT_EQ(unprepared.Prepared, 1);
+}
+
 } // namespace content_parser_records_test

@@ -356,6 +356,7 @@ TEST(ContentRewriter, DamagedInlineImagesAreDropped) {
     std::string Image;
     bool Kept;
     const char* Message;
+    std::string Written = std::string();  // when it differs from Image
   } kCases[] = {
       {"plain", "BI /W 2 /H 2 /BPC 8 /CS /G ID abcd EI", true, nullptr},
       {"EI among the samples", "BI /Width 4 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray ID a EI EI", true,
@@ -397,7 +398,9 @@ constexpr const char* kJpeg4x4 =
 // their dictionary names (4 x 2 gray samples, "abcdefgh", here) or are
 // dropped; unknown filters, decode parameters of JBIG2 data and damaged
 // indexed spaces drop the image with their message; a short palette is
-// reported and kept. Gives what differs from that, empty when nothing.
+// reported and written with the colours it holds (its highest index
+// lowered), unless it holds not one. Gives what differs from that, empty
+// when nothing.
 std::string CheckInlineImagesUnderEveryFilter() {
   const std::string head = "BI /W 4 /H 2 /BPC 8 /CS /G ";
   // Fax data of white rows, eight columns wide: one V0 code per row, then
@@ -408,6 +411,7 @@ std::string CheckInlineImagesUnderEveryFilter() {
     std::string Image;
     bool Kept;
     const char* Message;
+    std::string Written = std::string();  // when it differs from Image
   } kCases[] = {
       {"hex", head + "/F /AHx ID 6162636465666768> EI", true, nullptr},
       {"short hex", head + "/F /AHx ID 616263> EI", false, "Insufficient data for an inline image!"},
@@ -439,6 +443,12 @@ std::string CheckInlineImagesUnderEveryFilter() {
       {"palette without table", "BI /W 2 /H 1 /BPC 8 /CS [/I /RGB 1 /T] ID ab EI", false,
        "Invalid inline color space found!"},
       {"short palette", "BI /W 2 /H 1 /BPC 8 /CS [/Indexed /DeviceRGB 3 <000000ffffff>] ID ab EI", true,
+       "Color table of inline indexed color space is shorter than expected!",
+       "BI /W 2 /H 1 /BPC 8 /CS [/Indexed /DeviceRGB 1 <000000ffffff>] ID ab EI"},
+      {"short palette with a part entry", "BI /W 2 /H 1 /BPC 8 /CS [/I /RGB 3.0(abcdefg)] ID ab EI", true,
+       "Color table of inline indexed color space is shorter than expected!",
+       "BI /W 2 /H 1 /BPC 8 /CS [/I /RGB 1(abcdefg)] ID ab EI"},
+      {"palette without a whole entry", "BI /W 2 /H 1 /BPC 8 /CS [/I /RGB 1 <0000>] ID ab EI", true,
        "Color table of inline indexed color space is shorter than expected!"},
       // JPEG and fax data are decoded by the image codecs.
       {"JPEG", std::string("BI /W 4 /H 4 /BPC 8 /CS /G /F [/AHx /DCT] ID ") + kJpeg4x4 + " EI", true, nullptr},
@@ -455,7 +465,8 @@ std::string CheckInlineImagesUnderEveryFilter() {
   for (const auto& c : kCases) {
     rewriter_test::TRewrite rewrite;
     const std::string out = rewrite({c.Image + " 0 0 5 5 re f"});
-    const std::string want = (c.Kept ? c.Image + "\n" : std::string()) + "0 0 5 5 re\nf\n";
+    const std::string want =
+        (c.Kept ? (c.Written.empty() ? c.Image : c.Written) + "\n" : std::string()) + "0 0 5 5 re\nf\n";
     if (out != want) report += std::string(c.Name) + ": wrote \"" + out + "\"\n";
     if (rewrite.Code != 0) report += std::string(c.Name) + ": code " + std::to_string(rewrite.Code) + "\n";
     if (c.Message ? !rewrite.Logged(c.Message) : rewrite.Log.Count() != 0)

@@ -273,6 +273,10 @@ void MarkStateFonts(CPDFResources& resources, const std::vector<std::string>& na
 std::int32_t CPDF::RewriteObjectContent(CPDFTemplate& object, std::uint8_t options, std::uint32_t writerOptions,
                                         TContentConversion* conversion, TImportedRewrite* glyphs,
                                         const CContentColorTarget* colors) {
+  // A PostScript XObject holds a program for PostScript printers, not PDF
+  // content: read as content it would lose every operator and be emptied.
+  // Its bytes go to the file as they are.
+  if (object.GetTypeCode() == DOCDRV::otPostScriptXObj) return 0;
   TContentPieces pieces;
   CTemplateResources::ReadContents(object, pieces);
   if (pieces.empty()) return 0;

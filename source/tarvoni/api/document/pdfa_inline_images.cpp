@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "foundation/drv_exception.h"
+#include "foundation/drv_object_types.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/document/conformance_checks.h"
 #include "tarvoni/document/pdf_document.h"
@@ -18,7 +19,11 @@ namespace {
 // Flate, as a conversion stores them; content that keeps one (data that
 // cannot be decoded, content the re-writer leaves as it was) is refused.
 void RecodeObject(CPDF& pdf, CPDFTemplate* object) {
-  if (!object || object->IsWritten() || !ContentLimits(*object).LZWInlineImage) return;
+  // A PostScript XObject's program is no content: what looks like an
+  // inline image in it is none.
+  if (!object || object->IsWritten() || object->GetTypeCode() == DOCDRV::otPostScriptXObj ||
+      !ContentLimits(*object).LZWInlineImage)
+    return;
   const std::int32_t rc = pdf.RewriteObjectContent(*object, CPDFContentParser::kRecodeLZWImages, 0);
   if (rc < 0 || ContentLimits(*object).LZWInlineImage) throw DOCDRV::CDrvException(kErrLZWInlineImage);
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/drv_exception.h"
 #include "foundation/drv_object_types.h"
 #include "tarvoni/annotations/media/pdf_3d_annot.h"
 #include "tarvoni/annotations/media/pdf_3d_ext_data.h"
@@ -17,6 +18,10 @@
 #include "tarvoni/annotations/pdf_annot_kinds.h"
 #include "tarvoni/annotations/pdf_other_annots.h"
 #include "tarvoni/api/cpdf.h"
+#include "tarvoni/document/pdf_document.h"
+#include "tarvoni/document/pdf_key_node.h"
+#include "tarvoni/fonts/pdf_ifont.h"
+#include "tarvoni/images/pdf_image.h"
 #include "tarvoni/import/navigation/nav_import_keys.h"
 #include "tarvoni/import/pdf_file.h"
 #include "tarvoni/navigation/pdf_file_spec.h"
@@ -27,6 +32,28 @@ using namespace NavImport;
 
 namespace {
 constexpr const char* kAttachIcons[] = {"Graph", "Paperclip", "PushPin", "Tag"};
+
+// An array of exactly two integers; false for anything else (a fraction,
+// another count, no array).
+bool ReadIntegerPair(CPDFParsedObj* value, std::int32_t (&pair)[2]) {
+  CPDFParsedArray* array = AsArray(value);
+  if (!array) return false;
+  std::int32_t count = 0;
+  for (CPDFParsedObj* n = array->First; n; n = n->Next) {
+    if (n->Type() == potIntArray) {
+      // A run of integers the parser packed.
+      auto* run = static_cast<CPDFParsedIntArray*>(n);
+      for (std::uint32_t i = 0; run->Data && i < run->Count; ++i, ++count)
+        if (count < 2) pair[count] = run->Data[i];
+    } else if (n->Type() == potInteger) {
+      if (count < 2) pair[count] = static_cast<CPDFParsedInt*>(n)->Value;
+      ++count;
+    } else {
+      return false;
+    }
+  }
+  return count == 2;
+}
 } // namespace
 
 void CPDFFile::ReadAppearanceCharacteristics(CPDFParsedObj* value, std::unique_ptr<CPDFMKDict>& slot) {
@@ -62,6 +89,10 @@ void CPDFFile::ReadAppearanceCharacteristics(CPDFParsedObj* value, std::unique_p
       read = caption(k, mk.RolloverCaption, mk.RolloverCaptionGiven);
     } else if (KeyIs(k, "/R") && IsNumber(v)) {
       // The engine turns by quarter turns; another angle becomes the one below it.
+      // A screen's angle too, though nothing of the engine turns it: the
+      // PDF reference allows only multiples of 90, and an angle such as 45
+      // taken over would leave the written file with a value readers need
+      // not accept. The angle it had is then not written.
       mk.Rotation = (AsInt(v) % 360 + 360) % 360 / 90 * 90;
       mk.RotationGiven = AsInt(v) % 90 == 0;
     } else if (KeyIs(k, "/TP") && IsNumber(v) && AsInt(v) >= 0 && AsInt(v) <= 6) {
@@ -129,23 +160,8 @@ void CPDFFile::ReadMovieActivation(CPDFParsedObj* value, std::unique_ptr<CPDFMov
       act.FWPosition[1] = position[1];
     } else if (KeyIs(k, "/FWScale")) {
       // Kept only as a pair of integers.
-      CPDFParsedArray* array = AsArray(v);
       std::int32_t scale[2] = {0, 0};
-      std::int32_t count = 0;
-      bool integers = array != nullptr;
-      for (CPDFParsedObj* n = array ? array->First : nullptr; n && integers; n = n->Next) {
-        if (n->Type() == potIntArray) {
-          auto* run = static_cast<CPDFParsedIntArray*>(n);
-          for (std::uint32_t i = 0; run->Data && i < run->Count; ++i, ++count)
-            if (count < 2) scale[count] = run->Data[i];
-        } else if (n->Type() == potInteger) {
-          if (count < 2) scale[count] = static_cast<CPDFParsedInt*>(n)->Value;
-          ++count;
-        } else {
-          integers = false;
-        }
-      }
-      if (integers && count == 2) act.FWScale.reset(new std::int32_t[2]{scale[0], scale[1]});
+      if (ReadIntegerPair(v, scale)) act.FWScale.reset(new std::int32_t[2]{scale[0], scale[1]});
     } else if (KeyIs(k, "/Mode")) {
       ReadNameText(v, act.Mode);
     } else if (KeyIs(k, "/Rate") && IsNumber(v)) {
@@ -209,6 +225,27 @@ bool CPDFFile::ImportExData(CPDFParsedObj* node, CPDFMarkupAnnot& annot, CPDFTem
   return true;
 }
 
+void CPDFFile::ImportFontList(CPDFParsedObj* entry, DOCDRV::CBaseObject& owner) {
+  CPDFParsedArray* array = AsArray(Target(entry, false));
+  if (!array || owner.FindKey(entry->Key, entry->KeyLength())) return;
+  // The document's fonts, kept as a list of references: elements that are
+  // no font dictionary give none.
+  CPDFKeyStore& keys = m_Engine.Doc().Keys;
+  const std::string key(entry->Key, entry->KeyLength());
+  CPDFParsedObj* list = keys.AddArray(&owner, nullptr, key.c_str());
+  for (CPDFParsedObj* element = array->First; element; element = element->Next) {
+    DOCDRV::CBaseResource* font = nullptr;
+    if (element->Type() == potReference) {
+      auto* ref = static_cast<CPDFParsedRef*>(element);
+      if (dynamic_cast<DRV_FONT::IFont*>(GetRefObject(ref)) || IsFontDictionaryRef(ref))
+        font = ImportDocumentFont(ref, 1);
+    } else if (IsDictLike(element->Type())) {
+      font = ImportDirectFont(static_cast<CPDFParsedDict*>(element), 1);
+    }
+    if (font) keys.AddRef(&owner, list, nullptr, font);
+  }
+}
+
 bool CPDFFile::ImportMediaAnnotKey(CPDFParsedObj* e, CPDFBaseAnnot& annot) {
   CPDFParsedObj* value = Target(e, false);
   std::string name;
@@ -239,16 +276,23 @@ bool CPDFFile::ImportMediaAnnotKey(CPDFParsedObj* e, CPDFBaseAnnot& annot) {
           if (!k->Key) continue;
           CPDFParsedObj* v = Target(k, false);
           if (KeyIs(k, "/Aspect")) {
-            std::vector<float> size;
-            ReadFloats(k, size, false);
-            if (size.size() != 2) continue;
-            movie.Movie.Aspect.reset(
-                new std::int32_t[2]{static_cast<std::int32_t>(size[0]), static_cast<std::int32_t>(size[1])});
+            // Exactly two integers, width and height; other values give none.
+            std::int32_t size[2] = {0, 0};
+            if (ReadIntegerPair(v, size)) movie.Movie.Aspect.reset(new std::int32_t[2]{size[0], size[1]});
           } else if (KeyIs(k, "/F")) {
             movie.Movie.F = ImportFileSpec(k);
             if (movie.Movie.F) movie.Movie.F->SetUsed();
-          } else if (KeyIs(k, "/Poster") && v && v->Type() == potBool) {
-            movie.Movie.Poster.Show = AsBool(v, false);
+          } else if (KeyIs(k, "/Poster")) {
+            // A flag, or the poster's image; a value that is neither gives none.
+            if (v && v->Type() == potBool) {
+              movie.Movie.Poster.Show = AsBool(v, false);
+            } else if (!movie.Movie.Poster.Image) {
+              try {
+                movie.Movie.Poster.Image = ImportImage(k, 0);
+              } catch (const DOCDRV::CDrvException& error) {
+                if (IsFatalError(error.Code())) throw;
+              }
+            }
           } else if (KeyIs(k, "/Rotate")) {
             movie.Movie.Rotate = AsInt(v);
           } else {
@@ -312,9 +356,8 @@ bool CPDFFile::ImportMediaAnnotKey(CPDFParsedObj* e, CPDFBaseAnnot& annot) {
       } else if (KeyIs(e, "/QuadPoints")) {
         ReadFloats(e, redact.QuadPoints, true);
       } else if (KeyIs(e, "/RO")) {
-        // An overlay that is no form is kept as the file had it.
-        redact.RO = ImportAppearanceStream(e);
-        return redact.RO != nullptr;
+        // The overlay as a form; a value that is none gives nothing.
+        if (!redact.RO) redact.RO = ImportAppearanceStream(e);
       } else {
         return false;
       }
@@ -323,6 +366,7 @@ bool CPDFFile::ImportMediaAnnotKey(CPDFParsedObj* e, CPDFBaseAnnot& annot) {
     case atTrapNet: {
       auto& trap = static_cast<CPDFTrapNetAnnot&>(annot);
       if (KeyIs(e, "/LastModified")) ReadText(e, trap.LastModified);
+      else if (KeyIs(e, "/FontFauxing")) ImportFontList(e, trap);
       // The states and version describe the file the network was made for.
       else if (!KeyIs(e, "/AnnotStates") && !KeyIs(e, "/Version")) return false;
       return true;

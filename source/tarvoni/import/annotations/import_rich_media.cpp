@@ -3,7 +3,8 @@
 // its settings (activation with animation, presentation, window and
 // scripts; deactivation), read into the engine's rich-media objects.
 // Configurations and instances shared by several owners are imported once.
-// Keys the objects have no member for are kept as their extra entries.
+// Keys the objects have no member for are kept as their extra entries; a
+// key they have a member for whose value is of another type gives nothing.
 #include <cstring>
 #include <memory>
 #include <string>
@@ -45,7 +46,8 @@ void CPDFFile::ImportRichMediaContent(CPDFParsedObj* node, CPDFRichMediaContent&
   if (!dict) return;
   for (CPDFParsedObj* e = dict->First; e; e = e->Next) {
     if (!e->Key || KeyIs(e, "/Type")) continue;
-    if (KeyIs(e, "/Assets") && !content.Assets) {
+    if (KeyIs(e, "/Assets")) {
+      if (content.Assets || !AsDict(Target(e, false))) continue;
       // The files the instances play, by name; a name given twice keeps
       // its first file.
       auto assets = std::make_unique<CPDFNameTree>(ntEmbeddedFiles);
@@ -58,15 +60,18 @@ void CPDFFile::ImportRichMediaContent(CPDFParsedObj* node, CPDFRichMediaContent&
         else assets->SetKey(entry, key.Bytes(), key.Length(), key.Class());
       });
       content.Assets = std::move(assets);
-    } else if (KeyIs(e, "/Configurations") && !content.Configurations) {
+    } else if (KeyIs(e, "/Configurations")) {
+      // A list only from an array.
+      CPDFParsedArray* list = AsArray(Target(e, false));
+      if (content.Configurations || !list) continue;
       content.Configurations = std::make_unique<std::vector<CPDFRichMediaConfig*>>();
-      CPDFParsedArray* list = AsArray(Target(e, false));
-      for (CPDFParsedObj* k = list ? list->First : nullptr; k; k = k->Next)
+      for (CPDFParsedObj* k = list->First; k; k = k->Next)
         if (CPDFRichMediaConfig* config = ImportRichMediaConfig(k)) content.Configurations->push_back(config);
-    } else if (KeyIs(e, "/Views") && !content.Views) {
-      content.Views = std::make_unique<std::vector<CPDF3DView*>>();
+    } else if (KeyIs(e, "/Views")) {
       CPDFParsedArray* list = AsArray(Target(e, false));
-      for (CPDFParsedObj* k = list ? list->First : nullptr; k; k = k->Next)
+      if (content.Views || !list) continue;
+      content.Views = std::make_unique<std::vector<CPDF3DView*>>();
+      for (CPDFParsedObj* k = list->First; k; k = k->Next)
         if (CPDF3DView* view = Import3DView(k)) content.Views->push_back(view);
     } else {
       AddExtraEntry(e, content);
@@ -76,7 +81,9 @@ void CPDFFile::ImportRichMediaContent(CPDFParsedObj* node, CPDFRichMediaContent&
 
 CPDFRichMediaConfig* CPDFFile::ImportRichMediaConfig(CPDFParsedObj* node) {
   CPDFParsedRef* ref = node->Type() == potReference ? static_cast<CPDFParsedRef*>(node) : nullptr;
-  if (DOCDRV::CBaseObject* known = GetRefObject(ref)) return dynamic_cast<CPDFRichMediaConfig*>(known);
+  // An object read before as another kind (an instance) is read again as
+  // a configuration, and then found as one.
+  if (auto* known = dynamic_cast<CPDFRichMediaConfig*>(GetRefObject(ref))) return known;
   CPDFParsedDict* dict = RichMediaDict(Target(node, false));
   if (!dict) return nullptr;
   auto* config = new CPDFRichMediaConfig();
@@ -86,15 +93,17 @@ CPDFRichMediaConfig* CPDFFile::ImportRichMediaConfig(CPDFParsedObj* node) {
   for (CPDFParsedObj* e = dict->First; e; e = e->Next) {
     if (!e->Key || KeyIs(e, "/Type")) continue;
     CPDFParsedObj* value = Target(e, false);
-    if (KeyIs(e, "/Instances") && AsArray(value)) {
+    if (KeyIs(e, "/Instances")) {
+      if (!AsArray(value)) continue;
       if (!config->Instances) config->Instances = std::make_unique<std::vector<CPDFRichMediaInstance*>>();
       for (CPDFParsedObj* k = AsArray(value)->First; k; k = k->Next)
         if (CPDFRichMediaInstance* instance = ImportRichMediaInstance(k)) config->Instances->push_back(instance);
-    } else if (KeyIs(e, "/Name") && value && value->Type() == potString) {
+    } else if (KeyIs(e, "/Name")) {
+      if (!value || value->Type() != potString) continue;
       config->Name = std::make_unique<DOCDRV::CString>();
       ReadText(value, *config->Name);
-    } else if (KeyIs(e, "/Subtype") && ReadRichMediaName(value, config->Subtype)) {
-      continue;
+    } else if (KeyIs(e, "/Subtype")) {
+      ReadRichMediaName(value, config->Subtype);
     } else {
       AddExtraEntry(e, *config);
     }
@@ -104,7 +113,9 @@ CPDFRichMediaConfig* CPDFFile::ImportRichMediaConfig(CPDFParsedObj* node) {
 
 CPDFRichMediaInstance* CPDFFile::ImportRichMediaInstance(CPDFParsedObj* node) {
   CPDFParsedRef* ref = node->Type() == potReference ? static_cast<CPDFParsedRef*>(node) : nullptr;
-  if (DOCDRV::CBaseObject* known = GetRefObject(ref)) return dynamic_cast<CPDFRichMediaInstance*>(known);
+  // An object read before as another kind (a configuration that lists
+  // itself as its instance) is read again as an instance.
+  if (auto* known = dynamic_cast<CPDFRichMediaInstance*>(GetRefObject(ref))) return known;
   CPDFParsedDict* dict = RichMediaDict(Target(node, false));
   if (!dict) return nullptr;
   auto* instance = new CPDFRichMediaInstance();
@@ -117,10 +128,10 @@ CPDFRichMediaInstance* CPDFFile::ImportRichMediaInstance(CPDFParsedObj* node) {
     if (KeyIs(e, "/Asset")) {
       // The instance writes /Asset itself (null when it has none).
       instance->Asset = ImportFileSpec(e);
-    } else if (KeyIs(e, "/Params") && RichMediaDict(value) && !instance->Params) {
-      instance->Params = ImportRichMediaParams(RichMediaDict(value));
-    } else if (KeyIs(e, "/Subtype") && ReadRichMediaName(value, instance->Subtype)) {
-      continue;
+    } else if (KeyIs(e, "/Params")) {
+      if (RichMediaDict(value) && !instance->Params) instance->Params = ImportRichMediaParams(RichMediaDict(value));
+    } else if (KeyIs(e, "/Subtype")) {
+      ReadRichMediaName(value, instance->Subtype);
     } else {
       AddExtraEntry(e, *instance);
     }
@@ -183,9 +194,10 @@ void CPDFFile::ImportRichMediaSettings(CPDFParsedObj* node, std::unique_ptr<CPDF
   for (CPDFParsedObj* e = dict->First; e; e = e->Next) {
     if (!e->Key || KeyIs(e, "/Type")) continue;
     CPDFParsedDict* value = RichMediaDict(Target(e, false));
-    if (KeyIs(e, "/Activation") && value && !settings.Activation) {
-      settings.Activation = ImportRichMediaActivation(value);
-    } else if (KeyIs(e, "/Deactivation") && value && !settings.Deactivation) {
+    if (KeyIs(e, "/Activation")) {
+      if (value && !settings.Activation) settings.Activation = ImportRichMediaActivation(value);
+    } else if (KeyIs(e, "/Deactivation")) {
+      if (!value || settings.Deactivation) continue;
       settings.Deactivation = std::make_unique<CPDFRichMediaDeActivate>();
       for (CPDFParsedObj* k = value->First; k; k = k->Next) {
         if (!k->Key || KeyIs(k, "/Type")) continue;
@@ -204,7 +216,8 @@ std::unique_ptr<CPDFRichMediaActivate> CPDFFile::ImportRichMediaActivation(CPDFP
   for (CPDFParsedObj* e = dict->First; e; e = e->Next) {
     if (!e->Key || KeyIs(e, "/Type")) continue;
     CPDFParsedObj* value = Target(e, false);
-    if (KeyIs(e, "/Animation") && RichMediaDict(value) && !activation->Animation) {
+    if (KeyIs(e, "/Animation")) {
+      if (!RichMediaDict(value) || activation->Animation) continue;
       auto animation = std::make_unique<CPDFRichMediaAnimation>();
       for (CPDFParsedObj* k = RichMediaDict(value)->First; k; k = k->Next) {
         if (!k->Key || KeyIs(k, "/Type")) continue;
@@ -215,19 +228,20 @@ std::unique_ptr<CPDFRichMediaActivate> CPDFFile::ImportRichMediaActivation(CPDFP
         else AddExtraEntry(k, *animation);
       }
       activation->Animation = std::move(animation);
-    } else if (KeyIs(e, "/Condition") && ReadRichMediaName(value, activation->Condition)) {
-      continue;
-    } else if (KeyIs(e, "/Configuration") && !activation->Configuration &&
-               (activation->Configuration = ImportRichMediaConfig(e)) != nullptr) {
-      continue;
-    } else if (KeyIs(e, "/Presentation") && RichMediaDict(value) && !activation->Presentation) {
-      activation->Presentation = ImportRichMediaPresentation(RichMediaDict(value));
-    } else if (KeyIs(e, "/Scripts") && AsArray(value) && !activation->Scripts) {
+    } else if (KeyIs(e, "/Condition")) {
+      ReadRichMediaName(value, activation->Condition);
+    } else if (KeyIs(e, "/Configuration")) {
+      if (!activation->Configuration) activation->Configuration = ImportRichMediaConfig(e);
+    } else if (KeyIs(e, "/Presentation")) {
+      if (RichMediaDict(value) && !activation->Presentation)
+        activation->Presentation = ImportRichMediaPresentation(RichMediaDict(value));
+    } else if (KeyIs(e, "/Scripts")) {
+      if (!AsArray(value) || activation->Scripts) continue;
       activation->Scripts = std::make_unique<std::vector<IPDFFileSpec*>>();
       for (CPDFParsedObj* k = AsArray(value)->First; k; k = k->Next)
         if (IPDFFileSpec* script = ImportFileSpec(k)) activation->Scripts->push_back(script);
-    } else if (KeyIs(e, "/View") && !activation->View && (activation->View = Import3DView(e)) != nullptr) {
-      continue;
+    } else if (KeyIs(e, "/View")) {
+      if (!activation->View) activation->View = Import3DView(e);
     } else {
       AddExtraEntry(e, *activation);
     }

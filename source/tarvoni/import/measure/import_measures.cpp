@@ -264,7 +264,8 @@ void CPDFFile::ImportCoordSystem(CPDFParsedObj* node, CPDFCoordSystem*& system) 
       cs->Projected = NameIs(v, "/PROJCS") ? 1 : 0;
     }
   }
-  if (cs->EPSG == 0 && (!cs->WKT || cs->WKT->IsEmpty())) {
+  // A WKT string that is given names the system, also an empty one.
+  if (cs->EPSG == 0 && !cs->WKT) {
     // Nothing names the system: it is left out rather than written empty.
     cs->ClearUsed();
     system = nullptr;

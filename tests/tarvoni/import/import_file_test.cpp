@@ -500,6 +500,33 @@ TEST_F(ImportFile, ImportedInformationLeavesTheDocumentsOwnEntries) {
             "[('/Author', 'Own author'), ('/Copies', '7'), ('/Subject', 'Referenced'), ('/Title', 'Own title')]\n");
 }
 
+// Asked for by name, the document information comes without ifDocInfo too.
+TEST_F(ImportFile, ImportDocInfoTakesTheInformationWhateverTheFlags) {
+  SetImportFlags(pdf, 0);
+  ASSERT_EQ(OpenBuffer(ReaderTest::MakePdf(
+                {
+                    {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                    {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 100 100] >>"},
+                    {3, "<< /Type /Page /Parent 2 0 R >>"},
+                    {4, "<< /Title (Taken) /Author (Ann) >>"},
+                },
+                "/Root 1 0 R /Info 4 0 R")),
+            0);
+  ASSERT_EQ(CreateNewPDFA(pdf, nullptr), 1);
+  ASSERT_EQ(ImportDocInfo(pdf), 1);
+  ASSERT_EQ(Append(pdf), 1);
+  ASSERT_EQ(EndPage(pdf), 1);
+  const std::string path = CloseIntoFile(pdf, "info_without_flag.pdf");
+  std::string report;
+  ASSERT_TRUE(QpdfCheck(path, &report)) << report;
+  const char* script =
+      "import pikepdf,sys\n"
+      "info=pikepdf.open(sys.argv[1]).trailer.Info\n"
+      "print(str(info.get('/Title')), str(info.get('/Author')))\n";
+  EXPECT_EQ(RunTool("/usr/bin/python3 -c " + script_facts::Quote(script) + " " + script_facts::Quote(path) + " 2>&1"),
+            "Taken Ann\n");
+}
+
 TEST_F(ImportFile, ChainsTooDeepToWriteAreCutAndTheRestIsWritten) {
   // A graphics state at the head of a chain of 400 dictionaries, and an
   // array nested 200 levels deep.

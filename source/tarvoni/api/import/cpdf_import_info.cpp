@@ -156,7 +156,7 @@ std::int32_t CPDF::GetInDocInfoEx(std::int32_t index, std::int32_t* key, const c
 std::int32_t CPDF::ImportDocInfo() {
   if (!m_ImportFile) return SetError(kErrNoImportFile, "ImportDocInfo");
   DOCDRV::CLockGuard lock(LockBlock());
-  if (!(m_ImportFlags & ifDocInfo)) return 0;
+  // Asked for by name, the information comes whatever the import flags say.
   try {
     return ImportDocInfoEntries();
   } catch (const std::bad_alloc&) {

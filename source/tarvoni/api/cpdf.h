@@ -1087,9 +1087,14 @@ class CPDF final : public IPDF, public IObjectWriter, public IHostFontFinder {
  private:
   // The page import of ImportPDFFile and ImportPDFFileEx with the flag
   // words handed to the reader; errors reported under the operation's name.
-  // With takeFormat the document's last page gives the format afterwards.
+  // Then, for ImportPDFFile, the document's last page gives the format and
+  // the catalog objects follow as the caller's flags say; for the whole
+  // file (ImportPDFFileEx) ImportWholeFileCatalog follows.
   std::int32_t ImportFilePages(const char* operation, std::uint32_t destPage, double scaleX, double scaleY,
-                               std::uint32_t flags, std::uint32_t flags2, bool takeFormat);
+                               std::uint32_t flags, std::uint32_t flags2, bool wholeFile);
+  // The file's document information and its catalog entries, with every
+  // flag the import knows, whatever the caller's flags say.
+  std::int32_t ImportWholeFileCatalog(const char* operation);
 
  public:
   std::int32_t GetInBBox(std::int32_t pageNum, std::int32_t boundary, TPDFBoxRect* rect) override;
@@ -1129,8 +1134,15 @@ class CPDF final : public IPDF, public IObjectWriter, public IHostFontFinder {
   // Makes the reader just opened current, registered when if2UseProxy is
   // set; its handle (0 without the flag).
   std::int32_t AdoptImportFile(std::unique_ptr<CPDFFile, CImportFileDeleter> reader, const char* name);
-  // The template a page of the import file became (imported on first use).
+  // The template a page of the import file became by its last import as a
+  // template (imported on first use): the whole-file import shares it.
   CPDFTemplate* ImportPageAsTemplate(std::int32_t pageNum);
+  // A new template holding the page, whatever was imported of it before.
+  CPDFTemplate* ImportPageAsNewTemplate(std::int32_t pageNum);
+  // The page's boxes, resources, content, own entries, actions and
+  // annotations become the open page's, scaled as asked; a failure takes
+  // back what it added. Throws engine errors.
+  void ImportPageIntoOpenPage(std::int32_t pageNum, double scaleX, double scaleY);
   void DrawImportedTemplate(CPDFPage& page, CPDFTemplate& tpl, double sx, double sy, std::int32_t rotation);
   // The open template takes the imported page's boxes and draws it whole.
   void DrawImportedTemplateInto(CPDFTemplate& target, CPDFTemplate& tpl);

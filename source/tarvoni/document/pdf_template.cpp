@@ -286,6 +286,14 @@ std::int32_t CPDFTemplate::ClearContent(IObjectWriter& pdf, std::uint32_t growSt
   return result;
 }
 
+void CPDFTemplate::DropContentFrom(IObjectWriter& pdf, std::size_t first, DOCDRV::CStreamObj* current) {
+  if (first >= m_Content.size()) return;
+  for (std::size_t i = first; i < m_Content.size(); ++i) ReleaseStream(pdf, m_Content[i]);
+  m_Content.resize(first);
+  const bool stays = !current || std::find(m_Content.begin(), m_Content.end(), current) != m_Content.end();
+  m_CurrentStream = stays ? current : m_Content.empty() ? nullptr : m_Content.back();
+}
+
 std::uint64_t CPDFTemplate::GetContentSize() const {
   std::uint64_t size = 0;
   for (const DOCDRV::CStreamObj* stream : m_Content) size += const_cast<DOCDRV::CStreamObj*>(stream)->GetSize();

@@ -91,6 +91,9 @@ class CPDFTemplate : public DOCDRV::CBaseResource {
   void AddContentStream(DOCDRV::CStreamObj* stream);
   void ReplaceContentStream(DOCDRV::CStreamObj* stream);
   std::int32_t ClearContent(IObjectWriter& pdf, std::uint32_t growStep, bool keepOne);
+  // Releases the content streams from position first on; current (null: no
+  // stream) becomes current again where it stays, else the last one left.
+  void DropContentFrom(IObjectWriter& pdf, std::size_t first, DOCDRV::CStreamObj* current);
   std::uint64_t GetContentSize() const;
   DOCDRV::CStreamObj* CurrentStream() const noexcept { return m_CurrentStream; }
   const std::vector<DOCDRV::CStreamObj*>& ContentList() const noexcept { return m_Content; }

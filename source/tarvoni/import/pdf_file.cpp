@@ -130,6 +130,8 @@ void CPDFFile::ForgetImportedObjects() {
   for (TImportPage& page : m_Pages) {
     page.Imported = nullptr;
     page.DocPage = -1;
+    page.PlacedForm = nullptr;
+    page.EarlierPlaces.clear();
   }
   m_Streams.clear();
   m_TypedRefs.clear();

@@ -172,6 +172,13 @@ struct TImportPage {
   // while it was not imported into one. Destinations and beads lead only
   // to pages that have one.
   std::int32_t DocPage = -1;
+  // The form that draws the page on DocPage; null where the page's content
+  // became the document page's own.
+  CPDFTemplate* PlacedForm = nullptr;
+  // Where the page went before, when it was imported more than once: the
+  // document page and the form drawn there (null: the page's own content).
+  // The structure tree claims the marked content of every copy.
+  std::vector<std::pair<std::int32_t, CPDFTemplate*>> EarlierPlaces;
 };
 
 // A resource the page it belongs to cannot be imported without: its
@@ -265,10 +272,10 @@ class CPDFFile : public CPDFFileParser {
   // Imports the page's boxes, rotation, resources, content and further
   // entries into a document page (asPage) or a template.
   void ImportPageInto(TImportPage& page, CPDFTemplate& target, bool asPage);
-  // The entries a page dictionary holds for the page itself (transition,
-  // group, tab order, thumbnail, actions ...), for a page that draws the
-  // imported page as a form; those the page has already stay.
-  void ImportPageEntries(std::int32_t pageNum, CPDFPage& target, std::int32_t docIndex);
+  // The events (/AA) of page pageNum (1-based) onto a document page that has
+  // none yet, under ifPageActions: a single page imported into the open page
+  // brings them along, as the catalog step does for the pages of a file.
+  void ImportPageActionsOf(std::int32_t pageNum, CPDFPage& target);
   // One such entry (docIndex: the document page, for separation info).
   void ImportPageOwnEntry(CPDFParsedObj* entry, CPDFPage& target, std::int32_t docIndex);
   // The metadata stream an entry leads to, decoded, as a stream object of
@@ -374,8 +381,9 @@ class CPDFFile : public CPDFFileParser {
   // The outline into the document's outline (appended to what it has); the
   // number of bookmarks added.
   std::int32_t ImportOutlines();
-  // Records that page pageNum (1-based) became document page docIndex.
-  void SetDocPage(std::int32_t pageNum, std::int32_t docIndex);
+  // Records that page pageNum (1-based) became document page docIndex, drawn
+  // there by the form given (null: the page's content is the page's own).
+  void SetDocPage(std::int32_t pageNum, std::int32_t docIndex, CPDFTemplate* form);
   // The document page (0-based) a page node of this file became, or -1.
   std::int32_t DocPageOf(CPDFParsedObj* pageNode);
   // An action dictionary (or reference) as an engine action with its /Next

@@ -878,10 +878,10 @@ void CPDFFile::ImportPageInto(TImportPage& page, CPDFTemplate& target, bool asPa
   }
   std::int32_t rc = target.SetBox(pbMediaBox, media);
   if (rc < 0) Raise(rc);
-  if (hasCrop) {
-    rc = target.SetBox(pbCropBox, ClippedToMediaBox(crop, media));
-    if (rc < 0) Raise(rc);
-  }
+  // A page without a crop box shows its whole media box, also where the
+  // target had one before (a page of the document or the open page).
+  rc = target.SetBox(pbCropBox, hasCrop ? ClippedToMediaBox(crop, media) : TPDFRect{});
+  if (rc < 0) Raise(rc);
   // The other boxes are the page's own only.
   static const struct {
     std::int32_t Type;
@@ -911,6 +911,13 @@ void CPDFFile::ImportPageInto(TImportPage& page, CPDFTemplate& target, bool asPa
     if (KeyIs(e, "/StructParents")) continue;
     if (IsHandledPageKey(e)) continue;
     if (auto* pageTarget = asPage ? dynamic_cast<CPDFPage*>(&target) : nullptr) {
+      // What a page of the document (or the open page) has already stays: a
+      // second entry of the key would make the page ambiguous.
+      if (pageTarget->FindKey(e->Key, e->KeyLength()) || (KeyIs(e, "/Metadata") && pageTarget->Metadata()) ||
+          (KeyIs(e, "/Group") && pageTarget->Group()) ||
+          (KeyIs(e, "/SeparationInfo") && pageTarget->SeparationInfo()) ||
+          (KeyIs(e, "/PresSteps") && pageTarget->PresSteps()))
+        continue;
       ImportPageOwnEntry(e, *pageTarget, docIndex);
       continue;
     }
@@ -1022,33 +1029,14 @@ void CPDFFile::ImportPageOwnEntry(CPDFParsedObj* e, CPDFPage& target, std::int32
   CopyValue(e, &target, nullptr, e->Key, e->KeyLength(), 1);
 }
 
-void CPDFFile::ImportPageEntries(std::int32_t pageNum, CPDFPage& target, std::int32_t docIndex) {
-  // Every entry of the page as a whole-file import takes it: its own ones,
-  // its metadata, page-piece dictionary, modification date and the keys of
-  // its producer's own. Its boxes, resources and content are the form's
-  // that draws it; its annotations, beads and structure keys come by their
-  // own steps.
+void CPDFFile::ImportPageActionsOf(std::int32_t pageNum, CPDFPage& target) {
+  if (!(ImportFlags & ifPageActions) || target.AdditionalActions()) return;
   TImportPage* page = FindPage(pageNum);
-  if (!page || !page->Dict) return;
-  for (CPDFParsedObj* e = page->Dict->First; e; e = e->Next) {
-    if (!e->Key) continue;
-    if (KeyIs(e, "/AA")) {
-      // The page's events, unless it has its own.
-      if (!(ImportFlags & ifPageActions) || target.AdditionalActions()) continue;
-      CPDFActionList& list = target.GetAdditionalActions();
-      ImportTriggerEvents(e, DOCDRV::otPage, list);
-      if (list.IsEmpty()) target.DropAdditionalActions();
-      continue;
-    }
-    if (IsHandledPageKey(e) || KeyIs(e, "/StructParents")) continue;
-    if (KeyIs(e, "/Metadata") && DropMetadataEntry()) continue;
-    // What the page has already stays.
-    if (target.FindKey(e->Key, e->KeyLength())) continue;
-    if ((KeyIs(e, "/Metadata") && target.Metadata()) || (KeyIs(e, "/Group") && target.Group()) ||
-        (KeyIs(e, "/SeparationInfo") && target.SeparationInfo()) || (KeyIs(e, "/PresSteps") && target.PresSteps()))
-      continue;
-    ImportPageOwnEntry(e, target, docIndex);
-  }
+  CPDFParsedObj* aa = page && page->Dict ? FindKey(page->Dict->First, "/AA", 3) : nullptr;
+  if (!aa) return;
+  CPDFActionList& list = target.GetAdditionalActions();
+  ImportTriggerEvents(aa, DOCDRV::otPage, list);
+  if (list.IsEmpty()) target.DropAdditionalActions();
 }
 
 } // namespace Tarvoni

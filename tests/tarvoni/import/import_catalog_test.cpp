@@ -253,28 +253,40 @@ TEST_F(ImportCatalog, AFlagOfAnotherTypeIsReported) {
   EXPECT_EQ(facts.find("/ViewerPreferences"), std::string::npos) << facts;
 }
 
-TEST_F(ImportCatalog, AFileTakenOverWholePassesOnItsPDFXVersion) {
+// The file's PDF/X version is taken over only while no page was imported
+// into the document: a whole-file import imports pages before its catalog
+// step, so only the catalog objects asked for first pass the version on.
+TEST_F(ImportCatalog, ThePDFXVersionPassesOnlyBeforeAnyPageIsImported) {
   const std::string bytes = WithCatalog("", {{4, "<< /GTS_PDFXVersion (PDF/X-3:2002) /Title (X) >>"}},
                                         "/Root 1 0 R /Info 4 0 R");
-  for (const bool pageFirst : {false, true}) {
-    SCOPED_TRACE(pageFirst);
-    const std::string path = Create(pageFirst ? "pdfx_page_first.pdf" : "pdfx.pdf");
+  enum TOrder { kCatalogFirst, kWholeFile, kPageFirst };
+  const struct {
+    const char* Name;
+    TOrder Order;
+  } cases[] = {{"catalog_first", kCatalogFirst}, {"whole_file", kWholeFile}, {"page_first", kPageFirst}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string path = Create(std::string("pdfx_") + c.Name + ".pdf");
     const std::int32_t before = GetPDFVersion(pdf);
     ASSERT_EQ(OpenBuffer(bytes), 0);
-    if (pageFirst) {
+    if (c.Order == kCatalogFirst) {
+      EXPECT_EQ(ImportCatalogObjects(pdf), 1);
+      EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 1);
+    } else if (c.Order == kWholeFile) {
+      EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 1);
+    } else {
       ASSERT_GT(ImportPage(pdf, 1), -1);
       EXPECT_EQ(ImportCatalogObjects(pdf), 1);
-    } else {
-      EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 1);
     }
-    EXPECT_EQ(GetPDFVersion(pdf), pageFirst ? before : 12);
+    const bool taken = c.Order == kCatalogFirst;
+    EXPECT_EQ(GetPDFVersion(pdf), taken ? 12 : before);
     // A PDF/X file is written only with its printing condition.
-    if (!pageFirst) {
+    if (taken) {
       EXPECT_GE(AddRenderingIntentA(pdf, "/usr/share/color/icc/ghostscript/default_cmyk.icc"), 0);
     }
     Close(path);
     const std::string qdf = RunTool("qpdf --qdf --object-streams=disable " + Quote(path) + " - 2>/dev/null");
-    EXPECT_EQ(qdf.find("/GTS_PDFXVersion (PDF/X-3:2002)") != std::string::npos, !pageFirst);
+    EXPECT_EQ(qdf.find("/GTS_PDFXVersion (PDF/X-3:2002)") != std::string::npos, taken);
     const std::string info = RunTool("pdfinfo " + Quote(path) + " 2>/dev/null");
     const std::size_t title = info.find("Title:");
     ASSERT_NE(title, std::string::npos) << info;

@@ -500,6 +500,66 @@ TEST_F(ImportFile, ImportedInformationLeavesTheDocumentsOwnEntries) {
             "[('/Author', 'Own author'), ('/Copies', '7'), ('/Subject', 'Referenced'), ('/Title', 'Own title')]\n");
 }
 
+// Asked for by name, the document information comes without ifDocInfo too.
+TEST_F(ImportFile, ImportDocInfoTakesTheInformationWhateverTheFlags) {
+  SetImportFlags(pdf, 0);
+  ASSERT_EQ(OpenBuffer(ReaderTest::MakePdf(
+                {
+                    {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                    {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 100 100] >>"},
+                    {3, "<< /Type /Page /Parent 2 0 R >>"},
+                    {4, "<< /Title (Taken) /Author (Ann) >>"},
+                },
+                "/Root 1 0 R /Info 4 0 R")),
+            0);
+  ASSERT_EQ(CreateNewPDFA(pdf, nullptr), 1);
+  ASSERT_EQ(ImportDocInfo(pdf), 1);
+  ASSERT_EQ(Append(pdf), 1);
+  ASSERT_EQ(EndPage(pdf), 1);
+  const std::string path = CloseIntoFile(pdf, "info_without_flag.pdf");
+  std::string report;
+  ASSERT_TRUE(QpdfCheck(path, &report)) << report;
+  const char* script =
+      "import pikepdf,sys\n"
+      "info=pikepdf.open(sys.argv[1]).trailer.Info\n"
+      "print(str(info.get('/Title')), str(info.get('/Author')))\n";
+  EXPECT_EQ(RunTool("/usr/bin/python3 -c " + script_facts::Quote(script) + " " + script_facts::Quote(path) + " 2>&1"),
+            "Taken Ann\n");
+}
+
+// ImportPDFFileEx takes the whole file whatever the caller's flags say: the
+// pages with their annotations, the document information and the catalog's
+// entries (outline, page labels, language).
+TEST_F(ImportFile, ImportPDFFileExTakesTheWholeFileWhateverTheFlags) {
+  SetImportFlags(pdf, 0);
+  ASSERT_EQ(OpenBuffer(ReaderTest::MakePdf(
+                {
+                    {1, "<< /Type /Catalog /Pages 2 0 R /Outlines 5 0 R /PageLabels << /Nums [0 << /S /r >>] >> "
+                        "/Lang (de) >>"},
+                    {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 100 100] >>"},
+                    {3, "<< /Type /Page /Parent 2 0 R /Annots [7 0 R] >>"},
+                    {4, "<< /Title (Whole) >>"},
+                    {5, "<< /Type /Outlines /First 6 0 R /Last 6 0 R /Count 1 >>"},
+                    {6, "<< /Title (Chapter) /Parent 5 0 R /Dest [3 0 R /Fit] >>"},
+                    {7, "<< /Type /Annot /Subtype /Text /Rect [10 10 30 30] /Contents (note) >>"},
+                },
+                "/Root 1 0 R /Info 4 0 R")),
+            0);
+  ASSERT_EQ(CreateNewPDFA(pdf, nullptr), 1);
+  EXPECT_EQ(ImportPDFFileEx(pdf), 1);
+  const std::string path = CloseIntoFile(pdf, "whole_without_flags.pdf");
+  std::string report;
+  ASSERT_TRUE(QpdfCheck(path, &report)) << report;
+  const char* script =
+      "import pikepdf,sys\n"
+      "pdf=pikepdf.open(sys.argv[1])\n"
+      "r=pdf.Root\n"
+      "print(str(r.Outlines.First.Title), r.Outlines.First.Dest[0].objgen == pdf.pages[0].obj.objgen,"
+      " str(r.PageLabels.Nums[1].S), str(r.Lang), str(pdf.trailer.Info.Title), len(pdf.pages[0].Annots))\n";
+  EXPECT_EQ(RunTool("/usr/bin/python3 -c " + script_facts::Quote(script) + " " + script_facts::Quote(path) + " 2>&1"),
+            "Chapter True /r de Whole 1\n");
+}
+
 TEST_F(ImportFile, ChainsTooDeepToWriteAreCutAndTheRestIsWritten) {
   // A graphics state at the head of a chain of 400 dictionaries, and an
   // array nested 200 levels deep.

@@ -118,6 +118,109 @@ TEST_F(ImportOpenPage, TheOpenPageTakesTheEntriesOfThePageOnly) {
   }
 }
 
+// Imported as a page, the page's resources and content become the open
+// page's own (no form draws it), between what was drawn before and after;
+// scaled, its content, boxes and annotations are scaled alike.
+TEST_F(ImportOpenPage, APageImportedAsPageBecomesTheOpenPage) {
+  const std::string source = Source(
+      "as_page.pdf",
+      ReaderTest::MakePdf({
+          {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+          {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+          {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Resources << /Font << /F1 5 0 R >> >> "
+              "/Contents 4 0 R /Annots [6 0 R] >>"},
+          {4, import_fixture::Stream("", "BT /F1 24 Tf 20 100 Td (Imported) Tj ET")},
+          {5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
+          {6, "<< /Type /Annot /Subtype /Text /Rect [100 50 120 70] /Contents (note) >>"},
+      }));
+  const struct {
+    double Scale;
+    const char* Page;  // media box, annotation rectangle
+    const char* Left;  // where the imported word starts
+  } cases[] = {{1.0, "[0.0, 0.0, 300.0, 200.0] [100.0, 50.0, 120.0, 70.0]", "20"},
+               {0.5, "[0.0, 0.0, 150.0, 100.0] [50.0, 25.0, 60.0, 35.0]", "10"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Scale);
+    ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+    const std::string output = Create("as_page_" + std::to_string(c.Scale) + ".pdf");
+    ASSERT_EQ(Append(pdf), 1);
+    ASSERT_EQ(pdf->Rectangle(1, 1, 5, 5, 1), 0);
+    EXPECT_EQ(pdf->ImportPageEx(1, c.Scale, c.Scale), 0) << GetErrorMessage(pdf);
+    ASSERT_EQ(pdf->Rectangle(7, 1, 5, 5, 1), 0);
+    ASSERT_EQ(EndPage(pdf), 1);
+    Close(output);
+    CloseImportFile(pdf);
+    EXPECT_EQ(Pike(output, "(lambda p: ' '.join([str([float(v) for v in p.MediaBox]),"
+                           " str([float(v) for v in p.Annots[0].Rect]), str('/XObject' in p.Resources),"
+                           " str(list(p.Resources.Font.keys())),"
+                           " str(sum(1 for o in pikepdf.parse_content_stream(pdf.pages[0]) if str(o.operator) == 're'))]))"
+                           "(pdf.pages[0].obj)"),
+              std::string(c.Page) + " False ['/F1'] 2\n");
+    const std::string words = engineobj_test::RunTool("pdftotext -bbox " + script_facts::Quote(output) + " - 2>&1");
+    EXPECT_NE(words.find("xMin=\"" + std::string(c.Left) + ".000000\""), std::string::npos) << words;
+    EXPECT_NE(words.find(">Imported<"), std::string::npos) << words;
+  }
+}
+
+// A page that cannot be imported leaves the page it was to come into as it
+// was: its content, and the resources that content names.
+TEST_F(ImportOpenPage, APageThatFailsLeavesTheTargetPageAsItWas) {
+  // A turn that is no number fails the page, not the document.
+  const std::string source = Source("fails.pdf", hand_made_files::OnePage("/Rotate /Foo"));
+  const struct {
+    const char* Name;
+    bool OpenPage;  // ImportPageEx into the open page, else ImportPDFFile into page 1
+  } routes[] = {{"open_page", true}, {"existing_page", false}};
+  for (const auto& route : routes) {
+    SCOPED_TRACE(route.Name);
+    ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+    const std::string output = Create(std::string("fails_") + route.Name + ".pdf");
+    ASSERT_EQ(Append(pdf), 1);
+    ASSERT_GE(pdf->SetFontA("Helvetica", 0, 20, false, 2), 0);
+    ASSERT_EQ(pdf->WriteTextA(50, 50, "Own"), 0);
+    if (route.OpenPage) {
+      EXPECT_LT(pdf->ImportPageEx(1, 1.0, 1.0), 0);
+      ASSERT_EQ(EndPage(pdf), 1);
+    } else {
+      ASSERT_EQ(EndPage(pdf), 1);
+      EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 1);
+    }
+    Close(output);
+    CloseImportFile(pdf);
+    // The font is still listed, and the page's saves and restores match.
+    EXPECT_EQ(Pike(output, "(len(pdf.pages[0].Resources.Font), [str(o.operator) for o in "
+                           "pikepdf.parse_content_stream(pdf.pages[0]) if str(o.operator) in ('q', 'Q')].count('q') * 2"
+                           " == len([o for o in pikepdf.parse_content_stream(pdf.pages[0]) if str(o.operator) in ('q', 'Q')]))"),
+              "(1, True)\n");
+    EXPECT_NE(engineobj_test::RunTool("pdftotext " + script_facts::Quote(output) + " - 2>&1").find("Own"),
+              std::string::npos);
+  }
+}
+
+// A page without a crop box shows its whole media box, also where the page
+// it comes into had one.
+TEST_F(ImportOpenPage, ACropBoxOfTheTargetGoesWhenThePageHasNone) {
+  const std::string source = Source("no_crop.pdf", hand_made_files::OnePage(""));
+  for (const bool openPage : {true, false}) {
+    SCOPED_TRACE(openPage);
+    ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+    const std::string output = Create(openPage ? "crop_open_page.pdf" : "crop_existing_page.pdf");
+    ASSERT_EQ(Append(pdf), 1);
+    ASSERT_EQ(pdf->SetBBox(2 /* pbCropBox */, 10, 10, 100, 100), 0);
+    if (openPage) {
+      EXPECT_EQ(pdf->ImportPageEx(1, 1.0, 1.0), 0);
+      ASSERT_EQ(EndPage(pdf), 1);
+    } else {
+      ASSERT_EQ(EndPage(pdf), 1);
+      EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 1);
+    }
+    Close(output);
+    CloseImportFile(pdf);
+    EXPECT_EQ(Pike(output, "('/CropBox' in pdf.pages[0].obj, [float(v) for v in pdf.pages[0].obj.MediaBox])"),
+              "(False, [0.0, 0.0, 200.0, 200.0])\n");
+  }
+}
+
 TEST_F(ImportOpenPage, APageImportedTwiceHasAnnotationsOfItsOwn) {
   const std::string source = Source(
       "twice.pdf",

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 
 #include "hand_made_files.h"
@@ -65,6 +66,33 @@ TEST_F(ImportPageTemplateTest, TheFormOfAPageKeepsItsKeysButThePageOnlyOnes) {
                            "(next(v for k, v in pdf.pages[0].Resources.XObject.items()))"),
               "(b'<x:xmpmeta/>', 7, 'D:20210202', 1, 'two', '/Transparency', [])\n");
   }
+}
+
+// ImportPage and ImportPageEx begin a new template each time, also for a
+// page imported before: each handle draws a form of its own.
+TEST_F(ImportPageTemplateTest, EverySinglePageImportMakesATemplateOfItsOwn) {
+  const std::string source = Source("again.pdf", OnePage(""));
+  SetImportFlags(pdf, import_fixture::kImportAll & 0x0FFFFFFFu);
+  ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+  const std::string output = Create("again.pdf");
+  const std::int32_t first = ImportPage(pdf, 1);
+  const std::int32_t second = ImportPage(pdf, 1);
+  const std::int32_t third = ImportPageEx(pdf, 1, 1.0, 1.0);
+  ASSERT_GE(first, 0);
+  ASSERT_GE(second, 0);
+  ASSERT_GE(third, 0);
+  ASSERT_EQ(Append(pdf), 1);
+  // Into the open page as a template: a fourth one, drawn on the page.
+  const std::int32_t fourth = ImportPageEx(pdf, 1, 1.0, 1.0);
+  ASSERT_GE(fourth, 0);
+  EXPECT_EQ(std::set<std::int32_t>({first, second, third, fourth}).size(), 4u);
+  for (std::int32_t tpl : {first, second, third}) {
+    ASSERT_EQ(pdf->PlaceTemplate(tpl, 0, 0, 100, 100), 0);
+  }
+  ASSERT_EQ(EndPage(pdf), 1);
+  Close(output);
+  CloseImportFile(pdf);
+  EXPECT_EQ(Pike(output, "len(set(v.objgen for k, v in pdf.pages[0].Resources.XObject.items()))"), "4\n");
 }
 
 TEST_F(ImportPageTemplateTest, PageBoxesAreClippedToTheMediaBox) {

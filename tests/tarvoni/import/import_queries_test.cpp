@@ -143,16 +143,22 @@ TEST_F(ImportQueries, DocumentInformationByIndexSkipsOtherValues) {
     std::u16string value;
   } const expected[] = {{5, "Title", u"A"}, {8, "Source", u"Scan"}, {0, "Author", u"\u00C4"}, {8, "Empty", u""}};
   for (std::int32_t i = 0; i < 4; ++i) {
-    std::int32_t code = -1, unicode = 0;
+    std::int32_t code = -1, unicode = 7;
     const char* key = nullptr;
-    const void* value = nullptr;
+    const void* value = "stale";
     const std::int32_t n = GetInDocInfoEx(pdf, i, &code, &key, &value, &unicode);
     EXPECT_EQ(n, static_cast<std::int32_t>(expected[i].value.size())) << i;
     EXPECT_EQ(code, expected[i].code) << i;
     ASSERT_NE(key, nullptr);
     EXPECT_STREQ(key, expected[i].key);
-    EXPECT_EQ(unicode, 1);
-    EXPECT_EQ(std::u16string(static_cast<const char16_t*>(value)), expected[i].value) << i;
+    // An empty entry has its key but no value, and no value is no Unicode.
+    const bool hasValue = !expected[i].value.empty();
+    EXPECT_EQ(unicode, hasValue ? 1 : 0) << i;
+    if (hasValue) {
+      EXPECT_EQ(std::u16string(static_cast<const char16_t*>(value)), expected[i].value) << i;
+    } else {
+      EXPECT_EQ(value, nullptr) << i;
+    }
   }
   // Past the last entry the outputs stay as they were.
   std::int32_t code = 77, unicode = 5;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <unordered_set>
 
 #include "foundation/drv_exception.h"
 #include "foundation/drv_lock.h"
@@ -170,16 +171,24 @@ std::int32_t CPDF::GetInOrientation(std::int32_t pageNum) {
 
 // ------------------------------------------------------------ page import
 
-CPDFTemplate* CPDF::ImportPageAsTemplate(std::int32_t pageNum) {
+CPDFTemplate* CPDF::ImportPageAsNewTemplate(std::int32_t pageNum) {
   TImportPage* page = m_ImportFile->FindPage(pageNum);
   if (!page) throw DOCDRV::CDrvException(EngineErr::kPageNotFound);
-  if (auto* known = dynamic_cast<CPDFTemplate*>(page->Imported)) return known;
+  m_PagesImported = true;
   CPDFTemplate* tpl = NewTemplate();
   tpl->SetFlags(0x100000);
   m_ImportFile->ImportPageInto(*page, *tpl, false);
   page->Imported = tpl;
-  m_PagesImported = true;
   return tpl;
+}
+
+CPDFTemplate* CPDF::ImportPageAsTemplate(std::int32_t pageNum) {
+  TImportPage* page = m_ImportFile->FindPage(pageNum);
+  if (!page) throw DOCDRV::CDrvException(EngineErr::kPageNotFound);
+  // The last import of the page made a template (not a page): the file's
+  // pages drawn again share it.
+  if (auto* known = dynamic_cast<CPDFTemplate*>(page->Imported)) return known;
+  return ImportPageAsNewTemplate(pageNum);
 }
 
 void CPDF::DrawImportedTemplate(CPDFPage& page, CPDFTemplate& tpl, double sx, double sy, std::int32_t rotation) {
@@ -235,7 +244,7 @@ std::int32_t CPDF::ImportPage(std::uint32_t pageNum) {
       return SetError(EngineErr::kPageNotFound, "ImportPage");
     m_ImportFile->ImportFlags = 0;
     m_ImportFile->ImportFlags2 = m_ImportFlags2;
-    return ImportPageAsTemplate(static_cast<std::int32_t>(pageNum))->Handle();
+    return ImportPageAsNewTemplate(static_cast<std::int32_t>(pageNum))->Handle();
   } catch (const std::bad_alloc&) {
     return SetError(DOCDRV::E_OUT_OF_MEMORY, "ImportPage");
   } catch (const DOCDRV::CDrvException& e) {
@@ -254,7 +263,7 @@ std::int32_t CPDF::ImportPageEx(std::uint32_t pageNum, double scaleX, double sca
     if (!m_OpenPage || m_OpenTemplate) {
       m_ImportFile->ImportFlags = 0;
       m_ImportFile->ImportFlags2 = m_ImportFlags2;
-      CPDFTemplate* tpl = ImportPageAsTemplate(static_cast<std::int32_t>(pageNum));
+      CPDFTemplate* tpl = ImportPageAsNewTemplate(static_cast<std::int32_t>(pageNum));
       if (m_OpenTemplate) DrawImportedTemplateInto(*m_OpenTemplate, *tpl);
       return tpl->Handle();
     }
@@ -266,24 +275,25 @@ std::int32_t CPDF::ImportPageEx(std::uint32_t pageNum, double scaleX, double sca
     m_ImportFile->ImportFlags2 = m_ImportFlags2;
     m_ImportFile->ScaleX = static_cast<float>(scaleX);
     m_ImportFile->ScaleY = static_cast<float>(scaleY);
-    m_ImportFile->PageOffset = PageIndexOf(m_OpenPage);
     // What was drawn so far is closed; drawing after the import goes into a
     // stream of its own after the imported page.
     FinishDrawing();
-    CPDFTemplate* tpl = ImportPageAsTemplate(static_cast<std::int32_t>(pageNum));
-    DrawImportedTemplate(*m_OpenPage, *tpl, scaleX, scaleY, m_ImportFile->GetPageRotation(*page));
-    // Links of the file to this page lead to the open page from now on.
-    m_ImportFile->SetDocPage(static_cast<std::int32_t>(pageNum), PageIndexOf(m_OpenPage));
-    m_ImportFile->ImportPageAnnots(static_cast<std::int32_t>(pageNum), *m_OpenPage);
-    // Imported as a page, the open page takes the page's own entries too; the
-    // form that draws it keeps the page's resources apart from the open page's.
-    if (m_ImportFlags & ifImportAsPage)
-      m_ImportFile->ImportPageEntries(static_cast<std::int32_t>(pageNum), *m_OpenPage, PageIndexOf(m_OpenPage));
-    // Later pages, and drawing on this one, take the format it has now.
-    TakePageFormat(*m_OpenPage);
-    const std::int32_t rc = m_OpenPage->AppendContentStream(*this, static_cast<std::uint32_t>(m_AllocBy));
-    if (rc < 0) return SetError(rc, "ImportPageEx");
-    return (m_ImportFlags & ifImportAsPage) ? 0 : tpl->Handle();
+    if (m_ImportFlags & ifImportAsPage) {
+      ImportPageIntoOpenPage(static_cast<std::int32_t>(pageNum), scaleX, scaleY);
+    } else {
+      m_ImportFile->PageOffset = PageIndexOf(m_OpenPage);
+      CPDFTemplate* tpl = ImportPageAsNewTemplate(static_cast<std::int32_t>(pageNum));
+      DrawImportedTemplate(*m_OpenPage, *tpl, scaleX, scaleY, m_ImportFile->GetPageRotation(*page));
+      // Links of the file to this page lead to the open page from now on.
+      m_ImportFile->SetDocPage(static_cast<std::int32_t>(pageNum), PageIndexOf(m_OpenPage), tpl);
+      m_ImportFile->ImportPageAnnots(static_cast<std::int32_t>(pageNum), *m_OpenPage);
+      // Later pages, and drawing on this one, take the format it has now.
+      TakePageFormat(*m_OpenPage);
+      const std::int32_t rc = m_OpenPage->AppendContentStream(*this, static_cast<std::uint32_t>(m_AllocBy));
+      if (rc < 0) return SetError(rc, "ImportPageEx");
+      return tpl->Handle();
+    }
+    return 0;
   } catch (const std::bad_alloc&) {
     return SetError(DOCDRV::E_OUT_OF_MEMORY, "ImportPageEx");
   } catch (const DOCDRV::CDrvException& e) {
@@ -291,11 +301,94 @@ std::int32_t CPDF::ImportPageEx(std::uint32_t pageNum, double scaleX, double sca
   }
 }
 
+namespace {
+// What a document page holds before a page of the import file comes into
+// it: a failed import takes back what it added (streams and resources), and
+// the page keeps the content it had and the resources that content names.
+class CPageImportMark {
+ public:
+  explicit CPageImportMark(CPDFTemplate& page)
+      : m_Page(page), m_Streams(page.ContentList().size()), m_Current(page.CurrentStream()) {
+    for (const CPDFResGroup* g = page.Resources().First(); g; g = g->Next) m_Groups.insert(g);
+  }
+  void TakeBack(IObjectWriter& pdf) {
+    m_Page.Resources().RemoveGroupsIf(
+        [](const CPDFResGroup& group, void* kept) {
+          return static_cast<std::unordered_set<const CPDFResGroup*>*>(kept)->count(&group) == 0;
+        },
+        &m_Groups);
+    m_Page.DropContentFrom(pdf, m_Streams, m_Current);
+  }
+
+ private:
+  CPDFTemplate& m_Page;
+  std::size_t m_Streams;
+  DOCDRV::CStreamObj* m_Current;
+  std::unordered_set<const CPDFResGroup*> m_Groups;
+};
+
+// A content stream of its own for the page, after the streams it has.
+DOCDRV::CStreamObj* AddContentStreamTo(CPDF& engine, CPDFTemplate& page) {
+  DOCDRV::CStreamObj* stream = engine.NewStreamObject(64);
+  if (!stream) throw DOCDRV::CDrvException(DOCDRV::E_OUT_OF_MEMORY);
+  page.AddContentStream(stream);
+  return stream;
+}
+} // namespace
+
+void CPDF::ImportPageIntoOpenPage(std::int32_t pageNum, double scaleX, double scaleY) {
+  CPDFFile& file = *m_ImportFile;
+  CPDFPage& target = *m_OpenPage;
+  TImportPage& page = *file.FindPage(pageNum);
+  const std::int32_t index = PageIndexOf(&target);
+  // The reader places page j at the destination index plus j - 1; this one
+  // page is the open page.
+  file.PageOffset = index - (pageNum - 1);
+  const bool scaled = scaleX != 1.0 || scaleY != 1.0;
+  CPageImportMark mark(target);
+  m_PagesImported = true;
+  try {
+    // The page's resources and content become the open page's. Its content
+    // runs in a saved graphics state, so that what was drawn before and what
+    // is drawn after it find the state they left. Scaled, the content, the
+    // boxes and (in the reader) the annotations are scaled alike.
+    DOCDRV::CStreamObj* before = AddContentStreamTo(*this, target);
+    if (scaled) PutF(*before, "q %f 0 0 %f 0 0 cm\n", scaleX, scaleY);
+    else PutF(*before, "q\n");
+    file.ImportPageInto(page, target, true);
+    PutF(*AddContentStreamTo(*this, target), "Q\n");
+    if (scaled) {
+      for (std::int32_t type : {pbMediaBox, pbCropBox, pbBleedBox, pbTrimBox, pbArtBox}) {
+        TPDFRect box;
+        if (type == pbMediaBox) box = target.MediaBox();
+        else if (!target.GetBox(type, box) || box.x2 - box.x1 < 1.0f) continue;
+        box = TPDFRect{static_cast<float>(box.x1 * scaleX), static_cast<float>(box.y1 * scaleY),
+                       static_cast<float>(box.x2 * scaleX), static_cast<float>(box.y2 * scaleY)};
+        const std::int32_t rc = target.SetBox(type, box);
+        if (rc < 0) throw DOCDRV::CDrvException(rc);
+      }
+    }
+  } catch (const DOCDRV::CDrvException& e) {
+    if (!IsFatalError(e.Code())) mark.TakeBack(*this);
+    throw;
+  }
+  // The page became a page, no template to draw again.
+  page.Imported = nullptr;
+  // Links of the file to this page lead to the open page from now on.
+  file.SetDocPage(pageNum, index, nullptr);
+  file.ImportPageActionsOf(pageNum, target);
+  file.ImportPageAnnots(pageNum, target);
+  // Later pages, and drawing on this one, take the format it has now.
+  TakePageFormat(target);
+  const std::int32_t rc = target.BeginContent(*this, static_cast<std::uint32_t>(m_AllocBy));
+  if (rc < 0) throw DOCDRV::CDrvException(rc);
+}
+
 std::int32_t CPDF::ImportPDFFile(std::uint32_t destPage, double scaleX, double scaleY) {
   std::uint32_t flags = m_ImportFlags;
   if (flags & 0x20000000u) flags = 0xA1090081u;
   else flags |= ifAllPageObjects | ((flags & ifNoContent) ? ifImportAsPage : 0u);
-  return ImportFilePages("ImportPDFFile", destPage, scaleX, scaleY, flags, m_ImportFlags2, true);
+  return ImportFilePages("ImportPDFFile", destPage, scaleX, scaleY, flags, m_ImportFlags2, false);
 }
 
 std::int32_t CPDF::ImportPDFFileEx() {
@@ -303,17 +396,33 @@ std::int32_t CPDF::ImportPDFFileEx() {
   DOCDRV::CLockGuard lock(LockBlock());
   if (!m_ImportFile) return SetError(kErrNoImportFile, kName);
   // Every page of the file after the document's pages, with everything the
-  // import can take; then the file's document information.
+  // import can take, whatever the caller's flags say; then the file's
+  // document information and catalog entries.
   const std::int32_t rc =
-      ImportFilePages(kName, static_cast<std::uint32_t>(PageCount()) + 1, 1.0, 1.0, 0x8FFFFFFEu, 0, false);
-  if (rc < 0) return rc;
-  if (!m_Doc) return m_LastError;
-  const std::int32_t info = ImportDocInfo();
-  return info < 0 ? info : 0;
+      ImportFilePages(kName, static_cast<std::uint32_t>(PageCount()) + 1, 1.0, 1.0, 0x8FFFFFFEu, 0, true);
+  return rc < 0 ? rc : 0;
+}
+
+std::int32_t CPDF::ImportWholeFileCatalog(const char* operation) {
+  CPDFFile& file = *m_ImportFile;
+  file.ImportFlags = 0x8FFFFFFEu;
+  file.ImportFlags2 = 0;
+  try {
+    const std::int32_t rc = ImportDocInfoEntries();
+    if (rc < 0) return SetError(rc, operation);
+    // Once per file, as for ImportCatalogObjects: a second import of the
+    // same file would list its bookmarks and labels twice.
+    if (!file.CatalogImported()) file.ImportCatalog();
+  } catch (const std::bad_alloc&) {
+    return SetError(DOCDRV::E_OUT_OF_MEMORY, operation);
+  } catch (const DOCDRV::CDrvException& e) {
+    return SetError(e.Code(), operation);
+  }
+  return 0;
 }
 
 std::int32_t CPDF::ImportFilePages(const char* operation, std::uint32_t destPage, double scaleX, double scaleY,
-                                   std::uint32_t flags, std::uint32_t flags2, bool takeFormat) {
+                                   std::uint32_t flags, std::uint32_t flags2, bool wholeFile) {
   DOCDRV::CLockGuard lock(LockBlock());
   if (!m_ImportFile) return SetError(kErrNoImportFile, operation);
   if (!m_OutStream) return SetError(EngineErr::kNoPDFInMemory, operation);
@@ -325,7 +434,7 @@ std::int32_t CPDF::ImportFilePages(const char* operation, std::uint32_t destPage
   } catch (const DOCDRV::CDrvException& e) {
     return SetError(e.Code(), operation);
   }
-  if (count <= 0) return 0;
+  if (count <= 0 && !wholeFile) return 0;
   const std::int32_t dest = destPage == 0 ? 0 : static_cast<std::int32_t>(destPage) - 1;
   const bool asPage = (flags & ifImportAsPage) != 0;
   if (asPage) scaleX = scaleY = 1.0;
@@ -338,30 +447,42 @@ std::int32_t CPDF::ImportFilePages(const char* operation, std::uint32_t destPage
   file.PageOffset = dest;
   std::int32_t last = 0;
   const std::int32_t pagesBefore = PageCount();
-  const bool pagesImportedBefore = m_PagesImported;
   try {
     // Pages in front of the first imported one are empty pages of the
     // current format.
-    while (PageCount() < dest) AppendPageOfFormat();
-    if (m_InitProgress) m_InitProgress(m_ProgressData, 0, count);
+    while (count > 0 && PageCount() < dest) AppendPageOfFormat();
+    if (count > 0 && m_InitProgress) m_InitProgress(m_ProgressData, 0, count);
     for (std::int32_t j = 1; j <= count; ++j) {
       if (m_Progress && m_Progress(m_ProgressData, j) != 0) break;
       const std::int32_t index = dest + j - 1;
       CPDFPage* target = index < PageCount() ? PageAt(index) : AppendPage();
+      // From the first page on, an import file no longer passes on its
+      // PDF/X version: the document is no copy of it.
+      m_PagesImported = true;
+      CPageImportMark mark(*target);
       try {
+        CPDFTemplate* form = nullptr;
         if (asPage) {
-          file.ImportPageInto(*file.FindPage(j), *target, true);
+          TImportPage& page = *file.FindPage(j);
+          file.ImportPageInto(page, *target, true);
+          // The page became a page, no template to draw again.
+          page.Imported = nullptr;
         } else {
-          CPDFTemplate* tpl = ImportPageAsTemplate(j);
-          DrawImportedTemplate(*target, *tpl, scaleX, scaleY, file.GetPageRotation(*file.FindPage(j)));
+          form = ImportPageAsTemplate(j);
+          DrawImportedTemplate(*target, *form, scaleX, scaleY, file.GetPageRotation(*file.FindPage(j)));
         }
-        file.SetDocPage(j, index);
+        file.SetDocPage(j, index, form);
         last = 0;
       } catch (const DOCDRV::CDrvException& e) {
         if (IsFatalError(e.Code())) throw;
-        // A page that fails keeps what it had; the others go on.
-        target->ClearResources();
-        if (index >= pagesBefore) target->ClearContent(*this, 0, false);
+        // A page that fails keeps what it had; the others go on. A page
+        // added for it is left empty.
+        if (index >= pagesBefore) {
+          target->ClearResources();
+          target->ClearContent(*this, 0, false);
+        } else {
+          mark.TakeBack(*this);
+        }
         last = e.Code();
       }
     }
@@ -378,14 +499,11 @@ std::int32_t CPDF::ImportFilePages(const char* operation, std::uint32_t destPage
   }
   if (last < 0) SetError(last, operation);
   if (!m_Doc) return m_LastError;
-  if (takeFormat && PageCount() > 0) TakePageFormat(*PageAt(PageCount() - 1));
-  // The pages are in; the document-level entries of the file follow them,
-  // and count as those of a file taken over whole unless pages were
-  // imported before.
-  m_PagesImported = pagesImportedBefore;
+  if (wholeFile) return ImportWholeFileCatalog(operation);
+  if (PageCount() > 0) TakePageFormat(*PageAt(PageCount() - 1));
+  // The pages are in; the document-level entries of the file follow them.
   const std::int32_t rc = ImportCatalogObjects();
   if (rc < 0) return rc;
-  m_PagesImported = true;
   return dest + count;
 }
 

@@ -44,8 +44,8 @@ std::int32_t CPDF::ImportCatalogObjects() {
       const std::int32_t rc = ImportDocInfoEntries();
       if (rc < 0) return SetError(rc, "ImportCatalogObjects");
     }
-    // A file that is taken over whole, before any page was imported into
-    // the document, passes on the PDF/X version it claims.
+    // Before any page was imported into the document (by ImportPDFFile too),
+    // the file passes on the PDF/X version it claims.
     if (!m_PagesImported) {
       const std::string version = file.PDFXVersion();
       for (const TPDFXVersion& x : kPDFXVersions) {

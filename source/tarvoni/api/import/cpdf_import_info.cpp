@@ -136,6 +136,11 @@ std::int32_t CPDF::GetInDocInfoEx(std::int32_t index, std::int32_t* key, const c
       m_ImportKey.assign(named ? e->Key + 1 : "", named ? e->KeyLength() - 1 : 0);
       *keyName = named ? m_ImportKey.c_str() : nullptr;
       DecodeTextString(m_ImportFile->GetString(e, false), m_ImportText);
+      // An empty entry has no value, as in GetInDocInfo.
+      if (m_ImportText.empty()) {
+        *value = nullptr;
+        return 0;
+      }
       *value = m_ImportText.c_str();
       *unicode = 1;
       return static_cast<std::int32_t>(m_ImportText.size());
@@ -151,7 +156,7 @@ std::int32_t CPDF::GetInDocInfoEx(std::int32_t index, std::int32_t* key, const c
 std::int32_t CPDF::ImportDocInfo() {
   if (!m_ImportFile) return SetError(kErrNoImportFile, "ImportDocInfo");
   DOCDRV::CLockGuard lock(LockBlock());
-  if (!(m_ImportFlags & ifDocInfo)) return 0;
+  // Asked for by name, the information comes whatever the import flags say.
   try {
     return ImportDocInfoEntries();
   } catch (const std::bad_alloc&) {

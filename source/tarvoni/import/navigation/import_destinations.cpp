@@ -27,10 +27,12 @@ constexpr TFitName kFitNames[] = {{"/XYZ", dtXY_Zoom}, {"/Fit", dtFit},     {"/F
 
 } // namespace
 
-void CPDFFile::SetDocPage(std::int32_t pageNum, std::int32_t docIndex) {
+void CPDFFile::SetDocPage(std::int32_t pageNum, std::int32_t docIndex, CPDFTemplate* form) {
   TImportPage* page = FindPage(pageNum);
   if (!page) return;
+  if (page->DocPage >= 0 && page->DocPage != docIndex) page->EarlierPlaces.emplace_back(page->DocPage, page->PlacedForm);
   page->DocPage = docIndex;
+  page->PlacedForm = form;
   // Values copied before this page arrived that refer to it.
   auto pending = m_PendingPageRefs.begin();
   while (pending != m_PendingPageRefs.end()) {

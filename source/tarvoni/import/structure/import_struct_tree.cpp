@@ -87,6 +87,10 @@ struct CPDFFile::TStructImport {
   CPDFStructTreeRoot& Root;
   CPDFParsedDict* RootDict = nullptr;
   std::unordered_map<const CPDFParsedObj*, TPlace> Pages;
+  // The other copies of a page's content (the page imported more than
+  // once), by the content of the place in Pages: their marked content
+  // belongs to the same elements.
+  std::unordered_map<const CPDFTemplate*, std::vector<TPlace>> Copies;
   // The dictionary that holds the /StructParents key of a page or form.
   std::unordered_map<const CPDFTemplate*, CPDFParsedDict*> Owners;
   std::vector<TContentUse> Contents;
@@ -125,6 +129,15 @@ void CPDFFile::ImportStructKids(TStructImport& state, CPDFParsedObj* node, CPDFS
     }
     use.ByMCID[static_cast<std::size_t>(mcid)] = &parent;
     parent.Kids.push_back(TStructKid{nullptr, nullptr, mcid, in, where});
+    const auto copies = state.Copies.find(in);
+    if (copies == state.Copies.end()) return;
+    for (const TStructImport::TPlace& copy : copies->second) {
+      TStructImport::TContentUse& other = state.UseOf(*copy.Content);
+      if (other.ByMCID.size() <= static_cast<std::size_t>(mcid)) other.ByMCID.resize(static_cast<std::size_t>(mcid) + 1);
+      if (other.ByMCID[static_cast<std::size_t>(mcid)]) continue;
+      other.ByMCID[static_cast<std::size_t>(mcid)] = &parent;
+      parent.Kids.push_back(TStructKid{nullptr, nullptr, mcid, copy.Content, copy.Page});
+    }
   };
   CPDFParsedObj* value = node->Type() == potReference ? Target(node, false) : node;
   if (!value) return;
@@ -302,13 +315,23 @@ void CPDFFile::ImportStructTree() {
     state.RootDict = dict;
     for (std::int32_t i = 0; i < root.ElementCount(); ++i)
       if (!root.ElementAt(i)->ID.empty()) state.IDs.insert(root.ElementAt(i)->ID);
-    // Where the file's pages went.
+    // Where the file's pages went (the last place first, where links lead),
+    // and where copies of them are.
     for (const TImportPage& page : m_Pages) {
       if (page.DocPage < 0 || page.DocPage >= m_Engine.PageCount()) continue;
       CPDFPage* docPage = m_Engine.PageAt(page.DocPage);
-      auto* form = dynamic_cast<CPDFTemplate*>(page.Imported);
-      state.Pages[page.Dict] = TStructImport::TPlace{docPage, form ? form : docPage};
-      state.Owners[form ? form : docPage] = page.Dict;
+      CPDFTemplate* content = page.PlacedForm ? page.PlacedForm : docPage;
+      state.Pages[page.Dict] = TStructImport::TPlace{docPage, content};
+      state.Owners[content] = page.Dict;
+      for (const auto& earlier : page.EarlierPlaces) {
+        if (earlier.first < 0 || earlier.first >= m_Engine.PageCount()) continue;
+        CPDFPage* copyPage = m_Engine.PageAt(earlier.first);
+        CPDFTemplate* copyContent = earlier.second ? earlier.second : copyPage;
+        // One form drawn on several pages holds its marked content once.
+        if (copyContent == content || state.Owners.count(copyContent)) continue;
+        state.Copies[content].push_back(TStructImport::TPlace{copyPage, copyContent});
+        state.Owners[copyContent] = page.Dict;
+      }
     }
     // The arrays of the file's parent tree by key, for their lengths:
     // marked content listed there is not taken by new tags.
@@ -402,8 +425,12 @@ void CPDFFile::ImportStructTree() {
       const auto length = state.FileArrayLengths.find(
           IntValue(Target(FindKey(page.Dict->First, "/StructParents", 14), false), -1));
       if (length == state.FileArrayLengths.end()) continue;
-      CPDFTemplate& content = *place->second.Content;
-      while (content.NextMCID() < std::min(kMaxMCID + 1, length->second)) content.TakeMCID();
+      std::vector<CPDFTemplate*> contents{place->second.Content};
+      const auto copies = state.Copies.find(place->second.Content);
+      if (copies != state.Copies.end())
+        for (const TStructImport::TPlace& copy : copies->second) contents.push_back(copy.Content);
+      for (CPDFTemplate* content : contents)
+        while (content->NextMCID() < std::min(kMaxMCID + 1, length->second)) content->TakeMCID();
     }
     for (TStructImport::TObjectUse& use : state.Objects) {
       auto* annot = dynamic_cast<CPDFBaseAnnot*>(use.Object);

@@ -77,6 +77,12 @@ void CRenderer::CreateRasterizer(std::int32_t pixelFormat) {
 void CRenderer::AllocateOutput(std::uint32_t width, std::uint32_t height, std::int32_t stride) {
   const std::uint64_t total = std::uint64_t(std::abs(std::int64_t{stride})) * height;
   m_Output.Init(width, height, stride, total < ras::CRasterBuffer::kLargeBuffer);
+  // Pool memory comes uncleared, and neither the page's background nor the
+  // drawing touches the bytes past the last pixel of a row (row padding,
+  // the unused bits of a 1-bit row). Image files store whole rows: they
+  // must hold zeros there, not what the heap held before.
+  const std::size_t rowBytes = static_cast<std::size_t>(std::abs(std::int64_t{stride}));
+  for (std::uint32_t y = 0; y < m_Output.RowCount(); ++y) std::memset(m_Output.Row(y), 0, rowBytes);
 }
 
 void CRenderer::LogMessage(const char* message) {

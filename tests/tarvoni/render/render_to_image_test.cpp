@@ -136,6 +136,55 @@ INSTANTIATE_TEST_SUITE_P(Formats, ImageFormats,
                                            ImageCase{2, 1, "png"}, ImageCase{1, 2, "jpg"}, ImageCase{1, 1, "jpg"},
                                            ImageCase{4, 2, "bmp"}));
 
+std::uint32_t LittleEndian(const std::string& bytes, std::size_t at, int size) {
+  std::uint32_t v = 0;
+  for (int i = size - 1; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(bytes[at + std::size_t(i)]);
+  return v;
+}
+
+// The bits and bytes of a BMP's rows past the last pixel that are not zero.
+long DirtyRowPadding(const std::string& bmp) {
+  if (bmp.size() < 54 || bmp.compare(0, 2, "BM") != 0) return -1;
+  const std::uint32_t offset = LittleEndian(bmp, 10, 4), width = LittleEndian(bmp, 18, 4);
+  const std::uint32_t height = LittleEndian(bmp, 22, 4), bits = LittleEndian(bmp, 28, 2);
+  const std::size_t used = (std::size_t(width) * bits + 7) / 8, stride = (std::size_t(width) * bits + 31) / 32 * 4;
+  if (bmp.size() < offset + stride * height) return -1;
+  long dirty = 0;
+  for (std::uint32_t y = 0; y < height; ++y) {
+    const std::size_t row = offset + std::size_t(y) * stride;
+    const unsigned tailBits = unsigned(std::size_t(width) * bits % 8);
+    if (tailBits) dirty += (static_cast<unsigned char>(bmp[row + used - 1]) & (0xFFu >> tailBits)) != 0;
+    for (std::size_t i = used; i < stride; ++i) dirty += bmp[row + i] != 0;
+  }
+  return dirty;
+}
+
+// Rows are padded (24-bit rows to 4 bytes, 1-bit rows to whole bytes and
+// more); what the file holds past the last pixel is zero, also when the
+// row memory was used by an earlier picture of the same size in bytes.
+TEST(RenderPageToImage, RowPaddingOfBitmapsIsZero) {
+  Tarvoni::IPDF* pdf = Tarvoni::NewPDF();
+  ASSERT_EQ(Tarvoni::CreateNewPDFA(pdf, TmpPath("render_padding.pdf").c_str()), 1);
+  DrawVectorPage(pdf, 300, 420);
+  struct {
+    std::int32_t pxf, padded, full;  // widths with and without padding at the same bytes per row
+  } cases[] = {{2, 395, 396}, {0, 611, 640}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pxf);
+    const std::string first = TmpPath("render_padding_1.bmp"), full = TmpPath("render_padding_2.bmp"),
+                      again = TmpPath("render_padding_3.bmp");
+    ASSERT_EQ(Tarvoni::RenderPageToImage(pdf, 1, first.c_str(), 0, c.padded, 500, 0, c.pxf, 0, 4), 1);
+    // A white picture without padding leaves its rows' memory full of set bytes.
+    ASSERT_EQ(Tarvoni::RenderPageToImage(pdf, 1, full.c_str(), 0, c.full, 500, Tarvoni::rfExclPageContent, c.pxf, 0, 4), 1);
+    ASSERT_EQ(Tarvoni::RenderPageToImage(pdf, 1, again.c_str(), 0, c.padded, 500, 0, c.pxf, 0, 4), 1);
+    const std::string bytes = ReadFile(again);
+    EXPECT_EQ(DirtyRowPadding(ReadFile(first)), 0);
+    EXPECT_EQ(DirtyRowPadding(bytes), 0);
+    EXPECT_TRUE(bytes == ReadFile(first));
+  }
+  Tarvoni::DeletePDF(pdf);
+}
+
 TEST(RenderPageToImage, SizesFromWidthAndHeight) {
   Tarvoni::IPDF* pdf = Tarvoni::NewPDF();
   ASSERT_EQ(Tarvoni::CreateNewPDFA(pdf, TmpPath("render_sizes.pdf").c_str()), 1);

@@ -8,12 +8,14 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "render_compare.h"
 #include "run_tool.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/engine_test_util.h"
 #include "tarvoni/api/pdf_flat.h"
+#include "tarvoni/colour/drv_color_management.h"
 
 namespace render_to_image_test {
 
@@ -268,6 +270,112 @@ TEST(RenderPDFFile, MultiPageTiffAndFolderOfPages) {
     EXPECT_EQ(p.width, 300);
     EXPECT_EQ(p.height, 300 + 50 * i);
   }
+  Tarvoni::DeletePDF(pdf);
+}
+
+// Gray pages with the black-and-white filters (CCITT G3 and G4, LZW and
+// Flate for black and white) become dithered 1-bit images.
+TEST(RenderPageToImage, GrayWithBlackAndWhiteFiltersIsDithered) {
+  Tarvoni::IPDF* pdf = Tarvoni::NewPDF();
+  ASSERT_EQ(Tarvoni::CreateNewPDFA(pdf, TmpPath("render_bw.pdf").c_str()), 1);
+  DrawVectorPage(pdf, 300, 420);
+  const struct {
+    std::int32_t filter;
+    const char* scheme;
+  } cases[] = {{2, "CCITT Group 3"}, {3, "CCITT Group 4"}, {5, "LZW"}, {6, "AdobeDeflate"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scheme);
+    const std::string tif = TmpPath("render_bw_" + std::to_string(c.filter) + ".tif");
+    ASSERT_EQ(Tarvoni::RenderPageToImage(pdf, 1, tif.c_str(), 72, 0, 0, 0, 1, c.filter, 0), 1)
+        << Tarvoni::GetErrorMessage(pdf);
+    int status = 0;
+    const std::string info = test_tools::RunTool("tiffinfo '" + tif + "'", &status);
+    EXPECT_EQ(status, 0) << info;
+    EXPECT_NE(info.find("Bits/Sample: 1"), std::string::npos) << info;
+    EXPECT_NE(info.find(std::string("Compression Scheme: ") + c.scheme), std::string::npos) << info;
+    // The red rectangle (20..140 x 20..100) is dithered, the paper stays white.
+    const std::string pgm = tif + ".pgm";
+    test_tools::RunTool("tifftopnm '" + tif + "' 2>/dev/null | pamdepth 255 > '" + pgm + "'");
+    const std::string bytes = ReadFile(pgm);
+    const std::size_t header = bytes.size() - 300u * 420u;
+    ASSERT_GT(bytes.size(), 300u * 420u);
+    auto at = [&](int x, int yUp) { return static_cast<unsigned char>(bytes[header + std::size_t(419 - yUp) * 300 + x]); };
+    EXPECT_NE(at(280, 10), 0);
+    int black = 0;
+    for (int y = 40; y < 80; ++y)
+      for (int x = 40; x < 120; ++x) black += at(x, y) == 0;
+    EXPECT_GT(black, 800);
+    EXPECT_LT(black, 3000);
+  }
+  Tarvoni::DeletePDF(pdf);
+}
+
+// With colour management the output profile goes into TIFF pictures of
+// its colour family, and only into those.
+TEST(RenderPageToImage, TiffCarriesTheColourManagersOutputProfile) {
+  Tarvoni::IPDF* pdf = Tarvoni::NewPDF();
+  ASSERT_EQ(Tarvoni::CreateNewPDFA(pdf, TmpPath("render_profile.pdf").c_str()), 1);
+  DrawVectorPage(pdf, 200, 200);
+  const std::string srgb = "/usr/share/color/icc/sRGB.icc";
+  Tarvoni::TPDFColorProfiles profiles{};
+  profiles.StructSize = sizeof profiles;
+  profiles.DeviceProfileA = srgb.c_str();
+  ASSERT_EQ(Tarvoni::InitColorManagement(pdf, &profiles, 0, 0), 1) << Tarvoni::GetErrorMessage(pdf);
+  const std::string rgb = TmpPath("render_profile_rgb.tif"), cmyk = TmpPath("render_profile_cmyk.tif");
+  ASSERT_EQ(Tarvoni::RenderPageToImage(pdf, 1, rgb.c_str(), 72, 0, 0, 0, 2, 0, 0), 1);
+  ASSERT_EQ(Tarvoni::RenderPageToImage(pdf, 1, cmyk.c_str(), 72, 0, 0, 0, 9, 0, 0), 1);
+  const std::string rgbInfo = test_tools::RunTool("tiffinfo '" + rgb + "'");
+  EXPECT_NE(rgbInfo.find("ICC Profile: <present>"), std::string::npos) << rgbInfo;
+  const std::string cmykInfo = test_tools::RunTool("tiffinfo '" + cmyk + "'");
+  EXPECT_EQ(cmykInfo.find("ICC Profile"), std::string::npos) << cmykInfo;
+  Tarvoni::DeletePDF(pdf);
+}
+
+struct ProgressLog {
+  std::vector<std::string> calls;
+  std::int32_t stopAt = 0;  // the page whose report answers "stop", 0 for none
+};
+void NoteInit(const void* data, std::int32_t type, std::int32_t max) {
+  static_cast<ProgressLog*>(const_cast<void*>(data))->calls.push_back("init " + std::to_string(type) + " " + std::to_string(max));
+}
+std::int32_t NotePage(const void* data, std::int32_t page) {
+  auto* log = static_cast<ProgressLog*>(const_cast<void*>(data));
+  log->calls.push_back("page " + std::to_string(page));
+  return log->stopAt && page >= log->stopAt ? 1 : 0;
+}
+
+// Every page written reports itself (type 1, pages written); a caller that
+// answers "stop" gets the pages before it, in the TIFF file or the folder.
+TEST(RenderPDFFile, ReportsItsPagesAndStopsWhenAsked) {
+  Tarvoni::IPDF* pdf = Tarvoni::NewPDF();
+  ASSERT_EQ(Tarvoni::CreateNewPDFA(pdf, TmpPath("render_progress.pdf").c_str()), 1);
+  for (int i = 0; i < 3; ++i) DrawVectorPage(pdf, 200, 200);
+  const std::string dir = TmpPath("render_progress_pages");
+  test_tools::RunTool("rm -rf '" + dir + "'");
+  ::mkdir(dir.c_str(), 0755);
+  const std::string tif = TmpPath("render_progress.tif");
+  for (const std::string& target : {tif, dir}) {
+    SCOPED_TRACE(target);
+    ProgressLog all, stopped;
+    stopped.stopAt = 2;
+    pdf->SetProgressProc(&all, NoteInit, NotePage);
+    ASSERT_EQ(pdf->RenderPDFFileA(target.c_str(), 36, 0, 1, 0, 0), 0);
+    EXPECT_EQ(all.calls, (std::vector<std::string>{"init 1 3", "page 1", "page 2", "page 3"}));
+    test_tools::RunTool("rm -f '" + dir + "'/*");
+    pdf->SetProgressProc(&stopped, NoteInit, NotePage);
+    ASSERT_EQ(pdf->RenderPDFFileA(target.c_str(), 36, 0, 1, 0, 0), 0);
+    EXPECT_EQ(stopped.calls, (std::vector<std::string>{"init 1 3", "page 1", "page 2"}));
+    if (target == tif) {
+      const std::string info = test_tools::RunTool("tiffinfo '" + tif + "'");
+      std::size_t images = 0;
+      for (std::size_t at = info.find("Image Width"); at != std::string::npos; at = info.find("Image Width", at + 1)) ++images;
+      EXPECT_EQ(images, 1u) << info;
+    } else {
+      EXPECT_TRUE(FileExists(dir + "/00000000.tif"));
+      EXPECT_FALSE(FileExists(dir + "/00000001.tif"));
+    }
+  }
+  pdf->SetProgressProc(nullptr, nullptr, nullptr);
   Tarvoni::DeletePDF(pdf);
 }
 

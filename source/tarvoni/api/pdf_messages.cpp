@@ -2,6 +2,8 @@
 // the place of the failing operation's name.
 #include "tarvoni/api/pdf_messages.h"
 
+#include <cstring>
+
 namespace Tarvoni {
 namespace {
 
@@ -447,6 +449,13 @@ const char* ErrorMessageText(std::uint32_t number) {
   if (number >= 100 && number <= 489) return kMessages1[number - 100];
   if (number >= 1100 && number <= 1136) return kMessages2[number - 1100];
   return kUnknown;
+}
+
+const char* ErrorCodeMessage(std::int32_t code) {
+  const std::uint32_t number = (0u - static_cast<std::uint32_t>(code)) & 0x00FFFFFFu;
+  if ((number < 100 || number > 489) && (number < 1100 || number > 1136)) return "Unknown error code";
+  const char* text = ErrorMessageText(number);
+  return std::strncmp(text, "%s: ", 4) == 0 ? text + 4 : text;
 }
 
 const char* ErrorMessageTable1(std::uint32_t index) {

@@ -19,6 +19,7 @@
 #include "run_tool.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/engine_test_util.h"
+#include "tarvoni/api/one_page_file.h"
 #include "tarvoni/api/pdf_flat.h"
 #include "tarvoni/api/pdf_flat_rasterizers.h"
 #include "tarvoni/api/pdf_render_types.h"
@@ -428,6 +429,46 @@ TEST(CreateRasterizer, TheErrorLogNamesWhyACallerBufferIsRefused) {
   Tarvoni::RasterizerHandle ras = Tarvoni::CreateRasterizer(doc.pdf, nullptr, mem.data(), 64, 64, 192, pxfRGB);
   EXPECT_NE(ras, nullptr);
   Tarvoni::DeleteRasterizer(&ras);
+}
+
+std::int32_t CountError(const void* data, std::int32_t, const char*, std::int32_t) {
+  ++*static_cast<int*>(const_cast<void*>(data));
+  return 0;
+}
+
+// A rasterizer that cannot be made leaves its reason in the error log
+// only: it is no error of the document, which the error callback would
+// hear of (and a fatal one would end).
+TEST(CreateRasterizer, AFailureReachesTheErrorLogOnly) {
+  Doc doc;
+  ASSERT_EQ(Tarvoni::CreateNewPDFA(doc.pdf, nullptr), 1);
+  int callbacks = 0;
+  doc.pdf->SetOnErrorProc(&callbacks, CountError);
+  EXPECT_EQ(Tarvoni::CreateRasterizer(doc.pdf, nullptr, nullptr, 64, 64, 192, pxfRGB), nullptr);
+  EXPECT_EQ(callbacks, 0);
+  EXPECT_TRUE(ErrLogHas(doc.pdf, "Pointer cannot be NULL!"));
+  EXPECT_EQ(static_cast<Tarvoni::CPDF*>(doc.pdf)->LastError(), 0);
+  doc.pdf->SetOnErrorProc(nullptr, nullptr);
+}
+
+// A page whose content breaks off with an error: RenderPage returns the
+// error's code and the error log holds that error's own message.
+TEST(RenderPage, AContentErrorIsLoggedWithItsOwnMessage) {
+  const std::string file = TmpPath("rasterizer_content_error.pdf");
+  WriteFile(file, one_page_file::PageFile("1 0 0 rg 0 0 50 50 re f q q q ] >> } 0 0 1 rg 50 50 50 50 re f", "", {}));
+  Doc doc;
+  ASSERT_EQ(Tarvoni::CreateNewPDFA(doc.pdf, nullptr), 1);
+  ASSERT_EQ(Tarvoni::OpenImportFileA(doc.pdf, file.c_str(), 0, nullptr), 0);
+  Tarvoni::ImportPDFFile(doc.pdf, 1, 1.0, 1.0);
+  Buffer b(200, 200, 3);
+  Tarvoni::RasterizerHandle ras = Tarvoni::CreateRasterizer(doc.pdf, nullptr, b.bytes.data(), 200, 200, b.stride, pxfRGB);
+  ASSERT_NE(ras, nullptr);
+  Tarvoni::TRasterImageRecord o = Options(0);
+  auto& engine = *static_cast<Tarvoni::CPDF*>(doc.pdf);
+  EXPECT_EQ(engine.RenderPage(engine.GetPageObject(1), ras, &o), static_cast<std::int32_t>(0xF7FFFF1Au));
+  Tarvoni::DeleteRasterizer(&ras);
+  EXPECT_TRUE(ErrLogHas(doc.pdf, "Content stream contains undefined operators!"));
+  EXPECT_EQ(b.Pixel(25, 175)[1], 0);  // the red square before the error is drawn
 }
 
 std::int32_t NoteUpdate(void* user, std::int32_t* rect) {

@@ -32,19 +32,11 @@ constexpr const char* kRasterizerSource = "source/tarvoni/pdf_main1";
 // made for one draws into rows of its own, each a multiple of this many bytes.
 constexpr std::uint32_t kRowAlign = 4;
 
-// The message of an engine error code without its "%s: " prefix.
-const char* MessageOf(std::int32_t code) {
-  const std::uint32_t number = (0u - static_cast<std::uint32_t>(code)) & 0x00FFFFFFu;
-  if ((number < 100 || number > 489) && (number < 1100 || number > 1136)) return "Unknown error code";
-  const char* text = ErrorMessageText(number);
-  return std::strncmp(text, "%s: ", 4) == 0 ? text + 4 : text;
-}
 } // namespace
 
 CRenderer* CPDF::NewRasterizer(unsigned char* const* rows, void* buffer, std::uintptr_t deviceContext,
                                std::uint32_t width, std::uint32_t height, std::int32_t scanline,
                                std::int32_t pixFmt) {
-  const char* operation = "CreateRasterizer";
   std::int32_t code = 0;
   try {
     std::unique_ptr<CRenderer> renderer(new CRenderer(&ErrLog()));
@@ -74,8 +66,10 @@ CRenderer* CPDF::NewRasterizer(unsigned char* const* rows, void* buffer, std::ui
   } catch (const std::bad_alloc&) {
     code = EngineErr::kOutOfMemory;
   }
-  ErrLog().AddMessage(kRasterizerSource, -1, MessageOf(code), -1, -1);
-  SetError(code, operation);
+  // A rasterizer that cannot be made is no error of the document: the
+  // reason goes to the error log only (neither the error callback nor a
+  // fatal error's end of the document follows).
+  ErrLog().AddMessage(kRasterizerSource, -1, ErrorCodeMessage(code), -1, -1);
   return nullptr;
 }
 
@@ -166,7 +160,7 @@ std::int32_t CPDF::RenderPageEx(std::uintptr_t deviceContext, std::int32_t* /*x*
     };
     if (rc < -1) {
       finish();
-      ErrLog().AddMessage(kRenderSource, -1, "The page content could not be rendered completely", -1, -1);
+      ErrLog().AddMessage(kRenderSource, -1, ErrorCodeMessage(rc), -1, -1);
       return rc;
     }
     if (rc == -1 || renderer.AbortValue()) {
@@ -180,11 +174,11 @@ std::int32_t CPDF::RenderPageEx(std::uintptr_t deviceContext, std::int32_t* /*x*
   } catch (const DOCDRV::CDrvException& e) {
     // Errors inside rendering go to the error log only, not to the error callback.
     renderer.UnwindStates();
-    ErrLog().AddMessage(kRenderSource, -1, MessageOf(e.Code()), -1, -1);
+    ErrLog().AddMessage(kRenderSource, -1, ErrorCodeMessage(e.Code()), -1, -1);
     return e.Code();
   } catch (const std::bad_alloc&) {
     renderer.UnwindStates();
-    ErrLog().AddMessage(kRenderSource, -1, MessageOf(EngineErr::kOutOfMemory), -1, -1);
+    ErrLog().AddMessage(kRenderSource, -1, ErrorCodeMessage(EngineErr::kOutOfMemory), -1, -1);
     return EngineErr::kOutOfMemory;
   }
 }

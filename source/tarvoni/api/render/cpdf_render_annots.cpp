@@ -11,6 +11,7 @@
 #include "image/byte_sink.h"
 #include "tarvoni/annotations/pdf_base_annot.h"
 #include "tarvoni/api/cpdf.h"
+#include "tarvoni/api/pdf_messages.h"
 #include "tarvoni/document/engine_errors.h"
 #include "tarvoni/api/pdf_render_types.h"
 #include "tarvoni/document/pdf_document.h"
@@ -120,7 +121,7 @@ std::int32_t CPDF::RenderPageAnnots(CRenderer& renderer, CPDFPage& page, TRaster
     AppearanceMatrix(*annot, *tpl, page.Rotation(), pageSpace, m);
     const std::int32_t rc = DrawAppearance(renderer, *tpl, m, glyphs, &ErrLog(), &page);
     if (rc == -1) return -1;
-    if (rc < -1) ErrLog().AddMessage(kAnnotRenderSource, -1, "An annotation appearance could not be rendered completely", -1, -1);
+    if (rc < -1) ErrLog().AddMessage(kAnnotRenderSource, -1, ErrorCodeMessage(rc), -1, -1);
   }
   return 0;
 }
@@ -184,7 +185,7 @@ std::int32_t CPDF::RenderAnnotOrField(std::int32_t handle, bool isAnnot, std::in
     const std::int32_t rc = DrawAppearance(renderer, *tpl, device, &glyphs, &ErrLog(), annot->Page);
     if (rc == -1) return -1;
     if (rc < -1) {
-      ErrLog().AddMessage(kAnnotRenderSource, -1, "The appearance could not be rendered completely", -1, -1);
+      ErrLog().AddMessage(kAnnotRenderSource, -1, ErrorCodeMessage(rc), -1, -1);
       return rc;
     }
     renderer.CompositeOnWhite();

@@ -206,6 +206,35 @@ TEST(RenderAnnotOrField, RefusesBadRequestsWithTheEnginesErrors) {
   ASSERT_EQ(Tarvoni::EndPage(doc.pdf), 1);
 }
 
+// Only the appearance of the state asked for is drawn (the square has a
+// normal appearance only), and fields made on the open page get theirs
+// built before they are drawn.
+TEST(RenderAnnotOrField, DrawsTheStateAskedForAndBuildsTheAppearancesOfNewFields) {
+  Doc doc;
+  MakePage(doc, TmpPath("rasterizer_annot_states.pdf"));
+  ASSERT_EQ(Tarvoni::EditPage(doc.pdf, 1), 1);
+  const double identity[6] = {1, 0, 0, 1, 0, 0};
+  Tarvoni::TPDFBitmap bmp;
+  EXPECT_EQ(Tarvoni::RenderAnnotOrField(doc.pdf, doc.annot, true, Tarvoni::asNormal, identity, 0, pxfRGB, 0, &bmp), 0);
+  for (const std::int32_t state : {1, 2, 7})
+    EXPECT_EQ(Tarvoni::RenderAnnotOrField(doc.pdf, doc.annot, true, state, identity, 0, pxfRGB, 0, &bmp), 2) << state;
+  const std::int32_t text = doc.pdf->CreateTextField("name", -1, false, 0, 10, 100, 120, 30);
+  ASSERT_GE(text, 0);
+  ASSERT_GE(doc.pdf->SetTextFieldValueA(text, "Hello", nullptr, 0), 0);
+  const std::int32_t box = doc.pdf->CreateCheckBox("box", "Yes", true, -1, 150, 100, 20, 20);
+  ASSERT_GE(box, 0);
+  for (const std::int32_t field : {text, box}) {
+    SCOPED_TRACE(field);
+    ASSERT_EQ(Tarvoni::RenderAnnotOrField(doc.pdf, field, false, Tarvoni::asNormal, identity, 0, pxfGray, 0, &bmp), 0);
+    ASSERT_NE(bmp.Buffer, nullptr);
+    int dark = 0;
+    for (int y = 0; y < bmp.Height; ++y)
+      for (int x = 0; x < bmp.Width; ++x) dark += bmp.Buffer[std::size_t(y) * bmp.Stride + x] < 100;
+    EXPECT_GT(dark, 10);  // the value's glyphs, the check mark
+  }
+  ASSERT_EQ(Tarvoni::EndPage(doc.pdf), 1);
+}
+
 bool ErrLogHas(Tarvoni::IPDF* pdf, const std::string& text) {
   const std::int32_t n = Tarvoni::GetErrLogMessageCount(pdf);
   for (std::int32_t i = 0; i < n; ++i) {

@@ -103,12 +103,17 @@ std::int32_t CPDF::RenderPageEx(std::uintptr_t deviceContext, std::int32_t* /*x*
                                 CPDFPage* page, CRenderer* rasterizer, TRasterImageRecord* options) {
   const char* operation = "RenderPage";
   DOCDRV::CLockGuard lock(&m_Lock);
+  // Without an option record there is nothing to read the page's set-up
+  // from nor to write its statistics into.
   if (!page || !rasterizer || !options) return SetError(EngineErr::kNullPointer, operation);
   if (!HasDocument()) return SetError(EngineErr::kNoPDFInMemory, operation);
   // The page must be one of this document's: a stale page object is never followed.
   bool known = false;
   for (std::int32_t i = 1; i <= PageCount() && !known; ++i) known = GetPageObject(i) == page;
   if (!known) return SetError(EngineErr::kPageNotFound, operation);
+  // A record of another size is not this layout: reading or writing it as
+  // one would run past the caller's record. A rasterizer without rows
+  // (its buffer detached) has no pixels to draw into.
   if (options->StructSize != 220) return SetError(EngineErr::kInvalidValue, operation);
   if (rasterizer->Output().RowCount() == 0) return SetError(EngineErr::kInvalidValue, operation);
   Layers().ApplyConfig(Layers().DefaultConfig());

@@ -9,6 +9,7 @@
 #include "foundation/drv_exception.h"
 #include "image/drv_ras_image.h"
 #include "quelmir/pixfmt/qlm_pixel_formats.h"
+#include "tarvoni/colour/drv_color_management.h"
 #include "tarvoni/document/pdf_template.h"
 
 namespace Tarvoni {
@@ -72,6 +73,10 @@ void CRenderer::CreateRasterizer(std::int32_t pixelFormat) {
   if (!m_Rasterizer) throw DOCDRV::CDrvException(kErrUnsupportedFormat);
   m_PixelFormat = pixelFormat;
   m_ColorModel = ras::ColorFamilyOf(pixelFormat);
+}
+
+void CRenderer::SetColorManagement(CColorManager* manager) noexcept {
+  m_ColorManager = manager && manager->DestinationFamily() == m_ColorModel ? manager : nullptr;
 }
 
 void CRenderer::AllocateOutput(std::uint32_t width, std::uint32_t height, std::int32_t stride) {

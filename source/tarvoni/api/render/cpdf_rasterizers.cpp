@@ -13,6 +13,8 @@
 #include "tarvoni/document/engine_errors.h"
 #include "tarvoni/api/pdf_messages.h"
 #include "tarvoni/api/pdf_render_types.h"
+#include "tarvoni/colour/drv_color_management.h"
+#include "tarvoni/colour/pdf_colorspace_icc.h"
 #include "tarvoni/document/pdf_document.h"
 #include "tarvoni/document/pdf_template.h"
 #include "tarvoni/interpreter/document/template_resources.h"
@@ -33,6 +35,28 @@ constexpr const char* kRasterizerSource = "source/tarvoni/pdf_main1";
 constexpr std::uint32_t kRowAlign = 4;
 
 } // namespace
+
+void CPDF::AttachRenderColorManagement(CRenderer& renderer) {
+  CColorManager* manager = ColorManager();
+  renderer.SetColorManagement(manager);
+  if (!manager || !m_Doc) return;
+  const DOCDRV::CTArrayE<CPDFOutputIntent>& intents = m_Doc->OutputIntents;
+  if (intents.Count() == 0 || !intents[0]) {
+    // The manager's own target; an output intent added later is taken then.
+    if (manager->ActiveOutputIntent()) manager->SetOutputIntentProfile(nullptr, nullptr);
+    return;
+  }
+  auto* profile = dynamic_cast<CICCProfStream*>(intents[0]->DestProfile());
+  // The profile is read once, and again only when the output intents
+  // changed or another operation dropped it from the manager.
+  if (!m_OutputIntentsChanged && manager->ActiveOutputIntent() == profile) return;
+  const std::int32_t rc = manager->SetOutputIntentProfile(profile, &ErrLog());
+  if (rc < 0) {
+    ErrLog().AddMessage(kRenderSource, -1, ErrorCodeMessage(rc), -1, -1);
+    manager->SetOutputIntentProfile(nullptr, nullptr);
+  }
+  m_OutputIntentsChanged = false;
+}
 
 CRenderer* CPDF::NewRasterizer(unsigned char* const* rows, void* buffer, std::uintptr_t deviceContext,
                                std::uint32_t width, std::uint32_t height, std::int32_t scanline,
@@ -132,7 +156,13 @@ std::int32_t CPDF::RenderPageEx(std::uintptr_t deviceContext, std::int32_t* /*x*
     CRenderer& r;
     ~CCoverageLender() { r.ShareGlyphCoverage(nullptr); }
   } lendCoverage{renderer};
+  // Nor does it keep the colour manager, which the document may end.
+  struct CColorManagerLender {
+    CRenderer& r;
+    ~CColorManagerLender() { r.SetColorManagement(nullptr); }
+  } lendColorManager{renderer};
   try {
+    AttachRenderColorManagement(renderer);
     // Fonts are read and their glyphs drawn once for all pages of the document.
     std::unique_ptr<CDocumentGlyphCache>& kept = FontSources().RenderGlyphs;
     if (!kept)

@@ -184,6 +184,7 @@ std::int32_t CPDF::RenderAnnotOrField(std::int32_t handle, bool isAnnot, std::in
     out->Height = static_cast<std::int32_t>(h);
     CRenderer renderer(&ErrLog());
     renderer.CreateRasterizer(pixFmt);
+    AttachRenderColorManagement(renderer);
     const std::uint32_t bits = pixFmt == 0 ? 1 : static_cast<std::uint32_t>(MinRowBytes(pixFmt, 1) * 8);
     out->Stride = static_cast<std::int32_t>((bits * std::uint32_t(out->Width) + 31) / 32 * 4);
     renderer.AllocateOutput(std::uint32_t(out->Width), std::uint32_t(out->Height), out->Stride);

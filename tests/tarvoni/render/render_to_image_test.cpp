@@ -310,6 +310,25 @@ TEST(RenderPageToImage, GrayWithBlackAndWhiteFiltersIsDithered) {
   Tarvoni::DeletePDF(pdf);
 }
 
+// Flate data of TIFF pictures is compressed at the best level: the zlib
+// header of the strip says so (level class 3).
+TEST(RenderPageToImage, TiffFlateUsesTheBestCompression) {
+  Tarvoni::IPDF* pdf = Tarvoni::NewPDF();
+  ASSERT_EQ(Tarvoni::CreateNewPDFA(pdf, TmpPath("render_flate.pdf").c_str()), 1);
+  DrawVectorPage(pdf, 300, 420);
+  const std::string tif = TmpPath("render_flate.tif");
+  ASSERT_EQ(Tarvoni::RenderPageToImage(pdf, 1, tif.c_str(), 72, 0, 0, 0, 2, 0, 0), 1) << Tarvoni::GetErrorMessage(pdf);
+  Tarvoni::DeletePDF(pdf);
+  const std::string info = test_tools::RunTool("tiffinfo -s '" + tif + "'");
+  const std::size_t at = info.find("0: [");
+  ASSERT_NE(at, std::string::npos) << info;
+  const unsigned long offset = std::stoul(info.substr(at + 4));
+  const std::string bytes = ReadFile(tif);
+  ASSERT_GT(bytes.size(), offset + 2);
+  EXPECT_EQ(static_cast<unsigned char>(bytes[offset]), 0x78);
+  EXPECT_EQ(static_cast<unsigned char>(bytes[offset + 1]) >> 6, 3);
+}
+
 // With colour management the output profile goes into TIFF pictures of
 // its colour family, and only into those.
 TEST(RenderPageToImage, TiffCarriesTheColourManagersOutputProfile) {

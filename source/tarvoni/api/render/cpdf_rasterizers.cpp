@@ -109,6 +109,8 @@ CRenderer* CPDF::CreateRasterizerEx(std::uintptr_t deviceContext, std::uint32_t 
 
 std::int32_t CPDF::AddRasImage(CRenderer* rasterizer, std::int32_t filter) {
   if (!rasterizer) return SetError(EngineErr::kNullPointer, "AddRasImage");
+  // The image output and its encoder are the engine's: another thread must
+  // not close or replace them while this picture is written.
   DOCDRV::CLockGuard lock(&m_Lock);
   try {
     return EncodeRendered(*rasterizer, filter);

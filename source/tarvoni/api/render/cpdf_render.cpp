@@ -145,10 +145,7 @@ std::int32_t CPDF::EncodeRendered(CRenderer& renderer, std::int32_t filter) {
     std::vector<const std::uint8_t*> rows(out.RowCount());
     for (std::uint32_t y = 0; y < out.RowCount(); ++y) rows[y] = out.Row(y);
     DOCDRV::TRasterRows r{rows.data(), out.Width(), out.RowCount(), out.Stride() < 0 ? -out.Stride() : out.Stride()};
-    // Flate at its default level: the best level takes eight times as
-    // long on rendered pages for files about 3% smaller.
-    const std::int32_t level = filter == DOCDRV::cfFlate || filter == DOCDRV::cfFlateBW ? 1 : 3;
-    rc = encoder.EncodeRows(r, pxf, filter, level, m_JPEGQuality);
+    rc = encoder.EncodeRows(r, pxf, filter, 3, m_JPEGQuality);
   }
   if (rc < 0) return SetError(rc, operation);
   return 0;
@@ -263,6 +260,8 @@ std::int32_t CPDF::RenderPDFFileA(const char* outFile, std::uint32_t resolution,
   if (pixFmt < 0 || pixFmt > 8) return SetError(EngineErr::kEnumUndefined, operation);
   if (format != 0 && format != 1 && format != 2 && format != 4 && format != 5)
     return SetError(EngineErr::kEnumUndefined, operation);
+  // Every page would be a picture of no pixels: refused before any file is
+  // begun, with the error a page of no size gets.
   if (resolution == 0) return SetError(EngineErr::kInvalidValue, operation);
   try {
     std::int32_t rf = 0, bits = 0;

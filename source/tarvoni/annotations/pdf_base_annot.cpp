@@ -117,6 +117,17 @@ CPDFTemplate* CPDFAPDict::Find(std::int32_t kind, const std::string& state) cons
   return nullptr;
 }
 
+CPDFTemplate* CPDFAPDict::FindOfKind(std::int32_t kind, const std::string& state) const {
+  const std::vector<TEntry>* list = kind == kNormal ? &m_Normal : kind == kDown ? &m_Down : kind == kRollover ? &m_Rollover : nullptr;
+  if (!list || list->empty()) return nullptr;
+  std::string wanted = state;
+  if (!wanted.empty() && wanted[0] == '/') wanted.erase(0, 1);
+  if (wanted.empty() || (list->size() == 1 && list->front().State.empty())) return list->front().Stream;
+  for (const TEntry& entry : *list)
+    if (entry.State == wanted) return entry.Stream;
+  return nullptr;
+}
+
 void CPDFAPDict::KeepNormalOnly(bool oneState, const std::string& state) {
   m_Down.clear();
   m_Rollover.clear();

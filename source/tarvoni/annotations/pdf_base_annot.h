@@ -62,6 +62,11 @@ class CPDFAPDict {
   void SetStateAppearance(CPDFTemplate* stream, std::int32_t kind, const std::string& state);
   // The entry for a state (empty: the first), looked up as viewers do; null when none.
   CPDFTemplate* Find(std::int32_t kind, const std::string& state) const;
+  // The entry of this kind alone for a state (empty: the first): no other
+  // kind stands in for it. A kind given as one stream without states
+  // serves every state; null when the kind has no entry for the state (and
+  // for kinds other than normal, down and rollover).
+  CPDFTemplate* FindOfKind(std::int32_t kind, const std::string& state) const;
   bool IsEmpty() const noexcept { return m_Normal.empty() && !m_HasDown && !m_HasRollover; }
   // Drops the down and rollover appearances; with oneState also every
   // normal appearance but the one of the state (the first when the state
@@ -74,6 +79,10 @@ class CPDFAPDict {
   void Write(DOCDRV::CStream& out) const;
   void WriteStreams(IObjectWriter& pdf, DOCDRV::CStream& out) const;
   std::int32_t AssignObjNumbers(std::int32_t next, bool mark, bool numberPass) const;
+
+  // The engine built these appearances (they were neither taken over from
+  // a file nor given by the caller).
+  bool BuiltByEngine = false;
 
  private:
   std::vector<TEntry>& List(std::int32_t kind);

@@ -1348,6 +1348,9 @@ class CPDF final : public IPDF, public IObjectWriter, public IHostFontFinder {
                                 CGlyphSource* glyphs);
   // Builds the appearance an annotation lacks (or must rebuild) before it is drawn.
   void PrepareAppearanceForRendering(CPDFBaseAnnot& annot);
+  // Lends the colour manager to a renderer for one rendering, converting
+  // through the document's first output intent when there is one.
+  void AttachRenderColorManagement(CRenderer& renderer);
 
   std::unique_ptr<CImageOutput> m_ImageOutput;  // the image file being written, or null
   IPrintTarget* m_PrintTarget = nullptr;        // not owned; null where nothing prints

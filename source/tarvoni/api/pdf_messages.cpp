@@ -2,6 +2,8 @@
 // the place of the failing operation's name.
 #include "tarvoni/api/pdf_messages.h"
 
+#include <cstring>
+
 namespace Tarvoni {
 namespace {
 
@@ -458,6 +460,11 @@ std::int32_t ErrorMessageIndex(std::uint32_t number) {
   if (number >= kFirstTable2Number && number <= kLastTable2Number)
     return static_cast<std::int32_t>(number - kFirstTable2Number);
   return static_cast<std::int32_t>(number) - 100;
+}
+
+const char* ErrorCodeMessage(std::int32_t code) {
+  const char* text = TableMessageBody((0u - static_cast<std::uint32_t>(code)) & 0x00FFFFFFu);
+  return text ? text : "Unknown error code";
 }
 
 const char* ErrorMessageTable1(std::uint32_t index) {

@@ -24,6 +24,11 @@ const char* TableMessageBody(std::uint32_t number);
 // table, or number - 100 for every other number.
 std::int32_t ErrorMessageIndex(std::uint32_t number);
 
+// The message of an engine error code (its number in the low bits) without
+// the "%s: " prefix, as the error log keeps messages of no operation;
+// "Unknown error code" for numbers without a message.
+const char* ErrorCodeMessage(std::int32_t code);
+
 // Entry `index` (number - 100) of the first message table, or null outside it.
 const char* ErrorMessageTable1(std::uint32_t index);
 

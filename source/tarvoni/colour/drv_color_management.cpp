@@ -317,12 +317,17 @@ cmsHTRANSFORM CColorManager::CreateDeviceTransform(std::int32_t source, std::int
   return t;
 }
 
+IPDFColorSpace* CColorManager::DeviceColorSpace(std::int32_t family) const noexcept {
+  if (family < 0 || family > 2) return nullptr;
+  IPDFColorSpace* override = family == 0 ? m_DefaultRGB : family == 1 ? m_DefaultCMYK : m_DefaultGray;
+  return override ? override : family == 0 ? m_DeviceRGB : family == 1 ? m_DeviceCMYK : m_DeviceGray;
+}
+
 void* CColorManager::PrepareDeviceConversion(std::int32_t family, std::int32_t target, std::int32_t intent,
                                              const std::uint8_t** table) {
   if (table) *table = nullptr;
-  if (family < 0 || family > 2) return nullptr;
-  IPDFColorSpace* override = family == 0 ? m_DefaultRGB : family == 1 ? m_DefaultCMYK : m_DefaultGray;
-  IPDFColorSpace* space = override ? override : family == 0 ? m_DeviceRGB : family == 1 ? m_DeviceCMYK : m_DeviceGray;
+  IPDFColorSpace* space = DeviceColorSpace(family);
+  if (!space) return nullptr;
   const std::int32_t rc = space->PrepareConversion(intent, target);
   if (rc < 0) throw DOCDRV::CDrvException(rc);
   return space->GetConversion(target, intent, table);

@@ -100,6 +100,10 @@ class CColorManager {
   // The hook through which spot-colour spaces convert their alternates.
   void* PrepareDeviceConversion(std::int32_t family, std::int32_t target, std::int32_t intent,
                                 const std::uint8_t** table);
+  // The colour space that converts device colours of a family (0 RGB,
+  // 1 CMYK, 2 gray): the page's default space of that family, else the
+  // device space; null for other families.
+  IPDFColorSpace* DeviceColorSpace(std::int32_t family) const noexcept;
   // Converts one CMYK process colour (four bytes) to the target family
   // through the CMYK input profile and the target's profile; false when
   // there is no profile pair to convert with. The transforms are kept per
@@ -117,6 +121,8 @@ class CColorManager {
   // The page's default colour spaces (null when absent).
   void SetDefaultSpaces(IPDFColorSpace* gray, IPDFColorSpace* rgb, IPDFColorSpace* cmyk) noexcept;
 
+  // The output intent's profile conversions go through now, or null.
+  const CICCProfStream* ActiveOutputIntent() const noexcept { return m_ActiveOutputIntent; }
   cmsHPROFILE ProofProfile() const noexcept { return m_ProofProfile; }
   cmsHPROFILE DeviceProfile() const noexcept { return m_DeviceProfile; }
   std::uint32_t TransformFlags() const noexcept { return m_TransformFlags; }

@@ -12,10 +12,12 @@
 #include "foundation/drv_exception.h"
 #include "image/drv_ras_image.h"
 #include "tarvoni/colour/pdf_color_value.h"
+#include "tarvoni/colour/pdf_colorspace.h"
 #include "tarvoni/document/pdf_imported_object.h"
 #include "tarvoni/images/pdf_image.h"
 #include "tarvoni/interpreter/content_resources.h"
 #include "tarvoni/render/imported_color_space.h"
+#include "tarvoni/render/managed_colors.h"
 #include "tarvoni/document/imported_value.h"
 
 namespace Tarvoni {
@@ -114,6 +116,9 @@ bool CSampleColors::Describe(DOCDRV::CRasImage& reader, int family, std::uint32_
     plainDecode = Decode[i] == static_cast<float>(i % 2);
   if (Space.DeviceKind() < 0 || !plainDecode) return false;
   DescribeDevice(reader, n, bits);
+  // Colour-managed, the device samples go through the space that converts
+  // with the profiles (null: the reader's formulas).
+  reader.ColorSpace = ManagedDeviceSpace(Space.ManagedColors(), Space.DeviceKind(), family);
   return true;
 }
 
@@ -269,7 +274,9 @@ bool ReadInlineSpace(const TInlineColorSpace& space, CImportedColorSpace& out) {
 class CInlineImageSource final : public ras::IImageSource {
  public:
   CInlineImageSource(const TContentImage& image, const TImageDecodeContext& context)
-      : m_Image(image), m_Context(context) {}
+      : m_Image(image), m_Context(context) {
+    m_Colors.Space.SetManagedColors(context.Managed);
+  }
   bool Interpolate() const override { return m_Image.Interpolate; }
   std::uint32_t BitsPerPixel() const override {
     return static_cast<std::uint32_t>(m_Image.BitsPerComponent * (m_Image.ImageMask ? 1 : m_Image.Components));
@@ -321,7 +328,9 @@ class CInlineImageSource final : public ras::IImageSource {
 class CImportedImageSource final : public ras::IImageSource {
  public:
   CImportedImageSource(const CImportedValue& dict, const TImageDecodeContext& context)
-      : m_Dict(dict), m_Context(context) {}
+      : m_Dict(dict), m_Context(context) {
+    m_Colors.Space.SetManagedColors(context.Managed);
+  }
 
   bool Interpolate() const override { return m_Dict.Get("/Interpolate", "/I").Bool(false); }
   std::uint32_t BitsPerPixel() const override {

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "quelmir/image/qlm_decoded_image.h"
+#include "tarvoni/render/managed_colors.h"
 
 namespace DOCDRV {
 class CErrLog;
@@ -23,13 +24,14 @@ struct TContentImage;
 
 // What the decoding needs from the renderer: its reader (reused so that
 // decoders are made once per page), the error log, the fill colour of
-// stencil masks packed in the output family's layout and the rendering
-// intent.
+// stencil masks packed in the output family's layout, the rendering
+// intent and how device colours are converted.
 struct TImageDecodeContext {
   DOCDRV::CRasImage* Reader = nullptr;
   DOCDRV::CErrLog* Log = nullptr;
   std::uint32_t StencilColor = 0;
   std::int32_t Intent = 2;
+  TManagedColors Managed;
 };
 
 // Samples of an image beyond this many bytes are refused (memory).

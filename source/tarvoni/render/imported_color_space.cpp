@@ -45,19 +45,29 @@ void LabToRGB(const float* lab, const float* white, float* rgb) {
 } // namespace
 
 bool CImportedColorSpace::Read(const CImportedValue& value) {
+  // Reading may take over a whole space read for it (an ICC-based space's
+  // alternate); the way colours are converted stays.
+  const TManagedColors managed = m_Managed;
+  bool ok = false;
   try {
-    return ReadAt(value, 0);
+    ok = ReadAt(value, 0);
   } catch (...) {
-    return false;
+    ok = false;
   }
+  m_Managed = managed;
+  return ok;
 }
 
 bool CImportedColorSpace::Read(IPDFColorSpace& space) {
+  const TManagedColors managed = m_Managed;
+  bool ok = false;
   try {
-    return ReadEngine(space, 0);
+    ok = ReadEngine(space, 0);
   } catch (...) {
-    return false;
+    ok = false;
   }
+  m_Managed = managed;
+  return ok;
 }
 
 bool CImportedColorSpace::ReadAt(const CImportedValue& value, int depth) {
@@ -290,7 +300,7 @@ void CImportedColorSpace::DeviceColor(const float* values, TColorValue& color) c
 std::uint32_t CImportedColorSpace::ToDevice(const float* values, std::int32_t family) const {
   TColorValue color;
   DeviceColor(values, color);
-  return color.ToDevice(family);
+  return DeviceColorOf(color, family, m_Managed);
 }
 
 } // namespace Tarvoni

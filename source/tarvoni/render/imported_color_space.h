@@ -13,6 +13,7 @@
 
 #include "tarvoni/colour/pdf_color_value.h"
 #include "tarvoni/render/imported_function.h"
+#include "tarvoni/render/managed_colors.h"
 
 namespace Tarvoni {
 
@@ -46,8 +47,12 @@ class CImportedColorSpace {
   // The default Decode range of a component.
   void DefaultDecode(std::int32_t component, float& low, float& high) const noexcept;
   // The device colour of component values, packed in the layout of the
-  // family (0 RGB, 1 CMYK, 2 gray).
+  // family (0 RGB, 1 CMYK, 2 gray), colour-managed as set below.
   std::uint32_t ToDevice(const float* values, std::int32_t family) const;
+  // How ToDevice converts the device colours the space leads to (the
+  // built-in formulas until set; kept when a space is read).
+  void SetManagedColors(const TManagedColors& managed) noexcept { m_Managed = managed; }
+  const TManagedColors& ManagedColors() const noexcept { return m_Managed; }
   // The device colour (gray, RGB or CMYK) of component values.
   void DeviceColor(const float* values, TColorValue& color) const;
 
@@ -72,6 +77,7 @@ class CImportedColorSpace {
   bool m_NoInk = false;   // Separation /None
   float m_White[3] = {0.9505f, 1.0f, 1.089f};
   float m_LabRange[4] = {-100, 100, -100, 100};
+  TManagedColors m_Managed;
 };
 
 } // namespace Tarvoni

@@ -38,6 +38,8 @@ class CImportedShading {
   // false for damaged shadings (why a mesh was refused goes to log when
   // given).
   bool Read(const CImportedValue& value, std::int32_t family, DOCDRV::CErrLog* log = nullptr);
+  // How the colours are converted (before Read; the built-in formulas by default).
+  void SetManagedColors(const TManagedColors& managed) noexcept { m_Space.SetManagedColors(managed); }
   const ras::TShading& Shading() const noexcept { return m_MeshView ? m_MeshView->Shading() : m_Shading; }
   // Function-based shadings: shading space to the space they are painted in.
   const double* Matrix() const noexcept { return m_Matrix; }

@@ -426,7 +426,7 @@ std::int32_t CRasterPage::BeginPattern(const TNestedContent& pattern, bool fill)
       TColorValue device;
       device.InitDevice(n == 1 ? esDeviceGray : n == 4 ? esDeviceCMYK : esDeviceRGB);
       device.SetComponentsN(comps, n == 1 || n == 4 ? n : 3);
-      tiling->Color = device.ToDevice(m_Renderer.ColorModel());
+      tiling->Color = m_Renderer.DeviceColor(device);
     }
   }
   CRenderGState& gs = m_Renderer.GState();

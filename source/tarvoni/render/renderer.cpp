@@ -9,6 +9,7 @@
 #include "foundation/drv_exception.h"
 #include "image/drv_ras_image.h"
 #include "quelmir/pixfmt/qlm_pixel_formats.h"
+#include "tarvoni/colour/drv_color_management.h"
 #include "tarvoni/document/pdf_template.h"
 
 namespace Tarvoni {
@@ -74,9 +75,19 @@ void CRenderer::CreateRasterizer(std::int32_t pixelFormat) {
   m_ColorModel = ras::ColorFamilyOf(pixelFormat);
 }
 
+void CRenderer::SetColorManagement(CColorManager* manager) noexcept {
+  m_ColorManager = manager && manager->DestinationFamily() == m_ColorModel ? manager : nullptr;
+}
+
 void CRenderer::AllocateOutput(std::uint32_t width, std::uint32_t height, std::int32_t stride) {
   const std::uint64_t total = std::uint64_t(std::abs(std::int64_t{stride})) * height;
   m_Output.Init(width, height, stride, total < ras::CRasterBuffer::kLargeBuffer);
+  // Pool memory comes uncleared, and neither the page's background nor the
+  // drawing touches the bytes past the last pixel of a row (row padding,
+  // the unused bits of a 1-bit row). Image files store whole rows: they
+  // must hold zeros there, not what the heap held before.
+  const std::size_t rowBytes = static_cast<std::size_t>(std::abs(std::int64_t{stride}));
+  for (std::uint32_t y = 0; y < m_Output.RowCount(); ++y) std::memset(m_Output.Row(y), 0, rowBytes);
 }
 
 void CRenderer::LogMessage(const char* message) {

@@ -19,6 +19,7 @@
 #include "quelmir/stroke/qlm_dash_generator.h"
 #include "quelmir/stroke/qlm_stroke_generator.h"
 #include "tarvoni/render/glyph_coverage_cache.h"
+#include "tarvoni/render/managed_colors.h"
 #include "tarvoni/render/render_gstate.h"
 #include "tarvoni/render/render_options.h"
 
@@ -86,6 +87,15 @@ class CRenderer {
   std::int32_t ResolutionX() const noexcept { return m_ResolutionX; }
   std::int32_t ResolutionY() const noexcept { return m_ResolutionY; }
   DOCDRV::CErrLog* ErrorLog() const noexcept { return m_ErrorLog; }
+  // The document's colour manager for the pages rendered next, or null.
+  // It converts the device colours only when its colour family is the
+  // output's (a manager for RGB output does not colour CMYK pixels).
+  void SetColorManagement(CColorManager* manager) noexcept;
+  // How device colours are converted now: the colour manager in use and
+  // the current rendering intent.
+  TManagedColors ManagedColors() const noexcept { return {m_ColorManager, m_GState.RenderingIntent}; }
+  // A colour of the graphics state as a packed colour of the output family.
+  std::uint32_t DeviceColor(const TColorValue& color) const { return DeviceColorOf(color, m_ColorModel, ManagedColors()); }
   // Adds a warning of the renderer to the document's error log.
   void LogMessage(const char* message);
 
@@ -125,7 +135,8 @@ class CRenderer {
   void SetLineJoin(std::int32_t join);
   void SetMiterLimit(float limit);
   void SetDash(const double* values, std::int32_t count, double phase);
-  void SetRenderingIntent(std::int32_t intent) { m_GState.RenderingIntent = intent; }
+  // Colour-managed colours are converted anew for another intent.
+  void SetRenderingIntent(std::int32_t intent);
   void SetTextRenderMode(std::int32_t mode);
   void SetBlendMode(std::int32_t mode);
   void SetFillAlpha(float alpha);
@@ -292,6 +303,7 @@ class CRenderer {
   std::atomic<std::int32_t> m_AbortFlag{0};
   bool m_CompositeWhite = false;
   std::int32_t m_ColorModel = 2;
+  CColorManager* m_ColorManager = nullptr;
   std::uint32_t m_RenderFlags = 0;
   CRenderGState m_GState;
   std::vector<std::unique_ptr<CRenderGState>> m_StateStack;

@@ -176,8 +176,8 @@ std::unique_ptr<CRenderer::TRenderLayer> CRenderer::PushGroupLayer(const TNested
   m_BackdropLayer = layer->BackdropInLayer;
   m_Rasterizer->SetBlendMode(1);
   m_Rasterizer->SetSoftMask(nullptr);
-  m_Rasterizer->SetFillColorAlpha(m_GState.FillColor.ToDevice(m_ColorModel), 255);
-  m_Rasterizer->SetStrokeColorAlpha(m_GState.StrokeColor.ToDevice(m_ColorModel), 255);
+  m_Rasterizer->SetFillColorAlpha(DeviceColor(m_GState.FillColor), 255);
+  m_Rasterizer->SetStrokeColorAlpha(DeviceColor(m_GState.StrokeColor), 255);
   // The clip path is built again on the layer before the next drawing.
   m_Rasterizer->RestoreClip(m_GState.Clip);
   ++m_Counters[rcSoftMasks];

@@ -219,8 +219,8 @@ bool CRenderer::PaintInIsolatedLayer(bool alphaInside, const std::function<void(
     layer->Alpha = 255;
     m_GState.FillAlpha = fillAlpha;
     m_GState.StrokeAlpha = strokeAlpha;
-    m_Rasterizer->SetFillColorAlpha(m_GState.FillColor.ToDevice(m_ColorModel), fillAlpha);
-    m_Rasterizer->SetStrokeColorAlpha(m_GState.StrokeColor.ToDevice(m_ColorModel), strokeAlpha);
+    m_Rasterizer->SetFillColorAlpha(DeviceColor(m_GState.FillColor), fillAlpha);
+    m_Rasterizer->SetStrokeColorAlpha(DeviceColor(m_GState.StrokeColor), strokeAlpha);
   }
   ApplyPendingClip();
   paint();
@@ -438,6 +438,7 @@ std::int32_t CRenderer::DrawImage(const TContentImage& image) {
   context.Log = m_ErrorLog;
   context.StencilColor = m_Rasterizer->FillColor();
   context.Intent = image.RenderingIntent != 4 ? image.RenderingIntent : m_GState.RenderingIntent;
+  context.Managed = {m_ColorManager, context.Intent};
   std::unique_ptr<ras::IImageSource> source = MakeImageSource(image, context);
   if (!source) return m_AbortFlag;
   // The length of the image of the diagonal unit vector under the page matrix.
@@ -459,6 +460,7 @@ bool CRenderer::PaintShading(const CImportedValue& value, const double* matrix, 
   if (identity && std::find(m_RefusedShadings.begin(), m_RefusedShadings.end(), identity) != m_RefusedShadings.end())
     return false;
   CImportedShading shading;
+  shading.SetManagedColors(ManagedColors());
   if (!shading.Read(value, m_ColorModel, m_ErrorLog)) {
     if (identity) m_RefusedShadings.push_back(identity);
     return false;

@@ -28,13 +28,13 @@ unsigned Luminosity(std::int32_t family, const std::uint8_t* p) {
 }
 
 // Luminosity of the backdrop components (black when absent).
-unsigned BackdropLuminosity(std::int32_t family, const std::vector<float>& backdrop) {
+unsigned BackdropLuminosity(std::int32_t family, const std::vector<float>& backdrop, const TManagedColors& managed) {
   if (backdrop.empty()) return 0;
   TColorValue color;
   const std::size_t n = backdrop.size();
   color.InitDevice(n == 1 ? esDeviceGray : n == 4 ? esDeviceCMYK : esDeviceRGB);
   color.SetComponentsN(backdrop.data(), n == 1 || n == 4 ? std::int32_t(n) : 3);
-  const std::uint32_t packed = color.ToDevice(family);
+  const std::uint32_t packed = DeviceColorOf(color, family, managed);
   std::uint8_t p[4];
   if (family == ras::FAMILY_GRAY) p[0] = std::uint8_t(packed);
   else if (family == ras::FAMILY_CMYK)
@@ -73,6 +73,7 @@ void CRenderer::SetSoftMask(const TContentSoftMask* mask) {
   group.m_ActivePatterns = m_ActivePatterns;
   if (identity) group.m_ActivePatterns.push_back(identity);
   group.BeginOffscreen(m_ColorModel, width, height, ctm, m_RenderFlags, m_PatternDepth + 1);
+  group.m_ColorManager = m_ColorManager;
   if (mask->Group.HasBBox) {
     const double* b = mask->Group.BBox;
     group.Rectangle(b[0], b[1], b[2] - b[0], b[3] - b[1]);
@@ -84,7 +85,7 @@ void CRenderer::SetSoftMask(const TContentSoftMask* mask) {
   pixels->Bytes.resize(std::size_t(width) * height);
   pixels->Rows.resize(height);
   const int channels = m_ColorModel == ras::FAMILY_GRAY ? 1 : m_ColorModel == ras::FAMILY_RGB ? 3 : 4;
-  const unsigned backdrop = BackdropLuminosity(m_ColorModel, mask->Backdrop);
+  const unsigned backdrop = BackdropLuminosity(m_ColorModel, mask->Backdrop, ManagedColors());
   const std::uint8_t* transfer = mask->Transfer.size() == 256 ? mask->Transfer.data() : nullptr;
   for (std::uint32_t y = 0; y < height; ++y) {
     std::uint8_t* out = pixels->Bytes.data() + std::size_t(width) * y;

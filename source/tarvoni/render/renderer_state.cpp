@@ -35,8 +35,8 @@ std::int32_t CRenderer::RestoreGraphicState() {
     m_Rasterizer->SetFillAlpha(m_GState.FillAlpha);
     m_Rasterizer->SetStrokeAlpha(m_GState.StrokeAlpha);
   } else {
-    m_Rasterizer->SetFillColorAlpha(m_GState.FillColor.ToDevice(m_ColorModel), m_GState.FillAlpha);
-    m_Rasterizer->SetStrokeColorAlpha(m_GState.StrokeColor.ToDevice(m_ColorModel), m_GState.StrokeAlpha);
+    m_Rasterizer->SetFillColorAlpha(DeviceColor(m_GState.FillColor), m_GState.FillAlpha);
+    m_Rasterizer->SetStrokeColorAlpha(DeviceColor(m_GState.StrokeColor), m_GState.StrokeAlpha);
   }
   ras::CStrokeGenerator& g = m_StrokePipeline.Generator();
   g.m_LineCap = m_GState.LineCap;
@@ -165,14 +165,22 @@ void CRenderer::SetStrokeAlpha(float alpha) {
   m_Rasterizer->SetStrokeAlpha(m_GState.StrokeAlpha);
 }
 
+void CRenderer::SetRenderingIntent(std::int32_t intent) {
+  const bool changed = intent != m_GState.RenderingIntent;
+  m_GState.RenderingIntent = intent;
+  if (!changed || !m_ColorManager) return;
+  FillColorChanged();
+  StrokeColorChanged();
+}
+
 void CRenderer::FillColorChanged() {
   if (m_ColorLocked) return;
-  m_Rasterizer->SetFillColorAlpha(m_GState.FillColor.ToDevice(m_ColorModel), m_GState.FillAlpha);
+  m_Rasterizer->SetFillColorAlpha(DeviceColor(m_GState.FillColor), m_GState.FillAlpha);
 }
 
 void CRenderer::StrokeColorChanged() {
   if (m_ColorLocked) return;
-  m_Rasterizer->SetStrokeColorAlpha(m_GState.StrokeColor.ToDevice(m_ColorModel), m_GState.StrokeAlpha);
+  m_Rasterizer->SetStrokeColorAlpha(DeviceColor(m_GState.StrokeColor), m_GState.StrokeAlpha);
 }
 
 } // namespace Tarvoni

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "imported_render.h"
@@ -82,6 +83,50 @@ TEST(RenderAnnotations, AppearancesAndFlagsAgreeWithMutool) {
     EXPECT_GE(psnr, 35.0) << c.name << ": " << log;
     const unsigned char* px = &ours.data[(std::size_t(c.y) * ours.width + c.x) * 3];
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(px[i], c.rgb[i], 2) << c.name << " channel " << i;
+  }
+}
+
+// A form of a text field whose appearance (a black box) is older than its
+// value, and a push button without appearance (red background, caption).
+std::string FormFile(bool needAppearances) {
+  return ReaderTest::MakePdf({
+      {1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [5 0 R 7 0 R] /DR << /Font << /Helv 8 0 R >> >> "
+          "/DA (/Helv 0 Tf 0 g)" + std::string(needAppearances ? " /NeedAppearances true" : "") + " >> >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Annots [5 0 R 7 0 R] >>"},
+      {4, Stream("", "0.9 0.9 0.9 rg 10 10 180 180 re f")},
+      {5, "<< /Type /Annot /Subtype /Widget /FT /Tx /T (tx) /V (NEW) /DA (/Helv 20 Tf 0 0 1 rg) /F 4 "
+          "/Rect [20 120 180 170] /P 3 0 R /AP << /N 6 0 R >> >>"},
+      {6, Stream("/Type /XObject /Subtype /Form /BBox [0 0 160 50]", "0 0 0 rg 0 0 160 50 re f")},
+      {7, "<< /Type /Annot /Subtype /Widget /FT /Btn /Ff 65536 /T (pb) /F 4 /Rect [20 20 100 80] /P 3 0 R "
+          "/DA (/Helv 12 Tf 0 g) /MK << /BG [1 0 0] /CA (PUSH) >> >>"},
+      {8, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"},
+  });
+}
+
+// Fields are drawn as poppler draws them: a field without appearance gets
+// one built (the push button), and a form that asks for new appearances
+// gets its text field drawn anew with its value instead of the old box.
+TEST(RenderAnnotations, FieldsGetTheAppearancesTheyLackOrTheFormAsksFor) {
+  for (const bool need : {true, false}) {
+    SCOPED_TRACE(need ? "NeedAppearances" : "appearances as given");
+    const std::string file = engineobj_test::TmpPath(std::string("render_form_") + (need ? "need" : "given") + ".pdf");
+    engineobj_test::WriteFile(file, FormFile(need));
+    ASSERT_TRUE(engineobj_test::QpdfCheck(file));
+    std::string log;
+    const render_compare::Picture ours = imported_render::RenderImported(file, need ? "form_need" : "form_given", 72, &log);
+    ASSERT_EQ(ours.width, 200) << log;
+    const rendered_page::Raster theirs = render_compare::PopplerPage(file, 1, 72);
+    ASSERT_EQ(theirs.width, 200);
+    // Points from the bottom left: inside the text field away from its
+    // text, and inside the button below its caption.
+    for (const auto& point : {std::pair<int, int>{170, 125}, {60, 25}}) {
+      const unsigned char* px = &ours.data[(std::size_t(199 - point.second) * 200 + point.first) * 3];
+      const rendered_page::Rgb want = theirs.At(point.first, point.second);
+      EXPECT_TRUE(rendered_page::Near({px[0], px[1], px[2]}, want, 8))
+          << point.first << "," << point.second << ": " << rendered_page::Str({px[0], px[1], px[2]}) << " poppler "
+          << rendered_page::Str(want);
+    }
   }
 }
 

@@ -4,11 +4,14 @@
 // operand read as a gray level.
 #include <gtest/gtest.h>
 
+#include <lcms2.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "imported_render.h"
+#include "tarvoni/colour/drv_color_management.h"
 
 namespace render_imported_colors_test {
 
@@ -46,6 +49,91 @@ std::vector<ColorCase> Cases() {
        "/C1 [0 0.5 1] /N 1 >>] >>",
        100, 100, {128, 191, 255}},
   };
+}
+
+// Device colour bytes (CMYK in a profile, or RGB in sRGB) into sRGB
+// through lcms2 with the relative colorimetric intent; with a proof
+// profile as the colour manager proofs: CMYK colours read in the proof's
+// profile, every colour shown as the proof's device would.
+std::vector<int> Lcms(const std::string& cmykProfile, const std::vector<std::uint8_t>& in, bool rgbIn,
+                      const std::string& proof) {
+  const std::string from = rgbIn ? "/usr/share/color/icc/sRGB.icc" : proof.empty() ? cmykProfile : proof;
+  cmsHPROFILE source = cmsOpenProfileFromFile(from.c_str(), "r");
+  cmsHPROFILE srgb = cmsOpenProfileFromFile("/usr/share/color/icc/sRGB.icc", "r");
+  cmsHPROFILE proofing = proof.empty() ? nullptr : cmsOpenProfileFromFile(proof.c_str(), "r");
+  std::uint8_t out[3] = {0, 0, 0};
+  if (source && srgb && (proof.empty() || proofing)) {
+    const cmsUInt32Number format = rgbIn ? TYPE_RGB_8 : TYPE_CMYK_8;
+    cmsHTRANSFORM t = proofing ? cmsCreateProofingTransform(source, format, srgb, TYPE_RGB_8, proofing,
+                                                            INTENT_RELATIVE_COLORIMETRIC, INTENT_RELATIVE_COLORIMETRIC,
+                                                            cmsFLAGS_SOFTPROOFING)
+                               : cmsCreateTransform(source, format, srgb, TYPE_RGB_8, INTENT_RELATIVE_COLORIMETRIC, 0);
+    if (t) {
+      cmsDoTransform(t, in.data(), out, 1);
+      cmsDeleteTransform(t);
+    }
+  }
+  for (cmsHPROFILE p : {source, srgb, proofing})
+    if (p) cmsCloseProfile(p);
+  return {out[0], out[1], out[2]};
+}
+
+// With colour management the page's device colours (a CMYK fill, the
+// samples of a CMYK image, an RGB fill) are converted through the
+// profiles, and through the document's output intent once it has one,
+// as lcms2 converts them.
+TEST(RenderImportedColors, ColourManagementConvertsThroughTheProfiles) {
+  const std::string icc = "/usr/share/color/icc/";
+  const std::string cmyk = icc + "ghostscript/default_cmyk.icc", press = icc + "ghostscript/ps_cmyk.icc";
+  const std::string file = engineobj_test::TmpPath("render_colors_managed.pdf");
+  const std::string magenta = imported_render::Bytes({0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0});
+  engineobj_test::WriteFile(
+      file, imported_render::OnePageFile("1 0 0 0 k 20 120 60 60 re f 0.2 0.4 0.6 rg 20 20 60 60 re f "
+                                         "q 60 0 0 60 120 120 cm /Im1 Do Q",
+                                         "/XObject << /Im1 5 0 R >>",
+                                         {{5, imported_render::Stream("/Type /XObject /Subtype /Image /Width 2 /Height 2 "
+                                                                      "/ColorSpace /DeviceCMYK /BitsPerComponent 8",
+                                                                      magenta)}}));
+  ASSERT_TRUE(engineobj_test::QpdfCheck(file));
+  struct {
+    const char* name;
+    bool managed, intent;
+  } cases[] = {{"formulas", false, false}, {"profiles", true, false}, {"output_intent", true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Tarvoni::IPDF* pdf = Tarvoni::NewPDF();
+    ASSERT_EQ(Tarvoni::CreateNewPDFA(pdf, nullptr), 1);
+    if (c.managed) {
+      Tarvoni::TPDFColorProfiles profiles{};
+      profiles.StructSize = sizeof profiles;
+      profiles.DefInCMYKA = cmyk.c_str();
+      profiles.DeviceProfileA = "/usr/share/color/icc/sRGB.icc";
+      ASSERT_EQ(Tarvoni::InitColorManagement(pdf, &profiles, 0, 0), 1) << Tarvoni::GetErrorMessage(pdf);
+    }
+    if (c.intent) {
+      ASSERT_GE(pdf->AddOutputIntentA(press.c_str()), 0) << Tarvoni::GetErrorMessage(pdf);
+    }
+    ASSERT_EQ(Tarvoni::OpenImportFileA(pdf, file.c_str(), 0, nullptr), 0);
+    Tarvoni::ImportPDFFile(pdf, 1, 1.0, 1.0);
+    const std::string png = engineobj_test::TmpPath(std::string("render_colors_managed_") + c.name + ".png");
+    ASSERT_EQ(Tarvoni::RenderPageToImage(pdf, 1, png.c_str(), 72, 0, 0, 0, 2, 0, 2), 1) << Tarvoni::GetErrorMessage(pdf);
+    Tarvoni::DeletePDF(pdf);
+    const render_compare::Picture ours = render_compare::ReadPNG(png);
+    ASSERT_EQ(ours.width, 200);
+    const std::string proof = c.intent ? press : "";
+    const struct {
+      int x, y;  // from the top left
+      std::vector<int> want;
+    } points[] = {
+        {50, 50, c.managed ? Lcms(cmyk, {255, 0, 0, 0}, false, proof) : std::vector<int>{0, 255, 255}},
+        {150, 50, c.managed ? Lcms(cmyk, {0, 255, 0, 0}, false, proof) : std::vector<int>{255, 0, 255}},
+        {50, 150, c.managed ? Lcms(cmyk, {51, 102, 153}, true, proof) : std::vector<int>{51, 102, 153}},
+    };
+    for (const auto& p : points) {
+      const unsigned char* px = &ours.data[(std::size_t(p.y) * 200 + p.x) * 3];
+      for (int i = 0; i < 3; ++i) EXPECT_NEAR(px[i], p.want[std::size_t(i)], 2) << p.x << "," << p.y << " channel " << i;
+    }
+  }
 }
 
 TEST(RenderImportedColors, ColoursOfNamedSpacesAgreeWithMutool) {

@@ -90,4 +90,19 @@ TEST(PrintPDFFile, EveryPageReachesThePrintTargetAsTheEngineRendersIt) {
   Tarvoni::DeletePDF(pdf);
 }
 
+// Without a print target the answer is always that printing is not
+// supported, also without a document or with an open page.
+TEST(PrintPDFFile, WithoutAPrintTargetAlwaysReportsNoPrinting) {
+  Tarvoni::IPDF* pdf = Tarvoni::NewPDF();
+  constexpr std::int32_t kNoPrinting = static_cast<std::int32_t>(0xFBFFFE28u);
+  auto& engine = *static_cast<Tarvoni::CPDF*>(pdf);
+  EXPECT_EQ(engine.PrintPDFFileA(nullptr, "doc", 0, 0, nullptr, nullptr), kNoPrinting);
+  ASSERT_EQ(Tarvoni::CreateNewPDFA(pdf, nullptr), 1);
+  ASSERT_EQ(Tarvoni::Append(pdf), 1);
+  EXPECT_EQ(engine.PrintPDFFileA(nullptr, "doc", 0, 0, nullptr, nullptr), kNoPrinting);
+  EXPECT_STREQ(Tarvoni::GetErrorMessage(pdf), "Printing is not supported on this operating system!");
+  ASSERT_EQ(Tarvoni::EndPage(pdf), 1);
+  Tarvoni::DeletePDF(pdf);
+}
+
 } // namespace render_print_test

@@ -19,6 +19,7 @@
 #include "run_tool.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/engine_test_util.h"
+#include "tarvoni/api/one_page_file.h"
 #include "tarvoni/api/pdf_flat.h"
 #include "tarvoni/api/pdf_flat_rasterizers.h"
 #include "tarvoni/api/pdf_render_types.h"
@@ -202,6 +203,35 @@ TEST(RenderAnnotOrField, RefusesBadRequestsWithTheEnginesErrors) {
   EXPECT_EQ(bmp.Stride, 60);
   ASSERT_EQ(Tarvoni::SetAnnotFlagsEx(doc.pdf, doc.annot, 2), 1);
   EXPECT_EQ(Tarvoni::RenderAnnotOrField(doc.pdf, doc.annot, true, 0, identity, 0, pxfRGB, 0, &bmp), 1);
+  ASSERT_EQ(Tarvoni::EndPage(doc.pdf), 1);
+}
+
+// Only the appearance of the state asked for is drawn (the square has a
+// normal appearance only), and fields made on the open page get theirs
+// built before they are drawn.
+TEST(RenderAnnotOrField, DrawsTheStateAskedForAndBuildsTheAppearancesOfNewFields) {
+  Doc doc;
+  MakePage(doc, TmpPath("rasterizer_annot_states.pdf"));
+  ASSERT_EQ(Tarvoni::EditPage(doc.pdf, 1), 1);
+  const double identity[6] = {1, 0, 0, 1, 0, 0};
+  Tarvoni::TPDFBitmap bmp;
+  EXPECT_EQ(Tarvoni::RenderAnnotOrField(doc.pdf, doc.annot, true, Tarvoni::asNormal, identity, 0, pxfRGB, 0, &bmp), 0);
+  for (const std::int32_t state : {1, 2, 7})
+    EXPECT_EQ(Tarvoni::RenderAnnotOrField(doc.pdf, doc.annot, true, state, identity, 0, pxfRGB, 0, &bmp), 2) << state;
+  const std::int32_t text = doc.pdf->CreateTextField("name", -1, false, 0, 10, 100, 120, 30);
+  ASSERT_GE(text, 0);
+  ASSERT_GE(doc.pdf->SetTextFieldValueA(text, "Hello", nullptr, 0), 0);
+  const std::int32_t box = doc.pdf->CreateCheckBox("box", "Yes", true, -1, 150, 100, 20, 20);
+  ASSERT_GE(box, 0);
+  for (const std::int32_t field : {text, box}) {
+    SCOPED_TRACE(field);
+    ASSERT_EQ(Tarvoni::RenderAnnotOrField(doc.pdf, field, false, Tarvoni::asNormal, identity, 0, pxfGray, 0, &bmp), 0);
+    ASSERT_NE(bmp.Buffer, nullptr);
+    int dark = 0;
+    for (int y = 0; y < bmp.Height; ++y)
+      for (int x = 0; x < bmp.Width; ++x) dark += bmp.Buffer[std::size_t(y) * bmp.Stride + x] < 100;
+    EXPECT_GT(dark, 10);  // the value's glyphs, the check mark
+  }
   ASSERT_EQ(Tarvoni::EndPage(doc.pdf), 1);
 }
 
@@ -428,6 +458,46 @@ TEST(CreateRasterizer, TheErrorLogNamesWhyACallerBufferIsRefused) {
   Tarvoni::RasterizerHandle ras = Tarvoni::CreateRasterizer(doc.pdf, nullptr, mem.data(), 64, 64, 192, pxfRGB);
   EXPECT_NE(ras, nullptr);
   Tarvoni::DeleteRasterizer(&ras);
+}
+
+std::int32_t CountError(const void* data, std::int32_t, const char*, std::int32_t) {
+  ++*static_cast<int*>(const_cast<void*>(data));
+  return 0;
+}
+
+// A rasterizer that cannot be made leaves its reason in the error log
+// only: it is no error of the document, which the error callback would
+// hear of (and a fatal one would end).
+TEST(CreateRasterizer, AFailureReachesTheErrorLogOnly) {
+  Doc doc;
+  ASSERT_EQ(Tarvoni::CreateNewPDFA(doc.pdf, nullptr), 1);
+  int callbacks = 0;
+  doc.pdf->SetOnErrorProc(&callbacks, CountError);
+  EXPECT_EQ(Tarvoni::CreateRasterizer(doc.pdf, nullptr, nullptr, 64, 64, 192, pxfRGB), nullptr);
+  EXPECT_EQ(callbacks, 0);
+  EXPECT_TRUE(ErrLogHas(doc.pdf, "Pointer cannot be NULL!"));
+  EXPECT_EQ(static_cast<Tarvoni::CPDF*>(doc.pdf)->LastError(), 0);
+  doc.pdf->SetOnErrorProc(nullptr, nullptr);
+}
+
+// A page whose content breaks off with an error: RenderPage returns the
+// error's code and the error log holds that error's own message.
+TEST(RenderPage, AContentErrorIsLoggedWithItsOwnMessage) {
+  const std::string file = TmpPath("rasterizer_content_error.pdf");
+  WriteFile(file, one_page_file::PageFile("1 0 0 rg 0 0 50 50 re f q q q ] >> } 0 0 1 rg 50 50 50 50 re f", "", {}));
+  Doc doc;
+  ASSERT_EQ(Tarvoni::CreateNewPDFA(doc.pdf, nullptr), 1);
+  ASSERT_EQ(Tarvoni::OpenImportFileA(doc.pdf, file.c_str(), 0, nullptr), 0);
+  Tarvoni::ImportPDFFile(doc.pdf, 1, 1.0, 1.0);
+  Buffer b(200, 200, 3);
+  Tarvoni::RasterizerHandle ras = Tarvoni::CreateRasterizer(doc.pdf, nullptr, b.bytes.data(), 200, 200, b.stride, pxfRGB);
+  ASSERT_NE(ras, nullptr);
+  Tarvoni::TRasterImageRecord o = Options(0);
+  auto& engine = *static_cast<Tarvoni::CPDF*>(doc.pdf);
+  EXPECT_EQ(engine.RenderPage(engine.GetPageObject(1), ras, &o), static_cast<std::int32_t>(0xF7FFFF1Au));
+  Tarvoni::DeleteRasterizer(&ras);
+  EXPECT_TRUE(ErrLogHas(doc.pdf, "Content stream contains undefined operators!"));
+  EXPECT_EQ(b.Pixel(25, 175)[1], 0);  // the red square before the error is drawn
 }
 
 std::int32_t NoteUpdate(void* user, std::int32_t* rect) {

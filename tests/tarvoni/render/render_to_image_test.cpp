@@ -8,12 +8,14 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "render_compare.h"
 #include "run_tool.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/engine_test_util.h"
 #include "tarvoni/api/pdf_flat.h"
+#include "tarvoni/colour/drv_color_management.h"
 
 namespace render_to_image_test {
 
@@ -136,6 +138,55 @@ INSTANTIATE_TEST_SUITE_P(Formats, ImageFormats,
                                            ImageCase{2, 1, "png"}, ImageCase{1, 2, "jpg"}, ImageCase{1, 1, "jpg"},
                                            ImageCase{4, 2, "bmp"}));
 
+std::uint32_t LittleEndian(const std::string& bytes, std::size_t at, int size) {
+  std::uint32_t v = 0;
+  for (int i = size - 1; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(bytes[at + std::size_t(i)]);
+  return v;
+}
+
+// The bits and bytes of a BMP's rows past the last pixel that are not zero.
+long DirtyRowPadding(const std::string& bmp) {
+  if (bmp.size() < 54 || bmp.compare(0, 2, "BM") != 0) return -1;
+  const std::uint32_t offset = LittleEndian(bmp, 10, 4), width = LittleEndian(bmp, 18, 4);
+  const std::uint32_t height = LittleEndian(bmp, 22, 4), bits = LittleEndian(bmp, 28, 2);
+  const std::size_t used = (std::size_t(width) * bits + 7) / 8, stride = (std::size_t(width) * bits + 31) / 32 * 4;
+  if (bmp.size() < offset + stride * height) return -1;
+  long dirty = 0;
+  for (std::uint32_t y = 0; y < height; ++y) {
+    const std::size_t row = offset + std::size_t(y) * stride;
+    const unsigned tailBits = unsigned(std::size_t(width) * bits % 8);
+    if (tailBits) dirty += (static_cast<unsigned char>(bmp[row + used - 1]) & (0xFFu >> tailBits)) != 0;
+    for (std::size_t i = used; i < stride; ++i) dirty += bmp[row + i] != 0;
+  }
+  return dirty;
+}
+
+// Rows are padded (24-bit rows to 4 bytes, 1-bit rows to whole bytes and
+// more); what the file holds past the last pixel is zero, also when the
+// row memory was used by an earlier picture of the same size in bytes.
+TEST(RenderPageToImage, RowPaddingOfBitmapsIsZero) {
+  Tarvoni::IPDF* pdf = Tarvoni::NewPDF();
+  ASSERT_EQ(Tarvoni::CreateNewPDFA(pdf, TmpPath("render_padding.pdf").c_str()), 1);
+  DrawVectorPage(pdf, 300, 420);
+  struct {
+    std::int32_t pxf, padded, full;  // widths with and without padding at the same bytes per row
+  } cases[] = {{2, 395, 396}, {0, 611, 640}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pxf);
+    const std::string first = TmpPath("render_padding_1.bmp"), full = TmpPath("render_padding_2.bmp"),
+                      again = TmpPath("render_padding_3.bmp");
+    ASSERT_EQ(Tarvoni::RenderPageToImage(pdf, 1, first.c_str(), 0, c.padded, 500, 0, c.pxf, 0, 4), 1);
+    // A white picture without padding leaves its rows' memory full of set bytes.
+    ASSERT_EQ(Tarvoni::RenderPageToImage(pdf, 1, full.c_str(), 0, c.full, 500, Tarvoni::rfExclPageContent, c.pxf, 0, 4), 1);
+    ASSERT_EQ(Tarvoni::RenderPageToImage(pdf, 1, again.c_str(), 0, c.padded, 500, 0, c.pxf, 0, 4), 1);
+    const std::string bytes = ReadFile(again);
+    EXPECT_EQ(DirtyRowPadding(ReadFile(first)), 0);
+    EXPECT_EQ(DirtyRowPadding(bytes), 0);
+    EXPECT_TRUE(bytes == ReadFile(first));
+  }
+  Tarvoni::DeletePDF(pdf);
+}
+
 TEST(RenderPageToImage, SizesFromWidthAndHeight) {
   Tarvoni::IPDF* pdf = Tarvoni::NewPDF();
   ASSERT_EQ(Tarvoni::CreateNewPDFA(pdf, TmpPath("render_sizes.pdf").c_str()), 1);
@@ -219,6 +270,131 @@ TEST(RenderPDFFile, MultiPageTiffAndFolderOfPages) {
     EXPECT_EQ(p.width, 300);
     EXPECT_EQ(p.height, 300 + 50 * i);
   }
+  Tarvoni::DeletePDF(pdf);
+}
+
+// Gray pages with the black-and-white filters (CCITT G3 and G4, LZW and
+// Flate for black and white) become dithered 1-bit images.
+TEST(RenderPageToImage, GrayWithBlackAndWhiteFiltersIsDithered) {
+  Tarvoni::IPDF* pdf = Tarvoni::NewPDF();
+  ASSERT_EQ(Tarvoni::CreateNewPDFA(pdf, TmpPath("render_bw.pdf").c_str()), 1);
+  DrawVectorPage(pdf, 300, 420);
+  const struct {
+    std::int32_t filter;
+    const char* scheme;
+  } cases[] = {{2, "CCITT Group 3"}, {3, "CCITT Group 4"}, {5, "LZW"}, {6, "AdobeDeflate"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scheme);
+    const std::string tif = TmpPath("render_bw_" + std::to_string(c.filter) + ".tif");
+    ASSERT_EQ(Tarvoni::RenderPageToImage(pdf, 1, tif.c_str(), 72, 0, 0, 0, 1, c.filter, 0), 1)
+        << Tarvoni::GetErrorMessage(pdf);
+    int status = 0;
+    const std::string info = test_tools::RunTool("tiffinfo '" + tif + "'", &status);
+    EXPECT_EQ(status, 0) << info;
+    EXPECT_NE(info.find("Bits/Sample: 1"), std::string::npos) << info;
+    EXPECT_NE(info.find(std::string("Compression Scheme: ") + c.scheme), std::string::npos) << info;
+    // The red rectangle (20..140 x 20..100) is dithered, the paper stays white.
+    const std::string pgm = tif + ".pgm";
+    test_tools::RunTool("tifftopnm '" + tif + "' 2>/dev/null | pamdepth 255 > '" + pgm + "'");
+    const std::string bytes = ReadFile(pgm);
+    const std::size_t header = bytes.size() - 300u * 420u;
+    ASSERT_GT(bytes.size(), 300u * 420u);
+    auto at = [&](int x, int yUp) { return static_cast<unsigned char>(bytes[header + std::size_t(419 - yUp) * 300 + x]); };
+    EXPECT_NE(at(280, 10), 0);
+    int black = 0;
+    for (int y = 40; y < 80; ++y)
+      for (int x = 40; x < 120; ++x) black += at(x, y) == 0;
+    EXPECT_GT(black, 800);
+    EXPECT_LT(black, 3000);
+  }
+  Tarvoni::DeletePDF(pdf);
+}
+
+// Flate data of TIFF pictures is compressed at the best level: the zlib
+// header of the strip says so (level class 3).
+TEST(RenderPageToImage, TiffFlateUsesTheBestCompression) {
+  Tarvoni::IPDF* pdf = Tarvoni::NewPDF();
+  ASSERT_EQ(Tarvoni::CreateNewPDFA(pdf, TmpPath("render_flate.pdf").c_str()), 1);
+  DrawVectorPage(pdf, 300, 420);
+  const std::string tif = TmpPath("render_flate.tif");
+  ASSERT_EQ(Tarvoni::RenderPageToImage(pdf, 1, tif.c_str(), 72, 0, 0, 0, 2, 0, 0), 1) << Tarvoni::GetErrorMessage(pdf);
+  Tarvoni::DeletePDF(pdf);
+  const std::string info = test_tools::RunTool("tiffinfo -s '" + tif + "'");
+  const std::size_t at = info.find("0: [");
+  ASSERT_NE(at, std::string::npos) << info;
+  const unsigned long offset = std::stoul(info.substr(at + 4));
+  const std::string bytes = ReadFile(tif);
+  ASSERT_GT(bytes.size(), offset + 2);
+  EXPECT_EQ(static_cast<unsigned char>(bytes[offset]), 0x78);
+  EXPECT_EQ(static_cast<unsigned char>(bytes[offset + 1]) >> 6, 3);
+}
+
+// With colour management the output profile goes into TIFF pictures of
+// its colour family, and only into those.
+TEST(RenderPageToImage, TiffCarriesTheColourManagersOutputProfile) {
+  Tarvoni::IPDF* pdf = Tarvoni::NewPDF();
+  ASSERT_EQ(Tarvoni::CreateNewPDFA(pdf, TmpPath("render_profile.pdf").c_str()), 1);
+  DrawVectorPage(pdf, 200, 200);
+  const std::string srgb = "/usr/share/color/icc/sRGB.icc";
+  Tarvoni::TPDFColorProfiles profiles{};
+  profiles.StructSize = sizeof profiles;
+  profiles.DeviceProfileA = srgb.c_str();
+  ASSERT_EQ(Tarvoni::InitColorManagement(pdf, &profiles, 0, 0), 1) << Tarvoni::GetErrorMessage(pdf);
+  const std::string rgb = TmpPath("render_profile_rgb.tif"), cmyk = TmpPath("render_profile_cmyk.tif");
+  ASSERT_EQ(Tarvoni::RenderPageToImage(pdf, 1, rgb.c_str(), 72, 0, 0, 0, 2, 0, 0), 1);
+  ASSERT_EQ(Tarvoni::RenderPageToImage(pdf, 1, cmyk.c_str(), 72, 0, 0, 0, 9, 0, 0), 1);
+  const std::string rgbInfo = test_tools::RunTool("tiffinfo '" + rgb + "'");
+  EXPECT_NE(rgbInfo.find("ICC Profile: <present>"), std::string::npos) << rgbInfo;
+  const std::string cmykInfo = test_tools::RunTool("tiffinfo '" + cmyk + "'");
+  EXPECT_EQ(cmykInfo.find("ICC Profile"), std::string::npos) << cmykInfo;
+  Tarvoni::DeletePDF(pdf);
+}
+
+struct ProgressLog {
+  std::vector<std::string> calls;
+  std::int32_t stopAt = 0;  // the page whose report answers "stop", 0 for none
+};
+void NoteInit(const void* data, std::int32_t type, std::int32_t max) {
+  static_cast<ProgressLog*>(const_cast<void*>(data))->calls.push_back("init " + std::to_string(type) + " " + std::to_string(max));
+}
+std::int32_t NotePage(const void* data, std::int32_t page) {
+  auto* log = static_cast<ProgressLog*>(const_cast<void*>(data));
+  log->calls.push_back("page " + std::to_string(page));
+  return log->stopAt && page >= log->stopAt ? 1 : 0;
+}
+
+// Every page written reports itself (type 1, pages written); a caller that
+// answers "stop" gets the pages before it, in the TIFF file or the folder.
+TEST(RenderPDFFile, ReportsItsPagesAndStopsWhenAsked) {
+  Tarvoni::IPDF* pdf = Tarvoni::NewPDF();
+  ASSERT_EQ(Tarvoni::CreateNewPDFA(pdf, TmpPath("render_progress.pdf").c_str()), 1);
+  for (int i = 0; i < 3; ++i) DrawVectorPage(pdf, 200, 200);
+  const std::string dir = TmpPath("render_progress_pages");
+  test_tools::RunTool("rm -rf '" + dir + "'");
+  ::mkdir(dir.c_str(), 0755);
+  const std::string tif = TmpPath("render_progress.tif");
+  for (const std::string& target : {tif, dir}) {
+    SCOPED_TRACE(target);
+    ProgressLog all, stopped;
+    stopped.stopAt = 2;
+    pdf->SetProgressProc(&all, NoteInit, NotePage);
+    ASSERT_EQ(pdf->RenderPDFFileA(target.c_str(), 36, 0, 1, 0, 0), 0);
+    EXPECT_EQ(all.calls, (std::vector<std::string>{"init 1 3", "page 1", "page 2", "page 3"}));
+    test_tools::RunTool("rm -f '" + dir + "'/*");
+    pdf->SetProgressProc(&stopped, NoteInit, NotePage);
+    ASSERT_EQ(pdf->RenderPDFFileA(target.c_str(), 36, 0, 1, 0, 0), 0);
+    EXPECT_EQ(stopped.calls, (std::vector<std::string>{"init 1 3", "page 1", "page 2"}));
+    if (target == tif) {
+      const std::string info = test_tools::RunTool("tiffinfo '" + tif + "'");
+      std::size_t images = 0;
+      for (std::size_t at = info.find("Image Width"); at != std::string::npos; at = info.find("Image Width", at + 1)) ++images;
+      EXPECT_EQ(images, 1u) << info;
+    } else {
+      EXPECT_TRUE(FileExists(dir + "/00000000.tif"));
+      EXPECT_FALSE(FileExists(dir + "/00000001.tif"));
+    }
+  }
+  pdf->SetProgressProc(nullptr, nullptr, nullptr);
   Tarvoni::DeletePDF(pdf);
 }
 

@@ -116,6 +116,7 @@ void CPDF::BuildFieldAppearance(CPDFBaseField& field) {
       default: break;
     }
   });
+  if (CPDFAPDict* ap = field.AP()) ap->BuiltByEngine = true;
   field.ClearChanged();
 }
 

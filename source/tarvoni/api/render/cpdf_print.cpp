@@ -53,9 +53,11 @@ class JobGuard {
 std::int32_t CPDF::PrintPDFFileA(const char* /*tmpDir*/, const char* docName, std::uintptr_t /*deviceContext*/,
                                  std::int32_t flags, const TRectL* margin, const void* /*params*/) {
   const char* operation = "PrintPDFFile";
+  // Without a print target there is no printing on this platform, whatever
+  // the document's state: that is the one answer.
+  if (!m_PrintTarget) return SetError(kErrNoPrinting, operation);
   if (!HasDocument()) return SetError(EngineErr::kNoPDFInMemory, operation);
   if (m_OpenPage) return SetError(EngineErr::kOpenPage, operation);
-  if (!m_PrintTarget) return SetError(kErrNoPrinting, operation);
   std::int32_t width = 0, height = 0, dpi = 0;
   if (!m_PrintTarget->BeginJob(docName ? docName : "", width, height, dpi)) return SetError(kErrNoPrinting, operation);
   JobGuard job(*m_PrintTarget);

@@ -13,6 +13,8 @@
 #include "tarvoni/document/engine_errors.h"
 #include "tarvoni/api/pdf_messages.h"
 #include "tarvoni/api/pdf_render_types.h"
+#include "tarvoni/colour/drv_color_management.h"
+#include "tarvoni/colour/pdf_colorspace_icc.h"
 #include "tarvoni/document/pdf_document.h"
 #include "tarvoni/document/pdf_template.h"
 #include "tarvoni/interpreter/document/template_resources.h"
@@ -32,17 +34,33 @@ constexpr const char* kRasterizerSource = "source/tarvoni/pdf_main1";
 // made for one draws into rows of its own, each a multiple of this many bytes.
 constexpr std::uint32_t kRowAlign = 4;
 
-// The message of an engine error code without its "%s: " prefix.
-const char* MessageOf(std::int32_t code) {
-  const char* text = TableMessageBody((0u - static_cast<std::uint32_t>(code)) & 0x00FFFFFFu);
-  return text ? text : "Unknown error code";
-}
 } // namespace
+
+void CPDF::AttachRenderColorManagement(CRenderer& renderer) {
+  CColorManager* manager = ColorManager();
+  renderer.SetColorManagement(manager);
+  if (!manager || !m_Doc) return;
+  const DOCDRV::CTArrayE<CPDFOutputIntent>& intents = m_Doc->OutputIntents;
+  if (intents.Count() == 0 || !intents[0]) {
+    // The manager's own target; an output intent added later is taken then.
+    if (manager->ActiveOutputIntent()) manager->SetOutputIntentProfile(nullptr, nullptr);
+    return;
+  }
+  auto* profile = dynamic_cast<CICCProfStream*>(intents[0]->DestProfile());
+  // The profile is read once, and again only when the output intents
+  // changed or another operation dropped it from the manager.
+  if (!m_OutputIntentsChanged && manager->ActiveOutputIntent() == profile) return;
+  const std::int32_t rc = manager->SetOutputIntentProfile(profile, &ErrLog());
+  if (rc < 0) {
+    ErrLog().AddMessage(kRenderSource, -1, ErrorCodeMessage(rc), -1, -1);
+    manager->SetOutputIntentProfile(nullptr, nullptr);
+  }
+  m_OutputIntentsChanged = false;
+}
 
 CRenderer* CPDF::NewRasterizer(unsigned char* const* rows, void* buffer, std::uintptr_t deviceContext,
                                std::uint32_t width, std::uint32_t height, std::int32_t scanline,
                                std::int32_t pixFmt) {
-  const char* operation = "CreateRasterizer";
   std::int32_t code = 0;
   try {
     std::unique_ptr<CRenderer> renderer(new CRenderer(&ErrLog()));
@@ -72,8 +90,10 @@ CRenderer* CPDF::NewRasterizer(unsigned char* const* rows, void* buffer, std::ui
   } catch (const std::bad_alloc&) {
     code = EngineErr::kOutOfMemory;
   }
-  ErrLog().AddMessage(kRasterizerSource, -1, MessageOf(code), -1, -1);
-  SetError(code, operation);
+  // A rasterizer that cannot be made is no error of the document: the
+  // reason goes to the error log only (neither the error callback nor a
+  // fatal error's end of the document follows).
+  ErrLog().AddMessage(kRasterizerSource, -1, ErrorCodeMessage(code), -1, -1);
   return nullptr;
 }
 
@@ -89,6 +109,8 @@ CRenderer* CPDF::CreateRasterizerEx(std::uintptr_t deviceContext, std::uint32_t 
 
 std::int32_t CPDF::AddRasImage(CRenderer* rasterizer, std::int32_t filter) {
   if (!rasterizer) return SetError(EngineErr::kNullPointer, "AddRasImage");
+  // The image output and its encoder are the engine's: another thread must
+  // not close or replace them while this picture is written.
   DOCDRV::CLockGuard lock(&m_Lock);
   try {
     return EncodeRendered(*rasterizer, filter);
@@ -107,12 +129,17 @@ std::int32_t CPDF::RenderPageEx(std::uintptr_t deviceContext, std::int32_t* /*x*
                                 CPDFPage* page, CRenderer* rasterizer, TRasterImageRecord* options) {
   const char* operation = "RenderPage";
   DOCDRV::CLockGuard lock(&m_Lock);
+  // Without an option record there is nothing to read the page's set-up
+  // from nor to write its statistics into.
   if (!page || !rasterizer || !options) return SetError(EngineErr::kNullPointer, operation);
   if (!HasDocument()) return SetError(EngineErr::kNoPDFInMemory, operation);
   // The page must be one of this document's: a stale page object is never followed.
   bool known = false;
   for (std::int32_t i = 1; i <= PageCount() && !known; ++i) known = GetPageObject(i) == page;
   if (!known) return SetError(EngineErr::kPageNotFound, operation);
+  // A record of another size is not this layout: reading or writing it as
+  // one would run past the caller's record. A rasterizer without rows
+  // (its buffer detached) has no pixels to draw into.
   if (options->StructSize != 220) return SetError(EngineErr::kInvalidValue, operation);
   if (rasterizer->Output().RowCount() == 0) return SetError(EngineErr::kInvalidValue, operation);
   Layers().ApplyConfig(Layers().DefaultConfig());
@@ -131,7 +158,13 @@ std::int32_t CPDF::RenderPageEx(std::uintptr_t deviceContext, std::int32_t* /*x*
     CRenderer& r;
     ~CCoverageLender() { r.ShareGlyphCoverage(nullptr); }
   } lendCoverage{renderer};
+  // Nor does it keep the colour manager, which the document may end.
+  struct CColorManagerLender {
+    CRenderer& r;
+    ~CColorManagerLender() { r.SetColorManagement(nullptr); }
+  } lendColorManager{renderer};
   try {
+    AttachRenderColorManagement(renderer);
     // Fonts are read and their glyphs drawn once for all pages of the document.
     std::unique_ptr<CDocumentGlyphCache>& kept = FontSources().RenderGlyphs;
     if (!kept)
@@ -164,7 +197,7 @@ std::int32_t CPDF::RenderPageEx(std::uintptr_t deviceContext, std::int32_t* /*x*
     };
     if (rc < -1) {
       finish();
-      ErrLog().AddMessage(kRenderSource, -1, "The page content could not be rendered completely", -1, -1);
+      ErrLog().AddMessage(kRenderSource, -1, ErrorCodeMessage(rc), -1, -1);
       return rc;
     }
     if (rc == -1 || renderer.AbortValue()) {
@@ -178,11 +211,11 @@ std::int32_t CPDF::RenderPageEx(std::uintptr_t deviceContext, std::int32_t* /*x*
   } catch (const DOCDRV::CDrvException& e) {
     // Errors inside rendering go to the error log only, not to the error callback.
     renderer.UnwindStates();
-    ErrLog().AddMessage(kRenderSource, -1, MessageOf(e.Code()), -1, -1);
+    ErrLog().AddMessage(kRenderSource, -1, ErrorCodeMessage(e.Code()), -1, -1);
     return e.Code();
   } catch (const std::bad_alloc&) {
     renderer.UnwindStates();
-    ErrLog().AddMessage(kRenderSource, -1, MessageOf(EngineErr::kOutOfMemory), -1, -1);
+    ErrLog().AddMessage(kRenderSource, -1, ErrorCodeMessage(EngineErr::kOutOfMemory), -1, -1);
     return EngineErr::kOutOfMemory;
   }
 }

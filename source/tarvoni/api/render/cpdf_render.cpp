@@ -14,7 +14,9 @@
 #include "foundation/drv_utf8.h"
 #include "image/compression_filter.h"
 #include "image/encoder.h"
+#include "image/image_buffer.h"
 #include "tarvoni/api/cpdf.h"
+#include "tarvoni/colour/drv_color_management.h"
 #include "tarvoni/document/engine_errors.h"
 #include "tarvoni/document/pdf_template.h"
 #include "tarvoni/images/pdf_image.h"
@@ -96,6 +98,21 @@ std::int32_t CPDF::EncodeRendered(CRenderer& renderer, std::int32_t filter) {
   if (!m_ImageOutput || !m_ImageOutput->Encoder) return SetError(kErrNoImageOutput, operation);
   DOCDRV::IEncoder& encoder = *m_ImageOutput->Encoder;
   encoder.SetDPI(static_cast<std::uint32_t>(renderer.ResolutionX()), static_cast<std::uint32_t>(renderer.ResolutionY()));
+  // The colour manager's output profile describes the picture's colours
+  // when the picture is of its colour family; a writer that keeps profiles
+  // embeds it. The profile belongs to the colour manager: the encoder sees
+  // it only while this picture is written.
+  const void* profile = nullptr;
+  std::int32_t profileSize = 0;
+  if (CColorManager* manager = ColorManager(); manager && manager->DestinationFamily() == renderer.ColorModel())
+    profileSize = manager->GetDeviceProfileData(&profile);
+  if (profileSize < 0) return SetError(profileSize, operation);
+  struct CProfileLoan {
+    DOCDRV::IEncoder& e;
+    ~CProfileLoan() { e.ICCProfile = nullptr, e.ICCProfileSize = 0; }
+  } loan{encoder};
+  encoder.ICCProfile = profileSize > 0 ? static_cast<const std::uint8_t*>(profile) : nullptr;
+  encoder.ICCProfileSize = profileSize;
   ras::CRasterBuffer& out = renderer.Output();
   const std::int32_t pxf = renderer.PixelFormat();
   if (encoder.GetFormat() == DOCDRV::ifmJPEG && (pxf == DOCDRV::pxfCMYK || pxf == DOCDRV::pxfCMYKA)) {
@@ -112,20 +129,23 @@ std::int32_t CPDF::EncodeRendered(CRenderer& renderer, std::int32_t filter) {
   }
   std::int32_t rc;
   if (pxf == DOCDRV::pxfGray && (filter == 2 || filter == 3 || filter == 5 || filter == 6)) {
+    // The black-and-white filters get a dithered 1-bit image, written as
+    // an image of its own (LZW for black and white is a filter of images,
+    // not of rendered rows).
     std::uint32_t stride = 0;
     std::vector<std::uint8_t> bits = DitherGrayTo1Bit(out, stride);
-    std::vector<const std::uint8_t*> rows(out.RowCount());
-    for (std::uint32_t y = 0; y < out.RowCount(); ++y) rows[y] = bits.data() + std::size_t(y) * stride;
-    DOCDRV::TRasterRows r{rows.data(), out.Width(), out.RowCount(), static_cast<std::int32_t>(stride)};
-    rc = encoder.EncodeRows(r, DOCDRV::pxf1Bit, filter, 3, m_JPEGQuality);
+    std::uint8_t* data = bits.data();
+    std::uint32_t size = static_cast<std::uint32_t>(bits.size());
+    std::uint8_t* palette = nullptr;
+    DOCDRV::CImageBuffer image;
+    image.AttachBits(data, size, true, out.Width(), out.RowCount(), static_cast<std::int32_t>(stride), 1, false, false,
+                     0, palette, 0, true);
+    rc = encoder.EncodeImage(image, filter, 3, m_JPEGQuality);
   } else {
     std::vector<const std::uint8_t*> rows(out.RowCount());
     for (std::uint32_t y = 0; y < out.RowCount(); ++y) rows[y] = out.Row(y);
     DOCDRV::TRasterRows r{rows.data(), out.Width(), out.RowCount(), out.Stride() < 0 ? -out.Stride() : out.Stride()};
-    // Flate at its default level: the best level takes eight times as
-    // long on rendered pages for files about 3% smaller.
-    const std::int32_t level = filter == DOCDRV::cfFlate || filter == DOCDRV::cfFlateBW ? 1 : 3;
-    rc = encoder.EncodeRows(r, pxf, filter, level, m_JPEGQuality);
+    rc = encoder.EncodeRows(r, pxf, filter, 3, m_JPEGQuality);
   }
   if (rc < 0) return SetError(rc, operation);
   return 0;
@@ -240,6 +260,8 @@ std::int32_t CPDF::RenderPDFFileA(const char* outFile, std::uint32_t resolution,
   if (pixFmt < 0 || pixFmt > 8) return SetError(EngineErr::kEnumUndefined, operation);
   if (format != 0 && format != 1 && format != 2 && format != 4 && format != 5)
     return SetError(EngineErr::kEnumUndefined, operation);
+  // Every page would be a picture of no pixels: refused before any file is
+  // begun, with the error a page of no size gets.
   if (resolution == 0) return SetError(EngineErr::kInvalidValue, operation);
   try {
     std::int32_t rf = 0, bits = 0;
@@ -253,8 +275,13 @@ std::int32_t CPDF::RenderPDFFileA(const char* outFile, std::uint32_t resolution,
       const std::int32_t created = CreateImageA(outFile, format);
       if (created < 0) return created;
     }
+    // A file or folder of every page reports its pages as it writes them;
+    // the caller may stop after any page (what was written stays).
+    const bool everyPage = directory || multiTiff;
+    if (everyPage && m_InitProgress) m_InitProgress(m_ProgressData, ptWritePage, pages);
     std::uint32_t lastW = 0, lastH = 0;
     for (std::int32_t i = 0; i < pages; ++i) {
+      if (everyPage && m_Progress && m_Progress(m_ProgressData, i + 1) != 0) break;
       CPDFPage* page = GetPageObject(i + 1);
       if (!page) return SetError(EngineErr::kPageNotFound, operation);
       TRasterImageRecord o = FileOptions(flags);

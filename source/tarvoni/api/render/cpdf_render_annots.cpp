@@ -11,6 +11,7 @@
 #include "image/byte_sink.h"
 #include "tarvoni/annotations/pdf_base_annot.h"
 #include "tarvoni/api/cpdf.h"
+#include "tarvoni/api/pdf_messages.h"
 #include "tarvoni/document/engine_errors.h"
 #include "tarvoni/api/pdf_render_types.h"
 #include "tarvoni/document/pdf_document.h"
@@ -70,28 +71,32 @@ void AppearanceMatrix(const CPDFBaseAnnot& annot, const CPDFTemplate& tpl, std::
 } // namespace
 
 void CPDF::PrepareAppearanceForRendering(CPDFBaseAnnot& annot) {
-  if (annot.IsFormField()) {
-    // Text and choice fields show their value as the file will: their
-    // appearance is built now as the close step builds it. While a page is
-    // open, and for buttons (whose on-states are settled only when the file
-    // is closed), a field shows the appearance it was given, or nothing.
-    auto& field = static_cast<CPDFBaseField&>(annot);
-    const std::int32_t kind = field.FieldType;
-    const bool valueField = kind == ftText || kind == ftComboBox || kind == ftListBox;
-    if (m_OpenPage || field.IsNode()) return;
-    if (valueField && (field.IsChanged() || !field.AP())) {
-      BuildFieldAppearance(field);
-    } else if ((kind == ftCheckBox || kind == ftRadioBtn) && (!field.AP() || field.AP()->IsEmpty())) {
-      // A button the file gave no appearance at all is drawn as the close
-      // step will draw it, its group's on-states settled first (settling
-      // twice changes nothing).
-      if (auto* group = dynamic_cast<CPDFCheckBox*>(field.Parent); group && group->FieldType == ftRadioBtn)
-        group->SettleRadioStates();
-      BuildFieldAppearance(field);
-    }
+  if (!annot.IsFormField()) {
+    if (!annot.AP() || annot.IsChanged()) BuildAnnotAppearance(annot);
     return;
   }
-  if (!annot.AP() || annot.IsChanged()) BuildAnnotAppearance(annot);
+  auto& field = static_cast<CPDFBaseField&>(annot);
+  if (field.IsNode()) return;
+  const std::int32_t kind = field.FieldType;
+  const CPDFAPDict* ap = field.AP();
+  const bool missing = !ap || ap->IsEmpty();
+  // Text and choice fields show their value as the file will: a changed
+  // value gets its appearance built now as the close step builds it.
+  const bool valueField = kind == ftText || kind == ftComboBox || kind == ftListBox;
+  // A form that asks for new appearances gets them for its check boxes,
+  // radio buttons, choice and text fields, once (appearances the engine
+  // built are those asked for). Push buttons keep theirs (their icons and
+  // captions are the file's), and so do signature fields (a signature
+  // shows what was signed).
+  const bool asked = ap && !ap->BuiltByEngine && m_Doc->Form && m_Doc->Form->NeedAppearances && kind >= ftCheckBox &&
+                     kind <= ftText;
+  if (!missing && !(valueField && field.IsChanged()) && !asked) return;
+  if (asked) field.DropAppearance();
+  // The on-state names of a radio group are settled before one of its
+  // buttons is drawn (settling twice changes nothing).
+  if (auto* group = dynamic_cast<CPDFCheckBox*>(field.Parent); group && group->FieldType == ftRadioBtn)
+    group->SettleRadioStates();
+  BuildFieldAppearance(field);
 }
 
 std::int32_t CPDF::RenderPageAnnots(CRenderer& renderer, CPDFPage& page, TRasterImageRecord& options,
@@ -102,10 +107,16 @@ std::int32_t CPDF::RenderPageAnnots(CRenderer& renderer, CPDFPage& page, TRaster
   // The page's list may change while appearances are built: walk a copy.
   const std::vector<CPDFBaseAnnot*> annots = page.Annots();
   for (CPDFBaseAnnot* annot : annots) {
-    // A page drawn for the screen leaves out what is not to be viewed.
+    // A page is rendered for viewing (on screen or into a picture), never
+    // for printing: an annotation flagged not to be viewed (NoView) is not
+    // shown, as the file format asks of every viewer, though the visibility
+    // test alone (hidden, printing, optional content) would let it through.
     if (!annot->IsUsed() || annot->IsHidden(0) || (annot->Flags & afNoView)) continue;
     if (annot->IsFormField()) {
       if (options.Flags & rfExclFormFields) continue;
+      // The buttons of a radio group are check boxes of the group (field
+      // kind 1); a radio field that is its own widget is drawn as one of
+      // them. Radio groups themselves have no widget to draw.
       const std::uint32_t exclusion = ExclusionFlag(static_cast<CPDFBaseField*>(annot)->GetFieldKind());
       if (!exclusion || (options.Flags & exclusion)) continue;
       ++options.NumFormFields;
@@ -120,7 +131,7 @@ std::int32_t CPDF::RenderPageAnnots(CRenderer& renderer, CPDFPage& page, TRaster
     AppearanceMatrix(*annot, *tpl, page.Rotation(), pageSpace, m);
     const std::int32_t rc = DrawAppearance(renderer, *tpl, m, glyphs, &ErrLog(), &page);
     if (rc == -1) return -1;
-    if (rc < -1) ErrLog().AddMessage(kAnnotRenderSource, -1, "An annotation appearance could not be rendered completely", -1, -1);
+    if (rc < -1) ErrLog().AddMessage(kAnnotRenderSource, -1, ErrorCodeMessage(rc), -1, -1);
   }
   return 0;
 }
@@ -142,11 +153,13 @@ std::int32_t CPDF::RenderAnnotOrField(std::int32_t handle, bool isAnnot, std::in
   if (!annot || !annot->IsUsed()) return SetError(EngineErr::kInvalidHandle, operation);
   if (annot->IsHidden(0)) return 1;
   if (pixFmt < 0 || pixFmt > 8) return SetError(EngineErr::kEnumUndefined, operation);
-  if (state < asNormal || state > asRollover) return SetError(EngineErr::kEnumUndefined, operation);
   try {
     Layers().ApplyConfig(Layers().DefaultConfig());
     PrepareAppearanceForRendering(*annot);
-    CPDFTemplate* tpl = annot->AP() ? annot->AP()->Find(state, annot->AS) : nullptr;
+    // Only the appearance of the state asked for is drawn: a down or
+    // rollover appearance the object does not have (or a state that does
+    // not exist) is no appearance, not the normal one.
+    CPDFTemplate* tpl = annot->AP() ? annot->AP()->FindOfKind(state, annot->AppearanceState()) : nullptr;
     if (!tpl) return 2;
     static const double kIdentity[6] = {1, 0, 0, 1, 0, 0};
     double m[6];
@@ -171,6 +184,7 @@ std::int32_t CPDF::RenderAnnotOrField(std::int32_t handle, bool isAnnot, std::in
     out->Height = static_cast<std::int32_t>(h);
     CRenderer renderer(&ErrLog());
     renderer.CreateRasterizer(pixFmt);
+    AttachRenderColorManagement(renderer);
     const std::uint32_t bits = pixFmt == 0 ? 1 : static_cast<std::uint32_t>(MinRowBytes(pixFmt, 1) * 8);
     out->Stride = static_cast<std::int32_t>((bits * std::uint32_t(out->Width) + 31) / 32 * 4);
     renderer.AllocateOutput(std::uint32_t(out->Width), std::uint32_t(out->Height), out->Stride);
@@ -184,7 +198,7 @@ std::int32_t CPDF::RenderAnnotOrField(std::int32_t handle, bool isAnnot, std::in
     const std::int32_t rc = DrawAppearance(renderer, *tpl, device, &glyphs, &ErrLog(), annot->Page);
     if (rc == -1) return -1;
     if (rc < -1) {
-      ErrLog().AddMessage(kAnnotRenderSource, -1, "The appearance could not be rendered completely", -1, -1);
+      ErrLog().AddMessage(kAnnotRenderSource, -1, ErrorCodeMessage(rc), -1, -1);
       return rc;
     }
     renderer.CompositeOnWhite();

@@ -32,9 +32,12 @@ constexpr std::int32_t kErrContentEnum = DOCDRV::MakeErrCode(DOCDRV::E_VALUE_ERR
 // procedures nested deeper than CPDFParser::kMaxNesting.
 constexpr std::int32_t kErrNestingTooDeep = DOCDRV::MakeErrCode(DOCDRV::E_FILE_ERROR, 444);
 // "Content stream exceeds nested graphic states limit!": more saved states
-// than CBaseAdaptor::kMaxSavedStates. A fatal error like every report of
-// this number: the content is far beyond what readers interpret.
-constexpr std::int32_t kErrTooManySavedStates = DOCDRV::MakeErrCode(DOCDRV::E_FATAL_ERROR, 384);
+// than CBaseAdaptor::kMaxSavedStates. Reading content for drawing or for a
+// receiver reports it as a file error: a fatal error would free the
+// caller's document because one page it only reads is hostile, and the
+// renderer draws what comes before the limit. Conversions, which must
+// refuse such content, raise it fatal (below).
+constexpr std::int32_t kErrTooManySavedStates = DOCDRV::MakeErrCode(DOCDRV::E_FILE_ERROR, 384);
 
 // "A number value in content stream exceeds PDF limits!": a conversion to
 // PDF/A-1 met a position beyond 32767.

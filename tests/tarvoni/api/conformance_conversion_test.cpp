@@ -1712,12 +1712,13 @@ TEST(ConformanceConversion, DroppedMetadataStreamsAreNamedByAWarning) {
     }
     ASSERT_EQ(pdf.CloseFile(), 0);
     ExpectClean(path, 2);
-    // The document's own packet is the one metadata stream left.
+    // The document's own packet is the one metadata stream left; kept,
+    // the page and the form each hold the packet they named as their own.
     const std::string qdf = test_tools::RunTool("qpdf --qdf --object-streams=disable '" + path + "' - 2>/dev/null");
     std::size_t packets = 0;
     for (std::size_t at = qdf.find("/Type /Metadata"); at != std::string::npos; at = qdf.find("/Type /Metadata", at + 1))
       ++packets;
-    EXPECT_EQ(packets, flags ? 1u : 2u) << flags;
+    EXPECT_EQ(packets, flags ? 1u : 3u) << flags;
   }
 }
 
@@ -1844,10 +1845,12 @@ TEST(ConformanceConversion, CopiedType3ResourcesFollowTheRules) {
        0xDFFFFEC1u},
       {"PostScript XObject", ctPDFA_2b, "10 0 0 0 10 10 d1 /P0 Do 0 0 10 10 re f", "<< /XObject << /P0 7 0 R >> >>",
        {{7, StreamObject("/Type /XObject /Subtype /PS", "%")}}, 0xDFFFFE7Cu},
+      // A form the import made an engine object of loses its group, as a
+      // page's forms do.
       {"transparency group", ctPDFA_1b, "10 0 0 0 10 10 d1 /F0 Do", "<< /XObject << /F0 7 0 R >> >>",
        {{7, StreamObject("/Type /XObject /Subtype /Form /BBox [0 0 10 10] /Group << /S /Transparency >>",
                          "0 0 5 5 re f")}},
-       0xDFFFFEC1u},
+       0},
       {"version 4 profile", ctPDFA_1b, "10 0 0 0 10 10 d0 /CS0 cs 1 0 0 sc 0 0 10 10 re f",
        "<< /ColorSpace << /CS0 [/ICCBased 7 0 R] >> >>", {{7, StreamObject("/N 3 /Alternate /DeviceRGB", profile4)}},
        0xDFFFFEB9u},
@@ -1872,6 +1875,8 @@ TEST(ConformanceConversion, CopiedType3ResourcesFollowTheRules) {
     }
     ASSERT_GE(rc, 0) << c.Name;
     ExpectClean(path, c.Type == ctPDFA_1b ? 1 : 2);
+    const std::string qdf = test_tools::RunTool("qpdf --qdf --object-streams=disable '" + path + "' - 2>/dev/null");
+    EXPECT_EQ(qdf.find("/Transparency"), std::string::npos) << c.Name;
   }
 }
 

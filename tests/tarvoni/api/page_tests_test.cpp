@@ -273,53 +273,6 @@ TEST(PageTests, ClassifyImagesAndShadingsByTheKindOfTheirColourSpace) {
   }
 }
 
-// Content nested deeper than the interpreter follows is a fatal error of
-// the page tests, which frees the document; drawing on such a page still
-// works, with its whole content saved and restored around the new drawing.
-TEST(PageTests, ContentNestedBeyondTheLimitIsFatal) {
-  std::string deep;
-  for (int i = 0; i < 5000; ++i) deep += "q ";
-  deep += "1 0 0 rg 10 10 50 50 re f";
-  for (int i = 0; i < 5000; ++i) deep += " Q";
-  const std::string source = TmpPath("pagetest_deep_q.pdf");
-  ASSERT_TRUE(one_page_file::WriteFile(source, one_page_file::StreamsPageFile({deep})));
-
-  // Taken over as the page's own content, which drawing reads to learn the
-  // state it ends in.
-  Tarvoni::CPDF drawn;
-  drawn.SetImportFlags(drawn.GetImportFlags() | 0x80000000u);  // ifImportAsPage
-  const std::string output = TmpPath("pagetest_deep_q_drawn.pdf");
-  one_page_file::ImportFirstPageForEditing(drawn, source, "drawn", output.c_str());
-  if (::testing::Test::HasFatalFailure()) return;
-  EXPECT_EQ(drawn.SetFillColor(0x0000FF), 0);
-  EXPECT_EQ(drawn.Rectangle(100, 100, 50, 50, fmFill), 0);
-  ASSERT_EQ(drawn.EndPage(), 0);
-  ASSERT_EQ(drawn.CloseFile(), 0) << drawn.GetErrorMessage();
-  EXPECT_EQ(drawn.LastError(), 0);
-  std::string check;
-  EXPECT_TRUE(engineobj_test::QpdfCheck(output, &check)) << check;
-
-  struct Report {
-    std::int32_t count = 0, type = 0;
-    std::string message;
-  } report;
-  Tarvoni::CPDF pdf;
-  pdf.SetOnErrorProc(&report, [](const void* data, std::int32_t, const char* message, std::int32_t type) {
-    auto* r = static_cast<Report*>(const_cast<void*>(data));
-    ++r->count;
-    r->type = type;
-    r->message = message;
-    return 0;
-  });
-  one_page_file::ImportFirstPageForEditing(pdf, source, "tested");
-  if (::testing::Test::HasFatalFailure()) return;
-  EXPECT_EQ(static_cast<std::uint32_t>(pdf.IsColorPage(false)), 0xDFFFFE80u);
-  EXPECT_EQ(report.count, 1);
-  EXPECT_EQ(report.type, 0x20000000);
-  EXPECT_EQ(report.message, "IsColorPage: Content stream exceeds nested graphic states limit!");
-  EXPECT_EQ(pdf.HaveOpenDoc(), 0);
-}
-
 TEST(PageTests, NeedAnOpenPage) {
   Tarvoni::CPDF pdf;
   EXPECT_EQ(pdf.IsEmptyPage(), Tarvoni::EngineErr::kNoOpenPage);

@@ -316,6 +316,20 @@ std::int32_t CheckCopiedFonts(const CImportedValue& resources, TConformanceState
     if (group.IsStream() && (rc = CheckCopiedFonts(group.Get("/Resources"), state, depth + 1)) < 0) return rc;
   }
   for (const CImportedValue& xobject : resources.Get("/XObject").Values()) {
+    // XObjects the import made engine objects of, though a copy names
+    // them: images by the image rules; forms go with the forms the run
+    // checks (they can be changed in place); a PostScript XObject cannot be
+    // taken out of the copy that names it and refuses the run.
+    if (auto* engine = dynamic_cast<DOCDRV::CBaseResource*>(const_cast<DOCDRV::CBaseObject*>(xobject.EngineObject()))) {
+      if (engine->GetType() == DOCDRV::otPostScriptXObj) {
+        if (state.Type != ctNormalize) return kPostScriptXObjects;
+      } else if (engine->GetType() == DOCDRV::otImage) {
+        if ((rc = CheckImage(engine, state)) < 0) return rc;
+      } else if (auto* form = dynamic_cast<CPDFTemplate*>(engine)) {
+        state.CopiedForms.push_back(form);
+      }
+      continue;
+    }
     if (!xobject.IsStream()) continue;
     if (xobject.Get("/Subtype").IsName("/Image")) {
       auto* image = dynamic_cast<DOCDRV::CBaseResource*>(const_cast<DOCDRV::CBaseObject*>(xobject.EngineObject()));
@@ -554,6 +568,10 @@ std::int32_t CheckResources(CPDFResources& resources, TConformanceState& state, 
     }
     if (rc < 0) return rc;
   }
+  // Forms that copied resources met on the way are checked as the
+  // resources' own are.
+  found.Forms.insert(found.Forms.end(), state.CopiedForms.begin(), state.CopiedForms.end());
+  state.CopiedForms.clear();
   return 0;
 }
 

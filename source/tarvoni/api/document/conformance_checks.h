@@ -139,6 +139,8 @@ struct TConformanceState {
   // Copied resource dictionaries whose fonts were checked.
   std::set<const void*> CopiedResourcesDone;
   std::int32_t CopiedNesting = 0;
+  // Engine forms that copied resources draw, for the run to check.
+  std::vector<CPDFTemplate*> CopiedForms;
 };
 
 // The PDF version a successful run leaves set.

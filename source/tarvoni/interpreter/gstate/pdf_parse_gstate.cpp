@@ -9,7 +9,6 @@
 #include "foundation/drv_exception.h"
 #include "tarvoni/document/pdf_gstate_sync.h"
 #include "tarvoni/document/pdf_template.h"
-#include "tarvoni/interpreter/content_errors.h"
 #include "tarvoni/interpreter/document/template_resources.h"
 #include "tarvoni/interpreter/pdf_content_parser.h"
 
@@ -100,10 +99,7 @@ std::int32_t ReadContentEndState(IObjectWriter&, CPDFTemplate& content, TContent
     rc = parser.Parse();
     openSaves = parser.OpenSavesAtEnd();
   }
-  // Content nested too deep to follow is content nobody interpreted, as
-  // below: drawing on it still works with the whole content saved and
-  // restored. Only the other fatal errors (out of memory) end the drawing.
-  if (rc < 0 && rc != kErrTooManySavedStates && (DOCDRV::ErrCategory(rc) & DOCDRV::E_FATAL_ERROR)) return rc;
+  if (rc < 0 && (DOCDRV::ErrCategory(rc) & DOCDRV::E_FATAL_ERROR)) return rc;
   if (rc != 0) {
     // The run stopped inside the content: what follows is unknown, so the
     // content is saved and restored whole.

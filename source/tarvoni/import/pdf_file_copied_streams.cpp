@@ -40,7 +40,9 @@ bool CPDFFile::ImportCopiedStream(CPDFParsedRef* ref, int depth, DOCDRV::CBaseOb
     if (xobject) out = ImportResource(ref, DOCDRV::otImage, depth);
     else if (is("/Pattern")) out = ImportTypedObject(ref, DOCDRV::otPattern, depth);
     else if (is("/3D")) out = Import3DStream(ref);
-    else if (is("/EmbeddedFile")) out = ImportEmbeddedFile(ref);
+    // An embedded file stays a copy: the conversions' attachment rules
+    // check what copied values hold and refuse or delete it there, while an
+    // engine attachment no list of the document names would pass unchecked.
     // Embedded CMaps are read by the fonts that use them: one reached
     // here stays a copy, which readers take the same.
   } catch (const CRefusedResource&) {

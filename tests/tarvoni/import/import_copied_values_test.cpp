@@ -142,7 +142,8 @@ TEST_F(ImportCopiedValues, StreamsInCopiedValuesBecomeTheObjectsOfTheirKind) {
   ASSERT_EQ(engine.Doc().Templates.Count(), 2);
   EXPECT_EQ(engine.Doc().Templates[1]->GetTypeCode(), DOCDRV::otPostScriptXObj);
   EXPECT_EQ(engine.Doc().Patterns.Count(), 1);
-  EXPECT_EQ(engine.Doc().Navigation.EmbeddedFiles.size(), 1u);
+  // The embedded file stays a copy (the conversions check it as one).
+  EXPECT_EQ(engine.Doc().Navigation.EmbeddedFiles.size(), 0u);
   EXPECT_TRUE(Logged("The width and height of an image must be positive!"));
   Close(output);
   EXPECT_EQ(hand_made_files::Pike(output,

@@ -179,6 +179,7 @@ class CCFF : public IRasterFont, public ICFFProgram {
   const std::vector<TCFFSubsetGlyph>& SubsetGlyphs() const noexcept { return m_Subset; }
   // Subset glyph width in 1/1000 em.
   std::int32_t SubsetWidth(std::uint32_t index) const noexcept override;
+  std::uint16_t SubsetSourceGlyph(std::uint32_t index) const noexcept override;
   // Gives a subset glyph a new advance width (1/1000 em) by rewriting its
   // copied charstring; false when the charstring's width cannot be found.
   bool SetGlyphWidth(std::uint32_t index, std::int32_t width) override;

@@ -139,6 +139,10 @@ std::int32_t CCFF::SubsetWidth(std::uint32_t index) const noexcept {
   return m_Subset[index].Width * 1000 / (m_UnitsPerEm ? m_UnitsPerEm : 1000);
 }
 
+std::uint16_t CCFF::SubsetSourceGlyph(std::uint32_t index) const noexcept {
+  return index < m_Subset.size() ? m_Subset[index].Glyph : 0;
+}
+
 void CCFF::ClearSubset() noexcept {
   m_Subset.clear();
   m_Programs.clear();

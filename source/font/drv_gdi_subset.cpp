@@ -7,6 +7,7 @@
 
 #include "font/drv_font_errors.h"
 #include "font/drv_sfnt_read.h"
+#include "foundation/drv_errlog.h"
 
 namespace DRV_FONT {
 
@@ -107,16 +108,25 @@ void GdiReadCmap(TGdiProgram& p) {
   }
 }
 
-TGdiProgram ReadGdiProgram(const std::uint8_t* data, std::size_t size, bool dttfDemanded) {
+TGdiProgram ReadGdiProgram(const std::uint8_t* data, std::size_t size, bool dttfDemanded, DOCDRV::CErrLog* log) {
   TGdiProgram p;
   GdiReadTables(data, size, p);
-  const std::vector<std::uint8_t>& head = GdiNeed(p, GdiTag("head"), 54, E_ERR_READING_TRUETYPE);
+  // The head fields read and written here end with indexToLocFormat at 50.
+  const std::vector<std::uint8_t>& head = GdiNeed(p, GdiTag("head"), 52, E_ERR_READING_TRUETYPE);
   const std::vector<std::uint8_t>& maxp = GdiNeed(p, GdiTag("maxp"), 6, E_ERR_READING_TRUETYPE);
   const std::vector<std::uint8_t>& hhea = GdiNeed(p, GdiTag("hhea"), 36, E_ERR_READING_TRUETYPE);
-  const std::uint32_t glyphCount = GetU16(maxp.data() + 4);
+  std::uint32_t glyphCount = GetU16(maxp.data() + 4);
   const bool longLoca = GetI16(head.data() + 50) != 0;
-  const std::vector<std::uint8_t>& loca =
-      GdiNeed(p, GdiTag("loca"), (glyphCount + 1) * (longLoca ? 4u : 2u), E_LOCA_TABLE_NOT_FOUND);
+  const std::uint32_t entrySize = longLoca ? 4u : 2u;
+  const std::vector<std::uint8_t>& loca = GdiNeed(p, GdiTag("loca"), entrySize, E_LOCA_TABLE_NOT_FOUND);
+  // A loca too short for every glyph lowers the glyph count, as the reader
+  // of any TrueType program does.
+  if (loca.size() < (glyphCount + 1u) * entrySize) {
+    glyphCount = static_cast<std::uint32_t>(loca.size() / entrySize) - 1u;
+    if (log)
+      log->AddMessage("source/font/drv_truetype", longLoca ? 1342 : 1311,
+                      "TrueType font contains a damaged Loca table!", -1, -1);
+  }
   const auto glyfIt = p.Tables.find(GdiTag("glyf"));
   if (glyfIt == p.Tables.end()) Throw(E_ERR_READING_TRUETYPE);
   const std::vector<std::uint8_t>& glyf = glyfIt->second;
@@ -286,6 +296,9 @@ std::vector<std::uint8_t> AssembleGdiProgram(TGdiProgram& base, const std::vecto
   base.Tables[GdiTag("loca")] = std::move(loca);
   base.Tables[GdiTag("hmtx")] = std::move(hmtx);
   std::vector<std::uint8_t>& head = base.Tables[GdiTag("head")];
+  // A head cut after indexToLocFormat gets its glyphDataFormat (0) back, so
+  // that the program written is a whole one.
+  if (head.size() < 54) head.resize(54, 0);
   PutU32(head.data() + 8, 0);   // checkSumAdjustment
   PutU16(head.data() + 50, 1);  // long loca
   std::vector<std::uint8_t>& maxp = base.Tables[GdiTag("maxp")];
@@ -347,7 +360,9 @@ std::uint32_t GdiTargetCount(const TGdiProgram& p) {
 // E_INVALID_GDI_SUBSET, a component record cut short E_GLYPH_TABLE_DAMAGED.
 void RenumberGdiComponents(TGdiGlyph& glyph, const std::vector<std::uint16_t>& targets) {
   std::vector<std::uint8_t>& d = glyph.Data;
-  if (d.size() < 10 || GetI16(d.data()) >= 0) return;
+  // Only numberOfContours -1 marks a composite; other values are kept as
+  // they are.
+  if (d.size() < 10 || GetI16(d.data()) != -1) return;
   constexpr std::uint16_t kArgsAreWords = 0x0001, kScale = 0x0008, kMore = 0x0020,
                           kXYScale = 0x0040, kTwoByTwo = 0x0080;
   std::size_t at = 10;
@@ -398,8 +413,8 @@ bool IsGdiSubset(const std::uint8_t* data, std::size_t size) noexcept {
   return false;
 }
 
-std::vector<std::uint8_t> ExpandGdiSubset(const std::uint8_t* data, std::size_t size) {
-  TGdiProgram p = ReadGdiProgram(data, size, true);
+std::vector<std::uint8_t> ExpandGdiSubset(const std::uint8_t* data, std::size_t size, DOCDRV::CErrLog* log) {
+  TGdiProgram p = ReadGdiProgram(data, size, true, log);
   const std::uint32_t count = GdiTargetCount(p);
   if (count > kGdiMaxGlyphs) Throw(E_INVALID_GDI_SUBSET);
   std::vector<TGdiGlyph> glyphs(count);
@@ -409,9 +424,9 @@ std::vector<std::uint8_t> ExpandGdiSubset(const std::uint8_t* data, std::size_t 
 }
 
 std::vector<std::uint8_t> MergeGdiSubset(const std::uint8_t* expanded, std::size_t expandedSize,
-                                         const std::uint8_t* delta, std::size_t deltaSize) {
-  TGdiProgram base = ReadGdiProgram(expanded, expandedSize, false);
-  const TGdiProgram other = ReadGdiProgram(delta, deltaSize, true);
+                                         const std::uint8_t* delta, std::size_t deltaSize, DOCDRV::CErrLog* log) {
+  TGdiProgram base = ReadGdiProgram(expanded, expandedSize, false, log);
+  const TGdiProgram other = ReadGdiProgram(delta, deltaSize, true, log);
   const std::uint32_t count = std::max<std::uint32_t>(GdiTargetCount(other), static_cast<std::uint32_t>(base.Glyphs.size()));
   if (count > kGdiMaxGlyphs) Throw(E_INVALID_GDI_SUBSET);
   std::vector<TGdiGlyph> glyphs(count);

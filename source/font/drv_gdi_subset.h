@@ -20,6 +20,10 @@
 
 #include "foundation/drv_exception.h"
 
+namespace DOCDRV {
+class CErrLog;
+}
+
 namespace DRV_FONT {
 
 // "Invalid GDI subset font!"
@@ -33,7 +37,10 @@ bool IsGdiSubset(const std::uint8_t* data, std::size_t size) noexcept;
 // E_INVALID_GDI_SUBSET for a `dttf` table shorter than numGlyphs * 2 + 18
 // bytes or with decreasing glyph ids and for a composite naming a component
 // beyond the subset, the reader's codes for damaged tables.
-std::vector<std::uint8_t> ExpandGdiSubset(const std::uint8_t* data, std::size_t size);
+// A loca too short for every glyph lowers the glyph count, logged in log
+// when one is given.
+std::vector<std::uint8_t> ExpandGdiSubset(const std::uint8_t* data, std::size_t size,
+                                          DOCDRV::CErrLog* log = nullptr);
 
 // An expanded program with the glyphs, cmap entries and maxp maxima of a
 // further subset program of the same font: its glyphs take the places its
@@ -41,7 +48,8 @@ std::vector<std::uint8_t> ExpandGdiSubset(const std::uint8_t* data, std::size_t 
 // largest id + 1 when that is beyond the expanded one's. Both cmaps must be
 // format 4 tables (else E_INVALID_GDI_SUBSET).
 std::vector<std::uint8_t> MergeGdiSubset(const std::uint8_t* expanded, std::size_t expandedSize,
-                                         const std::uint8_t* delta, std::size_t deltaSize);
+                                         const std::uint8_t* delta, std::size_t deltaSize,
+                                         DOCDRV::CErrLog* log = nullptr);
 
 // A cmap table with one format 4 subtable (platform, encoding) over (code,
 // glyph) pairs, a segment per run of consecutive codes and glyphs; codes

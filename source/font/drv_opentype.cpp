@@ -60,6 +60,11 @@ void COpenType::LoadTables(std::uint32_t* codePage, TToUnicodeMaps* pair) {
   if (pair && (m_Flags & ttfPDFProgram)) CreateCIDGlyphMap(pair);
   else LoadCMap(cp);
   ReadHmtx();
+  m_OwnAdvances.assign(NumberOfHMetrics(), 0);
+  for (std::uint16_t g = 0; g < NumberOfHMetrics(); ++g) {
+    std::int16_t lsb = 0;
+    GetHMetric(g, m_OwnAdvances[g], lsb);
+  }
   if (m_Flags & ttfVertical) {
     ReadVhea();
     ReadVmtx();
@@ -161,14 +166,24 @@ void COpenType::WriteSubset(const CFontString&, const char* fontName, std::uint8
   m_CFF->WriteSubset(fontName, cid, flags);
 }
 
-// Widths given for the font's codes (a width table of the caller) replace
-// the program's, so that the embedded charstrings agree with the widths of
-// the font dictionary. Rounding differences of one unit are left alone, and
-// so is a charstring whose width cannot be found (viewers take the widths
-// of the font dictionary).
+// Widths prescribed for the font's codes (a width table of the caller, as
+// the /Widths of an imported font) replace the program's, so that the
+// embedded charstrings agree with the widths of the font dictionary. Only a
+// record whose width differs from the glyph's hmtx width was prescribed:
+// the program's own widths stay as its charstrings give them, even where
+// hmtx disagrees. Rounding differences of one unit are left alone, and so
+// is a charstring whose width cannot be found (viewers take the widths of
+// the font dictionary).
 void COpenType::SyncSubsetWidths(IGlyphManager& map) {
+  const std::int32_t unitsPerEm = GetUnitsPerEm() ? GetUnitsPerEm() : 1000;
   for (std::uint32_t i = 0; i < map.Count(); ++i) {
     const TGlyph& rec = map[i];
+    const std::uint16_t glyph = m_CFF->SubsetSourceGlyph(rec.GlyphID);
+    if (m_OwnAdvances.empty()) break;
+    const std::uint16_t advance = m_OwnAdvances[glyph < m_OwnAdvances.size() ? glyph : m_OwnAdvances.size() - 1];
+    const std::int32_t fromHmtx = static_cast<std::int32_t>(advance) * 1000 / unitsPerEm;
+    const std::int32_t prescribed = static_cast<std::int32_t>(rec.Width) - fromHmtx;
+    if (prescribed >= -1 && prescribed <= 1) continue;
     const std::int32_t own = m_CFF->SubsetWidth(rec.GlyphID);
     const std::int32_t diff = own - static_cast<std::int32_t>(rec.Width);
     if (diff >= -1 && diff <= 1) continue;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "font/drv_truetype_base.h"
 
@@ -24,6 +25,8 @@ class ICFFProgram {
   virtual void AddGlyph(std::uint16_t& glyph, std::uint16_t code, bool asGlyphId) = 0;
   // Advance width (1/1000 em) of a glyph of the subset, by subset index.
   virtual std::int32_t SubsetWidth(std::uint32_t index) const noexcept = 0;
+  // The program's glyph index of a subset glyph, by subset index.
+  virtual std::uint16_t SubsetSourceGlyph(std::uint32_t index) const noexcept = 0;
   // Rewrites a subset glyph's width; false when its charstring does not
   // allow it.
   virtual bool SetGlyphWidth(std::uint32_t index, std::int32_t width) = 0;
@@ -50,8 +53,9 @@ class COpenType : public CTrueTypeBase {
                     std::uint32_t* codePage, bool cidMode) noexcept;
   void OpenEmbedded(TToUnicodeMaps* pair, std::uint32_t* codePage, bool cidMode);
   // Writes the CFF subset (the first argument is not used). Glyphs whose
-  // record in the glyph map has another width than the program get that
-  // width written into their charstrings.
+  // record in the glyph map has a prescribed width (one that the program's
+  // hmtx does not give) get that width written into their charstrings;
+  // the others keep their charstrings' own widths.
   void WriteSubset(const CFontString& unused, const char* fontName, std::uint8_t flags);
 
   ICFFProgram& CFF() noexcept { return *m_CFF; }
@@ -66,6 +70,9 @@ class COpenType : public CTrueTypeBase {
  private:
   std::uint32_t m_CodePage{2};
   std::unique_ptr<ICFFProgram> m_CFF;
+  // The program's own hmtx advances (font units), kept apart from the
+  // metrics the glyph map may change when widths are prescribed.
+  std::vector<std::uint16_t> m_OwnAdvances;
 };
 
 } // namespace DRV_FONT

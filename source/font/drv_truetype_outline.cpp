@@ -7,13 +7,19 @@
 #include "font/drv_glyph_outline.h"
 #include "font/drv_truetype.h"
 #include "foundation/drv_errlog.h"
+#include "tarvoni/api/pdf_messages.h"
 
 namespace DRV_FONT {
 
 namespace {
 
-const char kOutlineSourceFile[] = "source/font/drv_truetype_outline";
+// Entries carry the reader's source name and the line numbers that support
+// tools look up, whatever file the decoder lives in.
+const char kOutlineSourceFile[] = "source/font/drv_truetype";
 constexpr int kMaxDepth = 7;
+// Positions of maxPoints and maxSizeOfInstructions among the maxp maxima.
+constexpr int kMaxPoints = 0;
+constexpr int kMaxSizeOfInstructions = 10;
 
 struct TPoint {
   double X, Y;
@@ -36,87 +42,104 @@ std::uint16_t U16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0
 
 class COutlineReader {
  public:
-  explicit COutlineReader(CTrueType& font) : m_Font(font) {}
+  COutlineReader(CTrueType& font, DOCDRV::CErrLog* log) : m_Font(font), m_Log(log) {}
 
   // The box of the top glyph's header, once Load has read it.
   const TTrueTypeGlyphBox& Box() const { return m_Box; }
 
   void Load(std::uint16_t glyph, int depth, TGlyphShape& shape) {
-    if (depth >= kMaxDepth) throw TOutlineError{"TrueType glyph exceeds recursion depth!", __LINE__};
+    if (depth >= kMaxDepth) throw TOutlineError{"TrueType glyph exceeds recursion depth!", 1019};
     for (int i = 0; i < depth; ++i)
-      if (m_Stack[i] == glyph) throw TOutlineError{"TrueType glyph references itself!", __LINE__};
+      if (m_Stack[i] == glyph) throw TOutlineError{"TrueType glyph references itself!", 1028};
     if (glyph >= m_Font.NumGlyphs() || glyph >= m_Font.LocationCount())
-      throw TOutlineError{"Glyph index does not exist! Embedded TrueType font is damaged!", __LINE__};
+      throw TOutlineError{"Glyph index does not exist! Embedded TrueType font is damaged!", 1036};
     m_Stack[depth] = glyph;
     const TGlyphLocation& loc = m_Font.Locations()[glyph];
     if (loc.Length < 10) return;  // an empty glyph
-    const std::uint64_t glyfLength = m_Font.Table(ttGlyf).Length;
-    if (static_cast<std::uint64_t>(loc.Offset) + loc.Length > glyfLength)
-      throw TOutlineError{"TrueType font contains damaged glyphs!", __LINE__};
-    // The data is copied: components reuse the reader's scratch buffer.
+    // The data is copied: components reuse the reader's scratch buffer. The
+    // reader checks the range against the stream; a failed read is logged
+    // with the text of its code.
     std::vector<std::uint8_t> data;
     try {
       const std::uint8_t* p = m_Font.ReadGlyphData(loc.Offset, loc.Length);
       data.assign(p, p + loc.Length);
-    } catch (const DOCDRV::CDrvException&) {
-      throw TOutlineError{"TrueType font contains damaged glyphs!", __LINE__};
+    } catch (const DOCDRV::CDrvException& e) {
+      throw TOutlineError{Tarvoni::ErrorCodeMessage(e.Code()), 1068};
     }
     const std::int16_t contours = S16(data.data());
-    if (depth == 0) m_Box = TTrueTypeGlyphBox{S16(&data[2]), S16(&data[4]), S16(&data[6]), S16(&data[8])};
-    if (contours == -1) LoadComposite(data, depth, shape);
-    else if (contours > 0) LoadSimple(data, static_cast<std::uint32_t>(contours), shape);
+    const std::int16_t xMin = S16(&data[2]);
+    if (depth == 0) m_Box = TTrueTypeGlyphBox{xMin, S16(&data[4]), S16(&data[6]), S16(&data[8])};
+    if (contours == -1) {
+      LoadComposite(data, depth, shape);
+    } else if (contours > 0) {
+      if (loc.Length < static_cast<std::uint32_t>(contours))
+        throw TOutlineError{"TrueType font contains damaged glyphs!", 1089};
+      // The outline's left edge lands on the side bearing hmtx gives.
+      std::uint16_t advance = 0;
+      std::int16_t lsb = 0;
+      m_Font.GetHMetric(glyph, advance, lsb);
+      LoadSimple(data, static_cast<std::uint32_t>(contours), static_cast<std::int32_t>(lsb) - xMin, shape);
+    }
   }
 
  private:
-  void LoadSimple(const std::vector<std::uint8_t>& data, std::uint32_t contours, TGlyphShape& shape) {
+  void LoadSimple(const std::vector<std::uint8_t>& data, std::uint32_t contours, std::int32_t dx, TGlyphShape& shape) {
     const std::uint8_t* p = data.data() + 10;
     const std::uint8_t* end = data.data() + data.size();
     if (static_cast<std::size_t>(end - p) < 2u * contours + 2)
-      throw TOutlineError{"Invalid TrueType outline!", __LINE__};
+      throw TOutlineError{"Invalid TrueType outline!", 771};
     std::vector<std::uint32_t> ends(contours);
     std::uint32_t previous = 0;
     for (std::uint32_t i = 0; i < contours; ++i, p += 2) {
       ends[i] = U16(p) + 1u;
-      if (ends[i] < previous) throw TOutlineError{"Invalid TrueType outline!", __LINE__};
+      if (ends[i] < previous) throw TOutlineError{"TrueType font contains damaged glyphs!", 667};
       previous = ends[i];
     }
     const std::uint32_t n = ends.back();
     const std::uint32_t instructions = U16(p);
     p += 2;
-    if (static_cast<std::size_t>(end - p) < instructions) throw TOutlineError{"Invalid TrueType outline!", __LINE__};
+    // Limits of maxp that a glyph passes are only warned about.
+    if (m_Log && n > m_Font.MaxpValues()[kMaxPoints])
+      m_Log->AddMessage(kOutlineSourceFile, 779, "Too many points in TrueType outline!", -1, -1);
+    if (m_Log && instructions > m_Font.MaxpValues()[kMaxSizeOfInstructions])
+      m_Log->AddMessage(kOutlineSourceFile, 781, "Too many instructions in TrueType outline!", -1, -1);
+    if (static_cast<std::size_t>(end - p) < instructions) throw TOutlineError{"Invalid TrueType outline!", 783};
     p += instructions;
     std::vector<std::uint8_t> flags(n);
     for (std::uint32_t i = 0; i < n;) {
-      if (p >= end) throw TOutlineError{"Invalid TrueType outline!", __LINE__};
+      if (p >= end) throw TOutlineError{"Invalid TrueType outline!", 792};
       const std::uint8_t f = *p++;
       flags[i++] = f;
       if (f & 8) {
-        if (p >= end) throw TOutlineError{"Invalid TrueType outline!", __LINE__};
+        if (p >= end) throw TOutlineError{"Invalid TrueType outline!", 792};
         std::uint32_t repeat = *p++;
-        if (repeat > n - i) throw TOutlineError{"Invalid TrueType outline!", __LINE__};
+        if (repeat > n - i) throw TOutlineError{"Invalid TrueType outline!", 802};
         while (repeat--) flags[i++] = f;
       }
     }
     std::vector<std::int32_t> xs(n), ys(n);
-    auto coordinates = [&](std::vector<std::int32_t>& out, std::uint8_t shortBit, std::uint8_t sameBit) {
+    auto coordinates = [&](std::vector<std::int32_t>& out, std::uint8_t shortBit, std::uint8_t sameBit, int line) {
       std::int32_t v = 0;
       for (std::uint32_t i = 0; i < n; ++i) {
         if (flags[i] & shortBit) {
-          if (p >= end) throw TOutlineError{"Invalid TrueType outline!", __LINE__};
+          if (p >= end) throw TOutlineError{"Invalid TrueType outline!", line};
           v += (flags[i] & sameBit) ? *p : -static_cast<std::int32_t>(*p);
           ++p;
         } else if (!(flags[i] & sameBit)) {
-          if (end - p < 2) throw TOutlineError{"Invalid TrueType outline!", __LINE__};
-          v += S16(p);
-          p += 2;
+          // A two-byte delta cut off by the glyph's end reads as 0.
+          if (end - p >= 2) {
+            v += S16(p);
+            p += 2;
+          }
         }
         out[i] = v;
       }
     };
-    coordinates(xs, 2, 16);
-    coordinates(ys, 4, 32);
+    coordinates(xs, 2, 16, 822);
+    coordinates(ys, 4, 32, 844);
     const std::uint32_t base = static_cast<std::uint32_t>(shape.Points.size());
-    for (std::uint32_t i = 0; i < n; ++i) shape.Points.push_back(TPoint{double(xs[i]), double(ys[i]), (flags[i] & 1) != 0});
+    for (std::uint32_t i = 0; i < n; ++i)
+      shape.Points.push_back(TPoint{double(xs[i] + dx), double(ys[i]), (flags[i] & 1) != 0});
     for (std::uint32_t e : ends) shape.Ends.push_back(base + e);
   }
 
@@ -124,39 +147,39 @@ class COutlineReader {
     const std::uint8_t* p = data.data() + 10;
     const std::uint8_t* end = data.data() + data.size();
     for (std::uint16_t flags = 0x20; flags & 0x20;) {
-      if (end - p < 4) throw TOutlineError{"Invalid TrueType Composite glyph!", __LINE__};
+      if (end - p < 4) throw TOutlineError{"Invalid TrueType Composite g!", 487};
       flags = U16(p);
       const std::uint16_t glyph = U16(p + 2);
       p += 4;
       std::int32_t arg1, arg2;
       if (flags & 1) {
-        if (end - p < 4) throw TOutlineError{"Invalid TrueType Composite glyph!", __LINE__};
+        if (end - p < 4) throw TOutlineError{"Invalid TrueType Composite glyph!", 494};
         arg1 = S16(p);
         arg2 = S16(p + 2);
         p += 4;
       } else {
-        if (end - p < 2) throw TOutlineError{"Invalid TrueType Composite glyph!", __LINE__};
+        if (end - p < 2) throw TOutlineError{"Invalid TrueType Composite glyph!", 499};
         arg1 = static_cast<std::int8_t>(p[0]);
         arg2 = static_cast<std::int8_t>(p[1]);
         p += 2;
       }
       double a = 1, b = 0, c = 0, d = 1;
-      auto f2dot14 = [&]() {
-        if (end - p < 2) throw TOutlineError{"Invalid TrueType Composite glyph!", __LINE__};
+      auto f2dot14 = [&](int line) {
+        if (end - p < 2) throw TOutlineError{"Invalid TrueType Composite glyph!", line};
         const double v = S16(p) / 16384.0;
         p += 2;
         return v;
       };
       if (flags & 0x8) {
-        a = d = f2dot14();
+        a = d = f2dot14(505);
       } else if (flags & 0x40) {
-        a = f2dot14();
-        d = f2dot14();
+        a = f2dot14(509);
+        d = f2dot14(509);
       } else if (flags & 0x80) {
-        a = f2dot14();
-        b = f2dot14();
-        c = f2dot14();
-        d = f2dot14();
+        a = f2dot14(514);
+        b = f2dot14(514);
+        c = f2dot14(514);
+        d = f2dot14(514);
       }
       TGlyphShape part;
       Load(glyph, depth + 1, part);
@@ -181,7 +204,7 @@ class COutlineReader {
         // Point numbers: a point of the glyph so far meets one of the part.
         if (arg1 < 0 || arg2 < 0 || static_cast<std::size_t>(arg1) >= shape.Points.size() ||
             static_cast<std::size_t>(arg2) >= part.Points.size())
-          throw TOutlineError{"Invalid point index in sub glyph!", __LINE__};
+          throw TOutlineError{"Invalid point index in sub glyph!", 567};
         dx = shape.Points[static_cast<std::size_t>(arg1)].X - part.Points[static_cast<std::size_t>(arg2)].X;
         dy = shape.Points[static_cast<std::size_t>(arg1)].Y - part.Points[static_cast<std::size_t>(arg2)].Y;
       }
@@ -192,6 +215,7 @@ class COutlineReader {
   }
 
   CTrueType& m_Font;
+  DOCDRV::CErrLog* m_Log;
   std::uint16_t m_Stack[kMaxDepth] = {};
   TTrueTypeGlyphBox m_Box;
 };
@@ -235,18 +259,18 @@ bool LoadTrueTypeGlyphOutline(CTrueType& font, std::uint16_t glyph, IGlyphOutlin
   if (advance) *advance = 0;
   if (box) *box = TTrueTypeGlyphBox();
   if (glyph >= font.NumGlyphs()) {
-    if (log) log->AddMessage(kOutlineSourceFile, __LINE__, "Glyph does not exist in TrueType font!", -1, -1);
+    if (log) log->AddMessage(kOutlineSourceFile, 658, "Glyph does not exist in TrueType font!", -1, -1);
     return false;
   }
   TGlyphShape shape;
-  COutlineReader reader(font);
+  COutlineReader reader(font, log);
   try {
     reader.Load(glyph, 0, shape);
   } catch (const TOutlineError& e) {
     if (log) log->AddMessage(kOutlineSourceFile, e.Line, e.Message, -1, -1);
     return false;
   } catch (const std::bad_alloc&) {
-    if (log) log->AddMessage(kOutlineSourceFile, __LINE__, "Out of memory!", -1, -1);
+    if (log) log->AddMessage(kOutlineSourceFile, 1068, "Out of memory!", -1, -1);
     return false;
   }
   if (box) *box = reader.Box();

@@ -86,7 +86,9 @@ std::uint32_t CTrueType::AppendGlyphData(std::uint8_t, std::uint16_t, std::uint1
 
 std::uint16_t CTrueType::AppendSubsetGlyph(std::uint8_t code, std::uint16_t src, bool component,
                                            std::uint32_t depth) {
-  if (src >= m_NumGlyphs || src >= m_LocationCount) Throw(E_ERR_READING_TRUETYPE);
+  // Any glyph with a location can be copied: a damaged loca that leaves no
+  // glyphs still has location 0 (of length 0) for the subset's glyph 0.
+  if (src >= m_LocationCount) Throw(E_ERR_READING_TRUETYPE);
   if (m_SubsetCount >= 0xFFFF) Throw(E_ERR_READING_TRUETYPE);
   if (m_SubsetCount == m_SubsetCapacity) {
     std::uint32_t cap = m_SubsetCapacity + 50;
@@ -101,7 +103,9 @@ std::uint16_t CTrueType::AppendSubsetGlyph(std::uint8_t code, std::uint16_t src,
   const TGlyphLocation& loc = m_Locations[src];
   std::uint32_t length = loc.Length;
   std::uint32_t pos = AppendGlyphData(code, index, src, loc.Offset, length, component);
-  if (length >= 10 && GetI16(m_GlyphBuffer.Data() + pos) < 0) AddComponentsToSubset(pos, length, depth + 1);
+  // Only numberOfContours -1 marks a composite; other negative counts are
+  // copied as they are.
+  if (length >= 10 && GetI16(m_GlyphBuffer.Data() + pos) == -1) AddComponentsToSubset(pos, length, depth + 1);
   return index;
 }
 
@@ -351,6 +355,8 @@ void CTrueType::WriteHhea() {
   BeginTable(ttHhea);
   m_Output.Write(src, 34);
   m_Output.WriteU16BE(static_cast<std::uint16_t>(m_SubsetCount));
+  // The record gives the 36 bytes written, not a longer source length: a
+  // longer record would reach into the hmtx table that follows.
   EndTable(ttHhea, 36);
 }
 

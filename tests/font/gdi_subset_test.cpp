@@ -5,6 +5,7 @@
 // "Invalid GDI subset font!" code.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <sstream>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "font/drv_gdi_subset.h"
+#include "foundation/drv_errlog.h"
 #include "font_test_util.h"
 #include "run_tool.h"
 #include "test_requirements.h"
@@ -192,6 +194,59 @@ TEST_F(GdiSubset, DamagedCompositesGiveTheirCodes) {
   std::vector<std::uint8_t> beyond = good;
   fonttest::PutBE16(&beyond[composite + 12], 0x7FF0);  // the first component's id
   EXPECT_EQ(CodeOf([&] { ExpandGdiSubset(beyond.data(), beyond.size()); }), E_INVALID_GDI_SUBSET);
+}
+
+// A head of 52 bytes (without glyphDataFormat) and a loca one entry short
+// are repaired: the program expands, the short loca losing its last glyph
+// with a log entry, and fontTools reads the result.
+TEST_F(GdiSubset, ShortHeadAndShortLocaAreRepaired) {
+  struct Case {
+    const char* tag;
+    std::int32_t logEntries;
+  } cases[] = {{"head", 0}, {"loca", 1}};
+  for (const Case& c : cases) {
+    std::vector<std::uint8_t> subset = MakeSubset(std::string("gdi_short_") + c.tag + ".ttf", "Hamburg");
+    const long rec = fonttest::FindTableRecord(subset, c.tag);
+    ASSERT_GT(rec, 0);
+    const std::uint32_t length = fonttest::BE32(&subset[static_cast<std::size_t>(rec) + 12]);
+    // Two bytes off the head; one entry off the loca.
+    std::uint32_t cut = 2;
+    if (std::string(c.tag) == "loca") cut = subset[static_cast<std::size_t>(fonttest::FindTable(subset, "head")) + 51] ? 4 : 2;
+    fonttest::PutBE32(&subset[static_cast<std::size_t>(rec) + 12], length - cut);
+    DOCDRV::CErrLog log;
+    std::vector<std::uint8_t> expanded;
+    ASSERT_EQ(CodeOf([&] { expanded = ExpandGdiSubset(subset.data(), subset.size(), &log); }), 0) << c.tag;
+    EXPECT_EQ(log.Count(), c.logEntries) << c.tag;
+    if (c.logEntries) {
+      EXPECT_STREQ(log.Entry(0)->Message, "TrueType font contains a damaged Loca table!");
+    }
+    const std::string facts = FontToolsFacts(expanded, std::string("gdi_short_") + c.tag + "_expanded.ttf",
+                                             "f['glyf']; print(f.reader.tables['head'].length)");
+    EXPECT_EQ(facts, "54\n") << c.tag;
+  }
+}
+
+// Only numberOfContours -1 is a composite: a glyph with -2 keeps its bytes,
+// even when they would read as a component beyond the subset.
+TEST_F(GdiSubset, OtherNegativeContourCountsAreNoComposites) {
+  std::vector<std::uint8_t> subset = MakeSubset("gdi_negative_contours.ttf", "AB");
+  const long head = fonttest::FindTable(subset, "head");
+  const long loca = fonttest::FindTable(subset, "loca");
+  const long glyf = fonttest::FindTable(subset, "glyf");
+  ASSERT_GT(head, 0);
+  ASSERT_GT(loca, 0);
+  ASSERT_GT(glyf, 0);
+  // Subset glyph 1 ("A"): its start from the loca of either form.
+  const bool longLoca = subset[static_cast<std::size_t>(head) + 51] != 0;
+  const std::size_t entry = static_cast<std::size_t>(loca) + (longLoca ? 4 : 2);
+  const std::uint32_t start = longLoca ? fonttest::BE32(&subset[entry]) : 2u * (subset[entry] << 8 | subset[entry + 1]);
+  const std::size_t at = static_cast<std::size_t>(glyf) + start;
+  fonttest::PutBE16(&subset[at], 0xFFFE);
+  fonttest::PutBE16(&subset[at + 12], 0x7777);
+  std::vector<std::uint8_t> expanded;
+  ASSERT_EQ(CodeOf([&] { expanded = ExpandGdiSubset(subset.data(), subset.size()); }), 0);
+  const std::vector<std::uint8_t> glyph(subset.begin() + static_cast<long>(at), subset.begin() + static_cast<long>(at + 14));
+  EXPECT_NE(std::search(expanded.begin(), expanded.end(), glyph.begin(), glyph.end()), expanded.end());
 }
 
 TEST_F(GdiSubset, DamagedProgramsGiveTheirCodes) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <string>
@@ -176,6 +177,66 @@ TEST(HostileFonts, EmbeddedProgramWithoutCmapUsesTheIdentityMap) {
     map->LoadGlyphs(nullptr);
     ASSERT_NO_THROW(font.WriteSubset(CFontString::FromUTF16(u"F"), CFontString::FromAnsi("F")));
     EXPECT_EQ(TableChecksum(font.GetOutputStream().Data(), font.GetOutputStream().Size()), 0xB1B0AFBAu);
+  }
+  delete map;
+}
+
+// A loca of one entry leaves no glyphs, but location 0 is still there: the
+// subset gets it as its (empty) glyph 0 instead of failing.
+TEST(HostileFonts, LocaOfOneEntryStillGivesASubset) {
+  std::vector<std::uint8_t> seed = SmallFont();
+  ASSERT_FALSE(seed.empty());
+  const long head = fonttest::FindTable(seed, "head");
+  const long rec = fonttest::FindTableRecord(seed, "loca");
+  ASSERT_GT(head, 0);
+  ASSERT_GT(rec, 0);
+  const bool longForm = (seed[static_cast<std::size_t>(head) + 51] & 1) != 0;
+  fonttest::PutBE32(&seed[static_cast<std::size_t>(rec) + 12], longForm ? 4 : 2);
+  EXPECT_EQ(Exercise(seed, false), 0);
+}
+
+// Only numberOfContours -1 is a composite. A glyph with -2 is copied as it
+// is, even when its bytes would read as a component past the glyph count.
+TEST(HostileFonts, NegativeContourCountOtherThanMinusOneIsCopiedAsItIs) {
+  std::vector<std::uint8_t> seed = SmallFont();
+  ASSERT_FALSE(seed.empty());
+  std::vector<std::uint8_t> glyph;
+  {
+    CFontStream stream;
+    stream.AttachBuffer(seed.data(), static_cast<std::uint32_t>(seed.size()));
+    IGlyphManager* map = nullptr;
+    TFontMetrics metrics;
+    std::uint32_t cp = 2;
+    {
+      CTrueType font(&stream, &map, &metrics, nullptr);
+      ASSERT_EQ(font.Open(nullptr, nullptr, nullptr, false, nullptr, 0, 0, false, &cp, false), 0);
+      const TGlyphLocation& loc = font.Locations()[map->GetGlyph('A')];
+      ASSERT_GE(loc.Length, 16u);
+      const std::size_t at = static_cast<std::size_t>(fonttest::FindTable(seed, "glyf")) + loc.Offset;
+      fonttest::PutBE16(&seed[at], 0xFFFE);       // numberOfContours -2
+      fonttest::PutBE16(&seed[at + 10], 0x0000);  // "flags" of a first component
+      fonttest::PutBE16(&seed[at + 12], 0x7777);  // "glyph index" of it
+      glyph.assign(seed.begin() + static_cast<long>(at), seed.begin() + static_cast<long>(at + loc.Length));
+    }
+    delete map;
+  }
+  EXPECT_EQ(Exercise(seed, false), 0);
+  CFontStream stream;
+  stream.AttachBuffer(seed.data(), static_cast<std::uint32_t>(seed.size()));
+  IGlyphManager* map = nullptr;
+  TFontMetrics metrics;
+  std::uint32_t cp = 2;
+  {
+    CTrueType font(&stream, &map, &metrics, nullptr);
+    ASSERT_EQ(font.Open(nullptr, nullptr, nullptr, false, nullptr, 0, 0, false, &cp, false), 0);
+    map->Add(0, 0, 0, 0);
+    const std::uint16_t a = map->GetGlyph('A');
+    map->Add('A', a, map->GetGlyphWidth(a), 'A');
+    ASSERT_NO_THROW(font.WriteSubset(CFontString::FromUTF16(u"F"), CFontString::FromAnsi("F")));
+    const CFontOutput& out = font.GetOutputStream();
+    EXPECT_EQ(font.SubsetGlyphCount(), 2u);
+    const std::uint8_t* end = out.Data() + out.Size();
+    EXPECT_NE(std::search(out.Data(), end, glyph.begin(), glyph.end()), end);
   }
   delete map;
 }

@@ -36,8 +36,16 @@ struct FakeCFF : ICFFProgram {
     added.emplace_back(glyph, code);
     glyph = static_cast<std::uint16_t>(added.size() - 1);
   }
-  std::int32_t SubsetWidth(std::uint32_t) const noexcept override { return 0; }
-  bool SetGlyphWidth(std::uint32_t, std::int32_t) override { return false; }
+  std::int32_t charstringWidth = 0;  // of every glyph, 1/1000 em
+  std::vector<std::pair<std::uint32_t, std::int32_t>> widthsSet;
+  std::int32_t SubsetWidth(std::uint32_t) const noexcept override { return charstringWidth; }
+  std::uint16_t SubsetSourceGlyph(std::uint32_t index) const noexcept override {
+    return index < added.size() ? added[index].first : 0;
+  }
+  bool SetGlyphWidth(std::uint32_t index, std::int32_t width) override {
+    widthsSet.emplace_back(index, width);
+    return false;
+  }
   void WriteSubset(const char* name, bool cid, std::uint8_t) override {
     writtenName = name;
     writtenAsCID = cid;
@@ -88,6 +96,25 @@ TEST(OpenTypeContainer, ReadsTheSfntTablesAndHandsOverTheCFFTable) {
   EXPECT_EQ((*f.map)[1].GlyphID, 1);  // records now carry the subset indexes
   EXPECT_FALSE(f.cff->writtenAsCID);
   EXPECT_EQ(f.cff->writtenName, "ABCDEF+NimbusSans-Regular");
+}
+
+// The subset keeps the charstrings' own widths where hmtx gives others;
+// only a width prescribed for a code (one that hmtx does not give) is
+// written into the charstring.
+TEST(OpenTypeContainer, SubsetRewritesOnlyPrescribedWidths) {
+  ASSERT_INSTALLED(fonttest::FileExists(kNimbusSans), "fonts-urw-base35");
+  OpenOTF f;
+  ASSERT_EQ(f.Open(kNimbusSans), 0);
+  f.cff->charstringWidth = 900;
+  f.map->Add(0, 0, f.map->GetGlyphWidth(0), 0);
+  const std::uint16_t a = f.map->GetGlyph('A');
+  f.map->Add('A', a, f.map->GetGlyphWidth(a), 'A');
+  const std::uint16_t v = f.map->GetGlyph('V');
+  f.map->Add('V', v, 700, 'V');
+  ASSERT_NE(f.map->GetGlyphWidth(v), 700);
+  f.font->WriteSubset(CFontString(), "X", 0);
+  ASSERT_EQ(f.cff->widthsSet.size(), 1u);
+  EXPECT_EQ(f.cff->widthsSet[0], std::make_pair(2u, 700));
 }
 
 TEST(OpenTypeContainer, CIDKeyedProgramsAreAlwaysWrittenAsCID) {

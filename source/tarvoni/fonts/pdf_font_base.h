@@ -184,6 +184,10 @@ class CPDFFontBase : public DRV_FONT::IFont {
   void WriteCIDSet(IObjectWriter& pdf, DOCDRV::CStream& out);
   void WriteCIDToGIDMap(IObjectWriter& pdf, DOCDRV::CStream& out);
   virtual void PrepareFontFile();
+  // A subset that cannot be written costs the font its embedded program,
+  // not the document: the code goes to the error log and the font is
+  // written without a font file.
+  void DiscardProgram(const DOCDRV::CDrvException& failure);
   virtual void WriteFontFile(IObjectWriter& pdf, DOCDRV::CStream& out, bool cff);
   void WriteDataStream(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number, const char* keys,
                        const std::uint8_t* data, std::uint32_t size);
@@ -206,6 +210,7 @@ class CPDFFontBase : public DRV_FONT::IFont {
   std::string m_PostScriptNameA;
   char m_SubsetTag[8] = {};
   std::uint32_t m_RequestedStyle = DRV_FONT::fsRegular;
+  bool m_ProgramDiscarded = false;  // the subset failed: no font file
 };
 
 } // namespace Tarvoni

@@ -9,6 +9,8 @@
 #include "font/drv_cmap_pair.h"
 #include "foundation/drv_codepage.h"
 #include "foundation/drv_compr_stream.h"
+#include "tarvoni/api/cpdf.h"
+#include "tarvoni/api/pdf_messages.h"
 #include "tarvoni/document/pdf_object_writer.h"
 #include "tarvoni/fonts/pdf_font_base.h"
 #include "tarvoni/fonts/pdf_font_tables.h"
@@ -134,7 +136,7 @@ void CPDFFontBase::WriteFont(IObjectWriter& pdf, DOCDRV::CStream& out, bool cff)
   WriteFontDescriptor(pdf, out, cff);
   WriteCIDFont(pdf, out, cff);
   WriteToUnicode(pdf, out, cff);
-  if (embedded) WriteFontFile(pdf, out, cff);
+  if (embedded && !m_ProgramDiscarded) WriteFontFile(pdf, out, cff);
   ThrowOnStreamError(out);
 }
 
@@ -247,7 +249,7 @@ void CPDFFontBase::WriteFontDescriptor(IObjectWriter& pdf, DOCDRV::CStream& out,
   if (m_Metrics.XHeight) PutF(out, "/XHeight %d", static_cast<std::int32_t>(m_Metrics.XHeight));
   if (Embedded()) {
     if (m_CIDSetRef) PutF(out, "/CIDSet %R", m_CIDSetRef, 0);
-    PutF(out, "/FontFile%d %R", cff ? 3 : 2, m_FontFileRef, 0);
+    if (!m_ProgramDiscarded) PutF(out, "/FontFile%d %R", cff ? 3 : 2, m_FontFileRef, 0);
   }
   WriteDictEnd(out);
   ThrowOnStreamError(out);
@@ -357,7 +359,18 @@ void CPDFFontBase::PrepareFontFile() {
     text.push_back(static_cast<char16_t>(family.IsUnicode() ? family.Units()[i]
                                                             : static_cast<std::uint8_t>(family.Bytes()[i])));
   if (text.empty()) text = m_PostScriptName.Text();
-  m_Program->WriteSubset(CFontString::FromUTF16(text), m_PostScriptName);
+  try {
+    m_Program->WriteSubset(CFontString::FromUTF16(text), m_PostScriptName);
+  } catch (const DOCDRV::CDrvException& failure) {
+    DiscardProgram(failure);
+  }
+}
+
+void CPDFFontBase::DiscardProgram(const DOCDRV::CDrvException& failure) {
+  m_ProgramDiscarded = true;
+  if (m_Document)
+    m_Document->ErrLog().AddMessage("source/tarvoni/fonts/pdf_font_base_write", -1, ErrorCodeMessage(failure.Code()),
+                                    -1, -1);
 }
 
 void CPDFFontBase::WriteFontFile(IObjectWriter& pdf, DOCDRV::CStream& out, bool cff) {

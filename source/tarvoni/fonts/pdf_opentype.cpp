@@ -231,7 +231,11 @@ void CPDFOpenType::PrepareFontFile() {
   if (!m_Reader) throw DOCDRV::CDrvException(DOCDRV::MakeErrCode(DOCDRV::E_FILE_ERROR, 106));
   const std::string name = std::string(SubsetTag()) + m_PostScriptNameA;
   // A font bound to imported CIDs keeps them in its subset.
-  m_Reader->WriteSubset(CFontString(), name.c_str(), m_ImportedCIDs ? 2 : 0);
+  try {
+    m_Reader->WriteSubset(CFontString(), name.c_str(), m_ImportedCIDs ? 2 : 0);
+  } catch (const DOCDRV::CDrvException& failure) {
+    DiscardProgram(failure);
+  }
 }
 
 void CPDFOpenType::WriteFontFile(IObjectWriter& pdf, DOCDRV::CStream& out, bool) {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -261,6 +262,57 @@ TEST(TrueTypeDocument, SimpleFontsOfOtherCodePagesAndWithoutEmbedding) {
 } // namespace
 
 namespace {
+
+// A subset that cannot be written (a composite naming a component past the
+// glyph count) costs the font its embedded program, not the document: the
+// code is logged and the font is written without a font file.
+TEST(TrueTypeDocument, FailedSubsetLeavesTheFontUnembedded) {
+  ASSERT_INSTALLED(Exists(kDejaVuSans), "fonts-dejavu-core");
+  std::vector<std::uint8_t> program;
+  {
+    std::ifstream in(kDejaVuSans, std::ios::binary);
+    program.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  {
+    DRV_FONT::CFontStream stream;
+    stream.AttachBuffer(program.data(), static_cast<std::uint32_t>(program.size()));
+    DRV_FONT::IGlyphManager* map = nullptr;
+    DRV_FONT::TFontMetrics metrics;
+    std::uint32_t cp = 2;
+    {
+      DRV_FONT::CTrueType reader(&stream, &map, &metrics, nullptr);
+      ASSERT_EQ(reader.Open(nullptr, nullptr, nullptr, false, nullptr, 0, 0, false, &cp, false), 0);
+      const DRV_FONT::TGlyphLocation& loc = reader.Locations()[map->GetGlyph(0xC1)];
+      const std::size_t at = reader.Table(DRV_FONT::ttGlyf).Offset + loc.Offset;
+      ASSERT_EQ(program[at], 0xFF);  // a composite
+      program[at + 12] = 0xFF;       // its first component: glyph 0xFFF0
+      program[at + 13] = 0xF0;
+    }
+    delete map;
+  }
+  CPDF pdf;
+  Tarvoni::CPDFPage* page = pdf.AppendPage();
+  page->SetBox(Tarvoni::pbMediaBox, Tarvoni::TPDFRect{0, 0, 612, 792});
+  ASSERT_EQ(page->BeginContent(pdf, 4096), 0);
+  CPDFTrueType font(0, &pdf);
+  ASSERT_EQ(font.LoadFromBuffer(program.data(), static_cast<std::uint32_t>(program.size()), 0, Tarvoni::fltSubset,
+                                DRV_FONT::fsRegular, true, 2),
+            0);
+  WriteLine(*page, font, 12, 700, "\xC3\x81" "B");
+  std::string path;
+  ASSERT_NO_THROW(path = Save(pdf, "truetype_failed_subset.pdf"));
+  ExpectCleanCheck(path);
+  bool logged = false;
+  for (std::int32_t i = 0; i < pdf.ErrLog().Count(); ++i)
+    logged = logged || std::strcmp(pdf.ErrLog().Entry(i)->Message, "Error reading TrueType font!") == 0;
+  EXPECT_TRUE(logged);
+  const std::string list = RunTool("pdffonts '" + path + "'");
+  const std::size_t row = list.find("DejaVuSans");
+  ASSERT_NE(row, std::string::npos) << list;
+  EXPECT_NE(list.find(" no  ", row), std::string::npos) << list;
+  const std::string text = RunTool("pdftotext -enc UTF-8 -raw '" + path + "' -");
+  EXPECT_NE(text.find("\xC3\x81" "B"), std::string::npos) << text;
+}
 
 TEST(TrueTypeDocument, LoadTypesCompleteTheEncoding) {
   ASSERT_INSTALLED(Exists(kDejaVuSans), "fonts-dejavu-core");

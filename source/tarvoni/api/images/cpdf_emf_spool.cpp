@@ -224,7 +224,7 @@ std::int32_t CPDF::LoadSpoolSubsetFont(std::uint32_t id1, std::uint32_t id2, con
   // gives the full font's glyph ids, which the expanded program has.
   std::vector<std::uint8_t> program;
   try {
-    if (DRV_FONT::IsGdiSubset(data, length)) program = DRV_FONT::ExpandGdiSubset(data, length);
+    if (DRV_FONT::IsGdiSubset(data, length)) program = DRV_FONT::ExpandGdiSubset(data, length, &m_ErrLog);
     else program.assign(data, data + length);
   } catch (const DOCDRV::CDrvException& e) {
     if (e.Code() == DOCDRV::E_OUT_OF_MEMORY) throw;
@@ -254,7 +254,7 @@ std::int32_t CPDF::MergeSpoolDeltaFont(std::uint32_t id1, std::uint32_t id2, con
   // finds by name; text written before keeps the earlier font.
   std::vector<std::uint8_t> merged;
   try {
-    merged = DRV_FONT::MergeGdiSubset(font->Program.data(), font->Program.size(), data, length);
+    merged = DRV_FONT::MergeGdiSubset(font->Program.data(), font->Program.size(), data, length, &m_ErrLog);
   } catch (const DOCDRV::CDrvException& e) {
     if (e.Code() == DOCDRV::E_OUT_OF_MEMORY) throw;
     m_ErrLog.AddMessage(nullptr, 0, "Invalid GDI subset font!", -1, -1);

@@ -82,12 +82,10 @@ std::int32_t CPDFParser::OpClip() {
       default: break;
     }
     if (length && !star && !AtDelimiterOrEnd(m_Cur + 1)) {
-      // A painting letter run into other bytes is no painting operator.
-      // The operators that only begin with such a letter (BT, BI, BX, BMC,
-      // BDC, SC, SCN, sc, scn, sh) are left for the run loop.
-      const bool longer = (c == 'B' && (next == 'T' || next == 'I' || next == 'X' || next == 'M' || next == 'D')) ||
-                          (c == 'S' && next == 'C') || (c == 's' && (next == 'c' || next == 'h'));
-      if (!longer) return kErrUndefinedOperator;
+      // The token after a clip is its painting operator: a painting letter
+      // run into other bytes ("W BT", "W sh", "W SC") leaves the clip
+      // without one and is damage, not a clip taken alone.
+      return kErrUndefinedOperator;
     } else if (length) {
       switch (c) {
         case 'B': mode = star ? fmFillStrokeEvOddNoClose : fmFillStrokeNoClose; break;

@@ -1118,6 +1118,54 @@ TEST(ConformanceConversion, GlyphsTheFontLacksRefuseEveryKindOfText) {
   }
 }
 
+// A Type 3 glyph name whose /CharProcs entry is no procedure stream (a
+// number, a dictionary) defines no glyph: text showing it refuses the
+// conversion with "Missing glyph!" as a name without entry does, while
+// the same font showing only its drawn glyph converts.
+TEST(ConformanceConversion, Type3GlyphsWithoutProcedureStreamRefuseTheConversion) {
+  ASSERT_INSTALLED(FileExists(kSRGB), "icc-profiles-free");
+  const char* script =
+      "import pikepdf,sys\n"
+      "pdf=pikepdf.new()\n"
+      "glyph=pdf.make_stream(b'600 0 0 0 600 700 d1 0 0 600 700 re f')\n"
+      "other={'number':5,'dictionary':pdf.make_indirect(pikepdf.Dictionary(A=1)),'absent':None}[sys.argv[2]]\n"
+      "procs=pikepdf.Dictionary(g=glyph)\n"
+      "if other is not None: procs.h=other\n"
+      "font=pdf.make_indirect(pikepdf.Dictionary(Type=pikepdf.Name.Font,Subtype=pikepdf.Name.Type3,\n"
+      "  FontBBox=[0,0,600,700],FontMatrix=[0.001,0,0,0.001,0,0],CharProcs=procs,\n"
+      "  Encoding=pikepdf.Dictionary(Type=pikepdf.Name.Encoding,Differences=[65,pikepdf.Name.g,pikepdf.Name.h]),\n"
+      "  FirstChar=65,LastChar=66,Widths=[600,600],Resources=pikepdf.Dictionary()))\n"
+      "page=pdf.add_blank_page(page_size=(200,200))\n"
+      "page.Resources=pikepdf.Dictionary(Font=pikepdf.Dictionary(T3=font))\n"
+      "page.Contents=pdf.make_stream(('BT /T3 30 Tf 20 100 Td (%s) Tj ET' % sys.argv[3]).encode())\n"
+      "pdf.save(sys.argv[1])\n";
+  const std::string scriptPath = TmpPath("conversion_type3_procs.py");
+  engineobj_test::WriteFile(scriptPath, script);
+  auto source = [&](const std::string& kind, const std::string& text) {
+    const std::string path = TmpPath("conversion_type3_" + kind + "_" + text + "_source.pdf");
+    int status = 0;
+    const std::string out =
+        test_tools::RunTool("/usr/bin/python3 '" + scriptPath + "' '" + path + "' " + kind + " " + text + " 2>&1",
+                            &status);
+    EXPECT_EQ(status, 0) << out;
+    return path;
+  };
+  for (const char* kind : {"number", "dictionary", "absent"}) {
+    SCOPED_TRACE(kind);
+    const std::string lacking = source(kind, "AB");
+    for (const std::int32_t type : {ctPDFA_1b, ctPDFA_2b})
+      EXPECT_EQ(U(ImportAndConvert(lacking, TmpPath("conversion_type3_refused.pdf"), type, coDefault, true)),
+                0xDFFFFECBu)
+          << type;
+    const std::string drawn = source(kind, "A");
+    const std::string path = TmpPath(std::string("conversion_type3_") + kind + "_2.pdf");
+    ASSERT_GE(ImportAndConvert(drawn, path, ctPDFA_2b, coDefault, true), 0);
+    int status = 0;
+    const std::string check = test_tools::RunTool("qpdf --check '" + path + "' 2>&1", &status);
+    EXPECT_EQ(status, 0) << check;
+  }
+}
+
 // Normalisation checks every appearance an annotation has, not only the
 // normal one it shows, and deletes nothing of them: an annotation whose
 // pressed appearance nests q deeper than the limit goes, one whose

@@ -150,8 +150,8 @@ TEST(ContentParser, LogsAndSkipsWhatItCanAndStopsOtherwise) {
 }
 
 // W takes the painting operator that follows it at once: a painting letter
-// run into other bytes stops the run before the clip is reported; an
-// operator that only begins with such a letter is no painting operator.
+// run into other bytes, also an operator that only begins with such a
+// letter, stops the run before the clip is reported.
 TEST(ContentParser, AClipFollowedByADamagedPaintingOperatorStops) {
   const struct {
     const char* Content;
@@ -162,7 +162,7 @@ TEST(ContentParser, AClipFollowedByADamagedPaintingOperatorStops) {
       {"0 0 5 5 re W Bx 2 w", Tarvoni::kErrUndefinedOperator, {"Rectangle 0 0 5 5"}},
       {"0 0 5 5 re W nq 2 w", Tarvoni::kErrUndefinedOperator, {"Rectangle 0 0 5 5"}},
       {"0 0 5 5 re W* B*x", Tarvoni::kErrUndefinedOperator, {"Rectangle 0 0 5 5"}},
-      {"0 0 5 5 re W BT ET", 0, {"Rectangle 0 0 5 5", "ClipPath 0 11", "BeginText", "EndText"}},
+      {"0 0 5 5 re W BT ET", Tarvoni::kErrUndefinedOperator, {"Rectangle 0 0 5 5"}},
       {"0 0 5 5 re W\n% note\nS 2 w", 0, {"Rectangle 0 0 5 5", "ClipPath 0 1", "SetLineWidth 2"}},
   };
   for (const auto& c : cases) {

@@ -815,9 +815,11 @@ class CConformanceRun {
     TContentConversion conversion;
     conversion.NumberLimits = m_State.Type == ctPDFA_1b_2005;
     // PDF/A lets no text show a glyph its font's program lacks, nor a
-    // Type 3 code without glyph procedure: such text refuses the run.
+    // Type 3 code without glyph procedure: such text refuses the run. A
+    // glyph name whose /CharProcs entry is no stream (or cannot be read)
+    // defines no glyph either.
     conversion.LacksGlyph = [this](DRV_FONT::IFont* font, const std::uint8_t* code, std::uint32_t length) {
-      if (auto* type3 = dynamic_cast<CPDFType3*>(font)) return length == 1 && !type3->FindCharProc(code[0]);
+      if (auto* type3 = dynamic_cast<CPDFType3*>(font)) return length == 1 && !type3->CharProcOf(code[0]);
       return m_Glyphs.LacksGlyph(font, code, length);
     };
     // PDF/A-2 and PDF/A-3 (and the invoices built on them) forbid a missing

@@ -30,11 +30,13 @@ using namespace NavImport;
 
 namespace {
 
-// Entries the image reads into fields; the others stay extra entries.
+// Entries the image reads into fields, or leaves out (/Name, the resource
+// name early files repeat in the image, is no part of it: the document
+// names its images itself); the others stay extra entries.
 bool IsImageFieldKey(const CPDFParsedObj* e) {
   static const char* const kKeys[] = {
       "/AF",     "/Alternates", "/BitsPerComponent", "/ColorSpace", "/Decode", "/Height", "/ID",
-      "/ImageMask", "/Intent", "/Interpolate", "/Mask",     "/Matte",  "/Measure",
+      "/ImageMask", "/Intent", "/Interpolate", "/Mask",     "/Matte",  "/Measure", "/Name",
       "/OC",     "/PtData",     "/SMask",  "/SMaskInData", "/StructParent", "/Subtype", "/Type",
       "/Width",  "/Length",     "/DL"};
   for (const char* key : kKeys)

@@ -247,6 +247,28 @@ TEST_F(ImportImages, DamagedSizesAndEmptyDataAreRepaired) {
   Finish(output);
 }
 
+// An image's /Name, a leftover of early files, is not part of the image:
+// the written image has none, while its other entries stay.
+TEST_F(ImportImages, AnImagesNameEntryIsNotWritten) {
+  const std::string source = Source(
+      "named.pdf",
+      BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R "
+                "/Resources << /XObject << /Im7 5 0 R >> >> >>",
+                Stream("", "q 40 0 0 20 0 0 cm /Im7 Do Q"),
+                Stream("/Type /XObject /Subtype /Image /Name /Im7 /Width 4 /Height 2 /ColorSpace /DeviceRGB "
+                       "/BitsPerComponent 8 /Custom 5",
+                       kRGB)}));
+  const std::string output = ImportOpen(source, "named_out.pdf");
+  Finish(output);
+  EXPECT_EQ(import_fixture::PikepdfFacts("import pikepdf,sys\n"
+                                         "p=pikepdf.open(sys.argv[1])\n"
+                                         "x=p.pages[0].Resources.XObject\n"
+                                         "for k in x.keys(): print(k, '/Name' in x[k], x[k].get('/Custom'))\n",
+                                         output),
+            "/Im7 False 5\n");
+}
+
 // An image or form dictionary written in place of a reference in a page's
 // XObject resources (or in those of a form it draws) fails that page with
 // "Invalid object reference!" (reported when it is the last page); the

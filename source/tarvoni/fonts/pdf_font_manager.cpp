@@ -45,19 +45,48 @@ constexpr std::int32_t cpExtCMap = 67;
 constexpr std::uint32_t fsItalic = 1;
 constexpr std::uint32_t fsVerticalMode = 16;
 
-// The font class for a program given by file or buffer: OpenType fonts
-// with CFF outlines ("OTTO") have their own.
-std::unique_ptr<CPDFFontBase> MakeFontForProgram(const char* path, const std::uint8_t* data, std::uint32_t length,
-                                                 std::int32_t handle, CPDF* owner) {
-  std::uint8_t magic[4] = {};
-  if (data && length >= 4) {
-    std::memcpy(magic, data, 4);
-  } else if (path) {
-    if (std::FILE* f = std::fopen(path, "rb")) {
-      if (std::fread(magic, 1, 4, f) != 4) magic[0] = 0;
-      std::fclose(f);
+// The four bytes that open the face a load reads: of a collection ("ttcf")
+// those of the member at the collection index, else the program's own.
+// Zeros when they cannot be read.
+void ReadFaceTag(const char* path, const std::uint8_t* data, std::uint32_t length, std::int32_t collectionIndex,
+                 std::uint8_t (&tag)[4]) {
+  std::memset(tag, 0, sizeof(tag));
+  std::FILE* f = nullptr;
+  if (!(data && length >= 4) && path) f = std::fopen(path, "rb");
+  // Reads count bytes at an offset of the buffer or the file.
+  auto readAt = [&](std::uint64_t offset, std::uint8_t* out, std::uint32_t count) {
+    if (data && length >= 4) {
+      if (offset + count > length) return false;
+      std::memcpy(out, data + offset, count);
+      return true;
+    }
+    if (!f || offset > 0x7FFFFFFFu || std::fseek(f, static_cast<long>(offset), SEEK_SET) != 0) return false;
+    return std::fread(out, 1, count, f) == count;
+  };
+  std::uint8_t head[12];
+  if (readAt(0, head, 4)) {
+    std::memcpy(tag, head, 4);
+    // A collection may hold OpenType faces with CFF outlines: the face
+    // asked for decides, not the collection's own tag.
+    if (std::memcmp(head, "ttcf", 4) == 0 && collectionIndex >= 0 && readAt(0, head, 12)) {
+      const std::uint32_t count = std::uint32_t(head[8]) << 24 | head[9] << 16 | head[10] << 8 | head[11];
+      std::uint8_t at[4], member[4];
+      if (static_cast<std::uint32_t>(collectionIndex) < count &&
+          readAt(12 + 4 * std::uint64_t(collectionIndex), at, 4) &&
+          readAt(std::uint32_t(at[0]) << 24 | at[1] << 16 | at[2] << 8 | at[3], member, 4))
+        std::memcpy(tag, member, 4);
     }
   }
+  if (f) std::fclose(f);
+}
+
+// The font class for a program given by file or buffer: OpenType fonts
+// with CFF outlines ("OTTO"), alone or as the face of a collection, have
+// their own.
+std::unique_ptr<CPDFFontBase> MakeFontForProgram(const char* path, const std::uint8_t* data, std::uint32_t length,
+                                                 std::int32_t collectionIndex, std::int32_t handle, CPDF* owner) {
+  std::uint8_t magic[4];
+  ReadFaceTag(path, data, length, collectionIndex, magic);
   if (std::memcmp(magic, "OTTO", 4) == 0) return std::make_unique<CPDFOpenType>(handle, owner);
   return std::make_unique<CPDFTrueType>(handle, owner);
 }
@@ -357,7 +386,7 @@ DRV_FONT::IFont* CPDFFontManager::LoadFontFile(const char* path, std::int32_t co
     return LoadType1Program(program.data(), static_cast<std::uint32_t>(program.size()), path, s, size, embed,
                             codePage, error);
   }
-  std::unique_ptr<CPDFFontBase> font = MakeFontForProgram(path, nullptr, 0, FontCount(), &m_Owner);
+  std::unique_ptr<CPDFFontBase> font = MakeFontForProgram(path, nullptr, 0, collectionIndex, FontCount(), &m_Owner);
   const std::int32_t rc = font->LoadFromFile(path, collectionIndex, fltSubset, s & ~0xEu, embed, codePage);
   if (rc < 0) {
     error = rc;
@@ -380,7 +409,7 @@ DRV_FONT::IFont* CPDFFontManager::LoadFontFromBuffer(const std::uint8_t* data, s
   const std::uint32_t s = NormalizeFontStyle(style);
   if (IsType1Start(data))
     return LoadType1Program(data, length, nullptr, s, size, embed, codePage, error);
-  std::unique_ptr<CPDFFontBase> font = MakeFontForProgram(nullptr, data, length, FontCount(), &m_Owner);
+  std::unique_ptr<CPDFFontBase> font = MakeFontForProgram(nullptr, data, length, collectionIndex, FontCount(), &m_Owner);
   const std::int32_t rc = font->LoadFromBuffer(data, length, collectionIndex, fltSubset, s & ~0xEu, embed, codePage);
   if (rc < 0) {
     error = rc;
@@ -552,9 +581,14 @@ DRV_FONT::IFont* CPDFFontManager::LoadCIDHostFont(std::int32_t kind, std::int32_
     error = kCIDFontCMapMismatch;
     return nullptr;
   }
+  // A collection member (FileType 1) may be an OpenType face with CFF
+  // outlines: its base kind chooses the class, as for a host font loaded
+  // without CMap.
   std::unique_ptr<CPDFFontBase> font;
-  if (record->FileType == 0 || record->FileType == 1) font = std::make_unique<CPDFTrueType>(FontCount(), &m_Owner);
-  else if (record->FileType == 2) font = std::make_unique<CPDFOpenType>(FontCount(), &m_Owner);
+  if (record->FileType == 2 || (record->FileType == 1 && record->BaseType == fbtOpenType))
+    font = std::make_unique<CPDFOpenType>(FontCount(), &m_Owner);
+  else if (record->FileType == 0 || record->FileType == 1)
+    font = std::make_unique<CPDFTrueType>(FontCount(), &m_Owner);
   else return nullptr;
   const std::int32_t rc = font->LoadFromHostFontWithCMap(loadType, *record, matchStyle, embed, &pair, cmapHandle);
   error = rc;

@@ -27,6 +27,7 @@
 #include "tarvoni/fonts/imported/pdf_type0.h"
 #include "tarvoni/fonts/pdf_font_descriptor.h"
 #include "tarvoni/fonts/pdf_ifont.h"
+#include "tarvoni/fonts/pdf_opentype.h"
 #include "tarvoni/fonts/pdf_simple_truetype_glyphs.h"
 #include "tarvoni/fonts/pdf_std_font_substitute.h"
 #include "tarvoni/fonts/pdf_system_fonts.h"
@@ -97,9 +98,14 @@ struct CFontGlyphStore::TFontEntry {
   // A composite font without program drawn with an installed TrueType
   // font: its codes reach the glyphs through their Unicode values.
   bool GlyphsByUnicode = false;
-  // A composite TrueType font the engine made for new text: the font
-  // tells the program glyph of each code its text wrote.
+  // A composite font the engine made for new text (TrueType or OpenType
+  // with CFF outlines): the font tells the program glyph of each code its
+  // text wrote.
   bool EngineComposite = false;
+  // A simple font the engine made for new text from an OpenType program
+  // with CFF outlines: its codes reach the glyphs through their characters
+  // and the program's cmap table, as those of a TrueType font do.
+  bool EngineSimpleCFF = false;
   // The glyphs come from the program the font itself carries.
   bool Embedded = false;
   // A simple TrueType program without cmap table.
@@ -137,6 +143,12 @@ TFontIdentity IdentityOf(DRV_FONT::IFont* font) {
   TFontIdentity id;
   if (auto* engineFont = dynamic_cast<CPDFTrueType*>(font)) {
     id.Source = engineFont->Reader();
+    id.Program = font->Glyphs();
+    id.Size = engineFont->IsFontFileOpen() ? 1 : 0;
+    return id;
+  }
+  if (auto* engineFont = dynamic_cast<CPDFOpenType*>(font)) {
+    id.Source = engineFont->CFFProgram();
     id.Program = font->Glyphs();
     id.Size = engineFont->IsFontFileOpen() ? 1 : 0;
     return id;
@@ -222,6 +234,23 @@ CFontGlyphStore::TFontEntry* CFontGlyphStore::LoadEntry(DRV_FONT::IFont* font) {
       e->UnitsPerEm = e->TrueType->GetUnitsPerEm() ? e->TrueType->GetUnitsPerEm() : 1000.0;
       e->Kind = pkTrueType;
       e->EngineComposite = engineFont->IsCIDFont();
+    }
+    return e;
+  }
+  // So does one loaded from an OpenType program with CFF outlines: its
+  // glyphs are drawn from that program's charstrings.
+  if (auto* engineFont = dynamic_cast<CPDFOpenType*>(font)) {
+    DRV_FONT::CCFF* program = engineFont->CFFProgram();
+    if (program && engineFont->IsFontFileOpen() && font->Glyphs() && program->GlyphCount()) {
+      e->CFF = program;
+      e->GlyphMap = font->Glyphs();
+      e->UnitsPerEm = program->UnitsPerEm() ? program->UnitsPerEm() : 1000.0;
+      e->Kind = pkCFF;
+      e->EngineComposite = engineFont->IsCIDFont();
+      e->EngineSimpleCFF = !e->EngineComposite;
+    } else if (m_Log) {
+      m_Log->AddMessage("source/tarvoni/render/font_glyph_store", -1,
+                        "The font's OpenType program cannot be read for rendering, its text is not drawn", -1, -1);
     }
     return e;
   }
@@ -482,7 +511,9 @@ void CFontGlyphStore::LoadSubstitute(DRV_FONT::IFont* font, TFontEntry& e) {
 std::int32_t CFontGlyphStore::SimpleGlyph(DRV_FONT::IFont* font, TFontEntry& entry, std::uint8_t code) {
   TFontEntry* e = &entry;
   std::uint32_t glyph = 0;
-  if (e->Kind == pkCFF) {
+  if (e->EngineSimpleCFF) {
+    glyph = SimpleTrueTypeGlyph(font, *e->GlyphMap, e->GlyphsByName, code);
+  } else if (e->Kind == pkCFF) {
     // A name-keyed program finds the glyph by the name the font's encoding
     // gives the code, else by its own encoding.
     std::string buffer;
@@ -520,7 +551,7 @@ bool CFontGlyphStore::GlyphOfCode(DRV_FONT::IFont* font, TFontEntry& entry, cons
   auto* type0 = dynamic_cast<CPDFType0*>(font);
   if (e->EngineComposite) {
     std::uint16_t id = 0;
-    if (!static_cast<CPDFTrueType*>(font)->ProgramGlyphOfCode(code, length, id)) return false;
+    if (!static_cast<CPDFFontBase*>(font)->ProgramGlyphOfCode(code, length, id)) return false;
     glyph = id;
   } else if (type0 && e->GlyphsByUnicode) {
     double width = 0;

@@ -16,6 +16,8 @@
 #include "tarvoni/fonts/pdf_font_manager.h"
 #include "tarvoni/fonts/pdf_ifont.h"
 #include "tarvoni/fonts/pdf_system_fonts.h"
+#include "font_files.h"
+#include "run_tool.h"
 #include "test_requirements.h"
 
 namespace font_manager_test {
@@ -180,6 +182,41 @@ TEST_F(FontManager, FontFilePathsAndTooShortPrograms) {
   ASSERT_GE(pdf.CloseFile(), 0);
   std::string out;
   EXPECT_TRUE(QpdfCheck(path, &out)) << out;
+}
+
+// A collection whose faces are an OpenType font with CFF outlines and a
+// TrueType font: each face loads, from the file and from memory, as what it
+// is, and its text is written with the program it came from.
+TEST_F(FontManager, CollectionFacesLoadAsTheKindTheyAre) {
+  const std::string otf = test_fonts::FontFile("Nimbus Sans:style=Regular:fontformat=CFF");
+  const std::string ttf = Installed("LiberationSans");
+  ASSERT_EQ(ReadFile(otf).compare(0, 4, "OTTO"), 0) << otf;
+  ASSERT_INSTALLED(!ttf.empty(), "fonts-liberation2");
+  const std::string ttc = TmpPath("font_manager_faces.ttc");
+  test_tools::RunTool("/usr/bin/python3 -c \"from fontTools.ttLib import TTFont, TTCollection; c = TTCollection(); "
+                      "c.fonts = [TTFont('" + otf + "'), TTFont('" + ttf + "')]; c.save('" + ttc + "')\"");
+  const std::string program = ReadFile(ttc);
+  ASSERT_EQ(program.compare(0, 4, "ttcf"), 0);
+  Begin("faces");
+  const std::int32_t cff = pdf.LoadFontExA(ttc.c_str(), 0, 0, 12, true, cp1252);
+  ASSERT_GE(cff, 0) << pdf.GetErrorMessage();
+  ASSERT_GE(pdf.WriteTextA(40, 750, "The CFF face"), 0);
+  const std::int32_t glyf = pdf.LoadFontExA(ttc.c_str(), 1, 0, 12, true, cp1252);
+  ASSERT_GE(glyf, 0) << pdf.GetErrorMessage();
+  EXPECT_NE(glyf, cff);
+  ASSERT_GE(pdf.WriteTextA(40, 700, "The TrueType face"), 0);
+  const std::int32_t fromMemory = pdf.LoadFont(program.data(), static_cast<std::uint32_t>(program.size()), 0, 12,
+                                               true, 39);
+  ASSERT_GE(fromMemory, 0) << pdf.GetErrorMessage();
+  ASSERT_GE(pdf.WriteTextA(40, 650, "The CFF face from memory"), 0);
+  ASSERT_GE(pdf.EndPage(), 0);
+  ASSERT_GE(pdf.CloseFile(), 0);
+  std::string out;
+  EXPECT_TRUE(QpdfCheck(path, &out)) << out;
+  const std::string fonts = test_tools::RunTool("pdffonts '" + path + "'");
+  EXPECT_NE(fonts.find("Type 1C"), std::string::npos) << fonts;
+  EXPECT_NE(fonts.find("CID Type 0C"), std::string::npos) << fonts;
+  EXPECT_NE(fonts.find("TrueType"), std::string::npos) << fonts;
 }
 
 // A font loaded from a file is what its program is, whatever style the

@@ -10,12 +10,15 @@
 #include "font/drv_font_stream.h"
 #include "font/drv_glyph_names.h"
 #include "foundation/drv_crc32.h"
+#include "foundation/drv_errlog.h"
 #include "font/drv_standard_strings.h"
 #include "font/drv_type2_charstring.h"
 
 namespace DRV_FONT {
 
 namespace {
+
+const char kCFFSourceFile[] = "source/font/drv_cff";
 
 constexpr int kMaxDictOperands = 97;
 constexpr std::uint32_t kMaxFDs = 256;  // FDSelect holds one byte per glyph
@@ -557,8 +560,14 @@ std::uint32_t CCFF::GetUnicode(const char* name) {
   return 0;
 }
 
-std::int32_t CCFF::LoadGlyphOutline(std::uint16_t glyph, IGlyphOutlineSink& sink) {
+std::int32_t CCFF::LoadGlyphOutline(std::uint16_t glyph, IGlyphOutlineSink& sink, DOCDRV::CErrLog* log) {
   if (glyph >= m_GlyphCount) Throw(E_ERR_READING_FONT);
+  if (IsCIDKeyed() && GetFDIndex(glyph) >= m_FDs.size()) {
+    // No font dict to draw the glyph with: the page still renders, the
+    // glyph stays empty and the log says why.
+    if (log) log->AddMessage(kCFFSourceFile, 1350, "CFF font contains an invalid FDSelect index!", -1, -1);
+    return 0;
+  }
   const TCFFFontDict& dict = FontDictOf(glyph);
   const std::uint8_t *s, *e;
   ElementRange(m_CharStrings, glyph, s, e);

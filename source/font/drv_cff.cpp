@@ -404,6 +404,13 @@ void CCFF::ReadCharset() {
       Throw(E_ERR_READING_FONT);
     }
   }
+  // A name-keyed glyph names a standard string or a String INDEX entry;
+  // a SID past both is a damaged charset.
+  if (!IsCIDKeyed()) {
+    const std::uint32_t sidBound = kStandardStringCount + m_Strings.Count();
+    for (std::uint32_t g = 0; g < n; ++g)
+      if (m_Charset[g] >= sidBound) Throw(E_ERR_READING_FONT);
+  }
   // SID and glyph in one key, sorted, for the lookups of names and
   // encodings.
   m_SIDOrder.clear();

@@ -463,6 +463,28 @@ std::int32_t ReadTiny(const std::vector<std::uint8_t>& bytes, CFontStream& s, st
   }
 }
 
+TEST(CFFReader, TinyProgramsReadOrFailAsTheirDataSays) {
+  TinyCFF sound;
+  sound.strings = {"foo"};
+  sound.sids = {34, 391};
+  TinyCFF pastStrings = sound;
+  pastStrings.sids = {34, 392};  // the String INDEX has one entry
+  struct Case {
+    const char* what;
+    TinyCFF font;
+    std::int32_t code;
+  };
+  const std::vector<Case> cases = {
+      {"sound", sound, 0},
+      {"glyph SID past the String INDEX", pastStrings, E_ERR_READING_FONT},
+  };
+  for (const Case& c : cases) {
+    CFontStream s;
+    std::unique_ptr<CCFF> cff;
+    EXPECT_EQ(ReadTiny(c.font.Build(), s, cff), c.code) << c.what;
+  }
+}
+
 TEST(CFFReader, OutlineOfAGlyphWithoutFontDictIsLogged) {
   TinyCFF f;
   f.cid = true;

@@ -468,14 +468,15 @@ void CCFF::ReadEncoding() {
         if (glyph) m_CodeToGlyph[code] = glyph;
       }
     }
-  } else if (e == 0) {
+  } else {
+    // The predefined Standard (0) or Expert (1) encoding names each code by
+    // SID; the code draws the glyph the charset gives that SID.
     for (std::uint32_t code = 0; code < 256; ++code) {
-      const std::uint16_t sid = StandardEncodingSID(static_cast<std::uint8_t>(code));
+      const std::uint8_t c8 = static_cast<std::uint8_t>(code);
+      const std::uint16_t sid = e == 0 ? StandardEncodingSID(c8) : ExpertEncodingSID(c8);
       if (sid) m_CodeToGlyph[code] = GlyphOfSID(sid);
     }
   }
-  // The Expert encoding (1) maps to expert glyph sets only; its codes stay
-  // unmapped.
 }
 
 void CCFF::ReadFDArray() {

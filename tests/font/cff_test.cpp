@@ -485,6 +485,20 @@ TEST(CFFReader, TinyProgramsReadOrFailAsTheirDataSays) {
   }
 }
 
+TEST(CFFReader, PredefinedExpertEncodingMapsItsCodes) {
+  TinyCFF f;
+  f.sids = {229, 231, 99};  // exclamsmall, dollaroldstyle, fraction
+  f.encoding = 1;
+  const std::vector<std::uint8_t> bytes = f.Build();
+  CFontStream s;
+  std::unique_ptr<CCFF> cff;
+  ASSERT_EQ(ReadTiny(bytes, s, cff), 0);
+  EXPECT_EQ(cff->CodeToGlyph(33), 1);
+  EXPECT_EQ(cff->CodeToGlyph(36), 2);
+  EXPECT_EQ(cff->CodeToGlyph(47), 3);
+  EXPECT_EQ(cff->CodeToGlyph(65), 0);
+}
+
 TEST(CFFReader, OutlineOfAGlyphWithoutFontDictIsLogged) {
   TinyCFF f;
   f.cid = true;

@@ -197,10 +197,42 @@ void CCFF::ParseDict(const std::uint8_t* p, const std::uint8_t* end, std::vector
   }
 }
 
+namespace {
+
+// Operands a Top or Font DICT operator takes (0 for unknown operators,
+// which are skipped).
+std::size_t TopDictOperands(std::uint16_t op) noexcept {
+  switch (op) {
+    case 0: case 1: case 2: case 3: case 4: case 13: case 15: case 16: case 17:
+    case 256 + 0: case 256 + 1: case 256 + 2: case 256 + 3: case 256 + 4: case 256 + 5: case 256 + 6:
+    case 256 + 8: case 256 + 20: case 256 + 21: case 256 + 31: case 256 + 32: case 256 + 33: case 256 + 34:
+    case 256 + 35: case 256 + 36: case 256 + 37: case 256 + 38:
+      return 1;
+    case 18: return 2;
+    case 256 + 30: return 3;
+    case 5: return 4;
+    case 256 + 7: return 6;
+    default: return 0;
+  }
+}
+
+// Operands a Private DICT operator takes; the delta arrays may be empty.
+std::size_t PrivateDictOperands(std::uint16_t op) noexcept {
+  switch (op) {
+    case 10: case 11: case 19: case 20: case 21:
+    case 256 + 9: case 256 + 10: case 256 + 11: case 256 + 14: case 256 + 17: case 256 + 18: case 256 + 19:
+      return 1;
+    default: return 0;
+  }
+}
+
+} // namespace
+
 void CCFF::ReadFontDict(const std::uint8_t* p, const std::uint8_t* end, TCFFFontDict& dict) {
   ParseDict(p, end, dict.Entries);
   for (const TCFFDictEntry& e : dict.Entries) {
     const std::vector<double>& v = e.Values;
+    if (v.size() < TopDictOperands(e.Op)) Throw(E_CFF_STACK_UNDERFLOW);
     auto need = [&](std::size_t k) {
       if (v.size() < k) Throw(E_CFF_STACK_UNDERFLOW);
     };
@@ -245,10 +277,8 @@ void CCFF::ReadFontDict(const std::uint8_t* p, const std::uint8_t* end, TCFFFont
     Need(at, dict.PrivateSize);
     ParseDict(m_Data + at, m_Data + at + dict.PrivateSize, dict.Private);
     for (const TCFFDictEntry& e : dict.Private) {
-      if (e.Values.empty()) {
-        if (e.Op == 19 || e.Op == 20 || e.Op == 21) Throw(E_CFF_STACK_UNDERFLOW);
-        continue;
-      }
+      if (e.Values.size() < PrivateDictOperands(e.Op)) Throw(E_CFF_STACK_UNDERFLOW);
+      if (e.Values.empty()) continue;
       const double v = e.Values.back();
       if (e.Op == 19) dict.Subrs = Int(v);
       else if (e.Op == 20) dict.DefaultWidthX = Int(v);

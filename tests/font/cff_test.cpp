@@ -485,6 +485,27 @@ TEST(CFFReader, TinyProgramsReadOrFailAsTheirDataSays) {
   }
 }
 
+TEST(CFFReader, DictOperatorsWithoutTheirOperandsUnderflow) {
+  // Each Top DICT operator here is given no operand before it.
+  const std::vector<std::vector<std::uint8_t>> operators = {
+      {0}, {4}, {13}, {15}, {16}, {17}, {18}, {5}, {12, 0}, {12, 2}, {12, 6}, {12, 7}, {12, 30}, {12, 38}};
+  for (const std::vector<std::uint8_t>& op : operators) {
+    TinyCFF f;
+    f.sids = {34};
+    f.topPrefix = op;
+    CFontStream s;
+    std::unique_ptr<CCFF> cff;
+    EXPECT_EQ(ReadTiny(f.Build(), s, cff), E_CFF_STACK_UNDERFLOW) << "operator " << int(op.back());
+  }
+  // A delta array may be empty; an unknown operator is skipped.
+  TinyCFF known;
+  known.sids = {34};
+  known.topPrefix = {139, 22};
+  CFontStream s;
+  std::unique_ptr<CCFF> cff;
+  EXPECT_EQ(ReadTiny(known.Build(), s, cff), 0);
+}
+
 TEST(CFFReader, PredefinedExpertEncodingMapsItsCodes) {
   TinyCFF f;
   f.sids = {229, 231, 99};  // exclamsmall, dollaroldstyle, fraction

@@ -10,12 +10,15 @@
 #include "font/drv_font_stream.h"
 #include "font/drv_glyph_names.h"
 #include "foundation/drv_crc32.h"
+#include "foundation/drv_errlog.h"
 #include "font/drv_standard_strings.h"
 #include "font/drv_type2_charstring.h"
 
 namespace DRV_FONT {
 
 namespace {
+
+const char kCFFSourceFile[] = "source/font/drv_cff";
 
 constexpr int kMaxDictOperands = 97;
 constexpr std::uint32_t kMaxFDs = 256;  // FDSelect holds one byte per glyph
@@ -194,10 +197,42 @@ void CCFF::ParseDict(const std::uint8_t* p, const std::uint8_t* end, std::vector
   }
 }
 
+namespace {
+
+// Operands a Top or Font DICT operator takes (0 for unknown operators,
+// which are skipped).
+std::size_t TopDictOperands(std::uint16_t op) noexcept {
+  switch (op) {
+    case 0: case 1: case 2: case 3: case 4: case 13: case 15: case 16: case 17:
+    case 256 + 0: case 256 + 1: case 256 + 2: case 256 + 3: case 256 + 4: case 256 + 5: case 256 + 6:
+    case 256 + 8: case 256 + 20: case 256 + 21: case 256 + 31: case 256 + 32: case 256 + 33: case 256 + 34:
+    case 256 + 35: case 256 + 36: case 256 + 37: case 256 + 38:
+      return 1;
+    case 18: return 2;
+    case 256 + 30: return 3;
+    case 5: return 4;
+    case 256 + 7: return 6;
+    default: return 0;
+  }
+}
+
+// Operands a Private DICT operator takes; the delta arrays may be empty.
+std::size_t PrivateDictOperands(std::uint16_t op) noexcept {
+  switch (op) {
+    case 10: case 11: case 19: case 20: case 21:
+    case 256 + 9: case 256 + 10: case 256 + 11: case 256 + 14: case 256 + 17: case 256 + 18: case 256 + 19:
+      return 1;
+    default: return 0;
+  }
+}
+
+} // namespace
+
 void CCFF::ReadFontDict(const std::uint8_t* p, const std::uint8_t* end, TCFFFontDict& dict) {
   ParseDict(p, end, dict.Entries);
   for (const TCFFDictEntry& e : dict.Entries) {
     const std::vector<double>& v = e.Values;
+    if (v.size() < TopDictOperands(e.Op)) Throw(E_CFF_STACK_UNDERFLOW);
     auto need = [&](std::size_t k) {
       if (v.size() < k) Throw(E_CFF_STACK_UNDERFLOW);
     };
@@ -242,10 +277,8 @@ void CCFF::ReadFontDict(const std::uint8_t* p, const std::uint8_t* end, TCFFFont
     Need(at, dict.PrivateSize);
     ParseDict(m_Data + at, m_Data + at + dict.PrivateSize, dict.Private);
     for (const TCFFDictEntry& e : dict.Private) {
-      if (e.Values.empty()) {
-        if (e.Op == 19 || e.Op == 20 || e.Op == 21) Throw(E_CFF_STACK_UNDERFLOW);
-        continue;
-      }
+      if (e.Values.size() < PrivateDictOperands(e.Op)) Throw(E_CFF_STACK_UNDERFLOW);
+      if (e.Values.empty()) continue;
       const double v = e.Values.back();
       if (e.Op == 19) dict.Subrs = Int(v);
       else if (e.Op == 20) dict.DefaultWidthX = Int(v);
@@ -401,6 +434,13 @@ void CCFF::ReadCharset() {
       Throw(E_ERR_READING_FONT);
     }
   }
+  // A name-keyed glyph names a standard string or a String INDEX entry;
+  // a SID past both is a damaged charset.
+  if (!IsCIDKeyed()) {
+    const std::uint32_t sidBound = kStandardStringCount + m_Strings.Count();
+    for (std::uint32_t g = 0; g < n; ++g)
+      if (m_Charset[g] >= sidBound) Throw(E_ERR_READING_FONT);
+  }
   // SID and glyph in one key, sorted, for the lookups of names and
   // encodings.
   m_SIDOrder.clear();
@@ -458,14 +498,15 @@ void CCFF::ReadEncoding() {
         if (glyph) m_CodeToGlyph[code] = glyph;
       }
     }
-  } else if (e == 0) {
+  } else {
+    // The predefined Standard (0) or Expert (1) encoding names each code by
+    // SID; the code draws the glyph the charset gives that SID.
     for (std::uint32_t code = 0; code < 256; ++code) {
-      const std::uint16_t sid = StandardEncodingSID(static_cast<std::uint8_t>(code));
+      const std::uint8_t c8 = static_cast<std::uint8_t>(code);
+      const std::uint16_t sid = e == 0 ? StandardEncodingSID(c8) : ExpertEncodingSID(c8);
       if (sid) m_CodeToGlyph[code] = GlyphOfSID(sid);
     }
   }
-  // The Expert encoding (1) maps to expert glyph sets only; its codes stay
-  // unmapped.
 }
 
 void CCFF::ReadFDArray() {
@@ -557,8 +598,14 @@ std::uint32_t CCFF::GetUnicode(const char* name) {
   return 0;
 }
 
-std::int32_t CCFF::LoadGlyphOutline(std::uint16_t glyph, IGlyphOutlineSink& sink) {
+std::int32_t CCFF::LoadGlyphOutline(std::uint16_t glyph, IGlyphOutlineSink& sink, DOCDRV::CErrLog* log) {
   if (glyph >= m_GlyphCount) Throw(E_ERR_READING_FONT);
+  if (IsCIDKeyed() && GetFDIndex(glyph) >= m_FDs.size()) {
+    // No font dict to draw the glyph with: the page still renders, the
+    // glyph stays empty and the log says why.
+    if (log) log->AddMessage(kCFFSourceFile, 1350, "CFF font contains an invalid FDSelect index!", -1, -1);
+    return 0;
+  }
   const TCFFFontDict& dict = FontDictOf(glyph);
   const std::uint8_t *s, *e;
   ElementRange(m_CharStrings, glyph, s, e);

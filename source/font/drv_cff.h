@@ -158,8 +158,9 @@ class CCFF : public IRasterFont, public ICFFProgram {
   // Advance width in 1/1000 em.
   std::int32_t GetGlyphWidth(std::uint16_t glyph);
   // Walks the glyph's outline into the sink in font units; returns its
-  // advance width.
-  std::int32_t LoadGlyphOutline(std::uint16_t glyph, IGlyphOutlineSink& sink);
+  // advance width. A glyph whose font dict is missing draws nothing and is
+  // reported in the log (when one is given).
+  std::int32_t LoadGlyphOutline(std::uint16_t glyph, IGlyphOutlineSink& sink, DOCDRV::CErrLog* log = nullptr);
   // Glyph name of a name-keyed font (empty for CID-keyed fonts).
   std::string GlyphName(std::uint16_t glyph) const;
   // Glyph whose charset SID is sid; 0 when none.

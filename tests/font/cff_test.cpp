@@ -15,6 +15,7 @@
 #include "font/drv_font_output.h"
 #include "font/drv_font_stream.h"
 #include "font/drv_glyph_outline.h"
+#include "foundation/drv_errlog.h"
 #include "font_test_util.h"
 #include "test_requirements.h"
 #include "font_files.h"
@@ -370,6 +371,181 @@ TEST(CFFReader, DictWithTooManyOperandsOverflows) {
     code = e.Code();
   }
   EXPECT_EQ(code, E_CFF_STACK_OVERFLOW);
+}
+
+// A small CFF program built byte by byte: glyphs that only end, a format 0
+// charset of the given SIDs (glyphs 1 on), the given String INDEX entries
+// and, for a CID-keyed program, one empty font dict and a format 0 FDSelect.
+struct TinyCFF {
+  std::vector<std::uint8_t> topPrefix;  // Top DICT bytes before the offsets
+  std::vector<std::string> strings;
+  std::vector<std::uint16_t> sids;      // charset of glyphs 1 on
+  std::int32_t encoding = -1;           // Encoding operand; -1: none
+  bool cid = false;
+  std::vector<std::uint8_t> fdSelect;   // per glyph, CID-keyed only
+
+  static void Int(std::vector<std::uint8_t>& d, std::uint32_t v) {
+    d.insert(d.end(), {29, static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16),
+                       static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)});
+  }
+  static void Index(std::vector<std::uint8_t>& out, const std::vector<std::string>& items) {
+    out.insert(out.end(), {static_cast<std::uint8_t>(items.size() >> 8), static_cast<std::uint8_t>(items.size())});
+    if (items.empty()) return;
+    out.push_back(2);
+    std::uint32_t at = 1;
+    for (std::size_t i = 0; i <= items.size(); ++i) {
+      out.insert(out.end(), {static_cast<std::uint8_t>(at >> 8), static_cast<std::uint8_t>(at)});
+      if (i < items.size()) at += static_cast<std::uint32_t>(items[i].size());
+    }
+    for (const std::string& it : items) out.insert(out.end(), it.begin(), it.end());
+  }
+  std::vector<std::uint8_t> Build() const {
+    const std::size_t glyphs = sids.size() + 1;
+    auto topDict = [&](std::uint32_t charset, std::uint32_t charStrings, std::uint32_t fdArray,
+                       std::uint32_t fdSel) {
+      std::vector<std::uint8_t> d = topPrefix;
+      if (cid) {
+        for (int i = 0; i < 3; ++i) Int(d, 0);
+        d.insert(d.end(), {12, 30});
+      }
+      Int(d, charset);
+      d.push_back(15);
+      if (encoding >= 0) {
+        Int(d, static_cast<std::uint32_t>(encoding));
+        d.push_back(16);
+      }
+      Int(d, charStrings);
+      d.push_back(17);
+      if (cid) {
+        Int(d, fdArray);
+        d.insert(d.end(), {12, 36});
+        Int(d, fdSel);
+        d.insert(d.end(), {12, 37});
+      }
+      return std::string(d.begin(), d.end());
+    };
+    std::vector<std::uint8_t> head = {1, 0, 4, 1};
+    Index(head, {"X"});
+    const std::size_t topAt = head.size();
+    Index(head, {topDict(0, 0, 0, 0)});
+    Index(head, strings);
+    Index(head, {});  // Global Subrs
+    std::vector<std::uint8_t> tail;
+    const std::uint32_t charStrings = static_cast<std::uint32_t>(head.size());
+    Index(tail, std::vector<std::string>(glyphs, std::string(1, '\x0e')));
+    const std::uint32_t charset = charStrings + static_cast<std::uint32_t>(tail.size());
+    tail.push_back(0);
+    for (std::uint16_t sid : sids) tail.insert(tail.end(), {static_cast<std::uint8_t>(sid >> 8), static_cast<std::uint8_t>(sid)});
+    const std::uint32_t fdSel = charStrings + static_cast<std::uint32_t>(tail.size());
+    tail.push_back(0);
+    tail.insert(tail.end(), fdSelect.begin(), fdSelect.end());
+    const std::uint32_t fdArray = charStrings + static_cast<std::uint32_t>(tail.size());
+    Index(tail, {std::string()});
+    // Same size as the placeholder: every offset is a five-byte integer.
+    std::vector<std::uint8_t> top;
+    Index(top, {topDict(charset, charStrings, fdArray, fdSel)});
+    std::copy(top.begin(), top.end(), head.begin() + static_cast<std::ptrdiff_t>(topAt));
+    head.insert(head.end(), tail.begin(), tail.end());
+    return head;
+  }
+};
+
+// Reads a program (the reader keeps pointing into the bytes); 0 or the
+// engine error code thrown.
+std::int32_t ReadTiny(const std::vector<std::uint8_t>& bytes, CFontStream& s, std::unique_ptr<CCFF>& cff) {
+  s.AttachBuffer(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+  cff = std::make_unique<CCFF>(&s, nullptr);
+  try {
+    cff->ReadFont();
+    return 0;
+  } catch (const DOCDRV::CDrvException& e) {
+    return e.Code();
+  }
+}
+
+TEST(CFFReader, TinyProgramsReadOrFailAsTheirDataSays) {
+  TinyCFF sound;
+  sound.strings = {"foo"};
+  sound.sids = {34, 391};
+  TinyCFF pastStrings = sound;
+  pastStrings.sids = {34, 392};  // the String INDEX has one entry
+  struct Case {
+    const char* what;
+    TinyCFF font;
+    std::int32_t code;
+  };
+  const std::vector<Case> cases = {
+      {"sound", sound, 0},
+      {"glyph SID past the String INDEX", pastStrings, E_ERR_READING_FONT},
+  };
+  for (const Case& c : cases) {
+    CFontStream s;
+    std::unique_ptr<CCFF> cff;
+    EXPECT_EQ(ReadTiny(c.font.Build(), s, cff), c.code) << c.what;
+  }
+}
+
+TEST(CFFReader, DictOperatorsWithoutTheirOperandsUnderflow) {
+  // Each Top DICT operator here is given no operand before it.
+  const std::vector<std::vector<std::uint8_t>> operators = {
+      {0}, {4}, {13}, {15}, {16}, {17}, {18}, {5}, {12, 0}, {12, 2}, {12, 6}, {12, 7}, {12, 30}, {12, 38}};
+  for (const std::vector<std::uint8_t>& op : operators) {
+    TinyCFF f;
+    f.sids = {34};
+    f.topPrefix = op;
+    CFontStream s;
+    std::unique_ptr<CCFF> cff;
+    EXPECT_EQ(ReadTiny(f.Build(), s, cff), E_CFF_STACK_UNDERFLOW) << "operator " << int(op.back());
+  }
+  // A delta array may be empty; an unknown operator is skipped.
+  TinyCFF known;
+  known.sids = {34};
+  known.topPrefix = {139, 22};
+  CFontStream s;
+  std::unique_ptr<CCFF> cff;
+  EXPECT_EQ(ReadTiny(known.Build(), s, cff), 0);
+}
+
+TEST(CFFReader, PredefinedExpertEncodingMapsItsCodes) {
+  TinyCFF f;
+  f.sids = {229, 231, 99};  // exclamsmall, dollaroldstyle, fraction
+  f.encoding = 1;
+  const std::vector<std::uint8_t> bytes = f.Build();
+  CFontStream s;
+  std::unique_ptr<CCFF> cff;
+  ASSERT_EQ(ReadTiny(bytes, s, cff), 0);
+  EXPECT_EQ(cff->CodeToGlyph(33), 1);
+  EXPECT_EQ(cff->CodeToGlyph(36), 2);
+  EXPECT_EQ(cff->CodeToGlyph(47), 3);
+  EXPECT_EQ(cff->CodeToGlyph(65), 0);
+}
+
+TEST(CFFReader, OutlineOfAGlyphWithoutFontDictIsLogged) {
+  TinyCFF f;
+  f.cid = true;
+  f.sids = {1, 2};
+  f.fdSelect = {0, 3, 0};  // glyph 1 in FD 3 of 1
+  const std::vector<std::uint8_t> bytes = f.Build();
+  CFontStream s;
+  std::unique_ptr<CCFF> cff;
+  ASSERT_EQ(ReadTiny(bytes, s, cff), 0);
+  DOCDRV::CErrLog log;
+  LineSink sink;
+  std::int32_t code = 0;
+  try {
+    cff->LoadGlyphOutline(1, sink, &log);
+  } catch (const DOCDRV::CDrvException& e) {
+    code = e.Code();
+  }
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(sink.lines.empty());
+  ASSERT_EQ(log.Count(), 1);
+  EXPECT_STREQ(log.Entry(0)->Message, "CFF font contains an invalid FDSelect index!");
+  // The width, asked for a subset, still fails.
+  EXPECT_THROW(cff->GetGlyphWidth(1), DOCDRV::CDrvException);
+  LineSink fine;
+  EXPECT_NO_THROW(cff->LoadGlyphOutline(2, fine, &log));
+  EXPECT_EQ(log.Count(), 1);
 }
 
 } // namespace

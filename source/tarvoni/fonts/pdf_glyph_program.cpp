@@ -121,7 +121,7 @@ std::int32_t WalkGlyphOutline(DRV_FONT::IFont* font, std::uint32_t index, DRV_FO
   } else if (openType) {
     DRV_FONT::CCFF& cff = *openType->CFFProgram();
     metrics.UnitsPerEm = cff.UnitsPerEm();
-    metrics.Advance = cff.LoadGlyphOutline(glyph, sink);
+    metrics.Advance = cff.LoadGlyphOutline(glyph, sink, log);
     openType->OpenTypeReader()->GetHMetric(glyph, width, metrics.Lsb);
   } else {
     DRV_FONT::CTrueType& program = *trueType->Reader();

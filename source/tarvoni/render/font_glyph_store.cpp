@@ -652,7 +652,7 @@ bool CFontGlyphStore::Outline(DRV_FONT::IFont* font, const std::uint8_t* code, s
         advance = metrics.AdvanceX * e->UnitsPerEm / 1000.0;
       } else {
         if (glyph >= e->CFF->GlyphCount()) shape->Clear();
-        else advance = e->CFF->LoadGlyphOutline(static_cast<std::uint16_t>(glyph), *shape);
+        else advance = e->CFF->LoadGlyphOutline(static_cast<std::uint16_t>(glyph), *shape, m_Log);
       }
     } catch (const DOCDRV::CDrvException&) {
       shape->Clear();

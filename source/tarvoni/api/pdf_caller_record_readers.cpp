@@ -102,6 +102,8 @@ std::int32_t GetMeasureObj(const void* measure, TPDFMeasure* record) {
   if (const auto* rl = dynamic_cast<const CPDFMeasureRL*>(object)) {
     ClearKeepingSize(*record);
     TPDFMeasure& r = *record;
+    // The flag tells the caller which half of the record is filled; left 0
+    // for both kinds, a rectilinear measure would read as a geospatial one.
     r.IsRectilinear = 1;
     CPDFMeasureRL::TRecordHandles& keep = rl->RecordHandles;
     FormatHandles(rl->T.get(), keep.Angles, r.Angles, r.AnglesCount);

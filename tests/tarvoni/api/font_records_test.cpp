@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/document/engine_errors.h"
@@ -11,7 +12,15 @@
 #include "tarvoni/api/engine_info_helpers.h"
 #include "tarvoni/api/pdf_caller_records.h"
 #include "tarvoni/api/pdf_flat.h"
+#include "font_files.h"
+#include "foundation/drv_compr_stream.h"
+#include "tarvoni/api/engine_test_util.h"
+#include "tarvoni/fonts/imported/imported_font_test_util.h"
+#include "tarvoni/fonts/pdf_font_descriptor.h"
 #include "tarvoni/fonts/pdf_ifont.h"
+#include "tarvoni/fonts/pdf_std_font.h"
+#include "tarvoni/interpreter/text/pdf_parse_text.h"
+#include "test_requirements.h"
 
 namespace font_records_test {
 
@@ -148,6 +157,39 @@ TEST_F(FontRecords, RawTextBecomesUnicode) {
   EXPECT_EQ(TranslateString2(nullptr, raw, 2, buffer, 4), 0);
   EXPECT_EQ(TranslateString2(f, nullptr, 2, buffer, 4), 0);
   EXPECT_EQ(TranslateString2(f, raw, 2, nullptr, 4), 0);
+}
+
+// The raw text of a text-stack record converts with the record's font; the
+// buffer must hold at least as many units as the raw text has bytes.
+TEST_F(FontRecords, RawTextOfAStackRecordBecomesUnicode) {
+  const std::uint8_t raw[] = {'H', 'i', 0x80, ' ', 0xE9};
+  TPDFStack stack;
+  stack.Font = pdf.FontManager().FontAt(font);
+  stack.Text = raw;
+  stack.TextLen = sizeof(raw);
+  stack.CharSP = 1;
+  stack.WordSP = 2;
+  stack.HScale = 50;
+  const struct {
+    std::uint32_t capacity;
+    std::int32_t result;
+    std::u16string stored;
+  } cases[] = {
+      {16, 5, u"Hi\u20AC \u00E9"},
+      {5, 5, u"Hi\u20AC \u00E9"},
+      {4, 0, u""},  // below the raw length, though the text would fit in 5
+  };
+  for (const auto& c : cases) {
+    std::uint16_t buffer[16] = {};
+    EXPECT_EQ(TranslateString(&stack, buffer, c.capacity), c.result) << c.capacity;
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(buffer)), c.stored) << c.capacity;
+  }
+  std::uint16_t buffer[16] = {};
+  EXPECT_EQ(TranslateString(nullptr, buffer, 16), 0);
+  EXPECT_EQ(TranslateString(&stack, nullptr, 16), 0);
+  TPDFStack noFont = stack;
+  noFont.Font = nullptr;
+  EXPECT_EQ(TranslateString(&noFont, buffer, 16), 0);
 }
 
 TEST_F(FontRecords, FirstRawCodeWithItsWidth) {

@@ -260,7 +260,7 @@ std::int32_t TranslateString2(const void* font, const std::uint8_t* text, std::u
   return static_cast<std::int32_t>(unicode.size());
 }
 
-std::int32_t TranslateStackString(const TPDFStack* stack, std::uint16_t* buffer, std::uint32_t capacity) {
+std::int32_t TranslateString(const TPDFStack* stack, std::uint16_t* buffer, std::uint32_t capacity) {
   if (!stack || !stack->Font || !stack->Text || !stack->TextLen || !buffer || capacity < stack->TextLen) return 0;
   std::vector<std::uint16_t> unicode;
   double width = 0;

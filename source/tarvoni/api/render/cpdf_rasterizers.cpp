@@ -44,7 +44,6 @@ const char* MessageOf(std::int32_t code) {
 CRenderer* CPDF::NewRasterizer(unsigned char* const* rows, void* buffer, std::uintptr_t deviceContext,
                                std::uint32_t width, std::uint32_t height, std::int32_t scanline,
                                std::int32_t pixFmt) {
-  const char* operation = "CreateRasterizer";
   std::int32_t code = 0;
   try {
     std::unique_ptr<CRenderer> renderer(new CRenderer(&ErrLog()));
@@ -74,8 +73,9 @@ CRenderer* CPDF::NewRasterizer(unsigned char* const* rows, void* buffer, std::ui
   } catch (const std::bad_alloc&) {
     code = EngineErr::kOutOfMemory;
   }
+  // The failure goes to the error log only: the caller sees the missing
+  // rasterizer, and no error is reported or stored.
   ErrLog().AddMessage(kRasterizerSource, -1, MessageOf(code), -1, -1);
-  SetError(code, operation);
   return nullptr;
 }
 

@@ -222,7 +222,7 @@ HostString TranslateStack(HostObject stack, std::int32_t flags) {
   const Tarvoni::TPDFStack* record = HostStackRecord(stack);
   if (record && record->TextLen) {
     result = TranslatedText(std::uint64_t(record->TextLen) * 2, [&](std::uint16_t* buffer, std::uint32_t capacity) {
-      return Tarvoni::TranslateStackString(record, buffer, capacity);
+      return Tarvoni::TranslateString(record, buffer, capacity);
     });
   }
   if (!result) result = UTF16HostString(nullptr, 0);

@@ -10,6 +10,7 @@
 #include "classes/record_fields.h"
 #include "host/host_entries.h"
 #include "tarvoni/api/pdf_caller_records.h"
+#include "tarvoni/api/pdf_flat_rasterizers.h"
 #include "tarvoni/api/pdf_flat.h"
 #include "tarvoni/document/pdf_template.h"
 #include "tarvoni/document/pdf_template.h"
@@ -58,11 +59,10 @@ void CalcPagePixelSizeMethod(HostObject object, std::uint32_t defScale, float sc
                              std::uint32_t* height) {
   if (width) *width = 0;
   if (height) *height = 0;
-  const Tarvoni::CPDFPage* page = PageOfHostPage(object);
-  if (!page) return;
   std::int32_t w = 0, h = 0;
-  Tarvoni::CalcPagePixelSize(*page, static_cast<std::int32_t>(defScale), scale, static_cast<std::int32_t>(frameWidth),
-                             static_cast<std::int32_t>(frameHeight), flags, w, h);
+  Tarvoni::CalcPagePixelSize(PageOfHostPage(object), static_cast<std::int32_t>(defScale), scale,
+                             static_cast<std::int32_t>(frameWidth), static_cast<std::int32_t>(frameHeight), flags, &w,
+                             &h);
   if (width) *width = static_cast<std::uint32_t>(w);
   if (height) *height = static_cast<std::uint32_t>(h);
 }

@@ -1653,10 +1653,6 @@ class CPDF final : public IPDF, public IObjectWriter, public IHostFontFinder {
   std::int32_t GetPageAnnotEx(std::int32_t index, TPDFAnnotationEx* annot) override;
   std::int32_t FileAttachAnnotA(double posX, double posY, std::int32_t icon, const char* author, const char* desc, const char* file, bool compress) override;
   std::int32_t FileAttachAnnotW(double posX, double posY, std::int32_t icon, const std::uint16_t* author, const std::uint16_t* desc, const std::uint16_t* file, bool compress) override;
-  std::int32_t PolygonAnnotA(const TFltPoint* vertices, std::uint32_t numVertices, double lineWidth, std::uint32_t fillColor, std::uint32_t strokeColor, std::int32_t colorSpace, const char* author, const char* subject, const char* content) override;
-  std::int32_t PolygonAnnotW(const TFltPoint* vertices, std::uint32_t numVertices, double lineWidth, std::uint32_t fillColor, std::uint32_t strokeColor, std::int32_t colorSpace, const std::uint16_t* author, const std::uint16_t* subject, const std::uint16_t* content) override;
-  std::int32_t PolyLineAnnotA(const TFltPoint* vertices, std::uint32_t numVertices, double lineWidth, std::int32_t startStyle, std::int32_t endStyle, std::uint32_t fillColor, std::uint32_t strokeColor, std::int32_t colorSpace, const char* author, const char* subject, const char* content) override;
-  std::int32_t PolyLineAnnotW(const TFltPoint* vertices, std::uint32_t numVertices, double lineWidth, std::int32_t startStyle, std::int32_t endStyle, std::uint32_t fillColor, std::uint32_t strokeColor, std::int32_t colorSpace, const std::uint16_t* author, const std::uint16_t* subject, const std::uint16_t* content) override;
   std::int32_t CreateAnnotAP(std::int32_t handle) override;
   std::int32_t ChangeLinkAnnot(std::int32_t handle, const char* url) override;
   const char* GetAnnotLink(std::int32_t handle) override;

@@ -34,7 +34,11 @@ std::int32_t TranslateString2(const void* font, const std::uint8_t* text, std::u
 // The same for the raw text of a text-stack record, with the record's font,
 // character and word spacing and scaling; 0 without font or text, or when
 // the capacity is below the raw text's length in bytes.
-std::int32_t TranslateStackString(const TPDFStack* stack, std::uint16_t* buffer, std::uint32_t capacity);
+std::int32_t TranslateString(const TPDFStack* stack, std::uint16_t* buffer, std::uint32_t capacity);
+// The earlier name of TranslateString, kept for callers built against it.
+inline std::int32_t TranslateStackString(const TPDFStack* stack, std::uint16_t* buffer, std::uint32_t capacity) {
+  return TranslateString(stack, buffer, capacity);
+}
 
 // Converts the first character code of `length` raw bytes: the number of
 // bytes that code occupies (0 for no text or a failing font). `width` gets

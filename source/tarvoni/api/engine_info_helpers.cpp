@@ -57,6 +57,13 @@ std::uint32_t ConvertColorComponents(const double* components, std::int32_t coun
   return color.ToDevice(destinationKind);
 }
 
+std::int32_t StrLenW(const std::uint16_t* text) {
+  if (!text) return 0;
+  std::int32_t n = 0;
+  while (text[n]) ++n;
+  return n;
+}
+
 std::int32_t MultiplyMatrix(const TPDFMatrix* first, const TPDFMatrix* second, TPDFMatrix* result) {
   if (!first || !second || !result) return 0;
   const TPDFMatrix m = *first, n = *second;  // both read before result is written

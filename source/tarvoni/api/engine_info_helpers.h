@@ -1,7 +1,8 @@
 #pragma once
 // Answers about colours, geometry and text that callers get without a
 // document: colour components to a packed device colour, the product of two
-// matrices and boolean operations on polygon sets.
+// matrices, boolean operations on polygon sets and the length of a UTF-16
+// text.
 
 #include <cstdint>
 
@@ -31,6 +32,10 @@ std::uint32_t ConvColor(const double* components, std::int32_t count, std::int32
 // result = first x second: a point is transformed by second first, then by
 // first. result may be either input. 1, or 0 when a pointer is null.
 std::int32_t MultiplyMatrix(const TPDFMatrix* first, const TPDFMatrix* second, TPDFMatrix* result);
+
+// The number of 16-bit units of a UTF-16 text before its terminating zero;
+// 0 for null.
+std::int32_t StrLenW(const std::uint16_t* text);
 
 // Polygon pools and sets for the clipping entries. A pool owns every contour
 // appended or produced through it; freeing the pool frees them all.

@@ -27,9 +27,14 @@ class IPDF {
 #define PDF_PLACEHOLDER(slot, name, area, conv) \
   virtual TResult_##conv name(TSlot<slot>) { return NotBuilt<TResult_##conv>(#name); }
 #define PDF_OPERATION(slot, name, area, conv, ret, params, args) virtual ret name params = 0;
+// The polygon and polyline forms are the interface's own: they call the
+// combined operation with the kind in front.
+#define PDF_INTERFACE_FORWARDER(slot, name, ret, params, call) \
+  virtual ret name params { return call; }
 #include "tarvoni/api/pdf_operations.inc"
 #undef PDF_PLACEHOLDER
 #undef PDF_OPERATION
+#undef PDF_INTERFACE_FORWARDER
 
  protected:
   // Reports that an operation is not available in this build and returns the

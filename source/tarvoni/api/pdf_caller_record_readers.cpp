@@ -102,6 +102,8 @@ std::int32_t GetMeasureObj(const void* measure, TPDFMeasure* record) {
   if (const auto* rl = dynamic_cast<const CPDFMeasureRL*>(object)) {
     ClearKeepingSize(*record);
     TPDFMeasure& r = *record;
+    // The flag tells the caller which half of the record is filled; left 0
+    // for both kinds, a rectilinear measure would read as a geospatial one.
     r.IsRectilinear = 1;
     CPDFMeasureRL::TRecordHandles& keep = rl->RecordHandles;
     FormatHandles(rl->T.get(), keep.Angles, r.Angles, r.AnglesCount);
@@ -149,11 +151,11 @@ std::int32_t GetSigDict(const void* signatureField, TPDFSigDict* record) {
   if (!field) return 0;
   ClearKeepingSize(*record);
   TPDFSigDict& r = *record;
-  // The signing time is the field's modification date, written as /M.
-  r.SignTime = AnsiOf(&field->ModDate);
   // A field not signed yet has no signature values: they read as null and 0.
   if (!field->SigDict) return 1;
   const CPDFSigFieldCert& sig = *field->SigDict;
+  // The signing time as the dictionary's /M was read.
+  r.SignTime = AnsiOf(&sig.SignTime);
   if (!sig.Cert.empty() && sig.Cert.front() && !sig.Cert.front()->IsEmpty()) {
     r.Cert = reinterpret_cast<const std::uint8_t*>(sig.Cert.front()->Bytes());
     r.CertLen = sig.Cert.front()->Length();

@@ -1,6 +1,7 @@
 #include "tarvoni/api/pdf_flat_rasterizers.h"
 
 #include "tarvoni/api/cpdf.h"
+#include "tarvoni/document/pdf_template.h"
 #include "tarvoni/render/appearance_render.h"
 #include "tarvoni/render/renderer.h"
 
@@ -8,12 +9,14 @@ namespace Tarvoni {
 
 RasterizerHandle CreateRasterizer(IPDF* pdf, unsigned char* const* rows, void* buffer, std::uint32_t width,
                                   std::uint32_t height, std::int32_t scanline, std::int32_t pixFmt) {
-  return pdf ? pdf->CreateRasterizer(rows, buffer, width, height, scanline, pixFmt) : nullptr;
+  auto* engine = dynamic_cast<CPDF*>(pdf);
+  return engine ? engine->NewRasterizer(rows, buffer, 0, width, height, scanline, pixFmt) : nullptr;
 }
 
 RasterizerHandle CreateRasterizerEx(IPDF* pdf, std::uintptr_t deviceContext, std::uint32_t width,
                                     std::uint32_t height, std::int32_t pixFmt) {
-  return pdf ? pdf->CreateRasterizerEx(deviceContext, width, height, pixFmt) : nullptr;
+  auto* engine = dynamic_cast<CPDF*>(pdf);
+  return engine ? engine->NewRasterizer(nullptr, nullptr, deviceContext, width, height, 0, pixFmt) : nullptr;
 }
 
 void DeleteRasterizer(RasterizerHandle* rasterizer) {
@@ -42,6 +45,12 @@ void Redraw(RasterizerHandle, std::uintptr_t, std::int32_t, std::int32_t) {}
 
 void AbortRendering(RasterizerHandle rasterizer) {
   if (rasterizer) rasterizer->Abort();
+}
+
+void CalcPagePixelSize(const CPDFTemplate* page, std::int32_t defScale, float scale, std::int32_t frameWidth,
+                       std::int32_t frameHeight, std::uint32_t flags, std::int32_t* width, std::int32_t* height) {
+  if (!page || !width || !height) return;
+  CalcPagePixelSize(*page, defScale, scale, frameWidth, frameHeight, flags, *width, *height);
 }
 
 std::int32_t RenderPageEx(IPDF* pdf, std::uintptr_t deviceContext, std::int32_t* x, std::int32_t* y, CPDFPage* page,

@@ -11,10 +11,12 @@
 
 namespace Tarvoni {
 
+class CPDFTemplate;
 using RasterizerHandle = CRenderer*;
 
 // A rasterizer drawing into the caller's rows or buffer (NewRasterizer);
-// null for a null engine or after a failure, which the engine reports.
+// null for a null engine or after a failure, which goes to the engine's
+// error log only.
 RasterizerHandle CreateRasterizer(IPDF* pdf, unsigned char* const* rows, void* buffer, std::uint32_t width,
                                   std::uint32_t height, std::int32_t scanline, std::int32_t pixFmt);
 // A rasterizer for a device context: on this platform it draws into rows
@@ -33,6 +35,10 @@ std::int32_t ResizeBitmap(RasterizerHandle rasterizer, std::uintptr_t deviceCont
 void Redraw(RasterizerHandle rasterizer, std::uintptr_t deviceContext, std::int32_t x, std::int32_t y);
 // Ends a rendering in progress at its next check.
 void AbortRendering(RasterizerHandle rasterizer);
+// The pixel size of a page rendered with the given scaling (psFit* codes)
+// into a frame; a null page or output leaves the outputs alone.
+void CalcPagePixelSize(const CPDFTemplate* page, std::int32_t defScale, float scale, std::int32_t frameWidth,
+                       std::int32_t frameHeight, std::uint32_t flags, std::int32_t* width, std::int32_t* height);
 // Renders with a device context and destination position (RenderPageEx). 1 on success.
 std::int32_t RenderPageEx(IPDF* pdf, std::uintptr_t deviceContext, std::int32_t* x, std::int32_t* y, CPDFPage* page,
                           RasterizerHandle rasterizer, TRasterImageRecord* options);

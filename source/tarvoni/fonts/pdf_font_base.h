@@ -11,6 +11,7 @@
 #include "tarvoni/fonts/pdf_ifont.h"
 
 namespace DRV_FONT {
+class ICMap;
 struct TToUnicodeMaps;
 }
 
@@ -117,6 +118,9 @@ class CPDFFontBase : public DRV_FONT::IFont {
   bool IsCIDFont() const override {
     return (m_Flags2 & (DRV_FONT::ffTwoByteCodes | DRV_FONT::ffCJKCodePage | DRV_FONT::ffLegacyDoubleByte)) != 0;
   }
+  // The collection the CIDFont names when written: that of the encoding
+  // CMap the font is bound to, else Adobe-Identity-0.
+  bool GetCIDSystemInfo(const char*& registry, const char*& ordering, std::int32_t& supplement) const override;
   bool OpenFontFile() override { return m_Stream.IsOpen(); }
   void SetEncoding(CPDFEncoding*, bool) override {}
   void ResetRenderState() override {}
@@ -177,6 +181,9 @@ class CPDFFontBase : public DRV_FONT::IFont {
   void WriteBaseFont(DOCDRV::CStream& out, const char* key, bool cff);
   void WriteWidths(DOCDRV::CStream& out);
   void WriteCIDFont(IObjectWriter& pdf, DOCDRV::CStream& out, bool cff);
+  // The encoding CMap whose collection the CIDFont names, or null (the
+  // font then names Adobe-Identity-0).
+  const DRV_FONT::ICMap* CollectionCMap() const noexcept;
   void WriteFontDescriptor(IObjectWriter& pdf, DOCDRV::CStream& out, bool cff);
   void WriteToUnicode(IObjectWriter& pdf, DOCDRV::CStream& out, bool cff);
   void WriteSimpleToUnicode(IObjectWriter& pdf, DOCDRV::CStream& out);

@@ -185,13 +185,31 @@ void CPDFFontBase::WriteWidths(DOCDRV::CStream& out) {
                     (m_Flags2 & 0x4) != 0);
 }
 
+const ICMap* CPDFFontBase::CollectionCMap() const noexcept {
+  const ICMap* cmap = m_CMapPair ? m_CMapPair->Encoding : nullptr;
+  return (m_Flags2 & ffCMapEncoded) && cmap && cmap->GetRegistry() && cmap->GetOrdering() ? cmap : nullptr;
+}
+
+bool CPDFFontBase::GetCIDSystemInfo(const char*& registry, const char*& ordering, std::int32_t& supplement) const {
+  if (!IsCIDFont()) return false;
+  if (const ICMap* cmap = CollectionCMap()) {
+    registry = cmap->GetRegistry();
+    ordering = cmap->GetOrdering();
+    supplement = cmap->GetSupplement() < 0 ? 0 : cmap->GetSupplement();
+  } else {
+    registry = "Adobe";
+    ordering = "Identity";
+    supplement = 0;
+  }
+  return true;
+}
+
 void CPDFFontBase::WriteCIDFont(IObjectWriter& pdf, DOCDRV::CStream& out, bool cff) {
   if (!IsCIDFont()) return;
   pdf.WriteObjHeader(out, m_CIDFontRef, 0);
   PutText(out, cff ? "/Type/Font/Subtype/CIDFontType0" : "/Type/Font/Subtype/CIDFontType2");
   WriteBaseFont(out, "/BaseFont", cff);
-  const ICMap* cmap = m_CMapPair ? m_CMapPair->Encoding : nullptr;
-  if ((m_Flags2 & ffCMapEncoded) && cmap && cmap->GetRegistry() && cmap->GetOrdering()) {
+  if (const ICMap* cmap = CollectionCMap()) {
     DOCDRV::CString registry, ordering;
     if (registry.SetBytes(cmap->GetRegistry(), static_cast<std::uint32_t>(std::strlen(cmap->GetRegistry()))) < 0 ||
         ordering.SetBytes(cmap->GetOrdering(), static_cast<std::uint32_t>(std::strlen(cmap->GetOrdering()))) < 0)

@@ -297,10 +297,6 @@ class IFont : public DOCDRV::CBaseResource, public DOCDRV::CFontName {
   virtual std::int32_t GetFontObjectType() const { return m_FontObjectType; }
   virtual std::int32_t GetEncodingCodePage() const { return m_EncodingCodePage; }
   virtual Tarvoni::CPDFFontDescriptor* GetFontDescriptor() const = 0;
-  virtual const std::uint8_t* GetFontBuffer(std::uint32_t& length) const {
-    length = 0;
-    return nullptr;
-  }
   virtual const DOCDRV::CString* GetFontFilePath() const { return nullptr; }
   virtual DOCDRV::CStream* GetFontFileStream() const { return nullptr; }
   virtual std::int32_t GetFontFileSubtype() const = 0;
@@ -372,6 +368,12 @@ class IFont : public DOCDRV::CBaseResource, public DOCDRV::CFontName {
   virtual double GetXHeight() const { return m_Metrics.XHeight * m_Scale; }
   virtual bool IsFontFileOpen() const = 0;
   virtual bool IsCIDFont() const { return false; }
+  // The character collection (/CIDSystemInfo) of a CID font; false for a
+  // font without one. The texts live as long as the font.
+  virtual bool GetCIDSystemInfo(const char*& /*registry*/, const char*& /*ordering*/,
+                                std::int32_t& /*supplement*/) const {
+    return false;
+  }
   virtual bool LoadMetricsFont() { return false; }
   virtual void SetEncoding(Tarvoni::CPDFEncoding* encoding, bool symbolic) = 0;
   virtual bool NeedsFontFile() const { return (m_Flags2 & ffNeedsFontFile) != 0; }

@@ -95,6 +95,15 @@ std::uint16_t CPDFStdFont::GlyphOfUnicode(std::uint32_t unicode) const noexcept 
   return 0;
 }
 
+std::uint32_t StdFontDescriptorFlags(std::int32_t index, bool symbolicEncoding) noexcept {
+  if (index < 0 || index >= static_cast<std::int32_t>(kStdFontCount)) return 0;
+  const TStdFontRow& row = kStdFontRows[index];
+  std::uint32_t flags = index < 4 ? 1u : 0u;  // Courier: fixed pitch
+  if (row.ItalicAngle != 0) flags |= 0x40;
+  if (row.Weight > 500) flags |= 0x40000;
+  return flags | (symbolicEncoding ? 4u : 0x20u);
+}
+
 // ------------------------------------------------------------ loading
 
 std::int32_t CPDFStdFont::LoadStdMetrics(std::int32_t mode, std::int32_t index, std::uint32_t style,
@@ -161,10 +170,7 @@ std::int32_t CPDFStdFont::LoadStdMetrics(std::int32_t mode, std::int32_t index, 
     if (mode != slmMetricsOnly) {
       AddBaseRecords();
       AddNameA(row.Family);
-      m_DescriptorFlags = index < 4 ? 1u : 0u;
-      if (m.ItalicAngle != 0.0f) m_DescriptorFlags |= 0x40;
-      if (m.Weight > 500) m_DescriptorFlags |= 0x40000;
-      m_DescriptorFlags |= (m_EncodingCodePage == 63 || m_EncodingCodePage == 22) ? 4u : 0x20u;
+      m_DescriptorFlags = StdFontDescriptorFlags(index, m_EncodingCodePage == 63 || m_EncodingCodePage == 22);
       if (mode == slmFieldFont) {
         UseFullEncoding();
         if (!GetOwnName() &&

@@ -20,6 +20,11 @@ enum TStdFontLoadMode : std::int32_t {
   slmMetricsOnly = 6,  // metrics of an imported font without program: no names, no extra records
 };
 
+// The descriptor flags of standard font index (0 to 13): fixed pitch for
+// Courier, italic for a slanted font, force-bold above weight 500, and
+// symbolic or nonsymbolic by its encoding. 0 for another index.
+std::uint32_t StdFontDescriptorFlags(std::int32_t index, bool symbolicEncoding) noexcept;
+
 // One of the 14 standard fonts used in a document. Its metrics and widths
 // are built in; its dictionary names the font without a program.
 class CPDFStdFont : public DRV_FONT::IFont {

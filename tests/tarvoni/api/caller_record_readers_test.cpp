@@ -239,9 +239,9 @@ TEST(CallerRecordReadersIcc, RangeOnlyAboveTheNoRangeMark) {
 }
 
 // The signature dictionary of a signed field of an import file reports the
-// byte range, the signature bytes and the changes the file holds, as
-// pikepdf reads them; the copy of a corpus file gives the changes.
-TEST(SignedFieldRecord, ByteRangeContentsAndChangesAsPikepdfReadsThem) {
+// byte range, the signature bytes, the changes and the signing time the file
+// holds, as pikepdf reads them; the copy of a corpus file gives the changes.
+TEST(SignedFieldRecord, ByteRangeContentsChangesAndTimeAsPikepdfReadsThem) {
   const std::string corpus = std::string(TARVONI_CORPUS_DIR) + "/pdf/signed/";
   const std::string changed = engineobj_test::TmpPath("caller_records_signed_changes.pdf");
   const std::string files[] = {corpus + "pdfium-signature_reason.pdf", changed};
@@ -261,7 +261,7 @@ TEST(SignedFieldRecord, ByteRangeContentsAndChangesAsPikepdfReadsThem) {
       "        for f in signed(p.Root.AcroForm.Fields):\n"
       "            v = f.V\n"
       "            print(' '.join(str(int(x)) for x in v.ByteRange), bytes(v.Contents).hex(),\n"
-      "                  ' '.join(str(int(x)) for x in v.get('/Changes', [])) or '-')\n";
+      "                  ' '.join(str(int(x)) for x in v.get('/Changes', [])) or '-', str(v.get('/M', '-')))\n";
   const std::string want = engineobj_test::RunTool("/usr/bin/python3 -c \"$(cat <<'PYEOF'\n" + script + "PYEOF\n)\" '" +
                                                    files[0] + "' '" + changed + "'");
   std::string got;
@@ -291,6 +291,7 @@ TEST(SignedFieldRecord, ByteRangeContentsAndChangesAsPikepdfReadsThem) {
         line += std::to_string(sig.Changes[0]) + " " + std::to_string(sig.Changes[1]) + " " + std::to_string(sig.Changes[2]);
       else
         line += "-";
+      line += " " + std::string(sig.SignTime ? sig.SignTime : "-");
       got += line + "\n";
     }
   }

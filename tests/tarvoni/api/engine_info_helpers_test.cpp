@@ -1,5 +1,5 @@
-// Colour components to packed device colours, matrix products and polygon
-// clipping for callers.
+// Colour components to packed device colours, matrix products, polygon
+// clipping and text lengths for callers.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -56,6 +56,16 @@ TEST(ConvColor, ASourceColourSpaceConvertsItsComponents) {
   const double white[] = {0, 0, 0, 0};
   EXPECT_EQ(ConvertColorComponents(white, 4, &cmyk, esDeviceGray), 255u);
   EXPECT_EQ(ConvertColorComponents(white, 4, &cmyk, 3), 0u);
+}
+
+// The flat text length needs no engine: 16-bit units before the zero, a
+// character outside the basic plane counting two.
+TEST(TextLength, CountsUTF16UnitsWithoutAnEngine) {
+  const std::uint16_t text[] = {'a', 0xD83D, 0xDE00, 0};
+  const std::uint16_t empty[] = {0};
+  EXPECT_EQ(StrLenW(text), 3);
+  EXPECT_EQ(StrLenW(empty), 0);
+  EXPECT_EQ(StrLenW(nullptr), 0);
 }
 
 TEST(MatrixProduct, AgreesWithTransformingByTheSecondThenTheFirst) {

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/document/engine_errors.h"
@@ -11,7 +12,15 @@
 #include "tarvoni/api/engine_info_helpers.h"
 #include "tarvoni/api/pdf_caller_records.h"
 #include "tarvoni/api/pdf_flat.h"
+#include "font_files.h"
+#include "foundation/drv_compr_stream.h"
+#include "tarvoni/api/engine_test_util.h"
+#include "tarvoni/fonts/imported/imported_font_test_util.h"
+#include "tarvoni/fonts/pdf_font_descriptor.h"
 #include "tarvoni/fonts/pdf_ifont.h"
+#include "tarvoni/fonts/pdf_std_font.h"
+#include "tarvoni/interpreter/text/pdf_parse_text.h"
+#include "test_requirements.h"
 
 namespace font_records_test {
 
@@ -150,6 +159,39 @@ TEST_F(FontRecords, RawTextBecomesUnicode) {
   EXPECT_EQ(TranslateString2(f, raw, 2, nullptr, 4), 0);
 }
 
+// The raw text of a text-stack record converts with the record's font; the
+// buffer must hold at least as many units as the raw text has bytes.
+TEST_F(FontRecords, RawTextOfAStackRecordBecomesUnicode) {
+  const std::uint8_t raw[] = {'H', 'i', 0x80, ' ', 0xE9};
+  TPDFStack stack;
+  stack.Font = pdf.FontManager().FontAt(font);
+  stack.Text = raw;
+  stack.TextLen = sizeof(raw);
+  stack.CharSP = 1;
+  stack.WordSP = 2;
+  stack.HScale = 50;
+  const struct {
+    std::uint32_t capacity;
+    std::int32_t result;
+    std::u16string stored;
+  } cases[] = {
+      {16, 5, u"Hi\u20AC \u00E9"},
+      {5, 5, u"Hi\u20AC \u00E9"},
+      {4, 0, u""},  // below the raw length, though the text would fit in 5
+  };
+  for (const auto& c : cases) {
+    std::uint16_t buffer[16] = {};
+    EXPECT_EQ(TranslateString(&stack, buffer, c.capacity), c.result) << c.capacity;
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(buffer)), c.stored) << c.capacity;
+  }
+  std::uint16_t buffer[16] = {};
+  EXPECT_EQ(TranslateString(nullptr, buffer, 16), 0);
+  EXPECT_EQ(TranslateString(&stack, nullptr, 16), 0);
+  TPDFStack noFont = stack;
+  noFont.Font = nullptr;
+  EXPECT_EQ(TranslateString(&noFont, buffer, 16), 0);
+}
+
 TEST_F(FontRecords, FirstRawCodeWithItsWidth) {
   DRV_FONT::IFont* f = pdf.FontManager().FontAt(font);
   const std::uint8_t raw[] = {0x80, 'A', 'B'};
@@ -218,6 +260,211 @@ TEST_F(FontRecords, FamilyNameAndStyleOfAFontWithoutDescriptor) {
   std::uint32_t style = 0;
   EXPECT_EQ(BuildFamilyNameAndStyle(nullptr, name, &style), 0);
   EXPECT_EQ(BuildFamilyNameAndStyle(pdf.FontManager().FontAt(font), nullptr, &style), 0);
+}
+
+// ------------------------------------------------------------ imported fonts
+
+using ImportedFontRecords = impfont_test::ImportedFonts;
+using impfont_test::PageWithFont;
+using impfont_test::Stream;
+
+// A standard font an imported font dictionary names without a descriptor
+// is described as the engine describes that standard font: its built-in
+// metrics and flags, its PostScript and family names.
+TEST_F(ImportedFontRecords, StandardFontWithoutDescriptorHasTheBuiltInMetrics) {
+  const struct {
+    const char* baseFont;
+    std::int32_t index;
+  } cases[] = {{"Helvetica", 4}, {"Times-BoldItalic", 11}, {"Courier-Oblique", 2}, {"Symbol", 12}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.baseFont);
+    Open(PageWithFont(std::string("<< /Type /Font /Subtype /Type1 /BaseFont /") + c.baseFont +
+                      " /Encoding << /Differences [65 /B] >> >>"));
+    DRV_FONT::IFont* imported = PageFont();
+    ASSERT_NE(imported, nullptr);
+    CPDFStdFont font(0, nullptr);
+    ASSERT_EQ(font.LoadStdMetrics(slmPageFont, c.index, 0, cp1252), 0);
+    const DRV_FONT::IFont* standard = &font;
+    TPDFFontInfo got{}, want{};
+    got.StructSize = want.StructSize = sizeof(TPDFFontInfo);
+    ASSERT_EQ(GetFontInfo(imported, &got), 1);
+    ASSERT_EQ(GetFontInfo(standard, &want), 1);
+    EXPECT_NE(want.Ascent, 0.0f);
+    EXPECT_EQ(got.Ascent, want.Ascent);
+    EXPECT_EQ(got.CapHeight, want.CapHeight);
+    EXPECT_EQ(got.Descent, want.Descent);
+    EXPECT_EQ(got.ItalicAngle, want.ItalicAngle);
+    EXPECT_EQ(std::vector<float>(got.FontBBox, got.FontBBox + 4), std::vector<float>(want.FontBBox, want.FontBBox + 4));
+    EXPECT_EQ(got.Flags, want.Flags);
+    ASSERT_NE(got.PostScriptNameA, nullptr);
+    EXPECT_STREQ(got.PostScriptNameA, want.PostScriptNameA);
+    ASSERT_NE(got.FontFamilyA, nullptr);
+    EXPECT_STREQ(got.FontFamilyA, want.FontFamilyA);
+    EXPECT_EQ(got.Imported, 1);
+    TPDFFontObj gotObj{}, wantObj{};
+    ASSERT_EQ(GetFontObj(imported, &gotObj), 1);
+    ASSERT_EQ(GetFontObj(standard, &wantObj), 1);
+    EXPECT_EQ(gotObj.Ascent, wantObj.Ascent);
+    EXPECT_EQ(gotObj.CapHeight, wantObj.CapHeight);
+    EXPECT_EQ(gotObj.Descent, wantObj.Descent);
+    EXPECT_EQ(gotObj.ItalicAngle, wantObj.ItalicAngle);
+    EXPECT_EQ(gotObj.Flags, wantObj.Flags);
+    ASSERT_NE(gotObj.FontFamily, nullptr);
+    EXPECT_EQ(gotObj.FontFamilyUni, 0);
+    EXPECT_STREQ(static_cast<const char*>(gotObj.FontFamily), static_cast<const char*>(wantObj.FontFamily));
+  }
+}
+
+// The character collection of a CID font's /CIDSystemInfo; none without one.
+TEST_F(ImportedFontRecords, CIDFontsReportTheirCharacterCollection) {
+  const std::string descriptor =
+      "<< /Type /FontDescriptor /FontName /Test /Flags 4 /FontBBox [0 -200 1000 900] /ItalicAngle 0 /Ascent 900 "
+      "/Descent -200 /CapHeight 700 /StemV 80 >>";
+  const struct {
+    const char* info;
+    const char* registry;
+    const char* ordering;
+    std::int32_t supplement;
+  } cases[] = {{"/CIDSystemInfo << /Registry (Adobe) /Ordering (GB1) /Supplement 4 >>", "Adobe", "GB1", 4},
+               {"/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>", "Adobe", "Identity", 0},
+               {"", nullptr, nullptr, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.info);
+    Open(PageWithFont("<< /Type /Font /Subtype /Type0 /BaseFont /Test /Encoding /Identity-H /DescendantFonts [5 0 R] >>",
+                      {std::string("<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Test ") + c.info +
+                           " /FontDescriptor 6 0 R /DW 1000 >>",
+                       descriptor}));
+    DRV_FONT::IFont* font = PageFont();
+    ASSERT_NE(font, nullptr);
+    TPDFFontInfo r{};
+    r.StructSize = sizeof(r);
+    ASSERT_EQ(GetFontInfo(font, &r), 1);
+    if (c.registry) {
+      ASSERT_NE(r.CIDRegistry, nullptr);
+      ASSERT_NE(r.CIDOrdering, nullptr);
+      EXPECT_STREQ(r.CIDRegistry, c.registry);
+      EXPECT_STREQ(r.CIDOrdering, c.ordering);
+    } else {
+      EXPECT_EQ(r.CIDRegistry, nullptr);
+      EXPECT_EQ(r.CIDOrdering, nullptr);
+    }
+    EXPECT_EQ(r.CIDSupplement, c.supplement);
+  }
+}
+
+// An embedded program is handed out decoded, with its segment lengths cut
+// at its end: a Type 1 program whose /Length3 runs past it, a TrueType
+// program with its /Length1.
+TEST_F(ImportedFontRecords, EmbeddedProgramsAreHandedOutWithTheirLengths) {
+  const std::string type1 = impfont_test::NimbusType1Program(false);
+  const std::string trueType = engineobj_test::ReadFile(test_fonts::FontFile("DejaVu Sans:style=Book"));
+  ASSERT_INSTALLED(!type1.empty() && !trueType.empty(), "fonts-urw-base35, fonts-dejavu-core");
+  const std::size_t length1 = type1.find("eexec") + 6;
+  const std::size_t length2 = type1.size() - length1 - 100;
+  const std::string descriptor =
+      "<< /Type /FontDescriptor /FontName /Test /Flags 32 /FontBBox [-200 -300 1000 900] /ItalicAngle 0 /Ascent 900 "
+      "/Descent -200 /CapHeight 700 /StemV 80 ";
+  const struct {
+    const char* name;
+    const char* subtype;
+    const char* fileKey;
+    const std::string& program;
+    std::string lengthKeys;
+    std::uint32_t lengths[3];
+  } cases[] = {
+      {"Type 1", "/Type1", "/FontFile", type1,
+       "/Length1 " + std::to_string(length1) + " /Length2 " + std::to_string(length2) + " /Length3 5000",
+       {std::uint32_t(length1), std::uint32_t(length2), 100}},
+      {"TrueType", "/TrueType", "/FontFile2", trueType, "/Length1 " + std::to_string(trueType.size()),
+       {std::uint32_t(trueType.size()), 0, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Open(PageWithFont(std::string("<< /Type /Font /Subtype ") + c.subtype +
+                          " /BaseFont /Test /FirstChar 65 /LastChar 66 /Widths [600 600] /FontDescriptor 5 0 R >>",
+                      {descriptor + c.fileKey + " 6 0 R >>", Stream(c.lengthKeys, c.program)}));
+    DRV_FONT::IFont* font = PageFont();
+    ASSERT_NE(font, nullptr);
+    TPDFFontInfo r{};
+    r.StructSize = sizeof(r);
+    ASSERT_EQ(GetFontInfo(font, &r), 1);
+    ASSERT_NE(r.FontBuffer, nullptr);
+    ASSERT_EQ(r.FontBufSize, c.program.size());
+    EXPECT_EQ(std::memcmp(r.FontBuffer, c.program.data(), c.program.size()), 0);
+    EXPECT_EQ(r.Length1, c.lengths[0]);
+    EXPECT_EQ(r.Length2, c.lengths[1]);
+    EXPECT_EQ(r.Length3, c.lengths[2]);
+    TPDFFontObj obj{};
+    ASSERT_EQ(GetFontObj(font, &obj), 1);
+    EXPECT_EQ(obj.FontFile, r.FontBuffer);
+    EXPECT_EQ(obj.Length1, std::int32_t(c.lengths[0]));
+    EXPECT_EQ(obj.Length2, std::int32_t(c.lengths[1]));
+    EXPECT_EQ(obj.Length3, std::int32_t(c.lengths[2]));
+  }
+}
+
+// The descriptor's CID set and the program's metadata are handed out as
+// their decoded bytes, also when the stream holding them is compressed.
+TEST_F(ImportedFontRecords, CIDSetAndMetadataAreHandedOutDecoded) {
+  const std::string trueType = engineobj_test::ReadFile(test_fonts::FontFile("DejaVu Sans:style=Book"));
+  ASSERT_INSTALLED(!trueType.empty(), "fonts-dejavu-core");
+  Open(PageWithFont("<< /Type /Font /Subtype /TrueType /BaseFont /Test /FirstChar 65 /LastChar 66 /Widths [600 600] "
+                    "/FontDescriptor 5 0 R >>",
+                    {"<< /Type /FontDescriptor /FontName /Test /Flags 32 /FontBBox [0 -200 1000 900] /ItalicAngle 0 "
+                     "/Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 /FontFile2 6 0 R >>",
+                     Stream("/Length1 " + std::to_string(trueType.size()), trueType)}));
+  DRV_FONT::IFont* font = PageFont();
+  ASSERT_NE(font, nullptr);
+  CPDFFontDescriptor* descriptor = font->GetFontDescriptor();
+  ASSERT_TRUE(descriptor && descriptor->FontFile);
+  const std::string bits(64, '\xF0');
+  const std::string metadata = "<x:xmpmeta xmlns:x='adobe:ns:meta/'/>";
+  DOCDRV::CStreamObj cidSet, xmp;
+  ASSERT_GE(cidSet.Write(bits.data(), std::uint32_t(bits.size())), 0);
+  ASSERT_GE(cidSet.Compress(1, false), 0);
+  ASSERT_FALSE(cidSet.Filters().IsEmpty());
+  ASSERT_GE(xmp.Write(metadata.data(), std::uint32_t(metadata.size())), 0);
+  descriptor->CIDSet = &cidSet;
+  descriptor->FontFile->Metadata = &xmp;
+  TPDFFontInfo r{};
+  r.StructSize = sizeof(r);
+  const std::int32_t filled = GetFontInfo(font, &r);
+  const std::string gotSet = r.CIDSet ? std::string(reinterpret_cast<const char*>(r.CIDSet), r.CIDSetSize) : "";
+  const std::string gotXmp = r.Metadata ? std::string(reinterpret_cast<const char*>(r.Metadata), r.MetadataSize) : "";
+  descriptor->CIDSet = nullptr;
+  descriptor->FontFile->Metadata = nullptr;
+  ASSERT_EQ(filled, 1);
+  EXPECT_EQ(gotSet, bits);
+  EXPECT_EQ(gotXmp, metadata);
+}
+
+// A CID font of the engine names the collection its CIDFont is written
+// with: Adobe-Identity-0 for a font on Unicode.
+TEST(EngineFontRecords, CIDFontReportsTheCollectionItIsWrittenWith) {
+  const char* path = test_fonts::FontFile("DejaVu Sans:style=Book");
+  ASSERT_INSTALLED(engineobj_test::FileExists(path), "fonts-dejavu-core");
+  const std::string out = engineobj_test::TmpPath("font_records_cid_collection.pdf");
+  CPDF pdf;
+  ASSERT_EQ(pdf.CreateNewPDFA(out.c_str()), 0);
+  ASSERT_EQ(pdf.Append(), 0);
+  const std::int32_t font = pdf.LoadFontExA(path, 0, 0, 12, true, 39);  // Unicode: a Type 0 font
+  ASSERT_GE(font, 0) << pdf.GetErrorMessage();
+  ASSERT_EQ(pdf.WriteTextA(10, 10, "Hi", 2), 0);
+  TPDFFontInfo r{};
+  r.StructSize = sizeof(r);
+  ASSERT_EQ(GetFontInfo(pdf.FontManager().FontAt(font), &r), 1);
+  const std::string got = std::string(r.CIDRegistry ? r.CIDRegistry : "-") + " " +
+                          (r.CIDOrdering ? r.CIDOrdering : "-") + " " + std::to_string(r.CIDSupplement);
+  ASSERT_EQ(pdf.EndPage(), 0);
+  ASSERT_EQ(pdf.CloseFile(), 0);
+  EXPECT_TRUE(engineobj_test::QpdfCheck(out));
+  const std::string written = engineobj_test::RunTool(
+      "/usr/bin/python3 -c \"import pikepdf,sys\nwith pikepdf.open(sys.argv[1]) as p:\n"
+      "  fonts = p.pages[0].Resources.Font\n"
+      "  for k in fonts.keys():\n"
+      "    i = fonts[k].DescendantFonts[0].CIDSystemInfo\n"
+      "    print(str(i.Registry), str(i.Ordering), int(i.Supplement))\" '" + out + "'");
+  EXPECT_EQ(got + "\n", written);
 }
 
 }  // namespace

@@ -80,9 +80,9 @@ TEST_F(ImportHostile, NamedDestinationLoopsLeadNowhere) {
     if (s.find("named_dest_loop") != std::string::npos) seed = s;
   ASSERT_FALSE(seed.empty());
   ASSERT_EQ(OpenImportFileA(pdf, seed.c_str(), 0, ""), 0);
-  EXPECT_EQ(GetInNamedDestCount(pdf), 8);
   file_named_dests::CNamedDestReader reader;
   ASSERT_TRUE(reader.OpenFile(seed));
+  EXPECT_EQ(reader.Count(), 8);
   const struct {
     const char* name;
     std::int32_t page;

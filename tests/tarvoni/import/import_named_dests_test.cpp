@@ -1,7 +1,7 @@
 // Named destinations of the import file, read without importing: the
 // catalog's /Dests and the destination name tree, counted, and by name (as
 // the importer resolves them) with the page of the import file each leads to;
-// the host's query of a single one is not offered. Checked on a purpose-built file, on an
+// the host's queries (a single one, the count) are not offered. Checked on a purpose-built file, on an
 // engine document with a tree of thousands of names, and on every corpus
 // file against what qpdf reads.
 #include <gtest/gtest.h>
@@ -32,7 +32,6 @@ using ReaderTest::TObject;
 
 namespace {
 
-constexpr std::int32_t kNoImportFile = static_cast<std::int32_t>(0xBFFFFF45u);
 constexpr std::int32_t kNotImplemented = static_cast<std::int32_t>(0xFBFFFBACu);
 
 std::string TmpPath(const std::string& name) { return std::string(test_build::OutputRoot()) + "/in_named_" + name; }
@@ -76,13 +75,17 @@ class ImportNamedDests : public import_fixture::ImportDocumentTest {
 };
 
 // The single-name query answers "not implemented" with or without an import
-// file, whatever it is given, and leaves the record alone.
-TEST_F(ImportNamedDests, SingleNameQueryIsNotOffered) {
+// file, whatever it is given, and leaves the record alone; the count is 0,
+// also for a file that holds names.
+TEST_F(ImportNamedDests, SingleNameQueryAndCountAreNotOffered) {
   TPDFNamedDest record{};
   record.StructSize = sizeof(record);
   EXPECT_EQ(pdf->GetInNamedDest("first", &record), kNotImplemented);
-  EXPECT_EQ(pdf->GetInNamedDestCount(), kNoImportFile);
+  EXPECT_EQ(pdf->GetInNamedDestCount(), 0);
   ASSERT_EQ(OpenBytes(NamedDestDocument()), 0);
+  ASSERT_EQ(reader.Count(), 11);
+  EXPECT_EQ(pdf->GetInNamedDestCount(), 0);
+  EXPECT_EQ(GetInNamedDestCount(pdf), 0);
   EXPECT_EQ(pdf->GetInNamedDest("first", nullptr), kNotImplemented);
   EXPECT_EQ(pdf->GetInNamedDest(nullptr, &record), kNotImplemented);
   EXPECT_EQ(pdf->GetInNamedDest("first", &record), kNotImplemented);
@@ -94,7 +97,6 @@ TEST_F(ImportNamedDests, SingleNameQueryIsNotOffered) {
 TEST_F(ImportNamedDests, ReadsTableAndTreeWithPagesOfTheImportFile) {
   ASSERT_EQ(OpenBytes(NamedDestDocument()), 0);
   // A name both hold counts once.
-  EXPECT_EQ(GetInNamedDestCount(pdf), 11);
   EXPECT_EQ(reader.Count(), 11);
   struct Case {
     const char* name;
@@ -145,8 +147,8 @@ TEST_F(ImportNamedDests, EngineDocumentWithThousandsOfNamesReadsBack) {
   ASSERT_EQ(CloseFile(maker), 1);
   DeletePDF(maker);
   ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
-  EXPECT_EQ(GetInNamedDestCount(pdf), kNames);
   ASSERT_TRUE(reader.OpenFile(source));
+  EXPECT_EQ(reader.Count(), kNames);
   for (int i : {0, 1, 63, 64, 2047, 4095, 4096, 4999}) {
     SCOPED_TRACE(i);
     const file_named_dests::TFound found = reader.FindAnsi("dest" + std::to_string(i));
@@ -190,7 +192,7 @@ TEST_F(ImportNamedDests, CorpusFilesAgreeWithQpdf) {
       if (word == "count") {
         std::int32_t count = -1;
         in >> count;
-        EXPECT_EQ(GetInNamedDestCount(pdf), count);
+        EXPECT_EQ(reader.Count(), count);
         continue;
       }
       std::int32_t page = 0, type = 0;

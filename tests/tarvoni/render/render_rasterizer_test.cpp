@@ -460,6 +460,24 @@ TEST(CreateRasterizer, TheErrorLogNamesWhyACallerBufferIsRefused) {
   Tarvoni::DeleteRasterizer(&ras);
 }
 
+// The flat pixel size takes the page as a pointer: a null page, or a
+// missing output, leaves the outputs as they were.
+TEST(CalcPagePixelSize, FlatEntryAcceptsANullPage) {
+  Doc doc;
+  MakePage(doc, TmpPath("rasterizer_pixel_size.pdf"));
+  std::int32_t w = -7, h = -7;
+  Tarvoni::CalcPagePixelSize(nullptr, 0, 1.0f, 800, 600, 0, &w, &h);
+  EXPECT_EQ(w, -7);
+  EXPECT_EQ(h, -7);
+  const Tarvoni::CPDFPage* page = Tarvoni::GetPageObject(doc.pdf, 1);
+  ASSERT_NE(page, nullptr);
+  Tarvoni::CalcPagePixelSize(page, 0, 1.0f, 800, 600, 0, &w, nullptr);
+  EXPECT_EQ(w, -7);
+  Tarvoni::CalcPagePixelSize(page, 0, 1.0f, 800, 600, 0, &w, &h);  // fit the width
+  EXPECT_EQ(w, 800);
+  EXPECT_EQ(h, 600);
+}
+
 std::int32_t CountError(const void* data, std::int32_t, const char*, std::int32_t) {
   ++*static_cast<int*>(const_cast<void*>(data));
   return 0;
@@ -498,6 +516,37 @@ TEST(RenderPage, AContentErrorIsLoggedWithItsOwnMessage) {
   Tarvoni::DeleteRasterizer(&ras);
   EXPECT_TRUE(ErrLogHas(doc.pdf, "Content stream contains undefined operators!"));
   EXPECT_EQ(b.Pixel(25, 175)[1], 0);  // the red square before the error is drawn
+
+// A rasterizer that cannot be made leaves one entry in the error log and
+// nothing else: the error callback is not called and the engine's error
+// state stays as it was, through the flat entries and the interface alike.
+TEST(CreateRasterizer, AFailureGoesToTheErrorLogOnly) {
+  constexpr std::int32_t pxfGrayA = 8;
+  std::vector<std::uint8_t> mem(64 * 256);
+  Doc doc;
+  ASSERT_EQ(Tarvoni::CreateNewPDFA(doc.pdf, nullptr), 1);
+  int reported = 0;
+  ASSERT_EQ(Tarvoni::SetOnErrorProc(doc.pdf, &reported, CountError), 1);
+  const struct {
+    const char* name;
+    Tarvoni::RasterizerHandle (*make)(Tarvoni::IPDF*, std::uint8_t*);
+  } cases[] = {
+      {"no memory", [](Tarvoni::IPDF* p, std::uint8_t*) { return Tarvoni::CreateRasterizer(p, nullptr, nullptr, 64, 64, 192, pxfRGB); }},
+      {"gray with alpha", [](Tarvoni::IPDF* p, std::uint8_t* m) { return Tarvoni::CreateRasterizer(p, nullptr, m, 64, 64, 128, pxfGrayA); }},
+      {"short rows", [](Tarvoni::IPDF* p, std::uint8_t* m) { return Tarvoni::CreateRasterizer(p, nullptr, m, 64, 64, 100, pxfRGB); }},
+      {"unknown format", [](Tarvoni::IPDF* p, std::uint8_t* m) { return Tarvoni::CreateRasterizer(p, nullptr, m, 64, 64, 256, 11); }},
+      {"no device context", [](Tarvoni::IPDF* p, std::uint8_t*) { return Tarvoni::CreateRasterizerEx(p, 0, 64, 64, pxfRGB); }},
+      {"interface", [](Tarvoni::IPDF* p, std::uint8_t* m) { return p->CreateRasterizer(nullptr, m, 64, 64, 100, pxfRGB); }},
+      {"interface, device context", [](Tarvoni::IPDF* p, std::uint8_t*) { return p->CreateRasterizerEx(1, 0, 64, pxfRGB); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::int32_t logged = Tarvoni::GetErrLogMessageCount(doc.pdf);
+    EXPECT_EQ(c.make(doc.pdf, mem.data()), nullptr);
+    EXPECT_EQ(Tarvoni::GetErrLogMessageCount(doc.pdf), logged + 1);
+    EXPECT_EQ(reported, 0);
+    EXPECT_EQ(static_cast<Tarvoni::CPDF*>(doc.pdf)->LastError(), 0);
+  }
 }
 
 std::int32_t NoteUpdate(void* user, std::int32_t* rect) {

@@ -579,39 +579,6 @@ std::int32_t CPDF::PolygonOrPolyLineAnnotW(bool polyLine, const TFltPoint* verti
   TARVONI_POLY_BODY(nullptr, nullptr, nullptr, author, subject, content);
 }
 
-// ---------------------------------------------------------------- polygon and polyline forms
-
-std::int32_t CPDF::PolygonAnnotA(const TFltPoint* vertices, std::uint32_t numVertices, double lineWidth,
-                                 std::uint32_t fillColor, std::uint32_t strokeColor, std::int32_t colorSpace,
-                                 const char* author, const char* subject, const char* content) {
-  return PolygonOrPolyLineAnnotA(false, vertices, numVertices, lineWidth, leNone, leNone, fillColor, strokeColor,
-                                 colorSpace, author, subject, content);
-}
-
-std::int32_t CPDF::PolygonAnnotW(const TFltPoint* vertices, std::uint32_t numVertices, double lineWidth,
-                                 std::uint32_t fillColor, std::uint32_t strokeColor, std::int32_t colorSpace,
-                                 const std::uint16_t* author, const std::uint16_t* subject,
-                                 const std::uint16_t* content) {
-  return PolygonOrPolyLineAnnotW(false, vertices, numVertices, lineWidth, leNone, leNone, fillColor, strokeColor,
-                                 colorSpace, author, subject, content);
-}
-
-std::int32_t CPDF::PolyLineAnnotA(const TFltPoint* vertices, std::uint32_t numVertices, double lineWidth,
-                                  std::int32_t startStyle, std::int32_t endStyle, std::uint32_t fillColor,
-                                  std::uint32_t strokeColor, std::int32_t colorSpace, const char* author,
-                                  const char* subject, const char* content) {
-  return PolygonOrPolyLineAnnotA(true, vertices, numVertices, lineWidth, startStyle, endStyle, fillColor,
-                                 strokeColor, colorSpace, author, subject, content);
-}
-
-std::int32_t CPDF::PolyLineAnnotW(const TFltPoint* vertices, std::uint32_t numVertices, double lineWidth,
-                                  std::int32_t startStyle, std::int32_t endStyle, std::uint32_t fillColor,
-                                  std::uint32_t strokeColor, std::int32_t colorSpace, const std::uint16_t* author,
-                                  const std::uint16_t* subject, const std::uint16_t* content) {
-  return PolygonOrPolyLineAnnotW(true, vertices, numVertices, lineWidth, startStyle, endStyle, fillColor,
-                                 strokeColor, colorSpace, author, subject, content);
-}
-
 // ---------------------------------------------------------------- captions and leader lines
 
 std::int32_t CPDF::SetLineAnnotParms(std::int32_t handle, std::int32_t fontHandle, double fontSize,

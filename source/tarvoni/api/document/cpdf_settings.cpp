@@ -23,12 +23,7 @@ const char* CPDF::GetTarvoniVersion() { return kEngineVersion; }
 
 std::int32_t CPDF::StrLenA(const char* text) { return text ? static_cast<std::int32_t>(std::strlen(text)) : 0; }
 
-std::int32_t CPDF::StrLenW(const std::uint16_t* text) {
-  if (!text) return 0;
-  std::int32_t n = 0;
-  while (text[n]) ++n;
-  return n;
-}
+std::int32_t CPDF::StrLenW(const std::uint16_t* text) { return Tarvoni::StrLenW(text); }
 
 // The handle is not used: the colour space comes as an object, or the
 // components are device components.

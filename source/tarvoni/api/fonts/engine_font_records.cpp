@@ -8,6 +8,7 @@
 #include <new>
 #include <vector>
 
+#include "foundation/drv_compr_stream.h"
 #include "foundation/drv_exception.h"
 #include "foundation/drv_string.h"
 #include "foundation/drv_utf8.h"
@@ -15,8 +16,11 @@
 #include "tarvoni/api/pdf_caller_records.h"
 #include "tarvoni/document/engine_errors.h"
 #include "tarvoni/document/pdf_encoding.h"
+#include "tarvoni/fonts/imported/pdf_ansi_font_base.h"
 #include "tarvoni/fonts/pdf_font_descriptor.h"
 #include "tarvoni/fonts/pdf_ifont.h"
+#include "tarvoni/fonts/pdf_std_font.h"
+#include "tarvoni/fonts/pdf_std_font_data.h"
 
 namespace Tarvoni {
 
@@ -43,25 +47,39 @@ const char* NameText(const std::string& name) {
 
 const char* OrNull(const char* text) { return text && *text ? text : nullptr; }
 
-// The font program's bytes with its three segment lengths, each limited so
-// that the segments end inside the bytes (a segment starting past the end
-// becomes 0).
+// The decoded bytes of a stream a font holds: a stream still encoded is
+// decoded in place, so that the bytes live as long as the stream. Null for
+// an empty stream or one that cannot be decoded.
+const std::uint8_t* DecodedBytes(DOCDRV::CComprStream* stream, std::uint32_t& size) {
+  size = 0;
+  if (!stream) return nullptr;
+  try {
+    if (!stream->Filters().IsEmpty() || stream->GetSource()) stream->Decompress();
+  } catch (const DOCDRV::CDrvException&) {
+    return nullptr;
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  const std::uint32_t n = stream->GetSize();
+  const std::uint8_t* data = n ? stream->GetBuffer(0) : nullptr;
+  if (data) size = n;
+  return data;
+}
+
+// The font program's decoded bytes with its three segment lengths, each
+// limited so that the segments end inside the bytes (a segment starting at
+// or past the end becomes 0).
 struct TProgram {
   const std::uint8_t* Bytes = nullptr;
   std::uint32_t Size = 0;
   std::uint32_t Length[3] = {};
 };
 
-TProgram ProgramOf(const DRV_FONT::IFont& font) {
+TProgram ProgramOf(const CPDFFontDescriptor* descriptor) {
   TProgram p;
-  p.Bytes = font.GetFontBuffer(p.Size);
-  if (!p.Bytes) p.Size = 0;
-  const CPDFFontDescriptor* descriptor = font.GetFontDescriptor();
-  const CPDFFontFile* file = descriptor ? descriptor->FontFile : nullptr;
-  if (!file) {
-    p.Length[0] = p.Size;
-    return p;
-  }
+  CPDFFontFile* file = descriptor ? descriptor->FontFile : nullptr;
+  p.Bytes = DecodedBytes(file, p.Size);
+  if (!p.Bytes) return p;
   const std::int32_t stored[3] = {file->Length1, file->Length2, file->Length3};
   std::uint32_t start = 0;
   for (int i = 0; i < 3; ++i) {
@@ -70,6 +88,26 @@ TProgram ProgramOf(const DRV_FONT::IFont& font) {
     start += p.Length[i];
   }
   return p;
+}
+
+// The built-in metrics of a font without descriptor: a standard font of the
+// engine, or an imported font that one of the standard fonts stands for.
+struct TStandardMetrics {
+  const TStdFontRow* Row = nullptr;  // the standard font of an imported font
+  std::uint32_t Flags = 0;
+};
+
+TStandardMetrics StandardMetricsOf(const DRV_FONT::IFont& font) {
+  TStandardMetrics m;
+  const auto* imported = dynamic_cast<const CPDFAnsiFontBase*>(&font);
+  const std::int32_t index = imported ? imported->StandardName().Index : -1;
+  if (index >= 0 && index < static_cast<std::int32_t>(kStdFontCount)) {
+    m.Row = &kStdFontRows[index];
+    m.Flags = StdFontDescriptorFlags(index, index >= static_cast<std::int32_t>(kStdSymbol));
+  } else {
+    m.Flags = font.GetDescriptorFlags();
+  }
+  return m;
 }
 
 // The 256 advances by code of a single-byte font. A font builds the table
@@ -94,12 +132,6 @@ void FillFontInfoFields(DRV_FONT::IFont& font, TPDFFontInfo& r) {
   r.FontFileType = font.GetFontFileSubtype();
   r.WMode = font.GetWritingMode();
 
-  const TProgram program = ProgramOf(font);
-  r.FontBuffer = program.Bytes;
-  r.FontBufSize = program.Size;
-  r.Length1 = program.Length[0];
-  r.Length2 = program.Length[1];
-  r.Length3 = program.Length[2];
   if (const DOCDRV::CString* path = font.GetFontFilePath()) SetText(*path, r.FontFilePathA, r.FontFilePathW);
 
   if (const CPDFFontDescriptor* d = font.GetFontDescriptor()) {
@@ -121,10 +153,30 @@ void FillFontInfoFields(DRV_FONT::IFont& font, TPDFFontInfo& r) {
       r.CharSet = d->CharSet.Bytes();
       r.CharSetSize = d->CharSet.Length() & 0x0FFFFFFFu;
     }
+    r.CIDSet = DecodedBytes(d->CIDSet, r.CIDSetSize);
     SetText(d->FontFamily, r.FontFamilyA, r.FontFamilyW);
+    const TProgram program = ProgramOf(d);
+    r.FontBuffer = program.Bytes;
+    r.FontBufSize = program.Size;
+    r.Length1 = program.Length[0];
+    r.Length2 = program.Length[1];
+    r.Length3 = program.Length[2];
     r.FontStretch = NameText(d->FontStretch);
     r.Lang = NameText(d->Lang);
+    if (d->FontFile) r.Metadata = DecodedBytes(d->FontFile->Metadata, r.MetadataSize);
     if (d->Panose.Length() >= 12) r.Panose = reinterpret_cast<const std::uint8_t*>(d->Panose.Bytes());
+  } else if (const TStandardMetrics standard = StandardMetricsOf(font); standard.Row) {
+    // An imported font the standard font stands for: its built-in metrics,
+    // in font units, and its names.
+    const TStdFontRow& row = *standard.Row;
+    r.Ascent = static_cast<float>(row.Ascent);
+    r.CapHeight = static_cast<float>(row.CapHeight);
+    r.Descent = static_cast<float>(row.Descent);
+    r.ItalicAngle = static_cast<float>(row.ItalicAngle);
+    for (int i = 0; i < 4; ++i) r.FontBBox[i] = static_cast<float>(row.FontBBox[i]);
+    r.Flags = static_cast<std::int32_t>(standard.Flags);
+    r.PostScriptNameA = row.FontName;
+    r.FontFamilyA = row.Family;
   } else {
     // The font's built-in metrics, in font units.
     const DRV_FONT::TFontObjMetrics& m = font.GetMetrics();
@@ -135,7 +187,7 @@ void FillFontInfoFields(DRV_FONT::IFont& font, TPDFFontInfo& r) {
     r.ItalicAngle = m.ItalicAngle;
     r.XHeight = m.XHeight;
     for (int i = 0; i < 4; ++i) r.FontBBox[i] = m.FontBBox[i];
-    r.Flags = static_cast<std::int32_t>(font.GetDescriptorFlags());
+    r.Flags = static_cast<std::int32_t>(standard.Flags);
     r.PostScriptNameA = OrNull(font.GetPostScriptName());
     SetText(font.Name(), r.FontFamilyA, r.FontFamilyW);
   }
@@ -145,6 +197,14 @@ void FillFontInfoFields(DRV_FONT::IFont& font, TPDFFontInfo& r) {
       r.HorzWidths = font.GetWidths();
       r.HorzWidthsCount = 256;
     }
+  }
+  const char* registry = nullptr;
+  const char* ordering = nullptr;
+  std::int32_t supplement = 0;
+  if (font.GetCIDSystemInfo(registry, ordering, supplement)) {
+    r.CIDRegistry = OrNull(registry);
+    r.CIDOrdering = OrNull(ordering);
+    r.CIDSupplement = supplement > 0 ? supplement : 0;
   }
   r.SpaceWidth = static_cast<float>(font.GetSpaceWidth(1000.0));
 }
@@ -168,13 +228,23 @@ void FillFontObjFields(DRV_FONT::IFont& font, TPDFFontObj& r) {
       r.FontFamily = d->FontFamily.Data();
       r.FontFamilyUni = d->FontFamily.IsUnicode() ? 1 : 0;
     }
+  } else if (const TStandardMetrics standard = StandardMetricsOf(font); standard.Row) {
+    const TStdFontRow& row = *standard.Row;
+    r.Ascent = static_cast<float>(row.Ascent);
+    r.CapHeight = static_cast<float>(row.CapHeight);
+    r.Descent = static_cast<float>(row.Descent);
+    r.Flags = static_cast<std::int32_t>(standard.Flags);
+    r.ItalicAngle = static_cast<float>(row.ItalicAngle);
+    // An 8-bit family name: the flag says so (see below).
+    r.FontFamily = row.Family;
+    r.FontFamilyUni = 0;
   } else {
     const DRV_FONT::TFontObjMetrics& m = font.GetMetrics();
     r.Ascent = m.Ascent;
     r.CapHeight = m.CapHeight;
     r.XHeight = m.XHeight;
     r.Descent = m.Descent;
-    r.Flags = static_cast<std::int32_t>(font.GetDescriptorFlags());
+    r.Flags = static_cast<std::int32_t>(standard.Flags);
     r.ItalicAngle = m.ItalicAngle;
     r.DefWidth = m.MissingWidth;
     // The flag says which form the family name has, so that an 8-bit name
@@ -184,7 +254,7 @@ void FillFontObjFields(DRV_FONT::IFont& font, TPDFFontObj& r) {
       r.FontFamilyUni = font.Name().IsUnicode() ? 1 : 0;
     }
   }
-  const TProgram program = ProgramOf(font);
+  const TProgram program = ProgramOf(font.GetFontDescriptor());
   r.FontFile = program.Bytes;
   r.Length1 = static_cast<std::int32_t>(program.Length[0]);
   r.Length2 = static_cast<std::int32_t>(program.Length[1]);
@@ -260,7 +330,7 @@ std::int32_t TranslateString2(const void* font, const std::uint8_t* text, std::u
   return static_cast<std::int32_t>(unicode.size());
 }
 
-std::int32_t TranslateStackString(const TPDFStack* stack, std::uint16_t* buffer, std::uint32_t capacity) {
+std::int32_t TranslateString(const TPDFStack* stack, std::uint16_t* buffer, std::uint32_t capacity) {
   if (!stack || !stack->Font || !stack->Text || !stack->TextLen || !buffer || capacity < stack->TextLen) return 0;
   std::vector<std::uint16_t> unicode;
   double width = 0;

@@ -1,5 +1,6 @@
 // Questions about the open import file as a whole: encryption, collections,
-// forms, signatures, trapping, metadata and named destinations (counted).
+// forms, signatures, trapping and metadata; the named-destination queries
+// the interface offers are not answered.
 #include <new>
 
 #include "foundation/drv_exception.h"
@@ -88,16 +89,10 @@ std::int32_t CPDF::GetInMetadata(std::int32_t pageNum, const std::uint8_t** buff
   return 0;
 }
 
-std::int32_t CPDF::GetInNamedDestCount() {
-  if (!m_ImportFile) return SetError(kErrNoImportFile, "GetInNamedDestCount");
-  try {
-    return m_ImportFile->FileNamedDestCount();
-  } catch (const std::bad_alloc&) {
-    return SetError(DOCDRV::E_OUT_OF_MEMORY, "GetInNamedDestCount");
-  } catch (const DOCDRV::CDrvException& e) {
-    return SetError(e.Code(), "GetInNamedDestCount");
-  }
-}
+// Like the query of a single name below, the count is not offered: the
+// named destinations of an import file serve the importer's links and
+// outline items. The answer is 0 with or without an import file.
+std::int32_t CPDF::GetInNamedDestCount() { return 0; }
 
 // The host's interface offers this query, but the engine answers it for no
 // file: named destinations of an import file are bound to pages as they are

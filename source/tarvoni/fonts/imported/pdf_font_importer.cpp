@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <typeinfo>
 
@@ -675,12 +676,18 @@ CPDFFontFile* CPDFFontImporter::ImportFontFile(CPDFParsedObj* node, std::int32_t
     file->Subtype = DRV_FONT::ffsOpenType;
   }
   // The program is kept in the font file so that its outlines can be read
-  // for rendering; Type 1 programs keep their section lengths.
+  // for rendering; it keeps the section lengths its dictionary gives (three
+  // for a Type 1 program, the whole program for a TrueType one).
   if (file->Write(data->data(), static_cast<std::uint32_t>(data->size())) < 0) DRV_FONT::Throw(DOCDRV::E_OUT_OF_MEMORY);
-  if (kind == CPDFFontFile::fkType1) {
+  auto readLength = [&](const char* key, std::int32_t& slot) {
     float length = 0;
-    if (Number(CPDFFileParser::FindKeyStr(stream->First, "/Length1"), length) && length > 0) file->Length1 = static_cast<std::int32_t>(length);
-    if (Number(CPDFFileParser::FindKeyStr(stream->First, "/Length2"), length) && length > 0) file->Length2 = static_cast<std::int32_t>(length);
+    if (Number(CPDFFileParser::FindKeyStr(stream->First, key), length) && length > 0)
+      slot = length < 2147483520.0f ? static_cast<std::int32_t>(length) : INT32_MAX;
+  };
+  if (kind != CPDFFontFile::fkFontFile3) readLength("/Length1", file->Length1);
+  if (kind == CPDFFontFile::fkType1) {
+    readLength("/Length2", file->Length2);
+    readLength("/Length3", file->Length3);
   }
   CPDFFontFile* result = file.get();
   m_FontFiles.push_back(std::move(file));

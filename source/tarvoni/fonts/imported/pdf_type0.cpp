@@ -212,6 +212,16 @@ bool CPDFType0::HasFontFile() const {
   return d && d->FontFile;
 }
 
+bool CPDFType0::GetCIDSystemInfo(const char*& registry, const char*& ordering, std::int32_t& supplement) const {
+  if (!Descendant) return false;
+  const TCIDSystemInfo& info = Descendant->CIDSystemInfo;
+  if (info.Registry.empty() && info.Ordering.empty()) return false;
+  registry = info.Registry.c_str();
+  ordering = info.Ordering.c_str();
+  supplement = info.Supplement;
+  return true;
+}
+
 std::uint32_t CPDFType0::GetDescriptorFlags() const {
   const CPDFFontDescriptor* d = GetFontDescriptor();
   return d ? d->Flags : 0;

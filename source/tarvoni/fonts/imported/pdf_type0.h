@@ -93,6 +93,8 @@ class CPDFType0 : public DRV_FONT::IFont {
   bool NamedVertical() const noexcept;
   bool IsFontFileOpen() const override { return false; }
   bool IsCIDFont() const override { return true; }
+  // The descendant's /CIDSystemInfo, when it has one.
+  bool GetCIDSystemInfo(const char*& registry, const char*& ordering, std::int32_t& supplement) const override;
   // Whether the font can serve form fields: its CMaps load and its
   // encoding is a Unicode-based CMap of even code length. A refusal is
   // logged and disables the font.

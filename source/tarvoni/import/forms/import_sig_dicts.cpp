@@ -185,7 +185,7 @@ void CPDFFile::ReadSigDict(CPDFParsedObj* node, CPDFSigField& field) {
                                  : !(v < 2147483520.0f) ? INT32_MAX
                                                         : static_cast<std::int32_t>(v));
     } else if (KeyIs(e, "/M")) {
-      // /M is the field's modification date.
+      ReadText(value, sig->SignTime);
     } else {
       AddExtraEntry(e, *sig);
     }

@@ -128,6 +128,11 @@ void CTextObjectWriter::WriteTextStateOps(ITextShowFont& font) {
     TextFormat("%f Tz\n", q.HorzScaling);
     t.HorzScaling = q.HorzScaling;
   }
+  if (!(q.TextRise == t.TextRise)) {
+    CloseTJ();
+    TextFormat("%f Ts\n", q.TextRise);
+    t.TextRise = q.TextRise;
+  }
   const std::int32_t r = q.RenderMode;
   const TDrawState& state = w.State();
   m_Ops.clear();

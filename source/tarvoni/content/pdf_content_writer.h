@@ -35,6 +35,7 @@ struct TTextGState {
   double CharSpacing = 0;
   double WordSpacing = 0;
   double HorzScaling = 100;
+  double TextRise = 0;
   std::int32_t RenderMode = 0;
   std::int32_t FontOrigin = 0;  // follows the page coordinates: restored only with them
   // Bold and italic emulated for the font (the style it lacks).

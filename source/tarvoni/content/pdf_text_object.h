@@ -46,6 +46,7 @@ struct TTextRequest {
   double CharSpacing = 0;
   double WordSpacing = 0;
   double HorzScaling = 100;
+  double TextRise = 0;          // baseline shift in text space units
   std::int32_t RenderMode = 0;  // dmNormal 0 .. dmClipping 7
   std::int32_t FontOrigin = 0;  // 0 baseline at the point, 1 top left
   bool EmulateBold = false;     // the font lacks the weight asked for
@@ -60,12 +61,13 @@ struct TWrittenTextState {
   double CharSpacing = 0;
   double WordSpacing = 0;
   double HorzScaling = 100;
+  double TextRise = 0;
   std::int32_t RenderMode = -1;
   const void* FontKey = nullptr;
   double FontSize = -1;
 
   void Invalidate() noexcept {
-    CharSpacing = WordSpacing = -1e30;
+    CharSpacing = WordSpacing = TextRise = -1e30;
     HorzScaling = -1;
     RenderMode = -1;
     FontKey = nullptr;

@@ -16,9 +16,12 @@ class CPDFSwapFile {
   // Threshold in bytes from which content may be swapped out; 0 means never.
   std::uint32_t Threshold() const noexcept { return m_Threshold; }
   void SetThreshold(std::uint32_t kibibytes) noexcept;
+  void SetThresholdBytes(std::uint32_t bytes) noexcept { m_Threshold = bytes; }
   // The folder the temporary file is made in; empty for the system's place.
   const std::string& Folder() const noexcept { return m_Folder; }
   void SetFolder(const char* folder) { m_Folder = folder ? folder : ""; }
+  // Puts `folder` in place and hands back the previous one; cannot fail.
+  void ExchangeFolder(std::string& folder) noexcept { m_Folder.swap(folder); }
 
   bool HasStream() const noexcept { return m_Record != nullptr; }
   // The temporary file of the document, or null.

@@ -455,6 +455,46 @@ TEST(DocumentLifeCycle, ImportFilesEndWithTheDocumentUnlessGlobal) {
   }
 }
 
+// A document kept in memory lets go of its import files when it is
+// written, unless the caller keeps global import files.
+TEST(DocumentLifeCycle, MemoryDocumentClosesItsImportFilesUnlessGlobal) {
+  const std::string source = TmpPath("memory_close_import_source.pdf");
+  WriteFile(source, one_page_file::StreamsPageFile({"1 0 0 rg 10 10 50 50 re f"}));
+  const auto descriptorsOnSource = [&] {
+    std::size_t count = 0;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+      std::error_code link;
+      if (std::filesystem::read_symlink(entry.path(), link) == source) ++count;
+    }
+    return count;
+  };
+  for (const bool global : {false, true}) {
+    SCOPED_TRACE(global ? "global" : "not global");
+    Tarvoni::CPDF pdf;
+    pdf.SetUseGlobalImpFiles(global);
+    ASSERT_EQ(pdf.CreateNewPDFA(nullptr), 0);
+    ASSERT_GE(pdf.OpenImportFileA(source.c_str(), 0, ""), 0);
+    ASSERT_EQ(pdf.ImportPDFFile(1, 1.0, 1.0), 1);
+    ASSERT_EQ(descriptorsOnSource(), 1u);
+    ASSERT_EQ(pdf.CloseFile(), 0);
+    EXPECT_EQ(descriptorsOnSource(), global ? 1u : 0u);
+    if (global) {
+      EXPECT_EQ(pdf.GetInPageCount(), 1);
+    } else {
+      EXPECT_EQ(static_cast<std::uint32_t>(pdf.GetInPageCount()), 0xBFFFFF45u);
+    }
+    // The imported page was written before the file went.
+    std::uint32_t size = 0;
+    const std::uint8_t* bytes = pdf.GetBuffer(&size);
+    ASSERT_NE(bytes, nullptr);
+    const std::string out = TmpPath(global ? "memory_close_import_global.pdf" : "memory_close_import.pdf");
+    WriteFile(out, std::string(reinterpret_cast<const char*>(bytes), size));
+    EXPECT_TRUE(QpdfCheck(out));
+    EXPECT_NE(FirstFormContent(out).find("50 50 re"), std::string::npos);
+  }
+}
+
 // An error that aborts the document frees it as FreePDF does: the import
 // file goes with it, unless the caller keeps global import files.
 TEST(DocumentLifeCycle, AbortedDocumentTakesTheImportFileUnlessGlobal) {

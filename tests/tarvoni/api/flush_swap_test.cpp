@@ -242,6 +242,29 @@ TEST(SwapFile, TemporaryFileFollowsTheDocument) {
   EXPECT_EQ(TempFilesIn(folder), 0u);
 }
 
+// A swap setting whose file cannot be made is reported and not kept: the
+// documents that follow begin, and the last working setting still holds.
+TEST(SwapFile, FailedSettingIsNotKept) {
+  const std::string folder = TmpPath("engineobj_swap_failed");
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  {
+    Tarvoni::CPDF pdf;
+    EXPECT_EQ(static_cast<std::uint32_t>(pdf.SetUseSwapFileEx(true, 64, "/nonexistent-folder/swap")), 0xBFFFFF96u);
+    EXPECT_EQ(pdf.CreateNewPDFA(nullptr), 0);
+    EXPECT_EQ(pdf.HaveOpenDoc(), 1);
+    ASSERT_EQ(pdf.FreePDF(), 0);
+
+    ASSERT_EQ(pdf.SetUseSwapFileEx(true, 64, folder.c_str()), 0);
+    ASSERT_EQ(pdf.FreePDF(), 0);
+    EXPECT_EQ(TempFilesIn(folder), 0u);
+    EXPECT_EQ(static_cast<std::uint32_t>(pdf.SetUseSwapFileEx(true, 8, "/nonexistent-folder/swap")), 0xBFFFFF96u);
+    EXPECT_EQ(pdf.CreateNewPDFA(nullptr), 0);
+    EXPECT_EQ(TempFilesIn(folder), 1u);
+  }
+  EXPECT_EQ(TempFilesIn(folder), 0u);
+}
+
 TEST(SelfTest, DigestsSizesAndExceptionsReportOk) {
   Tarvoni::IPDF* pdf = Tarvoni::NewPDF();
   testing::internal::CaptureStderr();

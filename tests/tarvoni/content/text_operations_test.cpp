@@ -218,6 +218,32 @@ TEST_F(TextOperations, AngleTextLeavesTheEndOfItsWidthOnTheTurnedFrame) {
 
 // A restore brings back the font with its size and the spacing, scaling
 // and render mode of the level, and the text after it is written with them.
+// The text rise lifts the baseline in the written content, and a restored
+// level brings the rise of the level back.
+TEST_F(TextOperations, TextRiseRaisesTheBaseline) {
+  ASSERT_GE(Tarvoni::SetFontA(pdf, "Helvetica", 0, 10, true, cp1252), 0);
+  ASSERT_TRUE(Tarvoni::WriteTextA(pdf, 50, 500, "flat"));
+  ASSERT_TRUE(Tarvoni::SaveGraphicState(pdf));
+  ASSERT_TRUE(Tarvoni::SetTextRise(pdf, 6));
+  ASSERT_TRUE(Tarvoni::WriteTextA(pdf, 100, 500, "raised"));
+  ASSERT_TRUE(Tarvoni::RestoreGraphicState(pdf));
+  EXPECT_EQ(Tarvoni::GetTextRise(pdf), 0.0);
+  ASSERT_TRUE(Tarvoni::WriteTextA(pdf, 150, 500, "down"));
+  Close();
+  const std::string content = Content();
+  EXPECT_NE(content.find("\n6 Ts\n"), std::string::npos) << content;
+  const std::string words = RunTool("pdftotext -bbox '" + path + "' -");
+  auto yMaxOf = [&](const char* word) {
+    const std::size_t at = words.find(std::string(">") + word + "<");
+    EXPECT_NE(at, std::string::npos) << word << " in " << words;
+    if (at == std::string::npos) return 0.0;
+    return std::stod(words.substr(words.rfind("yMax=\"", at) + 6));
+  };
+  // pdftotext measures from the top: the raised word ends 6 units higher.
+  EXPECT_NEAR(yMaxOf("flat") - yMaxOf("raised"), 6.0, 0.5) << words;
+  EXPECT_NEAR(yMaxOf("down"), yMaxOf("flat"), 0.01) << words;
+}
+
 TEST_F(TextOperations, RestoreBringsBackTheTextStateOfTheLevel) {
   auto* engine = static_cast<Tarvoni::CPDF*>(pdf);
   const std::int32_t helvetica = Tarvoni::SetFontA(pdf, "Helvetica", 0, 10, true, cp1252);

@@ -1,6 +1,7 @@
 // Writing finished pages before the document is closed, and the swap file
 // of the engine object: both keep the memory of long documents small.
 #include <new>
+#include <string>
 #include <vector>
 
 #include "foundation/drv_exception.h"
@@ -126,15 +127,24 @@ std::int32_t CPDF::SetUseSwapFile(bool swapContents, std::uint32_t swapLimit) {
 std::int32_t CPDF::SetUseSwapFileEx(bool swapContents, std::uint32_t swapLimit, const char* swapDir) {
   if (swapContents) m_Options |= kOptUseSwapFile;
   else m_Options &= ~kOptUseSwapFile;
+  std::string folder;
   try {
-    m_Swap.SetFolder(swapDir);
+    folder = swapDir ? swapDir : "";
   } catch (const std::bad_alloc&) {
     return SetError(DOCDRV::E_OUT_OF_MEMORY, "SetUseSwapFile");
   }
+  const std::uint32_t oldThreshold = m_Swap.Threshold();
+  m_Swap.ExchangeFolder(folder);  // `folder` now holds the previous one
   m_Swap.SetThreshold(swapLimit);
   if (swapLimit == 0 || m_Swap.HasStream()) return 0;
   const std::int32_t result = m_Swap.Create(swapContents);
-  if (result < 0) return SetError(result, "SetUseSwapFile");
+  if (result < 0) {
+    // A setting whose file cannot be made is not kept: every later document
+    // would otherwise fail to begin with the same error.
+    m_Swap.ExchangeFolder(folder);
+    m_Swap.SetThresholdBytes(oldThreshold);
+    return SetError(result, "SetUseSwapFile");
+  }
   return 0;
 }
 

@@ -364,6 +364,13 @@ std::int32_t CPDF::CloseFile() {
   if (m_OutKind != TOutputKind::Memory) {
     ReleaseOutput(true);
     FreePDF();
+  } else {
+    // A document kept in memory no longer needs the files it imported
+    // from: their handles are closed now rather than when it is freed
+    // (unless the caller keeps import files across documents). Pages may
+    // read imported content while they are written, so this waits until
+    // the file is complete.
+    ReleaseImportFilesAfterDocument();
   }
   restoreFontSettings();
   return 0;

@@ -56,6 +56,7 @@ class CFTextEngineHost final : public IFTextHost {
     q.CharSpacing = run.CharSpacing;
     q.WordSpacing = 0;
     q.HorzScaling = run.HorzScaling;
+    q.TextRise = 0;  // the layout raises the run's baseline itself
     q.RenderMode = m_Pdf.m_TextDrawMode;
     q.FontOrigin = 0;
     q.EmulateBold = m_Pdf.m_SyntheticBold;

@@ -109,6 +109,7 @@ std::int32_t CPDF::RunShow(const char* operation, bool keepMatrix, Show&& show) 
     q.CharSpacing = m_CharSpacing;
     q.WordSpacing = m_WordSpacing;
     q.HorzScaling = m_TextScaling;
+    q.TextRise = m_TextRise;
     q.RenderMode = m_TextDrawMode;
     q.FontOrigin = m_FontOrigin;
     q.EmulateBold = m_SyntheticBold;
@@ -476,6 +477,7 @@ void CPDF::StoreTextGState(TTextGState& text) const noexcept {
   text.CharSpacing = m_CharSpacing;
   text.WordSpacing = m_WordSpacing;
   text.HorzScaling = m_TextScaling;
+  text.TextRise = m_TextRise;
   text.RenderMode = m_TextDrawMode;
   text.FontOrigin = m_FontOrigin;
   text.SyntheticBold = m_SyntheticBold;
@@ -486,6 +488,7 @@ std::int32_t CPDF::TakeTextGState(const TTextGState& text, bool activate) {
   m_CharSpacing = text.CharSpacing;
   m_WordSpacing = text.WordSpacing;
   m_TextScaling = text.HorzScaling;
+  m_TextRise = text.TextRise;
   m_TextDrawMode = text.RenderMode;
   m_FontOrigin = text.FontOrigin;
   // A level saved before any font was chosen leaves the current font.

@@ -103,7 +103,8 @@ class CType1 : public IRasterFont {
   // "Error reading font!".
   std::int32_t LoadFromFile(const char* path);
   // Parses the clear text of the held program for the host font list and
-  // finds the lengths of its two parts; 0 or an error code.
+  // finds the lengths of its two parts, counted from the header's "%!"
+  // (bytes before it are no part of the program); 0 or an error code.
   std::int32_t ReadFontNames(TType1Names& names);
   // Locates both parts and parses the private part (glyphs, subroutines)
   // and measures every glyph; 0 or an error code.
@@ -196,7 +197,8 @@ class CType1 : public IRasterFont {
   std::int32_t ParseCharStrings(const std::uint8_t*& p, const std::uint8_t* end);
   std::int32_t ParseEncoding(const std::uint8_t*& p, const std::uint8_t* end, bool store, TFontMetrics* metrics);
   std::int32_t WalkClearText(std::uint32_t start, std::uint32_t end, TFontMetrics& metrics, bool embedded);
-  std::int32_t FindHeader(std::uint32_t& textStart) const noexcept;
+  // The clear text after the header line, and where the "%!" is.
+  std::int32_t FindHeader(std::uint32_t& textStart, std::uint32_t* header = nullptr) const noexcept;
   // Where the eexec section begins after the keyword ending at keywordEnd;
   // hint is a split the caller was given (0: none).
   std::uint32_t EexecSectionStart(std::uint32_t keywordEnd, std::uint32_t hint) const noexcept;
@@ -222,6 +224,7 @@ class CType1 : public IRasterFont {
   std::int32_t m_LenIV{4};
   std::uint32_t m_Length1{0};
   std::uint32_t m_Length2{0};
+  std::uint32_t m_ClearStart{0};   // the clear text begins at the header's "%!"
   std::uint32_t m_ClearLength{0};  // clear text written back (CR LF folded)
   std::uint32_t m_BinaryStart{0};
   std::uint32_t m_DictStart{0};

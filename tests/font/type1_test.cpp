@@ -402,9 +402,9 @@ TEST(Type1Program, DamagedProgramsGiveClearErrors) {
   }
 }
 
-// Programs made for high-resolution devices define /Subrs twice and keep
-// the first array at the usual resolutions: the glyph draws through it.
-TEST(Type1Program, TheFirstOfTwoSubroutineArraysHolds) {
+// A second /Subrs array replaces the first, as the definition read last
+// does in PostScript: the glyph draws through the second one.
+TEST(Type1Program, ASecondSubroutineArrayReplacesTheFirst) {
   Editable e(kUrw + "NimbusSans-Regular.t1");
   const std::string text(e.plain.begin(), e.plain.end());
   const std::size_t subrs = text.find("/Subrs");
@@ -413,12 +413,12 @@ TEST(Type1Program, TheFirstOfTwoSubroutineArraysHolds) {
   ASSERT_NE(charStrings, std::string::npos);
   const std::size_t blockEnd = text.rfind('\n', charStrings) + 1;
   ASSERT_GT(blockEnd, subrs);
-  // Subroutine 4 draws two lines in the first array and nothing in the
+  // Subroutine 4 draws nothing in the first array and two lines in the
   // second one; the glyph moves, calls it and closes the path.
-  ASSERT_TRUE(e.Replace("dup 4 ", {11}));
+  ASSERT_TRUE(e.Replace("dup 4 ", {139 + 50, 139, 5, 139, 139 + 50, 5, 11}));
   const std::vector<std::uint8_t> second(e.plain.begin() + static_cast<std::ptrdiff_t>(subrs),
                                          e.plain.begin() + static_cast<std::ptrdiff_t>(blockEnd));
-  ASSERT_TRUE(e.Replace("dup 4 ", {139 + 50, 139, 5, 139, 139 + 50, 5, 11}));
+  ASSERT_TRUE(e.Replace("dup 4 ", {11}));
   e.plain.insert(e.plain.begin() + static_cast<std::ptrdiff_t>(blockEnd), second.begin(), second.end());
   ASSERT_TRUE(e.Replace("/A ", {139, 139 + 100, 13, 139 + 10, 139 + 10, 21, 139 + 4, 10, 9, 14}));
   auto f = Open(e.Program());
@@ -527,8 +527,8 @@ TEST(Type1Program, WidthsRewrittenInsideTheCharstrings) {
   std::unique_ptr<DRV_FONT::IGlyphManager> map;
   ASSERT_NO_THROW(again.LoadEmbedded(nullptr, program.data(), static_cast<std::uint32_t>(program.size()), length1,
                                      length2, metrics, map, false));
-  EXPECT_EQ(again.Glyph(a).AdvanceX, 100);
   EXPECT_EQ(OutlineText(again, a), OutlineText(reader, a));
+  EXPECT_EQ(again.Glyph(a).AdvanceX, 100);
   // A glyph built by seac (if the program has one) rewrites its base glyph.
   if (aacute < reader.GlyphCount()) {
     EXPECT_TRUE(reader.SetGlyphWidth(aacute, 600));

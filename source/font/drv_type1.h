@@ -36,10 +36,12 @@ struct T1Glyph {
   std::uint32_t Offset{0};  // charstring bytes after the lenIV prefix
   std::uint32_t Length{0};  // without the prefix
   std::int16_t Top{0};      // highest y of the outline (measuring pass)
-  std::int16_t AdvanceX{0};
-  std::int16_t AdvanceY{0};
-  std::int16_t SideBearingX{0};
-  std::int16_t SideBearingY{0};
+  // As hsbw or sbw give them, in font units: a font with a large em (a
+  // small /FontMatrix) has advances beyond 16 bits.
+  std::int32_t AdvanceX{0};
+  std::int32_t AdvanceY{0};
+  std::int32_t SideBearingX{0};
+  std::int32_t SideBearingY{0};
   std::uint16_t Index{0};
   std::uint16_t Unicode{0};
 };
@@ -86,6 +88,10 @@ class CType1 : public IRasterFont {
  public:
   static constexpr int kMaxDepth = 10;      // nested subroutine and seac levels
   static constexpr int kStackSize = 32;     // operand stack; 31 operands may wait
+  // Numbers and operators one glyph may execute, its subroutines and seac
+  // parts included: ten levels of subroutines that each call the next one
+  // many times would otherwise take years. No real glyph comes close.
+  static constexpr std::uint32_t kMaxGlyphOperations = 1u << 18;
   static constexpr std::uint32_t kMaxProgramSize = 64u << 20;
   // What the charstring runs return at a subroutine's return (not an error).
   static constexpr std::int32_t kReturn = -1;
@@ -130,9 +136,12 @@ class CType1 : public IRasterFont {
   std::uint16_t SubrCount() const noexcept { return static_cast<std::uint16_t>(m_Subrs.size()); }
   // Index of the glyph with that name, or -1.
   std::int32_t FindGlyph(const char* name) const noexcept;
-  // Appends the glyph's outline in font units and fills its metrics
-  // (advance and side bearings in 1/1000 em); 0 or an error code (the
-  // metrics are zeroed then). Problems are also noted in the log.
+  // Appends the glyph's outline and fills its metrics (advance and side
+  // bearings in 1/1000 em); 0 or an error code (the metrics are zeroed
+  // then). Problems are also noted in the log. The outline is in units of
+  // an em of UnitsPerEm(): the /FontMatrix applied (an oblique, rotated or
+  // mirrored matrix shapes the glyph) and scaled by the units per em, so
+  // that an upright matrix gives the charstring's own coordinates.
   std::int32_t LoadGlyphOutline(DOCDRV::CErrLog* log, std::uint32_t glyph, TGlyphMetrics& metrics,
                                 CGlyphOutline& outline);
   // The code of a glyph name in the font's encoding, else glyph | 0xF000,
@@ -207,6 +216,7 @@ class CType1 : public IRasterFont {
   std::int32_t RunSeac(TRun& run, std::int32_t asb, std::int32_t adx, std::int32_t ady, std::int32_t bchar,
                        std::int32_t achar);
   void ComputeUnitsPerEm() noexcept;
+  void SetOutlineMatrix(TRun& run) const noexcept;
 
   std::vector<std::uint8_t> m_Buf;
   std::vector<T1Glyph> m_Glyphs;

@@ -212,6 +212,8 @@ class CType1 : public IRasterFont {
   // hint is a split the caller was given (0: none).
   std::uint32_t EexecSectionStart(std::uint32_t keywordEnd, std::uint32_t hint) const noexcept;
   std::int32_t MeasureGlyphs();
+  // Each glyph's advance from its hsbw or sbw alone, failures left at 0.
+  void ReadAdvances();
   std::int32_t RunCharString(TRun& run, std::uint32_t offset, std::uint32_t length, std::int32_t x, std::int32_t y);
   std::int32_t RunSeac(TRun& run, std::int32_t asb, std::int32_t adx, std::int32_t ady, std::int32_t bchar,
                        std::int32_t achar);

@@ -101,6 +101,7 @@ struct CType1::TRun {
   double M[4]{1, 0, 0, 1};
   // Numbers and operators left to this glyph run.
   std::uint32_t Budget{kMaxGlyphOperations};
+  bool StopAtWidth{false};  // the run ends once hsbw or sbw gave the advance
 
   double OutX(std::int32_t x, std::int32_t y) const noexcept { return Transform ? M[0] * x + M[2] * y : x; }
   double OutY(std::int32_t x, std::int32_t y) const noexcept { return Transform ? M[1] * x + M[3] * y : y; }
@@ -282,6 +283,10 @@ std::int32_t CType1::RunCharString(TRun& run, std::uint32_t offset, std::uint32_
           run.Glyph->AdvanceY = 0;
         }
         sp = 0;
+        if (run.StopAtWidth) {
+          run.Ended = true;
+          return 0;
+        }
         break;
       case 14:  // endchar
         run.Close();
@@ -347,6 +352,10 @@ std::int32_t CType1::RunCharString(TRun& run, std::uint32_t offset, std::uint32_
               run.Glyph->AdvanceY = s[sp - 1];
             }
             sp = 0;
+            if (run.StopAtWidth) {
+              run.Ended = true;
+              return 0;
+            }
             break;
           case 12:  // div: the quotient truncated toward zero
             NEED(2);
@@ -526,6 +535,23 @@ void CType1::SetOutlineMatrix(TRun& run) const noexcept {
   }
   run.Transform = true;
   std::copy(m, m + 4, run.M);
+}
+
+void CType1::ReadAdvances() {
+  std::uint64_t left = (std::uint64_t{1} << 20) + 8 * static_cast<std::uint64_t>(m_Buf.size());
+  for (T1Glyph& g : m_Glyphs) {
+    g.AdvanceX = g.AdvanceY = g.SideBearingX = g.SideBearingY = 0;
+    TRun run;
+    run.Glyph = &g;
+    run.StopAtWidth = true;
+    run.Budget = static_cast<std::uint32_t>(std::min<std::uint64_t>(kMaxGlyphOperations, left));
+    const std::uint32_t given = run.Budget;
+    m_Depth = 0;
+    // A glyph that fails before its width keeps none; it fails again, on
+    // its own, when it is drawn.
+    if (RunCharString(run, g.Offset, g.Length, 0, 0) < 0) g.AdvanceX = g.AdvanceY = 0;
+    left -= given - run.Budget;
+  }
 }
 
 std::int32_t CType1::MeasureGlyphs() {

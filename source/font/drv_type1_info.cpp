@@ -607,12 +607,14 @@ void CType1::LoadEmbedded(DOCDRV::CErrLog* log, const std::uint8_t* data, std::u
   if (rc != 0) Throw(rc);
   if (IsDingbatName(m_FontName)) m_Flags |= kDingbats;
   // No measuring pass: a damaged glyph fails when it is drawn, not the whole
-  // program. Advances come with each glyph's outline; the metrics take no
-  // computed box and no glyph tops.
+  // program, and the metrics take no computed box and no glyph tops. The
+  // glyph map still gives the program's widths: each glyph's advance is
+  // read from its hsbw or sbw, and a glyph that fails before it has none.
   rc = ParsePrivate(length1, length1 + length2, false);
   if (rc != 0) Throw(rc);
   if (m_Glyphs.empty()) Throw(E_ERR_READING_FONT);
   m_Flags |= kValidBBox;
+  ReadAdvances();
   rc = CreateGlyphMap(map, symbolic);
   if (rc != 0) Throw(rc);
   GetFontMetrics(metrics);

@@ -53,7 +53,8 @@ TEST(Type1Program, PrivateEntriesReadAsPostScriptReadsThem) {
 }
 
 // An embedded program is not measured when it loads: a glyph that cannot
-// be drawn fails alone, the others draw.
+// be drawn fails alone, the others draw, and the glyph map has the widths
+// of those whose width can be read.
 TEST(Type1Program, AnEmbeddedProgramLoadsWithADamagedGlyph) {
   type1_test::Editable e(kUrw + "NimbusSans-Regular.t1");
   ASSERT_TRUE(e.Replace("/B ", std::vector<std::uint8_t>(32, 139)));  // 32 operands: a stack overflow
@@ -72,6 +73,8 @@ TEST(Type1Program, AnEmbeddedProgramLoadsWithADamagedGlyph) {
   DRV_FONT::TGlyphMetrics glyphMetrics;
   EXPECT_EQ(reader.LoadGlyphOutline(nullptr, static_cast<std::uint32_t>(b), glyphMetrics, outline),
             DRV_FONT::E_STACK_OVERFLOW);
+  EXPECT_EQ(map->GetGlyphWidth(static_cast<std::uint16_t>(a)), 667);
+  EXPECT_EQ(map->GetGlyphWidth(static_cast<std::uint16_t>(b)), 0);
 }
 
 // Lengths given to the split that take in more than the section: the

@@ -202,7 +202,8 @@ class CType1 : public IRasterFont {
   std::int32_t EncodeWidth(TWidthRun& run, const TWidthOperand& operand, std::uint32_t charStart,
                            std::uint32_t charEnd);
   std::int32_t ParsePrivate(std::uint32_t start, std::uint32_t end, bool measure);
-  std::int32_t ParseSubrs(const std::uint8_t*& p, const std::uint8_t* end);
+  // Reads a Subrs array into the table, or over it when keep is false.
+  std::int32_t ParseSubrs(const std::uint8_t*& p, const std::uint8_t* end, bool keep);
   std::int32_t ParseCharStrings(const std::uint8_t*& p, const std::uint8_t* end);
   std::int32_t ParseEncoding(const std::uint8_t*& p, const std::uint8_t* end, bool store, TFontMetrics* metrics);
   std::int32_t WalkClearText(std::uint32_t start, std::uint32_t end, TFontMetrics& metrics, bool embedded);
@@ -227,6 +228,7 @@ class CType1 : public IRasterFont {
   // included), to be encrypted again when the program is written.
   std::vector<T1Subr> m_CipherRanges;
   std::uint32_t m_PfbBinaryStart{0};  // where a PFB file's binary segment began
+  std::uint32_t m_SubrsEnd{0};        // where the Subrs array read into the table ended
   std::vector<std::string> m_Encoding;  // 256 names when the font has its own encoding
   std::int32_t m_EncodingKind{t1eCustom};
   std::uint8_t m_FirstCode{0};

@@ -97,6 +97,13 @@ bool DecryptsToText(const std::uint8_t* p, const std::uint8_t* end) noexcept {
   return true;
 }
 
+// Whether the text holds the word as a whole token.
+bool HasWord(const std::uint8_t* p, const std::uint8_t* end, const char* word) noexcept {
+  for (const std::uint8_t* q = p; q < end; ++q)
+    if ((q == p || IsWhite(q[-1]) || IsDelim(q[-1])) && IsKeyword(q, end, word)) return true;
+  return false;
+}
+
 // How far the white space after the eexec keyword is searched for the start
 // of a binary section.
 constexpr std::uint32_t kMaxEexecSeparator = 256;
@@ -132,6 +139,7 @@ void CType1::SetBuffer(std::vector<std::uint8_t> data) {
   if (JoinPfbSegments(m_Buf, pfbBinary)) m_PfbBinaryStart = pfbBinary;
   m_Glyphs.clear();
   m_Subrs.clear();
+  m_SubrsEnd = 0;
   m_CipherRanges.clear();
 }
 
@@ -285,7 +293,12 @@ std::int32_t CType1::ParsePrivate(std::uint32_t start, std::uint32_t end, bool m
         std::uint32_t v = 0;
         if (!ParseCount(p, limit, v)) return E_ERR_READING_FONT;
       } else if (is("Subrs")) {
-        const std::int32_t rc = ParseSubrs(p, limit);
+        // A second array replaces the first, except in a hybrid program:
+        // its second array, for high-resolution devices, is defined under a
+        // save that its "hires" test restores away at the usual
+        // resolutions, where the first one holds.
+        const bool hybrid = !m_Subrs.empty() && m_SubrsEnd != 0 && HasWord(b + m_SubrsEnd, name - 1, "hires");
+        const std::int32_t rc = ParseSubrs(p, limit, !hybrid);
         if (rc != 0) return rc;
       }
     } else {
@@ -297,15 +310,16 @@ std::int32_t CType1::ParsePrivate(std::uint32_t start, std::uint32_t end, bool m
 }
 
 // /Subrs n array dup i len RD <bytes> NP ...
-// A second array replaces the first, as the definition read last does in
-// PostScript: the glyphs run the subroutines it defines, and an entry it
-// leaves undefined holds no bytes.
-std::int32_t CType1::ParseSubrs(const std::uint8_t*& p, const std::uint8_t* end) {
+// An array read into the table replaces the one before, as the definition
+// read last does in PostScript: the glyphs run the subroutines it defines,
+// and an entry it leaves undefined holds no bytes. An array read over keeps
+// its bytes as stored.
+std::int32_t CType1::ParseSubrs(const std::uint8_t*& p, const std::uint8_t* end, bool keep) {
   SkipWhite(p, end);
   std::uint32_t n = 0;
   if (!ParseCount(p, end, n) || n > kMaxCount) return E_ERR_READING_FONT;
   if (n == 0) return 0;
-  m_Subrs.assign(n, T1Subr{});
+  if (keep) m_Subrs.assign(n, T1Subr{});
   SkipWhite(p, end);
   SkipName(p, end);  // array
   SkipWhite(p, end);
@@ -327,7 +341,9 @@ std::int32_t CType1::ParseSubrs(const std::uint8_t*& p, const std::uint8_t* end)
     if (length > static_cast<std::uint32_t>(end - p)) break;
     std::uint8_t* bytes = base + (p - base);
     if (m_LenIV >= 0 && length < static_cast<std::uint32_t>(m_LenIV)) return E_ERR_READING_FONT;
-    if (m_LenIV >= 0) {
+    if (!keep) {
+      // An array read over.
+    } else if (m_LenIV >= 0) {
       Decrypt(bytes, length, kCharStringKey);
       m_CipherRanges.push_back({static_cast<std::uint32_t>(bytes - base), length});
       m_Subrs[index] = T1Subr{static_cast<std::uint32_t>(bytes - base) + static_cast<std::uint32_t>(m_LenIV),
@@ -344,6 +360,7 @@ std::int32_t CType1::ParseSubrs(const std::uint8_t*& p, const std::uint8_t* end)
       SkipWhite(p, end);
     }
   }
+  if (keep) m_SubrsEnd = static_cast<std::uint32_t>(p - base);
   return 0;
 }
 

@@ -403,29 +403,47 @@ TEST(Type1Program, DamagedProgramsGiveClearErrors) {
 }
 
 // A second /Subrs array replaces the first, as the definition read last
-// does in PostScript: the glyph draws through the second one.
-TEST(Type1Program, ASecondSubroutineArrayReplacesTheFirst) {
-  Editable e(kUrw + "NimbusSans-Regular.t1");
-  const std::string text(e.plain.begin(), e.plain.end());
-  const std::size_t subrs = text.find("/Subrs");
-  const std::size_t charStrings = text.find("/CharStrings");
-  ASSERT_NE(subrs, std::string::npos);
-  ASSERT_NE(charStrings, std::string::npos);
-  const std::size_t blockEnd = text.rfind('\n', charStrings) + 1;
-  ASSERT_GT(blockEnd, subrs);
-  // Subroutine 4 draws nothing in the first array and two lines in the
-  // second one; the glyph moves, calls it and closes the path.
-  ASSERT_TRUE(e.Replace("dup 4 ", {139 + 50, 139, 5, 139, 139 + 50, 5, 11}));
-  const std::vector<std::uint8_t> second(e.plain.begin() + static_cast<std::ptrdiff_t>(subrs),
-                                         e.plain.begin() + static_cast<std::ptrdiff_t>(blockEnd));
-  ASSERT_TRUE(e.Replace("dup 4 ", {11}));
-  e.plain.insert(e.plain.begin() + static_cast<std::ptrdiff_t>(blockEnd), second.begin(), second.end());
-  ASSERT_TRUE(e.Replace("/A ", {139, 139 + 100, 13, 139 + 10, 139 + 10, 21, 139 + 4, 10, 9, 14}));
-  auto f = Open(e.Program());
-  ASSERT_EQ(f->rc, 0);
-  const std::int32_t a = f->reader.FindGlyph("A");
-  ASSERT_GE(a, 0);
-  EXPECT_EQ(OutlineText(f->reader, static_cast<std::uint32_t>(a)), "M 10 10\nL 60 10\nL 60 60\nZ\nW 100\n");
+// does in PostScript. A hybrid program defines its second array for
+// high-resolution devices under a save that its "hires" test restores away
+// at the usual resolutions: there the first array holds.
+TEST(Type1Program, ASecondSubroutineArrayReplacesTheFirstUnlessRestoredAway) {
+  const std::vector<std::uint8_t> lines = {139 + 50, 139, 5, 139, 139 + 50, 5, 11}, nothing = {11};
+  struct Case {
+    const char* before;  // text around the second array
+    const char* after;
+    bool secondDraws;
+  };
+  const Case cases[] = {
+      {"", "", true},
+      {"hires {pop pop fsmkr restore}{userdict /fsmkr save put} ifelse\n", "hires not {pop pop fsmkr restore} if\n",
+       false},
+  };
+  for (const Case& c : cases) {
+    Editable e(kUrw + "NimbusSans-Regular.t1");
+    const std::string text(e.plain.begin(), e.plain.end());
+    const std::size_t subrs = text.find("/Subrs");
+    const std::size_t charStrings = text.find("/CharStrings");
+    ASSERT_NE(subrs, std::string::npos);
+    ASSERT_NE(charStrings, std::string::npos);
+    const std::size_t blockEnd = text.rfind('\n', charStrings) + 1;
+    ASSERT_GT(blockEnd, subrs);
+    // Subroutine 4 draws two lines in one array and nothing in the other;
+    // the glyph moves, calls it and closes the path.
+    ASSERT_TRUE(e.Replace("dup 4 ", c.secondDraws ? lines : nothing));
+    std::vector<std::uint8_t> second(c.before, c.before + std::strlen(c.before));
+    second.insert(second.end(), e.plain.begin() + static_cast<std::ptrdiff_t>(subrs),
+                  e.plain.begin() + static_cast<std::ptrdiff_t>(blockEnd));
+    second.insert(second.end(), c.after, c.after + std::strlen(c.after));
+    ASSERT_TRUE(e.Replace("dup 4 ", c.secondDraws ? nothing : lines));
+    e.plain.insert(e.plain.begin() + static_cast<std::ptrdiff_t>(blockEnd), second.begin(), second.end());
+    ASSERT_TRUE(e.Replace("/A ", {139, 139 + 100, 13, 139 + 10, 139 + 10, 21, 139 + 4, 10, 9, 14}));
+    auto f = Open(e.Program());
+    ASSERT_EQ(f->rc, 0) << c.before;
+    const std::int32_t a = f->reader.FindGlyph("A");
+    ASSERT_GE(a, 0);
+    EXPECT_EQ(OutlineText(f->reader, static_cast<std::uint32_t>(a)), "M 10 10\nL 60 10\nL 60 60\nZ\nW 100\n")
+        << c.before;
+  }
 }
 
 // --- charstrings of a small program assembled with t1asm

@@ -36,10 +36,12 @@ struct T1Glyph {
   std::uint32_t Offset{0};  // charstring bytes after the lenIV prefix
   std::uint32_t Length{0};  // without the prefix
   std::int16_t Top{0};      // highest y of the outline (measuring pass)
-  std::int16_t AdvanceX{0};
-  std::int16_t AdvanceY{0};
-  std::int16_t SideBearingX{0};
-  std::int16_t SideBearingY{0};
+  // As hsbw or sbw give them, in font units: a font with a large em (a
+  // small /FontMatrix) has advances beyond 16 bits.
+  std::int32_t AdvanceX{0};
+  std::int32_t AdvanceY{0};
+  std::int32_t SideBearingX{0};
+  std::int32_t SideBearingY{0};
   std::uint16_t Index{0};
   std::uint16_t Unicode{0};
 };
@@ -86,6 +88,10 @@ class CType1 : public IRasterFont {
  public:
   static constexpr int kMaxDepth = 10;      // nested subroutine and seac levels
   static constexpr int kStackSize = 32;     // operand stack; 31 operands may wait
+  // Numbers and operators one glyph may execute, its subroutines and seac
+  // parts included: ten levels of subroutines that each call the next one
+  // many times would otherwise take years. No real glyph comes close.
+  static constexpr std::uint32_t kMaxGlyphOperations = 1u << 18;
   static constexpr std::uint32_t kMaxProgramSize = 64u << 20;
   // What the charstring runs return at a subroutine's return (not an error).
   static constexpr std::int32_t kReturn = -1;
@@ -103,7 +109,8 @@ class CType1 : public IRasterFont {
   // "Error reading font!".
   std::int32_t LoadFromFile(const char* path);
   // Parses the clear text of the held program for the host font list and
-  // finds the lengths of its two parts; 0 or an error code.
+  // finds the lengths of its two parts, counted from the header's "%!"
+  // (bytes before it are no part of the program); 0 or an error code.
   std::int32_t ReadFontNames(TType1Names& names);
   // Locates both parts and parses the private part (glyphs, subroutines)
   // and measures every glyph; 0 or an error code.
@@ -129,9 +136,12 @@ class CType1 : public IRasterFont {
   std::uint16_t SubrCount() const noexcept { return static_cast<std::uint16_t>(m_Subrs.size()); }
   // Index of the glyph with that name, or -1.
   std::int32_t FindGlyph(const char* name) const noexcept;
-  // Appends the glyph's outline in font units and fills its metrics
-  // (advance and side bearings in 1/1000 em); 0 or an error code (the
-  // metrics are zeroed then). Problems are also noted in the log.
+  // Appends the glyph's outline and fills its metrics (advance and side
+  // bearings in 1/1000 em); 0 or an error code (the metrics are zeroed
+  // then). Problems are also noted in the log. The outline is in units of
+  // an em of UnitsPerEm(): the /FontMatrix applied (an oblique, rotated or
+  // mirrored matrix shapes the glyph) and scaled by the units per em, so
+  // that an upright matrix gives the charstring's own coordinates.
   std::int32_t LoadGlyphOutline(DOCDRV::CErrLog* log, std::uint32_t glyph, TGlyphMetrics& metrics,
                                 CGlyphOutline& outline);
   // The code of a glyph name in the font's encoding, else glyph | 0xF000,
@@ -192,19 +202,24 @@ class CType1 : public IRasterFont {
   std::int32_t EncodeWidth(TWidthRun& run, const TWidthOperand& operand, std::uint32_t charStart,
                            std::uint32_t charEnd);
   std::int32_t ParsePrivate(std::uint32_t start, std::uint32_t end, bool measure);
-  std::int32_t ParseSubrs(const std::uint8_t*& p, const std::uint8_t* end);
+  // Reads a Subrs array into the table, or over it when keep is false.
+  std::int32_t ParseSubrs(const std::uint8_t*& p, const std::uint8_t* end, bool keep);
   std::int32_t ParseCharStrings(const std::uint8_t*& p, const std::uint8_t* end);
   std::int32_t ParseEncoding(const std::uint8_t*& p, const std::uint8_t* end, bool store, TFontMetrics* metrics);
   std::int32_t WalkClearText(std::uint32_t start, std::uint32_t end, TFontMetrics& metrics, bool embedded);
-  std::int32_t FindHeader(std::uint32_t& textStart) const noexcept;
+  // The clear text after the header line, and where the "%!" is.
+  std::int32_t FindHeader(std::uint32_t& textStart, std::uint32_t* header = nullptr) const noexcept;
   // Where the eexec section begins after the keyword ending at keywordEnd;
   // hint is a split the caller was given (0: none).
   std::uint32_t EexecSectionStart(std::uint32_t keywordEnd, std::uint32_t hint) const noexcept;
   std::int32_t MeasureGlyphs();
+  // Each glyph's advance from its hsbw or sbw alone, failures left at 0.
+  void ReadAdvances();
   std::int32_t RunCharString(TRun& run, std::uint32_t offset, std::uint32_t length, std::int32_t x, std::int32_t y);
   std::int32_t RunSeac(TRun& run, std::int32_t asb, std::int32_t adx, std::int32_t ady, std::int32_t bchar,
                        std::int32_t achar);
   void ComputeUnitsPerEm() noexcept;
+  void SetOutlineMatrix(TRun& run) const noexcept;
 
   std::vector<std::uint8_t> m_Buf;
   std::vector<T1Glyph> m_Glyphs;
@@ -213,6 +228,7 @@ class CType1 : public IRasterFont {
   // included), to be encrypted again when the program is written.
   std::vector<T1Subr> m_CipherRanges;
   std::uint32_t m_PfbBinaryStart{0};  // where a PFB file's binary segment began
+  std::uint32_t m_SubrsEnd{0};        // where the Subrs array read into the table ended
   std::vector<std::string> m_Encoding;  // 256 names when the font has its own encoding
   std::int32_t m_EncodingKind{t1eCustom};
   std::uint8_t m_FirstCode{0};
@@ -222,6 +238,7 @@ class CType1 : public IRasterFont {
   std::int32_t m_LenIV{4};
   std::uint32_t m_Length1{0};
   std::uint32_t m_Length2{0};
+  std::uint32_t m_ClearStart{0};   // the clear text begins at the header's "%!"
   std::uint32_t m_ClearLength{0};  // clear text written back (CR LF folded)
   std::uint32_t m_BinaryStart{0};
   std::uint32_t m_DictStart{0};

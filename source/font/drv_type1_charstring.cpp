@@ -21,6 +21,11 @@ std::int32_t Wrap(std::int64_t value) noexcept {
 }
 std::int32_t Add(std::int32_t a, std::int32_t b) noexcept { return Wrap(static_cast<std::int64_t>(a) + b); }
 
+// A value for a 16-bit field, held at the field's limits.
+std::int16_t Clamp16(std::int64_t v) noexcept {
+  return static_cast<std::int16_t>(std::max<std::int64_t>(-32768, std::min<std::int64_t>(32767, v)));
+}
+
 // The points of a cubic curve at t = 0, 1/4, 1/2 and 3/4 by forward
 // differencing, truncated to integers, then its end point. Quarter steps
 // keep every difference a multiple of 1/64, which a double holds exactly.
@@ -86,9 +91,20 @@ struct CType1::TRun {
   };
   TPoint FlexStart{};
   TPoint FlexPoints[7]{};
+  TPoint FlexLast{};
   bool WidenBBox{false};
   std::int16_t* BBox{nullptr};
+  // The outline pass maps every point through the font matrix scaled to
+  // the units per em (x' = M0 x + M2 y, y' = M1 x + M3 y); off for an
+  // upright matrix, whose points are the charstring's own.
+  bool Transform{false};
+  double M[4]{1, 0, 0, 1};
+  // Numbers and operators left to this glyph run.
+  std::uint32_t Budget{kMaxGlyphOperations};
+  bool StopAtWidth{false};  // the run ends once hsbw or sbw gave the advance
 
+  double OutX(std::int32_t x, std::int32_t y) const noexcept { return Transform ? M[0] * x + M[2] * y : x; }
+  double OutY(std::int32_t x, std::int32_t y) const noexcept { return Transform ? M[1] * x + M[3] * y : y; }
   void Note(const char* message, int line) const {
     if (Log) Log->AddMessage(kSourceTag, line, message, -1, -1);
   }
@@ -115,13 +131,13 @@ struct CType1::TRun {
   void BeginSegment() {
     if (!Outline || Drawn) return;
     // A segment without a preceding move starts at the current point.
-    Outline->MoveTo(X, Y);
+    Outline->MoveTo(OutX(X, Y), OutY(X, Y));
     Open = Drawn = true;
   }
   void Line(std::int32_t x, std::int32_t y) {
     if (Outline) {
       BeginSegment();
-      Outline->LineTo(x, y);
+      Outline->LineTo(OutX(x, y), OutY(x, y));
     } else {
       Reach(x, y);
     }
@@ -131,7 +147,7 @@ struct CType1::TRun {
   void Curve(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2, std::int32_t x3, std::int32_t y3) {
     if (Outline) {
       BeginSegment();
-      Outline->CubicTo(x1, y1, x2, y2, x3, y3);
+      Outline->CubicTo(OutX(x1, y1), OutY(x1, y1), OutX(x2, y2), OutY(x2, y2), OutX(x3, y3), OutY(x3, y3));
     } else {
       // Four flattened segments are enough for the top and the box.
       CCurveFlattener flattener(X, Y, x1, y1, x2, y2, x3, y3);
@@ -174,6 +190,8 @@ std::int32_t CType1::RunCharString(TRun& run, std::uint32_t offset, std::uint32_
   if (sp < (n)) return underflow()
 
   while (p < end) {
+    if (run.Budget == 0) return E_ERR_READING_FONT;
+    --run.Budget;
     const std::uint8_t v = *p++;
     if (v >= 32) {
       std::int32_t number;
@@ -241,12 +259,15 @@ std::int32_t CType1::RunCharString(TRun& run, std::uint32_t offset, std::uint32_
       case 10: {  // callsubr
         NEED(1);
         const std::int32_t index = s[--sp];
-        if (index < 0 || static_cast<std::uint32_t>(index) >= m_Subrs.size() ||
-            m_Subrs[static_cast<std::size_t>(index)].Offset == 0)
-          return E_ERR_READING_FONT;
+        // An entry the array left undefined holds no bytes: its run does
+        // nothing.
+        if (index < 0 || static_cast<std::uint32_t>(index) >= m_Subrs.size()) return E_ERR_READING_FONT;
         const T1Subr& subr = m_Subrs[static_cast<std::size_t>(index)];
         const std::int32_t rc = RunCharString(run, subr.Offset, subr.Length, run.X, run.Y);
         if (rc < kReturn) return rc;
+        // An endchar inside the subroutine ends the glyph, as the format
+        // defines it: running on would draw what the glyph put after its
+        // end.
         if (run.Ended) return 0;
         break;
       }
@@ -257,11 +278,15 @@ std::int32_t CType1::RunCharString(TRun& run, std::uint32_t offset, std::uint32_
         run.X = Add(startX, s[sp - 2]);
         run.Y = startY;
         if (run.Glyph) {
-          run.Glyph->SideBearingX = static_cast<std::int16_t>(run.Glyph->SideBearingX + s[sp - 2]);
-          run.Glyph->AdvanceX = static_cast<std::int16_t>(s[sp - 1]);
+          run.Glyph->SideBearingX = Add(run.Glyph->SideBearingX, s[sp - 2]);
+          run.Glyph->AdvanceX = s[sp - 1];
           run.Glyph->AdvanceY = 0;
         }
         sp = 0;
+        if (run.StopAtWidth) {
+          run.Ended = true;
+          return 0;
+        }
         break;
       case 14:  // endchar
         run.Close();
@@ -321,12 +346,16 @@ std::int32_t CType1::RunCharString(TRun& run, std::uint32_t offset, std::uint32_
             run.X = Add(startX, s[sp - 4]);
             run.Y = Add(startY, s[sp - 3]);
             if (run.Glyph) {
-              run.Glyph->SideBearingX = static_cast<std::int16_t>(run.Glyph->SideBearingX + s[sp - 4]);
-              run.Glyph->SideBearingY = static_cast<std::int16_t>(run.Glyph->SideBearingY + s[sp - 3]);
-              run.Glyph->AdvanceX = static_cast<std::int16_t>(s[sp - 2]);
-              run.Glyph->AdvanceY = static_cast<std::int16_t>(s[sp - 1]);
+              run.Glyph->SideBearingX = Add(run.Glyph->SideBearingX, s[sp - 4]);
+              run.Glyph->SideBearingY = Add(run.Glyph->SideBearingY, s[sp - 3]);
+              run.Glyph->AdvanceX = s[sp - 2];
+              run.Glyph->AdvanceY = s[sp - 1];
             }
             sp = 0;
+            if (run.StopAtWidth) {
+              run.Ended = true;
+              return 0;
+            }
             break;
           case 12:  // div: the quotient truncated toward zero
             NEED(2);
@@ -360,23 +389,34 @@ std::int32_t CType1::RunCharString(TRun& run, std::uint32_t offset, std::uint32_
                 run.Curve(f[1].X, f[1].Y, f[2].X, f[2].Y, f[3].X, f[3].Y);
                 run.Curve(f[4].X, f[4].Y, f[5].X, f[5].Y, f[6].X, f[6].Y);
               } else if (collected > 0) {
-                run.Line(f[collected - 1].X, f[collected - 1].Y);
+                // Another number of points makes no curves: the sequence
+                // ends at its last point.
+                run.Line(run.FlexLast.X, run.FlexLast.Y);
               }
             } else if (other == 1) {
-              if (n != 0) return E_ERR_READING_FONT;
+              // Arguments given to it stay on the stack.
               run.Flex = 1;
               run.FlexStart = {run.X, run.Y};
             } else if (other == 2) {
-              if (n != 0 || run.Flex < 1 || run.Flex > 7) return E_ERR_READING_FONT;
               // Each call collects the point the preceding moveto reached.
-              run.FlexPoints[run.Flex - 1] = {run.X, run.Y};
-              ++run.Flex;
+              // Outside a flex the point is where the outline stands
+              // already: a line to it draws nothing, and no flex begins
+              // (one would swallow the moves that follow).
+              if (run.Flex > 0) {
+                if (run.Flex <= 7) run.FlexPoints[run.Flex - 1] = {run.X, run.Y};
+                run.FlexLast = {run.X, run.Y};
+                if (run.Flex < 8) ++run.Flex;
+                else run.Flex = 9;  // more than seven points: counted as "not seven"
+              }
             } else if (other == 3) {
               // Hint replacement: the argument stays for the callsubr
               // that follows "pop".
               if (n != 1 || end - p < 2 || p[0] != 12 || p[1] != 17) return E_ERR_READING_FONT;
               p += 2;
             } else if (other == 12 || other == 13) {
+              // Counter control: the format's procedures consume their
+              // arguments, and fonts pass up to 22 of them; left on the
+              // stack they would overflow it at the next numbers.
               sp -= n;
             } else {
               return E_ERR_READING_FONT;
@@ -415,9 +455,14 @@ std::int32_t CType1::RunSeac(TRun& run, std::int32_t asb, std::int32_t adx, std:
   // The composite's own side bearing places the accent as PostScript
   // interpreters do: at adx - asb from the composite's side bearing point.
   const std::int32_t sbx = run.Glyph ? run.Glyph->SideBearingX : 0;
+  // The composite keeps its own advance and side bearing, saved before the
+  // base glyph runs and restored at the end: its hsbw gives the character's
+  // width, which PostScript interpreters advance by; the base glyph's would
+  // make a composite wider than its base overlap the next character.
   T1Glyph* const owner = run.Glyph;
   T1Glyph saved = owner ? *owner : T1Glyph{};
   run.Sp = 0;
+  run.Flex = 0;
   std::int32_t rc = RunCharString(run, m_Glyphs[static_cast<std::size_t>(base)].Offset,
                                   m_Glyphs[static_cast<std::size_t>(base)].Length, 0, 0);
   if (rc < 0) return rc;
@@ -425,6 +470,7 @@ std::int32_t CType1::RunSeac(TRun& run, std::int32_t asb, std::int32_t adx, std:
   const std::int32_t accent = FindGlyph(accentName);
   if (accentName && accent >= 0) {
     run.Sp = 0;
+    run.Flex = 0;
     if (owner) owner->SideBearingX = owner->SideBearingY = 0;
     rc = RunCharString(run, m_Glyphs[static_cast<std::size_t>(accent)].Offset,
                        m_Glyphs[static_cast<std::size_t>(accent)].Length, Add(adx, Wrap(static_cast<std::int64_t>(sbx) - asb)),
@@ -452,6 +498,7 @@ std::int32_t CType1::LoadGlyphOutline(DOCDRV::CErrLog* log, std::uint32_t glyph,
   run.Log = log;
   run.Outline = &outline;
   run.Glyph = &g;
+  SetOutlineMatrix(run);
   m_Depth = 0;
   std::int32_t rc = RunCharString(run, g.Offset, g.Length, 0, 0);
   // A glyph program that ends with "return" is damaged, not a result.
@@ -461,18 +508,58 @@ std::int32_t CType1::LoadGlyphOutline(DOCDRV::CErrLog* log, std::uint32_t glyph,
     return rc;
   }
   run.Close();
-  const std::int32_t upem = m_UnitsPerEm ? m_UnitsPerEm : 1000;
-  metrics.AdvanceX = static_cast<float>(static_cast<std::int32_t>(g.AdvanceX) * 1000 / upem);
-  metrics.AdvanceY = static_cast<float>(static_cast<std::int32_t>(g.AdvanceY) * 1000 / upem);
-  metrics.Lsb = static_cast<std::int16_t>(static_cast<std::int32_t>(g.SideBearingX) * 1000 / upem);
-  metrics.Tsb = static_cast<std::int16_t>(static_cast<std::int32_t>(g.SideBearingY) * 1000 / upem);
+  // The advance keeps its value whatever its size and sign (a 16-bit
+  // reading would turn a wide advance or a negative one into another
+  // number); the side bearings are held at the limits of their fields.
+  const std::int64_t upem = m_UnitsPerEm ? m_UnitsPerEm : 1000;
+  metrics.AdvanceX = static_cast<float>(static_cast<std::int64_t>(g.AdvanceX) * 1000 / upem);
+  metrics.AdvanceY = static_cast<float>(static_cast<std::int64_t>(g.AdvanceY) * 1000 / upem);
+  metrics.Lsb = Clamp16(static_cast<std::int64_t>(g.SideBearingX) * 1000 / upem);
+  metrics.Tsb = Clamp16(static_cast<std::int64_t>(g.SideBearingY) * 1000 / upem);
   metrics.HaveBBox = 0;
   return 0;
+}
+
+void CType1::SetOutlineMatrix(TRun& run) const noexcept {
+  const double* f = m_FontMatrix;
+  // An upright matrix of equal scales gives the charstring's own points.
+  if (f[1] == 0 && f[2] == 0 && f[0] == f[3] && f[0] > 0) return;
+  const double upem = m_UnitsPerEm ? m_UnitsPerEm : 1000;
+  double m[4];
+  for (int i = 0; i < 4; ++i) {
+    m[i] = f[i] * upem;
+    // A matrix whose em has no sensible size (units per em held at 1000)
+    // draws the glyph as the charstring gives it rather than stretched
+    // beyond any page.
+    if (!std::isfinite(m[i]) || std::fabs(m[i]) > 16) return;
+  }
+  run.Transform = true;
+  std::copy(m, m + 4, run.M);
+}
+
+void CType1::ReadAdvances() {
+  std::uint64_t left = (std::uint64_t{1} << 20) + 8 * static_cast<std::uint64_t>(m_Buf.size());
+  for (T1Glyph& g : m_Glyphs) {
+    g.AdvanceX = g.AdvanceY = g.SideBearingX = g.SideBearingY = 0;
+    TRun run;
+    run.Glyph = &g;
+    run.StopAtWidth = true;
+    run.Budget = static_cast<std::uint32_t>(std::min<std::uint64_t>(kMaxGlyphOperations, left));
+    const std::uint32_t given = run.Budget;
+    m_Depth = 0;
+    // A glyph that fails before its width keeps none; it fails again, on
+    // its own, when it is drawn.
+    if (RunCharString(run, g.Offset, g.Length, 0, 0) < 0) g.AdvanceX = g.AdvanceY = 0;
+    left -= given - run.Budget;
+  }
 }
 
 std::int32_t CType1::MeasureGlyphs() {
   if (m_Glyphs.empty()) return E_ERR_READING_FONT;
   for (std::int16_t& v : m_BBox) v = 0;
+  // The pass as a whole gets a budget in proportion to the program, so that
+  // many glyphs that each spend theirs cannot hold the opening up either.
+  std::uint64_t left = (std::uint64_t{1} << 20) + 8 * static_cast<std::uint64_t>(m_Buf.size());
   for (T1Glyph& g : m_Glyphs) {
     g.SideBearingX = g.SideBearingY = 0;
     g.Top = 0;
@@ -480,9 +567,12 @@ std::int32_t CType1::MeasureGlyphs() {
     run.Glyph = &g;
     run.WidenBBox = (m_Flags & kValidBBox) == 0;
     run.BBox = m_BBox;
+    run.Budget = static_cast<std::uint32_t>(std::min<std::uint64_t>(kMaxGlyphOperations, left));
+    const std::uint32_t given = run.Budget;
     m_Depth = 0;
     const std::int32_t rc = RunCharString(run, g.Offset, g.Length, 0, 0);
     if (rc < 0) return rc == kReturn ? E_ERR_READING_FONT : rc;
+    left -= given - run.Budget;
   }
   return 0;
 }

@@ -6,6 +6,14 @@
 
 namespace DRV_FONT {
 
+namespace {
+// A width for a 16-bit field: a negative advance counts as none, one beyond
+// the field as the widest it holds.
+std::uint16_t Width16(std::int64_t v) noexcept {
+  return static_cast<std::uint16_t>(std::max<std::int64_t>(0, std::min<std::int64_t>(65535, v)));
+}
+}  // namespace
+
 void CType1CMAP::SetFont(CType1* font, std::vector<TGlyph> sorted) {
   m_Font = font;
   m_Sorted = std::move(sorted);
@@ -22,13 +30,12 @@ std::uint16_t CType1CMAP::GetGlyph(std::uint32_t value) {
 
 std::uint16_t CType1CMAP::GetRawGlyphWidth(std::uint16_t glyph) {
   if (!m_Font || glyph >= NumGlyphs()) return 0;
-  return static_cast<std::uint16_t>(m_Font->Glyph(glyph).AdvanceX);
+  return Width16(m_Font->Glyph(glyph).AdvanceX);
 }
 
 std::uint16_t CType1CMAP::GetGlyphWidth(std::uint16_t glyph) {
   if (!m_Font || glyph >= NumGlyphs()) return 0;
-  const std::int32_t advance = static_cast<std::uint16_t>(m_Font->Glyph(glyph).AdvanceX);
-  return static_cast<std::uint16_t>(advance * 1000 / m_UnitsPerEm);
+  return Width16(static_cast<std::int64_t>(m_Font->Glyph(glyph).AdvanceX) * 1000 / m_UnitsPerEm);
 }
 
 std::uint32_t CType1CMAP::GetCodeOfGlyph(std::uint16_t glyph) {

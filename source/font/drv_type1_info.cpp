@@ -250,6 +250,8 @@ std::int32_t CType1::WalkClearText(std::uint32_t start, std::uint32_t end, TFont
           SkipWhite(p, limit);
           if (!ParseNumber(p, limit, v)) return E_ERR_READING_FONT;
         }
+        // Each value is held at the 16-bit limits: a box value beyond them
+        // wrapped to the other sign would turn the box inside out.
         for (int i = 0; i < 4; ++i)
           metrics.FontBBox[i] = static_cast<std::int16_t>(std::max(-32768.0, std::min(32767.0, box[i])));
         if (metrics.FontBBox[0] < metrics.FontBBox[2] && metrics.FontBBox[1] < metrics.FontBBox[3])
@@ -265,7 +267,9 @@ std::int32_t CType1::WalkClearText(std::uint32_t start, std::uint32_t end, TFont
         }
         std::copy(m, m + 6, m_FontMatrix);
         ComputeUnitsPerEm();
-      } else if (key == "FontName") {
+      } else if (key == "FontName" && embedded) {
+        // Only an embedded program's name is read here (for the dingbat
+        // test); a font file's came with its names.
         m_FontName = ReadNameValue(p, limit);
         if (m_FontName.empty()) return E_ERR_READING_FONT;
       } else if (key == "isFixedPitch") {
@@ -274,7 +278,9 @@ std::int32_t CType1::WalkClearText(std::uint32_t start, std::uint32_t end, TFont
       } else if (key == "ItalicAngle") {
         SkipWhite(p, limit);
         double v = 0;
-        if (ParseNumber(p, limit, v)) m_ItalicAngle = v;
+        // An angle has no meaning beyond a full turn; held there, it stays a
+        // finite number of every type it is converted to and written as.
+        if (ParseNumber(p, limit, v)) m_ItalicAngle = std::max(-360.0, std::min(360.0, v));
       } else if (key == "UnderlinePosition" || key == "UnderlineThickness") {
         SkipWhite(p, limit);
         double v = 0;
@@ -299,8 +305,8 @@ std::int32_t CType1::WalkClearText(std::uint32_t start, std::uint32_t end, TFont
 }
 
 std::int32_t CType1::ReadFontNames(TType1Names& names) {
-  std::uint32_t text = 0;
-  if (FindHeader(text) != 0) return E_ERR_READING_FONT;
+  std::uint32_t text = 0, header = 0;
+  if (FindHeader(text, &header) != 0) return E_ERR_READING_FONT;
   const std::uint8_t* const base = m_Buf.data();
   const std::uint8_t* p = base + text;
   const std::uint8_t* const limit = base + m_Buf.size();
@@ -362,7 +368,8 @@ std::int32_t CType1::ReadFontNames(TType1Names& names) {
   names.Style = NormalizeStyle(style);
   // A PFB file says exactly where its binary part starts.
   const std::uint32_t binary = m_PfbBinaryStart ? m_PfbBinaryStart : eexecEnd;
-  names.Length1 = binary;
+  if (binary < header) return E_ERR_READING_FONT;
+  names.Length1 = binary - header;
   // The binary part ends before the trailer: zeros, white space and
   // "cleartomark" (searched near the end only).
   const std::uint32_t size = static_cast<std::uint32_t>(m_Buf.size());
@@ -421,8 +428,9 @@ void CType1::GetFontMetrics(TFontMetrics& m) {
   m.LineHeight = ury - lly;
   m.StrikeoutPosition = (ury + lly) >> 1;
   m.XHeight = static_cast<std::int32_t>((ury + lly) * 0.7);
-  const std::int32_t upem = m_UnitsPerEm ? m_UnitsPerEm : 1000;
-  const std::int32_t width0 = m_Glyphs.empty() ? 0 : m_Glyphs[0].AdvanceX * 1000 / upem;
+  const std::int64_t upem = m_UnitsPerEm ? m_UnitsPerEm : 1000;
+  const std::int32_t width0 =
+      m_Glyphs.empty() ? 0 : static_cast<std::int32_t>(static_cast<std::int64_t>(m_Glyphs[0].AdvanceX) * 1000 / upem);
   m.MissingWidth = m.DefaultWidth = width0;
   if (m.UnderlineWidth <= 0) {
     m.UnderlineWidth = 50;
@@ -436,13 +444,18 @@ void CType1::GetFontMetrics(TFontMetrics& m) {
     m.LastChar = m_LastCode;
     m.Symbolic = true;
   } else {
-    auto topOf = [&](const char* name) -> std::int32_t {
-      const std::int32_t g = FindGlyph(name);
-      return g > 0 ? m_Glyphs[static_cast<std::size_t>(g)].Top : 0;
+    // The glyphs the glyph map gives for H and x, whatever their names: the
+    // map holds each glyph under its value, the first glyph of a value
+    // first. No glyph of the value, or glyph 0, leaves the estimate.
+    auto topOf = [&](std::uint16_t unicode) -> std::int32_t {
+      for (std::size_t i = 0; i < m_Glyphs.size(); ++i)
+        if (m_Glyphs[i].Unicode == unicode) return i > 0 ? m_Glyphs[i].Top : 0;
+      return 0;
     };
-    if (const std::int32_t h = topOf("H")) m.CapHeight = h;
-    if (const std::int32_t x = topOf("x")) m.XHeight = x;
-    std::uint32_t first = 0xFFFF;
+    if (const std::int32_t h = topOf(0x48)) m.CapHeight = h;
+    if (const std::int32_t x = topOf(0x78)) m.XHeight = x;
+    // The smallest value below a first character the record has already.
+    std::uint32_t first = m.FirstChar ? m.FirstChar : 0xFFFF;
     for (const T1Glyph& g : m_Glyphs)
       if (g.Unicode != 0 && g.Unicode < first) first = g.Unicode;
     if (first > 255) first = 32;
@@ -588,16 +601,20 @@ void CType1::LoadEmbedded(DOCDRV::CErrLog* log, const std::uint8_t* data, std::u
   m_DictStart = text;
   m_DictEnd = length1 >= 6 ? length1 - 6 : text;
   m_HaveDict = true;
+  m_ClearStart = 0;  // a stream's /Length1 counts from its start
   m_ClearLength = length1;
   std::int32_t rc = WalkClearText(m_DictStart, length1, metrics, true);
   if (rc != 0) Throw(rc);
   if (IsDingbatName(m_FontName)) m_Flags |= kDingbats;
+  // No measuring pass: a damaged glyph fails when it is drawn, not the whole
+  // program, and the metrics take no computed box and no glyph tops. The
+  // glyph map still gives the program's widths: each glyph's advance is
+  // read from its hsbw or sbw, and a glyph that fails before it has none.
   rc = ParsePrivate(length1, length1 + length2, false);
   if (rc != 0) Throw(rc);
   if (m_Glyphs.empty()) Throw(E_ERR_READING_FONT);
   m_Flags |= kValidBBox;
-  rc = MeasureGlyphs();
-  if (rc != 0) Throw(rc);
+  ReadAdvances();
   rc = CreateGlyphMap(map, symbolic);
   if (rc != 0) Throw(rc);
   GetFontMetrics(metrics);

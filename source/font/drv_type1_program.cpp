@@ -19,6 +19,9 @@ namespace {
 constexpr std::uint16_t kEexecKey = 55665;
 constexpr std::uint16_t kCharStringKey = 4330;
 constexpr std::uint32_t kMaxCount = 65535;
+// The zeros of a PFA file's trailer, and how many make a run of them one.
+constexpr std::uint32_t kTrailerZeros = 512;
+constexpr std::uint32_t kMinTrailerZeros = 64;
 
 // A PFB file is a chain of segments (0x80, type, 32-bit little-endian
 // length): type 1 text, type 2 binary, type 3 end. The segments are joined
@@ -94,6 +97,13 @@ bool DecryptsToText(const std::uint8_t* p, const std::uint8_t* end) noexcept {
   return true;
 }
 
+// Whether the text holds the word as a whole token.
+bool HasWord(const std::uint8_t* p, const std::uint8_t* end, const char* word) noexcept {
+  for (const std::uint8_t* q = p; q < end; ++q)
+    if ((q == p || IsWhite(q[-1]) || IsDelim(q[-1])) && IsKeyword(q, end, word)) return true;
+  return false;
+}
+
 // How far the white space after the eexec keyword is searched for the start
 // of a binary section.
 constexpr std::uint32_t kMaxEexecSeparator = 256;
@@ -129,6 +139,7 @@ void CType1::SetBuffer(std::vector<std::uint8_t> data) {
   if (JoinPfbSegments(m_Buf, pfbBinary)) m_PfbBinaryStart = pfbBinary;
   m_Glyphs.clear();
   m_Subrs.clear();
+  m_SubrsEnd = 0;
   m_CipherRanges.clear();
 }
 
@@ -153,7 +164,7 @@ std::int32_t CType1::LoadFromFile(const char* path) {
   return 0;
 }
 
-std::int32_t CType1::FindHeader(std::uint32_t& textStart) const noexcept {
+std::int32_t CType1::FindHeader(std::uint32_t& textStart, std::uint32_t* header) const noexcept {
   const std::uint8_t* b = m_Buf.data();
   const std::size_t size = m_Buf.size();
   std::size_t i = 0;
@@ -171,6 +182,7 @@ std::int32_t CType1::FindHeader(std::uint32_t& textStart) const noexcept {
   while (p < size && b[p] != '\r' && b[p] != '\n') ++p;
   while (p < size && IsWhite(b[p])) ++p;
   textStart = static_cast<std::uint32_t>(p);
+  if (header) *header = static_cast<std::uint32_t>(i);
   return 0;
 }
 
@@ -179,28 +191,42 @@ std::int32_t CType1::SplitSections(std::uint32_t length1, std::uint32_t length2)
   m_Length1 = length1;
   m_Length2 = length2;
   m_HaveDict = false;
+  // Length1 counts from the header's "%!": bytes before it are no part of
+  // the clear text.
+  std::uint32_t header = 0;
   if (length1 != 0) {
     std::uint32_t text = 0;
-    if (FindHeader(text) != 0) return E_ERR_READING_FONT;
-    if (length1 > size || text > length1) return E_ERR_READING_FONT;
+    if (FindHeader(text, &header) != 0) return E_ERR_READING_FONT;
+    if (static_cast<std::uint64_t>(header) + length1 > size || text > header + length1) return E_ERR_READING_FONT;
     m_DictStart = text;
     m_HaveDict = true;
   }
-  m_BinaryStart = length1;
+  const std::uint32_t binary = header + length1;
+  m_BinaryStart = binary;
+  m_ClearStart = header;
   m_ClearLength = length1;
-  if (length1 >= 2 && m_Buf[length1 - 2] == '\r' && m_Buf[length1 - 1] == '\n') {
-    m_Buf[length1 - 2] = '\n';
+  if (length1 >= 2 && m_Buf[binary - 2] == '\r' && m_Buf[binary - 1] == '\n') {
+    m_Buf[binary - 2] = '\n';
     m_ClearLength = length1 - 1;
   }
-  m_DictEnd = length1 >= 6 ? length1 - 6 : 0;
+  m_DictEnd = binary >= 6 ? binary - 6 : 0;
   if (m_DictEnd < m_DictStart) m_DictEnd = m_DictStart;
-  if (static_cast<std::uint64_t>(length1) + length2 > size) return E_ERR_READING_FONT;
-  std::uint8_t* bin = m_Buf.data() + length1;
+  if (static_cast<std::uint64_t>(binary) + length2 > size) return E_ERR_READING_FONT;
+  std::uint8_t* bin = m_Buf.data() + binary;
   std::uint32_t at = 0;
   while (at < length2 && IsWhite(bin[at])) ++at;
   if (StartsHex(bin + at, bin + length2)) {
-    // PFA: the section is hexadecimal and becomes bytes in place.
-    m_Length2 = HexToBytes(bin + at, length2 - at);
+    // PFA: the section is hexadecimal and becomes bytes in place. A length
+    // that takes in the trailer's zeros loses them; at most the trailer's
+    // 512 go, and only a run long enough to be a trailer, since the digits
+    // of the section itself may end in zeros.
+    std::uint32_t digits = length2, zeros = 0;
+    while (digits > at && zeros < kTrailerZeros && (bin[digits - 1] == '0' || IsWhite(bin[digits - 1]))) {
+      if (bin[digits - 1] == '0') ++zeros;
+      --digits;
+    }
+    if (zeros < kMinTrailerZeros) digits = length2;
+    m_Length2 = HexToBytes(bin + at, digits - at);
     if (at) std::memmove(bin, bin + at, m_Length2);
   }
   return ParsePrivate(m_BinaryStart, m_BinaryStart + m_Length2, true);
@@ -208,8 +234,16 @@ std::int32_t CType1::SplitSections(std::uint32_t length1, std::uint32_t length2)
 
 std::int32_t CType1::ParsePrivate(std::uint32_t start, std::uint32_t end, bool measure) {
   if (end > m_Buf.size() || start > end) return E_ERR_READING_FONT;
-  m_BinaryStart = start;
   std::uint8_t* b = m_Buf.data();
+  // A split given at the end of the eexec line leaves its LF in front. The
+  // first byte of a binary section may be an LF as well, so it is passed
+  // over only when the section decrypts to text after it and not from it.
+  if (start < end && b[start] == '\n' && !StartsHex(b + start + 1, b + end) && !DecryptsToText(b + start, b + end) &&
+      DecryptsToText(b + start + 1, b + end)) {
+    if (m_ClearStart + m_ClearLength == start) ++m_ClearLength;  // the LF stays with the clear text
+    ++start;
+  }
+  m_BinaryStart = start;
   if (!measure) {
     std::uint32_t at = start;
     while (at < end && IsWhite(b[at])) ++at;
@@ -217,9 +251,9 @@ std::int32_t CType1::ParsePrivate(std::uint32_t start, std::uint32_t end, bool m
       const std::uint32_t n = HexToBytes(b + at, end - at);
       std::memmove(b + start, b + at, n);
       end = start + n;
-      m_Length2 = n;
     }
   }
+  m_Length2 = end - start;
   if (end - start < 4) return E_ERR_READING_FONT;
   Decrypt(b + start, end - start, kEexecKey);
   const std::uint8_t* p = b + start + 4;
@@ -233,7 +267,7 @@ std::int32_t CType1::ParsePrivate(std::uint32_t start, std::uint32_t end, bool m
       SkipString(p, limit);
     } else if (c == '<') {
       if (p + 1 < limit && p[1] == '<')
-        p += 2;
+        SkipDictionary(p, limit);
       else
         SkipHexString(p, limit);
     } else if (c == '{' || c == '[') {
@@ -250,14 +284,21 @@ std::int32_t CType1::ParsePrivate(std::uint32_t start, std::uint32_t end, bool m
       } else if (is("lenIV")) {
         SkipWhite(p, limit);
         double v = 0;
-        if (!ParseNumber(p, limit, v) || std::floor(v) != v || v < -1 || v > 255) return E_ERR_READING_FONT;
-        m_LenIV = static_cast<std::int32_t>(v);
+        if (!ParseNumber(p, limit, v) || std::floor(v) != v) return E_ERR_READING_FONT;
+        // Any negative value stores the charstrings plain; one longer than
+        // a charstring fails where that charstring is read.
+        m_LenIV = static_cast<std::int32_t>(std::max(-2147483648.0, std::min(2147483647.0, v)));
       } else if (is("password")) {
         SkipWhite(p, limit);
         std::uint32_t v = 0;
         if (!ParseCount(p, limit, v)) return E_ERR_READING_FONT;
       } else if (is("Subrs")) {
-        const std::int32_t rc = ParseSubrs(p, limit);
+        // A second array replaces the first, except in a hybrid program:
+        // its second array, for high-resolution devices, is defined under a
+        // save that its "hires" test restores away at the usual
+        // resolutions, where the first one holds.
+        const bool hybrid = !m_Subrs.empty() && m_SubrsEnd != 0 && HasWord(b + m_SubrsEnd, name - 1, "hires");
+        const std::int32_t rc = ParseSubrs(p, limit, !hybrid);
         if (rc != 0) return rc;
       }
     } else {
@@ -269,15 +310,15 @@ std::int32_t CType1::ParsePrivate(std::uint32_t start, std::uint32_t end, bool m
 }
 
 // /Subrs n array dup i len RD <bytes> NP ...
-// Some programs define the array twice, the second one for high-resolution
-// devices, and restore the first one away at the usual resolutions: the
-// first array holds. A later one is read over (its bytes stay as stored).
-std::int32_t CType1::ParseSubrs(const std::uint8_t*& p, const std::uint8_t* end) {
+// An array read into the table replaces the one before, as the definition
+// read last does in PostScript: the glyphs run the subroutines it defines,
+// and an entry it leaves undefined holds no bytes. An array read over keeps
+// its bytes as stored.
+std::int32_t CType1::ParseSubrs(const std::uint8_t*& p, const std::uint8_t* end, bool keep) {
   SkipWhite(p, end);
   std::uint32_t n = 0;
   if (!ParseCount(p, end, n) || n > kMaxCount) return E_ERR_READING_FONT;
   if (n == 0) return 0;
-  const bool keep = m_Subrs.empty();
   if (keep) m_Subrs.assign(n, T1Subr{});
   SkipWhite(p, end);
   SkipName(p, end);  // array
@@ -319,6 +360,7 @@ std::int32_t CType1::ParseSubrs(const std::uint8_t*& p, const std::uint8_t* end)
       SkipWhite(p, end);
     }
   }
+  if (keep) m_SubrsEnd = static_cast<std::uint32_t>(p - base);
   return 0;
 }
 
@@ -395,6 +437,9 @@ bool CType1::ParseCount(const std::uint8_t*& p, const std::uint8_t* end, std::ui
     if (v > 0xFFFFFFFFu) return false;
   }
   if (q < end && *q == '#') {
+    // base#digits: letters are digits from 10 on, as PostScript reads them
+    // (16#FF is 255); a character that is no digit of the base ends the
+    // number.
     if (v < 2 || v > 36) return false;
     const std::uint64_t radix = v;
     ++q;
@@ -495,11 +540,12 @@ void CType1::Encrypt(std::uint8_t* data, std::size_t size, std::uint16_t r) noex
 
 std::int32_t CType1::WriteProgram(std::vector<std::uint8_t>& out, std::uint32_t& length1,
                                   std::uint32_t& length2) const {
-  if (m_BinaryStart + static_cast<std::uint64_t>(m_Length2) > m_Buf.size() || m_ClearLength > m_Buf.size())
+  if (m_BinaryStart + static_cast<std::uint64_t>(m_Length2) > m_Buf.size() ||
+      m_ClearStart + static_cast<std::uint64_t>(m_ClearLength) > m_Buf.size())
     return E_ERR_READING_FONT;
   out.clear();
   out.reserve(m_ClearLength + m_Length2);
-  out.insert(out.end(), m_Buf.begin(), m_Buf.begin() + m_ClearLength);
+  out.insert(out.end(), m_Buf.begin() + m_ClearStart, m_Buf.begin() + m_ClearStart + m_ClearLength);
   const std::size_t binary = out.size();
   out.insert(out.end(), m_Buf.begin() + m_BinaryStart, m_Buf.begin() + m_BinaryStart + m_Length2);
   // The copy is encrypted again: charstrings and subroutines first, over

@@ -75,6 +75,29 @@ inline void SkipNested(const std::uint8_t*& p, const std::uint8_t* end) noexcept
     }
   }
 }
+// A dictionary from its "<<" to the matching ">>"; strings, hexadecimal
+// strings and comments inside are skipped whole.
+inline void SkipDictionary(const std::uint8_t*& p, const std::uint8_t* end) noexcept {
+  long depth = 0;
+  while (p < end) {
+    const std::uint8_t c = *p;
+    if (c == '(') {
+      SkipString(p, end);
+    } else if (c == '%') {
+      SkipComment(p, end);
+    } else if (c == '<' && end - p >= 2 && p[1] == '<') {
+      p += 2;
+      ++depth;
+    } else if (c == '<') {
+      SkipHexString(p, end);
+    } else if (c == '>' && end - p >= 2 && p[1] == '>') {
+      p += 2;
+      if (--depth <= 0) return;
+    } else {
+      ++p;
+    }
+  }
+}
 // The end of the separator after the eexec keyword (p is the byte after
 // it): blanks that close the keyword's line together with the line end (CR
 // LF, a lone CR or LF); without a line end, the one white-space byte that

@@ -25,6 +25,7 @@ struct CType1::TWidthRun {
   std::uint32_t DivisorOffset{0};
   std::uint32_t QuotientOffset{0};
   bool Shrunk{false};  // the last width written took one byte less
+  std::uint32_t Budget{kMaxGlyphOperations};  // numbers and operators left
 };
 
 bool CType1::SetGlyphWidth(std::uint32_t glyph, std::uint16_t width) {
@@ -56,6 +57,8 @@ std::int32_t CType1::RewriteWidth(TWidthRun& run, std::uint32_t offset, std::uin
     return true;
   };
   while (at < end) {
+    if (run.Budget == 0) return E_ERR_READING_FONT;
+    --run.Budget;
     const std::uint32_t start = at;
     const std::uint8_t v = m_Buf[at++];
     if (v >= 32) {
@@ -87,9 +90,9 @@ std::int32_t CType1::RewriteWidth(TWidthRun& run, std::uint32_t offset, std::uin
       case 10: {
         if (sp < 1) return E_STACK_UNDERFLOW;
         const std::int32_t index = s[--sp].Value;
-        if (index < 0 || static_cast<std::uint32_t>(index) >= m_Subrs.size() || m_Subrs[static_cast<std::size_t>(index)].Offset == 0)
-          return E_ERR_READING_FONT;
+        if (index < 0 || static_cast<std::uint32_t>(index) >= m_Subrs.size()) return E_ERR_READING_FONT;
         const T1Subr& subr = m_Subrs[static_cast<std::size_t>(index)];
+        if (subr.Length == 0) break;  // an entry the array left undefined does nothing
         const std::int32_t rc = RewriteWidth(run, subr.Offset, subr.Length);
         if (rc < kReturn) return rc;
         if (rc == 0) return 0;  // the subroutine ended the glyph
@@ -229,7 +232,7 @@ std::int32_t CType1::EncodeWidth(TWidthRun& run, const TWidthOperand& operand, s
     if (run.Glyph->Offset == charStart && run.Glyph->Length > 0) --run.Glyph->Length;
     run.Shrunk = true;
   }
-  run.Glyph->AdvanceX = static_cast<std::int16_t>(c);
+  run.Glyph->AdvanceX = c;
   return 0;
 }
 

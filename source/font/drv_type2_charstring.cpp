@@ -128,12 +128,14 @@ std::int32_t CType2CharString::Run(Pass pass, const std::uint8_t* start, const s
     if (m_Top < n) Throw(E_CFF_STACK_UNDERFLOW);
   };
 
+  std::uint32_t budget = kMaxOperations;
   for (;;) {
     if (pos >= end) {
       if (depth == 0) break;
       if (pass == Pass::Outline) break;
       Throw(E_ERR_READING_FONT);
     }
+    if (budget-- == 0) Throw(E_ERR_READING_FONT);
     const std::uint8_t b = *pos;
     if (b >= 32 || b == 28 || b == 255) {
       lastNumber = pos;

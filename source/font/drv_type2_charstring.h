@@ -39,6 +39,11 @@ class CType2CharString {
 
   static constexpr int kStackSize = 49;
   static constexpr int kMaxCallDepth = 10;
+  // Numbers and operators one run may execute, its subroutines included:
+  // ten levels of subroutines that each call the next one many times would
+  // otherwise take years (and, copied with their calls inlined, fill the
+  // memory). No real glyph comes close.
+  static constexpr std::uint32_t kMaxOperations = 1u << 17;
 
  private:
   enum class Pass { Width, Outline, Copy };

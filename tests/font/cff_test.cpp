@@ -1,6 +1,8 @@
 #include <unistd.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +10,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "font/drv_cff.h"
@@ -350,6 +353,65 @@ TEST(CFFReader, DamagedProgramsGiveClearErrors) {
       EXPECT_LT(e.Code(), 0) << c.what;
     }
   }
+}
+
+// Eight levels of the longest local subroutines, each filled with calls of
+// the next one, down to a ninth: every pass over a glyph that calls the
+// first gives up within its budget, quickly, with the damaged-program error.
+TEST(CFFReader, NestedSubroutineCallsEndWithinABudget) {
+  ASSERT_INSTALLED(fonttest::FileExists(kNimbusSans), "fonts-urw-base35");
+  LoadedCFF f;
+  ASSERT_TRUE(f.LoadFile(kNimbusSans));
+  ASSERT_EQ(f.Read(), 0);
+  const TCFFIndex& subrs = f.cff->TopDict().LocalSubrs;
+  ASSERT_LT(subrs.Count(), 1240u);  // bias 107: subroutines 0 to 214 are one-byte numbers
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> bySize;  // (length, index)
+  for (std::uint32_t i = 0; i < subrs.Count() && i < 215; ++i)
+    bySize.emplace_back(subrs.Offsets[i + 1] - subrs.Offsets[i], i);
+  std::sort(bySize.rbegin(), bySize.rend());
+  ASSERT_GE(bySize.size(), 9u);
+  ASSERT_GE(bySize[8].first, 40u);  // at least 19 calls a level
+  auto number = [](std::uint32_t index) { return static_cast<std::uint8_t>(index + 32); };
+  for (int level = 0; level < 9; ++level) {
+    std::uint8_t* at = &f.bytes[subrs.DataPos + subrs.Offsets[bySize[level].second] - 1];
+    const std::uint32_t length = bySize[level].first;
+    std::uint32_t i = 0;
+    if (level < 8)
+      for (; i + 3 <= length; i += 2) {
+        at[i] = number(bySize[level + 1].second);
+        at[i + 1] = 10;  // callsubr
+      }
+    for (; i < length; ++i) at[i] = 11;  // return
+  }
+  std::uint16_t amp = 0;
+  for (std::uint16_t g = 0; g < f.cff->GlyphCount(); ++g)
+    if (f.cff->GlyphName(g) == "ampersand") amp = g;
+  const TCFFIndex& cs = f.cff->CharStringsIndex();
+  std::uint8_t* glyph = &f.bytes[cs.DataPos + cs.Offsets[amp] - 1];
+  glyph[0] = number(bySize[0].second);
+  glyph[1] = 10;
+  glyph[2] = 14;  // endchar
+
+  const auto started = std::chrono::steady_clock::now();
+  LoadedCFF damaged;
+  damaged.bytes = f.bytes;
+  damaged.position = f.position;
+  ASSERT_EQ(damaged.Read(), 0);
+  auto code = [&](const std::function<void()>& pass) {
+    try {
+      pass();
+    } catch (const DOCDRV::CDrvException& e) {
+      return e.Code();
+    }
+    return 0;
+  };
+  LineSink sink;
+  EXPECT_EQ(code([&] { damaged.cff->LoadGlyphOutline(amp, sink); }), E_ERR_READING_FONT);
+  EXPECT_EQ(code([&] { damaged.cff->GetGlyphWidth(amp); }), E_ERR_READING_FONT);
+  std::uint16_t g = amp;
+  EXPECT_EQ(code([&] { damaged.cff->AddGlyph(g, '&', true); }), E_ERR_READING_FONT);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  EXPECT_LT(seconds, 5.0);
 }
 
 TEST(CFFReader, DictWithTooManyOperandsOverflows) {

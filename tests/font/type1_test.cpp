@@ -11,6 +11,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "run_tool.h"
@@ -22,70 +23,11 @@
 #include "test_build.h"
 #include "font_files.h"
 #include "tiny_type1.h"
+#include "type1_test_util.h"
 
 namespace type1_test {
 
 namespace {
-
-using DRV_FONT::CGlyphOutline;
-using DRV_FONT::CType1;
-using DRV_FONT::TOutlineOp;
-
-const std::string kUrw = std::string(test_fonts::FontFolder("Nimbus Sans:style=Regular", ".t1")) + "/";
-
-std::string Tmp(const std::string& name) { return std::string(test_build::OutputRoot()) + "/" + name; }
-
-using test_tools::RunTool;
-
-struct Opened {
-  CType1 reader;
-  DRV_FONT::TType1Names names;
-  DRV_FONT::TFontMetrics metrics;
-  std::unique_ptr<DRV_FONT::IGlyphManager> map;
-  std::int32_t rc = 0;
-};
-
-std::unique_ptr<Opened> Open(std::vector<std::uint8_t> data, bool symbolic = false) {
-  auto f = std::make_unique<Opened>();
-  f->rc = f->reader.Open(std::move(data), f->names, f->metrics, f->map, symbolic);
-  return f;
-}
-
-std::unique_ptr<Opened> OpenFile(const std::string& path) { return Open(fonttest::ReadFile(path)); }
-
-// The outline as text, one segment a line, coordinates rounded: the form
-// the fontTools side prints too.
-std::string OutlineText(CType1& reader, std::uint32_t glyph) {
-  CGlyphOutline outline;
-  DRV_FONT::TGlyphMetrics metrics;
-  if (reader.LoadGlyphOutline(nullptr, glyph, metrics, outline) != 0) return "error";
-  std::ostringstream out;
-  std::size_t pt = 0;
-  auto point = [&](const DRV_FONT::TOutlinePoint& p) {
-    out << ' ' << std::lround(p.X) << ' ' << std::lround(p.Y);
-  };
-  for (TOutlineOp op : outline.Ops()) {
-    switch (op) {
-      case TOutlineOp::MoveTo: out << "M"; point(outline.Points()[pt++]); break;
-      case TOutlineOp::LineTo: out << "L"; point(outline.Points()[pt++]); break;
-      case TOutlineOp::CubicTo:
-        out << "C";
-        for (int i = 0; i < 3; ++i) point(outline.Points()[pt++]);
-        break;
-      case TOutlineOp::Close: out << "Z"; break;
-    }
-    out << '\n';
-  }
-  out << "W " << metrics.AdvanceX << '\n';
-  return out.str();
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
 TEST(Type1Program, EveryPackagedFontOpensWithItsNamesAndGlyphs) {
   int status = 0;
@@ -388,54 +330,6 @@ TEST(Type1Program, NumbersOfTheProgramText) {
 
 // --- damaged programs made from a real one
 
-// The packaged program with its eexec section decrypted, so that tests can
-// replace charstrings and subroutines and encrypt it again.
-struct Editable {
-  std::vector<std::uint8_t> clear, plain, trailer;
-
-  explicit Editable(const std::string& path) {
-    const std::vector<std::uint8_t> data = fonttest::ReadFile(path);
-    const char* key = "currentfile eexec";
-    auto it = std::search(data.begin(), data.end(), key, key + std::strlen(key));
-    std::size_t start = static_cast<std::size_t>(it - data.begin()) + std::strlen(key) + 1;
-    const char* mark = "cleartomark";
-    auto tail = std::find_end(data.begin(), data.end(), mark, mark + 11);
-    std::size_t end = static_cast<std::size_t>(tail - data.begin());
-    while (end > start && (data[end - 1] == '0' || data[end - 1] == '\n' || data[end - 1] == '\r')) --end;
-    clear.assign(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(start));
-    plain.assign(data.begin() + static_cast<std::ptrdiff_t>(start), data.begin() + static_cast<std::ptrdiff_t>(end));
-    trailer.assign(data.begin() + static_cast<std::ptrdiff_t>(end), data.end());
-    CType1::Decrypt(plain.data(), plain.size(), 55665);
-  }
-  // The charstring bytes after "key len RD " (key like "/A " or "dup 5 "),
-  // decrypted; replaced by `code` (padded to the old length after its end).
-  bool Replace(const std::string& key, std::vector<std::uint8_t> code) {
-    auto it = std::search(plain.begin(), plain.end(), key.begin(), key.end());
-    if (it == plain.end()) return false;
-    std::size_t at = static_cast<std::size_t>(it - plain.begin()) + key.size();
-    const std::size_t length = std::strtoul(reinterpret_cast<const char*>(plain.data() + at), nullptr, 10);
-    while (plain[at] != ' ') ++at;
-    ++at;
-    while (plain[at] != ' ') ++at;  // RD
-    ++at;
-    std::vector<std::uint8_t> bytes(plain.begin() + static_cast<std::ptrdiff_t>(at),
-                                    plain.begin() + static_cast<std::ptrdiff_t>(at + length));
-    CType1::Decrypt(bytes.data(), bytes.size(), 4330);
-    if (code.size() + 4 > bytes.size()) return false;
-    std::copy(code.begin(), code.end(), bytes.begin() + 4);
-    CType1::Encrypt(bytes.data(), bytes.size(), 4330);
-    std::copy(bytes.begin(), bytes.end(), plain.begin() + static_cast<std::ptrdiff_t>(at));
-    return true;
-  }
-  std::vector<std::uint8_t> Program() const {
-    std::vector<std::uint8_t> out = clear, cipher = plain;
-    CType1::Encrypt(cipher.data(), cipher.size(), 55665);
-    out.insert(out.end(), cipher.begin(), cipher.end());
-    out.insert(out.end(), trailer.begin(), trailer.end());
-    return out;
-  }
-};
-
 TEST(Type1Program, DamagedProgramsGiveClearErrors) {
   const std::string source = kUrw + "NimbusSans-Regular.t1";
   const std::vector<std::uint8_t> original = fonttest::ReadFile(source);
@@ -508,53 +402,51 @@ TEST(Type1Program, DamagedProgramsGiveClearErrors) {
   }
 }
 
-// Programs made for high-resolution devices define /Subrs twice and keep
-// the first array at the usual resolutions: the glyph draws through it.
-TEST(Type1Program, TheFirstOfTwoSubroutineArraysHolds) {
-  Editable e(kUrw + "NimbusSans-Regular.t1");
-  const std::string text(e.plain.begin(), e.plain.end());
-  const std::size_t subrs = text.find("/Subrs");
-  const std::size_t charStrings = text.find("/CharStrings");
-  ASSERT_NE(subrs, std::string::npos);
-  ASSERT_NE(charStrings, std::string::npos);
-  const std::size_t blockEnd = text.rfind('\n', charStrings) + 1;
-  ASSERT_GT(blockEnd, subrs);
-  // Subroutine 4 draws two lines in the first array and nothing in the
-  // second one; the glyph moves, calls it and closes the path.
-  ASSERT_TRUE(e.Replace("dup 4 ", {11}));
-  const std::vector<std::uint8_t> second(e.plain.begin() + static_cast<std::ptrdiff_t>(subrs),
-                                         e.plain.begin() + static_cast<std::ptrdiff_t>(blockEnd));
-  ASSERT_TRUE(e.Replace("dup 4 ", {139 + 50, 139, 5, 139, 139 + 50, 5, 11}));
-  e.plain.insert(e.plain.begin() + static_cast<std::ptrdiff_t>(blockEnd), second.begin(), second.end());
-  ASSERT_TRUE(e.Replace("/A ", {139, 139 + 100, 13, 139 + 10, 139 + 10, 21, 139 + 4, 10, 9, 14}));
-  auto f = Open(e.Program());
-  ASSERT_EQ(f->rc, 0);
-  const std::int32_t a = f->reader.FindGlyph("A");
-  ASSERT_GE(a, 0);
-  EXPECT_EQ(OutlineText(f->reader, static_cast<std::uint32_t>(a)), "M 10 10\nL 60 10\nL 60 60\nZ\nW 100\n");
+// A second /Subrs array replaces the first, as the definition read last
+// does in PostScript. A hybrid program defines its second array for
+// high-resolution devices under a save that its "hires" test restores away
+// at the usual resolutions: there the first array holds.
+TEST(Type1Program, ASecondSubroutineArrayReplacesTheFirstUnlessRestoredAway) {
+  const std::vector<std::uint8_t> lines = {139 + 50, 139, 5, 139, 139 + 50, 5, 11}, nothing = {11};
+  struct Case {
+    const char* before;  // text around the second array
+    const char* after;
+    bool secondDraws;
+  };
+  const Case cases[] = {
+      {"", "", true},
+      {"hires {pop pop fsmkr restore}{userdict /fsmkr save put} ifelse\n", "hires not {pop pop fsmkr restore} if\n",
+       false},
+  };
+  for (const Case& c : cases) {
+    Editable e(kUrw + "NimbusSans-Regular.t1");
+    const std::string text(e.plain.begin(), e.plain.end());
+    const std::size_t subrs = text.find("/Subrs");
+    const std::size_t charStrings = text.find("/CharStrings");
+    ASSERT_NE(subrs, std::string::npos);
+    ASSERT_NE(charStrings, std::string::npos);
+    const std::size_t blockEnd = text.rfind('\n', charStrings) + 1;
+    ASSERT_GT(blockEnd, subrs);
+    // Subroutine 4 draws two lines in one array and nothing in the other;
+    // the glyph moves, calls it and closes the path.
+    ASSERT_TRUE(e.Replace("dup 4 ", c.secondDraws ? lines : nothing));
+    std::vector<std::uint8_t> second(c.before, c.before + std::strlen(c.before));
+    second.insert(second.end(), e.plain.begin() + static_cast<std::ptrdiff_t>(subrs),
+                  e.plain.begin() + static_cast<std::ptrdiff_t>(blockEnd));
+    second.insert(second.end(), c.after, c.after + std::strlen(c.after));
+    ASSERT_TRUE(e.Replace("dup 4 ", c.secondDraws ? nothing : lines));
+    e.plain.insert(e.plain.begin() + static_cast<std::ptrdiff_t>(blockEnd), second.begin(), second.end());
+    ASSERT_TRUE(e.Replace("/A ", {139, 139 + 100, 13, 139 + 10, 139 + 10, 21, 139 + 4, 10, 9, 14}));
+    auto f = Open(e.Program());
+    ASSERT_EQ(f->rc, 0) << c.before;
+    const std::int32_t a = f->reader.FindGlyph("A");
+    ASSERT_GE(a, 0);
+    EXPECT_EQ(OutlineText(f->reader, static_cast<std::uint32_t>(a)), "M 10 10\nL 60 10\nL 60 60\nZ\nW 100\n")
+        << c.before;
+  }
 }
 
 // --- charstrings of a small program assembled with t1asm
-
-// A program of .notdef and one glyph X (charstring in t1asm's text form)
-// with the font box given, opened by the reader; null without t1asm.
-std::unique_ptr<Opened> SmallProgram(const std::string& charstring, const std::string& bbox = "0 0 600 700") {
-  const std::string source =
-      "%!PS-AdobeFont-1.0: Small 001.000\n11 dict begin\n"
-      "/FontInfo 1 dict dup begin\n/FamilyName (Small) readonly def\nend readonly def\n"
-      "/FontName /Small def\n/Encoding StandardEncoding def\n/PaintType 0 def\n/FontType 1 def\n"
-      "/FontMatrix [0.001 0 0 0.001 0 0] readonly def\n/FontBBox {" + bbox + "} readonly def\n"
-      "currentdict end\ncurrentfile eexec\n"
-      "dup /Private 8 dict dup begin\n/RD{string currentfile exch readstring pop}executeonly def\n"
-      "/ND{noaccess def}executeonly def\n/NP{noaccess put}executeonly def\n/BlueValues [] def\n"
-      "/MinFeature {16 16} def\n/password 5839 def\n/Subrs 1 array\ndup 0 {\n\treturn\n\t} NP\nND\n"
-      "2 index /CharStrings 2 dict dup begin\n/.notdef {\n\t0 600 hsbw\n\tendchar\n\t} ND\n"
-      "/X {\n\t" + charstring + "\n\t} ND\n"
-      "end\nend\nreadonly put\nnoaccess put\ndup /FontName get exch definefont pop\nmark currentfile closefile\n";
-  const std::string pfb = tiny_type1::AssemblePfb(source, "t1_small");
-  if (pfb.empty()) return nullptr;
-  return Open(std::vector<std::uint8_t>(pfb.begin(), pfb.end()));
-}
 
 // Operands are 32-bit integers: div drops the fraction (toward zero) and
 // the one quotient beyond 32 bits wraps.
@@ -653,27 +545,12 @@ TEST(Type1Program, WidthsRewrittenInsideTheCharstrings) {
   std::unique_ptr<DRV_FONT::IGlyphManager> map;
   ASSERT_NO_THROW(again.LoadEmbedded(nullptr, program.data(), static_cast<std::uint32_t>(program.size()), length1,
                                      length2, metrics, map, false));
-  EXPECT_EQ(again.Glyph(a).AdvanceX, 100);
   EXPECT_EQ(OutlineText(again, a), OutlineText(reader, a));
+  EXPECT_EQ(again.Glyph(a).AdvanceX, 100);
   // A glyph built by seac (if the program has one) rewrites its base glyph.
   if (aacute < reader.GlyphCount()) {
     EXPECT_TRUE(reader.SetGlyphWidth(aacute, 600));
   }
-}
-
-// Nimbus Sans with a text of its clear-text part replaced (the program
-// finds where the binary part starts by itself); empty when the text is
-// not there.
-std::vector<std::uint8_t> SansWithClearText(const std::string& from, const std::string& to) {
-  std::vector<std::uint8_t> data = fonttest::ReadFile(kUrw + "NimbusSans-Regular.t1");
-  const char* eexec = "eexec";
-  const auto end = std::search(data.begin(), data.end(), eexec, eexec + 5);
-  const auto at = std::search(data.begin(), end, from.begin(), from.end());
-  if (at == end) return {};
-  const auto offset = at - data.begin();
-  data.erase(at, at + static_cast<std::ptrdiff_t>(from.size()));
-  data.insert(data.begin() + offset, to.begin(), to.end());
-  return data;
 }
 
 // Every name of an encoding array counts, .notdef as well: an array of 256

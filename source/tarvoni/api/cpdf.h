@@ -2208,6 +2208,12 @@ class CPDF final : public IPDF, public IObjectWriter, public IHostFontFinder {
   // without opening it (a search passes over the templates it is inside,
   // which cannot be opened again); -1 when there is none.
   std::int32_t TemplateResourceHandle(std::int32_t index) const noexcept;
+  // Makes the i-th template resource of the open target the open target so
+  // that its content and resources can be read (a search); unlike
+  // EditTemplate nothing is written into it. EndReadTemplate goes back to
+  // the target it was read from, leaving the template as it was.
+  std::int32_t ReadTemplate(std::int32_t index);
+  std::int32_t EndReadTemplate();
   double GetTemplWidth(std::int32_t handle) override;
   double GetTemplHeight(std::int32_t handle) override;
   std::int32_t BeginPageTemplate(const char* name, bool useAutoTemplates) override;

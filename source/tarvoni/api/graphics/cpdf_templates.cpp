@@ -260,6 +260,28 @@ std::int32_t CPDF::EditTemplate(std::int32_t index) {
   return OpenTemplateForEditing("EditTemplate", tpl);
 }
 
+std::int32_t CPDF::ReadTemplate(std::int32_t index) {
+  if (!OpenTarget()) return SetError(EngineErr::kNoOpenPage, "ReadTemplate");
+  CPDFTemplate* tpl = TemplateResourceAt(index);
+  if (!tpl) return SetError(kInvalidTemplateIndex, "ReadTemplate");
+  for (CPDFTemplate* open = OpenTarget(); open; open = open->Parent())
+    if (open == tpl) return SetError(kSameTemplate, "ReadTemplate");
+  try {
+    // No content is opened: the writer stays detached, so leaving adds
+    // nothing to the template.
+    PushTarget(tpl, false);
+    return 0;
+  } catch (const std::bad_alloc&) {
+    return SetError(EngineErr::kOutOfMemory, "ReadTemplate");
+  }
+}
+
+std::int32_t CPDF::EndReadTemplate() {
+  if (!m_OpenTemplate || m_OpenTemplate->GetTypeCode() != kTemplateTypeCode)
+    return SetError(kNoOpenTemplate, "EndReadTemplate");
+  return PopTarget("EndReadTemplate");
+}
+
 std::int32_t CPDF::EditTemplate2(std::int32_t handle) {
   CPDFTemplate* tpl = TemplateAt(handle);
   if (!tpl) return SetError(EngineErr::kInvalidHandle, "EditTemplate2");

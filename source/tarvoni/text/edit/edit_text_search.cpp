@@ -173,9 +173,11 @@ void EditTextEngine::SearchTemplates(std::uint32_t depth) {
     // A template read already is passed over before it is opened: it may be
     // one the search is inside (a form that draws itself), which the engine
     // refuses to open again.
-    const std::int32_t handle = static_cast<CPDF*>(m_Pdf)->TemplateResourceHandle(i);
+    CPDF* const pdf = static_cast<CPDF*>(m_Pdf);
+    const std::int32_t handle = pdf->TemplateResourceHandle(i);
     if (std::find(m_Visited.begin(), m_Visited.end(), handle) != m_Visited.end()) continue;
-    Require(EditTemplate(m_Pdf, i), "EditTemplate");
+    // Read, not edited: a search leaves the template's content as it is.
+    Require(pdf->ReadTemplate(i) == 0, "ReadTemplate");
     m_Template = handle;
     try {
       AppendGrowing(m_Visited, handle);
@@ -184,10 +186,10 @@ void EditTextEngine::SearchTemplates(std::uint32_t depth) {
       SearchTemplates(depth + 1);
     } catch (...) {
       // The document does not stay inside the template.
-      EndTemplate(m_Pdf);
+      pdf->EndReadTemplate();
       throw;
     }
-    EndTemplate(m_Pdf);
+    Require(pdf->EndReadTemplate() == 0, "EndReadTemplate");
   }
 }
 

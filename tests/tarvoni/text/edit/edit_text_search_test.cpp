@@ -147,6 +147,37 @@ TEST(EditTextTemplates, ATemplateIsSearchedOnce) {
   Tarvoni::DeletePDF(pdf);
 }
 
+// A search reads the templates; it does not edit them: the written
+// document holds the template's content as it was drawn, however often it
+// was searched.
+TEST(EditTextTemplates, ASearchLeavesTheTemplatesAsTheyAre) {
+  auto write = [](int searches, const std::string& name) {
+    Tarvoni::IPDF* pdf = Tarvoni::NewPDF();
+    EXPECT_EQ(Tarvoni::CreateNewPDFA(pdf, nullptr), 1);
+    EXPECT_EQ(Tarvoni::Append(pdf), 1);
+    const std::int32_t tpl = Tarvoni::BeginTemplate(pdf, 200, 50);
+    EXPECT_GE(Tarvoni::SetFontA(pdf, "Helvetica", 0, 12, false, 2), 0);
+    EXPECT_EQ(Tarvoni::WriteTextA(pdf, 10, 10, "shared words"), 1);
+    EXPECT_EQ(Tarvoni::EndTemplate(pdf), 1);
+    EXPECT_EQ(Tarvoni::PlaceTemplate(pdf, tpl, 50, 500, 0, 0), 1);
+    for (int i = 0; i < searches; ++i) {
+      EditTextEngine engine(pdf);
+      EXPECT_EQ(engine.FindPattern(U(u"words")), 1u);
+    }
+    EXPECT_EQ(Tarvoni::EndPage(pdf), 1);
+    const std::string path = engineobj_test::TmpPath(name);
+    EXPECT_EQ(Tarvoni::OpenOutputFileA(pdf, path.c_str()), 1);
+    EXPECT_EQ(Tarvoni::CloseFile(pdf), 1) << Tarvoni::GetErrorMessage(pdf);
+    Tarvoni::DeletePDF(pdf);
+    std::string report;
+    EXPECT_TRUE(engineobj_test::QpdfCheck(path, &report)) << report;
+    return engineobj_test::FirstFormContent(path);
+  };
+  const std::string drawn = write(0, "unsearched.pdf");
+  ASSERT_NE(drawn.find("shared words"), std::string::npos);
+  EXPECT_EQ(write(3, "searched.pdf"), drawn);
+}
+
 // On a corpus page the engine finds a word as often as pdftotext lists it.
 TEST(EditTextCorpus, HitsAgreeWithPdftotextWords) {
   struct Case {

@@ -516,6 +516,7 @@ TEST(RenderPage, AContentErrorIsLoggedWithItsOwnMessage) {
   Tarvoni::DeleteRasterizer(&ras);
   EXPECT_TRUE(ErrLogHas(doc.pdf, "Content stream contains undefined operators!"));
   EXPECT_EQ(b.Pixel(25, 175)[1], 0);  // the red square before the error is drawn
+}
 
 // A rasterizer that cannot be made leaves one entry in the error log and
 // nothing else: the error callback is not called and the engine's error

@@ -76,6 +76,11 @@ std::int32_t CPDF::FreePDF() {
   return 0;
 }
 
+void CPDF::AbortDocument() {
+  if (HasDocument()) FreePDF();
+  else FreeDocument();
+}
+
 void CPDF::FreeDocument() {
   DropDrawingDocument();
   ResetDocumentSettings();
@@ -229,9 +234,7 @@ std::int32_t CPDF::SetErrorV(std::int32_t code, const char* operation, std::va_l
   // (unless the caller keeps global import files). Every operation that
   // reads an import file returns at once after a report, or first checks
   // that its document still exists, so no reader is in use past this point.
-  // Without a document only what was kept for one goes: an import file
-  // opened before the document stays open.
-  if (abort) HasDocument() ? static_cast<void>(FreePDF()) : FreeDocument();
+  if (abort) AbortDocument();
 
   if (m_ErrMode & emUseErrLog) {
     m_ErrLog.AddMessage(nullptr, 0, m_ErrMessage, -1, -1);
@@ -241,7 +244,7 @@ std::int32_t CPDF::SetErrorV(std::int32_t code, const char* operation, std::va_l
     if (!abort && answer != 0) abort = true;
   }
   if (abort) {
-    HasDocument() ? static_cast<void>(FreePDF()) : FreeDocument();
+    AbortDocument();
     m_LastError = static_cast<std::int32_t>(0u - (Negated(m_LastError) | DOCDRV::E_FATAL_ERROR));
   }
   return code;

@@ -478,6 +478,9 @@ class CPDF final : public IPDF, public IObjectWriter, public IHostFontFinder {
   // Frees the document and returns to the blank state; the import files
   // are FreePDF's to release.
   void FreeDocument();
+  // An error aborts: the document goes as FreePDF frees it; without one,
+  // only what was kept for a document goes (an import file stays open).
+  void AbortDocument();
   std::int32_t ResetProducerAndErrors();
   void MakeFileID(bool withAddress);
   std::int32_t BeginOutput(const char* operation);

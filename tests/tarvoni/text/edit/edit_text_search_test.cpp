@@ -4,6 +4,7 @@
 // the count of hits beside the words pdftotext finds.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <sstream>
 #include <string>
 
@@ -171,7 +172,9 @@ TEST(EditTextTemplates, ASearchLeavesTheTemplatesAsTheyAre) {
     Tarvoni::DeletePDF(pdf);
     std::string report;
     EXPECT_TRUE(engineobj_test::QpdfCheck(path, &report)) << report;
-    return engineobj_test::FirstFormContent(path);
+    // Font resource names are drawn at random for each document.
+    return std::regex_replace(engineobj_test::FirstFormContent(path),
+                              std::regex("/FT[A-Za-z]+ "), "/FT ");
   };
   const std::string drawn = write(0, "unsearched.pdf");
   ASSERT_NE(drawn.find("shared words"), std::string::npos);

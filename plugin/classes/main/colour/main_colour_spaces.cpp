@@ -101,10 +101,13 @@ std::int32_t CreateICCBasedColorSpaceExSMethod(HostObject object, HostString buf
 }
 
 // A block of at least count floats, or null (a nil or shorter block gives
-// null: the engine never reads beyond the block).
+// null: the engine never reads beyond the block). An unknown size (-1) is
+// the host's unbounded block, taken as it is.
 const float* Floats(HostLockedData& data, HostMemoryBlock block, std::int64_t count) {
-  if (!block || MemoryBlockSize(block) < count * static_cast<std::int64_t>(sizeof(float))) return nullptr;
-  data.LockMemoryBlock(block, 0, MemoryBlockSize(block));
+  if (!block) return nullptr;
+  const std::int64_t size = MemoryBlockSize(block);
+  if (size >= 0 && size < count * static_cast<std::int64_t>(sizeof(float))) return nullptr;
+  data.LockMemoryBlock(block, 0, size);
   return reinterpret_cast<const float*>(data.data);
 }
 

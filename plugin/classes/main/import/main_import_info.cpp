@@ -21,7 +21,9 @@ std::int32_t DocInfoEntryMethod(HostObject object, const char* traceName, TDocIn
   if (key) ReleaseField(*key);
   IPDF* pdf = call.Engine();
   if (!pdf) return 0;
-  std::int32_t kind = 0, unicode = 0;
+  // The flag goes in as 1: asked with 0, the engine turns a UTF-16 value
+  // into 8-bit text in place, in the document itself.
+  std::int32_t kind = 0, unicode = 1;
   const char* keyName = nullptr;
   const void* text = nullptr;
   const std::int32_t result = entry(pdf, index, &kind, &keyName, &text, &unicode);

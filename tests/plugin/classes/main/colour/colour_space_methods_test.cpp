@@ -130,6 +130,20 @@ TEST_F(ColourSpaceMethods, BlockOfUnknownSizeGivesNoProfile) {
   host.Unlock(message);
 }
 
+// A block made from a pointer has no size the host knows: its floats are
+// taken as they are, as for the other methods that take such blocks.
+TEST_F(ColourSpaceMethods, CalibratedSpaceTakesABlockOfUnknownSize) {
+  ASSERT_TRUE(host.Call<bool>(doc, "CreateNewPDF", static_cast<Object*>(nullptr)));
+  static const float white[3] = {0.9505f, 1.0f, 1.089f};
+  Object* block = host.MemoryBlockFromPointer(const_cast<float*>(white));
+  ASSERT_LT(host.MemoryBlockSize(block), 0);
+  const std::int32_t cal = host.Call<std::int32_t>(doc, kCIE, std::int32_t(4), block, static_cast<Object*>(nullptr),
+                                                   static_cast<Object*>(nullptr), static_cast<Object*>(nullptr));
+  host.Unlock(block);
+  EXPECT_GE(cal, 0);
+  EXPECT_EQ(host.Call<std::int32_t>(doc, "GetColorSpaceCount"), 1);
+}
+
 TEST_F(ColourSpaceMethods, IndexedSpacesTakeTablesThatHoldEveryColour) {
   Object* out = host.NewFolderItem(TempPath("indexed_host.pdf"));
   ASSERT_TRUE(host.Call<bool>(doc, "CreateNewPDF", out));

@@ -111,6 +111,35 @@ TEST_F(DocumentMethods, InformationEntriesComeBackWithTheirKeys) {
   EXPECT_NE(test_tools::RunTool("pdfinfo '" + path + "'").find("J\xC3\xBCrgen"), std::string::npos);
 }
 
+// Reading an entry does not change it: a value stored as UTF-16 comes back
+// whole and is written whole.
+TEST_F(DocumentMethods, ReadingUnicodeEntriesLeavesThemWhole) {
+  ThreePages();
+  const std::string creator = "Gr\xC3\xBC\xC3\x9F" "e \xE4\xB8\xAD";
+  ASSERT_TRUE(host.Call<bool>(doc, "SetDocInfo", std::int32_t(1), Text(creator)));
+  ASSERT_TRUE(host.Call<bool>(doc, "SetDocInfoEx", std::int32_t(8), Text("Mine"), Text("\xE4\xB8\xAD\xE6\x96\x87")));
+  std::vector<std::string> seen;
+  for (int round = 0; round < 2; ++round) {
+    for (std::int32_t i = 0; i < 8; ++i) {
+      std::int32_t kind = -1;
+      String* key = nullptr;
+      String* value = nullptr;
+      if (host.Call<std::int32_t>(doc, "GetDocInfoEx", i, &kind, &key, &value) <= 0) break;
+      seen.push_back(std::to_string(kind) + " " + Take(key) + "=" + Take(value));
+    }
+  }
+  const auto count = [&](const std::string& entry) {
+    int n = 0;
+    for (const std::string& s : seen) n += s == entry;
+    return n;
+  };
+  EXPECT_EQ(count("1 (nil)=" + creator), 2) << ::testing::PrintToString(seen);
+  EXPECT_EQ(count("8 Mine=\xE4\xB8\xAD\xE6\x96\x87"), 2) << ::testing::PrintToString(seen);
+  EXPECT_TRUE(host.Call<bool>(doc, "CloseFile as Boolean"));
+  const std::string info = test_tools::RunTool("pdfinfo '" + path + "'");
+  EXPECT_NE(info.find(creator), std::string::npos) << info;
+}
+
 TEST_F(DocumentMethods, OptionsCMapsAndBidiText) {
   ThreePages();
   EXPECT_TRUE(host.Call<bool>(doc, "SetUseExactPwd", true));

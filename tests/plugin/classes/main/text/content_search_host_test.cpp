@@ -170,6 +170,62 @@ TEST_F(ContentSearchHost, HighlightsPaintTheWordsPdftotextFinds) {
   EXPECT_EQ(seen, 8);
 }
 
+// The boxes land on the words in whatever page coordinates the caller
+// draws: top-down, counted from the corner of a crop box, both, or moved by
+// a coordinate change; the caller's coordinate settings are the same
+// afterwards.
+TEST_F(ContentSearchHost, HighlightsFollowTheCallersPageCoordinates) {
+  struct Case {
+    const char* name;
+    std::int32_t pageCoords;
+    bool visibleCoords;
+    bool translated;
+  };
+  const char* const kCurrent =
+      "HighlightOnCurrentPage(SearchText as string, ColorValue as Color, CaseInsenitive as boolean = false) as integer";
+  const char* const kVisible = "SetUseVisibleCoords(value as Boolean) as Boolean";
+  constexpr std::int32_t kCropBox = 2;
+  for (const Case& c : {Case{"top-down", 1, false, false}, Case{"crop-corner", 0, true, false},
+                        Case{"top-down-crop", 1, true, false}, Case{"translated", 0, false, true}}) {
+    SCOPED_TRACE(c.name);
+    const std::string path = TempPath(std::string(c.name) + ".pdf");
+    Object* file = host.NewFolderItem(path);
+    ASSERT_TRUE(host.Call<bool>(doc, "CreateNewPDF", file));
+    host.Unlock(file);
+    ASSERT_TRUE(Do("Append"));
+    ASSERT_TRUE(Do("SetBBox", kCropBox, 40.0, 60.0, 440.0, 560.0));
+    ASSERT_TRUE(Do(kVisible, c.visibleCoords));
+    ASSERT_TRUE(host.SetProperty(doc, "PageCoords", std::int64_t(c.pageCoords)));
+    ASSERT_GE(host.Call<std::int32_t>(doc, "SetFontAnsi", Text("Helvetica"), std::int32_t(0), 20.0, true, cp1252), 0);
+    if (c.translated) {
+      ASSERT_TRUE(Do("TranslateCoords", 15.0, 100.0));
+    }
+    ASSERT_TRUE(Do("WriteTextAnsi", 30.0, 100.0, Text("green")));
+    ASSERT_TRUE(Do("WriteTextAnsi", 30.0, 300.0, Text("lemon")));
+    const std::int32_t pageCoords = host.Call<std::int32_t>(doc, "GetPageCoords");
+    EXPECT_EQ(host.Call<std::int32_t>(doc, kCurrent, Text("green"), std::int32_t(0xFFFF00), false), 1);
+    EXPECT_EQ(host.Call<std::int32_t>(doc, "GetPageCoords"), pageCoords);
+    EXPECT_EQ(host.Call<bool>(doc, "GetUseVisibleCoords"), c.visibleCoords);
+    ASSERT_TRUE(Do("EndPage"));
+    ASSERT_TRUE(Do("CloseFile"));
+    int status = 0;
+    const std::string report = test_tools::RunTool("qpdf --check '" + path + "'", &status);
+    EXPECT_EQ(status, 0) << report;
+
+    test_tools::RunTool("pdftoppm -r 72 -f 1 -l 1 -singlefile '" + path + "' '" + path + "'");
+    const rendered_page::Raster raster = rendered_page::ReadPPM(path + ".ppm");
+    ASSERT_GT(raster.width, 0);
+    int seen = 0;
+    for (const WordBox& box : Words(path)) {
+      const int yellow = YellowPixels(raster, box, raster.height);
+      if (box.word == "green") EXPECT_GT(yellow, 20) << box.word;
+      else EXPECT_EQ(yellow, 0) << box.word;
+      ++seen;
+    }
+    EXPECT_EQ(seen, 2);
+  }
+}
+
 TEST_F(ContentSearchHost, PageColorSpacesAreThoseThePageAndItsTemplatesUse) {
   ASSERT_TRUE(host.Call<bool>(doc, "CreateNewPDF", static_cast<Object*>(nullptr)));
   const char* const kPage = "GetPageColorSpaces as TarvoniColorSpaceZVK()";

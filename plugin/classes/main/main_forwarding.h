@@ -20,7 +20,7 @@ void TraceValues(CallTrace& trace, std::initializer_list<const char*> labels, A.
   (TraceValue(trace, values, *label++), ...);
 }
 
-// A Boolean method: the engine's success flag.
+// A Boolean method: the engine's success flag, traced as true or false.
 template <class F, class... A>
 bool ForwardFlag(HostObject object, const char* traceName, EngineCheck check,
                  std::initializer_list<const char*> labels, F function, A... arguments) {
@@ -29,6 +29,17 @@ bool ForwardFlag(HostObject object, const char* traceName, EngineCheck check,
   Tarvoni::IPDF* pdf = call.Engine();
   if (!pdf) return false;
   return call.ResultBool(CallFlat(function, pdf, arguments...));
+}
+
+// A Boolean method whose trace prints the success flag as a number.
+template <class F, class... A>
+bool ForwardFlagNumber(HostObject object, const char* traceName, EngineCheck check,
+                       std::initializer_list<const char*> labels, F function, A... arguments) {
+  MainCall call(object, traceName, check);
+  TraceValues(call.trace, labels, arguments...);
+  Tarvoni::IPDF* pdf = call.Engine();
+  if (!pdf) return false;
+  return call.ResultFlag(CallFlat(function, pdf, arguments...));
 }
 
 // An Integer method: the engine's value or negative error code.

@@ -48,6 +48,12 @@ bool MainCall::ResultBool(std::int32_t flag) {
   return flag != 0;
 }
 
+bool MainCall::ResultFlag(std::int32_t flag) {
+  trace.LogInt64(flag, "Result");
+  trace.Flush();
+  return flag != 0;
+}
+
 std::int32_t MainCall::ResultInt(std::int32_t value) {
   trace.LogInt64(value, "Result");
   trace.Flush();

@@ -58,7 +58,11 @@ class MainCall {
   // exception for the first text that has no known encoding.
   bool TextsHaveEncoding(std::initializer_list<HostString> texts);
 
+  // A Boolean result: the success flag, traced as true or false.
   bool ResultBool(std::int32_t flag);
+  // A Boolean result whose trace line is the flag as a number (1 or 0),
+  // as most Boolean methods of the main class write it.
+  bool ResultFlag(std::int32_t flag);
   std::int32_t ResultInt(std::int32_t value);
   double ResultDouble(double value);
   HostObject ResultObject(HostObject value);

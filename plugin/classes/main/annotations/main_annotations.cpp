@@ -365,15 +365,17 @@ std::int32_t SetAnnotMigrationStateAnsiEntry(HostObject o, std::int32_t h, std::
   return SetAnnotMigrationStateT<false>(o, h, s, n);
 }
 
-// Setters of one handle and one plain value.
-template <auto Flat, class T>
+// Setters of one handle and one plain value; FlagAsNumber for those whose
+// trace prints the result as a number rather than true or false.
+template <auto Flat, bool FlagAsNumber = false, class T>
 bool HandleValueT(HostObject object, const char* name, const char* label, std::int32_t handle, T value) {
   MainCall call(object, name);
   call.trace.LogInt64(handle, "Handle");
   TraceArgument(call.trace, value, label);
   IPDF* pdf = call.Engine();
   if (!pdf) return false;
-  return call.ResultBool(Flat(pdf, handle, value));
+  const std::int32_t flag = Flat(pdf, handle, value);
+  return FlagAsNumber ? call.ResultFlag(flag) : call.ResultBool(flag);
 }
 
 bool SetAnnotOpenStateEntry(HostObject o, std::int32_t h, bool v) {
@@ -398,7 +400,7 @@ bool SetAnnotBorderEffectEntry(HostObject o, std::int32_t h, std::int32_t v) {
   return HandleValueT<&Tarvoni::SetAnnotBorderEffect>(o, "SetAnnotBorderEffect", "v", h, v);
 }
 bool SetAnnotOpacityEntry(HostObject o, std::int32_t h, double v) {
-  return HandleValueT<&Tarvoni::SetAnnotOpacity>(o, "SetAnnotOpacity", "d", h, v);
+  return HandleValueT<&Tarvoni::SetAnnotOpacity, true>(o, "SetAnnotOpacity", "d", h, v);
 }
 
 bool SetAnnotFlagsEntry(HostObject object, std::int32_t flags) {

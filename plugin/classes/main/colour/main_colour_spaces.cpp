@@ -72,7 +72,7 @@ bool InitColorManagementMethod(HostObject object, HostObject profiles, std::int3
   if (!pdf) return false;
   Tarvoni::TPDFColorProfiles record{};
   const bool converted = profiles && ColorProfilesToEngine(profiles, &record);
-  return call.ResultBool(Tarvoni::InitColorManagement(pdf, converted ? &record : nullptr, destSpace, flags));
+  return call.ResultFlag(Tarvoni::InitColorManagement(pdf, converted ? &record : nullptr, destSpace, flags));
 }
 
 std::int32_t ICCFromBytes(MainCall& call, IPDF* pdf, const HostLockedData& data) {

@@ -202,7 +202,7 @@ bool GetSeparationInfoEntry(HostObject object, HostString* colorant, std::int32_
   if (colorSpace) *colorSpace = space;
   call.trace.LogString(colorant ? *colorant : nullptr, "Colorant");
   call.trace.LogInt64(space, "Colorspace");
-  return call.ResultBool(ok);
+  return call.ResultFlag(ok);
 }
 
 }  // namespace

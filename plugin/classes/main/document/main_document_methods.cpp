@@ -20,10 +20,10 @@ constexpr auto kFirst = EngineCheck::First;
 constexpr auto kFrame = EngineCheck::AfterTrace;
 
 bool MovePageMethod(HostObject o, std::int32_t source, std::int32_t dest) {
-  return ForwardFlag(o, "MovePage", kFirst, {"Source", "Dest"}, &Tarvoni::MovePage, source, dest);
+  return ForwardFlagNumber(o, "MovePage", kFirst, {"Source", "Dest"}, &Tarvoni::MovePage, source, dest);
 }
 bool ExchangePagesMethod(HostObject o, std::int32_t first, std::int32_t second) {
-  return ForwardFlag(o, "ExchangePages", kFirst, {"First", "Second"}, &Tarvoni::ExchangePages, first, second);
+  return ForwardFlagNumber(o, "ExchangePages", kFirst, {"First", "Second"}, &Tarvoni::ExchangePages, first, second);
 }
 
 // The engine only stores the option.

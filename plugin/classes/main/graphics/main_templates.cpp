@@ -24,8 +24,11 @@ void Log(CallTrace& trace, const char* label, T value) {
 }
 void Log(CallTrace& trace, const char* label, std::uint32_t value) { trace.LogUInt64(value, label); }
 
-// true exactly when the engine operation reported success.
+// true exactly when the engine operation reported success; traced as true
+// or false.
 bool Flag(MainCall& call, std::int32_t engineResult) { return call.ResultBool(engineResult); }
+// The same, for the methods whose trace prints the flag as a number.
+bool FlagNumber(MainCall& call, std::int32_t engineResult) { return call.ResultFlag(engineResult); }
 
 // --------------------------------------------------------------- templates
 
@@ -72,7 +75,8 @@ bool DeleteTemplateExEntry(HostObject o, std::int32_t i) {
 
 template <std::int32_t (*Op)(IPDF*, std::int32_t, double, double, double, double)>
 bool Placement(HostObject o, const char* name, const char* handleLabel, std::int32_t handle, double x, double y,
-               double w, double h, EngineCheck check = EngineCheck::AfterTrace) {
+               double w, double h, EngineCheck check = EngineCheck::AfterTrace,
+               bool (*result)(MainCall&, std::int32_t) = Flag) {
   MainCall call(o, name, check);
   Log(call.trace, handleLabel, handle);
   Log(call.trace, "PosX", x);
@@ -80,7 +84,7 @@ bool Placement(HostObject o, const char* name, const char* handleLabel, std::int
   Log(call.trace, "Width", w);
   Log(call.trace, "Height", h);
   IPDF* pdf = call.Engine();
-  return pdf && Flag(call, Op(pdf, handle, x, y, w, h));
+  return pdf && result(call, Op(pdf, handle, x, y, w, h));
 }
 bool PlaceTemplateEntry(HostObject o, std::int32_t handle, double x, double y, double w, double h) {
   return Placement<&Tarvoni::PlaceTemplate>(o, "PlaceTemplate", "TmplHandle", handle, x, y, w, h);
@@ -89,12 +93,13 @@ bool PlaceTemplateExEntry(HostObject o, std::int32_t handle, double x, double y,
   return Placement<&Tarvoni::PlaceTemplateEx>(o, "PlaceTemplateEx", "TmplHandle", handle, x, y, w, h);
 }
 bool AutoTemplateEntry(HostObject o, std::int32_t handle, double x, double y, double w, double h) {
-  return Placement<&Tarvoni::AutoTemplate>(o, "AutoTemplate", "Templ", handle, x, y, w, h, EngineCheck::First);
+  return Placement<&Tarvoni::AutoTemplate>(o, "AutoTemplate", "Templ", handle, x, y, w, h, EngineCheck::First,
+                                           FlagNumber);
 }
 bool ClearAutoTemplatesEntry(HostObject o) {
   MainCall call(o, "ClearAutoTemplates");
   IPDF* pdf = call.Engine();
-  return pdf && Flag(call, Tarvoni::ClearAutoTemplates(pdf));
+  return pdf && FlagNumber(call, Tarvoni::ClearAutoTemplates(pdf));
 }
 
 // The name goes to the engine as Windows-Latin-1 text.
@@ -201,7 +206,7 @@ bool ApplyPatternEntry(HostObject o, std::int32_t handle, std::int32_t mode, std
   Log(call.trace, "ColorMode", mode);
   Log(call.trace, "Color", color);
   IPDF* pdf = call.Engine();
-  return pdf && Flag(call, Tarvoni::ApplyPattern(pdf, handle, mode, static_cast<std::uint32_t>(color)));
+  return pdf && FlagNumber(call, Tarvoni::ApplyPattern(pdf, handle, mode, static_cast<std::uint32_t>(color)));
 }
 
 std::int32_t CreateStdPatternEntry(HostObject o, std::int32_t kind, double width, double distance, std::int32_t line,
@@ -224,7 +229,7 @@ bool ApplyShadingEntry(HostObject o, std::int32_t handle) {
   MainCall call(o, "ApplyShading", EngineCheck::First);
   Log(call.trace, "ShadHandle", handle);
   IPDF* pdf = call.Engine();
-  return pdf && Flag(call, Tarvoni::ApplyShading(pdf, handle));
+  return pdf && FlagNumber(call, Tarvoni::ApplyShading(pdf, handle));
 }
 
 std::int32_t CreateAxialShadingEntry(HostObject o, double sx, double sy, double ex, double ey, double center,
@@ -310,27 +315,27 @@ bool Bezier_1_2_3Entry(HostObject o, double x1, double y1, double x2, double y2,
   for (auto [label, v] : {std::pair{"x1", x1}, {"y1", y1}, {"x2", x2}, {"y2", y2}, {"x3", x3}, {"y3", y3}})
     Log(call.trace, label, v);
   IPDF* pdf = call.Engine();
-  return pdf && Flag(call, Tarvoni::Bezier_1_2_3(pdf, x1, y1, x2, y2, x3, y3));
+  return pdf && FlagNumber(call, Tarvoni::Bezier_1_2_3(pdf, x1, y1, x2, y2, x3, y3));
 }
 
 bool Bezier_2_3Entry(HostObject o, double x2, double y2, double x3, double y3) {
   MainCall call(o, "Bezier_2_3");
   for (auto [label, v] : {std::pair{"x2", x2}, {"y2", y2}, {"x3", x3}, {"y3", y3}}) Log(call.trace, label, v);
   IPDF* pdf = call.Engine();
-  return pdf && Flag(call, Tarvoni::Bezier_2_3(pdf, x2, y2, x3, y3));
+  return pdf && FlagNumber(call, Tarvoni::Bezier_2_3(pdf, x2, y2, x3, y3));
 }
 
 bool Bezier_1_3Entry(HostObject o, double x1, double y1, double x3, double y3) {
   MainCall call(o, "Bezier_1_3");
   for (auto [label, v] : {std::pair{"x1", x1}, {"y1", y1}, {"x3", x3}, {"y3", y3}}) Log(call.trace, label, v);
   IPDF* pdf = call.Engine();
-  return pdf && Flag(call, Tarvoni::Bezier_1_3(pdf, x1, y1, x3, y3));
+  return pdf && FlagNumber(call, Tarvoni::Bezier_1_3(pdf, x1, y1, x3, y3));
 }
 
 bool StrokePathEntry(HostObject o) {
   MainCall call(o, "StrokePath");
   IPDF* pdf = call.Engine();
-  return pdf && Flag(call, Tarvoni::StrokePath(pdf));
+  return pdf && FlagNumber(call, Tarvoni::StrokePath(pdf));
 }
 
 // The block holds NumValues doubles; a block too short for them is refused
@@ -344,8 +349,8 @@ bool SetLineDashPatternExEntry(HostObject o, HostMemoryBlock dash, std::int32_t 
   if (!pdf) return false;
   const void* values = dash ? MemoryBlockData(dash) : nullptr;
   const std::int64_t size = dash ? MemoryBlockSize(dash) : -1;
-  if (count > 0 && values && size >= 0 && size < static_cast<std::int64_t>(count) * 8) return Flag(call, 0);
-  return Flag(call, Tarvoni::SetLineDashPatternEx(pdf, static_cast<const double*>(values), count, phase));
+  if (count > 0 && values && size >= 0 && size < static_cast<std::int64_t>(count) * 8) return FlagNumber(call, 0);
+  return FlagNumber(call, Tarvoni::SetLineDashPatternEx(pdf, static_cast<const double*>(values), count, phase));
 }
 
 } // namespace

@@ -32,24 +32,25 @@ std::uint32_t Unsigned(std::int32_t value) { return static_cast<std::uint32_t>(v
 // ------------------------------------------------------ fields and forms
 
 bool AddFieldToHideActionMethod(HostObject o, std::int32_t action, std::int32_t field) {
-  return ForwardFlag(o, "AddFieldToHideAction", kFirst, {"HideAct", "Field"}, &Tarvoni::AddFieldToHideAction, action,
-                     field);
+  return ForwardFlagNumber(o, "AddFieldToHideAction", kFirst, {"HideAct", "Field"}, &Tarvoni::AddFieldToHideAction,
+                           action, field);
 }
 bool AddFieldToFormActionMethod(HostObject o, std::int32_t action, std::int32_t field, bool include) {
-  return ForwardFlag(o, "AddFieldToFormAction", kFirst, {"Action", "Field", "Include"},
-                     &Tarvoni::AddFieldToFormAction, action, field, include);
+  return ForwardFlagNumber(o, "AddFieldToFormAction", kFirst, {"Action", "Field", "Include"},
+                           &Tarvoni::AddFieldToFormAction, action, field, include);
 }
 bool AddActionToObjMethod(HostObject o, std::int32_t objType, std::int32_t event, std::int32_t action,
                           std::int32_t objHandle) {
-  return ForwardFlag(o, "AddActionToObj", kFrame, {"ObjType", "Event", "ActHandle", "ObjHandle"},
-                     &Tarvoni::AddActionToObj, objType, event, action, objHandle);
+  return ForwardFlagNumber(o, "AddActionToObj", kFrame, {"ObjType", "Event", "ActHandle", "ObjHandle"},
+                           &Tarvoni::AddActionToObj, objType, event, action, objHandle);
 }
 bool CopyChoiceValuesMethod(HostObject o, std::uint32_t source, std::uint32_t dest, bool share) {
-  return ForwardFlag(o, "CopyChoiceValues", kFrame, {"Source", "Dest", "Share"}, &Tarvoni::CopyChoiceValues,
-                     Signed(source), Signed(dest), share);
+  return ForwardFlagNumber(o, "CopyChoiceValues", kFrame, {"Source", "Dest", "Share"}, &Tarvoni::CopyChoiceValues,
+                           Signed(source), Signed(dest), share);
 }
 bool SetFieldFontSizeMethod(HostObject o, std::int32_t field, double size) {
-  return ForwardFlag(o, "SetFieldFontSize", kFirst, {"aField", "FontSize"}, &Tarvoni::SetFieldFontSize, field, size);
+  return ForwardFlagNumber(o, "SetFieldFontSize", kFirst, {"aField", "FontSize"}, &Tarvoni::SetFieldFontSize, field,
+                           size);
 }
 
 // A nil rectangle gives no usable rectangle: the method raises rather than
@@ -62,11 +63,11 @@ bool SetFieldBBoxMethod(HostObject o, std::int32_t field, HostObject rect) {
   const HostRectRecord* r = HostRectData(rect);
   if (!r) {
     RaiseNilObjectException("rect is nil");
-    return call.ResultBool(0);
+    return call.ResultFlag(0);
   }
   call.trace.LogBBox(r->left, r->bottom, r->right, r->top, "rect");
   Tarvoni::TPDFBoxRect box{r->left, r->bottom, r->right, r->top};
-  return call.ResultBool(Tarvoni::SetFieldBBox(pdf, field, &box));
+  return call.ResultFlag(Tarvoni::SetFieldBBox(pdf, field, &box));
 }
 std::int32_t CreateSigFieldAPMethod(HostObject o, std::int32_t field) {
   return ForwardInt(o, "CreateSigFieldAP", kFrame, {"SigField"}, &Tarvoni::CreateSigFieldAP, field);
@@ -135,8 +136,8 @@ std::int32_t CreateSetOCGStateActionMethod(HostObject o, HostArray on, HostArray
 // ------------------------------------------------------------- layers
 
 bool AddOCGToAppEventMethod(HostObject o, std::uint32_t handle, std::int32_t events, std::int32_t categories) {
-  return ForwardFlag(o, "AddOCGToAppEvent", kFrame, {"handle", "Events", "Categories"}, &Tarvoni::AddOCGToAppEvent,
-                     handle, events, categories);
+  return ForwardFlagNumber(o, "AddOCGToAppEvent", kFrame, {"handle", "Events", "Categories"},
+                           &Tarvoni::AddOCGToAppEvent, handle, events, categories);
 }
 bool SetOCGContUsageMethod(HostObject o, std::uint32_t handle, HostObject value) {
   MainCall call(o, "SetOCGContUsage");
@@ -145,7 +146,7 @@ bool SetOCGContUsageMethod(HostObject o, std::uint32_t handle, HostObject value)
   IPDF* pdf = call.Engine();
   if (!pdf) return false;
   const Tarvoni::TPDFOCGContUsage record = OCGContUsageToEngine(value);
-  return call.ResultBool(Tarvoni::SetOCGContUsage(pdf, handle, &record));
+  return call.ResultFlag(Tarvoni::SetOCGContUsage(pdf, handle, &record));
 }
 std::int32_t DeleteAppEventsMethod(HostObject o, bool applyEvent, std::int32_t event) {
   return ForwardInt(o, "DeleteAppEvents", kFrame, {"ApplyEvent", "e"}, &Tarvoni::DeleteAppEvents, applyEvent, event);
@@ -170,7 +171,7 @@ bool GetOCGUsageUserNameMethod(HostObject o, std::uint32_t handle, std::uint32_t
     else if (nameA) *name = HostTextFromAnsi(nameA);
   }
   call.trace.LogString(name ? *name : nullptr, "name");
-  return call.ResultBool(result & 0xFF);
+  return call.ResultFlag(result & 0xFF);
 }
 
 // ------------------------------------------------------ embedded files
@@ -188,7 +189,7 @@ bool GetEmbeddedFileMethod(HostObject o, std::int32_t handle, HostObject* fileSp
   const std::int32_t result = Tarvoni::GetEmbeddedFile(pdf, Unsigned(handle), &record, decompress);
   if (result && fileSpec) *fileSpec = MakeHostFileSpec(&record);
   call.trace.LogPointer(fileSpec ? *fileSpec : nullptr, "FileSpec");
-  return call.ResultBool(result);
+  return call.ResultFlag(result);
 }
 
 // ------------------------------------------- actions on other files

@@ -81,7 +81,7 @@ bool Replace(HostObject object, const char* traceName, HostString text, HostObje
   } else {
     ok = flat(pdf, text ? converter.Ansi() : nullptr, record);
   }
-  return call.ResultBool(ok);
+  return call.ResultFlag(ok);
 }
 
 bool ReplacePageTextExMethod(HostObject object, HostString text, HostObject stack) {

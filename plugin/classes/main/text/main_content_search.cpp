@@ -49,8 +49,20 @@ bool HighlightOpenPage(Tarvoni::IPDF* pdf, HighlightState& state, std::uint32_t 
   Tarvoni::SetExtGState(pdf, Tarvoni::CreateExtGState(pdf, &params));
   if (setRGB) Tarvoni::SetFillColorSpace(pdf, 0);
   Tarvoni::SetFillColor(pdf, color);
+  // The boxes are in the space of the page's content, as the parser reports
+  // it. The path operations map their points through the caller's page
+  // coordinates (top-down, or from the crop box's corner), which would move
+  // the boxes off the words; the parse has already ended any coordinate
+  // change of the caller, so plain bottom-up page coordinates are what is
+  // left to set for the boxes, and the caller's settings come back after.
+  const std::int32_t pageCoords = Tarvoni::GetPageCoords(pdf);
+  const bool visibleCoords = Tarvoni::GetUseVisibleCoords(pdf) != 0;
+  if (pageCoords != 0) Tarvoni::SetPageCoords(pdf, 0);
+  if (visibleCoords) Tarvoni::SetUseVisibleCoords(pdf, false);
   state.PaintBoxes();
   Tarvoni::RestoreGraphicState(pdf);
+  if (visibleCoords) Tarvoni::SetUseVisibleCoords(pdf, true);
+  if (pageCoords != 0) Tarvoni::SetPageCoords(pdf, pageCoords);
   return parsed;
 }
 

@@ -291,7 +291,7 @@ bool BeginContinueTextMethod(HostObject object, double x, double y) {
   call.trace.LogDouble(y, "PosY");
   IPDF* pdf = call.Engine();
   if (!pdf) return false;
-  return call.ResultBool(Tarvoni::BeginContinueText(pdf, x, y));
+  return call.ResultFlag(Tarvoni::BeginContinueText(pdf, x, y));
 }
 
 // ------------------------------------------------------------- measuring

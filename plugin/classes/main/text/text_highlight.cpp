@@ -42,10 +42,13 @@ bool IsNearSegment(const HighlightPoint& p, const HighlightPoint& a, const Highl
 
 Tarvoni::TParseInterfaceOps MakeCallbacks() {
   Tarvoni::TParseInterfaceOps ops{};
+  // A form draws in a state of its own, as if saved before it and restored
+  // after it: its matrix, its coordinate changes and its font end with it,
+  // and the page's text after the form is measured in the page's state.
   ops.BeginTemplate = [](const void* d, TParseObj, std::int32_t, const double*, const double* matrix) -> std::int32_t {
-    if (matrix) State(d).MulMatrix(matrix);
-    return 0;
+    return State(d).BeginForm(matrix);
   };
+  ops.EndTemplate = [](const void* d) { State(d).EndForm(); };
   ops.MulMatrix = [](const void* d, TParseObj, const double* m) {
     if (m) State(d).MulMatrix(m);
   };
@@ -90,6 +93,7 @@ bool HighlightState::SetSearchText(const std::uint16_t* text, std::size_t length
 
 void HighlightState::Reset() {
   m_Saved.clear();
+  m_FormBases.clear();
   Text = TextState{};
   m_LastDirection = -1;
   m_Far = HighlightPoint{};
@@ -116,7 +120,31 @@ std::int32_t HighlightState::PushState() {
 }
 
 void HighlightState::PopState() {
-  if (m_Saved.empty()) return;
+  // A restore inside a form does not reach the states saved before it.
+  if (m_Saved.empty() || (!m_FormBases.empty() && m_Saved.size() <= m_FormBases.back())) return;
+  Text = m_Saved.back();
+  m_Saved.pop_back();
+}
+
+std::int32_t HighlightState::BeginForm(const double* matrix) {
+  if (PushState() != 0) return -1;
+  try {
+    m_FormBases.push_back(m_Saved.size());
+  } catch (const std::bad_alloc&) {
+    m_Saved.pop_back();
+    return -1;
+  }
+  if (matrix) MulMatrix(matrix);
+  return 0;
+}
+
+void HighlightState::EndForm() {
+  if (m_FormBases.empty()) return;
+  // Saves the form left without their restores end with it.
+  const std::size_t base = m_FormBases.back();
+  m_FormBases.pop_back();
+  if (m_Saved.size() < base) return;
+  m_Saved.resize(base);
   Text = m_Saved.back();
   m_Saved.pop_back();
 }

@@ -39,6 +39,10 @@ class HighlightState {
   void MulMatrix(const double* m);
   std::int32_t PushState();
   void PopState();
+  // A form is drawn in a state of its own, as if saved before it and
+  // restored after it; BeginForm gives -1 when the state cannot be saved.
+  std::int32_t BeginForm(const double* matrix);
+  void EndForm();
   void SetFont(DRV_FONT::IFont* font, double size);
   // 0, or -1 when a highlight could not be drawn.
   std::int32_t ShowText(const double* textMatrix, const Tarvoni::TTextRecord* records, std::int32_t count);
@@ -81,6 +85,8 @@ class HighlightState {
   bool m_InMatch = false;
   std::int32_t m_Highlights = 0;
   std::vector<TextState> m_Saved;
+  // For each form being drawn, the number of saved states with its own.
+  std::vector<std::size_t> m_FormBases;
   double m_M[6] = {1, 0, 0, 1, 0, 0};  // text space of the current run to page space
   HighlightPoint m_RunEnd, m_RunEndTop, m_Far;
   std::int32_t m_LastDirection = -1;

@@ -224,7 +224,7 @@ TEST_F(Frame, TracedCallsWriteEveryArgumentUnderItsLabel) {
     const char* lines;
   } cases[] = {
       {[&] { host.Call<bool>(doc, "SetAnnotOpacity", note, 0.5); },
-       "SetAnnotOpacity\n\tHandle: 0\n\td: 0.500000\n\tResult: true\n"},
+       "SetAnnotOpacity\n\tHandle: 0\n\td: 0.500000\n\tResult: 1\n"},
       {[&] {
          host.Call<std::int32_t>(doc, "PageLinkEx", 1.0, 2.0, 3.0, 4.0, std::int32_t(1), std::int32_t(1), 0.5, 1.5,
                                  2.5, 3.5);
@@ -251,6 +251,40 @@ TEST_F(Frame, TracedCallsWriteEveryArgumentUnderItsLabel) {
     EXPECT_EQ(ReadFile(trace).substr(0, std::strlen(c.lines)), c.lines);
   }
   EXPECT_FALSE(host.HasPendingException());
+}
+
+// Most Boolean methods trace their success flag as a number; those that
+// trace it as true or false are named with their methods.
+TEST_F(Frame, BooleanResultsAreTracedAsNumbersUnlessTheMethodSaysTrueOrFalse) {
+  ASSERT_TRUE(host.Call<bool>(doc, "CreateNewPDF", static_cast<Object*>(nullptr)));
+  for (int page = 0; page < 3; ++page) {
+    ASSERT_TRUE(host.Call<bool>(doc, "Append"));
+    ASSERT_TRUE(host.Call<bool>(doc, "EndPage"));
+  }
+  const struct {
+    std::function<void()> call;
+    const char* lines;
+  } cases[] = {
+      {[&] { host.Call<bool>(doc, "ExchangePages", std::int32_t(1), std::int32_t(2)); },
+       "ExchangePages\n\tFirst: 1\n\tSecond: 2\n\tResult: 1\n"},
+      {[&] { host.Call<bool>(doc, "MovePage", std::int32_t(3), std::int32_t(1)); },
+       "MovePage\n\tSource: 3\n\tDest: 1\n\tResult: 1\n"},
+      {[&] { host.Call<bool>(doc, "ClearAutoTemplates"); }, "ClearAutoTemplates\n\tResult: 1\n"},
+      // A failure: the error event's lines, then the flag 0.
+      {[&] { host.Call<bool>(doc, "StrokePath"); },
+       "StrokePath\nMyTErrorProc\n\tErrCode: 0\n\tErrMessage: StrokePath: No open page!\n\tErrType: 67108864\n"
+       "\tResult: 0\n\tResult: 0\n"},
+      {[&] { host.Call<bool>(doc, "FlattenForm"); }, "FlattenForm\n\tResult: true\n"},
+      {[&] { host.Call<bool>(doc, "SetUseGlobalImpFiles", true); },
+       "SetUseGlobalImpFiles\n\tvalue: true\n\tResult: true\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string trace = TempPath("trace.txt");
+    SetTraceFile(trace);
+    c.call();
+    SetTraceFile("");
+    EXPECT_EQ(ReadFile(trace), c.lines);
+  }
 }
 
 TEST_F(Frame, LongTraceTextsAreShortenedWithTheirFullLength) {

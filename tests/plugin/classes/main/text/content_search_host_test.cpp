@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "document_fixture.h"
+#include "hand_made_pdf.h"
 #include "rendered_page.h"
 #include "run_tool.h"
 
@@ -168,6 +169,110 @@ TEST_F(ContentSearchHost, HighlightsPaintTheWordsPdftotextFinds) {
     else EXPECT_EQ(yellow, 0) << box.word;
   }
   EXPECT_EQ(seen, 8);
+}
+
+// The boxes land on the words in whatever page coordinates the caller
+// draws: top-down, counted from the corner of a crop box, both, or moved by
+// a coordinate change; the caller's coordinate settings are the same
+// afterwards.
+TEST_F(ContentSearchHost, HighlightsFollowTheCallersPageCoordinates) {
+  struct Case {
+    const char* name;
+    std::int32_t pageCoords;
+    bool visibleCoords;
+    bool translated;
+  };
+  const char* const kCurrent =
+      "HighlightOnCurrentPage(SearchText as string, ColorValue as Color, CaseInsenitive as boolean = false) as integer";
+  const char* const kVisible = "SetUseVisibleCoords(value as Boolean) as Boolean";
+  constexpr std::int32_t kCropBox = 2;
+  for (const Case& c : {Case{"top-down", 1, false, false}, Case{"crop-corner", 0, true, false},
+                        Case{"top-down-crop", 1, true, false}, Case{"translated", 0, false, true}}) {
+    SCOPED_TRACE(c.name);
+    const std::string path = TempPath(std::string(c.name) + ".pdf");
+    Object* file = host.NewFolderItem(path);
+    ASSERT_TRUE(host.Call<bool>(doc, "CreateNewPDF", file));
+    host.Unlock(file);
+    ASSERT_TRUE(Do("Append"));
+    ASSERT_TRUE(Do("SetBBox", kCropBox, 40.0, 60.0, 440.0, 560.0));
+    ASSERT_TRUE(Do(kVisible, c.visibleCoords));
+    ASSERT_TRUE(host.SetProperty(doc, "PageCoords", std::int64_t(c.pageCoords)));
+    ASSERT_GE(host.Call<std::int32_t>(doc, "SetFontAnsi", Text("Helvetica"), std::int32_t(0), 20.0, true, cp1252), 0);
+    if (c.translated) {
+      ASSERT_TRUE(Do("TranslateCoords", 15.0, 100.0));
+    }
+    ASSERT_TRUE(Do("WriteTextAnsi", 30.0, 100.0, Text("green")));
+    ASSERT_TRUE(Do("WriteTextAnsi", 30.0, 300.0, Text("lemon")));
+    const std::int32_t pageCoords = host.Call<std::int32_t>(doc, "GetPageCoords");
+    EXPECT_EQ(host.Call<std::int32_t>(doc, kCurrent, Text("green"), std::int32_t(0xFFFF00), false), 1);
+    EXPECT_EQ(host.Call<std::int32_t>(doc, "GetPageCoords"), pageCoords);
+    EXPECT_EQ(host.Call<bool>(doc, "GetUseVisibleCoords"), c.visibleCoords);
+    ASSERT_TRUE(Do("EndPage"));
+    ASSERT_TRUE(Do("CloseFile"));
+    int status = 0;
+    const std::string report = test_tools::RunTool("qpdf --check '" + path + "'", &status);
+    EXPECT_EQ(status, 0) << report;
+
+    test_tools::RunTool("pdftoppm -r 72 -f 1 -l 1 -singlefile '" + path + "' '" + path + "'");
+    const rendered_page::Raster raster = rendered_page::ReadPPM(path + ".ppm");
+    ASSERT_GT(raster.width, 0);
+    int seen = 0;
+    for (const WordBox& box : Words(path)) {
+      const int yellow = YellowPixels(raster, box, raster.height);
+      if (box.word == "green") EXPECT_GT(yellow, 20) << box.word;
+      else EXPECT_EQ(yellow, 0) << box.word;
+      ++seen;
+    }
+    EXPECT_EQ(seen, 2);
+  }
+}
+
+// A form drawn without a save around it still draws in a state of its own:
+// its matrix, its coordinate changes (here after a save it leaves open and
+// a restore it has no save for) and its font do not reach the page content
+// after it, so the page's words are found and painted where they are.
+TEST_F(ContentSearchHost, HighlightsAfterAFormKeepThePagesOwnState) {
+  using hand_made_pdf::Stream;
+  const std::string form = Stream("/Type /XObject /Subtype /Form /BBox [0 0 400 400] /Matrix [1 0 0 1 0 150] "
+                                  "/Resources << /Font << /F2 5 0 R >> >>",
+                                  "Q q 2 0 0 2 0 0 cm BT /F2 9 Tf 0 0 Td (x) Tj ET");
+  const std::string pdf = hand_made_pdf::BuildPdf(
+      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 400] "
+       "/Resources << /Font << /F1 4 0 R >> /XObject << /Fm 6 0 R >> >> /Contents 7 0 R >>",
+       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+       "<< /Type /Font /Subtype /Type1 /BaseFont /Courier /Encoding /WinAnsiEncoding >>", form,
+       Stream("", "q 1 0 0 1 0 40 cm BT /F1 20 Tf ET /Fm Do BT 20 60 Td (green apple) Tj ET Q")});
+  const std::string path = TempPath("form.pdf");
+  Object* file = host.NewFolderItem(path);
+  ASSERT_TRUE(host.Call<bool>(doc, "CreateNewPDF", file));
+  host.Unlock(file);
+  ASSERT_EQ(host.Call<std::int32_t>(
+                doc, "OpenImportBuffer(Buffer as string, PwdType as integer = 0, Password as string = \"\") as integer",
+                Text(pdf, 0xFFFF), std::int64_t(0), Text("")),
+            0);
+  ASSERT_GT(host.Call<std::int32_t>(doc, "ImportPDFFile", std::int32_t(1), 1.0, 1.0), 0);
+  ASSERT_TRUE(Do("EditPage", std::int32_t(1)));
+  const char* const kCurrent =
+      "HighlightOnCurrentPage(SearchText as string, ColorValue as Color, CaseInsenitive as boolean = false) as integer";
+  EXPECT_EQ(host.Call<std::int32_t>(doc, kCurrent, Text("apple"), std::int32_t(0xFFFF00), false), 1);
+  ASSERT_TRUE(Do("EndPage"));
+  ASSERT_TRUE(Do("CloseFile"));
+  int status = 0;
+  const std::string report = test_tools::RunTool("qpdf --check '" + path + "'", &status);
+  EXPECT_EQ(status, 0) << report;
+  test_tools::RunTool("pdftoppm -r 72 -f 1 -l 1 -singlefile '" + path + "' '" + path + "'");
+  const rendered_page::Raster raster = rendered_page::ReadPPM(path + ".ppm");
+  ASSERT_GT(raster.width, 0);
+  int seen = 0;
+  for (const WordBox& box : Words(path)) {
+    if (box.word != "apple" && box.word != "green") continue;
+    ++seen;
+    const int yellow = YellowPixels(raster, box, raster.height);
+    if (box.word == "apple") EXPECT_GT(yellow, 20) << box.word;
+    else EXPECT_EQ(yellow, 0) << box.word;
+  }
+  EXPECT_EQ(seen, 2);
 }
 
 TEST_F(ContentSearchHost, PageColorSpacesAreThoseThePageAndItsTemplatesUse) {

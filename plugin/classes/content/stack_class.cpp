@@ -136,7 +136,7 @@ HostString TextGetter(HostObject object, HostWord) {
 bool InRange(const TPDFStack* r, std::uint32_t index, const char* method) {
   if (!r) return false;
   if (index < r->KerningCount) return true;
-  RaiseOutOfBoundsException(index, 0, std::int64_t(r->KerningCount) - 1, "index", method);
+  RaiseOutOfBoundsException(index, 0, r->KerningCount, "index", method);
   return false;
 }
 

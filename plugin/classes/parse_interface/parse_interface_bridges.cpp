@@ -173,9 +173,11 @@ std::int32_t InsertImageBridge(const void* data, Tarvoni::TPDFImage* image) {
   auto* copy = static_cast<Tarvoni::TPDFImage*>(PluginAlloc(sizeof(Tarvoni::TPDFImage)));
   if (!copy) return 0;
   std::memcpy(static_cast<void*>(copy), image, sizeof(Tarvoni::TPDFImage));
+  // The parser keeps the image's data: the event's object only describes
+  // it, so it owns no engine image to free.
   host::HeldObjects held;
   HostObject hostImage =
-      held.Hold(ImageRecordToHost(copy, d->document, static_cast<Tarvoni::IPDF*>(d->engine)));
+      held.Hold(ImageRecordToHost(copy, d->document, static_cast<Tarvoni::IPDF*>(d->engine), nullptr));
   return Raise<std::int32_t>(h, data, hostImage);
 }
 

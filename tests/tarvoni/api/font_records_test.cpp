@@ -315,6 +315,44 @@ TEST_F(ImportedFontRecords, StandardFontWithoutDescriptorHasTheBuiltInMetrics) {
   }
 }
 
+// The record holds a font's box top-down (left, top, right, bottom), taken
+// from the descriptor, the built-in metrics of a standard font an imported
+// dictionary names, or a new font's own metrics.
+TEST_F(ImportedFontRecords, FontBoxIsHeldTopDown) {
+  using Box = std::vector<float>;
+  CPDFStdFont helvetica(0, nullptr);
+  ASSERT_EQ(helvetica.LoadStdMetrics(slmPageFont, 4, 0, cp1252), 0);
+  TPDFFontInfo r{};
+  r.StructSize = sizeof(r);
+  ASSERT_EQ(GetFontInfo(static_cast<const DRV_FONT::IFont*>(&helvetica), &r), 1);
+  EXPECT_EQ(Box(r.FontBBox, r.FontBBox + 4), (Box{-166, 931, 1000, -225})) << "new Helvetica";
+
+  const struct {
+    const char* name;
+    std::string font;
+    std::vector<std::string> more;
+    Box box;
+  } cases[] = {
+      {"imported Helvetica", "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>", {}, {-166, 931, 1000, -225}},
+      {"descriptor",
+       "<< /Type /Font /Subtype /TrueType /BaseFont /Test /FirstChar 65 /LastChar 66 /Widths [600 600] "
+       "/FontDescriptor 5 0 R >>",
+       {"<< /Type /FontDescriptor /FontName /Test /Flags 32 /FontBBox [-200 -300 1000 900] /ItalicAngle 0 "
+        "/Ascent 900 /Descent -300 /CapHeight 700 /StemV 80 >>"},
+       {-200, 900, 1000, -300}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Open(PageWithFont(c.font, c.more));
+    DRV_FONT::IFont* font = PageFont();
+    ASSERT_NE(font, nullptr);
+    TPDFFontInfo info{};
+    info.StructSize = sizeof(info);
+    ASSERT_EQ(GetFontInfo(font, &info), 1);
+    EXPECT_EQ(Box(info.FontBBox, info.FontBBox + 4), c.box);
+  }
+}
+
 // The character collection of a CID font's /CIDSystemInfo; none without one.
 TEST_F(ImportedFontRecords, CIDFontsReportTheirCharacterCollection) {
   const std::string descriptor =

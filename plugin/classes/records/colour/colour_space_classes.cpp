@@ -187,10 +187,13 @@ void ReadIccProfileInfo(ColorSpaceData& d) {
   d.description = ProfileText(profile, cmsSigProfileDescriptionTag, cmsInfoDescription, nullptr);
   cmsCloseProfile(profile);
 
-  // Short model names read better with their maker; long ones stand alone.
-  if (!d.model) {
-    d.name = WithReference(d.description ? d.description : d.manufacturer);
-  } else if (d.manufacturer && modelLength <= 30 && host::RuntimeStringCompare(d.model, d.manufacturer) != 0) {
+  // Without a maker the model names the profile, or else its description.
+  // With one, a short model reads better joined with its maker; a long model
+  // (or one equal to the maker) stands alone. A missing model counts as an
+  // empty one here.
+  if (!d.manufacturer) {
+    d.name = WithReference(d.model ? d.model : d.description);
+  } else if (modelLength <= 30 && host::RuntimeStringCompare(d.model, d.manufacturer) != 0) {
     HostString separator = BuildHostString(" - ", 3, HostEncoding::ASCII);
     HostString first = host::RuntimeAddString(d.model, separator);
     d.name = host::RuntimeAddString(first, d.manufacturer);

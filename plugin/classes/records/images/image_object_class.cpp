@@ -22,7 +22,7 @@ namespace {
 
 struct ImageData {
   HostObject PDF;
-  void* image;                  // hidden: the engine image whose data this object holds
+  void* image;                  // hidden: the engine image whose data this object owns, or null
   Tarvoni::IPDF* engine;        // hidden: the document's engine
   Tarvoni::TPDFImage* record;   // hidden: owned
   HostString Buffer;
@@ -108,7 +108,7 @@ HostObject FetchImage(ImageData* d, void* image, std::uint32_t flags) {
     PluginFree(record);
     return nullptr;
   }
-  return ImageRecordToHost(record, d->PDF, d->engine);
+  return ImageRecordToHost(record, d->PDF, d->engine, image);
 }
 
 HostObject MaskOf(HostObject object, std::uint32_t flags, void* ImageData::*which) {
@@ -208,7 +208,7 @@ Tarvoni::TPDFImage* GetImageEngineRecord(HostObject image) {
   return d ? d->record : nullptr;
 }
 
-HostObject ImageRecordToHost(Tarvoni::TPDFImage* record, HostObject document, Tarvoni::IPDF* engine) {
+HostObject ImageRecordToHost(Tarvoni::TPDFImage* record, HostObject document, Tarvoni::IPDF* engine, void* image) {
   if (!record) return nullptr;
   HostObject object = host::PluginNewInstance("TarvoniImageZVK");
   ImageData* d = Data(object);
@@ -219,7 +219,7 @@ HostObject ImageRecordToHost(Tarvoni::TPDFImage* record, HostObject document, Ta
   const Tarvoni::TPDFImage& r = *record;
   d->record = record;
   d->engine = engine;
-  d->image = r.Image;
+  d->image = image;
   d->PDF = document;
   if (document) host::OMBRLockObject(document);
   d->Buffer = RawBytes(r.Buffer, r.BufSize);
@@ -273,5 +273,5 @@ HostObject GetImageObjectOf(HostObject document, Tarvoni::IPDF* engine, std::uin
     PluginFree(record);
     return nullptr;
   }
-  return ImageRecordToHost(record, document, engine);
+  return ImageRecordToHost(record, document, engine, record->Image);
 }

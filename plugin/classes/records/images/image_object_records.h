@@ -8,10 +8,13 @@
 #include "tarvoni/images/pdf_image.h"
 
 // A new TarvoniImageZVK that takes the record (allocated with PluginAlloc)
-// and holds the document object. The object frees the engine's decoded data
-// of its image when it ends. Nil (record freed) when the host makes no
-// object; nil for a null record.
-HostObject ImageRecordToHost(Tarvoni::TPDFImage* record, HostObject document, Tarvoni::IPDF* engine);
+// and holds the document object. `image` is the engine image whose decoded
+// data the object owns and frees when it ends: the one GetImageObj or
+// GetImageObjEx filled the record for. Null when the record only describes
+// an image the engine keeps for itself (the content parser's image event),
+// so that the object frees nothing of the engine's. Nil (record freed) when
+// the host makes no object; nil for a null record.
+HostObject ImageRecordToHost(Tarvoni::TPDFImage* record, HostObject document, Tarvoni::IPDF* engine, void* image);
 
 // The main-class query: the image object of a handle as a new
 // TarvoniImageZVK; nil when the engine reports failure.

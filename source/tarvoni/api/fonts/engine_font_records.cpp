@@ -47,6 +47,16 @@ const char* NameText(const std::string& name) {
 
 const char* OrNull(const char* text) { return text && *text ? text : nullptr; }
 
+// Fonts keep their box in PDF order (left, bottom, right, top); the record
+// holds it top-down (left, top, right, bottom), as its readers take it.
+template <class T>
+void SetTopDownBox(const T (&box)[4], float (&record)[4]) {
+  record[0] = static_cast<float>(box[0]);
+  record[1] = static_cast<float>(box[3]);
+  record[2] = static_cast<float>(box[2]);
+  record[3] = static_cast<float>(box[1]);
+}
+
 // The decoded bytes of a stream a font holds: a stream still encoded is
 // decoded in place, so that the bytes live as long as the stream. Null for
 // an empty stream or one that cannot be decoded.
@@ -140,7 +150,7 @@ void FillFontInfoFields(DRV_FONT::IFont& font, TPDFFontInfo& r) {
     r.CapHeight = d->CapHeight;
     r.Descent = d->Descent;
     r.Flags = static_cast<std::int32_t>(d->Flags);
-    std::copy(d->FontBBox, d->FontBBox + 4, r.FontBBox);
+    SetTopDownBox(d->FontBBox, r.FontBBox);
     r.FontWeight = d->FontWeight;
     r.ItalicAngle = d->ItalicAngle;
     r.Leading = d->Leading;
@@ -173,7 +183,7 @@ void FillFontInfoFields(DRV_FONT::IFont& font, TPDFFontInfo& r) {
     r.CapHeight = static_cast<float>(row.CapHeight);
     r.Descent = static_cast<float>(row.Descent);
     r.ItalicAngle = static_cast<float>(row.ItalicAngle);
-    for (int i = 0; i < 4; ++i) r.FontBBox[i] = static_cast<float>(row.FontBBox[i]);
+    SetTopDownBox(row.FontBBox, r.FontBBox);
     r.Flags = static_cast<std::int32_t>(standard.Flags);
     r.PostScriptNameA = row.FontName;
     r.FontFamilyA = row.Family;
@@ -186,7 +196,7 @@ void FillFontInfoFields(DRV_FONT::IFont& font, TPDFFontInfo& r) {
     r.MisWidth = m.MissingWidth;
     r.ItalicAngle = m.ItalicAngle;
     r.XHeight = m.XHeight;
-    for (int i = 0; i < 4; ++i) r.FontBBox[i] = m.FontBBox[i];
+    SetTopDownBox(m.FontBBox, r.FontBBox);
     r.Flags = static_cast<std::int32_t>(standard.Flags);
     r.PostScriptNameA = OrNull(font.GetPostScriptName());
     SetText(font.Name(), r.FontFamilyA, r.FontFamilyW);

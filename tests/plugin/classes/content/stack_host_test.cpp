@@ -181,12 +181,27 @@ TEST_F(StackHost, RawKerningHoldsTheStringOperands) {
 TEST_F(StackHost, KerningBeyondTheCountAndNilStacksRaise) {
   ASSERT_TRUE(host.Call<bool>(doc, "InitStack", &stack));
   ASSERT_TRUE(host.Call<bool>(doc, "GetPageText", stack));
-  host.Call<String*>(stack, "KerningText(index as UInt32) as string", std::uint32_t(1));
-  auto raised = host.TakeException();
-  ASSERT_TRUE(raised.has_value());
-  EXPECT_NE(raised->message.find("KerningText"), std::string::npos) << raised->message;
+  const std::string count = Property("KerningCount");
+  ASSERT_EQ(count, "1");
+  // The range the message names ends at the last element, 0.
+  const std::string expected = " is too big. Range is 0 to 0, but value is 1.";
+  const char* const methods[] = {"RawKernAdvance(index as UInt32) as double", "RawKernText(index as UInt32) as string",
+                                 "RawKernLength(index as UInt32) as integer", "KerningAdvance(index as UInt32) as double",
+                                 "KerningText(index as UInt32) as string", "KerningLength(index as UInt32) as integer",
+                                 "KerningWidth(index as UInt32) as double"};
+  for (const char* declaration : methods) {
+    const std::string name(declaration, std::strchr(declaration, '(') - declaration);
+    const std::string returns = std::strrchr(declaration, ' ') + 1;
+    if (returns == "string") EXPECT_EQ(host.Call<String*>(stack, declaration, std::uint32_t(1)), nullptr);
+    else if (returns == "double") EXPECT_EQ(host.Call<double>(stack, declaration, std::uint32_t(1)), 0.0);
+    else EXPECT_EQ(host.Call<std::int32_t>(stack, declaration, std::uint32_t(1)), 0);
+    auto raised = host.TakeException();
+    ASSERT_TRUE(raised.has_value()) << name;
+    EXPECT_EQ(raised->className, "OutOfBoundsException");
+    EXPECT_EQ(raised->message, "Parameter index to method " + name + expected);
+  }
   EXPECT_FALSE(host.Call<bool>(doc, kReplace, Text("x"), static_cast<Object*>(nullptr)));
-  raised = host.TakeException();
+  auto raised = host.TakeException();
   ASSERT_TRUE(raised.has_value());
   EXPECT_EQ(raised->message, "stack is nil");
   EXPECT_FALSE(host.Call<bool>(doc, "GetPageText", static_cast<Object*>(nullptr)));

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "document_fixture.h"
+#include "run_tool.h"
 
 namespace parse_interface_host_test {
 
@@ -68,6 +69,14 @@ std::int32_t OnInsertImage(Object*, Object* image) {
   simhost::Value width = gHost->GetProperty(image, "Width", &found);
   const std::int64_t* w = std::get_if<std::int64_t>(&width);
   return Answer("image " + (w ? Num(static_cast<double>(*w)) : std::string("?")));
+}
+
+// Keeps the event's image object, as a host program that collects them does.
+std::vector<Object*> gKeptImages;
+std::int32_t OnInsertImageKeep(Object*, Object* image) {
+  gHost->Lock(image);
+  gKeptImages.push_back(image);
+  return 0;
 }
 
 std::int32_t OnBeginLayer(Object*, std::int32_t layer, bool invisible) {
@@ -160,6 +169,54 @@ TEST_F(ParseInterfaceHost, TextAndImagesArriveAsHostObjects) {
   EXPECT_NE(all.find("image 4\n"), std::string::npos) << all;
   EXPECT_LT(all.find("text 1"), all.find("image 4")) << all;
   ReleaseTexts();
+}
+
+// The image object of the image event describes data the parser keeps:
+// giving it back frees nothing of the engine's, so an image object the host
+// takes from GetImageObj afterwards keeps its pixels.
+TEST_F(ParseInterfaceHost, ReleasingAnImageEventObjectLeavesTheEnginesImageAlone) {
+  NewPage();
+  Object* block = host.NewMemoryBlock(24);
+  auto* bytes = static_cast<std::uint8_t*>(host.MemoryBlockData(block));
+  for (int i = 0; i < 24; ++i) bytes[i] = static_cast<std::uint8_t>(i * 10);
+  const std::int32_t handle = host.Call<std::int32_t>(
+      doc,
+      "InsertRawImage(Memory as MemoryBlock, BitsPerPixel as integer, ColorCount as integer, ImgWidth as integer, "
+      "ImgHeight as integer, PosX as double, PosY as double, ScaleWidth as double, ScaleHeight as double) as integer",
+      block, 24, 0, 4, 2, 100.0, 100.0, 50.0, 50.0);
+  host.Unlock(block);
+  ASSERT_GE(handle, 0);
+  gKeptImages.clear();
+  host.AttachEvent(parse, "InsertImage", reinterpret_cast<void*>(&OnInsertImageKeep));
+  ASSERT_TRUE(Parse(parse));
+  ASSERT_EQ(gKeptImages.size(), 1u);
+
+  constexpr std::int32_t pfDecomprAllImages = 2, ifmPNG = 2;
+  Object* image = host.Call<Object*>(doc, "GetImageObj", std::uint32_t(handle), pfDecomprAllImages);
+  ASSERT_NE(image, nullptr);
+  const simhost::Value buffer = host.GetProperty(image, "Buffer");
+  const auto* pixels = std::get_if<String*>(&buffer);
+  ASSERT_TRUE(pixels && *pixels);
+  const std::string decoded = simhost::Runtime::Bytes(*pixels);
+  host.Unlock(*pixels);
+  ASSERT_EQ(decoded.size(), 24u);
+  for (Object* kept : gKeptImages) host.Unlock(kept);
+  gKeptImages.clear();
+
+  // Writing the image object into a PNG file reads the engine's data behind it.
+  const std::string png = TempPath("image.png");
+  Object* file = host.NewFolderItem(png);
+  ASSERT_TRUE(host.Call<bool>(doc, "CreateImage", file, ifmPNG));
+  host.Unlock(file);
+  EXPECT_TRUE(host.Call<bool>(doc, "AddImage(Filter as integer, Flags as integer, Image as TarvoniImageZVK) as boolean",
+                              std::int32_t(0), std::int32_t(0), image));
+  ASSERT_TRUE(host.Call<bool>(doc, "CloseImage as boolean"));
+  host.Unlock(image);
+  const std::string ppm = TempPath("image.ppm");
+  test_tools::RunTool("pngtopnm '" + png + "' > '" + ppm + "'");
+  const std::string written = ReadFile(ppm);
+  ASSERT_GE(written.size(), decoded.size());
+  EXPECT_EQ(written.substr(written.size() - decoded.size()), decoded);
 }
 
 // A layer arrives as the handle the document's layer methods gave it.

@@ -66,7 +66,9 @@ TEST_F(ColourSpaceProfileTexts, NameJoinsShortModelAndMaker) {
       {"Press", "ACME", "ACME", "ACME"},
       {"Press", "", "Printer X", "Printer X"},
       {"Press", "", "", "Press"},
-      {"Press", "ACME", "", "Press"},
+      // A maker without a model: the model counts as empty, the description
+      // is not taken.
+      {"Press", "ACME", "", " - ACME"},
   };
   for (const Case& c : cases) {
     Object* space = IccSpace(ProfileWith(c.description, c.maker, c.model.c_str()));

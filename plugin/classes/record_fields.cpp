@@ -21,7 +21,15 @@ HostString HostTextFromFlagged(const void* text, bool unicode, std::int32_t leng
   if (!text) return nullptr;
   if (unicode) return BuildHostStringUTF16(static_cast<const std::uint16_t*>(text));
   if (length <= 0) return nullptr;
-  return BuildHostStringN(static_cast<const char*>(text), HostEncoding::WindowsLatin1, length);
+  // The engine's length is the text's own: bytes after a zero byte are part
+  // of it (a PDF string may hold zero bytes).
+  return BuildHostString(text, length, HostEncoding::WindowsLatin1);
+}
+
+HostString HostTextFromFlaggedTerminated(const void* text, bool unicode) {
+  if (!text) return nullptr;
+  if (unicode) return BuildHostStringUTF16(static_cast<const std::uint16_t*>(text));
+  return HostTextFromAnsi(static_cast<const char*>(text));
 }
 
 HostString HostTextFromEither(const char* ansi, const std::uint16_t* wide) {

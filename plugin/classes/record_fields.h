@@ -47,8 +47,11 @@ void ReleaseField(HostObject& object);
 // Zero-terminated 8-bit text in Windows Latin-1.
 HostString HostTextFromAnsi(const char* text);
 // Zero-terminated UTF-16 text when unicode is set, else 8-bit text in
-// Windows Latin-1 of at most length bytes (it ends early at a zero byte, so a
-// length longer than the text never reads past it); nil for length <= 0.
+// Windows Latin-1 of exactly length bytes, zero bytes included; nil for
+// length <= 0.
 HostString HostTextFromFlagged(const void* text, bool unicode, std::int32_t length);
+// Zero-terminated text in either form: UTF-16 when unicode is set, else 8-bit
+// text in Windows Latin-1.
+HostString HostTextFromFlaggedTerminated(const void* text, bool unicode);
 // The UTF-16 form when it is there, else the 8-bit one.
 HostString HostTextFromEither(const char* ansi, const std::uint16_t* wide);

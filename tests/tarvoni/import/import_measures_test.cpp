@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -50,7 +51,7 @@ std::string MeasuredDocument() {
            "/PtData << /Type /PtData /Subtype /Cloud /Names [/LAT /LON /ALT] /XPTS [[1 2 3] [4 5 6] [7.5 8 9]] >> >>"},
       {11, "<< /Type /Viewport /BBox [0 0 50 50] /Measure 13 0 R >>"},
       {12, "<< /Type /Measure /Subtype /RL /R (1 in = 1 ft) /X [14 0 R 15 0 R] /Y << /U (ft) /C 2 /F /R >> "
-           "/D [14 0 R] /A [<< /U (sq ft) /C 1 >>] /CXY 2 /O [1 2] /Note (kept) >>"},
+           "/D [14 0 R] /A [<< /U (sq ft) /C 1 >>] /CYX 2 /O [1 2] /Note (kept) >>"},
       {13, "<< /Type /Measure /Subtype /RL /R (1:2) /X [14 0 R] /D [14 0 R] /A [14 0 R] >>"},
       {14, "<< /Type /NumberFormat /U (in) /C 0.5 /D 100 /F /F /FD true /O /P /PS (~) /SS (!) /RD (,) /RT (.) >>"},
       {15, "<< /U (ft) /C 0.25 /O /S >>"},
@@ -203,6 +204,49 @@ TEST_F(ImportMeasures, ACoordinateSystemWithAnEmptyWKTIsKept) {
   const std::string qdf = engineobj_test::RunTool("qpdf --qdf --object-streams=disable " +
                                                   script_facts::Quote(output) + " - 2>/dev/null");
   EXPECT_NE(qdf.find("/WKT ()"), std::string::npos) << qdf;
+}
+
+// The y-to-x factor is /CYX; files written by earlier versions of the engine
+// name it /CXY, read when /CYX is absent. It is written as /CYX.
+TEST_F(ImportMeasures, TheYToXFactorIsReadAndWrittenAsCYX) {
+  struct Case {
+    const char* name;
+    const char* keys;
+    float factor;
+    bool legacyKeptAsUnknownKey;
+  } cases[] = {
+      {"standard", "/CYX 3", 3.0f, false},
+      {"earlier engine", "/CXY 2", 2.0f, false},
+      {"both: the standard key wins", "/CXY 2 /CYX 3", 3.0f, true},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string stem = "factor" + std::to_string(n++);
+    const std::vector<TObject> objects = {
+        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+        {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 5 0 R /VP [10 0 R] >>"},
+        {5, Stream("", "0 0 1 rg 10 10 100 100 re f")},
+        {10, "<< /Type /Viewport /BBox [0 0 100 100] /Measure << /Type /Measure /Subtype /RL /R (1:1) "
+             "/X [<< /U (in) /C 1 >>] /D [<< /U (in) /C 1 >>] /A [<< /U (sq in) /C 1 >>] " + std::string(c.keys) +
+                 " >> >>"},
+    };
+    const std::string source = Source(stem + ".pdf", MakePdf(objects, "/Root 1 0 R", "%PDF-1.7\n"));
+    ASSERT_EQ(pdf->OpenImportFileA(source.c_str(), 0, ""), 0) << c.name;
+    const std::string output = Create(stem + "_out.pdf");
+    EXPECT_EQ(pdf->ImportPDFFile(1, 1.0, 1.0), 1) << c.name;
+    TPDFViewport viewport{};
+    const CPDFMeasureRL* measure = Rectilinear(1, 0, viewport);
+    ASSERT_NE(measure, nullptr) << c.name;
+    EXPECT_EQ(measure->CXY, c.factor) << c.name;
+    Close(output);
+    pdf->CloseImportFile();
+    const std::string qdf = engineobj_test::RunTool("qpdf --qdf --object-streams=disable " +
+                                                    script_facts::Quote(output) + " - 2>/dev/null");
+    const std::string written = std::to_string(int(c.factor));
+    EXPECT_TRUE(std::regex_search(qdf, std::regex("/CYX " + written + "(\\.0*)?[^.0-9]"))) << c.name << "\n" << qdf;
+    EXPECT_EQ(qdf.find("/CXY") != std::string::npos, c.legacyKeptAsUnknownKey) << c.name << "\n" << qdf;
+  }
 }
 
 } // namespace

@@ -75,7 +75,7 @@ def facts(path):
             return {"GEO": True, "Bounds": nums(node.get("/Bounds")), "GCS": coord_system(node.get("/GCS")),
                     "DCS": coord_system(node.get("/DCS")), "GPTS": nums(node.get("/GPTS")),
                     "LPTS": nums(node.get("/LPTS")), "PDU": get(node.get("/PDU"))}
-        out = {"R": text(node.get("/R")), "CXY": num(node.get("/CXY")) or 0.0,
+        out = {"R": text(node.get("/R")), "CYX": num(node.get("/CYX")) or 0.0,
                "O": nums(node.get("/O")) or [0.0, 0.0]}
         for key in ("A", "D", "X", "S", "T", "Y"):
             out[key] = formats(node.get("/" + key))

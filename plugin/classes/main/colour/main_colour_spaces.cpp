@@ -164,22 +164,11 @@ bool InitColorManagementExMethod(HostObject object, HostObject profiles, std::in
   call.trace.LogInt64(flags, "Flags");
   IPDF* pdf = call.Engine();
   if (!pdf) return false;
-  ColorProfilesExData* source = HostColorProfilesEx(profiles);
-  if (!source) return call.ResultInt(Tarvoni::InitColorManagementEx(pdf, nullptr, destSpace, flags)) != 0;
-  // The strings stay locked for the call; an empty one passes no profile.
-  HostLockedData locked[5];
-  const void* bytes[5] = {};
-  std::uint32_t sizes[5] = {};
-  for (int i = 0; i < 5; ++i) {
-    if (!source->profiles[i]) continue;
-    locked[i].LockString(source->profiles[i]);
-    if (locked[i].length <= 0) continue;
-    bytes[i] = locked[i].data;
-    sizes[i] = static_cast<std::uint32_t>(locked[i].length);
-  }
-  Tarvoni::TPDFColorProfilesEx record{0, bytes[0], sizes[0], bytes[1], sizes[1], bytes[2], sizes[2],
-                                      bytes[3], sizes[3], bytes[4], sizes[4]};
-  return call.ResultInt(Tarvoni::InitColorManagementEx(pdf, &record, destSpace, flags)) != 0;
+  // The record points into the object's string holders, which keep the
+  // strings locked until its next conversion.
+  Tarvoni::TPDFColorProfilesEx record{};
+  const bool converted = ColorProfilesExToEngine(profiles, &record);
+  return call.ResultInt(Tarvoni::InitColorManagementEx(pdf, converted ? &record : nullptr, destSpace, flags)) != 0;
 }
 
 std::int32_t GetColorSpaceCountMethod(HostObject object) {

@@ -294,7 +294,8 @@ std::intptr_t CreateSoftMaskEntry(HostObject o, std::uint32_t group, std::int32_
   IPDF* pdf = call.Engine();
   if (!pdf) return 0;
   void* mask = Tarvoni::CreateSoftMask(pdf, static_cast<std::int32_t>(group), maskType, back);
-  call.trace.LogPointer(mask, "Result");
+  // Traced as the signed integer the method returns, like every Integer result.
+  call.trace.LogInt64(static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(mask)), "Result");
   call.Finish();
   return reinterpret_cast<std::intptr_t>(mask);
 }

@@ -7,11 +7,15 @@
 #include "tarvoni/api/pdf_colorspace_types.h"
 
 class FolderItemPath;
+struct HostLockedData;
 
 // Whole ICC profiles as host strings, in the order DefInGray, DefInRGB,
-// DefInCMYK, DeviceProfile, SoftProof; nil when not given.
+// DefInCMYK, DeviceProfile, SoftProof; nil when not given. Then the holders
+// that keep the strings of the last conversion locked (the engine's record
+// points into them) until the next conversion or the end of the object.
 struct ColorProfilesExData {
   HostString profiles[5];
+  HostLockedData* holders[5];
 };
 
 // ICC profile files in the same order, and the path holders of the last
@@ -30,6 +34,11 @@ ColorProfilesData* HostColorProfiles(HostObject object);
 // files (null for files not given). The paths of an earlier conversion are
 // given back first. False for a nil object or record.
 bool ColorProfilesToEngine(HostObject object, Tarvoni::TPDFColorProfiles* record);
+
+// Fills the engine's profiles record with the bytes and sizes of the
+// object's strings (nil and empty strings give no profile). The strings of an
+// earlier conversion are given back first. False for a nil object or record.
+bool ColorProfilesExToEngine(HostObject object, Tarvoni::TPDFColorProfilesEx* record);
 
 // A new TarvoniOutputIntentZVK from the record (the UTF-16 form of each text
 // when there is one); null for a null record.

@@ -249,7 +249,7 @@ HostString FieldNameText(const void* name, std::int32_t length) {
   return BuildHostStringUTF16(static_cast<const std::uint16_t*>(name));
 }
 
-// UTF-16 text when given, else 8-bit text of at most length bytes.
+// UTF-16 text when given, else 8-bit text of exactly length bytes.
 HostString TextOfLength(const char* ansi, const std::uint16_t* wide, std::int32_t length) {
   if (wide) return BuildHostStringUTF16(wide);
   return HostTextFromFlagged(ansi, false, length);

@@ -239,11 +239,16 @@ Tarvoni::TPDFOCGContUsage OCGContUsageToEngine(HostObject object) {
   record.ViewState = d->ViewState;
   record.ZoomMin = d->ZoomMin;
   record.ZoomMax = d->ZoomMax;
-  // A nil or empty text reaches the engine as absent rather than as "".
-  if (HostStringConverter* c = KeptConverter(d, d->InfoCreator)) record.InfoCreatorW = c->UTF16OrNull();
-  if (HostStringConverter* c = KeptConverter(d, d->Language)) record.LanguageW = c->UTF16OrNull();
-  if (HostStringConverter* c = KeptConverter(d, d->InfoSubtype)) record.InfoSubtype = c->AnsiOrNull();
-  if (HostStringConverter* c = KeptConverter(d, d->PrintSubtype)) record.PrintSubtype = c->AnsiOrNull();
+  // A nil text reaches the engine as absent; an empty one as "", which the
+  // engine writes where the key allows it (an empty /Creator of /CreatorInfo).
+  if (HostStringConverter* c = KeptConverter(d, d->InfoCreator))
+    record.InfoCreatorW = d->InfoCreator ? c->UTF16() : nullptr;
+  if (HostStringConverter* c = KeptConverter(d, d->Language))
+    record.LanguageW = d->Language ? c->UTF16() : nullptr;
+  if (HostStringConverter* c = KeptConverter(d, d->InfoSubtype))
+    record.InfoSubtype = d->InfoSubtype ? c->Ansi() : nullptr;
+  if (HostStringConverter* c = KeptConverter(d, d->PrintSubtype))
+    record.PrintSubtype = d->PrintSubtype ? c->Ansi() : nullptr;
   return record;
 }
 

@@ -272,9 +272,9 @@ HostObject MakeHostFileSpec(const Tarvoni::TPDFFileSpec* record) {
   d->IsURL = record->IsURL != 0;
   d->FileSize = record->FileSize;
   // Flagged texts are zero-terminated in both forms.
-  d->Name = HostTextFromFlagged(record->Name, record->NameUnicode, INT32_MAX);
-  d->UnicodeFileName = HostTextFromFlagged(record->UF, record->UFUnicode, INT32_MAX);
-  d->Description = HostTextFromFlagged(record->Description, record->DescriptionUnicode, INT32_MAX);
+  d->Name = HostTextFromFlaggedTerminated(record->Name, record->NameUnicode);
+  d->UnicodeFileName = HostTextFromFlaggedTerminated(record->UF, record->UFUnicode);
+  d->Description = HostTextFromFlaggedTerminated(record->Description, record->DescriptionUnicode);
   d->FileName = HostTextFromAnsi(record->FileName);
   d->MIMEType = HostTextFromAnsi(record->MIMEType);
   d->CreateDate = HostTextFromAnsi(record->CreationDate);

@@ -103,6 +103,10 @@ void CPDFFile::ImportRectilinearMeasure(CPDFParsedObj* node, CPDFMeasure*& measu
   m_Engine.AdoptObject(rl);
   measure = rl;
   if (node->Type() == potReference) SetRefObject(static_cast<CPDFParsedRef*>(node), rl);
+  // The y-to-x factor is /CYX. Files written by earlier versions of this
+  // engine carry it as /CXY, which is read when /CYX is absent (and kept as
+  // an unknown key otherwise).
+  const bool standardFactor = FindKey(dict->First, "/CYX", 4) != nullptr;
   for (CPDFParsedObj* e = dict->First; e; e = e->Next) {
     if (KeyIs(e, "/A")) {
       ImportNumberFormatArray(e, rl->A);
@@ -110,7 +114,7 @@ void CPDFFile::ImportRectilinearMeasure(CPDFParsedObj* node, CPDFMeasure*& measu
       ImportNumberFormatArray(e, rl->D);
     } else if (KeyIs(e, "/X")) {
       ImportNumberFormatArray(e, rl->X);
-    } else if (KeyIs(e, "/CXY")) {
+    } else if (KeyIs(e, "/CYX") || (!standardFactor && KeyIs(e, "/CXY"))) {
       CPDFParsedObj* v = Target(e, false);
       if (IsNumber(v)) rl->CXY = static_cast<float>(AsNumber(v));
     } else if (KeyIs(e, "/O")) {

@@ -63,7 +63,7 @@ void CPDFMeasureRL::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
   pdf.WriteObjHeader(out, number, 0);
   // Readers take a measure without /Subtype as rectilinear.
   WriteFormatRefs(out, "/A", A);
-  if (CXY != 0.0f) PutF(out, "/CXY %f", static_cast<double>(CXY));
+  if (CXY != 0.0f) PutF(out, "/CYX %f", static_cast<double>(CXY));
   WriteFormatRefs(out, "/D", D);
   if (OriginX != 0.0f || OriginY != 0.0f)
     PutF(out, "/O[%f %f]", static_cast<double>(OriginX), static_cast<double>(OriginY));

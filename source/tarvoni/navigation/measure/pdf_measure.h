@@ -35,7 +35,7 @@ class CPDFMeasureRL : public CPDFMeasure {
   CPDFMeasureRL() noexcept : CPDFMeasure(DOCDRV::otMeasureRL) {}
 
   TNumberFormatList A;                   // area
-  float CXY = 0.0f;                      // 0 means not set
+  float CXY = 0.0f;                      // y-to-x factor, /CYX; 0 means not set
   TNumberFormatList D;                   // distance
   float OriginX = 0.0f, OriginY = 0.0f;  // /O, written when not both 0
   DOCDRV::CString R;                     // scale ratio

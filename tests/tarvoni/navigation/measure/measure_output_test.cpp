@@ -122,7 +122,7 @@ TEST(MeasureOutput, ViewportsWithBothMeasureKindsReadBackAsWritten) {
       {"viewport", "\"/BBox\":[10,20,300,400],\"/Measure\":"},
       {"viewport name", "\"/Name\":\"u:Groundfloor\",\"/Type\":\"/Viewport\""},
       {"scale ratio and origin", "\"/O\":[2,0],\"/R\":\"u:1in=10ft\""},
-      {"ratio", "\"/CXY\":1.5"},
+      {"y-to-x factor", "\"/CYX\":1.5"},
       {"number format with every option", "\"/C\":0.5,\"/D\":100,\"/F\":\"/R\",\"/FD\":true,\"/O\":\"/P\","
                                           "\"/RD\":\"u:,\",\"/RT\":\"u:.\",\"/SS\":\"u:\",\"/U\":\"u:ft\""},
       {"default denominator not written", "\"/C\":12,\"/PS\":\"u:~\",\"/U\":\"u:in\""},

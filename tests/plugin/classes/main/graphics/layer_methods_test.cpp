@@ -132,6 +132,42 @@ TEST_F(LayerMethods, HostProgramMakesAndUsesLayers) {
   EXPECT_EQ(GrayAt(path, 250, 700), 255) << "the layer switched off is not drawn";
 }
 
+// An empty creator is a creator all the same: the layer's usage names it,
+// while a nil one leaves /CreatorInfo out.
+TEST_F(LayerMethods, EmptyCreatorIsWrittenAndNilCreatorIsNot) {
+  const std::string path = TempPath("creator.pdf");
+  std::remove(path.c_str());
+  Object* file = host.NewFolderItem(path);
+  ASSERT_TRUE(host.Call<bool>(doc, "CreateNewPDF", file));
+  host.Unlock(file);
+  ASSERT_TRUE(Do("Append"));
+  const char* const kSetUsage = "SetOCGContUsage(Handle as UInt32, Value as TarvoniOCGContUsageZVK) as Boolean";
+  for (std::uint32_t layer : {0u, 1u}) {
+    ASSERT_EQ(host.Call<std::int32_t>(doc, "CreateOCG", Text(layer ? "NilCreator" : "EmptyCreator"), true, true,
+                                      std::int32_t(2)),
+              std::int32_t(layer));
+    Object* usage = Keep(host.NewInstance("TarvoniOCGContUsageZVK"));
+    ASSERT_NE(usage, nullptr);
+    if (layer == 0) {
+      ASSERT_TRUE(host.SetProperty(usage, "InfoCreator", Text("")));
+    }
+    ASSERT_TRUE(host.SetProperty(usage, "InfoSubtype", Text("Technical")));
+    ASSERT_TRUE(host.SetProperty(usage, "PrintState", std::int64_t(1)));
+    ASSERT_TRUE(host.Call<bool>(doc, kSetUsage, layer, usage));
+  }
+  ASSERT_TRUE(Do("EndPage"));
+  ASSERT_TRUE(Do("CloseFile"));
+  EXPECT_EQ(std::system(("qpdf --check '" + path + "' >/dev/null 2>&1").c_str()), 0);
+  const std::string bytes = ReadFile(path);
+  const std::regex empty(R"(/Name\(EmptyCreator\)[^>]*/Usage<</CreatorInfo<</Creator\(\)/Subtype/Technical>>)");
+  EXPECT_TRUE(std::regex_search(bytes, empty)) << bytes;
+  const std::size_t nilLayer = bytes.find("/Name(NilCreator)");
+  ASSERT_NE(nilLayer, std::string::npos) << bytes;
+  const std::string nilObject = bytes.substr(nilLayer, bytes.find("endobj", nilLayer) - nilLayer);
+  EXPECT_NE(nilObject.find("/Usage<<"), std::string::npos) << nilObject;
+  EXPECT_EQ(nilObject.find("/CreatorInfo"), std::string::npos) << nilObject;
+}
+
 // A layer-group object of one document is no node of another's tree.
 TEST_F(LayerMethods, NodeOfAnotherDocumentIsRefused) {
   Object* other = host.NewInstance("TarvoniZVK");

@@ -181,6 +181,27 @@ TEST_F(TemplatePatternHost, DrawsWithTemplatesPatternsGroupsAndExtGStates) {
   EXPECT_TRUE(Near(r.At(450, 250), 255, 255, 255)); // soft mask black: hidden
 }
 
+// The soft mask comes back as an Integer and its trace line is that integer.
+TEST_F(TemplatePatternHost, SoftMaskResultIsTracedAsTheReturnedInteger) {
+  const std::string trace = TempPath("trace.txt");
+  SetTraceFile(trace);
+  ASSERT_TRUE(host.Call<bool>(doc, "CreateNewPDF", static_cast<Object*>(nullptr)));
+  ASSERT_TRUE(Do("Append"));
+  const std::int32_t group = Int("BeginTransparencyGroup", 0.0, 0.0, 100.0, 100.0, true, false, std::int32_t(2),
+                                 std::int32_t(0));
+  ASSERT_GE(group, 0);
+  ASSERT_TRUE(Do("EndTemplate"));
+  const std::intptr_t mask = host.Call<std::intptr_t>(doc, "CreateSoftMask", std::uint32_t(group), std::int32_t(0),
+                                                      std::uint32_t(0));
+  ASSERT_NE(mask, 0);
+  SetTraceFile("");
+  const std::string expected = "CreateSoftMask\n\tTranspGroup: " + std::to_string(group) +
+                               "\n\tMaskType: 0\n\tBackColor: 0\n\tResult: " +
+                               std::to_string(static_cast<long long>(mask)) + "\n";
+  const std::string text = ReadFile(trace);
+  EXPECT_NE(text.find(expected), std::string::npos) << text;
+}
+
 } // namespace
 
 }  // namespace template_pattern_host_test

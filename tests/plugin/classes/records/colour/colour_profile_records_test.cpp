@@ -99,7 +99,7 @@ class ColourProfileRecords : public RecordTest {
  protected:
   void SetUp() override {
     RecordTest::SetUp();
-    Register({&TarvoniOutputIntentZVKClass, &TarvoniColorProfilesZVKClass});
+    Register({&TarvoniOutputIntentZVKClass, &TarvoniColorProfilesZVKClass, &TarvoniColorProfilesExZVKClass});
   }
 };
 
@@ -153,6 +153,36 @@ TEST_F(ColourProfileRecords, ProfilesRecordHoldsThePathsOfTheGivenFiles) {
   EXPECT_STREQ(second.DefInGrayA, "/usr/share/color/icc/ghostscript/sgray.icc");
   EXPECT_STREQ(second.DeviceProfileA, "/usr/share/color/icc/sRGB.icc");
   EXPECT_FALSE(ColorProfilesToEngine(nullptr, &second));
+}
+
+// The strings of the last conversion stay locked in the object, so the
+// engine's record stays valid until the next conversion or the object's end.
+TEST_F(ColourProfileRecords, ProfilesExRecordPointsIntoStringsTheObjectKeeps) {
+  Object* profiles = rt.NewInstance("TarvoniColorProfilesExZVK");
+  ASSERT_NE(profiles, nullptr);
+  simhost::String* device = rt.NewString(std::string("ICC\0bytes", 9), 0xFFFF);
+  simhost::String* empty = rt.NewString("", 0xFFFF);
+  ASSERT_TRUE(rt.SetProperty(profiles, "DeviceProfile", device));
+  ASSERT_TRUE(rt.SetProperty(profiles, "DefInRGB", empty));
+  const int held = rt.RefCount(device);
+  Tarvoni::TPDFColorProfilesEx record{};
+  ASSERT_TRUE(ColorProfilesExToEngine(reinterpret_cast<HostObject>(profiles), &record));
+  ASSERT_NE(record.DeviceProfile, nullptr);
+  EXPECT_EQ(std::string(static_cast<const char*>(record.DeviceProfile), record.DeviceProfileSize),
+            std::string("ICC\0bytes", 9));
+  EXPECT_EQ(record.DefInRGB, nullptr) << "an empty string is no profile";
+  EXPECT_EQ(record.DefInRGBSize, 0u);
+  for (const void* other : {record.DefInGray, record.DefInCMYK, record.SoftProof}) EXPECT_EQ(other, nullptr);
+  EXPECT_EQ(rt.RefCount(device), held + 1) << "locked after the conversion returned";
+  // A second conversion gives the first lock back before taking its own.
+  Tarvoni::TPDFColorProfilesEx second{};
+  ASSERT_TRUE(ColorProfilesExToEngine(reinterpret_cast<HostObject>(profiles), &second));
+  EXPECT_EQ(rt.RefCount(device), held + 1);
+  EXPECT_FALSE(ColorProfilesExToEngine(nullptr, &second));
+  rt.Unlock(profiles);
+  EXPECT_EQ(rt.RefCount(device), 1) << "the object's end gives back its property and its lock";
+  rt.Unlock(device);
+  rt.Unlock(empty);
 }
 
 }  // namespace

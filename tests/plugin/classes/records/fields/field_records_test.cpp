@@ -43,7 +43,7 @@ TEST_F(FieldRecords, FieldTextsTakeTheirForms) {
       {"length differs: UTF-16 name", kWideName, 4, kWideName, true, 0, "Name", "Name"},
       {"no name", nullptr, 6, nullptr, false, 3, "<nil>", "<nil>"},
       {"zero name length", "Street", 0, "x", false, 0, "<nil>", "<nil>"},
-      {"value length past its end", "A", 1, "abc", false, 100, "A", "abc"},
+      {"8-bit value with a zero byte", "A", 1, "v\0w", false, 3, "A", std::string("v\0w", 3)},
   };
   for (const Case& c : cases) {
     Tarvoni::TPDFField r{};
@@ -62,13 +62,13 @@ TEST_F(FieldRecords, FieldTextsTakeTheirForms) {
     r.Value = c.value;
     r.UniVal = c.valueUnicode;
     r.ValLen = c.valueLen;
-    r.ToolTip = "Tip";
+    r.ToolTip = "T\0p";
     r.ToolTipLen = 3;
     Object* f = Keep(MakeHostField(&r));
     ASSERT_NE(f, nullptr) << c.name;
     EXPECT_EQ(Text(f, "FieldName"), c.expectedName) << c.name;
     EXPECT_EQ(Text(f, "Value"), c.expectedValue) << c.name;
-    EXPECT_EQ(Text(f, "ToolTip"), "Tip") << c.name;
+    EXPECT_EQ(Text(f, "ToolTip"), std::string("T\0p", 3)) << c.name;
     EXPECT_EQ(Text(f, "Font"), "Helvetica") << c.name;
     EXPECT_EQ(Real(f, "FontSize"), 10.5) << c.name;
     EXPECT_EQ(Real(ObjectOf(f, "BBox"), "Right"), 200.0) << c.name;
@@ -91,13 +91,16 @@ TEST_F(FieldRecords, ChoiceValuesAndTheirRelease) {
     const std::uint16_t* expW;
     std::int32_t expLen;
     std::string expected;
-  } cases[] = {{"yes-and-more", nullptr, 3, "yes"}, {"ignored", wide, 1, "Ja"}, {nullptr, nullptr, 0, "<nil>"}};
+  } cases[] = {{"yes-and-more", nullptr, 3, "yes"},
+               {"e\0x", nullptr, 3, std::string("e\0x", 3)},
+               {"ignored", wide, 1, "Ja"},
+               {nullptr, nullptr, 0, "<nil>"}};
   for (const Case& c : cases) {
-    Tarvoni::TPDFChoiceValue r{sizeof(Tarvoni::TPDFChoiceValue), c.expA, c.expW, c.expLen, "Shown", nullptr, 5, 1};
+    Tarvoni::TPDFChoiceValue r{sizeof(Tarvoni::TPDFChoiceValue), c.expA, c.expW, c.expLen, "Sh\0wn", nullptr, 5, 1};
     Object* v = Keep(MakeHostChoiceValue(&r));
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(Text(v, "ExpValue"), c.expected);
-    EXPECT_EQ(Text(v, "Value"), "Shown");
+    EXPECT_EQ(Text(v, "Value"), std::string("Sh\0wn", 5));
     EXPECT_EQ(Int(v, "Selected"), 1);
     // Its constructor row is its release routine.
     rt.Call<void>(v, "Constructor");

@@ -48,7 +48,7 @@ TEST_F(NavigationRecords, BookmarkTitleTakesItsFormAndLength) {
   const TitleCase cases[] = {
       {"8-bit cut at TitleLen", kLongTitle, 5, false, "Chapt"},
       {"8-bit whole", kLongTitle, std::int32_t(std::strlen(kLongTitle)), false, kLongTitle},
-      {"8-bit TitleLen past the terminator stops there", "Short", 4000, false, "Short"},
+      {"8-bit with a zero byte inside", "ab\0cd", 5, false, std::string("ab\0cd", 5)},
       {"UTF-16 ignores TitleLen", kWideTitle, 0, true, "Kap\xC3\xAEtel"},
       {"no title", nullptr, 7, false, "<nil>"},
       {"zero length", kLongTitle, 0, false, "<nil>"},
@@ -127,6 +127,7 @@ TEST_F(NavigationRecords, PageLabelPrefixInEachForm) {
       {"no prefix", nullptr, 0, false, "<nil>"},
       {"8-bit", "App-", 4, false, "App-"},
       {"8-bit cut", "Appendix", 3, false, "App"},
+      {"8-bit with a zero byte inside", "P\0Q-", 4, false, std::string("P\0Q-", 4)},
       {"UTF-16", widePrefix, 2, true, "A-"},
   };
   for (const Case& c : cases) {

@@ -43,8 +43,10 @@ bool Render(Tarvoni::IPDF* engine, std::int32_t pageNum, Pixels& buffer, std::in
   return true;
 }
 
+// A negative tolerance makes every pixel differ, as |a - b| > t always holds.
 bool PixelsDiffer(std::uint32_t p, std::uint32_t q, std::int32_t tolerance) {
-  if (tolerance <= 0) return p != q;
+  if (tolerance < 0) return true;
+  if (tolerance == 0) return p != q;
   for (int shift = 0; shift < 32; shift += 8)
     if (std::abs(int((p >> shift) & 0xFF) - int((q >> shift) & 0xFF)) > tolerance) return true;
   return false;
@@ -123,9 +125,19 @@ std::int32_t ShowDifferencesEntry(HostObject self, std::int32_t page1, HostObjec
   Tarvoni::TPDFRect box{};
   if (!Tarvoni::GetPageBBox(p1, 2, &box) && !Tarvoni::GetPageBBox(p1, 4, &box)) return -5;
   scale = std::clamp(scale, 1, 8);
-  const std::int32_t w = std::max<std::int32_t>(std::int32_t(std::fabs(box.x2 - box.x1)) * scale, 100);
-  const std::int32_t h = std::max<std::int32_t>(std::int32_t(std::fabs(box.y1 - box.y2)) * scale, 100);
-  if (w > 0x7FFF || h > 0x7FFF) return RaiseHostException("OutOfMemoryException", "Failed to allocate memory for temporary buffers."), -6;
+  // The sizes are worked out in doubles: a box read from a file may be of
+  // any size. Each picture is capped at 1 GiB (a page of 14400 units at
+  // scale 8 needs 13 GiB), which is refused as an allocation that failed.
+  const double wide = std::trunc(std::fabs(double(box.x2) - double(box.x1))) * scale;
+  const double high = std::trunc(std::fabs(double(box.y1) - double(box.y2))) * scale;
+  constexpr double kMaxPictureBytes = double(1u << 30);
+  if (!(wide < 0x7FFFFFF0 / 4) || !(high < 0x7FFFFFF0) ||
+      (std::ceil(std::max(wide, 100.0) / 8) * 8) * (std::max(high, 100.0) + 7) * 4 > kMaxPictureBytes) {
+    RaiseHostException("OutOfMemoryException", "Failed to allocate memory for temporary buffers.");
+    return -6;
+  }
+  const std::int32_t w = std::max<std::int32_t>(std::int32_t(wide), 100);
+  const std::int32_t h = std::max<std::int32_t>(std::int32_t(high), 100);
   const std::int32_t a = (w + 7) / 8 * 8;
   Pixels one, two;
   try {

@@ -18,6 +18,8 @@ namespace {
 
 // Templates inside templates deeper than this are not walked.
 constexpr int kMaxTemplateDepth = 16;
+// Templates read in one walk, counting each use of a shared one.
+constexpr std::int32_t kMaxTemplateVisits = 4096;
 
 class CTextWalk {
  public:
@@ -51,16 +53,21 @@ class CTextWalk {
       if (!Tarvoni::EditTemplate(m_Pdf, i)) return false;
       const std::int32_t handle = Tarvoni::GetTemplHandle(m_Pdf);
       bool ok = true;
-      // A template met again (one that uses itself) is read once.
-      bool seen = false;
-      for (std::int32_t h : m_Seen) seen = seen || h == handle;
-      if (!seen) {
-        m_Seen.push_back(handle);
+      // A template used by several others is read under each of them; one
+      // that uses itself, directly or through others, is not entered again.
+      // The visit budget keeps a wide tree of shared templates from
+      // taking the walk over.
+      bool onChain = false;
+      for (std::int32_t h : m_Chain) onChain = onChain || h == handle;
+      if (!onChain && m_Visits < kMaxTemplateVisits) {
+        ++m_Visits;
+        m_Chain.push_back(handle);
         ok = Tarvoni::InitStack(m_Pdf, &m_Stack) != 0;
         if (ok) {
           ProcessContent();
           ok = ProcessTemplates(depth + 1);
         }
+        m_Chain.pop_back();
       }
       Tarvoni::EndTemplate(m_Pdf);
       if (!ok) return false;
@@ -71,7 +78,8 @@ class CTextWalk {
   IPDF* m_Pdf;
   bool m_Remove;
   Tarvoni::TPDFStack m_Stack;
-  std::vector<std::int32_t> m_Seen;
+  std::vector<std::int32_t> m_Chain;  // the templates being read, outermost first
+  std::int32_t m_Visits = 0;
 };
 
 HostString PageText(MainCall& call, bool remove, const double* rect) {

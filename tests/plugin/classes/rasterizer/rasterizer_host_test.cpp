@@ -372,6 +372,49 @@ TEST_F(RasterizerHost, PageComparisonMarksExactlyTheChangedWord) {
   host.Unlock(other);
 }
 
+// A page too wide for 16-bit picture sizes is compared like any other, and
+// a negative tolerance marks every pixel as different.
+TEST_F(RasterizerHost, PageComparisonTakesWidePagesAndNegativeTolerances) {
+  const char* compare =
+      "ShowDifferences(PageIndex1 as Integer, OtherPDF as TarvoniZVK, PageIndex2 as Integer, CheckMoving as boolean, HighlightColor as UInt32 = &hFFFF, ScaleFactor as Integer = 1, ColorTolerance as Integer = 3) as Integer";
+  auto widePage = [&](Object* document, const std::string& path, bool square) {
+    Object* file = host.NewFolderItem(path);
+    ASSERT_TRUE(host.Call<bool>(document, "CreateNewPDF", file));
+    host.Unlock(file);
+    ASSERT_TRUE(host.Call<bool>(document, "SetPageWidth", 4200.0));
+    ASSERT_TRUE(host.Call<bool>(document, "SetPageHeight", 40.0));
+    ASSERT_TRUE(host.Call<bool>(document, "Append"));
+    if (square) {
+      ASSERT_TRUE(host.Call<bool>(document, "Rectangle", 100.0, 10.0, 20.0, 20.0, std::int32_t(1)));
+    }
+    ASSERT_TRUE(host.Call<bool>(document, "EndPage"));
+  };
+  widePage(doc, TempPath("wide_one.pdf"), true);
+  Object* other = host.NewInstance("TarvoniZVK");
+  widePage(other, TempPath("wide_two.pdf"), false);
+  // 4200 units at scale 8: 33600 pixels wide.
+  const std::int32_t marked = host.Call<std::int32_t>(doc, compare, std::int32_t(1), other, std::int32_t(1), false,
+                                                      std::uint32_t(0xFFFF), std::int32_t(8), std::int32_t(3));
+  EXPECT_FALSE(host.TakeException().has_value());
+  EXPECT_GT(marked, 0);
+  for (std::int32_t i = 0; i < Tarvoni::GetAnnotCount(Engine()); ++i) {
+    if (Tarvoni::GetAnnotType(Engine(), i) != 4) continue;
+    Tarvoni::TPDFBoxRect r{};
+    ASSERT_EQ(Tarvoni::GetAnnotBBox(Engine(), i, &r), 1);
+    EXPECT_GE(r.Left, 90.0);
+    EXPECT_LE(r.Right, 130.0);
+  }
+  // The same page compared with itself: nothing differs unless the
+  // tolerance is below zero.
+  EXPECT_EQ(host.Call<std::int32_t>(other, compare, std::int32_t(1), other, std::int32_t(1), false,
+                                    std::uint32_t(0xFFFF), std::int32_t(1), std::int32_t(0)),
+            0);
+  EXPECT_GT(host.Call<std::int32_t>(other, compare, std::int32_t(1), other, std::int32_t(1), false,
+                                    std::uint32_t(0xFFFF), std::int32_t(1), std::int32_t(-1)),
+            0);
+  host.Unlock(other);
+}
+
 TEST_F(RasterizerHost, PrintingWithoutAPrinterReportsIt) {
   MakePage();
   Object* nil = nullptr;

@@ -55,6 +55,33 @@ TEST_F(PageTextMethods, GiveThePageTextThenItsTemplates) {
   EXPECT_EQ(Result(host.Call<simhost::String*>(doc, "ExtractPageText", false)), "(nil)");
 }
 
+// A template that two others use is read under each of them.
+TEST_F(PageTextMethods, ASharedTemplateIsReadUnderEachUser) {
+  auto setFont = [&] {
+    ASSERT_GE(host.Call<std::int32_t>(doc, "SetFontAnsi", Text("Helvetica"), std::int32_t(0), 12.0, true, cp1252), 0);
+  };
+  const std::int32_t shared = host.Call<std::int32_t>(doc, "BeginTemplate", 100.0, 30.0);
+  ASSERT_GE(shared, 0);
+  setFont();
+  ASSERT_TRUE(host.Call<bool>(doc, "WriteTextAnsi", 0.0, 10.0, Text("Shared")));
+  ASSERT_TRUE(host.Call<bool>(doc, "EndTemplate"));
+  std::int32_t users[2];
+  const char* names[2] = {"FormA", "FormB"};
+  for (int i = 0; i < 2; ++i) {
+    users[i] = host.Call<std::int32_t>(doc, "BeginTemplate", 200.0, 80.0);
+    ASSERT_GE(users[i], 0);
+    setFont();
+    ASSERT_TRUE(host.Call<bool>(doc, "WriteTextAnsi", 0.0, 60.0, Text(names[i])));
+    ASSERT_TRUE(host.Call<bool>(doc, "PlaceTemplate", shared, 0.0, 0.0, 0.0, 0.0));
+    ASSERT_TRUE(host.Call<bool>(doc, "EndTemplate"));
+  }
+  ASSERT_TRUE(host.Call<bool>(doc, "PlaceTemplate", users[0], 50.0, 500.0, 0.0, 0.0));
+  ASSERT_TRUE(host.Call<bool>(doc, "PlaceTemplate", users[1], 50.0, 300.0, 0.0, 0.0));
+  ReleaseTexts();
+  EXPECT_EQ(Result(host.Call<simhost::String*>(doc, "ExtractPageText", false)),
+            "FormA\r\nShared\r\nFormB\r\nShared");
+}
+
 } // namespace
 
 }  // namespace page_text_methods_test

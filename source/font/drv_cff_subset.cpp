@@ -136,7 +136,9 @@ std::int32_t CCFF::GetSubsetIndex(std::uint16_t glyph) const noexcept {
 
 std::int32_t CCFF::SubsetWidth(std::uint32_t index) const noexcept {
   if (index >= m_Subset.size()) return 0;
-  return m_Subset[index].Width * 1000 / (m_UnitsPerEm ? m_UnitsPerEm : 1000);
+  const TCFFSubsetGlyph& rec = m_Subset[index];
+  const TCFFFontDict& dict = IsCIDKeyed() && rec.FD < m_FDs.size() ? m_FDs[rec.FD] : m_Top;
+  return rec.Width * 1000 / UnitsPerEmOf(dict);
 }
 
 std::uint16_t CCFF::SubsetSourceGlyph(std::uint32_t index) const noexcept {

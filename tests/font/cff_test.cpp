@@ -441,10 +441,16 @@ TEST(CFFReader, DictWithTooManyOperandsOverflows) {
 struct TinyCFF {
   std::vector<std::uint8_t> topPrefix;  // Top DICT bytes before the offsets
   std::vector<std::string> strings;
+  std::uint8_t stringsOffSize = 2;      // outside 1-4: no offsets and no data follow
   std::vector<std::uint16_t> sids;      // charset of glyphs 1 on
   std::int32_t encoding = -1;           // Encoding operand; -1: none
+  std::vector<std::uint8_t> encodingData;  // an own encoding (Encoding then points at it)
+  std::vector<std::string> programs;    // charstrings of glyphs 0 on; missing ones only end
   bool cid = false;
   std::vector<std::uint8_t> fdSelect;   // per glyph, CID-keyed only
+  std::uint8_t fdSelectFormat = 0;      // written before the fdSelect bytes
+  bool noFDSelect = false;              // FDSelect operand 0
+  std::vector<std::string> fdDicts = {std::string()};
 
   static void Int(std::vector<std::uint8_t>& d, std::uint32_t v) {
     d.insert(d.end(), {29, static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16),
@@ -464,16 +470,17 @@ struct TinyCFF {
   std::vector<std::uint8_t> Build() const {
     const std::size_t glyphs = sids.size() + 1;
     auto topDict = [&](std::uint32_t charset, std::uint32_t charStrings, std::uint32_t fdArray,
-                       std::uint32_t fdSel) {
-      std::vector<std::uint8_t> d = topPrefix;
+                       std::uint32_t fdSel, std::uint32_t ownEncoding) {
+      std::vector<std::uint8_t> d;
       if (cid) {
         for (int i = 0; i < 3; ++i) Int(d, 0);
         d.insert(d.end(), {12, 30});
       }
+      d.insert(d.end(), topPrefix.begin(), topPrefix.end());
       Int(d, charset);
       d.push_back(15);
-      if (encoding >= 0) {
-        Int(d, static_cast<std::uint32_t>(encoding));
+      if (encoding >= 0 || !encodingData.empty()) {
+        Int(d, encodingData.empty() ? static_cast<std::uint32_t>(encoding) : ownEncoding);
         d.push_back(16);
       }
       Int(d, charStrings);
@@ -481,7 +488,7 @@ struct TinyCFF {
       if (cid) {
         Int(d, fdArray);
         d.insert(d.end(), {12, 36});
-        Int(d, fdSel);
+        Int(d, noFDSelect ? 0 : fdSel);
         d.insert(d.end(), {12, 37});
       }
       return std::string(d.begin(), d.end());
@@ -489,23 +496,32 @@ struct TinyCFF {
     std::vector<std::uint8_t> head = {1, 0, 4, 1};
     Index(head, {"X"});
     const std::size_t topAt = head.size();
-    Index(head, {topDict(0, 0, 0, 0)});
-    Index(head, strings);
+    Index(head, {topDict(0, 0, 0, 0, 0)});
+    if (stringsOffSize >= 1 && stringsOffSize <= 4) {
+      Index(head, strings);
+    } else {
+      head.insert(head.end(), {static_cast<std::uint8_t>(strings.size() >> 8), static_cast<std::uint8_t>(strings.size()),
+                               stringsOffSize});
+    }
     Index(head, {});  // Global Subrs
     std::vector<std::uint8_t> tail;
     const std::uint32_t charStrings = static_cast<std::uint32_t>(head.size());
-    Index(tail, std::vector<std::string>(glyphs, std::string(1, '\x0e')));
+    std::vector<std::string> charstrings(glyphs, std::string(1, '\x0e'));
+    for (std::size_t g = 0; g < programs.size() && g < glyphs; ++g) charstrings[g] = programs[g];
+    Index(tail, charstrings);
     const std::uint32_t charset = charStrings + static_cast<std::uint32_t>(tail.size());
     tail.push_back(0);
     for (std::uint16_t sid : sids) tail.insert(tail.end(), {static_cast<std::uint8_t>(sid >> 8), static_cast<std::uint8_t>(sid)});
+    const std::uint32_t ownEncoding = charStrings + static_cast<std::uint32_t>(tail.size());
+    tail.insert(tail.end(), encodingData.begin(), encodingData.end());
     const std::uint32_t fdSel = charStrings + static_cast<std::uint32_t>(tail.size());
-    tail.push_back(0);
+    tail.push_back(fdSelectFormat);
     tail.insert(tail.end(), fdSelect.begin(), fdSelect.end());
     const std::uint32_t fdArray = charStrings + static_cast<std::uint32_t>(tail.size());
-    Index(tail, {std::string()});
+    Index(tail, fdDicts);
     // Same size as the placeholder: every offset is a five-byte integer.
     std::vector<std::uint8_t> top;
-    Index(top, {topDict(charset, charStrings, fdArray, fdSel)});
+    Index(top, {topDict(charset, charStrings, fdArray, fdSel, ownEncoding)});
     std::copy(top.begin(), top.end(), head.begin() + static_cast<std::ptrdiff_t>(topAt));
     head.insert(head.end(), tail.begin(), tail.end());
     return head;
@@ -608,6 +624,120 @@ TEST(CFFReader, OutlineOfAGlyphWithoutFontDictIsLogged) {
   LineSink fine;
   EXPECT_NO_THROW(cff->LoadGlyphOutline(2, fine, &log));
   EXPECT_EQ(log.Count(), 1);
+}
+
+// An INDEX whose offset size is none of 1-4 has no offsets to read: its
+// elements are all empty and the next INDEX follows its three bytes.
+TEST(CFFReader, IndexWithAnOffsetSizeOutsideOneToFourHoldsEmptyElements) {
+  TinyCFF f;
+  f.strings = {"foo", "bar"};
+  f.stringsOffSize = 5;
+  f.sids = {34, 392};
+  CFontStream s;
+  std::unique_ptr<CCFF> cff;
+  ASSERT_EQ(ReadTiny(f.Build(), s, cff), 0);
+  EXPECT_EQ(cff->GlyphName(1), "A");
+  EXPECT_EQ(cff->GlyphName(2), "undef1");
+  EXPECT_EQ(cff->GlobalSubrs().Count(), 0u);
+}
+
+// Without an FDSelect table (another format, or no FDSelect at all) every
+// glyph uses the first font dict.
+TEST(CFFReader, FDSelectOfAnotherFormatOrNoneGivesTheFirstFontDict) {
+  for (const bool missing : {false, true}) {
+    TinyCFF f;
+    f.cid = true;
+    f.sids = {1, 2};
+    f.fdDicts = {std::string(), std::string()};
+    f.fdSelectFormat = 1;
+    f.noFDSelect = missing;
+    CFontStream s;
+    std::unique_ptr<CCFF> cff;
+    ASSERT_EQ(ReadTiny(f.Build(), s, cff), 0) << missing;
+    EXPECT_EQ(cff->FDCount(), 2u);
+    for (std::uint16_t g = 0; g < 3; ++g) EXPECT_EQ(cff->GetFDIndex(g), 0) << g;
+    EXPECT_NO_THROW(cff->GetGlyphWidth(2));
+  }
+}
+
+// A real DICT operand from its text.
+std::vector<std::uint8_t> RealOperand(const std::string& text) {
+  std::vector<std::uint8_t> nibbles;
+  for (char c : text) nibbles.push_back(c == '.' ? 0xA : c == '-' ? 0xE : static_cast<std::uint8_t>(c - '0'));
+  nibbles.push_back(0xF);
+  if (nibbles.size() % 2) nibbles.push_back(0xF);
+  std::vector<std::uint8_t> out{30};
+  for (std::size_t i = 0; i < nibbles.size(); i += 2) out.push_back(static_cast<std::uint8_t>(nibbles[i] << 4 | nibbles[i + 1]));
+  return out;
+}
+
+std::vector<std::uint8_t> MatrixEntry(const std::string& scale) {
+  std::vector<std::uint8_t> d;
+  for (int i = 0; i < 6; ++i) {
+    const std::vector<std::uint8_t> v = i == 0 || i == 3 ? RealOperand(scale) : std::vector<std::uint8_t>{139};
+    d.insert(d.end(), v.begin(), v.end());
+  }
+  d.insert(d.end(), {12, 7});
+  return d;
+}
+
+// Units per em are the rounded reciprocal of the matrix's scale, whatever
+// its size; a font dict with its own matrix keeps its own units, one
+// without takes those of the top DICT.
+TEST(CFFReader, UnitsPerEmFollowEachFontMatrix) {
+  // Width 1000 units, then a vertical line of 100 units at x = 100.
+  const std::string program("\x1c\x03\xe8\xef\x8b\x15\x8b\xef\x05\x0e", 10);
+  {
+    TinyCFF f;
+    f.sids = {34};
+    f.programs = {std::string(1, '\x0e'), program};
+    f.topPrefix = MatrixEntry("0.00005");
+    CFontStream s;
+    std::unique_ptr<CCFF> cff;
+    ASSERT_EQ(ReadTiny(f.Build(), s, cff), 0);
+    EXPECT_EQ(cff->UnitsPerEm(), 19999);
+    EXPECT_EQ(cff->GetGlyphWidth(1), 50);
+  }
+  TinyCFF f;
+  f.cid = true;
+  f.sids = {1, 2};
+  f.programs = {std::string(1, '\x0e'), program, program};
+  f.topPrefix = MatrixEntry("0.00048828125");  // 2048 units
+  const std::vector<std::uint8_t> ownMatrix = MatrixEntry("0.0005");  // 2000 units
+  f.fdDicts = {std::string(), std::string(ownMatrix.begin(), ownMatrix.end())};
+  f.fdSelect = {0, 0, 1};
+  CFontStream s;
+  std::unique_ptr<CCFF> cff;
+  ASSERT_EQ(ReadTiny(f.Build(), s, cff), 0);
+  EXPECT_EQ(cff->UnitsPerEm(), 2048);
+  EXPECT_EQ(cff->GetGlyphWidth(1), 488);
+  EXPECT_EQ(cff->GetGlyphWidth(2), 500);
+  // Drawn in the font's units: the second font dict's glyph grows by 2048/2000.
+  LineSink first, second;
+  EXPECT_EQ(cff->LoadGlyphOutline(1, first), 1000);
+  EXPECT_EQ(cff->LoadGlyphOutline(2, second), 1024);
+  EXPECT_EQ(first.lines, (std::vector<std::string>{"M 100.000 0.000", "L 100.000 100.000", "Z"}));
+  EXPECT_EQ(second.lines, (std::vector<std::string>{"M 102.400 0.000", "L 102.400 102.400", "Z"}));
+  // A subset glyph's width is taken in its own font dict's units.
+  std::uint16_t v = 2;
+  cff->AddGlyph(v, 0, false);
+  EXPECT_EQ(cff->SubsetWidth(v), 500);
+}
+
+// The value of a glyph name in a font without its own encoding: its
+// Unicode value, else the glyph that has it ORed with 0xF000 (.notdef,
+// glyph 0, too), else 0.
+TEST(CFFReader, GlyphNameValues) {
+  TinyCFF f;
+  f.strings = {"ccc"};
+  f.sids = {34, 391};
+  CFontStream s;
+  std::unique_ptr<CCFF> cff;
+  ASSERT_EQ(ReadTiny(f.Build(), s, cff), 0);
+  EXPECT_EQ(cff->GetUnicode("A"), 0x41u);
+  EXPECT_EQ(cff->GetUnicode("ccc"), 0xF002u);
+  EXPECT_EQ(cff->GetUnicode(".notdef"), 0xF000u);
+  EXPECT_EQ(cff->GetUnicode("zzzz"), 0u);
 }
 
 } // namespace

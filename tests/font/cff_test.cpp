@@ -216,18 +216,24 @@ TEST_P(CFFSubsets, ReadBackWithFontTools) {
     for (const std::string& n : names)
       if (f.cff->GlyphName(g) == n) gids.push_back(g);
   ASSERT_EQ(gids.size(), names.size());
-  // In the order of names.
-  std::string args;
+  // Added in the order of names.
   for (const std::string& n : names) {
     for (std::uint16_t g : gids) {
       if (f.cff->GlyphName(g) != n) continue;
       std::uint16_t v = g;
       f.cff->AddGlyph(v, static_cast<std::uint16_t>(n[0]), false);
       EXPECT_EQ(f.cff->GetSubsetIndex(g), v);
-      args += " " + n;
     }
   }
   EXPECT_EQ(f.cff->SubsetGlyphs().size(), names.size() + 1);  // .notdef first
+  // Written in that order as CIDs; name-keyed in the order of the names'
+  // string IDs.
+  std::vector<TCFFSubsetGlyph> written = f.cff->SubsetGlyphs();
+  if (!c.cid)
+    std::stable_sort(written.begin(), written.end(),
+                     [](const TCFFSubsetGlyph& a, const TCFFSubsetGlyph& b) { return a.SID < b.SID; });
+  std::string args;
+  for (std::size_t i = 1; i < written.size(); ++i) args += " " + f.cff->GlyphName(written[i].Glyph);
   f.cff->WriteSubset("ABCDEF+Test", c.cid, 0);
   ASSERT_EQ(f.output.Error(), 0);
   const std::string path =
@@ -261,7 +267,7 @@ TEST_P(CFFSubsets, ReadBackWithFontTools) {
   EXPECT_EQ(copy.FontName(), "Test");  // the subset tag is not part of the name
   ASSERT_EQ(copy.GlyphCount(), f.cff->SubsetGlyphs().size());
   for (std::uint16_t i = 0; i < copy.GlyphCount(); ++i) {
-    const std::uint16_t source = f.cff->SubsetGlyphs()[i].Glyph;
+    const std::uint16_t source = written[i].Glyph;
     if (c.cid) EXPECT_EQ(copy.CIDToGID(i), i);
     else EXPECT_EQ(copy.GlyphName(i), f.cff->GlyphName(source));
     LineSink a, b;
@@ -738,6 +744,92 @@ TEST(CFFReader, GlyphNameValues) {
   EXPECT_EQ(cff->GetUnicode("ccc"), 0xF002u);
   EXPECT_EQ(cff->GetUnicode(".notdef"), 0xF000u);
   EXPECT_EQ(cff->GetUnicode("zzzz"), 0u);
+}
+
+// The layout of written subsets, read with fontTools: glyph order, charset
+// and encoding forms, strings, FDSelect form and the Top DICT.
+TEST(CFFSubset, WrittenLayoutFollowsTheSubset) {
+  ASSERT_INSTALLED(fonttest::HaveFontTools(), "python3-fonttools");
+  struct Case {
+    const char* what;
+    TinyCFF font;
+    std::vector<std::pair<std::uint16_t, std::uint16_t>> add;  // glyph (a CID when CID-keyed), code
+    bool cid;
+    std::uint8_t flags;
+    std::vector<std::string> lines;  // each must be printed by dump_cff_layout.py
+  };
+  TinyCFF named;
+  named.strings = {"N", "V", "foo.alt", "bar"};
+  named.sids = {36, 394, 34, 393};  // C, bar, A, foo.alt
+  named.topPrefix = {28, 0x01, 0x87, 1, 28, 0x01, 0x88, 0};  // Notice "N", version "V"
+  const std::vector<std::uint8_t> identity = MatrixEntry("0.001");
+  named.topPrefix.insert(named.topPrefix.end(), identity.begin(), identity.end());
+  TinyCFF runs;
+  runs.sids = {34, 35, 36, 100};
+  TinyCFF scattered;
+  scattered.sids = {34, 50, 100};
+  TinyCFF encoded;
+  encoded.sids = {34, 35, 36};
+  encoded.encodingData = {0, 3, 65, 66, 67};
+  TinyCFF cid;
+  cid.cid = true;
+  cid.sids = {1, 2, 3, 4, 10};
+  cid.fdSelect = {0, 0, 0, 0, 0, 0};
+  cid.topPrefix = {141, 12, 31};  // CIDFontVersion 2
+  TinyCFF twoFDs = cid;
+  twoFDs.fdDicts = {std::string(), std::string()};
+  twoFDs.fdSelect = {0, 0, 1, 0, 0, 0};
+  TinyCFF large;
+  large.cid = true;
+  for (std::uint16_t c = 1; c <= 300; ++c) large.sids.push_back(c);
+  large.fdSelect.assign(301, 0);
+  std::vector<std::pair<std::uint16_t, std::uint16_t>> all;
+  for (std::uint16_t c = 1; c <= 300; ++c) all.push_back({c, 0});
+
+  const std::vector<Case> cases = {
+      {"name-keyed: glyphs by string ID, strings in their order, no encoding, no identity matrix", named,
+       {{1, 67}, {2, 98}, {3, 65}, {4, 102}}, false, 0,
+       {"glyphs .notdef A C foo.alt bar", "charset 0", "encoding none 0", "strings foo.alt bar V N",
+        "top Notice=N version=V", "five-byte offsets 0"}},
+      {"consecutive string IDs in ranges", runs, {{1, 65}, {2, 66}, {3, 67}, {4, 68}}, false, 0, {"charset 1"}},
+      {"scattered string IDs one by one", scattered, {{1, 65}, {2, 66}, {3, 67}}, false, 0, {"charset 0"}},
+      {"own encoding, codes not kept", encoded, {{1, 65}, {2, 66}, {3, 67}}, false, 0, {"encoding 1 1 1 0"}},
+      {"own encoding, codes kept", encoded, {{3, 67}, {1, 65}, {2, 66}}, false, 2,
+       {"glyphs .notdef A B C", "encoding 0 3 65 66 67"}},
+      {"own encoding, codes kept that are the glyph positions", encoded, {{1, 1}, {2, 2}, {3, 3}}, false, 2,
+       {"encoding 1 1 1 0"}},
+      {"CID-keyed, three glyphs", cid, {{1, 0}, {2, 0}}, true, 0,
+       {"glyphs .notdef cid00001 cid00002", "charset 1", "fdselect 0", "fds 1",
+        "top CIDCount=11 CIDFontVersion=2 ROS=('Adobe', 'Identity', 0)"}},
+      {"CID-keyed, five glyphs of one font dict", cid, {{1, 0}, {2, 0}, {3, 0}, {4, 0}}, true, 0,
+       {"fdselect 3", "fds 1"}},
+      {"CID-keyed, two font dicts", twoFDs, {{1, 0}, {2, 0}, {3, 0}, {4, 0}}, true, 0, {"fdselect 0", "fds 2"}},
+      {"CID-keyed, codes kept", cid, {{3, 0}, {1, 0}}, true, 2,
+       {"glyphs .notdef cid00003 cid00001", "charset 0", "top CIDCount=4 CIDFontVersion=2 ROS=('Adobe', 'Identity', 0)"}},
+      {"CID-keyed, 301 glyphs", large, all, true, 0, {"charset 2", "fdselect 3", "top CIDCount=301 ROS=('Adobe', 'Identity', 0)"}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::uint8_t> bytes = c.font.Build();
+    CFontStream s;
+    std::unique_ptr<CCFF> cff;
+    ASSERT_EQ(ReadTiny(bytes, s, cff), 0) << c.what;
+    CFontOutput output;
+    cff->SetOutput(&output);
+    for (const auto& [glyph, code] : c.add) {
+      std::uint16_t v = glyph;
+      cff->AddGlyph(v, code, false);
+    }
+    cff->WriteSubset("Tiny", c.cid, c.flags);
+    const std::string path = ::testing::TempDir() + "cff_layout_" + std::to_string(::getpid()) + ".cff";
+    ASSERT_TRUE(fonttest::WriteFile(path, output.Data(), output.Size()));
+    int status = 0;
+    const std::string dump =
+        RunCommand("/usr/bin/python3 " + fonttest::TestDir() + "/dump_cff_layout.py " + path + " 2>&1", status);
+    std::remove(path.c_str());
+    ASSERT_EQ(status, 0) << c.what << "\n" << dump;
+    for (const std::string& line : c.lines)
+      EXPECT_NE(dump.find(line + "\n"), std::string::npos) << c.what << ": no \"" << line << "\" in\n" << dump;
+  }
 }
 
 } // namespace

@@ -785,6 +785,9 @@ TEST(CFFSubset, WrittenLayoutFollowsTheSubset) {
   large.fdSelect.assign(301, 0);
   std::vector<std::pair<std::uint16_t, std::uint16_t>> all;
   for (std::uint16_t c = 1; c <= 300; ++c) all.push_back({c, 0});
+  // A Top DICT of more than 255 bytes: its INDEX takes two-byte offsets.
+  TinyCFF bigTop = runs;
+  for (int i = 0; i < 60; ++i) bigTop.topPrefix.insert(bigTop.topPrefix.end(), {139, 139, 239, 239, 5});
 
   const std::vector<Case> cases = {
       {"name-keyed: glyphs by string ID, strings in their order, no encoding, no identity matrix", named,
@@ -792,6 +795,8 @@ TEST(CFFSubset, WrittenLayoutFollowsTheSubset) {
        {"glyphs .notdef A C foo.alt bar", "charset 0", "encoding none 0", "strings foo.alt bar V N",
         "top Notice=N version=V", "five-byte offsets 0"}},
       {"consecutive string IDs in ranges", runs, {{1, 65}, {2, 66}, {3, 67}, {4, 68}}, false, 0, {"charset 1"}},
+      {"Top DICT of more than 255 bytes", bigTop, {{1, 65}, {4, 68}}, false, 0,
+       {"glyphs .notdef A yen", "top FontBBox=[0, 0, 100, 100]"}},
       {"scattered string IDs one by one", scattered, {{1, 65}, {2, 66}, {3, 67}}, false, 0, {"charset 0"}},
       {"own encoding, codes not kept", encoded, {{1, 65}, {2, 66}, {3, 67}}, false, 0, {"encoding 1 1 1 0"}},
       {"own encoding, codes kept", encoded, {{3, 67}, {1, 65}, {2, 66}}, false, 2,

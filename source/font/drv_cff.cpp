@@ -533,9 +533,11 @@ void CCFF::ReadEncoding() {
     if (format & 0x80) {
       const std::uint32_t sups = U8(pos++);
       for (std::uint32_t k = 0; k < sups; ++k, pos += 3) {
+        // The first glyph with that SID; SID 0 is .notdef, glyph 0.
         const std::uint8_t code = U8(pos);
-        const std::uint16_t glyph = GlyphOfSID(U16(pos + 1));
-        if (glyph) m_CodeToGlyph[code] = glyph;
+        const std::uint16_t sid = U16(pos + 1);
+        const std::uint16_t glyph = GlyphOfSID(sid);
+        if (glyph || sid == 0) m_CodeToGlyph[code] = glyph;
       }
     }
   } else {

@@ -730,6 +730,23 @@ TEST(CFFReader, UnitsPerEmFollowEachFontMatrix) {
   EXPECT_EQ(cff->SubsetWidth(v), 500);
 }
 
+// An encoding's supplement gives a code the first glyph with the SID named,
+// .notdef for SID 0, and leaves it alone for a SID no glyph has.
+TEST(CFFReader, EncodingSupplementNamesGlyphsBySID) {
+  TinyCFF f;
+  f.sids = {34, 35, 36};  // A, B, C
+  // Format 0 with a supplement: codes 65, 66, 67; then 68 → C, 66 → .notdef,
+  // 67 → SID 37 (D, absent).
+  f.encodingData = {0x80, 3, 65, 66, 67, 3, 68, 0, 36, 66, 0, 0, 67, 0, 37};
+  CFontStream s;
+  std::unique_ptr<CCFF> cff;
+  ASSERT_EQ(ReadTiny(f.Build(), s, cff), 0);
+  EXPECT_EQ(cff->CodeToGlyph(65), 1);
+  EXPECT_EQ(cff->CodeToGlyph(66), 0);
+  EXPECT_EQ(cff->CodeToGlyph(67), 3);
+  EXPECT_EQ(cff->CodeToGlyph(68), 3);
+}
+
 // The value of a glyph name in a font without its own encoding: its
 // Unicode value, else the glyph that has it ORed with 0xF000 (.notdef,
 // glyph 0, too), else 0.

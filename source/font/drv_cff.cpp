@@ -11,6 +11,7 @@
 #include "font/drv_glyph_names.h"
 #include "foundation/drv_crc32.h"
 #include "foundation/drv_errlog.h"
+#include "font/drv_glyph_outline.h"
 #include "font/drv_standard_strings.h"
 #include "font/drv_type2_charstring.h"
 
@@ -67,6 +68,45 @@ std::int32_t RoundHalfAway(double v) noexcept {
   return static_cast<std::int32_t>(v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5));
 }
 
+// A FontMatrix value times 1000 in 16.16, kept within 32 bits.
+std::int64_t Fixed1000(double v) noexcept {
+  const double f = v * 1000.0 * 65536.0;
+  if (!(f == f)) return 0;
+  if (f > 2147483647.0) return 2147483647;
+  if (f < -2147483647.0) return -2147483647;
+  return std::llround(f);
+}
+
+// Units per em from the FontMatrix: a matrix scaling by 1.0 or more is
+// first divided by its scale; then the reciprocal of the first value,
+// rounded, whose low 16 bits are the units per em (1000 and the identity
+// matrix when they are 0).
+void SetFontMatrix(TCFFFontDict& dict) noexcept {
+  std::int64_t* v = dict.Matrix1000;
+  for (int i = 0; i < 6; ++i) v[i] = Fixed1000(dict.FontMatrix[i]);
+  std::int64_t m = v[0] < 0 ? -v[0] : v[0];
+  dict.MatrixRescaled = m > 65535999;
+  if (dict.MatrixRescaled) {
+    for (int i = 0; i < 6; ++i) {
+      const std::int64_t a = v[i] < 0 ? -v[i] : v[i];
+      const std::int64_t r = (a * 65536 + m / 2) / m;
+      v[i] = v[i] < 0 ? -r : r;
+    }
+    m = v[3] < 0 ? -v[3] : v[3];
+  }
+  const std::int64_t q = (m * 65536 + 500) / 1000;
+  const std::uint64_t u = q == 0 ? 0xFFFFFFFFu : ((std::uint64_t{1} << 32) + static_cast<std::uint64_t>(q / 2)) /
+                                                       static_cast<std::uint64_t>(q);
+  if ((u & 0xFFFF) == 0) {
+    const std::int64_t identity[6] = {65536, 0, 0, 65536, 0, 0};
+    std::copy(identity, identity + 6, v);
+    dict.UnitsPerEm = 1000;
+  } else {
+    dict.UnitsPerEm = static_cast<std::uint16_t>(u & 0xFFFF);
+  }
+  for (int i = 0; i < 6; ++i) dict.FontMatrix[i] = static_cast<double>(v[i]) / 65536.0 / 1000.0;
+}
+
 std::int32_t Int(double v) noexcept {
   if (!(v == v) || v > 2147483647.0 || v < -2147483648.0) return 0;
   return static_cast<std::int32_t>(std::floor(v));
@@ -113,8 +153,17 @@ void CCFF::ReadIndex(std::uint32_t pos, TCFFIndex& index, bool required, std::ui
     return;
   }
   const std::uint8_t offSize = U8(pos + 2);
-  if (offSize < 1 || offSize > 4) Throw(E_ERR_READING_FONT);
   const std::uint64_t offsetsPos = static_cast<std::uint64_t>(pos) + 3;
+  if (offSize < 1 || offSize > 4) {
+    // No offset can be read in such a size: every offset counts as 1 and
+    // takes no bytes, so the INDEX holds count empty elements and ends
+    // right after its three header bytes.
+    index.OffSize = offSize;
+    index.Offsets.assign(count + 1, 1);
+    index.DataPos = static_cast<std::uint32_t>(offsetsPos);
+    if (endPos) *endPos = index.DataPos;
+    return;
+  }
   Need(offsetsPos, static_cast<std::uint64_t>(count + 1) * offSize);
   index.OffSize = offSize;
   index.Offsets.resize(count + 1);
@@ -123,8 +172,9 @@ void CCFF::ReadIndex(std::uint32_t pos, TCFFIndex& index, bool required, std::ui
   for (std::uint32_t i = 0; i <= count; ++i) {
     std::uint32_t v = 0;
     for (std::uint8_t k = 0; k < offSize; ++k) v = v << 8 | *p++;
-    // Offsets count from 1 and never go back.
-    if (v < previous || (i == 0 && v != 1)) Throw(E_ERR_READING_FONT);
+    // Offsets count from 1 and never go back: an offset below the one
+    // before it would give an element that ends before it starts.
+    if (v < previous) Throw(E_ERR_READING_FONT);
     index.Offsets[i] = previous = v;
   }
   index.DataPos = static_cast<std::uint32_t>(offsetsPos + static_cast<std::uint64_t>(count + 1) * offSize);
@@ -259,6 +309,7 @@ void CCFF::ReadFontDict(const std::uint8_t* p, const std::uint8_t* end, TCFFFont
         need(6);
         for (int i = 0; i < 6; ++i) dict.FontMatrix[i] = last(6 - i);
         dict.HasFontMatrix = true;
+        SetFontMatrix(dict);
         break;
       case 256 + 30:
         need(3);
@@ -325,20 +376,9 @@ void CCFF::ReadFont() {
   if (IsCIDKeyed()) ReadFDArray();
   else ReadEncoding();
 
-  // Units per em: the reciprocal of the matrix's scale, when it is sane.
-  // CID-keyed fonts may give their scale in the font dicts, the top
-  // matrix then scaling that of the font dict relative to 1/1000; a font
-  // dict matrix that does not scale down (the identity under a top matrix
-  // of [1/1024 ...]) is simply multiplied with the top matrix.
-  m_UnitsPerEm = 1000;
-  double units = m_Top.HasFontMatrix && m_Top.FontMatrix[0] != 0 ? std::fabs(1.0 / m_Top.FontMatrix[0]) : 0.0;
-  for (const TCFFFontDict& fd : m_FDs) {
-    if (!fd.HasFontMatrix || fd.FontMatrix[0] == 0) continue;
-    const double own = std::fabs(1.0 / fd.FontMatrix[0]);
-    units = units == 0 ? own : units > 1 && own > 1 ? units * own / 1000.0 : units * own;
-    break;
-  }
-  if (units >= 16 && units <= 16384) m_UnitsPerEm = static_cast<std::uint16_t>(std::lround(units));
+  // The font's units per em: those its (first) glyphs are drawn in. Glyphs
+  // of other font dicts are brought to them when drawn or measured.
+  m_UnitsPerEm = IsCIDKeyed() && !m_FDs.empty() ? UnitsPerEmOf(m_FDs[0]) : m_Top.UnitsPerEm;
   m_SubsetOfGlyph.assign(m_GlyphCount, -1);
 }
 
@@ -493,9 +533,11 @@ void CCFF::ReadEncoding() {
     if (format & 0x80) {
       const std::uint32_t sups = U8(pos++);
       for (std::uint32_t k = 0; k < sups; ++k, pos += 3) {
+        // The first glyph with that SID; SID 0 is .notdef, glyph 0.
         const std::uint8_t code = U8(pos);
-        const std::uint16_t glyph = GlyphOfSID(U16(pos + 1));
-        if (glyph) m_CodeToGlyph[code] = glyph;
+        const std::uint16_t sid = U16(pos + 1);
+        const std::uint16_t glyph = GlyphOfSID(sid);
+        if (glyph || sid == 0) m_CodeToGlyph[code] = glyph;
       }
     }
   } else {
@@ -511,6 +553,8 @@ void CCFF::ReadEncoding() {
 
 void CCFF::ReadFDArray() {
   TCFFIndex fdArray;
+  // Offset 0 is the header, never an FDArray: a CID-keyed font without one
+  // has no font dict to draw with.
   if (m_Top.FDArray == 0) Throw(E_ERR_READING_FONT);
   ReadIndex(m_Position + m_Top.FDArray, fdArray, true, nullptr);
   if (fdArray.Count() > kMaxFDs) Throw(E_ERR_READING_FONT);
@@ -520,7 +564,9 @@ void CCFF::ReadFDArray() {
     ElementRange(fdArray, i, s, e);
     ReadFontDict(s, e, m_FDs[i]);
   }
-  if (m_Top.FDSelect == 0) Throw(E_ERR_READING_FONT);
+  // FDSelect: a format other than 0 and 3 (also what a missing FDSelect,
+  // offset 0, finds: the header's version byte) has no table, and every
+  // glyph then uses the first font dict.
   std::uint32_t pos = m_Position + m_Top.FDSelect;
   if (static_cast<std::uint64_t>(m_Position) + m_Top.FDSelect > m_Size) Throw(E_ERR_READING_FONT);
   m_FDSelectFormat = U8(pos++);
@@ -530,8 +576,6 @@ void CCFF::ReadFDArray() {
   } else if (m_FDSelectFormat == 3) {
     size = static_cast<std::uint32_t>(U16(pos)) * 3 + 4;
     if (size <= 4) Throw(E_ERR_READING_FONT);
-  } else {
-    Throw(E_ERR_READING_FONT);
   }
   Need(pos, size);
   m_FDSelect.assign(m_Data + pos, m_Data + pos + size);
@@ -563,6 +607,11 @@ const TCFFFontDict& CCFF::FontDictOf(std::uint16_t glyph) const {
   return m_FDs[fd];
 }
 
+std::uint16_t CCFF::UnitsPerEmOf(const TCFFFontDict& dict) const noexcept {
+  const TCFFFontDict& scaling = &dict != &m_Top && dict.IsIdentityMatrix() ? m_Top : dict;
+  return scaling.UnitsPerEm ? scaling.UnitsPerEm : 1000;
+}
+
 CType2CharString& CCFF::Interpreter(const TCFFFontDict& dict) {
   // Type 1 charstrings in CFF are read but give no glyphs.
   if (dict.CharstringType != 2) Throw(E_CFF_NOT_IMPLEMENTED);
@@ -575,26 +624,29 @@ std::int32_t CCFF::GetGlyphWidth(std::uint16_t glyph) {
   const TCFFFontDict& dict = FontDictOf(glyph);
   const std::uint8_t *s, *e;
   ElementRange(m_CharStrings, glyph, s, e);
-  return Interpreter(dict).GetGlyphWidth(s, e, dict) * 1000 / m_UnitsPerEm;
+  return Interpreter(dict).GetGlyphWidth(s, e, dict) * 1000 / UnitsPerEmOf(dict);
 }
 
 std::uint32_t CCFF::GetUnicode(const char* name) {
   if (!name || !*name) return 0;
-  auto glyphNamed = [&](const char* text) -> std::uint32_t {
-    if (IsCIDKeyed()) return 0;
-    for (std::uint32_t g = 1; g < m_Charset.size(); ++g)
-      if (GetString(m_Charset[g]) == text) return g;
-    return 0;
+  // The glyph of that name (.notdef, glyph 0, included); -1 when none.
+  auto glyphNamed = [&](const char* text) -> std::int32_t {
+    if (IsCIDKeyed()) return -1;
+    for (std::uint32_t g = 0; g < m_Charset.size(); ++g)
+      if (GetString(m_Charset[g]) == text) return static_cast<std::int32_t>(g);
+    return -1;
   };
   // A font with its own encoding answers with its glyph index.
-  if (m_BuiltInEncoding) return glyphNamed(name);
+  if (m_BuiltInEncoding) return static_cast<std::uint32_t>(std::max(glyphNamed(name), 0));
   const bool suffixed = std::strpbrk(name + 1, "._") != nullptr;
   if (suffixed) {
-    if (const std::uint32_t g = glyphNamed(name)) return (g | 0xF000u) & 0xFFFF;
+    const std::int32_t g = glyphNamed(name);
+    if (g >= 0) return (static_cast<std::uint32_t>(g) | 0xF000u) & 0xFFFF;
     return GlyphNameToUnicode(name);
   }
   if (const std::uint32_t u = GlyphNameToUnicodeExact(name)) return u;
-  if (const std::uint32_t g = glyphNamed(name)) return (g | 0xF000u) & 0xFFFF;
+  const std::int32_t g = glyphNamed(name);
+  if (g >= 0) return (static_cast<std::uint32_t>(g) | 0xF000u) & 0xFFFF;
   return 0;
 }
 
@@ -609,7 +661,26 @@ std::int32_t CCFF::LoadGlyphOutline(std::uint16_t glyph, IGlyphOutlineSink& sink
   const TCFFFontDict& dict = FontDictOf(glyph);
   const std::uint8_t *s, *e;
   ElementRange(m_CharStrings, glyph, s, e);
-  return Interpreter(dict).BuildOutline(s, e, dict, sink);
+  const std::uint16_t units = UnitsPerEmOf(dict);
+  if (units == m_UnitsPerEm) return Interpreter(dict).BuildOutline(s, e, dict, sink);
+  // A font dict of other units per em than the font's: its outline and
+  // advance are brought to the font's units.
+  struct ScaledSink : IGlyphOutlineSink {
+    IGlyphOutlineSink& To;
+    double Scale;
+    ScaledSink(IGlyphOutlineSink& to, double scale) : To(to), Scale(scale) {}
+    void MoveTo(double x, double y) override { To.MoveTo(x * Scale, y * Scale); }
+    void LineTo(double x, double y) override { To.LineTo(x * Scale, y * Scale); }
+    void QuadTo(double cx, double cy, double x, double y) override {
+      To.QuadTo(cx * Scale, cy * Scale, x * Scale, y * Scale);
+    }
+    void CubicTo(double ax, double ay, double bx, double by, double x, double y) override {
+      To.CubicTo(ax * Scale, ay * Scale, bx * Scale, by * Scale, x * Scale, y * Scale);
+    }
+    void Close() override { To.Close(); }
+  } scaled(sink, static_cast<double>(m_UnitsPerEm) / units);
+  const std::int32_t advance = Interpreter(dict).BuildOutline(s, e, dict, scaled);
+  return static_cast<std::int32_t>(std::lround(advance * scaled.Scale));
 }
 
 std::string CCFF::GetString(std::uint16_t sid) const {

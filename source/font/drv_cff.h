@@ -74,6 +74,15 @@ struct TCFFFontDict {
   std::int32_t FontBBox[4]{0, 0, 0, 0};
   double FontMatrix[6]{0.001, 0, 0, 0.001, 0, 0};
   bool HasFontMatrix{false};
+  // The matrix times 1000 in 16.16, as units per em are derived from it;
+  // a matrix whose scale passes 1.0 is brought back to em units first.
+  std::int64_t Matrix1000[6]{65536, 0, 0, 65536, 0, 0};
+  bool MatrixRescaled{false};
+  std::uint16_t UnitsPerEm{1000};
+  bool IsIdentityMatrix() const noexcept {
+    return Matrix1000[0] == 65536 && Matrix1000[1] == 0 && Matrix1000[2] == 0 && Matrix1000[3] == 65536 &&
+           Matrix1000[4] == 0 && Matrix1000[5] == 0;
+  }
   std::int32_t ItalicAngle{0};
   bool FixedPitch{false};
   std::int32_t UnderlinePosition{-100};
@@ -195,6 +204,9 @@ class CCFF : public IRasterFont, public ICFFProgram {
   void ElementRange(const TCFFIndex& index, std::uint32_t element, const std::uint8_t*& start,
                     const std::uint8_t*& end) const;
   const TCFFFontDict& FontDictOf(std::uint16_t glyph) const;
+  // Units per em a glyph's program is drawn in: those of its font dict,
+  // or of the top DICT when the font dict's matrix is the identity.
+  std::uint16_t UnitsPerEmOf(const TCFFFontDict& dict) const noexcept;
 
  private:
   void ReadIndex(std::uint32_t pos, TCFFIndex& index, bool required, std::uint32_t* endPos);

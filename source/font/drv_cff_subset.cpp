@@ -5,6 +5,8 @@
 // Type 0 fonts).
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 
 #include "font/drv_cff.h"
@@ -46,13 +48,6 @@ void PutInt(Bytes& b, std::int32_t v) {
     b.push_back(29);
     for (int s = 24; s >= 0; s -= 8) b.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> s));
   }
-}
-
-// Offsets use the five-byte form, so that a DICT's size does not depend on
-// the offsets it holds and the layout needs one pass.
-void PutOffset(Bytes& b, std::uint32_t v) {
-  b.push_back(29);
-  for (int s = 24; s >= 0; s -= 8) b.push_back(static_cast<std::uint8_t>(v >> s));
 }
 
 void PutRaw(Bytes& b, const TCFFDictEntry& e) {
@@ -112,10 +107,12 @@ bool StringIDOperand(const TCFFDictEntry& e, std::uint16_t& sid) {
 // Operators the writer sets itself, or leaves out of a subset.
 bool IsDroppedTopOperator(std::uint16_t op) {
   switch (op) {
-    case 13: case 14:                              // UniqueID, XUID: a subset is another font
+    // UniqueID, XUID and UIDBase name the complete font to the caches of
+    // PostScript interpreters: a subset under the same identity could be
+    // drawn with the glyphs of the whole font or of another subset.
+    case 13: case 14: case 256 + 35:
     case 15: case 16: case 17: case 18:            // offsets
-    case 256 + 30: case 256 + 31: case 256 + 32:   // ROS and CID font data
-    case 256 + 33: case 256 + 34: case 256 + 35:
+    case 256 + 30: case 256 + 34:                  // ROS and CIDCount: set for the subset
     case 256 + 36: case 256 + 37:
       return true;
     default:
@@ -123,9 +120,21 @@ bool IsDroppedTopOperator(std::uint16_t op) {
   }
 }
 
-bool IsIdentityMatrix(const TCFFFontDict& d) {
-  return !d.HasFontMatrix || (d.FontMatrix[0] == 0.001 && d.FontMatrix[1] == 0 && d.FontMatrix[2] == 0 &&
-                              d.FontMatrix[3] == 0.001 && d.FontMatrix[4] == 0 && d.FontMatrix[5] == 0);
+// CIDFontVersion, CIDFontRevision, CIDFontType: kept when not 0.
+bool IsCIDFontNumber(std::uint16_t op) { return op == 256 + 31 || op == 256 + 32 || op == 256 + 33; }
+
+// A real DICT operand: the value with nine decimals, its digits packed in
+// nibbles (0xA the point, 0xE the minus sign, 0xF the end).
+void PutReal(Bytes& b, double v) {
+  char text[64];
+  std::snprintf(text, sizeof(text), "%.9f", std::fabs(v));
+  std::vector<std::uint8_t> nibbles;
+  if (v < 0 && std::strtod(text, nullptr) != 0) nibbles.push_back(0xE);
+  for (const char* c = text; *c; ++c) nibbles.push_back(*c == '.' ? 0xA : static_cast<std::uint8_t>(*c - '0'));
+  nibbles.push_back(0xF);
+  if (nibbles.size() % 2) nibbles.push_back(0xF);
+  b.push_back(30);
+  for (std::size_t i = 0; i < nibbles.size(); i += 2) b.push_back(static_cast<std::uint8_t>(nibbles[i] << 4 | nibbles[i + 1]));
 }
 
 } // namespace
@@ -136,7 +145,9 @@ std::int32_t CCFF::GetSubsetIndex(std::uint16_t glyph) const noexcept {
 
 std::int32_t CCFF::SubsetWidth(std::uint32_t index) const noexcept {
   if (index >= m_Subset.size()) return 0;
-  return m_Subset[index].Width * 1000 / (m_UnitsPerEm ? m_UnitsPerEm : 1000);
+  const TCFFSubsetGlyph& rec = m_Subset[index];
+  const TCFFFontDict& dict = IsCIDKeyed() && rec.FD < m_FDs.size() ? m_FDs[rec.FD] : m_Top;
+  return rec.Width * 1000 / UnitsPerEmOf(dict);
 }
 
 std::uint16_t CCFF::SubsetSourceGlyph(std::uint32_t index) const noexcept {
@@ -218,67 +229,59 @@ void CCFF::WriteSubset(const char* fontName, bool cidOutput, std::uint8_t flags)
     AddGlyph(notdef, 0, true);
   }
 
-  // Glyph order of the output: subset order (.notdef is always first).
+  // Glyph order of the output. A name-keyed source is written in the order
+  // of its string IDs, unless its glyphs become CIDs by their subset index;
+  // the subset indices handed out stay as they are.
   std::vector<std::uint32_t> order;
   order.reserve(m_Subset.size());
   for (std::uint32_t i = 0; i < m_Subset.size(); ++i) order.push_back(i);
+  if (!cidSource && (keepCodes || !cidOutput))
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return m_Subset[a].SID < m_Subset[b].SID; });
   const std::uint32_t n = static_cast<std::uint32_t>(order.size());
 
-  // Strings of the subset, numbered in order of first use.
+  // Strings of the subset: a source string gets the next subset string ID
+  // when first used (glyph names in glyph order, then the DICTs' strings);
+  // standard strings keep their IDs.
   std::vector<std::string> strings;
-  std::map<std::string, std::uint16_t> stringSIDs;
-  auto sidOfText = [&](const std::string& text) -> std::uint16_t {
-    for (std::uint32_t s = 0; s < kStandardStringCount; ++s)
-      if (text == StandardString(s)) return static_cast<std::uint16_t>(s);
-    auto it = stringSIDs.find(text);
-    if (it != stringSIDs.end()) return it->second;
+  std::map<std::uint16_t, std::uint16_t> subsetSID;
+  auto addString = [&](const std::string& text) -> std::uint16_t {
     if (strings.size() >= 65535 - kStandardStringCount) Throw(E_ERR_READING_FONT);
-    const std::uint16_t sid = static_cast<std::uint16_t>(kStandardStringCount + strings.size());
     strings.push_back(text);
-    stringSIDs.emplace(text, sid);
-    return sid;
+    return static_cast<std::uint16_t>(kStandardStringCount + strings.size() - 1);
   };
   auto remap = [&](std::uint16_t sid) -> std::uint16_t {
-    if (sid < kStandardStringCount) return sid;
-    return sidOfText(GetString(sid));
+    if (sid < kStandardStringCount || sid == 0xFFFF) return sid;
+    auto it = subsetSID.find(sid);
+    if (it != subsetSID.end()) return it->second;
+    const std::uint16_t to = addString(GetString(sid));
+    subsetSID.emplace(sid, to);
+    return to;
+  };
+  std::vector<std::uint16_t> glyphSIDs(n, 0);
+  if (!cidOutput)
+    for (std::uint32_t i = 1; i < n; ++i) glyphSIDs[i] = remap(m_Subset[order[i]].SID);
+  // A CID-keyed output names its collection Adobe-Identity-0.
+  std::uint16_t registrySID = 0xFFFF, orderingSID = 0xFFFF;
+  if (cidOutput) {
+    registrySID = addString("Adobe");
+    orderingSID = addString("Identity");
+  }
+  // String operators in the order their strings are numbered.
+  static const std::uint16_t kStringOps[] = {256 + 0, 0, 1, 2, 3, 4, 256 + 21, 256 + 38};
+  auto remapDict = [&](const TCFFFontDict& d, std::map<std::size_t, std::uint16_t>& sids) {
+    for (std::uint16_t op : kStringOps)
+      for (std::size_t k = 0; k < d.Entries.size(); ++k) {
+        const TCFFDictEntry& e = d.Entries[k];
+        std::uint16_t sid = 0;
+        if (e.Op == op && !e.Values.empty() && StringIDOperand(e, sid)) sids[k] = remap(sid);
+      }
   };
 
-  // Charset and encoding.
-  Bytes charset, encoding, fdSelect;
-  if (!cidOutput) {
-    charset.push_back(0);
-    for (std::uint32_t i = 1; i < n; ++i) {
-      const std::uint16_t sid = remap(m_Subset[order[i]].SID);
-      charset.push_back(static_cast<std::uint8_t>(sid >> 8));
-      charset.push_back(static_cast<std::uint8_t>(sid));
-    }
-    // Codes of the callers as the program's own encoding (format 0).
-    encoding.push_back(0);
-    std::vector<std::uint8_t> codes;
-    for (std::uint32_t i = 1; i < n && codes.size() < 255; ++i)
-      codes.push_back(static_cast<std::uint8_t>(m_Subset[order[i]].Code));
-    encoding.push_back(static_cast<std::uint8_t>(codes.size()));
-    encoding.insert(encoding.end(), codes.begin(), codes.end());
-  } else if (keepCodes) {
-    charset.push_back(0);
-    for (std::uint32_t i = 1; i < n; ++i) {
-      charset.push_back(static_cast<std::uint8_t>(m_Subset[order[i]].Code >> 8));
-      charset.push_back(static_cast<std::uint8_t>(m_Subset[order[i]].Code));
-    }
-  } else if (n >= 2) {
-    const std::uint32_t left = n - 2;
-    charset = {2, 0, 1, static_cast<std::uint8_t>(left >> 8), static_cast<std::uint8_t>(left)};
-  } else {
-    charset.push_back(0);
-  }
-  std::uint32_t cidCount = n;
-  if (cidOutput && keepCodes)
-    for (std::uint32_t i = 1; i < n; ++i)
-      if (m_Subset[order[i]].Code + 1u > cidCount) cidCount = m_Subset[order[i]].Code + 1u;
-
-  // Font DICTs of the output with their Private DICTs.
+  // Used font dicts in FD order, each with the glyphs that use it.
   struct FDOut {
     const TCFFFontDict* Source;
+    std::map<std::size_t, std::uint16_t> SIDs;  // entry → subset string ID
     Bytes Body;     // without the Private entry
     Bytes Private;
   };
@@ -290,40 +293,139 @@ void CCFF::WriteSubset(const char* fontName, bool cidOutput, std::uint8_t flags)
       if (e.Op != 19) PutRaw(b, e);
     return b;
   };
-  const bool moveMatrix = cidOutput && !cidSource && !IsIdentityMatrix(m_Top);
-  if (cidOutput) {
-    if (cidSource) {
-      std::map<std::uint8_t, std::uint8_t> outIndex;
-      for (std::uint32_t i = 0; i < n; ++i) {
-        const std::uint8_t fd = m_Subset[order[i]].FD;
-        if (fd >= m_FDs.size()) Throw(E_ERR_READING_FONT);
-        auto it = outIndex.find(fd);
-        if (it == outIndex.end()) {
-          it = outIndex.emplace(fd, static_cast<std::uint8_t>(fds.size())).first;
-          FDOut out{&m_FDs[fd], {}, privateBody(m_FDs[fd])};
-          for (const TCFFDictEntry& e : m_FDs[fd].Entries) {
-            if (e.Op == 18 || IsDroppedTopOperator(e.Op)) continue;
-            if (IsSIDOperator(e.Op) && !e.Values.empty()) {
-              std::uint16_t sid = 0;
-              if (!StringIDOperand(e, sid)) continue;
-              PutInt(out.Body, remap(sid));
-              PutOp(out.Body, e.Op);
-            } else {
-              PutRaw(out.Body, e);
-            }
-          }
-          fds.push_back(std::move(out));
+  std::map<std::size_t, std::uint16_t> topSIDs;
+  remapDict(m_Top, topSIDs);
+  if (cidSource) {
+    std::vector<std::int32_t> outIndex(m_FDs.size(), -1);
+    for (std::uint32_t i = 0; i < n; ++i) {
+      const std::uint8_t fd = m_Subset[order[i]].FD;
+      if (fd >= m_FDs.size()) Throw(E_ERR_READING_FONT);
+      outIndex[fd] = 0;
+    }
+    for (std::size_t fd = 0; fd < m_FDs.size(); ++fd) {
+      if (outIndex[fd] < 0) continue;
+      outIndex[fd] = static_cast<std::int32_t>(fds.size());
+      fds.push_back(FDOut{&m_FDs[fd], {}, {}, privateBody(m_FDs[fd])});
+    }
+    for (std::uint32_t i = 0; i < n; ++i) fdOfGlyph[i] = static_cast<std::uint8_t>(outIndex[m_Subset[order[i]].FD]);
+    for (FDOut& fd : fds) remapDict(*fd.Source, fd.SIDs);
+  } else if (cidOutput) {
+    fds.push_back(FDOut{&m_Top, {}, {}, privateBody(m_Top)});
+  }
+  // A font dict body: its entries but the offsets and those the writer
+  // sets, strings renumbered, an identity matrix left out.
+  auto dictBody = [&](const TCFFFontDict& d, const std::map<std::size_t, std::uint16_t>& sids, Bytes& b,
+                      bool withMatrix) {
+    for (std::size_t k = 0; k < d.Entries.size(); ++k) {
+      const TCFFDictEntry& e = d.Entries[k];
+      if (e.Op == 18 || IsDroppedTopOperator(e.Op)) continue;
+      if (e.Op == 256 + 7) {
+        if (!withMatrix || d.IsIdentityMatrix()) continue;
+        if (d.MatrixRescaled) {
+          for (int i = 0; i < 6; ++i) PutReal(b, d.FontMatrix[i]);
+          PutOp(b, e.Op);
+          continue;
         }
-        fdOfGlyph[i] = it->second;
+      }
+      if (IsCIDFontNumber(e.Op) && (!cidSource || e.Values.empty() || e.Values.back() == 0)) continue;
+      if (IsSIDOperator(e.Op) && !e.Values.empty()) {
+        auto it = sids.find(k);
+        if (it == sids.end()) continue;
+        PutInt(b, it->second);
+        PutOp(b, e.Op);
+      } else {
+        PutRaw(b, e);
+      }
+    }
+  };
+  // A name-keyed source written CID-keyed draws with its matrix from its
+  // one font dict.
+  const bool moveMatrix = cidOutput && !cidSource && !m_Top.IsIdentityMatrix();
+  for (FDOut& fd : fds) {
+    if (fd.Source == &m_Top) {
+      // The top DICT's own matrix, exactly as read unless it was rescaled.
+      if (moveMatrix) {
+        auto kept = std::find_if(m_Top.Entries.rbegin(), m_Top.Entries.rend(),
+                                 [](const TCFFDictEntry& e) { return e.Op == 256 + 7; });
+        if (kept != m_Top.Entries.rend() && !m_Top.MatrixRescaled) {
+          PutRaw(fd.Body, *kept);
+        } else {
+          for (int i = 0; i < 6; ++i) PutReal(fd.Body, m_Top.FontMatrix[i]);
+          PutOp(fd.Body, 256 + 7);
+        }
       }
     } else {
-      FDOut out{&m_Top, {}, privateBody(m_Top)};
-      for (const TCFFDictEntry& e : m_Top.Entries)
-        if (e.Op == 256 + 7 && moveMatrix) PutRaw(out.Body, e);
-      fds.push_back(std::move(out));
+      dictBody(*fd.Source, fd.SIDs, fd.Body, true);
     }
-    if (fds.size() == 1) {
-      fdSelect = {3, 0, 1, 0, 0, 0, static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n)};
+  }
+
+  // Charset, encoding, FDSelect.
+  Bytes charset, encoding, fdSelect;
+  std::uint32_t cidBound = cidSource ? static_cast<std::uint32_t>(m_CIDToGlyph.size()) : 0;
+  const std::uint32_t d = n < 2 ? 0 : n - 2;
+  if (cidOutput) {
+    if (keepCodes) {
+      charset.push_back(0);
+      cidBound = 0;
+      for (std::uint32_t i = 1; i < n; ++i) {
+        const std::uint16_t code = m_Subset[order[i]].Code;
+        charset.push_back(static_cast<std::uint8_t>(code >> 8));
+        charset.push_back(static_cast<std::uint8_t>(code));
+        cidBound = std::max<std::uint32_t>(cidBound, code + 1u);
+      }
+    } else if (d >= 256) {
+      charset = {2, 0, 1, static_cast<std::uint8_t>(d >> 8), static_cast<std::uint8_t>(d)};
+    } else {
+      charset = {1, 0, 1, static_cast<std::uint8_t>(d)};
+    }
+  } else {
+    // Format 0 unless runs of consecutive string IDs are shorter.
+    Bytes runs{1};
+    for (std::uint32_t i = 1; i < n;) {
+      std::uint32_t k = i + 1;
+      while (k < n && k - i < 256 && glyphSIDs[k] == glyphSIDs[k - 1] + 1u) ++k;
+      runs.insert(runs.end(), {static_cast<std::uint8_t>(glyphSIDs[i] >> 8), static_cast<std::uint8_t>(glyphSIDs[i]),
+                               static_cast<std::uint8_t>(k - i - 1)});
+      i = k;
+    }
+    if (runs.size() < 1 + 2 * static_cast<std::size_t>(n - 1)) {
+      charset = std::move(runs);
+    } else {
+      charset.push_back(0);
+      for (std::uint32_t i = 1; i < n; ++i) {
+        charset.push_back(static_cast<std::uint8_t>(glyphSIDs[i] >> 8));
+        charset.push_back(static_cast<std::uint8_t>(glyphSIDs[i]));
+      }
+    }
+    // A built-in encoding gives the callers' codes when they are to be
+    // kept and are not the glyph positions; else it maps code 1 only and
+    // the PDF font's own encoding names the glyphs.
+    if (m_BuiltInEncoding) {
+      bool ownCodes = false;
+      for (std::uint32_t i = 1; i < n && keepCodes; ++i)
+        if (m_Subset[order[i]].Code != order[i]) ownCodes = true;
+      if (ownCodes) {
+        // A format 0 encoding holds at most 255 codes.
+        const std::uint32_t codes = std::min<std::uint32_t>(n - 1, 255);
+        encoding = {0, static_cast<std::uint8_t>(codes)};
+        for (std::uint32_t i = 1; i <= codes; ++i) encoding.push_back(static_cast<std::uint8_t>(m_Subset[order[i]].Code));
+      } else {
+        encoding = {1, 1, 1, 0};
+      }
+    }
+  }
+  if (cidOutput) {
+    // Runs of consecutive glyphs of each font dict: a single font dict
+    // used in few runs is written as ranges, else one byte per glyph.
+    std::uint32_t runs = 0;
+    for (std::uint32_t i = 0; i < n; ++i)
+      if (i == 0 || fdOfGlyph[i] != fdOfGlyph[i - 1]) ++runs;
+    if (fds.size() == 1 && runs <= n / 4) {
+      fdSelect = {3, static_cast<std::uint8_t>(runs >> 8), static_cast<std::uint8_t>(runs)};
+      for (std::uint32_t i = 0; i < n; ++i)
+        if (i == 0 || fdOfGlyph[i] != fdOfGlyph[i - 1])
+          fdSelect.insert(fdSelect.end(), {static_cast<std::uint8_t>(i >> 8), static_cast<std::uint8_t>(i), fdOfGlyph[i]});
+      fdSelect.insert(fdSelect.end(), {static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n)});
     } else {
       fdSelect.push_back(0);
       fdSelect.insert(fdSelect.end(), fdOfGlyph.begin(), fdOfGlyph.end());
@@ -334,32 +436,24 @@ void CCFF::WriteSubset(const char* fontName, bool cidOutput, std::uint8_t flags)
   // Top DICT without its offsets.
   Bytes top;
   if (cidOutput) {
-    PutInt(top, sidOfText("Adobe"));
-    PutInt(top, sidOfText("Identity"));
+    PutInt(top, registrySID);
+    PutInt(top, orderingSID);
     PutInt(top, 0);
     PutOp(top, 256 + 30);
   }
-  for (const TCFFDictEntry& e : m_Top.Entries) {
-    if (IsDroppedTopOperator(e.Op)) continue;
-    if (e.Op == 256 + 7 && moveMatrix) {
-      for (int k = 0; k < 4; ++k) PutInt(top, k == 0 || k == 3 ? 1 : 0);
-      PutInt(top, 0);
-      PutInt(top, 0);
-      PutOp(top, e.Op);
-      continue;
-    }
-    if (IsSIDOperator(e.Op) && !e.Values.empty()) {
-      std::uint16_t sid = 0;
-      if (!StringIDOperand(e, sid)) continue;
-      PutInt(top, remap(sid));
-      PutOp(top, e.Op);
-    } else {
-      PutRaw(top, e);
-    }
+  dictBody(m_Top, topSIDs, top, !moveMatrix);
+  if (moveMatrix) {
+    // The top matrix [1 0 0 1 0 0] leaves the scaling to the font dict.
+    for (int k = 0; k < 6; ++k) PutInt(top, k == 0 || k == 3 ? 1 : 0);
+    PutOp(top, 256 + 7);
   }
   if (cidOutput) {
+    // The CIDs written are never past the count given.
+    const std::uint32_t cidCount = std::max(cidBound ? cidBound : n, keepCodes ? cidBound : n);
     PutInt(top, static_cast<std::int32_t>(cidCount));
     PutOp(top, 256 + 34);
+  } else {
+    PutInt(top, static_cast<std::int32_t>(topPrivate.size()));
   }
   // Name and String INDEX contents.
   std::string name = fontName && *fontName ? fontName : m_FontName;
@@ -367,7 +461,7 @@ void CCFF::WriteSubset(const char* fontName, bool cidOutput, std::uint8_t flags)
   const Bytes nameBytes(name.begin(), name.end());
   std::vector<Bytes> stringBytes;
   stringBytes.reserve(strings.size());
-  for (const std::string& s : strings) stringBytes.emplace_back(s.begin(), s.end());
+  for (const std::string& str : strings) stringBytes.emplace_back(str.begin(), str.end());
   std::vector<const Bytes*> stringItems;
   for (const Bytes& b : stringBytes) stringItems.push_back(&b);
   std::vector<Bytes> programs(n);
@@ -377,77 +471,87 @@ void CCFF::WriteSubset(const char* fontName, bool cidOutput, std::uint8_t flags)
     programs[i].assign(m_Programs.begin() + g.Offset, m_Programs.begin() + g.Offset + g.Size);
     programItems.push_back(&programs[i]);
   }
+  const std::vector<const Bytes*> nameItems{&nameBytes};
 
-  // FD DICTs with their (fixed-size) Private entries.
+  // Layout: the offsets are written in their shortest form, so the DICTs
+  // holding them change size with them; the layout is repeated until no
+  // offset changes. Offsets only grow from pass to pass, so it settles.
+  Bytes topFinal;
   std::vector<Bytes> fdBodies(fds.size());
   std::vector<const Bytes*> fdItems;
-  for (std::size_t i = 0; i < fds.size(); ++i) {
-    fdBodies[i] = fds[i].Body;
-    PutOffset(fdBodies[i], static_cast<std::uint32_t>(fds[i].Private.size()));
-    PutOffset(fdBodies[i], 0);  // placeholder of the same size
-    PutOp(fdBodies[i], 18);
-    fdItems.push_back(&fdBodies[i]);
-  }
-
-  // Layout.
-  Bytes topFinal = top;
-  if (!cidOutput) PutOffset(topFinal, static_cast<std::uint32_t>(topPrivate.size()));
-  const std::size_t topFixed = topFinal.size();
-  const std::uint32_t entryBytes = cidOutput ? (5 + 1) + (5 + 2) + (5 + 2) + (5 + 1) : (5 + 1) + (5 + 1) + (5 + 1) + (5 + 1);
-  Bytes topProbe(topFixed + entryBytes);
-  const std::vector<const Bytes*> topItemsProbe{&topProbe};
-  const std::vector<const Bytes*> nameItems{&nameBytes};
-  std::uint64_t o = 4 + IndexSize(nameItems) + IndexSize(topItemsProbe) + IndexSize(stringItems) + 2;
-  const std::uint64_t charsetPos = o;
-  o += charset.size();
-  const std::uint64_t encodingPos = o;
-  o += cidOutput ? fdSelect.size() : encoding.size();
-  const std::uint64_t charStringsPos = o;
-  o += IndexSize(programItems);
-  std::uint64_t fdArrayPos = 0, privatePos = 0;
-  std::vector<std::uint64_t> fdPrivatePos(fds.size());
-  if (cidOutput) {
-    fdArrayPos = o;
-    o += IndexSize(fdItems);
-    for (std::size_t i = 0; i < fds.size(); ++i) {
-      fdPrivatePos[i] = o;
-      o += fds[i].Private.size();
+  for (const Bytes& b : fdBodies) fdItems.push_back(&b);
+  std::uint64_t o = 0, charsetPos = 0, encodingPos = 0, charStringsPos = 0, fdArrayPos = 0, privatePos = 0;
+  std::vector<std::uint64_t> fdPrivatePos(fds.size(), 0);
+  const std::uint64_t encodingValue = m_Top.Encoding <= 1 ? m_Top.Encoding : 0;
+  for (int pass = 0;; ++pass) {
+    if (pass == 16) Throw(DOCDRV::E_UNKNOWN_ERROR);
+    // The DICTs with the offsets of the previous pass.
+    topFinal = top;
+    if (!cidOutput) {
+      PutInt(topFinal, static_cast<std::int32_t>(privatePos));
+      PutOp(topFinal, 18);
     }
-  } else {
-    privatePos = o;
-    o += topPrivate.size();
-  }
-  if (o > 0x7FFFFFFF) Throw(DOCDRV::E_OUT_OF_MEMORY);
-
-  if (!cidOutput) {
-    PutOffset(topFinal, static_cast<std::uint32_t>(privatePos));
-    PutOp(topFinal, 18);
-  }
-  PutOffset(topFinal, static_cast<std::uint32_t>(charsetPos));
-  PutOp(topFinal, 15);
-  if (cidOutput) {
-    PutOffset(topFinal, static_cast<std::uint32_t>(encodingPos));
-    PutOp(topFinal, 256 + 37);
-    PutOffset(topFinal, static_cast<std::uint32_t>(fdArrayPos));
-    PutOp(topFinal, 256 + 36);
-  } else {
-    PutOffset(topFinal, static_cast<std::uint32_t>(encodingPos));
-    PutOp(topFinal, 16);
-  }
-  PutOffset(topFinal, static_cast<std::uint32_t>(charStringsPos));
-  PutOp(topFinal, 17);
-  if (topFinal.size() != topProbe.size()) Throw(DOCDRV::E_UNKNOWN_ERROR);
-  for (std::size_t i = 0; i < fds.size(); ++i) {
-    Bytes& b = fdBodies[i];
-    // Rewrite the placeholder offset (the five bytes before operator 18).
-    const std::uint32_t v = fds[i].Private.empty() ? 0 : static_cast<std::uint32_t>(fdPrivatePos[i]);
-    const std::size_t at = b.size() - 1 - 4;
-    for (int k = 0; k < 4; ++k) b[at + k] = static_cast<std::uint8_t>(v >> (24 - 8 * k));
+    PutInt(topFinal, static_cast<std::int32_t>(charsetPos));
+    PutOp(topFinal, 15);
+    if (cidOutput) {
+      PutInt(topFinal, static_cast<std::int32_t>(encodingPos));
+      PutOp(topFinal, 256 + 37);
+      PutInt(topFinal, static_cast<std::int32_t>(fdArrayPos));
+      PutOp(topFinal, 256 + 36);
+    } else {
+      PutInt(topFinal, static_cast<std::int32_t>(encoding.empty() ? encodingValue : encodingPos));
+      PutOp(topFinal, 16);
+    }
+    PutInt(topFinal, static_cast<std::int32_t>(charStringsPos));
+    PutOp(topFinal, 17);
+    for (std::size_t i = 0; i < fds.size(); ++i) {
+      // Every font dict names a Private DICT (of size 0 when it has none):
+      // readers take the glyph widths' defaults from it.
+      fdBodies[i] = fds[i].Body;
+      PutInt(fdBodies[i], static_cast<std::int32_t>(fds[i].Private.size()));
+      PutInt(fdBodies[i], static_cast<std::int32_t>(fdPrivatePos[i]));
+      PutOp(fdBodies[i], 18);
+    }
+    // Where everything lands with DICTs of these sizes.
+    const std::vector<const Bytes*> topItems{&topFinal};
+    std::uint64_t at = 4 + IndexSize(nameItems) + IndexSize(topItems) + IndexSize(stringItems) + 2;
+    const std::uint64_t newCharset = at;
+    at += charset.size();
+    const std::uint64_t newEncoding = cidOutput || !encoding.empty() ? at : 0;
+    at += cidOutput ? fdSelect.size() : encoding.size();
+    const std::uint64_t newCharStrings = at;
+    at += IndexSize(programItems);
+    std::uint64_t newFDArray = 0, newPrivate = 0;
+    std::vector<std::uint64_t> newFDPrivate(fds.size(), 0);
+    if (cidOutput) {
+      newFDArray = at;
+      at += IndexSize(fdItems);
+      for (std::size_t i = 0; i < fds.size(); ++i) {
+        newFDPrivate[i] = fds[i].Private.empty() ? 0 : at;
+        at += fds[i].Private.size();
+      }
+    } else {
+      newPrivate = at;
+      at += topPrivate.size();
+    }
+    if (at > 0x7FFFFFFF) Throw(DOCDRV::E_OUT_OF_MEMORY);
+    const bool settled = newCharset == charsetPos && newEncoding == encodingPos && newCharStrings == charStringsPos &&
+                         newFDArray == fdArrayPos && newPrivate == privatePos && newFDPrivate == fdPrivatePos &&
+                         at == o;
+    charsetPos = newCharset;
+    encodingPos = newEncoding;
+    charStringsPos = newCharStrings;
+    fdArrayPos = newFDArray;
+    privatePos = newPrivate;
+    fdPrivatePos = newFDPrivate;
+    o = at;
+    if (settled) break;
   }
 
   CFontOutput& out = *m_Output;
   out.Reset();
-  const std::uint8_t header[4] = {m_Major, m_Minor, 4, OffSizeFor(o)};
+  // The header's offSize: the bytes an offset into the whole output takes.
+  const std::uint8_t header[4] = {m_Major, m_Minor, 4, OffSizeFor(o + 1)};
   out.Write(header, 4);
   WriteIndex(out, nameItems);
   const std::vector<const Bytes*> topItems{&topFinal};

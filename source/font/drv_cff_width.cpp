@@ -87,7 +87,7 @@ bool CCFF::SetGlyphWidth(std::uint32_t index, std::int32_t width) {
   TCFFSubsetGlyph& rec = m_Subset[index];
   if (static_cast<std::uint64_t>(rec.Offset) + rec.Size > m_Programs.size()) Throw(E_ERR_READING_FONT);
   const TCFFFontDict& dict = FontDictOf(rec.Glyph);
-  const std::int16_t g = CFFWidthInUnits(width, m_UnitsPerEm);
+  const std::int16_t g = CFFWidthInUnits(width, UnitsPerEmOf(dict));
   const std::int32_t widthEnd = CFFWidthOperandEnd(m_Programs.data() + rec.Offset, rec.Size);
   if (widthEnd < 0) return false;
   std::vector<std::uint8_t> copy;

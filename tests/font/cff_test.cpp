@@ -216,18 +216,24 @@ TEST_P(CFFSubsets, ReadBackWithFontTools) {
     for (const std::string& n : names)
       if (f.cff->GlyphName(g) == n) gids.push_back(g);
   ASSERT_EQ(gids.size(), names.size());
-  // In the order of names.
-  std::string args;
+  // Added in the order of names.
   for (const std::string& n : names) {
     for (std::uint16_t g : gids) {
       if (f.cff->GlyphName(g) != n) continue;
       std::uint16_t v = g;
       f.cff->AddGlyph(v, static_cast<std::uint16_t>(n[0]), false);
       EXPECT_EQ(f.cff->GetSubsetIndex(g), v);
-      args += " " + n;
     }
   }
   EXPECT_EQ(f.cff->SubsetGlyphs().size(), names.size() + 1);  // .notdef first
+  // Written in that order as CIDs; name-keyed in the order of the names'
+  // string IDs.
+  std::vector<TCFFSubsetGlyph> written = f.cff->SubsetGlyphs();
+  if (!c.cid)
+    std::stable_sort(written.begin(), written.end(),
+                     [](const TCFFSubsetGlyph& a, const TCFFSubsetGlyph& b) { return a.SID < b.SID; });
+  std::string args;
+  for (std::size_t i = 1; i < written.size(); ++i) args += " " + f.cff->GlyphName(written[i].Glyph);
   f.cff->WriteSubset("ABCDEF+Test", c.cid, 0);
   ASSERT_EQ(f.output.Error(), 0);
   const std::string path =
@@ -261,7 +267,7 @@ TEST_P(CFFSubsets, ReadBackWithFontTools) {
   EXPECT_EQ(copy.FontName(), "Test");  // the subset tag is not part of the name
   ASSERT_EQ(copy.GlyphCount(), f.cff->SubsetGlyphs().size());
   for (std::uint16_t i = 0; i < copy.GlyphCount(); ++i) {
-    const std::uint16_t source = f.cff->SubsetGlyphs()[i].Glyph;
+    const std::uint16_t source = written[i].Glyph;
     if (c.cid) EXPECT_EQ(copy.CIDToGID(i), i);
     else EXPECT_EQ(copy.GlyphName(i), f.cff->GlyphName(source));
     LineSink a, b;
@@ -441,10 +447,16 @@ TEST(CFFReader, DictWithTooManyOperandsOverflows) {
 struct TinyCFF {
   std::vector<std::uint8_t> topPrefix;  // Top DICT bytes before the offsets
   std::vector<std::string> strings;
+  std::uint8_t stringsOffSize = 2;      // outside 1-4: no offsets and no data follow
   std::vector<std::uint16_t> sids;      // charset of glyphs 1 on
   std::int32_t encoding = -1;           // Encoding operand; -1: none
+  std::vector<std::uint8_t> encodingData;  // an own encoding (Encoding then points at it)
+  std::vector<std::string> programs;    // charstrings of glyphs 0 on; missing ones only end
   bool cid = false;
   std::vector<std::uint8_t> fdSelect;   // per glyph, CID-keyed only
+  std::uint8_t fdSelectFormat = 0;      // written before the fdSelect bytes
+  bool noFDSelect = false;              // FDSelect operand 0
+  std::vector<std::string> fdDicts = {std::string()};
 
   static void Int(std::vector<std::uint8_t>& d, std::uint32_t v) {
     d.insert(d.end(), {29, static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16),
@@ -464,16 +476,17 @@ struct TinyCFF {
   std::vector<std::uint8_t> Build() const {
     const std::size_t glyphs = sids.size() + 1;
     auto topDict = [&](std::uint32_t charset, std::uint32_t charStrings, std::uint32_t fdArray,
-                       std::uint32_t fdSel) {
-      std::vector<std::uint8_t> d = topPrefix;
+                       std::uint32_t fdSel, std::uint32_t ownEncoding) {
+      std::vector<std::uint8_t> d;
       if (cid) {
         for (int i = 0; i < 3; ++i) Int(d, 0);
         d.insert(d.end(), {12, 30});
       }
+      d.insert(d.end(), topPrefix.begin(), topPrefix.end());
       Int(d, charset);
       d.push_back(15);
-      if (encoding >= 0) {
-        Int(d, static_cast<std::uint32_t>(encoding));
+      if (encoding >= 0 || !encodingData.empty()) {
+        Int(d, encodingData.empty() ? static_cast<std::uint32_t>(encoding) : ownEncoding);
         d.push_back(16);
       }
       Int(d, charStrings);
@@ -481,7 +494,7 @@ struct TinyCFF {
       if (cid) {
         Int(d, fdArray);
         d.insert(d.end(), {12, 36});
-        Int(d, fdSel);
+        Int(d, noFDSelect ? 0 : fdSel);
         d.insert(d.end(), {12, 37});
       }
       return std::string(d.begin(), d.end());
@@ -489,23 +502,32 @@ struct TinyCFF {
     std::vector<std::uint8_t> head = {1, 0, 4, 1};
     Index(head, {"X"});
     const std::size_t topAt = head.size();
-    Index(head, {topDict(0, 0, 0, 0)});
-    Index(head, strings);
+    Index(head, {topDict(0, 0, 0, 0, 0)});
+    if (stringsOffSize >= 1 && stringsOffSize <= 4) {
+      Index(head, strings);
+    } else {
+      head.insert(head.end(), {static_cast<std::uint8_t>(strings.size() >> 8), static_cast<std::uint8_t>(strings.size()),
+                               stringsOffSize});
+    }
     Index(head, {});  // Global Subrs
     std::vector<std::uint8_t> tail;
     const std::uint32_t charStrings = static_cast<std::uint32_t>(head.size());
-    Index(tail, std::vector<std::string>(glyphs, std::string(1, '\x0e')));
+    std::vector<std::string> charstrings(glyphs, std::string(1, '\x0e'));
+    for (std::size_t g = 0; g < programs.size() && g < glyphs; ++g) charstrings[g] = programs[g];
+    Index(tail, charstrings);
     const std::uint32_t charset = charStrings + static_cast<std::uint32_t>(tail.size());
     tail.push_back(0);
     for (std::uint16_t sid : sids) tail.insert(tail.end(), {static_cast<std::uint8_t>(sid >> 8), static_cast<std::uint8_t>(sid)});
+    const std::uint32_t ownEncoding = charStrings + static_cast<std::uint32_t>(tail.size());
+    tail.insert(tail.end(), encodingData.begin(), encodingData.end());
     const std::uint32_t fdSel = charStrings + static_cast<std::uint32_t>(tail.size());
-    tail.push_back(0);
+    tail.push_back(fdSelectFormat);
     tail.insert(tail.end(), fdSelect.begin(), fdSelect.end());
     const std::uint32_t fdArray = charStrings + static_cast<std::uint32_t>(tail.size());
-    Index(tail, {std::string()});
+    Index(tail, fdDicts);
     // Same size as the placeholder: every offset is a five-byte integer.
     std::vector<std::uint8_t> top;
-    Index(top, {topDict(charset, charStrings, fdArray, fdSel)});
+    Index(top, {topDict(charset, charStrings, fdArray, fdSel, ownEncoding)});
     std::copy(top.begin(), top.end(), head.begin() + static_cast<std::ptrdiff_t>(topAt));
     head.insert(head.end(), tail.begin(), tail.end());
     return head;
@@ -608,6 +630,228 @@ TEST(CFFReader, OutlineOfAGlyphWithoutFontDictIsLogged) {
   LineSink fine;
   EXPECT_NO_THROW(cff->LoadGlyphOutline(2, fine, &log));
   EXPECT_EQ(log.Count(), 1);
+}
+
+// An INDEX whose offset size is none of 1-4 has no offsets to read: its
+// elements are all empty and the next INDEX follows its three bytes.
+TEST(CFFReader, IndexWithAnOffsetSizeOutsideOneToFourHoldsEmptyElements) {
+  TinyCFF f;
+  f.strings = {"foo", "bar"};
+  f.stringsOffSize = 5;
+  f.sids = {34, 392};
+  CFontStream s;
+  std::unique_ptr<CCFF> cff;
+  ASSERT_EQ(ReadTiny(f.Build(), s, cff), 0);
+  EXPECT_EQ(cff->GlyphName(1), "A");
+  EXPECT_EQ(cff->GlyphName(2), "undef1");
+  EXPECT_EQ(cff->GlobalSubrs().Count(), 0u);
+}
+
+// Without an FDSelect table (another format, or no FDSelect at all) every
+// glyph uses the first font dict.
+TEST(CFFReader, FDSelectOfAnotherFormatOrNoneGivesTheFirstFontDict) {
+  for (const bool missing : {false, true}) {
+    TinyCFF f;
+    f.cid = true;
+    f.sids = {1, 2};
+    f.fdDicts = {std::string(), std::string()};
+    f.fdSelectFormat = 1;
+    f.noFDSelect = missing;
+    CFontStream s;
+    std::unique_ptr<CCFF> cff;
+    ASSERT_EQ(ReadTiny(f.Build(), s, cff), 0) << missing;
+    EXPECT_EQ(cff->FDCount(), 2u);
+    for (std::uint16_t g = 0; g < 3; ++g) EXPECT_EQ(cff->GetFDIndex(g), 0) << g;
+    EXPECT_NO_THROW(cff->GetGlyphWidth(2));
+  }
+}
+
+// A real DICT operand from its text.
+std::vector<std::uint8_t> RealOperand(const std::string& text) {
+  std::vector<std::uint8_t> nibbles;
+  for (char c : text) nibbles.push_back(c == '.' ? 0xA : c == '-' ? 0xE : static_cast<std::uint8_t>(c - '0'));
+  nibbles.push_back(0xF);
+  if (nibbles.size() % 2) nibbles.push_back(0xF);
+  std::vector<std::uint8_t> out{30};
+  for (std::size_t i = 0; i < nibbles.size(); i += 2) out.push_back(static_cast<std::uint8_t>(nibbles[i] << 4 | nibbles[i + 1]));
+  return out;
+}
+
+std::vector<std::uint8_t> MatrixEntry(const std::string& scale) {
+  std::vector<std::uint8_t> d;
+  for (int i = 0; i < 6; ++i) {
+    const std::vector<std::uint8_t> v = i == 0 || i == 3 ? RealOperand(scale) : std::vector<std::uint8_t>{139};
+    d.insert(d.end(), v.begin(), v.end());
+  }
+  d.insert(d.end(), {12, 7});
+  return d;
+}
+
+// Units per em are the rounded reciprocal of the matrix's scale, whatever
+// its size; a font dict with its own matrix keeps its own units, one
+// without takes those of the top DICT.
+TEST(CFFReader, UnitsPerEmFollowEachFontMatrix) {
+  // Width 1000 units, then a vertical line of 100 units at x = 100.
+  const std::string program("\x1c\x03\xe8\xef\x8b\x15\x8b\xef\x05\x0e", 10);
+  {
+    TinyCFF f;
+    f.sids = {34};
+    f.programs = {std::string(1, '\x0e'), program};
+    f.topPrefix = MatrixEntry("0.00005");
+    CFontStream s;
+    std::unique_ptr<CCFF> cff;
+    ASSERT_EQ(ReadTiny(f.Build(), s, cff), 0);
+    EXPECT_EQ(cff->UnitsPerEm(), 19999);
+    EXPECT_EQ(cff->GetGlyphWidth(1), 50);
+  }
+  TinyCFF f;
+  f.cid = true;
+  f.sids = {1, 2};
+  f.programs = {std::string(1, '\x0e'), program, program};
+  f.topPrefix = MatrixEntry("0.00048828125");  // 2048 units
+  const std::vector<std::uint8_t> ownMatrix = MatrixEntry("0.0005");  // 2000 units
+  f.fdDicts = {std::string(), std::string(ownMatrix.begin(), ownMatrix.end())};
+  f.fdSelect = {0, 0, 1};
+  CFontStream s;
+  std::unique_ptr<CCFF> cff;
+  ASSERT_EQ(ReadTiny(f.Build(), s, cff), 0);
+  EXPECT_EQ(cff->UnitsPerEm(), 2048);
+  EXPECT_EQ(cff->GetGlyphWidth(1), 488);
+  EXPECT_EQ(cff->GetGlyphWidth(2), 500);
+  // Drawn in the font's units: the second font dict's glyph grows by 2048/2000.
+  LineSink first, second;
+  EXPECT_EQ(cff->LoadGlyphOutline(1, first), 1000);
+  EXPECT_EQ(cff->LoadGlyphOutline(2, second), 1024);
+  EXPECT_EQ(first.lines, (std::vector<std::string>{"M 100.000 0.000", "L 100.000 100.000", "Z"}));
+  EXPECT_EQ(second.lines, (std::vector<std::string>{"M 102.400 0.000", "L 102.400 102.400", "Z"}));
+  // A subset glyph's width is taken in its own font dict's units.
+  std::uint16_t v = 2;
+  cff->AddGlyph(v, 0, false);
+  EXPECT_EQ(cff->SubsetWidth(v), 500);
+}
+
+// An encoding's supplement gives a code the first glyph with the SID named,
+// .notdef for SID 0, and leaves it alone for a SID no glyph has.
+TEST(CFFReader, EncodingSupplementNamesGlyphsBySID) {
+  TinyCFF f;
+  f.sids = {34, 35, 36};  // A, B, C
+  // Format 0 with a supplement: codes 65, 66, 67; then 68 → C, 66 → .notdef,
+  // 67 → SID 37 (D, absent).
+  f.encodingData = {0x80, 3, 65, 66, 67, 3, 68, 0, 36, 66, 0, 0, 67, 0, 37};
+  CFontStream s;
+  std::unique_ptr<CCFF> cff;
+  ASSERT_EQ(ReadTiny(f.Build(), s, cff), 0);
+  EXPECT_EQ(cff->CodeToGlyph(65), 1);
+  EXPECT_EQ(cff->CodeToGlyph(66), 0);
+  EXPECT_EQ(cff->CodeToGlyph(67), 3);
+  EXPECT_EQ(cff->CodeToGlyph(68), 3);
+}
+
+// The value of a glyph name in a font without its own encoding: its
+// Unicode value, else the glyph that has it ORed with 0xF000 (.notdef,
+// glyph 0, too), else 0.
+TEST(CFFReader, GlyphNameValues) {
+  TinyCFF f;
+  f.strings = {"ccc"};
+  f.sids = {34, 391};
+  CFontStream s;
+  std::unique_ptr<CCFF> cff;
+  ASSERT_EQ(ReadTiny(f.Build(), s, cff), 0);
+  EXPECT_EQ(cff->GetUnicode("A"), 0x41u);
+  EXPECT_EQ(cff->GetUnicode("ccc"), 0xF002u);
+  EXPECT_EQ(cff->GetUnicode(".notdef"), 0xF000u);
+  EXPECT_EQ(cff->GetUnicode("zzzz"), 0u);
+}
+
+// The layout of written subsets, read with fontTools: glyph order, charset
+// and encoding forms, strings, FDSelect form and the Top DICT.
+TEST(CFFSubset, WrittenLayoutFollowsTheSubset) {
+  ASSERT_INSTALLED(fonttest::HaveFontTools(), "python3-fonttools");
+  struct Case {
+    const char* what;
+    TinyCFF font;
+    std::vector<std::pair<std::uint16_t, std::uint16_t>> add;  // glyph (a CID when CID-keyed), code
+    bool cid;
+    std::uint8_t flags;
+    std::vector<std::string> lines;  // each must be printed by dump_cff_layout.py
+  };
+  TinyCFF named;
+  named.strings = {"N", "V", "foo.alt", "bar"};
+  named.sids = {36, 394, 34, 393};  // C, bar, A, foo.alt
+  named.topPrefix = {28, 0x01, 0x87, 1, 28, 0x01, 0x88, 0};  // Notice "N", version "V"
+  const std::vector<std::uint8_t> identity = MatrixEntry("0.001");
+  named.topPrefix.insert(named.topPrefix.end(), identity.begin(), identity.end());
+  TinyCFF runs;
+  runs.sids = {34, 35, 36, 100};
+  TinyCFF scattered;
+  scattered.sids = {34, 50, 100};
+  TinyCFF encoded;
+  encoded.sids = {34, 35, 36};
+  encoded.encodingData = {0, 3, 65, 66, 67};
+  TinyCFF cid;
+  cid.cid = true;
+  cid.sids = {1, 2, 3, 4, 10};
+  cid.fdSelect = {0, 0, 0, 0, 0, 0};
+  cid.topPrefix = {141, 12, 31};  // CIDFontVersion 2
+  TinyCFF twoFDs = cid;
+  twoFDs.fdDicts = {std::string(), std::string()};
+  twoFDs.fdSelect = {0, 0, 1, 0, 0, 0};
+  TinyCFF large;
+  large.cid = true;
+  for (std::uint16_t c = 1; c <= 300; ++c) large.sids.push_back(c);
+  large.fdSelect.assign(301, 0);
+  std::vector<std::pair<std::uint16_t, std::uint16_t>> all;
+  for (std::uint16_t c = 1; c <= 300; ++c) all.push_back({c, 0});
+  // A Top DICT of more than 255 bytes: its INDEX takes two-byte offsets.
+  TinyCFF bigTop = runs;
+  for (int i = 0; i < 60; ++i) bigTop.topPrefix.insert(bigTop.topPrefix.end(), {139, 139, 239, 239, 5});
+
+  const std::vector<Case> cases = {
+      {"name-keyed: glyphs by string ID, strings in their order, no encoding, no identity matrix", named,
+       {{1, 67}, {2, 98}, {3, 65}, {4, 102}}, false, 0,
+       {"glyphs .notdef A C foo.alt bar", "charset 0", "encoding none 0", "strings foo.alt bar V N",
+        "top Notice=N version=V", "five-byte offsets 0"}},
+      {"consecutive string IDs in ranges", runs, {{1, 65}, {2, 66}, {3, 67}, {4, 68}}, false, 0, {"charset 1"}},
+      {"Top DICT of more than 255 bytes", bigTop, {{1, 65}, {4, 68}}, false, 0,
+       {"glyphs .notdef A yen", "top FontBBox=[0, 0, 100, 100]"}},
+      {"scattered string IDs one by one", scattered, {{1, 65}, {2, 66}, {3, 67}}, false, 0, {"charset 0"}},
+      {"own encoding, codes not kept", encoded, {{1, 65}, {2, 66}, {3, 67}}, false, 0, {"encoding 1 1 1 0"}},
+      {"own encoding, codes kept", encoded, {{3, 67}, {1, 65}, {2, 66}}, false, 2,
+       {"glyphs .notdef A B C", "encoding 0 3 65 66 67"}},
+      {"own encoding, codes kept that are the glyph positions", encoded, {{1, 1}, {2, 2}, {3, 3}}, false, 2,
+       {"encoding 1 1 1 0"}},
+      {"CID-keyed, three glyphs", cid, {{1, 0}, {2, 0}}, true, 0,
+       {"glyphs .notdef cid00001 cid00002", "charset 1", "fdselect 0", "fds 1",
+        "top CIDCount=11 CIDFontVersion=2 ROS=('Adobe', 'Identity', 0)"}},
+      {"CID-keyed, five glyphs of one font dict", cid, {{1, 0}, {2, 0}, {3, 0}, {4, 0}}, true, 0,
+       {"fdselect 3", "fds 1"}},
+      {"CID-keyed, two font dicts", twoFDs, {{1, 0}, {2, 0}, {3, 0}, {4, 0}}, true, 0, {"fdselect 0", "fds 2"}},
+      {"CID-keyed, codes kept", cid, {{3, 0}, {1, 0}}, true, 2,
+       {"glyphs .notdef cid00003 cid00001", "charset 0", "top CIDCount=4 CIDFontVersion=2 ROS=('Adobe', 'Identity', 0)"}},
+      {"CID-keyed, 301 glyphs", large, all, true, 0, {"charset 2", "fdselect 3", "top CIDCount=301 ROS=('Adobe', 'Identity', 0)"}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::uint8_t> bytes = c.font.Build();
+    CFontStream s;
+    std::unique_ptr<CCFF> cff;
+    ASSERT_EQ(ReadTiny(bytes, s, cff), 0) << c.what;
+    CFontOutput output;
+    cff->SetOutput(&output);
+    for (const auto& [glyph, code] : c.add) {
+      std::uint16_t v = glyph;
+      cff->AddGlyph(v, code, false);
+    }
+    cff->WriteSubset("Tiny", c.cid, c.flags);
+    const std::string path = ::testing::TempDir() + "cff_layout_" + std::to_string(::getpid()) + ".cff";
+    ASSERT_TRUE(fonttest::WriteFile(path, output.Data(), output.Size()));
+    int status = 0;
+    const std::string dump =
+        RunCommand("/usr/bin/python3 " + fonttest::TestDir() + "/dump_cff_layout.py " + path + " 2>&1", status);
+    std::remove(path.c_str());
+    ASSERT_EQ(status, 0) << c.what << "\n" << dump;
+    for (const std::string& line : c.lines)
+      EXPECT_NE(dump.find(line + "\n"), std::string::npos) << c.what << ": no \"" << line << "\" in\n" << dump;
+  }
 }
 
 } // namespace

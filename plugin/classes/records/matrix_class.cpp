@@ -18,9 +18,6 @@ namespace {
 constexpr TPDFMatrix kIdentity{1, 0, 0, 1, 0, 0};
 constexpr std::uint32_t kWindowsLatin1 = 0x0500;
 constexpr const char* kNilOther = "second matrix is nil.";
-// Inverting a matrix whose determinant is 0 would fill it with infinities
-// and NaN; like the engine's own matrices it is refused and left unchanged.
-constexpr const char* kSingular = "The matrix is singular and has no inverse.";
 
 enum MatrixField : HostWord { kA, kB, kC, kD, kX, kY };
 
@@ -54,13 +51,10 @@ const TPDFMatrix* OtherOrRaise(HostObject other) {
   return nullptr;
 }
 
+// A singular matrix (determinant 0) is divided by all the same: its
+// inverse holds infinities or NaN, which the caller can test for. Host
+// programs call these methods without expecting an exception.
 double Determinant(const TPDFMatrix& m) { return m.a * m.d - m.b * m.c; }
-
-// A determinant of exactly 0 (or not finite) leaves no usable inverse.
-bool Invertible(const TPDFMatrix& m) {
-  const double det = Determinant(m);
-  return det != 0.0 && std::isfinite(det);
-}
 
 HostString Str(HostObject self) {
   const TPDFMatrix* m = HostMatrixRecord(self);
@@ -105,10 +99,6 @@ void Transform(HostObject self, double* x, double* y) {
 void TransformInv(HostObject self, double* x, double* y) {
   const TPDFMatrix* m = HostMatrixRecord(self);
   if (!m || !x || !y) return;
-  if (!Invertible(*m)) {
-    RaiseHostException("RuntimeException", kSingular);
-    return;
-  }
   const double det = Determinant(*m);
   const double u = (*x - m->x) / det, v = (*y - m->y) / det;
   *x = m->d * u - m->c * v;
@@ -141,10 +131,6 @@ bool IsIdentity(HostObject self) {
 void Invert(HostObject self) {
   TPDFMatrix* m = HostMatrixRecord(self);
   if (!m) return;
-  if (!Invertible(*m)) {
-    RaiseHostException("RuntimeException", kSingular);
-    return;
-  }
   const TPDFMatrix o = *m;
   const double det = Determinant(o);
   *m = TPDFMatrix{o.d / det, -o.b / det, -o.c / det, o.a / det, (o.c * o.y - o.d * o.x) / det,

@@ -175,6 +175,16 @@ OMBRpropertyDefinition gTextWProperties[] = {
     ReadOnlySingle("Width", TextWSingle(), offsetof(TextRecordWInstance, Width)),
 };
 
+// Text records are made by the plug-in only: their one method is the
+// hidden constructor.
+OMBRmethodDefinition gTextAMethods[] = {
+    {EntryFunction(&Constructor), nullptr, "Constructor", kHiddenConstructorFlags, 0, nullptr},
+};
+
+OMBRmethodDefinition gTextWMethods[] = {
+    {EntryFunction(&Constructor), nullptr, "Constructor", kHiddenConstructorFlags, 0, nullptr},
+};
+
 template <std::size_t P>
 OMBRclassDefinition Record(const char* name, HostWord size, void* destructor,
                            OMBRpropertyDefinition (&properties)[P]) {
@@ -196,13 +206,21 @@ OMBRclassDefinition TarvoniGlyphOutlineZVKClass = [] {
   return d;
 }();
 
-OMBRclassDefinition TarvoniTextRecordAZVKClass =
-    Record("TarvoniTextRecordAZVK", sizeof(TextRecordAInstance),
-           EntryFunction(&TextRecordADestructor), gTextAProperties);
+OMBRclassDefinition TarvoniTextRecordAZVKClass = [] {
+  OMBRclassDefinition d = Record("TarvoniTextRecordAZVK", sizeof(TextRecordAInstance),
+                                 EntryFunction(&TextRecordADestructor), gTextAProperties);
+  d.methods = gTextAMethods;
+  d.methodCount = CountOf(gTextAMethods);
+  return d;
+}();
 
-OMBRclassDefinition TarvoniTextRecordWZVKClass =
-    Record("TarvoniTextRecordWZVK", sizeof(TextRecordWInstance),
-           EntryFunction(&TextRecordWDestructor), gTextWProperties);
+OMBRclassDefinition TarvoniTextRecordWZVKClass = [] {
+  OMBRclassDefinition d = Record("TarvoniTextRecordWZVK", sizeof(TextRecordWInstance),
+                                 EntryFunction(&TextRecordWDestructor), gTextWProperties);
+  d.methods = gTextWMethods;
+  d.methodCount = CountOf(gTextWMethods);
+  return d;
+}();
 
 HostObject GlyphOutlineToHost(const TGlyphOutline* record) {
   if (!record) return nullptr;

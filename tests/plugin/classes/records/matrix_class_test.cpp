@@ -1,5 +1,5 @@
 // TarvoniMatrixZVK through the simulated host: its arithmetic agrees with
-// the engine's matrices, and nil or singular operands are refused.
+// the engine's matrices; nil operands are refused.
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -128,20 +128,19 @@ TEST_F(MatrixClass, InversesAgreeWithTheEngineAndUndoTheTransform) {
   }
 }
 
-TEST_F(MatrixClass, SingularMatricesAreRefusedAndKeptUnchanged) {
+// A singular matrix is inverted all the same: the division by its zero
+// determinant leaves infinities or NaN, and no exception is raised.
+TEST_F(MatrixClass, SingularMatricesInvertToNonFiniteValuesWithoutAnException) {
   const Values singular[] = {{0, 0, 0, 0, 1, 2}, {1, 2, 2, 4, 5, 6}, {3, 0, 7, 0, 0, 0}};
   for (const Values& v : singular) {
     Object* m = NewMatrix(v);
-    host.Call<void>(m, "Invert");
-    auto raised = host.TakeException();
-    ASSERT_TRUE(raised);
-    EXPECT_EQ(raised->message, "The matrix is singular and has no inverse.");
-    ExpectNear(Read(m), Engine(v), "singular matrix unchanged");
     double px = 1, py = 1;
     host.Call<void>(m, "TransformInv", &px, &py);
-    EXPECT_TRUE(host.TakeException());
-    EXPECT_EQ(px, 1.0);
-    EXPECT_EQ(py, 1.0);
+    EXPECT_FALSE(host.TakeException());
+    EXPECT_FALSE(std::isfinite(px) && std::isfinite(py));
+    host.Call<void>(m, "Invert");
+    EXPECT_FALSE(host.TakeException());
+    EXPECT_FALSE(std::isfinite(Get(m, "a")) && std::isfinite(Get(m, "d")) && std::isfinite(Get(m, "x")));
     host.Unlock(m);
   }
 }

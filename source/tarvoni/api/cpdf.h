@@ -500,6 +500,7 @@ class CPDF final : public IPDF, public IObjectWriter, public IHostFontFinder {
   std::int32_t PrepareSignatureField(const char* operation, bool external, CPDFSigFieldCert*& dict);
   std::int32_t WriteForSigning(const char* operation, const TSignArgs& args, TSigningState& state);
   std::int32_t DeliverSignedFile(const char* operation, TSigningState& state);
+  std::int32_t WritePlaceholderFile(const char* operation, TSigningState& state);
   std::int32_t AppendPageEx(const char* operation, bool openContent);
   // A page of the current format (media box, crop box, orientation)
   // appended without opening it. Throws engine errors.

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine_test_util.h"
 #include "tarvoni/api/cpdf.h"
@@ -354,6 +355,57 @@ TEST(EncryptedOutput, AesRevisionsDeclareTheirVersionAndExtension) {
       EXPECT_EQ(plain.find("\"/Extensions\""), std::string::npos);
     }
     std::remove(path.c_str());
+  }
+}
+
+std::int32_t KeepMessages(const void* data, std::int32_t, const char* message, std::int32_t) {
+  static_cast<std::vector<std::string>*>(const_cast<void*>(data))->push_back(message ? message : "");
+  return 0;
+}
+
+// PDF/A and PDF/X forbid encryption. A document of such a level written
+// encrypted, by CloseFileEx or after OpenOutputFileEncrypted, is reported
+// and claims no level: neither in its header nor in its XMP nor with the
+// PDF/X keys of its information dictionary.
+TEST(EncryptedOutput, ConformanceLevelsWrittenEncryptedClaimNoLevel) {
+  constexpr std::int32_t pvPDFX_4 = 15, pvPDFA_1b = 14, pvPDFA_2b = 18;
+  struct TCase {
+    std::int32_t Version;
+    bool OpenEncrypted;
+    const char* Written;
+  } cases[] = {{pvPDFA_2b, false, "1.7"}, {pvPDFA_2b, true, "1.7"}, {pvPDFA_1b, false, "1.6"}, {pvPDFX_4, true, "1.6"}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Version) + (c.OpenEncrypted ? " OpenOutputFileEncrypted" : " CloseFileEx"));
+    const std::string path = TmpPath("conformance_encrypted.pdf");
+    const std::string plain = TmpPath("conformance_decrypted.pdf");
+    std::vector<std::string> messages;
+    ASSERT_EQ(WriteDocument(path, 3, 0, !c.OpenEncrypted, "user", "owner",
+                            [&](Tarvoni::CPDF& pdf) {
+                              pdf.SetOnErrorProc(&messages, KeepMessages);
+                              pdf.SetPDFVersion(c.Version);
+                              if (c.OpenEncrypted) {
+                                ASSERT_EQ(pdf.OpenOutputFileEncryptedA(path.c_str(), "user", "owner", 3, 0), 0);
+                              }
+                            }),
+              1);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("PDF/X or PDF/A compliant PDF files must not be encrypted!"), std::string::npos)
+        << messages[0];
+    int status = 0;
+    const std::string info = RunTool("pdfinfo -upw user " + Quote(path), &status);
+    EXPECT_EQ(status, 0) << info;
+    EXPECT_EQ(InfoField(info, "PDF version"), c.Written) << info;
+    EXPECT_EQ(InfoField(info, "Encrypted").substr(0, 3), "yes") << info;
+    RunTool("qpdf --check --password=user " + Quote(path), &status);
+    EXPECT_EQ(status, 0);
+    RunTool("qpdf --password=owner --decrypt --stream-data=uncompress " + Quote(path) + " " + Quote(plain), &status);
+    EXPECT_EQ(status, 0);
+    const std::string text = ReadFile(plain);
+    EXPECT_NE(text.find("<x:xmpmeta"), std::string::npos);
+    EXPECT_EQ(text.find("pdfaid:"), std::string::npos);
+    EXPECT_EQ(text.find("GTS_PDFX"), std::string::npos);
+    std::remove(path.c_str());
+    std::remove(plain.c_str());
   }
 }
 

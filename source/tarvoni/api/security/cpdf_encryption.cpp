@@ -109,18 +109,31 @@ void CPDF::PrepareEncryptedOutput(CPDFDocument& doc) {
   doc.Catalog.SetEncryptionExtensionLevel(level);
 }
 
+std::int32_t CPDF::ReportConformanceWithEncryption(const char* operation) {
+  if ((m_PDFVersion & 0xFFFF) <= pvPDF_2_0) return 0;
+  SetError(kConformanceForbidsEncryption, operation);
+  return m_OutStream ? 0 : m_LastError;  // the report may have ended the document
+}
+
+void CPDF::DropConformanceClaim() noexcept {
+  const std::int32_t code = m_PDFVersion & 0xFFFF;
+  if (code <= pvPDF_2_0) return;
+  // PDF/A and PDF/X forbid encryption: an encrypted file that named its
+  // level (header, XMP identification, PDF/X keys) would claim what it
+  // breaks. It is written as the PDF version the level builds on.
+  m_PDFVersion = (PDFVersionNumber(code) - 100) / 10;
+}
+
 std::int32_t CPDF::CloseFileEx(const char* openPassword, const char* ownerPassword, std::int32_t keyLength,
                                std::uint32_t restrict) {
   // Pages already written could not be encrypted any more.
   if (HasDocument() && Doc().PagesFlushed > 0) return ReportFatal("CloseFileEx", kFlushedPages);
-  if ((m_PDFVersion & 0xFFFF) > pvPDF_2_0) {
-    SetError(kConformanceForbidsEncryption, "CloseFileEx");
-    if (!m_OutStream) return m_LastError;
-  }
+  if (const std::int32_t rc = ReportConformanceWithEncryption("CloseFileEx"); rc < 0) return rc;
   if (m_OpenPage) return SetError(EngineErr::kOpenPage, "CloseFileEx");
   if (!m_OutStream || !HasDocument()) return SetError(EngineErr::kNoPDFInMemory, "CloseFileEx");
   const std::int32_t rc = SetupDocumentEncryption("CloseFileEx", openPassword, ownerPassword, keyLength, restrict);
   if (rc < 0) return rc;
+  DropConformanceClaim();
   if ((m_PDFVersion & 0xFFFF) < EncryptionMinimumVersion(keyLength))
     m_PDFVersion = (m_PDFVersion & ~0xFFFF) | EncryptionMinimumVersion(keyLength);
   return CloseFile();

@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -407,6 +408,31 @@ TEST(EncryptedOutput, ConformanceLevelsWrittenEncryptedClaimNoLevel) {
     std::remove(path.c_str());
     std::remove(plain.c_str());
   }
+}
+
+// The number after `key` in qpdf's view of an object ("/Encrypt 6 0 R"), or -1.
+long ReferenceAfter(const std::string& object, const std::string& key) {
+  const std::size_t at = object.find(key + " ");
+  return at == std::string::npos ? -1 : std::strtol(object.c_str() + at + key.size() + 1, nullptr, 10);
+}
+
+// The encryption dictionary takes its number before the metadata stream,
+// which is numbered last.
+TEST(EncryptedOutput, TheEncryptionDictionaryIsNumberedBeforeTheMetadata) {
+  const std::string path = TmpPath("numbered.pdf");
+  ASSERT_EQ(WriteDocument(path, 3, 0), 1);
+  int status = 0;
+  const std::string trailer = RunTool("qpdf --password=owner --show-object=trailer " + Quote(path), &status);
+  ASSERT_EQ(status, 0) << trailer;
+  const long root = ReferenceAfter(trailer, "/Root");
+  const std::string catalog =
+      RunTool("qpdf --password=owner --show-object=" + std::to_string(root) + " " + Quote(path), &status);
+  ASSERT_EQ(status, 0) << catalog;
+  const long encrypt = ReferenceAfter(trailer, "/Encrypt");
+  const long metadata = ReferenceAfter(catalog, "/Metadata");
+  EXPECT_GT(encrypt, 0) << trailer;
+  EXPECT_EQ(metadata, encrypt + 1) << trailer << catalog;
+  std::remove(path.c_str());
 }
 
 TEST(EncryptedOutput, CloseFileExRefusesUnknownKeyTypesAndFlushedPages) {

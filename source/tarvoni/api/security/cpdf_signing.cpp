@@ -5,10 +5,11 @@
 //
 // The document is written to memory first with a placeholder for the
 // signature and patched there. A signature made here, and one the caller
-// makes over the ranges themselves (htDetached), reach the output file
-// only once they are in place. When the caller signs a digest, the file
-// receives the document with its placeholder of zeros at once, and
-// FinishSignature writes the signature into it.
+// makes over the ranges themselves (htDetached), reach the output only
+// once they are in place. When the caller signs a digest, a file the
+// engine opened receives the document with its placeholder of zeros at
+// once, and FinishSignature writes the signature into it; a caller's file
+// handle (which may not seek back) receives the signed document whole.
 #include <cstdio>
 #include <cstring>
 #include <ctime>

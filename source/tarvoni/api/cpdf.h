@@ -500,6 +500,7 @@ class CPDF final : public IPDF, public IObjectWriter, public IHostFontFinder {
   std::int32_t PrepareSignatureField(const char* operation, bool external, CPDFSigFieldCert*& dict);
   std::int32_t WriteForSigning(const char* operation, const TSignArgs& args, TSigningState& state);
   std::int32_t DeliverSignedFile(const char* operation, TSigningState& state);
+  std::int32_t WritePlaceholderFile(const char* operation, TSigningState& state);
   std::int32_t AppendPageEx(const char* operation, bool openContent);
   // A page of the current format (media box, crop box, orientation)
   // appended without opening it. Throws engine errors.
@@ -1038,6 +1039,10 @@ class CPDF final : public IPDF, public IObjectWriter, public IHostFontFinder {
   // The lowest PDF version (code) that encryption with a key type needs;
   // 0 for unknown key types.
   static std::int32_t EncryptionMinimumVersion(std::int32_t keyType) noexcept;
+  // PDF/A and PDF/X levels with encryption: the warning, and the level's
+  // claim taken off the version (the plain PDF version it builds on).
+  std::int32_t ReportConformanceWithEncryption(const char* operation);
+  void DropConformanceClaim() noexcept;
   // Raises the version of an encrypted document to what its encryption
   // needs and gives the catalog the extension level it asks for.
   void PrepareEncryptedOutput(CPDFDocument& doc);

@@ -246,6 +246,7 @@ std::int32_t CPDF::NumberObjects() {
   // PDF/A and PDF/X files carry only the keys the engine writes itself.
   if (IsPDFAVersion(doc.Version) || IsPDFXVersion(doc.Version)) ClearExtraKeys(&doc.DocInfo);
   next = doc.DocInfo.AssignObjNumbers(next, false, true);
+  doc.EncryptObjNum = doc.Encryption.IsActive() ? next++ : 0;
   // The dates of the Info dictionary and of the XMP packet are those of this
   // write; the packet is built from them unless the caller supplied one.
   PrepareDocumentDates();
@@ -365,7 +366,6 @@ void CPDF::WriteDocument(DOCDRV::CStream& out) {
   std::int32_t next = NumberObjects();
   // Pages written early keep their offsets in the table made then.
   if (!doc.XRef) doc.XRef.reset(new CPDFXRef());
-  doc.EncryptObjNum = doc.Encryption.IsActive() ? next++ : 0;
   if (PDFVersionNumber(doc.Version) > 140 && !(doc.EngineFlags & gfNoObjCompression)) doc.XRef->SetObjNum(next++);
   if (next - 1 > kMaxIndirectObjects) throw DOCDRV::CDrvException(kErrTooManyObjects);
   doc.NextObjNum = next;

@@ -191,6 +191,81 @@ TEST(DocumentSigning, AnyOtherHashTypeHandsOutTheRangesForTheCallersSha1Digest) 
   EXPECT_NE(out.find("Signature Validation: Signature is Valid."), std::string::npos) << out;
 }
 
+// Signing a digest, the caller finds the file written with its placeholder
+// of zeros; FinishSignature writes the signature into it.
+TEST(DocumentSigning, CallerSigningADigestFindsTheFileWrittenWithItsPlaceholder) {
+  const std::string dir = TestDir();
+  MakeIdentity(dir, "rsa:2048", kPassword);
+  const std::string path = dir + "/digest.pdf";
+  Tarvoni::IPDF* pdf = NewDocument(path);
+  Tarvoni::TPDFSigParms parms{};
+  parms.StructSize = sizeof(parms);
+  parms.PKCS7ObjLen = 8192;
+  parms.HashType = Tarvoni::htSHA1;
+  ASSERT_EQ(pdf->CloseAndSignFileExt(&parms), 0);
+  ASSERT_EQ(parms.Range1Len, 20u);
+  const std::string placeholder = ReadAll(path);
+  const TByteRange r = ReadByteRange(placeholder);
+  ASSERT_TRUE(r.found);
+  EXPECT_EQ(r.c + r.d, placeholder.size());
+  EXPECT_EQ(placeholder.substr(r.b + 1, r.c - r.b - 2), std::string(2 * 8192, '0'));
+  int status = 0;
+  std::string out = RunTool("qpdf --check '" + path + "'", &status);
+  EXPECT_EQ(status, 0) << out;
+  WriteAll(dir + "/digest.bin", std::string(reinterpret_cast<const char*>(parms.Range1), 20));
+  Shell("openssl cms -sign -nodetach -binary -md sha1 -in " + dir + "/digest.bin -signer " + dir +
+        "/signer.pem -inkey " + dir + "/signer.key -certfile " + dir + "/ca.pem -outform DER -out " + dir +
+        "/caller.der");
+  const std::string pkcs7 = ReadAll(dir + "/caller.der");
+  ASSERT_EQ(pdf->FinishSignature(reinterpret_cast<const std::uint8_t*>(pkcs7.data()),
+                                 static_cast<std::uint32_t>(pkcs7.size())),
+            0);
+  Tarvoni::DeletePDF(pdf);
+  const std::string signedFile = ReadAll(path);
+  EXPECT_EQ(signedFile.size(), placeholder.size());
+  const TByteRange r2 = ReadByteRange(signedFile);
+  EXPECT_TRUE(ContentsBytes(signedFile, {r2.b, r2.c, 0, 0, true}).substr(0, pkcs7.size()) == pkcs7);
+  out = RunTool("qpdf --check '" + path + "'", &status);
+  EXPECT_EQ(status, 0) << out;
+  out = RunTool("pdfsig '" + path + "'");
+  EXPECT_NE(out.find("Signature Type: adbe.pkcs7.sha1"), std::string::npos) << out;
+  EXPECT_NE(out.find("Signature Validation: Signature is Valid."), std::string::npos) << out;
+}
+
+// A document kept in memory keeps its signature record: FinishSignature may
+// write the signature again, over a placeholder set back to zeros.
+TEST(DocumentSigning, FinishSignatureOnAMemoryDocumentMayBeRepeated) {
+  const std::string dir = TestDir();
+  MakeIdentity(dir, "rsa:2048", kPassword);
+  Tarvoni::IPDF* pdf = NewDocument("");
+  Tarvoni::TPDFSigParms parms{};
+  parms.StructSize = sizeof(parms);
+  parms.PKCS7ObjLen = 8192;
+  parms.HashType = Tarvoni::htDetached;
+  ASSERT_EQ(pdf->CloseAndSignFileExt(&parms), 0);
+  WriteAll(dir + "/ranges.bin", std::string(reinterpret_cast<const char*>(parms.Range1), parms.Range1Len) +
+                                    std::string(reinterpret_cast<const char*>(parms.Range2), parms.Range2Len));
+  const std::string wrong(8000, '\x5A');
+  ASSERT_EQ(pdf->FinishSignature(reinterpret_cast<const std::uint8_t*>(wrong.data()), 8000), 0);
+  Shell("openssl cms -sign -binary -md sha256 -in " + dir + "/ranges.bin -signer " + dir + "/signer.pem -inkey " +
+        dir + "/signer.key -certfile " + dir + "/ca.pem -outform DER -out " + dir + "/caller.der");
+  const std::string pkcs7 = ReadAll(dir + "/caller.der");
+  ASSERT_LT(pkcs7.size(), 8000u);
+  ASSERT_EQ(pdf->FinishSignature(reinterpret_cast<const std::uint8_t*>(pkcs7.data()),
+                                 static_cast<std::uint32_t>(pkcs7.size())),
+            0);
+  std::uint32_t size = 0;
+  const std::uint8_t* bytes = pdf->GetBuffer(&size);
+  ASSERT_NE(bytes, nullptr);
+  const std::string file(reinterpret_cast<const char*>(bytes), size);
+  WriteAll(dir + "/again.pdf", file);
+  Tarvoni::DeletePDF(pdf);
+  const TByteRange r = ReadByteRange(file);
+  // The earlier, longer bytes are gone: zeros follow the signature.
+  EXPECT_TRUE(ContentsBytes(file, {r.b, r.c, 0, 0, true}) == pkcs7 + std::string(8192 - pkcs7.size(), '\0'));
+  ExpectValidSignature(dir, dir + "/again.pdf", "Hanna Signer");
+}
+
 TEST(DocumentSigning, EmptyEightBitTextsLeaveTheUtf16OnesInCharge) {
   Tarvoni::IPDF* pdf = NewDocument("");
   Tarvoni::TPDFSigParms parms{};

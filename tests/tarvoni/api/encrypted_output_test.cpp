@@ -6,8 +6,10 @@
 #include <zlib.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine_test_util.h"
 #include "tarvoni/api/cpdf.h"
@@ -309,43 +311,128 @@ TEST(EncryptedOutput, UnicodePasswordsOpenWithTheirOwnText) {
   }
 }
 
-// AES-256 needs PDF 1.7 with the ADBE extension of its revision (level 3
-// for revision 5, level 8 for revision 6), or PDF 2.0 for revision 6.
+// CloseFileEx raises a lower header version to the one of the key type,
+// but not for AES-256 of revision 6; OpenOutputFileEncrypted raises none.
+// AES-256 names the ADBE extension of its revision (level 3 for revision
+// 5, level 8 for revision 6) unless the file is PDF 2.0.
 TEST(EncryptedOutput, AesRevisionsDeclareTheirVersionAndExtension) {
+  constexpr std::int32_t pvPDF_1_3 = 3;
   struct TCase {
     std::int32_t Type;
-    bool Pdf20;
-    const char* Version;
+    std::int32_t Version;  // set before the document is written, -1 for the default 1.4
+    bool OpenEncrypted;    // OpenOutputFileEncrypted and CloseFile instead of CloseFileEx
+    const char* Written;
     const char* Extension;  // "" for none
-  } cases[] = {{4, false, "1.7", "/ExtensionLevel 3"},
-               {5, false, "1.7", "/ExtensionLevel 8"},
-               {5, true, "2.0", ""},
-               {3, false, "1.6", ""}};
+  } cases[] = {{4, -1, false, "1.7", "\"/ExtensionLevel\": 3"}, {5, -1, false, "1.4", "\"/ExtensionLevel\": 8"},
+               {5, pvPDF_1_3, false, "1.3", "\"/ExtensionLevel\": 8"}, {5, pvPDF_2_0, false, "2.0", ""},
+               {3, -1, false, "1.6", ""}, {1, pvPDF_1_3, false, "1.4", ""},
+               {1, pvPDF_1_3, true, "1.3", ""}, {4, pvPDF_1_3, true, "1.3", "\"/ExtensionLevel\": 3"}};
   for (const TCase& c : cases) {
-    SCOPED_TRACE(std::to_string(c.Type) + c.Version);
+    SCOPED_TRACE(std::to_string(c.Type) + " " + c.Written + (c.OpenEncrypted ? " OpenOutputFileEncrypted" : ""));
     const std::string path = TmpPath("aes_version.pdf");
-    const std::string qdf = TmpPath("aes_version_qdf.pdf");
-    ASSERT_EQ(WriteDocument(path, c.Type, 0, true, "user", "owner",
+    ASSERT_EQ(WriteDocument(path, c.Type, 0, !c.OpenEncrypted, "user", "owner",
                             [&](Tarvoni::CPDF& pdf) {
-                              if (c.Pdf20) pdf.SetPDFVersion(pvPDF_2_0);
+                              if (c.Version >= 0) pdf.SetPDFVersion(c.Version);
+                              if (c.OpenEncrypted) {
+                                ASSERT_EQ(pdf.OpenOutputFileEncryptedA(path.c_str(), "user", "owner", c.Type, 0), 0);
+                              }
                             }),
               1);
     int status = 0;
     const std::string info = RunTool("pdfinfo -upw user " + Quote(path), &status);
-    EXPECT_EQ(InfoField(info, "PDF version"), c.Version) << info;
-    RunTool("qpdf --password=owner --qdf --object-streams=disable " + Quote(path) + " " + Quote(qdf), &status);
+    EXPECT_EQ(InfoField(info, "PDF version"), c.Written) << info;
+    EXPECT_EQ(InfoField(info, "Encrypted").substr(0, 3), "yes") << info;
+    RunTool("qpdf --check --password=user " + Quote(path), &status);
     EXPECT_EQ(status, 0);
-    const std::string plain = ReadFile(qdf);
+    // The objects as the file holds them (a rewrite by qpdf would adjust
+    // the extension's base version to its own header).
+    const std::string plain = RunTool("qpdf --json --json-key=qpdf --password=owner " + Quote(path), &status);
+    EXPECT_EQ(status, 0);
     if (*c.Extension) {
-      EXPECT_NE(plain.find("/ADBE"), std::string::npos);
+      EXPECT_NE(plain.find("\"/ADBE\""), std::string::npos);
       EXPECT_NE(plain.find(c.Extension), std::string::npos) << plain.substr(0, 2000);
-      EXPECT_NE(plain.find("/BaseVersion /1.7"), std::string::npos);
+      EXPECT_NE(plain.find("\"/BaseVersion\": \"/1.7\""), std::string::npos);
     } else {
-      EXPECT_EQ(plain.find("/Extensions"), std::string::npos);
+      EXPECT_EQ(plain.find("\"/Extensions\""), std::string::npos);
     }
     std::remove(path.c_str());
-    std::remove(qdf.c_str());
   }
+}
+
+std::int32_t KeepMessages(const void* data, std::int32_t, const char* message, std::int32_t) {
+  static_cast<std::vector<std::string>*>(const_cast<void*>(data))->push_back(message ? message : "");
+  return 0;
+}
+
+// PDF/A and PDF/X forbid encryption. A document of such a level written
+// encrypted, by CloseFileEx or after OpenOutputFileEncrypted, is reported
+// and claims no level: neither in its header nor in its XMP nor with the
+// PDF/X keys of its information dictionary.
+TEST(EncryptedOutput, ConformanceLevelsWrittenEncryptedClaimNoLevel) {
+  constexpr std::int32_t pvPDFX_4 = 15, pvPDFA_1b = 14, pvPDFA_2b = 18;
+  struct TCase {
+    std::int32_t Version;
+    bool OpenEncrypted;
+    const char* Written;
+  } cases[] = {{pvPDFA_2b, false, "1.7"}, {pvPDFA_2b, true, "1.7"}, {pvPDFA_1b, false, "1.6"}, {pvPDFX_4, true, "1.6"}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Version) + (c.OpenEncrypted ? " OpenOutputFileEncrypted" : " CloseFileEx"));
+    const std::string path = TmpPath("conformance_encrypted.pdf");
+    const std::string plain = TmpPath("conformance_decrypted.pdf");
+    std::vector<std::string> messages;
+    ASSERT_EQ(WriteDocument(path, 3, 0, !c.OpenEncrypted, "user", "owner",
+                            [&](Tarvoni::CPDF& pdf) {
+                              pdf.SetOnErrorProc(&messages, KeepMessages);
+                              pdf.SetPDFVersion(c.Version);
+                              if (c.OpenEncrypted) {
+                                ASSERT_EQ(pdf.OpenOutputFileEncryptedA(path.c_str(), "user", "owner", 3, 0), 0);
+                              }
+                            }),
+              1);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("PDF/X or PDF/A compliant PDF files must not be encrypted!"), std::string::npos)
+        << messages[0];
+    int status = 0;
+    const std::string info = RunTool("pdfinfo -upw user " + Quote(path), &status);
+    EXPECT_EQ(status, 0) << info;
+    EXPECT_EQ(InfoField(info, "PDF version"), c.Written) << info;
+    EXPECT_EQ(InfoField(info, "Encrypted").substr(0, 3), "yes") << info;
+    RunTool("qpdf --check --password=user " + Quote(path), &status);
+    EXPECT_EQ(status, 0);
+    RunTool("qpdf --password=owner --decrypt --stream-data=uncompress " + Quote(path) + " " + Quote(plain), &status);
+    EXPECT_EQ(status, 0);
+    const std::string text = ReadFile(plain);
+    EXPECT_NE(text.find("<x:xmpmeta"), std::string::npos);
+    EXPECT_EQ(text.find("pdfaid:"), std::string::npos);
+    EXPECT_EQ(text.find("GTS_PDFX"), std::string::npos);
+    std::remove(path.c_str());
+    std::remove(plain.c_str());
+  }
+}
+
+// The number after `key` in qpdf's view of an object ("/Encrypt 6 0 R"), or -1.
+long ReferenceAfter(const std::string& object, const std::string& key) {
+  const std::size_t at = object.find(key + " ");
+  return at == std::string::npos ? -1 : std::strtol(object.c_str() + at + key.size() + 1, nullptr, 10);
+}
+
+// The encryption dictionary takes its number before the metadata stream,
+// which is numbered last.
+TEST(EncryptedOutput, TheEncryptionDictionaryIsNumberedBeforeTheMetadata) {
+  const std::string path = TmpPath("numbered.pdf");
+  ASSERT_EQ(WriteDocument(path, 3, 0), 1);
+  int status = 0;
+  const std::string trailer = RunTool("qpdf --password=owner --show-object=trailer " + Quote(path), &status);
+  ASSERT_EQ(status, 0) << trailer;
+  const long root = ReferenceAfter(trailer, "/Root");
+  const std::string catalog =
+      RunTool("qpdf --password=owner --show-object=" + std::to_string(root) + " " + Quote(path), &status);
+  ASSERT_EQ(status, 0) << catalog;
+  const long encrypt = ReferenceAfter(trailer, "/Encrypt");
+  const long metadata = ReferenceAfter(catalog, "/Metadata");
+  EXPECT_GT(encrypt, 0) << trailer;
+  EXPECT_EQ(metadata, encrypt + 1) << trailer << catalog;
+  std::remove(path.c_str());
 }
 
 TEST(EncryptedOutput, CloseFileExRefusesUnknownKeyTypesAndFlushedPages) {

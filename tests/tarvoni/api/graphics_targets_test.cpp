@@ -370,6 +370,30 @@ TEST_F(GraphicsTargets, TemplatesBegunOrEditedSaveTheirContentAsAWhole) {
   }
 }
 
+// Ending a template brings back the page's line and text parameters but no
+// font: text after it needs a SetFont of its own.
+TEST_F(GraphicsTargets, EndingATemplateLeavesNoFontAndThePageParameters) {
+  Begin("targets_template_font.pdf");
+  ASSERT_GE(pdf->SetFontA("Helvetica", 0, 12, false, 2), 0);
+  ASSERT_EQ(pdf->SetLineWidth(2), 0);
+  ASSERT_EQ(pdf->SetCharacterSpacing(1), 0);
+  ASSERT_EQ(pdf->SetWordSpacing(3), 0);
+  const std::int32_t tpl = pdf->BeginTemplate(100, 100);
+  ASSERT_GE(tpl, 0);
+  ASSERT_GE(pdf->SetFontA("Courier", 0, 20, false, 2), 0);
+  ASSERT_EQ(pdf->SetLineWidth(5), 0);
+  ASSERT_EQ(pdf->SetCharacterSpacing(4), 0);
+  ASSERT_EQ(pdf->WriteTextA(10, 10, "inside"), 0);
+  ASSERT_EQ(pdf->EndTemplate(), 0);
+  EXPECT_EQ(pdf->GetActiveFont(), -1);
+  EXPECT_EQ(pdf->GetLineWidth(), 2.0);
+  EXPECT_EQ(pdf->GetCharacterSpacing(), 1.0);
+  EXPECT_EQ(pdf->GetWordSpacing(), 3.0);
+  EXPECT_LT(pdf->WriteTextA(50, 700, "no font"), 0);
+  ASSERT_EQ(pdf->PlaceTemplate(tpl, 50, 50, 0, 0), 0);
+  Close();
+}
+
 // Six hatch patterns with their lines D = 16 apart and 6 wide, black, one
 // with a yellow background, each filling a square of the page. The pattern
 // cell starts at the page origin, so the lines lie at known positions; the

@@ -126,6 +126,8 @@ TEST_F(Tagged, TemplatesCountTheirOwnMarkedContent) {
   Text(Tarvoni::btFigure, "In a template", 50);
   ASSERT_EQ(pdf.EndTemplate(), 0);
   ASSERT_EQ(pdf.PlaceTemplate(tpl, 50, 300, 0, 0), 0);
+  // The template ended without a font chosen for the page.
+  ASSERT_GE(pdf.SetFontA("Helvetica", 0, 12, false, cp1252), 0);
   Text(Tarvoni::btP, "Added later", 600);
   EndPage();
   Close();

@@ -301,6 +301,13 @@ std::int32_t CPDF::CloseFile() {
     if (rc < 0) return rc;
   }
   if (!m_OutStream) return SetError(EngineErr::kNoPDFInMemory, "CloseFile");
+  if (HasDocument() && Doc().Encryption.IsActive()) {
+    // Encryption set up with the output file (OpenOutputFileEncrypted)
+    // meets a PDF/A or PDF/X version: reported as CloseFileEx does, and
+    // the file does not claim the level.
+    if (const std::int32_t rc = ReportConformanceWithEncryption("CloseFile"); rc < 0) return rc;
+    DropConformanceClaim();
+  }
   m_LastError = 0;
   if (PageCount() == 0) {
     std::int32_t rc = AppendPageEx("Append", true);

@@ -224,7 +224,13 @@ std::int32_t CPDF::BeginTemplateEx(const TPDFBoxRect* bbox, const TPDFMatrix* ma
 std::int32_t CPDF::EndTemplate() {
   if (!m_OpenTemplate || m_OpenTemplate->GetTypeCode() != kTemplateTypeCode)
     return SetError(kNoOpenTemplate, "EndTemplate");
-  return PopTarget("EndTemplate");
+  const std::int32_t rc = PopTarget("EndTemplate");
+  if (rc < 0) return rc;
+  // The line and text parameters saved when the template began are back;
+  // the font is not: like a page that ends, a template leaves no font
+  // chosen, and text after it needs its own SetFont.
+  m_ActiveFont = nullptr;
+  return 0;
 }
 
 // ---------------------------------------------------------------------------

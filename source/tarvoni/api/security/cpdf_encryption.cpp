@@ -29,9 +29,10 @@ constexpr std::int32_t kFlushedPages = DOCDRV::MakeErrCode(DOCDRV::E_FATAL_ERROR
 // "PDF/X or PDF/A compliant PDF files must not be encrypted!"
 constexpr std::int32_t kConformanceForbidsEncryption = DOCDRV::MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 289);
 
-// The lowest PDF version of each key type. AES-256 belongs to PDF 1.7 with
-// an ADBE extension (level 3 for revision 5, 8 for revision 6) or to PDF 2.0.
-constexpr std::int32_t kMinimumVersion[] = {pvPDF_1_2, pvPDF_1_4, pvPDF_1_5, pvPDF_1_6, pvPDF_1_7, pvPDF_1_7};
+// The version CloseFileEx raises a lower one to, per key type. AES-256 of
+// revision 6 raises none: readers take it from the encryption dictionary
+// and the catalog's extension entry whatever the header says.
+constexpr std::int32_t kMinimumVersion[] = {pvPDF_1_2, pvPDF_1_4, pvPDF_1_5, pvPDF_1_6, pvPDF_1_7};
 // The ADBE extension levels of AES-256 revisions 5 and 6.
 constexpr std::int32_t kExtensionLevelR5 = 3, kExtensionLevelR6 = 8;
 
@@ -99,27 +100,40 @@ void CPDF::PrepareEncryptedOutput(CPDFDocument& doc) {
   const DOCDRV::CEncrypt& encryption = doc.Encryption;
   std::int32_t level = 0;
   if (encryption.IsActive()) {
-    // Conformance versions (PDF/A, PDF/X) keep their code: they forbid encryption.
-    const std::int32_t minimum = EncryptionMinimumVersion(encryption.KeyType());
-    if (doc.Version <= pvPDF_2_0 && doc.Version < minimum) doc.Version = minimum;
+    // The header keeps the caller's version: CloseFileEx raised it where
+    // the key type asks for that, OpenOutputFileEncrypted raises none.
+    // AES-256 names its ADBE extension level for readers of PDF 1.7.
     if (encryption.Revision() == 5) level = kExtensionLevelR5;
     else if (encryption.Revision() == 6 && doc.Version != pvPDF_2_0) level = kExtensionLevelR6;
   }
   doc.Catalog.SetEncryptionExtensionLevel(level);
 }
 
+std::int32_t CPDF::ReportConformanceWithEncryption(const char* operation) {
+  if ((m_PDFVersion & 0xFFFF) <= pvPDF_2_0) return 0;
+  SetError(kConformanceForbidsEncryption, operation);
+  return m_OutStream ? 0 : m_LastError;  // the report may have ended the document
+}
+
+void CPDF::DropConformanceClaim() noexcept {
+  const std::int32_t code = m_PDFVersion & 0xFFFF;
+  if (code <= pvPDF_2_0) return;
+  // PDF/A and PDF/X forbid encryption: an encrypted file that named its
+  // level (header, XMP identification, PDF/X keys) would claim what it
+  // breaks. It is written as the PDF version the level builds on.
+  m_PDFVersion = (PDFVersionNumber(code) - 100) / 10;
+}
+
 std::int32_t CPDF::CloseFileEx(const char* openPassword, const char* ownerPassword, std::int32_t keyLength,
                                std::uint32_t restrict) {
   // Pages already written could not be encrypted any more.
   if (HasDocument() && Doc().PagesFlushed > 0) return ReportFatal("CloseFileEx", kFlushedPages);
-  if ((m_PDFVersion & 0xFFFF) > pvPDF_2_0) {
-    SetError(kConformanceForbidsEncryption, "CloseFileEx");
-    if (!m_OutStream) return m_LastError;
-  }
+  if (const std::int32_t rc = ReportConformanceWithEncryption("CloseFileEx"); rc < 0) return rc;
   if (m_OpenPage) return SetError(EngineErr::kOpenPage, "CloseFileEx");
   if (!m_OutStream || !HasDocument()) return SetError(EngineErr::kNoPDFInMemory, "CloseFileEx");
   const std::int32_t rc = SetupDocumentEncryption("CloseFileEx", openPassword, ownerPassword, keyLength, restrict);
   if (rc < 0) return rc;
+  DropConformanceClaim();
   if ((m_PDFVersion & 0xFFFF) < EncryptionMinimumVersion(keyLength))
     m_PDFVersion = (m_PDFVersion & ~0xFFFF) | EncryptionMinimumVersion(keyLength);
   return CloseFile();

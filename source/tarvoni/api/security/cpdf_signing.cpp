@@ -3,10 +3,13 @@
 // byte ranges handed out by CloseAndSignFileExt and gives the PKCS #7 object
 // back with FinishSignature.
 //
-// The document is always written to memory first with a placeholder for
-// the signature, patched there and only then handed to the output the
-// caller chose, so that no file on disk ever holds an unsigned or half
-// signed document.
+// The document is written to memory first with a placeholder for the
+// signature and patched there. A signature made here, and one the caller
+// makes over the ranges themselves (htDetached), reach the output only
+// once they are in place. When the caller signs a digest, a file the
+// engine opened receives the document with its placeholder of zeros at
+// once, and FinishSignature writes the signature into it; a caller's file
+// handle (which may not seek back) receives the signed document whole.
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -98,7 +101,8 @@ struct TSigningState {
   CPDFSigFieldCert* Dict = nullptr;
   std::unique_ptr<DOCDRV::CStream> Target;  // null: the output is memory
   std::int32_t TargetKind = 0;
-  std::string TargetPath;
+  std::string TargetPath;      // set while the file does not hold the document yet
+  bool TargetHolds = false;    // the file holds the document with its placeholder
   std::uint8_t Digest[DOCDRV::CSHA1::kDigestSize] = {};
 
   ~TSigningState() {
@@ -135,10 +139,9 @@ std::int32_t CPDF::PrepareSignatureField(const char* operation, bool external, C
     // The caller's own signing cannot get the visible field PDF/A-1 needs:
     // a fatal error, which frees the document like any other.
     if (external && (m_PDFVersion & 0xFFFF) == kPDFA1bVersion) return SetError(kHiddenSigInPDFA, operation);
-    std::int32_t rc = PageCount() > 0 ? 0 : Append();  // the field needs a page to sit on
-    if (rc >= 0 && PageCount() > 0 && m_OpenPage) rc = EndPage();
-    if (rc < 0) return rc;
-    rc = EditPage(1);
+    // A document without pages gets its first page here, as EditPage
+    // appends the pages up to the one it opens.
+    std::int32_t rc = EditPage(1);
     if (rc < 0) return rc;
     rc = CreateSigField("Signature", -1, 0, 0, 0, 0);
     if (rc >= 0 && (m_PDFVersion & 0xFFFF) == kPDFA1bVersion) rc = MakePDFASignatureField(*this, *form.At(rc), rc);
@@ -223,7 +226,15 @@ std::int32_t CPDF::DeliverSignedFile(const char* operation, TSigningState& state
   const std::uint32_t size = m_OutStream->GetSize();
   const std::uint8_t* bytes = m_OutStream->GetBuffer(0);
   DOCDRV::CStream& target = *state.Target;
-  bool ok = target.Write(bytes, size) >= 0 && target.GetError() >= 0;
+  bool ok;
+  if (state.TargetHolds) {
+    // Only the placeholder changes: its digits are written over the zeros.
+    const TSigningRecord& r = state.Record;
+    const std::uint32_t from = r.ContentsPos + 1;
+    ok = target.FileSeek(from) && target.Write(bytes + from, r.Range2Start - 1 - from) >= 0 && target.GetError() >= 0;
+  } else {
+    ok = target.Write(bytes, size) >= 0 && target.GetError() >= 0;
+  }
   if (std::FILE* file = target.GetFile()) {
     ok = std::fflush(file) == 0 && !std::ferror(file) && ok;
     if (static_cast<TOutputKind>(state.TargetKind) == TOutputKind::File) {
@@ -240,6 +251,25 @@ std::int32_t CPDF::DeliverSignedFile(const char* operation, TSigningState& state
   state.Target.reset();
   state.TargetPath.clear();
   FreePDF();
+  return 0;
+}
+
+std::int32_t CPDF::WritePlaceholderFile(const char* operation, TSigningState& state) {
+  DOCDRV::CStream& target = *state.Target;
+  bool ok = target.Write(m_OutStream->GetBuffer(0), m_OutStream->GetSize()) >= 0 && target.GetError() >= 0;
+  std::FILE* file = target.GetFile();
+  ok = ok && file && std::fflush(file) == 0 && !std::ferror(file);
+  if (!ok) {
+    // The state removes the file, which never held the whole document.
+    m_OutStream.reset();
+    m_OutKind = TOutputKind::None;
+    FreePDF();
+    return SetError(kWriteOutput, operation);
+  }
+  // From here on the file is the caller's document: it stays, with its
+  // placeholder of zeros, should the signature never come.
+  state.TargetHolds = true;
+  state.TargetPath.clear();
   return 0;
 }
 
@@ -389,6 +419,14 @@ std::int32_t CPDF::CloseAndSignFileExt(TPDFSigParms* parms) {
     parms->Range2 = file + r.Range2Start;
     parms->Range2Len = size - r.Range2Start;
   }
+  // A file waits for a signature over a digest with the document written
+  // in it; a detached signature covers the ranges, which the caller reads
+  // from memory until the signed file is written.
+  if (state->Target && parms->HashType != htDetached &&
+      static_cast<TOutputKind>(state->TargetKind) == TOutputKind::File) {
+    rc = WritePlaceholderFile(operation, *state);
+    if (rc < 0) return rc;
+  }
   if (state->Target) {
     // Only the written bytes wait for the signature; the document is done.
     m_Options |= kOptKeepOutput;
@@ -408,8 +446,14 @@ std::int32_t CPDF::FinishSignature(const std::uint8_t* pkcs7, std::uint32_t leng
   const TSigningRecord& r = m_Signing->Record;
   if (r.SigLen < length)
     return SetError(kPKCS7TooLong, operation, static_cast<std::int32_t>(r.SigLen), static_cast<std::int32_t>(length));
-  if (m_OutStream->GetSize() < r.Range2Start) return SetError(EngineErr::kUnknown, operation);
+  if (m_OutStream->GetSize() < r.Range2Start || r.Range2Start < r.ContentsPos + 2)
+    return SetError(EngineErr::kUnknown, operation);
+  // The placeholder is zeros again before the bytes go in: what a shorter
+  // signature leaves of an earlier one would spoil it.
+  std::memset(m_OutStream->GetBuffer(r.ContentsPos + 1), '0', r.Range2Start - r.ContentsPos - 2);
   PutHex(m_OutStream->GetBuffer(r.ContentsPos + 1), pkcs7, length);
+  // A memory document keeps its record: the signature may be written again.
+  if (!m_Signing->Target) return 0;
   std::unique_ptr<TSigningState, CSigningStateDeleter> state = std::move(m_Signing);
   return DeliverSignedFile(operation, *state);
 }

@@ -40,6 +40,8 @@ TEST_F(PageTextMethods, GiveThePageTextThenItsTemplates) {
   ASSERT_GE(host.Call<std::int32_t>(doc, "SetFontAnsi", Text("Helvetica"), std::int32_t(0), 12.0, true, cp1252), 0);
   ASSERT_TRUE(host.Call<bool>(doc, "WriteTextAnsi", 0.0, 10.0, Text("In the template")));
   ASSERT_TRUE(host.Call<bool>(doc, "EndTemplate"));
+  // The page chooses its font again after the template.
+  ASSERT_GE(host.Call<std::int32_t>(doc, "SetFontAnsi", Text("Helvetica"), std::int32_t(0), 12.0, true, cp1252), 0);
   ASSERT_TRUE(host.Call<bool>(doc, "WriteTextAnsi", 50.0, 700.0, Text("First line")));
   ASSERT_TRUE(host.Call<bool>(doc, "WriteTextAnsi", 50.0, 680.0, Text("Second line")));
   ASSERT_TRUE(host.Call<bool>(doc, "PlaceTemplate", tpl, 50.0, 100.0, 0.0, 0.0));

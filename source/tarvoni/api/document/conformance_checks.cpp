@@ -191,8 +191,15 @@ std::int32_t CheckFontOnce(DRV_FONT::IFont& font, TConformanceState& state) {
     if (descriptor && descriptor->FontFile) return 0;
     if (noEmbedding) return 0;
     if (!font.IsCIDFont() && state.PDF && EmbedSubstituteProgram(*state.PDF, font, nullptr) == 0) return 0;
-    // Another font of that name may be installed.
-    if (!font.IsCIDFont() && state.PDF && EmbedInstalledTrueType(*state.PDF, font) == 0) return 0;
+    // Another font of that name may be installed; one whose licence
+    // forbids embedding cannot be part of the file.
+    if (!font.IsCIDFont() && state.PDF) {
+      const std::int32_t rc = EmbedInstalledTrueType(*state.PDF, font);
+      if (rc == 0 || rc == kEmbeddingNotAllowed) return rc;
+    }
+    // A composite font needs a CID font program, which no replacement the
+    // font-not-found callback can set gives it.
+    if (font.IsCIDFont()) return kNonEmbeddedCIDFont;
   } else if (font.HasFontFile()) {
     return 0;
   } else if (font.IsStandardFont()) {
@@ -238,7 +245,8 @@ std::int32_t CheckFontOnce(DRV_FONT::IFont& font, TConformanceState& state) {
       const DOCDRV::CString* path = replacement->GetFontFilePath();
       if (program.empty() && path && !path->IsEmpty() && state.PDF) {
         const std::string file(static_cast<const char*>(path->Data()), path->Length());
-        if (EmbedTrueTypeProgram(*state.PDF, font, file.c_str()) == 0) return 0;
+        const std::int32_t embedded = EmbedTrueTypeProgram(*state.PDF, font, file.c_str());
+        if (embedded == 0 || embedded == kEmbeddingNotAllowed) return embedded;
       }
     }
   }

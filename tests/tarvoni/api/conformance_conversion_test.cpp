@@ -1585,6 +1585,26 @@ TEST(ConformanceConversion, FaxDataOfImportedImagesIsStoredAnew) {
   ExpectClean(path, 2);
   EXPECT_EQ(ImageFilters(path), "/FlateDecode\n");
   ExpectSameLook(plain, path, "conversion_fax_2");
+
+  // Fax data under its own filter alone goes to Flate as well when asked,
+  // and stays as it is otherwise.
+  const std::string single =
+      OnePageSource("conversion_fax_single_source.pdf", "q 100 0 0 100 50 50 cm /Im1 Do Q", "",
+                    "/Resources << /XObject << /Im1 5 0 R >> >>",
+                    {{5, StreamObject("/Type /XObject /Subtype /Image /Width 16 /Height 16 /ImageMask true "
+                                      "/Filter /CCITTFaxDecode "
+                                      "/DecodeParms << /K 0 /Columns 16 /Rows 16 /EndOfLine true /BlackIs1 true >>",
+                                      fax)}});
+  const std::string singlePlain = WritePlain(single, "conversion_fax_single_plain.pdf", true);
+  EXPECT_EQ(ImageFilters(singlePlain), "/CCITTFaxDecode\n");
+  const std::string singleKept = TmpPath("conversion_fax_single_kept.pdf");
+  ASSERT_GE(ImportAndConvert(single, singleKept, ctPDFA_2b, coDefault, true), 0);
+  EXPECT_EQ(ImageFilters(singleKept), "/CCITTFaxDecode\n");
+  const std::string singlePath = TmpPath("conversion_fax_single_2.pdf");
+  ASSERT_GE(ImportAndConvert(single, singlePath, ctPDFA_2b, coDefault | coReplCCITTFaxWithFlate, true), 0);
+  ExpectClean(singlePath, 2);
+  EXPECT_EQ(ImageFilters(singlePath), "/FlateDecode\n");
+  ExpectSameLook(singlePlain, singlePath, "conversion_fax_single_2");
 }
 
 // Transfer entries of graphics states: a function refuses the conversion

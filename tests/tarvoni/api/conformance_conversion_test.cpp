@@ -1607,6 +1607,26 @@ TEST(ConformanceConversion, FaxDataOfImportedImagesIsStoredAnew) {
   ExpectSameLook(singlePlain, singlePath, "conversion_fax_single_2");
 }
 
+// Content whose reading ends at a defect (an undefined operator in front
+// of gs) cannot be re-written whole. It is not passed as it was, unchecked,
+// with the operator and the interpolated inline image behind it: the
+// conversion is refused, while normalisation, which claims no conformance,
+// keeps the content.
+TEST(ConformanceConversion, ContentTheReWriterCannotTakeWholeIsRefused) {
+  ASSERT_INSTALLED(FileExists(kSRGB), "icc-profiles-free");
+  const std::string source = OnePageSource(
+      "conversion_kept_source.pdf",
+      "0 g 10 10 50 50 re f\nq EGS9 gs /Fm1 Do Q\n"
+      "q 50 0 0 50 10 100 cm BI /W 2 /H 2 /CS /G /BPC 8 /I true ID \x10\x20\x30\x40 EI Q",
+      "", "/Resources << /XObject << /Fm1 5 0 R >> >>",
+      {{5, StreamObject("/Type /XObject /Subtype /Form /BBox [0 0 10 10]", "0 g 0 0 10 10 re f")}});
+  // "Content stream contains undefined operators!", reported as fatal.
+  EXPECT_EQ(U(ImportAndConvert(source, TmpPath("conversion_kept_2.pdf"), ctPDFA_2b, coDefault, true)), 0xD7FFFF1Au);
+  const std::string normalized = TmpPath("conversion_kept_normalized.pdf");
+  EXPECT_GE(ImportAndConvert(source, normalized, ctNormalize, coDefault, true), 0);
+  EXPECT_TRUE(engineobj_test::QpdfCheck(normalized));
+}
+
 // Transfer entries of graphics states: a function refuses the conversion
 // unless the option deletes it; a name (/Identity, /Default) asks for no
 // transfer and goes without refusal or warning.

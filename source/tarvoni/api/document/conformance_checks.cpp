@@ -6,6 +6,7 @@
 #include <ctime>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "foundation/drv_compr_stream.h"
 #include "foundation/drv_decode_params.h"
@@ -709,11 +710,15 @@ TContentLimits ContentBytesLimits(const std::uint8_t* bytes, std::size_t size) {
   TContentLimits limits;
   std::string token;
   std::int32_t depth = 0;
-  bool inInlineDict = false;
+  bool inInlineDict = false, interpolateKey = false;
   CContentTokens tokens(bytes, size);
   for (CContentTokens::TKind kind; (kind = tokens.Next(token)) != CContentTokens::kEnd;) {
+    const bool afterInterpolateKey = std::exchange(interpolateKey, false);
     if (kind == CContentTokens::kName) {
       if (inInlineDict && (token == "/LZW" || token == "/LZWDecode")) limits.LZWInlineImage = true;
+      interpolateKey = inInlineDict && (token == "/I" || token == "/Interpolate");
+    } else if (kind == CContentTokens::kOperator && afterInterpolateKey && token == "true") {
+      limits.InterpolatedInlineImage = true;
     } else if (kind == CContentTokens::kNumber) {
       const double value = std::strtod(token.c_str(), nullptr);
       const bool real = token.find('.') != std::string::npos;

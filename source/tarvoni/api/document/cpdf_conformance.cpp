@@ -829,6 +829,7 @@ class CConformanceRun {
     // Normalisation keeps the limits of q nesting and the glyph rule too,
     // but PostScript XObjects it deletes only on request.
     conversion.RefusePostScript = m_State.Type != ctNormalize;
+    conversion.WholeContentOnly = m_State.Type != ctNormalize;
     TContentConversion* limits = &conversion;
     // Type 3 glyphs the content shows are re-written with it, each once,
     // in the same limits; tiling patterns after the resource checks.
@@ -906,6 +907,9 @@ class CConformanceRun {
     if (limits.LargestInteger > kMaxInteger) return kNumberLimit;
     // Inline images the re-writer could not store anew keep their LZW.
     if (limits.LZWInlineImage) return kConformanceUnknown;
+    // Content the re-writer left as it was keeps its inline images as they
+    // were, also one that asks for interpolation.
+    if (limits.InterpolatedInlineImage) return kInterpolation;
     if (m_State.Type == ctPDFA_1b_2005 && limits.LargestReal > kMaxReal) return kNumberLimit;
     return 0;
   }

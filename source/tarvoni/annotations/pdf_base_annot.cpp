@@ -140,6 +140,10 @@ void CPDFAPDict::KeepNormalOnly(bool oneState, const std::string& state) {
   m_Normal.assign(1, kept);
 }
 
+void CPDFAPDict::DropNormalState() {
+  if (m_Normal.size() == 1) m_Normal.front().State.clear();
+}
+
 std::vector<CPDFTemplate*> CPDFAPDict::Streams() const {
   std::vector<CPDFTemplate*> out;
   for (const std::vector<TEntry>* list : {&m_Normal, &m_Down, &m_Rollover})

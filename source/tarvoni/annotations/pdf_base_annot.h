@@ -72,6 +72,9 @@ class CPDFAPDict {
   // normal appearance but the one of the state (the first when the state
   // names none). Archive formats know the normal appearance only.
   void KeepNormalOnly(bool oneState, const std::string& state);
+  // A single normal appearance becomes the normal appearance itself
+  // rather than the one entry of a state dictionary.
+  void DropNormalState();
   // Every appearance stream: the normal states, then the down and the
   // rollover appearances, in order.
   std::vector<CPDFTemplate*> Streams() const;

@@ -2052,6 +2052,10 @@ class CPDF final : public IPDF, public IObjectWriter, public IHostFontFinder {
                         const std::uint16_t* content16);
   // Builds the appearance stream of a changed annotation.
   void BuildAnnotAppearance(CPDFBaseAnnot& annot);
+  // Gives an annotation an appearance stream that draws nothing, over its
+  // rectangle, in place of any it had (conversions need one for kinds the
+  // engine does not draw).
+  void BuildEmptyAnnotAppearance(CPDFBaseAnnot& annot);
   void BuildAnnotAppearances();
   // Draws the annotation's normal appearance into a content stream of the
   // page, made on first use; nothing for an empty appearance.

@@ -281,7 +281,8 @@ class CPDFImage : public DOCDRV::CImage, public IImportedSource {
   // Decodes a stream whose filter chain the output cannot keep and encodes it
   // again (JPEG for 8-bit RGB/CMYK, else Flate), with its masks. 0 or an error code.
   std::int32_t Recompress();
-  // Recompress for images whose chain holds fax data; 0 for all others.
+  // Recompress for images whose chain holds fax data, also where the fax
+  // filter is the only one; 0 for all others.
   // Images taken over from input files are stored anew in their source
   // data (the dictionary as read follows); their alternates that hold fax
   // data are recompressed too.
@@ -297,8 +298,10 @@ class CPDFImage : public DOCDRV::CImage, public IImportedSource {
  private:
   std::int32_t CreateMetafileDecoder(DOCDRV::CByteSource& source, const TMetafileBitmap& bitmap);
   std::int32_t ApplyMetafileMonochrome(const TMetafileBitmap& bitmap);
-  std::int32_t RecompressAt(int depth);
-  std::int32_t RecompressImported(int depth);
+  // fax: data whose one filter is the fax filter is stored anew too, as
+  // the caller asked for.
+  std::int32_t RecompressAt(int depth, bool fax = false);
+  std::int32_t RecompressImported(int depth, bool fax);
   // The mask image, the soft mask and the alternates that hold fax data.
   std::int32_t RecompressMasks(int depth);
   // Whether the stored data passes the fax decoder.

@@ -68,7 +68,7 @@ bool CPDFImage::HoldsFaxData() const {
   return CImportedValue::Of(Source.get()).FilterChain(chain) && chain.HasFilter(DOCDRV::dfCCITTFaxDecode);
 }
 
-std::int32_t CPDFImage::RecompressCCITT() { return HoldsFaxData() ? RecompressAt(0) : 0; }
+std::int32_t CPDFImage::RecompressCCITT() { return HoldsFaxData() ? RecompressAt(0, true) : 0; }
 
 std::int32_t CPDFImage::RecompressMasks(int depth) {
   std::int32_t rc = 0;
@@ -86,11 +86,11 @@ std::int32_t CPDFImage::RecompressMasks(int depth) {
 // it is decoded through every filter and stored again there, JPEG for
 // 8-bit RGB samples, Flate for all others; the dictionary as read is told
 // the new encoding, which the image takes over.
-std::int32_t CPDFImage::RecompressImported(int depth) {
+std::int32_t CPDFImage::RecompressImported(int depth, bool fax) {
   const CImportedValue dict = CImportedValue::Of(Source.get());
   DOCDRV::CFilterList chain;
   if (!dict.IsStream() || !dict.FilterChain(chain)) return ImgErr::ReadingImage;
-  if (KeepsItsFilter(chain) || IsWritten()) return 0;
+  if ((KeepsItsFilter(chain) && !(fax && chain.HasFilter(DOCDRV::dfCCITTFaxDecode))) || IsWritten()) return 0;
   std::int32_t kind = esDeviceGray, components = 1;
   if ((ColorSpace || !ColorSpaceName.empty()) && !ImportedSpaceLayout(kind, components, nullptr))
     return ImgErr::ReadingImage;
@@ -184,11 +184,11 @@ std::int32_t CPDFImage::RecompressImported(int depth) {
   return RecompressMasks(depth);
 }
 
-std::int32_t CPDFImage::RecompressAt(int depth) {
+std::int32_t CPDFImage::RecompressAt(int depth, bool fax) {
   if (depth > kMaxMaskDepth) return ImgErr::ReadingImage;
-  if (IsImported()) return RecompressImported(depth);
+  if (IsImported()) return RecompressImported(depth, fax);
   DOCDRV::CFilterList& chain = Stream.Filters();
-  if (KeepsItsFilter(chain)) return 0;
+  if (KeepsItsFilter(chain) && !(fax && chain.HasFilter(DOCDRV::dfCCITTFaxDecode))) return 0;
   std::int32_t rc = ReloadSwapped();
   if (rc < 0) return rc;
   // The encoded bytes must be in memory; a stream still tied to its input

@@ -47,6 +47,10 @@ struct TContentConversion {
   // A PostScript XObject the parser left in ends the conversion; false
   // writes it as it is.
   bool RefusePostScript = true;
+  // Content the re-writer has to leave as it was although its reading met
+  // defects (and may have ended at one) ends the conversion with
+  // "undefined operators"; false keeps it as it was.
+  bool WholeContentOnly = false;
 };
 
 struct ContentWriterState {

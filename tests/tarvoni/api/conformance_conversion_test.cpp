@@ -421,6 +421,14 @@ TEST(ConformanceConversion, OnlyTheShownNormalAppearanceStays) {
   ExpectClean(path, 2);
   const std::string qdf = pdfa_clauses::QdfText(path);
   EXPECT_EQ(qdf.find("/First"), std::string::npos);
+  // PDF/A-2 allows a state dictionary only for buttons: the state kept is
+  // the normal appearance stream itself.
+  EXPECT_EQ(qdf.find("/Second"), std::string::npos);
+  EXPECT_EQ(test_tools::RunTool("/usr/bin/python3 -c \"import pikepdf,sys\n"
+                                "with pikepdf.open(sys.argv[1]) as p:\n"
+                                " print([isinstance(a.AP.N, pikepdf.Stream) for a in p.pages[0].Annots])\" '" +
+                                path + "'"),
+            "[True, True]\n");
   const auto before = page_compare::RenderAllPoppler(plain, TmpPath("conversion_states_a"), 72);
   const auto after = page_compare::RenderAllPoppler(path, TmpPath("conversion_states_b"), 72);
   ASSERT_EQ(before.size(), 1u);
@@ -535,6 +543,107 @@ TEST(ConformanceConversion, AnnotationsFollowTheRulesOfTheirLevel) {
   ASSERT_EQ(before.size(), 1u);
   ASSERT_EQ(after.size(), 1u);
   EXPECT_GE(page_compare::Psnr(before[0], after[0]), 40.0);
+}
+
+// Annotations the engine draws nothing for (links without border) get an
+// empty appearance stream over their rectangle in PDF/A-2 and 3, which
+// exempt only pop-ups; the page looks as before.
+TEST(ConformanceConversion, AnnotationsWithoutDrawingGetAnEmptyAppearance) {
+  ASSERT_INSTALLED(FileExists(kSRGB), "icc-profiles-free");
+  const std::string source = OnePageSource(
+      "conversion_links_source.pdf", "0 0 0 rg 10 180 5 5 re f", "", "/Annots [5 0 R 6 0 R]",
+      {
+          {5, "<< /Type /Annot /Subtype /Link /Rect [10 10 60 30] /F 4 /Border [0 0 0] "
+              "/A << /S /URI /URI (https://example.org/) >> >>"},
+          {6, "<< /Type /Annot /Subtype /Link /Rect [10 50 60 70] /F 4 /Dest [3 0 R /Fit] >>"},
+      });
+  const std::string plain = WritePlain(source, "conversion_links_plain.pdf", true);
+  const std::string found = PlainFindings(plain, 2);
+  EXPECT_NE(found.find("appearance: /Link annotation on page 1 without a normal appearance"), std::string::npos)
+      << found;
+  for (const std::int32_t type : {ctPDFA_2b, ctPDFA_3b}) {
+    const std::string path = TmpPath("conversion_links_" + std::to_string(type) + ".pdf");
+    ASSERT_GE(ImportAndConvert(source, path, type, coDefault, true), 0) << type;
+    ExpectClean(path, type == ctPDFA_2b ? 2 : 3);
+    EXPECT_EQ(test_tools::RunTool("/usr/bin/python3 -c \"import pikepdf,sys\n"
+                                  "with pikepdf.open(sys.argv[1]) as p:\n"
+                                  " print([list(a.AP.N.BBox) for a in p.pages[0].Annots])\" '" +
+                                  path + "'"),
+              "[[10, 10, 60, 30], [10, 50, 60, 70]]\n")
+        << type;
+    ExpectSameLook(plain, path, "conversion_links_" + std::to_string(type));
+  }
+}
+
+// PDF/A-1 exempts no annotation from the Print flag: a pop-up gets it too
+// and is counted.
+TEST(ConformanceConversion, PopUpsArePrintedInPdfA1) {
+  ASSERT_INSTALLED(FileExists(kSRGB), "icc-profiles-free");
+  const std::string look = "0 0 1 RG 2 w 2 2 16 16 re S";
+  const std::string source = OnePageSource(
+      "conversion_popup_source.pdf", "0 0 0 rg 10 180 5 5 re f", "", "/Annots [5 0 R 6 0 R]",
+      {
+          {5, "<< /Type /Annot /Subtype /Text /Rect [10 10 30 30] /F 4 /Contents (Note) /Popup 6 0 R "
+              "/AP << /N 7 0 R >> >>"},
+          {6, "<< /Type /Annot /Subtype /Popup /Rect [40 10 140 60] /Parent 5 0 R >>"},
+          {7, StreamObject("/Type /XObject /Subtype /Form /BBox [0 0 20 20]", look)},
+      });
+  const std::string path = TmpPath("conversion_popup_1.pdf");
+  Tarvoni::CPDF pdf;
+  std::vector<std::string> messages;
+  ASSERT_EQ(pdf.SetOnErrorProc(&messages, KeepMessages), 0);
+  Import(pdf, source, path, true);
+  ASSERT_EQ(pdf.CheckConformance(ctPDFA_1b, coDefault, nullptr, nullptr, nullptr), 1);
+  ASSERT_GE(pdf.AddOutputIntentA(kSRGB), 0);
+  ASSERT_EQ(pdf.CloseFile(), 0);
+  EXPECT_NE(Joined(messages).find("Print flag of 1 annotations changed to printable!"), std::string::npos)
+      << Joined(messages);
+  ExpectClean(path, 1);
+  EXPECT_EQ(test_tools::RunTool("/usr/bin/python3 -c \"import pikepdf,sys\n"
+                                "with pikepdf.open(sys.argv[1]) as p:\n"
+                                " print([(str(a.Subtype), int(a.F)) for a in p.pages[0].Annots])\" '" +
+                                path + "'"),
+            "[('/Text', 20), ('/Popup', 4)]\n");
+}
+
+// The colour arrays of annotations stand for device colours: on a gray
+// page a CMYK square asks for a CMYK output intent and an RGB one for an
+// RGB intent; with the ICC callback the page gets the default space of
+// the family instead.
+TEST(ConformanceConversion, AnnotationColoursNameTheirDeviceFamily) {
+  ASSERT_INSTALLED(FileExists(kSRGB), "icc-profiles-free");
+  ASSERT_INSTALLED(FileExists(kCMYK), "ghostscript");
+  const struct {
+    const char* Colour;
+    std::int32_t Result;
+    const char* Default;
+  } kCases[] = {{"[0 1 0 0]", 2, "/DefaultCMYK"}, {"[1 0 0]", 1, "/DefaultRGB"}};
+  for (const auto& c : kCases) {
+    const std::string stem = std::string("conversion_annot_colour_") + std::to_string(c.Result);
+    const std::string source = OnePageSource(
+        stem + "_source.pdf", "0.5 g 10 150 20 20 re f", "", "/Annots [5 0 R]",
+        {
+            {5, std::string("<< /Type /Annot /Subtype /Square /Rect [10 10 30 30] /F 4 /C ") + c.Colour +
+                    " /AP << /N 6 0 R >> >>"},
+            {6, StreamObject("/Type /XObject /Subtype /Form /BBox [0 0 20 20]", "0.5 g 0 0 20 20 re f")},
+        });
+    const std::string path = TmpPath(stem + ".pdf");
+    EXPECT_EQ(ImportAndConvert(source, path, ctPDFA_2b, coDefault, true), c.Result) << c.Colour;
+    ExpectClean(path, 2);
+    Tarvoni::CPDF pdf;
+    const std::string withSpace = TmpPath(stem + "_callback.pdf");
+    Import(pdf, source, withSpace, true);
+    ASSERT_GE(pdf.CheckConformance(ctPDFA_2b, coDefault, &pdf, nullptr,
+                                   [](const void* data, std::int32_t type, std::int32_t space) -> std::int32_t {
+                                     auto* engine = static_cast<Tarvoni::CPDF*>(const_cast<void*>(data));
+                                     return engine->ReplaceICCProfileA(space, type == 2 ? kCMYK : kSRGB);
+                                   }),
+              0)
+        << c.Colour;
+    ASSERT_EQ(pdf.CloseFile(), 0);
+    EXPECT_TRUE(engineobj_test::QpdfCheck(withSpace));
+    EXPECT_NE(pdfa_clauses::QdfText(withSpace).find(c.Default), std::string::npos) << c.Colour;
+  }
 }
 
 // A prohibited annotation goes with its replies; a reply later in the
@@ -1585,6 +1694,46 @@ TEST(ConformanceConversion, FaxDataOfImportedImagesIsStoredAnew) {
   ExpectClean(path, 2);
   EXPECT_EQ(ImageFilters(path), "/FlateDecode\n");
   ExpectSameLook(plain, path, "conversion_fax_2");
+
+  // Fax data under its own filter alone goes to Flate as well when asked,
+  // and stays as it is otherwise.
+  const std::string single =
+      OnePageSource("conversion_fax_single_source.pdf", "q 100 0 0 100 50 50 cm /Im1 Do Q", "",
+                    "/Resources << /XObject << /Im1 5 0 R >> >>",
+                    {{5, StreamObject("/Type /XObject /Subtype /Image /Width 16 /Height 16 /ImageMask true "
+                                      "/Filter /CCITTFaxDecode "
+                                      "/DecodeParms << /K 0 /Columns 16 /Rows 16 /EndOfLine true /BlackIs1 true >>",
+                                      fax)}});
+  const std::string singlePlain = WritePlain(single, "conversion_fax_single_plain.pdf", true);
+  EXPECT_EQ(ImageFilters(singlePlain), "/CCITTFaxDecode\n");
+  const std::string singleKept = TmpPath("conversion_fax_single_kept.pdf");
+  ASSERT_GE(ImportAndConvert(single, singleKept, ctPDFA_2b, coDefault, true), 0);
+  EXPECT_EQ(ImageFilters(singleKept), "/CCITTFaxDecode\n");
+  const std::string singlePath = TmpPath("conversion_fax_single_2.pdf");
+  ASSERT_GE(ImportAndConvert(single, singlePath, ctPDFA_2b, coDefault | coReplCCITTFaxWithFlate, true), 0);
+  ExpectClean(singlePath, 2);
+  EXPECT_EQ(ImageFilters(singlePath), "/FlateDecode\n");
+  ExpectSameLook(singlePlain, singlePath, "conversion_fax_single_2");
+}
+
+// Content whose reading ends at a defect (an undefined operator in front
+// of gs) cannot be re-written whole. It is not passed as it was, unchecked,
+// with the operator and the interpolated inline image behind it: the
+// conversion is refused, while normalisation, which claims no conformance,
+// keeps the content.
+TEST(ConformanceConversion, ContentTheReWriterCannotTakeWholeIsRefused) {
+  ASSERT_INSTALLED(FileExists(kSRGB), "icc-profiles-free");
+  const std::string source = OnePageSource(
+      "conversion_kept_source.pdf",
+      "0 g 10 10 50 50 re f\nq EGS9 gs /Fm1 Do Q\n"
+      "q 50 0 0 50 10 100 cm BI /W 2 /H 2 /CS /G /BPC 8 /I true ID \x10\x20\x30\x40 EI Q",
+      "", "/Resources << /XObject << /Fm1 5 0 R >> >>",
+      {{5, StreamObject("/Type /XObject /Subtype /Form /BBox [0 0 10 10]", "0 g 0 0 10 10 re f")}});
+  // "Content stream contains undefined operators!", reported as fatal.
+  EXPECT_EQ(U(ImportAndConvert(source, TmpPath("conversion_kept_2.pdf"), ctPDFA_2b, coDefault, true)), 0xD7FFFF1Au);
+  const std::string normalized = TmpPath("conversion_kept_normalized.pdf");
+  EXPECT_GE(ImportAndConvert(source, normalized, ctNormalize, coDefault, true), 0);
+  EXPECT_TRUE(engineobj_test::QpdfCheck(normalized));
 }
 
 // Transfer entries of graphics states: a function refuses the conversion

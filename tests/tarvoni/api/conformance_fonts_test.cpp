@@ -444,3 +444,56 @@ TEST(ConformanceFonts, TrueTypeReplacementsAreEmbedded) {
 }
 
 } // namespace conformance_fonts_test
+
+namespace conformance_fonts_test {
+
+// An installed TrueType program that names the font but whose licence
+// forbids embedding (OS/2 fsType 2, restricted) cannot be embedded: the
+// conversion is refused, and without embedding the font stays as it was.
+TEST(ConformanceFonts, InstalledFontsThatForbidEmbeddingAreRefused) {
+  ASSERT_INSTALLED(FileExists(kLiberationSans), "fonts-liberation");
+  ASSERT_INSTALLED(FileExists(kSRGB), "icc-profiles-free");
+  const std::string folder = TmpPath("conformance_restricted_fonts");
+  test_tools::RunTool("mkdir -p '" + folder + "'");
+  const std::string program = folder + "/RestrictSans.ttf";
+  test_tools::RunTool(
+      "/usr/bin/python3 -c \"from fontTools.ttLib import TTFont; "
+      "f = TTFont('" + std::string(kLiberationSans) + "'); "
+      "n = f['name']; n.names = [r for r in n.names if r.nameID not in (16, 17)]; "
+      "[setattr(r, 'string', {1: 'RestrictSans', 4: 'RestrictSans', 6: 'RestrictSans'}.get(r.nameID, r.toUnicode())) "
+      "for r in n.names]; f['OS/2'].fsType = 2; f.save('" + program + "')\"");
+  ASSERT_TRUE(FileExists(program));
+  const std::string source = TmpPath("conformance_restricted_source.pdf");
+  engineobj_test::WriteFile(source, FileWithFonts({"<< /Type /Font /Subtype /TrueType /BaseFont /RestrictSans "
+                                                   "/Encoding /WinAnsiEncoding " + std::string(kWidths) + " >>"}));
+  // "Font embedding is required but not allowed ...", reported as fatal.
+  EXPECT_EQ(static_cast<std::uint32_t>(Convert(source, TmpPath("conformance_restricted.pdf"), nullptr, folder.c_str())),
+            0xCFFFFEABu);
+}
+
+// A composite font without its CID font program cannot be given one by a
+// replacement: the run ends with "Non embedded CID font found!" without
+// asking the font-not-found callback.
+TEST(ConformanceFonts, CompositeFontsWithoutProgramAreNotOfferedToTheCallback) {
+  const std::string source = TmpPath("conformance_cid_source.pdf");
+  engineobj_test::WriteFile(
+      source, FileWithFonts({"<< /Type /Font /Subtype /Type0 /BaseFont /NoSuchCIDFont /Encoding /Identity-H "
+                             "/DescendantFonts [6 0 R] >>"},
+                            {"<< /Type /Font /Subtype /CIDFontType2 /BaseFont /NoSuchCIDFont /CIDToGIDMap /Identity "
+                             "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /DW 600 "
+                             "/FontDescriptor 7 0 R >>",
+                             "<< /Type /FontDescriptor /FontName /NoSuchCIDFont /Flags 32 /FontBBox [0 -200 1000 900] "
+                             "/ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 >>"}));
+  static int calls = 0;
+  calls = 0;
+  EXPECT_EQ(static_cast<std::uint32_t>(Convert(source, TmpPath("conformance_cid.pdf"),
+                                               [](const void*, const void*, const char*, std::int32_t, std::int32_t,
+                                                  bool) -> std::int32_t {
+                                                 ++calls;
+                                                 return -1;
+                                               })),
+            0xDFFFFEBEu);
+  EXPECT_EQ(calls, 0);
+}
+
+} // namespace conformance_fonts_test

@@ -119,6 +119,23 @@ TEST(ConformanceRules, ContentLimitsAreReadFromTokens) {
     EXPECT_EQ(limits.LargestReal, c.Real) << c.Content;
     EXPECT_EQ(limits.LargestInteger, c.Integer) << c.Content;
   }
+  // Inline images that ask for interpolation, as content kept as it was
+  // may hold them; the key in an image's data or outside one counts not.
+  const struct {
+    std::string Content;
+    bool Interpolated;
+  } kImages[] = {
+      {"BI /W 1 /H 1 /CS /G /BPC 8 /I true ID \x01 EI", true},
+      {"BI /W 1 /H 1 /Interpolate true /CS /G /BPC 8 ID \x01 EI", true},
+      {"BI /W 1 /H 1 /CS /G /BPC 8 /I false ID /I true EI", false},
+      {"/I true", false},
+  };
+  for (const auto& c : kImages)
+    EXPECT_EQ(Tarvoni::conformance::ContentBytesLimits(reinterpret_cast<const std::uint8_t*>(c.Content.data()),
+                                                       c.Content.size())
+                  .InterpolatedInlineImage,
+              c.Interpolated)
+        << c.Content;
   std::string deep;
   for (int i = 0; i < 29; ++i) deep += "q ";
   EXPECT_EQ(Tarvoni::conformance::ContentBytesLimits(reinterpret_cast<const std::uint8_t*>(deep.data()), deep.size())

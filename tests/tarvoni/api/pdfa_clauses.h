@@ -17,6 +17,9 @@
 //   no prohibited action in the open action, bookmarks (with their /Next
 //     chains), annotations and links, no additional actions, no /JS and no
 //     JavaScript action in any object, no document scripts;
+//   annotations: PDF/A-1: pop-ups carry the Print flag too; PDF/A-2 and 3:
+//     every annotation but pop-ups and those of zero area has a normal
+//     appearance, a stream unless it is the widget of a button field;
 //   the XMP pdfaid part equal to the target and conformance B; an output
 //     intent /GTS_PDFA1 whose profile is a stream;
 //   with flattened layers no /OCProperties and no /OCG or /OCMD object;

@@ -230,6 +230,45 @@ class Checker:
         if re.search(rb"/(LZW|LZWDecode)\b", head):
             self.fail("LZW", "LZW-compressed inline image in %s" % where)
 
+    @staticmethod
+    def inherited(field, key):
+        """A field entry, taken from the parents where the widget lacks it."""
+        seen = 0
+        while isinstance(field, Dictionary) and seen < 64:
+            if key in field:
+                return field[key]
+            field = field.get("/Parent")
+            seen += 1
+        return None
+
+    def check_annotation_appearances(self):
+        """ISO 19005-1 6.5.3: every annotation, pop-ups too, has the Print
+        flag set. ISO 19005-2/3 6.3.3: every annotation but pop-ups and
+        those of zero area has an appearance dictionary, whose /N is a
+        stream unless the annotation is the widget of a button field."""
+        for number, page in enumerate(self.pdf.pages, 1):
+            for annot in page.obj.get("/Annots", Array()):
+                if not isinstance(annot, Dictionary):
+                    continue
+                subtype = str(annot.get("/Subtype", ""))
+                where = "%s annotation on page %d" % (subtype, number)
+                if self.part == 1:
+                    if subtype == "/Popup" and not int(annot.get("/F", 0)) & 4:
+                        self.fail("annotation flags", "%s without the Print flag" % where)
+                    continue
+                if subtype == "/Popup":
+                    continue
+                rect = [float(v) for v in annot.get("/Rect", Array())]
+                if len(rect) == 4 and (rect[0] == rect[2] or rect[1] == rect[3]):
+                    continue
+                ap = annot.get("/AP")
+                normal = ap.get("/N") if isinstance(ap, Dictionary) else None
+                if normal is None:
+                    self.fail("appearance", "%s without a normal appearance" % where)
+                elif not isinstance(normal, Stream) and not (
+                        subtype == "/Widget" and self.inherited(annot, "/FT") == Name.Btn):
+                    self.fail("appearance", "%s with a state dictionary as /N" % where)
+
     def check_thumbnails(self):
         """The conversion drops page thumbnails."""
         for number, page in enumerate(self.pdf.pages, 1):
@@ -656,6 +695,7 @@ class Checker:
         self.check_truetype_cmaps()
         self.check_streams()
         self.check_thumbnails()
+        self.check_annotation_appearances()
         if self.source:
             self.check_default_spaces(self.source)
         self.check_limits()

@@ -257,6 +257,18 @@ void CPDF::BuildAnnotAppearance(CPDFBaseAnnot& annot) {
   annot.ClearChanged();
 }
 
+void CPDF::BuildEmptyAnnotAppearance(CPDFBaseAnnot& annot) {
+  const float* r = annot.Rect;
+  CPDFTemplate* tpl = NewTemplate();
+  tpl->SetBoundingBox(TPDFRect{std::min(r[0], r[2]), std::min(r[1], r[3]), std::max(r[0], r[2]), std::max(r[1], r[3])});
+  DOCDRV::CStreamObj* stream = NewStreamObject(16);
+  if (!stream) throw DOCDRV::CDrvException(EngineErr::kOutOfMemory);
+  tpl->AddContentStream(stream);
+  tpl->SetUsed();
+  annot.GetAP().SetAppearance(tpl, CPDFAPDict::kNormal);
+  annot.ClearChanged();
+}
+
 namespace {
 // The lines of a text: breaks at CR, LF and CR LF.
 template <class C>

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "foundation/drv_compr_stream.h"
 #include "foundation/drv_decode_params.h"
@@ -191,8 +192,15 @@ std::int32_t CheckFontOnce(DRV_FONT::IFont& font, TConformanceState& state) {
     if (descriptor && descriptor->FontFile) return 0;
     if (noEmbedding) return 0;
     if (!font.IsCIDFont() && state.PDF && EmbedSubstituteProgram(*state.PDF, font, nullptr) == 0) return 0;
-    // Another font of that name may be installed.
-    if (!font.IsCIDFont() && state.PDF && EmbedInstalledTrueType(*state.PDF, font) == 0) return 0;
+    // Another font of that name may be installed; one whose licence
+    // forbids embedding cannot be part of the file.
+    if (!font.IsCIDFont() && state.PDF) {
+      const std::int32_t rc = EmbedInstalledTrueType(*state.PDF, font);
+      if (rc == 0 || rc == kEmbeddingNotAllowed) return rc;
+    }
+    // A composite font needs a CID font program, which no replacement the
+    // font-not-found callback can set gives it.
+    if (font.IsCIDFont()) return kNonEmbeddedCIDFont;
   } else if (font.HasFontFile()) {
     return 0;
   } else if (font.IsStandardFont()) {
@@ -238,7 +246,8 @@ std::int32_t CheckFontOnce(DRV_FONT::IFont& font, TConformanceState& state) {
       const DOCDRV::CString* path = replacement->GetFontFilePath();
       if (program.empty() && path && !path->IsEmpty() && state.PDF) {
         const std::string file(static_cast<const char*>(path->Data()), path->Length());
-        if (EmbedTrueTypeProgram(*state.PDF, font, file.c_str()) == 0) return 0;
+        const std::int32_t embedded = EmbedTrueTypeProgram(*state.PDF, font, file.c_str());
+        if (embedded == 0 || embedded == kEmbeddingNotAllowed) return embedded;
       }
     }
   }
@@ -701,11 +710,15 @@ TContentLimits ContentBytesLimits(const std::uint8_t* bytes, std::size_t size) {
   TContentLimits limits;
   std::string token;
   std::int32_t depth = 0;
-  bool inInlineDict = false;
+  bool inInlineDict = false, interpolateKey = false;
   CContentTokens tokens(bytes, size);
   for (CContentTokens::TKind kind; (kind = tokens.Next(token)) != CContentTokens::kEnd;) {
+    const bool afterInterpolateKey = std::exchange(interpolateKey, false);
     if (kind == CContentTokens::kName) {
       if (inInlineDict && (token == "/LZW" || token == "/LZWDecode")) limits.LZWInlineImage = true;
+      interpolateKey = inInlineDict && (token == "/I" || token == "/Interpolate");
+    } else if (kind == CContentTokens::kOperator && afterInterpolateKey && token == "true") {
+      limits.InterpolatedInlineImage = true;
     } else if (kind == CContentTokens::kNumber) {
       const double value = std::strtod(token.c_str(), nullptr);
       const bool real = token.find('.') != std::string::npos;

@@ -180,6 +180,7 @@ struct TContentLimits {
   double LargestReal = 0;
   double LargestInteger = 0;
   bool LZWInlineImage = false;  // an inline image that names the LZW filter
+  bool InterpolatedInlineImage = false;  // an inline image with /I (/Interpolate) true
 };
 TContentLimits ContentBytesLimits(const std::uint8_t* bytes, std::size_t size);
 // The limits of an object's content, its streams read as one.

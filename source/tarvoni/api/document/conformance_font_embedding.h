@@ -31,12 +31,14 @@ std::int32_t EmbedSubstituteProgram(CPDF& pdf, DRV_FONT::IFont& font, const char
 // WinAnsi or MacRoman encoding) the TrueType program of the file at
 // programPath, its advances set to the dictionary's /Widths. 0 when the
 // font now carries the program, -1 when it cannot (another kind of font or
-// encoding, a file that is no glyf-based TrueType program).
+// encoding, a file that is no glyf-based TrueType program), and
+// kEmbeddingNotAllowed when the program's licence forbids embedding it.
 std::int32_t EmbedTrueTypeProgram(CPDF& pdf, DRV_FONT::IFont& font, const char* programPath);
 
 // Looks the imported font's name up among the installed fonts of the host
 // font list (AddFontSearchPath) and embeds the TrueType program of the face
-// found; 0 when embedded, -1 when no face or no usable program was found.
+// found; 0 when embedded, -1 when no face or no usable program was found,
+// kEmbeddingNotAllowed when the licence of the program found forbids it.
 std::int32_t EmbedInstalledTrueType(CPDF& pdf, DRV_FONT::IFont& font);
 
 // Gives the TrueType program of an imported simple font without /Encoding,

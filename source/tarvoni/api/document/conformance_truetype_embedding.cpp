@@ -15,6 +15,7 @@
 #include "foundation/drv_crc32.h"
 #include "foundation/drv_object_types.h"
 #include "tarvoni/api/cpdf.h"
+#include "tarvoni/api/document/conformance_checks.h"
 #include "tarvoni/api/document/conformance_font_embedding.h"
 #include "tarvoni/document/imported_value.h"
 #include "tarvoni/document/pdf_document.h"
@@ -75,6 +76,16 @@ TSfntTable* FindTable(std::vector<TSfntTable>& tables, const char* name) {
   for (TSfntTable& t : tables)
     if (t.Tag == tag) return &t;
   return nullptr;
+}
+
+// The OS/2 table's fsType: "restricted licence embedding" (bit 1) without
+// a bit that allows some embedding (preview and print, editable) forbids
+// the program to travel in a document, as the font list reads it.
+bool LicenceForbidsEmbedding(std::vector<TSfntTable>& tables) {
+  const TSfntTable* os2 = FindTable(tables, "OS/2");
+  if (!os2 || os2->Data.size() < 10) return false;
+  const std::uint16_t fsType = GetU16(os2->Data.data() + 8);
+  return (fsType & 0x2) != 0 && (fsType & 0xC) == 0;
 }
 
 // The glyph of a Unicode value through the (3,1) format 4 subtable; 0
@@ -304,6 +315,7 @@ std::int32_t EmbedTrueTypeProgram(CPDF& pdf, DRV_FONT::IFont& font, const char* 
   if (!head || !hhea || !hmtx || !maxp || !cmap || !FindTable(tables, "glyf") || head->Data.size() < 54 ||
       hhea->Data.size() < 36 || maxp->Data.size() < 6)
     return -1;
+  if (LicenceForbidsEmbedding(tables)) return kEmbeddingNotAllowed;
   const std::uint32_t unitsPerEm = GetU16(head->Data.data() + 18);
   const std::uint32_t glyphCount = GetU16(maxp->Data.data() + 4);
   const std::uint32_t metricCount = GetU16(hhea->Data.data() + 34);

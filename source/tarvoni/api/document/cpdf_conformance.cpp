@@ -7,8 +7,10 @@
 #include <new>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "foundation/drv_color.h"
 #include "foundation/drv_exception.h"
 #include "foundation/drv_object_types.h"
 #include "tarvoni/annotations/pdf_annot_kinds.h"
@@ -548,6 +550,9 @@ class CConformanceRun {
       while (page.RemoveKey("/Thumb", 6)) {
       }
       if ((rc = CheckPresentationSteps(page)) < 0) return rc;
+      // PDF/A-1 allows the colour arrays under an RGB output intent
+      // whatever family their values are in (NoteAnnotColours).
+      m_PageAnnotColours = m_State.Type == ctPDFA_1b_2005 ? 0u : AnnotColourUse(page);
       if ((rc = CheckContent(page, 0)) < 0) return rc;
       if (flush && !flushAtEnd) FlushCheckedPages(i + 1);
     }
@@ -647,10 +652,31 @@ class CConformanceRun {
         ++m_State.DamagedAnnotsDeleted;
         continue;
       }
+      // Every annotation of a conversion has an appearance (PDF/A-2 and 3
+      // exempt only pop-ups): a kind the engine draws nothing for, such as
+      // a link without border, gets an empty one the size of its
+      // rectangle. A pop-up keeps none, so that viewers still open it with
+      // its text.
+      if (!annot->IsFormField() && annot->Type != atPopUp && !annot->NormalAppearance() &&
+          !BuildEmptyAppearance(*annot)) {
+        m_PDF.DeleteAnnotObject(*annot, 0);
+        ++m_State.DamagedAnnotsDeleted;
+        continue;
+      }
       // Only the normal appearance may stay, and of an annotation that is
       // not a field only the state it shows; buttons keep their states.
-      if (CPDFAPDict* ap = annot->AP()) ap->KeepNormalOnly(!annot->IsFormField(), annot->AppearanceState());
-      if (!(annot->Flags & afPrint) && annot->Type != atPopUp) {
+      // PDF/A-2 and 3 allow a state dictionary only for buttons: the state
+      // kept is written as the normal appearance stream.
+      if (CPDFAPDict* ap = annot->AP()) {
+        ap->KeepNormalOnly(!annot->IsFormField(), annot->AppearanceState());
+        if (!annot->IsFormField() && m_State.Type != ctPDFA_1b_2005) {
+          ap->DropNormalState();
+          annot->AS.clear();
+        }
+      }
+      // PDF/A-1 exempts no annotation from the print flag, PDF/A-2 and 3
+      // pop-ups.
+      if (!(annot->Flags & afPrint) && (annot->Type != atPopUp || m_State.Type == ctPDFA_1b_2005)) {
         annot->Flags |= afPrint;
         ++m_State.PrintFlagsSet;
       }
@@ -673,6 +699,24 @@ class CConformanceRun {
     const TAnnotColor* fill = annot.FillColor();
     const bool stroke = annot.HasStrokeColor() && annot.Color.Value != kAnnotNoColor;
     if (stroke || (fill && fill->Value != kAnnotNoColor)) m_State.ColorUsage |= 0x1400 | kNeedsRGBIntent;
+  }
+
+  // The colour arrays (/C, /IC) of the annotations that are not widgets
+  // stand for device colours the page shows: CMYK values for DeviceCMYK,
+  // the others for DeviceRGB. Their family needs its default space or the
+  // output intent as the content's colours do.
+  static std::uint32_t AnnotColourUse(const CPDFPage& page) {
+    std::uint32_t use = 0;
+    auto note = [&use](const TAnnotColor& colour) {
+      if (colour.Value == kAnnotNoColor) return;
+      use |= colour.Space == DOCDRV::csDeviceCMYK ? 0x2004u : 0x1002u;
+    };
+    for (CPDFBaseAnnot* annot : page.Annots()) {
+      if (!annot || !annot->IsUsed() || annot->Type == atWidget || annot->IsFormField()) continue;
+      if (annot->HasStrokeColor()) note(annot->Color);
+      if (const TAnnotColor* fill = annot->FillColor()) note(*fill);
+    }
+    return use;
   }
 
   // The layer of an annotation (and of its pop-up) when layers are
@@ -743,6 +787,17 @@ class CConformanceRun {
       link->AA.RemoveAt(n);
     }
     return true;
+  }
+
+  // An empty appearance stream over the annotation's rectangle; false
+  // when the engine failed to make it.
+  bool BuildEmptyAppearance(CPDFBaseAnnot& annot) {
+    try {
+      m_PDF.BuildEmptyAnnotAppearance(annot);
+    } catch (const DOCDRV::CDrvException&) {
+      return false;
+    }
+    return annot.NormalAppearance() != nullptr;
   }
 
   // Builds the appearance an annotation was marked for; false when the
@@ -829,6 +884,7 @@ class CConformanceRun {
     // Normalisation keeps the limits of q nesting and the glyph rule too,
     // but PostScript XObjects it deletes only on request.
     conversion.RefusePostScript = m_State.Type != ctNormalize;
+    conversion.WholeContentOnly = m_State.Type != ctNormalize;
     TContentConversion* limits = &conversion;
     // Type 3 glyphs the content shows are re-written with it, each once,
     // in the same limits; tiling patterns after the resource checks.
@@ -846,7 +902,7 @@ class CConformanceRun {
     // The device families of this object decide its default spaces; the
     // document-wide marks are kept.
     const std::uint32_t before = m_State.ColorUsage;
-    m_State.ColorUsage = ContentColorUse(object);
+    m_State.ColorUsage = ContentColorUse(object) | std::exchange(m_PageAnnotColours, 0u);
     // PDF/A-1 keeps no transparency group; in PDF/A-2 and 3 a group in a
     // device space blends in an ICC-based space of its family, or else
     // takes the family of the output intent.
@@ -906,6 +962,9 @@ class CConformanceRun {
     if (limits.LargestInteger > kMaxInteger) return kNumberLimit;
     // Inline images the re-writer could not store anew keep their LZW.
     if (limits.LZWInlineImage) return kConformanceUnknown;
+    // Content the re-writer left as it was keeps its inline images as they
+    // were, also one that asks for interpolation.
+    if (limits.InterpolatedInlineImage) return kInterpolation;
     if (m_State.Type == ctPDFA_1b_2005 && limits.LargestReal > kMaxReal) return kNumberLimit;
     return 0;
   }
@@ -1227,6 +1286,9 @@ class CConformanceRun {
   // the actions of PDF/A-1, transitions included.
   std::int32_t m_ActionLevel = ctPDFA_1b_2005;
   std::set<const CPDFTemplate*> m_Checked;
+  // The device colours the annotations of the page being checked are
+  // given in, counted with the colours of its content.
+  std::uint32_t m_PageAnnotColours = 0;
   TImportedRewrite m_Imported;
   // The glyphs of the embedded font programs, read once per run.
   CFontGlyphStore m_Glyphs{nullptr};

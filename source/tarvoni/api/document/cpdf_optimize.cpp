@@ -36,6 +36,7 @@
 #include "tarvoni/document/pdf_ext_gstate.h"
 #include "tarvoni/document/pdf_pattern.h"
 #include "tarvoni/document/pdf_template.h"
+#include "tarvoni/interpreter/content_errors.h"
 #include "tarvoni/fonts/imported/pdf_type3.h"
 #include "tarvoni/rewriter/content_color_target.h"
 #include "tarvoni/rewriter/content_names.h"
@@ -332,6 +333,10 @@ std::int32_t CPDF::RewriteObjectContent(CPDFTemplate& object, std::uint8_t optio
       if (colors && g->Resource->GetType() == DOCDRV::otColorSpace) continue;  // converted colours name no space
       if (uncoloured && g->Resource->GetType() == DOCDRV::otColorSpace) continue;  // the cell's colours are ignored
       if (!FindNameInList(g, name.c_str())) continue;
+      // A conversion cannot pass content whose reading ended at a defect
+      // as it was: what follows the defect was never read, let alone
+      // checked, and holds operators the re-writer could not take.
+      if (conversion && conversion->WholeContentOnly && content.Repaired) return kErrUndefinedOperator;
       MarkStateFonts(object.Resources(), std::vector<std::string>(before.begin(), before.end()), false);
       return 0;
     }

@@ -94,6 +94,8 @@ class CConformanceRun {
   std::int32_t Run() {
     if (m_Doc.Pages.Count() == 0) return 0;
     m_SavedVersion = m_PDF.m_PDFVersion;
+    m_SavedErrorMode = m_PDF.m_ErrMode;
+    m_State.SavedErrorMode = m_SavedErrorMode;
     const bool normalize = m_State.Type == ctNormalize;
     if (!normalize) m_PDF.SetPDFVersion(TargetVersion(m_State.Type));
     // Encrypted output can conform to neither PDF/A nor PDF/X.
@@ -105,6 +107,12 @@ class CConformanceRun {
     }
     if ((rc = CheckImportFlags()) < 0) return Fail(rc);
     m_PDF.m_Options |= kConversionRunning;
+    // While the steps run, every error reported inside them (also by the
+    // caller's callbacks through ReplaceFont or ReplaceICCProfile) aborts:
+    // the document is freed and the steps return at once. The caller's
+    // mode comes back for the summary warnings and when the run ends.
+    TErrorModeRestore restore{m_PDF, m_SavedErrorMode};
+    RaiseErrorMode();
     if (IsInvoice(m_State.Type) && (rc = CheckInvoice()) < 0) return Fail(rc);
     m_PDF.Layers().ApplyConfig(m_PDF.Layers().DefaultConfig());
     // PDF/A-1 knows no layers: those the file would carry refuse the run
@@ -113,25 +121,26 @@ class CConformanceRun {
     try {
       // Closed pages may still be compressed beside the caller.
       m_PDF.FinishPageCompression();
-      if ((rc = CheckOutlineAndOpenAction()) < 0) return Fail(rc);
+      if ((rc = Ended(CheckOutlineAndOpenAction())) < 0) return Fail(rc);
       // PDF/A-2 and 3 want every layer configuration named.
       if (!normalize) m_Doc.OptionalContent.NameConfigs();
       // Nor do they allow the catalog's requirements of a viewer (such as
       // JavaScript); they ask for nothing the archive may hold.
       if (!normalize) m_Doc.Catalog.SetRequirements(nullptr);
-      if ((rc = CheckExtGStates()) < 0) return Fail(rc);
-      if ((rc = CheckColorSpaces()) < 0) return Fail(rc);
-      if ((rc = CheckLayerEvents()) < 0) return Fail(rc);
-      if ((rc = CheckFormsAndScripts()) < 0) return Fail(rc);
-      if ((rc = CheckPages()) < 0) return Fail(rc);
-      if ((rc = CheckEmbeddedFiles()) < 0) return Fail(rc);
-      if ((rc = CheckFonts()) < 0) return Fail(rc);
-      if ((rc = ReportCounts()) < 0) return Fail(rc);
+      if ((rc = Ended(CheckExtGStates())) < 0) return Fail(rc);
+      if ((rc = Ended(CheckColorSpaces())) < 0) return Fail(rc);
+      if ((rc = Ended(CheckLayerEvents())) < 0) return Fail(rc);
+      if ((rc = Ended(CheckFormsAndScripts())) < 0) return Fail(rc);
+      if ((rc = Ended(CheckPages())) < 0) return Fail(rc);
+      if ((rc = Ended(CheckEmbeddedFiles())) < 0) return Fail(rc);
+      if ((rc = Ended(CheckFonts())) < 0) return Fail(rc);
+      if ((rc = Ended(ReportCounts())) < 0) return Fail(rc);
     } catch (const DOCDRV::CDrvException& e) {
-      return Fail(e.Code());
+      return Fail(m_PDF.DocumentAlive() ? e.Code() : m_PDF.LastError());
     } catch (const std::bad_alloc&) {
       return Fail(DOCDRV::E_OUT_OF_MEMORY);
     }
+    RestoreErrorMode();
     const std::int32_t intent = CheckOutputIntents();
     if (intent >= 0 && !normalize && Has(coFlattenLayers)) FlattenLayers();
     return intent;
@@ -139,6 +148,36 @@ class CConformanceRun {
 
  private:
   bool Has(std::uint32_t option) const noexcept { return (m_State.Options & option) != 0; }
+
+  // A step's result; the stored code when an error inside the step ended
+  // the document.
+  std::int32_t Ended(std::int32_t rc) const { return rc >= 0 && !m_PDF.DocumentAlive() ? m_PDF.LastError() : rc; }
+
+  // Gives the caller's error mode back however the run ends.
+  struct TErrorModeRestore {
+    CPDF& PDF;
+    const std::uint32_t& Saved;
+    ~TErrorModeRestore() { PDF.m_ErrMode = Saved; }
+  };
+  void RaiseErrorMode() noexcept { m_PDF.m_ErrMode = m_SavedErrorMode | emAllErrors; }
+  void RestoreErrorMode() noexcept { m_PDF.m_ErrMode = m_SavedErrorMode; }
+
+  // The engine's own drawing that the steps rely on (appearance streams,
+  // the flattened form) reports what it meets, such as text it cannot
+  // show, through the public text operations, which are not built to stop
+  // halfway when that report frees the document. It runs under the
+  // caller's error mode, as the same drawing outside a run would; the
+  // steps check after it whether the document is still there.
+  template <class Operation>
+  std::int32_t CallerMode(Operation&& operation) {
+    struct TBack {
+      CPDF& PDF;
+      std::uint32_t Mode;
+      ~TBack() { PDF.m_ErrMode = Mode; }
+    } back{m_PDF, m_PDF.m_ErrMode};
+    RestoreErrorMode();
+    return operation();
+  }
 
   bool LayersToWrite() const {
     for (std::int32_t i = 0; i < m_Doc.OptionalContent.GroupCount(); ++i)
@@ -149,6 +188,7 @@ class CConformanceRun {
   // The version, error state and document of before the run come back;
   // the failure is reported as fatal, which ends the document.
   std::int32_t Fail(std::int32_t code) {
+    RestoreErrorMode();
     m_PDF.m_PDFVersion = m_SavedVersion;
     if (m_PDF.HasDocument()) m_Doc.Version = m_SavedVersion & 0xFFFF;
     if (code == m_PDF.LastError()) return code;
@@ -156,9 +196,15 @@ class CConformanceRun {
   }
 
   // A summary warning; its code when reporting it ended the document.
+  // It is given under the caller's error mode; the steps' mode follows
+  // again when it did not end the document.
   std::int32_t Warn(std::int32_t code, std::int32_t count) {
+    const std::uint32_t stepsMode = m_PDF.m_ErrMode;
+    RestoreErrorMode();
     const std::int32_t result = m_PDF.SetError(code, "CheckConformance", count);
-    return m_PDF.DocumentAlive() ? 0 : result;
+    if (!m_PDF.DocumentAlive()) return result;
+    m_PDF.m_ErrMode = stepsMode;
+    return 0;
   }
 
   std::int32_t CheckImportFlags() {
@@ -458,7 +504,8 @@ class CConformanceRun {
       }
       if (Has(coFlattenFormFields)) {
         m_PDF.m_Options |= kFlattenSignaturesKept;
-        const std::int32_t rc = m_PDF.FlattenForm();
+        const std::int32_t rc = CallerMode([this] { return m_PDF.FlattenForm(); });
+        if (!m_PDF.DocumentAlive()) return m_PDF.LastError();
         if (rc < 0) return rc;
       } else if (plainFields && !normalize) {
         return kFormFields;
@@ -635,6 +682,7 @@ class CConformanceRun {
       if (m_State.Type == ctNormalize) {
         if (Has(coDeleteActionsAndScripts)) CheckLinkAction(*annot);
         if (!CheckAllAppearances(*annot)) {
+          if (!m_PDF.DocumentAlive()) return m_PDF.LastError();
           m_PDF.DeleteAnnotObject(*annot, 0);
           ++m_State.DamagedAnnotsDeleted;
         }
@@ -643,6 +691,7 @@ class CConformanceRun {
       // An appearance the engine builds is built now, so that its fonts,
       // colours and transparency are checked like those of the file's own.
       if (!annot->IsFormField() && (annot->IsChanged() || !annot->AP()) && !BuildAppearance(*annot)) {
+        if (!m_PDF.DocumentAlive()) return m_PDF.LastError();
         m_PDF.DeleteAnnotObject(*annot, 0);
         ++m_State.DamagedAnnotsDeleted;
         continue;
@@ -658,6 +707,7 @@ class CConformanceRun {
       if (CheckLinkAction(*annot)) continue;
       if (CPDFTemplate* appearance = annot->NormalAppearance()) {
         const std::int32_t rc = CheckContent(*appearance, 1);
+        if (!m_PDF.DocumentAlive()) return Ended(rc);
         if (rc < 0) {
           m_PDF.DeleteAnnotObject(*annot, 0);
           ++m_State.DamagedAnnotsDeleted;
@@ -749,11 +799,14 @@ class CConformanceRun {
   // engine failed to build it.
   bool BuildAppearance(CPDFBaseAnnot& annot) {
     try {
-      m_PDF.BuildAnnotAppearance(annot);
+      CallerMode([&] {
+        m_PDF.BuildAnnotAppearance(annot);
+        return 0;
+      });
     } catch (const DOCDRV::CDrvException&) {
       return false;
     }
-    return true;
+    return m_PDF.DocumentAlive();
   }
 
   // Hidden annotations go; the others by the rules of the level.
@@ -1113,6 +1166,7 @@ class CConformanceRun {
   }
 
   std::int32_t ReportCounts() {
+    RestoreErrorMode();
     std::int32_t rc = 0;
     if (m_State.ActionsDeleted > 0) {
       if (!Has(coDeleteActionsAndScripts)) return kProhibitedActions;
@@ -1223,6 +1277,10 @@ class CConformanceRun {
   CPDFDocument& m_Doc;
   TConformanceState m_State;
   std::int32_t m_SavedVersion = 0;
+  std::uint32_t m_SavedErrorMode = 0;
+  // The colour spaces whose colorant names were checked: handles below it.
+  std::int32_t m_SpacesNamed = 0;
+  std::set<const void*> m_CopiedSpacesNamed;
   // The level whose list of allowed actions applies: normalisation allows
   // the actions of PDF/A-1, transitions included.
   std::int32_t m_ActionLevel = ctPDFA_1b_2005;

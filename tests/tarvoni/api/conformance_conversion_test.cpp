@@ -896,6 +896,52 @@ TEST(ConformanceConversion, NormalisationDeletesEveryProhibitedAction) {
   EXPECT_NE(qdf.find("/Dest"), std::string::npos);
 }
 
+// Colorant names must be UTF-8 in PDF/A: an invalid one is renamed, in a
+// space the import made of the page's resource as in one it kept as a
+// copy (its tint transform does not fit the alternate space), and the
+// spaces changed are counted in a warning.
+TEST(ConformanceConversion, InvalidColorantNamesAreRenamedAndCounted) {
+  ASSERT_INSTALLED(FileExists(kCMYK), "ghostscript");
+  const std::string postscript = "{ 0 0 }";
+  const struct {
+    const char* Name;
+    const char* Space;
+    const char* Paint;
+    const char* Renamed;
+  } kCases[] = {
+      {"separation", "[/Separation /#E9t#E9 /DeviceCMYK << /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] "
+                     "/C1 [0 0 0 1] /N 1 >>]", "1 scn", "/UnknownColorantName"},
+      {"copied", "[/Separation /#E9t#E9 /DeviceCMYK << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >>]",
+       "1 scn", "/UnknownColorantName"},
+      {"devicen", "[/DeviceN [/Cyan /#E9t#E9] /DeviceCMYK 5 0 R]", "1 1 scn", "/ChangeColorantName2"},
+  };
+  for (const auto& c : kCases) {
+    const std::string source = OnePageSource(
+        std::string("conversion_colorants_source_") + c.Name + ".pdf",
+        std::string("/CS0 cs ") + c.Paint + " 10 10 50 50 re f", "",
+        std::string("/Resources << /ColorSpace << /CS0 ") + c.Space + " >> >>",
+        {{5, StreamObject("/FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1 0 1]", postscript)}});
+    const std::string path = TmpPath(std::string("conversion_colorants_") + c.Name + ".pdf");
+    Tarvoni::CPDF pdf;
+    std::vector<std::string> messages;
+    ASSERT_EQ(pdf.SetOnErrorProc(&messages, KeepMessages), 0);
+    Import(pdf, source, path, true);
+    const std::int32_t rc = pdf.CheckConformance(ctPDFA_2b, coDefault, nullptr, nullptr, nullptr);
+    ASSERT_GE(rc, 0) << c.Name << ": " << Joined(messages);
+    EXPECT_NE(Joined(messages).find("Invalid UTF-8 colorant names of 1 color spaces were changed!"),
+              std::string::npos)
+        << c.Name << ": " << Joined(messages);
+    if (rc > 0) {
+      ASSERT_GE(pdf.AddOutputIntentA(rc == 2 ? kCMYK : kSRGB), 0);
+    }
+    ASSERT_EQ(pdf.CloseFile(), 0);
+    ExpectClean(path, 2);
+    const std::string qdf = pdfa_clauses::QdfText(path);
+    EXPECT_NE(qdf.find(c.Renamed), std::string::npos) << c.Name;
+    EXPECT_EQ(qdf.find("t#e9"), std::string::npos) << c.Name;
+  }
+}
+
 // A page whose device colours are made device-independent by /DefaultRGB:
 // no operator names the space, yet Optimize and the conversion keep it, so
 // the page draws the same and its colours need no output intent family.

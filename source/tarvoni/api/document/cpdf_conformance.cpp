@@ -3,6 +3,7 @@
 // (ctNormalize). Every rule changes the document where the options allow
 // it and otherwise ends the run with the code that names the obstacle; the
 // file is written by the next CloseFile, which adds the XMP identification.
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <set>
@@ -18,6 +19,7 @@
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/document/conformance_annots.h"
 #include "tarvoni/api/document/conformance_checks.h"
+#include "tarvoni/api/document/conformance_colorants.h"
 #include "tarvoni/api/document/conformance_font_embedding.h"
 #include "tarvoni/document/engine_errors.h"
 #include "tarvoni/colour/pdf_color_value.h"
@@ -377,7 +379,36 @@ class CConformanceRun {
         if (!m_PDF.DocumentAlive()) return m_PDF.LastError();
       }
     }
+    m_SpacesNamed = spaces.Count();
     return 0;
+  }
+
+  // Separation and DeviceN spaces that came into the document after the
+  // colour-space step (those the pages of an input file use are made as
+  // their content is re-written) have their colorant names checked too,
+  // before a page that uses them can be written; so have the spaces the
+  // object's resources keep as a copy of an input file's (the import keeps
+  // those it cannot take whole), which are renamed in place.
+  void CheckNewColorantNames(CPDFTemplate& object) {
+    for (CPDFResGroup* g = object.Resources().First(); g; g = g->Next) {
+      if (!g->Resource || dynamic_cast<IPDFColorSpace*>(g->Resource)) continue;
+      const std::int32_t type = g->Resource->GetType();
+      const CImportedValue value = CImportedValue::Of(g->Resource);
+      const CImportedValue space = type == DOCDRV::otColorSpace ? value
+                                   : type == DOCDRV::otImage    ? value.Get("/ColorSpace", "/CS")
+                                                                : CImportedValue();
+      if (RenameCopiedColorants(space, m_CopiedSpacesNamed)) ++m_State.ColorantNamesChanged;
+    }
+    CPDFColorSpaces& spaces = m_PDF.m_ColorSpaces;
+    // A space made for the run and dropped again shortened the list.
+    m_SpacesNamed = std::min(m_SpacesNamed, spaces.Count());
+    for (; m_SpacesNamed < spaces.Count(); ++m_SpacesNamed) {
+      IPDFColorSpace* space = spaces.At(m_SpacesNamed);
+      if (!space) continue;
+      const std::int32_t kind = space->Kind();
+      if ((kind == esSeparation || kind == esDeviceN || kind == esNChannel) && !space->CheckColorantNames())
+        ++m_State.ColorantNamesChanged;
+    }
   }
 
   static std::int32_t ProfileMajorVersion(CICCBasedColorSpace& space) {
@@ -892,6 +923,7 @@ class CConformanceRun {
         m_PDF.RewriteObjectContent(object, options, kWriterDeleteInvPaths | kWriterNewLinkNames, limits, &m_Imported);
     m_Imported.Conversion = nullptr;
     if (rc < 0) return rc;
+    CheckNewColorantNames(object);
     // Content the re-writer had to leave as it was still holds its layers:
     // flattening them would show what they hide.
     if (Has(coFlattenLayers) && m_State.Type != ctNormalize && ContentMarksLayers(object)) return kLayers;

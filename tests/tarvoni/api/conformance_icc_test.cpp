@@ -280,4 +280,42 @@ TEST(ConformanceIcc, FormGroupsTakeTheDefaultSpaceOfTheContentDrawingThem) {
   }
 }
 
+// An image of an input file whose ICC profile is newer than version 2:
+// in PDF/A-1 the callback's replacement of the profile is what the image
+// is written with, so the run passes.
+TEST(ConformanceIcc, ImageProfilesReplacedByTheCallbackPass) {
+  ASSERT_INSTALLED(FileExists(kRGBVersion4), "ghostscript");
+  ASSERT_INSTALLED(FileExists(kSRGB), "icc-profiles-free");
+  const std::string source = TmpPath("conformance_icc_image_source.pdf");
+  engineobj_test::WriteFile(
+      source, impfont_test::BuildPdf({
+                  "<< /Type /Catalog /Pages 2 0 R >>",
+                  "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 200 100] >>",
+                  "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /XObject << /Im1 5 0 R >> >> >>",
+                  impfont_test::Stream("", "q 50 0 0 50 10 10 cm /Im1 Do Q"),
+                  impfont_test::Stream("/Type /XObject /Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 "
+                                       "/ColorSpace [/ICCBased 6 0 R]",
+                                       std::string("\xFF\x00\x00", 3)),
+                  impfont_test::Stream("/N 3", engineobj_test::ReadFile(kRGBVersion4)),
+              }));
+  const std::string out = TmpPath("conformance_icc_image.pdf");
+  Tarvoni::CPDF pdf;
+  TIccRequests requests;
+  requests.PDF = &pdf;
+  ASSERT_EQ(pdf.CreateNewPDFA(out.c_str()), 0);
+  ASSERT_GE(pdf.OpenImportFileA(source.c_str(), 0, ""), 0);
+  ASSERT_GT(pdf.ImportPDFFile(1, 1.0, 1.0), 0);
+  pdf.CloseImportFile();
+  const std::int32_t result = pdf.CheckConformance(ctPDFA_1b, coDefault, &requests, nullptr, &LoadProfile);
+  ASSERT_GE(result, 0) << pdf.GetErrorMessage();
+  EXPECT_EQ(requests.Types, (std::vector<std::int32_t>{1}));
+  if (result > 0) {
+    ASSERT_GE(pdf.AddOutputIntentA(result == 2 ? kCMYK : kSRGB), 0);
+  }
+  ASSERT_EQ(pdf.CloseFile(), 0);
+  std::string broken;
+  for (const std::string& b : pdfa_clauses::Violations(out, 1)) broken += b + "\n";
+  EXPECT_EQ(broken, "");
+}
+
 } // namespace conformance_icc_test

@@ -501,8 +501,13 @@ std::int32_t CheckImage(DOCDRV::CBaseResource* resource, TConformanceState& stat
   }
   if (image.Get("/ImageMask").Bool(false)) return 0;
   const CImportedValue space = image.Get("/ColorSpace");
-  // Profiles of imported images have no handle a callback could use.
-  if (ProfileVersionRuleApplies(state) && ImportedProfileTooNew(space, 0)) return kUnsupportedICCVersion;
+  // An image the import gave a colour space of the document is written
+  // with that space: its profile is the one to judge, as the ICC callback
+  // may have replaced it. Profiles of copied images have no handle a
+  // callback could use.
+  auto* documentSpace = engineImage ? dynamic_cast<IPDFColorSpace*>(engineImage->ColorSpace) : nullptr;
+  const bool tooNew = documentSpace ? EngineProfileTooNew(*documentSpace, 0) : ImportedProfileTooNew(space, 0);
+  if (ProfileVersionRuleApplies(state) && tooNew) return kUnsupportedICCVersion;
   state.ColorUsage |= ImportedSpaceUse(space, 0);
   return 0;
 }

@@ -942,6 +942,28 @@ TEST(ConformanceConversion, InvalidColorantNamesAreRenamedAndCounted) {
   }
 }
 
+// A signature field kept as a field (the form is not flattened) whose
+// appearance breaks a rule of the level ends the run: PDF/A-1 allows no
+// transparency, and the field is not silently deleted.
+TEST(ConformanceConversion, SignatureFieldAppearancesFailingTheRulesEndTheRun) {
+  constexpr std::int32_t coFlattenFormFields = 0x20;
+  const std::string appearance = "/GS1 gs 0 0 1 rg 0 0 50 20 re f";
+  const std::string source = OnePageSource(
+      "conversion_signature_appearance_source.pdf", "0 g 10 10 50 50 re f", "/AcroForm << /Fields [5 0 R] >>",
+      "/Annots [5 0 R]",
+      {{5, "<< /FT /Sig /T (s1) /Type /Annot /Subtype /Widget /Rect [100 100 150 120] /P 3 0 R /F 4 "
+           "/AP << /N 6 0 R >> >>"},
+       {6, StreamObject("/Type /XObject /Subtype /Form /BBox [0 0 50 20] "
+                        "/Resources << /ExtGState << /GS1 << /Type /ExtGState /ca 0.5 >> >> >>",
+                        appearance)}});
+  const std::string path = TmpPath("conversion_signature_appearance.pdf");
+  Tarvoni::CPDF pdf;
+  Import(pdf, source, path, true);
+  EXPECT_EQ(U(pdf.CheckConformance(ctPDFA_1b, coDefault & ~coFlattenFormFields, nullptr, nullptr, nullptr)),
+            0xDFFFFEC1u);
+  EXPECT_FALSE(pdf.HasDocument());
+}
+
 // A page whose device colours are made device-independent by /DefaultRGB:
 // no operator names the space, yet Optimize and the conversion keep it, so
 // the page draws the same and its colours need no output intent family.

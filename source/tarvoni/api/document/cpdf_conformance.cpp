@@ -541,7 +541,9 @@ class CConformanceRun {
       } else if (plainFields && !normalize) {
         return kFormFields;
       } else if (!normalize) {
-        const std::int32_t rc = ShowHiddenSignatureFields();
+        std::int32_t rc = CheckSignatureFieldTemplates();
+        if (rc < 0) return rc;
+        rc = ShowHiddenSignatureFields();
         if (rc < 0) return rc;
       }
     }
@@ -560,6 +562,21 @@ class CConformanceRun {
     if (!normalize || Has(coDeleteActionsAndScripts)) {
       m_State.ActionsDeleted += m_Doc.Navigation.AdditionalActions.CountWritable();
       m_Doc.Navigation.AdditionalActions = CPDFActionList{};
+    }
+    return 0;
+  }
+
+  // The appearance a signature field kept unflattened holds must pass the
+  // rules of the level: a field that fails them ends the run, as the
+  // signature it shows cannot be repaired.
+  std::int32_t CheckSignatureFieldTemplates() {
+    for (std::int32_t i = 0; i < m_Doc.Form->FieldCount(); ++i) {
+      CPDFBaseField* field = m_Doc.Form->At(i);
+      if (!field || !field->IsUsed() || field->FieldType != ftSignature) continue;
+      CPDFTemplate* appearance = field->NormalAppearance();
+      if (!appearance) continue;
+      const std::int32_t rc = CheckContent(*appearance, 1);
+      if (rc < 0 || !m_PDF.DocumentAlive()) return Ended(rc);
     }
     return 0;
   }

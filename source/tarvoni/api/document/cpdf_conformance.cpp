@@ -253,10 +253,11 @@ class CConformanceRun {
 
   // Prohibited actions of the open action and the bookmarks (those of
   // links and fields follow with the annotations); the verdict comes with
-  // the counts. Normalisation checks them only when asked to delete actions.
+  // the counts. Normalisation checks the bookmarks only, and only when
+  // asked to delete actions.
   std::int32_t CheckOutlineAndOpenAction() {
     if (m_State.Type == ctNormalize && !Has(coDeleteActionsAndScripts)) return 0;
-    if (m_Doc.Navigation.OpenAction) {
+    if (m_State.Type != ctNormalize && m_Doc.Navigation.OpenAction) {
       if (!ActionAllowed(m_Doc.Navigation.OpenAction)) {
         m_Doc.Navigation.OpenAction = nullptr;
         ++m_State.ActionsDeleted;
@@ -299,22 +300,6 @@ class CConformanceRun {
     if (!field.Action || ActionAllowed(field.Action)) return;
     field.Action = nullptr;
     ++m_State.ActionsDeleted;
-  }
-
-  // The additional actions of a field whose chain holds a prohibited
-  // action go (normalisation; a conversion drops them all).
-  void CheckFieldActionChains() {
-    if (!m_Doc.Form) return;
-    for (std::int32_t i = 0; i < m_Doc.Form->FieldCount(); ++i) {
-      CPDFBaseField* field = m_Doc.Form->At(i);
-      if (!field) continue;
-      CheckFieldClickAction(*field);
-      for (std::int32_t n = static_cast<std::int32_t>(field->AA.Nodes().size()) - 1; n >= 0; --n) {
-        if (ActionAllowed(field->AA.Nodes()[static_cast<std::size_t>(n)].Action)) continue;
-        field->AA.RemoveAt(n);
-        ++m_State.ActionsDeleted;
-      }
-    }
   }
 
   std::int32_t CheckExtGStates() {
@@ -548,7 +533,6 @@ class CConformanceRun {
       }
     }
     if (!normalize && m_Doc.Form) CheckFieldActions();
-    if (normalize && Has(coDeleteActionsAndScripts)) CheckFieldActionChains();
     if (CPDFNameTree* scripts = m_Doc.Navigation.NameTrees.Find(ntJavaScript)) {
       const std::int32_t count = scripts->Count();
       if (count > 0 && !Has(coDeleteActionsAndScripts)) {
@@ -727,8 +711,8 @@ class CConformanceRun {
       // With layers flattened, an annotation of a hidden layer goes and one
       // of a visible layer leaves it.
       if (Has(coFlattenLayers) && !FlattenAnnotLayer(*annot)) continue;
+      // Normalisation leaves the actions of links and fields alone.
       if (m_State.Type == ctNormalize) {
-        if (Has(coDeleteActionsAndScripts)) CheckLinkAction(*annot);
         if (!CheckAllAppearances(*annot)) {
           if (!m_PDF.DocumentAlive()) return m_PDF.LastError();
           m_PDF.DeleteAnnotObject(*annot, 0);

@@ -438,12 +438,18 @@ class CConformanceRun {
         u &= ~f.Bit;
         continue;
       }
-      // Without the callback no profile can be had: the output intent
-      // then covers the device colour.
-      if (!m_State.OnReplaceICCProfile) continue;
+      // An ICC-based CMYK space of the document serves without the
+      // callback; an RGB one is asked of the callback. Where none can be
+      // had (no callback, or it loaded no profile) the bit stays and the
+      // output intent covers the device colour.
       IPDFColorSpace* space = nullptr;
-      const std::int32_t rc = f.Rgb ? m_PDF.GetDefaultRGB(m_State.UserData, m_State.OnReplaceICCProfile, space)
-                                    : m_PDF.GetDefaultCMYK(m_State.UserData, m_State.OnReplaceICCProfile, space);
+      std::int32_t rc = -1;
+      if (!f.Rgb) {
+        rc = m_PDF.GetDefaultCMYK(m_State.UserData, m_State.OnReplaceICCProfile, space);
+      } else if (m_State.OnReplaceICCProfile) {
+        rc = m_PDF.GetDefaultRGB(m_State.UserData, m_State.OnReplaceICCProfile, space);
+        if (rc == kNoReplacementSpace && m_PDF.DocumentAlive()) rc = -1;
+      }
       if (!m_PDF.DocumentAlive()) return m_PDF.LastError();
       if (rc < -1) return rc;
       if (rc == -1 || !space) continue;

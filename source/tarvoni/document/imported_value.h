@@ -70,6 +70,9 @@ class CImportedValue {
   // (an object of a class of its own, such as a colour space taken over
   // from the file); the value itself reads as none then.
   const DOCDRV::CBaseObject* EngineObject() const noexcept { return m_Engine; }
+  // The parsed node of a value inside a copied object (null for whole
+  // objects, engine objects and elements of number runs).
+  const CPDFParsedObj* Node() const noexcept { return m_IsNumber ? nullptr : m_Node; }
 
  private:
   static CImportedValue Follow(const CPDFParsedObj* node, int depth);

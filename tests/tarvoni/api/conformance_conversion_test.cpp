@@ -977,9 +977,10 @@ TEST(ConformanceConversion, TranslucentAnnotationsAreDrawnOpaqueInPdfA1) {
   EXPECT_NE(qdf.find("(Half)"), std::string::npos);
 }
 
-// Normalisation asked to delete actions removes every prohibited one:
-// those of bookmarks (not only scripts), links and field events.
-TEST(ConformanceConversion, NormalisationDeletesEveryProhibitedAction) {
+// Normalisation asked to delete actions removes the prohibited actions of
+// bookmarks (not only scripts); the actions of links and field events are
+// left as they are: normalising only checks annotations' appearances.
+TEST(ConformanceConversion, NormalisationDeletesProhibitedBookmarkActionsOnly) {
   constexpr std::int32_t ctNormalize = 1, coDeleteActionsAndScripts = 0x8;
   const std::string source = OnePageSource(
       "conversion_normalize_actions_source.pdf", "0 0 1 rg 10 10 50 50 re f",
@@ -988,21 +989,89 @@ TEST(ConformanceConversion, NormalisationDeletesEveryProhibitedAction) {
        {6, "<< /Title (Run) /Parent 5 0 R /Next 7 0 R /A << /S /Launch /F (run.exe) >> >>"},
        {7, "<< /Title (Page) /Parent 5 0 R /Prev 6 0 R /A << /S /GoTo /D [3 0 R /Fit] >> >>"},
        {8, "<< /Type /Annot /Subtype /Link /Rect [10 10 60 60] /Border [0 0 0] "
-           "/A << /S /Launch /F (run.exe) >> >>"},
+           "/A << /S /Launch /F (link.exe) >> >>"},
        {9, "<< /Type /Annot /Subtype /Widget /FT /Btn /Ff 65536 /T (Go) /Rect [100 100 150 130] "
-           "/AA << /D << /S /Launch /F (run.exe) >> >> >>"}});
+           "/AA << /D << /S /Launch /F (field.exe) >> >> >>"}});
   const std::string path = TmpPath("conversion_normalize_actions.pdf");
   Tarvoni::CPDF pdf;
   Import(pdf, source, path, true);
   ASSERT_GE(pdf.CheckConformance(ctNormalize, coDeleteActionsAndScripts, nullptr, nullptr, nullptr), 0);
   ASSERT_EQ(pdf.CloseFile(), 0);
   EXPECT_TRUE(engineobj_test::QpdfCheck(path));
-  const std::string broken = Joined(pdfa_clauses::ObjectViolations(path, "x", false));
-  EXPECT_EQ(broken.find("/Launch"), std::string::npos) << broken;
   const std::string qdf = pdfa_clauses::QdfText(path);
-  EXPECT_EQ(qdf.find("/Launch"), std::string::npos);
+  EXPECT_EQ(qdf.find("(run.exe)"), std::string::npos);
+  EXPECT_NE(qdf.find("(link.exe)"), std::string::npos);
+  EXPECT_NE(qdf.find("(field.exe)"), std::string::npos);
   // The bookmark that goes to a page keeps its destination.
   EXPECT_NE(qdf.find("/Dest"), std::string::npos);
+}
+
+// Colorant names must be UTF-8 in PDF/A: an invalid one is renamed, in a
+// space the import made of the page's resource as in one it kept as a
+// copy (its tint transform does not fit the alternate space), and the
+// spaces changed are counted in a warning.
+TEST(ConformanceConversion, InvalidColorantNamesAreRenamedAndCounted) {
+  ASSERT_INSTALLED(FileExists(kCMYK), "ghostscript");
+  const std::string postscript = "{ 0 0 }";
+  const struct {
+    const char* Name;
+    const char* Space;
+    const char* Paint;
+    const char* Renamed;
+  } kCases[] = {
+      {"separation", "[/Separation /#E9t#E9 /DeviceCMYK << /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] "
+                     "/C1 [0 0 0 1] /N 1 >>]", "1 scn", "/UnknownColorantName"},
+      {"copied", "[/Separation /#E9t#E9 /DeviceCMYK << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >>]",
+       "1 scn", "/UnknownColorantName"},
+      {"devicen", "[/DeviceN [/Cyan /#E9t#E9] /DeviceCMYK 5 0 R]", "1 1 scn", "/ChangeColorantName2"},
+  };
+  for (const auto& c : kCases) {
+    const std::string source = OnePageSource(
+        std::string("conversion_colorants_source_") + c.Name + ".pdf",
+        std::string("/CS0 cs ") + c.Paint + " 10 10 50 50 re f", "",
+        std::string("/Resources << /ColorSpace << /CS0 ") + c.Space + " >> >>",
+        {{5, StreamObject("/FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1 0 1]", postscript)}});
+    const std::string path = TmpPath(std::string("conversion_colorants_") + c.Name + ".pdf");
+    Tarvoni::CPDF pdf;
+    std::vector<std::string> messages;
+    ASSERT_EQ(pdf.SetOnErrorProc(&messages, KeepMessages), 0);
+    Import(pdf, source, path, true);
+    const std::int32_t rc = pdf.CheckConformance(ctPDFA_2b, coDefault, nullptr, nullptr, nullptr);
+    ASSERT_GE(rc, 0) << c.Name << ": " << Joined(messages);
+    EXPECT_NE(Joined(messages).find("Invalid UTF-8 colorant names of 1 color spaces were changed!"),
+              std::string::npos)
+        << c.Name << ": " << Joined(messages);
+    if (rc > 0) {
+      ASSERT_GE(pdf.AddOutputIntentA(rc == 2 ? kCMYK : kSRGB), 0);
+    }
+    ASSERT_EQ(pdf.CloseFile(), 0);
+    ExpectClean(path, 2);
+    const std::string qdf = pdfa_clauses::QdfText(path);
+    EXPECT_NE(qdf.find(c.Renamed), std::string::npos) << c.Name;
+    EXPECT_EQ(qdf.find("t#e9"), std::string::npos) << c.Name;
+  }
+}
+
+// A signature field kept as a field (the form is not flattened) whose
+// appearance breaks a rule of the level ends the run: PDF/A-1 allows no
+// transparency, and the field is not silently deleted.
+TEST(ConformanceConversion, SignatureFieldAppearancesFailingTheRulesEndTheRun) {
+  constexpr std::int32_t coFlattenFormFields = 0x20;
+  const std::string appearance = "/GS1 gs 0 0 1 rg 0 0 50 20 re f";
+  const std::string source = OnePageSource(
+      "conversion_signature_appearance_source.pdf", "0 g 10 10 50 50 re f", "/AcroForm << /Fields [5 0 R] >>",
+      "/Annots [5 0 R]",
+      {{5, "<< /FT /Sig /T (s1) /Type /Annot /Subtype /Widget /Rect [100 100 150 120] /P 3 0 R /F 4 "
+           "/AP << /N 6 0 R >> >>"},
+       {6, StreamObject("/Type /XObject /Subtype /Form /BBox [0 0 50 20] "
+                        "/Resources << /ExtGState << /GS1 << /Type /ExtGState /ca 0.5 >> >> >>",
+                        appearance)}});
+  const std::string path = TmpPath("conversion_signature_appearance.pdf");
+  Tarvoni::CPDF pdf;
+  Import(pdf, source, path, true);
+  EXPECT_EQ(U(pdf.CheckConformance(ctPDFA_1b, coDefault & ~coFlattenFormFields, nullptr, nullptr, nullptr)),
+            0xDFFFFEC1u);
+  EXPECT_FALSE(pdf.HasDocument());
 }
 
 // A page whose device colours are made device-independent by /DefaultRGB:

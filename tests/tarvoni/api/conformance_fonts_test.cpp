@@ -372,6 +372,34 @@ TEST(ConformanceFonts, CallbackWithoutReplacementEndsTheRun) {
   }
 }
 
+// An error the callback meets inside the run ends it, as every error
+// inside the steps does, even when a later call of the callback succeeds:
+// the document is freed and the run returns the error made fatal. The
+// caller's error mode (here: ignore all) is back afterwards.
+TEST(ConformanceFonts, ErrorsInsideTheCallbackEndTheRun) {
+  ASSERT_INSTALLED(FileExists(kNimbusSans), "fonts-urw-base35");
+  const std::string source = TmpPath("conformance_callback_error_source.pdf");
+  engineobj_test::WriteFile(source, FileWithFonts({"<< /Type /Font /Subtype /TrueType /BaseFont /Frutiger "
+                                                   "/Encoding /WinAnsiEncoding " +
+                                                   std::string(kWidths) + " >>"}));
+  Tarvoni::CPDF pdf;
+  ASSERT_EQ(pdf.CreateNewPDFA(TmpPath("conformance_callback_error.pdf").c_str()), 0);
+  ASSERT_GE(pdf.OpenImportFileA(source.c_str(), 0, ""), 0);
+  ASSERT_GT(pdf.ImportPDFFile(1, 1.0, 1.0), 0);
+  pdf.CloseImportFile();
+  const std::int32_t result = pdf.CheckConformance(
+      ctPDFA_2b, coDefault, &pdf, [](const void* data, const void* font, const char*, std::int32_t, std::int32_t,
+                                     bool) -> std::int32_t {
+        auto* engine = static_cast<Tarvoni::CPDF*>(const_cast<void*>(data));
+        engine->ReplaceFontA(font, "No Such Family Xyz", 0, true);  // "Font not found!", a warning
+        return engine->ReplaceFontExA(font, kNimbusSans, true);
+      },
+      nullptr);
+  EXPECT_EQ(static_cast<std::uint32_t>(result), 0xDDFFFF8Cu);
+  EXPECT_FALSE(pdf.HasDocument());
+  EXPECT_EQ(pdf.GetErrorMode(), 0);
+}
+
 // TrueType fonts without program whose names are installed: refused while
 // the host font list is empty; with the fonts folder registered each gets
 // its installed program embedded whole as /FontFile2 (with /Widths the

@@ -280,4 +280,118 @@ TEST(ConformanceIcc, FormGroupsTakeTheDefaultSpaceOfTheContentDrawingThem) {
   }
 }
 
+// An image of an input file whose ICC profile is newer than version 2:
+// in PDF/A-1 the callback's replacement of the profile is what the image
+// is written with, so the run passes.
+TEST(ConformanceIcc, ImageProfilesReplacedByTheCallbackPass) {
+  ASSERT_INSTALLED(FileExists(kRGBVersion4), "ghostscript");
+  ASSERT_INSTALLED(FileExists(kSRGB), "icc-profiles-free");
+  const std::string source = TmpPath("conformance_icc_image_source.pdf");
+  engineobj_test::WriteFile(
+      source, impfont_test::BuildPdf({
+                  "<< /Type /Catalog /Pages 2 0 R >>",
+                  "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 200 100] >>",
+                  "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /XObject << /Im1 5 0 R >> >> >>",
+                  impfont_test::Stream("", "q 50 0 0 50 10 10 cm /Im1 Do Q"),
+                  impfont_test::Stream("/Type /XObject /Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 "
+                                       "/ColorSpace [/ICCBased 6 0 R]",
+                                       std::string("\xFF\x00\x00", 3)),
+                  impfont_test::Stream("/N 3", engineobj_test::ReadFile(kRGBVersion4)),
+              }));
+  const std::string out = TmpPath("conformance_icc_image.pdf");
+  Tarvoni::CPDF pdf;
+  TIccRequests requests;
+  requests.PDF = &pdf;
+  ASSERT_EQ(pdf.CreateNewPDFA(out.c_str()), 0);
+  ASSERT_GE(pdf.OpenImportFileA(source.c_str(), 0, ""), 0);
+  ASSERT_GT(pdf.ImportPDFFile(1, 1.0, 1.0), 0);
+  pdf.CloseImportFile();
+  const std::int32_t result = pdf.CheckConformance(ctPDFA_1b, coDefault, &requests, nullptr, &LoadProfile);
+  ASSERT_GE(result, 0) << pdf.GetErrorMessage();
+  EXPECT_EQ(requests.Types, (std::vector<std::int32_t>{1}));
+  if (result > 0) {
+    ASSERT_GE(pdf.AddOutputIntentA(result == 2 ? kCMYK : kSRGB), 0);
+  }
+  ASSERT_EQ(pdf.CloseFile(), 0);
+  std::string broken;
+  for (const std::string& b : pdfa_clauses::Violations(out, 1)) broken += b + "\n";
+  EXPECT_EQ(broken, "");
+}
+
+// An ICC-based CMYK space the document has serves as /DefaultCMYK of
+// DeviceCMYK content without the callback.
+TEST(ConformanceIcc, AnIccBasedCmykSpaceOfTheDocumentBecomesTheDefault) {
+  ASSERT_INSTALLED(FileExists(kCMYK), "ghostscript");
+  constexpr std::int32_t csDeviceCMYK = 1;
+  const std::string out = TmpPath("conformance_icc_cmyk_default.pdf");
+  Tarvoni::CPDF pdf;
+  ASSERT_EQ(pdf.CreateNewPDFA(out.c_str()), 0);
+  ASSERT_EQ(pdf.Append(), 0);
+  const std::int32_t space = pdf.CreateICCBasedColorSpaceA(kCMYK);
+  ASSERT_GE(space, 0);
+  ASSERT_GE(pdf.SetExtFillColorSpace(space), 0);
+  ASSERT_GE(pdf.Rectangle(10, 10, 50, 50, fmFill), 0);
+  ASSERT_GE(pdf.SetColorSpace(csDeviceCMYK), 0);
+  ASSERT_GE(pdf.SetFillColor(0xFF000000u), 0);
+  ASSERT_GE(pdf.Rectangle(80, 10, 50, 50, fmFill), 0);
+  ASSERT_EQ(pdf.EndPage(), 0);
+  const std::int32_t result = pdf.CheckConformance(ctPDFA_2b, coDefault, nullptr, nullptr, nullptr);
+  ASSERT_GE(result, 0) << pdf.GetErrorMessage();
+  if (result > 0) {
+    ASSERT_GE(pdf.AddOutputIntentA(kCMYK), 0);
+  }
+  ASSERT_EQ(pdf.CloseFile(), 0);
+  EXPECT_NE(Objects(out).find("/DefaultCMYK"), std::string::npos);
+  std::string broken;
+  for (const std::string& b : pdfa_clauses::Violations(out, 2)) broken += b + "\n";
+  EXPECT_EQ(broken, "");
+}
+
+// A callback that loads no profile gives no default space, as no callback
+// does: DeviceRGB content keeps its device colour (the result asks for an
+// RGB output intent), and content in both DeviceRGB and DeviceCMYK is
+// refused as one output intent cannot cover it.
+TEST(ConformanceIcc, ACallbackThatLoadsNoProfileLeavesTheDeviceColour) {
+  ASSERT_INSTALLED(FileExists(kSRGB), "icc-profiles-free");
+  const struct {
+    const char* Name;
+    const char* Content;
+    std::int32_t Result;
+  } kCases[] = {
+      {"rgb", "1 0 0 rg 10 10 80 80 re f", 1},
+      {"rgb_cmyk", "1 0 0 rg 10 10 80 80 re f 0 1 0 0 k 110 10 80 80 re f",
+       static_cast<std::int32_t>(kMultipleDeviceSpaces)},
+  };
+  for (const auto& c : kCases) {
+    const std::string source = TmpPath(std::string("conformance_icc_none_source_") + c.Name + ".pdf");
+    engineobj_test::WriteFile(source, impfont_test::BuildPdf({
+                                          "<< /Type /Catalog /Pages 2 0 R >>",
+                                          "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 200 100] >>",
+                                          "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << >> >>",
+                                          impfont_test::Stream("", c.Content),
+                                      }));
+    const std::string out = TmpPath(std::string("conformance_icc_none_") + c.Name + ".pdf");
+    Tarvoni::CPDF pdf;
+    std::vector<std::int32_t> asked;
+    ASSERT_EQ(pdf.CreateNewPDFA(out.c_str()), 0);
+    ASSERT_GE(pdf.OpenImportFileA(source.c_str(), 0, ""), 0);
+    ASSERT_GT(pdf.ImportPDFFile(1, 1.0, 1.0), 0);
+    pdf.CloseImportFile();
+    const std::int32_t result = pdf.CheckConformance(
+        ctPDFA_2b, coDefault, &asked, nullptr, [](const void* data, std::int32_t type, std::int32_t) -> std::int32_t {
+          static_cast<std::vector<std::int32_t>*>(const_cast<void*>(data))->push_back(type);
+          return -1;
+        });
+    EXPECT_EQ(result, c.Result) << c.Name << ": " << pdf.GetErrorMessage();
+    EXPECT_FALSE(asked.empty()) << c.Name;
+    if (result < 0) continue;
+    ASSERT_GE(pdf.AddOutputIntentA(kSRGB), 0) << c.Name;
+    ASSERT_EQ(pdf.CloseFile(), 0) << c.Name;
+    EXPECT_EQ(Objects(out).find("/DefaultRGB"), std::string::npos) << c.Name;
+    std::string broken;
+    for (const std::string& b : pdfa_clauses::Violations(out, 2)) broken += b + "\n";
+    EXPECT_EQ(broken, "") << c.Name;
+  }
+}
+
 } // namespace conformance_icc_test

@@ -213,7 +213,17 @@ std::int32_t CheckFontOnce(DRV_FONT::IFont& font, TConformanceState& state) {
         ReplaceStdFontByHostFont(state.PDF->FontManager(), *standard))
       return 0;
     const std::string path = StdFontSubstitutePath(font.GetStdFontIndex());
-    if (!path.empty() && state.PDF && state.PDF->ReplaceFontExA(&font, path.c_str(), true) == 0) return 0;
+    if (!path.empty() && state.PDF) {
+      // The installed substitute is the engine's own attempt, not an error
+      // of the document: it is made under the caller's error mode, and
+      // the Type 3 form follows when it fails.
+      const std::int32_t stepsMode = state.PDF->GetErrorMode();
+      state.PDF->SetErrorMode(static_cast<std::int32_t>(state.SavedErrorMode));
+      const std::int32_t rc = state.PDF->ReplaceFontExA(&font, path.c_str(), true);
+      state.PDF->SetErrorMode(stepsMode);
+      if (!state.PDF->HasDocument()) return state.PDF->LastError();
+      if (rc == 0) return 0;
+    }
     // Without a program to embed, its glyphs are written as a Type 3 font
     // drawn from its outlines.
     if (standard && !standard->GetDelegateFont() && standard->ConvertToType3() >= 0) return 0;
@@ -500,8 +510,13 @@ std::int32_t CheckImage(DOCDRV::CBaseResource* resource, TConformanceState& stat
   }
   if (image.Get("/ImageMask").Bool(false)) return 0;
   const CImportedValue space = image.Get("/ColorSpace");
-  // Profiles of imported images have no handle a callback could use.
-  if (ProfileVersionRuleApplies(state) && ImportedProfileTooNew(space, 0)) return kUnsupportedICCVersion;
+  // An image the import gave a colour space of the document is written
+  // with that space: its profile is the one to judge, as the ICC callback
+  // may have replaced it. Profiles of copied images have no handle a
+  // callback could use.
+  auto* documentSpace = engineImage ? dynamic_cast<IPDFColorSpace*>(engineImage->ColorSpace) : nullptr;
+  const bool tooNew = documentSpace ? EngineProfileTooNew(*documentSpace, 0) : ImportedProfileTooNew(space, 0);
+  if (ProfileVersionRuleApplies(state) && tooNew) return kUnsupportedICCVersion;
   state.ColorUsage |= ImportedSpaceUse(space, 0);
   return 0;
 }

@@ -130,6 +130,8 @@ struct TConformanceState {
   std::int32_t PostScriptXObjects = 0;
   std::int32_t PresentationsDeleted = 0;
   std::int32_t ColorantNamesChanged = 0;
+  // The caller's error mode; the steps run with every category aborting.
+  std::uint32_t SavedErrorMode = 0;
   const void* UserData = nullptr;
   TOnFontNotFoundProc OnFontNotFound = nullptr;
   TOnReplaceICCProfile OnReplaceICCProfile = nullptr;

@@ -3,6 +3,7 @@
 // (ctNormalize). Every rule changes the document where the options allow
 // it and otherwise ends the run with the code that names the obstacle; the
 // file is written by the next CloseFile, which adds the XMP identification.
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <set>
@@ -20,6 +21,7 @@
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/document/conformance_annots.h"
 #include "tarvoni/api/document/conformance_checks.h"
+#include "tarvoni/api/document/conformance_colorants.h"
 #include "tarvoni/api/document/conformance_font_embedding.h"
 #include "tarvoni/document/engine_errors.h"
 #include "tarvoni/colour/pdf_color_value.h"
@@ -96,6 +98,8 @@ class CConformanceRun {
   std::int32_t Run() {
     if (m_Doc.Pages.Count() == 0) return 0;
     m_SavedVersion = m_PDF.m_PDFVersion;
+    m_SavedErrorMode = m_PDF.m_ErrMode;
+    m_State.SavedErrorMode = m_SavedErrorMode;
     const bool normalize = m_State.Type == ctNormalize;
     if (!normalize) m_PDF.SetPDFVersion(TargetVersion(m_State.Type));
     // Encrypted output can conform to neither PDF/A nor PDF/X.
@@ -107,6 +111,12 @@ class CConformanceRun {
     }
     if ((rc = CheckImportFlags()) < 0) return Fail(rc);
     m_PDF.m_Options |= kConversionRunning;
+    // While the steps run, every error reported inside them (also by the
+    // caller's callbacks through ReplaceFont or ReplaceICCProfile) aborts:
+    // the document is freed and the steps return at once. The caller's
+    // mode comes back for the summary warnings and when the run ends.
+    TErrorModeRestore restore{m_PDF, m_SavedErrorMode};
+    RaiseErrorMode();
     if (IsInvoice(m_State.Type) && (rc = CheckInvoice()) < 0) return Fail(rc);
     m_PDF.Layers().ApplyConfig(m_PDF.Layers().DefaultConfig());
     // PDF/A-1 knows no layers: those the file would carry refuse the run
@@ -115,25 +125,26 @@ class CConformanceRun {
     try {
       // Closed pages may still be compressed beside the caller.
       m_PDF.FinishPageCompression();
-      if ((rc = CheckOutlineAndOpenAction()) < 0) return Fail(rc);
+      if ((rc = Ended(CheckOutlineAndOpenAction())) < 0) return Fail(rc);
       // PDF/A-2 and 3 want every layer configuration named.
       if (!normalize) m_Doc.OptionalContent.NameConfigs();
       // Nor do they allow the catalog's requirements of a viewer (such as
       // JavaScript); they ask for nothing the archive may hold.
       if (!normalize) m_Doc.Catalog.SetRequirements(nullptr);
-      if ((rc = CheckExtGStates()) < 0) return Fail(rc);
-      if ((rc = CheckColorSpaces()) < 0) return Fail(rc);
-      if ((rc = CheckLayerEvents()) < 0) return Fail(rc);
-      if ((rc = CheckFormsAndScripts()) < 0) return Fail(rc);
-      if ((rc = CheckPages()) < 0) return Fail(rc);
-      if ((rc = CheckEmbeddedFiles()) < 0) return Fail(rc);
-      if ((rc = CheckFonts()) < 0) return Fail(rc);
-      if ((rc = ReportCounts()) < 0) return Fail(rc);
+      if ((rc = Ended(CheckExtGStates())) < 0) return Fail(rc);
+      if ((rc = Ended(CheckColorSpaces())) < 0) return Fail(rc);
+      if ((rc = Ended(CheckLayerEvents())) < 0) return Fail(rc);
+      if ((rc = Ended(CheckFormsAndScripts())) < 0) return Fail(rc);
+      if ((rc = Ended(CheckPages())) < 0) return Fail(rc);
+      if ((rc = Ended(CheckEmbeddedFiles())) < 0) return Fail(rc);
+      if ((rc = Ended(CheckFonts())) < 0) return Fail(rc);
+      if ((rc = Ended(ReportCounts())) < 0) return Fail(rc);
     } catch (const DOCDRV::CDrvException& e) {
-      return Fail(e.Code());
+      return Fail(m_PDF.DocumentAlive() ? e.Code() : m_PDF.LastError());
     } catch (const std::bad_alloc&) {
       return Fail(DOCDRV::E_OUT_OF_MEMORY);
     }
+    RestoreErrorMode();
     const std::int32_t intent = CheckOutputIntents();
     if (intent >= 0 && !normalize && Has(coFlattenLayers)) FlattenLayers();
     return intent;
@@ -141,6 +152,36 @@ class CConformanceRun {
 
  private:
   bool Has(std::uint32_t option) const noexcept { return (m_State.Options & option) != 0; }
+
+  // A step's result; the stored code when an error inside the step ended
+  // the document.
+  std::int32_t Ended(std::int32_t rc) const { return rc >= 0 && !m_PDF.DocumentAlive() ? m_PDF.LastError() : rc; }
+
+  // Gives the caller's error mode back however the run ends.
+  struct TErrorModeRestore {
+    CPDF& PDF;
+    const std::uint32_t& Saved;
+    ~TErrorModeRestore() { PDF.m_ErrMode = Saved; }
+  };
+  void RaiseErrorMode() noexcept { m_PDF.m_ErrMode = m_SavedErrorMode | emAllErrors; }
+  void RestoreErrorMode() noexcept { m_PDF.m_ErrMode = m_SavedErrorMode; }
+
+  // The engine's own drawing that the steps rely on (appearance streams,
+  // the flattened form) reports what it meets, such as text it cannot
+  // show, through the public text operations, which are not built to stop
+  // halfway when that report frees the document. It runs under the
+  // caller's error mode, as the same drawing outside a run would; the
+  // steps check after it whether the document is still there.
+  template <class Operation>
+  std::int32_t CallerMode(Operation&& operation) {
+    struct TBack {
+      CPDF& PDF;
+      std::uint32_t Mode;
+      ~TBack() { PDF.m_ErrMode = Mode; }
+    } back{m_PDF, m_PDF.m_ErrMode};
+    RestoreErrorMode();
+    return operation();
+  }
 
   bool LayersToWrite() const {
     for (std::int32_t i = 0; i < m_Doc.OptionalContent.GroupCount(); ++i)
@@ -151,6 +192,7 @@ class CConformanceRun {
   // The version, error state and document of before the run come back;
   // the failure is reported as fatal, which ends the document.
   std::int32_t Fail(std::int32_t code) {
+    RestoreErrorMode();
     m_PDF.m_PDFVersion = m_SavedVersion;
     if (m_PDF.HasDocument()) m_Doc.Version = m_SavedVersion & 0xFFFF;
     if (code == m_PDF.LastError()) return code;
@@ -158,9 +200,15 @@ class CConformanceRun {
   }
 
   // A summary warning; its code when reporting it ended the document.
+  // It is given under the caller's error mode; the steps' mode follows
+  // again when it did not end the document.
   std::int32_t Warn(std::int32_t code, std::int32_t count) {
+    const std::uint32_t stepsMode = m_PDF.m_ErrMode;
+    RestoreErrorMode();
     const std::int32_t result = m_PDF.SetError(code, "CheckConformance", count);
-    return m_PDF.DocumentAlive() ? 0 : result;
+    if (!m_PDF.DocumentAlive()) return result;
+    m_PDF.m_ErrMode = stepsMode;
+    return 0;
   }
 
   std::int32_t CheckImportFlags() {
@@ -207,10 +255,11 @@ class CConformanceRun {
 
   // Prohibited actions of the open action and the bookmarks (those of
   // links and fields follow with the annotations); the verdict comes with
-  // the counts. Normalisation checks them only when asked to delete actions.
+  // the counts. Normalisation checks the bookmarks only, and only when
+  // asked to delete actions.
   std::int32_t CheckOutlineAndOpenAction() {
     if (m_State.Type == ctNormalize && !Has(coDeleteActionsAndScripts)) return 0;
-    if (m_Doc.Navigation.OpenAction) {
+    if (m_State.Type != ctNormalize && m_Doc.Navigation.OpenAction) {
       if (!ActionAllowed(m_Doc.Navigation.OpenAction)) {
         m_Doc.Navigation.OpenAction = nullptr;
         ++m_State.ActionsDeleted;
@@ -253,22 +302,6 @@ class CConformanceRun {
     if (!field.Action || ActionAllowed(field.Action)) return;
     field.Action = nullptr;
     ++m_State.ActionsDeleted;
-  }
-
-  // The additional actions of a field whose chain holds a prohibited
-  // action go (normalisation; a conversion drops them all).
-  void CheckFieldActionChains() {
-    if (!m_Doc.Form) return;
-    for (std::int32_t i = 0; i < m_Doc.Form->FieldCount(); ++i) {
-      CPDFBaseField* field = m_Doc.Form->At(i);
-      if (!field) continue;
-      CheckFieldClickAction(*field);
-      for (std::int32_t n = static_cast<std::int32_t>(field->AA.Nodes().size()) - 1; n >= 0; --n) {
-        if (ActionAllowed(field->AA.Nodes()[static_cast<std::size_t>(n)].Action)) continue;
-        field->AA.RemoveAt(n);
-        ++m_State.ActionsDeleted;
-      }
-    }
   }
 
   std::int32_t CheckExtGStates() {
@@ -333,7 +366,36 @@ class CConformanceRun {
         if (!m_PDF.DocumentAlive()) return m_PDF.LastError();
       }
     }
+    m_SpacesNamed = spaces.Count();
     return 0;
+  }
+
+  // Separation and DeviceN spaces that came into the document after the
+  // colour-space step (those the pages of an input file use are made as
+  // their content is re-written) have their colorant names checked too,
+  // before a page that uses them can be written; so have the spaces the
+  // object's resources keep as a copy of an input file's (the import keeps
+  // those it cannot take whole), which are renamed in place.
+  void CheckNewColorantNames(CPDFTemplate& object) {
+    for (CPDFResGroup* g = object.Resources().First(); g; g = g->Next) {
+      if (!g->Resource || dynamic_cast<IPDFColorSpace*>(g->Resource)) continue;
+      const std::int32_t type = g->Resource->GetType();
+      const CImportedValue value = CImportedValue::Of(g->Resource);
+      const CImportedValue space = type == DOCDRV::otColorSpace ? value
+                                   : type == DOCDRV::otImage    ? value.Get("/ColorSpace", "/CS")
+                                                                : CImportedValue();
+      if (RenameCopiedColorants(space, m_CopiedSpacesNamed)) ++m_State.ColorantNamesChanged;
+    }
+    CPDFColorSpaces& spaces = m_PDF.m_ColorSpaces;
+    // A space made for the run and dropped again shortened the list.
+    m_SpacesNamed = std::min(m_SpacesNamed, spaces.Count());
+    for (; m_SpacesNamed < spaces.Count(); ++m_SpacesNamed) {
+      IPDFColorSpace* space = spaces.At(m_SpacesNamed);
+      if (!space) continue;
+      const std::int32_t kind = space->Kind();
+      if ((kind == esSeparation || kind == esDeviceN || kind == esNChannel) && !space->CheckColorantNames())
+        ++m_State.ColorantNamesChanged;
+    }
   }
 
   static std::int32_t ProfileMajorVersion(CICCBasedColorSpace& space) {
@@ -378,12 +440,18 @@ class CConformanceRun {
         u &= ~f.Bit;
         continue;
       }
-      // Without the callback no profile can be had: the output intent
-      // then covers the device colour.
-      if (!m_State.OnReplaceICCProfile) continue;
+      // An ICC-based CMYK space of the document serves without the
+      // callback; an RGB one is asked of the callback. Where none can be
+      // had (no callback, or it loaded no profile) the bit stays and the
+      // output intent covers the device colour.
       IPDFColorSpace* space = nullptr;
-      const std::int32_t rc = f.Rgb ? m_PDF.GetDefaultRGB(m_State.UserData, m_State.OnReplaceICCProfile, space)
-                                    : m_PDF.GetDefaultCMYK(m_State.UserData, m_State.OnReplaceICCProfile, space);
+      std::int32_t rc = -1;
+      if (!f.Rgb) {
+        rc = m_PDF.GetDefaultCMYK(m_State.UserData, m_State.OnReplaceICCProfile, space);
+      } else if (m_State.OnReplaceICCProfile) {
+        rc = m_PDF.GetDefaultRGB(m_State.UserData, m_State.OnReplaceICCProfile, space);
+        if (rc == kNoReplacementSpace && m_PDF.DocumentAlive()) rc = -1;
+      }
       if (!m_PDF.DocumentAlive()) return m_PDF.LastError();
       if (rc < -1) return rc;
       if (rc == -1 || !space) continue;
@@ -460,17 +528,19 @@ class CConformanceRun {
       }
       if (Has(coFlattenFormFields)) {
         m_PDF.m_Options |= kFlattenSignaturesKept;
-        const std::int32_t rc = m_PDF.FlattenForm();
+        const std::int32_t rc = CallerMode([this] { return m_PDF.FlattenForm(); });
+        if (!m_PDF.DocumentAlive()) return m_PDF.LastError();
         if (rc < 0) return rc;
       } else if (plainFields && !normalize) {
         return kFormFields;
       } else if (!normalize) {
-        const std::int32_t rc = ShowHiddenSignatureFields();
+        std::int32_t rc = CheckSignatureFieldTemplates();
+        if (rc < 0) return rc;
+        rc = ShowHiddenSignatureFields();
         if (rc < 0) return rc;
       }
     }
     if (!normalize && m_Doc.Form) CheckFieldActions();
-    if (normalize && Has(coDeleteActionsAndScripts)) CheckFieldActionChains();
     if (CPDFNameTree* scripts = m_Doc.Navigation.NameTrees.Find(ntJavaScript)) {
       const std::int32_t count = scripts->Count();
       if (count > 0 && !Has(coDeleteActionsAndScripts)) {
@@ -484,6 +554,21 @@ class CConformanceRun {
     if (!normalize || Has(coDeleteActionsAndScripts)) {
       m_State.ActionsDeleted += m_Doc.Navigation.AdditionalActions.CountWritable();
       m_Doc.Navigation.AdditionalActions = CPDFActionList{};
+    }
+    return 0;
+  }
+
+  // The appearance a signature field kept unflattened holds must pass the
+  // rules of the level: a field that fails them ends the run, as the
+  // signature it shows cannot be repaired.
+  std::int32_t CheckSignatureFieldTemplates() {
+    for (std::int32_t i = 0; i < m_Doc.Form->FieldCount(); ++i) {
+      CPDFBaseField* field = m_Doc.Form->At(i);
+      if (!field || !field->IsUsed() || field->FieldType != ftSignature) continue;
+      CPDFTemplate* appearance = field->NormalAppearance();
+      if (!appearance) continue;
+      const std::int32_t rc = CheckContent(*appearance, 1);
+      if (rc < 0 || !m_PDF.DocumentAlive()) return Ended(rc);
     }
     return 0;
   }
@@ -637,9 +722,10 @@ class CConformanceRun {
       // With layers flattened, an annotation of a hidden layer goes and one
       // of a visible layer leaves it.
       if (Has(coFlattenLayers) && !FlattenAnnotLayer(*annot)) continue;
+      // Normalisation leaves the actions of links and fields alone.
       if (m_State.Type == ctNormalize) {
-        if (Has(coDeleteActionsAndScripts)) CheckLinkAction(*annot);
         if (!CheckAllAppearances(*annot)) {
+          if (!m_PDF.DocumentAlive()) return m_PDF.LastError();
           m_PDF.DeleteAnnotObject(*annot, 0);
           ++m_State.DamagedAnnotsDeleted;
         }
@@ -648,6 +734,7 @@ class CConformanceRun {
       // An appearance the engine builds is built now, so that its fonts,
       // colours and transparency are checked like those of the file's own.
       if (!annot->IsFormField() && (annot->IsChanged() || !annot->AP()) && !BuildAppearance(*annot)) {
+        if (!m_PDF.DocumentAlive()) return m_PDF.LastError();
         m_PDF.DeleteAnnotObject(*annot, 0);
         ++m_State.DamagedAnnotsDeleted;
         continue;
@@ -684,6 +771,7 @@ class CConformanceRun {
       if (CheckLinkAction(*annot)) continue;
       if (CPDFTemplate* appearance = annot->NormalAppearance()) {
         const std::int32_t rc = CheckContent(*appearance, 1);
+        if (!m_PDF.DocumentAlive()) return Ended(rc);
         if (rc < 0) {
           m_PDF.DeleteAnnotObject(*annot, 0);
           ++m_State.DamagedAnnotsDeleted;
@@ -804,11 +892,14 @@ class CConformanceRun {
   // engine failed to build it.
   bool BuildAppearance(CPDFBaseAnnot& annot) {
     try {
-      m_PDF.BuildAnnotAppearance(annot);
+      CallerMode([&] {
+        m_PDF.BuildAnnotAppearance(annot);
+        return 0;
+      });
     } catch (const DOCDRV::CDrvException&) {
       return false;
     }
-    return true;
+    return m_PDF.DocumentAlive();
   }
 
   // Hidden annotations go; the others by the rules of the level.
@@ -895,6 +986,7 @@ class CConformanceRun {
         m_PDF.RewriteObjectContent(object, options, kWriterDeleteInvPaths | kWriterNewLinkNames, limits, &m_Imported);
     m_Imported.Conversion = nullptr;
     if (rc < 0) return rc;
+    CheckNewColorantNames(object);
     // Content the re-writer had to leave as it was still holds its layers:
     // flattening them would show what they hide.
     if (Has(coFlattenLayers) && m_State.Type != ctNormalize && ContentMarksLayers(object)) return kLayers;
@@ -1172,6 +1264,7 @@ class CConformanceRun {
   }
 
   std::int32_t ReportCounts() {
+    RestoreErrorMode();
     std::int32_t rc = 0;
     if (m_State.ActionsDeleted > 0) {
       if (!Has(coDeleteActionsAndScripts)) return kProhibitedActions;
@@ -1282,6 +1375,10 @@ class CConformanceRun {
   CPDFDocument& m_Doc;
   TConformanceState m_State;
   std::int32_t m_SavedVersion = 0;
+  std::uint32_t m_SavedErrorMode = 0;
+  // The colour spaces whose colorant names were checked: handles below it.
+  std::int32_t m_SpacesNamed = 0;
+  std::set<const void*> m_CopiedSpacesNamed;
   // The level whose list of allowed actions applies: normalisation allows
   // the actions of PDF/A-1, transitions included.
   std::int32_t m_ActionLevel = ctPDFA_1b_2005;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "simhost/entry_table.h"
@@ -91,10 +92,12 @@ Runtime& R() { return *Runtime::Current(); }
 // --- entry points -------------------------------------------------------------
 
 String* BuildString(const char* text, int length) {
+  if (R().stringBuildsThrow()) throw std::bad_alloc();
   if (!text || length < 0) return nullptr;
   return R().NewString(text, std::size_t(length), encoding::kNone);
 }
 String* BuildStringWithEncoding(const char* text, int length, std::uint32_t enc) {
+  if (R().stringBuildsThrow()) throw std::bad_alloc();
   if (!text || length < 0) return nullptr;
   return R().NewString(text, std::size_t(length), enc);
 }

@@ -97,6 +97,14 @@ HostString HostStringFromUTF32Bytes(const void* data, std::int32_t length) {
   return BuildAndConvert(data, length, HostEncoding::UTF32, 2013.0);
 }
 
+HostString BuildHostStringQuietly(const void* data, std::int64_t length, std::uint32_t encoding) {
+  try {
+    return Build(data, length, encoding);
+  } catch (...) {
+    return nullptr;
+  }
+}
+
 HostString BuildHostString(const void* data, std::int64_t length, std::uint32_t encoding) {
   // Host calls may throw through us; the host programmer sees an exception
   // of the host language instead.

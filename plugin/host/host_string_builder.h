@@ -10,6 +10,11 @@
 // become UTF-8 strings on hosts that convert). Null for no data or a length
 // outside 1..0x7FFFFFFF.
 HostString BuildHostString(const void* data, std::int64_t length, std::uint32_t encoding);
+// The same, raising nothing: an exception thrown by the host gives null.
+// Host exception messages are built this way, since raising an exception
+// about a message that cannot be built would try to build another message,
+// again and again while the host keeps failing.
+HostString BuildHostStringQuietly(const void* data, std::int64_t length, std::uint32_t encoding);
 // The same for zero-terminated UTF-16 text; null for null.
 HostString BuildHostStringUTF16(const std::uint16_t* text);
 HostString HostStringFromUTF16Bytes(const void* data, std::int32_t length);

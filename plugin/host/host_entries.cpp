@@ -72,6 +72,7 @@ namespace {
   X(PluginDoubleArraySetProc, "RuntimeArrayDirectGetSetProc")                            \
   X(PluginObjectArraySetProc, "RuntimeArrayDirectGetSetProc")                            \
   X(newPicture, nullptr)                                                                 \
+  X(OMBRBuildPictureFromBuffer, nullptr)                                                 \
   X(OMBRGetPictureMask, nullptr)                                                         \
   X(OMBRPictureClearCache, nullptr)                                                      \
   X(OMBRDrawPicturePrimitive, nullptr)                                                   \
@@ -357,6 +358,10 @@ int PluginObjectArraySetProc(HostArray a, HostWord i, HostObject v) {
 
 HostPicture newPicture(HostWord width, HostWord height, HostWord depth) {
   return Call<HostPicture>(k_newPicture, nullptr, width, height, depth);
+}
+HostPicture OMBRBuildPictureFromBuffer(HostWord width, HostWord height, HostWord pixelType, const void* buffer,
+                                       HostWord rowBytes) {
+  return Call<HostPicture>(k_OMBRBuildPictureFromBuffer, nullptr, width, height, pixelType, buffer, rowBytes);
 }
 HostPicture OMBRGetPictureMask(HostPicture p, bool create) {
   return Call<HostPicture>(k_OMBRGetPictureMask, nullptr, p, static_cast<unsigned char>(create));

@@ -83,6 +83,9 @@ int PluginObjectArraySetProc(HostArray array, HostWord index, HostObject value);
 
 // Pictures and drawing.
 HostPicture newPicture(HostWord width, HostWord height, HostWord depth);
+// A new picture holding a copy of the rows (pixel type 1: 24-bit RGB).
+HostPicture OMBRBuildPictureFromBuffer(HostWord width, HostWord height, HostWord pixelType, const void* buffer,
+                                       HostWord rowBytes);
 HostPicture OMBRGetPictureMask(HostPicture picture, bool create);
 void OMBRPictureClearCache(HostPicture picture);
 // Draws a picture into a host graphics object within a host rectangle.

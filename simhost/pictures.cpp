@@ -126,6 +126,10 @@ void UnlockDescription(Object* picture) {
 Object* GraphicsOf(Object* picture) { return R().PictureGraphics(picture); }
 int PictureType(Object* picture) { return IsKind(picture, kPicture) ? 2 : 0; }
 
+// The host constructor of memory blocks: a block of that many zero bytes.
+void ConstructMemoryBlock(Object* block, std::int32_t bytes) {
+  if (IsKind(block, kMemoryBlock) && bytes >= 0) StateOf(block).block.assign(std::size_t(bytes), 0);
+}
 Object* NewBlock(int size) { return size < 0 ? nullptr : R().NewMemoryBlock(std::size_t(size)); }
 void* BlockPtr(Object* block) { return R().MemoryBlockData(block); }
 Word BlockSize(Object* block) { return Word(R().MemoryBlockSize(block)); }
@@ -313,6 +317,7 @@ void RegisterPictureEntries(EntryTable& t) {
   t.Add("OMBRpathFromFolderItem", &PathFromFolderItem);
   R().DefineObjectMethod("Constructor(width as integer, height as integer)",
                          reinterpret_cast<void*>(&ConstructAlphaPicture));
+  R().DefineObjectMethod("Constructor(bytes as Integer)", reinterpret_cast<void*>(&ConstructMemoryBlock));
   R().DefineObjectMethod("Mask(assigns newMask As Picture)", reinterpret_cast<void*>(&AssignMask));
   R().DefineObjectMethod("CopyMask as Picture", reinterpret_cast<void*>(&CopyMask));
   R().DefineObjectMethod(

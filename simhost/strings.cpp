@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "simhost/entry_table.h"
 #include "simhost/object_state.h"
@@ -101,6 +102,18 @@ String* BuildStringWithEncoding(const char* text, int length, std::uint32_t enc)
   if (!text || length < 0) return nullptr;
   return R().NewString(text, std::size_t(length), enc);
 }
+// Text from bytes in a charset named as the host's text builder knows them;
+// null for a charset it does not know.
+String* BuildText(const char* text, int length, const char* charset) {
+  if (!text || length < 0 || !charset) return nullptr;
+  static const std::pair<const char*, std::uint32_t> kCharsets[] = {
+      {"macintosh", encoding::kMacRoman}, {"UTF-16", encoding::kUTF16},
+      {"ISO-8859-1", encoding::kLatin1},  {"windows-1252", encoding::kWindowsLatin1},
+      {"US-ASCII", encoding::kASCII},     {"UTF-8", encoding::kUTF8}};
+  for (const auto& [name, enc] : kCharsets)
+    if (std::strcmp(name, charset) == 0) return R().NewString(text, std::size_t(length), enc);
+  return nullptr;
+}
 void LockString(String* s) { R().Lock(s); }
 void UnlockString(String* s) { R().Unlock(s); }
 std::uint32_t GetStringEncoding(String* s) { return s ? std::uint32_t(s->encoding) : encoding::kNone; }
@@ -193,6 +206,7 @@ std::string Runtime::Convert(const String* s, std::uint32_t enc) const {
 void RegisterStringEntries(EntryTable& t) {
   t.Add("OMBRBuildString", &BuildString);
   t.Add("OMBRBuildStringWithEncoding", &BuildStringWithEncoding);
+  t.Add("PluginBuildText", &BuildText);
   t.Add("OMBRLockString", &LockString);
   t.Add("OMBRUnlockString", &UnlockString);
   t.Add("OMBRGetStringEncoding", &GetStringEncoding);

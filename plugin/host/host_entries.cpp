@@ -37,6 +37,7 @@ namespace {
   X(RuntimeAddString, nullptr)                                                           \
   X(RuntimeStringCompare, nullptr)                                                       \
   X(StringGetCString, nullptr)                                                           \
+  X(PluginBuildText, nullptr)                                                            \
   X(OMBRGetPropValueBool, nullptr)                                                       \
   X(OMBRGetPropValueInteger, "OMBRGetPropValueInt")                                      \
   X(OMBRGetPropValueDouble, nullptr)                                                     \
@@ -354,6 +355,10 @@ int PluginDoubleArraySetProc(HostArray a, HostWord i, double v) {
 }
 int PluginObjectArraySetProc(HostArray a, HostWord i, HostObject v) {
   return SetElement(k_PluginObjectArraySetProc, a, i, v);
+}
+
+HostString PluginBuildText(const char* text, int length, const char* charset) {
+  return Call<HostString>(k_PluginBuildText, nullptr, text, length, charset);
 }
 
 HostPicture newPicture(HostWord width, HostWord height, HostWord depth) {

@@ -46,6 +46,8 @@ HostString RuntimeAddString(HostString first, HostString second);
 int RuntimeStringCompare(HostString first, HostString second);
 // The string's text; its byte length through the output when asked for.
 const char* StringGetCString(HostString string, std::int64_t* length);
+// Host text from bytes in the named charset ("UTF-8", "windows-1252"...).
+HostString PluginBuildText(const char* text, int length, const char* charset);
 
 // Properties; each returns true when the property exists and was read or written.
 bool OMBRGetPropValueBool(HostObject object, const char* name, bool* value);

@@ -39,5 +39,12 @@ inline HostString BuildHostTextAutoDetectLatin1(const char* text) {
 // Four-character codes, most significant byte first.
 HostString BuildHostStringFromFourCC(std::uint32_t code);
 std::uint32_t FourCCFromHostString(HostString string);
+// The charset name the host's text builder knows an encoding by ("UTF-8",
+// "windows-1252"...); null for UTF-32 and encodings it has no name for.
+const char* CharsetName(std::uint32_t encoding);
+// Host text made by the host from bytes in a charset named after the
+// encoding; null for the lengths BuildHostString refuses and for encodings
+// without a charset name.
+HostString BuildHostTextByCharsetName(const void* data, std::int64_t length, std::uint32_t encoding);
 bool IsHostObjectOfClass(HostObject object, const char* className);
 inline bool IsHostMemoryBlock(HostObject object) { return IsHostObjectOfClass(object, "MemoryBlock"); }

@@ -179,6 +179,53 @@ TEST_F(HostText, FolderItemPathAsksTheHostOnceAndReleasesTwiceSafely) {
   rt.Unlock(item);
 }
 
+// The host's path entry, watched: the last path string it gave out.
+simhost::String* (*gHostPath)(simhost::Object*) = nullptr;
+simhost::String* gLastPath = nullptr;
+simhost::String* WatchedPath(simhost::Object* item) { return gLastPath = gHostPath(item); }
+
+TEST_F(HostText, FolderItemPathGivesTheHostPathBackOnceTheConverterHoldsIt) {
+  gHostPath = reinterpret_cast<simhost::String* (*)(simhost::Object*)>(rt.Resolve("OMBRpathFromFolderItem"));
+  gLastPath = nullptr;
+  rt.DefineEntry("OMBRpathFromFolderItem", reinterpret_cast<void*>(&WatchedPath));
+  Bind(2019.0);
+  simhost::Object* item = rt.NewFolderItem("/tmp/held.pdf");
+  FolderItemPath path(Obj(item));
+  EXPECT_STREQ(path.GetPath(), "/tmp/held.pdf");
+  ASSERT_NE(gLastPath, nullptr);
+  EXPECT_EQ(rt.RefCount(gLastPath), 1);  // the converter's own
+  path.Release();
+  EXPECT_EQ(rt.RefCount(gLastPath), 0);
+  rt.Unlock(item);
+}
+
+void TrueItem(simhost::Object*, std::int32_t) {}
+
+TEST_F(HostText, FolderItemPathChainsAreReleasedTogether) {
+  simhost::Object* a = rt.NewFolderItem("/tmp/a.pdf");
+  simhost::Object* b = rt.NewFolderItem("/tmp/b.pdf");
+  FolderItemPath* head = nullptr;
+  FolderItemPath* first = new FolderItemPath(Obj(a));
+  FolderItemPath::Push(&head, first);
+  FolderItemPath* second = new FolderItemPath(Obj(b));
+  FolderItemPath::Push(&head, second);
+  ASSERT_EQ(head, second);
+  ASSERT_EQ(second->next, first);
+  EXPECT_EQ(first->next, nullptr);
+  EXPECT_STREQ(head->next->GetPath(), "/tmp/a.pdf");
+  EXPECT_EQ(rt.RefCount(a), 2);
+  FolderItemPath::FreeChain(head);
+  EXPECT_EQ(rt.RefCount(a), 1);
+  EXPECT_EQ(rt.RefCount(b), 1);
+
+  EXPECT_FALSE(HasTrueItemMethod(Obj(a)));
+  rt.DefineObjectMethod("TrueItem(Index as integer) as Folderitem", reinterpret_cast<void*>(&TrueItem));
+  EXPECT_TRUE(HasTrueItemMethod(Obj(a)));
+  EXPECT_FALSE(HasTrueItemMethod(nullptr));
+  rt.Unlock(a);
+  rt.Unlock(b);
+}
+
 TEST_F(HostText, FolderItemFilesOpenWithTheAskedBuffering) {
   const std::string path = std::string(test_build::OutputRoot()) + "/hostclass_open.bin";
   simhost::Object* item = rt.NewFolderItem(path);

@@ -25,7 +25,8 @@
 
 namespace {
 
-constexpr std::int32_t kRGB = 2;  // the engine's pixel format pxfRGB
+constexpr std::int32_t kRGB = 2;          // the engine's pixel format pxfRGB
+constexpr HostWord kHostPixelsRGB = 1;    // the host's pixel type of 24-bit RGB rows
 
 Tarvoni::TRasterImageRecord PictureOptions(std::int32_t defScale, HostObject matrix) {
   Tarvoni::TRasterImageRecord o;
@@ -111,7 +112,7 @@ HostPicture RenderSized(MainCall& call, HostObject self, std::int32_t pageNum, s
   Tarvoni::TRasterImageRecord options = PictureOptions(defScale, matrix);
   HostPicture picture = nullptr;
   if (Tarvoni::RenderPage(engine, page, rasterizer, &options) != 0)
-    picture = host::OMBRBuildPictureFromBuffer(width, height, 1, buffer.get(), HostWord(rowBytes));
+    picture = host::OMBRBuildPictureFromBuffer(width, height, kHostPixelsRGB, buffer.get(), HostWord(rowBytes));
   Tarvoni::DeleteRasterizer(&rasterizer);
   return call.ResultObject(picture);
 }

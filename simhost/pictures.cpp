@@ -19,6 +19,22 @@ Object* NewPictureEntry(Word width, Word height, Word depth) {
   (void)depth;  // the simulated host keeps 32-bit pixels
   return R().NewPicture(int(width), int(height));
 }
+// A picture made from rows of the caller's pixels; pixel type 1 is 24-bit
+// RGB, the only type this host takes. The pixels are copied as opaque.
+Object* BuildPictureFromBuffer(Word width, Word height, Word pixelType, const unsigned char* buffer, Word rowBytes) {
+  if (pixelType != 1 || !buffer || width <= 0 || height <= 0 || width > 0x7FFFFFFF / 3 || height > 0x7FFFFFFF ||
+      rowBytes < 3 * width)
+    return nullptr;
+  Object* picture = R().NewPicture(int(width), int(height));
+  if (!picture) return nullptr;
+  std::uint32_t* pixel = StateOf(picture).pixels.data();
+  for (Word y = 0; y < height; ++y) {
+    const unsigned char* rgb = buffer + std::size_t(y) * std::size_t(rowBytes);
+    for (Word x = 0; x < width; ++x, rgb += 3)
+      *pixel++ = 0xFF000000u | std::uint32_t(rgb[0]) << 16 | std::uint32_t(rgb[1]) << 8 | rgb[2];
+  }
+  return picture;
+}
 Object* GetMask(Object* picture, unsigned char create) {
   Object* mask = R().PictureMask(picture, create != 0);
   R().Lock(mask);
@@ -110,6 +126,10 @@ void UnlockDescription(Object* picture) {
 Object* GraphicsOf(Object* picture) { return R().PictureGraphics(picture); }
 int PictureType(Object* picture) { return IsKind(picture, kPicture) ? 2 : 0; }
 
+// The host constructor of memory blocks: a block of that many zero bytes.
+void ConstructMemoryBlock(Object* block, std::int32_t bytes) {
+  if (IsKind(block, kMemoryBlock) && bytes >= 0) StateOf(block).block.assign(std::size_t(bytes), 0);
+}
 Object* NewBlock(int size) { return size < 0 ? nullptr : R().NewMemoryBlock(std::size_t(size)); }
 void* BlockPtr(Object* block) { return R().MemoryBlockData(block); }
 Word BlockSize(Object* block) { return Word(R().MemoryBlockSize(block)); }
@@ -281,6 +301,7 @@ std::string Runtime::FolderItemPath(const Object* item) const {
 
 void RegisterPictureEntries(EntryTable& t) {
   t.Add("newPicture", &NewPictureEntry);
+  t.Add("OMBRBuildPictureFromBuffer", &BuildPictureFromBuffer);
   t.Add("OMBRGetPictureMask", &GetMask);
   t.Add("OMBRPictureClearCache", &ClearCache);
   t.Add("OMBRDrawPicturePrimitive", &DrawPicturePrimitive);
@@ -296,6 +317,7 @@ void RegisterPictureEntries(EntryTable& t) {
   t.Add("OMBRpathFromFolderItem", &PathFromFolderItem);
   R().DefineObjectMethod("Constructor(width as integer, height as integer)",
                          reinterpret_cast<void*>(&ConstructAlphaPicture));
+  R().DefineObjectMethod("Constructor(bytes as Integer)", reinterpret_cast<void*>(&ConstructMemoryBlock));
   R().DefineObjectMethod("Mask(assigns newMask As Picture)", reinterpret_cast<void*>(&AssignMask));
   R().DefineObjectMethod("CopyMask as Picture", reinterpret_cast<void*>(&CopyMask));
   R().DefineObjectMethod(

@@ -229,6 +229,11 @@ class Runtime {
   // plug-ins must terminate it themselves.
   void SetUnterminatedStringData(bool on) { unterminatedData_ = on; }
   bool unterminatedStringData() const { return unterminatedData_; }
+  // When set, the entries that build strings (OMBRBuildString and
+  // OMBRBuildStringWithEncoding) throw std::bad_alloc on every call, as a
+  // host that keeps running out of memory.
+  void SetStringBuildsThrow(bool on) { stringBuildsThrow_ = on; }
+  bool stringBuildsThrow() const { return stringBuildsThrow_; }
   // Number of string data records handed out and not yet given back.
   int OpenStringData() const { return openStringData_; }
   void CountStringData(int delta) { openStringData_ += delta; }
@@ -333,6 +338,7 @@ class Runtime {
   std::map<Word, std::pair<const ClassInfo*, std::size_t>> eventTokens_;
   Utf16Delivery utf16Delivery_ = Utf16Delivery::Plain;
   bool unterminatedData_ = false;
+  bool stringBuildsThrow_ = false;
   int openStringData_ = 0;
   std::map<std::string, void*> objectMethods_;
   struct Task {

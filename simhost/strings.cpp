@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <string>
+#include <utility>
 
 #include "simhost/entry_table.h"
 #include "simhost/object_state.h"
@@ -91,12 +93,26 @@ Runtime& R() { return *Runtime::Current(); }
 // --- entry points -------------------------------------------------------------
 
 String* BuildString(const char* text, int length) {
+  if (R().stringBuildsThrow()) throw std::bad_alloc();
   if (!text || length < 0) return nullptr;
   return R().NewString(text, std::size_t(length), encoding::kNone);
 }
 String* BuildStringWithEncoding(const char* text, int length, std::uint32_t enc) {
+  if (R().stringBuildsThrow()) throw std::bad_alloc();
   if (!text || length < 0) return nullptr;
   return R().NewString(text, std::size_t(length), enc);
+}
+// Text from bytes in a charset named as the host's text builder knows them;
+// null for a charset it does not know.
+String* BuildText(const char* text, int length, const char* charset) {
+  if (!text || length < 0 || !charset) return nullptr;
+  static const std::pair<const char*, std::uint32_t> kCharsets[] = {
+      {"macintosh", encoding::kMacRoman}, {"UTF-16", encoding::kUTF16},
+      {"ISO-8859-1", encoding::kLatin1},  {"windows-1252", encoding::kWindowsLatin1},
+      {"US-ASCII", encoding::kASCII},     {"UTF-8", encoding::kUTF8}};
+  for (const auto& [name, enc] : kCharsets)
+    if (std::strcmp(name, charset) == 0) return R().NewString(text, std::size_t(length), enc);
+  return nullptr;
 }
 void LockString(String* s) { R().Lock(s); }
 void UnlockString(String* s) { R().Unlock(s); }
@@ -190,6 +206,7 @@ std::string Runtime::Convert(const String* s, std::uint32_t enc) const {
 void RegisterStringEntries(EntryTable& t) {
   t.Add("OMBRBuildString", &BuildString);
   t.Add("OMBRBuildStringWithEncoding", &BuildStringWithEncoding);
+  t.Add("PluginBuildText", &BuildText);
   t.Add("OMBRLockString", &LockString);
   t.Add("OMBRUnlockString", &UnlockString);
   t.Add("OMBRGetStringEncoding", &GetStringEncoding);

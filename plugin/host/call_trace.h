@@ -31,7 +31,9 @@ class CallTrace {
   void LogICCType(std::int32_t value, const char* name);
   void LogBBox(double left, double bottom, double right, double top, const char* name);
   void LogString(HostString value, const char* name);
-  // A password or other secret: only whether one was given is traced.
+  // A password or other secret: only whether one was given is traced. Trace
+  // files are plain text kept beside the documents and handed on with bug
+  // reports; a password in them would open the very files it protects.
   void LogSecret(HostString value, const char* name);
   void LogMemoryBlock(HostMemoryBlock value, const char* name);
   void LogPicture(HostPicture value, const char* name);

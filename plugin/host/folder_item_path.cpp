@@ -16,8 +16,10 @@ bool FolderItemPath::Build() {
   if (!item_) return false;
   if (!built_) {
     built_ = true;
-    path_ = host::OMBRpathFromFolderItem(item_);
-    converter_.Attach(path_);
+    // The converter keeps a reference of its own; the host's is given back.
+    HostString path = host::OMBRpathFromFolderItem(item_);
+    converter_.Attach(path);
+    if (path) host::OMBRUnlockString(path);
   }
   return true;
 }
@@ -33,11 +35,27 @@ std::int32_t FolderItemPath::GetPathWideLength() { return Build() ? converter_.U
 
 void FolderItemPath::Release() {
   converter_.Release();
-  host::OMBRUnlockString(path_);
   host::OMBRUnlockObject(item_);
-  path_ = nullptr;
   item_ = nullptr;
   built_ = false;
+}
+
+void FolderItemPath::Push(FolderItemPath** head, FolderItemPath* record) {
+  if (!head || !record) return;
+  if (*head) record->next = *head;
+  *head = record;
+}
+
+void FolderItemPath::FreeChain(FolderItemPath* first) {
+  while (first) {
+    FolderItemPath* following = first->next;
+    delete first;  // the destructor releases the record
+    first = following;
+  }
+}
+
+bool HasTrueItemMethod(HostObject object) {
+  return object && host::OMBRLoadObjectMethod(object, "TrueItem(Index as integer) as Folderitem") != nullptr;
 }
 
 std::FILE* OpenFolderItemFile(HostFolderItem item, std::int32_t bufferSize, const char* mode) {

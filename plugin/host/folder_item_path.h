@@ -26,14 +26,25 @@ class FolderItemPath {
   void Release();
   HostFolderItem item() const { return item_; }
 
+  // Chains of records made with new, for callers that hold several paths at
+  // once. Push puts a record in front of the chain; FreeChain releases and
+  // deletes every record of a chain. The link is the chain's: Attach and
+  // Release leave it alone.
+  static void Push(FolderItemPath** head, FolderItemPath* record);
+  static void FreeChain(FolderItemPath* first);
+  FolderItemPath* next = nullptr;
+
  private:
   bool Build();
 
   HostFolderItem item_ = nullptr;
-  HostString path_ = nullptr;
   HostStringConverter converter_;
   bool built_ = false;
 };
+
+// True when the host offers "TrueItem(Index as integer) as Folderitem" on
+// the object.
+bool HasTrueItemMethod(HostObject object);
 
 // Opens the file of a folder item with large-file support; null without a
 // folder item, path or file. A buffer size of 0 means 1 MiB of full

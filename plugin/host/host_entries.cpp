@@ -37,6 +37,7 @@ namespace {
   X(RuntimeAddString, nullptr)                                                           \
   X(RuntimeStringCompare, nullptr)                                                       \
   X(StringGetCString, nullptr)                                                           \
+  X(PluginBuildText, nullptr)                                                            \
   X(OMBRGetPropValueBool, nullptr)                                                       \
   X(OMBRGetPropValueInteger, "OMBRGetPropValueInt")                                      \
   X(OMBRGetPropValueDouble, nullptr)                                                     \
@@ -72,6 +73,7 @@ namespace {
   X(PluginDoubleArraySetProc, "RuntimeArrayDirectGetSetProc")                            \
   X(PluginObjectArraySetProc, "RuntimeArrayDirectGetSetProc")                            \
   X(newPicture, nullptr)                                                                 \
+  X(OMBRBuildPictureFromBuffer, nullptr)                                                 \
   X(OMBRGetPictureMask, nullptr)                                                         \
   X(OMBRPictureClearCache, nullptr)                                                      \
   X(OMBRDrawPicturePrimitive, nullptr)                                                   \
@@ -355,8 +357,16 @@ int PluginObjectArraySetProc(HostArray a, HostWord i, HostObject v) {
   return SetElement(k_PluginObjectArraySetProc, a, i, v);
 }
 
+HostString PluginBuildText(const char* text, int length, const char* charset) {
+  return Call<HostString>(k_PluginBuildText, nullptr, text, length, charset);
+}
+
 HostPicture newPicture(HostWord width, HostWord height, HostWord depth) {
   return Call<HostPicture>(k_newPicture, nullptr, width, height, depth);
+}
+HostPicture OMBRBuildPictureFromBuffer(HostWord width, HostWord height, HostWord pixelType, const void* buffer,
+                                       HostWord rowBytes) {
+  return Call<HostPicture>(k_OMBRBuildPictureFromBuffer, nullptr, width, height, pixelType, buffer, rowBytes);
 }
 HostPicture OMBRGetPictureMask(HostPicture p, bool create) {
   return Call<HostPicture>(k_OMBRGetPictureMask, nullptr, p, static_cast<unsigned char>(create));

@@ -46,6 +46,8 @@ HostString RuntimeAddString(HostString first, HostString second);
 int RuntimeStringCompare(HostString first, HostString second);
 // The string's text; its byte length through the output when asked for.
 const char* StringGetCString(HostString string, std::int64_t* length);
+// Host text from bytes in the named charset ("UTF-8", "windows-1252"...).
+HostString PluginBuildText(const char* text, int length, const char* charset);
 
 // Properties; each returns true when the property exists and was read or written.
 bool OMBRGetPropValueBool(HostObject object, const char* name, bool* value);
@@ -83,6 +85,9 @@ int PluginObjectArraySetProc(HostArray array, HostWord index, HostObject value);
 
 // Pictures and drawing.
 HostPicture newPicture(HostWord width, HostWord height, HostWord depth);
+// A new picture holding a copy of the rows (pixel type 1: 24-bit RGB).
+HostPicture OMBRBuildPictureFromBuffer(HostWord width, HostWord height, HostWord pixelType, const void* buffer,
+                                       HostWord rowBytes);
 HostPicture OMBRGetPictureMask(HostPicture picture, bool create);
 void OMBRPictureClearCache(HostPicture picture);
 // Draws a picture into a host graphics object within a host rectangle.

@@ -19,7 +19,8 @@ void RaiseHostExceptionString(const char* className, HostString message, std::in
 
 void RaiseHostExceptionText(const char* className, const char* message, std::int32_t errorNumber) {
   HostString text = nullptr;
-  if (message) text = BuildHostString(message, std::int64_t(std::strlen(message)), HostEncoding::ASCII);
+  // Without a string from the host the exception is raised without a message.
+  if (message) text = BuildHostStringQuietly(message, std::int64_t(std::strlen(message)), HostEncoding::ASCII);
   RaiseHostExceptionString(className, text, errorNumber);
   host::OMBRUnlockString(text);
 }
@@ -40,7 +41,7 @@ void RaiseHostExceptionJoined(const char* className, HostString first, HostStrin
 void RaiseHostExceptionTexts(const char* className, const char* first, const char* second,
                              const char* third, std::uint32_t encoding) {
   auto build = [&](const char* text) {
-    return text ? BuildHostString(text, std::int64_t(std::strlen(text)), encoding) : nullptr;
+    return text ? BuildHostStringQuietly(text, std::int64_t(std::strlen(text)), encoding) : nullptr;
   };
   HostString a = build(first), b = build(second), c = build(third);
   RaiseHostExceptionJoined(className, a, b, c);

@@ -31,3 +31,23 @@ HostMemoryBlock NewHostMemoryBlock(const void* data, std::int64_t size) {
   RaiseHostException("OutOfMemoryException", message);
   return nullptr;
 }
+
+void MemoryBlockRequest::Create() {
+  // The constructor takes a 32-bit size; larger or negative sizes are not
+  // handed to it.
+  if (size < 0 || size > 0x7FFFFFFF) return;
+  HostMemoryBlock instance = host::PluginNewInstance("MemoryBlock");
+  if (!instance) return;
+  // The host's constructor is the same for every instance: looked up once.
+  static void* const constructor = host::OMBRLoadObjectMethod(instance, "Constructor(bytes as Integer)");
+  if (!constructor) {
+    host::OMBRUnlockObject(instance);
+    return;
+  }
+  reinterpret_cast<void (*)(HostMemoryBlock, std::int32_t)>(constructor)(instance, std::int32_t(size));
+  if (std::int64_t(host::memoryBlockGetSize(instance)) < size) {
+    host::OMBRUnlockObject(instance);
+    return;
+  }
+  block = instance;
+}

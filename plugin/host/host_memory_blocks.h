@@ -12,3 +12,14 @@ HostMemoryBlock NewMemoryBlockOfSize(std::int64_t size);
 // gives null silently; a block the host cannot make raises
 // "OutOfMemoryException" naming the size.
 HostMemoryBlock NewHostMemoryBlock(const void* data, std::int64_t size);
+
+// A host memory block made by the host language's own constructor
+// ("MemoryBlock" with "Constructor(bytes as Integer)"). Create fills block
+// with a block of at least size bytes, owned by the caller, or leaves it
+// null.
+struct MemoryBlockRequest {
+  std::int64_t size = 0;
+  HostMemoryBlock block = nullptr;
+
+  void Create();
+};

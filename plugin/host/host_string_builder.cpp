@@ -25,9 +25,10 @@ HostString BuildAndConvert(const void* data, std::int32_t length, std::uint32_t 
                            double convertFrom) {
   if (HostVersion >= convertFrom) {
     HostString built = host::OMBRBuildStringWithEncoding(static_cast<const char*>(data), length, encoding);
-    if (!built) return nullptr;
+    // The conversion is asked for even when no string was built: what the
+    // host makes of no string is its own matter, and is handed on.
     HostString converted = host::OMBRConvertString(built, HostEncoding::UTF8);
-    host::OMBRUnlockString(built);
+    if (built) host::OMBRUnlockString(built);
     return converted;
   }
   HostString built = host::OMBRBuildString(static_cast<const char*>(data), length);
@@ -95,6 +96,14 @@ HostString UTF32ThroughUTF16(const void* data, std::int32_t length) {
 HostString HostStringFromUTF32Bytes(const void* data, std::int32_t length) {
   if (HostVersion < 2013.0) return UTF32ThroughUTF16(data, length);
   return BuildAndConvert(data, length, HostEncoding::UTF32, 2013.0);
+}
+
+HostString BuildHostStringQuietly(const void* data, std::int64_t length, std::uint32_t encoding) {
+  try {
+    return Build(data, length, encoding);
+  } catch (...) {
+    return nullptr;
+  }
 }
 
 HostString BuildHostString(const void* data, std::int64_t length, std::uint32_t encoding) {
@@ -197,6 +206,26 @@ std::uint32_t FourCCFromHostString(HostString string) {
     code = (code & ~(0xFFu << shift)) | (std::uint32_t(static_cast<unsigned char>(text[i])) << shift);
   }
   return code;
+}
+
+const char* CharsetName(std::uint32_t encoding) {
+  switch (encoding) {
+    case HostEncoding::MacRoman: return "macintosh";
+    case HostEncoding::UTF16: return "UTF-16";
+    case HostEncoding::Latin1: return "ISO-8859-1";
+    case HostEncoding::WindowsLatin1: return "windows-1252";
+    case HostEncoding::ASCII: return "US-ASCII";
+    case HostEncoding::UTF8: return "UTF-8";
+    case HostEncoding::None: return "ISO-8859-1";
+    default: return nullptr;  // UTF-32 and encodings without a charset name
+  }
+}
+
+HostString BuildHostTextByCharsetName(const void* data, std::int64_t length, std::uint32_t encoding) {
+  if (!data || length <= 0 || length > 0x7FFFFFFF) return nullptr;
+  const char* charset = CharsetName(encoding);
+  if (!charset) return nullptr;
+  return host::PluginBuildText(static_cast<const char*>(data), std::int32_t(length), charset);
 }
 
 bool IsHostObjectOfClass(HostObject object, const char* className) {

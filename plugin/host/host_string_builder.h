@@ -10,6 +10,11 @@
 // become UTF-8 strings on hosts that convert). Null for no data or a length
 // outside 1..0x7FFFFFFF.
 HostString BuildHostString(const void* data, std::int64_t length, std::uint32_t encoding);
+// The same, raising nothing: an exception thrown by the host gives null.
+// Host exception messages are built this way, since raising an exception
+// about a message that cannot be built would try to build another message,
+// again and again while the host keeps failing.
+HostString BuildHostStringQuietly(const void* data, std::int64_t length, std::uint32_t encoding);
 // The same for zero-terminated UTF-16 text; null for null.
 HostString BuildHostStringUTF16(const std::uint16_t* text);
 HostString HostStringFromUTF16Bytes(const void* data, std::int32_t length);
@@ -34,5 +39,12 @@ inline HostString BuildHostTextAutoDetectLatin1(const char* text) {
 // Four-character codes, most significant byte first.
 HostString BuildHostStringFromFourCC(std::uint32_t code);
 std::uint32_t FourCCFromHostString(HostString string);
+// The charset name the host's text builder knows an encoding by ("UTF-8",
+// "windows-1252"...); null for UTF-32 and encodings it has no name for.
+const char* CharsetName(std::uint32_t encoding);
+// Host text made by the host from bytes in a charset named after the
+// encoding; null for the lengths BuildHostString refuses and for encodings
+// without a charset name.
+HostString BuildHostTextByCharsetName(const void* data, std::int64_t length, std::uint32_t encoding);
 bool IsHostObjectOfClass(HostObject object, const char* className);
 inline bool IsHostMemoryBlock(HostObject object) { return IsHostObjectOfClass(object, "MemoryBlock"); }

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <time.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -69,6 +70,11 @@ int (*gSetName)(pthread_t, const char*) = nullptr;
 }  // namespace
 
 void SetThreadNamingLibraryForTesting(const char* path) { gNamingLibrary = path; }
+void ResetThreadNamingForTesting() {
+  gNamingLibrary = "/usr/lib/libpthread.so";
+  gNamingLookedUp = false;
+  gSetName = nullptr;
+}
 bool ThreadNamingLookedUp() { return gNamingLookedUp; }
 bool ThreadNamingAvailable() { return gSetName != nullptr; }
 
@@ -79,5 +85,12 @@ void SetCurrentThreadName(const char* name) {
     if (void* library = dlopen(gNamingLibrary, RTLD_NOW))
       gSetName = reinterpret_cast<int (*)(pthread_t, const char*)>(dlsym(library, "pthread_setname_np"));
   }
-  if (gSetName && name) (void)gSetName(pthread_self(), name);
+  if (!gSetName || !name) return;
+  // Linux takes names of up to 15 bytes and refuses longer ones; those are
+  // cut to what the system takes rather than leaving the thread unnamed.
+  if (gSetName(pthread_self(), name) == ERANGE) {
+    char cut[16] = {};
+    std::strncpy(cut, name, sizeof cut - 1);
+    (void)gSetName(pthread_self(), cut);
+  }
 }

@@ -29,12 +29,13 @@ constexpr std::size_t kWorkerStackSize = 0x200000;
 int StartThread(pthread_t* thread, void* (*routine)(void*), void* argument);
 // Sleeps for a number of milliseconds.
 void PluginSleep(unsigned milliseconds);
-// Names the calling thread where the C library offers naming; names the
-// system refuses (longer than 15 bytes) leave the thread unnamed.
+// Names the calling thread where the C library offers naming; a name the
+// system refuses as too long (over 15 bytes on Linux) is cut to 15 bytes.
 void SetCurrentThreadName(const char* name);
 // The library the naming function is looked up in (tests point it elsewhere
-// before the first naming).
+// before the first naming), and the state before the first naming again.
 void SetThreadNamingLibraryForTesting(const char* path);
+void ResetThreadNamingForTesting();
 // Whether the naming lookup has run, and whether it found the function.
 bool ThreadNamingLookedUp();
 bool ThreadNamingAvailable();

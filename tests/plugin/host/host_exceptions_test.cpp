@@ -78,6 +78,24 @@ TEST_F(HostExceptions, JoinedMessagesConcatenateThreeTexts) {
   EXPECT_EQ(Raised().message, "ac");
 }
 
+// A host that throws on every string build: the builder turns the failure
+// into one OutOfMemoryException, whose message the host cannot make either.
+// The plug-in must not keep raising about each failed message.
+TEST_F(HostExceptions, AHostThatKeepsFailingToBuildStringsGetsExceptionsWithoutMessages) {
+  rt.SetStringBuildsThrow(true);
+  EXPECT_EQ(BuildHostString("abc", 3, simhost::encoding::kWindowsLatin1), nullptr);
+  auto e = Raised();
+  EXPECT_EQ(e.className, "OutOfMemoryException");
+  EXPECT_EQ(e.message, "");
+  RaiseHostException("NilObjectException", "picture is nil");
+  EXPECT_EQ(Raised().className, "NilObjectException");
+  RaiseHostExceptionTexts("IllegalCastException", "a", "b", "c", simhost::encoding::kASCII);
+  EXPECT_EQ(Raised().className, "IllegalCastException");
+  rt.SetStringBuildsThrow(false);
+  RaiseHostException("NilObjectException", "picture is nil");
+  EXPECT_EQ(Raised().message, "picture is nil");
+}
+
 }  // namespace
 
 }  // namespace host_exceptions_test

@@ -270,6 +270,30 @@ TEST_F(HostStrings, BuiltStringsCarryTheRightEncoding) {
   host::OMBRUnlockString(tagged);
 }
 
+// A host that builds no string from UTF-16 or UTF-32 bytes, and whose
+// conversion of no string gives an empty UTF-8 string.
+int gConversions = 0;
+simhost::String* BuildNothing(const char*, int, std::uint32_t) { return nullptr; }
+simhost::String* ConvertNothingToEmpty(simhost::String* s, std::uint32_t encoding) {
+  ++gConversions;
+  return s ? nullptr : simhost::Runtime::Current()->NewString("", encoding);
+}
+
+TEST_F(HostStrings, ConversionIsAskedForEvenWhenTheHostBuiltNoString) {
+  gConversions = 0;
+  rt.DefineEntry("OMBRBuildStringWithEncoding", reinterpret_cast<void*>(&BuildNothing));
+  rt.DefineEntry("OMBRConvertString", reinterpret_cast<void*>(&ConvertNothingToEmpty));
+  const std::uint16_t wide[] = {'H', 0xE9, 0};
+  const std::uint32_t wider[] = {'H', 0xE9};
+  for (HostString s : {BuildHostStringUTF16(wide), HostStringFromUTF32Bytes(wider, sizeof wider)}) {
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(host::OMBRGetStringEncoding(s), kUTF8);
+    EXPECT_EQ(simhost::Runtime::Bytes(Sim(s)), "");
+    host::OMBRUnlockString(s);
+  }
+  EXPECT_EQ(gConversions, 2);
+}
+
 }  // namespace
 
 }  // namespace host_strings_test

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
+#include <thread>
 
 #include "host/plugin_memory.h"
 
@@ -68,6 +70,22 @@ TEST(StartThread, RunsTheRoutineWithATwoMegabyteStack) {
   pthread_join(thread, nullptr);
   PluginMutex::Destroy(&job.mutex);
   EXPECT_EQ(job.stack, kWorkerStackSize);
+}
+
+// Runs before the test below, and leaves the naming as it found it.
+TEST(SetCurrentThreadName, LongNamesAreCutToWhatTheSystemTakes) {
+  ResetThreadNamingForTesting();
+  SetThreadNamingLibraryForTesting("libc.so.6");
+  for (const std::string& name : {std::string("Tarvoni Raster"), std::string("Tarvoni RenderPageToImage")}) {
+    char given[64] = {};
+    std::thread([&] {
+      SetCurrentThreadName(name.c_str());
+      pthread_getname_np(pthread_self(), given, sizeof given);
+    }).join();
+    EXPECT_EQ(std::string(given), name.substr(0, 15));
+  }
+  EXPECT_TRUE(ThreadNamingAvailable());
+  ResetThreadNamingForTesting();
 }
 
 TEST(SetCurrentThreadName, WithoutTheLibraryDoesNothingAndDoesNotRetry) {

@@ -8,6 +8,7 @@
 #include "classes/main/render/main_rendering.h"
 
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <utility>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "classes/records/matrix_records.h"
 #include "classes/rasterizer/picture_target.h"
 #include "host/host_entries.h"
+#include "host/plugin_memory.h"
 #include "tarvoni/api/pdf_caller_records.h"
 #include "tarvoni/api/pdf_flat.h"
 #include "tarvoni/api/pdf_flat_rasterizers.h"
@@ -23,7 +25,8 @@
 
 namespace {
 
-constexpr std::int32_t kRGB = 2;
+constexpr std::int32_t kRGB = 2;          // the engine's pixel format pxfRGB
+constexpr HostWord kHostPixelsRGB = 1;    // the host's pixel type of 24-bit RGB rows
 
 Tarvoni::TRasterImageRecord PictureOptions(std::int32_t defScale, HostObject matrix) {
   Tarvoni::TRasterImageRecord o;
@@ -96,25 +99,21 @@ HostPicture RenderSized(MainCall& call, HostObject self, std::int32_t pageNum, s
   ObjectLock lock(self);
   Tarvoni::CPDFPage* page = Tarvoni::GetPageObject(engine, pageNum);
   if (!page) return call.ResultObject(nullptr);
-  // The host makes the picture; the page is drawn into its pixels through a
-  // render buffer bound to it.
-  HostPicture picture = host::newPicture(width, height, 32);
-  if (!picture) return call.ResultObject(nullptr);
-  PictureTarget target;
-  bool result = target.Attach(picture);
-  if (result) {
-    Tarvoni::TRasterImageRecord options = PictureOptions(defScale, matrix);
-    result = RenderIntoTarget(engine, page, target, options);
-    if (result) {
-      target.CopyRect(nullptr);
-      target.PictureChanged();
-    }
-  }
-  target.Release();
-  if (!result) {
-    host::OMBRUnlockObject(picture);
-    picture = nullptr;
-  }
+  // The page is drawn into 24-bit RGB rows without gaps, from which the host
+  // makes the picture; no picture pixels need to be lent by the host. Sizes
+  // beyond what plug-in memory takes give no buffer.
+  const std::int64_t rowBytes = 3 * std::int64_t(width);
+  std::unique_ptr<void, void (*)(void*)> buffer(PluginAlloc(rowBytes * std::int64_t(height)), &PluginFree);
+  if (!buffer) return call.ResultObject(nullptr);
+  Tarvoni::RasterizerHandle rasterizer =
+      Tarvoni::CreateRasterizer(engine, nullptr, buffer.get(), std::uint32_t(width), std::uint32_t(height),
+                                std::int32_t(rowBytes), kRGB);
+  if (!rasterizer) return call.ResultObject(nullptr);
+  Tarvoni::TRasterImageRecord options = PictureOptions(defScale, matrix);
+  HostPicture picture = nullptr;
+  if (Tarvoni::RenderPage(engine, page, rasterizer, &options) != 0)
+    picture = host::OMBRBuildPictureFromBuffer(width, height, kHostPixelsRGB, buffer.get(), HostWord(rowBytes));
+  Tarvoni::DeleteRasterizer(&rasterizer);
   return call.ResultObject(picture);
 }
 

@@ -107,6 +107,56 @@ TEST_F(HostText, MemoryBlocksCopyTheDataOrRaiseWithTheSize) {
   EXPECT_EQ(raised->message, "Failed to allocate a memoryblock with 2147483648 bytes in size.");
 }
 
+TEST_F(HostText, TextByCharsetNameNamesTheEncodingToTheHost) {
+  struct Case {
+    std::uint32_t encoding;
+    std::uint32_t built;  // the encoding the host gave the text; 1 for none
+  } cases[] = {{HostEncoding::MacRoman, HostEncoding::MacRoman},
+               {HostEncoding::WindowsLatin1, HostEncoding::WindowsLatin1},
+               {HostEncoding::Latin1, HostEncoding::Latin1},
+               {HostEncoding::None, HostEncoding::Latin1},
+               {HostEncoding::ASCII, HostEncoding::ASCII},
+               {HostEncoding::UTF8, HostEncoding::UTF8},
+               {HostEncoding::UTF32, 1},
+               {0x0C01, 1}};
+  for (const Case& c : cases) {
+    HostString s = BuildHostTextByCharsetName("caf\xE9", 4, c.encoding);
+    if (c.built == 1) {
+      EXPECT_EQ(s, nullptr) << c.encoding;
+      continue;
+    }
+    ASSERT_NE(s, nullptr) << c.encoding;
+    EXPECT_EQ(Take(s), std::make_pair(std::string("caf\xE9"), c.built));
+  }
+  EXPECT_EQ(BuildHostTextByCharsetName("abc", 0, HostEncoding::UTF8), nullptr);
+  EXPECT_EQ(BuildHostTextByCharsetName("abc", 0x80000000LL, HostEncoding::UTF8), nullptr);
+  EXPECT_EQ(BuildHostTextByCharsetName(nullptr, 3, HostEncoding::UTF8), nullptr);
+}
+
+TEST_F(HostText, MemoryBlockRequestsUseTheHostConstructor) {
+  MemoryBlockRequest request;
+  request.size = 24;
+  request.Create();
+  ASSERT_NE(request.block, nullptr);
+  EXPECT_EQ(rt.MemoryBlockSize(Sim(request.block)), 24);
+  EXPECT_TRUE(IsHostMemoryBlock(request.block));
+  rt.Unlock(Sim(request.block));
+  // Sizes the 32-bit constructor cannot take give no block.
+  for (std::int64_t size : {std::int64_t(-1), std::int64_t(0x80000000LL)}) {
+    MemoryBlockRequest refused;
+    refused.size = size;
+    refused.Create();
+    EXPECT_EQ(refused.block, nullptr);
+  }
+  // A block smaller than asked for is given back.
+  rt.DefineEntry("memoryBlockGetSize", reinterpret_cast<void*>(+[](simhost::Object*) { return simhost::Word(8); }));
+  Bind(2019.0);
+  MemoryBlockRequest small;
+  small.size = 24;
+  small.Create();
+  EXPECT_EQ(small.block, nullptr);
+}
+
 TEST_F(HostText, FolderItemPathAsksTheHostOnceAndReleasesTwiceSafely) {
   simhost::Object* item = rt.NewFolderItem("/tmp/Grüße.pdf");
   FolderItemPath empty;
@@ -127,6 +177,53 @@ TEST_F(HostText, FolderItemPathAsksTheHostOnceAndReleasesTwiceSafely) {
   EXPECT_STREQ(copy, "/tmp/Grüße.pdf");
   PluginFree(copy);
   rt.Unlock(item);
+}
+
+// The host's path entry, watched: the last path string it gave out.
+simhost::String* (*gHostPath)(simhost::Object*) = nullptr;
+simhost::String* gLastPath = nullptr;
+simhost::String* WatchedPath(simhost::Object* item) { return gLastPath = gHostPath(item); }
+
+TEST_F(HostText, FolderItemPathGivesTheHostPathBackOnceTheConverterHoldsIt) {
+  gHostPath = reinterpret_cast<simhost::String* (*)(simhost::Object*)>(rt.Resolve("OMBRpathFromFolderItem"));
+  gLastPath = nullptr;
+  rt.DefineEntry("OMBRpathFromFolderItem", reinterpret_cast<void*>(&WatchedPath));
+  Bind(2019.0);
+  simhost::Object* item = rt.NewFolderItem("/tmp/held.pdf");
+  FolderItemPath path(Obj(item));
+  EXPECT_STREQ(path.GetPath(), "/tmp/held.pdf");
+  ASSERT_NE(gLastPath, nullptr);
+  EXPECT_EQ(rt.RefCount(gLastPath), 1);  // the converter's own
+  path.Release();
+  EXPECT_EQ(rt.RefCount(gLastPath), 0);
+  rt.Unlock(item);
+}
+
+void TrueItem(simhost::Object*, std::int32_t) {}
+
+TEST_F(HostText, FolderItemPathChainsAreReleasedTogether) {
+  simhost::Object* a = rt.NewFolderItem("/tmp/a.pdf");
+  simhost::Object* b = rt.NewFolderItem("/tmp/b.pdf");
+  FolderItemPath* head = nullptr;
+  FolderItemPath* first = new FolderItemPath(Obj(a));
+  FolderItemPath::Push(&head, first);
+  FolderItemPath* second = new FolderItemPath(Obj(b));
+  FolderItemPath::Push(&head, second);
+  ASSERT_EQ(head, second);
+  ASSERT_EQ(second->next, first);
+  EXPECT_EQ(first->next, nullptr);
+  EXPECT_STREQ(head->next->GetPath(), "/tmp/a.pdf");
+  EXPECT_EQ(rt.RefCount(a), 2);
+  FolderItemPath::FreeChain(head);
+  EXPECT_EQ(rt.RefCount(a), 1);
+  EXPECT_EQ(rt.RefCount(b), 1);
+
+  EXPECT_FALSE(HasTrueItemMethod(Obj(a)));
+  rt.DefineObjectMethod("TrueItem(Index as integer) as Folderitem", reinterpret_cast<void*>(&TrueItem));
+  EXPECT_TRUE(HasTrueItemMethod(Obj(a)));
+  EXPECT_FALSE(HasTrueItemMethod(nullptr));
+  rt.Unlock(a);
+  rt.Unlock(b);
 }
 
 TEST_F(HostText, FolderItemFilesOpenWithTheAskedBuffering) {

@@ -162,6 +162,26 @@ TEST_F(RasterizerHost, PictureMethodsGiveNilForBadPagesAndSizes) {
   EXPECT_EQ(raised->message, "Picture is nil");
 }
 
+// New pictures are made by the host from the rendered RGB rows, so a host
+// that lends no picture pixels (no host bitmap, no cairo) still gets them.
+TEST_F(RasterizerHost, NewPicturesComeFromRenderedRowsOnHostsThatLendNoPixels) {
+  MakePage();
+  host.RefusePictureKind(10);
+  Object* nil = nullptr;
+  Object* sized = host.Call<Object*>(
+      doc, "RenderPagePicture(PageNum as integer, Width as integer, Height as Integer, DefScale as integer = 2, matrix as TarvoniMatrixZVK = nil) as picture",
+      std::int32_t(1), std::int32_t(200), std::int32_t(150), std::int32_t(0), nil);
+  Object* paged = host.Call<Object*>(doc, "RenderPagePicture(PageNum as integer) as picture", std::int32_t(1));
+  for (Object* pic : {sized, paged}) {
+    ASSERT_NE(pic, nullptr);
+    ASSERT_EQ(std::get<std::int64_t>(host.GetProperty(pic, "Width")), 200);
+    ASSERT_EQ(std::get<std::int64_t>(host.GetProperty(pic, "Height")), 150);
+    EXPECT_EQ(DifferingPixels(pic), 0);
+    host.Unlock(pic);
+  }
+  EXPECT_FALSE(host.TakeException().has_value());
+}
+
 TEST_F(RasterizerHost, RasterizerObjectRendersOnTheHostThreadAndOnAWorkerThread) {
   MakePage();
   Object* ras = NewRasterizer();

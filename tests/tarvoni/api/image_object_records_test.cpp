@@ -1,9 +1,13 @@
 // Image records read back by image object: only objects that are images of
 // the current document are followed; freeing the data of any other frees
-// nothing, and none is written into an image file.
+// nothing, and none is written into an image file. The data a record points
+// into stays until FreeImageObj, whatever decodes the image meanwhile.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "tarvoni/api/cpdf.h"
+#include "tarvoni/api/pdf_parse_types.h"
 #include "tarvoni/document/engine_errors.h"
 #include "tarvoni/images/pdf_image.h"
 
@@ -59,6 +63,100 @@ TEST(ImageObjectRecords, OnlyImagesOfTheDocumentAreFollowed) {
   ASSERT_EQ(pdf.CreateImageA(nullptr, 2), 0);
   EXPECT_EQ(pdf.AddImage(0, 0, &record), EngineErr::kInvalidHandle);
   pdf.FreeImageBuffer();
+}
+
+constexpr std::int32_t kToGray = static_cast<std::int32_t>(pfConvImagesToGray);
+constexpr std::int32_t kToRGB = static_cast<std::int32_t>(pfConvImagesToRGB);
+
+// A 4 x 2 RGB image of distinct pixels drawn on the open page.
+std::int32_t InsertColourImage(CPDF& pdf) {
+  std::uint8_t pixels[24];
+  for (std::uint8_t i = 0; i < 24; ++i) pixels[i] = static_cast<std::uint8_t>(i * 11 + 3);
+  return pdf.InsertRawImage(pixels, 24, 0, 4, 2, 0, 0, 40, 20);
+}
+
+std::string BytesOf(const TPDFImage& r) {
+  return r.Buffer ? std::string(static_cast<const char*>(r.Buffer), r.BufSize) : std::string();
+}
+
+// What the page parser's image event saw of its own record around a
+// GetImageObj of the same image made inside the event.
+struct TEventProbe {
+  CPDF* Pdf = nullptr;
+  std::uint32_t Handle = 0;
+  int Events = 0;
+  bool Unchanged = false;
+};
+
+TParseInterfaceOps CountingOps() {
+  TParseInterfaceOps ops{};
+  ops.InsertImage = [](const void* d, TPDFImage* image) {
+    auto& probe = *static_cast<TEventProbe*>(const_cast<void*>(d));
+    ++probe.Events;
+    if (!probe.Pdf) return 0;
+    const std::string before = BytesOf(*image);
+    TPDFImage taken{};
+    probe.Pdf->GetImageObj(probe.Handle, kToGray, &taken);
+    probe.Unchanged = !before.empty() && BytesOf(*image) == before;
+    return 0;
+  };
+  return ops;
+}
+
+TEST(ImageObjectRecords, DataStaysUntilFreeImageObjWhateverDecodesTheImageMeanwhile) {
+  CPDF pdf;
+  ASSERT_EQ(pdf.CreateNewPDFA(nullptr), 0);
+  ASSERT_EQ(pdf.Append(), 0);
+  ASSERT_EQ(pdf.SetCompressionFilter(0), 0);  // Flate: the samples as given
+  const std::int32_t handle = InsertColourImage(pdf);
+  ASSERT_GE(handle, 0);
+  const auto h = static_cast<std::uint32_t>(handle);
+  const TParseInterfaceOps ops = CountingOps();
+  const struct {
+    const char* name;
+    std::int32_t (*later)(CPDF&, std::uint32_t, const TParseInterfaceOps&);
+  } cases[] = {
+      {"a page parse that reports the image, decoded to gray",
+       [](CPDF& p, std::uint32_t, const TParseInterfaceOps& o) {
+         TEventProbe probe;
+         const std::int32_t rc = p.ParseContent(&probe, &o, kToGray);
+         return probe.Events == 1 ? rc : -1;
+       }},
+      {"another record of the image, decoded to gray",
+       [](CPDF& p, std::uint32_t image, const TParseInterfaceOps&) {
+         TPDFImage other{};
+         return p.GetImageObj(image, kToGray, &other);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TPDFImage record{};
+    ASSERT_EQ(pdf.GetImageObj(h, 0, &record), 0);
+    ASSERT_EQ(record.Filter, 0);
+    const std::string pixels = BytesOf(record);
+    ASSERT_EQ(pixels.size(), 24u);
+    ASSERT_EQ(c.later(pdf, h, ops), 0);
+    EXPECT_EQ(BytesOf(record), pixels);
+    // The image file is written from the record's own data.
+    ASSERT_EQ(pdf.CreateImageA(nullptr, 2), 0);
+    EXPECT_EQ(pdf.AddImage(0, 0, &record), 0);
+    pdf.FreeImageBuffer();
+    // Asking again for the same data keeps it once.
+    TPDFImage again{};
+    ASSERT_EQ(pdf.GetImageObj(h, 0, &again), 0);
+    EXPECT_EQ(again.Buffer, record.Buffer);
+    EXPECT_EQ(pdf.FreeImageObj(h), 0);
+  }
+
+  // The parser's own record stays intact while its event takes another.
+  TEventProbe probe;
+  probe.Pdf = &pdf;
+  probe.Handle = h;
+  ASSERT_EQ(pdf.ParseContent(&probe, &ops, kToRGB), 0);
+  EXPECT_EQ(probe.Events, 1);
+  EXPECT_TRUE(probe.Unchanged);
+  EXPECT_EQ(pdf.FreeImageObj(h), 0);
+  ASSERT_EQ(pdf.EndPage(), 0);
 }
 
 }  // namespace

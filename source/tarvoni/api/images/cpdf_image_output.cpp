@@ -33,7 +33,9 @@ enum : std::int32_t { ifmTIFF = 0, ifmJPEG = 1, ifmPNG = 2, ifmGIF = 3, ifmBMP =
 std::int32_t FillRecord(CPDF& pdf, const char* operation, CPDFImage* image, std::int32_t flags,
                         TPDFImage* record) {
   std::memset(record, 0, sizeof(*record));
-  const std::int32_t rc = image->GetImageInfo(*record, static_cast<std::uint32_t>(flags));
+  // The data stays with the image until FreeImageObj: the record may be
+  // kept across page parsing and further records of the same image.
+  const std::int32_t rc = image->GetKeptImageInfo(*record, static_cast<std::uint32_t>(flags));
   if (rc < 0) return pdf.SetError(rc, operation);
   return 0;
 }
@@ -150,7 +152,7 @@ std::int32_t CPDF::AddImage(std::int32_t filter, std::int32_t flags, TPDFImage* 
   // A record kept from an earlier document names an image that is gone.
   if (!IsDocumentImage(*this, image->Image)) return SetError(EngineErr::kInvalidHandle, operation);
   auto* object = static_cast<CPDFImage*>(image->Image);
-  DOCDRV::CImageBuffer* buffer = object->Decoded();
+  DOCDRV::CImageBuffer* buffer = object->DecodedFor(image->Buffer);
   if (image->Filter != 0 || !buffer || !buffer->Data) return SetError(kErrCompressedImage, operation);
   if (image->ColorTable && (image->ColorSpace < 0 || image->ColorSpace > 2))
     return SetError(kErrColorSpaceRead, operation);

@@ -4,7 +4,9 @@
 // into stays until FreeImageObj, whatever decodes the image meanwhile.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/pdf_parse_types.h"
@@ -156,6 +158,69 @@ TEST(ImageObjectRecords, DataStaysUntilFreeImageObjWhateverDecodesTheImageMeanwh
   EXPECT_EQ(probe.Events, 1);
   EXPECT_TRUE(probe.Unchanged);
   EXPECT_EQ(pdf.FreeImageObj(h), 0);
+  ASSERT_EQ(pdf.EndPage(), 0);
+}
+
+// A 4 x 2 image of the given space from raw samples, drawn on the open page.
+std::int32_t InsertSpaceImage(CPDF& pdf, std::int32_t cs, std::int32_t handle, std::int32_t components) {
+  std::vector<std::uint8_t> samples(static_cast<std::size_t>(8 * components));
+  for (std::size_t i = 0; i < samples.size(); ++i)
+    samples[i] = static_cast<std::uint8_t>(components == 1 ? i % 4 : i * 9 + 20);
+  TPDFRawImage raw{};
+  raw.StructSize = sizeof(raw);
+  raw.Buffer = samples.data();
+  raw.BufSize = static_cast<std::uint32_t>(samples.size());
+  raw.BitsPerComponent = 8;
+  raw.NumComponents = components;
+  raw.CS = cs;
+  raw.CSHandle = handle;
+  raw.Width = 4;
+  raw.Height = 2;
+  raw.Stride = 4 * components;
+  return pdf.InsertRawImageEx(0, 0, 40, 20, &raw);
+}
+
+std::string WrittenImage(CPDF& pdf, std::int32_t format, TPDFImage& record) {
+  if (pdf.CreateImageA(nullptr, format) != 0) return "no output";
+  if (pdf.AddImage(0, 0, &record) != 0 || pdf.CloseImage() != 0) return "not written";
+  std::uint32_t size = 0;
+  const std::uint8_t* bytes = pdf.GetImageBuffer(&size);
+  std::string file = bytes ? std::string(reinterpret_cast<const char*>(bytes), size) : std::string();
+  pdf.FreeImageBuffer();
+  return file;
+}
+
+// Writing a record into an image file converts what the format needs on
+// the way; the record keeps its data as handed out, so writing it again
+// gives the same file.
+TEST(ImageObjectRecords, WritingARecordLeavesItsDataAsHandedOut) {
+  CPDF pdf;
+  ASSERT_EQ(pdf.CreateNewPDFA(nullptr), 0);
+  ASSERT_EQ(pdf.Append(), 0);
+  ASSERT_EQ(pdf.SetCompressionFilter(0), 0);
+  const std::uint8_t palette[] = {255, 0, 0, 0, 128, 255, 20, 200, 40, 250, 250, 0};
+  const struct {
+    const char* name;
+    std::int32_t image;
+    std::int32_t format;
+  } cases[] = {
+      {"CMYK samples into a JPEG file (inverted for it)", InsertSpaceImage(pdf, esDeviceCMYK, -1, 4), 1},
+      {"palette indexes into a PNG file (expanded to RGB)",
+       InsertSpaceImage(pdf, esIndexed, pdf.CreateIndexedColorSpace(esDeviceRGB, -1, palette, 4), 1), 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_GE(c.image, 0);
+    TPDFImage record{};
+    ASSERT_EQ(pdf.GetImageObj(static_cast<std::uint32_t>(c.image), 0, &record), 0);
+    ASSERT_EQ(record.Filter, 0);
+    const std::string pixels = BytesOf(record);
+    const std::string first = WrittenImage(pdf, c.format, record);
+    ASSERT_GT(first.size(), 100u) << first;
+    EXPECT_EQ(BytesOf(record), pixels);
+    EXPECT_EQ(WrittenImage(pdf, c.format, record), first);
+    EXPECT_EQ(pdf.FreeImageObj(static_cast<std::uint32_t>(c.image)), 0);
+  }
   ASSERT_EQ(pdf.EndPage(), 0);
 }
 

@@ -111,7 +111,17 @@ std::int32_t CPDFImage::GetKeptImageInfo(TPDFImage& r, std::uint32_t flags) {
   std::unique_ptr<TRecordData> data(new (std::nothrow) TRecordData());
   if (!data) return ImgErr::OutOfMemory;
   const std::int32_t rc = FillRecord(r, flags, *data);
-  if (rc < 0) return rc;
+  if (rc < 0) {
+    // The data goes: a failed record must not point into it.
+    auto into = [&data](const void* p) {
+      return OffsetIn(p, data->Pixels.Data, data->Pixels.DataSize) >= 0 ||
+             OffsetIn(p, data->ColorTable.data(), data->ColorTable.size()) >= 0 ||
+             OffsetIn(p, data->Pixels.Palette, PaletteBytes(data->Pixels)) >= 0;
+    };
+    if (into(r.Buffer)) r.Buffer = nullptr;
+    if (into(r.ColorTable)) r.ColorTable = nullptr;
+    return rc;
+  }
   // Records of data left encoded point into the image's own stream.
   if (!data->Pixels.Data && !data->Pixels.Palette && data->ColorTable.empty()) return 0;
   for (const auto& kept : m_HandedOut) {

@@ -322,7 +322,7 @@ class CPDFImage : public DOCDRV::CImage, public IImportedSource {
   // caller owns it), null otherwise. False when memory runs out.
   bool StoredDataFilter(std::uint32_t& filter, DOCDRV::CBaseDecodeParams*& params) const;
   // Decodes the record's Buffer through the chain as flags allow and
-  // converts the result; the record then points into DecodeCache.
+  // converts the result; the record then points into data.
   // The data a record points into besides the image's own members: the
   // decoded samples and the lookup table handed out with them.
   struct TRecordData {

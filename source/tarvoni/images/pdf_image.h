@@ -246,11 +246,24 @@ class CPDFImage : public DOCDRV::CImage, public IImportedSource {
                               const DOCDRV::TIntRect* crop, bool flip) override;
 
   // --- Reading back -----------------------------------------------------------
-  // Describes the image in the record and decodes its data as flags ask;
-  // the record points into the image until the next call or FreeDecoded.
+  // Describes the image in the record and decodes its data as flags ask.
+  // The engine's own readers (page parsing, measuring, conversion) take this
+  // one: the record points into the image's working data, valid until the
+  // next such call or FreeWorkingRecord.
   std::int32_t GetImageInfo(TPDFImage& record, std::uint32_t flags);
-  void FreeDecoded() noexcept { DecodeCache.reset(); }
-  DOCDRV::CImageBuffer* Decoded() const noexcept { return DecodeCache.get(); }
+  // The same for a record handed out to the caller (GetImageObj): its data
+  // stays with the image until FreeDecoded or the image's end, whatever is
+  // decoded meanwhile. A record with the same samples and lookup table as
+  // one handed out before points into that one's data, so asking again
+  // keeps nothing twice.
+  std::int32_t GetKeptImageInfo(TPDFImage& record, std::uint32_t flags);
+  // Frees the data of every record: handed out and working.
+  void FreeDecoded() noexcept;
+  // Frees the working record's data only.
+  void FreeWorkingRecord() noexcept;
+  // The decoded pixel buffer whose rows a record's Buffer points at, or null
+  // when the image holds none (data left encoded, or freed).
+  DOCDRV::CImageBuffer* DecodedFor(const void* recordBuffer) const noexcept;
 
   // --- Rendering ----------------------------------------------------------------
   // Describes the image to the renderer's image reader and decodes it (its
@@ -312,9 +325,23 @@ class CPDFImage : public DOCDRV::CImage, public IImportedSource {
   // caller owns it), null otherwise. False when memory runs out.
   bool StoredDataFilter(std::uint32_t& filter, DOCDRV::CBaseDecodeParams*& params) const;
   // Decodes the record's Buffer through the chain as flags allow and
-  // converts the result; the record then points into DecodeCache.
-  std::int32_t DecodeToRecord(TPDFImage& record, DOCDRV::CFilterList& chain, std::uint32_t flags);
-  std::unique_ptr<DOCDRV::CImageBuffer> DecodeCache;  // pixels of the last record
+  // converts the result; the record then points into data.
+  // The data a record points into besides the image's own members: the
+  // decoded samples and the lookup table handed out with them.
+  struct TRecordData {
+    DOCDRV::CImageBuffer Pixels;
+    std::vector<std::uint8_t> ColorTable;
+  };
+  std::int32_t FillRecord(TPDFImage& record, std::uint32_t flags, TRecordData& data);
+  // Whether two records' data hold the same bytes in the same places.
+  static bool SameRecordData(const TRecordData& a, const TRecordData& b) noexcept;
+  // A pointer into `from`'s blocks moved to the same place in `to`'s; other
+  // pointers unchanged.
+  static const void* RepointInto(const void* p, const TRecordData& from, const TRecordData& to) noexcept;
+  std::int32_t DecodeToRecord(TPDFImage& record, DOCDRV::CFilterList& chain, std::uint32_t flags,
+                              TRecordData& data);
+  std::unique_ptr<TRecordData> m_WorkingRecord;              // the engine's own readers' last record
+  std::vector<std::unique_ptr<TRecordData>> m_HandedOut;     // records of GetImageObj, until FreeDecoded
   std::uint8_t ColorMaskBytes[8] = {};
 
   std::int32_t LoadJPEG(DOCDRV::CByteSource& source, std::int32_t index, double width,
@@ -353,7 +380,7 @@ class CPDFImage : public DOCDRV::CImage, public IImportedSource {
   std::int32_t AssignImportedNumbers(std::int32_t next, bool mark, bool numberPass);
   void WriteImportedDictionary(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number);
   void WriteImportedObject(IObjectWriter& pdf, DOCDRV::CStream& out);
-  std::int32_t GetImportedInfo(TPDFImage& record, std::uint32_t flags);
+  std::int32_t GetImportedInfo(TPDFImage& record, std::uint32_t flags, TRecordData& data);
   // ConvertToDeviceSpace of an image taken over from an input file: its
   // samples decoded and converted through its colour space into the target
   // model, stored again with Flate at 8 bits in the device space.
@@ -365,10 +392,9 @@ class CPDFImage : public DOCDRV::CImage, public IImportedSource {
   // an indexed space over a device space (base kind reported). False when
   // the space cannot be read.
   bool ImportedSpaceLayout(std::int32_t& kind, std::int32_t& components, std::vector<std::uint8_t>* table) const;
-  std::vector<std::uint8_t> m_ColorTable;  // lookup table handed out in records
-  // Points the record at m_ColorTable, entries in the model of `kind`; a
-  // gray table is widened to RGB entries (kind becomes RGB).
-  void HandOutColorTable(TPDFImage& r, std::int32_t& kind);
+  // Points the record at the table, entries in the model of `kind`; a gray
+  // table is widened to RGB entries (kind becomes RGB).
+  static void HandOutColorTable(TPDFImage& r, std::int32_t& kind, std::vector<std::uint8_t>& table);
   void WriteColorSpace(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number);
   // The colour space of the document the image is stored in, or null.
   IPDFColorSpace* DocumentColorSpace() const noexcept;

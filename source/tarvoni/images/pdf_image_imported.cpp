@@ -245,22 +245,22 @@ bool CPDFImage::ImportedSpaceLayout(std::int32_t& kind, std::int32_t& components
   return false;
 }
 
-void CPDFImage::HandOutColorTable(TPDFImage& r, std::int32_t& kind) {
-  r.ColorTable = m_ColorTable.data();
-  r.ColorCount = static_cast<std::int32_t>(m_ColorTable.size() /
+void CPDFImage::HandOutColorTable(TPDFImage& r, std::int32_t& kind, std::vector<std::uint8_t>& table) {
+  r.ColorTable = table.data();
+  r.ColorCount = static_cast<std::int32_t>(table.size() /
                                            static_cast<std::size_t>(kind == esDeviceCMYK ? 4 : kind == esDeviceGray ? 1 : 3));
   // Gray tables are widened to RGB entries: records hand out RGB or CMYK palettes.
   if (kind == esDeviceGray) {
     std::vector<std::uint8_t> rgb;
-    rgb.reserve(m_ColorTable.size() * 3);
-    for (std::uint8_t v : m_ColorTable) rgb.insert(rgb.end(), {v, v, v});
-    m_ColorTable.swap(rgb);
-    r.ColorTable = m_ColorTable.data();
+    rgb.reserve(table.size() * 3);
+    for (std::uint8_t v : table) rgb.insert(rgb.end(), {v, v, v});
+    table.swap(rgb);
+    r.ColorTable = table.data();
     kind = esDeviceRGB;
   }
 }
 
-std::int32_t CPDFImage::GetImportedInfo(TPDFImage& r, std::uint32_t flags) {
+std::int32_t CPDFImage::GetImportedInfo(TPDFImage& r, std::uint32_t flags, TRecordData& record) {
   if (!Source) return ImgErr::ReadingImage;
   const std::vector<std::uint8_t>& data = Source->Data();
   r.Buffer = data.empty() ? nullptr : data.data();
@@ -280,16 +280,17 @@ std::int32_t CPDFImage::GetImportedInfo(TPDFImage& r, std::uint32_t flags) {
   r.Interpolate = (Flags & DOCDRV::imfInterpolate) ? 1 : 0;
 
   std::int32_t kind = esDeviceGray, n = 1;
-  m_ColorTable.clear();
+  std::vector<std::uint8_t>& table = record.ColorTable;
+  table.clear();
   if (ColorSpace || !ColorSpaceName.empty()) {
-    if (!ImportedSpaceLayout(kind, n, &m_ColorTable)) return ImgErr::ReadingImage;
+    if (!ImportedSpaceLayout(kind, n, &table)) return ImgErr::ReadingImage;
     // Device spaces and indexed spaces over them report no object.
     auto* engineSpace = dynamic_cast<IPDFColorSpace*>(ColorSpace);
     const bool overDevice = engineSpace ? engineSpace->Kind() == esIndexed && engineSpace->IsDeviceSpace()
-                                        : !m_ColorTable.empty() && kind <= esDeviceGray;
+                                        : !table.empty() && kind <= esDeviceGray;
     r.ColorSpaceObj = !ColorSpace || overDevice ? nullptr : ColorSpace;
-    if (!m_ColorTable.empty()) {
-      HandOutColorTable(r, kind);
+    if (!table.empty()) {
+      HandOutColorTable(r, kind, table);
     } else if (kind == esICCBased) {
       // Profiles report the device model of their components.
       kind = n == 1 ? esDeviceGray : n == 4 ? esDeviceCMYK : esDeviceRGB;
@@ -317,7 +318,7 @@ std::int32_t CPDFImage::GetImportedInfo(TPDFImage& r, std::uint32_t flags) {
   DOCDRV::CFilterList chain;
   if (!CImportedValue::Of(Source.get()).FilterChain(chain)) return ImgErr::ReadingImage;
   r.OrgFilter = r.Filter = static_cast<std::int32_t>(chain.IsEmpty() ? 0 : chain.Head()->Code);
-  return DecodeToRecord(r, chain, flags);
+  return DecodeToRecord(r, chain, flags, record);
 }
 
 // ------------------------------------------------------ device conversion
@@ -360,7 +361,8 @@ std::int32_t CPDFImage::ConvertImportedToDeviceSpace(std::uint32_t flags, std::i
   // their space, which the record does on the way.
   const bool device = family <= esDeviceGray;
   TPDFImage r{};
-  std::int32_t rc = GetImportedInfo(r, pfDecomprAllImages | (device ? 0u : kToTarget[targetModel]));
+  TRecordData decoded;  // of this conversion alone: records handed out keep theirs
+  std::int32_t rc = GetImportedInfo(r, pfDecomprAllImages | (device ? 0u : kToTarget[targetModel]), decoded);
   if (rc < 0) return rc;
   // Data of a filter the engine cannot decode stays as it is.
   if (r.Filter != 0 || !r.Buffer) return 0;
@@ -389,7 +391,7 @@ std::int32_t CPDFImage::ConvertImportedToDeviceSpace(std::uint32_t flags, std::i
   rc = DOCDRV::FlateCompressBuffer(static_cast<const std::uint8_t*>(r.Buffer),
                                    static_cast<std::uint32_t>(rowBytes * static_cast<std::uint32_t>(r.Height)), 1,
                                    &packed, &packedSize, &capacity);
-  if (DecodeCache) DecodeCache->Free();
+  decoded.Pixels.Free();
   if (rc < 0) return rc;
   Source->Data().assign(packed, packed + packedSize);
   std::free(packed);

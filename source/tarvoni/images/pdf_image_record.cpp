@@ -1,8 +1,11 @@
 // Image objects read back into the public image record: description,
 // decoding of the stored data through the filter layer, and conversions
 // by flags.
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <new>
 
@@ -52,7 +55,41 @@ std::int32_t RowBytes(std::int32_t bitsPerPixel, std::int32_t width) {
                                         static_cast<std::uint32_t>(width > 0 ? width : 0) + 7) / 8);
 }
 
+bool SameBytes(const std::uint8_t* a, std::size_t sizeA, const std::uint8_t* b, std::size_t sizeB) {
+  if (!a || !b) return !a && !b;
+  return sizeA == sizeB && std::memcmp(a, b, sizeA) == 0;
+}
+
+std::size_t PaletteBytes(const DOCDRV::CImageBuffer& pixels) {
+  return static_cast<std::size_t>(pixels.PaletteCount) * (pixels.CMYK ? 4u : 3u);
+}
+
+// The offset of p in the block [base, base + size), or -1 (compared as
+// addresses: p may point anywhere).
+std::ptrdiff_t OffsetIn(const void* p, const void* base, std::size_t size) {
+  const auto at = reinterpret_cast<std::uintptr_t>(p), start = reinterpret_cast<std::uintptr_t>(base);
+  if (!p || !base || at < start || at - start >= size) return -1;
+  return static_cast<std::ptrdiff_t>(at - start);
+}
+
 } // namespace
+
+bool CPDFImage::SameRecordData(const TRecordData& a, const TRecordData& b) noexcept {
+  const DOCDRV::CImageBuffer &pa = a.Pixels, &pb = b.Pixels;
+  return pa.Rows.Stride == pb.Rows.Stride && pa.Rows.FirstRowOffset == pb.Rows.FirstRowOffset &&
+         pa.Rows.Height == pb.Rows.Height && SameBytes(pa.Data, pa.DataSize, pb.Data, pb.DataSize) &&
+         SameBytes(pa.Palette, PaletteBytes(pa), pb.Palette, PaletteBytes(pb)) && a.ColorTable == b.ColorTable;
+}
+
+const void* CPDFImage::RepointInto(const void* p, const TRecordData& from, const TRecordData& to) noexcept {
+  std::ptrdiff_t at = OffsetIn(p, from.Pixels.Data, from.Pixels.DataSize);
+  if (at >= 0) return to.Pixels.Data + at;
+  at = OffsetIn(p, from.ColorTable.data(), from.ColorTable.size());
+  if (at >= 0) return to.ColorTable.data() + at;
+  at = OffsetIn(p, from.Pixels.Palette, PaletteBytes(from.Pixels));
+  if (at >= 0) return to.Pixels.Palette + at;
+  return p;
+}
 
 void InstallImageFilterDecoders() {
   static std::once_flag installed;
@@ -65,7 +102,61 @@ void InstallImageFilterDecoders() {
 }
 
 std::int32_t CPDFImage::GetImageInfo(TPDFImage& r, std::uint32_t flags) {
-  if (Flags & DOCDRV::imfImported) return IsImported() ? GetImportedInfo(r, flags) : ImgErr::Unknown;
+  if (!m_WorkingRecord) m_WorkingRecord.reset(new (std::nothrow) TRecordData());
+  if (!m_WorkingRecord) return ImgErr::OutOfMemory;
+  return FillRecord(r, flags, *m_WorkingRecord);
+}
+
+std::int32_t CPDFImage::GetKeptImageInfo(TPDFImage& r, std::uint32_t flags) {
+  std::unique_ptr<TRecordData> data(new (std::nothrow) TRecordData());
+  if (!data) return ImgErr::OutOfMemory;
+  const std::int32_t rc = FillRecord(r, flags, *data);
+  if (rc < 0) {
+    // The data goes: a failed record must not point into it.
+    auto into = [&data](const void* p) {
+      return OffsetIn(p, data->Pixels.Data, data->Pixels.DataSize) >= 0 ||
+             OffsetIn(p, data->ColorTable.data(), data->ColorTable.size()) >= 0 ||
+             OffsetIn(p, data->Pixels.Palette, PaletteBytes(data->Pixels)) >= 0;
+    };
+    if (into(r.Buffer)) r.Buffer = nullptr;
+    if (into(r.ColorTable)) r.ColorTable = nullptr;
+    return rc;
+  }
+  // Records of data left encoded point into the image's own stream.
+  if (!data->Pixels.Data && !data->Pixels.Palette && data->ColorTable.empty()) return 0;
+  for (const auto& kept : m_HandedOut) {
+    if (SameRecordData(*kept, *data)) {
+      r.Buffer = RepointInto(r.Buffer, *data, *kept);
+      r.ColorTable = static_cast<const std::uint8_t*>(RepointInto(r.ColorTable, *data, *kept));
+      return 0;
+    }
+  }
+  m_HandedOut.push_back(std::move(data));
+  return 0;
+}
+
+void CPDFImage::FreeDecoded() noexcept {
+  m_WorkingRecord.reset();
+  m_HandedOut.clear();
+  m_HandedOut.shrink_to_fit();
+}
+
+void CPDFImage::FreeWorkingRecord() noexcept { m_WorkingRecord.reset(); }
+
+DOCDRV::CImageBuffer* CPDFImage::DecodedFor(const void* recordBuffer) const noexcept {
+  if (!recordBuffer) return nullptr;
+  auto holds = [recordBuffer](const std::unique_ptr<TRecordData>& data) {
+    return data && data->Pixels.Data && data->Pixels.Row(0) == recordBuffer;
+  };
+  if (holds(m_WorkingRecord)) return &m_WorkingRecord->Pixels;
+  for (const auto& kept : m_HandedOut)
+    if (holds(kept)) return &kept->Pixels;
+  return nullptr;
+}
+
+std::int32_t CPDFImage::FillRecord(TPDFImage& r, std::uint32_t flags, TRecordData& data) {
+  data.ColorTable.clear();
+  if (Flags & DOCDRV::imfImported) return IsImported() ? GetImportedInfo(r, flags, data) : ImgErr::Unknown;
   std::int32_t rc = ReloadSwapped();
   if (rc < 0) return rc;
   // Once written to the file (early, or by the close of a memory document)
@@ -120,9 +211,8 @@ std::int32_t CPDFImage::GetImageInfo(TPDFImage& r, std::uint32_t flags) {
     // table, in its base's model (converted through a base that is no
     // device space).
     std::int32_t kind = 0, n = 0;
-    m_ColorTable.clear();
-    if (!ImportedSpaceLayout(kind, n, &m_ColorTable) || m_ColorTable.empty()) return ImgErr::ReadingImage;
-    HandOutColorTable(r, kind);
+    if (!ImportedSpaceLayout(kind, n, &data.ColorTable) || data.ColorTable.empty()) return ImgErr::ReadingImage;
+    HandOutColorTable(r, kind, data.ColorTable);
     r.ColorSpace = kind;
   } else if (IsGrayImage()) {
     r.ColorSpace = 2;
@@ -161,7 +251,7 @@ std::int32_t CPDFImage::GetImageInfo(TPDFImage& r, std::uint32_t flags) {
     r.Decode = kInverted;
     r.MinIsWhite = 1;
   }
-  return DecodeToRecord(r, chain, flags);
+  return DecodeToRecord(r, chain, flags, data);
 }
 
 bool CPDFImage::StoredDataFilter(std::uint32_t& filter, DOCDRV::CBaseDecodeParams*& params) const {
@@ -185,7 +275,8 @@ bool CPDFImage::StoredDataFilter(std::uint32_t& filter, DOCDRV::CBaseDecodeParam
   return true;
 }
 
-std::int32_t CPDFImage::DecodeToRecord(TPDFImage& r, DOCDRV::CFilterList& chain, std::uint32_t flags) {
+std::int32_t CPDFImage::DecodeToRecord(TPDFImage& r, DOCDRV::CFilterList& chain, std::uint32_t flags,
+                                       TRecordData& data) {
   if (!r.Buffer) return 0;  // nothing stored yet
   InstallImageFilterDecoders();
   DOCDRV::TDecodeBuffer d;
@@ -211,12 +302,8 @@ std::int32_t CPDFImage::DecodeToRecord(TPDFImage& r, DOCDRV::CFilterList& chain,
     return rc;
   }
 
-  if (!DecodeCache) DecodeCache.reset(new (std::nothrow) DOCDRV::CImageBuffer());
-  if (!DecodeCache) {
-    if (owned) std::free(d.Data);
-    return ImgErr::OutOfMemory;
-  }
-  DecodeCache->Free();
+  DOCDRV::CImageBuffer& pixels = data.Pixels;
+  pixels.Free();
   std::uint8_t* noPalette = nullptr;
   if (rc == -1 || d.StopCode != 0) {
     // Left encoded: the record shows the encoded bytes (kept here when the
@@ -224,9 +311,9 @@ std::int32_t CPDFImage::DecodeToRecord(TPDFImage& r, DOCDRV::CFilterList& chain,
     r.Filter = static_cast<std::int32_t>(d.StopCode);
     if (owned) {
       std::uint32_t size = d.Size;
-      DecodeCache->AttachBits(d.Data, size, false, d.Size, 1, static_cast<std::int32_t>(d.Size), 8, false,
-                              false, 0, noPalette, 0, false);
-      r.Buffer = DecodeCache->Data;
+      pixels.AttachBits(d.Data, size, false, d.Size, 1, static_cast<std::int32_t>(d.Size), 8, false, false, 0,
+                        noPalette, 0, false);
+      r.Buffer = pixels.Data;
     } else {
       r.Buffer = d.Data;
     }
@@ -271,7 +358,7 @@ std::int32_t CPDFImage::DecodeToRecord(TPDFImage& r, DOCDRV::CFilterList& chain,
   source.OwnPaletteCMYK = Pixels.CMYK != 0;
   source.SetBitColor = SetBitColor;
   source.ClearBitColor = ClearBitColor;
-  return FinishDecodedRecord(r, d.Data, d.Size, source, flags, *DecodeCache);
+  return FinishDecodedRecord(r, d.Data, d.Size, source, flags, pixels);
 }
 
 } // namespace Tarvoni

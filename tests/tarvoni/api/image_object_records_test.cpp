@@ -1,9 +1,15 @@
 // Image records read back by image object: only objects that are images of
 // the current document are followed; freeing the data of any other frees
-// nothing, and none is written into an image file.
+// nothing, and none is written into an image file. The data a record points
+// into stays until FreeImageObj, whatever decodes the image meanwhile.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "tarvoni/api/cpdf.h"
+#include "tarvoni/api/pdf_parse_types.h"
 #include "tarvoni/document/engine_errors.h"
 #include "tarvoni/images/pdf_image.h"
 
@@ -59,6 +65,163 @@ TEST(ImageObjectRecords, OnlyImagesOfTheDocumentAreFollowed) {
   ASSERT_EQ(pdf.CreateImageA(nullptr, 2), 0);
   EXPECT_EQ(pdf.AddImage(0, 0, &record), EngineErr::kInvalidHandle);
   pdf.FreeImageBuffer();
+}
+
+constexpr std::int32_t kToGray = static_cast<std::int32_t>(pfConvImagesToGray);
+constexpr std::int32_t kToRGB = static_cast<std::int32_t>(pfConvImagesToRGB);
+
+// A 4 x 2 RGB image of distinct pixels drawn on the open page.
+std::int32_t InsertColourImage(CPDF& pdf) {
+  std::uint8_t pixels[24];
+  for (std::uint8_t i = 0; i < 24; ++i) pixels[i] = static_cast<std::uint8_t>(i * 11 + 3);
+  return pdf.InsertRawImage(pixels, 24, 0, 4, 2, 0, 0, 40, 20);
+}
+
+std::string BytesOf(const TPDFImage& r) {
+  return r.Buffer ? std::string(static_cast<const char*>(r.Buffer), r.BufSize) : std::string();
+}
+
+// What the page parser's image event saw of its own record around a
+// GetImageObj of the same image made inside the event.
+struct TEventProbe {
+  CPDF* Pdf = nullptr;
+  std::uint32_t Handle = 0;
+  int Events = 0;
+  bool Unchanged = false;
+};
+
+TParseInterfaceOps CountingOps() {
+  TParseInterfaceOps ops{};
+  ops.InsertImage = [](const void* d, TPDFImage* image) {
+    auto& probe = *static_cast<TEventProbe*>(const_cast<void*>(d));
+    ++probe.Events;
+    if (!probe.Pdf) return 0;
+    const std::string before = BytesOf(*image);
+    TPDFImage taken{};
+    probe.Pdf->GetImageObj(probe.Handle, kToGray, &taken);
+    probe.Unchanged = !before.empty() && BytesOf(*image) == before;
+    return 0;
+  };
+  return ops;
+}
+
+TEST(ImageObjectRecords, DataStaysUntilFreeImageObjWhateverDecodesTheImageMeanwhile) {
+  CPDF pdf;
+  ASSERT_EQ(pdf.CreateNewPDFA(nullptr), 0);
+  ASSERT_EQ(pdf.Append(), 0);
+  ASSERT_EQ(pdf.SetCompressionFilter(0), 0);  // Flate: the samples as given
+  const std::int32_t handle = InsertColourImage(pdf);
+  ASSERT_GE(handle, 0);
+  const auto h = static_cast<std::uint32_t>(handle);
+  const TParseInterfaceOps ops = CountingOps();
+  const struct {
+    const char* name;
+    std::int32_t (*later)(CPDF&, std::uint32_t, const TParseInterfaceOps&);
+  } cases[] = {
+      {"a page parse that reports the image, decoded to gray",
+       [](CPDF& p, std::uint32_t, const TParseInterfaceOps& o) {
+         TEventProbe probe;
+         const std::int32_t rc = p.ParseContent(&probe, &o, kToGray);
+         return probe.Events == 1 ? rc : -1;
+       }},
+      {"another record of the image, decoded to gray",
+       [](CPDF& p, std::uint32_t image, const TParseInterfaceOps&) {
+         TPDFImage other{};
+         return p.GetImageObj(image, kToGray, &other);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TPDFImage record{};
+    ASSERT_EQ(pdf.GetImageObj(h, 0, &record), 0);
+    ASSERT_EQ(record.Filter, 0);
+    const std::string pixels = BytesOf(record);
+    ASSERT_EQ(pixels.size(), 24u);
+    ASSERT_EQ(c.later(pdf, h, ops), 0);
+    EXPECT_EQ(BytesOf(record), pixels);
+    // The image file is written from the record's own data.
+    ASSERT_EQ(pdf.CreateImageA(nullptr, 2), 0);
+    EXPECT_EQ(pdf.AddImage(0, 0, &record), 0);
+    pdf.FreeImageBuffer();
+    // Asking again for the same data keeps it once.
+    TPDFImage again{};
+    ASSERT_EQ(pdf.GetImageObj(h, 0, &again), 0);
+    EXPECT_EQ(again.Buffer, record.Buffer);
+    EXPECT_EQ(pdf.FreeImageObj(h), 0);
+  }
+
+  // The parser's own record stays intact while its event takes another.
+  TEventProbe probe;
+  probe.Pdf = &pdf;
+  probe.Handle = h;
+  ASSERT_EQ(pdf.ParseContent(&probe, &ops, kToRGB), 0);
+  EXPECT_EQ(probe.Events, 1);
+  EXPECT_TRUE(probe.Unchanged);
+  EXPECT_EQ(pdf.FreeImageObj(h), 0);
+  ASSERT_EQ(pdf.EndPage(), 0);
+}
+
+// A 4 x 2 image of the given space from raw samples, drawn on the open page.
+std::int32_t InsertSpaceImage(CPDF& pdf, std::int32_t cs, std::int32_t handle, std::int32_t components) {
+  std::vector<std::uint8_t> samples(static_cast<std::size_t>(8 * components));
+  for (std::size_t i = 0; i < samples.size(); ++i)
+    samples[i] = static_cast<std::uint8_t>(components == 1 ? i % 4 : i * 9 + 20);
+  TPDFRawImage raw{};
+  raw.StructSize = sizeof(raw);
+  raw.Buffer = samples.data();
+  raw.BufSize = static_cast<std::uint32_t>(samples.size());
+  raw.BitsPerComponent = 8;
+  raw.NumComponents = components;
+  raw.CS = cs;
+  raw.CSHandle = handle;
+  raw.Width = 4;
+  raw.Height = 2;
+  raw.Stride = 4 * components;
+  return pdf.InsertRawImageEx(0, 0, 40, 20, &raw);
+}
+
+std::string WrittenImage(CPDF& pdf, std::int32_t format, TPDFImage& record) {
+  if (pdf.CreateImageA(nullptr, format) != 0) return "no output";
+  if (pdf.AddImage(0, 0, &record) != 0 || pdf.CloseImage() != 0) return "not written";
+  std::uint32_t size = 0;
+  const std::uint8_t* bytes = pdf.GetImageBuffer(&size);
+  std::string file = bytes ? std::string(reinterpret_cast<const char*>(bytes), size) : std::string();
+  pdf.FreeImageBuffer();
+  return file;
+}
+
+// Writing a record into an image file converts what the format needs on
+// the way; the record keeps its data as handed out, so writing it again
+// gives the same file.
+TEST(ImageObjectRecords, WritingARecordLeavesItsDataAsHandedOut) {
+  CPDF pdf;
+  ASSERT_EQ(pdf.CreateNewPDFA(nullptr), 0);
+  ASSERT_EQ(pdf.Append(), 0);
+  ASSERT_EQ(pdf.SetCompressionFilter(0), 0);
+  const std::uint8_t palette[] = {255, 0, 0, 0, 128, 255, 20, 200, 40, 250, 250, 0};
+  const struct {
+    const char* name;
+    std::int32_t image;
+    std::int32_t format;
+  } cases[] = {
+      {"CMYK samples into a JPEG file (inverted for it)", InsertSpaceImage(pdf, esDeviceCMYK, -1, 4), 1},
+      {"palette indexes into a PNG file (expanded to RGB)",
+       InsertSpaceImage(pdf, esIndexed, pdf.CreateIndexedColorSpace(esDeviceRGB, -1, palette, 4), 1), 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_GE(c.image, 0);
+    TPDFImage record{};
+    ASSERT_EQ(pdf.GetImageObj(static_cast<std::uint32_t>(c.image), 0, &record), 0);
+    ASSERT_EQ(record.Filter, 0);
+    const std::string pixels = BytesOf(record);
+    const std::string first = WrittenImage(pdf, c.format, record);
+    ASSERT_GT(first.size(), 100u) << first;
+    EXPECT_EQ(BytesOf(record), pixels);
+    EXPECT_EQ(WrittenImage(pdf, c.format, record), first);
+    EXPECT_EQ(pdf.FreeImageObj(static_cast<std::uint32_t>(c.image)), 0);
+  }
+  ASSERT_EQ(pdf.EndPage(), 0);
 }
 
 }  // namespace

@@ -266,6 +266,46 @@ TEST(ImageRecord, JPEGDataLargerThanItsImageIsCutToIt) {
   }
 }
 
+// A gray lookup table is handed out widened to RGB entries, in storage of
+// the record's own: later records of the image leave it where it was.
+TEST(ImageRecord, ALookupTableStaysWithItsRecordWhileLaterRecordsAreMade) {
+  TRecordDoc doc("record_gray_table.pdf");
+  ASSERT_TRUE(doc.Begin(kW, kH));
+  const std::uint8_t grays[] = {0, 90, 180, 255};
+  const std::int32_t space = Tarvoni::CreateIndexedColorSpace(doc.pdf, Tarvoni::esDeviceGray, -1, grays, 4);
+  ASSERT_GE(space, 0) << doc.Error();
+  const std::vector<std::uint8_t> indexes = {0, 1, 2, 3, 3, 2, 1, 0};
+  Tarvoni::TPDFRawImage raw{};
+  raw.StructSize = sizeof(raw);
+  raw.Buffer = indexes.data();
+  raw.BufSize = static_cast<std::uint32_t>(indexes.size());
+  raw.BitsPerComponent = 8;
+  raw.NumComponents = 1;
+  raw.CS = Tarvoni::esIndexed;
+  raw.CSHandle = space;
+  raw.Width = kW;
+  raw.Height = kH;
+  raw.Stride = kW;
+  Tarvoni::SetCompressionFilter(doc.pdf, cfFlate);
+  const std::int32_t image = Tarvoni::InsertRawImageEx(doc.pdf, 0, 0, kW, kH, &raw);
+  ASSERT_GE(image, 0) << doc.Error();
+
+  const Tarvoni::TPDFImage first = doc.Record(image, 0);
+  ASSERT_EQ(first.ColorCount, 4);
+  ASSERT_NE(first.ColorTable, nullptr);
+  auto table = [](const Tarvoni::TPDFImage& r) { return std::vector<std::uint8_t>(r.ColorTable, r.ColorTable + 12); };
+  const std::vector<std::uint8_t> widened = {0, 0, 0, 90, 90, 90, 180, 180, 180, 255, 255, 255};
+  EXPECT_EQ(table(first), widened);
+  for (std::uint32_t flags : {Tarvoni::pfImageInfoOnly, 0u}) {
+    const Tarvoni::TPDFImage later = doc.Record(image, flags);
+    EXPECT_EQ(table(later), widened) << flags;
+    EXPECT_EQ(table(first), widened) << flags;
+  }
+  EXPECT_EQ(doc.Bytes(first), indexes);
+  ASSERT_EQ(Tarvoni::FreeImageObj(doc.pdf, static_cast<std::uint32_t>(image)), 1);
+  ASSERT_TRUE(doc.Close()) << doc.Error();
+}
+
 } // namespace
 
 }  // namespace image_record_test

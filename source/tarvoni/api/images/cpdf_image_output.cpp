@@ -1,5 +1,6 @@
 // Image objects read back into image records, and images written out into
 // image files and memory blocks (TIFF, JPEG, PNG, BMP, JPEG 2000).
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -8,6 +9,7 @@
 #include "foundation/drv_exception.h"
 #include "foundation/drv_utf8.h"
 #include "image/compression_filter.h"
+#include "image/image_buffer.h"
 #include "image/image_errors.h"
 #include "image/jp2_codec.h"
 #include "image/jpeg_codec.h"
@@ -33,8 +35,33 @@ enum : std::int32_t { ifmTIFF = 0, ifmJPEG = 1, ifmPNG = 2, ifmGIF = 3, ifmBMP =
 std::int32_t FillRecord(CPDF& pdf, const char* operation, CPDFImage* image, std::int32_t flags,
                         TPDFImage* record) {
   std::memset(record, 0, sizeof(*record));
-  const std::int32_t rc = image->GetImageInfo(*record, static_cast<std::uint32_t>(flags));
+  // The data stays with the image until FreeImageObj: the record may be
+  // kept across page parsing and further records of the same image.
+  const std::int32_t rc = image->GetKeptImageInfo(*record, static_cast<std::uint32_t>(flags));
   if (rc < 0) return pdf.SetError(rc, operation);
+  return 0;
+}
+
+// A copy of decoded pixels, palette included, for conversions that must not
+// touch the original. 0 or the out-of-memory code.
+std::int32_t CopyPixels(const DOCDRV::CImageBuffer& from, DOCDRV::CImageBuffer& to) {
+  auto* data = static_cast<std::uint8_t*>(std::malloc(from.DataSize ? from.DataSize : 1u));
+  if (!data) return EngineErr::kOutOfMemory;
+  if (from.DataSize) std::memcpy(data, from.Data, from.DataSize);
+  std::uint8_t* palette = nullptr;
+  const std::size_t paletteBytes = static_cast<std::size_t>(from.PaletteCount) * (from.CMYK ? 4u : 3u);
+  if (from.Palette && paletteBytes) {
+    palette = static_cast<std::uint8_t*>(std::malloc(paletteBytes));
+    if (!palette) {
+      std::free(data);
+      return EngineErr::kOutOfMemory;
+    }
+    std::memcpy(palette, from.Palette, paletteBytes);
+  }
+  std::uint32_t size = from.DataSize;
+  to.Attach(data, size, false, from.Rows.Width, static_cast<std::uint32_t>(from.Rows.Height), from.Rows.Stride,
+            from.BitsPerComponent, from.ComponentCount, from.BGR != 0, from.CMYK != 0, from.MinIsWhite, palette,
+            from.PaletteCount, false);
   return 0;
 }
 
@@ -150,10 +177,17 @@ std::int32_t CPDF::AddImage(std::int32_t filter, std::int32_t flags, TPDFImage* 
   // A record kept from an earlier document names an image that is gone.
   if (!IsDocumentImage(*this, image->Image)) return SetError(EngineErr::kInvalidHandle, operation);
   auto* object = static_cast<CPDFImage*>(image->Image);
-  DOCDRV::CImageBuffer* buffer = object->Decoded();
-  if (image->Filter != 0 || !buffer || !buffer->Data) return SetError(kErrCompressedImage, operation);
+  const DOCDRV::CImageBuffer* decoded = object->DecodedFor(image->Buffer);
+  if (image->Filter != 0 || !decoded || !decoded->Data) return SetError(kErrCompressedImage, operation);
   if (image->ColorTable && (image->ColorSpace < 0 || image->ColorSpace > 2))
     return SetError(kErrColorSpaceRead, operation);
+  // The format's conversions are made on a copy: converted in place, the
+  // block the record (and whoever took its Buffer) points to would be freed
+  // and a second AddImage of the record would convert it again.
+  DOCDRV::CImageBuffer copy;
+  const std::int32_t copied = CopyPixels(*decoded, copy);
+  if (copied < 0) return SetError(copied, operation);
+  DOCDRV::CImageBuffer* buffer = &copy;
   DOCDRV::IEncoder& encoder = *m_ImageOutput->Encoder;
   std::int32_t f = filter;
   if (image->BitsPerPixel == 1 && f == DOCDRV::cfJPEG && !image->ColorTable) f = DOCDRV::cfCCITT4;

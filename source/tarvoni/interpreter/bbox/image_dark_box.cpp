@@ -171,7 +171,7 @@ TDarkBoxResult MeasureRecord(CPDFImage& image, bool mask, TPixelBox& box, std::i
     rc = image.GetImageInfo(record, pfDecomprAllImages);
   }
   if (rc < 0) {
-    image.FreeDecoded();
+    image.FreeWorkingRecord();
     error = rc;
     return TDarkBoxResult::Failed;
   }
@@ -189,7 +189,7 @@ TDarkBoxResult MeasureRecord(CPDFImage& image, bool mask, TPixelBox& box, std::i
   // Data of a filter no decoder here reads is left encoded, palettes and
   // other spaces the record keeps are not read here: the whole image counts.
   const TDarkBoxResult result = readable ? Measure(s, box) : TDarkBoxResult::Unreadable;
-  image.FreeDecoded();
+  image.FreeWorkingRecord();
   return result;
 }
 

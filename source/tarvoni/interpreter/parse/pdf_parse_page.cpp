@@ -462,7 +462,8 @@ std::int32_t CParsePage::InsertImage(const TContentImage& image, std::int32_t, b
     r.ResolutionY = static_cast<float>(r.Height) / ly * 72.0f;
   }
   const std::int32_t answer = m_Ops.InsertImage(UserData, &r);
-  if (object) object->FreeDecoded();
+  // Only this event's data: records the caller took with GetImageObj stay.
+  if (object) object->FreeWorkingRecord();
   m_InlineSamples->Free();
   r = TPDFImage{};
   return answer;

@@ -137,7 +137,8 @@ OMBRpropertyDefinition gStatisticProperties[] = {
 void StatisticConstructor(HostObject) {}
 
 OMBRmethodDefinition gStatisticMethods[] = {
-    {EntryFunction(&StatisticConstructor), nullptr, "Constructor", kFlagConsoleSafe, 0, nullptr},
+    // Only PageStatistic makes these objects: the constructor is hidden.
+    RecordConstructorRow(EntryFunction(&StatisticConstructor)),
 };
 
 }  // namespace

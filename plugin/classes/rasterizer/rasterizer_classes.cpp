@@ -73,6 +73,22 @@ void DeleteEngineRasterizer(RasterizerInstanceData& d) {
   if (d.handle) Tarvoni::DeleteRasterizer(&d.handle);
 }
 
+// The engine draws height rows of |scanline| bytes into the buffer and
+// reads height row pointers from the table: blocks too small for them are
+// refused (OutOfBoundsException naming the block and the method) before
+// anything is written or read past their end.
+bool BlocksHoldTheRows(HostMemoryBlock rows, HostMemoryBlock buffer, std::uint32_t height, std::int32_t scanline,
+                       const char* method) {
+  const std::int64_t rowBytes = scanline < 0 ? -static_cast<std::int64_t>(scanline) : scanline;
+  const std::int64_t bufferNeeds = rowBytes * static_cast<std::int64_t>(height);
+  if (buffer && MemoryBlockSize(buffer) < bufferNeeds)
+    return RaiseOutOfBoundsException(MemoryBlockSize(buffer), bufferNeeds, INT64_MAX, "Buffer", method), false;
+  const std::int64_t rowsNeed = static_cast<std::int64_t>(sizeof(void*)) * static_cast<std::int64_t>(height);
+  if (rows && MemoryBlockSize(rows) < rowsNeed)
+    return RaiseOutOfBoundsException(MemoryBlockSize(rows), rowsNeed, INT64_MAX, "Rows", method), false;
+  return true;
+}
+
 void ConstructFromPicture(HostObject self, HostObject pdf, HostPicture pic) {
   CallTrace trace;
   trace.Begin("zjrasCreateRasterizerPic", pdf);
@@ -109,16 +125,7 @@ void ConstructFromMemory(HostObject self, HostObject pdf, HostMemoryBlock rows, 
   if (!d) return;
   Tarvoni::IPDF* engine = EngineOf(pdf);
   if (!engine) return RaiseNilObjectException("PDF is nil.");
-  // The engine draws height rows of |scanline| bytes into the buffer and
-  // reads height row pointers from the table: blocks too small for them are
-  // refused before anything is written past their end.
-  const std::int64_t rowBytes = scanline < 0 ? -static_cast<std::int64_t>(scanline) : scanline;
-  const std::int64_t bufferNeeds = rowBytes * static_cast<std::int64_t>(height);
-  if (buffer && MemoryBlockSize(buffer) < bufferNeeds)
-    return RaiseOutOfBoundsException(MemoryBlockSize(buffer), bufferNeeds, INT64_MAX, "Buffer", "Constructor");
-  const std::int64_t rowsNeed = static_cast<std::int64_t>(sizeof(void*)) * static_cast<std::int64_t>(height);
-  if (rows && MemoryBlockSize(rows) < rowsNeed)
-    return RaiseOutOfBoundsException(MemoryBlockSize(rows), rowsNeed, INT64_MAX, "Rows", "Constructor");
+  if (!BlocksHoldTheRows(rows, buffer, height, scanline, "Constructor")) return;
   DeleteEngineRasterizer(*d);
   d->handle = Tarvoni::CreateRasterizer(
       engine, rows ? static_cast<unsigned char* const*>(host::memoryBlockGetPtr(rows)) : nullptr,
@@ -211,12 +218,12 @@ bool AttachMemory(HostObject self, HostMemoryBlock rows, HostMemoryBlock buffer,
   trace.Flush();
   if (!d) return false;
   if (!EngineOf(d->pdf)) return RaiseNilObjectException("PDF is nil."), false;
+  if (!BlocksHoldTheRows(rows, buffer, height, scanline, "AttachImageBuffer")) return false;
+  // A bound picture stays bound (and keeps its render buffer) until another
+  // picture is attached or the object ends.
   const bool result =
       Tarvoni::AttachImageBuffer(d->handle, rows ? static_cast<unsigned char* const*>(host::memoryBlockGetPtr(rows)) : nullptr,
                                  buffer ? host::memoryBlockGetPtr(buffer) : nullptr, width, height, scanline) != 0;
-  // Memory of the host's own now takes the place of a bound picture; a
-  // refused attachment leaves the rasterizer on the picture it had.
-  if (result) ReleasePicture(*d);
   return Result(trace, result);
 }
 
@@ -444,6 +451,10 @@ bool RenderPageMTEntry(HostObject self, HostObject page, HostObject options) {
   PluginMutex::Create(&job.mutex);
   const bool ran = RunOnWorkerThread(&job, &Work, job.handler ? &Drain : nullptr);
   PluginMutex::Destroy(&job.mutex);
+  // Updates are raised after the worker has drawn them, the last ones after
+  // the page has ended: an Abort from their handlers was meant for this
+  // rendering and must not stop the next one.
+  Tarvoni::ClearRenderingAbort(d->handle);
   o->record->OnUpdateWindow = nullptr;
   o->record->UserData = options;
   SyncRasterOptions(options);

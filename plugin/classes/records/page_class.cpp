@@ -118,11 +118,16 @@ HostObject PageToHost(HostObject document, Tarvoni::CPDFPage* page, std::int32_t
 Tarvoni::CPDFPage* PageOfHostPage(HostObject object) {
   const PageData* d = Data(object);
   if (!d || !d->Handle || !d->PDF) return nullptr;
-  // The page object is trusted only while its document still has it under
-  // the same number.
+  // The page object is trusted only while its document still has it: a
+  // page deleted or freed with its document is never followed. Pages
+  // moved or renumbered stay the same page, wherever they now are.
   Tarvoni::IPDF* engine = DocumentEngine(d->PDF);
-  if (!engine || Tarvoni::GetPageObject(engine, d->Page) != d->Handle) return nullptr;
-  return d->Handle;
+  if (!engine) return nullptr;
+  const std::int32_t count = Tarvoni::GetPageCount(engine);
+  if (d->Page >= 1 && d->Page <= count && Tarvoni::GetPageObject(engine, d->Page) == d->Handle) return d->Handle;
+  for (std::int32_t i = 1; i <= count; ++i)
+    if (i != d->Page && Tarvoni::GetPageObject(engine, i) == d->Handle) return d->Handle;
+  return nullptr;
 }
 
 std::vector<ConstantGroup> PageConstantRows() { return {GroupOf(kPageConstantRows)}; }

@@ -47,6 +47,10 @@ void AbortRendering(RasterizerHandle rasterizer) {
   if (rasterizer) rasterizer->Abort();
 }
 
+void ClearRenderingAbort(RasterizerHandle rasterizer) {
+  if (rasterizer) rasterizer->ClearAbort();
+}
+
 void CalcPagePixelSize(const CPDFTemplate* page, std::int32_t defScale, float scale, std::int32_t frameWidth,
                        std::int32_t frameHeight, std::uint32_t flags, std::int32_t* width, std::int32_t* height) {
   if (!page || !width || !height) return;

@@ -35,6 +35,9 @@ std::int32_t ResizeBitmap(RasterizerHandle rasterizer, std::uintptr_t deviceCont
 void Redraw(RasterizerHandle rasterizer, std::uintptr_t deviceContext, std::int32_t x, std::int32_t y);
 // Ends a rendering in progress at its next check.
 void AbortRendering(RasterizerHandle rasterizer);
+// Drops an abort request that no rendering has used: one made after the
+// rendering it was meant for had ended would otherwise stop the next one.
+void ClearRenderingAbort(RasterizerHandle rasterizer);
 // The pixel size of a page rendered with the given scaling (psFit* codes)
 // into a frame; a null page or output leaves the outputs alone.
 void CalcPagePixelSize(const CPDFTemplate* page, std::int32_t defScale, float scale, std::int32_t frameWidth,

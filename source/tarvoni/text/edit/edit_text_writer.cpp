@@ -35,13 +35,15 @@ const char* FallbackFontName(std::uint32_t fontFlags) {
 }
 
 // The installed face that fontconfig's configuration gives for the
-// fallback family in the style asked for (a metric-compatible family such
-// as Liberation Sans for Arial where Arial itself is not installed); empty
-// when there is none. It stands in when the host named no font folder in
-// which the family itself could be found.
+// fallback family in the style asked for: the family itself, or the
+// metric-compatible family the configuration puts in its place (Liberation
+// Sans for Arial); empty when the configuration knows neither, so that a
+// family no one has fails as it would by name. It stands in when the host
+// named no font folder in which the family itself could be found.
 std::string MetricCompatibleFallbackFile(std::uint32_t fontFlags, std::uint32_t style) {
   TSystemFontRequest request = SystemFontRequestForStyle(FallbackFontName(fontFlags), style);
   request.Format = TSystemFontFormat::TrueType;
+  request.KnownFamilyOnly = true;
   return FindSystemFont(request).Path;
 }
 

@@ -5,6 +5,7 @@
 // page into an image file; nil objects and bad sizes give the documented
 // exceptions and results.
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -253,6 +254,123 @@ TEST_F(RasterizerHost, RasterizerOnHostMemoryBlocksDrawsLikeTheEngine) {
   host.Unlock(page);
   host.Unlock(ras);
   host.Unlock(buffer);
+}
+
+// Memory blocks attached to a rasterizer must hold the rows they are given
+// for: a buffer or a row table too small is refused like in the
+// constructor, and the rasterizer keeps drawing into the blocks it had.
+TEST_F(RasterizerHost, AttachingBlocksTooSmallForTheSizeIsRefused) {
+  MakePage();
+  const char* attach =
+      "AttachImageBuffer(Rows as Memoryblock, Buffer as Memoryblock, Width as UInt32, Height as UInt32, ScanlineLen as Int32, PixelFormat as UInt32) as boolean";
+  Object* buffer = host.NewMemoryBlock(600 * 150);
+  Object* nil = nullptr;
+  Object* ras = host.NewInstance("TarvoniRasterizerZVK");
+  host.Call<void>(ras,
+                  "Constructor(PDF as TarvoniZVK, Rows as Memoryblock, Buffer as Memoryblock, Width as UInt32, Height as UInt32, ScanlineLen as Int32, PixelFormat as UInt32)",
+                  doc, nil, buffer, std::uint32_t(200), std::uint32_t(150), std::int32_t(600), std::uint32_t(2));
+  Object* small = host.NewMemoryBlock(6000);
+  Object* rows = host.NewMemoryBlock(10 * sizeof(void*));
+  const struct {
+    const char* what;
+    Object* rows;
+    Object* buffer;
+    std::int32_t scanline;
+    const char* parameter;
+  } cases[] = {{"buffer of 10 rows", nil, small, 600, "Buffer"},
+               {"bottom-up buffer of 10 rows", nil, small, -600, "Buffer"},
+               {"table of 10 row pointers", rows, nil, 600, "Rows"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_FALSE(host.Call<bool>(ras, attach, c.rows, c.buffer, std::uint32_t(200), std::uint32_t(150), c.scanline,
+                                 std::uint32_t(2)));
+    const auto raised = host.TakeException();
+    ASSERT_TRUE(raised.has_value());
+    EXPECT_EQ(raised->className, "OutOfBoundsException");
+    EXPECT_NE(raised->message.find(c.parameter), std::string::npos) << raised->message;
+    EXPECT_NE(raised->message.find("AttachImageBuffer"), std::string::npos) << raised->message;
+  }
+  Object* page = Page();
+  Object* options = host.NewInstance("TarvoniRasterImageZVK");
+  ASSERT_TRUE(host.SetProperty(options, "InitWhite", true));
+  ASSERT_TRUE(host.Call<bool>(ras, "RenderPage", page, options));
+  const auto* bytes = static_cast<const unsigned char*>(host.MemoryBlockData(buffer));
+  EXPECT_EQ(std::memcmp(bytes, reference.data.data(), 600 * 150), 0);
+  host.Unlock(options);
+  host.Unlock(page);
+  host.Unlock(rows);
+  host.Unlock(small);
+  host.Unlock(ras);
+  host.Unlock(buffer);
+}
+
+// Attaching host memory changes where the rasterizer draws; the picture
+// bound to it stays bound (and locked) until another picture takes its
+// place or the rasterizer ends.
+TEST_F(RasterizerHost, AttachingMemoryKeepsTheBoundPicture) {
+  MakePage();
+  Object* ras = NewRasterizer();
+  Object* pic = Pic(ras);
+  ASSERT_NE(pic, nullptr);
+  host.Lock(pic);
+  Object* buffer = host.NewMemoryBlock(600 * 150);
+  Object* nil = nullptr;
+  ASSERT_TRUE(host.Call<bool>(
+      ras,
+      "AttachImageBuffer(Rows as Memoryblock, Buffer as Memoryblock, Width as UInt32, Height as UInt32, ScanlineLen as Int32, PixelFormat as UInt32) as boolean",
+      nil, buffer, std::uint32_t(200), std::uint32_t(150), std::int32_t(600), std::uint32_t(2)));
+  EXPECT_EQ(Pic(ras), pic);
+  EXPECT_TRUE(host.PictureDescriptionLocked(pic));
+  Object* page = Page();
+  Object* options = host.NewInstance("TarvoniRasterImageZVK");
+  ASSERT_TRUE(host.SetProperty(options, "InitWhite", true));
+  ASSERT_TRUE(host.Call<bool>(ras, "RenderPage", page, options));
+  // In the rasterizer's own pixel format: that of the host bitmap, BGR.
+  const auto* bytes = static_cast<const unsigned char*>(host.MemoryBlockData(buffer));
+  int differing = 0;
+  for (int i = 0; i < 200 * 150; ++i)
+    for (int c = 0; c < 3; ++c) differing += bytes[i * 3 + c] != reference.data[std::size_t(i) * 3 + 2 - c];
+  EXPECT_EQ(differing, 0);
+  host.Unlock(options);
+  host.Unlock(page);
+  host.Unlock(ras);
+  EXPECT_FALSE(host.PictureDescriptionLocked(pic));
+  host.Unlock(pic);
+  host.Unlock(buffer);
+}
+
+// An Abort from an update handler of a multi-threaded rendering that had
+// already drawn its page (the worker ends before the host thread raises the
+// updates) belongs to that rendering: the next one draws the whole page.
+Object* gAbortTarget = nullptr;
+std::int32_t AbortOnUpdate(Object*, Object*, Object*) {
+  simhost::Runtime::Current()->Call<void>(gAbortTarget, "Abort");
+  return 0;
+}
+void SlowYield(void*) { std::this_thread::sleep_for(std::chrono::milliseconds(100)); }
+
+TEST_F(RasterizerHost, AnAbortAfterTheRenderingEndedDoesNotStopTheNextOne) {
+  MakePage();
+  Object* ras = NewRasterizer();
+  Object* page = Page();
+  gAbortTarget = ras;
+  Object* live = host.NewInstanceWithEvents("TarvoniRasterImageZVK",
+                                            {{"UpdateWindow", reinterpret_cast<void*>(&AbortOnUpdate)}});
+  ASSERT_TRUE(host.SetProperty(live, "InitWhite", true));
+  // The host thread's first yield outlasts the worker's page.
+  const simhost::Word slow = host.AddBackgroundTask(reinterpret_cast<void*>(&SlowYield), 0, nullptr);
+  EXPECT_TRUE(host.Call<bool>(ras, "RenderPageMT", page, live));
+  host.RemoveBackgroundTask(slow);
+  EXPECT_FALSE(host.TakeException().has_value());
+  Object* options = host.NewInstance("TarvoniRasterImageZVK");
+  ASSERT_TRUE(host.SetProperty(options, "InitWhite", true));
+  EXPECT_TRUE(host.Call<bool>(ras, "RenderPage", page, options));
+  EXPECT_EQ(DifferingPixels(Pic(ras)), 0);
+  gAbortTarget = nullptr;
+  host.Unlock(options);
+  host.Unlock(live);
+  host.Unlock(page);
+  host.Unlock(ras);
 }
 
 TEST_F(RasterizerHost, NilObjectsAndMissingRasterizersRaiseTheirMessages) {

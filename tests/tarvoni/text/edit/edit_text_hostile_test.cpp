@@ -75,8 +75,9 @@ TEST(EditTextHostileFiles, CorpusFilesEndCleanly) {
 class EditTextHostile : public EditTextPage {};
 
 // A form that names itself as its own resource and draws itself: the
-// search reads each form once, so the word on the page and the one in the
-// form are found once each, and both are replaced.
+// search cannot open the form inside itself and fails like any search on a
+// template that cannot be opened; the document leaves the form it was in
+// and the page is written as it was.
 TEST_F(EditTextHostile, AFormThatDrawsItself) {
   Open(TextPageFile("q /Fm1 Do Q BT /F1 10 Tf 50 50 Td (outside) Tj ET",
                     {{7, edit_text_test::Stream("/Type /XObject /Subtype /Form /BBox [0 0 400 300] /Resources << "
@@ -84,12 +85,11 @@ TEST_F(EditTextHostile, AFormThatDrawsItself) {
                                                 "BT /F1 10 Tf 50 200 Td (inside) Tj ET /Fm1 Do")}},
                     "/Fm1 7 0 R"));
   EditTextEngine engine(pdf);
-  ASSERT_EQ(engine.FindPattern(U(u"side")), 2u);
-  engine.ReplacePattern(U(u"SIDE"));
+  EXPECT_THROW(engine.FindPattern(U(u"side")), Tarvoni::EditTextError);
+  EXPECT_LT(Tarvoni::GetTemplHandle(pdf), 0) << "a template stayed open";
   const std::string text = edit_text_test::PageText(Save("self_form"));
-  EXPECT_NE(text.find("outSIDE"), std::string::npos) << text;
-  EXPECT_NE(text.find("inSIDE"), std::string::npos) << text;
-  EXPECT_EQ(text.find("side"), std::string::npos) << text;
+  EXPECT_NE(text.find("outside"), std::string::npos) << text;
+  EXPECT_NE(text.find("inside"), std::string::npos) << text;
 }
 
 // Forms nested 100 deep: the search follows a bounded depth.

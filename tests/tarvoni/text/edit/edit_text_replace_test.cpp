@@ -4,11 +4,14 @@
 // poppler draws the new text.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "../../render/fontconfig_scope.h"
 #include "edit_text_test_util.h"
+#include "font_files.h"
 #include "rendered_page.h"
 #include "test_requirements.h"
 
@@ -194,6 +197,41 @@ TEST_F(EditTextReplace, AMissingGlyphFailsAndKeepsTheText) {
     EXPECT_NE(std::string(e.what()).find("No font for U+4E16"), std::string::npos) << e.what();
   }
   EXPECT_EQ(PageText(Save("missing_glyph")), "Hello World");
+}
+
+// A page font that cannot be had (a TrueType font named nowhere, without
+// its program) falls back to Arial. Where fontconfig's configuration knows
+// neither Arial nor a family in its place, the fallback cannot be set
+// either: the replacement fails and the page keeps its text, instead of
+// being written in whatever font fontconfig would give for any name.
+TEST_F(EditTextReplace, NoFallbackFamilyFailsAndKeepsTheText) {
+  std::string widths;
+  for (int i = 32; i <= 126; ++i) widths += " 500";
+  Open(TextPageFile(
+      "/Fm1 Do",
+      {{7, edit_text_test::Stream("/Type /XObject /Subtype /Form /BBox [0 0 400 300] /Resources << /Font << /F3 8 0 R >> >>",
+                                  "BT /F3 10 Tf 50 200 Td (Hello World) Tj ET")},
+       {8, "<< /Type /Font /Subtype /TrueType /BaseFont /NoSuchPropXyz /FirstChar 32 /LastChar 126 /Widths [" + widths +
+               " ] /Encoding /WinAnsiEncoding /FontDescriptor 9 0 R >>"},
+       {9, "<< /Type /FontDescriptor /FontName /NoSuchPropXyz /Flags 32 /FontBBox [0 -200 1000 900] /ItalicAngle 0 "
+           "/Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 >>"}},
+      "/Fm1 7 0 R"));
+  // A configuration of one folder with DejaVu Sans and no aliases. It stays
+  // alive to the end of the program: the engine keeps fontconfig's answers
+  // per configuration, and another one made at its address would get them.
+  const std::string folder = engineobj_test::TmpPath("edit_text_no_arial");
+  const std::string conf = folder + ".conf";
+  std::ofstream(conf) << "<?xml version=\"1.0\"?>\n<fontconfig><dir>"
+                      << test_fonts::FontFolder("DejaVu Sans:style=Book") << "</dir><cachedir>" << folder
+                      << "</cachedir></fontconfig>\n";
+  render_compare::FontconfigScope scope(conf);
+  ASSERT_TRUE(scope.Active());
+  static FcConfig* const kept = FcConfigReference(nullptr);
+  (void)kept;
+  EditTextEngine engine(pdf);
+  ASSERT_EQ(engine.FindPattern(U(u"Hello")), 1u);
+  EXPECT_THROW(engine.ReplacePattern(U(u"Hi")), Tarvoni::EditTextError);
+  EXPECT_EQ(PageText(Save("no_fallback_family")), "Hello World");
 }
 
 // New text in an imported simple font is encoded through that font's own

@@ -221,6 +221,41 @@ TEST_F(RecordQueries, PageHandleAnswersForItsPage) {
   host.Unlock(empty);
 }
 
+// A page object names its page wherever the page moves: moving or deleting
+// an earlier page renumbers it but leaves it the same page. Once the page
+// itself is deleted the object has no page.
+TEST_F(RecordQueries, PageHandleFollowsItsPageWhenPagesAreRenumbered) {
+  ASSERT_TRUE(host.Call<bool>(doc, "CreateNewPDF", static_cast<Object*>(nullptr)));
+  for (double width : {100.0, 200.0, 300.0, 400.0}) {
+    ASSERT_TRUE(host.Call<bool>(doc, "SetPageWidth", width));
+    ASSERT_TRUE(host.Call<bool>(doc, "Append"));
+    ASSERT_TRUE(host.Call<bool>(doc, "EndPage"));
+  }
+  Object* third = host.Call<Object*>(doc, "GetPage", std::uint32_t(3));
+  ASSERT_NE(third, nullptr);
+  const auto width = [&](Object* page) {
+    Object* box = host.Call<Object*>(page, "BBox", std::int32_t(4));
+    if (!box) return -1.0;
+    const double w = std::get<double>(host.GetProperty(box, "Right")) - std::get<double>(host.GetProperty(box, "Left"));
+    host.Unlock(box);
+    return w;
+  };
+  ASSERT_EQ(width(third), 300.0);
+  // 300 100 200 400, then 300 200 400, 200 400 300, 400 300 and 400.
+  ASSERT_TRUE(host.Call<bool>(doc, "MovePage", std::int32_t(3), std::int32_t(1)));
+  EXPECT_EQ(width(third), 300.0) << "moved to the front";
+  ASSERT_TRUE(host.Call<bool>(doc, "DeletePage", std::int32_t(2)));
+  EXPECT_EQ(width(third), 300.0) << "after a later page went";
+  ASSERT_TRUE(host.Call<bool>(doc, "MovePage", std::int32_t(1), std::int32_t(3)));
+  EXPECT_EQ(width(third), 300.0) << "moved to the back";
+  ASSERT_TRUE(host.Call<bool>(doc, "DeletePage", std::int32_t(1)));
+  EXPECT_EQ(width(third), 300.0) << "after an earlier page went";
+  ASSERT_TRUE(host.Call<bool>(doc, "DeletePage", std::int32_t(2)));
+  EXPECT_EQ(width(third), -1.0) << "deleted";
+  EXPECT_EQ(host.Call<std::int32_t>(third, "Orientation"), 0);
+  host.Unlock(third);
+}
+
 TEST_F(RecordQueries, OptimizeRefusesAnOpenPageAndRewritesClosedOnes) {
   NewDocumentWithPage();
   // The open page stops it with the engine's error.

@@ -98,6 +98,16 @@ TEST_F(ContentSearchHost, PageStatisticCountsWhatThePageConsistsOf) {
   EXPECT_FALSE(Do("HaveOpenPage"));
 }
 
+// Statistic objects are made by PageStatistic only: their parameterless
+// constructor carries the flags of a constructor host programs do not call.
+TEST_F(ContentSearchHost, StatisticConstructorIsHidden) {
+  const simhost::ClassInfo* statistic = host.FindClass("TarvoniPageStatisticZVK");
+  ASSERT_NE(statistic, nullptr);
+  ASSERT_EQ(statistic->methods.size(), 1u);
+  EXPECT_EQ(statistic->methods[0].declaration, "Constructor");
+  EXPECT_EQ(statistic->methods[0].flags, 132);
+}
+
 struct WordBox {
   std::string word;
   double xMin, yMin, xMax, yMax;  // top-down, as pdftotext gives them

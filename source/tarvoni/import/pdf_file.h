@@ -265,8 +265,14 @@ class CPDFFile : public CPDFFileParser {
   // that cannot be read as its kind); true with out the engine object, or
   // null for a stream that is left out.
   bool ImportCopiedStream(CPDFParsedRef* ref, int depth, DOCDRV::CBaseObject*& out);
-  // The stream's /Filter names a filter that is no standard one.
-  bool HasUnknownFilter(CPDFParsedDict* stream);
+  // Logs each name of the stream's /Filter that is no standard filter;
+  // true when one of them is not taken as Flate either.
+  bool ReportUnknownFilters(CPDFParsedDict* stream);
+  // Copies a stream's /Filter entry, a name taken as Flate as /FlateDecode.
+  void CopyStreamFilter(CPDFParsedObj* entry, CPDFImportedObject& object, int depth);
+  // The digest the duplicate check compares: of the decoded data when the
+  // check is on and the filters can be undone here, else of the stored bytes.
+  void SetStreamDigest(CPDFImportedObject& object, CPDFParsedDict* stream);
 
   // ---- Pages ---------------------------------------------------------------
   // Imports the page's boxes, rotation, resources, content and further

@@ -311,6 +311,13 @@ class CPDFFile : public CPDFFileParser {
   // profiles are one space, other equal spaces too when duplicates are
   // checked. Null for a value that is no colour space; raises on damage.
   IPDFColorSpace* ImportColorSpace(CPDFParsedObj* node, int depth);
+  // The name a device family is written under when the value names it
+  // otherwise (/CalCMYK, an abbreviation, such an array); null for any
+  // other value.
+  const char* RenamedDeviceFamily(CPDFParsedObj* node);
+  // A colour-space value of its own holding that name, for the places that
+  // keep device families as values.
+  CPDFImportedObject* DeviceFamilyValue(const char* name);
   // A function dictionary or stream (types 0, 2, 3 and 4) as an engine
   // function of the document's list; raises on damage.
   IPDFFunction* ImportFunction(CPDFParsedObj* node, int depth);

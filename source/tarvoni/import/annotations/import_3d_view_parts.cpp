@@ -112,8 +112,14 @@ std::unique_ptr<CPDF3DBackground> CPDFFile::Import3DBackground(CPDFParsedDict* d
     if (!k->Key || KeyIs(k, "/Type")) continue;
     CPDFParsedObj* v = Target(k, false);
     if (KeyIs(k, "/CS")) {
-      if (NameIs(v, "/DeviceRGB") || NameIs(v, "/DeviceCMYK") || NameIs(v, "/DeviceGray")) {
-        kind = NameIs(v, "/DeviceCMYK") ? esDeviceCMYK : NameIs(v, "/DeviceGray") ? esDeviceGray : esDeviceRGB;
+      // A device family under another name (/CalCMYK) is written by its own.
+      const char* device = RenamedDeviceFamily(k);
+      if (!device && (NameIs(v, "/DeviceRGB") || NameIs(v, "/DeviceCMYK") || NameIs(v, "/DeviceGray")))
+        device = AsName(v);
+      if (device) {
+        kind = std::strcmp(device, "/DeviceCMYK") == 0  ? esDeviceCMYK
+               : std::strcmp(device, "/DeviceGray") == 0 ? esDeviceGray
+                                                          : esDeviceRGB;
         comps = kind == esDeviceCMYK ? 4 : kind == esDeviceGray ? 1 : 3;
         bg->SpaceGiven = true;
         continue;

@@ -1,6 +1,7 @@
 // Streams of imported pages where the file has something else: /Contents
 // that is no stream, a Type 3 glyph procedure that is no stream, and, for
-// PDF/A, a stream whose filter no reader knows.
+// PDF/A, a stream whose filter no reader knows; the filters, decoded
+// length and duplicates of streams taken over as they are stored.
 #include <gtest/gtest.h>
 #include <zlib.h>
 

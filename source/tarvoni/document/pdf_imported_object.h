@@ -31,6 +31,8 @@ class CPDFImportedObject : public DOCDRV::CBaseResource {
   // streams so that equal streams can be found.
   std::uint8_t Digest[16] = {};
   bool HasDigest = false;
+  // The digest is of the decoded data (else of the stored bytes).
+  bool DecodedDigest = false;
 
   // Writes the object once (its referenced objects are written by the caller).
   void WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out);

@@ -32,40 +32,108 @@ std::string CPDFDefaultAppearance::Text() const {
   return text;
 }
 
+namespace {
+
+bool IsWhite(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsDelimiter(char c) {
+  return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' || c == '/' ||
+         c == '%';
+}
+
+// A colour component: the operand times 255, truncated (kept within a byte).
+std::uint32_t ComponentByte(float v) {
+  if (!(v > 0)) return 0;
+  return v >= 1 ? 255u : static_cast<std::uint32_t>(v * 255);
+}
+
+} // namespace
+
 void CPDFDefaultAppearance::Parse(const char* text, std::size_t length) {
-  std::vector<std::string> tokens;
-  for (std::size_t i = 0; i < length;) {
-    while (i < length && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n')) ++i;
-    std::size_t j = i;
-    while (j < length && text[j] != ' ' && text[j] != '\t' && text[j] != '\r' && text[j] != '\n') ++j;
-    if (j > i) tokens.emplace_back(text + i, j - i);
-    i = j;
-  }
-  auto number = [](const std::string& t) { return static_cast<float>(std::strtod(t.c_str(), nullptr)); };
-  auto byte = [](float v) -> std::uint32_t { return v <= 0 ? 0u : v >= 1 ? 255u : static_cast<std::uint32_t>(v * 255 + 0.5f); };
-  for (std::size_t i = 0; i < tokens.size(); ++i) {
-    const std::string& op = tokens[i];
-    if (op == "Tf" && i >= 2 && tokens[i - 2].size() > 1 && tokens[i - 2][0] == '/') {
-      FontName = tokens[i - 2].substr(1);
-      const float size = number(tokens[i - 1]);
-      FontSize = size > 0 && size < 10000 ? size : 0;
-    } else if (op == "g" && i >= 1) {
-      TextColor = TAnnotColor{byte(number(tokens[i - 1])), 2};
-    } else if (op == "rg" && i >= 3) {
-      TextColor = TAnnotColor{byte(number(tokens[i - 3])) | byte(number(tokens[i - 2])) << 8 |
-                                  byte(number(tokens[i - 1])) << 16,
-                              0};
-    } else if (op == "k" && i >= 4) {
-      TextColor = TAnnotColor{byte(number(tokens[i - 4])) << 24 | byte(number(tokens[i - 3])) << 16 |
-                                  byte(number(tokens[i - 2])) << 8 | byte(number(tokens[i - 1])),
-                              1};
-    } else if (op == "Tc" && i >= 1) {
-      CharSpacing = number(tokens[i - 1]);
-    } else if (op == "Tw" && i >= 1) {
-      WordSpacing = number(tokens[i - 1]);
-    } else if (op == "Tz" && i >= 1) {
-      const float scaling = number(tokens[i - 1]);
-      if (scaling > 0 && scaling < 10000) TextScaling = scaling;
+  // One pass from left to right with at most six operands; the operators
+  // act on what they find on the stack.
+  float ops[6];
+  std::size_t n = 0;
+  std::string name;  // the last font name, without the slash
+  bool haveName = false;
+  std::size_t i = 0;
+  auto skipName = [&]() {
+    while (i < length && !IsWhite(text[i]) && !IsDelimiter(text[i])) ++i;
+  };
+  while (i < length) {
+    const char c = text[i];
+    if (IsWhite(c)) {
+      ++i;
+    } else if (c == '%') {
+      while (i < length && text[i] != '\r' && text[i] != '\n') ++i;
+    } else if (c == '(') {
+      int depth = 0;
+      for (; i < length; ++i) {
+        if (text[i] == '\\') ++i;
+        else if (text[i] == '(') ++depth;
+        else if (text[i] == ')' && --depth == 0) break;
+      }
+      ++i;
+    } else if (c == '<' && i + 1 < length && text[i + 1] == '<') {
+      int depth = 0;
+      for (; i + 1 < length; ++i) {
+        if (text[i] == '<' && text[i + 1] == '<') ++depth, ++i;
+        else if (text[i] == '>' && text[i + 1] == '>' && --depth == 0) break;
+      }
+      i += 2;
+      haveName = false;
+    } else if (c == '<') {
+      while (i < length && text[i] != '>') ++i;
+      ++i;
+    } else if ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.') {
+      if (n < 6) {
+        std::size_t j = i + 1;
+        while (j < length && ((text[j] >= '0' && text[j] <= '9') || text[j] == '.')) ++j;
+        ops[n++] = static_cast<float>(std::strtod(std::string(text + i, j - i).c_str(), nullptr));
+        i = j;
+      } else {
+        // A seventh operand: the operator it belongs to is lost.
+        ++i;
+        n = 0;
+      }
+    } else if (c == '/') {
+      const std::size_t start = ++i;
+      skipName();
+      name.assign(text + start, i - start);
+      haveName = true;
+    } else if (c == 'T') {
+      if (i + 1 >= length) break;
+      const char op = text[i + 1];
+      if (n == 1) {
+        if (op == 'c') CharSpacing = ops[0];
+        else if (op == 'w') WordSpacing = ops[0];
+        else if (op == 'z' && ops[0] > 0 && ops[0] < 10000) TextScaling = ops[0];
+        else if (op == 'f') {
+          FontSize = ops[0] > 0 && ops[0] < 10000 ? ops[0] : 0;
+          if (haveName && !name.empty()) FontName = name;
+        }
+      }
+      i += 2;
+      n = 0;
+    } else if (c == 'g' && i + 1 < length && !IsWhite(text[i + 1]) && !IsDelimiter(text[i + 1])) {
+      // gs and the like: a graphics state by name, not a colour.
+      i += 2;
+      n = 0;
+      haveName = false;
+    } else if (c == 'g' || c == 'k' || (c == 'r' && i + 1 < length && text[i + 1] == 'g')) {
+      if (n == 1) TextColor = TAnnotColor{ComponentByte(ops[0]), 2};
+      else if (n == 3)
+        TextColor = TAnnotColor{ComponentByte(ops[0]) | ComponentByte(ops[1]) << 8 | ComponentByte(ops[2]) << 16, 0};
+      else if (n == 4)
+        TextColor = TAnnotColor{ComponentByte(ops[0]) << 24 | ComponentByte(ops[1]) << 16 |
+                                    ComponentByte(ops[2]) << 8 | ComponentByte(ops[3]),
+                                1};
+      i += c == 'r' ? 2 : 1;
+      n = 0;
+    } else if (c == 'r' && i + 1 < length && text[i + 1] == 'e') {
+      i += 2;
+      n = 0;
+    } else {
+      ++i;
     }
   }
 }

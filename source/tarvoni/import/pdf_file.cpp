@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "foundation/drv_crc32.h"
 #include "foundation/drv_exception.h"
 #include "foundation/drv_object_types.h"
 #include "tarvoni/api/cpdf.h"
@@ -188,18 +187,6 @@ void CPDFFile::ReadRawStream(const TObjIdent& ident, CPDFParsedDict* stream, std
   DecryptStreamData(ident, stream, out);
 }
 
-CPDFImportedObject* CPDFFile::FindDuplicate(CPDFImportedObject* object) {
-  for (CPDFImportedObject* other : m_Streams) {
-    if (other == object || !other->HasDigest || other->GetTypeCode() != object->GetTypeCode()) continue;
-    if (std::memcmp(other->Digest, object->Digest, sizeof(object->Digest)) != 0) continue;
-    if (other->Data() != object->Data()) continue;
-    // Equal bytes under other filters or parameters are other data.
-    if (!other->HasSameExtraKeys(*object)) continue;
-    return other;
-  }
-  return nullptr;
-}
-
 DOCDRV::CBaseObject* CPDFFile::ImportReferenced(CPDFParsedRef* ref, std::int32_t typeCode, int depth) {
   if (DOCDRV::CBaseObject* known = GetRefObject(ref)) {
     if (known->GetTypeCode() == typeCode || typeCode == DOCDRV::otUnknownObj) return known;
@@ -251,11 +238,13 @@ DOCDRV::CBaseObject* CPDFFile::ImportReferenced(CPDFParsedRef* ref, std::int32_t
   }
   // A file prepared for PDF/A can hold no data that readers cannot decode:
   // such a stream is left out, and what refers to it gets null.
-  if (kind == CPDFImportedObject::kStream && (ImportFlags & ifPrepareForPDFA) &&
-      HasUnknownFilter(static_cast<CPDFParsedDict*>(target))) {
-    if (m_DroppedStreams.insert(ref->ObjNum).second)
+  if (kind == CPDFImportedObject::kStream) {
+    if (m_DroppedStreams.count(ref->ObjNum)) return nullptr;
+    if (ReportUnknownFilters(static_cast<CPDFParsedDict*>(target)) && (ImportFlags & ifPrepareForPDFA)) {
+      m_DroppedStreams.insert(ref->ObjNum);
       Warn(__LINE__, "Stream with unknown compression filter deleted!", ref->ObjNum);
-    return nullptr;
+      return nullptr;
+    }
   }
   auto* object = new CPDFImportedObject(typeCode, kind);
   m_Engine.AdoptObject(object);
@@ -267,21 +256,24 @@ DOCDRV::CBaseObject* CPDFFile::ImportReferenced(CPDFParsedRef* ref, std::int32_t
   }
   auto* dict = static_cast<CPDFParsedDict*>(target);
   for (CPDFParsedObj* entry = dict->First; entry; entry = entry->Next) {
-    if (kind == CPDFImportedObject::kStream && entry->KeyLength() == 7 &&
-        std::memcmp(entry->Key, "/Length", 7) == 0)
-      continue;
+    if (kind == CPDFImportedObject::kStream) {
+      // The writer gives the length of the data it writes; the decoded
+      // length is only a hint, which the copy need not keep right.
+      if ((entry->KeyLength() == 7 && std::memcmp(entry->Key, "/Length", 7) == 0) ||
+          (entry->KeyLength() == 3 && std::memcmp(entry->Key, "/DL", 3) == 0))
+        continue;
+      if (entry->KeyLength() == 7 && std::memcmp(entry->Key, "/Filter", 7) == 0) {
+        CopyStreamFilter(entry, *object, depth);
+        continue;
+      }
+    }
     CopyValue(entry, object, nullptr, entry->Key, entry->KeyLength(), depth + 1);
   }
   if (kind == CPDFImportedObject::kStream) {
     ReadRawStream(TObjIdent{ref->ObjNum, ref->Gen & 0xFFFFu}, dict, object->Data());
     // Equal streams behind different objects (the same image or font
     // embedded twice) are kept once when the duplicate check is on.
-    std::uint32_t crc = 0xFFFFFFFFu;
-    const std::uint32_t size = static_cast<std::uint32_t>(object->Data().size());
-    if (size) DOCDRV::CRC32Update(crc, object->Data().data(), size);
-    std::memcpy(object->Digest, &crc, 4);
-    std::memcpy(object->Digest + 4, &size, 4);
-    object->HasDigest = true;
+    SetStreamDigest(*object, dict);
     if (ImportFlags2 & if2DuplicateCheck) {
       if (CPDFImportedObject* same = FindDuplicate(object)) {
         object->ClearUsed();
@@ -293,22 +285,6 @@ DOCDRV::CBaseObject* CPDFFile::ImportReferenced(CPDFParsedRef* ref, std::int32_t
     m_Streams.push_back(object);
   }
   return object;
-}
-
-bool CPDFFile::HasUnknownFilter(CPDFParsedDict* stream) {
-  CPDFParsedObj* filter = Target(FindKey(stream->First, "/Filter", 7), false);
-  auto unknown = [](CPDFParsedObj* name) {
-    if (!name || name->Type() != potName) return false;
-    const char* text = static_cast<CPDFParsedName*>(name)->Text;
-    // /Crypt belongs to decryption, which reading the data undoes.
-    return !CImportedValue::IsFilterName(text) && std::strcmp(text, "/Crypt") != 0;
-  };
-  if (filter && filter->Type() == potArray) {
-    for (CPDFParsedObj* e = static_cast<CPDFParsedArray*>(filter)->First; e; e = e->Next)
-      if (unknown(Target(e, false))) return true;
-    return false;
-  }
-  return unknown(filter);
 }
 
 DOCDRV::CBaseObject* CPDFFile::ImportFontEncoding(CPDFParsedRef* ref, int depth) {

@@ -265,8 +265,14 @@ class CPDFFile : public CPDFFileParser {
   // that cannot be read as its kind); true with out the engine object, or
   // null for a stream that is left out.
   bool ImportCopiedStream(CPDFParsedRef* ref, int depth, DOCDRV::CBaseObject*& out);
-  // The stream's /Filter names a filter that is no standard one.
-  bool HasUnknownFilter(CPDFParsedDict* stream);
+  // Logs each name of the stream's /Filter that is no standard filter;
+  // true when one of them is not taken as Flate either.
+  bool ReportUnknownFilters(CPDFParsedDict* stream);
+  // Copies a stream's /Filter entry, a name taken as Flate as /FlateDecode.
+  void CopyStreamFilter(CPDFParsedObj* entry, CPDFImportedObject& object, int depth);
+  // The digest the duplicate check compares: of the decoded data when the
+  // check is on and the filters can be undone here, else of the stored bytes.
+  void SetStreamDigest(CPDFImportedObject& object, CPDFParsedDict* stream);
 
   // ---- Pages ---------------------------------------------------------------
   // Imports the page's boxes, rotation, resources, content and further
@@ -305,6 +311,13 @@ class CPDFFile : public CPDFFileParser {
   // profiles are one space, other equal spaces too when duplicates are
   // checked. Null for a value that is no colour space; raises on damage.
   IPDFColorSpace* ImportColorSpace(CPDFParsedObj* node, int depth);
+  // The name a device family is written under when the value names it
+  // otherwise (/CalCMYK, an abbreviation, such an array); null for any
+  // other value.
+  const char* RenamedDeviceFamily(CPDFParsedObj* node);
+  // A colour-space value of its own holding that name, for the places that
+  // keep device families as values.
+  CPDFImportedObject* DeviceFamilyValue(const char* name);
   // A function dictionary or stream (types 0, 2, 3 and 4) as an engine
   // function of the document's list; raises on damage.
   IPDFFunction* ImportFunction(CPDFParsedObj* node, int depth);

@@ -457,6 +457,8 @@ std::int32_t CPDFFile::GetPageRotation(const TImportPage& page) {
 DOCDRV::CBaseResource* CPDFFile::ImportResource(CPDFParsedObj* value, std::int32_t typeCode, int depth) {
   // Kinds the engine has classes for become those objects.
   if (DOCDRV::CBaseResource* typed = ImportTypedResource(value, typeCode, depth)) return typed;
+  if (typeCode == DOCDRV::otColorSpace)
+    if (const char* device = RenamedDeviceFamily(value)) return DeviceFamilyValue(device);
   if (value->Type() == potReference) {
     auto* ref = static_cast<CPDFParsedRef*>(value);
     if (typeCode == DOCDRV::otFont) {

@@ -195,6 +195,58 @@ TEST_F(ImportFields, AScaledPageScalesTheTextSizeOfItsFields) {
             "[5.0, 175.0, 75.0, 185.0] /Helv 6 Tf 0 g\n/Helv 0 Tf 0 g\n");
 }
 
+// A default appearance is read from left to right with the operands on a
+// stack: the colour operators take their colour model from the number of
+// operands, seven numbers lose the operator they precede, comments and
+// strings are skipped, components are truncated.
+TEST_F(ImportFields, DefaultAppearancesAreReadAsOperatorsOnAnOperandStack) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"/Helv 10 Tf 1 0 0 g", "/Helv 10 Tf 1 0 0 rg"},
+      {"/Helv 10 Tf 0.5 rg", "/Helv 10 Tf 0.498 g"},
+      {"/Helv 10 Tf 0 g % 1 0 0 rg", "/Helv 10 Tf 0 g"},
+      {"/Helv 8 Tf 0 0 0 0 0 0 0.5 g", "/Helv 8 Tf 0.498 g"},
+      {"/Helv 9 Tf (1 0 0 rg) Tj 0 0 1 0 k", "/Helv 9 Tf 0 0 1 0 k"},
+      {"/Helv 12 Tf 0 g 4 5 Tz", "/Helv 12 Tf 0 g"},
+  };
+  std::vector<TObject> objects = {{1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [] >> >>"},
+                                  {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"}};
+  std::string annots, expected;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const std::int32_t number = static_cast<std::int32_t>(10 + i);
+    annots += std::to_string(number) + " 0 R ";
+    objects.push_back({number, "<< /Type /Annot /Subtype /Widget /FT /Tx /T (f" + std::to_string(i) + ") /Rect [10 " +
+                                   std::to_string(10 + 30 * i) + " 150 " + std::to_string(30 + 30 * i) +
+                                   "] /DA (" + cases[i].first + ") >>"});
+    expected += "f" + std::to_string(i) + " " + cases[i].second + "\n";
+  }
+  objects.push_back({3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Annots [" + annots + "] >>"});
+  const std::string output = ImportWhole(Source("da_source.pdf", MakePdf(objects)), "da_output.pdf");
+  const std::string script =
+      "import sys, pikepdf\npdf = pikepdf.open(sys.argv[1])\n"
+      "for a in pdf.pages[0].Annots: print(str(a.T), str(a.DA))\n";
+  EXPECT_EQ(RunTool("/usr/bin/python3 -c " + Quote(script) + " " + Quote(output) + " 2>&1"), expected);
+}
+
+// The icon fit of a push button: an unknown scaling condition leaves the
+// default (always, not written), any scaling but /P is anamorphic, and the
+// alignment takes up to two numbers, 0 for those missing.
+TEST_F(ImportFields, IconFitValuesOfNoKnownMeaningTakeTheDefaults) {
+  const std::string source = Source(
+      "icon_fit_source.pdf",
+      MakePdf({{1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [10 0 R] >> >>"},
+               {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+               {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Annots [10 0 R] >>"},
+               {10, "<< /Type /Annot /Subtype /Widget /FT /Btn /Ff 65536 /T (go) /Rect [10 10 90 40] "
+                    "/MK << /CA (Go) /IF << /SW /Q /S /X /A [0.25] >> >> >>"}}));
+  const std::string output = ImportWhole(source, "icon_fit_output.pdf");
+  const std::string script =
+      "import sys, pikepdf\npdf = pikepdf.open(sys.argv[1])\n"
+      "f = pdf.pages[0].Annots[0].MK.IF\n"
+      "print('/SW' in f, str(f.get('/S')), [float(v) for v in f.A])\n";
+  EXPECT_EQ(RunTool("/usr/bin/python3 -c " + Quote(script) + " " + Quote(output) + " 2>&1"),
+            "False /A [0.25, 0.0]\n");
+}
+
 // The form's calculation order comes along in the file's order, also when
 // the fields it lists sit on pages imported one after the other.
 TEST_F(ImportFields, TheCalculationOrderIsTakenOver) {

@@ -126,6 +126,31 @@ TEST_F(ImportKeptDictionariesTest, ThreeDViewPartsAndUnitsKeepEveryValue) {
             "(pikepdf.Name(\"/Form\"), True)\n");
 }
 
+// A node's transformation takes twelve numbers: a shorter list gives the
+// node none (and nothing is written back), a longer one its first twelve.
+TEST_F(ImportKeptDictionariesTest, ThreeDNodeTransformationTakesTwelveNumbers) {
+  const std::string source = Source(
+      "nodes.pdf",
+      OnePage("/Annots [10 0 R]",
+              {{10, "<< /Type /Annot /Subtype /3D /Rect [0 0 200 200] /3DD 11 0 R /3DV 12 0 R >>"},
+               {11, Stream("/Type /3D /Subtype /U3D /VA [12 0 R]", "U3D data")},
+               {12, "<< /Type /3DView /XN (Nodes) /NA [<< /N (short) /M [1 0 0 0 1 0 0 0 1 0 0] >> "
+                    "<< /N (long) /M [2 0 0 0 2 0 0 0 2 4 5 6 7] >> << /N (name) /M /Identity >>] >>"}}));
+  const std::string output = ImportEdited(source, "nodes_out.pdf", [](CPDF& engine) {
+    auto* annot = FirstAnnot<CPDF3DAnnot>(engine);
+    ASSERT_TRUE(annot && annot->DefaultView && annot->DefaultView->View);
+    const auto& nodes = annot->DefaultView->View->Nodes;
+    ASSERT_EQ(nodes.size(), 3u);
+    EXPECT_FALSE(nodes[0]->Matrix);
+    ASSERT_TRUE(nodes[1]->Matrix);
+    EXPECT_EQ(nodes[1]->Matrix[11], 6.0f);
+    EXPECT_FALSE(nodes[2]->Matrix);
+  });
+  EXPECT_EQ(Pike(output, "[[float(x) for x in n.M] if '/M' in n else None for n in "
+                         "[a for a in pdf.pages[0].Annots if a.Subtype == '/3D'][0].get('/3DV').NA]"),
+            "[None, [2.0, 0.0, 0.0, 0.0, 2.0, 0.0, 0.0, 0.0, 2.0, 4.0, 5.0, 6.0], None]\n");
+}
+
 // Content with an asset, a configuration whose instance has parameters
 // and cue points, and settings whose activation names the configuration.
 TEST_F(ImportKeptDictionariesTest, RichMediaContentAndSettingsKeepEveryValue) {

@@ -1,7 +1,9 @@
 // Streams of imported pages where the file has something else: /Contents
 // that is no stream, a Type 3 glyph procedure that is no stream, and, for
-// PDF/A, a stream whose filter no reader knows.
+// PDF/A, a stream whose filter no reader knows; the filters, decoded
+// length and duplicates of streams taken over as they are stored.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstdint>
 #include <string>
@@ -20,6 +22,23 @@ using ReaderTest::MakePdf;
 namespace {
 
 constexpr std::uint32_t kPrepareForPDFA = 0x10000000u;
+constexpr std::uint32_t kDuplicateCheck = 0x10u;
+
+std::string Deflated(const std::string& data) {
+  uLongf size = compressBound(static_cast<uLong>(data.size()));
+  std::string out(size, '\0');
+  compress(reinterpret_cast<Bytef*>(&out[0]), &size, reinterpret_cast<const Bytef*>(data.data()),
+           static_cast<uLong>(data.size()));
+  out.resize(size);
+  return out;
+}
+
+// A page whose /PieceInfo refers to the streams given, by the keys given.
+std::vector<ReaderTest::TObject> PieceInfoPage(const std::vector<std::pair<std::string, std::int32_t>>& keys) {
+  std::string entries;
+  for (const auto& [key, number] : keys) entries += "/" + key + " " + std::to_string(number) + " 0 R ";
+  return {{3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /PieceInfo << " + entries + ">> >>"}};
+}
 
 class ImportPageStreams : public import_fixture::ImportDocumentTest {
  protected:
@@ -162,6 +181,78 @@ TEST_F(ImportPageStreams, AStreamOfAnUnknownFilterIsLeftOutForPDFA) {
     TearDown();
     SetUp();
   }
+}
+
+// A filter name that only begins like Flate's is Flate to readers that
+// decode it: it is written as /FlateDecode, alone or in a list, and kept
+// when preparing for PDF/A, where an unknown filter is not.
+TEST_F(ImportPageStreams, AMisspeltFlateFilterIsWrittenAsFlate) {
+  for (const bool pdfa : {false, true}) {
+    SCOPED_TRACE(pdfa);
+    if (pdfa) SetImportFlags(pdf, import_fixture::kImportAll | kPrepareForPDFA);
+    std::vector<ReaderTest::TObject> objects = PieceInfoPage({{"Alone", 5}, {"Listed", 6}});
+    objects.push_back({5, Stream("/Filter /FlateDecodeX", Deflated("plain text"))});
+    objects.push_back({6, Stream("/Filter [/AHx /Flate]", "789c2bc849cccc5328492d2e010015aa03f5>")});
+    const std::string output = ImportPage(pdfa ? "misspelt_pdfa" : "misspelt", objects);
+    EXPECT_EQ(import_fixture::PikepdfFacts("import pikepdf,sys\n"
+                                           "p=pikepdf.open(sys.argv[1])\n"
+                                           "i=p.pages[0].PieceInfo\n"
+                                           "print(str(i.Alone.Filter), [str(f) for f in i.Listed.Filter])\n"
+                                           "print(i.Alone.read_bytes(), i.Listed.read_bytes())\n",
+                                           output),
+              "/FlateDecode ['/AHx', '/FlateDecode']\n"
+              "b'plain text' b'plain test'\n");
+    TearDown();
+    SetUp();
+  }
+}
+
+// Every filter name that is no standard one is logged when its stream is
+// taken over, whether it is kept by its name or read as Flate.
+TEST_F(ImportPageStreams, FilterNamesThatAreNoStandardOnesAreLogged) {
+  std::vector<ReaderTest::TObject> objects = PieceInfoPage({{"Foo", 5}, {"Flx", 6}, {"Known", 7}, {"Again", 5}});
+  objects.push_back({5, Stream("/Filter /Foo", "abc")});
+  objects.push_back({6, Stream("/Filter [/FlateDecodeX]", Deflated("abc"))});
+  objects.push_back({7, Stream("/Filter /ASCIIHexDecode", "616263>")});
+  ImportPage("unknown_filters", objects);
+  EXPECT_EQ(LoggedObjects("Invalid compression filter!"), (std::vector<std::int32_t>{-1, -1}));
+}
+
+// The writer gives a stream its length; the decoded length /DL is left
+// behind with /Length, as the data may be written otherwise.
+TEST_F(ImportPageStreams, TheDecodedLengthOfAStreamIsNotTakenOver) {
+  std::vector<ReaderTest::TObject> objects = PieceInfoPage({{"Data", 5}});
+  objects.push_back({5, Stream("/Filter /FlateDecode /DL 10 /Own 1", Deflated("plain text"))});
+  const std::string output = ImportPage("decoded_length", objects);
+  EXPECT_EQ(import_fixture::PikepdfFacts("import pikepdf,sys\n"
+                                         "p=pikepdf.open(sys.argv[1])\n"
+                                         "d=p.pages[0].PieceInfo.Data\n"
+                                         "print(sorted(k for k in d.keys()), d.read_bytes())\n",
+                                         output),
+            "['/Filter', '/Length', '/Own'] b'plain text'\n");
+}
+
+// Under the duplicate check, streams whose data decode to the same bytes
+// are one object, however they are stored; other entries beside the data
+// keep streams apart.
+TEST_F(ImportPageStreams, StreamsOfEqualDecodedDataAreOneUnderTheDuplicateCheck) {
+  SetImportFlags2(pdf, kDuplicateCheck);
+  std::vector<ReaderTest::TObject> objects =
+      PieceInfoPage({{"Plain", 5}, {"Flate", 6}, {"Hex", 7}, {"Other", 8}, {"Different", 9}});
+  objects.push_back({5, Stream("/Own 1", "same data")});
+  objects.push_back({6, Stream("/Own 1 /Filter /FlateDecode", Deflated("same data"))});
+  objects.push_back({7, Stream("/Filter [/ASCIIHexDecode] /DecodeParms [null] /Own 1", "73616d652064617461>")});
+  objects.push_back({8, Stream("/Own 2", "same data")});
+  objects.push_back({9, Stream("/Own 1", "other data")});
+  const std::string output = ImportPage("decoded_duplicates", objects);
+  EXPECT_EQ(import_fixture::PikepdfFacts("import pikepdf,sys\n"
+                                         "p=pikepdf.open(sys.argv[1])\n"
+                                         "i=p.pages[0].PieceInfo\n"
+                                         "n=[i[k].objgen for k in ('/Plain','/Flate','/Hex','/Other','/Different')]\n"
+                                         "print(n[1] == n[0], n[2] == n[0], n[3] == n[0], n[4] == n[0], "
+                                         "i.Flate.read_bytes())\n",
+                                         output),
+            "True True False False b'same data'\n");
 }
 
 // Asked for no metadata, the metadata stream of an image is left out as

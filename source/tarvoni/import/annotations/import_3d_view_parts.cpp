@@ -112,8 +112,14 @@ std::unique_ptr<CPDF3DBackground> CPDFFile::Import3DBackground(CPDFParsedDict* d
     if (!k->Key || KeyIs(k, "/Type")) continue;
     CPDFParsedObj* v = Target(k, false);
     if (KeyIs(k, "/CS")) {
-      if (NameIs(v, "/DeviceRGB") || NameIs(v, "/DeviceCMYK") || NameIs(v, "/DeviceGray")) {
-        kind = NameIs(v, "/DeviceCMYK") ? esDeviceCMYK : NameIs(v, "/DeviceGray") ? esDeviceGray : esDeviceRGB;
+      // A device family under another name (/CalCMYK) is written by its own.
+      const char* device = RenamedDeviceFamily(k);
+      if (!device && (NameIs(v, "/DeviceRGB") || NameIs(v, "/DeviceCMYK") || NameIs(v, "/DeviceGray")))
+        device = AsName(v);
+      if (device) {
+        kind = std::strcmp(device, "/DeviceCMYK") == 0  ? esDeviceCMYK
+               : std::strcmp(device, "/DeviceGray") == 0 ? esDeviceGray
+                                                          : esDeviceRGB;
         comps = kind == esDeviceCMYK ? 4 : kind == esDeviceGray ? 1 : 3;
         bg->SpaceGiven = true;
         continue;
@@ -298,14 +304,14 @@ std::unique_ptr<CPDF3DNode> CPDFFile::Import3DNode(CPDFParsedDict* dict) {
       node->Opacity = number;
     } else if (KeyIs(k, "/V") && v && v->Type() == potBool) {
       node->Visibility = AsBool(v, false) ? 1 : 0;
-    } else if (KeyIs(k, "/M") && !node->Matrix) {
-      float values[13];
-      if (ReadNumbers(v, values, 13) != 12) {
-        AddExtraEntry(k, *node);
-        continue;
+    } else if (KeyIs(k, "/M")) {
+      // The first twelve numbers are the node's transformation; a shorter
+      // list gives none and is not written back, as viewers would refuse it.
+      float values[12];
+      if (!node->Matrix && ReadNumbers(v, values, 12) == 12) {
+        node->Matrix.reset(new float[12]);
+        std::memcpy(node->Matrix.get(), values, sizeof values);
       }
-      node->Matrix.reset(new float[12]);
-      std::memcpy(node->Matrix.get(), values, sizeof(float) * 12);
     } else if (KeyIs(k, "/Data") && v && (v->Type() == potString || v->Type() == potStream) && !node->Data) {
       // A string or a stream; the engine writes a long text as a stream.
       node->Data = std::make_unique<CPDFStringObj>();

@@ -124,19 +124,25 @@ void CPDFFile::ReadIconFit(CPDFParsedObj* value, std::unique_ptr<CPDFIconFitDict
     CPDFParsedObj* v = Target(k, false);
     bool read = false;
     if (KeyIs(k, "/A")) {
+      // Up to two numbers; what the file leaves out is 0.
       float align[2] = {0, 0};
-      if ((read = NumberCount(v) == 2)) fit.A.assign(align, align + ReadNumbers(v, align, 2));
+      ReadNumbers(v, align, 2);
+      fit.A.assign(align, align + 2);
+      read = true;
     } else if (KeyIs(k, "/FB") && v && v->Type() == potBool) {
       fit.FB = AsBool(v, false);
       read = fit.FBGiven = true;
-    } else if (KeyIs(k, "/S") && (NameIs(v, "/P") || NameIs(v, "/A"))) {
+    } else if (KeyIs(k, "/S")) {
+      // Anything but proportional scaling is anamorphic.
       fit.Proportional = NameIs(v, "/P");
       read = fit.ScaleGiven = true;
     } else if (KeyIs(k, "/SW")) {
-      for (std::int32_t i = 0; i < 4 && !read; ++i)
+      // A name of no known meaning leaves the default (always).
+      read = true;
+      for (std::int32_t i = 0; i < 4; ++i)
         if (NameIs(v, kScaleWhen[i])) {
           fit.ScaleWhen = i;
-          read = fit.ScaleWhenGiven = true;
+          fit.ScaleWhenGiven = true;
         }
     }
     if (!read) AddExtraEntry(k, fit);

@@ -22,6 +22,8 @@
 #include "tarvoni/colour/pdf_devicen_colorspace.h"
 #include "tarvoni/colour/pdf_function.h"
 #include "tarvoni/colour/pdf_separation_colorspace.h"
+#include "tarvoni/document/pdf_document.h"
+#include "tarvoni/document/pdf_imported_object.h"
 #include "tarvoni/import/pdf_file.h"
 #include "tarvoni/import/resources/resource_import_util.h"
 
@@ -158,6 +160,27 @@ IPDFColorSpace* CPDFFile::ImportColorSpace(CPDFParsedObj* node, int depth) {
   // ends at the nesting limit instead of becoming its own base.
   if (space && ref) RecordTyped(ref, space);
   return space;
+}
+
+const char* CPDFFile::RenamedDeviceFamily(CPDFParsedObj* node) {
+  CPDFParsedObj* value = Target(node, false);
+  const char* family = NameText(value);
+  if (!family && value && value->Type() == potArray)
+    family = NameText(Target(static_cast<CPDFParsedArray*>(value)->First, false));
+  const std::int32_t kind = family ? FamilyOf(family) : -1;
+  if (!IsDeviceFamily(kind)) return nullptr;
+  // Readers know only the full names outside inline images, and /CalCMYK
+  // not at all: the engine takes these families as its device spaces, and
+  // so they are written.
+  const char* name = kind == esDeviceRGB ? "/DeviceRGB" : kind == esDeviceCMYK ? "/DeviceCMYK" : "/DeviceGray";
+  return std::strcmp(family, name) == 0 ? nullptr : name;
+}
+
+CPDFImportedObject* CPDFFile::DeviceFamilyValue(const char* name) {
+  auto* object = new CPDFImportedObject(DOCDRV::otColorSpace, CPDFImportedObject::kValue);
+  m_Engine.AdoptObject(object);
+  m_Engine.Doc().Keys.AddName(object, nullptr, nullptr, name);
+  return object;
 }
 
 IPDFColorSpace* CPDFFile::MarkMadeSpace(IPDFColorSpace* space, std::int32_t before) {

@@ -38,6 +38,7 @@ IPDFColorSpace* DeviceSpaceNamed(CPDF& engine, const char* name) {
 IPDFColorSpace* CPDFFile::ImportGroupColorSpace(CPDFParsedObj* entry) {
   CPDFParsedObj* value = Target(entry, false);
   if (IPDFColorSpace* device = DeviceSpaceNamed(m_Engine, AsName(value))) return device;
+  if (IPDFColorSpace* device = DeviceSpaceNamed(m_Engine, RenamedDeviceFamily(entry))) return device;
   // Any other space as the engine space the colour-space import makes
   // (the one made before for a reference); a space it cannot read stays
   // with the group as it was read.

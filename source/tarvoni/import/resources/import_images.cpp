@@ -160,7 +160,8 @@ CPDFImage* CPDFFile::ImportImage(CPDFParsedObj* node, int depth) {
       if (empty) continue;
       if (const char* name = AsName(v)) {
         if (e->Type() != potReference) {
-          img.ColorSpaceName = name;
+          const char* device = RenamedDeviceFamily(v);
+          img.ColorSpaceName = device ? device : name;
           continue;
         }
       }
@@ -168,6 +169,8 @@ CPDFImage* CPDFFile::ImportImage(CPDFParsedObj* node, int depth) {
       // that cannot be read, which is logged once) a copy of the value.
       if (DOCDRV::CBaseResource* space = ImportTypedResource(e, kImageColorSpace, depth + 1))
         img.ColorSpace = space;
+      else if (const char* device = RenamedDeviceFamily(e))
+        img.ColorSpace = DeviceFamilyValue(device);
       else if (e->Type() == potReference)
         img.ColorSpace = dynamic_cast<DOCDRV::CBaseResource*>(
             ImportReferenced(static_cast<CPDFParsedRef*>(e), DOCDRV::otColorSpace, depth + 1));

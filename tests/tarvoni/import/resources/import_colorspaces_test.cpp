@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "../hand_made_files.h"
 #include "../import_fixture.h"
 #include "corpus_sample.h"
 #include "rendered_page.h"
@@ -357,6 +358,41 @@ TEST_F(ImportColorSpaces, AColourSpaceTheEngineCannotReadStaysAsTheFileHasIt) {
   Close(output);
   CloseImportFile(pdf);
   ExpectSameDrawing(source, output, 1);
+}
+
+// /CalCMYK is DeviceCMYK to the engine, and so it is written wherever the
+// file names it: as a named resource (by name or as an array), as the space
+// of an image and of a transparency group. Readers know no /CalCMYK.
+TEST_F(ImportColorSpaces, CalCMYKIsWrittenAsDeviceCMYK) {
+  const std::string page = MakePdf({
+      {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R "
+          "/Group << /S /Transparency /CS /CalCMYK >> "
+          "/Resources << /ColorSpace << /C /CalCMYK /D [/CalCMYK << /WhitePoint [1 1 1] >>] /E 6 0 R >> "
+          "/XObject << /Im 5 0 R >> >> >>"},
+      {4, Stream("", "/C cs 0 1 0 0 sc 0 0 50 50 re f /D cs 1 0 0 0 sc 50 0 50 50 re f "
+                     "/E cs 0 0 1 0 sc 0 50 50 50 re f q 50 0 0 50 50 50 cm /Im Do Q")},
+      {5, Stream("/Type /XObject /Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 /ColorSpace /CalCMYK",
+                 std::string("\x00\x00\xff\x00", 4))},
+      {6, "/CalCMYK"},
+  });
+  const std::string output = ImportWhole(Source("calcmyk.pdf", page), "calcmyk_out.pdf");
+  EXPECT_EQ(hand_made_files::Pike(output, "[str(pdf.pages[0].Resources.ColorSpace[k]) for k in ('/C', '/D', '/E')] + "
+                                          "[str(pdf.pages[0].Resources.XObject.Im.ColorSpace), "
+                                          "str(pdf.pages[0].Group.CS)]"),
+            "['/DeviceCMYK', '/DeviceCMYK', '/DeviceCMYK', '/DeviceCMYK', '/DeviceCMYK']\n");
+  const std::vector<rendered_page::Raster> drawn = rendered_page::RenderPages(output, 1, 72);
+  ASSERT_EQ(drawn.size(), 1u);
+  ASSERT_EQ(drawn[0].width, 100);
+  // (x, y up): magenta at the lower left, cyan at the lower right, yellow
+  // above them; the image at the upper right.
+  const rendered_page::Rgb magenta = drawn[0].At(25, 25), cyan = drawn[0].At(75, 25);
+  const rendered_page::Rgb yellow = drawn[0].At(25, 75), image = drawn[0].At(75, 75);
+  EXPECT_TRUE(magenta.r > 150 && magenta.g < 100) << int(magenta.r) << " " << int(magenta.g);
+  EXPECT_TRUE(cyan.r < 100 && cyan.b > 150) << int(cyan.r) << " " << int(cyan.b);
+  EXPECT_TRUE(yellow.b < 100 && yellow.g > 150) << int(yellow.g) << " " << int(yellow.b);
+  EXPECT_TRUE(image.b < 100 && image.g > 150) << int(image.g) << " " << int(image.b);
 }
 
 // An Indexed lookup table shorter than its highest index asks for is padded

@@ -529,6 +529,16 @@ TEST_F(ImportedFontRecords, RawCodeTranslatesToItsWholeTextAndLength) {
   }
 }
 
+// A font of a file has measured nothing yet when it is first used; its
+// space width comes from its metrics all the same.
+TEST_F(ImportedFontRecords, SpaceWidthIsKnownBeforeTheFontMeasuresText) {
+  Open(PageWithFont("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"));
+  DRV_FONT::IFont* f = PageFont();
+  ASSERT_NE(f, nullptr);
+  EXPECT_NEAR(FontSpaceWidth(f, 10.0), 2.78, 1e-6);
+  EXPECT_EQ(FontSpaceWidth(nullptr, 10.0), 0.0);
+}
+
 // A CID font of the engine names the collection its CIDFont is written
 // with: Adobe-Identity-0 for a font on Unicode.
 TEST(EngineFontRecords, CIDFontReportsTheCollectionItIsWrittenWith) {

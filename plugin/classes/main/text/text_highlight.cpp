@@ -5,6 +5,7 @@
 #include <new>
 
 #include "host/case_fold.h"
+#include "tarvoni/api/engine_font_records.h"
 #include "tarvoni/api/pdf_flat.h"
 #include "tarvoni/fonts/pdf_ifont.h"
 #include "tarvoni/interpreter/pdf_content_parser.h"
@@ -152,7 +153,7 @@ void HighlightState::EndForm() {
 void HighlightState::SetFont(DRV_FONT::IFont* font, double size) {
   Text.Font = font;
   Text.FontSize = size;
-  Text.HalfSpace = font ? 0.5 * font->GetSpaceWidth(size) : 0.0;
+  Text.HalfSpace = font ? 0.5 * Tarvoni::FontSpaceWidth(font, size) : 0.0;
 }
 
 HighlightPoint HighlightState::Map(double u, double v) const {

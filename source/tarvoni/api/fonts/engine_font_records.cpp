@@ -424,6 +424,21 @@ double GetSpaceWidth(const void* font, double fontSize) {
   return f->GetSpaceWidth(static_cast<float>(fontSize));
 }
 
+double FontSpaceWidth(const void* font, double fontSize) {
+  if (!DRV_FONT::IFont::IsLive(font)) return 0.0;
+  auto* f = static_cast<DRV_FONT::IFont*>(const_cast<void*>(font));
+  // A font of an opened file finds its space character when it first
+  // measures text; until then its stored width is 0.
+  if (f->GetSpaceWidth(1000.0) == 0.0) {
+    try {
+      f->InitSpaceWidth();
+    } catch (const DOCDRV::CDrvException&) {
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  return f->GetSpaceWidth(fontSize);
+}
+
 double GetRawTextWidth(const void* font, const char* text, std::uint32_t length, float charSpacing,
                        float wordSpacing, float textScale) {
   if (!font || !text || !length) return 0.0;

@@ -23,6 +23,8 @@ namespace {
 using simhost::Object;
 
 constexpr std::int32_t cp1252 = 2;
+const char* const kAll =
+    "HighlightOnAllPages(SearchText as string, ColorValue as Color, CaseInsenitive as boolean = false) as integer";
 const char* const kStatistic = "PageStatistic(page as integer = -1) as TarvoniPageStatisticZVK";
 const char* const kCounters[] = {"PatternCount",   "TemplateCount", "BezierCount",    "ClipPathCount", "ClosePathCount",
                                  "DrawShadingCount", "ImageCount",  "LineCount",      "RectangleCount", "TextCount",
@@ -54,6 +56,21 @@ class ContentSearchHost : public DocumentTest {
     const std::string bytes = s ? simhost::Runtime::Bytes(s) : std::string();
     if (s) host.Unlock(s);
     return bytes;
+  }
+  // Highlights in yellow on every page of a copy of a hand-made file; the
+  // number of occurrences, or -99 when the copy could not be made.
+  std::int32_t HighlightCopy(const std::string& pdf, const std::string& path, const std::string& search) {
+    Object* file = host.NewFolderItem(path);
+    const bool created = host.Call<bool>(doc, "CreateNewPDF", file);
+    host.Unlock(file);
+    if (!created) return -99;
+    if (host.Call<std::int32_t>(
+            doc, "OpenImportBuffer(Buffer as string, PwdType as integer = 0, Password as string = \"\") as integer",
+            Text(pdf, 0xFFFF), std::int64_t(0), Text("")) != 0 ||
+        host.Call<std::int32_t>(doc, "ImportPDFFile", std::int32_t(1), 1.0, 1.0) <= 0)
+      return -99;
+    const std::int32_t found = host.Call<std::int32_t>(doc, kAll, Text(search), std::int32_t(0xFFFF00), false);
+    return host.Call<bool>(doc, "CloseFile") ? found : -99;
   }
 };
 
@@ -144,8 +161,6 @@ TEST_F(ContentSearchHost, HighlightsPaintTheWordsPdftotextFinds) {
   EXPECT_EQ(host.Call<std::int32_t>(doc, kCurrent, Text("lll"), std::int32_t(0xFFFF00), false), 0);
   EXPECT_EQ(host.Call<std::int32_t>(doc, kCurrent, Text(""), std::int32_t(0xFFFF00), false), 0);
   ASSERT_TRUE(Do("EndPage"));
-  const char* const kAll =
-      "HighlightOnAllPages(SearchText as string, ColorValue as Color, CaseInsenitive as boolean = false) as integer";
   EXPECT_EQ(host.Call<std::int32_t>(doc, kAll, Text("nothing"), std::int32_t(0xFFFF00), false), 1);
   ASSERT_TRUE(Do("CloseFile"));
   std::string report;
@@ -273,6 +288,63 @@ TEST_F(ContentSearchHost, HighlightsAfterAFormKeepThePagesOwnState) {
     else EXPECT_EQ(yellow, 0) << box.word;
   }
   EXPECT_EQ(seen, 2);
+}
+
+// A 400 x 200 page whose font /F1 is object 4 (Helvetica below) and whose
+// content is object 5.
+const char* const kHelveticaPage =
+    "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 200] /Resources << /Font << /F1 4 0 R >> >> /Contents 5 0 R >>";
+const char* const kHelvetica = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>";
+
+// The first page of a written file as a picture at 72 dpi, after qpdf has
+// read the file clean.
+rendered_page::Raster CheckedRender(const std::string& path) {
+  int status = 0;
+  const std::string report = test_tools::RunTool("qpdf --check '" + path + "'", &status);
+  EXPECT_EQ(status, 0) << report;
+  test_tools::RunTool("pdftoppm -r 72 -f 1 -l 1 -singlefile '" + path + "' '" + path + "'");
+  return rendered_page::ReadPPM(path + ".ppm");
+}
+
+// Spaces between text runs and kerning gaps are measured against the font's
+// space width from the first text the font shows: a gap of less than half
+// a space joins the letters, one of more stands for a space of the search
+// text.
+TEST_F(ContentSearchHost, HighlightsMatchAcrossGapsInTheFirstTextOfAFont) {
+  struct Case {
+    const char* name;
+    const char* content;
+    const char* search;
+    std::vector<const char*> painted;
+  };
+  // Helvetica at 20: Hello is 45.56 wide and a space 5.56, so the second
+  // run starts one and a half spaces after the first; -60 is a fifth of a
+  // space, -600 a bit more than two.
+  const Case cases[] = {
+      {"runs", "BT /F1 20 Tf 40 100 Td (Hello) Tj 53.9 0 Td (World) Tj ET BT 40 40 Td (other) Tj ET", "Hello World",
+       {"Hello", "World"}},
+      {"kerned", "BT /F1 20 Tf 40 100 Td [(green) -60 (apple)] TJ ET BT 40 40 Td (other) Tj ET", "greenapple",
+       {"greenapple"}},
+      {"spaced", "BT /F1 20 Tf 40 100 Td [(lemon) -600 (melon)] TJ ET BT 40 40 Td (other) Tj ET", "lemon melon",
+       {"lemon", "melon"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string pdf = hand_made_pdf::BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                                                     "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", kHelveticaPage,
+                                                     kHelvetica, hand_made_pdf::Stream("", c.content)});
+    const std::string path = TempPath(std::string(c.name) + ".pdf");
+    EXPECT_EQ(HighlightCopy(pdf, path, c.search), 1);
+    const rendered_page::Raster raster = CheckedRender(path);
+    ASSERT_GT(raster.width, 0);
+    std::vector<std::string> painted, seen;
+    for (const WordBox& box : Words(path)) {
+      seen.push_back(box.word);
+      if (YellowPixels(raster, box, raster.height) > 20) painted.push_back(box.word);
+    }
+    EXPECT_EQ(painted, std::vector<std::string>(c.painted.begin(), c.painted.end()));
+    EXPECT_EQ(seen.back(), "other");
+  }
 }
 
 TEST_F(ContentSearchHost, PageColorSpacesAreThoseThePageAndItsTemplatesUse) {

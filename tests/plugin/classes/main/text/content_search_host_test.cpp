@@ -347,6 +347,82 @@ TEST_F(ContentSearchHost, HighlightsMatchAcrossGapsInTheFirstTextOfAFont) {
   }
 }
 
+// A code whose ToUnicode text has two characters takes part in the search
+// with both. A search text that ends inside such a code finds nothing there,
+// and the occurrence found after it starts where it starts.
+TEST_F(ContentSearchHost, HighlightsMatchEveryCharacterOfALigatureCode) {
+  // The code A shows Helvetica's A (0.667 wide) and reads as "fi".
+  const std::string cmap =
+      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Ligature def "
+      "1 begincodespacerange <00> <FF> endcodespacerange 1 beginbfchar <41> <00660069> endbfchar "
+      "endcmap CMapName currentdict /CMap defineresource pop end end";
+  const std::string pdf = hand_made_pdf::BuildPdf(
+      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", kHelveticaPage,
+       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding /ToUnicode 6 0 R >>",
+       hand_made_pdf::Stream("", "BT /F1 20 Tf 40 120 Td (oAce) Tj 0 -60 Td (oAof) Tj ET"),
+       hand_made_pdf::Stream("", cmap)});
+  const std::string office = TempPath("office.pdf");
+  EXPECT_EQ(HighlightCopy(pdf, office, "ofice"), 1);
+  const std::string of = TempPath("of.pdf");
+  EXPECT_EQ(HighlightCopy(pdf, of, "of"), 1);
+
+  rendered_page::Raster raster = CheckedRender(office);
+  ASSERT_GT(raster.width, 0);
+  std::map<std::string, int> yellow;
+  for (const WordBox& box : Words(office)) yellow[box.word] = YellowPixels(raster, box, raster.height);
+  ASSERT_EQ(yellow.size(), 2u);
+  EXPECT_GT(yellow["ofice"], 20);
+  EXPECT_EQ(yellow["ofiof"], 0);
+
+  // In "ofiof" only the last two letters are painted: o, A and o are 11.12,
+  // 13.34 and 11.12 wide.
+  raster = CheckedRender(of);
+  ASSERT_GT(raster.width, 0);
+  int seen = 0;
+  for (const WordBox& box : Words(of)) {
+    if (box.word == "ofice") {
+      EXPECT_EQ(YellowPixels(raster, box, raster.height), 0);
+    }
+    if (box.word != "ofiof") continue;
+    ++seen;
+    WordBox head = box, tail = box;
+    head.xMax = box.xMin + 23.5;
+    tail.xMin = box.xMin + 25.5;
+    EXPECT_EQ(YellowPixels(raster, head, raster.height), 0);
+    EXPECT_GT(YellowPixels(raster, tail, raster.height), 20);
+  }
+  EXPECT_EQ(seen, 1);
+}
+
+// Codes of two bytes (a CID font of the file, Identity-H) are taken whole:
+// the box of "Hi" ends where the i ends, before the next word "it".
+TEST_F(ContentSearchHost, HighlightsTakeTwoByteCodesWhole) {
+  const std::string cmap =
+      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Letters def "
+      "1 begincodespacerange <0000> <FFFF> endcodespacerange "
+      "3 beginbfchar <0001> <0048> <0002> <0069> <0003> <0074> endbfchar "
+      "endcmap CMapName currentdict /CMap defineresource pop end end";
+  const std::string pdf = hand_made_pdf::BuildPdf(
+      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", kHelveticaPage,
+       "<< /Type /Font /Subtype /Type0 /BaseFont /Arial /Encoding /Identity-H /DescendantFonts [6 0 R] "
+       "/ToUnicode 7 0 R >>",
+       hand_made_pdf::Stream("", "BT /F1 20 Tf 40 100 Td <00010002> Tj 25 0 Td <00020003> Tj ET"),
+       "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Arial /CIDSystemInfo << /Registry (Adobe) "
+       "/Ordering (Identity) /Supplement 0 >> /FontDescriptor 8 0 R /W [1 [722 222 278]] /DW 1000 >>",
+       hand_made_pdf::Stream("", cmap),
+       "<< /Type /FontDescriptor /FontName /Arial /Flags 32 /FontBBox [-665 -325 2000 1040] /ItalicAngle 0 "
+       "/Ascent 905 /Descent -212 /CapHeight 716 /StemV 80 >>"});
+  const std::string path = TempPath("cid.pdf");
+  EXPECT_EQ(HighlightCopy(pdf, path, "Hi"), 1);
+  const rendered_page::Raster raster = CheckedRender(path);
+  ASSERT_GT(raster.width, 0);
+  std::map<std::string, int> yellow;
+  for (const WordBox& box : Words(path)) yellow[box.word] = YellowPixels(raster, box, raster.height);
+  ASSERT_EQ(yellow.size(), 2u);
+  EXPECT_GT(yellow["Hi"], 20);
+  EXPECT_EQ(yellow["it"], 0);
+}
+
 TEST_F(ContentSearchHost, PageColorSpacesAreThoseThePageAndItsTemplatesUse) {
   ASSERT_TRUE(host.Call<bool>(doc, "CreateNewPDF", static_cast<Object*>(nullptr)));
   const char* const kPage = "GetPageColorSpaces as TarvoniColorSpaceZVK()";

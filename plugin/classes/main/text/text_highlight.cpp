@@ -161,10 +161,11 @@ HighlightPoint HighlightState::Map(double u, double v) const {
   return {u * m_M[0] + v * m_M[2] + m_M[4], u * m_M[1] + v * m_M[3] + m_M[5]};
 }
 
+// As the page's text is read: any slant keeps a run upright (or upside
+// down) as long as its up vector rises (or falls) at all.
 std::int32_t HighlightState::Direction(const HighlightPoint& o, const HighlightPoint& u) const {
-  const double dx = u.x - o.x, dy = u.y - o.y;
-  if (std::fabs(dy) >= std::fabs(dx)) return dy >= 0 ? 0 : 1;
-  return dx < 0 ? 2 : 4;
+  if (o.y != u.y) return u.y < o.y ? 1 : 0;
+  return u.x < o.x ? 4 : 2;
 }
 
 void HighlightState::StartQuad(double x) {

@@ -4,7 +4,9 @@
 // words that pdftotext finds at the same places, in a file qpdf accepts.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <regex>
@@ -421,6 +423,50 @@ TEST_F(ContentSearchHost, HighlightsTakeTwoByteCodesWhole) {
   ASSERT_EQ(yellow.size(), 2u);
   EXPECT_GT(yellow["Hi"], 20);
   EXPECT_EQ(yellow["it"], 0);
+}
+
+// Runs stay on one line however they slant, as long as their up vectors
+// point the same way up the page: "He" at 40 degrees and "llo" at 50
+// degrees, starting where "He" ends, are one word.
+TEST_F(ContentSearchHost, HighlightsJoinRunsThatSlantDifferentlyOnOneLine) {
+  const double pi = std::acos(-1.0);
+  struct Run {
+    const char* text;
+    double degrees, width;  // the width at 20 units
+  };
+  const Run runs[] = {{"He", 40, (722 + 556) * 0.02}, {"llo", 50, (222 + 222 + 556) * 0.02}};
+  std::string content;
+  double x = 100, y = 60;
+  std::vector<std::pair<double, double>> middles;
+  for (const Run& r : runs) {
+    const double c = std::cos(r.degrees * pi / 180), s = std::sin(r.degrees * pi / 180);
+    char line[200];
+    std::snprintf(line, sizeof(line), "BT /F1 20 Tf %.6f %.6f %.6f %.6f %.6f %.6f Tm (%s) Tj ET ", c, s, -s, c, x, y,
+                  r.text);
+    content += line;
+    // The middle of the run, half way up its lower-case letters.
+    middles.emplace_back(x + c * r.width / 2 - s * 5, y + s * r.width / 2 + c * 5);
+    x += c * r.width;
+    y += s * r.width;
+  }
+  const std::string pdf = hand_made_pdf::BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                                                   "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", kHelveticaPage,
+                                                   kHelvetica, hand_made_pdf::Stream("", content)});
+  const std::string path = TempPath("slanted.pdf");
+  EXPECT_EQ(HighlightCopy(pdf, path, "Hello"), 1);
+  const rendered_page::Raster raster = CheckedRender(path);
+  ASSERT_GT(raster.width, 0);
+  auto yellowAround = [&](double cx, double cy) {
+    int n = 0;
+    for (int dx = -3; dx <= 3; ++dx)
+      for (int dy = -3; dy <= 3; ++dy) {
+        const rendered_page::Rgb p = raster.At(cx + dx, cy + dy);
+        if (p.r > 200 && p.g > 200 && p.b < 60) ++n;
+      }
+    return n;
+  };
+  for (const auto& [mx, my] : middles) EXPECT_GT(yellowAround(mx, my), 5) << mx << " " << my;
+  EXPECT_EQ(yellowAround(300, 150), 0);
 }
 
 TEST_F(ContentSearchHost, PageColorSpacesAreThoseThePageAndItsTemplatesUse) {

@@ -122,8 +122,9 @@ struct WordBox {
   double xMin, yMin, xMax, yMax;  // top-down, as pdftotext gives them
 };
 
-std::vector<WordBox> Words(const std::string& pdf) {
-  const std::string html = test_tools::RunTool("pdftotext -bbox -f 1 -l 1 '" + pdf + "' -");
+std::vector<WordBox> Words(const std::string& pdf, int page = 1) {
+  const std::string p = std::to_string(page);
+  const std::string html = test_tools::RunTool("pdftotext -bbox -f " + p + " -l " + p + " '" + pdf + "' -");
   std::vector<WordBox> out;
   const std::regex word("<word xMin=\"([-0-9.]+)\" yMin=\"([-0-9.]+)\" xMax=\"([-0-9.]+)\" yMax=\"([-0-9.]+)\">([^<]*)</word>");
   for (std::sregex_iterator it(html.begin(), html.end(), word), end; it != end; ++it)
@@ -467,6 +468,47 @@ TEST_F(ContentSearchHost, HighlightsJoinRunsThatSlantDifferentlyOnOneLine) {
   };
   for (const auto& [mx, my] : middles) EXPECT_GT(yellowAround(mx, my), 5) << mx << " " << my;
   EXPECT_EQ(yellowAround(300, 150), 0);
+}
+
+// Every page gets the highlight's graphics state, whether the search text
+// occurs on it or not; the page without an occurrence looks the same.
+TEST_F(ContentSearchHost, HighlightsGiveEveryPageTheirGraphicsState) {
+  const std::string path = TempPath("every-page.pdf");
+  Object* file = host.NewFolderItem(path);
+  ASSERT_TRUE(host.Call<bool>(doc, "CreateNewPDF", file));
+  host.Unlock(file);
+  for (const char* word : {"Hello", "World"}) {
+    ASSERT_TRUE(Do("Append"));
+    ASSERT_GE(host.Call<std::int32_t>(doc, "SetFontAnsi", Text("Helvetica"), std::int32_t(0), 20.0, true, cp1252), 0);
+    ASSERT_TRUE(Do("WriteTextAnsi", 50.0, 700.0, Text(word)));
+    ASSERT_TRUE(Do("EndPage"));
+  }
+  EXPECT_EQ(host.Call<std::int32_t>(doc, kAll, Text("Hello"), std::int32_t(0xFFFF00), false), 1);
+  ASSERT_TRUE(Do("EditPage", std::int32_t(2)));
+  const std::string content = Content();
+  // The colour is set too, but a colour is written only with something
+  // drawn in it.
+  EXPECT_TRUE(std::regex_search(content, std::regex("\\sq\\s+/\\S+ gs\\s+Q\\s*$"))) << content;
+  ASSERT_TRUE(Do("EndPage"));
+  ASSERT_TRUE(Do("CloseFile"));
+  const std::string modes = test_tools::RunTool(
+      "/usr/bin/python3 -c \"import sys; from pypdf import PdfReader; "
+      "[print(sorted(str(g.get_object().get('/BM')) for g in p['/Resources'].get('/ExtGState', {}).values())) "
+      "for p in PdfReader(sys.argv[1]).pages]\" '" + path + "'");
+  EXPECT_EQ(modes, "['/Multiply']\n['/Multiply']\n");
+  EXPECT_TRUE(CheckedRender(path).width > 0);
+  for (int page : {1, 2}) {
+    const std::string picture = path + "-" + std::to_string(page);
+    test_tools::RunTool("pdftoppm -r 72 -f " + std::to_string(page) + " -l " + std::to_string(page) +
+                        " -singlefile '" + path + "' '" + picture + "'");
+    const rendered_page::Raster raster = rendered_page::ReadPPM(picture + ".ppm");
+    ASSERT_GT(raster.width, 0);
+    const std::vector<WordBox> words = Words(path, page);
+    ASSERT_EQ(words.size(), 1u) << page;
+    const int yellow = YellowPixels(raster, words[0], raster.height);
+    if (page == 1) EXPECT_GT(yellow, 20) << words[0].word;
+    else EXPECT_EQ(yellow, 0) << words[0].word;
+  }
 }
 
 TEST_F(ContentSearchHost, PageColorSpacesAreThoseThePageAndItsTemplatesUse) {

@@ -54,6 +54,10 @@ std::int32_t TranslateRawCode(const void* font, const std::uint8_t* text, std::u
 // The font's space width (thousandths of the size) times the size, the size
 // taken as a float; 0 for anything but an existing font.
 double GetSpaceWidth(const void* font, double fontSize);
+// The font's space width at the size in text space, from the font's
+// metrics even before the font has measured any text; 0 for anything but
+// an existing font.
+double FontSpaceWidth(const void* font, double fontSize);
 // The width of single-byte codes at the font's size: their widths plus the
 // character spacing per code and the word spacing per space (code 32), all
 // times the text scaling / 100; 0 for no font or no text.

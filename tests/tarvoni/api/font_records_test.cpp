@@ -476,6 +476,69 @@ TEST_F(ImportedFontRecords, CIDSetAndMetadataAreHandedOutDecoded) {
   EXPECT_EQ(gotXmp, metadata);
 }
 
+// A raw code translates to all the characters the font gives it (a
+// ligature of a ToUnicode map), and a code of two bytes is used whole.
+TEST_F(ImportedFontRecords, RawCodeTranslatesToItsWholeTextAndLength) {
+  const std::string ligature =
+      Stream("", "/CIDInit /ProcSet findresource begin 12 dict begin begincmap 1 begincodespacerange <00> <FF> "
+                 "endcodespacerange 1 beginbfchar <41> <00660069> endbfchar endcmap CMapName currentdict /CMap "
+                 "defineresource pop end end");
+  const std::string letters =
+      Stream("", "/CIDInit /ProcSet findresource begin 12 dict begin begincmap 1 begincodespacerange <0000> <FFFF> "
+                 "endcodespacerange 2 beginbfchar <0001> <0048> <0002> <0066006C> endbfchar endcmap CMapName "
+                 "currentdict /CMap defineresource pop end end");
+  const struct Case {
+    const char* name;
+    std::string pdf;
+    std::string codes;
+    std::int32_t used;
+    std::u16string text;
+    double width;  // at size 10
+  } cases[] = {
+      {"ligature",
+       PageWithFont("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding "
+                    "/ToUnicode 5 0 R >>",
+                    {ligature}),
+       "Ab", 1, u"fi", 6.67},
+      {"two bytes",
+       PageWithFont("<< /Type /Font /Subtype /Type0 /BaseFont /Test /Encoding /Identity-H /DescendantFonts [5 0 R] "
+                    "/ToUnicode 6 0 R >>",
+                    {"<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Test /CIDSystemInfo << /Registry (Adobe) "
+                     "/Ordering (Identity) /Supplement 0 >> /FontDescriptor 7 0 R /DW 1000 /W [1 [722 500]] >>",
+                     letters, "<< /Type /FontDescriptor /FontName /Test /Flags 4 /FontBBox [0 -200 1000 800] >>"}),
+       std::string("\x00\x02\x00\x01", 4), 2, u"fl", 5.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Open(c.pdf);
+    DRV_FONT::IFont* f = PageFont();
+    ASSERT_NE(f, nullptr);
+    f->SetFontSize(10.0);
+    double width = -1;
+    const std::uint16_t* unicode = nullptr;
+    std::uint32_t units = 0;
+    bool decoded = false;
+    EXPECT_EQ(TranslateRawCode(f, reinterpret_cast<const std::uint8_t*>(c.codes.data()),
+                               static_cast<std::uint32_t>(c.codes.size()), &width, &unicode, &units, &decoded, 0.0f,
+                               0.0f, 100.0f),
+              c.used);
+    ASSERT_NE(unicode, nullptr);
+    EXPECT_EQ(std::u16string(unicode, unicode + units), c.text);
+    EXPECT_NEAR(width, c.width, 1e-5);
+    EXPECT_TRUE(decoded);
+  }
+}
+
+// A font of a file has measured nothing yet when it is first used; its
+// space width comes from its metrics all the same.
+TEST_F(ImportedFontRecords, SpaceWidthIsKnownBeforeTheFontMeasuresText) {
+  Open(PageWithFont("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"));
+  DRV_FONT::IFont* f = PageFont();
+  ASSERT_NE(f, nullptr);
+  EXPECT_NEAR(FontSpaceWidth(f, 10.0), 2.78, 1e-6);
+  EXPECT_EQ(FontSpaceWidth(nullptr, 10.0), 0.0);
+}
+
 // A CID font of the engine names the collection its CIDFont is written
 // with: Adobe-Identity-0 for a font on Unicode.
 TEST(EngineFontRecords, CIDFontReportsTheCollectionItIsWrittenWith) {

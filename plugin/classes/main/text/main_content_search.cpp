@@ -39,16 +39,26 @@ HostObject PageStatisticMethod(HostObject object, std::int32_t page) {
 }
 
 // Paints the occurrences on the open page; false when the parse failed.
+// Every page gets the highlight's graphics state (multiply blend mode) and
+// fill colour, whether or not the search text occurs on it.
 bool HighlightOpenPage(Tarvoni::IPDF* pdf, HighlightState& state, std::uint32_t color, bool setRGB) {
   state.Reset();
+  // The boxes are painted after the parse: the content cannot take new
+  // operators while it is being read.
   const bool parsed = Tarvoni::ParseContent(pdf, &state, &HighlightState::Callbacks(), 0) != 0;
-  if (state.HighlightCount() == 0) return parsed;
+  // Without an open page there is nothing to draw on; the parse has
+  // reported that.
+  if (!Tarvoni::HaveOpenPage(pdf)) return parsed;
   Tarvoni::TPDFExtGState params{};
   params.BlendMode = Tarvoni::bmMultiply;
   Tarvoni::SaveGraphicState(pdf);
   Tarvoni::SetExtGState(pdf, Tarvoni::CreateExtGState(pdf, &params));
   if (setRGB) Tarvoni::SetFillColorSpace(pdf, 0);
   Tarvoni::SetFillColor(pdf, color);
+  if (state.HighlightCount() == 0) {
+    Tarvoni::RestoreGraphicState(pdf);
+    return parsed;
+  }
   // The boxes are in the space of the page's content, as the parser reports
   // it. The path operations map their points through the caller's page
   // coordinates (top-down, or from the crop box's corner), which would move

@@ -1,10 +1,12 @@
 // Finding text on a page and painting a box over every occurrence.
 #include "classes/main/text/text_highlight.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
 #include "host/case_fold.h"
+#include "tarvoni/api/engine_font_records.h"
 #include "tarvoni/api/pdf_flat.h"
 #include "tarvoni/fonts/pdf_ifont.h"
 #include "tarvoni/interpreter/pdf_content_parser.h"
@@ -152,17 +154,18 @@ void HighlightState::EndForm() {
 void HighlightState::SetFont(DRV_FONT::IFont* font, double size) {
   Text.Font = font;
   Text.FontSize = size;
-  Text.HalfSpace = font ? 0.5 * font->GetSpaceWidth(size) : 0.0;
+  Text.HalfSpace = font ? 0.5 * Tarvoni::FontSpaceWidth(font, size) : 0.0;
 }
 
 HighlightPoint HighlightState::Map(double u, double v) const {
   return {u * m_M[0] + v * m_M[2] + m_M[4], u * m_M[1] + v * m_M[3] + m_M[5]};
 }
 
+// As the page's text is read: any slant keeps a run upright (or upside
+// down) as long as its up vector rises (or falls) at all.
 std::int32_t HighlightState::Direction(const HighlightPoint& o, const HighlightPoint& u) const {
-  const double dx = u.x - o.x, dy = u.y - o.y;
-  if (std::fabs(dy) >= std::fabs(dx)) return dy >= 0 ? 0 : 1;
-  return dx < 0 ? 2 : 4;
+  if (o.y != u.y) return u.y < o.y ? 1 : 0;
+  return u.x < o.x ? 4 : 2;
 }
 
 void HighlightState::StartQuad(double x) {
@@ -205,9 +208,15 @@ bool HighlightState::MatchUnits(const std::uint16_t* units, std::size_t count) {
     ++m_Position;
     if (m_Position == m_Search.size()) {
       // The search text is complete: the piece matched only if nothing of
-      // it is left over.
-      m_Position = 0;
-      return i + 1 == count;
+      // it is left over. Otherwise no occurrence ends here, and none is in
+      // progress either: a box started before would reach over text that
+      // is no occurrence.
+      if (i + 1 == count) {
+        m_Position = 0;
+        return true;
+      }
+      ResetMatch();
+      return false;
     }
   }
   return true;
@@ -251,23 +260,20 @@ bool HighlightState::ProcessRecord(const Tarvoni::TTextRecord& record, double& x
   std::uint32_t offset = 0;
   while (offset < record.Length) {
     double width = 0.0;
-    std::uint32_t unicode = 0, used = 0, characters = 0;
-    const std::int32_t rc = font->MeasureChar(record.Text + offset, record.Length - offset, width, unicode, used,
-                                              characters, Text.CharSpacing, Text.WordSpacing, Text.TextScale);
-    if (rc < 0 || used == 0) break;
-    offset += used;
-    std::uint16_t units[2];
-    std::size_t count = 0;
-    if (characters > 0 && unicode != 0) {
-      if (unicode > 0xFFFF && unicode <= 0x10FFFF) {
-        units[0] = static_cast<std::uint16_t>(0xD800 + ((unicode - 0x10000) >> 10));
-        units[1] = static_cast<std::uint16_t>(0xDC00 + ((unicode - 0x10000) & 0x3FF));
-        count = 2;
-      } else {
-        units[0] = static_cast<std::uint16_t>(unicode);
-        count = 1;
-      }
-    }
+    const std::uint16_t* text = nullptr;
+    std::uint32_t length = 0;
+    bool decoded = false;
+    const std::int32_t used = Tarvoni::TranslateRawCode(
+        font, record.Text + offset, record.Length - offset, &width, &text, &length, &decoded,
+        static_cast<float>(Text.CharSpacing), static_cast<float>(Text.WordSpacing), static_cast<float>(Text.TextScale));
+    if (used <= 0) break;
+    offset += static_cast<std::uint32_t>(used);
+    // A code without a character is passed over with its width rather than
+    // ending the record: the codes after it still show text at their
+    // places, and the record's later pieces start after its whole width.
+    std::uint16_t units[Tarvoni::kRawCodeUnits];
+    const std::size_t count = decoded && text ? std::min<std::size_t>(length, Tarvoni::kRawCodeUnits) : 0;
+    for (std::size_t i = 0; i < count; ++i) units[i] = text[i];
     if (m_CaseInsensitive)
       for (std::size_t i = 0; i < count; ++i) units[i] = CaseFoldTable[units[i]];
     const bool wasInMatch = m_InMatch;

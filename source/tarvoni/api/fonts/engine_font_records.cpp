@@ -376,22 +376,38 @@ std::int32_t TranslateRawCode(const void* font, const std::uint8_t* text, std::u
   std::uint32_t code = 0;
   std::uint32_t used = 0;
   std::uint32_t characters = 0;
+  std::vector<std::uint16_t> text16;
   try {
-    if (f->MeasureChar(text, length, advance, code, used, characters, charSpacing, wordSpacing, textScale) < 0)
-      return 0;
+    const std::int32_t rc =
+        f->MeasureChar(text, length, advance, code, used, characters, charSpacing, wordSpacing, textScale);
+    if (rc < 0) return 0;
+    // Fonts of several-byte codes give the code's length as their result.
+    if (rc > 1) used = static_cast<std::uint32_t>(rc);
+    if (used == 0 || used > length) return 0;
+    // A code may stand for several characters (a ligature that a ToUnicode
+    // map spells out): its whole text comes from translating its bytes.
+    if (characters > 0 && code != 0) {
+      double ignored = 0.0;
+      bool complete = false;
+      if (f->MeasureText(text, used, ignored, text16, complete, 0.0, 0.0, 100.0) < 0) text16.clear();
+    }
   } catch (const DOCDRV::CDrvException&) {
     return 0;
   } catch (const std::bad_alloc&) {
     return 0;
   }
-  if (used == 0 || used > length) return 0;
   std::uint32_t n = 0;
-  if (code >= 0x10000 && code <= 0x10FFFF) {
+  if (characters == 0 || code == 0) {
+    // The font knows no character for the code.
+  } else if (!text16.empty() && text16[0] != 0) {
+    n = static_cast<std::uint32_t>(std::min<std::size_t>(text16.size(), kRawCodeUnits));
+    std::copy(text16.begin(), text16.begin() + n, units);
+  } else if (code >= 0x10000 && code <= 0x10FFFF) {
     const std::uint32_t v = code - 0x10000;
     units[0] = static_cast<std::uint16_t>(0xD800 + (v >> 10));
     units[1] = static_cast<std::uint16_t>(0xDC00 + (v & 0x3FF));
     n = 2;
-  } else if (code != 0 && code < 0x10000) {
+  } else if (code < 0x10000) {
     units[0] = static_cast<std::uint16_t>(code);
     n = 1;
   }
@@ -406,6 +422,21 @@ double GetSpaceWidth(const void* font, double fontSize) {
   if (!DRV_FONT::IFont::IsLive(font)) return 0.0;
   const auto* f = static_cast<const DRV_FONT::IFont*>(font);
   return f->GetSpaceWidth(static_cast<float>(fontSize));
+}
+
+double FontSpaceWidth(const void* font, double fontSize) {
+  if (!DRV_FONT::IFont::IsLive(font)) return 0.0;
+  auto* f = static_cast<DRV_FONT::IFont*>(const_cast<void*>(font));
+  // A font of an opened file finds its space character when it first
+  // measures text; until then its stored width is 0.
+  if (f->GetSpaceWidth(1000.0) == 0.0) {
+    try {
+      f->InitSpaceWidth();
+    } catch (const DOCDRV::CDrvException&) {
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  return f->GetSpaceWidth(fontSize);
 }
 
 double GetRawTextWidth(const void* font, const char* text, std::uint32_t length, float charSpacing,

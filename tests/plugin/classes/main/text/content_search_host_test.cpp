@@ -4,7 +4,9 @@
 // words that pdftotext finds at the same places, in a file qpdf accepts.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <regex>
@@ -23,6 +25,8 @@ namespace {
 using simhost::Object;
 
 constexpr std::int32_t cp1252 = 2;
+const char* const kAll =
+    "HighlightOnAllPages(SearchText as string, ColorValue as Color, CaseInsenitive as boolean = false) as integer";
 const char* const kStatistic = "PageStatistic(page as integer = -1) as TarvoniPageStatisticZVK";
 const char* const kCounters[] = {"PatternCount",   "TemplateCount", "BezierCount",    "ClipPathCount", "ClosePathCount",
                                  "DrawShadingCount", "ImageCount",  "LineCount",      "RectangleCount", "TextCount",
@@ -54,6 +58,21 @@ class ContentSearchHost : public DocumentTest {
     const std::string bytes = s ? simhost::Runtime::Bytes(s) : std::string();
     if (s) host.Unlock(s);
     return bytes;
+  }
+  // Highlights in yellow on every page of a copy of a hand-made file; the
+  // number of occurrences, or -99 when the copy could not be made.
+  std::int32_t HighlightCopy(const std::string& pdf, const std::string& path, const std::string& search) {
+    Object* file = host.NewFolderItem(path);
+    const bool created = host.Call<bool>(doc, "CreateNewPDF", file);
+    host.Unlock(file);
+    if (!created) return -99;
+    if (host.Call<std::int32_t>(
+            doc, "OpenImportBuffer(Buffer as string, PwdType as integer = 0, Password as string = \"\") as integer",
+            Text(pdf, 0xFFFF), std::int64_t(0), Text("")) != 0 ||
+        host.Call<std::int32_t>(doc, "ImportPDFFile", std::int32_t(1), 1.0, 1.0) <= 0)
+      return -99;
+    const std::int32_t found = host.Call<std::int32_t>(doc, kAll, Text(search), std::int32_t(0xFFFF00), false);
+    return host.Call<bool>(doc, "CloseFile") ? found : -99;
   }
 };
 
@@ -113,8 +132,9 @@ struct WordBox {
   double xMin, yMin, xMax, yMax;  // top-down, as pdftotext gives them
 };
 
-std::vector<WordBox> Words(const std::string& pdf) {
-  const std::string html = test_tools::RunTool("pdftotext -bbox -f 1 -l 1 '" + pdf + "' -");
+std::vector<WordBox> Words(const std::string& pdf, int page = 1) {
+  const std::string p = std::to_string(page);
+  const std::string html = test_tools::RunTool("pdftotext -bbox -f " + p + " -l " + p + " '" + pdf + "' -");
   std::vector<WordBox> out;
   const std::regex word("<word xMin=\"([-0-9.]+)\" yMin=\"([-0-9.]+)\" xMax=\"([-0-9.]+)\" yMax=\"([-0-9.]+)\">([^<]*)</word>");
   for (std::sregex_iterator it(html.begin(), html.end(), word), end; it != end; ++it)
@@ -154,8 +174,6 @@ TEST_F(ContentSearchHost, HighlightsPaintTheWordsPdftotextFinds) {
   EXPECT_EQ(host.Call<std::int32_t>(doc, kCurrent, Text("lll"), std::int32_t(0xFFFF00), false), 0);
   EXPECT_EQ(host.Call<std::int32_t>(doc, kCurrent, Text(""), std::int32_t(0xFFFF00), false), 0);
   ASSERT_TRUE(Do("EndPage"));
-  const char* const kAll =
-      "HighlightOnAllPages(SearchText as string, ColorValue as Color, CaseInsenitive as boolean = false) as integer";
   EXPECT_EQ(host.Call<std::int32_t>(doc, kAll, Text("nothing"), std::int32_t(0xFFFF00), false), 1);
   ASSERT_TRUE(Do("CloseFile"));
   std::string report;
@@ -283,6 +301,224 @@ TEST_F(ContentSearchHost, HighlightsAfterAFormKeepThePagesOwnState) {
     else EXPECT_EQ(yellow, 0) << box.word;
   }
   EXPECT_EQ(seen, 2);
+}
+
+// A 400 x 200 page whose font /F1 is object 4 (Helvetica below) and whose
+// content is object 5.
+const char* const kHelveticaPage =
+    "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 200] /Resources << /Font << /F1 4 0 R >> >> /Contents 5 0 R >>";
+const char* const kHelvetica = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>";
+
+// The first page of a written file as a picture at 72 dpi, after qpdf has
+// read the file clean.
+rendered_page::Raster CheckedRender(const std::string& path) {
+  int status = 0;
+  const std::string report = test_tools::RunTool("qpdf --check '" + path + "'", &status);
+  EXPECT_EQ(status, 0) << report;
+  test_tools::RunTool("pdftoppm -r 72 -f 1 -l 1 -singlefile '" + path + "' '" + path + "'");
+  return rendered_page::ReadPPM(path + ".ppm");
+}
+
+// Spaces between text runs and kerning gaps are measured against the font's
+// space width from the first text the font shows: a gap of less than half
+// a space joins the letters, one of more stands for a space of the search
+// text.
+TEST_F(ContentSearchHost, HighlightsMatchAcrossGapsInTheFirstTextOfAFont) {
+  struct Case {
+    const char* name;
+    const char* content;
+    const char* search;
+    std::vector<const char*> painted;
+  };
+  // Helvetica at 20: Hello is 45.56 wide and a space 5.56, so the second
+  // run starts one and a half spaces after the first; -60 is a fifth of a
+  // space, -600 a bit more than two.
+  const Case cases[] = {
+      {"runs", "BT /F1 20 Tf 40 100 Td (Hello) Tj 53.9 0 Td (World) Tj ET BT 40 40 Td (other) Tj ET", "Hello World",
+       {"Hello", "World"}},
+      {"kerned", "BT /F1 20 Tf 40 100 Td [(green) -60 (apple)] TJ ET BT 40 40 Td (other) Tj ET", "greenapple",
+       {"greenapple"}},
+      {"spaced", "BT /F1 20 Tf 40 100 Td [(lemon) -600 (melon)] TJ ET BT 40 40 Td (other) Tj ET", "lemon melon",
+       {"lemon", "melon"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string pdf = hand_made_pdf::BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                                                     "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", kHelveticaPage,
+                                                     kHelvetica, hand_made_pdf::Stream("", c.content)});
+    const std::string path = TempPath(std::string(c.name) + ".pdf");
+    EXPECT_EQ(HighlightCopy(pdf, path, c.search), 1);
+    const rendered_page::Raster raster = CheckedRender(path);
+    ASSERT_GT(raster.width, 0);
+    std::vector<std::string> painted, seen;
+    for (const WordBox& box : Words(path)) {
+      seen.push_back(box.word);
+      if (YellowPixels(raster, box, raster.height) > 20) painted.push_back(box.word);
+    }
+    EXPECT_EQ(painted, std::vector<std::string>(c.painted.begin(), c.painted.end()));
+    EXPECT_EQ(seen.back(), "other");
+  }
+}
+
+// A code whose ToUnicode text has two characters takes part in the search
+// with both. A search text that ends inside such a code finds nothing there,
+// and the occurrence found after it starts where it starts.
+TEST_F(ContentSearchHost, HighlightsMatchEveryCharacterOfALigatureCode) {
+  // The code A shows Helvetica's A (0.667 wide) and reads as "fi".
+  const std::string cmap =
+      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Ligature def "
+      "1 begincodespacerange <00> <FF> endcodespacerange 1 beginbfchar <41> <00660069> endbfchar "
+      "endcmap CMapName currentdict /CMap defineresource pop end end";
+  const std::string pdf = hand_made_pdf::BuildPdf(
+      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", kHelveticaPage,
+       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding /ToUnicode 6 0 R >>",
+       hand_made_pdf::Stream("", "BT /F1 20 Tf 40 120 Td (oAce) Tj 0 -60 Td (oAof) Tj ET"),
+       hand_made_pdf::Stream("", cmap)});
+  const std::string office = TempPath("office.pdf");
+  EXPECT_EQ(HighlightCopy(pdf, office, "ofice"), 1);
+  const std::string of = TempPath("of.pdf");
+  EXPECT_EQ(HighlightCopy(pdf, of, "of"), 1);
+
+  rendered_page::Raster raster = CheckedRender(office);
+  ASSERT_GT(raster.width, 0);
+  std::map<std::string, int> yellow;
+  for (const WordBox& box : Words(office)) yellow[box.word] = YellowPixels(raster, box, raster.height);
+  ASSERT_EQ(yellow.size(), 2u);
+  EXPECT_GT(yellow["ofice"], 20);
+  EXPECT_EQ(yellow["ofiof"], 0);
+
+  // In "ofiof" only the last two letters are painted: o, A and o are 11.12,
+  // 13.34 and 11.12 wide.
+  raster = CheckedRender(of);
+  ASSERT_GT(raster.width, 0);
+  int seen = 0;
+  for (const WordBox& box : Words(of)) {
+    if (box.word == "ofice") {
+      EXPECT_EQ(YellowPixels(raster, box, raster.height), 0);
+    }
+    if (box.word != "ofiof") continue;
+    ++seen;
+    WordBox head = box, tail = box;
+    head.xMax = box.xMin + 23.5;
+    tail.xMin = box.xMin + 25.5;
+    EXPECT_EQ(YellowPixels(raster, head, raster.height), 0);
+    EXPECT_GT(YellowPixels(raster, tail, raster.height), 20);
+  }
+  EXPECT_EQ(seen, 1);
+}
+
+// Codes of two bytes (a CID font of the file, Identity-H) are taken whole:
+// the box of "Hi" ends where the i ends, before the next word "it".
+TEST_F(ContentSearchHost, HighlightsTakeTwoByteCodesWhole) {
+  const std::string cmap =
+      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Letters def "
+      "1 begincodespacerange <0000> <FFFF> endcodespacerange "
+      "3 beginbfchar <0001> <0048> <0002> <0069> <0003> <0074> endbfchar "
+      "endcmap CMapName currentdict /CMap defineresource pop end end";
+  const std::string pdf = hand_made_pdf::BuildPdf(
+      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", kHelveticaPage,
+       "<< /Type /Font /Subtype /Type0 /BaseFont /Arial /Encoding /Identity-H /DescendantFonts [6 0 R] "
+       "/ToUnicode 7 0 R >>",
+       hand_made_pdf::Stream("", "BT /F1 20 Tf 40 100 Td <00010002> Tj 25 0 Td <00020003> Tj ET"),
+       "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Arial /CIDSystemInfo << /Registry (Adobe) "
+       "/Ordering (Identity) /Supplement 0 >> /FontDescriptor 8 0 R /W [1 [722 222 278]] /DW 1000 >>",
+       hand_made_pdf::Stream("", cmap),
+       "<< /Type /FontDescriptor /FontName /Arial /Flags 32 /FontBBox [-665 -325 2000 1040] /ItalicAngle 0 "
+       "/Ascent 905 /Descent -212 /CapHeight 716 /StemV 80 >>"});
+  const std::string path = TempPath("cid.pdf");
+  EXPECT_EQ(HighlightCopy(pdf, path, "Hi"), 1);
+  const rendered_page::Raster raster = CheckedRender(path);
+  ASSERT_GT(raster.width, 0);
+  std::map<std::string, int> yellow;
+  for (const WordBox& box : Words(path)) yellow[box.word] = YellowPixels(raster, box, raster.height);
+  ASSERT_EQ(yellow.size(), 2u);
+  EXPECT_GT(yellow["Hi"], 20);
+  EXPECT_EQ(yellow["it"], 0);
+}
+
+// Runs stay on one line however they slant, as long as their up vectors
+// point the same way up the page: "He" at 40 degrees and "llo" at 50
+// degrees, starting where "He" ends, are one word.
+TEST_F(ContentSearchHost, HighlightsJoinRunsThatSlantDifferentlyOnOneLine) {
+  const double pi = std::acos(-1.0);
+  struct Run {
+    const char* text;
+    double degrees, width;  // the width at 20 units
+  };
+  const Run runs[] = {{"He", 40, (722 + 556) * 0.02}, {"llo", 50, (222 + 222 + 556) * 0.02}};
+  std::string content;
+  double x = 100, y = 60;
+  std::vector<std::pair<double, double>> middles;
+  for (const Run& r : runs) {
+    const double c = std::cos(r.degrees * pi / 180), s = std::sin(r.degrees * pi / 180);
+    char line[200];
+    std::snprintf(line, sizeof(line), "BT /F1 20 Tf %.6f %.6f %.6f %.6f %.6f %.6f Tm (%s) Tj ET ", c, s, -s, c, x, y,
+                  r.text);
+    content += line;
+    // The middle of the run, half way up its lower-case letters.
+    middles.emplace_back(x + c * r.width / 2 - s * 5, y + s * r.width / 2 + c * 5);
+    x += c * r.width;
+    y += s * r.width;
+  }
+  const std::string pdf = hand_made_pdf::BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                                                   "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", kHelveticaPage,
+                                                   kHelvetica, hand_made_pdf::Stream("", content)});
+  const std::string path = TempPath("slanted.pdf");
+  EXPECT_EQ(HighlightCopy(pdf, path, "Hello"), 1);
+  const rendered_page::Raster raster = CheckedRender(path);
+  ASSERT_GT(raster.width, 0);
+  auto yellowAround = [&](double cx, double cy) {
+    int n = 0;
+    for (int dx = -3; dx <= 3; ++dx)
+      for (int dy = -3; dy <= 3; ++dy) {
+        const rendered_page::Rgb p = raster.At(cx + dx, cy + dy);
+        if (p.r > 200 && p.g > 200 && p.b < 60) ++n;
+      }
+    return n;
+  };
+  for (const auto& [mx, my] : middles) EXPECT_GT(yellowAround(mx, my), 5) << mx << " " << my;
+  EXPECT_EQ(yellowAround(300, 150), 0);
+}
+
+// Every page gets the highlight's graphics state, whether the search text
+// occurs on it or not; the page without an occurrence looks the same.
+TEST_F(ContentSearchHost, HighlightsGiveEveryPageTheirGraphicsState) {
+  const std::string path = TempPath("every-page.pdf");
+  Object* file = host.NewFolderItem(path);
+  ASSERT_TRUE(host.Call<bool>(doc, "CreateNewPDF", file));
+  host.Unlock(file);
+  for (const char* word : {"Hello", "World"}) {
+    ASSERT_TRUE(Do("Append"));
+    ASSERT_GE(host.Call<std::int32_t>(doc, "SetFontAnsi", Text("Helvetica"), std::int32_t(0), 20.0, true, cp1252), 0);
+    ASSERT_TRUE(Do("WriteTextAnsi", 50.0, 700.0, Text(word)));
+    ASSERT_TRUE(Do("EndPage"));
+  }
+  EXPECT_EQ(host.Call<std::int32_t>(doc, kAll, Text("Hello"), std::int32_t(0xFFFF00), false), 1);
+  ASSERT_TRUE(Do("EditPage", std::int32_t(2)));
+  const std::string content = Content();
+  // The colour is set too, but a colour is written only with something
+  // drawn in it.
+  EXPECT_TRUE(std::regex_search(content, std::regex("\\sq\\s+/\\S+ gs\\s+Q\\s*$"))) << content;
+  ASSERT_TRUE(Do("EndPage"));
+  ASSERT_TRUE(Do("CloseFile"));
+  const std::string modes = test_tools::RunTool(
+      "/usr/bin/python3 -c \"import sys; from pypdf import PdfReader; "
+      "[print(sorted(str(g.get_object().get('/BM')) for g in p['/Resources'].get('/ExtGState', {}).values())) "
+      "for p in PdfReader(sys.argv[1]).pages]\" '" + path + "'");
+  EXPECT_EQ(modes, "['/Multiply']\n['/Multiply']\n");
+  EXPECT_TRUE(CheckedRender(path).width > 0);
+  for (int page : {1, 2}) {
+    const std::string picture = path + "-" + std::to_string(page);
+    test_tools::RunTool("pdftoppm -r 72 -f " + std::to_string(page) + " -l " + std::to_string(page) +
+                        " -singlefile '" + path + "' '" + picture + "'");
+    const rendered_page::Raster raster = rendered_page::ReadPPM(picture + ".ppm");
+    ASSERT_GT(raster.width, 0);
+    const std::vector<WordBox> words = Words(path, page);
+    ASSERT_EQ(words.size(), 1u) << page;
+    const int yellow = YellowPixels(raster, words[0], raster.height);
+    if (page == 1) EXPECT_GT(yellow, 20) << words[0].word;
+    else EXPECT_EQ(yellow, 0) << words[0].word;
+  }
 }
 
 TEST_F(ContentSearchHost, PageColorSpacesAreThoseThePageAndItsTemplatesUse) {

@@ -245,8 +245,8 @@ std::int32_t RawImageToEngine(HostObject rawImage, Tarvoni::TPDFRawImage* record
   if (!r || !record) return 0;
   // The record's size field is 32 bits wide: a larger buffer would be
   // described as a smaller one.
-  if (!r->Buffer || r->BufSize <= 0 || r->BufSize >= kFourGiB || r->Width < 0 || r->Height < 0)
-    return 0;
+  // A null buffer is handed on: the engine refuses it with its own error.
+  if (r->BufSize <= 0 || r->BufSize >= kFourGiB || r->Width < 0 || r->Height < 0) return 0;
   *record = Tarvoni::TPDFRawImage{};
   record->StructSize = sizeof(Tarvoni::TPDFRawImage);
   record->Buffer = r->Buffer;

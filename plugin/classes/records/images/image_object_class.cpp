@@ -237,7 +237,10 @@ HostObject ImageRecordToHost(Tarvoni::TPDFImage* record, HostObject document, Ta
   // Tables and ranges are read only for counts an image can have.
   const std::int32_t components = std::clamp(r.NumComponents, 0, kMaxComponents);
   const std::int32_t colors = std::clamp(r.ColorCount, 0, kMaxColorTableEntries);
-  d->ColorTable = BlockOf(r.ColorTable, std::int64_t(colors) * components);
+  // A lookup table holds its colours in the model ColorSpace names; an
+  // indexed image reports one component (its index), not the table's.
+  const std::int32_t tableComponents = r.ColorSpace == 0 ? 3 : r.ColorSpace == 1 ? 4 : r.ColorSpace == 2 ? 1 : components;
+  d->ColorTable = BlockOf(r.ColorTable, std::int64_t(colors) * tableComponents);
   d->ColorCount = r.ColorCount;
   d->Width = r.Width;
   d->Height = r.Height;

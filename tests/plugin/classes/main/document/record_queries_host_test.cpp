@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <string>
 
 #include "document_fixture.h"
+#include "hand_made_pdf.h"
 
 namespace record_queries_host_test {
 
@@ -129,6 +131,40 @@ TEST_F(RecordQueries, PaletteImageHandsOutItsColourTable) {
   EXPECT_EQ(host.MemoryBlockSize(table), colors * components);
   host.Unlock(image);
   ASSERT_TRUE(host.Call<bool>(doc, "EndPage"));
+}
+
+// An imported image of an indexed space reports one component (its index)
+// while its table holds three bytes a colour: the whole table is handed out.
+TEST_F(RecordQueries, ImportedIndexedImageHandsOutItsWholeTable) {
+  const std::string path = TempPath("indexed_import.pdf");
+  {
+    const std::string samples("\x00\x01\x02\x00\x01\x02\x00\x01", 8);
+    std::ofstream(path, std::ios::binary) << hand_made_pdf::BuildPdf(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Resources << /XObject << /Im1 5 0 R >> >> "
+         "/Contents 4 0 R >>",
+         hand_made_pdf::Stream("", "q 40 0 0 20 10 10 cm /Im1 Do Q"),
+         hand_made_pdf::Stream("/Type /XObject /Subtype /Image /Width 4 /Height 2 /BitsPerComponent 8 "
+                               "/ColorSpace [/Indexed /DeviceRGB 2 <FF000000FF000A14FA>]",
+                               samples)});
+  }
+  ASSERT_TRUE(host.Call<bool>(doc, "CreateNewPDF", static_cast<Object*>(nullptr)));
+  Object* file = host.NewFolderItem(path);
+  ASSERT_GE(host.Call<std::int32_t>(doc, "OpenImportFile", file, std::int32_t(0), static_cast<simhost::String*>(nullptr)),
+            0);
+  host.Unlock(file);
+  ASSERT_GT(host.Call<std::int32_t>(doc, "ImportPDFFile", std::int32_t(1), 1.0, 1.0), 0);
+  Object* image = nullptr;
+  for (std::uint32_t handle = 0; handle < 8 && !image; ++handle)
+    image = host.Call<Object*>(doc, "GetImageObj", handle, 0);
+  host.TakeException();
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(Int(image, "ColorCount"), 3);
+  Object* table = ObjectProperty(image, "ColorTable");
+  ASSERT_NE(table, nullptr);
+  ASSERT_EQ(host.MemoryBlockSize(table), 9);
+  EXPECT_EQ(std::memcmp(host.MemoryBlockData(table), "\xFF\x00\x00\x00\xFF\x00\x0A\x14\xFA", 9), 0);
+  host.Unlock(image);
 }
 
 TEST_F(RecordQueries, MaskImageOwnsItsOwnDataAndOutlivesTheImage) {

@@ -146,6 +146,21 @@ TEST_F(ImageExtraMethods, RawRecordsAndBitmapsBecomeImages) {
   EXPECT_NE(images.find("     2     1  rgb"), std::string::npos) << images;
 }
 
+// A record whose buffer is null but whose size is given reaches the engine,
+// which refuses it with its own error and Error event.
+TEST_F(ImageExtraMethods, RawRecordWithANullBufferIsRefusedByTheEngine) {
+  Object* raw = host.NewInstance("TarvoniRawImageZVK");
+  host.Call<void>(raw, "setBuffer(data as Ptr, size as Int64)", static_cast<void*>(nullptr), std::int64_t(6));
+  for (auto [name, value] : {std::pair<const char*, std::int64_t>{"BitsPerComponent", 8}, {"NumComponents", 3},
+                             {"Width", 2}, {"Height", 1}, {"Stride", 6}, {"CS", 0}})
+    ASSERT_TRUE(host.SetProperty(raw, name, value)) << name;
+  gErrors.clear();
+  EXPECT_LT(host.Call<std::int32_t>(doc, kRawImage, 10.0, 10.0, 50.0, 50.0, raw), -1);
+  ASSERT_EQ(gErrors.size(), 1u);
+  EXPECT_NE(gErrors[0].find("NULL"), std::string::npos) << gErrors[0];
+  host.Unlock(raw);
+}
+
 TEST_F(ImageExtraMethods, ImageObjectsGoIntoImageFiles) {
   // Lossless in the document, so that the file gets the pixels back exactly.
   ASSERT_TRUE(host.Call<bool>(doc, "SetCompressionFilter", std::int32_t(0)));  // cfFlate

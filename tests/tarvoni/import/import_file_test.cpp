@@ -104,8 +104,8 @@ TEST_F(ImportFile, PagesInheritBoxesAndRotationFromTheTree) {
     TPDFBoxRect rect;
   } const cases[] = {
       {1, 4, true, {0, 0, 400, 300}},   {1, 2, true, {10, 10, 390, 290}}, {1, 3, false, {}},
-      {2, 4, true, {0, 0, 300, 200}},   {2, 2, true, {10, 10, 390, 290}}, {2, 3, true, {20, 20, 200, 150}},
-      {3, 4, true, {0, 0, 300, 200}},
+      {2, 4, true, {300, 200, 0, 0}},   {2, 2, true, {10, 10, 390, 290}}, {2, 3, true, {20, 20, 200, 150}},
+      {3, 4, true, {300, 200, 0, 0}},
   };
   for (const auto& c : cases) {
     TPDFBoxRect rect{};
@@ -256,6 +256,88 @@ TEST_F(ImportFile, ImportedPagesInheritAlongTheirParentChain) {
     EXPECT_EQ(CloseFile(pdf), 1);
     std::string report;
     EXPECT_TRUE(QpdfCheck(output, &report)) << report;
+  }
+}
+
+// The page queries read a page's boxes as the file writes them, corners
+// unswapped, and take what the page lacks from the nodes its /Parent chain
+// leads to, whichever node lists the page: a media box that cannot be read
+// there is US Letter, a chain that loops ends the crop-box lookup with an
+// error, a /Parent that is no dictionary ends the rotation lookup with one,
+// and the rotation is sought at most 20 nodes up.
+TEST_F(ImportFile, PageQueriesFollowTheParentChain) {
+  constexpr std::int32_t kAbsent = -1;
+  constexpr std::int32_t kPageTree = static_cast<std::int32_t>(0xBFFFFF48u);
+  constexpr std::int32_t kReadFile = static_cast<std::int32_t>(0xBFFFFF5Eu);
+  ASSERT_EQ(OpenBuffer(BuildPdf("1.4", {
+                "<< /Type /Catalog /Pages 2 0 R >>",
+                "<< /Type /Pages /Kids [3 0 R 4 0 R 6 0 R 8 0 R 10 0 R] /Count 5 /MediaBox [0 0 500 600] "
+                "/CropBox [10 10 400 500] /Rotate 90 >>",
+                "<< /Type /Page /Parent 2 0 R /MediaBox [612 792 0 0] >>",
+                // Listed by the root, its /Parent is node 5, which lists nothing.
+                "<< /Type /Page /Parent 5 0 R >>",
+                "<< /Type /Pages /Kids [] /Count 0 /MediaBox [0 0 300 300] /CropBox [0 0 100 100] /Rotate 180 >>",
+                "<< /Type /Pages /Parent 2 0 R /Kids [7 0 R] /Count 1 /MediaBox [0 0 (x) 5] >>",
+                "<< /Type /Page /Parent 6 0 R >>",
+                // A node that is its own parent.
+                "<< /Type /Pages /Parent 8 0 R /Kids [9 0 R] /Count 1 >>",
+                "<< /Type /Page /Parent 8 0 R /MediaBox [0 0 50 50] >>",
+                "<< /Type /Page /Parent 42 /MediaBox [0 0 20 20] >>",
+            })),
+            0);
+  const struct {
+    std::int32_t Page, Media;
+    TPDFBoxRect MediaBox;
+    std::int32_t Crop;
+    TPDFBoxRect CropBox;
+    std::int32_t Rotation;
+    bool Letter;
+  } cases[] = {
+      {1, 0, {612, 792, 0, 0}, 0, {10, 10, 400, 500}, 90, false},
+      {2, 0, {0, 0, 300, 300}, 0, {0, 0, 100, 100}, 180, false},
+      {3, 0, {0, 0, 612, 792}, 0, {10, 10, 400, 500}, 90, true},
+      {4, 0, {0, 0, 50, 50}, kPageTree, {}, 0, false},
+      {5, 0, {0, 0, 20, 20}, kAbsent, {}, kReadFile, false},
+  };
+  auto same = [](const TPDFBoxRect& a, const TPDFBoxRect& b) {
+    return a.Left == b.Left && a.Bottom == b.Bottom && a.Right == b.Right && a.Top == b.Top;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Page);
+    pdf->ClearErrorLog();
+    TPDFBoxRect rect{1, 1, 1, 1};
+    EXPECT_EQ(pdf->GetInBBox(c.Page, 4, &rect), c.Media);
+    EXPECT_TRUE(same(rect, c.MediaBox)) << rect.Left << " " << rect.Bottom << " " << rect.Right << " " << rect.Top;
+    bool letter = false;
+    for (std::int32_t i = 0; i < GetErrLogMessageCount(pdf); ++i) {
+      TErrLogRecord record{};
+      record.StructSize = sizeof(record);
+      if (GetErrLogMessage(pdf, i, &record) && record.Message &&
+          std::string(record.Message) == "Media box not found! Assuming US Letter.")
+        letter = true;
+    }
+    EXPECT_EQ(letter, c.Letter);
+    rect = TPDFBoxRect{1, 1, 1, 1};
+    EXPECT_EQ(pdf->GetInBBox(c.Page, 2, &rect), c.Crop);
+    EXPECT_TRUE(same(rect, c.CropBox)) << rect.Left << " " << rect.Bottom << " " << rect.Right << " " << rect.Top;
+    EXPECT_EQ(pdf->GetInOrientation(c.Page), c.Rotation);
+  }
+  // Only the root turns the page: found 20 nodes up, not 21.
+  for (const int levels : {20, 21}) {
+    SCOPED_TRACE(levels);
+    std::vector<std::string> bodies{"<< /Type /Catalog /Pages 2 0 R >>"};
+    for (int i = 0; i < levels; ++i) {
+      const int self = 2 + i;
+      bodies.push_back("<< /Type /Pages /Kids [" + std::to_string(self + 1) + " 0 R] /Count 1" +
+                       (i == 0 ? std::string(" /Rotate 90 /MediaBox [0 0 200 200]")
+                               : " /Parent " + std::to_string(self - 1) + " 0 R") +
+                       " >>");
+    }
+    bodies.push_back("<< /Type /Page /Parent " + std::to_string(1 + levels) + " 0 R >>");
+    DeletePDF(pdf);
+    pdf = NewPDF();
+    ASSERT_EQ(OpenBuffer(BuildPdf("1.4", bodies)), 0);
+    EXPECT_EQ(pdf->GetInOrientation(1), levels == 20 ? 90 : 0);
   }
 }
 

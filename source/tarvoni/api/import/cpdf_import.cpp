@@ -142,6 +142,7 @@ std::int32_t CPDF::GetInBBox(std::int32_t pageNum, std::int32_t boundary, TPDFBo
   if (!rect) return SetError(EngineErr::kNullPointer, "GetInBBox");
   if (boundary < pbArtBox || boundary > pbMediaBox) return SetError(kErrUnknownBox, "GetInBBox");
   *rect = TPDFBoxRect{0, 0, 0, 0};
+  DOCDRV::CLockGuard lock(LockBlock());
   try {
     TImportPage* page = m_ImportFile->FindPage(pageNum);
     if (!page) return SetError(EngineErr::kPageNotFound, "GetInBBox");
@@ -149,7 +150,7 @@ std::int32_t CPDF::GetInBBox(std::int32_t pageNum, std::int32_t boundary, TPDFBo
     // the caller tells an absent box from the media box.
     TPDFRect box;
     const std::int32_t found = m_ImportFile->GetPageBox(*page, boundary, box);
-    if (found < 0) return SetError(ERR_READ_OBJECT, "GetInBBox");
+    if (found < 0) return SetError(found == -1 ? ERR_READ_OBJECT : found, "GetInBBox");
     if (found == 0) return -1;
     *rect = TPDFBoxRect{box.x1, box.y1, box.x2, box.y2};
     return 0;
@@ -160,10 +161,13 @@ std::int32_t CPDF::GetInBBox(std::int32_t pageNum, std::int32_t boundary, TPDFBo
 
 std::int32_t CPDF::GetInOrientation(std::int32_t pageNum) {
   if (!m_ImportFile) return SetError(kErrNoImportFile, "GetInOrientation");
+  DOCDRV::CLockGuard lock(LockBlock());
   try {
     TImportPage* page = m_ImportFile->FindPage(pageNum);
     if (!page) return SetError(EngineErr::kPageNotFound, "GetInOrientation");
-    return m_ImportFile->GetRotateValue(*page);
+    const std::int32_t turn = m_ImportFile->GetRotateValue(*page);
+    // A turn is at least -359; anything below is an error code.
+    return turn < -360 ? SetError(turn, "GetInOrientation") : turn;
   } catch (const DOCDRV::CDrvException& e) {
     return SetError(e.Code(), "GetInOrientation");
   }

@@ -519,13 +519,14 @@ TEST_F(ImportFile, DocumentInformationIsReadAndTakenOver) {
           hex += two;
         }
         return hex;
-      }() + "> /Author (Ann \\200 Bee) /Department (Sales) /CreationDate (D:20200101000000Z) /Trapped /True >>",
+      }() + "> /Author (Ann \\200 Bee) /Department (Sales) /CreationDate (D:20200101000000Z) /Trapped /True "
+            "/GTS_PDFXVersion (PDF/X-3:2002) >>",
   });
   // The information dictionary is object 4.
   bytes.replace(bytes.find("/Root 1 0 R"), 11, "/Root 1 0 R /Info 4 0 R");
   bytes.replace(bytes.find("startxref\n") + 10, bytes.size(), std::to_string(bytes.find("xref\n0 ")) + "\n%%EOF\n");
   ASSERT_EQ(OpenBuffer(bytes), 0);
-  EXPECT_EQ(GetInDocInfoCount(pdf), 4);
+  EXPECT_EQ(GetInDocInfoCount(pdf), 5);
   const std::uint16_t* text = nullptr;
   ASSERT_EQ(GetInDocInfo(pdf, 5, &text), 7);
   EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(text), 7), u"Gr\u00FC\u00DFe \u263A");
@@ -535,10 +536,17 @@ TEST_F(ImportFile, DocumentInformationIsReadAndTakenOver) {
   EXPECT_EQ(text, nullptr);
   ASSERT_EQ(CreateNewPDFA(pdf, nullptr), 1);
   ASSERT_EQ(ImportDocInfo(pdf), 1);
+  // The dates and the PDF/X entries come in as entries as well: the file's
+  // creation date is the one the document is written with.
+  ASSERT_EQ(pdf->GetDocInfo(7, &text), 12);
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(text), 12), u"PDF/X-3:2002");
   EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 1);
   const std::string path = CloseIntoFile(pdf, "info.pdf");
   std::string report;
   ASSERT_TRUE(QpdfCheck(path, &report)) << report;
+  EXPECT_EQ(RunTool("/usr/bin/python3 -c \"import pikepdf,sys; print(pikepdf.open(sys.argv[1]).trailer.Info.CreationDate)\" '" +
+                    path + "' 2>&1"),
+            "D:20200101000000Z\n");
   const std::string info = RunTool("pdfinfo '" + path + "' 2>/dev/null");
   EXPECT_NE(info.find("Grüße ☺"), std::string::npos) << info;
   EXPECT_NE(info.find("Ann • Bee"), std::string::npos) << info;

@@ -318,20 +318,26 @@ DOCDRV::CBaseObject* CPDFFile::ImportFontEncoding(CPDFParsedRef* ref, int depth)
   DOCDRV::CBaseObject* copy = ImportReferenced(ref, DOCDRV::otEncoding, depth);
   auto* made = dynamic_cast<CPDFImportedObject*>(copy);
   if (!made || made->Kind() != CPDFImportedObject::kDictionary) return copy;
+  CPDFImportedObject* shared = EqualEncoding(*made);
+  if (shared == made) return made;
+  SetRefObject(ref, shared);
+  return shared;
+}
+
+CPDFImportedObject* CPDFFile::EqualEncoding(CPDFImportedObject& made) {
   // Fonts of many files often carry the same differences: one encoding
   // object serves them all, whether or not other equal objects are folded.
   const DOCDRV::CTArrayE<DOCDRV::CBaseObject>& objects = m_Engine.Doc().Objects;
   for (std::int32_t i = 0; i < objects.Count(); ++i) {
     auto* other = dynamic_cast<CPDFImportedObject*>(objects[i]);
-    if (!other || other == made || other->GetTypeCode() != DOCDRV::otEncoding || !other->IsUsed() ||
-        other->Kind() != CPDFImportedObject::kDictionary || !other->HasSameExtraKeys(*made))
+    if (!other || other == &made || other->GetTypeCode() != DOCDRV::otEncoding || !other->IsUsed() ||
+        other->Kind() != CPDFImportedObject::kDictionary || !other->HasSameExtraKeys(made))
       continue;
-    made->ClearUsed();
-    SetRefObject(ref, other);
+    made.ClearUsed();
     ++m_SharedDuplicates;
     return other;
   }
-  return made;
+  return &made;
 }
 
 bool CPDFFile::CopySortedDifferences(CPDFParsedArray* array, DOCDRV::CBaseObject* owner, const char* key, int depth) {
@@ -534,6 +540,18 @@ void CPDFFile::CopyValue(CPDFParsedObj* node, DOCDRV::CBaseObject* owner, CPDFPa
     }
     case potDictionary:
     case potInfo: {
+      // An encoding dictionary written into its font becomes an encoding
+      // object of the document, shared with the fonts whose encodings are
+      // equal (their differences sorted alike).
+      if (k && !parent && keyText == "/Encoding" && owner->GetTypeCode() == DOCDRV::otFont) {
+        auto* encoding = new CPDFImportedObject(DOCDRV::otEncoding, CPDFImportedObject::kDictionary);
+        m_Engine.AdoptObject(encoding);
+        for (CPDFParsedObj* e = static_cast<CPDFParsedDict*>(node)->First; e; e = e->Next)
+          if (!e->Key || !encoding->FindKey(e->Key, e->KeyLength()))
+            CopyValue(e, encoding, nullptr, e->Key, e->KeyLength(), depth + 1);
+        keys.AddRef(owner, parent, k, EqualEncoding(*encoding));
+        return;
+      }
       CPDFParsedObj* copy = keys.AddDict(owner, parent, k);
       for (CPDFParsedObj* e = static_cast<CPDFParsedDict*>(node)->First; e; e = e->Next) {
         bool seen = false;

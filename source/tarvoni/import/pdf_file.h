@@ -983,6 +983,9 @@ class CPDFFile : public CPDFFileParser {
   // The /Encoding dictionary of a copied font dictionary; an equal one of
   // the document stands for it.
   DOCDRV::CBaseObject* ImportFontEncoding(CPDFParsedRef* ref, int depth);
+  // An encoding copied before that is equal to the one just made (which is
+  // then no longer used), or the one just made.
+  CPDFImportedObject* EqualEncoding(CPDFImportedObject& made);
   // Copies the /Differences of an encoding dictionary with its runs in
   // ascending order of their first codes; false (nothing copied) when the
   // array is in order already or is not a list of separate runs.

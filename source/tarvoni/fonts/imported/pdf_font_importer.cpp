@@ -523,6 +523,11 @@ void CPDFFontImporter::ImportDifferences(CPDFParsedObj* node, CPDFEncoding& enco
       run = nullptr;
       return;
     }
+    // A code an earlier run already gave a name is an error of the array;
+    // the later name still wins, as every reader applies the runs in turn.
+    for (const TDiffRun& earlier : runs)
+      if (code >= earlier.FirstCode && code < earlier.FirstCode + static_cast<std::int64_t>(earlier.Names.size()))
+        damaged = true;
     runs.emplace_back();
     run = &runs.back();
     run->FirstCode = static_cast<std::uint16_t>(code);

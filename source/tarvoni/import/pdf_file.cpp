@@ -7,6 +7,7 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "foundation/drv_crc32.h"
@@ -458,7 +459,12 @@ void CPDFFile::CopyValue(CPDFParsedObj* node, DOCDRV::CBaseObject* owner, CPDFPa
         return;
       CPDFParsedObj* copy = keys.AddArray(owner, parent, k);
       std::uint32_t count = 0;
+      // The associated files of an object name each file once.
+      const bool fileList = k && !parent && keyText == "/AF";
+      std::unordered_set<std::uint32_t> files;
       for (CPDFParsedObj* e = static_cast<CPDFParsedArray*>(node)->First; e; e = e->Next) {
+        if (fileList && e->Type() == potReference && !files.insert(static_cast<CPDFParsedRef*>(e)->ObjNum).second)
+          continue;
         CopyValue(e, owner, copy, nullptr, 0, depth + 1);
         // A run of numbers the parser packed is as many elements as it holds.
         const bool run = e->Type() == potIntArray || e->Type() == potRealArray;

@@ -225,6 +225,18 @@ TEST_F(ImportLateRefsFlagsTest, EncodingsWrittenInPlaceAreSharedAndChecked) {
             "(1, True, ['60', '/x', '65', '/B'], ['10', '/a', '/b', '11', '/c'])\n");
 }
 
+// A page's associated files name each file once, however often the file
+// lists it.
+TEST_F(ImportLateRefsFlagsTest, APageListsEachAssociatedFileOnce) {
+  const std::string source = Source(
+      "page_af.pdf",
+      OnePage("/AF [10 0 R 10 0 R 11 0 R 10 0 R]",
+              {{10, "<< /Type /Filespec /F (a.txt) /UF (a.txt) /AFRelationship /Source >>"},
+               {11, "<< /Type /Filespec /F (b.txt) /UF (b.txt) /AFRelationship /Data >>"}}));
+  const std::string output = ImportWith(source, "page_af_out.pdf", kImportAll);
+  EXPECT_EQ(Pike(output, "[str(f.UF) for f in pdf.pages[0].AF]"), "['a.txt', 'b.txt']\n");
+}
+
 // A soft mask of an unknown kind is reported, not drawn as a luminosity mask.
 TEST_F(ImportLateRefsFlagsTest, SoftMaskOfUnknownKindIsReported) {
   const std::string source = Source(

@@ -168,6 +168,9 @@ struct TImportPage {
   CPDFParsedObj* CropBox = nullptr;
   CPDFParsedObj* Rotate = nullptr;
   DOCDRV::CBaseObject* Imported = nullptr;  // the template this page became, if any
+  // A kid of the tree that names an object the file does not hold: an
+  // empty page in its place.
+  bool Missing = false;
   // The 0-based index of the document page that received this page, -1
   // while it was not imported into one. Destinations and beads lead only
   // to pages that have one.

@@ -289,6 +289,20 @@ void CPDFFile::WalkPageTree() {
         PageTreeDamage(__LINE__, "A page tree node is damaged, it is read as far as it goes!", objNum);
       }
     }
+    if (!node && objNum != 0 &&
+        (objNum >= EntryCount() || (m_Entries[objNum].KindDetail & XREF_KIND_MASK) == 0)) {
+      // A kid that names an object the file does not hold keeps its place
+      // as an empty page, as other readers count it: the pages after it
+      // keep their numbers.
+      const char* key = nullptr;
+      std::uint32_t keyLength = 0;
+      TImportPage page;
+      page.Dict = static_cast<CPDFParsedDict*>(NewDictionary(nullptr, key, keyLength));
+      page.Missing = true;
+      m_Pages.push_back(page);
+      PageTreeDamage(__LINE__, "A page of the page tree does not exist, an empty page takes its place!", objNum);
+      continue;
+    }
     if (!node) {
       PageTreeDamage(__LINE__, "A page tree node cannot be read, it is left out!", objNum);
       continue;

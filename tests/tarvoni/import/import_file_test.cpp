@@ -391,6 +391,36 @@ TEST_F(ImportFile, PagesAsTemplatesAreScaledAndKeepTheirRotation) {
   EXPECT_EQ(GetInOrientation(pdf, 3), -90);
 }
 
+// A kid of the page tree that names an object the file does not hold is an
+// empty page in its place, as qpdf, mutool and poppler count it: the pages
+// after it keep their numbers, and the queries about it report the page
+// object as unreadable.
+TEST_F(ImportFile, AKidNamingNoObjectKeepsItsPlace) {
+  constexpr std::int32_t kReadPageObject = static_cast<std::int32_t>(0xFDFFFE5Au);
+  ASSERT_EQ(OpenBuffer(ReaderTest::MakePdf({
+                {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                {2, "<< /Type /Pages /Kids [3 0 R 9 0 R 5 0 R] /Count 3 >>"},
+                {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>"},
+                {5, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] >>"},
+                {8, "<< >>"},
+            })),
+            0);
+  EXPECT_EQ(GetInPageCount(pdf), 3);
+  TPDFBoxRect rect{};
+  EXPECT_EQ(pdf->GetInBBox(2, 4, &rect), kReadPageObject);
+  EXPECT_EQ(pdf->GetInOrientation(2), kReadPageObject);
+  ASSERT_EQ(pdf->GetInBBox(3, 4, &rect), 0);
+  EXPECT_EQ(rect.Right, 300.0);
+  ASSERT_EQ(CreateNewPDFA(pdf, nullptr), 1);
+  EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 3);
+  const std::string path = CloseIntoFile(pdf, "missing_kid.pdf");
+  std::string report;
+  ASSERT_TRUE(QpdfCheck(path, &report)) << report;
+  const std::string info = RunTool("pdfinfo -f 1 -l 3 '" + path + "' 2>/dev/null");
+  EXPECT_NE(info.find("Page    2 size:  612 x 792 pts"), std::string::npos) << info;
+  EXPECT_NE(info.find("Page    3 size:  300 x 300 pts"), std::string::npos) << info;
+}
+
 TEST_F(ImportFile, UnknownPageEntriesAreCopiedFirstKeyWins) {
   ASSERT_EQ(OpenBuffer(ThreePages()), 0);
   ASSERT_EQ(CreateNewPDFA(pdf, nullptr), 1);

@@ -223,6 +223,24 @@ TEST_F(ImportLateRefsFlagsTest, EncodingsWrittenInPlaceAreSharedAndChecked) {
                  "[str(v) for v in pdf.pages[0].Resources.Font.F1.Encoding.Differences], "
                  "[str(v) for v in pdf.pages[0].Resources.Font.F3.Encoding.Differences])"),
             "(1, True, ['60', '/x', '65', '/B'], ['10', '/a', '/b', '11', '/c'])\n");
+  // A code that names no glyph before the next code, or none at the end,
+  // is reported once as well; the array is written as read.
+  for (const char* differences : {"1 2 /x", "65 /A 66"}) {
+    SCOPED_TRACE(differences);
+    pdf->ClearErrorLog();
+    const std::string name = std::string("empty_run_") + (differences[0] == '1' ? "packed" : "last");
+    const std::string file = Source(
+        name + ".pdf",
+        OnePage("/Resources << /Font << /F1 10 0 R >> >>",
+                {{10, std::string("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Differences [") +
+                          differences + "] >> >>"}}));
+    const std::string written = ImportWith(file, name + "_out.pdf", kImportAll);
+    const std::vector<std::string> messages = LogMessages();
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), "Differences array contains errors!"), 1)
+        << ::testing::PrintToString(messages);
+    EXPECT_EQ(Pike(written, "' '.join(str(v) for v in pdf.pages[0].Resources.Font.F1.Encoding.Differences)"),
+              std::string(differences) + "\n");
+  }
 }
 
 // A page's associated files name each file once, however often the file

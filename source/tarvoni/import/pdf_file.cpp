@@ -7,6 +7,7 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "foundation/drv_exception.h"
@@ -294,20 +295,26 @@ DOCDRV::CBaseObject* CPDFFile::ImportFontEncoding(CPDFParsedRef* ref, int depth)
   DOCDRV::CBaseObject* copy = ImportReferenced(ref, DOCDRV::otEncoding, depth);
   auto* made = dynamic_cast<CPDFImportedObject*>(copy);
   if (!made || made->Kind() != CPDFImportedObject::kDictionary) return copy;
+  CPDFImportedObject* shared = EqualEncoding(*made);
+  if (shared == made) return made;
+  SetRefObject(ref, shared);
+  return shared;
+}
+
+CPDFImportedObject* CPDFFile::EqualEncoding(CPDFImportedObject& made) {
   // Fonts of many files often carry the same differences: one encoding
   // object serves them all, whether or not other equal objects are folded.
   const DOCDRV::CTArrayE<DOCDRV::CBaseObject>& objects = m_Engine.Doc().Objects;
   for (std::int32_t i = 0; i < objects.Count(); ++i) {
     auto* other = dynamic_cast<CPDFImportedObject*>(objects[i]);
-    if (!other || other == made || other->GetTypeCode() != DOCDRV::otEncoding || !other->IsUsed() ||
-        other->Kind() != CPDFImportedObject::kDictionary || !other->HasSameExtraKeys(*made))
+    if (!other || other == &made || other->GetTypeCode() != DOCDRV::otEncoding || !other->IsUsed() ||
+        other->Kind() != CPDFImportedObject::kDictionary || !other->HasSameExtraKeys(made))
       continue;
-    made->ClearUsed();
-    SetRefObject(ref, other);
+    made.ClearUsed();
     ++m_SharedDuplicates;
     return other;
   }
-  return made;
+  return &made;
 }
 
 bool CPDFFile::CopySortedDifferences(CPDFParsedArray* array, DOCDRV::CBaseObject* owner, const char* key, int depth) {
@@ -428,7 +435,12 @@ void CPDFFile::CopyValue(CPDFParsedObj* node, DOCDRV::CBaseObject* owner, CPDFPa
         return;
       CPDFParsedObj* copy = keys.AddArray(owner, parent, k);
       std::uint32_t count = 0;
+      // The associated files of an object name each file once.
+      const bool fileList = k && !parent && keyText == "/AF";
+      std::unordered_set<std::uint32_t> files;
       for (CPDFParsedObj* e = static_cast<CPDFParsedArray*>(node)->First; e; e = e->Next) {
+        if (fileList && e->Type() == potReference && !files.insert(static_cast<CPDFParsedRef*>(e)->ObjNum).second)
+          continue;
         CopyValue(e, owner, copy, nullptr, 0, depth + 1);
         // A run of numbers the parser packed is as many elements as it holds.
         const bool run = e->Type() == potIntArray || e->Type() == potRealArray;
@@ -510,6 +522,18 @@ void CPDFFile::CopyValue(CPDFParsedObj* node, DOCDRV::CBaseObject* owner, CPDFPa
     }
     case potDictionary:
     case potInfo: {
+      // An encoding dictionary written into its font becomes an encoding
+      // object of the document, shared with the fonts whose encodings are
+      // equal (their differences sorted alike).
+      if (k && !parent && keyText == "/Encoding" && owner->GetTypeCode() == DOCDRV::otFont) {
+        auto* encoding = new CPDFImportedObject(DOCDRV::otEncoding, CPDFImportedObject::kDictionary);
+        m_Engine.AdoptObject(encoding);
+        for (CPDFParsedObj* e = static_cast<CPDFParsedDict*>(node)->First; e; e = e->Next)
+          if (!e->Key || !encoding->FindKey(e->Key, e->KeyLength()))
+            CopyValue(e, encoding, nullptr, e->Key, e->KeyLength(), depth + 1);
+        keys.AddRef(owner, parent, k, EqualEncoding(*encoding));
+        return;
+      }
       CPDFParsedObj* copy = keys.AddDict(owner, parent, k);
       for (CPDFParsedObj* e = static_cast<CPDFParsedDict*>(node)->First; e; e = e->Next) {
         bool seen = false;

@@ -168,6 +168,9 @@ struct TImportPage {
   CPDFParsedObj* CropBox = nullptr;
   CPDFParsedObj* Rotate = nullptr;
   DOCDRV::CBaseObject* Imported = nullptr;  // the template this page became, if any
+  // A kid of the tree that names an object the file does not hold: an
+  // empty page in its place.
+  bool Missing = false;
   // The 0-based index of the document page that received this page, -1
   // while it was not imported into one. Destinations and beads lead only
   // to pages that have one.
@@ -221,9 +224,11 @@ class CPDFFile : public CPDFFileParser {
   std::int32_t PageTreeDamageCount() const noexcept { return m_PageTreeDamage; }
   // Page 1 .. count, or null.
   TImportPage* FindPage(std::int32_t pageNum);
-  // The box of a page (pbArtBox .. pbMediaBox): 1 found, 0 absent, -1 not
-  // a rectangle; the media box is taken as US Letter when there is none or
-  // it is no rectangle. Raises on damage.
+  // The box of a page (pbArtBox .. pbMediaBox) as the file gives it, its
+  // corners in the file's order: 1 found, 0 absent, -1 the page's own box
+  // is no rectangle, or the error code of the crop box's lookup along
+  // /Parent. The media box is taken as US Letter when neither the page nor
+  // its ancestors give one that can be read. Raises on damage.
   std::int32_t GetPageBox(const TImportPage& page, std::int32_t type, TPDFRect& rect);
   // The turn a page is imported with: its own /Rotate, else the one it
   // inherits along /Parent (a page of the tree only), modulo 360 with its
@@ -240,7 +245,9 @@ class CPDFFile : public CPDFFileParser {
   // Raises on a /Rotate that is no number.
   std::int32_t GetInheritedPageAttr(CPDFParsedDict* page, TInheritedAttr attr, CPDFParsedObj*& value);
   // /Rotate as the file gives it, modulo 360 with its sign (-90 stays
-  // -90); 0 without one.
+  // -90), from the page or the first of at most 20 ancestors along
+  // /Parent that has one; 0 without one; ERR_READ_FILE when a /Parent on
+  // the way is no dictionary.
   std::int32_t GetRotateValue(const TImportPage& page);
 
   // ---- Registry and copies -------------------------------------------------
@@ -992,6 +999,9 @@ class CPDFFile : public CPDFFileParser {
   // The /Encoding dictionary of a copied font dictionary; an equal one of
   // the document stands for it.
   DOCDRV::CBaseObject* ImportFontEncoding(CPDFParsedRef* ref, int depth);
+  // An encoding copied before that is equal to the one just made (which is
+  // then no longer used), or the one just made.
+  CPDFImportedObject* EqualEncoding(CPDFImportedObject& made);
   // Copies the /Differences of an encoding dictionary with its runs in
   // ascending order of their first codes; false (nothing copied) when the
   // array is in order already or is not a list of separate runs.

@@ -289,6 +289,20 @@ void CPDFFile::WalkPageTree() {
         PageTreeDamage(__LINE__, "A page tree node is damaged, it is read as far as it goes!", objNum);
       }
     }
+    if (!node && objNum != 0 &&
+        (objNum >= EntryCount() || (m_Entries[objNum].KindDetail & XREF_KIND_MASK) == 0)) {
+      // A kid that names an object the file does not hold keeps its place
+      // as an empty page, as other readers count it: the pages after it
+      // keep their numbers.
+      const char* key = nullptr;
+      std::uint32_t keyLength = 0;
+      TImportPage page;
+      page.Dict = static_cast<CPDFParsedDict*>(NewDictionary(nullptr, key, keyLength));
+      page.Missing = true;
+      m_Pages.push_back(page);
+      PageTreeDamage(__LINE__, "A page of the page tree does not exist, an empty page takes its place!", objNum);
+      continue;
+    }
     if (!node) {
       PageTreeDamage(__LINE__, "A page tree node cannot be read, it is left out!", objNum);
       continue;
@@ -342,41 +356,71 @@ void CPDFFile::TakeInStrayPages(std::unordered_set<const CPDFParsedObj*>& seen) 
 }
 
 std::int32_t CPDFFile::GetPageBox(const TImportPage& page, std::int32_t type, TPDFRect& rect) {
-  CPDFParsedObj* node = nullptr;
-  switch (type) {
-    case pbMediaBox: node = page.MediaBox; break;
-    case pbCropBox: node = page.CropBox; break;
-    case pbArtBox: node = FindKey(page.Dict->First, "/ArtBox", 7); break;
-    case pbBleedBox: node = FindKey(page.Dict->First, "/BleedBox", 9); break;
-    case pbTrimBox: node = FindKey(page.Dict->First, "/TrimBox", 8); break;
-    default: return 0;
+  static const char* const kBoxKeys[] = {"/ArtBox", "/BleedBox", "/CropBox", "/TrimBox", "/MediaBox"};
+  if (type < pbArtBox || type > pbMediaBox) return 0;
+  rect = TPDFRect{};
+  // The four numbers in the order the file gives them: the caller sees the
+  // box as written, corners swapped or not.
+  auto readRect = [this, &rect](CPDFParsedObj* node) {
+    float v[4] = {0, 0, 0, 0};
+    if (GetFloatArray(node, v, 4) != 4 || !std::isfinite(v[0]) || !std::isfinite(v[1]) || !std::isfinite(v[2]) ||
+        !std::isfinite(v[3]))
+      return false;
+    rect = TPDFRect{v[0], v[1], v[2], v[3]};
+    return true;
+  };
+  const char* key = kBoxKeys[type];
+  if (CPDFParsedObj* own = FindKey(page.Dict->First, key, static_cast<std::uint32_t>(std::strlen(key)))) {
+    if (readRect(own)) return 1;
+    Warn(__LINE__, "A page box is not a rectangle, it is ignored!", -1);
+    return -1;
   }
-  float v[4] = {0, 0, 0, 0};
-  if (node && GetFloatArray(node, v, 4) == 4 && std::isfinite(v[0]) && std::isfinite(v[1]) &&
-      std::isfinite(v[2]) && std::isfinite(v[3])) {
-    rect = Normalized(v);
-    return 1;
-  }
-  if (node) Warn(__LINE__, "A page box is not a rectangle, it is ignored!", -1);
-  if (type != pbMediaBox) return node ? -1 : 0;
+  // Only the crop box and the media box are inherited, along /Parent.
+  if (type != pbCropBox && type != pbMediaBox) return 0;
+  CPDFParsedObj* found = nullptr;
+  const std::int32_t rc = GetInheritedPageAttr(page.Dict, type == pbCropBox ? iaCropBox : iaMediaBox, found);
+  if (rc == 0 && found && readRect(found)) return 1;
+  if (type == pbCropBox) return rc == -1 ? 0 : rc < 0 ? rc : -1;
+  // No media box anywhere, or one that cannot be read: the page is taken
+  // as US Letter.
   Warn(__LINE__, "Media box not found! Assuming US Letter.", -1);
   rect = TPDFRect{0, 0, 612, 792};
-  return node ? -1 : 1;
+  return 1;
 }
 
 std::int32_t CPDFFile::GetRotateValue(const TImportPage& page) {
-  if (!page.Rotate) return 0;
-  std::int32_t value = 0;
-  try {
-    value = GetIntValue(page.Rotate, false);
-  } catch (const DOCDRV::CDrvException& e) {
-    if (e.Code() == ERR_OUT_OF_MEMORY) throw;
-    return 0;
+  // At most this many nodes above the page are asked for its turn.
+  constexpr int kMaxAncestors = 20;
+  auto turnOf = [this](CPDFParsedObj* entry) {
+    std::int32_t value = 0;
+    try {
+      value = GetIntValue(entry, false);
+    } catch (const DOCDRV::CDrvException& e) {
+      if (e.Code() == ERR_OUT_OF_MEMORY) throw;
+      return 0;
+    }
+    // The answer shares its range with the error codes: a turn below -360 is
+    // reported as a damaged value rather than folded into a plausible one.
+    if (value < -360) Raise(ERR_READ_OBJECT);
+    return value % 360;
+  };
+  if (CPDFParsedObj* own = FindKey(page.Dict->First, "/Rotate", 7)) return turnOf(own);
+  CPDFParsedDict* node = page.Dict;
+  for (int level = 0; level < kMaxAncestors; ++level) {
+    CPDFParsedObj* parent = FindKey(node->First, "/Parent", 7);
+    if (!parent) return 0;
+    CPDFParsedObj* target = nullptr;
+    try {
+      target = Target(parent, true);
+    } catch (const DOCDRV::CDrvException& e) {
+      if (IsFatalError(e.Code())) throw;
+      target = nullptr;
+    }
+    if (!target || !IsDictLike(target->Type())) return ERR_READ_FILE;
+    node = static_cast<CPDFParsedDict*>(target);
+    if (CPDFParsedObj* entry = FindKey(node->First, "/Rotate", 7)) return turnOf(entry);
   }
-  // The answer shares its range with the error codes: a turn below -360 is
-  // reported as a damaged value rather than folded into a plausible one.
-  if (value < -360) Raise(ERR_READ_OBJECT);
-  return value % 360;
+  return 0;
 }
 
 bool CPDFFile::IsTreePage(const TImportPage& page) const {

@@ -439,6 +439,8 @@ TEST_F(ImportFields, SignedFieldsAreLeftOutAndUnsignedOnesAreSigned) {
   const std::int32_t blank = engine->FindFieldA("blank");
   ASSERT_GE(blank, 0);
   EXPECT_EQ(engine->Form().SigField, blank);
+  // The file's "signatures exist" flag went with its signature; append-only stays.
+  EXPECT_EQ(engine->Form().SigFlags, 2u);
   Close(output);
   CloseImportFile(pdf);
   const char* script =
@@ -446,9 +448,10 @@ TEST_F(ImportFields, SignedFieldsAreLeftOutAndUnsignedOnesAreSigned) {
       "p=pikepdf.open(sys.argv[1])\n"
       "print(sorted(str(f.T) for f in p.Root.AcroForm.Fields))\n"
       "print(sorted(str(a.T) for a in p.pages[0].Annots))\n"
-      "print(any(o.get('/Type')=='/Sig' for o in p.objects if isinstance(o, pikepdf.Dictionary)))\n";
+      "print(any(o.get('/Type')=='/Sig' for o in p.objects if isinstance(o, pikepdf.Dictionary)))\n"
+      "print(p.Root.AcroForm.get('/SigFlags'))\n";
   EXPECT_EQ(RunTool("/usr/bin/python3 -c " + Quote(script) + " " + Quote(output) + " 2>&1"),
-            "['blank', 'name']\n['blank', 'name']\nFalse\n");
+            "['blank', 'name']\n['blank', 'name']\nFalse\n2\n");
   // A document without a signed field sets no such note.
   std::vector<TObject> unsigned_ = objects;
   unsigned_[3].Body = "<< /Type /Annot /Subtype /Widget /FT /Sig /T (signed) /Rect [10 300 200 350] >>";

@@ -104,8 +104,8 @@ TEST_F(ImportFile, PagesInheritBoxesAndRotationFromTheTree) {
     TPDFBoxRect rect;
   } const cases[] = {
       {1, 4, true, {0, 0, 400, 300}},   {1, 2, true, {10, 10, 390, 290}}, {1, 3, false, {}},
-      {2, 4, true, {0, 0, 300, 200}},   {2, 2, true, {10, 10, 390, 290}}, {2, 3, true, {20, 20, 200, 150}},
-      {3, 4, true, {0, 0, 300, 200}},
+      {2, 4, true, {300, 200, 0, 0}},   {2, 2, true, {10, 10, 390, 290}}, {2, 3, true, {20, 20, 200, 150}},
+      {3, 4, true, {300, 200, 0, 0}},
   };
   for (const auto& c : cases) {
     TPDFBoxRect rect{};
@@ -259,6 +259,88 @@ TEST_F(ImportFile, ImportedPagesInheritAlongTheirParentChain) {
   }
 }
 
+// The page queries read a page's boxes as the file writes them, corners
+// unswapped, and take what the page lacks from the nodes its /Parent chain
+// leads to, whichever node lists the page: a media box that cannot be read
+// there is US Letter, a chain that loops ends the crop-box lookup with an
+// error, a /Parent that is no dictionary ends the rotation lookup with one,
+// and the rotation is sought at most 20 nodes up.
+TEST_F(ImportFile, PageQueriesFollowTheParentChain) {
+  constexpr std::int32_t kAbsent = -1;
+  constexpr std::int32_t kPageTree = static_cast<std::int32_t>(0xBFFFFF48u);
+  constexpr std::int32_t kReadFile = static_cast<std::int32_t>(0xBFFFFF5Eu);
+  ASSERT_EQ(OpenBuffer(BuildPdf("1.4", {
+                "<< /Type /Catalog /Pages 2 0 R >>",
+                "<< /Type /Pages /Kids [3 0 R 4 0 R 6 0 R 8 0 R 10 0 R] /Count 5 /MediaBox [0 0 500 600] "
+                "/CropBox [10 10 400 500] /Rotate 90 >>",
+                "<< /Type /Page /Parent 2 0 R /MediaBox [612 792 0 0] >>",
+                // Listed by the root, its /Parent is node 5, which lists nothing.
+                "<< /Type /Page /Parent 5 0 R >>",
+                "<< /Type /Pages /Kids [] /Count 0 /MediaBox [0 0 300 300] /CropBox [0 0 100 100] /Rotate 180 >>",
+                "<< /Type /Pages /Parent 2 0 R /Kids [7 0 R] /Count 1 /MediaBox [0 0 (x) 5] >>",
+                "<< /Type /Page /Parent 6 0 R >>",
+                // A node that is its own parent.
+                "<< /Type /Pages /Parent 8 0 R /Kids [9 0 R] /Count 1 >>",
+                "<< /Type /Page /Parent 8 0 R /MediaBox [0 0 50 50] >>",
+                "<< /Type /Page /Parent 42 /MediaBox [0 0 20 20] >>",
+            })),
+            0);
+  const struct {
+    std::int32_t Page, Media;
+    TPDFBoxRect MediaBox;
+    std::int32_t Crop;
+    TPDFBoxRect CropBox;
+    std::int32_t Rotation;
+    bool Letter;
+  } cases[] = {
+      {1, 0, {612, 792, 0, 0}, 0, {10, 10, 400, 500}, 90, false},
+      {2, 0, {0, 0, 300, 300}, 0, {0, 0, 100, 100}, 180, false},
+      {3, 0, {0, 0, 612, 792}, 0, {10, 10, 400, 500}, 90, true},
+      {4, 0, {0, 0, 50, 50}, kPageTree, {}, 0, false},
+      {5, 0, {0, 0, 20, 20}, kAbsent, {}, kReadFile, false},
+  };
+  auto same = [](const TPDFBoxRect& a, const TPDFBoxRect& b) {
+    return a.Left == b.Left && a.Bottom == b.Bottom && a.Right == b.Right && a.Top == b.Top;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Page);
+    pdf->ClearErrorLog();
+    TPDFBoxRect rect{1, 1, 1, 1};
+    EXPECT_EQ(pdf->GetInBBox(c.Page, 4, &rect), c.Media);
+    EXPECT_TRUE(same(rect, c.MediaBox)) << rect.Left << " " << rect.Bottom << " " << rect.Right << " " << rect.Top;
+    bool letter = false;
+    for (std::int32_t i = 0; i < GetErrLogMessageCount(pdf); ++i) {
+      TErrLogRecord record{};
+      record.StructSize = sizeof(record);
+      if (GetErrLogMessage(pdf, i, &record) && record.Message &&
+          std::string(record.Message) == "Media box not found! Assuming US Letter.")
+        letter = true;
+    }
+    EXPECT_EQ(letter, c.Letter);
+    rect = TPDFBoxRect{1, 1, 1, 1};
+    EXPECT_EQ(pdf->GetInBBox(c.Page, 2, &rect), c.Crop);
+    EXPECT_TRUE(same(rect, c.CropBox)) << rect.Left << " " << rect.Bottom << " " << rect.Right << " " << rect.Top;
+    EXPECT_EQ(pdf->GetInOrientation(c.Page), c.Rotation);
+  }
+  // Only the root turns the page: found 20 nodes up, not 21.
+  for (const int levels : {20, 21}) {
+    SCOPED_TRACE(levels);
+    std::vector<std::string> bodies{"<< /Type /Catalog /Pages 2 0 R >>"};
+    for (int i = 0; i < levels; ++i) {
+      const int self = 2 + i;
+      bodies.push_back("<< /Type /Pages /Kids [" + std::to_string(self + 1) + " 0 R] /Count 1" +
+                       (i == 0 ? std::string(" /Rotate 90 /MediaBox [0 0 200 200]")
+                               : " /Parent " + std::to_string(self - 1) + " 0 R") +
+                       " >>");
+    }
+    bodies.push_back("<< /Type /Page /Parent " + std::to_string(1 + levels) + " 0 R >>");
+    DeletePDF(pdf);
+    pdf = NewPDF();
+    ASSERT_EQ(OpenBuffer(BuildPdf("1.4", bodies)), 0);
+    EXPECT_EQ(pdf->GetInOrientation(1), levels == 20 ? 90 : 0);
+  }
+}
+
 TEST_F(ImportFile, ImportPDFFileChecksTheDocumentAndTheScale) {
   const std::string bytes = ThreePages();
   ASSERT_EQ(OpenBuffer(bytes), 0);
@@ -307,6 +389,36 @@ TEST_F(ImportFile, PagesAsTemplatesAreScaledAndKeepTheirRotation) {
   EXPECT_EQ(GetInOrientation(pdf, 1), 90);
   // A negative turn keeps its sign.
   EXPECT_EQ(GetInOrientation(pdf, 3), -90);
+}
+
+// A kid of the page tree that names an object the file does not hold is an
+// empty page in its place, as qpdf, mutool and poppler count it: the pages
+// after it keep their numbers, and the queries about it report the page
+// object as unreadable.
+TEST_F(ImportFile, AKidNamingNoObjectKeepsItsPlace) {
+  constexpr std::int32_t kReadPageObject = static_cast<std::int32_t>(0xFDFFFE5Au);
+  ASSERT_EQ(OpenBuffer(ReaderTest::MakePdf({
+                {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                {2, "<< /Type /Pages /Kids [3 0 R 9 0 R 5 0 R] /Count 3 >>"},
+                {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>"},
+                {5, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] >>"},
+                {8, "<< >>"},
+            })),
+            0);
+  EXPECT_EQ(GetInPageCount(pdf), 3);
+  TPDFBoxRect rect{};
+  EXPECT_EQ(pdf->GetInBBox(2, 4, &rect), kReadPageObject);
+  EXPECT_EQ(pdf->GetInOrientation(2), kReadPageObject);
+  ASSERT_EQ(pdf->GetInBBox(3, 4, &rect), 0);
+  EXPECT_EQ(rect.Right, 300.0);
+  ASSERT_EQ(CreateNewPDFA(pdf, nullptr), 1);
+  EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 3);
+  const std::string path = CloseIntoFile(pdf, "missing_kid.pdf");
+  std::string report;
+  ASSERT_TRUE(QpdfCheck(path, &report)) << report;
+  const std::string info = RunTool("pdfinfo -f 1 -l 3 '" + path + "' 2>/dev/null");
+  EXPECT_NE(info.find("Page    2 size:  612 x 792 pts"), std::string::npos) << info;
+  EXPECT_NE(info.find("Page    3 size:  300 x 300 pts"), std::string::npos) << info;
 }
 
 TEST_F(ImportFile, UnknownPageEntriesAreCopiedFirstKeyWins) {
@@ -437,13 +549,14 @@ TEST_F(ImportFile, DocumentInformationIsReadAndTakenOver) {
           hex += two;
         }
         return hex;
-      }() + "> /Author (Ann \\200 Bee) /Department (Sales) /CreationDate (D:20200101000000Z) /Trapped /True >>",
+      }() + "> /Author (Ann \\200 Bee) /Department (Sales) /CreationDate (D:20200101000000Z) /Trapped /True "
+            "/GTS_PDFXVersion (PDF/X-3:2002) >>",
   });
   // The information dictionary is object 4.
   bytes.replace(bytes.find("/Root 1 0 R"), 11, "/Root 1 0 R /Info 4 0 R");
   bytes.replace(bytes.find("startxref\n") + 10, bytes.size(), std::to_string(bytes.find("xref\n0 ")) + "\n%%EOF\n");
   ASSERT_EQ(OpenBuffer(bytes), 0);
-  EXPECT_EQ(GetInDocInfoCount(pdf), 4);
+  EXPECT_EQ(GetInDocInfoCount(pdf), 5);
   const std::uint16_t* text = nullptr;
   ASSERT_EQ(GetInDocInfo(pdf, 5, &text), 7);
   EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(text), 7), u"Gr\u00FC\u00DFe \u263A");
@@ -453,10 +566,17 @@ TEST_F(ImportFile, DocumentInformationIsReadAndTakenOver) {
   EXPECT_EQ(text, nullptr);
   ASSERT_EQ(CreateNewPDFA(pdf, nullptr), 1);
   ASSERT_EQ(ImportDocInfo(pdf), 1);
+  // The dates and the PDF/X entries come in as entries as well: the file's
+  // creation date is the one the document is written with.
+  ASSERT_EQ(pdf->GetDocInfo(7, &text), 12);
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(text), 12), u"PDF/X-3:2002");
   EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 1);
   const std::string path = CloseIntoFile(pdf, "info.pdf");
   std::string report;
   ASSERT_TRUE(QpdfCheck(path, &report)) << report;
+  EXPECT_EQ(RunTool("/usr/bin/python3 -c \"import pikepdf,sys; print(pikepdf.open(sys.argv[1]).trailer.Info.CreationDate)\" '" +
+                    path + "' 2>&1"),
+            "D:20200101000000Z\n");
   const std::string info = RunTool("pdfinfo '" + path + "' 2>/dev/null");
   EXPECT_NE(info.find("Grüße ☺"), std::string::npos) << info;
   EXPECT_NE(info.find("Ann • Bee"), std::string::npos) << info;

@@ -7,6 +7,7 @@
 // with pikepdf.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -196,6 +197,62 @@ TEST_F(ImportLateRefsFlagsTest, DuplicateCheckSharesFormsAndEncodings) {
         "sorted({str(p.Resources.Font[k].Encoding.Differences[1]) for p in pdf.pages for k in ('/F1', '/F2')}))");
     EXPECT_EQ(facts, flags2 ? "(1, 1, ['/B'])\n" : "(4, 1, ['/B'])\n") << flags2;
   }
+}
+
+// Encoding dictionaries written into their fonts are encodings of the
+// document too: equal ones (the same runs in another order) are one object,
+// its runs in ascending order. A run whose first code an earlier run
+// already named is reported once; its names stand, as readers apply them.
+TEST_F(ImportLateRefsFlagsTest, EncodingsWrittenInPlaceAreSharedAndChecked) {
+  const std::string source = Source(
+      "inplace_encodings.pdf",
+      OnePage("/Resources << /Font << /F1 10 0 R /F2 11 0 R /F3 12 0 R >> >>",
+              {{10, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica "
+                    "/Encoding << /BaseEncoding /MacRomanEncoding /Differences [65 /B 60 /x] >> >>"},
+               {11, "<< /Type /Font /Subtype /Type1 /BaseFont /Courier "
+                    "/Encoding << /BaseEncoding /MacRomanEncoding /Differences [60 /x 65 /B] >> >>"},
+               {12, "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman "
+                    "/Encoding << /Differences [10 /a /b 11 /c] >> >>"}}));
+  const std::string output = ImportWith(source, "inplace_encodings_out.pdf", kImportAll);
+  const std::vector<std::string> log = LogMessages();
+  EXPECT_EQ(std::count(log.begin(), log.end(), "Differences array contains errors!"), 1)
+      << ::testing::PrintToString(log);
+  EXPECT_EQ(Pike(output,
+                 "(len({pdf.pages[0].Resources.Font[k].Encoding.objgen for k in ('/F1', '/F2')}), "
+                 "pdf.pages[0].Resources.Font.F1.Encoding.is_indirect, "
+                 "[str(v) for v in pdf.pages[0].Resources.Font.F1.Encoding.Differences], "
+                 "[str(v) for v in pdf.pages[0].Resources.Font.F3.Encoding.Differences])"),
+            "(1, True, ['60', '/x', '65', '/B'], ['10', '/a', '/b', '11', '/c'])\n");
+  // A code that names no glyph before the next code, or none at the end,
+  // is reported once as well; the array is written as read.
+  for (const char* differences : {"1 2 /x", "65 /A 66"}) {
+    SCOPED_TRACE(differences);
+    pdf->ClearErrorLog();
+    const std::string name = std::string("empty_run_") + (differences[0] == '1' ? "packed" : "last");
+    const std::string file = Source(
+        name + ".pdf",
+        OnePage("/Resources << /Font << /F1 10 0 R >> >>",
+                {{10, std::string("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Differences [") +
+                          differences + "] >> >>"}}));
+    const std::string written = ImportWith(file, name + "_out.pdf", kImportAll);
+    const std::vector<std::string> messages = LogMessages();
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), "Differences array contains errors!"), 1)
+        << ::testing::PrintToString(messages);
+    EXPECT_EQ(Pike(written, "' '.join(str(v) for v in pdf.pages[0].Resources.Font.F1.Encoding.Differences)"),
+              std::string(differences) + "\n");
+  }
+}
+
+// A page's associated files name each file once, however often the file
+// lists it.
+TEST_F(ImportLateRefsFlagsTest, APageListsEachAssociatedFileOnce) {
+  const std::string source = Source(
+      "page_af.pdf",
+      OnePage("/AF [10 0 R 10 0 R 11 0 R 10 0 R]",
+              {{10, "<< /Type /Filespec /F (a.txt) /UF (a.txt) /AFRelationship /Source >>"},
+               {11, "<< /Type /Filespec /F (b.txt) /UF (b.txt) /AFRelationship /Data >>"}}));
+  const std::string output = ImportWith(source, "page_af_out.pdf", kImportAll);
+  EXPECT_EQ(Pike(output, "[str(f.UF) for f in pdf.pages[0].AF]"), "['a.txt', 'b.txt']\n");
 }
 
 // A soft mask of an unknown kind is reported, not drawn as a luminosity mask.

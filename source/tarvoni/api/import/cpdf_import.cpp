@@ -25,6 +25,8 @@ using Tarvoni::EngineFlags::gfAnsiStringIsUTF8;
 using Tarvoni::EngineErr::kErrNoImportFile;  // "No open import file!"
 constexpr std::int32_t kErrScaleFactor = DOCDRV::MakeErrCode(DOCDRV::E_FILE_ERROR, 189);   // "Scale factor must greater zero!"
 constexpr std::int32_t kErrUnknownBox = DOCDRV::MakeErrCode(DOCDRV::E_VALUE_ERROR, 234);
+// "Error reading page object!": the page tree names a page the file does not hold.
+constexpr std::int32_t kErrReadPageObject = DOCDRV::MakeErrCode(DOCDRV::E_WARNING, 422);
 constexpr std::int32_t kErrCannotOpenProxy = DOCDRV::MakeErrCode(DOCDRV::E_FATAL_ERROR, 454);  // "Cannot open proxy!"
 
 
@@ -142,14 +144,16 @@ std::int32_t CPDF::GetInBBox(std::int32_t pageNum, std::int32_t boundary, TPDFBo
   if (!rect) return SetError(EngineErr::kNullPointer, "GetInBBox");
   if (boundary < pbArtBox || boundary > pbMediaBox) return SetError(kErrUnknownBox, "GetInBBox");
   *rect = TPDFBoxRect{0, 0, 0, 0};
+  DOCDRV::CLockGuard lock(LockBlock());
   try {
     TImportPage* page = m_ImportFile->FindPage(pageNum);
     if (!page) return SetError(EngineErr::kPageNotFound, "GetInBBox");
+    if (page->Missing) return SetError(kErrReadPageObject, "GetInBBox");
     // A crop box is inherited like the media box, but none is no box:
     // the caller tells an absent box from the media box.
     TPDFRect box;
     const std::int32_t found = m_ImportFile->GetPageBox(*page, boundary, box);
-    if (found < 0) return SetError(ERR_READ_OBJECT, "GetInBBox");
+    if (found < 0) return SetError(found == -1 ? ERR_READ_OBJECT : found, "GetInBBox");
     if (found == 0) return -1;
     *rect = TPDFBoxRect{box.x1, box.y1, box.x2, box.y2};
     return 0;
@@ -160,10 +164,14 @@ std::int32_t CPDF::GetInBBox(std::int32_t pageNum, std::int32_t boundary, TPDFBo
 
 std::int32_t CPDF::GetInOrientation(std::int32_t pageNum) {
   if (!m_ImportFile) return SetError(kErrNoImportFile, "GetInOrientation");
+  DOCDRV::CLockGuard lock(LockBlock());
   try {
     TImportPage* page = m_ImportFile->FindPage(pageNum);
     if (!page) return SetError(EngineErr::kPageNotFound, "GetInOrientation");
-    return m_ImportFile->GetRotateValue(*page);
+    if (page->Missing) return SetError(kErrReadPageObject, "GetInOrientation");
+    const std::int32_t turn = m_ImportFile->GetRotateValue(*page);
+    // A turn is at least -359; anything below is an error code.
+    return turn < -360 ? SetError(turn, "GetInOrientation") : turn;
   } catch (const DOCDRV::CDrvException& e) {
     return SetError(e.Code(), "GetInOrientation");
   }

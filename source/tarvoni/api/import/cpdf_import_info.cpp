@@ -175,8 +175,6 @@ std::int32_t CPDF::ImportDocInfoEntries() {
     // /Trapped is a name the document writes from its own setting.
     if (e->KeyLength() == 8 && std::memcmp(e->Key, "/Trapped", 8) == 0) continue;
     const std::int32_t code = CodeOfKey(e);
-    // The dates and the conformance entries belong to the document written.
-    if (code == 7 || code == 9 || code == 10 || code == 11) continue;
     const std::string name(e->Key + 1, e->KeyLength() - 1);
     // What the document has already keeps its value.
     if (code == diCustom ? present.FindEntryByName(diCustom, name.c_str()) != nullptr
@@ -191,7 +189,11 @@ std::int32_t CPDF::ImportDocInfoEntries() {
     // An empty text would only delete the entry.
     if (text.empty()) continue;
     const auto* units = reinterpret_cast<const std::uint16_t*>(text.c_str());
-    const std::int32_t rc = code == diCustom ? SetDocInfoExW(diCustom, name.c_str(), units) : SetDocInfoW(code, units);
+    // The dates and the PDF/X entries come in as entries too: the creation
+    // date of the file is the one the document is written with, the others
+    // are written from the document's own state.
+    const std::int32_t rc = code == diCustom ? SetDocInfoExW(diCustom, name.c_str(), units)
+                                             : SetDocInfoUnicode("ImportDocInfo", code, nullptr, units);
     if (rc < 0 && DOCDRV::ErrCategory(rc) & DOCDRV::E_FATAL_ERROR) return rc;
   }
   return 0;

@@ -517,12 +517,20 @@ void CPDFFontImporter::ImportDifferences(CPDFParsedObj* node, CPDFEncoding& enco
   std::uint32_t next = 0;
   bool started = false;
   auto startRun = [&](std::int64_t code) {
+    // A code that names no glyph before the next code is an error of the
+    // array too; the next code counts, as readers take it.
+    if (run && run->Names.empty()) damaged = true;
     started = true;
     if (code < 0 || code > 255) {
       damaged = true;
       run = nullptr;
       return;
     }
+    // A code an earlier run already gave a name is an error of the array;
+    // the later name still wins, as every reader applies the runs in turn.
+    for (const TDiffRun& earlier : runs)
+      if (code >= earlier.FirstCode && code < earlier.FirstCode + static_cast<std::int64_t>(earlier.Names.size()))
+        damaged = true;
     runs.emplace_back();
     run = &runs.back();
     run->FirstCode = static_cast<std::uint16_t>(code);
@@ -541,6 +549,7 @@ void CPDFFontImporter::ImportDifferences(CPDFParsedObj* node, CPDFEncoding& enco
         // Numbers one after another: each starts a run that holds no name,
         // only the last one counts.
         auto* a = static_cast<CPDFParsedIntArray*>(v);
+        if (a->Count > 1) damaged = true;
         if (a->Count) startRun(a->Data[a->Count - 1]);
         break;
       }
@@ -560,6 +569,7 @@ void CPDFFontImporter::ImportDifferences(CPDFParsedObj* node, CPDFEncoding& enco
       default: damaged = true; break;
     }
   }
+  if (run && run->Names.empty()) damaged = true;
   runs.erase(std::remove_if(runs.begin(), runs.end(), [](const TDiffRun& r) { return r.Names.empty(); }), runs.end());
   std::stable_sort(runs.begin(), runs.end(), [](const TDiffRun& a, const TDiffRun& b) { return a.FirstCode < b.FirstCode; });
   if (damaged) Warn(__LINE__, "Differences array contains errors!", -1);

@@ -373,7 +373,11 @@ void CPDFFile::ImportFormDict() {
     if (KeyIs(e, "/NeedAppearances")) {
       if (AsBool(value, false)) target.NeedAppearances = true;
     } else if (KeyIs(e, "/SigFlags")) {
-      target.SigFlags |= static_cast<std::uint32_t>(AsInt(value)) & 0x3u;
+      // "Signatures exist" (bit 0) is not taken over: a signed field does
+      // not come along (its signature no longer covers the bytes written),
+      // and a signature the document gets sets the bit again. Append-only
+      // (bit 1) stays.
+      target.SigFlags |= static_cast<std::uint32_t>(AsInt(value)) & 0x2u;
     } else if (KeyIs(e, "/Q")) {
       // The default alignment of the fields' text: left, centred or right.
       if (value && value->Type() == potInteger && AsInt(value) >= 0 && AsInt(value) <= 2) target.Align = AsInt(value);

@@ -1,5 +1,6 @@
 // Actions of import files: the types the engine has classes for, their
 // /Next chains and the additional-actions dictionaries of their owners.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -409,7 +410,9 @@ std::vector<IPDFFileSpec*> CPDFFile::ReadFileSpecList(CPDFParsedObj* node, const
   CPDFParsedArray* array = AsArray(Target(node, false));
   for (CPDFParsedObj* file = array ? array->First : nullptr; file; file = file->Next) {
     try {
-      if (IPDFFileSpec* spec = ImportFileSpec(file)) specs.push_back(spec);
+      // A file named twice is listed once.
+      IPDFFileSpec* spec = ImportFileSpec(file);
+      if (spec && std::find(specs.begin(), specs.end(), spec) == specs.end()) specs.push_back(spec);
     } catch (const DOCDRV::CDrvException& e) {
       if (IsFatalError(e.Code())) throw;
       Warn(__LINE__, unreadable, -1);

@@ -81,6 +81,22 @@ void CPDF::AbortDocument() {
   else FreeDocument();
 }
 
+void CPDF::AbortOrMark(std::int32_t code) {
+  if (m_OperationDepth == 0) {
+    AbortDocument();
+    return;
+  }
+  if (!m_AbortPending) m_AbortCode = code;
+  m_AbortPending = true;
+}
+
+bool CPDF::CarryOutPendingAbort() {
+  if (!m_AbortPending) return false;
+  m_AbortPending = false;
+  AbortDocument();
+  return true;
+}
+
 void CPDF::FreeDocument() {
   DropDrawingDocument();
   ResetDocumentSettings();
@@ -231,10 +247,12 @@ std::int32_t CPDF::SetErrorV(std::int32_t code, const char* operation, std::va_l
   FormatMessage(number, operation, args);
   const std::int32_t index = ErrorMessageIndex(number);
   // An abort frees the document as FreePDF does, the import file with it
-  // (unless the caller keeps global import files). Every operation that
-  // reads an import file returns at once after a report, or first checks
-  // that its document still exists, so no reader is in use past this point.
-  if (abort) AbortDocument();
+  // (unless the caller keeps global import files). Inside an engine
+  // operation that happens when the operation returns: the code that
+  // reported may be deep inside work on the document (drawing a field's
+  // appearance, flattening a page) and still hold parts of it. Until then
+  // the document counts as ended, and such code stops at its next check.
+  if (abort) AbortOrMark(code);
 
   if (m_ErrMode & emUseErrLog) {
     m_ErrLog.AddMessage(nullptr, 0, m_ErrMessage, -1, -1);
@@ -244,7 +262,7 @@ std::int32_t CPDF::SetErrorV(std::int32_t code, const char* operation, std::va_l
     if (!abort && answer != 0) abort = true;
   }
   if (abort) {
-    AbortDocument();
+    AbortOrMark(code);
     m_LastError = static_cast<std::int32_t>(0u - (Negated(m_LastError) | DOCDRV::E_FATAL_ERROR));
   }
   return code;

@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "foundation/drv_errlog.h"
@@ -136,8 +137,9 @@ struct CPDFDocumentDeleter {
 
 // The engine object: implements the engine interface and owns the document
 // being built, the settings that survive from document to document and the
-// error state.
-class CPDF final : public IPDF, public IObjectWriter, public IHostFontFinder {
+// error state. Callers get it from NewPDF as a CPDFEntry, which runs every
+// operation of the interface in an operation scope.
+class CPDF : public IPDF, public IObjectWriter, public IHostFontFinder {
  public:
   CPDF();
   ~CPDF() override;
@@ -175,6 +177,50 @@ class CPDF final : public IPDF, public IObjectWriter, public IHostFontFinder {
 
 
   std::int32_t LastError() const { return m_LastError; }
+  // True once an error aborted the document: it is gone, or goes when the
+  // engine operation in progress returns. Code that met an error and would
+  // go on working on the document stops when this is true.
+  bool DocumentEnded() const noexcept { return !m_Doc || m_AbortPending; }
+
+  // One engine operation entered by a caller. An aborting error met inside
+  // operations only marks the abort: the code below the outermost one may
+  // still hold parts of the document (pages, annotations, fonts), so the
+  // document is freed when that operation returns, and the call then
+  // returns the error. Without a scope (the engine object used directly)
+  // an abort frees the document at once.
+  class TOperationScope {
+   public:
+    explicit TOperationScope(CPDF& pdf) noexcept : m_PDF(pdf) { ++pdf.m_OperationDepth; }
+    ~TOperationScope() {
+      if (--m_PDF.m_OperationDepth == 0) m_PDF.CarryOutPendingAbort();
+    }
+    TOperationScope(const TOperationScope&) = delete;
+    TOperationScope& operator=(const TOperationScope&) = delete;
+    // The operation's result; for the outermost operation during which an
+    // abort was marked, the failure of its result type instead: the
+    // aborting error's code for an engine result that is not an error
+    // already, false, null or zero for the others.
+    template <class Call>
+    auto Run(Call&& call) -> decltype(call()) {
+      using R = decltype(call());
+      const bool outermost = m_PDF.m_OperationDepth == 1;
+      if constexpr (std::is_void_v<R>) {
+        call();
+        if (outermost) m_PDF.CarryOutPendingAbort();
+      } else {
+        R result = call();
+        if (!outermost || !m_PDF.CarryOutPendingAbort()) return result;
+        if constexpr (std::is_same_v<R, std::int32_t>) {
+          return result < -1 ? result : m_PDF.m_AbortCode;
+        } else {
+          return R();
+        }
+      }
+    }
+
+   private:
+    CPDF& m_PDF;
+  };
   DOCDRV::CErrLog& ErrLog() { return m_ErrLog; }
   DOCDRV::CLockBlock* LockBlock() { return &m_Lock; }
 
@@ -194,6 +240,16 @@ class CPDF final : public IPDF, public IObjectWriter, public IHostFontFinder {
   std::int32_t m_LastErrTextCode = 0;
   std::int32_t m_LastError = 0;
   std::uint32_t m_ErrMode = emIgnoreAll;
+  // Operations in progress (TOperationScope), and an abort marked inside
+  // them with the code that asked for it.
+  std::int32_t m_OperationDepth = 0;
+  bool m_AbortPending = false;
+  std::int32_t m_AbortCode = 0;
+  // Frees the document of an abort now, or marks it while operations are
+  // in progress.
+  void AbortOrMark(std::int32_t code);
+  // Frees the document of a marked abort; false when none was marked.
+  bool CarryOutPendingAbort();
   const void* m_ErrorData = nullptr;
   TErrorProc m_OnError = nullptr;
   const void* m_PageBreakData = nullptr;
@@ -901,7 +957,8 @@ class CPDF final : public IPDF, public IObjectWriter, public IHostFontFinder {
                              bool embed);
   std::int32_t SetFontExKey(std::uint32_t key, std::int32_t style, double size, bool embed, std::int32_t codePage,
                             const char* nameA, const std::uint16_t* nameW);
-  bool DocumentAlive() const noexcept { return m_OutStream != nullptr; }
+  // False too while an abort waits for the operation to return.
+  bool DocumentAlive() const noexcept { return m_OutStream != nullptr && !m_AbortPending; }
   // Formatted text: the scanner in the text rectangle (measureOnly: no
   // output, `height` receives the height laid out), the rectangle set for
   // one call, and the height queries.

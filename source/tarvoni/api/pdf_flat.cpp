@@ -2,10 +2,11 @@
 
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/engine_version.h"
+#include "tarvoni/api/pdf_engine_entry.h"
 
 namespace Tarvoni {
 
-IPDF* NewPDF() { return new CPDF(); }
+IPDF* NewPDF() { return new CPDFEntry(); }
 
 std::int32_t DeletePDF(IPDF* pdf) {
   if (!pdf) return 0;
@@ -15,45 +16,61 @@ std::int32_t DeletePDF(IPDF* pdf) {
 
 const char* GetTarvoniVersion() { return kEngineVersion; }
 
+namespace {
+// An engine operation outside the interface, run as the interface's are.
+template <class Call>
+auto InScope(CPDF& engine, Call&& call) {
+  CPDF::TOperationScope scope(engine);
+  return scope.Run(call);
+}
+} // namespace
+
 std::int32_t EndPage(IPDF* pdf) { return pdf ? (pdf->EndPageEx("EndPage", true) == 0 ? 1 : 0) : 0; }
 
 std::int32_t InitColorManagement(IPDF* pdf, const TPDFColorProfiles* profiles, std::int32_t destSpace,
                                  std::int32_t flags) {
   auto* engine = dynamic_cast<CPDF*>(pdf);
-  return engine ? (engine->InitColorManagement(profiles, destSpace, flags) == 0 ? 1 : 0) : 0;
+  if (!engine) return 0;
+  return InScope(*engine, [&] { return engine->InitColorManagement(profiles, destSpace, flags); }) == 0 ? 1 : 0;
 }
 
 std::int32_t CloseImportFileEx(IPDF* pdf, std::int32_t handle) {
   auto* engine = dynamic_cast<CPDF*>(pdf);
-  return engine ? (engine->CloseImportFileEx(handle) == 0 ? 1 : 0) : 0;
+  return engine ? (InScope(*engine, [&] { return engine->CloseImportFileEx(handle); }) == 0 ? 1 : 0) : 0;
 }
 
 std::int32_t ReOpenImportFile(IPDF* pdf, std::int32_t handle) {
   auto* engine = dynamic_cast<CPDF*>(pdf);
-  return engine ? (engine->ReOpenImportFile(handle) == 0 ? 1 : 0) : 0;
+  return engine ? (InScope(*engine, [&] { return engine->ReOpenImportFile(handle); }) == 0 ? 1 : 0) : 0;
 }
 
 std::int32_t ImportPDFFileEx(IPDF* pdf) {
   auto* engine = dynamic_cast<CPDF*>(pdf);
-  return engine ? (engine->ImportPDFFileEx() == 0 ? 1 : 0) : 0;
+  return engine ? (InScope(*engine, [&] { return engine->ImportPDFFileEx(); }) == 0 ? 1 : 0) : 0;
 }
 
 std::int32_t GetInRepairMode(IPDF* pdf) {
   auto* engine = dynamic_cast<CPDF*>(pdf);
-  return engine ? engine->GetInRepairMode() : 0;
+  return engine ? InScope(*engine, [&] { return engine->GetInRepairMode(); }) : 0;
 }
 
 std::int32_t RichMediaAnnotA(IPDF* pdf, double posX, double posY, double width, double height, std::int32_t unused,
                              const char* file, const char* unusedText, const char* flashVars) {
   auto* engine = dynamic_cast<CPDF*>(pdf);
-  return engine ? engine->RichMediaAnnotA(posX, posY, width, height, unused, file, unusedText, flashVars) : 0;
+  if (!engine) return 0;
+  return InScope(*engine, [&] {
+    return engine->RichMediaAnnotA(posX, posY, width, height, unused, file, unusedText, flashVars);
+  });
 }
 
 std::int32_t RichMediaAnnotW(IPDF* pdf, double posX, double posY, double width, double height, std::int32_t unused,
                              const std::uint16_t* file, const std::uint16_t* unusedText,
                              const std::uint16_t* flashVars) {
   auto* engine = dynamic_cast<CPDF*>(pdf);
-  return engine ? engine->RichMediaAnnotW(posX, posY, width, height, unused, file, unusedText, flashVars) : 0;
+  if (!engine) return 0;
+  return InScope(*engine, [&] {
+    return engine->RichMediaAnnotW(posX, posY, width, height, unused, file, unusedText, flashVars);
+  });
 }
 
 namespace {

@@ -203,7 +203,7 @@ DRV_FONT::IFont* CEMF::LoadFontFile(const std::uint16_t* face) {
   for (std::uint32_t i = 0; i < 32 && face[i]; ++i) name[i] = static_cast<char>(face[i] & 0xFF);
   m_PDF->SetError(kRequiredFontNotFound, "InsertMetafile", name);
   // The host's error handling ended the document: nothing more is drawn.
-  if (!m_PDF->HasDocument()) m_Error = kRequiredFontNotFoundFatal;
+  if (m_PDF->DocumentEnded()) m_Error = kRequiredFontNotFoundFatal;
   return nullptr;
 }
 

@@ -221,7 +221,7 @@ std::int32_t CheckFontOnce(DRV_FONT::IFont& font, TConformanceState& state) {
       state.PDF->SetErrorMode(static_cast<std::int32_t>(state.SavedErrorMode));
       const std::int32_t rc = state.PDF->ReplaceFontExA(&font, path.c_str(), true);
       state.PDF->SetErrorMode(stepsMode);
-      if (!state.PDF->HasDocument()) return state.PDF->LastError();
+      if (state.PDF->DocumentEnded()) return state.PDF->LastError();
       if (rc == 0) return 0;
     }
     // Without a program to embed, its glyphs are written as a Type 3 font
@@ -240,8 +240,8 @@ std::int32_t CheckFontOnce(DRV_FONT::IFont& font, TConformanceState& state) {
     if (name && *name == '/') ++name;
     const std::int32_t rc = state.OnFontNotFound(state.UserData, &font, name ? name : "",
                                                  static_cast<std::int32_t>(font.GetStyle()), -1, font.IsSymbolic());
-    // A callback whose calls ended the document took the font with it.
-    if (state.PDF && !state.PDF->HasDocument()) return rc < 0 ? rc : state.PDF->LastError();
+    // A callback whose calls ended the document: the font goes with it.
+    if (state.PDF && state.PDF->DocumentEnded()) return rc < 0 ? rc : state.PDF->LastError();
     if (rc == -1) return kCanceled;
     // A failure the callback met while replacing is the run's; any other
     // refusal leaves the font without program.

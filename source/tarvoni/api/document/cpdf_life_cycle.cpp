@@ -74,7 +74,17 @@ void CPDF::ReleaseOutput(bool completed) noexcept {
 std::int32_t CPDF::ReportFatal(const char* operation, std::int32_t code) {
   const std::int32_t result = SetError(code, operation);
   // A report that returns early (a fatal error stored already) frees nothing.
-  if (HasDocument() || m_OutStream) FreePDF();
+  // The callers end their operation with this report, or begin a new
+  // document after it: in the caller's own call the document goes now.
+  // Inside another operation it goes when that one returns.
+  if (HasDocument() || m_OutStream) {
+    if (m_OperationDepth <= 1) {
+      FreePDF();
+      m_AbortPending = false;
+    } else {
+      AbortOrMark(result);
+    }
+  }
   return result;
 }
 
@@ -261,12 +271,12 @@ std::int32_t CPDF::EndPageEx(const char* operation, bool close) {
     // A tag still open would leave its structure element without the rest
     // of its content: the caller must close every tag on the page.
     const std::int32_t rc = SetError(kOpenTagAtPageEnd, operation);
-    if (!m_OpenPage) return rc;  // the report ended the document
+    if (!m_OpenPage || !DocumentAlive()) return rc;  // the report ended the document
   }
   if (m_Writer.Attached() && m_WriterPage == m_OpenPage && m_Writer.SegmentCount() > 0) {
     // A path that was never painted is dropped; the caller learns about it.
     const std::int32_t rc = SetError(kOpenPath, operation);
-    if (!m_OpenPage) return rc;  // the report ended the document
+    if (!m_OpenPage || !DocumentAlive()) return rc;  // the report ended the document
   }
   try {
     FinishDrawing();  // every "q" gets its "Q" before the page is left
@@ -296,7 +306,7 @@ std::int32_t CPDF::CloseFile() {
   }
   if (m_OpenPage) {
     SetError(EngineErr::kOpenPage, "CloseFile");
-    if (!m_OutStream) return m_LastError;  // the report freed the document
+    if (!DocumentAlive()) return m_LastError;  // the report ended the document
     const std::int32_t rc = EndPageEx("CloseFile", true);
     if (rc < 0) return rc;
   }

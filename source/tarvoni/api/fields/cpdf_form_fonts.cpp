@@ -292,7 +292,7 @@ DRV_FONT::IFont* CPDF::AdoptFormFont(DRV_FONT::IFont& font) {
   if (font.ProhibitsEditing()) {
     const std::string name = PlainFontName(font);
     SetError(kFormFontNoEditing, "SetFormFont", name.c_str());
-    if (!m_Doc) return nullptr;  // the error handler gave up the document
+    if (DocumentEnded()) return nullptr;  // the error handler gave up the document
   }
   return &font;
 }

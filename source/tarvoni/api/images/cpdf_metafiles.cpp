@@ -53,7 +53,7 @@ std::int32_t ReportMetafileWarnings(CPDF& pdf, CEMF& emf) {
     if (font->TakeNewMissingCount() == 0) continue;
     pdf.SetError(EngineErr::kMissingGlyphs, kInsertName, font->GetBaseFontName(),
              static_cast<std::int32_t>(static_cast<std::uint16_t>(font->GetReportedMissingCount())));
-    if (!pdf.HasDocument()) return EngineErr::kMissingGlyphs;
+    if (pdf.DocumentEnded()) return EngineErr::kMissingGlyphs;
   }
   // Records that end before the end-of-file record end the conversion
   // with success; the error log keeps where they ended, with no report
@@ -186,9 +186,9 @@ std::int32_t CPDF::InsertMetafileData(const std::uint8_t* data, std::uint32_t si
     emf.ApplyMetafileState(pageState);
     const std::uint32_t body = out->GetPosition();
     rc = emf.ConvertRecords(GetColorSpace(), m_EMFPatternDistance);
-    // A report the host answered by ending the document took the page, and
-    // its content stream, with it.
-    if (!HasDocument()) return rc < 0 ? rc : m_LastError;
+    // A report the host answered by ending the document ends the
+    // conversion: the page and its content stream go with the document.
+    if (DocumentEnded()) return rc < 0 ? rc : m_LastError;
     if (rc < 0) {
       // A damaged metafile leaves nothing half-drawn behind.
       out->Truncate(start);

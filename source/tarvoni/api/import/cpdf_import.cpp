@@ -506,7 +506,7 @@ std::int32_t CPDF::ImportFilePages(const char* operation, std::uint32_t destPage
     return SetError(e.Code(), operation);
   }
   if (last < 0) SetError(last, operation);
-  if (!m_Doc) return m_LastError;
+  if (DocumentEnded()) return m_LastError;
   if (wholeFile) return ImportWholeFileCatalog(operation);
   if (PageCount() > 0) TakePageFormat(*PageAt(PageCount() - 1));
   // The pages are in; the document-level entries of the file follow them.

@@ -112,7 +112,7 @@ void CPDF::PrepareEncryptedOutput(CPDFDocument& doc) {
 std::int32_t CPDF::ReportConformanceWithEncryption(const char* operation) {
   if ((m_PDFVersion & 0xFFFF) <= pvPDF_2_0) return 0;
   SetError(kConformanceForbidsEncryption, operation);
-  return m_OutStream ? 0 : m_LastError;  // the report may have ended the document
+  return DocumentAlive() ? 0 : m_LastError;  // the report may have ended the document
 }
 
 void CPDF::DropConformanceClaim() noexcept {
@@ -192,6 +192,11 @@ std::int32_t CPDF::DropOpenDocument(const char* operation) {
   // operation then goes on with a blank engine object. A document that
   // survived the report (it cannot, but the file is not risked) stops it.
   const std::int32_t rc = SetError(EngineErr::kDocumentOpen, operation);
+  // Nothing holds the document yet when the caller's own call begins with
+  // this report: the abort is carried out now rather than when it returns.
+  // Called inside another operation, the document stays until that one
+  // returns, and the file operation stops.
+  if (m_OperationDepth <= 1) CarryOutPendingAbort();
   return m_OutStream ? rc : 0;
 }
 

@@ -47,13 +47,13 @@ std::int32_t CPDF::InitStack(TPDFStack* stack) {
       // closed behind the caller's back, leaving its structure element
       // without the rest of its content.
       const std::int32_t rc = SetError(kOpenTag, "InitStack");
-      if (!m_OpenPage) return rc;  // the report ended the document
+      if (!m_OpenPage || !DocumentAlive()) return rc;  // the report ended the document
     }
     if (m_Writer.Attached() && m_WriterPage == target && m_Writer.SegmentCount() > 0) {
       // An unpainted path is dropped; the caller learns about it.
       m_Writer.DiscardPath();
       const std::int32_t rc = SetError(kOpenPath, "InitStack");
-      if (!m_OpenPage) return rc;  // the report ended the document
+      if (!m_OpenPage || !DocumentAlive()) return rc;  // the report ended the document
     }
     // The content written so far becomes readable: every "q" gets its "Q".
     FinishDrawing();

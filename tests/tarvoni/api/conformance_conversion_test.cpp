@@ -841,7 +841,9 @@ TEST(ConformanceConversion, InterpolationDoesNotSurvive) {
   ASSERT_INSTALLED(FileExists(kSRGB), "icc-profiles-free");
   for (const TInterpolatedSource& source : InterpolatedSources()) {
     const std::string stem = "conversion_interpolate_" + source.Name;
-    const std::string found = PlainFindings(WritePlain(source.Path, stem + "_plain.pdf", true), 2);
+    const std::string plain = WritePlain(source.Path, stem + "_plain.pdf", true);
+    EXPECT_TRUE(engineobj_test::QpdfCheck(plain)) << source.Name;
+    const std::string found = PlainFindings(plain, 2);
     EXPECT_NE(found.find("interpolation: "), std::string::npos) << source.Name << "\n" << found;
     for (const std::int32_t type : {ctPDFA_1b, ctPDFA_2b, ctPDFA_3b}) {
       // PDF/A-1 refuses the soft mask itself, as transparency, first.

@@ -49,6 +49,9 @@ constexpr std::int32_t kErrContentSaveLimit = DOCDRV::MakeErrCode(DOCDRV::E_FATA
 // "The use of PostScript XObjects is prohibited in PDF/A!": a conversion
 // met a PostScript XObject it was not asked to delete.
 constexpr std::int32_t kErrContentPostScript = DOCDRV::MakeErrCode(DOCDRV::E_FATAL_ERROR, 388);
+// "The Interploate key of an inline image is set to true!": a conversion
+// met an inline image that asks for interpolation.
+constexpr std::int32_t kErrContentInterpolation = DOCDRV::MakeErrCode(DOCDRV::E_FATAL_ERROR, 311);
 
 static_assert(static_cast<std::uint32_t>(kErrContentNumberLimit) == 0xDFFFFE82u, "error code layout");
 // "Missing glyph!": a conversion met a glyph the font lacks in text whose
@@ -61,6 +64,7 @@ constexpr std::int32_t kErrFormsTooDeep = DOCDRV::MakeErrCode(DOCDRV::E_FONT_ERR
 
 static_assert(static_cast<std::uint32_t>(kErrFormsTooDeep) == 0xEFFFFED0u, "error code layout");
 static_assert(static_cast<std::uint32_t>(kErrContentPostScript) == 0xDFFFFE7Cu, "error code layout");
+static_assert(static_cast<std::uint32_t>(kErrContentInterpolation) == 0xDFFFFEC9u, "error code layout");
 static_assert(static_cast<std::uint32_t>(kErrContentMissingGlyph) == 0xDFFFFECBu, "error code layout");
 static_assert(static_cast<std::uint32_t>(kErrContentSaveLimit) == 0xDFFFFE80u, "error code layout");
 static_assert(static_cast<std::uint32_t>(kErrUndefinedOperator) == 0xF7FFFF1Au, "error code layout");

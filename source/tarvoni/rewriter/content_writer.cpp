@@ -587,31 +587,13 @@ void ShowText(ContentWriterOps& table, ContentWriterState& st, void* record, Con
 }
 
 // An inline image in a conversion: interpolation is a rendering hint the
-// archive formats forbid, so "/I true" (or "/Interpolate true") of its
-// dictionary is written as false; the rest stays as it stood.
+// archive formats forbid, so an image asking for it ends the run rather
+// than being drawn otherwise than its file says; a normalisation keeps it.
 void InlineImageConverted(ContentWriterOps& table, ContentWriterState& state, void* record, ContentOutput& out) {
   const auto* r = static_cast<const InlineImageRecord*>(record);
-  if (!r->Interpolate || r->DictLength <= 2 || r->DictLength > r->Length) return InlineImage(table, state, record, out);
-  std::string& s = out.Current();
-  const char* bytes = reinterpret_cast<const char*>(r->Bytes);
-  const std::string dict = InlineImageDict(state, *r);
-  std::size_t at = 0, copied = 0;
-  while ((at = dict.find("/I", at)) != std::string::npos) {
-    std::size_t value = at + 2;
-    if (dict.compare(value, 10, "nterpolate") == 0) value += 10;
-    const bool keyEnds = value >= dict.size() || !std::isalnum(static_cast<unsigned char>(dict[value]));
-    while (value < dict.size() && std::isspace(static_cast<unsigned char>(dict[value]))) ++value;
-    if (keyEnds && dict.compare(value, 4, "true") == 0 &&
-        (value + 4 >= dict.size() || !std::isalnum(static_cast<unsigned char>(dict[value + 4])))) {
-      s.append(dict, copied, value - copied);
-      s += "false";
-      copied = value + 4;
-    }
-    at = value;
-  }
-  s.append(dict, copied, std::string::npos);
-  s.append(bytes + r->DictLength, static_cast<std::size_t>(r->Length - r->DictLength));
-  s += '\n';
+  if (r->Interpolate && table.Conversion->RefuseInterpolation)
+    throw DOCDRV::CDrvException(kErrContentInterpolation);
+  InlineImage(table, state, record, out);
 }
 
 // The archive formats allow no PostScript XObject: a conversion asked to

@@ -47,6 +47,9 @@ struct TContentConversion {
   // A PostScript XObject the parser left in ends the conversion; false
   // writes it as it is.
   bool RefusePostScript = true;
+  // An inline image that asks for interpolation (/I or /Interpolate true)
+  // ends the conversion; false writes it as it is, flag included.
+  bool RefuseInterpolation = true;
   // Content the re-writer has to leave as it was although its reading met
   // defects (and may have ended at one) ends the conversion with
   // "undefined operators"; false keeps it as it was.

@@ -798,42 +798,77 @@ TEST(ConformanceConversion, PdfA1VersionRefusesFieldsAndLayersItCannotHold) {
   }
 }
 
-// Interpolation is a rendering hint the archive formats forbid. An inline
-// image asking for it is written without it; an image XObject asking for
-// it refuses the conversion (its dictionary is the input's).
+// Pages that draw a 2x2 grey image asking for interpolation: inline in the
+// page's content, inline in a form the page draws, as an image XObject,
+// and through the soft mask of an image XObject.
+namespace {
+struct TInterpolatedSource {
+  std::string Name, Path;
+};
+std::vector<TInterpolatedSource> InterpolatedSources() {
+  const std::string pixels = "\x20\x80\xC0\xFF";
+  const std::string inlineImage = "BI /W 2 /H 2 /CS /G /BPC 8 /I true ID " + pixels + " EI";
+  return {
+      {"inline", OnePageSource("conversion_interpolate_inline_source.pdf",
+                               "q 100 0 0 100 50 50 cm " + inlineImage + " Q", "", "")},
+      {"inline_in_form",
+       OnePageSource("conversion_interpolate_form_source.pdf", "q 100 0 0 100 50 50 cm /Fm1 Do Q", "",
+                     "/Resources << /XObject << /Fm1 5 0 R >> >>",
+                     {{5, StreamObject("/Type /XObject /Subtype /Form /BBox [0 0 1 1]", inlineImage)}})},
+      {"xobject", OnePageSource("conversion_interpolate_xobject_source.pdf", "q 100 0 0 100 50 50 cm /Im1 Do Q", "",
+                                "/Resources << /XObject << /Im1 5 0 R >> >>",
+                                {{5, StreamObject("/Type /XObject /Subtype /Image /Width 2 /Height 2 "
+                                                  "/ColorSpace /DeviceGray /BitsPerComponent 8 /Interpolate true",
+                                                  pixels)}})},
+      {"soft_mask",
+       OnePageSource("conversion_interpolate_smask_source.pdf", "q 100 0 0 100 50 50 cm /Im1 Do Q", "",
+                     "/Resources << /XObject << /Im1 5 0 R >> >>",
+                     {{5, StreamObject("/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray "
+                                       "/BitsPerComponent 8 /SMask 6 0 R",
+                                       pixels)},
+                      {6, StreamObject("/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray "
+                                       "/BitsPerComponent 8 /Interpolate true",
+                                       "\xFF\x80\xFF\x80")}})},
+  };
+}
+} // namespace
+
+// Interpolation is a rendering hint the archive formats forbid. An image
+// asking for it, inline or as an XObject, in the page's content or in a
+// form, or masking an image, refuses the conversion: its dictionary is the input's, and drawn
+// without interpolation it would not look as its file says.
 TEST(ConformanceConversion, InterpolationDoesNotSurvive) {
   ASSERT_INSTALLED(FileExists(kSRGB), "icc-profiles-free");
-  auto inlineImage = [](const std::string& name, const std::string& interpolate) {
-    return OnePageSource(name,
-                         "q 100 0 0 100 50 50 cm BI /W 2 /H 2 /CS /G /BPC 8" + interpolate +
-                             " ID \x20\x80\xC0\xFF EI Q",
-                         "", "");
-  };
-  const std::string inlineSource = inlineImage("conversion_interpolate_inline_source.pdf", " /I true");
-  const std::string found = PlainFindings(WritePlain(inlineSource, "conversion_interpolate_inline_found.pdf", true), 2);
-  EXPECT_NE(found.find("interpolation: inline image"), std::string::npos) << found;
-  // Drawn without interpolation, the page looks like the image without /I.
-  const std::string plain =
-      WritePlain(inlineImage("conversion_interpolate_inline_reference.pdf", ""), "conversion_interpolate_inline_plain.pdf", true);
-  for (const auto& [type, part] : {std::pair<std::int32_t, int>{ctPDFA_1b, 1}, {ctPDFA_2b, 2}}) {
-    const std::string path = TmpPath("conversion_interpolate_inline_" + std::to_string(part) + ".pdf");
-    ASSERT_GE(ImportAndConvert(inlineSource, path, type, coDefault, true), 0) << part;
-    ExpectClean(path, part);
-    ExpectSameLook(plain, path, "conversion_interpolate_inline_" + std::to_string(part));
+  for (const TInterpolatedSource& source : InterpolatedSources()) {
+    const std::string stem = "conversion_interpolate_" + source.Name;
+    const std::string plain = WritePlain(source.Path, stem + "_plain.pdf", true);
+    EXPECT_TRUE(engineobj_test::QpdfCheck(plain)) << source.Name;
+    const std::string found = PlainFindings(plain, 2);
+    EXPECT_NE(found.find("interpolation: "), std::string::npos) << source.Name << "\n" << found;
+    for (const std::int32_t type : {ctPDFA_1b, ctPDFA_2b, ctPDFA_3b}) {
+      // PDF/A-1 refuses the soft mask itself, as transparency, first.
+      const std::uint32_t code = source.Name == "soft_mask" && type == ctPDFA_1b ? 0xDFFFFEC1u : 0xDFFFFEC9u;
+      EXPECT_EQ(U(ImportAndConvert(source.Path, TmpPath(stem + "_refused.pdf"), type, coDefault, true)), code)
+          << source.Name << " " << type;
+    }
   }
-  const std::string xobjectSource = OnePageSource(
-      "conversion_interpolate_xobject_source.pdf", "q 100 0 0 100 50 50 cm /Im1 Do Q", "",
-      "/Resources << /XObject << /Im1 5 0 R >> >>",
-      {{5, StreamObject("/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray "
-                        "/BitsPerComponent 8 /Interpolate true",
-                        "\x20\x80\xC0\xFF")}});
-  const std::string plainXObject = WritePlain(xobjectSource, "conversion_interpolate_xobject_plain.pdf", true);
-  const std::string xfound = PlainFindings(plainXObject, 2);
-  EXPECT_NE(xfound.find("interpolation: /Interpolate true in image"), std::string::npos) << xfound;
-  for (const std::int32_t type : {ctPDFA_1b, ctPDFA_2b})
-    EXPECT_EQ(U(ImportAndConvert(xobjectSource, TmpPath("conversion_interpolate_xobject.pdf"), type, coDefault, true)),
-              0xDFFFFEC9u)
-        << type;
+}
+
+// Normalisation claims no archive format: images asking for interpolation
+// keep the flag, inline ones too, and draw as before.
+TEST(ConformanceConversion, NormalisationKeepsInterpolation) {
+  for (const TInterpolatedSource& source : InterpolatedSources()) {
+    const std::string stem = "conversion_interpolate_" + source.Name;
+    const std::string plain = WritePlain(source.Path, stem + "_plain.pdf", true);
+    const std::string path = TmpPath(stem + "_normalized.pdf");
+    ASSERT_GE(ImportAndConvert(source.Path, path, ctNormalize, coDefault, true), 0) << source.Name;
+    EXPECT_TRUE(engineobj_test::QpdfCheck(path)) << source.Name;
+    const std::string qdf = test_tools::RunTool("qpdf --qdf --object-streams=disable '" + path + "' - 2>/dev/null");
+    const bool inlineImage = source.Name.compare(0, 6, "inline") == 0;
+    EXPECT_NE(qdf.find(inlineImage ? "/I true" : "/Interpolate true"), std::string::npos) << source.Name;
+    EXPECT_EQ(qdf.find("/I false"), std::string::npos) << source.Name;
+    ExpectSameLook(plain, path, stem + "_normalized");
+  }
 }
 
 // PostScript XObjects: a /PS stream drawn by the page and a form that
@@ -1787,15 +1822,16 @@ TEST(ConformanceConversion, FaxDataOfImportedImagesIsStoredAnew) {
 
 // Content whose reading ends at a defect (an undefined operator in front
 // of gs) cannot be re-written whole. It is not passed as it was, unchecked,
-// with the operator and the interpolated inline image behind it: the
-// conversion is refused, while normalisation, which claims no conformance,
-// keeps the content.
+// with the operator and the inline image behind it: the conversion is
+// refused, while normalisation, which claims no conformance, keeps the
+// content. (The image asks for no interpolation: that alone would refuse
+// the conversion as soon as the re-writer meets it.)
 TEST(ConformanceConversion, ContentTheReWriterCannotTakeWholeIsRefused) {
   ASSERT_INSTALLED(FileExists(kSRGB), "icc-profiles-free");
   const std::string source = OnePageSource(
       "conversion_kept_source.pdf",
       "0 g 10 10 50 50 re f\nq EGS9 gs /Fm1 Do Q\n"
-      "q 50 0 0 50 10 100 cm BI /W 2 /H 2 /CS /G /BPC 8 /I true ID \x10\x20\x30\x40 EI Q",
+      "q 50 0 0 50 10 100 cm BI /W 2 /H 2 /CS /G /BPC 8 ID \x10\x20\x30\x40 EI Q",
       "", "/Resources << /XObject << /Fm1 5 0 R >> >>",
       {{5, StreamObject("/Type /XObject /Subtype /Form /BBox [0 0 10 10]", "0 g 0 0 10 10 re f")}});
   // "Content stream contains undefined operators!", reported as fatal.

@@ -461,16 +461,25 @@ std::int32_t CheckImage(DOCDRV::CBaseResource* resource, TConformanceState& stat
     if (rc < 0) return rc;
   }
   // The archive formats allow no image that asks for interpolation, nor
-  // the image that masks it (/Mask given as an image).
+  // the image that masks it (/Mask given as an image) or its soft mask.
+  // PDF/A-1 refuses a soft mask as transparency further on.
+  auto interpolates = [](const CPDFImage* engine, const CImportedValue& value) {
+    return engine ? (engine->Flags & DOCDRV::imfInterpolate) != 0
+                  : value.IsStream() && value.Get("/Interpolate").Bool(false);
+  };
   const bool interpolate =
       engineImage ? (engineImage->Flags & DOCDRV::imfInterpolate) != 0 : image.Get("/Interpolate").Bool(false);
   const CImportedValue maskValue = image.Get("/Mask");
   const CPDFImage* mask = engineImage && engineImage->Mask && engineImage->Mask->MaskImage
                               ? engineImage->Mask->MaskImage
                               : dynamic_cast<const CPDFImage*>(maskValue.EngineObject());
-  const bool maskInterpolates =
-      mask ? (mask->Flags & DOCDRV::imfInterpolate) != 0 : maskValue.IsStream() && maskValue.Get("/Interpolate").Bool(false);
-  if ((interpolate || maskInterpolates) && state.Type != ctNormalize) return kInterpolation;
+  const CImportedValue softMaskValue = image.Get("/SMask");
+  const CPDFImage* softMask = engineImage && engineImage->SoftMask
+                                  ? engineImage->SoftMask
+                                  : dynamic_cast<const CPDFImage*>(softMaskValue.EngineObject());
+  const bool softMaskInterpolates = state.Type != ctPDFA_1b_2005 && interpolates(softMask, softMaskValue);
+  if ((interpolate || interpolates(mask, maskValue) || softMaskInterpolates) && state.Type != ctNormalize)
+    return kInterpolation;
   // LZW goes to Flate when the file is written, but only where no image
   // codec follows it in the chain: such data cannot stay in the archive.
   // In PDF/A-1, JPEG 2000 data is either refused by its own rule or stored

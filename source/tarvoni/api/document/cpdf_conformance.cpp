@@ -975,6 +975,9 @@ class CConformanceRun {
     // Normalisation keeps the limits of q nesting and the glyph rule too,
     // but PostScript XObjects it deletes only on request.
     conversion.RefusePostScript = m_State.Type != ctNormalize;
+    // Inline images asking for interpolation end a conversion to an archive
+    // format, as image XObjects do; normalisation keeps them as they are.
+    conversion.RefuseInterpolation = m_State.Type != ctNormalize;
     conversion.WholeContentOnly = m_State.Type != ctNormalize;
     TContentConversion* limits = &conversion;
     // Type 3 glyphs the content shows are re-written with it, each once,

@@ -295,7 +295,7 @@ TEST_F(ImportMethods, PageTreeLoopsAndResourceCyclesEndCleanly) {
   const std::string content = "q /GS0 gs /Fm0 Do Q 0 0 1 rg 10 10 50 50 re f";
   const std::string pdf = BuildPdf({
       "<< /Type /Catalog /Pages 2 0 R >>",
-      // The tree lists itself and a page twice; one leaf is unreadable.
+      // The tree lists itself and a page twice; one leaf names no object.
       "<< /Type /Pages /Kids [3 0 R 2 0 R 4 0 R 3 0 R 40 0 R] /Count 5 /MediaBox [0 0 200 200] >>",
       "<< /Type /Page /Parent 2 0 R /Contents 5 0 R /Resources 6 0 R >>",
       "<< /Type /Pages /Parent 2 0 R /Kids [2 0 R 4 0 R 3 0 R] /Count 1 >>",
@@ -310,8 +310,10 @@ TEST_F(ImportMethods, PageTreeLoopsAndResourceCyclesEndCleanly) {
   const std::string out = TempPath("loops_out.pdf");
   CreateOutput(out);
   ASSERT_EQ(Open(source), 0);
-  EXPECT_EQ(host.Call<std::int32_t>(doc, "GetInPageCount"), 1);
-  EXPECT_EQ(ImportAll(), 1);
+  // The page once, and the kid naming no object keeps its place as an
+  // empty page.
+  EXPECT_EQ(host.Call<std::int32_t>(doc, "GetInPageCount"), 2);
+  EXPECT_EQ(ImportAll(), 2);
   ASSERT_TRUE(host.Call<bool>(doc, "CloseImportFile"));
   ASSERT_TRUE(host.Call<bool>(doc, "CloseFile"));
   std::string report;

@@ -47,6 +47,7 @@ void CPDFFileParser::Reset() {
   m_ObjStmStream.Close();
   InvalidateWindow();
   m_EndobjSeen = {};
+  m_EndstreamSpans = {};
   m_ObjStreams.clear();
   m_ScannedObjStreams.clear();
   m_HybridStreamsRead.clear();
@@ -248,6 +249,7 @@ void CPDFFileParser::ReleaseObjStreamData(bool evenUntaken) {
   m_ObjStmStream.Close();
   InvalidateWindow();
   m_EndobjSeen = {};
+  m_EndstreamSpans = {};
 }
 
 } // namespace Tarvoni

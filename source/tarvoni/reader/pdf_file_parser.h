@@ -9,6 +9,7 @@
 // loads a whole file: it tokenises through a 1,024-byte read window.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -326,6 +327,11 @@ class CPDFFileParser {
   // The offset of the first of them after `from` (-1 at the end of the
   // file), its kind in `kind`. Moves the read window.
   std::int64_t FindStreamEnd(std::uint64_t from, TStreamEnd& kind);
+  // The offset of the first "endstream" at or after `from` in the current
+  // stream, -1 when none follows. Moves the read window.
+  std::int64_t FindEndstream(std::uint64_t from);
+  // The first "endstream" starting in [from, limit), -1 when none does.
+  std::int64_t SearchEndstreamBefore(std::uint64_t from, std::uint64_t limit);
   // An object whose header is not at its cross-reference offset: read
   // where a scan of the file finds its header, or after the "obj" of a
   // damaged header at the offset; logged. False when neither is there.
@@ -423,6 +429,17 @@ class CPDFFileParser {
     std::int64_t At = -1;
   };
   TEndobjSeen m_EndobjSeen;
+  // Stream ends found by FindEndstream in one stream and buffer: the
+  // offset of an "endstream" (or kNoEndstream) to the lowest offset known
+  // to have no other "endstream" before it. Every byte of a source is so
+  // searched at most once, however many streams with a wrong /Length
+  // search past it. Forgotten together with m_EndobjSeen.
+  struct TEndstreamSpans {
+    const DOCDRV::CStream* Stream = nullptr;
+    const std::uint8_t* Buffer = nullptr;
+    std::map<std::uint64_t, std::uint64_t> LowestFrom;
+  };
+  TEndstreamSpans m_EndstreamSpans;
 };
 
 } // namespace Tarvoni

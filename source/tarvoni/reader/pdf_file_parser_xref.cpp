@@ -67,6 +67,7 @@ bool CPDFFileParser::OpenSourceFile(const char* path) {
   m_File.Close();
   InvalidateWindow();
   m_EndobjSeen = {};
+  m_EndstreamSpans = {};
   if (path == nullptr || !m_File.OpenFile(path, "rb")) return false;
   m_File.SetMemoryMode(0);
   return true;
@@ -76,6 +77,7 @@ bool CPDFFileParser::OpenSourceFileW(const std::u16string& path) {
   m_File.Close();
   InvalidateWindow();
   m_EndobjSeen = {};
+  m_EndstreamSpans = {};
   if (path.empty() || !m_File.OpenFileW(reinterpret_cast<const std::uint16_t*>(path.c_str()), "rb")) return false;
   m_File.SetMemoryMode(0);
   return true;
@@ -110,6 +112,7 @@ std::int32_t CPDFFileParser::AttachSource(const std::uint8_t* data, std::uint64_
   }
   InvalidateWindow();
   m_EndobjSeen = {};
+  m_EndstreamSpans = {};
   m_Stream = &m_File;
   Seek(0);
   m_SourceSize = static_cast<std::uint64_t>(m_File.GetLength());
@@ -134,6 +137,7 @@ std::int32_t CPDFFileParser::OpenFromParser(CPDFFileParser& other) {
     m_File.AttachBuffer(other.m_File.GetBuffer(0), other.m_File.GetSize());
     InvalidateWindow();
     m_EndobjSeen = {};
+    m_EndstreamSpans = {};
   } else {
     // The other reader's name is in one of its two forms.
     const bool opened = !other.m_FileName.empty() ? OpenSourceFile(other.m_FileName.c_str())
@@ -660,6 +664,7 @@ std::int32_t CPDFFileParser::LoadObjStream(const TObjIdent& ident, CPDFParsedObj
   m_ObjStmStream.AttachBuffer(rec->Data.data(), static_cast<std::uint32_t>(rec->Data.size()));
   InvalidateWindow();
   m_EndobjSeen = {};
+  m_EndstreamSpans = {};
   m_Stream = &m_ObjStmStream;
   Seek(0);
   if (!FillBuffer(64)) return ERR_READ_FILE;

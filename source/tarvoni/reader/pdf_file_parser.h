@@ -22,6 +22,7 @@
 #include "foundation/drv_decode_params.h"
 #include "tarvoni/reader/pdf_parsed_obj.h"
 #include "tarvoni/reader/pdf_reader_errors.h"
+#include "tarvoni/reader/pdf_xref_entries.h"
 #include "tarvoni/security/pdf_encrypt.h"
 
 namespace Tarvoni {
@@ -197,6 +198,7 @@ class CPDFFileParser {
   void DecodeXRefStream(const std::uint8_t* data, std::size_t length, std::uint32_t entryLimit,
                         const std::int32_t* index, std::uint32_t indexCount, const std::int32_t* widths);
   std::int32_t SeekCompressedObject(TXRefEntry& entry);
+  std::int32_t SeekCompressedObject(TXRefEntry& entry, std::uint32_t objNum);
   std::int32_t LoadObjStream(const TObjIdent& ident, CPDFParsedObjStream* node, std::uint32_t n);
 
   // ---- Repair by scanning --------------------------------------------------
@@ -246,7 +248,7 @@ class CPDFFileParser {
 
   // ---- State ---------------------------------------------------------------
   std::uint32_t EntryCount() const { return static_cast<std::uint32_t>(m_Entries.size()); }
-  const TXRefEntry* Entries() const { return m_Entries.data(); }
+  const CXRefEntries& Entries() const { return m_Entries; }
   std::uint32_t Flags() const { return m_Flags; }
   bool InRepairMode() const { return (m_Flags & FLAG_REPAIR) != 0; }
   std::uint32_t PageCount() const { return m_PageCount; }
@@ -317,6 +319,11 @@ class CPDFFileParser {
   CPDFParsedObj* InitNode(void* mem, std::uint32_t type, CPDFParsedObj* prev, const char*& key,
                           std::uint32_t& keyLen);
   void GrowEntries(std::uint64_t count);
+  // The entry of object n found by a cross-reference row or an object
+  // header, made when needed; null when the number is beyond all bounds.
+  TXRefEntry* RegisterEntry(std::uint64_t n);
+  // The most entries the source may have: every object needs some bytes.
+  std::uint64_t EntryBound() const;
   int PeekByte();
   bool AtKeyword(const char* keyword, std::size_t length);
   std::int64_t SearchForward(const char* keyword, std::size_t length);
@@ -385,7 +392,7 @@ class CPDFFileParser {
   CPDFFileParser* m_OpenedFrom = nullptr;
 
   // Cross-reference data.
-  std::vector<TXRefEntry> m_Entries;
+  CXRefEntries m_Entries;
   CPDFXRefSection* m_FirstSection = nullptr;
   CPDFXRefSection* m_LastSection = nullptr;
   std::vector<std::unique_ptr<TObjStreamRec>> m_ObjStreams;

@@ -461,14 +461,14 @@ std::int32_t CPDFFileParser::ReadRowsOf(CPDFXRefSection* section) {
       std::uint8_t type = *m_Cur++;
       std::uint64_t index = static_cast<std::uint64_t>(first) + i;
       if (type == 'f') {
-        if (index < m_Entries.size()) {
+        if (m_Entries.Has(index)) {
           m_Entries[index].Offset = off;
           m_Entries[index].KindDetail = 0;
         }
       } else if (type == 'n') {
-        if (index < m_Entries.size()) {
-          m_Entries[index].Offset = off;
-          m_Entries[index].KindDetail = XREF_IN_USE;
+        if (TXRefEntry* e = RegisterEntry(index)) {
+          e->Offset = off;
+          e->KindDetail = XREF_IN_USE;
         }
       } else {
         return ERR_READ_XREF;
@@ -485,7 +485,10 @@ std::int32_t CPDFFileParser::ReadXRefStream(CPDFXRefSection* section) {
   CPDFParsedObj* sizeNode = FindKey(section->First, "/Size", 5);
   if (sizeNode == nullptr) return ERR_READ_TRAILER;
   std::int32_t size = GetIntValue(sizeNode, true);
-  std::uint32_t limit = size < 0 ? 0 : std::min<std::uint32_t>(static_cast<std::uint32_t>(size), EntryCount());
+  // Rows go to the array of entries only: the row count bounds the data
+  // decoded.
+  std::uint32_t limit =
+      size < 0 ? 0 : std::min<std::uint32_t>(static_cast<std::uint32_t>(size), static_cast<std::uint32_t>(m_Entries.DenseSize()));
   const std::int32_t* w = nullptr;
   CPDFParsedObj* wNode = FindKey(section->First, "/W", 2);
   if (wNode == nullptr || GetIntArray(wNode, w) < 3) return ERR_READ_TRAILER;
@@ -568,6 +571,10 @@ void CPDFFileParser::DecodeXRefStream(const std::uint8_t* data, std::size_t leng
 }
 
 std::int32_t CPDFFileParser::SeekCompressedObject(TXRefEntry& entry) {
+  return SeekCompressedObject(entry, static_cast<std::uint32_t>(m_Entries.NumberOf(&entry)));
+}
+
+std::int32_t CPDFFileParser::SeekCompressedObject(TXRefEntry& entry, std::uint32_t objNum) {
   std::uint32_t streamNum = entry.ObjNum;
   std::uint32_t index = entry.KindDetail & XREF_DETAIL_MASK;
   if (streamNum >= EntryCount()) return ERR_READ_FILE;
@@ -623,7 +630,7 @@ std::int32_t CPDFFileParser::SeekCompressedObject(TXRefEntry& entry) {
   ++rec->Taken;
   // The table names its objects: when the index does not lead to the object
   // asked for, the object is looked up by its number.
-  std::uint32_t wanted = static_cast<std::uint32_t>(&entry - m_Entries.data());
+  const std::uint32_t wanted = objNum;
   if (index >= rec->Table.size() || rec->Table[index].ObjNum != wanted) {
     for (std::size_t i = 0; i < rec->Table.size(); ++i) {
       if (rec->Table[i].ObjNum == wanted) {

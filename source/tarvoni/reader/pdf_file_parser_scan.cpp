@@ -232,8 +232,11 @@ std::int32_t CPDFFileParser::ScanFile() {
           if (m_Cur == m_End || !IsWhiteByte(*m_Cur)) break;
           if (!SkipWhiteSpace() || !AtKeyword("obj", 3)) break;
           m_Cur += 3;
-          if (n >= m_Entries.DenseSize()) GrowEntries(static_cast<std::uint64_t>(n) + 1000);
+          const bool beyond = n >= EntryCount();
+          if (beyond) GrowEntries(static_cast<std::uint64_t>(n) + 1000);
           if (TXRefEntry* e = RegisterEntry(n)) {
+            // The count runs 1,000 past the number, as the array would.
+            if (beyond) m_Entries.ExtendCount(std::min<std::size_t>(static_cast<std::size_t>(n) + 1000, MAX_ENTRIES));
             e->Offset = p;
             e->ObjNum = n;
             e->KindDetail = XREF_IN_USE;

@@ -19,10 +19,17 @@ namespace Tarvoni {
 
 class CXRefEntries {
  public:
-  // One past the largest object number with an entry.
+  // The entry count: one past the largest object number with an entry,
+  // or more where the count was extended.
   std::size_t size() const {
-    if (m_Sparse.empty()) return m_Dense.size();
-    return static_cast<std::size_t>(m_Sparse.rbegin()->first) + 1;
+    std::size_t n = m_Dense.size() > m_Counted ? m_Dense.size() : m_Counted;
+    if (!m_Sparse.empty() && m_Sparse.rbegin()->first >= n) n = static_cast<std::size_t>(m_Sparse.rbegin()->first) + 1;
+    return n;
+  }
+  // Counts numbers up to `count` as entries without storing them: they
+  // read as free entries.
+  void ExtendCount(std::size_t count) {
+    if (count > m_Counted) m_Counted = count;
   }
   std::size_t DenseSize() const { return m_Dense.size(); }
   std::size_t SparseSize() const { return m_Sparse.size(); }
@@ -88,6 +95,7 @@ class CXRefEntries {
   void Clear() {
     std::vector<TXRefEntry>().swap(m_Dense);
     m_Sparse.clear();
+    m_Counted = 0;
   }
 
  private:
@@ -95,6 +103,7 @@ class CXRefEntries {
   std::vector<TXRefEntry> m_Dense;
   std::map<std::uint32_t, TXRefEntry> m_Sparse;
   TXRefEntry m_Absent{};
+  std::size_t m_Counted = 0;
 };
 
 }  // namespace Tarvoni

@@ -323,7 +323,7 @@ TEST(PdfRepair, ObjectsNumberedFarBeyondTheFileSizeAreFound) {
     ASSERT_EQ(OpenDamaged(p, pdf).Result, 0);
     EXPECT_TRUE(p.InRepairMode());
     EXPECT_EQ(StreamBytes(p, number), content);
-    EXPECT_EQ(p.EntryCount(), number + 1);
+    EXPECT_EQ(p.EntryCount(), number + 1000);
     EXPECT_LE(p.Entries().DenseSize(), pdf.size() + 4096);
     EXPECT_LE(p.Entries().SparseSize(), 1u);
   }

@@ -204,6 +204,24 @@ TEST_F(ObjectParserTest, StreamWithAWrongLengthEndsAtItsEndstreamWhateverItsData
   }
 }
 
+// Streams without "endstream" search the rest of the file for one: the
+// searches share what they found, so that many such streams are read in
+// linear time.
+TEST_F(ObjectParserTest, ManyStreamsWithoutEndstreamAreReadInLinearTime) {
+  const int kStreams = 20000;
+  std::vector<ReaderTest::TObject> streams;
+  for (int i = 0; i < kStreams; ++i) streams.push_back({10 + i, "<< /Length 2 >>\nstream\nq Q q Q"});
+  Open(std::move(streams));
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < kStreams; ++i) {
+    auto* stream = static_cast<CPDFParsedDict*>(Obj(static_cast<std::uint32_t>(10 + i)));
+    ASSERT_EQ(stream->Type(), static_cast<std::uint32_t>(potStream));
+    ASSERT_EQ(stream->StreamLength, 2u);  // the declared length fits before "endobj"
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LT(seconds, test_build::TimeLimit(10));  // each searching to the end of the file takes minutes
+}
+
 TEST_F(ObjectParserTest, TypedGettersFollowTheirPolicies) {
   Open({{10, "<< /R 2.9 /N -2.9 /I 5 /S (str) /Arr 11 0 R /Cat 1 0 R /Empty << >> /L /Foo /M /UseOC >>"},
         {11, "7"}});

@@ -333,7 +333,8 @@ void CPDFFile::TakeInStrayPages(std::unordered_set<const CPDFParsedObj*>& seen) 
   // no longer reaches are taken in, in the order of their object numbers,
   // up to the count, as readers that rebuild the page list do.
   const std::size_t wanted = PageCount();
-  for (std::uint32_t objNum = 1; objNum < EntryCount() && m_Pages.size() < wanted; ++objNum) {
+  for (std::uint32_t objNum = 1; objNum < EntryCount() && m_Pages.size() < wanted;
+       objNum = static_cast<std::uint32_t>(m_Entries.Next(objNum))) {
     if ((m_Entries[objNum].KindDetail & XREF_KIND_MASK) == 0) continue;
     CPDFParsedObj* object = nullptr;
     try {

@@ -43,10 +43,11 @@ void CPDFFileParser::Reset() {
   m_VersionMajor = m_VersionMinor = 0;
   m_PageCount = 0;
   m_FirstSection = m_LastSection = nullptr;
-  std::vector<TXRefEntry>().swap(m_Entries);
+  m_Entries.Clear();
   m_ObjStmStream.Close();
   InvalidateWindow();
   m_EndobjSeen = {};
+  m_EndstreamSpans = {};
   m_ObjStreams.clear();
   m_ScannedObjStreams.clear();
   m_HybridStreamsRead.clear();
@@ -74,15 +75,30 @@ std::size_t CPDFFileParser::PoolBytes() const {
   return total;
 }
 
+std::uint64_t CPDFFileParser::EntryBound() const {
+  // Every object needs at least a few bytes of the source, so a count far
+  // beyond the source size comes from a damaged or hostile number.
+  return std::min<std::uint64_t>(MAX_ENTRIES, m_SourceSize + 4096);
+}
+
 void CPDFFileParser::GrowEntries(std::uint64_t count) {
-  // The entry array never grows past what the source could describe: every
-  // object needs at least a few bytes of the file, so a count far beyond the
-  // source size comes from a damaged or hostile number.
-  std::uint64_t limit = std::min<std::uint64_t>(MAX_ENTRIES, m_SourceSize + 4096);
+  // The array of entries never grows past what the source could describe;
+  // objects found with larger numbers get entries of their own
+  // (RegisterEntry).
+  const std::uint64_t limit = EntryBound();
   if (count > limit) count = limit;
-  if (count <= m_Entries.size()) return;
+  if (count <= m_Entries.DenseSize()) return;
   try {
-    m_Entries.resize(static_cast<std::size_t>(count), TXRefEntry{});
+    m_Entries.GrowDense(static_cast<std::size_t>(count));
+  } catch (const std::bad_alloc&) {
+    Raise(ERR_OUT_OF_MEMORY);
+  }
+}
+
+TXRefEntry* CPDFFileParser::RegisterEntry(std::uint64_t n) {
+  if (n >= MAX_ENTRIES) return nullptr;
+  try {
+    return m_Entries.Register(static_cast<std::uint32_t>(n), static_cast<std::size_t>(EntryBound()));
   } catch (const std::bad_alloc&) {
     Raise(ERR_OUT_OF_MEMORY);
   }
@@ -220,7 +236,7 @@ CPDFXRefSection* CPDFFileParser::NewXRefSection(std::uint64_t start, std::uint64
 }
 
 void CPDFFileParser::ClearImportRefs() {
-  for (TXRefEntry& e : m_Entries) e.Imported = nullptr;
+  m_Entries.ForEach([](TXRefEntry& e) { e.Imported = nullptr; });
   m_ImportFlags = 0;
 }
 
@@ -248,6 +264,7 @@ void CPDFFileParser::ReleaseObjStreamData(bool evenUntaken) {
   m_ObjStmStream.Close();
   InvalidateWindow();
   m_EndobjSeen = {};
+  m_EndstreamSpans = {};
 }
 
 } // namespace Tarvoni

@@ -9,6 +9,7 @@
 // loads a whole file: it tokenises through a 1,024-byte read window.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -21,6 +22,7 @@
 #include "foundation/drv_decode_params.h"
 #include "tarvoni/reader/pdf_parsed_obj.h"
 #include "tarvoni/reader/pdf_reader_errors.h"
+#include "tarvoni/reader/pdf_xref_entries.h"
 #include "tarvoni/security/pdf_encrypt.h"
 
 namespace Tarvoni {
@@ -196,6 +198,7 @@ class CPDFFileParser {
   void DecodeXRefStream(const std::uint8_t* data, std::size_t length, std::uint32_t entryLimit,
                         const std::int32_t* index, std::uint32_t indexCount, const std::int32_t* widths);
   std::int32_t SeekCompressedObject(TXRefEntry& entry);
+  std::int32_t SeekCompressedObject(TXRefEntry& entry, std::uint32_t objNum);
   std::int32_t LoadObjStream(const TObjIdent& ident, CPDFParsedObjStream* node, std::uint32_t n);
 
   // ---- Repair by scanning --------------------------------------------------
@@ -245,7 +248,7 @@ class CPDFFileParser {
 
   // ---- State ---------------------------------------------------------------
   std::uint32_t EntryCount() const { return static_cast<std::uint32_t>(m_Entries.size()); }
-  const TXRefEntry* Entries() const { return m_Entries.data(); }
+  const CXRefEntries& Entries() const { return m_Entries; }
   std::uint32_t Flags() const { return m_Flags; }
   bool InRepairMode() const { return (m_Flags & FLAG_REPAIR) != 0; }
   std::uint32_t PageCount() const { return m_PageCount; }
@@ -316,6 +319,11 @@ class CPDFFileParser {
   CPDFParsedObj* InitNode(void* mem, std::uint32_t type, CPDFParsedObj* prev, const char*& key,
                           std::uint32_t& keyLen);
   void GrowEntries(std::uint64_t count);
+  // The entry of object n found by a cross-reference row or an object
+  // header, made when needed; null when the number is beyond all bounds.
+  TXRefEntry* RegisterEntry(std::uint64_t n);
+  // The most entries the source may have: every object needs some bytes.
+  std::uint64_t EntryBound() const;
   int PeekByte();
   bool AtKeyword(const char* keyword, std::size_t length);
   std::int64_t SearchForward(const char* keyword, std::size_t length);
@@ -326,6 +334,11 @@ class CPDFFileParser {
   // The offset of the first of them after `from` (-1 at the end of the
   // file), its kind in `kind`. Moves the read window.
   std::int64_t FindStreamEnd(std::uint64_t from, TStreamEnd& kind);
+  // The offset of the first "endstream" at or after `from` in the current
+  // stream, -1 when none follows. Moves the read window.
+  std::int64_t FindEndstream(std::uint64_t from);
+  // The first "endstream" starting in [from, limit), -1 when none does.
+  std::int64_t SearchEndstreamBefore(std::uint64_t from, std::uint64_t limit);
   // An object whose header is not at its cross-reference offset: read
   // where a scan of the file finds its header, or after the "obj" of a
   // damaged header at the offset; logged. False when neither is there.
@@ -379,7 +392,7 @@ class CPDFFileParser {
   CPDFFileParser* m_OpenedFrom = nullptr;
 
   // Cross-reference data.
-  std::vector<TXRefEntry> m_Entries;
+  CXRefEntries m_Entries;
   CPDFXRefSection* m_FirstSection = nullptr;
   CPDFXRefSection* m_LastSection = nullptr;
   std::vector<std::unique_ptr<TObjStreamRec>> m_ObjStreams;
@@ -423,6 +436,17 @@ class CPDFFileParser {
     std::int64_t At = -1;
   };
   TEndobjSeen m_EndobjSeen;
+  // Stream ends found by FindEndstream in one stream and buffer: the
+  // offset of an "endstream" (or kNoEndstream) to the lowest offset known
+  // to have no other "endstream" before it. Every byte of a source is so
+  // searched at most once, however many streams with a wrong /Length
+  // search past it. Forgotten together with m_EndobjSeen.
+  struct TEndstreamSpans {
+    const DOCDRV::CStream* Stream = nullptr;
+    const std::uint8_t* Buffer = nullptr;
+    std::map<std::uint64_t, std::uint64_t> LowestFrom;
+  };
+  TEndstreamSpans m_EndstreamSpans;
 };
 
 } // namespace Tarvoni

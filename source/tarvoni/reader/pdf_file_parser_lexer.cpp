@@ -205,6 +205,55 @@ std::int64_t CPDFFileParser::FindStreamEnd(std::uint64_t from, TStreamEnd& kind)
   return -1;
 }
 
+std::int64_t CPDFFileParser::SearchEndstreamBefore(std::uint64_t from, std::uint64_t limit) {
+  // Windows overlap by the keyword's length less one, so that a keyword
+  // across a border is seen whole in the next one.
+  constexpr std::size_t kKeyword = 9;
+  std::uint64_t pos = from;
+  while (pos < limit) {
+    Seek(pos);
+    if (!LoadAt(sizeof(m_Window))) break;
+    const std::size_t n = static_cast<std::size_t>(m_End - m_Window);
+    if (n < kKeyword) break;
+    std::size_t starts = n - kKeyword + 1;
+    if (limit - pos < starts) starts = static_cast<std::size_t>(limit - pos);
+    for (std::size_t i = 0; i < starts; ++i) {
+      if (m_Window[i] == 'e' && std::memcmp(m_Window + i, "endstream", kKeyword) == 0)
+        return static_cast<std::int64_t>(pos + i);
+    }
+    if (n < sizeof(m_Window)) break;
+    pos += starts;
+  }
+  return -1;
+}
+
+std::int64_t CPDFFileParser::FindEndstream(std::uint64_t from) {
+  constexpr std::uint64_t kNoEndstream = UINT64_MAX;
+  TEndstreamSpans& spans = m_EndstreamSpans;
+  const std::uint8_t* buffer = m_Stream->GetBuffer(0);
+  if (spans.Stream != m_Stream || spans.Buffer != buffer) spans = TEndstreamSpans{m_Stream, buffer, {}};
+  // The first known end at or after `from`: when its span reaches back to
+  // `from` it is the answer; otherwise only the bytes before its span are
+  // new to search.
+  auto known = spans.LowestFrom.lower_bound(from);
+  std::uint64_t limit = UINT64_MAX;
+  if (known != spans.LowestFrom.end()) {
+    if (known->second <= from) return known->first == kNoEndstream ? -1 : static_cast<std::int64_t>(known->first);
+    limit = known->second;
+  }
+  const std::int64_t hit = SearchEndstreamBefore(from, limit);
+  if (hit >= 0) {
+    spans.LowestFrom.emplace(static_cast<std::uint64_t>(hit), from);
+    return hit;
+  }
+  if (known != spans.LowestFrom.end()) {
+    known->second = from;
+    return known->first == kNoEndstream ? -1 : static_cast<std::int64_t>(known->first);
+  }
+  spans.LowestFrom.emplace(kNoEndstream, from);
+  return -1;
+}
+
 bool CPDFFileParser::SkipWhiteSpace() {
   for (;;) {
     while (m_Cur < m_End && *m_Cur <= 32) ++m_Cur;

@@ -343,28 +343,31 @@ void CPDFFileParser::FixStreamLength(const TObjIdent& ident, CPDFParsedDict* dic
       return;
     }
   }
-  TStreamEnd kind = TStreamEnd::EndOfFile;
-  const std::int64_t hit = FindStreamEnd(off, kind);
-  if (kind == TStreamEnd::EndStream) {
-    Log(__LINE__, "Invalid stream length!", ident.ObjNum, static_cast<std::int64_t>(off));
+  Log(__LINE__, "Invalid stream length!", ident.ObjNum, static_cast<std::int64_t>(off));
+  // The data end at the first "endstream" after them, whatever they hold
+  // before it: data may well contain "endobj" or "1 0 obj".
+  const std::int64_t endstream = FindEndstream(off);
+  if (endstream >= 0) {
     // The distance is counted from the data offset, so that data beginning
     // with bytes below 33 keeps them.
-    std::uint64_t found = static_cast<std::uint64_t>(hit) - off;
+    std::uint64_t found = static_cast<std::uint64_t>(endstream) - off;
     if (found > 0xFFFFFFFFu) found = 0xFFFFFFFFu;
     if (found < len || found < static_cast<std::uint64_t>(len) + 100 || len == 0 || InRepairMode())
       dict->StreamLength = static_cast<std::uint32_t>(found);
-    Seek(static_cast<std::uint64_t>(hit) + 9);
+    Seek(static_cast<std::uint64_t>(endstream) + 9);
     return;
   }
-  // No "endstream" closes the data: they end where the object does (its
-  // "endobj" or the next object's header) or with the file, without the
-  // line end before that. A declared length that fits is kept: what
-  // follows it is the misspelt keyword.
+  // No "endstream" follows at all: rather than losing the data (a length
+  // of 0), they end where the object does (its "endobj" or the next object
+  // header) or with the file, without the line end before that. A declared
+  // length that fits is kept: what follows it is the misspelt keyword.
   if ((ident.Gen & GEN_IN_OBJSTREAM) != 0) {
     // A stream inside an object stream has no data of its own.
     dict->StreamLength = 0;
     return;
   }
+  TStreamEnd kind = TStreamEnd::EndOfFile;
+  const std::int64_t hit = FindStreamEnd(off, kind);
   std::uint64_t end = hit >= 0 ? static_cast<std::uint64_t>(hit) : m_SourceSize;
   if (end > off) {
     const std::size_t back = end - off >= 2 ? 2 : 1;
@@ -593,7 +596,7 @@ std::int32_t CPDFFileParser::SeekObjectValue(std::uint32_t& objNum, std::uint32_
   }
   if (kind == XREF_COMPRESSED && e.ObjNum < EntryCount()) {
     gen |= GEN_IN_OBJSTREAM;
-    std::int32_t r = SeekCompressedObject(m_Entries[objNum]);
+    std::int32_t r = SeekCompressedObject(m_Entries[objNum], objNum);
     if (r == 0) return 0;
     if (IsFatalError(r)) return r;
     return -1;

@@ -82,7 +82,7 @@ void CPDFFileParser::AddCatalogTrailer() {
   // other, and each stream's decoded data is dropped before the next one
   // is decoded: the search holds one stream in memory and decodes each once.
   std::vector<std::pair<std::uint32_t, std::uint32_t>> compressed;  // stream, object
-  for (std::uint32_t i = 1; i < EntryCount(); ++i) {
+  for (std::uint32_t i = 1; i < EntryCount(); i = static_cast<std::uint32_t>(m_Entries.Next(i))) {
     std::uint32_t kind = m_Entries[i].KindDetail & XREF_KIND_MASK;
     if (kind == XREF_IN_USE)
       check(i);
@@ -232,12 +232,14 @@ std::int32_t CPDFFileParser::ScanFile() {
           if (m_Cur == m_End || !IsWhiteByte(*m_Cur)) break;
           if (!SkipWhiteSpace() || !AtKeyword("obj", 3)) break;
           m_Cur += 3;
-          if (n >= EntryCount()) GrowEntries(static_cast<std::uint64_t>(n) + 1000);
-          if (n < EntryCount()) {
-            TXRefEntry& e = m_Entries[n];
-            e.Offset = p;
-            e.ObjNum = n;
-            e.KindDetail = XREF_IN_USE;
+          const bool beyond = n >= EntryCount();
+          if (beyond) GrowEntries(static_cast<std::uint64_t>(n) + 1000);
+          if (TXRefEntry* e = RegisterEntry(n)) {
+            // The count runs 1,000 past the number, as the array would.
+            if (beyond) m_Entries.ExtendCount(std::min<std::size_t>(static_cast<std::size_t>(n) + 1000, MAX_ENTRIES));
+            e->Offset = p;
+            e->ObjNum = n;
+            e->KindDetail = XREF_IN_USE;
             lastObjNum = n;
           }
         } else if (c == '+' || c == '-' || c == '.') {

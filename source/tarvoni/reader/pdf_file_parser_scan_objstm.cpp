@@ -82,9 +82,10 @@ std::int32_t CPDFFileParser::ReadScannedObjStreams() {
     for (std::uint32_t index = 0; index < numbers.size() && index <= XREF_DETAIL_MASK; ++index) {
       std::uint32_t objNum = numbers[index];
       if (objNum == 0 || objNum == streamNum) continue;
-      if (objNum >= EntryCount()) GrowEntries(static_cast<std::uint64_t>(objNum) + 1);
-      if (objNum >= EntryCount()) continue;
-      TXRefEntry& e = m_Entries[objNum];
+      if (objNum >= m_Entries.DenseSize()) GrowEntries(static_cast<std::uint64_t>(objNum) + 1);
+      TXRefEntry* found = RegisterEntry(objNum);
+      if (found == nullptr) continue;
+      TXRefEntry& e = *found;
       std::uint32_t kind = e.KindDetail & XREF_KIND_MASK;
       // The position of the definition the entry holds now: its own header,
       // or the object stream it was found in.

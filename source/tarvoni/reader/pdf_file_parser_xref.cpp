@@ -67,6 +67,7 @@ bool CPDFFileParser::OpenSourceFile(const char* path) {
   m_File.Close();
   InvalidateWindow();
   m_EndobjSeen = {};
+  m_EndstreamSpans = {};
   if (path == nullptr || !m_File.OpenFile(path, "rb")) return false;
   m_File.SetMemoryMode(0);
   return true;
@@ -76,6 +77,7 @@ bool CPDFFileParser::OpenSourceFileW(const std::u16string& path) {
   m_File.Close();
   InvalidateWindow();
   m_EndobjSeen = {};
+  m_EndstreamSpans = {};
   if (path.empty() || !m_File.OpenFileW(reinterpret_cast<const std::uint16_t*>(path.c_str()), "rb")) return false;
   m_File.SetMemoryMode(0);
   return true;
@@ -110,6 +112,7 @@ std::int32_t CPDFFileParser::AttachSource(const std::uint8_t* data, std::uint64_
   }
   InvalidateWindow();
   m_EndobjSeen = {};
+  m_EndstreamSpans = {};
   m_Stream = &m_File;
   Seek(0);
   m_SourceSize = static_cast<std::uint64_t>(m_File.GetLength());
@@ -134,6 +137,7 @@ std::int32_t CPDFFileParser::OpenFromParser(CPDFFileParser& other) {
     m_File.AttachBuffer(other.m_File.GetBuffer(0), other.m_File.GetSize());
     InvalidateWindow();
     m_EndobjSeen = {};
+    m_EndstreamSpans = {};
   } else {
     // The other reader's name is in one of its two forms.
     const bool opened = !other.m_FileName.empty() ? OpenSourceFile(other.m_FileName.c_str())
@@ -457,14 +461,14 @@ std::int32_t CPDFFileParser::ReadRowsOf(CPDFXRefSection* section) {
       std::uint8_t type = *m_Cur++;
       std::uint64_t index = static_cast<std::uint64_t>(first) + i;
       if (type == 'f') {
-        if (index < m_Entries.size()) {
+        if (m_Entries.Has(index)) {
           m_Entries[index].Offset = off;
           m_Entries[index].KindDetail = 0;
         }
       } else if (type == 'n') {
-        if (index < m_Entries.size()) {
-          m_Entries[index].Offset = off;
-          m_Entries[index].KindDetail = XREF_IN_USE;
+        if (TXRefEntry* e = RegisterEntry(index)) {
+          e->Offset = off;
+          e->KindDetail = XREF_IN_USE;
         }
       } else {
         return ERR_READ_XREF;
@@ -481,7 +485,10 @@ std::int32_t CPDFFileParser::ReadXRefStream(CPDFXRefSection* section) {
   CPDFParsedObj* sizeNode = FindKey(section->First, "/Size", 5);
   if (sizeNode == nullptr) return ERR_READ_TRAILER;
   std::int32_t size = GetIntValue(sizeNode, true);
-  std::uint32_t limit = size < 0 ? 0 : std::min<std::uint32_t>(static_cast<std::uint32_t>(size), EntryCount());
+  // Rows go to the array of entries only: the row count bounds the data
+  // decoded.
+  std::uint32_t limit =
+      size < 0 ? 0 : std::min<std::uint32_t>(static_cast<std::uint32_t>(size), static_cast<std::uint32_t>(m_Entries.DenseSize()));
   const std::int32_t* w = nullptr;
   CPDFParsedObj* wNode = FindKey(section->First, "/W", 2);
   if (wNode == nullptr || GetIntArray(wNode, w) < 3) return ERR_READ_TRAILER;
@@ -564,6 +571,10 @@ void CPDFFileParser::DecodeXRefStream(const std::uint8_t* data, std::size_t leng
 }
 
 std::int32_t CPDFFileParser::SeekCompressedObject(TXRefEntry& entry) {
+  return SeekCompressedObject(entry, static_cast<std::uint32_t>(m_Entries.NumberOf(&entry)));
+}
+
+std::int32_t CPDFFileParser::SeekCompressedObject(TXRefEntry& entry, std::uint32_t objNum) {
   std::uint32_t streamNum = entry.ObjNum;
   std::uint32_t index = entry.KindDetail & XREF_DETAIL_MASK;
   if (streamNum >= EntryCount()) return ERR_READ_FILE;
@@ -619,7 +630,7 @@ std::int32_t CPDFFileParser::SeekCompressedObject(TXRefEntry& entry) {
   ++rec->Taken;
   // The table names its objects: when the index does not lead to the object
   // asked for, the object is looked up by its number.
-  std::uint32_t wanted = static_cast<std::uint32_t>(&entry - m_Entries.data());
+  const std::uint32_t wanted = objNum;
   if (index >= rec->Table.size() || rec->Table[index].ObjNum != wanted) {
     for (std::size_t i = 0; i < rec->Table.size(); ++i) {
       if (rec->Table[i].ObjNum == wanted) {
@@ -660,6 +671,7 @@ std::int32_t CPDFFileParser::LoadObjStream(const TObjIdent& ident, CPDFParsedObj
   m_ObjStmStream.AttachBuffer(rec->Data.data(), static_cast<std::uint32_t>(rec->Data.size()));
   InvalidateWindow();
   m_EndobjSeen = {};
+  m_EndstreamSpans = {};
   m_Stream = &m_ObjStmStream;
   Seek(0);
   if (!FillBuffer(64)) return ERR_READ_FILE;

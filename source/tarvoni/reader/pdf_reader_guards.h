@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tarvoni/reader/pdf_parsed_obj.h"
+#include "tarvoni/reader/pdf_xref_entries.h"
 
 namespace Tarvoni {
 
@@ -27,7 +28,7 @@ class CDepthGuard {
 // grow while objects are parsed, but the guard looks it up by index anyway.
 class CBusyEntryGuard {
  public:
-  CBusyEntryGuard(std::vector<TXRefEntry>& entries, std::uint32_t index) : m_Entries(entries), m_Index(index) {
+  CBusyEntryGuard(CXRefEntries& entries, std::uint32_t index) : m_Entries(entries), m_Index(index) {
     if (m_Index < m_Entries.size()) m_Entries[m_Index].Busy = 1;
   }
   ~CBusyEntryGuard() {
@@ -37,7 +38,7 @@ class CBusyEntryGuard {
   CBusyEntryGuard& operator=(const CBusyEntryGuard&) = delete;
 
  private:
-  std::vector<TXRefEntry>& m_Entries;
+  CXRefEntries& m_Entries;
   std::uint32_t m_Index;
 };
 

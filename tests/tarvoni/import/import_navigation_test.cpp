@@ -16,6 +16,7 @@
 #include "corpus_sample.h"
 #include "import_fixture.h"
 #include "script_facts.h"
+#include "tarvoni/api/engine_md5.h"
 #include "tarvoni/api/engine_test_util.h"
 #include "tarvoni/api/pdf_callbacks.h"
 #include "tarvoni/api/pdf_flat.h"
@@ -119,6 +120,102 @@ TEST_F(ImportNavigation, AWholeFileKeepsItsNavigation) {
   EXPECT_NE(json.find("/S /JavaScript"), std::string::npos);
   EXPECT_NE(json.find("/OpenAction"), std::string::npos);
   EXPECT_NE(json.find("/AA"), std::string::npos);
+}
+
+// ---- A file that encrypts only its embedded files (RC4, revision 4).
+
+std::string Md5(const std::string& data) {
+  std::uint8_t digest[16];
+  EngineMD5(data.data(), data.size(), digest);
+  return std::string(reinterpret_cast<const char*>(digest), 16);
+}
+
+std::string Rc4(const std::string& key, const std::string& data) {
+  std::uint8_t state[256];
+  for (int i = 0; i < 256; ++i) state[i] = static_cast<std::uint8_t>(i);
+  for (int i = 0, j = 0; i < 256; ++i) {
+    j = (j + state[i] + static_cast<std::uint8_t>(key[static_cast<std::size_t>(i) % key.size()])) & 255;
+    std::swap(state[i], state[j]);
+  }
+  std::string out = data;
+  for (std::size_t k = 0, i = 0, j = 0; k < out.size(); ++k) {
+    i = (i + 1) & 255;
+    j = (j + state[i]) & 255;
+    std::swap(state[i], state[j]);
+    out[k] = static_cast<char>(out[k] ^ state[(state[i] + state[j]) & 255]);
+  }
+  return out;
+}
+
+// RC4 applied 20 times with the key's bytes xor 0 to 19.
+std::string Rc4Twenty(const std::string& key, std::string data) {
+  for (int round = 0; round < 20; ++round) {
+    std::string k = key;
+    for (char& c : k) c = static_cast<char>(c ^ round);
+    data = Rc4(k, data);
+  }
+  return data;
+}
+
+std::string Hex(const std::string& bytes) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : bytes) out += {digits[c >> 4], digits[c & 15]};
+  return out;
+}
+
+// One page and one attachment, object 8, whose data only the user password
+// "user" decrypts: the document itself opens without a password.
+std::string EmbeddedFilesOnlyEncrypted(const std::string& attachment) {
+  static const unsigned char kPad[32] = {0x28, 0xBF, 0x4E, 0x5E, 0x4E, 0x75, 0x8A, 0x41, 0x64, 0x00, 0x4E,
+                                         0x56, 0xFF, 0xFA, 0x01, 0x08, 0x2E, 0x2E, 0x00, 0xB6, 0xD0, 0x68,
+                                         0x3E, 0x80, 0x2F, 0x0C, 0xA9, 0xFE, 0x64, 0x53, 0x69, 0x7A};
+  const std::string pad(reinterpret_cast<const char*>(kPad), 32);
+  auto padded = [&](const std::string& password) { return (password + pad).substr(0, 32); };
+  auto md5Fifty = [&](std::string h) {
+    for (int i = 0; i < 50; ++i) h = Md5(h.substr(0, 16));
+    return h;
+  };
+  const std::string id(16, '\x42');
+  const std::string owner = Rc4Twenty(md5Fifty(Md5(padded("owner"))), padded("user"));
+  const std::string p("\xFC\xFF\xFF\xFF", 4);  // /P -4
+  const std::string key = md5Fifty(Md5(padded("user") + owner + p + id));
+  const std::string user = Rc4Twenty(key, Md5(pad + id)) + std::string(16, '\0');
+  const std::string objectKey = Md5(key + std::string("\x08\x00\x00\x00\x00", 5));
+  const std::string sealed = Rc4(objectKey, attachment);
+  const std::vector<TObject> objects = {
+      {1, "<< /Type /Catalog /Pages 2 0 R /Names << /EmbeddedFiles << /Names [(a.txt) 7 0 R] >> >> >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>"},
+      {6, "<< /Filter /Standard /V 4 /R 4 /Length 128 /P -4 /CF << /StdCF << /CFM /V2 /Length 16 >> >> "
+          "/StmF /Identity /StrF /Identity /EFF /StdCF /O <" + Hex(owner) + "> /U <" + Hex(user) + "> >>"},
+      {7, "<< /Type /Filespec /F (a.txt) /UF (a.txt) /EF << /F 8 0 R >> >>"},
+      {8, import_fixture::Stream("/Type /EmbeddedFile", sealed)},
+  };
+  return MakePdf(objects, "/Root 1 0 R /Encrypt 6 0 R /ID [<" + Hex(id) + "> <" + Hex(id) + ">]");
+}
+
+// Opened without the password, the attachment's data cannot be decrypted:
+// it is not imported, rather than written in clear as its encrypted bytes.
+TEST_F(ImportNavigation, AttachmentsEncryptedApartFromTheDocumentAreNotImportedWithoutThePassword) {
+  const std::string secret = "secret file data";
+  const std::string source = Source("eff_only_source.pdf", EmbeddedFilesOnlyEncrypted(secret));
+  int status = 0;
+  // The source as qpdf reads it: "user" is its user password, and only
+  // embedded files are encrypted.
+  const std::string encryption = RunTool("qpdf --password=user --show-encryption " + Quote(source), &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_NE(encryption.find("Supplied password is user password"), std::string::npos) << encryption;
+  EXPECT_NE(encryption.find("stream encryption method: none\nstring encryption method: none\n"
+                            "file encryption method: RC4"),
+            std::string::npos)
+      << encryption;
+  RunTool("qpdf --check --password=user " + Quote(source), &status);
+  EXPECT_EQ(status, 0);
+  const std::string output = ImportWhole(source, "eff_only_output.pdf");
+  const std::string qdf = RunTool("qpdf --qdf --object-streams=disable " + Quote(output) + " -");
+  EXPECT_EQ(qdf.find("/Type /EmbeddedFile\n"), std::string::npos) << qdf;
+  EXPECT_EQ(qdf.find("/EF "), std::string::npos) << qdf;
 }
 
 // The document numbers the named destinations of the name tree before

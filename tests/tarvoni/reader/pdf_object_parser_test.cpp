@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "imported_drawing.h"
 #include "reader_test_support.h"
 #include "tarvoni/reader/pdf_file_parser.h"
 #include "test_build.h"
@@ -176,6 +177,49 @@ TEST_F(ObjectParserTest, CorrectsStreamLengths) {
   EXPECT_EQ(static_cast<CPDFParsedDict*>(Obj(11))->StreamLength, 41u);  // too large: the distance found
   EXPECT_EQ(static_cast<CPDFParsedDict*>(Obj(12))->StreamLength, 10u);  // far too small: kept outside repair
   EXPECT_EQ(static_cast<CPDFParsedDict*>(Obj(13))->StreamLength, 41u);
+}
+
+// A /Length past the data: they end at the first "endstream", even where
+// they hold the word "endobj" or something like an object header.
+TEST_F(ObjectParserTest, StreamWithAWrongLengthEndsAtItsEndstreamWhateverItsDataHold) {
+  const std::string withEndobj = "BT (endobj) Tj ET " + std::string(40, 'x');
+  const std::string withHeader = "q 1 0 obj Q " + std::string(20, 'y');
+  Open({{10, "<< /Length 500 >>\nstream\n" + withEndobj + "\nendstream"},
+        {11, "<< /Length 500 >>\nstream\n" + withHeader + "\nendstream"}});
+  EXPECT_EQ(static_cast<CPDFParsedDict*>(Obj(10))->StreamLength, withEndobj.size() + 1);
+  EXPECT_EQ(static_cast<CPDFParsedDict*>(Obj(11))->StreamLength, withHeader.size() + 1);
+  ASSERT_EQ(m_Log.Count(), 2);
+  EXPECT_STREQ(m_Log.Entry(0)->Message, "Invalid stream length!");
+  EXPECT_EQ(m_Log.Entry(0)->ObjNum, 10);
+  // A page whose content starts with a comment naming "endobj" keeps its
+  // drawing when imported.
+  const std::string content = "% endobj\n0 0 1 rg 0 0 200 200 re f";
+  const std::string pdf = MakePdf({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                                   {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+                                   {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>"},
+                                   {4, "<< /Length 500 >>\nstream\n" + content + "\nendstream"}});
+  for (const auto& [tool, page] : ReaderTest::ImportAndDraw("stream_length_endobj", pdf)) {
+    SCOPED_TRACE(tool);
+    EXPECT_TRUE(rendered_page::Near(page.At(100, 100), rendered_page::Rgb{0, 0, 255})) << rendered_page::Str(page.At(100, 100));
+  }
+}
+
+// Streams without "endstream" search the rest of the file for one: the
+// searches share what they found, so that many such streams are read in
+// linear time.
+TEST_F(ObjectParserTest, ManyStreamsWithoutEndstreamAreReadInLinearTime) {
+  const int kStreams = 20000;
+  std::vector<ReaderTest::TObject> streams;
+  for (int i = 0; i < kStreams; ++i) streams.push_back({10 + i, "<< /Length 2 >>\nstream\nq Q q Q"});
+  Open(std::move(streams));
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < kStreams; ++i) {
+    auto* stream = static_cast<CPDFParsedDict*>(Obj(static_cast<std::uint32_t>(10 + i)));
+    ASSERT_EQ(stream->Type(), static_cast<std::uint32_t>(potStream));
+    ASSERT_EQ(stream->StreamLength, 2u);  // the declared length fits before "endobj"
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LT(seconds, test_build::TimeLimit(10));  // each searching to the end of the file takes minutes
 }
 
 TEST_F(ObjectParserTest, TypedGettersFollowTheirPolicies) {

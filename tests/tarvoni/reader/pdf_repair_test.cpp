@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "foundation/drv_stream.h"
+#include "imported_drawing.h"
 #include "reader_test_support.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/document/pdf_document.h"
@@ -299,6 +300,37 @@ TEST(PdfRepair, MisspeltEndstreamOfQpdfKeepsThePageContent) {
   // qpdf and mutool keep the content up to the next "endobj"; its declared
   // 44 bytes are the page's text operators.
   EXPECT_EQ(StreamBytes(p, 4), "BT\n  /F1 24 Tf\n  72 720 Td\n  (Potato) Tj\nET\n");
+}
+
+// ---- Object numbers far beyond the file size.
+
+// A file of a few hundred bytes may number its objects in the thousands:
+// the scan finds them all, while a number (or /Size) never allocates more
+// entries than the file could describe.
+TEST(PdfRepair, ObjectsNumberedFarBeyondTheFileSizeAreFound) {
+  const std::string content = "0 0 1 rg 0 0 200 200 re f";
+  auto file = [&](const std::string& number) {
+    return "%PDF-1.4\n1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
+           "2 0 obj\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n"
+           "3 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents " + number + " 0 R >>\nendobj\n" +
+           number + " 0 obj\n<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
+           "\nendstream\nendobj\ntrailer\n<< /Size 5000000 /Root 1 0 R >>\n%%EOF\n";
+  };
+  for (const std::uint32_t number : {9000u, 8000000u}) {
+    SCOPED_TRACE(number);
+    const std::string pdf = file(std::to_string(number));
+    CPDFFileParser p;
+    ASSERT_EQ(OpenDamaged(p, pdf).Result, 0);
+    EXPECT_TRUE(p.InRepairMode());
+    EXPECT_EQ(StreamBytes(p, number), content);
+    EXPECT_EQ(p.EntryCount(), number + 1000);
+    EXPECT_LE(p.Entries().DenseSize(), pdf.size() + 4096);
+    EXPECT_LE(p.Entries().SparseSize(), 1u);
+  }
+  for (const auto& [tool, page] : ReaderTest::ImportAndDraw("object_9000", file("9000"))) {
+    SCOPED_TRACE(tool);
+    EXPECT_TRUE(rendered_page::Near(page.At(100, 100), rendered_page::Rgb{0, 0, 255})) << rendered_page::Str(page.At(100, 100));
+  }
 }
 
 // ---- Objects whose header is not at their cross-reference offset.

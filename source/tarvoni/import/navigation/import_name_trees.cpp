@@ -48,6 +48,10 @@ constexpr TTreeKey kTreeKeys[] = {
 } // namespace
 
 CPDFEmbFile* CPDFFile::ImportEmbeddedFile(CPDFParsedObj* node) {
+  // A file opened without the password of its encrypted embedded files
+  // cannot decrypt them: their bytes would be written as if they were the
+  // contents.
+  if ((Flags() & FLAG_NO_DECRYPT) != 0) return nullptr;
   // Embedded files are streams, and streams are indirect objects.
   if (!node || node->Type() != potReference) return nullptr;
   auto* ref = static_cast<CPDFParsedRef*>(node);

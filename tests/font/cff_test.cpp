@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <deque>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -537,7 +538,12 @@ struct TinyCFF {
 // Reads a program (the reader keeps pointing into the bytes); 0 or the
 // engine error code thrown.
 std::int32_t ReadTiny(const std::vector<std::uint8_t>& bytes, CFontStream& s, std::unique_ptr<CCFF>& cff) {
-  s.AttachBuffer(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+  // The stream reads its bytes in place and the font keeps reading them
+  // after this returns, while callers often pass a temporary: a copy lives
+  // as long as the test program.
+  static std::deque<std::vector<std::uint8_t>> kept;
+  kept.push_back(bytes);
+  s.AttachBuffer(kept.back().data(), static_cast<std::uint32_t>(kept.back().size()));
   cff = std::make_unique<CCFF>(&s, nullptr);
   try {
     cff->ReadFont();

@@ -128,16 +128,14 @@ std::int32_t ShowDifferencesEntry(HostObject self, std::int32_t page1, HostObjec
   // The sizes are worked out in doubles: a box read from a file may be of
   // any size. Each picture is capped at 1 GiB (a page of 14400 units at
   // scale 8 needs 13 GiB), which is refused as an allocation that failed.
-  const double wide = std::trunc(std::fabs(double(box.x2) - double(box.x1))) * scale;
-  const double high = std::trunc(std::fabs(double(box.y1) - double(box.y2))) * scale;
-  constexpr double kMaxPictureBytes = double(1u << 30);
-  if (!(wide < 0x7FFFFFF0 / 4) || !(high < 0x7FFFFFF0) ||
-      (std::ceil(std::max(wide, 100.0) / 8) * 8) * (std::max(high, 100.0) + 7) * 4 > kMaxPictureBytes) {
+  const double wide = std::max(std::trunc(std::fabs(double(box.x2) - double(box.x1))) * scale, 100.0);
+  const double high = std::max(std::trunc(std::fabs(double(box.y1) - double(box.y2))) * scale, 100.0);
+  // Written so that a NaN size fails too.
+  if (!((wide + 7) * (high + 7) * 4 <= double(1u << 30))) {
     RaiseHostException("OutOfMemoryException", "Failed to allocate memory for temporary buffers.");
     return -6;
   }
-  const std::int32_t w = std::max<std::int32_t>(std::int32_t(wide), 100);
-  const std::int32_t h = std::max<std::int32_t>(std::int32_t(high), 100);
+  const std::int32_t w = std::int32_t(wide), h = std::int32_t(high);
   const std::int32_t a = (w + 7) / 8 * 8;
   Pixels one, two;
   try {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "classes/class_records.h"
+#include "classes/record_fields.h"
 #include "classes/records/fonts/font_records.h"
 #include "classes/records/geometry_records.h"
 #include "host/host_arrays.h"
@@ -177,50 +178,33 @@ OMBRpropertyDefinition gTextWProperties[] = {
 
 // Text records are made by the plug-in only: their one method is the
 // hidden constructor.
-OMBRmethodDefinition gTextAMethods[] = {
-    {EntryFunction(&Constructor), nullptr, "Constructor", kHiddenConstructorFlags, 0, nullptr},
-};
+OMBRmethodDefinition gTextRecordMethods[] = {RecordConstructorRow(EntryFunction(&Constructor))};
 
-OMBRmethodDefinition gTextWMethods[] = {
-    {EntryFunction(&Constructor), nullptr, "Constructor", kHiddenConstructorFlags, 0, nullptr},
-};
-
-template <std::size_t P>
+template <std::size_t P, std::size_t M>
 OMBRclassDefinition Record(const char* name, HostWord size, void* destructor,
-                           OMBRpropertyDefinition (&properties)[P]) {
+                           OMBRpropertyDefinition (&properties)[P], OMBRmethodDefinition (&methods)[M]) {
   OMBRclassDefinition d = MakeClassDefinition(name, size);
   d.destructor = destructor;
   d.properties = properties;
   d.propertyCount = HostWord(P);
+  d.methods = methods;
+  d.methodCount = HostWord(M);
   return d;
 }
 
 }  // namespace
 
-OMBRclassDefinition TarvoniGlyphOutlineZVKClass = [] {
-  OMBRclassDefinition d =
-      Record("TarvoniGlyphOutlineZVK", sizeof(GlyphOutlineInstance),
-             EntryFunction(&GlyphOutlineDestructor), gGlyphProperties);
-  d.methods = gGlyphMethods;
-  d.methodCount = CountOf(gGlyphMethods);
-  return d;
-}();
+OMBRclassDefinition TarvoniGlyphOutlineZVKClass =
+    Record("TarvoniGlyphOutlineZVK", sizeof(GlyphOutlineInstance), EntryFunction(&GlyphOutlineDestructor),
+           gGlyphProperties, gGlyphMethods);
 
-OMBRclassDefinition TarvoniTextRecordAZVKClass = [] {
-  OMBRclassDefinition d = Record("TarvoniTextRecordAZVK", sizeof(TextRecordAInstance),
-                                 EntryFunction(&TextRecordADestructor), gTextAProperties);
-  d.methods = gTextAMethods;
-  d.methodCount = CountOf(gTextAMethods);
-  return d;
-}();
+OMBRclassDefinition TarvoniTextRecordAZVKClass =
+    Record("TarvoniTextRecordAZVK", sizeof(TextRecordAInstance), EntryFunction(&TextRecordADestructor),
+           gTextAProperties, gTextRecordMethods);
 
-OMBRclassDefinition TarvoniTextRecordWZVKClass = [] {
-  OMBRclassDefinition d = Record("TarvoniTextRecordWZVK", sizeof(TextRecordWInstance),
-                                 EntryFunction(&TextRecordWDestructor), gTextWProperties);
-  d.methods = gTextWMethods;
-  d.methodCount = CountOf(gTextWMethods);
-  return d;
-}();
+OMBRclassDefinition TarvoniTextRecordWZVKClass =
+    Record("TarvoniTextRecordWZVK", sizeof(TextRecordWInstance), EntryFunction(&TextRecordWDestructor),
+           gTextWProperties, gTextRecordMethods);
 
 HostObject GlyphOutlineToHost(const TGlyphOutline* record) {
   if (!record) return nullptr;

@@ -215,11 +215,21 @@ void CPDFFile::ImportThread(CPDFParsedObj* node) {
       ++dropped;
       continue;
     }
-    float r[4] = {0, 0, 0, 0};
-    ReadNumbers(Target(FindKey(bead->First, "/R", 2), false), r, 4);
-    const float rect[4] = {std::min(r[0], r[2]) * ScaleX, std::min(r[1], r[3]) * ScaleY,
-                           std::max(r[0], r[2]) * ScaleX, std::max(r[1], r[3]) * ScaleY};
-    thread.AddBead(page, rect);
+    // The rectangle as the file orders its corners, scaled; one of fewer
+    // than four numbers leaves the bead without an area.
+    float rect[4] = {0, 0, 0, 0};
+    CPDFParsedObj* r = Target(FindKey(bead->First, "/R", 2), false);
+    if (NumberCount(r) >= 4) ReadNumbers(r, rect, 4);
+    rect[0] *= ScaleX, rect[1] *= ScaleY, rect[2] *= ScaleX, rect[3] *= ScaleY;
+    CPDFArticle& made = thread.AddBead(page, rect);
+    // The chain, the page and the thread are the writer's; other keys of
+    // the bead come along as they are.
+    for (CPDFParsedObj* e = bead->First; e; e = e->Next) {
+      if (!e->Key || KeyIs(e, "/N") || KeyIs(e, "/P") || KeyIs(e, "/R") || KeyIs(e, "/T") || KeyIs(e, "/Type") ||
+          KeyIs(e, "/V"))
+        continue;
+      AddExtraEntry(e, made);
+    }
   }
   if (dropped > 0)
     WarnOnce(0x10, __LINE__, "Article beads on pages that were not imported are dropped!", -1);

@@ -384,10 +384,12 @@ TEST_F(ImportNavigation, FlagsLeaveOutWhatTheyDoNotSelect) {
 
 // Two pages with an outline whose items each carry one value as files
 // write it, a /Dests table with a value that is no destination, and a
-// thread whose bead has a key of its own and its corners swapped.
+// thread whose bead has a key of its own and its corners swapped. The
+// destination tables hold a value that is no destination.
 std::string ItemValuesDocument() {
   return MakePdf({
-      {1, "<< /Type /Catalog /Pages 2 0 R /Outlines 10 0 R /Dests 30 0 R /Threads [40 0 R] >>"},
+      {1, "<< /Type /Catalog /Pages 2 0 R /Outlines 10 0 R /Dests 30 0 R /Threads [40 0 R] "
+          "/Names << /Dests << /Names [(skip) 7 (second) [4 0 R /Fit]] >> >> >>"},
       {2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>"},
       {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] /B [41 0 R] >>"},
       {4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] >>"},
@@ -523,7 +525,9 @@ TEST_F(ImportItemValues, WhatIsNoActionOrDestinationIsLeftOutQuietly) {
   EXPECT_EQ(Written(output, "Unknown", "/A"), "-\n");
   const std::string facts = Facts(output);
   EXPECT_NE(facts.find("dest 1 first\n"), std::string::npos) << facts;
+  EXPECT_NE(facts.find("dest 2 second\n"), std::string::npos) << facts;
   EXPECT_EQ(facts.find("Num"), std::string::npos) << facts;
+  EXPECT_EQ(facts.find("skip"), std::string::npos) << facts;
 }
 
 // A destination in another file named by a name object stays a name: that

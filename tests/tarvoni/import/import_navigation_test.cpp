@@ -385,11 +385,12 @@ TEST_F(ImportNavigation, FlagsLeaveOutWhatTheyDoNotSelect) {
 // Two pages with an outline whose items each carry one value as files
 // write it, a /Dests table with a value that is no destination, and a
 // thread whose bead has a key of its own and its corners swapped. The
-// destination tables hold a value that is no destination.
+// destination tables hold a value that is no destination, the open action
+// is of a type no one knows.
 std::string ItemValuesDocument() {
   return MakePdf({
       {1, "<< /Type /Catalog /Pages 2 0 R /Outlines 10 0 R /Dests 30 0 R /Threads [40 0 R] "
-          "/Names << /Dests << /Names [(skip) 7 (second) [4 0 R /Fit]] >> >> >>"},
+          "/Names << /Dests << /Names [(skip) 7 (second) [4 0 R /Fit]] >> >> /OpenAction << /S /NoSuchAction >> >>"},
       {2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>"},
       {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] /B [41 0 R] >>"},
       {4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] >>"},
@@ -513,9 +514,9 @@ TEST_F(ImportItemValues, ANumberArrayInADestinationGivesItsCoordinates) {
   EXPECT_EQ(Written(output, "Area", "/Dest"), "[page /FitR 1 2 3 4]\n");
 }
 
-// An action of a type no one knows and a /Dests value that is no
-// destination are left out without a log entry: neither leads to a page
-// that was left out.
+// An action of a type no one knows (of an item or the open action) and a
+// destination-table value that is no destination are left out without a
+// log entry: none leads to a page that was left out.
 TEST_F(ImportItemValues, WhatIsNoActionOrDestinationIsLeftOutQuietly) {
   const std::string output = Import("quiet");
   EXPECT_EQ(LogMessages(), std::vector<std::string>{});

@@ -293,6 +293,7 @@ void CPDFFile::ImportNavigation() {
   ImportPageActions();
   if (ImportFlags & ifCatalogAction) {
     if (CPDFParsedObj* open = FindKey(m_Catalog->First, "/OpenAction", 11); open && !nav.OpenAction) {
+      const std::uint32_t leftOut = m_DestsLeftOut;
       DOCDRV::CBaseObject* value = ImportDestOrAction(open);
       if (value && value->GetTypeCode() == DOCDRV::otAction) {
         nav.OpenAction = static_cast<IAction*>(value);
@@ -300,7 +301,8 @@ void CPDFFile::ImportNavigation() {
         auto& go = nav.AddAction<CPDFGoToAction>();
         go.Dest = static_cast<IDestination*>(value);
         nav.OpenAction = &go;
-      } else {
+      } else if (m_DestsLeftOut != leftOut) {
+        // One that is no action or destination at all is dropped quietly.
         Warn(__LINE__, "The open action of the file leads to a page that was not imported, it is dropped!", -1);
       }
     }

@@ -363,6 +363,24 @@ TEST_F(ImportAnnotations, ANoteWithoutColourGetsNone) {
   EXPECT_EQ(import_fixture::PikepdfFacts(script, output), "Plain -\nRed [1.0, 0.0, 0.0]\n");
 }
 
+// A link whose destination is no destination at all (a number, a go-to
+// action without one, an action of a type no one knows) loses it without
+// the log entry for a page that was left out.
+TEST_F(ImportAnnotations, ALinkWithoutAnyDestinationLosesItQuietly) {
+  const std::string source = Source(
+      "no_dest_links.pdf",
+      AnnotPage({"<< /Type /Annot /Subtype /Link /Rect [0 0 10 10] /Dest 5 >>",
+                 "<< /Type /Annot /Subtype /Link /Rect [20 0 30 10] /A << /S /GoTo >> >>",
+                 "<< /Type /Annot /Subtype /Link /Rect [40 0 50 10] /A << /S /NoSuchAction >> >>"}));
+  const std::string output = ImportWhole(source, "no_dest_links_out.pdf");
+  EXPECT_EQ(LogMessages(), std::vector<std::string>{});
+  const char* script =
+      "import pikepdf,sys\n"
+      "p=pikepdf.open(sys.argv[1])\n"
+      "print(len(p.pages[0].Annots), sum(1 for a in p.pages[0].Annots if '/Dest' in a or '/A' in a))\n";
+  EXPECT_EQ(import_fixture::PikepdfFacts(script, output), "3 0\n");
+}
+
 // A colour component is a thousandth above its value times 255, cut to the
 // byte below: 0.5 is 127, for the border colour as for the interior one.
 TEST_F(ImportAnnotations, ColourComponentsAreCutToTheByteBelow) {

@@ -1063,6 +1063,9 @@ class CPDFFile : public CPDFFileParser {
   std::vector<std::pair<CPDFBookmark*, CPDFParsedObj*>> m_BookmarkElements;
   std::vector<IAction*> m_OpenActions;  // actions whose /Next chain is being read
   std::uint32_t m_WarnedOnce = 0;
+  // Local destinations left out because their page was not imported: the
+  // callers log that, and only that, as a destination dropped.
+  std::uint32_t m_DestsLeftOut = 0;
   // Page dictionaries of this file by node, for destinations.
   std::unordered_map<const CPDFParsedObj*, std::int32_t> m_PageIndex;
   // Nesting of annotations reached through replies and pop-ups.

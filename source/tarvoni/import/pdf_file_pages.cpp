@@ -372,9 +372,9 @@ std::int32_t CPDFFile::GetPageBox(const TImportPage& page, std::int32_t type, TP
   };
   const char* key = kBoxKeys[type];
   if (CPDFParsedObj* own = FindKey(page.Dict->First, key, static_cast<std::uint32_t>(std::strlen(key)))) {
-    if (readRect(own)) return 1;
-    Warn(__LINE__, "A page box is not a rectangle, it is ignored!", -1);
-    return -1;
+    // A box of the page's own that is no rectangle is the caller's error
+    // to report; nothing is assumed in its place.
+    return readRect(own) ? 1 : -1;
   }
   // Only the crop box and the media box are inherited, along /Parent.
   if (type != pbCropBox && type != pbMediaBox) return 0;

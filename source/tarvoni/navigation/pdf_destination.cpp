@@ -92,6 +92,11 @@ CPDFDest* CPDFNamedDestS::Resolve(const CPDFNameTrees* trees, std::int32_t depth
 }
 
 void CPDFNamedDestS::WriteValue(const char* key, IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) {
+  if ((GetFlags() & kNameObject) && IsRemote() && !Name.IsUnicode()) {
+    if (key) PutText(out, key);
+    PutName(out, Name.Bytes(), Name.Length());
+    return;
+  }
   pdf.WriteStringKey(out, key, Name, number);
 }
 

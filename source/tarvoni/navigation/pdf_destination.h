@@ -71,6 +71,11 @@ class CPDFDest final : public IDestination {
 // A destination registered in the destination name tree under a string.
 class CPDFNamedDestS final : public IDestination {
  public:
+  // Flag bit of a destination in another document given there as a name
+  // object: that document looks names up in its catalog's /Dests, not in
+  // its name tree, so the name is written back as a name.
+  static constexpr std::uint32_t kNameObject = 0x2;
+
   DOCDRV::CString Name;
 
   CPDFDest* Resolve(const CPDFNameTrees* trees, std::int32_t depth) override;

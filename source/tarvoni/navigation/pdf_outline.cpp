@@ -242,7 +242,7 @@ void CPDFBookmark::Write(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t 
   else if (Dest) Dest->WriteValue("/Dest", pdf, out, number);
   const std::uint32_t style = Style & (kItalic | kBold);
   if (style) PutF(out, "/F %d", static_cast<std::int32_t>(style));
-  if (Color != 0)
+  if (Color != 0 && Color <= 0xFFFFFF)
     PutF(out, "/C[%f %f %f]", (Color & 0xFF) / 255.0, ((Color >> 8) & 0xFF) / 255.0, ((Color >> 16) & 0xFF) / 255.0);
   PutF(out, "/Parent %d 0 R", parentNumber);
   if (SE && SE->IsUsed() && SE->GetObjNum() > 0) PutF(out, "/SE %R", SE->GetObjNum(), 0);

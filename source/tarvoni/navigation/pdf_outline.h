@@ -30,11 +30,13 @@ class CPDFBookmark final : public DOCDRV::CBaseObject {
   static constexpr std::uint32_t kItalic = 1;
   static constexpr std::uint32_t kBold = 2;
   static constexpr std::uint32_t kOpen = 0x10000000;
+  // The host's NO_COLOR (-15): an item whose /C could not be read.
+  static constexpr std::uint32_t kNoColor = 0xFFFFFFF1u;
 
   CPDFBookmark() noexcept : CBaseObject(DOCDRV::otBookmark) {}
 
   CPDFActionChain Action;  // /A with the actions that follow it
-  std::uint32_t Color = 0;    // R | G << 8 | B << 16; 0 = no /C
+  std::uint32_t Color = 0;    // R | G << 8 | B << 16; 0 and kNoColor: no /C
   std::int32_t ChildCount = 0;  // non-zero when the bookmark has children
   IDestination* Dest = nullptr;
   std::uint32_t Style = 0;    // kItalic, kBold, kOpen

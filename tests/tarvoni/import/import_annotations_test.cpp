@@ -363,6 +363,51 @@ TEST_F(ImportAnnotations, ANoteWithoutColourGetsNone) {
   EXPECT_EQ(import_fixture::PikepdfFacts(script, output), "Plain -\nRed [1.0, 0.0, 0.0]\n");
 }
 
+// A link whose destination is no destination at all (a number, a go-to
+// action without one, an action of a type no one knows) loses it without
+// the log entry for a page that was left out.
+TEST_F(ImportAnnotations, ALinkWithoutAnyDestinationLosesItQuietly) {
+  const std::string source = Source(
+      "no_dest_links.pdf",
+      AnnotPage({"<< /Type /Annot /Subtype /Link /Rect [0 0 10 10] /Dest 5 >>",
+                 "<< /Type /Annot /Subtype /Link /Rect [20 0 30 10] /A << /S /GoTo >> >>",
+                 "<< /Type /Annot /Subtype /Link /Rect [40 0 50 10] /A << /S /NoSuchAction >> >>"}));
+  const std::string output = ImportWhole(source, "no_dest_links_out.pdf");
+  EXPECT_EQ(LogMessages(), std::vector<std::string>{});
+  const char* script =
+      "import pikepdf,sys\n"
+      "p=pikepdf.open(sys.argv[1])\n"
+      "print(len(p.pages[0].Annots), sum(1 for a in p.pages[0].Annots if '/Dest' in a or '/A' in a))\n";
+  EXPECT_EQ(import_fixture::PikepdfFacts(script, output), "3 0\n");
+}
+
+// A colour component is a thousandth above its value times 255, cut to the
+// byte below: 0.5 is 127, for the border colour as for the interior one.
+TEST_F(ImportAnnotations, ColourComponentsAreCutToTheByteBelow) {
+  const std::string source = Source(
+      "cut_colour.pdf",
+      MakePdf({
+          {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+          {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+          {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [10 0 R] >>"},
+          {10, "<< /Type /Annot /Subtype /Square /Rect [10 10 90 90] /C [0.5] /IC [0.5 0.50196 1] >>"},
+      }));
+  ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+  const std::string output = Create("cut_colour_out.pdf");
+  EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 1);
+  TPDFAnnotationEx record{};
+  ASSERT_EQ(pdf->GetAnnotEx(0, &record), 0);
+  EXPECT_EQ(record.BorderColor, 0x7F7F7Fu);
+  Close(output);
+  CloseImportFile(pdf);
+  const char* script =
+      "import pikepdf,sys\n"
+      "p=pikepdf.open(sys.argv[1])\n"
+      "a=p.pages[0].Annots[0]\n"
+      "print([round(float(c)*255) for c in a.C], [round(float(c)*255) for c in a.IC])\n";
+  EXPECT_EQ(import_fixture::PikepdfFacts(script, output), "[127] [127, 128, 255]\n");
+}
+
 // ------------------------------------------------------------------ corpus
 
 std::string Corpus(const std::string& rel) { return std::string(TARVONI_CORPUS_DIR) + "/" + rel; }

@@ -86,6 +86,17 @@ TEST_F(ImportCollection, APortfolioKeepsItsCollection) {
       << f;
 }
 
+// A colour component is a thousandth above its value times 255, cut to the
+// byte below: 0.5 is 127.
+TEST_F(ImportCollection, ColourComponentsAreCutToTheByteBelow) {
+  std::string half = Portfolio();
+  const std::string from = "/PrimaryText [0.4]", to = "/PrimaryText [0.5]";
+  half.replace(half.find(from), from.size(), to);  // same length: the offsets stay right
+  const std::string output = ImportWhole(Source("half.pdf", half), "half_out.pdf");
+  const std::string facts = CollectionFacts({output}).at(output);
+  EXPECT_NE(facts.find("\"/PrimaryText\": [0.498]"), std::string::npos) << facts;  // 127 / 255
+}
+
 TEST_F(ImportCollection, TheFirstPortfolioDecides) {
   std::string second = Portfolio();
   for (const auto& [from, to] : {std::pair<std::string, std::string>{"/View /T", "/View /H"}, {"(Root)", "(Main)"}})

@@ -187,6 +187,22 @@ TEST_F(ImportFile, PageQueriesGiveTheValuesTheFileHas) {
   }
 }
 
+// A box of the page's own that is no rectangle is an error for the caller
+// alone: nothing is logged, and no US Letter is assumed for a media box.
+TEST_F(ImportFile, APageBoxThatIsNoRectangleIsAnErrorWithoutALogEntry) {
+  ASSERT_EQ(OpenBuffer(BuildPdf("1.4", {
+                "<< /Type /Catalog /Pages 2 0 R >>",
+                "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 100 100] >>",
+                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612] >>",
+            })),
+            0);
+  TPDFBoxRect rect{1, 1, 1, 1};
+  EXPECT_EQ(pdf->GetInBBox(1, 4, &rect), static_cast<std::int32_t>(0xBFFFFF3Eu));
+  EXPECT_EQ(rect.Right, 0.0);
+  EXPECT_EQ(rect.Top, 0.0);
+  EXPECT_EQ(pdf->GetErrLogMessageCount(), 0);
+}
+
 // An imported page takes what it lacks from the nodes its /Parent chain
 // leads to. A turn that is no number, and a chain that loops where the page
 // needs its turn or its resources from it, end the import of the page; a

@@ -63,8 +63,7 @@ TEST_F(ImportHostile, FuzzSeedsImportWholeAndAsARangeWithLogEntries) {
     CloseImportFile(pdf);
     keepLog();
   }
-  for (const char* message : {"The outline refers to an item twice (a loop), it is skipped!",
-                              "A form field is its own ancestor (a loop), the link is cut!",
+  for (const char* message : {"A form field is its own ancestor (a loop), the link is cut!",
                               "Unknown Collection View value!", "Invalid data type used in Collection Item!",
                               "Unknown Subtype in Collection Field!",
                               "Either EPSG or WKT must be set in a geographic coordinate system!",

@@ -286,7 +286,8 @@ TEST_F(ImportNavigation, LoopsAreCutWithLogEntries) {
   };
   const std::string output = ImportWhole(Source("loops.pdf", MakePdf(objects)), "loops_output.pdf");
   EXPECT_EQ(Facts(output), "outline 0 1 - One\noutline 0 0 - Two\n");
-  EXPECT_TRUE(Logged("The outline refers to an item twice (a loop), it is skipped!"));
+  // An outline item met again is passed over quietly.
+  for (const std::string& message : LogMessages()) EXPECT_EQ(message.find("outline"), std::string::npos) << message;
   EXPECT_TRUE(Logged("An action chain leads back to an action of the chain, the loop is cut!"));
   // The chain keeps both actions, in their order, once each.
   const std::string qdf = RunTool("qpdf --qdf --object-streams=disable " + Quote(output) + " -");
@@ -377,6 +378,195 @@ TEST_F(ImportNavigation, FlagsLeaveOutWhatTheyDoNotSelect) {
   SetImportFlags(pdf, kImportAll & ~(0x8u | 0x10u | 0x20u | 0x200000u));
   const std::string output = ImportWhole(source, "flags_output.pdf");
   EXPECT_EQ(Facts(output), "dest 1 first\ndest 2 second\ndest 3 third\njavascript init\n");
+}
+
+// ------------------------------------------------------------ item values
+
+// Two pages with an outline whose items each carry one value as files
+// write it, a /Dests table with a value that is no destination, and a
+// thread whose bead has a key of its own and its corners swapped. The
+// destination tables hold a value that is no destination, the open action
+// is of a type no one knows.
+std::string ItemValuesDocument() {
+  return MakePdf({
+      {1, "<< /Type /Catalog /Pages 2 0 R /Outlines 10 0 R /Dests 30 0 R /Threads [40 0 R] "
+          "/Names << /Dests << /Names [(skip) 7 (second) [4 0 R /Fit]] >> >> /OpenAction << /S /NoSuchAction >> >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] /B [41 0 R] >>"},
+      {4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] >>"},
+      {10, "<< /Type /Outlines /First 11 0 R /Last 19 0 R /Count 9 >>"},
+      {11, "<< /Title (Half) /Parent 10 0 R /Next 12 0 R /C [0.5] >>"},
+      {12, "<< /Title (Written) /Parent 10 0 R /Prev 11 0 R /Next 13 0 R /C [0.50196 0.50196 0.50196] >>"},
+      {13, "<< /Title (Cyan) /Parent 10 0 R /Prev 12 0 R /Next 14 0 R /C [1 0 0 0] >>"},
+      {14, "<< /Title (Pair) /Parent 10 0 R /Prev 13 0 R /Next 15 0 R /C [0 0] >>"},
+      {15, "<< /Title (Open) /Parent 10 0 R /Prev 14 0 R /Next 16 0 R /Count 2 >>"},
+      {16, "<< /Title (Styled) /Parent 10 0 R /Prev 15 0 R /Next 17 0 R /F 7 >>"},
+      {17, "<< /Title (Area) /Parent 10 0 R /Prev 16 0 R /Next 18 0 R /Dest [4 0 R /FitR 1 [2 3] 4] >>"},
+      {18, "<< /Title (Unknown) /Parent 10 0 R /Prev 17 0 R /Next 19 0 R /A << /S /NoSuchAction >> >>"},
+      {19, "<< /Title (Remote) /Parent 10 0 R /Prev 18 0 R /A << /S /GoToR /F (other.pdf) /D /Chapter >> >>"},
+      {30, "<< /Num 5 /first [3 0 R /Fit] >>"},
+      {40, "<< /Type /Thread /F 41 0 R >>"},
+      {41, "<< /Type /Bead /T 40 0 R /N 41 0 R /V 41 0 R /P 3 0 R /R [70 80 50 60] /Mark /Kept >>"},
+  });
+}
+
+class ImportItemValues : public ImportNavigation {
+ protected:
+  // The whole file imported at the scale; the output's path. The engine's
+  // bookmarks stay readable until the next test.
+  std::string Import(const std::string& name, double scale = 1.0) {
+    const std::string source = Source(name + "_source.pdf", ItemValuesDocument());
+    EXPECT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+    const std::string output = Create(name + "_output.pdf");
+    EXPECT_EQ(ImportPDFFile(pdf, 1, scale, scale), 2);
+    return output;
+  }
+  void Finish(const std::string& output) {
+    Close(output);
+    CloseImportFile(pdf);
+  }
+  TBookmark Item(const char* title) {
+    for (std::int32_t i = 0; i < pdf->GetBookmarkCount(); ++i) {
+      TBookmark record{};
+      EXPECT_EQ(pdf->GetBookmark(i, &record), 0);
+      const std::string text(static_cast<const char*>(record.Title), static_cast<std::size_t>(record.TitleLen));
+      if (!record.TitleUni && text == title) return record;
+    }
+    ADD_FAILURE() << "no bookmark " << title;
+    return TBookmark{};
+  }
+  // An outline item's entry as the written file has it: numbers in %g,
+  // names with their slash, pages as "page", arrays in brackets; "-" when
+  // the item lacks it.
+  static std::string Written(const std::string& output, const char* title, const char* key) {
+    const std::string script = std::string(
+                                   "import pikepdf,sys\n"
+                                   "def show(v):\n"
+                                   "  if isinstance(v,pikepdf.Array): return '['+' '.join(show(x) for x in v)+']'\n"
+                                   "  if isinstance(v,pikepdf.Dictionary): return 'page' if v.get('/Type')=='/Page' else 'dict'\n"
+                                   "  if isinstance(v,pikepdf.Name): return str(v)\n"
+                                   "  return format(float(v),'g')\n"
+                                   "p=pikepdf.open(sys.argv[1])\n"
+                                   "o=p.Root.Outlines.First\n"
+                                   "while o is not None and str(o.Title)!='") +
+                               title +
+                               "': o=o.get('/Next')\n"
+                               "v=o.get('" + key + "') if o is not None else None\n"
+                               "print('-' if v is None else show(v))\n";
+    return import_fixture::PikepdfFacts(script.c_str(), output);
+  }
+};
+
+// A component is a thousandth above its value times 255, cut to the byte
+// below: 0.5 is 127, and a colour written as byte / 255 reads as the same
+// byte again.
+TEST_F(ImportItemValues, ColourComponentsAreCutToTheByteBelow) {
+  const std::string output = Import("cut");
+  EXPECT_EQ(Item("Half").Color, 0x7F7F7F);
+  EXPECT_EQ(Item("Written").Color, 0x808080);
+  Finish(output);
+  EXPECT_EQ(Written(output, "Half", "/C"), "[0.49804 0.49804 0.49804]\n");
+}
+
+// A CMYK colour becomes RGB through the engine's one CMYK conversion, as
+// every other CMYK colour shown as RGB does.
+TEST_F(ImportItemValues, ACmykColourTakesTheEnginesConversion) {
+  const std::string output = Import("cmyk");
+  EXPECT_EQ(Item("Cyan").Color, 0xEFAD00);
+  Finish(output);
+}
+
+// An array that is neither grey, RGB nor CMYK is no colour: the item has
+// none, and the written item no /C.
+TEST_F(ImportItemValues, TwoComponentsAreNoColour) {
+  const std::string output = Import("pair");
+  EXPECT_EQ(Item("Pair").Color, -15);
+  Finish(output);
+  EXPECT_EQ(Written(output, "Pair", "/C"), "-\n");
+}
+
+// A positive /Count opens the item, children or not.
+TEST_F(ImportItemValues, APositiveCountOpensAnItemWithoutChildren) {
+  const std::string output = Import("open");
+  EXPECT_EQ(Item("Open").Open, 1);
+  EXPECT_EQ(Item("Half").Open, 0);
+  Finish(output);
+}
+
+// /F keeps every bit of the file; the written item has the two PDF
+// defines.
+TEST_F(ImportItemValues, AStyleKeepsEveryBitOfTheFile) {
+  const std::string output = Import("style");
+  EXPECT_EQ(Item("Styled").Style, 7);
+  Finish(output);
+  EXPECT_EQ(Written(output, "Styled", "/F"), "3\n");
+}
+
+// A number array among a destination's coordinates gives as many of them
+// as it holds.
+TEST_F(ImportItemValues, ANumberArrayInADestinationGivesItsCoordinates) {
+  const std::string output = Import("area");
+  const TBookmark area = Item("Area");
+  EXPECT_EQ(area.DestType, 4);
+  EXPECT_EQ(area.DestPage, 2);
+  EXPECT_EQ(std::vector<double>(area.DestPos, area.DestPos + 4), (std::vector<double>{1, 2, 3, 4}));
+  Finish(output);
+  EXPECT_EQ(Written(output, "Area", "/Dest"), "[page /FitR 1 2 3 4]\n");
+}
+
+// An action of a type no one knows (of an item or the open action) and a
+// destination-table value that is no destination are left out without a
+// log entry: none leads to a page that was left out.
+TEST_F(ImportItemValues, WhatIsNoActionOrDestinationIsLeftOutQuietly) {
+  const std::string output = Import("quiet");
+  EXPECT_EQ(LogMessages(), std::vector<std::string>{});
+  const TBookmark unknown = Item("Unknown");
+  EXPECT_EQ(unknown.DestPage, 1);
+  Finish(output);
+  EXPECT_EQ(Written(output, "Unknown", "/A"), "-\n");
+  const std::string facts = Facts(output);
+  EXPECT_NE(facts.find("dest 1 first\n"), std::string::npos) << facts;
+  EXPECT_NE(facts.find("dest 2 second\n"), std::string::npos) << facts;
+  EXPECT_EQ(facts.find("Num"), std::string::npos) << facts;
+  EXPECT_EQ(facts.find("skip"), std::string::npos) << facts;
+}
+
+// A destination in another file named by a name object stays a name: that
+// file finds it in its catalog's /Dests, where a string would not be found.
+TEST_F(ImportItemValues, ARemoteNamedDestinationStaysAName) {
+  const std::string output = Import("remote");
+  Finish(output);
+  const std::string script =
+      "import pikepdf,sys\n"
+      "p=pikepdf.open(sys.argv[1])\n"
+      "o=p.Root.Outlines.First\n"
+      "while str(o.Title)!='Remote': o=o.Next\n"
+      "print('name' if isinstance(o.A.D,pikepdf.Name) else 'string', str(o.A.D))\n";
+  EXPECT_EQ(import_fixture::PikepdfFacts(script.c_str(), output), "name /Chapter\n");
+}
+
+// A bead keeps the keys the import has no use for, and its rectangle the
+// corner order of the file, scaled.
+TEST_F(ImportItemValues, ABeadKeepsItsOwnKeys) {
+  const std::string output = Import("bead_keys");
+  Finish(output);
+  const char* script =
+      "import pikepdf,sys\n"
+      "p=pikepdf.open(sys.argv[1])\n"
+      "print(p.Root.Threads[0].F.get('/Mark'))\n";
+  EXPECT_EQ(import_fixture::PikepdfFacts(script, output), "/Kept\n");
+}
+
+TEST_F(ImportItemValues, ABeadRectangleKeepsTheCornerOrderOfTheFile) {
+  // Pages as templates: the import scales them.
+  SetImportFlags(pdf, kImportAll & ~0x80000000u);
+  const std::string output = Import("bead_rect", 2.0);
+  Finish(output);
+  const char* script =
+      "import pikepdf,sys\n"
+      "p=pikepdf.open(sys.argv[1])\n"
+      "print([float(v) for v in p.Root.Threads[0].F.R])\n";
+  EXPECT_EQ(import_fixture::PikepdfFacts(script, output), "[140.0, 160.0, 100.0, 120.0]\n");
 }
 
 // ------------------------------------------------------------------ corpus

@@ -81,17 +81,20 @@ bool CPDFFile::ImportAnnotKindKey(CPDFParsedObj* e, CPDFBaseAnnot& annot, CPDFTe
     }
     case atPageLink: {
       auto& link = static_cast<CPDFLinkAnnot&>(annot);
+      // Only a destination whose page was left out is noted in the log; one
+      // that is no destination at all is dropped quietly.
+      const std::uint32_t leftOut = m_DestsLeftOut;
       if (KeyIs(e, "/A")) {
         IAction* action = ImportAction(e, 0);
         // A plain go-to action is the same as a destination of the link.
         if (action && action->Type == atGoTo && action->Followers().empty() && action->GetDest()) link.Dest = action->GetDest();
         else if (action) link.Action = action;
-        else if (NameIs(Target(FindKey(AsDict(value) ? AsDict(value)->First : nullptr, "/S", 2), false), "/GoTo"))
+        else if (m_DestsLeftOut != leftOut)
           WarnOnce(0x200, __LINE__, "A link leads to a page that was not imported, its destination is dropped!", -1);
       } else if (KeyIs(e, "/Dest")) {
         if (link.Dest || link.Action) return true;
         link.Dest = ImportDest(e, false);
-        if (!link.Dest)
+        if (!link.Dest && m_DestsLeftOut != leftOut)
           WarnOnce(0x200, __LINE__, "A link leads to a page that was not imported, its destination is dropped!", -1);
       } else if (KeyIs(e, "/AA")) {
         ImportTriggerEvents(e, DOCDRV::otAnnotation, link.AA);

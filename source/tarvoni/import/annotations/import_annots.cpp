@@ -468,21 +468,10 @@ void CPDFFile::ReadBorderEffect(CPDFParsedObj* node, TBorderEffectRecord& effect
 }
 
 void CPDFFile::ReadAnnotColor(CPDFParsedObj* node, TAnnotColor& color) {
-  float c[4] = {0, 0, 0, 0};
-  const std::int32_t n = ReadNumbers(Target(node, false), c, 4);
-  auto byte = [](float v) -> std::uint32_t {
-    if (!(v > 0)) return 0;
-    if (v >= 1) return 255;
-    return static_cast<std::uint32_t>(v * 255.0f + 0.5f);
-  };
-  switch (n) {
-    case 1: color = TAnnotColor{byte(c[0]), DOCDRV::csDeviceGray}; break;
-    case 3: color = TAnnotColor{byte(c[0]) | byte(c[1]) << 8 | byte(c[2]) << 16, DOCDRV::csDeviceRGB}; break;
-    case 4:
-      color = TAnnotColor{byte(c[0]) << 24 | byte(c[1]) << 16 | byte(c[2]) << 8 | byte(c[3]), DOCDRV::csDeviceCMYK};
-      break;
-    default: color = TAnnotColor{}; break;  // an empty array: transparent
-  }
+  DOCDRV::TPackedColor packed{};
+  // An empty array (or two components): transparent.
+  if (ReadPackedColor(Target(node, false), packed)) color = TAnnotColor{packed.Value, packed.Model};
+  else color = TAnnotColor{};
 }
 
 bool CPDFFile::ReadNameText(CPDFParsedObj* node, std::string& out) {

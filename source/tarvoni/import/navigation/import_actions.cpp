@@ -142,9 +142,12 @@ IAction* CPDFFile::ImportActionOfType(CPDFParsedRef* ref, CPDFParsedDict* dict, 
   if (std::strcmp(type, "/GoTo") == 0) {
     // A link to a page that was not imported leads nowhere: the action is
     // left out rather than written with a dangling page.
+    const std::uint32_t leftOut = m_DestsLeftOut;
     IDestination* dest = ImportDest(find("/D"), false);
     if (!dest) {
-      Warn(__LINE__, "A go-to action leads to a page that was not imported, it is dropped!", objNum);
+      // One without any destination is dropped quietly.
+      if (m_DestsLeftOut != leftOut)
+        Warn(__LINE__, "A go-to action leads to a page that was not imported, it is dropped!", objNum);
       return nullptr;
     }
     auto& a = nav.AddAction<CPDFGoToAction>();

@@ -47,24 +47,9 @@ std::string KeyWithoutSlash(const CPDFParsedObj* entry) {
 }
 
 // A colour array as a packed colour: one value grey, three RGB, four CMYK.
-std::unique_ptr<DOCDRV::TPackedColor> ReadPackedColor(CPDFParsedObj* value) {
-  float c[4] = {0, 0, 0, 0};
-  const std::int32_t n = ReadNumbers(value, c, 4);
-  auto byte = [](float v) -> std::uint32_t {
-    if (!(v > 0)) return 0;
-    if (v >= 1) return 255;
-    return static_cast<std::uint32_t>(v * 255.0f + 0.5f);
-  };
+std::unique_ptr<DOCDRV::TPackedColor> ReadOptionalColor(CPDFParsedObj* value) {
   auto color = std::make_unique<DOCDRV::TPackedColor>();
-  if (n == 1) {
-    *color = {byte(c[0]), DOCDRV::csDeviceGray};
-  } else if (n == 3) {
-    *color = {byte(c[0]) | byte(c[1]) << 8 | byte(c[2]) << 16, DOCDRV::csDeviceRGB};
-  } else if (n == 4) {
-    *color = {byte(c[0]) << 24 | byte(c[1]) << 16 | byte(c[2]) << 8 | byte(c[3]), DOCDRV::csDeviceCMYK};
-  } else {
-    color.reset();
-  }
+  if (!ReadPackedColor(value, *color)) color.reset();
   return color;
 }
 
@@ -316,11 +301,11 @@ void CPDFFile::ImportCollectionColors(CPDFParsedObj* node, std::unique_ptr<CPDFC
   auto made = std::make_unique<CPDFColColors>();
   for (CPDFParsedObj* e = dict->First; e; e = e->Next) {
     CPDFParsedObj* v = Target(e, false);
-    if (KeyIs(e, "/Background")) made->Background = ReadPackedColor(v);
-    else if (KeyIs(e, "/CardBackground")) made->CardBackground = ReadPackedColor(v);
-    else if (KeyIs(e, "/CardBorder")) made->CardBorder = ReadPackedColor(v);
-    else if (KeyIs(e, "/PrimaryText")) made->PrimaryText = ReadPackedColor(v);
-    else if (KeyIs(e, "/SecondaryText")) made->SecondaryText = ReadPackedColor(v);
+    if (KeyIs(e, "/Background")) made->Background = ReadOptionalColor(v);
+    else if (KeyIs(e, "/CardBackground")) made->CardBackground = ReadOptionalColor(v);
+    else if (KeyIs(e, "/CardBorder")) made->CardBorder = ReadOptionalColor(v);
+    else if (KeyIs(e, "/PrimaryText")) made->PrimaryText = ReadOptionalColor(v);
+    else if (KeyIs(e, "/SecondaryText")) made->SecondaryText = ReadOptionalColor(v);
     else if (!KeyIs(e, "/Type")) AddExtraEntry(e, *made);
   }
   colors = std::move(made);

@@ -70,11 +70,14 @@ void CPDFFile::ReadDestView(CPDFParsedObj* fit, std::int32_t& type, float values
     if (std::strcmp(fitName, f.Name) == 0) type = f.Type;
   std::int32_t n = 0;
   for (CPDFParsedObj* e = fit->Next; e && n < 4; e = e->Next) {
-    if (e->Type() == potIntArray || e->Type() == potRealArray) {
-      n += ReadNumbers(e, values + n, 4 - n);
+    CPDFParsedObj* v = Target(e, false);
+    // An array of numbers (a run or a plain array) gives as many
+    // coordinates as it holds and as still fit.
+    const std::int32_t given = NumberCount(v) > 0 ? ReadNumbers(v, values + n, 4 - n) : 0;
+    if (given > 0) {
+      n += given;
       continue;
     }
-    CPDFParsedObj* v = Target(e, false);
     values[n++] = IsNumber(v) ? static_cast<float>(AsNumber(v)) : 0.0f;
   }
 }
@@ -92,6 +95,10 @@ IDestination* CPDFFile::ImportDest(CPDFParsedObj* node, bool remote) {
   if (value->Type() == potName || value->Type() == potString) {
     auto& named = nav.AddDestination<CPDFNamedDestS>();
     if (remote) named.SetFlags(IDestination::kRemote);
+    // In this document every named destination lives in the one name tree
+    // (string keys), so a local name becomes a string; a name into another
+    // file stays a name, which that file resolves through its /Dests.
+    if (remote && value->Type() == potName) named.SetFlags(CPDFNamedDestS::kNameObject);
     if (value->Type() == potString) {
       ReadText(value, named.Name);
     } else {
@@ -120,7 +127,10 @@ IDestination* CPDFFile::ImportDest(CPDFParsedObj* node, bool remote) {
   } else if (!remote) {
     page = -1;
   }
-  if (page < 0) return nullptr;
+  if (page < 0) {
+    ++m_DestsLeftOut;
+    return nullptr;
+  }
   auto& dest = nav.AddDestination<CPDFDest>();
   if (remote) dest.SetFlags(IDestination::kRemote);
   dest.Page = page;
@@ -155,9 +165,12 @@ void CPDFFile::ImportDests(CPDFParsedObj* node, CPDFNameTree& found) {
     if (key.SetValue(e->Key + 1, e->KeyLength() - 1, DOCDRV::CString::kPDFDoc) < 0) Raise(ERR_OUT_OF_MEMORY);
     // The document's own destinations and those read first keep their name.
     if ((tree && tree->IndexOf(key) >= 0) || found.IndexOf(key) >= 0) continue;
+    const std::uint32_t leftOut = m_DestsLeftOut;
     DOCDRV::CBaseObject* value = ImportDestOrAction(e);
     if (!value) {
-      WarnOnce(0x2, __LINE__, "A named destination leads to a page that was not imported, it is dropped!", -1);
+      // A value that is no destination at all is dropped quietly.
+      if (m_DestsLeftOut != leftOut)
+        WarnOnce(0x2, __LINE__, "A named destination leads to a page that was not imported, it is dropped!", -1);
       continue;
     }
     CPDFNameTree::TEntry& entry = found.Append(value);

@@ -34,7 +34,6 @@ constexpr int kMaxBeadWalk = 100000;
 IAction* CPDFFile::ImportFormOrMediaAction(CPDFParsedRef* ref, CPDFParsedDict* dict, const char* type,
                                            const char* const*& own) {
   CPDFNavigation& nav = m_Engine.Doc().Navigation;
-  const std::int64_t objNum = ref ? static_cast<std::int64_t>(ref->ObjNum) : -1;
   auto find = [dict](const char* key) { return FindKey(dict->First, key, static_cast<std::uint32_t>(std::strlen(key))); };
   auto value = [&](const char* key) { return Target(find(key), false); };
   auto number = [&](const char* key, float fallback) {
@@ -190,7 +189,8 @@ IAction* CPDFFile::ImportFormOrMediaAction(CPDFParsedRef* ref, CPDFParsedDict* d
     own = keys;
     return &a;
   }
-  Warn(__LINE__, "An action of an unknown type is not imported!", objNum);
+  // An action of an unknown type is no action; it is left out quietly, as
+  // other unreadable values are.
   return nullptr;
 }
 

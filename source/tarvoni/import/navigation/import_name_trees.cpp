@@ -135,6 +135,7 @@ void CPDFFile::ImportNameTree(CPDFParsedObj* root, std::int32_t treeType, const 
   CPDFNavigation& nav = m_Engine.Doc().Navigation;
   CPDFNameTree* tree = nullptr;
   std::int32_t dropped = 0;
+  const std::uint32_t destsLeftOut = m_DestsLeftOut;
   WalkNameTree(root, [&](const DOCDRV::CString& key, CPDFParsedObj* valueNode) {
     if (!tree) tree = &nav.NameTrees.Get(treeType, keyName);
     // What the document has under a name keeps it.
@@ -185,11 +186,14 @@ void CPDFFile::ImportNameTree(CPDFParsedObj* root, std::int32_t treeType, const 
     if (key.IsUnicode()) tree->SetKeyW(entry, key.Units(), key.Length());
     else tree->SetKey(entry, key.Bytes(), key.Length(), key.Class());
   });
-  // Entries are dropped with a note in the log, not silently: the caller
-  // should learn that names of the file did not come along.
-  if (dropped > 0 && treeType == ntDests)
-    WarnOnce(0x2, __LINE__, "A named destination leads to a page that was not imported, it is dropped!", -1);
-  else if (dropped > 0)
+  // Entries dropped for a page left out, and those of the other trees, are
+  // noted in the log: the caller should learn that names of the file did
+  // not come along. A destination value that is no destination at all is
+  // dropped quietly.
+  if (treeType == ntDests) {
+    if (m_DestsLeftOut != destsLeftOut)
+      WarnOnce(0x2, __LINE__, "A named destination leads to a page that was not imported, it is dropped!", -1);
+  } else if (dropped > 0)
     Warn(__LINE__, "Name tree entries that cannot be imported are dropped!", -1);
   if (tree && tree->Count() == 0) nav.NameTrees.Delete(tree);
 }

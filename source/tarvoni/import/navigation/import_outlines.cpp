@@ -25,26 +25,13 @@ namespace {
 // memory or the stack.
 constexpr std::size_t kMaxOutlineStack = 128;
 
-std::uint8_t ColorByte(float v) {
-  if (!(v > 0)) return 0;
-  if (v >= 1) return 255;
-  return static_cast<std::uint8_t>(v * 255.0f + 0.5f);
-}
-
-// /C as the bookmark's packed RGB value: grey, RGB and CMYK are taken.
-std::uint32_t PackedColor(const float* c, std::int32_t n) {
-  float r = 0, g = 0, b = 0;
-  if (n == 1) {
-    r = g = b = c[0];
-  } else if (n == 3) {
-    r = c[0], g = c[1], b = c[2];
-  } else if (n == 4) {
-    const float k = 1.0f - c[3];
-    r = (1.0f - c[0]) * k, g = (1.0f - c[1]) * k, b = (1.0f - c[2]) * k;
-  } else {
-    return 0;
-  }
-  return ColorByte(r) | static_cast<std::uint32_t>(ColorByte(g)) << 8 | static_cast<std::uint32_t>(ColorByte(b)) << 16;
+// /C as the bookmark's packed RGB value: grey and CMYK are turned into RGB,
+// an array of any other length is no colour.
+std::uint32_t BookmarkColor(CPDFParsedObj* value) {
+  DOCDRV::TPackedColor color{};
+  if (!ReadPackedColor(value, color)) return CPDFBookmark::kNoColor;
+  DOCDRV::PackedColorToRGB(color);
+  return color.Value;
 }
 
 } // namespace
@@ -60,34 +47,31 @@ std::int32_t CPDFFile::ImportBookmark(CPDFParsedObj* node, std::int32_t parent, 
   CPDFOutlines& outlines = m_Engine.Doc().Navigation.GetOutlines();
   CPDFBookmark& item = outlines.AddBookmarkA("", 0, parent, false, nullptr);
   if (ref) SetRefObject(ref, &item);
-  bool pageMissing = false;
-  bool hasFirst = false;
+  // Destinations left out for their page; an action or destination that
+  // is unreadable or of an unknown kind is dropped quietly.
+  const std::uint32_t leftOut = m_DestsLeftOut;
   std::int32_t count = 0;
   for (CPDFParsedObj* e = dict->First; e; e = e->Next) {
     if (KeyIs(e, "/A")) {
       if (item.Action || item.Dest) continue;
       IAction* action = ImportAction(e, 0);
-      if (!action) {
-        pageMissing = true;
-        continue;
-      }
+      if (!action) continue;
       // A plain go-to action is the same as a destination of the item.
       if (action->Type == atGoTo && action->Followers().empty() && action->GetDest()) item.Dest = action->GetDest();
       else item.Action = action;
     } else if (KeyIs(e, "/C")) {
-      float c[4] = {0, 0, 0, 0};
-      item.Color = PackedColor(c, ReadNumbers(Target(e, false), c, 4));
+      item.Color = BookmarkColor(Target(e, false));
     } else if (KeyIs(e, "/Count")) {
       count = AsInt(Target(e, false));
     } else if (KeyIs(e, "/Dest")) {
       if (item.Action || item.Dest) continue;
       item.Dest = ImportDest(e, false);
-      if (!item.Dest) pageMissing = true;
     } else if (KeyIs(e, "/F")) {
-      item.Style |= static_cast<std::uint32_t>(AsInt(Target(e, false))) & (CPDFBookmark::kItalic | CPDFBookmark::kBold);
+      // Every bit is kept (the writer writes those PDF defines), except the
+      // one that stands for an open item: /Count alone opens or closes it.
+      item.Style |= static_cast<std::uint32_t>(AsInt(Target(e, false))) & ~CPDFBookmark::kOpen;
     } else if (KeyIs(e, "/First")) {
       first = e;
-      hasFirst = true;
     } else if (KeyIs(e, "/Next")) {
       next = e;
     } else if (KeyIs(e, "/Title")) {
@@ -102,8 +86,10 @@ std::int32_t CPDFFile::ImportBookmark(CPDFParsedObj* node, std::int32_t parent, 
       AddExtraEntry(e, item);
     }
   }
-  if (count > 0 && hasFirst) item.SetOpen(true);
-  if (pageMissing)
+  // A positive count opens the item even where the file lists no children:
+  // the caller reads the file's state.
+  if (count > 0) item.SetOpen(true);
+  if (m_DestsLeftOut != leftOut)
     WarnOnce(0x4, __LINE__, "A bookmark leads to a page that was not imported, its destination is dropped!", -1);
   if (item.Dest && item.Dest->IsNamed()) m_NamedDestsWanted = true;
   return item.Index;
@@ -129,11 +115,9 @@ std::int32_t CPDFFile::ImportOutlines() {
     const TPending pending = stack.back();
     stack.pop_back();
     CPDFParsedObj* target = Target(pending.Node, false);
-    if (target && !seen.insert(target).second) {
-      Warn(__LINE__, "The outline refers to an item twice (a loop), it is skipped!",
-           pending.Node->Type() == potReference ? static_cast<CPDFParsedRef*>(pending.Node)->ObjNum : -1);
-      continue;
-    }
+    // An item met again (a loop or a shared item) is in the outline
+    // already; it is passed over quietly, as an unreadable item is.
+    if (target && !seen.insert(target).second) continue;
     CPDFParsedObj *first = nullptr, *next = nullptr;
     const std::int32_t index = ImportBookmark(pending.Node, pending.Parent, first, next);
     if (index < 0) continue;

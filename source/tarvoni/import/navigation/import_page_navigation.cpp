@@ -215,11 +215,21 @@ void CPDFFile::ImportThread(CPDFParsedObj* node) {
       ++dropped;
       continue;
     }
-    float r[4] = {0, 0, 0, 0};
-    ReadNumbers(Target(FindKey(bead->First, "/R", 2), false), r, 4);
-    const float rect[4] = {std::min(r[0], r[2]) * ScaleX, std::min(r[1], r[3]) * ScaleY,
-                           std::max(r[0], r[2]) * ScaleX, std::max(r[1], r[3]) * ScaleY};
-    thread.AddBead(page, rect);
+    // The rectangle as the file orders its corners, scaled; one of fewer
+    // than four numbers leaves the bead without an area.
+    float rect[4] = {0, 0, 0, 0};
+    CPDFParsedObj* r = Target(FindKey(bead->First, "/R", 2), false);
+    if (NumberCount(r) >= 4) ReadNumbers(r, rect, 4);
+    rect[0] *= ScaleX, rect[1] *= ScaleY, rect[2] *= ScaleX, rect[3] *= ScaleY;
+    CPDFArticle& made = thread.AddBead(page, rect);
+    // The chain, the page and the thread are the writer's; other keys of
+    // the bead come along as they are.
+    for (CPDFParsedObj* e = bead->First; e; e = e->Next) {
+      if (!e->Key || KeyIs(e, "/N") || KeyIs(e, "/P") || KeyIs(e, "/R") || KeyIs(e, "/T") || KeyIs(e, "/Type") ||
+          KeyIs(e, "/V"))
+        continue;
+      AddExtraEntry(e, made);
+    }
   }
   if (dropped > 0)
     WarnOnce(0x10, __LINE__, "Article beads on pages that were not imported are dropped!", -1);
@@ -283,6 +293,7 @@ void CPDFFile::ImportNavigation() {
   ImportPageActions();
   if (ImportFlags & ifCatalogAction) {
     if (CPDFParsedObj* open = FindKey(m_Catalog->First, "/OpenAction", 11); open && !nav.OpenAction) {
+      const std::uint32_t leftOut = m_DestsLeftOut;
       DOCDRV::CBaseObject* value = ImportDestOrAction(open);
       if (value && value->GetTypeCode() == DOCDRV::otAction) {
         nav.OpenAction = static_cast<IAction*>(value);
@@ -290,7 +301,8 @@ void CPDFFile::ImportNavigation() {
         auto& go = nav.AddAction<CPDFGoToAction>();
         go.Dest = static_cast<IDestination*>(value);
         nav.OpenAction = &go;
-      } else {
+      } else if (m_DestsLeftOut != leftOut) {
+        // One that is no action or destination at all is dropped quietly.
         Warn(__LINE__, "The open action of the file leads to a page that was not imported, it is dropped!", -1);
       }
     }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "foundation/drv_color.h"
 #include "tarvoni/reader/pdf_parsed_obj.h"
 
 namespace Tarvoni {
@@ -89,6 +90,36 @@ inline std::int32_t ReadNumbers(CPDFParsedObj* value, float* out, std::int32_t m
     else out[n++] = static_cast<float>(AsNumber(e));
   }
   return n;
+}
+
+// A colour component as a byte: a thousandth above the value, times 255,
+// truncated toward zero, so 0.5 gives 127 and a component written back as
+// byte / 255 reads as the same byte. Values beyond 0..1 are held at the
+// ends rather than wrapped into an unrelated byte.
+inline std::uint32_t ColorComponentByte(float v) {
+  if (!(v > 0)) return 0;
+  if (v >= 1) return 255;
+  const float scaled = (v + 0.001f) * 255.0f;
+  return scaled >= 255.0f ? 255u : static_cast<std::uint32_t>(scaled);
+}
+
+// A colour array (at most four components are read) as a packed colour:
+// one component grey, three RGB, four CMYK; false for any other count.
+inline bool ReadPackedColor(CPDFParsedObj* value, DOCDRV::TPackedColor& color) {
+  float c[4] = {0, 0, 0, 0};
+  switch (ReadNumbers(value, c, 4)) {
+    case 1: color = {ColorComponentByte(c[0]), DOCDRV::csDeviceGray}; return true;
+    case 3:
+      color = {ColorComponentByte(c[0]) | ColorComponentByte(c[1]) << 8 | ColorComponentByte(c[2]) << 16,
+               DOCDRV::csDeviceRGB};
+      return true;
+    case 4:
+      color = {ColorComponentByte(c[0]) << 24 | ColorComponentByte(c[1]) << 16 | ColorComponentByte(c[2]) << 8 |
+                   ColorComponentByte(c[3]),
+               DOCDRV::csDeviceCMYK};
+      return true;
+    default: return false;
+  }
 }
 
 // A number into a member that records that the file gave it; false for

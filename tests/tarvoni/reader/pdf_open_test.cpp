@@ -231,6 +231,49 @@ TEST(PdfOpen, RejectsBadCatalogs) {
   }
 }
 
+// A whole trailer without /Root, or a /Root that leads to an empty
+// dictionary, is refused also after the repair scan, though a catalog
+// object lies elsewhere in the file: that is how the file was written, and
+// other readers find no pages there either. A trailer that is cut off is
+// repaired by the catalog object (ScansFilesWithoutTrailerThroughTheCatalog).
+TEST(PdfOpen, WholeTrailersWithoutCatalogAreRefusedAfterTheScan) {
+  struct {
+    const char* Trailer;
+    std::int32_t Code;
+  } cases[] = {{"/Size 7", ERR_READ_TRAILER}, {"/Root 6 0 R", ERR_INVALID_VALUE}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Trailer);
+    const std::string pdf = MakePdf(MinimalObjects({{6, "<< >>"}}), c.Trailer);
+    CPDFFileParser p;
+    EXPECT_EQ(OpenText(p, pdf), c.Code);
+    EXPECT_TRUE(p.InRepairMode());
+    CPDFFileParser forced;
+    EXPECT_EQ(OpenText(forced, pdf, ptForceRepair), c.Code);
+  }
+}
+
+// A page-tree root without /Count must be the only page itself.
+TEST(PdfOpen, PageTreeRootWithoutCountMustBeAPage) {
+  struct {
+    const char* Root;
+    std::int32_t Code;
+  } cases[] = {{"<< /Type /Pages /Kids [3 0 R] >>", ERR_PAGE_TREE},
+               {"<< /Kids [3 0 R] >>", ERR_PAGE_TREE},
+               {"<< /Type /Page /MediaBox [0 0 612 792] >>", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Root);
+    auto objs = MinimalObjects();
+    objs[1].Body = c.Root;
+    const std::string pdf = MakePdf(objs);
+    CPDFFileParser p;
+    EXPECT_EQ(OpenText(p, pdf), c.Code);
+    if (c.Code == 0) {
+      EXPECT_EQ(p.PageCount(), 1u);
+      EXPECT_EQ(p.PageTreeRoot()->Type(), static_cast<std::uint32_t>(potPage));
+    }
+  }
+}
+
 TEST(PdfOpen, DecodesCrossReferenceAndObjectStreams) {
   std::string pdf = MakeXRefStreamPdf();
   DOCDRV::CErrLog log;

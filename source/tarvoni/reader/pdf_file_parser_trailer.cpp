@@ -88,8 +88,12 @@ std::int32_t CPDFFileParser::ReadCatalog() {
         root->SetType(potPage);
         m_PageCount = 1;
       } else {
-        // Without a count the root must be the only page.
-        return ERR_PAGE_TREE;
+        // A page-tree root without /Count leaves the pages to the page-tree
+        // walk, which counts them; the document itself stays readable, as
+        // qpdf and mutool open such files (they find no page in them).
+        Log(__LINE__, "Page tree root without /Count!", -1, -1);
+        root->SetType(potPages);
+        m_PageCount = 0;
       }
       continue;
     }

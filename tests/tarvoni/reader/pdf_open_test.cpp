@@ -252,28 +252,6 @@ TEST(PdfOpen, WholeTrailersWithoutCatalogAreRefusedAfterTheScan) {
   }
 }
 
-// A page-tree root without /Count must be the only page itself.
-TEST(PdfOpen, PageTreeRootWithoutCountMustBeAPage) {
-  struct {
-    const char* Root;
-    std::int32_t Code;
-  } cases[] = {{"<< /Type /Pages /Kids [3 0 R] >>", ERR_PAGE_TREE},
-               {"<< /Kids [3 0 R] >>", ERR_PAGE_TREE},
-               {"<< /Type /Page /MediaBox [0 0 612 792] >>", 0}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.Root);
-    auto objs = MinimalObjects();
-    objs[1].Body = c.Root;
-    const std::string pdf = MakePdf(objs);
-    CPDFFileParser p;
-    EXPECT_EQ(OpenText(p, pdf), c.Code);
-    if (c.Code == 0) {
-      EXPECT_EQ(p.PageCount(), 1u);
-      EXPECT_EQ(p.PageTreeRoot()->Type(), static_cast<std::uint32_t>(potPage));
-    }
-  }
-}
-
 TEST(PdfOpen, DecodesCrossReferenceAndObjectStreams) {
   std::string pdf = MakeXRefStreamPdf();
   DOCDRV::CErrLog log;

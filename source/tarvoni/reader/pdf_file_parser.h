@@ -51,7 +51,11 @@ class CPDFFileParser {
   static constexpr std::uint32_t FLAG_TRAILERS_REVERSED = 0x20000;
 
   // Hard bounds that keep hostile input from exhausting the machine.
-  static constexpr int MAX_NESTING = 256;             // nested arrays and dictionaries
+  // Nested arrays and dictionaries: deep enough that a value nested past
+  // the importer's copy limit (1023 levels) still reaches the importer,
+  // which refuses it, inside the object holding it; each level costs a few
+  // hundred bytes of stack.
+  static constexpr int MAX_NESTING = 1100;
   static constexpr int MAX_RESOLVE_DEPTH = 48;        // resolutions inside resolutions
   static constexpr int MAX_REDIRECTIONS = 32;         // bodies that are references
   static constexpr std::uint32_t MAX_ENTRIES = 8388608;  // largest object count accepted

@@ -32,6 +32,40 @@ constexpr std::int32_t ERR_ARRAY_TOO_LARGE = DOCDRV::MakeErrCode(DOCDRV::E_FATAL
 std::string KeyText(const char* key, std::uint32_t length) {
   return key && length ? std::string(key, length) : std::string();
 }
+
+// Whether the direct value at `node`, entered at copy depth `depth`, nests
+// past `limit`: every element and entry inside an array or dictionary is
+// one level deeper, as the copy would count it. Walked with a stack of its
+// own, so that a hostile value costs no call depth.
+bool NestsDeeperThan(CPDFParsedObj* node, int depth, int limit) {
+  if (depth > limit) return true;
+  std::vector<std::pair<CPDFParsedObj*, int>> open;  // the next child to visit, its depth
+  auto children = [](CPDFParsedObj* n) -> CPDFParsedObj* {
+    switch (n->Type()) {
+      case potArray:
+        return static_cast<CPDFParsedArray*>(n)->First;
+      case potDictionary:
+      case potInfo:
+        return static_cast<CPDFParsedDict*>(n)->First;
+      default:
+        return nullptr;
+    }
+  };
+  if (CPDFParsedObj* first = children(node)) open.emplace_back(first, depth + 1);
+  while (!open.empty()) {
+    auto& top = open.back();
+    CPDFParsedObj* child = top.first;
+    const int level = top.second;
+    if (child == nullptr) {
+      open.pop_back();
+      continue;
+    }
+    top.first = child->Next;
+    if (level > limit) return true;
+    if (CPDFParsedObj* first = children(child)) open.emplace_back(first, level + 1);
+  }
+  return false;
+}
 } // namespace
 
 CPDFFile::CPDFFile(CPDF& engine) : CPDFFileParser(&engine.ErrLog(), engine.LockBlock()), m_Engine(engine) {}
@@ -393,6 +427,9 @@ void CPDFFile::CopyValue(CPDFParsedObj* node, DOCDRV::CBaseObject* owner, CPDFPa
   // references; deeper values are cut off here, so that one hostile object
   // cannot make the whole document unwritable.
   if (depth > MAX_WRITABLE_DEPTH) {
+    // The copy's own limit holds for the part cut off as well: a value
+    // nested past it fails the copy rather than being cut.
+    if (NestsDeeperThan(node, depth, MAX_COPY_DEPTH)) Raise(ERR_RECURSION_DEPTH);
     if (depth == MAX_WRITABLE_DEPTH + 1) Warn(__LINE__, "A value is nested too deeply, it is written as null!", -1);
     keys.AddNull(owner, parent, k);
     return;

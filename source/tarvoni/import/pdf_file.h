@@ -196,8 +196,10 @@ class CPDFFile : public CPDFFileParser {
  public:
   // Deepest nesting of a copied value and longest chain of page-tree levels.
   static constexpr int MAX_COPY_DEPTH = 1023;
-  // Containers and references nested deeper than this are not copied: the
-  // writer could not write them.
+  // Containers and references nested deeper than this are written as null
+  // (a value nested past MAX_COPY_DEPTH fails the copy): the writer nests
+  // at most 256 levels, and readers give up on deeper values (mutool from
+  // about 250 levels inside an object, qpdf and poppler from 500).
   static constexpr int MAX_WRITABLE_DEPTH = 160;
   // Form XObjects drawn inside form XObjects deeper than this are left out.
   static constexpr int MAX_FORM_DEPTH = 32;

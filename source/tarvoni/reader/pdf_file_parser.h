@@ -51,7 +51,11 @@ class CPDFFileParser {
   static constexpr std::uint32_t FLAG_TRAILERS_REVERSED = 0x20000;
 
   // Hard bounds that keep hostile input from exhausting the machine.
-  static constexpr int MAX_NESTING = 256;             // nested arrays and dictionaries
+  // Nested arrays and dictionaries: deep enough that a value nested past
+  // the importer's copy limit (1023 levels) still reaches the importer,
+  // which refuses it, inside the object holding it; each level costs a few
+  // hundred bytes of stack.
+  static constexpr int MAX_NESTING = 1100;
   static constexpr int MAX_RESOLVE_DEPTH = 48;        // resolutions inside resolutions
   static constexpr int MAX_REDIRECTIONS = 32;         // bodies that are references
   static constexpr std::uint32_t MAX_ENTRIES = 8388608;  // largest object count accepted
@@ -303,8 +307,9 @@ class CPDFFileParser {
   std::int32_t ReadTableRows(CPDFXRefSection* section);
   std::int32_t ReadHybridStream(CPDFXRefSection* section);
   std::int32_t ReadRowsOf(CPDFXRefSection* section);
-  // Whether the newest trailer's /Root leads to a non-empty dictionary.
-  bool TrailerRootUsable();
+  // Whether the scan must look for the catalog object itself: no whole
+  // trailer was found, or the trailers' /Root leads to no dictionary.
+  bool CatalogSearchNeeded();
   void AddCatalogTrailer();
   // Frees the decoded data of object streams: of those whose objects were
   // all taken, or of every one that is not being loaded.
@@ -419,6 +424,7 @@ class CPDFFileParser {
   std::vector<std::uint8_t> m_Scratch;
   std::vector<float> m_NumberRun;
   std::vector<std::uint32_t> m_ScannedObjStreams;  // object streams met by the repair scan
+  bool m_WholeTrailerScanned = false;  // the repair scan read a trailer dictionary to its end
   std::set<std::uint32_t> m_HybridStreamsRead;  // offsets of the /XRefStm streams decoded
   std::uint32_t m_HybridObjNum = 0;
   std::uint64_t m_HybridStart = 0;

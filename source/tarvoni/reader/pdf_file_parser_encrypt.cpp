@@ -34,9 +34,14 @@ std::int32_t CPDFFileParser::ReadCryptFilters(CPDFParsedObj* node) {
     if (e->Key == nullptr) continue;
     CPDFParsedDict* d = GetDictObject(e, false);
     if (d == nullptr || d->First == nullptr) continue;
-    // A filter without /CFM is taken as RC4, as other readers take it:
-    // some writers leave the method out of their RC4 filters.
-    TCryptFilter filter{0, CEncrypt::kMethodRC4, 0};
+    // A filter without /CFM decrypts nothing: the method defaults to
+    // /None, and the data of such files are stored in clear.
+    TCryptFilter filter{0, CEncrypt::kMethodNone, 0};
+    // The event that asks for the password (/DocOpen 0, /EFOpen 1) travels
+    // with the filter.
+    if (CPDFParsedObj* event = FindKey(d->First, "/AuthEvent", 10)) {
+      if (NameEquals(Target(event, false), "/EFOpen")) filter.Reserved = 1;
+    }
     if (CPDFParsedObj* cfm = FindKey(d->First, "/CFM", 4)) {
       CPDFParsedObj* name = GetName(cfm, true);
       filter.Method = -1;
@@ -59,7 +64,8 @@ std::int32_t CPDFFileParser::ReadCryptFilters(CPDFParsedObj* node) {
       }
       filter.KeyLength = length;
     }
-    if (filter.KeyLength == 0) filter.KeyLength = filter.Method == CEncrypt::kMethodAES256 ? 32 : 16;
+    if (filter.KeyLength == 0 && filter.Method != CEncrypt::kMethodNone)
+      filter.KeyLength = filter.Method == CEncrypt::kMethodAES256 ? 32 : 16;
     m_CryptFilters.emplace_back(std::string(e->Key, e->KeyLength()), filter);
   }
   return 0;
@@ -94,7 +100,6 @@ std::int32_t CPDFFileParser::ReadEncryptDict(CPDFParsedDict* dict, bool ownerPas
   CPDFParsedObj* stmF = nullptr;
   CPDFParsedObj* strF = nullptr;
   CPDFParsedObj* effF = nullptr;
-  bool haveFilter = false;
   bool haveLength = false;
   std::uint32_t oeLength = 0, ueLength = 0, permsLength = 0;
   for (CPDFParsedObj* e = dict->First; e != nullptr; e = e->Next) {
@@ -107,7 +112,6 @@ std::int32_t CPDFFileParser::ReadEncryptDict(CPDFParsedDict* dict, bool ownerPas
         Log(__LINE__, "Only the standard password security handler is supported!", -1, -1);
         return ERR_UNSUPPORTED_ENCRYPTION;
       }
-      haveFilter = true;
     } else if (std::strcmp(k, "/CF") == 0) {
       const std::int32_t r = ReadCryptFilters(e);
       if (r < 0) return r;
@@ -139,10 +143,6 @@ std::int32_t CPDFFileParser::ReadEncryptDict(CPDFParsedDict* dict, bool ownerPas
     } else if (std::strcmp(k, "/Perms") == 0) {
       permsLength = CopyValue(GetString(e, true), v.Perms, 16);
     }
-  }
-  if (!haveFilter) {
-    Log(__LINE__, "Encryption dictionary without /Filter!", -1, -1);
-    return ERR_UNSUPPORTED_ENCRYPTION;
   }
   if (stmF != nullptr) FindCryptFilter(stmF, v.StreamFilter);
   if (strF != nullptr) FindCryptFilter(strF, v.StringFilter);
@@ -199,9 +199,9 @@ std::int32_t CPDFFileParser::ReadEncryptDict(CPDFParsedDict* dict, bool ownerPas
     m_Decrypting = true;
     return 0;
   }
-  if (m_Security.StreamFilter().Method == 0 && m_Security.StringFilter().Method == 0 &&
-      m_Security.EmbeddedFilter().Method != 0) {
-    // Only embedded files are encrypted: the document itself is readable.
+  if (m_Security.StreamFilter().Method == 0 && m_Security.StringFilter().Method == 0) {
+    // Neither strings nor streams are encrypted (at most embedded files
+    // are): the document itself is readable without the password.
     m_Flags |= FLAG_NO_DECRYPT;
     return 0;
   }

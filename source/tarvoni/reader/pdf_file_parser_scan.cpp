@@ -39,7 +39,7 @@ std::int32_t CPDFFileParser::OpenByScanning(bool ownerPassword, const char* pass
     }
     r = ReadScannedObjStreams();
     if (r < 0) return r;
-    if (!TrailerRootUsable()) AddCatalogTrailer();
+    if (CatalogSearchNeeded()) AddCatalogTrailer();
     r = FinishOpen(ownerPassword, password, opt1, opt2);
     return r > 0 ? 0 : r;
   } catch (const DOCDRV::CDrvException& e) {
@@ -51,14 +51,19 @@ std::int32_t CPDFFileParser::OpenByScanning(bool ownerPassword, const char* pass
   }
 }
 
-bool CPDFFileParser::TrailerRootUsable() {
+bool CPDFFileParser::CatalogSearchNeeded() {
+  // A trailer read to its end that names no catalog, or a /Root that leads
+  // to an empty dictionary, is how the file was written, not damage: the
+  // trailer reader refuses such a file, as other readers find no pages in
+  // it either. A trailer cut off or missing, or a /Root that leads nowhere
+  // (its object cut off), is damage the catalog object repairs.
   CPDFParsedObj* root = FindTrailerKey("/Root", 5);
-  if (root == nullptr) return false;
+  if (root == nullptr) return !m_WholeTrailerScanned;
   try {
-    return GetDictionary(root, false, true) != nullptr;
+    return GetDictionary(root, false, false) == nullptr;
   } catch (const DOCDRV::CDrvException& e) {
     if (IsFatalError(e.Code())) throw;
-    return false;
+    return true;
   }
 }
 
@@ -188,6 +193,7 @@ std::int32_t CPDFFileParser::ScanFile() {
           m_Cur += 7;
           if (SkipWhiteSpace() && EnsureBytes(2) && m_Cur[0] == '<' && m_Cur[1] == '<') {
             CPDFXRefSection* section = NewXRefSection(0, 0);
+            const std::uint64_t trailerStart = CurrentPosition();
             std::int32_t r;
             try {
               r = ParseDictionary(TObjIdent{0, 0}, section);
@@ -199,6 +205,19 @@ std::int32_t CPDFFileParser::ScanFile() {
             if (r < 0 && IsFatalError(r)) return r;
             TSavedPosition after;
             SavePosition(after);
+            // Read to its end when it closed with ">>" before the white
+            // space the parser stepped over (it also stops at the end of
+            // the data or at "endobj").
+            std::uint64_t end = CurrentPosition();
+            for (int step = 0; r >= 0 && step < 64 && end > trailerStart; ++step) {
+              Seek(end - 1);
+              if (!EnsureBytes(1) || !IsWhiteByte(*m_Cur)) break;
+              --end;
+            }
+            if (r >= 0 && end >= trailerStart + 4) {
+              Seek(end - 2);
+              if (EnsureBytes(2) && m_Cur[0] == '>' && m_Cur[1] == '>') m_WholeTrailerScanned = true;
+            }
             std::int32_t size = 0;
             if (GetIntKey(section->First, "/Size", 5, size) && size > 0 &&
                 static_cast<std::uint32_t>(size) >= EntryCount())

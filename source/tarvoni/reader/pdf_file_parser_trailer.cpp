@@ -89,7 +89,8 @@ std::int32_t CPDFFileParser::ReadCatalog() {
         m_PageCount = 1;
       } else {
         // A page-tree root without /Count leaves the pages to the page-tree
-        // walk, which counts them; the document itself stays readable.
+        // walk, which counts them; the document itself stays readable, as
+        // qpdf and mutool open such files (they find no page in them).
         Log(__LINE__, "Page tree root without /Count!", -1, -1);
         root->SetType(potPages);
         m_PageCount = 0;

@@ -719,6 +719,37 @@ TEST_F(ImportFile, ChainsTooDeepToWriteAreCutAndTheRestIsWritten) {
   EXPECT_EQ(qdf.find("/End true"), std::string::npos);
 }
 
+TEST_F(ImportFile, ValuesNestedPastTheCopyLimitFailTheImport) {
+  // An unknown page entry nested 1023 levels deep is copied (written cut,
+  // as readers take no values that deep); one of 1024 levels fails the page.
+  constexpr std::int32_t kTooDeep = static_cast<std::int32_t>(0xBFFFFE44u);
+  const struct {
+    int Levels;
+    std::int32_t Result;
+  } cases[] = {{1023, 0}, {1024, kTooDeep}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Levels);
+    DeletePDF(pdf);
+    pdf = NewPDF();
+    const std::string deep = std::string(static_cast<std::size_t>(c.Levels), '[') +
+                             std::string(static_cast<std::size_t>(c.Levels), ']');
+    ASSERT_EQ(OpenBuffer(BuildPdf("1.4", {"<< /Type /Catalog /Pages 2 0 R >>",
+                                          "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Deep " + deep +
+                                              " /Contents 4 0 R >>",
+                                          Stream("", "0 0 1 rg 10 10 50 50 re f")})),
+              0);
+    const std::string output = TmpPath("nested_" + std::to_string(c.Levels) + ".pdf");
+    ASSERT_EQ(CreateNewPDFA(pdf, output.c_str()), 1);
+    ASSERT_EQ(Append(pdf), 1);
+    EXPECT_EQ(ImportPageEx(pdf, 1, 1.0, 1.0), c.Result);
+    ASSERT_EQ(EndPage(pdf), 1);
+    EXPECT_EQ(CloseFile(pdf), 1);
+    std::string report;
+    EXPECT_TRUE(QpdfCheck(output, &report)) << report;
+  }
+}
+
 } // namespace
 
 }  // namespace import_file_test

@@ -450,14 +450,147 @@ TEST(EncryptedOpen, HostileEncryptionDictionariesAreRefused) {
     CPDFFileParser p(&log);
     EXPECT_EQ(p.OpenBuffer(Bytes(pdf), pdf.size(), ptOpen, "", 0, 0), ERR_UNSUPPORTED_ENCRYPTION) << c.What;
   }
-  // A wrong /Perms refuses every password of a revision 6 file.
-  const std::string r6 = "<< /Filter /Standard /V 5 /R 6 /O <" + std::string(96, '1') + "> /U <" + std::string(96, '2') +
+  // A wrong /Perms refuses every password of a revision 6 file (whose
+  // strings and streams are encrypted: without them it would open).
+  const std::string r6 = "<< /Filter /Standard /V 5 /R 6 /CF << /StdCF << /CFM /AESV3 /Length 32 >> >> "
+                         "/StmF /StdCF /StrF /StdCF /O <" + std::string(96, '1') + "> /U <" + std::string(96, '2') +
                          "> /OE <" + std::string(64, '3') + "> /UE <" + std::string(64, '4') + "> /Perms <" +
                          std::string(32, '5') + "> /P -4 >>";
   const std::string pdf = MakePdf(MinimalObjects({{4, r6}}), trailer);
   DOCDRV::CErrLog log;
   CPDFFileParser p(&log);
   EXPECT_EQ(p.OpenBuffer(Bytes(pdf), pdf.size(), ptOpen, "", 0, 0), ERR_NEED_PASSWORD);
+}
+
+
+namespace {
+
+void WriteFile(const std::string& path, const std::string& data) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_TRUE(f != nullptr);
+  std::fwrite(data.data(), 1, data.size(), f);
+  std::fclose(f);
+}
+
+std::string ReadFile(const std::string& path) {
+  std::string data;
+  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+    char block[4096];
+    for (std::size_t n; (n = std::fread(block, 1, sizeof(block), f)) > 0;) data.append(block, n);
+    std::fclose(f);
+  }
+  return data;
+}
+
+std::string Text(const CPDFParsedString* s) {
+  return s != nullptr ? std::string(reinterpret_cast<const char*>(s->Data), s->Length) : std::string("<none>");
+}
+
+const char kPageContent[] = "BT /F1 24 Tf 72 700 Td (Hello) Tj ET";
+
+// Catalog, page tree, a page with its content in object 5, document
+// information in object 4 and the encryption dictionary in object 6 (none
+// when it is empty).
+std::string ClearDocument(const std::string& encrypt, const std::string& ids) {
+  using namespace ReaderTest;
+  auto objs = MinimalObjects({{4, "<< /Title (SecretTitle) >>"},
+                              {5, "<< /Length " + std::to_string(sizeof(kPageContent) - 1) + " >>\nstream\n" +
+                                      kPageContent + "\nendstream"},
+                              {6, encrypt.empty() ? "null" : encrypt}});
+  objs[2].Body = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 5 0 R >>";
+  return MakePdf(objs, "/Root 1 0 R /Info 4 0 R " + (encrypt.empty() ? std::string() : "/Encrypt 6 0 R ") + "/ID " + ids);
+}
+
+// The title and the page content as the reader gives them.
+void ExpectClearValues(const std::string& pdf, const char* password) {
+  DOCDRV::CErrLog log;
+  CPDFFileParser p(&log);
+  ASSERT_EQ(p.OpenBuffer(ReaderTest::Bytes(pdf), pdf.size(), ptOpen, password, 0, 0), 0);
+  ASSERT_TRUE(p.DocInfo() != nullptr);
+  EXPECT_EQ(Text(p.GetString(CPDFFileParser::FindKey(p.DocInfo()->First, "/Title", 6), true)), "SecretTitle");
+  CPDFParsedObj* content = p.GetObject(5);
+  ASSERT_TRUE(content != nullptr && content->Type() == potStream);
+  std::vector<std::uint8_t> data;
+  ASSERT_GT(p.GetStreamData(TObjIdent{5, 0}, static_cast<CPDFParsedDict*>(content), data), 0);
+  EXPECT_EQ(std::string(data.begin(), data.end()), kPageContent);
+}
+
+} // namespace
+
+// A crypt filter without /CFM names no method: the data it stands for are
+// stored in clear, as qpdf reads them too. The keys come from qpdf, for
+// the empty user password, so the password check succeeds.
+TEST(EncryptedOpen, CryptFilterWithoutMethodLeavesDataInClear) {
+  using namespace ReaderTest;
+  const std::string dir = test_build::OutputRoot();
+  const std::string plain = dir + "/no_cfm_source.pdf", keyed = dir + "/no_cfm_keys.pdf", path = dir + "/no_cfm.pdf";
+  WriteFile(plain, MakePdf(MinimalObjects(), "/Root 1 0 R /ID [<00112233445566778899AABBCCDDEEFF><00112233445566778899AABBCCDDEEFF>]"));
+  int status = 0;
+  test_tools::RunTool("qpdf --allow-weak-crypto --encrypt '' own 128 --use-aes=n --force-V4 -- " + Quote(plain) + " " +
+                          Quote(keyed),
+                      &status);
+  ASSERT_INSTALLED(status == 0, "qpdf");
+  const std::string trailer = test_tools::RunTool("qpdf --show-object=trailer " + Quote(keyed), &status);
+  const std::size_t enc = trailer.find("/Encrypt "), ids = trailer.find("/ID [");
+  ASSERT_TRUE(enc != std::string::npos && ids != std::string::npos) << trailer;
+  std::string dict = test_tools::RunTool("qpdf --show-object=" + std::to_string(std::stoi(trailer.substr(enc + 9))) + " " +
+                                         Quote(keyed), &status);
+  const std::size_t cfm = dict.find("/CFM /V2 ");
+  ASSERT_NE(cfm, std::string::npos) << dict;
+  dict.erase(cfm, 9);
+  const std::string pdf = ClearDocument(dict, trailer.substr(ids + 4, trailer.find(']', ids) - ids - 3));
+  WriteFile(path, pdf);
+  EXPECT_EQ(test_tools::RunTool("qpdf --show-object=4 " + Quote(path) + " 2>/dev/null"), "<< /Title (SecretTitle) >>\n");
+  EXPECT_EQ(test_tools::RunTool("qpdf --show-object=5 --filtered-stream-data " + Quote(path) + " 2>/dev/null"),
+            std::string(kPageContent));
+  ExpectClearValues(pdf, "");
+  for (const std::string& f : {plain, keyed, path}) std::remove(f.c_str());
+}
+
+// With strings and streams both unencrypted the document opens without
+// its password (flag bit 0), whether or not embedded files are encrypted.
+TEST(EncryptedOpen, IdentityStringsAndStreamsOpenWithoutPassword) {
+  const std::string o32 = "<" + std::string(64, '1') + ">", u32 = "<" + std::string(64, '2') + ">";
+  for (const char* eff : {"", "/EFF /StdCF "}) {
+    SCOPED_TRACE(eff);
+    const std::string pdf = ClearDocument(
+        std::string("<< /Filter /Standard /V 4 /R 4 /Length 128 /P -4 /CF << /StdCF << /CFM /AESV2 /Length 16 >> >> ") +
+            eff + "/StmF /Identity /StrF /Identity /O " + o32 + " /U " + u32 + " >>",
+        "[<00112233445566778899AABBCCDDEEFF><00112233445566778899AABBCCDDEEFF>]");
+    ExpectClearValues(pdf, nullptr);
+    DOCDRV::CErrLog log;
+    CPDFFileParser p(&log);
+    ASSERT_EQ(p.OpenBuffer(ReaderTest::Bytes(pdf), pdf.size(), ptOpen, nullptr, 0, 0), 0);
+    EXPECT_EQ(p.Flags() & CPDFFileParser::FLAG_NO_DECRYPT, CPDFFileParser::FLAG_NO_DECRYPT);
+  }
+}
+
+// An encryption dictionary without /Filter is read as the standard
+// handler's: its password opens the file.
+TEST(EncryptedOpen, DictionaryWithoutFilterOpensWithItsPassword) {
+  using namespace ReaderTest;
+  const std::string dir = test_build::OutputRoot();
+  const std::string plain = dir + "/no_filter_source.pdf", path = dir + "/no_filter.pdf";
+  WriteFile(plain, ClearDocument("", "[<00112233445566778899AABBCCDDEEFF><00112233445566778899AABBCCDDEEFF>]"));
+  int status = 0;
+  test_tools::RunTool("qpdf --allow-weak-crypto --object-streams=disable --encrypt usr own 128 --use-aes=y -- " +
+                          Quote(plain) + " " + Quote(path),
+                      &status);
+  ASSERT_INSTALLED(status == 0, "qpdf");
+  std::string pdf = ReadFile(path);
+  const std::size_t filter = pdf.find("/Filter /Standard");
+  ASSERT_NE(filter, std::string::npos);
+  pdf.replace(filter, 17, std::string(17, ' '));
+  DOCDRV::CErrLog log;
+  CPDFFileParser p(&log);
+  ASSERT_EQ(p.OpenBuffer(Bytes(pdf), pdf.size(), ptOpen, "usr", 0, 0), 0);
+  EXPECT_TRUE(p.IsEncrypted());
+  ASSERT_TRUE(p.DocInfo() != nullptr);
+  EXPECT_EQ(Text(p.GetString(CPDFFileParser::FindKey(p.DocInfo()->First, "/Title", 6), true)), "SecretTitle");
+  CPDFFileParser q(&log);
+  EXPECT_EQ(q.OpenBuffer(Bytes(pdf), pdf.size(), ptOpen, "wrong", 0, 0), ERR_BAD_OPEN_PASSWORD);
+  std::remove(plain.c_str());
+  std::remove(path.c_str());
 }
 
 }  // namespace pdf_encrypted_open_test

@@ -231,6 +231,27 @@ TEST(PdfOpen, RejectsBadCatalogs) {
   }
 }
 
+// A whole trailer without /Root, or a /Root that leads to an empty
+// dictionary, is refused also after the repair scan, though a catalog
+// object lies elsewhere in the file: that is how the file was written, and
+// other readers find no pages there either. A trailer that is cut off is
+// repaired by the catalog object (ScansFilesWithoutTrailerThroughTheCatalog).
+TEST(PdfOpen, WholeTrailersWithoutCatalogAreRefusedAfterTheScan) {
+  struct {
+    const char* Trailer;
+    std::int32_t Code;
+  } cases[] = {{"/Size 7", ERR_READ_TRAILER}, {"/Root 6 0 R", ERR_INVALID_VALUE}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Trailer);
+    const std::string pdf = MakePdf(MinimalObjects({{6, "<< >>"}}), c.Trailer);
+    CPDFFileParser p;
+    EXPECT_EQ(OpenText(p, pdf), c.Code);
+    EXPECT_TRUE(p.InRepairMode());
+    CPDFFileParser forced;
+    EXPECT_EQ(OpenText(forced, pdf, ptForceRepair), c.Code);
+  }
+}
+
 TEST(PdfOpen, DecodesCrossReferenceAndObjectStreams) {
   std::string pdf = MakeXRefStreamPdf();
   DOCDRV::CErrLog log;

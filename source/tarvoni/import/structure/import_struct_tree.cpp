@@ -277,15 +277,17 @@ void CPDFFile::ImportStructRootEntries(CPDFParsedDict& dict, CPDFStructTreeRoot&
       Warn(__LINE__, "An entry of the structure tree root cannot be read, it is left out!", -1);
     }
   }
-  if (CPDFParsedDict* mark = m_MarkInfo) {
-    CPDFMarkInfo& info = root.MarkInfo;
-    const bool marked = AsBool(Target(FindKey(mark->First, "/Marked", 7), false), false);
-    info.Marked = fresh ? marked : info.Marked || marked;
-    info.Suspects = (!fresh && info.Suspects) || AsBool(Target(FindKey(mark->First, "/Suspects", 9), false), false);
-    info.UserProperties =
-        (!fresh && info.UserProperties) || AsBool(Target(FindKey(mark->First, "/UserProperties", 15), false), false);
+  CPDFMarkInfo& info = root.MarkInfo;
+  // The mark information of the document's own tags, or of the file
+  // imported first, stands as it is.
+  const bool present = info.Imported || (!fresh && root.MadeByAPI);
+  if (CPDFParsedDict* mark = m_MarkInfo; mark && !present) {
+    info.Imported = true;
+    info.Marked = AsBool(Target(FindKey(mark->First, "/Marked", 7), false), false);
+    info.Suspects = AsBool(Target(FindKey(mark->First, "/Suspects", 9), false), false);
+    info.UserProperties = AsBool(Target(FindKey(mark->First, "/UserProperties", 15), false), false);
     ImportStructFiles(FindKey(mark->First, "/AF", 3), info.AssociatedFiles);
-  } else if (fresh) {
+  } else if (fresh && !m_MarkInfo) {
     root.MarkInfo.Marked = false;
   }
 }

@@ -158,8 +158,10 @@ void CPDFCatalog::Clear() {
 std::int32_t CPDFCatalog::AssignObjNumbers(std::int32_t next, bool mark, bool numberPass) {
   // The catalog's own number first, then the objects its keys refer to.
   next = DOCDRV::CBaseObject::AssignObjNumbers(next, mark, numberPass);
-  for (DOCDRV::CBaseObject* object : {m_Extensions, m_PieceInfo, m_Requirements, m_SpiderInfo})
-    if (object) next = object->NumberExtraKeys(next, mark, numberPass);
+  if (m_Extensions) next = m_Extensions->NumberExtraKeys(next, mark, numberPass);
+  // Piece, requirement and spider information are objects of their own.
+  for (DOCDRV::CBaseObject* object : {m_PieceInfo, m_Requirements, m_SpiderInfo})
+    if (object) next = object->AssignObjNumbers(next, mark, numberPass);
   if (m_OCProperties) {
     m_OCProperties->PrepareWrite();
     next = m_OCProperties->AssignObjNumbers(next, mark, numberPass);
@@ -212,9 +214,9 @@ void CPDFCatalog::Write(IObjectWriter& pdf, DOCDRV::CStream& out) {
   static const char* const kModes[] = {nullptr, "/PageMode/UseOutlines", "/PageMode/UseThumbs",
                                        "/PageMode/FullScreen", "/PageMode/UseOC", "/PageMode/UseAttachments"};
   if (m_PageMode >= 1 && m_PageMode <= 5) PutText(out, kModes[m_PageMode]);
-  writeInPlace("/PieceInfo", m_PieceInfo);
-  writeInPlace("/Requirements", m_Requirements);
-  writeInPlace("/SpiderInfo", m_SpiderInfo);
+  if (written(m_PieceInfo)) PutF(out, "/PieceInfo %R", m_PieceInfo->GetObjNum(), 0);
+  if (written(m_Requirements)) PutF(out, "/Requirements %R", m_Requirements->GetObjNum(), 0);
+  if (written(m_SpiderInfo)) PutF(out, "/SpiderInfo %R", m_SpiderInfo->GetObjNum(), 0);
   if (written(m_StructTreeRoot)) PutF(out, "/StructTreeRoot %R", m_StructTreeRoot->GetObjNum(), 0);
   if (written(m_Threads)) PutF(out, "/Threads %R", m_Threads->GetObjNum(), 0);
   if (m_BaseURI) {
@@ -224,8 +226,9 @@ void CPDFCatalog::Write(IObjectWriter& pdf, DOCDRV::CStream& out) {
   if (m_PrintSettings) m_PrintSettings->Write(out);
   WriteDictEnd(out);
   pdf.WriteReferencedObjects(out, this);
-  for (DOCDRV::CBaseObject* object : {m_Extensions, m_PieceInfo, m_Requirements, m_SpiderInfo})
-    if (object) pdf.WriteReferencedObjects(out, object);
+  if (m_Extensions) pdf.WriteReferencedObjects(out, m_Extensions);
+  for (DOCDRV::CBaseObject* object : {m_PieceInfo, m_Requirements, m_SpiderInfo})
+    if (written(object)) pdf.WriteObject(out, object);
   if (layers) m_OCProperties->WriteObjects(pdf, out);
   if (m_Navigation) m_Navigation->WriteObjects(pdf, out);
 }

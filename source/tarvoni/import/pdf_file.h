@@ -499,7 +499,8 @@ class CPDFFile : public CPDFFileParser {
   // ---- Portable collections ------------------------------------------------
   // The catalog's /Collection (under ifFileCollections) into the document's
   // collection, made when missing; the parts the collection has already
-  // keep their values. A folder /ID that is no number raises 0xF7FFFF8D.
+  // keep their values, the view and initial document follow the file. A
+  // folder /ID that is no number is left out and deferred as 0xF7FFFF8D.
   void ImportCollection();
   // A collection item (/CI) of a folder or file specification; null when
   // it holds no number or text value.

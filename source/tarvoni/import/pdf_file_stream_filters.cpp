@@ -1,8 +1,9 @@
 // The filters of streams copied as they are stored: names that are no
-// standard filter are reported, a misspelt Flate name is written as Flate
-// (the reader decodes it so), and the duplicate check compares what the
-// data decode to, so that one content stored under other filters is one
-// object.
+// standard filter are reported, a misspelt Flate name and the abbreviated
+// names are written as the filters' full names (readers decode them so),
+// decode parameters keep what their filter reads, and the duplicate check
+// compares what the data decode to, so that one content stored under other
+// filters is one object.
 #include <cstring>
 #include <initializer_list>
 #include <utility>

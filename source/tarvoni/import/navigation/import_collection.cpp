@@ -1,8 +1,8 @@
 // Portable collections of import files (the catalog's /Collection): schema,
 // sort order, split, colours, navigator, initial document, view and the
 // folder tree, and the collection items of folders and embedded files. The
-// first file imported decides: what the document's collection has already
-// is kept.
+// first file imported decides the parts: what the document's collection has
+// already is kept; the view and the initial document follow each file.
 #include <cstring>
 #include <memory>
 #include <string>

@@ -5,6 +5,7 @@
 
 #include "foundation/drv_exception.h"
 #include "tarvoni/document/pdf_errors.h"
+#include "tarvoni/document/pdf_imported_object.h"
 #include "tarvoni/document/pdf_object_writer.h"
 #include "tarvoni/document/pdf_optional_content.h"
 #include "tarvoni/document/pdf_output.h"
@@ -16,6 +17,13 @@
 namespace Tarvoni {
 
 namespace {
+
+// A value copied from an import file is an object of its own; values given
+// otherwise are key trees written in place.
+bool IsOwnObject(const DOCDRV::CBaseObject* object) {
+  return dynamic_cast<const CPDFImportedObject*>(object) != nullptr;
+}
+
 void SetOptionalText(DOCDRV::CString*& field, const char* text) {
   if (!text || !*text) {
     delete field;
@@ -158,8 +166,13 @@ void CPDFCatalog::Clear() {
 std::int32_t CPDFCatalog::AssignObjNumbers(std::int32_t next, bool mark, bool numberPass) {
   // The catalog's own number first, then the objects its keys refer to.
   next = DOCDRV::CBaseObject::AssignObjNumbers(next, mark, numberPass);
-  for (DOCDRV::CBaseObject* object : {m_Extensions, m_PieceInfo, m_Requirements, m_SpiderInfo})
-    if (object) next = object->NumberExtraKeys(next, mark, numberPass);
+  // Piece, requirement and spider information taken from a file are
+  // objects of their own; a value given otherwise is written in place.
+  if (m_Extensions) next = m_Extensions->NumberExtraKeys(next, mark, numberPass);
+  for (DOCDRV::CBaseObject* object : {m_PieceInfo, m_Requirements, m_SpiderInfo}) {
+    if (IsOwnObject(object)) next = object->AssignObjNumbers(next, mark, numberPass);
+    else if (object) next = object->NumberExtraKeys(next, mark, numberPass);
+  }
   if (m_OCProperties) {
     m_OCProperties->PrepareWrite();
     next = m_OCProperties->AssignObjNumbers(next, mark, numberPass);
@@ -212,9 +225,13 @@ void CPDFCatalog::Write(IObjectWriter& pdf, DOCDRV::CStream& out) {
   static const char* const kModes[] = {nullptr, "/PageMode/UseOutlines", "/PageMode/UseThumbs",
                                        "/PageMode/FullScreen", "/PageMode/UseOC", "/PageMode/UseAttachments"};
   if (m_PageMode >= 1 && m_PageMode <= 5) PutText(out, kModes[m_PageMode]);
-  writeInPlace("/PieceInfo", m_PieceInfo);
-  writeInPlace("/Requirements", m_Requirements);
-  writeInPlace("/SpiderInfo", m_SpiderInfo);
+  auto writePassThrough = [&](const char* key, DOCDRV::CBaseObject* object) {
+    if (!IsOwnObject(object)) writeInPlace(key, object);
+    else if (written(object)) PutF(out, "%s %R", key, object->GetObjNum(), 0);
+  };
+  writePassThrough("/PieceInfo", m_PieceInfo);
+  writePassThrough("/Requirements", m_Requirements);
+  writePassThrough("/SpiderInfo", m_SpiderInfo);
   if (written(m_StructTreeRoot)) PutF(out, "/StructTreeRoot %R", m_StructTreeRoot->GetObjNum(), 0);
   if (written(m_Threads)) PutF(out, "/Threads %R", m_Threads->GetObjNum(), 0);
   if (m_BaseURI) {
@@ -224,8 +241,14 @@ void CPDFCatalog::Write(IObjectWriter& pdf, DOCDRV::CStream& out) {
   if (m_PrintSettings) m_PrintSettings->Write(out);
   WriteDictEnd(out);
   pdf.WriteReferencedObjects(out, this);
-  for (DOCDRV::CBaseObject* object : {m_Extensions, m_PieceInfo, m_Requirements, m_SpiderInfo})
-    if (object) pdf.WriteReferencedObjects(out, object);
+  if (m_Extensions) pdf.WriteReferencedObjects(out, m_Extensions);
+  for (DOCDRV::CBaseObject* object : {m_PieceInfo, m_Requirements, m_SpiderInfo}) {
+    if (!IsOwnObject(object)) {
+      if (object) pdf.WriteReferencedObjects(out, object);
+    } else if (written(object)) {
+      pdf.WriteObject(out, object);
+    }
+  }
   if (layers) m_OCProperties->WriteObjects(pdf, out);
   if (m_Navigation) m_Navigation->WriteObjects(pdf, out);
 }

@@ -301,6 +301,10 @@ DOCDRV::CBaseObject* CPDFFile::ImportReferenced(CPDFParsedRef* ref, std::int32_t
         CopyStreamFilter(entry, *object, depth);
         continue;
       }
+      if (entry->KeyLength() == 12 && std::memcmp(entry->Key, "/DecodeParms", 12) == 0) {
+        CopyStreamDecodeParms(entry, dict, *object, depth);
+        continue;
+      }
     }
     CopyValue(entry, object, nullptr, entry->Key, entry->KeyLength(), depth + 1);
   }

@@ -277,8 +277,16 @@ class CPDFFile : public CPDFFileParser {
   // Logs each name of the stream's /Filter that is no standard filter;
   // true when one of them is not taken as Flate either.
   bool ReportUnknownFilters(CPDFParsedDict* stream);
-  // Copies a stream's /Filter entry, a name taken as Flate as /FlateDecode.
+  // Copies a stream's /Filter entry under the full filter names: an
+  // abbreviation (/Fl, /AHx ...) and a name taken as Flate are written as
+  // the filter they stand for.
   void CopyStreamFilter(CPDFParsedObj* entry, CPDFImportedObject& object, int depth);
+  // Copies a stream's /DecodeParms entry with, per filter of the stream's
+  // /Filter, only the parameters that filter reads: none for DCT without
+  // /ColorTransform, none for JBIG2 without a /JBIG2Globals stream, none
+  // for the filters without parameters. Parameters of a filter the engine
+  // does not know stay as they are.
+  void CopyStreamDecodeParms(CPDFParsedObj* entry, CPDFParsedDict* stream, CPDFImportedObject& object, int depth);
   // The digest the duplicate check compares: of the decoded data when the
   // check is on and the filters can be undone here, else of the stored bytes.
   void SetStreamDigest(CPDFImportedObject& object, CPDFParsedDict* stream);
@@ -378,6 +386,18 @@ class CPDFFile : public CPDFFileParser {
   // decides. Raises engine errors; what was taken before stays.
   void ImportCatalog();
   bool CatalogImported() const noexcept { return m_CatalogImported; }
+  // A value of the wrong type that costs only itself (a collection folder's
+  // /ID, a page label's /St): the catalog import goes on without it and the
+  // operation reports the first such error when the import is done. 0 when
+  // there was none; taking it clears it.
+  void DeferValueError(std::int32_t code) noexcept {
+    if (m_DeferredError == 0) m_DeferredError = code;
+  }
+  std::int32_t TakeDeferredError() noexcept {
+    const std::int32_t code = m_DeferredError;
+    m_DeferredError = 0;
+    return code;
+  }
   // The catalog's viewer preferences into the record; false (the record
   // untouched) without a non-empty /ViewerPreferences dictionary. A flag
   // that is not a boolean or a count that is not a number raises
@@ -481,7 +501,8 @@ class CPDFFile : public CPDFFileParser {
   // ---- Portable collections ------------------------------------------------
   // The catalog's /Collection (under ifFileCollections) into the document's
   // collection, made when missing; the parts the collection has already
-  // keep their values. A folder /ID that is no number raises 0xF7FFFF8D.
+  // keep their values, the view and initial document follow the file. A
+  // folder /ID that is no number is left out and deferred as 0xF7FFFF8D.
   void ImportCollection();
   // A collection item (/CI) of a folder or file specification; null when
   // it holds no number or text value.
@@ -1058,6 +1079,7 @@ class CPDFFile : public CPDFFileParser {
   // Shared with the documents whose pages use the fonts it made.
   std::shared_ptr<CPDFFontImporter> m_Fonts;
   bool m_CatalogImported = false;
+  std::int32_t m_DeferredError = 0;
   bool m_NavigationImported = false;
   bool m_NamedDestsImported = false;
   bool m_NamedDestsWanted = false;  // a bookmark names a destination

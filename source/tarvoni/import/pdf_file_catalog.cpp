@@ -115,7 +115,8 @@ DOCDRV::CBaseObject* CPDFFile::ImportPassThrough(CPDFParsedObj* value, DOCDRV::C
   auto* object = new CPDFImportedObject(DOCDRV::otUnknownObj, CPDFImportedObject::kValue);
   m_Engine.AdoptObject(object);
   object->SetUsed();
-  // One unkeyed value: the catalog writes it in place under its key.
+  // One unkeyed value: the catalog writes it as an object of its own and
+  // refers to it under its key.
   CopyValue(target, object, nullptr, nullptr, 0, 0);
   return object;
 }
@@ -212,6 +213,7 @@ void CPDFFile::ImportCatalog() {
   // Set first: a failure part way does not make a second call import the
   // entries taken before once more.
   m_CatalogImported = true;
+  m_DeferredError = 0;
   CPDFParsedDict* root = m_Catalog;
   if (!root) return;
   CPDFCatalog& catalog = m_Engine.Doc().Catalog;
@@ -230,9 +232,10 @@ void CPDFFile::ImportCatalog() {
     } else if (key == "/PageMode") {
       if (catalog.PageMode() == pmUseNone) catalog.SetPageMode(GetPageMode(e));
     } else if (key == "/AcroForm") {
-      // Fields bring the form dictionary with them; a form without widgets
-      // (an XFA form) is taken over here, when fields are imported at all.
-      if (ImportFlags & ifFormFields) ImportFormDict();
+      // The form dictionary is document-level: its XFA form, default
+      // appearance and flags come along whether or not the fields do
+      // (fields follow their widgets, under ifFormFields).
+      ImportFormDict();
     } else if (key == "/Collection") {
       try {
         ImportCollection();

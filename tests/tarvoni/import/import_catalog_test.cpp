@@ -253,6 +253,105 @@ TEST_F(ImportCatalog, AFlagOfAnotherTypeIsReported) {
   EXPECT_EQ(facts.find("/ViewerPreferences"), std::string::npos) << facts;
 }
 
+// Piece, requirement and spider information are written as objects of
+// their own that the catalog refers to, with the values they had.
+TEST_F(ImportCatalog, PieceRequirementAndSpiderInformationAreObjectsOfTheirOwn) {
+  const std::string output = Create("own_objects.pdf");
+  ASSERT_EQ(OpenBuffer(WithCatalog(kFirstCatalog, {{4, "<< /Data [1 2 3] >>"}, {5, "(referenced)"}})), 0);
+  EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 1);
+  Close(output);
+  const std::string script =
+      "import sys, pikepdf\n"
+      "r = pikepdf.open(sys.argv[1]).Root\n"
+      "print([r[k].is_indirect for k in ('/PieceInfo', '/Requirements', '/SpiderInfo')], "
+      "[int(x) for x in r.PieceInfo.Tool.Private.Data], str(r.Requirements[0].S), float(r.SpiderInfo.V))\n";
+  EXPECT_EQ(RunTool("/usr/bin/python3 -c " + Quote(script) + " " + Quote(output) + " 2>&1"),
+            "[True, True, True] [1, 2, 3] /EnableJavaScripts 1.0\n");
+}
+
+// The form dictionary is document-level: without the fields (no field
+// flag) its XFA form and its own keys still come along.
+TEST_F(ImportCatalog, TheFormDictionaryComesWithoutTheFields) {
+  const std::string xfa = "<xdp:xdp xmlns:xdp=\"http://ns.adobe.com/xdp/\"/>";
+  SetImportFlags(pdf, kImportAsPage & ~0x1000000u);
+  const std::string output = Create("form_without_fields.pdf");
+  ASSERT_EQ(OpenBuffer(WithCatalog("/AcroForm << /Fields [] /XFA 4 0 R /MyFormKey 7 >>",
+                                   {{4, "<< /Length " + std::to_string(xfa.size()) + " >>\nstream\n" + xfa +
+                                            "\nendstream"}})),
+            0);
+  EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 1);
+  Close(output);
+  const std::string script =
+      "import sys, pikepdf\n"
+      "form = pikepdf.open(sys.argv[1]).Root.AcroForm\n"
+      "print(form.XFA.read_bytes().decode(), int(form.MyFormKey), len(form.get('/Fields', [])))\n";
+  EXPECT_EQ(RunTool("/usr/bin/python3 -c " + Quote(script) + " " + Quote(output) + " 2>&1"), xfa + " 7 0\n");
+}
+
+// The mark information of the tagged file imported first stands: a later
+// file's flags are not merged into it.
+TEST_F(ImportCatalog, TheFirstFilesMarkInformationStands) {
+  auto tagged = [](const std::string& markInfo) {
+    return WithCatalog("/MarkInfo " + markInfo + " /StructTreeRoot 4 0 R",
+                       {{4, "<< /Type /StructTreeRoot /K 5 0 R >>"},
+                        {5, "<< /Type /StructElem /S /P /P 4 0 R /Pg 3 0 R >>"}});
+  };
+  const std::string output = Create("mark_info.pdf");
+  ASSERT_EQ(OpenBuffer(tagged("<< /Marked false >>")), 0);
+  EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 1);
+  ASSERT_EQ(OpenBuffer(tagged("<< /Marked true /Suspects true /UserProperties true >>")), 0);
+  EXPECT_EQ(ImportPDFFile(pdf, 2, 1.0, 1.0), 2);
+  Close(output);
+  const std::string script =
+      "import sys, pikepdf\n"
+      "m = pikepdf.open(sys.argv[1]).Root.MarkInfo\n"
+      "print(bool(m.get('/Marked', False)), bool(m.get('/Suspects', False)), bool(m.get('/UserProperties', False)))\n";
+  EXPECT_EQ(RunTool("/usr/bin/python3 -c " + Quote(script) + " " + Quote(output) + " 2>&1"), "False False False\n");
+}
+
+// A label start that is no number costs only itself: the label and the
+// catalog entries after it are imported, and the value error is reported
+// when the import is done.
+TEST_F(ImportCatalog, ALabelStartThatIsNoNumberIsReportedAfterTheImport) {
+  SetErrorMode(pdf, emUseErrLog);
+  const std::string output = Create("label_start.pdf");
+  ASSERT_EQ(OpenBuffer(WithCatalog("/PageLabels << /Nums [0 << /S /A /St (x) /P (p-) >>] >> /MyAfter (kept)")), 0);
+  EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), kInvalidValue);
+  EXPECT_EQ(GetPageCount(pdf), 1);
+  Close(output);
+  bool reported = false;
+  for (std::int32_t i = 0; i < GetErrLogMessageCount(pdf); ++i) {
+    TErrLogRecord record{};
+    record.StructSize = sizeof(record);
+    if (GetErrLogMessage(pdf, i, &record) && record.Message)
+      reported = reported || std::string(record.Message) == "ImportCatalogObjects: Invalid value!";
+  }
+  EXPECT_TRUE(reported);
+  const std::string script =
+      "import sys, pikepdf\n"
+      "r = pikepdf.open(sys.argv[1]).Root\n"
+      "label = r.PageLabels.Nums[1]\n"
+      "print(str(label.S), str(label.P), '/St' in label, str(r.MyAfter))\n";
+  EXPECT_EQ(RunTool("/usr/bin/python3 -c " + Quote(script) + " " + Quote(output) + " 2>&1"), "/A p- False kept\n");
+}
+
+// A mark-information flag that is no boolean is taken as false; the
+// import goes on and reports the value error when it is done.
+TEST_F(ImportCatalog, AMarkInformationFlagThatIsNoBooleanIsReportedAfterTheImport) {
+  const std::string output = Create("mark_info_type.pdf");
+  ASSERT_EQ(OpenBuffer(WithCatalog("/MarkInfo << /Marked (yes) /Suspects true >> /StructTreeRoot 4 0 R /MyAfter 1",
+                                   {{4, "<< /Type /StructTreeRoot /K 5 0 R >>"},
+                                    {5, "<< /Type /StructElem /S /P /P 4 0 R /Pg 3 0 R >>"}})),
+            0);
+  EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), kInvalidValue);
+  Close(output);
+  const std::string script =
+      "import sys, pikepdf\n"
+      "r = pikepdf.open(sys.argv[1]).Root\n"
+      "print(bool(r.MarkInfo.get('/Marked', False)), bool(r.MarkInfo.Suspects), int(r.MyAfter))\n";
+  EXPECT_EQ(RunTool("/usr/bin/python3 -c " + Quote(script) + " " + Quote(output) + " 2>&1"), "False True 1\n");
+}
+
 // The file's PDF/X version is taken over only while no page was imported
 // into the document: a whole-file import imports pages before its catalog
 // step, so only the catalog objects asked for first pass the version on.

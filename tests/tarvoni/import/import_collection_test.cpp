@@ -97,9 +97,10 @@ TEST_F(ImportCollection, ColourComponentsAreCutToTheByteBelow) {
   EXPECT_NE(facts.find("\"/PrimaryText\": [0.498]"), std::string::npos) << facts;  // 127 / 255
 }
 
-TEST_F(ImportCollection, TheFirstPortfolioDecides) {
+TEST_F(ImportCollection, TheFirstPortfolioKeepsItsPartsAndTheLastSetsTheViewAndInitialDocument) {
   std::string second = Portfolio();
-  for (const auto& [from, to] : {std::pair<std::string, std::string>{"/View /T", "/View /H"}, {"(Root)", "(Main)"}})
+  for (const auto& [from, to] : {std::pair<std::string, std::string>{"/View /T /D (a.txt)", "/View /H /D (b.txt)"},
+                                 {"(Root)", "(Main)"}})
     second.replace(second.find(from), from.size(), to);  // same lengths: the offsets stay right
   const std::string first = Source("first.pdf", Portfolio());
   const std::string other = Source("second.pdf", second);
@@ -111,7 +112,7 @@ TEST_F(ImportCollection, TheFirstPortfolioDecides) {
   }
   Close(output);
   const std::string facts = CollectionFacts({output}).at(output);
-  EXPECT_NE(facts.find("collection view=/T"), std::string::npos) << facts;
+  EXPECT_NE(facts.find("collection view=/H d=\"b.txt\""), std::string::npos) << facts;
   EXPECT_NE(facts.find("folder /Root/Bills/Paid"), std::string::npos) << facts;
   EXPECT_EQ(facts.find("/Main"), std::string::npos) << facts;
 }
@@ -137,16 +138,28 @@ TEST_F(ImportCollection, DamagedValuesAreLoggedAndSkipped) {
   EXPECT_EQ(facts.find("/Odd"), std::string::npos) << facts;
 }
 
-TEST_F(ImportCollection, AFolderIdThatIsNoNumberStopsTheFolderTreeWithALogEntry) {
-  std::string bytes = Portfolio();
+TEST_F(ImportCollection, AFolderIdThatIsNoNumberIsLeftOutAndReportedWhenTheImportIsDone) {
+  std::string bytes = Portfolio(" /MyAfter 3");
   const std::string from = "/ID 2 /Name (Bills)";
   bytes.replace(bytes.find(from), from.size(), "/ID/x /Name (Bills)");
   // The cross-reference offsets stay right: the replacement has the same length.
   const std::string source = Source("badid.pdf", bytes);
-  const std::string output = ImportWhole(source, "badid_out.pdf");
-  EXPECT_TRUE(Logged("The portable collection cannot be imported completely!"));
+  ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+  const std::string output = Create("badid_out.pdf");
+  SetErrorMode(pdf, emUseErrLog);
+  // The pages are in; the catalog's value error is the operation's result.
+  EXPECT_EQ(static_cast<std::uint32_t>(ImportPDFFile(pdf, 1, 1.0, 1.0)), 0xF7FFFF8Du);
+  EXPECT_EQ(GetPageCount(pdf), 1);
+  Close(output);
+  CloseImportFile(pdf);
+  EXPECT_TRUE(Logged("ImportCatalogObjects: Invalid value!"));
+  EXPECT_FALSE(Logged("The portable collection cannot be imported completely!"));
+  // Only the identifier is lost: the folder, the folders after it and the
+  // collection's keys after /Folders are all there.
   const std::string facts = CollectionFacts({output}).at(output);
+  EXPECT_NE(facts.find("folder /Root/Bills/Paid id=3.0 parent=\"Bills\""), std::string::npos) << facts;
   EXPECT_NE(facts.find("folder /Root/Letters"), std::string::npos) << facts;
+  EXPECT_NE(facts.find("collection view=/T d=\"a.txt\""), std::string::npos) << facts;
 }
 
 } // namespace

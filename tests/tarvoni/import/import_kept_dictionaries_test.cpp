@@ -301,6 +301,20 @@ TEST_F(ImportKeptDictionariesTest, NestedEmbeddedGoToTargetsAreEngineObjects) {
             "('Chapter', 2, 7, '/P', 'other.pdf', 1)\n");
 }
 
+// Keys of a target whose values have another type than the key takes mean
+// nothing: they are left out, not copied into the target.
+TEST_F(ImportKeptDictionariesTest, GoToTargetValuesOfAnotherTypeAreLeftOut) {
+  const std::string source = Source(
+      "gotoe_types.pdf",
+      OnePage("/Annots [10 0 R]",
+              {{10, "<< /Type /Annot /Subtype /Link /Rect [10 10 30 30] /Border [0 0 0] /A << /S /GoToE "
+                    "/D [0 /Fit] /T << /R 5 /N 7 /A true /P /Nm /T (x) /MyKey 1 >> >> >>"}}));
+  const std::string output = ImportWhole(source, "gotoe_types_out.pdf");
+  // /R is always written (a reader needs it): the parent, as without one.
+  EXPECT_EQ(Pike(output, "(lambda t: (sorted(t.keys()), str(t.R)))(pdf.pages[0].Annots[0].A.T)"),
+            "(['/MyKey', '/R'], '/P')\n");
+}
+
 // A target whose /T leads back to itself ends after one step; one nested
 // past the depth the engine follows keeps its first steps.
 TEST_F(ImportKeptDictionariesTest, LoopsAndDeepNestingOfGoToTargetsEnd) {

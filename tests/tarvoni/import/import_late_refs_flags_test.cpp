@@ -103,9 +103,11 @@ TEST_F(ImportLateRefsFlagsTest, EmbeddedGoToKeepsNestedTargets) {
                                  "/T << /R /C /N (inner.pdf) /P 1 /A (note) >> >> >> >>"}}));
   const std::string output = ImportWith(source, "gotoe_out.pdf", kImportAll);
   EXPECT_EQ(Pike(output,
-                 "[(str(t.N), str(t.P), int(t.A), str(t.T.N), int(t.T.P), str(t.T.A), '/T' in t.T) "
+                 "[(str(t.N), '/P' in t, int(t.A), str(t.T.N), int(t.T.P), str(t.T.A), '/T' in t.T) "
                  "for t in [pdf.pages[0].Annots[0].A.T]][0]"),
-            "('outer.pdf', '/Chapter', 2, 'inner.pdf', 1, 'note', False)\n");
+            // /P names a page by its index or a destination by a string: a
+            // name is no target and is left out.
+            "('outer.pdf', False, 2, 'inner.pdf', 1, 'note', False)\n");
 }
 
 // Scripts of actions come along only under ifJSActions; the document's

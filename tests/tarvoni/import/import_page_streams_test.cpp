@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "import_fixture.h"
+#include "tarvoni/api/engine_test_util.h"
 #include "tarvoni/api/pdf_flat.h"
 #include "tarvoni/reader/reader_test_support.h"
 
@@ -200,11 +201,89 @@ TEST_F(ImportPageStreams, AMisspeltFlateFilterIsWrittenAsFlate) {
                                            "print(str(i.Alone.Filter), [str(f) for f in i.Listed.Filter])\n"
                                            "print(i.Alone.read_bytes(), i.Listed.read_bytes())\n",
                                            output),
-              "/FlateDecode ['/AHx', '/FlateDecode']\n"
+              "/FlateDecode ['/ASCIIHexDecode', '/FlateDecode']\n"
               "b'plain text' b'plain test'\n");
     TearDown();
     SetUp();
   }
+}
+
+// The abbreviated filter names (which only inline images may use) are
+// written as the filters' full names, the data as they were.
+TEST_F(ImportPageStreams, AbbreviatedFilterNamesAreWrittenInFull) {
+  std::vector<ReaderTest::TObject> objects = PieceInfoPage({{"Hex", 5}, {"Chain", 6}, {"Runs", 7}});
+  objects.push_back({5, Stream("/Filter /AHx", "616263>")});
+  // "abc" deflated and ASCII85 encoded, and run-length encoded.
+  objects.push_back({6, Stream("/Filter [/A85 /Fl]", "GaqE#8d57s9`ZU~>")});
+  objects.push_back({7, Stream("/Filter /RL", std::string("\x02" "abc" "\x80"))});
+  const std::string output = ImportPage("abbreviated", objects);
+  EXPECT_EQ(import_fixture::PikepdfFacts("import pikepdf,sys\n"
+                                         "p=pikepdf.open(sys.argv[1])\n"
+                                         "i=p.pages[0].PieceInfo\n"
+                                         "print(str(i.Hex.Filter), [str(f) for f in i.Chain.Filter], str(i.Runs.Filter))\n"
+                                         "print(i.Hex.read_bytes(), i.Chain.read_bytes(), i.Runs.read_raw_bytes())\n",
+                                         output),
+            "/ASCIIHexDecode ['/ASCII85Decode', '/FlateDecode'] /RunLengthDecode\n"
+            "b'abc' b'abc' b'\\x02abc\\x80'\n");
+}
+
+// Decode parameters keep what their filter reads: DCT its colour transform
+// (nothing without one), JBIG2 its globals stream (nothing when that is no
+// stream), Flate and LZW their predictor keys; a filter without parameters
+// gets none, and an unknown filter keeps all of its own.
+TEST_F(ImportPageStreams, DecodeParametersKeepWhatTheirFilterReads) {
+  const std::string jpeg = engineobj_test::ReadFile(std::string(TARVONI_CORPUS_DIR) + "/images/jpeg/gdiplus-test.jpg");
+  ASSERT_FALSE(jpeg.empty());
+  struct TCase {
+    const char* Key;
+    std::string Dict;
+    std::string Data;
+    const char* Expected;  // the written /DecodeParms as pikepdf gives it
+  };
+  const std::vector<TCase> cases = {
+      {"Dct", "/Filter /DCTDecode /DecodeParms << /Foo 1 >>", jpeg, "None"},
+      {"DctCT", "/Filter /DCTDecode /DecodeParms << /ColorTransform 0 /Zip 2 >>", jpeg, "{'/ColorTransform': 0}"},
+      {"Jb2", "/Filter /JBIG2Decode /DecodeParms << /JBIG2Globals << /X 1 >> >>", "jbig2", "None"},
+      {"Jb2G", "/Filter /JBIG2Decode /DecodeParms << /JBIG2Globals 20 0 R /Junk 1 >>", "jbig2", "['/JBIG2Globals']"},
+      {"Fl", "/Filter /FlateDecode /DecodeParms << /Predictor 1 /Columns 4 /Junk 9 >>", Deflated("abc"),
+       "{'/Columns': 4, '/Predictor': 1}"},
+      // "abc" in 9-bit codes; the document stores LZW data as Flate, the
+      // parameters having served to decode it.
+      {"Lzw", "/Filter /LZWDecode /DecodeParms << /EarlyChange 0 /Junk 1 >>", std::string("\x80\x18\x4c\x46\x38\x08", 6),
+       "None"},
+      {"Chain", "/Filter [/ASCIIHexDecode /FlateDecode] /DecodeParms [<< /Junk 1 >> << /Predictor 1 /Junk 2 >>]",
+       "789c4b4c4a0600024d0127>", "[None, {'/Predictor': 1}]"},
+      {"Ccitt", "/Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns 8 /Rows 1 /Junk 1 >>", std::string("\x26\xa0", 2),
+       "{'/Columns': 8, '/K': -1, '/Rows': 1}"},
+      {"Foo", "/Filter /Foo /DecodeParms << /Any 1 >>", "abc", "{'/Any': 1}"},
+  };
+  std::vector<std::pair<std::string, std::int32_t>> keys;
+  std::vector<ReaderTest::TObject> streams;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    keys.emplace_back(cases[i].Key, static_cast<std::int32_t>(5 + i));
+    streams.push_back({static_cast<std::int32_t>(5 + i), Stream(cases[i].Dict, cases[i].Data)});
+  }
+  std::vector<ReaderTest::TObject> objects = PieceInfoPage(keys);
+  objects.insert(objects.end(), streams.begin(), streams.end());
+  objects.push_back({20, Stream("", "globals")});
+  const std::string output = ImportPage("decode_parameters", objects);
+  const std::string facts = import_fixture::PikepdfFacts(
+      "import pikepdf,sys\n"
+      "p=pikepdf.open(sys.argv[1])\n"
+                                         "i=p.pages[0].PieceInfo\n"
+      "def plain(v):\n"
+      "  if v is None: return None\n"
+      "  if isinstance(v, pikepdf.Array): return [plain(e) for e in v]\n"
+      "  if isinstance(v, pikepdf.Stream): return 'stream'\n"
+      "  if isinstance(v, pikepdf.Dictionary):\n"
+      "    return sorted(v.keys()) if '/JBIG2Globals' in v else {k: int(v[k]) for k in sorted(v.keys())}\n"
+      "  return v\n"
+      "for k in sys.argv[2:]: print(k, plain(i[k].stream_dict.get('/DecodeParms')))\n"
+      "print(i.Fl.read_bytes(), i.Lzw.read_bytes(), i.Chain.read_bytes())\n",
+      output + "' '/Dct' '/DctCT' '/Jb2' '/Jb2G' '/Fl' '/Lzw' '/Chain' '/Ccitt' '/Foo");
+  std::string expected;
+  for (const TCase& c : cases) expected += std::string("/") + c.Key + " " + c.Expected + "\n";
+  EXPECT_EQ(facts, expected + "b'abc' b'abc' b'abc'\n");
 }
 
 // Every filter name that is no standard one is logged when its stream is

@@ -70,5 +70,30 @@ TEST_F(ImportPageTransitions, TransitionAndNavigationNodesAreWrittenAgain) {
             "steps /NavNode /URI https://example.org/ 3.0 True /PrevPage\n");
 }
 
+// Transition keys whose values have another type than the key takes are
+// left out, not copied: the written transition holds no value of a wrong
+// type, and its keys of its own stay.
+TEST_F(ImportPageTransitions, TransitionValuesOfAnotherTypeAreLeftOut) {
+  const std::string source = Source(
+      "wrong_types.pdf",
+      BuildPdf({
+          "<< /Type /Catalog /Pages 2 0 R >>",
+          "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 100 100] >>",
+          "<< /Type /Page /Parent 2 0 R /Contents 4 0 R "
+          "/Trans << /S (Split) /D /Long /Dm 1 /M [/O] /SS (big) /Di true /Custom 7 >> >>",
+          Stream("", "0 0 1 rg 10 10 30 30 re f"),
+      }));
+  ASSERT_EQ(Tarvoni::OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+  const std::string output = Create("wrong_types_out.pdf");
+  EXPECT_GT(Tarvoni::ImportPDFFile(pdf, 1, 1.0, 1.0), 0);
+  Close(output);
+  Tarvoni::CloseImportFile(pdf);
+  EXPECT_EQ(import_fixture::PikepdfFacts("import pikepdf,sys\n"
+                                         "p=pikepdf.open(sys.argv[1])\n"
+                                         "print(sorted(k for k in p.pages[0].obj.Trans.keys() if k != '/Type'))\n",
+                                         output),
+            "['/Custom']\n");
+}
+
 } // namespace
 } // namespace import_page_transitions_test

@@ -426,6 +426,8 @@ std::int32_t CPDF::ImportWholeFileCatalog(const char* operation) {
   } catch (const DOCDRV::CDrvException& e) {
     return SetError(e.Code(), operation);
   }
+  // Values of the wrong type that were left out, the rest being imported.
+  if (const std::int32_t deferred = file.TakeDeferredError(); deferred < 0) return SetError(deferred, operation);
   return 0;
 }
 

@@ -59,6 +59,9 @@ std::int32_t CPDF::ImportCatalogObjects() {
   } catch (const DOCDRV::CDrvException& e) {
     return SetError(e.Code(), "ImportCatalogObjects");
   }
+  // Values of the wrong type that were left out, the rest being imported.
+  if (const std::int32_t deferred = file.TakeDeferredError(); deferred < 0)
+    return SetError(deferred, "ImportCatalogObjects");
   return 0;
 }
 

@@ -546,18 +546,21 @@ void CPDFFile::ImportGoToETarget(CPDFParsedObj* node, CPDFGoToETarged& target) {
       CPDFParsedObj* value = Target(e, false);
       const bool index = value && value->Type() == potInteger;
       const bool text = value && value->Type() == potString;
-      if (KeyIs(e, "/R") && AsName(value)) {
-        step->IsChild = NameIs(value, "/C");
-      } else if (KeyIs(e, "/N") && text) {
-        ReadText(e, step->N);
-      } else if (KeyIs(e, "/P") && (index || text)) {
+      // The target's own keys with a value of another type mean nothing
+      // and are left out, not copied: a copy would name a wrong target.
+      if (KeyIs(e, "/R")) {
+        if (AsName(value)) step->IsChild = NameIs(value, "/C");
+      } else if (KeyIs(e, "/N")) {
+        if (text) ReadText(e, step->N);
+      } else if (KeyIs(e, "/P")) {
         if (index) step->PIndex = AsInt(value);
-        else ReadText(e, step->PName);
-      } else if (KeyIs(e, "/A") && (index || text)) {
+        else if (text) ReadText(e, step->PName);
+      } else if (KeyIs(e, "/A")) {
         if (index) step->AIndex = AsInt(value);
-        else ReadText(e, step->AName);
-      } else if (KeyIs(e, "/T") && AsDict(value)) {
+        else if (text) ReadText(e, step->AName);
+      } else if (KeyIs(e, "/T")) {
         // A target that leads back to one of the path is a loop: it ends there.
+        if (!AsDict(value)) continue;
         if (seen.count(AsDict(value))) Warn(__LINE__, "Embedded go-to targets form a loop, it is cut!", -1);
         else next = e;
       } else {

@@ -1,8 +1,8 @@
 // Portable collections of import files (the catalog's /Collection): schema,
 // sort order, split, colours, navigator, initial document, view and the
 // folder tree, and the collection items of folders and embedded files. The
-// first file imported decides: what the document's collection has already
-// is kept.
+// first file imported decides the parts: what the document's collection has
+// already is kept; the view and the initial document follow each file.
 #include <cstring>
 #include <memory>
 #include <string>
@@ -88,7 +88,9 @@ void CPDFFile::ImportCollection() {
     } else if (KeyIs(e, "/Split")) {
       ImportCollectionSplit(e, collection.Split);
     } else if (KeyIs(e, "/D")) {
-      if (!collection.D) ReadOptText(e, collection.D);
+      // The initial document and the view follow the file imported last:
+      // they name a file of the collection, which the later file extends.
+      ReadOptText(e, collection.D);
     } else if (KeyIs(e, "/Folders")) {
       ImportColFolder(e, collection.Folders, 0);
     } else if (KeyIs(e, "/View")) {
@@ -100,8 +102,7 @@ void CPDFFile::ImportCollection() {
       else if (std::strcmp(name, "/H") == 0) view = civHidden;
       else if (std::strcmp(name, "/T") == 0) view = civTile;
       else Warn(__LINE__, "Unknown Collection View value!", -1);
-      // A view the document has already is kept, as the other parts are.
-      if (collection.View == civNotSet) collection.View = view;
+      if (view != civNotSet) collection.View = view;
     } else if (!KeyIs(e, "/Type")) {
       AddExtraEntry(e, collection);
     }
@@ -150,8 +151,11 @@ void CPDFFile::ImportColFolder(CPDFParsedObj* node, CPDFColFolder*& slot, int de
       if (count > 0 && numbers) folder->Free.assign(numbers, numbers + count);
     } else if (KeyIs(e, "/ID")) {
       CPDFParsedObj* v = Target(e, false);
-      if (!IsNumber(v)) Raise(ERR_INVALID_VALUE);
-      folder->ID = AsInt(v);
+      // A bad identifier costs the folder only its identifier: the rest of
+      // the folder and of the collection is read, and the import reports
+      // the value error once it is done.
+      if (IsNumber(v)) folder->ID = AsInt(v);
+      else DeferValueError(ERR_INVALID_VALUE);
     } else if (KeyIs(e, "/Thumb")) {
       if (e->Type() == potReference)
         folder->Thumb = ImportReferenced(static_cast<CPDFParsedRef*>(e), DOCDRV::otImage, 1);

@@ -199,22 +199,23 @@ void CPDFFile::ImportTransition(CPDFParsedObj* node, CPDFTransition& transition)
   for (CPDFParsedObj* e = dict ? dict->First : nullptr; e; e = e->Next) {
     if (!e->Key || KeyIs(e, "/Type")) continue;
     CPDFParsedObj* v = Target(e, false);
+    // The transition's own keys with a value of another type are left out,
+    // not copied: a reader would take the copy for the transition's value.
     if (KeyIs(e, "/B")) {
       transition.OpaqueFlyArea = AsBool(v, false);
-    } else if (KeyIs(e, "/D") && IsNumber(v)) {
-      transition.Duration = static_cast<float>(AsNumber(v));
-    } else if (KeyIs(e, "/SS") && IsNumber(v)) {
-      transition.Scale = static_cast<float>(AsNumber(v));
-    } else if (KeyIs(e, "/Di") && IsNumber(v)) {
-      transition.Direction = static_cast<float>(AsNumber(v));
-    } else if (KeyIs(e, "/Di") && AsName(v)) {
-      ReadNameText(v, transition.DirectionName);
-    } else if (KeyIs(e, "/Dm") && AsName(v)) {
-      ReadNameText(v, transition.Dimension);
-    } else if (KeyIs(e, "/M") && AsName(v)) {
-      ReadNameText(v, transition.Motion);
-    } else if (KeyIs(e, "/S") && AsName(v)) {
-      ReadNameText(v, transition.Style);
+    } else if (KeyIs(e, "/D")) {
+      if (IsNumber(v)) transition.Duration = static_cast<float>(AsNumber(v));
+    } else if (KeyIs(e, "/SS")) {
+      if (IsNumber(v)) transition.Scale = static_cast<float>(AsNumber(v));
+    } else if (KeyIs(e, "/Di")) {
+      if (IsNumber(v)) transition.Direction = static_cast<float>(AsNumber(v));
+      else if (AsName(v)) ReadNameText(v, transition.DirectionName);
+    } else if (KeyIs(e, "/Dm")) {
+      if (AsName(v)) ReadNameText(v, transition.Dimension);
+    } else if (KeyIs(e, "/M")) {
+      if (AsName(v)) ReadNameText(v, transition.Motion);
+    } else if (KeyIs(e, "/S")) {
+      if (AsName(v)) ReadNameText(v, transition.Style);
     } else {
       AddExtraEntry(e, transition);
     }

@@ -19,6 +19,7 @@
 #include "tarvoni/navigation/labels/pdf_page_label.h"
 #include "tarvoni/navigation/pdf_navigation.h"
 #include "tarvoni/navigation/structure/pdf_article_thread.h"
+#include "tarvoni/reader/pdf_reader_errors.h"
 
 namespace Tarvoni {
 
@@ -104,7 +105,13 @@ void CPDFFile::ImportPageLabels() {
       if (range.FirstPage < 0) continue;
       range.Style = LabelStyle(AsName(Target(FindKey(label->First, "/S", 2), false)));
       CPDFParsedObj* start = Target(FindKey(label->First, "/St", 3), false);
-      if (start && start->Type() == potInteger && AsInt(start) > 0) range.Start = AsInt(start);
+      if (IsNumber(start)) {
+        if (AsInt(start) > 0) range.Start = AsInt(start);
+      } else if (start && start->Type() != potNull) {
+        // Not a number: the label numbers from 1 and the import reports the
+        // value error when it is done.
+        DeferValueError(ERR_INVALID_VALUE);
+      }
       range.Prefix = FindKey(label->First, "/P", 2);
       range.Dict = label;
       ranges.push_back(range);

@@ -27,6 +27,7 @@
 #include "tarvoni/import/structure/struct_names.h"
 #include "tarvoni/navigation/pdf_file_spec.h"
 #include "tarvoni/navigation/structure/pdf_struct_tree.h"
+#include "tarvoni/reader/pdf_reader_errors.h"
 
 namespace Tarvoni {
 
@@ -277,15 +278,24 @@ void CPDFFile::ImportStructRootEntries(CPDFParsedDict& dict, CPDFStructTreeRoot&
       Warn(__LINE__, "An entry of the structure tree root cannot be read, it is left out!", -1);
     }
   }
-  if (CPDFParsedDict* mark = m_MarkInfo) {
-    CPDFMarkInfo& info = root.MarkInfo;
-    const bool marked = AsBool(Target(FindKey(mark->First, "/Marked", 7), false), false);
-    info.Marked = fresh ? marked : info.Marked || marked;
-    info.Suspects = (!fresh && info.Suspects) || AsBool(Target(FindKey(mark->First, "/Suspects", 9), false), false);
-    info.UserProperties =
-        (!fresh && info.UserProperties) || AsBool(Target(FindKey(mark->First, "/UserProperties", 15), false), false);
+  CPDFMarkInfo& info = root.MarkInfo;
+  // The mark information of the document's own tags, or of the file
+  // imported first, stands as it is.
+  const bool present = info.Imported || (!fresh && root.MadeByAPI);
+  if (CPDFParsedDict* mark = m_MarkInfo; mark && !present) {
+    info.Imported = true;
+    // A flag that is no boolean is taken as false and reported when the
+    // import is done.
+    auto flag = [this, mark](const char* key) {
+      CPDFParsedObj* value = Target(FindKey(mark->First, key, static_cast<std::uint32_t>(std::strlen(key))), false);
+      if (value && value->Type() != potBool && value->Type() != potNull) DeferValueError(ERR_INVALID_VALUE);
+      return AsBool(value, false);
+    };
+    info.Marked = flag("/Marked");
+    info.Suspects = flag("/Suspects");
+    info.UserProperties = flag("/UserProperties");
     ImportStructFiles(FindKey(mark->First, "/AF", 3), info.AssociatedFiles);
-  } else if (fresh) {
+  } else if (fresh && !m_MarkInfo) {
     root.MarkInfo.Marked = false;
   }
 }

@@ -101,6 +101,9 @@ struct CPDFMarkInfo {
   bool Suspects = false;
   bool UserProperties = false;
   CPDFAssociatedFiles AssociatedFiles;  // /AF
+  // Taken from an import file: the first file's mark information stands,
+  // later files do not change it.
+  bool Imported = false;
 
   // The catalog entry, "/MarkInfo<<...>>".
   void Write(DOCDRV::CStream& out) const;

@@ -936,6 +936,8 @@ class CPDFFile : public CPDFFileParser {
   void CopyOtherKeys(CPDFParsedDict* dict, DOCDRV::CBaseObject& object, const char* const* known, int depth);
   // Graphics-state parts (import/resources).
   void ReadExtGStateKeys(CPDFParsedDict* dict, CPDFExtGState& state, int depth);
+  // The /D entry of a graphics state into its dash array and phase.
+  void ReadDashPattern(CPDFParsedObj* entry, CPDFExtGState& state, int depth);
   CPDFSoftMask* ImportSoftMask(CPDFParsedObj* node, int depth);
   // A halftone's /SpotFunction: a function, a name, or an array of names in
   // order of preference; raises for anything else.

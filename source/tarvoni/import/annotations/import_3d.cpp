@@ -64,7 +64,7 @@ bool CPDFFile::Import3DAnnotKey(CPDFParsedObj* e, CPDF3DAnnot& model) {
     float box[4] = {0, 0, 0, 0};
     if (ReadNumbers(value, box, 4) == 4) model.Box.reset(new double[4]{box[0], box[1], box[2], box[3]});
   } else if (KeyIs(e, "/3DI")) {
-    model.Interactive = AsBool(value, true);
+    ReadRequiredBool(__LINE__, e, model.Interactive);
   } else if (KeyIs(e, "/3DD")) {
     if (model.Artwork.Stream) return true;
     if (value && value->Type() == potStream) {

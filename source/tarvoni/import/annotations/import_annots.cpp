@@ -145,6 +145,7 @@ CPDFBaseAnnot* CPDFFile::ImportAnnot(CPDFParsedObj* node, CPDFTemplate& page) {
     int& Depth;
     ~TLeave() { --Depth; }
   } leave{m_AnnotDepth};
+  const TKeyOwner owner(*this, node);
   CPDFBaseAnnot* annot = NewImportedAnnot(ref, dict, subtype, page);
   // A field reads its own entries.
   if (!annot || annot->IsFormField()) return annot;
@@ -246,7 +247,7 @@ bool CPDFFile::ImportCommonAnnotKey(CPDFParsedObj* e, CPDFBaseAnnot& annot) {
   } else if (KeyIs(e, "/Contents")) {
     ReadText(e, annot.Contents);
   } else if (KeyIs(e, "/F")) {
-    annot.Flags = AsInt(Target(e, false));
+    ReadRequiredInt(__LINE__, e, annot.Flags);
   } else if (KeyIs(e, "/M")) {
     ReadText(e, annot.ModDate);
   } else if (KeyIs(e, "/NM")) {
@@ -262,10 +263,14 @@ bool CPDFFile::ImportCommonAnnotKey(CPDFParsedObj* e, CPDFBaseAnnot& annot) {
   } else if (KeyIs(e, "/OC")) {
     annot.OC = ImportOCGOrOCMD(nullptr, 0, e);
     if (!annot.OC) return false;
-  } else if (KeyIs(e, "/StructParent") || KeyIs(e, "/P") || KeyIs(e, "/Subtype") || KeyIs(e, "/Type")) {
-    // The page is the one the annotation is imported into; the structure
-    // parent is the key the structure tree import gives it, when the file's
-    // tree comes along and an element holds the annotation.
+  } else if (KeyIs(e, "/StructParent")) {
+    // The structure parent is the key the structure tree import gives it,
+    // when the file's tree comes along and an element holds the
+    // annotation; the file's key is only checked.
+    std::int32_t key = 0;
+    ReadRequiredInt(__LINE__, e, key);
+  } else if (KeyIs(e, "/P") || KeyIs(e, "/Subtype") || KeyIs(e, "/Type")) {
+    // The page is the one the annotation is imported into.
   } else {
     return false;
   }
@@ -345,6 +350,7 @@ void CPDFFile::ImportPopupAnnot(CPDFParsedObj* node, CPDFMarkupAnnot& parent, CP
   const auto handle = static_cast<std::int32_t>(m_Engine.Doc().Annots.size());
   auto* popup = static_cast<CPDFPopUpAnnot*>(
       AdoptImportedAnnot(std::make_unique<CPDFPopUpAnnot>(handle, &page, &parent), ref, page));
+  const TKeyOwner owner(*this, node);
   parent.Popup = popup;
   for (CPDFParsedObj* e = dict->First; e; e = e->Next) {
     if (!e->Key || ImportCommonAnnotKey(e, *popup)) continue;

@@ -667,9 +667,7 @@ class CPDFFile : public CPDFFileParser {
   // The keys of the annotation's own kind; false for a key it has no member for.
   bool ImportAnnotKindKey(CPDFParsedObj* entry, CPDFBaseAnnot& annot, CPDFTemplate& page);
   bool ImportMediaAnnotKey(CPDFParsedObj* entry, CPDFBaseAnnot& annot);
-  // 3D annotations (import_3d.cpp). True when the annotation's /3DD leads
-  // to artwork of a kind viewers know (U3D or PRC).
-  bool Known3DArtwork(CPDFParsedDict* annot);
+  // 3D annotations (import_3d.cpp).
   bool Import3DAnnotKey(CPDFParsedObj* entry, CPDF3DAnnot& annot);
   // The display, time and user units of a 3D annotation (/3DU).
   void Import3DUnits(CPDFParsedDict* dict, CPDF3DUnits& units);

@@ -206,16 +206,9 @@ CPDFBaseAnnot* CPDFFile::NewImportedAnnot(CPDFParsedRef* ref, CPDFParsedDict* di
   else if (is("/Sound")) annot = std::make_unique<CPDFSoundAnnot>(handle, p);
   else if (is("/Movie")) annot = std::make_unique<CPDFMovieAnnot>(handle, p);
   else if (is("/Screen")) annot = std::make_unique<CPDFScreenAnnot>(handle, p);
-  else if (is("/3D")) {
-    // Without artwork of a kind viewers know the annotation shows nothing
-    // and makes the file invalid.
-    if (!Known3DArtwork(dict)) {
-      Warn(__LINE__, "A 3D annotation has no U3D or PRC artwork, it is left out!",
-           ref ? static_cast<std::int64_t>(ref->ObjNum) : -1);
-      return nullptr;
-    }
-    annot = std::make_unique<CPDF3DAnnot>(handle, p);
-  }
+  // Whatever its artwork: artwork of a kind no viewer knows still leaves
+  // the annotation its appearance.
+  else if (is("/3D")) annot = std::make_unique<CPDF3DAnnot>(handle, p);
   else if (is("/RichMedia")) annot = std::make_unique<CPDFRichMediaAnnot>(handle, p);
   else if (is("/PrinterMark")) annot = std::make_unique<CPDFPrinterMarkAnnot>(handle, p);
   else if (is("/Watermark")) annot = std::make_unique<CPDFWatermarkAnnot>(handle, p);

@@ -412,6 +412,24 @@ TEST_F(ImportFields, AFieldThatNamesItsTypeTakesItsFlagsFromItsParent) {
   EXPECT_TRUE(Lists(PdftkFields(output), "FieldName: combo"));
 }
 
+// A text that starts with a byte-order mark is UTF-16 only with an even
+// number of bytes; with an odd one it is 8-bit text and keeps every byte.
+TEST_F(ImportFields, AnOddLengthTextWithAByteOrderMarkKeepsItsBytes) {
+  const std::vector<TObject> objects = {
+      {1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [10 0 R 11 0 R] >> >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [10 0 R 11 0 R] >>"},
+      {10, "<< /Type /Annot /Subtype /Widget /FT /Tx /T (odd) /V <FEFF004142> /Rect [0 0 80 20] >>"},
+      {11, "<< /Type /Annot /Subtype /Widget /FT /Ch /T (even) /Opt [(AB)] /V <FEFF00410042> /Rect [0 40 80 60] >>"},
+  };
+  const std::string output = ImportWhole(Source("bom_source.pdf", MakePdf(objects)), "bom_output.pdf");
+  EXPECT_EQ(import_fixture::PikepdfFacts("import sys, pikepdf\n"
+                                         "p = pikepdf.open(sys.argv[1])\n"
+                                         "print([(str(a.T), bytes(a.V)) for a in p.pages[0].Annots])\n",
+                                         output),
+            "[('odd', b'\\xfe\\xff\\x00AB'), ('even', b'\\xfe\\xff\\x00A\\x00B')]\n");
+}
+
 // /Ff and /TI need an integer: another value is logged as an invalid
 // value of the field, which is kept.
 TEST_F(ImportFields, IntegerKeysOfAnotherTypeAreLoggedAndTheFieldKept) {

@@ -68,7 +68,6 @@ std::unique_ptr<CPDFBaseField> CPDFFile::NewField(const char* type, std::uint32_
 CPDFBaseAnnot* CPDFFile::ImportField(CPDFParsedRef* ref, CPDFParsedDict* dict, CPDFTemplate& page) {
   if (!(ImportFlags & ifFormFields)) return nullptr;
   ImportFormDict();
-  // The type is the widget's own or its parent's (one level up).
   // The type and the flags are the widget's own or its parent's (one level
   // up), each on its own: a widget that names its type may still take its
   // flags from its parent.

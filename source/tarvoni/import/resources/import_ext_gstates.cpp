@@ -181,8 +181,8 @@ void CPDFFile::ReadExtGStateKeys(CPDFParsedDict* dict, CPDFExtGState& state, int
   auto number = [&](CPDFParsedObj* e, float& member) { member = GetNumber(e); };
   // Except where 0 would change what readers draw: a stroke or fill alpha
   // of 0 hides what they show (they ignore the wrong value), and a miter
-  // limit below 1 is no limit at all. There the value is logged and left
-  // out.
+  // limit of 0 is outside its range (at least 1). There the value is
+  // logged and left out.
   auto visibleNumber = [&](CPDFParsedObj* e, float& member) {
     CPDFParsedObj* v = Target(e, false);
     const float value = GetNumber(e);

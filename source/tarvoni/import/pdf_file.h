@@ -690,9 +690,7 @@ class CPDFFile : public CPDFFileParser {
   // The keys of the annotation's own kind; false for a key it has no member for.
   bool ImportAnnotKindKey(CPDFParsedObj* entry, CPDFBaseAnnot& annot, CPDFTemplate& page);
   bool ImportMediaAnnotKey(CPDFParsedObj* entry, CPDFBaseAnnot& annot);
-  // 3D annotations (import_3d.cpp). True when the annotation's /3DD leads
-  // to artwork of a kind viewers know (U3D or PRC).
-  bool Known3DArtwork(CPDFParsedDict* annot);
+  // 3D annotations (import_3d.cpp).
   bool Import3DAnnotKey(CPDFParsedObj* entry, CPDF3DAnnot& annot);
   // The display, time and user units of a 3D annotation (/3DU).
   void Import3DUnits(CPDFParsedDict* dict, CPDF3DUnits& units);
@@ -959,6 +957,8 @@ class CPDFFile : public CPDFFileParser {
   void CopyOtherKeys(CPDFParsedDict* dict, DOCDRV::CBaseObject& object, const char* const* known, int depth);
   // Graphics-state parts (import/resources).
   void ReadExtGStateKeys(CPDFParsedDict* dict, CPDFExtGState& state, int depth);
+  // The /D entry of a graphics state into its dash array and phase.
+  void ReadDashPattern(CPDFParsedObj* entry, CPDFExtGState& state, int depth);
   CPDFSoftMask* ImportSoftMask(CPDFParsedObj* node, int depth);
   // A halftone's /SpotFunction: a function, a name, or an array of names in
   // order of preference; raises for anything else.
@@ -1041,6 +1041,23 @@ class CPDFFile : public CPDFFileParser {
   void ReadRawStream(const TObjIdent& ident, CPDFParsedDict* stream, std::vector<std::uint8_t>& out);
   CPDFImportedObject* FindDuplicate(CPDFImportedObject* object);
   void Warn(int line, const char* message, std::int64_t objNum);
+  // A key that needs an integer (a real is cut to one) or a boolean: a
+  // value of another type is logged as "Invalid value!" with the object
+  // that holds the key, and leaves the member as it was (false). Raising
+  // the error would lose the whole annotation or field for one key.
+  bool ReadRequiredInt(int line, CPDFParsedObj* entry, std::int32_t& out);
+  bool ReadRequiredBool(int line, CPDFParsedObj* entry, bool& out);
+  // The object whose keys are read now, for log entries about one of its
+  // keys; -1 for a direct dictionary. Set for the time of a scope.
+  struct TKeyOwner {
+    TKeyOwner(CPDFFile& file, const CPDFParsedObj* node);
+    ~TKeyOwner();
+    TKeyOwner(const TKeyOwner&) = delete;
+    TKeyOwner& operator=(const TKeyOwner&) = delete;
+    CPDFFile& File;
+    std::int64_t Saved;
+  };
+  std::int64_t m_KeyOwner = -1;
   bool IsPageTreeNode(CPDFParsedObj* target);
   bool IsPageNode(CPDFParsedObj* target);
 

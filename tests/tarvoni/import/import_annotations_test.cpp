@@ -313,6 +313,38 @@ TEST_F(ImportAnnotations, AnOpacityIsKeptAsGiven) {
   EXPECT_EQ(import_fixture::PikepdfFacts(script, output), "[1.5, 0.25]\n");
 }
 
+// /F and /StructParent need an integer, /3DI a boolean: a value of another
+// type is logged as an invalid value of the annotation, which is kept.
+TEST_F(ImportAnnotations, KeysOfTheWrongTypeAreLoggedAndTheAnnotationKept) {
+  const std::string source = Source(
+      "wrong_type_source.pdf",
+      AnnotPage({"<< /Type /Annot /Subtype /Square /Rect [0 0 10 10] /NM (flags) /F (x) >>",
+                 "<< /Type /Annot /Subtype /Square /Rect [20 0 30 10] /NM (parent) /StructParent (x) >>",
+                 "<< /Type /Annot /Subtype /3D /Rect [40 0 60 20] /NM (model) /3DD 20 0 R /3DI (x) >>",
+                 "<< /Type /Annot /Subtype /Square /Rect [70 0 80 10] /NM (good) /F 4 /StructParent 1 >>"},
+                {{20, import_fixture::Stream("/Type /3D /Subtype /U3D", "U3D")}}));
+  ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+  const std::string output = Create("wrong_type_output.pdf");
+  EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 1);
+  EXPECT_EQ(pdf->GetAnnotCount(), 4);
+  std::vector<std::int32_t> objects;
+  for (std::int32_t i = 0; i < GetErrLogMessageCount(pdf); ++i) {
+    TErrLogRecord record{};
+    record.StructSize = sizeof(record);
+    if (GetErrLogMessage(pdf, i, &record) && record.Message && std::string(record.Message) == "Invalid value!")
+      objects.push_back(record.ObjNum);
+  }
+  EXPECT_EQ(objects, (std::vector<std::int32_t>{10, 11, 12}));
+  Close(output);
+  CloseImportFile(pdf);
+  const char* script =
+      "import pikepdf,sys\n"
+      "p=pikepdf.open(sys.argv[1])\n"
+      "print([(str(a.NM), int(a.get('/F', 0)), bool(a.get('/3DI', True))) for a in p.pages[0].Annots])\n";
+  EXPECT_EQ(import_fixture::PikepdfFacts(script, output),
+            "[('flags', 0, True), ('parent', 0, True), ('model', 0, True), ('good', 4, True)]\n");
+}
+
 // A form that one annotation holds in an entry of its own (a redaction's
 // overlay, a key no class knows) stays the appearance of the annotation
 // read after it that shows it.

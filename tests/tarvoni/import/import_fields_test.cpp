@@ -319,9 +319,9 @@ TEST_F(ImportFields, ParentLoopsAndMisfitParentsImportWithLogEntries) {
       {12, "<< /Type /Annot /Subtype /Widget /T (c) /Parent 11 0 R /Rect [0 0 50 20] >>"},
       // A widget that is its own parent.
       {13, "<< /Type /Annot /Subtype /Widget /FT /Tx /T (self) /Parent 13 0 R /Kids [13 0 R] /Rect [0 30 50 50] >>"},
-      // A check box below a push-button parent.
+      // A check box (its own flags say so) below a push-button parent.
       {20, "<< /T (push) /FT /Btn /Ff 65536 /Kids [21 0 R] >>"},
-      {21, "<< /Type /Annot /Subtype /Widget /FT /Btn /T (box) /Parent 20 0 R /Rect [0 60 20 80] >>"},
+      {21, "<< /Type /Annot /Subtype /Widget /FT /Btn /Ff 0 /T (box) /Parent 20 0 R /Rect [0 60 20 80] >>"},
   };
   const std::string source = Source("hostile_source.pdf", MakePdf(objects));
   ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
@@ -332,6 +332,131 @@ TEST_F(ImportFields, ParentLoopsAndMisfitParentsImportWithLogEntries) {
   EXPECT_TRUE(Logged("A form field is its own ancestor (a loop), the link is cut!"));
   EXPECT_TRUE(Logged("Invalid parent field type!"));
   EXPECT_TRUE(Lists(PdftkFields(output), "FieldName: box"));
+}
+
+// The buttons of this file, as pikepdf reads them from the written file:
+// name, /AS and /V.
+std::string ButtonStates(const std::string& output) {
+  return import_fixture::PikepdfFacts(
+      "import sys, pikepdf\n"
+      "p = pikepdf.open(sys.argv[1])\n"
+      "print([(str(a.T), str(a.get('/AS')), str(a.get('/V'))) for a in p.pages[0].Annots])\n",
+      output);
+}
+
+// Check boxes alone, each with the appearance states /Yes and /Off.
+std::string CheckBoxPage(const std::vector<std::string>& boxes) {
+  std::vector<TObject> objects = {{1, ""}, {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+                                  {30, "<< /BBox [0 0 20 20] /Length 14 >>\nstream\n0 g 5 5 10 10 re f\nendstream"},
+                                  {31, "<< /BBox [0 0 20 20] /Length 0 >>\nstream\n\nendstream"}};
+  std::string list;
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    const int number = static_cast<int>(10 + i);
+    list += std::to_string(number) + " 0 R ";
+    objects.push_back({number, "<< /Type /Annot /Subtype /Widget /FT /Btn /Rect [10 " + std::to_string(10 + 30 * i) +
+                                   " 30 " + std::to_string(30 + 30 * i) + "] " + boxes[i] + " >>"});
+  }
+  objects[0].Body = "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [" + list + "] >> >>";
+  objects.push_back({3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [" + list + "] >>"});
+  return MakePdf(objects);
+}
+
+// The state a box shows (/AS) decides over its value, which is written to
+// agree with it.
+TEST_F(ImportFields, ACheckBoxTakesTheStateItShowsOverItsValue) {
+  const std::string source = Source(
+      "shown_state_source.pdf",
+      CheckBoxPage({"/T (on) /AS /Yes /V /Off /AP << /N << /Yes 30 0 R /Off 31 0 R >> >>",
+                    "/T (off) /AS /Off /V /Yes /AP << /N << /Yes 30 0 R /Off 31 0 R >> >>",
+                    "/T (value) /V /Yes /AP << /N << /Yes 30 0 R /Off 31 0 R >> >>"}));
+  const std::string output = ImportWhole(source, "shown_state_output.pdf");
+  EXPECT_EQ(ButtonStates(output), "[('on', '/Yes', '/Yes'), ('off', '/Off', '/Off'), ('value', '/Yes', '/Yes')]\n");
+}
+
+// The on state is the first normal appearance state that is not /Off,
+// whatever its name.
+TEST_F(ImportFields, TheOnStateIsTheFirstNormalStateThatIsNotOff) {
+  const std::string source = Source(
+      "first_on_state_source.pdf",
+      CheckBoxPage({"/T (check) /V /Check /AP << /N << /Check 30 0 R /Yes 30 0 R /Off 31 0 R >> >>",
+                    "/T (mark) /AS /Mark /AP << /N << /Off 31 0 R /Mark 30 0 R /On 30 0 R >> >>"}));
+  const std::string output = ImportWhole(source, "first_on_state_output.pdf");
+  EXPECT_EQ(ButtonStates(output), "[('check', '/Check', '/Check'), ('mark', '/Mark', '/Mark')]\n");
+}
+
+// A widget that names its own type still takes the flags its parent
+// gives: a push button below a push-button parent, a combo box below a
+// combo-box parent.
+TEST_F(ImportFields, AFieldThatNamesItsTypeTakesItsFlagsFromItsParent) {
+  const std::vector<TObject> objects = {
+      {1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [20 0 R 22 0 R] >> >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [21 0 R 23 0 R] >>"},
+      {20, "<< /FT /Btn /Ff 65536 /T (push) /Kids [21 0 R] >>"},
+      {21, "<< /Type /Annot /Subtype /Widget /FT /Btn /Parent 20 0 R /Rect [0 0 40 20] >>"},
+      {22, "<< /FT /Ch /Ff 131072 /T (combo) /Opt [(a) (b)] /Kids [23 0 R] >>"},
+      {23, "<< /Type /Annot /Subtype /Widget /FT /Ch /Parent 22 0 R /Rect [0 40 80 60] >>"},
+  };
+  const std::string source = Source("parent_flags_source.pdf", MakePdf(objects));
+  ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+  const std::string output = Create("parent_flags_output.pdf");
+  EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 1);
+  std::vector<std::int32_t> types;
+  for (std::int32_t i = 0; i < GetFieldCount(pdf); ++i) types.push_back(pdf->GetFieldType(i));
+  std::sort(types.begin(), types.end());
+  EXPECT_EQ(types, (std::vector<std::int32_t>{ftButton, ftButton, ftComboBox, ftComboBox}));
+  EXPECT_FALSE(Logged("Invalid parent field type!"));
+  Close(output);
+  CloseImportFile(pdf);
+  EXPECT_TRUE(Lists(PdftkFields(output), "FieldName: push"));
+  EXPECT_TRUE(Lists(PdftkFields(output), "FieldName: combo"));
+}
+
+// A text that starts with a byte-order mark is UTF-16 only with an even
+// number of bytes; with an odd one it is 8-bit text and keeps every byte.
+TEST_F(ImportFields, AnOddLengthTextWithAByteOrderMarkKeepsItsBytes) {
+  const std::vector<TObject> objects = {
+      {1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [10 0 R 11 0 R] >> >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [10 0 R 11 0 R] >>"},
+      {10, "<< /Type /Annot /Subtype /Widget /FT /Tx /T (odd) /V <FEFF004142> /Rect [0 0 80 20] >>"},
+      {11, "<< /Type /Annot /Subtype /Widget /FT /Ch /T (even) /Opt [(AB)] /V <FEFF00410042> /Rect [0 40 80 60] >>"},
+  };
+  const std::string output = ImportWhole(Source("bom_source.pdf", MakePdf(objects)), "bom_output.pdf");
+  EXPECT_EQ(import_fixture::PikepdfFacts("import sys, pikepdf\n"
+                                         "p = pikepdf.open(sys.argv[1])\n"
+                                         "print([(str(a.T), bytes(a.V)) for a in p.pages[0].Annots])\n",
+                                         output),
+            "[('odd', b'\\xfe\\xff\\x00AB'), ('even', b'\\xfe\\xff\\x00A\\x00B')]\n");
+}
+
+// /Ff and /TI need an integer: another value is logged as an invalid
+// value of the field, which is kept.
+TEST_F(ImportFields, IntegerKeysOfAnotherTypeAreLoggedAndTheFieldKept) {
+  const std::vector<TObject> objects = {
+      {1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [10 0 R 11 0 R] >> >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [10 0 R 11 0 R] >>"},
+      {10, "<< /Type /Annot /Subtype /Widget /FT /Ch /T (top) /Opt [(x) (y)] /TI (x) /Rect [0 0 80 20] >>"},
+      {11, "<< /Type /Annot /Subtype /Widget /FT /Tx /T (flags) /Ff /Multiline /Rect [0 40 80 60] >>"},
+  };
+  const std::string source = Source("int_keys_source.pdf", MakePdf(objects));
+  ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+  const std::string output = Create("int_keys_output.pdf");
+  EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 1);
+  EXPECT_EQ(GetFieldCount(pdf), 2);
+  std::vector<std::int32_t> logged;
+  for (std::int32_t i = 0; i < GetErrLogMessageCount(pdf); ++i) {
+    TErrLogRecord record{};
+    record.StructSize = sizeof(record);
+    if (GetErrLogMessage(pdf, i, &record) && record.Message && std::string(record.Message) == "Invalid value!")
+      logged.push_back(record.ObjNum);
+  }
+  EXPECT_EQ(logged, (std::vector<std::int32_t>{10, 11}));
+  Close(output);
+  CloseImportFile(pdf);
+  EXPECT_TRUE(Lists(PdftkFields(output), "FieldName: top"));
+  EXPECT_TRUE(Lists(PdftkFields(output), "FieldName: flags"));
 }
 
 TEST_F(ImportFields, AListSelectedByIndicesAloneKeepsItsSelection) {

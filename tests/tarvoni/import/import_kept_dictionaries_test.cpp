@@ -367,7 +367,7 @@ TEST_F(ImportKeptDictionariesTest, ThreeDCrossSectionsAreEngineObjects) {
 }
 
 // Backgrounds that give default values, a calibrated space and a key of the
-// file's own.
+// file's own, which a background does not keep.
 TEST_F(ImportKeptDictionariesTest, ThreeDBackgroundsOfEveryFormAreEngineObjects) {
   const std::string source = Source(
       "backgrounds.pdf",
@@ -378,7 +378,7 @@ TEST_F(ImportKeptDictionariesTest, ThreeDBackgroundsOfEveryFormAreEngineObjects)
                     "[0.9505 1 1.089] /Gamma [2.2 2.2 2.2] >>] /C [0.1 0.2 0.3] /EA false /MyKey 1 >> >>"},
                {13, "<< /Type /3DView /XN (Plain) /BG << /CS /DeviceRGB /C [1 1 1] >> >>"}}));
   const std::string views = "[a for a in pdf.pages[0].Annots if a.Subtype == '/3D'][0].get('/3DD').VA";
-  EXPECT_EQ(Missing(source, ImportWhole(source, "backgrounds_out.pdf"), views), "\n");
+  EXPECT_EQ(Missing(source, ImportWhole(source, "backgrounds_out.pdf"), views), "[0]/BG/MyKey\n");
   const std::string edited = ImportEdited(source, "backgrounds_edited.pdf", [](CPDF& engine) {
     auto* annot = FirstAnnot<CPDF3DAnnot>(engine);
     ASSERT_TRUE(annot && annot->DefaultView && annot->DefaultView->View && annot->DefaultView->View->BG);
@@ -390,6 +390,26 @@ TEST_F(ImportKeptDictionariesTest, ThreeDBackgroundsOfEveryFormAreEngineObjects)
   });
   EXPECT_EQ(Pike(edited, "[(float(b.C[0]), str(b.CS[0]), bool(b.EA)) for b in [" + views + "[0].BG]][0]"),
             "(0.5, '/CalRGB', False)\n");
+}
+
+// A background without /CS is in the device family of its number of values
+// (a reader takes DeviceRGB for a missing /CS); another count leaves it
+// white, and keys a background has no member for are not kept.
+TEST_F(ImportKeptDictionariesTest, ThreeDBackgroundsWithoutSpaceTakeTheFamilyOfTheirCount) {
+  const std::string source = Source(
+      "background_counts.pdf",
+      OnePage("/Annots [10 0 R]",
+              {{10, "<< /Type /Annot /Subtype /3D /Rect [0 0 200 200] /3DD 11 0 R >>"},
+               {11, Stream("/Type /3D /Subtype /U3D /VA [12 0 R 13 0 R 14 0 R 15 0 R]", "U3D data")},
+               {12, "<< /XN (Gray) /BG << /Type /3DBG /C [0.5] /Junk 1 >> >>"},
+               {13, "<< /XN (CMYK) /BG << /C [0 1 0 0] >> >>"},
+               {14, "<< /XN (Five) /BG << /C [1 0 0 0 0] >> >>"},
+               {15, "<< /XN (RGB) /BG << /C [0.25 0.5 0.75] /EA true >> >>"}}));
+  const std::string output = ImportWhole(source, "background_counts_out.pdf");
+  EXPECT_EQ(Pike(output, "[(str(b.get('/CS')), [float(x) for x in b.C], sorted(str(k) for k in b.keys())) for b in "
+                         "[v.BG for v in [a for a in pdf.pages[0].Annots if a.Subtype == '/3D'][0].get('/3DD').VA]]"),
+            "[('/DeviceGray', [0.5], ['/C', '/CS']), ('/DeviceCMYK', [0.0, 1.0, 0.0, 0.0], ['/C', '/CS']), "
+            "('None', [1.0, 1.0, 1.0], ['/C']), ('None', [0.25, 0.5, 0.75], ['/C', '/EA'])]\n");
 }
 
 // The fixed print of a watermark, with a zero offset the file gives.

@@ -359,18 +359,30 @@ TEST_F(ImportMediaAnnots, HostileMediaImportsWithLogEntriesAndValidOutput) {
   const std::string path = ImportInto("media_hostile.pdf", HostileMediaDocument());
   const std::string objects = Close(path);
   const std::string report = MediaRequirements(path);
-  EXPECT_EQ(MediaFaults(report), "") << report;
-  EXPECT_TRUE(Logged("A 3D annotation has no U3D or PRC artwork, it is left out!"));
+  // The two 3D annotations whose artwork the file gives wrong (of a kind
+  // no viewer knows, or none) stay as they were, with their appearance;
+  // the import adds no fault of its own.
+  const std::string own = MediaFaults(report);
+  EXPECT_EQ(own, "fault 3D stream: /Subtype is not /U3D or /PRC: '/XYZ'\nfault 3D: /3DD missing\n") << report;
+  const std::string source = TmpPath(PerTest("media_source.pdf"));
+  const std::string sourceFaults = MediaFaults(MediaRequirements(source));
+  for (std::size_t at = 0, end; (end = own.find('\n', at)) != std::string::npos; at = end + 1)
+    EXPECT_NE(sourceFaults.find(own.substr(at, end - at + 1)), std::string::npos) << sourceFaults;
   EXPECT_TRUE(Logged("A 3D view names a camera it does not hold, it takes the artwork's camera!"));
   EXPECT_TRUE(Logged("A rich-media command names no rich-media annotation, it is not imported!"));
   EXPECT_TRUE(Logged("A 3D view change names no 3D annotation, it is not imported!"));
   EXPECT_TRUE(Logged("The 3D data of a comment names no 3D annotation, it is left out!"));
   EXPECT_FALSE(Has(First(ObjectsWith(objects, "/Text")), "/ExData"));
-  // Only the 3D annotation with U3D artwork is left.
+  // Every 3D annotation is kept; the one with U3D artwork loses its
+  // view index out of range and its activation modes of no known name.
   const std::vector<std::string> models = ObjectsWith(objects, "/3D");
-  ASSERT_EQ(models.size(), 1u);
-  EXPECT_FALSE(Has(models[0], "\"/3DV\"")) << models[0];
-  EXPECT_TRUE(Has(models[0], "\"/3DA\":{\"/TB\":false}")) << models[0];
+  ASSERT_EQ(models.size(), 3u);
+  std::vector<std::string> withArtwork;
+  for (const std::string& model : models)
+    if (Has(model, "\"/3DA\"")) withArtwork.push_back(model);
+  ASSERT_EQ(withArtwork.size(), 1u);
+  EXPECT_FALSE(Has(withArtwork[0], "\"/3DV\"")) << withArtwork[0];
+  EXPECT_TRUE(Has(withArtwork[0], "\"/3DA\":{\"/TB\":false}")) << withArtwork[0];
   for (const char* name : {"u:NoMatrix", "u:BadMatrix"}) {
     const std::string view = First(ObjectsWithKey(objects, "/XN", name));
     ASSERT_FALSE(view.empty()) << name;
@@ -384,6 +396,40 @@ TEST_F(ImportMediaAnnots, HostileMediaImportsWithLogEntriesAndValidOutput) {
   const std::string screen = First(ObjectsWith(objects, "/Screen"));
   EXPECT_TRUE(Has(screen, "\"/MK\":{\"/BC\":[1,0,0]}")) << screen;
   for (const std::string& link : ObjectsWith(objects, "/Link")) EXPECT_FALSE(Has(link, "\"/A\"")) << link;
+}
+
+// A 3D annotation whose artwork names no kind, or one no viewer knows,
+// still shows its appearance: it is imported, and the artwork is written
+// with the /Subtype it had (none, or its own), not labelled U3D.
+TEST_F(ImportMediaAnnots, A3DAnnotationWithArtworkOfNoKnownKindKeepsItsAppearance) {
+  const std::vector<TObject> objects = {
+      {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 400] /Contents 5 0 R /Annots [10 0 R 11 0 R] >>"},
+      {5, Stream("", "")},
+      {10, "<< /Type /Annot /Subtype /3D /NM (unnamed) /Rect [10 10 110 110] /3DD 20 0 R /AP << /N 30 0 R >> >>"},
+      {11, "<< /Type /Annot /Subtype /3D /NM (other) /Rect [200 200 300 300] /3DD 21 0 R /AP << /N 30 0 R >> >>"},
+      {20, Stream("/Type /3D", "data")},
+      {21, Stream("/Type /3D /Subtype /XYZ", "data")},
+      {30, Stream("/Type /XObject /Subtype /Form /BBox [0 0 100 100]", "0 0 1 rg 0 0 100 100 re f")},
+  };
+  const std::string path = ImportInto("media_3d_unknown.pdf", MakePdf(objects, "/Root 1 0 R", "%PDF-1.7\n"));
+  const std::string written = Close(path);
+  const std::vector<std::string> models = ObjectsWith(written, "/3D");
+  ASSERT_EQ(models.size(), 2u) << written;
+  const std::string& unnamed = Has(models[0], "u:unnamed") ? models[0] : models[1];
+  const std::string& other = Has(models[0], "u:unnamed") ? models[1] : models[0];
+  const std::string unnamedArtwork = ObjectNumbered(written, RefOf(unnamed, "/3DD"));
+  ASSERT_FALSE(unnamedArtwork.empty()) << unnamed;
+  EXPECT_FALSE(Has(unnamedArtwork, "/Subtype")) << unnamedArtwork;
+  const std::string otherArtwork = ObjectNumbered(written, RefOf(other, "/3DD"));
+  EXPECT_TRUE(Has(otherArtwork, "\"/Subtype\":\"/XYZ\"")) << otherArtwork;
+  // Both appearances are drawn (blue squares at the two rectangles).
+  RunTool("pdftoppm -r 72 -singlefile '" + path + "' '" + path + "'");
+  const rendered_page::Raster page = rendered_page::ReadPPM(path + ".ppm");
+  ASSERT_GT(page.width, 0);
+  EXPECT_TRUE(rendered_page::Near(page.At(60, 60), {0, 0, 255}, 8)) << rendered_page::Str(page.At(60, 60));
+  EXPECT_TRUE(rendered_page::Near(page.At(250, 250), {0, 0, 255}, 8)) << rendered_page::Str(page.At(250, 250));
 }
 
 // A poster that is an image stream goes through the image import (which

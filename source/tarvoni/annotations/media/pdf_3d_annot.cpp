@@ -74,8 +74,8 @@ void CPDF3DStream::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
   SetWritten();
   const std::int32_t number = GetObjNum();
   pdf.WriteObjHeader(out, number, 0);
-  if (Subtype.empty()) Put(out, "/Subtype/U3D");
-  else WriteName(out, "/Subtype", Subtype);
+  if (!Subtype.empty()) WriteName(out, "/Subtype", Subtype);
+  else if (!SubtypeOmitted) Put(out, "/Subtype/U3D");
   pdf.WriteExtraKeys(this, out, number);
   if (AN) AN->WriteKey(out);
   if (DV) DV->WriteKey(pdf, "/DV", out, number);

@@ -51,6 +51,9 @@ class CPDF3DStream : public DOCDRV::CStreamObj {
   // The JavaScript run when the artwork is instantiated; the stream owns it.
   std::unique_ptr<DOCDRV::CStreamObj> OnInstantiate;
   std::string Subtype;  // empty: U3D
+  // An imported stream that named no kind of artwork: written without
+  // /Subtype, as the file had it, rather than labelled U3D.
+  bool SubtypeOmitted = false;
   // The other views of the artwork (/VA); set once the first one is added.
   std::unique_ptr<std::vector<CPDF3DView*>> VA;
 

@@ -24,7 +24,6 @@ namespace Tarvoni {
 using namespace NavImport;
 
 namespace {
-constexpr const char* kArtworkKinds[] = {"/U3D", "/PRC"};
 
 // The lighting scheme of a /LS subtype name; lsNotSet for a name the
 // engine has no constant for.
@@ -43,28 +42,13 @@ bool FillImportedStream(DOCDRV::CStreamObj& stream, const std::vector<std::uint8
 }
 } // namespace
 
-bool CPDFFile::Known3DArtwork(CPDFParsedDict* annot) {
-  CPDFParsedObj* node = FindKey(annot->First, "/3DD", 4);
-  CPDFParsedObj* value = Target(node, false);
-  // A reference dictionary holds the stream under its own /3DD.
-  if (value && value->Type() != potStream) {
-    CPDFParsedDict* holder = AsDict(value);
-    value = holder ? Target(FindKey(holder->First, "/3DD", 4), false) : nullptr;
-  }
-  if (!value || value->Type() != potStream) return false;
-  CPDFParsedObj* subtype = Target(FindKey(static_cast<CPDFParsedDict*>(value)->First, "/Subtype", 8), false);
-  for (const char* kind : kArtworkKinds)
-    if (NameIs(subtype, kind)) return true;
-  return false;
-}
-
 bool CPDFFile::Import3DAnnotKey(CPDFParsedObj* e, CPDF3DAnnot& model) {
   CPDFParsedObj* value = Target(e, false);
   if (KeyIs(e, "/3DB")) {
     float box[4] = {0, 0, 0, 0};
     if (ReadNumbers(value, box, 4) == 4) model.Box.reset(new double[4]{box[0], box[1], box[2], box[3]});
   } else if (KeyIs(e, "/3DI")) {
-    model.Interactive = AsBool(value, true);
+    ReadRequiredBool(__LINE__, e, model.Interactive);
   } else if (KeyIs(e, "/3DD")) {
     if (model.Artwork.Stream) return true;
     if (value && value->Type() == potStream) {
@@ -193,6 +177,7 @@ CPDF3DStream* CPDFFile::Import3DStream(CPDFParsedObj* node) {
   }
   SetRefObject(ref, stream);
   if (!FillImportedStream(*stream, data, m_Engine.CompressionLevel())) Raise(ERR_OUT_OF_MEMORY);
+  stream->SubtypeOmitted = true;
   for (CPDFParsedObj* k = dict->First; k; k = k->Next) {
     if (!k->Key) continue;
     CPDFParsedObj* v = Target(k, false);
@@ -200,8 +185,14 @@ CPDF3DStream* CPDFFile::Import3DStream(CPDFParsedObj* node) {
         KeyIs(k, "/DL")) {
       // The data is decoded and compressed anew.
     } else if (KeyIs(k, "/Subtype")) {
-      // U3D, the kind written when none is named, stays unnamed.
-      if (ReadNameText(v, stream->Subtype) && stream->Subtype == "U3D") stream->Subtype.clear();
+      // U3D, the kind written when none is named, stays unnamed; a value
+      // that is no name is kept as it is.
+      if (ReadNameText(v, stream->Subtype)) {
+        stream->SubtypeOmitted = false;
+        if (stream->Subtype == "U3D") stream->Subtype.clear();
+      } else {
+        AddExtraEntry(k, *stream);
+      }
     } else if (KeyIs(k, "/VA")) {
       // A list with an element the engine cannot take as a view (one kept
       // before as a plain copy) is kept as it is.

@@ -107,57 +107,76 @@ bool CPDFFile::Import3DViewPart(CPDFParsedObj* entry, CPDF3DView& view) {
 std::unique_ptr<CPDF3DBackground> CPDFFile::Import3DBackground(CPDFParsedDict* dict) {
   auto bg = std::make_unique<CPDF3DBackground>();
   bg->SetUsed();
-  std::int32_t kind = esDeviceRGB, comps = 3;
+  float numbers[kMaxColorComps];
+  std::int32_t count = 0;
+  std::int32_t device = -1;            // a device family named by /CS
+  IPDFColorSpace* space = nullptr;     // any other space of /CS
+  CPDFParsedObj* keptSpace = nullptr;  // a /CS the engine cannot take
+  CPDFParsedObj* colour = nullptr;
   for (CPDFParsedObj* k = dict->First; k; k = k->Next) {
-    if (!k->Key || KeyIs(k, "/Type")) continue;
+    if (!k->Key) continue;
     CPDFParsedObj* v = Target(k, false);
-    if (KeyIs(k, "/CS")) {
+    if (KeyIs(k, "/C") && !colour) {
+      colour = k;
+      count = ReadNumbers(v, numbers, kMaxColorComps);
+    } else if (KeyIs(k, "/CS") && device < 0 && !space && !keptSpace) {
       // A device family under another name (/CalCMYK) is written by its own.
-      const char* device = RenamedDeviceFamily(k);
-      if (!device && (NameIs(v, "/DeviceRGB") || NameIs(v, "/DeviceCMYK") || NameIs(v, "/DeviceGray")))
-        device = AsName(v);
-      if (device) {
-        kind = std::strcmp(device, "/DeviceCMYK") == 0  ? esDeviceCMYK
-               : std::strcmp(device, "/DeviceGray") == 0 ? esDeviceGray
+      const char* name = RenamedDeviceFamily(k);
+      if (!name && (NameIs(v, "/DeviceRGB") || NameIs(v, "/DeviceCMYK") || NameIs(v, "/DeviceGray")))
+        name = AsName(v);
+      if (name) {
+        device = std::strcmp(name, "/DeviceCMYK") == 0  ? esDeviceCMYK
+                 : std::strcmp(name, "/DeviceGray") == 0 ? esDeviceGray
                                                           : esDeviceRGB;
-        comps = kind == esDeviceCMYK ? 4 : kind == esDeviceGray ? 1 : 3;
-        bg->SpaceGiven = true;
         continue;
       }
-      // Any other space is the engine's like the spaces of pages; one it
-      // cannot read, or a pattern space, stays as read.
-      auto* space = dynamic_cast<IPDFColorSpace*>(ImportTypedObject(k, DOCDRV::otColorSpace, 0));
-      const std::int32_t n = space ? space->GetNumComponents() : 0;
-      if (space && !space->IsDeviceSpace() && space->Kind() != esPattern && n > 0 && n <= kMaxColorComps) {
-        bg->Space = space;
-        kind = space->Kind();
-        comps = n;
-      } else {
-        AddExtraEntry(k, *bg);
-      }
+      // Any other space is the engine's like the spaces of pages.
+      auto* imported = dynamic_cast<IPDFColorSpace*>(ImportTypedObject(k, DOCDRV::otColorSpace, 0));
+      const std::int32_t n = imported ? imported->GetNumComponents() : 0;
+      if (imported && !imported->IsDeviceSpace() && imported->Kind() != esPattern && n > 0 && n <= kMaxColorComps)
+        space = imported;
+      else
+        keptSpace = k;
     } else if (KeyIs(k, "/EA") && v && v->Type() == potBool) {
       bg->EntireAnnot = AsBool(v, false);
       bg->EntireAnnotGiven = true;
     } else if (KeyIs(k, "/Subtype") && AsName(v) && AsName(v)[1]) {
       bg->Subtype = AsName(v) + 1;
-    } else if (!KeyIs(k, "/C")) {
-      AddExtraEntry(k, *bg);
     }
+    // /Type and every other key are not kept: a background has no others.
   }
-  bg->Color.InitDevice(kind <= esDeviceGray ? kind : esDeviceRGB);
-  bg->Color.Kind = kind;
-  bg->Color.NumComps = comps;
-  // White unless the colour says otherwise (no ink in CMYK); a colour of
-  // another size than the space's stays as read.
-  for (std::int32_t i = 0; i < comps; ++i) bg->Color.Comps[i] = kind == esDeviceCMYK ? 0.0f : 1.0f;
-  if (CPDFParsedObj* c = FindKey(dict->First, "/C", 2)) {
-    float values[kMaxColorComps + 1];
-    if (ReadNumbers(Target(c, false), values, kMaxColorComps + 1) == comps) {
-      for (std::int32_t i = 0; i < comps; ++i) bg->Color.Comps[i] = values[i];
-    } else {
-      AddExtraEntry(c, *bg);
-    }
+  // White in DeviceRGB unless the numbers of /C say otherwise.
+  bg->Color.InitDevice(esDeviceRGB);
+  for (std::int32_t i = 0; i < 3; ++i) bg->Color.Comps[i] = 1.0f;
+  if (keptSpace) {
+    // A space the engine cannot read (a pattern space, or damaged) stays as
+    // the file wrote it, and so does its colour: the colour is only right
+    // in that space.
+    AddExtraEntry(keptSpace, *bg);
+    if (colour) AddExtraEntry(colour, *bg);
+    return bg;
   }
+  if (count <= 0) return bg;
+  if (device < 0 && !space) {
+    // Without /CS the number of values names the device family; another
+    // count leaves the background white.
+    device = count == 1 ? esDeviceGray : count == 3 ? esDeviceRGB : count == 4 ? esDeviceCMYK : -1;
+    if (device < 0) return bg;
+  } else {
+    bg->SpaceGiven = true;
+  }
+  if (space) {
+    bg->Space = space;
+    bg->Color.InitFromColorSpace(space);
+  } else {
+    bg->Color.InitDevice(device);
+    // The start of a colour of the family, as for any other space.
+    if (device == esDeviceCMYK)
+      for (std::int32_t i = 0; i < 4; ++i) bg->Color.Comps[i] = 1.0f;
+  }
+  // The given values; a space with more components keeps its start values
+  // for the missing ones, extra values are not used.
+  for (std::int32_t i = 0; i < count && i < bg->Color.NumComps; ++i) bg->Color.Comps[i] = numbers[i];
   return bg;
 }
 

@@ -145,6 +145,7 @@ CPDFBaseAnnot* CPDFFile::ImportAnnot(CPDFParsedObj* node, CPDFTemplate& page) {
     int& Depth;
     ~TLeave() { --Depth; }
   } leave{m_AnnotDepth};
+  const TKeyOwner owner(*this, node);
   CPDFBaseAnnot* annot = NewImportedAnnot(ref, dict, subtype, page);
   // A field reads its own entries.
   if (!annot || annot->IsFormField()) return annot;
@@ -205,16 +206,9 @@ CPDFBaseAnnot* CPDFFile::NewImportedAnnot(CPDFParsedRef* ref, CPDFParsedDict* di
   else if (is("/Sound")) annot = std::make_unique<CPDFSoundAnnot>(handle, p);
   else if (is("/Movie")) annot = std::make_unique<CPDFMovieAnnot>(handle, p);
   else if (is("/Screen")) annot = std::make_unique<CPDFScreenAnnot>(handle, p);
-  else if (is("/3D")) {
-    // Without artwork of a kind viewers know the annotation shows nothing
-    // and makes the file invalid.
-    if (!Known3DArtwork(dict)) {
-      Warn(__LINE__, "A 3D annotation has no U3D or PRC artwork, it is left out!",
-           ref ? static_cast<std::int64_t>(ref->ObjNum) : -1);
-      return nullptr;
-    }
-    annot = std::make_unique<CPDF3DAnnot>(handle, p);
-  }
+  // Whatever its artwork: artwork of a kind no viewer knows still leaves
+  // the annotation its appearance.
+  else if (is("/3D")) annot = std::make_unique<CPDF3DAnnot>(handle, p);
   else if (is("/RichMedia")) annot = std::make_unique<CPDFRichMediaAnnot>(handle, p);
   else if (is("/PrinterMark")) annot = std::make_unique<CPDFPrinterMarkAnnot>(handle, p);
   else if (is("/Watermark")) annot = std::make_unique<CPDFWatermarkAnnot>(handle, p);
@@ -246,7 +240,7 @@ bool CPDFFile::ImportCommonAnnotKey(CPDFParsedObj* e, CPDFBaseAnnot& annot) {
   } else if (KeyIs(e, "/Contents")) {
     ReadText(e, annot.Contents);
   } else if (KeyIs(e, "/F")) {
-    annot.Flags = AsInt(Target(e, false));
+    ReadRequiredInt(__LINE__, e, annot.Flags);
   } else if (KeyIs(e, "/M")) {
     ReadText(e, annot.ModDate);
   } else if (KeyIs(e, "/NM")) {
@@ -262,10 +256,14 @@ bool CPDFFile::ImportCommonAnnotKey(CPDFParsedObj* e, CPDFBaseAnnot& annot) {
   } else if (KeyIs(e, "/OC")) {
     annot.OC = ImportOCGOrOCMD(nullptr, 0, e);
     if (!annot.OC) return false;
-  } else if (KeyIs(e, "/StructParent") || KeyIs(e, "/P") || KeyIs(e, "/Subtype") || KeyIs(e, "/Type")) {
-    // The page is the one the annotation is imported into; the structure
-    // parent is the key the structure tree import gives it, when the file's
-    // tree comes along and an element holds the annotation.
+  } else if (KeyIs(e, "/StructParent")) {
+    // The structure parent is the key the structure tree import gives it,
+    // when the file's tree comes along and an element holds the
+    // annotation; the file's key is only checked.
+    std::int32_t key = 0;
+    ReadRequiredInt(__LINE__, e, key);
+  } else if (KeyIs(e, "/P") || KeyIs(e, "/Subtype") || KeyIs(e, "/Type")) {
+    // The page is the one the annotation is imported into.
   } else {
     return false;
   }
@@ -345,6 +343,7 @@ void CPDFFile::ImportPopupAnnot(CPDFParsedObj* node, CPDFMarkupAnnot& parent, CP
   const auto handle = static_cast<std::int32_t>(m_Engine.Doc().Annots.size());
   auto* popup = static_cast<CPDFPopUpAnnot*>(
       AdoptImportedAnnot(std::make_unique<CPDFPopUpAnnot>(handle, &page, &parent), ref, page));
+  const TKeyOwner owner(*this, node);
   parent.Popup = popup;
   for (CPDFParsedObj* e = dict->First; e; e = e->Next) {
     if (!e->Key || ImportCommonAnnotKey(e, *popup)) continue;

@@ -68,17 +68,25 @@ std::unique_ptr<CPDFBaseField> CPDFFile::NewField(const char* type, std::uint32_
 CPDFBaseAnnot* CPDFFile::ImportField(CPDFParsedRef* ref, CPDFParsedDict* dict, CPDFTemplate& page) {
   if (!(ImportFlags & ifFormFields)) return nullptr;
   ImportFormDict();
-  // The type is the widget's own or its parent's (one level up).
+  // The type and the flags are the widget's own or its parent's (one level
+  // up), each on its own: a widget that names its type may still take its
+  // flags from its parent.
+  CPDFParsedDict* parent = AsDict(Target(FindKey(dict->First, "/Parent", 7), false));
   const char* type = AsName(Target(FindKey(dict->First, "/FT", 3), false));
   CPDFParsedObj* ffNode = Target(FindKey(dict->First, "/Ff", 3), false);
+  CPDFParsedObj* parentFf = parent ? Target(FindKey(parent->First, "/Ff", 3), false) : nullptr;
   bool fromParent = false;
   if (!type) {
-    CPDFParsedDict* parent = AsDict(Target(FindKey(dict->First, "/Parent", 7), false));
     type = parent ? AsName(Target(FindKey(parent->First, "/FT", 3), false)) : nullptr;
-    if (parent && !ffNode) ffNode = Target(FindKey(parent->First, "/Ff", 3), false);
     fromParent = true;
   }
-  const auto ff = static_cast<std::uint32_t>(AsInt(ffNode));
+  if (!ffNode && parentFf) {
+    ffNode = parentFf;
+    fromParent = true;
+  }
+  auto ff = static_cast<std::uint32_t>(AsInt(ffNode));
+  // A choice field is a combo box when its flags or its parent's say so.
+  if (type && std::strcmp(type, "/Ch") == 0) ff |= static_cast<std::uint32_t>(AsInt(parentFf)) & kFfCombo;
   std::unique_ptr<CPDFBaseField> made = NewField(type, ff, &page);
   if (!made) return nullptr;
   // The buttons of a radio group are check boxes below a radio parent.
@@ -109,26 +117,35 @@ CPDFBaseAnnot* CPDFFile::ImportField(CPDFParsedRef* ref, CPDFParsedDict* dict, C
   if (auto* box = dynamic_cast<CPDFCheckBox*>(field)) {
     // A button that repeats its group's radio flag is still one button.
     if (box->Parent && box->Parent->FieldType == ftRadioBtn) box->FieldType = ftCheckBox;
-    // The on state is the appearance state that is not "Off".
-    if (const CPDFAPDict* ap = box->AP()) {
-      for (const char* state : {"Yes", "On", "1"})
-        if (box->OnStateName.empty() && ap->Find(CPDFAPDict::kNormal, state) &&
-            ap->Find(CPDFAPDict::kNormal, state) != ap->Find(CPDFAPDict::kNormal, "Off"))
-          box->OnStateName = state;
-    }
+    // The on state is the first normal appearance state that is not "Off".
     CPDFParsedDict* apDict = AsDict(Target(FindKey(dict->First, "/AP", 3), false));
     CPDFParsedDict* normal = apDict ? AsDict(Target(FindKey(apDict->First, "/N", 2), false)) : nullptr;
     for (CPDFParsedObj* s = normal ? normal->First : nullptr; s && box->OnStateName.empty(); s = s->Next)
       if (s->Key && s->KeyLength() > 1 && !KeyIs(s, "/Off")) box->OnStateName.assign(s->Key + 1, s->KeyLength() - 1);
-    // The value of the button, or of its group, says whether it is on.
+    // The value of the button, or of its group.
     const CPDFBaseField* holder = box->Parent && box->Parent->GetFieldKind() == ftCheckBox ? box->Parent : box;
     const auto value = m_ButtonValues.find(holder);
     if (box->OnStateName.empty() && holder == box && value != m_ButtonValues.end() && value->second != "Off")
       box->OnStateName = value->second;
-    const bool on = !box->AS.empty() && box->AS != "Off";
-    if (value != m_ButtonValues.end()) box->State = value->second == box->OnStateName ? cbChecked : cbUnChecked;
-    else if (holder != box) box->State = on ? cbChecked : cbUnChecked;
-    else if (on) box->State = cbChecked;  // a box without a value is off unless it shows otherwise
+    // The state the widget shows (/AS) decides; without one the value: on
+    // when it names the on state, off when it is "Off". A button of a group
+    // with a value follows that value instead: the group has one value,
+    // written from its button that is on, and buttons that each show their
+    // on state (files do that) would turn it into the first one's.
+    const char* shown = AsName(Target(FindKey(dict->First, "/AS", 3), false));
+    if (shown && (holder == box || value == m_ButtonValues.end())) {
+      if (std::strcmp(shown, "/Off") == 0) box->State = cbUnChecked;
+      else if (shown[1]) box->State = cbChecked;
+      else if (holder != box) box->State = cbUnChecked;
+    } else if (value != m_ButtonValues.end()) {
+      if (!box->OnStateName.empty() && value->second == box->OnStateName) box->State = cbChecked;
+      else if (value->second == "Off" || holder != box) box->State = cbUnChecked;
+      // Another value of a box alone leaves its state unset (drawn off).
+    } else if (holder != box) {
+      // A button of a group that says nothing is off: one left unset would
+      // be written in its on state.
+      box->State = cbUnChecked;
+    }
     // A group value that no button names (buttons without appearance
     // states) stays the group's value; written only while no button is on.
     auto* group = holder != box ? dynamic_cast<CPDFCheckBox*>(box->Parent) : nullptr;
@@ -208,6 +225,7 @@ void CPDFFile::ImportParentField(CPDFParsedObj* node, CPDFBaseField& child) {
   }
   CPDFParsedDict* dict = AsDict(Target(node, false));
   if (!dict || !ElementCount(Target(FindKey(dict->First, "/Kids", 5), false))) return;
+  const TKeyOwner owner(*this, node);
   if (m_FieldDepth >= kMaxFieldDepth) {
     WarnOnce(0x400, __LINE__, "Form fields are nested too deeply, the upper ones are not imported!", ref->ObjNum);
     return;
@@ -253,7 +271,8 @@ bool CPDFFile::ImportFieldKey(CPDFParsedObj* e, CPDFBaseField& field) {
   if (KeyIs(e, "/FT")) return true;  // the class says it
   if (KeyIs(e, "/Kids")) return true;  // the tree is built from the widgets up
   if (KeyIs(e, "/Ff")) {
-    field.OwnFf = static_cast<std::uint32_t>(AsInt(value));
+    std::int32_t flags = 0;
+    if (ReadRequiredInt(__LINE__, e, flags)) field.OwnFf = static_cast<std::uint32_t>(flags);
     return true;
   }
   if (KeyIs(e, "/Parent")) {
@@ -309,7 +328,11 @@ bool CPDFFile::ImportFieldKey(CPDFParsedObj* e, CPDFBaseField& field) {
     if (KeyIs(e, "/V")) return readList(value, choice->V), true;
     if (KeyIs(e, "/DV")) return readList(value, choice->DV), true;
     if (KeyIs(e, "/I")) return true;  // written from the selected values
-    if (KeyIs(e, "/TI")) return choice->TopIndex = std::max(0, AsInt(value)), true;
+    if (KeyIs(e, "/TI")) {
+      std::int32_t top = 0;
+      if (ReadRequiredInt(__LINE__, e, top)) choice->TopIndex = std::max(0, top);
+      return true;
+    }
     if (KeyIs(e, "/DS")) return ReadText(e, choice->DS);
     if (KeyIs(e, "/Q")) {
       if (IsNumber(value) && AsInt(value) >= 0 && AsInt(value) <= 2) choice->Align = AsInt(value);

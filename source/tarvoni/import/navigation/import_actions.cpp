@@ -77,7 +77,10 @@ bool CPDFFile::ReadText(CPDFParsedObj* node, DOCDRV::CString& out) {
 }
 
 void CPDFFile::SetTextBytes(const std::uint8_t* data, std::uint32_t n, DOCDRV::CString& out) {
-  const bool utf16 = n >= 2 && ((data[0] == 0xFE && data[1] == 0xFF) || (data[0] == 0xFF && data[1] == 0xFE));
+  // UTF-16 only with an even number of bytes: read as UTF-16, an odd text
+  // would lose its last byte; as 8-bit text it keeps every byte.
+  const bool utf16 =
+      n >= 2 && n % 2 == 0 && ((data[0] == 0xFE && data[1] == 0xFF) || (data[0] == 0xFF && data[1] == 0xFE));
   if (!utf16 && m_TextDecoder && n > 0) {
     std::uint16_t* units = nullptr;
     std::uint32_t capacity = 0;

@@ -172,20 +172,21 @@ void CPDFFile::ReadExtGStateKeys(CPDFParsedDict* dict, CPDFExtGState& state, int
   // A value the state has no member for (or that does not read as one) is
   // kept as the file wrote it.
   auto keep = [&](CPDFParsedObj* e) { CopyValue(e, gs, nullptr, e->Key, e->KeyLength(), depth + 1); };
-  auto flag = [&](CPDFParsedObj* e, std::int32_t& member) {
+  // Flags and integers have no other reading: a value of another type is
+  // an invalid value and fails the state (it is then kept as a copy).
+  auto flag = [&](CPDFParsedObj* e, std::int32_t& member) { member = GetBool(e) ? 1 : 0; };
+  auto integer = [&](CPDFParsedObj* e, std::int32_t& member) { member = GetIntValue(e, true); };
+  // A number key that holds no number is logged by the number reader and
+  // reads as 0.
+  auto number = [&](CPDFParsedObj* e, float& member) { member = GetNumber(e); };
+  // Except where 0 would change what readers draw: a stroke or fill alpha
+  // of 0 hides what they show (they ignore the wrong value), and a miter
+  // limit of 0 is outside its range (at least 1). There the value is
+  // logged and left out.
+  auto visibleNumber = [&](CPDFParsedObj* e, float& member) {
     CPDFParsedObj* v = Target(e, false);
-    if (v && v->Type() == potBool) member = static_cast<CPDFParsedBool*>(v)->Value ? 1 : 0;
-    else keep(e);
-  };
-  auto number = [&](CPDFParsedObj* e, float& member) {
-    CPDFParsedObj* v = Target(e, false);
-    if (v && (v->Type() == potInteger || v->Type() == potReal)) member = GetNumber(v);
-    else keep(e);
-  };
-  auto integer = [&](CPDFParsedObj* e, std::int32_t& member) {
-    CPDFParsedObj* v = Target(e, false);
-    if (v && v->Type() == potInteger) member = static_cast<CPDFParsedInt*>(v)->Value;
-    else keep(e);
+    const float value = GetNumber(e);
+    if (v && (v->Type() == potInteger || v->Type() == potReal)) member = value;
   };
   for (CPDFParsedObj* e = dict->First; e; e = e->Next) {
     if (!e->Key || KeyIs(e, "/Type")) continue;
@@ -197,11 +198,11 @@ void CPDFFile::ReadExtGStateKeys(CPDFParsedDict* dict, CPDFExtGState& state, int
     else if (KeyIs(e, "/LC")) integer(e, gs->LineCap);
     else if (KeyIs(e, "/LJ")) integer(e, gs->LineJoin);
     else if (KeyIs(e, "/OPM")) integer(e, gs->OverPrintMode);
-    else if (KeyIs(e, "/CA")) number(e, gs->StrokeAlpha);
-    else if (KeyIs(e, "/ca")) number(e, gs->FillAlpha);
+    else if (KeyIs(e, "/CA")) visibleNumber(e, gs->StrokeAlpha);
+    else if (KeyIs(e, "/ca")) visibleNumber(e, gs->FillAlpha);
     else if (KeyIs(e, "/FL")) number(e, gs->Flatness);
     else if (KeyIs(e, "/LW")) number(e, gs->LineWidth);
-    else if (KeyIs(e, "/ML")) number(e, gs->MiterLimit);
+    else if (KeyIs(e, "/ML")) visibleNumber(e, gs->MiterLimit);
     else if (KeyIs(e, "/SM")) number(e, gs->Smoothness);
     else if (KeyIs(e, "/BM")) {
       // A name, or an array of names of which the first known one counts.
@@ -217,21 +218,7 @@ void CPDFFile::ReadExtGStateKeys(CPDFParsedDict* dict, CPDFExtGState& state, int
       if (intent >= 0) gs->RenderingIntent = intent;
       else keep(e);
     } else if (KeyIs(e, "/D")) {
-      // [[dashes] phase]; a phase with a fraction has no member to go to.
-      CPDFParsedArray* d = GetArray(e, false);
-      CPDFParsedObj* phase = d && d->First ? Target(d->First->Next, false) : nullptr;
-      std::vector<float> dashes;
-      const bool read = d && d->First && phase && (phase->Type() == potInteger || phase->Type() == potReal) &&
-                        GetFloatList(d->First, dashes) >= 0 && std::floor(GetNumber(phase)) == GetNumber(phase) &&
-                        DOCDRV::FitsInInteger<std::int32_t>(GetNumber(phase));
-      CPDFParsedObj* array = d && d->First ? Target(d->First, false) : nullptr;
-      if (read && array && (array->Type() == potArray || array->Type() == potRealArray || array->Type() == potIntArray)) {
-        gs->HasDash = true;
-        gs->DashArray = dashes;
-        gs->DashPhase = static_cast<std::int32_t>(GetNumber(phase));
-      } else {
-        keep(e);
-      }
+      ReadDashPattern(e, *gs, depth);
     } else if (KeyIs(e, "/BG")) {
       if (!ReadFuncOrName(e, gs->BlackGeneration, depth)) keep(e);
     } else if (KeyIs(e, "/BG2")) {
@@ -294,15 +281,47 @@ void CPDFFile::ReadExtGStateKeys(CPDFParsedDict* dict, CPDFExtGState& state, int
       else if (v && IsDictLike(v->Type())) gs->SoftMask = ImportSoftMask(e, depth + 1);
       else keep(e);
     } else if (KeyIs(e, "/UseBlackPTComp")) {
-      const char* name = NameText(Target(e, false));
+      CPDFParsedObj* v = GetName(e, false);
+      const char* name = v && v->Type() == potName ? NameText(v) : nullptr;
       if (name && std::strcmp(name, "/OFF") == 0) gs->BlackPointComp = 0;
       else if (name && std::strcmp(name, "/ON") == 0) gs->BlackPointComp = 1;
       else if (name && std::strcmp(name, "/Default") == 0) gs->BlackPointComp = 2;
-      else keep(e);
+      // Other names leave the member unset: PDF knows no other value.
     } else {
       keep(e);
     }
   }
+}
+
+void CPDFFile::ReadDashPattern(CPDFParsedObj* entry, CPDFExtGState& state, int depth) {
+  // [dashes phase]: no array, or an empty one, sets nothing.
+  CPDFParsedArray* d = GetArray(entry, false);
+  if (!d || !d->First) return;
+  // The dashes are the numbers of the first element: an array of them, a
+  // run of numbers (what [3 1] is read as) or a single number.
+  CPDFParsedObj* dashes = Target(d->First, false);
+  const auto kind = dashes ? dashes->Type() : potNull;
+  const bool numbers = kind == potArray || kind == potIntArray || kind == potRealArray || kind == potInteger ||
+                       kind == potReal;
+  // A phase with a fraction has no member to go to; as for dashes of
+  // another type, the entry is kept as the file wrote it.
+  CPDFParsedObj* phase = d->First->Next;
+  CPDFParsedObj* phaseValue = phase ? Target(phase, false) : nullptr;
+  const bool fraction = phaseValue && phaseValue->Type() == potReal &&
+                        (std::floor(GetNumber(phaseValue)) != GetNumber(phaseValue) ||
+                         !DOCDRV::FitsInInteger<std::int32_t>(GetNumber(phaseValue)));
+  if (!numbers || fraction) {
+    CopyValue(entry, &state, nullptr, entry->Key, entry->KeyLength(), depth + 1);
+    return;
+  }
+  // Otherwise a phase is an integer; none is 0.
+  const std::int32_t phaseNumber = phase ? GetIntValue(phase, true) : 0;
+  GetFloatList(dashes, state.DashArray);
+  state.DashPhase = phaseNumber;
+  // [[] 0] gives no dashes, and is still written: it resets the dash
+  // pattern to a solid line, and left out the lines drawn with the state
+  // would keep the dashes set before it.
+  state.HasDash = true;
 }
 
 }  // namespace Tarvoni

@@ -56,10 +56,47 @@ std::string StatePage() {
   });
 }
 
+// A page that strokes with the one graphics state /GS0 (object 5).
+std::string OneStatePage(const std::string& state) {
+  return MakePdf({
+      {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R "
+          "/Resources << /ExtGState << /GS0 5 0 R >> >> >>"},
+      {4, Stream("", "q /GS0 gs 0 0 1 RG 4 w 10 10 80 80 re S Q")},
+      {5, state},
+  });
+}
+
 class ImportExtGStates : public import_fixture::ImportDocumentTest {
  protected:
   ImportExtGStates() : ImportDocumentTest("import_ext_gstates_") {}
   CPDFDocument& Doc() { return static_cast<CPDF*>(pdf)->Doc(); }
+  // Imports the page of OneStatePage into a new document that stays open;
+  // the output's path.
+  std::string ImportState(const std::string& name, const std::string& state) {
+    const std::string source = Source(name + ".pdf", OneStatePage(state));
+    EXPECT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+    const std::string output = Create(name + "_out.pdf");
+    EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 1);
+    return output;
+  }
+  // The output closed through qpdf's check; what pikepdf reads of its
+  // /GS0: the keys (but /Type), then /D as [dashes, phase] or None, then
+  // /LW and /CA or None.
+  std::string CloseAndRead(const std::string& output) {
+    Close(output);
+    CloseImportFile(pdf);
+    return import_fixture::PikepdfFacts(
+        "import sys, pikepdf\n"
+        "pdf = pikepdf.open(sys.argv[1])\n"
+        "g = pdf.pages[0].Resources.ExtGState.GS0\n"
+        "print(sorted(str(k) for k in g.keys() if k != '/Type'))\n"
+        "d = g.get('/D')\n"
+        "print(None if d is None else [[float(x) for x in d[0]], int(d[1])])\n"
+        "print([None if g.get(k) is None else float(g.get(k)) for k in ('/LW', '/CA')])\n",
+        output);
+  }
 };
 
 TEST_F(ImportExtGStates, EveryKeyIsReadIntoAnEngineState) {
@@ -164,6 +201,87 @@ TEST_F(ImportExtGStates, EqualStatesAreOneUnderDuplicateChecking) {
   // only to themselves; the one with /SMask /None alone is shared.
   EXPECT_EQ(Doc().ExtGStates.Count(), 7);
   Close(output);
+}
+
+// A number key that holds no number is logged by the number reader and
+// reads as 0; only the alphas and the miter limit, where 0 would hide or
+// spoil what readers draw, stay unset.
+TEST_F(ImportExtGStates, ANumberKeyWithoutANumberIsLoggedAndReadsAsZero) {
+  const std::string output = ImportState("lw_name", "<< /LW /Thick /CA /Opaque /ML /Sharp >>");
+  ASSERT_EQ(Doc().ExtGStates.Count(), 1);
+  const CPDFExtGState& gs = *Doc().ExtGStates[0];
+  EXPECT_EQ(gs.LineWidth, 0.0f);
+  EXPECT_LT(gs.StrokeAlpha, 0.0f);
+  EXPECT_LT(gs.MiterLimit, 0.0f);
+  EXPECT_EQ(gs.GetExtraKeys(), nullptr) << "no value is kept as the file wrote it";
+  std::int32_t logged = 0;
+  for (const std::string& m : LogMessages()) logged += m == "Expected a number object!";
+  EXPECT_EQ(logged, 3);
+  EXPECT_EQ(CloseAndRead(output), "['/LW']\nNone\n[0.0, None]\n");
+}
+
+// PDF knows three black-point compensation names; another one leaves the
+// member unset and is not written.
+TEST_F(ImportExtGStates, AnUnknownBlackPointCompensationNameIsNotKept) {
+  const std::string output = ImportState("ubpc", "<< /UseBlackPTComp /Maybe /CA 0.7 >>");
+  ASSERT_EQ(Doc().ExtGStates.Count(), 1);
+  EXPECT_EQ(Doc().ExtGStates[0]->BlackPointComp, 0x7FFFFFFF);
+  EXPECT_EQ(Doc().ExtGStates[0]->GetExtraKeys(), nullptr);
+  EXPECT_EQ(CloseAndRead(output), "['/CA']\nNone\n[None, 0.7]\n");
+}
+
+// The dashes come from the first element of /D: an array, or the run of
+// numbers [3 1] is read as; the phase from the second element, 0 without
+// one. [[] 0] stays a reset to a solid line.
+TEST_F(ImportExtGStates, DashPatternsAreReadByTheShapeOfTheirFirstElement) {
+  struct TCase {
+    const char* name;
+    const char* d;
+    std::vector<float> dashes;
+    std::int32_t phase;
+    const char* written;
+  };
+  const TCase cases[] = {
+      {"dash_run", "[3 1]", {3, 1}, 0, "[[3.0, 1.0], 0]"},
+      {"dash_no_phase", "[[4 2]]", {4, 2}, 0, "[[4.0, 2.0], 0]"},
+      {"dash_single", "[[5] 2]", {5}, 2, "[[5.0], 2]"},
+      {"dash_solid", "[[] 0]", {}, 0, "[[], 0]"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.d);
+    TearDown();
+    SetUp();
+    const std::string output = ImportState(c.name, std::string("<< /D ") + c.d + " >>");
+    ASSERT_EQ(Doc().ExtGStates.Count(), 1);
+    const CPDFExtGState& gs = *Doc().ExtGStates[0];
+    EXPECT_TRUE(gs.HasDash);
+    EXPECT_EQ(gs.DashArray, c.dashes);
+    EXPECT_EQ(gs.DashPhase, c.phase);
+    EXPECT_EQ(gs.GetExtraKeys(), nullptr);
+    EXPECT_EQ(CloseAndRead(output), std::string("['/D']\n") + c.written + "\n[None, None]\n");
+  }
+}
+
+// /LC, /LJ and /OPM need an integer (a real is cut to one), the flags a
+// boolean: another value fails the state, which then stays as the file
+// wrote it, with a log entry.
+TEST_F(ImportExtGStates, IntegerAndFlagKeysOfAnotherTypeFailTheState) {
+  for (const char* state : {"<< /LC /Round /CA 0.5 >>", "<< /LJ (1) >>", "<< /OPM [1] >>", "<< /OP /Yes >>",
+                            "<< /AIS 1 >>"}) {
+    SCOPED_TRACE(state);
+    TearDown();
+    SetUp();
+    const std::string output = ImportState("bad_type", state);
+    EXPECT_EQ(Doc().ExtGStates.Count(), 0);
+    EXPECT_TRUE(Logged("A resource cannot be read as an engine object, it is kept as it is!"));
+    CloseAndRead(output);
+  }
+  const std::string output = ImportState("real_cap", "<< /LC 1.0 /LJ 2.7 >>");
+  ASSERT_EQ(Doc().ExtGStates.Count(), 1);
+  EXPECT_EQ(Doc().ExtGStates[0]->LineCap, 1);
+  EXPECT_EQ(Doc().ExtGStates[0]->LineJoin, 2);
+  EXPECT_EQ(Doc().ExtGStates[0]->GetExtraKeys(), nullptr);
+  CloseAndRead(output);
 }
 
 }  // namespace

@@ -291,7 +291,14 @@ DRV_FONT::IFont* LoadMergedFont(CPDFFontManager& manager, DRV_FONT::IFont& impor
   const std::vector<float>& widths = simple->ImportedWidths();
   const std::uint32_t first = simple->GetFirstChar();
   const std::uint32_t last = first + static_cast<std::uint32_t>(widths.size()) - 1;
-  if (!trueType->BindImportedCodes(unicodes, widths.data(), first, last)) {
+  bool bound = false;
+  try {
+    bound = trueType->BindImportedCodes(unicodes, widths.data(), first, last);
+  } catch (const DOCDRV::CDrvException&) {
+    font->SetExcludedFromReuse();
+    throw;
+  }
+  if (!bound) {
     font->SetExcludedFromReuse();
     return nullptr;
   }
@@ -551,7 +558,9 @@ DRV_FONT::IFont* LoadImportedFontForEditing(CPDF& owner, CPDFFontManager& manage
       return merged;
     }
   } catch (const DOCDRV::CDrvException& e) {
-    if (e.Code() == DOCDRV::E_OUT_OF_MEMORY) {
+    // Codes of the imported font that show one glyph with different
+    // widths: no program written for the font can agree with all of them.
+    if (e.Code() == DOCDRV::E_OUT_OF_MEMORY || e.Code() == DRV_FONT::E_INCONSISTENT_WIDTHS) {
       error = e.Code();
       return nullptr;
     }

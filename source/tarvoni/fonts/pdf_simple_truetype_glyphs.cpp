@@ -7,6 +7,7 @@
 #include "font/drv_glyph_names.h"
 #include "font/drv_sfnt_read.h"
 #include "tarvoni/document/pdf_encoding.h"
+#include "tarvoni/fonts/pdf_font_descriptor.h"
 #include "tarvoni/fonts/pdf_ifont.h"
 
 namespace Tarvoni {
@@ -73,7 +74,10 @@ std::uint32_t SimpleTrueTypeGlyph(DRV_FONT::IFont* font, DRV_FONT::IGlyphManager
   std::uint32_t glyph = 0;
   std::string name;
   const CPDFEncoding* encoding = font->GetEncoding();
-  if (!names.empty() && encoding && encoding->GetDifferenceName(code, name) && name.size() > 1) {
+  // A symbolic font's codes are the codes of its program's cmap table: its
+  // /Differences name no glyphs.
+  const bool symbolic = (font->GetDescriptorFlags() & fdSymbolic) != 0;
+  if (!symbolic && !names.empty() && encoding && encoding->GetDifferenceName(code, name) && name.size() > 1) {
     auto named = names.find(name[0] == '/' ? name.substr(1) : name);
     if (named != names.end()) glyph = named->second;
   }

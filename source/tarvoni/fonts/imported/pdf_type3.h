@@ -48,6 +48,14 @@ class CPDFType3 : public CPDFAnsiFontBase {
   void GetFontBBox(double hScalePercent, DRV_FONT::TFontRect& rect) const override;
   std::int32_t GetFontFileSubtype() const override { return DRV_FONT::ffsNoSubtype; }
   std::int32_t GetFontType() const override { return DRV_FONT::ftType3; }
+  // A Type 3 font has no /BaseFont: its /Name (without slash) names it;
+  // null without one.
+  const char* GetBaseFontName() const override;
+  std::uint32_t GetBaseFontNameLength() const override;
+  // The descriptor's FontName, else the /Name.
+  const char* GetDescriptorFontName() const override;
+  // The glyph procedures are the font's program, carried in the file.
+  bool HasFontFile() const override { return true; }
   // PDF/A files get an empty /Resources where the dictionary has none.
   void WriteFontObject(IObjectWriter& pdf, DOCDRV::CStream& out) override;
 

@@ -262,14 +262,23 @@ std::int32_t TScanner<C>::Run(DRV_FONT::IFont*& missingGlyphFont) {
     } catch (const std::bad_alloc&) {
       return kOutOfMemory;
     }
+    const bool rightToLeft = m_Host.RightToLeftParagraphs();
+    const bool tags = (m_Request.Flags & kFTextNoTags) == 0;
     std::uint32_t lineStart = 0;
+    bool tagged = false;
     for (std::uint32_t i = 0; i <= m_Length; ++i) {
       if (i == m_Length || Unit(reordered[i]) == '\r' || Unit(reordered[i]) == '\n') {
+        // A line with tags keeps running from the left: run order reversed,
+        // a tag would stand beside other words than those it formats.
+        const bool lineRightToLeft = rightToLeft && !tagged;
         if constexpr (kWide)
-          ReorderLineForDisplay(reordered.data() + lineStart, i - lineStart);
+          ReorderLineForDisplay(reordered.data() + lineStart, i - lineStart, lineRightToLeft);
         else
-          ReorderLineForDisplay(reordered.data() + lineStart, i - lineStart, s.Font->GetCodePage());
+          ReorderLineForDisplay(reordered.data() + lineStart, i - lineStart, s.Font->GetCodePage(), lineRightToLeft);
         lineStart = i + 1;
+        tagged = false;
+      } else if (tags && Unit(reordered[i]) == '\\') {
+        tagged = true;
       }
     }
     m_Text = reordered.data();
@@ -306,7 +315,11 @@ std::int32_t TScanner<C>::Run(DRV_FONT::IFont*& missingGlyphFont) {
       const bool blank = c == ' ';
       const double advance = c == ' ' ? layout.SpaceWidth() : c == '\t' ? layout.TabWidth() : 0;
       const std::uint32_t end = c == '-' ? i + 1 : i;
-      if (end == m_Start && i == m_DropBlankAt && c != '-') {
+      // A blank right after a page break, or after a tag that changes the
+      // text state or the decoration, separates nothing: the tag stands
+      // where the blank would.
+      if (end == m_Start && (i == m_DropBlankAt || m_AfterTag) && c != '-') {
+        m_AfterTag = false;
         i = m_Start = i + 1;
         continue;
       }

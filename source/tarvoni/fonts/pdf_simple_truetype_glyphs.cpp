@@ -84,6 +84,9 @@ std::uint32_t SimpleTrueTypeGlyph(DRV_FONT::IFont* font, DRV_FONT::IGlyphManager
   const std::uint16_t unicode = font->GetCodeToUnicode() ? font->GetCodeToUnicode()[code] : 0;
   std::uint16_t offset = 0;
   if (!glyph && map.IsSymbolFont(offset)) glyph = map.GetGlyph(code + offset);
+  // The character of a symbolic font's code may come from a /Differences
+  // name: the code itself goes first.
+  if (!glyph && symbolic) glyph = map.GetGlyph(code);
   if (!glyph && unicode) glyph = map.GetGlyph(unicode);
   if (!glyph) glyph = map.GetGlyph(code);
   return glyph;

@@ -33,7 +33,7 @@ const char* CodeGlyphName(DRV_FONT::IFont* font, std::uint8_t code, std::string&
 // The glyph of a code of a simple font through the glyph map its TrueType
 // program's cmap table gave: a /Differences name the post table knows
 // (not for a font whose descriptor says symbolic), else the code in a
-// symbolic (3,0) subtable, else the code's character,
+// symbolic (3,0) subtable (a symbolic font: else the code itself), else the code's character,
 // else the code itself (a (1,0) subtable); 0 when none gives a glyph.
 std::uint32_t SimpleTrueTypeGlyph(DRV_FONT::IFont* font, DRV_FONT::IGlyphManager& map, const TGlyphsByName& names,
                                   std::uint8_t code);

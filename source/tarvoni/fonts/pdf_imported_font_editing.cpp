@@ -432,7 +432,14 @@ DRV_FONT::IFont* LoadMergedCIDFont(CPDF& owner, CPDFFontManager& manager, DRV_FO
                                  style, size, true, DRV_FONT::fcpUnicode, rc);
   auto* trueType = dynamic_cast<CPDFTrueType*>(font);
   if (!trueType) return refuse("The program of an imported CID font cannot be loaded for new text");
-  if (!trueType->BindImportedCIDs(cids, widthOf(0))) {
+  bool bound = false;
+  try {
+    bound = trueType->BindImportedCIDs(cids, widthOf(0));
+  } catch (const DOCDRV::CDrvException&) {
+    font->SetExcludedFromReuse();
+    throw;
+  }
+  if (!bound) {
     font->SetExcludedFromReuse();
     return refuse(
         "The program of an imported CID font cannot take new glyphs; new text gets a font of its "

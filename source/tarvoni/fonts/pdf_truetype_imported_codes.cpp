@@ -68,6 +68,10 @@ bool CPDFTrueType::BindImportedCIDs(const std::vector<TImportedCID>& cids, std::
     return width == 0 || width == glyphs.GetGlyphWidth(glyph) || glyphs.SetGlyphWidth(glyph, width);
   };
   if (!takeWidth(0, width0)) return false;
+  // CIDs a CIDToGIDMap sends to one glyph share its width.
+  CSharedGlyphWidths shared;
+  for (const TImportedCID& c : cids)
+    if (c.CID != 0 && c.Glyph != 0 && c.Glyph < program->NumGlyphs() && !c.OpenWidth) shared.Take(c.Glyph, c.Width);
   for (const TImportedCID& c : cids)
     if (c.CID != 0 && c.Glyph < program->NumGlyphs() && !c.OpenWidth && !takeWidth(c.Glyph, c.Width)) return false;
   glyphs.Truncate(0);

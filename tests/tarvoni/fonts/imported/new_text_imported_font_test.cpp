@@ -258,6 +258,7 @@ struct CIDSource {
   const char* missing;    // characters of the new text the font cannot show
   bool ligature = false;  // F reads as "FI"
   int widerF = 0;         // /W gives F this much more than the program
+  int twinF = 0;          // with a CIDToGIDMap: CID 300 shows F's glyph, with this width
 };
 
 constexpr const char* kLetters = "FACDE ";
@@ -282,6 +283,16 @@ std::string CIDFontPage(const CIDSource& c, const std::string& program) {
       gidMap[2 * cid + 1] = static_cast<char>(glyphs[i].first);
     }
   }
+  std::size_t mapped = glyphs.size() < 6 ? glyphs.size() : 6;
+  if (c.twinF && !c.cids.empty() && !glyphs.empty()) {
+    constexpr int kTwin = 300;
+    widths += std::to_string(kTwin) + " [" + std::to_string(c.twinF) + "] ";
+    unicode += "<" + Hex4(kTwin) + "> <0046>\n";
+    gidMap.resize(2u * (kTwin + 1), '\0');
+    gidMap[2 * kTwin] = static_cast<char>(glyphs[0].first >> 8);
+    gidMap[2 * kTwin + 1] = static_cast<char>(glyphs[0].first);
+    ++mapped;
+  }
   std::string shown;
   for (char ch : std::string("FACADE DECAF")) shown += Hex4(cidOf[ch]);
   std::string font = program;
@@ -293,7 +304,7 @@ std::string CIDFontPage(const CIDSource& c, const std::string& program) {
       "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CIDSystemInfo << /Registry "
       "(Adobe) "
       "/Ordering (UCS) /Supplement 0 >> def /CMapName /Adobe-Identity-UCS def /CMapType 2 def\n"
-      "1 begincodespacerange <0000> <FFFF> endcodespacerange\n6 beginbfchar\n" +
+      "1 begincodespacerange <0000> <FFFF> endcodespacerange\n" + std::to_string(mapped) + " beginbfchar\n" +
       unicode + "endbfchar\nendcmap CMapName currentdict /CMap defineresource pop end end";
   std::vector<std::string> bodies = {
       "<< /Type /Catalog /Pages 2 0 R >>",
@@ -1122,6 +1133,25 @@ std::string GlyphAWidths(const std::string& pdf) {
 
 } // namespace
 
+// Imports the first page of `source` and asks for the font by name, which
+// fails: the error message (the document is gone after a fatal error).
+std::string SetFontRefusal(const std::string& source, const char* font, std::int32_t codePage) {
+  IPDF* pdf = NewPDF();
+  EXPECT_EQ(CreateNewPDFA(pdf, engineobj_test::TmpPath("refused.pdf").c_str()), 1);
+  EXPECT_EQ(OpenImportFileA(pdf, source.c_str(), 0, nullptr), 0);
+  EXPECT_EQ(Append(pdf), 1);
+  EXPECT_GE(ImportPageEx(pdf, 1, 1.0, 1.0), 0);
+  EXPECT_EQ(EndPage(pdf), 1);
+  EXPECT_EQ(Append(pdf), 1);
+  EXPECT_LT(SetFontA(pdf, font, 0, 24, true, codePage), 0);
+  const char* message = GetErrorMessage(pdf);
+  std::string text = message ? message : "";
+  DeletePDF(pdf);
+  // Without the operation's name.
+  const std::size_t colon = text.find(": ");
+  return colon == std::string::npos ? text : text.substr(colon + 2);
+}
+
 // Codes that show one glyph of an imported CFF program with widths more
 // than one unit apart cannot both agree with the glyph the written subset
 // holds: asking for the font fails with the inconsistent-widths error and
@@ -1131,20 +1161,8 @@ TEST(NewTextWithImportedFont, CodesSharingAGlyphMustAgreeOnItsWidth) {
   ASSERT_INSTALLED(engineobj_test::FileExists(kNimbusSansOTF), "fonts-urw-base35");
   ASSERT_INSTALLED(std::system("/usr/bin/python3 -c 'import fontTools, pikepdf' >/dev/null 2>&1") == 0,
                    "python3-fonttools, python3-pikepdf");
-  {
-    IPDF* pdf = NewPDF();
-    ASSERT_EQ(CreateNewPDFA(pdf, engineobj_test::TmpPath("shared_glyph_refused.pdf").c_str()), 1);
-    ASSERT_EQ(OpenImportFileA(pdf, SharedGlyphPage("669 667 671").c_str(), 0, nullptr), 0);
-    ASSERT_EQ(Append(pdf), 1);
-    EXPECT_GE(ImportPageEx(pdf, 1, 1.0, 1.0), 0);
-    EXPECT_EQ(EndPage(pdf), 1);
-    EXPECT_EQ(Append(pdf), 1);
-    EXPECT_LT(SetFontA(pdf, "NimbusSans-Regular", 0, 24, true, cp1252), 0);
-    const char* message = GetErrorMessage(pdf);
-    EXPECT_NE(std::string(message ? message : "").find("Embedded font contains inconsistent glyph widths!"),
-              std::string::npos);
-    DeletePDF(pdf);
-  }
+  EXPECT_EQ(SetFontRefusal(SharedGlyphPage("669 667 671"), "NimbusSans-Regular", cp1252),
+            "Embedded font contains inconsistent glyph widths!");
   const std::string out = engineobj_test::TmpPath("shared_glyph_tolerated_out.pdf");
   const TImportThenWrite written = ImportThenWrite(SharedGlyphPage("669 667 670"), out, "NimbusSans-Regular",
                                                    cp1252, "AB");
@@ -1187,6 +1205,39 @@ TEST(NewTextWithImportedFont, CFFSubsetsListTheirGlyphsUnderCharSet) {
     const std::string charSet = lists.substr(0, line), program = lists.substr(line + 1);
     EXPECT_EQ(charSet + "\n", program);
     EXPECT_FALSE(charSet.empty());
+  }
+}
+
+// Two CIDs that a CIDToGIDMap sends to one glyph with widths more than a
+// unit apart cannot both agree with the merged program: asking for the
+// font fails with the inconsistent-widths error. One unit apart is
+// tolerated and the text is written.
+TEST(NewTextWithImportedFont, CIDsSharingAGlyphMustAgreeOnItsWidth) {
+  const std::string program =
+      engineobj_test::ReadFile(test_fonts::FontFile("Liberation Sans:style=Regular"));
+  ASSERT_INSTALLED(!program.empty(), "fonts-liberation");
+  ASSERT_INSTALLED(std::system("/usr/bin/python3 -c 'import fontTools' >/dev/null 2>&1") == 0,
+                   "python3-fonttools");
+  const int widthF = LiberationGlyphs("F").at(0).second;
+  for (const int apart : {2, 1}) {
+    SCOPED_TRACE(apart);
+    CIDSource twins{"twin F", {43, 72, 2, 4, 5, 6}, false, "FACE", ""};
+    twins.twinF = widthF + apart;
+    const std::string source = engineobj_test::TmpPath("cid_twin_source_" + std::to_string(apart) + ".pdf");
+    engineobj_test::WriteFile(source, CIDFontPage(twins, program));
+    if (apart > 1) {
+      EXPECT_EQ(SetFontRefusal(source, "LiberationSans", cpUnicode),
+                "Embedded font contains inconsistent glyph widths!");
+      continue;
+    }
+    const std::string out = engineobj_test::TmpPath("cid_twin_out.pdf");
+    const TImportThenWrite written = ImportThenWrite(source, out, "LiberationSans", cpUnicode, "FACE");
+    ASSERT_GE(written.font, 0) << written.Lines();
+    EXPECT_FALSE(written.Logged("written with a font of its own")) << written.Lines();
+    std::string report;
+    EXPECT_TRUE(engineobj_test::QpdfCheck(out, &report)) << report;
+    const std::string text = test_tools::RunTool("(pdftotext -f 2 -l 2 -enc UTF-8 '" + out + "' - 2>/dev/null)");
+    EXPECT_NE(text.find("FACE"), std::string::npos) << text;
   }
 }
 

@@ -317,15 +317,18 @@ double LeftOf(const std::vector<std::pair<std::string, double>>& words, const st
 }
 
 // A blank right after a tag that changes the text state or the decoration
-// belongs to the tag: the words around it stand one blank apart, and a line
-// that starts with such a tag starts at the left edge.
+// belongs to the tag when a blank (or the line start) comes before it: the
+// words around it stand one blank apart, and a line that starts with such
+// a tag starts at the left edge. After a tag that follows a word directly
+// the blank separates that word from the next.
 TEST_F(FTextEngine, BlankAfterAStateTagIsDropped) {
   const char* tags[] = {"\\FC[0]", "\\CS[0]", "\\ul#\\ul#", "\\st#\\st#", "\\us#\\us#", "\\LD[10]",
                         "\\TR[0]", "\\TS[100]", "\\TL[3]",  "\\FS[10]", "\\FT[Helvetica]"};
   double y = 780;
   for (std::size_t i = 0; i < sizeof(tags) / sizeof(tags[0]); ++i, y -= 30) {
     const std::string n = std::to_string(i);
-    const std::string text = "Left" + n + " " + tags[i] + " Right" + n + "\n" + tags[i] + " Start" + n;
+    const std::string text =
+        "Left" + n + " " + tags[i] + " Right" + n + "\n" + tags[i] + " Start" + n + " Word" + n + tags[i] + " Next" + n;
     ASSERT_EQ(static_cast<Tarvoni::CPDF*>(pdf)->WriteFTextExA(50, y, 400, 0, taLeft, text.c_str()), 0) << text;
   }
   Close();
@@ -338,6 +341,8 @@ TEST_F(FTextEngine, BlankAfterAStateTagIsDropped) {
     const double leftWidth = 10 * 0.001 * (556 + 556 + 278 + 278) + 5.56 * static_cast<double>(n.size());
     EXPECT_NEAR(LeftOf(words, "Right" + n), 50 + leftWidth + 2.78, 0.02);
     EXPECT_NEAR(LeftOf(words, "Start" + n), 50, 0.02);
+    const double wordWidth = 10 * 0.001 * (944 + 556 + 333 + 556) + 5.56 * static_cast<double>(n.size());
+    EXPECT_NEAR(LeftOf(words, "Next" + n), LeftOf(words, "Word" + n) + wordWidth + 2.78, 0.02);
   }
 }
 

@@ -66,6 +66,11 @@ const char* CodeGlyphName(DRV_FONT::IFont* font, std::uint8_t code, std::string&
   }
   const std::uint16_t* unicode = font->GetCodeToUnicode();
   if (!unicode || !unicode[code] || (unicode[code] & 0xFF00) == 0xF000) return nullptr;
+  // The encodings of PDF give space and hyphen a second code (WinAnsi 240
+  // and 255 octal, MacRoman 312 octal) whose character has names of its
+  // own that programs seldom hold: the code shows the space or hyphen.
+  if (unicode[code] == 0x00A0) return "space";
+  if (unicode[code] == 0x00AD) return "hyphen";
   return DRV_FONT::UnicodeToGlyphName(unicode[code]);
 }
 

@@ -27,7 +27,8 @@ std::uint32_t FindSfntTable(const std::uint8_t* data, std::uint32_t size, const 
 void ReadPostGlyphNames(const std::uint8_t* data, std::uint32_t size, TGlyphsByName& names);
 
 // The glyph name a code of a simple font stands for: its /Differences name,
-// else the name of its Unicode value; null when neither is known.
+// else the name of its Unicode value (space and hyphen for U+00A0 and
+// U+00AD, as the encodings of PDF name them); null when neither is known.
 const char* CodeGlyphName(DRV_FONT::IFont* font, std::uint8_t code, std::string& buffer);
 
 // The glyph of a code of a simple font through the glyph map its TrueType

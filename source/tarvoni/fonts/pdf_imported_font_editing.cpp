@@ -455,7 +455,9 @@ DRV_FONT::IFont* LoadMergedCIDFont(CPDF& owner, CPDFFontManager& manager, DRV_FO
 DRV_FONT::IFont* FindImportedFont(CPDF& owner, std::int32_t keyVariant, std::uint32_t key) {
   if (!owner.HasDocument()) return nullptr;
   for (DRV_FONT::IFont* font : owner.Doc().ImportedFonts) {
-    if (!font) continue;
+    // A Type 3 font goes by its /Name, a resource name rather than a font
+    // name, and has no program new text could use.
+    if (!font || font->GetFontObjectType() == DRV_FONT::fokType3) continue;
     if (font->DOCDRV::CFontName::HasKey(keyVariant, key)) return font;
     const std::string name = PlainBaseName(*font);
     if (name.empty()) continue;

@@ -57,6 +57,10 @@ class CPDFType3 : public CPDFAnsiFontBase {
   // The glyph procedures are the font's program, carried in the file.
   bool HasFontFile() const override { return true; }
   // PDF/A files get an empty /Resources where the dictionary has none.
+  // Every glyph procedure is written, also where rewritten content no
+  // longer shows its glyph: forms, annotation appearances and pages that
+  // are not rewritten may still show it, and a dropped procedure would
+  // lose their glyphs.
   void WriteFontObject(IObjectWriter& pdf, DOCDRV::CStream& out) override;
 
  private:

@@ -54,24 +54,48 @@ CPDFFontBase::TExtCode CPDFFontBase::DecodeExt(const std::uint8_t* bytes, const 
   return c;
 }
 
-std::int32_t CPDFFontBase::WriteTextAExt(DOCDRV::CStream& out, const char* text, std::uint32_t& length) {
+namespace {
+
+// A space of text through a CMap: a code whose Unicode value is U+0020, or
+// the one-byte (one-unit) code 32 itself, which CMaps such as the Japanese
+// ones give a CID whose Unicode value is another blank (U+2002).
+bool IsExtSpace(std::uint32_t unicode, std::uint32_t consumed, std::uint32_t first) noexcept {
+  return unicode == 0x20 || (consumed == 1 && first == 0x20);
+}
+
+std::int32_t ClampedSum(std::uint64_t sum) noexcept {
+  return static_cast<std::int32_t>(sum > 0x7FFFFFFF ? 0x7FFFFFFF : sum);
+}
+
+} // namespace
+
+std::int32_t CPDFFontBase::WriteTextAExt(DOCDRV::CStream& out, const char* text, std::uint32_t& length,
+                                         std::uint32_t& characters, std::uint32_t& spaces, double wordSpacingUnits) {
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text);
   const std::int64_t start = out.Tell();
   std::uint64_t sum = 0;
   for (std::uint32_t i = 0; i < length;) {
     const TExtCode c = DecodeExt(bytes + i, nullptr, length - i, true);
     if (c.Missing) AddMissingGlyphBytes(bytes + i, c.Consumed > 4 ? 4 : c.Consumed);
-    if (Embedded()) WriteCode16(out, c.Glyph);
+    const bool embedded = Embedded();
+    if (embedded) WriteCode16(out, c.Glyph);
     else
       for (std::uint32_t k = 0; k < c.Consumed; ++k) WriteByte(out, bytes[i + k]);
+    if (IsExtSpace(c.Unicode, c.Consumed, bytes[i])) {
+      ++spaces;
+      // A one-byte code 32 written as it stands takes Tw already.
+      if (embedded || c.Consumed != 1 || bytes[i] != 0x20) WriteWordSpacingNumber(out, wordSpacingUnits);
+    }
+    ++characters;
     sum += c.Width;
     i += c.Consumed;
   }
   length = static_cast<std::uint32_t>(out.Tell() - start);
-  return static_cast<std::int32_t>(sum > 0x7FFFFFFF ? 0x7FFFFFFF : sum);
+  return ClampedSum(sum);
 }
 
-std::int32_t CPDFFontBase::WriteTextWExt(DOCDRV::CStream& out, const std::uint16_t* text, std::uint32_t& length) {
+std::int32_t CPDFFontBase::WriteTextWExt(DOCDRV::CStream& out, const std::uint16_t* text, std::uint32_t& length,
+                                         std::uint32_t& characters, std::uint32_t& spaces, double wordSpacingUnits) {
   const std::int64_t start = out.Tell();
   std::uint64_t sum = 0;
   for (std::uint32_t i = 0; i < length;) {
@@ -80,36 +104,45 @@ std::int32_t CPDFFontBase::WriteTextWExt(DOCDRV::CStream& out, const std::uint16
     if (Embedded()) WriteCode16(out, c.Glyph);
     else
       for (std::uint32_t k = 0; k < c.Consumed; ++k) WriteCode16(out, text[i + k]);
+    if (IsExtSpace(c.Unicode, c.Consumed, text[i])) {
+      ++spaces;
+      WriteWordSpacingNumber(out, wordSpacingUnits);
+    }
+    ++characters;
     sum += c.Width;
     i += c.Consumed;
   }
   length = static_cast<std::uint32_t>(out.Tell() - start);
-  return static_cast<std::int32_t>(sum > 0x7FFFFFFF ? 0x7FFFFFFF : sum);
+  return ClampedSum(sum);
 }
 
-std::int32_t CPDFFontBase::MeasureTextAExt(const char* text, std::uint32_t length, double& width) {
+std::int32_t CPDFFontBase::MeasureTextAExt(const char* text, std::uint32_t& length, std::uint32_t& spaces) {
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text);
   std::uint64_t sum = 0;
-  std::int32_t codes = 0;
+  std::uint32_t codes = 0;
+  spaces = 0;
   for (std::uint32_t i = 0; i < length; ++codes) {
     const TExtCode c = DecodeExt(bytes + i, nullptr, length - i, false);
+    if (IsExtSpace(c.Unicode, c.Consumed, bytes[i])) ++spaces;
     sum += c.Width;
     i += c.Consumed;
   }
-  width = static_cast<double>(sum) * m_Scale;
-  return codes;
+  length = codes;
+  return ClampedSum(sum);
 }
 
-std::int32_t CPDFFontBase::MeasureTextWExt(const std::uint16_t* text, std::uint32_t length, double& width) {
+std::int32_t CPDFFontBase::MeasureTextWExt(const std::uint16_t* text, std::uint32_t& length, std::uint32_t& spaces) {
   std::uint64_t sum = 0;
-  std::int32_t codes = 0;
+  std::uint32_t codes = 0;
+  spaces = 0;
   for (std::uint32_t i = 0; i < length; ++codes) {
     const TExtCode c = DecodeExt(nullptr, text + i, length - i, false);
+    if (IsExtSpace(c.Unicode, c.Consumed, text[i])) ++spaces;
     sum += c.Width;
     i += c.Consumed;
   }
-  width = static_cast<double>(sum) * m_Scale;
-  return codes;
+  length = codes;
+  return ClampedSum(sum);
 }
 
 std::int32_t CPDFFontBase::FindUnsupportedCharAExt(const char* text, std::uint32_t length) {

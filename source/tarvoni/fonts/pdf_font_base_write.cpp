@@ -266,7 +266,19 @@ void CPDFFontBase::WriteFontDescriptor(IObjectWriter& pdf, DOCDRV::CStream& out,
        static_cast<double>(m_Metrics.ItalicAngle));
   if (m_Metrics.XHeight) PutF(out, "/XHeight %d", static_cast<std::int32_t>(m_Metrics.XHeight));
   if (Embedded()) {
-    if (m_CIDSetRef) PutF(out, "/CIDSet %R", m_CIDSetRef, 0);
+    if (m_CIDSetRef) {
+      PutF(out, "/CIDSet %R", m_CIDSetRef, 0);
+    } else if (cff && !IsCIDFont() && !m_ProgramDiscarded) {
+      // A Type 1 subset lists the glyph names it holds (PDF/A-1 asks for
+      // it): the subset program is written by now.
+      const std::string names = SubsetCharSet();
+      if (!names.empty()) {
+        DOCDRV::CString value;
+        if (value.SetBytes(names.data(), static_cast<std::uint32_t>(names.size())) < 0)
+          throw DOCDRV::CDrvException(DOCDRV::E_OUT_OF_MEMORY);
+        pdf.WriteStringKey(out, "/CharSet", value, m_DescriptorRef);
+      }
+    }
     if (!m_ProgramDiscarded) PutF(out, "/FontFile%d %R", cff ? 3 : 2, m_FontFileRef, 0);
   }
   WriteDictEnd(out);

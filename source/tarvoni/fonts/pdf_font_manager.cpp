@@ -455,7 +455,8 @@ DRV_FONT::IFont* CPDFFontManager::SetFont(std::uint32_t searchOrder, std::int32_
     std::int32_t reason = 0;
     if (DRV_FONT::IFont* font = LoadImportedFontForEditing(m_Owner, *this, *imported, s, size, codePage, reason))
       return font;
-    if (reason == DOCDRV::E_OUT_OF_MEMORY || reason == kOpenTypeNotInPDFA1) {
+    if (reason == DOCDRV::E_OUT_OF_MEMORY || reason == kOpenTypeNotInPDFA1 ||
+        reason == DRV_FONT::E_INCONSISTENT_WIDTHS) {
       error = reason;
       return nullptr;
     }

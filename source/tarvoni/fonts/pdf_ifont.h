@@ -431,12 +431,18 @@ class IFont : public DOCDRV::CBaseResource, public DOCDRV::CFontName {
   // Glyph-level writers (single-byte codes here; two-byte fonts override).
   virtual std::uint32_t WriteCharCode(DOCDRV::CStream& out, std::uint32_t unicode,
                                       std::uint16_t code);
+  // Text through an external CMap: writes the codes of `text`, counts them
+  // and the spaces among them, and writes the word spacing (in font units)
+  // after each space as a TJ number; length becomes the bytes written.
+  // Returns the width sum in font units.
   virtual std::int32_t WriteTextAExt(DOCDRV::CStream& /*out*/, const char* /*text*/,
-                                     std::uint32_t& /*length*/) {
+                                     std::uint32_t& /*length*/, std::uint32_t& /*characters*/,
+                                     std::uint32_t& /*spaces*/, double /*wordSpacingUnits*/) {
     return 0;
   }
   virtual std::int32_t WriteTextWExt(DOCDRV::CStream& /*out*/, const std::uint16_t* /*text*/,
-                                     std::uint32_t& /*length*/) {
+                                     std::uint32_t& /*length*/, std::uint32_t& /*characters*/,
+                                     std::uint32_t& /*spaces*/, double /*wordSpacingUnits*/) {
     return 0;
   }
   virtual std::int32_t WriteAdvancedText8(DOCDRV::CStream& out, const std::uint16_t* text,
@@ -471,17 +477,24 @@ class IFont : public DOCDRV::CBaseResource, public DOCDRV::CFontName {
     return 0;
   }
   virtual std::uint32_t WriteWordSpacing(DOCDRV::CStream& out, double wordSpacingUnits);
+  // Tw reaches only the one-byte code 32: after a space of two-byte codes
+  // the word spacing (font units) follows as a TJ number.
+  void WriteWordSpacingNumber(DOCDRV::CStream& out, double wordSpacingUnits);
   // Writes the difference between the natural and the wanted advance of a
   // character as a TJ number, carrying what it does not write.
   virtual void WriteKerning(DOCDRV::CStream& out, double wanted, double natural);
   virtual std::uint8_t UnicodeToWinAnsi(std::uint32_t unicode) const;
   virtual std::uint32_t UnicodeToCode(std::uint32_t unicode);
-  virtual std::int32_t MeasureTextAExt(const char* /*text*/, std::uint32_t /*length*/,
-                                       double& /*width*/) {
+  // Measures text through an external CMap: the width sum in font units;
+  // length becomes the number of codes, spaces the codes of U+0020.
+  virtual std::int32_t MeasureTextAExt(const char* /*text*/, std::uint32_t& length,
+                                       std::uint32_t& spaces) {
+    length = spaces = 0;
     return 0;
   }
-  virtual std::int32_t MeasureTextWExt(const std::uint16_t* /*text*/, std::uint32_t /*length*/,
-                                       double& /*width*/) {
+  virtual std::int32_t MeasureTextWExt(const std::uint16_t* /*text*/, std::uint32_t& length,
+                                       std::uint32_t& spaces) {
+    length = spaces = 0;
     return 0;
   }
   // Fills table with the code page's 256 UTF-16 values (symbol code page:

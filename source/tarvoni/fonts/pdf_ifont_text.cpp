@@ -202,8 +202,12 @@ TGlyph* IFont::KnownRecord(std::uint32_t unicode) { return m_RecordCache.ByUnico
 std::uint32_t IFont::WriteWordSpacing(DOCDRV::CStream& out, double wordSpacingUnits) {
   // Tw has no effect on two-byte codes: the spacing follows as a TJ number.
   WriteCode16(out, m_SpaceCode16);
-  if (wordSpacingUnits != 0.0) WriteNumber(out, ")%.1f(", -wordSpacingUnits);
+  WriteWordSpacingNumber(out, wordSpacingUnits);
   return m_SpaceWidth;
+}
+
+void IFont::WriteWordSpacingNumber(DOCDRV::CStream& out, double wordSpacingUnits) {
+  if (wordSpacingUnits != 0.0) WriteNumber(out, ")%.1f(", -wordSpacingUnits);
 }
 
 void IFont::WriteKerning(DOCDRV::CStream& out, double wanted, double natural) {
@@ -393,7 +397,7 @@ std::uint64_t IFont::WriteCodesA(DOCDRV::CStream& out, const char* text, std::ui
       sum = WriteGlyphIndexRun(out, bytes, length, wsUnits, characters, spaces);
       break;
     case tmExtCMap: {
-      const std::int32_t result = WriteTextAExt(out, text, length);
+      const std::int32_t result = WriteTextAExt(out, text, length, characters, spaces, wsUnits);
       if (result < 0) throw DOCDRV::CDrvException(result);
       return static_cast<std::uint64_t>(result);
     }
@@ -484,7 +488,7 @@ std::uint64_t IFont::WriteCodesW(DOCDRV::CStream& out, const std::uint16_t* text
       sum = WriteGlyphIndexRun(out, text, length, wsUnits, characters, spaces);
       break;
     case tmExtCMap: {
-      const std::int32_t result = WriteTextWExt(out, text, length);
+      const std::int32_t result = WriteTextWExt(out, text, length, characters, spaces, wsUnits);
       if (result < 0) throw DOCDRV::CDrvException(result);
       return static_cast<std::uint64_t>(result);
     }
@@ -758,9 +762,11 @@ double IFont::MeasureA(const char* text, std::uint32_t length, double cs, double
       break;
     }
     case tmExtCMap: {
-      double width = 0.0;
-      MeasureTextAExt(text, length, width);
-      return width;
+      std::uint32_t codes = length;
+      const std::int32_t width = MeasureTextAExt(text, codes, spaces);
+      sum = width > 0 ? static_cast<std::uint64_t>(width) : 0;
+      n = codes;
+      break;
     }
     default:
       return 0.0;
@@ -841,9 +847,11 @@ double IFont::MeasureW(const std::uint16_t* text, std::uint32_t length, double c
       break;
     }
     case tmExtCMap: {
-      double width = 0.0;
-      MeasureTextWExt(text, length, width);
-      return width;
+      std::uint32_t codes = length;
+      const std::int32_t width = MeasureTextWExt(text, codes, spaces);
+      sum = width > 0 ? static_cast<std::uint64_t>(width) : 0;
+      n = codes;
+      break;
     }
     default:
       return 0.0;

@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "font/drv_glyph_manager.h"
+#include "foundation/drv_exception.h"
+#include "tarvoni/fonts/pdf_ifont.h"
 
 namespace Tarvoni {
 
@@ -27,6 +29,12 @@ std::uint32_t ImportedCodeForText(const std::uint16_t* codeToUnicode, std::uint3
   for (std::uint32_t c = 32; c < 256; ++c)
     if (codeToUnicode[c] == '?') return c;
   return 0x20;
+}
+
+void CSharedGlyphWidths::Take(std::uint16_t glyph, std::uint16_t width) {
+  const auto first = m_First.emplace(glyph, width).first->second;
+  const std::int32_t difference = static_cast<std::int32_t>(first) - static_cast<std::int32_t>(width);
+  if (difference > 1 || difference < -1) throw DOCDRV::CDrvException(DRV_FONT::E_INCONSISTENT_WIDTHS);
 }
 
 void StartImportedCodes(IGlyphManager& glyphs, const std::uint16_t* unicodes, std::uint16_t* codeToUnicode,
@@ -74,6 +82,7 @@ void BindImportedCodeRecords(IGlyphManager& glyphs, const TImportedCodes& codes,
   // Every code the imported font gives a width keeps its glyph and width:
   // the imported content may show any of them.
   const std::uint32_t end = codes.First + static_cast<std::uint32_t>(codes.Widths.size());
+  CSharedGlyphWidths shared;
   for (std::uint32_t c = codes.First; c < end && c < 256; ++c) {
     const float w = codes.WidthOf(c);
     // A code without character keeps its width and the glyph a name
@@ -81,6 +90,8 @@ void BindImportedCodeRecords(IGlyphManager& glyphs, const TImportedCodes& codes,
     if (c == 0 || !(w > 0.0f)) continue;
     const std::uint16_t g = GlyphOfImportedCode(glyphs, codes, c, lookup);
     const auto width = static_cast<std::uint16_t>(w < 65535.0f ? std::lround(w) : glyphs.GetGlyphWidth(g));
+    // Codes without a glyph show .notdef, whatever widths they are given.
+    if (g != lookup.Missing && g != glyphs.DefaultGlyph()) shared.Take(g, width);
     glyphs.AddEx(codes.Unicodes[c], g, width, static_cast<std::uint16_t>(c), lookup.RecordsKeepGlyph ? g : 0);
     if (c == 32) {
       spaceGlyph = g;

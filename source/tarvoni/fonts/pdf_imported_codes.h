@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace DRV_FONT {
@@ -58,6 +59,20 @@ struct TImportedGlyphLookup {
   bool RecordsKeepGlyph = false;   // records carry the program glyph too (the subset renumbers it)
 };
 
+// The widths the imported codes give the glyphs they share. A program has
+// one width per glyph: two codes that show one glyph with widths more than
+// one unit apart cannot both agree with it, and the font would be written
+// with a glyph that disagrees with the /Widths entry of one of its codes.
+class CSharedGlyphWidths {
+ public:
+  // Notes the width a code gives a glyph; throws E_INCONSISTENT_WIDTHS
+  // when a code before it gave the glyph a width more than 1 apart.
+  void Take(std::uint16_t glyph, std::uint16_t width);
+
+ private:
+  std::unordered_map<std::uint16_t, std::uint16_t> m_First;
+};
+
 // The start every font that keeps imported simple codes makes: the code
 // table is the imported one and record 0 is the default glyph's.
 void StartImportedCodes(DRV_FONT::IGlyphManager& glyphs, const std::uint16_t* unicodes,
@@ -69,7 +84,8 @@ void AddImportedSpaceIfMissing(DRV_FONT::IGlyphManager& glyphs, std::uint16_t& s
 
 // Records every code the imported font gives a width under the glyph the
 // encoding names (or the program's own encoding picks) and that width;
-// the space keeps the imported code 32 when there is one.
+// the space keeps the imported code 32 when there is one. Codes that share
+// a glyph with widths more than 1 apart throw E_INCONSISTENT_WIDTHS.
 void BindImportedCodeRecords(DRV_FONT::IGlyphManager& glyphs, const TImportedCodes& codes,
                              std::uint16_t* codeToUnicode, std::uint16_t missingWidth,
                              const TImportedGlyphLookup& lookup, std::uint16_t& spaceGlyph,

@@ -291,7 +291,14 @@ DRV_FONT::IFont* LoadMergedFont(CPDFFontManager& manager, DRV_FONT::IFont& impor
   const std::vector<float>& widths = simple->ImportedWidths();
   const std::uint32_t first = simple->GetFirstChar();
   const std::uint32_t last = first + static_cast<std::uint32_t>(widths.size()) - 1;
-  if (!trueType->BindImportedCodes(unicodes, widths.data(), first, last)) {
+  bool bound = false;
+  try {
+    bound = trueType->BindImportedCodes(unicodes, widths.data(), first, last);
+  } catch (const DOCDRV::CDrvException&) {
+    font->SetExcludedFromReuse();
+    throw;
+  }
+  if (!bound) {
     font->SetExcludedFromReuse();
     return nullptr;
   }
@@ -425,7 +432,14 @@ DRV_FONT::IFont* LoadMergedCIDFont(CPDF& owner, CPDFFontManager& manager, DRV_FO
                                  style, size, true, DRV_FONT::fcpUnicode, rc);
   auto* trueType = dynamic_cast<CPDFTrueType*>(font);
   if (!trueType) return refuse("The program of an imported CID font cannot be loaded for new text");
-  if (!trueType->BindImportedCIDs(cids, widthOf(0))) {
+  bool bound = false;
+  try {
+    bound = trueType->BindImportedCIDs(cids, widthOf(0));
+  } catch (const DOCDRV::CDrvException&) {
+    font->SetExcludedFromReuse();
+    throw;
+  }
+  if (!bound) {
     font->SetExcludedFromReuse();
     return refuse(
         "The program of an imported CID font cannot take new glyphs; new text gets a font of its "
@@ -441,7 +455,9 @@ DRV_FONT::IFont* LoadMergedCIDFont(CPDF& owner, CPDFFontManager& manager, DRV_FO
 DRV_FONT::IFont* FindImportedFont(CPDF& owner, std::int32_t keyVariant, std::uint32_t key) {
   if (!owner.HasDocument()) return nullptr;
   for (DRV_FONT::IFont* font : owner.Doc().ImportedFonts) {
-    if (!font) continue;
+    // A Type 3 font goes by its /Name, a resource name rather than a font
+    // name, and has no program new text could use.
+    if (!font || font->GetFontObjectType() == DRV_FONT::fokType3) continue;
     if (font->DOCDRV::CFontName::HasKey(keyVariant, key)) return font;
     const std::string name = PlainBaseName(*font);
     if (name.empty()) continue;
@@ -551,7 +567,9 @@ DRV_FONT::IFont* LoadImportedFontForEditing(CPDF& owner, CPDFFontManager& manage
       return merged;
     }
   } catch (const DOCDRV::CDrvException& e) {
-    if (e.Code() == DOCDRV::E_OUT_OF_MEMORY) {
+    // Codes of the imported font that show one glyph with different
+    // widths: no program written for the font can agree with all of them.
+    if (e.Code() == DOCDRV::E_OUT_OF_MEMORY || e.Code() == DRV_FONT::E_INCONSISTENT_WIDTHS) {
       error = e.Code();
       return nullptr;
     }

@@ -27,8 +27,9 @@ constexpr std::int32_t kOpenTypeNotInPDFA1 = DOCDRV::MakeErrCode(DOCDRV::E_FATAL
 
 // The font new text is written with for an imported font: made current.
 // Null with the reason in `error` when the font has no program that new
-// text can use (logged); out of memory and kOpenTypeNotInPDFA1 are the
-// reasons that end the font search.
+// text can use (logged); out of memory, kOpenTypeNotInPDFA1 and
+// E_INCONSISTENT_WIDTHS (codes that show one glyph with widths more than
+// one unit apart) are the reasons that end the font search.
 DRV_FONT::IFont* LoadImportedFontForEditing(CPDF& owner, CPDFFontManager& manager, DRV_FONT::IFont& imported,
                                             std::uint32_t style, double size, std::int32_t codePage,
                                             std::int32_t& error);

@@ -65,7 +65,15 @@ DRV_FONT::IFont* LoadAndBind(CPDF& owner, CPDFFontManager& manager, const std::v
                                                      style, size, true, codePage, rc);
   auto* merged = dynamic_cast<TFont*>(font);
   if (!merged) return Refuse(owner, unreadable);
-  if (!bind(*merged)) {
+  bool bound = false;
+  try {
+    bound = bind(*merged);
+  } catch (const DOCDRV::CDrvException&) {
+    // The half-bound font serves no text.
+    font->SetExcludedFromReuse();
+    throw;
+  }
+  if (!bound) {
     // No later text may reuse a font that could not take them.
     font->SetExcludedFromReuse();
     return Refuse(owner, refused);

@@ -4,7 +4,11 @@
 // outlines (bare CFF data or an OpenType font) or is a Type 1 program: the
 // font made from the program takes over the imported codes or CIDs and is
 // written in place of the imported font dictionary, so the imported pages
-// and the new text name one font. Each loader returns null, with the
+// and the new text name one font. The dictionary is written anew (range,
+// widths, encoding, ToUnicode map, subset tag): new text brings codes
+// outside the imported /FirstChar../LastChar and glyphs the imported
+// encoding does not name, which the imported dictionary would leave
+// without width or glyph. Each loader returns null, with the
 // reason logged, when the font or its program does not allow it; the
 // caller then gives the new text a font of its own.
 

@@ -244,6 +244,19 @@ void CPDFOpenType::WriteFontFile(IObjectWriter& pdf, DOCDRV::CStream& out, bool)
                   program.Data(), program.Size());
 }
 
+std::string CPDFOpenType::SubsetCharSet() const {
+  std::string names;
+  if (!m_CFF || m_CFF->IsCIDKeyed()) return names;
+  const std::vector<TCFFSubsetGlyph>& subset = m_CFF->SubsetGlyphs();
+  for (std::size_t i = 1; i < subset.size(); ++i) {
+    const std::string name = m_CFF->GlyphName(subset[i].Glyph);
+    if (name.empty() || name == ".notdef") continue;
+    names += '/';
+    names += name;
+  }
+  return names;
+}
+
 // The simple font's encoding: the code page's base encoding and, for every
 // code of the subset, the glyph name the program gives it.
 void CPDFOpenType::WriteEncoding(IObjectWriter& pdf, DOCDRV::CStream& out) {

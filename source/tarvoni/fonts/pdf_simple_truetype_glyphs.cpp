@@ -7,6 +7,7 @@
 #include "font/drv_glyph_names.h"
 #include "font/drv_sfnt_read.h"
 #include "tarvoni/document/pdf_encoding.h"
+#include "tarvoni/fonts/pdf_font_descriptor.h"
 #include "tarvoni/fonts/pdf_ifont.h"
 
 namespace Tarvoni {
@@ -65,6 +66,11 @@ const char* CodeGlyphName(DRV_FONT::IFont* font, std::uint8_t code, std::string&
   }
   const std::uint16_t* unicode = font->GetCodeToUnicode();
   if (!unicode || !unicode[code] || (unicode[code] & 0xFF00) == 0xF000) return nullptr;
+  // The encodings of PDF give space and hyphen a second code (WinAnsi 240
+  // and 255 octal, MacRoman 312 octal) whose character has names of its
+  // own that programs seldom hold: the code shows the space or hyphen.
+  if (unicode[code] == 0x00A0) return "space";
+  if (unicode[code] == 0x00AD) return "hyphen";
   return DRV_FONT::UnicodeToGlyphName(unicode[code]);
 }
 
@@ -73,13 +79,19 @@ std::uint32_t SimpleTrueTypeGlyph(DRV_FONT::IFont* font, DRV_FONT::IGlyphManager
   std::uint32_t glyph = 0;
   std::string name;
   const CPDFEncoding* encoding = font->GetEncoding();
-  if (!names.empty() && encoding && encoding->GetDifferenceName(code, name) && name.size() > 1) {
+  // A symbolic font's codes are the codes of its program's cmap table: its
+  // /Differences name no glyphs.
+  const bool symbolic = (font->GetDescriptorFlags() & fdSymbolic) != 0;
+  if (!symbolic && !names.empty() && encoding && encoding->GetDifferenceName(code, name) && name.size() > 1) {
     auto named = names.find(name[0] == '/' ? name.substr(1) : name);
     if (named != names.end()) glyph = named->second;
   }
   const std::uint16_t unicode = font->GetCodeToUnicode() ? font->GetCodeToUnicode()[code] : 0;
   std::uint16_t offset = 0;
   if (!glyph && map.IsSymbolFont(offset)) glyph = map.GetGlyph(code + offset);
+  // The character of a symbolic font's code may come from a /Differences
+  // name: the code itself goes first.
+  if (!glyph && symbolic) glyph = map.GetGlyph(code);
   if (!glyph && unicode) glyph = map.GetGlyph(unicode);
   if (!glyph) glyph = map.GetGlyph(code);
   return glyph;

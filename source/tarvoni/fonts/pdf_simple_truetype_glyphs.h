@@ -27,12 +27,14 @@ std::uint32_t FindSfntTable(const std::uint8_t* data, std::uint32_t size, const 
 void ReadPostGlyphNames(const std::uint8_t* data, std::uint32_t size, TGlyphsByName& names);
 
 // The glyph name a code of a simple font stands for: its /Differences name,
-// else the name of its Unicode value; null when neither is known.
+// else the name of its Unicode value (space and hyphen for U+00A0 and
+// U+00AD, as the encodings of PDF name them); null when neither is known.
 const char* CodeGlyphName(DRV_FONT::IFont* font, std::uint8_t code, std::string& buffer);
 
 // The glyph of a code of a simple font through the glyph map its TrueType
-// program's cmap table gave: a /Differences name the post table knows,
-// else the code in a symbolic (3,0) subtable, else the code's character,
+// program's cmap table gave: a /Differences name the post table knows
+// (not for a font whose descriptor says symbolic), else the code in a
+// symbolic (3,0) subtable (a symbolic font: else the code itself), else the code's character,
 // else the code itself (a (1,0) subtable); 0 when none gives a glyph.
 std::uint32_t SimpleTrueTypeGlyph(DRV_FONT::IFont* font, DRV_FONT::IGlyphManager& map, const TGlyphsByName& names,
                                   std::uint8_t code);

@@ -24,6 +24,7 @@ bool CPDFTrueType::BindImportedCodes(const std::uint16_t (&unicodes)[256], const
   // and width: the imported content may show any of them. Codes outside
   // /FirstChar../LastChar and codes of width 0 are taken as unused by it
   // (producers write them so): new text gives them the glyph's own width.
+  CSharedGlyphWidths shared;
   for (std::uint32_t c = first; c <= last && c < 256; ++c) {
     const std::uint16_t u = unicodes[c];
     if (u == 0) continue;
@@ -31,6 +32,7 @@ bool CPDFTrueType::BindImportedCodes(const std::uint16_t (&unicodes)[256], const
     const float w = widths ? widths[c - first] : 0.0f;
     if (g == glyphs.DefaultGlyph() && !(w > 0.0f)) continue;
     const auto width = static_cast<std::uint16_t>(w > 0.0f && w < 65535.0f ? std::lround(w) : glyphs.GetGlyphWidth(g));
+    if (g != glyphs.DefaultGlyph()) shared.Take(g, width);
     glyphs.Add(u, g, width, static_cast<std::uint16_t>(c));
     if (c == 32) m_SpaceWidth = width;
   }
@@ -66,6 +68,10 @@ bool CPDFTrueType::BindImportedCIDs(const std::vector<TImportedCID>& cids, std::
     return width == 0 || width == glyphs.GetGlyphWidth(glyph) || glyphs.SetGlyphWidth(glyph, width);
   };
   if (!takeWidth(0, width0)) return false;
+  // CIDs a CIDToGIDMap sends to one glyph share its width.
+  CSharedGlyphWidths shared;
+  for (const TImportedCID& c : cids)
+    if (c.CID != 0 && c.Glyph != 0 && c.Glyph < program->NumGlyphs() && !c.OpenWidth) shared.Take(c.Glyph, c.Width);
   for (const TImportedCID& c : cids)
     if (c.CID != 0 && c.Glyph < program->NumGlyphs() && !c.OpenWidth && !takeWidth(c.Glyph, c.Width)) return false;
   glyphs.Truncate(0);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -143,6 +144,64 @@ TEST(CIDFontEngine, HostFontsBoundToACMapWriteTextThatComesBack) {
   EXPECT_NE(text.find("Nimbus Sans bound to UniGB"), std::string::npos) << text;
   EXPECT_NE(text.find("Nimbus Roman not embedded"), std::string::npos) << text;
   EXPECT_NE(text.find("DejaVu Sans l\xC3\xBC bound to UniGB"), std::string::npos) << text;
+}
+
+// The gap pdftotext -bbox gives between the words "ab" and "cd" of a file.
+double GapBetweenAbAndCd(const std::string& path) {
+  const std::string boxes = RunTool("pdftotext -bbox '" + path + "' -");
+  const auto attribute = [&boxes](std::size_t word, const char* name) {
+    const std::size_t at = boxes.rfind(std::string(name) + "=\"", word);
+    return at == std::string::npos ? 0.0 : std::stod(boxes.substr(at + std::strlen(name) + 2));
+  };
+  const std::size_t ab = boxes.find(">ab<"), cd = boxes.find(">cd<");
+  if (ab == std::string::npos || cd == std::string::npos) return -1;
+  return attribute(cd, "xMin") - attribute(ab, "xMax");
+}
+
+// Word spacing reaches the spaces of text through a CMap whose codes are
+// not the font's (90ms-RKSJ-H): an embedded font writes two-byte glyph
+// codes, which Tw does not reach, so the spacing follows each space as a
+// TJ number; a font that keeps the CMap's one-byte code 32 gets it through
+// Tw alone. Measuring counts the spaces as well.
+TEST(CIDFontEngine, WordSpacingReachesTheSpacesOfTextThroughACMap) {
+  ASSERT_INSTALLED(Exists(kDejaVu), "fonts-dejavu-core");
+  ASSERT_INSTALLED(Exists(kCMaps), "poppler-data");
+  for (const bool embed : {true, false}) {
+    SCOPED_TRACE(embed);
+    CPDF pdf;
+    ASSERT_EQ(pdf.CreateNewPDFA(nullptr), 0);
+    pdf.SetCompressionLevel(0);
+    ASSERT_EQ(pdf.Append(), 0);
+    ASSERT_GT(pdf.AddFontSearchPathA(kDejaVu, false), 0);
+    ASSERT_GT(pdf.SetCMapDirA(kCMaps, Tarvoni::lcmRecursive), 0);
+    const std::int32_t sjis = pdf.LoadCMap("90ms-RKSJ-H", false);
+    ASSERT_GE(sjis, 0);
+    ASSERT_GE(pdf.SetCIDFontA(sjis, "DejaVu Sans", 0, 14, embed), 0);
+    const double plain = pdf.GetTextWidthA("ab cd");
+    ASSERT_GT(plain, 0);
+    pdf.SetWordSpacing(5);
+    EXPECT_NEAR(pdf.GetTextWidthA("ab cd"), plain + 5, 1e-6);
+    pdf.SetCharacterSpacing(1);
+    EXPECT_NEAR(pdf.GetTextWidthA("ab cd"), plain + 5 + 4, 1e-6);
+    pdf.SetCharacterSpacing(0);
+    EXPECT_EQ(pdf.WriteTextA(50, 700, "ab cd"), 0);
+    ASSERT_EQ(pdf.EndPage(), 0);
+    ASSERT_EQ(pdf.CloseFile(), 0);
+    std::uint32_t size = 0;
+    const std::uint8_t* data = pdf.GetBuffer(&size);
+    ASSERT_NE(data, nullptr);
+    const std::string path = std::string(test_build::OutputRoot()) + "/cid_cmap_word_spacing_" +
+                             (embed ? "embedded" : "not_embedded") + ".pdf";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data), size);
+    int status = 0;
+    const std::string check = RunTool("qpdf --check '" + path + "'", &status);
+    EXPECT_EQ(status, 0) << check;
+    // The content is not compressed: -(5 / 0.014) after the space.
+    const std::string file(reinterpret_cast<const char*>(data), size);
+    EXPECT_EQ(file.find(")-357.1(") != std::string::npos, embed);
+    // The space of DejaVu Sans (318 units at 14 points) and the 5 points.
+    EXPECT_NEAR(GapBetweenAbAndCd(path), 14 * 0.318 + 5, 0.2);
+  }
 }
 
 } // namespace

@@ -138,6 +138,7 @@ class CFTextEngineHost final : public IFTextHost {
   bool ReorderRightToLeft() const noexcept override {
     return m_Pdf.m_BidiMode != 2 && m_State.Font && m_State.Font->GetCodePage() == kUnicodeCodePage;
   }
+  bool RightToLeftParagraphs() const noexcept override { return m_Pdf.m_BidiMode == 1; }
   bool DocumentAlive() const noexcept override { return m_Pdf.DocumentAlive(); }
 
   // Takes the engine object's text state for the call.

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
 
 #include "font/drv_glyph_names.h"
@@ -55,6 +56,12 @@ namespace {
 const char* BaseEncodingGlyphName(const CPDFEncoding& encoding, std::uint32_t code) {
   if (code < 32 || code > 255) return nullptr;
   if (encoding.BaseEncoding == beStandard) return DRV_FONT::StandardEncodingName(code);
+  // The encoding tables of PDF give space and hyphen a second code whose
+  // character has a name of its own (U+00A0, U+00AD): these codes show the
+  // space and hyphen glyphs.
+  if (encoding.BaseEncoding == beWinAnsi && code == 0xA0) return "space";
+  if (encoding.BaseEncoding == beWinAnsi && code == 0xAD) return "hyphen";
+  if (encoding.BaseEncoding == beMacRoman && code == 0xCA) return "space";
   const std::uint16_t* table = DOCDRV::GetFontCodePageTable(
       encoding.BaseEncoding == beMacExpert ? DOCDRV::cpMacExpert : encoding.GetCodePage());
   return table && table[code] ? DRV_FONT::UnicodeToGlyphName(table[code]) : nullptr;
@@ -94,6 +101,22 @@ std::int32_t CPDFType3::GetCharWidth(const std::uint8_t* code, std::uint32_t len
   const float w = m_Widths[code[0]];
   width = w > 0.0f ? static_cast<std::uint32_t>(w) : 0u;
   return m_Encoding && m_Encoding->HasDifferences && FindCharProc(code[0]) ? 1 : -1;
+}
+
+const char* CPDFType3::GetBaseFontName() const {
+  const std::string& name = m_NameEntry;
+  if (name.empty()) return nullptr;
+  return name[0] == '/' ? name.c_str() + 1 : name.c_str();
+}
+
+std::uint32_t CPDFType3::GetBaseFontNameLength() const {
+  const char* name = GetBaseFontName();
+  return name ? static_cast<std::uint32_t>(std::strlen(name)) : 0;
+}
+
+const char* CPDFType3::GetDescriptorFontName() const {
+  if (const char* name = CPDFAnsiFontBase::GetDescriptorFontName()) return name;
+  return GetBaseFontName();
 }
 
 void CPDFType3::GetFontBBox(double hScalePercent, DRV_FONT::TFontRect& rect) const {

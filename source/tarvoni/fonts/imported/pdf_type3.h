@@ -48,7 +48,19 @@ class CPDFType3 : public CPDFAnsiFontBase {
   void GetFontBBox(double hScalePercent, DRV_FONT::TFontRect& rect) const override;
   std::int32_t GetFontFileSubtype() const override { return DRV_FONT::ffsNoSubtype; }
   std::int32_t GetFontType() const override { return DRV_FONT::ftType3; }
+  // A Type 3 font has no /BaseFont: its /Name (without slash) names it;
+  // null without one.
+  const char* GetBaseFontName() const override;
+  std::uint32_t GetBaseFontNameLength() const override;
+  // The descriptor's FontName, else the /Name.
+  const char* GetDescriptorFontName() const override;
+  // The glyph procedures are the font's program, carried in the file.
+  bool HasFontFile() const override { return true; }
   // PDF/A files get an empty /Resources where the dictionary has none.
+  // Every glyph procedure is written, also where rewritten content no
+  // longer shows its glyph: forms, annotation appearances and pages that
+  // are not rewritten may still show it, and a dropped procedure would
+  // lose their glyphs.
   void WriteFontObject(IObjectWriter& pdf, DOCDRV::CStream& out) override;
 
  private:

@@ -11,16 +11,18 @@
 
 namespace Tarvoni {
 
-// The line is laid out left to right: its tags and left-to-right words keep
-// their places, right-to-left stretches (with the numbers and neutrals the
-// bidirectional algorithm gives them) are reversed and their paired
-// characters mirrored. Formatting controls stay in the text (they have no
-// width); code units are moved one by one, surrogates read as left to right.
-void ReorderLineForDisplay(std::uint16_t* text, std::uint32_t length) noexcept {
+// A left-to-right line keeps its left-to-right words in place; right-to-left
+// stretches (with the numbers and neutrals the bidirectional algorithm
+// gives them) are reversed and their paired characters mirrored. A
+// right-to-left line runs from the right: its runs come in reverse order.
+// Formatting controls stay in the text (they have no width); code units are
+// moved one by one, surrogates read as left to right.
+void ReorderLineForDisplay(std::uint16_t* text, std::uint32_t length, bool rightToLeft) noexcept {
   if (!text || length < 2) return;
   try {
     const std::u32string line(text, text + length);
-    const TBidiLayout layout = BidiLayoutOfText(line, TBidiDirection::LeftToRight);
+    const TBidiLayout layout =
+        BidiLayoutOfText(line, rightToLeft ? TBidiDirection::RightToLeft : TBidiDirection::LeftToRight);
     if (layout.Order.size() != length || layout.Levels.size() != length) return;
     std::vector<std::uint16_t> display(length);
     for (std::uint32_t i = 0; i < length; ++i) {
@@ -35,7 +37,7 @@ void ReorderLineForDisplay(std::uint16_t* text, std::uint32_t length) noexcept {
   }
 }
 
-void ReorderLineForDisplay(char* text, std::uint32_t length, std::int32_t codePage) noexcept {
+void ReorderLineForDisplay(char* text, std::uint32_t length, std::int32_t codePage, bool rightToLeft) noexcept {
   if (!text || length < 2) return;
   const std::uint16_t* table = DOCDRV::GetCodePageTable(codePage);
   if (!table) return;
@@ -48,7 +50,7 @@ void ReorderLineForDisplay(char* text, std::uint32_t length, std::int32_t codePa
       const auto b = static_cast<unsigned char>(text[i]);
       units[i] = table[b] ? table[b] : static_cast<std::uint16_t>(kUndefined + b);
     }
-    ReorderLineForDisplay(units.data(), length);
+    ReorderLineForDisplay(units.data(), length, rightToLeft);
     // Every unit is one of the line's characters or its mirrored partner,
     // which these code pages hold as well; the byte of each is looked up.
     for (std::uint32_t i = 0; i < length; ++i) {

@@ -68,6 +68,9 @@ class TScanner {
   CFTextLayout* m_Layout = nullptr;
   std::uint32_t m_Start = 0;  // start of the pending word
   bool m_AfterTag = false;
+  // The tags just read follow a word directly ("word\ul# next"): the blank
+  // after them separates that word from the next and stays.
+  bool m_TagFollowsWord = false;
   bool m_LastTagNewPage = false;
   // Position just after a page-break tag: a blank there starts no line.
   std::uint32_t m_DropBlankAt = ~0u;
@@ -262,14 +265,23 @@ std::int32_t TScanner<C>::Run(DRV_FONT::IFont*& missingGlyphFont) {
     } catch (const std::bad_alloc&) {
       return kOutOfMemory;
     }
+    const bool rightToLeft = m_Host.RightToLeftParagraphs();
+    const bool tags = (m_Request.Flags & kFTextNoTags) == 0;
     std::uint32_t lineStart = 0;
+    bool tagged = false;
     for (std::uint32_t i = 0; i <= m_Length; ++i) {
       if (i == m_Length || Unit(reordered[i]) == '\r' || Unit(reordered[i]) == '\n') {
+        // A line with tags keeps running from the left: run order reversed,
+        // a tag would stand beside other words than those it formats.
+        const bool lineRightToLeft = rightToLeft && !tagged;
         if constexpr (kWide)
-          ReorderLineForDisplay(reordered.data() + lineStart, i - lineStart);
+          ReorderLineForDisplay(reordered.data() + lineStart, i - lineStart, lineRightToLeft);
         else
-          ReorderLineForDisplay(reordered.data() + lineStart, i - lineStart, s.Font->GetCodePage());
+          ReorderLineForDisplay(reordered.data() + lineStart, i - lineStart, s.Font->GetCodePage(), lineRightToLeft);
         lineStart = i + 1;
+        tagged = false;
+      } else if (tags && Unit(reordered[i]) == '\\') {
+        tagged = true;
       }
     }
     m_Text = reordered.data();
@@ -306,7 +318,12 @@ std::int32_t TScanner<C>::Run(DRV_FONT::IFont*& missingGlyphFont) {
       const bool blank = c == ' ';
       const double advance = c == ' ' ? layout.SpaceWidth() : c == '\t' ? layout.TabWidth() : 0;
       const std::uint32_t end = c == '-' ? i + 1 : i;
-      if (end == m_Start && i == m_DropBlankAt && c != '-') {
+      // A blank right after a page break, or after a tag that changes the
+      // text state or the decoration and stands between blanks (or at the
+      // start of a line), separates nothing: the tag stands where the blank
+      // would.
+      if (end == m_Start && (i == m_DropBlankAt || (m_AfterTag && !m_TagFollowsWord)) && c != '-') {
+        m_AfterTag = false;
         i = m_Start = i + 1;
         continue;
       }
@@ -393,6 +410,7 @@ std::int32_t TScanner<C>::Run(DRV_FONT::IFont*& missingGlyphFont) {
       }
       if (kind != ftkEndList) close = static_cast<std::uint32_t>(cursor - m_Text);
     }
+    const bool followsWord = i > m_Start || (m_AfterTag && m_TagFollowsWord);
     rc = AddPending(false, 0, i, rescan);
     if (rc != 0) break;
     if (rescan) {
@@ -425,6 +443,7 @@ std::int32_t TScanner<C>::Run(DRV_FONT::IFont*& missingGlyphFont) {
     m_DropBlankAt = kind == ftkNewPage ? close + 1 : ~0u;
     m_AfterTag = kind == ftkUnderline || kind == ftkStrikeout || kind == ftkBothLines ||
                  (kind >= ftkTabLength && kind <= ftkTextScaling);
+    m_TagFollowsWord = followsWord;
     i = m_Start = close + 1;
   }
   missingGlyphFont = layout.MissingGlyphFont();

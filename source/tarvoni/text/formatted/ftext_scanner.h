@@ -43,6 +43,9 @@ class IFTextHost : public IFTextOutput {
   virtual void SetTabLen(std::int32_t length) noexcept = 0;
   // True when right-to-left text is put into display order.
   virtual bool ReorderRightToLeft() const noexcept = 0;
+  // True when the document's bidirectional mode makes paragraphs run from
+  // right to left.
+  virtual bool RightToLeftParagraphs() const noexcept = 0;
   // The document still exists (errors so far did not end it).
   virtual bool DocumentAlive() const noexcept = 0;
 };

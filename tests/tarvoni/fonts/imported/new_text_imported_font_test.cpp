@@ -258,6 +258,7 @@ struct CIDSource {
   const char* missing;    // characters of the new text the font cannot show
   bool ligature = false;  // F reads as "FI"
   int widerF = 0;         // /W gives F this much more than the program
+  int twinF = 0;          // with a CIDToGIDMap: CID 300 shows F's glyph, with this width
 };
 
 constexpr const char* kLetters = "FACDE ";
@@ -282,6 +283,16 @@ std::string CIDFontPage(const CIDSource& c, const std::string& program) {
       gidMap[2 * cid + 1] = static_cast<char>(glyphs[i].first);
     }
   }
+  std::size_t mapped = glyphs.size() < 6 ? glyphs.size() : 6;
+  if (c.twinF && !c.cids.empty() && !glyphs.empty()) {
+    constexpr int kTwin = 300;
+    widths += std::to_string(kTwin) + " [" + std::to_string(c.twinF) + "] ";
+    unicode += "<" + Hex4(kTwin) + "> <0046>\n";
+    gidMap.resize(2u * (kTwin + 1), '\0');
+    gidMap[2 * kTwin] = static_cast<char>(glyphs[0].first >> 8);
+    gidMap[2 * kTwin + 1] = static_cast<char>(glyphs[0].first);
+    ++mapped;
+  }
   std::string shown;
   for (char ch : std::string("FACADE DECAF")) shown += Hex4(cidOf[ch]);
   std::string font = program;
@@ -293,7 +304,7 @@ std::string CIDFontPage(const CIDSource& c, const std::string& program) {
       "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CIDSystemInfo << /Registry "
       "(Adobe) "
       "/Ordering (UCS) /Supplement 0 >> def /CMapName /Adobe-Identity-UCS def /CMapType 2 def\n"
-      "1 begincodespacerange <0000> <FFFF> endcodespacerange\n6 beginbfchar\n" +
+      "1 begincodespacerange <0000> <FFFF> endcodespacerange\n" + std::to_string(mapped) + " beginbfchar\n" +
       unicode + "endbfchar\nendcmap CMapName currentdict /CMap defineresource pop end end";
   std::vector<std::string> bodies = {
       "<< /Type /Catalog /Pages 2 0 R >>",
@@ -1066,6 +1077,167 @@ TEST(NewTextWithImportedFont, DamagedCIDCFFProgramsFallBackCleanly) {
       const std::string text = test_tools::RunTool("(pdftotext -f 2 -l 2 -enc UTF-8 '" + out + "' - 2>/dev/null)");
       EXPECT_NE(text.find("DECA"), std::string::npos) << c.label << ": " << text;
     }
+  }
+}
+
+namespace {
+
+// A page showing "B" in a subset-tagged simple font whose /FontFile3 holds
+// the bare CFF table of NimbusSans: codes 65 to 67 show the glyphs A, B and
+// A again (/Differences) with the widths given.
+std::string SharedGlyphPage(const std::string& widths) {
+  const std::string cffPath = engineobj_test::TmpPath("nimbus_sans_shared.cff");
+  test_tools::RunTool("/usr/bin/python3 -c \"from fontTools.ttLib import TTFont; open('" + cffPath +
+                      "', 'wb').write(TTFont('" + kNimbusSansOTF + "').reader['CFF '])\"");
+  const std::string program = engineobj_test::ReadFile(cffPath);
+  EXPECT_GT(program.size(), 1000u);
+  const std::string source = engineobj_test::TmpPath("shared_glyph_" + widths + ".pdf");
+  engineobj_test::WriteFile(
+      source, impfont_test::PageWithFontAndText(
+                  "<< /Type /Font /Subtype /Type1 /BaseFont /GHIJKL+NimbusSans-Regular /FirstChar 65 /LastChar 67 "
+                  "/Widths [" + widths + "] /Encoding << /Type /Encoding /Differences [65 /A /B /A] >> "
+                  "/FontDescriptor 6 0 R >>",
+                  "B",
+                  {"<< /Type /FontDescriptor /FontName /GHIJKL+NimbusSans-Regular /Flags 32 /FontBBox [-200 -300 "
+                   "1000 900] /ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 /FontFile3 7 0 R >>",
+                   impfont_test::Stream("/Subtype /Type1C", program)}));
+  return source;
+}
+
+// For each simple font with a CFF program in the file, one line: the width
+// of glyph A in the program and the /Widths entry of every code that shows
+// glyph A (read with pikepdf and fontTools).
+std::string GlyphAWidths(const std::string& pdf) {
+  return test_tools::RunTool(
+      "/usr/bin/python3 -c \"\nimport io, sys, pikepdf\nfrom fontTools.cffLib import CFFFontSet\n"
+      "from fontTools.pens.basePen import NullPen\n"
+      "pdf = pikepdf.open(sys.argv[1])\nfor o in pdf.objects:\n"
+      "    if not isinstance(o, pikepdf.Dictionary) or o.get('/Type') != '/Font' or '/FontDescriptor' not in o:\n"
+      "        continue\n"
+      "    ff = o.FontDescriptor.get('/FontFile3')\n"
+      "    if ff is None or '/Widths' not in o:\n"
+      "        continue\n"
+      "    c = CFFFontSet(); c.decompile(io.BytesIO(ff.read_bytes()), None)\n"
+      "    top = c[c.fontNames[0]]; top.CharStrings['A'].draw(NullPen())\n"
+      "    first = int(o.FirstChar); names = {}\n"
+      "    enc = o.get('/Encoding')\n"
+      "    if isinstance(enc, pikepdf.Dictionary) and '/Differences' in enc:\n"
+      "        code = 0\n"
+      "        for v in enc.Differences:\n"
+      "            if isinstance(v, pikepdf.Name): names[code] = str(v)[1:]; code += 1\n"
+      "            else: code = int(v)\n"
+      "    codes = [c for c, n in names.items() if n == 'A' and 0 <= c - first < len(o.Widths)]\n"
+      "    print(int(top.CharStrings['A'].width), [int(o.Widths[c - first]) for c in sorted(codes)])\n\" '" +
+      pdf + "'");
+}
+
+} // namespace
+
+// Imports the first page of `source` and asks for the font by name, which
+// fails: the error message (the document is gone after a fatal error).
+std::string SetFontRefusal(const std::string& source, const char* font, std::int32_t codePage) {
+  IPDF* pdf = NewPDF();
+  EXPECT_EQ(CreateNewPDFA(pdf, engineobj_test::TmpPath("refused.pdf").c_str()), 1);
+  EXPECT_EQ(OpenImportFileA(pdf, source.c_str(), 0, nullptr), 0);
+  EXPECT_EQ(Append(pdf), 1);
+  EXPECT_GE(ImportPageEx(pdf, 1, 1.0, 1.0), 0);
+  EXPECT_EQ(EndPage(pdf), 1);
+  EXPECT_EQ(Append(pdf), 1);
+  EXPECT_LT(SetFontA(pdf, font, 0, 24, true, codePage), 0);
+  const char* message = GetErrorMessage(pdf);
+  std::string text = message ? message : "";
+  DeletePDF(pdf);
+  // Without the operation's name.
+  const std::size_t colon = text.find(": ");
+  return colon == std::string::npos ? text : text.substr(colon + 2);
+}
+
+// Codes that show one glyph of an imported CFF program with widths more
+// than one unit apart cannot both agree with the glyph the written subset
+// holds: asking for the font fails with the inconsistent-widths error and
+// nothing disagreeing is written. One unit apart is tolerated: the glyph
+// takes the first code's width.
+TEST(NewTextWithImportedFont, CodesSharingAGlyphMustAgreeOnItsWidth) {
+  ASSERT_INSTALLED(engineobj_test::FileExists(kNimbusSansOTF), "fonts-urw-base35");
+  ASSERT_INSTALLED(std::system("/usr/bin/python3 -c 'import fontTools, pikepdf' >/dev/null 2>&1") == 0,
+                   "python3-fonttools, python3-pikepdf");
+  EXPECT_EQ(SetFontRefusal(SharedGlyphPage("669 667 671"), "NimbusSans-Regular", cp1252),
+            "Embedded font contains inconsistent glyph widths!");
+  const std::string out = engineobj_test::TmpPath("shared_glyph_tolerated_out.pdf");
+  const TImportThenWrite written = ImportThenWrite(SharedGlyphPage("669 667 670"), out, "NimbusSans-Regular",
+                                                   cp1252, "AB");
+  ASSERT_GE(written.font, 0) << written.Lines();
+  EXPECT_FALSE(written.Logged("written with a font of its own")) << written.Lines();
+  std::string report;
+  EXPECT_TRUE(engineobj_test::QpdfCheck(out, &report)) << report;
+  EXPECT_EQ(GlyphAWidths(out), "669 [669, 670]\n");
+  const std::string text = test_tools::RunTool("(pdftotext -f 2 -l 2 -enc UTF-8 '" + out + "' - 2>/dev/null)");
+  EXPECT_NE(text.find("AB"), std::string::npos) << text;
+}
+
+// A Type 1 CFF subset names the glyphs it holds under /CharSet: the font of
+// an imported page that took new text and a font new text loads alike.
+TEST(NewTextWithImportedFont, CFFSubsetsListTheirGlyphsUnderCharSet) {
+  ASSERT_INSTALLED(engineobj_test::FileExists(kNimbusSansOTF), "fonts-urw-base35");
+  ASSERT_INSTALLED(std::system("/usr/bin/python3 -c 'import fontTools, pikepdf' >/dev/null 2>&1") == 0,
+                   "python3-fonttools, python3-pikepdf");
+  const std::string merged = engineobj_test::TmpPath("charset_merged_out.pdf");
+  ASSERT_GE(ImportThenWrite(Type1CPage(), merged, "NimbusSans-Regular", cp1252, "FACE Hello").font, 0);
+  const std::string engineFont = CIDFontType0CPage(cp1252);
+  for (const std::string& pdf : {merged, engineFont}) {
+    SCOPED_TRACE(pdf);
+    std::string report;
+    EXPECT_TRUE(engineobj_test::QpdfCheck(pdf, &report)) << report;
+    // The /CharSet names and the glyph names of the program, without
+    // .notdef, each sorted.
+    const std::string lists = test_tools::RunTool(
+        "/usr/bin/python3 -c \"\nimport io, sys, pikepdf\nfrom fontTools.cffLib import CFFFontSet\n"
+        "pdf = pikepdf.open(sys.argv[1])\nfor o in pdf.objects:\n"
+        "    if not isinstance(o, pikepdf.Dictionary) or o.get('/Type') != '/FontDescriptor' or '/FontFile3' not in "
+        "o:\n"
+        "        continue\n"
+        "    c = CFFFontSet(); c.decompile(io.BytesIO(o.FontFile3.read_bytes()), None)\n"
+        "    names = [n for n in c[c.fontNames[0]].charset if n != '.notdef']\n"
+        "    print(''.join('/' + n for n in sorted(str(o.get('/CharSet', '')).split('/')[1:])))\n"
+        "    print(''.join('/' + n for n in sorted(names)))\n\" '" + pdf + "'");
+    const std::size_t line = lists.find('\n');
+    ASSERT_NE(line, std::string::npos) << lists;
+    const std::string charSet = lists.substr(0, line), program = lists.substr(line + 1);
+    EXPECT_EQ(charSet + "\n", program);
+    EXPECT_FALSE(charSet.empty());
+  }
+}
+
+// Two CIDs that a CIDToGIDMap sends to one glyph with widths more than a
+// unit apart cannot both agree with the merged program: asking for the
+// font fails with the inconsistent-widths error. One unit apart is
+// tolerated and the text is written.
+TEST(NewTextWithImportedFont, CIDsSharingAGlyphMustAgreeOnItsWidth) {
+  const std::string program =
+      engineobj_test::ReadFile(test_fonts::FontFile("Liberation Sans:style=Regular"));
+  ASSERT_INSTALLED(!program.empty(), "fonts-liberation");
+  ASSERT_INSTALLED(std::system("/usr/bin/python3 -c 'import fontTools' >/dev/null 2>&1") == 0,
+                   "python3-fonttools");
+  const int widthF = LiberationGlyphs("F").at(0).second;
+  for (const int apart : {2, 1}) {
+    SCOPED_TRACE(apart);
+    CIDSource twins{"twin F", {43, 72, 2, 4, 5, 6}, false, "FACE", ""};
+    twins.twinF = widthF + apart;
+    const std::string source = engineobj_test::TmpPath("cid_twin_source_" + std::to_string(apart) + ".pdf");
+    engineobj_test::WriteFile(source, CIDFontPage(twins, program));
+    if (apart > 1) {
+      EXPECT_EQ(SetFontRefusal(source, "LiberationSans", cpUnicode),
+                "Embedded font contains inconsistent glyph widths!");
+      continue;
+    }
+    const std::string out = engineobj_test::TmpPath("cid_twin_out.pdf");
+    const TImportThenWrite written = ImportThenWrite(source, out, "LiberationSans", cpUnicode, "FACE");
+    ASSERT_GE(written.font, 0) << written.Lines();
+    EXPECT_FALSE(written.Logged("written with a font of its own")) << written.Lines();
+    std::string report;
+    EXPECT_TRUE(engineobj_test::QpdfCheck(out, &report)) << report;
+    const std::string text = test_tools::RunTool("(pdftotext -f 2 -l 2 -enc UTF-8 '" + out + "' - 2>/dev/null)");
+    EXPECT_NE(text.find("FACE"), std::string::npos) << text;
   }
 }
 

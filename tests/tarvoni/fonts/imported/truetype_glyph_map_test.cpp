@@ -89,6 +89,27 @@ TEST_F(ImportedFonts, SymbolicTrueTypeFontsWithoutUnicodeCmapFindTheirGlyphsByCo
   EXPECT_EQ(MissingGlyph(*font, u"CAB"), -1);
 }
 
+// /Differences name glyphs of a nonsymbolic font only: a symbolic font's
+// codes reach its glyphs through the program's symbol cmap subtable, as
+// other readers draw them.
+TEST_F(ImportedFonts, DifferencesNameNoGlyphsOfSymbolicTrueTypeFonts) {
+  const std::string program = WithoutUnicodeSubtable(LiberationProgram());
+  Open(TrueTypePage(program, "/FontFile2", "", "", 4));
+  auto* plain = dynamic_cast<Tarvoni::CPDFTrueTypeAnsi*>(PageFont());
+  ASSERT_NE(plain, nullptr);
+  const std::int32_t glyphA = plain->ProgramGlyphOfCode('A'), glyphB = plain->ProgramGlyphOfCode('B');
+  ASSERT_GT(glyphA, 0);
+  ASSERT_GT(glyphB, 0);
+  ASSERT_NE(glyphA, glyphB);
+  for (const int flags : {4, 32}) {
+    SCOPED_TRACE(flags);
+    Open(TrueTypePage(program, "/FontFile2", "", "/Encoding << /Differences [65 /B] >>", flags));
+    auto* font = dynamic_cast<Tarvoni::CPDFTrueTypeAnsi*>(PageFont());
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(font->ProgramGlyphOfCode('A'), flags == 4 ? glyphA : glyphB);
+  }
+}
+
 TEST_F(ImportedFonts, TrueTypeFontsWithDamagedProgramsTestGlyphsAsBefore) {
   Open(TrueTypePage(LiberationProgram().substr(0, 300), "/FontFile2", "", "/Encoding /WinAnsiEncoding", 32));
   auto* font = dynamic_cast<Tarvoni::CPDFTrueTypeAnsi*>(PageFont());

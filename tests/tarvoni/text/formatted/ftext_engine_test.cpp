@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -294,6 +295,78 @@ TEST_F(FTextEngine, BlankAfterAPageBreakTagIsDropped) {
   ASSERT_NE(second, std::string::npos) << boxes;
   const std::size_t x = boxes.rfind("xMin=\"", second);
   EXPECT_EQ(boxes.substr(x + 6, boxes.find('"', x + 6) - x - 6), "50.000000") << boxes;
+}
+
+// The left edge of every word pdftotext -bbox finds in the file's first
+// page, by word.
+std::vector<std::pair<std::string, double>> WordLefts(const std::string& path) {
+  const std::string boxes = RunTool("pdftotext -bbox -f 1 -l 1 '" + path + "' -");
+  std::vector<std::pair<std::string, double>> words;
+  for (std::size_t at = boxes.find("<word "); at != std::string::npos; at = boxes.find("<word ", at + 1)) {
+    const std::size_t x = boxes.find("xMin=\"", at), open = boxes.find('>', at), close = boxes.find("</word>", at);
+    if (x == std::string::npos || open == std::string::npos || close == std::string::npos) break;
+    words.emplace_back(boxes.substr(open + 1, close - open - 1), std::stod(boxes.substr(x + 6)));
+  }
+  return words;
+}
+
+double LeftOf(const std::vector<std::pair<std::string, double>>& words, const std::string& word) {
+  for (const auto& w : words)
+    if (w.first == word) return w.second;
+  return -1;
+}
+
+// A blank right after a tag that changes the text state or the decoration
+// belongs to the tag when a blank (or the line start) comes before it: the
+// words around it stand one blank apart, and a line that starts with such
+// a tag starts at the left edge. After a tag that follows a word directly
+// the blank separates that word from the next.
+TEST_F(FTextEngine, BlankAfterAStateTagIsDropped) {
+  const char* tags[] = {"\\FC[0]", "\\CS[0]", "\\ul#\\ul#", "\\st#\\st#", "\\us#\\us#", "\\LD[10]",
+                        "\\TR[0]", "\\TS[100]", "\\TL[3]",  "\\FS[10]", "\\FT[Helvetica]"};
+  double y = 780;
+  for (std::size_t i = 0; i < sizeof(tags) / sizeof(tags[0]); ++i, y -= 30) {
+    const std::string n = std::to_string(i);
+    const std::string text =
+        "Left" + n + " " + tags[i] + " Right" + n + "\n" + tags[i] + " Start" + n + " Word" + n + tags[i] + " Next" + n;
+    ASSERT_EQ(static_cast<Tarvoni::CPDF*>(pdf)->WriteFTextExA(50, y, 400, 0, taLeft, text.c_str()), 0) << text;
+  }
+  Close();
+  const auto words = WordLefts(path);
+  for (std::size_t i = 0; i < sizeof(tags) / sizeof(tags[0]); ++i) {
+    const std::string n = std::to_string(i);
+    SCOPED_TRACE(tags[i]);
+    // "Left" and the number in Helvetica at 10 points, then one blank of
+    // 2.78.
+    const double leftWidth = 10 * 0.001 * (556 + 556 + 278 + 278) + 5.56 * static_cast<double>(n.size());
+    EXPECT_NEAR(LeftOf(words, "Right" + n), 50 + leftWidth + 2.78, 0.02);
+    EXPECT_NEAR(LeftOf(words, "Start" + n), 50, 0.02);
+    const double wordWidth = 10 * 0.001 * (944 + 556 + 333 + 556) + 5.56 * static_cast<double>(n.size());
+    EXPECT_NEAR(LeftOf(words, "Next" + n), LeftOf(words, "Word" + n) + wordWidth + 2.78, 0.02);
+  }
+}
+
+// In bidirectional mode 1 a line of UTF-16 text runs from the right: its
+// right-to-left word comes first, as WriteTextW puts it; mode 0 keeps the
+// left-to-right order.
+TEST_F(FTextEngine, BidirectionalModeOneLaysLinesOutRightToLeft) {
+  const char* font = test_fonts::FontFile("DejaVu Sans:style=Book");
+  ASSERT_INSTALLED(FileExists(font), "fonts-dejavu-core");
+  ASSERT_GE(static_cast<Tarvoni::CPDF*>(pdf)->LoadFontExA(font, 0, 0, 12, true, 39), 0);
+  const std::u16string text = u"abc \u05D0\u05D1\u05D2";
+  auto* engine = static_cast<Tarvoni::CPDF*>(pdf);
+  const auto* units = reinterpret_cast<const std::uint16_t*>(text.c_str());
+  ASSERT_TRUE(Tarvoni::SetBidiMode(pdf, 0));
+  ASSERT_EQ(engine->WriteFTextExW(50, 780, 400, 0, taLeft, units), 0);
+  ASSERT_TRUE(Tarvoni::SetBidiMode(pdf, 1));
+  ASSERT_EQ(engine->WriteFTextExW(50, 740, 400, 0, taLeft, units), 0);
+  Close();
+  std::vector<double> abc;
+  for (const auto& w : WordLefts(path))
+    if (w.first == "abc") abc.push_back(w.second);
+  ASSERT_EQ(abc.size(), 2u);
+  EXPECT_NEAR(abc[0], 50, 0.02);  // mode 0
+  EXPECT_GT(abc[1], 70);          // mode 1: behind the Hebrew word
 }
 
 TEST_F(FTextEngine, StateIsRestoredOrKeptAsTagsIntend) {

@@ -9,9 +9,9 @@ namespace ftext_reorder_test {
 
 namespace {
 
-std::u16string Reordered(std::u16string text) {
+std::u16string Reordered(std::u16string text, bool rightToLeft = false) {
   Tarvoni::ReorderLineForDisplay(reinterpret_cast<std::uint16_t*>(text.data()),
-                                 static_cast<std::uint32_t>(text.size()));
+                                 static_cast<std::uint32_t>(text.size()), rightToLeft);
   return text;
 }
 
@@ -35,7 +35,7 @@ TEST(FTextReorder, RightToLeftRunsAreReversedInALeftToRightLine) {
       {u"", u""},
   };
   for (const Case& c : cases) EXPECT_EQ(Reordered(c.logical), c.display);
-  Tarvoni::ReorderLineForDisplay(nullptr, 5);  // no text, no crash
+  Tarvoni::ReorderLineForDisplay(nullptr, 5, false);  // no text, no crash
 }
 
 }  // namespace ftext_reorder_test

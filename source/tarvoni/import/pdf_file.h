@@ -813,6 +813,10 @@ class CPDFFile : public CPDFFileParser {
   void ReadSigLock(CPDFParsedObj* node, CPDFSigField& field);
   void ReadSeedValue(CPDFParsedObj* node, CPDFSigField& field);
   void ReadSeedCert(CPDFParsedObj* node, CPDFSigFieldSeed& seed);
+  // The MDP and time-stamp parts of a seed value (resolved values); a
+  // dictionary without entries makes none.
+  void ReadSeedMDP(CPDFParsedObj* value, CPDFSigFieldSeed& seed);
+  void ReadSeedTimeStamp(CPDFParsedObj* value, CPDFSigFieldSeed& seed);
   // A signature dictionary (/V) into the field's signature value.
   void ReadSigDict(CPDFParsedObj* node, CPDFSigField& field);
   // The barcode parameters (/PMD) of a text field; false when the value is

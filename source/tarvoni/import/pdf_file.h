@@ -1013,6 +1013,10 @@ class CPDFFile : public CPDFFileParser {
   // The /FontDescriptor of a copied font dictionary, with the bounding box
   // the font import gave it in place of an implausible one.
   DOCDRV::CBaseObject* ImportFontDescriptorCopy(CPDFParsedRef* ref, int depth);
+  void KeepFirstFontFile(CPDFImportedObject& descriptor);
+  // Notes the TrueType program of a descriptor whose /Subtype names no
+  // program format: its copy leaves the name out.
+  void NoteUntypedProgram(CPDFParsedRef* descriptorRef);
   // Whether a reference leads to a font dictionary the font import reads.
   bool IsFontDictionaryRef(CPDFParsedRef* ref);
   CPDFTemplate* ImportForm(CPDFParsedRef* ref, CPDFParsedDict* stream, int depth);
@@ -1099,6 +1103,8 @@ class CPDFFile : public CPDFFileParser {
   // The /V names of imported buttons and button groups, which decide the
   // states of their widgets.
   std::unordered_map<const CPDFBaseField*, std::string> m_ButtonValues;
+  // TrueType programs (parsed streams) copied without their /Subtype.
+  std::unordered_set<const CPDFParsedObj*> m_UntypedPrograms;
   bool m_FormDictImported = false;
   bool m_PrintSettingsRead = false;
   bool m_OCImported = false;

@@ -17,6 +17,7 @@
 #include "script_facts.h"
 #include "tarvoni/api/engine_test_util.h"
 #include "tarvoni/api/pdf_callbacks.h"
+#include "tarvoni/api/pdf_caller_records.h"
 #include "tarvoni/api/pdf_flat.h"
 #include "tarvoni/forms/pdf_acro_form.h"
 #include "tarvoni/reader/reader_test_support.h"
@@ -269,32 +270,49 @@ TEST_F(ImportFields, DefaultAppearanceValuesAreTakenAsGiven) {
   EXPECT_NE(RunTool("pdftotext " + Quote(output) + " - 2>/dev/null").find("Bob"), std::string::npos);
 }
 
-// A barcode field's data preparation is written once, with its own value;
-// a parent field keeps the widget keys it carries as the file has them.
-TEST_F(ImportFields, BarcodeDataPrepAndParentWidgetKeysAreWrittenOnce) {
+// A barcode field's data preparation is written once, with its own value.
+TEST_F(ImportFields, ABarcodeFieldWritesItsDataPrepOnce) {
   const std::vector<TObject> objects = {
-      {1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [10 0 R 20 0 R] >> >>"},
+      {1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [10 0 R] >> >>"},
       {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
-      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Annots [10 0 R 21 0 R] >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Annots [10 0 R] >>"},
       {10, "<< /Type /Annot /Subtype /Widget /FT /Tx /T (code) /Rect [10 10 150 60] /DataPrep 5 "
            "/PMD << /Symbology /PDF417 /Caption (c) >> >>"},
-      {20, "<< /T (grp) /Kids [21 0 R] /Rect [1 2 3 4] /Subtype /Widget /AS /Off /StructParent 7 /Foo 7 >>"},
-      {21, "<< /Type /Annot /Subtype /Widget /FT /Tx /T (kid) /Parent 20 0 R /Rect [10 100 150 120] >>"},
   };
   const std::string output = ImportWhole(Source("dataprep_source.pdf", MakePdf(objects)), "dataprep_output.pdf");
   const char* script =
       "import pikepdf,sys\n"
       "p=pikepdf.open(sys.argv[1])\n"
-      "code=[a for a in p.pages[0].Annots if a.get('/T')=='code'][0]\n"
-      "print(float(code.DataPrep))\n"
-      "grp=[a for a in p.pages[0].Annots if a.get('/T')=='kid'][0].Parent\n"
-      "print(str(grp.T), [float(v) for v in grp.Rect], str(grp.Subtype), str(grp.AS), int(grp.StructParent), int(grp.Foo))\n";
-  EXPECT_EQ(RunTool("/usr/bin/python3 -c " + Quote(script) + " " + Quote(output) + " 2>&1"),
-            "5.0\ngrp [1.0, 2.0, 3.0, 4.0] /Widget /Off 7 7\n");
+      "print(float(p.pages[0].Annots[0].DataPrep))\n";
+  EXPECT_EQ(RunTool("/usr/bin/python3 -c " + Quote(script) + " " + Quote(output) + " 2>&1"), "5.0\n");
   const std::string qdf = RunTool("qpdf --qdf --object-streams=disable " + Quote(output) + " - 2>/dev/null");
   std::size_t count = 0;
   for (std::size_t at = qdf.find("/DataPrep"); at != std::string::npos; at = qdf.find("/DataPrep", at + 1)) ++count;
   EXPECT_EQ(count, 1u) << qdf;
+}
+
+// A parent field keeps the widget keys it carries as the file has them.
+TEST_F(ImportFields, AParentFieldKeepsItsWidgetKeys) {
+  const std::vector<TObject> objects = {
+      {1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [20 0 R 22 0 R] >> >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Annots [21 0 R 23 0 R] >>"},
+      {20, "<< /T (grp) /Kids [21 0 R] /Rect [1 2 3 4] /Subtype /Widget /AS /Off /StructParent 7 /Foo 7 >>"},
+      {21, "<< /Type /Annot /Subtype /Widget /FT /Tx /T (kid) /Parent 20 0 R /Rect [10 100 150 120] >>"},
+      {22, "<< /FT /Tx /T (txt) /Kids [23 0 R] /Rect [5 6 7 8] /P 3 0 R >>"},
+      {23, "<< /Type /Annot /Subtype /Widget /Parent 22 0 R /Rect [10 150 150 170] >>"},
+  };
+  const std::string output = ImportWhole(Source("parent_keys_source.pdf", MakePdf(objects)), "parent_keys_output.pdf");
+  const char* script =
+      "import pikepdf,sys\n"
+      "p=pikepdf.open(sys.argv[1])\n"
+      "a=p.pages[0].Annots\n"
+      "g=a[0].Parent\n"
+      "print(str(g.T), [float(v) for v in g.Rect], str(g.Subtype), str(g.AS), int(g.StructParent), int(g.Foo))\n"
+      "t=a[1].Parent\n"
+      "print(str(t.T), [float(v) for v in t.Rect], t.P.objgen == p.pages[0].objgen)\n";
+  EXPECT_EQ(RunTool("/usr/bin/python3 -c " + Quote(script) + " " + Quote(output) + " 2>&1"),
+            "grp [1.0, 2.0, 3.0, 4.0] /Widget /Off 7 7\ntxt [5.0, 6.0, 7.0, 8.0] True\n");
 }
 
 // The icon fit of a push button: an unknown scaling condition leaves the

@@ -3,6 +3,7 @@
 #include "tarvoni/forms/pdf_base_field.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "tarvoni/document/pdf_object_writer.h"
@@ -196,6 +197,28 @@ void CPDFBaseField::MoveFieldDataToParent(CPDFBaseField& parent) {
 }
 
 // ---------------------------------------------------------------- numbering
+
+void CPDFBaseField::DropReplacedKeys() {
+  if (!GetExtraKeys()) return;
+  // The keys WriteFieldCommon writes from members that are set, whatever
+  // the document: the copy a file left beside them (a value the import
+  // could not read, or a parent's widget keys) gives way to the member.
+  const CPDFAPDict* ap = AP();
+  const struct {
+    const char* Key;
+    bool Written;
+  } owned[] = {
+      {"/AP", ap && !ap->IsEmpty()},   {"/AS", !AS.empty()},           {"/Contents", !Contents.IsEmpty()},
+      {"/DA", DA && !DA->Text().empty()}, {"/F", Flags != 0},          {"/Ff", (OwnFf & 0x7FFFFFFFu) != 0},
+      {"/Kids", !Kids.empty()},        {"/M", !ModDate.IsEmpty()},     {"/NM", !Name.IsEmpty()},
+      {"/Rect", !IsNode()},            {"/Subtype", !IsNode()},        {"/T", !FieldName.IsEmpty()},
+      {"/TM", !MapName.IsEmpty()},     {"/TU", !ToolTip.IsEmpty()},
+  };
+  for (const auto& key : owned)
+    if (key.Written)
+      while (RemoveKey(key.Key, static_cast<std::uint32_t>(std::strlen(key.Key)))) {
+      }
+}
 
 std::int32_t CPDFBaseField::AssignObjNumbers(std::int32_t next, bool mark, bool numberPass) {
   if (!IsUsed() || IsNumbered()) return next;

@@ -133,8 +133,10 @@ class CPDFBaseField : public CPDFBaseAnnot {
   // anew they would show viewers of rich text what it was before.
   virtual void DropRichText() {}
   void FreeRichText(DOCDRV::CString& style, DOCDRV::CString& richValue);
-  // Keys kept from an imported file that a value of the engine's replaces.
-  virtual void DropReplacedKeys() {}
+  // Keys kept from an imported file that a value of the engine's replaces:
+  // a key the writer writes from a member is never written a second time
+  // from the copy. Kinds with keys of their own drop those too.
+  virtual void DropReplacedKeys();
 
  private:
   void WriteFieldCommon(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number);

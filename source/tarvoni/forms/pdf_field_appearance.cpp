@@ -1,6 +1,7 @@
 // The default-appearance string and the appearance characteristics of fields.
 #include "tarvoni/forms/pdf_field_appearance.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -88,7 +89,10 @@ void CPDFDefaultAppearance::Parse(const char* text, std::size_t length) {
       if (n < 6) {
         std::size_t j = i + 1;
         while (j < length && ((text[j] >= '0' && text[j] <= '9') || text[j] == '.')) ++j;
-        ops[n++] = static_cast<float>(std::strtod(std::string(text + i, j - i).c_str(), nullptr));
+        // A run of digits too long for a float counts as 0 rather than as
+        // an infinite size or spacing that no content could write.
+        const float v = static_cast<float>(std::strtod(std::string(text + i, j - i).c_str(), nullptr));
+        ops[n++] = std::isfinite(v) ? v : 0.0f;
         i = j;
       } else {
         // A seventh operand: the operator it belongs to is lost.
@@ -106,9 +110,11 @@ void CPDFDefaultAppearance::Parse(const char* text, std::size_t length) {
       if (n == 1) {
         if (op == 'c') CharSpacing = ops[0];
         else if (op == 'w') WordSpacing = ops[0];
-        else if (op == 'z' && ops[0] > 0 && ops[0] < 10000) TextScaling = ops[0];
+        else if (op == 'z') TextScaling = ops[0];
         else if (op == 'f') {
-          FontSize = ops[0] > 0 && ops[0] < 10000 ? ops[0] : 0;
+          // Any size the string gives, negative (mirrored text) or large,
+          // is the field's; 0 stays automatic.
+          FontSize = ops[0];
           if (haveName && !name.empty()) FontName = name;
         }
       }

@@ -31,7 +31,7 @@ struct CPDFDefaultAppearance {
   std::string FontName = "Helv";  // without "/"
   DRV_FONT::IFont* Font = nullptr;  // owned by the document; null: by name
   float FontSize = 0;             // 0: the viewer fits the text
-  TAnnotColor TextColor{0, 0};
+  TAnnotColor TextColor{0, 2};  // black in gray until the string names a colour
   float CharSpacing = 0;
   float WordSpacing = 0;
   float TextScaling = 100;

@@ -147,7 +147,23 @@ void CPDFSigFieldSeedCert::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out)
 std::int32_t CPDFSigFieldSeed::AssignObjNumbers(std::int32_t next, bool mark, bool numberPass) {
   next = DOCDRV::CBaseObject::AssignObjNumbers(next, mark, numberPass);
   if (Cert) next = Cert->AssignObjNumbers(next, mark, numberPass);
+  if (MDP) next = MDP->NumberExtraKeys(next, mark, numberPass);
+  if (TimeStamp) next = TimeStamp->NumberExtraKeys(next, mark, numberPass);
   return next;
+}
+
+void CPDFSigFieldSeedMDP::Write(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) {
+  PutF(out, "/MDP<</P %d", P);
+  pdf.WriteExtraKeys(this, out, number);
+  Put(out, ">>");
+}
+
+void CPDFSigFieldSeedTimeStamp::Write(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) {
+  Put(out, "/TimeStamp<<");
+  if (Flags != 0) PutF(out, "/Ff %d", Flags);
+  WriteOptString(pdf, out, "/URL", URL, number);
+  pdf.WriteExtraKeys(this, out, number);
+  Put(out, ">>");
 }
 
 void CPDFSigFieldSeed::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
@@ -164,18 +180,15 @@ void CPDFSigFieldSeed::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
   if (Flags != 0) PutF(out, "/Ff %d", Flags);
   if (!LegalAttestation.empty()) WriteStringArray(pdf, out, "/LegalAttestation[", LegalAttestation, number);
   WriteNameKey(out, "/LockDocument", Lock);
-  if (HasMDP) PutF(out, "/MDP<</P %d>>", MDP);
+  if (MDP) MDP->Write(pdf, out, number);
   if (!Reasons.empty()) WriteStringArray(pdf, out, "/Reasons[", Reasons, number);
   WriteNameArray(out, "/SubFilter[", SubFilter);
-  if (HasTimeStamp) {
-    Put(out, "/TimeStamp<<");
-    if (TimeStampFlags != 0) PutF(out, "/Ff %d", TimeStampFlags);
-    WriteOptString(pdf, out, "/URL", TimeStampURL, number);
-    Put(out, ">>");
-  }
+  if (TimeStamp) TimeStamp->Write(pdf, out, number);
   if (Version != 0) PutF(out, "/V %f", static_cast<double>(Version));
   WriteDictEnd(out);
   pdf.WriteReferencedObjects(out, this);
+  if (MDP) pdf.WriteReferencedObjects(out, MDP.get());
+  if (TimeStamp) pdf.WriteReferencedObjects(out, TimeStamp.get());
   if (Cert) Cert->WriteObject(pdf, out);
 }
 

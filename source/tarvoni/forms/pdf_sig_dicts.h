@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/drv_base_object.h"
+#include "foundation/drv_object_types.h"
 #include "foundation/drv_string.h"
 #include "tarvoni/forms/pdf_field_kinds.h"
 #include "tarvoni/security/pdf_signing_record.h"
@@ -64,6 +65,24 @@ class CPDFSigFieldSeedCert : public DOCDRV::CBaseObject {
   void WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out);
 };
 
+// The MDP part of a seed value: the permissions a certifying signature must
+// grant. Written inside the seed value with the keys it came with.
+class CPDFSigFieldSeedMDP : public DOCDRV::CBaseObject {
+ public:
+  CPDFSigFieldSeedMDP() : DOCDRV::CBaseObject(DOCDRV::otSigFieldSeedMDP) {}
+  std::int32_t P = 0;
+  void Write(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number);
+};
+
+// The time-stamp part of a seed value: the server that stamps the signature.
+class CPDFSigFieldSeedTimeStamp : public DOCDRV::CBaseObject {
+ public:
+  CPDFSigFieldSeedTimeStamp() : DOCDRV::CBaseObject(DOCDRV::otSigFieldSeedTimeStamp) {}
+  std::int32_t Flags = 0;
+  DOCDRV::CString URL;
+  void Write(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number);
+};
+
 class CPDFSigFieldSeed : public DOCDRV::CBaseObject {
  public:
   CPDFSigFieldSeed() : DOCDRV::CBaseObject(99) {}
@@ -75,13 +94,10 @@ class CPDFSigFieldSeed : public DOCDRV::CBaseObject {
   std::int32_t Flags = 0;
   CStringList LegalAttestation;
   std::string Lock;
-  bool HasMDP = false;
-  std::int32_t MDP = 0;
+  std::unique_ptr<CPDFSigFieldSeedMDP> MDP;  // null: none
   CStringList Reasons;
   CNameList SubFilter;
-  bool HasTimeStamp = false;
-  std::int32_t TimeStampFlags = 0;
-  DOCDRV::CString TimeStampURL;
+  std::unique_ptr<CPDFSigFieldSeedTimeStamp> TimeStamp;  // null: none
   float Version = 0;
 
   std::int32_t AssignObjNumbers(std::int32_t next, bool mark, bool numberPass) override;

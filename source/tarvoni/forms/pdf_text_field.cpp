@@ -49,10 +49,20 @@ void CPDFTextField::ClearOwnValues() {
 }
 
 void CPDFTextField::DropReplacedKeys() {
+  CPDFBaseField::DropReplacedKeys();
   // A rich-text value imported as a stream stays an extra key until the
   // engine gives the field a value of its own; a second /V would be wrong.
   if (!V.Value.IsEmpty()) RemoveKey("/V", 2);
   if (!RV.Value.IsEmpty()) RemoveKey("/RV", 3);
+  if (!DV.IsEmpty()) RemoveKey("/DV", 3);
+  if (!DS.IsEmpty()) RemoveKey("/DS", 3);
+  if (MaxLen != 0) RemoveKey("/MaxLen", 7);
+  if (PMD) {
+    RemoveKey("/DataPrep", 9);
+    RemoveKey("/PMD", 4);
+  } else if (Align != taNotSet) {
+    RemoveKey("/Q", 2);
+  }
 }
 
 void CPDFTextField::WriteClassKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) {

@@ -93,6 +93,7 @@ void CPDFFile::Reset() {
   m_BookmarkElements.clear();
   m_FieldDepth = 0;
   m_ButtonValues.clear();
+  m_UntypedPrograms.clear();
   m_FormDictImported = false;
   m_PrintSettingsRead = false;
   m_PrintSettings.reset();
@@ -202,6 +203,7 @@ void CPDFFile::ForgetImportedObjects() {
   m_PendingActionTargets.clear();
   m_BookmarkElements.clear();
   m_ButtonValues.clear();
+  m_UntypedPrograms.clear();
   m_FormDictImported = false;
   m_OCImported = false;
   m_OCGroups.clear();
@@ -324,6 +326,8 @@ DOCDRV::CBaseObject* CPDFFile::ImportReferenced(CPDFParsedRef* ref, std::int32_t
       // length is only a hint, which the copy need not keep right.
       if ((entry->KeyLength() == 7 && std::memcmp(entry->Key, "/Length", 7) == 0) ||
           (entry->KeyLength() == 3 && std::memcmp(entry->Key, "/DL", 3) == 0))
+        continue;
+      if (entry->KeyLength() == 8 && std::memcmp(entry->Key, "/Subtype", 8) == 0 && m_UntypedPrograms.count(dict))
         continue;
       if (entry->KeyLength() == 7 && std::memcmp(entry->Key, "/Filter", 7) == 0) {
         CopyStreamFilter(entry, *object, depth);

@@ -834,6 +834,10 @@ class CPDFFile : public CPDFFileParser {
   void ReadSigLock(CPDFParsedObj* node, CPDFSigField& field);
   void ReadSeedValue(CPDFParsedObj* node, CPDFSigField& field);
   void ReadSeedCert(CPDFParsedObj* node, CPDFSigFieldSeed& seed);
+  // The MDP and time-stamp parts of a seed value (resolved values); a
+  // dictionary without entries makes none.
+  void ReadSeedMDP(CPDFParsedObj* value, CPDFSigFieldSeed& seed);
+  void ReadSeedTimeStamp(CPDFParsedObj* value, CPDFSigFieldSeed& seed);
   // A signature dictionary (/V) into the field's signature value.
   void ReadSigDict(CPDFParsedObj* node, CPDFSigField& field);
   // The barcode parameters (/PMD) of a text field; false when the value is
@@ -1032,6 +1036,10 @@ class CPDFFile : public CPDFFileParser {
   // The /FontDescriptor of a copied font dictionary, with the bounding box
   // the font import gave it in place of an implausible one.
   DOCDRV::CBaseObject* ImportFontDescriptorCopy(CPDFParsedRef* ref, int depth);
+  void KeepFirstFontFile(CPDFImportedObject& descriptor);
+  // Notes the TrueType program of a descriptor whose /Subtype names no
+  // program format: its copy leaves the name out.
+  void NoteUntypedProgram(CPDFParsedRef* descriptorRef);
   // Whether a reference leads to a font dictionary the font import reads.
   bool IsFontDictionaryRef(CPDFParsedRef* ref);
   CPDFTemplate* ImportForm(CPDFParsedRef* ref, CPDFParsedDict* stream, int depth);
@@ -1139,6 +1147,8 @@ class CPDFFile : public CPDFFileParser {
   // The /V names of imported buttons and button groups, which decide the
   // states of their widgets.
   std::unordered_map<const CPDFBaseField*, std::string> m_ButtonValues;
+  // TrueType programs (parsed streams) copied without their /Subtype.
+  std::unordered_set<const CPDFParsedObj*> m_UntypedPrograms;
   bool m_FormDictImported = false;
   bool m_PrintSettingsRead = false;
   bool m_OCImported = false;

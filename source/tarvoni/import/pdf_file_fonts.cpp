@@ -16,6 +16,7 @@
 #include "tarvoni/document/pdf_document.h"
 #include "tarvoni/document/pdf_encoding.h"
 #include "tarvoni/document/pdf_imported_object.h"
+#include "tarvoni/document/pdf_object_access.h"
 #include "tarvoni/fonts/imported/pdf_font_importer.h"
 #include "tarvoni/import/pdf_file.h"
 
@@ -230,14 +231,71 @@ DOCDRV::CBaseResource* CPDFFile::ImportDocumentFont(CPDFParsedRef* ref, int dept
   return AdoptDocumentFont(*font, *slot, copy);
 }
 
+namespace {
+bool CopiedKeyIs(const CPDFParsedObj* entry, const char* key) {
+  const std::size_t n = std::strlen(key);
+  return entry->Key && entry->KeyLength() == n && std::memcmp(entry->Key, key, n) == 0;
+}
+} // namespace
+
+void CPDFFile::KeepFirstFontFile(CPDFImportedObject& descriptor) {
+  // A descriptor holds one font program: the first of /FontFile,
+  // /FontFile2 and /FontFile3 is the font's (as the font import takes it),
+  // the others are not written.
+  static const char* const kFileKeys[] = {"/FontFile", "/FontFile2", "/FontFile3"};
+  bool kept = false;
+  std::vector<std::string> later;
+  for (CPDFParsedObj* e = ExtraKeys(&descriptor); e; e = e->Next)
+    for (const char* key : kFileKeys)
+      if (CopiedKeyIs(e, key)) {
+        if (kept) later.emplace_back(key);
+        kept = true;
+      }
+  for (const std::string& key : later)
+    while (descriptor.RemoveKey(key.c_str(), static_cast<std::uint32_t>(key.size()))) {
+    }
+}
+
+void CPDFFile::NoteUntypedProgram(CPDFParsedRef* descriptorRef) {
+  CPDFParsedDict* dict = nullptr;
+  try {
+    dict = GetDictObject(descriptorRef, false);
+  } catch (const DOCDRV::CDrvException& e) {
+    if (IsFatalError(e.Code())) throw;
+  }
+  CPDFParsedObj* first = nullptr;
+  for (CPDFParsedObj* e = dict ? dict->First : nullptr; e && !first; e = e->Next)
+    if (CopiedKeyIs(e, "/FontFile") || CopiedKeyIs(e, "/FontFile2") || CopiedKeyIs(e, "/FontFile3")) first = e;
+  // A TrueType program has no subtype of its own; one of the names of
+  // compact and OpenType programs says what the program is, any other name
+  // says nothing and is not written with the copy.
+  if (!first || !CopiedKeyIs(first, "/FontFile2") || first->Type() != potReference) return;
+  CPDFParsedObj* program = nullptr;
+  try {
+    program = Target(first, false);
+  } catch (const DOCDRV::CDrvException& e) {
+    if (IsFatalError(e.Code())) throw;
+  }
+  if (!program || program->Type() != potStream) return;
+  CPDFParsedObj* subtype = Target(FindKey(static_cast<CPDFParsedDict*>(program)->First, "/Subtype", 8), false);
+  const char* name = subtype && subtype->Type() == potName ? static_cast<CPDFParsedName*>(subtype)->Text : nullptr;
+  if (!subtype || (name && (std::strcmp(name, "/Type1C") == 0 || std::strcmp(name, "/CIDFontType0C") == 0 ||
+                            std::strcmp(name, "/OpenType") == 0)))
+    return;
+  m_UntypedPrograms.insert(program);
+}
+
 DOCDRV::CBaseObject* CPDFFile::ImportFontDescriptorCopy(CPDFParsedRef* ref, int depth) {
   const bool known = GetRefObject(ref) != nullptr;
+  if (!known) NoteUntypedProgram(ref);
   DOCDRV::CBaseObject* copy = ImportReferenced(ref, DOCDRV::otUnknownObj, depth);
+  auto* made = dynamic_cast<CPDFImportedObject*>(copy);
+  if (known || !made || made->Kind() != CPDFImportedObject::kDictionary) return copy;
+  KeepFirstFontFile(*made);
   // The fonts are imported before their dictionaries are copied: the
   // written descriptor gives the box the document's font uses.
   const float* box = m_Fonts ? m_Fonts->RepairedFontBox(ref->ObjNum) : nullptr;
-  auto* made = dynamic_cast<CPDFImportedObject*>(copy);
-  if (known || !box || !made || made->Kind() != CPDFImportedObject::kDictionary) return copy;
+  if (!box) return copy;
   while (made->RemoveKey("/FontBBox", 9)) {
   }
   CPDFKeyStore& keys = m_Engine.Doc().Keys;

@@ -17,6 +17,7 @@
 #include "script_facts.h"
 #include "tarvoni/api/engine_test_util.h"
 #include "tarvoni/api/pdf_callbacks.h"
+#include "tarvoni/api/pdf_caller_records.h"
 #include "tarvoni/api/pdf_flat.h"
 #include "tarvoni/forms/pdf_acro_form.h"
 #include "tarvoni/reader/reader_test_support.h"
@@ -225,6 +226,93 @@ TEST_F(ImportFields, DefaultAppearancesAreReadAsOperatorsOnAnOperandStack) {
       "import sys, pikepdf\npdf = pikepdf.open(sys.argv[1])\n"
       "for a in pdf.pages[0].Annots: print(str(a.T), str(a.DA))\n";
   EXPECT_EQ(RunTool("/usr/bin/python3 -c " + Quote(script) + " " + Quote(output) + " 2>&1"), expected);
+}
+
+// The size, scaling and colour of a default appearance are the string's:
+// a negative size (mirrored text) and a scaling of 0 are kept, and a string
+// without a colour operator gives black in gray. A field whose scaling
+// cannot be drawn still takes a value and gets an appearance.
+TEST_F(ImportFields, DefaultAppearanceValuesAreTakenAsGiven) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"/Helv -5 Tf 0 g", "/Helv -5 Tf 0 g"},
+      {"/Helv 11 Tf 0 Tz 0 g", "/Helv 11 Tf 0 g 0 Tz"},
+      {"/Helv 12 Tf", "/Helv 12 Tf 0 g"},
+  };
+  std::vector<TObject> objects = {{1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [] >> >>"},
+                                  {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"}};
+  std::string annots, expected;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const std::int32_t number = static_cast<std::int32_t>(10 + i);
+    annots += std::to_string(number) + " 0 R ";
+    objects.push_back({number, "<< /Type /Annot /Subtype /Widget /FT /Tx /T (f" + std::to_string(i) + ") /Rect [10 " +
+                                   std::to_string(10 + 30 * i) + " 150 " + std::to_string(30 + 30 * i) +
+                                   "] /DA (" + cases[i].first + ") >>"});
+    expected += "f" + std::to_string(i) + " " + cases[i].second + "\n";
+  }
+  objects.push_back({3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Annots [" + annots + "] >>"});
+  const std::string source = Source("da_given_source.pdf", MakePdf(objects));
+  ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+  const std::string output = Create("da_given_output.pdf");
+  EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 1);
+  TPDFFieldEx field{};
+  field.StructSize = sizeof(field);
+  ASSERT_EQ(GetFieldEx(pdf, FindFieldA(pdf, "f2"), &field), 1);
+  EXPECT_EQ(field.TextColorSP, 2);
+  EXPECT_EQ(field.TextColor, 0);
+  // The value of the field without scaling is drawn at the plain width.
+  EXPECT_EQ(SetTextFieldValueA(pdf, FindFieldA(pdf, "f1"), "Bob", "", 0), 1);
+  Close(output);
+  CloseImportFile(pdf);
+  const std::string script =
+      "import sys, pikepdf\npdf = pikepdf.open(sys.argv[1])\n"
+      "for a in pdf.pages[0].Annots: print(str(a.T), str(a.DA))\n";
+  EXPECT_EQ(RunTool("/usr/bin/python3 -c " + Quote(script) + " " + Quote(output) + " 2>&1"), expected);
+  EXPECT_NE(RunTool("pdftotext " + Quote(output) + " - 2>/dev/null").find("Bob"), std::string::npos);
+}
+
+// A barcode field's data preparation is written once, with its own value.
+TEST_F(ImportFields, ABarcodeFieldWritesItsDataPrepOnce) {
+  const std::vector<TObject> objects = {
+      {1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [10 0 R] >> >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Annots [10 0 R] >>"},
+      {10, "<< /Type /Annot /Subtype /Widget /FT /Tx /T (code) /Rect [10 10 150 60] /DataPrep 5 "
+           "/PMD << /Symbology /PDF417 /Caption (c) >> >>"},
+  };
+  const std::string output = ImportWhole(Source("dataprep_source.pdf", MakePdf(objects)), "dataprep_output.pdf");
+  const char* script =
+      "import pikepdf,sys\n"
+      "p=pikepdf.open(sys.argv[1])\n"
+      "print(float(p.pages[0].Annots[0].DataPrep))\n";
+  EXPECT_EQ(RunTool("/usr/bin/python3 -c " + Quote(script) + " " + Quote(output) + " 2>&1"), "5.0\n");
+  const std::string qdf = RunTool("qpdf --qdf --object-streams=disable " + Quote(output) + " - 2>/dev/null");
+  std::size_t count = 0;
+  for (std::size_t at = qdf.find("/DataPrep"); at != std::string::npos; at = qdf.find("/DataPrep", at + 1)) ++count;
+  EXPECT_EQ(count, 1u) << qdf;
+}
+
+// A parent field keeps the widget keys it carries as the file has them.
+TEST_F(ImportFields, AParentFieldKeepsItsWidgetKeys) {
+  const std::vector<TObject> objects = {
+      {1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [20 0 R 22 0 R] >> >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Annots [21 0 R 23 0 R] >>"},
+      {20, "<< /T (grp) /Kids [21 0 R] /Rect [1 2 3 4] /Subtype /Widget /AS /Off /StructParent 7 /Foo 7 >>"},
+      {21, "<< /Type /Annot /Subtype /Widget /FT /Tx /T (kid) /Parent 20 0 R /Rect [10 100 150 120] >>"},
+      {22, "<< /FT /Tx /T (txt) /Kids [23 0 R] /Rect [5 6 7 8] /P 3 0 R >>"},
+      {23, "<< /Type /Annot /Subtype /Widget /Parent 22 0 R /Rect [10 150 150 170] >>"},
+  };
+  const std::string output = ImportWhole(Source("parent_keys_source.pdf", MakePdf(objects)), "parent_keys_output.pdf");
+  const char* script =
+      "import pikepdf,sys\n"
+      "p=pikepdf.open(sys.argv[1])\n"
+      "a=p.pages[0].Annots\n"
+      "g=a[0].Parent\n"
+      "print(str(g.T), [float(v) for v in g.Rect], str(g.Subtype), str(g.AS), int(g.StructParent), int(g.Foo))\n"
+      "t=a[1].Parent\n"
+      "print(str(t.T), [float(v) for v in t.Rect], t.P.objgen == p.pages[0].objgen)\n";
+  EXPECT_EQ(RunTool("/usr/bin/python3 -c " + Quote(script) + " " + Quote(output) + " 2>&1"),
+            "grp [1.0, 2.0, 3.0, 4.0] /Widget /Off 7 7\ntxt [5.0, 6.0, 7.0, 8.0] True\n");
 }
 
 // The icon fit of a push button: an unknown scaling condition leaves the
@@ -517,6 +605,58 @@ TEST_F(ImportFields, SignatureLockAndSeedValuesAreKept) {
             "['I agree', 'I wrote it'] ['none'] True\n"
             "1 https://tsa.example/ 1 /true 2.0 kept\n"
             "/SVCert 2 3003020101 ['1X'] https://ca.example/ /Browser 7\n");
+}
+
+// A key an imported field keeps as read gives way to the value the engine
+// sets for it later: the flags set on a parent written as the parent's /F,
+// once.
+TEST_F(ImportFields, AKeptKeyGivesWayToTheValueTheEngineSets) {
+  const std::vector<TObject> objects = {
+      {1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [20 0 R] >> >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Annots [21 0 R] >>"},
+      {20, "<< /FT /Tx /T (grp) /Kids [21 0 R] /F 2 >>"},
+      {21, "<< /Type /Annot /Subtype /Widget /T (kid) /Parent 20 0 R /Rect [10 100 150 120] >>"},
+  };
+  const std::string source = Source("kept_flags_source.pdf", MakePdf(objects));
+  ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+  const std::string output = Create("kept_flags_output.pdf");
+  EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 1);
+  const std::int32_t parent = FindFieldA(pdf, "grp");
+  ASSERT_GE(parent, 0);
+  EXPECT_EQ(SetFieldFlags(pdf, parent, 0x20, false), 1);  // the print flag of the widget flags
+  Close(output);
+  CloseImportFile(pdf);
+  const char* script =
+      "import pikepdf,sys\n"
+      "p=pikepdf.open(sys.argv[1])\n"
+      "print(int(p.pages[0].Annots[0].Parent.F))\n";
+  EXPECT_EQ(RunTool("/usr/bin/python3 -c " + Quote(script) + " " + Quote(output) + " 2>&1"), "4\n");
+}
+
+// The MDP and time-stamp parts of a seed value keep the keys they do not
+// name; a part without entries is none.
+TEST_F(ImportFields, SeedValuePartsKeepTheirOtherKeysAndEmptyPartsAreNone) {
+  const std::vector<TObject> objects = {
+      {1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [10 0 R 11 0 R] >> >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] /Annots [10 0 R 11 0 R] >>"},
+      {10, "<< /Type /Annot /Subtype /Widget /FT /Sig /T (one) /Rect [10 300 200 350] "
+           "/SV << /MDP << /P 2 /Zm 1 >> /TimeStamp << /URL (http://ts) /Ff 1 /Zt (t) >> >> >>"},
+      {11, "<< /Type /Annot /Subtype /Widget /FT /Sig /T (two) /Rect [10 200 200 250] "
+           "/SV << /MDP << >> /TimeStamp << >> /V 1 >> >>"},
+  };
+  const std::string output = ImportWhole(Source("seed_parts.pdf", MakePdf(objects)), "seed_parts_out.pdf");
+  const char* script =
+      "import pikepdf,sys\n"
+      "p=pikepdf.open(sys.argv[1])\n"
+      "for f in p.pages[0].Annots:\n"
+      "  s=f.SV\n"
+      "  print(str(f.T), sorted((k, str(v)) for k, v in s.MDP.items()) if '/MDP' in s else None,\n"
+      "        sorted((k, str(v)) for k, v in s.TimeStamp.items()) if '/TimeStamp' in s else None)\n";
+  EXPECT_EQ(RunTool("/usr/bin/python3 -c " + Quote(script) + " " + Quote(output) + " 2>&1"),
+            "one [('/P', '2'), ('/Zm', '1')] [('/Ff', '1'), ('/URL', 'http://ts'), ('/Zt', 't')]\n"
+            "two None None\n");
 }
 
 // The form dictionary keeps its default alignment and the keys of no known

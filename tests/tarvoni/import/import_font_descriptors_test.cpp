@@ -6,7 +6,11 @@
 
 #include <string>
 
+#include "font_files.h"
 #include "import_fixture.h"
+#include "tarvoni/api/cpdf.h"
+#include "tarvoni/api/engine_test_util.h"
+#include "tarvoni/document/pdf_document.h"
 #include "tarvoni/api/pdf_flat.h"
 #include "tarvoni/reader/reader_test_support.h"
 
@@ -85,6 +89,66 @@ TEST_F(ImportFontDescriptors, ImplausibleBoxesAreRepairedAndAMissingNameIsReport
     TearDown();  // a fresh document (and error log) for the next case
     SetUp();
   }
+}
+
+// A page showing text in a TrueType font whose descriptor lists the font
+// programs `files` names (objects 7 and 8: DejaVu Sans with `subtype7` in
+// its stream dictionary, and four bytes of a Type 1 program).
+std::string ProgramDocument(const std::string& files, const std::string& subtype7) {
+  const std::string ttf = engineobj_test::ReadFile(test_fonts::FontFile("DejaVu Sans:style=Book"));
+  return MakePdf({
+      {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 50] /Contents 4 0 R "
+          "/Resources << /Font << /F1 5 0 R >> >> >>"},
+      {4, Stream("", "BT /F1 12 Tf 10 20 Td (AB) Tj ET")},
+      {5, "<< /Type /Font /Subtype /TrueType /BaseFont /DejaVuSans /FirstChar 65 /LastChar 66 /Widths [684 686] "
+          "/Encoding /WinAnsiEncoding /FontDescriptor 6 0 R >>"},
+      {6, "<< /Type /FontDescriptor /FontName /DejaVuSans /Flags 32 /FontBBox [-1021 -463 1793 1232] /ItalicAngle 0 "
+          "/Ascent 928 /Descent -236 /CapHeight 729 /StemV 80 " + files + " >>"},
+      {7, Stream("/Length1 " + std::to_string(ttf.size()) + " " + subtype7, ttf)},
+      {8, Stream("/Length1 4 /Length2 0 /Length3 0", "%!PS")},
+  });
+}
+
+// The keys of the written descriptor of /F1 that name font programs, and
+// the /Subtype of the first program.
+const char* const kWrittenPrograms =
+    "import pikepdf,sys\n"
+    "p=pikepdf.open(sys.argv[1])\n"
+    "d=p.pages[0].Resources.Font.F1.FontDescriptor\n"
+    "keys=[k for k in d.keys() if k.startswith('/FontFile')]\n"
+    "print(keys, d[keys[0]].get('/Subtype'))\n";
+
+// A descriptor holds one font program, the first it lists: a second one
+// is not written beside it.
+TEST_F(ImportFontDescriptors, OnlyTheFirstFontProgramIsWritten) {
+  const std::string source = Source("two_programs.pdf", ProgramDocument("/FontFile2 7 0 R /FontFile 8 0 R", ""));
+  const std::string output = ImportWhole(source, "two_programs_out.pdf");
+  EXPECT_EQ(import_fixture::PikepdfFacts(kWrittenPrograms, output), "['/FontFile2'] None\n");
+}
+
+// A TrueType program needs no subtype: a name that says nothing is not
+// written with it.
+TEST_F(ImportFontDescriptors, ATrueTypeProgramLosesASubtypeOfNoMeaning) {
+  const std::string source = Source("untyped_program.pdf", ProgramDocument("/FontFile2 7 0 R", "/Subtype /Foo"));
+  const std::string output = ImportWhole(source, "untyped_program_out.pdf");
+  EXPECT_EQ(import_fixture::PikepdfFacts(kWrittenPrograms, output), "['/FontFile2'] None\n");
+}
+
+// A /FontFile3 program of a subtype no format has cannot be the font's:
+// the font import fails and says so; the font is written as the file has it.
+TEST_F(ImportFontDescriptors, AProgramOfAnUnknownSubtypeFailsTheFont) {
+  const std::string source = Source("unknown_program.pdf", ProgramDocument("/FontFile3 7 0 R", "/Subtype /Foo"));
+  ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+  const std::string output = Create("unknown_program_out.pdf");
+  EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 1);
+  EXPECT_TRUE(Logged("Error reading font!"));
+  // No engine font was made of it.
+  EXPECT_EQ(static_cast<CPDF*>(pdf)->Doc().ImportedFonts.size(), 0u);
+  Close(output);
+  CloseImportFile(pdf);
+  EXPECT_EQ(import_fixture::PikepdfFacts(kWrittenPrograms, output), "['/FontFile3'] /Foo\n");
 }
 
 }  // namespace

@@ -432,6 +432,22 @@ TEST_F(ImportKeptDictionariesTest, WatermarkFixedPrintIsAnEngineObject) {
             "(0.25, 0.0, -72.0)\n");
 }
 
+// An identity matrix of a fixed print is what no matrix means: the engine
+// keeps none and writes none.
+TEST_F(ImportKeptDictionariesTest, AnIdentityFixedPrintMatrixIsNoMatrix) {
+  const std::string source = Source(
+      "watermark_identity.pdf",
+      OnePage("/Annots [10 0 R]", {{10, "<< /Type /Annot /Subtype /Watermark /Rect [0 0 200 50] "
+                                        "/FixedPrint << /Type /FixedPrint /Matrix [1 0 0 1 0 0] /H 0.5 >> >>"}}));
+  const std::string output = ImportEdited(source, "watermark_identity_out.pdf", [](CPDF& engine) {
+    auto* watermark = FirstAnnot<CPDFWatermarkAnnot>(engine);
+    ASSERT_TRUE(watermark && watermark->FixedPrint);
+    EXPECT_FALSE(watermark->FixedPrint->Matrix);
+  });
+  EXPECT_EQ(Pike(output, "[('/Matrix' in f, float(f.H)) for f in [pdf.pages[0].Annots[0].FixedPrint]][0]"),
+            "(False, 0.5)\n");
+}
+
 // Windows of a rich-media presentation and of a 3D activation: offsets the
 // file gives at their default, a size with one value and keys of the
 // file's own in the window, its position and its sizes.

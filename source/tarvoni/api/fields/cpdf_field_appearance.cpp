@@ -18,6 +18,10 @@ namespace {
 using Tarvoni::EngineFlags::gfAnsiStringIsUTF8;  // graphics flag gfAnsiStringIsUTF8
 constexpr std::uint32_t kSelectedRow = 0x00DAC199u;  // RGB packed: r 153, g 193, b 218
 constexpr double kMaxMultilineStart = 12;
+// A default appearance may give any horizontal scaling (an imported /DA with
+// 0 Tz); the appearance is drawn at 100 percent where it cannot be drawn
+// with the scaling given.
+double DrawnTextScaling(const CPDFDefaultAppearance& da) { return da.TextScaling > 0 ? da.TextScaling : 100.0; }
 }  // namespace
 
 // ---------------------------------------------------------------- helpers
@@ -269,7 +273,7 @@ double CPDF::ComputeFieldFontSize(CPDFBaseField& field, const CPDFDefaultAppeara
   if (multiline) {
     FieldCheck(SetLeading(0));
     FieldCheck(SetCharacterSpacing(da.CharSpacing));
-    FieldCheck(SetTextScaling(da.TextScaling));
+    FieldCheck(SetTextScaling(DrawnTextScaling(da)));
     FieldCheck(SetWordSpacing(da.WordSpacing));
     if (s > kMaxMultilineStart && !(own && own->FontSize >= 0.01)) s = kMaxMultilineStart;
     if (!text || text->empty() || s0 >= 0.01) return s;
@@ -374,7 +378,7 @@ void CPDF::DrawFieldText(CPDFBaseField& field, const std::u16string& source, std
   ApplyFieldFontSize(size);
   FieldCheck(SetCharacterSpacing(da.CharSpacing));
   FieldCheck(SetWordSpacing(da.WordSpacing));
-  FieldCheck(SetTextScaling(da.TextScaling));
+  FieldCheck(SetTextScaling(DrawnTextScaling(da)));
   const std::int32_t align = field.GetTextAlign();
   if (maxLen > 0 && comb) {
     const double cell = W / maxLen;

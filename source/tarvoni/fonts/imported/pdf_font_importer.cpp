@@ -9,6 +9,7 @@
 #include <cstring>
 #include <typeinfo>
 
+#include "font/drv_font_errors.h"
 #include "foundation/drv_exception.h"
 #include "tarvoni/document/pdf_encoding.h"
 #include "tarvoni/fonts/pdf_font_descriptor.h"
@@ -658,14 +659,23 @@ CPDFFontFile* CPDFFontImporter::ImportFontFile(CPDFParsedObj* node, std::int32_t
   }
   auto file = std::make_unique<CPDFFontFile>();
   file->FileKind = kind;
+  const char* subtype = NameText(CPDFFileParser::FindKeyStr(stream->First, "/Subtype"));
   if (kind == CPDFFontFile::fkFontFile3) {
-    const char* subtype = NameText(CPDFFileParser::FindKeyStr(stream->First, "/Subtype"));
     if (subtype && std::strcmp(subtype, "/Type1C") == 0)
       file->Subtype = DRV_FONT::ffsType1C;
     else if (subtype && std::strcmp(subtype, "/CIDFontType0C") == 0)
       file->Subtype = DRV_FONT::ffsCIDFontType0C;
     else if (subtype && std::strcmp(subtype, "/OpenType") == 0)
       file->Subtype = DRV_FONT::ffsOpenType;
+  }
+  // A program whose subtype names no known format cannot be read as the
+  // font's: the font fails. A TrueType program (/FontFile2) needs no
+  // subtype, so any name there is ignored.
+  if (subtype && kind != CPDFFontFile::fkTrueType && std::strcmp(subtype, "/Type1C") != 0 &&
+      std::strcmp(subtype, "/CIDFontType0C") != 0 && std::strcmp(subtype, "/OpenType") != 0) {
+    const std::int64_t own = ObjNumOf(node);
+    Warn(__LINE__, "Error reading font!", own >= 0 ? own : objNum);
+    DRV_FONT::Throw(DRV_FONT::E_ERR_READING_FONT);
   }
   // The first bytes of the program tell what it really is.
   const std::vector<std::uint8_t>* data = ImportStreamData(node, objNum);

@@ -4,6 +4,7 @@
 // redactions, trap networks and printer's marks. Sub-dictionaries the
 // engine writes back as they are (3D artwork, views, rich-media content)
 // are kept as copied values of the object that holds them.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -390,6 +391,9 @@ bool CPDFFile::ImportMediaAnnotKey(CPDFParsedObj* e, CPDFBaseAnnot& annot) {
         float m[7];
         if (KeyIs(k, "/Type")) continue;
         if (KeyIs(k, "/Matrix") && ReadNumbers(v, m, 7) == 6) {
+          // The identity is what no matrix means: none is kept.
+          static constexpr float kIdentity[6] = {1, 0, 0, 1, 0, 0};
+          if (std::equal(m, m + 6, kIdentity)) continue;
           print.Matrix.reset(new double[6]);
           for (int i = 0; i < 6; ++i) print.Matrix[i] = m[i];
         } else if (!(KeyIs(k, "/H") && ReadGivenNumber(v, print.H, print.HasH)) &&

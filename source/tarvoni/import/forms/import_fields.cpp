@@ -252,11 +252,10 @@ void CPDFFile::ImportParentField(CPDFParsedObj* node, CPDFBaseField& child) {
     int& Depth;
     ~TLeave() { --Depth; }
   } leave{m_FieldDepth};
+  // A parent is no widget: the annotation keys it carries (/Rect, /P, /AP
+  // ...) are written for it as the file has them.
   for (CPDFParsedObj* e = dict->First; e; e = e->Next) {
     if (!e->Key || KeyIs(e, "/Kids")) continue;
-    if (KeyIs(e, "/AP") || KeyIs(e, "/AS") || KeyIs(e, "/Rect") || KeyIs(e, "/P") || KeyIs(e, "/Subtype") ||
-        KeyIs(e, "/Type") || KeyIs(e, "/StructParent"))
-      continue;
     if (!ImportFieldKey(e, *parent) && !ImportSigFieldKey(e, *parent)) AddExtraEntry(e, *parent);
   }
   SelectChoiceIndices(dict, *parent);
@@ -290,8 +289,13 @@ bool CPDFFile::ImportFieldKey(CPDFParsedObj* e, CPDFBaseField& field) {
   }
   if (KeyIs(e, "/DA")) {
     // Read into the field's record: appearance streams are built from it,
-    // and a copied string beside the record would be written twice.
-    if (value && value->Type() == potString) ReadDefaultAppearance(value, field.OwnDA());
+    // and a copied string beside the record would be written twice. The
+    // string replaces what a parent's says, so a record of the field's own
+    // starts new rather than as a copy of the inherited one.
+    if (value && value->Type() == potString) {
+      if (!field.DA) field.DA = std::make_unique<CPDFDefaultAppearance>();
+      ReadDefaultAppearance(value, *field.DA);
+    }
     return true;
   }
   if (KeyIs(e, "/H")) {
@@ -306,6 +310,12 @@ bool CPDFFile::ImportFieldKey(CPDFParsedObj* e, CPDFBaseField& field) {
     if (KeyIs(e, "/RV")) return ReadText(e, text->RV.Value);
     if (KeyIs(e, "/DS")) return ReadText(e, text->DS);
     if (KeyIs(e, "/PMD")) return ReadBarcodeParams(e, text->PMD);
+    if (KeyIs(e, "/DataPrep")) {
+      // Always taken: a barcode field writes its member, a copy would be a
+      // second /DataPrep.
+      if (IsNumber(value)) text->DataPrep = static_cast<float>(AsNumber(value));
+      return true;
+    }
     if (KeyIs(e, "/MaxLen")) {
       if (AsInt(value) > 0) text->MaxLen = AsInt(value);
       return true;

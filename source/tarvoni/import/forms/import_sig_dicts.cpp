@@ -94,16 +94,9 @@ void CPDFFile::ReadSeedValue(CPDFParsedObj* node, CPDFSigField& field) {
     } else if (KeyIs(e, "/Reasons")) {
       ReadSigStrings(e, seed->Reasons, false);
     } else if (KeyIs(e, "/MDP")) {
-      CPDFParsedDict* mdp = AsDict(value);
-      if (!mdp) continue;
-      seed->HasMDP = true;
-      seed->MDP = AsInt(Target(FindKey(mdp->First, "/P", 2), false));
+      ReadSeedMDP(value, *seed);
     } else if (KeyIs(e, "/TimeStamp")) {
-      CPDFParsedDict* stamp = AsDict(value);
-      if (!stamp) continue;
-      seed->HasTimeStamp = true;
-      seed->TimeStampFlags = AsInt(Target(FindKey(stamp->First, "/Ff", 3), false));
-      ReadText(FindKey(stamp->First, "/URL", 4), seed->TimeStampURL);
+      ReadSeedTimeStamp(value, *seed);
     } else if (KeyIs(e, "/V")) {
       seed->Version = static_cast<float>(AsNumber(value));
     } else {
@@ -111,6 +104,33 @@ void CPDFFile::ReadSeedValue(CPDFParsedObj* node, CPDFSigField& field) {
     }
   }
   field.Seed = std::move(seed);
+}
+
+void CPDFFile::ReadSeedMDP(CPDFParsedObj* value, CPDFSigFieldSeed& seed) {
+  CPDFParsedDict* dict = Filled(AsDict(value));
+  if (seed.MDP || !dict) return;
+  auto mdp = std::make_unique<CPDFSigFieldSeedMDP>();
+  mdp->SetUsed();
+  for (CPDFParsedObj* e = dict->First; e; e = e->Next) {
+    if (!e->Key) continue;
+    if (KeyIs(e, "/P")) mdp->P = AsInt(Target(e, false));
+    else AddExtraEntry(e, *mdp);
+  }
+  seed.MDP = std::move(mdp);
+}
+
+void CPDFFile::ReadSeedTimeStamp(CPDFParsedObj* value, CPDFSigFieldSeed& seed) {
+  CPDFParsedDict* dict = Filled(AsDict(value));
+  if (seed.TimeStamp || !dict) return;
+  auto stamp = std::make_unique<CPDFSigFieldSeedTimeStamp>();
+  stamp->SetUsed();
+  for (CPDFParsedObj* e = dict->First; e; e = e->Next) {
+    if (!e->Key) continue;
+    if (KeyIs(e, "/Ff")) stamp->Flags = AsInt(Target(e, false));
+    else if (KeyIs(e, "/URL")) ReadText(e, stamp->URL);
+    else AddExtraEntry(e, *stamp);
+  }
+  seed.TimeStamp = std::move(stamp);
 }
 
 void CPDFFile::ReadSeedCert(CPDFParsedObj* node, CPDFSigFieldSeed& seed) {

@@ -404,7 +404,10 @@ IPDFColorSpace* CPDFFile::ImportIndexedSpace(CPDFParsedObj* params, int depth) {
   CPDFParsedObj* hiNode = Param(params, 1);
   CPDFParsedObj* table = Param(params, 2);
   if (!hiNode || !table) Raise(kErrColorSpace);
-  const std::int32_t hival = std::clamp(GetIntValue(hiNode, true), 0, 255);
+  // A highest index beyond a byte, or below 0, is taken as the largest one;
+  // the table's size then says how many entries there are.
+  const std::int32_t given = GetIntValue(hiNode, true);
+  std::int32_t hival = given < 0 || given > 255 ? 255 : given;
   std::vector<std::uint8_t> bytes;
   CPDFParsedObj* value = Target(table, true);
   if (value->Type() == potString) {
@@ -415,15 +418,22 @@ IPDFColorSpace* CPDFFile::ImportIndexedSpace(CPDFParsedObj* params, int depth) {
   } else {
     Raise(kErrColorSpace);
   }
-  // Readers take a short table as padded with zeros and ignore what is
-  // past the highest index: the table keeps exactly the entries it has.
-  // Padding keeps every index the samples use valid; it is logged, as the
-  // colours it gives are made up.
-  const std::size_t expected = static_cast<std::size_t>(hival + 1) * static_cast<std::size_t>(base->GetNumComponents());
-  if (bytes.size() < expected)
+  // A short table gives as many colours as it holds whole entries: the
+  // highest index comes down to the last of them (samples above it take
+  // the last colour). A table without one whole entry gets one black
+  // entry of zeros. Both are logged.
+  const std::size_t n = static_cast<std::size_t>(std::max(base->GetNumComponents(), 1));
+  if (bytes.size() < static_cast<std::size_t>(hival + 1) * n) {
     Log(__LINE__, "Color table of indexed color space is smaller than expected!",
         table->Type() == potReference ? static_cast<std::int64_t>(static_cast<CPDFParsedRef*>(table)->ObjNum) : -1, -1);
-  bytes.resize(expected, 0);
+    if (bytes.size() >= n) {
+      hival = static_cast<std::int32_t>(bytes.size() / n) - 1;
+    } else {
+      if (n > 32) Raise(kErrColorSpace);
+      bytes.insert(bytes.end(), n, 0);
+      hival = 0;
+    }
+  }
   auto* space = new (std::nothrow) CIndexedColorSpace(m_Engine.ColorManager());
   CNewSpace made(m_Engine.ColorSpaces(), space);
   space->Base = base;

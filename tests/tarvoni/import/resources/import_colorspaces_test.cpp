@@ -395,19 +395,25 @@ TEST_F(ImportColorSpaces, CalCMYKIsWrittenAsDeviceCMYK) {
   EXPECT_TRUE(image.b < 100 && image.g > 150) << int(image.g) << " " << int(image.b);
 }
 
-// An Indexed lookup table shorter than its highest index asks for is padded
-// with zeros, and the import says so; a full one is taken silently.
-TEST_F(ImportColorSpaces, AShortIndexedTableIsPaddedWithAWarning) {
+// An Indexed lookup table shorter than its highest index asks for gives as
+// many colours as it holds whole entries, and the import says so; one
+// without a whole entry gets one entry of zeros. A highest index below 0
+// or above 255 is taken as 255. A full table is taken silently.
+TEST_F(ImportColorSpaces, AShortIndexedTableLowersItsHighestIndexWithAWarning) {
   const struct {
     const char* name;
-    std::string table;  // the lookup element of [/Indexed /DeviceRGB 2 ...]
+    const char* hival;
+    std::string table;  // the lookup element of [/Indexed /DeviceRGB hival ...]
     std::string object5;
     bool warned;
+    std::uint32_t colors;
     const char* held;  // the engine space's lookup bytes, in hex
   } cases[] = {
-      {"string", "<FF0000>", "null", true, "ff0000000000000000"},
-      {"stream", "5 0 R", Stream("", std::string("\x00\xff\x00\x00\x00", 5)), true, "00ff00000000000000"},
-      {"full", "<FF000000FF000000FF>", "null", false, "ff000000ff000000ff"},
+      {"string", "2", "<FF0000>", "null", true, 1, "ff0000"},
+      {"stream", "2", "5 0 R", Stream("", std::string("\x00\xff\x00\x00\x00", 5)), true, 1, "00ff000000"},
+      {"no_entry", "2", "<FF00>", "null", true, 1, "ff00000000"},
+      {"negative", "-1", "<0A0B0C>", "null", true, 1, "0a0b0c"},
+      {"full", "2", "<FF000000FF000000FF>", "null", false, 3, "ff000000ff000000ff"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -416,8 +422,8 @@ TEST_F(ImportColorSpaces, AShortIndexedTableIsPaddedWithAWarning) {
                                           {1, "<< /Type /Catalog /Pages 2 0 R >>"},
                                           {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
                                           {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R "
-                                              "/Resources << /ColorSpace << /CS0 [/Indexed /DeviceRGB 2 " +
-                                                  c.table + "] >> >> >>"},
+                                              "/Resources << /ColorSpace << /CS0 [/Indexed /DeviceRGB " +
+                                                  std::string(c.hival) + " " + c.table + "] >> >> >>"},
                                           {4, Stream("", "/CS0 cs 1 sc 10 10 80 80 re f")},
                                           {5, c.object5},
                                       }));
@@ -429,7 +435,7 @@ TEST_F(ImportColorSpaces, AShortIndexedTableIsPaddedWithAWarning) {
     TPDFColorSpaceObj record{};
     ASSERT_EQ(pdf->GetColorSpaceObj(0, &record), 0);
     EXPECT_EQ(record.Type, esIndexed);
-    EXPECT_EQ(record.NumColors, 3u);
+    EXPECT_EQ(record.NumColors, c.colors);
     std::string hex;
     for (std::uint32_t i = 0; record.Buffer && i < record.BufferSize; ++i) {
       static const char kDigits[] = "0123456789abcdef";

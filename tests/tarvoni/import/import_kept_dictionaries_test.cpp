@@ -225,6 +225,17 @@ TEST_F(ImportKeptDictionariesTest, GroupColorSpaceBecomesAnEngineSpace) {
   EXPECT_EQ(Pike(output, "pdf.pages[0].Group.CS.is_indirect"), "True\n");
 }
 
+// A white point with a negative X or Z is that of X or Z 0: the space is
+// the engine's, not a copy of the file's value.
+TEST_F(ImportKeptDictionariesTest, NegativeWhitePointValuesBecomeZero) {
+  const std::string source =
+      Source("whitepoint.pdf", OnePage("/Group << /S /Transparency /CS [/CalGray << /WhitePoint [-0.5 0.8 -1] >>] >>", {}));
+  const std::string output = ImportWhole(source, "whitepoint_out.pdf");
+  EXPECT_FALSE(Logged("A resource cannot be read as an engine object, it is kept as it is!"));
+  EXPECT_EQ(Pike(output, "(pdf.pages[0].Group.CS.is_indirect, [float(x) for x in pdf.pages[0].Group.CS[1].WhitePoint])"),
+            "(True, [0.0, 1.0, 0.0])\n");
+}
+
 // An attachment with streams under /F, /UF and /DOS, the names of particular
 // systems, the volatile flag and related files.
 TEST_F(ImportKeptDictionariesTest, FileSpecificationStreamsAndRelatedFilesAreEngineObjects) {

@@ -774,8 +774,10 @@ CPDFTemplate* CPDFFile::ImportForm(CPDFParsedRef* ref, CPDFParsedDict* stream, i
 void CPDFFile::ImportContentStream(CPDFParsedObj* node, CPDFTemplate& target, bool shared) {
   const auto* ref = node->Type() == potReference ? static_cast<CPDFParsedRef*>(node) : nullptr;
   if (shared && ref) {
+    // A stream written with pages flushed early holds its data no more:
+    // a later page gets a stream of its own.
     const auto known = m_PageContentStreams.find(ref->ObjNum);
-    if (known != m_PageContentStreams.end()) {
+    if (known != m_PageContentStreams.end() && !known->second->IsWritten()) {
       target.AddContentStream(known->second);
       return;
     }

@@ -549,7 +549,9 @@ TEST_F(ImportKeptDictionariesTest, ThreeDPlayCountThatIsNoNumberIsLogged) {
 TEST_F(ImportKeptDictionariesTest, ThreeDActivationKeepsItsType) {
   const std::string source = Source("activation.pdf", ThreeDView("", "", "/3DA << /A /PO /Type /3DActivation /Foo 2 >>"));
   const std::string output = ImportWhole(source, "activation_out.pdf");
-  EXPECT_EQ(Missing(source, output, "[a for a in pdf.pages[0].Annots if a.Subtype == '/3D'][0].get('/3DA')"), "\n");
+  EXPECT_EQ(Pike(output, "(lambda a: (str(a.get('/Type')), str(a.A), int(a.Foo)))("
+                         "[a for a in pdf.pages[0].Annots if a.Subtype == '/3D'][0].get('/3DA'))"),
+            "('/3DActivation', '/PO', 2)\n");
 }
 
 // An alternate image keeps the keys the engine has no member for.

@@ -362,6 +362,35 @@ TEST_F(ImportPageStreams, ContentOfAnUnknownFilterIsKeptAsStored) {
   }
 }
 
+// Drawing on such a page leaves the stored content as it is: the content
+// before the new drawing is saved and restored around it in streams of
+// their own.
+TEST_F(ImportPageStreams, DrawingOnAPageOfUndecodableContentKeepsIt) {
+  const std::string source =
+      Source("foodraw.pdf", MakePdf({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                                     {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+                                     {3, PageWithContents("[6 0 R 5 0 R]")},
+                                     {5, Stream("", "0 0 50 50 re W n 0 0 10 10 re f")},
+                                     {6, Stream("/Filter /FooDecode", "xyz")}}));
+  ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+  const std::string output = Create("foodraw_out.pdf");
+  EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 1);
+  ASSERT_EQ(pdf->EditPage(1), 0);
+  EXPECT_EQ(pdf->Rectangle(60, 60, 20, 20, 3 /* fill */), 0);
+  ASSERT_EQ(pdf->EndPage(), 0);
+  EXPECT_EQ(CloseFile(pdf), 1);
+  CloseImportFile(pdf);
+  EXPECT_EQ(import_fixture::PikepdfFacts("import pikepdf,sys\n"
+                                         "p=pikepdf.open(sys.argv[1])\n"
+                                         "c=list(p.pages[0].Contents)\n"
+                                         "foo=[s for s in c if s.get('/Filter') == pikepdf.Name.FooDecode]\n"
+                                         "t=b' '.join(s.read_bytes() for s in c if s.get('/Filter') != pikepdf.Name.FooDecode)\n"
+                                         "print([s.read_raw_bytes() for s in foo], c.index(foo[0]), t.count(b'q'), "
+                                         "t.count(b'Q'), t.count(b' re'))\n",
+                                         output),
+            "[b'xyz'] 1 1 1 3\n");
+}
+
 }  // namespace
 
 }  // namespace import_page_streams_test

@@ -61,7 +61,8 @@ void CPDF::WriteFilteredStream(DOCDRV::CStreamObj* stream, std::int32_t number, 
   const std::int32_t level = CompressionLevel();
   const bool filtered = StreamIsEncoded(stream);
   const bool lzw = StreamHasFilter(stream, kFilterLZW);
-  if (filtered && (level == 0 || (lzw && pdfaRecode))) {
+  // Data the engine cannot decode is written as it is, under its filters.
+  if (filtered && !StreamIsOpaque(stream) && (level == 0 || (lzw && pdfaRecode))) {
     StreamDecompress(stream);
     WriteStreamEnd(out, stream, level, number, stream->IsMetadata());
   } else if (filtered) {
@@ -90,7 +91,8 @@ void CPDF::WriteStreamObject(DOCDRV::CStreamObj* stream) {
 void CPDF::WriteStreamData(DOCDRV::CStreamObj* stream, std::int32_t number, bool keepFilters) {
   DOCDRV::CStream& out = *m_Output;
   const std::int32_t level = CompressionLevel();
-  if (!keepFilters && level == 0 && StreamIsEncoded(stream) && StreamHasNoImageFilter(stream)) {
+  if (!keepFilters && level == 0 && StreamIsEncoded(stream) && StreamHasNoImageFilter(stream) &&
+      !StreamIsOpaque(stream)) {
     try {
       StreamDecompress(stream);
     } catch (const DOCDRV::CDrvException& e) {
@@ -100,7 +102,7 @@ void CPDF::WriteStreamData(DOCDRV::CStreamObj* stream, std::int32_t number, bool
   const bool filtered = StreamIsEncoded(stream);
   if (!filtered) {
     WriteStreamEnd(out, stream, level, number, false);
-  } else if (CheckImplLimits() && StreamHasFilter(stream, kFilterLZW)) {
+  } else if (CheckImplLimits() && StreamHasFilter(stream, kFilterLZW) && !StreamIsOpaque(stream)) {
     StreamDecompress(stream);
     WriteStreamEnd(out, stream, level, number, false);
   } else if (level != 0 && StreamIsRunLengthOnly(stream)) {

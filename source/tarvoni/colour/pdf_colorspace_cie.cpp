@@ -37,6 +37,14 @@ cmsCIExyY ToxyY(const float* xyz) noexcept {
   return out;
 }
 
+// The white point profiles are built for: one without a positive X or Z
+// (an imported space may have one) has no chromaticity to adapt from, and
+// is taken as the daylight white D65.
+const float* ProfileWhite(const float* white) noexcept {
+  static const float kD65[3] = {0.9505f, 1.0f, 1.089f};
+  return white[0] > 0 && white[1] > 0 && white[2] > 0 ? white : kD65;
+}
+
 [[noreturn]] void ThrowOutOfMemory() { throw DOCDRV::CDrvException(kOutOfMemory); }
 
 } // namespace
@@ -147,7 +155,7 @@ void* CCalGrayColorSpace::GetICCProfile() {
   if (m_Profile) return m_Profile;
   cmsToneCurve* curve = cmsBuildGamma(nullptr, Gamma);
   if (!curve) ThrowOutOfMemory();
-  const cmsCIExyY white = ToxyY(WhitePoint);
+  const cmsCIExyY white = ToxyY(ProfileWhite(WhitePoint));
   m_Profile = cmsCreateGrayProfile(&white, curve);
   cmsFreeToneCurve(curve);
   if (!m_Profile) ThrowOutOfMemory();
@@ -327,7 +335,7 @@ cmsHPROFILE IdentityMatrixProfile(const float* white, cmsToneCurve* const* curve
 
 void* CCalRGBColorSpace::GetICCProfile() {
   if (m_Profile) return m_Profile;
-  const cmsCIExyY white = ToxyY(WhitePoint);
+  const cmsCIExyY white = ToxyY(ProfileWhite(WhitePoint));
   cmsToneCurve* curves[3] = {};
   for (int i = 0; i < 3; ++i) {
     curves[i] = cmsBuildGamma(nullptr, HasFlag(kGammaSet) ? Gamma[i] : 1.0);
@@ -343,7 +351,7 @@ void* CCalRGBColorSpace::GetICCProfile() {
     const cmsCIExyYTRIPLE primaries{ToxyY(red), ToxyY(green), ToxyY(blue)};
     m_Profile = cmsCreateRGBProfile(&white, &primaries, curves);
   } else {
-    m_Profile = IdentityMatrixProfile(WhitePoint, curves);
+    m_Profile = IdentityMatrixProfile(ProfileWhite(WhitePoint), curves);
   }
   cmsFreeToneCurveTriple(curves);
   if (!m_Profile) ThrowOutOfMemory();
@@ -482,7 +490,7 @@ void CLabColorSpace::EncodeLab(const float* lab, std::uint8_t* bytes) const noex
 
 void* CLabColorSpace::GetICCProfile() {
   if (m_Profile) return m_Profile;
-  const cmsCIExyY white = ToxyY(WhitePoint);
+  const cmsCIExyY white = ToxyY(ProfileWhite(WhitePoint));
   m_Profile = cmsCreateLab4ProfileTHR(nullptr, &white);
   if (!m_Profile) ThrowOutOfMemory();
   return m_Profile;

@@ -283,10 +283,12 @@ const void* CImportedValue::Identity() const noexcept {
   return m_Object ? static_cast<const void*>(m_Object) : static_cast<const void*>(m_Node);
 }
 
-bool CImportedValue::IsFilterName(const char* name) noexcept {
+bool CImportedValue::IsFilterName(const char* name) noexcept { return FilterCode(name) != 0; }
+
+std::uint32_t CImportedValue::FilterCode(const char* name) noexcept {
   for (const TFilterName& f : kFilterNames)
-    if (name && std::strcmp(name, f.Name) == 0) return true;
-  return false;
+    if (name && std::strcmp(name, f.Name) == 0) return f.Code;
+  return 0;
 }
 
 bool CImportedValue::FilterChain(DOCDRV::CFilterList& chain) const {

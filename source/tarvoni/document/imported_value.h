@@ -57,6 +57,9 @@ class CImportedValue {
   // The name (with its slash) is one of the standard filters, full or
   // abbreviated.
   static bool IsFilterName(const char* name) noexcept;
+  // The filter code (DOCDRV::dfASCII85Decode ...) of a standard filter's
+  // name, full or abbreviated; 0 for any other name.
+  static std::uint32_t FilterCode(const char* name) noexcept;
   // The filter chain of a stream from /Filter and /DecodeParms; false when a
   // filter is unknown.
   bool FilterChain(DOCDRV::CFilterList& chain) const;

@@ -132,7 +132,15 @@ bool CPDFTemplate::FlushGState(IObjectWriter& pdf, TWrittenGState& state, std::i
   if (out.GetSize() > 0 && !IsWhiteSpace(out.LastByte())) Put(out, "\n");
 
   DOCDRV::CStreamObj* first = m_Content.front();
-  if (wrap && first != m_CurrentStream) {
+  // A stream another template shows too (one held by two templates counts
+  // three: its own use and theirs) or one that cannot be decoded is not
+  // rewritten: the save goes into a stream of its own before it.
+  if (wrap && first != m_CurrentStream && (StreamIsOpaque(first) || StreamUseCount(first) > 2)) {
+    DOCDRV::CStreamObj* save = pdf.NewStreamObject(16);
+    if (!save) throw DOCDRV::CDrvException(DOCDRV::E_OUT_OF_MEMORY);
+    Put(*save, "q\n");
+    m_Content.insert(m_Content.begin(), save);
+  } else if (wrap && first != m_CurrentStream) {
     // A clipping path (or content nobody interpreted) cannot be undone by
     // operators: the whole content is saved and restored.
     DOCDRV::CStream wrapped(4096);

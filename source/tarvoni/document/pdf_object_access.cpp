@@ -66,10 +66,12 @@ bool StreamIsEncoded(DOCDRV::CStreamObj* stream) {
 }
 
 void StreamDecodeInto(DOCDRV::CStreamObj* stream, DOCDRV::CStream& target) {
+  if (StreamIsOpaque(stream)) return;
   stream->DecodeInto(target, false, nullptr);
 }
 
 void StreamDecodeJoined(DOCDRV::CStreamObj* stream, DOCDRV::CStream& target) {
+  if (StreamIsOpaque(stream)) return;
   if (target.GetSize() > 0 && !IsContentSpace(target.LastByte())) Put(target, "\n");
   StreamDecodeInto(stream, target);
 }

@@ -98,7 +98,12 @@ inline bool StreamHasFilter(const DOCDRV::CStreamObj* stream, std::uint32_t code
 inline bool StreamHasNoImageFilter(DOCDRV::CStreamObj* stream) { return stream->Filters().HasNoImageFilter(); }
 inline bool StreamIsRunLengthOnly(const DOCDRV::CStreamObj* stream) { return stream->Filters().IsRunLengthOnly(); }
 inline void StreamDecompress(DOCDRV::CStreamObj* stream) { stream->Decompress(); }
-// Appends the decoded data of the stream to the target; throws.
+// Data under a filter the engine cannot undo (an imported stream's unknown
+// filter): the stream is written as it is, but no content can be read from
+// it, and it cannot be joined with other data.
+inline bool StreamIsOpaque(const DOCDRV::CStreamObj* stream) { return stream->Filters().HasNamedFilter(); }
+// Appends the decoded data of the stream to the target (nothing for an
+// opaque stream); throws.
 void StreamDecodeInto(DOCDRV::CStreamObj* stream, DOCDRV::CStream& target);
 // As StreamDecodeInto for content streams joined into one: the end of a
 // stream is a token boundary, so a line end goes first when the content

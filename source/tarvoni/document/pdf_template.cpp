@@ -325,6 +325,13 @@ void CPDFTemplate::MergeContentStreams(IObjectWriter& pdf, std::int32_t level) {
   };
 
   for (DOCDRV::CStreamObj* stream : m_Content) {
+    // Data that cannot be decoded stays a stream of its own, in its place.
+    if (StreamIsOpaque(stream)) {
+      if (buffer.GetSize() > 0) finishRun();
+      else runFirst = SIZE_MAX;
+      kept.push_back(stream);
+      continue;
+    }
     if (runFirst == SIZE_MAX && stream->GetSize() > kMergeSingleLimit) {
       kept.push_back(stream);
       continue;

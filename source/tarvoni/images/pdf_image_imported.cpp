@@ -106,7 +106,9 @@ void CPDFAlternateImage::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
   if (Writable(Image)) PutF(out, "/Image %R", Image->GetObjNum(), 0);
   if (DefaultForPrinting != 0x7FFFFFFF) PutText(out, DefaultForPrinting ? "/DefaultForPrinting true" : "/DefaultForPrinting false");
   if (Writable(OC)) PutF(out, "/OC %R", OC->GetObjNum(), 0);
+  pdf.WriteExtraKeys(this, out, GetObjNum());
   WriteDictEnd(out);
+  pdf.WriteReferencedObjects(out, this);
   if (Image) Image->WriteObject(pdf, out);
   if (OC) pdf.WriteObjectIfNeeded(out, OC);
 }

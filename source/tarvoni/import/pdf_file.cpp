@@ -79,6 +79,7 @@ void CPDFFile::Reset() {
   m_Pages.clear();
   m_PagesCollected = false;
   m_Streams.clear();
+  m_PageContentStreams.clear();
   m_TypedRefs.clear();
   m_CatalogImported = false;
   m_NavigationImported = false;
@@ -197,6 +198,7 @@ void CPDFFile::ForgetImportedObjects() {
     page.EarlierPlaces.clear();
   }
   m_Streams.clear();
+  m_PageContentStreams.clear();
   m_TypedRefs.clear();
   m_ImportedLinks.clear();
   m_PendingPageRefs.clear();

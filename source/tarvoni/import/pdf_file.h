@@ -1044,7 +1044,13 @@ class CPDFFile : public CPDFFileParser {
   bool IsFontDictionaryRef(CPDFParsedRef* ref);
   CPDFTemplate* ImportForm(CPDFParsedRef* ref, CPDFParsedDict* stream, int depth);
   void ImportContents(CPDFParsedObj* contents, CPDFTemplate& target);
-  void ImportContentStream(CPDFParsedObj* node, CPDFTemplate& target);
+  // One content stream appended to the template; with shared, a stream a
+  // page of this file showed before is that page's stream again.
+  void ImportContentStream(CPDFParsedObj* node, CPDFTemplate& target, bool shared = false);
+  // Content under a filter no standard names, kept as it is stored with its
+  // filters (none under PDF/A preparation, which deletes it); false when the
+  // filter entries cannot be taken over.
+  bool KeepStoredContent(const TObjIdent& ident, CPDFParsedDict* stream, DOCDRV::CStreamObj& content);
   // The stored bytes of a stream, read as they are.
   void ReadRawStream(const TObjIdent& ident, CPDFParsedDict* stream, std::vector<std::uint8_t>& out);
   CPDFImportedObject* FindDuplicate(CPDFImportedObject* object);
@@ -1133,6 +1139,11 @@ class CPDFFile : public CPDFFileParser {
   std::vector<TPendingPageRef> m_PendingPageRefs;
   // Streams left out for a filter no reader knows (reported once each).
   std::unordered_set<std::uint32_t> m_DroppedStreams;
+  // The content streams of the pages imported, by object number: pages
+  // that show one stream show one stream object. Imported streams are held
+  // by the templates (an added stream counts one use more than it has
+  // holders), so none of them is deleted while the file is open.
+  std::unordered_map<std::uint32_t, DOCDRV::CStreamObj*> m_PageContentStreams;
   // Actions aimed at objects not yet imported: the action, the object
   // number of the target and, for a field list, the index of the name that
   // stands for the field meanwhile (kNoName otherwise).

@@ -10,6 +10,8 @@
 #include "foundation/drv_exception.h"
 #include "foundation/drv_object_types.h"
 #include "tarvoni/api/cpdf.h"
+#include "foundation/drv_decode_params.h"
+#include "tarvoni/document/imported_value.h"
 #include "tarvoni/document/pdf_document.h"
 #include "tarvoni/document/pdf_imported_object.h"
 #include "tarvoni/content/pdf_group.h"
@@ -769,7 +771,17 @@ CPDFTemplate* CPDFFile::ImportForm(CPDFParsedRef* ref, CPDFParsedDict* stream, i
 
 // ------------------------------------------------------------ content
 
-void CPDFFile::ImportContentStream(CPDFParsedObj* node, CPDFTemplate& target) {
+void CPDFFile::ImportContentStream(CPDFParsedObj* node, CPDFTemplate& target, bool shared) {
+  const auto* ref = node->Type() == potReference ? static_cast<CPDFParsedRef*>(node) : nullptr;
+  if (shared && ref) {
+    // A stream written with pages flushed early holds its data no more:
+    // a later page gets a stream of its own.
+    const auto known = m_PageContentStreams.find(ref->ObjNum);
+    if (known != m_PageContentStreams.end() && !known->second->IsWritten()) {
+      target.AddContentStream(known->second);
+      return;
+    }
+  }
   CPDFParsedDict* stream = nullptr;
   try {
     stream = GetDictObject(node, false);
@@ -784,6 +796,7 @@ void CPDFFile::ImportContentStream(CPDFParsedObj* node, CPDFTemplate& target) {
   DOCDRV::CStreamObj* content = m_Engine.NewStreamObject(0);
   if (!content) Raise(ERR_OUT_OF_MEMORY);
   target.AddContentStream(content);
+  if (shared && ref) m_PageContentStreams[ref->ObjNum] = content;
   // Content compressed with Flate alone is taken as it is stored; other
   // filters are decoded here, and the writer compresses the result.
   CPDFParsedObj* filter = FindKey(stream->First, "/Filter", 7);
@@ -801,7 +814,6 @@ void CPDFFile::ImportContentStream(CPDFParsedObj* node, CPDFTemplate& target) {
   const bool noParms = p == nullptr || p->Type() == potNull ||
                        (IsDictLike(p->Type()) && static_cast<CPDFParsedDict*>(p)->First == nullptr);
   std::vector<std::uint8_t> data;
-  const auto* ref = node->Type() == potReference ? static_cast<CPDFParsedRef*>(node) : nullptr;
   const TObjIdent ident{ref ? ref->ObjNum : 0u, ref ? ref->Gen & 0xFFFFu : 0u};
   if (plain || (flate && noParms)) {
     ReadRawStream(ident, stream, data);
@@ -810,12 +822,62 @@ void CPDFFile::ImportContentStream(CPDFParsedObj* node, CPDFTemplate& target) {
     const std::int64_t size = GetStreamData(ident, stream, data);
     if (size < 0) {
       if (size == ERR_OUT_OF_MEMORY) Raise(ERR_OUT_OF_MEMORY);
+      if (size == ERR_UNSUPPORTED_FILTER && KeepStoredContent(ident, stream, *content)) return;
       Warn(__LINE__, "A content stream cannot be decoded, it is left empty!", ident.ObjNum);
       data.clear();
     }
   }
   if (!data.empty() && content->Write(data.data(), static_cast<std::uint32_t>(data.size())) < 0)
     Raise(ERR_OUT_OF_MEMORY);
+}
+
+bool CPDFFile::KeepStoredContent(const TObjIdent& ident, CPDFParsedDict* stream, DOCDRV::CStreamObj& content) {
+  // A file prepared for PDF/A holds no data that readers cannot decode.
+  if (ImportFlags & ifPrepareForPDFA) {
+    Warn(__LINE__, "Stream with unknown compression filter deleted!", ident.ObjNum);
+    return true;
+  }
+  constexpr std::size_t kMaxFilters = 16;
+  CPDFParsedObj* filter = Target(FindKey(stream->First, "/Filter", 7), false);
+  CPDFParsedObj* parms = Target(FindKey(stream->First, "/DecodeParms", 12), false);
+  std::vector<CPDFParsedObj*> names, params;
+  if (filter && filter->Type() == potArray) {
+    CPDFParsedObj* p = parms && parms->Type() == potArray ? static_cast<CPDFParsedArray*>(parms)->First : nullptr;
+    for (CPDFParsedObj* e = static_cast<CPDFParsedArray*>(filter)->First; e; e = e->Next) {
+      names.push_back(Target(e, false));
+      params.push_back(p ? Target(p, false) : nullptr);
+      if (p) p = p->Next;
+    }
+  } else {
+    names.push_back(filter);
+    params.push_back(parms && parms->Type() != potArray ? parms : nullptr);
+  }
+  if (names.size() > kMaxFilters) return false;
+  DOCDRV::CFilterList& chain = content.Filters();
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (!names[i] || names[i]->Type() != potName) {
+      chain.Clear();
+      return false;
+    }
+    const char* name = static_cast<CPDFParsedName*>(names[i])->Text;
+    // Reading the data undid the encryption a crypt filter stands for.
+    if (std::strcmp(name, "/Crypt") == 0) continue;
+    const std::uint32_t code = CImportedValue::FilterCode(name);
+    if (code == DOCDRV::dfFlateDecode || code == DOCDRV::dfLZWDecode) {
+      auto* flate = new DOCDRV::CFlateDecodeParams();
+      if (params[i] && IsDictLike(params[i]->Type())) ReadFlateParams(params[i], *flate);
+      chain.Append(code, flate);
+    } else {
+      // A filter no standard names keeps its name; its parameters mean
+      // nothing to the engine.
+      chain.Append(code ? code : static_cast<std::uint32_t>(DOCDRV::dfNamed), nullptr, code ? nullptr : name);
+    }
+  }
+  std::vector<std::uint8_t> data;
+  ReadRawStream(ident, stream, data);
+  if (!data.empty() && content.Write(data.data(), static_cast<std::uint32_t>(data.size())) < 0)
+    Raise(ERR_OUT_OF_MEMORY);
+  return true;
 }
 
 DOCDRV::CStreamObj* CPDFFile::ImportMetadataStream(CPDFParsedObj* entry) {
@@ -865,11 +927,11 @@ void CPDFFile::ImportContents(CPDFParsedObj* contents, CPDFTemplate& target) {
     for (CPDFParsedObj* e = static_cast<CPDFParsedArray*>(value)->First; e; e = e->Next) {
       if (e->Type() != potReference) continue;
       CPDFParsedObj* element = Target(e, false);
-      if (element && element->Type() == potStream) ImportContentStream(e, target);
+      if (element && element->Type() == potStream) ImportContentStream(e, target, true);
     }
     return;
   }
-  ImportContentStream(contents, target);
+  ImportContentStream(contents, target, true);
 }
 
 // ------------------------------------------------------------------ pages

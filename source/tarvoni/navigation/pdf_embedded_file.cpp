@@ -162,6 +162,8 @@ void CPDFEmbFile::SetData(std::vector<std::uint8_t>&& bytes, bool compress) {
   EngineMD5(bytes.data(), bytes.size(), m_CheckSum);
   m_Data = std::move(bytes);
   m_Compressed = false;
+  m_Stored = false;
+  m_SizeKnown = m_CheckSumKnown = true;
   if (!compress || m_Data.empty()) return;
   std::uint8_t* packed = nullptr;
   std::uint32_t packedSize = 0, capacity = 0;
@@ -185,7 +187,19 @@ void CPDFEmbFile::SetTimes(std::int64_t created, std::int64_t modified) {
   m_ModDate = DateText(modified != 0 ? modified : created);
 }
 
+void CPDFEmbFile::SetStoredData(std::vector<std::uint8_t>&& bytes, std::int64_t size, const std::uint8_t* checkSum) {
+  m_Data = std::move(bytes);
+  m_Compressed = true;
+  m_Stored = true;
+  m_SizeKnown = size >= 0 && size <= 0xFFFFFFFFll;
+  m_OriginalSize = m_SizeKnown ? static_cast<std::uint32_t>(size) : 0;
+  m_CheckSumKnown = checkSum != nullptr;
+  if (checkSum) std::memcpy(m_CheckSum, checkSum, sizeof m_CheckSum);
+  else std::memset(m_CheckSum, 0, sizeof m_CheckSum);
+}
+
 std::int32_t CPDFEmbFile::Decompress() {
+  if (m_Stored) return kDecodeFailed;
   if (!m_Compressed) return 0;
   std::vector<std::uint8_t> plain;
   try {
@@ -215,13 +229,16 @@ void CPDFEmbFile::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
     Put(out, "/Subtype");
     PutName(out, Subtype.data(), static_cast<std::uint32_t>(Subtype.size()));
   }
-  pdf.WriteEmbeddedFileFilter(out, m_Compressed);
-  PutF(out, "/Params<</Size %u", m_OriginalSize);
+  // Stored data carry their filters among the extra entries.
+  if (!m_Stored) pdf.WriteEmbeddedFileFilter(out, m_Compressed);
+  Put(out, "/Params<<");
+  if (m_SizeKnown) PutF(out, "/Size %u", m_OriginalSize);
   if (!m_CreationDate.empty())
     pdf.WriteLiteralKey(out, "/CreationDate", m_CreationDate.data(), static_cast<std::uint32_t>(m_CreationDate.size()), number);
   if (!m_ModDate.empty())
     pdf.WriteLiteralKey(out, "/ModDate", m_ModDate.data(), static_cast<std::uint32_t>(m_ModDate.size()), number);
-  pdf.WriteLiteralKey(out, "/CheckSum", reinterpret_cast<const char*>(m_CheckSum), 16, number);
+  if (m_CheckSumKnown)
+    pdf.WriteLiteralKey(out, "/CheckSum", reinterpret_cast<const char*>(m_CheckSum), 16, number);
   Put(out, ">>");
   pdf.WriteExtraKeys(this, out, number);
   pdf.WriteStreamBytes(out, m_Data.empty() ? nullptr : m_Data.data(), static_cast<std::uint32_t>(m_Data.size()), number,

@@ -36,8 +36,16 @@ class CPDFEmbFile final : public DOCDRV::CBaseObject {
     m_CreationDate = std::move(created);
     m_ModDate = std::move(modified);
   }
-  // Inflates compressed data in place; 0 or a negative engine code.
+  // Takes bytes stored under filters the engine cannot undo (an imported
+  // file's): they are written as they are, the filters being extra entries
+  // of the stream, with the size (negative: unknown) and checksum (null:
+  // unknown) the file gave for them.
+  void SetStoredData(std::vector<std::uint8_t>&& bytes, std::int64_t size, const std::uint8_t* checkSum);
+  // Inflates compressed data in place; 0 or a negative engine code (also
+  // for stored data, which cannot be decoded here).
   std::int32_t Decompress();
+  // The data are stored under the file's own filters.
+  bool IsStored() const noexcept { return m_Stored; }
 
   const std::vector<std::uint8_t>& Data() const noexcept { return m_Data; }
   bool IsCompressed() const noexcept { return m_Compressed; }
@@ -52,6 +60,9 @@ class CPDFEmbFile final : public DOCDRV::CBaseObject {
  private:
   std::vector<std::uint8_t> m_Data;
   bool m_Compressed = false;
+  bool m_Stored = false;
+  bool m_SizeKnown = true;
+  bool m_CheckSumKnown = true;
   std::uint32_t m_OriginalSize = 0;
   std::uint8_t m_CheckSum[16] = {};
   std::string m_CreationDate;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "hand_made_files.h"
 #include "import_fixture.h"
 #include "script_facts.h"
 #include "tarvoni/api/engine_test_util.h"
@@ -160,6 +161,55 @@ TEST_F(ImportCollection, AFolderIdThatIsNoNumberIsLeftOutAndReportedWhenTheImpor
   EXPECT_NE(facts.find("folder /Root/Bills/Paid id=3.0 parent=\"Bills\""), std::string::npos) << facts;
   EXPECT_NE(facts.find("folder /Root/Letters"), std::string::npos) << facts;
   EXPECT_NE(facts.find("collection view=/T d=\"a.txt\""), std::string::npos) << facts;
+}
+
+// A portfolio of two attachments: a.txt with an entry the engine has no
+// member for, c.txt stored under a filter no standard names.
+std::string Attachments(const std::string& collection) {
+  const std::string sum = "<00112233445566778899AABBCCDDEEFF>";
+  return MakePdf({{1, "<< /Type /Catalog /Pages 2 0 R /Collection << /Type /Collection " + collection +
+                          " >> /Names << /EmbeddedFiles << /Names [(a.txt) 30 0 R (c.txt) 32 0 R] >> >> >>"},
+                  {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+                  {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>"},
+                  {30, "<< /Type /Filespec /F (a.txt) /UF (a.txt) /EF << /F 31 0 R >> >>"},
+                  {31, Stream("/Type /EmbeddedFile /Foo 11", "alpha")},
+                  {32, "<< /Type /Filespec /F (c.txt) /UF (c.txt) /EF << /F 33 0 R >> >>"},
+                  {33, Stream("/Type /EmbeddedFile /Filter /FooDecode /Params << /Size 5 /CheckSum " + sum + " >>",
+                              "gamma")}},
+                 "/Root 1 0 R", "%PDF-1.7\n");
+}
+
+// The embedded file of the name given, as pikepdf reads the output.
+std::string Attachment(const std::string& output, const std::string& name, const std::string& expression) {
+  return hand_made_files::Pike(output, "(lambda f: " + expression + ")((lambda n: dict(zip([str(k) for k in n[0::2]], "
+                                       "n[1::2])))(list(pdf.Root.Names.EmbeddedFiles.Names))['" + name + "'].EF.F)");
+}
+
+// The split and the colours have no /Type of their own when written: the
+// file's goes with their other keys.
+TEST_F(ImportCollection, SplitAndColorsKeepTheirType) {
+  const std::string source = Source("types.pdf", Attachments("/Split << /Direction /H /Type /CollectionSplit >> "
+                                                             "/Colors << /Type /CollectionColors /Background [1 0 0] >>"));
+  const std::string output = ImportWhole(source, "types_out.pdf");
+  EXPECT_EQ(hand_made_files::Pike(output, "(str(pdf.Root.Collection.Split.Type), str(pdf.Root.Collection.Colors.Type))"),
+            "('/CollectionSplit', '/CollectionColors')\n");
+}
+
+// An embedded-file stream keeps the entries the engine has no member for.
+TEST_F(ImportCollection, AnEmbeddedFileKeepsItsOtherEntries) {
+  const std::string source = Source("efkeys.pdf", Attachments("/View /D"));
+  const std::string output = ImportWhole(source, "efkeys_out.pdf");
+  EXPECT_EQ(Attachment(output, "a.txt", "(int(f.Foo), f.read_bytes())"), "(11, b'alpha')\n");
+}
+
+// Data under a filter no standard names are kept as stored, under that
+// filter, with the size and checksum the file gives.
+TEST_F(ImportCollection, AnEmbeddedFileOfAnUnknownFilterIsKeptAsStored) {
+  const std::string source = Source("effilter.pdf", Attachments("/View /D"));
+  const std::string output = ImportWhole(source, "effilter_out.pdf");
+  EXPECT_EQ(Attachment(output, "c.txt", "(str(f.Filter), f.read_raw_bytes(), int(f.Params.Size), "
+                                        "bytes(f.Params.CheckSum).hex())"),
+            "('/FooDecode', b'gamma', 5, '00112233445566778899aabbccddeeff')\n");
 }
 
 } // namespace

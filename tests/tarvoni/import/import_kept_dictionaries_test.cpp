@@ -225,6 +225,17 @@ TEST_F(ImportKeptDictionariesTest, GroupColorSpaceBecomesAnEngineSpace) {
   EXPECT_EQ(Pike(output, "pdf.pages[0].Group.CS.is_indirect"), "True\n");
 }
 
+// A white point with a negative X or Z is that of X or Z 0: the space is
+// the engine's, not a copy of the file's value.
+TEST_F(ImportKeptDictionariesTest, NegativeWhitePointValuesBecomeZero) {
+  const std::string source =
+      Source("whitepoint.pdf", OnePage("/Group << /S /Transparency /CS [/CalGray << /WhitePoint [-0.5 0.8 -1] >>] >>", {}));
+  const std::string output = ImportWhole(source, "whitepoint_out.pdf");
+  EXPECT_FALSE(Logged("A resource cannot be read as an engine object, it is kept as it is!"));
+  EXPECT_EQ(Pike(output, "(pdf.pages[0].Group.CS.is_indirect, [float(x) for x in pdf.pages[0].Group.CS[1].WhitePoint])"),
+            "(True, [0.0, 1.0, 0.0])\n");
+}
+
 // An attachment with streams under /F, /UF and /DOS, the names of particular
 // systems, the volatile flag and related files.
 TEST_F(ImportKeptDictionariesTest, FileSpecificationStreamsAndRelatedFilesAreEngineObjects) {
@@ -525,6 +536,86 @@ TEST_F(ImportKeptDictionariesTest, CorpusMultimediaAnnotationsKeepEveryValue) {
   NEED_CORPUS(std::filesystem::exists(source));
   const std::string output = ImportWhole(source, "multimedia_out.pdf");
   EXPECT_EQ(Missing(source, output, "pdf.pages[0].Annots"), "\n");
+}
+
+// A 3D annotation whose one view has the extra parts given and whose
+// artwork stream has the extra entries given.
+std::string ThreeDView(const std::string& viewParts, const std::string& streamEntries = "",
+                       const std::string& annotEntries = "") {
+  return OnePage("/Annots [10 0 R]",
+                 {{10, "<< /Type /Annot /Subtype /3D /Rect [0 0 200 200] /3DD 11 0 R /3DV 12 0 R " + annotEntries + " >>"},
+                  {11, Stream("/Type /3D /Subtype /U3D /VA [12 0 R] " + streamEntries, "U3D data")},
+                  {12, "<< /Type /3DView /XN (Front) " + viewParts + " >>"}});
+}
+
+const char* const kView3D = "[a for a in pdf.pages[0].Annots if a.Subtype == '/3D'][0].get('/3DV')";
+
+// A node list holds the nodes its non-empty dictionaries name; an empty
+// dictionary or a number names none.
+TEST_F(ImportKeptDictionariesTest, ThreeDNodeListKeepsOnlyItsNodes) {
+  const std::string source = Source("nodelist.pdf", ThreeDView("/NA [<< /N (n1) /O 0.5 >> << >> 7]"));
+  const std::string output = ImportEdited(source, "nodelist_out.pdf", [](CPDF& engine) {
+    auto* annot = FirstAnnot<CPDF3DAnnot>(engine);
+    ASSERT_TRUE(annot && annot->DefaultView && annot->DefaultView->View);
+    EXPECT_EQ(annot->DefaultView->View->Nodes.size(), 1u);
+  });
+  EXPECT_EQ(Pike(output, "[str(n.N) for n in " + std::string(kView3D) + ".NA]"), "['n1']\n");
+}
+
+// A render mode without /Subtype is the solid mode, its other values read.
+TEST_F(ImportKeptDictionariesTest, ThreeDRenderModeWithoutSubtypeIsSolid) {
+  const std::string source = Source("rendermode.pdf", ThreeDView("/RM << /CV 30 /Foo 1 >>"));
+  const std::string output = ImportEdited(source, "rendermode_out.pdf", [](CPDF& engine) {
+    auto* annot = FirstAnnot<CPDF3DAnnot>(engine);
+    ASSERT_TRUE(annot && annot->DefaultView && annot->DefaultView->View);
+    ASSERT_TRUE(annot->DefaultView->View->RM);
+    EXPECT_EQ(annot->DefaultView->View->RM->Mode, rmSolid);
+    EXPECT_EQ(annot->DefaultView->View->RM->CreaseValue, 30.0f);
+  });
+  EXPECT_EQ(Pike(output, "(str(" + std::string(kView3D) + ".RM.Subtype), float(" + kView3D + ".RM.CV), int(" +
+                             kView3D + ".RM.Foo))"),
+            "('/Solid', 30.0, 1)\n");
+}
+
+// A projection scale that names no known kind is the width.
+TEST_F(ImportKeptDictionariesTest, ThreeDProjectionScaleOfAnUnknownNameIsTheWidth) {
+  const std::string source = Source("projscale.pdf", ThreeDView("/P << /Subtype /P /FOV 30 /PS /Foo >>"));
+  const std::string output = ImportWhole(source, "projscale_out.pdf");
+  EXPECT_EQ(Pike(output, "str(" + std::string(kView3D) + ".P.PS)"), "/W\n");
+}
+
+// A play count that is no number is an invalid value: it is logged and
+// left out, the artwork and its annotation stay.
+TEST_F(ImportKeptDictionariesTest, ThreeDPlayCountThatIsNoNumberIsLogged) {
+  const std::string source = Source("playcount.pdf", ThreeDView("", "/AN << /Subtype /Linear /PC /x /TM 2 >>"));
+  const std::string output = ImportWhole(source, "playcount_out.pdf");
+  EXPECT_TRUE(Logged("Invalid value!"));
+  EXPECT_EQ(Pike(output, "(lambda an: (str(an.Subtype), float(an.TM), '/PC' in an))("
+                         "[a for a in pdf.pages[0].Annots if a.Subtype == '/3D'][0].get('/3DD').AN)"),
+            "('/Linear', 2.0, False)\n");
+}
+
+// The activation's /Type goes with its other keys: the writer gives it none.
+TEST_F(ImportKeptDictionariesTest, ThreeDActivationKeepsItsType) {
+  const std::string source = Source("activation.pdf", ThreeDView("", "", "/3DA << /A /PO /Type /3DActivation /Foo 2 >>"));
+  const std::string output = ImportWhole(source, "activation_out.pdf");
+  EXPECT_EQ(Pike(output, "(lambda a: (str(a.get('/Type')), str(a.A), int(a.Foo)))("
+                         "[a for a in pdf.pages[0].Annots if a.Subtype == '/3D'][0].get('/3DA'))"),
+            "('/3DActivation', '/PO', 2)\n");
+}
+
+// An alternate image keeps the keys the engine has no member for.
+TEST_F(ImportKeptDictionariesTest, AlternateImagesKeepTheirOtherKeys) {
+  const std::string image = "/Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8";
+  const std::string source =
+      Source("alternates.pdf",
+             OnePage("/Resources << /XObject << /Im 10 0 R >> >>",
+                     {{10, Stream(image + " /Alternates [<< /Image 11 0 R /Foo 1 /DefaultForPrinting true >>]", "A")},
+                      {11, Stream(image, "B")}}));
+  const std::string output = ImportWhole(source, "alternates_out.pdf");
+  EXPECT_EQ(Pike(output, "(lambda a: (int(a.Foo), bool(a.DefaultForPrinting), a.Image.read_bytes()))("
+                         "pdf.pages[0].Resources.XObject.Im.Alternates[0])"),
+            "(1, True, b'B')\n");
 }
 
 } // namespace

@@ -362,6 +362,114 @@ TEST_F(ImportPageStreams, MetadataOfImagesIsLeftOutWhenAskedFor) {
   }
 }
 
+// Pages that show one content stream show one stream object; drawing on
+// one of them afterwards leaves the others' content as it was.
+TEST_F(ImportPageStreams, AContentStreamPagesShareIsOneObject) {
+  const std::string source = Source(
+      "shared.pdf", MakePdf({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                             {2, "<< /Type /Pages /Kids [3 0 R 4 0 R 6 0 R] /Count 3 >>"},
+                             {3, PageWithContents("5 0 R")},
+                             {4, PageWithContents("5 0 R")},
+                             {5, Stream("", "0 0 50 50 re W n 0 0 100 100 re f")},
+                             {6, PageWithContents("[5 0 R]")}}));
+  ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+  const std::string output = Create("shared_out.pdf");
+  EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 3);
+  // The clipping path is not for the new content: what came before it is
+  // saved and restored.
+  ASSERT_EQ(pdf->EditPage(1), 0);
+  EXPECT_EQ(pdf->SetFillColor(0xFF), 0);
+  EXPECT_EQ(pdf->Rectangle(60, 60, 20, 20, 3 /* fill */), 0);
+  ASSERT_EQ(pdf->EndPage(), 0);
+  Close(output);
+  CloseImportFile(pdf);
+  EXPECT_EQ(import_fixture::PikepdfFacts("import pikepdf,sys\n"
+                                         "p=pikepdf.open(sys.argv[1])\n"
+                                         "def streams(c): return [c] if isinstance(c, pikepdf.Stream) else list(c)\n"
+                                         "a,b,c=[streams(g.Contents) for g in p.pages]\n"
+                                         "print(len(b), len(c), b[0].objgen == c[0].objgen)\n"
+                                         "print(b[0].read_bytes())\n"
+                                         "t=b''.join(s.read_bytes() for s in a)\n"
+                                         "print(t.count(b'q'), t.count(b'Q'))\n",
+                                         output),
+            "1 1 True\nb'0 0 50 50 re W n 0 0 100 100 re f'\n1 1\n");
+}
+
+// Content stored under a filter no standard names is kept as it is stored,
+// under that filter; prepared for PDF/A the stream is deleted with a log
+// entry.
+TEST_F(ImportPageStreams, ContentOfAnUnknownFilterIsKeptAsStored) {
+  for (const bool pdfa : {false, true}) {
+    SCOPED_TRACE(pdfa);
+    if (pdfa) SetImportFlags(pdf, import_fixture::kImportAll | kPrepareForPDFA);
+    const std::string name = pdfa ? "foofilter_pdfa" : "foofilter";
+    const std::string source =
+        Source(name + ".pdf", MakePdf({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                                       {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+                                       {3, PageWithContents("[5 0 R 6 0 R]")},
+                                       {5, Stream("", "0 0 10 10 re f")},
+                                       {6, Stream("/Filter [/AHx /FooDecode]", "78797A>")}}));
+    ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+    const std::string output = Create(name + "_out.pdf");
+    EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 1);
+    EXPECT_EQ(CloseFile(pdf), 1);
+    CloseImportFile(pdf);
+    EXPECT_EQ(LoggedObjects("Stream with unknown compression filter deleted!"),
+              pdfa ? std::vector<std::int32_t>{6} : std::vector<std::int32_t>{});
+    // qpdf cannot decode such content, in the source as in the output; the
+    // output holds nothing else it finds fault with.
+    std::string report;
+    const bool clean = engineobj_test::QpdfCheck(output, &report);
+    EXPECT_EQ(clean, pdfa) << report;
+    if (!pdfa) {
+      EXPECT_EQ(report.find("WARNING"), std::string::npos) << report;
+      EXPECT_NE(report.find("errors while decoding content stream"), std::string::npos) << report;
+    }
+    EXPECT_EQ(import_fixture::PikepdfFacts("import pikepdf,sys\n"
+                                           "p=pikepdf.open(sys.argv[1])\n"
+                                           "c=p.pages[0].Contents\n"
+                                           "c=[c] if isinstance(c, pikepdf.Stream) else list(c)\n"
+                                           "def names(f): return [] if f is None else [str(x) for x in f] "
+                                           "if isinstance(f, pikepdf.Array) else [str(f)]\n"
+                                           "print([(names(s.get('/Filter')), s.read_raw_bytes()) if '/FooDecode' in "
+                                           "names(s.get('/Filter')) else s.read_bytes().strip() for s in c])\n",
+                                           output),
+              pdfa ? "[b'0 0 10 10 re f']\n"
+                   : "[b'0 0 10 10 re f', (['/ASCIIHexDecode', '/FooDecode'], b'78797A>')]\n");
+    TearDown();
+    SetUp();
+  }
+}
+
+// Drawing on such a page leaves the stored content as it is: the content
+// before the new drawing is saved and restored around it in streams of
+// their own.
+TEST_F(ImportPageStreams, DrawingOnAPageOfUndecodableContentKeepsIt) {
+  const std::string source =
+      Source("foodraw.pdf", MakePdf({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                                     {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+                                     {3, PageWithContents("[6 0 R 5 0 R]")},
+                                     {5, Stream("", "0 0 50 50 re W n 0 0 10 10 re f")},
+                                     {6, Stream("/Filter /FooDecode", "xyz")}}));
+  ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+  const std::string output = Create("foodraw_out.pdf");
+  EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 1);
+  ASSERT_EQ(pdf->EditPage(1), 0);
+  EXPECT_EQ(pdf->Rectangle(60, 60, 20, 20, 3 /* fill */), 0);
+  ASSERT_EQ(pdf->EndPage(), 0);
+  EXPECT_EQ(CloseFile(pdf), 1);
+  CloseImportFile(pdf);
+  EXPECT_EQ(import_fixture::PikepdfFacts("import pikepdf,sys\n"
+                                         "p=pikepdf.open(sys.argv[1])\n"
+                                         "c=list(p.pages[0].Contents)\n"
+                                         "foo=[s for s in c if s.get('/Filter') == pikepdf.Name.FooDecode]\n"
+                                         "t=b' '.join(s.read_bytes() for s in c if s.get('/Filter') != pikepdf.Name.FooDecode)\n"
+                                         "print([s.read_raw_bytes() for s in foo], c.index(foo[0]), t.count(b'q'), "
+                                         "t.count(b'Q'), t.count(b' re'))\n",
+                                         output),
+            "[b'xyz'] 1 1 1 3\n");
+}
+
 }  // namespace
 
 }  // namespace import_page_streams_test

@@ -8,6 +8,7 @@
 
 #include "foundation/drv_compr_stream.h"
 #include "foundation/drv_object_types.h"
+#include "tarvoni/document/pdf_object_access.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/document/engine_errors.h"
 #include "tarvoni/document/pdf_template.h"
@@ -124,7 +125,8 @@ std::int32_t ConvertTemplateColors(DOCDRV::CErrLog* log, CPDFTemplate& target, s
   TContentStreams sources;  // where the interpreter's repairs go back to
   std::size_t total = 0;
   for (DOCDRV::CStreamObj* stream : target.ContentList()) {
-    if (!stream) continue;
+    // Data under a filter that cannot be undone holds no content to convert.
+    if (!stream || StreamIsOpaque(stream)) continue;
     stream->Decompress();
     const std::uint32_t size = stream->GetSize();
     const std::uint8_t* data = size ? stream->GetBuffer(0) : nullptr;

@@ -6,6 +6,7 @@
 
 #include "foundation/drv_exception.h"
 #include "foundation/drv_stream.h"
+#include "tarvoni/document/pdf_object_access.h"
 #include "tarvoni/api/pdf_settings_types.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/document/engine_errors.h"
@@ -97,7 +98,7 @@ std::int32_t CPDF::FlushPageContent(TPDFStack* stack) {
     content.insert(content.end(), added.begin(), added.end());
     m_TextWalk.reset();
     for (DOCDRV::CStreamObj* stream : target->ContentList())
-      if (stream) stream->Decompress();
+      if (stream && !StreamIsOpaque(stream)) stream->Decompress();
     std::int32_t rc = target->ClearContent(*this, static_cast<std::uint32_t>(m_AllocBy), true);
     if (rc < 0) return SetError(rc, "FlushPageContent");
     DOCDRV::CStreamObj* stream = target->CurrentStream();

@@ -18,6 +18,7 @@
 
 #include "foundation/drv_compr_stream.h"
 #include "image/drv_ras_image.h"
+#include "tarvoni/document/pdf_object_access.h"
 #include "tarvoni/colour/drv_color_management.h"
 #include "tarvoni/colour/pdf_colorspace.h"
 #include "tarvoni/colour/pdf_colorspace_icc.h"
@@ -342,7 +343,7 @@ std::int32_t CPDF::RewriteObjectContent(CPDFTemplate& object, std::uint8_t optio
     }
   }
   for (DOCDRV::CStreamObj* stream : object.ContentList())
-    if (stream) stream->Decompress();
+    if (stream && !StreamIsOpaque(stream)) stream->Decompress();
   std::int32_t result = object.ClearContent(*this, static_cast<std::uint32_t>(m_AllocBy), true);
   if (result < 0) return result;
   // Each stream of the replay becomes a content stream of its own, its text

@@ -40,6 +40,8 @@ std::uint16_t CharCodeOf(float v) {
   return static_cast<std::uint16_t>(v);
 }
 
+constexpr std::int32_t kErrReadingFont = DOCDRV::MakeErrCode(DOCDRV::E_FILE_ERROR, 293);  // "Error reading font!"
+
 bool StartsWith(const std::vector<std::uint8_t>& data, const char* tag) {
   return data.size() >= 4 && std::memcmp(data.data(), tag, 4) == 0;
 }
@@ -469,11 +471,10 @@ CPDFEncoding* CPDFFontImporter::ImportEncoding(CPDFParsedObj* node, std::int64_t
     auto it = m_EncodingsByObj.find(static_cast<std::uint32_t>(own));
     if (it != m_EncodingsByObj.end()) return it->second;
   }
+  // A reference to nothing, null and an array say nothing of the codes:
+  // the font has no encoding of its own, which needs no word.
   CPDFParsedObj* value = Resolve(node);
-  if (!value) {
-    Warn(__LINE__, "The encoding of a font cannot be read, it is ignored!", objNum);
-    return nullptr;
-  }
+  if (!value || value->Type() == potNull || value->Type() == potArray) return nullptr;
   auto baseOf = [](const char* name) -> std::int32_t {
     if (!name) return beStandard;
     if (std::strcmp(name, "/WinAnsiEncoding") == 0) return beWinAnsi;
@@ -490,8 +491,9 @@ CPDFEncoding* CPDFFontImporter::ImportEncoding(CPDFParsedObj* node, std::int64_t
     if (CPDFParsedObj* diffs = CPDFFileParser::FindKeyStr(dict->First, "/Differences"))
       ImportDifferences(diffs, *encoding, objNum);
   } else {
-    Warn(__LINE__, "The encoding of a font is neither a name nor a dictionary, it is ignored!", objNum);
-    return nullptr;
+    // A number, string or boolean is no encoding: the font cannot be read.
+    Warn(__LINE__, "Error reading font!", objNum);
+    throw DOCDRV::CDrvException(kErrReadingFont);
   }
   // Fonts whose encodings are alike share one: files often repeat the same
   // encoding in an object of each font.
@@ -762,8 +764,13 @@ CPDFCMap* CPDFFontImporter::ImportCMap(CPDFParsedObj* node, int depth, std::int6
   float wmode = 0;
   if (Number(CPDFFileParser::FindKeyStr(stream->First, "/WMode"), wmode)) result->WMode = wmode != 0 ? 1 : 0;
   if (CPDFParsedObj* use = CPDFFileParser::FindKeyStr(stream->First, "/UseCMap")) {
+    CPDFParsedObj* target = Resolve(use);
     if (const char* name = NameText(use)) {
       result->UseCMapName = name + 1;
+    } else if (!target || target->Type() != potStream) {
+      // A parent that is neither a CMap's name nor a CMap stream (or that
+      // cannot be found) is the identity.
+      result->UseCMapName = "Identity";
     } else {
       CPDFCMap* parent = ImportCMap(use, depth + 1, objNum);
       if (parent == result) {
@@ -806,13 +813,15 @@ void CPDFFontImporter::ImportCIDWidths(CPDFParsedObj* node, std::vector<TCIDWidt
     }
   };
   std::vector<double> nums;
+  bool missingArray = false;
   for (CPDFParsedObj* e = static_cast<CPDFParsedArray*>(value)->First; e; e = e->Next) {
     CPDFParsedObj* v = e;
     if (v->Type() == potReference) {
       v = Resolve(e);
       if (!v || v->Type() != potArray) {
-        if (!damaged) Warn(__LINE__, "Font contains a damaged or missing CID widths array!", ObjNumOf(e));
-        damaged = true;
+        // Said once, whatever the number of such elements.
+        if (!missingArray) Warn(__LINE__, "Font contains a damaged or missing CID widths array!", ObjNumOf(e));
+        missingArray = true;
         continue;
       }
     }
@@ -883,6 +892,12 @@ CPDFCIDFontBase* CPDFFontImporter::ImportCIDFont(CPDFParsedObj* descendants, std
     if (KeyIs(e, "/BaseFont")) {
       if (const char* name = NameText(e)) font->BaseFont = name;
     } else if (KeyIs(e, "/CIDSystemInfo")) {
+      // Without its character collection the font's CIDs mean nothing:
+      // readers show no text with it either.
+      if (!Dict(e)) {
+        Warn(__LINE__, "Invalid value!", own >= 0 ? own : objNum);
+        return nullptr;
+      }
       ImportCIDSystemInfo(e, font->CIDSystemInfo);
     } else if (KeyIs(e, "/DW")) {
       Number(e, font->DefWidth);
@@ -902,6 +917,8 @@ CPDFCIDFontBase* CPDFFontImporter::ImportCIDFont(CPDFParsedObj* descendants, std
       ImportCIDToGIDMap(e, *font, own >= 0 ? own : objNum);
     }
   }
+  // Without a descriptor the font is still drawn with a substitute (as
+  // readers draw it): it is kept, with a word.
   if (!font->Descriptor) Warn(__LINE__, "A CID font has no usable font descriptor!", own >= 0 ? own : objNum);
   // A /CIDFontType0 descendant with OpenType data is reported as OpenType
   // with CFF outlines, as its simple sister is.

@@ -81,8 +81,9 @@ bool CPDFFile::Import3DAnnotKey(CPDFParsedObj* e, CPDF3DAnnot& model) {
                            {"/AIS", &act.AIS, {"/I", "/L", nullptr}},
                            {"/D", &act.D, {"/PC", "/PI", "/XD"}},
                            {"/DIS", &act.DIS, {"/U", "/I", "/L"}}};
+    // /Type goes with the other keys: the writer gives the activation none.
     for (CPDFParsedObj* k = dict->First; k; k = k->Next) {
-      if (!k->Key || KeyIs(k, "/Type")) continue;
+      if (!k->Key) continue;
       CPDFParsedObj* v = Target(k, false);
       bool read = false;
       for (const TMode& mode : modes) {
@@ -217,6 +218,9 @@ CPDF3DStream* CPDFFile::Import3DStream(CPDFParsedObj* node) {
         CPDFParsedObj* sv = Target(s, false);
         if (KeyIs(s, "/Subtype")) ReadNameText(sv, stream->AN->Subtype);
         else if (KeyIs(s, "/PC") && IsNumber(sv)) stream->AN->PC = AsInt(sv);
+        // A play count that is no number is an invalid value; it costs the
+        // artwork, and the annotation showing it, no more than the count.
+        else if (KeyIs(s, "/PC")) Warn(__LINE__, "Invalid value!", ref->ObjNum);
         else if (KeyIs(s, "/TM") && IsNumber(sv) && std::isfinite(AsNumber(sv)))
           stream->AN->TM = static_cast<float>(AsNumber(sv));
       }

@@ -80,11 +80,11 @@ bool CPDFFile::Import3DViewPart(CPDFParsedObj* entry, CPDF3DView& view) {
   if (KeyIs(entry, "/NA")) {
     CPDFParsedArray* list = AsArray(value);
     if (!list || !view.Nodes.empty()) return false;
+    // Each node is a dictionary with entries; other elements name no node.
     for (CPDFParsedObj* k = list->First; k; k = k->Next) {
       CPDFParsedDict* node = AsDict(Target(k, false));
-      if (!node) return false;
+      if (node && node->First) view.Nodes.push_back(Import3DNode(node));
     }
-    for (CPDFParsedObj* k = list->First; k; k = k->Next) view.Nodes.push_back(Import3DNode(AsDict(Target(k, false))));
     return true;
   }
   if (KeyIs(entry, "/SA")) {
@@ -268,35 +268,38 @@ std::unique_ptr<CPDF3DCrossSection> CPDFFile::Import3DCrossSection(CPDFParsedDic
 
 bool CPDFFile::Read3DProjScale(CPDFParsedObj* value, std::unique_ptr<T3DProjScale>& slot) {
   if (slot) return false;
+  // A scale that names no kind the engine knows is the width, as viewers
+  // take it.
   auto scale = std::make_unique<T3DProjScale>();
+  scale->Kind = st3DWidth;
+  scale->Value = 1.0f;
   float number = 0;
   if (FiniteNumber(value, number)) {
+    scale->Kind = st3DValue;
     scale->Value = number;
-  } else if (NameIs(value, "/W")) {
-    scale->Kind = st3DWidth;
   } else if (NameIs(value, "/H")) {
     scale->Kind = st3DHeight;
   } else if (NameIs(value, "/Min")) {
     scale->Kind = st3DMin;
   } else if (NameIs(value, "/Max")) {
     scale->Kind = st3DMax;
-  } else {
-    return false;
   }
   slot = std::move(scale);
   return true;
 }
 
 std::unique_ptr<CPDF3DRenderingMode> CPDFFile::Import3DRenderingMode(CPDFParsedDict* dict) {
-  if (!dict) return nullptr;
+  if (!dict || !dict->First) return nullptr;
   const char* subtype = AsName(Target(FindKey(dict->First, "/Subtype", 8), false));
-  if (!subtype) return nullptr;
   auto mode = std::make_unique<CPDF3DRenderingMode>();
-  // A mode the engine has no constant for is kept as it was read.
-  mode->Mode = -1;
-  for (std::int32_t m = rmBoundingBox; m <= rmWireframe; ++m)
-    if (std::strcmp(subtype + 1, RenderingModeName(m)) == 0) mode->Mode = m;
-  if (mode->Mode < 0) return nullptr;
+  // Without a subtype the mode is solid, the default of viewers; a mode the
+  // engine has no constant for is kept as it was read.
+  if (subtype) {
+    mode->Mode = -1;
+    for (std::int32_t m = rmBoundingBox; m <= rmWireframe; ++m)
+      if (std::strcmp(subtype + 1, RenderingModeName(m)) == 0) mode->Mode = m;
+    if (mode->Mode < 0) return nullptr;
+  }
   for (CPDFParsedObj* k = dict->First; k; k = k->Next) {
     if (!k->Key || KeyIs(k, "/Type") || KeyIs(k, "/Subtype")) continue;
     // Values the mode leaves out when written (its defaults) stay as read.

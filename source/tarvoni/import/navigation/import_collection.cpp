@@ -291,7 +291,9 @@ void CPDFFile::ImportCollectionSplit(CPDFParsedObj* node, std::unique_ptr<CPDFCo
       if (const char* name = AsName(v)) made->Direction = name + 1;
     } else if (KeyIs(e, "/Position")) {
       if (IsNumber(v)) made->Position = static_cast<float>(AsNumber(v));
-    } else if (!KeyIs(e, "/Type")) {
+    } else {
+      // The writer gives a split no /Type of its own: the file's goes with
+      // the other keys.
       AddExtraEntry(e, *made);
     }
   }
@@ -310,7 +312,8 @@ void CPDFFile::ImportCollectionColors(CPDFParsedObj* node, std::unique_ptr<CPDFC
     else if (KeyIs(e, "/CardBorder")) made->CardBorder = ReadOptionalColor(v);
     else if (KeyIs(e, "/PrimaryText")) made->PrimaryText = ReadOptionalColor(v);
     else if (KeyIs(e, "/SecondaryText")) made->SecondaryText = ReadOptionalColor(v);
-    else if (!KeyIs(e, "/Type")) AddExtraEntry(e, *made);
+    // /Type too: the writer gives the colours none of their own.
+    else AddExtraEntry(e, *made);
   }
   colors = std::move(made);
 }

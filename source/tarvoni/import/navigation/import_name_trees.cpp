@@ -60,16 +60,24 @@ CPDFEmbFile* CPDFFile::ImportEmbeddedFile(CPDFParsedObj* node) {
   CPDFParsedObj* value = Target(node, false);
   if (!value || value->Type() != potStream) return nullptr;
   auto* stream = static_cast<CPDFParsedDict*>(value);
+  const TObjIdent ident{ref->ObjNum, ref->Gen & 0xFFFFu};
   std::vector<std::uint8_t> data;
-  const std::int64_t size = GetStreamData(TObjIdent{ref->ObjNum, ref->Gen & 0xFFFFu}, stream, data);
+  const std::int64_t size = GetStreamData(ident, stream, data);
   if (size == ERR_OUT_OF_MEMORY) Raise(ERR_OUT_OF_MEMORY);
-  if (size < 0) {
+  // Data under a filter that no standard names are the file's all the same:
+  // they are kept as stored, under the filters the file gives.
+  const bool stored = size == ERR_UNSUPPORTED_FILTER;
+  if (size < 0 && !stored) {
     Warn(__LINE__, "An embedded file cannot be decoded, it is not imported!", ref->ObjNum);
     return nullptr;
   }
+  if (stored) ReadRawStream(ident, stream, data);
   CPDFEmbFile& file = m_Engine.Doc().Navigation.AddEmbeddedFile();
   SetRefObject(ref, &file);
   std::string created, modified;
+  std::int64_t storedSize = -1;
+  std::uint8_t checkSum[16];
+  bool hasCheckSum = false;
   for (CPDFParsedObj* e = stream->First; e; e = e->Next) {
     if (KeyIs(e, "/Subtype")) {
       if (const char* mime = AsName(Target(e, false))) file.Subtype = mime + 1;
@@ -78,13 +86,31 @@ CPDFEmbFile* CPDFFile::ImportEmbeddedFile(CPDFParsedObj* node) {
       if (!params) continue;
       created = ReadAsciiText(FindKey(params->First, "/CreationDate", 13));
       modified = ReadAsciiText(FindKey(params->First, "/ModDate", 8));
+      if (!stored) continue;
+      // What the file says of data that cannot be decoded here.
+      CPDFParsedObj* n = Target(FindKey(params->First, "/Size", 5), false);
+      if (n && n->Type() == potInteger && static_cast<CPDFParsedInt*>(n)->Value >= 0)
+        storedSize = static_cast<CPDFParsedInt*>(n)->Value;
+      CPDFParsedString* sum = GetString(FindKey(params->First, "/CheckSum", 9), false);
+      if (sum && sum->Data && sum->Length == sizeof checkSum) {
+        std::memcpy(checkSum, sum->Data, sizeof checkSum);
+        hasCheckSum = true;
+      }
+    } else if (KeyIs(e, "/Filter") || KeyIs(e, "/DecodeParms")) {
+      // Decoded data are stored anew under the writer's filter.
+      if (stored) AddExtraEntry(e, file);
+    } else if (!KeyIs(e, "/Type") && !KeyIs(e, "/Length") && !KeyIs(e, "/DL") && !KeyIs(e, "/F") &&
+               !KeyIs(e, "/FFilter") && !KeyIs(e, "/DP") && !KeyIs(e, "/FDecodeParms")) {
+      // The length and the decoded length are the writer's; the data are
+      // read into the document, not left in an external file.
+      AddExtraEntry(e, file);
     }
-    // The data are stored anew: their filters, length and checksum are the
-    // writer's; other keys of an embedded-file stream have no meaning.
   }
   // A file without MIME type keeps none: a conversion derives one from
-  // the file name.
-  file.SetData(std::move(data), true);
+  // the file name. Decoded data are stored anew: their length, size and
+  // checksum are the writer's.
+  if (stored) file.SetStoredData(std::move(data), storedSize, hasCheckSum ? checkSum : nullptr);
+  else file.SetData(std::move(data), true);
   file.SetDates(created, modified);
   return &file;
 }

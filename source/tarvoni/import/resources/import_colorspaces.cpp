@@ -294,11 +294,13 @@ IPDFColorSpace* CPDFFile::ImportCalibratedSpace(std::int32_t family, CPDFParsedO
   CPDFParsedDict* dict = GetDictObject(params, false);
   if (!dict) Raise(kErrColorSpace);
   float white[3] = {0, 0, 0};
-  if (GetFloatArray(FindKey(dict->First, "/WhitePoint", 11), white, 3) != 3 || !(white[0] > 0) || !(white[2] > 0))
-    Raise(kErrColorSpace);
+  if (GetFloatArray(FindKey(dict->First, "/WhitePoint", 11), white, 3) != 3) Raise(kErrColorSpace);
   // The white point is given in a space whose Y is the white's luminance:
-  // readers take its Y as 1 whatever the file wrote.
+  // readers take its Y as 1 whatever the file wrote. X and Z cannot be
+  // negative; such a value is taken as 0.
   white[1] = 1.0f;
+  for (float* c : {&white[0], &white[2]})
+    if (!(*c > 0)) *c = 0.0f;
   CBaseCIEColorSpace* space = nullptr;
   CColorManager* manager = m_Engine.ColorManager();
   switch (family) {

@@ -393,6 +393,8 @@ void CPDFFile::ImportImageAlternates(CPDFImage& image, CPDFParsedObj* value, int
         alternate->DefaultForPrinting = AsBool(Target(k, false), false) ? 1 : 0;
       } else if (KeyIs(k, "/OC")) {
         alternate->OC = ImportOCGOrOCMD(nullptr, 0, k);
+      } else {
+        AddExtraEntry(k, *alternate);
       }
     }
     if (!alternate->Image) {

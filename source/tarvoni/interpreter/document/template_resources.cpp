@@ -1,4 +1,5 @@
 #include "tarvoni/interpreter/document/template_resources.h"
+#include "tarvoni/document/pdf_object_access.h"
 #include "tarvoni/interpreter/document/value_resources.h"
 #include "tarvoni/interpreter/document/shading_info.h"
 
@@ -145,7 +146,8 @@ bool CTemplateResources::GlyphProcedure(DRV_FONT::IFont* font, std::uint8_t code
 
 void CTemplateResources::ReadContents(const CPDFTemplate& owner, TContentPieces& out, TContentStreams* streams) {
   for (DOCDRV::CStreamObj* stream : owner.ContentList()) {
-    if (!stream) continue;
+    // Data under a filter that cannot be undone holds no content to read.
+    if (!stream || StreamIsOpaque(stream)) continue;
     DOCDRV::CStream decoded(4096);
     stream->DecodeInto(decoded, false, nullptr);
     const std::uint32_t size = decoded.GetSize();

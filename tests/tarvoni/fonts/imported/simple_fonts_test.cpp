@@ -282,7 +282,7 @@ TEST_F(ImportedFonts, DamagedSimpleFontsImportWithALogEntry) {
        {}, "Differences"},
       {"encoding of the wrong type",
        "<< /Type /Font /Subtype /Type1 /BaseFont /Test /FirstChar 65 /LastChar 65 /Widths [500] /Encoding 12 >>", {},
-       "neither a name nor a dictionary"},
+       "Error reading font!"},
       {"missing base font", "<< /Type /Font /Subtype /Type1 /FirstChar 65 /LastChar 65 /Widths [500] >>", {},
        "Required key BaseFont is absent"},
       {"widths that are no array", "<< /Type /Font /Subtype /Type1 /BaseFont /Test /Widths /None >>", {},
@@ -301,6 +301,22 @@ TEST_F(ImportedFonts, DamagedSimpleFontsImportWithALogEntry) {
   }
 }
 
+
+// An /Encoding of null, an array or a reference to nothing says nothing of
+// the codes: the font has no encoding of its own, and nothing is logged.
+TEST_F(ImportedFonts, EncodingsThatSayNothingAreIgnoredSilently) {
+  for (const char* encoding : {"null", "[1 2]", "9 0 R"}) {
+    SCOPED_TRACE(encoding);
+    engine.ErrLog().Clear();
+    Open(PageWithFont(std::string("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 65 /LastChar 65 "
+                                  "/Widths [500] /Encoding ") + encoding + " >>"));
+    DRV_FONT::IFont* f = PageFont();
+    ASSERT_NE(f, nullptr);
+    for (std::int32_t i = 0; i < engine.ErrLog().Count(); ++i)
+      ADD_FAILURE() << engine.ErrLog().Entry(i)->Message;
+    EXPECT_EQ(Decode(*f, "A"), u"A");
+  }
+}
 
 // Fonts whose encodings are alike share one encoding, however many objects
 // the file repeats it in; an encoding that differs in one name, in its base

@@ -126,6 +126,10 @@ TEST_F(ImportedFonts, DamagedType0FontsAreLoggedNotFatal) {
       {"damaged widths", Type0("/Identity-H"),
        {Descendant("Identity", "/W [1 [500 (x)] 2 99 0 R]"), kDescriptor}, true, "damaged"},
       {"missing CMap", Type0("/No-Such-CMap"), {Descendant("Japan1", ""), kDescriptor}, true, nullptr},
+      // The CIDs of a font cannot be read without their collection.
+      {"collection that is no dictionary", Type0("/Identity-H"),
+       {"<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Test /CIDSystemInfo 5 /FontDescriptor 6 0 R >>", kDescriptor},
+       false, "Invalid value!"},
       {"no subtype", "<< /Type /Font /BaseFont /Test >>", {}, false, nullptr},
   };
   for (const TCase& c : cases) {
@@ -138,6 +142,38 @@ TEST_F(ImportedFonts, DamagedType0FontsAreLoggedNotFatal) {
     }
     if (f) Decode(*f, std::string("\x00\x41\x42", 3));  // decoding never fails hard
   }
+}
+
+// A /UseCMap that is neither a CMap's name nor a CMap stream is the
+// identity, without a word.
+TEST_F(ImportedFonts, AUseCMapThatIsNoCMapIsTheIdentity) {
+  const std::string program =
+      CMapProgram("1 begincodespacerange <00> <FF> endcodespacerange 1 begincidrange <00> <FF> 0 endcidrange");
+  Open(PageWithFont(Type0("7 0 R"),
+                    {Descendant("Identity", ""), kDescriptor,
+                     Stream("/Type /CMap /CMapName /OneByte /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) "
+                            "/Supplement 0 >> /UseCMap 12",
+                            program)}));
+  auto* f = dynamic_cast<CPDFType0*>(PageFont());
+  ASSERT_NE(f, nullptr);
+  ASSERT_NE(f->EncodingCMap, nullptr);
+  EXPECT_EQ(f->EncodingCMap->UseCMapName, "Identity");
+  EXPECT_FALSE(Logged("CMap"));
+}
+
+// Elements of /W that refer to no array are reported once, with the first
+// of them, and nothing else is said of the widths read around them.
+TEST_F(ImportedFonts, WidthReferencesToNoArrayAreReportedOnce) {
+  Open(PageWithFont(Type0("/Identity-H"),
+                    {Descendant("Identity", "/W [1 7 0 R 2 7 0 R 3 [400]]"), kDescriptor, "<< /Q 1 >>"}));
+  auto* f = dynamic_cast<CPDFType0*>(PageFont());
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->WidthOf(3), 400.0f);
+  DOCDRV::CErrLog& log = engine.ErrLog();
+  std::vector<std::string> messages;
+  for (std::int32_t i = 0; i < log.Count(); ++i)
+    if (const DOCDRV::TErrLogEntry* e = log.Entry(i); e && e->Message) messages.push_back(e->Message);
+  EXPECT_EQ(messages, std::vector<std::string>{"Font contains a damaged or missing CID widths array!"});
 }
 
 TEST(CIDSystemInfo, UCS2NamesHaveALengthLimit) {

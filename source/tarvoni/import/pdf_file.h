@@ -1017,7 +1017,11 @@ class CPDFFile : public CPDFFileParser {
   // The stored bytes of a stream, read as they are.
   void ReadRawStream(const TObjIdent& ident, CPDFParsedDict* stream, std::vector<std::uint8_t>& out);
   CPDFImportedObject* FindDuplicate(CPDFImportedObject* object);
+  // Log entries of the import name the importer's source file; those of
+  // the stream import name the one that holds it.
   void Warn(int line, const char* message, std::int64_t objNum);
+  void WarnAt(int line, const char* message, std::int64_t objNum, std::int64_t offset);
+  void WarnStreamImport(int line, const char* message, std::int64_t objNum);
   bool IsPageTreeNode(CPDFParsedObj* target);
   bool IsPageNode(CPDFParsedObj* target);
 

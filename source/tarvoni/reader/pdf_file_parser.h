@@ -314,7 +314,10 @@ class CPDFFileParser {
   void UseFileStream();
   // Forgets the window's bytes: its stream changed under it.
   void InvalidateWindow();
+  // A log entry of the reader itself.
   void Log(int line, const char* message, std::int64_t objNum, std::int64_t offset);
+  // A log entry that names the source file reporting it (the importer has its own).
+  void LogFrom(const char* sourceFile, int line, const char* message, std::int64_t objNum, std::int64_t offset);
   [[noreturn]] static void Raise(std::int32_t code);
   CPDFParsedObj* InitNode(void* mem, std::uint32_t type, CPDFParsedObj* prev, const char*& key,
                           std::uint32_t& keyLen);

@@ -136,21 +136,12 @@ std::int32_t CPDFFileParser::ParseValue(const TObjIdent& ident, CPDFParsedObj*& 
       }
       return 0;
     }
-    default: {
-      const bool element = arrayContext || key != nullptr;
+    default:
+      // A byte no value starts with ends the object: what was read so far
+      // is kept with the error.
       unknown();
       take(NewNull(prevSlot, key, keyLen));
-      if (!element) return ERR_READ_OBJECT;
-      // A garbage token inside an array (a damaged "R" of a reference in
-      // a page list, a stray byte before a number) or as the value of a
-      // dictionary entry (a key cut in two by a damaged byte) costs that
-      // element only: it stays a null and the container goes on after the
-      // token, as other readers recover it. A key without a value before
-      // the end of its dictionary leaves that end in place.
-      if (!arrayContext && c == '>') return 0;
-      SkipToken();
-      return 0;
-    }
+      return ERR_READ_OBJECT;
   }
 }
 
@@ -233,7 +224,6 @@ std::int32_t CPDFFileParser::ParseDictionary(const TObjIdent& ident, CPDFParsedD
     if (keyLen == 1) Log(__LINE__, "Null Name object!", ident.ObjNum, static_cast<std::int64_t>(CurrentPosition()));
     if (!SkipWhiteSpace()) return ERR_READ_DICTIONARY;
     CPDFParsedObj* node = nullptr;
-    std::uint64_t before = CurrentPosition();
     const bool contentsString = m_Decrypting && m_Stream == &m_File && ident.ObjNum != m_EncryptObjNum &&
                                 keyLen == 9 && std::memcmp(key, "/Contents", 9) == 0 && EnsureBytes(2) &&
                                 (m_Cur[0] == '(' || (m_Cur[0] == '<' && m_Cur[1] != '<'));
@@ -255,7 +245,8 @@ std::int32_t CPDFFileParser::ParseDictionary(const TObjIdent& ident, CPDFParsedD
       decryptHeld();
       return r;
     }
-    if (node == nullptr && CurrentPosition() == before) break;  // "endobj" met: the dictionary is over
+    // An "endobj" in place of a value builds nothing and stays where it is:
+    // the key finder meets it next and ends the dictionary with its log entries.
   }
   decryptHeld();
 
@@ -596,7 +587,7 @@ std::int32_t CPDFFileParser::SeekObjectValue(std::uint32_t& objNum, std::uint32_
   }
   if (kind == XREF_COMPRESSED && e.ObjNum < EntryCount()) {
     gen |= GEN_IN_OBJSTREAM;
-    std::int32_t r = SeekCompressedObject(m_Entries[objNum], objNum);
+    std::int32_t r = SeekCompressedObject(m_Entries[objNum]);
     if (r == 0) return 0;
     if (IsFatalError(r)) return r;
     return -1;

@@ -90,17 +90,21 @@ TEST_F(ObjectParserTest, PacksNumberRunsInArrays) {
   EXPECT_EQ(reals.substr(reals.size() - 5), "ref21") << reals;
 }
 
-TEST_F(ObjectParserTest, GarbageTokenInAnArrayCostsThatElementOnly) {
-  // t12 is the null node that stands for the unreadable element.
+TEST_F(ObjectParserTest, GarbageTokenInAnArrayEndsTheObjectWithAReadError) {
+  // t12 is the null node that stands for the unreadable element; what was
+  // read before it is kept with the error.
   Open({{10, "[3 0 X 4 0 R]"}, {11, "[3 0 R X4 0 R 5 0 R]"}, {12, "[/A ) /B]"}});
-  std::int32_t err = 0;
-  EXPECT_EQ(Children(m_Parser.GetObject(10, &err)), "I3,0 t12 ref4");
-  EXPECT_EQ(err, 0);
-  EXPECT_EQ(Children(m_Parser.GetObject(11, &err)), "ref3 t12 i0 t12 ref5");
-  EXPECT_EQ(err, 0);
-  EXPECT_EQ(Children(m_Parser.GetObject(12, &err)), "/A t12 /B");
-  EXPECT_EQ(err, 0);
-  EXPECT_EQ(m_Log.Count(), 4);  // "Unknown Array value!" per garbage token
+  const struct {
+    std::uint32_t Num;
+    const char* Kept;
+  } cases[] = {{10, "I3,0 t12"}, {11, "ref3 t12"}, {12, "/A t12"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Num);
+    std::int32_t err = 0;
+    EXPECT_EQ(Children(m_Parser.GetObject(c.Num, &err)), c.Kept);
+    EXPECT_EQ(err, ERR_READ_OBJECT);
+  }
+  EXPECT_EQ(m_Log.Count(), 3);  // "Unknown Array value!" per object
 }
 
 TEST_F(ObjectParserTest, RecoversFromStrayTokensInDictionaries) {
@@ -115,23 +119,37 @@ TEST_F(ObjectParserTest, RecoversFromStrayTokensInDictionaries) {
   EXPECT_EQ(m_Parser.GetIntValue(Key(11, "/B"), true), 4);
 }
 
-TEST_F(ObjectParserTest, DamagedValuesOfDictionaryEntriesCostThoseEntriesOnly) {
+TEST_F(ObjectParserTest, DamagedValueOfADictionaryEntryEndsTheObjectWithAReadError) {
   // A key without a value before the dictionary's end, and a key cut in two
-  // by a damaged byte ("/\x10Parent"), leave null values with a log entry;
-  // the entries around them stay, as qpdf and mutool read them.
+  // by a damaged byte ("/\x10Parent"): the value is a null with a log entry
+  // and the dictionary ends there with the error, keeping the entries before.
   Open({{10, "<< /A 1 /B >>"}, {11, "<< /A 1 /\x10Parent 12 0 R /C 3 >>"}, {12, "7"}});
   for (std::uint32_t num : {10u, 11u}) {
     SCOPED_TRACE(num);
-    const std::int32_t before = m_Log.Count();
     std::int32_t err = 0;
     CPDFParsedObj* o = m_Parser.GetObject(num, &err);
-    EXPECT_EQ(err, 0);
+    EXPECT_EQ(err, ERR_READ_OBJECT);
     ASSERT_NE(o, nullptr);
     ASSERT_EQ(o->Type(), static_cast<std::uint32_t>(potDictionary));
     EXPECT_EQ(m_Parser.GetIntValue(CPDFFileParser::FindKeyStr(static_cast<CPDFParsedDict*>(o)->First, "/A"), true), 1);
-    EXPECT_GT(m_Log.Count(), before);
+    EXPECT_STREQ(m_Log.Entry(m_Log.Count() - 1)->Message, "Unknown Dictionary value!");
   }
-  EXPECT_EQ(m_Parser.GetIntValue(Key(11, "/C"), true), 3);
+  EXPECT_EQ(Key(11, "/C"), nullptr);
+}
+
+TEST_F(ObjectParserTest, EndobjInPlaceOfAValueEndsTheDictionaryWithBothLogEntries) {
+  Open({{10, "<< /A 1 /B"}});  // "endobj" follows the key
+  std::int32_t err = 0;
+  CPDFParsedObj* o = m_Parser.GetObject(10, &err);
+  EXPECT_EQ(err, 0);
+  ASSERT_NE(o, nullptr);
+  EXPECT_EQ(m_Parser.GetIntValue(Key(10, "/A"), true), 1);
+  EXPECT_EQ(Key(10, "/B"), nullptr);
+  ASSERT_EQ(m_Log.Count(), 2);
+  EXPECT_STREQ(m_Log.Entry(0)->Message, "Unknown token in Dictionary!");
+  EXPECT_STREQ(m_Log.Entry(1)->Message, "Missing dictionary terminator!");
+  EXPECT_EQ(m_Log.Entry(0)->Offset, m_Log.Entry(1)->Offset);
+  EXPECT_EQ(static_cast<std::size_t>(m_Log.Entry(1)->Offset), m_Pdf.find("endobj", m_Pdf.find("10 0 obj")));
 }
 
 TEST_F(ObjectParserTest, ResolvesReferencesLazilyAndSharesCachedNodes) {
@@ -142,6 +160,32 @@ TEST_F(ObjectParserTest, ResolvesReferencesLazilyAndSharesCachedNodes) {
   EXPECT_EQ(m_Parser.GetIntValue(Key(10, "/C"), true), 42);  // a body that is a reference redirects
   EXPECT_EQ(m_Parser.GetObjType(Key(10, "/D")), static_cast<std::uint32_t>(potNull));
   EXPECT_EQ(m_Parser.GetObjType(Key(10, "/E")), static_cast<std::uint32_t>(potNull));
+}
+
+TEST_F(ObjectParserTest, AFreeEntryResolvesToOneSharedNull) {
+  // Object 11 is not written: its row is free.
+  Open({{10, "<< /A 11 0 R /B 11 0 R >>"}, {12, "1"}});
+  auto* a = static_cast<CPDFParsedRef*>(Key(10, "/A"));
+  auto* b = static_cast<CPDFParsedRef*>(Key(10, "/B"));
+  ASSERT_EQ(m_Parser.ResolveObject(a, false), 1);
+  ASSERT_EQ(m_Parser.ResolveObject(b, false), 1);
+  ASSERT_NE(a->Resolved, nullptr);
+  EXPECT_EQ(a->Resolved->Type(), static_cast<std::uint32_t>(potNull));
+  EXPECT_EQ(a->Resolved, b->Resolved);
+}
+
+TEST_F(ObjectParserTest, AReferenceToARedirectingObjectTakesTheIdentityOfItsTarget) {
+  // Object 12's value is the reference 13 0 R: both references to 12 end
+  // as references to 13, the first parsed, the second from the cache.
+  Open({{10, "<< /A 12 0 R /B 12 0 R >>"}, {12, "13 0 R"}, {13, "(text)"}});
+  for (const char* key : {"/A", "/B"}) {
+    SCOPED_TRACE(key);
+    auto* ref = static_cast<CPDFParsedRef*>(Key(10, key));
+    ASSERT_GE(m_Parser.ResolveObject(ref, false), 0);
+    ASSERT_NE(ref->Resolved, nullptr);
+    EXPECT_EQ(ref->Resolved->Type(), static_cast<std::uint32_t>(potString));
+    EXPECT_EQ(ref->ObjNum, 13u);
+  }
 }
 
 TEST_F(ObjectParserTest, EndsReferenceCyclesWithNull) {

@@ -198,6 +198,7 @@ class CPDFFileParser {
   void DecodeXRefStream(const std::uint8_t* data, std::size_t length, std::uint32_t entryLimit,
                         const std::int32_t* index, std::uint32_t indexCount, const std::int32_t* widths);
   std::int32_t SeekCompressedObject(TXRefEntry& entry);
+  std::int32_t SeekCompressedObject(TXRefEntry& entry, std::uint32_t objNum);
   std::int32_t LoadObjStream(const TObjIdent& ident, CPDFParsedObjStream* node, std::uint32_t n);
 
   // ---- Repair by scanning --------------------------------------------------

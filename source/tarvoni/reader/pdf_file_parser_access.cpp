@@ -125,7 +125,7 @@ std::int32_t CPDFFileParser::ResolveObject(CPDFParsedRef* ref, bool checkObjNum)
     }
     if (e.ObjNum < EntryCount()) {
       ref->Gen |= GEN_IN_OBJSTREAM;
-      std::int32_t r = SeekCompressedObject(e);
+      std::int32_t r = SeekCompressedObject(e, n);
       if (r == 0) return ParseIndirectObject(n, ref, TObjIdent{n, GEN_IN_OBJSTREAM});
       if (IsFatalError(r)) return r;
     }

@@ -587,7 +587,7 @@ std::int32_t CPDFFileParser::SeekObjectValue(std::uint32_t& objNum, std::uint32_
   }
   if (kind == XREF_COMPRESSED && e.ObjNum < EntryCount()) {
     gen |= GEN_IN_OBJSTREAM;
-    std::int32_t r = SeekCompressedObject(m_Entries[objNum]);
+    std::int32_t r = SeekCompressedObject(m_Entries[objNum], objNum);
     if (r == 0) return 0;
     if (IsFatalError(r)) return r;
     return -1;

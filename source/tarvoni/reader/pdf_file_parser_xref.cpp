@@ -578,6 +578,10 @@ void CPDFFileParser::DecodeXRefStream(const std::uint8_t* data, std::size_t leng
 }
 
 std::int32_t CPDFFileParser::SeekCompressedObject(TXRefEntry& entry) {
+  return SeekCompressedObject(entry, static_cast<std::uint32_t>(m_Entries.NumberOf(&entry)));
+}
+
+std::int32_t CPDFFileParser::SeekCompressedObject(TXRefEntry& entry, std::uint32_t objNum) {
   std::uint32_t streamNum = entry.ObjNum;
   std::uint32_t index = entry.KindDetail & XREF_DETAIL_MASK;
   if (streamNum >= EntryCount()) return ERR_READ_FILE;
@@ -631,8 +635,21 @@ std::int32_t CPDFFileParser::SeekCompressedObject(TXRefEntry& entry) {
     if (r < 0) return r;
   }
   ++rec->Taken;
-  // The cross-reference index says where the object is; the numbers the
-  // table lists are not compared with it.
+  // The table names its objects: when the entry at the cross-reference index
+  // names another object, the object is looked up by its number. Taking the
+  // entry at the index regardless would read another object's value: files
+  // that qpdf --check passes (an object stream whose table lists the stream
+  // itself first, which shifts every index by one) lose their page tree, and
+  // qpdf and mutool look objects up by number too.
+  const std::uint32_t wanted = objNum;
+  if (index >= rec->Table.size() || rec->Table[index].ObjNum != wanted) {
+    for (std::size_t i = 0; i < rec->Table.size(); ++i) {
+      if (rec->Table[i].ObjNum == wanted) {
+        index = static_cast<std::uint32_t>(i);
+        break;
+      }
+    }
+  }
   if (index >= rec->Table.size()) return -1;
   std::uint64_t pos = static_cast<std::uint64_t>(first) + rec->Table[index].Offset;
   if (pos > rec->Data.size()) return -1;

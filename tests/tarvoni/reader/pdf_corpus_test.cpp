@@ -77,10 +77,6 @@ const std::map<std::string, std::int32_t> kRefused = {
 // One entry per object number: of two generations of one number in use at
 // the same time, the newer definition wins.
 const std::set<std::string> kGenerationsDiffer = {"pdf/valid/qpdf-incremental-1.pdf"};
-// The object stream lists itself first, so the cross-reference index of each
-// of its objects names the table entry of the number before: the index is
-// followed, where qpdf looks objects up by the number the table lists.
-const std::set<std::string> kObjectStreamIndexDiffers = {"pdf/damaged/qpdf-object-stream-self-ref.pdf"};
 
 class CorpusTest : public ::testing::Test {
  protected:
@@ -137,8 +133,7 @@ TEST_F(CorpusTest, OpensEveryFileLikeQpdfAndMutool) {
       streams[i] = {n > 0 ? data.size() : 0,
                     n > 0 ? static_cast<std::uint32_t>(crc32(0, data.data(), static_cast<uInt>(data.size()))) : 0};
     }
-    if (e.Qpdf != "clean" || kGenerationsDiffer.count(e.Path) != 0 || kObjectStreamIndexDiffers.count(e.Path) != 0)
-      continue;
+    if (e.Qpdf != "clean" || kGenerationsDiffer.count(e.Path) != 0) continue;
     ++compared;
     EXPECT_EQ(std::to_string(p.PageCount()), e.Pages);
     EXPECT_EQ(found, e.Objects);

@@ -280,25 +280,6 @@ TEST(PdfOpen, DecodesCrossReferenceAndObjectStreams) {
   EXPECT_EQ(log.Count(), 0);
 }
 
-TEST(PdfOpen, ObjectsInAnObjectStreamAreFoundByTheirIndexNotByTheNumberListed) {
-  // The object stream's table lists objects 2 and 3 the other way round
-  // than their bodies and the cross-reference index.
-  std::string pdf = MakeXRefStreamPdf();
-  const std::size_t two = pdf.find("stream\n1 0 2 ") + 11;
-  const std::size_t three = pdf.find(" 3 ", two) + 1;
-  std::swap(pdf[two], pdf[three]);
-  CPDFFileParser p;
-  ASSERT_EQ(OpenText(p, pdf), 0);
-  EXPECT_FALSE(p.InRepairMode());
-  EXPECT_EQ(p.PageCount(), 1u);
-  for (const auto& c : {std::make_pair(2u, "/Pages"), std::make_pair(3u, "/Page")}) {
-    SCOPED_TRACE(c.first);
-    auto* dict = static_cast<CPDFParsedDict*>(p.GetObject(c.first));
-    ASSERT_TRUE(dict && IsDictLike(dict->Type()));
-    EXPECT_TRUE(p.IsName(CPDFFileParser::FindKeyStr(dict->First, "/Type"), c.second));
-  }
-}
-
 TEST(PdfOpen, ScanUsesCrossReferenceStreamRowsForCompressedObjects) {
   std::string pdf = MakeXRefStreamPdf();
   CPDFFileParser p;

@@ -136,12 +136,23 @@ std::int32_t CPDFFileParser::ParseValue(const TObjIdent& ident, CPDFParsedObj*& 
       }
       return 0;
     }
-    default:
-      // A byte no value starts with ends the object: what was read so far
-      // is kept with the error.
+    default: {
+      const bool element = arrayContext || key != nullptr;
       unknown();
       take(NewNull(prevSlot, key, keyLen));
-      return ERR_READ_OBJECT;
+      if (!element) return ERR_READ_OBJECT;
+      // A garbage token inside an array (a damaged "R" of a reference in
+      // a page list, a stray byte before a number) or as the value of a
+      // dictionary entry (a key cut in two by a damaged byte) costs that
+      // element only: it stays a null and the container goes on after the
+      // token, as qpdf and mutool recover it. Ending the whole object here
+      // would lose a page tree's every page for one damaged byte. A key
+      // without a value before the end of its dictionary leaves that end in
+      // place.
+      if (!arrayContext && c == '>') return 0;
+      SkipToken();
+      return 0;
+    }
   }
 }
 

@@ -90,21 +90,23 @@ TEST_F(ObjectParserTest, PacksNumberRunsInArrays) {
   EXPECT_EQ(reals.substr(reals.size() - 5), "ref21") << reals;
 }
 
-TEST_F(ObjectParserTest, GarbageTokenInAnArrayEndsTheObjectWithAReadError) {
-  // t12 is the null node that stands for the unreadable element; what was
-  // read before it is kept with the error.
+TEST_F(ObjectParserTest, GarbageTokenInAnArrayCostsThatElementOnly) {
+  // t12 is the null node that stands for the unreadable element.
   Open({{10, "[3 0 X 4 0 R]"}, {11, "[3 0 R X4 0 R 5 0 R]"}, {12, "[/A ) /B]"}});
-  const struct {
-    std::uint32_t Num;
-    const char* Kept;
-  } cases[] = {{10, "I3,0 t12"}, {11, "ref3 t12"}, {12, "/A t12"}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.Num);
-    std::int32_t err = 0;
-    EXPECT_EQ(Children(m_Parser.GetObject(c.Num, &err)), c.Kept);
-    EXPECT_EQ(err, ERR_READ_OBJECT);
+  std::int32_t err = 0;
+  EXPECT_EQ(Children(m_Parser.GetObject(10, &err)), "I3,0 t12 ref4");
+  EXPECT_EQ(err, 0);
+  EXPECT_EQ(Children(m_Parser.GetObject(11, &err)), "ref3 t12 i0 t12 ref5");
+  EXPECT_EQ(err, 0);
+  EXPECT_EQ(Children(m_Parser.GetObject(12, &err)), "/A t12 /B");
+  EXPECT_EQ(err, 0);
+  // One "Unknown Array value!" per garbage token, with its object's number.
+  const std::vector<std::int32_t> objects = {10, 11, 11, 12};
+  ASSERT_EQ(m_Log.Count(), static_cast<std::int32_t>(objects.size()));
+  for (std::int32_t i = 0; i < m_Log.Count(); ++i) {
+    EXPECT_STREQ(m_Log.Entry(i)->Message, "Unknown Array value!");
+    EXPECT_EQ(m_Log.Entry(i)->ObjNum, objects[static_cast<std::size_t>(i)]);
   }
-  EXPECT_EQ(m_Log.Count(), 3);  // "Unknown Array value!" per object
 }
 
 TEST_F(ObjectParserTest, RecoversFromStrayTokensInDictionaries) {
@@ -119,22 +121,29 @@ TEST_F(ObjectParserTest, RecoversFromStrayTokensInDictionaries) {
   EXPECT_EQ(m_Parser.GetIntValue(Key(11, "/B"), true), 4);
 }
 
-TEST_F(ObjectParserTest, DamagedValueOfADictionaryEntryEndsTheObjectWithAReadError) {
+TEST_F(ObjectParserTest, DamagedValuesOfDictionaryEntriesCostThoseEntriesOnly) {
   // A key without a value before the dictionary's end, and a key cut in two
-  // by a damaged byte ("/\x10Parent"): the value is a null with a log entry
-  // and the dictionary ends there with the error, keeping the entries before.
+  // by a damaged byte ("/\x10Parent"), leave null values with a log entry;
+  // the entries around them stay, as qpdf and mutool read them.
   Open({{10, "<< /A 1 /B >>"}, {11, "<< /A 1 /\x10Parent 12 0 R /C 3 >>"}, {12, "7"}});
   for (std::uint32_t num : {10u, 11u}) {
     SCOPED_TRACE(num);
+    const std::int32_t before = m_Log.Count();
     std::int32_t err = 0;
     CPDFParsedObj* o = m_Parser.GetObject(num, &err);
-    EXPECT_EQ(err, ERR_READ_OBJECT);
+    EXPECT_EQ(err, 0);
     ASSERT_NE(o, nullptr);
     ASSERT_EQ(o->Type(), static_cast<std::uint32_t>(potDictionary));
     EXPECT_EQ(m_Parser.GetIntValue(CPDFFileParser::FindKeyStr(static_cast<CPDFParsedDict*>(o)->First, "/A"), true), 1);
-    EXPECT_STREQ(m_Log.Entry(m_Log.Count() - 1)->Message, "Unknown Dictionary value!");
+    // The cut key also logs "Null Name object!" for its bare slash.
+    int unknown = 0;
+    for (std::int32_t i = before; i < m_Log.Count(); ++i)
+      if (std::string(m_Log.Entry(i)->Message) == "Unknown Dictionary value!" &&
+          m_Log.Entry(i)->ObjNum == static_cast<std::int32_t>(num))
+        ++unknown;
+    EXPECT_EQ(unknown, 1);
   }
-  EXPECT_EQ(Key(11, "/C"), nullptr);
+  EXPECT_EQ(m_Parser.GetIntValue(Key(11, "/C"), true), 3);
 }
 
 TEST_F(ObjectParserTest, EndobjInPlaceOfAValueEndsTheDictionaryWithBothLogEntries) {

@@ -171,27 +171,35 @@ std::string DamageKids(const std::string& pdf, int entry, bool beforeNumber) {
   return out;
 }
 
-TEST(PdfRepair, GarbageByteInAPageListFailsTheOpenWithAReadError) {
-  // The page list cannot be read: neither the cross-reference path nor the
-  // scan gets a page tree from it (qpdf drops the one entry instead).
+TEST(PdfRepair, GarbageByteInAPageListReferenceCostsThatEntryOnly) {
   std::vector<std::pair<std::string, std::string>> sources = {{"engine", EngineDocument(pvPDF_1_4, 5)}};
   if (CorpusPresent()) sources.emplace_back("qpdf-boxes", CorpusFile("qpdf-boxes.pdf"));
   for (const auto& source : sources) {
     ASSERT_FALSE(source.second.empty());
     for (bool beforeNumber : {false, true}) {
       SCOPED_TRACE(source.first + (beforeNumber ? " before the number" : " in place of R"));
+      std::string damaged = DamageKids(source.second, 1, beforeNumber);
+      int expected = QpdfPages(SaveFile("kids-" + source.first + ".pdf", damaged));
+      ASSERT_GT(expected, 0) << "qpdf recovers this file";
       DOCDRV::CErrLog log;
       CPDFFileParser p(&log);
-      EXPECT_EQ(OpenDamaged(p, DamageKids(source.second, 1, beforeNumber)).Result, ERR_READ_OBJECT);
+      TOpened o = OpenDamaged(p, damaged);
+      ASSERT_EQ(o.Result, 0);
+      EXPECT_EQ(o.Pages, static_cast<std::uint32_t>(expected));
       bool logged = false;
       for (std::int32_t i = 0; i < log.Count(); ++i)
         logged = logged || std::string(log.Entry(i)->Message) == "Unknown Array value!";
       EXPECT_TRUE(logged);
+      // Every other entry of the page list still leads to its page.
+      auto* kids = p.GetArray(CPDFFileParser::FindKeyStr(p.PageTreeRoot()->First, "/Kids"), true);
+      int pages = 0;
+      for (CPDFParsedObj* k = kids->First; k != nullptr; k = k->Next)
+        if (k->Type() == potReference && p.IsName(CPDFFileParser::FindKeyStr(p.GetDictObject(k, true)->First, "/Type"), "/Page"))
+          ++pages;
+      EXPECT_EQ(pages, expected - 1);
     }
   }
 }
-
-// ---- A trailer cut right after "/Root n".
 
 TEST(PdfRepair, TrailerCutAfterTheCatalogNumberScansForTheCatalog) {
   std::vector<std::pair<std::string, std::string>> sources = {{"engine", EngineDocument(pvPDF_1_4, 12)}};

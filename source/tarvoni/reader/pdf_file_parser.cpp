@@ -57,6 +57,7 @@ void CPDFFileParser::Reset() {
   m_ObjStreams.clear();
   m_ScannedObjStreams.clear();
   m_HybridStreamsRead.clear();
+  m_HeaderOffsets.clear();
   m_Redirections.clear();
   m_NumberPool.Clear();
   m_IntPool.Clear();

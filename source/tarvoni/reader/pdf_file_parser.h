@@ -342,6 +342,12 @@ class CPDFFileParser {
   std::int64_t FindEndstream(std::uint64_t from);
   // The first "endstream" starting in [from, limit), -1 when none does.
   std::int64_t SearchEndstreamBefore(std::uint64_t from, std::uint64_t limit);
+  // An object whose header is not at its cross-reference offset: read
+  // where a scan of the file finds its header, or after the "obj" of a
+  // damaged header at the offset; logged. False when neither is there.
+  bool RecoverObjectHeader(std::uint32_t objNum, std::uint32_t& hn, std::uint32_t& hg);
+  // Finds the offset of every object header in the file, once.
+  void IndexObjectHeaders();
   // A reference to an object whose value is a reference to another takes
   // the identity of the object reached, also when the value was cached.
   void TakeRedirectedIdentity(std::uint32_t objNum, CPDFParsedRef* ref);
@@ -380,6 +386,8 @@ class CPDFFileParser {
   DOCDRV::CStream m_ObjStmStream{128};
   DOCDRV::CStream* m_Stream;
   std::uint8_t m_Window[1024];
+  // Object number to the offset of its last header, built on first need.
+  std::unordered_map<std::uint32_t, std::uint64_t> m_HeaderOffsets;
   // Objects whose value was a reference: the identity of the object reached.
   std::unordered_map<std::uint32_t, TObjIdent> m_Redirections;
   std::uint8_t* m_Cur;

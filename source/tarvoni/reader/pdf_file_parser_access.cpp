@@ -90,7 +90,10 @@ std::int32_t CPDFFileParser::ResolveObject(CPDFParsedRef* ref, bool checkObjNum)
     if (!ReadObjHeader(hn, hg, checkObjNum)) {
       Log(__LINE__, "Invalid object offset!", n, static_cast<std::int64_t>(CurrentPosition()));
       SkipWhiteSpace();
-      if (!ReadObjHeader(hn, hg, false)) return ERR_READ_FILE;
+      // Where the second try fails too, the header is looked for elsewhere
+      // before the object is given up: qpdf and mutool read such objects,
+      // and failing them loses pages of files they open whole.
+      if (!ReadObjHeader(hn, hg, false) && !RecoverObjectHeader(n, hn, hg)) return ERR_READ_FILE;
     }
     for (int hops = 0;; ++hops) {
       std::uint32_t m = 0, mg = 0;
@@ -168,6 +171,75 @@ std::int32_t CPDFFileParser::ParseIndirectObject(std::uint32_t entryIndex, CPDFP
   ref->Resolved = node;
   if (entryIndex < m_Entries.size()) m_Entries[entryIndex].Parsed = node;
   return r < 0 ? r : 0;
+}
+
+bool CPDFFileParser::RecoverObjectHeader(std::uint32_t objNum, std::uint32_t& hn, std::uint32_t& hg) {
+  TXRefEntry& e = m_Entries[objNum];
+  // The object's header elsewhere in the file: the entry's offset is wrong.
+  if (m_HeaderOffsets.empty()) IndexObjectHeaders();
+  const auto found = m_HeaderOffsets.find(objNum);
+  if (found != m_HeaderOffsets.end() && found->second != e.Offset) {
+    Seek(found->second);
+    if (ReadObjHeader(hn, hg, false) && hn == objNum) {
+      Log(__LINE__, "A cross-reference entry is wrong, the object is read where its header is!", objNum,
+          static_cast<std::int64_t>(found->second));
+      e.Offset = found->second;
+      return true;
+    }
+  }
+  // A damaged header at the right offset: the value after its "obj". An
+  // "endobj" met first ends the damaged object: what follows it belongs to
+  // another object.
+  Seek(e.Offset);
+  if (!EnsureBytes(3)) return false;
+  const std::size_t span = std::min<std::size_t>(static_cast<std::size_t>(m_End - m_Cur), 24);
+  for (std::size_t i = 0; i + 3 <= span; ++i) {
+    if (std::memcmp(m_Cur + i, "obj", 3) != 0 || (i + 3 < span && !IsDelimiter(m_Cur[i + 3]))) continue;
+    if (i >= 3 && std::memcmp(m_Cur + i - 3, "end", 3) == 0) return false;
+    Log(__LINE__, "An object header is damaged, the object is read after it!", objNum, static_cast<std::int64_t>(e.Offset));
+    m_Cur += i + 3;
+    hn = objNum;
+    hg = e.KindDetail & XREF_DETAIL_MASK;
+    SkipWhiteSpace();
+    return true;
+  }
+  return false;
+}
+
+void CPDFFileParser::IndexObjectHeaders() {
+  // One pass over the file: the last header of each object number wins,
+  // as the newest definition of an object does. The window overlaps the
+  // previous one so that a header across a border is seen whole.
+  constexpr std::size_t kOverlap = 32;
+  m_HeaderOffsets[0] = 0;  // marks the index as built
+  std::uint64_t pos = 0;
+  for (;;) {
+    Seek(pos);
+    if (!LoadAt(sizeof(m_Window))) break;
+    const std::size_t n = static_cast<std::size_t>(m_End - m_Window);
+    const bool last = n < sizeof(m_Window);
+    const std::size_t begin = pos == 0 ? 0 : kOverlap - 4;
+    for (std::size_t i = begin; i + 3 <= n && (last || i < n - 4); ++i) {
+      if (m_Window[i] != 'o' || std::memcmp(m_Window + i, "obj", 3) != 0) continue;
+      if (i + 3 < n && !IsDelimiter(m_Window[i + 3])) continue;
+      // Back over "<number> <generation> ".
+      std::size_t k = i;
+      while (k > 0 && IsWhiteByte(m_Window[k - 1]) && i - k < 4) --k;
+      const std::size_t genEnd = k;
+      while (k > 0 && IsDigit(m_Window[k - 1]) && genEnd - k < 5) --k;
+      if (k == genEnd || k == 0 || !IsWhiteByte(m_Window[k - 1])) continue;
+      --k;
+      while (k > 0 && IsWhiteByte(m_Window[k - 1]) && genEnd - k < 12) --k;
+      const std::size_t numEnd = k;
+      while (k > 0 && IsDigit(m_Window[k - 1]) && numEnd - k < 10) --k;
+      if (k == numEnd || (k > 0 && !IsWhiteByte(m_Window[k - 1]))) continue;
+      std::uint64_t num = 0;
+      for (std::size_t d = k; d < numEnd; ++d) num = num * 10 + (m_Window[d] - '0');
+      if (num > 0 && num < EntryCount()) m_HeaderOffsets[static_cast<std::uint32_t>(num)] = pos + k;
+    }
+    if (last) break;
+    pos += n - kOverlap;
+  }
 }
 
 std::int32_t CPDFFileParser::ResolveNoThrow(CPDFParsedRef* ref, bool checkObjNum) {

@@ -153,7 +153,7 @@ struct TFlip {
   int Mask;
 };
 
-TEST(DamagedPageTreeFlipped, ALinearizedFileWithTwoFlippedBytesKeepsThePagesItCanRead) {
+TEST(DamagedPageTreeFlipped, ALinearizedFileWithTwoFlippedBytesKeepsEveryPage) {
   const std::string clean = engineobj_test::ReadFile(Corpus("pdf/valid/qpdf-lin3.pdf"));
   NEED_CORPUS(!clean.empty());
   const std::vector<std::pair<const char*, std::vector<TFlip>>> cases = {
@@ -181,11 +181,8 @@ TEST(DamagedPageTreeFlipped, ALinearizedFileWithTwoFlippedBytesKeepsThePagesItCa
     ASSERT_EQ(MutoolPages(file), 30);
     const TImportResult r = OpenAndImport(file);
     ASSERT_GE(r.Open, 0);
-    // Page 40, whose header lost its number, cannot be read at its offset:
-    // the read error costs that page (qpdf and mutool find it by scanning).
-    const int pages = std::string(c.first) == "value" ? 29 : 30;
-    EXPECT_EQ(r.Found, pages) << LogText(r);
-    EXPECT_EQ(r.Imported, pages);
+    EXPECT_EQ(r.Found, 30) << LogText(r);
+    EXPECT_EQ(r.Imported, 30);
     // Each damaged object is in the log with its number and offset.
     for (const TFlip& f : c.second) {
       const std::int32_t num = std::atoi(f.Object + 1);

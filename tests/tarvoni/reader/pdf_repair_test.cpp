@@ -336,39 +336,57 @@ TEST(PdfRepair, ObjectsNumberedFarBeyondTheFileSizeAreFound) {
 
 // ---- Objects whose header is not at their cross-reference offset.
 
-TEST(PdfRepair, ObjectsWithoutAHeaderAtTheirOffsetFailWithAReadError) {
-  std::string pdf = ReaderTest::MakePdf(ReaderTest::MinimalObjects({{4, "(four)"}, {5, "(five)"}, {6, "(six)"}}));
+TEST(PdfRepair, ObjectsAreReadWhereTheirHeaderIsOrAfterADamagedOne) {
+  const std::string filler(40, 'x');
+  std::string pdf = ReaderTest::MakePdf(ReaderTest::MinimalObjects(
+      {{4, "(four)"}, {5, "(five)"}, {6, "(six)"}, {7, "(" + filler + ")"}, {8, "(eight)"}}));
   // Object 4's number is damaged in its header; object 5's entry points
   // two bytes into its header; object 6's entry points at the line end
-  // before its header, which the second try skips.
+  // before its header, which the second try skips. Objects 7 and 8 have no
+  // header anywhere ("obj" became "xyz"); object 8's "endobj" follows
+  // within reach of the search for a damaged header, which must not read
+  // on into the next object.
   const std::size_t four = pdf.find("\n4 0 obj") + 1;
   pdf[four] = '$';
   auto setOffset = [&pdf](int num, std::size_t offset) {
     char text[11];
     std::snprintf(text, sizeof(text), "%010zu", offset);
-    pdf.replace(pdf.find("xref\n0 7\n") + 9 + static_cast<std::size_t>(num) * 20, 10, text);
+    pdf.replace(pdf.find("xref\n0 9\n") + 9 + static_cast<std::size_t>(num) * 20, 10, text);
   };
   const std::size_t five = pdf.find("\n5 0 obj") + 1;
   setOffset(5, five + 2);
   const std::size_t six = pdf.find("\n6 0 obj");
   setOffset(6, six);
+  for (const char* header : {"\n7 0 obj", "\n8 0 obj"}) pdf.replace(pdf.find(header) + 5, 3, "xyz");
   DOCDRV::CErrLog log;
   CPDFFileParser p(&log);
   ASSERT_EQ(OpenDamaged(p, pdf).Result, 0);
   ASSERT_FALSE(p.InRepairMode());
-  for (std::uint32_t num : {4u, 5u}) {
+  for (const auto& c : {std::make_pair(4u, "four"), std::make_pair(5u, "five"), std::make_pair(6u, "six")}) {
+    SCOPED_TRACE(c.first);
+    CPDFParsedString* text = p.GetString(p.GetObject(c.first), false);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(text->Data), text->Length), c.second);
+  }
+  for (std::uint32_t num : {7u, 8u}) {
     SCOPED_TRACE(num);
     std::int32_t err = 0;
     p.GetObject(num, &err);
     EXPECT_EQ(err, ERR_READ_FILE);
   }
-  CPDFParsedString* text = p.GetString(p.GetObject(6), false);
-  ASSERT_NE(text, nullptr);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(text->Data), text->Length), "six");
-  std::vector<std::int32_t> logged;
+  auto logged = [&](const char* message, std::int32_t obj, std::size_t at) {
+    for (std::int32_t i = 0; i < log.Count(); ++i)
+      if (std::string(log.Entry(i)->Message) == message && log.Entry(i)->ObjNum == obj &&
+          log.Entry(i)->Offset == static_cast<std::int32_t>(at))
+        return true;
+    return false;
+  };
+  EXPECT_TRUE(logged("An object header is damaged, the object is read after it!", 4, four));
+  EXPECT_TRUE(logged("A cross-reference entry is wrong, the object is read where its header is!", 5, five));
+  std::vector<std::int32_t> offsetLogged;
   for (std::int32_t i = 0; i < log.Count(); ++i)
-    if (std::string(log.Entry(i)->Message) == "Invalid object offset!") logged.push_back(log.Entry(i)->ObjNum);
-  EXPECT_EQ(logged, (std::vector<std::int32_t>{4, 5, 6}));
+    if (std::string(log.Entry(i)->Message) == "Invalid object offset!") offsetLogged.push_back(log.Entry(i)->ObjNum);
+  EXPECT_EQ(offsetLogged, (std::vector<std::int32_t>{4, 5, 6, 7, 8}));
 }
 
 }  // namespace

@@ -109,7 +109,20 @@ CPDFFontImporter& CPDFFile::Fonts() {
   return *m_Fonts;
 }
 
-void CPDFFile::Warn(int line, const char* message, std::int64_t objNum) { Log(line, message, objNum, -1); }
+namespace {
+const char kImportLogSource[] = "source/tarvoni/pdf_file1";
+const char kStreamImportLogSource[] = "source/tarvoni/pdf_file2";
+}  // namespace
+
+void CPDFFile::Warn(int line, const char* message, std::int64_t objNum) { WarnAt(line, message, objNum, -1); }
+
+void CPDFFile::WarnAt(int line, const char* message, std::int64_t objNum, std::int64_t offset) {
+  LogFrom(kImportLogSource, line, message, objNum, offset);
+}
+
+void CPDFFile::WarnStreamImport(int line, const char* message, std::int64_t objNum) {
+  LogFrom(kStreamImportLogSource, line, message, objNum, -1);
+}
 
 bool CPDFFile::ReadRequiredInt(int line, CPDFParsedObj* entry, std::int32_t& out) {
   CPDFParsedObj* value = Target(entry, false);
@@ -309,7 +322,7 @@ DOCDRV::CBaseObject* CPDFFile::ImportReferenced(CPDFParsedRef* ref, std::int32_t
     if (m_DroppedStreams.count(ref->ObjNum)) return nullptr;
     if (ReportUnknownFilters(static_cast<CPDFParsedDict*>(target)) && (ImportFlags & ifPrepareForPDFA)) {
       m_DroppedStreams.insert(ref->ObjNum);
-      Warn(__LINE__, "Stream with unknown compression filter deleted!", ref->ObjNum);
+      WarnStreamImport(__LINE__, "Stream with unknown compression filter deleted!", ref->ObjNum);
       return nullptr;
     }
   }

@@ -1054,7 +1054,11 @@ class CPDFFile : public CPDFFileParser {
   // The stored bytes of a stream, read as they are.
   void ReadRawStream(const TObjIdent& ident, CPDFParsedDict* stream, std::vector<std::uint8_t>& out);
   CPDFImportedObject* FindDuplicate(CPDFImportedObject* object);
+  // Log entries of the import name the importer's source file; those of
+  // the stream import name the one that holds it.
   void Warn(int line, const char* message, std::int64_t objNum);
+  void WarnAt(int line, const char* message, std::int64_t objNum, std::int64_t offset);
+  void WarnStreamImport(int line, const char* message, std::int64_t objNum);
   // A key that needs an integer (a real is cut to one) or a boolean: a
   // value of another type is logged as "Invalid value!" with the object
   // that holds the key, and leaves the member as it was (false). Raising

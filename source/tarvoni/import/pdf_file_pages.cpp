@@ -213,7 +213,7 @@ std::int64_t CPDFFile::ObjectOffset(std::uint32_t objNum) const {
 
 void CPDFFile::PageTreeDamage(int line, const char* message, std::uint32_t objNum) {
   ++m_PageTreeDamage;
-  Log(line, message, objNum ? static_cast<std::int64_t>(objNum) : -1, ObjectOffset(objNum));
+  WarnAt(line, message, objNum ? static_cast<std::int64_t>(objNum) : -1, ObjectOffset(objNum));
 }
 
 std::uint32_t CPDFFile::PageRootNumber() {

@@ -101,7 +101,7 @@ bool CPDFFile::ReportUnknownFilters(CPDFParsedDict* stream) {
     const char* text = NameText(node);
     // /Crypt belongs to decryption, which reading the data undoes.
     if (!text || CImportedValue::IsFilterName(text) || std::strcmp(text, "/Crypt") == 0) return;
-    Warn(__LINE__, "Invalid compression filter!", -1);
+    WarnStreamImport(__LINE__, "Invalid compression filter!", -1);
     if (!TakenAsFlate(text)) unknown = true;
   };
   if (filter && filter->Type() == potArray) {

@@ -10,7 +10,8 @@
 namespace Tarvoni {
 
 namespace {
-const char kSourceFile[] = "source/tarvoni/reader/pdf_file_parser";
+// The source file the reader's log entries name.
+const char kSourceFile[] = "source/tarvoni/pdf_file_parser";
 }
 
 CPDFFileParser::CPDFFileParser(DOCDRV::CErrLog* errLog, void* mutex)
@@ -21,8 +22,13 @@ CPDFFileParser::~CPDFFileParser() = default;
 void CPDFFileParser::Raise(std::int32_t code) { throw DOCDRV::CDrvException(code); }
 
 void CPDFFileParser::Log(int line, const char* message, std::int64_t objNum, std::int64_t offset) {
+  LogFrom(kSourceFile, line, message, objNum, offset);
+}
+
+void CPDFFileParser::LogFrom(const char* sourceFile, int line, const char* message, std::int64_t objNum,
+                             std::int64_t offset) {
   if (m_ErrLog != nullptr)
-    m_ErrLog->AddMessage(kSourceFile, line, message, static_cast<std::int32_t>(objNum),
+    m_ErrLog->AddMessage(sourceFile, line, message, static_cast<std::int32_t>(objNum),
                          offset > INT32_MAX ? -1 : static_cast<std::int32_t>(offset));
 }
 
@@ -53,6 +59,7 @@ void CPDFFileParser::Reset() {
   m_WholeTrailerScanned = false;
   m_HybridStreamsRead.clear();
   m_HeaderOffsets.clear();
+  m_Redirections.clear();
   m_NumberPool.Clear();
   m_IntPool.Clear();
   m_NamePool.Clear();

@@ -319,7 +319,10 @@ class CPDFFileParser {
   void UseFileStream();
   // Forgets the window's bytes: its stream changed under it.
   void InvalidateWindow();
+  // A log entry of the reader itself.
   void Log(int line, const char* message, std::int64_t objNum, std::int64_t offset);
+  // A log entry that names the source file reporting it (the importer has its own).
+  void LogFrom(const char* sourceFile, int line, const char* message, std::int64_t objNum, std::int64_t offset);
   [[noreturn]] static void Raise(std::int32_t code);
   CPDFParsedObj* InitNode(void* mem, std::uint32_t type, CPDFParsedObj* prev, const char*& key,
                           std::uint32_t& keyLen);
@@ -350,6 +353,9 @@ class CPDFFileParser {
   bool RecoverObjectHeader(std::uint32_t objNum, std::uint32_t& hn, std::uint32_t& hg);
   // Finds the offset of every object header in the file, once.
   void IndexObjectHeaders();
+  // A reference to an object whose value is a reference to another takes
+  // the identity of the object reached, also when the value was cached.
+  void TakeRedirectedIdentity(std::uint32_t objNum, CPDFParsedRef* ref);
   std::int32_t ReadNumberArray(const TObjIdent& ident, CPDFParsedObj*& prevSlot, CPDFParsedObj*& outNode,
                                const char*& key, std::uint32_t& keyLen, double first, double second,
                                bool bothInts);
@@ -387,6 +393,8 @@ class CPDFFileParser {
   std::uint8_t m_Window[1024];
   // Object number to the offset of its last header, built on first need.
   std::unordered_map<std::uint32_t, std::uint64_t> m_HeaderOffsets;
+  // Objects whose value was a reference: the identity of the object reached.
+  std::unordered_map<std::uint32_t, TObjIdent> m_Redirections;
   std::uint8_t* m_Cur;
   std::uint8_t* m_End;
   std::uint64_t m_WindowEndOffset = 0;

@@ -78,6 +78,7 @@ std::int32_t CPDFFileParser::ResolveObject(CPDFParsedRef* ref, bool checkObjNum)
     if (e.Parsed != nullptr) {
       ref->Resolved = e.Parsed;
       ref->Imported = e.Imported;
+      TakeRedirectedIdentity(n, ref);
       return 1;
     }
     if (e.Offset == 0) {
@@ -89,6 +90,9 @@ std::int32_t CPDFFileParser::ResolveObject(CPDFParsedRef* ref, bool checkObjNum)
     if (!ReadObjHeader(hn, hg, checkObjNum)) {
       Log(__LINE__, "Invalid object offset!", n, static_cast<std::int64_t>(CurrentPosition()));
       SkipWhiteSpace();
+      // Where the second try fails too, the header is looked for elsewhere
+      // before the object is given up: qpdf and mutool read such objects,
+      // and failing them loses pages of files they open whole.
       if (!ReadObjHeader(hn, hg, false) && !RecoverObjectHeader(n, hn, hg)) return ERR_READ_FILE;
     }
     for (int hops = 0;; ++hops) {
@@ -102,6 +106,16 @@ std::int32_t CPDFFileParser::ResolveObject(CPDFParsedRef* ref, bool checkObjNum)
       }
       Seek(m_Entries[m].Offset);
       if (!ReadObjHeader(hn, hg, false)) return ERR_READ_OBJECT;
+    }
+    // The value is the object whose header was read last: the reference
+    // takes its identity, which keys the decryption of its strings and
+    // streams and the engine object made from it. A header numbered beyond
+    // the entries reads as object 0, which would make unrelated objects one
+    // engine object: such a reference keeps its own identity.
+    if (hn != 0) {
+      if (hn != n) m_Redirections[n] = TObjIdent{hn, hg};
+      ref->ObjNum = hn;
+      ref->Gen = hg;
     }
     return ParseIndirectObject(n, ref, TObjIdent{hn, hg});
   }
@@ -121,9 +135,18 @@ std::int32_t CPDFFileParser::ResolveObject(CPDFParsedRef* ref, bool checkObjNum)
     ref->Resolved = NewDetachedNull(*this);
     return 1;
   }
-  e.Parsed = NewDetachedNull(*this);
+  // A free or unknown entry: one null node, shared by every reference to it.
+  if (e.Parsed == nullptr) e.Parsed = NewDetachedNull(*this);
   ref->Resolved = e.Parsed;
   return 1;
+}
+
+void CPDFFileParser::TakeRedirectedIdentity(std::uint32_t objNum, CPDFParsedRef* ref) {
+  if (m_Redirections.empty()) return;
+  const auto found = m_Redirections.find(objNum);
+  if (found == m_Redirections.end()) return;
+  ref->ObjNum = found->second.ObjNum;
+  ref->Gen = found->second.Gen;
 }
 
 std::int32_t CPDFFileParser::ParseIndirectObject(std::uint32_t entryIndex, CPDFParsedRef* ref) {
@@ -164,12 +187,15 @@ bool CPDFFileParser::RecoverObjectHeader(std::uint32_t objNum, std::uint32_t& hn
       return true;
     }
   }
-  // A damaged header at the right offset: the value after its "obj".
+  // A damaged header at the right offset: the value after its "obj". An
+  // "endobj" met first ends the damaged object: what follows it belongs to
+  // another object.
   Seek(e.Offset);
   if (!EnsureBytes(3)) return false;
   const std::size_t span = std::min<std::size_t>(static_cast<std::size_t>(m_End - m_Cur), 24);
   for (std::size_t i = 0; i + 3 <= span; ++i) {
     if (std::memcmp(m_Cur + i, "obj", 3) != 0 || (i + 3 < span && !IsDelimiter(m_Cur[i + 3]))) continue;
+    if (i >= 3 && std::memcmp(m_Cur + i - 3, "end", 3) == 0) return false;
     Log(__LINE__, "An object header is damaged, the object is read after it!", objNum, static_cast<std::int64_t>(e.Offset));
     m_Cur += i + 3;
     hn = objNum;

@@ -145,8 +145,10 @@ std::int32_t CPDFFileParser::ParseValue(const TObjIdent& ident, CPDFParsedObj*& 
       // a page list, a stray byte before a number) or as the value of a
       // dictionary entry (a key cut in two by a damaged byte) costs that
       // element only: it stays a null and the container goes on after the
-      // token, as other readers recover it. A key without a value before
-      // the end of its dictionary leaves that end in place.
+      // token, as qpdf and mutool recover it. Ending the whole object here
+      // would lose a page tree's every page for one damaged byte. A key
+      // without a value before the end of its dictionary leaves that end in
+      // place.
       if (!arrayContext && c == '>') return 0;
       SkipToken();
       return 0;
@@ -233,7 +235,6 @@ std::int32_t CPDFFileParser::ParseDictionary(const TObjIdent& ident, CPDFParsedD
     if (keyLen == 1) Log(__LINE__, "Null Name object!", ident.ObjNum, static_cast<std::int64_t>(CurrentPosition()));
     if (!SkipWhiteSpace()) return ERR_READ_DICTIONARY;
     CPDFParsedObj* node = nullptr;
-    std::uint64_t before = CurrentPosition();
     const bool contentsString = m_Decrypting && m_Stream == &m_File && ident.ObjNum != m_EncryptObjNum &&
                                 keyLen == 9 && std::memcmp(key, "/Contents", 9) == 0 && EnsureBytes(2) &&
                                 (m_Cur[0] == '(' || (m_Cur[0] == '<' && m_Cur[1] != '<'));
@@ -255,7 +256,8 @@ std::int32_t CPDFFileParser::ParseDictionary(const TObjIdent& ident, CPDFParsedD
       decryptHeld();
       return r;
     }
-    if (node == nullptr && CurrentPosition() == before) break;  // "endobj" met: the dictionary is over
+    // An "endobj" in place of a value builds nothing and stays where it is:
+    // the key finder meets it next and ends the dictionary with its log entries.
   }
   decryptHeld();
 

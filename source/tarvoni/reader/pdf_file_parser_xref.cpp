@@ -264,10 +264,14 @@ std::int32_t CPDFFileParser::OpenSections(std::uint64_t startOffset) {
   // Offsets already followed: a /Prev that reaches a section through white
   // space before it would otherwise pass the containment test again.
   std::set<std::uint64_t> visited;
+  // A chain that starts with a cross-reference stream is read as a chain of
+  // stream objects: a /Prev that names a table there fails the open, and
+  // the repair scan reads the file.
+  bool streamChain = false;
   for (int count = 0; count < kMaxSections; ++count) {
     std::uint64_t trailerOffset = 0, trailerDictOffset = 0;
     std::uint64_t at = offset;
-    std::int32_t r = LocateXRefTable(at, trailerOffset, trailerDictOffset);
+    std::int32_t r = streamChain ? 2 : LocateXRefTable(at, trailerOffset, trailerDictOffset);
     if (count > 0 && r >= 0 && at != offset && (visited.count(at) != 0 || SectionContains(at))) break;
     visited.insert(offset);
     visited.insert(at);
@@ -275,6 +279,7 @@ std::int32_t CPDFFileParser::OpenSections(std::uint64_t startOffset) {
     // objects only it lists would be lost, while the repair scan that
     // follows the failure finds them.
     if (r < 0) return r;
+    if (count == 0) streamChain = r == 2;
     CPDFXRefSection* section = nullptr;
     if (r == 2) {
       r = ReadSectionObject(offset, &section);
@@ -295,8 +300,10 @@ std::int32_t CPDFFileParser::OpenSections(std::uint64_t startOffset) {
     CPDFParsedObj* prev = FindKey(section->First, "/Prev", 5);
     if (prev == nullptr) break;
     std::int32_t p = GetIntValue(prev, false);
-    if (p <= 0 || SectionContains(static_cast<std::uint32_t>(p)) || visited.count(static_cast<std::uint32_t>(p)) != 0)
-      break;
+    // A /Prev of 0 or below names no section: locating one there fails the
+    // open like any other /Prev that leads to none.
+    if (p < 0) return ERR_READ_TRAILER;
+    if (SectionContains(static_cast<std::uint32_t>(p)) || visited.count(static_cast<std::uint32_t>(p)) != 0) break;
     offset = static_cast<std::uint32_t>(p);
   }
   // Oldest section first, so that newer sections overwrite older entries.
@@ -628,8 +635,12 @@ std::int32_t CPDFFileParser::SeekCompressedObject(TXRefEntry& entry, std::uint32
     if (r < 0) return r;
   }
   ++rec->Taken;
-  // The table names its objects: when the index does not lead to the object
-  // asked for, the object is looked up by its number.
+  // The table names its objects: when the entry at the cross-reference index
+  // names another object, the object is looked up by its number. Taking the
+  // entry at the index regardless would read another object's value: files
+  // that qpdf --check passes (an object stream whose table lists the stream
+  // itself first, which shifts every index by one) lose their page tree, and
+  // qpdf and mutool look objects up by number too.
   const std::uint32_t wanted = objNum;
   if (index >= rec->Table.size() || rec->Table[index].ObjNum != wanted) {
     for (std::size_t i = 0; i < rec->Table.size(); ++i) {

@@ -297,6 +297,37 @@ TEST_F(ImportPageStreams, FilterNamesThatAreNoStandardOnesAreLogged) {
   EXPECT_EQ(LoggedObjects("Invalid compression filter!"), (std::vector<std::int32_t>{-1, -1}));
 }
 
+// A log entry names the source file that reports it: the reader for
+// damaged syntax, the importer for damaged values, and the stream import
+// for filters.
+TEST_F(ImportPageStreams, LogEntriesNameTheSourceFileThatReportsThem) {
+  ImportPage("log_sources",
+             {{3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Odd / "
+                  "/Resources << /ColorSpace << /CS0 << /N 3 >> >> >> /PieceInfo << /Foo 5 0 R >> >>"},
+              {4, Stream("", "/CS0 cs 0 0 1 sc 0 0 10 10 re f")},
+              {5, Stream("/Filter /Foo", "abc")}});
+  const struct {
+    const char* Message;
+    const char* Source;
+  } cases[] = {
+      {"Null Name object!", "source/tarvoni/pdf_file_parser"},
+      {"Media box not found! Assuming US Letter.", "source/tarvoni/pdf_file1"},
+      {"A color space must be defined as name or array object!", "source/tarvoni/pdf_file1"},
+      {"Invalid compression filter!", "source/tarvoni/pdf_file2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Message);
+    std::vector<std::string> sources;
+    for (std::int32_t i = 0; i < GetErrLogMessageCount(pdf); ++i) {
+      TErrLogRecord record{};
+      record.StructSize = sizeof(record);
+      if (GetErrLogMessage(pdf, i, &record) && record.Message && std::string(c.Message) == record.Message)
+        sources.push_back(record.SrcFile ? record.SrcFile : "");
+    }
+    EXPECT_EQ(sources, std::vector<std::string>{c.Source});
+  }
+}
+
 // The writer gives a stream its length; the decoded length /DL is left
 // behind with /Length, as the data may be written otherwise.
 TEST_F(ImportPageStreams, TheDecodedLengthOfAStreamIsNotTakenOver) {

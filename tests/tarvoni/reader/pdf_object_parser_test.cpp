@@ -100,7 +100,13 @@ TEST_F(ObjectParserTest, GarbageTokenInAnArrayCostsThatElementOnly) {
   EXPECT_EQ(err, 0);
   EXPECT_EQ(Children(m_Parser.GetObject(12, &err)), "/A t12 /B");
   EXPECT_EQ(err, 0);
-  EXPECT_EQ(m_Log.Count(), 4);  // "Unknown Array value!" per garbage token
+  // One "Unknown Array value!" per garbage token, with its object's number.
+  const std::vector<std::int32_t> objects = {10, 11, 11, 12};
+  ASSERT_EQ(m_Log.Count(), static_cast<std::int32_t>(objects.size()));
+  for (std::int32_t i = 0; i < m_Log.Count(); ++i) {
+    EXPECT_STREQ(m_Log.Entry(i)->Message, "Unknown Array value!");
+    EXPECT_EQ(m_Log.Entry(i)->ObjNum, objects[static_cast<std::size_t>(i)]);
+  }
 }
 
 TEST_F(ObjectParserTest, RecoversFromStrayTokensInDictionaries) {
@@ -129,9 +135,30 @@ TEST_F(ObjectParserTest, DamagedValuesOfDictionaryEntriesCostThoseEntriesOnly) {
     ASSERT_NE(o, nullptr);
     ASSERT_EQ(o->Type(), static_cast<std::uint32_t>(potDictionary));
     EXPECT_EQ(m_Parser.GetIntValue(CPDFFileParser::FindKeyStr(static_cast<CPDFParsedDict*>(o)->First, "/A"), true), 1);
-    EXPECT_GT(m_Log.Count(), before);
+    // The cut key also logs "Null Name object!" for its bare slash.
+    int unknown = 0;
+    for (std::int32_t i = before; i < m_Log.Count(); ++i)
+      if (std::string(m_Log.Entry(i)->Message) == "Unknown Dictionary value!" &&
+          m_Log.Entry(i)->ObjNum == static_cast<std::int32_t>(num))
+        ++unknown;
+    EXPECT_EQ(unknown, 1);
   }
   EXPECT_EQ(m_Parser.GetIntValue(Key(11, "/C"), true), 3);
+}
+
+TEST_F(ObjectParserTest, EndobjInPlaceOfAValueEndsTheDictionaryWithBothLogEntries) {
+  Open({{10, "<< /A 1 /B"}});  // "endobj" follows the key
+  std::int32_t err = 0;
+  CPDFParsedObj* o = m_Parser.GetObject(10, &err);
+  EXPECT_EQ(err, 0);
+  ASSERT_NE(o, nullptr);
+  EXPECT_EQ(m_Parser.GetIntValue(Key(10, "/A"), true), 1);
+  EXPECT_EQ(Key(10, "/B"), nullptr);
+  ASSERT_EQ(m_Log.Count(), 2);
+  EXPECT_STREQ(m_Log.Entry(0)->Message, "Unknown token in Dictionary!");
+  EXPECT_STREQ(m_Log.Entry(1)->Message, "Missing dictionary terminator!");
+  EXPECT_EQ(m_Log.Entry(0)->Offset, m_Log.Entry(1)->Offset);
+  EXPECT_EQ(static_cast<std::size_t>(m_Log.Entry(1)->Offset), m_Pdf.find("endobj", m_Pdf.find("10 0 obj")));
 }
 
 TEST_F(ObjectParserTest, ResolvesReferencesLazilyAndSharesCachedNodes) {
@@ -142,6 +169,32 @@ TEST_F(ObjectParserTest, ResolvesReferencesLazilyAndSharesCachedNodes) {
   EXPECT_EQ(m_Parser.GetIntValue(Key(10, "/C"), true), 42);  // a body that is a reference redirects
   EXPECT_EQ(m_Parser.GetObjType(Key(10, "/D")), static_cast<std::uint32_t>(potNull));
   EXPECT_EQ(m_Parser.GetObjType(Key(10, "/E")), static_cast<std::uint32_t>(potNull));
+}
+
+TEST_F(ObjectParserTest, AFreeEntryResolvesToOneSharedNull) {
+  // Object 11 is not written: its row is free.
+  Open({{10, "<< /A 11 0 R /B 11 0 R >>"}, {12, "1"}});
+  auto* a = static_cast<CPDFParsedRef*>(Key(10, "/A"));
+  auto* b = static_cast<CPDFParsedRef*>(Key(10, "/B"));
+  ASSERT_EQ(m_Parser.ResolveObject(a, false), 1);
+  ASSERT_EQ(m_Parser.ResolveObject(b, false), 1);
+  ASSERT_NE(a->Resolved, nullptr);
+  EXPECT_EQ(a->Resolved->Type(), static_cast<std::uint32_t>(potNull));
+  EXPECT_EQ(a->Resolved, b->Resolved);
+}
+
+TEST_F(ObjectParserTest, AReferenceToARedirectingObjectTakesTheIdentityOfItsTarget) {
+  // Object 12's value is the reference 13 0 R: both references to 12 end
+  // as references to 13, the first parsed, the second from the cache.
+  Open({{10, "<< /A 12 0 R /B 12 0 R >>"}, {12, "13 0 R"}, {13, "(text)"}});
+  for (const char* key : {"/A", "/B"}) {
+    SCOPED_TRACE(key);
+    auto* ref = static_cast<CPDFParsedRef*>(Key(10, key));
+    ASSERT_GE(m_Parser.ResolveObject(ref, false), 0);
+    ASSERT_NE(ref->Resolved, nullptr);
+    EXPECT_EQ(ref->Resolved->Type(), static_cast<std::uint32_t>(potString));
+    EXPECT_EQ(ref->ObjNum, 13u);
+  }
 }
 
 TEST_F(ObjectParserTest, EndsReferenceCyclesWithNull) {

@@ -142,6 +142,37 @@ TEST(PdfOpen, PrevPointingBackIntoASectionEndsTheChain) {
   EXPECT_FALSE(q.InRepairMode());
 }
 
+TEST(PdfOpen, PrevOfZeroOrBelowFailsTheChainAndTheFileIsScanned) {
+  for (const char* prev : {"0", "-5"}) {
+    SCOPED_TRACE(prev);
+    const std::string pdf = MakePdf(MinimalObjects(), std::string("/Root 1 0 R /Prev ") + prev);
+    CPDFFileParser p;
+    ASSERT_EQ(OpenText(p, pdf), 0);
+    EXPECT_TRUE(p.InRepairMode());
+    EXPECT_EQ(p.PageCount(), 1u);
+  }
+}
+
+TEST(PdfOpen, StreamSectionWhosePrevNamesATableIsOpenedByScanning) {
+  // An update with a cross-reference stream on a file with a table.
+  std::string pdf = MakePdf(MinimalObjects());
+  const std::size_t table = pdf.rfind("xref\n0");
+  const std::size_t off4 = pdf.size();
+  pdf += "4 0 obj\n(update)\nendobj\n";
+  const std::size_t off5 = pdf.size();
+  const std::string rows = {1, static_cast<char>(off4 >> 8), static_cast<char>(off4 & 0xFF), 0,
+                            1, static_cast<char>(off5 >> 8), static_cast<char>(off5 & 0xFF), 0};
+  pdf += "5 0 obj\n<< /Type /XRef /Size 6 /Index [4 2] /W [1 2 1] /Root 1 0 R /Prev " + std::to_string(table) +
+         " /Length 8 >>\nstream\n" + rows + "\nendstream\nendobj\nstartxref\n" + std::to_string(off5) + "\n%%EOF\n";
+  CPDFFileParser p;
+  ASSERT_EQ(OpenText(p, pdf), 0);
+  EXPECT_TRUE(p.InRepairMode());
+  EXPECT_EQ(p.PageCount(), 1u);
+  CPDFParsedString* text = p.GetString(p.GetObject(4), false);
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(text->Data), text->Length), "update");
+}
+
 TEST(PdfOpen, DamagedTableFallsBackToScanning) {
   std::string pdf = MakePdf(MinimalObjects({{4, "(old)"}}));
   std::size_t row = pdf.find(" n \n", pdf.find("xref"));

@@ -186,7 +186,10 @@ TEST(PdfRepair, GarbageByteInAPageListReferenceCostsThatEntryOnly) {
       TOpened o = OpenDamaged(p, damaged);
       ASSERT_EQ(o.Result, 0);
       EXPECT_EQ(o.Pages, static_cast<std::uint32_t>(expected));
-      EXPECT_GE(log.Count(), 1);  // "Unknown Array value!"
+      bool logged = false;
+      for (std::int32_t i = 0; i < log.Count(); ++i)
+        logged = logged || std::string(log.Entry(i)->Message) == "Unknown Array value!";
+      EXPECT_TRUE(logged);
       // Every other entry of the page list still leads to its page.
       auto* kids = p.GetArray(CPDFFileParser::FindKeyStr(p.PageTreeRoot()->First, "/Kids"), true);
       int pages = 0;
@@ -197,8 +200,6 @@ TEST(PdfRepair, GarbageByteInAPageListReferenceCostsThatEntryOnly) {
     }
   }
 }
-
-// ---- A trailer cut right after "/Root n".
 
 TEST(PdfRepair, TrailerCutAfterTheCatalogNumberScansForTheCatalog) {
   std::vector<std::pair<std::string, std::string>> sources = {{"engine", EngineDocument(pvPDF_1_4, 12)}};
@@ -336,24 +337,42 @@ TEST(PdfRepair, ObjectsNumberedFarBeyondTheFileSizeAreFound) {
 // ---- Objects whose header is not at their cross-reference offset.
 
 TEST(PdfRepair, ObjectsAreReadWhereTheirHeaderIsOrAfterADamagedOne) {
-  std::string pdf = ReaderTest::MakePdf(ReaderTest::MinimalObjects({{4, "(four)"}, {5, "(five)"}}));
+  const std::string filler(40, 'x');
+  std::string pdf = ReaderTest::MakePdf(ReaderTest::MinimalObjects(
+      {{4, "(four)"}, {5, "(five)"}, {6, "(six)"}, {7, "(" + filler + ")"}, {8, "(eight)"}}));
   // Object 4's number is damaged in its header; object 5's entry points
-  // two bytes into its header.
+  // two bytes into its header; object 6's entry points at the line end
+  // before its header, which the second try skips. Objects 7 and 8 have no
+  // header anywhere ("obj" became "xyz"); object 8's "endobj" follows
+  // within reach of the search for a damaged header, which must not read
+  // on into the next object.
   const std::size_t four = pdf.find("\n4 0 obj") + 1;
   pdf[four] = '$';
-  const std::size_t row5 = pdf.find("xref\n0 6\n") + 9 + 5 * 20;
+  auto setOffset = [&pdf](int num, std::size_t offset) {
+    char text[11];
+    std::snprintf(text, sizeof(text), "%010zu", offset);
+    pdf.replace(pdf.find("xref\n0 9\n") + 9 + static_cast<std::size_t>(num) * 20, 10, text);
+  };
   const std::size_t five = pdf.find("\n5 0 obj") + 1;
-  char offset[11];
-  std::snprintf(offset, sizeof(offset), "%010zu", five + 2);
-  pdf.replace(row5, 10, offset);
+  setOffset(5, five + 2);
+  const std::size_t six = pdf.find("\n6 0 obj");
+  setOffset(6, six);
+  for (const char* header : {"\n7 0 obj", "\n8 0 obj"}) pdf.replace(pdf.find(header) + 5, 3, "xyz");
   DOCDRV::CErrLog log;
   CPDFFileParser p(&log);
   ASSERT_EQ(OpenDamaged(p, pdf).Result, 0);
-  for (const auto& c : {std::make_pair(4u, "four"), std::make_pair(5u, "five")}) {
+  ASSERT_FALSE(p.InRepairMode());
+  for (const auto& c : {std::make_pair(4u, "four"), std::make_pair(5u, "five"), std::make_pair(6u, "six")}) {
     SCOPED_TRACE(c.first);
     CPDFParsedString* text = p.GetString(p.GetObject(c.first), false);
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(text->Data), text->Length), c.second);
+  }
+  for (std::uint32_t num : {7u, 8u}) {
+    SCOPED_TRACE(num);
+    std::int32_t err = 0;
+    p.GetObject(num, &err);
+    EXPECT_EQ(err, ERR_READ_FILE);
   }
   auto logged = [&](const char* message, std::int32_t obj, std::size_t at) {
     for (std::int32_t i = 0; i < log.Count(); ++i)
@@ -364,6 +383,10 @@ TEST(PdfRepair, ObjectsAreReadWhereTheirHeaderIsOrAfterADamagedOne) {
   };
   EXPECT_TRUE(logged("An object header is damaged, the object is read after it!", 4, four));
   EXPECT_TRUE(logged("A cross-reference entry is wrong, the object is read where its header is!", 5, five));
+  std::vector<std::int32_t> offsetLogged;
+  for (std::int32_t i = 0; i < log.Count(); ++i)
+    if (std::string(log.Entry(i)->Message) == "Invalid object offset!") offsetLogged.push_back(log.Entry(i)->ObjNum);
+  EXPECT_EQ(offsetLogged, (std::vector<std::int32_t>{4, 5, 6, 7, 8}));
 }
 
 }  // namespace

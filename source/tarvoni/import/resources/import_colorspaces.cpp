@@ -141,8 +141,8 @@ IPDFColorSpace* CPDFFile::ImportColorSpace(CPDFParsedObj* node, int depth) {
     if (!family) Raise(ERR_INVALID_VALUE);
     params = static_cast<CPDFParsedArray*>(value)->First->Next;
   } else if (IsDictLike(value->Type())) {
-    Log(__LINE__, "A color space must be defined as name or array object!",
-        ref ? static_cast<std::int64_t>(ref->ObjNum) : -1, -1);
+    Warn(__LINE__, "A color space must be defined as name or array object!",
+         ref ? static_cast<std::int64_t>(ref->ObjNum) : -1);
     return nullptr;
   } else {
     return nullptr;
@@ -266,7 +266,7 @@ IPDFColorSpace* CPDFFile::ShareEqualSpace(IPDFColorSpace* made, bool always, std
         if (!name.empty() && name[0] == '/') name.erase(0, 1);
         char message[256];
         std::snprintf(message, sizeof(message), "Different representations of the colorant %s found!", name.c_str());
-        Log(__LINE__, message, objNum, -1);
+        Warn(__LINE__, message, objNum);
       }
     } else if (made->Kind() == esDeviceN || made->Kind() == esNChannel) {
       const auto* a = static_cast<CDeviceNColorSpace*>(made);
@@ -426,8 +426,8 @@ IPDFColorSpace* CPDFFile::ImportIndexedSpace(CPDFParsedObj* params, int depth) {
   // entry of zeros. Both are logged.
   const std::size_t n = static_cast<std::size_t>(std::max(base->GetNumComponents(), 1));
   if (bytes.size() < static_cast<std::size_t>(hival + 1) * n) {
-    Log(__LINE__, "Color table of indexed color space is smaller than expected!",
-        table->Type() == potReference ? static_cast<std::int64_t>(static_cast<CPDFParsedRef*>(table)->ObjNum) : -1, -1);
+    Warn(__LINE__, "Color table of indexed color space is smaller than expected!",
+        table->Type() == potReference ? static_cast<std::int64_t>(static_cast<CPDFParsedRef*>(table)->ObjNum) : -1);
     if (bytes.size() >= n) {
       hival = static_cast<std::int32_t>(bytes.size() / n) - 1;
     } else {
@@ -450,7 +450,7 @@ IPDFColorSpace* CPDFFile::ImportSeparationSpace(CPDFParsedObj* params, int depth
   CPDFParsedObj* nameNode = Target(params, false);
   const char* colorant = NameText(nameNode);
   if (!colorant) Raise(kErrColorSpace);
-  if (std::strlen(colorant) <= 1) Log(__LINE__, "Missing spot colorant name!", -1, -1);
+  if (std::strlen(colorant) <= 1) Warn(__LINE__, "Missing spot colorant name!", -1);
   IPDFColorSpace* alternate = ImportColorSpace(Param(params, 1), depth + 1);
   if (!alternate || alternate->Kind() == esPattern || alternate->Kind() == esIndexed) Raise(kErrColorSpace);
   // The tint transform is the third element, or the first later one that

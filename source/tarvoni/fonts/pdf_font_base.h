@@ -196,6 +196,10 @@ class CPDFFontBase : public DRV_FONT::IFont {
   // written without a font file.
   void DiscardProgram(const DOCDRV::CDrvException& failure);
   virtual void WriteFontFile(IObjectWriter& pdf, DOCDRV::CStream& out, bool cff);
+  // The /CharSet of a CFF program's descriptor: "/name" for every glyph of
+  // the written subset but .notdef. Programs with TrueType outlines have
+  // none (the descriptor never asks them).
+  virtual void WriteCharSet(DOCDRV::CStream& names);
   void WriteDataStream(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number, const char* keys,
                        const std::uint8_t* data, std::uint32_t size);
 

@@ -266,12 +266,29 @@ void CPDFFontBase::WriteFontDescriptor(IObjectWriter& pdf, DOCDRV::CStream& out,
        static_cast<double>(m_Metrics.ItalicAngle));
   if (m_Metrics.XHeight) PutF(out, "/XHeight %d", static_cast<std::int32_t>(m_Metrics.XHeight));
   if (Embedded()) {
-    if (m_CIDSetRef) PutF(out, "/CIDSet %R", m_CIDSetRef, 0);
+    if (m_CIDSetRef) {
+      PutF(out, "/CIDSet %R", m_CIDSetRef, 0);
+    } else if (cff && !m_ProgramDiscarded) {
+      // A subset program lists its glyph names (PDF/A-1 asks this of every
+      // subset Type 1 program); a program without names lists none.
+      DOCDRV::CStream names(1024);
+      WriteCharSet(names);
+      if (names.GetError() < 0) throw DOCDRV::CDrvException(DOCDRV::E_OUT_OF_MEMORY);
+      if (names.GetSize() > 0) {
+        DOCDRV::CString value;
+        if (value.SetBytes(reinterpret_cast<const char*>(names.GetBuffer(0)),
+                           static_cast<std::uint32_t>(names.GetSize())) < 0)
+          throw DOCDRV::CDrvException(DOCDRV::E_OUT_OF_MEMORY);
+        pdf.WriteStringKey(out, "/CharSet", value, m_DescriptorRef);
+      }
+    }
     if (!m_ProgramDiscarded) PutF(out, "/FontFile%d %R", cff ? 3 : 2, m_FontFileRef, 0);
   }
   WriteDictEnd(out);
   ThrowOnStreamError(out);
 }
+
+void CPDFFontBase::WriteCharSet(DOCDRV::CStream&) { throw DOCDRV::CDrvException(DOCDRV::E_UNKNOWN_ERROR); }
 
 void CPDFFontBase::WriteToUnicode(IObjectWriter& pdf, DOCDRV::CStream& out, bool cff) {
   if (m_CIDSetRef) WriteCIDSet(pdf, out);

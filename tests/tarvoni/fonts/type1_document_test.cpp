@@ -300,7 +300,9 @@ TEST_F(Type1Document, FieldFontsUsePDFDocEncoding) {
   ASSERT_GE(field, 0);
   pdf.SetFontSelMode(Tarvoni::smPostScriptName);
   ASSERT_GE(pdf.SetFieldFontA(field, "NimbusSans-Regular", 0, 12, true, cp1252), 0);
+  ASSERT_EQ(pdf.SetTextFieldValueA(field, "Euro \x80 caf\xE9", nullptr, Tarvoni::taLeft), 0);
   Finish(path);
+  EXPECT_EQ(RunTool("pdftotext -enc UTF-8 -q '" + path + "' - | tr -d '\\f\\n'"), "Euro \xE2\x82\xAC caf\xC3\xA9");
   EXPECT_EQ(RunTool("/usr/bin/python3 -c \"import pikepdf\n"
                     "p = pikepdf.open('" + path + "')\n"
                     "dr = p.Root.AcroForm.DR.Font\n"

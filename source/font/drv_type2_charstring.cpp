@@ -34,6 +34,17 @@ void Append(std::vector<std::uint8_t>& out, const std::uint8_t* from, const std:
   if (to > from) out.insert(out.end(), from, to);
 }
 
+// The operators that draw (lines, curves and flexes; the movetos aside).
+bool IsPathOperator(std::uint32_t op) noexcept {
+  switch (op) {
+    case 5: case 6: case 7: case 8: case 24: case 25: case 26: case 27: case 30: case 31:
+    case 256 + 34: case 256 + 35: case 256 + 36: case 256 + 37:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // The current point and the sink of the outline pass, in font units.
 struct Pen {
   IGlyphOutlineSink* Sink{nullptr};
@@ -115,12 +126,12 @@ std::int32_t CType2CharString::Run(Pass pass, const std::uint8_t* start, const s
     pen.OY = y;
   }
 
-  // The first stack-clearing operator may carry the width as an extra
-  // first operand; base is where the operator's own operands begin.
+  // A stack-clearing operator may carry the width as an extra first
+  // operand: each one is tested until the width is found. The result is
+  // where the operator's own operands begin.
   auto takeWidth = [&](bool hasWidth) -> int {
-    if (widthSeen) return 0;
+    if (widthSeen || !hasWidth) return 0;
     widthSeen = true;
-    if (!hasWidth) return 0;
     width = static_cast<std::int16_t>(IntPart(m_Stack[0]) + dict.NominalWidthX);
     return 1;
   };
@@ -170,6 +181,12 @@ std::int32_t CType2CharString::Run(Pass pass, const std::uint8_t* start, const s
     }
     std::int32_t* s = m_Stack;
     int n = m_Top;
+    // The search for the width reads no path: drawing operators only
+    // clear the stack.
+    if (pass == Pass::Width && IsPathOperator(op)) {
+      m_Top = 0;
+      continue;
+    }
     switch (op) {
       case 1: case 3: case 18: case 23: {  // stem hints
         const int w = takeWidth(n % 2 == 1);
@@ -190,7 +207,11 @@ std::int32_t CType2CharString::Run(Pass pass, const std::uint8_t* start, const s
       }
       case 21: {  // rmoveto
         const int w = takeWidth(n % 2 == 1);
-        if (pass == Pass::Width) return width;
+        if (pass == Pass::Width) {
+          if (w) return width;
+          m_Top = 0;
+          break;
+        }
         if (n - w < 2) Throw(E_CFF_STACK_UNDERFLOW);
         pen.Move(s[w], s[w + 1]);
         m_Top = 0;
@@ -198,7 +219,11 @@ std::int32_t CType2CharString::Run(Pass pass, const std::uint8_t* start, const s
       }
       case 22: case 4: {  // hmoveto, vmoveto
         const int w = takeWidth(n == 2 || n == 3);
-        if (pass == Pass::Width) return width;
+        if (pass == Pass::Width) {
+          if (w) return width;
+          m_Top = 0;
+          break;
+        }
         if (n - w < 1) Throw(E_CFF_STACK_UNDERFLOW);
         if (op == 22) pen.Move(s[w], 0);
         else pen.Move(0, s[w]);

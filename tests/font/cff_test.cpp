@@ -458,6 +458,7 @@ struct TinyCFF {
   std::uint8_t fdSelectFormat = 0;      // written before the fdSelect bytes
   bool noFDSelect = false;              // FDSelect operand 0
   std::vector<std::string> fdDicts = {std::string()};
+  std::vector<std::string> globalSubrs;
 
   static void Int(std::vector<std::uint8_t>& d, std::uint32_t v) {
     d.insert(d.end(), {29, static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16),
@@ -510,7 +511,7 @@ struct TinyCFF {
       head.insert(head.end(), {static_cast<std::uint8_t>(strings.size() >> 8), static_cast<std::uint8_t>(strings.size()),
                                stringsOffSize});
     }
-    Index(head, {});  // Global Subrs
+    Index(head, globalSubrs);
     std::vector<std::uint8_t> tail;
     const std::uint32_t charStrings = static_cast<std::uint32_t>(head.size());
     std::vector<std::string> charstrings(glyphs, std::string(1, '\x0e'));
@@ -670,6 +671,38 @@ TEST(CFFReader, FDSelectOfAnotherFormatOrNoneGivesTheFirstFontDict) {
     for (std::uint16_t g = 0; g < 3; ++g) EXPECT_EQ(cff->GetFDIndex(g), 0) << g;
     EXPECT_NO_THROW(cff->GetGlyphWidth(2));
   }
+}
+
+// Each stack-clearing operator is tested for the width until one carries
+// it; drawing operators are no part of that search. Data that end inside a
+// subroutine fail it.
+TEST(CFFReader, WidthSearchTestsEveryStackClearingOperator) {
+  TinyCFF f;
+  f.sids = {34, 35, 36, 37};
+  f.programs = {
+      "\x0e",
+      "\x8b\x8b\x15\x92\x95\x9f\x01\x0e",          // 0 0 rmoveto 7 10 20 hstem endchar
+      "\x8b\x8b\x15\x90\x05\x92\x95\x9f\x01\x0e",  // 0 0 rmoveto 5 rlineto 7 10 20 hstem endchar
+      "\x8b\x8b\x15\x94\x0e",                      // 0 0 rmoveto 9 endchar
+      std::string("\x20\x1d\x0e", 3),              // -107 callgsubr endchar
+  };
+  f.globalSubrs = {"\x95\x9f\x15"};  // 10 20 rmoveto, no return
+  CFontStream s;
+  std::unique_ptr<CCFF> cff;
+  ASSERT_EQ(ReadTiny(f.Build(), s, cff), 0);
+  EXPECT_EQ(cff->GetGlyphWidth(1), 7);
+  EXPECT_EQ(cff->GetGlyphWidth(2), 7);
+  EXPECT_EQ(cff->GetGlyphWidth(3), 9);
+  std::int32_t code = 0;
+  try {
+    cff->GetGlyphWidth(4);
+  } catch (const DOCDRV::CDrvException& e) {
+    code = e.Code();
+  }
+  EXPECT_EQ(code, E_ERR_READING_FONT);
+  // Drawing still refuses the odd rlineto.
+  LineSink sink;
+  EXPECT_THROW(cff->LoadGlyphOutline(2, sink), DOCDRV::CDrvException);
 }
 
 // A real DICT operand from its text.

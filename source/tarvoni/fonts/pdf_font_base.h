@@ -126,12 +126,10 @@ class CPDFFontBase : public DRV_FONT::IFont {
   void ResetRenderState() override {}
   void LoadForEditing() override {}
   // Text encoded by the CMap of a CID font loaded with LoadWithCMap.
-  std::int32_t WriteTextAExt(DOCDRV::CStream& out, const char* text, std::uint32_t& length,
-                             std::uint32_t& characters, std::uint32_t& spaces, double wordSpacingUnits) override;
-  std::int32_t WriteTextWExt(DOCDRV::CStream& out, const std::uint16_t* text, std::uint32_t& length,
-                             std::uint32_t& characters, std::uint32_t& spaces, double wordSpacingUnits) override;
-  std::int32_t MeasureTextAExt(const char* text, std::uint32_t& length, std::uint32_t& spaces) override;
-  std::int32_t MeasureTextWExt(const std::uint16_t* text, std::uint32_t& length, std::uint32_t& spaces) override;
+  std::int32_t WriteTextAExt(DOCDRV::CStream& out, const char* text, std::uint32_t& length) override;
+  std::int32_t WriteTextWExt(DOCDRV::CStream& out, const std::uint16_t* text, std::uint32_t& length) override;
+  std::int32_t MeasureTextAExt(const char* text, std::uint32_t length, double& width) override;
+  std::int32_t MeasureTextWExt(const std::uint16_t* text, std::uint32_t length, double& width) override;
   // Codes of content strings: a CID font reads back the codes its new text
   // wrote (two-byte glyph ids, or CMap codes when it keeps them).
   std::int32_t MeasureChar(const std::uint8_t* code, std::uint32_t length, double& width, std::uint32_t& unicode,
@@ -198,10 +196,10 @@ class CPDFFontBase : public DRV_FONT::IFont {
   // written without a font file.
   void DiscardProgram(const DOCDRV::CDrvException& failure);
   virtual void WriteFontFile(IObjectWriter& pdf, DOCDRV::CStream& out, bool cff);
-  // The /CharSet of an embedded simple CFF subset: "/name" for every glyph
-  // of the written subset after .notdef; empty when the program has no
-  // glyph names.
-  virtual std::string SubsetCharSet() const { return {}; }
+  // The /CharSet of a CFF program's descriptor: "/name" for every glyph of
+  // the written subset but .notdef. Programs with TrueType outlines have
+  // none (the descriptor never asks them).
+  virtual void WriteCharSet(DOCDRV::CStream& names);
   void WriteDataStream(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number, const char* keys,
                        const std::uint8_t* data, std::uint32_t size);
 

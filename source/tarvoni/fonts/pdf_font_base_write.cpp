@@ -268,13 +268,16 @@ void CPDFFontBase::WriteFontDescriptor(IObjectWriter& pdf, DOCDRV::CStream& out,
   if (Embedded()) {
     if (m_CIDSetRef) {
       PutF(out, "/CIDSet %R", m_CIDSetRef, 0);
-    } else if (cff && !IsCIDFont() && !m_ProgramDiscarded) {
-      // A Type 1 subset lists the glyph names it holds (PDF/A-1 asks for
-      // it): the subset program is written by now.
-      const std::string names = SubsetCharSet();
-      if (!names.empty()) {
+    } else if (cff && !m_ProgramDiscarded) {
+      // A subset program lists its glyph names (PDF/A-1 asks this of every
+      // subset Type 1 program); a program without names lists none.
+      DOCDRV::CStream names(1024);
+      WriteCharSet(names);
+      if (names.GetError() < 0) throw DOCDRV::CDrvException(DOCDRV::E_OUT_OF_MEMORY);
+      if (names.GetSize() > 0) {
         DOCDRV::CString value;
-        if (value.SetBytes(names.data(), static_cast<std::uint32_t>(names.size())) < 0)
+        if (value.SetBytes(reinterpret_cast<const char*>(names.GetBuffer(0)),
+                           static_cast<std::uint32_t>(names.GetSize())) < 0)
           throw DOCDRV::CDrvException(DOCDRV::E_OUT_OF_MEMORY);
         pdf.WriteStringKey(out, "/CharSet", value, m_DescriptorRef);
       }
@@ -284,6 +287,8 @@ void CPDFFontBase::WriteFontDescriptor(IObjectWriter& pdf, DOCDRV::CStream& out,
   WriteDictEnd(out);
   ThrowOnStreamError(out);
 }
+
+void CPDFFontBase::WriteCharSet(DOCDRV::CStream&) { throw DOCDRV::CDrvException(DOCDRV::E_UNKNOWN_ERROR); }
 
 void CPDFFontBase::WriteToUnicode(IObjectWriter& pdf, DOCDRV::CStream& out, bool cff) {
   if (m_CIDSetRef) WriteCIDSet(pdf, out);

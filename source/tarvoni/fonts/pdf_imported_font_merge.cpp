@@ -45,6 +45,10 @@ bool CollectImportedCodes(CPDFAnsiFontBase& font, TImportedCodes& codes) {
   return true;
 }
 
+// A font name (with its slash) that begins with a subset tag: six
+// letters and a plus sign.
+bool HasSubsetTag(const std::string& name) { return name.size() > 8 && name[7] == '+'; }
+
 // The font takes the imported font's place: the imported pages and the
 // new text name it.
 template <class TImported>
@@ -203,12 +207,22 @@ DRV_FONT::IFont* LoadMergedCFFCIDFont(CPDF& owner, CPDFFontManager& manager, DRV
 
 DRV_FONT::IFont* LoadMergedType1Font(CPDF& owner, CPDFFontManager& manager, DRV_FONT::IFont& imported,
                                      const std::vector<std::uint8_t>& program, std::uint32_t style, double size) {
-  return LoadMergedSimpleFont<CPDFType1>(
+  DRV_FONT::IFont* font = LoadMergedSimpleFont<CPDFType1>(
       owner, manager, imported, program, style, size,
       {"The text of an imported Type 1 font disagrees with its encoding; new text gets a font of its own",
        "The Type 1 program of an imported font cannot be loaded for new text",
        "The Type 1 program of an imported font cannot take new text under its codes; new text gets a font of its "
        "own"});
+  // A program the imported document embedded as a subset says so by a
+  // subset tag in its names: the font written in its place lists the
+  // glyphs the program holds.
+  auto* merged = dynamic_cast<CPDFType1*>(font);
+  auto* simple = dynamic_cast<CPDFAnsiFontBase*>(&imported);
+  const char* descriptorName = simple ? simple->GetDescriptorFontName() : nullptr;
+  if (merged && simple &&
+      (HasSubsetTag(simple->BaseFont()) || (descriptorName && HasSubsetTag(std::string("/") + descriptorName))))
+    merged->ListGlyphNames();
+  return font;
 }
 
 } // namespace Tarvoni

@@ -244,17 +244,22 @@ void CPDFOpenType::WriteFontFile(IObjectWriter& pdf, DOCDRV::CStream& out, bool)
                   program.Data(), program.Size());
 }
 
-std::string CPDFOpenType::SubsetCharSet() const {
-  std::string names;
-  if (!m_CFF || m_CFF->IsCIDKeyed()) return names;
+// The names in the order of the written program's charset: a simple font's
+// subset lists its glyphs by string ID, a CID font's by subset position.
+void CPDFOpenType::WriteCharSet(DOCDRV::CStream& names) {
+  if (!m_CFF) return;
   const std::vector<TCFFSubsetGlyph>& subset = m_CFF->SubsetGlyphs();
-  for (std::size_t i = 1; i < subset.size(); ++i) {
-    const std::string name = m_CFF->GlyphName(subset[i].Glyph);
+  std::vector<std::uint32_t> order(subset.size());
+  for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  if (!IsCIDFont())
+    std::stable_sort(order.begin(), order.end(),
+                     [&subset](std::uint32_t a, std::uint32_t b) { return subset[a].SID < subset[b].SID; });
+  for (std::size_t i = 1; i < order.size(); ++i) {
+    const std::string name = m_CFF->GlyphName(subset[order[i]].Glyph);
     if (name.empty() || name == ".notdef") continue;
-    names += '/';
-    names += name;
+    names.Write(reinterpret_cast<const std::uint8_t*>("/"), 1);
+    names.Write(reinterpret_cast<const std::uint8_t*>(name.data()), static_cast<std::uint32_t>(name.size()));
   }
-  return names;
 }
 
 // The simple font's encoding: the code page's base encoding and, for every

@@ -74,7 +74,7 @@ class CPDFOpenType : public CPDFFontBase {
   std::uint16_t GlyphOfCID(std::uint32_t cid, std::uint32_t unicode) override;
   void PrepareFontFile() override;
   void WriteFontFile(IObjectWriter& pdf, DOCDRV::CStream& out, bool cff) override;
-  std::string SubsetCharSet() const override;
+  void WriteCharSet(DOCDRV::CStream& names) override;
 
  private:
   // The position of a program glyph in the subset, adding it on first use.

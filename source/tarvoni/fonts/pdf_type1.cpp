@@ -12,6 +12,8 @@
 #include "foundation/drv_compr_stream.h"
 #include "foundation/drv_crc32.h"
 #include "tarvoni/api/cpdf.h"
+#include "tarvoni/document/pdf_document.h"
+#include "tarvoni/document/pdf_encoding.h"
 #include "tarvoni/document/pdf_object_writer.h"
 #include "tarvoni/document/pdf_output.h"
 #include "tarvoni/fonts/pdf_font_base.h"
@@ -30,6 +32,14 @@ void ThrowOnStreamError(DOCDRV::CStream& out) {
 
 bool CodePageAccepted(std::int32_t cp) noexcept {
   return (cp >= 0 && cp <= fcpUnicode) || cp == fcpMacRoman || cp == fcpAdobeStd || cp == fcpPDFDoc;
+}
+
+// The names of the two dingbat programs, also behind a subset tag
+// ("ABCDEF+Dingbats"): programs named so are symbol fonts, whatever
+// encoding they declare.
+bool IsDingbatsName(const std::string& name) {
+  const std::string plain = name.size() > 7 && name[6] == '+' ? name.substr(7) : name;
+  return plain == "ZapfDingbats" || plain == "Dingbats";
 }
 
 void WriteStream(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number, const char* keys,
@@ -95,7 +105,8 @@ std::int32_t CPDFType1::Load(std::vector<std::uint8_t> data, std::int32_t loadTy
       if (m_Metrics.FontStyle == 0) m_Metrics.FontStyle = names.Style;
     }
     m_Glyphs = std::move(map);
-    if (codePage == fcpSymbol && !m_Reader->IsSymbolic()) return MakeErrCode(DOCDRV::E_FONT_ERROR, 296);
+    const bool symbolic = m_Reader->IsSymbolic() || IsDingbatsName(names.PostScriptName);
+    if (codePage == fcpSymbol && !symbolic) return MakeErrCode(DOCDRV::E_FONT_ERROR, 296);
 
     auto s16 = [](std::int32_t v) { return static_cast<std::int16_t>(v); };
     m_Metrics.Ascent = s16(metrics.Ascent);
@@ -114,7 +125,7 @@ std::int32_t CPDFType1::Load(std::vector<std::uint8_t> data, std::int32_t loadTy
     // usual estimate from the weight stands in.
     m_Metrics.StemV = s16(50 + static_cast<std::int32_t>(m_Metrics.Weight * m_Metrics.Weight / 6500));
     m_Metrics.FixedPitch = names.FixedPitch || metrics.FixedPitch ? 1 : 0;
-    m_Metrics.Symbolic = m_Reader->IsSymbolic() ? 1 : 0;
+    m_Metrics.Symbolic = symbolic ? 1 : 0;
     m_Metrics.Style = style;
     m_Metrics.FirstChar = 32;
     m_Metrics.LastChar = 255;
@@ -161,12 +172,16 @@ std::int32_t CPDFType1::Load(std::vector<std::uint8_t> data, std::int32_t loadTy
 }
 
 void CPDFType1::InitGlyphRecords() {
-  if (m_Metrics.Symbolic) {
+  if (m_Metrics.Symbolic && m_Reader->IsSymbolic()) {
     // The program's own encoding: codes are their own values; unencoded
     // codes have no glyph.
     std::uint16_t table[256];
     m_Reader->GetCodeToGlyphMap(table);
     for (int c = 0; c < 256; ++c) m_CodeToUnicode[c] = table[c] == 0xFFFF ? 0 : table[c];
+  } else if (m_Metrics.Symbolic) {
+    // A program symbolic by its name that declares the standard encoding:
+    // its codes show the glyphs that encoding names.
+    FillCodePageTable(m_CodeToUnicode, fcpAdobeStd, 0);
   } else {
     FillCodePageTable(m_CodeToUnicode, m_EncodingCodePage, 0);
     if (m_EncodingCodePage == fcp1252) m_CodeToUnicode[160] = 0x20;
@@ -202,17 +217,58 @@ std::int32_t CPDFType1::InitSpaceWidth() {
 
 void CPDFType1::UseFullEncoding() {
   if ((m_Flags2 & ffEncodingComplete) || !m_Glyphs) return;
-  m_Glyphs->Truncate(1);
-  for (std::uint32_t c = 32; c < 256; ++c) {
+  // Form fields hold PDFDocEncoding text: a field font gives its codes the
+  // characters of that encoding, written as the document's shared encoding
+  // of field fonts. A symbol font keeps its own codes (the shared
+  // /Differences would name glyphs it does not have), and text already
+  // written in a named encoding keeps that encoding, whose codes it uses.
+  const bool keepNamedEncoding = GetUsageCount() > 0 && !m_FieldEncoding &&
+                                 (m_EncodingCodePage == fcp1252 || m_EncodingCodePage == fcpMacRoman);
+  const bool pdfDoc = !m_Metrics.Symbolic && !m_ImportedCodes && !keepNamedEncoding;
+  if (pdfDoc) FillCodePageTable(m_CodeToUnicode, fcpPDFDoc, 0);
+  IGlyphManager& glyphs = *m_Glyphs;
+  glyphs.Truncate(1);
+  if (!glyphs.FindByUnicode(m_CodeToUnicode[32])) {
+    const std::uint16_t g = glyphs.GetGlyph(m_CodeToUnicode[32]);
+    glyphs.Add(m_CodeToUnicode[32], g, glyphs.GetGlyphWidth(g), 32);
+  }
+  for (std::uint32_t c = 33; c < 256; ++c) {
     const std::uint32_t u = m_CodeToUnicode[c];
-    if (u == 0 || (u <= 32 && c != 32)) continue;
-    const std::uint16_t g = m_Glyphs->GetGlyph(u);
-    if (g == m_Glyphs->DefaultGlyph() && c != 32) continue;
-    if (m_Glyphs->FindByCode(static_cast<std::uint16_t>(c))) continue;
-    m_Glyphs->Add(u, g, m_Glyphs->GetGlyphWidth(g), static_cast<std::uint16_t>(c));
+    if (u <= 32) continue;
+    if (TGlyph* r = glyphs.FindByUnicode(u)) {
+      if (r->Code != c) {
+        const std::uint16_t glyph = r->GlyphID, width = r->Width;
+        glyphs.Add(u, glyph, width, static_cast<std::uint16_t>(c));
+      }
+      continue;
+    }
+    const std::uint16_t g = glyphs.GetGlyph(u);
+    if (g == glyphs.DefaultGlyph()) continue;
+    glyphs.Add(u, g, glyphs.GetGlyphWidth(g), static_cast<std::uint16_t>(c));
   }
   m_Flags2 |= ffEncodingComplete | ffFieldFont;
+  if (pdfDoc && !m_FieldEncoding) m_FieldEncoding = SharedFieldEncoding();
   ComputeDescriptorFlags();
+}
+
+// The document's encoding of field fonts (PDFDocEncoding by a fixed
+// /Differences array), made once per document.
+CPDFEncoding* CPDFType1::SharedFieldEncoding() {
+  if (!m_Document) {
+    if (!m_OwnEncoding) {
+      m_OwnEncoding = std::make_unique<CPDFEncoding>();
+      m_OwnEncoding->StdFontMark = true;
+    }
+    return m_OwnEncoding.get();
+  }
+  DOCDRV::CTList<CPDFEncoding>& list = m_Document->Doc().Encodings;
+  for (CPDFEncoding* e = list.First(); e; e = e->Next)
+    if (e->StdFontMark) return e;
+  auto* encoding = new (std::nothrow) CPDFEncoding();
+  if (!encoding) throw DOCDRV::CDrvException(DOCDRV::E_OUT_OF_MEMORY);
+  encoding->StdFontMark = true;
+  list.Append(encoding);
+  return encoding;
 }
 
 std::int32_t CPDFType1::CompleteEncoding() {
@@ -250,11 +306,14 @@ std::int32_t CPDFType1::AssignObjNumbers(std::int32_t next, bool mark, bool numb
   if (IsNumbered() || !IsUsed()) return next;
   next = DOCDRV::CBaseObject::AssignObjNumbers(next, mark, numberPass);
   if (!IsNumbered()) return next;
+  if (m_FieldEncoding) next = m_FieldEncoding->AssignObjNumbers(next, mark, numberPass);
   m_DescriptorRef = next++;
-  // Imported codes keep their glyphs only through a /Differences entry each.
-  const bool standardEncoding = !m_ImportedCodes && (m_Metrics.Symbolic || m_EncodingCodePage == fcp1252 ||
-                                                     m_EncodingCodePage == fcpMacRoman);
-  m_EncodingRef = standardEncoding ? 0 : next++;
+  // Imported codes keep their glyphs only through a /Differences entry
+  // each; a symbol font names the glyphs its codes show, since its
+  // program's own encoding is not one a reader has to know.
+  const bool namedEncoding = !m_ImportedCodes && !m_Metrics.Symbolic &&
+                             (m_EncodingCodePage == fcp1252 || m_EncodingCodePage == fcpMacRoman);
+  m_EncodingRef = namedEncoding || m_FieldEncoding ? 0 : next++;
   m_ToUnicodeRef = next++;
   m_FontFileRef = Embedded() ? next++ : 0;
   return next;
@@ -294,7 +353,9 @@ void CPDFType1::WriteFontObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
   pdf.WriteObjHeader(out, GetObjNum(), 0);
   PutF(out, "/Type/Font/Subtype/Type1/BaseFont/%a/FirstChar %d/LastChar %d", m_PostScriptName.c_str(),
        static_cast<std::int32_t>(first), static_cast<std::int32_t>(last));
-  if (m_EncodingRef)
+  if (m_FieldEncoding)
+    PutF(out, "/Encoding %R", m_FieldEncoding->GetObjNum(), 0);
+  else if (m_EncodingRef)
     PutF(out, "/Encoding %R", m_EncodingRef, 0);
   else if (!m_Metrics.Symbolic && m_EncodingCodePage == fcp1252)
     Put(out, "/Encoding/WinAnsiEncoding");
@@ -313,16 +374,22 @@ void CPDFType1::WriteFontObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
 }
 
 void CPDFType1::WriteEncoding(IObjectWriter& pdf, DOCDRV::CStream& out) {
+  if (m_FieldEncoding) {
+    m_FieldEncoding->WriteObject(pdf, out);
+    return;
+  }
   if (!m_EncodingRef) return;
   pdf.WriteObjHeader(out, m_EncodingRef, 0);
   Put(out, "/Type/Encoding/Differences[");
   std::int32_t previous = -2;
   bool any = false;
-  for (std::uint32_t i = 1; i < m_Glyphs->Count(); ++i) {
+  for (std::uint32_t i = 0; i < m_Glyphs->Count(); ++i) {
     const TGlyph& g = (*m_Glyphs)[i];
     if (g.Code > m_Metrics.LastChar || g.GlyphID >= m_Reader->GlyphCount()) continue;
     if (static_cast<std::int32_t>(g.Code) == previous) continue;  // one name per code
     const char* name = m_Reader->Glyph(g.GlyphID).Name.c_str();
+    // Code 0 is named only when it shows a glyph.
+    if (g.Code == 0 && std::strcmp(name, ".notdef") == 0) continue;
     if (static_cast<std::int32_t>(g.Code) == previous + 1)
       PutF(out, "/%a", name);
     else
@@ -380,8 +447,26 @@ void CPDFType1::WriteDescriptor(IObjectWriter& pdf, DOCDRV::CStream& out) {
        static_cast<double>(m_Metrics.ItalicAngle));
   if (m_Metrics.XHeight) PutF(out, "/XHeight %d", static_cast<std::int32_t>(m_Metrics.XHeight));
   if (m_FontFileRef) PutF(out, "/FontFile %R", m_FontFileRef, 0);
+  if (m_ListGlyphNames) WriteCharSet(pdf, out);
   WriteDictEnd(out);
   ThrowOnStreamError(out);
+}
+
+// Every glyph name of the program but .notdef (other names beginning with
+// a dot are listed too); the whole program is embedded, so these are the
+// glyphs it holds.
+void CPDFType1::WriteCharSet(IObjectWriter& pdf, DOCDRV::CStream& out) {
+  std::string names;
+  for (std::uint32_t i = 0; i < m_Reader->GlyphCount(); ++i) {
+    const std::string& name = m_Reader->Glyph(i).Name;
+    if (name.empty() || name == ".notdef") continue;
+    names += '/';
+    names += name;
+  }
+  DOCDRV::CString value;
+  if (value.SetBytes(names.data(), static_cast<std::uint32_t>(names.size())) < 0)
+    throw DOCDRV::CDrvException(DOCDRV::E_OUT_OF_MEMORY);
+  pdf.WriteStringKey(out, "/CharSet", value, m_DescriptorRef);
 }
 
 void CPDFType1::WriteFontFile(IObjectWriter& pdf, DOCDRV::CStream& out) {

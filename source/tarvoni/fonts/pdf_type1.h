@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "font/drv_type1.h"
+#include "tarvoni/document/pdf_encoding.h"
 #include "tarvoni/fonts/pdf_ifont.h"
 #include "tarvoni/fonts/pdf_imported_codes.h"
 
@@ -43,6 +44,11 @@ class CPDFType1 : public DRV_FONT::IFont {
   // not embedded, or the space is not code 32. A program whose own
   // encoding is custom is reached by glyph names from then on.
   bool BindImportedCodes(const TImportedCodes& codes);
+
+  // The program stands for one an imported document embedded as a subset
+  // (its name carries a subset tag): the descriptor lists the program's
+  // glyph names under /CharSet.
+  void ListGlyphNames() noexcept { m_ListGlyphNames = true; }
 
   DRV_FONT::CType1* Reader() const noexcept { return m_Reader.get(); }
   // The outline of the glyph a code shows, in 1/1000 em; 0 or an error code.
@@ -91,6 +97,8 @@ class CPDFType1 : public DRV_FONT::IFont {
   void WriteToUnicode(IObjectWriter& pdf, DOCDRV::CStream& out);
   void WriteDescriptor(IObjectWriter& pdf, DOCDRV::CStream& out);
   void WriteFontFile(IObjectWriter& pdf, DOCDRV::CStream& out);
+  void WriteCharSet(IObjectWriter& pdf, DOCDRV::CStream& out);
+  CPDFEncoding* SharedFieldEncoding();
 
   std::unique_ptr<DRV_FONT::CType1> m_Reader;
   CPDF* m_Document;
@@ -101,6 +109,9 @@ class CPDFType1 : public DRV_FONT::IFont {
   std::int32_t m_DescriptorRef = 0, m_EncodingRef = 0, m_ToUnicodeRef = 0, m_FontFileRef = 0;
   std::string m_FamilyName;  // 8-bit, for the descriptor
   bool m_ImportedCodes = false;  // codes are an imported font's (BindImportedCodes)
+  bool m_ListGlyphNames = false;  // the descriptor has a /CharSet
+  CPDFEncoding* m_FieldEncoding = nullptr;  // a field font's shared encoding (not owned)
+  std::unique_ptr<CPDFEncoding> m_OwnEncoding;  // stand-in when there is no document
 };
 
 } // namespace Tarvoni

@@ -18,6 +18,7 @@
 #include "tarvoni/document/pdf_imported_object.h"
 #include "tarvoni/document/pdf_object_access.h"
 #include "tarvoni/fonts/imported/pdf_font_importer.h"
+#include "tarvoni/fonts/pdf_font_descriptor.h"
 #include "tarvoni/import/pdf_file.h"
 
 namespace Tarvoni {
@@ -65,6 +66,46 @@ bool SameStandardFont(const CPDFAnsiFontBase& a, const CPDFAnsiFontBase& b) {
   const std::vector<std::uint8_t>* ta = a.ToUnicodeData();
   const std::vector<std::uint8_t>* tb = b.ToUnicodeData();
   return ta == tb || (ta && tb && *ta == *tb);
+}
+
+// The CIDFont object a composite font's copy names first under
+// /DescendantFonts, or null (a descendant given in place, which PDF does not
+// allow, stays as it is).
+DOCDRV::CBaseObject* DescendantCopy(DOCDRV::CBaseObject& copy) {
+  auto target = [](CPDFParsedObj* node) -> DOCDRV::CBaseObject* {
+    if (!node || node->Type() != potReference) return nullptr;
+    return static_cast<DOCDRV::CBaseObject*>(static_cast<CPDFParsedRef*>(node)->Imported);
+  };
+  CPDFParsedObj* array = copy.FindKey("/DescendantFonts", 16);
+  if (DOCDRV::CBaseObject* object = target(array)) array = object->GetExtraKeys();
+  if (!array || array->Type() != potArray) return nullptr;
+  auto* descendant = dynamic_cast<CPDFImportedObject*>(target(static_cast<CPDFParsedArray*>(array)->First));
+  return descendant && descendant->Kind() == CPDFImportedObject::kDictionary ? descendant : nullptr;
+}
+
+// The written CIDFont says what the document reads from it. A TrueType
+// (or OpenType) program without a /CIDToGIDMap stream is drawn with its
+// glyph ids as CIDs: the dictionary names that identity map, which PDF/A
+// requires of every CIDFontType2 and which readers otherwise have to
+// guess. /DW stands only where it differs from the default 1000, /DW2 only
+// as the pair of values it must hold (a damaged one is read as the
+// defaults).
+void WriteDescendantAsRead(const CPDFType0& font, DOCDRV::CBaseObject& copy, CPDFKeyStore& keys) {
+  const CPDFCIDFontBase* cid = font.Descendant;
+  DOCDRV::CBaseObject* descendant = DescendantCopy(copy);
+  if (!cid || !descendant) return;
+  const CPDFFontFile* program = cid->Descriptor ? cid->Descriptor->FontFile : nullptr;
+  const bool glyphMapped = cid->IsCIDFontType2 || (program && program->Subtype == DRV_FONT::ffsOpenType);
+  if (glyphMapped && program && !descendant->FindKey("/CIDToGIDMap", 12))
+    keys.AddName(descendant, nullptr, "/CIDToGIDMap", "/Identity");
+  if (cid->DefWidth == 1000.0f) {
+    while (descendant->RemoveKey("/DW", 3)) {
+    }
+  }
+  if (!cid->HasDW2) {
+    while (descendant->RemoveKey("/DW2", 4)) {
+    }
+  }
 }
 
 } // namespace
@@ -188,6 +229,8 @@ DOCDRV::CBaseResource* CPDFFile::AdoptDocumentFont(DRV_FONT::IFont& font, CImpor
                                                    DOCDRV::CBaseObject* copy) {
   TakeOverRepairedRange(font, copy);
   WriteStandardName(font, copy);
+  if (auto* composite = dynamic_cast<CPDFType0*>(&font); composite && copy)
+    WriteDescendantAsRead(*composite, *copy, m_Engine.Doc().Keys);
   slot.Bind(font, copy);
   KeepFontImport();
   CPDFDocument& doc = m_Engine.Doc();

@@ -292,6 +292,36 @@ TEST(OpenTypeDocument, PrescribedWidthsAreWrittenIntoTheEmbeddedProgram) {
   EXPECT_NE(dict.find("670"), std::string::npos) << dict;
 }
 
+// The descriptor of an embedded simple CFF font lists the glyph names of
+// its subset under /CharSet (all but .notdef, as its charset has them); a
+// CID font lists its CIDs under /CIDSet instead.
+TEST(OpenTypeDocument, SubsetCFFDescriptorsListTheirGlyphNames) {
+  ASSERT_INSTALLED(Exists(kNimbusSans), "fonts-urw-base35");
+  CPDF pdf;
+  Tarvoni::CPDFPage* page = nullptr;
+  Begin(page, pdf);
+  CPDFOpenType simple(0, &pdf), cid(1, &pdf);
+  ASSERT_EQ(simple.LoadFromFile(kNimbusSans, 0, Tarvoni::fltSubset, DRV_FONT::fsRegular, true, 2), 0);
+  ASSERT_EQ(cid.LoadFromFile(kNimbusSans, 0, Tarvoni::fltSubset, DRV_FONT::fsRegular, true, 39), 0);
+  WriteLine(*page, simple, 24, 700, "Nimbus ABC");
+  WriteLine(*page, cid, 24, 650, "Nimbus CID");
+  const std::string path = Save(pdf, "opentype_charset.pdf");
+  ExpectCleanCheck(path);
+  int status = 0;
+  const std::string entries = RunTool(
+      "/usr/bin/python3 -c \"import io, pikepdf; from fontTools.cffLib import CFFFontSet\n"
+      "p = pikepdf.open('" + path + "')\n"
+      "r = p.pages[0].Resources.Font\n"
+      "for f in sorted((r[k] for k in r.keys()), key=lambda f: str(f.Subtype)):\n"
+      " d = f.DescendantFonts[0].FontDescriptor if '/DescendantFonts' in f else f.FontDescriptor\n"
+      " c = CFFFontSet(); c.decompile(io.BytesIO(d.FontFile3.read_bytes()), None)\n"
+      " names = ''.join('/' + n for n in list(c[c.fontNames[0]].charset)[1:])\n"
+      " print(str(f.Subtype), d.get('/CharSet') == names, str(d.get('/CharSet')), '/CIDSet' in d)\"",
+      &status);
+  EXPECT_EQ(status, 0) << entries;
+  EXPECT_EQ(entries, "/Type0 False None True\n/Type1 True /space/A/B/C/N/b/i/m/s/u False\n");
+}
+
 } // namespace
 
 }  // namespace opentype_document_test

@@ -231,6 +231,90 @@ TEST_F(Type1Document, CodePagesAndSymbolicPrograms) {
   EXPECT_EQ(advance, 974);
 }
 
+// The encoding of the font of the text "AB" as pikepdf reads it ("/name",
+// or the /Differences of its dictionary) and the descriptor's flags.
+std::string EncodingAndFlags(const std::string& path) {
+  return RunTool("/usr/bin/python3 -c \"import pikepdf\n"
+                 "p = pikepdf.open('" + path + "')\n"
+                 "r = p.pages[0].Resources.Font\n"
+                 "for f in (r[k] for k in r.keys()):\n"
+                 " e = f.get('/Encoding')\n"
+                 " e = str(e) if isinstance(e, pikepdf.Name) else [str(x) for x in e.Differences]\n"
+                 " print(e, int(f.FontDescriptor.Flags))\"");
+}
+
+// A symbolic program (its own encoding) names the glyph of every code it
+// shows in an encoding dictionary of its own.
+TEST_F(Type1Document, SymbolicProgramsNameTheirGlyphsInAnEncoding) {
+  const std::string path = Begin("symbolic_encoding");
+  ASSERT_GE(pdf.LoadFontExA((kUrw + "/D050000L.t1").c_str(), 0, 0, 20, true, cp1252), 0);
+  ASSERT_GE(pdf.WriteTextA(40, 700, "AB"), 0);
+  Finish(path);
+  EXPECT_EQ(EncodingAndFlags(path), "['32', '/space', '65', '/a10', '/a29'] 4\n");
+}
+
+// A program named ZapfDingbats or Dingbats (also behind a subset tag) is a
+// symbol font whatever encoding it declares: its codes show the glyphs of
+// that encoding, named in an encoding dictionary, and its descriptor says
+// it is symbolic.
+TEST_F(Type1Document, ProgramsNamedDingbatsAreSymbolFonts) {
+  const std::string program = ReadFile(kUrw + "/NimbusSans-Regular.t1");
+  const std::string name = "/FontName /NimbusSans-Regular def";
+  ASSERT_NE(program.find(name), std::string::npos);
+  const struct {
+    const char* label;
+    const char* fontName;
+    const char* written;
+  } cases[] = {
+      {"plain", "NimbusSans-Regular", "/WinAnsiEncoding 32\n"},
+      {"dingbats", "Dingbats", "['32', '/space', '65', '/A', '/B'] 4\n"},
+      {"tagged", "ABCDEF+Dingbats", "['32', '/space', '65', '/A', '/B'] 4\n"},
+      {"zapf", "ZapfDingbats", "['32', '/space', '65', '/A', '/B'] 4\n"},
+  };
+  for (const auto& c : cases) {
+    Tarvoni::CPDF document;
+    document.SetOnErrorProc(&errors, &Errors::Record);
+    std::string renamed = program;
+    renamed.replace(renamed.find(name), name.size(), std::string("/FontName /") + c.fontName + " def");
+    const std::string path = TmpPath(std::string("type1_named_") + c.label + ".pdf");
+    ASSERT_GE(document.CreateNewPDFA(path.c_str()), 0);
+    ASSERT_GE(document.Append(), 0);
+    ASSERT_GE(document.LoadFont(renamed.data(), static_cast<std::uint32_t>(renamed.size()), 0, 20, true, cp1252), 0)
+        << c.label;
+    ASSERT_GE(document.WriteTextA(40, 700, "AB"), 0);
+    ASSERT_GE(document.EndPage(), 0);
+    ASSERT_GE(document.CloseFile(), 0);
+    std::string report;
+    EXPECT_TRUE(QpdfCheck(path, &report)) << report;
+    EXPECT_EQ(EncodingAndFlags(path), c.written) << c.label;
+    EXPECT_EQ(RunTool("pdftotext -q '" + path + "' - | tr -d '\\f\\n'"), "AB") << c.label;
+  }
+  EXPECT_TRUE(errors.messages.empty()) << errors.messages.front();
+}
+
+// A form field's Type 1 font gives its codes the characters of
+// PDFDocEncoding, written as the document's fixed encoding of field fonts.
+TEST_F(Type1Document, FieldFontsUsePDFDocEncoding) {
+  const std::string path = Begin("field_font");
+  const std::int32_t field = pdf.CreateTextField("f1", -1, false, 0, 50, 700, 200, 20);
+  ASSERT_GE(field, 0);
+  pdf.SetFontSelMode(Tarvoni::smPostScriptName);
+  ASSERT_GE(pdf.SetFieldFontA(field, "NimbusSans-Regular", 0, 12, true, cp1252), 0);
+  ASSERT_EQ(pdf.SetTextFieldValueA(field, "Euro \x80 caf\xE9", nullptr, Tarvoni::taLeft), 0);
+  Finish(path);
+  EXPECT_EQ(RunTool("pdftotext -enc UTF-8 -q '" + path + "' - | tr -d '\\f\\n'"), "Euro \xE2\x82\xAC caf\xC3\xA9");
+  EXPECT_EQ(RunTool("/usr/bin/python3 -c \"import pikepdf\n"
+                    "p = pikepdf.open('" + path + "')\n"
+                    "dr = p.Root.AcroForm.DR.Font\n"
+                    "for f in (dr[k] for k in dr.keys()):\n"
+                    " if '/FontFile' not in f.get('/FontDescriptor', {}): continue\n"
+                    " d = [str(x) for x in f.Encoding.Differences]\n"
+                    " w = f.Widths\n"
+                    " print(str(f.BaseFont), d[:2], d[-1], len(d), int(f.FirstChar), int(f.LastChar), "
+                    "int(w[128 - 32]) > 0, int(w[160 - 32]) > 0)\""),
+            "/NimbusSans-Regular ['24', '/breve'] /ydieresis 140 32 255 True True\n");
+}
+
 }  // namespace
 
 namespace {

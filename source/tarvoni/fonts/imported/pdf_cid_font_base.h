@@ -48,6 +48,7 @@ class CPDFCIDFontBase : public DOCDRV::CBaseObject {
   float DefWidth = 1000.0f;   // /DW
   float DefW1Y = -1000.0f;    // /DW2 second value
   float DefVertOrigin = 880.0f;  // /DW2 first value
+  bool HasDW2 = false;           // /DW2 holds the two values it must
   std::vector<TCIDWidthEntry> W;
   std::vector<TCIDWidthEntry> W2;
   std::int32_t UseCount = 1;

@@ -906,6 +906,7 @@ CPDFCIDFontBase* CPDFFontImporter::ImportCIDFont(CPDFParsedObj* descendants, std
       if (m_File.GetFloatArray(Resolve(e), dw2, 2) == 2) {
         font->DefVertOrigin = dw2[0];
         font->DefW1Y = dw2[1];
+        font->HasDW2 = true;
       }
     } else if (KeyIs(e, "/W")) {
       ImportCIDWidths(e, font->W, false, own >= 0 ? own : objNum);

@@ -184,6 +184,87 @@ TEST(ImportedPageFonts, NamesThatAreNoUTF8AreRepaired) {
             "/UnknownFont /UnknownFont /UnknownFont\n/Caf#c3#a9 /Caf#c3#a9 /Caf#c3#a9\n");
 }
 
+// A page with three composite fonts, /F1 to /F3, whose CIDFontType2
+// descendants carry the given entries (each after its descriptor), and the
+// TrueType program object 12 their descriptors may name.
+std::string CompositeFontsSource(const std::string& name, const std::string& first, const std::string& second,
+                                 const std::string& third) {
+  const std::string program = engineobj_test::ReadFile(test_fonts::FontFile("DejaVu Sans:style=Book"));
+  const std::string descriptor =
+      "<< /Type /FontDescriptor /Flags 32 /FontBBox [0 -200 1000 800] /ItalicAngle 0 /Ascent 800 /Descent -200 "
+      "/CapHeight 700 /StemV 80 /FontName /DejaVuSans";
+  auto composite = [](const char* base, int descendant) {
+    return std::string("<< /Type /Font /Subtype /Type0 /BaseFont /") + base +
+           " /Encoding /Identity-H /DescendantFonts [" + std::to_string(descendant) + " 0 R] >>";
+  };
+  auto cidFont = [](const char* base, const std::string& entries) {
+    return std::string("<< /Type /Font /Subtype /CIDFontType2 /BaseFont /") + base +
+           " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> " + entries + " >>";
+  };
+  const std::string source = engineobj_test::TmpPath(name);
+  engineobj_test::WriteFile(
+      source,
+      impfont_test::BuildPdf({
+          "<< /Type /Catalog /Pages 2 0 R >>",
+          "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 400 300] >>",
+          "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /Font << /F1 5 0 R /F2 7 0 R /F3 9 0 R >> "
+          ">> >>",
+          impfont_test::Stream("", "BT /F1 20 Tf 20 200 Td <00240025> Tj /F2 20 Tf 0 -50 Td <00240025> Tj /F3 20 "
+                                   "Tf 0 -50 Td <00240025> Tj ET"),
+          composite("FontA", 6), cidFont("FontA", first),
+          composite("FontB", 8), cidFont("FontB", second),
+          composite("FontC", 10), cidFont("FontC", third),
+          descriptor + " /FontFile2 12 0 R >>",
+          impfont_test::Stream("/Length1 " + std::to_string(program.size()), program),
+          descriptor + " >>",
+          impfont_test::Stream("", std::string("\0\0\0\x24\0\x25", 6)),
+      }));
+  return source;
+}
+
+// Per composite font of the output's first page, by name: its descendant's
+// /CIDToGIDMap (a name, "stream" or "-"), /DW and /DW2 ("-" when absent).
+std::string DescendantEntries(const std::string& path) {
+  return test_tools::RunTool(
+      "/usr/bin/python3 -c \"import pikepdf\n"
+      "def fonts(r):\n"
+      " for k in (r.get('/Font') or {}).keys(): yield r.Font[k]\n"
+      " for k in (r.get('/XObject') or {}).keys(): yield from fonts(r.XObject[k].get('/Resources') or {})\n"
+      "p = pikepdf.open('" + path + "')\n"
+      "for f in sorted(fonts(p.pages[0].Resources), key=lambda f: str(f.BaseFont)):\n"
+      " d = f.DescendantFonts[0]\n"
+      " m = d.get('/CIDToGIDMap')\n"
+      " m = '-' if m is None else 'stream' if isinstance(m, pikepdf.Stream) else str(m)\n"
+      " print(str(f.BaseFont), m, d.get('/DW', '-'), [int(v) for v in d.DW2] if '/DW2' in d else '-')\"");
+}
+
+// A CIDFontType2 with a program and without a /CIDToGIDMap stream is
+// written with /CIDToGIDMap/Identity (PDF/A-1 output too); a stream stays,
+// and a font without program gets no map.
+TEST(ImportedPageFonts, EmbeddedCIDFontType2NamesItsGlyphMap) {
+  const std::string source =
+      CompositeFontsSource("impfonts_gidmap_source.pdf", "/FontDescriptor 11 0 R /W [36 [600 700]]",
+                           "/FontDescriptor 13 0 R", "/FontDescriptor 11 0 R /CIDToGIDMap 14 0 R");
+  for (std::int32_t version : {7, 14}) {
+    const std::string out = engineobj_test::TmpPath("impfonts_gidmap_" + std::to_string(version) + ".pdf");
+    ASSERT_NO_FATAL_FAILURE(ImportWholeFile(source, out, version));
+    EXPECT_EQ(DescendantEntries(out), "/FontA /Identity - -\n/FontB - - -\n/FontC stream - -\n") << version;
+  }
+}
+
+// /DW is written only where it differs from 1000 and /DW2 only with the
+// two values it must hold.
+TEST(ImportedPageFonts, DefaultCIDWidthsAreWrittenOnlyWhereTheySaySomething) {
+  const std::string source = CompositeFontsSource("impfonts_dw_source.pdf",
+                                                  "/FontDescriptor 11 0 R /DW 1000 /DW2 [700]",
+                                                  "/FontDescriptor 13 0 R /DW 500 /DW2 [880 -900]",
+                                                  "/FontDescriptor 11 0 R /DW 1000.0 /DW2 [880 -900 1]");
+  const std::string out = engineobj_test::TmpPath("impfonts_dw.pdf");
+  ASSERT_NO_FATAL_FAILURE(ImportWholeFile(source, out));
+  EXPECT_EQ(DescendantEntries(out),
+            "/FontA /Identity - -\n/FontB - 500 [880, -900]\n/FontC /Identity - -\n");
+}
+
 // A Type 3 font without /Resources gets an empty one in PDF/A files only.
 TEST(ImportedPageFonts, Type3FontsOfPDFAFilesHaveResources) {
   const std::string source = engineobj_test::TmpPath("impfonts_type3_source.pdf");

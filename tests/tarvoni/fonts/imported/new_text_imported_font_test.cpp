@@ -748,6 +748,29 @@ TEST(NewTextWithImportedFont, CFFAndType1ProgramsTakeNewGlyphs) {
   }
 }
 
+// A Type 1 program the imported document embedded under a subset-tagged
+// name is written whole once new text joins it: its descriptor lists every
+// glyph of the program but .notdef under /CharSet.
+TEST(NewTextWithImportedFont, SubsetTaggedType1ProgramsListTheirGlyphs) {
+  ASSERT_INSTALLED(std::system("/usr/bin/python3 -c 'import fontTools' >/dev/null 2>&1") == 0, "python3-fonttools");
+  const std::string out = engineobj_test::TmpPath("merged_type1_charset.pdf");
+  const TImportThenWrite writing = ImportThenWrite(Type1Page(), out, "NimbusSans-Regular", cp1252, "FADE Hello");
+  ASSERT_GE(writing.font, 0) << writing.Lines();
+  std::string report;
+  EXPECT_TRUE(engineobj_test::QpdfCheck(out, &report)) << report;
+  const std::string program = test_fonts::FontFile("Nimbus Sans:style=Regular", ".t1");
+  EXPECT_EQ(test_tools::RunTool(
+                "/usr/bin/python3 -c \"import pikepdf\nfrom fontTools.t1Lib import T1Font\n"
+                "t = T1Font('" + program + "'); t.parse()\n"
+                "names = set(t.font['CharStrings'].keys()) - {'.notdef'}\n"
+                "p = pikepdf.open('" + out + "')\n"
+                "for o in p.objects:\n"
+                " if isinstance(o, pikepdf.Dictionary) and '/FontFile' in o:\n"
+                "  c = bytes(o.get('/CharSet', b'')).decode('latin-1')\n"
+                "  print(c[:1] == '/' and set(c[1:].split('/')) == names, len(names) > 600)\""),
+            "True True\n");
+}
+
 // PDF/A-1 has no place for OpenType programs: new text in an imported
 // font whose program is OpenType (simple or CID-keyed) is refused with the
 // fatal PDF/A-1 error, whatever part of PDF/A-1 the document claims. A

@@ -126,10 +126,12 @@ class CPDFFontBase : public DRV_FONT::IFont {
   void ResetRenderState() override {}
   void LoadForEditing() override {}
   // Text encoded by the CMap of a CID font loaded with LoadWithCMap.
-  std::int32_t WriteTextAExt(DOCDRV::CStream& out, const char* text, std::uint32_t& length) override;
-  std::int32_t WriteTextWExt(DOCDRV::CStream& out, const std::uint16_t* text, std::uint32_t& length) override;
-  std::int32_t MeasureTextAExt(const char* text, std::uint32_t length, double& width) override;
-  std::int32_t MeasureTextWExt(const std::uint16_t* text, std::uint32_t length, double& width) override;
+  std::int32_t WriteTextAExt(DOCDRV::CStream& out, const char* text, std::uint32_t& length,
+                             std::uint32_t& characters, std::uint32_t& spaces, double wordSpacingUnits) override;
+  std::int32_t WriteTextWExt(DOCDRV::CStream& out, const std::uint16_t* text, std::uint32_t& length,
+                             std::uint32_t& characters, std::uint32_t& spaces, double wordSpacingUnits) override;
+  std::int32_t MeasureTextAExt(const char* text, std::uint32_t& length, std::uint32_t& spaces) override;
+  std::int32_t MeasureTextWExt(const std::uint16_t* text, std::uint32_t& length, std::uint32_t& spaces) override;
   // Codes of content strings: a CID font reads back the codes its new text
   // wrote (two-byte glyph ids, or CMap codes when it keeps them).
   std::int32_t MeasureChar(const std::uint8_t* code, std::uint32_t length, double& width, std::uint32_t& unicode,

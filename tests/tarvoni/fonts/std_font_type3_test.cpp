@@ -193,7 +193,8 @@ TEST(StdFontType3, GlyphProceduresLeaveClosingToTheFill) {
   const std::string procs = test_tools::RunTool(
       "(/usr/bin/python3 -c \"import sys, pikepdf\n"
       "p = pikepdf.open(sys.argv[1])\n"
-      "f = list(p.pages[0].Resources.Font.values())[0]\n"
+      "fonts = p.pages[0].Resources.Font\n"
+      "f = fonts[list(fonts.keys())[0]]\n"
       "for n in ('/I', '/O'): print(n + '|' + f.CharProcs[n].read_bytes().decode() + '|')\" '" +
       path + "' 2>&1)");
   for (const char* glyph : {"/I|", "/O|"}) {

@@ -8,8 +8,11 @@ std::unique_ptr<CStdFontCMAP> CStdFontCMAP::Install(const std::uint16_t* codeToU
   auto map = std::make_unique<CStdFontCMAP>(codeToUnicode);
   for (int code = 0; widths && code < 256; ++code) {
     const float w = widths[code];
-    // Widths beyond what the table holds are damage, not advances.
-    map->m_Widths[code] = std::isfinite(w) && w > 0.0f ? static_cast<std::int16_t>(std::fmin(std::trunc(w), 32767.0f)) : 0;
+    // Widths are truncated toward zero into 16 unsigned bits. A negative,
+    // non-finite or larger width is damage, not an advance: it becomes 0
+    // or the largest width the table holds rather than wrapping around.
+    map->m_Widths[code] =
+        std::isfinite(w) && w > 0.0f ? static_cast<std::uint16_t>(std::fmin(std::trunc(w), 65535.0f)) : 0;
   }
   map->Add(0, 0, map->Width(0), 0);
   return map;

@@ -16,8 +16,9 @@ class CStdFontCMAP : public IGlyphManager {
   explicit CStdFontCMAP(const std::uint16_t* unicodeTable) noexcept : m_Unicode(unicodeTable) {}
 
   // The glyph map of a font object without program: over the object's code
-  // table (not owned), with its 256 widths by code (truncated toward zero;
-  // negative and non-finite widths count as 0) and the record of code 0.
+  // table (not owned), with its 256 widths by code (truncated toward zero
+  // into 16 unsigned bits; negative and non-finite widths count as 0,
+  // larger ones as 65535) and the record of code 0.
   // The font object makes it its glyph map and takes its space from it.
   static std::unique_ptr<CStdFontCMAP> Install(const std::uint16_t* codeToUnicode, const float* widths);
   // The width of code 32 when the code table makes code 32 the space.
@@ -37,16 +38,16 @@ class CStdFontCMAP : public IGlyphManager {
   bool SetGlyphWidth(std::uint16_t, std::uint16_t) override { return false; }
 
   void SetKind(std::uint8_t kind) noexcept { m_Kind = kind; }
-  std::int16_t* Widths() noexcept { return m_Widths; }
+  std::uint16_t* Widths() noexcept { return m_Widths; }
 
  private:
   std::uint16_t Width(std::uint16_t code) const noexcept {
-    return code < 256 ? static_cast<std::uint16_t>(m_Widths[code]) : 0;
+    return code < 256 ? m_Widths[code] : 0;
   }
 
   const std::uint16_t* m_Unicode;
   std::uint8_t m_Kind{0};
-  std::int16_t m_Widths[256] = {};
+  std::uint16_t m_Widths[256] = {};
 };
 
 } // namespace DRV_FONT

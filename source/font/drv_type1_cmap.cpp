@@ -56,15 +56,52 @@ bool CType1CMAP::SetGlyphWidth(std::uint16_t glyph, std::uint16_t width) {
   return m_Font && m_Font->SetGlyphWidth(glyph, width);
 }
 
+// The symbol test of a TrueType format 4 map, over the segments the sorted
+// values form (runs of consecutive values, as the segment form of a glyph
+// map has them): a value outside the private-use area U+F000..U+F8FF makes
+// the font non-symbolic; otherwise the offset is the page that holds more
+// of the values, U+F000 or the first other page met. Unlike format 4, a map
+// without values or with values only at 0 is symbolic with offset 0xF000.
 bool CType1CMAP::IsSymbolFont(std::uint16_t& codeOffset) {
-  codeOffset = 0xF000;
-  for (const TGlyph& g : m_Sorted) {
-    if (g.Unicode == 0) continue;
-    if (g.Unicode < 0xF000 || g.Unicode > 0xF8FF) {
-      codeOffset = 0;
-      return false;
+  codeOffset = 0;
+  std::uint32_t tallyF0 = 0, tallyOther = 0;
+  std::uint16_t page = 0;
+  bool otherSeen = false;
+  const std::size_t n = std::min<std::size_t>(m_Sorted.size(), 0xFFFF);
+  std::size_t i = 0;
+  while (i < n) {
+    const TGlyph& first = m_Sorted[i];
+    if (first.GlyphID == m_DefaultGlyph && first.Unicode == 0) {
+      ++i;
+      continue;
     }
+    const auto start = static_cast<std::uint16_t>(first.Unicode);
+    std::uint16_t end = start;
+    std::size_t last = i;
+    while (last + 1 < n && static_cast<std::uint16_t>(m_Sorted[last + 1].Unicode) == static_cast<std::uint16_t>(end + 1)) {
+      ++last;
+      end = static_cast<std::uint16_t>(m_Sorted[last].Unicode);
+    }
+    i = last + 1;
+    if (start == 0) continue;
+    if (start < 0xF000 || end > 0xF8FF) return false;
+    const std::uint32_t size = static_cast<std::uint16_t>(end - start) + 1u;
+    if (!otherSeen && (start & 0xF00) == 0) {
+      tallyF0 += size;
+      continue;
+    }
+    if (!otherSeen) {
+      otherSeen = true;
+      page = static_cast<std::uint16_t>(start & 0xF00);
+      codeOffset = page;
+    }
+    tallyOther += size;
   }
+  if (tallyF0 == 0 && tallyOther == 0) {
+    codeOffset = 0xF000;
+    return true;
+  }
+  codeOffset = tallyOther < tallyF0 ? 0xF000 : static_cast<std::uint16_t>(0xF000 | page);
   return true;
 }
 

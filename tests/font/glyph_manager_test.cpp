@@ -9,6 +9,7 @@
 #include "font/drv_glyph_manager.h"
 #include "font/drv_std_font_cmap.h"
 #include "font/drv_truetype_cmaps.h"
+#include "font/drv_type1_cmap.h"
 
 namespace glyph_manager_test {
 
@@ -169,7 +170,7 @@ TEST(StdFontGlyphMap, FindsCodesFromBothEndsAndListsGlyphsOnce) {
   for (int c = 32; c < 127; ++c) table[c] = static_cast<std::uint16_t>(c);
   table[193] = 0x41;  // 0x41 at codes 65 and 193
   CStdFontCMAP m(table);
-  for (int c = 0; c < 256; ++c) m.Widths()[c] = static_cast<std::int16_t>(c * 2);
+  for (int c = 0; c < 256; ++c) m.Widths()[c] = static_cast<std::uint16_t>(c * 2);
   EXPECT_EQ(m.GetGlyph(0x41), 193);  // step 62 from the high end comes first
   EXPECT_EQ(m.GetGlyph(0x2022), 0);
   EXPECT_EQ(m.GetGlyphWidth(65), 130);
@@ -178,9 +179,9 @@ TEST(StdFontGlyphMap, FindsCodesFromBothEndsAndListsGlyphsOnce) {
   for (std::uint32_t i = 0; i < m.Count(); ++i) EXPECT_EQ(m.FindByGlyph(m[i].GlyphID), &m[i]);
 }
 
-// The map of a font without program takes the font's widths truncated
-// (damaged ones as 0), lists the code-0 record and names the space width
-// only where code 32 is the space.
+// The map of a font without program takes the font's widths truncated to
+// 16 unsigned bits (damaged ones as 0 or the largest width), lists the
+// code-0 record and names the space width only where code 32 is the space.
 TEST(StdFontGlyphMap, InstallTruncatesWidthsAndFindsTheSpace) {
   std::uint16_t table[256] = {};
   for (int c = 32; c < 127; ++c) table[c] = static_cast<std::uint16_t>(c);
@@ -190,13 +191,15 @@ TEST(StdFontGlyphMap, InstallTruncatesWidthsAndFindsTheSpace) {
   widths[32] = 278.9f;
   widths[65] = -40.0f;
   widths[66] = 1e9f;
+  widths[67] = 40000.0f;  // wide, but within 16 unsigned bits
   std::unique_ptr<CStdFontCMAP> map = CStdFontCMAP::Install(table, widths);
   ASSERT_EQ(map->Count(), 1u);
   EXPECT_EQ((*map)[0].Code, 0);
   EXPECT_EQ((*map)[0].Width, 250);
   EXPECT_EQ(map->GetGlyphWidth(32), 278);
   EXPECT_EQ(map->GetGlyphWidth(65), 0);
-  EXPECT_EQ(map->GetGlyphWidth(66), 32767);
+  EXPECT_EQ(map->GetGlyphWidth(66), 65535);
+  EXPECT_EQ(map->GetGlyphWidth(67), 40000);
   EXPECT_EQ(map->GetCodeWidth(0x21), 500);
   std::uint16_t space = 0;
   EXPECT_TRUE(map->SpaceWidth(space));
@@ -205,6 +208,38 @@ TEST(StdFontGlyphMap, InstallTruncatesWidthsAndFindsTheSpace) {
   EXPECT_FALSE(map->SpaceWidth(space));
   table[32] = 0xF020;  // a symbol font's space
   EXPECT_TRUE(map->SpaceWidth(space));
+}
+
+// A Type 1 program's map is symbolic when all its values lie in the
+// private-use area; the offset is the page that holds more of them: U+F000,
+// or the first other page met when that one holds at least as many.
+TEST(Type1GlyphMap, SymbolOffsetIsThePageHoldingMoreValues) {
+  const struct {
+    const char* what;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> runs;
+    bool symbolic;
+    std::uint16_t offset;
+  } cases[] = {
+      {"page F0 only", {{0xF020, 0xF07E}}, true, 0xF000},
+      {"page F1 only", {{0xF120, 0xF17E}}, true, 0xF100},
+      {"a few in F0, more in F1", {{0xF020, 0xF025}, {0xF120, 0xF17E}}, true, 0xF100},
+      {"more in F0, a few in F1", {{0xF020, 0xF07E}, {0xF120, 0xF125}}, true, 0xF000},
+      {"Latin letters", {{0x41, 0x5A}}, false, 0},
+      {"no values", {}, true, 0xF000},
+  };
+  for (const auto& c : cases) {
+    std::vector<TGlyph> sorted;
+    for (const auto& run : c.runs)
+      for (std::uint32_t v = run.first; v <= run.second; ++v) {
+        const auto glyph = static_cast<std::uint16_t>(sorted.size() + 1);
+        sorted.push_back(TGlyph{glyph, 500, glyph, glyph, v});
+      }
+    CType1CMAP map;
+    map.SetFont(nullptr, sorted);
+    std::uint16_t offset = 0x1234;
+    EXPECT_EQ(map.IsSymbolFont(offset), c.symbolic) << c.what;
+    EXPECT_EQ(offset, c.offset) << c.what;
+  }
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "tarvoni/document/pdf_encoding.h"
 
 #include <cstring>
+#include <new>
 
+#include "foundation/drv_exception.h"
 #include "tarvoni/document/pdf_object_writer.h"
 #include "tarvoni/document/pdf_output.h"
 
@@ -200,6 +202,16 @@ bool CPDFEncoding::Equals(const CPDFEncoding& other) const noexcept {
     if (named != other.FindName(code, b) || (named && *a != *b)) return false;
   }
   return true;
+}
+
+CPDFEncoding* SharedStdFontEncoding(DOCDRV::CTList<CPDFEncoding>& encodings) {
+  for (CPDFEncoding* e = encodings.First(); e; e = e->Next)
+    if (e->StdFontMark) return e;
+  auto* encoding = new (std::nothrow) CPDFEncoding();
+  if (!encoding) throw DOCDRV::CDrvException(DOCDRV::E_OUT_OF_MEMORY);
+  encoding->StdFontMark = true;
+  encodings.Append(encoding);
+  return encoding;
 }
 
 }  // namespace Tarvoni

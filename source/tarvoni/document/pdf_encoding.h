@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "foundation/drv_base_object.h"
+#include "foundation/drv_list.h"
 #include "foundation/drv_stream.h"
 
 namespace Tarvoni {
@@ -72,6 +73,11 @@ class CPDFEncoding : public DOCDRV::CBaseObject {
   // Copies the name a run gives the code; 1 or 0.
   std::int32_t GetDifferenceName(std::uint32_t code, std::string& name) const;
 };
+
+// The document's one encoding of the standard fonts for new text (the
+// one carrying StdFontMark), appended to the list when there is none yet.
+// Throws -(E_FATAL_ERROR | 113) when out of memory.
+CPDFEncoding* SharedStdFontEncoding(DOCDRV::CTList<CPDFEncoding>& encodings);
 
 // Names of the 14 standard fonts by index 0 to 13 (without slash), null
 // for another index.

@@ -69,30 +69,7 @@ void CCMapFileList::Clear() {
   }
 }
 
-CCMapFileList* CCMapFileList::Installed() {
-#ifdef TARVONI_INSTALLED_CMAP_DIR
-  static CCMapFileList* const installed = [] {
-    auto* list = new CCMapFileList();  // lives as long as the process
-    try {
-      list->ScanFolder(TARVONI_INSTALLED_CMAP_DIR, true);
-    } catch (const DOCDRV::CDrvException&) {
-      // Out of memory while scanning: what was catalogued stays usable.
-    }
-    return list;
-  }();
-  return installed;
-#else
-  return nullptr;
-#endif
-}
-
 const TCMapFileEntry* CCMapFileList::Find(std::uint32_t nameKey) {
-  if (const TCMapFileEntry* own = FindOwn(nameKey)) return own;
-  CCMapFileList* installed = Installed();
-  return installed && installed != this ? installed->FindOwn(nameKey) : nullptr;
-}
-
-const TCMapFileEntry* CCMapFileList::FindOwn(std::uint32_t nameKey) {
   Clear();
   std::size_t n = m_Entries.size();
   for (std::size_t i = 0; 2 * i + 1 <= n; ++i) {

@@ -39,10 +39,9 @@ class CCMapFileList : public DRV_FONT::ICMapCatalogue {
   void SetCMapDirW(const std::uint16_t* path, std::int32_t flags);
   // Scans the remembered folders and forgets them.
   void Clear();
-  // The entry with that name key (after Clear), or null. A name none of
-  // the registered folders holds is looked up among the CMaps installed on
-  // the system (poppler-data's), so that the predefined CMaps of the Adobe
-  // character collections are found without a folder.
+  // The entry with that name key (after Clear), or null. Only the folders
+  // the caller registered are searched: the engine carries no CMaps and
+  // reads none from a place of its own choosing.
   const TCMapFileEntry* Find(std::uint32_t nameKey);
   // Parses the named CMap in full into the parser; 0 or an error code.
   std::int32_t LoadCMap(DRV_FONT::CCMapParser& parser, std::uint32_t nameKey, bool keepText) noexcept;
@@ -56,11 +55,6 @@ class CCMapFileList : public DRV_FONT::ICMapCatalogue {
   const char* FindCMapFile(std::uint32_t nameKey) override;
 
  private:
-  // The entry in this catalogue's own folders, or null.
-  const TCMapFileEntry* FindOwn(std::uint32_t nameKey);
-  // The catalogue of the installed CMaps, scanned once per process; null
-  // when the build knows of none.
-  static CCMapFileList* Installed();
   void ScanFolder(std::string folder, bool recursive);
   void CatalogueFile(const std::string& path);
 

@@ -27,8 +27,9 @@ void AppendNumberPair(std::string& to, double x, double y, const char* op) {
   to += text;
 }
 
-// The procedure of one glyph: d0 with the width, the outline as a path,
-// filled with the non-zero rule as the font program fills it.
+// The procedure of one glyph: d0 with the width, the outline as a path of
+// contours each begun by its move (no closing operator), filled with the
+// non-zero rule as the font program fills it.
 std::string GlyphProcedure(const DRV_FONT::CGlyphOutline& outline, double scale, std::uint16_t width,
                            double (&box)[4], bool& boxStarted) {
   std::string proc = std::to_string(width) + " 0 d0\n";
@@ -69,7 +70,8 @@ std::string GlyphProcedure(const DRV_FONT::CGlyphOutline& outline, double scale,
         break;
       }
       case DRV_FONT::TOutlineOp::Close:
-        proc += "h\n";
+        // Nothing is written: the next move starts a new contour, and the
+        // fill closes every open one.
         break;
     }
   }

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "tarvoni/document/pdf_document.h"
+#include "tarvoni/document/pdf_encoding.h"
 #include "tarvoni/document/pdf_object_writer.h"
 #include "tarvoni/document/pdf_output.h"
 #include "tarvoni/document/pdf_version.h"
@@ -12,17 +14,28 @@
 
 namespace Tarvoni {
 
+std::int32_t CPDFFormFont::AssignObjNumbers(std::int32_t next, bool mark, bool numberPass) {
+  next = DOCDRV::CBaseObject::AssignObjNumbers(next, mark, numberPass);
+  if (Encoding && IsUsed()) next = Encoding->AssignObjNumbers(next, mark, numberPass);
+  return next;
+}
+
 void CPDFFormFont::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
   if (IsWritten() || GetObjNum() <= 0) return;
   SetWritten();
   const std::int32_t number = GetObjNum();
   pdf.WriteObjHeader(out, number, 0);
-  Put(out, "/Type/Font/Subtype/Type1/BaseFont");
-  PutName(out, BaseFont.data(), static_cast<std::uint32_t>(BaseFont.size()));
-  PutText(out, "/Name");
+  Put(out, "/Type/Font/Subtype/Type1/Name");
   PutName(out, ResourceName.data(), static_cast<std::uint32_t>(ResourceName.size()));
-  if (WinAnsi) Put(out, "/Encoding/WinAnsiEncoding");
+  PutText(out, "/BaseFont");
+  PutName(out, BaseFont.data(), static_cast<std::uint32_t>(BaseFont.size()));
+  const bool encodingObject = Encoding && Encoding->GetObjNum() > 0;
+  if (encodingObject)
+    PutF(out, "/Encoding %R", Encoding->GetObjNum(), 0);
+  else if (TextFont)
+    Put(out, "/Encoding/WinAnsiEncoding");  // a form without document has no shared encoding
   WriteDictEnd(out);
+  if (encodingObject) Encoding->WriteObject(pdf, out);
 }
 
 CPDFAcroForm::CPDFAcroForm() : DOCDRV::CBaseObject(DOCDRV::otAcroForm) {}
@@ -110,6 +123,9 @@ std::int32_t CPDFAcroForm::AssignObjNumbers(std::int32_t next, bool mark, bool n
   }
   if (!write && !HasXFA() && !ListsAnnotFonts) return next;
   next = DOCDRV::CBaseObject::AssignObjNumbers(next, mark, numberPass);
+  // The form's Helvetica refers to the standard fonts' shared encoding,
+  // made here when no standard font made it before.
+  if (m_Helv.TextFont && !m_Helv.Encoding && Document) m_Helv.Encoding = SharedStdFontEncoding(Document->Encodings);
   next = m_Helv.AssignObjNumbers(next, mark, numberPass);
   next = m_ZaDb.AssignObjNumbers(next, mark, numberPass);
   // A field font stays in /DR even when no appearance drew with it: viewers

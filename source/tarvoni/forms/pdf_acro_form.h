@@ -22,17 +22,24 @@ class IFont;
 
 namespace Tarvoni {
 
+class CPDFEncoding;
 class IObjectWriter;
 
 // A standard font of the form's default resources, named as the
-// default-appearance strings select it (/Helv, /ZaDb).
+// default-appearance strings select it (/Helv, /ZaDb). A text font refers
+// to the document's shared encoding of the standard fonts, as every
+// standard font loaded for a field does; a symbol font keeps its own.
 class CPDFFormFont : public DOCDRV::CBaseObject {
  public:
-  CPDFFormFont(const char* resourceName, const char* baseFont, bool winAnsi)
-      : DOCDRV::CBaseObject(DOCDRV::otFont), ResourceName(resourceName), BaseFont(baseFont), WinAnsi(winAnsi) {}
+  CPDFFormFont(const char* resourceName, const char* baseFont, bool textFont)
+      : DOCDRV::CBaseObject(DOCDRV::otFont), ResourceName(resourceName), BaseFont(baseFont), TextFont(textFont) {}
   const std::string ResourceName;
   const std::string BaseFont;
-  const bool WinAnsi;
+  const bool TextFont;
+  // The shared encoding of a text font (not owned; the document's encoding
+  // list outlives the form); null for a symbol font.
+  CPDFEncoding* Encoding = nullptr;
+  std::int32_t AssignObjNumbers(std::int32_t next, bool mark, bool numberPass) override;
   void WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out);
 };
 
@@ -63,7 +70,7 @@ class CPDFAcroForm : public DOCDRV::CBaseObject {
   CPDFAcroForm& operator=(const CPDFAcroForm&) = delete;
 
   // The document the form belongs to, for readers that start from a field.
-  const CPDFDocument* Document = nullptr;
+  CPDFDocument* Document = nullptr;
   std::vector<CPDFBaseField*> CalcOrder;
   std::unique_ptr<CPDFDefaultAppearance> DA;
   std::vector<std::unique_ptr<CPDFBaseField>> Fields;  // the index is the handle

@@ -108,6 +108,25 @@ TEST(CMapCatalogue, CataloguesEveryCMapFileOfPopplerData) {
   EXPECT_EQ(cat.LoadCMapByName(missing, "No-Such-CMap", false), DOCDRV::MakeErrCode(DOCDRV::E_FILE_ERROR, 403));
 }
 
+// The host program names the CMap folders: a CMap installed on the system
+// is not found while its folder is not registered, even where one of the
+// folders that are registered holds other CMaps.
+TEST(CMapCatalogue, FindsOnlyCMapsOfRegisteredFolders) {
+  ASSERT_INSTALLED(IsFolder(kPopplerCMaps), "poppler-data");
+  std::string dir = Fresh("cmapcat-own");
+  WriteCMap(dir + "/Own-H", "Own-H", "Demo", 1);
+  const std::int32_t notFound = DOCDRV::MakeErrCode(DOCDRV::E_FILE_ERROR, 403);
+  CCMapFileList cat;
+  DRV_FONT::CCMapParser none;
+  EXPECT_EQ(cat.LoadCMapByName(none, "UniGB-UTF16-H", false), notFound) << "no folder registered";
+  cat.SetCMapDir(dir.c_str(), lcmDefault);
+  EXPECT_NE(cat.Find(DRV_FONT::CMapNameKey("Own-H")), nullptr);
+  EXPECT_EQ(cat.Find(DRV_FONT::CMapNameKey("UniGB-UTF16-H")), nullptr) << "a folder without it registered";
+  cat.SetCMapDir(kPopplerCMaps, lcmRecursive);
+  DRV_FONT::CCMapParser found;
+  EXPECT_EQ(cat.LoadCMapByName(found, "UniGB-UTF16-H", false), 0) << "its folder registered";
+}
+
 TEST(CMapCatalogue, KeepsTheHighestSupplementOfOneCollection) {
   std::string dir = Fresh("cmapcat-supplement");
   std::system(("mkdir -p '" + dir + "/a' '" + dir + "/b' '" + dir + "/c'").c_str());

@@ -25,7 +25,7 @@ class CTestFont : public IFont {
     SetCodePageTable(m_CodeToUnicode, codePage, 0);
     auto glyphs = std::make_unique<DRV_FONT::CStdFontCMAP>(m_CodeToUnicode);
     for (int c = 0; c < 256; ++c)
-      glyphs->Widths()[c] = static_cast<std::int16_t>(c == 32 ? 250 : widthBase + c);
+      glyphs->Widths()[c] = static_cast<std::uint16_t>(c == 32 ? 250 : widthBase + c);
     m_Glyphs = std::move(glyphs);
     m_Metrics.FirstChar = firstChar;
     m_SpaceWidth = 250;

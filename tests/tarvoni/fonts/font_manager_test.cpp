@@ -135,8 +135,9 @@ TEST_F(FontManager, ReloadFontOfAVanishedFileThrowsAndLeavesTheList) {
 }
 
 // Font files are named with slashes or backslashes, by paths of at most 768
-// characters; a program too short to tell its kind is an error reading the
-// font. Nothing that fails is added to the font list.
+// characters (a missing path cannot be opened, like an empty one); a program
+// too short to tell its kind is an error reading the font. Nothing that
+// fails is added to the font list.
 TEST_F(FontManager, FontFilePathsAndTooShortPrograms) {
   const std::string sans = Installed("LiberationSans");
   ASSERT_INSTALLED(!sans.empty(), "fonts-liberation2");
@@ -170,6 +171,10 @@ TEST_F(FontManager, FontFilePathsAndTooShortPrograms) {
       {"769 characters", pdf.LoadFontExA(path769.c_str(), 0, 0, 12, true, cp1252),
        DOCDRV::MakeErrCode(DOCDRV::E_FILE_ERROR, 106)},
       {"empty path", pdf.LoadFontExA("", 0, 0, 12, true, cp1252), DOCDRV::MakeErrCode(DOCDRV::E_FILE_ERROR, 106)},
+      {"missing path", pdf.LoadFontExA(nullptr, 0, 0, 12, true, cp1252),
+       DOCDRV::MakeErrCode(DOCDRV::E_FILE_ERROR, 106)},
+      {"missing UTF-16 path", pdf.LoadFontExW(nullptr, 0, 0, 12, true, cp1252),
+       DOCDRV::MakeErrCode(DOCDRV::E_FILE_ERROR, 106)},
       {"three bytes", pdf.LoadFont(threeBytes.data(), 3, 0, 12, true, cp1252),
        DOCDRV::MakeErrCode(DOCDRV::E_FILE_ERROR, 293)},
   };

@@ -173,6 +173,41 @@ TEST(StdFontType3, GlyphsAdvanceByTheStandardWidths) {
   EXPECT_NEAR(xMax - xMin, width, 0.01) << boxes;
 }
 
+// A glyph procedure is the width, the contours (each begun by its move, no
+// closing operator: the fill closes them) and the fill.
+TEST(StdFontType3, GlyphProceduresLeaveClosingToTheFill) {
+  ASSERT_INSTALLED(engineobj_test::FileExists(kHelveticaSubstitute), "fonts-urw-base35");
+  const std::string path = engineobj_test::TmpPath("std_type3_procedure.pdf");
+  Tarvoni::CPDF pdf;
+  ASSERT_EQ(pdf.CreateNewPDFA(path.c_str()), 0);
+  ASSERT_EQ(pdf.Append(), 0);
+  ASSERT_GE(pdf.SetFontA("Helvetica", 0, 20, false, kCp1252), 0);
+  ASSERT_EQ(pdf.WriteTextA(50, 700, "IO"), 0);
+  auto* font = dynamic_cast<Tarvoni::CPDFStdFont*>(pdf.ActiveFont());
+  ASSERT_NE(font, nullptr);
+  ASSERT_EQ(font->ConvertToType3(), 0);
+  ASSERT_EQ(pdf.EndPage(), 0);
+  ASSERT_EQ(pdf.CloseFile(), 0);
+  std::string report;
+  EXPECT_TRUE(engineobj_test::QpdfCheck(path, &report)) << report;
+  const std::string procs = test_tools::RunTool(
+      "(/usr/bin/python3 -c \"import sys, pikepdf\n"
+      "p = pikepdf.open(sys.argv[1])\n"
+      "fonts = p.pages[0].Resources.Font\n"
+      "f = fonts[list(fonts.keys())[0]]\n"
+      "for n in ('/I', '/O'): print(n + '|' + f.CharProcs[n].read_bytes().decode() + '|')\" '" +
+      path + "' 2>&1)");
+  for (const char* glyph : {"/I|", "/O|"}) {
+    const std::size_t at = procs.find(glyph);
+    ASSERT_NE(at, std::string::npos) << procs;
+    const std::string proc = procs.substr(at + 3, procs.find('|', at + 3) - at - 3);
+    EXPECT_EQ(proc.find(" 0 d0\n"), proc.find_first_of(' ')) << proc;
+    EXPECT_NE(proc.find(" m\n"), std::string::npos) << proc;
+    EXPECT_EQ(proc.find("h\n"), std::string::npos) << proc;
+    EXPECT_EQ(proc.substr(proc.size() - 2), "f\n") << proc;
+  }
+}
+
 // Converting twice changes nothing, and the conformance repair embeds a
 // standard font's installed program, so the font-not-found callback never
 // hears of one.

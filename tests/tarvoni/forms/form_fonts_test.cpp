@@ -103,6 +103,44 @@ TEST_F(FormFonts, StandardAndTrueTypeFontsBecomeFormFontsOfTheirOwn) {
   for (double top : {700.0, 640.0, 580.0}) EXPECT_GT(DarkInside(50, top, 220, 24), 30) << top;
 }
 
+// The form's Helvetica, like every standard text font loaded for a field,
+// refers to the document's one encoding of the standard fonts (the
+// PDFDocEncoding differences from code 24 on); ZapfDingbats keeps its own.
+TEST_F(FormFonts, FormHelveticaSharesTheStandardFontEncoding) {
+  ASSERT_GE(pdf.SetFontA("Times", 0, 12, false, 2), 0) << pdf.GetErrorMessage();
+  ASSERT_GE(pdf.CreateTextField("times", -1, false, 0, 50, 700, 200, 20), 0) << pdf.GetErrorMessage();
+  ASSERT_GE(pdf.SetFontA("Helvetica", 0, 12, false, 2), 0) << pdf.GetErrorMessage();
+  const std::int32_t f = pdf.CreateTextField("helv", -1, false, 0, 50, 650, 200, 20);
+  ASSERT_GE(f, 0) << pdf.GetErrorMessage();
+  ASSERT_EQ(pdf.SetTextFieldValueA(f, "Plain value", nullptr, T::taLeft), 0);
+  Close();
+  const std::string facts = PythonFacts(
+      "import sys, pikepdf\n"
+      "p = pikepdf.open(sys.argv[1])\n"
+      "for k, f in sorted(p.Root.AcroForm.DR.Font.items()):\n"
+      "    e = f.get('/Encoding')\n"
+      "    if isinstance(e, pikepdf.Dictionary):\n"
+      "        print(k, 'object' if e.is_indirect else 'direct', e.objgen[0],\n"
+      "              ' '.join(str(x) for x in list(e.Differences)[:3]))\n"
+      "    else:\n"
+      "        print(k, e)\n",
+      path);
+  const std::size_t helv = facts.find("/Helv object ");
+  const std::size_t times = facts.find("/TimesRoman object ");
+  ASSERT_NE(helv, std::string::npos) << facts;
+  ASSERT_NE(times, std::string::npos) << facts;
+  // What follows "object ": the encoding's object number and its first differences.
+  const auto rest = [&](std::size_t at) {
+    const std::size_t from = facts.find("object ", at) + 7;
+    return facts.substr(from, facts.find('\n', at) - from);
+  };
+  EXPECT_EQ(rest(helv), rest(times)) << "one shared encoding object\n" << facts;
+  EXPECT_NE(rest(helv).find(" 24 /breve /caron"), std::string::npos) << facts;
+  EXPECT_NE(facts.find("/ZaDb None"), std::string::npos) << facts;
+  const std::string text = test_tools::RunTool("pdftotext -enc UTF-8 -layout '" + path + "' -");
+  EXPECT_NE(text.find("Plain value"), std::string::npos) << text;
+}
+
 TEST_F(FormFonts, CIDFontBecomesAFormFontBoundToItsUnicodeCMapWithoutItsProgram) {
   const char* cmaps = "/usr/share/poppler/cMap";
   const char* wqy = test_fonts::FontFolder("WenQuanYi Zen Hei");

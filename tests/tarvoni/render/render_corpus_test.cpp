@@ -93,6 +93,9 @@ std::vector<PageScore> RenderFile(const std::string& rel, int dpi, Takes takes) 
   Tarvoni::IPDF* pdf = Tarvoni::NewPDF();
   Tarvoni::SetImportFlags(pdf, 0x8FFFFFFE);
   EXPECT_EQ(Tarvoni::CreateNewPDFA(pdf, nullptr), 1);
+  // The CMaps of the Adobe character collections, as the reference
+  // renderers have them: CJK text reaches its CIDs and Unicode values.
+  Tarvoni::SetCMapDirA(pdf, "/usr/share/poppler/cMap", 1);
   if (Tarvoni::OpenImportFileA(pdf, source.c_str(), 0, nullptr) != 0) {
     Tarvoni::DeletePDF(pdf);
     return scores;  // encrypted or not importable: not a rendering matter

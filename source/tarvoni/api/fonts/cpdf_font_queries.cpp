@@ -206,7 +206,8 @@ std::int32_t CPDF::LoadFontFileUTF8(const char* operation, const char* path, std
 std::int32_t CPDF::LoadFontExA(const char* filePath, std::uint32_t index, std::int32_t style, double size, bool embed,
                                std::int32_t codePage) {
   if (!m_OutStream) return SetError(EngineErr::kNoPDFInMemory, "LoadFontEx");
-  if (!filePath) return SetError(EngineErr::kNullPointer, "LoadFontEx");
+  // A missing path is a file that cannot be opened, as an empty one is.
+  if (!filePath) return SetError(kCannotOpenFile, "LoadFontEx");
   return LoadFontFileUTF8("LoadFontEx", filePath, static_cast<std::uint32_t>(std::strlen(filePath)), index, style, size,
                           embed, codePage);
 }
@@ -214,7 +215,8 @@ std::int32_t CPDF::LoadFontExA(const char* filePath, std::uint32_t index, std::i
 std::int32_t CPDF::LoadFontExW(const std::uint16_t* filePath, std::uint32_t index, std::int32_t style, double size,
                                bool embed, std::int32_t codePage) {
   if (!m_OutStream) return SetError(EngineErr::kNoPDFInMemory, "LoadFontEx");
-  if (!filePath) return SetError(EngineErr::kNullPointer, "LoadFontEx");
+  // A missing path is a file that cannot be opened, as an empty one is.
+  if (!filePath) return SetError(kCannotOpenFile, "LoadFontEx");
   std::uint32_t n = 0;
   while (filePath[n]) ++n;
   DOCDRV::TUnicodeSlot* path = m_UniBuf.UTF16ToUTF8(filePath, n);

@@ -189,7 +189,7 @@ int Total(const std::map<std::string, int>& words) {
 
 // Per file: the words pdftotext finds that we find too (recall) and the
 // words we find that pdftotext finds too (precision), both at least 95%.
-// The engine is given no CMap folder, as a caller who sets none.
+// The engine is given poppler-data's CMap folder, as pdftotext has it.
 TEST(CorpusPageText, WordRecallAndPrecisionPerFile) {
   const std::string folder = std::string(TARVONI_CORPUS_DIR) + "/pdf/valid/";
   const std::vector<std::string> names = Lines(test_tools::RunTool("ls '" + folder + "' | grep '\\.pdf$'"));
@@ -203,6 +203,7 @@ TEST(CorpusPageText, WordRecallAndPrecisionPerFile) {
     test_tools::RunTool("qpdf --check '" + path + "' >/dev/null 2>&1", &status);
     if (status != 0) continue;
     Tarvoni::CPDF engine;
+    engine.SetCMapDirA("/usr/share/poppler/cMap", static_cast<std::int32_t>(Tarvoni::lcmRecursive));
     Tarvoni::CPDFFile file(engine);
     std::string ours;
     if (file.OpenFile(path.c_str()) == 0) {

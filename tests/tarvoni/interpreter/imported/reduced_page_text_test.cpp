@@ -17,6 +17,7 @@
 #include "run_tool.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/engine_test_util.h"
+#include "tarvoni/fonts/pdf_cmap_catalogue.h"
 #include "tarvoni/import/pdf_file.h"
 #include "tarvoni/interpreter/imported/imported_page_text.h"
 #include "test_requirements.h"
@@ -47,9 +48,11 @@ bool HasNul(const std::vector<std::uint16_t>& text) {
   return std::find(text.begin(), text.end(), 0) != text.end();
 }
 
-// Page 1 read from the import file.
+// Page 1 read from the import file, with the CMaps of the Adobe character
+// collections as poppler-data installs them (CJK text without ToUnicode).
 std::vector<std::uint16_t> FromImportFile(const std::string& path) {
   Tarvoni::CPDF engine;
+  engine.SetCMapDirA("/usr/share/poppler/cMap", Tarvoni::lcmRecursive);
   Tarvoni::CPDFFile file(engine);
   std::vector<std::uint16_t> text;
   if (file.OpenFile(path.c_str()) != 0) return text;

@@ -873,6 +873,14 @@ bool CPDFFile::KeepStoredContent(const TObjIdent& ident, CPDFParsedDict* stream,
       chain.Append(code ? code : static_cast<std::uint32_t>(DOCDRV::dfNamed), nullptr, code ? nullptr : name);
     }
   }
+  // Only a filter no standard names is kept: the writer and everything that
+  // reads content know such a stream and never decode it. A standard filter
+  // the engine cannot undo for content (an image filter) would be decoded on
+  // writing and fail the whole file, so that content is left empty.
+  if (!chain.HasNamedFilter()) {
+    chain.Clear();
+    return false;
+  }
   std::vector<std::uint8_t> data;
   ReadRawStream(ident, stream, data);
   if (!data.empty() && content.Write(data.data(), static_cast<std::uint32_t>(data.size())) < 0)

@@ -472,6 +472,36 @@ TEST_F(ImportPageStreams, ContentOfAnUnknownFilterIsKeptAsStored) {
   }
 }
 
+// Content under an image filter cannot be read as content: unlike content
+// of a filter no standard names it is not kept (the writer would decode it
+// and fail), but left empty with a warning, and the file is written with
+// the page's other content.
+TEST_F(ImportPageStreams, ContentUnderAnImageFilterIsLeftEmptyAndTheFileWritten) {
+  const std::string source =
+      Source("jbig2content.pdf", MakePdf({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                                          {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+                                          {3, PageWithContents("[5 0 R 6 0 R 7 0 R]")},
+                                          {5, Stream("", "0 0 10 10 re f")},
+                                          {6, Stream("/Filter /JBIG2Decode", "xyz")},
+                                          {7, Stream("", "20 20 10 10 re f")}}));
+  ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+  const std::string output = Create("jbig2content_out.pdf");
+  EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 1);
+  ASSERT_EQ(CloseFile(pdf), 1);
+  CloseImportFile(pdf);
+  EXPECT_EQ(LoggedObjects("A content stream cannot be decoded, it is left empty!"), std::vector<std::int32_t>{6});
+  std::string report;
+  EXPECT_TRUE(engineobj_test::QpdfCheck(output, &report)) << report;
+  EXPECT_EQ(import_fixture::PikepdfFacts("import pikepdf,sys\n"
+                                         "p=pikepdf.open(sys.argv[1])\n"
+                                         "c=p.pages[0].Contents\n"
+                                         "c=[c] if isinstance(c, pikepdf.Stream) else list(c)\n"
+                                         "t=b' '.join(s.read_bytes() for s in c)\n"
+                                         "print(t.count(b' re f'), b'JBIG2' in p.pages[0].Contents.unparse())\n",
+                                         output),
+            "2 False\n");
+}
+
 // Drawing on such a page leaves the stored content as it is: the content
 // before the new drawing is saved and restored around it in streams of
 // their own.

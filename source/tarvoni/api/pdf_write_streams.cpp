@@ -162,6 +162,12 @@ void CPDF::WriteContentStreams(const std::vector<DOCDRV::CStreamObj*>& streams, 
     throw DOCDRV::CDrvException(DOCDRV::E_OUT_OF_MEMORY);
   for (DOCDRV::CStreamObj* stream : streams) {
     if (stream->GetSize() == 0) continue;
+    // A template is one stream: data of a filter no reader knows cannot be
+    // joined into it, so it is lost, and the log says so.
+    if (StreamIsOpaque(stream)) {
+      ErrLog().AddMessage("CloseFile", -1, "A content stream cannot be decoded, it is left empty!", -1, -1);
+      continue;
+    }
     StreamDecodeJoined(stream, joined);
     if (joined.GetSize() >= estimate) joined.SetGrowBy(4096);
     if (StreamUseCount(stream) <= 1) stream->Close();

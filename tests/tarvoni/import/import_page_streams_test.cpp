@@ -502,6 +502,29 @@ TEST_F(ImportPageStreams, ContentUnderAnImageFilterIsLeftEmptyAndTheFileWritten)
             "2 False\n");
 }
 
+// A template is written as one stream: content of a filter no standard
+// names cannot be joined into it and is lost, with a log entry.
+TEST_F(ImportPageStreams, ATemplateLosesUndecodableContentWithALogEntry) {
+  const std::string source =
+      Source("footemplate.pdf", MakePdf({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                                         {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+                                         {3, PageWithContents("[5 0 R 6 0 R]")},
+                                         {5, Stream("", "0 0 10 10 re f")},
+                                         {6, Stream("/Filter /FooDecode", "xyz")}}));
+  ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+  const std::string output = Create("footemplate_out.pdf");
+  const std::int32_t tpl = ImportPageEx(pdf, 1, 1.0, 1.0);
+  ASSERT_GE(tpl, 0);
+  ASSERT_EQ(Append(pdf), 1);
+  ASSERT_EQ(pdf->PlaceTemplate(tpl, 0, 0, 100, 100), 0);
+  ASSERT_EQ(EndPage(pdf), 1);
+  ASSERT_EQ(CloseFile(pdf), 1);
+  CloseImportFile(pdf);
+  EXPECT_EQ(LoggedObjects("A content stream cannot be decoded, it is left empty!").size(), 1u);
+  std::string report;
+  EXPECT_TRUE(engineobj_test::QpdfCheck(output, &report)) << report;
+}
+
 // Drawing on such a page leaves the stored content as it is: the content
 // before the new drawing is saved and restored around it in streams of
 // their own.

@@ -200,7 +200,7 @@ TEST(CodePageTest, TablesWithoutPeerFollowTheirDefinitions) {
   EXPECT_EQ(dingbats[0x80], 0xF8D7);  // ornaments without a character of their own
   EXPECT_EQ(dingbats[0xAC], 0x2460);
   EXPECT_EQ(dingbats[0xFE], 0x27BE);
-  EXPECT_EQ(dingbats[0xFF], 0);
+  EXPECT_EQ(dingbats[0xFF], 0xFF);  // codes without an ornament stand for themselves
   EXPECT_EQ(expert[0x21], 0xF721);  // exclamsmall
   EXPECT_EQ(expert[0x31], 0xF731);  // oneoldstyle
   EXPECT_EQ(expert[0x61], 0xF761);  // Asmall

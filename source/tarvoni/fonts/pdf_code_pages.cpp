@@ -52,7 +52,7 @@ bool FillCodePageTable(std::uint32_t codePage, std::uint16_t base, std::uint16_t
       for (std::uint32_t c = 0; c < 256; ++c) {
         const char* name = DRV_FONT::StandardEncodingName(c);
         std::uint16_t u = name ? DRV_FONT::GlyphNameToUnicode(name) : 0;
-        table[c] = u ? u : static_cast<std::uint16_t>(c < 0x80 ? c : 0);
+        table[c] = u;  // codes without a glyph in the encoding stay 0
       }
       return true;
     default: return false;

@@ -236,8 +236,9 @@ std::int32_t CPDFFontBase::SetResourceNameFromFont() {
     std::uint32_t c = family.IsUnicode() ? family.Units()[i] : static_cast<std::uint8_t>(family.Bytes()[i]);
     if (c != ' ' && c != 0xA0) name.push_back(static_cast<char>(c & 0xFF));
   }
-  const std::uint32_t weight = (m_Metrics.Style >> 20) & 0x3FF;
-  const bool italic = (m_Metrics.Style & fsItalic) != 0;
+  // The suffix describes the face actually loaded, not the style asked for.
+  const std::uint32_t weight = (m_Metrics.FontStyle >> 20) & 0x3FF;
+  const bool italic = (m_Metrics.FontStyle & fsItalic) != 0;
   if (weight > 500) name += italic ? ",BoldItalic" : ",Bold";
   else if (italic) name += ",Italic";
   std::int32_t rc = SetName(name.c_str(), static_cast<std::uint32_t>(name.size()));

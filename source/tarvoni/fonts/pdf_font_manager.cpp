@@ -269,6 +269,10 @@ DRV_FONT::IFont* CPDFFontManager::FindDocumentFont(std::int32_t keyVariant, std:
                                                    std::uint32_t matchStyle, std::int32_t codePage,
                                                    std::int32_t selMode) {
   m_Best = nullptr;
+  // Like the host candidate set, only the first 21 near matches (the middle
+  // entry of an odd count is tested, and so counted, twice) are weighed.
+  constexpr std::size_t kMaxNearMatches = 21;
+  std::size_t nearMatches = 0;
   const bool wide = IsWideRequest(codePage);
   const std::size_t n = m_Fonts.size();
   // Both ends at once: 0, n-1, 1, n-2 ...
@@ -286,7 +290,7 @@ DRV_FONT::IFont* CPDFFontManager::FindDocumentFont(std::int32_t keyVariant, std:
       if (!named || !CodePageOK(*font, codePage, wide)) continue;
       if (selMode != smFamilyName) return font;
       if (StyleExact(*font, matchStyle)) return font;
-      if (StyleNear(*font, matchStyle)) {
+      if (StyleNear(*font, matchStyle) && nearMatches++ < kMaxNearMatches) {
         // Italic agreement first, then the nearest weight; the first wins ties.
         if (!m_Best) {
           m_Best = font;

@@ -2,6 +2,7 @@
 // the missing-glyph list, string escapes and TJ kerning numbers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -128,6 +129,32 @@ TEST(FontInterface, CodePageTables) {
   EXPECT_EQ(table[2], 0x00DF);
   font.FillCodePageTable(table, DRV_FONT::fcpPDFDoc, 0);
   EXPECT_EQ(table[0xA0], 0x20AC);
+}
+
+// Codes that the standard and the dingbats encodings leave without a glyph:
+// 0 in the standard encoding, the code itself in the dingbats encoding.
+TEST(FontInterface, CodesWithoutAGlyphInTheBuiltInEncodings) {
+  CTestFont font;
+  struct Case {
+    std::int32_t codePage;
+    std::uint8_t code;
+    std::uint16_t unicode;
+  };
+  const Case cases[] = {
+      {DRV_FONT::fcpAdobeStd, 0x01, 0},       {DRV_FONT::fcpAdobeStd, 0x09, 0},
+      {DRV_FONT::fcpAdobeStd, 0x1F, 0},       {DRV_FONT::fcpAdobeStd, 0x7F, 0},
+      {DRV_FONT::fcpAdobeStd, 0x20, 0x20},    {DRV_FONT::fcpAdobeStd, 0x60, 0x2018},
+      {DRV_FONT::fcpDingbats, 0x7F, 0x7F},    {DRV_FONT::fcpDingbats, 0x8D, 0xF8E4},
+      {DRV_FONT::fcpDingbats, 0x8E, 0x8E},    {DRV_FONT::fcpDingbats, 0xA0, 0xA0},
+      {DRV_FONT::fcpDingbats, 0xA1, 0x2761},  {DRV_FONT::fcpDingbats, 0xF0, 0xF0},
+      {DRV_FONT::fcpDingbats, 0xFF, 0xFF},    {DRV_FONT::fcpDingbats, 0x1F, 0x1F},
+  };
+  for (const Case& c : cases) {
+    std::uint16_t table[256];
+    std::fill(table, table + 256, 0xFFFF);
+    font.FillCodePageTable(table, c.codePage, 0);
+    EXPECT_EQ(table[c.code], c.unicode) << "code page " << c.codePage << ", code " << int(c.code);
+  }
 }
 
 TEST(FontInterface, LineHeightFallsBackToAscentMinusDescentOrSize) {

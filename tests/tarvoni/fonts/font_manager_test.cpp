@@ -255,6 +255,32 @@ TEST_F(FontManager, FontsFromFilesKeepTheStyleOfTheirProgram) {
             "556\n500\n");
 }
 
+// A search by family weighs only the first 21 near matches in its walk
+// order (0, n-1, 1, n-2, ...): a nearer face tested 22nd is not chosen.
+TEST_F(FontManager, FamilySearchWeighsOnlyTheFirst21NearMatches) {
+  const std::string regular = Installed("LiberationSans"), bold = Installed("LiberationSans-Bold");
+  ASSERT_INSTALLED(!regular.empty() && !bold.empty(), "fonts-liberation2");
+  Begin("near_match_cap");
+  ASSERT_GE(pdf.SetUseSystemFonts(false), 0);
+  const std::string regularBytes = ReadFile(regular), boldBytes = ReadFile(bold);
+  // 22 faces; the bold one (nearer to weight 600) is the last one tested.
+  for (std::int32_t i = 0; i < 22; ++i) {
+    const std::string& bytes = i == 11 ? boldBytes : regularBytes;
+    ASSERT_EQ(pdf.LoadFont(bytes.data(), static_cast<std::uint32_t>(bytes.size()), 0, 12, true, cp1252), i);
+  }
+  EXPECT_EQ(pdf.SetFontA("Liberation Sans", static_cast<std::int32_t>(600u << 20), 12, true, cp1252), 0);
+  // With one face fewer the bold face is among the weighed and wins.
+  Tarvoni::CPDF fewer;
+  ASSERT_GE(fewer.CreateNewPDFA(nullptr), 0);
+  ASSERT_GE(fewer.Append(), 0);
+  ASSERT_GE(fewer.SetUseSystemFonts(false), 0);
+  for (std::int32_t i = 0; i < 21; ++i) {
+    const std::string& bytes = i == 10 ? boldBytes : regularBytes;
+    ASSERT_EQ(fewer.LoadFont(bytes.data(), static_cast<std::uint32_t>(bytes.size()), 0, 12, true, cp1252), i);
+  }
+  EXPECT_EQ(fewer.SetFontA("Liberation Sans", static_cast<std::int32_t>(600u << 20), 12, true, cp1252), 10);
+}
+
 // A search by name leaves the size of the font found as it is; the 8-bit and
 // UTF-16 names find the same font. Host font identifiers load nothing.
 TEST_F(FontManager, SetFontByNameAndHostFontIdentifiers) {

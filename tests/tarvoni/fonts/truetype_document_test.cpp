@@ -344,6 +344,34 @@ TEST(TrueTypeDocument, LoadTypesCompleteTheEncoding) {
   EXPECT_EQ(std::strncmp(subset.GetOwnName(), "/FT", 3), 0);
 }
 
+// A form-field font chosen from a host record is named after the face that
+// was loaded, whatever style was asked for.
+TEST(TrueTypeDocument, FieldFontNameFollowsTheLoadedFace) {
+  ASSERT_INSTALLED(Exists(kDejaVuSans), "fonts-dejavu-core");
+  struct Case {
+    const char* face;
+    std::uint32_t recordStyle, requested;
+    const char* name;
+  };
+  const Case cases[] = {
+      {"DejaVu Sans:style=Bold", 700u << 20, 400u << 20, "/DejaVuSans,Bold"},
+      {"DejaVu Sans:style=Bold Oblique", (700u << 20) | DRV_FONT::fsItalic, 400u << 20, "/DejaVuSans,BoldItalic"},
+      {"DejaVu Sans:style=Oblique", (400u << 20) | DRV_FONT::fsItalic, 700u << 20, "/DejaVuSans,Italic"},
+      {"DejaVu Sans:style=Book", 400u << 20, (700u << 20) | DRV_FONT::fsItalic, "/DejaVuSans"},
+  };
+  CPDF pdf;
+  std::int32_t handle = 0;
+  for (const Case& c : cases) {
+    Tarvoni::CHostFont record;
+    record.FilePath = test_fonts::FontFile(c.face);
+    record.Style = c.recordStyle;
+    CPDFTrueType field(handle++, &pdf);
+    ASSERT_EQ(field.LoadFromHostFont(Tarvoni::fltFullEncoding, record, c.requested, true, 2), 0) << c.face;
+    ASSERT_NE(field.GetOwnName(), nullptr);
+    EXPECT_STREQ(field.GetOwnName(), c.name) << c.face;
+  }
+}
+
 } // namespace
 
 namespace {

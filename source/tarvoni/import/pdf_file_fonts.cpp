@@ -279,6 +279,44 @@ bool CopiedKeyIs(const CPDFParsedObj* entry, const char* key) {
   const std::size_t n = std::strlen(key);
   return entry->Key && entry->KeyLength() == n && std::memcmp(entry->Key, key, n) == 0;
 }
+// A direct number of the value zero.
+bool IsZeroNumber(const CPDFParsedObj* value) {
+  if (!value) return false;
+  if (value->Type() == potInteger) return static_cast<const CPDFParsedInt*>(value)->Value == 0;
+  if (value->Type() == potReal) return static_cast<const CPDFParsedReal*>(value)->Value == 0;
+  return false;
+}
+
+bool HasKey(const CPDFImportedObject& dict, const char* key) {
+  for (CPDFParsedObj* e = ExtraKeys(&dict); e; e = e->Next)
+    if (CopiedKeyIs(e, key)) return true;
+  return false;
+}
+
+// A copied descriptor is written as the engine writes its own ones: the
+// metrics every font descriptor must carry are added (zero, as an unknown
+// metric is written) when the file left them out, and the optional metrics
+// that say nothing at zero are left out. Everything else stays as read.
+void CompleteDescriptorKeys(CPDFImportedObject& descriptor, CPDFKeyStore& keys) {
+  static const char* const kOmittedAtZero[] = {"/FontWeight", "/StemH",        "/AvgWidth", "/Leading",
+                                               "/MaxWidth",   "/MissingWidth", "/XHeight"};
+  for (const char* key : kOmittedAtZero) {
+    bool zero = false;
+    for (CPDFParsedObj* e = ExtraKeys(&descriptor); e && !zero; e = e->Next)
+      zero = CopiedKeyIs(e, key) && IsZeroNumber(e);
+    if (zero)
+      while (descriptor.RemoveKey(key, static_cast<std::uint32_t>(std::strlen(key)))) {
+      }
+  }
+  if (!HasKey(descriptor, "/Type")) keys.AddName(&descriptor, nullptr, "/Type", "/FontDescriptor");
+  if (!HasKey(descriptor, "/Flags")) keys.AddInteger(&descriptor, nullptr, "/Flags", 0);
+  if (!HasKey(descriptor, "/FontBBox")) {
+    static const float kNoBox[4] = {0, 0, 0, 0};
+    keys.AddReals(&descriptor, keys.AddArray(&descriptor, nullptr, "/FontBBox"), nullptr, kNoBox, 4);
+  }
+  for (const char* key : {"/Ascent", "/CapHeight", "/Descent", "/StemV", "/ItalicAngle"})
+    if (!HasKey(descriptor, key)) keys.AddReal(&descriptor, nullptr, key, 0);
+}
 } // namespace
 
 void CPDFFile::KeepFirstFontFile(CPDFImportedObject& descriptor) {
@@ -335,14 +373,15 @@ DOCDRV::CBaseObject* CPDFFile::ImportFontDescriptorCopy(CPDFParsedRef* ref, int 
   auto* made = dynamic_cast<CPDFImportedObject*>(copy);
   if (known || !made || made->Kind() != CPDFImportedObject::kDictionary) return copy;
   KeepFirstFontFile(*made);
+  CPDFKeyStore& keys = m_Engine.Doc().Keys;
   // The fonts are imported before their dictionaries are copied: the
   // written descriptor gives the box the document's font uses.
-  const float* box = m_Fonts ? m_Fonts->RepairedFontBox(ref->ObjNum) : nullptr;
-  if (!box) return copy;
-  while (made->RemoveKey("/FontBBox", 9)) {
+  if (const float* box = m_Fonts ? m_Fonts->RepairedFontBox(ref->ObjNum) : nullptr) {
+    while (made->RemoveKey("/FontBBox", 9)) {
+    }
+    keys.AddReals(made, keys.AddArray(made, nullptr, "/FontBBox"), nullptr, box, 4);
   }
-  CPDFKeyStore& keys = m_Engine.Doc().Keys;
-  keys.AddReals(made, keys.AddArray(made, nullptr, "/FontBBox"), nullptr, box, 4);
+  CompleteDescriptorKeys(*made, keys);
   return copy;
 }
 

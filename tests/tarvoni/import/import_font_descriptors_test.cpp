@@ -151,6 +151,53 @@ TEST_F(ImportFontDescriptors, AProgramOfAnUnknownSubtypeFailsTheFont) {
   EXPECT_EQ(import_fixture::PikepdfFacts(kWrittenPrograms, output), "['/FontFile3'] /Foo\n");
 }
 
+// The keys of the written descriptor of /F1 with their numbers.
+const char* const kWrittenMetrics =
+    "import pikepdf,sys,decimal\n"
+    "p=pikepdf.open(sys.argv[1])\n"
+    "d=p.pages[0].Resources.Font.F1.FontDescriptor\n"
+    "print(' '.join(k+('='+str(round(v)) if isinstance(v,(int,decimal.Decimal)) else '') "
+    "for k,v in sorted(d.items())))\n";
+
+// A descriptor a file wrote too thinly gets the metrics every descriptor
+// must have (zero when unknown); optional metrics at zero are left out and
+// the others are kept as read.
+TEST_F(ImportFontDescriptors, ThinDescriptorsAreWrittenComplete) {
+  const struct {
+    const char* name;
+    const char* descriptor;
+    const char* written;
+  } cases[] = {
+      {"thin", "/Ascent 800 /Descent -200 /FontWeight 0 /ItalicAngle -12 /MissingWidth 0",
+       "/Ascent=800 /CapHeight=0 /Descent=-200 /Flags=32 /FontBBox /FontName /ItalicAngle=-12 /StemV=0 /Type\n"},
+      {"full", "/Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 /FontWeight 700 /ItalicAngle 0 /MissingWidth 250 "
+               "/XHeight 0 /StemH 30",
+       "/Ascent=800 /CapHeight=700 /Descent=-200 /Flags=32 /FontBBox /FontName /FontWeight=700 /ItalicAngle=0 "
+       "/MissingWidth=250 /StemH=30 /StemV=80 /Type\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = std::string("thin_") + (&c == cases ? "0" : "1");
+    const std::string source =
+        Source(file + ".pdf",
+               MakePdf({
+                   {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                   {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+                   {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 50] /Contents 4 0 R "
+                       "/Resources << /Font << /F1 5 0 R >> >> >>"},
+                   {4, Stream("", "BT /F1 12 Tf 10 20 Td (A) Tj ET")},
+                   {5, "<< /Type /Font /Subtype /TrueType /BaseFont /ProbeNE /FirstChar 65 /LastChar 65 /Widths [600] "
+                       "/Encoding /WinAnsiEncoding /FontDescriptor 6 0 R >>"},
+                   {6, std::string("<< /Type /FontDescriptor /FontName /ProbeNE /Flags 32 "
+                                   "/FontBBox [-50 -250 1000 900] ") + c.descriptor + " >>"},
+               }));
+    const std::string output = ImportWhole(source, file + "_out.pdf");
+    EXPECT_EQ(import_fixture::PikepdfFacts(kWrittenMetrics, output), c.written);
+    TearDown();
+    SetUp();
+  }
+}
+
 }  // namespace
 
 }  // namespace import_font_descriptors_test

@@ -57,6 +57,9 @@ class TScanner {
   // handed the word (or part of it) back.
   std::int32_t AddPending(bool blank, double advance, std::uint32_t end, bool& rescan);
   std::int32_t PageBreak(bool requested);
+  // After part of a word was placed, the line taking the rest may lie below
+  // the bottom: it goes to the next page (or the call stops) first.
+  std::int32_t BreakIfBelow() { return Below() ? PageBreak(false) : kGoOn; }
   std::int32_t ApplyTag(std::int32_t kind, const TFTextTagParam& p, std::uint32_t tagStart,
                         std::uint32_t paramStart, std::uint32_t close, bool& reread);
   std::int32_t ListItem(const TFTextTagParam& p);
@@ -304,6 +307,8 @@ std::int32_t TScanner<C>::Run(DRV_FONT::IFont*& missingGlyphFont) {
       if (rc != 0) break;
       if (rescan) {
         i = m_Start;
+        rc = BreakIfBelow();
+        if (rc != kGoOn) break;
         continue;
       }
       if (Below()) {
@@ -340,6 +345,8 @@ std::int32_t TScanner<C>::Run(DRV_FONT::IFont*& missingGlyphFont) {
         if (rc != 0) break;
         if (rescan) {
           i = m_Start;
+          rc = BreakIfBelow();
+          if (rc != kGoOn) break;
           continue;
         }
       }
@@ -355,6 +362,8 @@ std::int32_t TScanner<C>::Run(DRV_FONT::IFont*& missingGlyphFont) {
       if (rc != 0) break;
       if (rescan) {
         i = m_Start;
+        rc = BreakIfBelow();
+        if (rc != kGoOn) break;
         continue;
       }
       const std::uint32_t next = (c == '\r' && i + 1 < m_Length && Unit(m_Text[i + 1]) == '\n') ? i + 2 : i + 1;
@@ -383,6 +392,8 @@ std::int32_t TScanner<C>::Run(DRV_FONT::IFont*& missingGlyphFont) {
         if (rc != 0) break;
         if (rescan) {
           i = m_Start;
+          rc = BreakIfBelow();
+          if (rc != kGoOn) break;
           continue;
         }
         m_Start = i + 1;
@@ -415,6 +426,8 @@ std::int32_t TScanner<C>::Run(DRV_FONT::IFont*& missingGlyphFont) {
     if (rc != 0) break;
     if (rescan) {
       i = m_Start;
+      rc = BreakIfBelow();
+      if (rc != kGoOn) break;
       continue;
     }
     m_LastTagNewPage = false;

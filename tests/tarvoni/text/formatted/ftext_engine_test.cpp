@@ -3,6 +3,7 @@
 // input. The files written are checked with qpdf and poppler.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <set>
 #include <utility>
@@ -249,6 +250,42 @@ TEST_F(FTextEngine, StopAtBottomDropsTheRest) {
   const std::string t = Text();
   EXPECT_NE(t.find("word0"), std::string::npos);
   EXPECT_EQ(t.find("LASTWORD"), std::string::npos);
+}
+
+// A word too long for a line is split; the bottom of the rectangle is
+// checked after every piece, as after whole words: with three characters a
+// line, a leading of 12 and the bottom 50 below the top, four lines fit.
+TEST_F(FTextEngine, SplitWordEndsAtTheBottomLikeWords) {
+  struct Case {
+    const char* name;
+    std::int32_t flags;
+    int pages;
+    std::size_t onFirstPage;
+  };
+  const std::string word(24, 'b');
+  for (const Case& c : {Case{"page break", taLeft, 2, 12}, Case{"stop at bottom", taLeft | 0x20000000, 1, 12}}) {
+    SCOPED_TRACE(c.name);
+    IPDF* doc = Tarvoni::NewPDF();
+    const std::string file = TmpPath(std::string("ftext_split_") + (c.pages == 1 ? "stop" : "break") + ".pdf");
+    ASSERT_TRUE(Tarvoni::CreateNewPDFA(doc, file.c_str()));
+    ASSERT_TRUE(Tarvoni::Append(doc));
+    ASSERT_GE(Tarvoni::SetFontA(doc, "Helvetica", 0, 10, false, cp1252), 0);
+    Tarvoni::SetLeading(doc, 12);
+    ASSERT_EQ(static_cast<Tarvoni::CPDF*>(doc)->WriteFTextExA(50, 300, 20, 50, c.flags, word.c_str()), 0);
+    ASSERT_TRUE(Tarvoni::EndPage(doc));
+    ASSERT_TRUE(Tarvoni::CloseFile(doc));
+    Tarvoni::DeletePDF(doc);
+    std::string out;
+    EXPECT_TRUE(QpdfCheck(file, &out)) << out;
+    EXPECT_EQ(std::stoi(InfoField(RunTool("pdfinfo '" + file + "'"), "Pages")), c.pages);
+    const std::string first = RunTool("pdftotext -f 1 -l 1 '" + file + "' -");
+    EXPECT_EQ(static_cast<std::size_t>(std::count(first.begin(), first.end(), 'b')), c.onFirstPage) << first;
+  }
+  ASSERT_TRUE(Tarvoni::SetTextRect(pdf, 50, 300, 20, 50));
+  Tarvoni::SetLeading(pdf, 12);
+  EXPECT_DOUBLE_EQ(Tarvoni::GetFTextHeightA(pdf, taLeft, word.c_str()), 48.0);
+  EXPECT_DOUBLE_EQ(Tarvoni::GetFTextHeightA(pdf, taLeft, "bbb bbb bbb bbb bbb bbb bbb bbb"), 48.0);
+  Close();
 }
 
 TEST_F(FTextEngine, MeasuringMatchesTheLeadingAndWritesNothing) {

@@ -543,7 +543,10 @@ DRV_FONT::IFont* LoadImportedFontForEditing(CPDF& owner, CPDFFontManager& manage
       imported.GetFontType() == DRV_FONT::ftType0) {
     file->Subtype = DRV_FONT::ffsCIDFontType0C;
     RelabelCopiedCIDProgram(owner, imported, "/CIDFontType0C");
-    Log(owner, "Invalid font subtype! Expected an OpenType font!");
+    // The message names the OpenType font class and its place, as the
+    // rendering side of the same font does.
+    owner.ErrLog().AddMessage("source/tarvoni/pdf_opentype", 1288, "Invalid font subtype! Expected an OpenType font!",
+                              -1, -1);
   }
   if (!sfnt && !type1) {
     // A bare CFF program is written through an OpenType container made

@@ -437,6 +437,8 @@ namespace {
 struct TImportThenWrite {
   std::int32_t font = -1;
   std::vector<std::string> log;
+  // "source:line" of each log record, in order.
+  std::vector<std::string> places;
   bool Logged(const std::string& text) const {
     for (const std::string& line : log)
       if (line.find(text) != std::string::npos) return true;
@@ -475,7 +477,11 @@ TImportThenWrite ImportThenWrite(const std::string& source, const std::string& o
   for (std::int32_t i = 0; i < GetErrLogMessageCount(pdf); ++i) {
     TErrLogRecord record{};
     record.StructSize = sizeof(record);
-    if (GetErrLogMessage(pdf, i, &record) >= 0 && record.Message) result.log.push_back(record.Message);
+    if (GetErrLogMessage(pdf, i, &record) >= 0 && record.Message) {
+      result.log.push_back(record.Message);
+      result.places.push_back(std::string(record.SrcFile ? record.SrcFile : "") + ":" +
+                              std::to_string(record.SrcLine));
+    }
   }
   if (font && result.font < 0 && !fontMayFail)
     for (const std::string& line : result.log) ADD_FAILURE() << line;
@@ -874,6 +880,11 @@ TEST(NewTextWithImportedFont, BareCFFUnderOpenTypeSubtypeIsLoggedAndWrittenAsCFF
     const TImportThenWrite writing = ImportThenWrite(source, out, "NimbusSans-Regular", cpUnicode, "FADED CAFE");
     ASSERT_GE(writing.font, 0);
     EXPECT_EQ(writing.Times("Invalid font subtype! Expected an OpenType font!"), 1u) << writing.Lines();
+    for (std::size_t i = 0; i < writing.log.size() && i < writing.places.size(); ++i) {
+      if (writing.log[i] == "Invalid font subtype! Expected an OpenType font!") {
+        EXPECT_EQ(writing.places[i], "source/tarvoni/pdf_opentype:1288");
+      }
+    }
     EXPECT_TRUE(engineobj_test::QpdfCheck(out, &report)) << report;
     const std::string subtypes = test_tools::RunTool(
         "/usr/bin/python3 -c \"import pikepdf\npdf = pikepdf.open('" + out +

@@ -31,7 +31,9 @@
 #include "foundation/drv_exception.h"
 #include "foundation/drv_font_name.h"
 #include "tarvoni/api/cpdf.h"
+#include "tarvoni/document/imported_value.h"
 #include "tarvoni/document/pdf_document.h"
+#include "tarvoni/document/pdf_imported_object.h"
 #include "tarvoni/document/pdf_version.h"
 #include "tarvoni/fonts/imported/pdf_ansi_font_base.h"
 #include "tarvoni/fonts/imported/pdf_type0.h"
@@ -265,6 +267,24 @@ bool WrapBareCFF(std::vector<std::uint8_t>& program, DRV_FONT::IFont& imported, 
                                          {TagOf("hmtx"), hmtx},
                                          {TagOf("maxp"), maxp}});
   return CompleteTables(program, name, &cmap);
+}
+
+// The program stream of the copy of an imported Type 0 font that its pages
+// are written with takes the subtype given; its data stay as they are.
+void RelabelCopiedCIDProgram(CPDF& owner, DRV_FONT::IFont& imported, const char* subtype) {
+  auto* type0 = dynamic_cast<CPDFType0*>(&imported);
+  if (!type0) return;
+  const CImportedValue program = CImportedValue::Of(type0->DocumentCopy().Copy())
+                                     .Get("/DescendantFonts")
+                                     .At(0)
+                                     .Get("/FontDescriptor")
+                                     .Get("/FontFile3");
+  auto* stream = const_cast<CPDFImportedObject*>(program.Stream());
+  if (!stream) return;
+  while (stream->RemoveKey("/Subtype", 8)) {
+  }
+  stream->HasDigest = false;
+  owner.Doc().Keys.AddName(stream, nullptr, "/Subtype", subtype);
 }
 
 void Log(CPDF& owner, const char* message) {
@@ -517,10 +537,17 @@ DRV_FONT::IFont* LoadImportedFontForEditing(CPDF& owner, CPDFFontManager& manage
   const bool type1 = file->FileKind == CPDFFontFile::fkType1 && (data[0] == '%' || data[0] == 0x80);
   const std::string plain = PlainBaseName(imported);
   // A CID font whose stream says OpenType but holds bare CFF data is read
-  // as what it holds; the log tells of the wrong subtype.
+  // as what it holds; the log tells of the wrong subtype, and the program,
+  // written back unchanged, gets the subtype that matches its data.
   if (!sfnt && data[0] == 1 && file->Subtype == DRV_FONT::ffsOpenType &&
-      imported.GetFontType() == DRV_FONT::ftType0)
-    Log(owner, "Invalid font subtype! Expected an OpenType font!");
+      imported.GetFontType() == DRV_FONT::ftType0) {
+    file->Subtype = DRV_FONT::ffsCIDFontType0C;
+    RelabelCopiedCIDProgram(owner, imported, "/CIDFontType0C");
+    // The message names the OpenType font class and its place, as the
+    // rendering side of the same font does.
+    owner.ErrLog().AddMessage("source/tarvoni/pdf_opentype", 1288, "Invalid font subtype! Expected an OpenType font!",
+                              -1, -1);
+  }
   if (!sfnt && !type1) {
     // A bare CFF program is written through an OpenType container made
     // around it: the new text gets a font of its own from the program.

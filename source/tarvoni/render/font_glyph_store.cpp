@@ -32,6 +32,7 @@
 #include "tarvoni/fonts/pdf_std_font_substitute.h"
 #include "tarvoni/fonts/pdf_system_fonts.h"
 #include "tarvoni/fonts/pdf_truetype.h"
+#include "tarvoni/render/embedded_program_log.h"
 #include "tarvoni/render/embedded_truetype_log.h"
 
 namespace Tarvoni {
@@ -163,16 +164,6 @@ TFontIdentity IdentityOf(DRV_FONT::IFont* font) {
   return id;
 }
 
-// What the log says of an embedded program that cannot be read for
-// rendering, by the kind of program its stream declares.
-const char* UnreadableProgramMessage(const CPDFFontFile& file) noexcept {
-  if (file.FileKind == CPDFFontFile::fkType1) return "Error loading embedded Type1 font!";
-  if (file.FileKind == CPDFFontFile::fkFontFile3)
-    return file.Subtype == DRV_FONT::ffsOpenType ? "Error loading embedded OpenType font!"
-                                                 : "Error loading embedded CFF font!";
-  return "The embedded font program cannot be read for rendering, a substitute font is used";
-}
-
 std::size_t OutlineBytes(const DRV_FONT::CGlyphOutline& outline) {
   return sizeof(outline) + 64 + outline.Ops().capacity() + outline.Points().capacity() * sizeof(DRV_FONT::TOutlinePoint);
 }
@@ -262,6 +253,7 @@ CFontGlyphStore::TFontEntry* CFontGlyphStore::LoadEntry(DRV_FONT::IFont* font) {
   }
   const bool loaded = LoadEmbeddedProgram(font, *file, *e);
   const bool logged = LogEmbeddedTrueTypeLoad(m_Log, *font, e->Program.data(), e->Program.size(), loaded);
+  if (!logged) LogEmbeddedProgramLoad(m_Log, *font, *file, e->Program.data(), e->Program.size(), loaded);
   if (loaded) {
     e->Embedded = true;
     return e;
@@ -269,8 +261,6 @@ CFontGlyphStore::TFontEntry* CFontGlyphStore::LoadEntry(DRV_FONT::IFont* font) {
   // A program lost to damage (a file cut short, data that does not decode)
   // is drawn with the substitute its descriptor implies, as for a font
   // without program: the text stays readable.
-  if (m_Log && !logged)
-    m_Log->AddMessage("source/tarvoni/render/font_glyph_store", -1, UnreadableProgramMessage(*file), -1, -1);
   auto fresh = std::make_unique<TFontEntry>();
   e = fresh.get();
   m_Fonts[font] = std::move(fresh);

@@ -437,6 +437,8 @@ namespace {
 struct TImportThenWrite {
   std::int32_t font = -1;
   std::vector<std::string> log;
+  // "source:line" of each log record, in order.
+  std::vector<std::string> places;
   bool Logged(const std::string& text) const {
     for (const std::string& line : log)
       if (line.find(text) != std::string::npos) return true;
@@ -475,7 +477,11 @@ TImportThenWrite ImportThenWrite(const std::string& source, const std::string& o
   for (std::int32_t i = 0; i < GetErrLogMessageCount(pdf); ++i) {
     TErrLogRecord record{};
     record.StructSize = sizeof(record);
-    if (GetErrLogMessage(pdf, i, &record) >= 0 && record.Message) result.log.push_back(record.Message);
+    if (GetErrLogMessage(pdf, i, &record) >= 0 && record.Message) {
+      result.log.push_back(record.Message);
+      result.places.push_back(std::string(record.SrcFile ? record.SrcFile : "") + ":" +
+                              std::to_string(record.SrcLine));
+    }
   }
   if (font && result.font < 0 && !fontMayFail)
     for (const std::string& line : result.log) ADD_FAILURE() << line;
@@ -594,8 +600,11 @@ std::string Type1Page(bool ownEncoding = false) {
 // A page showing "FACADE DECAF" in a Type 0 font (Identity-H, ToUnicode)
 // whose /CIDFontType0 descendant embeds the whole NimbusSans OpenType font
 // (/FontFile3 /OpenType, or the subtype given): its CFF program is
-// name-keyed, so the CIDs are glyph numbers, read by fontTools.
-std::string CIDOpenTypePage(const std::string& fileSubtype = "/OpenType") {
+// name-keyed, so the CIDs are glyph numbers, read by fontTools. With
+// bareCFF the font file holds only the font's CFF table, and the Type 0 font
+// may go without its ToUnicode map.
+std::string CIDOpenTypePage(const std::string& fileSubtype = "/OpenType", bool bareCFF = false,
+                            bool toUnicode = true) {
   std::istringstream in(test_tools::RunTool(
       "/usr/bin/python3 -c \"from fontTools.ttLib import TTFont; f = TTFont('" + std::string(kNimbusSansOTF) +
       "'); c = f.getBestCmap(); print(' '.join(str(f.getGlyphID(c[ord(x)])) for x in 'FACDE '))\""));
@@ -608,7 +617,16 @@ std::string CIDOpenTypePage(const std::string& fileSubtype = "/OpenType") {
   EXPECT_GT(cidOf['F'], 0);
   std::string shown;
   for (char ch : std::string("FACADE DECAF")) shown += Hex4(cidOf[ch]);
-  const std::string source = engineobj_test::TmpPath("cid_opentype_source" + fileSubtype.substr(1) + ".pdf");
+  std::string program = engineobj_test::ReadFile(kNimbusSansOTF);
+  if (bareCFF) {
+    const std::string cffPath = engineobj_test::TmpPath("nimbus_sans_cid_page.cff");
+    test_tools::RunTool("/usr/bin/python3 -c \"from fontTools.ttLib import TTFont; open('" + cffPath +
+                        "', 'wb').write(TTFont('" + kNimbusSansOTF + "').reader['CFF '])\"");
+    program = engineobj_test::ReadFile(cffPath);
+    EXPECT_GT(program.size(), 1000u);
+  }
+  const std::string source = engineobj_test::TmpPath("cid_opentype_source" + fileSubtype.substr(1) +
+                                                     (bareCFF ? "_cff" : "") + (toUnicode ? "" : "_nomap") + ".pdf");
   engineobj_test::WriteFile(
       source,
       impfont_test::BuildPdf(
@@ -616,7 +634,7 @@ std::string CIDOpenTypePage(const std::string& fileSubtype = "/OpenType") {
            "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 300 100] >>",
            "<< /Type /Page /Parent 2 0 R /Contents 5 0 R /Resources << /Font << /F1 4 0 R >> >> >>",
            "<< /Type /Font /Subtype /Type0 /BaseFont /ABCDEF+NimbusSans-Regular /Encoding /Identity-H "
-           "/DescendantFonts [6 0 R] /ToUnicode 7 0 R >>",
+           "/DescendantFonts [6 0 R]" + std::string(toUnicode ? " /ToUnicode 7 0 R" : "") + " >>",
            impfont_test::Stream("", "BT /F1 24 Tf 10 40 Td <" + shown + "> Tj ET"),
            "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /ABCDEF+NimbusSans-Regular /CIDSystemInfo << "
            "/Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor 8 0 R /DW 667 >>",
@@ -627,7 +645,7 @@ std::string CIDOpenTypePage(const std::string& fileSubtype = "/OpenType") {
                                         "endbfchar\nendcmap CMapName currentdict /CMap defineresource pop end end"),
            "<< /Type /FontDescriptor /FontName /ABCDEF+NimbusSans-Regular /Flags 4 /FontBBox [-200 -300 1000 900] "
            "/ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 /FontFile3 9 0 R >>",
-           impfont_test::Stream("/Subtype " + fileSubtype, engineobj_test::ReadFile(kNimbusSansOTF))}));
+           impfont_test::Stream("/Subtype " + fileSubtype, program)}));
   return source;
 }
 
@@ -830,30 +848,53 @@ TEST(NewTextWithImportedFont, PDFA1RefusesImportedOpenTypePrograms) {
 // A CID font whose /FontFile3 says /OpenType but holds bare CID-keyed CFF
 // data takes new text as a CFF font: the log tells of the wrong subtype
 // once, the program is written as /CIDFontType0C, and poppler reads the
-// new text.
+// new text without complaint. Without a ToUnicode map the new text gets a
+// font of its own, and the imported program, written back beside it,
+// carries the subtype of its data too.
 TEST(NewTextWithImportedFont, BareCFFUnderOpenTypeSubtypeIsLoggedAndWrittenAsCFF) {
   ASSERT_INSTALLED(engineobj_test::FileExists(kNimbusSansOTF), "fonts-urw-base35");
-  std::string pdf = engineobj_test::ReadFile(CIDFontType0CPage());
-  // The same length keeps the cross-reference offsets.
-  const std::size_t at = pdf.find("/Subtype/CIDFontType0C");
-  ASSERT_NE(at, std::string::npos);
-  pdf.replace(at, 22, "/Subtype/OpenType     ");
-  const std::string source = engineobj_test::TmpPath("bare_cff_as_opentype_source.pdf");
-  engineobj_test::WriteFile(source, pdf);
-  std::string report;
-  ASSERT_TRUE(engineobj_test::QpdfCheck(source, &report)) << report;
-  const std::string out = engineobj_test::TmpPath("bare_cff_as_opentype_out.pdf");
-  const TImportThenWrite writing = ImportThenWrite(source, out, "NimbusSans-Regular", cpUnicode, "FADED CAFE");
-  ASSERT_GE(writing.font, 0);
-  EXPECT_EQ(writing.Times("Invalid font subtype! Expected an OpenType font!"), 1u) << writing.Lines();
-  EXPECT_TRUE(engineobj_test::QpdfCheck(out, &report)) << report;
-  const std::string subtypes = test_tools::RunTool(
-      "/usr/bin/python3 -c \"import pikepdf\npdf = pikepdf.open('" + out +
-      "')\nfor o in pdf.objects:\n    if isinstance(o, pikepdf.Dictionary) and o.get('/Type') == '/FontDescriptor': "
-      "print(o.FontFile3.stream_dict.Subtype)\"");
-  EXPECT_EQ(subtypes, "/CIDFontType0C\n");
-  const std::string text = test_tools::RunTool("(pdftotext -f 2 -l 2 -enc UTF-8 '" + out + "' - 2>/dev/null)");
-  EXPECT_NE(text.find("FADED CAFE"), std::string::npos) << text;
+  struct BareCase {
+    const char* name;
+    bool toUnicode;
+    const char* subtypes;  // /FontFile3 subtypes of the written descriptors
+  };
+  const BareCase cases[] = {{"merged", true, "/CIDFontType0C\n"},
+                            {"font of its own", false, "/CIDFontType0C\n/CIDFontType0C\n"}};
+  for (const BareCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string source = CIDOpenTypePage("/OpenType", true, false);
+    if (c.toUnicode) {
+      // The engine's own CID-keyed subset, its file relabelled; the same
+      // length keeps the cross-reference offsets.
+      std::string pdf = engineobj_test::ReadFile(CIDFontType0CPage());
+      const std::size_t at = pdf.find("/Subtype/CIDFontType0C");
+      ASSERT_NE(at, std::string::npos);
+      pdf.replace(at, 22, "/Subtype/OpenType     ");
+      source = engineobj_test::TmpPath("bare_cff_as_opentype_source.pdf");
+      engineobj_test::WriteFile(source, pdf);
+    }
+    std::string report;
+    ASSERT_TRUE(engineobj_test::QpdfCheck(source, &report)) << report;
+    const std::string out =
+        engineobj_test::TmpPath(std::string("bare_cff_as_opentype_out_") + (c.toUnicode ? "1" : "0") + ".pdf");
+    const TImportThenWrite writing = ImportThenWrite(source, out, "NimbusSans-Regular", cpUnicode, "FADED CAFE");
+    ASSERT_GE(writing.font, 0);
+    EXPECT_EQ(writing.Times("Invalid font subtype! Expected an OpenType font!"), 1u) << writing.Lines();
+    for (std::size_t i = 0; i < writing.log.size() && i < writing.places.size(); ++i) {
+      if (writing.log[i] == "Invalid font subtype! Expected an OpenType font!") {
+        EXPECT_EQ(writing.places[i], "source/tarvoni/pdf_opentype:1288");
+      }
+    }
+    EXPECT_TRUE(engineobj_test::QpdfCheck(out, &report)) << report;
+    const std::string subtypes = test_tools::RunTool(
+        "/usr/bin/python3 -c \"import pikepdf\npdf = pikepdf.open('" + out +
+        "')\nfor o in pdf.objects:\n    if isinstance(o, pikepdf.Dictionary) and o.get('/Type') == '/FontDescriptor': "
+        "print(o.FontFile3.stream_dict.Subtype)\"");
+    EXPECT_EQ(subtypes, c.subtypes);
+    const std::string text = test_tools::RunTool("(pdftotext -enc UTF-8 '" + out + "' - 2>&1)");
+    EXPECT_NE(text.find("FADED CAFE"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Mismatch"), std::string::npos) << text;
+  }
 }
 
 // A CID font whose /FontFile3 says /CIDFontType0C but holds an OpenType

@@ -209,6 +209,8 @@ constexpr std::int32_t E_INVALID_VALUE =
     DOCDRV::MakeErrCode(DOCDRV::E_VALUE_ERROR, 115);  // "Invalid value!"
 constexpr std::int32_t E_INCONSISTENT_WIDTHS = DOCDRV::MakeErrCode(
     DOCDRV::E_FATAL_ERROR, 362);  // "Embedded font contains inconsistent glyph widths!"
+constexpr std::int32_t E_PROHIBITED_NOTDEF = DOCDRV::MakeErrCode(
+    DOCDRV::E_FATAL_ERROR, 480);  // "Page references prohibited notdef glyph!"
 constexpr std::int32_t E_TYPE1_NO_UNICODE = DOCDRV::MakeErrCode(
     DOCDRV::E_VALUE_ERROR, 163);  // "Unicode is not supported with Type1 fonts!"
 

@@ -10,6 +10,7 @@
 #include "font/drv_cmap_pair.h"
 #include "font/drv_font_errors.h"
 #include "font/drv_glyph_manager.h"
+#include "font/drv_glyph_names.h"
 #include "foundation/drv_exception.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/document/pdf_object_writer.h"
@@ -268,10 +269,21 @@ void CPDFOpenType::WriteEncoding(IObjectWriter& pdf, DOCDRV::CStream& out) {
   std::vector<std::pair<std::uint16_t, std::string>> names;
   const std::vector<TCFFSubsetGlyph>& subset = m_CFF->SubsetGlyphs();
   if (m_ImportedCodes) names = ImportedCodeNames();
+  // Under a base encoding a glyph with a standard name (one of the CFF
+  // standard strings) of the character the base encoding gives its code
+  // says nothing new: only the others are listed, and with none left the
+  // base encoding stands alone.
+  const std::uint16_t* base = m_EncodingCodePage == fcp1252 || m_EncodingCodePage == fcpMacRoman
+                                  ? DRV_FONT::CodePageTable(m_EncodingCodePage)
+                                  : nullptr;
+  constexpr std::uint32_t kLastStandardString = 390;
   for (std::size_t i = 1; i < subset.size() && !m_ImportedCodes; ++i) {
     if (subset[i].Code > 255) continue;
     std::string name = m_CFF->GlyphName(subset[i].Glyph);
     if (name.empty()) continue;
+    if (base && subset[i].SID <= kLastStandardString && base[subset[i].Code] != 0 &&
+        DRV_FONT::GlyphNameToUnicodeExact(name.c_str()) == base[subset[i].Code])
+      continue;
     names.emplace_back(subset[i].Code, std::move(name));
   }
   std::sort(names.begin(), names.end());

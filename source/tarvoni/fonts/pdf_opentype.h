@@ -85,6 +85,9 @@ class CPDFOpenType : public CPDFFontBase {
   // Writes the CID of a character in a font bound to imported CIDs; returns
   // its width.
   std::uint32_t WriteImportedCID(DOCDRV::CStream& out, std::uint32_t unicode);
+  // Whether glyph 0 of the program has a charstring that draws (longer
+  // than a width and endchar).
+  bool NotdefDrawsSomething() const;
 
   std::unique_ptr<DRV_FONT::COpenType> m_Reader;
   DRV_FONT::CCFF* m_CFF = nullptr;  // owned by the reader

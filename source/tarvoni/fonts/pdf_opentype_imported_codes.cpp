@@ -112,6 +112,14 @@ bool CPDFOpenType::BindImportedCIDs(const std::vector<TImportedCID>& cids, std::
   return true;
 }
 
+bool CPDFOpenType::NotdefDrawsSomething() const {
+  if (!m_CFF || m_CFF->CharStringsIndex().Count() == 0) return false;
+  const std::uint8_t* start = nullptr;
+  const std::uint8_t* end = nullptr;
+  m_CFF->ElementRange(m_CFF->CharStringsIndex(), 0, start, end);
+  return end - start > 3;
+}
+
 std::uint32_t CPDFOpenType::WriteImportedCID(DOCDRV::CStream& out, std::uint32_t unicode) {
   IGlyphManager& glyphs = *m_Glyphs;
   TGlyph* record = KnownRecord(unicode);
@@ -128,6 +136,10 @@ std::uint32_t CPDFOpenType::WriteImportedCID(DOCDRV::CStream& out, std::uint32_t
       m_RecordOfGlyph[g] = index;
     }
     if (index == 0) {
+      // The character would show CID 0: a notdef glyph that draws
+      // something (more than a width and endchar) would put a visible
+      // box on the page where the text has a character.
+      if (NotdefDrawsSomething()) throw DOCDRV::CDrvException(DRV_FONT::E_PROHIBITED_NOTDEF);
       AddMissingGlyph(unicode);
       WriteCode16(out, 0);
       return m_Metrics.MissingWidth;

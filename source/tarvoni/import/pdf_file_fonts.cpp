@@ -231,7 +231,7 @@ DOCDRV::CBaseResource* CPDFFile::AdoptDocumentFont(DRV_FONT::IFont& font, CImpor
   WriteStandardName(font, copy);
   if (auto* composite = dynamic_cast<CPDFType0*>(&font); composite && copy)
     WriteDescendantAsRead(*composite, *copy, m_Engine.Doc().Keys);
-  slot.Bind(font, copy);
+  slot.Bind(font, copy, &m_Engine);
   KeepFontImport();
   CPDFDocument& doc = m_Engine.Doc();
   if (std::find(doc.ImportedFonts.begin(), doc.ImportedFonts.end(), &font) == doc.ImportedFonts.end()) {

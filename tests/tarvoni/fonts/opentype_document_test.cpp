@@ -322,6 +322,37 @@ TEST(OpenTypeDocument, SubsetCFFDescriptorsListTheirGlyphNames) {
   EXPECT_EQ(entries, "/Type0 False None True\n/Type1 True /space/A/B/C/N/b/i/m/s/u False\n");
 }
 
+// A simple font whose subset glyphs all carry the standard names of the
+// characters its base encoding gives their codes has an encoding with that
+// base encoding only; the text still comes back.
+TEST(OpenTypeDocument, StandardGlyphNamesNeedNoDifferences) {
+  ASSERT_INSTALLED(Exists(kNimbusSans), "fonts-urw-base35");
+  const struct {
+    std::int32_t codePage;
+    const char* encoding;
+  } cases[] = {{2, "/WinAnsiEncoding False\n"}, {62, "/MacRomanEncoding False\n"}};
+  for (const auto& c : cases) {
+    CPDF pdf;
+    Tarvoni::CPDFPage* page = nullptr;
+    Begin(page, pdf);
+    CPDFOpenType font(0, &pdf);
+    ASSERT_EQ(font.LoadFromFile(kNimbusSans, 0, Tarvoni::fltSubset, DRV_FONT::fsRegular, true, c.codePage), 0);
+    WriteLine(*page, font, 24, 700, "Nimbus ABC");
+    const std::string path = Save(pdf, "opentype_base_encoding_" + std::to_string(c.codePage) + ".pdf");
+    ExpectCleanCheck(path);
+    int status = 0;
+    const std::string entries = RunTool(
+        "/usr/bin/python3 -c \"import pikepdf\n"
+        "p = pikepdf.open('" + path + "')\n"
+        "r = p.pages[0].Resources.Font\n"
+        "for k in r.keys(): e = r[k].Encoding; print(str(e.BaseEncoding), '/Differences' in e)\"",
+        &status);
+    EXPECT_EQ(status, 0) << entries;
+    EXPECT_EQ(entries, c.encoding) << c.codePage;
+    EXPECT_NE(RunTool("(pdftotext '" + path + "' - 2>/dev/null)").find("Nimbus ABC"), std::string::npos);
+  }
+}
+
 } // namespace
 
 }  // namespace opentype_document_test

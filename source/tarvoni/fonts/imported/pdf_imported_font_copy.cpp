@@ -5,6 +5,7 @@
 #include "foundation/drv_base_object.h"
 #include "foundation/drv_parsed_obj.h"
 #include "tarvoni/document/pdf_object_writer.h"
+#include "tarvoni/document/pdf_version.h"
 #include "tarvoni/fonts/pdf_font_descriptor.h"
 #include "tarvoni/fonts/pdf_ifont.h"
 
@@ -64,10 +65,31 @@ void RepairFontNames(CPDFParsedObj* first, int depth) {
       RepairFontNames(Entries(e), depth + 1);
 }
 
+// A /CIDSet lists the CIDs a composite font's program holds; only PDF/A-1
+// asks for it, and a list that no longer matches the program (a file edited
+// after it was written) only misleads a reader. The descriptors of the
+// descendant CIDFonts lose it in every other output.
+void DropCIDSets(CPDFParsedObj* first) {
+  CPDFParsedObj* descendants = Entry(first, "/DescendantFonts");
+  if (DOCDRV::CBaseObject* array = Target(descendants)) descendants = array->GetExtraKeys();
+  if (!descendants || descendants->Type() != potArray) return;
+  for (CPDFParsedObj* e = static_cast<CPDFParsedArray*>(descendants)->First; e; e = e->Next) {
+    CPDFParsedObj* descriptor = Entry(Entries(e), "/FontDescriptor");
+    DOCDRV::CBaseObject* object = Target(descriptor);
+    if (auto* engine = dynamic_cast<CPDFFontDescriptor*>(object)) engine->CIDSet = nullptr;
+    // A descriptor is an indirect object; one given in place stays as it is.
+    if (!object) continue;
+    while (object->RemoveKey("/CIDSet", 7)) {
+    }
+  }
+}
+
 } // namespace
 
-void CImportedFontCopy::Bind(DOCDRV::CBaseObject& font, DOCDRV::CBaseObject* copy) noexcept {
+void CImportedFontCopy::Bind(DOCDRV::CBaseObject& font, DOCDRV::CBaseObject* copy,
+                             const IObjectWriter* document) noexcept {
   m_Copy = copy;
+  m_Document = document;
   font.SetObjNum(0);
   font.ClearFlags(DOCDRV::CBaseObject::kNumbered | DOCDRV::CBaseObject::kMarked | DOCDRV::CBaseObject::kWritten);
   font.SetUsed();
@@ -85,6 +107,7 @@ std::int32_t CImportedFontCopy::Number(DOCDRV::CBaseObject& font, std::int32_t n
     }
     return next;
   }
+  if (m_Document && !IsPDFA1Version(m_Document->PDFVersionCode())) DropCIDSets(m_Copy->GetExtraKeys());
   m_Copy->SetUsed();
   next = m_Copy->AssignObjNumbers(next, mark, numberPass);
   if (m_Copy->IsNumbered() && m_Copy->GetObjNum() > 0) {

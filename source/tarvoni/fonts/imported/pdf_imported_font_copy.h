@@ -23,9 +23,10 @@ class IObjectWriter;
 
 class CImportedFontCopy {
  public:
-  // Binds the copy made for a document; the font's numbering and written
-  // state start afresh, since a new document numbers anew.
-  void Bind(DOCDRV::CBaseObject& font, DOCDRV::CBaseObject* copy) noexcept;
+  // Binds the copy made for a document (whose output version decides what
+  // the copy keeps); the font's numbering and written state start afresh,
+  // since a new document numbers anew.
+  void Bind(DOCDRV::CBaseObject& font, DOCDRV::CBaseObject* copy, const IObjectWriter* document = nullptr) noexcept;
   DOCDRV::CBaseObject* Copy() const noexcept { return m_Copy; }
   // A font of the document that took the imported font's glyphs and codes
   // over (new text merged into it): once it is in use it is numbered and
@@ -42,6 +43,7 @@ class CImportedFontCopy {
 
   DOCDRV::CBaseObject* m_Copy = nullptr;  // belongs to the document
   DRV_FONT::IFont* m_Replacement = nullptr;  // belongs to the document's font list
+  const IObjectWriter* m_Document = nullptr;  // the document the copy is written to
 };
 
 } // namespace Tarvoni

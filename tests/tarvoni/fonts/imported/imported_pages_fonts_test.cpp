@@ -186,9 +186,10 @@ TEST(ImportedPageFonts, NamesThatAreNoUTF8AreRepaired) {
 
 // A page with three composite fonts, /F1 to /F3, whose CIDFontType2
 // descendants carry the given entries (each after its descriptor), and the
-// TrueType program object 12 their descriptors may name.
+// TrueType program object 12 their descriptors may name (with a CIDSet,
+// object 15, for the descriptor of object 11 when asked).
 std::string CompositeFontsSource(const std::string& name, const std::string& first, const std::string& second,
-                                 const std::string& third) {
+                                 const std::string& third, bool cidSet = false) {
   const std::string program = engineobj_test::ReadFile(test_fonts::FontFile("DejaVu Sans:style=Book"));
   const std::string descriptor =
       "<< /Type /FontDescriptor /Flags 32 /FontBBox [0 -200 1000 800] /ItalicAngle 0 /Ascent 800 /Descent -200 "
@@ -214,10 +215,11 @@ std::string CompositeFontsSource(const std::string& name, const std::string& fir
           composite("FontA", 6), cidFont("FontA", first),
           composite("FontB", 8), cidFont("FontB", second),
           composite("FontC", 10), cidFont("FontC", third),
-          descriptor + " /FontFile2 12 0 R >>",
+          descriptor + " /FontFile2 12 0 R" + (cidSet ? " /CIDSet 15 0 R >>" : " >>"),
           impfont_test::Stream("/Length1 " + std::to_string(program.size()), program),
           descriptor + " >>",
           impfont_test::Stream("", std::string("\0\0\0\x24\0\x25", 6)),
+          impfont_test::Stream("", "\x7f\xff\xff\xff\xff"),
       }));
   return source;
 }
@@ -263,6 +265,31 @@ TEST(ImportedPageFonts, DefaultCIDWidthsAreWrittenOnlyWhereTheySaySomething) {
   ASSERT_NO_FATAL_FAILURE(ImportWholeFile(source, out));
   EXPECT_EQ(DescendantEntries(out),
             "/FontA /Identity - -\n/FontB - 500 [880, -900]\n/FontC /Identity - -\n");
+}
+
+// The descriptor of a composite font's CIDFont keeps its /CIDSet in PDF/A-1
+// output only; every other output drops it.
+TEST(ImportedPageFonts, CIDSetsAreKeptForPDFA1Only) {
+  const std::string source = CompositeFontsSource("impfonts_cidset_source.pdf", "/FontDescriptor 11 0 R",
+                                                  "/FontDescriptor 13 0 R", "/FontDescriptor 11 0 R", true);
+  const struct {
+    std::int32_t Version;
+    const char* Seen;
+  } cases[] = {{7, "False\n"}, {18, "False\n"}, {14, "True\n"}, {16, "True\n"}};
+  for (const auto& c : cases) {
+    const std::string out = engineobj_test::TmpPath("impfonts_cidset_" + std::to_string(c.Version) + ".pdf");
+    ASSERT_NO_FATAL_FAILURE(ImportWholeFile(source, out, c.Version));
+    EXPECT_EQ(test_tools::RunTool("/usr/bin/python3 -c \"import pikepdf\n"
+                                  "p = pikepdf.open('" + out + "')\n"
+                                  "print(any(isinstance(o, pikepdf.Dictionary) and o.get('/Type') == "
+                                  "'/FontDescriptor' and '/CIDSet' in o for o in p.objects))\""),
+              c.Seen)
+        << c.Version;
+    // Text extraction gives what it gives for the source.
+    EXPECT_EQ(test_tools::RunTool("(pdftotext '" + out + "' - 2>/dev/null)"),
+              test_tools::RunTool("(pdftotext '" + source + "' - 2>/dev/null)"))
+        << c.Version;
+  }
 }
 
 // A Type 3 font without /Resources gets an empty one in PDF/A files only.

@@ -1305,4 +1305,96 @@ TEST(NewTextWithImportedFont, CIDsSharingAGlyphMustAgreeOnItsWidth) {
   }
 }
 
+// A page showing "AB" in a Type 0 font (Identity-H, ToUnicode) whose
+// /CIDFontType0 descendant embeds a CID-keyed CFF program of the CIDs 1 to 6
+// (A B C x y z) drawn from DejaVu Sans, whose notdef glyph draws a box.
+std::string NotdefBoxCIDPage() {
+  const std::string otf = engineobj_test::TmpPath("notdef_box_cid.otf");
+  int status = -1;
+  const std::string made = test_tools::RunTool(
+      "/usr/bin/python3 '" TARVONI_TESTS_DIR "/make_cid_cff_font.py' --identity '" +
+          std::string(test_fonts::FontFile("DejaVu Sans:style=Book")) +
+          "' /usr/share/poppler/cMap/Adobe-Japan1/UniJIS-UCS2-H '" + otf + "' TestCID ABCxyz 2>&1",
+      &status);
+  EXPECT_EQ(status, 0) << made;
+  // The program's bytes go to a file, its widths (in glyph order, CIDs
+  // being glyph ids) and the notdef charstring's size to standard output.
+  const std::string cff = otf + ".cff";
+  std::istringstream info(test_tools::RunTool(
+      "/usr/bin/python3 -c \"from fontTools.ttLib import TTFont\n"
+      "f = TTFont('" + otf + "')\n"
+      "open('" + cff + "', 'wb').write(f.reader['CFF '])\n"
+      "cs = f['CFF '].cff.topDictIndex[0].CharStrings\n"
+      "n = cs[f.getGlyphOrder()[0]]; n.compile()\n"
+      "print(len(n.bytecode), ' '.join(str(f['hmtx'][g][0]) for g in f.getGlyphOrder()))\""));
+  std::size_t notdefSize = 0;
+  info >> notdefSize;
+  std::string widths;
+  std::getline(info, widths);
+  EXPECT_GT(notdefSize, 3u);
+  const std::string source = engineobj_test::TmpPath("notdef_box_cid_source.pdf");
+  engineobj_test::WriteFile(
+      source,
+      impfont_test::BuildPdf({
+          "<< /Type /Catalog /Pages 2 0 R >>",
+          "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 200 100] >>",
+          "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
+          impfont_test::Stream("", "BT /F1 24 Tf 20 40 Td <00010002> Tj ET"),
+          "<< /Type /Font /Subtype /Type0 /BaseFont /ABCDEF+TestCID /Encoding /Identity-H /DescendantFonts [6 0 R] "
+          "/ToUnicode 9 0 R >>",
+          "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /ABCDEF+TestCID /CIDSystemInfo << /Registry (Adobe) "
+          "/Ordering (Identity) /Supplement 0 >> /FontDescriptor 7 0 R /DW 1000 /W [0 [" + widths + "]] >>",
+          "<< /Type /FontDescriptor /FontName /ABCDEF+TestCID /Flags 4 /FontBBox [-200 -300 1100 1000] "
+          "/ItalicAngle 0 /Ascent 900 /Descent -250 /CapHeight 700 /StemV 80 /FontFile3 8 0 R >>",
+          impfont_test::Stream("/Subtype /CIDFontType0C", engineobj_test::ReadFile(cff)),
+          impfont_test::Stream("", "/CIDInit /ProcSet findresource begin 12 dict begin begincmap 1 "
+                                   "begincodespacerange <0000> <FFFF> endcodespacerange 6 beginbfchar <0001> <0041> "
+                                   "<0002> <0042> <0003> <0043> <0004> <0078> <0005> <0079> <0006> <007A> "
+                                   "endbfchar endcmap CMapName currentdict /CMap defineresource pop end end"),
+      }));
+  return source;
+}
+
+// New text in an imported CID-keyed CFF font whose notdef glyph draws a box
+// fails with the prohibited-notdef error (which ends the document) where a
+// character of it would show CID 0: the page would show the box. Text the
+// program holds is written as before.
+TEST(NewTextWithImportedFont, CIDCFFNotdefThatDrawsIsNotReferenced) {
+  ASSERT_INSTALLED(std::system("/usr/bin/python3 -c 'import fontTools' >/dev/null 2>&1") == 0, "python3-fonttools");
+  const std::string source = NotdefBoxCIDPage();
+  const struct {
+    const char* text;
+    bool written;
+  } cases[] = {{"xy", true}, {"xq", false}};
+  for (const auto& c : cases) {
+    const std::string out = engineobj_test::TmpPath(std::string("notdef_box_cid_out_") + c.text + ".pdf");
+    IPDF* pdf = NewPDF();
+    ASSERT_EQ(CreateNewPDFA(pdf, out.c_str()), 1);
+    ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, nullptr), 0);
+    EXPECT_EQ(Append(pdf), 1);
+    EXPECT_GE(ImportPageEx(pdf, 1, 1.0, 1.0), 0);
+    EXPECT_EQ(EndPage(pdf), 1);
+    EXPECT_EQ(pdf->SetPageFormat(1), 0);  // pfDIN_A4
+    EXPECT_EQ(Append(pdf), 1);
+    ASSERT_GE(SetFontA(pdf, "TestCID", 0, 24, true, cpUnicode), 0);
+    const std::int32_t rc = WriteTextA(pdf, 50, 500, c.text);
+    const char* message = GetErrorMessage(pdf);
+    const std::string seen = message ? message : "";
+    if (!c.written) {
+      EXPECT_NE(rc, 1) << c.text;
+      EXPECT_NE(seen.find("Page references prohibited notdef glyph!"), std::string::npos) << seen;
+      DeletePDF(pdf);
+      continue;
+    }
+    EXPECT_EQ(rc, 1) << seen;
+    EXPECT_EQ(EndPage(pdf), 1);
+    EXPECT_EQ(CloseFile(pdf), 1);
+    DeletePDF(pdf);
+    std::string report;
+    EXPECT_TRUE(engineobj_test::QpdfCheck(out, &report)) << report;
+    const std::string text = test_tools::RunTool("(pdftotext -f 2 -l 2 -enc UTF-8 '" + out + "' - 2>/dev/null)");
+    EXPECT_NE(text.find(c.text), std::string::npos) << text;
+  }
+}
+
 } // namespace new_text_imported_font_test

@@ -261,14 +261,7 @@ CPDFEncoding* CPDFType1::SharedFieldEncoding() {
     }
     return m_OwnEncoding.get();
   }
-  DOCDRV::CTList<CPDFEncoding>& list = m_Document->Doc().Encodings;
-  for (CPDFEncoding* e = list.First(); e; e = e->Next)
-    if (e->StdFontMark) return e;
-  auto* encoding = new (std::nothrow) CPDFEncoding();
-  if (!encoding) throw DOCDRV::CDrvException(DOCDRV::E_OUT_OF_MEMORY);
-  encoding->StdFontMark = true;
-  list.Append(encoding);
-  return encoding;
+  return SharedStdFontEncoding(m_Document->Doc().Encodings);
 }
 
 std::int32_t CPDFType1::CompleteEncoding() {

@@ -281,8 +281,11 @@ std::int32_t CPDF::RunAngleShow(const char* operation, double angle, double posX
   if (!writer) return SetError(EngineErr::kNoOpenPage, operation);
   double saved[6];
   std::memcpy(saved, writer->Matrix(), sizeof(saved));
-  double s = SnapSmall(std::sin(angle * kDegToRad)), k = SnapSmall(std::cos(angle * kDegToRad));
-  if (m_PageCoords == 1) s = -s;
+  // In top-down coordinates the writer matrix already turns the y axis
+  // downward, so a positive angle in that frame runs clockwise on the page,
+  // the other way round from bottom-up coordinates. Reversing the sine as
+  // well would undo the flip and turn the text the same way in both systems.
+  const double s = SnapSmall(std::sin(angle * kDegToRad)), k = SnapSmall(std::cos(angle * kDegToRad));
   const double* M = saved;
   const double r[6] = {M[0] * k + M[2] * s,          M[1] * k + M[3] * s,
                        M[2] * k - M[0] * s,          M[3] * k - M[1] * s,

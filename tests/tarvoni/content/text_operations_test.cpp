@@ -137,6 +137,45 @@ TEST_F(TextOperations, ContinuedLinesMoveByTheLeading) {
   EXPECT_NE(content.find("1 0 0 1 50 676 Tm\n[(three)]TJ"), std::string::npos) << content;
 }
 
+// Continued text is written by WriteText, so a missing font is reported
+// under that name. An empty 8-bit line writes nothing, yet its next line
+// needs the font's writing direction: it reports the missing font itself.
+TEST(ContinuedText, MissingFontIsReportedByTheOperationThatWrites) {
+  struct Case {
+    const char* what;
+    std::uint32_t flags;
+    std::int32_t (*add)(IPDF*);
+    const char* message;
+  } cases[] = {
+      {"8-bit text", 0, [](IPDF* p) { return Tarvoni::AddContinueTextA(p, "one"); }, "WriteText: No active font!"},
+      {"UTF-8 text", 32, [](IPDF* p) { return Tarvoni::AddContinueTextA(p, "one"); }, "WriteText: No active font!"},
+      {"UTF-16 text", 0, [](IPDF* p) { return Tarvoni::AddContinueTextW(p, W(u"one")); },
+       "WriteText: No active font!"},
+      {"empty 8-bit line", 0, [](IPDF* p) { return Tarvoni::AddContinueTextA(p, ""); },
+       "AddContinueText: No active font!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    IPDF* pdf = Tarvoni::NewPDF();
+    Errors errors;
+    Tarvoni::SetOnErrorProc(pdf, &errors, &Errors::Record);
+    Tarvoni::SetGStateFlags(pdf, c.flags, false);
+    EXPECT_FALSE(c.add(pdf));
+    EXPECT_EQ(static_cast<std::uint32_t>(static_cast<Tarvoni::CPDF*>(pdf)->LastError()), Code(kSyntax, 101));
+    ASSERT_EQ(errors.messages.size(), 1u);
+    EXPECT_EQ(errors.messages[0], c.message);
+    Tarvoni::DeletePDF(pdf);
+  }
+  // The UTF-16 form never asks for the writing direction: its empty line
+  // moves on without a font.
+  IPDF* pdf = Tarvoni::NewPDF();
+  Errors errors;
+  Tarvoni::SetOnErrorProc(pdf, &errors, &Errors::Record);
+  EXPECT_TRUE(Tarvoni::AddContinueTextW(pdf, W(u"")));
+  EXPECT_TRUE(errors.messages.empty());
+  Tarvoni::DeletePDF(pdf);
+}
+
 TEST_F(TextOperations, OpenPathIsReportedDiscardedAndTheTextStillWritten) {
   ASSERT_GE(Tarvoni::SetFontA(pdf, "Helvetica", 0, 10, true, cp1252), 0);
   ASSERT_TRUE(Tarvoni::MoveTo(pdf, 10, 10));

@@ -327,9 +327,11 @@ std::int32_t CPDF::AddContinueTextA(const char* text) { return AddContinueTextA(
 std::int32_t CPDF::AddContinueTextW(const std::uint16_t* text) { return AddContinueTextW(text, TextLength(text)); }
 
 std::int32_t CPDF::AddContinueTextA(const char* text, std::uint32_t length) {
-  // Without a font the next line has no direction to go.
-  if (!m_ActiveFont) return SetError(kNoActiveFont, "AddContinueText");
   if (!text && length > 0) return SetError(EngineErr::kNullString, "AddContinueText");
+  // A text is written by WriteText, whose checks report a missing font
+  // under that name. An empty line writes nothing and checks nothing, yet
+  // without a font the next line has no direction to go.
+  if (length == 0 && !m_ActiveFont) return SetError(kNoActiveFont, "AddContinueText");
   std::int32_t rc;
   if ((m_GStateFlags & gfAnsiStringIsUTF8) && text && length > 0) {
     DOCDRV::TUnicodeSlot* wide = m_UniBuf.UTF8ToUTF16(text, length, &m_ErrLog);
@@ -346,8 +348,9 @@ std::int32_t CPDF::AddContinueTextA(const char* text, std::uint32_t length) {
 }
 
 std::int32_t CPDF::AddContinueTextW(const std::uint16_t* text, std::uint32_t length) {
-  if (!m_ActiveFont) return SetError(kNoActiveFont, "AddContinueText");
   if (!text && length > 0) return SetError(EngineErr::kNullString, "AddContinueText");
+  // WriteText reports a missing font for a text; an empty line needs none,
+  // it moves down (or up, top-down) as a horizontal line does.
   const std::int32_t rc = WriteTextW(m_ContinuePos[0], m_ContinuePos[1], text, length);
   if (rc < 0) return rc;
   if (m_ActiveFont && m_ActiveFont->IsVertical()) m_ContinuePos[0] += m_Leading;

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,45 @@ TEST_F(TextOperations, ContinuedLinesMoveByTheLeading) {
   const std::string content = Content();
   EXPECT_NE(content.find("1 0 0 1 50 700 Tm\n[(one)]TJ"), std::string::npos) << content;
   EXPECT_NE(content.find("1 0 0 1 50 676 Tm\n[(three)]TJ"), std::string::npos) << content;
+}
+
+// Continued text is written by WriteText, so a missing font is reported
+// under that name. An empty 8-bit line writes nothing, yet its next line
+// needs the font's writing direction: it reports the missing font itself.
+TEST(ContinuedText, MissingFontIsReportedByTheOperationThatWrites) {
+  struct Case {
+    const char* what;
+    std::uint32_t flags;
+    std::int32_t (*add)(IPDF*);
+    const char* message;
+  } cases[] = {
+      {"8-bit text", 0, [](IPDF* p) { return Tarvoni::AddContinueTextA(p, "one"); }, "WriteText: No active font!"},
+      {"UTF-8 text", 32, [](IPDF* p) { return Tarvoni::AddContinueTextA(p, "one"); }, "WriteText: No active font!"},
+      {"UTF-16 text", 0, [](IPDF* p) { return Tarvoni::AddContinueTextW(p, W(u"one")); },
+       "WriteText: No active font!"},
+      {"empty 8-bit line", 0, [](IPDF* p) { return Tarvoni::AddContinueTextA(p, ""); },
+       "AddContinueText: No active font!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    IPDF* pdf = Tarvoni::NewPDF();
+    Errors errors;
+    Tarvoni::SetOnErrorProc(pdf, &errors, &Errors::Record);
+    Tarvoni::SetGStateFlags(pdf, c.flags, false);
+    EXPECT_FALSE(c.add(pdf));
+    EXPECT_EQ(static_cast<std::uint32_t>(static_cast<Tarvoni::CPDF*>(pdf)->LastError()), Code(kSyntax, 101));
+    ASSERT_EQ(errors.messages.size(), 1u);
+    EXPECT_EQ(errors.messages[0], c.message);
+    Tarvoni::DeletePDF(pdf);
+  }
+  // The UTF-16 form never asks for the writing direction: its empty line
+  // moves on without a font.
+  IPDF* pdf = Tarvoni::NewPDF();
+  Errors errors;
+  Tarvoni::SetOnErrorProc(pdf, &errors, &Errors::Record);
+  EXPECT_TRUE(Tarvoni::AddContinueTextW(pdf, W(u"")));
+  EXPECT_TRUE(errors.messages.empty());
+  Tarvoni::DeletePDF(pdf);
 }
 
 TEST_F(TextOperations, OpenPathIsReportedDiscardedAndTheTextStillWritten) {
@@ -395,18 +435,40 @@ TEST_F(TextOperations, TextOfAFreedDocumentNeverReachesTheNextOne) {
   EXPECT_NE(content.find("[(kept)]TJ"), std::string::npos) << content;
 }
 
-// In top-down coordinates the sine is negated, which turns the user-space
-// rotation round: on the page a positive angle still runs counter-clockwise.
-TEST_F(TextOperations, TopDownCoordinatesTurnAngleTextTheOtherWay) {
+// In top-down coordinates a positive angle turns the text clockwise on the
+// page, the other way round from bottom-up coordinates, in the 8-bit and the
+// UTF-16 form alike; text at a point after them stays upright.
+TEST_F(TextOperations, TopDownCoordinatesTurnAngleTextClockwise) {
   ASSERT_TRUE(Tarvoni::SetPageCoords(pdf, 1));
   ASSERT_GE(Tarvoni::SetFontA(pdf, "Helvetica", 0, 10, true, cp1252), 0);
   EXPECT_TRUE(Tarvoni::WriteAngleTextA(pdf, "down", 90, 100, 100, 0, 0));
-  EXPECT_TRUE(Tarvoni::WriteTextA(pdf, 100, 100, "upright"));
+  EXPECT_TRUE(Tarvoni::WriteAngleTextW(pdf, W(u"wide"), 90, 300, 100, 0, 0));
+  EXPECT_TRUE(Tarvoni::WriteTextA(pdf, 100, 50, "upright"));
   Close();
   const std::string content = Content();
-  // 100 units from the top of the 842 high page.
-  EXPECT_NE(content.find("0 1 -1 0 100 742 Tm"), std::string::npos) << content;
-  EXPECT_NE(content.find("1 0 0 1 100 742 Tm"), std::string::npos) << content;
+  // 100 units from the top of the 842 high page, the baseline pointing down.
+  EXPECT_NE(content.find("0 -1 1 0 100 742 Tm"), std::string::npos) << content;
+  EXPECT_NE(content.find("0 -1 1 0 300 742 Tm"), std::string::npos) << content;
+  EXPECT_NE(content.find("1 0 0 1 100 792 Tm"), std::string::npos) << content;
+  // Poppler measures from the top: each turned word begins at 100 and runs
+  // down the page by its width (d 556 o 556 w 722 n 556, w 722 i 222 d 556
+  // e 556 at 10 units), its glyphs standing to the right of the baseline.
+  const std::string words = RunTool("pdftotext -bbox '" + path + "' -");
+  struct Word {
+    const char* text;
+    double x, width;
+  } turned[] = {{"down", 100, 23.9}, {"wide", 300, 20.56}};
+  for (const Word& w : turned) {
+    SCOPED_TRACE(w.text);
+    const std::size_t at = words.find(std::string(">") + w.text + "<");
+    ASSERT_NE(at, std::string::npos) << words;
+    const std::size_t box = words.rfind("<word", at);
+    auto number = [&](const char* key) { return std::stod(words.substr(words.find(key, box) + std::strlen(key))); };
+    EXPECT_NEAR(number("yMin=\""), 100, 0.5) << words;
+    EXPECT_NEAR(number("yMax=\""), 100 + w.width, 0.5) << words;
+    EXPECT_LT(number("xMin=\""), w.x);
+    EXPECT_GT(number("xMax=\""), w.x + 5);
+  }
 }
 
 }  // namespace text_operations_test

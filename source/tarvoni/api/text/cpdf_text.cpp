@@ -281,8 +281,11 @@ std::int32_t CPDF::RunAngleShow(const char* operation, double angle, double posX
   if (!writer) return SetError(EngineErr::kNoOpenPage, operation);
   double saved[6];
   std::memcpy(saved, writer->Matrix(), sizeof(saved));
-  double s = SnapSmall(std::sin(angle * kDegToRad)), k = SnapSmall(std::cos(angle * kDegToRad));
-  if (m_PageCoords == 1) s = -s;
+  // In top-down coordinates the writer matrix already turns the y axis
+  // downward, so a positive angle in that frame runs clockwise on the page,
+  // the other way round from bottom-up coordinates. Reversing the sine as
+  // well would undo the flip and turn the text the same way in both systems.
+  const double s = SnapSmall(std::sin(angle * kDegToRad)), k = SnapSmall(std::cos(angle * kDegToRad));
   const double* M = saved;
   const double r[6] = {M[0] * k + M[2] * s,          M[1] * k + M[3] * s,
                        M[2] * k - M[0] * s,          M[3] * k - M[1] * s,
@@ -324,9 +327,11 @@ std::int32_t CPDF::AddContinueTextA(const char* text) { return AddContinueTextA(
 std::int32_t CPDF::AddContinueTextW(const std::uint16_t* text) { return AddContinueTextW(text, TextLength(text)); }
 
 std::int32_t CPDF::AddContinueTextA(const char* text, std::uint32_t length) {
-  // Without a font the next line has no direction to go.
-  if (!m_ActiveFont) return SetError(kNoActiveFont, "AddContinueText");
   if (!text && length > 0) return SetError(EngineErr::kNullString, "AddContinueText");
+  // A text is written by WriteText, whose checks report a missing font
+  // under that name. An empty line writes nothing and checks nothing, yet
+  // without a font the next line has no direction to go.
+  if (length == 0 && !m_ActiveFont) return SetError(kNoActiveFont, "AddContinueText");
   std::int32_t rc;
   if ((m_GStateFlags & gfAnsiStringIsUTF8) && text && length > 0) {
     DOCDRV::TUnicodeSlot* wide = m_UniBuf.UTF8ToUTF16(text, length, &m_ErrLog);
@@ -343,8 +348,9 @@ std::int32_t CPDF::AddContinueTextA(const char* text, std::uint32_t length) {
 }
 
 std::int32_t CPDF::AddContinueTextW(const std::uint16_t* text, std::uint32_t length) {
-  if (!m_ActiveFont) return SetError(kNoActiveFont, "AddContinueText");
   if (!text && length > 0) return SetError(EngineErr::kNullString, "AddContinueText");
+  // WriteText reports a missing font for a text; an empty line needs none,
+  // it moves down (or up, top-down) as a horizontal line does.
   const std::int32_t rc = WriteTextW(m_ContinuePos[0], m_ContinuePos[1], text, length);
   if (rc < 0) return rc;
   if (m_ActiveFont && m_ActiveFont->IsVertical()) m_ContinuePos[0] += m_Leading;

@@ -189,6 +189,33 @@ TEST_F(ColorManager, DeviceSpacesConvertThroughTheInputProfiles) {
   for (int i = 0; i < 3; ++i) EXPECT_EQ(again[i], formula[i]) << "CMYK without input profile keeps its formula";
 }
 
+// With a CMYK soft proof, gray enters the proofing transform as black ink:
+// the table equals lcms2 run over (0, 0, 0, 255 - g) with the same profiles.
+TEST_F(ColorManager, GrayUnderACMYKSoftProofConvertsAsBlackInk) {
+  ASSERT_EQ(Init({"", "", "", srgb, cmyk}, 0), 0);
+  ASSERT_EQ(manager.ProofFamily(), 1);
+  IPDFColorSpace* gray = spaces.Device(2);
+  ASSERT_EQ(gray->PrepareConversion(riRelativeColorimetric, 0), 0);
+
+  cmsHPROFILE proof = cmsOpenProfileFromMem(cmyk.data(), static_cast<cmsUInt32Number>(cmyk.size()));
+  cmsHPROFILE out = cmsOpenProfileFromMem(srgb.data(), static_cast<cmsUInt32Number>(srgb.size()));
+  cmsHTRANSFORM direct = cmsCreateProofingTransform(proof, TYPE_CMYK_8, out, TYPE_RGB_8, proof,
+                                                    INTENT_RELATIVE_COLORIMETRIC, INTENT_RELATIVE_COLORIMETRIC,
+                                                    cmsFLAGS_SOFTPROOFING);
+  ASSERT_NE(direct, nullptr);
+  for (int g : {0, 77, 128, 255}) {
+    const std::uint8_t value = static_cast<std::uint8_t>(g);
+    const std::uint8_t ink[4] = {0, 0, 0, static_cast<std::uint8_t>(255 - g)};
+    std::uint8_t ours[3], want[3];
+    gray->ConvertToRGB(&value, ours);
+    cmsDoTransform(direct, ink, want, 1);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(+ours[i], +want[i]) << "gray " << g << " component " << i;
+  }
+  cmsDeleteTransform(direct);
+  cmsCloseProfile(proof);
+  cmsCloseProfile(out);
+}
+
 } // namespace
 
 }  // namespace color_manager_test

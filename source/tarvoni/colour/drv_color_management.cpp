@@ -271,7 +271,12 @@ cmsHPROFILE CColorManager::GetTargetProfile(std::int32_t target, std::uint32_t* 
   }
   if (!m_ActiveOutputIntent || !m_ActiveOutputIntent->Alternate || !m_ProofProfile) return nullptr;
   if (m_ActiveOutputIntent->Alternate->GetDeviceFamily() != target) return nullptr;
-  if (format) *format = ProfileFormat(m_ProofProfile);
+  // The document's /N and alternate need not agree with the profile data.
+  // A profile of another layout than the target family would write more or
+  // fewer bytes than the caller's device colour holds: no managed conversion.
+  const std::uint32_t proofFormat = ProfileFormat(m_ProofProfile);
+  if (proofFormat != (target == 0 ? kFormatRGB8 : target == 1 ? kFormatCMYK8 : kFormatGray8)) return nullptr;
+  if (format) *format = proofFormat;
   return m_ProofProfile;
 }
 

@@ -281,7 +281,7 @@ constexpr std::int32_t kGrayEntrySize[3] = {3, 4, 1};
 // colour (0, 0, 0, 255 - g); a transform of another input layout gets the
 // gray bytes themselves.
 void FillGrayTable(cmsHTRANSFORM transform, std::uint8_t* table) {
-  std::uint8_t pixels[256 * 4];
+  std::uint8_t pixels[256 * 4] = {};
   if (cmsGetTransformInputFormat(transform) == kFormatCMYK8) {
     for (int g = 0; g < 256; ++g) {
       std::uint8_t* px = pixels + 4 * g;

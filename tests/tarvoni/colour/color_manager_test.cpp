@@ -216,6 +216,41 @@ TEST_F(ColorManager, GrayUnderACMYKSoftProofConvertsAsBlackInk) {
   cmsCloseProfile(out);
 }
 
+// An output intent whose profile data does not match its alternate's family
+// gives that family no target profile: a CMYK profile would write four
+// bytes where a gray colour holds one.
+TEST_F(ColorManager, AnOutputIntentProfileOfAnotherLayoutIsNoTarget) {
+  ASSERT_EQ(Init({"", "", "", srgb, ""}, 0), 0);
+  struct Case {
+    std::int32_t alternate;
+    std::int32_t target;
+    bool used;
+  } cases[] = {{1, 1, true}, {2, 2, false}, {0, 0, true}};
+  for (const Case& c : cases) {
+    CICCProfStream intent;
+    ASSERT_GE(intent.Append(cmyk.data(), static_cast<std::uint32_t>(cmyk.size())), 0);
+    intent.Alternate = spaces.Device(c.alternate);
+    intent.N = c.alternate == 1 ? 4 : c.alternate == 2 ? 1 : 3;
+    ASSERT_EQ(manager.SetOutputIntentProfile(&intent, &log), 0);
+    std::uint32_t format = 0;
+    cmsHPROFILE profile = manager.GetTargetProfile(c.target, &format);
+    if (c.target == manager.DestinationFamily()) {
+      EXPECT_EQ(profile, manager.DeviceProfile()) << "the destination keeps the device profile";
+    } else if (c.used) {
+      EXPECT_EQ(profile, manager.ProofProfile());
+      EXPECT_EQ(format, kFormatCMYK8);
+    } else {
+      EXPECT_EQ(profile, nullptr) << "alternate family " << c.alternate;
+      const std::uint8_t value = 200;
+      std::uint8_t out = 0;
+      ASSERT_EQ(spaces.Device(2)->PrepareConversion(riRelativeColorimetric, 2), 0);
+      spaces.Device(2)->ConvertToGray(&value, &out);
+      EXPECT_EQ(out, 200) << "gray to gray keeps its formula";
+    }
+    ASSERT_EQ(manager.SetOutputIntentProfile(nullptr, nullptr), 0);
+  }
+}
+
 } // namespace
 
 }  // namespace color_manager_test

@@ -199,6 +199,16 @@ std::int32_t CColorManager::InitFromBuffers(const TPDFColorProfilesEx* p, std::i
   return Init(sources, destSpace, flags);
 }
 
+std::int32_t CColorManager::CheckSetUp(const TPDFColorProfiles* p, std::int32_t destSpace) noexcept {
+  const TSource device = p ? TSource{nullptr, 0, p->DeviceProfileA, p->DeviceProfileW} : TSource{};
+  return destSpace == 1 && !device.HasData() ? kCMYKNeedsDevice : 0;
+}
+
+std::int32_t CColorManager::CheckSetUp(const TPDFColorProfilesEx* p, std::int32_t destSpace) noexcept {
+  const TSource device = p ? TSource{p->DeviceProfile, p->DeviceProfileSize, nullptr, nullptr} : TSource{};
+  return destSpace == 1 && !device.HasData() ? kCMYKNeedsDevice : 0;
+}
+
 std::int32_t CColorManager::Init(const TSource (&sources)[5], std::int32_t destSpace, std::int32_t flags) {
   if (destSpace == 1 && !sources[kSlotDevice].HasData()) return kCMYKNeedsDevice;
   m_TransformFlags = (flags & icmBPCompensation) ? cmsFLAGS_BLACKPOINTCOMPENSATION : 0;

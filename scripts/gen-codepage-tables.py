@@ -136,6 +136,10 @@ def dingbats_table():
         b, u = int(m.group(1), 16), int(m.group(2), 16)
         if b >= 0x20:
             t[b] = u
+    # codes the encoding gives no glyph keep their own value
+    for b in [0x7F] + list(range(0x8E, 0xA1)) + [0xF0, 0xFF]:
+        if t[b] == 0:
+            t[b] = b
     return t
 
 
@@ -264,6 +268,19 @@ def font_tables(conversion):
             assert t[b] != u, '%s 0x%X is no fix' % (codec, b)
             t[b] = u
         out.append((cp, t))
+    # The delete control 0x7F is no character for the fonts in any code page,
+    # as in the Windows and ISO conversion tables; the DOS, Thai, Mac Roman
+    # and Roman-8 ones read it as the control itself
+    for cp in CODE_PAGE_NUMBERS.values():
+        if conversion[cp][0x7F] != 0x7F:
+            continue
+        own = [t for c, t in out if c == cp]
+        if own:
+            own[0][0x7F] = 0
+        else:
+            t = list(conversion[cp])
+            t[0x7F] = 0
+            out.append((cp, t))
     return sorted(out)
 
 

@@ -88,6 +88,11 @@ bool CCFF::SetGlyphWidth(std::uint32_t index, std::int32_t width) {
   if (static_cast<std::uint64_t>(rec.Offset) + rec.Size > m_Programs.size()) Throw(E_ERR_READING_FONT);
   const TCFFFontDict& dict = FontDictOf(rec.Glyph);
   const std::int16_t g = CFFWidthInUnits(width, UnitsPerEmOf(dict));
+  // The subset copy has its subroutines inlined, so a width the original
+  // charstring gave inside a subroutine stands at the start of this copy and
+  // is rewritten like any other. Refusing it, as a charstring that still
+  // calls its subroutines must, would leave the written program's widths
+  // disagreeing with the font's /Widths.
   const std::int32_t widthEnd = CFFWidthOperandEnd(m_Programs.data() + rec.Offset, rec.Size);
   if (widthEnd < 0) return false;
   std::vector<std::uint8_t> copy;

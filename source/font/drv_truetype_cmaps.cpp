@@ -140,9 +140,13 @@ void CBaseTrueType::Read(CFontStream& stream, std::uint32_t offset, std::uint8_t
 
 void CBaseTrueType::InitSeen(TSeenGlyphs& seen) const noexcept {
   std::memset(seen.Bits, 0, sizeof(seen.Bits));
+  seen.Covered = 0;
+  // Records need not be unique, so the covered glyphs are counted, not the records.
   for (std::uint32_t i = 0; i < m_Count; ++i) {
     std::uint16_t g = m_Items[i].GlyphID;
+    if (seen.Bits[g >> 3] & (1u << (g & 7))) continue;
     seen.Bits[g >> 3] = static_cast<std::uint8_t>(seen.Bits[g >> 3] | (1u << (g & 7)));
+    if (g < m_NumGlyphs) ++seen.Covered;
   }
 }
 
@@ -158,6 +162,7 @@ void CBaseTrueType::AddLoaded(ICMap* cmap, std::uint32_t value, std::uint16_t gl
   }
   Add(value, glyph, GetGlyphWidth(glyph), static_cast<std::uint16_t>(code));
   seen.Bits[glyph >> 3] = static_cast<std::uint8_t>(seen.Bits[glyph >> 3] | (1u << (glyph & 7)));
+  ++seen.Covered;
 }
 
 // ---------------------------------------------------------------------------
@@ -202,7 +207,7 @@ void CFormat0CMAP::LoadGlyphs(ICMap* cmap) {
 // Format 2
 
 CFormat2CMAP::~CFormat2CMAP() {
-  std::free(m_GlyphIndexArray);
+  std::free(m_Subtable);
   std::free(m_SubHeaders);
 }
 
@@ -229,10 +234,11 @@ void CFormat2CMAP::ReadSubtable(CFontStream& stream, std::uint32_t offset) {
   std::uint32_t rest = length - headerEnd;
   if (rest < 2) Throw(E_TABLE_TOO_SHORT);
   CheckDeclaredLength(stream, offset, length);
-  m_GlyphIndexArray = static_cast<std::uint8_t*>(std::malloc(rest));
-  if (!m_GlyphIndexArray) Throw(DOCDRV::E_OUT_OF_MEMORY);
-  ReadExact(stream, m_GlyphIndexArray, rest);
-  m_GlyphIndexLen = rest;
+  m_Subtable = static_cast<std::uint8_t*>(std::malloc(length));
+  if (!m_Subtable) Throw(DOCDRV::E_OUT_OF_MEMORY);
+  stream.Seek(offset);
+  ReadExact(stream, m_Subtable, length);
+  m_SubtableLen = length;
 }
 
 std::uint16_t CFormat2CMAP::GetGlyph(std::uint32_t value) {
@@ -244,9 +250,8 @@ std::uint16_t CFormat2CMAP::GetGlyph(std::uint32_t value) {
   // Position of the sub-header's idRangeOffset field within the subtable,
   // plus the offset it holds, gives the glyph index array entry.
   std::uint64_t pos = 518u + 8u * k + 6u + sh.IdRangeOffset + 2u * (b - sh.FirstCode);
-  std::uint64_t arrayStart = 518u + 8u * m_SubHeaderCount;
-  if (pos < arrayStart || pos + 2 > arrayStart + m_GlyphIndexLen) return m_DefaultGlyph;
-  std::uint16_t glyph = GetU16(m_GlyphIndexArray + (pos - arrayStart));
+  if (!m_Subtable || pos + 2 > m_SubtableLen) return m_DefaultGlyph;
+  std::uint16_t glyph = GetU16(m_Subtable + pos);
   if (glyph == 0) return m_DefaultGlyph;
   glyph = static_cast<std::uint16_t>(glyph + sh.IdDelta);
   return glyph < m_NumGlyphs ? glyph : m_DefaultGlyph;
@@ -351,18 +356,19 @@ void CFormat4CMAP::LoadGlyphs(ICMap* cmap) {
   Reserve(m_NumGlyphs);
   TSeenGlyphs seen;
   InitSeen(seen);
-  // Segments are visited in order and each value once: a value that an
-  // earlier segment already covered maps through that segment, so overlapping
-  // segments of damaged tables add nothing and cannot multiply the work.
-  std::uint32_t next = 0;
-  for (std::uint32_t s = 0; s < m_SegCount; ++s) {
-    std::uint32_t v = m_StartCode[s] > next ? m_StartCode[s] : next;
-    for (; v <= m_EndCode[s]; ++v) {
+  // Every segment visits all of its own values, also where damaged tables
+  // overlap. Once every glyph has a record nothing more can be added; the
+  // budget (eighteen full 16-bit ranges) keeps thousands of
+  // overlapping full-range segments from costing billions of steps, far
+  // beyond anything a sound table, whose segments do not overlap, needs.
+  std::uint32_t budget = 0x110000u + 0x10000u;
+  for (std::uint32_t s = 0; s < m_SegCount && budget > 0; ++s) {
+    for (std::uint32_t v = m_StartCode[s]; v <= m_EndCode[s] && budget > 0; ++v, --budget) {
+      if (seen.Covered >= m_NumGlyphs) return;
       std::uint16_t glyph;
       if (!SegmentGlyph(s, v, glyph)) continue;
       AddLoaded(cmap, v, glyph, false, seen);
     }
-    if (m_EndCode[s] + 1u > next) next = m_EndCode[s] + 1u;
   }
 }
 
@@ -591,7 +597,7 @@ void CFormat12CMAP::LoadGlyphs(ICMap* cmap) {
     std::uint32_t span = g.EndCharCode - g.StartCharCode;
     if (span > 0xFFFFu) span = 0xFFFFu;
     for (std::uint32_t k = 0; k <= span && budget > 0; ++k, --budget) {
-      if (m_Count >= m_NumGlyphs) return;
+      if (seen.Covered >= m_NumGlyphs) return;
       AddLoaded(cmap, g.StartCharCode + k, static_cast<std::uint16_t>(g.StartGlyphID + k), false, seen);
     }
   }

@@ -48,6 +48,7 @@ class CBaseTrueType : public IGlyphManager {
   // glyphs of a large map costs no search per value.
   struct TSeenGlyphs {
     std::uint8_t Bits[8192];
+    std::uint32_t Covered;  // glyphs below NumGlyphs that have a record
   };
   void InitSeen(TSeenGlyphs& seen) const noexcept;
   // Adds a record for a glyph not yet in the records (glyphs past the font's
@@ -103,8 +104,10 @@ class CFormat2CMAP : public CBaseTrueType {
   struct TSubHeader {
     std::uint16_t FirstCode, EntryCount, IdDelta, IdRangeOffset;
   };
-  std::uint8_t* m_GlyphIndexArray{nullptr};  // rest of the subtable after the sub-headers
-  std::uint32_t m_GlyphIndexLen{0};
+  // The whole subtable as read: an idRangeOffset may point anywhere inside
+  // it, not only into the glyph index block after the sub-headers.
+  std::uint8_t* m_Subtable{nullptr};
+  std::uint32_t m_SubtableLen{0};
   std::uint16_t m_Keys[256] = {};
   std::uint16_t m_SubHeaderCount{0};
   TSubHeader* m_SubHeaders{nullptr};

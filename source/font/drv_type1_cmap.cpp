@@ -14,18 +14,17 @@ std::uint16_t Width16(std::int64_t v) noexcept {
 }
 }  // namespace
 
-void CType1CMAP::SetFont(CType1* font, std::vector<TGlyph> sorted) {
+std::int32_t CType1CMAP::SetFont(CType1* font, std::vector<TGlyph> sorted) {
   m_Font = font;
   m_Sorted = std::move(sorted);
   m_UnitsPerEm = font && font->UnitsPerEm() ? font->UnitsPerEm() : 1000;
   SetNumGlyphs(font ? font->GlyphCount() : 0);
+  const auto count = static_cast<std::uint16_t>(std::min<std::size_t>(m_Sorted.size(), 0xFFFF));
+  return m_Segments.Build(*this, m_Sorted.data(), count);
 }
 
 std::uint16_t CType1CMAP::GetGlyph(std::uint32_t value) {
-  auto it = std::lower_bound(m_Sorted.begin(), m_Sorted.end(), value,
-                             [](const TGlyph& g, std::uint32_t v) { return g.Unicode < v; });
-  if (it == m_Sorted.end() || it->Unicode != value || it->GlyphID >= NumGlyphs()) return m_DefaultGlyph;
-  return it->GlyphID;
+  return m_Segments.Lookup(value, NumGlyphs(), m_DefaultGlyph);
 }
 
 std::uint16_t CType1CMAP::GetRawGlyphWidth(std::uint16_t glyph) {
@@ -38,18 +37,12 @@ std::uint16_t CType1CMAP::GetGlyphWidth(std::uint16_t glyph) {
   return Width16(static_cast<std::int64_t>(m_Font->Glyph(glyph).AdvanceX) * 1000 / m_UnitsPerEm);
 }
 
-std::uint32_t CType1CMAP::GetCodeOfGlyph(std::uint16_t glyph) {
-  for (const TGlyph& g : m_Sorted)
-    if (g.GlyphID == glyph && g.Unicode != 0) return g.Unicode;
-  return 0;
-}
-
 void CType1CMAP::LoadGlyphs(ICMap*) {
   Reserve(NumGlyphs());
-  for (const TGlyph& g : m_Sorted) {
-    if (g.Unicode == 0 || g.GlyphID >= NumGlyphs() || FindByGlyph(g.GlyphID)) continue;
-    Add(g.Unicode, g.GlyphID, GetGlyphWidth(g.GlyphID), g.GlyphID);
-  }
+  m_Segments.ForEach([&](std::uint32_t value, std::uint16_t glyph) {
+    if (glyph >= NumGlyphs() || FindByGlyph(glyph)) return;
+    Add(value, glyph, GetGlyphWidth(glyph), glyph);
+  });
 }
 
 bool CType1CMAP::SetGlyphWidth(std::uint16_t glyph, std::uint16_t width) {

@@ -532,7 +532,8 @@ std::int32_t CType1::CreateGlyphMap(std::unique_ptr<IGlyphManager>& out, bool sy
   std::stable_sort(list.begin(), list.end(), [](const TGlyph& a, const TGlyph& b) { return a.Unicode < b.Unicode; });
   auto map = std::make_unique<CType1CMAP>();
   if (haveDefault) map->SetDefaultGlyph(defaultGlyph);
-  map->SetFont(this, list);
+  const std::int32_t rc = map->SetFont(this, list);
+  if (rc != 0) return rc;
   out = std::move(map);
   return 0;
 }

@@ -46,7 +46,7 @@ struct TFontCodePageTable {
   std::int32_t CodePage;
   std::uint16_t Values[256];
 };
-constexpr int kFontCodePageTableCount = 10;
+constexpr int kFontCodePageTableCount = 25;
 extern const TFontCodePageTable FontCodePageTables[kFontCodePageTableCount];
 
 // The single-byte table fonts use for a code page: its own font table, else

@@ -148,6 +148,30 @@ TEST(CmapFormat12, GroupsAboveTheBMP) {
   EXPECT_EQ(h->Count(), 50u);
 }
 
+TEST(CmapFormat12, LoadGlyphsCountsGlyphsNotEarlierRecords) {
+  Bytes b;
+  b.u16(12).u16(0).u32(16 + 12).u32(0).u32(1).u32(0x41).u32(0x44).u32(1);
+  auto m = ReadMap<CFormat12CMAP>(b, 5);
+  // Five records that all name glyph 0: glyphs 1 to 4 still have none.
+  for (std::uint16_t i = 0; i < 5; ++i) m->Add(0x20u + i, 0, 0, static_cast<std::uint16_t>(0x20 + i));
+  m->LoadGlyphs(nullptr);
+  EXPECT_EQ(m->Count(), 9u);
+  ASSERT_NE(m->FindByGlyph(4), nullptr);
+  EXPECT_EQ(m->FindByGlyph(4)->Unicode, 0x44u);
+}
+
+TEST(CmapFormat4, LoadGlyphsVisitsEverySegmentsOwnValues) {
+  // The second segment overlaps the first at 0x43..0x45 with glyphs of its own.
+  auto m = ReadMap<CFormat4CMAP>(Format4({{0x41, 0x45, static_cast<std::uint16_t>(10 - 0x41), 0},
+                                          {0x43, 0x48, static_cast<std::uint16_t>(50 - 0x43), 0},
+                                          {0xFFFF, 0xFFFF, 1, 0}}));
+  m->LoadGlyphs(nullptr);
+  EXPECT_EQ(m->Count(), 12u);
+  for (std::uint16_t g : {10, 14, 50, 52, 55, 0}) EXPECT_NE(m->FindByGlyph(g), nullptr) << g;
+  ASSERT_NE(m->FindByGlyph(51), nullptr);
+  EXPECT_EQ(m->FindByGlyph(51)->Unicode, 0x44u);
+}
+
 TEST(CmapFormat0, LooksUpThroughMacRoman) {
   Bytes b;
   b.u16(0).u16(262).u16(0);
@@ -182,6 +206,24 @@ TEST(CmapFormat2, SubHeadersFromTheKeys) {
   EXPECT_EQ(m->GetGlyph(0x8140), 105);
   EXPECT_EQ(m->GetGlyph(0x8141), 0);  // entry 0: the default glyph
   EXPECT_EQ(m->GetGlyph(0x8240), 0);
+}
+
+TEST(CmapFormat2, GlyphPositionAnywhereInTheSubtable) {
+  Bytes b;
+  std::vector<std::uint16_t> keys(256, 0);
+  keys[0x81] = 8;
+  b.u16(2).u16(518 + 16 + 2).u16(0);
+  for (std::uint16_t k : keys) b.u16(k);
+  // Subheader 0's idRangeOffset field lies at 524: offset 2 reads the u16 at
+  // 526, subheader 1's firstCode (0x40), before the glyph index block.
+  b.u16(0).u16(256).u16(0).u16(2);
+  b.u16(0x40).u16(1).u16(0).u16(2);
+  b.u16(7);
+  auto m = ReadMap<CFormat2CMAP>(b);
+  m->SetDefaultGlyph(3);
+  EXPECT_EQ(m->GetGlyph(0), 0x40);
+  EXPECT_EQ(m->GetGlyph(4), 7);  // 526 + 2 * 4 = 534: the glyph index block
+  EXPECT_EQ(m->GetGlyph(5), 3);  // 536: past the subtable's end
 }
 
 TEST(CmapWidths, SetGlyphWidthRoundsToFontUnits) {

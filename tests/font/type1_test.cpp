@@ -93,6 +93,28 @@ TEST(Type1Program, NamesStyleAndMetricsOfTheClearText) {
   EXPECT_STREQ(dingbats->reader.EncodingName(33), "a1");
 }
 
+// The glyph map keeps its values in segments closed by the segment at
+// U+FFFF, which reaches glyph 0 (.notdef here) as every segment map does.
+TEST(Type1Program, GlyphMapSegmentsEndWithTheClosingOne) {
+  SmallSource source;
+  source.glyphs = {{"A", "0 600 hsbw endchar"}, {"B", "0 600 hsbw endchar"}, {"foo", "0 500 hsbw endchar"}};
+  auto f = OpenSmall(source);
+  ASSERT_INSTALLED(f != nullptr, "t1utils");
+  ASSERT_EQ(f->rc, 0);
+  ASSERT_EQ(f->reader.Glyph(0).Name, ".notdef");
+  DRV_FONT::IGlyphManager& map = *f->map;
+  EXPECT_EQ(map.GetCodeOfGlyph(0), 0xFFFFu);
+  EXPECT_EQ(map.GetGlyph(0xFFFF), 0);
+  const std::uint16_t b = map.GetGlyph('B');
+  EXPECT_EQ(f->reader.Glyph(b).Name, "B");
+  EXPECT_EQ(map.GetCodeOfGlyph(b), static_cast<std::uint32_t>('B'));
+  map.LoadGlyphs(nullptr);
+  EXPECT_EQ(map.Count(), 4u);
+  const DRV_FONT::TGlyph* notdef = map.FindByGlyph(0);
+  ASSERT_NE(notdef, nullptr);
+  EXPECT_EQ(notdef->Unicode, 0xFFFFu);
+}
+
 // The same program as a PFB file (segments) and as a PFA file (hexadecimal
 // eexec section in lines of 64 digits), both made from the binary file.
 void MakeOtherForms(const std::string& source, std::uint32_t length1, std::uint32_t length2) {

@@ -247,6 +247,7 @@ TEST(CodePageTest, FontTablesDifferOnlyInTheirOwnCodes) {
   const auto listed = [&](std::int32_t cp, int b) {
     if (cp == cp1252 && (b == 0x8D || b == 0x8F || b == 0x90)) return true;
     if (cp == cp8859_6 && b >= 0x30 && b <= 0x39) return true;
+    if (b == 0x7F) return true;  // the delete code: checked below
     for (const Cell& c : cells)
       if (c.codePage == cp && c.code == b) return true;
     return false;
@@ -258,6 +259,10 @@ TEST(CodePageTest, FontTablesDifferOnlyInTheirOwnCodes) {
       if (!listed(sb.codePage, b)) {
         EXPECT_EQ(font[b], conversion[b]) << sb.charset << " code " << std::hex << b;
       }
+    }
+    // No code page but cp1252 gives the fonts a character for 0x7F.
+    if (sb.codePage != cp1252) {
+      EXPECT_EQ(font[0x7F], 0) << sb.charset;
     }
   }
   EXPECT_EQ(GetFontCodePageTable(cpPDFDocEncoding), GetCodePageTable(cpPDFDocEncoding));

@@ -2499,9 +2499,10 @@ class CPDF : public IPDF, public IObjectWriter, public IHostFontFinder {
   std::int32_t TakeReplacementFont(const char* operation, DRV_FONT::IFont& font, DRV_FONT::IFont& found, bool embed);
   std::int32_t ReplaceFontByName(DRV_FONT::IFont& font, std::uint32_t key, std::int32_t style, bool nameIsFamily);
   std::int32_t ReplaceFontFileUTF8(DRV_FONT::IFont& font, const char* path, bool embed);
-  // Creates or re-initialises the colour manager with init; 0 or a reported error.
+  // Creates or re-initialises the colour manager with init, unless check (the
+  // manager's first check of the request) failed; 0 or a reported error.
   template <class Init>
-  std::int32_t SetUpColorManagement(const char* operation, Init init);
+  std::int32_t SetUpColorManagement(const char* operation, std::int32_t check, Init init);
   std::int32_t AddOutputIntentFile(const char* operation, const char* path8, const std::uint16_t* path16);
   // Drops the colour manager and every cached conversion.
   void EndColorManagement() noexcept;

@@ -199,6 +199,16 @@ std::int32_t CColorManager::InitFromBuffers(const TPDFColorProfilesEx* p, std::i
   return Init(sources, destSpace, flags);
 }
 
+std::int32_t CColorManager::CheckSetUp(const TPDFColorProfiles* p, std::int32_t destSpace) noexcept {
+  const TSource device = p ? TSource{nullptr, 0, p->DeviceProfileA, p->DeviceProfileW} : TSource{};
+  return destSpace == 1 && !device.HasData() ? kCMYKNeedsDevice : 0;
+}
+
+std::int32_t CColorManager::CheckSetUp(const TPDFColorProfilesEx* p, std::int32_t destSpace) noexcept {
+  const TSource device = p ? TSource{p->DeviceProfile, p->DeviceProfileSize, nullptr, nullptr} : TSource{};
+  return destSpace == 1 && !device.HasData() ? kCMYKNeedsDevice : 0;
+}
+
 std::int32_t CColorManager::Init(const TSource (&sources)[5], std::int32_t destSpace, std::int32_t flags) {
   if (destSpace == 1 && !sources[kSlotDevice].HasData()) return kCMYKNeedsDevice;
   m_TransformFlags = (flags & icmBPCompensation) ? cmsFLAGS_BLACKPOINTCOMPENSATION : 0;
@@ -271,7 +281,12 @@ cmsHPROFILE CColorManager::GetTargetProfile(std::int32_t target, std::uint32_t* 
   }
   if (!m_ActiveOutputIntent || !m_ActiveOutputIntent->Alternate || !m_ProofProfile) return nullptr;
   if (m_ActiveOutputIntent->Alternate->GetDeviceFamily() != target) return nullptr;
-  if (format) *format = ProfileFormat(m_ProofProfile);
+  // The document's /N and alternate need not agree with the profile data.
+  // A profile of another layout than the target family would write more or
+  // fewer bytes than the caller's device colour holds: no managed conversion.
+  const std::uint32_t proofFormat = ProfileFormat(m_ProofProfile);
+  if (proofFormat != (target == 0 ? kFormatRGB8 : target == 1 ? kFormatCMYK8 : kFormatGray8)) return nullptr;
+  if (format) *format = proofFormat;
   return m_ProofProfile;
 }
 

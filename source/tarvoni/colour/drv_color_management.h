@@ -82,6 +82,11 @@ class CColorManager {
   // error code. On failure no profile opened by the call stays open.
   std::int32_t InitFromFiles(const TPDFColorProfiles* profiles, std::int32_t destSpace, std::int32_t flags);
   std::int32_t InitFromBuffers(const TPDFColorProfilesEx* profiles, std::int32_t destSpace, std::int32_t flags);
+  // The check an initialisation makes before it touches anything: E_SYNTAX_ERROR
+  // 474 for CMYK output without a device profile, else 0. A set-up call makes
+  // it before resetting a working manager, so that this failure keeps it.
+  static std::int32_t CheckSetUp(const TPDFColorProfiles* profiles, std::int32_t destSpace) noexcept;
+  static std::int32_t CheckSetUp(const TPDFColorProfilesEx* profiles, std::int32_t destSpace) noexcept;
   // Releases everything an initialisation set.
   void Reset() noexcept;
 

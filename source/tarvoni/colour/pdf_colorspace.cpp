@@ -275,6 +275,24 @@ namespace {
 using ColorConv::kGrayDefaults;
 using ColorConv::kGrayLookups;
 constexpr std::int32_t kGrayEntrySize[3] = {3, 4, 1};
+
+// Runs a transform over the 256 gray values in one call. With a CMYK soft
+// proof the transform reads CMYK pixels, so gray g enters as the black-only
+// colour (0, 0, 0, 255 - g); a transform of another input layout gets the
+// gray bytes themselves.
+void FillGrayTable(cmsHTRANSFORM transform, std::uint8_t* table) {
+  std::uint8_t pixels[256 * 4] = {};
+  if (cmsGetTransformInputFormat(transform) == kFormatCMYK8) {
+    for (int g = 0; g < 256; ++g) {
+      std::uint8_t* px = pixels + 4 * g;
+      px[0] = px[1] = px[2] = 0;
+      px[3] = static_cast<std::uint8_t>(255 - g);
+    }
+  } else {
+    for (int g = 0; g < 256; ++g) pixels[g] = static_cast<std::uint8_t>(g);
+  }
+  cmsDoTransform(transform, pixels, table, 256);
+}
 } // namespace
 
 CGrayColorSpace::CGrayColorSpace(CColorManager* manager) noexcept : IPDFColorSpace(esDeviceGray, manager) {
@@ -329,12 +347,13 @@ std::int32_t CGrayColorSpace::PrepareConversion(std::int32_t intent, std::int32_
       return kOutOfMemory;
     }
     // A managed conversion only fills the table: gray converts by lookup.
-    for (std::int32_t g = 0; g < 256; ++g) {
-      const std::uint8_t v = static_cast<std::uint8_t>(g);
-      if (transform) cmsDoTransform(transform, &v, table + g * size, 1);
-      else kGrayDefaults[target](nullptr, v, table + g * size);
+    if (transform) {
+      FillGrayTable(transform, table);
+      cmsDeleteTransform(transform);
+    } else {
+      for (std::int32_t g = 0; g < 256; ++g)
+        kGrayDefaults[target](nullptr, static_cast<std::uint8_t>(g), table + g * size);
     }
-    if (transform) cmsDeleteTransform(transform);
     e = {kGrayLookups[target], false, table, nullptr};
   }
   m_Target = target;

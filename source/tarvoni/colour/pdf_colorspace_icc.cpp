@@ -201,8 +201,13 @@ std::int32_t CICCBasedColorSpace::PrepareConversion(std::int32_t intent, std::in
     std::uint32_t format = 0;
     if (!ColorManager()->GetTargetProfile(target, &format)) return viaAlternate();
     cmsHPROFILE own = GetICCProfile();
-    transform = CreateSpaceTransform(*ColorManager(), own, ProfileFormat(own), target, intent,
-                                     !(GetUserFlags() & kNoProofing), rc);
+    // Colour values carry /N components; a profile of another component
+    // count would make the transform read past them. Such a space converts
+    // through its alternate like one with a damaged profile.
+    const std::uint32_t inFormat = ProfileFormat(own);
+    if (static_cast<std::int32_t>(T_CHANNELS(inFormat)) == GetNumComponents())
+      transform = CreateSpaceTransform(*ColorManager(), own, inFormat, target, intent,
+                                       !(GetUserFlags() & kNoProofing), rc);
   } catch (const DOCDRV::CDrvException&) {
     transform = nullptr;
   }

@@ -234,7 +234,7 @@ std::int32_t CPDFFontBase::SetResourceNameFromFont() {
   const DOCDRV::CString& family = Name();
   for (std::uint32_t i = 0; i < family.Length(); ++i) {
     std::uint32_t c = family.IsUnicode() ? family.Units()[i] : static_cast<std::uint8_t>(family.Bytes()[i]);
-    if (c != ' ' && c != 0xA0) name.push_back(static_cast<char>(c & 0xFF));
+    if (c != ' ') name.push_back(static_cast<char>(c & 0xFF));
   }
   // The suffix describes the face actually loaded, not the style asked for.
   const std::uint32_t weight = (m_Metrics.FontStyle >> 20) & 0x3FF;

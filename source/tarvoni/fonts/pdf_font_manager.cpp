@@ -147,8 +147,21 @@ bool StyleExact(const DRV_FONT::IFont& font, std::uint32_t style) {
          font.IsVertical() == vertical;
 }
 
-// A near match: not italic unless asked for, and not much heavier.
+// The code page of a font whose style was compared: a Type 1 font serves
+// the code page its text is encoded with (cp1252 for Unicode text) or, when
+// symbolic, every one.
+bool StyleCodePageOK(const DRV_FONT::IFont& font, std::int32_t cp, bool wide) {
+  if (font.GetFontType() != DRV_FONT::ftType1 || cp == cpUnicode) return CodePageOK(font, cp, wide);
+  if (font.IsExcludedFromReuse() || font.GetEncodingCodePage() == cpExtCMap) return false;
+  return font.GetCodePage() == cp || font.GetEncodingCodePage() == cp || font.IsSymbolic();
+}
+
+// A near match: not italic unless asked for, and not much heavier. Its
+// writing mode must be the one asked for; a Type 1 font writes horizontally
+// only.
 bool StyleNear(const DRV_FONT::IFont& font, std::uint32_t style) {
+  const bool vertical = (style & fsVerticalMode) != 0;
+  if (font.GetFontType() == DRV_FONT::ftType1 ? vertical : font.IsVertical() != vertical) return false;
   const std::uint32_t own = font.GetFontStyle();
   if ((own & fsItalic) && !(style & fsItalic)) return false;
   const std::int32_t f = static_cast<std::int32_t>(StyleWeight(own));
@@ -287,8 +300,12 @@ DRV_FONT::IFont* CPDFFontManager::FindDocumentFont(std::int32_t keyVariant, std:
       const bool named = selMode == smFamilyName ? font->DOCDRV::CFontName::HasKey(keyVariant, key)
                          : selMode == smFullName ? font->FullName().HasKey(keyVariant, key)
                                                  : font->HasNameKey(keyVariant, key);
-      if (!named || !CodePageOK(*font, codePage, wide)) continue;
-      if (selMode != smFamilyName) return font;
+      if (!named) continue;
+      if (selMode != smFamilyName) {
+        if (CodePageOK(*font, codePage, wide)) return font;
+        continue;
+      }
+      if (!StyleCodePageOK(*font, codePage, wide)) continue;
       if (StyleExact(*font, matchStyle)) return font;
       if (StyleNear(*font, matchStyle) && nearMatches++ < kMaxNearMatches) {
         // Italic agreement first, then the nearest weight; the first wins ties.

@@ -298,7 +298,9 @@ void CPDFOpenType::WriteEncoding(IObjectWriter& pdf, DOCDRV::CStream& out) {
     Put(out, "/Differences[");
     std::int32_t previous = -2;
     for (const auto& entry : names) {
-      if (entry.first != previous + 1) PutF(out, previous < 0 ? "%d" : " %d", static_cast<std::int32_t>(entry.first));
+      // Without a base encoding the first code stands apart from its name.
+      if (entry.first != previous + 1)
+        PutF(out, previous >= 0 ? " %d" : base ? "%d" : "%d ", static_cast<std::int32_t>(entry.first));
       PutName(out, entry.second.c_str(), static_cast<std::uint32_t>(entry.second.size()));
       previous = entry.first;
     }

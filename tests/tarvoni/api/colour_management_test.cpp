@@ -234,6 +234,33 @@ TEST_F(ColourManagement, AnEmptyProfilePathIsAProfileThatCannotBeOpened) {
   }
 }
 
+// A request for CMYK output without a device profile fails before anything
+// is touched: a working manager keeps its profiles, from files or memory.
+TEST_F(ColourManagement, CMYKOutputWithoutDeviceProfileKeepsAWorkingManager) {
+  ASSERT_EQ(pdf->CreateNewPDFA(nullptr), 0);
+  const std::int32_t cyan = pdf->CreateSeparationCS("Cyan", esDeviceCMYK, -1, 0xFF000000u);
+  ASSERT_GE(cyan, 0);
+  TPDFColorProfiles profiles{};
+  profiles.DefInCMYKA = kCMYK.c_str();
+  profiles.DeviceProfileA = kSRGB.c_str();
+  ASSERT_EQ(engine->InitColorManagement(&profiles, csRGB, 0), 0);
+  Tarvoni::CColorManager* manager = engine->ColorManager();
+  ASSERT_NE(manager, nullptr);
+  const std::uint8_t ink[4] = {255, 0, 0, 0};
+  const Rgb want = Lcms(kCMYK, kSRGB, ink, INTENT_ABSOLUTE_COLORIMETRIC);
+  ASSERT_TRUE(Near(Convert(cyan, {1.0}), want, 1));
+
+  TPDFColorProfiles noDevice{};
+  noDevice.DefInCMYKA = kCMYK.c_str();
+  EXPECT_EQ(engine->InitColorManagement(&noDevice, csCMYK, 0), Code(kSyntax, 474));
+  Tarvoni::TPDFColorProfilesEx noDeviceEx{};
+  EXPECT_EQ(engine->InitColorManagementEx(&noDeviceEx, csCMYK, 0), Code(kSyntax, 474));
+  ASSERT_EQ(engine->ColorManager(), manager);
+  EXPECT_EQ(manager->DestinationFamily(), csRGB);
+  EXPECT_NE(manager->DeviceProfile(), nullptr);
+  EXPECT_TRUE(Near(Convert(cyan, {1.0}), want, 1)) << "the CMYK input profile still converts";
+}
+
 TEST_F(ColourManagement, AProcessInkMadeUnderColourManagementConvertsThroughTheManager) {
   ASSERT_EQ(pdf->CreateNewPDFA(nullptr), 0);
   // Cyan with a red alternate: the ink, not the alternate, decides its colour.

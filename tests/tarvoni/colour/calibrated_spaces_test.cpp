@@ -188,6 +188,43 @@ TEST(ICCBasedSpaces, WithoutManagerOrWithUnusableProfileTheAlternateConverts) {
   EXPECT_FALSE(icc.IsAdditive());
 }
 
+// A profile whose component count differs from /N never gets a transform:
+// the colour's one byte would be read as three.
+TEST(ICCBasedSpaces, AProfileThatDisagreesWithNConvertsThroughTheAlternate) {
+  DOCDRV::CErrLog log;
+  CPDFColorSpaces spaces;
+  CColorManager manager(&log, &spaces);
+  TPDFColorProfilesEx none{};
+  ASSERT_EQ(manager.InitFromBuffers(&none, 0, 0), 0);
+  cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+  cmsUInt32Number size = 0;
+  ASSERT_TRUE(cmsSaveProfileToMem(srgb, nullptr, &size));
+  std::string data(size, '\0');
+  ASSERT_TRUE(cmsSaveProfileToMem(srgb, data.data(), &size));
+  cmsCloseProfile(srgb);
+  CICCProfStream stream;
+  stream.N = 1;
+  ASSERT_GE(stream.Append(data.data(), static_cast<std::uint32_t>(data.size())), 0);
+  CICCBasedColorSpace icc(&manager);
+  icc.SetProfileStream(&stream);
+  icc.SetAlternate(spaces.Device(2));
+  ASSERT_EQ(icc.PrepareConversion(riRelativeColorimetric, 0), 0);
+  EXPECT_EQ(icc.GetConversion(0, riRelativeColorimetric, nullptr), nullptr);
+  ASSERT_EQ(log.Count(), 1);
+  EXPECT_STREQ(log.Entry(0)->Message, "Error loading ICC profile!");
+  const std::uint8_t gray = 200;
+  std::uint8_t rgb[3];
+  icc.ConvertToRGB(&gray, rgb);
+  std::uint8_t viaAlternate[3];
+  spaces.Device(2)->ConvertToRGB(&gray, viaAlternate);
+  EXPECT_EQ(Bytes(rgb, 3), Bytes(viaAlternate, 3));
+  // The same profile under /N 3 is used.
+  stream.N = 3;
+  icc.ProfileReplaced();
+  ASSERT_EQ(icc.PrepareConversion(riRelativeColorimetric, 0), 0);
+  EXPECT_NE(icc.GetConversion(0, riRelativeColorimetric, nullptr), nullptr);
+}
+
 TEST(ICCBasedSpaces, LabDataIsEncodedAsEightBitLab) {
   CICCProfStream stream;
   stream.N = 3;

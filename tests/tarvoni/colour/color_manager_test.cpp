@@ -189,6 +189,68 @@ TEST_F(ColorManager, DeviceSpacesConvertThroughTheInputProfiles) {
   for (int i = 0; i < 3; ++i) EXPECT_EQ(again[i], formula[i]) << "CMYK without input profile keeps its formula";
 }
 
+// With a CMYK soft proof, gray enters the proofing transform as black ink:
+// the table equals lcms2 run over (0, 0, 0, 255 - g) with the same profiles.
+TEST_F(ColorManager, GrayUnderACMYKSoftProofConvertsAsBlackInk) {
+  ASSERT_EQ(Init({"", "", "", srgb, cmyk}, 0), 0);
+  ASSERT_EQ(manager.ProofFamily(), 1);
+  IPDFColorSpace* gray = spaces.Device(2);
+  ASSERT_EQ(gray->PrepareConversion(riRelativeColorimetric, 0), 0);
+
+  cmsHPROFILE proof = cmsOpenProfileFromMem(cmyk.data(), static_cast<cmsUInt32Number>(cmyk.size()));
+  cmsHPROFILE out = cmsOpenProfileFromMem(srgb.data(), static_cast<cmsUInt32Number>(srgb.size()));
+  cmsHTRANSFORM direct = cmsCreateProofingTransform(proof, TYPE_CMYK_8, out, TYPE_RGB_8, proof,
+                                                    INTENT_RELATIVE_COLORIMETRIC, INTENT_RELATIVE_COLORIMETRIC,
+                                                    cmsFLAGS_SOFTPROOFING);
+  ASSERT_NE(direct, nullptr);
+  for (int g : {0, 77, 128, 255}) {
+    const std::uint8_t value = static_cast<std::uint8_t>(g);
+    const std::uint8_t ink[4] = {0, 0, 0, static_cast<std::uint8_t>(255 - g)};
+    std::uint8_t ours[3], want[3];
+    gray->ConvertToRGB(&value, ours);
+    cmsDoTransform(direct, ink, want, 1);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(+ours[i], +want[i]) << "gray " << g << " component " << i;
+  }
+  cmsDeleteTransform(direct);
+  cmsCloseProfile(proof);
+  cmsCloseProfile(out);
+}
+
+// An output intent whose profile data does not match its alternate's family
+// gives that family no target profile: a CMYK profile would write four
+// bytes where a gray colour holds one.
+TEST_F(ColorManager, AnOutputIntentProfileOfAnotherLayoutIsNoTarget) {
+  ASSERT_EQ(Init({"", "", "", srgb, ""}, 0), 0);
+  struct Case {
+    std::int32_t alternate;
+    std::int32_t target;
+    bool used;
+  } cases[] = {{1, 1, true}, {2, 2, false}, {0, 0, true}};
+  for (const Case& c : cases) {
+    CICCProfStream intent;
+    ASSERT_GE(intent.Append(cmyk.data(), static_cast<std::uint32_t>(cmyk.size())), 0);
+    intent.Alternate = spaces.Device(c.alternate);
+    intent.N = c.alternate == 1 ? 4 : c.alternate == 2 ? 1 : 3;
+    ASSERT_EQ(manager.SetOutputIntentProfile(&intent, &log), 0);
+    std::uint32_t format = 0;
+    cmsHPROFILE profile = manager.GetTargetProfile(c.target, &format);
+    if (c.target == manager.DestinationFamily()) {
+      EXPECT_EQ(profile, manager.DeviceProfile()) << "the destination keeps the device profile";
+    } else if (c.used) {
+      EXPECT_EQ(profile, manager.ProofProfile());
+      EXPECT_EQ(format, kFormatCMYK8);
+    } else {
+      EXPECT_EQ(profile, nullptr) << "alternate family " << c.alternate;
+      const std::uint8_t value = 200;
+      std::uint8_t out = 0;
+      ASSERT_EQ(spaces.Device(2)->PrepareConversion(riRelativeColorimetric, 2), 0);
+      spaces.Device(2)->ConvertToGray(&value, &out);
+      EXPECT_EQ(out, 200) << "gray to gray keeps its formula";
+    }
+    ASSERT_EQ(manager.SetOutputIntentProfile(nullptr, nullptr), 0);
+  }
+}
+
 } // namespace
 
 }  // namespace color_manager_test

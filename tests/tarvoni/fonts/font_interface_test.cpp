@@ -157,6 +157,23 @@ TEST(FontInterface, CodesWithoutAGlyphInTheBuiltInEncodings) {
   }
 }
 
+// The delete control 0x7F is no character in any code page's font table;
+// only cp1252 draws it, as WinAnsiEncoding's bullet.
+TEST(FontInterface, DeleteCodeIsNoCharacterInEveryCodePage) {
+  CTestFont font;
+  const std::int32_t codePages[] = {0, 9, 23, 26, 37, 38, 62, 66, 70};
+  for (std::int32_t cp : codePages) {
+    std::uint16_t table[256];
+    std::fill(table, table + 256, 0xFFFF);
+    font.FillCodePageTable(table, cp, 0);
+    EXPECT_EQ(table[0x7F], 0) << "code page " << cp;
+    EXPECT_EQ(table[0x7E], 0x7E) << "code page " << cp;
+  }
+  std::uint16_t table[256];
+  font.FillCodePageTable(table, 2, 0);
+  EXPECT_EQ(table[0x7F], 0x2022);
+}
+
 TEST(FontInterface, LineHeightFallsBackToAscentMinusDescentOrSize) {
   CTestFont font;
   font.SetFontSize(10);

@@ -281,6 +281,25 @@ TEST_F(FontManager, FamilySearchWeighsOnlyTheFirst21NearMatches) {
   EXPECT_EQ(fewer.SetFontA("Liberation Sans", static_cast<std::int32_t>(600u << 20), 12, true, cp1252), 10);
 }
 
+// A Type 1 font serves the code page its text is encoded with: loaded for
+// Unicode text (encoded as cp1252), it is found again for cp1252 text.
+TEST_F(FontManager, Type1FontLoadedForUnicodeServesItsEncodingCodePage) {
+  const std::string type1 = Installed("NimbusRoman-Regular");
+  ASSERT_INSTALLED(!type1.empty(), "fonts-urw-base35");
+  Begin("type1_encoding_code_page");
+  ASSERT_GE(pdf.SetUseSystemFonts(false), 0);
+  constexpr std::int32_t cpUnicode = 39;
+  ASSERT_EQ(pdf.LoadFontExA(type1.c_str(), 0, 0, 12, true, cpUnicode), 0);
+  EXPECT_EQ(pdf.SetFontA("Nimbus Roman", 0, 12, true, cp1252), 0);
+  EXPECT_EQ(Manager().FontCount(), 1);
+  ASSERT_GE(pdf.WriteTextA(40, 750, "Caf\xE9"), 0);
+  ASSERT_GE(pdf.EndPage(), 0);
+  ASSERT_GE(pdf.CloseFile(), 0);
+  std::string out;
+  EXPECT_TRUE(QpdfCheck(path, &out)) << out;
+  EXPECT_NE(test_tools::RunTool("pdftotext -q '" + path + "' -").find("Caf\xC3\xA9"), std::string::npos);
+}
+
 // A search by name leaves the size of the font found as it is; the 8-bit and
 // UTF-16 names find the same font. Host font identifiers load nothing.
 TEST_F(FontManager, SetFontByNameAndHostFontIdentifiers) {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -351,6 +352,25 @@ TEST(OpenTypeDocument, StandardGlyphNamesNeedNoDifferences) {
     EXPECT_EQ(entries, c.encoding) << c.codePage;
     EXPECT_NE(RunTool("(pdftotext '" + path + "' - 2>/dev/null)").find("Nimbus ABC"), std::string::npos);
   }
+}
+
+// Without a base encoding the differences start with the first code and a
+// space before its name; the text still comes back.
+TEST(OpenTypeDocument, DifferencesWithoutBaseEncodingSetTheFirstCodeApart) {
+  ASSERT_INSTALLED(Exists(kNimbusSans), "fonts-urw-base35");
+  constexpr std::int32_t cpPDFDoc = 66;
+  CPDF pdf;
+  Tarvoni::CPDFPage* page = nullptr;
+  Begin(page, pdf);
+  CPDFOpenType font(0, &pdf);
+  ASSERT_EQ(font.LoadFromFile(kNimbusSans, 0, Tarvoni::fltSubset, DRV_FONT::fsRegular, true, cpPDFDoc), 0);
+  WriteLine(*page, font, 24, 700, "AB CA");
+  const std::string path = Save(pdf, "opentype_pdfdoc_differences.pdf");
+  ExpectCleanCheck(path);
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(bytes.find("/Differences[32 /space 65/A/B/C]"), std::string::npos);
+  EXPECT_NE(RunTool("(pdftotext '" + path + "' - 2>/dev/null)").find("AB CA"), std::string::npos);
 }
 
 } // namespace

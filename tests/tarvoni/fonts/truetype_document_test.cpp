@@ -372,6 +372,22 @@ TEST(TrueTypeDocument, FieldFontNameFollowsTheLoadedFace) {
   }
 }
 
+// Only the spaces of the family name are left out of a form-field font's
+// name; a no-break space is a character of the name.
+TEST(TrueTypeDocument, FieldFontNameDropsOnlyTheSpaces) {
+  const std::string font = std::string(test_build::OutputRoot()) + "/no_break_family.ttf";
+  int status = 0;
+  const std::string made = RunTool("/usr/bin/python3 '" TARVONI_TESTS_DIR "/font/make_named_font.py' '" + font +
+                                       "' '1=No\u00A0Break Sans' 2=Regular '4=No Break Sans' 6=NoBreakSans",
+                                   &status);
+  ASSERT_EQ(status, 0) << made;
+  CPDF pdf;
+  CPDFTrueType field(0, &pdf);
+  ASSERT_EQ(field.LoadFromFile(font.c_str(), 0, Tarvoni::fltFullEncoding, DRV_FONT::fsRegular, true, 2), 0);
+  ASSERT_NE(field.GetOwnName(), nullptr);
+  EXPECT_STREQ(field.GetOwnName(), "/No\xA0" "BreakSans");
+}
+
 } // namespace
 
 namespace {

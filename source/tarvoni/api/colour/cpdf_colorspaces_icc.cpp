@@ -391,7 +391,10 @@ void CPDF::ForgetDocumentColorSpaces() noexcept {
 }
 
 template <class Init>
-std::int32_t CPDF::SetUpColorManagement(const char* operation, Init init) {
+std::int32_t CPDF::SetUpColorManagement(const char* operation, std::int32_t check, Init init) {
+  // A request that fails the manager's first check changes nothing: a
+  // working colour manager is not reset for a call that could never succeed.
+  if (check < 0) return SetError(check, operation);
   bool created = false;
   std::int32_t rc;
   try {
@@ -419,7 +422,8 @@ std::int32_t CPDF::InitColorManagementEx(const TPDFColorProfilesEx* profiles, st
     EndColorManagement();
     return 0;
   }
-  return SetUpColorManagement("InitColorManagementEx", [&](CColorManager& manager) {
+  return SetUpColorManagement("InitColorManagementEx", CColorManager::CheckSetUp(profiles, destSpace),
+                              [&](CColorManager& manager) {
     return manager.InitFromBuffers(profiles, destSpace, flags);
   });
 }
@@ -431,7 +435,8 @@ std::int32_t CPDF::InitColorManagement(const TPDFColorProfiles* profiles, std::i
     EndColorManagement();
     return 0;
   }
-  return SetUpColorManagement("InitColorManagement", [&](CColorManager& manager) {
+  return SetUpColorManagement("InitColorManagement", CColorManager::CheckSetUp(profiles, destSpace),
+                              [&](CColorManager& manager) {
     return manager.InitFromFiles(profiles, destSpace, flags);
   });
 }

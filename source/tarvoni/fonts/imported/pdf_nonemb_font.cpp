@@ -25,7 +25,7 @@ void CPDFNonEmbFont::SetMetricsFromDescriptor(const CPDFFontDescriptor& d) {
   m.Ascent = Truncated(d.Ascent);
   m.AvgWidth = Truncated(d.AvgWidth);
   m.CapHeight = Truncated(d.CapHeight);
-  m.LineHeight = static_cast<std::uint16_t>(std::abs(Truncated(d.FontBBox[3]) - Truncated(d.FontBBox[1])));
+  m.LineHeight = static_cast<std::uint16_t>(std::abs(Truncated(d.FontBBox[3] - d.FontBBox[1])));
   m.MissingWidth = static_cast<std::uint16_t>(Truncated(d.MissingWidth));
   m.DefaultWidth = Truncated(d.MissingWidth);
   m.Descent = Truncated(d.Descent);

@@ -125,14 +125,16 @@ double CPDFType0::GetTextWidthA(const char* text, std::uint32_t length, double c
   return GetCodeStringWidth(reinterpret_cast<const std::uint8_t*>(text), length, charSpacing, wordSpacing, hScale);
 }
 
-double CPDFType0::GetTextWidthW(const std::uint16_t* text, std::uint32_t length, double charSpacing, double,
-                                double hScale) {
+double CPDFType0::GetTextWidthW(const std::uint16_t* text, std::uint32_t length, double charSpacing,
+                                double wordSpacing, double hScale) {
   if (!text || length == 0 || LoadMaps() < 0) return 0.0;
   double sum = 0.0;
   std::uint32_t count = 0;
   for (std::uint32_t i = 0; i < length;) {
     std::uint32_t cid = 0;
     std::uint32_t n = m_CMaps.First->DecodeCodeW(text + i, static_cast<std::int32_t>(length - i), cid);
+    // A code of one unit whose value is 32 is a space.
+    if (n == 1 && text[i] == 0x20) sum += wordSpacing;
     sum += WidthOf(cid);
     ++count;
     i += n ? n : 1;

@@ -106,7 +106,8 @@ class CPDFType0 : public DRV_FONT::IFont {
   std::int32_t FindUnsupportedCharW(const std::uint16_t* text, std::uint32_t length) override;
   double GetTextWidthA(const char* text, std::uint32_t length, double charSpacing, double wordSpacing,
                        double hScale) override;
-  // Width of 16-bit codes (one unit each); no word spacing.
+  // Width of 16-bit codes (one unit each); the word spacing is added, before
+  // scaling, for each code of the single unit 32.
   double GetTextWidthW(const std::uint16_t* text, std::uint32_t length, double charSpacing, double wordSpacing,
                        double hScale) override;
   std::int32_t MeasureChar(const std::uint8_t* code, std::uint32_t length, double& width, std::uint32_t& unicode,

@@ -38,7 +38,7 @@ std::int32_t GuardedStep(Step step, OnFailure onFailure) {
 } // namespace
 
 bool TCIDSystemInfo::GetUCS2Name(char* buffer) const noexcept {
-  if (Registry.empty() || Ordering.empty() || Registry.size() + Ordering.size() > 120) return false;
+  if (Registry.size() + Ordering.size() > 120) return false;
   std::memcpy(buffer, Registry.data(), Registry.size());
   std::size_t n = Registry.size();
   buffer[n++] = '-';

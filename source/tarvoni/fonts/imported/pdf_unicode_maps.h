@@ -24,7 +24,7 @@ struct TCIDSystemInfo {
 
   // "Registry-Ordering-UCS2" with a terminating zero into a 128-byte
   // buffer; false when the two strings together are longer than 120
-  // characters or either is empty.
+  // characters.
   bool GetUCS2Name(char* buffer) const noexcept;
 };
 

@@ -303,6 +303,9 @@ std::int32_t TScanner<C>::Run(DRV_FONT::IFont*& missingGlyphFont) {
   for (;;) {
     const std::uint32_t c = i < m_Length ? Unit(m_Text[i]) : 0;
     if (c == 0) {
+      // The last word is placed whole however long it is and however often
+      // it had to be split: giving up on a long last chunk would drop the
+      // rest of the text together with the runs of the unfinished line.
       rc = AddPending(false, 0, i, rescan);
       if (rc != 0) break;
       if (rescan) {

@@ -258,6 +258,21 @@ TEST_F(ImportedFonts, NonEmbeddedFontTakesItsMetricsFromTheDescriptor) {
   EXPECT_EQ(metrics->GetCodeToUnicode()[0x80], 0x20AC);  // WinAnsi
 }
 
+// The line height is the box's height cut to whole units, not the
+// difference of its cut edges.
+TEST_F(ImportedFonts, NonEmbeddedFontLineHeightIsTheCutBoxHeight) {
+  Open(PageWithFont("<< /Type /Font /Subtype /TrueType /BaseFont /Foo /FirstChar 32 /LastChar 32 /Widths [333] "
+                    "/FontDescriptor 5 0 R /Encoding /WinAnsiEncoding >>",
+                    {"<< /Type /FontDescriptor /FontName /Foo /Flags 32 /FontBBox [0 -250.6 1000 900.7] "
+                     "/ItalicAngle 0 /Ascent 880 /Descent -240 /CapHeight 700 >>"}));
+  DRV_FONT::IFont* f = PageFont();
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(f->LoadMetricsFont());
+  const DRV_FONT::IFont* metrics = f->GetMetricsFont();
+  ASSERT_NE(metrics, nullptr);
+  EXPECT_EQ(metrics->GetMetrics().LineHeight, 1151);
+}
+
 } // namespace
 
 namespace {

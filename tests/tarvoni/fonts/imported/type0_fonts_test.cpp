@@ -184,6 +184,10 @@ TEST(CIDSystemInfo, UCS2NamesHaveALengthLimit) {
   info.Registry.assign(100, 'R');
   info.Ordering.assign(30, 'O');
   EXPECT_FALSE(info.GetUCS2Name(name));
+  // Only the length limits it: an empty Registry still gives a name.
+  Tarvoni::TCIDSystemInfo noRegistry{"", "Japan1", 4};
+  ASSERT_TRUE(noRegistry.GetUCS2Name(name));
+  EXPECT_STREQ(name, "-Japan1-UCS2");
 }
 
 } // namespace
@@ -252,8 +256,9 @@ TEST_F(ImportedFonts, CompositeTextWidthsAndUnsupportedCodes) {
   const std::string codes("\x00\x20\x00\x41", 4);
   EXPECT_NEAR(f->GetCodeStringWidth(reinterpret_cast<const std::uint8_t*>(codes.data()), 4, 1.0, 2.0, 100.0),
               (250 + 600) * 0.012 + 2 * 1.0, 1e-5);  // the scale is single precision
+  // A 16-bit code of the single unit 32 is: its word spacing is added before scaling.
   const std::uint16_t units[] = {0x20, 0x41, 0x0000, 0x41};
-  EXPECT_NEAR(f->GetTextWidthW(units, 2, 0.0, 2.0, 50.0), (250 + 600) * 0.012 * 0.5, 1e-5);
+  EXPECT_NEAR(f->GetTextWidthW(units, 2, 0.0, 2.0, 50.0), (2 + 250 + 600) * 0.012 * 0.5, 1e-5);
   EXPECT_EQ(f->FindUnsupportedCharW(units, 4), 2);
   EXPECT_EQ(f->FindUnsupportedCharA(codes.data(), 4), -1);
   const std::string withNotdef("\x00\x41\x00\x00", 4);

@@ -192,8 +192,11 @@ void CTextObjectWriter::PositionText(ITextShowFont& font, double* m) {
   const double a = m[0], b = m[1], e = m[4], f = m[5];
   const std::int32_t kind = BaselineClass(a, b);
   bool continued = false;
-  if (!m_MatrixDirty && m_TJOpen && kind == m_LastTmKind && a == m_LastTm[0] && b == m_LastTm[1] &&
-      m[2] == m_LastTm[2] && m[3] == m_LastTm[3]) {
+  // A vertical font writes down its column, and a number in its TJ array
+  // moves the text along that column, never across to another. Its shows
+  // are placed by a full Tm each, so text set beside a column lands there.
+  if (!font.IsVertical() && !m_MatrixDirty && m_TJOpen && kind == m_LastTmKind && a == m_LastTm[0] &&
+      b == m_LastTm[1] && m[2] == m_LastTm[2] && m[3] == m_LastTm[3]) {
     double d = 0;
     bool onLine = false;
     switch (kind) {

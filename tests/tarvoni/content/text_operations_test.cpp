@@ -10,9 +10,12 @@
 #include <vector>
 
 #include "tarvoni/api/engine_test_util.h"
+#include "font_files.h"
+#include "test_requirements.h"
 #include "tarvoni/api/cpdf.h"
 #include "foundation/drv_crc32.h"
 #include "tarvoni/api/pdf_flat.h"
+#include "tarvoni/fonts/pdf_cmap_catalogue.h"
 #include "tarvoni/fonts/pdf_ifont.h"
 
 namespace text_operations_test {
@@ -166,14 +169,79 @@ TEST(ContinuedText, MissingFontIsReportedByTheOperationThatWrites) {
     EXPECT_EQ(errors.messages[0], c.message);
     Tarvoni::DeletePDF(pdf);
   }
-  // The UTF-16 form never asks for the writing direction: its empty line
-  // moves on without a font.
+  // The UTF-16 form checks no font for an empty line: without one, the
+  // line moves on as a horizontal line does.
   IPDF* pdf = Tarvoni::NewPDF();
   Errors errors;
   Tarvoni::SetOnErrorProc(pdf, &errors, &Errors::Record);
   EXPECT_TRUE(Tarvoni::AddContinueTextW(pdf, W(u"")));
   EXPECT_TRUE(errors.messages.empty());
   Tarvoni::DeletePDF(pdf);
+}
+
+// A vertical font writes down its column. Text set beside a column starts
+// a column of its own there, at the same height: a number in the running
+// TJ array would only move it up or down the first column. Continued
+// UTF-16 lines of a vertical font go sideways by the leading, as 8-bit
+// lines do, so a line never runs over the one before.
+TEST_F(TextOperations, VerticalTextBesideAColumnStartsItsOwnColumn) {
+  const char* cmaps = "/usr/share/poppler/cMap";
+  const char* dejavu = test_fonts::FontFolder("DejaVu Sans:style=Book");
+  ASSERT_INSTALLED(FileExists(cmaps), "poppler-data");
+  auto* engine = static_cast<Tarvoni::CPDF*>(pdf);
+  ASSERT_GT(engine->SetCMapDirA(cmaps, Tarvoni::lcmRecursive), 0);
+  const std::int32_t cmap = engine->LoadCMap("UniJIS-UCS2-V", false);
+  ASSERT_GE(cmap, 0);
+  ASSERT_GT(engine->AddFontSearchPathA(dejavu, false), 0);
+  ASSERT_GE(engine->SetCIDFontA(cmap, "DejaVu Sans", 0, 24, true), 0);
+  ASSERT_TRUE(engine->ActiveFont()->IsVertical());
+  struct Case {
+    const char* what;
+    double y;  // top of the columns
+    std::int32_t (*write)(IPDF*, double y);
+    char16_t first, second;
+    double across;  // from the first column to the second
+  } cases[] = {
+      {"text at a point", 750,
+       [](IPDF* p, double y) {
+         return Tarvoni::WriteTextW(p, 100, y, W(u"1A")) && Tarvoni::WriteTextW(p, 200, y, W(u"2B")) ? 1 : 0;
+       },
+       u'1', u'2', 100},
+      {"text under a matrix", 600,
+       [](IPDF* p, double y) {
+         const Tarvoni::TPDFMatrix first{1, 0, 0, 1, 100, y}, second{1, 0, 0, 1, 150, y};
+         return Tarvoni::WriteTextMatrixExW(p, &first, W(u"3C"), 2) &&
+                Tarvoni::WriteTextMatrixExW(p, &second, W(u"4D"), 2) ? 1 : 0;
+       },
+       u'3', u'4', 50},
+      {"continued UTF-16 lines", 450,
+       [](IPDF* p, double y) {
+         return Tarvoni::BeginContinueText(p, 100, y) && Tarvoni::SetLeading(p, 30) &&
+                Tarvoni::AddContinueTextW(p, W(u"5E")) && Tarvoni::AddContinueTextW(p, W(u"6F")) ? 1 : 0;
+       },
+       u'5', u'6', 30},
+  };
+  for (const Case& c : cases) ASSERT_TRUE(c.write(pdf, c.y)) << c.what;
+  Close();
+  const std::string chars = RunTool("mutool draw -F stext -o - '" + path + "' 2>/dev/null");
+  // The origin of a glyph as mutool places it, in top-down page units.
+  auto origin = [&](char16_t glyph, double& x, double& y) {
+    const std::size_t at = chars.find(std::string("c=\"") + static_cast<char>(glyph) + "\"");
+    ASSERT_NE(at, std::string::npos) << static_cast<char>(glyph) << " in " << chars;
+    const std::size_t tag = chars.rfind("<char ", at);
+    x = std::stod(chars.substr(chars.find(" x=\"", tag) + 4));
+    y = std::stod(chars.substr(chars.find(" y=\"", tag) + 4));
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    origin(c.first, x1, y1);
+    origin(c.second, x2, y2);
+    // Digits are equally wide: hanging centred in their columns, their
+    // origins are as far apart as the columns.
+    EXPECT_NEAR(x2 - x1, c.across, 0.01) << chars;
+    EXPECT_NEAR(y2, y1, 0.01) << chars;
+  }
 }
 
 TEST_F(TextOperations, OpenPathIsReportedDiscardedAndTheTextStillWritten) {

@@ -353,6 +353,9 @@ std::int32_t CPDF::AddContinueTextW(const std::uint16_t* text, std::uint32_t len
   // it moves down (or up, top-down) as a horizontal line does.
   const std::int32_t rc = WriteTextW(m_ContinuePos[0], m_ContinuePos[1], text, length);
   if (rc < 0) return rc;
+  // A vertical font writes its line down a column. Moving the next line
+  // down by the leading would start it inside that column and write it over
+  // the line before, so it goes sideways by the leading, as 8-bit lines do.
   if (m_ActiveFont && m_ActiveFont->IsVertical()) m_ContinuePos[0] += m_Leading;
   else if (m_PageCoords == 1) m_ContinuePos[1] += m_Leading;
   else m_ContinuePos[1] -= m_Leading;

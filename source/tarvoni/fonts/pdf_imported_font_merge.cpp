@@ -8,6 +8,7 @@
 #include "font/drv_cff.h"
 #include "font/drv_cmap.h"
 #include "font/drv_font_stream.h"
+#include "font/drv_glyph_names.h"
 #include "foundation/drv_exception.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/document/pdf_encoding.h"
@@ -144,10 +145,8 @@ DRV_FONT::IFont* LoadMergedCFFCIDFont(CPDF& owner, CPDFFontManager& manager, DRV
                                       std::size_t cffSize, std::uint32_t style, double size) {
   auto* type0 = dynamic_cast<CPDFType0*>(&imported);
   if (!type0 || !type0->Descendant || type0->Descendant->IsCIDFontType2) return nullptr;
-  if (type0->EncodingCMap || type0->EncodingName != "/Identity-H" || !type0->ToUnicode)
-    return Refuse(owner,
-                  "New text joins only CID fonts with Identity-H codes and a ToUnicode map; it gets a font of its "
-                  "own");
+  if (type0->EncodingCMap || type0->EncodingName != "/Identity-H")
+    return Refuse(owner, "New text joins only CID fonts with Identity-H codes; it gets a font of its own");
   CPDFCIDFontBase& cidFont = *type0->Descendant;
   if (type0->LoadMaps() < 0 || !type0->CMaps().Second || cidFont.PrepareMetrics() < 0)
     return Refuse(owner, "The CMaps of an imported CID font cannot be read; new text gets a font of its own");
@@ -164,6 +163,14 @@ DRV_FONT::IFont* LoadMergedCFFCIDFont(CPDF& owner, CPDFFontManager& manager, DRV
   // The CIDs of the program: those of its charset, or its glyph numbers
   // when it is name-keyed.
   const bool cidKeyed = cff.IsCIDKeyed();
+  // The characters of the CIDs: the ToUnicode map's. A font without one
+  // names them by the glyph names of a name-keyed program, or by the map
+  // of its character collection; under the Identity ordering a CID-keyed
+  // program names none, and new text could not find its glyphs.
+  const bool namesByGlyph = !type0->ToUnicode && !cidKeyed;
+  if (!type0->ToUnicode && cidKeyed && cidFont.CIDSystemInfo.Ordering == "Identity")
+    return Refuse(owner,
+                  "An imported CID font names the characters of its CIDs nowhere; new text gets a font of its own");
   const std::uint32_t end =
       cidKeyed ? CPDFCIDFontBase::kMaxCID + 1 : std::min<std::uint32_t>(cff.GlyphCount(), CPDFCIDFontBase::kMaxCID + 1);
   // CIDs that /W gives a width; the others have the default width only
@@ -186,7 +193,14 @@ DRV_FONT::IFont* LoadMergedCFFCIDFont(CPDF& owner, CPDFFontManager& manager, DRV
     const std::uint16_t glyph = cidKeyed ? cff.CIDToGID(cid) : static_cast<std::uint16_t>(cid);
     if (glyph == 0) continue;
     std::uint16_t units[32] = {};
-    const std::uint32_t count = toUnicode.LookupUnicodeStr(cid, units);
+    std::uint32_t count = 0;
+    if (namesByGlyph) {
+      const std::string name = cff.GlyphName(glyph);
+      units[0] = name.empty() ? 0 : DRV_FONT::GlyphNameToUnicode(name.c_str());
+      count = units[0] ? 1 : 0;
+    } else {
+      count = toUnicode.LookupUnicodeStr(cid, units);
+    }
     // One glyph record carries one character: ligatures mapped to several
     // characters (and characters beyond the BMP) would lose their text.
     if (count > 1 || (count == 1 && units[0] >= 0xD800 && units[0] <= 0xDFFF))

@@ -73,12 +73,19 @@ int DarkPixels(const std::string& pdf, int page, double x0, double y0, double x1
   return dark;
 }
 
-// The first page of two files reads and draws the same in poppler.
-void ExpectSameFirstPage(const std::string& want, const std::string& got, const std::string& label) {
+// The first page of two files reads and draws the same in poppler. With
+// `text` given, the page of `got` reads that instead (the written font
+// gives characters the source did not).
+void ExpectSameFirstPage(const std::string& want, const std::string& got, const std::string& label,
+                         const char* text = nullptr) {
   const auto firstPageText = [](const std::string& pdf) {
     return test_tools::RunTool("(pdftotext -f 1 -l 1 -enc UTF-8 '" + pdf + "' - 2>/dev/null)");
   };
-  EXPECT_EQ(firstPageText(got), firstPageText(want)) << label;
+  if (text) {
+    EXPECT_NE(firstPageText(got).find(text), std::string::npos) << label;
+  } else {
+    EXPECT_EQ(firstPageText(got), firstPageText(want)) << label;
+  }
   const auto firstPage = [](const std::string& pdf) {
     test_tools::RunTool("pdftoppm -r 72 -f 1 -l 1 -singlefile '" + pdf + "' '" + pdf + ".first'");
     return rendered_page::ReadPPM(pdf + ".first.ppm");
@@ -697,6 +704,9 @@ TEST(NewTextWithImportedFont, CFFAndType1ProgramsTakeNewGlyphs) {
     std::int32_t codePage;
     const char* text;
     const char* missing;  // characters of the new text the program lacks
+    // What the imported page reads once written, when the source gives its
+    // characters no text (null: as the source reads).
+    const char* importedText = nullptr;
   };
   const MergeCase cases[] = {
       {"Type1C", Type1CPage(), "NimbusSans-Regular", " Type 1C ", true, cp1252, "FACE Hello, Kemal", ""},
@@ -718,6 +728,8 @@ TEST(NewTextWithImportedFont, CFFAndType1ProgramsTakeNewGlyphs) {
       {"corpus CMR10", CorpusPath("pdfjs-noembed-identity.pdf"), "CMR10", " Type 1C ", true, cp1252, "CAB 321", ""},
       {"CID OpenType", CIDOpenTypePage(), "NimbusSans-Regular", " CID Type 0C ", true, cpUnicode,
        "DECAF Hello, Kemal", ""},
+      {"CID OpenType without ToUnicode", CIDOpenTypePage("/OpenType", false, false), "NimbusSans-Regular",
+       " CID Type 0C ", true, cpUnicode, "DECAF Hello, Kemal", "", "FACADE DECAF"},
   };
   // The row of the font new text asks for.
   const auto rowOf = [](const std::vector<FontRow>& rows, const char* font) -> const FontRow* {
@@ -756,7 +768,7 @@ TEST(NewTextWithImportedFont, CFFAndType1ProgramsTakeNewGlyphs) {
     EXPECT_GT(DarkPixels(out, 2, 40, 490, 400, 530), 60) << c.label;
     const std::string alone = engineobj_test::TmpPath(std::string("merged_alone_") + c.label + ".pdf");
     ImportThenWrite(c.source, alone, nullptr, c.codePage, nullptr);
-    ExpectSameFirstPage(alone, out, c.label);
+    ExpectSameFirstPage(alone, out, c.label, c.importedText);
     if (std::string(c.fontType) == " CID Type 0C ") {
       // The CIDSet marks exactly the CIDs the written program holds.
       const std::pair<std::string, std::string> cids = CIDSetAndProgramCIDs(out);
@@ -848,9 +860,8 @@ TEST(NewTextWithImportedFont, PDFA1RefusesImportedOpenTypePrograms) {
 // A CID font whose /FontFile3 says /OpenType but holds bare CID-keyed CFF
 // data takes new text as a CFF font: the log tells of the wrong subtype
 // once, the program is written as /CIDFontType0C, and poppler reads the
-// new text without complaint. Without a ToUnicode map the new text gets a
-// font of its own, and the imported program, written back beside it,
-// carries the subtype of its data too.
+// new text without complaint, with or without a ToUnicode map in the
+// imported font.
 TEST(NewTextWithImportedFont, BareCFFUnderOpenTypeSubtypeIsLoggedAndWrittenAsCFF) {
   ASSERT_INSTALLED(engineobj_test::FileExists(kNimbusSansOTF), "fonts-urw-base35");
   struct BareCase {
@@ -858,8 +869,10 @@ TEST(NewTextWithImportedFont, BareCFFUnderOpenTypeSubtypeIsLoggedAndWrittenAsCFF
     bool toUnicode;
     const char* subtypes;  // /FontFile3 subtypes of the written descriptors
   };
+  // Without a ToUnicode map the name-keyed program's glyph names give the
+  // characters: the new text joins the imported font all the same.
   const BareCase cases[] = {{"merged", true, "/CIDFontType0C\n"},
-                            {"font of its own", false, "/CIDFontType0C\n/CIDFontType0C\n"}};
+                            {"merged without ToUnicode map", false, "/CIDFontType0C\n"}};
   for (const BareCase& c : cases) {
     SCOPED_TRACE(c.name);
     std::string source = CIDOpenTypePage("/OpenType", true, false);

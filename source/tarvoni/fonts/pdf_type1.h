@@ -94,6 +94,14 @@ class CPDFType1 : public DRV_FONT::IFont {
   void ResetRenderState() override {}
   std::uint32_t UnicodeToCode(std::uint32_t unicode) override;
   std::uint32_t WriteUnicodeCode(DOCDRV::CStream& out, std::uint32_t unicode) override;
+  // Reading back the two-byte codes (CIDs) of a font bound to imported
+  // CIDs: their widths and characters from the glyph records.
+  std::int32_t MeasureChar(const std::uint8_t* code, std::uint32_t length, double& width, std::uint32_t& unicode,
+                           std::uint32_t& used, std::uint32_t& characters, double charSpacing, double wordSpacing,
+                           double hScale) override;
+  std::int32_t MeasureText(const std::uint8_t* codes, std::uint32_t length, double& width,
+                           std::vector<std::uint16_t>& unicode, bool& complete, double charSpacing,
+                           double wordSpacing, double hScale) override;
   void WriteFontObject(IObjectWriter& pdf, DOCDRV::CStream& out) override;
 
  private:

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <vector>
 #include <memory>
 
 #include "font/drv_glyph_manager.h"
@@ -118,6 +119,52 @@ std::uint32_t CPDFType1::WriteUnicodeCode(DOCDRV::CStream& out, std::uint32_t un
     throw DOCDRV::CDrvException(E_INCONSISTENT_WIDTHS);
   WriteCode16(out, record->Code);
   return record->Width;
+}
+
+std::int32_t CPDFType1::MeasureChar(const std::uint8_t* code, std::uint32_t length, double& width,
+                                    std::uint32_t& unicode, std::uint32_t& used, std::uint32_t& characters,
+                                    double charSpacing, double wordSpacing, double hScale) {
+  if (!m_ImportedCIDs || !code || length == 0)
+    return IFont::MeasureChar(code, length, width, unicode, used, characters, charSpacing, wordSpacing, hScale);
+  characters = 1;
+  unicode = 0;
+  std::uint32_t w = 0;
+  bool found = false;
+  used = length < 2 ? length : 2;
+  if (length >= 2) {
+    if (const TGlyph* record = m_Glyphs->FindByCode(static_cast<std::uint16_t>(code[0] << 8 | code[1]))) {
+      w = record->Width;
+      unicode = record->Unicode;
+      found = true;
+    }
+  }
+  // Word spacing applies to the single-byte code 32 only.
+  width = (w * static_cast<double>(m_Scale) + charSpacing) * hScale * 0.01;
+  return found ? 1 : 0;
+}
+
+std::int32_t CPDFType1::MeasureText(const std::uint8_t* codes, std::uint32_t length, double& width,
+                                    std::vector<std::uint16_t>& unicode, bool& complete, double charSpacing,
+                                    double wordSpacing, double hScale) {
+  if (!m_ImportedCIDs)
+    return IFont::MeasureText(codes, length, width, unicode, complete, charSpacing, wordSpacing, hScale);
+  double sum = 0;
+  complete = true;
+  for (std::uint32_t i = 0; codes && i < length;) {
+    double w = 0;
+    std::uint32_t value = 0, used = 0, characters = 0;
+    if (MeasureChar(codes + i, length - i, w, value, used, characters, charSpacing, wordSpacing, hScale) <= 0)
+      complete = false;
+    try {
+      unicode.push_back(static_cast<std::uint16_t>(value));
+    } catch (...) {
+      return DOCDRV::E_OUT_OF_MEMORY;
+    }
+    sum += w;
+    i += used ? used : 1;
+  }
+  width = sum;
+  return 1;
 }
 
 std::uint32_t CPDFType1::UnicodeToCode(std::uint32_t unicode) {

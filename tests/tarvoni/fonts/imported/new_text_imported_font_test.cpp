@@ -391,8 +391,8 @@ TEST(NewTextWithImportedFont, ImportedCIDWidthsReachTheMergedProgram) {
   const std::string program =
       engineobj_test::ReadFile(test_fonts::FontFile("Liberation Sans:style=Regular"));
   ASSERT_INSTALLED(!program.empty(), "fonts-liberation");
-  ASSERT_INSTALLED(std::system("/usr/bin/python3 -c 'import fontTools, pikepdf' >/dev/null 2>&1") == 0,
-                   "python3-fonttools, python3-pikepdf");
+  ASSERT_INSTALLED(std::system("/usr/bin/python3 -c 'import fontTools, pikepdf, PIL' >/dev/null 2>&1") == 0,
+                   "python3-fonttools, python3-pikepdf, python3-pil");
   CIDSource wider{"wider F", {}, false, "FACE", ""};
   wider.widerF = 300;
   const std::string source = engineobj_test::TmpPath("cid_merge_source_wider.pdf");
@@ -1237,8 +1237,8 @@ std::string SetFontRefusal(const std::string& source, const char* font, std::int
 // takes the first code's width.
 TEST(NewTextWithImportedFont, CodesSharingAGlyphMustAgreeOnItsWidth) {
   ASSERT_INSTALLED(engineobj_test::FileExists(kNimbusSansOTF), "fonts-urw-base35");
-  ASSERT_INSTALLED(std::system("/usr/bin/python3 -c 'import fontTools, pikepdf' >/dev/null 2>&1") == 0,
-                   "python3-fonttools, python3-pikepdf");
+  ASSERT_INSTALLED(std::system("/usr/bin/python3 -c 'import fontTools, pikepdf, PIL' >/dev/null 2>&1") == 0,
+                   "python3-fonttools, python3-pikepdf, python3-pil");
   EXPECT_EQ(SetFontRefusal(SharedGlyphPage("669 667 671"), "NimbusSans-Regular", cp1252),
             "Embedded font contains inconsistent glyph widths!");
   const std::string out = engineobj_test::TmpPath("shared_glyph_tolerated_out.pdf");
@@ -1257,8 +1257,8 @@ TEST(NewTextWithImportedFont, CodesSharingAGlyphMustAgreeOnItsWidth) {
 // an imported page that took new text and a font new text loads alike.
 TEST(NewTextWithImportedFont, CFFSubsetsListTheirGlyphsUnderCharSet) {
   ASSERT_INSTALLED(engineobj_test::FileExists(kNimbusSansOTF), "fonts-urw-base35");
-  ASSERT_INSTALLED(std::system("/usr/bin/python3 -c 'import fontTools, pikepdf' >/dev/null 2>&1") == 0,
-                   "python3-fonttools, python3-pikepdf");
+  ASSERT_INSTALLED(std::system("/usr/bin/python3 -c 'import fontTools, pikepdf, PIL' >/dev/null 2>&1") == 0,
+                   "python3-fonttools, python3-pikepdf, python3-pil");
   const std::string merged = engineobj_test::TmpPath("charset_merged_out.pdf");
   ASSERT_GE(ImportThenWrite(Type1CPage(), merged, "NimbusSans-Regular", cp1252, "FACE Hello").font, 0);
   const std::string engineFont = CIDFontType0CPage(cp1252);
@@ -1462,8 +1462,8 @@ std::string Type1CIDPage(std::size_t& cidCount) {
 // program holds. MuPDF draws the imported page as before (poppler does not
 // draw this kind of font) and reads and draws the new text.
 TEST(NewTextWithImportedFont, Type1ProgramOfACIDFontTakesNewGlyphs) {
-  ASSERT_INSTALLED(std::system("/usr/bin/python3 -c 'import fontTools, pikepdf' >/dev/null 2>&1") == 0,
-                   "python3-fonttools, python3-pikepdf");
+  ASSERT_INSTALLED(std::system("/usr/bin/python3 -c 'import fontTools, pikepdf, PIL' >/dev/null 2>&1") == 0,
+                   "python3-fonttools, python3-pikepdf, python3-pil");
   ASSERT_INSTALLED(std::system("mutool -v >/dev/null 2>&1") == 0, "mupdf-tools");
   std::size_t glyphs = 0;
   const std::string source = Type1CIDPage(glyphs);
@@ -1487,6 +1487,13 @@ TEST(NewTextWithImportedFont, Type1ProgramOfACIDFontTakesNewGlyphs) {
     ASSERT_GE(SetFontA(pdf, "NimbusSans-Regular", 0, 24, true, cpUnicode), 0);
     EXPECT_EQ(WriteTextA(pdf, 10, 40, "DECAF Hello"), 1);
     ASSERT_EQ(EndPage(pdf), 1);
+    // The engine draws the new text too, before the file is written.
+    const std::string drawn = out + ".engine.png";
+    ASSERT_GE(RenderPageToImage(pdf, 2, drawn.c_str(), 72, 0, 0, 0, 2, 0, 2), 0);
+    const std::string engineDark = test_tools::RunTool(
+        "/usr/bin/python3 -c \"from PIL import Image\nim = Image.open('" + drawn +
+        "').convert('L')\nprint(sum(1 for v in im.getdata() if v < 128))\"");
+    EXPECT_GT(std::atoi(engineDark.c_str()), 150) << engineDark;
     ASSERT_EQ(CloseFile(pdf), 1);
     DeletePDF(pdf);
     EXPECT_TRUE(engineobj_test::QpdfCheck(out, &report)) << report;

@@ -249,6 +249,10 @@ DRV_FONT::IFont* LoadMergedType1CIDFont(CPDF& owner, CPDFFontManager& manager, D
                                         double size) {
   auto* type0 = dynamic_cast<CPDFType0*>(&imported);
   if (!type0 || !type0->Descendant || type0->Descendant->IsCIDFontType2) return nullptr;
+  // The font is written with CIDs that are glyph positions: a CIDToGIDMap
+  // (which this kind of font should not have) would be lost.
+  if (type0->Descendant->HasGidMap)
+    return Refuse(owner, "An imported Type 1 CID font maps its CIDs to other glyphs; new text gets a font of its own");
   // The program's glyphs, in the order that makes them CIDs.
   DRV_FONT::CType1 reader;
   DRV_FONT::TType1Names names;

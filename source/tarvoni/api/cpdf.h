@@ -977,7 +977,8 @@ class CPDF : public IPDF, public IObjectWriter, public IHostFontFinder {
   double FTextHeight(const char* operation, const double* width, std::int32_t align, const C* text);
 
   CPDFFontManager m_FontManager{*this};
-  CPDFFontManager m_SubstFonts{*this};  // substitutes of imported fonts, never written
+  // Substitutes of imported fonts, never written.
+  CPDFFontManager m_SubstFonts{*this, CPDFFontManager::EList::Substitutes};
   DRV_FONT::IFont* SubstituteSearch(std::uint32_t searchOrder, std::uint32_t key, std::uint32_t style,
                                     std::int32_t codePage, std::int32_t mode, bool embed);
   std::int32_t m_ListFont = -1;  // font handle of list bullets, -1 for the default

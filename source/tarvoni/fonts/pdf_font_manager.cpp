@@ -471,8 +471,12 @@ DRV_FONT::IFont* CPDFFontManager::SetFont(std::uint32_t searchOrder, std::int32_
     return font;
   }
   // A font of an imported page writes new text with its own program; one
-  // whose program cannot serve is logged and the search goes on.
-  if (DRV_FONT::IFont* imported = m_FormFontSearch ? nullptr : FindImportedFont(m_Owner, keyVariant, key)) {
+  // whose program cannot serve is logged and the search goes on. A search
+  // for a substitute (drawing an imported font whose program failed) wants
+  // host fonts only: the imported font it stands in for must not be made
+  // ready for new text, nor its program be tried again.
+  const bool importedFontsWanted = !m_FormFontSearch && m_List == EList::Document;
+  if (DRV_FONT::IFont* imported = importedFontsWanted ? FindImportedFont(m_Owner, keyVariant, key) : nullptr) {
     std::int32_t reason = 0;
     if (DRV_FONT::IFont* font = LoadImportedFontForEditing(m_Owner, *this, *imported, s, size, codePage, reason))
       return font;

@@ -52,7 +52,11 @@ class CUsedFontSet {
 // where it marks the seam) and the 14 standard fonts.
 class CPDFFontManager {
  public:
-  explicit CPDFFontManager(CPDF& owner) noexcept : m_Owner(owner) {}
+  // What a list holds: the fonts of the document, or the host fonts that
+  // stand in for imported fonts when they are drawn or measured.
+  enum class EList { Document, Substitutes };
+
+  explicit CPDFFontManager(CPDF& owner, EList list = EList::Document) noexcept : m_Owner(owner), m_List(list) {}
   ~CPDFFontManager();
   CPDFFontManager(const CPDFFontManager&) = delete;
   CPDFFontManager& operator=(const CPDFFontManager&) = delete;
@@ -176,6 +180,7 @@ class CPDFFontManager {
   std::vector<DRV_FONT::IFont*> OwnFonts() const;
 
   CPDF& m_Owner;
+  EList m_List;
   std::vector<DRV_FONT::IFont*> m_Fonts;  // owned, but for those of imported pages
   std::unordered_set<const DRV_FONT::IFont*> m_Imported;  // fonts of imported pages in m_Fonts
   DRV_FONT::IFont* m_CurrentFont = nullptr;

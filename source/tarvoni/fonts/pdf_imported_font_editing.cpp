@@ -572,7 +572,9 @@ DRV_FONT::IFont* LoadImportedFontForEditing(CPDF& owner, CPDFFontManager& manage
   try {
     DRV_FONT::IFont* merged = nullptr;
     if (type1) {
-      merged = LoadMergedType1Font(owner, manager, imported, program, style, size);
+      merged = imported.GetFontType() == DRV_FONT::ftType0
+                   ? LoadMergedType1CIDFont(owner, manager, imported, program, style, size)
+                   : LoadMergedType1Font(owner, manager, imported, program, style, size);
     } else if (std::memcmp(program.data(), "OTTO", 4) == 0) {
       // CFF outlines: the CFF table of the program (a bare program is the
       // table of the container made around it).

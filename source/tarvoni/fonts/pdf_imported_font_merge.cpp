@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "font/drv_cff.h"
 #include "font/drv_cmap.h"
 #include "font/drv_font_stream.h"
+#include "font/drv_glyph_names.h"
+#include "font/drv_type1.h"
 #include "foundation/drv_exception.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/document/pdf_encoding.h"
@@ -108,6 +111,72 @@ DRV_FONT::IFont* LoadMergedSimpleFont(CPDF& owner, CPDFFontManager& manager, DRV
   return font ? Replace(*simple, font) : nullptr;
 }
 
+// The CIDs of an imported Type 0 font with Identity-H codes that a merged
+// font takes over: every CID below `end` whose glyph (glyphOf, 0 for none)
+// the program holds, with its width and character, and the width of CID
+// 0. The characters come from the ToUnicode map; a font without one names
+// them by the glyph names (nameOf) of a name-keyed program (byGlyphName)
+// or by the map of its character collection. False, with the reason
+// logged, when the font cannot be merged.
+template <class GlyphOf, class NameOf>
+bool CollectImportedCIDs(CPDF& owner, CPDFType0& type0, std::uint32_t end, bool byGlyphName, GlyphOf glyphOf,
+                         NameOf nameOf, std::vector<TImportedCID>& cids, std::uint16_t& width0) {
+  if (type0.EncodingCMap || type0.EncodingName != "/Identity-H") {
+    Refuse(owner, "New text joins only CID fonts with Identity-H codes; it gets a font of its own");
+    return false;
+  }
+  CPDFCIDFontBase& cidFont = *type0.Descendant;
+  if (type0.LoadMaps() < 0 || !type0.CMaps().Second || cidFont.PrepareMetrics() < 0) {
+    Refuse(owner, "The CMaps of an imported CID font cannot be read; new text gets a font of its own");
+    return false;
+  }
+  // Under the Identity ordering a CID-keyed program without ToUnicode map
+  // names no character: new text could not find its glyphs.
+  const bool namesByGlyph = !type0.ToUnicode && byGlyphName;
+  if (!type0.ToUnicode && !byGlyphName && cidFont.CIDSystemInfo.Ordering == "Identity") {
+    Refuse(owner, "An imported CID font names the characters of its CIDs nowhere; new text gets a font of its own");
+    return false;
+  }
+  // CIDs that /W gives a width; the others have the default width only
+  // because the imported font says nothing of them.
+  std::vector<bool> declared(end, false);
+  for (const TCIDWidthEntry& entry : cidFont.W) {
+    if (!entry.IsRange && entry.Values.empty()) continue;
+    const std::uint32_t last =
+        entry.IsRange ? entry.Last : entry.First + static_cast<std::uint32_t>(entry.Values.size()) - 1;
+    for (std::uint32_t cid = entry.First; cid <= last && cid < end; ++cid) declared[cid] = true;
+  }
+  const auto widthOf = [&cidFont](std::uint32_t cid) {
+    const float w = cidFont.WidthOf(cid);
+    return static_cast<std::uint16_t>(w > 0.0f && w < 65535.0f ? std::lround(w) : 0);
+  };
+  DRV_FONT::ICMap& toUnicode = *type0.CMaps().Second;
+  // Every CID of the program is kept: the imported pages may show any.
+  for (std::uint32_t cid = 1; cid < end; ++cid) {
+    const std::uint16_t glyph = glyphOf(cid);
+    if (glyph == 0) continue;
+    std::uint16_t units[32] = {};
+    std::uint32_t count = 0;
+    if (namesByGlyph) {
+      const std::string name = nameOf(glyph);
+      units[0] = name.empty() ? 0 : DRV_FONT::GlyphNameToUnicode(name.c_str());
+      count = units[0] ? 1 : 0;
+    } else {
+      count = toUnicode.LookupUnicodeStr(cid, units);
+    }
+    // One glyph record carries one character: ligatures mapped to several
+    // characters (and characters beyond the BMP) would lose their text.
+    if (count > 1 || (count == 1 && units[0] >= 0xD800 && units[0] <= 0xDFFF)) {
+      Refuse(owner, "An imported CID font maps a glyph to several characters; new text gets a font of its own");
+      return false;
+    }
+    const std::uint16_t unicode = count == 1 ? units[0] : 0;
+    cids.push_back({static_cast<std::uint16_t>(cid), glyph, unicode, widthOf(cid), !declared[cid] && unicode == 0});
+  }
+  width0 = widthOf(0);
+  return true;
+}
+
 } // namespace
 
 bool TextAgreesWithEncoding(CPDFAnsiFontBase& font, const std::uint16_t* unicodes, bool unnamedCodesAllowed) {
@@ -144,13 +213,6 @@ DRV_FONT::IFont* LoadMergedCFFCIDFont(CPDF& owner, CPDFFontManager& manager, DRV
                                       std::size_t cffSize, std::uint32_t style, double size) {
   auto* type0 = dynamic_cast<CPDFType0*>(&imported);
   if (!type0 || !type0->Descendant || type0->Descendant->IsCIDFontType2) return nullptr;
-  if (type0->EncodingCMap || type0->EncodingName != "/Identity-H" || !type0->ToUnicode)
-    return Refuse(owner,
-                  "New text joins only CID fonts with Identity-H codes and a ToUnicode map; it gets a font of its "
-                  "own");
-  CPDFCIDFontBase& cidFont = *type0->Descendant;
-  if (type0->LoadMaps() < 0 || !type0->CMaps().Second || cidFont.PrepareMetrics() < 0)
-    return Refuse(owner, "The CMaps of an imported CID font cannot be read; new text gets a font of its own");
   if (!cffData || cffSize == 0 || cffSize > 0xFFFFFFFFu)
     return Refuse(owner, "An imported CID font has no CFF program; new text gets a font of its own");
   DRV_FONT::CFontStream stream;
@@ -166,41 +228,63 @@ DRV_FONT::IFont* LoadMergedCFFCIDFont(CPDF& owner, CPDFFontManager& manager, DRV
   const bool cidKeyed = cff.IsCIDKeyed();
   const std::uint32_t end =
       cidKeyed ? CPDFCIDFontBase::kMaxCID + 1 : std::min<std::uint32_t>(cff.GlyphCount(), CPDFCIDFontBase::kMaxCID + 1);
-  // CIDs that /W gives a width; the others have the default width only
-  // because the imported font says nothing of them.
-  std::vector<bool> declared(end, false);
-  for (const TCIDWidthEntry& entry : cidFont.W) {
-    if (!entry.IsRange && entry.Values.empty()) continue;
-    const std::uint32_t last =
-        entry.IsRange ? entry.Last : entry.First + static_cast<std::uint32_t>(entry.Values.size()) - 1;
-    for (std::uint32_t cid = entry.First; cid <= last && cid < end; ++cid) declared[cid] = true;
-  }
-  const auto widthOf = [&cidFont](std::uint32_t cid) {
-    const float w = cidFont.WidthOf(cid);
-    return static_cast<std::uint16_t>(w > 0.0f && w < 65535.0f ? std::lround(w) : 0);
-  };
-  DRV_FONT::ICMap& toUnicode = *type0->CMaps().Second;
   std::vector<TImportedCID> cids;
-  // Every CID of the program is kept: the imported pages may show any.
-  for (std::uint32_t cid = 1; cid < end; ++cid) {
-    const std::uint16_t glyph = cidKeyed ? cff.CIDToGID(cid) : static_cast<std::uint16_t>(cid);
-    if (glyph == 0) continue;
-    std::uint16_t units[32] = {};
-    const std::uint32_t count = toUnicode.LookupUnicodeStr(cid, units);
-    // One glyph record carries one character: ligatures mapped to several
-    // characters (and characters beyond the BMP) would lose their text.
-    if (count > 1 || (count == 1 && units[0] >= 0xD800 && units[0] <= 0xDFFF))
-      return Refuse(owner,
-                    "An imported CID font maps a glyph to several characters; new text gets a font of its own");
-    const std::uint16_t unicode = count == 1 ? units[0] : 0;
-    cids.push_back({static_cast<std::uint16_t>(cid), glyph, unicode, widthOf(cid), !declared[cid] && unicode == 0});
-  }
-  const std::uint16_t width0 = widthOf(0);
+  std::uint16_t width0 = 0;
+  if (!CollectImportedCIDs(
+          owner, *type0, end, !cidKeyed,
+          [&](std::uint32_t cid) { return cidKeyed ? cff.CIDToGID(cid) : static_cast<std::uint16_t>(cid); },
+          [&](std::uint16_t glyph) { return cff.GlyphName(glyph); }, cids, width0))
+    return nullptr;
   DRV_FONT::IFont* font = LoadAndBind<CPDFOpenType>(
       owner, manager, program, style, size, DRV_FONT::fcpUnicode,
       [&cids, width0](CPDFOpenType& merged) { return merged.BindImportedCIDs(cids, width0); },
       "The program of an imported CID font cannot be loaded for new text",
       "The program of an imported CID font cannot take new glyphs; new text gets a font of its own");
+  if (!font) return nullptr;
+  return Replace(*type0, font);
+}
+
+DRV_FONT::IFont* LoadMergedType1CIDFont(CPDF& owner, CPDFFontManager& manager, DRV_FONT::IFont& imported,
+                                        const std::vector<std::uint8_t>& program, std::uint32_t style,
+                                        double size) {
+  auto* type0 = dynamic_cast<CPDFType0*>(&imported);
+  if (!type0 || !type0->Descendant || type0->Descendant->IsCIDFontType2) return nullptr;
+  // The font is written with CIDs that are glyph positions: a CIDToGIDMap
+  // (which this kind of font should not have) would be lost.
+  if (type0->Descendant->HasGidMap)
+    return Refuse(owner, "An imported Type 1 CID font maps its CIDs to other glyphs; new text gets a font of its own");
+  // The program's glyphs, in the order that makes them CIDs.
+  DRV_FONT::CType1 reader;
+  DRV_FONT::TType1Names names;
+  DRV_FONT::TFontMetrics metrics{};
+  std::unique_ptr<DRV_FONT::IGlyphManager> map;
+  if (reader.Open(program, names, metrics, map, true) != 0 || reader.GlyphCount() == 0)
+    return Refuse(owner, "The Type 1 program of an imported CID font is damaged; new text gets a font of its own");
+  const std::uint32_t end = std::min<std::uint32_t>(reader.GlyphCount(), CPDFCIDFontBase::kMaxCID + 1);
+  std::vector<TImportedCID> cids;
+  std::uint16_t width0 = 0;
+  if (!CollectImportedCIDs(
+          owner, *type0, end, true, [](std::uint32_t cid) { return static_cast<std::uint16_t>(cid); },
+          [&](std::uint16_t glyph) { return reader.Glyph(glyph).Name; }, cids, width0))
+    return nullptr;
+  // A program whose first glyph is not .notdef shows it under CID 0.
+  if (reader.Glyph(0).Name != ".notdef") {
+    std::uint16_t units[32] = {};
+    std::uint32_t unicode = 0;
+    if (type0->ToUnicode)
+      unicode = type0->CMaps().Second->LookupUnicodeStr(0, units) == 1 ? units[0] : 0;
+    else
+      unicode = DRV_FONT::GlyphNameToUnicode(reader.Glyph(0).Name.c_str());
+    if (unicode >= 0xD800 && unicode <= 0xDFFF) unicode = 0;
+    cids.insert(cids.begin(), {0, 0, unicode, width0, false});
+  }
+  DRV_FONT::IFont* font = LoadAndBind<CPDFType1>(
+      owner, manager, program, style, size, DRV_FONT::fcp1252,
+      [&cids, &reader, width0](CPDFType1& merged) {
+        return merged.Reader()->GlyphCount() == reader.GlyphCount() && merged.BindImportedCIDs(cids, width0);
+      },
+      "The Type 1 program of an imported CID font cannot be loaded for new text",
+      "The Type 1 program of an imported CID font cannot take new glyphs; new text gets a font of its own");
   if (!font) return nullptr;
   return Replace(*type0, font);
 }

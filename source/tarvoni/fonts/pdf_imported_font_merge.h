@@ -46,6 +46,12 @@ DRV_FONT::IFont* LoadMergedCFFCIDFont(CPDF& owner, CPDFFontManager& manager, DRV
                                       const std::vector<std::uint8_t>& program, const std::uint8_t* cff,
                                       std::size_t cffSize, std::uint32_t style, double size);
 
+// A Type 0 font with a /CIDFontType0 descendant whose program is a Type 1
+// program (CIDs are positions of its glyphs) and Identity-H codes.
+DRV_FONT::IFont* LoadMergedType1CIDFont(CPDF& owner, CPDFFontManager& manager, DRV_FONT::IFont& imported,
+                                        const std::vector<std::uint8_t>& program, std::uint32_t style,
+                                        double size);
+
 // A simple font whose program is a Type 1 program.
 DRV_FONT::IFont* LoadMergedType1Font(CPDF& owner, CPDFFontManager& manager, DRV_FONT::IFont& imported,
                                      const std::vector<std::uint8_t>& program, std::uint32_t style, double size);

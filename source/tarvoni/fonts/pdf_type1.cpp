@@ -16,6 +16,7 @@
 #include "tarvoni/document/pdf_encoding.h"
 #include "tarvoni/document/pdf_object_writer.h"
 #include "tarvoni/document/pdf_output.h"
+#include "tarvoni/document/pdf_version.h"
 #include "tarvoni/fonts/pdf_font_base.h"
 #include "tarvoni/fonts/pdf_font_tables.h"
 #include "tarvoni/fonts/pdf_host_font_list.h"
@@ -299,6 +300,15 @@ std::int32_t CPDFType1::AssignObjNumbers(std::int32_t next, bool mark, bool numb
   if (IsNumbered() || !IsUsed()) return next;
   next = DOCDRV::CBaseObject::AssignObjNumbers(next, mark, numberPass);
   if (!IsNumbered()) return next;
+  if (m_ImportedCIDs) {
+    m_CIDFontRef = next++;
+    m_DescriptorRef = next++;
+    m_ToUnicodeRef = next++;
+    m_FontFileRef = next++;
+    // Only PDF/A-1 asks for the set of the program's CIDs.
+    m_CIDSetRef = m_Document && IsPDFA1Version(m_Document->PDFVersionCode()) ? next++ : 0;
+    return next;
+  }
   if (m_FieldEncoding) next = m_FieldEncoding->AssignObjNumbers(next, mark, numberPass);
   m_DescriptorRef = next++;
   // Imported codes keep their glyphs only through a /Differences entry
@@ -326,6 +336,10 @@ void CPDFType1::WriteFontObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
   }
   if (!IsNumbered() || IsWritten() || !IsUsed() || !m_Glyphs) return;
   SetWritten();
+  if (m_ImportedCIDs) {
+    WriteCIDFontObjects(pdf, out);
+    return;
+  }
   IGlyphManager& glyphs = *m_Glyphs;
   glyphs.Sort(2);
   if (glyphs.Count() == 1) {
@@ -364,6 +378,56 @@ void CPDFType1::WriteFontObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
   WriteDescriptor(pdf, out);
   WriteFontFile(pdf, out);
   ThrowOnStreamError(out);
+}
+
+void CPDFType1::WriteCIDFontObjects(IObjectWriter& pdf, DOCDRV::CStream& out) {
+  IGlyphManager& glyphs = *m_Glyphs;
+  // Records sorted by code, which is the CID.
+  glyphs.Sort(2);
+  pdf.WriteObjHeader(out, GetObjNum(), 0);
+  PutF(out, "/Type/Font/Subtype/Type0/BaseFont/%a/Encoding/Identity-H/DescendantFonts[%R]/ToUnicode %R",
+       m_PostScriptName.c_str(), m_CIDFontRef, 0, m_ToUnicodeRef, 0);
+  WriteDictEnd(out);
+  pdf.WriteObjHeader(out, m_CIDFontRef, 0);
+  PutF(out,
+       "/Type/Font/Subtype/CIDFontType0/BaseFont/%a/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement "
+       "0>>/FontDescriptor %R",
+       m_PostScriptName.c_str(), m_DescriptorRef, 0);
+  WriteCIDWidthArray(out, glyphs.Items(), glyphs.Count(), true, m_CIDSetRef ? kMaxPDFA1ArrayElements : 0);
+  WriteDictEnd(out);
+  WriteCIDToUnicode(pdf, out);
+  WriteDescriptor(pdf, out);
+  WriteCIDSet(pdf, out);
+  WriteFontFile(pdf, out);
+  ThrowOnStreamError(out);
+}
+
+void CPDFType1::WriteCIDToUnicode(IObjectWriter& pdf, DOCDRV::CStream& out) {
+  std::vector<const TGlyph*> mapped;
+  for (std::uint32_t i = 0; i < m_Glyphs->Count(); ++i) {
+    const TGlyph& g = (*m_Glyphs)[i];
+    // Glyphs kept without a character get no entry.
+    if (g.Unicode != 0 && g.Unicode < 0xD800) mapped.push_back(&g);
+    else if (g.Unicode >= 0xE000 && g.Unicode <= 0xFFFF) mapped.push_back(&g);
+  }
+  DOCDRV::CStream cmap(4096);
+  BeginToUnicodeCMap(cmap);
+  cmap.Printf("<0000><FFFF>\nendcodespacerange\n");
+  WriteBfCharBlocks(cmap, static_cast<std::uint32_t>(mapped.size()), [&](std::uint32_t i, DOCDRV::CStream& s) {
+    s.Printf("<%.4X><%.4X>\n", static_cast<std::uint32_t>(mapped[i]->Code), mapped[i]->Unicode);
+  });
+  EndToUnicodeCMap(cmap);
+  ThrowOnStreamError(cmap);
+  WriteStream(pdf, out, m_ToUnicodeRef, nullptr, cmap.GetBuffer(0), cmap.GetSize());
+}
+
+void CPDFType1::WriteCIDSet(IObjectWriter& pdf, DOCDRV::CStream& out) {
+  if (!m_CIDSetRef) return;
+  // The program is written whole: every glyph's CID is in it.
+  const std::uint32_t count = m_Reader->GlyphCount() ? m_Reader->GlyphCount() : 1;
+  std::vector<std::uint8_t> bits((count + 7) / 8, 0);
+  for (std::uint32_t cid = 0; cid < count; ++cid) bits[cid >> 3] |= static_cast<std::uint8_t>(0x80u >> (cid & 7));
+  WriteStream(pdf, out, m_CIDSetRef, nullptr, bits.data(), static_cast<std::uint32_t>(bits.size()));
 }
 
 void CPDFType1::WriteEncoding(IObjectWriter& pdf, DOCDRV::CStream& out) {
@@ -440,6 +504,7 @@ void CPDFType1::WriteDescriptor(IObjectWriter& pdf, DOCDRV::CStream& out) {
        static_cast<double>(m_Metrics.ItalicAngle));
   if (m_Metrics.XHeight) PutF(out, "/XHeight %d", static_cast<std::int32_t>(m_Metrics.XHeight));
   if (m_FontFileRef) PutF(out, "/FontFile %R", m_FontFileRef, 0);
+  if (m_CIDSetRef) PutF(out, "/CIDSet %R", m_CIDSetRef, 0);
   if (m_ListGlyphNames) WriteCharSet(pdf, out);
   WriteDictEnd(out);
   ThrowOnStreamError(out);

@@ -44,6 +44,15 @@ class CPDFType1 : public DRV_FONT::IFont {
   // not embedded, or the space is not code 32. A program whose own
   // encoding is custom is reached by glyph names from then on.
   bool BindImportedCodes(const TImportedCodes& codes);
+  // New text in the Type 0 font (Identity-H) of an imported page whose
+  // /CIDFontType0 descendant holds this program, merged into that font:
+  // a CID is the position of its glyph in the program, every CID keeps its
+  // width and character, and the font is written in the same composite
+  // form with the whole program. A glyph new text uses takes the width its
+  // CID has in the imported font (its charstring is changed to agree).
+  // False, the font unchanged, when the program cannot serve (not
+  // embedded, or already bound to codes).
+  bool BindImportedCIDs(const std::vector<TImportedCID>& cids, std::uint16_t width0);
 
   // The program stands for one an imported document embedded as a subset
   // (its name carries a subset tag): the descriptor lists the program's
@@ -72,7 +81,8 @@ class CPDFType1 : public DRV_FONT::IFont {
   const DOCDRV::CString* GetFontFilePath() const override { return m_FontFilePath.IsEmpty() ? nullptr : &m_FontFilePath; }
   std::int32_t GetFontFileSubtype() const override { return DRV_FONT::ffsNoSubtype; }
   const char* GetDescriptorFontName() const override { return m_PostScriptName.c_str(); }
-  std::int32_t GetFontType() const override { return DRV_FONT::ftType1; }
+  std::int32_t GetFontType() const override { return m_ImportedCIDs ? DRV_FONT::ftType0 : DRV_FONT::ftType1; }
+  bool IsCIDFont() const override { return m_ImportedCIDs; }
   std::uint32_t GetDescriptorFlags() const override { return m_DescriptorFlags; }
   const char* GetPostScriptName() const override { return m_PostScriptName.c_str(); }
   bool IsFontFileOpen() const override { return false; }
@@ -83,6 +93,15 @@ class CPDFType1 : public DRV_FONT::IFont {
   void SetEncoding(CPDFEncoding*, bool) override {}
   void ResetRenderState() override {}
   std::uint32_t UnicodeToCode(std::uint32_t unicode) override;
+  std::uint32_t WriteUnicodeCode(DOCDRV::CStream& out, std::uint32_t unicode) override;
+  // Reading back the two-byte codes (CIDs) of a font bound to imported
+  // CIDs: their widths and characters from the glyph records.
+  std::int32_t MeasureChar(const std::uint8_t* code, std::uint32_t length, double& width, std::uint32_t& unicode,
+                           std::uint32_t& used, std::uint32_t& characters, double charSpacing, double wordSpacing,
+                           double hScale) override;
+  std::int32_t MeasureText(const std::uint8_t* codes, std::uint32_t length, double& width,
+                           std::vector<std::uint16_t>& unicode, bool& complete, double charSpacing,
+                           double wordSpacing, double hScale) override;
   void WriteFontObject(IObjectWriter& pdf, DOCDRV::CStream& out) override;
 
  private:
@@ -98,6 +117,10 @@ class CPDFType1 : public DRV_FONT::IFont {
   void WriteDescriptor(IObjectWriter& pdf, DOCDRV::CStream& out);
   void WriteFontFile(IObjectWriter& pdf, DOCDRV::CStream& out);
   void WriteCharSet(IObjectWriter& pdf, DOCDRV::CStream& out);
+  // The composite form of a font bound to imported CIDs.
+  void WriteCIDFontObjects(IObjectWriter& pdf, DOCDRV::CStream& out);
+  void WriteCIDToUnicode(IObjectWriter& pdf, DOCDRV::CStream& out);
+  void WriteCIDSet(IObjectWriter& pdf, DOCDRV::CStream& out);
   CPDFEncoding* SharedFieldEncoding();
 
   std::unique_ptr<DRV_FONT::CType1> m_Reader;
@@ -109,6 +132,9 @@ class CPDFType1 : public DRV_FONT::IFont {
   std::int32_t m_DescriptorRef = 0, m_EncodingRef = 0, m_ToUnicodeRef = 0, m_FontFileRef = 0;
   std::string m_FamilyName;  // 8-bit, for the descriptor
   bool m_ImportedCodes = false;  // codes are an imported font's (BindImportedCodes)
+  bool m_ImportedCIDs = false;   // CIDs are an imported font's (BindImportedCIDs)
+  std::vector<bool> m_OpenWidths;  // by CID: the imported font left the width to its default
+  std::int32_t m_CIDFontRef = 0, m_CIDSetRef = 0;
   bool m_ListGlyphNames = false;  // the descriptor has a /CharSet
   CPDFEncoding* m_FieldEncoding = nullptr;  // a field font's shared encoding (not owned)
   std::unique_ptr<CPDFEncoding> m_OwnEncoding;  // stand-in when there is no document

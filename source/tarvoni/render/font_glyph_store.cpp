@@ -32,6 +32,7 @@
 #include "tarvoni/fonts/pdf_std_font_substitute.h"
 #include "tarvoni/fonts/pdf_system_fonts.h"
 #include "tarvoni/fonts/pdf_truetype.h"
+#include "tarvoni/fonts/pdf_type1.h"
 #include "tarvoni/render/embedded_program_log.h"
 #include "tarvoni/render/embedded_truetype_log.h"
 
@@ -111,6 +112,10 @@ struct CFontGlyphStore::TFontEntry {
   bool Embedded = false;
   // A simple TrueType program without cmap table.
   bool NoCmap = false;
+  // A Type 1 font the engine made for new text in an imported composite
+  // font: its two-byte codes are the positions of the glyphs in the
+  // program.
+  bool EngineType1CIDs = false;
   // What the font read its glyphs from, the page it was last checked on
   // and the memory it is estimated to take.
   TFontIdentity Identity;
@@ -242,6 +247,34 @@ CFontGlyphStore::TFontEntry* CFontGlyphStore::LoadEntry(DRV_FONT::IFont* font) {
     } else if (m_Log) {
       m_Log->AddMessage("source/tarvoni/render/font_glyph_store", -1,
                         "The font's OpenType program cannot be read for rendering, its text is not drawn", -1, -1);
+    }
+    return e;
+  }
+  // A copy of its program is read for drawing: the font's own reader
+  // belongs to the text being written.
+  if (auto* engineFont = dynamic_cast<CPDFType1*>(font); engineFont && engineFont->IsCIDFont()) {
+    auto reader = std::make_unique<DRV_FONT::CType1>();
+    std::uint32_t length1 = 0, length2 = 0;
+    bool read = false;
+    try {
+      if (engineFont->Reader() && engineFont->Reader()->WriteProgram(e->Program, length1, length2) == 0) {
+        reader->LoadEmbedded(m_Log, e->Program.data(), static_cast<std::uint32_t>(e->Program.size()), length1,
+                             length2, e->Metrics, e->Type1Map, false);
+        read = reader->GlyphCount() != 0;
+      }
+    } catch (const DOCDRV::CDrvException&) {
+      read = false;
+    } catch (const std::bad_alloc&) {
+      read = false;
+    }
+    if (read) {
+      e->Type1 = std::move(reader);
+      e->UnitsPerEm = e->Type1->UnitsPerEm() ? e->Type1->UnitsPerEm() : 1000.0;
+      e->Kind = pkType1;
+      e->EngineType1CIDs = true;
+    } else if (m_Log) {
+      m_Log->AddMessage("source/tarvoni/render/font_glyph_store", -1,
+                        "The font's Type 1 program cannot be read for rendering, its text is not drawn", -1, -1);
     }
     return e;
   }
@@ -539,6 +572,11 @@ bool CFontGlyphStore::GlyphOfCode(DRV_FONT::IFont* font, TFontEntry& entry, cons
   TFontEntry* e = &entry;
   glyph = 0;
   auto* type0 = dynamic_cast<CPDFType0*>(font);
+  if (e->EngineType1CIDs) {
+    if (length < 2) return false;
+    glyph = (std::uint32_t(code[0]) << 8) | code[1];
+    return glyph < e->Type1->GlyphCount();
+  }
   if (e->EngineComposite) {
     std::uint16_t id = 0;
     if (!static_cast<CPDFFontBase*>(font)->ProgramGlyphOfCode(code, length, id)) return false;

@@ -18,8 +18,7 @@ struct Entry {
   std::int32_t line;
 };
 
-// Imports page 1 of a file, renders it and returns the log entries made
-// under the font classes' own source names.
+// Imports page 1 of a file, renders it and returns its log entries.
 std::vector<Entry> RenderAndLog(const std::string& file, const std::string& tag) {
   Tarvoni::IPDF* pdf = Tarvoni::NewPDF();
   EXPECT_EQ(Tarvoni::CreateNewPDFA(pdf, nullptr), 1);
@@ -32,9 +31,7 @@ std::vector<Entry> RenderAndLog(const std::string& file, const std::string& tag)
     Tarvoni::TErrLogRecord record{};
     record.StructSize = sizeof(record);
     if (Tarvoni::GetErrLogMessage(pdf, i, &record) < 0 || !record.Message) continue;
-    const std::string message = record.Message;
-    if (message.find("Error loading") != std::string::npos || message.find("Invalid font subtype") != std::string::npos)
-      entries.push_back({message, record.SrcFile ? record.SrcFile : "", record.SrcLine});
+    entries.push_back({record.Message, record.SrcFile ? record.SrcFile : "", record.SrcLine});
   }
   Tarvoni::DeletePDF(pdf);
   return entries;
@@ -91,14 +88,19 @@ TEST(EmbeddedProgramLog, ProgramsReadForRenderingNameTheirFontClass) {
                    {8, descendant}}));
     ASSERT_EQ(test_tools::RunTool("qpdf --check '" + file + "' >/dev/null 2>&1; echo $?"), "0\n");
     const std::vector<Entry> entries = RenderAndLog(file, tag);
-    // The load is logged once, first; a damaged program may bring entries
-    // of the search for another font after it.
+    // The load is logged once, first. The search for a font to draw a
+    // damaged program's text with looks at host fonts only: it makes no
+    // font for new text from the imported one (whose log entries name
+    // the editing side).
     ASSERT_FALSE(entries.empty());
     EXPECT_EQ(entries[0].message, c.message);
     EXPECT_EQ(entries[0].source, c.source);
     EXPECT_EQ(entries[0].line, c.line);
     std::size_t times = 0;
-    for (const Entry& e : entries) times += e.line == c.line && e.source == c.source && e.message == c.message;
+    for (const Entry& e : entries) {
+      times += e.line == c.line && e.source == c.source && e.message == c.message;
+      EXPECT_EQ(e.source.find("source/tarvoni/fonts/pdf_imported_font"), std::string::npos) << e.message;
+    }
     EXPECT_EQ(times, 1u);
   }
 }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -73,12 +74,19 @@ int DarkPixels(const std::string& pdf, int page, double x0, double y0, double x1
   return dark;
 }
 
-// The first page of two files reads and draws the same in poppler.
-void ExpectSameFirstPage(const std::string& want, const std::string& got, const std::string& label) {
+// The first page of two files reads and draws the same in poppler. With
+// `text` given, the page of `got` reads that instead (the written font
+// gives characters the source did not).
+void ExpectSameFirstPage(const std::string& want, const std::string& got, const std::string& label,
+                         const char* text = nullptr) {
   const auto firstPageText = [](const std::string& pdf) {
     return test_tools::RunTool("(pdftotext -f 1 -l 1 -enc UTF-8 '" + pdf + "' - 2>/dev/null)");
   };
-  EXPECT_EQ(firstPageText(got), firstPageText(want)) << label;
+  if (text) {
+    EXPECT_NE(firstPageText(got).find(text), std::string::npos) << label;
+  } else {
+    EXPECT_EQ(firstPageText(got), firstPageText(want)) << label;
+  }
   const auto firstPage = [](const std::string& pdf) {
     test_tools::RunTool("pdftoppm -r 72 -f 1 -l 1 -singlefile '" + pdf + "' '" + pdf + ".first'");
     return rendered_page::ReadPPM(pdf + ".first.ppm");
@@ -383,8 +391,8 @@ TEST(NewTextWithImportedFont, ImportedCIDWidthsReachTheMergedProgram) {
   const std::string program =
       engineobj_test::ReadFile(test_fonts::FontFile("Liberation Sans:style=Regular"));
   ASSERT_INSTALLED(!program.empty(), "fonts-liberation");
-  ASSERT_INSTALLED(std::system("/usr/bin/python3 -c 'import fontTools, pikepdf' >/dev/null 2>&1") == 0,
-                   "python3-fonttools, python3-pikepdf");
+  ASSERT_INSTALLED(std::system("/usr/bin/python3 -c 'import fontTools, pikepdf, PIL' >/dev/null 2>&1") == 0,
+                   "python3-fonttools, python3-pikepdf, python3-pil");
   CIDSource wider{"wider F", {}, false, "FACE", ""};
   wider.widerF = 300;
   const std::string source = engineobj_test::TmpPath("cid_merge_source_wider.pdf");
@@ -697,6 +705,9 @@ TEST(NewTextWithImportedFont, CFFAndType1ProgramsTakeNewGlyphs) {
     std::int32_t codePage;
     const char* text;
     const char* missing;  // characters of the new text the program lacks
+    // What the imported page reads once written, when the source gives its
+    // characters no text (null: as the source reads).
+    const char* importedText = nullptr;
   };
   const MergeCase cases[] = {
       {"Type1C", Type1CPage(), "NimbusSans-Regular", " Type 1C ", true, cp1252, "FACE Hello, Kemal", ""},
@@ -718,6 +729,8 @@ TEST(NewTextWithImportedFont, CFFAndType1ProgramsTakeNewGlyphs) {
       {"corpus CMR10", CorpusPath("pdfjs-noembed-identity.pdf"), "CMR10", " Type 1C ", true, cp1252, "CAB 321", ""},
       {"CID OpenType", CIDOpenTypePage(), "NimbusSans-Regular", " CID Type 0C ", true, cpUnicode,
        "DECAF Hello, Kemal", ""},
+      {"CID OpenType without ToUnicode", CIDOpenTypePage("/OpenType", false, false), "NimbusSans-Regular",
+       " CID Type 0C ", true, cpUnicode, "DECAF Hello, Kemal", "", "FACADE DECAF"},
   };
   // The row of the font new text asks for.
   const auto rowOf = [](const std::vector<FontRow>& rows, const char* font) -> const FontRow* {
@@ -756,7 +769,7 @@ TEST(NewTextWithImportedFont, CFFAndType1ProgramsTakeNewGlyphs) {
     EXPECT_GT(DarkPixels(out, 2, 40, 490, 400, 530), 60) << c.label;
     const std::string alone = engineobj_test::TmpPath(std::string("merged_alone_") + c.label + ".pdf");
     ImportThenWrite(c.source, alone, nullptr, c.codePage, nullptr);
-    ExpectSameFirstPage(alone, out, c.label);
+    ExpectSameFirstPage(alone, out, c.label, c.importedText);
     if (std::string(c.fontType) == " CID Type 0C ") {
       // The CIDSet marks exactly the CIDs the written program holds.
       const std::pair<std::string, std::string> cids = CIDSetAndProgramCIDs(out);
@@ -848,9 +861,8 @@ TEST(NewTextWithImportedFont, PDFA1RefusesImportedOpenTypePrograms) {
 // A CID font whose /FontFile3 says /OpenType but holds bare CID-keyed CFF
 // data takes new text as a CFF font: the log tells of the wrong subtype
 // once, the program is written as /CIDFontType0C, and poppler reads the
-// new text without complaint. Without a ToUnicode map the new text gets a
-// font of its own, and the imported program, written back beside it,
-// carries the subtype of its data too.
+// new text without complaint, with or without a ToUnicode map in the
+// imported font.
 TEST(NewTextWithImportedFont, BareCFFUnderOpenTypeSubtypeIsLoggedAndWrittenAsCFF) {
   ASSERT_INSTALLED(engineobj_test::FileExists(kNimbusSansOTF), "fonts-urw-base35");
   struct BareCase {
@@ -858,8 +870,10 @@ TEST(NewTextWithImportedFont, BareCFFUnderOpenTypeSubtypeIsLoggedAndWrittenAsCFF
     bool toUnicode;
     const char* subtypes;  // /FontFile3 subtypes of the written descriptors
   };
+  // Without a ToUnicode map the name-keyed program's glyph names give the
+  // characters: the new text joins the imported font all the same.
   const BareCase cases[] = {{"merged", true, "/CIDFontType0C\n"},
-                            {"font of its own", false, "/CIDFontType0C\n/CIDFontType0C\n"}};
+                            {"merged without ToUnicode map", false, "/CIDFontType0C\n"}};
   for (const BareCase& c : cases) {
     SCOPED_TRACE(c.name);
     std::string source = CIDOpenTypePage("/OpenType", true, false);
@@ -1223,8 +1237,8 @@ std::string SetFontRefusal(const std::string& source, const char* font, std::int
 // takes the first code's width.
 TEST(NewTextWithImportedFont, CodesSharingAGlyphMustAgreeOnItsWidth) {
   ASSERT_INSTALLED(engineobj_test::FileExists(kNimbusSansOTF), "fonts-urw-base35");
-  ASSERT_INSTALLED(std::system("/usr/bin/python3 -c 'import fontTools, pikepdf' >/dev/null 2>&1") == 0,
-                   "python3-fonttools, python3-pikepdf");
+  ASSERT_INSTALLED(std::system("/usr/bin/python3 -c 'import fontTools, pikepdf, PIL' >/dev/null 2>&1") == 0,
+                   "python3-fonttools, python3-pikepdf, python3-pil");
   EXPECT_EQ(SetFontRefusal(SharedGlyphPage("669 667 671"), "NimbusSans-Regular", cp1252),
             "Embedded font contains inconsistent glyph widths!");
   const std::string out = engineobj_test::TmpPath("shared_glyph_tolerated_out.pdf");
@@ -1243,8 +1257,8 @@ TEST(NewTextWithImportedFont, CodesSharingAGlyphMustAgreeOnItsWidth) {
 // an imported page that took new text and a font new text loads alike.
 TEST(NewTextWithImportedFont, CFFSubsetsListTheirGlyphsUnderCharSet) {
   ASSERT_INSTALLED(engineobj_test::FileExists(kNimbusSansOTF), "fonts-urw-base35");
-  ASSERT_INSTALLED(std::system("/usr/bin/python3 -c 'import fontTools, pikepdf' >/dev/null 2>&1") == 0,
-                   "python3-fonttools, python3-pikepdf");
+  ASSERT_INSTALLED(std::system("/usr/bin/python3 -c 'import fontTools, pikepdf, PIL' >/dev/null 2>&1") == 0,
+                   "python3-fonttools, python3-pikepdf, python3-pil");
   const std::string merged = engineobj_test::TmpPath("charset_merged_out.pdf");
   ASSERT_GE(ImportThenWrite(Type1CPage(), merged, "NimbusSans-Regular", cp1252, "FACE Hello").font, 0);
   const std::string engineFont = CIDFontType0CPage(cp1252);
@@ -1394,6 +1408,126 @@ TEST(NewTextWithImportedFont, CIDCFFNotdefThatDrawsIsNotReferenced) {
     EXPECT_TRUE(engineobj_test::QpdfCheck(out, &report)) << report;
     const std::string text = test_tools::RunTool("(pdftotext -f 2 -l 2 -enc UTF-8 '" + out + "' - 2>/dev/null)");
     EXPECT_NE(text.find(c.text), std::string::npos) << text;
+  }
+}
+
+
+namespace {
+
+// A page showing "FACADE" in a Type 0 font (Identity-H, no ToUnicode map)
+// whose /CIDFontType0 descendant holds the NimbusSans Type 1 program under
+// /FontFile: a CID is the position of its glyph among the program's
+// charstrings (fontTools reads them in program order). `cidCount` gets the
+// number of glyphs.
+std::string Type1CIDPage(std::size_t& cidCount) {
+  const std::string path = test_fonts::FontFile("Nimbus Sans:style=Regular", ".t1");
+  std::istringstream in(test_tools::RunTool(
+      "/usr/bin/python3 -c \"from fontTools import t1Lib\nf = t1Lib.T1Font('" + path +
+      "')\nf.parse()\nnames = list(f.font['CharStrings'].keys())\nprint(len(names), ' '.join(str(names.index(n)) "
+      "for n in ['F', 'A', 'C', 'D', 'E']))\""));
+  std::map<char, int> cidOf;
+  in >> cidCount;
+  for (char ch : std::string("FACDE")) in >> cidOf[ch];
+  std::string shown;
+  for (char ch : std::string("FACADE")) shown += Hex4(cidOf[ch]);
+  const std::string program = impfont_test::NimbusType1Program(false);
+  const std::size_t eexec = program.find("eexec");
+  EXPECT_NE(eexec, std::string::npos);
+  const std::string source = engineobj_test::TmpPath("type1_cid_source.pdf");
+  engineobj_test::WriteFile(
+      source,
+      impfont_test::BuildPdf(
+          {"<< /Type /Catalog /Pages 2 0 R >>",
+           "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 300 100] >>",
+           "<< /Type /Page /Parent 2 0 R /Contents 5 0 R /Resources << /Font << /F1 4 0 R >> >> >>",
+           "<< /Type /Font /Subtype /Type0 /BaseFont /NimbusSans-Regular /Encoding /Identity-H "
+           "/DescendantFonts [6 0 R] >>",
+           impfont_test::Stream("", "BT /F1 24 Tf 10 40 Td <" + shown + "> Tj ET"),
+           "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /NimbusSans-Regular /CIDSystemInfo << "
+           "/Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor 7 0 R /DW 667 >>",
+           "<< /Type /FontDescriptor /FontName /NimbusSans-Regular /Flags 4 /FontBBox [-200 -300 1000 900] "
+           "/ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 /FontFile 8 0 R >>",
+           impfont_test::Stream("/Length1 " + std::to_string(eexec + 6) + " /Length2 " +
+                                    std::to_string(program.size() - eexec - 6) + " /Length3 0",
+                                program)}));
+  return source;
+}
+
+} // namespace
+
+// A Type 1 program in the /CIDFontType0 descendant of an imported Type 0
+// font takes new text into that font: one composite font is written, with
+// the whole program, a ToUnicode map from the glyph names (the imported
+// font has none) and, in PDF/A-1 output only, a /CIDSet of every CID the
+// program holds. MuPDF draws the imported page as before (poppler does not
+// draw this kind of font) and reads and draws the new text.
+TEST(NewTextWithImportedFont, Type1ProgramOfACIDFontTakesNewGlyphs) {
+  ASSERT_INSTALLED(std::system("/usr/bin/python3 -c 'import fontTools, pikepdf, PIL' >/dev/null 2>&1") == 0,
+                   "python3-fonttools, python3-pikepdf, python3-pil");
+  ASSERT_INSTALLED(std::system("mutool -v >/dev/null 2>&1") == 0, "mupdf-tools");
+  std::size_t glyphs = 0;
+  const std::string source = Type1CIDPage(glyphs);
+  ASSERT_GT(glyphs, 100u);
+  std::string report;
+  ASSERT_TRUE(engineobj_test::QpdfCheck(source, &report)) << report;
+  constexpr std::int32_t pvPDFA_2005 = 14;
+  for (const std::int32_t version : {0, pvPDFA_2005}) {
+    SCOPED_TRACE(version ? "PDF/A-1b" : "plain");
+    const std::string out = engineobj_test::TmpPath("type1_cid_out_" + std::to_string(version) + ".pdf");
+    IPDF* pdf = NewPDF();
+    ASSERT_EQ(CreateNewPDFA(pdf, out.c_str()), 1);
+    if (version) {
+      ASSERT_EQ(pdf->SetPDFVersion(version), 0);
+    }
+    ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, nullptr), 0);
+    ASSERT_EQ(Append(pdf), 1);
+    ASSERT_GE(ImportPageEx(pdf, 1, 1.0, 1.0), 0);
+    ASSERT_EQ(EndPage(pdf), 1);
+    ASSERT_EQ(Append(pdf), 1);
+    ASSERT_GE(SetFontA(pdf, "NimbusSans-Regular", 0, 24, true, cpUnicode), 0);
+    EXPECT_EQ(WriteTextA(pdf, 10, 40, "DECAF Hello"), 1);
+    ASSERT_EQ(EndPage(pdf), 1);
+    // The engine draws the new text too, before the file is written.
+    const std::string drawn = out + ".engine.png";
+    ASSERT_GE(RenderPageToImage(pdf, 2, drawn.c_str(), 72, 0, 0, 0, 2, 0, 2), 0);
+    const std::string engineDark = test_tools::RunTool(
+        "/usr/bin/python3 -c \"from PIL import Image\nim = Image.open('" + drawn +
+        "').convert('L')\nprint(sum(1 for v in im.getdata() if v < 128))\"");
+    EXPECT_GT(std::atoi(engineDark.c_str()), 150) << engineDark;
+    ASSERT_EQ(CloseFile(pdf), 1);
+    DeletePDF(pdf);
+    EXPECT_TRUE(engineobj_test::QpdfCheck(out, &report)) << report;
+    // The font dictionaries by subtype, and the CIDs of the CIDSet.
+    const std::string fonts = test_tools::RunTool(
+        "/usr/bin/python3 -c \"import pikepdf\npdf = pikepdf.open('" + out +
+        "')\nfor o in pdf.objects:\n    if isinstance(o, pikepdf.Dictionary) and o.get('/Type') == '/Font':\n"
+        "        print(o.Subtype)\n    if isinstance(o, pikepdf.Dictionary) and o.get('/Type') == "
+        "'/FontDescriptor':\n        print('FontFile' if '/FontFile' in o else 'no FontFile')\n"
+        "        if '/CIDSet' in o:\n            bits = o.CIDSet.read_bytes()\n"
+        "            print('CIDSet', sum(1 for i in range(len(bits) * 8) if bits[i >> 3] & (0x80 >> (i & 7))))\"");
+    const std::string cidSet = version ? "CIDSet " + std::to_string(glyphs) + "\n" : "";
+    EXPECT_EQ(fonts, "/Type0\n/CIDFontType0\nFontFile\n" + cidSet) << fonts;
+    // MuPDF's text, without the spaces it puts where a glyph is narrower
+    // than its advance.
+    std::string text = test_tools::RunTool("(mutool draw -F txt '" + out + "' 2 2>/dev/null)");
+    text.erase(std::remove_if(text.begin(), text.end(),
+                              [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }),
+               text.end());
+    EXPECT_EQ(text, "DECAFHello");
+    test_tools::RunTool("mutool draw -r 72 -o '" + out + ".mu-%d.ppm' '" + out + "' 2>/dev/null");
+    test_tools::RunTool("mutool draw -r 72 -o '" + source + ".mu-%d.ppm' '" + source + "' 2>/dev/null");
+    const rendered_page::Raster was = rendered_page::ReadPPM(source + ".mu-1.ppm");
+    const rendered_page::Raster imported = rendered_page::ReadPPM(out + ".mu-1.ppm");
+    ASSERT_FALSE(was.data.empty());
+    EXPECT_EQ(rendered_page::DifferentPixels(was, imported, 8), 0);
+    const rendered_page::Raster added = rendered_page::ReadPPM(out + ".mu-2.ppm");
+    int dark = 0;
+    for (double y = 30; y < 70; ++y)
+      for (double x = 5; x < 200; ++x) {
+        const rendered_page::Rgb c = added.At(x, y);
+        if (c.r >= 0 && c.r < 128 && c.g < 128 && c.b < 128) ++dark;
+      }
+    EXPECT_GT(dark, 150);
   }
 }
 

@@ -26,6 +26,9 @@ using namespace DRV_FONT;
 
 namespace {
 
+// "Glyph metrics of alternate font are not compatible!"
+constexpr std::int32_t kErrIncompatibleAlternate = DOCDRV::MakeErrCode(DOCDRV::E_FATAL_ERROR, 407);
+
 void ThrowOnStreamError(DOCDRV::CStream& out) {
   if (out.GetError() < 0) throw DOCDRV::CDrvException(out.GetError());
 }
@@ -276,6 +279,27 @@ std::int32_t CPDFType1::CompleteEncoding() {
   m_Flags2 |= ffEncodingComplete;
   m_Metrics.LastChar = 255;
   return 0;
+}
+
+std::int32_t CPDFType1::AddCodeWithWidth(const std::uint8_t* code, std::uint32_t length, std::uint32_t width,
+                                        std::uint32_t) {
+  if (!code || length == 0 || !m_Glyphs) return -1;
+  IGlyphManager& glyphs = *m_Glyphs;
+  const std::uint16_t c = code[0];
+  if (const TGlyph* record = glyphs.FindByCode(c)) return record->GlyphID == glyphs.DefaultGlyph() ? -1 : 1;
+  const std::uint32_t unicode = m_CodeToUnicode[c];
+  const std::uint16_t glyph = glyphs.GetGlyph(unicode);
+  if (glyph == glyphs.DefaultGlyph()) return -1;
+  const std::uint16_t own = glyphs.GetGlyphWidth(glyph);
+  const std::uint16_t wanted = static_cast<std::uint16_t>(width > 0xFFFF ? 0xFFFF : width);
+  // Much narrower than the glyph: the text would overlap itself, unless
+  // the program is the one the other font embedded.
+  if (wanted < own && wanted != 0 && own - wanted > 150 && !(m_Flags2 & ffLoading1))
+    throw DOCDRV::CDrvException(kErrIncompatibleAlternate);
+  // The program itself takes the width, so that it draws the glyph there.
+  if (wanted != own && !glyphs.SetGlyphWidth(glyph, wanted)) throw DOCDRV::CDrvException(E_INCONSISTENT_WIDTHS);
+  glyphs.Add(unicode, glyph, wanted, c);
+  return 1;
 }
 
 std::int32_t CPDFType1::GetCodeOutline(std::uint8_t code, CGlyphOutline& outline, double& advance) {

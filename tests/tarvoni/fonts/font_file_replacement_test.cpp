@@ -152,7 +152,12 @@ TEST_P(FileReplacement, ImportedPageIsDrawnAndWritten) {
   EXPECT_GT(std::stoi(ink), 100) << ink;
 }
 
+// Widths the replacement takes; widths it refuses for its own text (the
+// page is still drawn at the imported widths).
 INSTANTIATE_TEST_SUITE_P(AgreeingWidths, FileReplacement,
                          ::testing::Values(PageCase{"type1", false, true}, PageCase{"opentype", true, true}));
+INSTANTIATE_TEST_SUITE_P(RefusedWidths, FileReplacement,
+                         ::testing::Values(PageCase{"type1_500", false, false},
+                                           PageCase{"opentype_500", true, false}));
 
 }  // namespace font_file_replacement_test

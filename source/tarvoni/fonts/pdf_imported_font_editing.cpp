@@ -308,6 +308,10 @@ DRV_FONT::IFont* LoadMergedFont(CPDFFontManager& manager, DRV_FONT::IFont& impor
                                                      style, size, true, DRV_FONT::fcp1252, rc);
   auto* trueType = dynamic_cast<CPDFTrueType*>(font);
   if (!trueType) return nullptr;
+  // A licence that forbids embedding does not keep the program out of the
+  // file: the page embeds it already, and the font that takes new text is
+  // written in place of the page's font.
+  if (trueType->ProhibitsEmbedding()) trueType->SetEmbed(true);
   const std::vector<float>& widths = simple->ImportedWidths();
   const std::uint32_t first = simple->GetFirstChar();
   const std::uint32_t last = first + static_cast<std::uint32_t>(widths.size()) - 1;

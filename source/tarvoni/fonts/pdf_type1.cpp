@@ -331,7 +331,9 @@ std::int32_t CPDFType1::AssignObjNumbers(std::int32_t next, bool mark, bool numb
   const bool namedEncoding = !m_ImportedCodes && !m_Metrics.Symbolic &&
                              (m_EncodingCodePage == fcp1252 || m_EncodingCodePage == fcpMacRoman);
   m_EncodingRef = namedEncoding || m_FieldEncoding ? 0 : next++;
-  m_ToUnicodeRef = next++;
+  // Readers take the characters from the encoding and the glyph names; a
+  // map is written only where they would be wrong.
+  m_ToUnicodeRef = TextNeedsToUnicode() ? next++ : 0;
   m_FontFileRef = Embedded() ? next++ : 0;
   return next;
 }
@@ -341,6 +343,27 @@ std::uint32_t CPDFType1::UnicodeOfCode(std::uint16_t code, std::uint16_t glyph) 
   // A symbolic program's codes mean what its glyph names say.
   if (glyph >= m_Reader->GlyphCount()) return 0;
   return GlyphNameToUnicode(m_Reader->Glyph(glyph).Name.c_str());
+}
+
+bool CPDFType1::TextNeedsToUnicode() const {
+  if (!m_Glyphs || !m_Reader) return false;
+  // A named encoding gives each code its character; an encoding object and
+  // the field fonts' shared encoding (and a symbol font's own) give each
+  // code the glyph name of its record.
+  const bool namedEncoding = !m_EncodingRef && !m_FieldEncoding && !m_Metrics.Symbolic &&
+                             (m_EncodingCodePage == fcp1252 || m_EncodingCodePage == fcpMacRoman);
+  const std::uint16_t* base = namedEncoding ? CodePageTable(m_EncodingCodePage) : nullptr;
+  for (std::uint32_t i = 0; i < m_Glyphs->Count(); ++i) {
+    const TGlyph& g = (*m_Glyphs)[i];
+    if (g.Code == 0 || g.Code > 255) continue;
+    const std::uint32_t u = UnicodeOfCode(g.Code, g.GlyphID);
+    if (u == 0 || u == 0xFFFF) continue;
+    std::uint32_t read = 0;
+    if (base) read = base[g.Code];
+    else if (g.GlyphID < m_Reader->GlyphCount()) read = GlyphNameToUnicodeExact(m_Reader->Glyph(g.GlyphID).Name.c_str());
+    if (read != u) return true;
+  }
+  return false;
 }
 
 void CPDFType1::WriteFontObject(IObjectWriter& pdf, DOCDRV::CStream& out) {

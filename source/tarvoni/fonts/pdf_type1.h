@@ -98,6 +98,9 @@ class CPDFType1 : public DRV_FONT::IFont {
   bool Embedded() const noexcept { return (m_Flags2 & DRV_FONT::ffEmbed) != 0; }
   // The Unicode value text extraction should see for a record's code.
   std::uint32_t UnicodeOfCode(std::uint16_t code, std::uint16_t glyph) const;
+  // Whether a reader would take some code's character wrongly from the
+  // font's encoding and glyph names alone.
+  bool TextNeedsToUnicode() const;
   void WriteEncoding(IObjectWriter& pdf, DOCDRV::CStream& out);
   void WriteToUnicode(IObjectWriter& pdf, DOCDRV::CStream& out);
   void WriteDescriptor(IObjectWriter& pdf, DOCDRV::CStream& out);

@@ -746,7 +746,10 @@ TEST(NewTextWithImportedFont, CFFAndType1ProgramsTakeNewGlyphs) {
     const FontRow* merged = rowOf(written, c.font);
     ASSERT_NE(merged, nullptr) << c.label;
     EXPECT_NE(merged->line.find(c.fontType), std::string::npos) << merged->line;
-    EXPECT_TRUE(merged->embedded && merged->unicode) << c.label << ": " << merged->line;
+    EXPECT_TRUE(merged->embedded) << c.label << ": " << merged->line;
+    // A Type 1 font's standard glyph names give its characters: it needs no
+    // ToUnicode map (the text below is extracted all the same).
+    EXPECT_EQ(merged->unicode, std::string(c.fontType) != " Type 1 ") << c.label << ": " << merged->line;
     EXPECT_EQ(merged->subset, c.subset) << c.label << ": " << merged->line;
     std::string expected = c.text;
     for (const char* m = c.missing; *m; ++m) expected.erase(expected.find(*m), 1);

@@ -454,8 +454,10 @@ struct TImportThenWrite {
     return all;
   }
 };
+// With `utf16` the text (ASCII) is written as UTF-16 text.
 TImportThenWrite ImportThenWrite(const std::string& source, const std::string& out, const char* font,
-                                 std::int32_t codePage, const char* text, bool fontMayFail = false) {
+                                 std::int32_t codePage, const char* text, bool fontMayFail = false,
+                                 bool utf16 = false) {
   TImportThenWrite result;
   IPDF* pdf = NewPDF();
   SetMaxErrLogMsgCount(pdf, 1000);
@@ -470,7 +472,12 @@ TImportThenWrite ImportThenWrite(const std::string& source, const std::string& o
   // Without a font name only the page is imported.
   if (font) result.font = SetFontA(pdf, font, 0, 24, true, codePage);
   if (result.font >= 0) {
-    EXPECT_EQ(WriteTextA(pdf, 50, 500, text), 1);
+    if (utf16) {
+      const std::vector<std::uint16_t> units(text, text + std::char_traits<char>::length(text) + 1);
+      EXPECT_EQ(WriteTextW(pdf, 50, 500, units.data()), 1);
+    } else {
+      EXPECT_EQ(WriteTextA(pdf, 50, 500, text), 1);
+    }
     // Warnings of the text (missing glyphs) are the last error.
     if (const char* message = GetErrorMessage(pdf)) result.log.push_back(message);
   }
@@ -1279,6 +1286,51 @@ TEST(NewTextWithImportedFont, RestrictedLicenceProgramsTakeNewTextAsEmbedded) {
   EXPECT_NE(text.find("ABCDEF FACADE"), std::string::npos) << text;
   EXPECT_NE(text.find("Hello, Kemal"), std::string::npos) << text;
   EXPECT_GT(DarkPixels(out, 2, 40, 490, 400, 530), 100);
+}
+
+// A ToUnicode map that reads a code otherwise than its encoding (code 0x41
+// shows "A" and reads "X") keeps the font for new text: the written map
+// keeps the imported reading, so the page reads as before. 8-bit text
+// writes the font's codes as they are; UTF-16 text leaves that code to the
+// page and gives its "A" a free code, so that it reads as written.
+TEST(NewTextWithImportedFont, OwnToUnicodeMapsKeepTheFontAndTheirText) {
+  const std::string program = engineobj_test::ReadFile(test_fonts::FontFile("Liberation Sans:style=Regular"));
+  ASSERT_INSTALLED(!program.empty(), "fonts-liberation");
+  const std::string source = engineobj_test::TmpPath("own_tounicode_source.pdf");
+  const std::string map =
+      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /X def /CMapType 2 def\n"
+      "1 begincodespacerange <00> <FF> endcodespacerange\n"
+      "2 beginbfchar <41> <0058> <42> <0042> endbfchar endcmap CMapName currentdict /CMap defineresource pop end end";
+  engineobj_test::WriteFile(
+      source, impfont_test::PageWithFontAndText(
+                  "<< /Type /Font /Subtype /TrueType /BaseFont /LiberationSans /FirstChar 65 /LastChar 66 "
+                  "/Widths [667 667] /Encoding /WinAnsiEncoding /FontDescriptor 6 0 R /ToUnicode 8 0 R >>",
+                  "AB",
+                  {"<< /Type /FontDescriptor /FontName /LiberationSans /Flags 32 /FontBBox [-203 -303 1050 910] "
+                   "/ItalicAngle 0 /Ascent 905 /Descent -212 /CapHeight 688 /StemV 80 /FontFile2 7 0 R >>",
+                   impfont_test::Stream("/Length1 " + std::to_string(program.size()), program),
+                   impfont_test::Stream("", map)}));
+  std::string report;
+  ASSERT_TRUE(engineobj_test::QpdfCheck(source, &report)) << report;
+  for (const bool utf16 : {false, true}) {
+    const std::string out =
+        engineobj_test::TmpPath(std::string("own_tounicode_out") + (utf16 ? "_utf16" : "") + ".pdf");
+    const TImportThenWrite written =
+        ImportThenWrite(source, out, "LiberationSans", utf16 ? cpUnicode : cp1252, "BAAB", false, utf16);
+    ASSERT_GE(written.font, 0) << written.Lines();
+    EXPECT_FALSE(written.Logged("written with a font of its own")) << written.Lines();
+    EXPECT_TRUE(engineobj_test::QpdfCheck(out, &report)) << report;
+    ASSERT_EQ(PdfFonts(out).size(), 1u) << utf16;
+    const auto pageText = [&out](int page) {
+      return test_tools::RunTool("(pdftotext -f " + std::to_string(page) + " -l " + std::to_string(page) +
+                                 " -enc UTF-8 '" + out + "' - 2>/dev/null)");
+    };
+    EXPECT_NE(pageText(1).find("XB"), std::string::npos) << pageText(1);
+    if (utf16) {
+      EXPECT_NE(pageText(2).find("BAAB"), std::string::npos) << pageText(2);
+    }
+    EXPECT_GT(DarkPixels(out, 2, 40, 490, 400, 530), 100) << utf16;
+  }
 }
 
 // A Type 1 CFF subset names the glyphs it holds under /CharSet: the font of

@@ -1252,40 +1252,55 @@ TEST(NewTextWithImportedFont, CodesSharingAGlyphMustAgreeOnItsWidth) {
 // A program whose licence forbids embedding (OS/2 fsType 2) is embedded in
 // the page already: its font takes the new text into itself and stays
 // embedded; the caller who asked for embedding hears of the licence.
+// TrueType and OpenType (CFF) programs alike.
 TEST(NewTextWithImportedFont, RestrictedLicenceProgramsTakeNewTextAsEmbedded) {
+  ASSERT_INSTALLED(engineobj_test::FileExists(kNimbusSansOTF), "fonts-urw-base35");
   ASSERT_INSTALLED(std::system("/usr/bin/python3 -c 'import fontTools' >/dev/null 2>&1") == 0, "python3-fonttools");
-  const std::string restricted = engineobj_test::TmpPath("restricted_licence.ttf");
-  test_tools::RunTool("/usr/bin/python3 -c \"from fontTools.ttLib import TTFont; f = TTFont('" +
-                      std::string(test_fonts::FontFile("Liberation Sans:style=Regular")) +
-                      "'); f['OS/2'].fsType = 2; f.save('" + restricted + "')\"");
-  const std::string program = engineobj_test::ReadFile(restricted);
-  ASSERT_FALSE(program.empty());
-  const std::string source = engineobj_test::TmpPath("restricted_licence_source.pdf");
-  std::string widths;
-  for (int code = 33; code < 65; ++code) widths += " 0";
-  engineobj_test::WriteFile(
-      source, impfont_test::PageWithFontAndText(
-                  "<< /Type /Font /Subtype /TrueType /BaseFont /LiberationSans /FirstChar 32 /LastChar 70 "
-                  "/Widths [278" + widths + " 667 667 722 722 667 611] /Encoding /WinAnsiEncoding "
-                  "/FontDescriptor 6 0 R >>",
-                  "ABCDEF FACADE",
-                  {"<< /Type /FontDescriptor /FontName /LiberationSans /Flags 32 /FontBBox [-203 -303 1050 910] "
-                   "/ItalicAngle 0 /Ascent 905 /Descent -212 /CapHeight 688 /StemV 80 /FontFile2 7 0 R >>",
-                   impfont_test::Stream("/Length1 " + std::to_string(program.size()), program)}));
-  const std::string out = engineobj_test::TmpPath("restricted_licence_out.pdf");
-  const TImportThenWrite written = ImportThenWrite(source, out, "LiberationSans", cp1252, "Hello, Kemal");
-  ASSERT_GE(written.font, 0) << written.Lines();
-  EXPECT_TRUE(written.Logged("does not allow embedding!")) << written.Lines();
-  EXPECT_FALSE(written.Logged("written with a font of its own")) << written.Lines();
-  std::string report;
-  EXPECT_TRUE(engineobj_test::QpdfCheck(out, &report)) << report;
-  const std::vector<FontRow> fonts = PdfFonts(out);
-  ASSERT_EQ(fonts.size(), 1u);
-  EXPECT_TRUE(fonts[0].embedded) << fonts[0].line;
-  const std::string text = test_tools::RunTool("(pdftotext -enc UTF-8 '" + out + "' - 2>/dev/null)");
-  EXPECT_NE(text.find("ABCDEF FACADE"), std::string::npos) << text;
-  EXPECT_NE(text.find("Hello, Kemal"), std::string::npos) << text;
-  EXPECT_GT(DarkPixels(out, 2, 40, 490, 400, 530), 100);
+  const struct {
+    const char* label;
+    std::string file;
+    const char* font;     // font dictionary, up to its /FontDescriptor
+    const char* name;     // PostScript name
+    const char* fontFile; // descriptor key and stream keys of the program
+    const char* streamKeys;
+  } cases[] = {
+      {"truetype", test_fonts::FontFile("Liberation Sans:style=Regular"), "/TrueType", "LiberationSans",
+       "/FontFile2", ""},
+      {"opentype", kNimbusSansOTF, "/Type1", "NimbusSans-Regular", "/FontFile3", "/Subtype /OpenType"},
+  };
+  for (const auto& c : cases) {
+    const std::string restricted = engineobj_test::TmpPath(std::string("restricted_licence_") + c.label);
+    test_tools::RunTool("/usr/bin/python3 -c \"from fontTools.ttLib import TTFont; f = TTFont('" + c.file +
+                        "'); f['OS/2'].fsType = 2; f.save('" + restricted + "')\"");
+    const std::string program = engineobj_test::ReadFile(restricted);
+    ASSERT_FALSE(program.empty()) << c.label;
+    const std::string keys = *c.streamKeys ? std::string(c.streamKeys) : "/Length1 " + std::to_string(program.size());
+    const std::string source = engineobj_test::TmpPath(std::string("restricted_licence_source_") + c.label + ".pdf");
+    engineobj_test::WriteFile(
+        source, impfont_test::PageWithFontAndText(
+                    std::string("<< /Type /Font /Subtype ") + c.font + " /BaseFont /" + c.name +
+                        " /FirstChar 65 /LastChar 70 /Widths [667 667 722 722 667 611] /Encoding /WinAnsiEncoding "
+                        "/FontDescriptor 6 0 R >>",
+                    "FACADE",
+                    {std::string("<< /Type /FontDescriptor /FontName /") + c.name +
+                         " /Flags 32 /FontBBox [-203 -303 1050 910] /ItalicAngle 0 /Ascent 905 /Descent -212 "
+                         "/CapHeight 688 /StemV 80 " + c.fontFile + " 7 0 R >>",
+                     impfont_test::Stream(keys, program)}));
+    const std::string out = engineobj_test::TmpPath(std::string("restricted_licence_out_") + c.label + ".pdf");
+    const TImportThenWrite written = ImportThenWrite(source, out, c.name, cp1252, "Hello, Kemal");
+    ASSERT_GE(written.font, 0) << c.label << "\n" << written.Lines();
+    EXPECT_TRUE(written.Logged("does not allow embedding!")) << c.label << "\n" << written.Lines();
+    EXPECT_FALSE(written.Logged("font of its own")) << c.label << "\n" << written.Lines();
+    std::string report;
+    EXPECT_TRUE(engineobj_test::QpdfCheck(out, &report)) << report;
+    const std::vector<FontRow> fonts = PdfFonts(out);
+    ASSERT_EQ(fonts.size(), 1u) << c.label;
+    EXPECT_TRUE(fonts[0].embedded) << fonts[0].line;
+    const std::string text = test_tools::RunTool("(pdftotext -enc UTF-8 '" + out + "' - 2>/dev/null)");
+    EXPECT_NE(text.find("FACADE"), std::string::npos) << c.label << ": " << text;
+    EXPECT_NE(text.find("Hello, Kemal"), std::string::npos) << c.label << ": " << text;
+    EXPECT_GT(DarkPixels(out, 2, 40, 490, 400, 530), 100) << c.label;
+  }
 }
 
 // A ToUnicode map that reads a code otherwise than its encoding (code 0x41

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 #include <string>
 
 #include "font/drv_font_metrics.h"
@@ -223,6 +224,10 @@ class CPDFFontBase : public DRV_FONT::IFont {
   std::string m_PostScriptNameA;
   char m_SubsetTag[8] = {};
   std::uint32_t m_RequestedStyle = DRV_FONT::fsRegular;
+  // By 8-bit code, the text an imported font's ToUnicode map gives a code
+  // when it is not the character of the code's encoding (empty: none); the
+  // simple ToUnicode map writes it in place of the code's character.
+  std::vector<std::u16string> m_KeptText;
   bool m_ProgramDiscarded = false;  // the subset failed: no font file
 };
 

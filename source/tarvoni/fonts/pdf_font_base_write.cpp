@@ -319,7 +319,11 @@ void CPDFFontBase::WriteSimpleToUnicode(IObjectWriter& pdf, DOCDRV::CStream& out
   WriteBfCharBlocks(cmap, n, [this](std::uint32_t i, DOCDRV::CStream& s) {
     const std::uint32_t code = (*m_Glyphs)[i].Code & 0xFF;
     s.Printf("<%.2X><", code);
-    PutUnicodeHex(s, m_CodeToUnicode[code]);
+    if (code < m_KeptText.size() && !m_KeptText[code].empty()) {
+      for (const char16_t unit : m_KeptText[code]) s.Printf("%.4X", static_cast<unsigned>(unit));
+    } else {
+      PutUnicodeHex(s, m_CodeToUnicode[code]);
+    }
     s.Printf(">\n");
   });
   EndToUnicodeCMap(cmap);

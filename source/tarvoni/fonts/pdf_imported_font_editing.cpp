@@ -291,6 +291,28 @@ void Log(CPDF& owner, const char* message) {
   owner.ErrLog().AddMessage("source/tarvoni/fonts/pdf_imported_font_editing", -1, message, -1, -1);
 }
 
+// The text of each code of an imported simple font whose ToUnicode map
+// reads it otherwise than its encoding (by code, empty for the others);
+// false when a code the font shows has no character by its encoding (its
+// glyph cannot be found) or none by its map.
+bool KeptImportedText(CPDFAnsiFontBase& font, const std::uint16_t* unicodes, std::vector<std::u16string>& kept) {
+  const std::vector<float>& widths = font.ImportedWidths();
+  const std::uint32_t first = font.GetFirstChar();
+  kept.assign(256, std::u16string());
+  for (std::size_t i = 0; i < widths.size() && first + i < 256; ++i) {
+    if (!(widths[i] > 0.0f)) continue;
+    const auto code = static_cast<std::uint8_t>(first + i);
+    const std::uint16_t u = unicodes[code];
+    if (u == 0 || (u >= 0xF000 && u <= 0xF8FF)) return false;
+    std::uint16_t units[32] = {};
+    const std::uint32_t count = font.TextOfCode(code, units);
+    if (count == 0 || count > 32 || units[0] == 0) return false;
+    if (count == 1 && units[0] == u) continue;
+    kept[code].assign(units, units + count);
+  }
+  return true;
+}
+
 // New text merged into a simple TrueType font of an imported page; null
 // when the font or its program does not allow it (a program loaded but not
 // bound stays unused in the font list, excluded from reuse).
@@ -302,12 +324,19 @@ DRV_FONT::IFont* LoadMergedFont(CPDFFontManager& manager, DRV_FONT::IFont& impor
   simple->BuildUnicodeTable();
   std::uint16_t unicodes[256];
   std::memcpy(unicodes, imported.GetCodeToUnicode(), sizeof(unicodes));
-  if (!TextAgreesWithEncoding(*simple, unicodes)) return nullptr;
+  // A ToUnicode map that reads codes otherwise than their encoding keeps
+  // the font: the written map keeps the imported text of those codes.
+  std::vector<std::u16string> keptText;
+  if (!TextAgreesWithEncoding(*simple, unicodes) && !KeptImportedText(*simple, unicodes, keptText)) return nullptr;
   std::int32_t rc = 0;
   DRV_FONT::IFont* font = manager.LoadFontFromBuffer(program.data(), static_cast<std::uint32_t>(program.size()), 0,
                                                      style, size, true, DRV_FONT::fcp1252, rc);
   auto* trueType = dynamic_cast<CPDFTrueType*>(font);
   if (!trueType) return nullptr;
+  // A licence that forbids embedding does not keep the program out of the
+  // file: the page embeds it already, and the font that takes new text is
+  // written in place of the page's font.
+  if (trueType->ProhibitsEmbedding()) trueType->SetEmbed(true);
   const std::vector<float>& widths = simple->ImportedWidths();
   const std::uint32_t first = simple->GetFirstChar();
   const std::uint32_t last = first + static_cast<std::uint32_t>(widths.size()) - 1;
@@ -322,6 +351,7 @@ DRV_FONT::IFont* LoadMergedFont(CPDFFontManager& manager, DRV_FONT::IFont& impor
     font->SetExcludedFromReuse();
     return nullptr;
   }
+  if (!keptText.empty()) trueType->KeepImportedText(std::move(keptText));
   imported.SetDelegateFont(font);
   simple->DocumentCopy().SetReplacement(font);
   return font;

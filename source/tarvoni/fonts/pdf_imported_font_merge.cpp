@@ -72,6 +72,9 @@ DRV_FONT::IFont* LoadAndBind(CPDF& owner, CPDFFontManager& manager, const std::v
                                                      style, size, true, codePage, rc);
   auto* merged = dynamic_cast<TFont*>(font);
   if (!merged) return Refuse(owner, unreadable);
+  // The page embeds the program already, whatever its licence says; the
+  // merged font is written in place of the page's font.
+  if (merged->ProhibitsEmbedding()) merged->SetEmbed(true);
   bool bound = false;
   try {
     bound = bind(*merged);

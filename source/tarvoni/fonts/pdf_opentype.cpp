@@ -189,6 +189,28 @@ std::uint16_t CPDFOpenType::SubsetGlyph(std::uint16_t glyph, std::uint16_t code)
   return index;
 }
 
+std::int32_t CPDFOpenType::AddCodeWithWidth(const std::uint8_t* code, std::uint32_t length, std::uint32_t width,
+                                           std::uint32_t) {
+  // The records of a Type 0 font are kept by subset position, not by 8-bit
+  // code: there is no one-byte code to give a width.
+  if (!code || length == 0 || !m_Glyphs || !m_CFF || IsCIDFont()) return -1;
+  IGlyphManager& glyphs = *m_Glyphs;
+  const std::uint16_t c = code[0];
+  if (const TGlyph* record = glyphs.FindByCode(c)) return record->GlyphID == glyphs.DefaultGlyph() ? -1 : 1;
+  const std::uint32_t unicode = m_CodeToUnicode[c];
+  const std::uint16_t glyph = glyphs.GetGlyph(unicode);
+  if (glyph == glyphs.DefaultGlyph() && !(m_Flags2 & ffCode0HasGlyph)) throw DOCDRV::CDrvException(E_CFF_MISSING_GLYPH);
+  SubsetGlyph(glyph, c);
+  // The subset program keeps its charstring widths: a glyph a few units
+  // off keeps its own, one further off cannot stand in.
+  const std::int32_t own = glyphs.GetGlyphWidth(glyph);
+  const std::int32_t wanted = static_cast<std::int32_t>(width > 0xFFFF ? 0xFFFF : width);
+  if (wanted - own > 5 || own - wanted > 5) throw DOCDRV::CDrvException(E_INCONSISTENT_WIDTHS);
+  if (m_Widths) m_Widths[c] = static_cast<float>(own);
+  glyphs.Add(unicode, glyph, static_cast<std::uint16_t>(own), c);
+  return 1;
+}
+
 std::int32_t CPDFOpenType::AssignObjNumbers(std::int32_t next, bool mark, bool numberPass) {
   if (m_DelegateFont) {
     if (!IsUsed()) return next;

@@ -62,6 +62,11 @@ class CPDFOpenType : public CPDFFontBase {
   }
   std::int32_t GetFontType() const override { return IsCIDFont() ? DRV_FONT::ftType0 : DRV_FONT::ftType1; }
   void WriteFontObject(IObjectWriter& pdf, DOCDRV::CStream& out) override;
+  // A code of a font this one stands in for, with the width that font
+  // gives it: 1 once the code has a record, -1 when a Type 0 font is asked
+  // or the code's record shows no glyph.
+  std::int32_t AddCodeWithWidth(const std::uint8_t* code, std::uint32_t length, std::uint32_t width,
+                                std::uint32_t flags) override;
   std::uint32_t UnicodeToCode(std::uint32_t unicode) override;
   std::uint32_t WriteUnicodeCode(DOCDRV::CStream& out, std::uint32_t unicode) override;
   std::uint32_t WriteUnicodeGlyph(DOCDRV::CStream& out, std::uint32_t unicode) override;

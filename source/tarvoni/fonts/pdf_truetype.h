@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "tarvoni/fonts/pdf_font_base.h"
@@ -36,6 +37,12 @@ class CPDFTrueType : public CPDFFontBase {
   // code 32.
   bool BindImportedCodes(const std::uint16_t (&unicodes)[256], const float* widths, std::uint32_t first,
                          std::uint32_t last);
+
+  // The text the imported font's ToUnicode map gives codes whose encoding
+  // says another character (by code, empty for the others), after
+  // BindImportedCodes: the written map keeps it, and new text leaves those
+  // codes to the imported content, taking free codes for its characters.
+  void KeepImportedText(std::vector<std::u16string> text);
 
   using TImportedCID = Tarvoni::TImportedCID;
 
@@ -74,6 +81,9 @@ class CPDFTrueType : public CPDFFontBase {
   std::uint32_t WriteImportedCID(DOCDRV::CStream& out, std::uint32_t unicode);
   // The subset id of a source glyph, registering it on first use.
   std::uint16_t SubsetGlyph(std::uint16_t glyph);
+  // A code no record and no kept text uses, given to a character of new
+  // text; -1 when none is left.
+  std::int32_t FreeCodeFor(std::uint32_t unicode);
 
   bool m_ImportedCodes = false;  // codes are an imported font's (BindImportedCodes)
   bool m_ImportedCIDs = false;   // CIDs are an imported font's (BindImportedCIDs)

@@ -49,9 +49,41 @@ bool CPDFTrueType::BindImportedCodes(const std::uint16_t (&unicodes)[256], const
   return true;
 }
 
+void CPDFTrueType::KeepImportedText(std::vector<std::u16string> text) {
+  if (!m_ImportedCodes) return;
+  text.resize(256);
+  m_KeptText = std::move(text);
+}
+
+std::int32_t CPDFTrueType::FreeCodeFor(std::uint32_t unicode) {
+  if (!m_Glyphs || unicode > 0xFFFF) return -1;
+  const auto free = [this](std::uint32_t c) { return m_KeptText[c].empty() && !m_Glyphs->FindByCode(c); };
+  // Codes the encoding leaves without character first, then the others
+  // from the top, where new text is least likely to want them.
+  std::int32_t code = -1;
+  for (std::uint32_t c = 33; c < 256 && code < 0; ++c)
+    if (m_CodeToUnicode[c] == 0 && free(c)) code = static_cast<std::int32_t>(c);
+  for (std::uint32_t c = 255; c > 32 && code < 0; --c)
+    if (free(c)) code = static_cast<std::int32_t>(c);
+  if (code >= 0) m_CodeToUnicode[code] = static_cast<std::uint16_t>(unicode);
+  return code;
+}
+
 std::uint32_t CPDFTrueType::UnicodeToCode(std::uint32_t unicode) {
   if (!m_ImportedCodes) return CPDFFontBase::UnicodeToCode(unicode);
-  return ImportedCodeForText(m_CodeToUnicode, unicode, [this](std::uint32_t missing) { AddMissingGlyph(missing); });
+  const auto missing = [this](std::uint32_t character) { AddMissingGlyph(character); };
+  if (m_KeptText.empty()) return ImportedCodeForText(m_CodeToUnicode, unicode, missing);
+  // A code whose kept text names another character shows the imported
+  // glyph under that text: new text never takes it.
+  std::uint16_t open[256];
+  for (std::uint32_t c = 0; c < 256; ++c) open[c] = m_KeptText[c].empty() ? m_CodeToUnicode[c] : 0;
+  const std::int32_t code = ImportedCodeOf(open, unicode);
+  if (code >= 0) return static_cast<std::uint32_t>(code);
+  if (m_Glyphs && m_Glyphs->GetGlyph(unicode) != m_Glyphs->DefaultGlyph()) {
+    const std::int32_t fresh = FreeCodeFor(unicode);
+    if (fresh >= 0) return static_cast<std::uint32_t>(fresh);
+  }
+  return ImportedCodeForText(open, unicode, missing);
 }
 
 bool CPDFTrueType::BindImportedCIDs(const std::vector<TImportedCID>& cids, std::uint16_t width0) {

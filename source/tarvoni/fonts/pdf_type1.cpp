@@ -27,6 +27,9 @@ using namespace DRV_FONT;
 
 namespace {
 
+// "Glyph metrics of alternate font are not compatible!"
+constexpr std::int32_t kErrIncompatibleAlternate = DOCDRV::MakeErrCode(DOCDRV::E_FATAL_ERROR, 407);
+
 void ThrowOnStreamError(DOCDRV::CStream& out) {
   if (out.GetError() < 0) throw DOCDRV::CDrvException(out.GetError());
 }
@@ -279,6 +282,27 @@ std::int32_t CPDFType1::CompleteEncoding() {
   return 0;
 }
 
+std::int32_t CPDFType1::AddCodeWithWidth(const std::uint8_t* code, std::uint32_t length, std::uint32_t width,
+                                        std::uint32_t) {
+  if (!code || length == 0 || !m_Glyphs) return -1;
+  IGlyphManager& glyphs = *m_Glyphs;
+  const std::uint16_t c = code[0];
+  if (const TGlyph* record = glyphs.FindByCode(c)) return record->GlyphID == glyphs.DefaultGlyph() ? -1 : 1;
+  const std::uint32_t unicode = m_CodeToUnicode[c];
+  const std::uint16_t glyph = glyphs.GetGlyph(unicode);
+  if (glyph == glyphs.DefaultGlyph()) return -1;
+  const std::uint16_t own = glyphs.GetGlyphWidth(glyph);
+  const std::uint16_t wanted = static_cast<std::uint16_t>(width > 0xFFFF ? 0xFFFF : width);
+  // Much narrower than the glyph: the text would overlap itself, unless
+  // the program is the one the other font embedded.
+  if (wanted < own && wanted != 0 && own - wanted > 150 && !(m_Flags2 & ffLoading1))
+    throw DOCDRV::CDrvException(kErrIncompatibleAlternate);
+  // The program itself takes the width, so that it draws the glyph there.
+  if (wanted != own && !glyphs.SetGlyphWidth(glyph, wanted)) throw DOCDRV::CDrvException(E_INCONSISTENT_WIDTHS);
+  glyphs.Add(unicode, glyph, wanted, c);
+  return 1;
+}
+
 std::int32_t CPDFType1::GetCodeOutline(std::uint8_t code, CGlyphOutline& outline, double& advance) {
   if (!m_Reader || !m_Glyphs) return E_ERR_READING_FONT;
   const std::uint16_t glyph = m_Glyphs->GetGlyph(m_CodeToUnicode[code]);
@@ -317,7 +341,9 @@ std::int32_t CPDFType1::AssignObjNumbers(std::int32_t next, bool mark, bool numb
   const bool namedEncoding = !m_ImportedCodes && !m_Metrics.Symbolic &&
                              (m_EncodingCodePage == fcp1252 || m_EncodingCodePage == fcpMacRoman);
   m_EncodingRef = namedEncoding || m_FieldEncoding ? 0 : next++;
-  m_ToUnicodeRef = next++;
+  // Readers take the characters from the encoding and the glyph names; a
+  // map is written only where they would be wrong.
+  m_ToUnicodeRef = TextNeedsToUnicode() ? next++ : 0;
   m_FontFileRef = Embedded() ? next++ : 0;
   return next;
 }
@@ -327,6 +353,27 @@ std::uint32_t CPDFType1::UnicodeOfCode(std::uint16_t code, std::uint16_t glyph) 
   // A symbolic program's codes mean what its glyph names say.
   if (glyph >= m_Reader->GlyphCount()) return 0;
   return GlyphNameToUnicode(m_Reader->Glyph(glyph).Name.c_str());
+}
+
+bool CPDFType1::TextNeedsToUnicode() const {
+  if (!m_Glyphs || !m_Reader) return false;
+  // A named encoding gives each code its character; an encoding object and
+  // the field fonts' shared encoding (and a symbol font's own) give each
+  // code the glyph name of its record.
+  const bool namedEncoding = !m_EncodingRef && !m_FieldEncoding && !m_Metrics.Symbolic &&
+                             (m_EncodingCodePage == fcp1252 || m_EncodingCodePage == fcpMacRoman);
+  const std::uint16_t* base = namedEncoding ? CodePageTable(m_EncodingCodePage) : nullptr;
+  for (std::uint32_t i = 0; i < m_Glyphs->Count(); ++i) {
+    const TGlyph& g = (*m_Glyphs)[i];
+    if (g.Code == 0 || g.Code > 255) continue;
+    const std::uint32_t u = UnicodeOfCode(g.Code, g.GlyphID);
+    if (u == 0 || u == 0xFFFF) continue;
+    std::uint32_t read = 0;
+    if (base) read = base[g.Code];
+    else if (g.GlyphID < m_Reader->GlyphCount()) read = GlyphNameToUnicodeExact(m_Reader->Glyph(g.GlyphID).Name.c_str());
+    if (read != u) return true;
+  }
+  return false;
 }
 
 void CPDFType1::WriteFontObject(IObjectWriter& pdf, DOCDRV::CStream& out) {

@@ -72,6 +72,11 @@ class CPDFType1 : public DRV_FONT::IFont {
   void UseFullEncoding() override;
   std::int32_t CompleteEncoding() override;
   std::int32_t InitSpaceWidth() override;
+  // A code of a font this one stands in for, with the width that font
+  // gives it: 1 once the code has a record, -1 when the program has no
+  // glyph for it.
+  std::int32_t AddCodeWithWidth(const std::uint8_t* code, std::uint32_t length, std::uint32_t width,
+                                std::uint32_t flags) override;
   bool HasNameKey(std::int32_t variant, std::uint32_t key) const override {
     return variant >= 0 && variant < 4 && m_NameKeys[variant] == key;
   }
@@ -112,6 +117,9 @@ class CPDFType1 : public DRV_FONT::IFont {
   bool Embedded() const noexcept { return (m_Flags2 & DRV_FONT::ffEmbed) != 0; }
   // The Unicode value text extraction should see for a record's code.
   std::uint32_t UnicodeOfCode(std::uint16_t code, std::uint16_t glyph) const;
+  // Whether a reader would take some code's character wrongly from the
+  // font's encoding and glyph names alone.
+  bool TextNeedsToUnicode() const;
   void WriteEncoding(IObjectWriter& pdf, DOCDRV::CStream& out);
   void WriteToUnicode(IObjectWriter& pdf, DOCDRV::CStream& out);
   void WriteDescriptor(IObjectWriter& pdf, DOCDRV::CStream& out);

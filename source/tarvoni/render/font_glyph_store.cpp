@@ -687,9 +687,19 @@ bool CFontGlyphStore::Outline(DRV_FONT::IFont* font, const std::uint8_t* code, s
     }
     // A program standing in for one the file does not carry keeps to the
     // advance the font gives the code, whatever kind of program it is.
-    std::uint32_t width = 0;
-    if (e->FittedSubstitute && font->GetCharWidth(code, 1, 0, width) == 1)
-      DecodeFittedOutline(*shape, advance, width * e->UnitsPerEm / 1000.0);
+    if (e->FittedSubstitute) {
+      std::uint32_t width = 0;
+      bool fitted = false;
+      try {
+        fitted = font->GetCharWidth(code, 1, 0, width) == 1;
+      } catch (const DOCDRV::CDrvException&) {
+        // A replacement set for the font may refuse the code's width for
+        // the text it writes; the page still shows the width the font
+        // gives the code, and drawing never ends the document.
+        fitted = width > 0;
+      }
+      if (fitted) DecodeFittedOutline(*shape, advance, width * e->UnitsPerEm / 1000.0);
+    }
     const std::size_t bytes = OutlineBytes(*shape);
     found = e->Glyphs.emplace(key, std::move(shape)).first;
     e->Bytes += bytes;

@@ -103,7 +103,9 @@ TEST_F(Type1Document, EveryPackagedProgramWritesTextThatComesBack) {
   }
   Finish(path);
 
-  // One embedded, unsubsetted Type 1 font with ToUnicode per program.
+  // One embedded, unsubsetted Type 1 font per program; the glyph names are
+  // standard ones, so the encoding gives the characters without a ToUnicode
+  // map (the text below is extracted from them).
   const std::vector<std::string> table = Lines(RunTool("pdffonts '" + path + "'"));
   std::size_t rows = 0;
   for (const std::string& row : table) {
@@ -114,7 +116,7 @@ TEST_F(Type1Document, EveryPackagedProgramWritesTextThatComesBack) {
     EXPECT_EQ(type1 + " " + type2, "Type 1") << row;
     EXPECT_EQ(emb, "yes") << row;
     EXPECT_EQ(sub, "no") << row;
-    EXPECT_EQ(uni, "yes") << row;
+    EXPECT_EQ(uni, "no") << row;
     ++rows;
   }
   EXPECT_EQ(rows, 35u);

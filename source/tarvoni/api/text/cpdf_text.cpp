@@ -569,10 +569,11 @@ std::int32_t CPDF::ActivateFont(std::uint32_t style, bool embed) {
   }
   // A program whose licence forbids embedding was set not to be embedded
   // when it was loaded; the caller who asked for embedding learns of it.
+  // The load decided: the program of an imported page that takes new text
+  // stays embedded, as the page already embeds it.
   if (embed && font->ProhibitsEmbedding()) {
     const std::int32_t rc = SetError(kNoEmbedding, "SetFont", font->GetBaseFontName());
     if (!DocumentAlive()) return rc;
-    font->SetEmbed(false);
   }
   // The count of missing glyphs starts again for the new font.
   if (m_LastError == kMissingGlyphs) m_LastError = 0;

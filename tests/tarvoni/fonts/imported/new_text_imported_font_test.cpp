@@ -462,8 +462,10 @@ struct TImportThenWrite {
     return all;
   }
 };
+// With `utf16` the text (ASCII) is written as UTF-16 text.
 TImportThenWrite ImportThenWrite(const std::string& source, const std::string& out, const char* font,
-                                 std::int32_t codePage, const char* text, bool fontMayFail = false) {
+                                 std::int32_t codePage, const char* text, bool fontMayFail = false,
+                                 bool utf16 = false) {
   TImportThenWrite result;
   IPDF* pdf = NewPDF();
   SetMaxErrLogMsgCount(pdf, 1000);
@@ -478,7 +480,12 @@ TImportThenWrite ImportThenWrite(const std::string& source, const std::string& o
   // Without a font name only the page is imported.
   if (font) result.font = SetFontA(pdf, font, 0, 24, true, codePage);
   if (result.font >= 0) {
-    EXPECT_EQ(WriteTextA(pdf, 50, 500, text), 1);
+    if (utf16) {
+      const std::vector<std::uint16_t> units(text, text + std::char_traits<char>::length(text) + 1);
+      EXPECT_EQ(WriteTextW(pdf, 50, 500, units.data()), 1);
+    } else {
+      EXPECT_EQ(WriteTextA(pdf, 50, 500, text), 1);
+    }
     // Warnings of the text (missing glyphs) are the last error.
     if (const char* message = GetErrorMessage(pdf)) result.log.push_back(message);
   }
@@ -759,7 +766,10 @@ TEST(NewTextWithImportedFont, CFFAndType1ProgramsTakeNewGlyphs) {
     const FontRow* merged = rowOf(written, c.font);
     ASSERT_NE(merged, nullptr) << c.label;
     EXPECT_NE(merged->line.find(c.fontType), std::string::npos) << merged->line;
-    EXPECT_TRUE(merged->embedded && merged->unicode) << c.label << ": " << merged->line;
+    EXPECT_TRUE(merged->embedded) << c.label << ": " << merged->line;
+    // A Type 1 font's standard glyph names give its characters: it needs no
+    // ToUnicode map (the text below is extracted all the same).
+    EXPECT_EQ(merged->unicode, std::string(c.fontType) != " Type 1 ") << c.label << ": " << merged->line;
     EXPECT_EQ(merged->subset, c.subset) << c.label << ": " << merged->line;
     std::string expected = c.text;
     for (const char* m = c.missing; *m; ++m) expected.erase(expected.find(*m), 1);
@@ -1251,6 +1261,105 @@ TEST(NewTextWithImportedFont, CodesSharingAGlyphMustAgreeOnItsWidth) {
   EXPECT_EQ(GlyphAWidths(out), "669 [669, 670]\n");
   const std::string text = test_tools::RunTool("(pdftotext -f 2 -l 2 -enc UTF-8 '" + out + "' - 2>/dev/null)");
   EXPECT_NE(text.find("AB"), std::string::npos) << text;
+}
+
+// A program whose licence forbids embedding (OS/2 fsType 2) is embedded in
+// the page already: its font takes the new text into itself and stays
+// embedded; the caller who asked for embedding hears of the licence.
+// TrueType and OpenType (CFF) programs alike.
+TEST(NewTextWithImportedFont, RestrictedLicenceProgramsTakeNewTextAsEmbedded) {
+  ASSERT_INSTALLED(engineobj_test::FileExists(kNimbusSansOTF), "fonts-urw-base35");
+  ASSERT_INSTALLED(std::system("/usr/bin/python3 -c 'import fontTools' >/dev/null 2>&1") == 0, "python3-fonttools");
+  const struct {
+    const char* label;
+    std::string file;
+    const char* font;     // font dictionary, up to its /FontDescriptor
+    const char* name;     // PostScript name
+    const char* fontFile; // descriptor key and stream keys of the program
+    const char* streamKeys;
+  } cases[] = {
+      {"truetype", test_fonts::FontFile("Liberation Sans:style=Regular"), "/TrueType", "LiberationSans",
+       "/FontFile2", ""},
+      {"opentype", kNimbusSansOTF, "/Type1", "NimbusSans-Regular", "/FontFile3", "/Subtype /OpenType"},
+  };
+  for (const auto& c : cases) {
+    const std::string restricted = engineobj_test::TmpPath(std::string("restricted_licence_") + c.label);
+    test_tools::RunTool("/usr/bin/python3 -c \"from fontTools.ttLib import TTFont; f = TTFont('" + c.file +
+                        "'); f['OS/2'].fsType = 2; f.save('" + restricted + "')\"");
+    const std::string program = engineobj_test::ReadFile(restricted);
+    ASSERT_FALSE(program.empty()) << c.label;
+    const std::string keys = *c.streamKeys ? std::string(c.streamKeys) : "/Length1 " + std::to_string(program.size());
+    const std::string source = engineobj_test::TmpPath(std::string("restricted_licence_source_") + c.label + ".pdf");
+    engineobj_test::WriteFile(
+        source, impfont_test::PageWithFontAndText(
+                    std::string("<< /Type /Font /Subtype ") + c.font + " /BaseFont /" + c.name +
+                        " /FirstChar 65 /LastChar 70 /Widths [667 667 722 722 667 611] /Encoding /WinAnsiEncoding "
+                        "/FontDescriptor 6 0 R >>",
+                    "FACADE",
+                    {std::string("<< /Type /FontDescriptor /FontName /") + c.name +
+                         " /Flags 32 /FontBBox [-203 -303 1050 910] /ItalicAngle 0 /Ascent 905 /Descent -212 "
+                         "/CapHeight 688 /StemV 80 " + c.fontFile + " 7 0 R >>",
+                     impfont_test::Stream(keys, program)}));
+    const std::string out = engineobj_test::TmpPath(std::string("restricted_licence_out_") + c.label + ".pdf");
+    const TImportThenWrite written = ImportThenWrite(source, out, c.name, cp1252, "Hello, Kemal");
+    ASSERT_GE(written.font, 0) << c.label << "\n" << written.Lines();
+    EXPECT_TRUE(written.Logged("does not allow embedding!")) << c.label << "\n" << written.Lines();
+    EXPECT_FALSE(written.Logged("font of its own")) << c.label << "\n" << written.Lines();
+    std::string report;
+    EXPECT_TRUE(engineobj_test::QpdfCheck(out, &report)) << report;
+    const std::vector<FontRow> fonts = PdfFonts(out);
+    ASSERT_EQ(fonts.size(), 1u) << c.label;
+    EXPECT_TRUE(fonts[0].embedded) << fonts[0].line;
+    const std::string text = test_tools::RunTool("(pdftotext -enc UTF-8 '" + out + "' - 2>/dev/null)");
+    EXPECT_NE(text.find("FACADE"), std::string::npos) << c.label << ": " << text;
+    EXPECT_NE(text.find("Hello, Kemal"), std::string::npos) << c.label << ": " << text;
+    EXPECT_GT(DarkPixels(out, 2, 40, 490, 400, 530), 100) << c.label;
+  }
+}
+
+// A ToUnicode map that reads a code otherwise than its encoding (code 0x41
+// shows "A" and reads "X") keeps the font for new text: the written map
+// keeps the imported reading, so the page reads as before. 8-bit text
+// writes the font's codes as they are; UTF-16 text leaves that code to the
+// page and gives its "A" a free code, so that it reads as written.
+TEST(NewTextWithImportedFont, OwnToUnicodeMapsKeepTheFontAndTheirText) {
+  const std::string program = engineobj_test::ReadFile(test_fonts::FontFile("Liberation Sans:style=Regular"));
+  ASSERT_INSTALLED(!program.empty(), "fonts-liberation");
+  const std::string source = engineobj_test::TmpPath("own_tounicode_source.pdf");
+  const std::string map =
+      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /X def /CMapType 2 def\n"
+      "1 begincodespacerange <00> <FF> endcodespacerange\n"
+      "2 beginbfchar <41> <0058> <42> <0042> endbfchar endcmap CMapName currentdict /CMap defineresource pop end end";
+  engineobj_test::WriteFile(
+      source, impfont_test::PageWithFontAndText(
+                  "<< /Type /Font /Subtype /TrueType /BaseFont /LiberationSans /FirstChar 65 /LastChar 66 "
+                  "/Widths [667 667] /Encoding /WinAnsiEncoding /FontDescriptor 6 0 R /ToUnicode 8 0 R >>",
+                  "AB",
+                  {"<< /Type /FontDescriptor /FontName /LiberationSans /Flags 32 /FontBBox [-203 -303 1050 910] "
+                   "/ItalicAngle 0 /Ascent 905 /Descent -212 /CapHeight 688 /StemV 80 /FontFile2 7 0 R >>",
+                   impfont_test::Stream("/Length1 " + std::to_string(program.size()), program),
+                   impfont_test::Stream("", map)}));
+  std::string report;
+  ASSERT_TRUE(engineobj_test::QpdfCheck(source, &report)) << report;
+  for (const bool utf16 : {false, true}) {
+    const std::string out =
+        engineobj_test::TmpPath(std::string("own_tounicode_out") + (utf16 ? "_utf16" : "") + ".pdf");
+    const TImportThenWrite written =
+        ImportThenWrite(source, out, "LiberationSans", utf16 ? cpUnicode : cp1252, "BAAB", false, utf16);
+    ASSERT_GE(written.font, 0) << written.Lines();
+    EXPECT_FALSE(written.Logged("written with a font of its own")) << written.Lines();
+    EXPECT_TRUE(engineobj_test::QpdfCheck(out, &report)) << report;
+    ASSERT_EQ(PdfFonts(out).size(), 1u) << utf16;
+    const auto pageText = [&out](int page) {
+      return test_tools::RunTool("(pdftotext -f " + std::to_string(page) + " -l " + std::to_string(page) +
+                                 " -enc UTF-8 '" + out + "' - 2>/dev/null)");
+    };
+    EXPECT_NE(pageText(1).find("XB"), std::string::npos) << pageText(1);
+    if (utf16) {
+      EXPECT_NE(pageText(2).find("BAAB"), std::string::npos) << pageText(2);
+    }
+    EXPECT_GT(DarkPixels(out, 2, 40, 490, 400, 530), 100) << utf16;
+  }
 }
 
 // A Type 1 CFF subset names the glyphs it holds under /CharSet: the font of

@@ -291,6 +291,18 @@ void Log(CPDF& owner, const char* message) {
   owner.ErrLog().AddMessage("source/tarvoni/fonts/pdf_imported_font_editing", -1, message, -1, -1);
 }
 
+// Why a program of no known form cannot take new text, named by the kind
+// of program its font file holds.
+const char* UnreadableProgramMessage(const CPDFFontFile& file) {
+  if (file.FileKind == CPDFFontFile::fkType1)
+    return "The embedded Type 1 program of an imported font is damaged; another font is searched";
+  if (file.FileKind == CPDFFontFile::fkTrueType)
+    return "The embedded TrueType program of an imported font is damaged; another font is searched";
+  if (file.Subtype == DRV_FONT::ffsOpenType)
+    return "The embedded OpenType program of an imported font is damaged; another font is searched";
+  return "The embedded CFF program of an imported font is damaged or names no character; another font is searched";
+}
+
 // New text merged into a simple TrueType font of an imported page; null
 // when the font or its program does not allow it (a program loaded but not
 // bound stays unused in the font list, excluded from reuse).
@@ -560,8 +572,7 @@ DRV_FONT::IFont* LoadImportedFontForEditing(CPDF& owner, CPDFFontManager& manage
       return nullptr;
     }
     if (!wrapped) {
-      Log(owner, "The embedded CFF program of an imported font is damaged or names no character; another font is "
-          "searched");
+      Log(owner, UnreadableProgramMessage(*file));
       return nullptr;
     }
   }

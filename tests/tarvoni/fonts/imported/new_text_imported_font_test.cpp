@@ -931,13 +931,15 @@ TEST(NewTextWithImportedFont, DamagedProgramsAreLoggedAndSkipped) {
     const char* subtype;
     const char* fileKey;
     std::string program;
+    const char* logged;  // the log names the kind of program
   };
   const Damaged programs[] = {
-      {"/TrueType", "/FontFile2 6 0 R", whole.substr(0, 600)},
-      {"/TrueType", "/FontFile2 6 0 R", badDirectory},
-      {"/TrueType", "/FontFile2 6 0 R", std::string(300, 'x')},
-      {"/Type1", "/FontFile3 6 0 R", cff.substr(0, cff.size() / 3)},
-      {"/Type1", "/FontFile3 6 0 R", std::string("\1\0\4\4") + std::string(300, '\0')},
+      {"/TrueType", "/FontFile2 6 0 R", whole.substr(0, 600), "another font is searched"},
+      {"/TrueType", "/FontFile2 6 0 R", badDirectory, "another font is searched"},
+      {"/TrueType", "/FontFile2 6 0 R", std::string(300, 'x'), "embedded TrueType program"},
+      {"/Type1", "/FontFile3 6 0 R", cff.substr(0, cff.size() / 3), "embedded CFF program"},
+      {"/Type1", "/FontFile3 6 0 R", std::string("\1\0\4\4") + std::string(300, '\0'), "embedded CFF program"},
+      {"/Type1", "/FontFile 6 0 R", std::string(300, 'x'), "embedded Type 1 program"},
   };
   int n = 0;
   for (const Damaged& damaged : programs) {
@@ -959,6 +961,7 @@ TEST(NewTextWithImportedFont, DamagedProgramsAreLoggedAndSkipped) {
     const TImportThenWrite written = ImportThenWrite(source, out, "Damaged", cp1252, "A", true);
     EXPECT_LT(written.font, 0) << n;
     EXPECT_TRUE(written.Logged("another font is searched")) << n;
+    EXPECT_TRUE(written.Logged(damaged.logged)) << n << "\n" << written.Lines();
     std::string report;
     EXPECT_TRUE(engineobj_test::QpdfCheck(out, &report)) << n << "\n" << report;
   }

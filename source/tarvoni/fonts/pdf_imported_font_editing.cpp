@@ -287,6 +287,11 @@ void RelabelCopiedCIDProgram(CPDF& owner, DRV_FONT::IFont& imported, const char*
   owner.Doc().Keys.AddName(stream, nullptr, "/Subtype", subtype);
 }
 
+// OpenType data with CFF outlines, tagged "OTTO" or "typ1".
+bool HasOpenTypeCFFTag(const std::uint8_t* data) {
+  return std::memcmp(data, "OTTO", 4) == 0 || std::memcmp(data, "typ1", 4) == 0;
+}
+
 void Log(CPDF& owner, const char* message) {
   owner.ErrLog().AddMessage("source/tarvoni/fonts/pdf_imported_font_editing", -1, message, -1, -1);
 }
@@ -310,7 +315,7 @@ DRV_FONT::IFont* LoadMergedFont(CPDFFontManager& manager, DRV_FONT::IFont& impor
                                 const std::vector<std::uint8_t>& program, std::uint32_t style, double size) {
   auto* simple = dynamic_cast<CPDFAnsiFontBase*>(&imported);
   if (!simple || imported.GetFontObjectType() != DRV_FONT::fokTrueTypeAnsi) return nullptr;
-  if (std::memcmp(program.data(), "OTTO", 4) == 0 || simple->ImportedWidths().empty()) return nullptr;
+  if (HasOpenTypeCFFTag(program.data()) || simple->ImportedWidths().empty()) return nullptr;
   simple->BuildUnicodeTable();
   std::uint16_t unicodes[256];
   std::memcpy(unicodes, imported.GetCodeToUnicode(), sizeof(unicodes));
@@ -545,7 +550,7 @@ DRV_FONT::IFont* LoadImportedFontForEditing(CPDF& owner, CPDFFontManager& manage
   }
   const std::uint8_t* data = program.data();
   const bool sfnt = std::memcmp(data, "\0\1\0\0", 4) == 0 || std::memcmp(data, "true", 4) == 0 ||
-                    std::memcmp(data, "OTTO", 4) == 0;
+                    HasOpenTypeCFFTag(data);
   const bool type1 = file->FileKind == CPDFFontFile::fkType1 && (data[0] == '%' || data[0] == 0x80);
   const std::string plain = PlainBaseName(imported);
   // A CID font whose stream says OpenType but holds bare CFF data is read
@@ -584,7 +589,7 @@ DRV_FONT::IFont* LoadImportedFontForEditing(CPDF& owner, CPDFFontManager& manage
     DRV_FONT::IFont* merged = nullptr;
     if (type1) {
       merged = LoadMergedType1Font(owner, manager, imported, program, style, size);
-    } else if (std::memcmp(program.data(), "OTTO", 4) == 0) {
+    } else if (HasOpenTypeCFFTag(program.data())) {
       // CFF outlines: the CFF table of the program (a bare program is the
       // table of the container made around it).
       std::uint32_t offset = 0, length = 0;

@@ -766,6 +766,32 @@ TEST(NewTextWithImportedFont, CFFAndType1ProgramsTakeNewGlyphs) {
   }
 }
 
+// An OpenType program tagged "typ1" rather than "OTTO" is OpenType with CFF
+// outlines all the same: new text joins the imported font.
+TEST(NewTextWithImportedFont, Typ1TaggedOpenTypeProgramsTakeNewGlyphs) {
+  ASSERT_INSTALLED(engineobj_test::FileExists(kNimbusSansOTF), "fonts-urw-base35");
+  const std::string program = "typ1" + engineobj_test::ReadFile(kNimbusSansOTF).substr(4);
+  const std::string source = engineobj_test::TmpPath("typ1_source.pdf");
+  engineobj_test::WriteFile(
+      source, impfont_test::PageWithFontAndText(
+                  "<< /Type /Font /Subtype /Type1 /BaseFont /NimbusSans-Regular /FirstChar 65 /LastChar 70 "
+                  "/Widths [667 667 722 722 667 611] /Encoding /WinAnsiEncoding /FontDescriptor 6 0 R >>",
+                  "FACADE",
+                  {"<< /Type /FontDescriptor /FontName /NimbusSans-Regular /Flags 32 /FontBBox [-200 -300 1000 "
+                   "900] /ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 /FontFile3 7 0 R >>",
+                   impfont_test::Stream("/Subtype /OpenType", program)}));
+  const std::string out = engineobj_test::TmpPath("typ1_out.pdf");
+  const TImportThenWrite writing = ImportThenWrite(source, out, "NimbusSans-Regular", cp1252, "DECAF Hello");
+  ASSERT_GE(writing.font, 0);
+  EXPECT_FALSE(writing.Logged("another font is searched")) << writing.Lines();
+  EXPECT_FALSE(writing.Logged("written with a font of its own")) << writing.Lines();
+  std::string report;
+  EXPECT_TRUE(engineobj_test::QpdfCheck(out, &report)) << report;
+  EXPECT_EQ(PdfFonts(out).size(), 1u);
+  const std::string text = test_tools::RunTool("(pdftotext -f 2 -l 2 -enc UTF-8 '" + out + "' - 2>/dev/null)");
+  EXPECT_NE(text.find("DECAF Hello"), std::string::npos) << text;
+}
+
 // A Type 1 program the imported document embedded under a subset-tagged
 // name is written whole once new text joins it: its descriptor lists every
 // glyph of the program but .notdef under /CharSet.

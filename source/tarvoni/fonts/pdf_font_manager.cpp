@@ -105,12 +105,15 @@ TProgramKind ProgramKindOf(const std::uint8_t* head, const char* path, const std
   return TProgramKind::Type1;
 }
 
-// A font for new text of a TrueType or OpenType program. A program that is
-// no collection has one face: the collection index asks for no other.
+// A font for new text of a TrueType or OpenType program. An OpenType
+// program that is no collection has one face: it is loaded as face 0
+// whatever collection index is asked for.
 std::unique_ptr<CPDFFontBase> MakeSfntFont(TProgramKind kind, const std::uint8_t* head, std::int32_t& collectionIndex,
                                            std::int32_t handle, CPDF* owner) {
-  if (std::memcmp(head, "ttcf", 4) != 0) collectionIndex = 0;
-  if (kind == TProgramKind::OpenType) return std::make_unique<CPDFOpenType>(handle, owner);
+  if (kind == TProgramKind::OpenType) {
+    if (std::memcmp(head, "ttcf", 4) != 0) collectionIndex = 0;
+    return std::make_unique<CPDFOpenType>(handle, owner);
+  }
   return std::make_unique<CPDFTrueType>(handle, owner);
 }
 

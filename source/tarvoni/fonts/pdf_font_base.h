@@ -141,6 +141,10 @@ class CPDFFontBase : public DRV_FONT::IFont {
   std::int32_t MeasureText(const std::uint8_t* codes, std::uint32_t length, double& width,
                            std::vector<std::uint16_t>& unicode, bool& complete, double charSpacing,
                            double wordSpacing, double hScale) override;
+  // Width of a content string: a CID font's two-byte codes are glyph ids
+  // of its records, every other font's bytes index its width table.
+  double GetCodeStringWidth(const std::uint8_t* codes, std::uint32_t length, double charSpacing,
+                            double wordSpacing, double hScale) const override;
   // The program glyph a code of this CID font's new text shows.
   bool ProgramGlyphOfCode(const std::uint8_t* code, std::uint32_t length, std::uint16_t& glyph);
   std::int32_t FindUnsupportedCharAExt(const char* text, std::uint32_t length) override;

@@ -74,6 +74,20 @@ std::int32_t CPDFFontBase::MeasureText(const std::uint8_t* codes, std::uint32_t 
   return 1;
 }
 
+double CPDFFontBase::GetCodeStringWidth(const std::uint8_t* codes, std::uint32_t length, double charSpacing,
+                                        double wordSpacing, double hScale) const {
+  if (!IsCIDFont() || !m_Glyphs)
+    return IFont::GetCodeStringWidth(codes, length, charSpacing, wordSpacing, hScale);
+  if (!codes || length == 0) return 0.0;
+  // Two-byte codes count no spaces; a glyph without record adds nothing.
+  // The character spacing goes with every byte.
+  std::uint64_t sum = 0;
+  for (std::uint32_t i = 0; i + 1 < length; i += 2)
+    if (const TGlyph* record = m_Glyphs->FindByGlyph(static_cast<std::uint16_t>(codes[i] << 8 | codes[i + 1])))
+      sum += record->Width;
+  return (static_cast<double>(sum) * m_Scale + length * charSpacing) * hScale * 0.01;
+}
+
 bool CPDFFontBase::ProgramGlyphOfCode(const std::uint8_t* code, std::uint32_t length, std::uint16_t& glyph) {
   if (!code || !m_Glyphs) return false;
   if (KeepsCMapCodes()) {

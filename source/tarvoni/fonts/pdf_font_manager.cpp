@@ -80,14 +80,40 @@ void ReadFaceTag(const char* path, const std::uint8_t* data, std::uint32_t lengt
   if (f) std::fclose(f);
 }
 
-// The font class for a program given by file or buffer: OpenType fonts
-// with CFF outlines ("OTTO"), alone or as the face of a collection, have
-// their own.
-std::unique_ptr<CPDFFontBase> MakeFontForProgram(const char* path, const std::uint8_t* data, std::uint32_t length,
-                                                 std::int32_t collectionIndex, std::int32_t handle, CPDF* owner) {
-  std::uint8_t magic[4];
-  ReadFaceTag(path, data, length, collectionIndex, magic);
-  if (std::memcmp(magic, "OTTO", 4) == 0) return std::make_unique<CPDFOpenType>(handle, owner);
+// The kinds of program a font given by file or buffer holds, told by its
+// first four bytes: TrueType ("true", "ttcf", 00 01 00 00), OpenType with
+// CFF outlines ("OTTO", "typ1"); anything else is read as a Type 1
+// program, whose reader names what is wrong with it.
+enum class TProgramKind { TrueType, OpenType, Type1 };
+
+bool IsOpenTypeTag(const std::uint8_t* tag) noexcept {
+  return std::memcmp(tag, "OTTO", 4) == 0 || std::memcmp(tag, "typ1", 4) == 0;
+}
+
+// `head`: the program's first four bytes.
+TProgramKind ProgramKindOf(const std::uint8_t* head, const char* path, const std::uint8_t* data, std::uint32_t length,
+                           std::int32_t collectionIndex) {
+  if (IsOpenTypeTag(head)) return TProgramKind::OpenType;
+  if (std::memcmp(head, "ttcf", 4) == 0) {
+    // A collection may hold OpenType faces with CFF outlines, which a
+    // TrueType reader cannot read: the face asked for decides.
+    std::uint8_t face[4];
+    ReadFaceTag(path, data, length, collectionIndex, face);
+    return IsOpenTypeTag(face) ? TProgramKind::OpenType : TProgramKind::TrueType;
+  }
+  if (std::memcmp(head, "true", 4) == 0 || std::memcmp(head, "\0\1\0\0", 4) == 0) return TProgramKind::TrueType;
+  return TProgramKind::Type1;
+}
+
+// A font for new text of a TrueType or OpenType program. An OpenType
+// program that is no collection has one face: it is loaded as face 0
+// whatever collection index is asked for.
+std::unique_ptr<CPDFFontBase> MakeSfntFont(TProgramKind kind, const std::uint8_t* head, std::int32_t& collectionIndex,
+                                           std::int32_t handle, CPDF* owner) {
+  if (kind == TProgramKind::OpenType) {
+    if (std::memcmp(head, "ttcf", 4) != 0) collectionIndex = 0;
+    return std::make_unique<CPDFOpenType>(handle, owner);
+  }
   return std::make_unique<CPDFTrueType>(handle, owner);
 }
 
@@ -108,17 +134,15 @@ bool CodePageOK(const DRV_FONT::IFont& font, std::int32_t cp, bool wide) {
 
 // A Type 1 program starts with its clear text ("%!") or a PFB segment
 // header; sfnt files start with their version tag.
-bool IsType1Start(const std::uint8_t* head) noexcept {
-  return (head[0] == '%' && head[1] == '!') || (head[0] == 0x80 && head[1] == 0x01);
-}
-
-bool IsType1Program(const char* path) {
+// The first four bytes of a file; false when it cannot be opened (`opened`
+// false) or is shorter.
+bool ReadFileHead(const char* path, std::uint8_t (&head)[4], bool& opened) {
   std::FILE* f = path ? std::fopen(path, "rb") : nullptr;
+  opened = f != nullptr;
   if (!f) return false;
-  std::uint8_t head[4] = {};
   const bool read = std::fread(head, 1, 4, f) == 4;
   std::fclose(f);
-  return read && IsType1Start(head);
+  return read;
 }
 
 bool ReadWholeFile(const char* path, std::vector<std::uint8_t>& data) {
@@ -398,7 +422,14 @@ DRV_FONT::IFont* CPDFFontManager::LoadFontFile(const char* path, std::int32_t co
     UseFont(font, size, true, s);
     return font;
   }
-  if (IsType1Program(path)) {
+  std::uint8_t head[4] = {};
+  bool opened = false;
+  if (!ReadFileHead(path, head, opened)) {
+    error = opened ? kErrorReadingFont : kCannotOpenFile;
+    return nullptr;
+  }
+  const TProgramKind kind = ProgramKindOf(head, path, nullptr, 0, collectionIndex);
+  if (kind == TProgramKind::Type1) {
     std::vector<std::uint8_t> program;
     if (!ReadWholeFile(path, program)) {
       error = kCannotOpenFile;
@@ -407,7 +438,7 @@ DRV_FONT::IFont* CPDFFontManager::LoadFontFile(const char* path, std::int32_t co
     return LoadType1Program(program.data(), static_cast<std::uint32_t>(program.size()), path, s, size, embed,
                             codePage, error);
   }
-  std::unique_ptr<CPDFFontBase> font = MakeFontForProgram(path, nullptr, 0, collectionIndex, FontCount(), &m_Owner);
+  std::unique_ptr<CPDFFontBase> font = MakeSfntFont(kind, head, collectionIndex, FontCount(), &m_Owner);
   const std::int32_t rc = font->LoadFromFile(path, collectionIndex, fltSubset, s & ~0xEu, embed, codePage);
   if (rc < 0) {
     error = rc;
@@ -428,9 +459,9 @@ DRV_FONT::IFont* CPDFFontManager::LoadFontFromBuffer(const std::uint8_t* data, s
     return nullptr;
   }
   const std::uint32_t s = NormalizeFontStyle(style);
-  if (IsType1Start(data))
-    return LoadType1Program(data, length, nullptr, s, size, embed, codePage, error);
-  std::unique_ptr<CPDFFontBase> font = MakeFontForProgram(nullptr, data, length, collectionIndex, FontCount(), &m_Owner);
+  const TProgramKind kind = ProgramKindOf(data, nullptr, data, length, collectionIndex);
+  if (kind == TProgramKind::Type1) return LoadType1Program(data, length, nullptr, s, size, embed, codePage, error);
+  std::unique_ptr<CPDFFontBase> font = MakeSfntFont(kind, data, collectionIndex, FontCount(), &m_Owner);
   const std::int32_t rc = font->LoadFromBuffer(data, length, collectionIndex, fltSubset, s & ~0xEu, embed, codePage);
   if (rc < 0) {
     error = rc;

@@ -287,6 +287,11 @@ void RelabelCopiedCIDProgram(CPDF& owner, DRV_FONT::IFont& imported, const char*
   owner.Doc().Keys.AddName(stream, nullptr, "/Subtype", subtype);
 }
 
+// OpenType data with CFF outlines, tagged "OTTO" or "typ1".
+bool HasOpenTypeCFFTag(const std::uint8_t* data) {
+  return std::memcmp(data, "OTTO", 4) == 0 || std::memcmp(data, "typ1", 4) == 0;
+}
+
 void Log(CPDF& owner, const char* message) {
   owner.ErrLog().AddMessage("source/tarvoni/fonts/pdf_imported_font_editing", -1, message, -1, -1);
 }
@@ -313,6 +318,18 @@ bool KeptImportedText(CPDFAnsiFontBase& font, const std::uint16_t* unicodes, std
   return true;
 }
 
+// Why a program of no known form cannot take new text, named by the kind
+// of program its font file holds.
+const char* UnreadableProgramMessage(const CPDFFontFile& file) {
+  if (file.FileKind == CPDFFontFile::fkType1)
+    return "The embedded Type 1 program of an imported font is damaged; another font is searched";
+  if (file.FileKind == CPDFFontFile::fkTrueType)
+    return "The embedded TrueType program of an imported font is damaged; another font is searched";
+  if (file.Subtype == DRV_FONT::ffsOpenType)
+    return "The embedded OpenType program of an imported font is damaged; another font is searched";
+  return "The embedded CFF program of an imported font is damaged or names no character; another font is searched";
+}
+
 // New text merged into a simple TrueType font of an imported page; null
 // when the font or its program does not allow it (a program loaded but not
 // bound stays unused in the font list, excluded from reuse).
@@ -320,7 +337,7 @@ DRV_FONT::IFont* LoadMergedFont(CPDFFontManager& manager, DRV_FONT::IFont& impor
                                 const std::vector<std::uint8_t>& program, std::uint32_t style, double size) {
   auto* simple = dynamic_cast<CPDFAnsiFontBase*>(&imported);
   if (!simple || imported.GetFontObjectType() != DRV_FONT::fokTrueTypeAnsi) return nullptr;
-  if (std::memcmp(program.data(), "OTTO", 4) == 0 || simple->ImportedWidths().empty()) return nullptr;
+  if (HasOpenTypeCFFTag(program.data()) || simple->ImportedWidths().empty()) return nullptr;
   simple->BuildUnicodeTable();
   std::uint16_t unicodes[256];
   std::memcpy(unicodes, imported.GetCodeToUnicode(), sizeof(unicodes));
@@ -563,7 +580,7 @@ DRV_FONT::IFont* LoadImportedFontForEditing(CPDF& owner, CPDFFontManager& manage
   }
   const std::uint8_t* data = program.data();
   const bool sfnt = std::memcmp(data, "\0\1\0\0", 4) == 0 || std::memcmp(data, "true", 4) == 0 ||
-                    std::memcmp(data, "OTTO", 4) == 0;
+                    HasOpenTypeCFFTag(data);
   const bool type1 = file->FileKind == CPDFFontFile::fkType1 && (data[0] == '%' || data[0] == 0x80);
   const std::string plain = PlainBaseName(imported);
   // A CID font whose stream says OpenType but holds bare CFF data is read
@@ -590,8 +607,7 @@ DRV_FONT::IFont* LoadImportedFontForEditing(CPDF& owner, CPDFFontManager& manage
       return nullptr;
     }
     if (!wrapped) {
-      Log(owner, "The embedded CFF program of an imported font is damaged or names no character; another font is "
-          "searched");
+      Log(owner, UnreadableProgramMessage(*file));
       return nullptr;
     }
   }
@@ -605,7 +621,7 @@ DRV_FONT::IFont* LoadImportedFontForEditing(CPDF& owner, CPDFFontManager& manage
       merged = imported.GetFontType() == DRV_FONT::ftType0
                    ? LoadMergedType1CIDFont(owner, manager, imported, program, style, size)
                    : LoadMergedType1Font(owner, manager, imported, program, style, size);
-    } else if (std::memcmp(program.data(), "OTTO", 4) == 0) {
+    } else if (HasOpenTypeCFFTag(program.data())) {
       // CFF outlines: the CFF table of the program (a bare program is the
       // table of the container made around it).
       std::uint32_t offset = 0, length = 0;

@@ -310,9 +310,10 @@ bool CFontGlyphStore::LoadEmbeddedProgram(DRV_FONT::IFont* font, CPDFFontFile& f
     if (!data || size < 4 || size > kMaxProgramSize) return false;
     e.Program.assign(data, data + size);
     e.Stream.AttachBuffer(e.Program.data(), size);
-    // OpenType data with CFF outlines is read as such whatever stream holds
-    // it (a TrueType font's /FontFile2 too), as the glyph tests read it.
-    const bool openTypeCFF = std::memcmp(data, "OTTO", 4) == 0;
+    // OpenType data with CFF outlines (tagged "OTTO", or "typ1") is read as
+    // such whatever stream holds it (a TrueType font's /FontFile2 too), as
+    // the glyph tests read it.
+    const bool openTypeCFF = std::memcmp(data, "OTTO", 4) == 0 || std::memcmp(data, "typ1", 4) == 0;
     const bool trueType = !openTypeCFF && (file.FileKind == CPDFFontFile::fkTrueType ||
                                            std::memcmp(data, "\0\1\0\0", 4) == 0 ||
                                            std::memcmp(data, "true", 4) == 0);

@@ -163,6 +163,8 @@ TEST_F(FontManager, FontFilePathsAndTooShortPrograms) {
   EXPECT_EQ(pdf.LoadFontExA(backslashed.c_str(), 0, 0, 12, true, cp1252), handle) << "the same file again";
   const std::int32_t count = Manager().FontCount();
   const std::string threeBytes = ReadFile(sans).substr(0, 3);
+  const std::string threeByteFile = TmpPath("font_manager_three_bytes.ttf");
+  WriteFile(threeByteFile, threeBytes);
   const struct {
     const char* what;
     std::int32_t result;
@@ -177,6 +179,8 @@ TEST_F(FontManager, FontFilePathsAndTooShortPrograms) {
        DOCDRV::MakeErrCode(DOCDRV::E_FILE_ERROR, 106)},
       {"three bytes", pdf.LoadFont(threeBytes.data(), 3, 0, 12, true, cp1252),
        DOCDRV::MakeErrCode(DOCDRV::E_FILE_ERROR, 293)},
+      {"three-byte file", pdf.LoadFontExA(threeByteFile.c_str(), 0, 0, 12, true, cp1252),
+       DOCDRV::MakeErrCode(DOCDRV::E_FILE_ERROR, 293)},
   };
   for (const auto& f : failures) EXPECT_EQ(f.result, f.expected) << f.what;
   EXPECT_EQ(Manager().FontCount(), count);
@@ -187,6 +191,65 @@ TEST_F(FontManager, FontFilePathsAndTooShortPrograms) {
   ASSERT_GE(pdf.CloseFile(), 0);
   std::string out;
   EXPECT_TRUE(QpdfCheck(path, &out)) << out;
+}
+
+// The first four bytes of a program tell its kind: "OTTO" and "typ1" open
+// an OpenType font with CFF outlines, whose only face is loaded whatever
+// collection index is asked for; bytes of no sfnt kind are read as a Type 1
+// program and fail with its errors. Nothing that fails stays in the list.
+TEST_F(FontManager, ProgramKindsFollowTheirFirstBytes) {
+  const std::string otf = test_fonts::FontFile("Nimbus Sans:style=Regular:fontformat=CFF");
+  const std::string program = ReadFile(otf);
+  ASSERT_EQ(program.compare(0, 4, "OTTO"), 0) << otf;
+  Begin("kinds");
+  const std::string typ1 = "typ1" + program.substr(4);
+  const std::string typ1File = TmpPath("font_manager_typ1.otf");
+  WriteFile(typ1File, typ1);
+  const auto size = [](const std::string& bytes, std::uint32_t member) {
+    return static_cast<std::uint32_t>(bytes.size()) | member << 28;
+  };
+  const struct {
+    const char* what;
+    std::int32_t handle;
+  } loaded[] = {
+      {"OTTO, collection index 2", pdf.LoadFont(program.data(), size(program, 2), 0, 12, true, cp1252)},
+      {"typ1", pdf.LoadFont(typ1.data(), size(typ1, 0), 0, 12, true, 39)},
+      {"typ1 file, collection index 1", pdf.LoadFontExA(typ1File.c_str(), 1, 0, 12, true, cp1252)},
+  };
+  double y = 750;
+  for (const auto& l : loaded) {
+    ASSERT_GE(l.handle, 0) << l.what;
+    DRV_FONT::IFont* font = Manager().FontAt(l.handle);
+    ASSERT_NE(font, nullptr) << l.what;
+    EXPECT_EQ(font->GetFontObjectType(), DRV_FONT::fokOpenType) << l.what;
+    EXPECT_EQ(font->GetCollectionIndex(), 0) << l.what;
+    ASSERT_GE(pdf.ChangeFont(l.handle), 0) << l.what;
+    ASSERT_GE(pdf.WriteTextA(40, y -= 30, "Text in an OpenType font"), 0) << l.what;
+  }
+  const std::int32_t count = Manager().FontCount();
+  const std::string garbage = "ABCD" + std::string(400, 'x');
+  const std::string garbageFile = TmpPath("font_manager_garbage.ttf");
+  WriteFile(garbageFile, garbage);
+  const struct {
+    const char* what;
+    std::int32_t result;
+    std::int32_t expected;
+  } failures[] = {
+      {"unknown bytes", pdf.LoadFont(garbage.data(), size(garbage, 0), 0, 12, true, cp1252),
+       DOCDRV::MakeErrCode(DOCDRV::E_FILE_ERROR, 293)},
+      {"unknown bytes in a file", pdf.LoadFontExA(garbageFile.c_str(), 0, 0, 12, true, cp1252),
+       DOCDRV::MakeErrCode(DOCDRV::E_FILE_ERROR, 293)},
+      {"unknown bytes for glyph indexes", pdf.LoadFont(garbage.data(), size(garbage, 0), 0, 12, true, 65),
+       DOCDRV::MakeErrCode(DOCDRV::E_VALUE_ERROR, 163)},
+  };
+  for (const auto& f : failures) EXPECT_EQ(f.result, f.expected) << f.what;
+  EXPECT_EQ(Manager().FontCount(), count);
+  ASSERT_GE(pdf.EndPage(), 0);
+  ASSERT_GE(pdf.CloseFile(), 0);
+  std::string out;
+  EXPECT_TRUE(QpdfCheck(path, &out)) << out;
+  const std::string text = test_tools::RunTool("pdftotext '" + path + "' -");
+  EXPECT_NE(text.find("Text in an OpenType font"), std::string::npos) << text;
 }
 
 // A collection whose faces are an OpenType font with CFF outlines and a

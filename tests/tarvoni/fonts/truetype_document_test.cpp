@@ -344,6 +344,35 @@ TEST(TrueTypeDocument, LoadTypesCompleteTheEncoding) {
   EXPECT_EQ(std::strncmp(subset.GetOwnName(), "/FT", 3), 0);
 }
 
+// A CID font measures a content string by its two-byte codes, the glyph
+// ids of its records: no byte is a space, and the character spacing goes
+// with every byte.
+TEST(TrueTypeDocument, CIDCodeStringsAreMeasuredByTheirGlyphIds) {
+  ASSERT_INSTALLED(Exists(kDejaVuSans), "fonts-dejavu-core");
+  CPDF pdf;
+  CPDFTrueType font(0, &pdf);
+  ASSERT_EQ(font.LoadFromFile(kDejaVuSans, 0, Tarvoni::fltSubset, DRV_FONT::fsRegular, true, 39), 0);  // cpUnicode
+  ASSERT_TRUE(font.IsCIDFont());
+  font.SetFontSize(10);
+  DOCDRV::CStream out(64);
+  const std::uint16_t text[] = {'A'};
+  std::uint32_t length = 1, spaces = 0;
+  double width = 0;
+  ASSERT_GE(font.WriteTextW(out, text, length, width, 0, 0, 100, spaces), 0);
+  const DRV_FONT::TGlyph* a = font.Glyphs()->FindByUnicode('A');
+  ASSERT_NE(a, nullptr);
+  ASSERT_LT(a->GlyphID, 0x20);
+  ASSERT_EQ(font.Glyphs()->FindByGlyph(0x20), nullptr);
+  // The code 0x0020 is a glyph id without record, not a space: it adds
+  // neither a width nor the word spacing.
+  const std::uint8_t codes[] = {std::uint8_t(a->GlyphID >> 8), std::uint8_t(a->GlyphID), 0x00, 0x20, 0x00};
+  EXPECT_NEAR(font.GetCodeStringWidth(codes, 4, 1.0, 5.0, 100.0), a->Width * 0.01 + 4.0, 1e-5);  // single-precision scale
+  // A byte short of a code adds only the character spacing; horizontal
+  // scaling applies to the whole.
+  EXPECT_NEAR(font.GetCodeStringWidth(codes, 5, 1.0, 5.0, 50.0), (a->Width * 0.01 + 5.0) * 0.5, 1e-5);
+  EXPECT_EQ(font.GetCodeStringWidth(codes, 0, 1.0, 5.0, 100.0), 0.0);
+}
+
 // A form-field font chosen from a host record is named after the face that
 // was loaded, whatever style was asked for.
 TEST(TrueTypeDocument, FieldFontNameFollowsTheLoadedFace) {

@@ -64,6 +64,8 @@ TEST(EmbeddedTrueTypeLog, ProgramsReadForRenderingAreLoggedByTheirKind) {
        "Error loading embedded font!", 1524},
       {"composite, OpenType program in /FontFile2", composite, "/FontFile2", "", otf,
        "Embedded CID font contains an OpenType font but specifies TrueType!", 1520},
+      {"composite, typ1 program in /FontFile2", composite, "/FontFile2", "", "typ1" + otf.substr(4),
+       "Embedded CID font contains an OpenType font but specifies TrueType!", 1520},
   };
   int number = 0;
   for (const auto& c : kCases) {

@@ -685,6 +685,10 @@ CPDFFontFile* CPDFFontImporter::ImportFontFile(CPDFParsedObj* node, std::int32_t
     Warn(__LINE__, "The embedded font program is empty or damaged, the font is used without it!", objNum);
     return nullptr;
   }
+  TDeclaredProgram declared;
+  declared.Kind = kind;
+  declared.Subtype = file->Subtype;
+  std::memcpy(declared.Tag, data->data(), std::min<std::size_t>(data->size(), 4));
   if (StartsWith(*data, "\x00\x01\x00\x00") || StartsWith(*data, "true")) {
     if (kind == CPDFFontFile::fkFontFile3) {
       file->Subtype = DRV_FONT::ffsNoSubtype;
@@ -713,6 +717,7 @@ CPDFFontFile* CPDFFontImporter::ImportFontFile(CPDFParsedObj* node, std::int32_t
   }
   CPDFFontFile* result = file.get();
   m_FontFiles.push_back(std::move(file));
+  m_DeclaredPrograms[result] = declared;
   return result;
 }
 
@@ -921,16 +926,46 @@ CPDFCIDFontBase* CPDFFontImporter::ImportCIDFont(CPDFParsedObj* descendants, std
   // Without a descriptor the font is still drawn with a substitute (as
   // readers draw it): it is kept, with a word.
   if (!font->Descriptor) Warn(__LINE__, "A CID font has no usable font descriptor!", own >= 0 ? own : objNum);
-  // A /CIDFontType0 descendant with OpenType data is reported as OpenType
-  // with CFF outlines, as its simple sister is.
-  if (font->Descriptor && font->Descriptor->FontFile) {
-    const std::int32_t program = font->Descriptor->FontFile->Subtype;
-    font->FileSubtype = program == DRV_FONT::ffsOpenType && !font->IsCIDFontType2 ? DRV_FONT::ffsOpenTypeC : program;
-  }
+  font->FileSubtype =
+      DescendantProgramSubtype(font->IsCIDFontType2, font->Descriptor ? font->Descriptor->FontFile : nullptr);
   CPDFCIDFontBase* result = font.get();
   m_CIDFonts.push_back(std::move(font));
   if (own >= 0) m_CIDFontsByObj[static_cast<std::uint32_t>(own)] = result;
   return result;
+}
+
+namespace {
+// The font-file subtype a CID font with a Type 1 program (or another
+// program its dictionary does not name) reports.
+constexpr std::int32_t kCIDType1Program = 5;
+} // namespace
+
+std::int32_t CPDFFontImporter::DescendantProgramSubtype(bool cidFontType2, const CPDFFontFile* file) const {
+  // A descendant without program is drawn as its dictionary says.
+  if (!file) return cidFontType2 ? DRV_FONT::ffsCIDFontType2 : DRV_FONT::ffsCIDFontType0C;
+  const auto found = m_DeclaredPrograms.find(file);
+  TDeclaredProgram declared;
+  if (found != m_DeclaredPrograms.end()) declared = found->second;
+  // Only a /FontFile3 stream names its program; the data of one that says
+  // CIDFontType0C or OpenType tells what it really holds, and that decides
+  // the outlines too.
+  std::int32_t program = declared.Kind == CPDFFontFile::fkFontFile3 ? declared.Subtype : DRV_FONT::ffsNoSubtype;
+  bool cffOutlines = !cidFontType2;
+  if (program == DRV_FONT::ffsCIDFontType0C || program == DRV_FONT::ffsOpenType) {
+    const std::uint8_t* tag = declared.Tag;
+    if (std::memcmp(tag, "\x00\x01\x00\x00", 4) == 0 || std::memcmp(tag, "true", 4) == 0) {
+      program = DRV_FONT::ffsNoSubtype;
+      cffOutlines = false;
+    } else if (std::memcmp(tag, "OTTO", 4) == 0 || std::memcmp(tag, "typ1", 4) == 0) {
+      program = DRV_FONT::ffsOpenType;
+      cffOutlines = true;
+    }
+  }
+  if (program == DRV_FONT::ffsType1C || program == DRV_FONT::ffsCIDFontType0C) return DRV_FONT::ffsCIDFontType0C;
+  // OpenType data: with CFF outlines as the simple fonts report it.
+  if (program == DRV_FONT::ffsOpenType) return cffOutlines ? DRV_FONT::ffsOpenTypeC : DRV_FONT::ffsOpenType;
+  // Any other program: TrueType outlines, or a Type 1 program.
+  return cffOutlines ? kCIDType1Program : DRV_FONT::ffsCIDFontType2;
 }
 
 void CPDFFontImporter::ImportCIDToGIDMap(CPDFParsedObj* node, CPDFCIDFontBase& font, std::int64_t objNum) {

@@ -113,6 +113,17 @@ class CPDFFontImporter {
   std::unordered_map<std::uint32_t, CPDFEncoding*> m_EncodingsByObj;
   std::unordered_map<std::uint32_t, CPDFCMap*> m_CMapsByObj;
   std::unordered_map<std::uint32_t, const std::vector<std::uint8_t>*> m_StreamsByObj;
+  // What each font file's dictionary said of its program (the key it stood
+  // under, its /Subtype) and the first bytes of the program, before the
+  // data was looked at: the class of a descendant font follows them.
+  struct TDeclaredProgram {
+    std::int32_t Kind = 0;
+    std::int32_t Subtype = 9;
+    std::uint8_t Tag[4] = {0, 0, 0, 0};
+  };
+  std::unordered_map<const CPDFFontFile*, TDeclaredProgram> m_DeclaredPrograms;
+  // The font-file subtype a descendant font reports for its program.
+  std::int32_t DescendantProgramSubtype(bool cidFontType2, const CPDFFontFile* file) const;
   std::unordered_map<std::uint32_t, bool> m_Failed;  // objects found unusable once
   std::unordered_set<const CPDFParsedObj*> m_DroppedComposites;  // Type 0 dictionaries that gave no font
 };

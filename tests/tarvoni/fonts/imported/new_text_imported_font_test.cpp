@@ -789,6 +789,32 @@ TEST(NewTextWithImportedFont, CFFAndType1ProgramsTakeNewGlyphs) {
   }
 }
 
+// An OpenType program tagged "typ1" rather than "OTTO" is OpenType with CFF
+// outlines all the same: new text joins the imported font.
+TEST(NewTextWithImportedFont, Typ1TaggedOpenTypeProgramsTakeNewGlyphs) {
+  ASSERT_INSTALLED(engineobj_test::FileExists(kNimbusSansOTF), "fonts-urw-base35");
+  const std::string program = "typ1" + engineobj_test::ReadFile(kNimbusSansOTF).substr(4);
+  const std::string source = engineobj_test::TmpPath("typ1_source.pdf");
+  engineobj_test::WriteFile(
+      source, impfont_test::PageWithFontAndText(
+                  "<< /Type /Font /Subtype /Type1 /BaseFont /NimbusSans-Regular /FirstChar 65 /LastChar 70 "
+                  "/Widths [667 667 722 722 667 611] /Encoding /WinAnsiEncoding /FontDescriptor 6 0 R >>",
+                  "FACADE",
+                  {"<< /Type /FontDescriptor /FontName /NimbusSans-Regular /Flags 32 /FontBBox [-200 -300 1000 "
+                   "900] /ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 /FontFile3 7 0 R >>",
+                   impfont_test::Stream("/Subtype /OpenType", program)}));
+  const std::string out = engineobj_test::TmpPath("typ1_out.pdf");
+  const TImportThenWrite writing = ImportThenWrite(source, out, "NimbusSans-Regular", cp1252, "DECAF Hello");
+  ASSERT_GE(writing.font, 0);
+  EXPECT_FALSE(writing.Logged("another font is searched")) << writing.Lines();
+  EXPECT_FALSE(writing.Logged("written with a font of its own")) << writing.Lines();
+  std::string report;
+  EXPECT_TRUE(engineobj_test::QpdfCheck(out, &report)) << report;
+  EXPECT_EQ(PdfFonts(out).size(), 1u);
+  const std::string text = test_tools::RunTool("(pdftotext -f 2 -l 2 -enc UTF-8 '" + out + "' - 2>/dev/null)");
+  EXPECT_NE(text.find("DECAF Hello"), std::string::npos) << text;
+}
+
 // A Type 1 program the imported document embedded under a subset-tagged
 // name is written whole once new text joins it: its descriptor lists every
 // glyph of the program but .notdef under /CharSet.
@@ -955,13 +981,15 @@ TEST(NewTextWithImportedFont, DamagedProgramsAreLoggedAndSkipped) {
     const char* subtype;
     const char* fileKey;
     std::string program;
+    const char* logged;  // the log names the kind of program
   };
   const Damaged programs[] = {
-      {"/TrueType", "/FontFile2 6 0 R", whole.substr(0, 600)},
-      {"/TrueType", "/FontFile2 6 0 R", badDirectory},
-      {"/TrueType", "/FontFile2 6 0 R", std::string(300, 'x')},
-      {"/Type1", "/FontFile3 6 0 R", cff.substr(0, cff.size() / 3)},
-      {"/Type1", "/FontFile3 6 0 R", std::string("\1\0\4\4") + std::string(300, '\0')},
+      {"/TrueType", "/FontFile2 6 0 R", whole.substr(0, 600), "another font is searched"},
+      {"/TrueType", "/FontFile2 6 0 R", badDirectory, "another font is searched"},
+      {"/TrueType", "/FontFile2 6 0 R", std::string(300, 'x'), "embedded TrueType program"},
+      {"/Type1", "/FontFile3 6 0 R", cff.substr(0, cff.size() / 3), "embedded CFF program"},
+      {"/Type1", "/FontFile3 6 0 R", std::string("\1\0\4\4") + std::string(300, '\0'), "embedded CFF program"},
+      {"/Type1", "/FontFile 6 0 R", std::string(300, 'x'), "embedded Type 1 program"},
   };
   int n = 0;
   for (const Damaged& damaged : programs) {
@@ -983,6 +1011,7 @@ TEST(NewTextWithImportedFont, DamagedProgramsAreLoggedAndSkipped) {
     const TImportThenWrite written = ImportThenWrite(source, out, "Damaged", cp1252, "A", true);
     EXPECT_LT(written.font, 0) << n;
     EXPECT_TRUE(written.Logged("another font is searched")) << n;
+    EXPECT_TRUE(written.Logged(damaged.logged)) << n << "\n" << written.Lines();
     std::string report;
     EXPECT_TRUE(engineobj_test::QpdfCheck(out, &report)) << n << "\n" << report;
   }

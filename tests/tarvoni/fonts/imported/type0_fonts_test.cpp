@@ -265,6 +265,49 @@ TEST_F(ImportedFonts, CompositeTextWidthsAndUnsupportedCodes) {
   EXPECT_EQ(f->FindUnsupportedCharA(withNotdef.data(), 4), 2);
 }
 
+// The font-file subtype a Type 0 font reports names its descendant's kind
+// of program: the outlines its dictionary gives and what its font file
+// holds (the first bytes of a /FontFile3 program that claims CIDFontType0C
+// or OpenType decide both).
+TEST_F(ImportedFonts, DescendantsReportTheKindOfTheirProgram) {
+  const std::string cff("\x01\x00\x04\x04", 4), trueType("\x00\x01\x00\x00", 4);
+  const struct {
+    const char* subtype;  // of the descendant
+    const char* fileKey;  // none: no program
+    const char* streamKeys;
+    std::string data;
+    std::int32_t reported;
+  } cases[] = {
+      {"/CIDFontType0", nullptr, "", "", 1},
+      {"/CIDFontType0", "/FontFile", "/Length1 20 /Length2 0 /Length3 0", "%!PS-AdobeFont-1.0: T", 5},
+      {"/CIDFontType0", "/FontFile3", "", cff, 5},
+      {"/CIDFontType0", "/FontFile3", "/Subtype /Type1C", cff, 1},
+      {"/CIDFontType0", "/FontFile3", "/Subtype /CIDFontType0C", cff, 1},
+      {"/CIDFontType0", "/FontFile3", "/Subtype /CIDFontType0C", trueType, 4},
+      {"/CIDFontType0", "/FontFile3", "/Subtype /OpenType", "OTTO", 3},
+      {"/CIDFontType0", "/FontFile2", "", trueType, 5},
+      {"/CIDFontType2", nullptr, "", "", 4},
+      {"/CIDFontType2", "/FontFile2", "", trueType, 4},
+      {"/CIDFontType2", "/FontFile2", "", "OTTO", 4},
+      {"/CIDFontType2", "/FontFile3", "/Subtype /OpenType", cff, 2},
+      {"/CIDFontType2", "/FontFile3", "/Subtype /OpenType", "typ1", 3},
+      {"/CIDFontType2", "/FontFile3", "/Subtype /CIDFontType0C", cff, 1},
+  };
+  for (const auto& c : cases) {
+    const std::string label = std::string(c.subtype) + " " + (c.fileKey ? c.fileKey : "-") + " " + c.streamKeys;
+    const std::string descendant = "<< /Type /Font /Subtype " + std::string(c.subtype) +
+                                   " /BaseFont /Test /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) "
+                                   "/Supplement 0 >> /FontDescriptor 6 0 R >>";
+    const std::string descriptor = "<< /Type /FontDescriptor /FontName /Test /Flags 4 /FontBBox [0 -200 1000 800] " +
+                                   std::string(c.fileKey ? std::string(c.fileKey) + " 7 0 R" : "") + " >>";
+    Open(PageWithFont(Type0("/Identity-H"),
+                      {descendant, descriptor, Stream(c.streamKeys, c.data + std::string(32, '\0'))}));
+    auto* f = dynamic_cast<CPDFType0*>(PageFont());
+    ASSERT_NE(f, nullptr) << label;
+    EXPECT_EQ(f->GetFontFileSubtype(), c.reported) << label;
+  }
+}
+
 } // namespace
 
 }  // namespace type0_fonts_test

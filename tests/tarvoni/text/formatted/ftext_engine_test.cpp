@@ -431,9 +431,10 @@ TEST_F(FTextEngine, WithoutFontOrPageTheCallFails) {
   Tarvoni::IPDF* other = Tarvoni::NewPDF();
   Errors none;
   Tarvoni::SetOnErrorProc(other, &none, &Errors::Record);
-  EXPECT_TRUE(Tarvoni::WriteFTextA(other, taLeft, ""));
+  // The font is needed even for an empty text.
+  EXPECT_FALSE(Tarvoni::WriteFTextA(other, taLeft, ""));
+  EXPECT_TRUE(none.Contains("WriteFText: No active font!"));
   EXPECT_FALSE(Tarvoni::WriteFTextA(other, taLeft, "text"));
-  EXPECT_TRUE(none.Contains("No active font!"));
   Tarvoni::DeletePDF(other);
   Close();
 }

@@ -1998,6 +1998,12 @@ class CPDF : public IPDF, public IObjectWriter, public IHostFontFinder {
   // when font substitution is off or no installed font covers the text.
   // Errors other than fatal ones are swallowed.
   DRV_FONT::IFont* FindFallbackFont(const std::u16string& text);
+  // A font that covers the text in the requested style of `font`: a
+  // document font with every glyph, else a host font of the search order
+  // whose Unicode ranges hold those of the text, else the installed font
+  // FindFallbackFont finds. Null for a text of control characters only or
+  // when nothing covers it; fatal errors are thrown, others give null.
+  DRV_FONT::IFont* FindFontForText(DRV_FONT::IFont* font, const std::uint16_t* text, std::uint32_t length);
   // Frame and mark of one check-box state.
   void DrawCheckSymbol(CPDFCheckBox& field, const CPDFDefaultAppearance& da, double width, double height,
                        std::int32_t mark);

@@ -141,6 +141,14 @@ class CPDFFontManager {
   DRV_FONT::IFont* LoadStandardFont(std::int32_t loadType, std::int32_t keyVariant, std::uint32_t key,
                                     std::uint32_t matchStyle, std::int32_t codePage, std::int32_t selMode,
                                     std::int32_t& error);
+  // A font that covers a UTF-16 text whose Unicode-range bits are masks: a
+  // document font of the style that has every glyph, else a TrueType or
+  // OpenType host font of the search order whose ranges hold the masks (an
+  // exact style match must have every glyph), loaded for Unicode text.
+  // Null when nothing fits, with the reason in `error`.
+  DRV_FONT::IFont* FindFontForText(std::uint32_t searchOrder, std::uint32_t style, bool embed,
+                                   const std::uint16_t* text, std::uint32_t length, const std::uint32_t masks[4],
+                                   std::int32_t& error);
   // Makes a font current for output: style, an open font file, the size.
   void UseFont(DRV_FONT::IFont* font, double size, bool keepProgramStyle, std::uint32_t style);
   // Makes the font with a handle current; 0 or an error code.

@@ -156,7 +156,7 @@ struct TGlyphOutline {
   float AdvanceX, AdvanceY;
   float OriginX, OriginY;
   std::int16_t Lsb, Tsb;
-  std::uint8_t HaveBBox;
+  std::int32_t HaveBBox; // a 32-bit boolean: callers find BBox at byte 24
   std::int16_t BBox[4]; // x min, y min, x max, y max (the host reads them as Left, Top, Right, Bottom)
   TGlyphOutlinePoint* Outline;
   std::uint32_t OutlineCount;

@@ -57,6 +57,35 @@ TEST(GlyphOutlineBox, OriginAndBoxAreWrittenOverWhatTheRecordHeld) {
   }
 }
 
+// A caller that reads the record by its published layout finds the box flag
+// as a 32-bit word at byte 20 and the box right after it at byte 24.
+TEST(GlyphOutlineBox, CallersFindTheBoxWhereTheLayoutPutsIt) {
+  CPDF pdf;
+  ASSERT_EQ(pdf.CreateNewPDFA(nullptr), 0);
+  ASSERT_EQ(pdf.Append(), 0);
+  ASSERT_GE(pdf.LoadFontExA(test_fonts::FontFile("DejaVu Sans:style=Book"), 0, 0, 12, true, cp1252), 0);
+  const std::int32_t glyph = pdf.GetGlyphIndex('A');
+  const std::int32_t count = pdf.GetGlyphOutline(static_cast<std::uint32_t>(glyph), nullptr);
+  ASSERT_GT(count, 0);
+  std::vector<TGlyphOutlinePoint> points(static_cast<std::size_t>(count));
+  TGlyphOutline record;
+  std::memset(&record, 0x55, sizeof record);
+  record.Outline = points.data();
+  record.OutlineCount = static_cast<std::uint32_t>(count);
+  ASSERT_EQ(pdf.GetGlyphOutline(static_cast<std::uint32_t>(glyph), &record), count);
+  unsigned char bytes[sizeof record];
+  std::memcpy(bytes, &record, sizeof record);
+  std::int32_t haveBox = 0;
+  std::memcpy(&haveBox, bytes + 20, sizeof haveBox);
+  EXPECT_EQ(haveBox, 1);
+  const std::int16_t expected[4] = {7, 0, 675, 729};
+  for (int i = 0; i < 4; ++i) {
+    std::int16_t value = 0;
+    std::memcpy(&value, bytes + 24 + 2 * i, sizeof value);
+    EXPECT_EQ(value, expected[i]) << i;
+  }
+}
+
 }  // namespace
 
 }  // namespace glyph_outline_box_test

@@ -81,7 +81,7 @@ TEST(HostileCallerArrays, EachCaseFailsClearlyOrReadsOnlyWhatIsThere) {
       {"quadpoints with NaN", [](CPDF& p, auto, auto h, auto) { return p.SetAnnotQuadPoints(h, notFinite, 4); }, "SetAnnotQuadPoints"},
       {"quadpoints that fit", [](CPDF& p, auto, auto h, auto) { return p.SetAnnotQuadPoints(h, four, 4); }, nullptr},
       // Dash arrays.
-      {"dash values without an array", [](CPDF& p, auto, auto, auto) { return p.SetLineDashPatternEx(nullptr, 2, 0); }, "SetLineDashPatternEx"},
+      {"dash count without an array resets", [](CPDF& p, auto, auto, auto) { return p.SetLineDashPatternEx(nullptr, 2, 0); }, nullptr},
       {"negative dash value", [](CPDF& p, auto, auto, auto) { return p.SetLineDashPatternEx(badDash, 2, 0); }, "SetLineDashPatternEx"},
       {"dash that fits", [](CPDF& p, auto, auto, auto) { return p.SetLineDashPatternEx(dash, 2, 0); }, nullptr},
       {"no dash resets", [](CPDF& p, auto, auto, auto) { return p.SetLineDashPatternEx(nullptr, 0, 0); }, nullptr},

@@ -292,6 +292,22 @@ TEST_F(Drawing, DashPatternTextStopsAtTheFirstNonNumberAndScalesWithTheMatrix) {
   EXPECT_NE(content.find("[6 4]1 d\n"), std::string::npos) << content;
 }
 
+// A null dash array asks for a solid line, whatever count comes with it.
+TEST_F(Drawing, DashValuesWithoutAnArrayGiveASolidLine) {
+  using namespace Tarvoni;
+  Begin("drawing_dash_cleared.pdf");
+  const double dashes[] = {5, 3};
+  ASSERT_EQ(SetLineDashPatternEx(pdf, dashes, 2, 1), 1);
+  ASSERT_EQ(Rectangle(pdf, 10, 10, 50, 50, fmStroke), 1);
+  ASSERT_EQ(SetLineDashPatternEx(pdf, nullptr, 3, 4), 1);
+  ASSERT_EQ(Rectangle(pdf, 100, 10, 50, 50, fmStroke), 1);
+  Close();
+  const std::string content = PageContent(path);
+  const std::size_t dashed = content.find("[5 3]1 d\n");
+  ASSERT_NE(dashed, std::string::npos) << content;
+  EXPECT_NE(content.find("[]0 d\n", dashed), std::string::npos) << content;
+}
+
 // A path ended without painting (ClosePath with fmNoFill) keeps its start
 // point: the next line starts a new path there, and only that path is
 // filled.

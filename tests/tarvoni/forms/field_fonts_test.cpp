@@ -266,6 +266,25 @@ TEST_F(FieldFonts, CharactersTheFieldFontLacksTakeAFallbackFont) {
   EXPECT_NE(words.find("\xCE\x9A"), std::string::npos) << words;
 }
 
+// A value Helvetica cannot draw takes a font the document already has when
+// that font has every character of it, before any installed font.
+TEST_F(FieldFonts, ADocumentFontThatCoversTheValueComesFirst) {
+  ASSERT_GE(pdf.SetFontA("DejaVu Serif", 0, 12, true, 39), 0) << pdf.GetErrorMessage();
+  ASSERT_GE(pdf.SetFontA("Helvetica", 0, 14, false, 2), 0);
+  const std::int32_t field = pdf.CreateTextField("greeting", -1, false, 0, 50, 700, 450, 30);
+  ASSERT_GE(field, 0) << pdf.GetErrorMessage();
+  const std::u16string value = u"Hello \u041f\u0440\u0438\u0432\u0435\u0442";
+  ASSERT_EQ(pdf.SetTextFieldValueW(field, reinterpret_cast<const std::uint16_t*>(value.c_str()), nullptr, T::taLeft),
+            0)
+      << pdf.GetErrorMessage();
+  Close();
+  const std::string fonts = FontsOfForm(path);
+  EXPECT_NE(fonts.find("+DejaVuSerif|"), std::string::npos) << fonts;
+  EXPECT_EQ(fonts.find("+DejaVuSans|"), std::string::npos) << fonts;
+  const std::string text = test_tools::RunTool("pdftotext -q -raw -enc UTF-8 '" + path + "' -");
+  EXPECT_NE(text.find("Hello \xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82"), std::string::npos) << text;
+}
+
 // The rows of a list box and the value of a combo box in Helvetica with
 // characters it lacks: one fallback font draws every row, poppler reads
 // each row back and draws it, and pdftk keeps the values.

@@ -66,6 +66,8 @@ void CPDF::CColorManagerDeleter::operator()(CColorManager* manager) const noexce
 std::int32_t CPDF::CreateCIEColorSpace(std::int32_t base, const float* whitePoint, const float* blackPoint,
                                        const float* gamma, const float* matrix) {
   static const char kName[] = "CreateCIEColorSpace";
+  // The tests are written so that a NaN fails them as well: a NaN would be
+  // written into the colour-space dictionary, which no reader can use.
   if (!whitePoint || !(whitePoint[0] > 0) || !(whitePoint[2] > 0))
     return SetError(kInvalidParameter, kName, "WhitePoint");
   if (blackPoint && (!(blackPoint[0] >= 0) || !(blackPoint[1] >= 0) || !(blackPoint[2] >= 0)))

@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "foundation/drv_exception.h"
+#include "foundation/drv_unicode.h"
 #include "tarvoni/api/cpdf_fields.h"
 #include "tarvoni/document/pdf_document.h"
 #include "tarvoni/forms/pdf_acro_form.h"
+#include "tarvoni/fonts/pdf_host_font_list.h"
 #include "tarvoni/fonts/pdf_system_fonts.h"
 
 namespace Tarvoni {
@@ -53,12 +55,35 @@ DRV_FONT::IFont* CPDF::FindFallbackFont(const std::u16string& text) {
   return m_ActiveFont;
 }
 
+DRV_FONT::IFont* CPDF::FindFontForText(DRV_FONT::IFont* font, const std::uint16_t* text, std::uint32_t length) {
+  CHostFontList& hosts = HostFonts();
+  hosts.CCMapFileList::Clear();  // completes a delayed scan of the CMap folders
+  // No catalogued CMap file is needed: the font found is written for
+  // Unicode text with its program embedded, so refusing the search without
+  // one would only leave the characters undrawn.
+  std::uint32_t masks[4] = {0, 0, 0, 0};
+  DOCDRV::ComputeUnicodeRanges(text, length, masks);
+  if ((masks[0] | masks[1] | masks[2] | masks[3]) == 0) return nullptr;
+  hosts.EnsureEnabled();
+  std::int32_t error = 0;
+  DRV_FONT::IFont* found = m_FontManager.FindFontForText(m_FontSearchOrder, font ? font->GetStyle() : 0, true, text,
+                                                         length, masks, error);
+  if (!found && error < 0 && ((0u - static_cast<std::uint32_t>(error)) & DOCDRV::E_FATAL_ERROR))
+    throw DOCDRV::CDrvException(error);
+  if (found) return found;
+  // Without a registered host font that covers the text the installed
+  // fonts are asked, so that the value still shows as it was given.
+  return FindFallbackFont(std::u16string(reinterpret_cast<const char16_t*>(text), length));
+}
+
 bool CPDF::UseFieldFallbackFont(CPDFBaseField& field, const std::u16string& text, double size) {
   if (!m_ActiveFont || text.empty()) return false;
   const std::int32_t missing = m_ActiveFont->FindUnsupportedCharW(reinterpret_cast<const std::uint16_t*>(text.c_str()),
                                                                   static_cast<std::uint32_t>(text.size()));
   if (missing < 0) return false;
-  DRV_FONT::IFont* fallback = FindFallbackFont(text);
+  DRV_FONT::IFont* fallback =
+      FindFontForText(m_ActiveFont, reinterpret_cast<const std::uint16_t*>(text.c_str()),
+                      static_cast<std::uint32_t>(text.size()));
   if (!fallback) return false;
   // The field keeps the size and colours it had; only its font changes.
   CPDFDefaultAppearance& own = field.OwnDA();

@@ -28,11 +28,26 @@ std::uint32_t LooseKey(const char* name) {
   return DOCDRV::CRC32Str(state, DOCDRV::crcNoCaseNoSpaces, name ? name : "");
 }
 
+// The same /Differences array: as many runs, each starting at the same code
+// with the same names.
+bool SameDifferences(const CPDFEncoding& a, const CPDFEncoding& b) {
+  if (a.Differences.size() != b.Differences.size()) return false;
+  for (std::size_t i = 0; i < a.Differences.size(); ++i)
+    if (a.Differences[i].FirstCode != b.Differences[i].FirstCode || a.Differences[i].Names != b.Differences[i].Names)
+      return false;
+  return true;
+}
+
 } // namespace
 
 CPDFEncoding* CPDF::FindEqualEncoding(const CPDFEncoding& encoding) {
-  for (CPDFEncoding* e = Doc().Encodings.First(); e; e = e->Next)
-    if (e != &encoding && e->Equals(encoding)) return e;
+  for (CPDFEncoding* e = Doc().Encodings.First(); e; e = e->Next) {
+    if (e == &encoding || e->BaseEncoding != encoding.BaseEncoding) continue;
+    // The shared encoding of the standard fonts is written with a fixed
+    // body: it stands in for no other encoding.
+    if (e->StdFontMark != encoding.StdFontMark) continue;
+    if (encoding.HasDifferences ? e->HasDifferences && SameDifferences(*e, encoding) : !e->HasDifferences) return e;
+  }
   return nullptr;
 }
 

@@ -597,9 +597,7 @@ std::int32_t CPDF::SetLineDashPattern(const char* dash, std::int32_t phase) {
 std::int32_t CPDF::SetLineDashPatternEx(const double* values, std::int32_t numValues, std::int32_t phase) {
   return Draw("SetLineDashPatternEx", [&](CContentWriter& w) {
     TDrawState& s = w.State();
-    // A count without its values is the caller's mistake, not a request for
-    // a solid line.
-    if (!values && numValues > 0) return SetError(EngineErr::kNullPointer, "SetLineDashPatternEx");
+    // No values (a null array or a count of 0) means a solid line.
     if (!values || numValues <= 0) {
       s.Dash.clear();
       s.DashPhase = 0;

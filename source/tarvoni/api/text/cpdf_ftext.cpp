@@ -407,9 +407,11 @@ std::int32_t CPDF::FormatText(std::int32_t flags, const C* text, std::uint32_t l
 
 template <class C>
 std::int32_t CPDF::WriteFTextIn(const char* operation, const double* box, std::int32_t align, const C* text) {
+  // The font is required before the text is looked at: an empty text
+  // without a font is still the caller's mistake.
+  if (!m_ActiveFont) return SetError(kNoActiveFont, operation);
   const std::uint32_t length = TextLength(text);
   if (length == 0) return 0;
-  if (!m_ActiveFont) return SetError(kNoActiveFont, operation);
   if (!OpenTarget()) return SetError(EngineErr::kNoOpenPage, operation);
   double keep[4] = {m_TextRect[0], m_TextRect[1], m_TextRect[2], m_TextRect[3]};
   if (box) {

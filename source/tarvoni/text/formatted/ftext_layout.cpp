@@ -103,7 +103,9 @@ std::int32_t CFTextLayout::AppendRun(bool spaceFollows, double advance, std::uin
     } else if (rise < m_MinRise) {
       m_MinRise = rise;
     }
-    if (m_LineHeight < s.Leading) m_LineHeight = s.Leading;
+    // The line height is the largest font size on the line; the leading
+    // only spaces the lines apart.
+    if (m_LineHeight < r.FontSize) m_LineHeight = r.FontSize;
   }
   return 0;
 }

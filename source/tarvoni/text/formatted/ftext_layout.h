@@ -19,8 +19,8 @@ namespace Tarvoni {
 constexpr std::uint32_t kFTextUnderline = 4;
 constexpr std::uint32_t kFTextStrikeout = 8;
 
-// Nested list levels the indent stack holds.
-constexpr std::int32_t kFTextMaxIndents = 6;
+// Nested list levels the indent stack holds; opening one more is an error.
+constexpr std::int32_t kFTextMaxIndents = 5;
 
 class CFTextLayout {
  public:

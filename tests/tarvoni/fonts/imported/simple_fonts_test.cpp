@@ -388,6 +388,13 @@ TEST(EngineEncodings, FindEqualEncodingWalksTheDocumentsList) {
   EXPECT_EQ(pdf.FindEqualEncoding(*euro), euro2);
   EXPECT_EQ(pdf.FindEqualEncoding(*other), nullptr);
   EXPECT_EQ(pdf.FindEqualEncoding(*plain2), plain);
+  // The same names split into other runs are another differences array.
+  Tarvoni::CPDFEncoding split;
+  split.BaseEncoding = Tarvoni::beWinAnsi;
+  split.HasDifferences = true;
+  split.Differences.push_back(Tarvoni::TDiffRun{32, {"/Euro"}});
+  split.Differences.push_back(Tarvoni::TDiffRun{33, {"/A"}});
+  EXPECT_EQ(pdf.FindEqualEncoding(split), nullptr);
   Tarvoni::CPDFEncoding mac;
   mac.BaseEncoding = Tarvoni::beMacRoman;
   EXPECT_EQ(pdf.FindEqualEncoding(mac), nullptr);

@@ -321,6 +321,18 @@ TEST_F(FTextEngine, MeasuringAddsNoBookmark) {
             "['Mark']\n");
 }
 
+// A bookmark points one line height (the largest font size on the line)
+// above the baseline, whatever the leading.
+TEST_F(FTextEngine, BookmarkPointsAtTheLineHeightAboveTheBaseline) {
+  Tarvoni::SetLeading(pdf, 12);
+  ASSERT_TRUE(Tarvoni::WriteFTextExA(pdf, 50, 640, 300, 0, taLeft, "x\\BM[Lead12]y"));
+  Close();
+  EXPECT_EQ(RunTool("/usr/bin/python3 -c \"import pikepdf,sys\n"
+                    "with pikepdf.open(sys.argv[1]) as p, p.open_outline() as o:\n"
+                    " print([(i.title, float(i.destination[3])) for i in o.root])\" '" + path + "'"),
+            "[('Lead12', 638.0)]\n");
+}
+
 // A blank right after a page-break tag starts no line: the next page's text
 // begins at the left edge.
 TEST_F(FTextEngine, BlankAfterAPageBreakTagIsDropped) {
@@ -431,9 +443,10 @@ TEST_F(FTextEngine, WithoutFontOrPageTheCallFails) {
   Tarvoni::IPDF* other = Tarvoni::NewPDF();
   Errors none;
   Tarvoni::SetOnErrorProc(other, &none, &Errors::Record);
-  EXPECT_TRUE(Tarvoni::WriteFTextA(other, taLeft, ""));
+  // The font is needed even for an empty text.
+  EXPECT_FALSE(Tarvoni::WriteFTextA(other, taLeft, ""));
+  EXPECT_TRUE(none.Contains("WriteFText: No active font!"));
   EXPECT_FALSE(Tarvoni::WriteFTextA(other, taLeft, "text"));
-  EXPECT_TRUE(none.Contains("No active font!"));
   Tarvoni::DeletePDF(other);
   Close();
 }

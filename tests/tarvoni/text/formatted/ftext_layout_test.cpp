@@ -159,25 +159,27 @@ TEST_F(FTextLayout, RaisedAndLoweredRunsMoveTheBaselines) {
   Words(*layout, "aa ");
   out.state.TextRise = 5;
   Words(*layout, "bb");
-  EXPECT_NEAR(layout->Y, 88 - 3, 1e-4);  // 5 + 10 - 12
+  // The line height is the font size 10 (not the leading), so the raised
+  // run moves the baseline by 5 + 10 - 10.
+  EXPECT_NEAR(layout->Y, 88 - 5, 1e-4);
   out.state.TextRise = -3;
   Words(*layout, " cc");
   ASSERT_EQ(layout->FlushLine(true), 0);
-  EXPECT_NEAR(layout->Y, 85 - 12 - 3, 1e-4);
-  EXPECT_NEAR(out.marks.LowestBaseline, 85 - 3, 1e-4);
+  EXPECT_NEAR(layout->Y, 83 - 12 - 3, 1e-4);
+  EXPECT_NEAR(out.marks.LowestBaseline, 83 - 3, 1e-4);
 }
 
-TEST_F(FTextLayout, SixListLevelsFitTheSeventhFails) {
+TEST_F(FTextLayout, FiveListLevelsFitTheSixthFails) {
   auto layout = Make(taLeft, 500);
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(layout->PushIndent(10), 0);
-  EXPECT_NEAR(layout->LeftEdge(), 60, 1e-4);
-  EXPECT_EQ(static_cast<std::uint32_t>(layout->PushIndent(10)), 0xFBFFFEFBu);
-  EXPECT_NEAR(layout->LeftEdge(), 60, 1e-4);
-  EXPECT_EQ(layout->PopIndent(), 0);  // the failed level goes without effect
-  EXPECT_NEAR(layout->LeftEdge(), 60, 1e-4);
-  EXPECT_EQ(layout->PopIndent(), 0);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(layout->PushIndent(10), 0);
   EXPECT_NEAR(layout->LeftEdge(), 50, 1e-4);
-  EXPECT_NEAR(layout->LineWidth(), 450, 1e-4);
+  EXPECT_EQ(static_cast<std::uint32_t>(layout->PushIndent(10)), 0xFBFFFEFBu);
+  EXPECT_NEAR(layout->LeftEdge(), 50, 1e-4);
+  EXPECT_EQ(layout->PopIndent(), 0);  // the failed level goes without effect
+  EXPECT_NEAR(layout->LeftEdge(), 50, 1e-4);
+  EXPECT_EQ(layout->PopIndent(), 0);
+  EXPECT_NEAR(layout->LeftEdge(), 40, 1e-4);
+  EXPECT_NEAR(layout->LineWidth(), 460, 1e-4);
 }
 
 TEST_F(FTextLayout, MeasuringBreaksTheSameWayWithoutOutput) {

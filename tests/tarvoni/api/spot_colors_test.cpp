@@ -290,7 +290,7 @@ TEST_F(SpotColors, CreationOperationsRefuseBadArguments) {
        code(DOCDRV::E_VALUE_ERROR, 140)},
       {"program with too few results", pdf->CreateDeviceNColorSpace(one, 1, "{ pop 0 }", esDeviceCMYK, 0),
        code(DOCDRV::E_FILE_ERROR, 363)},
-      {"program with unbalanced braces", pdf->CreateDeviceNColorSpace(one, 1, "{ 0 0 0 0 ", esDeviceCMYK, 0),
+      {"program with a procedure left open", pdf->CreateDeviceNColorSpace(one, 1, "{ 0 0 0 0 { 1", esDeviceCMYK, 0),
        code(DOCDRV::E_FILE_ERROR, 363)},
       {"process colorants of the wrong count", pdf->AddDeviceNProcessColorants(dn, one, 3, esDeviceCMYK, 0),
        code(DOCDRV::E_SYNTAX_ERROR, 387)},

@@ -1,5 +1,7 @@
 #include "foundation/drv_color.h"
 
+#include <cmath>
+
 namespace DOCDRV {
 
 namespace {
@@ -42,6 +44,13 @@ inline std::uint32_t ToByte(double x) noexcept {
 } // namespace
 
 std::uint32_t CMYKToRGB(float c, float m, float y, float k) noexcept {
+  // A NaN component counts as no ink: the conversions to integers below are
+  // undefined for NaN.
+  auto inkOf = [](float x) { return std::isnan(x) ? 0.0f : x; };
+  c = inkOf(c);
+  m = inkOf(m);
+  y = inkOf(y);
+  k = inkOf(k);
   const float tiny = 1.0f / 8388608.0f;  // 2^-23
   if (c < tiny && m < tiny && y < tiny) {
     double v = 255.0 * k + 0.01;

@@ -19,6 +19,7 @@ constexpr std::size_t kFileBufferSize = std::size_t(256) << 10;
 std::int32_t CFileSink::Open(const char* path) {
   Close();
   m_Failed = false;
+  m_Size = 0;
   if (!path) return ImgErr::CannotOpenFile;
   // The old content is overwritten in place and cut to the new length at
   // the close, rather than emptied first: on ext4, a file emptied and
@@ -55,6 +56,7 @@ std::uint32_t CFileSink::Write(const void* data, std::uint32_t count) {
   if (!m_File || m_Failed || !count) return 0;
   const std::size_t n = std::fwrite(data, 1, count, m_File);
   if (n != count) m_Failed = true;
+  m_Size += n;
   return static_cast<std::uint32_t>(n);
 }
 

@@ -25,10 +25,13 @@ class CFileSink : public IByteSink {
 
   std::uint32_t Write(const void* data, std::uint32_t count) override;
   std::int32_t Reserve(std::uint64_t) override { return 0; }
+  // The bytes written since the file was opened.
+  std::uint64_t Size() const noexcept { return m_Size; }
 
  private:
   std::FILE* m_File = nullptr;
   bool m_Failed = false;
+  std::uint64_t m_Size = 0;
 };
 
 } // namespace DOCDRV

@@ -139,7 +139,8 @@ void TColorValue::InitDevice(std::int32_t kind) noexcept {
 void TColorValue::InitFromColorSpace(IPDFColorSpace* space) noexcept {
   ColorSpace = space;
   Kind = space ? space->Kind() : esDeviceRGB;
-  NumComps = space ? std::max(1, std::min(space->GetNumComponents(), kMaxColorComps)) : 3;
+  // A pattern space without an underlying space has no components.
+  NumComps = space ? std::max(0, std::min(space->GetNumComponents(), kMaxColorComps)) : 3;
   const bool ink = Kind == esDeviceCMYK || Kind == esSeparation || Kind == esDeviceN || Kind == esNChannel;
   std::fill(Comps, Comps + kMaxColorComps, ink ? 1.0f : 0.0f);
 }

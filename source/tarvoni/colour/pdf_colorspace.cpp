@@ -4,6 +4,7 @@
 #include "tarvoni/colour/pdf_colorspace_list.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -63,8 +64,12 @@ void CMYKFToCMYK(void*, void*, const float* s, std::uint8_t* d) {
 }
 void CMYKToCMYK(void*, void*, const std::uint8_t* s, std::uint8_t* d) { std::memcpy(d, s, 4); }
 void CMYKFToGray(void*, void*, const float* s, std::uint8_t* d) {
-  const double sum = 0.3 * s[0] + 0.59 * s[1] + 0.11 * s[2] + s[3];
-  d[0] = sum > 1.0 ? 0 : static_cast<std::uint8_t>(static_cast<std::int32_t>((1.0 - sum) * 255.0 + 0.5));
+  // A NaN component counts as no ink, and the gray is bounded before the
+  // conversion to an integer, which is undefined for values out of range.
+  auto ink = [](float x) { return std::isnan(x) ? 0.0 : static_cast<double>(x); };
+  const double sum = 0.3 * ink(s[0]) + 0.59 * ink(s[1]) + 0.11 * ink(s[2]) + ink(s[3]);
+  const double v = (1.0 - sum) * 255.0 + 0.5;
+  d[0] = !(v > 0.0) || sum > 1.0 ? 0 : v >= 255.0 ? 255 : static_cast<std::uint8_t>(v);
 }
 void CMYKToGray(void*, void*, const std::uint8_t* s, std::uint8_t* d) {
   const std::int32_t a = std::min(255, s[3] + (77 * s[0] + 151 * s[1] + 28 * s[2] + 128) / 256);

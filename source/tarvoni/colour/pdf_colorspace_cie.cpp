@@ -388,7 +388,7 @@ constexpr float kXYZToRGB[9] = {3.240449f, -1.537136f, -0.498531f, -0.969265f, 1
                                 0.041556f, 0.055643f, -0.204026f, 1.057229f};
 
 std::uint8_t Channel(float v) noexcept {
-  if (v < 0) return 0;
+  if (!(v > 0)) return 0;  // NaN as well
   if (v > 1) return 255;
   return static_cast<std::uint8_t>(std::sqrt(v) * 255.0f);
 }

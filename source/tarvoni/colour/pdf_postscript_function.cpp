@@ -235,8 +235,7 @@ std::int32_t CPostScriptFunction::ParseProgram(const char*& cursor, const char* 
       }
     }
   }
-  // The text ended inside a level that a brace opened.
-  if (opened) return kProgramError;
+  // The end of the text closes the level, also one that a brace opened.
   --m_CompileDepth;
   return 0;
 }
@@ -350,7 +349,9 @@ std::int32_t CPostScriptFunction::Execute(std::size_t first, std::size_t end, bo
             if (checked && b == 0.0f) return kProgramError;
             r = a / b;
             break;
-          // Integer division truncates toward zero; by 0 gives 0.
+          // Integer division truncates toward zero; by 0 gives 0. A negative
+          // divisor divides as in PostScript (7 -2 idiv is -3), so that tint
+          // transforms of other producers give the colours they were made for.
           case opIdiv: r = ib == 0 ? 0.0f : IntResult(ia / ib); break;
           case opMod: r = ib == 0 ? 0.0f : IntResult(ia % ib); break;
           case opAnd: r = IntResult(ia & ib); break;

@@ -24,7 +24,7 @@ void CPDFSeparationInfo::SetDeviceColorant(const char* name) {
 std::int32_t CPDFSeparationInfo::AssignObjNumbers(std::int32_t next, bool mark, bool numberPass) {
   if (IsNumbered()) return next;
   next = DOCDRV::CBaseObject::AssignObjNumbers(next, mark, numberPass);
-  if (numberPass && m_ColorSpace && !m_ColorSpace->IsDeviceSpace())
+  if (numberPass && m_WriteColorSpace && !m_ColorSpace->IsDeviceSpace())
     next = m_ColorSpace->AssignObjNumbers(next, mark, numberPass);
   return next;
 }
@@ -35,7 +35,7 @@ void CPDFSeparationInfo::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
   const std::int32_t number = GetObjNum();
   pdf.WriteObjHeader(out, number, 0);
   pdf.WriteExtraKeys(this, out, number);
-  if (m_ColorSpace) {
+  if (m_WriteColorSpace) {
     Put(out, "/ColorSpace");
     m_ColorSpace->WriteName(out);
   }
@@ -51,7 +51,7 @@ void CPDFSeparationInfo::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
   Put(out, "]");
   WriteDictEnd(out);
   pdf.WriteReferencedObjects(out, this);
-  if (m_ColorSpace && !m_ColorSpace->IsDeviceSpace()) pdf.WriteObject(out, m_ColorSpace);
+  if (m_WriteColorSpace && !m_ColorSpace->IsDeviceSpace()) pdf.WriteObject(out, m_ColorSpace);
 }
 
 void WriteFloatArray(const char* key, const float* values, std::int32_t count, bool present, DOCDRV::CStream& out) {

@@ -25,8 +25,13 @@ class CPDFSeparationInfo : public DOCDRV::CBaseObject {
   void SetDeviceColorant(const char* name);
   // The colorant without its leading "/".
   const std::string& DeviceColorant() const noexcept { return m_DeviceColorant; }
-  // The colour space of the colorant; it belongs to the document.
-  void SetColorSpace(IPDFColorSpace* colorSpace) noexcept { m_ColorSpace = colorSpace; }
+  // The colour space of the colorant; it belongs to the document. Only a
+  // dictionary read from a file that named the space writes it again as
+  // /ColorSpace: the engine's own dictionaries name none.
+  void SetColorSpace(IPDFColorSpace* colorSpace, bool writeEntry = false) noexcept {
+    m_ColorSpace = colorSpace;
+    m_WriteColorSpace = colorSpace && writeEntry;
+  }
   IPDFColorSpace* ColorSpace() const noexcept { return m_ColorSpace; }
 
   std::int32_t AssignObjNumbers(std::int32_t next, bool mark, bool numberPass) override;
@@ -36,6 +41,7 @@ class CPDFSeparationInfo : public DOCDRV::CBaseObject {
   std::vector<std::int32_t> m_Pages;  // 0-based page indices
   std::string m_DeviceColorant;       // without "/"
   IPDFColorSpace* m_ColorSpace = nullptr;
+  bool m_WriteColorSpace = false;
 };
 
 // "key" (which includes the opening "[") and the values, then "]"; nothing

@@ -101,7 +101,7 @@ TEST_F(AnnotationLookups, RecordsDescribeEveryKind) {
   EXPECT_EQ(n.PageNum, 1u);
   const TPDFAnnotationEx popup = Ex(note + 1);
   EXPECT_EQ(popup.Type, Tarvoni::atPopUp);
-  EXPECT_EQ(popup.Parent, -1);
+  EXPECT_EQ(popup.Parent, note);  // the annotation that owns the popup
 
   const TPDFAnnotationEx pg = Ex(polygon);
   EXPECT_EQ(pg.Type, Tarvoni::atPolygon);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tarvoni/api/cpdf.h"
+#include "tarvoni/api/engine_test_util.h"
 #include "tarvoni/api/pdf_parse_types.h"
 #include "tarvoni/document/engine_errors.h"
 #include "tarvoni/images/pdf_image.h"
@@ -221,6 +222,37 @@ TEST(ImageObjectRecords, WritingARecordLeavesItsDataAsHandedOut) {
     EXPECT_EQ(WrittenImage(pdf, c.format, record), first);
     EXPECT_EQ(pdf.FreeImageObj(static_cast<std::uint32_t>(c.image)), 0);
   }
+  ASSERT_EQ(pdf.EndPage(), 0);
+}
+
+// An image file being written tells how many bytes it holds so far; its
+// bytes are in the file.
+TEST(ImageObjectRecords, FileOutputTellsItsSize) {
+  CPDF pdf;
+  ASSERT_EQ(pdf.CreateNewPDFA(nullptr), 0);
+  ASSERT_EQ(pdf.Append(), 0);
+  ASSERT_EQ(pdf.SetCompressionFilter(0), 0);
+  const std::int32_t handle = InsertColourImage(pdf);
+  ASSERT_GE(handle, 0);
+  TPDFImage record{};
+  ASSERT_EQ(pdf.GetImageObj(static_cast<std::uint32_t>(handle), 0, &record), 0);
+  const std::string path = engineobj_test::TmpPath("image_output_size.bmp");
+  ASSERT_EQ(pdf.CreateImageA(path.c_str(), 4 /* BMP */), 0);
+  std::uint32_t size = 12345;
+  EXPECT_EQ(pdf.GetImageBuffer(&size), nullptr);
+  EXPECT_EQ(size, 0u);
+  ASSERT_EQ(pdf.AddImage(0, 0, &record), 0);
+  size = 12345;
+  EXPECT_EQ(pdf.GetImageBuffer(&size), nullptr);
+  ASSERT_EQ(pdf.CloseImage(), 0);
+  // A BMP is written whole by AddImage: the size is the file's.
+  EXPECT_EQ(size, engineobj_test::ReadFile(path).size());
+  EXPECT_GT(size, 54u);
+  // The file output is gone after CloseImage: nothing to tell then.
+  size = 12345;
+  EXPECT_EQ(pdf.GetImageBuffer(&size), nullptr);
+  EXPECT_EQ(size, 12345u);
+  pdf.FreeImageBuffer();
   ASSERT_EQ(pdf.EndPage(), 0);
 }
 

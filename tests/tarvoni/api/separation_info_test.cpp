@@ -92,6 +92,33 @@ TEST(SeparationInfo, PagesOfOneColorantShareADictionary) {
   EXPECT_EQ(raw.find("/ColorSpace 1"), std::string::npos);
 }
 
+// A dictionary made from a colour space and then attached to a page names
+// the colorant and the pages only.
+TEST(SeparationInfo, DictionaryMadeFromASpaceNamesNoColourSpace) {
+  IPDF* pdf = NewPDF();
+  const std::string path = TmpPath("separation_info_created.pdf");
+  ASSERT_EQ(CreateNewPDFA(pdf, path.c_str()), 1);
+  SetCompressionLevel(pdf, 0);
+  const std::int32_t yellow = pdf->CreateSeparationCS("Yellow", esDeviceCMYK, 0, 0x0000FF00u);
+  ASSERT_GE(yellow, 0);
+  EXPECT_EQ(pdf->CreateSeparationInfo(static_cast<std::uint32_t>(yellow)), 0);
+  ASSERT_EQ(Append(pdf), 1);
+  ASSERT_EQ(pdf->SetSeparationInfo(static_cast<std::uint32_t>(yellow)), 0);
+  const char* colorant = nullptr;
+  std::int32_t kind = -1;
+  EXPECT_EQ(pdf->GetSeparationInfo(&colorant, &kind), 0);
+  EXPECT_EQ(kind, esSeparation);
+  ASSERT_EQ(EndPage(pdf), 1);
+  ASSERT_EQ(CloseFile(pdf), 1);
+  DeletePDF(pdf);
+  std::string out;
+  EXPECT_TRUE(QpdfCheck(path, &out)) << out;
+  const std::string info = test_tools::RunTool(
+      "/usr/bin/python3 -c \"import sys, pikepdf; f = pikepdf.open(sys.argv[1]); d = f.pages[0].obj.SeparationInfo; "
+      "print(sorted(d.keys()), d.DeviceColorant)\" '" + path + "'");
+  EXPECT_EQ(info, "['/DeviceColorant', '/Pages'] /Yellow\n");
+}
+
 TEST(SeparationInfo, DeletingForAllPagesDropsEveryDictionary) {
   IPDF* pdf = NewPDF();
   const std::string path = TmpPath("separation_info_deleted.pdf");

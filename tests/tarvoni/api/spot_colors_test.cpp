@@ -290,7 +290,7 @@ TEST_F(SpotColors, CreationOperationsRefuseBadArguments) {
        code(DOCDRV::E_VALUE_ERROR, 140)},
       {"program with too few results", pdf->CreateDeviceNColorSpace(one, 1, "{ pop 0 }", esDeviceCMYK, 0),
        code(DOCDRV::E_FILE_ERROR, 363)},
-      {"program with unbalanced braces", pdf->CreateDeviceNColorSpace(one, 1, "{ 0 0 0 0 ", esDeviceCMYK, 0),
+      {"program with a procedure left open", pdf->CreateDeviceNColorSpace(one, 1, "{ 0 0 0 0 { 1", esDeviceCMYK, 0),
        code(DOCDRV::E_FILE_ERROR, 363)},
       {"process colorants of the wrong count", pdf->AddDeviceNProcessColorants(dn, one, 3, esDeviceCMYK, 0),
        code(DOCDRV::E_SYNTAX_ERROR, 387)},
@@ -310,6 +310,42 @@ TEST_F(SpotColors, CreationOperationsRefuseBadArguments) {
   EXPECT_EQ(engine->Functions().Count(), 2);
   EXPECT_EQ(pdf->AddDeviceNSeparations(dn, one, &sep, 0), 0);  // nothing to remove is success
   Close();
+}
+
+// An empty colorant name is a name like any other ("/"); a missing one is
+// refused. Readers take the written spaces and draw with them.
+TEST_F(SpotColors, EmptyColorantNamesAreWrittenAsGiven) {
+  Begin("spot_colors_empty_names.pdf");
+  const char* named[] = {"A", ""};
+  const std::int32_t dn = pdf->CreateDeviceNColorSpace(named, 2, "{ pop pop 0 0 0 1 }", esDeviceCMYK, 0);
+  ASSERT_GE(dn, 0) << pdf->GetErrorMessage();
+  const char* process[] = {"", "M", "Y", "K"};
+  EXPECT_EQ(pdf->AddDeviceNProcessColorants(static_cast<std::uint32_t>(dn), process, 4, esDeviceCMYK, 0), 0)
+      << pdf->GetErrorMessage();
+  const char* missing[] = {"A", nullptr};
+  EXPECT_EQ(pdf->CreateDeviceNColorSpace(missing, 2, "{ pop pop 0 0 0 1 }", esDeviceCMYK, 0),
+            DOCDRV::MakeErrCode(DOCDRV::E_VALUE_ERROR, 150));
+  const char* processMissing[] = {nullptr, "M", "Y", "K"};
+  EXPECT_EQ(pdf->AddDeviceNProcessColorants(static_cast<std::uint32_t>(dn), processMissing, 4, esDeviceCMYK, 0),
+            DOCDRV::MakeErrCode(DOCDRV::E_VALUE_ERROR, 150));
+  ASSERT_EQ(pdf->SetExtFillColorSpace(dn), 0);
+  const float full[2] = {1.0f, 1.0f};
+  ASSERT_EQ(pdf->SetFillColorF(full, 2), 0);
+  ASSERT_EQ(pdf->Rectangle(50, 700, 60, 60, 3), 0);
+  Close();
+  const std::string names = RunTool(
+      "/usr/bin/python3 -c \"import sys, pikepdf; f = pikepdf.open(sys.argv[1]); p = f.pages[0]; "
+      "d = p.Resources.ColorSpace; cs = d[list(d.keys())[0]]; "
+      "print([str(n) for n in cs[1]], [str(n) for n in cs[4].Process.Components])\" '" + path + "'");
+  EXPECT_EQ(names, "['/A', '/'] ['/', '/M', '/Y', '/K']\n");
+  // The tint transform gives full black: every reader draws it.
+  const Raster renders[] = {RenderPoppler(path, "empty_names"), RenderMupdf(path, "empty_names"),
+                            RenderGhostscript(path, "empty_names")};
+  for (const Raster& r : renders) {
+    ASSERT_GT(r.width, 0);
+    const Rgb inside = r.At(80, 730);
+    EXPECT_LT(inside.r + inside.g + inside.b, 3 * 60) << inside.r << "," << inside.g << "," << inside.b;
+  }
 }
 
 TEST_F(SpotColors, RenamingAndRecolouringReachEverySpace) {

@@ -10,10 +10,12 @@
 
 #include <lcms2.h>
 
+#include "foundation/drv_color.h"
 #include "foundation/drv_errlog.h"
 #include "foundation/drv_exception.h"
 #include "tarvoni/colour/drv_color_management.h"
 #include "tarvoni/api/engine_test_util.h"
+#include "tarvoni/colour/pdf_colorspace.h"
 #include "tarvoni/colour/pdf_colorspace_cie.h"
 #include "tarvoni/colour/pdf_colorspace_icc.h"
 #include "tarvoni/colour/pdf_colorspace_indexed.h"
@@ -68,6 +70,36 @@ TEST(CalibratedSpaces, LabBuiltInConversionClampsLightnessAndRange) {
     lab.ConvertToRGBF(p.y, b);
     EXPECT_EQ(Bytes(a, 3), Bytes(b, 3)) << p.x[0] << " " << p.x[1] << " " << p.x[2];
   }
+}
+
+// Components that are not numbers (a tint transform dividing by zero) or
+// far out of range give defined colours: a NaN component is no ink, and
+// the sanitizer build would report a conversion of NaN to an integer.
+TEST(CalibratedSpaces, ComponentsThatAreNoNumbersGiveDefinedColours) {
+  const float nan = std::nanf("");
+  const struct {
+    float cmyk[4];
+    float sameAs[4];
+  } inks[] = {
+      {{nan, 0, 0, 0}, {0, 0, 0, 0}},
+      {{0, 0, 0, nan}, {0, 0, 0, 0}},
+      {{0.5f, nan, 0.25f, nan}, {0.5f, 0, 0.25f, 0}},
+      {{-1e12f, 0, 0, 0}, {0, 0, 0, 0}},  // less than no ink is none
+  };
+  for (const auto& ink : inks) {
+    std::uint8_t gray = 1, expectedGray = 2;
+    ColorConv::CMYKFToGray(nullptr, nullptr, ink.cmyk, &gray);
+    ColorConv::CMYKFToGray(nullptr, nullptr, ink.sameAs, &expectedGray);
+    EXPECT_EQ(gray, expectedGray) << ink.cmyk[0] << " " << ink.cmyk[3];
+    EXPECT_EQ(DOCDRV::CMYKToRGB(ink.cmyk[0], ink.cmyk[1], ink.cmyk[2], ink.cmyk[3]),
+              DOCDRV::CMYKToRGB(ink.sameAs[0], ink.sameAs[1], ink.sameAs[2], ink.sameAs[3]))
+        << ink.cmyk[0] << " " << ink.cmyk[3];
+  }
+  CLabColorSpace lab(nullptr);
+  std::uint8_t rgb[3] = {1, 2, 3};
+  const float lost[3] = {nan, nan, nan};
+  lab.ConvertToRGBF(lost, rgb);
+  EXPECT_EQ(Bytes(rgb, 3), "0,0,0");
 }
 
 TEST(CalibratedSpaces, EqualityComparesEveryGivenParameter) {

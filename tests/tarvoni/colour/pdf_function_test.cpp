@@ -416,8 +416,7 @@ TEST(PostScriptFunction, MalformedProgramsGetClearErrors) {
       {"{ 1 2 Add }", 1, 1, kProgramError},
       {"{ 1e3 }", 1, 1, kProgramError},
       {"{ -1 sqrt }", 1, 1, kProgramError},
-      {"{ 1 2 add", 1, 1, kProgramError},
-      {"{ 1 { 2 if }", 1, 1, kProgramError},
+      {"{ 1 { 2 if", 1, 1, kProgramError},  // a procedure without its closing brace
       {"{ -1 copy }", 1, 1, kProgramError},
       {"{ 5 index }", 1, 1, kUnderflow},
       {"{ 3 1 roll }", 1, 1, kProgramError},
@@ -440,6 +439,26 @@ TEST(PostScriptFunction, MalformedProgramsGetClearErrors) {
   g.Domain() = {0, 1};
   g.ResetRange() = {0, 1};
   EXPECT_EQ(g.Prepare(2, 1), kProgramError);
+}
+
+// The end of the text closes the program as its closing brace would.
+TEST(PostScriptFunction, ProgramEndingBeforeItsClosingBraceRunsToTheEnd) {
+  const struct {
+    const char* program;
+    float in, out;
+  } cases[] = {
+      {"{ 0.25 add", 0.5f, 0.75f},
+      {"{ pop 1 2 add", 0.0f, 3.0f},
+      {"{ 0.5 gt { 1 } { 0 } ifelse", 0.7f, 1.0f},
+  };
+  for (const auto& c : cases) {
+    std::int32_t rc = -1;
+    auto f = Program(c.program, 1, 1, &rc);
+    ASSERT_EQ(rc, 0) << c.program;
+    float out = -1.0f;
+    f->Evaluate(&c.in, 1, &out, 1);
+    EXPECT_NEAR(out, c.out, 0.01f) << c.program;
+  }
 }
 
 TEST(PostScriptFunction, LongProgramCompilesInLinearTime) {

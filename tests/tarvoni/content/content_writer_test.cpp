@@ -320,6 +320,21 @@ TEST(ColorValue, PackedValuesRoundTripAndLabIsLimited) {
   EXPECT_FLOAT_EQ(deviceN.Comps[0], 0.0f);
 }
 
+// A colour of a pattern space holds the components of its underlying
+// space: none when there is none.
+TEST(ColorValue, PatternSpaceWithoutUnderlyingSpaceHasNoComponents) {
+  CRGBColorSpace rgb(nullptr);
+  CPatternColorSpace bare(nullptr), overRGB(&rgb);
+  float out[kMaxColorComps] = {};
+  TColorValue v;
+  v.InitFromColorSpace(&bare);
+  EXPECT_EQ(v.NumComps, 0);
+  EXPECT_EQ(v.GetComponents(out), 0);
+  v.InitFromColorSpace(&overRGB);
+  EXPECT_EQ(v.NumComps, 3);
+  EXPECT_EQ(v.GetComponents(out), 3);
+}
+
 TEST(ColorValue, DeviceConversionsAndToneClasses) {
   TColorValue red;
   red.SetPacked(esDeviceRGB, 0x0000FF);

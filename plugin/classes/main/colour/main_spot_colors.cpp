@@ -188,7 +188,7 @@ bool AddDeviceNSeparationsAnsiEntry(HostObject object, std::int32_t deviceN, Hos
                                                        handles, names.Count())) != 0;
 }
 
-// The colorant comes back as Windows-Latin-1 text, nil when there is none.
+// The colorant comes back as text, nil when there is none.
 bool GetSeparationInfoEntry(HostObject object, HostString* colorant, std::int32_t* colorSpace) {
   MainCall call(object, "GetSeparationInfo");
   if (colorSpace) *colorSpace = 0;
@@ -198,7 +198,9 @@ bool GetSeparationInfoEntry(HostObject object, HostString* colorant, std::int32_
   const char* name = nullptr;
   std::int32_t space = 0;
   const std::int32_t ok = Tarvoni::GetSeparationInfo(pdf, &name, &space);
-  if (colorant && name) *colorant = BuildHostString(name, static_cast<std::int64_t>(std::strlen(name)), HostEncoding::WindowsLatin1);
+  // Colorant names are kept as UTF-8 (Latin-1 names are converted when a
+  // space is made); a name of other bytes, read from a file, is Latin-1.
+  if (colorant && name) *colorant = BuildHostTextAutoDetect(name, HostEncoding::WindowsLatin1);
   if (colorSpace) *colorSpace = space;
   call.trace.LogString(colorant ? *colorant : nullptr, "Colorant");
   call.trace.LogInt64(space, "Colorspace");

@@ -182,9 +182,13 @@ std::int32_t CPDF::FillAnnotRecordEx(const CPDFBaseAnnot& annot, TPDFAnnotationE
       rec.RD = nullptr;
       break;
     }
-    case atPopUp:
-      rec.Open = static_cast<const CPDFPopUpAnnot&>(annot).Open ? 1 : 0;
+    case atPopUp: {
+      const auto& popup = static_cast<const CPDFPopUpAnnot&>(annot);
+      rec.Open = popup.Open ? 1 : 0;
+      // The annotation that owns the popup is its parent.
+      if (popup.Parent) rec.Parent = popup.Parent->Handle;
       break;
+    }
     case atStamp: {
       const auto& a = static_cast<const CPDFStampAnnot&>(annot);
       rec.Icon = a.StampName;

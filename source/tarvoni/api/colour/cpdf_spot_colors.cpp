@@ -125,8 +125,9 @@ std::int32_t CPDF::CreateDeviceNColorSpace(const char* const* colorants, std::ui
     CDeviceNColorSpace* space = owned.get();
     const std::int32_t result = m_ColorSpaces.Add(std::move(owned));
     for (std::uint32_t i = 0; i < count; ++i) {
-      // A missing name cannot stand for a colorant.
-      if (!colorants[i] || !*colorants[i]) {
+      // A missing name cannot stand for a colorant; an empty one is a name
+      // ("/") like any other.
+      if (!colorants[i]) {
         m_ColorSpaces.RemoveLast();
         throw DOCDRV::CDrvException(kStringNull);
       }
@@ -176,8 +177,9 @@ std::int32_t CPDF::AddDeviceNProcessColorants(std::uint32_t deviceNCS, const cha
     if (static_cast<std::int64_t>(numProcessColorants) != process->GetNumComponents())
       return SetError(kComponentCount, kOp);
     if (!colorants) return SetError(EngineErr::kNullPointer, kOp);
+    // A missing name cannot stand for a component; an empty one is a name.
     for (std::uint32_t i = 0; i < numProcessColorants; ++i)
-      if (!colorants[i] || !*colorants[i]) return SetError(kStringNull, kOp);
+      if (!colorants[i]) return SetError(kStringNull, kOp);
     auto record = Make<CDeviceNOptions::TProcess>();
     record->Space = process;
     for (std::uint32_t i = 0; i < numProcessColorants; ++i) {

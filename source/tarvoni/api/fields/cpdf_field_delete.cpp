@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "tarvoni/navigation/pdf_name_tree.h"
 #include "tarvoni/navigation/pdf_navigation.h"
@@ -36,6 +37,13 @@ void CPDF::DeleteFieldObject(CPDFBaseField& field) {
   }
   field.Kids.clear();
   ForgetFieldInActions(field);
+  // The actions the field ran go with it: the open action, bookmarks, pages,
+  // other fields and action chains no longer run them.
+  std::vector<IAction*> own;
+  if (IAction* first = field.Action.First()) own.push_back(first);
+  for (const CPDFActionList::TNode& node : field.AA.Nodes())
+    if (IAction* first = node.Action.First()) own.push_back(first);
+  for (IAction* action : own) UnlinkAction(action);
 }
 
 std::int32_t CPDF::DeleteField(std::int32_t field) {

@@ -117,7 +117,15 @@ std::int32_t CPDF::FreeImageObjEx(void* imgObj) {
 void CPDF::FreeImageBuffer() { m_ImageOutput.reset(); }
 
 const std::uint8_t* CPDF::GetImageBuffer(std::uint32_t* bufSize) {
-  if (!m_ImageOutput || !m_ImageOutput->Memory) return nullptr;
+  if (!m_ImageOutput) return nullptr;
+  if (m_ImageOutput->File) {
+    // A file output tells how many bytes it has written; its bytes are in
+    // the file, not in memory.
+    const std::uint64_t size = m_ImageOutput->File->Size();
+    if (bufSize) *bufSize = size > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(size);
+    return nullptr;
+  }
+  if (!m_ImageOutput->Memory) return nullptr;
   if (bufSize) *bufSize = m_ImageOutput->Memory->GetSize();
   return m_ImageOutput->Memory->GetBuffer();
 }

@@ -1,6 +1,7 @@
 // Metafiles of the engine object: enhanced metafiles (and Windows
 // metafiles, translated into enhanced ones) converted into the content of
 // the open page or template, and their frames measured.
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -43,6 +44,29 @@ void Multiply(const double* a, const double* b, double* r) noexcept {
                        a[2] * b[0] + a[3] * b[2],        a[2] * b[1] + a[3] * b[3],
                        a[4] * b[0] + a[5] * b[2] + b[4], a[4] * b[1] + a[5] * b[3] + b[5]};
   std::memcpy(r, t, sizeof(t));
+}
+
+// The rectangle (x, y, w, h) of the page's coordinates, mapped by the
+// writer matrix m, as a clipping path that paints nothing: "re" while the
+// matrix keeps the axes, else the four corners.
+void WriteClipBox(DOCDRV::CStream& out, const double* m, double x, double y, double w, double h) {
+  auto map = [m](double px, double py, double& qx, double& qy) {
+    qx = m[0] * px + m[2] * py + m[4];
+    qy = m[1] * px + m[3] * py + m[5];
+  };
+  double x1, y1, x2, y2;
+  if (m[1] == 0.0 && m[2] == 0.0) {
+    map(x, y, x1, y1);
+    map(x + w, y + h, x2, y2);
+    out.Printf("%f %f %f %f re\nW n\n", std::fmin(x1, x2), std::fmin(y1, y2), std::fabs(x2 - x1), std::fabs(y2 - y1));
+    return;
+  }
+  double x3, y3, x4, y4;
+  map(x, y, x1, y1);
+  map(x + w, y, x2, y2);
+  map(x + w, y + h, x3, y3);
+  map(x, y + h, x4, y4);
+  out.Printf("%f %f m\n%f %f l\n%f %f l\n%f %f l\nh\nW n\n", x1, y1, x2, y2, x3, y3, x4, y4);
 }
 
 // The warnings of a finished conversion; 0, or the warning's code when the
@@ -132,23 +156,20 @@ std::int32_t CPDF::InsertMetafileData(const std::uint8_t* data, std::uint32_t si
 
     // Everything the conversion writes can be taken back.
     const std::uint32_t start = out->GetPosition();
+    const bool clipView = (m_MetaConvFlags & 8) != 0;  // mfClipView
+    if (clipView) {
+      // A saved state clipped to the output box in page space, around the
+      // placed drawing: exactly W x H whatever the placement matrix does.
+      const double clipY = m_PageCoords == 1 ? posY : posY - emf.OutHeight();
+      out->Printf("q\n");
+      WriteClipBox(*out, writer->Matrix(), posX, clipY, emf.OutWidth(), emf.OutHeight());
+    }
+    const std::uint32_t clipEnd = out->GetPosition();
     out->Printf("q\n");
     if (m_MetaConvFlags & mfFullScale) emf.SetBaseMatrix(m);
     else {
       out->Printf("%f %f %f %f %f %f cm\n", m[0], m[1], m[2], m[3], m[4], m[5]);
       emf.SetOuterMatrix(m);
-    }
-    if (m_MetaConvFlags & 8) {  // mfClipView: clip to the output box
-      double box[4] = {static_cast<double>(frame.Left), static_cast<double>(frame.Top),
-                       static_cast<double>(frame.Right) - frame.Left, static_cast<double>(frame.Bottom) - frame.Top};
-      if (m_MetaConvFlags & mfFullScale) {
-        const double bx = m[0] * box[0] + m[2] * box[1] + m[4], by = m[1] * box[0] + m[3] * box[1] + m[5];
-        box[2] *= m[0];
-        box[3] *= m[3];
-        box[0] = bx;
-        box[1] = by;
-      }
-      out->Printf("%f %f %f %f re\nW n\n", box[0], box[1], box[2], box[3]);
     }
     // The drawing starts from the state the page's content left.
     const TWrittenState& page = writer->Written();
@@ -194,8 +215,14 @@ std::int32_t CPDF::InsertMetafileData(const std::uint8_t* data, std::uint32_t si
       out->Truncate(start);
       return SetError(rc, kInsertName);
     }
-    if (out->GetPosition() == body) out->Truncate(start);
-    else out->Printf("Q\n");
+    if (out->GetPosition() == body) {
+      // Nothing drawn: the placement goes; a clip view keeps its saved and
+      // restored state.
+      out->Truncate(clipView ? clipEnd : start);
+      if (clipView) out->Printf("Q\n");
+    } else {
+      out->Printf(clipView ? "Q\nQ\n" : "Q\n");
+    }
     if (out->GetError() < 0) return SetError(EngineErr::kOutOfMemory, kInsertName);
     return ReportMetafileWarnings(*this, emf);
   } catch (const std::bad_alloc&) {

@@ -125,7 +125,7 @@ CPDFSeparationInfo* CPDFFile::ImportSeparationInfo(CPDFParsedObj* node) {
       IPDFColorSpace* space = ImportGroupColorSpace(e);
       if (space) {
         if (!space->IsDeviceSpace()) space->SetUsed();
-        info.SetColorSpace(space);
+        info.SetColorSpace(space, true);
         continue;
       }
     }

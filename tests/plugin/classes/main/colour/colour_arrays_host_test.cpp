@@ -184,6 +184,15 @@ TEST_F(ColourArraysHost, ExtendedSpacesLatinSeparationsAndSeparationInfo) {
   EXPECT_EQ(simhost::Runtime::Bytes(colorant), "Blau");
   EXPECT_EQ(space, esSeparation);
   host.Unlock(colorant);
+  // The engine keeps colorant names as UTF-8: a Latin-1 name comes back as
+  // the same text.
+  ASSERT_TRUE(Do("SetSeparationInfo(Handle as integer) as boolean", cafe));
+  colorant = nullptr;
+  ASSERT_TRUE(Do(kSepInfo, &colorant, &space));
+  ASSERT_NE(colorant, nullptr);
+  EXPECT_EQ(simhost::Runtime::Bytes(colorant), "Caf\xC3\xA9");
+  EXPECT_EQ(colorant->encoding, simhost::encoding::kUTF8);
+  host.Unlock(colorant);
   ASSERT_TRUE(Do("EndPage"));
   ASSERT_TRUE(Do("CloseFile"));
 

@@ -669,6 +669,7 @@ CPDFFontFile* CPDFFontImporter::ImportFontFile(CPDFParsedObj* node, std::int32_t
       file->Subtype = DRV_FONT::ffsCIDFontType0C;
     else if (subtype && std::strcmp(subtype, "/OpenType") == 0)
       file->Subtype = DRV_FONT::ffsOpenType;
+    file->OpenTypeLabel = file->Subtype == DRV_FONT::ffsOpenType;
   }
   // A program whose subtype names no known format cannot be read as the
   // font's: the font fails. A TrueType program (/FontFile2) needs no
@@ -921,11 +922,13 @@ CPDFCIDFontBase* CPDFFontImporter::ImportCIDFont(CPDFParsedObj* descendants, std
   // Without a descriptor the font is still drawn with a substitute (as
   // readers draw it): it is kept, with a word.
   if (!font->Descriptor) Warn(__LINE__, "A CID font has no usable font descriptor!", own >= 0 ? own : objNum);
-  // A /CIDFontType0 descendant with OpenType data is reported as OpenType
-  // with CFF outlines, as its simple sister is.
+  // A /CIDFontType0 descendant with OpenType data, or whose program stream
+  // says OpenType whatever it holds (TrueType or bare CFF data), is
+  // reported as OpenType with CFF outlines, as its simple sister is.
   if (font->Descriptor && font->Descriptor->FontFile) {
-    const std::int32_t program = font->Descriptor->FontFile->Subtype;
-    font->FileSubtype = program == DRV_FONT::ffsOpenType && !font->IsCIDFontType2 ? DRV_FONT::ffsOpenTypeC : program;
+    const CPDFFontFile& file = *font->Descriptor->FontFile;
+    const bool openType = file.Subtype == DRV_FONT::ffsOpenType || file.OpenTypeLabel;
+    font->FileSubtype = openType && !font->IsCIDFontType2 ? DRV_FONT::ffsOpenTypeC : file.Subtype;
   }
   CPDFCIDFontBase* result = font.get();
   m_CIDFonts.push_back(std::move(font));

@@ -38,6 +38,8 @@ class CPDFFontFile : public DOCDRV::CStreamObj {
   std::int32_t Length3 = 0;
   DOCDRV::CStreamObj* Metadata = nullptr;  // belongs to the document
   std::int32_t Subtype = 9;                // ffs constants; 9: no /Subtype
+  // The stream's /Subtype said /OpenType, whatever its data turned out to be.
+  bool OpenTypeLabel = false;
   CPDFFontFile* NextFile = nullptr;        // link in the document's font-file list
 
   std::int32_t AssignObjNumbers(std::int32_t next, bool mark, bool numberPass) override;

@@ -509,9 +509,11 @@ DRV_FONT::IFont* CPDFFontManager::SetFont(std::uint32_t searchOrder, std::int32_
   const bool importedFontsWanted = !m_FormFontSearch && m_List == EList::Document;
   if (DRV_FONT::IFont* imported = importedFontsWanted ? FindImportedFont(m_Owner, keyVariant, key) : nullptr) {
     std::int32_t reason = 0;
-    if (DRV_FONT::IFont* font = LoadImportedFontForEditing(m_Owner, *this, *imported, s, size, codePage, reason))
+    bool endsSearch = false;
+    if (DRV_FONT::IFont* font =
+            LoadImportedFontForEditing(m_Owner, *this, *imported, s, size, codePage, reason, &endsSearch))
       return font;
-    if (reason == DOCDRV::E_OUT_OF_MEMORY || reason == kOpenTypeNotInPDFA1 ||
+    if (endsSearch || reason == DOCDRV::E_OUT_OF_MEMORY || reason == kOpenTypeNotInPDFA1 ||
         reason == DRV_FONT::E_INCONSISTENT_WIDTHS) {
       error = reason;
       return nullptr;

@@ -41,6 +41,7 @@
 #include "tarvoni/fonts/pdf_font_manager.h"
 #include "tarvoni/fonts/pdf_imported_font_merge.h"
 #include "tarvoni/fonts/pdf_ifont.h"
+#include "tarvoni/fonts/pdf_opentype.h"
 #include "tarvoni/fonts/pdf_truetype.h"
 
 namespace Tarvoni {
@@ -52,6 +53,8 @@ using DOCDRV::MakeErrCode;
 constexpr std::int32_t kNoUsableProgram = MakeErrCode(DOCDRV::E_FILE_ERROR, 293);
 // A program larger than this is taken as damaged.
 constexpr std::uint32_t kMaxProgramSize = 64u << 20;
+// The shortest OpenType program of a CID font that is read at all.
+constexpr std::uint32_t kMinCIDProgramSize = 10;
 
 // The /BaseFont of an imported font without slash and subset tag.
 std::string PlainBaseName(const DRV_FONT::IFont& font) {
@@ -426,7 +429,10 @@ DRV_FONT::IFont* LoadMergedCIDFont(CPDF& owner, CPDFFontManager& manager, DRV_FO
                                    std::vector<std::uint8_t>& program, const std::string& name,
                                    std::uint32_t style, double size) {
   auto* type0 = dynamic_cast<CPDFType0*>(&imported);
-  if (!type0 || !type0->Descendant || !type0->Descendant->IsCIDFontType2) return nullptr;
+  // The descendant may say /CIDFontType0 over TrueType data: its CIDs are
+  // the program's glyphs all the same, and the merged font is written as
+  // the /CIDFontType2 font it is.
+  if (!type0 || !type0->Descendant) return nullptr;
   const auto refuse = [&owner](const char* why) -> DRV_FONT::IFont* {
     owner.ErrLog().AddMessage("source/tarvoni/fonts/pdf_imported_font_editing", -1, why, -1, -1);
     return nullptr;
@@ -517,6 +523,14 @@ DRV_FONT::IFont* LoadMergedCIDFont(CPDF& owner, CPDFFontManager& manager, DRV_FO
   return font;
 }
 
+// A font with CFF outlines made from an imported program completes the
+// metrics its program lacks from the imported descriptor.
+void ApplyImportedDescriptorMetrics(DRV_FONT::IFont& font, const CPDFFontDescriptor& descriptor, bool programHasOS2,
+                                    bool programHasPost) {
+  if (auto* openType = dynamic_cast<CPDFOpenType*>(&font))
+    openType->ApplyDescriptorMetrics(descriptor, programHasOS2, programHasPost);
+}
+
 } // namespace
 
 DRV_FONT::IFont* FindImportedFont(CPDF& owner, std::int32_t keyVariant, std::uint32_t key) {
@@ -537,7 +551,8 @@ DRV_FONT::IFont* FindImportedFont(CPDF& owner, std::int32_t keyVariant, std::uin
 
 DRV_FONT::IFont* LoadImportedFontForEditing(CPDF& owner, CPDFFontManager& manager, DRV_FONT::IFont& imported,
                                             std::uint32_t style, double size, std::int32_t codePage,
-                                            std::int32_t& error) {
+                                            std::int32_t& error, bool* endsSearch) {
+  if (endsSearch) *endsSearch = false;
   // PDF/A-1 knows no OpenType programs: such a font takes no new text
   // there, not even through a font it was given before, and no other font
   // is searched in its place.
@@ -565,6 +580,13 @@ DRV_FONT::IFont* LoadImportedFontForEditing(CPDF& owner, CPDFFontManager& manage
     file->DecodeInto(decoded, false, nullptr);
     const std::uint32_t n = decoded.GetSize();
     const std::uint8_t* data = decoded.GetBuffer(0);
+    // A CID font's OpenType program too short to hold even a table
+    // directory's header cannot be read; the font is not stood in for.
+    if (imported.GetFontType() == DRV_FONT::ftType0 && imported.GetFontFileSubtype() == DRV_FONT::ffsOpenTypeC &&
+        n < kMinCIDProgramSize) {
+      if (endsSearch) *endsSearch = true;
+      return nullptr;
+    }
     if (!data || n < 4 || n > kMaxProgramSize) {
       Log(owner, "The embedded program of an imported font is empty or damaged; another font is searched");
       return nullptr;
@@ -583,6 +605,11 @@ DRV_FONT::IFont* LoadImportedFontForEditing(CPDF& owner, CPDFFontManager& manage
                     HasOpenTypeCFFTag(data);
   const bool type1 = file->FileKind == CPDFFontFile::fkType1 && (data[0] == '%' || data[0] == 0x80);
   const std::string plain = PlainBaseName(imported);
+  // Which metrics the embedded program itself gives (before tables are
+  // added to it): a font made from it takes the others from the descriptor.
+  std::uint32_t tableOffset = 0, tableLength = 0;
+  const bool programHasOS2 = sfnt && FindProgramTable(program, "OS/2", tableOffset, tableLength);
+  const bool programHasPost = sfnt && FindProgramTable(program, "post", tableOffset, tableLength);
   // A CID font whose stream says OpenType but holds bare CFF data is read
   // as what it holds; the log tells of the wrong subtype, and the program,
   // written back unchanged, gets the subtype that matches its data.
@@ -638,6 +665,7 @@ DRV_FONT::IFont* LoadImportedFontForEditing(CPDF& owner, CPDFFontManager& manage
                               plain.empty() ? std::string("ImportedFont") : plain, style, size);
     }
     if (merged) {
+      ApplyImportedDescriptorMetrics(*merged, *descriptor, programHasOS2, programHasPost);
       error = 0;
       return merged;
     }
@@ -665,6 +693,7 @@ DRV_FONT::IFont* LoadImportedFontForEditing(CPDF& owner, CPDFFontManager& manage
   // The new font is found through the imported one only, never by its own
   // name: the subset it holds is not the whole font the name promises.
   font->SetExcludedFromReuse();
+  ApplyImportedDescriptorMetrics(*font, *descriptor, programHasOS2, programHasPost);
   Log(owner,
       "New text with an imported font is written with a font of its own: its program cannot take "
       "new glyphs into the imported font");

@@ -29,9 +29,11 @@ constexpr std::int32_t kOpenTypeNotInPDFA1 = DOCDRV::MakeErrCode(DOCDRV::E_FATAL
 // Null with the reason in `error` when the font has no program that new
 // text can use (logged); out of memory, kOpenTypeNotInPDFA1 and
 // E_INCONSISTENT_WIDTHS (codes that show one glyph with widths more than
-// one unit apart) are the reasons that end the font search.
+// one unit apart) are the reasons that end the font search. So is a CID
+// font's OpenType program of fewer than ten bytes ("Error reading font!",
+// not logged): `endsSearch` is set then.
 DRV_FONT::IFont* LoadImportedFontForEditing(CPDF& owner, CPDFFontManager& manager, DRV_FONT::IFont& imported,
                                             std::uint32_t style, double size, std::int32_t codePage,
-                                            std::int32_t& error);
+                                            std::int32_t& error, bool* endsSearch = nullptr);
 
 } // namespace Tarvoni

@@ -16,6 +16,8 @@ class CCFF;
 
 namespace Tarvoni {
 
+class CPDFFontDescriptor;
+
 // A font for new text made from an OpenType font with CFF outlines. The
 // sfnt tables give names, metrics and the character map; glyphs enter the
 // CFF program's subset as text uses them, and the document embeds the bare
@@ -52,6 +54,10 @@ class CPDFOpenType : public CPDFFontBase {
   // program cannot serve (not embedded, not loaded as a CID font, or a
   // charstring unreadable): the font is then left unused.
   bool BindImportedCIDs(const std::vector<TImportedCID>& cids, std::uint16_t width0);
+  // A font made from an imported program takes the imported descriptor's
+  // metrics that its program lacks: without an OS/2 table the fixed pitch
+  // (set only), weight and x-height, without a post table the italic angle.
+  void ApplyDescriptorMetrics(const CPDFFontDescriptor& descriptor, bool programHasOS2, bool programHasPost) noexcept;
 
   // CBaseObject
   std::int32_t AssignObjNumbers(std::int32_t next, bool mark, bool numberPass) override;

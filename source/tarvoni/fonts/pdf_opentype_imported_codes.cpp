@@ -2,6 +2,7 @@
 // merged into that font: the codes (or CIDs) stay the imported font's, so
 // the imported content and new text read from one dictionary and one
 // subset program.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <unordered_map>
@@ -10,6 +11,7 @@
 #include "font/drv_glyph_manager.h"
 #include "foundation/drv_exception.h"
 #include "foundation/drv_stream.h"
+#include "tarvoni/fonts/pdf_font_descriptor.h"
 #include "tarvoni/fonts/pdf_opentype.h"
 
 namespace Tarvoni {
@@ -159,6 +161,22 @@ std::uint32_t CPDFOpenType::WriteUnicodeCode(DOCDRV::CStream& out, std::uint32_t
 std::uint32_t CPDFOpenType::WriteUnicodeGlyph(DOCDRV::CStream& out, std::uint32_t unicode) {
   if (m_ImportedCIDs) return WriteImportedCID(out, unicode);
   return CPDFFontBase::WriteUnicodeGlyph(out, unicode);
+}
+
+void CPDFOpenType::ApplyDescriptorMetrics(const CPDFFontDescriptor& descriptor, bool programHasOS2,
+                                          bool programHasPost) noexcept {
+  if (!programHasOS2) {
+    if (descriptor.Flags & fdFixedPitch) m_Metrics.FixedPitch = 1;
+    const auto clamp16 = [](float v) {
+      return static_cast<std::uint16_t>(v > 0.0f ? std::min(v, 65535.0f) : 0.0f);
+    };
+    // A descriptor without weight keeps the default weight: /FontWeight 0
+    // is no weight a reader knows.
+    if (descriptor.FontWeight > 0.0f) m_Metrics.Weight = clamp16(descriptor.FontWeight);
+    m_Metrics.XHeight = clamp16(descriptor.XHeight);
+  }
+  if (!programHasPost) m_Metrics.ItalicAngle = descriptor.ItalicAngle;
+  ComputeDescriptorFlags();
 }
 
 } // namespace Tarvoni

@@ -29,7 +29,10 @@ void LogEmbeddedProgramLoad(DOCDRV::CErrLog* log, const DRV_FONT::IFont& font, c
                             const std::uint8_t* data, std::size_t size, bool loaded) noexcept {
   if (!log) return;
   const bool composite = font.GetFontType() == DRV_FONT::ftType0;
-  const bool openTypeStream = file.FileKind == CPDFFontFile::fkFontFile3 && file.Subtype == DRV_FONT::ffsOpenType;
+  // A stream that says OpenType stays one for the log when its data proved
+  // to be TrueType.
+  const bool openTypeStream =
+      file.OpenTypeLabel || (file.FileKind == CPDFFontFile::fkFontFile3 && file.Subtype == DRV_FONT::ffsOpenType);
   if (loaded) {
     if (composite && openTypeStream && EmbeddedProgramDataOf(data, size) == epdOther)
       log->AddMessage(kOpenTypeClassLogSource, kOpenTypeCIDBareCFFLoaded, "Invalid font subtype! Expected an OpenType font!", -1,
@@ -41,7 +44,7 @@ void LogEmbeddedProgramLoad(DOCDRV::CErrLog* log, const DRV_FONT::IFont& font, c
                     "Error loading embedded Type1 font!", -1, -1);
     return;
   }
-  if (file.FileKind != CPDFFontFile::fkFontFile3) {
+  if (file.FileKind != CPDFFontFile::fkFontFile3 && !openTypeStream) {
     log->AddMessage(kGlyphStoreSource, -1,
                     "The embedded font program cannot be read for rendering, a substitute font is used", -1, -1);
     return;

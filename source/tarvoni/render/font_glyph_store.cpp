@@ -59,6 +59,8 @@ namespace {
 constexpr std::size_t kMaxGlyphsPerFont = 8192;
 // Programs beyond this size are not read for rendering.
 constexpr std::uint32_t kMaxProgramSize = 64u << 20;
+// A CID font's OpenType program of this many bytes or fewer is not read.
+constexpr std::uint32_t kMaxUnreadCIDProgramSize = 9;
 
 bool ReadFontFile(const std::string& path, std::vector<std::uint8_t>& out) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
@@ -285,10 +287,23 @@ CFontGlyphStore::TFontEntry* CFontGlyphStore::LoadEntry(DRV_FONT::IFont* font) {
     return e;
   }
   const bool loaded = LoadEmbeddedProgram(font, *file, *e);
-  const bool logged = LogEmbeddedTrueTypeLoad(m_Log, *font, e->Program.data(), e->Program.size(), loaded);
+  // A CID font's OpenType program (as its stream names it) of 9 bytes or
+  // fewer is no program at all: it is neither read nor reported.
+  const bool openTypeCID =
+      font->GetFontType() == DRV_FONT::ftType0 && font->GetFontFileSubtype() == DRV_FONT::ffsOpenTypeC;
+  const bool tooShort = openTypeCID && e->Program.size() <= kMaxUnreadCIDProgramSize;
+  const bool logged = tooShort || LogEmbeddedTrueTypeLoad(m_Log, *font, e->Program.data(), e->Program.size(), loaded);
   if (!logged) LogEmbeddedProgramLoad(m_Log, *font, *file, e->Program.data(), e->Program.size(), loaded);
   if (loaded) {
     e->Embedded = true;
+    return e;
+  }
+  // The embedded program of such a font is the only source it draws with:
+  // when it fails, no other font is searched and its text is not drawn.
+  if (openTypeCID) {
+    auto none = std::make_unique<TFontEntry>();
+    e = none.get();
+    m_Fonts[font] = std::move(none);
     return e;
   }
   // A program lost to damage (a file cut short, data that does not decode)
@@ -307,8 +322,12 @@ bool CFontGlyphStore::LoadEmbeddedProgram(DRV_FONT::IFont* font, CPDFFontFile& f
     file.DecodeInto(decoded, false, nullptr);
     const std::uint32_t size = decoded.GetSize();
     const std::uint8_t* data = decoded.GetBuffer(0);
-    if (!data || size < 4 || size > kMaxProgramSize) return false;
+    if (!data || size > kMaxProgramSize) return false;
     e.Program.assign(data, data + size);
+    if (size < 4) return false;
+    if (size <= kMaxUnreadCIDProgramSize && font->GetFontType() == DRV_FONT::ftType0 &&
+        font->GetFontFileSubtype() == DRV_FONT::ffsOpenTypeC)
+      return false;
     e.Stream.AttachBuffer(e.Program.data(), size);
     // OpenType data with CFF outlines (tagged "OTTO", or "typ1") is read as
     // such whatever stream holds it (a TrueType font's /FontFile2 too), as
@@ -539,7 +558,10 @@ std::int32_t CFontGlyphStore::SimpleGlyph(DRV_FONT::IFont* font, TFontEntry& ent
     glyph = SimpleTrueTypeGlyph(font, *e->GlyphMap, e->GlyphsByName, code);
   } else if (e->Kind == pkCFF) {
     // A name-keyed program finds the glyph by the name the font's encoding
-    // gives the code, else by its own encoding.
+    // gives the code, else by its own encoding. /Differences name the glyph
+    // of every code they list, also above /LastChar: the encoding, not the
+    // width table, says what a code shows (as other readers draw it and as
+    // its extracted text reads).
     std::string buffer;
     const char* name = e->GlyphsByName.empty() ? nullptr : CodeGlyphName(font, code, buffer);
     auto named = name ? e->GlyphsByName.find(name) : e->GlyphsByName.end();

@@ -4,6 +4,7 @@
 // stream holds a bare CFF program is drawn from it with a warning.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "font_files.h"
@@ -102,6 +103,51 @@ TEST(EmbeddedProgramLog, ProgramsReadForRenderingNameTheirFontClass) {
       EXPECT_EQ(e.source.find("source/tarvoni/fonts/pdf_imported_font"), std::string::npos) << e.message;
     }
     EXPECT_EQ(times, 1u);
+  }
+}
+
+// A CID font whose stream says OpenType draws with its program only: a
+// program of 9 bytes or fewer is not read (nothing is logged), one that
+// fails to load is logged, and neither is drawn with another font.
+TEST(EmbeddedProgramLog, OpenTypeCIDFontsDrawWithTheirProgramOnly) {
+  const std::string junk(300, '\x07');
+  const struct {
+    const char* what;
+    std::string program;
+    std::int32_t line;  // of the logged failure, 0: none
+  } kCases[] = {
+      {"9 bytes", std::string("OTTO") + std::string(5, '\0'), 0},
+      {"damaged OpenType program", "OTTO" + junk, 1446},
+      {"damaged TrueType program", std::string("\0\1\0\0", 4) + junk, 1459},
+  };
+  int number = 0;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const std::string tag = "opentype_cid_program_" + std::to_string(++number);
+    const std::string file = engineobj_test::TmpPath(tag + ".pdf");
+    engineobj_test::WriteFile(
+        file,
+        imported_render::OnePageFile(
+            "BT /F1 60 Tf 10 80 Td <00240025> Tj ET", "/Font << /F1 5 0 R >>",
+            {{5, "<< /Type /Font /Subtype /Type0 /BaseFont /ABCDEF+Helvetica /Encoding /Identity-H "
+                 "/DescendantFonts [8 0 R] >>"},
+             {6, "<< /Type /FontDescriptor /FontName /ABCDEF+Helvetica /Flags 32 /FontBBox [0 -200 1000 900] "
+                 "/ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 /FontFile3 7 0 R >>"},
+             {7, imported_render::Stream("/Subtype /OpenType", c.program)},
+             {8, "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /ABCDEF+Helvetica /CIDSystemInfo "
+                 "<< /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor 6 0 R /DW 600 >>"}}));
+    ASSERT_EQ(test_tools::RunTool("qpdf --check '" + file + "' >/dev/null 2>&1; echo $?"), "0\n");
+    std::string log;
+    std::vector<int> lines;
+    const render_compare::Picture page = imported_render::RenderImported(file, tag, 72, &log, &lines);
+    ASSERT_FALSE(page.data.empty());
+    std::size_t dark = 0;
+    for (unsigned char v : page.data) dark += v < 128;
+    EXPECT_EQ(dark, 0u);
+    EXPECT_EQ(log.find("Error loading") != std::string::npos, c.line != 0) << log;
+    if (c.line) {
+      EXPECT_NE(std::find(lines.begin(), lines.end(), c.line), lines.end()) << log;
+    }
   }
 }
 

@@ -669,6 +669,7 @@ CPDFFontFile* CPDFFontImporter::ImportFontFile(CPDFParsedObj* node, std::int32_t
       file->Subtype = DRV_FONT::ffsCIDFontType0C;
     else if (subtype && std::strcmp(subtype, "/OpenType") == 0)
       file->Subtype = DRV_FONT::ffsOpenType;
+    file->OpenTypeLabel = file->Subtype == DRV_FONT::ffsOpenType;
   }
   // A program whose subtype names no known format cannot be read as the
   // font's: the font fails. A TrueType program (/FontFile2) needs no
@@ -950,6 +951,10 @@ std::int32_t CPDFFontImporter::DescendantProgramSubtype(bool cidFontType2, const
   // CIDFontType0C or OpenType tells what it really holds, and that decides
   // the outlines too.
   std::int32_t program = declared.Kind == CPDFFontFile::fkFontFile3 ? declared.Subtype : DRV_FONT::ffsNoSubtype;
+  // A /CIDFontType0 descendant whose program stream says OpenType is
+  // reported as OpenType with CFF outlines whatever the stream holds (bare
+  // CFF or TrueType data), as its simple sister is: PDF/A-1 refuses it.
+  if (program == DRV_FONT::ffsOpenType && !cidFontType2) return DRV_FONT::ffsOpenTypeC;
   bool cffOutlines = !cidFontType2;
   if (program == DRV_FONT::ffsCIDFontType0C || program == DRV_FONT::ffsOpenType) {
     const std::uint8_t* tag = declared.Tag;

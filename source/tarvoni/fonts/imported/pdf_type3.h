@@ -46,6 +46,9 @@ class CPDFType3 : public CPDFAnsiFontBase {
     return 1;
   }
   void GetFontBBox(double hScalePercent, DRV_FONT::TFontRect& rect) const override;
+  // Glyph procedures need no font for new text to be made: a Type 3 font
+  // is ready for editing as it is.
+  void LoadForEditing() override {}
   std::int32_t GetFontFileSubtype() const override { return DRV_FONT::ffsNoSubtype; }
   std::int32_t GetFontType() const override { return DRV_FONT::ftType3; }
   // A Type 3 font has no /BaseFont: its /Name (without slash) names it;

@@ -267,6 +267,7 @@ struct CIDSource {
   bool ligature = false;  // F reads as "FI"
   int widerF = 0;         // /W gives F this much more than the program
   int twinF = 0;          // with a CIDToGIDMap: CID 300 shows F's glyph, with this width
+  bool openTypeLabel = false;  // a /CIDFontType0 whose /FontFile3 says /OpenType
 };
 
 constexpr const char* kLetters = "FACDE ";
@@ -321,16 +322,19 @@ std::string CIDFontPage(const CIDSource& c, const std::string& program) {
       "<< /Type /Font /Subtype /Type0 /BaseFont /ABCDEF+LiberationSans /Encoding /Identity-H "
       "/DescendantFonts [6 0 R] /ToUnicode 7 0 R >>",
       impfont_test::Stream("", "BT /F1 24 Tf 10 40 Td <" + shown + "> Tj ET"),
-      "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /ABCDEF+LiberationSans /CIDSystemInfo << "
-      "/Registry "
-      "(Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor 8 0 R /W [" +
+      "<< /Type /Font /Subtype " + std::string(c.openTypeLabel ? "/CIDFontType0" : "/CIDFontType2") +
+          " /BaseFont /ABCDEF+LiberationSans /CIDSystemInfo << "
+          "/Registry "
+          "(Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor 8 0 R /W [" +
           widths + "] /CIDToGIDMap " +
           (c.cids.empty() ? std::string("/Identity") : std::string("10 0 R")) + " >>",
       impfont_test::Stream("", toUnicode),
       "<< /Type /FontDescriptor /FontName /ABCDEF+LiberationSans /Flags 32 /FontBBox [-203 -303 "
       "1050 910] "
-      "/ItalicAngle 0 /Ascent 905 /Descent -212 /CapHeight 688 /StemV 80 /FontFile2 9 0 R >>",
-      impfont_test::Stream("/Length1 " + std::to_string(font.size()), font),
+      "/ItalicAngle 0 /Ascent 905 /Descent -212 /CapHeight 688 /StemV 80 " +
+          std::string(c.openTypeLabel ? "/FontFile3" : "/FontFile2") + " 9 0 R >>",
+      impfont_test::Stream(c.openTypeLabel ? std::string("/Subtype /OpenType") : "/Length1 " + std::to_string(font.size()),
+                           font),
   };
   if (!c.cids.empty()) bodies.push_back(impfont_test::Stream("", gidMap));
   return impfont_test::BuildPdf(bodies);
@@ -357,6 +361,9 @@ TEST(NewTextWithImportedFont, NewGlyphsJoinAnImportedCIDFont) {
       {"CIDToGIDMap", {43, 72, 2, 4, 5, 6}, false, "Hello, FACADE", ""},
       {"no cmap", {}, true, "DECAF CAFE", ""},
       {"no cmap, new letters", {}, true, "FADE Hm", "Hm"},
+      // A /CIDFontType0 whose OpenType-labelled stream holds the TrueType
+      // program: written as the CIDFontType2 font it is.
+      {"CIDFontType0 over TrueType data", {}, false, "Hello, Kemal", "", false, 0, 0, true},
   };
   for (const CIDSource& c : cases) {
     const std::string source =
@@ -617,9 +624,11 @@ std::string Type1Page(bool ownEncoding = false) {
 // (/FontFile3 /OpenType, or the subtype given): its CFF program is
 // name-keyed, so the CIDs are glyph numbers, read by fontTools. With
 // bareCFF the font file holds only the font's CFF table, and the Type 0 font
-// may go without its ToUnicode map.
+// may go without its ToUnicode map. With ownMetricsOnly the program's OS/2
+// and post tables are renamed away and the descriptor gives the metrics
+// FixedPitch, FontWeight 700, XHeight 555 and ItalicAngle -12.
 std::string CIDOpenTypePage(const std::string& fileSubtype = "/OpenType", bool bareCFF = false,
-                            bool toUnicode = true) {
+                            bool toUnicode = true, bool ownMetricsOnly = false) {
   std::istringstream in(test_tools::RunTool(
       "/usr/bin/python3 -c \"from fontTools.ttLib import TTFont; f = TTFont('" + std::string(kNimbusSansOTF) +
       "'); c = f.getBestCmap(); print(' '.join(str(f.getGlyphID(c[ord(x)])) for x in 'FACDE '))\""));
@@ -640,8 +649,16 @@ std::string CIDOpenTypePage(const std::string& fileSubtype = "/OpenType", bool b
     program = engineobj_test::ReadFile(cffPath);
     EXPECT_GT(program.size(), 1000u);
   }
+  if (ownMetricsOnly) {
+    for (const char* tag : {"OS/2", "post"}) {
+      const std::size_t at = program.find(tag);
+      EXPECT_LT(at, 12u + 16u * 64u) << tag;
+      if (at < 12 + 16 * 64) program[at + 3] = 'X';
+    }
+  }
   const std::string source = engineobj_test::TmpPath("cid_opentype_source" + fileSubtype.substr(1) +
-                                                     (bareCFF ? "_cff" : "") + (toUnicode ? "" : "_nomap") + ".pdf");
+                                                     (bareCFF ? "_cff" : "") + (toUnicode ? "" : "_nomap") +
+                                                     (ownMetricsOnly ? "_metrics" : "") + ".pdf");
   engineobj_test::WriteFile(
       source,
       impfont_test::BuildPdf(
@@ -658,8 +675,11 @@ std::string CIDOpenTypePage(const std::string& fileSubtype = "/OpenType", bool b
                                     "endcodespacerange\n6 beginbfchar\n" +
                                         unicode +
                                         "endbfchar\nendcmap CMapName currentdict /CMap defineresource pop end end"),
-           "<< /Type /FontDescriptor /FontName /ABCDEF+NimbusSans-Regular /Flags 4 /FontBBox [-200 -300 1000 900] "
-           "/ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 /FontFile3 9 0 R >>",
+           "<< /Type /FontDescriptor /FontName /ABCDEF+NimbusSans-Regular " +
+               std::string(ownMetricsOnly ? "/Flags 5 /ItalicAngle -12 /FontWeight 700 /XHeight 555"
+                                          : "/Flags 4 /ItalicAngle 0") +
+               " /FontBBox [-200 -300 1000 900] /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 "
+               "/FontFile3 9 0 R >>",
            impfont_test::Stream("/Subtype " + fileSubtype, program)}));
   return source;
 }
@@ -848,16 +868,26 @@ TEST(NewTextWithImportedFont, PDFA1RefusesImportedOpenTypePrograms) {
   ASSERT_INSTALLED(std::system("/usr/bin/python3 -c 'import fontTools' >/dev/null 2>&1") == 0, "python3-fonttools");
   constexpr std::int32_t pvPDFA_2005 = 14, pvPDFA_1a = 16;
   const std::int32_t refused = -static_cast<std::int32_t>(DOCDRV::E_FATAL_ERROR | 333);
+  const std::string liberation = engineobj_test::ReadFile(test_fonts::FontFile("Liberation Sans:style=Regular"));
+  ASSERT_INSTALLED(!liberation.empty(), "fonts-liberation");
+  CIDSource trueTypeData{"CIDFontType0 over TrueType data", {}, false, "", ""};
+  trueTypeData.openTypeLabel = true;
+  const std::string trueTypeSource = engineobj_test::TmpPath("pdfa1_cid_truetype_data_source.pdf");
+  engineobj_test::WriteFile(trueTypeSource, CIDFontPage(trueTypeData, liberation));
   struct Case {
     const char* label;
     std::string source;
     std::int32_t version, codePage;
     bool accepted;
+    const char* font = "NimbusSans-Regular";
   };
   const Case cases[] = {
       {"OpenType in PDFA-1b", Type1CPage(true), pvPDFA_2005, cp1252, false},
       {"CID OpenType in PDFA-1a", CIDOpenTypePage(), pvPDFA_1a, cpUnicode, false},
       {"Type1C in PDFA-1b", Type1CPage(), pvPDFA_2005, cp1252, true},
+      // The stream says OpenType; the TrueType data it holds change nothing.
+      {"CID OpenType holding TrueType data in PDFA-1b", trueTypeSource, pvPDFA_2005, cpUnicode, false,
+       "LiberationSans"},
   };
   for (const Case& c : cases) {
     const std::string out = engineobj_test::TmpPath(std::string("pdfa1_") + c.label + ".pdf");
@@ -873,7 +903,7 @@ TEST(NewTextWithImportedFont, PDFA1RefusesImportedOpenTypePrograms) {
     ASSERT_EQ(OpenImportFileA(pdf, c.source.c_str(), 0, nullptr), 0);
     ASSERT_EQ(Append(pdf), 1);
     ASSERT_GE(ImportPageEx(pdf, 1, 1.0, 1.0), 0);
-    const std::int32_t font = SetFontA(pdf, "NimbusSans-Regular", 0, 24, true, c.codePage);
+    const std::int32_t font = SetFontA(pdf, c.font, 0, 24, true, c.codePage);
     if (c.accepted) {
       EXPECT_GE(font, 0) << c.label;
       EXPECT_EQ(WriteTextA(pdf, 10, 10, "BEAD"), 1) << c.label;
@@ -892,6 +922,65 @@ TEST(NewTextWithImportedFont, PDFA1RefusesImportedOpenTypePrograms) {
     }
     DeletePDF(pdf);
   }
+}
+
+// A font made for new text from an imported OpenType program without OS/2
+// and post tables takes the fixed pitch, weight, x-height and italic angle
+// from the imported descriptor (as pikepdf reads the written font).
+TEST(NewTextWithImportedFont, DescriptorGivesTheMetricsAnImportedProgramLacks) {
+  ASSERT_INSTALLED(engineobj_test::FileExists(kNimbusSansOTF), "fonts-urw-base35");
+  ASSERT_INSTALLED(std::system("/usr/bin/python3 -c 'import pikepdf, fontTools' >/dev/null 2>&1") == 0,
+                   "python3-pikepdf");
+  const std::string source = CIDOpenTypePage("/OpenType", false, true, true);
+  const std::string out = engineobj_test::TmpPath("cid_opentype_descriptor_metrics.pdf");
+  const TImportThenWrite written = ImportThenWrite(source, out, "NimbusSans-Regular", cpUnicode, "BEAD");
+  ASSERT_GE(written.font, 0);
+  std::string report;
+  EXPECT_TRUE(engineobj_test::QpdfCheck(out, &report)) << report;
+  EXPECT_EQ(test_tools::RunTool(
+                "/usr/bin/python3 -c \"import pikepdf\n"
+                "p = pikepdf.open('" + out + "')\n"
+                "for o in p.objects:\n"
+                " if isinstance(o, pikepdf.Dictionary) and o.get('/Subtype') == '/CIDFontType0':\n"
+                "  d = o.FontDescriptor\n"
+                "  print(int(d.FontWeight), int(d.get('/XHeight', 0)), float(d.ItalicAngle), int(d.Flags) & 1)\""),
+            "700 555 -12.0 1\n");
+}
+
+// A CID font whose OpenType program has fewer than ten bytes cannot be
+// read: asking for it by name for new text fails with "Error reading
+// font!" rather than going on to other fonts.
+TEST(NewTextWithImportedFont, TooShortCIDOpenTypeProgramCannotBeRead) {
+  const std::string source = engineobj_test::TmpPath("cid_opentype_nine_bytes.pdf");
+  engineobj_test::WriteFile(
+      source,
+      impfont_test::BuildPdf(
+          {"<< /Type /Catalog /Pages 2 0 R >>",
+           "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 300 100] >>",
+           "<< /Type /Page /Parent 2 0 R /Contents 5 0 R /Resources << /Font << /F1 4 0 R >> >> >>",
+           "<< /Type /Font /Subtype /Type0 /BaseFont /ABCDEF+Tarvoni-Nine /Encoding /Identity-H "
+           "/DescendantFonts [6 0 R] >>",
+           impfont_test::Stream("", "BT /F1 24 Tf 10 40 Td <00220023> Tj ET"),
+           "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /ABCDEF+Tarvoni-Nine /CIDSystemInfo << "
+           "/Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor 7 0 R >>",
+           "<< /Type /FontDescriptor /FontName /ABCDEF+Tarvoni-Nine /Flags 4 /FontBBox [0 -200 1000 900] "
+           "/ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 /FontFile3 8 0 R >>",
+           impfont_test::Stream("/Subtype /OpenType", std::string("OTTO") + std::string(5, '\0'))}));
+  IPDF* pdf = NewPDF();
+  std::vector<std::string> messages;
+  SetOnErrorProc(pdf, &messages, [](const void* data, std::int32_t, const char* message, std::int32_t) {
+    static_cast<std::vector<std::string>*>(const_cast<void*>(data))->push_back(message);
+    return std::int32_t(0);
+  });
+  ASSERT_EQ(CreateNewPDFA(pdf, nullptr), 1);
+  ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, nullptr), 0);
+  ASSERT_EQ(Append(pdf), 1);
+  ASSERT_GE(ImportPageEx(pdf, 1, 1.0, 1.0), 0);
+  ASSERT_EQ(EndPage(pdf), 1);
+  ASSERT_EQ(Append(pdf), 1);
+  EXPECT_EQ(SetFontA(pdf, "Tarvoni-Nine", 0, 24, true, cpUnicode), DOCDRV::MakeErrCode(DOCDRV::E_FILE_ERROR, 293));
+  EXPECT_EQ(messages, std::vector<std::string>{"SetFont: Error reading font!"});
+  DeletePDF(pdf);
 }
 
 // A CID font whose /FontFile3 says /OpenType but holds bare CID-keyed CFF

@@ -77,4 +77,15 @@ TEST_F(ImportedFonts, Type3FontsCarryTheirGlyphs) {
   EXPECT_TRUE(font->HasFontFile());
 }
 
+// Preparing a Type 3 font for editing has nothing to make: its glyph
+// procedures are its program. The call succeeds and makes no font.
+TEST_F(ImportedFonts, Type3FontsNeedNoPreparationForEditing) {
+  Open(Type3Page("/WinAnsiEncoding", "/Name /FA"));
+  DRV_FONT::IFont* font = PageFont();
+  ASSERT_NE(font, nullptr);
+  EXPECT_NO_THROW(font->LoadForEditing());
+  EXPECT_EQ(font->GetDelegateFont(), nullptr);
+  EXPECT_EQ(font->GetFontType(), DRV_FONT::ftType3);
+}
+
 }  // namespace type3_font_test

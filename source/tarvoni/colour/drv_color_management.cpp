@@ -34,9 +34,6 @@ using Tarvoni::EngineErr::kOutOfMemory;
 
 enum TProfileSlot { kSlotGray, kSlotRGB, kSlotCMYK, kSlotDevice, kSlotProof };
 
-// Marks a process-ink slot that has no profile pair to convert with.
-const cmsHTRANSFORM kNoTransform = reinterpret_cast<cmsHTRANSFORM>(static_cast<std::uintptr_t>(1));
-
 void Close(cmsHPROFILE& profile) noexcept {
   if (profile) cmsCloseProfile(profile);
   profile = nullptr;
@@ -85,16 +82,7 @@ CColorManager::~CColorManager() {
   std::free(m_DeviceProfileData);
 }
 
-void CColorManager::FreeProcessInkTransforms() noexcept {
-  for (auto& row : m_ProcessInk)
-    for (cmsHTRANSFORM& t : row) {
-      if (t && t != kNoTransform) cmsDeleteTransform(t);
-      t = nullptr;
-    }
-}
-
 void CColorManager::CloseProfiles() noexcept {
-  FreeProcessInkTransforms();
   Close(m_CMYKProfile);
   Close(m_GrayProfile);
   Close(m_RGBProfile);
@@ -127,8 +115,6 @@ void CColorManager::AttachColorSpaces() noexcept {
 }
 
 void CColorManager::SetDefaultSpaces(IPDFColorSpace* gray, IPDFColorSpace* rgb, IPDFColorSpace* cmyk) noexcept {
-  // The target profiles may change with the default spaces.
-  FreeProcessInkTransforms();
   m_DefaultGray = gray && gray->GetNumComponents() == 1 ? gray : nullptr;
   m_DefaultRGB = rgb && rgb->GetNumComponents() == 3 ? rgb : nullptr;
   m_DefaultCMYK = cmyk && cmyk->GetNumComponents() == 4 ? cmyk : nullptr;
@@ -348,40 +334,14 @@ void* CColorManager::PrepareDeviceConversion(std::int32_t family, std::int32_t t
   return space->GetConversion(target, intent, table);
 }
 
-bool CColorManager::ConvertProcessInk(std::int32_t target, std::int32_t intent, const std::uint8_t* cmyk,
-                                      std::uint8_t* dest) {
-  if (target < 0 || target > 2 || !cmyk || !dest) return false;
-  const std::int32_t index = intent >= 0 && intent <= 3 ? intent : 2;
-  cmsHTRANSFORM& slot = m_ProcessInk[target][index];
-  if (!slot) {
-    // An 8-bit CMYK source into the target's 8-bit device format: the
-    // caller's table holds one entry of the target's component count.
-    cmsHTRANSFORM t = CreateDeviceTransform(1, target, intent);
-    if (t) {
-      const std::uint32_t out = cmsGetTransformOutputFormat(t);
-      const std::uint32_t want = target == 0 ? kFormatRGB8 : target == 1 ? kFormatCMYK8 : kFormatGray8;
-      if (cmsGetTransformInputFormat(t) != kFormatCMYK8 || out != want) {
-        cmsDeleteTransform(t);
-        t = nullptr;
-      }
-    }
-    slot = t ? t : kNoTransform;
-  }
-  if (slot == kNoTransform) return false;
-  cmsDoTransform(slot, cmyk, dest, 1);
-  return true;
-}
-
 void CColorManager::DropOutputIntent() noexcept {
   ResetSpaces(this);
-  FreeProcessInkTransforms();
   if (!m_SoftProofStream) Close(m_ProofProfile);
   m_ActiveOutputIntent = nullptr;
 }
 
 std::int32_t CColorManager::SetOutputIntentProfile(CICCProfStream* profile, DOCDRV::CErrLog* log) {
   m_DefaultCMYK = m_DefaultGray = m_DefaultRGB = nullptr;
-  FreeProcessInkTransforms();
   if (!profile) {
     if (!m_SoftProofStream && m_ActiveOutputIntent) DropOutputIntent();
     return 0;

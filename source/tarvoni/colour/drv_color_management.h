@@ -109,11 +109,6 @@ class CColorManager {
   // 1 CMYK, 2 gray): the page's default space of that family, else the
   // device space; null for other families.
   IPDFColorSpace* DeviceColorSpace(std::int32_t family) const noexcept;
-  // Converts one CMYK process colour (four bytes) to the target family
-  // through the CMYK input profile and the target's profile; false when
-  // there is no profile pair to convert with. The transforms are kept per
-  // target and intent until the profiles change. Throws out of memory.
-  bool ConvertProcessInk(std::int32_t target, std::int32_t intent, const std::uint8_t* cmyk, std::uint8_t* dest);
   // Makes an output intent's profile the proof profile (null drops it); 0,
   // E_FILE_ERROR 286 or out of memory.
   std::int32_t SetOutputIntentProfile(CICCProfStream* profile, DOCDRV::CErrLog* log);
@@ -179,10 +174,6 @@ class CColorManager {
   std::int32_t m_ProofFamily = -1;
   cmsHPROFILE m_ProofProfile = nullptr;
   CICCProfStream* m_SoftProofStream = nullptr;
-  // Process-ink transforms by target family and intent index; a slot that
-  // was tried without success holds kNoTransform.
-  cmsHTRANSFORM m_ProcessInk[3][4] = {};
-  void FreeProcessInkTransforms() noexcept;
 };
 
 } // namespace Tarvoni

@@ -507,6 +507,9 @@ std::int32_t CLabColorSpace::PrepareConversion(std::int32_t intent, std::int32_t
     WhiteBalance[1] = g > 0 ? 1.0f / g : 1.0f;
     WhiteBalance[2] = b > 0 ? 1.0f / b : 1.0f;
     SetFlags(kWhiteBalanced);
+    // From now on a space without a black point is written and compared as
+    // having the one it converts with, the default 0 0 0.
+    SetFlags(kBlackPointSet);
   }
   return 0;
 }

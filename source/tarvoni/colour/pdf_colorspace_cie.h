@@ -163,9 +163,10 @@ class CCalRGBColorSpace final : public CMultiCIEColorSpace {
 
 class CLabColorSpace final : public CMultiCIEColorSpace {
  public:
-  // White balance computed. A bit of its own: the file written must not
-  // depend on whether a colour was converted before, so it never reads as
-  // a given black point.
+  // White balance computed. A bit of its own rather than the black-point
+  // flag: a space with a given black point is white-balanced as well, or L*
+  // 100 would draw as a yellowish (255, 251, 216) where readers draw white.
+  // Once balanced, a space without a black point takes the flag with 0 0 0.
   static constexpr std::uint32_t kWhiteBalanced = 16;
 
   explicit CLabColorSpace(CColorManager* manager) noexcept;

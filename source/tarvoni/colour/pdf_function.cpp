@@ -405,6 +405,8 @@ void CExponentialFunction::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out)
   const std::int32_t number = GetObjNum();
   PutF(out, "/FunctionType 2/N %f", static_cast<double>(N));
   WriteFloats("/Domain[", m_Domain, out);
+  // An imported function keeps its /Range: the range clips the outputs, and
+  // without it a ramp from C0 to C1 limited to half its way would run to C1.
   WriteOptionalFloats("/Range[", m_Range.get(), out);
   WriteFloats("/C0[", C0, out);
   WriteFloats("/C1[", C1, out);
@@ -486,6 +488,8 @@ void CStitchingFunction::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
   if (Bounds.empty()) Put(out, "/Bounds[]");
   else WriteFloats("/Bounds[", Bounds, out);
   WriteFloats("/Domain[", m_Domain, out);
+  // Kept for the same reason as an exponential function's: it clips what
+  // the subfunctions return.
   WriteOptionalFloats("/Range[", m_Range.get(), out);
   WriteFloats("/Encode[", Encode, out);
   pdf.WriteExtraKeys(this, out, number);

@@ -212,9 +212,4 @@ void LimitColorComponents(float* values, std::int32_t count) noexcept;
 // RGB colour, as the Lab tint transform stores its samples.
 void ConvertRGBToLab8(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t* lab);
 
-// The 8-bit RGB colour of a Lab colour (L 0..100, a and b -128..127) that the
-// Lab tint transform ramps from: the inverse of ConvertRGBToLab8's formulas
-// (D50-adapted sRGB primaries), so a ramp end converts back to itself.
-void LabToRGB8(float l, float a, float b, std::uint8_t* rgb);
-
 } // namespace Tarvoni

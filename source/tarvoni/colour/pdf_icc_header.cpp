@@ -16,6 +16,8 @@ constexpr std::int32_t kDamaged = DOCDRV::MakeErrCode(DOCDRV::E_FILE_ERROR, 286)
 constexpr std::int32_t kDeviceClass = DOCDRV::MakeErrCode(DOCDRV::E_FILE_ERROR, 287);
 constexpr std::int32_t kInputSpace = DOCDRV::MakeErrCode(DOCDRV::E_FILE_ERROR, 288);
 constexpr std::int32_t kReadError = DOCDRV::MakeErrCode(DOCDRV::E_FILE_ERROR, 162);
+// A localized description tag without a usable record.
+constexpr std::int32_t kNotLocalized = 1;
 
 std::uint32_t BigEndian32(const std::uint8_t* p) noexcept {
   return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
@@ -113,7 +115,12 @@ std::int32_t CICCHeader::ReadDescription(DOCDRV::CStream& stream) {
     if (stream.Seek(static_cast<std::int64_t>(offset)) < 0) return kReadError;
     std::uint8_t head[12];
     if (stream.Read(head, 12) < 12) return kReadError;
-    if (Sig(head, "mluc")) return ReadLocalizedDescription(stream, offset, size);
+    if (Sig(head, "mluc") && BigEndian32(head + 8) > 0) {  // at least one record
+      const std::int32_t rc = ReadLocalizedDescription(stream, offset, size);
+      if (rc != kNotLocalized) return rc;
+      // A malformed localized tag is read like any other text type.
+      if (stream.Seek(static_cast<std::int64_t>(offset + 12)) < 0) return kReadError;
+    }
     std::uint64_t count = BigEndian32(head + 8);
     // The count is the profile's word: never more than the data holds.
     const std::uint64_t available = static_cast<std::uint64_t>(length) - offset - 12;
@@ -136,14 +143,16 @@ std::int32_t CICCHeader::ReadDescription(DOCDRV::CStream& stream) {
 // its first record's UTF-16 text becomes the description, characters
 // outside ASCII as '?'. Without this every such profile would read as an
 // empty description and distinct profiles would be taken as equal.
+// kNotLocalized when the tag holds no record whose text lies inside it.
 std::int32_t CICCHeader::ReadLocalizedDescription(DOCDRV::CStream& stream, std::uint64_t tagOffset,
                                                  std::uint64_t tagSize) {
+  // The stream stands after the tag's type, reserved word and record count.
+  if (tagSize < 28) return kNotLocalized;
   std::uint8_t record[12];
-  if (tagSize < 28 || stream.Read(record, 4) < 4) return kDamaged;  // record size
-  if (stream.Read(record, 12) < 12) return kDamaged;
+  if (stream.Read(record, 4) < 4 || stream.Read(record, 12) < 12) return kReadError;  // record size, first record
   const std::uint64_t textLength = BigEndian32(record + 4);
   const std::uint64_t textOffset = BigEndian32(record + 8);
-  if (textOffset + textLength > tagSize) return kDamaged;
+  if (textOffset + textLength > tagSize) return kNotLocalized;
   if (stream.Seek(static_cast<std::int64_t>(tagOffset + textOffset)) < 0) return kReadError;
   const std::uint64_t chars = textLength / 2;
   m_Description = static_cast<char*>(std::malloc(static_cast<std::size_t>(chars) + 1));

@@ -6,12 +6,15 @@ namespace Tarvoni {
 
 class CColorManager;
 
-// The colour manager's conversion of one CMYK process colour (four bytes)
-// to the target (0 RGB, 1 CMYK, 2 gray) with the rendering intent. False
-// when the manager has no device transform for the target; then the
-// separation spaces convert their process colorants through their tint
-// transforms like any other colorant. Throws out of memory.
-bool ConvertProcessInk(CColorManager* manager, std::int32_t target, std::int32_t intent, const std::uint8_t* cmyk,
-                       std::uint8_t* dest);
+// Fills the 256-entry table of a process ink for the target (0 RGB, 1 CMYK,
+// 2 gray; 3, 4 or 1 bytes per entry) through the colour manager's conversion
+// of CMYK device colours: the page's DefaultCMYK space when it has one, else
+// the DeviceCMYK space. Entry i is the CMYK colour that holds i in the ink's
+// channels (channel 0..3 for C, M, Y, K; all four for the ink All). False,
+// with the table untouched, when that conversion has no transform for the
+// target; the separation then converts through its tint transform. Throws
+// the engine error of a failed preparation.
+bool FillProcessInkTable(CColorManager& manager, std::int32_t target, std::int32_t intent, bool allChannels,
+                         std::int32_t channel, std::uint8_t* table);
 
 } // namespace Tarvoni

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "foundation/drv_exception.h"
 #include "tarvoni/colour/pdf_function.h"
@@ -105,15 +106,8 @@ void CSeparationColorSpace::Classify() {
 }
 
 bool CSeparationColorSpace::FillProcessTable(std::int32_t target, std::int32_t intent, std::uint8_t* table) {
-  const std::int32_t size = kEntrySize[target];
-  for (std::int32_t i = 0; i < 256; ++i) {
-    const std::uint8_t v = static_cast<std::uint8_t>(i);
-    std::uint8_t cmyk[4] = {0, 0, 0, 0};
-    if (m_ProcessColorant == pcAll) cmyk[0] = cmyk[1] = cmyk[2] = cmyk[3] = v;
-    else cmyk[m_ProcessColorant - pcCyan] = v;
-    if (!ConvertProcessInk(m_ColorManager, target, intent, cmyk, table + i * size)) return false;
-  }
-  return true;
+  const bool all = m_ProcessColorant == pcAll;
+  return FillProcessInkTable(*m_ColorManager, target, intent, all, all ? 0 : m_ProcessColorant - pcCyan, table);
 }
 
 std::int32_t CSeparationColorSpace::PrepareConversion(std::int32_t intent, std::int32_t target) {
@@ -130,20 +124,21 @@ std::int32_t CSeparationColorSpace::PrepareConversion(std::int32_t intent, std::
   const std::int32_t size = kEntrySize[target];
   bool done = false;
   if (m_ProcessColorant != pcNone && m_ColorManager) {
-    auto* table = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(256 * size)));
+    // Owned here until the entry takes it: a failed device conversion throws.
+    std::unique_ptr<std::uint8_t, decltype(&std::free)> table(
+        static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(256 * size))), &std::free);
     if (!table) return kOutOfMemory;
     if (m_ProcessColorant == pcNoneInk) {
-      std::memset(table, 0, static_cast<std::size_t>(256 * size));
+      std::memset(table.get(), 0, static_cast<std::size_t>(256 * size));
       done = true;
     } else {
-      done = FillProcessTable(target, intent, table);
+      done = FillProcessTable(target, intent, table.get());
     }
     if (done) {
-      e = {kLookups[target], false, table};
-    } else {
-      std::free(table);
+      e = {kLookups[target], false, table.release()};
+    } else if (m_ProcessColorant == pcAll && target == 2) {
       // Gray keeps its default ramp for All when the manager has no transform.
-      if (m_ProcessColorant == pcAll && target == 2) done = true;
+      done = true;
     }
   }
   if (!done) {

@@ -66,8 +66,10 @@ class CSeparationColorSpace final : public IPDFColorSpace {
   };
   void Classify();
   std::int32_t Convert(std::int32_t target, std::uint8_t tint, std::uint8_t* dest);
-  // Fills the table of a process colorant through the colour manager; false
-  // when the manager has no transform for the target.
+  // Fills the table of a process colorant through the colour manager's
+  // conversion of CMYK device colours (the page's DefaultCMYK or the
+  // DeviceCMYK space); false when it has no transform for the target.
+  // Throws the engine error of a failed preparation.
   bool FillProcessTable(std::int32_t target, std::int32_t intent, std::uint8_t* table);
 
   IPDFColorSpace* m_Alternate = nullptr;

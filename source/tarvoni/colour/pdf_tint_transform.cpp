@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/drv_exception.h"
+#include "tarvoni/colour/pdf_colorspace_cie.h"
 #include "tarvoni/colour/pdf_function.h"
 #include "tarvoni/document/engine_errors.h"
 
@@ -33,27 +34,29 @@ float Linearise(float v) {
   if (1.2f * v < 0.055f) return v / 12.92f;
   return static_cast<float>(std::pow((static_cast<double>(v) + 0.055) / 1.055, 2.2));
 }
-double LabF(double t) { return t > 0.008856452 ? std::cbrt(t) : (t / 0.042806186 + 0.41379312) / 3.0; }
-double LabFInverse(double f) {
-  return f > 0.20689656 ? f * f * f : (3.0 * f - 0.41379312) * 0.042806186;
-}
-double Encode(double v) {
-  if (v <= 0.0) return 0.0;
-  const double low = v * 12.92;
-  if (1.2 * low < 0.055) return low;
-  return 1.055 * std::pow(v, 1.0 / 2.2) - 0.055;
-}
-std::uint8_t ToByte(double v) {
-  const double x = v * 255.0 + 0.5;
-  if (!(x > 0.0)) return 0;
-  if (x >= 255.0) return 255;
-  return static_cast<std::uint8_t>(x);
-}
+// The cube root as a power: std::cbrt rounds differently and would turn
+// white (X = Y = Z = 1 up to the last bit) into b byte 126 instead of 127.
+double LabF(double t) { return t > 0.008856452 ? std::pow(t, 1.0 / 3.0) : (t / 0.042806186 + 0.41379312) / 3.0; }
 // Truncated toward zero to 16 bits; the low byte is stored.
 std::uint8_t LowByte(double v) {
   if (!(v > -32768.0)) v = -32768.0;
   if (v > 32767.0) v = 32767.0;
   return static_cast<std::uint8_t>(static_cast<std::int16_t>(v) & 0xFF);
+}
+// The 8-bit RGB colour a Lab alternate colour ramps from: converted by a Lab
+// space with the D50 white point and the range of the tint transform, without
+// colour management.
+void LabAlternateToRGB(float l, float a, float b, std::uint8_t* rgb) {
+  CLabColorSpace lab(nullptr);
+  lab.WhitePoint[0] = 0.9642f;
+  lab.WhitePoint[1] = 1.0f;
+  lab.WhitePoint[2] = 0.82491f;
+  const float range[4] = {-128.0f, 127.0f, -128.0f, 127.0f};
+  std::copy(range, range + 4, lab.Range);
+  lab.SetFlags(CBaseCIEColorSpace::kRangeSet);
+  lab.PrepareConversion(riRelativeColorimetric, 0);
+  const float value[3] = {l, a, b};
+  lab.ConvertToRGBF(value, rgb);
 }
 } // namespace
 
@@ -66,27 +69,6 @@ void ConvertRGBToLab8(std::uint8_t r8, std::uint8_t g8, std::uint8_t b8, std::ui
   lab[0] = LowByte((116.0 * fy - 16.0) * 255.0 / 100.0);
   lab[1] = LowByte(500.0 * (fx - fy) + 127.0);
   lab[2] = LowByte(200.0 * (fy - fz) + 127.0);
-}
-
-void LabToRGB8(float l, float a, float b, std::uint8_t* rgb) {
-  const double fy = (l + 16.0) / 116.0;
-  const double xyz[3] = {LabFInverse(fy + a / 500.0), LabFInverse(fy), LabFInverse(fy - b / 200.0)};
-  // Inverse of kRGBToXYZ by cofactors.
-  const auto& m = kRGBToXYZ;
-  const double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
-                     m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
-                     m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
-  const double inv[3][3] = {
-      {(m[1][1] * m[2][2] - m[1][2] * m[2][1]) / det, (m[0][2] * m[2][1] - m[0][1] * m[2][2]) / det,
-       (m[0][1] * m[1][2] - m[0][2] * m[1][1]) / det},
-      {(m[1][2] * m[2][0] - m[1][0] * m[2][2]) / det, (m[0][0] * m[2][2] - m[0][2] * m[2][0]) / det,
-       (m[0][2] * m[1][0] - m[0][0] * m[1][2]) / det},
-      {(m[1][0] * m[2][1] - m[1][1] * m[2][0]) / det, (m[0][1] * m[2][0] - m[0][0] * m[2][1]) / det,
-       (m[0][0] * m[1][1] - m[0][1] * m[1][0]) / det}};
-  for (int c = 0; c < 3; ++c) {
-    const double linear = inv[c][0] * xyz[0] + inv[c][1] * xyz[1] + inv[c][2] * xyz[2];
-    rgb[c] = ToByte(Encode(linear));
-  }
 }
 
 std::int32_t CSampledFunction::BuildTintTransform(std::uint32_t altColor, std::int32_t numComps, bool altIsLab) {
@@ -118,7 +100,7 @@ std::int32_t CSampledFunction::BuildTintTransform(std::uint32_t altColor, std::i
     const float a = static_cast<float>(static_cast<std::int8_t>(at(8)));
     const float b = static_cast<float>(static_cast<std::int8_t>(at(16)));
     std::uint8_t rgb[3];
-    LabToRGB8(l, a, b, rgb);
+    LabAlternateToRGB(l, a, b, rgb);
     for (std::uint32_t s = 0; s < 256; ++s) {
       ConvertRGBToLab8(Lighten(rgb[0], s), Lighten(rgb[1], s), Lighten(rgb[2], s), sample);
       Write(sample, 3);

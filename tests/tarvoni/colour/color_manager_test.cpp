@@ -16,6 +16,8 @@
 #include "tarvoni/colour/pdf_colorspace_cie.h"
 #include "tarvoni/colour/pdf_colorspace_icc.h"
 #include "tarvoni/colour/pdf_colorspace_list.h"
+#include "tarvoni/colour/pdf_function.h"
+#include "tarvoni/colour/pdf_separation_colorspace.h"
 
 namespace color_manager_test {
 
@@ -249,6 +251,54 @@ TEST_F(ColorManager, AnOutputIntentProfileOfAnotherLayoutIsNoTarget) {
     }
     ASSERT_EQ(manager.SetOutputIntentProfile(nullptr, nullptr), 0);
   }
+}
+
+// Process inks convert like CMYK device colours of the page: through its
+// DefaultCMYK space when it has one, whatever their tint transform says;
+// without a CMYK transform the tint transform decides.
+TEST_F(ColorManager, ProcessInksConvertThroughThePageDefaultCMYK) {
+  ASSERT_EQ(Init({"", "", "", srgb, ""}, 0), 0);
+  CICCProfStream profile;
+  profile.N = 4;
+  ASSERT_GE(profile.Append(cmyk.data(), static_cast<std::uint32_t>(cmyk.size())), 0);
+  CICCBasedColorSpace defaultCMYK(&manager);
+  defaultCMYK.SetProfileStream(&profile);
+  defaultCMYK.SetAlternate(spaces.Device(1));
+  CSampledFunction red;
+  ASSERT_EQ(red.BuildTintTransform(0x0000FF, 3, false), 0);
+
+  cmsHPROFILE in = cmsOpenProfileFromMem(cmyk.data(), static_cast<cmsUInt32Number>(cmyk.size()));
+  cmsHPROFILE out = cmsOpenProfileFromMem(srgb.data(), static_cast<cmsUInt32Number>(srgb.size()));
+  cmsHTRANSFORM direct = cmsCreateTransform(in, TYPE_CMYK_8, out, TYPE_RGB_8, INTENT_RELATIVE_COLORIMETRIC, 0);
+  ASSERT_NE(direct, nullptr);
+  struct Case {
+    const char* ink;
+    std::uint8_t tint;
+    std::uint8_t cmyk[4];
+  } cases[] = {{"Cyan", 255, {255, 0, 0, 0}}, {"Yellow", 128, {0, 0, 128, 0}}, {"All", 200, {200, 200, 200, 200}}};
+  for (const Case& c : cases) {
+    CSeparationColorSpace ink(&manager);
+    ink.Colorant().SetStr(c.ink, true);
+    ink.SetTintTransform(&red);
+    ink.SetAlternate(spaces.Device(0));
+    std::uint8_t got[3], want[3];
+    manager.SetDefaultSpaces(nullptr, nullptr, nullptr);
+    ASSERT_EQ(ink.PrepareConversion(riRelativeColorimetric, 0), 0);
+    ink.ConvertToRGB(&c.tint, got);
+    EXPECT_EQ(+got[0], 255) << c.ink << ": no CMYK transform, the tint transform's red";
+    EXPECT_EQ(+got[1], 255 - c.tint) << c.ink;
+
+    manager.SetDefaultSpaces(nullptr, nullptr, &defaultCMYK);
+    ink.FreeConversions();
+    ASSERT_EQ(ink.PrepareConversion(riRelativeColorimetric, 0), 0);
+    ink.ConvertToRGB(&c.tint, got);
+    cmsDoTransform(direct, c.cmyk, want, 1);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(+got[i], +want[i]) << c.ink << " component " << i;
+  }
+  manager.SetDefaultSpaces(nullptr, nullptr, nullptr);
+  cmsDeleteTransform(direct);
+  cmsCloseProfile(in);
+  cmsCloseProfile(out);
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 // Documents with one patch per colour-space kind: they pass qpdf, and
 // pdftoppm and mutool render each patch to the sRGB colour that lcms2's
-// transicc computes for it on its own.
+// transicc computes for it on its own; and what converting a colour
+// leaves in the written space.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -15,6 +17,7 @@
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/engine_test_util.h"
 #include "tarvoni/api/pdf_flat.h"
+#include "tarvoni/colour/pdf_colorspace_cie.h"
 #include "tarvoni/colour/pdf_colorspace_indexed.h"
 #include "tarvoni/images/pdf_image.h"
 #include "test_requirements.h"
@@ -301,6 +304,45 @@ TEST(ColourSpaceDocuments, ImagesInICCBasedAndIndexedSpacesRenderInTheirSpace) {
   EXPECT_TRUE(Near(mupdf.At(60, 740), RGB{51, 153, 102})) << "mutool ICC RGB image";
   EXPECT_TRUE(Near(mupdf.At(225, 740), RGB{250, 20, 20})) << "mutool indexed image";
   EXPECT_TRUE(Near(mupdf.At(275, 740), RGB{20, 20, 250})) << "mutool indexed image";
+}
+
+// A Lab space without a black point that converted a colour (and so worked
+// out its white balance) is written and compared as having the black point
+// 0 0 0 it converted with.
+TEST(ColourSpaceDocuments, AConvertedLabSpaceCarriesItsBlackPoint) {
+  using namespace Tarvoni;
+  IPDF* pdf = NewPDF();
+  ASSERT_NE(pdf, nullptr);
+  const std::string path = TmpPath("converted_lab.pdf");
+  ASSERT_EQ(CreateNewPDFA(pdf, path.c_str()), 1);
+  ASSERT_EQ(Append(pdf), 1);
+  const float d50[3] = {0.9642f, 1.0f, 0.8249f};
+  const std::int32_t handle = CreateCIEColorSpace(pdf, esLab, d50, nullptr, nullptr, nullptr);
+  ASSERT_GE(handle, 0);
+  ASSERT_EQ(SetExtFillColorSpace(pdf, handle), 1);
+  const float white[3] = {100, 0, 0};
+  ASSERT_EQ(SetFillColorF(pdf, white, 3), 1);
+  ASSERT_EQ(Rectangle(pdf, 20, 700, 80, 80, fmFill), 1);
+
+  auto* lab = static_cast<CLabColorSpace*>(static_cast<CPDF*>(pdf)->ColorSpaces().At(handle));
+  CLabColorSpace plain(nullptr), zeroBlack(nullptr);
+  for (CLabColorSpace* twin : {&plain, &zeroBlack}) std::copy(d50, d50 + 3, twin->WhitePoint);
+  zeroBlack.SetFlags(CBaseCIEColorSpace::kBlackPointSet);
+  EXPECT_TRUE(lab->IsEqual(plain));
+  ASSERT_EQ(lab->PrepareConversion(riRelativeColorimetric, 0), 0);
+  std::uint8_t rgb[3];
+  lab->ConvertToRGBF(white, rgb);
+  for (const std::uint8_t c : rgb) EXPECT_GE(c, 254) << "L* 100 draws white";
+  EXPECT_TRUE(lab->IsEqual(zeroBlack));
+  EXPECT_FALSE(lab->IsEqual(plain));
+
+  ASSERT_EQ(EndPage(pdf), 1);
+  ASSERT_EQ(CloseFile(pdf), 1);
+  DeletePDF(pdf);
+  std::string out;
+  ASSERT_TRUE(QpdfCheck(path, &out)) << out;
+  const std::string written = ReadFile(path);
+  EXPECT_NE(written.find("/Lab<</WhitePoint[.9642 1 .8249]/BlackPoint[0 0 0]>>"), std::string::npos);
 }
 
 } // namespace

@@ -143,6 +143,45 @@ TEST(ICCHeader, VersionFourProfilesNameThemselvesAndReportTheirVersion) {
   EXPECT_EQ(version.ReadVersion(small), Err(286));
 }
 
+// A header with one "desc" tag holding the given bytes.
+std::string ProfileWithDescription(const std::string& tag) {
+  auto word = [](std::string& b, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>(v >> (24 - 8 * i));
+  };
+  std::string b(144, '\0');
+  b += tag;
+  word(b, 0, static_cast<std::uint32_t>(b.size()));
+  std::memcpy(&b[12], "mntrRGB XYZ ", 12);
+  std::memcpy(&b[36], "acsp", 4);
+  word(b, 128, 1);
+  std::memcpy(&b[132], "desc", 4);
+  word(b, 136, 144);
+  word(b, 140, static_cast<std::uint32_t>(tag.size()));
+  return b;
+}
+
+// A localized description without a record whose text lies inside the tag
+// is read like any other text type: the count at 8, then that many bytes.
+TEST(ICCHeader, MalformedLocalizedDescriptionsAreReadAsPlainText) {
+  using namespace std::string_literals;
+  struct Case {
+    const char* what;
+    std::string tag;
+    const char* description;
+  } cases[] = {
+      {"shorter than one record", "mluc\0\0\0\0\0\0\0\1WXYZ"s, "W"},
+      {"record text beyond the tag", "mluc\0\0\0\0\0\0\0\4Rec1enUS\0\0\1\0\0\0\0\34XY"s, "Rec1"},
+      {"no record", "mluc\0\0\0\0\0\0\0\0\0\0\0\14enUS\0\0\0\2\0\0\0\34\0A"s, ""},
+      {"one record", "mluc\0\0\0\0\0\0\0\1\0\0\0\14enUS\0\0\0\4\0\0\0\34\0O\0K"s, "OK"},
+  };
+  for (const Case& c : cases) {
+    CICCHeader header;
+    ASSERT_EQ(ReadHeader(ProfileWithDescription(c.tag), header), 0) << c.what;
+    ASSERT_NE(header.Description(), nullptr) << c.what;
+    EXPECT_EQ(std::string(header.Description()), c.description) << c.what;
+  }
+}
+
 } // namespace
 
 }  // namespace icc_header_test

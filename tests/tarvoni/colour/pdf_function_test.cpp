@@ -284,6 +284,39 @@ TEST(TintTransform, SamplesRampFromNoInkToTheAlternateColour) {
   EXPECT_EQ(*labRamp.Range(), (std::vector<float>{0, 100, -128, 127, -128, 127}));
 }
 
+// White holds X = Y = Z = 1: its a and b bytes are the neutral 127, in
+// every sample of a white Lab ramp and at tint 0 of any other.
+TEST(TintTransform, WhiteIsNeutralInLabBytes) {
+  std::uint8_t lab[3];
+  ConvertRGBToLab8(255, 255, 255, lab);
+  EXPECT_EQ(std::vector<int>(lab, lab + 3), (std::vector<int>{255, 127, 127}));
+  CSampledFunction white;
+  ASSERT_EQ(white.BuildTintTransform(100, 3, true), 0);
+  const std::uint8_t* samples = white.GetBuffer(0);
+  ASSERT_EQ(white.GetSize(), 768u);
+  for (int s = 0; s < 256; ++s)
+    ASSERT_EQ(std::vector<int>(samples + 3 * s, samples + 3 * s + 3), (std::vector<int>{255, 127, 127})) << s;
+}
+
+// A Lab alternate colour is first drawn as RGB by a Lab space with the D50
+// white point and the range -128..127; the ramp runs from white to that
+// colour, stored as Lab bytes.
+TEST(TintTransform, LabRampEndsAtTheColourTheLabSpaceDraws) {
+  struct Case {
+    int l, a, b;
+    std::vector<int> tintOne;
+  } cases[] = {{50, 20, -20, {125, 146, 107}}, {70, 64, 64, {169, 184, 185}}, {30, -64, 0, {84, 94, 130}}};
+  for (const Case& c : cases) {
+    const std::uint32_t packed = static_cast<std::uint32_t>(c.l) | (static_cast<std::uint32_t>(c.a & 0xFF) << 8) |
+                                 (static_cast<std::uint32_t>(c.b & 0xFF) << 16);
+    CSampledFunction ramp;
+    ASSERT_EQ(ramp.BuildTintTransform(packed, 3, true), 0);
+    ASSERT_EQ(ramp.GetSize(), 768u);
+    const std::uint8_t* last = ramp.GetBuffer(0) + 3 * 255;
+    EXPECT_EQ(std::vector<int>(last, last + 3), c.tintOne) << "L* " << c.l << " a* " << c.a << " b* " << c.b;
+  }
+}
+
 // ---------------------------------------------------------------------------
 // PostScript calculator
 

@@ -157,7 +157,10 @@ std::int32_t CJP2Decoder::Decode(CByteSource& source, std::int32_t index) {
       colour.push_back(k);
     }
   }
-  const std::size_t all = img->numcomps;
+  // Drawing a page reads what the image holds (readers draw an RGB image
+  // with opacity, or one placed off the origin, all the same): the
+  // refusals below are for images inserted from files.
+  const std::size_t all = raw ? colour.size() : img->numcomps;
   const std::size_t n = colour.size();
   enum { kGray, kRGB, kYCC, kGeneric } kind;
   if (rawComponents) {
@@ -201,8 +204,8 @@ std::int32_t CJP2Decoder::Decode(CByteSource& source, std::int32_t index) {
   // elsewhere on the reference grid is not read.
   for (std::size_t c = 0; c < used; ++c) {
     const opj_image_comp_t* k = colour[c];
-    if (k->prec != prec || k->w == 0 || k->h == 0 || k->w > m_Width || k->h > m_Height || k->x0 != 0 ||
-        k->y0 != 0)
+    if (k->prec != prec || k->w == 0 || k->h == 0 || k->w > m_Width || k->h > m_Height ||
+        (!raw && (k->x0 != 0 || k->y0 != 0)))
       return ImgErr::ReadingImage;
   }
   m_Stride = static_cast<std::int32_t>((static_cast<std::uint64_t>(m_BitsPerPixel) * m_Width + 7) >> 3);

@@ -132,6 +132,10 @@ TEST(Jp2Decoder, ComponentsOffsetFromTheImageOriginAreRefused) {
     CJP2Decoder dec;
     Decoded d;
     DecodeInto(dec, file, d);
+    // A page that holds such an image still draws it, as readers do.
+    CJP2Decoder page;
+    CByteSource pageSource(file.data(), file.size());
+    EXPECT_EQ(page.Decode(pageSource, kJP2RawComponents), 0);
     if (*offset) {
       EXPECT_EQ(d.rc, ImgErr::ReadingImage);
       continue;

@@ -70,8 +70,8 @@ std::int32_t CGIFDecoder::ReadHeader(CByteSource& s, std::int32_t) {
   if (s.Read(d, 9) < 9) return ImgErr::ReadingImage;
   m_Width = LE16(d + 4) ? LE16(d + 4) : LE16(screen);
   m_Height = LE16(d + 6) ? LE16(d + 6) : LE16(screen + 2);
-  // Local tables of 4 to 128 colours decode to 8-bit indexes as well.
-  m_BitsPerPixel = (d[8] & 0x80) && (d[8] & 7) == 0 ? 1 : 8;
+  // A local table gives the image its own depth; Decode reads only 1 and 8.
+  m_BitsPerPixel = d[8] & 0x80 ? static_cast<std::uint16_t>((d[8] & 7) + 1) : 8;
   if (!m_Width || !m_Height) return ImgErr::ReadingImage;
   return 0;
 }
@@ -97,7 +97,7 @@ std::int32_t CGIFDecoder::Decode(CByteSource& s, std::int32_t) {
   m_BitsPerPixel = 8;
   if (d[8] & 0x80) {
     const std::uint32_t count = 2u << (d[8] & 7);
-    if (count == 2) m_BitsPerPixel = 1;
+    m_BitsPerPixel = static_cast<std::uint16_t>((d[8] & 7) + 1);
     if (!m_Palette || m_PaletteCount < count) {
       std::free(m_Palette);
       m_Palette = static_cast<std::uint8_t*>(std::malloc(3 * count));
@@ -112,6 +112,9 @@ std::int32_t CGIFDecoder::Decode(CByteSource& s, std::int32_t) {
   }
   std::uint8_t m;
   if (!ReadByte(s, m) || m > 8) return ImgErr::ReadingImage;
+  // The LZW output is written as 1-bit bitmaps or 8-bit indexes only:
+  // images with a local table of 4 to 128 colours are not read.
+  if (m_BitsPerPixel != 1 && m_BitsPerPixel != 8) return ImgErr::UnsupportedFormat;
   m_Stride = static_cast<std::int32_t>((m_BitsPerPixel * m_Width + 7) >> 3);
   const std::uint64_t want = static_cast<std::uint64_t>(static_cast<std::uint32_t>(m_Stride)) * m_Height;
   std::uint32_t decoded = 0;

@@ -17,9 +17,12 @@ constexpr std::int32_t kJP2RawComponents = 0xFFFF;
 // JPEG 2000 files (JP2 boxes) and code streams through OpenJPEG. Components
 // become 1-bit or 8-bit gray, 24-bit RGB (YCbCr converted) or interleaved
 // 8-bit samples (32 bits: CMYK); a sample of precision p becomes
-// (v x 256) >> p, subsampled components are repeated to the full size, and
-// opacity components are left out (handed out as the alpha channel with
-// keepAlpha). An ICC profile of the file is kept.
+// (v x 256) >> p and subsampled components are repeated to the full size.
+// RGB and YCbCr take exactly three components, opacity ones counted, and
+// the interleaved samples none of opacity; gray reads its first component
+// and hands an opacity component out as the alpha channel with keepAlpha.
+// Components must start at the image origin. An ICC profile of the file is
+// kept.
 class CJP2Decoder : public CDecoderBase {
  public:
   explicit CJP2Decoder(bool keepAlpha = false) : CDecoderBase(keepAlpha) {}

@@ -142,30 +142,37 @@ std::int32_t CJP2Decoder::Decode(CByteSource& source, std::int32_t index) {
   if (samples > SampleLimit(d.Mem.Size)) return ImgErr::ReadingImage;
   if (!opj_decode(d.Codec, d.Stream, img) || !opj_end_decompress(d.Codec, d.Stream)) return ImgErr::ReadingImage;
 
-  // Colour components in order, opacity apart.
+  // Colour components in order, opacity apart. The conversions count every
+  // component of the image: only the gray one reads its first component
+  // alone and may leave an opacity component beside it.
   std::vector<const opj_image_comp_t*> colour;
   const opj_image_comp_t* alpha = nullptr;
+  const bool rawComponents = raw && img->numcomps > 4;
   for (OPJ_UINT32 c = 0; c < img->numcomps; ++c) {
     const opj_image_comp_t* k = &img->comps[c];
     if (!k->data) return ImgErr::ReadingImage;
-    if (k->alpha && !(raw && img->numcomps > 4)) {
+    if (k->alpha && !rawComponents) {
       if (!alpha) alpha = k;
     } else {
       colour.push_back(k);
     }
   }
+  // Drawing a page reads what the image holds (readers draw an RGB image
+  // with opacity, or one placed off the origin, all the same): the
+  // refusals below are for images inserted from files.
+  const std::size_t all = raw ? colour.size() : img->numcomps;
   const std::size_t n = colour.size();
   enum { kGray, kRGB, kYCC, kGeneric } kind;
-  if (raw && img->numcomps > 4) {
+  if (rawComponents) {
     kind = kGeneric;
   } else {
     switch (img->color_space) {
-      case OPJ_CLRSPC_SRGB: kind = n == 1 ? kGray : kRGB; break;
+      case OPJ_CLRSPC_SRGB: kind = all == 1 ? kGray : kRGB; break;
       case OPJ_CLRSPC_GRAY: kind = kGray; break;
       case OPJ_CLRSPC_SYCC:
       case OPJ_CLRSPC_EYCC: kind = kYCC; break;
       case OPJ_CLRSPC_CMYK: kind = kGeneric; break;
-      default: kind = n <= 2 ? kGray : (n == 3 ? kRGB : kGeneric); break;
+      default: kind = all <= 2 ? kGray : (all == 3 ? kRGB : kGeneric); break;
     }
   }
   if (n == 0) return ImgErr::UnsupportedDepth;
@@ -178,20 +185,29 @@ std::int32_t CJP2Decoder::Decode(CByteSource& source, std::int32_t index) {
       m_BitsPerPixel = prec == 1 ? 1 : 8;
       break;
     case kRGB:
-      if (n != 3 || prec < 8 || prec > 31) return ImgErr::UnsupportedDepth;
+      if (all != 3 || prec < 8 || prec > 31) return ImgErr::UnsupportedDepth;
       m_BitsPerPixel = 24;
       break;
     case kYCC:
-      if (n != 3 || prec != 8) return ImgErr::UnsupportedDepth;
+      if (all != 3 || prec != 8) return ImgErr::UnsupportedDepth;
       m_BitsPerPixel = 24;
       break;
     case kGeneric:
-      if (n > 32 || (prec != 8 && prec != 16)) return ImgErr::UnsupportedDepth;
+      if (all > 32 || (prec != 8 && prec != 16)) return ImgErr::UnsupportedDepth;
       m_BitsPerPixel = static_cast<std::uint16_t>(8 * n);
       break;
   }
-  for (std::size_t c = 0; c < used; ++c)
-    if (colour[c]->prec != prec || colour[c]->w == 0 || colour[c]->h == 0) return ImgErr::ReadingImage;
+  // Every component of these conversions is a colour of its own: an
+  // opacity component leaves one of them missing.
+  if (kind != kGray && n != all) return ImgErr::ReadingImage;
+  // Samples are read from the image origin on: a component that starts
+  // elsewhere on the reference grid is not read.
+  for (std::size_t c = 0; c < used; ++c) {
+    const opj_image_comp_t* k = colour[c];
+    if (k->prec != prec || k->w == 0 || k->h == 0 || k->w > m_Width || k->h > m_Height ||
+        (!raw && (k->x0 != 0 || k->y0 != 0)))
+      return ImgErr::ReadingImage;
+  }
   m_Stride = static_cast<std::int32_t>((static_cast<std::uint64_t>(m_BitsPerPixel) * m_Width + 7) >> 3);
   const std::uint64_t size = static_cast<std::uint64_t>(static_cast<std::uint32_t>(m_Stride)) * m_Height;
   std::free(m_Pixels);

@@ -16,7 +16,9 @@ class CPGMDecoder : public CDecoderBase {
  public:
   explicit CPGMDecoder(bool keepAlpha = false) : CDecoderBase(keepAlpha) {}
 
-  std::int32_t GetFileFormat() const override { return iffPNM; }
+  // The decoder answers the PNG code; iffPNM belongs to the format
+  // detection only, which hands such files to this decoder.
+  std::int32_t GetFileFormat() const override { return iffPNG; }
   bool IsMinIsWhite() const override { return m_Kind == 1 || m_Kind == 4; }
   std::int32_t ReadHeader(CByteSource& source, std::int32_t index) override;
   std::int32_t Decode(CByteSource& source, std::int32_t index) override;

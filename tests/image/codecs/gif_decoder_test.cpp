@@ -175,22 +175,28 @@ TEST(GifDecoder, HandMadeLayouts) {
     EXPECT_EQ(d.buf.Row(1)[1], 0x80);
   }
   {
-    SCOPED_TRACE("sixteen-colour local table: 8-bit indexes, 16 entries");
-    GifSpec s;
-    s.localBits = 4;
-    s.pixels = {15, 14, 13, 12, 1, 2, 3, 4};
-    s.minCode = 4;
-    CGIFDecoder header;
-    const Bytes file = MakeGif(s);
-    CByteSource src(file.data(), file.size());
-    ASSERT_EQ(header.ReadHeader(src, 0), 0);
-    EXPECT_EQ(header.GetBitsPerPixel(), 8);
-    CGIFDecoder dec;
-    Decoded d;
-    DecodeInto(dec, file, d);
-    ASSERT_EQ(d.rc, 0);
-    EXPECT_EQ(d.buf.PaletteCount, 16u);
-    EXPECT_EQ(d.buf.Row(0)[0], 15);
+    SCOPED_TRACE("local tables of 4 to 128 colours are refused, 256 colours read");
+    for (int bits : {2, 4, 7, 8}) {
+      GifSpec s;
+      s.localBits = bits;
+      s.pixels = {3, 2, 1, 0, 1, 2, 3, 3};
+      s.minCode = static_cast<std::uint32_t>(bits);
+      const Bytes file = MakeGif(s);
+      CGIFDecoder header;
+      CByteSource src(file.data(), file.size());
+      ASSERT_EQ(header.ReadHeader(src, 0), 0);
+      EXPECT_EQ(header.GetBitsPerPixel(), bits) << bits;
+      CGIFDecoder dec;
+      Decoded d;
+      DecodeInto(dec, file, d);
+      if (bits != 8) {
+        EXPECT_EQ(d.rc, ImgErr::UnsupportedFormat) << bits;
+        continue;
+      }
+      ASSERT_EQ(d.rc, 0);
+      EXPECT_EQ(d.buf.PaletteCount, 256u);
+      EXPECT_EQ(Bytes(d.buf.Row(1), d.buf.Row(1) + 4), (Bytes{1, 2, 3, 3}));
+    }
   }
   {
     SCOPED_TRACE("transparency index within and beyond the palette; zero width");

@@ -69,6 +69,22 @@ TEST(Jp2Decoder, CorpusFilesMatchOpjDecompress) {
     CJP2Decoder dec(true);
     Decoded d;
     DecodeInto(dec, file, d);
+    auto fuzz = [&file] {
+      Mistreat(file, [](const Bytes& data) {
+        CJP2Decoder m;
+        CByteSource src(data.data(), data.size());
+        m.Decode(src, 0);
+      }, 20);
+    };
+    // RGB takes exactly three components, opacity counted; interleaved
+    // CMYK samples have no place for opacity. Gray keeps it apart.
+    const bool rgbWithOpacity = cf.path.find("RGB-alpha") != std::string::npos ||
+                                cf.path.find("1469") != std::string::npos;
+    if (rgbWithOpacity || cf.path.find("CMYK-alpha") != std::string::npos) {
+      EXPECT_EQ(d.rc, rgbWithOpacity ? ImgErr::UnsupportedDepth : ImgErr::ReadingImage);
+      fuzz();
+      continue;
+    }
     ASSERT_EQ(d.rc, 0);
     const Bytes ref = ReferenceRaw(path);
     const std::size_t pixels = static_cast<std::size_t>(d.buf.Width()) * static_cast<std::uint32_t>(d.buf.Height());
@@ -76,7 +92,7 @@ TEST(Jp2Decoder, CorpusFilesMatchOpjDecompress) {
     const std::size_t stored = d.buf.BitsPerPixel() / 8;
     const std::size_t colours = cmyk ? 3 : stored;
     const bool alpha = !d.alpha.empty();
-    EXPECT_EQ(alpha, cf.path.find("alpha") != std::string::npos || cf.path.find("1469") != std::string::npos);
+    EXPECT_EQ(alpha, cf.path.find("alpha") != std::string::npos);
     ASSERT_EQ(ref.size(), pixels * (colours + (alpha ? 1 : 0)));
     EXPECT_EQ(dec.IsCMYK(), cmyk);
     for (std::size_t p = 0; p < pixels; ++p) {
@@ -91,11 +107,41 @@ TEST(Jp2Decoder, CorpusFilesMatchOpjDecompress) {
       ASSERT_EQ(d.alpha.size(), pixels);
       EXPECT_TRUE(std::equal(d.alpha.begin(), d.alpha.end(), ref.begin() + static_cast<std::ptrdiff_t>(colours * pixels)));
     }
-    Mistreat(file, [](const Bytes& data) {
-      CJP2Decoder m;
-      CByteSource src(data.data(), data.size());
-      m.Decode(src, 0);
-    }, 20);
+    fuzz();
+  }
+}
+
+TEST(Jp2Decoder, ComponentsOffsetFromTheImageOriginAreRefused) {
+  ASSERT_INSTALLED(HaveTool("opj_compress"), "libopenjp2-tools (opj_compress)");
+  const std::string pgm = TmpPath("offset.pgm");
+  Bytes source{'P', '5', '\n', '4', ' ', '3', '\n', '2', '5', '5', '\n'};
+  for (std::uint8_t v = 0; v < 12; ++v) source.push_back(static_cast<std::uint8_t>(v * 20));
+  imgtest::WriteFile(pgm, source);
+  for (const char* offset : {"", "2,1", "0,1"}) {
+    SCOPED_TRACE(offset);
+    const std::string out = TmpPath("offset.j2k");
+    std::remove(out.c_str());
+    imgtest::RunCommand("opj_compress -n 1 -i '" + pgm + "' -o '" + out + "'" +
+                        (*offset ? std::string(" -d ") + offset : std::string()) + " >/dev/null 2>&1");
+    const Bytes file = imgtest::ReadFile(out);
+    ASSERT_FALSE(file.empty());
+    CJP2Decoder header;
+    CByteSource src(file.data(), file.size());
+    ASSERT_EQ(header.ReadHeader(src, 0), 0);
+    EXPECT_EQ(header.GetWidth(), 4u);
+    CJP2Decoder dec;
+    Decoded d;
+    DecodeInto(dec, file, d);
+    // A page that holds such an image still draws it, as readers do.
+    CJP2Decoder page;
+    CByteSource pageSource(file.data(), file.size());
+    EXPECT_EQ(page.Decode(pageSource, kJP2RawComponents), 0);
+    if (*offset) {
+      EXPECT_EQ(d.rc, ImgErr::ReadingImage);
+      continue;
+    }
+    ASSERT_EQ(d.rc, 0);
+    EXPECT_EQ(Bytes(d.buf.Row(2), d.buf.Row(2) + 4), (Bytes{160, 180, 200, 220}));
   }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "image/image_errors.h"
+#include "image/image_format.h"
 #include "image/pnm_decoder.h"
 #include "codec_test_util.h"
 #include "test_requirements.h"
@@ -137,6 +138,17 @@ TEST(PnmDecoder, CutRawDataKeepsRowsWhenMoreThanHalfIsThere) {
   Mistreat(Cat(Text("P3 # c\n4 3 255\n"), Text("1 2 3 4 5 6 7 8 9 10 11 12 1 2 3 4 5 6 7 8 9 10 11 12 "
                                               "1 2 3 4 5 6 7 8 9 10 11 12")),
            [](const Bytes& b) { RunPnm(b); }, 60);
+}
+
+TEST(PnmDecoder, ReportsThePngFormatCode) {
+  // Detected as PNM, the decoder made for the file answers 6 like PNG's.
+  const Bytes file = Text("P5 1 1 255\n\x80");
+  CByteSource src(file.data(), file.size());
+  ASSERT_EQ(DetectImageFormat(src), iffPNM);
+  std::unique_ptr<IDecoder> dec = CreateImageDecoder(iffPNM, false, false);
+  ASSERT_NE(dec, nullptr);
+  EXPECT_EQ(dec->GetFileFormat(), iffPNG);
+  EXPECT_EQ(iffPNG, 6);
 }
 
 }  // namespace pnm_decoder_test

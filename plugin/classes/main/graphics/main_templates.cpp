@@ -124,7 +124,7 @@ bool SetContentBytes(MainCall& call, IPDF* pdf, HostLockedData& data) {
 }
 
 bool SetContentMEntry(HostObject o, HostMemoryBlock buffer) {
-  MainCall call(o, "SetContent");
+  MainCall call(o, "SetContentM");
   call.trace.LogMemoryBlock(buffer, "Buffer");
   IPDF* pdf = call.Engine();
   if (!pdf) return false;
@@ -134,7 +134,7 @@ bool SetContentMEntry(HostObject o, HostMemoryBlock buffer) {
 }
 
 bool SetContentSEntry(HostObject o, HostString buffer) {
-  MainCall call(o, "SetContent");
+  MainCall call(o, "SetContentS");
   call.trace.LogString(buffer, "Buffer");
   IPDF* pdf = call.Engine();
   if (!pdf) return false;

@@ -129,6 +129,10 @@ template <class Buffer>
 std::int32_t InsertBMPFromBufferOf(HostObject object, const char* traceName, double posX, double posY,
                                    double scaleWidth, double scaleHeight, Buffer buffer) {
   MainCall call(object, traceName);
+  call.trace.LogDouble(posX, "PosX");
+  call.trace.LogDouble(posY, "PosY");
+  call.trace.LogDouble(scaleWidth, "ScaleWidth");
+  call.trace.LogDouble(scaleHeight, "ScaleHeight");
   TraceBuffer(call.trace, buffer, "Buffer");
   IPDF* pdf = call.Engine();
   if (!pdf) return 0;
@@ -165,15 +169,25 @@ std::int32_t InsertRaw(MainCall& call, IPDF* pdf, const HostLockedData& data, st
       Tarvoni::InsertRawImage(pdf, data.data, bpp, count, width, height, posX, posY, scaleWidth, scaleHeight));
 }
 
+// The argument lines after the data, shared by both overloads.
+void TraceRawImageArguments(MainCall& call, std::int32_t bitsPerPixel, std::int32_t colorCount, std::int32_t width,
+                            std::int32_t height, double posX, double posY, double scaleWidth, double scaleHeight) {
+  call.trace.LogInt64(bitsPerPixel, "BitsPerPixel");
+  call.trace.LogInt64(colorCount, "ColorCount");
+  call.trace.LogInt64(width, "ImgWidth");
+  call.trace.LogInt64(height, "ImgHeight");
+  call.trace.LogDouble(posX, "PosX");
+  call.trace.LogDouble(posY, "PosY");
+  call.trace.LogDouble(scaleWidth, "ScaleWidth");
+  call.trace.LogDouble(scaleHeight, "ScaleHeight");
+}
+
 std::int32_t InsertRawImageMMethod(HostObject object, HostMemoryBlock memory, std::int32_t bitsPerPixel,
                                    std::int32_t colorCount, std::int32_t width, std::int32_t height,
                                    double posX, double posY, double scaleWidth, double scaleHeight) {
   MainCall call(object, "InsertRawImageM");
   call.trace.LogMemoryBlock(memory, "Memory");
-  call.trace.LogInt64(bitsPerPixel, "BitsPerPixel");
-  call.trace.LogInt64(colorCount, "ColorCount");
-  call.trace.LogInt64(width, "ImgWidth");
-  call.trace.LogInt64(height, "ImgHeight");
+  TraceRawImageArguments(call, bitsPerPixel, colorCount, width, height, posX, posY, scaleWidth, scaleHeight);
   IPDF* pdf = call.Engine();
   if (!pdf) return 0;
   if (!memory) {
@@ -190,6 +204,7 @@ std::int32_t InsertRawImageSMethod(HostObject object, HostString text, std::int3
                                    double posX, double posY, double scaleWidth, double scaleHeight) {
   MainCall call(object, "InsertRawImageS");
   call.trace.LogString(text, "Data");
+  TraceRawImageArguments(call, bitsPerPixel, colorCount, width, height, posX, posY, scaleWidth, scaleHeight);
   IPDF* pdf = call.Engine();
   if (!pdf) return 0;
   HostLockedData data;
@@ -339,9 +354,13 @@ std::int32_t InsertMaskedPictureMethod(HostObject object, HostPicture picture, H
 
 bool AddMaskImageMMethod(HostObject object, std::int32_t baseImage, HostMemoryBlock buffer, std::uint32_t stride,
                          std::uint32_t bitsPerPixel, std::uint32_t width, std::uint32_t height) {
-  MainCall call(object, "AddMaskImage");
+  MainCall call(object, "AddMaskImageM");
   call.trace.LogInt64(baseImage, "BaseImage");
   call.trace.LogMemoryBlock(buffer, "Buffer");
+  call.trace.LogUInt64(stride, "Stride");
+  call.trace.LogUInt64(bitsPerPixel, "BitsPerPixel");
+  call.trace.LogUInt64(width, "Width");
+  call.trace.LogUInt64(height, "Height");
   IPDF* pdf = call.Engine();
   if (!pdf) return false;
   HostLockedData data;
@@ -357,6 +376,11 @@ bool AddMaskImagePMethod(HostObject object, std::int32_t baseImage, void* buffer
   MainCall call(object, "AddMaskImageP");
   call.trace.LogInt64(baseImage, "BaseImage");
   call.trace.LogPointer(buffer, "Buffer");
+  call.trace.LogUInt64(bufSize, "BufSize");
+  call.trace.LogUInt64(stride, "Stride");
+  call.trace.LogUInt64(bitsPerPixel, "BitsPerPixel");
+  call.trace.LogUInt64(width, "Width");
+  call.trace.LogUInt64(height, "Height");
   IPDF* pdf = call.Engine();
   if (!pdf) return false;
   return call.ResultBool(Tarvoni::AddMaskImage(pdf, static_cast<std::uint32_t>(baseImage), buffer, bufSize,
@@ -462,10 +486,14 @@ struct TFormatAnswer {
   }
 };
 
-bool ReadFormatOfFile(HostObject object, const char* traceName, HostFolderItem file, std::int32_t index,
-                      std::int32_t* width, std::int32_t* height, std::int32_t* bitsPerPixel, bool* useZip) {
+// ReadImageFormat asks for the first image without an Index argument of its
+// own; the other callers trace the index they were given.
+bool ReadFormatOfFile(HostObject object, const char* traceName, HostFolderItem file, bool indexArgument,
+                      std::int32_t index, std::int32_t* width, std::int32_t* height, std::int32_t* bitsPerPixel,
+                      bool* useZip) {
   MainCall call(object, traceName);
   call.trace.LogFolderItem(file, "FileName");
+  if (indexArgument) call.trace.LogInt64(index, "Index");
   TFormatAnswer answer{width, height, bitsPerPixel, useZip};
   answer.Reset();
   IPDF* pdf = call.Engine();
@@ -478,12 +506,12 @@ bool ReadFormatOfFile(HostObject object, const char* traceName, HostFolderItem f
 
 bool ReadImageFormatMethod(HostObject object, HostFolderItem file, std::int32_t* width, std::int32_t* height,
                            std::int32_t* bitsPerPixel, bool* useZip) {
-  return ReadFormatOfFile(object, "ReadImageFormat", file, 1, width, height, bitsPerPixel, useZip);
+  return ReadFormatOfFile(object, "ReadImageFormatfile", file, false, 1, width, height, bitsPerPixel, useZip);
 }
 
 bool ReadImageFormat2Method(HostObject object, HostFolderItem file, std::int32_t index, std::int32_t* width,
                             std::int32_t* height, std::int32_t* bitsPerPixel, bool* useZip) {
-  return ReadFormatOfFile(object, "ReadImageFormat2", file, index, width, height, bitsPerPixel, useZip);
+  return ReadFormatOfFile(object, "ReadImageFormat2", file, true, index, width, height, bitsPerPixel, useZip);
 }
 
 bool ReadImageFormatExMethod(HostObject object, std::int32_t hBitmap, std::int32_t* width, std::int32_t* height,

@@ -106,6 +106,24 @@ TEST_F(PageContentHost, BoundingBoxOfWhatThePageDraws) {
   ASSERT_TRUE(Do("EndPage"));
 }
 
+// The two overloads trace under names of their own: S for the string, M
+// for the memory block.
+TEST_F(PageContentHost, SetContentOverloadsTraceTheirOwnNames) {
+  ASSERT_TRUE(host.Call<bool>(doc, "CreateNewPDF", static_cast<Object*>(nullptr)));
+  ASSERT_TRUE(Do("Append"));
+  const std::string trace = TempPath("set_content_trace.txt");
+  SetTraceFile(trace);
+  EXPECT_TRUE(Do(kSetContentS, Text("0 g", 0)));
+  Object* block = host.NewMemoryBlock(3);
+  std::memcpy(host.MemoryBlockData(block), "1 g", 3);
+  EXPECT_TRUE(Do(kSetContentM, block));
+  SetTraceFile("");
+  host.Unlock(block);
+  EXPECT_EQ(ReadTrace(trace), "SetContentS\n\tBuffer: \"0 g\"\n\tResult: true\n"
+                              "SetContentM\n\tBuffer: MemoryBlock <block> with 3 bytes.\n\tResult: true\n");
+  ASSERT_TRUE(Do("EndPage"));
+}
+
 TEST_F(PageContentHost, HostProgramManagesColourWithProfileFilesAndReplacesAProfile) {
   ASSERT_TRUE(host.Call<bool>(doc, "CreateNewPDF", static_cast<Object*>(nullptr)));
   Object* profiles = host.NewInstance("TarvoniColorProfilesZVK");

@@ -279,7 +279,7 @@ TEST_F(ImageMethods, BufferOverloadsTraceTheirCalls) {
                        "InsertImageFromBufferM\n" + kPlaced + "\tBuffer: nil MemoryBlock\n\tindex: 1\n" +
                        "MyTErrorProc\n\tErrCode: 132\n\tErrMessage: InsertImageFromBuffer: Pointer cannot be NULL!\n"
                        "\tErrType: 134217728\n\tResult: 0\n\tResult: -134217960\n"
-                       "InsertBMPFromBufferS\n\tBuffer: \"no image\"\n"
+                       "InsertBMPFromBufferS\n" + kPlaced + "\tBuffer: \"no image\"\n"
                        "MyTErrorProc\n\tErrCode: 59\n\tErrMessage: InsertBMPFromBuffer: Unsupported image format!\n"
                        "\tErrType: 1073741824\n\tResult: 0\n\tResult: -1073741983\n"
                        "GetImageCountExS\n\tBuffer: \"no image\"\n"
@@ -288,6 +288,63 @@ TEST_F(ImageMethods, BufferOverloadsTraceTheirCalls) {
                        "GetImageCountExM\n\tBuffer: MemoryBlock <block> with 4 bytes.\n\tResult: -1073741969\n"
                        "ReadImageFormatFromBufferS\n\tBuffer: \"no image\"\n" + kFormat +
                        "ReadImageFormatFromBufferM\n\tBuffer: MemoryBlock <block> with 4 bytes.\n" + kFormat);
+  End();
+}
+
+// Each overload writes its own trace name and one line for every argument
+// it is called with, in declaration order.
+TEST_F(ImageMethods, FileMaskAndRawOverloadsTraceEveryArgument) {
+  const std::string corpus = std::string(TARVONI_CORPUS_DIR) + "/images/bmp/go-bmp_8bpp.bmp";
+  NEED_CORPUS(Exists(corpus));
+  Begin("overload_trace.pdf", 100, 100);
+  const std::string trace = TempPath("overload_trace.txt");
+  SetTraceFile(trace);
+  Object* file = host.NewFolderItem(corpus);
+  Object* block = host.NewMemoryBlock(4);
+  std::memset(host.MemoryBlockData(block), 0x80, 4);
+  std::int32_t w = 0, h = 0, bpp = 0;
+  bool zip = false;
+  host.Call<bool>(doc, "ReadImageFormat", file, &w, &h, &bpp, &zip);
+  host.Call<bool>(doc, "ReadImageFormat2", file, std::int32_t(3), &w, &h, &bpp, &zip);
+  host.Call<bool>(doc,
+                  "AddMaskImage(BaseImage as integer, Buffer as MemoryBlock, Stride as UInt32, BitsPerPixel as "
+                  "UInt32, Width as UInt32, Height as UInt32) as boolean",
+                  std::int32_t(-1), block, std::uint32_t(1), std::uint32_t(8), std::uint32_t(2), std::uint32_t(2));
+  host.Call<bool>(doc,
+                  "AddMaskImage(BaseImage as integer, Buffer as Ptr, BufSize as UInt32, Stride as UInt32, "
+                  "BitsPerPixel as UInt32, Width as UInt32, Height as UInt32) as boolean",
+                  std::int32_t(-1), static_cast<void*>(nullptr), std::uint32_t(4), std::uint32_t(1),
+                  std::uint32_t(8), std::uint32_t(2), std::uint32_t(2));
+  host.Call<std::int32_t>(doc,
+                          "InsertRawImage(Memory as MemoryBlock, BitsPerPixel as integer, ColorCount as integer, "
+                          "ImgWidth as integer, ImgHeight as integer, PosX as double, PosY as double, ScaleWidth as "
+                          "double, ScaleHeight as double) as integer",
+                          block, std::int32_t(8), std::int32_t(0), std::int32_t(2), std::int32_t(2), 1.0, 2.0, 3.0,
+                          4.0);
+  host.Call<std::int32_t>(doc,
+                          "InsertRawImage(Data as String, BitsPerPixel as integer, ColorCount as integer, ImgWidth as "
+                          "integer, ImgHeight as integer, PosX as double, PosY as double, ScaleWidth as double, "
+                          "ScaleHeight as double) as integer",
+                          Text("abcd", kNoEncoding), std::int32_t(8), std::int32_t(0), std::int32_t(2),
+                          std::int32_t(2), 1.0, 2.0, 3.0, 4.0);
+  host.Call<std::int32_t>(doc, "InsertBMPFromBuffer", 1.0, 2.0, 3.0, 4.0, block);
+  SetTraceFile("");
+  host.Unlock(block);
+  host.Unlock(file);
+  const std::string lines = ReadTrace(trace);
+  const std::string raw = "\tBitsPerPixel: 8\n\tColorCount: 0\n\tImgWidth: 2\n\tImgHeight: 2\n\tPosX: 1.000000\n"
+                          "\tPosY: 2.000000\n\tScaleWidth: 3.000000\n\tScaleHeight: 4.000000\n";
+  const std::string mask = "\tStride: 1\n\tBitsPerPixel: 8\n\tWidth: 2\n\tHeight: 2\n";
+  for (const std::string& want :
+       {"ReadImageFormatfile\n\tFileName: " + corpus + "\n\tWidth: ",
+        "ReadImageFormat2\n\tFileName: " + corpus + "\n\tIndex: 3\n\tWidth: ",
+        "AddMaskImageM\n\tBaseImage: -1\n\tBuffer: MemoryBlock <block> with 4 bytes.\n" + mask,
+        "AddMaskImageP\n\tBaseImage: -1\n\tBuffer: (nil)\n\tBufSize: 4\n" + mask,
+        "InsertRawImageM\n\tMemory: MemoryBlock <block> with 4 bytes.\n" + raw,
+        "InsertRawImageS\n\tData: \"abcd\"\n" + raw,
+        std::string("InsertBMPFromBufferM\n\tPosX: 1.000000\n\tPosY: 2.000000\n\tScaleWidth: 3.000000\n"
+                    "\tScaleHeight: 4.000000\n\tBuffer: MemoryBlock <block> with 4 bytes.\n")})
+    EXPECT_NE(lines.find(want), std::string::npos) << want << "\n---\n" << lines;
   End();
 }
 

@@ -46,6 +46,39 @@ std::uint16_t BitsFromScanline(TIFF* tif, std::uint32_t width) {
   return static_cast<std::uint16_t>(sz / (width / 8));
 }
 
+// Whether the current directory of an opened file lists a tag. libtiff
+// keeps XResolution and YResolution under one "is set" bit, so a file with
+// only one of them cannot be told apart through TIFFGetField; the directory
+// entries themselves can. Every read is checked against the file's size.
+bool DirectoryListsTag(TIFF* tif, const TTIFFReadFile& file, std::uint16_t tag) {
+  if (!file.Data || file.Size < 8) return false;
+  const bool big = TIFFIsBigTIFF(tif) != 0;
+  const bool littleEndian = file.Data[0] == 'I';  // "II" or "MM", checked by libtiff on opening
+  const std::uint64_t offset = TIFFCurrentDirOffset(tif);
+  auto read = [&](std::uint64_t at, int bytes, std::uint64_t& value) {
+    if (at > file.Size || static_cast<std::uint64_t>(bytes) > file.Size - at) return false;
+    std::uint64_t v = 0;
+    const std::uint8_t* p = file.Data + at;
+    if (littleEndian) {
+      for (int i = bytes - 1; i >= 0; --i) v = v << 8 | p[i];
+    } else {
+      for (int i = 0; i < bytes; ++i) v = v << 8 | p[i];
+    }
+    value = v;
+    return true;
+  };
+  std::uint64_t count = 0;
+  if (!read(offset, big ? 8 : 2, count)) return false;
+  const std::uint64_t entrySize = big ? 20 : 12;
+  const std::uint64_t first = offset + (big ? 8 : 2);
+  for (std::uint64_t i = 0; i < count; ++i) {
+    std::uint64_t code = 0;
+    if (!read(first + i * entrySize, 2, code)) return false;
+    if (code == tag) return true;
+  }
+  return false;
+}
+
 } // namespace
 
 CTIFDecoder::~CTIFDecoder() { FreeSpotColors(m_SpotHead); }
@@ -129,7 +162,7 @@ std::int32_t CTIFDecoder::ReadResolution(CByteSource& source, std::int32_t index
   auto clampInt = [](float v) -> std::int32_t {
     return v > 0 && v < 2147483647.0f ? static_cast<std::int32_t>(v) : 0;
   };
-  if (TIFFGetField(h.tif, TIFFTAG_YRESOLUTION, &yres)) {
+  if (DirectoryListsTag(h.tif, file, TIFFTAG_YRESOLUTION) && TIFFGetField(h.tif, TIFFTAG_YRESOLUTION, &yres)) {
     std::uint16_t unit = RESUNIT_INCH;
     TIFFGetFieldDefaulted(h.tif, TIFFTAG_RESOLUTIONUNIT, &unit);
     if (unit == RESUNIT_CENTIMETER) {
@@ -200,11 +233,13 @@ std::int32_t CTIFDecoder::SetupDirectory(TIFF* tif) {
     if (!TIFFSetField(tif, TIFFTAG_SGILOGDATAFMT, SGILOGDATAFMT_8BIT)) return ImgErr::UnsupportedFormat;
   }
   if (!TIFFGetField(tif, TIFFTAG_BITSPERSAMPLE, &m_BitsPerSample)) m_BitsPerSample = BitsFromScanline(tif, w);
-  // Samples come out as whole bytes or packed gray and palette indexes;
-  // wider samples (32- and 64-bit, floating point) have no place there.
+  // Samples come out as whole bytes, or as packed gray and palette indexes
+  // of 1 or 4 bits; other packed depths (2 bits too) are refused with the
+  // colour-count error, and wider samples (32- and 64-bit, floating point)
+  // have no place in the pixel layouts either.
   const std::uint16_t bps = m_BitsPerSample;
-  if (bps != 1 && bps != 2 && bps != 4 && bps % 8 != 0) return ImgErr::ColorCount;
-  if (bps != 1 && bps != 2 && bps != 4 && bps != 8 && bps != 16) return ImgErr::UnsupportedDepth;
+  if (bps != 1 && bps != 4 && bps % 8 != 0) return ImgErr::ColorCount;
+  if (bps != 1 && bps != 4 && bps != 8 && bps != 16) return ImgErr::UnsupportedDepth;
   if (m_Samples > 1 && bps < 8) return ImgErr::UnsupportedFormat;
   if (m_Samples == 0 || m_Samples > 32) return ImgErr::UnsupportedFormat;
   m_BitsPerPixel = static_cast<std::uint16_t>(bps * m_Samples);
@@ -486,6 +521,9 @@ std::int32_t CTIFDecoder::Expand4BitGray() {
     std::uint8_t* d = out + static_cast<std::size_t>(y) * m_Width;
     for (std::uint32_t x = 0; x < m_Width; ++x) {
       const std::uint32_t v = (x & 1) ? (s[x / 2] & 0x0F) : (s[x / 2] >> 4);
+      // v x 17 maps 15 to 255: the file's white stays white (v x 16 would
+      // make it 240 and darken every image, the white fill of unreadable
+      // rows too), as every TIFF and PDF reader shows 4-bit gray.
       d[x] = static_cast<std::uint8_t>(v * 17);
     }
   }

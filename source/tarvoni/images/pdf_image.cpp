@@ -332,6 +332,10 @@ std::int32_t CPDFImage::StoreInColorSpace() {
       ColorSpaceKind = 2;  // a stencil mask
       return Encode();
     }
+    // Colour samples of more than 8 bits are no indexes: a layout the space
+    // cannot take. Depths below 8 that do not split a byte evenly cannot be
+    // unpacked index by index.
+    if (bpp > 8) return EngineErr::kBadColorSpace;
     if (bpp != 1 && bpp != 2 && bpp != 4 && bpp != 8) return ImgErr::UnsupportedDepth;
     if (bpp < 8) {
       const std::int32_t rc = UnpackIndexes();

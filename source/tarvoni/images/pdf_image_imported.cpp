@@ -304,8 +304,13 @@ std::int32_t CPDFImage::GetImportedInfo(TPDFImage& r, std::uint32_t flags, TReco
   r.NumComponents = n;
   if (Mask) {
     r.Transparent = 1;
-    if (!Mask->ColorKey.empty() && Mask->ColorKey.size() <= 8) {
-      for (std::size_t i = 0; i < Mask->ColorKey.size(); ++i) ColorMaskBytes[i] = static_cast<std::uint8_t>(Mask->ColorKey[i]);
+    const std::vector<std::uint16_t>& keys = Mask->ColorKey;
+    if (!keys.empty() && keys.size() <= sizeof(ColorMaskBytes)) {
+      // The count is read once: a byte store could alias the vector, and the
+      // loop must never run past the array.
+      const std::size_t count = keys.size();
+      for (std::size_t i = 0; i < count && i < sizeof(ColorMaskBytes); ++i)
+        ColorMaskBytes[i] = static_cast<std::uint8_t>(keys[i]);
       r.ColorMask = ColorMaskBytes;
     } else if (Mask->ColorKey.empty()) {
       r.MaskImage = Mask->MaskImage;

@@ -65,16 +65,11 @@ std::int32_t CPDFImage::ApplyMetafileMonochrome(const TMetafileBitmap& bitmap) {
     case 5:
     case 6:
     case 9: {
-      // GDI paints both colours of a monochrome bitmap. The set bits, in
-      // the background colour, are keyed out only where the page must show
-      // through them: under a transparent background, or in an AND.
-      const bool paintSetBits = bitmap.BkMode != 1 && bitmap.RasterOp != kRopSrcAnd && !bitmap.UseKeyColor;
+      // Two colours other than white on black become a palette whose set
+      // colour is keyed out where the image is transparent (kinds 4 and 7,
+      // or the document's transparency switch).
       if (c1 == c0) return 0;
-      if (c1 != 0 || c0 != kWhite) {
-        const std::int32_t rc = c1 == kWhite && c0 == 0 ? 0 : twoColors();
-        if (rc >= 0 && paintSetBits) SetTransparent(false);
-        return rc;
-      }
+      if (c1 != 0 || c0 != kWhite) return c1 == kWhite && c0 == 0 ? 0 : twoColors();
       // Black on white: a plain monochrome image or stencil.
       if (Pixels.MinIsWhite) {
         TransparentColor = c0;

@@ -1,6 +1,7 @@
 // Imported image streams whose filters the output cannot keep (LZW, JPEG
 // 2000, fax data behind other filters) are decoded and encoded again: JPEG
-// for 8-bit colour images, Flate for everything else.
+// for 8-bit colour images of three or four components, Flate for everything
+// else.
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -84,7 +85,7 @@ std::int32_t CPDFImage::RecompressMasks(int depth) {
 
 // An image taken over from an input file keeps its stored data in Source:
 // it is decoded through every filter and stored again there, JPEG for
-// 8-bit RGB samples, Flate for all others; the dictionary as read is told
+// 8-bit samples of three or four components, Flate for all others; the dictionary as read is told
 // the new encoding, which the image takes over.
 std::int32_t CPDFImage::RecompressImported(int depth, bool fax) {
   const CImportedValue dict = CImportedValue::Of(Source.get());
@@ -130,7 +131,7 @@ std::int32_t CPDFImage::RecompressImported(int depth, bool fax) {
 
   std::vector<std::uint8_t> stored;
   const char* filter = "/FlateDecode";
-  if (components == 3 && decodedBpp == 24 && !stencil) {
+  if ((components == 3 || components == 4) && decodedBpp == static_cast<std::uint64_t>(components) * 8 && !stencil) {
     // The engine's JPEG encoder writes into the image's own stream, which
     // an image taken over from a file leaves empty.
     const bool hasMask = Mask && Mask->MaskImage;
@@ -138,11 +139,14 @@ std::int32_t CPDFImage::RecompressImported(int depth, bool fax) {
     std::uint32_t pixelBytes = static_cast<std::uint32_t>(decodedLine * height);
     std::uint8_t* palette = nullptr;
     Pixels.Free();
-    Pixels.Attach(pixels, pixelBytes, true, width, height, static_cast<std::int32_t>(decodedLine), 8, 3, false, false,
-                  0, palette, 0, true);
+    // Four components are ink values, never RGB with alpha: the samples go
+    // into the JPEG as they are.
+    Pixels.Attach(pixels, pixelBytes, true, width, height, static_cast<std::int32_t>(decodedLine), 8,
+                  static_cast<std::uint16_t>(components), false, components == 4, 0, palette, 0, true);
     std::int32_t jpeg = DOCDRV::cfJPEG;
     Stream.FreeBuffer();
-    rc = Pixels.EncodeToStream(Stream, DOCDRV::ickRGB, jpeg, kFlateLevel, fromJPX && hasMask ? 5 : kJPEGQuality);
+    rc = Pixels.EncodeToStream(Stream, components == 3 ? DOCDRV::ickRGB : DOCDRV::ickCMYK, jpeg, kFlateLevel,
+                               fromJPX && hasMask ? 5 : kJPEGQuality);
     SetSize(width, height, 8);
     if (rc >= 0 && Stream.GetSize() > 0 && Stream.GetBuffer(0))
       stored.assign(Stream.GetBuffer(0), Stream.GetBuffer(0) + Stream.GetSize());

@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "image/image_errors.h"
 #include "image/tiff_codec.h"
@@ -158,6 +160,83 @@ TEST(TiffLayouts, FourBitGrayExpandsToFullRange) {
   DecodeInto(dec, file, d);
   ASSERT_EQ(d.rc, 0);
   EXPECT_EQ(Bytes(d.buf.Row(0), d.buf.Row(0) + 3), (Bytes{0, 255, 136}));
+}
+
+TEST(TiffLayouts, TwoBitSamplesAreRefused) {
+  const Bytes file = MakeTiff(4, 1, [&](TIFF* t) {
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 2);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+  }, {0x1B});
+  CTIFDecoder dec;
+  Decoded d;
+  DecodeInto(dec, file, d);
+  EXPECT_EQ(d.rc, ImgErr::ColorCount);
+}
+
+namespace {
+
+// A one-pixel gray TIFF written entry by entry, in either byte order, with
+// an XResolution of 150.7 per centimetre and a YResolution of 90.3 only
+// when asked: libtiff always writes both.
+Bytes ResolutionTiff(bool bigEndian, bool withY) {
+  Bytes b;
+  auto put = [&](std::uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) {
+      const int shift = 8 * (bigEndian ? bytes - 1 - i : i);
+      b.push_back(static_cast<std::uint8_t>(v >> shift));
+    }
+  };
+  struct Entry {
+    std::uint16_t tag, type;
+    std::uint32_t value;  // for rationals: the offset of numerator and denominator
+  };
+  std::vector<Entry> entries = {{256, 3, 1}, {257, 3, 1}, {258, 3, 8}, {259, 3, 1}, {262, 3, 1}, {273, 4, 0},
+                                {277, 3, 1}, {278, 3, 1}, {279, 4, 1}, {282, 5, 0}, {283, 5, 0}, {296, 3, 3}};
+  if (!withY) entries.erase(entries.begin() + 10);
+  const std::uint32_t ifd = 8, afterIfd = ifd + 2 + 12 * static_cast<std::uint32_t>(entries.size()) + 4;
+  const std::uint32_t xres = afterIfd, yres = afterIfd + 8, pixel = afterIfd + 16;
+  b.push_back(bigEndian ? 'M' : 'I');
+  b.push_back(bigEndian ? 'M' : 'I');
+  put(42, 2);
+  put(ifd, 4);
+  put(static_cast<std::uint32_t>(entries.size()), 2);
+  for (const Entry& e : entries) {
+    put(e.tag, 2);
+    put(e.type, 2);
+    put(1, 4);
+    const std::uint32_t value = e.tag == 273 ? pixel : e.tag == 282 ? xres : e.tag == 283 ? yres : e.value;
+    if (e.type == 3) {
+      put(value, 2);
+      put(0, 2);
+    } else {
+      put(value, 4);
+    }
+  }
+  put(0, 4);
+  put(1507, 4);
+  put(10, 4);
+  put(903, 4);
+  put(10, 4);
+  b.push_back(0x80);
+  return b;
+}
+
+} // namespace
+
+// Without YResolution both values are the truncated XResolution as it
+// stands; with it both are converted from centimetres.
+TEST(TiffLayouts, ResolutionWithoutYResolutionRepeatsXResolution) {
+  for (const bool bigEndian : {false, true})
+    for (const bool withY : {false, true}) {
+      SCOPED_TRACE(std::string(bigEndian ? "MM" : "II") + (withY ? " with Y" : " without Y"));
+      const Bytes file = ResolutionTiff(bigEndian, withY);
+      CTIFDecoder dec;
+      CByteSource src(file.data(), file.size());
+      std::int32_t x = -1, y = -1;
+      ASSERT_EQ(dec.ReadResolution(src, 1, x, y), 0);
+      EXPECT_EQ(x, withY ? 382 : 150);
+      EXPECT_EQ(y, withY ? 229 : 150);
+    }
 }
 
 }  // namespace tiff_layout_test

@@ -190,15 +190,17 @@ TEST(FileColorSpace, RGBJpegPassesIntoAnRGBProfile) {
 }
 
 // A calibrated or ICC-based space takes the pixel layout of its component
-// count; other layouts are refused rather than converted into a space the
-// caller did not choose for them.
+// count, an indexed space one index of up to 8 bits per pixel; other layouts
+// are refused rather than converted into a space the caller did not choose
+// for them.
 TEST(FileColorSpace, LayoutsThatDoNotFitTheSpaceAreRefused) {
   const std::string rgb = Tmp("file_color_space_rgb.png"), gray = Tmp("file_color_space_gray.png");
   Shell("/usr/bin/python3 -c \"from PIL import Image; Image.new('RGB', (4, 4), (200, 30, 30)).save('" + rgb +
         "'); Image.new('L', (4, 4), 90).save('" + gray + "')\"");
   ASSERT_TRUE(FileExists(rgb) && FileExists(gray)) << "python3-pil is needed";
   const float white[3] = {0.9505f, 1.0f, 1.089f};
-  enum Space { kCalGray, kCalRGB, kProfile };
+  enum Space { kCalGray, kCalRGB, kProfile, kIndexed };
+  const std::uint8_t palette[6] = {255, 0, 0, 0, 0, 255};
   const struct {
     Space space;
     const std::string& file;
@@ -206,6 +208,7 @@ TEST(FileColorSpace, LayoutsThatDoNotFitTheSpaceAreRefused) {
   } cases[] = {
       {kCalGray, gray, true}, {kCalGray, rgb, false}, {kCalRGB, rgb, true},
       {kCalRGB, gray, false}, {kProfile, rgb, true},  {kProfile, gray, false},
+      {kIndexed, rgb, false},
   };
   int n = 0;
   for (const auto& c : cases) {
@@ -213,8 +216,9 @@ TEST(FileColorSpace, LayoutsThatDoNotFitTheSpaceAreRefused) {
     PageDocument doc("file_color_space_layout_" + std::to_string(++n) + ".pdf");
     ASSERT_TRUE(doc.Begin(100, 100));
     const std::int32_t space =
-        c.space == kProfile ? Tarvoni::CreateICCBasedColorSpaceA(doc.pdf, "/usr/share/color/icc/sRGB.icc")
-                            : Tarvoni::CreateCIEColorSpace(doc.pdf, c.space == kCalGray ? Tarvoni::esCalGray : Tarvoni::esCalRGB,
+        c.space == kIndexed   ? Tarvoni::CreateIndexedColorSpace(doc.pdf, Tarvoni::esDeviceRGB, -1, palette, 2)
+        : c.space == kProfile ? Tarvoni::CreateICCBasedColorSpaceA(doc.pdf, "/usr/share/color/icc/sRGB.icc")
+                              : Tarvoni::CreateCIEColorSpace(doc.pdf, c.space == kCalGray ? Tarvoni::esCalGray : Tarvoni::esCalRGB,
                                                            white, nullptr, nullptr, nullptr);
     ASSERT_GE(space, 0) << doc.Error();
     ASSERT_EQ(Tarvoni::SetExtColorSpace(doc.pdf, space), 1) << doc.Error();

@@ -245,12 +245,22 @@ TEST(MetafileBitmap, BitmapsBecomeImagesWithTheConvertersColoursAndRules) {
   indexes.logicalPalette = logical;
   indexes.logicalCount = 2;
   cases.push_back(indexes);
-  // With the document's transparency on, the set colour is keyed out under
-  // a transparent background; an opaque one paints it as GDI does.
-  TCase painted{"red painted under an opaque background", mono, 2, kRed, kBlue, Tarvoni::kRopSrcCopy, 0, 0,
-                mono1(kRed, kBlue), 0, [](Img i) { EXPECT_FALSE(i.IsTransparent()); }};
-  painted.useTransparency = true;
-  cases.push_back(painted);
+  // With the document's transparency on, the set colour is keyed out,
+  // whatever the background mode.
+  auto keyedTwoColors = [twoColors](Img i) {
+    twoColors(i);
+    EXPECT_TRUE(i.IsTransparent());
+  };
+  TCase opaque{"red keyed out under an opaque background too", mono, 2, kRed, kBlue, Tarvoni::kRopSrcCopy, 0, 0,
+               mono1(kWhite, kBlue), 0, keyedTwoColors};
+  opaque.useTransparency = true;
+  cases.push_back(opaque);
+  // Kinds 4 and 7 are transparent of their own: white on black stays a
+  // stencil, other colours are keyed out even with the document's switch off.
+  cases.push_back({"kind 4 white on black stays a stencil", mono, 4, kWhite, kBlack, Tarvoni::kRopSrcCopy, 0, 0,
+                   mono1(kWhite, kBlack), 0, stencil(true)});
+  cases.push_back({"kind 7 red keyed out of red and blue", mono, 7, kRed, kBlue, Tarvoni::kRopSrcCopy, 0, 0,
+                   mono1(kWhite, kBlue), 0, keyedTwoColors});
   TCase keyed{"red keyed out of a red and blue bitmap", mono, 2, kRed, kBlue, Tarvoni::kRopSrcCopy, 1, 0,
               mono1(kWhite, kBlue), 0, twoColors};
   keyed.useTransparency = true;

@@ -373,6 +373,61 @@ TEST(Recompress, ImportedImagesWithoutCompressionAreWrittenWithFlate) {
       " walk(p.pages[0].Resources)\" '" + doc.path + "'");
   EXPECT_EQ(listing, "/A /FlateDecode True\n/B /FlateDecode True\n");
 }
+
+// Images taken over from an input file behind a chain the output cannot keep
+// are stored again like the engine's own: JPEG for 8-bit colour of three or
+// four components, Flate for gray; the page still shows the picture.
+TEST(Recompress, ImportedColourImagesBecomeJPEGWhateverTheirComponentCount) {
+  const std::uint32_t w = 64, h = 48;
+  const struct {
+    int components;
+    const char* space;
+    const char* filter;
+  } cases[] = {{4, "/DeviceCMYK", "/DCTDecode"}, {3, "/DeviceRGB", "/DCTDecode"}, {1, "/DeviceGray", "/FlateDecode"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.space);
+    const std::vector<std::uint8_t> encoded = AsciiHex(Deflate(Picture(w, h, c.components)));
+    const std::string content = "q 64 0 0 48 0 0 cm /A Do Q";
+    const std::string source = ReaderTest::MakePdf({
+        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+        {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 64 48] /Contents 4 0 R /Resources << /XObject << /A 5 0 R >> >> >>"},
+        {4, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream"},
+        {5, std::string("<< /Type /XObject /Subtype /Image /Width 64 /Height 48 /BitsPerComponent 8 /ColorSpace ") + c.space +
+                " /Filter [/ASCIIHexDecode /FlateDecode] /Length " + std::to_string(encoded.size()) + " >>\nstream\n" +
+                std::string(encoded.begin(), encoded.end()) + "\nendstream"},
+    });
+    const std::string original = inserttest::Tmp("recompress_imported_source_" + std::to_string(c.components) + ".pdf");
+    std::FILE* f = std::fopen(original.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fwrite(source.data(), 1, source.size(), f), source.size());
+    std::fclose(f);
+
+    Document doc("recompress_imported_" + std::to_string(c.components) + ".pdf");
+    ASSERT_EQ(Tarvoni::CreateNewPDFA(doc.pdf, doc.path.c_str()), 1);
+    ASSERT_EQ(Tarvoni::OpenImportBuffer(doc.pdf, source.data(), static_cast<std::uint32_t>(source.size()), 0, nullptr), 0)
+        << doc.Error();
+    ASSERT_EQ(Tarvoni::ImportPDFFile(doc.pdf, 1, 1.0, 1.0), 1) << doc.Error();
+    ASSERT_EQ(doc.engine.Images().Count(), 1);
+    ASSERT_EQ(doc.engine.Images().At(0)->Recompress(), 0);
+    ASSERT_EQ(Tarvoni::CloseFile(doc.pdf), 1) << doc.Error();
+    std::string report;
+    ASSERT_TRUE(inserttest::QpdfCheck(doc.path, &report)) << report;
+    const std::string listing = inserttest::Shell(
+        "/usr/bin/python3 -c \"import pikepdf, sys\n"
+        "with pikepdf.open(sys.argv[1]) as p:\n"
+        " def walk(res):\n"
+        "  for k, v in sorted(res.get('/XObject', {}).items()):\n"
+        "   if v.Subtype == '/Form': walk(v.get('/Resources', {}))\n"
+        "   else: print(v.get('/Filter'), v.ColorSpace)\n"
+        " walk(p.pages[0].Resources)\" '" + doc.path + "'");
+    EXPECT_EQ(listing, std::string(c.filter) + " " + c.space + "\n");
+    const std::vector<std::uint8_t> shown = inserttest::Crop(inserttest::Render(doc.path), w, h);
+    const std::vector<std::uint8_t> expected = inserttest::Crop(inserttest::Render(original), w, h);
+    ASSERT_FALSE(expected.empty());
+    EXPECT_GT(Psnr(shown, expected), 28.0);
+  }
+}
 } // namespace
 
 }  // namespace recompress_test

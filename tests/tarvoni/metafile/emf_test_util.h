@@ -128,7 +128,8 @@ inline std::int32_t KeepErrorType(const void* data, std::int32_t, const char*, s
 // model for the conversion. A font folder is searched besides the
 // engine's own fonts.
 inline Converted Convert(const std::string& name, const Bytes& emf, int width, int height, std::uint32_t flags = 0,
-                         int pageHeight = 0, int colorSpace = -1, const char* fontFolder = nullptr) {
+                         int pageHeight = 0, int colorSpace = -1, const char* fontFolder = nullptr,
+                         bool useTransparency = true) {
   Converted c;
   c.pdf = Tmp(name + ".pdf");
   Tarvoni::IPDF* pdf = Tarvoni::NewPDF();
@@ -141,6 +142,7 @@ inline Converted Convert(const std::string& name, const Bytes& emf, int width, i
   Tarvoni::SetPageCoords(pdf, 1);
   Tarvoni::SetMetaConvFlags(pdf, flags);
   if (colorSpace >= 0) Tarvoni::SetColorSpace(pdf, colorSpace);
+  if (!useTransparency) Tarvoni::SetUseTransparency(pdf, false);
   // Lossless images, so that bitmap pixels come back exactly.
   Tarvoni::SetCompressionFilter(pdf, 0);
   c.insert = Tarvoni::InsertMetafileEx(pdf, emf.data(), static_cast<std::uint32_t>(emf.size()), nullptr, 0, 0, width,

@@ -148,8 +148,8 @@ struct Sample {
 };
 
 void ExpectDrawn(const std::string& name, const Bytes& emf, const std::vector<Sample>& samples,
-                 std::uint32_t flags = 0) {
-  const Converted c = Convert(name, emf, kW, kH, flags);
+                 std::uint32_t flags = 0, bool useTransparency = true) {
+  const Converted c = Convert(name, emf, kW, kH, flags, 0, -1, nullptr, useTransparency);
   ASSERT_EQ(c.insert, 1) << name << ": " << c.error;
   std::string qpdf;
   EXPECT_TRUE(QpdfClean(c.pdf, &qpdf)) << name << ": " << qpdf;
@@ -278,21 +278,25 @@ TEST(MetafileBlits, MonochromeBitmapsWithColourTablesKeepTheirColours) {
   ExpectDrawn("monochrome-colours", w.Finish(), {{32, 45, kRed}, {108, 45, kBlue}, {32, 95, kBlue}, {108, 95, kRed}});
 }
 
-TEST(MetafileBlits, MonochromeBitmapsPaintBothColoursOnAnOpaqueBackground) {
+TEST(MetafileBlits, MonochromeBitmapsKeyOutTheirSetBitsWhereTheDocumentUsesTransparency) {
   // A black and white bitmap takes the device colours: clear bits the text
-  // colour, set bits the background colour. Only a transparent background
-  // or an AND with white set bits lets the page show through the set bits.
+  // colour, set bits the background colour. Where the document uses
+  // transparency the set bits are keyed out and the page shows through them,
+  // whatever the background mode; without it both colours are painted.
   struct TCase {
     const char* name;
     std::uint32_t rop, bkMode, text, background;
+    bool useTransparency;
     Rgb clearBits, setBits;
   };
   const TCase cases[] = {
-      {"copy-opaque", kSrcCopy, 2, 0x0000FF, 0xFF0000, kRed, kBlue},
-      {"copy-opaque-defaults", kSrcCopy, 2, 0x000000, 0xFFFFFF, kBlack, kWhite},
-      {"paint-opaque", kSrcPaint, 2, 0x0000FF, 0xFF0000, kRed, kBlue},
-      {"copy-transparent", kSrcCopy, 1, 0x0000FF, 0xFF0000, kRed, kGreen},
-      {"and-opaque", 0x8800C6u, 2, 0x0000FF, 0xFFFFFF, kRed, kGreen},
+      {"copy-opaque", kSrcCopy, 2, 0x0000FF, 0xFF0000, true, kRed, kGreen},
+      {"copy-opaque-defaults", kSrcCopy, 2, 0x000000, 0xFFFFFF, true, kBlack, kGreen},
+      {"paint-opaque", kSrcPaint, 2, 0x0000FF, 0xFF0000, true, kRed, kGreen},
+      {"copy-transparent", kSrcCopy, 1, 0x0000FF, 0xFF0000, true, kRed, kGreen},
+      {"and-opaque", 0x8800C6u, 2, 0x0000FF, 0xFFFFFF, true, kRed, kGreen},
+      {"copy-opaque-painted", kSrcCopy, 2, 0x0000FF, 0xFF0000, false, kRed, kBlue},
+      {"copy-opaque-defaults-painted", kSrcCopy, 2, 0x000000, 0xFFFFFF, false, kBlack, kWhite},
   };
   for (const TCase& c : cases) {
     RecordWriter w(kW, kH);
@@ -300,7 +304,7 @@ TEST(MetafileBlits, MonochromeBitmapsPaintBothColoursOnAnOpaqueBackground) {
     w.Record(18, {c.bkMode});                                            // SetBkMode
     w.Record(24, {c.text}).Record(25, {c.background});                   // SetTextColor, SetBkColor
     BlitBitmap(w, {20, 20, 100, 100}, c.rop, Monochrome(0x3F, 0xCF), 12);  // top row: 0011
-    ExpectDrawn(c.name, w.Finish(), {{32, 45, c.clearBits}, {108, 45, c.setBits}});
+    ExpectDrawn(c.name, w.Finish(), {{32, 45, c.clearBits}, {108, 45, c.setBits}}, 0, c.useTransparency);
   }
 }
 

@@ -14,7 +14,8 @@ constexpr int kICCMarker = JPEG_APP0 + 2;
 constexpr std::uint32_t kICCOverhead = 14;  // "ICC_PROFILE\0", sequence number, count
 
 bool IsICCMarker(jpeg_saved_marker_ptr m) {
-  return m->marker == kICCMarker && m->data_length > kICCOverhead &&
+  // A chunk may carry its prefix alone (no profile bytes): it still counts.
+  return m->marker == kICCMarker && m->data_length >= kICCOverhead &&
          std::memcmp(m->data, "ICC_PROFILE", 12) == 0;
 }
 

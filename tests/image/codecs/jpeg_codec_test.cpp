@@ -321,14 +321,15 @@ TEST(JpegDecoder, IccProfileChunksAreJoinedAndTranscodingDropsThem) {
   CImageBuffer buf;
   AttachCopy(buf, px, 16, 16, 24, false);
   const auto plain = EncodeBuffer(buf, 85);
-  // Insert three APP2 ICC chunks after SOI; chunk 2 optionally left out.
-  auto withChunks = [&](bool skipTwo) {
+  // Insert three APP2 ICC chunks after SOI; chunk 2 optionally left out,
+  // chunk 3 optionally without data.
+  auto withChunks = [&](bool skipTwo, bool emptyThree = false) {
     std::vector<std::uint8_t> f(plain.begin(), plain.begin() + 2);
     for (int seq = 1; seq <= 3; ++seq) {
       if (skipTwo && seq == 2) continue;
       std::vector<std::uint8_t> data = {'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', 0,
                                         static_cast<std::uint8_t>(seq), 3};
-      data.insert(data.end(), 10, static_cast<std::uint8_t>('a' + seq));
+      if (!(emptyThree && seq == 3)) data.insert(data.end(), 10, static_cast<std::uint8_t>('a' + seq));
       const std::size_t len = data.size() + 2;
       f.insert(f.end(), {0xFF, 0xE2, static_cast<std::uint8_t>(len >> 8), static_cast<std::uint8_t>(len)});
       f.insert(f.end(), data.begin(), data.end());
@@ -349,6 +350,14 @@ TEST(JpegDecoder, IccProfileChunksAreJoinedAndTranscodingDropsThem) {
   CByteSource src2(gap.data(), gap.size());
   ASSERT_EQ(dec2.Decode(src2, 1), 0);
   EXPECT_FALSE(dec2.HasICCProfile());
+
+  // A last chunk that carries no data still completes the profile.
+  const auto emptyLast = withChunks(false, true);
+  CJPGDecoder dec3;
+  CByteSource src5(emptyLast.data(), emptyLast.size());
+  ASSERT_EQ(dec3.Decode(src5, 1), 0);
+  ASSERT_TRUE(dec3.HasICCProfile());
+  EXPECT_EQ(dec3.GetICCProfile().GetSize(), 20u);
 
   CJPGDecoder tr;
   CByteSource src3(full.data(), full.size());

@@ -17,14 +17,14 @@ bool SetCompression(TIFF* tif, std::int32_t filter, std::int32_t level, std::int
   switch (filter) {
     case cfFlate:
     case cfFlateBW: {
-      TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+      TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_DEFLATE);
       static const int kLevels[4] = {0, -1, 1, 9};
       TIFFSetField(tif, TIFFTAG_ZIPQUALITY, level >= 0 && level <= 3 ? kLevels[level] : -1);
       return true;
     }
     case cfJPEG:
+      // The library takes a quality below 1 as 1.
       if (quality > 100) quality /= 10;
-      if (quality <= 0) quality = 75;
       TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_JPEG);
       TIFFSetField(tif, TIFFTAG_JPEGTABLESMODE, JPEGTABLESMODE_QUANT);
       TIFFSetField(tif, TIFFTAG_JPEGQUALITY, quality > 100 ? 100 : quality);

@@ -110,6 +110,37 @@ TEST(TiffEncoder, EveryFilterWritesWhatLibtiffReadsBack) {
   }
 }
 
+// The compression a filter sets, and the JPEG quality given to the library
+// as it comes (a quality below 1 is the library's lowest).
+TEST(TiffEncoder, CompressionTagAndJpegQuality) {
+  const Raster src = MakeRaster(64, 32, 3);
+  auto encode = [&](std::int32_t filter, std::int32_t quality) {
+    CMemorySink out;
+    CTIFEncoder enc(out);
+    EXPECT_EQ(enc.EncodeRows(src.View(), pxfRGB, filter, 1, quality), 0);
+    EXPECT_EQ(enc.Finish(), 0);
+    return Bytes(out.GetBuffer(), out.GetBuffer() + out.GetSize());
+  };
+  const struct {
+    std::int32_t filter;
+    std::uint16_t compression;
+  } cases[] = {{cfFlate, 32946}, {cfFlateBW, 32946}, {cfJPEG, 7}, {cfLZW, 5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.filter);
+    const std::string path = Save(encode(c.filter, 75), "compression.tif");
+    TIFF* tif = TIFFOpen(path.c_str(), "r");
+    ASSERT_NE(tif, nullptr);
+    std::uint16_t compression = 0;
+    EXPECT_EQ(TIFFGetField(tif, TIFFTAG_COMPRESSION, &compression), 1);
+    EXPECT_EQ(compression, c.compression);
+    TIFFClose(tif);
+  }
+  const Bytes lowest = encode(cfJPEG, 1);
+  EXPECT_EQ(encode(cfJPEG, -5), lowest);
+  EXPECT_EQ(encode(cfJPEG, 0), lowest);
+  EXPECT_NE(encode(cfJPEG, 75), lowest);
+}
+
 // Pixels with alpha are stored as the caller gives them, not multiplied by
 // their alpha, and the file says so: another reader shows the same colour.
 TEST(TiffEncoder, AlphaIsStoredUnassociated) {

@@ -13,8 +13,9 @@ using RowFn = const std::uint8_t* (*)(const void*, std::uint32_t);
 
 std::int32_t AdjustQuality(std::int32_t quality) {
   if (quality > 100) quality /= 10;
-  if (quality <= 0) quality = 100;
-  return quality > 100 ? 100 : quality;
+  if (quality == 0) return 100;
+  // Below 1 the library's lowest quality.
+  return quality < 1 ? 1 : quality > 100 ? 100 : quality;
 }
 
 // Compresses height rows. `inputBytes` is the number of bytes per pixel

@@ -232,13 +232,17 @@ TEST(JpegEncoder, RgbWithFourthByteAndBgrRowsKeepTheirColours) {
 
 TEST(JpegEncoder, QualityScaleAndRefusedLayouts) {
   const auto px = Gradient(16, 16, 3);
-  CImageBuffer a, b, c, d;
+  CImageBuffer a, b, c, d, e, f;
   AttachCopy(a, px, 16, 16, 24, false);
   AttachCopy(b, px, 16, 16, 24, false);
   AttachCopy(c, px, 16, 16, 24, false);
   AttachCopy(d, px, 16, 16, 24, false);
+  AttachCopy(e, px, 16, 16, 24, false);
+  AttachCopy(f, px, 16, 16, 24, false);
   EXPECT_EQ(EncodeBuffer(a, 750), EncodeBuffer(b, 75));
   EXPECT_EQ(EncodeBuffer(c, 0), EncodeBuffer(d, 100));
+  // A negative quality is the lowest, not the highest.
+  EXPECT_EQ(EncodeBuffer(e, -5), EncodeBuffer(f, 1));
 
   CImageBuffer mono;
   AttachCopy(mono, {0xFF, 0x00}, 16, 1, 1, false);

@@ -40,9 +40,9 @@ std::int32_t WriteJpeg(IByteSink& sink, std::uint32_t resX, std::uint32_t resY,
   cinfo.input_components = components;
   cinfo.in_color_space = space;
   jpeg_set_defaults(&cinfo);
-  // CMYK samples are written as they are, not inverted as Adobe's programs
-  // store them; an Adobe marker would tell readers the opposite.
-  if (space == JCS_CMYK) cinfo.write_Adobe_marker = FALSE;
+  // CMYK is written with the library's Adobe marker (transform 0), the mark
+  // of the inverted samples that readers of CMYK JPEG files expect; the
+  // callers that write files invert the samples before.
   cinfo.density_unit = 1;
   cinfo.X_density = static_cast<UINT16>(resX & 0xFFFF);
   cinfo.Y_density = static_cast<UINT16>(resY & 0xFFFF);

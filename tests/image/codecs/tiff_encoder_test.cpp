@@ -267,4 +267,26 @@ TEST(TiffEncoder, BuffersAreWrittenByLayoutAndRefusedOtherwise) {
   EXPECT_EQ(enc2.EncodeImage(paletted, cfFlate, 1, 0), ImgErr::PixelFormatNotSupported);
 }
 
+// A 24-bit buffer of B, G, R pixels is written in TIFF's R, G, B order.
+TEST(TiffEncoder, BgrBufferIsWrittenAsRgb) {
+  std::uint8_t* px = static_cast<std::uint8_t*>(std::malloc(6));
+  const std::uint8_t bgr[6] = {3, 2, 1, 30, 20, 10};
+  std::memcpy(px, bgr, 6);
+  std::uint32_t size = 6;
+  std::uint8_t* noPalette = nullptr;
+  CImageBuffer buf;
+  buf.AttachBits(px, size, false, 2, 1, 6, 24, true, false, 0, noPalette, 0, false);
+  CMemorySink out;
+  {
+    CTIFEncoder enc(out);
+    ASSERT_EQ(enc.EncodeImage(buf, cfFlate, 1, 0), 0);
+  }
+  EXPECT_EQ(Bytes(buf.Row(0), buf.Row(0) + 6), Bytes(bgr, bgr + 6)) << "the buffer is left as it was";
+  CTIFDecoder dec;
+  Decoded d;
+  DecodeInto(dec, Bytes(out.GetBuffer(), out.GetBuffer() + out.GetSize()), d);
+  ASSERT_EQ(d.rc, 0);
+  EXPECT_EQ(Bytes(d.buf.Row(0), d.buf.Row(0) + 6), (Bytes{1, 2, 3, 10, 20, 30}));
+}
+
 }  // namespace tiff_encoder_test

@@ -61,8 +61,7 @@ std::int32_t CBMPDecoder::ReadFileHeader(CByteSource& source, std::uint32_t& pix
   if (source.Read(h, 2) != 2 || h[0] != 'B' || h[1] != 'M') return ImgErr::ReadingImage;
   if (source.Read(h + 2, 12) != 12) return ImgErr::ReadingImage;
   std::uint64_t fileSize = LE32(h + 2);
-  // Some writers leave the size field 0; the data then runs to the end.
-  if (fileSize == 0 || fileSize > source.GetLength()) fileSize = source.GetLength();
+  if (fileSize > source.GetLength()) fileSize = source.GetLength();
   pixelOffset = LE32(h + 10);
   if (fileSize < pixelOffset) return ImgErr::ReadingImage;
   return 0;
@@ -293,6 +292,9 @@ std::int32_t CBMPDecoder::ReadBitmapInfo(CByteSource& source, std::uint32_t pixe
     default: return ImgErr::UnsupportedDepth;
   }
   const bool rle = (m_Compression == 1 && bits == 8) || (m_Compression == 2 && bits == 4);
+  // 4- and 8-bit rows are stored plain or in their own run-length form;
+  // any other compression value is a damaged header.
+  if ((bits == 4 || bits == 8) && m_Compression != 0 && !rle) return ImgErr::ReadingImage;
   if (m_Compression > 3 || (m_Compression != 0 && m_Compression != 3 && !rle))
     return ImgErr::UnsupportedFormat;
   if (!m_Width || !m_Height) return ImgErr::ReadingImage;

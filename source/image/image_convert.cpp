@@ -27,7 +27,10 @@ inline std::uint32_t Sample(const std::uint8_t* row, std::uint32_t x, unsigned b
 }
 
 // Gray levels of 2- and 4-bit samples without a palette: evenly spread
-// from black to white.
+// from black to white (sample x (255 / maximum)). PNG and PDF define gray
+// samples as linear in this way, so a decoded 2- or 4-bit gray image keeps
+// its look when it is widened to 8 bits; an uneven table (such as 0, 34, 64,
+// 255 for 2 bits) would darken the middle levels of every such image.
 const std::uint8_t kGray2[4] = {0, 85, 170, 255};
 
 inline void Expand555(const std::uint8_t* p, std::uint8_t* rgb) {

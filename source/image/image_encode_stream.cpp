@@ -70,7 +70,9 @@ std::int32_t CImageBuffer::EncodeToStream(CComprStream& stream, std::int32_t kin
   if (route == TEncodeRoute::Lossy) {
     std::uint16_t bpp = BitsPerPixel();
     bool convert = jpx ? (bpp >= 2 && bpp <= 15) : bpp <= 15;
-    bool plainGray = BitsPerPixel() == 8 && !Palette;
+    // Only one 8-bit gray channel goes to the encoders as it is; other
+    // 8-bit layouts (several narrower components) are converted first.
+    bool plainGray = BitsPerPixel() == 8 && !Palette && ComponentCount == 1;
     if (convert && !plainGray) {
       std::int32_t rc;
       switch (kind) {

@@ -14,7 +14,8 @@ constexpr int kICCMarker = JPEG_APP0 + 2;
 constexpr std::uint32_t kICCOverhead = 14;  // "ICC_PROFILE\0", sequence number, count
 
 bool IsICCMarker(jpeg_saved_marker_ptr m) {
-  return m->marker == kICCMarker && m->data_length > kICCOverhead &&
+  // A chunk may carry its prefix alone (no profile bytes): it still counts.
+  return m->marker == kICCMarker && m->data_length >= kICCOverhead &&
          std::memcmp(m->data, "ICC_PROFILE", 12) == 0;
 }
 
@@ -174,9 +175,10 @@ std::int32_t CJPGDecoder::DecodeRows(CByteSource& source, std::int32_t invert, s
     if (jpeg_read_scanlines(&cinfo, &row, 1) != 1) break;
     if (wide) std::memcpy(m_Pixels + at, wide[0], static_cast<std::size_t>(stride));
   }
-  // Adobe's programs store CMYK inverted and mark it with their APP14
-  // marker; other CMYK data is stored as it is.
-  if (components == 4 && invert != -1 && cinfo.saw_Adobe_marker)
+  // CMYK JPEG files hold inverted samples (Adobe's convention, which
+  // readers of such files apply whether or not the Adobe marker is there);
+  // -1 keeps the samples as stored, as a PDF stream takes them.
+  if (components == 4 && invert != -1)
     for (std::uint32_t i = 0; i < m_PixelSize; ++i) m_Pixels[i] = static_cast<std::uint8_t>(~m_Pixels[i]);
   const std::int32_t rc = CollectICCChunks(&cinfo, m_ICCProfile);
   // Rows beyond the limits are never read; rows missing otherwise are an

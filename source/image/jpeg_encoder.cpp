@@ -13,8 +13,9 @@ using RowFn = const std::uint8_t* (*)(const void*, std::uint32_t);
 
 std::int32_t AdjustQuality(std::int32_t quality) {
   if (quality > 100) quality /= 10;
-  if (quality <= 0) quality = 100;
-  return quality > 100 ? 100 : quality;
+  if (quality == 0) return 100;
+  // Below 1 the library's lowest quality.
+  return quality < 1 ? 1 : quality > 100 ? 100 : quality;
 }
 
 // Compresses height rows. `inputBytes` is the number of bytes per pixel
@@ -39,9 +40,9 @@ std::int32_t WriteJpeg(IByteSink& sink, std::uint32_t resX, std::uint32_t resY,
   cinfo.input_components = components;
   cinfo.in_color_space = space;
   jpeg_set_defaults(&cinfo);
-  // CMYK samples are written as they are, not inverted as Adobe's programs
-  // store them; an Adobe marker would tell readers the opposite.
-  if (space == JCS_CMYK) cinfo.write_Adobe_marker = FALSE;
+  // CMYK is written with the library's Adobe marker (transform 0), the mark
+  // of the inverted samples that readers of CMYK JPEG files expect; the
+  // callers that write files invert the samples before.
   cinfo.density_unit = 1;
   cinfo.X_density = static_cast<UINT16>(resX & 0xFFFF);
   cinfo.Y_density = static_cast<UINT16>(resY & 0xFFFF);

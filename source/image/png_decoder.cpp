@@ -21,24 +21,35 @@ bool HasPngSignature(CByteSource& source) {
   return n == 8 && std::memcmp(sig, kPngSignature, 8) == 0;
 }
 
-// Walks the chunk list up to IEND: every chunk must fit into the bytes that
-// remain. The library allocates a chunk's length before it reads it, so a
-// damaged length in a tiny file would otherwise cost a gigabyte.
-bool ChunksFit(const CByteSource& source) {
+// Walks the chunk list up to IEND (or, when only the header chunks will be
+// read, up to the first image-data chunk): every chunk must fit into the
+// bytes that remain. The library allocates a chunk's length before it reads
+// it, so a damaged length in a tiny file would otherwise cost a gigabyte.
+bool ChunksFit(const CByteSource& source, bool headerChunksOnly) {
   const std::uint8_t* p = source.Current();
   std::size_t left = source.Remaining();
   if (left < 8) return false;
   p += 8;
   left -= 8;
-  while (left >= 12) {
+  while (left >= 8) {
     const std::uint32_t len = (static_cast<std::uint32_t>(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
-    if (len > 0x7FFFFFFFu || len > left - 12) return false;
+    // The header reader stops at the first image-data chunk: a file cut
+    // inside its image data still has a sound header.
+    if (headerChunksOnly && std::memcmp(p + 4, "IDAT", 4) == 0) return true;
+    if (left < 12 || len > 0x7FFFFFFFu || len > left - 12) return false;
     if (std::memcmp(p + 4, "IEND", 4) == 0) return true;
     p += 12 + static_cast<std::size_t>(len);
     left -= 12 + static_cast<std::size_t>(len);
   }
   return false;
 }
+
+// Largest block the library may allocate for one chunk. Chunks stored
+// uncompressed are already limited by ChunksFit; this bounds what a
+// compressed chunk (an ICC profile, text) inflates to. It must not depend on
+// the file size: a profile compresses well, so a small file often carries a
+// profile larger than itself.
+constexpr png_alloc_size_t kMaxChunkAlloc = 64u * 1024u * 1024u;
 
 // The library's read and info structures for one operation.
 struct PngReader {
@@ -54,9 +65,9 @@ struct PngReader {
     info = png_create_info_struct(png);
     if (!info) return ImgErr::OutOfMemory;
     png_set_read_fn(png, &source, PngReadProc);
-    // No chunk can be longer than the data that is left: a damaged length
-    // must not make the library allocate (and clear) gigabytes.
-    png_set_chunk_malloc_max(png, source.Remaining() + 1);
+    // A damaged length must not make the library allocate (and clear)
+    // gigabytes.
+    png_set_chunk_malloc_max(png, kMaxChunkAlloc);
     return 0;
   }
 };
@@ -64,7 +75,7 @@ struct PngReader {
 } // namespace
 
 std::int32_t CPNGDecoder::ReadHeader(CByteSource& source, std::int32_t) {
-  if (!HasPngSignature(source) || !ChunksFit(source)) return ImgErr::ReadingFile;
+  if (!HasPngSignature(source) || !ChunksFit(source, true)) return ImgErr::ReadingFile;
   PngReader r;
   std::int32_t rc = r.Create(source);
   if (rc < 0) return rc;
@@ -84,7 +95,7 @@ std::int32_t CPNGDecoder::ReadHeader(CByteSource& source, std::int32_t) {
 std::int32_t CPNGDecoder::ReadResolution(CByteSource& source, std::int32_t, std::int32_t& x,
                                          std::int32_t& y) {
   x = y = 0;
-  if (!HasPngSignature(source) || !ChunksFit(source)) return ImgErr::ReadingFile;
+  if (!HasPngSignature(source) || !ChunksFit(source, true)) return ImgErr::ReadingFile;
   PngReader r;
   std::int32_t rc = r.Create(source);
   if (rc < 0) return rc;
@@ -102,7 +113,7 @@ std::int32_t CPNGDecoder::ReadResolution(CByteSource& source, std::int32_t, std:
 }
 
 std::int32_t CPNGDecoder::Decode(CByteSource& source, std::int32_t) {
-  if (!HasPngSignature(source) || !ChunksFit(source)) return ImgErr::ReadingFile;
+  if (!HasPngSignature(source) || !ChunksFit(source, false)) return ImgErr::ReadingFile;
   PngReader r;
   std::int32_t rc = r.Create(source);
   if (rc < 0) return rc;

@@ -30,14 +30,12 @@ class CNumberReader {
       }
     }
   }
-  // A decimal number, optionally signed; false when none is there.
+  // A decimal number; a sign before it is skipped. False when none is there.
   bool Number(std::uint32_t& v) {
     if (!Skip()) return false;
     std::uint8_t c;
     Peek(c);
-    bool negative = false;
     if (c == '+' || c == '-') {
-      negative = c == '-';
       Advance();
       if (!Peek(c)) return false;
     }
@@ -48,7 +46,7 @@ class CNumberReader {
       Advance();
     }
     if (n > 0xFFFFFFFFu) n = 0xFFFFFFFFu;
-    v = negative ? 0 : static_cast<std::uint32_t>(n);
+    v = static_cast<std::uint32_t>(n);
     return true;
   }
   // One digit of a plain bitmap (digits may be written without separators).
@@ -105,12 +103,19 @@ std::int32_t CPGMDecoder::ReadHeader(CByteSource& s, std::int32_t) {
     m_MaxValue = 1;
     m_BitsPerSample = m_OutBits = 1;
   } else {
-    if (!r.Number(m_MaxValue) || m_MaxValue == 0 || m_MaxValue > 65535) return ImgErr::ReadingImage;
+    if (!r.Number(m_MaxValue)) return ImgErr::ReadingImage;
     m_BitsPerSample = BitsOf(m_MaxValue);
-    if (m_Channels == 1 && (m_MaxValue == 1 || m_MaxValue == 3 || m_MaxValue == 15))
-      m_OutBits = m_BitsPerSample;
-    else
+    const bool raw = m_Kind >= 4;
+    const std::uint32_t b = m_BitsPerSample;
+    if (m_MaxValue == 1 && m_Channels == 3) return ImgErr::UnsupportedFormat;
+    if (b == 1 || b == 8 || ((b == 2 || b == 4) && m_Channels == 1))
+      m_OutBits = b;
+    else if (b == 2 || b == 4)
+      m_OutBits = 8;  // pixmaps of 2 or 4 bits a sample: scaled to 8 bits
+    else if (raw ? b == 9 : b >= 8)
       m_OutBits = 8;
+    else
+      return ImgErr::UnsupportedFormat;
   }
   m_BitsPerPixel = static_cast<std::uint16_t>(m_OutBits * m_Channels);
   if (!m_Width || !m_Height) return ImgErr::ReadingImage;
@@ -130,9 +135,11 @@ std::int32_t CPGMDecoder::Decode(CByteSource& s, std::int32_t index) {
   // Raw data must be at least half there; plain data needs two bytes a
   // sample (one for a bitmap digit).
   const std::uint64_t samples = static_cast<std::uint64_t>(m_Width) * m_Height * m_Channels;
-  const std::uint64_t minBytes = raw ? (m_Kind == 4 ? size : samples * inBytes) / 2
-                                     : (m_Kind == 1 ? samples : samples * 2) - 1;
-  if (size > 0x7FFFFFFF || minBytes > s.Remaining()) return ImgErr::ReadingImage;
+  const std::uint64_t rawBytes = m_Kind == 4 ? size : samples * inBytes;
+  if (size > 0x7FFFFFFF) return ImgErr::ReadingImage;
+  if (raw ? 2 * static_cast<std::uint64_t>(s.Remaining()) < rawBytes
+          : (m_Kind == 1 ? samples : samples * 2) - 1 > s.Remaining())
+    return ImgErr::ReadingImage;
   m_Stride = static_cast<std::int32_t>(stride);
   m_Pixels = static_cast<std::uint8_t*>(std::calloc(static_cast<std::size_t>(size) ? size : 1, 1));
   if (!m_Pixels) return ImgErr::OutOfMemory;
@@ -143,9 +150,9 @@ std::int32_t CPGMDecoder::Decode(CByteSource& s, std::int32_t index) {
     return 0;
   }
   const std::uint32_t shift = m_BitsPerSample > 8 ? m_BitsPerSample - 8 : 0;
-  // Maximum values below 255 that do not fill a whole number of bits are
-  // scaled to the full byte range; 1, 3 and 15 keep their bits.
-  const bool scale = m_OutBits == 8 && m_MaxValue < 255;
+  // Samples keep their values; only pixmaps of 2 or 4 bits a sample, which
+  // have no packed layout of their own, are scaled to the byte range.
+  const bool scale = m_OutBits == 8 && m_BitsPerSample < 8;
   CNumberReader r(s);
   const std::uint32_t perRow = m_Width * m_Channels;
   for (std::uint32_t y = 0; y < m_Height; ++y) {

@@ -8,10 +8,13 @@ namespace DOCDRV {
 
 // Portable anymaps: bitmaps (P1, P4), gray maps (P2, P5) and pixmaps (P3,
 // P6), plain and raw. Bitmaps stay 1 bit (1 = black, IsMinIsWhite); gray maps
-// with a maximum of 1 become 1 bit (1 = white); gray maps with a maximum of 3
-// or 15 keep 2 or 4 bits; every other map comes out as 8-bit samples, wider
-// samples (maximum above 255, two bytes each in raw files) keeping their
-// high 8 bits. ReadHeader returns the position of the first pixel byte.
+// whose maximum value has 1, 2, 4 or 8 bits keep that many bits a sample (a
+// maximum of 1 gives 1 = white), pixmaps come out as 8-bit samples. Other
+// maximum values: a plain file with more than 8 bits keeps the high 8 bits
+// of each value; a raw file of 9 bits (two bytes a sample) likewise; every
+// other maximum is refused. Raw samples of 1, 2 or 4 bits are stored one byte
+// each and packed here. ReadHeader returns the position of the first pixel
+// byte.
 class CPGMDecoder : public CDecoderBase {
  public:
   explicit CPGMDecoder(bool keepAlpha = false) : CDecoderBase(keepAlpha) {}

@@ -17,14 +17,14 @@ bool SetCompression(TIFF* tif, std::int32_t filter, std::int32_t level, std::int
   switch (filter) {
     case cfFlate:
     case cfFlateBW: {
-      TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+      TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_DEFLATE);
       static const int kLevels[4] = {0, -1, 1, 9};
       TIFFSetField(tif, TIFFTAG_ZIPQUALITY, level >= 0 && level <= 3 ? kLevels[level] : -1);
       return true;
     }
     case cfJPEG:
+      // The library takes a quality below 1 as 1.
       if (quality > 100) quality /= 10;
-      if (quality <= 0) quality = 75;
       TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_JPEG);
       TIFFSetField(tif, TIFFTAG_JPEGTABLESMODE, JPEGTABLESMODE_QUANT);
       TIFFSetField(tif, TIFFTAG_JPEGQUALITY, quality > 100 ? 100 : quality);
@@ -107,7 +107,6 @@ std::int32_t CTIFEncoder::EncodeImage(CImageBuffer& buffer, std::int32_t filter,
       photometric = PHOTOMETRIC_MINISBLACK;
       break;
     case 24:
-      if (buffer.BGR) return ImgErr::PixelFormatNotSupported;
       spp = 3;
       photometric = PHOTOMETRIC_RGB;
       break;
@@ -132,9 +131,23 @@ std::int32_t CTIFEncoder::EncodeImage(CImageBuffer& buffer, std::int32_t filter,
   }
   TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, photometric);
   if (!SetCompression(tif, filter, level, quality, true)) return DropImage(ImgErr::EnumNotDefined);
-  for (std::int32_t r = 0; r < buffer.Height(); ++r)
-    if (TIFFWriteScanline(tif, buffer.Row(r), static_cast<std::uint32_t>(r), 0) < 0)
+  // TIFF stores R, G, B: 24-bit B, G, R rows are written reordered (as
+  // stored they would show swapped colours).
+  const bool swap = buffer.BitsPerPixel() == 24 && buffer.BGR;
+  std::vector<std::uint8_t> reordered(swap ? 3 * static_cast<std::size_t>(buffer.Width()) : 0);
+  for (std::int32_t r = 0; r < buffer.Height(); ++r) {
+    std::uint8_t* row = buffer.Row(r);
+    if (swap) {
+      for (std::size_t i = 0; i < reordered.size(); i += 3) {
+        reordered[i] = row[i + 2];
+        reordered[i + 1] = row[i + 1];
+        reordered[i + 2] = row[i];
+      }
+      row = reordered.data();
+    }
+    if (TIFFWriteScanline(tif, row, static_cast<std::uint32_t>(r), 0) < 0)
       return DropImage(ImgErr::Compressing);
+  }
   if (!TIFFWriteDirectory(tif)) return DropImage(ImgErr::Compressing);
   ++m_Images;
   return 0;

@@ -230,4 +230,28 @@ TEST(BmpDecoder, MalformedHeadersGiveErrors) {
   }
 }
 
+TEST(BmpDecoder, FileSizeBelowTheDataAndForeignCompressionsAreDamage) {
+  const std::vector<std::uint8_t> gray(256 * 4, 0);
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> file;
+  } cases[] = {
+      {"file size 0", [] { auto f = MakeBmp(1, 1, 24, 0, {}, {1, 2, 3, 0}); f[2] = f[3] = f[4] = f[5] = 0; return f; }()},
+      {"8 bits, compression 2", MakeBmp(4, 1, 8, 2, gray, {0, 1, 2, 3})},
+      {"8 bits, compression 3", MakeBmp(4, 1, 8, 3, gray, {0, 1, 2, 3})},
+      {"4 bits, compression 1", MakeBmp(8, 1, 4, 1, std::vector<std::uint8_t>(64, 0), {0x01, 0x23, 0x45, 0x67})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CBMPDecoder dec(false, false);
+    CImageBuffer buf;
+    EXPECT_EQ(DecodeToBuffer(dec, c.file, buf), ImgErr::ReadingImage);
+  }
+  auto noSize = cases[0].file;
+  CBMPDecoder dec(false, false);
+  CByteSource src(noSize.data(), noSize.size());
+  std::int32_t x = -1, y = -1;
+  EXPECT_EQ(dec.ReadResolution(src, 0, x, y), ImgErr::ReadingImage);
+}
+
 }  // namespace bmp_decoder_test

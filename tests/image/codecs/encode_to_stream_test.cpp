@@ -228,6 +228,32 @@ TEST(EncodeToStream, ChoosesTheFilterByDepthAndPaletteAndTheDataDecodesBack) {
   }
 }
 
+// An 8-bit buffer that is not one gray channel (here four 2-bit components)
+// is converted to RGB before it goes to JPEG 2000.
+TEST(EncodeToStream, EightBitsOfSeveralComponentsBecomeRgbForJpeg2000) {
+  auto make = [](CImageBuffer& buf) {
+    MakeImage(buf, 8, 0, 4, 4);
+    buf.BitsPerComponent = 2;
+    buf.ComponentCount = 4;
+  };
+  CImageBuffer expected;
+  make(expected);
+  ASSERT_EQ(expected.ConvertToRGB(255, 0, 8), 0);
+  ASSERT_EQ(expected.BitsPerPixel(), 24);
+  CImageBuffer buf;
+  make(buf);
+  CComprStream stream(0x8000);
+  std::int32_t filter = cfJP2K;
+  ASSERT_EQ(buf.EncodeToStream(stream, ickRGB, filter, 1, 100), 0);
+  EXPECT_EQ(filter, cfJP2K);
+  std::uint16_t bpp = 0;
+  const Bytes decoded = DecodeStream<CJP2Decoder>(stream, bpp);
+  EXPECT_EQ(bpp, 24);
+  Bytes rows;
+  for (std::uint32_t y = 0; y < 4; ++y) rows.insert(rows.end(), expected.Row(y), expected.Row(y) + 12);
+  EXPECT_EQ(decoded, rows) << "level 1 codes reversibly";
+}
+
 TEST(EncodeToStream, LevelZeroStillCompressesWithFlate) {
   CImageBuffer buf;
   MakeImage(buf, 24, 0, 64, 64);

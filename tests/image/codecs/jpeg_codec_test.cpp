@@ -81,6 +81,21 @@ void AttachCopy(CImageBuffer& buf, const std::vector<std::uint8_t>& px, std::uin
                  0, pal, 0, false);
 }
 
+// The file without its APP14 segments (those before the first scan).
+std::vector<std::uint8_t> StripAdobeMarker(const std::vector<std::uint8_t>& file) {
+  std::vector<std::uint8_t> out(file.begin(), file.begin() + 2);
+  std::size_t at = 2;
+  while (at + 4 <= file.size() && file[at] == 0xFF && file[at + 1] != 0xDA) {
+    const std::size_t len = static_cast<std::size_t>(file[at + 2]) << 8 | file[at + 3];
+    if (at + 2 + len > file.size()) break;
+    if (file[at + 1] != 0xEE) out.insert(out.end(), file.begin() + static_cast<std::ptrdiff_t>(at),
+                                         file.begin() + static_cast<std::ptrdiff_t>(at + 2 + len));
+    at += 2 + len;
+  }
+  out.insert(out.end(), file.begin() + static_cast<std::ptrdiff_t>(at), file.end());
+  return out;
+}
+
 } // namespace
 
 TEST(JpegDecoder, CorpusFilesMatchLibjpeg) {
@@ -232,13 +247,17 @@ TEST(JpegEncoder, RgbWithFourthByteAndBgrRowsKeepTheirColours) {
 
 TEST(JpegEncoder, QualityScaleAndRefusedLayouts) {
   const auto px = Gradient(16, 16, 3);
-  CImageBuffer a, b, c, d;
+  CImageBuffer a, b, c, d, e, f;
   AttachCopy(a, px, 16, 16, 24, false);
   AttachCopy(b, px, 16, 16, 24, false);
   AttachCopy(c, px, 16, 16, 24, false);
   AttachCopy(d, px, 16, 16, 24, false);
+  AttachCopy(e, px, 16, 16, 24, false);
+  AttachCopy(f, px, 16, 16, 24, false);
   EXPECT_EQ(EncodeBuffer(a, 750), EncodeBuffer(b, 75));
   EXPECT_EQ(EncodeBuffer(c, 0), EncodeBuffer(d, 100));
+  // A negative quality is the lowest, not the highest.
+  EXPECT_EQ(EncodeBuffer(e, -5), EncodeBuffer(f, 1));
 
   CImageBuffer mono;
   AttachCopy(mono, {0xFF, 0x00}, 16, 1, 1, false);
@@ -248,22 +267,49 @@ TEST(JpegEncoder, QualityScaleAndRefusedLayouts) {
   EXPECT_EQ(sink.GetSize(), 0u);
 }
 
-TEST(JpegDecoder, AdobeMarkedCmykIsComplementedUnlessAskedToKeepIt) {
+// CMYK files carry the library's Adobe marker (transform 0: samples as
+// given), other colour spaces none.
+TEST(JpegEncoder, CmykFilesCarryTheAdobeMarker) {
+  struct Case {
+    std::int32_t format;
+    std::uint32_t bytes;
+    bool marker;
+  } cases[] = {{pxfCMYK, 4, true}, {pxfCMYKA, 5, true}, {pxfRGB, 3, false}, {pxfGray, 1, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.format);
+    std::vector<std::uint8_t> row(8 * c.bytes, 60);
+    std::vector<const std::uint8_t*> rows(8, row.data());
+    TRasterRows rr;
+    rr.Rows = rows.data();
+    rr.Width = 8;
+    rr.Height = 8;
+    rr.Stride = static_cast<std::int32_t>(row.size());
+    CMemorySink sink;
+    CJPGEncoder enc(sink);
+    ASSERT_EQ(enc.EncodeRows(rr, c.format, 1, 1, 90), 0);
+    EXPECT_EQ(JpegHasAdobeMarker(sink.GetBuffer(), sink.GetSize()), c.marker);
+  }
+  const std::vector<std::uint8_t> px(8 * 8 * 4, 30);
+  CImageBuffer buf;
+  AttachCopy(buf, px, 8, 8, 32, true);
+  const auto file = EncodeBuffer(buf, 90);
+  EXPECT_TRUE(JpegHasAdobeMarker(file.data(), file.size()));
+}
+
+TEST(JpegDecoder, CmykIsComplementedUnlessAskedToKeepIt) {
   const std::vector<std::uint8_t> px(8 * 8 * 4, 0);
   CImageBuffer buf;
   AttachCopy(buf, px, 8, 8, 32, true);
-  const auto plain = EncodeBuffer(buf, 100);
-  // The same data behind Adobe's APP14 marker (transform 0: CMYK as stored),
-  // which says the samples are inverted.
-  std::vector<std::uint8_t> adobeBytes(plain.begin(), plain.begin() + 2);
-  const std::uint8_t app14[] = {0xFF, 0xEE, 0x00, 0x0E, 'A', 'd', 'o', 'b', 'e', 0x00, 0x64, 0, 0, 0, 0, 0};
-  adobeBytes.insert(adobeBytes.end(), app14, app14 + sizeof(app14));
-  adobeBytes.insert(adobeBytes.end(), plain.begin() + 2, plain.end());
-  const std::vector<std::uint8_t>& adobe = adobeBytes;
-  EXPECT_FALSE(JpegHasAdobeMarker(plain.data(), plain.size()));
-  EXPECT_TRUE(JpegHasAdobeMarker(adobe.data(), adobe.size()));
-  for (const std::vector<std::uint8_t>* file : {&plain, &adobe}) {
+  const auto marked = EncodeBuffer(buf, 100);
+  // The encoder marks CMYK as Adobe's; the same data without the marker
+  // are read the same way.
+  EXPECT_TRUE(JpegHasAdobeMarker(marked.data(), marked.size()));
+  const std::vector<std::uint8_t> bare = StripAdobeMarker(marked);
+  ASSERT_LT(bare.size(), marked.size());
+  EXPECT_FALSE(JpegHasAdobeMarker(bare.data(), bare.size()));
+  for (const std::vector<std::uint8_t>* file : {&marked, &bare}) {
     for (std::int32_t index : {-1, 0}) {
+      SCOPED_TRACE(testing::Message() << (file == &bare ? "no marker" : "marker") << " index " << index);
       CJPGDecoder dec;
       CByteSource src(file->data(), file->size());
       ASSERT_EQ(dec.Decode(src, index), 0);
@@ -271,7 +317,7 @@ TEST(JpegDecoder, AdobeMarkedCmykIsComplementedUnlessAskedToKeepIt) {
       std::uint8_t* out = nullptr;
       std::uint32_t size = 0;
       dec.TakePixels(out, size);
-      EXPECT_EQ(out[0], index == 0 && file == &adobe ? 255 : 0);
+      EXPECT_EQ(out[0], index == 0 ? 255 : 0);
       std::free(out);
     }
   }
@@ -321,14 +367,15 @@ TEST(JpegDecoder, IccProfileChunksAreJoinedAndTranscodingDropsThem) {
   CImageBuffer buf;
   AttachCopy(buf, px, 16, 16, 24, false);
   const auto plain = EncodeBuffer(buf, 85);
-  // Insert three APP2 ICC chunks after SOI; chunk 2 optionally left out.
-  auto withChunks = [&](bool skipTwo) {
+  // Insert three APP2 ICC chunks after SOI; chunk 2 optionally left out,
+  // chunk 3 optionally without data.
+  auto withChunks = [&](bool skipTwo, bool emptyThree = false) {
     std::vector<std::uint8_t> f(plain.begin(), plain.begin() + 2);
     for (int seq = 1; seq <= 3; ++seq) {
       if (skipTwo && seq == 2) continue;
       std::vector<std::uint8_t> data = {'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', 0,
                                         static_cast<std::uint8_t>(seq), 3};
-      data.insert(data.end(), 10, static_cast<std::uint8_t>('a' + seq));
+      if (!(emptyThree && seq == 3)) data.insert(data.end(), 10, static_cast<std::uint8_t>('a' + seq));
       const std::size_t len = data.size() + 2;
       f.insert(f.end(), {0xFF, 0xE2, static_cast<std::uint8_t>(len >> 8), static_cast<std::uint8_t>(len)});
       f.insert(f.end(), data.begin(), data.end());
@@ -349,6 +396,14 @@ TEST(JpegDecoder, IccProfileChunksAreJoinedAndTranscodingDropsThem) {
   CByteSource src2(gap.data(), gap.size());
   ASSERT_EQ(dec2.Decode(src2, 1), 0);
   EXPECT_FALSE(dec2.HasICCProfile());
+
+  // A last chunk that carries no data still completes the profile.
+  const auto emptyLast = withChunks(false, true);
+  CJPGDecoder dec3;
+  CByteSource src5(emptyLast.data(), emptyLast.size());
+  ASSERT_EQ(dec3.Decode(src5, 1), 0);
+  ASSERT_TRUE(dec3.HasICCProfile());
+  EXPECT_EQ(dec3.GetICCProfile().GetSize(), 20u);
 
   CJPGDecoder tr;
   CByteSource src3(full.data(), full.size());

@@ -267,4 +267,94 @@ TEST(PngDecoder, PackedRowsEndInZeroBits) {
   }
 }
 
+namespace {
+
+// A 2x1 RGB file written by libpng, with an embedded ICC profile when one is
+// given.
+std::vector<std::uint8_t> WriteRgbPng(const std::vector<std::uint8_t>& profile) {
+  std::vector<std::uint8_t> file;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    ADD_FAILURE() << "libpng refused the image";
+    return {};
+  }
+  png_set_write_fn(
+      png, &file,
+      [](png_structp p, png_bytep data, png_size_t n) {
+        auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(p));
+        out->insert(out->end(), data, data + n);
+      },
+      nullptr);
+  png_set_IHDR(png, info, 2, 1, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (!profile.empty())
+    png_set_iCCP(png, info, "test", 0, profile.data(), static_cast<png_uint_32>(profile.size()));
+  png_write_info(png, info);
+  std::uint8_t row[6] = {10, 20, 30, 40, 50, 60};
+  png_write_row(png, row);
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return file;
+}
+
+void PutBE32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
+  b[at] = static_cast<std::uint8_t>(v >> 24);
+  b[at + 1] = static_cast<std::uint8_t>(v >> 16);
+  b[at + 2] = static_cast<std::uint8_t>(v >> 8);
+  b[at + 3] = static_cast<std::uint8_t>(v);
+}
+
+} // namespace
+
+TEST(PngDecoder, ProfileLargerThanTheFileIsKept) {
+  // An RGB display profile of 8000 bytes, mostly zeros: it compresses to a
+  // fraction of its size, so the file is smaller than the profile.
+  std::vector<std::uint8_t> profile(8000, 0);
+  PutBE32(profile, 0, 8000);
+  std::memcpy(&profile[12], "mntrRGB XYZ ", 12);
+  PutBE32(profile, 8, 0x02100000);
+  std::memcpy(&profile[36], "acsp", 4);
+  PutBE32(profile, 68, 0x0000F6D6);  // D50 white
+  PutBE32(profile, 72, 0x00010000);
+  PutBE32(profile, 76, 0x0000D32D);
+  PutBE32(profile, 128, 1);  // one tag, covering the rest of the profile
+  std::memcpy(&profile[132], "desc", 4);
+  PutBE32(profile, 136, 144);
+  PutBE32(profile, 140, 8000 - 144);
+  profile[7999] = 0x5A;
+  const auto file = WriteRgbPng(profile);
+  ASSERT_FALSE(file.empty());
+  ASSERT_LT(file.size(), profile.size());
+  CPNGDecoder dec(false);
+  CImageBuffer buf;
+  ASSERT_EQ(DecodeToBuffer(dec, file, buf), 0);
+  ASSERT_TRUE(dec.HasICCProfile());
+  const CMemorySink& icc = dec.GetICCProfile();
+  ASSERT_EQ(icc.GetSize(), profile.size());
+  EXPECT_EQ(std::memcmp(icc.GetBuffer(), profile.data(), profile.size()), 0);
+}
+
+TEST(PngDecoder, HeaderAndResolutionReadFromAFileCutInItsImageData) {
+  auto file = WriteRgbPng({});
+  ASSERT_GT(file.size(), 20u);
+  file.resize(file.size() - 20);  // IDAT incomplete, no IEND
+  CPNGDecoder dec(false);
+  CByteSource src(file.data(), file.size());
+  ASSERT_EQ(dec.ReadHeader(src, 0), 0);
+  EXPECT_EQ(dec.GetWidth(), 2u);
+  EXPECT_EQ(dec.GetHeight(), 1u);
+  EXPECT_EQ(dec.GetBitsPerPixel(), 24);
+  CPNGDecoder res(false);
+  CByteSource src2(file.data(), file.size());
+  std::int32_t x = -1, y = -1;
+  EXPECT_EQ(res.ReadResolution(src2, 0, x, y), 0);
+  EXPECT_EQ(x, 0);
+  EXPECT_EQ(y, 0);
+  CPNGDecoder full(false);
+  CImageBuffer buf;
+  EXPECT_EQ(DecodeToBuffer(full, file, buf), ImgErr::ReadingFile);
+}
+
 }  // namespace png_codec_test

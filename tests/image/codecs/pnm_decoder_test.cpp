@@ -45,8 +45,7 @@ TEST(PnmDecoder, RawAndPlainFilesFromNetpbmMatchEachOther) {
       {"", 0},                            // P6
       {"| ppmtopgm", 0},                  // P5
       {"| ppmtopgm | pgmtopbm -threshold", 0},  // P4
-      {"| pamdepth 65535", 1},            // two-byte raw samples
-      {"| pamdepth 31", 4},               // scaled small maximum
+      {"| pamdepth 511", 1},              // two-byte raw samples
   };
   imgtest::RGBImage first;
   for (const Case& c : cases) {
@@ -149,6 +148,39 @@ TEST(PnmDecoder, ReportsThePngFormatCode) {
   ASSERT_NE(dec, nullptr);
   EXPECT_EQ(dec->GetFileFormat(), iffPNG);
   EXPECT_EQ(iffPNG, 6);
+}
+
+// Which maximum values are read, at how many bits, and which are refused.
+TEST(PnmDecoder, MaximumValuesDecideTheSampleBits) {
+  struct Case {
+    const char* what;
+    Bytes file;
+    std::int32_t rc;
+    std::uint16_t bpp;
+    Bytes row;
+  } cases[] = {
+      {"plain 2 keeps 2 bits", Text("P2 4 1 2 0 1 2 2"), 0, 2, {0x1A}},
+      {"plain 10 keeps 4 bits", Text("P2 2 1 10 5 10"), 0, 4, {0x5A}},
+      {"plain 200 keeps the values", Text("P2 2 1 200 100 200"), 0, 8, {100, 200}},
+      {"raw 2 is packed", Cat(Text("P5 4 1 2\n"), {0, 1, 2, 2}), 0, 2, {0x1A}},
+      {"plain 100000 keeps the high 8 bits", Text("P2 2 1 100000 100000 51200"), 0, 8, {195, 100}},
+      {"plain 100 has 7 bits", Text("P2 2 1 100 50 100"), ImgErr::UnsupportedFormat, 0, {}},
+      {"plain 7 has 3 bits", Text("P2 2 1 7 3 7"), ImgErr::UnsupportedFormat, 0, {}},
+      {"maximum 0", Text("P2 2 1 0 0 0"), ImgErr::UnsupportedFormat, 0, {}},
+      {"pixmap with maximum 1", Text("P3 1 1 1 1 0 1"), ImgErr::UnsupportedFormat, 0, {}},
+      {"raw 65535", Cat(Text("P5 2 1 65535\n"), {0x12, 0x34, 0xAB, 0xCD}), ImgErr::UnsupportedFormat, 0, {}},
+      {"plain minus signs are skipped", Text("P2 3 1 255 -5 6 -7"), 0, 8, {5, 6, 7}},
+      {"raw with 2 of 5 bytes", Cat(Text("P5 5 1 255\n"), {10, 20}), ImgErr::ReadingImage, 0, {}},
+      {"raw with 3 of 5 bytes", Cat(Text("P5 5 1 255\n"), {10, 20, 30}), 0, 8, {10, 20, 30, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto d = RunPnm(c.file);
+    EXPECT_EQ(d->rc, c.rc);
+    if (c.rc || d->rc) continue;
+    EXPECT_EQ(d->buf.BitsPerPixel(), c.bpp);
+    EXPECT_EQ(Row(*d, 0, c.row.size()), c.row);
+  }
 }
 
 }  // namespace pnm_decoder_test

@@ -110,6 +110,37 @@ TEST(TiffEncoder, EveryFilterWritesWhatLibtiffReadsBack) {
   }
 }
 
+// The compression a filter sets, and the JPEG quality given to the library
+// as it comes (a quality below 1 is the library's lowest).
+TEST(TiffEncoder, CompressionTagAndJpegQuality) {
+  const Raster src = MakeRaster(64, 32, 3);
+  auto encode = [&](std::int32_t filter, std::int32_t quality) {
+    CMemorySink out;
+    CTIFEncoder enc(out);
+    EXPECT_EQ(enc.EncodeRows(src.View(), pxfRGB, filter, 1, quality), 0);
+    EXPECT_EQ(enc.Finish(), 0);
+    return Bytes(out.GetBuffer(), out.GetBuffer() + out.GetSize());
+  };
+  const struct {
+    std::int32_t filter;
+    std::uint16_t compression;
+  } cases[] = {{cfFlate, 32946}, {cfFlateBW, 32946}, {cfJPEG, 7}, {cfLZW, 5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.filter);
+    const std::string path = Save(encode(c.filter, 75), "compression.tif");
+    TIFF* tif = TIFFOpen(path.c_str(), "r");
+    ASSERT_NE(tif, nullptr);
+    std::uint16_t compression = 0;
+    EXPECT_EQ(TIFFGetField(tif, TIFFTAG_COMPRESSION, &compression), 1);
+    EXPECT_EQ(compression, c.compression);
+    TIFFClose(tif);
+  }
+  const Bytes lowest = encode(cfJPEG, 1);
+  EXPECT_EQ(encode(cfJPEG, -5), lowest);
+  EXPECT_EQ(encode(cfJPEG, 0), lowest);
+  EXPECT_NE(encode(cfJPEG, 75), lowest);
+}
+
 // Pixels with alpha are stored as the caller gives them, not multiplied by
 // their alpha, and the file says so: another reader shows the same colour.
 TEST(TiffEncoder, AlphaIsStoredUnassociated) {
@@ -234,6 +265,28 @@ TEST(TiffEncoder, BuffersAreWrittenByLayoutAndRefusedOtherwise) {
   CImageBuffer paletted;
   paletted.AttachBits(idx, n, false, 2, 2, 2, 8, false, false, 0, pal, 2, false);
   EXPECT_EQ(enc2.EncodeImage(paletted, cfFlate, 1, 0), ImgErr::PixelFormatNotSupported);
+}
+
+// A 24-bit buffer of B, G, R pixels is written in TIFF's R, G, B order.
+TEST(TiffEncoder, BgrBufferIsWrittenAsRgb) {
+  std::uint8_t* px = static_cast<std::uint8_t*>(std::malloc(6));
+  const std::uint8_t bgr[6] = {3, 2, 1, 30, 20, 10};
+  std::memcpy(px, bgr, 6);
+  std::uint32_t size = 6;
+  std::uint8_t* noPalette = nullptr;
+  CImageBuffer buf;
+  buf.AttachBits(px, size, false, 2, 1, 6, 24, true, false, 0, noPalette, 0, false);
+  CMemorySink out;
+  {
+    CTIFEncoder enc(out);
+    ASSERT_EQ(enc.EncodeImage(buf, cfFlate, 1, 0), 0);
+  }
+  EXPECT_EQ(Bytes(buf.Row(0), buf.Row(0) + 6), Bytes(bgr, bgr + 6)) << "the buffer is left as it was";
+  CTIFDecoder dec;
+  Decoded d;
+  DecodeInto(dec, Bytes(out.GetBuffer(), out.GetBuffer() + out.GetSize()), d);
+  ASSERT_EQ(d.rc, 0);
+  EXPECT_EQ(Bytes(d.buf.Row(0), d.buf.Row(0) + 6), (Bytes{1, 2, 3, 10, 20, 30}));
 }
 
 }  // namespace tiff_encoder_test

@@ -1,7 +1,7 @@
 // CMYK JPEG files taken over into documents as they are: inverted samples
 // (Adobe's form, marked by its APP14 marker) and plain ones both show the
-// colour they mean, in poppler and in Ghostscript, as does the engine's own
-// JPEG encoding of CMYK pixels.
+// colour they mean, in poppler and in Ghostscript, as do the engine's own
+// CMYK JPEG files and its JPEG encoding of CMYK pixels.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -62,10 +62,12 @@ std::vector<std::uint8_t> ForeignJpeg(bool inverted, bool adobeMarker) {
   return bytes;
 }
 
-// A CMYK JPEG file of the engine's own encoder.
+// A CMYK JPEG file of the engine's own encoder, its samples inverted first
+// as the engine's file writers do.
 std::vector<std::uint8_t> EngineJpeg() {
   std::vector<std::uint8_t> pixels;
-  for (std::uint32_t i = 0; i < kSide * kSide; ++i) pixels.insert(pixels.end(), kCMYK, kCMYK + 4);
+  for (std::uint32_t i = 0; i < kSide * kSide; ++i)
+    for (int k = 0; k < 4; ++k) pixels.push_back(static_cast<std::uint8_t>(255 - kCMYK[k]));
   std::vector<const std::uint8_t*> rows;
   for (std::uint32_t y = 0; y < kSide; ++y) rows.push_back(pixels.data() + 4 * kSide * y);
   DOCDRV::CMemorySink sink;
@@ -100,9 +102,11 @@ TEST(CMYKJpeg, InvertedAndPlainFilesShowTheSameColourAsTheEngineInBothRenderers)
   ASSERT_FALSE(own.empty());
   EXPECT_TRUE(DOCDRV::JpegHasAdobeMarker(adobe.data(), adobe.size()));
   EXPECT_FALSE(DOCDRV::JpegHasAdobeMarker(plain.data(), plain.size()));
-  EXPECT_FALSE(DOCDRV::JpegHasAdobeMarker(own.data(), own.size()));
+  EXPECT_TRUE(DOCDRV::JpegHasAdobeMarker(own.data(), own.size()));
 
-  // The decoder reads every one of them back to the colour meant.
+  // The decoder reads CMYK JPEG files as inverted, whether or not they
+  // carry the marker: the marked ones back to the colour meant, the plain
+  // one to its complement.
   for (const auto* file : {&adobe, &plain, &own}) {
     DOCDRV::CJPGDecoder decoder;
     DOCDRV::CByteSource source(file->data(), file->size());
@@ -111,7 +115,7 @@ TEST(CMYKJpeg, InvertedAndPlainFilesShowTheSameColourAsTheEngineInBothRenderers)
     std::uint32_t size = 0;
     decoder.TakePixels(pixels, size);
     ASSERT_GE(size, 4u);
-    for (int k = 0; k < 4; ++k) EXPECT_NEAR(pixels[k], kCMYK[k], 2) << k;
+    for (int k = 0; k < 4; ++k) EXPECT_NEAR(pixels[k], file == &plain ? 255 - kCMYK[k] : kCMYK[k], 2) << k;
     std::free(pixels);
   }
 

@@ -282,7 +282,7 @@ TEST(RenderPageToImage, GrayWithBlackAndWhiteFiltersIsDithered) {
   const struct {
     std::int32_t filter;
     const char* scheme;
-  } cases[] = {{2, "CCITT Group 3"}, {3, "CCITT Group 4"}, {5, "LZW"}, {6, "AdobeDeflate"}};
+  } cases[] = {{2, "CCITT Group 3"}, {3, "CCITT Group 4"}, {5, "LZW"}, {6, "Deflate"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.scheme);
     const std::string tif = TmpPath("render_bw_" + std::to_string(c.filter) + ".tif");

@@ -364,6 +364,7 @@ class CPDFImage : public DOCDRV::CImage, public IImportedSource {
   std::int32_t StoreSeparation();
   std::int32_t StoreDeviceN();
   std::int32_t StoreTints(std::int32_t storageKind);
+  std::int32_t ConvertForStorage(std::int32_t storageKind);
   std::int32_t OwnPixelData();
   std::int32_t StoreInColorSpace();
   std::int32_t ResampleForStorage();

@@ -1,6 +1,8 @@
 // Images stored in Separation and DeviceN spaces: the samples are colorant
-// tints (0 no ink) kept as they are, so gray and 1-bit pixels, where 0 is
-// black, are inverted first.
+// tints (0 no ink). Separation images take gray or 1-bit pixels, where 0 is
+// black, inverted; DeviceN images of one, three or four colorants take
+// pixels of any layout converted to that many 8-bit components, others one
+// sample per colorant as given.
 #include <cstdlib>
 #include <cstring>
 

@@ -298,10 +298,12 @@ void CImage::CheckResolution(double w, double h) {
   else if (h == 0 && gw > 0) gh = H * gw / W;
   const double tw = gw * Resolution / 72.0, th = gh * Resolution / 72.0;
   if (W > tw || H > th) {
-    // Targets beyond the pixel size are never asked for: a target above the
-    // source in one direction keeps that direction's size.
-    TargetWidth = static_cast<std::int32_t>(std::lround(tw < W ? tw : W));
-    TargetHeight = static_cast<std::int32_t>(std::lround(th < H ? th : H));
+    // Huge placements stay representable; resampling refuses such sizes.
+    auto pixels = [](double v) {
+      return v >= 2147483647.0 ? std::int32_t(2147483647) : static_cast<std::int32_t>(std::lround(v));
+    };
+    TargetWidth = pixels(tw);
+    TargetHeight = pixels(th);
   } else {
     TargetWidth = static_cast<std::int32_t>(W);
     TargetHeight = static_cast<std::int32_t>(H);

@@ -366,11 +366,26 @@ std::int32_t CPDFImage::StoreInColorSpace() {
       Flags &= ~static_cast<std::uint32_t>(DOCDRV::imfDownscale);  // Lab samples are not resampled
     ColorSpaceKind = n == 3 ? 0 : n == 4 ? 1 : n == 1 ? 2 : -1;
     if (ColorSpaceKind < 0) return ImgErr::InvalidColorSpace;
+    // Resampled here, not in Encode: Encode may reduce device RGB to a
+    // palette, and palette indexes are no samples of this space.
+    const std::int32_t rc = ResampleForStorage();
+    if (rc < 0) return rc;
   }
   const std::int32_t rc = Encode();
   if (rc < 0) return rc;
   space->SetUsed();
   return rc;
+}
+
+// A downscale decision resamples the pixels at 8 bits in the storage model
+// and is then done with; the colours stay samples of the storage kind.
+std::int32_t CPDFImage::ResampleForStorage() {
+  if (!(Flags & DOCDRV::imfDownscale) || (Flags & DOCDRV::imfEncoded) || GetBitsPerPixel() <= 1) return 0;
+  const std::int32_t rc = Pixels.Resample(static_cast<std::uint32_t>(TargetWidth),
+                                          static_cast<std::uint32_t>(TargetHeight), 8, ColorSpaceKind);
+  if (rc < 0) return rc;
+  Flags &= ~static_cast<std::uint32_t>(DOCDRV::imfDownscale);
+  return 0;
 }
 
 // The pixel layouts a calibrated, Lab or ICC-based space of n components

@@ -364,8 +364,10 @@ class CPDFImage : public DOCDRV::CImage, public IImportedSource {
   std::int32_t StoreSeparation();
   std::int32_t StoreDeviceN();
   std::int32_t StoreTints(std::int32_t storageKind);
+  std::int32_t ConvertForStorage(std::int32_t storageKind);
   std::int32_t OwnPixelData();
   std::int32_t StoreInColorSpace();
+  std::int32_t ResampleForStorage();
   // 0 when the pixels fit the calibrated, Lab or ICC-based space of n
   // components the image is stored in, kStencilLayout for 1-bit rows with
   // a transparent colour (a stencil mask), else an engine error code.

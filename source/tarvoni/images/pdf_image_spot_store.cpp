@@ -1,6 +1,8 @@
 // Images stored in Separation and DeviceN spaces: the samples are colorant
-// tints (0 no ink) kept as they are, so gray and 1-bit pixels, where 0 is
-// black, are inverted first.
+// tints (0 no ink). Separation images take gray or 1-bit pixels, where 0 is
+// black, inverted; DeviceN images of one, three or four colorants take
+// pixels of any layout converted to that many 8-bit components, others one
+// sample per colorant as given.
 #include <cstdlib>
 #include <cstring>
 
@@ -38,6 +40,29 @@ std::int32_t CPDFImage::OwnPixelData() {
   return 0;
 }
 
+// Pixels of any layout become the 8-bit samples of a storage kind of one,
+// three or four components, resampled first for a downscale decision of
+// the one-component kind. A layout no conversion turns into that form is
+// refused: its bytes would not be samples of the space.
+std::int32_t CPDFImage::ConvertForStorage(std::int32_t storageKind) {
+  DOCDRV::CImageBuffer& p = Pixels;
+  std::int32_t rc = 0;
+  if (storageKind == 2 && (Flags & DOCDRV::imfDownscale) && GetBitsPerPixel() > 1) {
+    rc = p.Resample(static_cast<std::uint32_t>(TargetWidth), static_cast<std::uint32_t>(TargetHeight), 8, 2);
+    if (rc >= 0) Flags &= ~static_cast<std::uint32_t>(DOCDRV::imfDownscale);
+  } else if (storageKind == 2) {
+    rc = p.ConvertToGray(255, 0, 8);
+  } else {
+    if (p.ComponentCount != 3 || p.Palette) rc = p.ConvertToRGBForced(0xFFFFFF, 0, 8);
+    if (rc >= 0 && storageKind == 1) rc = p.ConvertToCMYK(0, 255, 8);
+  }
+  if (rc < 0) return rc;
+  const std::uint16_t components = storageKind == 0 ? 3 : storageKind == 1 ? 4 : 1;
+  if (p.Palette || p.BitsPerComponent != 8 || p.ComponentCount != components || (storageKind == 1) != bool(p.CMYK))
+    return DOCDRV::ImgErr::InvalidColorSpace;
+  return 0;
+}
+
 // Samples in the space's own meaning need no conversion: the rows are
 // aligned and encoded as they are.
 std::int32_t CPDFImage::StoreTints(std::int32_t storageKind) {
@@ -68,6 +93,10 @@ std::int32_t CPDFImage::StoreSeparation() {
     if (!(bpp == 1 && Pixels.MinIsWhite)) Pixels.InvertRows();
     Pixels.MinIsWhite = 0;
     if (bpp == 1) CompressFilter = DOCDRV::cfFlate;
+    else if (Flags & DOCDRV::imfDownscale) {
+      rc = ConvertForStorage(2);
+      if (rc < 0) return rc;
+    }
   }
   return StoreTints(2);
 }
@@ -82,17 +111,23 @@ std::int32_t CPDFImage::StoreDeviceN() {
     return Encode();
   }
   const std::int32_t n = space->GetNumComponents();
-  // The samples must be one component per colorant (no palette).
-  if (Pixels.Palette || (Pixels.ComponentCount != n && !(n == 1 && bpp == 1)))
-    return DOCDRV::ImgErr::InvalidColorSpace;
-  if (!(Flags & DOCDRV::imfEncoded) && bpp == 1) {
-    std::int32_t rc = OwnPixelData();
-    if (rc < 0) return rc;
-    if (Pixels.MinIsWhite) Pixels.InvertRows();
-    Pixels.MinIsWhite = 0;
-    CompressFilter = DOCDRV::cfFlate;
+  const std::int32_t storageKind = StorageKindFor(n);
+  // Samples kept as they are must be one component per colorant (no
+  // palette); the other kinds take any layout converted to their form.
+  if (storageKind == 10 && (Pixels.Palette || Pixels.ComponentCount != n)) return DOCDRV::ImgErr::InvalidColorSpace;
+  if (!(Flags & DOCDRV::imfEncoded)) {
+    if (bpp == 1 && n == 1) {
+      std::int32_t rc = OwnPixelData();
+      if (rc < 0) return rc;
+      if (Pixels.MinIsWhite) Pixels.InvertRows();
+      Pixels.MinIsWhite = 0;
+      CompressFilter = DOCDRV::cfFlate;
+    } else if (storageKind != 10) {
+      const std::int32_t rc = ConvertForStorage(storageKind);
+      if (rc < 0) return rc;
+    }
   }
-  return StoreTints(StorageKindFor(n));
+  return StoreTints(storageKind);
 }
 
 } // namespace Tarvoni

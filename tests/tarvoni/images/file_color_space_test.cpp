@@ -270,6 +270,45 @@ TEST(FileColorSpace, LabTiffData) {
   }
 }
 
+// A downscaled image in a calibrated or ICC-based space keeps samples of
+// that space at its size, also when the document's default depth would
+// reduce device RGB to a palette: the rendered colour is the file's.
+TEST(FileColorSpace, DownscaledImagesKeepTheSamplesOfTheirSpace) {
+  const std::string rgb = Tmp("file_color_space_big_rgb.png");
+  Shell("/usr/bin/python3 -c \"from PIL import Image; Image.new('RGB', (400, 200), (200, 30, 30)).save('" + rgb + "')\"");
+  ASSERT_TRUE(FileExists(rgb)) << "python3-pil is needed";
+  const float white[3] = {0.9505f, 1.0f, 1.089f};
+  for (const bool profile : {false, true}) {
+    SCOPED_TRACE(profile);
+    PageDocument doc(profile ? "file_color_space_downscale_icc.pdf" : "file_color_space_downscale_cal.pdf");
+    ASSERT_TRUE(doc.Begin(200, 100));
+    Tarvoni::SetCompressionFilter(doc.pdf, 0 /* Flate */);
+    ASSERT_EQ(Tarvoni::SetSaveNewImageFormat(doc.pdf, true), 1);
+    ASSERT_EQ(Tarvoni::SetResolution(doc.pdf, 72), 1);
+    ASSERT_EQ(Tarvoni::SetDefBitsPerPixel(doc.pdf, 8), 1);
+    const std::int32_t space =
+        profile ? Tarvoni::CreateICCBasedColorSpaceA(doc.pdf, "/usr/share/color/icc/sRGB.icc")
+                : Tarvoni::CreateCIEColorSpace(doc.pdf, Tarvoni::esCalRGB, white, nullptr, nullptr, nullptr);
+    ASSERT_GE(space, 0) << doc.Error();
+    ASSERT_EQ(Tarvoni::SetExtColorSpace(doc.pdf, space), 1) << doc.Error();
+    // 100 x 50 points at 72 dpi: 100 x 50 pixels.
+    ASSERT_GE(Tarvoni::InsertImage(doc.pdf, 0, 0, 100, 50, rgb.c_str()), 0) << doc.Error();
+    ASSERT_TRUE(doc.Close()) << doc.Error();
+    std::string out;
+    EXPECT_TRUE(QpdfCheck(doc.path, &out)) << out;
+    EXPECT_EQ(Shell("pdfimages -list '" + doc.path + "' | awk 'NR > 2 { print $4, $5, $7, $8 }'"), "100 50 3 8\n");
+    const std::string drawn = Shell("mutool draw -o /dev/null '" + doc.path + "'");
+    EXPECT_EQ(drawn.find("truncated"), std::string::npos) << drawn;
+    const RGBImage page = Render(doc.path);
+    ASSERT_GT(page.width, 60u);
+    const std::uint8_t* p = &page.pixels[(25 * page.width + 50) * 3];
+    // A strong red (a calibrated space without a matrix shifts it a little).
+    EXPECT_GT(p[0], 150) << int(p[0]) << " " << int(p[1]) << " " << int(p[2]);
+    EXPECT_GT(p[0], p[1] + 60);
+    EXPECT_GT(p[0], p[2] + 60);
+  }
+}
+
 }  // namespace
 
 }  // namespace file_color_space_test

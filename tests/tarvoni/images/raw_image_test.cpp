@@ -200,26 +200,40 @@ TEST(RawImage, StencilMasksAndColourKeysAreWrittenAsMasks) {
   EXPECT_EQ(page.pixels[3 * 12 + 1], rgb[3 * 12 + 1]);
 }
 
+// The target is the placed size at the document's resolution in both
+// directions once the image is larger than it in one of them.
 TEST(RawImage, LargeImagesPlacedSmallAreDownscaledToTheResolution) {
-  const std::uint32_t w = 1200, h = 800;
-  const auto rgb = Pattern(w, h);
-  PageDocument doc("downscale.pdf");
-  ASSERT_TRUE(doc.Begin(400, 300));
-  Tarvoni::SetCompressionFilter(doc.pdf, cfFlate);
-  ASSERT_EQ(Tarvoni::SetSaveNewImageFormat(doc.pdf, true), 1);
-  ASSERT_EQ(Tarvoni::SetResolution(doc.pdf, 144), 1);
-  // 300 x 200 points at 144 dpi: 600 x 400 pixels.
-  std::vector<std::uint8_t> bgr(rgb.size());
-  for (std::size_t i = 0; i < rgb.size(); i += 3) bgr[i] = rgb[i + 2], bgr[i + 1] = rgb[i + 1], bgr[i + 2] = rgb[i];
-  const std::int32_t image = Tarvoni::InsertRawImage(doc.pdf, bgr.data(), 24, Tarvoni::rifByteAligned, w,
-                                                     -static_cast<std::int32_t>(h), 0, 0, 300, 200);
-  ASSERT_GE(image, 0) << doc.Error();
-  EXPECT_EQ(Tarvoni::GetImageWidth(doc.pdf, image), 600);
-  EXPECT_EQ(Tarvoni::GetImageHeight(doc.pdf, image), 400);
-  ASSERT_TRUE(doc.Close()) << doc.Error();
-  std::string out;
-  EXPECT_TRUE(QpdfCheck(doc.path, &out)) << out;
-  EXPECT_NE(Shell("pdfimages -list '" + doc.path + "'").find(" 600   400"), std::string::npos);
+  const struct {
+    std::uint32_t w, h;
+    double placedW, placedH;
+    std::int32_t dpi, targetW, targetH;
+  } cases[] = {
+      {1200, 800, 300, 200, 144, 600, 400},  // 300 x 200 points at 144 dpi
+      {2000, 100, 200, 100, 150, 417, 208},  // narrower than its target in height
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.w);
+    const auto rgb = Pattern(c.w, c.h);
+    PageDocument doc("downscale_" + std::to_string(c.w) + ".pdf");
+    ASSERT_TRUE(doc.Begin(400, 300));
+    Tarvoni::SetCompressionFilter(doc.pdf, cfFlate);
+    ASSERT_EQ(Tarvoni::SetSaveNewImageFormat(doc.pdf, true), 1);
+    ASSERT_EQ(Tarvoni::SetResolution(doc.pdf, c.dpi), 1);
+    std::vector<std::uint8_t> bgr(rgb.size());
+    for (std::size_t i = 0; i < rgb.size(); i += 3) bgr[i] = rgb[i + 2], bgr[i + 1] = rgb[i + 1], bgr[i + 2] = rgb[i];
+    const std::int32_t image = Tarvoni::InsertRawImage(doc.pdf, bgr.data(), 24, Tarvoni::rifByteAligned, c.w,
+                                                       -static_cast<std::int32_t>(c.h), 0, 0, c.placedW, c.placedH);
+    ASSERT_GE(image, 0) << doc.Error();
+    EXPECT_EQ(Tarvoni::GetImageWidth(doc.pdf, image), c.targetW);
+    EXPECT_EQ(Tarvoni::GetImageHeight(doc.pdf, image), c.targetH);
+    ASSERT_TRUE(doc.Close()) << doc.Error();
+    std::string out;
+    EXPECT_TRUE(QpdfCheck(doc.path, &out)) << out;
+    EXPECT_EQ(Shell("pdfimages -list '" + doc.path + "' | awk 'NR > 2 { print $4, $5 }'"),
+              std::to_string(c.targetW) + " " + std::to_string(c.targetH) + "\n");
+    const std::string drawn = Shell("mutool draw -o /dev/null '" + doc.path + "'");
+    EXPECT_EQ(drawn.find("truncated"), std::string::npos) << drawn;
+  }
 }
 
 

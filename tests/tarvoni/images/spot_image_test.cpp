@@ -221,6 +221,58 @@ TEST(SpotImage, ComponentCountMustMatchTheSpace) {
   ASSERT_TRUE(doc.Close());
 }
 
+// One-colorant spaces take pixels of any layout as 8-bit tints, and both
+// spot families downscale to the document's resolution like device images:
+// 400 x 200 pixels placed at 100 x 50 points at 72 dpi become 100 x 50.
+// Separation tints invert gray (black is full ink), DeviceN tints are the
+// gray values as they are.
+TEST(SpotImage, OneColorantImagesTakeAnyLayoutAndAreDownscaled) {
+  const struct {
+    const char* what;
+    bool deviceN;
+    const char* mode;  // of the PNG file
+    std::int32_t w, h;
+    const char* list;  // width, height, colour and components from pdfimages
+  } cases[] = {
+      {"Separation gray", false, "L", 400, 200, "100 50 sep 1\n"},
+      {"DeviceN gray", true, "L", 400, 200, "100 50 devn 1\n"},
+      {"DeviceN RGB", true, "RGB", 400, 200, "100 50 devn 1\n"},
+      {"DeviceN small RGB", true, "RGB", 4, 2, "4 2 devn 1\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = "spot_image_any_layout_" + std::to_string(&c - cases);
+    const std::string png = Tmp(name + ".png");
+    // A horizontal ramp from black to white.
+    Shell("/usr/bin/python3 -c \"from PIL import Image; w, h = " + std::to_string(c.w) + ", " + std::to_string(c.h) +
+          "; im = Image.new('L', (w, h)); im.putdata([x * 255 // (w - 1) for y in range(h) for x in range(w)]); "
+          "im.convert('" + c.mode + "').save('" + png + "')\"");
+    ASSERT_TRUE(FileExists(png)) << "python3-pil is needed";
+    PageDocument doc(name + ".pdf");
+    ASSERT_TRUE(doc.Begin(200, 100));
+    ASSERT_EQ(Tarvoni::SetSaveNewImageFormat(doc.pdf, true), 1);
+    ASSERT_EQ(Tarvoni::SetResolution(doc.pdf, 72), 1);
+    const char* names[] = {"Plum"};
+    const std::int32_t space =
+        c.deviceN ? Tarvoni::CreateDeviceNColorSpace(doc.pdf, names, 1, "{ 0 exch 0 0 }", Tarvoni::esDeviceCMYK, -1)
+                  : Tarvoni::CreateSeparationCS(doc.pdf, "Plum", Tarvoni::esDeviceCMYK, -1, 0x00FF0000u);
+    ASSERT_GE(space, 0) << doc.Error();
+    ASSERT_EQ(Tarvoni::SetExtColorSpace(doc.pdf, space), 1) << doc.Error();
+    ASSERT_GE(Tarvoni::InsertImage(doc.pdf, 0, 0, 100, 50, png.c_str()), 0) << doc.Error();
+    ASSERT_TRUE(doc.Close()) << doc.Error();
+    std::string out;
+    EXPECT_TRUE(QpdfCheck(doc.path, &out)) << out;
+    EXPECT_EQ(Shell("pdfimages -list '" + doc.path + "' | awk 'NR > 2 { print $4, $5, $6, $7 }'"), c.list);
+    const std::string drawn = Shell("mutool draw -o /dev/null '" + doc.path + "'");
+    EXPECT_EQ(drawn.find("truncated"), std::string::npos) << drawn;
+    const Page page = Poppler(doc.path);
+    ASSERT_GT(page.width, 0);
+    // Magenta ink takes the green away: full ink at one end, none at the other.
+    EXPECT_LT(page.At(c.deviceN ? 99 : 0, 25).g, 30);
+    EXPECT_GT(page.At(c.deviceN ? 0 : 99, 25).g, 235);
+  }
+}
+
 // Raw images take colour spaces of every family by handle, and the same
 // samples in two spaces are two images, each in its own space.
 TEST(SpotImage, RawImagesInEveryColourSpaceFamily) {

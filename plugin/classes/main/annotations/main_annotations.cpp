@@ -5,10 +5,9 @@
 // without suffix hands its texts to the engine as UTF-16, its twin with
 // the suffix Ansi as 8-bit text; the engine does the work.
 //
-// None of them changes the document's record of the last text variant: that
-// record tells GetMissingGlyphsString in which form the codes of the font's
-// missing-glyph list were given, and annotations add no codes to that list
-// (their texts are never laid out in the active font).
+// The text, caret and ink notes record the variant of their texts as the
+// document's last text variant (GetMissingGlyphsString answers in that
+// form); the other annotation methods leave that record as it is.
 #include <cstdint>
 #include <initializer_list>
 #include <utility>
@@ -17,6 +16,7 @@
 #include "classes/records/annotations/annotation_records.h"
 #include "classes/records/geometry_records.h"
 #include "classes/main/annotations/main_annotations.h"
+#include "classes/main/main_class.h"
 #include "classes/main/main_forwarding.h"
 #include "classes/main/main_frame.h"
 #include "host/folder_item_path.h"
@@ -47,6 +47,10 @@ class Texts {
   HostStringConverter converters_[3];
 };
 
+void SetTextWide(HostObject object, bool wide) {
+  if (DocumentInstanceData* data = DocumentData(object)) data->lastTextWide = wide;
+}
+
 void TraceRect(MainCall& call, double x, double y, double w, double h) {
   call.trace.LogDouble(x, "PosX");
   call.trace.LogDouble(y, "PosY");
@@ -67,6 +71,7 @@ std::int32_t TextAnnotT(HostObject object, double x, double y, double w, double 
   call.trace.LogBool(open, "Open");
   IPDF* pdf = call.Engine();
   if (!pdf || !call.TextsHaveEncoding({author, text})) return 0;
+  SetTextWide(object, Wide);
   Texts<Wide> t{author, text};
   if constexpr (Wide) return call.ResultInt(Tarvoni::TextAnnotW(pdf, x, y, w, h, t[0], t[1], icon, open));
   else return call.ResultInt(Tarvoni::TextAnnotA(pdf, x, y, w, h, t[0], t[1], icon, open));
@@ -106,6 +111,7 @@ std::int32_t CaretAnnotT(HostObject object, double x, double y, double w, double
   TraceValues(call.trace, {"Color", "cs", "Author", "Subject", "Content"}, color, colorSpace, author, subject, content);
   IPDF* pdf = call.Engine();
   if (!pdf || !call.TextsHaveEncoding({author, subject, content})) return 0;
+  SetTextWide(object, Wide);
   Texts<Wide> t{author, subject, content};
   if constexpr (Wide)
     return call.ResultInt(Tarvoni::CaretAnnotW(pdf, x, y, w, h, color, colorSpace, t[0], t[1], t[2]));
@@ -563,6 +569,7 @@ std::int32_t InkAnnotT(HostObject object, HostArray points, double lineWidth, st
   call.trace.LogString(content, "Content");
   IPDF* pdf = call.Engine();
   if (!pdf || !call.TextsHaveEncoding({author, subject, content})) return 0;
+  SetTextWide(object, Wide);
   Texts<Wide> t{author, subject, content};
   const std::vector<Tarvoni::TFltPoint> values = PointsToVertexArray(points);
   const auto count = static_cast<std::uint32_t>(values.size());

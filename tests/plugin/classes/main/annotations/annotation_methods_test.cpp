@@ -3,7 +3,6 @@
 // what the program left.
 #include <cstdint>
 #include <cstdio>
-#include <functional>
 #include <string>
 #include <variant>
 
@@ -149,11 +148,10 @@ TEST_F(AnnotationMethods, LinksTraceTheirTargetsAndCheckTheNameFirst) {
   EXPECT_EQ(lines.find("RaiseNotInitializedFunction"), std::string::npos) << lines;
 }
 
-// The missing-glyph report belongs to the font's text output: annotations
-// add nothing to it, so their 8-bit variants leave the report in the form
-// of the text that filled it (U+4E2D stays one UTF-16 unit, not the bytes
-// "-N").
-TEST_F(AnnotationMethods, AnsiAnnotationsKeepTheFormOfTheMissingGlyphReport) {
+// Text, caret and ink notes record the variant of their texts: after an
+// 8-bit one the missing-glyph report gives U+4E2D as the bytes "-N", after
+// a UTF-16 one as one UTF-16 unit.
+TEST_F(AnnotationMethods, NotesSetTheFormOfTheMissingGlyphReport) {
   constexpr std::int32_t cpUnicode = 0x27;
   Object* nil = nullptr;
   ASSERT_TRUE(host.Call<bool>(doc, "CreateNewPDF", nil));
@@ -172,31 +170,28 @@ TEST_F(AnnotationMethods, AnsiAnnotationsKeepTheFormOfTheMissingGlyphReport) {
     host.Call<void>(p, "Constructor", 60.0 + 50.0 * double(i), 300.0);
     *static_cast<Object**>(host.ArrayElement(ink, i)) = p;
   }
+  const std::string bytes = "-N", unit = "\xE4\xB8\xAD";
   const struct {
     const char* Method;
-    std::function<std::int32_t()> Create;
-  } kAnsiAnnotations[] = {
-      {"TextAnnotAnsi",
-       [&] {
-         return host.Call<std::int32_t>(doc, "TextAnnotAnsi", 50.0, 600.0, 20.0, 20.0, Text("Ann"), Text("Note"),
-                                        std::int32_t(5), false);
-       }},
-      {"CaretAnnotAnsi",
-       [&] {
-         return host.Call<std::int32_t>(doc, "CaretAnnotAnsi", 100.0, 600.0, 20.0, 20.0, std::uint32_t(0xFF),
-                                        std::int32_t(0), Text("Ann"), Text("Insert"), Text("here"));
-       }},
-      {"InkAnnotAnsi",
-       [&] {
-         return host.Call<std::int32_t>(doc, "InkAnnotAnsi", ink, 2.0, std::uint32_t(0xFF), std::int32_t(0),
-                                        Text("Ann"), Text(""), Text("Stroke"));
-       }},
-  };
-  for (const auto& annotation : kAnsiAnnotations) {
-    SCOPED_TRACE(annotation.Method);
-    EXPECT_GE(annotation.Create(), 0);
+    std::string Report;
+  } kNotes[] = {{"TextAnnotAnsi", bytes}, {"TextAnnot", unit}, {"CaretAnnotAnsi", bytes},
+                {"CaretAnnot", unit},     {"InkAnnotAnsi", bytes}, {"InkAnnot", unit}};
+  for (const auto& note : kNotes) {
+    SCOPED_TRACE(note.Method);
+    const std::string method = note.Method;
+    std::int32_t handle = -1;
+    if (method.rfind("TextAnnot", 0) == 0)
+      handle = host.Call<std::int32_t>(doc, note.Method, 50.0, 600.0, 20.0, 20.0, Text("Ann"), Text("Note"),
+                                       std::int32_t(5), false);
+    else if (method.rfind("CaretAnnot", 0) == 0)
+      handle = host.Call<std::int32_t>(doc, note.Method, 100.0, 600.0, 20.0, 20.0, std::uint32_t(0xFF),
+                                       std::int32_t(0), Text("Ann"), Text("Insert"), Text("here"));
+    else
+      handle = host.Call<std::int32_t>(doc, note.Method, ink, 2.0, std::uint32_t(0xFF), std::int32_t(0),
+                                       Text("Ann"), Text(""), Text("Stroke"));
+    EXPECT_GE(handle, 0);
     String* missing = host.Call<String*>(doc, "GetMissingGlyphsString as String");
-    EXPECT_EQ(missing ? host.Convert(missing, kUTF8) : "", "\xE4\xB8\xAD");
+    EXPECT_EQ(missing ? host.Convert(missing, kUTF8) : "", note.Report);
     if (missing) host.Unlock(missing);
   }
   host.Unlock(ink);

@@ -41,7 +41,7 @@ std::int32_t CreateICCBasedColorSpaceFileMethod(HostObject object, HostFolderIte
   if (!pdf) return 0;
   FolderItemPath path(file);
   const char* native = path.GetPath();
-  return call.ResultInt(Tarvoni::CreateICCBasedColorSpaceA(pdf, native ? native : ""));
+  return call.ResultInt(Tarvoni::CreateICCBasedColorSpaceA(pdf, native && *native ? native : nullptr));
 }
 
 // The path of the folder item goes to the engine as native 8-bit text.
@@ -57,8 +57,9 @@ std::int32_t ReplaceICCProfileMethod(HostObject object, std::int32_t handle, Hos
   IPDF* pdf = call.Engine();
   if (!pdf) return 0;
   FolderItemPath path(file);
+  // An empty path goes to the engine as no path at all.
   const char* native = path.GetPath();
-  return call.ResultInt(Tarvoni::ReplaceICCProfileA(pdf, handle, native ? native : ""));
+  return call.ResultInt(Tarvoni::ReplaceICCProfileA(pdf, handle, native && *native ? native : nullptr));
 }
 
 // A nil profiles object ends colour management. The record points into the

@@ -113,6 +113,26 @@ namespace {
 const char* const kIndexed =
     "CreateIndexedColorSpace(Base as integer, Handle as integer, ColorTable as memoryblock, NumColors as integer) as Integer";
 
+// A folder item with an empty path names no file: the engine is given no
+// path and says so, rather than failing to open a file named "".
+TEST_F(ColourSpaceMethods, EmptyFolderItemPathIsNoPath) {
+  ASSERT_TRUE(host.Call<bool>(doc, "CreateNewPDF", static_cast<Object*>(nullptr)));
+  Object* profile = host.NewFolderItem(kICC + "sRGB.icc");
+  const std::int32_t icc = host.Call<std::int32_t>(doc, kICCFile, profile);
+  host.Unlock(profile);
+  ASSERT_GE(icc, 0);
+  Object* empty = host.NewFolderItem("");
+  EXPECT_LT(host.Call<std::int32_t>(doc, "ReplaceICCProfile(ColorSpace as integer, ICCFile as folderitem) as integer",
+                                    icc, empty),
+            0);
+  host.Unlock(empty);
+  simhost::String* message = host.Call<simhost::String*>(doc, "GetErrorMessage");
+  ASSERT_NE(message, nullptr);
+  EXPECT_NE(host.Convert(message, kUTF8).find("Pointer cannot be NULL"), std::string::npos)
+      << host.Convert(message, kUTF8);
+  host.Unlock(message);
+}
+
 // A block made from a pointer has no size the host knows: the engine gets
 // no profile (it would take the size word as the profile's length).
 TEST_F(ColourSpaceMethods, BlockOfUnknownSizeGivesNoProfile) {

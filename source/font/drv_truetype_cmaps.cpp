@@ -7,6 +7,7 @@
 #include "font/drv_cmap_pair.h"
 #include "font/drv_font_errors.h"
 #include "font/drv_sfnt_read.h"
+#include "font/drv_symbol_page.h"
 
 namespace DRV_FONT {
 
@@ -375,30 +376,15 @@ void CFormat4CMAP::LoadGlyphs(ICMap* cmap) {
 bool CFormat4CMAP::IsSymbolFont(std::uint16_t& offset) {
   offset = 0;
   if (m_SegCount <= 1) return true;
-  std::uint32_t tallyF0 = 0, tallyOther = 0;
-  std::uint16_t page = 0;
-  bool otherSeen = false;
+  CSymbolPageTally tally;
   for (std::uint32_t s = 0; s + 1 < m_SegCount; ++s) {
-    std::uint16_t start = m_StartCode[s], end = m_EndCode[s];
-    if (start == 0) continue;
-    if (start < 0xF000 || end > 0xF8FF) return false;
-    std::uint32_t size = static_cast<std::uint16_t>(end - start) + 1u;
-    if (!otherSeen && (start & 0xF00) == 0) {
-      tallyF0 += size;
-    } else {
-      if (!otherSeen) {
-        otherSeen = true;
-        page = static_cast<std::uint16_t>(start & 0xF00);
-        offset = page;
-      }
-      tallyOther += size;
+    if (m_StartCode[s] == 0) continue;
+    if (!tally.Add(m_StartCode[s], m_EndCode[s])) {
+      offset = tally.Page();
+      return false;
     }
   }
-  if (tallyF0 == 0 && tallyOther == 0) {
-    offset = 0;
-    return true;
-  }
-  offset = tallyOther < tallyF0 ? 0xF000 : static_cast<std::uint16_t>(0xF000 | page);
+  offset = tally.Empty() ? 0 : tally.Offset();
   return true;
 }
 

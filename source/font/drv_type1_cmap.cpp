@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "font/drv_symbol_page.h"
 #include "font/drv_type1.h"
 
 namespace DRV_FONT {
@@ -57,9 +58,7 @@ bool CType1CMAP::SetGlyphWidth(std::uint16_t glyph, std::uint16_t width) {
 // without values or with values only at 0 is symbolic with offset 0xF000.
 bool CType1CMAP::IsSymbolFont(std::uint16_t& codeOffset) {
   codeOffset = 0;
-  std::uint32_t tallyF0 = 0, tallyOther = 0;
-  std::uint16_t page = 0;
-  bool otherSeen = false;
+  CSymbolPageTally tally;
   const std::size_t n = std::min<std::size_t>(m_Sorted.size(), 0xFFFF);
   std::size_t i = 0;
   while (i < n) {
@@ -77,24 +76,12 @@ bool CType1CMAP::IsSymbolFont(std::uint16_t& codeOffset) {
     }
     i = last + 1;
     if (start == 0) continue;
-    if (start < 0xF000 || end > 0xF8FF) return false;
-    const std::uint32_t size = static_cast<std::uint16_t>(end - start) + 1u;
-    if (!otherSeen && (start & 0xF00) == 0) {
-      tallyF0 += size;
-      continue;
+    if (!tally.Add(start, end)) {
+      codeOffset = tally.Page();
+      return false;
     }
-    if (!otherSeen) {
-      otherSeen = true;
-      page = static_cast<std::uint16_t>(start & 0xF00);
-      codeOffset = page;
-    }
-    tallyOther += size;
   }
-  if (tallyF0 == 0 && tallyOther == 0) {
-    codeOffset = 0xF000;
-    return true;
-  }
-  codeOffset = tallyOther < tallyF0 ? 0xF000 : static_cast<std::uint16_t>(0xF000 | page);
+  codeOffset = tally.Empty() ? 0xF000 : tally.Offset();
   return true;
 }
 

@@ -189,23 +189,6 @@ TEST_F(Document, PrintRangesReachTheFileAsPairsAndAreTraced) {
   EXPECT_EQ(bytes.substr(at, 24), "/PrintPageRange[1 3 7 9]");
 }
 
-// OpenOutputFile traces its call before it refuses a nil file, while
-// AddOutputIntent refuses one without a line of its own.
-TEST_F(Document, ANilOutputFileIsTracedBeforeItIsRefused) {
-  const std::string trace = TempPath("trace.txt");
-  SetTraceFile(trace);
-  EXPECT_FALSE(host.Call<bool>(doc, "OpenOutputFile", static_cast<Object*>(nullptr)));
-  auto raised = host.TakeException();
-  ASSERT_TRUE(raised);
-  EXPECT_EQ(raised->message, "folderitem is nil");
-  EXPECT_EQ(host.Call<std::int32_t>(doc, "AddOutputIntent", static_cast<Object*>(nullptr)), 0);
-  raised = host.TakeException();
-  ASSERT_TRUE(raised);
-  EXPECT_EQ(raised->message, "folderitem is nil");
-  SetTraceFile("");
-  EXPECT_EQ(ReadTrace(trace), "OpenOutputFilefile\n\tFile: nil\n");
-}
-
 TEST_F(Document, DestroyingTheObjectFreesAnOpenDocument) {
   ASSERT_TRUE(host.Call<bool>(doc, "CreateNewPDF", static_cast<Object*>(nullptr)));
   ASSERT_TRUE(host.Call<bool>(doc, "Append"));

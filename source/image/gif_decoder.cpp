@@ -235,18 +235,18 @@ std::int32_t CGIFDecoder::DecodeLZW(CByteSource& s, std::uint32_t m, std::uint32
     }
   }
   if (mono) {
-    // Bitmap rows start cleared: data that simply runs out after some
-    // pixels leaves the rest of the image at index 0, while an end code or
-    // a broken code chain before the last pixel keeps only the whole rows
-    // written.
+    // Bitmap rows start cleared: data that simply runs out, after some
+    // pixels or before the first, leaves the rest of the image at index 0,
+    // while an end code or a broken code chain before the last pixel keeps
+    // only the whole rows written.
     decoded = static_cast<std::uint32_t>(size);
-    if ((done || !out) && out < pixels)
+    if (done && out < pixels)
       decoded = static_cast<std::uint32_t>(out / m_Width) * static_cast<std::uint32_t>(m_Stride);
   } else {
     decoded = static_cast<std::uint32_t>(out);
   }
   m_PixelSize = decoded;
-  if (!out) {
+  if (!decoded) {
     std::free(m_Pixels);
     m_Pixels = nullptr;
     m_PixelSize = 0;

@@ -38,8 +38,8 @@ class CJP2Decoder : public CDecoderBase {
 // JPEG 2000 code-stream writer (the raw code-stream syntax, extension "jpc"):
 // 1-bit and 8-bit gray, RGB and CMYK. Coding is reversible (lossless) unless
 // level 3 (maximum) asks for the irreversible wavelet on 8-bit samples. The
-// rate argument is a fraction of the raw size in whole numbers, so any value
-// leaves the size unlimited.
+// rate argument (a size target as a fraction of the raw size, in whole
+// numbers) sets no target: see Encode.
 class CJP2Encoder : public IEncoder {
  public:
   using IEncoder::IEncoder;

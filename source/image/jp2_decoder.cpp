@@ -273,6 +273,10 @@ std::int32_t CJP2Decoder::Decode(CByteSource& source, std::int32_t index) {
       for (std::uint32_t x = 0; x < m_Width; ++x)
         m_Alpha[static_cast<std::size_t>(y) * m_Width + x] = toByte(at(alpha, x, y), alpha->prec, true);
   }
+  // The profile of a JP2 file says what its samples mean (a wide-gamut RGB,
+  // a CMYK or a gray profile with its own curve): inserted images keep it
+  // as their ICC-based colour space, without it they would be drawn in the
+  // device space with other colours.
   if (img->icc_profile_buf && img->icc_profile_len) {
     if (m_ICCProfile.Write(img->icc_profile_buf, img->icc_profile_len) != img->icc_profile_len)
       return ImgErr::OutOfMemory;

@@ -84,7 +84,12 @@ std::int32_t Encode(IByteSink& out, std::uint32_t width, std::uint32_t height, s
   opj_cparameters_t cp;
   opj_set_default_encoder_parameters(&cp);
   cp.tcp_numlayers = 1;
-  cp.tcp_rates[0] = 0;  // no size target
+  // No size target. The rate argument counts the coded size in whole
+  // fractions of the raw sample bytes: 1 and above would only cap the
+  // stream at the raw size, which costs small images visible precision
+  // (their headers eat into it) and incompressible ones their lossless
+  // coding; 0 or less would leave no bytes for the picture at all.
+  cp.tcp_rates[0] = 0;
   cp.cp_disto_alloc = 1;
   cp.irreversible = level == 3 && precision > 1 ? 1 : 0;
   cp.tcp_mct = components == 3 ? 1 : 0;

@@ -22,6 +22,10 @@ class CPGMDecoder : public CDecoderBase {
   // The decoder answers the PNG code; iffPNM belongs to the format
   // detection only, which hands such files to this decoder.
   std::int32_t GetFileFormat() const override { return iffPNG; }
+  // Only bitmaps store 1 for black. A gray map's 0 is black: answering
+  // min-is-white for gray maps and pixmaps would have 1-bit gray maps
+  // (maximum value 1) written with /Decode[1 0], drawn and handed out in
+  // image records inverted.
   bool IsMinIsWhite() const override { return m_Kind == 1 || m_Kind == 4; }
   std::int32_t ReadHeader(CByteSource& source, std::int32_t index) override;
   std::int32_t Decode(CByteSource& source, std::int32_t index) override;

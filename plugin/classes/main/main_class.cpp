@@ -134,15 +134,15 @@ void PDFDestructor(HostObject object) {
   if (!object) return;
   CallTrace trace;
   if (trace.Begin("PDFDestructor", object)) trace.Flush();
-  if (LastDocumentObject == object) LastDocumentObject = nullptr;
-  // The font and font information remembered last may belong to this
+  // The font information and font remembered last may belong to this
   // object's documents.
-  ForgetFont();
   ForgetFontInfo();
+  ForgetFont();
+  if (LastDocumentObject == object) LastDocumentObject = nullptr;
   DocumentInstanceData* data = DocumentData(object);
   if (auto* pdf = static_cast<Tarvoni::IPDF*>(data->engine)) {
-    // The engine keeps no rendered image buffer yet (FreeImageBuffer joins
-    // here with rendering); the document goes first, then the engine.
+    // The rendered or created image, then the document, then the engine.
+    Tarvoni::FreeImageBuffer(pdf);
     Tarvoni::FreePDF(pdf);
     Tarvoni::DeletePDF(pdf);
     data->engine = nullptr;

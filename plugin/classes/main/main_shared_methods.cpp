@@ -133,6 +133,9 @@ HostString TranslateRawCode(std::intptr_t font, HostString text, double* width, 
   if (tracing) {
     trace.LogPointer(reinterpret_cast<const void*>(font), "IFont");
     trace.LogString(text, "s");
+    // The by-reference arguments as the caller hands them in.
+    trace.LogDouble(width ? *width : 0.0, "Width");
+    trace.LogBool(decoded && *decoded, "Decoded");
     trace.LogDouble(charSpacing, "CharSpacing");
     trace.LogDouble(wordSpacing, "WordSpacing");
     trace.LogDouble(textScale, "TextScale");

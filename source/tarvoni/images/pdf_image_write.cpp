@@ -100,22 +100,17 @@ void CPDFImage::WriteDictionary(IObjectWriter& pdf, DOCDRV::CStream& out, std::i
   pdf.WriteObjHeader(out, number, 0);
   PutF(out, "/Type/XObject/Subtype/Image/Width %d/Height %d", static_cast<std::int32_t>(GetWidth()),
        static_cast<std::int32_t>(GetHeight()));
+  AssociatedFiles.WriteKey(out);
+  // A mask image or a colour key of the caller, or else a soft mask,
+  // replaces the colour key that imfTransparent asks for.
+  if (Mask || SoftMask) SetTransparent(false);
+  const bool spot =
+      ColorSpace && (ColorSpaceKind == esSeparation || ColorSpaceKind == esDeviceN || ColorSpaceKind == esNChannel);
+  const bool bitmap = !IsGrayImage() && !spot && !Pixels.Palette && GetBitsPerPixel() == 1;
+  // A colour space of the document is named before the masks; a device
+  // space comes after them, with the colour key it may carry.
   bool colorSpaceWritten = false;
-  if (Mask) {
-    SetTransparent(false);
-    if (Mask->MaskImage) {
-      PutF(out, "/Mask %R", Mask->MaskImage->GetObjNum(), 0);
-    } else if (!Mask->ColorKey.empty()) {
-      PutF(out, "/Mask[%d", static_cast<std::int32_t>(Mask->ColorKey[0]));
-      for (std::size_t i = 1; i < Mask->ColorKey.size(); ++i)
-        PutF(out, " %d", static_cast<std::int32_t>(Mask->ColorKey[i]));
-      Put(out, "]");
-    }
-  } else if (SoftMask) {
-    SetTransparent(false);
-    PutF(out, "/SMask %R", SoftMask->GetObjNum(), 0);
-  }
-  if (ColorSpace && (ColorSpaceKind == esSeparation || ColorSpaceKind == esDeviceN || ColorSpaceKind == esNChannel)) {
+  if (spot) {
     PutF(out, "/BitsPerComponent %d/ColorSpace %R", static_cast<std::int32_t>(Pixels.BitsPerComponent),
          ColorSpace->GetObjNum(), 0);
     colorSpaceWritten = true;
@@ -126,25 +121,37 @@ void CPDFImage::WriteDictionary(IObjectWriter& pdf, DOCDRV::CStream& out, std::i
       for (std::int32_t i = 1; i < n; ++i) Put(out, " 1 0");
       Put(out, "]");
     }
+  } else if (DocumentColorSpace() && !(bitmap && IsTransparent())) {
+    WriteColorSpace(pdf, out, number);
+    colorSpaceWritten = true;
   }
-  if (!IsGrayImage() && !colorSpaceWritten) {
-    if (!Pixels.Palette && GetBitsPerPixel() == 1) {
-      // 1-bit samples in a space the caller chose (CalGray) keep that space;
-      // the colour space writer below names it.
-      if (IsTransparent()) Put(out, "/BitsPerComponent 1/ImageMask true");
-      else if (!DocumentColorSpace()) Put(out, "/BitsPerComponent 1/ColorSpace/DeviceGray");
-      colorSpaceWritten = IsTransparent() || !DocumentColorSpace();
-      if (Pixels.MinIsWhite) Put(out, "/Decode[1 0]");
-    } else if (Pixels.Palette && TransparentPaletteIndex == 0xFFFF && IsTransparent()) {
-      const std::int32_t index = Pixels.FindPaletteIndex(ColorSpaceKind, TransparentColor);
-      if (index >= 0) TransparentPaletteIndex = static_cast<std::uint16_t>(index);
-      else SetTransparent(false);
+  if (Mask) {
+    if (Mask->MaskImage) {
+      PutF(out, "/Mask %R", Mask->MaskImage->GetObjNum(), 0);
+    } else if (!Mask->ColorKey.empty()) {
+      PutF(out, "/Mask[%d", static_cast<std::int32_t>(Mask->ColorKey[0]));
+      for (std::size_t i = 1; i < Mask->ColorKey.size(); ++i)
+        PutF(out, " %d", static_cast<std::int32_t>(Mask->ColorKey[i]));
+      Put(out, "]");
     }
+  } else if (SoftMask) {
+    PutF(out, "/SMask %R", SoftMask->GetObjNum(), 0);
   }
-  if (!colorSpaceWritten) WriteColorSpace(pdf, out, number);
+  if (bitmap) {
+    // 1-bit samples in a space the caller chose (CalGray) keep that space,
+    // named above.
+    if (IsTransparent()) Put(out, "/BitsPerComponent 1/ImageMask true");
+    else if (!DocumentColorSpace()) Put(out, "/BitsPerComponent 1/ColorSpace/DeviceGray");
+    colorSpaceWritten = true;
+    if (Pixels.MinIsWhite) Put(out, "/Decode[1 0]");
+  } else if (!IsGrayImage() && !spot && Pixels.Palette && TransparentPaletteIndex == 0xFFFF && IsTransparent()) {
+    const std::int32_t index = Pixels.FindPaletteIndex(ColorSpaceKind, TransparentColor);
+    if (index >= 0) TransparentPaletteIndex = static_cast<std::uint16_t>(index);
+    else SetTransparent(false);
+  }
   if (Metadata) PutF(out, "/Metadata %R", Metadata->GetObjNum(), 0);
   if (OC) PutF(out, "/OC %R", OC->GetObjNum(), 0);
-  AssociatedFiles.WriteKey(out);
+  if (!colorSpaceWritten) WriteColorSpace(pdf, out, number);
   switch (CompressFilter) {
     case DOCDRV::cfJPEG: Put(out, "/Filter/DCTDecode"); break;
     case DOCDRV::cfCCITT3:

@@ -234,12 +234,12 @@ TEST(GifDecoder, HandMadeLayouts) {
       std::size_t pixels;
       std::int32_t rc;
     };
-    // A bitmap whose data simply ends keeps index 0 for the pixels not
-    // reached; 8-bit indexes, an early end code and data without a single
-    // pixel fail.
+    // A bitmap whose data simply ends, even before its first pixel, keeps
+    // index 0 for the pixels not reached; 8-bit indexes and an early end
+    // code fail.
     for (const Case& c : {Case{0, true, 11, ImgErr::Decompressing}, Case{0, false, 11, ImgErr::Decompressing},
                           Case{1, true, 11, ImgErr::Decompressing}, Case{1, false, 11, 0},
-                          Case{1, false, 0, ImgErr::Decompressing}}) {
+                          Case{1, false, 0, 0}, Case{1, true, 0, ImgErr::Decompressing}}) {
       GifSpec s;
       s.localBits = c.localBits;
       s.w = s.descW = 9;
@@ -252,9 +252,12 @@ TEST(GifDecoder, HandMadeLayouts) {
       Decoded d;
       DecodeInto(dec, MakeGif(s), d);
       EXPECT_EQ(d.rc, c.rc) << c.localBits << " " << c.endCode;
-      if (d.rc == 0) {
+      if (d.rc == 0 && c.pixels) {
         EXPECT_EQ(Bytes(d.buf.Row(0), d.buf.Row(0) + 2), (Bytes{0xB1, 0x80}));
         EXPECT_EQ(Bytes(d.buf.Row(1), d.buf.Row(1) + 2), (Bytes{0xC0, 0x00}));
+      } else if (d.rc == 0) {
+        EXPECT_EQ(Bytes(d.buf.Row(0), d.buf.Row(0) + 2), (Bytes{0, 0}));
+        EXPECT_EQ(Bytes(d.buf.Row(1), d.buf.Row(1) + 2), (Bytes{0, 0}));
       }
     }
   }

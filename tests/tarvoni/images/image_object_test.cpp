@@ -9,6 +9,7 @@
 #include "image/byte_source.h"
 #include "insert_test_util.h"
 #include "tarvoni/api/cpdf.h"
+#include "tarvoni/api/pdf_settings_types.h"
 #include "tarvoni/images/pdf_image.h"
 #include "test_requirements.h"
 
@@ -47,6 +48,66 @@ TEST(ImageObject, TransparentColoursBecomeColourKeyRanges) {
     std::string out;
     EXPECT_TRUE(QpdfCheck(doc.path, &out)) << out;
     EXPECT_NE(Qdf(doc.path).find(c.mask), std::string::npos) << c.colorSpace << "\n" << Qdf(doc.path);
+  }
+}
+
+// A created image names a colour space of the document before its mask,
+// its metadata before a device colour space.
+TEST(ImageObject, CreatedDictionariesKeepTheirKeyOrder) {
+  struct Case {
+    const char* name;
+    bool separation;
+    std::vector<std::int32_t> key;
+    std::vector<const char*> order;  // keys as they follow each other
+  } cases[] = {
+      {"separation", true, {0, 10}, {"/BitsPerComponent 8/ColorSpace ", "/Mask[0 10]", "/Filter/FlateDecode"}},
+      {"rgb", false, {0, 10, 0, 10, 0, 10}, {"/Mask[0 10 0 10 0 10]/Metadata ", "/BitsPerComponent 8/ColorSpace/DeviceRGB"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PageDocument doc(std::string("key_order_") + c.name + ".pdf");
+    ASSERT_TRUE(doc.Begin(8, 8));
+    Tarvoni::SetCompressionFilter(doc.pdf, 0);
+    const std::int32_t components = c.separation ? 1 : 3;
+    const std::vector<std::uint8_t> rows(8 * 8 * 3, 0x40);
+    Tarvoni::TPDFRawImage r{};
+    r.StructSize = sizeof(r);
+    r.Buffer = rows.data();
+    r.BufSize = static_cast<std::uint32_t>(rows.size());
+    r.BitsPerComponent = 8;
+    r.NumComponents = components;
+    r.CS = c.separation ? Tarvoni::esSeparation : Tarvoni::esDeviceRGB;
+    r.CSHandle = c.separation ? Tarvoni::CreateSeparationCS(doc.pdf, "Plum", Tarvoni::esDeviceCMYK, -1, 0x00FF0000u) : -1;
+    r.Width = r.Height = 8;
+    r.Stride = 8 * components;
+    const std::int32_t image = Tarvoni::InsertRawImageEx(doc.pdf, 0, 0, 8, 8, &r);
+    ASSERT_GE(image, 0) << doc.Error();
+    ASSERT_EQ(Tarvoni::SetColorMask(doc.pdf, static_cast<std::uint32_t>(image), c.key.data(),
+                                    static_cast<std::uint32_t>(c.key.size())),
+              1)
+        << doc.Error();
+    if (!c.separation) {
+      const std::string xmp = "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><x:xmpmeta xmlns:x='adobe:ns:meta/'/>"
+                              "<?xpacket end='w'?>";
+      ASSERT_EQ(Tarvoni::SetMetadata(doc.pdf, Tarvoni::mdoImage, image, xmp.data(), static_cast<std::uint32_t>(xmp.size())),
+                1)
+          << doc.Error();
+    }
+    ASSERT_TRUE(doc.Close()) << doc.Error();
+    std::string out;
+    EXPECT_TRUE(QpdfCheck(doc.path, &out)) << out;
+    const auto bytes = imgtest::ReadFile(doc.path);
+    const std::string file(bytes.begin(), bytes.end());
+    const std::size_t at = file.find("/Subtype/Image/Width 8/Height 8");
+    ASSERT_NE(at, std::string::npos);
+    const std::string dict = file.substr(at, file.find("stream", at) - at);
+    std::size_t last = 0;
+    for (const char* key : c.order) {
+      const std::size_t found = dict.find(key);
+      ASSERT_NE(found, std::string::npos) << key << " in " << dict;
+      EXPECT_GE(found, last) << key << " in " << dict;
+      last = found;
+    }
   }
 }
 

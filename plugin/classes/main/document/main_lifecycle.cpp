@@ -109,12 +109,15 @@ bool CreateNewPDFMethod(HostObject object, HostFolderItem file) {
 }
 
 bool OpenOutputFileMethod(HostObject object, HostFolderItem file) {
+  MainCall call(object, "OpenOutputFilefile");
+  call.trace.LogFolderItem(file, "File");
+  // A nil file is refused before the engine object is looked at, but after
+  // the call is traced.
   if (!file) {
+    call.trace.Flush();
     RaiseNilObjectException("folderitem is nil");
     return false;
   }
-  MainCall call(object, "OpenOutputFilefile");
-  call.trace.LogFolderItem(file, "File");
   IPDF* pdf = call.Engine();
   if (!pdf) return false;
   FolderItemPath path(file);

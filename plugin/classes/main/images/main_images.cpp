@@ -430,7 +430,7 @@ std::int32_t GetImageCountSMethod(HostObject object, HostString path) {
 }
 
 std::int32_t GetImageCountFMethod(HostObject object, HostFolderItem file) {
-  MainCall call(object, "GetImageCount");
+  MainCall call(object, "GetImageCountfile");
   call.trace.LogFolderItem(file, "File");
   IPDF* pdf = call.Engine();
   if (!pdf) return 0;

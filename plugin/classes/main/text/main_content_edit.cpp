@@ -31,6 +31,7 @@ bool ParseContentMethod(HostObject object, HostObject parse, std::int32_t flags)
 
 bool InitStackMethod(HostObject object, HostObject* stack) {
   MainCall call(object, "InitStack");
+  call.trace.LogPointer(stack ? *stack : nullptr, "stack");
   Tarvoni::IPDF* pdf = call.Engine();
   if (!pdf || !stack) return false;
   if (!*stack) {
@@ -54,6 +55,7 @@ bool GetPageTextMethod(HostObject object, HostObject stack) {
 
 bool FlushPageContentMethod(HostObject object, HostObject stack) {
   MainCall call(object, "FlushPageContent");
+  call.trace.LogPointer(stack, "stack");
   Tarvoni::IPDF* pdf = call.Engine();
   Tarvoni::TPDFStack* record = HostStackRecord(stack);
   if (!pdf || !record) return false;

@@ -148,7 +148,9 @@ TEST_F(Frame, EngineFirstMethodsWriteNoLineOfTheirOwnWithoutEngine) {
   EXPECT_EQ(ReadFile(trace), expected);
 }
 
-TEST_F(Frame, NilFolderItemForOutputRaisesBeforeAnyTraceLine) {
+// OpenOutputFile traces its call before it refuses a nil file, while
+// AddOutputIntent refuses one without a line of its own.
+TEST_F(Frame, NilFolderItemForOutputRaisesAfterItsTraceLines) {
   const std::string trace = TempPath("trace.txt");
   SetTraceFile(trace);
   EXPECT_FALSE(host.Call<bool>(doc, "OpenOutputFile", static_cast<Object*>(nullptr)));
@@ -156,8 +158,12 @@ TEST_F(Frame, NilFolderItemForOutputRaisesBeforeAnyTraceLine) {
   ASSERT_TRUE(raised);
   EXPECT_EQ(raised->className, "NilObjectException");
   EXPECT_EQ(raised->message, "folderitem is nil");
+  EXPECT_EQ(host.Call<std::int32_t>(doc, "AddOutputIntent", static_cast<Object*>(nullptr)), 0);
+  raised = host.TakeException();
+  ASSERT_TRUE(raised);
+  EXPECT_EQ(raised->message, "folderitem is nil");
   SetTraceFile("");
-  EXPECT_EQ(ReadFile(trace), "");
+  EXPECT_EQ(ReadFile(trace), "OpenOutputFilefile\n\tFile: nil\n");
 }
 
 TEST_F(Frame, TextWithoutEncodingIsRefusedOnlyWhenValidationIsOn) {

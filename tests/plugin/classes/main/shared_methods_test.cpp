@@ -2,6 +2,7 @@
 // values, password error codes, the matrix product and the space width.
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <variant>
 #include <vector>
@@ -177,6 +178,28 @@ TEST_F(FontSharedMethods, TranslateRawCodeGivesTheFirstCodeOnly) {
   EXPECT_EQ(width, 0.0);
   EXPECT_FALSE(decoded);
   host.Unlock(result);
+  ReleaseTexts();
+}
+
+// The by-reference Width and Decoded are traced as they come in and again
+// with the answer.
+TEST_F(FontSharedMethods, TranslateRawCodeTracesTheByReferenceValuesTwice) {
+  const std::intptr_t font = OpenFont("Helvetica");
+  ASSERT_NE(font, 0);
+  const std::string trace = TempPath("trace.txt");
+  SetTraceFile(trace);
+  double width = -1;
+  bool decoded = true;
+  simhost::String* result = host.CallShared<simhost::String*>("TarvoniZVK", "TranslateRawCode", font,
+                                                              Text("ABC", 0x0500), &width, &decoded, 0.0, 0.0, 100.0);
+  host.Unlock(result);
+  SetTraceFile("");
+  char address[32];
+  std::snprintf(address, sizeof address, "%p", reinterpret_cast<const void*>(font));
+  EXPECT_EQ(ReadFile(trace), std::string("zjfntTranslateRawCode\n\tIFont: ") + address +
+                                 "\n\ts: \"ABC\"\n\tWidth: -1.000000\n\tDecoded: true\n\tCharSpacing: 0.000000\n"
+                                 "\tWordSpacing: 0.000000\n\tTextScale: 100.000000\n\tWidth: 6.670000\n\tDecoded: true\n"
+                                 "\tResult: \"A\"\n");
   ReleaseTexts();
 }
 

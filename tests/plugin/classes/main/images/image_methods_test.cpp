@@ -328,6 +328,7 @@ TEST_F(ImageMethods, FileMaskAndRawOverloadsTraceEveryArgument) {
                           Text("abcd", kNoEncoding), std::int32_t(8), std::int32_t(0), std::int32_t(2),
                           std::int32_t(2), 1.0, 2.0, 3.0, 4.0);
   host.Call<std::int32_t>(doc, "InsertBMPFromBuffer", 1.0, 2.0, 3.0, 4.0, block);
+  host.Call<std::int32_t>(doc, "GetImageCount(File as folderitem) as integer", file);
   SetTraceFile("");
   host.Unlock(block);
   host.Unlock(file);
@@ -343,7 +344,8 @@ TEST_F(ImageMethods, FileMaskAndRawOverloadsTraceEveryArgument) {
         "InsertRawImageM\n\tMemory: MemoryBlock <block> with 4 bytes.\n" + raw,
         "InsertRawImageS\n\tData: \"abcd\"\n" + raw,
         std::string("InsertBMPFromBufferM\n\tPosX: 1.000000\n\tPosY: 2.000000\n\tScaleWidth: 3.000000\n"
-                    "\tScaleHeight: 4.000000\n\tBuffer: MemoryBlock <block> with 4 bytes.\n")})
+                    "\tScaleHeight: 4.000000\n\tBuffer: MemoryBlock <block> with 4 bytes.\n"),
+        "GetImageCountfile\n\tFile: " + corpus + "\n\tResult: 1\n"})
     EXPECT_NE(lines.find(want), std::string::npos) << want << "\n---\n" << lines;
   End();
 }

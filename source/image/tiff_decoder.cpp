@@ -180,8 +180,10 @@ std::int32_t CTIFDecoder::ReadResolution(CByteSource& source, std::int32_t index
 }
 
 std::int32_t CTIFDecoder::ConvertPalette(TIFF* tif) {
-  if (m_BitsPerSample > 8) return ImgErr::ReadingImage;
-  const std::uint32_t count = 1u << m_BitsPerSample;
+  // The index is the whole pixel: an extra sample beside it makes more
+  // colours than a palette holds.
+  if (m_BitsPerPixel > 8) return ImgErr::ReadingImage;
+  const std::uint32_t count = 1u << m_BitsPerPixel;
   std::uint16_t *r = nullptr, *g = nullptr, *b = nullptr;
   if (!TIFFGetField(tif, TIFFTAG_COLORMAP, &r, &g, &b) || !r || !g || !b) return ImgErr::ReadingImage;
   bool wide = false;
@@ -252,7 +254,6 @@ std::int32_t CTIFDecoder::SetupDirectory(TIFF* tif) {
     switch (m_Photometric) {
       case PHOTOMETRIC_MINISWHITE: m_MinIsWhite = true; break;
       case PHOTOMETRIC_PALETTE: {
-        if (m_Samples - m_ExtraCount != 1) return ImgErr::ReadingImage;
         std::int32_t rc = ConvertPalette(tif);
         if (rc < 0) return rc;
         break;

@@ -44,6 +44,27 @@ TEST(TiffLayouts, PaletteWithEightBitValuesIsTakenAsIs) {
   EXPECT_EQ(d.buf.Palette[5], 50);
 }
 
+// An index with an extra sample beside it makes 16 bits per pixel, more
+// colours than a palette holds: the image is refused, whatever the extra
+// sample is.
+TEST(TiffLayouts, PaletteWithAnExtraSampleIsRefused) {
+  std::vector<std::uint16_t> map(256, 0);
+  for (std::uint16_t type : {EXTRASAMPLE_UNASSALPHA, EXTRASAMPLE_ASSOCALPHA}) {
+    SCOPED_TRACE(type);
+    const Bytes file = MakeTiff(2, 1, [&](TIFF* t) {
+      TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+      TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 2);
+      TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_PALETTE);
+      TIFFSetField(t, TIFFTAG_COLORMAP, map.data(), map.data(), map.data());
+      TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, &type);
+    }, {5, 255, 6, 128});
+    CTIFDecoder dec;
+    Decoded d;
+    DecodeInto(dec, file, d);
+    EXPECT_EQ(d.rc, ImgErr::ReadingImage);
+  }
+}
+
 // Associated and unassociated alpha are both split off as the alpha
 // channel; the colours stay as stored.
 TEST(TiffLayouts, AlphaOfEitherKindIsSplitOff) {

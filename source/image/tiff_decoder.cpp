@@ -474,8 +474,12 @@ std::int32_t CTIFDecoder::ArrangeSamples(TIFF* tif) {
     std::free(m_Pixels);
     m_Pixels = out;
   }
-  if (m_ExtraCount == 0 || samples < 2 || m_BitsPerPixel < 8) return 0;
-  std::uint32_t extras = m_ExtraCount < samples ? m_ExtraCount : samples;
+  if (m_ExtraCount == 0) return 0;
+  // Extra samples as many as the samples leave no colour. This is decided
+  // before any alpha is taken out: taking the alpha of a one-sample image
+  // would leave pixels of no sample at all.
+  if (m_ExtraCount >= samples) return ImgErr::ReadingImage;
+  std::uint32_t extras = m_ExtraCount;
   bool alphaTaken = false;
   for (std::uint32_t k = 0; k < extras; ++k) {
     // Alpha with colours as they are (unassociated, as this engine and
@@ -503,7 +507,6 @@ std::int32_t CTIFDecoder::ArrangeSamples(TIFF* tif) {
   }
   if (extras == 0) return 0;
   if (ReadSpotChannels && samples - extras == 4) return ReadSpotColors(tif, alphaTaken);
-  if (extras >= samples) return ImgErr::ReadingImage;
   const std::uint32_t keep = samples - extras;
   for (std::size_t p = 0; p < pixels; ++p)
     std::memmove(m_Pixels + p * keep, m_Pixels + p * samples, keep);

@@ -86,6 +86,27 @@ TEST(TiffLayouts, AlphaOfEitherKindIsSplitOff) {
   }
 }
 
+// A single sample declared extra leaves no colour sample: the image is
+// refused, at any depth and for any kind of extra sample.
+TEST(TiffLayouts, OnlySampleDeclaredExtraIsRefused) {
+  struct Case {
+    std::uint16_t bits, type;
+  };
+  for (const Case c : {Case{8, EXTRASAMPLE_UNSPECIFIED}, Case{8, EXTRASAMPLE_ASSOCALPHA},
+                       Case{1, EXTRASAMPLE_UNSPECIFIED}}) {
+    SCOPED_TRACE(std::to_string(c.bits) + " bits, type " + std::to_string(c.type));
+    const Bytes file = MakeTiff(2, 1, [&](TIFF* t) {
+      TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, c.bits);
+      TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+      TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, &c.type);
+    }, {10, 20});
+    CTIFDecoder dec;
+    Decoded d;
+    DecodeInto(dec, file, d);
+    EXPECT_EQ(d.rc, ImgErr::ReadingImage);
+  }
+}
+
 TEST(TiffLayouts, NamedSpotChannelsOfCMYKAreKeptOnRequest) {
   const std::uint16_t extra[2] = {EXTRASAMPLE_UNSPECIFIED, EXTRASAMPLE_UNSPECIFIED};
   const Bytes ps = PhotoshopResources({"Gold", "Silver"}, {0xC0, 0xA0, 0x20, 0xB0, 0xB0, 0xB0});

@@ -19,7 +19,9 @@ constexpr std::int32_t kTIFFColorKindLab = 5;
 // their high byte, min-is-white data is inverted, associated alpha goes to
 // the alpha channel, other extra samples are dropped or, for CMYK with
 // ReadSpotChannels, kept as spot channels. L*a*b* pixels come out as L, a+128,
-// b+128 with ColorKind 5 and the a/b range in LabRange.
+// b+128 with ColorKind 5 and the a/b range in LabRange. RGB of three 64-bit
+// samples in separate planes (strips) becomes 24-bit RGB; other images of
+// samples wider than 16 bits are refused.
 class CTIFDecoder : public CDecoderBase {
  public:
   explicit CTIFDecoder(bool keepAlpha = false) : CDecoderBase(keepAlpha) {
@@ -50,6 +52,7 @@ class CTIFDecoder : public CDecoderBase {
   std::int32_t ReadScanlines(TIFF* tif);
   std::int32_t ReadTiles(TIFF* tif);
   std::int32_t ReadRGBA(TIFF* tif);
+  std::int32_t Read64BitRGB(TIFF* tif);
   std::int32_t ArrangeSamples(TIFF* tif);
   std::int32_t ReadSpotColors(TIFF* tif, bool alphaTaken);
   std::int32_t Expand4BitGray();

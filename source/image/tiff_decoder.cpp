@@ -79,6 +79,39 @@ bool DirectoryListsTag(TIFF* tif, const TTIFFReadFile& file, std::uint16_t tag) 
   return false;
 }
 
+// A malloc'd block freed on every way out.
+struct MallocBlock {
+  std::uint8_t* data;
+  explicit MallocBlock(std::size_t size)
+      : data(static_cast<std::uint8_t*>(std::malloc(size ? size : 1))) {}
+  ~MallocBlock() { std::free(data); }
+  MallocBlock(const MallocBlock&) = delete;
+  MallocBlock& operator=(const MallocBlock&) = delete;
+};
+
+// One 64-bit sample as a byte. Floating-point samples are on the 0..1
+// scale writers use for them (ImageMagick records it as the sample's
+// minimum and maximum): 1.0 is full intensity, values outside clamp and NaN
+// is 0. Integer samples keep their top byte, as 16-bit samples keep their
+// high byte, so their full range maps onto 0..255; signed ones count from
+// 0, negative values being below black.
+std::uint8_t SixtyFourBitSampleToByte(const std::uint8_t* sample, std::uint16_t format) {
+  if (format == SAMPLEFORMAT_IEEEFP) {
+    double v;
+    std::memcpy(&v, sample, 8);
+    if (!(v > 0)) return 0;
+    if (v >= 1) return 255;
+    return static_cast<std::uint8_t>(v * 255 + 0.5);
+  }
+  std::uint64_t u;
+  std::memcpy(&u, sample, 8);
+  if (format == SAMPLEFORMAT_INT) {
+    if (u >> 63) return 0;
+    return static_cast<std::uint8_t>(u >> 55);
+  }
+  return static_cast<std::uint8_t>(u >> 56);
+}
+
 } // namespace
 
 CTIFDecoder::~CTIFDecoder() { FreeSpotColors(m_SpotHead); }
@@ -180,8 +213,10 @@ std::int32_t CTIFDecoder::ReadResolution(CByteSource& source, std::int32_t index
 }
 
 std::int32_t CTIFDecoder::ConvertPalette(TIFF* tif) {
-  if (m_BitsPerSample > 8) return ImgErr::ReadingImage;
-  const std::uint32_t count = 1u << m_BitsPerSample;
+  // The index is the whole pixel: an extra sample beside it makes more
+  // colours than a palette holds.
+  if (m_BitsPerPixel > 8) return ImgErr::ReadingImage;
+  const std::uint32_t count = 1u << m_BitsPerPixel;
   std::uint16_t *r = nullptr, *g = nullptr, *b = nullptr;
   if (!TIFFGetField(tif, TIFFTAG_COLORMAP, &r, &g, &b) || !r || !g || !b) return ImgErr::ReadingImage;
   bool wide = false;
@@ -236,10 +271,12 @@ std::int32_t CTIFDecoder::SetupDirectory(TIFF* tif) {
   // Samples come out as whole bytes, or as packed gray and palette indexes
   // of 1 or 4 bits; other packed depths (2 bits too) are refused with the
   // colour-count error, and wider samples (32- and 64-bit, floating point)
-  // have no place in the pixel layouts either.
+  // have no place in the pixel layouts either. Three 64-bit samples are let
+  // through: Decode turns RGB planes of them into 24-bit RGB itself.
   const std::uint16_t bps = m_BitsPerSample;
   if (bps != 1 && bps != 4 && bps % 8 != 0) return ImgErr::ColorCount;
-  if (bps != 1 && bps != 4 && bps != 8 && bps != 16) return ImgErr::UnsupportedDepth;
+  if (bps != 1 && bps != 4 && bps != 8 && bps != 16 && !(bps == 64 && m_Samples == 3))
+    return ImgErr::UnsupportedDepth;
   if (m_Samples > 1 && bps < 8) return ImgErr::UnsupportedFormat;
   if (m_Samples == 0 || m_Samples > 32) return ImgErr::UnsupportedFormat;
   m_BitsPerPixel = static_cast<std::uint16_t>(bps * m_Samples);
@@ -252,7 +289,6 @@ std::int32_t CTIFDecoder::SetupDirectory(TIFF* tif) {
     switch (m_Photometric) {
       case PHOTOMETRIC_MINISWHITE: m_MinIsWhite = true; break;
       case PHOTOMETRIC_PALETTE: {
-        if (m_Samples - m_ExtraCount != 1) return ImgErr::ReadingImage;
         std::int32_t rc = ConvertPalette(tif);
         if (rc < 0) return rc;
         break;
@@ -297,6 +333,36 @@ std::int32_t CTIFDecoder::ReadRGBA(TIFF* tif) {
     }
   }
   std::free(raster);
+  return 0;
+}
+
+std::int32_t CTIFDecoder::Read64BitRGB(TIFF* tif) {
+  std::uint16_t format = SAMPLEFORMAT_UINT;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &format);
+  if (format != SAMPLEFORMAT_UINT && format != SAMPLEFORMAT_INT && format != SAMPLEFORMAT_IEEEFP &&
+      format != SAMPLEFORMAT_VOID)
+    return ImgErr::UnsupportedDepth;
+  // A row of one plane; rows far beyond what the file can hold are damage.
+  const std::uint64_t rowBytes = static_cast<std::uint64_t>(m_Width) * 8;
+  const tmsize_t scan = TIFFScanlineSize(tif);
+  if (scan <= 0 || static_cast<std::uint64_t>(scan) != rowBytes ||
+      rowBytes > PixelLimit(m_FileSize))
+    return ImgErr::ReadingImage;
+  MallocBlock row(static_cast<std::size_t>(rowBytes));
+  if (!row.data) return ImgErr::OutOfMemory;
+  // Row by row, one plane after the other: only a row of 64-bit samples is
+  // held at a time, never the whole image at eight times its final size.
+  for (std::uint16_t s = 0; s < 3; ++s) {
+    for (std::uint32_t r = 0; r < m_Height; ++r) {
+      if (TIFFReadScanline(tif, row.data, r, s) < 0) return ImgErr::ReadingImage;
+      std::uint8_t* dst =
+          m_Pixels + static_cast<std::size_t>(r) * static_cast<std::uint32_t>(m_Stride) + s;
+      const std::uint8_t* src = row.data;
+      for (std::uint32_t x = 0; x < m_Width; ++x, dst += 3, src += 8)
+        *dst = SixtyFourBitSampleToByte(src, format);
+    }
+  }
+  m_BitsPerSample = 8;
   return 0;
 }
 
@@ -473,8 +539,12 @@ std::int32_t CTIFDecoder::ArrangeSamples(TIFF* tif) {
     std::free(m_Pixels);
     m_Pixels = out;
   }
-  if (m_ExtraCount == 0 || samples < 2 || m_BitsPerPixel < 8) return 0;
-  std::uint32_t extras = m_ExtraCount < samples ? m_ExtraCount : samples;
+  if (m_ExtraCount == 0) return 0;
+  // Extra samples as many as the samples leave no colour. This is decided
+  // before any alpha is taken out: taking the alpha of a one-sample image
+  // would leave pixels of no sample at all.
+  if (m_ExtraCount >= samples) return ImgErr::ReadingImage;
+  std::uint32_t extras = m_ExtraCount;
   bool alphaTaken = false;
   for (std::uint32_t k = 0; k < extras; ++k) {
     // Alpha with colours as they are (unassociated, as this engine and
@@ -502,7 +572,6 @@ std::int32_t CTIFDecoder::ArrangeSamples(TIFF* tif) {
   }
   if (extras == 0) return 0;
   if (ReadSpotChannels && samples - extras == 4) return ReadSpotColors(tif, alphaTaken);
-  if (extras >= samples) return ImgErr::ReadingImage;
   const std::uint32_t keep = samples - extras;
   for (std::size_t p = 0; p < pixels; ++p)
     std::memmove(m_Pixels + p * keep, m_Pixels + p * samples, keep);
@@ -544,6 +613,15 @@ std::int32_t CTIFDecoder::Decode(CByteSource& source, std::int32_t index) {
   if (rc < 0) return rc;
   rc = SetupDirectory(h.tif);
   if (rc < 0) return rc;
+  // Three 64-bit samples are read only as RGB planes in strips.
+  const bool rgb64 = m_BitsPerSample == 64;
+  if (rgb64) {
+    if (m_Photometric != PHOTOMETRIC_RGB || m_Planar != PLANARCONFIG_SEPARATE || TIFFIsTiled(h.tif))
+      return ImgErr::UnsupportedDepth;
+    m_BitsPerPixel = 24;
+    m_ExtraCount = 0;
+    m_Stride = static_cast<std::int32_t>(3 * m_Width);
+  }
   const bool rgba = m_Photometric == PHOTOMETRIC_YCBCR;
   if (rgba) {
     m_BitsPerPixel = 24;
@@ -558,7 +636,9 @@ std::int32_t CTIFDecoder::Decode(CByteSource& source, std::int32_t index) {
   if (!m_Pixels) return ImgErr::OutOfMemory;
   m_PixelSize = static_cast<std::uint32_t>(size);
 
-  if (rgba) {
+  if (rgb64) {
+    rc = Read64BitRGB(h.tif);
+  } else if (rgba) {
     rc = ReadRGBA(h.tif);
   } else if (m_Samples == 1 && m_BitsPerSample == 4 && !TIFFIsTiled(h.tif)) {
     rc = ReadScanlines(h.tif);

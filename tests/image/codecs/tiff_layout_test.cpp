@@ -2,6 +2,7 @@
 
 #include <tiffio.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -44,6 +45,27 @@ TEST(TiffLayouts, PaletteWithEightBitValuesIsTakenAsIs) {
   EXPECT_EQ(d.buf.Palette[5], 50);
 }
 
+// An index with an extra sample beside it makes 16 bits per pixel, more
+// colours than a palette holds: the image is refused, whatever the extra
+// sample is.
+TEST(TiffLayouts, PaletteWithAnExtraSampleIsRefused) {
+  std::vector<std::uint16_t> map(256, 0);
+  for (std::uint16_t type : {EXTRASAMPLE_UNASSALPHA, EXTRASAMPLE_ASSOCALPHA}) {
+    SCOPED_TRACE(type);
+    const Bytes file = MakeTiff(2, 1, [&](TIFF* t) {
+      TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+      TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 2);
+      TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_PALETTE);
+      TIFFSetField(t, TIFFTAG_COLORMAP, map.data(), map.data(), map.data());
+      TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, &type);
+    }, {5, 255, 6, 128});
+    CTIFDecoder dec;
+    Decoded d;
+    DecodeInto(dec, file, d);
+    EXPECT_EQ(d.rc, ImgErr::ReadingImage);
+  }
+}
+
 // Associated and unassociated alpha are both split off as the alpha
 // channel; the colours stay as stored.
 TEST(TiffLayouts, AlphaOfEitherKindIsSplitOff) {
@@ -62,6 +84,27 @@ TEST(TiffLayouts, AlphaOfEitherKindIsSplitOff) {
     EXPECT_EQ(d.buf.BitsPerPixel(), 24);
     EXPECT_EQ(Bytes(d.buf.Row(0), d.buf.Row(0) + 6), (Bytes{10, 20, 30, 50, 60, 70}));
     EXPECT_EQ(d.alpha, (Bytes{40, 80}));
+  }
+}
+
+// A single sample declared extra leaves no colour sample: the image is
+// refused, at any depth and for any kind of extra sample.
+TEST(TiffLayouts, OnlySampleDeclaredExtraIsRefused) {
+  struct Case {
+    std::uint16_t bits, type;
+  };
+  for (const Case c : {Case{8, EXTRASAMPLE_UNSPECIFIED}, Case{8, EXTRASAMPLE_ASSOCALPHA},
+                       Case{1, EXTRASAMPLE_UNSPECIFIED}}) {
+    SCOPED_TRACE(std::to_string(c.bits) + " bits, type " + std::to_string(c.type));
+    const Bytes file = MakeTiff(2, 1, [&](TIFF* t) {
+      TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, c.bits);
+      TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+      TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, &c.type);
+    }, {10, 20});
+    CTIFDecoder dec;
+    Decoded d;
+    DecodeInto(dec, file, d);
+    EXPECT_EQ(d.rc, ImgErr::ReadingImage);
   }
 }
 
@@ -171,6 +214,135 @@ TEST(TiffLayouts, TwoBitSamplesAreRefused) {
   Decoded d;
   DecodeInto(dec, file, d);
   EXPECT_EQ(d.rc, ImgErr::ColorCount);
+}
+
+namespace {
+
+// A 3 x 2 RGB TIFF of 64-bit samples written by libtiff row by row, one plane
+// after the other, a strip per row ("wl" little-endian, "wb" big-endian).
+// planes[p] holds the raw 64-bit values of plane p, top row first.
+struct Rgb64Layout {
+  const char* mode = "wl";
+  std::uint16_t format = SAMPLEFORMAT_IEEEFP, compression = COMPRESSION_NONE, predictor = PREDICTOR_NONE;
+  std::uint16_t planar = PLANARCONFIG_SEPARATE, photometric = PHOTOMETRIC_RGB;
+  bool tiled = false;
+};
+
+Bytes Rgb64Tiff(const Rgb64Layout& l, const std::vector<std::uint64_t> (&planes)[3]) {
+  const std::string path = TmpPath("rgb64.tif");
+  TIFF* tif = TIFFOpen(path.c_str(), l.mode);
+  if (!tif) return {};
+  const std::uint32_t w = 3, h = 2;
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, w);
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, h);
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 64);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+  TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, l.format);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, l.photometric);
+  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, l.planar);
+  TIFFSetField(tif, TIFFTAG_COMPRESSION, l.compression);
+  if (l.predictor != PREDICTOR_NONE) TIFFSetField(tif, TIFFTAG_PREDICTOR, l.predictor);
+  const bool separate = l.planar == PLANARCONFIG_SEPARATE;
+  auto value = [&](std::uint32_t p, std::uint32_t i) { return i < planes[p].size() ? planes[p][i] : 0; };
+  if (l.tiled) {
+    TIFFSetField(tif, TIFFTAG_TILEWIDTH, 16);
+    TIFFSetField(tif, TIFFTAG_TILELENGTH, 16);
+    std::vector<std::uint64_t> tile(16 * 16 * (separate ? 1 : 3));
+    for (std::uint32_t p = 0; p < (separate ? 3u : 1u); ++p)
+      TIFFWriteEncodedTile(tif, p, tile.data(), static_cast<tmsize_t>(tile.size() * 8));
+  } else {
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 1);
+    for (std::uint32_t p = 0; p < (separate ? 3u : 1u); ++p)
+      for (std::uint32_t r = 0; r < h; ++r) {
+        std::vector<std::uint64_t> row;
+        for (std::uint32_t x = 0; x < w; ++x)
+          for (std::uint32_t c = 0; c < 3; ++c)
+            if (!separate || c == p) row.push_back(value(separate ? p : c, r * w + x));
+        TIFFWriteScanline(tif, row.data(), r, static_cast<std::uint16_t>(p));
+      }
+  }
+  TIFFClose(tif);
+  return imgtest::ReadFile(path);
+}
+
+std::uint64_t DoubleBits(double v) {
+  std::uint64_t u;
+  std::memcpy(&u, &v, 8);
+  return u;
+}
+
+} // namespace
+
+// RGB of 64-bit samples in separate planes becomes 24-bit RGB: floating-point
+// samples from 0..1 (clamped, NaN black), integers by their top byte (signed
+// ones from 0), in either byte order and compressed too. The other layouts
+// of 64-bit samples are refused.
+TEST(TiffLayouts, RgbPlanesOf64BitSamplesDecodeTo24Bit) {
+  const double nan = std::nan("");
+  const std::vector<std::uint64_t> floats[3] = {
+      {DoubleBits(0), DoubleBits(0.5), DoubleBits(1), DoubleBits(1.7), DoubleBits(-0.2), DoubleBits(nan)},
+      {DoubleBits(0.25), DoubleBits(0.75), DoubleBits(0.125), DoubleBits(0.0625), DoubleBits(0.375),
+       DoubleBits(0.875)},
+      {DoubleBits(1), DoubleBits(0.25), DoubleBits(0), DoubleBits(0.5), DoubleBits(0.5), DoubleBits(1)}};
+  const Bytes fromFloats = {0, 64, 255, 128, 191, 64, 255, 32, 0, 255, 16, 128, 0, 96, 128, 0, 223, 255};
+  const std::vector<std::uint64_t> unsignedInts[3] = {
+      {0, 0xFF00000000000000u, 0x7FFFFFFFFFFFFFFFu, 0x0100000000000000u, 0x8000000000000000u,
+       0xFFFFFFFFFFFFFFFFu},
+      {0x1200000000000000u, 0x34FFFFFFFFFFFFFFu, 0, 0, 0, 0},
+      {0, 0, 0, 0, 0, 0xAB00000000000000u}};
+  const Bytes fromUnsigned = {0, 0x12, 0, 255, 0x34, 0, 127, 0, 0, 1, 0, 0, 128, 0, 0, 255, 0, 0xAB};
+  const std::vector<std::uint64_t> signedInts[3] = {
+      {0, 0xFFFFFFFFFFFFFFFFu, 0x7FFFFFFFFFFFFFFFu, 0x4000000000000000u, 0x8000000000000000u,
+       0x0080000000000000u},
+      {0, 0, 0, 0, 0, 0},
+      {0, 0, 0, 0, 0, 0}};
+  const Bytes fromSigned = {0, 0, 0, 0, 0, 0, 255, 0, 0, 128, 0, 0, 0, 0, 0, 1, 0, 0};
+  struct Case {
+    const char* name;
+    Rgb64Layout layout;
+    const std::vector<std::uint64_t> (&planes)[3];
+    const Bytes& pixels;
+  };
+  Rgb64Layout bigDeflate, predicted;
+  bigDeflate.mode = "wb";
+  bigDeflate.compression = predicted.compression = COMPRESSION_ADOBE_DEFLATE;
+  predicted.predictor = PREDICTOR_FLOATINGPOINT;
+  Rgb64Layout uints, ints;
+  uints.format = SAMPLEFORMAT_UINT;
+  ints.format = SAMPLEFORMAT_INT;
+  for (const Case& c : {Case{"floats", Rgb64Layout{}, floats, fromFloats},
+                        Case{"floats, big-endian, deflate", bigDeflate, floats, fromFloats},
+                        Case{"floats, deflate, floating-point predictor", predicted, floats, fromFloats},
+                        Case{"unsigned", uints, unsignedInts, fromUnsigned},
+                        Case{"signed", ints, signedInts, fromSigned}}) {
+    SCOPED_TRACE(c.name);
+    const Bytes file = Rgb64Tiff(c.layout, c.planes);
+    CTIFDecoder dec;
+    Decoded d;
+    DecodeInto(dec, file, d);
+    ASSERT_EQ(d.rc, 0);
+    EXPECT_EQ(d.buf.BitsPerPixel(), 24);
+    ASSERT_EQ(d.buf.Width(), 3);
+    ASSERT_EQ(d.buf.Height(), 2);
+    Bytes pixels(d.buf.Row(0), d.buf.Row(0) + 9);
+    pixels.insert(pixels.end(), d.buf.Row(1), d.buf.Row(1) + 9);
+    EXPECT_EQ(pixels, c.pixels);
+  }
+  Rgb64Layout contiguous, tiled, gray, complex;
+  contiguous.planar = PLANARCONFIG_CONTIG;
+  tiled.tiled = true;
+  gray.photometric = PHOTOMETRIC_MINISBLACK;
+  complex.format = SAMPLEFORMAT_COMPLEXIEEEFP;
+  for (const auto& refused : {std::make_pair("contiguous", contiguous), std::make_pair("tiled", tiled),
+                              std::make_pair("not RGB", gray), std::make_pair("complex", complex)}) {
+    SCOPED_TRACE(refused.first);
+    const Bytes file = Rgb64Tiff(refused.second, floats);
+    ASSERT_FALSE(file.empty());
+    CTIFDecoder dec;
+    Decoded d;
+    DecodeInto(dec, file, d);
+    EXPECT_EQ(d.rc, ImgErr::UnsupportedDepth);
+  }
 }
 
 namespace {

@@ -1,0 +1,95 @@
+// What annotations write and draw beyond their common keys: rich text kept
+// as 8-bit text, the output's date on markup annotations and trap networks
+// without one, the actions a kind takes, default-appearance colours and
+// spacing, link rectangles round stroked quadrilaterals, carets drawn with
+// the difference blend, cloudy squares as chains of circles, and square
+// opacity with text knockout.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "annot_json.h"
+#include "rendered_page.h"
+#include "tarvoni/annotations/pdf_annot_types.h"
+#include "tarvoni/api/cpdf.h"
+#include "tarvoni/api/engine_test_util.h"
+#include "tarvoni/api/navigation_errors.h"
+#include "tarvoni/api/pdf_annotation_types.h"
+#include "tarvoni/forms/pdf_field_appearance.h"
+#include "tarvoni/reader/reader_test_support.h"
+
+namespace annotation_written_forms_test {
+
+using namespace engineobj_test;
+using annot_json::PerTest;
+using Tarvoni::CPDF;
+using Tarvoni::TFltPoint;
+
+namespace {
+
+constexpr std::uint32_t kNoColor = 0xFFFFFFF1u;
+const std::uint16_t* W(const char16_t* text) { return reinterpret_cast<const std::uint16_t*>(text); }
+
+class WrittenForms : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    path = TmpPath(PerTest("written.pdf"));
+    ASSERT_EQ(pdf.CreateNewPDFA(path.c_str()), 0);
+    pdf.SetCompressionLevel(0);
+    ASSERT_EQ(pdf.Append(), 0);
+  }
+  void Close() {
+    ASSERT_EQ(pdf.EndPageEx("EndPage", true), 0);
+    ASSERT_EQ(pdf.CloseFile(), 0) << pdf.GetErrorMessage();
+    std::string out;
+    EXPECT_TRUE(QpdfCheck(path, &out)) << out;
+  }
+  // The keys of each annotation of the page but pop-ups as pikepdf reads
+  // them, one line each ("-" for a key it lacks).
+  std::vector<std::string> Keys(const std::string& keys) {
+    std::istringstream lines(RunTool("/usr/bin/python3 '" TARVONI_TESTS_DIR
+                                     "/tarvoni/annotations/annot_keys.py' '" + path + "' " + keys));
+    std::vector<std::string> out;
+    for (std::string line; std::getline(lines, line);) out.push_back(line);
+    return out;
+  }
+  // The normal appearance of annotation `index` (pop-ups counted), its
+  // content on one line, then each of its ExtGStates' keys.
+  std::string Appearance(int index) {
+    return RunTool("/usr/bin/python3 -c \"import pikepdf, sys\n"
+                   "pdf = pikepdf.open(sys.argv[1]); ap = pdf.pages[0].Annots[int(sys.argv[2])].AP.N\n"
+                   "print(' '.join(ap.read_bytes().decode('latin-1').split()))\n"
+                   "gs = ap.get('/Resources', {}).get('/ExtGState', {})\n"
+                   "for k in gs.keys(): print(sorted((key, str(v)) for key, v in gs[k].items()))\" '" +
+                   path + "' " + std::to_string(index));
+  }
+
+  CPDF pdf;
+  std::string path;
+};
+
+std::size_t Count(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+  return n;
+}
+
+} // namespace
+
+// Rich text and the default style are 8-bit text: characters outside the
+// 8-bit table become "?", from UTF-16 text as from 8-bit text.
+TEST_F(WrittenForms, RichTextAndStyleAreEightBitText) {
+  const std::int32_t note = pdf.TextAnnotA(100, 100, 30, 30, "Ann", "note", Tarvoni::aiComment, false);
+  ASSERT_GE(note, 0) << pdf.GetErrorMessage();
+  ASSERT_EQ(pdf.SetAnnotStringW(note, Tarvoni::asRichText, W(u"<p>A\u4E2DB</p>")), 0) << pdf.GetErrorMessage();
+  const std::int32_t free = pdf.FreeTextAnnotA(50, 300, 100, 40, "Au", "free", 0);
+  ASSERT_GE(free, 0) << pdf.GetErrorMessage();
+  ASSERT_EQ(pdf.SetAnnotStringW(free, Tarvoni::asRichStyle, W(u"font: 12pt \u4E2D")), 0) << pdf.GetErrorMessage();
+  Close();
+  EXPECT_EQ(Keys("/Subtype /RC /DS"), (std::vector<std::string>{"/Text|<p>A?B</p>|-", "/FreeText|-|font: 12pt ?"}));
+}
+
+} // namespace annotation_written_forms_test

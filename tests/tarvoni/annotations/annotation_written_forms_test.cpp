@@ -92,4 +92,32 @@ TEST_F(WrittenForms, RichTextAndStyleAreEightBitText) {
   EXPECT_EQ(Keys("/Subtype /RC /DS"), (std::vector<std::string>{"/Text|<p>A?B</p>|-", "/FreeText|-|font: 12pt ?"}));
 }
 
+// A markup annotation without a modification date of its own, and a trap
+// network without its own /LastModified, carry the date of the output (the
+// Info dictionary's /ModDate); a link, which is no markup, none.
+TEST_F(WrittenForms, UndatedAnnotationsTakeTheOutputsDate) {
+  const std::string source = TmpPath(PerTest("trapnet.pdf"));
+  WriteFile(source, ReaderTest::MakePdf({
+                        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                        {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+                        {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [4 0 R] >>"},
+                        {4, "<< /Type /Annot /Subtype /TrapNet /Rect [0 0 200 200] /F 4 /AP << /N 5 0 R >> >>"},
+                        {5, "<< /Type /XObject /Subtype /Form /BBox [0 0 200 200] /Length 0 >>\nstream\n\nendstream"},
+                    }));
+  pdf.SetImportFlags(0x8FFFFFFEu | 0x40000000u);
+  ASSERT_EQ(pdf.OpenImportFileA(source.c_str(), 0, ""), 0) << pdf.GetErrorMessage();
+  ASSERT_EQ(pdf.ImportPageEx(1, 1.0, 1.0), 0) << pdf.GetErrorMessage();
+  pdf.CloseImportFile();
+  ASSERT_GE(pdf.TextAnnotA(50, 700, 20, 20, "Au", "undated", Tarvoni::aiNote, false), 0) << pdf.GetErrorMessage();
+  ASSERT_GE(pdf.WebLinkA(10, 50, 50, 20, "https://example.com/"), 0) << pdf.GetErrorMessage();
+  Close();
+  const std::string date =
+      RunTool("/usr/bin/python3 -c \"import pikepdf, sys; print(pikepdf.open(sys.argv[1]).docinfo.ModDate)\" '" + path +
+              "'");
+  ASSERT_GT(date.size(), 3u) << date;
+  const std::string d = date.substr(0, date.size() - 1);
+  EXPECT_EQ(Keys("/Subtype /M /LastModified"),
+            (std::vector<std::string>{"/TrapNet|-|" + d, "/Text|" + d + "|-", "/Link|-|-"}));
+}
+
 } // namespace annotation_written_forms_test

@@ -120,4 +120,20 @@ TEST_F(WrittenForms, UndatedAnnotationsTakeTheOutputsDate) {
             (std::vector<std::string>{"/TrapNet|-|" + d, "/Text|" + d + "|-", "/Link|-|-"}));
 }
 
+// A kind that takes no actions refuses a click action as a bad object; a
+// link takes it.
+TEST_F(WrittenForms, TextAnnotationsTakeNoActions) {
+  const std::int32_t note = pdf.TextAnnotA(50, 700, 20, 20, "Au", "note", Tarvoni::aiNote, false);
+  const std::int32_t link = pdf.WebLinkA(10, 50, 50, 20, "https://example.com/");
+  const std::int32_t action = pdf.CreateURIAction("https://example.com/a");
+  ASSERT_GE(action, 0) << pdf.GetErrorMessage();
+  EXPECT_EQ(pdf.AddActionToObj(Tarvoni::otPageLinkObj, Tarvoni::oeOnMouseUp, action, note),
+            static_cast<std::int32_t>(0xF7FFFF14u));
+  EXPECT_NE(std::string(pdf.GetErrorMessage()).find("Invalid object handle!"), std::string::npos)
+      << pdf.GetErrorMessage();
+  EXPECT_EQ(pdf.AddActionToObj(Tarvoni::otPageLinkObj, Tarvoni::oeOnMouseUp, action, link), 0)
+      << pdf.GetErrorMessage();
+  Close();
+}
+
 } // namespace annotation_written_forms_test

@@ -136,4 +136,36 @@ TEST_F(WrittenForms, TextAnnotationsTakeNoActions) {
   Close();
 }
 
+// Black and white of a default appearance are written with the gray
+// operator in RGB and CMYK; other colours keep their space. Spacing is
+// written only when positive, after the font, with the colour last.
+TEST_F(WrittenForms, DefaultAppearanceColoursAndSpacing) {
+  const struct {
+    std::int32_t Space;
+    std::uint32_t Value;
+    const char* Colour;
+  } cases[] = {{0, 0xFFFFFF, "1 g"}, {0, 0, "0 g"}, {1, 0xFF, "0 g"}, {1, 0, "1 g"}, {0, 0x0000FF, "1 0 0 rg"},
+               {1, 0xFF000000u, "1 0 0 0 k"}, {2, 0x80, "0.502 g"}};
+  std::vector<std::string> want;
+  for (const auto& c : cases) {
+    const std::int32_t h = pdf.FreeTextAnnotA(50, 100, 100, 40, "Au", "free", 0);
+    ASSERT_GE(h, 0) << pdf.GetErrorMessage();
+    ASSERT_EQ(pdf.SetAnnotColor(h, Tarvoni::fcBorderColor, c.Space, c.Value), 0) << pdf.GetErrorMessage();
+    want.push_back(std::string("/Helv 0 Tf ") + c.Colour);
+  }
+  Close();
+  EXPECT_EQ(Keys("/DA"), want);
+
+  Tarvoni::CPDFDefaultAppearance da;
+  da.FontName = "Helv";
+  da.TextColor = Tarvoni::TAnnotColor{0x80, 2};
+  da.CharSpacing = -1;
+  da.WordSpacing = 2;
+  da.TextScaling = 90;
+  EXPECT_EQ(da.Text(), "/Helv 0 Tf 90 Tz 2 Tw 0.502 g");
+  da.CharSpacing = 1;
+  da.WordSpacing = -2;
+  EXPECT_EQ(da.Text(), "/Helv 0 Tf 1 Tc 90 Tz 0.502 g");
+}
+
 } // namespace annotation_written_forms_test

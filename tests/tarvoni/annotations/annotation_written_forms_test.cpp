@@ -168,4 +168,30 @@ TEST_F(WrittenForms, DefaultAppearanceColoursAndSpacing) {
   EXPECT_EQ(da.Text(), "/Helv 0 Tf 1 Tc 90 Tz 0.502 g");
 }
 
+// A link with quadrilaterals (given as quad points are: the upper edge, then
+// the lower one) is written with the box of their outlines
+// stroked with its border width and miter joins: a slanted quadrilateral
+// reaches out by the miters at its sharp corners.
+TEST_F(WrittenForms, LinkRectanglesHoldTheirStrokedQuadrilaterals) {
+  const struct {
+    TFltPoint Quad[4];
+    double Width;
+    const char* Rect;
+  } cases[] = {
+      {{{100, 300}, {200, 300}, {150, 350}, {250, 350}}, 10, "[87.929 295 262.071 355]"},
+      {{{100, 100}, {200, 100}, {100, 120}, {200, 120}}, 0, "[99.95 99.95 200.05 120.05]"},
+      {{{300, 100}, {400, 100}, {300, 120}, {400, 120}}, 4, "[298 98 402 122]"},
+  };
+  for (const auto& c : cases) {
+    const std::int32_t h = pdf.WebLinkA(10, 50, 5, 5, "https://example.com/");
+    ASSERT_GE(h, 0) << pdf.GetErrorMessage();
+    ASSERT_EQ(pdf.SetAnnotBorderWidth(h, c.Width), 0) << pdf.GetErrorMessage();
+    ASSERT_EQ(pdf.SetAnnotQuadPoints(h, c.Quad, 4), 0) << pdf.GetErrorMessage();
+  }
+  Close();
+  std::vector<std::string> want;
+  for (const auto& c : cases) want.push_back(c.Rect);
+  EXPECT_EQ(Keys("/Rect"), want);
+}
+
 } // namespace annotation_written_forms_test

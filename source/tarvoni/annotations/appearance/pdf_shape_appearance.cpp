@@ -77,7 +77,10 @@ void CPDFCaretAnnot::DrawAppearanceContent(DOCDRV::CStream& out) const {
 bool CPDFLinkAnnot::AppearanceBox(TAppearanceBox& box) const {
   // A link shows its border only; without one it needs no stream.
   if (Border.Width <= 0 || Color.IsNone()) return false;
-  return RectAppearanceBox(Rect, box);
+  // Round quadrilaterals the box is the rectangle the link is written with,
+  // so that the stream is not stretched onto it.
+  float quads[4];
+  return RectAppearanceBox(QuadBox(true, quads) ? quads : Rect, box);
 }
 
 void CPDFLinkAnnot::DrawAppearanceContent(DOCDRV::CStream& out) const {

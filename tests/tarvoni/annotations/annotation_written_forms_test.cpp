@@ -194,4 +194,28 @@ TEST_F(WrittenForms, LinkRectanglesHoldTheirStrokedQuadrilaterals) {
   EXPECT_EQ(Keys("/Rect"), want);
 }
 
+// A caret is two curves from its base up to its tip, closed along the base,
+// filled and stroked with the difference blend in the complement of its
+// colour (in CMYK in its colour itself), so that on white it shows in its
+// colour: red stays red (MuPDF blends annotations; poppler draws them
+// without their blend mode).
+TEST_F(WrittenForms, CaretsDrawWithTheDifferenceBlend) {
+  ASSERT_GE(pdf.CaretAnnotA(100, 400, 40, 24, 0x0000FF, 0, "Au", nullptr, nullptr), 0) << pdf.GetErrorMessage();
+  ASSERT_GE(pdf.CaretAnnotA(200, 400, 40, 24, 0x00FF0000u, 1, "Au", nullptr, nullptr), 0) << pdf.GetErrorMessage();
+  Close();
+  const std::string rgb = Appearance(0), cmyk = Appearance(2);
+  EXPECT_NE(rgb.find("0 1 1 rg 0 1 1 RG 0 J 2 j 2 w 100 401 m 120 401 120 412 120 424 c 120 412 120 401 140 401 c b"),
+            std::string::npos)
+      << rgb;
+  EXPECT_NE(rgb.find("('/BM', '/Difference')"), std::string::npos) << rgb;
+  EXPECT_NE(cmyk.find("0 1 0 0 k 0 1 0 0 K"), std::string::npos) << cmyk;
+  for (const auto& [tool, raster] : rendered_page::RenderFirstPageInBoth(path)) {
+    ASSERT_GT(raster.width, 0) << tool;
+    if (tool != "mutool") continue;
+    const rendered_page::Rgb tip = raster.At(120, 415);
+    EXPECT_GT(tip.r, 200) << tool;
+    EXPECT_LT(tip.g + tip.b, 100) << tool;
+  }
+}
+
 } // namespace annotation_written_forms_test

@@ -51,27 +51,22 @@ bool CPDFCaretAnnot::AppearanceBox(TAppearanceBox& box) const { return TurnedApp
 void CPDFCaretAnnot::DrawAppearanceContent(DOCDRV::CStream& out) const {
   TAppearanceBox box;
   if (!AppearanceBox(box) || Color.IsNone()) return;
-  double inset[4];
-  TurnedInsets(RD, AppearanceTurn(*this), inset);
-  const double x1 = box.x1 + inset[0], y1 = box.y1 + inset[1], x2 = box.x2 - inset[2], y2 = box.y2 - inset[3];
-  if (x2 <= x1 || y2 <= y1) return;
-  const double w = x2 - x1, h = y2 - y1, cx = (x1 + x2) / 2;
-  PutColor(out, Color, false);
-  if (Sy) {
-    // The paragraph symbol: a filled bowl with two stems.
-    const double r = std::min(w / 2, h / 4);
-    PutEllipse(out, x1, y2 - 2 * r, x1 + 2 * r, y2);
-    Put(out, "f\n");
-    PutF(out, "%f %f %f %f re\n", cx - w * 0.05, y1, w * 0.1, h);
-    PutF(out, "%f %f %f %f re\n", x2 - w * 0.15, y1, w * 0.1, h);
-    PutF(out, "%f %f %f %f re\nf\n", x1 + r, y2 - h * 0.1, x2 - x1 - r, h * 0.1);
-    return;
-  }
-  // The caret: two curved sides meeting at the top.
-  PutMoveTo(out, x1, y1);
-  PutF(out, "%f %f %f %f %f %f c\n", x1 + w * 0.35, y1 + h * 0.1, cx, y1 + h * 0.5, cx, y2);
-  PutF(out, "%f %f %f %f %f %f c\n", cx, y1 + h * 0.5, x2 - w * 0.35, y1 + h * 0.1, x2, y1);
-  Put(out, "h\nf\n");
+  const double W = box.x2 - box.x1, H = box.y2 - box.y1;
+  if (W <= 0 || H <= 0) return;
+  // Drawn with the difference blend: outside CMYK in the complement of its
+  // colour, so that it shows in that colour on white.
+  const TAnnotColor color{Color.Space == 1 ? Color.Value : ~Color.Value, Color.Space};
+  PutColor(out, color, false);
+  PutColor(out, color, true);
+  // Two curves from the base line up to the tip, closed along the base,
+  // filled and stroked with a line of a twelfth of the height.
+  const double x = box.x1, y = box.y1;
+  const double base = static_cast<float>(H / 24), midX = static_cast<float>(W / 2), midY = static_cast<float>(H / 2);
+  PutF(out, "0 J\n2 j\n%f w\n", static_cast<double>(static_cast<float>(H / 12)));
+  PutMoveTo(out, x, y + base);
+  PutF(out, "%f %f %f %f %f %f c\n", x + midX, y + base, x + midX, y + midY, x + midX, y + H);
+  PutF(out, "%f %f %f %f %f %f c\n", x + midX, y + midY, x + midX, y + base, x + W, y + base);
+  Put(out, "b\n");
 }
 
 bool CPDFLinkAnnot::AppearanceBox(TAppearanceBox& box) const {

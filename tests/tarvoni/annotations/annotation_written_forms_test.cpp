@@ -218,4 +218,37 @@ TEST_F(WrittenForms, CaretsDrawWithTheDifferenceBlend) {
   }
 }
 
+// A cloudy square is a chain of circles of the cloud's size centred 0.833
+// sizes apart along the rectangle: with an interior colour one path begun
+// with one move-to, filled and stroked; without, one arc per circle, each
+// begun with its own move-to, stroked.
+TEST_F(WrittenForms, CloudySquaresAreChainsOfCircles) {
+  for (const std::uint32_t fill : {0x00FF00u, kNoColor}) {
+    const std::int32_t h =
+        pdf.CircleOrSquareAnnotA(false, 100, fill == kNoColor ? 100 : 300, 100, 50, 1, fill, 0x0000FF, 0, "Au", "s", "c");
+    ASSERT_GE(h, 0) << pdf.GetErrorMessage();
+    ASSERT_EQ(pdf.SetAnnotBorderEffect(h, Tarvoni::beCloudy1), 0) << pdf.GetErrorMessage();
+  }
+  Close();
+  EXPECT_EQ(Keys("/Rect /RD"),
+            (std::vector<std::string>{"[95 295 205 355]|[5 5 5 5]", "[95 95 205 155]|[5 5 5 5]"}));
+  const std::string filled = Appearance(0), arcs = Appearance(2);
+  EXPECT_EQ(Count(filled, " m "), 1u) << filled;
+  EXPECT_NE(filled.find(" b"), std::string::npos) << filled;
+  // The corners (100.5, 100.5) to (199.5, 149.5): edges of 49 and 99
+  // points hold 1 + floor(length / 7.497) circles: 7 and 14 of them.
+  EXPECT_EQ(Count(arcs, " m "), 2u * 7 + 2u * 14) << arcs;
+  EXPECT_NE(arcs.find(" S"), std::string::npos) << arcs;
+  EXPECT_EQ(arcs.find(" re "), std::string::npos) << arcs;
+  // The circles reach 4.5 points out of the corners' rectangle: below the
+  // seventh circle from the corner (199.5, 100.5), centred at x 147.02, the
+  // stroke runs through y 96.
+  for (const auto& [tool, raster] : rendered_page::RenderFirstPageInBoth(path)) {
+    ASSERT_GT(raster.width, 0) << tool;
+    const rendered_page::Rgb out = raster.At(147.5, 96.5), beyond = raster.At(147.5, 94.5);
+    EXPECT_LT(out.r + out.g, 400) << tool;
+    EXPECT_GT(beyond.r + beyond.g + beyond.b, 700) << tool;
+  }
+}
+
 } // namespace annotation_written_forms_test

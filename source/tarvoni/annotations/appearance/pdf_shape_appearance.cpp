@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "tarvoni/annotations/appearance/pdf_appearance_paths.h"
+#include "tarvoni/annotations/appearance/pdf_cloudy_border.h"
 #include "tarvoni/annotations/pdf_annot_kinds.h"
 #include "tarvoni/document/pdf_output.h"
 
@@ -32,17 +33,19 @@ void CPDFCircleAnnot::DrawAppearanceContent(DOCDRV::CStream& out) const {
   PutColor(out, Color, true);
   PutColor(out, IC, false);
   PutLineStyle(out, Border);
-  if (BE.Style != 0 && Type == atSquare) {
-    // The arcs meet at cusps: round joins keep the stroke from spiking
-    // into the square there.
-    Put(out, "1 j\n");
-    PutCloudyPolygon(out, {{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}}, CloudRadius(BE));
-  } else if (Type == atCircle) {
-    PutEllipse(out, x1, y1, x2, y2);
-  } else {
-    PutF(out, "%f %f %f %f re\n", x1, y1, x2 - x1, y2 - y1);
+  if (BE.Style != 0 && Type == atSquare && stroke) {
+    // The arcs meet at cusps: round joins and butt caps keep the stroke
+    // from spiking into the square there. With an interior the cloud is one
+    // path, filled and stroked; without, separate arcs, stroked.
+    Put(out, "1 j\n0 J\n");
+    PutCloudyBorder(out, {{x1, y1}, {x1, y2}, {x2, y2}, {x2, y1}}, BE.Intensity == 1.0f ? 9.0f : 17.0f, fill);
+    Put(out, fill ? "b\n" : "S\n");
+    return;
   }
-  PutPaint(out, fill, stroke, false);
+  if (Type == atCircle) PutEllipse(out, x1, y1, x2, y2);
+  else PutF(out, "%f %f %f %f re\n", x1, y1, x2 - x1, y2 - y1);
+  // Closed shapes: closing fill and stroke operators.
+  Put(out, fill && stroke ? "b\n" : stroke ? "s\n" : "f\n");
 }
 
 // A caret points up on its page, turned or not.

@@ -251,4 +251,17 @@ TEST_F(WrittenForms, CloudySquaresAreChainsOfCircles) {
   }
 }
 
+// A translucent square or circle knocks its text out, as a group of its own.
+TEST_F(WrittenForms, TranslucentSquaresKnockOutText) {
+  const std::int32_t h = pdf.CircleOrSquareAnnotA(false, 100, 100, 100, 50, 1, 0xFF00, 0xFF, 0, "Au", "s", "c");
+  ASSERT_GE(h, 0) << pdf.GetErrorMessage();
+  ASSERT_EQ(pdf.SetAnnotOpacity(h, 0.4), 0) << pdf.GetErrorMessage();
+  Close();
+  const std::string square = Appearance(0);
+  EXPECT_NE(square.find("('/CA', '0.4')"), std::string::npos) << square;
+  EXPECT_NE(square.find("('/ca', '0.4')"), std::string::npos) << square;
+  EXPECT_NE(square.find("('/TK', 'True')"), std::string::npos) << square;
+  EXPECT_NE(square.find(" b"), std::string::npos) << square;
+}
+
 } // namespace annotation_written_forms_test

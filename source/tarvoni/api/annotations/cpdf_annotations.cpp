@@ -242,7 +242,10 @@ void CPDF::BuildAnnotAppearance(CPDFBaseAnnot& annot) {
   const bool caret = annot.Type == atCaret;
   if (opacity < 1.0f || annot.Type == atHighlight || caret) {
     TPDFExtGState params;
-    if (opacity < 1.0f) params.FillAlpha = params.StrokeAlpha = std::max(0.0f, opacity);
+    if (opacity < 1.0f) {
+      params.FillAlpha = params.StrokeAlpha = std::max(0.0f, opacity);
+      if (annot.Type == atSquare || annot.Type == atCircle) params.TextKnockout = 1;
+    }
     if (annot.Type == atHighlight) params.BlendMode = bmMultiply;
     if (caret) params.BlendMode = bmDifference;
     CPDFExtGState* gstate = FindOrCreateExtGState(params);

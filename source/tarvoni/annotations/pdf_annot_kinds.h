@@ -45,8 +45,6 @@ class CPDFTextAnnot final : public CPDFFillColorAnnot {
   DOCDRV::CString State;
   DOCDRV::CString StateModel;
 
-  // The rectangle takes the icon's size.
-  void PrepareAppearance() override;
   bool AppearanceBox(TAppearanceBox& box) const override;
   void DrawAppearanceContent(DOCDRV::CStream& out) const override;
 

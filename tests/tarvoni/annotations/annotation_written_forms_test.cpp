@@ -264,4 +264,36 @@ TEST_F(WrittenForms, TranslucentSquaresKnockOutText) {
   EXPECT_NE(square.find(" b"), std::string::npos) << square;
 }
 
+// Free text and polygons draw their clouds as squares do: a free text
+// without background along its frame as separate stroked arcs, a polygon
+// with an interior colour as one path, filled and stroked, its arcs
+// outside whichever way its points run.
+TEST_F(WrittenForms, CloudyFreeTextAndPolygonsAreChainsOfCircles) {
+  const std::int32_t free = pdf.FreeTextAnnotA(100, 500, 100, 50, "Au", "cloud", 0);
+  ASSERT_GE(free, 0) << pdf.GetErrorMessage();
+  ASSERT_EQ(pdf.SetAnnotBorderEffect(free, Tarvoni::beCloudy1), 0) << pdf.GetErrorMessage();
+  // Counter-clockwise: the arcs still bulge outwards.
+  const TFltPoint triangle[] = {{300, 100}, {400, 100}, {350, 190}};
+  const std::int32_t polygon =
+      pdf.PolygonOrPolyLineAnnotA(false, triangle, 3, 1, 0, 0, 0x00FF00, 0xFF0000, 0, nullptr, nullptr, nullptr);
+  ASSERT_GE(polygon, 0) << pdf.GetErrorMessage();
+  ASSERT_EQ(pdf.SetAnnotBorderEffect(polygon, Tarvoni::beCloudy1), 0) << pdf.GetErrorMessage();
+  Close();
+  const std::string frame = Appearance(0), cloud = Appearance(1);
+  // The frame's corners lie 5.5 in from the grown rectangle: (100.5, 500.5)
+  // to (199.5, 549.5), edges of 49 and 99 points with 7 and 14 circles.
+  EXPECT_EQ(Count(frame, " m "), 2u * 7 + 2u * 14) << frame;
+  EXPECT_NE(frame.find(" S"), std::string::npos) << frame;
+  EXPECT_EQ(Count(cloud, " m "), 1u) << cloud;
+  EXPECT_NE(cloud.find(" b"), std::string::npos) << cloud;
+  // Outside the triangle's lower edge the circles reach 4.5 points down.
+  for (const auto& [tool, raster] : rendered_page::RenderFirstPageInBoth(path)) {
+    ASSERT_GT(raster.width, 0) << tool;
+    int inked = 0;
+    for (int x = 310; x < 390; ++x) inked += raster.At(x + 0.5, 96.5).b > 150 && raster.At(x + 0.5, 96.5).r < 150;
+    EXPECT_GT(inked, 5) << tool;
+    EXPECT_GT(raster.At(350.5, 93.5).r, 200) << tool;
+  }
+}
+
 } // namespace annotation_written_forms_test

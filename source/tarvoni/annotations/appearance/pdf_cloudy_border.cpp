@@ -70,6 +70,13 @@ TCloudEdge Edge(const TPoint& a, const TPoint& b, float step) {
   e.Sin = static_cast<float>(std::sin(e.Angle));
   const float quotient = static_cast<float>(std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy) / step);
   e.Last = static_cast<std::int32_t>(std::floor(quotient));
+  // An edge a whole number of steps long would put its last circle on the
+  // next vertex, where the two circles do not cross: it ends a circle
+  // earlier.
+  if (e.Last > 0) {
+    const TPoint last = e.Centre(e.Last, step, a);
+    if (std::hypot(last.x - b.x, last.y - b.y) < 1e-4) --e.Last;
+  }
   return e;
 }
 
@@ -95,9 +102,16 @@ std::int32_t IntersectCircles(const TPoint& c1, const TPoint& c2, double r, TPoi
   return 2;
 }
 
-void PutCloudyBorder(DOCDRV::CStream& out, const std::vector<TPoint>& polygon, float size, bool filled) {
+void PutCloudyBorder(DOCDRV::CStream& out, const std::vector<TPoint>& points, float size, bool filled) {
+  // Repeated neighbouring points would give circles on one centre, which do
+  // not cross: each point is taken once.
+  std::vector<TPoint> polygon;
+  for (const TPoint& p : points)
+    if (polygon.empty() || p.x != polygon.back().x || p.y != polygon.back().y) polygon.push_back(p);
+  while (polygon.size() > 1 && polygon.back().x == polygon.front().x && polygon.back().y == polygon.front().y)
+    polygon.pop_back();
   const std::size_t n = polygon.size();
-  if (n == 0) return;
+  if (n < 2) return;
   const float step = size * kStep, radius = size * 0.5f;
   const double r = radius;
   bool open = false;

@@ -23,9 +23,10 @@ std::int32_t IntersectCircles(const TPoint& c1, const TPoint& c2, double r, TPoi
 // which lie to the left of each edge, bulge outwards) with circles of the
 // cloud size `size` (diameter; centres size x 0.833 apart). `filled` writes
 // one continuous path to be filled and stroked, otherwise separate arcs to
-// be stroked; the caller paints. Throws 0xDFFFFF97 when the last circle of
-// an edge and the circle of the next vertex do not cross (repeated points,
-// or an edge an exact multiple of the step long).
+// be stroked; the caller paints. Repeated neighbouring points are taken
+// once, and an edge a whole number of steps long ends a circle before its
+// end vertex, so that neighbouring circles always cross (a polygon of one
+// point draws nothing).
 void PutCloudyBorder(DOCDRV::CStream& out, const std::vector<TPoint>& polygon, float size, bool filled);
 
 } // namespace Tarvoni

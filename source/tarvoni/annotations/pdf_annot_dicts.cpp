@@ -5,6 +5,7 @@
 #include "foundation/drv_exception.h"
 #include "foundation/drv_format.h"
 #include "tarvoni/annotations/pdf_annot_kinds.h"
+#include "tarvoni/annotations/appearance/pdf_stroked_outline.h"
 #include "tarvoni/document/pdf_object_writer.h"
 #include "tarvoni/document/pdf_output.h"
 #include "tarvoni/fonts/pdf_ifont.h"
@@ -245,24 +246,36 @@ std::int32_t CPDFLinkAnnot::AssignObjNumbers(std::int32_t next, bool mark, bool 
   return AA.AssignObjNumbers(next);
 }
 
-void CPDFLinkAnnot::FitRectToQuadPoints() {
-  if (QuadPoints.size() < 8) return;
-  // The rectangle covers the quadrilaterals with half the border width
-  // (at least 0.1) around them.
-  const float half = std::max(Border.Width, 0.1f) / 2;
-  float x1 = std::numeric_limits<float>::max(), y1 = x1, x2 = -x1, y2 = -x1;
+bool CPDFLinkAnnot::FitRectToQuadPoints(bool stroked) {
+  float box[4];
+  if (!QuadBox(stroked, box)) return false;
+  std::copy(box, box + 4, Rect);
+  return true;
+}
+
+bool CPDFLinkAnnot::QuadBox(bool stroked, float out[4]) const {
+  if (QuadPoints.size() < 8) return false;
+  // Whole quadrilaterals only; a trailing incomplete group is ignored.
+  constexpr double kFar = 3.4028234663852886e37;
+  double box[4] = {kFar, kFar, -kFar, -kFar};
   for (std::size_t i = 0; i + 8 <= QuadPoints.size(); i += 8) {
-    for (std::size_t j = 0; j < 8; j += 2) {
-      x1 = std::min(x1, QuadPoints[i + j]);
-      x2 = std::max(x2, QuadPoints[i + j]);
-      y1 = std::min(y1, QuadPoints[i + j + 1]);
-      y2 = std::max(y2, QuadPoints[i + j + 1]);
+    std::vector<TPoint> quad;
+    for (std::size_t j = 0; j < 8; j += 2) quad.push_back(TPoint{QuadPoints[i + j], QuadPoints[i + j + 1]});
+    if (stroked) {
+      // The border width, at least 0.1, stroked with miter joins.
+      AddStrokedPolygonToBox(quad, std::max(Border.Width, 0.1f), 10, box);
+      continue;
+    }
+    for (const TPoint& p : quad) {
+      box[0] = std::min(box[0], p.x);
+      box[1] = std::min(box[1], p.y);
+      box[2] = std::max(box[2], p.x);
+      box[3] = std::max(box[3], p.y);
     }
   }
-  Rect[0] = x1 - half;
-  Rect[1] = y1 - half;
-  Rect[2] = x2 + half;
-  Rect[3] = y2 + half;
+  if (box[0] > box[2] || box[1] > box[3]) return false;
+  for (int k = 0; k < 4; ++k) out[k] = static_cast<float>(box[k]);
+  return true;
 }
 
 void CPDFLinkAnnot::WriteOwnKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) {

@@ -45,8 +45,6 @@ class CPDFTextAnnot final : public CPDFFillColorAnnot {
   DOCDRV::CString State;
   DOCDRV::CString StateModel;
 
-  // The rectangle takes the icon's size.
-  void PrepareAppearance() override;
   bool AppearanceBox(TAppearanceBox& box) const override;
   void DrawAppearanceContent(DOCDRV::CStream& out) const override;
 
@@ -256,21 +254,31 @@ class CPDFLinkAnnot final : public CPDFBaseAnnot {
 
   bool HasBorderStyle() const override { return true; }
   std::int32_t AssignObjNumbers(std::int32_t next, bool mark, bool numberPass) override;
-  // The border is drawn round the quadrilaterals: the rectangle is theirs
-  // before the appearance is built, so that the stream is not stretched
-  // onto a rectangle of another size.
-  void PrepareAppearance() override { FitRectToQuadPoints(); }
+  // Building the appearance after a change makes the rectangle the box of
+  // the quadrilaterals' points.
+  void PrepareAppearance() override {
+    if (IsChanged()) FitRectToQuadPoints(false);
+  }
   bool AppearanceBox(TAppearanceBox& box) const override;
   void DrawAppearanceContent(DOCDRV::CStream& out) const override;
 
  protected:
   const char* SubtypeKeys() const override { return "/Subtype/Link"; }
-  void PrepareWrite() override { FitRectToQuadPoints(); }
+  // The written rectangle covers the quadrilaterals' stroked border.
+  void PrepareWrite() override { FitRectToQuadPoints(true); }
 
  private:
-  // With whole quadrilaterals the rectangle becomes their box, widened by
-  // half the border width (at least 0.1).
-  void FitRectToQuadPoints();
+  // With whole quadrilaterals the rectangle becomes the box of their points
+  // or, stroked, of their outlines stroked with the border width (at least
+  // 0.1). False without a whole quadrilateral: the rectangle stays.
+  bool FitRectToQuadPoints(bool stroked);
+
+ public:
+  // The box of the whole quadrilaterals (x1 y1 x2 y2): of their points or,
+  // stroked, of their stroked outlines. False without one.
+  bool QuadBox(bool stroked, float out[4]) const;
+
+ private:
   void WriteOwnKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) override;
   void WriteOwnObjects(IObjectWriter& pdf, DOCDRV::CStream& out) override;
 };

@@ -334,7 +334,9 @@ void CPDFBaseAnnot::WriteCommonKeys(IObjectWriter& pdf, DOCDRV::CStream& out, st
   if (!Color.IsNone()) WriteAnnotColor(out, "/C", Color);
   if (!Contents.IsEmpty()) pdf.WriteStringKey(out, "/Contents", Contents, number);
   if (Flags != 0) PutF(out, "/F %d", Flags);
+  // A markup annotation without a date of its own is dated with this output.
   if (!ModDate.IsEmpty()) pdf.WriteStringKey(out, "/M", ModDate, number);
+  else if (IsMarkup()) pdf.WriteOutputDateKey(out, "/M", number);
   if (!Name.IsEmpty()) pdf.WriteStringKey(out, "/NM", Name, number);
   if (OC && OC->IsUsed() && OC->GetObjNum() > 0) PutF(out, "/OC %R", OC->GetObjNum(), 0);
   if (Page && Page->GetObjNum() > 0) PutF(out, "/P %R", Page->GetObjNum(), 0);

@@ -53,6 +53,7 @@ std::int32_t CPDFRedactAnnot::NumberOwnObjects(std::int32_t next, bool mark, boo
 
 void CPDFTrapNetAnnot::WriteOwnKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) {
   if (!LastModified.IsEmpty()) pdf.WriteStringKey(out, "/LastModified", LastModified, number);
+  else pdf.WriteOutputDateKey(out, "/LastModified", number);
 }
 
 } // namespace Tarvoni

@@ -1079,6 +1079,7 @@ class CPDF : public IPDF, public IObjectWriter, public IHostFontFinder {
   void WriteLiteralKey(DOCDRV::CStream& out, const char* key, const char* bytes, std::uint32_t length,
                        std::int32_t number) override;
   void WriteDateKey(DOCDRV::CStream& out, const char* key, const TPDFDate& date, std::int32_t number);
+  void WriteOutputDateKey(DOCDRV::CStream& out, const char* key, std::int32_t number) override;
   // The literal, then the value as UTF-8 with the XML special characters as
   // entities and control characters as blanks.
   void WriteXMLText(DOCDRV::CStream& out, const char* literal, std::uint32_t length, const DOCDRV::CString& value);

@@ -464,6 +464,14 @@ void CPDF::WriteDateKey(DOCDRV::CStream& out, const char* key, const TPDFDate& d
   WriteLiteralKey(out, key, doc.Scratch, length, number);
 }
 
+void CPDF::WriteOutputDateKey(DOCDRV::CStream& out, const char* key, std::int32_t number) {
+  CPDFDocInfo& info = Doc().DocInfo;
+  // Objects flushed before the close come before the dates of the output
+  // are prepared: they take the clock's date (day 0 is no date).
+  if (info.CurrentDate().Time.tm_mday == 0) info.SetCurrentDate();
+  WriteDateKey(out, key, info.CurrentDate(), number);
+}
+
 void CPDF::WriteXMLText(DOCDRV::CStream& out, const char* literal, std::uint32_t length,
                         const DOCDRV::CString& value) {
   if (literal) PutBytes(out, literal, length);

@@ -65,6 +65,9 @@ class IObjectWriter {
   virtual void WriteLiteralKey(DOCDRV::CStream& out, const char* key, const char* bytes, std::uint32_t length,
                                std::int32_t number) = 0;
   virtual void WriteOutputIntentsKey(DOCDRV::CStream& out) = 0;
+  // A key and the modification date of this output (the Info dictionary's
+  // /ModDate), for objects that carry no date of their own.
+  virtual void WriteOutputDateKey(DOCDRV::CStream& out, const char* key, std::int32_t number) = 0;
   // "/Length n>>stream\r\n" and the data of stream object `number`,
   // encrypted for it as its use asks when the document is encrypted;
   // "endstream" is the caller's.

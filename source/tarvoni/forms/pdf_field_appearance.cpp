@@ -15,21 +15,38 @@
 namespace Tarvoni {
 
 
+namespace {
+
+// The colour of a default appearance: black and white in RGB or CMYK are
+// written with the gray operator, which every reader takes alike.
+std::string DAColorOperator(const TAnnotColor& color) {
+  if (color.Space == 0 && (color.Value == 0 || color.Value == 0xFFFFFF))
+    return color.Value == 0 ? "0 g" : "1 g";
+  if (color.Space == 1 && (color.Value == 0 || color.Value == 255)) return color.Value == 0 ? "1 g" : "0 g";
+  return ColorOperator(color, false);
+}
+
+// Positive spacing, then scaling other than 100 (no spacing is the default,
+// and negative spacing is left out).
+std::string DASpacing(float charSpacing, float textScaling, float wordSpacing) {
+  std::string text;
+  if (charSpacing > 0) text += " " + ContentNumber(charSpacing) + " Tc";
+  if (textScaling != 100) text += " " + ContentNumber(textScaling) + " Tz";
+  if (wordSpacing > 0) text += " " + ContentNumber(wordSpacing) + " Tw";
+  return text;
+}
+
+} // namespace
+
 std::string CPDFDefaultAppearance::Text() const {
   if (!Font && FontName.empty()) {
     // No font: the colour and spacing alone; nothing for plain black.
     if (TextColor.Value == kAnnotNoColor || (TextColor.Value == 0 && TextColor.Space != 1)) return std::string();
-    std::string text = ColorOperator(TextColor, false);
-    if (CharSpacing != 0) text += " " + ContentNumber(CharSpacing) + " Tc";
-    if (WordSpacing != 0) text += " " + ContentNumber(WordSpacing) + " Tw";
-    if (TextScaling != 100) text += " " + ContentNumber(TextScaling) + " Tz";
-    return text;
+    return DAColorOperator(TextColor) + DASpacing(CharSpacing, TextScaling, WordSpacing);
   }
   std::string text = "/" + FontName + " " + ContentNumber(FontSize) + " Tf";
-  if (TextColor.Value != kAnnotNoColor) text += " " + ColorOperator(TextColor, false);
-  if (CharSpacing != 0) text += " " + ContentNumber(CharSpacing) + " Tc";
-  if (WordSpacing != 0) text += " " + ContentNumber(WordSpacing) + " Tw";
-  if (TextScaling != 100) text += " " + ContentNumber(TextScaling) + " Tz";
+  text += DASpacing(CharSpacing, TextScaling, WordSpacing);
+  if (TextColor.Value != kAnnotNoColor) text += " " + DAColorOperator(TextColor);
   return text;
 }
 

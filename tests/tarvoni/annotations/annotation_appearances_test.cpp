@@ -1013,9 +1013,11 @@ TEST(StampFont, GlyphsAndWidths) {
   EXPECT_EQ(Tarvoni::StampWord(0, 14), "");
 }
 
-// Note and attachment icons have sizes of their own: the rectangle the
-// creator gave takes the icon's size from its lower left corner, and the
-// icon, outlined in black, fills it and nothing beside it.
+// Note and attachment icons have sizes of their own. A note keeps the
+// 24 x 24 rectangle its creator gives it and shows its icon at the icon's
+// size in the upper left corner; an attachment's rectangle takes the icon's
+// size from its lower left corner. The icon, outlined in black, is drawn
+// there and nothing beside it.
 TEST_F(Appearances, IconsTakeTheirOwnSize) {
   Begin("iconsizes.pdf");
   const std::string attached = TmpPath(PerTest("attached.txt"));
@@ -1040,8 +1042,9 @@ TEST_F(Appearances, IconsTakeTheirOwnSize) {
   ASSERT_EQ(annots.size(), std::size(icons));
   for (std::size_t i = 0; i < std::size(icons); ++i) {
     const int x = 50 + 80 * static_cast<int>(i);
-    const std::string rect = "\"/Rect\":[" + std::to_string(x) + ",600," + std::to_string(x + icons[i].w) + "," +
-                             std::to_string(600 + icons[i].h) + "]";
+    const int w = icons[i].note ? 24 : icons[i].w, h = icons[i].note ? 24 : icons[i].h;
+    const std::string rect = "\"/Rect\":[" + std::to_string(x) + ",600," + std::to_string(x + w) + "," +
+                             std::to_string(600 + h) + "]";
     EXPECT_NE(annots[i].find(rect), std::string::npos) << rect << " in " << annots[i];
   }
   for (const auto& [tool, raster] : rendered_page::RenderFirstPageInBoth(path)) {
@@ -1053,7 +1056,8 @@ TEST_F(Appearances, IconsTakeTheirOwnSize) {
         for (int dx = 0; dx < 30; ++dx) {
           const rendered_page::Rgb c = raster.At(x + dx + 0.5, 600 + dy + 0.5);
           const bool ink = Inked(raster, x + dx + 0.5, 600 + dy + 0.5);
-          (dx < icons[i].w && dy < icons[i].h ? inside : beside) += ink;
+          const int top = icons[i].note ? 24 : icons[i].h;
+          (dx < icons[i].w && dy >= top - icons[i].h && dy < top ? inside : beside) += ink;
           black += c.r + c.g + c.b < 3 * 150;
         }
       EXPECT_GT(inside, 10) << tool << ": icon " << i;

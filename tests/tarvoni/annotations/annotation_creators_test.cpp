@@ -483,7 +483,7 @@ TEST_F(Creators, CaretsTurnThroughTheirAnnotationHandle) {
   };
   for (const auto& c : cases) EXPECT_EQ(pdf.SetFieldOrientation(c.Handle, 90), c.Want) << c.Handle;
   Close();
-  EXPECT_EQ(Keys("/Subtype /Rect"), (std::vector<std::string>{"/Caret|[80 500 100 540]", "/Text|[300 500 318 520]"}));
+  EXPECT_EQ(Keys("/Subtype /Rect"), (std::vector<std::string>{"/Caret|[80 500 100 540]", "/Text|[300 500 324 524]"}));
   const std::string matrix = RunTool("/usr/bin/python3 -c \"import pikepdf, sys; pdf = pikepdf.open(sys.argv[1]); "
                                      "print([float(v) for v in pdf.pages[0].Annots[0].AP.N.Matrix])\" '" + path + "'");
   EXPECT_EQ(matrix, "[0.0, 1.0, -1.0, 0.0, 20.0, 0.0]\n");

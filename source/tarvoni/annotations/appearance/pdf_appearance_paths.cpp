@@ -218,34 +218,6 @@ void PutPolyline(DOCDRV::CStream& out, const std::vector<TPoint>& points, bool c
   if (close) Put(out, "h\n");
 }
 
-void PutCloudyPolygon(DOCDRV::CStream& out, const std::vector<TPoint>& points, double radius) {
-  if (points.size() < 3 || !(radius > 0)) return;
-  bool first = true;
-  for (std::size_t i = 0; i < points.size(); ++i) {
-    const TPoint a = points[i], b = points[(i + 1) % points.size()];
-    const double dx = b.x - a.x, dy = b.y - a.y, length = std::hypot(dx, dy);
-    if (length <= 0) continue;
-    // Whole arcs along the edge, each a half circle bulging outwards (to
-    // the right of a counter-clockwise edge).
-    const int count = std::max(1, static_cast<int>(std::lround(length / (2 * radius))));
-    const double step = length / count, r = step / 2;
-    const double ux = dx / length, uy = dy / length, nx = uy, ny = -ux;
-    for (int k = 0; k < count; ++k) {
-      const double sx = a.x + ux * step * k, sy = a.y + uy * step * k;
-      const double ex = sx + ux * step, ey = sy + uy * step;
-      if (first) {
-        PutMoveTo(out, sx, sy);
-        first = false;
-      }
-      // A half circle as two quarter curves through the outer point.
-      const double mx = (sx + ex) / 2 + nx * r, my = (sy + ey) / 2 + ny * r;
-      PutCurveTo(out, sx + nx * r * kKappa, sy + ny * r * kKappa, mx - ux * r * kKappa, my - uy * r * kKappa, mx, my);
-      PutCurveTo(out, mx + ux * r * kKappa, my + uy * r * kKappa, ex + nx * r * kKappa, ey + ny * r * kKappa, ex, ey);
-    }
-  }
-  if (!first) Put(out, "h\n");
-}
-
 double CloudRadius(const TBorderEffectRecord& be) { return be.Intensity == 1.0f ? 4.5 : 8.5; }
 
 double CloudInset(const TBorderEffectRecord& be, double borderWidth) { return borderWidth / 2 + CloudRadius(be); }

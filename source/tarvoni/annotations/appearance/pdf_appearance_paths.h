@@ -66,9 +66,6 @@ void PutCircle(DOCDRV::CStream& out, double cx, double cy, double r);
 void PutRoundedRect(DOCDRV::CStream& out, double x, double y, double w, double h, double r);
 // A polyline through the points; closed when `close` is set.
 void PutPolyline(DOCDRV::CStream& out, const std::vector<TPoint>& points, bool close);
-// A cloudy outline: arcs bulging outwards along the closed polygon (given
-// counter-clockwise), each about `radius` wide.
-void PutCloudyPolygon(DOCDRV::CStream& out, const std::vector<TPoint>& points, double radius);
 // The radius of a cloudy border's arcs by the cloud's intensity: 4.5 for
 // intensity 1, else 8.5, whatever the border width.
 double CloudRadius(const TBorderEffectRecord& be);

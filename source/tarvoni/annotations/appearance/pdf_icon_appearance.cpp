@@ -50,16 +50,21 @@ void FitRectToIcon(CPDFBaseAnnot& annot, double w, double h) {
 } // namespace
 
 // Icons stand upright on their page, turned or not.
-void CPDFTextAnnot::PrepareAppearance() {
-  const TIconProgram& icon = TextIconProgram(Icon);
-  FitRectToIcon(*this, icon.Width, icon.Height);
-}
-
 bool CPDFTextAnnot::AppearanceBox(TAppearanceBox& box) const { return TurnedAppearanceBox(*this, box); }
 
 void CPDFTextAnnot::DrawAppearanceContent(DOCDRV::CStream& out) const {
   TAppearanceBox box;
-  if (AppearanceBox(box)) RunIconProgram(out, TextIconProgram(Icon), box, IconFill(Color));
+  if (!AppearanceBox(box)) return;
+  // A note keeps the rectangle it was given; its icon is drawn at its own
+  // size (smaller when the rectangle is) in the upper left corner, where a
+  // viewer that keeps the note upright hangs it.
+  const TIconProgram& icon = TextIconProgram(Icon);
+  const double boxW = box.x2 - box.x1, boxH = box.y2 - box.y1;
+  double scale = 1;
+  if (icon.Width > 0 && icon.Height > 0) scale = std::min({1.0, boxW / icon.Width, boxH / icon.Height});
+  const TAppearanceBox iconBox{box.x1, static_cast<float>(box.y2 - icon.Height * scale),
+                               static_cast<float>(box.x1 + icon.Width * scale), box.y2};
+  RunIconProgram(out, icon, iconBox, IconFill(Color));
 }
 
 void CPDFFileAttachAnnot::PrepareAppearance() {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "tarvoni/annotations/appearance/pdf_appearance_paths.h"
+#include "tarvoni/annotations/appearance/pdf_cloudy_border.h"
 #include "tarvoni/annotations/pdf_annot_kinds.h"
 #include "tarvoni/document/pdf_output.h"
 
@@ -139,14 +140,16 @@ void CPDFFreeTextAnnot::DrawAppearanceContent(DOCDRV::CStream& out) const {
     PutColor(out, DA.TextColor, true);
     PutLineStyle(out, Border);
     if (BE.Style != 0) {
-      // The cloud runs along the frame, counter-clockwise, its arcs
-      // bulging outwards into the room the rectangle grew by.
-      Put(out, "1 j\n");
-      PutCloudyPolygon(out, {{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}}, CloudRadius(BE));
+      // The cloud runs along the frame, clockwise, its arcs bulging
+      // outwards into the room the rectangle grew by: one path filled and
+      // stroked with a background, separate arcs stroked without.
+      Put(out, "1 j\n0 J\n");
+      PutCloudyBorder(out, {{x1, y1}, {x1, y2}, {x2, y2}, {x2, y1}}, BE.Intensity == 1.0f ? 9.0f : 17.0f, fill);
+      Put(out, fill ? "b\n" : "S\n");
     } else {
       PutF(out, "%f %f %f %f re\n", box.x1 + hw, box.y1 + hw, box.x2 - box.x1 - bw, box.y2 - box.y1 - bw);
+      PutPaint(out, fill, true, false);
     }
-    PutPaint(out, fill, true, false);
   } else if (fill) {
     PutColor(out, Color, false);
     PutF(out, "%f %f %f %f re\nf\n", box.x1, box.y1, box.x2 - box.x1, box.y2 - box.y1);

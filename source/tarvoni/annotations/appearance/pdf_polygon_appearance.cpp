@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "tarvoni/annotations/appearance/pdf_appearance_paths.h"
+#include "tarvoni/annotations/appearance/pdf_cloudy_border.h"
 #include "tarvoni/annotations/pdf_annot_kinds.h"
 #include "tarvoni/document/pdf_output.h"
 
@@ -72,9 +73,14 @@ void CPDFPolygonAnnot::DrawAppearanceContent(DOCDRV::CStream& out) const {
   Put(out, "1 j\n");
   if (IsCloudy(*this)) DropClosingPoints(points);
   if (polygon && BE.Style == 1 && points.size() >= 3) {
-    if (SignedArea(points) < 0) std::reverse(points.begin(), points.end());
-    PutCloudyPolygon(out, points, CloudRadius(BE));
-    PutPaint(out, fill, stroke, false);
+    // The cloud's arcs lie to the left of each edge: clockwise, they bulge
+    // outwards. With an interior and a border one path, filled and
+    // stroked; with a border alone separate arcs, stroked; with an
+    // interior alone the cloud's outline filled.
+    if (SignedArea(points) > 0) std::reverse(points.begin(), points.end());
+    Put(out, "0 J\n");
+    PutCloudyBorder(out, points, BE.Intensity == 1.0f ? 9.0f : 17.0f, fill);
+    Put(out, fill && stroke ? "b\n" : stroke ? "S\n" : "f\n");
     return;
   }
   PutPolyline(out, points, polygon);

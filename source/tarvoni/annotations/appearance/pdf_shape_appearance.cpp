@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "tarvoni/annotations/appearance/pdf_appearance_paths.h"
+#include "tarvoni/annotations/appearance/pdf_cloudy_border.h"
 #include "tarvoni/annotations/pdf_annot_kinds.h"
 #include "tarvoni/document/pdf_output.h"
 
@@ -32,17 +33,19 @@ void CPDFCircleAnnot::DrawAppearanceContent(DOCDRV::CStream& out) const {
   PutColor(out, Color, true);
   PutColor(out, IC, false);
   PutLineStyle(out, Border);
-  if (BE.Style != 0 && Type == atSquare) {
-    // The arcs meet at cusps: round joins keep the stroke from spiking
-    // into the square there.
-    Put(out, "1 j\n");
-    PutCloudyPolygon(out, {{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}}, CloudRadius(BE));
-  } else if (Type == atCircle) {
-    PutEllipse(out, x1, y1, x2, y2);
-  } else {
-    PutF(out, "%f %f %f %f re\n", x1, y1, x2 - x1, y2 - y1);
+  if (BE.Style != 0 && Type == atSquare && stroke) {
+    // The arcs meet at cusps: round joins and butt caps keep the stroke
+    // from spiking into the square there. With an interior the cloud is one
+    // path, filled and stroked; without, separate arcs, stroked.
+    Put(out, "1 j\n0 J\n");
+    PutCloudyBorder(out, {{x1, y1}, {x1, y2}, {x2, y2}, {x2, y1}}, BE.Intensity == 1.0f ? 9.0f : 17.0f, fill);
+    Put(out, fill ? "b\n" : "S\n");
+    return;
   }
-  PutPaint(out, fill, stroke, false);
+  if (Type == atCircle) PutEllipse(out, x1, y1, x2, y2);
+  else PutF(out, "%f %f %f %f re\n", x1, y1, x2 - x1, y2 - y1);
+  // Closed shapes: closing fill and stroke operators.
+  Put(out, fill && stroke ? "b\n" : stroke ? "s\n" : "f\n");
 }
 
 // A caret points up on its page, turned or not.
@@ -51,33 +54,31 @@ bool CPDFCaretAnnot::AppearanceBox(TAppearanceBox& box) const { return TurnedApp
 void CPDFCaretAnnot::DrawAppearanceContent(DOCDRV::CStream& out) const {
   TAppearanceBox box;
   if (!AppearanceBox(box) || Color.IsNone()) return;
-  double inset[4];
-  TurnedInsets(RD, AppearanceTurn(*this), inset);
-  const double x1 = box.x1 + inset[0], y1 = box.y1 + inset[1], x2 = box.x2 - inset[2], y2 = box.y2 - inset[3];
-  if (x2 <= x1 || y2 <= y1) return;
-  const double w = x2 - x1, h = y2 - y1, cx = (x1 + x2) / 2;
-  PutColor(out, Color, false);
-  if (Sy) {
-    // The paragraph symbol: a filled bowl with two stems.
-    const double r = std::min(w / 2, h / 4);
-    PutEllipse(out, x1, y2 - 2 * r, x1 + 2 * r, y2);
-    Put(out, "f\n");
-    PutF(out, "%f %f %f %f re\n", cx - w * 0.05, y1, w * 0.1, h);
-    PutF(out, "%f %f %f %f re\n", x2 - w * 0.15, y1, w * 0.1, h);
-    PutF(out, "%f %f %f %f re\nf\n", x1 + r, y2 - h * 0.1, x2 - x1 - r, h * 0.1);
-    return;
-  }
-  // The caret: two curved sides meeting at the top.
-  PutMoveTo(out, x1, y1);
-  PutF(out, "%f %f %f %f %f %f c\n", x1 + w * 0.35, y1 + h * 0.1, cx, y1 + h * 0.5, cx, y2);
-  PutF(out, "%f %f %f %f %f %f c\n", cx, y1 + h * 0.5, x2 - w * 0.35, y1 + h * 0.1, x2, y1);
-  Put(out, "h\nf\n");
+  const double W = box.x2 - box.x1, H = box.y2 - box.y1;
+  if (W <= 0 || H <= 0) return;
+  // Drawn with the difference blend: outside CMYK in the complement of its
+  // colour, so that it shows in that colour on white.
+  const TAnnotColor color{Color.Space == 1 ? Color.Value : ~Color.Value, Color.Space};
+  PutColor(out, color, false);
+  PutColor(out, color, true);
+  // Two curves from the base line up to the tip, closed along the base,
+  // filled and stroked with a line of a twelfth of the height.
+  const double x = box.x1, y = box.y1;
+  const double base = static_cast<float>(H / 24), midX = static_cast<float>(W / 2), midY = static_cast<float>(H / 2);
+  PutF(out, "0 J\n2 j\n%f w\n", static_cast<double>(static_cast<float>(H / 12)));
+  PutMoveTo(out, x, y + base);
+  PutF(out, "%f %f %f %f %f %f c\n", x + midX, y + base, x + midX, y + midY, x + midX, y + H);
+  PutF(out, "%f %f %f %f %f %f c\n", x + midX, y + midY, x + midX, y + base, x + W, y + base);
+  Put(out, "b\n");
 }
 
 bool CPDFLinkAnnot::AppearanceBox(TAppearanceBox& box) const {
   // A link shows its border only; without one it needs no stream.
   if (Border.Width <= 0 || Color.IsNone()) return false;
-  return RectAppearanceBox(Rect, box);
+  // Round quadrilaterals the box is the rectangle the link is written with,
+  // so that the stream is not stretched onto it.
+  float quads[4];
+  return RectAppearanceBox(QuadBox(true, quads) ? quads : Rect, box);
 }
 
 void CPDFLinkAnnot::DrawAppearanceContent(DOCDRV::CStream& out) const {

@@ -187,8 +187,10 @@ std::int32_t CPDF::SetAnnotSubjectW(std::int32_t handle, const std::uint16_t* va
 
 namespace {
 // The text member a string type addresses; null for a kind without it.
-DOCDRV::CString* StringMember(CPDFBaseAnnot& annot, std::int32_t type, bool& changes) {
+// Rich text and its default style are kept as 8-bit text (narrow).
+DOCDRV::CString* StringMember(CPDFBaseAnnot& annot, std::int32_t type, bool& changes, bool& narrow) {
   changes = type == asContent;
+  narrow = type == asRichStyle || type == asRichText;
   auto* markup = annot.IsMarkup() ? static_cast<CPDFMarkupAnnot*>(&annot) : nullptr;
   switch (type) {
     case asAuthor: return markup ? &markup->T : nullptr;
@@ -208,10 +210,12 @@ DOCDRV::CString* StringMember(CPDFBaseAnnot& annot, std::int32_t type, bool& cha
 std::int32_t CPDF::SetAnnotStringA(std::int32_t handle, std::int32_t stringType, const char* value) {
   return AnnotCall("SetAnnotString", [&]() {
     CPDFBaseAnnot& annot = CheckedAnnot(handle);
-    bool changes = false;
-    DOCDRV::CString* member = StringMember(annot, stringType, changes);
+    bool changes = false, narrow = false;
+    DOCDRV::CString* member = StringMember(annot, stringType, changes, narrow);
     if (!member) throw DOCDRV::CDrvException(AnnotErr::kNotSupported);
     StoreAnnotText(*member, value, nullptr);
+    // Characters outside the 8-bit table become "?".
+    if (narrow && member->IsUnicode()) member->ToAnsi();
     if (changes) annot.SetChanged();
     return 0;
   });
@@ -220,10 +224,12 @@ std::int32_t CPDF::SetAnnotStringA(std::int32_t handle, std::int32_t stringType,
 std::int32_t CPDF::SetAnnotStringW(std::int32_t handle, std::int32_t stringType, const std::uint16_t* value) {
   return AnnotCall("SetAnnotString", [&]() {
     CPDFBaseAnnot& annot = CheckedAnnot(handle);
-    bool changes = false;
-    DOCDRV::CString* member = StringMember(annot, stringType, changes);
+    bool changes = false, narrow = false;
+    DOCDRV::CString* member = StringMember(annot, stringType, changes, narrow);
     if (!member) throw DOCDRV::CDrvException(AnnotErr::kNotSupported);
     StoreAnnotText(*member, nullptr, value);
+    // Characters outside the 8-bit table become "?".
+    if (narrow && member->IsUnicode()) member->ToAnsi();
     if (changes) annot.SetChanged();
     return 0;
   });

@@ -236,12 +236,18 @@ void CPDF::BuildAnnotAppearance(CPDFBaseAnnot& annot) {
   DOCDRV::CStreamObj* stream = NewStreamObject(512);
   if (!stream) throw DOCDRV::CDrvException(EngineErr::kOutOfMemory);
   tpl->AddContentStream(stream);
-  // Opacity, and for highlights the multiply blend that keeps text readable.
+  // Opacity, for highlights the multiply blend that keeps text readable, and
+  // for carets the difference blend that shows them on any background.
   const float opacity = annot.Opacity();
-  if (opacity < 1.0f || annot.Type == atHighlight) {
+  const bool caret = annot.Type == atCaret;
+  if (opacity < 1.0f || annot.Type == atHighlight || caret) {
     TPDFExtGState params;
-    if (opacity < 1.0f) params.FillAlpha = params.StrokeAlpha = std::max(0.0f, opacity);
+    if (opacity < 1.0f) {
+      params.FillAlpha = params.StrokeAlpha = std::max(0.0f, opacity);
+      if (annot.Type == atSquare || annot.Type == atCircle) params.TextKnockout = 1;
+    }
     if (annot.Type == atHighlight) params.BlendMode = bmMultiply;
+    if (caret) params.BlendMode = bmDifference;
     CPDFExtGState* gstate = FindOrCreateExtGState(params);
     tpl->AddResource(gstate);
     PutF(*stream, "%n gs\n", CurrentName(gstate));

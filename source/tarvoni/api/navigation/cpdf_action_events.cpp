@@ -158,7 +158,10 @@ std::int32_t CPDF::AddActionToObj(std::int32_t objType, std::int32_t event, std:
       CPDFBaseAnnot* annot = AnnotAt(Doc(), objHandle);
       if (!annot) return SetError(NavErr::kInvalidObjectHandle, op);
       const TAnnotActions slots = AnnotActions(annot);
-      if (!slots.Head) return SetError(NavErr::kEventUndefined, op);
+      // A kind that takes no actions refuses the click as a bad object; the
+      // other events are undefined for every annotation but the screen.
+      if (!slots.Head)
+        return SetError(event == oeOnMouseUp ? NavErr::kInvalidObjectHandle : NavErr::kEventUndefined, op);
       if (event == oeOnMouseUp) {
         auto* link = dynamic_cast<CPDFLinkAnnot*>(annot);
         if (link && link->Dest && !link->Action) {

@@ -432,6 +432,29 @@ TEST_F(ImportMediaAnnots, A3DAnnotationWithArtworkOfNoKnownKindKeepsItsAppearanc
   EXPECT_TRUE(rendered_page::Near(page.At(250, 250), {0, 0, 255}, 8)) << rendered_page::Str(page.At(250, 250));
 }
 
+// Keys of a 3D annotation's units that the engine has no field for are
+// kept, and so are the objects they refer to: no reference points to an
+// object the file lacks.
+TEST_F(ImportMediaAnnots, UnitsKeepTheObjectsTheirOtherKeysReferTo) {
+  const std::vector<TObject> objects = {
+      {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 400] /Contents 5 0 R /Annots [10 0 R] >>"},
+      {5, Stream("", "")},
+      {10, "<< /Type /Annot /Subtype /3D /Rect [10 10 110 110] /3DD 20 0 R "
+           "/3DU << /UU (mm) /USn 0.001 /UnitsNote 21 0 R >> >>"},
+      {20, Stream("/Type /3D /Subtype /U3D", std::string("U3D\0", 4))},
+      {21, "<< /Tag (units note) >>"},
+  };
+  const std::string path = ImportInto("media_3d_units.pdf", MakePdf(objects, "/Root 1 0 R", "%PDF-1.7\n"));
+  const std::string written = Close(path);
+  const std::string model = First(ObjectsWith(written, "/3D"));
+  EXPECT_TRUE(Has(model, "\"/USn\":0.001,\"/UU\":\"u:mm\"")) << model;
+  const int note = RefOf(model, "/UnitsNote");
+  ASSERT_GT(note, 0) << model;
+  EXPECT_TRUE(Has(ObjectNumbered(written, note), "\"/Tag\":\"u:units note\"")) << written;
+}
+
 // A poster that is an image stream goes through the image import (which
 // makes a negative width positive, and logs it) and is written as the
 // engine's image; a poster that is neither flag nor image gives none.

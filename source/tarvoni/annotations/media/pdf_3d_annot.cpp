@@ -211,6 +211,9 @@ void CPDF3DAnnot::WriteOwnKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std::in
 void CPDF3DAnnot::WriteOwnObjects(IObjectWriter& pdf, DOCDRV::CStream& out) {
   if (Activation) Activation->WriteObjects(pdf, out);
   Artwork.WriteObjects(pdf, out);
+  // The objects that the units' other keys refer to were numbered with the
+  // annotation; left out, those keys would point to nothing.
+  if (Units) pdf.WriteReferencedObjects(out, Units.get());
   if (DefaultView) DefaultView->WriteObject(pdf, out);
 }
 

@@ -399,8 +399,9 @@ TEST_F(ImportMediaAnnots, HostileMediaImportsWithLogEntriesAndValidOutput) {
 }
 
 // A 3D annotation whose artwork names no kind, or one no viewer knows,
-// still shows its appearance: it is imported, and the artwork is written
-// with the /Subtype it had (none, or its own), not labelled U3D.
+// still shows its appearance: it is imported. Artwork of its own kind keeps
+// it; artwork that named none is written as U3D, since a 3D stream without
+// its kind is no 3D stream at all.
 TEST_F(ImportMediaAnnots, A3DAnnotationWithArtworkOfNoKnownKindKeepsItsAppearance) {
   const std::vector<TObject> objects = {
       {1, "<< /Type /Catalog /Pages 2 0 R >>"},
@@ -421,7 +422,7 @@ TEST_F(ImportMediaAnnots, A3DAnnotationWithArtworkOfNoKnownKindKeepsItsAppearanc
   const std::string& other = Has(models[0], "u:unnamed") ? models[1] : models[0];
   const std::string unnamedArtwork = ObjectNumbered(written, RefOf(unnamed, "/3DD"));
   ASSERT_FALSE(unnamedArtwork.empty()) << unnamed;
-  EXPECT_FALSE(Has(unnamedArtwork, "/Subtype")) << unnamedArtwork;
+  EXPECT_TRUE(Has(unnamedArtwork, "\"/Subtype\":\"/U3D\"")) << unnamedArtwork;
   const std::string otherArtwork = ObjectNumbered(written, RefOf(other, "/3DD"));
   EXPECT_TRUE(Has(otherArtwork, "\"/Subtype\":\"/XYZ\"")) << otherArtwork;
   // Both appearances are drawn (blue squares at the two rectangles).

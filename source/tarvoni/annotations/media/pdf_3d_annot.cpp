@@ -75,7 +75,7 @@ void CPDF3DStream::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
   const std::int32_t number = GetObjNum();
   pdf.WriteObjHeader(out, number, 0);
   if (!Subtype.empty()) WriteName(out, "/Subtype", Subtype);
-  else if (!SubtypeOmitted) Put(out, "/Subtype/U3D");
+  else if (!SubtypeKept) Put(out, "/Subtype/U3D");
   pdf.WriteExtraKeys(this, out, number);
   if (AN) AN->WriteKey(out);
   if (DV) DV->WriteKey(pdf, "/DV", out, number);

@@ -97,8 +97,10 @@ void CPDF::Create3DPoster(CPDF3DAnnot& annot, double width, double height, const
       if (rc >= 0 && w > 0 && h > 0) rc = InsertImageExA(x, y, w, h, image, 1);
       if (rc >= 0) rc = 0;
     }
-    // The frame in the annotation's colour; a 3D annotation has no fill.
-    if (rc >= 0 && !annot.IsBorderInvisible() && b > 0) {
+    // The frame in the annotation's colour, a hairline for border width 0;
+    // a 3D annotation has no fill. Without a colour there is nothing to
+    // stroke the frame in.
+    if (rc >= 0 && !annot.IsBorderInvisible() && !annot.Color.IsNone()) {
       const TAnnotColor& c = annot.Color;
       rc = SetLineWidth(b);
       if (rc >= 0 && c.Space == 1) {

@@ -225,6 +225,18 @@ TEST_F(Annots3D, PosterImageKeepsItsProportions) {
   }
 }
 
+// Border width 0 is the thinnest line a device draws, not an invisible
+// border: the poster holds a hairline frame in the annotation's colour.
+TEST_F(Annots3D, PosterOfBorderWidthZeroHasAHairlineFrame) {
+  Begin("annot_3d_poster_hairline.pdf");
+  ASSERT_EQ(pdf.SetLineWidth(0), 0);
+  ASSERT_GE(pdf.Create3DAnnot(50, 300, 100, 80, nullptr, nullptr, u3d.c_str(), nullptr), 0) << pdf.GetErrorMessage();
+  Close();
+  const std::string content = FirstFormContent(path);
+  EXPECT_NE(content.find("0 w"), std::string::npos) << content;
+  EXPECT_NE(content.find("0 0 100 80 re"), std::string::npos) << content;
+}
+
 TEST_F(Annots3D, ArtworkKindFollowsTheFileExtension) {
   Begin("annot_3d_kinds.pdf");
   const std::string dir = TmpPath(PerTest("kinds3d"));

@@ -1082,8 +1082,10 @@ TEST_F(Appearances, ParagraphIconsAreNotTheNoteSheet) {
   }
 }
 
-// A rich-media annotation shows a poster frame where it lies.
-TEST_F(Appearances, RichMediaShowsItsPoster) {
+// A rich-media annotation gets no appearance from the engine: the reader
+// that plays its media draws it. The file is written without /AP and both
+// readers draw nothing where it lies.
+TEST_F(Appearances, RichMediaHasNoAppearanceOfItsOwn) {
   Begin("richmedia.pdf");
   const std::string movie = TmpPath(PerTest("clip.swf"));
   {
@@ -1095,12 +1097,13 @@ TEST_F(Appearances, RichMediaShowsItsPoster) {
   ASSERT_GE(pdf.RichMediaAnnotA(100, 500, 200, 150, 0, movie.c_str(), nullptr, nullptr), 0) << pdf.GetErrorMessage();
   Close();
   std::remove(movie.c_str());
+  const std::vector<std::string> annots = ObjectsWith(CompactObjects(path), "/RichMedia");
+  ASSERT_EQ(annots.size(), 1u);
+  EXPECT_EQ(annots[0].find("\"/AP\""), std::string::npos) << annots[0];
   for (const auto& [tool, raster] : rendered_page::RenderFirstPageInBoth(path)) {
     ASSERT_GT(raster.width, 0) << tool;
-    EXPECT_TRUE(Inked(raster, 100.5, 575)) << tool << ": frame";
-    EXPECT_TRUE(Inked(raster, 200, 575)) << tool << ": play mark";
-    EXPECT_TRUE(rendered_page::Near(raster.At(120, 520), {230, 230, 230}, 8)) << tool << ": ground";
-    EXPECT_TRUE(rendered_page::Near(raster.At(90, 575), {255, 255, 255}, 4)) << tool << ": outside";
+    for (const auto& [x, y] : {std::pair{100.5, 575.0}, {200.0, 575.0}, {120.0, 520.0}})
+      EXPECT_TRUE(rendered_page::Near(raster.At(x, y), {255, 255, 255}, 4)) << tool << " " << x << " " << y;
   }
 }
 

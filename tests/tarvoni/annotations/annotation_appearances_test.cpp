@@ -373,6 +373,31 @@ TEST_F(Appearances, PolygonBoxesHoldWhatTheyDraw) {
   }
 }
 
+// Building a cloud keeps a polygon's outline clockwise: a
+// counter-clockwise one is stored in the reverse order, closed with its
+// first point; a clockwise one keeps its order.
+TEST_F(Appearances, CloudyPolygonIsStoredClockwise) {
+  Begin("cloudy_order.pdf");
+  const struct {
+    TFltPoint Given[3];
+    const char* Stored;
+  } cases[] = {
+      {{{100, 700}, {120, 700}, {110, 720}}, "\"/Vertices\":[110,720,120,700,100,700,110,720]"},
+      {{{300, 700}, {310, 720}, {320, 700}}, "\"/Vertices\":[300,700,310,720,320,700,300,700]"},
+  };
+  for (const auto& c : cases) {
+    const std::int32_t h = pdf.PolygonAnnotA(c.Given, 3, 1, Tarvoni::kAnnotNoColor, Rgb(0, 0, 0), 0, nullptr, nullptr,
+                                             nullptr);
+    ASSERT_GE(h, 0) << pdf.GetErrorMessage();
+    ASSERT_EQ(pdf.SetAnnotBorderEffect(h, Tarvoni::beCloudy1), 0);
+  }
+  Close();
+  const std::vector<std::string> polygons = ObjectsWith(CompactObjects(path), "/Polygon");
+  ASSERT_EQ(polygons.size(), std::size(cases));
+  for (std::size_t i = 0; i < polygons.size(); ++i)
+    EXPECT_NE(polygons[i].find(cases[i].Stored), std::string::npos) << polygons[i];
+}
+
 // A link given quadrilaterals of another size than its rectangle draws its
 // border round them: the appearance's box is the rectangle they give, so
 // the stream is not stretched and the line keeps its width of one point.

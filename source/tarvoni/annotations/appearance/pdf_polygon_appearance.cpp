@@ -39,6 +39,10 @@ void CPDFPolygonAnnot::PrepareAppearance() {
     // point, however often it is rebuilt.
     std::vector<TPoint> points = PointsOf(Vertices);
     DropClosingPoints(points);
+    // A cloudy outline is kept clockwise: a counter-clockwise one is
+    // stored in the reverse order when its cloud is built (the drawing
+    // takes its own copy in the order it needs).
+    if (SignedArea(points) > 0) std::reverse(points.begin(), points.end());
     Vertices.clear();
     for (const TPoint& p : points) {
       Vertices.push_back(static_cast<float>(p.x));

@@ -76,6 +76,9 @@ void CPDFPolygonAnnot::DrawAppearanceContent(DOCDRV::CStream& out) const {
   Put(out, "1 j\n");
   if (IsCloudy(*this)) DropClosingPoints(points);
   if (polygon && BE.Style == 1 && points.size() >= 3) {
+    // Equal neighbouring points give an edge of no length, which the cloud
+    // passes over: an outline that repeats a point is valid input and its
+    // appearance is built, not refused with an error.
     if (SignedArea(points) < 0) std::reverse(points.begin(), points.end());
     PutCloudyPolygon(out, points, CloudRadius(BE));
     PutPaint(out, fill, stroke, false);

@@ -244,6 +244,9 @@ void CPDFRichMediaAnimation::WriteKey(IObjectWriter& pdf, DOCDRV::CStream& out, 
 
 void CPDFRichMediaPresentation::WriteKey(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t owner) {
   Put(out, "/Presentation<<");
+  // The keys a file gave that the engine has no field for stay in this
+  // dictionary: left out, they would be lost while the objects they refer
+  // to are still written.
   pdf.WriteExtraKeys(this, out, owner);
   if (NavigationPane) Put(out, "/NavigationPane true");
   if (PassContextClick) Put(out, "/PassContextClick true");

@@ -128,7 +128,9 @@ void CPDFFile::Import3DUnits(CPDFParsedDict* dict, CPDF3DUnits& units) {
   const TGroupKeys groups[] = {{&units.Display, "/DSm", "/DSn", "/DU"},
                                {&units.Time, "/TSm", "/TSn", "/TU"},
                                {&units.User, "/USm", "/USn", "/UU"}};
-  // A scale counts only beside its unit text, which the writer needs.
+  // A scale counts only beside its unit text, which the writer needs; one
+  // without its text stays among the other keys as the file gave it, since
+  // left out it would be lost from the file.
   auto hasText = [dict](const char* key) {
     CPDFParsedObj* text = FindKey(dict->First, key, static_cast<std::uint32_t>(std::strlen(key)));
     return text && text->Type() == potString;

@@ -36,6 +36,13 @@ std::int32_t CPDF::FieldCall(const char* operation, F&& step) {
 void FieldBoxSize(const CPDFBaseField& field, double& width, double& height);
 // How far a push-button icon stays inside the button's edge.
 double ButtonIconInset(std::int32_t style, double borderWidth);
+// Where the first image of a file goes in a button icon (or a 3D poster) of
+// W x H with border width b: as wide as the inside of the border allows, or
+// as high where that would be too high, its proportions kept, centred
+// across the other direction. A negative code when the file's image cannot
+// be read. One of the two file names is given.
+std::int32_t FitButtonImage(const char* file8, const std::uint16_t* file16, double b, double W, double H, double& x,
+                            double& y, double& w, double& h);
 
 // The value text of a check box in a state: its on-state name when
 // checked, else "Off".

@@ -373,6 +373,31 @@ TEST_F(Appearances, PolygonBoxesHoldWhatTheyDraw) {
   }
 }
 
+// Building a cloud keeps a polygon's outline clockwise: a
+// counter-clockwise one is stored in the reverse order, closed with its
+// first point; a clockwise one keeps its order.
+TEST_F(Appearances, CloudyPolygonIsStoredClockwise) {
+  Begin("cloudy_order.pdf");
+  const struct {
+    TFltPoint Given[3];
+    const char* Stored;
+  } cases[] = {
+      {{{100, 700}, {120, 700}, {110, 720}}, "\"/Vertices\":[110,720,120,700,100,700,110,720]"},
+      {{{300, 700}, {310, 720}, {320, 700}}, "\"/Vertices\":[300,700,310,720,320,700,300,700]"},
+  };
+  for (const auto& c : cases) {
+    const std::int32_t h = pdf.PolygonAnnotA(c.Given, 3, 1, Tarvoni::kAnnotNoColor, Rgb(0, 0, 0), 0, nullptr, nullptr,
+                                             nullptr);
+    ASSERT_GE(h, 0) << pdf.GetErrorMessage();
+    ASSERT_EQ(pdf.SetAnnotBorderEffect(h, Tarvoni::beCloudy1), 0);
+  }
+  Close();
+  const std::vector<std::string> polygons = ObjectsWith(CompactObjects(path), "/Polygon");
+  ASSERT_EQ(polygons.size(), std::size(cases));
+  for (std::size_t i = 0; i < polygons.size(); ++i)
+    EXPECT_NE(polygons[i].find(cases[i].Stored), std::string::npos) << polygons[i];
+}
+
 // A link given quadrilaterals of another size than its rectangle draws its
 // border round them: the appearance's box is the rectangle they give, so
 // the stream is not stretched and the line keeps its width of one point.
@@ -1086,8 +1111,10 @@ TEST_F(Appearances, ParagraphIconsAreNotTheNoteSheet) {
   }
 }
 
-// A rich-media annotation shows a poster frame where it lies.
-TEST_F(Appearances, RichMediaShowsItsPoster) {
+// A rich-media annotation gets no appearance from the engine: the reader
+// that plays its media draws it. The file is written without /AP and both
+// readers draw nothing where it lies.
+TEST_F(Appearances, RichMediaHasNoAppearanceOfItsOwn) {
   Begin("richmedia.pdf");
   const std::string movie = TmpPath(PerTest("clip.swf"));
   {
@@ -1099,12 +1126,13 @@ TEST_F(Appearances, RichMediaShowsItsPoster) {
   ASSERT_GE(pdf.RichMediaAnnotA(100, 500, 200, 150, 0, movie.c_str(), nullptr, nullptr), 0) << pdf.GetErrorMessage();
   Close();
   std::remove(movie.c_str());
+  const std::vector<std::string> annots = ObjectsWith(CompactObjects(path), "/RichMedia");
+  ASSERT_EQ(annots.size(), 1u);
+  EXPECT_EQ(annots[0].find("\"/AP\""), std::string::npos) << annots[0];
   for (const auto& [tool, raster] : rendered_page::RenderFirstPageInBoth(path)) {
     ASSERT_GT(raster.width, 0) << tool;
-    EXPECT_TRUE(Inked(raster, 100.5, 575)) << tool << ": frame";
-    EXPECT_TRUE(Inked(raster, 200, 575)) << tool << ": play mark";
-    EXPECT_TRUE(rendered_page::Near(raster.At(120, 520), {230, 230, 230}, 8)) << tool << ": ground";
-    EXPECT_TRUE(rendered_page::Near(raster.At(90, 575), {255, 255, 255}, 4)) << tool << ": outside";
+    for (const auto& [x, y] : {std::pair{100.5, 575.0}, {200.0, 575.0}, {120.0, 520.0}})
+      EXPECT_TRUE(rendered_page::Near(raster.At(x, y), {255, 255, 255}, 4)) << tool << " " << x << " " << y;
   }
 }
 

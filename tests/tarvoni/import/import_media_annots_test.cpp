@@ -399,8 +399,9 @@ TEST_F(ImportMediaAnnots, HostileMediaImportsWithLogEntriesAndValidOutput) {
 }
 
 // A 3D annotation whose artwork names no kind, or one no viewer knows,
-// still shows its appearance: it is imported, and the artwork is written
-// with the /Subtype it had (none, or its own), not labelled U3D.
+// still shows its appearance: it is imported. Artwork of its own kind keeps
+// it; artwork that named none is written as U3D, since a 3D stream without
+// its kind is no 3D stream at all.
 TEST_F(ImportMediaAnnots, A3DAnnotationWithArtworkOfNoKnownKindKeepsItsAppearance) {
   const std::vector<TObject> objects = {
       {1, "<< /Type /Catalog /Pages 2 0 R >>"},
@@ -421,7 +422,7 @@ TEST_F(ImportMediaAnnots, A3DAnnotationWithArtworkOfNoKnownKindKeepsItsAppearanc
   const std::string& other = Has(models[0], "u:unnamed") ? models[1] : models[0];
   const std::string unnamedArtwork = ObjectNumbered(written, RefOf(unnamed, "/3DD"));
   ASSERT_FALSE(unnamedArtwork.empty()) << unnamed;
-  EXPECT_FALSE(Has(unnamedArtwork, "/Subtype")) << unnamedArtwork;
+  EXPECT_TRUE(Has(unnamedArtwork, "\"/Subtype\":\"/U3D\"")) << unnamedArtwork;
   const std::string otherArtwork = ObjectNumbered(written, RefOf(other, "/3DD"));
   EXPECT_TRUE(Has(otherArtwork, "\"/Subtype\":\"/XYZ\"")) << otherArtwork;
   // Both appearances are drawn (blue squares at the two rectangles).
@@ -430,6 +431,29 @@ TEST_F(ImportMediaAnnots, A3DAnnotationWithArtworkOfNoKnownKindKeepsItsAppearanc
   ASSERT_GT(page.width, 0);
   EXPECT_TRUE(rendered_page::Near(page.At(60, 60), {0, 0, 255}, 8)) << rendered_page::Str(page.At(60, 60));
   EXPECT_TRUE(rendered_page::Near(page.At(250, 250), {0, 0, 255}, 8)) << rendered_page::Str(page.At(250, 250));
+}
+
+// Keys of a 3D annotation's units that the engine has no field for are
+// kept, and so are the objects they refer to: no reference points to an
+// object the file lacks.
+TEST_F(ImportMediaAnnots, UnitsKeepTheObjectsTheirOtherKeysReferTo) {
+  const std::vector<TObject> objects = {
+      {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 400] /Contents 5 0 R /Annots [10 0 R] >>"},
+      {5, Stream("", "")},
+      {10, "<< /Type /Annot /Subtype /3D /Rect [10 10 110 110] /3DD 20 0 R "
+           "/3DU << /UU (mm) /USn 0.001 /UnitsNote 21 0 R >> >>"},
+      {20, Stream("/Type /3D /Subtype /U3D", std::string("U3D\0", 4))},
+      {21, "<< /Tag (units note) >>"},
+  };
+  const std::string path = ImportInto("media_3d_units.pdf", MakePdf(objects, "/Root 1 0 R", "%PDF-1.7\n"));
+  const std::string written = Close(path);
+  const std::string model = First(ObjectsWith(written, "/3D"));
+  EXPECT_TRUE(Has(model, "\"/USn\":0.001,\"/UU\":\"u:mm\"")) << model;
+  const int note = RefOf(model, "/UnitsNote");
+  ASSERT_GT(note, 0) << model;
+  EXPECT_TRUE(Has(ObjectNumbered(written, note), "\"/Tag\":\"u:units note\"")) << written;
 }
 
 // A poster that is an image stream goes through the image import (which

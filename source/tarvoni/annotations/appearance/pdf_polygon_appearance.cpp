@@ -40,6 +40,10 @@ void CPDFPolygonAnnot::PrepareAppearance() {
     // point, however often it is rebuilt.
     std::vector<TPoint> points = PointsOf(Vertices);
     DropClosingPoints(points);
+    // A cloudy outline is kept clockwise: a counter-clockwise one is
+    // stored in the reverse order when its cloud is built (the drawing
+    // takes its own copy in the order it needs).
+    if (SignedArea(points) > 0) std::reverse(points.begin(), points.end());
     Vertices.clear();
     for (const TPoint& p : points) {
       Vertices.push_back(static_cast<float>(p.x));
@@ -76,7 +80,9 @@ void CPDFPolygonAnnot::DrawAppearanceContent(DOCDRV::CStream& out) const {
     // The cloud's arcs lie to the left of each edge: clockwise, they bulge
     // outwards. With an interior and a border one path, filled and
     // stroked; with a border alone separate arcs, stroked; with an
-    // interior alone the cloud's outline filled.
+    // interior alone the cloud's outline filled. Equal neighbouring points
+    // give an edge of no length, which the cloud passes over: an outline
+    // that repeats a point is valid input, not refused with an error.
     if (SignedArea(points) > 0) std::reverse(points.begin(), points.end());
     Put(out, "0 J\n");
     PutCloudyBorder(out, points, BE.Intensity == 1.0f ? 9.0f : 17.0f, fill);

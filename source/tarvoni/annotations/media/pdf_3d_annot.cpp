@@ -75,7 +75,7 @@ void CPDF3DStream::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
   const std::int32_t number = GetObjNum();
   pdf.WriteObjHeader(out, number, 0);
   if (!Subtype.empty()) WriteName(out, "/Subtype", Subtype);
-  else if (!SubtypeOmitted) Put(out, "/Subtype/U3D");
+  else if (!SubtypeKept) Put(out, "/Subtype/U3D");
   pdf.WriteExtraKeys(this, out, number);
   if (AN) AN->WriteKey(out);
   if (DV) DV->WriteKey(pdf, "/DV", out, number);
@@ -211,6 +211,9 @@ void CPDF3DAnnot::WriteOwnKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std::in
 void CPDF3DAnnot::WriteOwnObjects(IObjectWriter& pdf, DOCDRV::CStream& out) {
   if (Activation) Activation->WriteObjects(pdf, out);
   Artwork.WriteObjects(pdf, out);
+  // The objects that the units' other keys refer to were numbered with the
+  // annotation; left out, those keys would point to nothing.
+  if (Units) pdf.WriteReferencedObjects(out, Units.get());
   if (DefaultView) DefaultView->WriteObject(pdf, out);
 }
 

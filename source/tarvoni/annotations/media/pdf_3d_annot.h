@@ -51,9 +51,10 @@ class CPDF3DStream : public DOCDRV::CStreamObj {
   // The JavaScript run when the artwork is instantiated; the stream owns it.
   std::unique_ptr<DOCDRV::CStreamObj> OnInstantiate;
   std::string Subtype;  // empty: U3D
-  // An imported stream that named no kind of artwork: written without
-  // /Subtype, as the file had it, rather than labelled U3D.
-  bool SubtypeOmitted = false;
+  // An imported stream whose /Subtype is no name keeps that entry among
+  // its other keys; the writer then adds none of its own. A stream that
+  // named no kind at all is written as U3D: a 3D stream needs its kind.
+  bool SubtypeKept = false;
   // The other views of the artwork (/VA); set once the first one is added.
   std::unique_ptr<std::vector<CPDF3DView*>> VA;
 

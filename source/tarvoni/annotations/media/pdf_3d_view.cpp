@@ -244,9 +244,11 @@ void CPDF3DView::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
   }
   if (MatrixSource != -1) {
     if (CO > 0) PutF(out, "/CO %f", static_cast<double>(CO));
-    // /MS names the key that holds the camera; without that key (no matrix,
-    // no path into the artwork) the dictionary would be invalid, and the
-    // view is written without /MS: viewers then take the artwork's camera.
+    // /MS names the key that holds the camera: /M requires /C2W and /U3D
+    // requires /U3DPath. Without that key (no matrix, no path into the
+    // artwork, as for a view made without a matrix) the dictionary would be
+    // invalid, and the view is written without /MS: viewers then take the
+    // artwork's camera.
     if (MatrixSource == 0 && C2W) {
       Put(out, "/MS/M");
       Write3DMatrix(out, "/C2W", C2W.get());

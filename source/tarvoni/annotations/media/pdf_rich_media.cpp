@@ -1,10 +1,8 @@
 // The dictionaries of rich-media annotations and their companion objects.
 #include "tarvoni/annotations/media/pdf_rich_media.h"
 
-#include <algorithm>
 #include <array>
 
-#include "tarvoni/annotations/appearance/pdf_appearance_paths.h"
 #include "tarvoni/annotations/media/pdf_3d_view.h"
 #include "tarvoni/document/pdf_object_writer.h"
 #include "tarvoni/document/pdf_output.h"
@@ -246,6 +244,9 @@ void CPDFRichMediaAnimation::WriteKey(IObjectWriter& pdf, DOCDRV::CStream& out, 
 
 void CPDFRichMediaPresentation::WriteKey(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t owner) {
   Put(out, "/Presentation<<");
+  // The keys a file gave that the engine has no field for stay in this
+  // dictionary: left out, they would be lost while the objects they refer
+  // to are still written.
   pdf.WriteExtraKeys(this, out, owner);
   if (NavigationPane) Put(out, "/NavigationPane true");
   if (PassContextClick) Put(out, "/PassContextClick true");
@@ -337,25 +338,6 @@ void CPDFRichMediaCommand::WriteKey(IObjectWriter& pdf, DOCDRV::CStream& out, st
 // ---------------------------------------------------------------- annotation
 
 CPDFRichMediaAnnot::~CPDFRichMediaAnnot() = default;
-
-bool CPDFRichMediaAnnot::AppearanceBox(TAppearanceBox& box) const { return RectAppearanceBox(Rect, box); }
-
-void CPDFRichMediaAnnot::DrawAppearanceContent(DOCDRV::CStream& out) const {
-  TAppearanceBox box;
-  if (!RectAppearanceBox(Rect, box)) return;
-  const double w = box.x2 - box.x1, h = box.y2 - box.y1;
-  // A light ground with a dark frame in the annotation's colour (gray
-  // without one), and a play mark in its middle.
-  const TAnnotColor frame = Color.IsNone() ? TAnnotColor{77, 2} : Color;
-  const double bw = Border.Width > 0 ? Border.Width : 1;
-  Put(out, "0.9 g\n");
-  PutColor(out, frame, true);
-  PutF(out, "%f w\n%f %f %f %f re\nB\n", bw, box.x1 + bw / 2, box.y1 + bw / 2, w - bw, h - bw);
-  const double r = std::min(w, h) * 0.2, cx = box.x1 + w / 2, cy = box.y1 + h / 2;
-  PutColor(out, frame, false);
-  PutPolyline(out, {{cx - r * 0.6, cy - r}, {cx + r, cy}, {cx - r * 0.6, cy + r}}, true);
-  Put(out, "f\n");
-}
 
 void CPDFRichMediaAnnot::WriteOwnKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) {
   Content.WriteKey(pdf, out, number);

@@ -195,10 +195,8 @@ class CPDFRichMediaAnnot final : public CPDFBaseAnnot {
   CPDFRichMediaContent Content;
   std::unique_ptr<CPDFRichMediaSettings> Settings;
 
-  // Until a reader plays the media, the annotation shows its poster: a
-  // frame with a play mark, so that it is visible in every reader.
-  bool AppearanceBox(TAppearanceBox& box) const override;
-  void DrawAppearanceContent(DOCDRV::CStream& out) const override;
+  // The engine draws no appearance of its own for this kind: the reader
+  // that plays the media shows it; an imported appearance is kept.
 
  protected:
   const char* SubtypeKeys() const override { return "/Subtype/RichMedia"; }

@@ -9,6 +9,7 @@
 
 #include "tarvoni/annotations/media/pdf_3d_annot.h"
 #include "tarvoni/api/cpdf_annotations.h"
+#include "tarvoni/api/cpdf_fields.h"
 #include "tarvoni/api/cpdf_navigation.h"
 #include "tarvoni/navigation/pdf_3d_view_action.h"
 #include "tarvoni/document/engine_errors.h"
@@ -87,13 +88,19 @@ void CPDF::Create3DPoster(CPDF3DAnnot& annot, double width, double height, const
   std::int32_t rc = 0;
   try {
     DrawingTarget();
+    const float b = annot.Border.Width;
     if (image && *image) {
-      rc = InsertImageExA(0, 0, width, height, image, 1);
+      // The image keeps its proportions inside the frame, as a push
+      // button's icon does; a frame that leaves no room inside shows none.
+      double x = 0, y = 0, w = 0, h = 0;
+      rc = FitButtonImage(image, nullptr, b, width, height, x, y, w, h);
+      if (rc >= 0 && w > 0 && h > 0) rc = InsertImageExA(x, y, w, h, image, 1);
       if (rc >= 0) rc = 0;
     }
-    // The frame in the annotation's colour; a 3D annotation has no fill.
-    const float b = annot.Border.Width;
-    if (rc >= 0 && !annot.IsBorderInvisible() && b > 0) {
+    // The frame in the annotation's colour, a hairline for border width 0;
+    // a 3D annotation has no fill. Without a colour there is nothing to
+    // stroke the frame in.
+    if (rc >= 0 && !annot.IsBorderInvisible() && !annot.Color.IsNone()) {
       const TAnnotColor& c = annot.Color;
       rc = SetLineWidth(b);
       if (rc >= 0 && c.Space == 1) {

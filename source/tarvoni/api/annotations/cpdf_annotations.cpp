@@ -222,6 +222,9 @@ void CPDF::StoreMarkupTexts(CPDFMarkupAnnot& annot, const char* author8, const s
 
 // ---------------------------------------------------------------- appearance
 
+// The appearance is drawn in the template's own space, bottom-up; a step
+// that switches the document's page-coordinate mode for that restores it,
+// so the caller's setting outlasts every build (a caret's included).
 void CPDF::BuildAnnotAppearance(CPDFBaseAnnot& annot) {
   if (!annot.IsChanged() && annot.AP()) return;
   annot.PrepareAppearance();

@@ -26,11 +26,6 @@ DOCDRV::CString* StateCaption(CPDFMKDict& mk, std::int32_t state) {
 
 // ---------------------------------------------------------------- drawing
 
-namespace {
-// Where the first image of a file goes in a button icon of W x H with
-// border width b: as wide as the inside of the border allows, or as high
-// where that would be too high, its proportions kept, centred across the
-// other direction. A negative code when the file's image cannot be read.
 std::int32_t FitButtonImage(const char* file8, const std::uint16_t* file16, double b, double W, double H,
                             double& x, double& y, double& w, double& h) {
   DOCDRV::CImage probe(-1);
@@ -49,7 +44,6 @@ std::int32_t FitButtonImage(const char* file8, const std::uint16_t* file16, doub
   }
   return 0;
 }
-}  // namespace
 
 double ButtonIconInset(std::int32_t style, double borderWidth) {
   double e = 2 * borderWidth;

@@ -128,7 +128,9 @@ void CPDFFile::Import3DUnits(CPDFParsedDict* dict, CPDF3DUnits& units) {
   const TGroupKeys groups[] = {{&units.Display, "/DSm", "/DSn", "/DU"},
                                {&units.Time, "/TSm", "/TSn", "/TU"},
                                {&units.User, "/USm", "/USn", "/UU"}};
-  // A scale counts only beside its unit text, which the writer needs.
+  // A scale counts only beside its unit text, which the writer needs; one
+  // without its text stays among the other keys as the file gave it, since
+  // left out it would be lost from the file.
   auto hasText = [dict](const char* key) {
     CPDFParsedObj* text = FindKey(dict->First, key, static_cast<std::uint32_t>(std::strlen(key)));
     return text && text->Type() == potString;
@@ -178,7 +180,6 @@ CPDF3DStream* CPDFFile::Import3DStream(CPDFParsedObj* node) {
   }
   SetRefObject(ref, stream);
   if (!FillImportedStream(*stream, data, m_Engine.CompressionLevel())) Raise(ERR_OUT_OF_MEMORY);
-  stream->SubtypeOmitted = true;
   for (CPDFParsedObj* k = dict->First; k; k = k->Next) {
     if (!k->Key) continue;
     CPDFParsedObj* v = Target(k, false);
@@ -187,11 +188,11 @@ CPDF3DStream* CPDFFile::Import3DStream(CPDFParsedObj* node) {
       // The data is decoded and compressed anew.
     } else if (KeyIs(k, "/Subtype")) {
       // U3D, the kind written when none is named, stays unnamed; a value
-      // that is no name is kept as it is.
+      // that is no name is kept as it is, in place of the writer's own.
       if (ReadNameText(v, stream->Subtype)) {
-        stream->SubtypeOmitted = false;
         if (stream->Subtype == "U3D") stream->Subtype.clear();
       } else {
+        stream->SubtypeKept = true;
         AddExtraEntry(k, *stream);
       }
     } else if (KeyIs(k, "/VA")) {

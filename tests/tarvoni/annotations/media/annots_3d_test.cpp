@@ -41,9 +41,10 @@ std::string U3DBytes() {
   return data;
 }
 
-// An 8 x 8 BMP of one colour.
-std::string SolidBMP(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-  const std::uint32_t w = 8, h = 8, size = 54 + w * h * 3;
+// A BMP of one colour, 8 x 8 unless given; w * 3 a multiple of 4, so that
+// the rows need no padding.
+std::string SolidBMP(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint32_t w = 8, std::uint32_t h = 8) {
+  const std::uint32_t size = 54 + w * h * 3;
   std::string bmp(54, '\0');
   auto put32 = [&bmp](std::size_t at, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) bmp[at + static_cast<std::size_t>(i)] = static_cast<char>(v >> (8 * i));
@@ -200,6 +201,40 @@ TEST_F(Annots3D, PosterShowsTheImageInsideTheFrame) {
   EXPECT_TRUE(rendered_page::Near(page.At(200, 475), {255, 0, 0}, 8)) << rendered_page::Str(page.At(200, 475));
   EXPECT_TRUE(rendered_page::Near(page.At(101.5, 475), {0, 0, 255}, 8)) << rendered_page::Str(page.At(101.5, 475));
   EXPECT_TRUE(rendered_page::Near(page.At(80, 475), {255, 255, 255}, 8));
+}
+
+// A poster image twice as wide as high keeps its proportions: fitted to
+// the width inside the frame (196 x 98 in a 200 x 150 poster with border
+// width 2) and centred in the height, with the page showing above and below.
+TEST_F(Annots3D, PosterImageKeepsItsProportions) {
+  Begin("annot_3d_poster_fit.pdf");
+  const std::string image = TmpPath(PerTest("wide.bmp"));
+  WriteFile(image, SolidBMP(255, 0, 0, 16, 8));
+  ASSERT_EQ(pdf.SetLineWidth(2), 0);
+  ASSERT_GE(pdf.Create3DAnnot(100, 400, 200, 150, nullptr, nullptr, u3d.c_str(), image.c_str()), 0)
+      << pdf.GetErrorMessage();
+  Close();
+  EXPECT_NE(FirstFormContent(path).find("196 0 0 98 2 26 cm"), std::string::npos) << FirstFormContent(path);
+  for (const auto& [tool, page] : rendered_page::RenderFirstPageInBoth(path)) {
+    ASSERT_GT(page.width, 0) << tool;
+    // The image covers 426 to 524 in page space.
+    EXPECT_TRUE(rendered_page::Near(page.At(200, 475), {255, 0, 0}, 8)) << tool << rendered_page::Str(page.At(200, 475));
+    for (const double y : {412.0, 538.0})
+      EXPECT_TRUE(rendered_page::Near(page.At(200, y), {255, 255, 255}, 8)) << tool << " " << y << " "
+                                                                             << rendered_page::Str(page.At(200, y));
+  }
+}
+
+// Border width 0 is the thinnest line a device draws, not an invisible
+// border: the poster holds a hairline frame in the annotation's colour.
+TEST_F(Annots3D, PosterOfBorderWidthZeroHasAHairlineFrame) {
+  Begin("annot_3d_poster_hairline.pdf");
+  ASSERT_EQ(pdf.SetLineWidth(0), 0);
+  ASSERT_GE(pdf.Create3DAnnot(50, 300, 100, 80, nullptr, nullptr, u3d.c_str(), nullptr), 0) << pdf.GetErrorMessage();
+  Close();
+  const std::string content = FirstFormContent(path);
+  EXPECT_NE(content.find("0 w"), std::string::npos) << content;
+  EXPECT_NE(content.find("0 0 100 80 re"), std::string::npos) << content;
 }
 
 TEST_F(Annots3D, ArtworkKindFollowsTheFileExtension) {

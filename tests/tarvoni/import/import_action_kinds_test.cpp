@@ -254,7 +254,8 @@ TEST_F(ImportActionKinds, AnnotationsTakeActions) {
   EXPECT_EQ(GetObjActionCount(pdf, otAnnotationObj, link), 3);
   EXPECT_EQ(GetActionHandle(pdf, otAnnotationObj, link, 1), uri);
   EXPECT_EQ(pdf->AddActionToObj(otAnnotationObj, oeOnMouseEnter, uri, link), NavErr::kEventUndefined);
-  EXPECT_EQ(pdf->AddActionToObj(otAnnotationObj, oeOnMouseUp, uri, note), NavErr::kEventUndefined);
+  // A text note takes no action at all: its handle is refused before the event.
+  EXPECT_EQ(pdf->AddActionToObj(otAnnotationObj, oeOnMouseUp, uri, note), NavErr::kInvalidObjectHandle);
   EXPECT_EQ(pdf->AddActionToObj(otAnnotationObj, oeOnMouseUp, uri, 99), NavErr::kInvalidObjectHandle);
   EXPECT_EQ(DeleteActionFromObj(pdf, otAnnotationObj, named, link), 1);
   ASSERT_EQ(EndPage(pdf), 1);

@@ -223,7 +223,7 @@ void CPDF::StoreMarkupTexts(CPDFMarkupAnnot& annot, const char* author8, const s
 // ---------------------------------------------------------------- appearance
 
 void CPDF::BuildAnnotAppearance(CPDFBaseAnnot& annot) {
-  if (!annot.IsChanged() && annot.AP()) return;
+  if (!annot.IsChanged() && !annot.LacksAppearance()) return;
   annot.PrepareAppearance();
   TAppearanceBox box;
   if (!annot.AppearanceBox(box)) {

@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <dirent.h>
 #include <limits>
 #include <set>
@@ -323,6 +324,29 @@ TEST_F(Annotations, FlatteningDrawsImportedAnnotationsWithoutAppearance) {
   EXPECT_EQ(differing, 0);
   EXPECT_TRUE(rendered_page::Near(after[0].At(145, 120), {0, 0, 255}, 8)) << rendered_page::Str(after[0].At(145, 120));
   EXPECT_TRUE(rendered_page::Near(after[0].At(145, 170), {0, 255, 0}, 8)) << rendered_page::Str(after[0].At(145, 170));
+}
+
+// An annotation's associated files come right after its extra keys, before
+// its appearance, and their file specifications are numbered and written
+// before the appearance stream.
+TEST_F(Annotations, AssociatedFilesPrecedeTheAppearance) {
+  Begin("annot_af_order.pdf");
+  const std::int32_t square = pdf.CircleOrSquareAnnotA(false, 50, 50, 40, 40, 1, Rgb(255, 0, 0), Rgb(0, 0, 0), 0,
+                                                       nullptr, nullptr, "shown");
+  ASSERT_GE(square, 0) << pdf.GetErrorMessage();
+  ASSERT_EQ(pdf.AttachFileExA("abc", 3, "a.txt", "d", false), 0) << pdf.GetErrorMessage();
+  ASSERT_EQ(pdf.AssociateEmbFile(0, square, 0, 0), 0) << pdf.GetErrorMessage();
+  Close();
+  const std::string file = ReadFile(path);
+  const std::size_t at = file.find("/Subtype/Square");
+  ASSERT_NE(at, std::string::npos);
+  const std::string dict = file.substr(at, file.find(">>\rendobj", at) - at);
+  int af = 0, ap = 0;
+  const std::size_t keys = dict.find("]/AF[");
+  ASSERT_NE(keys, std::string::npos) << dict;
+  ASSERT_EQ(std::sscanf(dict.c_str() + keys, "]/AF[%d 0 R]/AP<</N %d 0 R>>", &af, &ap), 2) << dict;
+  EXPECT_LT(af, ap) << dict;
+  EXPECT_LT(file.find(std::to_string(af) + " 0 obj"), file.find(std::to_string(ap) + " 0 obj"));
 }
 
 // Links to a page, a named destination, a web address and a file.

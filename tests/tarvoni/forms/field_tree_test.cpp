@@ -177,6 +177,29 @@ TEST_F(FieldTree, DeletedFieldsLeaveTheFileAndTheirParents) {
   (void)keep;
 }
 
+// A deleted group keeps its kid list: its record still counts the kids,
+// which are deleted with it and no longer name it as their parent.
+TEST_F(FieldTree, DeletedGroupKeepsItsKids) {
+  const std::int32_t group = pdf.CreateGroupField("g", -1);
+  ASSERT_GE(group, 0);
+  const std::int32_t k1 = pdf.CreateTextField("k1", group, false, 0, 50, 700, 100, 20);
+  const std::int32_t k2 = pdf.CreateTextField("k2", group, false, 0, 50, 650, 100, 20);
+  ASSERT_GE(k2, 0);
+  ASSERT_EQ(pdf.DeleteField(group), 0) << pdf.GetErrorMessage();
+  T::TPDFField record{};
+  ASSERT_EQ(pdf.GetField(group, &record), 0) << pdf.GetErrorMessage();
+  EXPECT_EQ(record.Deleted, 1);
+  EXPECT_EQ(record.KidCount, 2);
+  for (const std::int32_t kid : {k1, k2}) {
+    T::TPDFField r{};
+    ASSERT_EQ(pdf.GetField(kid, &r), 0) << kid;
+    EXPECT_EQ(r.Deleted, 1) << kid;
+    EXPECT_EQ(r.Parent, -1) << kid;
+  }
+  Close();
+  EXPECT_EQ(test_tools::RunTool("pdftk '" + path + "' dump_data_fields_utf8"), "");
+}
+
 TEST_F(FieldTree, DeletingTheFormRemovesEveryWidget) {
   ASSERT_GE(pdf.CreateTextField("a", -1, false, 0, 50, 700, 100, 20), 0);
   ASSERT_GE(pdf.TextAnnotA(300, 700, 20, 20, "me", "note", 0, false), 0);

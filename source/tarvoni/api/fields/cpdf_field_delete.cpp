@@ -35,7 +35,6 @@ void CPDF::DeleteFieldObject(CPDFBaseField& field) {
     kid->ClearUsed();
     ForgetFieldInActions(*kid);
   }
-  field.Kids.clear();
   ForgetFieldInActions(field);
   // The actions the field ran go with it: the open action, bookmarks, pages,
   // other fields and action chains no longer run them.

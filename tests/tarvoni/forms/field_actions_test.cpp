@@ -180,6 +180,22 @@ TEST_F(FieldActions, DeletingAFieldTakesItOutOfEveryActionAndDropsEmptiedHideAct
   EXPECT_EQ(qdf.find("/T []"), std::string::npos);
 }
 
+// Deleting a group takes the group out of the actions, not its kids: a
+// hide action that names only a kid stays the button's action.
+TEST_F(FieldActions, DeletingAGroupLeavesTheActionsOfItsKids) {
+  const std::int32_t group = pdf.CreateGroupField("h", -1);
+  ASSERT_GE(group, 0);
+  const std::int32_t kid = pdf.CreateTextField("hk", group, false, 0, 250, 700, 100, 20);
+  ASSERT_GE(kid, 0);
+  const std::int32_t hide = pdf.CreateHideAction(kid, true);
+  ASSERT_GE(hide, 0);
+  ASSERT_EQ(pdf.AddActionToObj(T::otFieldObj, T::oeOnMouseUp, hide, button), 0) << pdf.GetErrorMessage();
+  ASSERT_EQ(pdf.DeleteField(group), 0) << pdf.GetErrorMessage();
+  Close();
+  // The deleted kid is not written, so the action hides no field.
+  EXPECT_EQ(ButtonActions(path), "/Hide|||0|\n");
+}
+
 // A click runs the field's own action (/A), the other events are its
 // additional actions; a widget below a field of its kind passes its actions
 // to that field; a field is calculated once however many calculate actions

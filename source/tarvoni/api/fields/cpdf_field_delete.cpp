@@ -30,10 +30,13 @@ void CPDF::DeleteFieldObject(CPDFBaseField& field) {
     if (kids.empty()) parent->ClearUsed();
     field.Parent = nullptr;
   }
+  // The kids leave the tree but stay listed: the deleted field's record
+  // still counts them. Actions keep naming them (a deleted field is not
+  // written, so their lists shrink in the file); only the deleted field
+  // itself is taken out of the actions.
   for (CPDFBaseField* kid : field.Kids) {
     kid->Parent = nullptr;
     kid->ClearUsed();
-    ForgetFieldInActions(*kid);
   }
   ForgetFieldInActions(field);
   // The actions the field ran go with it: the open action, bookmarks, pages,

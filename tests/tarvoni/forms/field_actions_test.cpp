@@ -273,33 +273,33 @@ TEST_F(FieldActions, DeletingTheXFAFormRemovesItsVersionCheckScripts) {
             std::string::npos);
 }
 
-// The actions a deleted field ran go with it: the document's open action
-// and the chain of a bookmark's action no longer run them; an action the
-// field did not run stays.
-TEST_F(FieldActions, DeletedFieldTakesItsActionsOutOfTheDocument) {
-  const std::int32_t removed = pdf.CreateURIAction("http://removed.example/");
+// The actions a deleted field ran stay where the document uses them too:
+// actions belong to the document, and the open action and the chain of a
+// bookmark's action still run the action the field ran.
+TEST_F(FieldActions, DeletedFieldLeavesItsActionsToTheDocument) {
+  const std::int32_t shared = pdf.CreateURIAction("http://shared.example/");
   const std::int32_t kept = pdf.CreateURIAction("http://kept.example/");
-  ASSERT_GE(removed, 0);
+  ASSERT_GE(shared, 0);
   ASSERT_GE(kept, 0);
-  ASSERT_EQ(pdf.AddActionToObj(T::otFieldObj, T::oeOnMouseUp, removed, a), 0) << pdf.GetErrorMessage();
-  ASSERT_EQ(pdf.AddActionToObj(T::otCatalogObj, T::oeOnOpen, removed, 0), 0) << pdf.GetErrorMessage();
+  ASSERT_EQ(pdf.AddActionToObj(T::otFieldObj, T::oeOnMouseUp, shared, a), 0) << pdf.GetErrorMessage();
+  ASSERT_EQ(pdf.AddActionToObj(T::otCatalogObj, T::oeOnOpen, shared, 0), 0) << pdf.GetErrorMessage();
   const std::int32_t bookmark = pdf.AddBookmarkA("mark", -1, 1, false);
   ASSERT_GE(bookmark, 0);
   ASSERT_EQ(pdf.AddActionToObj(T::otBookmarkObj, T::oeOnMouseUp, kept, bookmark), 0) << pdf.GetErrorMessage();
   // The bookmark's action runs the field's action next.
-  ASSERT_EQ(pdf.AddActionToObj(T::otActionObj, T::oeOnMouseUp, kept, removed), 0) << pdf.GetErrorMessage();
+  ASSERT_EQ(pdf.AddActionToObj(T::otActionObj, T::oeOnMouseUp, kept, shared), 0) << pdf.GetErrorMessage();
   ASSERT_EQ(pdf.DeleteField(a), 0) << pdf.GetErrorMessage();
   Close();
   const std::string script =
       "import sys\n"
       "from pypdf import PdfReader\n"
       "root = PdfReader(sys.argv[1]).trailer['/Root']\n"
-      "print('open', root.get('/OpenAction'))\n"
+      "print('open', root['/OpenAction'].get_object()['/URI'])\n"
       "a = root['/Outlines']['/First'].get_object()['/A'].get_object()\n"
-      "print('mark', a['/URI'], a.get('/Next'))\n";
+      "print('mark', a['/URI'], a['/Next'].get_object()['/URI'])\n";
   const std::string seen =
       test_tools::RunTool("/usr/bin/python3 -c \"$(cat <<'PYEOF'\n" + script + "PYEOF\n)\" '" + path + "'");
-  EXPECT_EQ(seen, "open None\nmark http://kept.example/ None\n");
+  EXPECT_EQ(seen, "open http://shared.example/\nmark http://kept.example/ http://shared.example/\n");
 }
 
 } // namespace field_actions_test

@@ -38,14 +38,10 @@ void CPDF::DeleteFieldObject(CPDFBaseField& field) {
     kid->Parent = nullptr;
     kid->ClearUsed();
   }
+  // The actions the field ran belong to the document: where the caller
+  // attached them elsewhere too (the open action, a bookmark, a page, an
+  // action chain) they keep running there.
   ForgetFieldInActions(field);
-  // The actions the field ran go with it: the open action, bookmarks, pages,
-  // other fields and action chains no longer run them.
-  std::vector<IAction*> own;
-  if (IAction* first = field.Action.First()) own.push_back(first);
-  for (const CPDFActionList::TNode& node : field.AA.Nodes())
-    if (IAction* first = node.Action.First()) own.push_back(first);
-  for (IAction* action : own) UnlinkAction(action);
 }
 
 std::int32_t CPDF::DeleteField(std::int32_t field) {

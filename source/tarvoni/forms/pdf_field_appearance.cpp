@@ -21,15 +21,16 @@ std::string CPDFDefaultAppearance::Text() const {
     if (TextColor.Value == kAnnotNoColor || (TextColor.Value == 0 && TextColor.Space != 1)) return std::string();
     std::string text = ColorOperator(TextColor, false);
     if (CharSpacing != 0) text += " " + ContentNumber(CharSpacing) + " Tc";
-    if (WordSpacing != 0) text += " " + ContentNumber(WordSpacing) + " Tw";
     if (TextScaling != 100) text += " " + ContentNumber(TextScaling) + " Tz";
+    if (WordSpacing != 0) text += " " + ContentNumber(WordSpacing) + " Tw";
     return text;
   }
+  // The text state first, the colour last.
   std::string text = "/" + FontName + " " + ContentNumber(FontSize) + " Tf";
-  if (TextColor.Value != kAnnotNoColor) text += " " + ColorOperator(TextColor, false);
   if (CharSpacing != 0) text += " " + ContentNumber(CharSpacing) + " Tc";
-  if (WordSpacing != 0) text += " " + ContentNumber(WordSpacing) + " Tw";
   if (TextScaling != 100) text += " " + ContentNumber(TextScaling) + " Tz";
+  if (WordSpacing != 0) text += " " + ContentNumber(WordSpacing) + " Tw";
+  if (TextColor.Value != kAnnotNoColor) text += " " + ColorOperator(TextColor, false);
   return text;
 }
 

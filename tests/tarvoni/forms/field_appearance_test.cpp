@@ -11,6 +11,7 @@
 #include "form_test_util.h"
 #include "render_util.h"
 #include "tarvoni/annotations/pdf_annot_types.h"
+#include "tarvoni/forms/pdf_field_appearance.h"
 #include "tarvoni/forms/pdf_field_errors.h"
 #include "tarvoni/forms/pdf_form_types.h"
 #include "tarvoni/reader/reader_test_support.h"
@@ -306,6 +307,30 @@ TEST_F(FieldAppearance, ImportedTurnedFieldsKeepTheirShape) {
   const engineobj_test::GrayPage page = engineobj_test::RenderGray(path, 1, "field_ap_imported_turned");
   ASSERT_GT(page.width, 0);
   EXPECT_GT(DarkInside(page, TBox{100, 440, 22, 60}), 40);
+}
+
+// A default appearance names the text state before the colour: font,
+// character spacing, scaling, word spacing; without a font the colour comes
+// first and the spacing follows.
+TEST_F(FieldAppearance, DefaultAppearancesNameTheTextStateInItsOrder) {
+  ASSERT_GE(pdf.SetFontA("Helvetica", 0, 10, false, 2), 0);
+  ASSERT_EQ(pdf.SetCharacterSpacing(1), 0);
+  ASSERT_EQ(pdf.SetWordSpacing(2), 0);
+  ASSERT_EQ(pdf.SetTextScaling(90), 0);
+  const std::int32_t field = pdf.CreateTextField("da", -1, false, 0, 10, 10, 100, 20);
+  ASSERT_GE(field, 0) << pdf.GetErrorMessage();
+  ASSERT_EQ(pdf.SetFieldColor(field, T::fcTextColor, 0, 0x0000FFu), 0) << pdf.GetErrorMessage();  // red
+  Close();
+  EXPECT_EQ(PythonFacts("import sys, pikepdf\npdf = pikepdf.open(sys.argv[1])\nprint(pdf.pages[0].Annots[0].DA)\n",
+                        path),
+            "/Helv 10 Tf 1 Tc 90 Tz 2 Tw 1 0 0 rg\n");
+  T::CPDFDefaultAppearance fontless;
+  fontless.FontName.clear();
+  fontless.TextColor = T::TAnnotColor{0x0000FFu, 0};
+  fontless.CharSpacing = 1;
+  fontless.WordSpacing = 2;
+  fontless.TextScaling = 90;
+  EXPECT_EQ(fontless.Text(), "1 0 0 rg 1 Tc 90 Tz 2 Tw");
 }
 
 // The /MK of a widget taken over from a file is written in its key order

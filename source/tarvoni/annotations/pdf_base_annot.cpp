@@ -312,9 +312,9 @@ bool CPDFBaseAnnot::IsHidden(std::int32_t mode) const {
 std::int32_t CPDFBaseAnnot::AssignObjNumbers(std::int32_t next, bool mark, bool numberPass) {
   if (!IsUsed() || IsNumbered()) return next;
   next = DOCDRV::CBaseObject::AssignObjNumbers(next, mark, numberPass);
+  next = AssociatedFiles.AssignObjNumbers(next, mark, numberPass);
   if (m_AP) next = m_AP->AssignObjNumbers(next, mark, numberPass);
   if (OC) next = OC->AssignObjNumbers(next, mark, numberPass);
-  next = AssociatedFiles.AssignObjNumbers(next, mark, numberPass);
   return NumberOwnObjects(next, mark, numberPass);
 }
 
@@ -325,6 +325,7 @@ void CPDFBaseAnnot::WriteCommonKeys(IObjectWriter& pdf, DOCDRV::CStream& out, st
   PutF(out, "/Rect[%f %f %f %f]", static_cast<double>(Rect[0]), static_cast<double>(Rect[1]),
        static_cast<double>(Rect[2]), static_cast<double>(Rect[3]));
   pdf.WriteExtraKeys(this, out, number);
+  AssociatedFiles.WriteKey(out);
   if (m_AP && !m_AP->IsEmpty()) m_AP->Write(out);
   if (!AS.empty()) {
     Put(out, "/AS");
@@ -341,7 +342,6 @@ void CPDFBaseAnnot::WriteCommonKeys(IObjectWriter& pdf, DOCDRV::CStream& out, st
   if (OC && OC->IsUsed() && OC->GetObjNum() > 0) PutF(out, "/OC %R", OC->GetObjNum(), 0);
   if (Page && Page->GetObjNum() > 0) PutF(out, "/P %R", Page->GetObjNum(), 0);
   if (StructParent >= 0 && pdf.HasStructureTree()) PutF(out, "/StructParent %d", StructParent);
-  AssociatedFiles.WriteKey(out);
 }
 
 void CPDFBaseAnnot::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
@@ -354,9 +354,9 @@ void CPDFBaseAnnot::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
   WriteOwnKeys(pdf, out, number);
   WriteDictEnd(out);
   pdf.WriteReferencedObjects(out, this);
+  AssociatedFiles.WriteObjects(pdf, out);
   if (m_AP) m_AP->WriteStreams(pdf, out);
   if (OC) pdf.WriteObjectIfNeeded(out, OC);
-  AssociatedFiles.WriteObjects(pdf, out);
   WriteMarkupObjects(pdf, out);
   WriteOwnObjects(pdf, out);
 }

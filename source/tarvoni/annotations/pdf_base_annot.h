@@ -180,6 +180,10 @@ class CPDFBaseAnnot : public DOCDRV::CBaseObject {
   // --- appearance
   CPDFAPDict* AP() const noexcept { return m_AP.get(); }
   CPDFAPDict& GetAP();
+  // No appearance to draw: none at all, or the empty set an annotation
+  // taken over from a file without /AP carries (so that it is written
+  // without one, as it came).
+  bool LacksAppearance() const noexcept { return !m_AP || m_AP->IsEmpty(); }
   // Frees the appearance dictionary so that a new one is built.
   void DropAppearance() noexcept { m_AP.reset(); }
   // The normal appearance for the current state, or null.

@@ -6,9 +6,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
+#include <vector>
 
 #include "foundation/drv_exception.h"
 #include "tarvoni/document/pdf_object_writer.h"
@@ -440,8 +443,30 @@ void CPDFTemplate::RemoveAnnot(const CPDFBaseAnnot* annot) noexcept {
 
 void CPDFTemplate::SortAnnots() {
   if (m_Annots.size() < 2) return;
-  std::sort(m_Annots.begin(), m_Annots.end(),
-            [](const CPDFBaseAnnot* a, const CPDFBaseAnnot* b) { return a->Index < b->Index; });
+  // Equal keys keep the order this quicksort (middle pivot taken once,
+  // swaps from both ends) gives them, not their old order: it decides the
+  // tab order of widgets that share a key, the same on every run. The
+  // ranges left to sort wait on a list rather than the call stack, so that
+  // many annotations cannot exhaust it.
+  std::vector<std::pair<std::ptrdiff_t, std::ptrdiff_t>> pending{{0, static_cast<std::ptrdiff_t>(m_Annots.size()) - 1}};
+  while (!pending.empty()) {
+    const auto [lo, hi] = pending.back();
+    pending.pop_back();
+    const std::int32_t pivot = m_Annots[static_cast<std::size_t>((lo + hi) / 2)]->Index;
+    std::ptrdiff_t i = lo, j = hi;
+    auto key = [this](std::ptrdiff_t at) { return m_Annots[static_cast<std::size_t>(at)]->Index; };
+    for (;;) {
+      while (i < hi && key(i) < pivot) ++i;
+      while (lo < j && pivot < key(j)) --j;
+      if (j < i) break;
+      std::swap(m_Annots[static_cast<std::size_t>(i)], m_Annots[static_cast<std::size_t>(j)]);
+      ++i;
+      --j;
+      if (j < i) break;
+    }
+    if (lo < j) pending.emplace_back(lo, j);
+    if (i < hi) pending.emplace_back(i, hi);
+  }
 }
 
 // ---------------------------------------------------------------- page

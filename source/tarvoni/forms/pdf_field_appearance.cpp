@@ -44,6 +44,7 @@ std::string CPDFDefaultAppearance::Text() const {
     if (TextColor.Value == kAnnotNoColor || (TextColor.Value == 0 && TextColor.Space != 1)) return std::string();
     return DAColorOperator(TextColor) + DASpacing(CharSpacing, TextScaling, WordSpacing);
   }
+  // The text state first, the colour last.
   std::string text = "/" + FontName + " " + ContentNumber(FontSize) + " Tf";
   text += DASpacing(CharSpacing, TextScaling, WordSpacing);
   if (TextColor.Value != kAnnotNoColor) text += " " + DAColorOperator(TextColor);
@@ -185,37 +186,41 @@ void CPDFDefaultAppearance::Write(IObjectWriter& pdf, DOCDRV::CStream& out, std:
 }
 
 void CPDFIconFitDict::Write(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) const {
+  // The PDF defaults (fit inside the border, proportional, always) are
+  // what readers assume without a key: only other values are written.
   Put(out, "/IF<<");
-  if (A.size() == 2) PutF(out, "/A[%f %f]", static_cast<double>(A[0]), static_cast<double>(A[1]));
-  if (FB || FBGiven) PutText(out, FB ? "/FB true" : "/FB false");
-  if (!Proportional || ScaleGiven) PutText(out, Proportional ? "/S/P" : "/S/A");
-  static const char* const kScaleWhen[4] = {"/SW/A", "/SW/B", "/SW/S", "/SW/N"};
-  if (ScaleWhen >= 0 && ScaleWhen < 4 && (ScaleWhen > 0 || ScaleWhenGiven)) PutText(out, kScaleWhen[ScaleWhen]);
   pdf.WriteExtraKeys(this, out, number);
+  if (A.size() == 2) PutF(out, "/A[%f %f]", static_cast<double>(A[0]), static_cast<double>(A[1]));
+  if (FB) Put(out, "/FB true");
+  if (!Proportional) Put(out, "/S/A");
+  static const char* const kScaleWhen[4] = {nullptr, "/SW/B", "/SW/S", "/SW/N"};
+  if (ScaleWhen > 0 && ScaleWhen < 4) PutText(out, kScaleWhen[ScaleWhen]);
   Put(out, ">>");
 }
 
 void CPDFMKDict::Write(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number, float borderWidth) {
   Put(out, "/MK<<");
-  auto color = [&out](const char* key, const TAnnotColor& value, bool given) {
-    if (value.Value != kAnnotNoColor) WriteAnnotColor(out, key, value);
-    else if (given) PutF(out, "%s[]", key);
-  };
-  if (borderWidth > 0 || BorderColorGiven) color("/BC", BorderColor, BorderColorGiven);
-  color("/BG", BackColor, BackColorGiven);
+  pdf.WriteExtraKeys(this, out, number);
+  // A caption is written when set, even empty; colours only when they are
+  // colours (none is what a missing key means), and the border colour only
+  // for a border that is drawn.
   auto caption = [&](const char* key, DOCDRV::CString& text, bool given) {
     if (!text.IsEmpty() || given) pdf.WriteStringKey(out, key, text, number);
   };
-  caption("/CA", Caption, CaptionGiven);
+  auto icon = [&out](const char* key, const CPDFTemplate* tpl) {
+    if (tpl && tpl->GetObjNum() > 0) PutF(out, key, tpl->GetObjNum(), 0);
+  };
   caption("/AC", DownCaption, DownCaptionGiven);
-  caption("/RC", RolloverCaption, RolloverCaptionGiven);
-  static const char* const kIconKeys[3] = {"/I %R", "/IX %R", "/RI %R"};
-  for (int i = 0; i < 3; ++i)
-    if (Icons[i] && Icons[i]->GetObjNum() > 0) PutF(out, kIconKeys[i], Icons[i]->GetObjNum(), 0);
+  if (borderWidth > 0 && BorderColor.Value != kAnnotNoColor) WriteAnnotColor(out, "/BC", BorderColor);
+  if (BackColor.Value != kAnnotNoColor) WriteAnnotColor(out, "/BG", BackColor);
+  caption("/CA", Caption, CaptionGiven);
+  icon("/I %R", Icons[0]);
   if (IF) IF->Write(pdf, out, number);
-  if (Rotation != 0 || RotationGiven) PutF(out, "/R %d", Rotation);
-  if (CaptionPosition != 0 || CaptionPositionGiven) PutF(out, "/TP %d", CaptionPosition);
-  pdf.WriteExtraKeys(this, out, number);
+  icon("/IX %R", Icons[1]);
+  caption("/RC", RolloverCaption, RolloverCaptionGiven);
+  icon("/RI %R", Icons[2]);
+  if (Rotation != 0) PutF(out, "/R %d", Rotation);
+  if (CaptionPosition != 0) PutF(out, "/TP %d", CaptionPosition);
   Put(out, ">>");
 }
 

@@ -54,8 +54,8 @@ struct CPDFDefaultAppearance {
 const char* StandardFontOfResource(const std::string& resourceName);
 
 // How a push button's icon fits its widget (/IF). The PDF defaults
-// (proportional, always, centred) are written only where a file gave them;
-// keys the engine has no member for are extra entries.
+// (proportional, always, inside the border) are never written; keys the
+// engine has no member for are extra entries.
 class CPDFIconFitDict final : public DOCDRV::CBaseObject {
  public:
   CPDFIconFitDict() noexcept : CBaseObject(DOCDRV::otUnknownObj) {}
@@ -63,8 +63,6 @@ class CPDFIconFitDict final : public DOCDRV::CBaseObject {
   bool FB = false;            // fit the bounds, ignoring the border width
   bool Proportional = true;   // false: anamorphic scaling (/S/A)
   std::int32_t ScaleWhen = 0;  // 0 always, 1 bigger, 2 smaller, 3 never
-  // Defaults written as the file gave them.
-  bool FBGiven = false, ScaleGiven = false, ScaleWhenGiven = false;
 
   void Write(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) const;
 };
@@ -85,11 +83,9 @@ class CPDFMKDict final : public DOCDRV::CBaseObject {
   // Push-button icons by appearance state: /I (normal), /IX (down), /RI
   // (rollover); templates the document owns.
   CPDFTemplate* Icons[3] = {nullptr, nullptr, nullptr};
-  // Values written as the file gave them: an empty colour or caption, a
-  // rotation or caption position of 0, a border colour without a border.
-  bool BorderColorGiven = false, BackColorGiven = false;
+  // Captions the file gave, empty ones included: a caption that is set is
+  // written.
   bool CaptionGiven = false, RolloverCaptionGiven = false, DownCaptionGiven = false;
-  bool RotationGiven = false, CaptionPositionGiven = false;
 
   // Numbers and writes the icon templates and what the extra entries refer
   // to with the field.

@@ -1136,7 +1136,7 @@ TEST_F(Appearances, RichMediaHasNoAppearanceOfItsOwn) {
   }
 }
 
-// Icon fit: the defaults are not written unless given, the others are.
+// Icon fit: the defaults are not written, the others are.
 TEST(IconFit, WritesWhatDiffersFromTheDefaults) {
   Tarvoni::CPDF engine;
   auto write = [&engine](const Tarvoni::CPDFIconFitDict& fit) {
@@ -1151,9 +1151,6 @@ TEST(IconFit, WritesWhatDiffersFromTheDefaults) {
   fit.Proportional = false;
   fit.ScaleWhen = 3;
   EXPECT_EQ(write(fit), "/IF<</A[.25 0]/FB true/S/A/SW/N>>");
-  Tarvoni::CPDFIconFitDict given;
-  given.FBGiven = given.ScaleGiven = given.ScaleWhenGiven = true;
-  EXPECT_EQ(write(given), "/IF<</FB false/S/P/SW/A>>");
 }
 
 // A shading pattern paints the shading where the path is filled: red on

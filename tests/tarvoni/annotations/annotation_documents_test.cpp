@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <dirent.h>
 #include <limits>
 #include <set>
@@ -22,6 +23,7 @@
 #include "tarvoni/document/engine_errors.h"
 #include "tarvoni/api/engine_test_util.h"
 #include "tarvoni/navigation/pdf_destination.h"
+#include "tarvoni/reader/reader_test_support.h"
 
 namespace annotation_documents_test {
 
@@ -272,6 +274,79 @@ TEST_F(Annotations, FlatteningKeepsThePixels) {
     EXPECT_GT(coloured, 500) << a[t].first;
     EXPECT_EQ(differing, 0) << a[t].first;
   }
+}
+
+// Flattening a page taken over from a file: a square the file gave no
+// appearance is drawn from its colours before it goes, and one with an
+// appearance shows that appearance as before.
+TEST_F(Annotations, FlatteningDrawsImportedAnnotationsWithoutAppearance) {
+  const std::string source = TmpPath("annot_flatten_noap_source.pdf");
+  auto stream = [](const std::string& dict, const std::string& data) {
+    return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+  };
+  WriteFile(source, ReaderTest::MakePdf({
+                        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                        {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+                        {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R "
+                            "/Annots [5 0 R 6 0 R] >>"},
+                        {4, stream("", "0.9 0.9 0.9 rg 0 0 200 200 re f")},
+                        {5, "<< /Type /Annot /Subtype /Square /Rect [20 20 90 90] /F 4 /C [0 0 0] /IC [1 0 0] >>"},
+                        {6, "<< /Type /Annot /Subtype /Square /Rect [110 110 180 180] /F 4 /C [0 0 0] "
+                            "/AP << /N 7 0 R >> >>"},
+                        {7, stream("/Type /XObject /Subtype /Form /BBox [0 0 70 70]",
+                                   "0 0 1 rg 0 0 70 35 re f 0 1 0 rg 0 35 70 35 re f")},
+                    }));
+  ASSERT_TRUE(QpdfCheck(source));
+  path = TmpPath("annot_flatten_noap.pdf");
+  ASSERT_EQ(pdf.CreateNewPDFA(path.c_str()), 0);
+  ASSERT_EQ(pdf.OpenImportFileA(source.c_str(), 0, ""), 0) << pdf.GetErrorMessage();
+  ASSERT_GT(pdf.ImportPDFFile(1, 1.0, 1.0), 0) << pdf.GetErrorMessage();
+  pdf.CloseImportFile();
+  ASSERT_EQ(pdf.FlattenAnnots(0), 0) << pdf.GetErrorMessage();
+  Close();
+  EXPECT_EQ(CompactObjects(path).find("\"/Annots\""), std::string::npos);
+  const std::vector<rendered_page::Raster> before = rendered_page::RenderPages(source, 1, 72);
+  const std::vector<rendered_page::Raster> after = rendered_page::RenderPages(path, 1, 72);
+  ASSERT_EQ(before.size(), 1u);
+  ASSERT_EQ(after.size(), 1u);
+  ASSERT_EQ(after[0].width, 200);
+  // The square without appearance: its red interior is page content now.
+  EXPECT_TRUE(rendered_page::Near(after[0].At(55, 55), {255, 0, 0}, 8)) << rendered_page::Str(after[0].At(55, 55));
+  // Everywhere else the page looks as the file did, the square that came
+  // with its appearance included.
+  int differing = 0;
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 200; ++x) {
+      if (x >= 17 && x <= 93 && y >= 17 && y <= 93) continue;
+      if (!rendered_page::Near(before[0].At(x, y), after[0].At(x, y), 8)) ++differing;
+    }
+  }
+  EXPECT_EQ(differing, 0);
+  EXPECT_TRUE(rendered_page::Near(after[0].At(145, 120), {0, 0, 255}, 8)) << rendered_page::Str(after[0].At(145, 120));
+  EXPECT_TRUE(rendered_page::Near(after[0].At(145, 170), {0, 255, 0}, 8)) << rendered_page::Str(after[0].At(145, 170));
+}
+
+// An annotation's associated files come right after its extra keys, before
+// its appearance, and their file specifications are numbered and written
+// before the appearance stream.
+TEST_F(Annotations, AssociatedFilesPrecedeTheAppearance) {
+  Begin("annot_af_order.pdf");
+  const std::int32_t square = pdf.CircleOrSquareAnnotA(false, 50, 50, 40, 40, 1, Rgb(255, 0, 0), Rgb(0, 0, 0), 0,
+                                                       nullptr, nullptr, "shown");
+  ASSERT_GE(square, 0) << pdf.GetErrorMessage();
+  ASSERT_EQ(pdf.AttachFileExA("abc", 3, "a.txt", "d", false), 0) << pdf.GetErrorMessage();
+  ASSERT_EQ(pdf.AssociateEmbFile(0, square, 0, 0), 0) << pdf.GetErrorMessage();
+  Close();
+  const std::string file = ReadFile(path);
+  const std::size_t at = file.find("/Subtype/Square");
+  ASSERT_NE(at, std::string::npos);
+  const std::string dict = file.substr(at, file.find(">>\rendobj", at) - at);
+  int af = 0, ap = 0;
+  const std::size_t keys = dict.find("]/AF[");
+  ASSERT_NE(keys, std::string::npos) << dict;
+  ASSERT_EQ(std::sscanf(dict.c_str() + keys, "]/AF[%d 0 R]/AP<</N %d 0 R>>", &af, &ap), 2) << dict;
+  EXPECT_LT(af, ap) << dict;
+  EXPECT_LT(file.find(std::to_string(af) + " 0 obj"), file.find(std::to_string(ap) + " 0 obj"));
 }
 
 // Links to a page, a named destination, a web address and a file.

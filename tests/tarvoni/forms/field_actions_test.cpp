@@ -180,6 +180,22 @@ TEST_F(FieldActions, DeletingAFieldTakesItOutOfEveryActionAndDropsEmptiedHideAct
   EXPECT_EQ(qdf.find("/T []"), std::string::npos);
 }
 
+// Deleting a group takes the group out of the actions, not its kids: a
+// hide action that names only a kid stays the button's action.
+TEST_F(FieldActions, DeletingAGroupLeavesTheActionsOfItsKids) {
+  const std::int32_t group = pdf.CreateGroupField("h", -1);
+  ASSERT_GE(group, 0);
+  const std::int32_t kid = pdf.CreateTextField("hk", group, false, 0, 250, 700, 100, 20);
+  ASSERT_GE(kid, 0);
+  const std::int32_t hide = pdf.CreateHideAction(kid, true);
+  ASSERT_GE(hide, 0);
+  ASSERT_EQ(pdf.AddActionToObj(T::otFieldObj, T::oeOnMouseUp, hide, button), 0) << pdf.GetErrorMessage();
+  ASSERT_EQ(pdf.DeleteField(group), 0) << pdf.GetErrorMessage();
+  Close();
+  // The deleted kid is not written, so the action hides no field.
+  EXPECT_EQ(ButtonActions(path), "/Hide|||0|\n");
+}
+
 // A click runs the field's own action (/A), the other events are its
 // additional actions; a widget below a field of its kind passes its actions
 // to that field; a field is calculated once however many calculate actions
@@ -257,33 +273,33 @@ TEST_F(FieldActions, DeletingTheXFAFormRemovesItsVersionCheckScripts) {
             std::string::npos);
 }
 
-// The actions a deleted field ran go with it: the document's open action
-// and the chain of a bookmark's action no longer run them; an action the
-// field did not run stays.
-TEST_F(FieldActions, DeletedFieldTakesItsActionsOutOfTheDocument) {
-  const std::int32_t removed = pdf.CreateURIAction("http://removed.example/");
+// The actions a deleted field ran stay where the document uses them too:
+// actions belong to the document, and the open action and the chain of a
+// bookmark's action still run the action the field ran.
+TEST_F(FieldActions, DeletedFieldLeavesItsActionsToTheDocument) {
+  const std::int32_t shared = pdf.CreateURIAction("http://shared.example/");
   const std::int32_t kept = pdf.CreateURIAction("http://kept.example/");
-  ASSERT_GE(removed, 0);
+  ASSERT_GE(shared, 0);
   ASSERT_GE(kept, 0);
-  ASSERT_EQ(pdf.AddActionToObj(T::otFieldObj, T::oeOnMouseUp, removed, a), 0) << pdf.GetErrorMessage();
-  ASSERT_EQ(pdf.AddActionToObj(T::otCatalogObj, T::oeOnOpen, removed, 0), 0) << pdf.GetErrorMessage();
+  ASSERT_EQ(pdf.AddActionToObj(T::otFieldObj, T::oeOnMouseUp, shared, a), 0) << pdf.GetErrorMessage();
+  ASSERT_EQ(pdf.AddActionToObj(T::otCatalogObj, T::oeOnOpen, shared, 0), 0) << pdf.GetErrorMessage();
   const std::int32_t bookmark = pdf.AddBookmarkA("mark", -1, 1, false);
   ASSERT_GE(bookmark, 0);
   ASSERT_EQ(pdf.AddActionToObj(T::otBookmarkObj, T::oeOnMouseUp, kept, bookmark), 0) << pdf.GetErrorMessage();
   // The bookmark's action runs the field's action next.
-  ASSERT_EQ(pdf.AddActionToObj(T::otActionObj, T::oeOnMouseUp, kept, removed), 0) << pdf.GetErrorMessage();
+  ASSERT_EQ(pdf.AddActionToObj(T::otActionObj, T::oeOnMouseUp, kept, shared), 0) << pdf.GetErrorMessage();
   ASSERT_EQ(pdf.DeleteField(a), 0) << pdf.GetErrorMessage();
   Close();
   const std::string script =
       "import sys\n"
       "from pypdf import PdfReader\n"
       "root = PdfReader(sys.argv[1]).trailer['/Root']\n"
-      "print('open', root.get('/OpenAction'))\n"
+      "print('open', root['/OpenAction'].get_object()['/URI'])\n"
       "a = root['/Outlines']['/First'].get_object()['/A'].get_object()\n"
-      "print('mark', a['/URI'], a.get('/Next'))\n";
+      "print('mark', a['/URI'], a['/Next'].get_object()['/URI'])\n";
   const std::string seen =
       test_tools::RunTool("/usr/bin/python3 -c \"$(cat <<'PYEOF'\n" + script + "PYEOF\n)\" '" + path + "'");
-  EXPECT_EQ(seen, "open None\nmark http://kept.example/ None\n");
+  EXPECT_EQ(seen, "open http://shared.example/\nmark http://kept.example/ http://shared.example/\n");
 }
 
 } // namespace field_actions_test

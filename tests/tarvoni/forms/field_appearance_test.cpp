@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <regex>
 #include <string>
+#include <vector>
 
 #include "form_test_util.h"
 #include "render_util.h"
 #include "tarvoni/annotations/pdf_annot_types.h"
+#include "tarvoni/forms/pdf_field_appearance.h"
 #include "tarvoni/forms/pdf_field_errors.h"
 #include "tarvoni/forms/pdf_form_types.h"
 #include "tarvoni/reader/reader_test_support.h"
@@ -304,6 +307,100 @@ TEST_F(FieldAppearance, ImportedTurnedFieldsKeepTheirShape) {
   const engineobj_test::GrayPage page = engineobj_test::RenderGray(path, 1, "field_ap_imported_turned");
   ASSERT_GT(page.width, 0);
   EXPECT_GT(DarkInside(page, TBox{100, 440, 22, 60}), 40);
+}
+
+// A default appearance names the text state before the colour: font,
+// character spacing, scaling, word spacing; without a font the colour comes
+// first and the spacing follows.
+TEST_F(FieldAppearance, DefaultAppearancesNameTheTextStateInItsOrder) {
+  ASSERT_GE(pdf.SetFontA("Helvetica", 0, 10, false, 2), 0);
+  ASSERT_EQ(pdf.SetCharacterSpacing(1), 0);
+  ASSERT_EQ(pdf.SetWordSpacing(2), 0);
+  ASSERT_EQ(pdf.SetTextScaling(90), 0);
+  const std::int32_t field = pdf.CreateTextField("da", -1, false, 0, 10, 10, 100, 20);
+  ASSERT_GE(field, 0) << pdf.GetErrorMessage();
+  ASSERT_EQ(pdf.SetFieldColor(field, T::fcTextColor, 0, 0x0000FFu), 0) << pdf.GetErrorMessage();  // red
+  Close();
+  EXPECT_EQ(PythonFacts("import sys, pikepdf\npdf = pikepdf.open(sys.argv[1])\nprint(pdf.pages[0].Annots[0].DA)\n",
+                        path),
+            "/Helv 10 Tf 1 Tc 90 Tz 2 Tw 1 0 0 rg\n");
+  T::CPDFDefaultAppearance fontless;
+  fontless.FontName.clear();
+  fontless.TextColor = T::TAnnotColor{0x0000FFu, 0};
+  fontless.CharSpacing = 1;
+  fontless.WordSpacing = 2;
+  fontless.TextScaling = 90;
+  EXPECT_EQ(fontless.Text(), "1 0 0 rg 1 Tc 90 Tz 2 Tw");
+}
+
+// The /MK of a widget taken over from a file is written in its key order
+// with what differs from the defaults: a border colour only for a border
+// that is drawn, no empty colour, no rotation or caption position of 0, no
+// icon fit value that readers assume anyway; captions that are set stay,
+// empty ones too.
+TEST_F(FieldAppearance, AppearanceCharacteristicsKeepWhatDiffersFromTheDefaults) {
+  struct TCase {
+    const char* name;
+    std::string entries;  // of the widget, after its name
+    const char* mk;       // as written, references as "R"
+  };
+  const std::string button = "/FT /Btn /Ff 65536 /F 4 ";
+  const TCase cases[] = {
+      {"noborder", button + "/BS << /W 0 /S /S >> /MK << /BC [1 0 0] /IF << /SW /A /S /P /FB false >> >>",
+       "/MK<</IF<<>>>>"},
+      {"defaults", button + "/BS << /W 1 >> /MK << /BC [] /BG [] /R 0 /TP 0 /CA () "
+                            "/IF << /A [0.25 0.75] /FB true /S /A /SW /B >> >>",
+       "/MK<</CA()/IF<</A[.25 .75]/FB true/S/A/SW/B>>>>"},
+      {"order", button + "/BS << /W 1 >> /MK << /TP 1 /RI 6 0 R /R 90 /RC (R) /IX 6 0 R /IF << /SW /N >> "
+                         "/I 6 0 R /CA (C) /BG [0 0 1] /BC [1 0 0] /AC (A) /Mine 1 >>",
+       "/MK<</Mine 1/AC(A)/BC[1 0 0]/BG[0 0 1]/CA(C)/I R/IF<</SW/N>>/IX R/RC(R)/RI R/R 90/TP 1>>"},
+  };
+  std::string fields, widgets;
+  std::vector<ReaderTest::TObject> objects = {
+      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+      {6, "<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] /Length 14 >>\nstream\n0 0 10 10 re f\nendstream"},
+  };
+  int number = 10;
+  for (const TCase& c : cases) {
+    const std::string ref = std::to_string(number) + " 0 R";
+    fields += (fields.empty() ? "" : " ") + ref;
+    objects.push_back({number, "<< /Type /Annot /Subtype /Widget /T (" + std::string(c.name) + ") /Rect [50 " +
+                                   std::to_string(number * 20) + " 150 " + std::to_string(number * 20 + 20) + "] " +
+                                   c.entries + " >>"});
+    ++number;
+  }
+  objects.push_back({1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [" + fields + "] >> >>"});
+  objects.push_back({3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [" + fields + "] >>"});
+  const std::string source = engineobj_test::TmpPath("field_ap_mk_source.pdf");
+  engineobj_test::WriteFile(source, ReaderTest::MakePdf(objects));
+  ASSERT_TRUE(engineobj_test::QpdfCheck(source));
+  ASSERT_EQ(pdf.EndPage(), 0);
+  pdf.SetImportFlags(0x8FFFFFFEu);
+  ASSERT_EQ(pdf.OpenImportFileA(source.c_str(), 0, ""), 0) << pdf.GetErrorMessage();
+  ASSERT_EQ(pdf.ImportPDFFile(1, 1.0, 1.0), 1) << pdf.GetErrorMessage();
+  pdf.CloseImportFile();
+  Close();
+  const std::string file = engineobj_test::ReadFile(path);
+  for (const TCase& c : cases) {
+    const std::size_t widget = file.find("/T(" + std::string(c.name) + ")");
+    ASSERT_NE(widget, std::string::npos) << c.name;
+    const std::size_t end = file.find("endobj", widget);
+    std::size_t at = file.rfind("obj", widget);
+    at = file.find("/MK<<", at);
+    ASSERT_LT(at, end) << c.name;
+    // The dictionary up to its matching ">>", references shortened.
+    std::string mk;
+    int depth = 0;
+    for (std::size_t i = at; i < end; ++i) {
+      if (file.compare(i, 2, "<<") == 0) ++depth, mk += "<<", ++i;
+      else if (file.compare(i, 2, ">>") == 0) {
+        mk += ">>", ++i;
+        if (--depth == 0) break;
+      } else mk += file[i];
+    }
+    mk = std::regex_replace(mk, std::regex("[0-9]+ 0 R"), "R");
+    EXPECT_EQ(mk, c.mk) << c.name;
+  }
 }
 
 // Set on a group, colours, font size and a half turn reach every widget;

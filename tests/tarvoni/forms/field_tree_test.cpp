@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "form_test_util.h"
 #include "tarvoni/forms/pdf_field_errors.h"
@@ -175,6 +176,75 @@ TEST_F(FieldTree, DeletedFieldsLeaveTheFileAndTheirParents) {
   EXPECT_NE(FindDumped(fields, "keep"), nullptr);
   EXPECT_NE(FindDumped(fields, "s2"), nullptr);
   (void)keep;
+}
+
+// A deleted group keeps its kid list: its record still counts the kids,
+// which are deleted with it and no longer name it as their parent.
+TEST_F(FieldTree, DeletedGroupKeepsItsKids) {
+  const std::int32_t group = pdf.CreateGroupField("g", -1);
+  ASSERT_GE(group, 0);
+  const std::int32_t k1 = pdf.CreateTextField("k1", group, false, 0, 50, 700, 100, 20);
+  const std::int32_t k2 = pdf.CreateTextField("k2", group, false, 0, 50, 650, 100, 20);
+  ASSERT_GE(k2, 0);
+  ASSERT_EQ(pdf.DeleteField(group), 0) << pdf.GetErrorMessage();
+  T::TPDFField record{};
+  ASSERT_EQ(pdf.GetField(group, &record), 0) << pdf.GetErrorMessage();
+  EXPECT_EQ(record.Deleted, 1);
+  EXPECT_EQ(record.KidCount, 2);
+  for (const std::int32_t kid : {k1, k2}) {
+    T::TPDFField r{};
+    ASSERT_EQ(pdf.GetField(kid, &r), 0) << kid;
+    EXPECT_EQ(r.Deleted, 1) << kid;
+    EXPECT_EQ(r.Parent, -1) << kid;
+  }
+  Close();
+  EXPECT_EQ(test_tools::RunTool("pdftk '" + path + "' dump_data_fields_utf8"), "");
+}
+
+// Sorting the page's widgets by their index keys orders /Annots, the tab
+// order; widgets that share a key come in the order the sort swaps them
+// into (the middle key taken as the pivot, swaps from both ends).
+TEST_F(FieldTree, SortingByIndexOrdersThePagesWidgets) {
+  struct TCase {
+    std::vector<std::int32_t> keys;  // of the fields a, b, c, ... in turn
+    const char* order;               // the names in /Annots afterwards
+  };
+  const TCase cases[] = {
+      {{30, 10, 20, 50, 40}, "b,c,a,e,d"},
+      {{5, 5, 5, 2, 5}, "d,e,c,a,b"},
+      {{7, 7, 7}, "c,b,a"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.order);
+    T::CPDF doc;
+    const std::string file = engineobj_test::TmpPath(std::string("field_sort_") + std::to_string(&c - cases) + ".pdf");
+    ASSERT_EQ(doc.CreateNewPDFA(file.c_str()), 0);
+    ASSERT_EQ(doc.Append(), 0);
+    ASSERT_GE(doc.SetFontA("Helvetica", 0, 10, false, 2), 0);
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < c.keys.size(); ++i) {
+      names.push_back(std::string(1, static_cast<char>('a' + i)));
+      const std::int32_t field =
+          doc.CreateTextField(names.back().c_str(), -1, false, 0, 50, 700 - 30 * static_cast<double>(i), 100, 20);
+      ASSERT_EQ(field, static_cast<std::int32_t>(i));
+      ASSERT_EQ(doc.SetFieldIndex(field, c.keys[i]), 0);
+    }
+    ASSERT_EQ(doc.SortFieldsByIndex(), 0) << doc.GetErrorMessage();
+    std::string seen;
+    for (std::size_t k = 0; k < c.keys.size(); ++k) {
+      T::TPDFField record{};
+      ASSERT_EQ(doc.GetPageField(0x40000000 + static_cast<std::int32_t>(k), &record), 0) << k;
+      seen += (k ? "," : "") + names.at(static_cast<std::size_t>(record.Handle));
+    }
+    EXPECT_EQ(seen, c.order);
+    ASSERT_EQ(doc.EndPageEx("EndPage", true), 0);
+    ASSERT_EQ(doc.CloseFile(), 0) << doc.GetErrorMessage();
+    ASSERT_TRUE(engineobj_test::QpdfCheck(file));
+    EXPECT_EQ(test_tools::RunTool("/usr/bin/python3 -c \"import sys, pikepdf; "
+                                  "pdf = pikepdf.open(sys.argv[1]); print(','.join(str(a.T) for a in pdf.pages[0].Annots))\" '" +
+                                  file + "'"),
+              std::string(c.order) + "\n");
+  }
 }
 
 TEST_F(FieldTree, DeletingTheFormRemovesEveryWidget) {

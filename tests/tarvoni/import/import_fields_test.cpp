@@ -235,7 +235,7 @@ TEST_F(ImportFields, DefaultAppearancesAreReadAsOperatorsOnAnOperandStack) {
 TEST_F(ImportFields, DefaultAppearanceValuesAreTakenAsGiven) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"/Helv -5 Tf 0 g", "/Helv -5 Tf 0 g"},
-      {"/Helv 11 Tf 0 Tz 0 g", "/Helv 11 Tf 0 g 0 Tz"},
+      {"/Helv 11 Tf 0 Tz 0 g", "/Helv 11 Tf 0 Tz 0 g"},
       {"/Helv 12 Tf", "/Helv 12 Tf 0 g"},
   };
   std::vector<TObject> objects = {{1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [] >> >>"},

@@ -500,7 +500,9 @@ TEST_F(ImportKeptDictionariesTest, RichMediaWindowsOfEveryFormAreEngineObjects) 
 
 // Appearance characteristics of screens: values the file gives at their
 // default, a border colour without a border, an icon fit that gives its
-// defaults, a value of another form and keys of the file's own.
+// defaults, a value of another form and keys of the file's own. Values at
+// their default and the border colour of a border not drawn are written as
+// readers take them: left out.
 TEST_F(ImportKeptDictionariesTest, ScreenAppearanceCharacteristicsOfEveryFormAreEngineObjects) {
   const std::string source = Source(
       "screen_mk.pdf",
@@ -513,14 +515,17 @@ TEST_F(ImportKeptDictionariesTest, ScreenAppearanceCharacteristicsOfEveryFormAre
                {12, Stream("/Type /XObject /Subtype /Form /BBox [0 0 10 10]", "0 0 5 5 re f")},
                {13, "<< /Note (kept) >>"}}));
   const std::string output = ImportWhole(source, "screen_mk_out.pdf");
-  EXPECT_EQ(Missing(source, output, "pdf.pages[0].Annots"), "\n");
+  EXPECT_EQ(Pike(output, "[sorted(str(k) for k in m.keys()) + sorted(str(k) for k in m.IF.keys()) for m in "
+                         "[pdf.pages[0].Annots[0].MK]][0]"),
+            "['/CA', '/I', '/IF', '/MyKey', '/RC', '/A', '/MyFit']\n");
+  EXPECT_EQ(Missing(source, output, "pdf.pages[0].Annots[1]"), "\n");
   const std::string edited = ImportEdited(source, "screen_mk_edited.pdf", [](CPDF& engine) {
     auto* screen = FirstAnnot<CPDFScreenAnnot>(engine);
     ASSERT_TRUE(screen && screen->MK && screen->MK->IF && screen->MK->Icons[0]);
     CPDFMKDict& mk = *screen->MK;
-    EXPECT_TRUE(mk.RotationGiven && mk.CaptionGiven && mk.BackColorGiven && mk.BorderColorGiven);
+    EXPECT_TRUE(mk.CaptionGiven);
     EXPECT_EQ(mk.BorderColor.Value, 0xFF0000u);
-    EXPECT_TRUE(mk.IF->FBGiven && mk.IF->Proportional);
+    EXPECT_TRUE(mk.IF->Proportional);
     mk.Rotation = 180;
     mk.IF->ScaleWhen = 2;
   });

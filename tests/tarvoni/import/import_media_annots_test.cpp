@@ -224,7 +224,9 @@ TEST_F(ImportMediaAnnots, EveryKindKeepsItsCompanionDictionaries) {
   EXPECT_TRUE(Has(ObjectNumbered(objects, RefOf(screen, "/PO")), "\"/S\":\"/JavaScript\"")) << screen;
   const std::string icon = ObjectNumbered(objects, RefOf(iconScreen, "/I"));
   EXPECT_TRUE(Has(icon, "\"/Subtype\":\"/Form\"")) << iconScreen;
-  EXPECT_TRUE(Has(iconScreen, "\"/IF\":{\"/SW\":\"/A\"}")) << iconScreen;
+  // Scaling always is what readers assume without /SW: the icon fit is
+  // written empty.
+  EXPECT_TRUE(Has(iconScreen, "\"/IF\":{}")) << iconScreen;
 
   const std::string sound = First(ObjectsWith(objects, "/Sound"));
   EXPECT_TRUE(Has(sound, "\"/Name\":\"/Speaker\"")) << sound;

@@ -1,7 +1,7 @@
 // Annotations of imported pages in page pictures: the normal appearance
 // (of the annotation's state) is drawn over the content through its
-// /Matrix and /Rect, and annotations flagged hidden or not for viewing are
-// left out, as mutool draws them. An appearance that names a font only
+// /Matrix and /Rect, one the file gave none is built, and annotations
+// flagged hidden or not for viewing are left out, as mutool draws them. An appearance that names a font only
 // the page holds is drawn with the page's font.
 #include <gtest/gtest.h>
 
@@ -53,6 +53,9 @@ std::vector<AnnotCase> Cases() {
       // it, and readers draw the text with it (the stem of the first H).
       {"font_of_the_page", Square("/F 4 /AP << /N 6 0 R >>"),
        {{6, Appearance("0 0 0 rg BT /F1 60 Tf 0 20 Td (HH) Tj ET")}}, 47, 120, {0, 0, 0}},
+      // A square the file gave no appearance: the engine draws it from its
+      // colours (its red interior), as readers do.
+      {"no_appearance", Square("/F 4 /IC [1 0 0]"), {}, 100, 100, {255, 0, 0}},
   };
 }
 

@@ -226,7 +226,7 @@ void CPDF::StoreMarkupTexts(CPDFMarkupAnnot& annot, const char* author8, const s
 // that switches the document's page-coordinate mode for that restores it,
 // so the caller's setting outlasts every build (a caret's included).
 void CPDF::BuildAnnotAppearance(CPDFBaseAnnot& annot) {
-  if (!annot.IsChanged() && annot.AP()) return;
+  if (!annot.IsChanged() && !annot.LacksAppearance()) return;
   annot.PrepareAppearance();
   TAppearanceBox box;
   if (!annot.AppearanceBox(box)) {

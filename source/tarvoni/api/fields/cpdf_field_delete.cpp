@@ -30,20 +30,18 @@ void CPDF::DeleteFieldObject(CPDFBaseField& field) {
     if (kids.empty()) parent->ClearUsed();
     field.Parent = nullptr;
   }
+  // The kids leave the tree but stay listed: the deleted field's record
+  // still counts them. Actions keep naming them (a deleted field is not
+  // written, so their lists shrink in the file); only the deleted field
+  // itself is taken out of the actions.
   for (CPDFBaseField* kid : field.Kids) {
     kid->Parent = nullptr;
     kid->ClearUsed();
-    ForgetFieldInActions(*kid);
   }
-  field.Kids.clear();
+  // The actions the field ran belong to the document: where the caller
+  // attached them elsewhere too (the open action, a bookmark, a page, an
+  // action chain) they keep running there.
   ForgetFieldInActions(field);
-  // The actions the field ran go with it: the open action, bookmarks, pages,
-  // other fields and action chains no longer run them.
-  std::vector<IAction*> own;
-  if (IAction* first = field.Action.First()) own.push_back(first);
-  for (const CPDFActionList::TNode& node : field.AA.Nodes())
-    if (IAction* first = node.Action.First()) own.push_back(first);
-  for (IAction* action : own) UnlinkAction(action);
 }
 
 std::int32_t CPDF::DeleteField(std::int32_t field) {

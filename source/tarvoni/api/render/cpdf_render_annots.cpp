@@ -72,7 +72,7 @@ void AppearanceMatrix(const CPDFBaseAnnot& annot, const CPDFTemplate& tpl, std::
 
 void CPDF::PrepareAppearanceForRendering(CPDFBaseAnnot& annot) {
   if (!annot.IsFormField()) {
-    if (!annot.AP() || annot.IsChanged()) BuildAnnotAppearance(annot);
+    if (annot.LacksAppearance() || annot.IsChanged()) BuildAnnotAppearance(annot);
     return;
   }
   auto& field = static_cast<CPDFBaseField&>(annot);

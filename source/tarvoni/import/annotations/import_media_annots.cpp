@@ -64,11 +64,10 @@ void CPDFFile::ReadAppearanceCharacteristics(CPDFParsedObj* value, std::unique_p
   CPDFMKDict& mk = *slot;
   mk.SetUsed();
   // A colour of one, three or four components, or an empty array: none.
-  auto color = [this](CPDFParsedObj* k, TAnnotColor& out, bool& given) {
+  auto color = [this](CPDFParsedObj* k, TAnnotColor& out) {
     const std::int32_t n = NumberCount(Target(k, false));
     if (n != 0 && n != 1 && n != 3 && n != 4) return false;
     ReadAnnotColor(k, out);
-    given = true;
     return true;
   };
   auto caption = [this](CPDFParsedObj* k, DOCDRV::CString& out, bool& given) { return given = ReadText(k, out); };
@@ -79,9 +78,9 @@ void CPDFFile::ReadAppearanceCharacteristics(CPDFParsedObj* value, std::unique_p
     CPDFParsedObj* v = Target(k, false);
     bool read = true;
     if (KeyIs(k, "/BC")) {
-      read = color(k, mk.BorderColor, mk.BorderColorGiven);
+      read = color(k, mk.BorderColor);
     } else if (KeyIs(k, "/BG")) {
-      read = color(k, mk.BackColor, mk.BackColorGiven);
+      read = color(k, mk.BackColor);
     } else if (KeyIs(k, "/CA")) {
       read = caption(k, mk.Caption, mk.CaptionGiven);
     } else if (KeyIs(k, "/AC")) {
@@ -93,12 +92,10 @@ void CPDFFile::ReadAppearanceCharacteristics(CPDFParsedObj* value, std::unique_p
       // A screen's angle too, though nothing of the engine turns it: the
       // PDF reference allows only multiples of 90, and an angle such as 45
       // taken over would leave the written file with a value readers need
-      // not accept. The angle it had is then not written.
+      // not accept.
       mk.Rotation = (AsInt(v) % 360 + 360) % 360 / 90 * 90;
-      mk.RotationGiven = AsInt(v) % 90 == 0;
     } else if (KeyIs(k, "/TP") && IsNumber(v) && AsInt(v) >= 0 && AsInt(v) <= 6) {
       mk.CaptionPosition = AsInt(v);
-      mk.CaptionPositionGiven = true;
     } else if (KeyIs(k, "/IF") && AsDict(v) && AsDict(v)->First && !mk.IF) {
       ReadIconFit(v, mk.IF);
     } else if (KeyIs(k, "/I") || KeyIs(k, "/IX") || KeyIs(k, "/RI")) {
@@ -132,19 +129,16 @@ void CPDFFile::ReadIconFit(CPDFParsedObj* value, std::unique_ptr<CPDFIconFitDict
       read = true;
     } else if (KeyIs(k, "/FB") && v && v->Type() == potBool) {
       fit.FB = AsBool(v, false);
-      read = fit.FBGiven = true;
+      read = true;
     } else if (KeyIs(k, "/S")) {
       // Anything but proportional scaling is anamorphic.
       fit.Proportional = NameIs(v, "/P");
-      read = fit.ScaleGiven = true;
+      read = true;
     } else if (KeyIs(k, "/SW")) {
       // A name of no known meaning leaves the default (always).
       read = true;
       for (std::int32_t i = 0; i < 4; ++i)
-        if (NameIs(v, kScaleWhen[i])) {
-          fit.ScaleWhen = i;
-          fit.ScaleWhenGiven = true;
-        }
+        if (NameIs(v, kScaleWhen[i])) fit.ScaleWhen = i;
     }
     if (!read) AddExtraEntry(k, fit);
   }

@@ -102,6 +102,14 @@ CPDFBaseAnnot* CPDFFile::ImportField(CPDFParsedRef* ref, CPDFParsedDict* dict, C
       AddExtraEntry(e, *field);
       continue;
     }
+    // The border style is written as the file gave it and read into the
+    // border record too: its width decides whether /MK keeps a border
+    // colour, and rebuilt appearances draw the border it describes.
+    if (KeyIs(e, "/BS")) {
+      ReadBorderStyle(e, field->Border);
+      AddExtraEntry(e, *field);
+      continue;
+    }
     // The appearance characteristics become the engine's object, so that
     // rebuilt appearances and the checks of a button's icons read them.
     if (KeyIs(e, "/MK") && !field->MK) {

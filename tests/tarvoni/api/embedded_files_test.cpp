@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/document/engine_errors.h"
@@ -314,6 +315,46 @@ TEST_F(EmbeddedFiles, BadInputGivesClearErrors) {
   const std::string list = RunTool("pdfdetach -list '" + path + "'");
   EXPECT_NE(list.find("1 embedded files"), std::string::npos) << list;
   EXPECT_NE(list.find("b.txt"), std::string::npos) << list;
+}
+
+// The messages handed to the error callback.
+std::int32_t KeepMessage(const void* data, std::int32_t, const char* message, std::int32_t) {
+  static_cast<std::vector<std::string>*>(const_cast<void*>(data))->push_back(message ? message : "");
+  return 0;
+}
+
+// A file that cannot be read is reported under the operation's name with
+// the message of its cause, nothing else in between.
+TEST_F(EmbeddedFiles, AFileThatCannotBeReadIsReportedWithItsCause) {
+  Begin("emb_read_errors.pdf");
+  std::vector<std::string> messages;
+  pdf.SetOnErrorProc(&messages, KeepMessage);
+  const std::string empty = TmpPath("emb_empty_source.txt");
+  WriteFile(empty, "");
+  const std::string missing = TmpPath("emb_missing_source.txt");
+  const std::u16string missing16(missing.begin(), missing.end());
+  struct Case {
+    const char* what;
+    std::int32_t rc;
+    std::int32_t code;
+    const char* message;
+  } cases[] = {
+      {"missing, 8-bit", pdf.AttachFileA(missing.c_str(), nullptr, false), Tarvoni::EngineErr::kCannotOpenFile,
+       "AttachFile: Cannot open file!"},
+      {"empty", pdf.AttachFileA(empty.c_str(), nullptr, false), kFileTooShort,
+       "AttachFile: File size is shorter than expected!"},
+      {"missing, UTF-16", pdf.AttachFileW(W(missing16.c_str()), nullptr, false), Tarvoni::EngineErr::kCannotOpenFile,
+       "AttachFile: Cannot open file!"},
+  };
+  ASSERT_EQ(messages.size(), 3u);
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.rc, c.code) << c.what;
+    EXPECT_EQ(messages[static_cast<std::size_t>(&c - cases)], c.message) << c.what;
+  }
+  EXPECT_EQ(pdf.GetEmbeddedFileCount(), 0);
+  pdf.SetOnErrorProc(nullptr, nullptr);
+  Close();
+  std::remove(empty.c_str());
 }
 
 // The file of a file attachment annotation is read back through the handle

@@ -154,7 +154,7 @@ std::int32_t CPDF::AttachPath(const std::u16string& path, const DOCDRV::CString&
   std::vector<std::uint8_t> data;
   std::int64_t created = 0, modified = 0;
   const std::int32_t rc = ReadAttachment(path, data, created, modified);
-  if (rc < 0) return SetError(rc, "AttachFile: %s", ToUTF8(path).c_str());
+  if (rc < 0) return SetError(rc, "AttachFile");
   const std::u16string name = FileNamePart(path);
   return AttachData("AttachFile", std::move(data), reinterpret_cast<const std::uint16_t*>(name.c_str()), nullptr,
                     description, created, modified, compress);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -355,6 +356,48 @@ TEST_F(EmbeddedFiles, AFileThatCannotBeReadIsReportedWithItsCause) {
   pdf.SetOnErrorProc(nullptr, nullptr);
   Close();
   std::remove(empty.c_str());
+}
+
+// An 8-bit path reaches the file system as it was given, in both text
+// modes, also when it is not UTF-8 (a Latin-1 file name on disk). The name
+// of the attachment is the part after the last slash: UTF-8 where it is,
+// else Windows-1252 text.
+TEST_F(EmbeddedFiles, EightBitPathsOpenTheFileTheyName) {
+  Begin("emb_paths.pdf");
+  const std::string latinDir = TmpPath("d\xE9");
+  std::filesystem::create_directories(latinDir);
+  struct Case {
+    std::string path;
+    bool utf8Mode;
+    const char* fileName;  // the record's 8-bit file name
+  } cases[] = {
+      {TmpPath("caf\xE9.txt"), false, "caf\xE9.txt"},
+      {TmpPath("caf\xE9.txt"), true, "caf\xE9.txt"},
+      {latinDir + "/inner.txt", false, "inner.txt"},
+      {TmpPath("\xC3\xBC" "ber.txt"), false, "\xFC" "ber.txt"},
+      {TmpPath("\xC3\xBC" "ber.txt"), true, "\xFC" "ber.txt"},
+  };
+  const std::uint32_t flags = static_cast<std::uint32_t>(pdf.GetGStateFlags());
+  for (const Case& c : cases) {
+    const std::size_t n = static_cast<std::size_t>(&c - cases);
+    SCOPED_TRACE(n);
+    const std::string bytes = "file " + std::to_string(n) + "\n";
+    WriteFile(c.path, bytes);
+    pdf.SetGStateFlags(c.utf8Mode ? 32 : flags, !c.utf8Mode);
+    const std::int32_t handle = pdf.AttachFileA(c.path.c_str(), nullptr, false);
+    ASSERT_GE(handle, 0) << pdf.GetErrorMessage();
+    Tarvoni::TPDFFileSpec record;
+    ASSERT_EQ(pdf.GetEmbeddedFile(static_cast<std::uint32_t>(handle), &record, false), 0);
+    EXPECT_STREQ(record.FileName, c.fileName);
+    ASSERT_NE(record.Buffer, nullptr);
+    EXPECT_EQ(std::string(static_cast<const char*>(record.Buffer), record.BufSize), bytes);
+  }
+  pdf.SetGStateFlags(flags, true);
+  Close();
+  const std::string list = RunTool("pdfdetach -list '" + path + "'");
+  EXPECT_NE(list.find("5 embedded files"), std::string::npos) << list;
+  EXPECT_NE(list.find("caf\xC3\xA9.txt"), std::string::npos) << list;
+  EXPECT_NE(list.find("\xC3\xBC" "ber.txt"), std::string::npos) << list;
 }
 
 // The file of a file attachment annotation is read back through the handle

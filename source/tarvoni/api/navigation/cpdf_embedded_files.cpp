@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/drv_pdf_name.h"
 #include "foundation/drv_stream.h"
 #include "foundation/drv_utf8.h"
 #include "tarvoni/api/pdf_navigation_types.h"
@@ -102,21 +103,38 @@ std::int32_t CPDF::AttachData(const char* operation, std::vector<std::uint8_t>&&
 std::int32_t CPDF::AttachFileA(const char* filePath, const char* description, bool compress) {
   if (!filePath || !*filePath) return SetError(NavErr::kNullString, "AttachFile");
   return NavCall("AttachFile", [&]() {
-    DOCDRV::TUnicodeSlot* wide = m_UniBuf.UTF8ToUTF16(filePath, NavTextLength(filePath), &m_ErrLog);
-    if (!wide) throw std::bad_alloc();
-    const std::u16string path(reinterpret_cast<const char16_t*>(wide->Units()), NavTextLength(wide->Units()));
-    std::u16string desc;
+    const std::uint32_t length = NavTextLength(filePath);
+    // The name is the part after the last slash or backslash; both are
+    // ASCII and never inside a UTF-8 sequence, so the bytes can be cut first.
+    const char* nameStart = filePath;
+    for (const char* c = filePath; *c; ++c)
+      if (*c == '/' || *c == '\\') nameStart = c + 1;
+    const std::uint32_t nameLength = length - static_cast<std::uint32_t>(nameStart - filePath);
+    std::u16string name;
+    if (DOCDRV::IsWellFormedUTF8(reinterpret_cast<const std::uint8_t*>(nameStart), nameLength)) {
+      DOCDRV::TUnicodeSlot* wide = m_UniBuf.UTF8ToUTF16(nameStart, nameLength, &m_ErrLog);
+      if (!wide) throw std::bad_alloc();
+      name.assign(reinterpret_cast<const char16_t*>(wide->Units()), wide->Length);
+    } else {
+      // A name that is not UTF-8 (a Latin-1 file name on disk) is read as
+      // the engine's 8-bit text: decoding it as UTF-8 would cut it at its
+      // first such byte and lose the rest, extension and all.
+      DOCDRV::CString latin;
+      NavCheck(latin.SetAnsiAsUnicode(nameStart, nameLength));
+      name.assign(reinterpret_cast<const char16_t*>(latin.Units()), latin.Length());
+    }
+    DOCDRV::CString text;
     if (description && (m_GStateFlags & gfAnsiStringIsUTF8)) {
       DOCDRV::TUnicodeSlot* d = m_UniBuf.UTF8ToUTF16(description, NavTextLength(description), &m_ErrLog);
       if (!d) throw std::bad_alloc();
-      desc.assign(reinterpret_cast<const char16_t*>(d->Units()), NavTextLength(d->Units()));
-      return AttachFileW(reinterpret_cast<const std::uint16_t*>(path.c_str()),
-                         reinterpret_cast<const std::uint16_t*>(desc.c_str()), compress);
+      NavCheck(text.SetUnicode(d->Units(), NavTextLength(d->Units())));
+    } else if (description) {
+      NavCheck(text.SetValue(description, NavTextLength(description), DOCDRV::CString::kWinAnsi));
     }
-    // The description stays 8-bit text.
-    DOCDRV::CString text;
-    if (description) NavCheck(text.SetValue(description, NavTextLength(description), DOCDRV::CString::kWinAnsi));
-    return AttachPath(path, text, compress);
+    // The path reaches the file system as the caller gave it, in every text
+    // mode: converted to UTF-16 and back, bytes that are not UTF-8 would no
+    // longer name the file.
+    return AttachPath(std::string(filePath, length), name, text, compress);
   });
 }
 
@@ -126,15 +144,19 @@ std::int32_t CPDF::AttachFileW(const std::uint16_t* filePath, const std::uint16_
     const std::u16string path(reinterpret_cast<const char16_t*>(filePath), NavTextLength(filePath));
     DOCDRV::CString text;
     if (description) NavCheck(text.SetUnicode(description, NavTextLength(description)));
-    return AttachPath(path, text, compress);
+    return AttachPath(ToUTF8(path), FileNamePart(path), text, compress);
   });
 }
 
 std::int32_t CPDF::ReadAttachment(const std::u16string& path, std::vector<std::uint8_t>& data, std::int64_t& created,
                                   std::int64_t& modified) {
-  const std::string path8 = ToUTF8(path);
+  return ReadAttachment(ToUTF8(path), data, created, modified);
+}
+
+std::int32_t CPDF::ReadAttachment(const std::string& path, std::vector<std::uint8_t>& data, std::int64_t& created,
+                                  std::int64_t& modified) {
   DOCDRV::CStream in;
-  if (!in.OpenFile(path8.c_str(), "rb")) return EngineErr::kCannotOpenFile;
+  if (!in.OpenFile(path.c_str(), "rb")) return EngineErr::kCannotOpenFile;
   const std::int64_t size = in.FileLength();
   if (size < 0 || static_cast<std::uint64_t>(size) > kMaxEmbeddedSize) {
     in.CloseFile();
@@ -146,16 +168,16 @@ std::int32_t CPDF::ReadAttachment(const std::u16string& path, std::vector<std::u
   if (in.GetSize() == 0) return kFileTooShort;
   data.assign(in.GetBuffer(0), in.GetBuffer(0) + in.GetSize());
   in.FreeBuffer();
-  FileTimes(path8, created, modified);
+  FileTimes(path, created, modified);
   return 0;
 }
 
-std::int32_t CPDF::AttachPath(const std::u16string& path, const DOCDRV::CString& description, bool compress) {
+std::int32_t CPDF::AttachPath(const std::string& path, const std::u16string& name,
+                              const DOCDRV::CString& description, bool compress) {
   std::vector<std::uint8_t> data;
   std::int64_t created = 0, modified = 0;
   const std::int32_t rc = ReadAttachment(path, data, created, modified);
   if (rc < 0) return SetError(rc, "AttachFile");
-  const std::u16string name = FileNamePart(path);
   return AttachData("AttachFile", std::move(data), reinterpret_cast<const std::uint16_t*>(name.c_str()), nullptr,
                     description, created, modified, compress);
 }

@@ -19,6 +19,7 @@
 #include "tarvoni/annotations/pdf_annot_types.h"
 #include "tarvoni/api/pdf_annotation_types.h"
 #include "tarvoni/navigation/collection/pdf_collection.h"
+#include "tarvoni/navigation/collection/pdf_collection_field.h"
 
 namespace embedded_files_test {
 
@@ -398,6 +399,28 @@ TEST_F(EmbeddedFiles, EightBitPathsOpenTheFileTheyName) {
   EXPECT_NE(list.find("5 embedded files"), std::string::npos) << list;
   EXPECT_NE(list.find("caf\xC3\xA9.txt"), std::string::npos) << list;
   EXPECT_NE(list.find("\xC3\xBC" "ber.txt"), std::string::npos) << list;
+}
+
+// The record tells a file with a collection item from one without, and
+// names the same item on every call.
+TEST_F(EmbeddedFiles, TheRecordTellsWhetherAFileHasACollectionItem) {
+  Begin("emb_collection_item.pdf");
+  ASSERT_EQ(pdf.AttachFileExA("one", 3, "one.txt", nullptr, false), 0);
+  ASSERT_EQ(pdf.AttachFileExA("two", 3, "two.txt", nullptr, false), 1);
+  ASSERT_EQ(pdf.CreateCollection(Tarvoni::civDetails), 0);
+  ASSERT_EQ(pdf.CreateCollectionFieldA(Tarvoni::cisCustomString, 0, "Title", "title", true, false), 0);
+  ASSERT_EQ(pdf.CreateColItemStringA(0, "title", "hello", nullptr), 0);
+  Tarvoni::TPDFFileSpec record;
+  ASSERT_EQ(pdf.GetEmbeddedFile(0, &record, false), 0);
+  const std::int32_t item = record.ColItem;
+  EXPECT_NE(item, 0);
+  ASSERT_EQ(pdf.GetEmbeddedFile(1, &record, false), 0);
+  EXPECT_EQ(record.ColItem, 0);
+  ASSERT_EQ(pdf.GetEmbeddedFile(0, &record, true), 0);
+  EXPECT_EQ(record.ColItem, item);
+  Close();
+  EXPECT_NE(RunTool("qpdf --json --json-key=qpdf '" + path + "'").find("\"/title\": \"u:hello\""),
+            std::string::npos);
 }
 
 // The file of a file attachment annotation is read back through the handle

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -45,6 +46,20 @@ const char* RelationshipName(std::int32_t relationship) noexcept {
     case 4: return "Alternative";
     default: return "Associated";
   }
+}
+
+// The record's collection item is an opaque 32-bit value: the item's
+// address where that fits, else its address folded to 32 bits; never 0 for
+// an existing item, so callers can tell a file with an item from one without.
+std::int32_t ColItemReference(const void* item) noexcept {
+  if (!item) return 0;
+  const auto address = reinterpret_cast<std::uintptr_t>(item);
+  std::uint32_t folded = static_cast<std::uint32_t>(address);
+  if (sizeof address > sizeof folded) folded ^= static_cast<std::uint32_t>(static_cast<std::uint64_t>(address) >> 32);
+  if (folded == 0) folded = 1;
+  std::int32_t value;
+  std::memcpy(&value, &folded, sizeof value);
+  return value;
 }
 
 std::string ToUTF8(const std::u16string& text) {
@@ -380,6 +395,7 @@ std::int32_t CPDF::GetEmbeddedFile(std::uint32_t handle, TPDFFileSpec* record, b
   }
   if (spec->IsInline()) return 0;
   record->IsURL = spec->IsURL ? 1 : 0;
+  record->ColItem = ColItemReference(spec->CI.get());
   if (!spec->UnicodeName.IsEmpty()) {
     spec->UnicodeName.GetBuffer(ansi, wide);
     record->UF = wide ? static_cast<const void*>(wide) : ansi;

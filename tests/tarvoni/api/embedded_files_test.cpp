@@ -423,6 +423,26 @@ TEST_F(EmbeddedFiles, TheRecordTellsWhetherAFileHasACollectionItem) {
             std::string::npos);
 }
 
+// Embedded files are packed at the best compression setting: the zlib
+// header says so (level field 3) and the data come back unchanged.
+TEST_F(EmbeddedFiles, CompressedFilesArePackedAtTheBestSetting) {
+  Begin("emb_best_compression.pdf");
+  const std::string text = "A short note that is packed anyway. A short note that is packed anyway.\n";
+  ASSERT_EQ(pdf.AttachFileExA(text.data(), static_cast<std::uint32_t>(text.size()), "note.txt", nullptr, true), 0);
+  Tarvoni::TPDFFileSpec record;
+  ASSERT_EQ(pdf.GetEmbeddedFile(0, &record, false), 0);
+  ASSERT_EQ(record.Compressed, 1);
+  ASSERT_GE(record.BufSize, 2u);
+  const auto* packed = static_cast<const std::uint8_t*>(record.Buffer);
+  EXPECT_EQ(packed[0] & 0x0F, 8);   // deflate
+  EXPECT_EQ(packed[1] >> 6, 3);     // the best level
+  Close();
+  const std::string dir = TmpPath("emb_best_compression_out");
+  RunTool("rm -rf '" + dir + "' && mkdir -p '" + dir + "'");
+  RunTool("cd '" + dir + "' && pdfdetach -saveall '" + path + "'");
+  EXPECT_EQ(ReadFile(dir + "/note.txt"), text);
+}
+
 // The file of a file attachment annotation is read back through the handle
 // GetAnnotEx gives for it, as a file of the document's list is.
 TEST_F(EmbeddedFiles, AnAttachmentAnnotationsFileIsReadThroughItsRecordsHandle) {

@@ -98,7 +98,9 @@ IPDFFileSpec& CPDF::CreateEmbFileSpec(std::vector<std::uint8_t>&& data, const st
   CPDFEmbFile& file = nav.AddEmbeddedFile();
   spec.EmbeddedFile = &file;
   file.Subtype = name ? MimeTypeOfName(name, length) : MimeTypeOfName(name8, length);
-  file.SetData(std::move(data), compress);
+  // Embedded files are packed at the best setting whatever the document's
+  // own compression level: they are stored once and read back whole.
+  file.SetData(std::move(data), compress, clMax);
   file.SetTimes(created, modified);
   return spec;
 }

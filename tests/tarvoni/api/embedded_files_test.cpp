@@ -4,6 +4,7 @@
 // qpdf --json shows their checksums, dates and /AF entries.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -52,6 +53,16 @@ std::string BinaryData(std::size_t n) {
     c = static_cast<char>(x >> 24);
   }
   return bytes;
+}
+
+// The tree key of an embedded file as UTF-8.
+std::string KeyOf(const Tarvoni::TPDFFileSpec& record) {
+  if (!record.Name) return "(none)";
+  if (!record.NameUnicode) return static_cast<const char*>(record.Name);
+  std::string out;
+  for (const auto* u = static_cast<const std::uint16_t*>(record.Name); *u; ++u)
+    out += *u < 0x80 ? static_cast<char>(*u) : '?';
+  return out;
 }
 
 class EmbeddedFiles : public ::testing::Test {
@@ -441,6 +452,38 @@ TEST_F(EmbeddedFiles, CompressedFilesArePackedAtTheBestSetting) {
   RunTool("rm -rf '" + dir + "' && mkdir -p '" + dir + "'");
   RunTool("cd '" + dir + "' && pdfdetach -saveall '" + path + "'");
   EXPECT_EQ(ReadFile(dir + "/note.txt"), text);
+}
+
+// Thousands of files of one name each get the next number at once; the
+// numbers are those of a search from 1: a name taken directly is skipped,
+// and numbers freed by deleting come back, the lowest first.
+TEST_F(EmbeddedFiles, ThousandsOfFilesOfOneNameAreNumberedQuickly) {
+  Begin("emb_many_of_one_name.pdf");
+  constexpr std::int32_t kFiles = 5000;
+  const auto start = std::chrono::steady_clock::now();
+  for (std::int32_t i = 0; i < kFiles; ++i) ASSERT_EQ(pdf.AttachFileExA("x", 1, "x.txt", nullptr, false), i);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LT(seconds, 1.0);
+  auto key = [&](std::int32_t handle) {
+    Tarvoni::TPDFFileSpec record;
+    if (pdf.GetEmbeddedFile(static_cast<std::uint32_t>(handle), &record, false) != 0) return std::string("(error)");
+    return KeyOf(record);
+  };
+  EXPECT_EQ(key(0), "x.txt");
+  EXPECT_EQ(key(1), "1x.txt");
+  EXPECT_EQ(key(kFiles - 1), "4999x.txt");
+  EXPECT_EQ(key(pdf.AttachFileExW("x", 1, W(u"x.txt"), nullptr, false)), "5000x.txt");
+  ASSERT_GE(pdf.AttachFileExA("x", 1, "5001x.txt", nullptr, false), 0);
+  EXPECT_EQ(key(pdf.AttachFileExA("x", 1, "x.txt", nullptr, false)), "5002x.txt");
+  ASSERT_EQ(key(7), "7x.txt");
+  ASSERT_EQ(pdf.DeleteEmbeddedFile(7), 0);
+  ASSERT_EQ(key(3), "3x.txt");
+  ASSERT_EQ(pdf.DeleteEmbeddedFile(3), 0);
+  EXPECT_EQ(key(pdf.AttachFileExA("x", 1, "x.txt", nullptr, false)), "3x.txt");
+  EXPECT_EQ(key(pdf.AttachFileExW("x", 1, W(u"x.txt"), nullptr, false)), "7x.txt");
+  EXPECT_EQ(key(pdf.AttachFileExA("x", 1, "x.txt", nullptr, false)), "5003x.txt");
+  EXPECT_EQ(pdf.FindEmbeddedFileA("5001x.txt"), kFiles - 1);  // two files before it were deleted
+  Close();
 }
 
 // The file of a file attachment annotation is read back through the handle

@@ -441,6 +441,10 @@ std::int32_t CPDF::CreateButtonA(const char* name, const char* caption, std::int
   return CreateButtonText(name, caption, nullptr, parent, posX, posY, width, height);
 }
 
+// The name is stored converted in UTF-8 mode, as CreateButtonA stores it:
+// the lookup of same-named fields reads it converted, so a name kept as the
+// UTF-8 bytes would never match again (two fields with one full name that
+// are not one field) and would be read back as other characters.
 std::int32_t CPDF::CreateButtonW(const char* name, const std::uint16_t* caption, std::int32_t parent, double posX,
                                  double posY, double width, double height) {
   return CreateButtonText(name, nullptr, caption, parent, posX, posY, width, height);

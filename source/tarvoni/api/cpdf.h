@@ -2077,13 +2077,18 @@ class CPDF : public IPDF, public IObjectWriter, public IHostFontFinder {
   std::int32_t AttachData(const char* operation, std::vector<std::uint8_t>&& data, const std::uint16_t* name,
                           const char* name8, const DOCDRV::CString& description, std::int64_t created,
                           std::int64_t modified, bool compress);
-  std::int32_t AttachPath(const std::u16string& path, const DOCDRV::CString& description, bool compress);
+  // Embeds the file at the path (bytes handed to the file system as they are)
+  // under the name given.
+  std::int32_t AttachPath(const std::string& path, const std::u16string& name, const DOCDRV::CString& description,
+                          bool compress);
   // A dictionary file specification with its embedded file, not in the name tree.
   IPDFFileSpec& CreateEmbFileSpec(std::vector<std::uint8_t>&& data, const std::uint16_t* name, const char* name8,
                                   const DOCDRV::CString& description, std::int64_t created, std::int64_t modified,
                                   bool compress);
   // Loads a whole file to embed with its times; 0 or an error code.
   std::int32_t ReadAttachment(const std::u16string& path, std::vector<std::uint8_t>& data, std::int64_t& created,
+                              std::int64_t& modified);
+  std::int32_t ReadAttachment(const std::string& path, std::vector<std::uint8_t>& data, std::int64_t& created,
                               std::int64_t& modified);
   // The 8-bit file name GetEmbeddedFile returns for a UTF-16 one.
   std::string m_EmbFileName;

@@ -157,7 +157,7 @@ const char* MimeTypeOfName(const char* name, std::uint32_t length) {
 
 const char* MimeTypeOfName(const std::uint16_t* name, std::uint32_t length) { return MimeTypeOf(name, length); }
 
-void CPDFEmbFile::SetData(std::vector<std::uint8_t>&& bytes, bool compress) {
+void CPDFEmbFile::SetData(std::vector<std::uint8_t>&& bytes, bool compress, std::int32_t levelIndex) {
   m_OriginalSize = static_cast<std::uint32_t>(bytes.size());
   EngineMD5(bytes.data(), bytes.size(), m_CheckSum);
   m_Data = std::move(bytes);
@@ -167,7 +167,7 @@ void CPDFEmbFile::SetData(std::vector<std::uint8_t>&& bytes, bool compress) {
   if (!compress || m_Data.empty()) return;
   std::uint8_t* packed = nullptr;
   std::uint32_t packedSize = 0, capacity = 0;
-  const std::int32_t rc = DOCDRV::FlateCompressBuffer(m_Data.data(), m_OriginalSize, 1, &packed, &packedSize, &capacity);
+  const std::int32_t rc = DOCDRV::FlateCompressBuffer(m_Data.data(), m_OriginalSize, levelIndex, &packed, &packedSize, &capacity);
   if (rc < 0) throw DOCDRV::CDrvException(rc);
   try {
     m_Data.assign(packed, packed + packedSize);

@@ -26,8 +26,9 @@ class CPDFEmbFile final : public DOCDRV::CBaseObject {
   CPDFEmbFile() noexcept : CBaseObject(DOCDRV::otEmbFile) {}
 
   // Takes the file's bytes, records their size and MD5 digest and, when
-  // asked, Flate-compresses them. Throws the engine's code on failure.
-  void SetData(std::vector<std::uint8_t>&& bytes, bool compress);
+  // asked, Flate-compresses them at the compression setting levelIndex
+  // (1 default, 2 fastest, 3 best). Throws the engine's code on failure.
+  void SetData(std::vector<std::uint8_t>&& bytes, bool compress, std::int32_t levelIndex = 1);
   // Dates as PDF date texts; a creation time of 0 leaves both empty and a
   // modification time of 0 takes the creation time.
   void SetTimes(std::int64_t created, std::int64_t modified);

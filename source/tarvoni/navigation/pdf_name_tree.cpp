@@ -60,6 +60,8 @@ CPDFNameTree::TKey CPDFNameTree::KeyOf(const std::uint16_t* text, std::uint32_t 
 
 void CPDFNameTree::RebuildIndex() const {
   m_Index.clear();
+  m_NextNumber.clear();
+  m_NextNumberA.clear();
   for (std::size_t i = 0; i < m_Entries.size(); ++i)
     m_Index.emplace(KeyOf(m_Entries[i]->Key), static_cast<std::int32_t>(i));
   m_IndexValid = true;
@@ -123,8 +125,9 @@ void CPDFNameTree::AddUniqueName(const std::uint16_t* text, std::uint32_t length
     return;
   }
   const std::uint32_t kept = std::min(length, kCandidateNameLength);
+  std::int32_t& next = m_NextNumber.try_emplace(TKey(text, text + kept), 1).first->second;
   std::vector<std::uint16_t> candidate(512);
-  for (std::int32_t i = 1; i <= kMaxUniqueNumber; ++i) {
+  for (std::int32_t i = next; i <= kMaxUniqueNumber; ++i) {
     char digits[8];
     const int n = std::snprintf(digits, sizeof digits, "%d", i);
     for (int k = 0; k < n; ++k) candidate[static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(digits[k]);
@@ -132,8 +135,10 @@ void CPDFNameTree::AddUniqueName(const std::uint16_t* text, std::uint32_t length
     const std::uint32_t total = static_cast<std::uint32_t>(n) + kept;
     if (Lookup(KeyOf(candidate.data(), total)) >= 0) continue;
     SetKeyW(Append(value), candidate.data(), total);
+    next = i + 1;
     return;
   }
+  next = kMaxUniqueNumber + 1;
   throw DOCDRV::CDrvException(kNoFreeName);
 }
 
@@ -143,15 +148,18 @@ void CPDFNameTree::AddUniqueNameA(const char* text, std::uint32_t length, DOCDRV
     return;
   }
   const std::uint32_t kept = std::min(length, kCandidateNameLength);
+  std::int32_t& next = m_NextNumberA.try_emplace(std::string(text, kept), 1).first->second;
   std::vector<char> candidate(512);
-  for (std::int32_t i = 1; i <= kMaxUniqueNumber; ++i) {
+  for (std::int32_t i = next; i <= kMaxUniqueNumber; ++i) {
     const int n = std::snprintf(candidate.data(), 8, "%d", i);
     std::memcpy(candidate.data() + n, text, kept);
     const std::uint32_t total = static_cast<std::uint32_t>(n) + kept;
     if (Lookup(KeyOf(candidate.data(), total)) >= 0) continue;
     SetKey(Append(value), candidate.data(), total, DOCDRV::CString::kWinAnsi);
+    next = i + 1;
     return;
   }
+  next = kMaxUniqueNumber + 1;
   throw DOCDRV::CDrvException(kNoFreeName);
 }
 

@@ -104,6 +104,13 @@ class CPDFNameTree final : public DOCDRV::CBaseObject {
   // trees of tens of thousands of names.
   mutable std::unordered_map<TKey, std::int32_t> m_Index;
   mutable bool m_IndexValid = true;
+  // By shortened name (UTF-16 units, or the bytes of an 8-bit name): the
+  // first number that may be free in front of it. Every smaller number was
+  // taken when it was stored, and keys are only added while the index stays
+  // valid, so they are taken still; the index rebuild forgets them. Many
+  // files of one name thus cost one lookup each, not one per taken number.
+  mutable std::unordered_map<TKey, std::int32_t> m_NextNumber;
+  mutable std::unordered_map<std::string, std::int32_t> m_NextNumberA;
 };
 
 // The document's name trees, in the order of their creation.

@@ -4,10 +4,13 @@
 // qpdf --json shows their checksums, dates and /AF entries.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/document/engine_errors.h"
@@ -17,6 +20,7 @@
 #include "tarvoni/annotations/pdf_annot_types.h"
 #include "tarvoni/api/pdf_annotation_types.h"
 #include "tarvoni/navigation/collection/pdf_collection.h"
+#include "tarvoni/navigation/collection/pdf_collection_field.h"
 
 namespace embedded_files_test {
 
@@ -49,6 +53,16 @@ std::string BinaryData(std::size_t n) {
     c = static_cast<char>(x >> 24);
   }
   return bytes;
+}
+
+// The tree key of an embedded file as UTF-8.
+std::string KeyOf(const Tarvoni::TPDFFileSpec& record) {
+  if (!record.Name) return "(none)";
+  if (!record.NameUnicode) return static_cast<const char*>(record.Name);
+  std::string out;
+  for (const auto* u = static_cast<const std::uint16_t*>(record.Name); *u; ++u)
+    out += *u < 0x80 ? static_cast<char>(*u) : '?';
+  return out;
 }
 
 class EmbeddedFiles : public ::testing::Test {
@@ -314,6 +328,162 @@ TEST_F(EmbeddedFiles, BadInputGivesClearErrors) {
   const std::string list = RunTool("pdfdetach -list '" + path + "'");
   EXPECT_NE(list.find("1 embedded files"), std::string::npos) << list;
   EXPECT_NE(list.find("b.txt"), std::string::npos) << list;
+}
+
+// The messages handed to the error callback.
+std::int32_t KeepMessage(const void* data, std::int32_t, const char* message, std::int32_t) {
+  static_cast<std::vector<std::string>*>(const_cast<void*>(data))->push_back(message ? message : "");
+  return 0;
+}
+
+// A file that cannot be read is reported under the operation's name with
+// the message of its cause, nothing else in between.
+TEST_F(EmbeddedFiles, AFileThatCannotBeReadIsReportedWithItsCause) {
+  Begin("emb_read_errors.pdf");
+  std::vector<std::string> messages;
+  pdf.SetOnErrorProc(&messages, KeepMessage);
+  const std::string empty = TmpPath("emb_empty_source.txt");
+  WriteFile(empty, "");
+  const std::string missing = TmpPath("emb_missing_source.txt");
+  const std::u16string missing16(missing.begin(), missing.end());
+  struct Case {
+    const char* what;
+    std::int32_t rc;
+    std::int32_t code;
+    const char* message;
+  } cases[] = {
+      {"missing, 8-bit", pdf.AttachFileA(missing.c_str(), nullptr, false), Tarvoni::EngineErr::kCannotOpenFile,
+       "AttachFile: Cannot open file!"},
+      {"empty", pdf.AttachFileA(empty.c_str(), nullptr, false), kFileTooShort,
+       "AttachFile: File size is shorter than expected!"},
+      {"missing, UTF-16", pdf.AttachFileW(W(missing16.c_str()), nullptr, false), Tarvoni::EngineErr::kCannotOpenFile,
+       "AttachFile: Cannot open file!"},
+  };
+  ASSERT_EQ(messages.size(), 3u);
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.rc, c.code) << c.what;
+    EXPECT_EQ(messages[static_cast<std::size_t>(&c - cases)], c.message) << c.what;
+  }
+  EXPECT_EQ(pdf.GetEmbeddedFileCount(), 0);
+  pdf.SetOnErrorProc(nullptr, nullptr);
+  Close();
+  std::remove(empty.c_str());
+}
+
+// An 8-bit path reaches the file system as it was given, in both text
+// modes, also when it is not UTF-8 (a Latin-1 file name on disk). The name
+// of the attachment is the part after the last slash: UTF-8 where it is,
+// else Windows-1252 text.
+TEST_F(EmbeddedFiles, EightBitPathsOpenTheFileTheyName) {
+  Begin("emb_paths.pdf");
+  const std::string latinDir = TmpPath("d\xE9");
+  std::filesystem::create_directories(latinDir);
+  struct Case {
+    std::string path;
+    bool utf8Mode;
+    const char* fileName;  // the record's 8-bit file name
+  } cases[] = {
+      {TmpPath("caf\xE9.txt"), false, "caf\xE9.txt"},
+      {TmpPath("caf\xE9.txt"), true, "caf\xE9.txt"},
+      {latinDir + "/inner.txt", false, "inner.txt"},
+      {TmpPath("\xC3\xBC" "ber.txt"), false, "\xFC" "ber.txt"},
+      {TmpPath("\xC3\xBC" "ber.txt"), true, "\xFC" "ber.txt"},
+  };
+  const std::uint32_t flags = static_cast<std::uint32_t>(pdf.GetGStateFlags());
+  for (const Case& c : cases) {
+    const std::size_t n = static_cast<std::size_t>(&c - cases);
+    SCOPED_TRACE(n);
+    const std::string bytes = "file " + std::to_string(n) + "\n";
+    WriteFile(c.path, bytes);
+    pdf.SetGStateFlags(c.utf8Mode ? 32 : flags, !c.utf8Mode);
+    const std::int32_t handle = pdf.AttachFileA(c.path.c_str(), nullptr, false);
+    ASSERT_GE(handle, 0) << pdf.GetErrorMessage();
+    Tarvoni::TPDFFileSpec record;
+    ASSERT_EQ(pdf.GetEmbeddedFile(static_cast<std::uint32_t>(handle), &record, false), 0);
+    EXPECT_STREQ(record.FileName, c.fileName);
+    ASSERT_NE(record.Buffer, nullptr);
+    EXPECT_EQ(std::string(static_cast<const char*>(record.Buffer), record.BufSize), bytes);
+  }
+  pdf.SetGStateFlags(flags, true);
+  Close();
+  const std::string list = RunTool("pdfdetach -list '" + path + "'");
+  EXPECT_NE(list.find("5 embedded files"), std::string::npos) << list;
+  EXPECT_NE(list.find("caf\xC3\xA9.txt"), std::string::npos) << list;
+  EXPECT_NE(list.find("\xC3\xBC" "ber.txt"), std::string::npos) << list;
+}
+
+// The record tells a file with a collection item from one without, and
+// names the same item on every call.
+TEST_F(EmbeddedFiles, TheRecordTellsWhetherAFileHasACollectionItem) {
+  Begin("emb_collection_item.pdf");
+  ASSERT_EQ(pdf.AttachFileExA("one", 3, "one.txt", nullptr, false), 0);
+  ASSERT_EQ(pdf.AttachFileExA("two", 3, "two.txt", nullptr, false), 1);
+  ASSERT_EQ(pdf.CreateCollection(Tarvoni::civDetails), 0);
+  ASSERT_EQ(pdf.CreateCollectionFieldA(Tarvoni::cisCustomString, 0, "Title", "title", true, false), 0);
+  ASSERT_EQ(pdf.CreateColItemStringA(0, "title", "hello", nullptr), 0);
+  Tarvoni::TPDFFileSpec record;
+  ASSERT_EQ(pdf.GetEmbeddedFile(0, &record, false), 0);
+  const std::int32_t item = record.ColItem;
+  EXPECT_NE(item, 0);
+  ASSERT_EQ(pdf.GetEmbeddedFile(1, &record, false), 0);
+  EXPECT_EQ(record.ColItem, 0);
+  ASSERT_EQ(pdf.GetEmbeddedFile(0, &record, true), 0);
+  EXPECT_EQ(record.ColItem, item);
+  Close();
+  EXPECT_NE(RunTool("qpdf --json --json-key=qpdf '" + path + "'").find("\"/title\": \"u:hello\""),
+            std::string::npos);
+}
+
+// Embedded files are packed at the best compression setting: the zlib
+// header says so (level field 3) and the data come back unchanged.
+TEST_F(EmbeddedFiles, CompressedFilesArePackedAtTheBestSetting) {
+  Begin("emb_best_compression.pdf");
+  const std::string text = "A short note that is packed anyway. A short note that is packed anyway.\n";
+  ASSERT_EQ(pdf.AttachFileExA(text.data(), static_cast<std::uint32_t>(text.size()), "note.txt", nullptr, true), 0);
+  Tarvoni::TPDFFileSpec record;
+  ASSERT_EQ(pdf.GetEmbeddedFile(0, &record, false), 0);
+  ASSERT_EQ(record.Compressed, 1);
+  ASSERT_GE(record.BufSize, 2u);
+  const auto* packed = static_cast<const std::uint8_t*>(record.Buffer);
+  EXPECT_EQ(packed[0] & 0x0F, 8);   // deflate
+  EXPECT_EQ(packed[1] >> 6, 3);     // the best level
+  Close();
+  const std::string dir = TmpPath("emb_best_compression_out");
+  RunTool("rm -rf '" + dir + "' && mkdir -p '" + dir + "'");
+  RunTool("cd '" + dir + "' && pdfdetach -saveall '" + path + "'");
+  EXPECT_EQ(ReadFile(dir + "/note.txt"), text);
+}
+
+// Thousands of files of one name each get the next number at once; the
+// numbers are those of a search from 1: a name taken directly is skipped,
+// and numbers freed by deleting come back, the lowest first.
+TEST_F(EmbeddedFiles, ThousandsOfFilesOfOneNameAreNumberedQuickly) {
+  Begin("emb_many_of_one_name.pdf");
+  constexpr std::int32_t kFiles = 5000;
+  const auto start = std::chrono::steady_clock::now();
+  for (std::int32_t i = 0; i < kFiles; ++i) ASSERT_EQ(pdf.AttachFileExA("x", 1, "x.txt", nullptr, false), i);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LT(seconds, 1.0);
+  auto key = [&](std::int32_t handle) {
+    Tarvoni::TPDFFileSpec record;
+    if (pdf.GetEmbeddedFile(static_cast<std::uint32_t>(handle), &record, false) != 0) return std::string("(error)");
+    return KeyOf(record);
+  };
+  EXPECT_EQ(key(0), "x.txt");
+  EXPECT_EQ(key(1), "1x.txt");
+  EXPECT_EQ(key(kFiles - 1), "4999x.txt");
+  EXPECT_EQ(key(pdf.AttachFileExW("x", 1, W(u"x.txt"), nullptr, false)), "5000x.txt");
+  ASSERT_GE(pdf.AttachFileExA("x", 1, "5001x.txt", nullptr, false), 0);
+  EXPECT_EQ(key(pdf.AttachFileExA("x", 1, "x.txt", nullptr, false)), "5002x.txt");
+  ASSERT_EQ(key(7), "7x.txt");
+  ASSERT_EQ(pdf.DeleteEmbeddedFile(7), 0);
+  ASSERT_EQ(key(3), "3x.txt");
+  ASSERT_EQ(pdf.DeleteEmbeddedFile(3), 0);
+  EXPECT_EQ(key(pdf.AttachFileExA("x", 1, "x.txt", nullptr, false)), "3x.txt");
+  EXPECT_EQ(key(pdf.AttachFileExW("x", 1, W(u"x.txt"), nullptr, false)), "7x.txt");
+  EXPECT_EQ(key(pdf.AttachFileExA("x", 1, "x.txt", nullptr, false)), "5003x.txt");
+  EXPECT_EQ(pdf.FindEmbeddedFileA("5001x.txt"), kFiles - 1);  // two files before it were deleted
+  Close();
 }
 
 // The file of a file attachment annotation is read back through the handle

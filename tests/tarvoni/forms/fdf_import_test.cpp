@@ -37,8 +37,9 @@ class FDFImport : public FormDocument {
     combo = pdf.CreateComboBox("colour", false, -1, 50, 600, 120, 20);
     ASSERT_EQ(pdf.AddValToChoiceFieldA(combo, nullptr, "Red", false), 0);
     ASSERT_EQ(pdf.AddValToChoiceFieldA(combo, nullptr, "Green", false), 0);
-    ASSERT_GE(pdf.CreateRadioButton("size", "S", false, -1, 50, 550, 20, 20), 0);
-    ASSERT_GE(pdf.CreateRadioButton("size", "M", false, -1, 80, 550, 20, 20), 0);
+    const std::int32_t size = pdf.CreateRadioButton("size", "S", false, -1, 50, 550, 20, 20);
+    ASSERT_GE(size, 0);
+    ASSERT_GE(pdf.CreateCheckBox(nullptr, "M", false, size, 80, 550, 20, 20), 0);
   }
   std::string TextValue(std::int32_t field) {
     T::TPDFField record{};
@@ -155,8 +156,9 @@ TEST_F(FDFImport, WarningsNameTheFDFReader) {
 // A string value of a radio group names its button by the export values
 // (/Opt) the group was taken over with; pdftk reads that value back.
 TEST_F(FDFImport, StringValueOfARadioGroupPicksTheButtonOfThatExportValue) {
-  for (const char* value : {"S", "M", "S"})
-    ASSERT_GE(pdf.CreateRadioButton("size", value, false, -1, 50, 550, 20, 20), 0);
+  const std::int32_t group = pdf.CreateRadioButton("size", "S", false, -1, 50, 550, 20, 20);
+  ASSERT_GE(group, 0);
+  for (const char* value : {"M", "S"}) ASSERT_GE(pdf.CreateCheckBox(nullptr, value, false, group, 50, 550, 20, 20), 0);
   Close();
   const std::string source = path;
   Begin(Stem() + "_target.pdf");

@@ -69,8 +69,9 @@ TEST_F(FieldAppearance, EveryWidgetGetsAppearanceStreamsAndNeedAppearancesIsNotS
   ASSERT_EQ(pdf.AddValToChoiceFieldA(list, nullptr, "One", false), 0);
   ASSERT_EQ(pdf.AddValToChoiceFieldA(list, nullptr, "Two", true), 0);
   ASSERT_GE(pdf.CreateCheckBox("agree", "Yes", true, -1, 50, 540, 20, 20), 0);
-  ASSERT_GE(pdf.CreateRadioButton("size", "S", true, -1, 50, 500, 20, 20), 0);
-  ASSERT_GE(pdf.CreateRadioButton("size", "M", false, -1, 80, 500, 20, 20), 0);
+  const std::int32_t size = pdf.CreateRadioButton("size", "S", true, -1, 50, 500, 20, 20);
+  ASSERT_GE(size, 0);
+  ASSERT_GE(pdf.CreateCheckBox(nullptr, "M", false, size, 80, 500, 20, 20), 0);
   ASSERT_GE(pdf.CreateButtonA("send", "Send", -1, 50, 450, 80, 24), 0);
   ASSERT_GE(pdf.CreateSigField("sig", -1, 300, 450, 150, 50), 0);
   Close();
@@ -111,7 +112,7 @@ TEST_F(FieldAppearance, CheckingARadioButtonMovesTheMarkAndKeepsNeedAppearancesW
   const TBox first{50, 700, 20, 20}, second{80, 700, 20, 20};
   const std::int32_t group = pdf.CreateRadioButton("size", "S", true, -1, first.x, first.y, first.w, first.h);
   ASSERT_GE(group, 0);
-  ASSERT_GE(pdf.CreateRadioButton("size", "M", false, -1, second.x, second.y, second.w, second.h), 0);
+  ASSERT_GE(pdf.CreateCheckBox(nullptr, "M", false, group, second.x, second.y, second.w, second.h), 0);
   const std::int32_t m = pdf.GetFieldCount() - 1;
   ASSERT_EQ(pdf.SetCheckBoxState(m, true), 0);
   ASSERT_EQ(pdf.SetNeedAppearance(true), 0);

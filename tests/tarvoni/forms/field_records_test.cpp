@@ -224,7 +224,7 @@ TEST_F(FieldRecords, ExportAndChoiceValuesByIndex) {
   // A radio group: one export value per button.
   const std::int32_t a = pdf.CreateRadioButton("size", "small", false, -1, 50, 500, 15, 15);
   ASSERT_GE(a, 0);
-  ASSERT_GE(pdf.CreateRadioButton("size", "large", true, -1, 80, 500, 15, 15), 0);
+  ASSERT_GE(pdf.CreateCheckBox(nullptr, "large", true, a, 80, 500, 15, 15), 0);
   const std::int32_t group = pdf.FindFieldA("size");
   ASSERT_GE(group, 0);
   ASSERT_EQ(pdf.GetFieldExpValueEx(group, 1, &value, &exp, &selected), 0);

@@ -124,6 +124,40 @@ TEST_F(FieldTree, BadArgumentsGiveClearErrorsAndLeaveTheFormAsItWas) {
   Close();
 }
 
+// A radio group is never the kid of another radio group or of a check box:
+// a second group of a taken name, or one given a button as parent, fails
+// and leaves the form as it was. Buttons join a group through its handle.
+TEST_F(FieldTree, ARadioGroupNeverJoinsAnotherGroupOrACheckBox) {
+  const std::int32_t group = pdf.CreateRadioButton("r", "A", false, -1, 50, 700, 20, 20);
+  ASSERT_EQ(group, 0);
+  ASSERT_GE(pdf.CreateCheckBox("c", "On", false, -1, 50, 650, 20, 20), 0);
+  const std::int32_t folder = pdf.CreateGroupField("g", -1);
+  ASSERT_GE(folder, 0);
+  ASSERT_GE(pdf.CreateRadioButton("r", "A", false, folder, 50, 600, 20, 20), 0);
+  const std::int32_t count = pdf.GetFieldCount();
+  struct TCase {
+    const char* what;
+    std::int32_t got;
+  } cases[] = {
+      {"name of a top-level group", pdf.CreateRadioButton("r", "B", false, -1, 80, 700, 20, 20)},
+      {"name of a check box", pdf.CreateRadioButton("c", "B", false, -1, 80, 650, 20, 20)},
+      {"a button as parent", pdf.CreateRadioButton("x", "B", false, group + 1, 80, 700, 20, 20)},
+      {"name of a group in a group field", pdf.CreateRadioButton("r", "B", false, folder, 80, 600, 20, 20)},
+  };
+  for (const TCase& t : cases) EXPECT_EQ(t.got, Err::kKindMismatch) << t.what;
+  EXPECT_EQ(pdf.GetFieldCount(), count);
+  ASSERT_GE(pdf.CreateCheckBox(nullptr, "B", true, group, 80, 700, 20, 20), 0);
+  Close();
+  const std::vector<TDumpedField> fields = PdftkFields(path);
+  ASSERT_EQ(fields.size(), 4u);  // r, c, g and g.r
+  EXPECT_NE(FindDumped(fields, "g"), nullptr);
+  const TDumpedField* top = FindDumped(fields, "r");
+  ASSERT_NE(top, nullptr);
+  EXPECT_EQ(First(*top, "FieldValue"), "B");
+  EXPECT_NE(FindDumped(fields, "c"), nullptr);
+  EXPECT_NE(FindDumped(fields, "g.r"), nullptr);
+}
+
 TEST_F(FieldTree, DuplicateNamesAreFoundAfterRenaming) {
   const std::int32_t a = pdf.CreateTextField("one", -1, false, 0, 50, 700, 100, 20);
   const std::int32_t b = pdf.CreateTextField("two", -1, false, 0, 50, 650, 100, 20);

@@ -132,7 +132,7 @@ TEST_F(FieldValues, ButtonsOfOneNameSwitchTogether) {
       ASSERT_GE(group, 0);
       widgets.push_back(pdf.GetFieldCount() - 1);
       for (const char* name : {"B", "A"}) {
-        ASSERT_GE(pdf.CreateRadioButton("uni", name, name[0] == 'B', -1, 50 + 30.0 * widgets.size(), 700, 20, 20), 0);
+        ASSERT_GE(pdf.CreateCheckBox(nullptr, name, name[0] == 'B', group, 50 + 30.0 * widgets.size(), 700, 20, 20), 0);
         widgets.push_back(pdf.GetFieldCount() - 1);
       }
       ASSERT_EQ(pdf.SetFieldFlags(group, T::ffRadioIsUnion, false), 0);
@@ -152,7 +152,7 @@ TEST_F(FieldValues, SelectingAButtonOfARadioGroupByIndexTurnsTheOthersOff) {
   Begin("field_values_radio_index.pdf");
   const std::int32_t group = pdf.CreateRadioButton("size", "S", true, -1, 50, 700, 20, 20);
   ASSERT_GE(group, 0);
-  ASSERT_GE(pdf.CreateRadioButton("size", "M", false, -1, 80, 700, 20, 20), 0);
+  ASSERT_GE(pdf.CreateCheckBox(nullptr, "M", false, group, 80, 700, 20, 20), 0);
   ASSERT_EQ(pdf.SetFieldExpValueEx(group, 1, true, false), 0);
   Close();
   const std::string script =

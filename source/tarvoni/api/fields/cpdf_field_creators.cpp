@@ -127,7 +127,11 @@ void CPDF::InsertField(CPDFBaseField& field, const char* name8, std::int32_t par
   if (name8 && std::strchr(name8, '.')) throw DOCDRV::CDrvException(FieldErr::kPeriodInName);
   DOCDRV::CString name;
   StoreFieldText(name, name8, nullptr, false);
-  const std::int32_t kind = field.GetFieldKind();
+  // Parents are matched against the new field's own type: check boxes and
+  // radio groups both answer the check-box group type, but a radio group
+  // is never the kid of another radio group or of a check box, so a second
+  // group of a taken name fails instead of nesting in the first.
+  const std::int32_t type = field.FieldType;
   auto adopt = [&](CPDFBaseField& parent) {
     field.Parent = &parent;
     parent.Kids.push_back(&field);
@@ -139,7 +143,7 @@ void CPDF::InsertField(CPDFBaseField& field, const char* name8, std::int32_t par
       CreateParentField(*existing, field);
       return;
     }
-    if (existing->GetFieldKind() == kind || existing->FieldType == ftGroup) {
+    if (existing->GetFieldKind() == type || existing->FieldType == ftGroup) {
       adopt(*existing);
       return;
     }
@@ -148,16 +152,18 @@ void CPDF::InsertField(CPDFBaseField& field, const char* name8, std::int32_t par
   CPDFBaseField* q = form.At(parentHandle);
   // The handle of one widget of a same-named pair or radio group stands for its parent.
   if (field.FieldType != ftGroup && q->Parent && q->Parent->FieldType != ftGroup &&
-      q->Parent->GetFieldKind() == kind)
+      q->Parent->GetFieldKind() == type)
     q = q->Parent;
   if (q->FieldType == ftGroup) {
     CPDFBaseField* c = FindKidField(q, name);
     if (!c) {
       adopt(*q);
     } else if (c->IsNode()) {
-      if (c->GetFieldKind() != kind && c->FieldType != ftGroup) throw DOCDRV::CDrvException(FieldErr::kKindMismatch);
+      if (c->GetFieldKind() != type && c->FieldType != ftGroup) throw DOCDRV::CDrvException(FieldErr::kKindMismatch);
       adopt(*c);
     } else {
+      // The node made below has the class of the widget found: a kid of
+      // another kind under it would make a tree no reader can fill in.
       if (c->FieldType != field.FieldType) throw DOCDRV::CDrvException(FieldErr::kKindMismatch);
       auto& kids = q->Kids;
       for (auto it = kids.begin(); it != kids.end(); ++it) {
@@ -172,7 +178,7 @@ void CPDF::InsertField(CPDFBaseField& field, const char* name8, std::int32_t par
     }
     return;
   }
-  if (q->GetFieldKind() != kind) throw DOCDRV::CDrvException(FieldErr::kKindMismatch);
+  if (q->GetFieldKind() != type) throw DOCDRV::CDrvException(FieldErr::kKindMismatch);
   if (q->IsNode()) {
     adopt(*q);
     return;
@@ -338,14 +344,8 @@ std::int32_t CPDF::CreateRadioButton(const char* name, const char* expValue, boo
     CheckSize(width, height, kMinRadioSize);
     if (GetColorSpace() > 2) throw DOCDRV::CDrvException(FieldErr::kColorSpace);
     CPDFAcroForm& form = Form();
-    // A second button of a group named again joins that group: a new empty
-    // group of the same name under it would hide the buttons from lookups.
-    if (parent < 0) {
-      DOCDRV::CString groupName;
-      StoreFieldText(groupName, name, nullptr, false);
-      CPDFBaseField* existing = FindTopField(groupName, true);
-      if (existing && existing->FieldType == ftRadioBtn) return existing->Handle;
-    }
+    // Further buttons of a group are check boxes with the group's handle as
+    // parent; a second group of a taken name is refused by InsertField.
     auto made = std::make_unique<CPDFCheckBox>(&form, form.FieldCount(), nullptr);
     made->SetTypeCode(DOCDRV::otField);
     made->FieldType = ftRadioBtn;
@@ -441,6 +441,10 @@ std::int32_t CPDF::CreateButtonA(const char* name, const char* caption, std::int
   return CreateButtonText(name, caption, nullptr, parent, posX, posY, width, height);
 }
 
+// The name is stored converted in UTF-8 mode, as CreateButtonA stores it:
+// the lookup of same-named fields reads it converted, so a name kept as the
+// UTF-8 bytes would never match again (two fields with one full name that
+// are not one field) and would be read back as other characters.
 std::int32_t CPDF::CreateButtonW(const char* name, const std::uint16_t* caption, std::int32_t parent, double posX,
                                  double posY, double width, double height) {
   return CreateButtonText(name, nullptr, caption, parent, posX, posY, width, height);

@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <string>
 #include <vector>
 
+#include "foundation/drv_pdf_name.h"
 #include "foundation/drv_stream.h"
 #include "foundation/drv_utf8.h"
 #include "tarvoni/api/pdf_navigation_types.h"
@@ -44,6 +46,20 @@ const char* RelationshipName(std::int32_t relationship) noexcept {
     case 4: return "Alternative";
     default: return "Associated";
   }
+}
+
+// The record's collection item is an opaque 32-bit value: the item's
+// address where that fits, else its address folded to 32 bits; never 0 for
+// an existing item, so callers can tell a file with an item from one without.
+std::int32_t ColItemReference(const void* item) noexcept {
+  if (!item) return 0;
+  const auto address = reinterpret_cast<std::uintptr_t>(item);
+  std::uint32_t folded = static_cast<std::uint32_t>(address);
+  if (sizeof address > sizeof folded) folded ^= static_cast<std::uint32_t>(static_cast<std::uint64_t>(address) >> 32);
+  if (folded == 0) folded = 1;
+  std::int32_t value;
+  std::memcpy(&value, &folded, sizeof value);
+  return value;
 }
 
 std::string ToUTF8(const std::u16string& text) {
@@ -82,7 +98,9 @@ IPDFFileSpec& CPDF::CreateEmbFileSpec(std::vector<std::uint8_t>&& data, const st
   CPDFEmbFile& file = nav.AddEmbeddedFile();
   spec.EmbeddedFile = &file;
   file.Subtype = name ? MimeTypeOfName(name, length) : MimeTypeOfName(name8, length);
-  file.SetData(std::move(data), compress);
+  // Embedded files are packed at the best setting whatever the document's
+  // own compression level: they are stored once and read back whole.
+  file.SetData(std::move(data), compress, clMax);
   file.SetTimes(created, modified);
   return spec;
 }
@@ -102,21 +120,38 @@ std::int32_t CPDF::AttachData(const char* operation, std::vector<std::uint8_t>&&
 std::int32_t CPDF::AttachFileA(const char* filePath, const char* description, bool compress) {
   if (!filePath || !*filePath) return SetError(NavErr::kNullString, "AttachFile");
   return NavCall("AttachFile", [&]() {
-    DOCDRV::TUnicodeSlot* wide = m_UniBuf.UTF8ToUTF16(filePath, NavTextLength(filePath), &m_ErrLog);
-    if (!wide) throw std::bad_alloc();
-    const std::u16string path(reinterpret_cast<const char16_t*>(wide->Units()), NavTextLength(wide->Units()));
-    std::u16string desc;
+    const std::uint32_t length = NavTextLength(filePath);
+    // The name is the part after the last slash or backslash; both are
+    // ASCII and never inside a UTF-8 sequence, so the bytes can be cut first.
+    const char* nameStart = filePath;
+    for (const char* c = filePath; *c; ++c)
+      if (*c == '/' || *c == '\\') nameStart = c + 1;
+    const std::uint32_t nameLength = length - static_cast<std::uint32_t>(nameStart - filePath);
+    std::u16string name;
+    if (DOCDRV::IsWellFormedUTF8(reinterpret_cast<const std::uint8_t*>(nameStart), nameLength)) {
+      DOCDRV::TUnicodeSlot* wide = m_UniBuf.UTF8ToUTF16(nameStart, nameLength, &m_ErrLog);
+      if (!wide) throw std::bad_alloc();
+      name.assign(reinterpret_cast<const char16_t*>(wide->Units()), wide->Length);
+    } else {
+      // A name that is not UTF-8 (a Latin-1 file name on disk) is read as
+      // the engine's 8-bit text: decoding it as UTF-8 would cut it at its
+      // first such byte and lose the rest, extension and all.
+      DOCDRV::CString latin;
+      NavCheck(latin.SetAnsiAsUnicode(nameStart, nameLength));
+      name.assign(reinterpret_cast<const char16_t*>(latin.Units()), latin.Length());
+    }
+    DOCDRV::CString text;
     if (description && (m_GStateFlags & gfAnsiStringIsUTF8)) {
       DOCDRV::TUnicodeSlot* d = m_UniBuf.UTF8ToUTF16(description, NavTextLength(description), &m_ErrLog);
       if (!d) throw std::bad_alloc();
-      desc.assign(reinterpret_cast<const char16_t*>(d->Units()), NavTextLength(d->Units()));
-      return AttachFileW(reinterpret_cast<const std::uint16_t*>(path.c_str()),
-                         reinterpret_cast<const std::uint16_t*>(desc.c_str()), compress);
+      NavCheck(text.SetUnicode(d->Units(), NavTextLength(d->Units())));
+    } else if (description) {
+      NavCheck(text.SetValue(description, NavTextLength(description), DOCDRV::CString::kWinAnsi));
     }
-    // The description stays 8-bit text.
-    DOCDRV::CString text;
-    if (description) NavCheck(text.SetValue(description, NavTextLength(description), DOCDRV::CString::kWinAnsi));
-    return AttachPath(path, text, compress);
+    // The path reaches the file system as the caller gave it, in every text
+    // mode: converted to UTF-16 and back, bytes that are not UTF-8 would no
+    // longer name the file.
+    return AttachPath(std::string(filePath, length), name, text, compress);
   });
 }
 
@@ -126,15 +161,19 @@ std::int32_t CPDF::AttachFileW(const std::uint16_t* filePath, const std::uint16_
     const std::u16string path(reinterpret_cast<const char16_t*>(filePath), NavTextLength(filePath));
     DOCDRV::CString text;
     if (description) NavCheck(text.SetUnicode(description, NavTextLength(description)));
-    return AttachPath(path, text, compress);
+    return AttachPath(ToUTF8(path), FileNamePart(path), text, compress);
   });
 }
 
 std::int32_t CPDF::ReadAttachment(const std::u16string& path, std::vector<std::uint8_t>& data, std::int64_t& created,
                                   std::int64_t& modified) {
-  const std::string path8 = ToUTF8(path);
+  return ReadAttachment(ToUTF8(path), data, created, modified);
+}
+
+std::int32_t CPDF::ReadAttachment(const std::string& path, std::vector<std::uint8_t>& data, std::int64_t& created,
+                                  std::int64_t& modified) {
   DOCDRV::CStream in;
-  if (!in.OpenFile(path8.c_str(), "rb")) return EngineErr::kCannotOpenFile;
+  if (!in.OpenFile(path.c_str(), "rb")) return EngineErr::kCannotOpenFile;
   const std::int64_t size = in.FileLength();
   if (size < 0 || static_cast<std::uint64_t>(size) > kMaxEmbeddedSize) {
     in.CloseFile();
@@ -146,16 +185,16 @@ std::int32_t CPDF::ReadAttachment(const std::u16string& path, std::vector<std::u
   if (in.GetSize() == 0) return kFileTooShort;
   data.assign(in.GetBuffer(0), in.GetBuffer(0) + in.GetSize());
   in.FreeBuffer();
-  FileTimes(path8, created, modified);
+  FileTimes(path, created, modified);
   return 0;
 }
 
-std::int32_t CPDF::AttachPath(const std::u16string& path, const DOCDRV::CString& description, bool compress) {
+std::int32_t CPDF::AttachPath(const std::string& path, const std::u16string& name,
+                              const DOCDRV::CString& description, bool compress) {
   std::vector<std::uint8_t> data;
   std::int64_t created = 0, modified = 0;
   const std::int32_t rc = ReadAttachment(path, data, created, modified);
-  if (rc < 0) return SetError(rc, "AttachFile: %s", ToUTF8(path).c_str());
-  const std::u16string name = FileNamePart(path);
+  if (rc < 0) return SetError(rc, "AttachFile");
   return AttachData("AttachFile", std::move(data), reinterpret_cast<const std::uint16_t*>(name.c_str()), nullptr,
                     description, created, modified, compress);
 }
@@ -358,6 +397,7 @@ std::int32_t CPDF::GetEmbeddedFile(std::uint32_t handle, TPDFFileSpec* record, b
   }
   if (spec->IsInline()) return 0;
   record->IsURL = spec->IsURL ? 1 : 0;
+  record->ColItem = ColItemReference(spec->CI.get());
   if (!spec->UnicodeName.IsEmpty()) {
     spec->UnicodeName.GetBuffer(ansi, wide);
     record->UF = wide ? static_cast<const void*>(wide) : ansi;

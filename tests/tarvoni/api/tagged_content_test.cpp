@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/engine_test_util.h"
@@ -424,6 +426,51 @@ TEST_F(Tagged, ThreadWithOneBeadRingsToItselfAndEmptyThreadsAreDropped) {
   const std::string number = text.substr(start + 1, header - start - 1);
   EXPECT_NE(text.find("/N " + number + " 0 R", header), std::string::npos) << number;
   EXPECT_NE(text.find("/V " + number + " 0 R", header), std::string::npos) << number;
+}
+
+// A bead covers the rectangle a link of the same coordinates covers: the
+// user matrix and a page turned with SetOrientationEx apply to both.
+TEST_F(Tagged, BeadRectanglesFollowTheCoordinatesOfAnnotations) {
+  Begin("threads_coords.pdf");
+  ASSERT_EQ(pdf.CreateArticleThreadA("Story"), 0);
+  struct Case {
+    const char* name;
+    double scale;
+    std::int32_t orientation;
+    std::int32_t pageCoords;
+  } cases[] = {{"scaled", 2, 0, 0}, {"turned", 1, 90, 0}, {"top-down scaled", 1.5, 0, 1}};
+  for (const Case& c : cases) {
+    Page();
+    if (c.orientation) {
+      ASSERT_EQ(pdf.SetOrientationEx(c.orientation), 0);
+    }
+    ASSERT_EQ(pdf.SetPageCoords(c.pageCoords), 0);
+    if (c.scale != 1) {
+      ASSERT_EQ(pdf.ScaleCoords(c.scale, c.scale), 0);
+    }
+    ASSERT_EQ(pdf.AddArticle(50, 60, 100, 200), 0) << c.name;
+    ASSERT_GE(pdf.WebLinkA(50, 60, 100, 200, "https://example.org/"), 0) << c.name;
+    EndPage();
+  }
+  ASSERT_EQ(pdf.SetPageCoords(0), 0);
+  Close();
+  // One bead and one link per page, in page order.
+  const std::string qdf = Qdf(path);
+  std::vector<std::string> beads, links;
+  // The numbers of an array, one space apart.
+  auto numbers = [&](std::size_t at) {
+    std::istringstream in(qdf.substr(at, qdf.find(']', at) - at));
+    std::string all, number;
+    while (in >> number) all += (all.empty() ? "" : " ") + number;
+    return all;
+  };
+  for (std::size_t at = qdf.find("/R ["); at != std::string::npos; at = qdf.find("/R [", at + 1))
+    beads.push_back(numbers(at + 4));
+  for (std::size_t at = qdf.find("/Rect ["); at != std::string::npos; at = qdf.find("/Rect [", at + 1))
+    links.push_back(numbers(at + 7));
+  ASSERT_EQ(beads.size(), 3u) << qdf;
+  EXPECT_EQ(beads, links);
+  EXPECT_EQ(beads[0], "100 120 300 520");
 }
 
 TEST(Threads, NoDocumentInMemoryIsReported) {

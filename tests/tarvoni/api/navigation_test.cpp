@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/document/engine_errors.h"
@@ -454,6 +455,39 @@ TEST_F(Navigation, BadActionRequestsAreRefused) {
   EXPECT_EQ(pdf.GetActionCount(), 0);
   EXPECT_EQ(pdf.ChangeJavaScriptActionA(0, "x"), Tarvoni::EngineErr::kInvalidHandle);
   Close();
+}
+
+// Bookmark destinations keep the four values of the Fit and FitB types and
+// of unknown types (written as /XYZ); named destinations keep none for
+// them, so an unknown type leaves the viewer's position as it is.
+TEST_F(Navigation, DestinationValuesStoredByType) {
+  Begin("nav_dest_values.pdf", 1);
+  const std::int32_t types[] = {Tarvoni::dtFit, Tarvoni::dtFitB, 9};
+  for (const std::int32_t type : types) {
+    const std::string name = "type" + std::to_string(type);
+    const std::int32_t bookmark = pdf.AddBookmarkA(name.c_str(), -1, 1, false);
+    ASSERT_GE(bookmark, 0);
+    ASSERT_EQ(pdf.SetBookmarkDest(bookmark, type, 11, 12, 13, 14), 0) << type;
+    Tarvoni::TBookmark record{};
+    ASSERT_EQ(pdf.GetBookmark(bookmark, &record), 0);
+    EXPECT_EQ(record.DestType, type);
+    EXPECT_EQ(std::vector<double>(record.DestPos, record.DestPos + 4), (std::vector<double>{11, 12, 13, 14}))
+        << "bookmark, type " << type;
+
+    const std::int32_t handle = pdf.CreateNamedDestA(name.c_str(), 1, type, 11, 12, 13, 14);
+    ASSERT_GE(handle, 0);
+    Tarvoni::TPDFNamedDest named{};
+    named.StructSize = sizeof(named);
+    ASSERT_EQ(pdf.GetNamedDest(handle, &named), 0);
+    EXPECT_EQ(named.DestType, type);
+    EXPECT_EQ(std::vector<double>(named.DestPos, named.DestPos + 4), (std::vector<double>{0, 0, 0, 0}))
+        << "named destination, type " << type;
+  }
+  Close();
+  const std::string plain = Plain(path);
+  EXPECT_TRUE(std::regex_search(plain, std::regex("\\[ [0-9]+ 0 R /XYZ null null null \\]"))) << plain;
+  EXPECT_TRUE(std::regex_search(plain, std::regex("/Dest \\[ [0-9]+ 0 R /XYZ 11 12 13 \\] [^>]*/Title \\(type9\\)")))
+      << plain;
 }
 
 // A field's actions are enumerated and detached like those of the other

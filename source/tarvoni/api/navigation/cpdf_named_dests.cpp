@@ -9,6 +9,11 @@ namespace Tarvoni {
 namespace {
 // The record's size on 32-bit hosts; a caller of this build may pass its own size.
 constexpr std::int32_t kNamedDestRecordSize = 68;
+
+bool TypeTakesValues(std::int32_t type) noexcept {
+  return type == dtXY_Zoom || type == dtFitH_Top || type == dtFitV_Left || type == dtFit_Rect ||
+         type == dtFitBH_Top || type == dtFitBV_Left;
+}
 } // namespace
 
 std::int32_t CPDF::CreateNamedDest(const char* name8, const std::uint16_t* name16, std::uint32_t destPage,
@@ -27,6 +32,10 @@ std::int32_t CPDF::CreateNamedDest(const char* name8, const std::uint16_t* name1
     if (key.IsUnicode()) tree.SetKeyW(entry, key.Units(), key.Length());
     else tree.SetKey(entry, key.Bytes(), key.Length(), key.Class());
     SetDestination(dest, destPage, destType, a, b, c, d);
+    // Unlike the other destination setters, a named destination keeps no
+    // values for Fit, FitB and unknown types: an unknown type is written as
+    // /XYZ, and without values the viewer keeps its position and zoom.
+    if (!TypeTakesValues(destType)) dest.A = dest.B = dest.C = dest.D = 0;
     return tree.Count() - 1;
   });
 }

@@ -18,6 +18,7 @@
 #include "tarvoni/navigation/pdf_action_list.h"
 #include "tarvoni/document/pdf_catalog.h"
 #include "tarvoni/navigation/pdf_destination.h"
+#include "tarvoni/fonts/imported/imported_font_test_util.h"
 
 namespace navigation_test {
 
@@ -488,6 +489,54 @@ TEST_F(Navigation, DestinationValuesStoredByType) {
   EXPECT_TRUE(std::regex_search(plain, std::regex("\\[ [0-9]+ 0 R /XYZ null null null \\]"))) << plain;
   EXPECT_TRUE(std::regex_search(plain, std::regex("/Dest \\[ [0-9]+ 0 R /XYZ 11 12 13 \\] [^>]*/Title \\(type9\\)")))
       << plain;
+}
+
+// A named destination of an imported file that is a go-to action into
+// another file names that file and the page there; a bad index still
+// clears the record.
+TEST_F(Navigation, NamedRemoteGoToGivesItsFile) {
+  const std::string source = TmpPath("nav_remote_named_source.pdf");
+  WriteFile(source, impfont_test::BuildPdf(
+                        {"<< /Type /Catalog /Pages 2 0 R /Names << /Dests 4 0 R >> >>",
+                         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>",
+                         "<< /Names [(here) [3 0 R /FitH 150] (there) << /S /GoToR /F (other.pdf) "
+                         "/D [2 /FitV 40] >>] >>"}));
+  path = TmpPath("nav_remote_named.pdf");
+  ASSERT_EQ(pdf.CreateNewPDFA(path.c_str()), 0);
+  ASSERT_GE(pdf.OpenImportFileA(source.c_str(), 0, ""), 0);
+  ASSERT_GT(pdf.ImportPDFFile(1, 1.0, 1.0), 0) << pdf.GetErrorMessage();
+  pdf.CloseImportFile();
+  ASSERT_EQ(pdf.GetNamedDestCount(), 2);
+  Tarvoni::TPDFNamedDest named{};
+  named.StructSize = sizeof(named);
+  ASSERT_EQ(pdf.GetNamedDest(0, &named), 0);
+  EXPECT_EQ(named.DestFileA, nullptr);
+  EXPECT_EQ(named.DestPage, 1);
+  ASSERT_EQ(pdf.GetNamedDest(1, &named), 0);
+  ASSERT_NE(named.NameA, nullptr);
+  EXPECT_EQ(std::string(named.NameA, static_cast<std::size_t>(named.NameLen)), "there");
+  ASSERT_NE(named.DestFileA, nullptr);
+  EXPECT_EQ(std::string(named.DestFileA, static_cast<std::size_t>(named.DestFileLen)), "other.pdf");
+  EXPECT_EQ(named.DestFileW, nullptr);
+  EXPECT_EQ(named.DestPage, 3);
+  EXPECT_EQ(named.DestType, Tarvoni::dtFitV_Left);
+  EXPECT_EQ(named.DestPos[0], 40);
+  Close();
+}
+
+TEST_F(Navigation, GetNamedDestClearsTheRecordOfABadIndex) {
+  Begin("nav_named_bad_index.pdf", 1);
+  ASSERT_EQ(pdf.CreateNamedDestA("n", 1, Tarvoni::dtFit, 0, 0, 0, 0), 0);
+  Tarvoni::TPDFNamedDest named{};
+  named.StructSize = sizeof(named);
+  named.DestPage = 777;
+  named.NameLen = 5;
+  EXPECT_EQ(pdf.GetNamedDest(1, &named), Tarvoni::EngineErr::kInvalidHandle);
+  EXPECT_EQ(named.StructSize, static_cast<std::int32_t>(sizeof(named)));
+  EXPECT_EQ(named.DestPage, 0);
+  EXPECT_EQ(named.NameLen, 0);
+  Close();
 }
 
 // A field's actions are enumerated and detached like those of the other

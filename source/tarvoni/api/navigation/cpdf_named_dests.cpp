@@ -58,11 +58,11 @@ std::int32_t CPDF::GetNamedDestCount() {
 std::int32_t CPDF::GetNamedDest(std::int32_t index, TPDFNamedDest* record) {
   if (!record) return SetError(EngineErr::kNullPointer, "GetNamedDest");
   if (record->StructSize != kNamedDestRecordSize && record->StructSize != static_cast<std::int32_t>(sizeof(TPDFNamedDest))) return SetError(NavErr::kStructSize, "GetNamedDest");
-  CPDFNameTree* tree = HasDocument() ? Navigation().DestTree() : nullptr;
-  if (!tree || index < 0 || index >= tree->Count()) return SetError(EngineErr::kInvalidHandle, "GetNamedDest");
   const std::int32_t size = record->StructSize;
   *record = TPDFNamedDest{};
   record->StructSize = size;
+  CPDFNameTree* tree = HasDocument() ? Navigation().DestTree() : nullptr;
+  if (!tree || index < 0 || index >= tree->Count()) return SetError(EngineErr::kInvalidHandle, "GetNamedDest");
   CPDFNameTree::TEntry& entry = tree->At(index);
   const char* ansi = nullptr;
   const std::uint16_t* wide = nullptr;
@@ -74,6 +74,25 @@ std::int32_t CPDF::GetNamedDest(std::int32_t index, TPDFNamedDest* record) {
     record->DestPage = dest->Page + 1;
     dest->GetRect(record->DestPos);
     record->DestType = dest->Type;
+  } else if (value && value->GetTypeCode() == DOCDRV::otAction &&
+             static_cast<IAction*>(value)->Type == atGoToR) {
+    // A go-to in another file: its explicit destination names a page
+    // number there, and the file comes with it.
+    auto* remote = static_cast<CPDFGoToRAction*>(value);
+    if (remote->Dest && !remote->Dest->IsNamed()) {
+      const auto* there = static_cast<const CPDFDest*>(remote->Dest);
+      record->DestPage = (there->Page & 0x0FFFFFFF) + 1;
+      there->GetRect(record->DestPos);
+      record->DestType = there->Type;
+    }
+    if (IPDFFileSpec* spec = remote->FileSpec) {
+      DOCDRV::CString& file = spec->FileName.IsEmpty() ? spec->UnicodeName : spec->FileName;
+      const char* file8 = nullptr;
+      const std::uint16_t* file16 = nullptr;
+      record->DestFileLen = static_cast<std::int32_t>(file.GetBuffer(file8, file16));
+      record->DestFileA = record->DestFileLen > 0 ? file8 : nullptr;
+      record->DestFileW = record->DestFileLen > 0 ? file16 : nullptr;
+    }
   }
   return 0;
 }

@@ -223,6 +223,19 @@ TEST_F(DocumentScripts, ObjectScriptsAreCountedChainFirst) {
   CloseAndJson();
 }
 
+// In UTF-8 mode a name can decode to nothing: the first script of the
+// document keeps that empty name; later ones are refused with it.
+TEST_F(DocumentScripts, NameDecodingToNothingIsTestedOnlyAgainstAnExistingTree) {
+  pdf.SetGStateFlags(32, false);
+  ASSERT_EQ(pdf.AddJavaScriptA("\xff\xfe", "first();"), 0) << pdf.GetErrorMessage();
+  EXPECT_EQ(Name(0), "");
+  EXPECT_EQ(Script(0), "first();");
+  EXPECT_EQ(pdf.AddJavaScriptA("\xff\xfe", "second();"), Tarvoni::NavErr::kNullString);
+  EXPECT_EQ(pdf.GetJavaScriptCount(), 1);
+  const std::string json = CloseAndJson();
+  EXPECT_NE(json.find("first();"), std::string::npos) << json;
+}
+
 TEST_F(DocumentScripts, DeleteJavaScriptsStripsTreeAndOptionallyActions) {
   const std::int32_t js = pdf.CreateJavaScriptActionA("open();");
   const std::int32_t uri = pdf.CreateURIAction("https://example.com/kept");

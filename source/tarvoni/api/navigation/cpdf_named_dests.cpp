@@ -104,11 +104,14 @@ std::int32_t CPDF::AddJavaScript(const char* name, const char* script8, const st
     return SetError(NavErr::kNullString, "AddJavaScript");
   return NavCall("AddJavaScript", [&]() {
     CPDFNavigation& nav = Navigation();
+    // Only names of an existing tree are tested: the first script takes
+    // its name as it decodes, even when nothing is left of it.
+    const bool treeExisted = nav.NameTrees.Find(ntJavaScript) != nullptr;
     CPDFNameTree& tree = nav.NameTrees.Get(ntJavaScript);
     DOCDRV::CString key;
     if (script8) {
       StoreNavText(key, name, nullptr);
-      if (key.IsEmpty()) return SetError(NavErr::kNullString, "AddJavaScript");
+      if (key.IsEmpty() && treeExisted) return SetError(NavErr::kNullString, "AddJavaScript");
       if (key.IsUnicode()) key.ToAnsi();
     } else {
       NavCheck(key.SetAnsiAsUnicode(name, NavTextLength(name)));

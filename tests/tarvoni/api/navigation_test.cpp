@@ -539,6 +539,28 @@ TEST_F(Navigation, GetNamedDestClearsTheRecordOfABadIndex) {
   Close();
 }
 
+// A file name whose UTF-8 decodes to nothing fails after the action was
+// appended: the action stays in the array, its handle not handed out, and
+// the next action comes after it.
+TEST_F(Navigation, ActionWhoseFileNameFailsStaysInTheArray) {
+  Begin("nav_failed_file_name.pdf", 1);
+  struct Case {
+    const char* what;
+    std::int32_t (*create)(CPDF&);
+  } cases[] = {
+      {"launch", [](CPDF& p) { return p.CreateLaunchAction(1, "\xff\xfe", "", "", false); }},
+      {"launch ex", [](CPDF& p) { return p.CreateLaunchActionExA("\xff\xfe", false); }},
+      {"import data", [](CPDF& p) { return p.CreateImpDataActionA("\xff\xfe"); }},
+  };
+  for (const Case& c : cases) {
+    const std::int32_t count = pdf.GetActionCount();
+    EXPECT_EQ(c.create(pdf), Tarvoni::NavErr::kNullString) << c.what;
+    EXPECT_EQ(pdf.GetActionCount(), count + 1) << c.what;
+  }
+  EXPECT_EQ(pdf.CreateURIAction("https://example.com/next"), 3);
+  Close();
+}
+
 // A field's actions are enumerated and detached like those of the other
 // objects: its click action first, then its additional actions. Fields
 // take the mouse, focus, keystroke, format, calculation and validation

@@ -224,6 +224,11 @@ class CContentWriter {
   // annotation).
   void EndPendingDrawing();
   std::int32_t TagLevel() const noexcept { return m_TagCount; }
+  // Whether the content began while the document had a structure tree:
+  // only such content is tagged. A tree made later leaves content already
+  // begun as it is (its tags and the text before them would not match).
+  void SetStructured(bool structured) noexcept { m_Structured = structured; }
+  bool Structured() const noexcept { return m_Structured; }
 
   void SaveGraphicState();
   // A save whose "q" is written at once instead of with the first drawing
@@ -348,6 +353,7 @@ class CContentWriter {
   std::int32_t m_LastError = 0;
   std::int32_t m_LayerCount = 0;  // open optional-content sequences
   std::int32_t m_TagCount = 0;    // open tagged sequences
+  bool m_Structured = false;      // the content belongs to a structure tree
   TTextCloser m_TextCloser = nullptr;
   void* m_TextCloserData = nullptr;
   TUntaggedTagger m_UntaggedTagger = nullptr;

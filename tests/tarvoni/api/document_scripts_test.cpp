@@ -12,6 +12,7 @@
 #include "tarvoni/api/navigation_errors.h"
 #include "tarvoni/navigation/pdf_action.h"
 #include "tarvoni/navigation/pdf_action_list.h"
+#include "tarvoni/fonts/imported/imported_font_test_util.h"
 
 namespace document_scripts_test {
 
@@ -222,6 +223,19 @@ TEST_F(DocumentScripts, ObjectScriptsAreCountedChainFirst) {
   CloseAndJson();
 }
 
+// In UTF-8 mode a name can decode to nothing: the first script of the
+// document keeps that empty name; later ones are refused with it.
+TEST_F(DocumentScripts, NameDecodingToNothingIsTestedOnlyAgainstAnExistingTree) {
+  pdf.SetGStateFlags(32, false);
+  ASSERT_EQ(pdf.AddJavaScriptA("\xff\xfe", "first();"), 0) << pdf.GetErrorMessage();
+  EXPECT_EQ(Name(0), "");
+  EXPECT_EQ(Script(0), "first();");
+  EXPECT_EQ(pdf.AddJavaScriptA("\xff\xfe", "second();"), Tarvoni::NavErr::kNullString);
+  EXPECT_EQ(pdf.GetJavaScriptCount(), 1);
+  const std::string json = CloseAndJson();
+  EXPECT_NE(json.find("first();"), std::string::npos) << json;
+}
+
 TEST_F(DocumentScripts, DeleteJavaScriptsStripsTreeAndOptionallyActions) {
   const std::int32_t js = pdf.CreateJavaScriptActionA("open();");
   const std::int32_t uri = pdf.CreateURIAction("https://example.com/kept");
@@ -256,6 +270,63 @@ TEST_F(DocumentScripts, DeleteJavaScriptsStripsTreeAndOptionallyActions) {
   EXPECT_EQ(json.find("/JavaScript"), std::string::npos) << json;
   EXPECT_EQ(json.find("/OpenAction"), std::string::npos);
   EXPECT_NE(json.find("https://example.com/kept"), std::string::npos);
+}
+
+// Scripts run by annotations and form fields go too: a link's and a screen
+// annotation's script action, the screen annotation's whole additional
+// actions, and a field's script action with all its additional actions
+// (so that no field calculates any more). Other actions stay.
+TEST_F(DocumentScripts, DeleteJavaScriptsStripsScriptsOfAnnotationsAndFields) {
+  const std::string source = TmpPath("scripts_annots_source.pdf");
+  WriteFile(source, impfont_test::BuildPdf(
+                        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Annots [4 0 R 5 0 R 6 0 R] >>",
+                         "<< /Type /Annot /Subtype /Link /Rect [10 10 50 50] /Border [0 0 0] "
+                         "/A << /S /JavaScript /JS (linkScript();) >> >>",
+                         "<< /Type /Annot /Subtype /Screen /Rect [60 10 100 50] "
+                         "/A << /S /JavaScript /JS (screenScript();) >> "
+                         "/AA << /E << /S /URI /URI (https://example.com/enter) >> >> >>",
+                         "<< /Type /Annot /Subtype /Link /Rect [110 10 150 50] /Border [0 0 0] "
+                         "/A << /S /URI /URI (https://example.com/link) >> >>"}));
+  ASSERT_GE(pdf.OpenImportFileA(source.c_str(), 0, ""), 0);
+  ASSERT_GT(pdf.ImportPDFFile(3, 1.0, 1.0), 0) << pdf.GetErrorMessage();
+  pdf.CloseImportFile();
+  ASSERT_EQ(pdf.GetAnnotCount(), 3);
+  EXPECT_EQ(pdf.GetObjActionCount(Tarvoni::otAnnotationObj, 0), 1);
+  EXPECT_EQ(pdf.GetObjActionCount(Tarvoni::otAnnotationObj, 1), 2);
+
+  ASSERT_EQ(pdf.EditPage(1), 0);
+  const std::int32_t button = pdf.CreateButtonA("scripted", "B", -1, 10, 10, 60, 20);
+  const std::int32_t plain = pdf.CreateButtonA("plain", "P", -1, 10, 40, 60, 20);
+  const std::int32_t total = pdf.CreateTextField("total", -1, false, 0, 10, 70, 60, 20);
+  ASSERT_GE(button, 0);
+  ASSERT_GE(plain, 0);
+  ASSERT_GE(total, 0);
+  ASSERT_EQ(pdf.EndPageEx("EndPage", true), 0);
+  const std::int32_t click = pdf.CreateJavaScriptActionA("fieldClick();");
+  const std::int32_t enter = pdf.CreateJavaScriptActionA("fieldEnter();");
+  const std::int32_t calc = pdf.CreateJavaScriptActionA("event.value = 1;");
+  const std::int32_t uri = pdf.CreateURIAction("https://example.com/field");
+  ASSERT_EQ(pdf.AddActionToObj(Tarvoni::otFieldObj, Tarvoni::oeOnMouseUp, click, button), 0);
+  ASSERT_EQ(pdf.AddActionToObj(Tarvoni::otFieldObj, Tarvoni::oeOnMouseEnter, enter, button), 0);
+  ASSERT_EQ(pdf.AddActionToObj(Tarvoni::otFieldObj, Tarvoni::oeOnMouseUp, uri, plain), 0);
+  ASSERT_EQ(pdf.AddActionToObj(Tarvoni::otFieldObj, Tarvoni::oeOnMouseEnter, uri, plain), 0);
+  ASSERT_EQ(pdf.AddActionToObj(Tarvoni::otFieldObj, Tarvoni::oeOnCalc, calc, total), 0);
+
+  pdf.DeleteJavaScripts(true);
+  EXPECT_EQ(pdf.GetObjActionCount(Tarvoni::otAnnotationObj, 0), 0);  // the scripted link
+  EXPECT_EQ(pdf.GetObjActionCount(Tarvoni::otAnnotationObj, 1), 0);  // the screen annotation
+  EXPECT_EQ(pdf.GetObjActionCount(Tarvoni::otAnnotationObj, 2), 1);  // the link to a web page
+  EXPECT_EQ(pdf.GetObjActionCount(Tarvoni::otFieldObj, button), 0);
+  EXPECT_EQ(pdf.GetObjActionCount(Tarvoni::otFieldObj, plain), 1);  // its click; its events go whole
+  EXPECT_EQ(pdf.GetObjActionCount(Tarvoni::otFieldObj, total), 0);
+
+  const std::string json = CloseAndJson();
+  for (const char* gone : {"linkScript", "screenScript", "example.com/enter", "fieldClick", "fieldEnter",
+                           "event.value", "/CO"})
+    EXPECT_EQ(json.find(gone), std::string::npos) << gone;
+  for (const char* kept : {"https://example.com/link", "https://example.com/field", "/Screen"})
+    EXPECT_NE(json.find(kept), std::string::npos) << kept;
 }
 
 } // namespace

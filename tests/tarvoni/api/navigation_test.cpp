@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/document/engine_errors.h"
@@ -17,6 +18,7 @@
 #include "tarvoni/navigation/pdf_action_list.h"
 #include "tarvoni/document/pdf_catalog.h"
 #include "tarvoni/navigation/pdf_destination.h"
+#include "tarvoni/fonts/imported/imported_font_test_util.h"
 
 namespace navigation_test {
 
@@ -453,6 +455,109 @@ TEST_F(Navigation, BadActionRequestsAreRefused) {
   EXPECT_EQ(pdf.CreateNamedDestA("n", 1, 0, 0, 0, 0, 0), Tarvoni::NavErr::kDuplicateDest);
   EXPECT_EQ(pdf.GetActionCount(), 0);
   EXPECT_EQ(pdf.ChangeJavaScriptActionA(0, "x"), Tarvoni::EngineErr::kInvalidHandle);
+  Close();
+}
+
+// Bookmark destinations keep the four values of the Fit and FitB types and
+// of unknown types (written as /XYZ); named destinations keep none for
+// them, so an unknown type leaves the viewer's position as it is.
+TEST_F(Navigation, DestinationValuesStoredByType) {
+  Begin("nav_dest_values.pdf", 1);
+  const std::int32_t types[] = {Tarvoni::dtFit, Tarvoni::dtFitB, 9};
+  for (const std::int32_t type : types) {
+    const std::string name = "type" + std::to_string(type);
+    const std::int32_t bookmark = pdf.AddBookmarkA(name.c_str(), -1, 1, false);
+    ASSERT_GE(bookmark, 0);
+    ASSERT_EQ(pdf.SetBookmarkDest(bookmark, type, 11, 12, 13, 14), 0) << type;
+    Tarvoni::TBookmark record{};
+    ASSERT_EQ(pdf.GetBookmark(bookmark, &record), 0);
+    EXPECT_EQ(record.DestType, type);
+    EXPECT_EQ(std::vector<double>(record.DestPos, record.DestPos + 4), (std::vector<double>{11, 12, 13, 14}))
+        << "bookmark, type " << type;
+
+    const std::int32_t handle = pdf.CreateNamedDestA(name.c_str(), 1, type, 11, 12, 13, 14);
+    ASSERT_GE(handle, 0);
+    Tarvoni::TPDFNamedDest named{};
+    named.StructSize = sizeof(named);
+    ASSERT_EQ(pdf.GetNamedDest(handle, &named), 0);
+    EXPECT_EQ(named.DestType, type);
+    EXPECT_EQ(std::vector<double>(named.DestPos, named.DestPos + 4), (std::vector<double>{0, 0, 0, 0}))
+        << "named destination, type " << type;
+  }
+  Close();
+  const std::string plain = Plain(path);
+  EXPECT_TRUE(std::regex_search(plain, std::regex("\\[ [0-9]+ 0 R /XYZ null null null \\]"))) << plain;
+  EXPECT_TRUE(std::regex_search(plain, std::regex("/Dest \\[ [0-9]+ 0 R /XYZ 11 12 13 \\] [^>]*/Title \\(type9\\)")))
+      << plain;
+}
+
+// A named destination of an imported file that is a go-to action into
+// another file names that file and the page there; a bad index still
+// clears the record.
+TEST_F(Navigation, NamedRemoteGoToGivesItsFile) {
+  const std::string source = TmpPath("nav_remote_named_source.pdf");
+  WriteFile(source, impfont_test::BuildPdf(
+                        {"<< /Type /Catalog /Pages 2 0 R /Names << /Dests 4 0 R >> >>",
+                         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>",
+                         "<< /Names [(here) [3 0 R /FitH 150] (there) << /S /GoToR /F (other.pdf) "
+                         "/D [2 /FitV 40] >>] >>"}));
+  path = TmpPath("nav_remote_named.pdf");
+  ASSERT_EQ(pdf.CreateNewPDFA(path.c_str()), 0);
+  ASSERT_GE(pdf.OpenImportFileA(source.c_str(), 0, ""), 0);
+  ASSERT_GT(pdf.ImportPDFFile(1, 1.0, 1.0), 0) << pdf.GetErrorMessage();
+  pdf.CloseImportFile();
+  ASSERT_EQ(pdf.GetNamedDestCount(), 2);
+  Tarvoni::TPDFNamedDest named{};
+  named.StructSize = sizeof(named);
+  ASSERT_EQ(pdf.GetNamedDest(0, &named), 0);
+  EXPECT_EQ(named.DestFileA, nullptr);
+  EXPECT_EQ(named.DestPage, 1);
+  ASSERT_EQ(pdf.GetNamedDest(1, &named), 0);
+  ASSERT_NE(named.NameA, nullptr);
+  EXPECT_EQ(std::string(named.NameA, static_cast<std::size_t>(named.NameLen)), "there");
+  ASSERT_NE(named.DestFileA, nullptr);
+  EXPECT_EQ(std::string(named.DestFileA, static_cast<std::size_t>(named.DestFileLen)), "other.pdf");
+  EXPECT_EQ(named.DestFileW, nullptr);
+  EXPECT_EQ(named.DestPage, 3);
+  EXPECT_EQ(named.DestType, Tarvoni::dtFitV_Left);
+  EXPECT_EQ(named.DestPos[0], 40);
+  Close();
+}
+
+TEST_F(Navigation, GetNamedDestClearsTheRecordOfABadIndex) {
+  Begin("nav_named_bad_index.pdf", 1);
+  ASSERT_EQ(pdf.CreateNamedDestA("n", 1, Tarvoni::dtFit, 0, 0, 0, 0), 0);
+  Tarvoni::TPDFNamedDest named{};
+  named.StructSize = sizeof(named);
+  named.DestPage = 777;
+  named.NameLen = 5;
+  EXPECT_EQ(pdf.GetNamedDest(1, &named), Tarvoni::EngineErr::kInvalidHandle);
+  EXPECT_EQ(named.StructSize, static_cast<std::int32_t>(sizeof(named)));
+  EXPECT_EQ(named.DestPage, 0);
+  EXPECT_EQ(named.NameLen, 0);
+  Close();
+}
+
+// A file name whose UTF-8 decodes to nothing fails after the action was
+// appended: the action stays in the array, its handle not handed out, and
+// the next action comes after it.
+TEST_F(Navigation, ActionWhoseFileNameFailsStaysInTheArray) {
+  Begin("nav_failed_file_name.pdf", 1);
+  struct Case {
+    const char* what;
+    std::int32_t (*create)(CPDF&);
+  } cases[] = {
+      {"launch", [](CPDF& p) { return p.CreateLaunchAction(1, "\xff\xfe", "", "", false); }},
+      {"launch ex", [](CPDF& p) { return p.CreateLaunchActionExA("\xff\xfe", false); }},
+      {"import data", [](CPDF& p) { return p.CreateImpDataActionA("\xff\xfe"); }},
+  };
+  for (const Case& c : cases) {
+    const std::int32_t count = pdf.GetActionCount();
+    EXPECT_EQ(c.create(pdf), Tarvoni::NavErr::kNullString) << c.what;
+    EXPECT_EQ(pdf.GetActionCount(), count + 1) << c.what;
+  }
+  EXPECT_EQ(pdf.CreateURIAction("https://example.com/next"), 3);
   Close();
 }
 

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/engine_test_util.h"
@@ -334,6 +336,9 @@ TEST_F(Tagged, RefusalsNameTheirCause) {
   Page();
   EXPECT_EQ(U(pdf.OpenTagA(Tarvoni::btP, nullptr, nullptr, nullptr)), 0xFBFFFE88u);  // no tree
   ASSERT_EQ(pdf.CreateStructureTree(), 0);
+  // Tags go into content begun with the tree.
+  EndPage();
+  Page();
   EXPECT_EQ(U(pdf.OpenTagA(37, nullptr, nullptr, nullptr)), 0xF7FFFF16u);
   EXPECT_EQ(U(pdf.OpenTagA(-1, nullptr, nullptr, nullptr)), 0xF7FFFF16u);
   // 63 levels open, the 64th is refused and leaves the content balanced.
@@ -348,6 +353,57 @@ TEST_F(Tagged, RefusalsNameTheirCause) {
   Close();
   const std::string tree = RunTool("pdfinfo -struct '" + path + "'");
   EXPECT_NE(tree.find("Div"), std::string::npos) << tree;
+}
+
+// An artifact creates no element: it opens at any depth, also below the 63
+// levels of elements, and the elements inside it are still refused there.
+TEST_F(Tagged, ArtifactsOpenBelowTheDeepestElement) {
+  Begin("tagged_deep_artifact.pdf");
+  ASSERT_EQ(pdf.CreateStructureTree(), 0);
+  Page();
+  for (int level = 1; level <= 63; ++level)
+    ASSERT_EQ(pdf.OpenTagA(Tarvoni::btDiv, nullptr, nullptr, nullptr), 0) << level;
+  ASSERT_EQ(pdf.OpenTagA(Tarvoni::btArtifact, nullptr, nullptr, nullptr), 0) << pdf.GetErrorMessage();
+  ASSERT_EQ(pdf.OpenTagA(Tarvoni::btArtifact, nullptr, nullptr, nullptr), 0) << pdf.GetErrorMessage();
+  EXPECT_EQ(U(pdf.OpenTagA(Tarvoni::btP, nullptr, nullptr, nullptr)), 0xBFFFFE52u);
+  ASSERT_EQ(pdf.WriteTextA(50, 700, "running header"), 0);
+  for (int level = 1; level <= 65; ++level) ASSERT_EQ(pdf.CloseTag(), 0) << level;
+  EXPECT_EQ(U(pdf.CloseTag()), 0xFBFFFE89u);
+  EndPage();
+  Close();
+  const std::string qdf = Qdf(path);
+  EXPECT_NE(qdf.find("/Artifact\nBMC\n/Artifact\nBMC\n"), std::string::npos) << qdf;
+}
+
+// A page begun before CreateStructureTree stays untagged: its tags and its
+// text outside them write nothing and record no element. The next page is
+// tagged.
+TEST_F(Tagged, ContentBegunBeforeTheTreeStaysUntagged) {
+  Begin("tagged_late_tree.pdf");
+  Page();
+  ASSERT_EQ(pdf.CreateStructureTree(), 0);
+  ASSERT_EQ(pdf.OpenTagA(Tarvoni::btH1, nullptr, "heading", nullptr), 0);
+  ASSERT_EQ(pdf.WriteTextA(50, 700, "Early heading"), 0);
+  ASSERT_EQ(pdf.CloseTag(), 0);
+  ASSERT_EQ(pdf.CloseTag(), 0);  // nothing open and nothing to close
+  ASSERT_EQ(pdf.WriteTextA(50, 650, "Early loose text"), 0);
+  EndPage();
+  Page();
+  Text(Tarvoni::btP, "Tagged paragraph", 700);
+  EXPECT_EQ(U(pdf.CloseTag()), 0xFBFFFE89u);
+  EndPage();
+  Close();
+  const std::string qdf = Qdf(path);
+  const std::size_t second = qdf.find("%% Contents for page 2");
+  ASSERT_NE(second, std::string::npos) << qdf;
+  const std::string first = qdf.substr(0, second);
+  EXPECT_EQ(first.find("BDC"), std::string::npos) << first;
+  EXPECT_EQ(first.find("EMC"), std::string::npos) << first;
+  EXPECT_NE(qdf.find("MCID 0", second), std::string::npos);
+  const std::string tree = Struct();
+  EXPECT_NE(tree.find("Tagged paragraph"), std::string::npos) << tree;
+  EXPECT_EQ(tree.find("Early"), std::string::npos) << tree;
+  EXPECT_EQ(tree.find("H1"), std::string::npos) << tree;
 }
 
 TEST_F(Tagged, DroppedTreeDisablesTagging) {
@@ -424,6 +480,51 @@ TEST_F(Tagged, ThreadWithOneBeadRingsToItselfAndEmptyThreadsAreDropped) {
   const std::string number = text.substr(start + 1, header - start - 1);
   EXPECT_NE(text.find("/N " + number + " 0 R", header), std::string::npos) << number;
   EXPECT_NE(text.find("/V " + number + " 0 R", header), std::string::npos) << number;
+}
+
+// A bead covers the rectangle a link of the same coordinates covers: the
+// user matrix and a page turned with SetOrientationEx apply to both.
+TEST_F(Tagged, BeadRectanglesFollowTheCoordinatesOfAnnotations) {
+  Begin("threads_coords.pdf");
+  ASSERT_EQ(pdf.CreateArticleThreadA("Story"), 0);
+  struct Case {
+    const char* name;
+    double scale;
+    std::int32_t orientation;
+    std::int32_t pageCoords;
+  } cases[] = {{"scaled", 2, 0, 0}, {"turned", 1, 90, 0}, {"top-down scaled", 1.5, 0, 1}};
+  for (const Case& c : cases) {
+    Page();
+    if (c.orientation) {
+      ASSERT_EQ(pdf.SetOrientationEx(c.orientation), 0);
+    }
+    ASSERT_EQ(pdf.SetPageCoords(c.pageCoords), 0);
+    if (c.scale != 1) {
+      ASSERT_EQ(pdf.ScaleCoords(c.scale, c.scale), 0);
+    }
+    ASSERT_EQ(pdf.AddArticle(50, 60, 100, 200), 0) << c.name;
+    ASSERT_GE(pdf.WebLinkA(50, 60, 100, 200, "https://example.org/"), 0) << c.name;
+    EndPage();
+  }
+  ASSERT_EQ(pdf.SetPageCoords(0), 0);
+  Close();
+  // One bead and one link per page, in page order.
+  const std::string qdf = Qdf(path);
+  std::vector<std::string> beads, links;
+  // The numbers of an array, one space apart.
+  auto numbers = [&](std::size_t at) {
+    std::istringstream in(qdf.substr(at, qdf.find(']', at) - at));
+    std::string all, number;
+    while (in >> number) all += (all.empty() ? "" : " ") + number;
+    return all;
+  };
+  for (std::size_t at = qdf.find("/R ["); at != std::string::npos; at = qdf.find("/R [", at + 1))
+    beads.push_back(numbers(at + 4));
+  for (std::size_t at = qdf.find("/Rect ["); at != std::string::npos; at = qdf.find("/Rect [", at + 1))
+    links.push_back(numbers(at + 7));
+  ASSERT_EQ(beads.size(), 3u) << qdf;
+  EXPECT_EQ(beads, links);
+  EXPECT_EQ(beads[0], "100 120 300 520");
 }
 
 TEST(Threads, NoDocumentInMemoryIsReported) {

@@ -68,7 +68,9 @@ std::int32_t CPDF::RichMediaAnnot(double posX, double posY, double width, double
     ConvertRect(posX, posY, width, height, annot.Rect);
     InitAnnot(annot, &page, m_LineWidth);
     const TColorValue& stroke = m_Writer.State().Stroke;
-    annot.Color = TAnnotColor{stroke.ToPacked(), stroke.Kind <= esDeviceGray ? stroke.Kind : 0};
+    // The packed value with its own kind: a kind other than RGB and CMYK
+    // is written as one gray component.
+    annot.Color = TAnnotColor{stroke.ToPacked(), stroke.Kind};
     annot.Rotate = page.Rotation();
 
     CPDFRichMediaContent& content = annot.Content;

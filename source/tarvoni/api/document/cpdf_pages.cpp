@@ -45,6 +45,9 @@ void CPDF::ResetDrawingState() noexcept {
   m_CharSpacing = m_WordSpacing = m_Leading = m_TextRise = 0;
   m_FontWeight = 1000;
   ResetPageGraphicsState();
+  // Content begun now is tagged only when the document has its structure
+  // tree already.
+  m_Writer.SetStructured(CurrentStructTree() != nullptr);
 }
 
 CPDFPage* CPDF::AppendPageOfFormat() {

@@ -1,5 +1,6 @@
 // Tagging operations of the engine object: the structure tree and the
 // structure elements opened and closed in page content.
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <string>
@@ -90,17 +91,23 @@ std::int32_t CPDF::OpenTag(std::int32_t tag, const char* lang, const char* alt8,
     if (!writer || !content) return SetError(EngineErr::kNoOpenPage, "OpenTag");
     CPDFStructTreeRoot* root = CurrentStructTree();
     if (!root) return SetError(kNoStructure, "OpenTag");
+    // Content begun before the structure tree stays untagged.
+    if (!writer->Structured()) return 0;
+    if (writer->TagLevel() == INT32_MAX) return SetError(kTooManyNested, "OpenTag");
     const std::int32_t level = writer->TagLevel() + 1;
-    if (level > CPDFStructTreeRoot::kMaxLevel) return SetError(kTooManyNested, "OpenTag");
-    // What was drawn before comes first, in the content and in the tree (a
-    // text object outside any tag becomes an element of its own).
-    writer->EndPendingDrawing();
     if (tag == btArtifact) {
-      // Content inside an artifact belongs to the element around it.
+      // What was drawn before comes first, in the content and in the tree
+      // (a text object outside any tag becomes an element of its own).
+      writer->EndPendingDrawing();
+      // Content inside an artifact belongs to the element around it. An
+      // artifact creates no element, so it is not bound by the depth of
+      // the elements the tree remembers.
       root->PassLevel(level);
       writer->BeginTag("/Artifact\nBMC\n", 14);
       return 0;
     }
+    if (level > CPDFStructTreeRoot::kMaxLevel) return SetError(kTooManyNested, "OpenTag");
+    writer->EndPendingDrawing();  // as for an artifact
     CPDFPage* page = content->GetTypeCode() == kPageTypeCode ? static_cast<CPDFPage*>(content) : nullptr;
     CPDFStructElem& element = root->BeginElement(*content, page, tag, level);
     auto store = [&](std::unique_ptr<DOCDRV::CString>& target, const char* text8, const std::uint16_t* text16) {
@@ -140,7 +147,7 @@ std::string CPDF::TagUntaggedContent(CContentWriter::TUntagged kind, void* self)
 std::string CPDF::BeginUntaggedElement(CContentWriter::TUntagged kind) {
   CPDFStructTreeRoot* root = CurrentStructTree();
   CPDFTemplate* content = OpenTarget();
-  if (!root || !content || !m_UserTarget) return std::string();
+  if (!root || !content || !m_UserTarget || !m_Writer.Structured()) return std::string();
   // A template drawn while its page has a tag open belongs to that tag.
   for (const TTargetFrame& frame : m_ParentFrames)
     if (frame.Writer.TagLevel() > 0) return std::string();
@@ -225,6 +232,8 @@ std::int32_t CPDF::CloseTag() {
   try {
     CContentWriter* writer = DrawingTarget();
     if (!writer) return SetError(EngineErr::kNoOpenPage, "CloseTag");
+    // Content begun before the structure tree has no tags to close.
+    if (!writer->Structured()) return 0;
     if (!writer->EndTag()) return SetError(kNoOpenTag, "CloseTag");
     return 0;
   } catch (const DOCDRV::CDrvException& e) {

@@ -279,11 +279,12 @@ std::int32_t CPDF::CreateLaunchAction(std::int32_t operation, const char* fileNa
   if (IsEmptyText(fileName)) return SetError(NavErr::kNullString, "CreateLaunchAction");
   return NavCall("CreateLaunchAction", [&]() {
     CPDFNavigation& nav = Navigation();
+    // The action is in the array before its data is stored: a name that
+    // fails leaves it there without a file, its handle not handed out.
+    CPDFLaunchAction& action = nav.AddAction<CPDFLaunchAction>();
     // The file name is UTF-8 in either mode; the launch parameters follow
     // the mode.
-    IPDFFileSpec& spec = AddFileSpecUTF8(fileName);
-    CPDFLaunchAction& action = nav.AddAction<CPDFLaunchAction>();
-    action.FileSpec = &spec;
+    action.FileSpec = &AddFileSpecUTF8(fileName);
     if (!IsEmptyText(defDir) || operation != 0 || !IsEmptyText(param)) {
       action.Win = new TWinLaunchParams();
       auto store8 = [&](DOCDRV::CString& target, const char* text) {
@@ -316,9 +317,8 @@ std::int32_t CPDF::AddLaunchFileAction(const char* name8, const std::uint16_t* n
 std::int32_t CPDF::CreateLaunchActionExA(const char* fileName, bool newWindow) {
   if (IsEmptyText(fileName)) return SetError(NavErr::kNullString, "CreateLaunchActionEx");
   return NavCall("CreateLaunchActionEx", [&]() {
-    IPDFFileSpec& spec = AddFileSpecUTF8(fileName);
-    CPDFLaunchAction& action = Navigation().AddAction<CPDFLaunchAction>();
-    action.FileSpec = &spec;
+    CPDFLaunchAction& action = Navigation().AddAction<CPDFLaunchAction>();  // kept when the name fails
+    action.FileSpec = &AddFileSpecUTF8(fileName);
     action.NewWindow = newWindow ? 1 : 0;
     return action.Handle;
   });
@@ -332,10 +332,9 @@ std::int32_t CPDF::CreateLaunchActionExW(const std::uint16_t* fileName, bool new
 std::int32_t CPDF::CreateImpDataActionA(const char* dataFile) {
   if (IsEmptyText(dataFile)) return SetError(NavErr::kNullString, "CreateImpDataAction");
   return NavCall("CreateImpDataAction", [&]() {
+    CPDFImportDataAction& action = Navigation().AddAction<CPDFImportDataAction>();  // kept when the name fails
     // The file name is UTF-8 in either mode.
-    IPDFFileSpec& spec = AddFileSpecUTF8(dataFile);
-    CPDFImportDataAction& action = Navigation().AddAction<CPDFImportDataAction>();
-    action.FileSpec = &spec;
+    action.FileSpec = &AddFileSpecUTF8(dataFile);
     return action.Handle;
   });
 }

@@ -1,6 +1,5 @@
 // Article-thread operations of the engine object: threads with their
 // titles and the beads placed on the open page.
-#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -58,20 +57,10 @@ std::int32_t CPDF::AddArticle(double posX, double posY, double width, double hei
   if (!m_OpenPage) return SetError(EngineErr::kNoOpenPage, "AddArticle");
   CPDFDocument& doc = Doc();
   if (!doc.CurrentThread) return SetError(kNoThread, "AddArticle");
-  // The rectangle in page space: the user origin moves it, and in top-down
-  // coordinates PosY is its top edge measured from the top of the page.
-  double x1 = posX + m_OriginX;
-  double x2 = x1 + width;
-  double y1, y2;
-  if (m_TopDown) {
-    y2 = m_FlipHeight - posY;
-    y1 = y2 - height;
-  } else {
-    y1 = posY + m_OriginY;
-    y2 = y1 + height;
-  }
-  const float rect[4] = {static_cast<float>(std::min(x1, x2)), static_cast<float>(std::min(y1, y2)),
-                         static_cast<float>(std::max(x1, x2)), static_cast<float>(std::max(y1, y2))};
+  // The bead lies where an annotation of the same rectangle would: the
+  // user matrix, a turned page and the coordinate mode all apply.
+  float rect[4];
+  ConvertRect(posX, posY, width, height, rect);
   try {
     doc.CurrentThread->AddBead(m_OpenPage, rect);
     return 0;

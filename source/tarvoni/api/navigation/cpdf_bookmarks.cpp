@@ -230,6 +230,9 @@ std::int32_t CPDF::SetBookmarkStyle(std::int32_t handle, std::int32_t style, std
   // The bookmark style constant bmsBold (2) asks for bold as well as the
   // font style fsBold does.
   if ((style & fsBold) || (style & CPDFBookmark::kBold)) bookmark->Style |= CPDFBookmark::kBold;
+  // Only the three colour bytes are kept: values above 0xFFFFFF stand for
+  // "no colour" (imported bookmarks without /C), so a high byte from the
+  // caller would drop the colour from the file.
   bookmark->Color = rgbColor & 0xFFFFFF;
   return 0;
 }

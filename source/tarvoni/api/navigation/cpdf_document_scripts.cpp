@@ -2,8 +2,13 @@
 // scripts of the JavaScript name tree, reading them back (also the script
 // of any JavaScript action an object triggers) and stripping scripts.
 #include <cstdint>
+#include <memory>
 
+#include "tarvoni/annotations/media/pdf_media_annots.h"
+#include "tarvoni/annotations/pdf_annot_kinds.h"
 #include "tarvoni/api/cpdf_navigation.h"
+#include "tarvoni/forms/pdf_acro_form.h"
+#include "tarvoni/forms/pdf_base_field.h"
 
 namespace Tarvoni {
 
@@ -209,8 +214,25 @@ void CPDF::DeleteJavaScripts(bool delJavaScriptActions) {
       CPDFBookmark* bookmark = nav.Outlines->At(i);
       if (AsScript(bookmark->Action)) bookmark->Action = nullptr;
     }
-  // Form fields and annotations are not made by this engine yet, so there
-  // are no field, link or screen actions to strip.
+  CPDFDocument& doc = Doc();
+  // Links lose a script they run on a click; screen annotations and form
+  // fields also their whole additional-actions lists.
+  for (const std::unique_ptr<CPDFBaseAnnot>& annot : doc.Annots) {
+    if (auto* link = dynamic_cast<CPDFLinkAnnot*>(annot.get())) {
+      if (AsScript(link->Action)) link->Action = nullptr;
+    } else if (auto* screen = dynamic_cast<CPDFScreenAnnot*>(annot.get())) {
+      if (AsScript(screen->Action)) screen->Action = nullptr;
+      screen->AA = CPDFActionList{};
+    }
+  }
+  if (doc.Form) {
+    for (const std::unique_ptr<CPDFBaseField>& field : doc.Form->Fields) {
+      if (AsScript(field->Action)) field->Action = nullptr;
+      field->AA = CPDFActionList{};
+    }
+    // No field calculates any more.
+    doc.Form->CalcOrder.clear();
+  }
 }
 
 } // namespace Tarvoni

@@ -9,6 +9,11 @@ namespace Tarvoni {
 namespace {
 // The record's size on 32-bit hosts; a caller of this build may pass its own size.
 constexpr std::int32_t kNamedDestRecordSize = 68;
+
+bool TypeTakesValues(std::int32_t type) noexcept {
+  return type == dtXY_Zoom || type == dtFitH_Top || type == dtFitV_Left || type == dtFit_Rect ||
+         type == dtFitBH_Top || type == dtFitBV_Left;
+}
 } // namespace
 
 std::int32_t CPDF::CreateNamedDest(const char* name8, const std::uint16_t* name16, std::uint32_t destPage,
@@ -27,6 +32,10 @@ std::int32_t CPDF::CreateNamedDest(const char* name8, const std::uint16_t* name1
     if (key.IsUnicode()) tree.SetKeyW(entry, key.Units(), key.Length());
     else tree.SetKey(entry, key.Bytes(), key.Length(), key.Class());
     SetDestination(dest, destPage, destType, a, b, c, d);
+    // Unlike the other destination setters, a named destination keeps no
+    // values for Fit, FitB and unknown types: an unknown type is written as
+    // /XYZ, and without values the viewer keeps its position and zoom.
+    if (!TypeTakesValues(destType)) dest.A = dest.B = dest.C = dest.D = 0;
     return tree.Count() - 1;
   });
 }
@@ -49,11 +58,11 @@ std::int32_t CPDF::GetNamedDestCount() {
 std::int32_t CPDF::GetNamedDest(std::int32_t index, TPDFNamedDest* record) {
   if (!record) return SetError(EngineErr::kNullPointer, "GetNamedDest");
   if (record->StructSize != kNamedDestRecordSize && record->StructSize != static_cast<std::int32_t>(sizeof(TPDFNamedDest))) return SetError(NavErr::kStructSize, "GetNamedDest");
-  CPDFNameTree* tree = HasDocument() ? Navigation().DestTree() : nullptr;
-  if (!tree || index < 0 || index >= tree->Count()) return SetError(EngineErr::kInvalidHandle, "GetNamedDest");
   const std::int32_t size = record->StructSize;
   *record = TPDFNamedDest{};
   record->StructSize = size;
+  CPDFNameTree* tree = HasDocument() ? Navigation().DestTree() : nullptr;
+  if (!tree || index < 0 || index >= tree->Count()) return SetError(EngineErr::kInvalidHandle, "GetNamedDest");
   CPDFNameTree::TEntry& entry = tree->At(index);
   const char* ansi = nullptr;
   const std::uint16_t* wide = nullptr;
@@ -65,6 +74,25 @@ std::int32_t CPDF::GetNamedDest(std::int32_t index, TPDFNamedDest* record) {
     record->DestPage = dest->Page + 1;
     dest->GetRect(record->DestPos);
     record->DestType = dest->Type;
+  } else if (value && value->GetTypeCode() == DOCDRV::otAction &&
+             static_cast<IAction*>(value)->Type == atGoToR) {
+    // A go-to in another file: its explicit destination names a page
+    // number there, and the file comes with it.
+    auto* remote = static_cast<CPDFGoToRAction*>(value);
+    if (remote->Dest && !remote->Dest->IsNamed()) {
+      const auto* there = static_cast<const CPDFDest*>(remote->Dest);
+      record->DestPage = (there->Page & 0x0FFFFFFF) + 1;
+      there->GetRect(record->DestPos);
+      record->DestType = there->Type;
+    }
+    if (IPDFFileSpec* spec = remote->FileSpec) {
+      DOCDRV::CString& file = spec->FileName.IsEmpty() ? spec->UnicodeName : spec->FileName;
+      const char* file8 = nullptr;
+      const std::uint16_t* file16 = nullptr;
+      record->DestFileLen = static_cast<std::int32_t>(file.GetBuffer(file8, file16));
+      record->DestFileA = record->DestFileLen > 0 ? file8 : nullptr;
+      record->DestFileW = record->DestFileLen > 0 ? file16 : nullptr;
+    }
   }
   return 0;
 }
@@ -76,11 +104,14 @@ std::int32_t CPDF::AddJavaScript(const char* name, const char* script8, const st
     return SetError(NavErr::kNullString, "AddJavaScript");
   return NavCall("AddJavaScript", [&]() {
     CPDFNavigation& nav = Navigation();
+    // Only names of an existing tree are tested: the first script takes
+    // its name as it decodes, even when nothing is left of it.
+    const bool treeExisted = nav.NameTrees.Find(ntJavaScript) != nullptr;
     CPDFNameTree& tree = nav.NameTrees.Get(ntJavaScript);
     DOCDRV::CString key;
     if (script8) {
       StoreNavText(key, name, nullptr);
-      if (key.IsEmpty()) return SetError(NavErr::kNullString, "AddJavaScript");
+      if (key.IsEmpty() && treeExisted) return SetError(NavErr::kNullString, "AddJavaScript");
       if (key.IsUnicode()) key.ToAnsi();
     } else {
       NavCheck(key.SetAnsiAsUnicode(name, NavTextLength(name)));

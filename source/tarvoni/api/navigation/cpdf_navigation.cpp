@@ -69,10 +69,6 @@ std::int32_t CPDF::SetDestination(CPDFDest& dest, std::uint32_t page, std::int32
     case dtXY_Zoom:
       dest.A = x(a), dest.B = y(b), dest.C = static_cast<float>(c), dest.D = 0;
       break;
-    case dtFit:
-    case dtFitB:
-      dest.A = dest.B = dest.C = dest.D = 0;
-      break;
     case dtFitH_Top:
     case dtFitBH_Top:
       dest.A = y(a), dest.B = dest.C = dest.D = 0;
@@ -82,6 +78,8 @@ std::int32_t CPDF::SetDestination(CPDFDest& dest, std::uint32_t page, std::int32
       dest.A = x(a), dest.B = dest.C = dest.D = 0;
       break;
     default:
+      // Fit, FitB and unknown types keep all four values as a rectangle;
+      // the writer leaves them out for Fit and FitB.
       dest.A = x(a), dest.B = y(b), dest.C = x(c), dest.D = y(d);
       break;
   }

@@ -177,4 +177,27 @@ TEST_F(RichMedia, BadArgumentsGiveEngineErrors) {
   Close();
 }
 
+// The annotation takes the stroke colour with its colour space: RGB and
+// CMYK keep their components, any other space (here a separation) gives
+// one gray component.
+TEST_F(RichMedia, StrokeColourKeepsItsColourSpace) {
+  ASSERT_EQ(pdf.SetStrokeColor(0x0000FF), 0);
+  ASSERT_GE(pdf.RichMediaAnnotA(10, 10, 100, 100, 0, movie.c_str(), nullptr, nullptr), 0);
+  ASSERT_EQ(pdf.SetStrokeColorSpace(1), 0);
+  const std::uint8_t cmyk[4] = {0, 0, 255, 0};
+  ASSERT_EQ(pdf.SetStrokeColorEx(cmyk, 4), 0);
+  ASSERT_GE(pdf.RichMediaAnnotA(10, 150, 100, 100, 0, movie.c_str(), nullptr, nullptr), 0);
+  const std::int32_t spot = pdf.CreateSeparationCS("Spot", 1, 0, 0x00FF00FF);
+  ASSERT_GE(spot, 0) << pdf.GetErrorMessage();
+  ASSERT_EQ(pdf.SetExtStrokeColorSpace(spot), 0);
+  const std::uint8_t tint = 200;
+  ASSERT_EQ(pdf.SetStrokeColorEx(&tint, 1), 0);
+  ASSERT_GE(pdf.RichMediaAnnotA(10, 300, 100, 100, 0, movie.c_str(), nullptr, nullptr), 0);
+  const std::string objects = Close();
+  const std::vector<std::string> annots = ObjectsWith(objects, "/RichMedia");
+  ASSERT_EQ(annots.size(), 3u) << objects;
+  const char* expected[] = {"\"/C\":[1,0,0]", "\"/C\":[0,0,1,0]", "\"/C\":[0.78431]"};
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_NE(annots[i].find(expected[i]), std::string::npos) << annots[i];
+}
+
 } // namespace rich_media_test

@@ -635,21 +635,134 @@ TEST_F(Appearances, LineCaptionIsSetInTheChosenFont) {
   }
 }
 
-// The rectangle of a line is that of what is drawn; a line too short for
-// its arrows turns them round.
+// The rectangle of a line is that of what a reader paints: its stroke
+// with butt caps and miter joins, so a plain line ends at its end points
+// while the mitred tip of an arrow reaches past its path. A caption on top
+// counts by its box's outline. A line too short for its arrows turns them
+// round.
 TEST_F(Appearances, LineRectangleFollowsTheStrokeAndShortLinesTurnTheirArrows) {
   Begin("linebox.pdf");
-  ASSERT_GE(pdf.LineAnnotA(100, 100, 200, 100, 1, Tarvoni::leNone, Tarvoni::leNone, Rgb(0, 0, 0), Rgb(0, 0, 0), 0,
-                           nullptr, nullptr, nullptr),
-            0);
+  struct TCase {
+    double x1, y1, x2, y2, width;
+    std::int32_t start;
+    const char* caption;
+    double rect[4];  // NaN: not checked
+  };
+  const double any = std::nan("");
+  const TCase cases[] = {
+      {100, 100, 200, 100, 1, Tarvoni::leNone, nullptr, {100, 99.5, 200, 100.5}},
+      // Diagonal: the butt ends' corners lie w/2 across the line.
+      {300, 300, 400, 350, 2, Tarvoni::leNone, nullptr, {299.55, 299.11, 400.45, 350.89}},
+      // The arrow's tip lies 1 inside the start point, its 60 degree
+      // corner mitred 1 beyond that.
+      {100, 150, 200, 150, 1, Tarvoni::leClosedArrow, nullptr, {100, any, 200, any}},
+      // Helvetica 10 on top: the box from the descent to the ascent, 2 above
+      // the line (m + 1), its outline stroked 0.5 wide.
+      {100, 470, 300, 470, 0.5, Tarvoni::leNone, "Cap", {100, 469.68, 300, 479.43}},
+  };
+  for (const TCase& c : cases) {
+    const std::int32_t h = pdf.LineAnnotA(c.x1, c.y1, c.x2, c.y2, c.width, c.start, Tarvoni::leNone, Rgb(0, 0, 0),
+                                          Rgb(0, 0, 0), 0, nullptr, nullptr, c.caption);
+    ASSERT_GE(h, 0) << pdf.GetErrorMessage();
+    if (!c.caption) continue;
+    Tarvoni::TLineAnnotParms parms{};
+    parms.StructSize = sizeof(parms);
+    parms.Caption = 1;
+    parms.CaptionPos = 1;
+    ASSERT_EQ(pdf.SetLineAnnotParms(h, -1, 10, &parms), 0) << pdf.GetErrorMessage();
+  }
   ASSERT_GE(pdf.LineAnnotA(300, 300, 320, 300, 2, Tarvoni::leOpenArrow, Tarvoni::leOpenArrow, Rgb(0, 0, 0),
                            Rgb(0, 0, 0), 0, nullptr, nullptr, nullptr),
             0);
   Close();
+  const std::vector<TExtents> annots = Extents(path);
+  ASSERT_EQ(annots.size(), std::size(cases) + 1);
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    for (int k = 0; k < 4; ++k) {
+      EXPECT_NEAR(annots[i].BBox[k], annots[i].Rect[k], 0.01) << "line " << i << " side " << k;
+      if (!std::isnan(cases[i].rect[k])) {
+        EXPECT_NEAR(annots[i].Rect[k], cases[i].rect[k], 0.011) << "line " << i << " side " << k;
+      }
+    }
   const std::vector<std::string> lines = ObjectsWith(CompactObjects(path), "/Line");
-  ASSERT_EQ(lines.size(), 2u);
-  EXPECT_NE(lines[0].find("\"/Rect\":[99.5,99.5,200.5,100.5]"), std::string::npos) << lines[0];
-  EXPECT_NE(lines[1].find("\"/LE\":[\"/ROpenArrow\",\"/ROpenArrow\"]"), std::string::npos) << lines[1];
+  ASSERT_EQ(lines.size(), std::size(cases) + 1);
+  EXPECT_NE(lines.back().find("\"/LE\":[\"/ROpenArrow\",\"/ROpenArrow\"]"), std::string::npos) << lines.back();
+}
+
+// Closed endings keep a reader's miter joins: the corner of a square ending
+// on a line 6 wide is sharp, where a round join would leave it cut off.
+TEST_F(Appearances, LineEndingCornersAreMitred) {
+  Begin("linemiter.pdf");
+  ASSERT_GE(pdf.LineAnnotA(100, 300, 300, 300, 6, Tarvoni::leSquare, Tarvoni::leNone, Tarvoni::kAnnotNoColor,
+                           Rgb(0, 0, 0), 0, nullptr, nullptr, nullptr),
+            0);
+  Close();
+  // The square's corner (82, 318); its mitred outline reaches (79, 321),
+  // a round join no farther than 3 from the corner.
+  for (const auto& [tool, raster] : rendered_page::RenderFirstPageInBoth(path)) {
+    ASSERT_GT(raster.width, 0) << tool;
+    EXPECT_TRUE(Inked(raster, 80.5, 319.5)) << tool << ": inside the square's stroke";
+    EXPECT_TRUE(Inked(raster, 79.5, 320.5)) << tool << ": the square's corner is rounded";
+    EXPECT_FALSE(Inked(raster, 78.5, 321.5)) << tool << ": beyond the corner";
+  }
+}
+
+// A border of width 0 draws the thinnest line the device shows, with its
+// endings: the line gets an appearance and a rectangle with an area.
+TEST_F(Appearances, LineOfWidthZeroIsAHairline) {
+  Begin("linehair.pdf");
+  ASSERT_GE(pdf.LineAnnotA(100, 700, 200, 700, 0, Tarvoni::leNone, Tarvoni::leCircle, Tarvoni::kAnnotNoColor,
+                           Rgb(0, 0, 0), 0, nullptr, nullptr, nullptr),
+            0);
+  Close();
+  const std::vector<TExtents> annots = Extents(path);
+  ASSERT_EQ(annots.size(), 1u);
+  // The end circle of radius 3 (m = 1) around (200, 700).
+  EXPECT_NEAR(annots[0].Rect[1], 697, 0.1);
+  EXPECT_NEAR(annots[0].Rect[3], 703, 0.1);
+  EXPECT_NEAR(annots[0].Rect[2], 203, 0.1);
+  EXPECT_NEAR(annots[0].BBox[3], 703, 0.1);
+  for (const auto& [tool, raster] : rendered_page::RenderFirstPageInBoth(path)) {
+    ASSERT_GT(raster.width, 0) << tool;
+    EXPECT_GE(InkedColumns(raster, 90, 215, 696, 704).second, 200) << tool << ": no end circle";
+  }
+}
+
+// A caption of several lines on top of its line stands wholly above it,
+// each line starting at the caption's left edge; the rectangle holds it.
+TEST_F(Appearances, LineCaptionOfSeveralLinesStandsAboveTheLine) {
+  Begin("linecaption2.pdf");
+  const std::int32_t h = pdf.LineAnnotA(100, 520, 300, 520, 1, Tarvoni::leNone, Tarvoni::leNone, Rgb(0, 0, 0),
+                                        Rgb(0, 0, 0), 0, nullptr, nullptr, "IIIIII\r\nIII");
+  ASSERT_GE(h, 0);
+  Tarvoni::TLineAnnotParms parms{};
+  parms.StructSize = sizeof(parms);
+  parms.Caption = 1;
+  parms.CaptionPos = 1;
+  ASSERT_EQ(pdf.SetLineAnnotParms(h, -1, 20, &parms), 0) << pdf.GetErrorMessage();
+  Close();
+  const std::vector<TExtents> annots = Extents(path);
+  ASSERT_EQ(annots.size(), 1u);
+  // Up to the ascent (14.36) of the upper line, 20 above the lower one.
+  EXPECT_NEAR(annots[0].Rect[3], 520 + 2 + 14.36 + 20 + 0.5, 0.01);
+  // The box starts at the first line's descent (2 + 20 x -0.207 from the
+  // line), its outline stroked 1 wide.
+  EXPECT_NEAR(annots[0].Rect[1], 517.36, 0.01);
+  for (const auto& [tool, raster] : rendered_page::RenderFirstPageInBoth(path)) {
+    ASSERT_GT(raster.width, 0) << tool;
+    // Nothing below the line, two lines of text above it.
+    EXPECT_EQ(InkedColumns(raster, 90, 310, 490, 518).first, -1) << tool << ": caption below the line";
+    EXPECT_EQ(Bands(InkedRows(raster, 150, 250, 522, 580)), 2) << tool;
+    // Both lines start at the same place.
+    const std::vector<bool> rows = InkedRows(raster, 150, 250, 522, 580);
+    int split = 0;
+    for (std::size_t i = 1; i < rows.size(); ++i)
+      if (rows[i - 1] && !rows[i] && split == 0) split = 522 + static_cast<int>(i);
+    ASSERT_GT(split, 0) << tool;
+    const int lower = InkedColumns(raster, 90, 310, 522, split).first;
+    const int upper = InkedColumns(raster, 90, 310, split, 580).first;
+    EXPECT_NEAR(lower, upper, 1) << tool;
+  }
 }
 
 // A line whose end points coincide still shows its endings, drawn as on a

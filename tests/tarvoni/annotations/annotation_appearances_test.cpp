@@ -342,11 +342,13 @@ TEST_F(Appearances, PolygonBoxesHoldWhatTheyDraw) {
 
   const std::vector<TExtents> annots = Extents(path);
   ASSERT_EQ(annots.size(), 3u);
-  const double widths[] = {1, 6, 3};
+  // Closed outlines are stroked all round; the polyline's butt ends stop
+  // at its points.
+  const double margins[] = {0.5, 3, 0};
   for (std::size_t i = 0; i < annots.size(); ++i) {
     const TExtents& e = annots[i];
     const std::string what = e.Subtype + " " + std::to_string(i);
-    ExpectHolds(e.BBox, e.Drawn, widths[i] / 2, what);
+    ExpectHolds(e.BBox, e.Drawn, margins[i], what);
     for (int k = 0; k < 4; ++k) EXPECT_NEAR(e.Rect[k], e.BBox[k], 0.01) << what << " side " << k;
   }
   EXPECT_EQ(annots[0].Vertices, 10);
@@ -370,6 +372,149 @@ TEST_F(Appearances, PolygonBoxesHoldWhatTheyDraw) {
       }
       EXPECT_GT(inked, 40) << tool << " side " << side << ": arcs cut off";
     }
+  }
+}
+
+// Polylines, polygons and ink take the rectangle of their stroke outline
+// with butt caps and miter joins: no room beyond the end points of an open
+// path, the miter at a corner.
+TEST_F(Appearances, PolylineAndInkRectanglesFollowTheStrokeOutline) {
+  Begin("polyline_boxes.pdf");
+  const TFltPoint corner[] = {{200, 100}, {300, 100}, {300, 200}};
+  ASSERT_GE(pdf.PolygonOrPolyLineAnnotA(true, corner, 3, 1, Tarvoni::leNone, Tarvoni::leNone, Tarvoni::kAnnotNoColor,
+                                        Rgb(0, 0, 0), 0, nullptr, nullptr, nullptr),
+            0);
+  const TFltPoint stroke[] = {{400, 100}, {430, 100}};
+  ASSERT_GE(pdf.InkAnnotA(stroke, 2, 1, Rgb(0, 0, 0), 0, nullptr, nullptr, nullptr), 0);
+  const TFltPoint square[] = {{100, 300}, {200, 300}, {200, 400}, {100, 400}};
+  ASSERT_GE(pdf.PolygonOrPolyLineAnnotA(false, square, 4, 2, Tarvoni::leNone, Tarvoni::leNone, Tarvoni::kAnnotNoColor,
+                                        Rgb(0, 0, 0), 0, nullptr, nullptr, nullptr),
+            0);
+  Close();
+  const double want[3][4] = {{200, 99.5, 300.5, 200}, {400, 99.5, 430, 100.5}, {99, 299, 201, 401}};
+  const std::vector<TExtents> annots = Extents(path);
+  ASSERT_EQ(annots.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i)
+    for (int k = 0; k < 4; ++k) {
+      EXPECT_NEAR(annots[i].Rect[k], want[i][k], 0.01) << annots[i].Subtype << " side " << k;
+      EXPECT_NEAR(annots[i].BBox[k], want[i][k], 0.01) << annots[i].Subtype << " side " << k;
+    }
+}
+
+// Polygon corners are mitred and ink strokes end square at their points, as
+// a reader strokes by default: no round joins or caps of their own.
+TEST_F(Appearances, PolygonAndInkKeepTheDefaultJoinsAndCaps) {
+  Begin("polygon_joins.pdf");
+  const TFltPoint square[] = {{100, 100}, {200, 100}, {200, 200}, {100, 200}};
+  ASSERT_GE(pdf.PolygonOrPolyLineAnnotA(false, square, 4, 6, Tarvoni::leNone, Tarvoni::leNone, Tarvoni::kAnnotNoColor,
+                                        Rgb(0, 0, 0), 0, nullptr, nullptr, nullptr),
+            0);
+  const TFltPoint stroke[] = {{300, 300.5}, {400, 300.5}};
+  ASSERT_GE(pdf.InkAnnotA(stroke, 2, 6, Rgb(0, 0, 0), 0, nullptr, nullptr, nullptr), 0);
+  Close();
+  for (const auto& [tool, raster] : rendered_page::RenderFirstPageInBoth(path)) {
+    ASSERT_GT(raster.width, 0) << tool;
+    // The mitred corner reaches (97, 97); a round one only 3 from (100, 100).
+    EXPECT_TRUE(Inked(raster, 97.5, 97.5)) << tool << ": the polygon's corner is rounded";
+    EXPECT_TRUE(Inked(raster, 300.5, 300.5)) << tool;
+    EXPECT_FALSE(Inked(raster, 298.5, 300.5)) << tool << ": the ink stroke has a round cap";
+  }
+}
+
+// An ink stroke of a single point has no length and draws nothing; the
+// other strokes are drawn and make the rectangle.
+TEST_F(Appearances, InkStrokeOfOnePointDrawsNothing) {
+  Begin("ink_point.pdf");
+  const TFltPoint stroke[] = {{400, 500}, {430, 520}};
+  const std::int32_t h = pdf.InkAnnotA(stroke, 2, 6, Rgb(0, 0, 0), 0, nullptr, nullptr, nullptr);
+  ASSERT_GE(h, 0);
+  const TFltPoint point[] = {{400.5, 300.5}};
+  ASSERT_GE(pdf.AddInkList(h, point, 1), 0) << pdf.GetErrorMessage();
+  Close();
+  const std::vector<TExtents> annots = Extents(path);
+  ASSERT_EQ(annots.size(), 1u);
+  EXPECT_GT(annots[0].Rect[1], 490);
+  for (const auto& [tool, raster] : rendered_page::RenderFirstPageInBoth(path)) {
+    ASSERT_GT(raster.width, 0) << tool;
+    EXPECT_FALSE(Inked(raster, 400.5, 300.5)) << tool << ": a dot for the single point";
+    EXPECT_TRUE(Inked(raster, 415.5, 510.5)) << tool;
+  }
+}
+
+// The opacity of ink, strike-out and underline is that of their strokes
+// alone; a highlight's that of its fill; a line's applies to both.
+TEST_F(Appearances, OpacityIsSetForWhatTheKindPaints) {
+  Begin("opacity_kinds.pdf");
+  struct TCase {
+    const char* name;
+    float opacity;
+    bool fill, stroke;
+  } cases[] = {{"ink", 0.25f, false, true}, {"strikeout", 0.375f, false, true}, {"underline", 0.625f, false, true},
+               {"highlight", 0.75f, true, false}, {"line", 0.125f, true, true}};
+  const TFltPoint stroke[] = {{400, 100}, {430, 100}};
+  const TFltPoint quad[] = {{100, 720}, {200, 720}, {100, 700}, {200, 700}};
+  for (const TCase& c : cases) {
+    const std::string kind = c.name;
+    std::int32_t h = -1;
+    if (kind == "ink") {
+      h = pdf.InkAnnotA(stroke, 2, 1, Rgb(0, 0, 0), 0, nullptr, nullptr, nullptr);
+    } else if (kind == "line") {
+      h = pdf.LineAnnotA(100, 100, 200, 100, 1, 0, 0, Tarvoni::kAnnotNoColor, Rgb(0, 0, 0), 0, nullptr, nullptr,
+                         nullptr);
+    } else {
+      h = pdf.HighlightAnnotA(kind == "strikeout"   ? Tarvoni::atStrikeOut
+                              : kind == "underline" ? Tarvoni::atUnderline
+                                                    : Tarvoni::atHighlight,
+                              100, 700, 100, 20, Rgb(255, 0, 0), nullptr, nullptr, nullptr);
+    }
+    ASSERT_GE(h, 0) << kind << ": " << pdf.GetErrorMessage();
+    if (kind != "ink" && kind != "line") {
+      ASSERT_EQ(pdf.SetAnnotQuadPoints(h, quad, 4), 0) << kind;
+    }
+    ASSERT_EQ(pdf.SetAnnotOpacity(h, c.opacity), 0) << kind;
+  }
+  Close();
+  const std::string objects = CompactObjects(path);
+  for (const TCase& c : cases) {
+    char value[32];
+    std::snprintf(value, sizeof value, "%g", static_cast<double>(c.opacity));
+    const std::string v = std::string(value).substr(1);  // written without the leading 0
+    const bool fill = objects.find("\"/ca\":" + v) != std::string::npos ||
+                      objects.find("\"/ca\":0" + v) != std::string::npos;
+    const bool strokeAlpha = objects.find("\"/CA\":" + v + ",\"/Type\"") != std::string::npos ||
+                             objects.find("\"/CA\":0" + v + ",\"/Type\"") != std::string::npos;
+    EXPECT_EQ(fill, c.fill) << c.name;
+    EXPECT_EQ(strokeAlpha, c.stroke) << c.name;
+  }
+}
+
+// A border of width 0 strokes the thinnest line a device shows: a filled
+// polygon is filled and stroked, a polyline drawn with its endings.
+TEST_F(Appearances, PolygonsAndPolylinesOfWidthZeroAreHairlines) {
+  Begin("polygon_hair.pdf");
+  const TFltPoint triangle[] = {{100, 100}, {200, 100}, {150, 180}};
+  ASSERT_GE(pdf.PolygonOrPolyLineAnnotA(false, triangle, 3, 0, Tarvoni::leNone, Tarvoni::leNone, Rgb(0, 255, 0),
+                                        Rgb(0, 0, 0), 0, nullptr, nullptr, nullptr),
+            0);
+  const TFltPoint route[] = {{300, 600.5}, {400, 600.5}};
+  ASSERT_GE(pdf.PolygonOrPolyLineAnnotA(true, route, 2, 0, Tarvoni::leNone, Tarvoni::leSquare, Tarvoni::kAnnotNoColor,
+                                        Rgb(0, 0, 0), 0, nullptr, nullptr, nullptr),
+            0);
+  Close();
+  const std::vector<TExtents> annots = Extents(path);
+  ASSERT_EQ(annots.size(), 2u);
+  // The stroke (0.1 wide for the box) reaches past the triangle's corners.
+  EXPECT_LT(annots[0].Rect[0], 99.99);
+  EXPECT_GT(annots[0].Rect[3], 180.01);
+  // The square ending of side 6 around the end point.
+  EXPECT_NEAR(annots[1].Rect[2], 403.05, 0.01);
+  for (const auto& [tool, raster] : rendered_page::RenderFirstPageInBoth(path)) {
+    ASSERT_GT(raster.width, 0) << tool;
+    // A hairline is one pixel, drawn at least light grey.
+    EXPECT_LT(raster.At(350.5, 600.5).r, 230) << tool << ": no polyline";
+    EXPECT_LT(raster.At(400.5, 603.5).r, 230) << tool << ": no square ending";
+    const rendered_page::Rgb inside = raster.At(150.5, 130.5);
+    EXPECT_TRUE(inside.g > 200 && inside.r < 60) << tool << ": no fill";
   }
 }
 

@@ -240,7 +240,14 @@ void CPDF::BuildAnnotAppearance(CPDFBaseAnnot& annot) {
   const float opacity = annot.Opacity();
   if (opacity < 1.0f || annot.Type == atHighlight) {
     TPDFExtGState params;
-    if (opacity < 1.0f) params.FillAlpha = params.StrokeAlpha = std::max(0.0f, opacity);
+    if (opacity < 1.0f) {
+      // Only the alpha of what the kind paints: ink strokes and the lines
+      // of strike-outs and underlines are stroked, highlights filled.
+      const float alpha = std::max(0.0f, opacity);
+      const std::int32_t t = annot.Type;
+      if (t != atInk && t != atStrikeOut && t != atUnderline) params.FillAlpha = alpha;
+      if (t != atHighlight) params.StrokeAlpha = alpha;
+    }
     if (annot.Type == atHighlight) params.BlendMode = bmMultiply;
     CPDFExtGState* gstate = FindOrCreateExtGState(params);
     tpl->AddResource(gstate);

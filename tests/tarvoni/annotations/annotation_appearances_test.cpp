@@ -636,12 +636,13 @@ TEST(MarkupRectangle, FollowsTheQuadrilaterals) {
     std::copy(rect, rect + 4, annot.Rect);
     annot.PrepareAppearance();
     EXPECT_EQ(annot.QuadPoints.size(), 8u) << type;
-    // The marks run the length of the text and stay within its height
-    // (stroked ones grown by their width).
+    // The marks run the length of the text (a highlight's rounded ends
+    // 3.54 beyond it) and stay within its height (stroked ones grown by
+    // their width).
     EXPECT_LE(annot.Rect[0], 100.0f) << type;
-    EXPECT_GT(annot.Rect[0], 97.0f) << type;
+    EXPECT_GT(annot.Rect[0], 96.0f) << type;
     EXPECT_GE(annot.Rect[2], 300.0f) << type;
-    EXPECT_LT(annot.Rect[2], 303.0f) << type;
+    EXPECT_LT(annot.Rect[2], 304.0f) << type;
     EXPECT_GE(annot.Rect[1], 498.0f) << type;
     EXPECT_LE(annot.Rect[3], 522.0f) << type;
     EXPECT_LT(annot.Rect[1], annot.Rect[3]) << type;
@@ -649,6 +650,53 @@ TEST(MarkupRectangle, FollowsTheQuadrilaterals) {
       EXPECT_FLOAT_EQ(annot.Rect[1], 500.0f);
       EXPECT_FLOAT_EQ(annot.Rect[3], 520.0f);
     }
+  }
+}
+
+// Text marks drawn on their quadrilaterals (top edge first): a highlight is
+// a band whose ends bulge out by three quarters of r = H / (3 sqrt 2), at
+// most half its width; a strike-out a line H / 18 wide at H / 2 - H / 18
+// above the bottom edge, an underline one H / 16 wide at twice that plus
+// 0.5. The rectangle is the box of the band, of the lines as stroked.
+TEST_F(Appearances, TextMarksFollowTheirQuadrilaterals) {
+  Begin("text_marks.pdf");
+  struct TCase {
+    std::int32_t type;
+    float x1, x2, y1, y2;  // the quadrilateral
+    double rect[4];
+    double drawnY;  // the line's height (strike-out, underline)
+  } cases[] = {
+      {Tarvoni::atHighlight, 100, 200, 100, 130, {100 - 0.75 * 7.0711, 100, 200 + 0.75 * 7.0711, 130}, 0},
+      {Tarvoni::atHighlight, 300, 302, 100, 130, {299.25, 100, 302.75, 130}, 0},
+      {Tarvoni::atStrikeOut, 100, 200, 300, 318, {100, 307.5, 200, 308.5}, 308},
+      {Tarvoni::atUnderline, 100, 200, 400, 416, {100, 402, 200, 403}, 402.5},
+  };
+  for (const TCase& c : cases) {
+    const std::int32_t h = pdf.HighlightAnnotA(c.type, c.x1, c.y1, c.x2 - c.x1, c.y2 - c.y1, Rgb(0, 0, 255), nullptr,
+                                               nullptr, nullptr);
+    ASSERT_GE(h, 0) << pdf.GetErrorMessage();
+    const TFltPoint quad[] = {{c.x1, c.y2}, {c.x2, c.y2}, {c.x1, c.y1}, {c.x2, c.y1}};
+    ASSERT_EQ(pdf.SetAnnotQuadPoints(h, quad, 4), 0);
+  }
+  Close();
+  const std::vector<TExtents> annots = Extents(path);
+  ASSERT_EQ(annots.size(), std::size(cases));
+  for (std::size_t i = 0; i < annots.size(); ++i) {
+    for (int k = 0; k < 4; ++k) {
+      EXPECT_NEAR(annots[i].Rect[k], cases[i].rect[k], 0.011) << annots[i].Subtype << " " << i << " side " << k;
+      EXPECT_NEAR(annots[i].BBox[k], annots[i].Rect[k], 0.01) << annots[i].Subtype << " " << i << " side " << k;
+    }
+    if (cases[i].drawnY > 0) {
+      EXPECT_NEAR(annots[i].Drawn[1], cases[i].drawnY, 0.01) << annots[i].Subtype;
+      EXPECT_NEAR(annots[i].Drawn[3], cases[i].drawnY, 0.01) << annots[i].Subtype;
+    }
+  }
+  // The rounded ends show left and right of the text.
+  for (const auto& [tool, raster] : rendered_page::RenderFirstPageInBoth(path)) {
+    ASSERT_GT(raster.width, 0) << tool;
+    EXPECT_TRUE(Inked(raster, 96.5, 115.5)) << tool << ": no rounded start";
+    EXPECT_TRUE(Inked(raster, 203.5, 115.5)) << tool << ": no rounded end";
+    EXPECT_FALSE(Inked(raster, 96.5, 101.5)) << tool << ": a square corner";
   }
 }
 

@@ -700,6 +700,45 @@ TEST_F(Appearances, TextMarksFollowTheirQuadrilaterals) {
   }
 }
 
+// A squiggly underline is a zig-zag tiling pattern (uncoloured, in the
+// annotation's colour) filling a band H / 5.85 high, one unit above the
+// bottom of its text; the band is the rectangle.
+TEST_F(Appearances, SquigglyIsAZigZagPatternAlongTheBottom) {
+  Begin("squiggly.pdf");
+  const std::int32_t h =
+      pdf.HighlightAnnotA(Tarvoni::atSquiggly, 100, 500, 200, 11.7, Rgb(0, 0, 255), nullptr, nullptr, nullptr);
+  ASSERT_GE(h, 0);
+  const TFltPoint quad[] = {{100, 511.7f}, {300, 511.7f}, {100, 500}, {300, 500}};
+  ASSERT_EQ(pdf.SetAnnotQuadPoints(h, quad, 4), 0);
+  Close();
+  const std::vector<TExtents> annots = Extents(path);
+  ASSERT_EQ(annots.size(), 1u);
+  const double want[4] = {100, 501, 300, 503};
+  for (int k = 0; k < 4; ++k) EXPECT_NEAR(annots[0].Rect[k], want[k], 0.01) << k;
+  const std::string objects = CompactObjects(path);
+  EXPECT_NE(objects.find("\"/PaintType\":2"), std::string::npos);
+  EXPECT_NE(objects.find("\"/PatternType\":1"), std::string::npos);
+  // At four pixels a unit: blue teeth in the band, nothing above or below.
+  const std::vector<Raster> pages = rendered_page::RenderPages(path, 1, 288);
+  ASSERT_EQ(pages.size(), 1u);
+  const Raster& r = pages[0];
+  ASSERT_GT(r.width, 0);
+  int teethTop = 0, teethBottom = 0, outside = 0;
+  for (int x = 110 * 4; x < 290 * 4; ++x) {
+    for (int y = 496 * 4; y < 508 * 4; ++y) {
+      const rendered_page::Rgb c = r.At(x + 0.5, y + 0.5);
+      const bool blue = c.b > 200 && c.r < 160;
+      if (!blue) continue;
+      if (y < 500 * 4 || y >= 504 * 4) ++outside;
+      else if (y >= 502.5 * 4) ++teethTop;
+      else if (y < 501.5 * 4) ++teethBottom;
+    }
+  }
+  EXPECT_GT(teethTop, 50);
+  EXPECT_GT(teethBottom, 50);
+  EXPECT_EQ(outside, 0);
+}
+
 // Free text takes the field background colour as its background (/C) and
 // the stroke colour set before it for its frame and text (/DA).
 TEST_F(Appearances, FreeTextTakesTheBackgroundAndStrokeColourSetBeforeIt) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "tarvoni/annotations/appearance/pdf_appearance_paths.h"
+#include "tarvoni/annotations/appearance/pdf_markup_geometry.h"
 #include "tarvoni/annotations/appearance/pdf_stroked_bounds.h"
 #include "tarvoni/annotations/pdf_annot_kinds.h"
 #include "tarvoni/document/pdf_output.h"
@@ -29,8 +30,6 @@ TQuad QuadAt(const std::vector<float>& q, std::size_t i) {
   return TQuad{p[2], p[3], p[0], p[1]};
 }
 
-double QuadHeight(const TQuad& q) { return std::hypot(q.TopLeft.x - q.BottomLeft.x, q.TopLeft.y - q.BottomLeft.y); }
-
 // The frame of a quadrilateral: x runs along its top edge, y at right
 // angles to it, up; W is the length of the top edge, H that of the right
 // one.
@@ -53,33 +52,56 @@ TQuadFrame QuadFrameOf(const TQuad& q) {
   return f;
 }
 
-// The width of the line that underlines, strikes out or squiggles text of
-// this height.
-double MarkLineWidth(std::int32_t type, double height) {
-  if (type == atStrikeOut) return height / 18;
-  if (type == atUnderline) return height * 0.0625;
-  return std::max(height / 18, 0.5);
-}
+// The width of the line that underlines or strikes out text of this height.
+double MarkLineWidth(std::int32_t type, double height) { return type == atStrikeOut ? height / 18 : height * 0.0625; }
 } // namespace
+
+std::vector<TSquiggleBand> SquiggleBands(const std::vector<float>& quadPoints) {
+  std::vector<TSquiggleBand> bands;
+  for (std::size_t i = 0; i + 8 <= quadPoints.size(); i += 8) {
+    const TQuad q = QuadAt(quadPoints, i);
+    const TQuadFrame f = QuadFrameOf(q);
+    if (!(f.W > 0) || !(f.H > 0) || !std::isfinite(f.W) || !std::isfinite(f.H)) continue;
+    TSquiggleBand b;
+    b.c = f.c;
+    b.s = f.s;
+    b.ox = q.TopLeft.x;
+    b.oy = q.TopLeft.y;
+    b.W = f.W;
+    b.H = f.H;
+    b.k = static_cast<float>(12.0f / static_cast<float>(f.H / 5.85));
+    bands.push_back(b);
+  }
+  return bands;
+}
+
+void SquiggleBandBox(const TSquiggleBand& band, double& y1, double& y2) {
+  y1 = std::min(band.k, 1.0) - band.H;
+  y2 = y1 + band.H / 5.85;
+}
 
 void CPDFHighlightAnnot::PrepareAppearance() {
   // An incomplete group of quad points is dropped; the rectangle is the box
   // of the marks as a reader paints them: the bands' curved ends, the
-  // stroked lines with their width and butt ends.
+  // stroked lines with their width and butt ends, the squiggles' bands.
   QuadPoints.resize(QuadPoints.size() / 8 * 8);
   if (QuadPoints.empty()) return;
-  if (Type == atSquiggly) {
-    // The squiggle's shallow turns reach no farther than its line width.
-    double margin = 0;
-    for (std::size_t i = 0; i + 8 <= QuadPoints.size(); i += 8)
-      margin = std::max(margin, MarkLineWidth(Type, QuadHeight(QuadAt(QuadPoints, i))));
-    CPathBoundsRecorder::FitRect(*this, margin);
-    return;
-  }
   CStrokedBounds bounds;
-  DOCDRV::CStream scratch(4096);
-  DrawAppearanceContent(scratch);
-  bounds.AddContent(scratch);
+  if (Type == atSquiggly) {
+    for (const TSquiggleBand& b : SquiggleBands(QuadPoints)) {
+      double y1 = 0, y2 = 0;
+      SquiggleBandBox(b, y1, y2);
+      std::vector<CStrokedBounds::TSegment> band;
+      for (const double x : {0.0, b.W})
+        for (const double y : {y1, y2})
+          band.push_back({CStrokedBounds::TSegment::Line, {{b.ox + x * b.c - y * b.s, b.oy + x * b.s + y * b.c}, {}, {}}});
+      bounds.AddFill(band);
+    }
+  } else {
+    DOCDRV::CStream scratch(4096);
+    DrawAppearanceContent(scratch);
+    bounds.AddContent(scratch);
+  }
   if (!bounds.Empty()) bounds.Get(Rect);
 }
 
@@ -91,9 +113,6 @@ void CPDFHighlightAnnot::DrawAppearanceContent(DOCDRV::CStream& out) const {
   if (Color.IsNone()) return;
   for (std::size_t i = 0; i + 8 <= QuadPoints.size(); i += 8) {
     const TQuad q = QuadAt(QuadPoints, i);
-    const double height = QuadHeight(q);
-    const double ux = (q.TopLeft.x - q.BottomLeft.x) / (height > 0 ? height : 1);
-    const double uy = (q.TopLeft.y - q.BottomLeft.y) / (height > 0 ? height : 1);
     switch (Type) {
       case atHighlight: {
         // A band over the text with rounded ends: each end a curve bulging
@@ -127,22 +146,8 @@ void CPDFHighlightAnnot::DrawAppearanceContent(DOCDRV::CStream& out) const {
         Put(out, "S\n");
         break;
       }
-      case atSquiggly: {
-        const double w = MarkLineWidth(Type, height), amp = std::max(height / 12, 1.0);
-        const double dx = q.BottomRight.x - q.BottomLeft.x, dy = q.BottomRight.y - q.BottomLeft.y;
-        const double length = std::hypot(dx, dy);
-        const int waves = std::max(1, static_cast<int>(length / (2 * amp)));
-        PutColor(out, Color, true);
-        PutF(out, "%f w\n", w);
-        for (int k = 0; k <= waves; ++k) {
-          const double t = static_cast<double>(k) / waves, lift = (k % 2 ? 2 * amp : 0) + w;
-          const double x = q.BottomLeft.x + dx * t + ux * lift, y = q.BottomLeft.y + dy * t + uy * lift;
-          if (k == 0) PutMoveTo(out, x, y);
-          else PutLineTo(out, x, y);
-        }
-        Put(out, "S\n");
-        break;
-      }
+      // Squiggles are tiled with a zig-zag pattern, which the document
+      // makes (a resource of the appearance).
       default: break;
     }
   }

@@ -242,11 +242,12 @@ void CPDF::BuildAnnotAppearance(CPDFBaseAnnot& annot) {
     TPDFExtGState params;
     if (opacity < 1.0f) {
       // Only the alpha of what the kind paints: ink strokes and the lines
-      // of strike-outs and underlines are stroked, highlights filled.
+      // of strike-outs and underlines are stroked, highlights and the
+      // squiggles' bands filled.
       const float alpha = std::max(0.0f, opacity);
       const std::int32_t t = annot.Type;
       if (t != atInk && t != atStrikeOut && t != atUnderline) params.FillAlpha = alpha;
-      if (t != atHighlight) params.StrokeAlpha = alpha;
+      if (t != atHighlight && t != atSquiggly) params.StrokeAlpha = alpha;
     }
     if (annot.Type == atHighlight) params.BlendMode = bmMultiply;
     CPDFExtGState* gstate = FindOrCreateExtGState(params);
@@ -255,7 +256,8 @@ void CPDF::BuildAnnotAppearance(CPDFBaseAnnot& annot) {
   }
   // The shapes leave the state as they found it for the text that follows.
   Put(*stream, "q\n");
-  annot.DrawAppearanceContent(*stream);
+  if (annot.Type == atSquiggly) DrawSquiggles(static_cast<const CPDFHighlightAnnot&>(annot), *tpl, *stream);
+  else annot.DrawAppearanceContent(*stream);
   Put(*stream, "Q\n");
   TAppearanceLabel label;
   if (annot.AppearanceLabel(label)) DrawAppearanceLabel(label, *tpl);

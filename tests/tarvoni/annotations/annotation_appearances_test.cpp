@@ -518,6 +518,32 @@ TEST_F(Appearances, PolygonsAndPolylinesOfWidthZeroAreHairlines) {
   }
 }
 
+// A dashed border of width 0 has no dashes to scale (an array of zeros is
+// invalid): it is drawn as a solid hairline, by lines and squares alike.
+TEST_F(Appearances, DashedBorderOfWidthZeroIsASolidHairline) {
+  Begin("dashed_hair.pdf");
+  const TFltPoint route[] = {{100, 600.5}, {300, 600.5}};
+  const std::int32_t line = pdf.PolygonOrPolyLineAnnotA(true, route, 2, 0, Tarvoni::leNone, Tarvoni::leNone,
+                                                        Tarvoni::kAnnotNoColor, Rgb(0, 0, 0), 0, nullptr, nullptr,
+                                                        nullptr);
+  ASSERT_GE(line, 0);
+  const std::int32_t square = pdf.CircleOrSquareAnnotA(false, 100, 300, 200, 100, 0, Tarvoni::kAnnotNoColor,
+                                                       Rgb(0, 0, 0), 0, nullptr, nullptr, nullptr);
+  ASSERT_GE(square, 0);
+  for (const std::int32_t h : {line, square}) ASSERT_EQ(pdf.SetAnnotBorderStyle(h, Tarvoni::bsDashed), 0);
+  Close();
+  for (int i = 1; i <= 2; ++i) {
+    const std::string content = Show(path, "trailer/Root/Pages/Kids/1/Annots/" + std::to_string(i) + "/AP/N");
+    EXPECT_EQ(content.find("[0] 0 d"), std::string::npos) << content;
+  }
+  for (const auto& [tool, raster] : rendered_page::RenderFirstPageInBoth(path)) {
+    ASSERT_GT(raster.width, 0) << tool;
+    int drawn = 0;
+    for (int x = 110; x < 290; ++x) drawn += raster.At(x + 0.5, 600.5).r < 230;
+    EXPECT_GT(drawn, 170) << tool << ": the polyline is not solid";
+  }
+}
+
 // A link given quadrilaterals of another size than its rectangle draws its
 // border round them: the appearance's box is the rectangle they give, so
 // the stream is not stretched and the line keeps its width of one point.

@@ -89,6 +89,9 @@ void CPDFPolygonAnnot::DrawAppearanceContent(DOCDRV::CStream& out) const {
   PutLineStyle(out, Border);
   if (IsCloudy(*this)) DropClosingPoints(points);
   if (polygon && BE.Style == 1 && points.size() >= 3) {
+    // The arcs meet at cusps, where miter joins would spike into the
+    // polygon: a cloud is joined round.
+    Put(out, "1 j\n");
     if (SignedArea(points) < 0) std::reverse(points.begin(), points.end());
     PutCloudyPolygon(out, points, CloudRadius(BE));
     PutPaint(out, fill, stroke, false);

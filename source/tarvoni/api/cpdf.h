@@ -109,6 +109,7 @@ class CBaseAdaptor;
 class CPDFNameTree;
 class CPDFActionList;
 class CPDFBaseAnnot;
+class CPDFHighlightAnnot;
 class CPDFMarkupAnnot;
 class CPDFFreeTextAnnot;
 class CPDF3DAnnot;
@@ -2122,6 +2123,9 @@ class CPDF : public IPDF, public IObjectWriter, public IHostFontFinder {
                         const std::uint16_t* content16);
   // Builds the appearance stream of a changed annotation.
   void BuildAnnotAppearance(CPDFBaseAnnot& annot);
+  // Writes the squiggles of a squiggly annotation into its appearance,
+  // with the pattern and templates they are tiled with as its resources.
+  void DrawSquiggles(const CPDFHighlightAnnot& annot, CPDFTemplate& tpl, DOCDRV::CStream& out);
   // Gives an annotation an appearance stream that draws nothing, over its
   // rectangle, in place of any it had (conversions need one for kinds the
   // engine does not draw).

@@ -342,11 +342,13 @@ TEST_F(Appearances, PolygonBoxesHoldWhatTheyDraw) {
 
   const std::vector<TExtents> annots = Extents(path);
   ASSERT_EQ(annots.size(), 3u);
-  const double widths[] = {1, 6, 3};
+  // Closed outlines are stroked all round; the polyline's butt ends stop
+  // at its points.
+  const double margins[] = {0.5, 3, 0};
   for (std::size_t i = 0; i < annots.size(); ++i) {
     const TExtents& e = annots[i];
     const std::string what = e.Subtype + " " + std::to_string(i);
-    ExpectHolds(e.BBox, e.Drawn, widths[i] / 2, what);
+    ExpectHolds(e.BBox, e.Drawn, margins[i], what);
     for (int k = 0; k < 4; ++k) EXPECT_NEAR(e.Rect[k], e.BBox[k], 0.01) << what << " side " << k;
   }
   EXPECT_EQ(annots[0].Vertices, 10);
@@ -396,6 +398,175 @@ TEST_F(Appearances, CloudyPolygonIsStoredClockwise) {
   ASSERT_EQ(polygons.size(), std::size(cases));
   for (std::size_t i = 0; i < polygons.size(); ++i)
     EXPECT_NE(polygons[i].find(cases[i].Stored), std::string::npos) << polygons[i];
+}
+
+// Polylines, polygons and ink take the rectangle of their stroke outline
+// with butt caps and miter joins: no room beyond the end points of an open
+// path, the miter at a corner.
+TEST_F(Appearances, PolylineAndInkRectanglesFollowTheStrokeOutline) {
+  Begin("polyline_boxes.pdf");
+  const TFltPoint corner[] = {{200, 100}, {300, 100}, {300, 200}};
+  ASSERT_GE(pdf.PolygonOrPolyLineAnnotA(true, corner, 3, 1, Tarvoni::leNone, Tarvoni::leNone, Tarvoni::kAnnotNoColor,
+                                        Rgb(0, 0, 0), 0, nullptr, nullptr, nullptr),
+            0);
+  const TFltPoint stroke[] = {{400, 100}, {430, 100}};
+  ASSERT_GE(pdf.InkAnnotA(stroke, 2, 1, Rgb(0, 0, 0), 0, nullptr, nullptr, nullptr), 0);
+  const TFltPoint square[] = {{100, 300}, {200, 300}, {200, 400}, {100, 400}};
+  ASSERT_GE(pdf.PolygonOrPolyLineAnnotA(false, square, 4, 2, Tarvoni::leNone, Tarvoni::leNone, Tarvoni::kAnnotNoColor,
+                                        Rgb(0, 0, 0), 0, nullptr, nullptr, nullptr),
+            0);
+  Close();
+  const double want[3][4] = {{200, 99.5, 300.5, 200}, {400, 99.5, 430, 100.5}, {99, 299, 201, 401}};
+  const std::vector<TExtents> annots = Extents(path);
+  ASSERT_EQ(annots.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i)
+    for (int k = 0; k < 4; ++k) {
+      EXPECT_NEAR(annots[i].Rect[k], want[i][k], 0.01) << annots[i].Subtype << " side " << k;
+      EXPECT_NEAR(annots[i].BBox[k], want[i][k], 0.01) << annots[i].Subtype << " side " << k;
+    }
+}
+
+// Polygon corners are mitred and ink strokes end square at their points, as
+// a reader strokes by default: no round joins or caps of their own.
+TEST_F(Appearances, PolygonAndInkKeepTheDefaultJoinsAndCaps) {
+  Begin("polygon_joins.pdf");
+  const TFltPoint square[] = {{100, 100}, {200, 100}, {200, 200}, {100, 200}};
+  ASSERT_GE(pdf.PolygonOrPolyLineAnnotA(false, square, 4, 6, Tarvoni::leNone, Tarvoni::leNone, Tarvoni::kAnnotNoColor,
+                                        Rgb(0, 0, 0), 0, nullptr, nullptr, nullptr),
+            0);
+  const TFltPoint stroke[] = {{300, 300.5}, {400, 300.5}};
+  ASSERT_GE(pdf.InkAnnotA(stroke, 2, 6, Rgb(0, 0, 0), 0, nullptr, nullptr, nullptr), 0);
+  Close();
+  for (const auto& [tool, raster] : rendered_page::RenderFirstPageInBoth(path)) {
+    ASSERT_GT(raster.width, 0) << tool;
+    // The mitred corner reaches (97, 97); a round one only 3 from (100, 100).
+    EXPECT_TRUE(Inked(raster, 97.5, 97.5)) << tool << ": the polygon's corner is rounded";
+    EXPECT_TRUE(Inked(raster, 300.5, 300.5)) << tool;
+    EXPECT_FALSE(Inked(raster, 298.5, 300.5)) << tool << ": the ink stroke has a round cap";
+  }
+}
+
+// An ink stroke of a single point has no length and draws nothing; the
+// other strokes are drawn and make the rectangle.
+TEST_F(Appearances, InkStrokeOfOnePointDrawsNothing) {
+  Begin("ink_point.pdf");
+  const TFltPoint stroke[] = {{400, 500}, {430, 520}};
+  const std::int32_t h = pdf.InkAnnotA(stroke, 2, 6, Rgb(0, 0, 0), 0, nullptr, nullptr, nullptr);
+  ASSERT_GE(h, 0);
+  const TFltPoint point[] = {{400.5, 300.5}};
+  ASSERT_GE(pdf.AddInkList(h, point, 1), 0) << pdf.GetErrorMessage();
+  Close();
+  const std::vector<TExtents> annots = Extents(path);
+  ASSERT_EQ(annots.size(), 1u);
+  EXPECT_GT(annots[0].Rect[1], 490);
+  for (const auto& [tool, raster] : rendered_page::RenderFirstPageInBoth(path)) {
+    ASSERT_GT(raster.width, 0) << tool;
+    EXPECT_FALSE(Inked(raster, 400.5, 300.5)) << tool << ": a dot for the single point";
+    EXPECT_TRUE(Inked(raster, 415.5, 510.5)) << tool;
+  }
+}
+
+// The opacity of ink, strike-out and underline is that of their strokes
+// alone; a highlight's that of its fill; a line's applies to both.
+TEST_F(Appearances, OpacityIsSetForWhatTheKindPaints) {
+  Begin("opacity_kinds.pdf");
+  struct TCase {
+    const char* name;
+    float opacity;
+    bool fill, stroke;
+  } cases[] = {{"ink", 0.25f, false, true}, {"strikeout", 0.375f, false, true}, {"underline", 0.625f, false, true},
+               {"highlight", 0.75f, true, false}, {"line", 0.125f, true, true}};
+  const TFltPoint stroke[] = {{400, 100}, {430, 100}};
+  const TFltPoint quad[] = {{100, 720}, {200, 720}, {100, 700}, {200, 700}};
+  for (const TCase& c : cases) {
+    const std::string kind = c.name;
+    std::int32_t h = -1;
+    if (kind == "ink") {
+      h = pdf.InkAnnotA(stroke, 2, 1, Rgb(0, 0, 0), 0, nullptr, nullptr, nullptr);
+    } else if (kind == "line") {
+      h = pdf.LineAnnotA(100, 100, 200, 100, 1, 0, 0, Tarvoni::kAnnotNoColor, Rgb(0, 0, 0), 0, nullptr, nullptr,
+                         nullptr);
+    } else {
+      h = pdf.HighlightAnnotA(kind == "strikeout"   ? Tarvoni::atStrikeOut
+                              : kind == "underline" ? Tarvoni::atUnderline
+                                                    : Tarvoni::atHighlight,
+                              100, 700, 100, 20, Rgb(255, 0, 0), nullptr, nullptr, nullptr);
+    }
+    ASSERT_GE(h, 0) << kind << ": " << pdf.GetErrorMessage();
+    if (kind != "ink" && kind != "line") {
+      ASSERT_EQ(pdf.SetAnnotQuadPoints(h, quad, 4), 0) << kind;
+    }
+    ASSERT_EQ(pdf.SetAnnotOpacity(h, c.opacity), 0) << kind;
+  }
+  Close();
+  const std::string objects = CompactObjects(path);
+  for (const TCase& c : cases) {
+    char value[32];
+    std::snprintf(value, sizeof value, "%g", static_cast<double>(c.opacity));
+    const std::string v = std::string(value).substr(1);  // written without the leading 0
+    const bool fill = objects.find("\"/ca\":" + v) != std::string::npos ||
+                      objects.find("\"/ca\":0" + v) != std::string::npos;
+    const bool strokeAlpha = objects.find("\"/CA\":" + v + ",\"/Type\"") != std::string::npos ||
+                             objects.find("\"/CA\":0" + v + ",\"/Type\"") != std::string::npos;
+    EXPECT_EQ(fill, c.fill) << c.name;
+    EXPECT_EQ(strokeAlpha, c.stroke) << c.name;
+  }
+}
+
+// A border of width 0 strokes the thinnest line a device shows: a filled
+// polygon is filled and stroked, a polyline drawn with its endings.
+TEST_F(Appearances, PolygonsAndPolylinesOfWidthZeroAreHairlines) {
+  Begin("polygon_hair.pdf");
+  const TFltPoint triangle[] = {{100, 100}, {200, 100}, {150, 180}};
+  ASSERT_GE(pdf.PolygonOrPolyLineAnnotA(false, triangle, 3, 0, Tarvoni::leNone, Tarvoni::leNone, Rgb(0, 255, 0),
+                                        Rgb(0, 0, 0), 0, nullptr, nullptr, nullptr),
+            0);
+  const TFltPoint route[] = {{300, 600.5}, {400, 600.5}};
+  ASSERT_GE(pdf.PolygonOrPolyLineAnnotA(true, route, 2, 0, Tarvoni::leNone, Tarvoni::leSquare, Tarvoni::kAnnotNoColor,
+                                        Rgb(0, 0, 0), 0, nullptr, nullptr, nullptr),
+            0);
+  Close();
+  const std::vector<TExtents> annots = Extents(path);
+  ASSERT_EQ(annots.size(), 2u);
+  // The stroke (0.1 wide for the box) reaches past the triangle's corners.
+  EXPECT_LT(annots[0].Rect[0], 99.99);
+  EXPECT_GT(annots[0].Rect[3], 180.01);
+  // The square ending of side 6 around the end point.
+  EXPECT_NEAR(annots[1].Rect[2], 403.05, 0.01);
+  for (const auto& [tool, raster] : rendered_page::RenderFirstPageInBoth(path)) {
+    ASSERT_GT(raster.width, 0) << tool;
+    // A hairline is one pixel, drawn at least light grey.
+    EXPECT_LT(raster.At(350.5, 600.5).r, 230) << tool << ": no polyline";
+    EXPECT_LT(raster.At(400.5, 603.5).r, 230) << tool << ": no square ending";
+    const rendered_page::Rgb inside = raster.At(150.5, 130.5);
+    EXPECT_TRUE(inside.g > 200 && inside.r < 60) << tool << ": no fill";
+  }
+}
+
+// A dashed border of width 0 has no dashes to scale (an array of zeros is
+// invalid): it is drawn as a solid hairline, by lines and squares alike.
+TEST_F(Appearances, DashedBorderOfWidthZeroIsASolidHairline) {
+  Begin("dashed_hair.pdf");
+  const TFltPoint route[] = {{100, 600.5}, {300, 600.5}};
+  const std::int32_t line = pdf.PolygonOrPolyLineAnnotA(true, route, 2, 0, Tarvoni::leNone, Tarvoni::leNone,
+                                                        Tarvoni::kAnnotNoColor, Rgb(0, 0, 0), 0, nullptr, nullptr,
+                                                        nullptr);
+  ASSERT_GE(line, 0);
+  const std::int32_t square = pdf.CircleOrSquareAnnotA(false, 100, 300, 200, 100, 0, Tarvoni::kAnnotNoColor,
+                                                       Rgb(0, 0, 0), 0, nullptr, nullptr, nullptr);
+  ASSERT_GE(square, 0);
+  for (const std::int32_t h : {line, square}) ASSERT_EQ(pdf.SetAnnotBorderStyle(h, Tarvoni::bsDashed), 0);
+  Close();
+  for (int i = 1; i <= 2; ++i) {
+    const std::string content = Show(path, "trailer/Root/Pages/Kids/1/Annots/" + std::to_string(i) + "/AP/N");
+    EXPECT_EQ(content.find("[0] 0 d"), std::string::npos) << content;
+  }
+  for (const auto& [tool, raster] : rendered_page::RenderFirstPageInBoth(path)) {
+    ASSERT_GT(raster.width, 0) << tool;
+    int drawn = 0;
+    for (int x = 110; x < 290; ++x) drawn += raster.At(x + 0.5, 600.5).r < 230;
+    EXPECT_GT(drawn, 170) << tool << ": the polyline is not solid";
+  }
 }
 
 // A link given quadrilaterals of another size than its rectangle draws its
@@ -516,12 +687,13 @@ TEST(MarkupRectangle, FollowsTheQuadrilaterals) {
     std::copy(rect, rect + 4, annot.Rect);
     annot.PrepareAppearance();
     EXPECT_EQ(annot.QuadPoints.size(), 8u) << type;
-    // The marks run the length of the text and stay within its height
-    // (stroked ones grown by their width).
+    // The marks run the length of the text (a highlight's rounded ends
+    // 3.54 beyond it) and stay within its height (stroked ones grown by
+    // their width).
     EXPECT_LE(annot.Rect[0], 100.0f) << type;
-    EXPECT_GT(annot.Rect[0], 97.0f) << type;
+    EXPECT_GT(annot.Rect[0], 96.0f) << type;
     EXPECT_GE(annot.Rect[2], 300.0f) << type;
-    EXPECT_LT(annot.Rect[2], 303.0f) << type;
+    EXPECT_LT(annot.Rect[2], 304.0f) << type;
     EXPECT_GE(annot.Rect[1], 498.0f) << type;
     EXPECT_LE(annot.Rect[3], 522.0f) << type;
     EXPECT_LT(annot.Rect[1], annot.Rect[3]) << type;
@@ -530,6 +702,92 @@ TEST(MarkupRectangle, FollowsTheQuadrilaterals) {
       EXPECT_FLOAT_EQ(annot.Rect[3], 520.0f);
     }
   }
+}
+
+// Text marks drawn on their quadrilaterals (top edge first): a highlight is
+// a band whose ends bulge out by three quarters of r = H / (3 sqrt 2), at
+// most half its width; a strike-out a line H / 18 wide at H / 2 - H / 18
+// above the bottom edge, an underline one H / 16 wide at twice that plus
+// 0.5. The rectangle is the box of the band, of the lines as stroked.
+TEST_F(Appearances, TextMarksFollowTheirQuadrilaterals) {
+  Begin("text_marks.pdf");
+  struct TCase {
+    std::int32_t type;
+    float x1, x2, y1, y2;  // the quadrilateral
+    double rect[4];
+    double drawnY;  // the line's height (strike-out, underline)
+  } cases[] = {
+      {Tarvoni::atHighlight, 100, 200, 100, 130, {100 - 0.75 * 7.0711, 100, 200 + 0.75 * 7.0711, 130}, 0},
+      {Tarvoni::atHighlight, 300, 302, 100, 130, {299.25, 100, 302.75, 130}, 0},
+      {Tarvoni::atStrikeOut, 100, 200, 300, 318, {100, 307.5, 200, 308.5}, 308},
+      {Tarvoni::atUnderline, 100, 200, 400, 416, {100, 402, 200, 403}, 402.5},
+  };
+  for (const TCase& c : cases) {
+    const std::int32_t h = pdf.HighlightAnnotA(c.type, c.x1, c.y1, c.x2 - c.x1, c.y2 - c.y1, Rgb(0, 0, 255), nullptr,
+                                               nullptr, nullptr);
+    ASSERT_GE(h, 0) << pdf.GetErrorMessage();
+    const TFltPoint quad[] = {{c.x1, c.y2}, {c.x2, c.y2}, {c.x1, c.y1}, {c.x2, c.y1}};
+    ASSERT_EQ(pdf.SetAnnotQuadPoints(h, quad, 4), 0);
+  }
+  Close();
+  const std::vector<TExtents> annots = Extents(path);
+  ASSERT_EQ(annots.size(), std::size(cases));
+  for (std::size_t i = 0; i < annots.size(); ++i) {
+    for (int k = 0; k < 4; ++k) {
+      EXPECT_NEAR(annots[i].Rect[k], cases[i].rect[k], 0.011) << annots[i].Subtype << " " << i << " side " << k;
+      EXPECT_NEAR(annots[i].BBox[k], annots[i].Rect[k], 0.01) << annots[i].Subtype << " " << i << " side " << k;
+    }
+    if (cases[i].drawnY > 0) {
+      EXPECT_NEAR(annots[i].Drawn[1], cases[i].drawnY, 0.01) << annots[i].Subtype;
+      EXPECT_NEAR(annots[i].Drawn[3], cases[i].drawnY, 0.01) << annots[i].Subtype;
+    }
+  }
+  // The rounded ends show left and right of the text.
+  for (const auto& [tool, raster] : rendered_page::RenderFirstPageInBoth(path)) {
+    ASSERT_GT(raster.width, 0) << tool;
+    EXPECT_TRUE(Inked(raster, 96.5, 115.5)) << tool << ": no rounded start";
+    EXPECT_TRUE(Inked(raster, 203.5, 115.5)) << tool << ": no rounded end";
+    EXPECT_FALSE(Inked(raster, 96.5, 101.5)) << tool << ": a square corner";
+  }
+}
+
+// A squiggly underline is a zig-zag tiling pattern (uncoloured, in the
+// annotation's colour) filling a band H / 5.85 high, one unit above the
+// bottom of its text; the band is the rectangle.
+TEST_F(Appearances, SquigglyIsAZigZagPatternAlongTheBottom) {
+  Begin("squiggly.pdf");
+  const std::int32_t h =
+      pdf.HighlightAnnotA(Tarvoni::atSquiggly, 100, 500, 200, 11.7, Rgb(0, 0, 255), nullptr, nullptr, nullptr);
+  ASSERT_GE(h, 0);
+  const TFltPoint quad[] = {{100, 511.7f}, {300, 511.7f}, {100, 500}, {300, 500}};
+  ASSERT_EQ(pdf.SetAnnotQuadPoints(h, quad, 4), 0);
+  Close();
+  const std::vector<TExtents> annots = Extents(path);
+  ASSERT_EQ(annots.size(), 1u);
+  const double want[4] = {100, 501, 300, 503};
+  for (int k = 0; k < 4; ++k) EXPECT_NEAR(annots[0].Rect[k], want[k], 0.01) << k;
+  const std::string objects = CompactObjects(path);
+  EXPECT_NE(objects.find("\"/PaintType\":2"), std::string::npos);
+  EXPECT_NE(objects.find("\"/PatternType\":1"), std::string::npos);
+  // At four pixels a unit: blue teeth in the band, nothing above or below.
+  const std::vector<Raster> pages = rendered_page::RenderPages(path, 1, 288);
+  ASSERT_EQ(pages.size(), 1u);
+  const Raster& r = pages[0];
+  ASSERT_GT(r.width, 0);
+  int teethTop = 0, teethBottom = 0, outside = 0;
+  for (int x = 110 * 4; x < 290 * 4; ++x) {
+    for (int y = 496 * 4; y < 508 * 4; ++y) {
+      const rendered_page::Rgb c = r.At(x + 0.5, y + 0.5);
+      const bool blue = c.b > 200 && c.r < 160;
+      if (!blue) continue;
+      if (y < 500 * 4 || y >= 504 * 4) ++outside;
+      else if (y >= 502.5 * 4) ++teethTop;
+      else if (y < 501.5 * 4) ++teethBottom;
+    }
+  }
+  EXPECT_GT(teethTop, 50);
+  EXPECT_GT(teethBottom, 50);
+  EXPECT_EQ(outside, 0);
 }
 
 // Free text takes the field background colour as its background (/C) and
@@ -660,21 +918,134 @@ TEST_F(Appearances, LineCaptionIsSetInTheChosenFont) {
   }
 }
 
-// The rectangle of a line is that of what is drawn; a line too short for
-// its arrows turns them round.
+// The rectangle of a line is that of what a reader paints: its stroke
+// with butt caps and miter joins, so a plain line ends at its end points
+// while the mitred tip of an arrow reaches past its path. A caption on top
+// counts by its box's outline. A line too short for its arrows turns them
+// round.
 TEST_F(Appearances, LineRectangleFollowsTheStrokeAndShortLinesTurnTheirArrows) {
   Begin("linebox.pdf");
-  ASSERT_GE(pdf.LineAnnotA(100, 100, 200, 100, 1, Tarvoni::leNone, Tarvoni::leNone, Rgb(0, 0, 0), Rgb(0, 0, 0), 0,
-                           nullptr, nullptr, nullptr),
-            0);
+  struct TCase {
+    double x1, y1, x2, y2, width;
+    std::int32_t start;
+    const char* caption;
+    double rect[4];  // NaN: not checked
+  };
+  const double any = std::nan("");
+  const TCase cases[] = {
+      {100, 100, 200, 100, 1, Tarvoni::leNone, nullptr, {100, 99.5, 200, 100.5}},
+      // Diagonal: the butt ends' corners lie w/2 across the line.
+      {300, 300, 400, 350, 2, Tarvoni::leNone, nullptr, {299.55, 299.11, 400.45, 350.89}},
+      // The arrow's tip lies 1 inside the start point, its 60 degree
+      // corner mitred 1 beyond that.
+      {100, 150, 200, 150, 1, Tarvoni::leClosedArrow, nullptr, {100, any, 200, any}},
+      // Helvetica 10 on top: the box from the descent to the ascent, 2 above
+      // the line (m + 1), its outline stroked 0.5 wide.
+      {100, 470, 300, 470, 0.5, Tarvoni::leNone, "Cap", {100, 469.68, 300, 479.43}},
+  };
+  for (const TCase& c : cases) {
+    const std::int32_t h = pdf.LineAnnotA(c.x1, c.y1, c.x2, c.y2, c.width, c.start, Tarvoni::leNone, Rgb(0, 0, 0),
+                                          Rgb(0, 0, 0), 0, nullptr, nullptr, c.caption);
+    ASSERT_GE(h, 0) << pdf.GetErrorMessage();
+    if (!c.caption) continue;
+    Tarvoni::TLineAnnotParms parms{};
+    parms.StructSize = sizeof(parms);
+    parms.Caption = 1;
+    parms.CaptionPos = 1;
+    ASSERT_EQ(pdf.SetLineAnnotParms(h, -1, 10, &parms), 0) << pdf.GetErrorMessage();
+  }
   ASSERT_GE(pdf.LineAnnotA(300, 300, 320, 300, 2, Tarvoni::leOpenArrow, Tarvoni::leOpenArrow, Rgb(0, 0, 0),
                            Rgb(0, 0, 0), 0, nullptr, nullptr, nullptr),
             0);
   Close();
+  const std::vector<TExtents> annots = Extents(path);
+  ASSERT_EQ(annots.size(), std::size(cases) + 1);
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    for (int k = 0; k < 4; ++k) {
+      EXPECT_NEAR(annots[i].BBox[k], annots[i].Rect[k], 0.01) << "line " << i << " side " << k;
+      if (!std::isnan(cases[i].rect[k])) {
+        EXPECT_NEAR(annots[i].Rect[k], cases[i].rect[k], 0.011) << "line " << i << " side " << k;
+      }
+    }
   const std::vector<std::string> lines = ObjectsWith(CompactObjects(path), "/Line");
-  ASSERT_EQ(lines.size(), 2u);
-  EXPECT_NE(lines[0].find("\"/Rect\":[99.5,99.5,200.5,100.5]"), std::string::npos) << lines[0];
-  EXPECT_NE(lines[1].find("\"/LE\":[\"/ROpenArrow\",\"/ROpenArrow\"]"), std::string::npos) << lines[1];
+  ASSERT_EQ(lines.size(), std::size(cases) + 1);
+  EXPECT_NE(lines.back().find("\"/LE\":[\"/ROpenArrow\",\"/ROpenArrow\"]"), std::string::npos) << lines.back();
+}
+
+// Closed endings keep a reader's miter joins: the corner of a square ending
+// on a line 6 wide is sharp, where a round join would leave it cut off.
+TEST_F(Appearances, LineEndingCornersAreMitred) {
+  Begin("linemiter.pdf");
+  ASSERT_GE(pdf.LineAnnotA(100, 300, 300, 300, 6, Tarvoni::leSquare, Tarvoni::leNone, Tarvoni::kAnnotNoColor,
+                           Rgb(0, 0, 0), 0, nullptr, nullptr, nullptr),
+            0);
+  Close();
+  // The square's corner (82, 318); its mitred outline reaches (79, 321),
+  // a round join no farther than 3 from the corner.
+  for (const auto& [tool, raster] : rendered_page::RenderFirstPageInBoth(path)) {
+    ASSERT_GT(raster.width, 0) << tool;
+    EXPECT_TRUE(Inked(raster, 80.5, 319.5)) << tool << ": inside the square's stroke";
+    EXPECT_TRUE(Inked(raster, 79.5, 320.5)) << tool << ": the square's corner is rounded";
+    EXPECT_FALSE(Inked(raster, 78.5, 321.5)) << tool << ": beyond the corner";
+  }
+}
+
+// A border of width 0 draws the thinnest line the device shows, with its
+// endings: the line gets an appearance and a rectangle with an area.
+TEST_F(Appearances, LineOfWidthZeroIsAHairline) {
+  Begin("linehair.pdf");
+  ASSERT_GE(pdf.LineAnnotA(100, 700, 200, 700, 0, Tarvoni::leNone, Tarvoni::leCircle, Tarvoni::kAnnotNoColor,
+                           Rgb(0, 0, 0), 0, nullptr, nullptr, nullptr),
+            0);
+  Close();
+  const std::vector<TExtents> annots = Extents(path);
+  ASSERT_EQ(annots.size(), 1u);
+  // The end circle of radius 3 (m = 1) around (200, 700).
+  EXPECT_NEAR(annots[0].Rect[1], 697, 0.1);
+  EXPECT_NEAR(annots[0].Rect[3], 703, 0.1);
+  EXPECT_NEAR(annots[0].Rect[2], 203, 0.1);
+  EXPECT_NEAR(annots[0].BBox[3], 703, 0.1);
+  for (const auto& [tool, raster] : rendered_page::RenderFirstPageInBoth(path)) {
+    ASSERT_GT(raster.width, 0) << tool;
+    EXPECT_GE(InkedColumns(raster, 90, 215, 696, 704).second, 200) << tool << ": no end circle";
+  }
+}
+
+// A caption of several lines on top of its line stands wholly above it,
+// each line starting at the caption's left edge; the rectangle holds it.
+TEST_F(Appearances, LineCaptionOfSeveralLinesStandsAboveTheLine) {
+  Begin("linecaption2.pdf");
+  const std::int32_t h = pdf.LineAnnotA(100, 520, 300, 520, 1, Tarvoni::leNone, Tarvoni::leNone, Rgb(0, 0, 0),
+                                        Rgb(0, 0, 0), 0, nullptr, nullptr, "IIIIII\r\nIII");
+  ASSERT_GE(h, 0);
+  Tarvoni::TLineAnnotParms parms{};
+  parms.StructSize = sizeof(parms);
+  parms.Caption = 1;
+  parms.CaptionPos = 1;
+  ASSERT_EQ(pdf.SetLineAnnotParms(h, -1, 20, &parms), 0) << pdf.GetErrorMessage();
+  Close();
+  const std::vector<TExtents> annots = Extents(path);
+  ASSERT_EQ(annots.size(), 1u);
+  // Up to the ascent (14.36) of the upper line, 20 above the lower one.
+  EXPECT_NEAR(annots[0].Rect[3], 520 + 2 + 14.36 + 20 + 0.5, 0.01);
+  // The box starts at the first line's descent (2 + 20 x -0.207 from the
+  // line), its outline stroked 1 wide.
+  EXPECT_NEAR(annots[0].Rect[1], 517.36, 0.01);
+  for (const auto& [tool, raster] : rendered_page::RenderFirstPageInBoth(path)) {
+    ASSERT_GT(raster.width, 0) << tool;
+    // Nothing below the line, two lines of text above it.
+    EXPECT_EQ(InkedColumns(raster, 90, 310, 490, 518).first, -1) << tool << ": caption below the line";
+    EXPECT_EQ(Bands(InkedRows(raster, 150, 250, 522, 580)), 2) << tool;
+    // Both lines start at the same place.
+    const std::vector<bool> rows = InkedRows(raster, 150, 250, 522, 580);
+    int split = 0;
+    for (std::size_t i = 1; i < rows.size(); ++i)
+      if (rows[i - 1] && !rows[i] && split == 0) split = 522 + static_cast<int>(i);
+    ASSERT_GT(split, 0) << tool;
+    const int lower = InkedColumns(raster, 90, 310, 522, split).first;
+    const int upper = InkedColumns(raster, 90, 310, split, 580).first;
+    EXPECT_NEAR(lower, upper, 1) << tool;
+  }
 }
 
 // A line whose end points coincide still shows its endings, drawn as on a

@@ -63,7 +63,9 @@ void CloseChecked(CPDF& pdf, const std::string& path) {
 
 struct TQuadCase {
   std::int32_t degrees;
-  const char* rect;  // where the shown rectangle (50, 100, 80 x 20) lies on the page
+  // Where the shown rectangle (50, 100, 80 x 20) lies on the page, with the
+  // highlight's rounded ends (3.54 = 0.75 x 20 / (3 sqrt 2)) along the text.
+  const char* rect;
   const char* quad;  // its top edge as the page shows it first, then its bottom edge
 };
 
@@ -92,11 +94,11 @@ TEST_P(TurnedMarkup, QuadPointsRunAlongTheTurnedText) {
 INSTANTIATE_TEST_SUITE_P(
     Turns, TurnedMarkup,
     ::testing::Values(
-        TQuadCase{0, "50.00 100.00 130.00 120.00", "50.00 120.00 130.00 120.00 50.00 100.00 130.00 100.00"},
-        TQuadCase{90, "80.00 50.00 100.00 130.00", "80.00 50.00 80.00 130.00 100.00 50.00 100.00 130.00"},
-        TQuadCase{180, "170.00 80.00 250.00 100.00", "250.00 80.00 170.00 80.00 250.00 100.00 170.00 100.00"},
-        TQuadCase{270, "100.00 170.00 120.00 250.00", "120.00 250.00 120.00 170.00 100.00 250.00 100.00 170.00"},
-        TQuadCase{-90, "100.00 170.00 120.00 250.00", "120.00 250.00 120.00 170.00 100.00 250.00 100.00 170.00"}));
+        TQuadCase{0, "46.46 100.00 133.54 120.00", "50.00 120.00 130.00 120.00 50.00 100.00 130.00 100.00"},
+        TQuadCase{90, "80.00 46.46 100.00 133.54", "80.00 50.00 80.00 130.00 100.00 50.00 100.00 130.00"},
+        TQuadCase{180, "166.46 80.00 253.54 100.00", "250.00 80.00 170.00 80.00 250.00 100.00 170.00 100.00"},
+        TQuadCase{270, "100.00 166.46 120.00 253.54", "120.00 250.00 120.00 170.00 100.00 250.00 100.00 170.00"},
+        TQuadCase{-90, "100.00 166.46 120.00 253.54", "120.00 250.00 120.00 170.00 100.00 250.00 100.00 170.00"}));
 
 // Carets and fields take the page's turn while it is open; a page opened
 // again draws unturned, and what is placed on it then takes no turn.

@@ -85,7 +85,8 @@ void PutLineStyle(DOCDRV::CStream& out, const CPDFBorder& border) {
     for (std::size_t i = 0; i < border.Dash.size(); ++i)
       PutF(out, i == 0 ? "%f" : " %f", static_cast<double>(border.Dash[i]));
     Put(out, "] 0 d\n");
-  } else if (border.Style == bsDashed) {
+  } else if (border.Style == bsDashed && border.Width > 0) {
+    // (A dash array of zeros only is invalid: a line of width 0 is solid.)
     PutF(out, "[%f] 0 d\n", 3.0 * static_cast<double>(border.Width));
   }
 }

@@ -22,7 +22,9 @@ TAnnotColor IconFill(const TAnnotColor& color) { return color.IsNone() ? TAnnotC
 // its lower left corner staying where it shows. An annotation that viewers
 // keep upright on a turned page (afNoRotate) shows unturned, hung from the
 // upper left corner of its rectangle: that corner moves down the shown page
-// by what the height loses.
+// by what the height loses. (Giving such an icon a rectangle of its turned
+// size at another corner while its drawing stays unturned would stretch the
+// icon across the rectangle and show it away from where it was put.)
 void FitRectToIcon(CPDFBaseAnnot& annot, double w, double h) {
   float* r = annot.Rect;
   const double x1 = std::min(r[0], r[2]), y1 = std::min(r[1], r[3]);

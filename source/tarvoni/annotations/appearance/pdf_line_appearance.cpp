@@ -8,6 +8,7 @@
 #include "foundation/drv_codetables.h"
 #include "tarvoni/annotations/appearance/pdf_appearance_paths.h"
 #include "tarvoni/annotations/appearance/pdf_line_geometry.h"
+#include "tarvoni/annotations/appearance/pdf_stroked_bounds.h"
 #include "tarvoni/annotations/pdf_annot_kinds.h"
 #include "tarvoni/document/pdf_output.h"
 #include "tarvoni/fonts/pdf_ifont.h"
@@ -129,8 +130,11 @@ bool CPDFLineAnnot::CaptionBox(float* box) const {
     y1 -= d;
     y2 -= d;
   }
-  // Further lines grow the box downwards from the first baseline.
-  y1 -= (lines - 1) * LineStep(size);
+  // Further lines stand above the first one, so that a caption on top of
+  // the line never runs down across it; the lines step by the font size
+  // (at least 9) rather than a fixed 9, which would set larger lines
+  // over each other.
+  y2 += (lines - 1) * LineStep(size);
   double x1 = f.len / 2 - width / 2, x2 = f.len / 2 + width / 2;
   if (CO.size() == 2) {
     x1 += CO[0];
@@ -177,32 +181,40 @@ void CPDFLineAnnot::PrepareAppearance() {
     LEStart = Reversed(LEStart);
     LEEnd = Reversed(LEEnd);
   }
-  // The rectangle is the box of everything drawn: end points, leader lines,
-  // the line, its endings (all stroked with round joins, so that nothing
-  // reaches farther than half the line width) and the caption.
-  CPathBoundsRecorder bounds;
+  // The rectangle is the box of everything drawn, as a reader strokes it
+  // (butt caps, miter joins): the line, its leader lines from the end
+  // points on, its endings and the outline of the caption's box.
+  CStrokedBounds bounds;
   DOCDRV::CStream scratch(4096);
   DrawAppearanceContent(scratch);
-  bounds.Add(L[0], L[1]);
-  bounds.Add(L[2], L[3]);
-  float rect[4];
-  bounds.Get(rect, w / 2);
-  if (caption) {
-    for (const TPoint& p : {f.At(box[0], box[1]), f.At(box[0], box[3]), f.At(box[2], box[1]), f.At(box[2], box[3])}) {
-      rect[0] = std::min(rect[0], static_cast<float>(p.x));
-      rect[1] = std::min(rect[1], static_cast<float>(p.y));
-      rect[2] = std::max(rect[2], static_cast<float>(p.x));
-      rect[3] = std::max(rect[3], static_cast<float>(p.y));
-    }
+  bounds.AddContent(scratch);
+  if (!bounds.Empty()) {
+    const TLineLeaders leaders = LineLeaders(LL, LLE, LLO);
+    if (leaders.Drawn())
+      for (const double x : {0.0, f.len}) bounds.AddStroked({f.At(x, 0), f.At(x, leaders.hE)}, false, w);
+    if (caption)
+      bounds.AddStroked({f.At(box[0], box[1]), f.At(box[0], box[3]), f.At(box[2], box[3]), f.At(box[2], box[1])},
+                        true, w);
+    bounds.Get(Rect);
+    return;
   }
-  std::copy(rect, rect + 4, Rect);
+  // Nothing drawn (a line without colour): the end points.
+  CPathBoundsRecorder points;
+  points.Add(L[0], L[1]);
+  points.Add(L[2], L[3]);
+  if (caption)
+    for (const TPoint& p : {f.At(box[0], box[1]), f.At(box[0], box[3]), f.At(box[2], box[1]), f.At(box[2], box[3])})
+      points.Add(p.x, p.y);
+  points.Get(Rect, w / 2);
 }
 
 bool CPDFLineAnnot::AppearanceBox(TAppearanceBox& box) const { return RectAppearanceBox(Rect, box); }
 
 void CPDFLineAnnot::DrawAppearanceContent(DOCDRV::CStream& out) const {
-  if (Color.IsNone() || Border.Width <= 0) return;
-  const double w = Border.Width;
+  // A border of width 0 is the thinnest line a device can show (written
+  // "0 w"), not an invisible one.
+  if (Color.IsNone()) return;
+  const double w = std::max(0.0, static_cast<double>(Border.Width));
   TLineFrame f;
   if (!FrameOf(L, f)) return;
   const TLineLeaders leaders = LineLeaders(LL, LLE, LLO);
@@ -210,9 +222,10 @@ void CPDFLineAnnot::DrawAppearanceContent(DOCDRV::CStream& out) const {
   PutColor(out, Color, true);
   PutColor(out, IC, false);
   PutLineStyle(out, Border);
-  Put(out, "1 j\n");
   // Paths in the line's frame.
+  bool drawn = false;
   auto polyline = [&](const std::vector<TPoint>& points) {
+    drawn = drawn || !points.empty();
     for (std::size_t i = 0; i < points.size(); ++i) {
       const TPoint q = f.At(points[i].x, points[i].y);
       if (i == 0) PutMoveTo(out, q.x, q.y);
@@ -231,7 +244,8 @@ void CPDFLineAnnot::DrawAppearanceContent(DOCDRV::CStream& out) const {
   leader(0);
   for (const std::vector<TPoint>& path : LinePaths(caption ? box : nullptr, f.len, h, a, e)) polyline(path);
   leader(f.len);
-  Put(out, "S\n");
+  // A caption wider than the line may leave no part of it to stroke.
+  if (drawn) Put(out, "S\n");
   const TPoint start = f.At(0, h), end = f.At(f.len, h);
   PutLineEnding(out, LEStart, start, end, w, IC, false);
   PutLineEnding(out, LEEnd, end, start, w, IC, true);
@@ -247,7 +261,9 @@ bool CPDFLineAnnot::AppearanceLabel(TAppearanceLabel& label) const {
   label.DA = DA.get();
   label.Size = static_cast<float>(size);
   label.Color = IC.IsNone() ? TAnnotColor{0, 2} : IC;
-  label.Align = 1;
+  // Every line starts at the left edge of the caption's box, where the
+  // first one starts.
+  label.Align = 0;
   label.Area = TAppearanceBox{0, 0, box[2] - box[0], box[3] - box[1]};
   label.Placed = true;
   const TPoint origin = f.At(box[0], box[3] - row.Ascent * size / 1000.0);

@@ -5,6 +5,8 @@
 
 #include "tarvoni/annotations/appearance/pdf_appearance_paths.h"
 #include "tarvoni/annotations/appearance/pdf_cloudy_border.h"
+#include "tarvoni/annotations/appearance/pdf_markup_geometry.h"
+#include "tarvoni/annotations/appearance/pdf_stroked_bounds.h"
 #include "tarvoni/annotations/pdf_annot_kinds.h"
 #include "tarvoni/document/pdf_output.h"
 
@@ -29,26 +31,79 @@ TQuad QuadAt(const std::vector<float>& q, std::size_t i) {
   return TQuad{p[2], p[3], p[0], p[1]};
 }
 
-double QuadHeight(const TQuad& q) { return std::hypot(q.TopLeft.x - q.BottomLeft.x, q.TopLeft.y - q.BottomLeft.y); }
+// The frame of a quadrilateral: x runs along its top edge, y at right
+// angles to it, up; W is the length of the top edge, H that of the right
+// one.
+struct TQuadFrame {
+  double c = 1, s = 0, W = 0, H = 0;
+  TPoint At(TPoint o, double x, double y) const { return TPoint{o.x + x * c - y * s, o.y + x * s + y * c}; }
+};
 
-// The width of the line that underlines, strikes out or squiggles text of
-// this height.
-double MarkLineWidth(std::int32_t type, double height) {
-  return std::max(height / (type == atSquiggly ? 18 : 14), 0.5);
+TQuadFrame QuadFrameOf(const TQuad& q) {
+  TQuadFrame f;
+  const double dx = q.TopRight.x - q.TopLeft.x, dy = q.TopRight.y - q.TopLeft.y;
+  f.W = std::hypot(dx, dy);
+  f.H = std::hypot(q.BottomRight.x - q.TopRight.x, q.BottomRight.y - q.TopRight.y);
+  const double a = std::atan2(dy, dx);
+  f.c = std::cos(a);
+  f.s = std::sin(a);
+  // Axis-parallel text stays exactly so.
+  if (std::fabs(f.c) < 0.0001) f.c = 0;
+  if (std::fabs(f.s) < 0.0001) f.s = 0;
+  return f;
 }
+
+// The width of the line that underlines or strikes out text of this height.
+double MarkLineWidth(std::int32_t type, double height) { return type == atStrikeOut ? height / 18 : height * 0.0625; }
 } // namespace
 
+std::vector<TSquiggleBand> SquiggleBands(const std::vector<float>& quadPoints) {
+  std::vector<TSquiggleBand> bands;
+  for (std::size_t i = 0; i + 8 <= quadPoints.size(); i += 8) {
+    const TQuad q = QuadAt(quadPoints, i);
+    const TQuadFrame f = QuadFrameOf(q);
+    if (!(f.W > 0) || !(f.H > 0) || !std::isfinite(f.W) || !std::isfinite(f.H)) continue;
+    TSquiggleBand b;
+    b.c = f.c;
+    b.s = f.s;
+    b.ox = q.TopLeft.x;
+    b.oy = q.TopLeft.y;
+    b.W = f.W;
+    b.H = f.H;
+    b.k = static_cast<float>(12.0f / static_cast<float>(f.H / 5.85));
+    bands.push_back(b);
+  }
+  return bands;
+}
+
+void SquiggleBandBox(const TSquiggleBand& band, double& y1, double& y2) {
+  y1 = std::min(band.k, 1.0) - band.H;
+  y2 = y1 + band.H / 5.85;
+}
+
 void CPDFHighlightAnnot::PrepareAppearance() {
-  // An incomplete group of quad points is dropped; the rectangle follows
-  // the marks: the stroked lines take their width (butt caps, miter joins
-  // of the squiggle's shallow turns within a line width).
+  // An incomplete group of quad points is dropped; the rectangle is the box
+  // of the marks as a reader paints them: the bands' curved ends, the
+  // stroked lines with their width and butt ends, the squiggles' bands.
   QuadPoints.resize(QuadPoints.size() / 8 * 8);
   if (QuadPoints.empty()) return;
-  double margin = 0;
-  if (Type != atHighlight)
-    for (std::size_t i = 0; i + 8 <= QuadPoints.size(); i += 8)
-      margin = std::max(margin, MarkLineWidth(Type, QuadHeight(QuadAt(QuadPoints, i))));
-  CPathBoundsRecorder::FitRect(*this, margin);
+  CStrokedBounds bounds;
+  if (Type == atSquiggly) {
+    for (const TSquiggleBand& b : SquiggleBands(QuadPoints)) {
+      double y1 = 0, y2 = 0;
+      SquiggleBandBox(b, y1, y2);
+      std::vector<CStrokedBounds::TSegment> band;
+      for (const double x : {0.0, b.W})
+        for (const double y : {y1, y2})
+          band.push_back({CStrokedBounds::TSegment::Line, {{b.ox + x * b.c - y * b.s, b.oy + x * b.s + y * b.c}, {}, {}}});
+      bounds.AddFill(band);
+    }
+  } else {
+    DOCDRV::CStream scratch(4096);
+    DrawAppearanceContent(scratch);
+    bounds.AddContent(scratch);
+  }
+  if (!bounds.Empty()) bounds.Get(Rect);
 }
 
 bool CPDFHighlightAnnot::AppearanceBox(TAppearanceBox& box) const {
@@ -59,42 +114,41 @@ void CPDFHighlightAnnot::DrawAppearanceContent(DOCDRV::CStream& out) const {
   if (Color.IsNone()) return;
   for (std::size_t i = 0; i + 8 <= QuadPoints.size(); i += 8) {
     const TQuad q = QuadAt(QuadPoints, i);
-    const double height = QuadHeight(q);
-    const double ux = (q.TopLeft.x - q.BottomLeft.x) / (height > 0 ? height : 1);
-    const double uy = (q.TopLeft.y - q.BottomLeft.y) / (height > 0 ? height : 1);
     switch (Type) {
-      case atHighlight:
+      case atHighlight: {
+        // A band over the text with rounded ends: each end a curve bulging
+        // out by three quarters of r, r being a third of the height over
+        // the square root of 2 (at most half the width).
+        const TQuadFrame f = QuadFrameOf(q);
+        const double W = f.W, H = f.H, r = std::min(H * 0.7071067811865476 / 3, W / 2);
+        auto at = [&](double x, double y) { return f.At(q.TopLeft, x, y); };
         PutColor(out, Color, false);
-        PutPolyline(out, {q.BottomLeft, q.BottomRight, q.TopRight, q.TopLeft}, true);
+        const TPoint p0 = at(0, -H), c1 = at(-r, r - H), c2 = at(-r, -r), p1 = at(0, 0), p2 = at(W, 0),
+                     c3 = at(W + r, -r), c4 = at(W + r, r - H), p3 = at(W, -H);
+        PutMoveTo(out, p0.x, p0.y);
+        PutCurveTo(out, c1.x, c1.y, c2.x, c2.y, p1.x, p1.y);
+        PutLineTo(out, p2.x, p2.y);
+        PutCurveTo(out, c3.x, c3.y, c4.x, c4.y, p3.x, p3.y);
         Put(out, "f\n");
         break;
+      }
       case atUnderline:
       case atStrikeOut: {
-        const double w = MarkLineWidth(Type, height);
-        const double at = Type == atUnderline ? w : height / 2.5;
+        // A strike-out runs a little below the middle of the text, an
+        // underline just above its bottom edge.
+        const TQuadFrame f = QuadFrameOf(q);
+        const double w = MarkLineWidth(Type, f.H);
+        const double at = Type == atUnderline ? 2 * w + 0.5 : f.H / 2 - w;
+        const TPoint a = f.At(q.BottomLeft, 0, at), b = f.At(q.BottomLeft, f.W, at);
         PutColor(out, Color, true);
         PutF(out, "%f w\n", w);
-        PutMoveTo(out, q.BottomLeft.x + ux * at, q.BottomLeft.y + uy * at);
-        PutLineTo(out, q.BottomRight.x + ux * at, q.BottomRight.y + uy * at);
+        PutMoveTo(out, a.x, a.y);
+        PutLineTo(out, b.x, b.y);
         Put(out, "S\n");
         break;
       }
-      case atSquiggly: {
-        const double w = MarkLineWidth(Type, height), amp = std::max(height / 12, 1.0);
-        const double dx = q.BottomRight.x - q.BottomLeft.x, dy = q.BottomRight.y - q.BottomLeft.y;
-        const double length = std::hypot(dx, dy);
-        const int waves = std::max(1, static_cast<int>(length / (2 * amp)));
-        PutColor(out, Color, true);
-        PutF(out, "%f w\n", w);
-        for (int k = 0; k <= waves; ++k) {
-          const double t = static_cast<double>(k) / waves, lift = (k % 2 ? 2 * amp : 0) + w;
-          const double x = q.BottomLeft.x + dx * t + ux * lift, y = q.BottomLeft.y + dy * t + uy * lift;
-          if (k == 0) PutMoveTo(out, x, y);
-          else PutLineTo(out, x, y);
-        }
-        Put(out, "S\n");
-        break;
-      }
+      // Squiggles are tiled with a zig-zag pattern, which the document
+      // makes (a resource of the appearance).
       default: break;
     }
   }

@@ -4,6 +4,7 @@
 
 #include "tarvoni/annotations/appearance/pdf_appearance_paths.h"
 #include "tarvoni/annotations/appearance/pdf_cloudy_border.h"
+#include "tarvoni/annotations/appearance/pdf_stroked_bounds.h"
 #include "tarvoni/annotations/pdf_annot_kinds.h"
 #include "tarvoni/document/pdf_output.h"
 
@@ -23,6 +24,19 @@ double SignedArea(const std::vector<TPoint>& p) {
 } // namespace
 
 namespace {
+// Makes the annotation's rectangle the box of what its appearance paints,
+// stroked as a reader strokes it (butt caps, miter joins); false when it
+// paints nothing.
+bool FitRectToStroke(CPDFBaseAnnot& annot) {
+  CStrokedBounds bounds;
+  DOCDRV::CStream scratch(4096);
+  annot.DrawAppearanceContent(scratch);
+  bounds.AddContent(scratch);
+  if (bounds.Empty()) return false;
+  bounds.Get(annot.Rect);
+  return true;
+}
+
 bool IsCloudy(const CPDFPolygonAnnot& annot) { return annot.Type == atPolygon && annot.BE.Style == 1; }
 
 // The points of a closed outline without the copies of the first point
@@ -54,8 +68,11 @@ void CPDFPolygonAnnot::PrepareAppearance() {
       Vertices.push_back(static_cast<float>(points.front().y));
     }
   }
-  // Round joins and butt caps: the stroke reaches half its width beyond
-  // the path, line endings included.
+  if (!IsCloudy(*this)) {
+    FitRectToStroke(*this);
+    return;
+  }
+  // A cloud's box is that of its arcs, half the line width around them.
   CPathBoundsRecorder::FitRect(*this, Border.Width > 0 ? Border.Width / 2.0 : 0.0);
 }
 
@@ -66,15 +83,15 @@ bool CPDFPolygonAnnot::AppearanceBox(TAppearanceBox& box) const {
 void CPDFPolygonAnnot::DrawAppearanceContent(DOCDRV::CStream& out) const {
   std::vector<TPoint> points = PointsOf(Vertices);
   if (points.size() < 2) return;
+  // A border of width 0 is stroked as the thinnest line a device shows.
   const double w = Border.Width > 0 ? Border.Width : 0;
-  const bool stroke = w > 0 && !Color.IsNone();
+  const bool stroke = !Color.IsNone();
   const bool polygon = Type == atPolygon;
   const bool fill = polygon && !IC.IsNone();
   if (!stroke && !fill) return;
   PutColor(out, Color, true);
   PutColor(out, IC, false);
   PutLineStyle(out, Border);
-  Put(out, "1 j\n");
   if (IsCloudy(*this)) DropClosingPoints(points);
   if (polygon && BE.Style == 1 && points.size() >= 3) {
     // The cloud's arcs lie to the left of each edge: clockwise, they bulge
@@ -83,6 +100,9 @@ void CPDFPolygonAnnot::DrawAppearanceContent(DOCDRV::CStream& out) const {
     // interior alone the cloud's outline filled. Equal neighbouring points
     // give an edge of no length, which the cloud passes over: an outline
     // that repeats a point is valid input, not refused with an error.
+    // The arcs meet at cusps, where miter joins would spike into the
+    // polygon: a cloud is joined round.
+    Put(out, "1 j\n");
     if (SignedArea(points) > 0) std::reverse(points.begin(), points.end());
     Put(out, "0 J\n");
     PutCloudyBorder(out, points, BE.Intensity == 1.0f ? 9.0f : 17.0f, fill);
@@ -105,8 +125,8 @@ constexpr double kInkTension = 1.0 / 3.0;
 
 void CPDFInkAnnot::PrepareAppearance() {
   if (InkList.empty()) return;
-  // The rectangle is that of the smoothed strokes with their round caps.
-  CPathBoundsRecorder::FitRect(*this, std::max(0.0, static_cast<double>(Border.Width)) / 2 + 0.5);
+  // The rectangle is that of the smoothed strokes as a reader strokes them.
+  FitRectToStroke(*this);
 }
 
 bool CPDFInkAnnot::AppearanceBox(TAppearanceBox& box) const {
@@ -114,20 +134,18 @@ bool CPDFInkAnnot::AppearanceBox(TAppearanceBox& box) const {
 }
 
 void CPDFInkAnnot::DrawAppearanceContent(DOCDRV::CStream& out) const {
-  if (Color.IsNone() || Border.Width <= 0) return;
+  // A width of 0 draws the thinnest line a device shows.
+  if (Color.IsNone()) return;
   PutColor(out, Color, true);
   PutLineStyle(out, Border);
-  Put(out, "1 J\n1 j\n");
   for (const std::vector<float>& stroke : InkList) {
-    // Each stroke becomes a chain of cubic curves through its points.
+    // Each stroke becomes a chain of cubic curves through its points; a
+    // stroke of a single point has no length to draw.
     const std::vector<TPoint> curve = SmoothStroke(stroke, kInkTension);
-    if (curve.size() < 4) {
-      PutPolyline(out, PointsOf(stroke), false);
-    } else {
-      PutMoveTo(out, curve[0].x, curve[0].y);
-      for (std::size_t i = 1; i + 2 < curve.size(); i += 3)
-        PutCurveTo(out, curve[i].x, curve[i].y, curve[i + 1].x, curve[i + 1].y, curve[i + 2].x, curve[i + 2].y);
-    }
+    if (curve.size() < 4) continue;
+    PutMoveTo(out, curve[0].x, curve[0].y);
+    for (std::size_t i = 1; i + 2 < curve.size(); i += 3)
+      PutCurveTo(out, curve[i].x, curve[i].y, curve[i + 1].x, curve[i + 1].y, curve[i + 2].x, curve[i + 2].y);
     Put(out, "S\n");
   }
 }

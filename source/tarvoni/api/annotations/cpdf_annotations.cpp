@@ -246,8 +246,14 @@ void CPDF::BuildAnnotAppearance(CPDFBaseAnnot& annot) {
   if (opacity < 1.0f || annot.Type == atHighlight || caret) {
     TPDFExtGState params;
     if (opacity < 1.0f) {
-      params.FillAlpha = params.StrokeAlpha = std::max(0.0f, opacity);
-      if (annot.Type == atSquare || annot.Type == atCircle) params.TextKnockout = 1;
+      // Only the alpha of what the kind paints: ink strokes and the lines
+      // of strike-outs and underlines are stroked, highlights and the
+      // squiggles' bands filled.
+      const float alpha = std::max(0.0f, opacity);
+      const std::int32_t t = annot.Type;
+      if (t != atInk && t != atStrikeOut && t != atUnderline) params.FillAlpha = alpha;
+      if (t != atHighlight && t != atSquiggly) params.StrokeAlpha = alpha;
+      if (t == atSquare || t == atCircle) params.TextKnockout = 1;
     }
     if (annot.Type == atHighlight) params.BlendMode = bmMultiply;
     if (caret) params.BlendMode = bmDifference;
@@ -257,7 +263,8 @@ void CPDF::BuildAnnotAppearance(CPDFBaseAnnot& annot) {
   }
   // The shapes leave the state as they found it for the text that follows.
   Put(*stream, "q\n");
-  annot.DrawAppearanceContent(*stream);
+  if (annot.Type == atSquiggly) DrawSquiggles(static_cast<const CPDFHighlightAnnot&>(annot), *tpl, *stream);
+  else annot.DrawAppearanceContent(*stream);
   Put(*stream, "Q\n");
   TAppearanceLabel label;
   if (annot.AppearanceLabel(label)) DrawAppearanceLabel(label, *tpl);

@@ -328,12 +328,56 @@ TEST_F(Navigation, CyclicChainsAreRefused) {
   EXPECT_EQ(pdf.AddActionToObj(Tarvoni::otCatalogObj, Tarvoni::oeOnOpen, c, 0), Tarvoni::NavErr::kActionInChain);
   EXPECT_EQ(pdf.AddActionToObj(Tarvoni::otActionObj, 1, a, 99), Tarvoni::NavErr::kInvalidObjectHandle);
   EXPECT_EQ(pdf.AddActionToObj(Tarvoni::otActionObj, 1, 99, a), Tarvoni::NavErr::kInvalidActionHandle);
-  EXPECT_EQ(pdf.AddActionToObj(Tarvoni::otAnnotationObj, 1, a, 0), Tarvoni::NavErr::kInvalidObjectHandle);
+  EXPECT_EQ(pdf.AddActionToObj(Tarvoni::otAnnotationObj, 1, a, 0), Tarvoni::NavErr::kInvalidObjectType);
   EXPECT_EQ(pdf.GetActionHandle(Tarvoni::otActionObj, a, 3), Tarvoni::NavErr::kInvalidActionIndex);
   Close();
   const std::string qdf = Qdf(path);
   EXPECT_EQ(Count(qdf, "/S /Named"), 3u);
   EXPECT_EQ(Count(qdf, "/Next "), 2u);
+}
+
+// Annotations take actions only as links: the annotation object type is
+// refused by every operation, and the link object type counts and detaches
+// actions of links only and reads single actions of page links only.
+TEST_F(Navigation, ActionsOfAnnotationsAreReachedThroughLinksOnly) {
+  Begin("nav_link_actions.pdf", 1);
+  ASSERT_EQ(pdf.EditPage(1), 0);
+  const std::int32_t web = pdf.WebLinkA(10, 10, 50, 20, "https://web.example/");
+  const std::int32_t note = pdf.TextAnnotA(100, 100, 20, 20, "a", "t", 0, false);
+  const std::int32_t page = pdf.PageLink(10, 70, 50, 20, 1);
+  ASSERT_EQ(pdf.EndPageEx("EndPage", true), 0);
+  ASSERT_GE(web, 0);
+  ASSERT_GE(note, 0);
+  ASSERT_GE(page, 0);
+  const std::int32_t uri = pdf.GetActionCount() - 1;  // the web link's action
+  const std::int32_t b = pdf.CreateNamedAction(Tarvoni::naNextPage);
+  using namespace Tarvoni;
+  struct Case {
+    const char* call;
+    std::int32_t got, want;
+  };
+  const Case cases[] = {
+      {"add annotation", pdf.AddActionToObj(otAnnotationObj, oeOnMouseUp, b, web), NavErr::kInvalidObjectType},
+      {"count annotation", pdf.GetObjActionCount(otAnnotationObj, web), 0},
+      {"handle annotation", pdf.GetActionHandle(otAnnotationObj, web, 0), NavErr::kInvalidActionIndex},
+      {"type annotation", pdf.GetActionTypeEx(otAnnotationObj, web, 0), NavErr::kInvalidActionIndex},
+      {"delete annotation", pdf.DeleteActionFromObj(otAnnotationObj, uri, web), -1},
+      {"deleteEx annotation", pdf.DeleteActionFromObjEx(otAnnotationObj, web, 0), NavErr::kInvalidActionIndex},
+      {"add to note", pdf.AddActionToObj(otPageLinkObj, oeOnMouseUp, b, note), NavErr::kInvalidObjectHandle},
+      {"add on enter", pdf.AddActionToObj(otPageLinkObj, oeOnMouseEnter, b, web), NavErr::kEventUndefined},
+      {"count note", pdf.GetObjActionCount(otPageLinkObj, note), NavErr::kInvalidObjectHandle},
+      {"handle of web link", pdf.GetActionHandle(otPageLinkObj, web, 0), NavErr::kInvalidObjectHandle},
+      {"type of web link", pdf.GetActionTypeEx(otPageLinkObj, web, 0), NavErr::kInvalidObjectHandle},
+      {"delete from note", pdf.DeleteActionFromObj(otPageLinkObj, b, note), -1},
+      {"deleteEx note", pdf.DeleteActionFromObjEx(otPageLinkObj, note, 0), NavErr::kInvalidObjectHandle},
+      {"deleteEx page link 0", pdf.DeleteActionFromObjEx(otPageLinkObj, page, 0), 0},
+      {"deleteEx page link 5", pdf.DeleteActionFromObjEx(otPageLinkObj, page, 5), 0},
+      {"count web link", pdf.GetObjActionCount(otPageLinkObj, web), 1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.got, c.want) << c.call;
+  EXPECT_EQ(pdf.GetActionHandle(otActionObj, uri, 0), uri);
+  EXPECT_EQ(pdf.GetObjActionCount(otActionObj, uri), 1) << "nothing was chained to the web link's action";
+  Close();
 }
 
 // Destinations follow their pages when pages are exchanged, moved or

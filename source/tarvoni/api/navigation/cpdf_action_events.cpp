@@ -42,6 +42,12 @@ TAnnotActions AnnotActions(CPDFBaseAnnot* annot) {
   return {};
 }
 
+// The annotations whose actions the link object type counts and detaches:
+// links to pages, files and web addresses.
+bool IsLinkKind(const CPDFBaseAnnot* annot) {
+  return annot && (annot->Type == atFileLink || annot->Type == atPageLink || annot->Type == atWebLink);
+}
+
 } // namespace
 
 template <class Chain, class List>
@@ -151,30 +157,27 @@ std::int32_t CPDF::AddActionToObj(std::int32_t objType, std::int32_t event, std:
       break;
     }
     case otAnnotationObj:
+      // Annotations are named as link annotations; this object type takes
+      // no actions.
+      return SetError(NavErr::kInvalidObjectType, op);
     case otPageLinkObj: {
       // Links and screen annotations take their click as /A (further
-      // actions are chained); screen annotations take the mouse, focus and
-      // page events in /AA (a link's come from the file it was read from).
+      // actions are chained); other kinds take no actions.
       CPDFBaseAnnot* annot = AnnotAt(Doc(), objHandle);
       if (!annot) return SetError(NavErr::kInvalidObjectHandle, op);
+      if (event != oeOnMouseUp) return SetError(NavErr::kEventUndefined, op);
       const TAnnotActions slots = AnnotActions(annot);
-      if (!slots.Head) return SetError(NavErr::kEventUndefined, op);
-      if (event == oeOnMouseUp) {
-        auto* link = dynamic_cast<CPDFLinkAnnot*>(annot);
-        if (link && link->Dest && !link->Action) {
-          // A link names its destination or runs actions, never both: the
-          // destination becomes the first action.
-          auto& go = nav->AddAction<CPDFGoToAction>();
-          go.Dest = link->Dest;
-          link->Dest = nullptr;
-          link->Action = &go;
-        }
-        rc = AppendToChain(*slots.Head, action);
-      } else if (auto* screen = dynamic_cast<CPDFScreenAnnot*>(annot); !screen || !screen->TakesEvent(event)) {
-        return SetError(NavErr::kEventUndefined, op);
-      } else if (!screen->AA.AddAction(event, action)) {
-        rc = NavErr::kActionInChain;
+      if (!slots.Head) return SetError(NavErr::kInvalidObjectHandle, op);
+      auto* link = dynamic_cast<CPDFLinkAnnot*>(annot);
+      if (link && link->Dest && !link->Action) {
+        // A link names its destination or runs actions, never both: the
+        // destination becomes the first action.
+        auto& go = nav->AddAction<CPDFGoToAction>();
+        go.Dest = link->Dest;
+        link->Dest = nullptr;
+        link->Action = &go;
       }
+      rc = AppendToChain(*slots.Head, action);
       break;
     }
     case otBookmarkObj: {
@@ -242,7 +245,6 @@ CPDFActionChain* OwnedChain(CPDFNavigation& nav, CPDFDocument& doc, CPDFBaseFiel
       return &nav.OpenAction;
     case otFieldObj:
       return field ? &field->Action : nullptr;
-    case otAnnotationObj:
     case otPageLinkObj:
       return AnnotActions(AnnotAt(doc, objHandle)).Head;
     default:
@@ -287,10 +289,9 @@ std::int32_t CPDF::FindObjectActions(const char* operation, std::int32_t objType
       if (!list && needList) return SetError(NavErr::kInvalidObjectHandle, operation);
       return 0;
     }
-    case otAnnotationObj:
     case otPageLinkObj: {
       CPDFBaseAnnot* annot = AnnotAt(Doc(), objHandle);
-      if (!annot) return SetError(NavErr::kInvalidObjectHandle, operation);
+      if (!IsLinkKind(annot)) return SetError(NavErr::kInvalidObjectHandle, operation);
       const TAnnotActions slots = AnnotActions(annot);
       if (slots.Head) slots.Head->Collect(chain);
       list = slots.List;
@@ -302,7 +303,8 @@ std::int32_t CPDF::FindObjectActions(const char* operation, std::int32_t objType
 }
 
 std::int32_t CPDF::GetObjActionCount(std::int32_t objType, std::int32_t objHandle) {
-  if (static_cast<std::uint32_t>(objType) > otPageLinkObj || !HasDocument()) return 0;
+  // Annotations are counted as links; this object type has no actions.
+  if (static_cast<std::uint32_t>(objType) > otPageLinkObj || objType == otAnnotationObj || !HasDocument()) return 0;
   std::vector<IAction*> chain;
   CPDFActionList* list;
   const std::int32_t rc = FindObjectActions("GetObjActionCount", objType, objHandle, chain, list, false);
@@ -322,6 +324,14 @@ IAction* ActionAtPosition(const std::vector<IAction*>& chain, const CPDFActionLi
     return list->Nodes()[static_cast<std::size_t>(index)].Action;
   return nullptr;
 }
+
+// Single actions are read from links to pages only: any other annotation
+// named as a link is a bad object here.
+bool NamesOtherThanPageLink(CPDFDocument& doc, std::int32_t objType, std::int32_t objHandle) {
+  if (objType != otPageLinkObj) return false;
+  const CPDFBaseAnnot* annot = AnnotAt(doc, objHandle);
+  return annot && annot->Type != atPageLink;
+}
 } // namespace
 
 std::int32_t CPDF::GetActionHandle(std::int32_t objType, std::int32_t objHandle, std::int32_t actIndex) {
@@ -329,6 +339,8 @@ std::int32_t CPDF::GetActionHandle(std::int32_t objType, std::int32_t objHandle,
     return SetError(NavErr::kInvalidActionIndex, "GetActionHandle");
   std::vector<IAction*> chain;
   CPDFActionList* list;
+  if (NamesOtherThanPageLink(Doc(), objType, objHandle))
+    return SetError(NavErr::kInvalidObjectHandle, "GetActionHandle");
   const std::int32_t rc = FindObjectActions("GetActionHandle", objType, objHandle, chain, list, true);
   if (rc < 0) return rc;
   IAction* action = ActionAtPosition(chain, list, actIndex);
@@ -340,6 +352,8 @@ std::int32_t CPDF::GetActionTypeEx(std::int32_t objType, std::int32_t objHandle,
     return SetError(NavErr::kInvalidActionIndex, "GetActionTypeEx");
   std::vector<IAction*> chain;
   CPDFActionList* list;
+  if (NamesOtherThanPageLink(Doc(), objType, objHandle))
+    return SetError(NavErr::kInvalidObjectHandle, "GetActionTypeEx");
   const std::int32_t rc = FindObjectActions("GetActionTypeEx", objType, objHandle, chain, list, true);
   if (rc < 0) return rc;
   IAction* action = ActionAtPosition(chain, list, actIndex);
@@ -356,6 +370,8 @@ std::int32_t CPDF::DeleteActionFromObjEx(std::int32_t objType, std::int32_t objH
   if (rc < 0) return rc;
   const std::int32_t inChain = static_cast<std::int32_t>(chain.size());
   const std::int32_t listed = list ? static_cast<std::int32_t>(list->Nodes().size()) : 0;
+  // A link without actions has nothing to take out, whatever the position.
+  if (objType == otPageLinkObj && inChain + listed == 0) return 0;
   if (actIndex < 0 || actIndex >= inChain + listed) return SetError(NavErr::kInvalidActionIndex, op);
   if (actIndex < inChain) {
     IAction* action = chain[static_cast<std::size_t>(actIndex)];
@@ -376,7 +392,8 @@ std::int32_t CPDF::DeleteActionFromObj(std::int32_t objType, std::int32_t actHan
   CPDFNavigation* nav = HasDocument() ? &Navigation() : nullptr;
   IAction* action = nav ? nav->ActionAt(actHandle) : nullptr;
   if (!action) return SetError(NavErr::kInvalidActionHandle, op);
-  if (static_cast<std::uint32_t>(objType) > otPageLinkObj) return -1;
+  // Annotations are named as links; other object types have no actions.
+  if (static_cast<std::uint32_t>(objType) > otPageLinkObj || objType == otAnnotationObj) return -1;
   switch (objType) {
     case otActionObj: {
       IAction* follower = nav->ActionAt(objHandle);
@@ -417,10 +434,10 @@ std::int32_t CPDF::DeleteActionFromObj(std::int32_t objType, std::int32_t actHan
       }
       return 0;
     }
-    case otAnnotationObj:
     case otPageLinkObj: {
       CPDFBaseAnnot* annot = AnnotAt(Doc(), objHandle);
       if (!annot) return SetError(NavErr::kInvalidObjectHandle, op);
+      if (!IsLinkKind(annot)) return -1;  // not a link: nothing to detach, nothing to report
       const TAnnotActions slots = AnnotActions(annot);
       if (slots.Head) slots.Head->Remove(action);
       if (slots.List) slots.List->RemoveAction(action);

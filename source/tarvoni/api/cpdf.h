@@ -2149,6 +2149,9 @@ class CPDF : public IPDF, public IObjectWriter, public IHostFontFinder {
                               const std::uint16_t* value16, bool selected);
   std::int32_t LinkAnnot(const char* operation, double x, double y, double w, double h, std::int32_t kind,
                          IAction* action, IDestination* dest);
+  // A link to an explicit destination, its errors reported as operation.
+  std::int32_t PageLinkTo(const char* operation, double posX, double posY, double width, double height,
+                          std::int32_t destType, std::int32_t destPage, double a, double b, double c, double d);
   // Refuses a stroke colour outside the device colour spaces, always or
   // only while new annotations get a border (0xFBFFFE99).
   void CheckLinkBorderColor(bool always);

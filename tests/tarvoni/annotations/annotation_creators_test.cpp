@@ -427,6 +427,19 @@ TEST_F(Creators, LinksNeedADeviceStrokeColourSpace) {
   EXPECT_EQ(Keys("/C").back(), "[1 0 0]");
 }
 
+// PageLink names itself in its error reports, not the operation it shares
+// its work with.
+TEST_F(Creators, PageLinkReportsUnderItsOwnName) {
+  pdf.SetErrorMode(static_cast<std::int32_t>(Tarvoni::emUseErrLog));
+  EXPECT_EQ(pdf.PageLink(100, 430, 100, 20, 0), static_cast<std::int32_t>(0xBFFFFF44u));
+  ASSERT_EQ(pdf.GetErrLogMessageCount(), 1);
+  Tarvoni::TErrLogRecord record{};
+  record.StructSize = sizeof(record);
+  ASSERT_EQ(pdf.GetErrLogMessage(0, &record), 0);
+  EXPECT_STREQ(record.Message, "PageLink: Page does not exist!");
+  Close();
+}
+
 // A link to a file may name no file: its launch action then names an empty
 // file, in both text forms.
 TEST_F(Creators, FileLinksMayNameNoFile) {

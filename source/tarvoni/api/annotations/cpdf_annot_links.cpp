@@ -48,19 +48,25 @@ void CPDF::CheckLinkBorderColor(bool always) {
 }
 
 std::int32_t CPDF::PageLink(double posX, double posY, double width, double height, std::int32_t destPage) {
-  return PageLinkEx(posX, posY, width, height, dtXY_Zoom, destPage, 0, 0, 0, 0);
+  // Errors are reported under this operation's own name.
+  return PageLinkTo("PageLink", posX, posY, width, height, dtXY_Zoom, destPage, 0, 0, 0, 0);
 }
 
 std::int32_t CPDF::PageLinkEx(double posX, double posY, double width, double height, std::int32_t destType,
                               std::int32_t destPage, double a, double b, double c, double d) {
-  return AnnotCall("PageLinkEx", [&]() {
+  return PageLinkTo("PageLinkEx", posX, posY, width, height, destType, destPage, a, b, c, d);
+}
+
+std::int32_t CPDF::PageLinkTo(const char* operation, double posX, double posY, double width, double height,
+                              std::int32_t destType, std::int32_t destPage, double a, double b, double c, double d) {
+  return AnnotCall(operation, [&]() {
     AnnotPage();
     if (destPage <= 0) throw DOCDRV::CDrvException(kNoSuchPage);
     CheckLinkBorderColor(false);
     CheckLinkRect(posX, posY, width, height);
     CPDFDest& dest = Navigation().AddDestination<CPDFDest>();
     AnnotCheck(SetDestination(dest, static_cast<std::uint32_t>(destPage), destType, a, b, c, d));
-    return LinkAnnot("PageLinkEx", posX, posY, width, height, atPageLink, nullptr, &dest);
+    return LinkAnnot(operation, posX, posY, width, height, atPageLink, nullptr, &dest);
   });
 }
 

@@ -440,6 +440,20 @@ TEST_F(Creators, PageLinkReportsUnderItsOwnName) {
   Close();
 }
 
+// A web link stores any address, an empty one too, as 8-bit text: the
+// UTF-16 form gives each character its code page byte, "?" where there is
+// none.
+TEST_F(Creators, WebLinksStoreAnyAddressAsEightBitText) {
+  const std::uint16_t wide[] = {'h', 't', 't', 'p', ':', '/', '/', 'x', '/', 0x20AC, 0x4E2D, 0xE9, 0};
+  EXPECT_GE(pdf.WebLinkA(100, 700, 100, 20, ""), 0) << pdf.GetErrorMessage();
+  EXPECT_GE(pdf.WebLinkA(100, 650, 100, 20, nullptr), 0) << pdf.GetErrorMessage();
+  EXPECT_GE(pdf.WebLinkW(100, 600, 100, 20, wide), 0) << pdf.GetErrorMessage();
+  Close();
+  EXPECT_EQ(RunTool("/usr/bin/python3 -c 'import pikepdf,sys; p=pikepdf.open(sys.argv[1]); "
+                    "print([bytes(a.A.URI).hex() for a in p.pages[0].Annots])' '" + path + "'"),
+            "['', '', '687474703a2f2f782f803fe9']\n");
+}
+
 // A link to a file may name no file: its launch action then names an empty
 // file, in both text forms.
 TEST_F(Creators, FileLinksMayNameNoFile) {

@@ -360,7 +360,6 @@ TEST_F(Annotations, BadArgumentsGiveEngineErrors) {
        Err::kEnumUndefined},
       {"empty free text", pdf.FreeTextAnnotA(0, 0, 100, 100, nullptr, "", 0),
        static_cast<std::int32_t>(0xF7FFFF6Au)},
-      {"empty web address", pdf.WebLinkA(0, 0, 10, 10, ""), static_cast<std::int32_t>(0xF7FFFF6Au)},
       {"page 0", pdf.PageLink(0, 0, 10, 10, 0), static_cast<std::int32_t>(0xBFFFFF44u)},
       {"negative handle", pdf.GetAnnotType(-1), Err::kInvalidHandle},
       {"handle past the end", pdf.DeleteAnnotation(1000), Err::kInvalidHandle},

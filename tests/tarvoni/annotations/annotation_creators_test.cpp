@@ -253,6 +253,33 @@ TEST_F(Creators, PopupsStandWhereEachKindPutsThem) {
   Close();
 }
 
+// Pop-ups take none of the document's annotation flags, whichever kind
+// they belong to; the file writes them without /F.
+TEST_F(Creators, PopupsCarryNoFlags) {
+  ASSERT_EQ(pdf.SetAnnotFlags(Tarvoni::afPrint | Tarvoni::afNoZoom), 0);
+  const TFltPoint points[] = {{50, 300}, {120, 340}, {90, 380}};
+  const std::int32_t handles[] = {
+      pdf.LineAnnotA(100, 100, 200, 150, 1, Tarvoni::leNone, Tarvoni::leNone, kBlack, kBlack, 0, nullptr, nullptr,
+                     nullptr),
+      pdf.InkAnnotA(points, 3, 1, kBlack, 0, nullptr, nullptr, nullptr),
+      pdf.PolygonAnnotA(points, 3, 1, kRed, kBlack, 0, nullptr, nullptr, nullptr),
+      pdf.PolygonOrPolyLineAnnotA(true, points, 3, 1, Tarvoni::leNone, Tarvoni::leNone, kRed, kBlack, 0, nullptr,
+                                  nullptr, nullptr),
+      pdf.CircleOrSquareAnnotA(false, 100, 500, 80, 60, 1, kRed, kBlack, 0, nullptr, nullptr, nullptr),
+      pdf.TextAnnotA(300, 600, 100, 100, nullptr, "note", 0, false),
+  };
+  for (const std::int32_t h : handles) {
+    ASSERT_GE(h, 0) << pdf.GetErrorMessage();
+    EXPECT_EQ(Record(h).AnnotFlags, static_cast<std::uint32_t>(Tarvoni::afPrint | Tarvoni::afNoZoom)) << h;
+    EXPECT_EQ(Record(Record(h).PopUp).AnnotFlags, 0u) << h;
+  }
+  Close();
+  EXPECT_EQ(RunTool("/usr/bin/python3 -c 'import pikepdf,sys; p=pikepdf.open(sys.argv[1]); "
+                    "print(sorted(str(a.get(\"/F\")) for a in p.pages[0].Annots if a.Subtype == \"/Popup\"))' '" +
+                    path + "'"),
+            "['None', 'None', 'None', 'None', 'None', 'None']\n");
+}
+
 // Text markup has no border whatever the line width, and its colour is in
 // the fill colour space.
 TEST_F(Creators, TextMarkupHasNoBorderAndTakesTheFillColourSpace) {

@@ -435,6 +435,10 @@ std::int32_t CPDF::SetAnnotQuadPoints(std::int32_t handle, const TFltPoint* poin
     const double reach = std::max(LineEndExtent(startStyle, lineWidth), LineEndExtent(endStyle, lineWidth)); \
     BoundsOf(ends, static_cast<float>(reach + 1), annot.Rect);                                          \
     AddPopup(annot, kPopupWidth, kPopupHeight);                                                         \
+    /* The pop-up's corner is given in the caller's coordinates like the */                           \
+    /* line's: taking the end point already in page space and converting */                          \
+    /* it again would move the pop-up away from the line (off the page in */                         \
+    /* top-down mode). */                                                                              \
     ConvertRect(x1 + 10, y1, kPopupWidth, kPopupHeight, annot.Popup->Rect);                      \
     StoreMarkupTexts(annot, A, A16, S, S16, C, C16);                                                    \
     SetAnnotDates(annot);                                                                               \

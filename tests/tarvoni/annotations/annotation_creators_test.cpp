@@ -107,6 +107,24 @@ TEST_F(Creators, BorderWidthsOfLinesInkAndPolygonsRunFromZeroToTwelve) {
   Close();
 }
 
+// Squares and circles take any line width; one below 0 gives them no
+// border, one above 12 is kept.
+TEST_F(Creators, ShapesTakeAnyLineWidth) {
+  const struct {
+    double Given;
+    float Stored;
+  } cases[] = {{-2, 0}, {5, 5}, {20, 20}};
+  for (const auto& c : cases) {
+    for (const bool circle : {false, true}) {
+      const std::int32_t h =
+          pdf.CircleOrSquareAnnotA(circle, 50, 50, 30, 30, c.Given, kRed, kBlack, 0, nullptr, nullptr, nullptr);
+      ASSERT_GE(h, 0) << pdf.GetErrorMessage();
+      EXPECT_FLOAT_EQ(Record(h).BorderWidth, c.Stored) << "circle " << circle << " given " << c.Given;
+    }
+  }
+  Close();
+}
+
 // An ink annotation needs a stroke of two points; a further stroke may be a
 // single point, and none removes every stroke.
 TEST_F(Creators, InkNeedsTwoPointsAndAFurtherStrokeOne) {

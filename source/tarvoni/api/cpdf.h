@@ -107,6 +107,7 @@ class IAction;
 class IPDFFileSpec;
 class CBaseAdaptor;
 class CPDFNameTree;
+class CPDFActionChain;
 class CPDFActionList;
 class CPDFBaseAnnot;
 class CPDFMarkupAnnot;
@@ -1933,6 +1934,13 @@ class CPDF : public IPDF, public IObjectWriter, public IHostFontFinder {
   // True when the follower, added to the action's own chain, would be run
   // twice, or in a cycle, by some chain that runs the action.
   bool FollowerWouldRepeat(const IAction* action, const IAction* follower);
+  // Appends the action to the chain an object runs: after the last action
+  // of its first action's /Next chain, which every object running that
+  // chain shares. 0 or the error code.
+  std::int32_t AppendToOwner(CPDFActionChain& chain, IAction* action);
+  // The same for an event of an additional-actions list: a first action
+  // for the event starts a chain of its own.
+  std::int32_t AppendToEvent(CPDFActionList& list, std::int32_t event, IAction* action);
   // Field fonts (cpdf_field_fonts.cpp).
   std::int32_t SetFieldFontKey(std::int32_t field, std::uint32_t key, std::int32_t style, double size, bool embed,
                                std::int32_t codePage, const char* nameA, const std::uint16_t* nameW);

@@ -714,12 +714,14 @@ TEST_F(Navigation, TenThousandBookmarksAndNamesReadBack) {
   EXPECT_EQ(Count(json, "\"title\": \"Item "), 10000u);
 }
 
-// Every owner runs its own chain of actions: adding an action to one owner,
-// or taking one out of it, leaves the other owners that run some of the same
-// actions as they were, also where an imported /Next array shares actions
-// with another chain. A viewer's order is read back from the file: each
-// action, then its /Next (one action or an array), depth first.
-TEST_F(Navigation, EachOwnerKeepsItsOwnChainOfActions) {
+// Actions are shared: an owner's chain is its first action's /Next chain,
+// so appending an action to one owner, or taking one out below the first
+// action, changes every owner running that chain; only taking out an
+// owner's first action is its own affair. Imported /Next arrays that share
+// actions with another chain stay as read. A viewer's order is read back
+// from the file: each action, then its /Next (one action or an array),
+// depth first.
+TEST_F(Navigation, OwnersShareTheChainsOfTheirActions) {
   // Bookmarks "one" and "two" and the named actions FirstPage (a),
   // LastPage (b) and NextPage (c).
   struct Made {
@@ -740,15 +742,17 @@ TEST_F(Navigation, EachOwnerKeepsItsOwnChainOfActions) {
          ASSERT_EQ(p.AddActionToObj(Tarvoni::otBookmarkObj, click, m.b, m.one), 0);
          ASSERT_EQ(p.AddActionToObj(Tarvoni::otBookmarkObj, click, m.b, m.two), 0);
          ASSERT_EQ(p.AddActionToObj(Tarvoni::otBookmarkObj, click, d, m.two), 0);
-         EXPECT_EQ(p.GetObjActionCount(Tarvoni::otBookmarkObj, m.one), 2);
+         EXPECT_EQ(p.GetObjActionCount(Tarvoni::otBookmarkObj, m.one), 3);
          EXPECT_EQ(p.GetObjActionCount(Tarvoni::otBookmarkObj, m.two), 2);
+         EXPECT_EQ(p.GetObjActionCount(Tarvoni::otActionObj, m.a), 3);
+         EXPECT_EQ(p.GetActionHandle(Tarvoni::otBookmarkObj, m.one, 2), d);
          EXPECT_EQ(p.GetActionHandle(Tarvoni::otBookmarkObj, m.two, 1), d);
          // An action a chain runs already is refused, by the owner's own
          // chain and by an action's chain that the owner runs.
          EXPECT_EQ(p.AddActionToObj(Tarvoni::otBookmarkObj, click, d, m.two), Tarvoni::NavErr::kActionInChain);
          EXPECT_EQ(p.AddActionToObj(Tarvoni::otActionObj, 1, m.b, d), Tarvoni::NavErr::kActionInChain);
        },
-       "one:FirstPage LastPage\ntwo:LastPage https://example.com/d\n"},
+       "one:FirstPage LastPage https://example.com/d\ntwo:LastPage https://example.com/d\n"},
       {"delete from one owner of a shared chain",
        [](CPDF& p, const Made& m) {
          ASSERT_EQ(p.AddActionToObj(Tarvoni::otActionObj, 1, m.a, m.b), 0);
@@ -757,20 +761,23 @@ TEST_F(Navigation, EachOwnerKeepsItsOwnChainOfActions) {
          ASSERT_EQ(p.AddActionToObj(Tarvoni::otBookmarkObj, click, m.a, m.two), 0);
          EXPECT_EQ(p.GetObjActionCount(Tarvoni::otBookmarkObj, m.two), 3);
          ASSERT_EQ(p.DeleteActionFromObjEx(Tarvoni::otBookmarkObj, m.two, 1), 0);
-         EXPECT_EQ(p.GetObjActionCount(Tarvoni::otBookmarkObj, m.one), 3);
+         EXPECT_EQ(p.GetObjActionCount(Tarvoni::otBookmarkObj, m.one), 2);
          EXPECT_EQ(p.GetObjActionCount(Tarvoni::otBookmarkObj, m.two), 2);
-         EXPECT_EQ(p.GetActionHandle(Tarvoni::otBookmarkObj, m.two, 1), m.c);
+         EXPECT_EQ(p.GetActionHandle(Tarvoni::otBookmarkObj, m.one, 1), m.c);
        },
-       "one:FirstPage LastPage NextPage\ntwo:FirstPage NextPage\n"},
+       "one:FirstPage NextPage\ntwo:FirstPage NextPage\n"},
       {"delete the first action of one owner",
        [](CPDF& p, const Made& m) {
          ASSERT_EQ(p.AddActionToObj(Tarvoni::otActionObj, 1, m.b, m.c), 0);
          for (std::int32_t x : {m.a, m.b}) ASSERT_EQ(p.AddActionToObj(Tarvoni::otBookmarkObj, click, x, m.one), 0);
-         for (std::int32_t x : {m.b, m.a}) ASSERT_EQ(p.AddActionToObj(Tarvoni::otBookmarkObj, click, x, m.two), 0);
+         ASSERT_EQ(p.AddActionToObj(Tarvoni::otBookmarkObj, click, m.b, m.two), 0);
          ASSERT_EQ(p.DeleteActionFromObj(Tarvoni::otBookmarkObj, m.b, m.two), 0);
-         EXPECT_EQ(p.GetObjActionCount(Tarvoni::otBookmarkObj, m.two), 2);
+         EXPECT_EQ(p.GetObjActionCount(Tarvoni::otBookmarkObj, m.one), 3);
+         EXPECT_EQ(p.GetObjActionCount(Tarvoni::otBookmarkObj, m.two), 1);
+         // Appended to "two", the chain's start would follow its own end.
+         EXPECT_EQ(p.AddActionToObj(Tarvoni::otBookmarkObj, click, m.a, m.two), Tarvoni::NavErr::kActionInChain);
        },
-       "one:FirstPage LastPage NextPage\ntwo:NextPage FirstPage\n"},
+       "one:FirstPage LastPage NextPage\ntwo:NextPage\n"},
       {"imported chains sharing actions", nullptr,
        "one:NextPage PrevPage\nlink:https://example.com/u PrevPage GoBack\n"},
   };

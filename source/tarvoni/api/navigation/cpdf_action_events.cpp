@@ -18,12 +18,6 @@ namespace Tarvoni {
 
 namespace {
 
-// Appends the action after the owner's actions (it becomes the first one
-// when there are none). The first action itself changes nothing.
-std::int32_t AppendToChain(CPDFActionChain& chain, IAction* action) {
-  return chain.Append(action) ? 0 : NavErr::kActionInChain;
-}
-
 // The annotation of a handle, null when there is none.
 CPDFBaseAnnot* AnnotAt(CPDFDocument& doc, std::int32_t handle) {
   if (handle < 0 || static_cast<std::size_t>(handle) >= doc.Annots.size()) return nullptr;
@@ -131,6 +125,29 @@ bool CPDF::FollowerWouldRepeat(const IAction* action, const IAction* follower) {
   return found;
 }
 
+std::int32_t CPDF::AppendToOwner(CPDFActionChain& chain, IAction* action) {
+  IAction* first = chain.First();
+  // Without actions the action becomes the first one; the first action
+  // itself changes nothing. An owner that already runs followers of its
+  // own (the first action of an imported /Next array was taken out) adds
+  // to them.
+  if (!first || action == first || chain.HasOwnFollowers())
+    return chain.Append(action) ? 0 : NavErr::kActionInChain;
+  // Actions are shared: the action follows the last one of the first
+  // action's chain, for every object that runs that chain. An action some
+  // of those chains run already would run twice there, or in a cycle.
+  std::vector<IAction*> running;
+  first->CollectChain(running);
+  IAction* last = running.back();
+  if (FollowerWouldRepeat(last, action) || !last->AddNext(action)) return NavErr::kActionInChain;
+  return 0;
+}
+
+std::int32_t CPDF::AppendToEvent(CPDFActionList& list, std::int32_t event, IAction* action) {
+  if (CPDFActionChain* chain = list.ChainOf(event)) return AppendToOwner(*chain, action);
+  return list.AddAction(event, action) ? 0 : NavErr::kActionInChain;
+}
+
 CPDFBaseField* CPDF::FieldAt(std::int32_t handle) {
   return HasDocument() && Doc().Form ? Doc().Form->At(handle) : nullptr;
 }
@@ -146,14 +163,12 @@ std::int32_t CPDF::AddActionToObj(std::int32_t objType, std::int32_t event, std:
   std::int32_t rc = 0;
   switch (objType) {
     case otActionObj: {
-      // The roles are reversed: the object is appended to the action's own
-      // chain, which runs wherever the action runs.
+      // The roles are reversed: the object is appended to the chain that
+      // starts at the action, which runs wherever the action runs.
       IAction* follower = nav->ActionAt(objHandle);
       if (!follower) return SetError(NavErr::kInvalidObjectHandle, op);
-      // An action that some chain running the action runs already would be
-      // repeated there, or close a cycle.
-      if (follower != action && (FollowerWouldRepeat(action, follower) || !action->AddNext(follower)))
-        rc = NavErr::kActionInChain;
+      CPDFActionChain chain(action);
+      rc = AppendToOwner(chain, follower);
       break;
     }
     case otAnnotationObj:
@@ -177,21 +192,21 @@ std::int32_t CPDF::AddActionToObj(std::int32_t objType, std::int32_t event, std:
         link->Dest = nullptr;
         link->Action = &go;
       }
-      rc = AppendToChain(*slots.Head, action);
+      rc = AppendToOwner(*slots.Head, action);
       break;
     }
     case otBookmarkObj: {
       CPDFBookmark* bookmark = nav->Outlines ? nav->Outlines->At(objHandle) : nullptr;
       if (!bookmark) return SetError(NavErr::kInvalidObjectHandle, op);
       if (event != oeOnMouseUp) return SetError(NavErr::kEventUndefined, op);
-      rc = AppendToChain(bookmark->Action, action);
+      rc = AppendToOwner(bookmark->Action, action);
       break;
     }
     case otCatalogObj:
-      if (event == oeOnOpen) rc = AppendToChain(nav->OpenAction, action);
+      if (event == oeOnOpen) rc = AppendToOwner(nav->OpenAction, action);
       else if (event <= oeOnPageClose) return SetError(NavErr::kEventUndefined, op);
       else if (event > oeOnAfterPrinting) return SetError(NavErr::kEventUndefined, op);
-      else if (!nav->AdditionalActions.AddAction(event, action)) rc = NavErr::kActionInChain;
+      else rc = AppendToEvent(nav->AdditionalActions, event, action);
       break;
     case otFieldObj: {
       CPDFBaseField* field = FieldAt(objHandle);
@@ -209,8 +224,8 @@ std::int32_t CPDF::AddActionToObj(std::int32_t objType, std::int32_t event, std:
       }
       // The click is the field's own action; the other events are
       // additional actions.
-      if (event == oeOnMouseUp) rc = AppendToChain(field->Action, action);
-      else if (!field->AA.AddAction(event, action)) rc = NavErr::kActionInChain;
+      if (event == oeOnMouseUp) rc = AppendToOwner(field->Action, action);
+      else rc = AppendToEvent(field->AA, event, action);
       // A field is calculated once, however many actions it runs for that.
       std::vector<CPDFBaseField*>& order = Doc().Form->CalcOrder;
       if (rc == 0 && event == oeOnCalc && std::find(order.begin(), order.end(), field) == order.end())
@@ -221,8 +236,7 @@ std::int32_t CPDF::AddActionToObj(std::int32_t objType, std::int32_t event, std:
       CPDFPage* page = objHandle >= 1 ? PageAt(objHandle - 1) : nullptr;
       if (!page || page->GetTypeCode() != DOCDRV::otPage || (event != oeOnOpen && event != oeOnClose))
         return SetError(NavErr::kInvalidObjectHandle, op);
-      CPDFActionList& list = page->GetAdditionalActions();
-      if (!list.AddAction(event, action)) rc = NavErr::kActionInChain;
+      rc = AppendToEvent(page->GetAdditionalActions(), event, action);
       break;
     }
     default:

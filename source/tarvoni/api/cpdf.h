@@ -107,6 +107,7 @@ class IAction;
 class IPDFFileSpec;
 class CBaseAdaptor;
 class CPDFNameTree;
+class CPDFActionChain;
 class CPDFActionList;
 class CPDFBaseAnnot;
 class CPDFHighlightAnnot;
@@ -1935,6 +1936,13 @@ class CPDF : public IPDF, public IObjectWriter, public IHostFontFinder {
   // True when the follower, added to the action's own chain, would be run
   // twice, or in a cycle, by some chain that runs the action.
   bool FollowerWouldRepeat(const IAction* action, const IAction* follower);
+  // Appends the action to the chain an object runs: after the last action
+  // of its first action's /Next chain, which every object running that
+  // chain shares. 0 or the error code.
+  std::int32_t AppendToOwner(CPDFActionChain& chain, IAction* action);
+  // The same for an event of an additional-actions list: a first action
+  // for the event starts a chain of its own.
+  std::int32_t AppendToEvent(CPDFActionList& list, std::int32_t event, IAction* action);
   // Field fonts (cpdf_field_fonts.cpp).
   std::int32_t SetFieldFontKey(std::int32_t field, std::uint32_t key, std::int32_t style, double size, bool embed,
                                std::int32_t codePage, const char* nameA, const std::uint16_t* nameW);
@@ -2159,6 +2167,9 @@ class CPDF : public IPDF, public IObjectWriter, public IHostFontFinder {
                               const std::uint16_t* value16, bool selected);
   std::int32_t LinkAnnot(const char* operation, double x, double y, double w, double h, std::int32_t kind,
                          IAction* action, IDestination* dest);
+  // A link to an explicit destination, its errors reported as operation.
+  std::int32_t PageLinkTo(const char* operation, double posX, double posY, double width, double height,
+                          std::int32_t destType, std::int32_t destPage, double a, double b, double c, double d);
   // Refuses a stroke colour outside the device colour spaces, always or
   // only while new annotations get a border (0xFBFFFE99).
   void CheckLinkBorderColor(bool always);

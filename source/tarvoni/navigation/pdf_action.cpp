@@ -76,7 +76,7 @@ void IAction::SkipInChain(const IAction* action) {
   }
 }
 
-void IAction::RemoveNext(IAction* action) {
+void IAction::RemoveNext(const IAction* action) {
   if (!action || action == this) return;
   std::vector<IAction*> chain;
   CollectChain(chain);

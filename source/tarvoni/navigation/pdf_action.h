@@ -61,7 +61,7 @@ class IAction : public DOCDRV::CBaseObject {
   bool AddNext(IAction* action);
   // Takes an action out of this action's chain where it stands first; its
   // own followers take its place there. Nothing when it is not there.
-  void RemoveNext(IAction* action);
+  void RemoveNext(const IAction* action);
   // Takes the action out of this action's own followers (its followers
   // take its place): the action leaves the document, and every action is
   // passed over before it goes.

@@ -78,10 +78,11 @@ void CPDFActionChain::RemoveFirstAction() {
 
 bool CPDFActionChain::RemoveBelow(TNode& node, const IAction* action) {
   if (!node.Own) {
-    // The action's own chain is shared with whoever runs it: this owner
-    // gets its own copy of the way down instead.
+    // The action's own chain is shared with whoever runs it: the action
+    // leaves it for all of them, its followers taking its place.
     if (!node.Action->ChainHolds(action)) return false;
-    MakeOwn(node);
+    node.Action->RemoveNext(action);
+    return true;
   }
   std::vector<TNode>& nodes = node.Own->Nodes;
   for (std::size_t i = 0; i < nodes.size(); ++i) {

@@ -3,12 +3,13 @@
 // The actions an owner runs: a bookmark, a link or screen annotation, a
 // form field, the catalog's open action or one event of an additional-
 // actions list. The owner names its first action; what follows is that
-// action's own /Next chain until the owner changes it. From then on the
-// owner keeps its own list of followers, written with a copy of the first
-// action's dictionary that only this owner refers to, so that a change
-// made for one owner never reaches another owner running the same actions.
-// Taking an action out below the first one copies the way down to it in
-// the same manner.
+// action's own /Next chain, shared with every owner that runs the action:
+// an action taken out below the first one leaves it for all of them (the
+// engine appends shared actions in the same way, CPDF::AppendToOwner).
+// Only when the owner's first action is taken out while several actions
+// follow it (an imported /Next array) does the owner keep its own list of
+// followers, written with a copy of the dictionary of its new first action
+// that only this owner refers to.
 
 #include <cstdint>
 #include <memory>
@@ -46,9 +47,11 @@ class CPDFActionChain {
 
   // The actions in the order a viewer runs them, each once.
   void Collect(std::vector<IAction*>& out) const;
-  // Adds an action, with the followers it has, after the owner's actions.
-  // The first action itself changes nothing; an action that the owner runs
-  // already, or whose chain holds one of them, is refused: false.
+  // Adds an action, with the followers it has, after the owner's actions,
+  // for this owner only (the engine's attaching operations share it through
+  // the first action's chain instead, CPDF::AppendToOwner). The first
+  // action itself changes nothing; an action that the owner runs already,
+  // or whose chain holds one of them, is refused: false.
   bool Append(IAction* action);
   // Takes the action out where it stands first; its followers take its
   // place. False when the owner does not run it.

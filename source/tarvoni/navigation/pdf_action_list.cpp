@@ -21,6 +21,12 @@ IAction* CPDFActionList::FindAction(std::int32_t event) const noexcept {
   return nullptr;
 }
 
+CPDFActionChain* CPDFActionList::ChainOf(std::int32_t event) noexcept {
+  for (TNode& node : m_Nodes)
+    if (node.Event == event && node.Action->IsUsed()) return &node.Action;
+  return nullptr;
+}
+
 std::int32_t CPDFActionList::CountWritable() const noexcept {
   return static_cast<std::int32_t>(
       std::count_if(m_Nodes.begin(), m_Nodes.end(), [](const TNode& n) { return n.Action->IsUsed(); }));

@@ -39,6 +39,9 @@ class CPDFActionList {
   bool AddAction(std::int32_t event, IAction* action);
   // The first action for the event that is to be written, or null.
   IAction* FindAction(std::int32_t event) const noexcept;
+  // The chain of actions the event runs (its first action to be written),
+  // or null.
+  CPDFActionChain* ChainOf(std::int32_t event) noexcept;
   std::int32_t CountWritable() const noexcept;
   // Removes every event whose chain starts with the action.
   void RemoveAction(const IAction* action);

@@ -107,6 +107,24 @@ TEST_F(Creators, BorderWidthsOfLinesInkAndPolygonsRunFromZeroToTwelve) {
   Close();
 }
 
+// Squares and circles take any line width; one below 0 gives them no
+// border, one above 12 is kept.
+TEST_F(Creators, ShapesTakeAnyLineWidth) {
+  const struct {
+    double Given;
+    float Stored;
+  } cases[] = {{-2, 0}, {5, 5}, {20, 20}};
+  for (const auto& c : cases) {
+    for (const bool circle : {false, true}) {
+      const std::int32_t h =
+          pdf.CircleOrSquareAnnotA(circle, 50, 50, 30, 30, c.Given, kRed, kBlack, 0, nullptr, nullptr, nullptr);
+      ASSERT_GE(h, 0) << pdf.GetErrorMessage();
+      EXPECT_FLOAT_EQ(Record(h).BorderWidth, c.Stored) << "circle " << circle << " given " << c.Given;
+    }
+  }
+  Close();
+}
+
 // An ink annotation needs a stroke of two points; a further stroke may be a
 // single point, and none removes every stroke.
 TEST_F(Creators, InkNeedsTwoPointsAndAFurtherStrokeOne) {
@@ -251,6 +269,33 @@ TEST_F(Creators, PopupsStandWhereEachKindPutsThem) {
   EXPECT_EQ(PopupBox(polygon), "60 300 240 420");
   EXPECT_EQ(PopupBox(square), "200 440 380 560");
   Close();
+}
+
+// Pop-ups take none of the document's annotation flags, whichever kind
+// they belong to; the file writes them without /F.
+TEST_F(Creators, PopupsCarryNoFlags) {
+  ASSERT_EQ(pdf.SetAnnotFlags(Tarvoni::afPrint | Tarvoni::afNoZoom), 0);
+  const TFltPoint points[] = {{50, 300}, {120, 340}, {90, 380}};
+  const std::int32_t handles[] = {
+      pdf.LineAnnotA(100, 100, 200, 150, 1, Tarvoni::leNone, Tarvoni::leNone, kBlack, kBlack, 0, nullptr, nullptr,
+                     nullptr),
+      pdf.InkAnnotA(points, 3, 1, kBlack, 0, nullptr, nullptr, nullptr),
+      pdf.PolygonAnnotA(points, 3, 1, kRed, kBlack, 0, nullptr, nullptr, nullptr),
+      pdf.PolygonOrPolyLineAnnotA(true, points, 3, 1, Tarvoni::leNone, Tarvoni::leNone, kRed, kBlack, 0, nullptr,
+                                  nullptr, nullptr),
+      pdf.CircleOrSquareAnnotA(false, 100, 500, 80, 60, 1, kRed, kBlack, 0, nullptr, nullptr, nullptr),
+      pdf.TextAnnotA(300, 600, 100, 100, nullptr, "note", 0, false),
+  };
+  for (const std::int32_t h : handles) {
+    ASSERT_GE(h, 0) << pdf.GetErrorMessage();
+    EXPECT_EQ(Record(h).AnnotFlags, static_cast<std::uint32_t>(Tarvoni::afPrint | Tarvoni::afNoZoom)) << h;
+    EXPECT_EQ(Record(Record(h).PopUp).AnnotFlags, 0u) << h;
+  }
+  Close();
+  EXPECT_EQ(RunTool("/usr/bin/python3 -c 'import pikepdf,sys; p=pikepdf.open(sys.argv[1]); "
+                    "print(sorted(str(a.get(\"/F\")) for a in p.pages[0].Annots if a.Subtype == \"/Popup\"))' '" +
+                    path + "'"),
+            "['None', 'None', 'None', 'None', 'None', 'None']\n");
 }
 
 // Text markup has no border whatever the line width, and its colour is in
@@ -425,6 +470,33 @@ TEST_F(Creators, LinksNeedADeviceStrokeColourSpace) {
   EXPECT_GE(pdf.WebLinkA(100, 400, 100, 20, "http://a/"), 0) << pdf.GetErrorMessage();
   Close();
   EXPECT_EQ(Keys("/C").back(), "[1 0 0]");
+}
+
+// PageLink names itself in its error reports, not the operation it shares
+// its work with.
+TEST_F(Creators, PageLinkReportsUnderItsOwnName) {
+  pdf.SetErrorMode(static_cast<std::int32_t>(Tarvoni::emUseErrLog));
+  EXPECT_EQ(pdf.PageLink(100, 430, 100, 20, 0), static_cast<std::int32_t>(0xBFFFFF44u));
+  ASSERT_EQ(pdf.GetErrLogMessageCount(), 1);
+  Tarvoni::TErrLogRecord record{};
+  record.StructSize = sizeof(record);
+  ASSERT_EQ(pdf.GetErrLogMessage(0, &record), 0);
+  EXPECT_STREQ(record.Message, "PageLink: Page does not exist!");
+  Close();
+}
+
+// A web link stores any address, an empty one too, as 8-bit text: the
+// UTF-16 form gives each character its code page byte, "?" where there is
+// none.
+TEST_F(Creators, WebLinksStoreAnyAddressAsEightBitText) {
+  const std::uint16_t wide[] = {'h', 't', 't', 'p', ':', '/', '/', 'x', '/', 0x20AC, 0x4E2D, 0xE9, 0};
+  EXPECT_GE(pdf.WebLinkA(100, 700, 100, 20, ""), 0) << pdf.GetErrorMessage();
+  EXPECT_GE(pdf.WebLinkA(100, 650, 100, 20, nullptr), 0) << pdf.GetErrorMessage();
+  EXPECT_GE(pdf.WebLinkW(100, 600, 100, 20, wide), 0) << pdf.GetErrorMessage();
+  Close();
+  EXPECT_EQ(RunTool("/usr/bin/python3 -c 'import pikepdf,sys; p=pikepdf.open(sys.argv[1]); "
+                    "print([bytes(a.A.URI).hex() for a in p.pages[0].Annots])' '" + path + "'"),
+            "['', '', '687474703a2f2f782f803fe9']\n");
 }
 
 // A link to a file may name no file: its launch action then names an empty

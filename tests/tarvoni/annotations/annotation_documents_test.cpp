@@ -435,7 +435,6 @@ TEST_F(Annotations, BadArgumentsGiveEngineErrors) {
        Err::kEnumUndefined},
       {"empty free text", pdf.FreeTextAnnotA(0, 0, 100, 100, nullptr, "", 0),
        static_cast<std::int32_t>(0xF7FFFF6Au)},
-      {"empty web address", pdf.WebLinkA(0, 0, 10, 10, ""), static_cast<std::int32_t>(0xF7FFFF6Au)},
       {"page 0", pdf.PageLink(0, 0, 10, 10, 0), static_cast<std::int32_t>(0xBFFFFF44u)},
       {"negative handle", pdf.GetAnnotType(-1), Err::kInvalidHandle},
       {"handle past the end", pdf.DeleteAnnotation(1000), Err::kInvalidHandle},
@@ -444,12 +443,39 @@ TEST_F(Annotations, BadArgumentsGiveEngineErrors) {
   EXPECT_EQ(pdf.GetAnnotCount(), 0);
   const std::int32_t note = pdf.TextAnnotA(0, 0, 10, 10, nullptr, nullptr, Tarvoni::aiNote, false);
   ASSERT_GE(note, 0);
-  EXPECT_EQ(pdf.SetAnnotIcon(note, 42), Err::kEnumUndefined);
   EXPECT_EQ(pdf.SetAnnotOpacity(note, std::nan("")), Err::kInvalidValue);
   EXPECT_EQ(pdf.SetAnnotBorderWidth(note, -1), Err::kInvalidValue);
   EXPECT_EQ(pdf.SetAnnotOpacity(note + 1, 0.5), static_cast<std::int32_t>(0xFBFFFE25u));  // the pop-up
   EXPECT_EQ(pdf.EndPageEx("EndPage", true), 0);
   EXPECT_EQ(pdf.TextAnnotA(0, 0, 10, 10, nullptr, nullptr, Tarvoni::aiNote, false), Err::kNoOpenPage);
+  Close();
+}
+
+// The icon and border-style setters store any value, and the opacity
+// setter any number, kept within 0 to 1; the file written is sound.
+TEST_F(Annotations, SettersTakeValuesBeyondTheirNamedOnes) {
+  Begin("annot_setter_values.pdf");
+  const std::int32_t note = pdf.TextAnnotA(50, 700, 100, 100, nullptr, "note", Tarvoni::aiNote, false);
+  const std::int32_t user = pdf.CircleOrSquareAnnotA(false, 100, 500, 80, 60, 1, 0, 0, 0, nullptr, nullptr, nullptr);
+  const std::int32_t odd = pdf.CircleOrSquareAnnotA(false, 300, 500, 80, 60, 1, 0, 0, 0, nullptr, nullptr, nullptr);
+  ASSERT_GE(note, 0);
+  ASSERT_GE(user, 0);
+  ASSERT_GE(odd, 0);
+  EXPECT_EQ(pdf.SetAnnotIcon(note, 9), 0) << pdf.GetErrorMessage();
+  EXPECT_EQ(pdf.SetAnnotBorderStyle(user, Tarvoni::bsUserDefined), 0) << pdf.GetErrorMessage();
+  EXPECT_EQ(pdf.SetAnnotBorderStyle(odd, 9), 0) << pdf.GetErrorMessage();
+  EXPECT_EQ(pdf.SetAnnotOpacity(user, 1.5), 0) << pdf.GetErrorMessage();
+  EXPECT_EQ(pdf.SetAnnotOpacity(odd, -0.5), 0) << pdf.GetErrorMessage();
+  const auto record = [&](std::int32_t h) {
+    Tarvoni::TPDFAnnotationEx r{};
+    EXPECT_EQ(pdf.GetAnnotEx(h, &r), 0) << pdf.GetErrorMessage();
+    return r;
+  };
+  EXPECT_EQ(record(note).Icon, 9);
+  EXPECT_EQ(record(user).BorderStyle, Tarvoni::bsUserDefined);
+  EXPECT_EQ(record(odd).BorderStyle, 9);
+  EXPECT_FLOAT_EQ(record(user).Opacity, 1);
+  EXPECT_FLOAT_EQ(record(odd).Opacity, 0);
   Close();
 }
 

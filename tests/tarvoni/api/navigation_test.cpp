@@ -330,12 +330,56 @@ TEST_F(Navigation, CyclicChainsAreRefused) {
   EXPECT_EQ(pdf.AddActionToObj(Tarvoni::otCatalogObj, Tarvoni::oeOnOpen, c, 0), Tarvoni::NavErr::kActionInChain);
   EXPECT_EQ(pdf.AddActionToObj(Tarvoni::otActionObj, 1, a, 99), Tarvoni::NavErr::kInvalidObjectHandle);
   EXPECT_EQ(pdf.AddActionToObj(Tarvoni::otActionObj, 1, 99, a), Tarvoni::NavErr::kInvalidActionHandle);
-  EXPECT_EQ(pdf.AddActionToObj(Tarvoni::otAnnotationObj, 1, a, 0), Tarvoni::NavErr::kInvalidObjectHandle);
+  EXPECT_EQ(pdf.AddActionToObj(Tarvoni::otAnnotationObj, 1, a, 0), Tarvoni::NavErr::kInvalidObjectType);
   EXPECT_EQ(pdf.GetActionHandle(Tarvoni::otActionObj, a, 3), Tarvoni::NavErr::kInvalidActionIndex);
   Close();
   const std::string qdf = Qdf(path);
   EXPECT_EQ(Count(qdf, "/S /Named"), 3u);
   EXPECT_EQ(Count(qdf, "/Next "), 2u);
+}
+
+// Annotations take actions only as links: the annotation object type is
+// refused by every operation, and the link object type counts and detaches
+// actions of links only and reads single actions of page links only.
+TEST_F(Navigation, ActionsOfAnnotationsAreReachedThroughLinksOnly) {
+  Begin("nav_link_actions.pdf", 1);
+  ASSERT_EQ(pdf.EditPage(1), 0);
+  const std::int32_t web = pdf.WebLinkA(10, 10, 50, 20, "https://web.example/");
+  const std::int32_t note = pdf.TextAnnotA(100, 100, 20, 20, "a", "t", 0, false);
+  const std::int32_t page = pdf.PageLink(10, 70, 50, 20, 1);
+  ASSERT_EQ(pdf.EndPageEx("EndPage", true), 0);
+  ASSERT_GE(web, 0);
+  ASSERT_GE(note, 0);
+  ASSERT_GE(page, 0);
+  const std::int32_t uri = pdf.GetActionCount() - 1;  // the web link's action
+  const std::int32_t b = pdf.CreateNamedAction(Tarvoni::naNextPage);
+  using namespace Tarvoni;
+  struct Case {
+    const char* call;
+    std::int32_t got, want;
+  };
+  const Case cases[] = {
+      {"add annotation", pdf.AddActionToObj(otAnnotationObj, oeOnMouseUp, b, web), NavErr::kInvalidObjectType},
+      {"count annotation", pdf.GetObjActionCount(otAnnotationObj, web), 0},
+      {"handle annotation", pdf.GetActionHandle(otAnnotationObj, web, 0), NavErr::kInvalidActionIndex},
+      {"type annotation", pdf.GetActionTypeEx(otAnnotationObj, web, 0), NavErr::kInvalidActionIndex},
+      {"delete annotation", pdf.DeleteActionFromObj(otAnnotationObj, uri, web), -1},
+      {"deleteEx annotation", pdf.DeleteActionFromObjEx(otAnnotationObj, web, 0), NavErr::kInvalidActionIndex},
+      {"add to note", pdf.AddActionToObj(otPageLinkObj, oeOnMouseUp, b, note), NavErr::kInvalidObjectHandle},
+      {"add on enter", pdf.AddActionToObj(otPageLinkObj, oeOnMouseEnter, b, web), NavErr::kEventUndefined},
+      {"count note", pdf.GetObjActionCount(otPageLinkObj, note), NavErr::kInvalidObjectHandle},
+      {"handle of web link", pdf.GetActionHandle(otPageLinkObj, web, 0), NavErr::kInvalidObjectHandle},
+      {"type of web link", pdf.GetActionTypeEx(otPageLinkObj, web, 0), NavErr::kInvalidObjectHandle},
+      {"delete from note", pdf.DeleteActionFromObj(otPageLinkObj, b, note), -1},
+      {"deleteEx note", pdf.DeleteActionFromObjEx(otPageLinkObj, note, 0), NavErr::kInvalidObjectHandle},
+      {"deleteEx page link 0", pdf.DeleteActionFromObjEx(otPageLinkObj, page, 0), 0},
+      {"deleteEx page link 5", pdf.DeleteActionFromObjEx(otPageLinkObj, page, 5), 0},
+      {"count web link", pdf.GetObjActionCount(otPageLinkObj, web), 1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.got, c.want) << c.call;
+  EXPECT_EQ(pdf.GetActionHandle(otActionObj, uri, 0), uri);
+  EXPECT_EQ(pdf.GetObjActionCount(otActionObj, uri), 1) << "nothing was chained to the web link's action";
+  Close();
 }
 
 // Destinations follow their pages when pages are exchanged, moved or
@@ -775,12 +819,14 @@ TEST_F(Navigation, TenThousandBookmarksAndNamesReadBack) {
   EXPECT_EQ(Count(json, "\"title\": \"Item "), 10000u);
 }
 
-// Every owner runs its own chain of actions: adding an action to one owner,
-// or taking one out of it, leaves the other owners that run some of the same
-// actions as they were, also where an imported /Next array shares actions
-// with another chain. A viewer's order is read back from the file: each
-// action, then its /Next (one action or an array), depth first.
-TEST_F(Navigation, EachOwnerKeepsItsOwnChainOfActions) {
+// Actions are shared: an owner's chain is its first action's /Next chain,
+// so appending an action to one owner, or taking one out below the first
+// action, changes every owner running that chain; only taking out an
+// owner's first action is its own affair. Imported /Next arrays that share
+// actions with another chain stay as read. A viewer's order is read back
+// from the file: each action, then its /Next (one action or an array),
+// depth first.
+TEST_F(Navigation, OwnersShareTheChainsOfTheirActions) {
   // Bookmarks "one" and "two" and the named actions FirstPage (a),
   // LastPage (b) and NextPage (c).
   struct Made {
@@ -801,15 +847,17 @@ TEST_F(Navigation, EachOwnerKeepsItsOwnChainOfActions) {
          ASSERT_EQ(p.AddActionToObj(Tarvoni::otBookmarkObj, click, m.b, m.one), 0);
          ASSERT_EQ(p.AddActionToObj(Tarvoni::otBookmarkObj, click, m.b, m.two), 0);
          ASSERT_EQ(p.AddActionToObj(Tarvoni::otBookmarkObj, click, d, m.two), 0);
-         EXPECT_EQ(p.GetObjActionCount(Tarvoni::otBookmarkObj, m.one), 2);
+         EXPECT_EQ(p.GetObjActionCount(Tarvoni::otBookmarkObj, m.one), 3);
          EXPECT_EQ(p.GetObjActionCount(Tarvoni::otBookmarkObj, m.two), 2);
+         EXPECT_EQ(p.GetObjActionCount(Tarvoni::otActionObj, m.a), 3);
+         EXPECT_EQ(p.GetActionHandle(Tarvoni::otBookmarkObj, m.one, 2), d);
          EXPECT_EQ(p.GetActionHandle(Tarvoni::otBookmarkObj, m.two, 1), d);
          // An action a chain runs already is refused, by the owner's own
          // chain and by an action's chain that the owner runs.
          EXPECT_EQ(p.AddActionToObj(Tarvoni::otBookmarkObj, click, d, m.two), Tarvoni::NavErr::kActionInChain);
          EXPECT_EQ(p.AddActionToObj(Tarvoni::otActionObj, 1, m.b, d), Tarvoni::NavErr::kActionInChain);
        },
-       "one:FirstPage LastPage\ntwo:LastPage https://example.com/d\n"},
+       "one:FirstPage LastPage https://example.com/d\ntwo:LastPage https://example.com/d\n"},
       {"delete from one owner of a shared chain",
        [](CPDF& p, const Made& m) {
          ASSERT_EQ(p.AddActionToObj(Tarvoni::otActionObj, 1, m.a, m.b), 0);
@@ -818,20 +866,23 @@ TEST_F(Navigation, EachOwnerKeepsItsOwnChainOfActions) {
          ASSERT_EQ(p.AddActionToObj(Tarvoni::otBookmarkObj, click, m.a, m.two), 0);
          EXPECT_EQ(p.GetObjActionCount(Tarvoni::otBookmarkObj, m.two), 3);
          ASSERT_EQ(p.DeleteActionFromObjEx(Tarvoni::otBookmarkObj, m.two, 1), 0);
-         EXPECT_EQ(p.GetObjActionCount(Tarvoni::otBookmarkObj, m.one), 3);
+         EXPECT_EQ(p.GetObjActionCount(Tarvoni::otBookmarkObj, m.one), 2);
          EXPECT_EQ(p.GetObjActionCount(Tarvoni::otBookmarkObj, m.two), 2);
-         EXPECT_EQ(p.GetActionHandle(Tarvoni::otBookmarkObj, m.two, 1), m.c);
+         EXPECT_EQ(p.GetActionHandle(Tarvoni::otBookmarkObj, m.one, 1), m.c);
        },
-       "one:FirstPage LastPage NextPage\ntwo:FirstPage NextPage\n"},
+       "one:FirstPage NextPage\ntwo:FirstPage NextPage\n"},
       {"delete the first action of one owner",
        [](CPDF& p, const Made& m) {
          ASSERT_EQ(p.AddActionToObj(Tarvoni::otActionObj, 1, m.b, m.c), 0);
          for (std::int32_t x : {m.a, m.b}) ASSERT_EQ(p.AddActionToObj(Tarvoni::otBookmarkObj, click, x, m.one), 0);
-         for (std::int32_t x : {m.b, m.a}) ASSERT_EQ(p.AddActionToObj(Tarvoni::otBookmarkObj, click, x, m.two), 0);
+         ASSERT_EQ(p.AddActionToObj(Tarvoni::otBookmarkObj, click, m.b, m.two), 0);
          ASSERT_EQ(p.DeleteActionFromObj(Tarvoni::otBookmarkObj, m.b, m.two), 0);
-         EXPECT_EQ(p.GetObjActionCount(Tarvoni::otBookmarkObj, m.two), 2);
+         EXPECT_EQ(p.GetObjActionCount(Tarvoni::otBookmarkObj, m.one), 3);
+         EXPECT_EQ(p.GetObjActionCount(Tarvoni::otBookmarkObj, m.two), 1);
+         // Appended to "two", the chain's start would follow its own end.
+         EXPECT_EQ(p.AddActionToObj(Tarvoni::otBookmarkObj, click, m.a, m.two), Tarvoni::NavErr::kActionInChain);
        },
-       "one:FirstPage LastPage NextPage\ntwo:NextPage FirstPage\n"},
+       "one:FirstPage LastPage NextPage\ntwo:NextPage\n"},
       {"imported chains sharing actions", nullptr,
        "one:NextPage PrevPage\nlink:https://example.com/u PrevPage GoBack\n"},
   };

@@ -169,13 +169,14 @@ TEST_F(FieldActions, DeletingAFieldTakesItOutOfEveryActionAndDropsEmptiedHideAct
   Close();
   const std::string written = ButtonActions(path);
   EXPECT_EQ(written, "/ResetForm||b|0|\n/Hide|False|b|0|\n/SubmitForm||b|4|https://example.org/form\n");
-  // The page's open and close events ran the emptied hide action alone (the
-  // button's chain is the button's own): both are gone, and with them the
-  // page's additional actions.
+  // The page's close event ran the emptied hide action alone: it is gone.
+  // Its open event ran that hide action with the actions the button's chain
+  // appended after it (actions are shared): the next hide action leads now.
   const std::string page = test_tools::RunTool(
       "/usr/bin/python3 -c \"import sys; from pypdf import PdfReader; "
-      "print('/AA' in PdfReader(sys.argv[1]).pages[0])\" '" + path + "'");
-  EXPECT_EQ(page, "False\n");
+      "aa = PdfReader(sys.argv[1]).pages[0]['/AA']; print(sorted(aa.keys()), aa['/O']['/S'], "
+      "aa['/O']['/Next']['/S'])\" '" + path + "'");
+  EXPECT_EQ(page, "['/O'] /Hide /SubmitForm\n");
   const std::string qdf = test_tools::RunTool("qpdf --qdf --object-streams=disable '" + path + "' -");
   EXPECT_EQ(qdf.find("/T []"), std::string::npos);
 }

@@ -236,9 +236,9 @@ TEST_F(ImportActionKinds, WholeFilesAndTheRepairState) {
   CloseImportFile(pdf);
 }
 
-// Actions reach annotations through AddActionToObj: a link takes its
-// click (a destination it had becomes the first action), other kinds
-// refuse events they cannot hold.
+// Actions reach annotations through AddActionToObj as links: a link takes
+// its click (a destination it had becomes the first action), other kinds
+// take none.
 TEST_F(ImportActionKinds, AnnotationsTakeActions) {
   const std::string output = Create("annot_actions.pdf");
   ASSERT_EQ(Append(pdf), 1);
@@ -249,15 +249,15 @@ TEST_F(ImportActionKinds, AnnotationsTakeActions) {
   const std::int32_t uri = CreateURIAction(pdf, "https://example.com/");
   const std::int32_t named = CreateNamedAction(pdf, 1);
   // Error codes come back from the interface; the flat entries say 1 or 0.
-  EXPECT_EQ(pdf->AddActionToObj(otAnnotationObj, oeOnMouseUp, uri, link), 0);
+  EXPECT_EQ(pdf->AddActionToObj(otPageLinkObj, oeOnMouseUp, uri, link), 0);
   EXPECT_EQ(pdf->AddActionToObj(otPageLinkObj, oeOnMouseUp, named, link), 0);
-  EXPECT_EQ(GetObjActionCount(pdf, otAnnotationObj, link), 3);
-  EXPECT_EQ(GetActionHandle(pdf, otAnnotationObj, link, 1), uri);
-  EXPECT_EQ(pdf->AddActionToObj(otAnnotationObj, oeOnMouseEnter, uri, link), NavErr::kEventUndefined);
-  // A text note takes no action at all: its handle is refused before the event.
-  EXPECT_EQ(pdf->AddActionToObj(otAnnotationObj, oeOnMouseUp, uri, note), NavErr::kInvalidObjectHandle);
-  EXPECT_EQ(pdf->AddActionToObj(otAnnotationObj, oeOnMouseUp, uri, 99), NavErr::kInvalidObjectHandle);
-  EXPECT_EQ(DeleteActionFromObj(pdf, otAnnotationObj, named, link), 1);
+  EXPECT_EQ(GetObjActionCount(pdf, otPageLinkObj, link), 3);
+  EXPECT_EQ(GetActionHandle(pdf, otPageLinkObj, link, 1), uri);
+  EXPECT_EQ(pdf->AddActionToObj(otPageLinkObj, oeOnMouseEnter, uri, link), NavErr::kEventUndefined);
+  EXPECT_EQ(pdf->AddActionToObj(otPageLinkObj, oeOnMouseUp, uri, note), NavErr::kInvalidObjectHandle);
+  EXPECT_EQ(pdf->AddActionToObj(otPageLinkObj, oeOnMouseUp, uri, 99), NavErr::kInvalidObjectHandle);
+  EXPECT_EQ(pdf->AddActionToObj(otAnnotationObj, oeOnMouseUp, uri, link), NavErr::kInvalidObjectType);
+  EXPECT_EQ(DeleteActionFromObj(pdf, otPageLinkObj, named, link), 1);
   ASSERT_EQ(EndPage(pdf), 1);
   Close(output);
   EXPECT_EQ(Pike(output, "[(str(a.A.S), str(a.A.Next.S), 'Dest' in a) for a in pdf.pages[0].Annots "

@@ -74,7 +74,9 @@ std::int32_t TurnedPageRotation(const CPDFPage& page) {
 // The quadrilateral of text covering a rectangle (x1 y1 x2 y2 as
 // converted): its top edge in reading direction first, then its bottom
 // edge, for text that runs along the turned page (upside down on the page
-// turned by half: the top edge shown is the rectangle's lower one).
+// turned by half: the top edge shown is the rectangle's lower one). On
+// that page the unturned order would name the shown bottom edge as the
+// top: an underline or squiggle drawn from it would show above the text.
 std::vector<float> MarkupQuad(const float* r, std::int32_t rotation) {
   switch (rotation) {
     case 90: return {r[0], r[1], r[0], r[3], r[2], r[1], r[2], r[3]};
@@ -292,12 +294,13 @@ std::int32_t CPDF::CaretAnnotW(double posX, double posY, double width, double he
 #define TARVONI_SHAPE_BODY(A, S, C, A16, S16, C16)                                                      \
   return AnnotCall("CircleOrSquareAnnot", [&]() {                                                       \
     CheckFinite({posX, posY, width, height, lineWidth});                                                \
-    if (lineWidth < 0) throw DOCDRV::CDrvException(EngineErr::kInvalidValue);                           \
     CPDFPage& page = AnnotPage();                                                                       \
     auto owned = std::make_unique<CPDFCircleAnnot>(circle ? atCircle : atSquare, GetAnnotCount(), &page); \
     CPDFCircleAnnot& annot = *owned;                                                                    \
     AdoptAnnot(std::move(owned), &page);                                                                \
-    InitAnnot(annot, &page, lineWidth);                                                                 \
+    /* A negative width is taken, as no border: a line width below 0 */                                \
+    /* is not allowed in the file. */                                                                   \
+    InitAnnot(annot, &page, lineWidth > 0 ? lineWidth : 0);                                             \
     ConvertRect(posX, posY, width, height, annot.Rect);                                          \
     AddPopup(annot, kPopupWidth, kPopupHeight);                                                         \
     /* The pop-up's top edge is level with the shape's. */                                             \
@@ -435,6 +438,10 @@ std::int32_t CPDF::SetAnnotQuadPoints(std::int32_t handle, const TFltPoint* poin
     const double reach = std::max(LineEndExtent(startStyle, lineWidth), LineEndExtent(endStyle, lineWidth)); \
     BoundsOf(ends, static_cast<float>(reach + 1), annot.Rect);                                          \
     AddPopup(annot, kPopupWidth, kPopupHeight);                                                         \
+    /* The pop-up's corner is given in the caller's coordinates like the */                           \
+    /* line's: taking the end point already in page space and converting */                          \
+    /* it again would move the pop-up away from the line (off the page in */                         \
+    /* top-down mode). */                                                                              \
     ConvertRect(x1 + 10, y1, kPopupWidth, kPopupHeight, annot.Popup->Rect);                      \
     StoreMarkupTexts(annot, A, A16, S, S16, C, C16);                                                    \
     SetAnnotDates(annot);                                                                               \

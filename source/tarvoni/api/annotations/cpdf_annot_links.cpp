@@ -48,19 +48,25 @@ void CPDF::CheckLinkBorderColor(bool always) {
 }
 
 std::int32_t CPDF::PageLink(double posX, double posY, double width, double height, std::int32_t destPage) {
-  return PageLinkEx(posX, posY, width, height, dtXY_Zoom, destPage, 0, 0, 0, 0);
+  // Errors are reported under this operation's own name.
+  return PageLinkTo("PageLink", posX, posY, width, height, dtXY_Zoom, destPage, 0, 0, 0, 0);
 }
 
 std::int32_t CPDF::PageLinkEx(double posX, double posY, double width, double height, std::int32_t destType,
                               std::int32_t destPage, double a, double b, double c, double d) {
-  return AnnotCall("PageLinkEx", [&]() {
+  return PageLinkTo("PageLinkEx", posX, posY, width, height, destType, destPage, a, b, c, d);
+}
+
+std::int32_t CPDF::PageLinkTo(const char* operation, double posX, double posY, double width, double height,
+                              std::int32_t destType, std::int32_t destPage, double a, double b, double c, double d) {
+  return AnnotCall(operation, [&]() {
     AnnotPage();
     if (destPage <= 0) throw DOCDRV::CDrvException(kNoSuchPage);
     CheckLinkBorderColor(false);
     CheckLinkRect(posX, posY, width, height);
     CPDFDest& dest = Navigation().AddDestination<CPDFDest>();
     AnnotCheck(SetDestination(dest, static_cast<std::uint32_t>(destPage), destType, a, b, c, d));
-    return LinkAnnot("PageLinkEx", posX, posY, width, height, atPageLink, nullptr, &dest);
+    return LinkAnnot(operation, posX, posY, width, height, atPageLink, nullptr, &dest);
   });
 }
 
@@ -88,15 +94,18 @@ std::int32_t CPDF::PageLink3W(double posX, double posY, double width, double hei
   });
 }
 
+// The address is stored byte for byte as given; no address (or an empty
+// one) gives a link with an empty /URI.
 std::int32_t CPDF::WebLinkA(double posX, double posY, double width, double height, const char* url) {
   return AnnotCall("WebLink", [&]() {
     AnnotPage();
     CheckLinkBorderColor(true);
-    if (!url || !*url) throw DOCDRV::CDrvException(kNullString);
     CheckLinkRect(posX, posY, width, height);
-    const std::int32_t action = CreateURIAction(url);
-    AnnotCheck(action);
-    return LinkAnnot("WebLink", posX, posY, width, height, atWebLink, Navigation().Actions[action].get(), nullptr);
+    CPDFURIAction& action = Navigation().AddAction<CPDFURIAction>();
+    const std::size_t length = url ? std::strlen(url) : 0;
+    if (length > DOCDRV::CString::kLengthMask) throw DOCDRV::CDrvException(EngineErr::kInvalidValue);
+    AnnotCheck(action.URI.SetValue(url ? url : "", static_cast<std::uint32_t>(length), DOCDRV::CString::kRawBytes));
+    return LinkAnnot("WebLink", posX, posY, width, height, atWebLink, &action, nullptr);
   });
 }
 
@@ -104,11 +113,16 @@ std::int32_t CPDF::WebLinkW(double posX, double posY, double width, double heigh
   return AnnotCall("WebLink", [&]() {
     AnnotPage();
     CheckLinkBorderColor(true);
-    if (!url || !*url) throw DOCDRV::CDrvException(kNullString);
-    // Addresses are 8-bit text: characters without a code become "?".
-    std::string url8;
-    for (const std::uint16_t* p = url; *p; ++p) url8 += *p < 0x100 ? static_cast<char>(*p) : '?';
-    return WebLinkA(posX, posY, width, height, url8.c_str());
+    // Addresses are 8-bit text in the engine's code page: characters
+    // without a code there become "?".
+    std::uint32_t length = 0;
+    while (url && url[length]) {
+      if (++length > DOCDRV::CString::kLengthMask) throw DOCDRV::CDrvException(EngineErr::kInvalidValue);
+    }
+    DOCDRV::CString text;
+    AnnotCheck(text.SetUnicode(url, length));
+    text.ToAnsi();
+    return WebLinkA(posX, posY, width, height, length ? text.Bytes() : "");
   });
 }
 

@@ -65,8 +65,9 @@ std::int32_t CPDF::SetAnnotIcon(std::int32_t handle, std::int32_t icon) {
   return AnnotCall("SetAnnotIcon", [&]() {
     auto* text = dynamic_cast<CPDFTextAnnot*>(&CheckedAnnot(handle));
     if (!text) throw DOCDRV::CDrvException(AnnotErr::kNotSupported);
-    // A custom name cannot be given here: the icon would have no name.
-    if (icon < aiComment || icon > aiParagraph) throw DOCDRV::CDrvException(EngineErr::kEnumUndefined);
+    // Any value is stored: the writer and the icon drawing take an unknown
+    // one as a plain note. A changed icon asks for a new appearance, else
+    // a note read from a file would go on showing its old icon.
     if (text->Icon != icon) text->SetChanged();
     text->Icon = icon;
     return 0;
@@ -76,8 +77,11 @@ std::int32_t CPDF::SetAnnotIcon(std::int32_t handle, std::int32_t icon) {
 std::int32_t CPDF::SetAnnotOpacity(std::int32_t handle, double opacity) {
   return AnnotCall("SetAnnotOpacity", [&]() {
     CPDFMarkupAnnot& markup = Markup(CheckedAnnot(handle), AnnotErr::kMarkupOnly);
-    if (!std::isfinite(opacity) || opacity < 0 || opacity > 1) throw DOCDRV::CDrvException(EngineErr::kInvalidValue);
-    const float value = static_cast<float>(opacity);
+    // Any value is taken; a value outside 0 to 1, which an opacity cannot
+    // have in the file, is taken as the nearest end. A value that is no
+    // number at all could not be written.
+    if (!std::isfinite(opacity)) throw DOCDRV::CDrvException(EngineErr::kInvalidValue);
+    const float value = static_cast<float>(std::min(std::max(opacity, 0.0), 1.0));
     if (value != markup.CA) markup.SetChanged();
     markup.CA = value;
     return 0;
@@ -101,7 +105,8 @@ std::int32_t CPDF::SetAnnotOpenState(std::int32_t handle, bool open) {
 std::int32_t CPDF::SetAnnotBorderStyle(std::int32_t handle, std::int32_t style) {
   return AnnotCall("SetAnnotBorderStyle", [&]() {
     CPDFBaseAnnot& annot = CheckedAnnot(handle);
-    if (style < bsSolid || style > bsDashed) throw DOCDRV::CDrvException(EngineErr::kEnumUndefined);
+    // Any style is stored; the border writer leaves out one it has no
+    // form for.
     if (style != annot.Border.Style) {
       annot.SetChanged();
       if (annot.Border.Style == bsDashed) annot.Border.Dash.clear();

@@ -197,7 +197,9 @@ void CPDF::AddPopup(CPDFMarkupAnnot& annot, double width, double height) {
   popup->Rect[1] = y - static_cast<float>(height);
   popup->Rect[2] = x + static_cast<float>(width);
   popup->Rect[3] = y;
-  popup->Flags = annot.Flags & ~afHidden;
+  // A pop-up takes none of the document's annotation flags: viewers show
+  // it through its parent and never print it on its own.
+  popup->Flags = 0;
   annot.Popup = popup.get();
   AdoptAnnot(std::move(popup), annot.Page);
 }

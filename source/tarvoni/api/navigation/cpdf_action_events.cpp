@@ -18,12 +18,6 @@ namespace Tarvoni {
 
 namespace {
 
-// Appends the action after the owner's actions (it becomes the first one
-// when there are none). The first action itself changes nothing.
-std::int32_t AppendToChain(CPDFActionChain& chain, IAction* action) {
-  return chain.Append(action) ? 0 : NavErr::kActionInChain;
-}
-
 // The annotation of a handle, null when there is none.
 CPDFBaseAnnot* AnnotAt(CPDFDocument& doc, std::int32_t handle) {
   if (handle < 0 || static_cast<std::size_t>(handle) >= doc.Annots.size()) return nullptr;
@@ -40,6 +34,12 @@ TAnnotActions AnnotActions(CPDFBaseAnnot* annot) {
   if (auto* link = dynamic_cast<CPDFLinkAnnot*>(annot)) return {&link->Action, &link->AA};
   if (auto* screen = dynamic_cast<CPDFScreenAnnot*>(annot)) return {&screen->Action, &screen->AA};
   return {};
+}
+
+// The annotations whose actions the link object type counts and detaches:
+// links to pages, files and web addresses.
+bool IsLinkKind(const CPDFBaseAnnot* annot) {
+  return annot && (annot->Type == atFileLink || annot->Type == atPageLink || annot->Type == atWebLink);
 }
 
 } // namespace
@@ -125,6 +125,29 @@ bool CPDF::FollowerWouldRepeat(const IAction* action, const IAction* follower) {
   return found;
 }
 
+std::int32_t CPDF::AppendToOwner(CPDFActionChain& chain, IAction* action) {
+  IAction* first = chain.First();
+  // Without actions the action becomes the first one; the first action
+  // itself changes nothing. An owner that already runs followers of its
+  // own (the first action of an imported /Next array was taken out) adds
+  // to them.
+  if (!first || action == first || chain.HasOwnFollowers())
+    return chain.Append(action) ? 0 : NavErr::kActionInChain;
+  // Actions are shared: the action follows the last one of the first
+  // action's chain, for every object that runs that chain. An action some
+  // of those chains run already would run twice there, or in a cycle.
+  std::vector<IAction*> running;
+  first->CollectChain(running);
+  IAction* last = running.back();
+  if (FollowerWouldRepeat(last, action) || !last->AddNext(action)) return NavErr::kActionInChain;
+  return 0;
+}
+
+std::int32_t CPDF::AppendToEvent(CPDFActionList& list, std::int32_t event, IAction* action) {
+  if (CPDFActionChain* chain = list.ChainOf(event)) return AppendToOwner(*chain, action);
+  return list.AddAction(event, action) ? 0 : NavErr::kActionInChain;
+}
+
 CPDFBaseField* CPDF::FieldAt(std::int32_t handle) {
   return HasDocument() && Doc().Form ? Doc().Form->At(handle) : nullptr;
 }
@@ -140,58 +163,50 @@ std::int32_t CPDF::AddActionToObj(std::int32_t objType, std::int32_t event, std:
   std::int32_t rc = 0;
   switch (objType) {
     case otActionObj: {
-      // The roles are reversed: the object is appended to the action's own
-      // chain, which runs wherever the action runs.
+      // The roles are reversed: the object is appended to the chain that
+      // starts at the action, which runs wherever the action runs.
       IAction* follower = nav->ActionAt(objHandle);
       if (!follower) return SetError(NavErr::kInvalidObjectHandle, op);
-      // An action that some chain running the action runs already would be
-      // repeated there, or close a cycle.
-      if (follower != action && (FollowerWouldRepeat(action, follower) || !action->AddNext(follower)))
-        rc = NavErr::kActionInChain;
+      CPDFActionChain chain(action);
+      rc = AppendToOwner(chain, follower);
       break;
     }
     case otAnnotationObj:
+      // Annotations are named as link annotations; this object type takes
+      // no actions.
+      return SetError(NavErr::kInvalidObjectType, op);
     case otPageLinkObj: {
       // Links and screen annotations take their click as /A (further
-      // actions are chained); screen annotations take the mouse, focus and
-      // page events in /AA (a link's come from the file it was read from).
+      // actions are chained); other kinds take no actions.
       CPDFBaseAnnot* annot = AnnotAt(Doc(), objHandle);
       if (!annot) return SetError(NavErr::kInvalidObjectHandle, op);
+      if (event != oeOnMouseUp) return SetError(NavErr::kEventUndefined, op);
       const TAnnotActions slots = AnnotActions(annot);
-      // A kind that takes no actions refuses the click as a bad object; the
-      // other events are undefined for every annotation but the screen.
-      if (!slots.Head)
-        return SetError(event == oeOnMouseUp ? NavErr::kInvalidObjectHandle : NavErr::kEventUndefined, op);
-      if (event == oeOnMouseUp) {
-        auto* link = dynamic_cast<CPDFLinkAnnot*>(annot);
-        if (link && link->Dest && !link->Action) {
-          // A link names its destination or runs actions, never both: the
-          // destination becomes the first action.
-          auto& go = nav->AddAction<CPDFGoToAction>();
-          go.Dest = link->Dest;
-          link->Dest = nullptr;
-          link->Action = &go;
-        }
-        rc = AppendToChain(*slots.Head, action);
-      } else if (auto* screen = dynamic_cast<CPDFScreenAnnot*>(annot); !screen || !screen->TakesEvent(event)) {
-        return SetError(NavErr::kEventUndefined, op);
-      } else if (!screen->AA.AddAction(event, action)) {
-        rc = NavErr::kActionInChain;
+      if (!slots.Head) return SetError(NavErr::kInvalidObjectHandle, op);
+      auto* link = dynamic_cast<CPDFLinkAnnot*>(annot);
+      if (link && link->Dest && !link->Action) {
+        // A link names its destination or runs actions, never both: the
+        // destination becomes the first action.
+        auto& go = nav->AddAction<CPDFGoToAction>();
+        go.Dest = link->Dest;
+        link->Dest = nullptr;
+        link->Action = &go;
       }
+      rc = AppendToOwner(*slots.Head, action);
       break;
     }
     case otBookmarkObj: {
       CPDFBookmark* bookmark = nav->Outlines ? nav->Outlines->At(objHandle) : nullptr;
       if (!bookmark) return SetError(NavErr::kInvalidObjectHandle, op);
       if (event != oeOnMouseUp) return SetError(NavErr::kEventUndefined, op);
-      rc = AppendToChain(bookmark->Action, action);
+      rc = AppendToOwner(bookmark->Action, action);
       break;
     }
     case otCatalogObj:
-      if (event == oeOnOpen) rc = AppendToChain(nav->OpenAction, action);
+      if (event == oeOnOpen) rc = AppendToOwner(nav->OpenAction, action);
       else if (event <= oeOnPageClose) return SetError(NavErr::kEventUndefined, op);
       else if (event > oeOnAfterPrinting) return SetError(NavErr::kEventUndefined, op);
-      else if (!nav->AdditionalActions.AddAction(event, action)) rc = NavErr::kActionInChain;
+      else rc = AppendToEvent(nav->AdditionalActions, event, action);
       break;
     case otFieldObj: {
       CPDFBaseField* field = FieldAt(objHandle);
@@ -209,8 +224,8 @@ std::int32_t CPDF::AddActionToObj(std::int32_t objType, std::int32_t event, std:
       }
       // The click is the field's own action; the other events are
       // additional actions.
-      if (event == oeOnMouseUp) rc = AppendToChain(field->Action, action);
-      else if (!field->AA.AddAction(event, action)) rc = NavErr::kActionInChain;
+      if (event == oeOnMouseUp) rc = AppendToOwner(field->Action, action);
+      else rc = AppendToEvent(field->AA, event, action);
       // A field is calculated once, however many actions it runs for that.
       std::vector<CPDFBaseField*>& order = Doc().Form->CalcOrder;
       if (rc == 0 && event == oeOnCalc && std::find(order.begin(), order.end(), field) == order.end())
@@ -221,8 +236,7 @@ std::int32_t CPDF::AddActionToObj(std::int32_t objType, std::int32_t event, std:
       CPDFPage* page = objHandle >= 1 ? PageAt(objHandle - 1) : nullptr;
       if (!page || page->GetTypeCode() != DOCDRV::otPage || (event != oeOnOpen && event != oeOnClose))
         return SetError(NavErr::kInvalidObjectHandle, op);
-      CPDFActionList& list = page->GetAdditionalActions();
-      if (!list.AddAction(event, action)) rc = NavErr::kActionInChain;
+      rc = AppendToEvent(page->GetAdditionalActions(), event, action);
       break;
     }
     default:
@@ -245,7 +259,6 @@ CPDFActionChain* OwnedChain(CPDFNavigation& nav, CPDFDocument& doc, CPDFBaseFiel
       return &nav.OpenAction;
     case otFieldObj:
       return field ? &field->Action : nullptr;
-    case otAnnotationObj:
     case otPageLinkObj:
       return AnnotActions(AnnotAt(doc, objHandle)).Head;
     default:
@@ -290,10 +303,9 @@ std::int32_t CPDF::FindObjectActions(const char* operation, std::int32_t objType
       if (!list && needList) return SetError(NavErr::kInvalidObjectHandle, operation);
       return 0;
     }
-    case otAnnotationObj:
     case otPageLinkObj: {
       CPDFBaseAnnot* annot = AnnotAt(Doc(), objHandle);
-      if (!annot) return SetError(NavErr::kInvalidObjectHandle, operation);
+      if (!IsLinkKind(annot)) return SetError(NavErr::kInvalidObjectHandle, operation);
       const TAnnotActions slots = AnnotActions(annot);
       if (slots.Head) slots.Head->Collect(chain);
       list = slots.List;
@@ -305,7 +317,8 @@ std::int32_t CPDF::FindObjectActions(const char* operation, std::int32_t objType
 }
 
 std::int32_t CPDF::GetObjActionCount(std::int32_t objType, std::int32_t objHandle) {
-  if (static_cast<std::uint32_t>(objType) > otPageLinkObj || !HasDocument()) return 0;
+  // Annotations are counted as links; this object type has no actions.
+  if (static_cast<std::uint32_t>(objType) > otPageLinkObj || objType == otAnnotationObj || !HasDocument()) return 0;
   std::vector<IAction*> chain;
   CPDFActionList* list;
   const std::int32_t rc = FindObjectActions("GetObjActionCount", objType, objHandle, chain, list, false);
@@ -325,6 +338,14 @@ IAction* ActionAtPosition(const std::vector<IAction*>& chain, const CPDFActionLi
     return list->Nodes()[static_cast<std::size_t>(index)].Action;
   return nullptr;
 }
+
+// Single actions are read from links to pages only: any other annotation
+// named as a link is a bad object here.
+bool NamesOtherThanPageLink(CPDFDocument& doc, std::int32_t objType, std::int32_t objHandle) {
+  if (objType != otPageLinkObj) return false;
+  const CPDFBaseAnnot* annot = AnnotAt(doc, objHandle);
+  return annot && annot->Type != atPageLink;
+}
 } // namespace
 
 std::int32_t CPDF::GetActionHandle(std::int32_t objType, std::int32_t objHandle, std::int32_t actIndex) {
@@ -332,6 +353,8 @@ std::int32_t CPDF::GetActionHandle(std::int32_t objType, std::int32_t objHandle,
     return SetError(NavErr::kInvalidActionIndex, "GetActionHandle");
   std::vector<IAction*> chain;
   CPDFActionList* list;
+  if (NamesOtherThanPageLink(Doc(), objType, objHandle))
+    return SetError(NavErr::kInvalidObjectHandle, "GetActionHandle");
   const std::int32_t rc = FindObjectActions("GetActionHandle", objType, objHandle, chain, list, true);
   if (rc < 0) return rc;
   IAction* action = ActionAtPosition(chain, list, actIndex);
@@ -343,6 +366,8 @@ std::int32_t CPDF::GetActionTypeEx(std::int32_t objType, std::int32_t objHandle,
     return SetError(NavErr::kInvalidActionIndex, "GetActionTypeEx");
   std::vector<IAction*> chain;
   CPDFActionList* list;
+  if (NamesOtherThanPageLink(Doc(), objType, objHandle))
+    return SetError(NavErr::kInvalidObjectHandle, "GetActionTypeEx");
   const std::int32_t rc = FindObjectActions("GetActionTypeEx", objType, objHandle, chain, list, true);
   if (rc < 0) return rc;
   IAction* action = ActionAtPosition(chain, list, actIndex);
@@ -359,6 +384,8 @@ std::int32_t CPDF::DeleteActionFromObjEx(std::int32_t objType, std::int32_t objH
   if (rc < 0) return rc;
   const std::int32_t inChain = static_cast<std::int32_t>(chain.size());
   const std::int32_t listed = list ? static_cast<std::int32_t>(list->Nodes().size()) : 0;
+  // A link without actions has nothing to take out, whatever the position.
+  if (objType == otPageLinkObj && inChain + listed == 0) return 0;
   if (actIndex < 0 || actIndex >= inChain + listed) return SetError(NavErr::kInvalidActionIndex, op);
   if (actIndex < inChain) {
     IAction* action = chain[static_cast<std::size_t>(actIndex)];
@@ -379,7 +406,8 @@ std::int32_t CPDF::DeleteActionFromObj(std::int32_t objType, std::int32_t actHan
   CPDFNavigation* nav = HasDocument() ? &Navigation() : nullptr;
   IAction* action = nav ? nav->ActionAt(actHandle) : nullptr;
   if (!action) return SetError(NavErr::kInvalidActionHandle, op);
-  if (static_cast<std::uint32_t>(objType) > otPageLinkObj) return -1;
+  // Annotations are named as links; other object types have no actions.
+  if (static_cast<std::uint32_t>(objType) > otPageLinkObj || objType == otAnnotationObj) return -1;
   switch (objType) {
     case otActionObj: {
       IAction* follower = nav->ActionAt(objHandle);
@@ -420,10 +448,10 @@ std::int32_t CPDF::DeleteActionFromObj(std::int32_t objType, std::int32_t actHan
       }
       return 0;
     }
-    case otAnnotationObj:
     case otPageLinkObj: {
       CPDFBaseAnnot* annot = AnnotAt(Doc(), objHandle);
       if (!annot) return SetError(NavErr::kInvalidObjectHandle, op);
+      if (!IsLinkKind(annot)) return -1;  // not a link: nothing to detach, nothing to report
       const TAnnotActions slots = AnnotActions(annot);
       if (slots.Head) slots.Head->Remove(action);
       if (slots.List) slots.List->RemoveAction(action);

@@ -384,8 +384,17 @@ std::int32_t CImage::SwapOut() {
   if (StreamSize && file->FileWrite(Stream.GetBuffer(0), StreamSize) != StreamSize)
     return ImgErr::SwapWrite;
   SwappedOut = true;
-  Stream.FreeBuffer();
+  // The buffer goes; the filter chain describes the data and stays with it.
+  Stream.CStream::FreeBuffer();
   return 0;
+}
+
+void CImage::StreamReplaced() noexcept {
+  const std::uint32_t size = Stream.GetSize();
+  if (SwapFile) SwapFile->InMemory += SwappedOut ? static_cast<std::int64_t>(size)
+                                                 : static_cast<std::int64_t>(size) - StreamSize;
+  SwappedOut = false;
+  StreamSize = size;
 }
 
 std::int32_t CImage::ReloadSwapped() {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "engine_test_util.h"
 #include "render_util.h"
@@ -263,6 +264,75 @@ TEST(SwapFile, FailedSettingIsNotKept) {
     EXPECT_EQ(TempFilesIn(folder), 1u);
   }
   EXPECT_EQ(TempFilesIn(folder), 0u);
+}
+
+namespace {
+
+std::uintmax_t TempBytesIn(const std::string& folder) {
+  std::uintmax_t bytes = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    if (entry.path().extension() == ".tmp") bytes += entry.file_size();
+  return bytes;
+}
+
+// Every image object of a written file, dictionary and data, in file order.
+std::vector<std::string> ImageObjects(const std::string& pdf) {
+  std::vector<std::string> images;
+  for (std::size_t at = pdf.find("/Subtype/Image"); at != std::string::npos; at = pdf.find("/Subtype/Image", at + 1)) {
+    const std::size_t end = pdf.find("endstream", at);
+    if (end == std::string::npos) break;
+    images.push_back(pdf.substr(at, end - at));
+  }
+  return images;
+}
+
+// A page with a small image, a large one of noise and a large one with an
+// alpha channel (its soft mask is an image of its own); `swapFolder` empty
+// writes it without a swap file. Returns the bytes the swap file held
+// before the close.
+std::uintmax_t WriteNoisePage(const std::string& path, const std::string& swapFolder) {
+  Tarvoni::CPDF pdf;
+  if (!swapFolder.empty() && pdf.SetUseSwapFileEx(false, 1, swapFolder.c_str()) != 0) return 0;
+  if (pdf.CreateNewPDFA(path.c_str()) != 0 || pdf.Append() != 0) return 0;
+  pdf.SetCompressionFilter(0);
+  std::uint32_t seed = 12345;
+  auto noise = [&seed](std::size_t n) {
+    std::vector<std::uint8_t> bytes(n);
+    for (auto& b : bytes) {
+      seed = seed * 1103515245u + 12345u;
+      b = static_cast<std::uint8_t>(seed >> 16);
+    }
+    return bytes;
+  };
+  const std::vector<std::uint8_t> small(4 * 4 * 3, 0x40);
+  const std::vector<std::uint8_t> rgb = noise(160 * 160 * 3), rgba = noise(120 * 120 * 4);
+  if (pdf.InsertRawImage(small.data(), 24, 0, 4, 4, 10, 10, 20, 20) < 0) return 0;
+  if (pdf.InsertRawImage(rgb.data(), 24, 0, 160, 160, 40, 40, 160, 160) < 0) return 0;
+  if (pdf.InsertRawImage(rgba.data(), 32, 0, 120, 120, 220, 40, 120, 120) < 0) return 0;
+  const std::uintmax_t swapped = swapFolder.empty() ? 0 : TempBytesIn(swapFolder);
+  if (pdf.EndPage() != 0 || pdf.CloseFile() != 0) return 0;
+  return swapped;
+}
+
+} // namespace
+
+// Encoded image data over the swap limit goes to the swap file and comes
+// back unchanged when the file is written.
+TEST(SwapFile, ImagesOverTheLimitMoveToTheSwapFileAndComeBackWhenWritten) {
+  const std::string folder = TmpPath("engineobj_swap_images");
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  const std::string plain = TmpPath("engineobj_swap_images_plain.pdf");
+  const std::string swapped = TmpPath("engineobj_swap_images_swapped.pdf");
+  WriteNoisePage(plain, "");
+  // The two large images and the soft mask went out; the small one stayed.
+  EXPECT_GT(WriteNoisePage(swapped, folder), 160u * 160 * 3 + 120u * 120 * 3);
+  EXPECT_EQ(TempFilesIn(folder), 0u);
+  std::string out;
+  EXPECT_TRUE(QpdfCheck(swapped, &out)) << out;
+  const std::vector<std::string> expected = ImageObjects(ReadFile(plain));
+  ASSERT_EQ(expected.size(), 4u);
+  EXPECT_TRUE(ImageObjects(ReadFile(swapped)) == expected);
 }
 
 TEST(SelfTest, DigestsSizesAndExceptionsReportOk) {

@@ -11,7 +11,9 @@
 #include "render_util.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/document/pdf_document.h"
+#include "tarvoni/images/pdf_image.h"
 #include "tarvoni/api/pdf_flat.h"
+#include "tarvoni/colour/drv_color_management.h"
 #include "test_requirements.h"
 #include "font_files.h"
 
@@ -333,6 +335,55 @@ TEST(SwapFile, ImagesOverTheLimitMoveToTheSwapFileAndComeBackWhenWritten) {
   const std::vector<std::string> expected = ImageObjects(ReadFile(plain));
   ASSERT_EQ(expected.size(), 4u);
   EXPECT_TRUE(ImageObjects(ReadFile(swapped)) == expected);
+}
+
+// An image whose data is in the swap file when its colours are converted
+// to the managed output family is written with the converted data, as the
+// same image held in memory.
+TEST(SwapFile, SwappedImagesAreWrittenWithTheirConvertedColours) {
+  const std::string srgb = "/usr/share/color/icc/sRGB.icc";
+  const std::string cmyk = "/usr/share/color/icc/ghostscript/default_cmyk.icc";
+  ASSERT_INSTALLED(FileExists(srgb) && FileExists(cmyk), "icc-profiles-free and ghostscript");
+  constexpr std::int32_t ofInMemory = 1, ofConvertAllColors = 2, csCMYK = 1;
+  const std::string folder = TmpPath("engineobj_swap_converted");
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  std::vector<std::string> written;
+  for (bool swap : {false, true}) {
+    const std::string path = TmpPath(swap ? "engineobj_swap_converted.pdf" : "engineobj_swap_converted_plain.pdf");
+    Tarvoni::CPDF pdf;
+    if (swap) {
+      ASSERT_EQ(pdf.SetUseSwapFileEx(false, 1, folder.c_str()), 0);
+    }
+    ASSERT_EQ(pdf.CreateNewPDFA(path.c_str()), 0);
+    Tarvoni::TPDFColorProfiles profiles{};
+    profiles.DefInRGBA = srgb.c_str();
+    profiles.DeviceProfileA = cmyk.c_str();
+    ASSERT_EQ(pdf.InitColorManagement(&profiles, csCMYK, 0), 0) << pdf.GetErrorMessage();
+    ASSERT_EQ(pdf.Append(), 0);
+    ASSERT_EQ(pdf.SetUseTransparency(false), 0);
+    std::vector<std::uint8_t> rgb(64 * 64 * 3);
+    std::uint32_t seed = 7;
+    for (auto& b : rgb) {
+      seed = seed * 1103515245u + 12345u;
+      b = static_cast<std::uint8_t>(seed >> 16);
+    }
+    ASSERT_GE(pdf.InsertRawImage(rgb.data(), 24, 0, 64, 64, 10, 10, 64, 64), 0) << pdf.GetErrorMessage();
+    if (swap) {
+      ASSERT_EQ(pdf.Images().Count(), 1);
+      EXPECT_TRUE(pdf.Images().At(0)->SwappedOut);
+    }
+    ASSERT_EQ(pdf.EndPage(), 0);
+    ASSERT_EQ(pdf.Optimize(ofInMemory | ofConvertAllColors, nullptr), 0) << pdf.GetErrorMessage();
+    ASSERT_EQ(pdf.CloseFile(), 0);
+    std::string out;
+    EXPECT_TRUE(QpdfCheck(path, &out)) << out;
+    written.push_back(ReadFile(path));
+  }
+  const std::vector<std::string> expected = ImageObjects(written[0]);
+  ASSERT_EQ(expected.size(), 1u);
+  EXPECT_NE(expected[0].find("/DeviceCMYK"), std::string::npos) << expected[0].substr(0, 200);
+  EXPECT_TRUE(ImageObjects(written[1]) == expected);
 }
 
 TEST(SelfTest, DigestsSizesAndExceptionsReportOk) {

@@ -386,6 +386,53 @@ TEST(SwapFile, SwappedImagesAreWrittenWithTheirConvertedColours) {
   EXPECT_TRUE(ImageObjects(written[1]) == expected);
 }
 
+// A JPEG 2000 image in the swap file that PDF/A-1 has stored again is
+// written with its new data, as the same image held in memory.
+TEST(SwapFile, SwappedImagesAreWrittenAsStoredAgainForPdfA1) {
+  const std::string srgb = "/usr/share/color/icc/sRGB.icc";
+  ASSERT_INSTALLED(FileExists(srgb), "icc-profiles-free");
+  constexpr std::int32_t cfJP2K = 7, ctPDFA_1b = 0, coDefault = 0x10FFFF;
+  const std::string folder = TmpPath("engineobj_swap_pdfa");
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  std::vector<std::string> written;
+  for (bool swap : {false, true}) {
+    const std::string path = TmpPath(swap ? "engineobj_swap_pdfa.pdf" : "engineobj_swap_pdfa_plain.pdf");
+    Tarvoni::CPDF pdf;
+    if (swap) {
+      ASSERT_EQ(pdf.SetUseSwapFileEx(false, 1, folder.c_str()), 0);
+    }
+    ASSERT_EQ(pdf.CreateNewPDFA(path.c_str()), 0);
+    ASSERT_EQ(pdf.Append(), 0);
+    ASSERT_EQ(pdf.SetCompressionFilter(cfJP2K), 0);
+    std::vector<std::uint8_t> rgb(64 * 64 * 3);
+    std::uint32_t seed = 99;
+    for (auto& b : rgb) {
+      seed = seed * 1103515245u + 12345u;
+      b = static_cast<std::uint8_t>(seed >> 16);
+    }
+    ASSERT_GE(pdf.InsertRawImage(rgb.data(), 24, 0, 64, 64, 10, 10, 64, 64), 0) << pdf.GetErrorMessage();
+    if (swap) {
+      ASSERT_EQ(pdf.Images().Count(), 1);
+      EXPECT_TRUE(pdf.Images().At(0)->SwappedOut);
+    }
+    ASSERT_EQ(pdf.EndPage(), 0);
+    const std::int32_t rc = pdf.CheckConformance(ctPDFA_1b, coDefault, nullptr, nullptr, nullptr);
+    ASSERT_GE(rc, 0) << pdf.GetErrorMessage();
+    if (rc > 0) {
+      ASSERT_GE(pdf.AddOutputIntentA(srgb.c_str()), 0);
+    }
+    ASSERT_EQ(pdf.CloseFile(), 0);
+    std::string out;
+    EXPECT_TRUE(QpdfCheck(path, &out)) << out;
+    written.push_back(ReadFile(path));
+  }
+  const std::vector<std::string> expected = ImageObjects(written[0]);
+  ASSERT_EQ(expected.size(), 1u);
+  EXPECT_EQ(expected[0].find("/JPXDecode"), std::string::npos) << expected[0].substr(0, 200);
+  EXPECT_TRUE(ImageObjects(written[1]) == expected);
+}
+
 TEST(SelfTest, DigestsSizesAndExceptionsReportOk) {
   Tarvoni::IPDF* pdf = Tarvoni::NewPDF();
   testing::internal::CaptureStderr();

@@ -384,8 +384,7 @@ std::int32_t CImage::SwapOut() {
   if (StreamSize && file->FileWrite(Stream.GetBuffer(0), StreamSize) != StreamSize)
     return ImgErr::SwapWrite;
   SwappedOut = true;
-  // The buffer goes; the filter chain describes the data and stays with it.
-  Stream.CStream::FreeBuffer();
+  Stream.FreeBuffer();
   return 0;
 }
 

@@ -159,7 +159,6 @@ class CImage : public CBaseResource {
   // in the swap file is stale from then on, and the account of bytes held
   // in memory follows the new length.
   void StreamReplaced() noexcept;
-  void SetSwapFile(TImageSwap* record) noexcept { SwapFile = record; }
 
   // Converts decoded L*a*b* pixels (24 bits) to RGB in place.
   void ConvertLabToRGB(const std::int16_t* range);

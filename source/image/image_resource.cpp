@@ -388,6 +388,14 @@ std::int32_t CImage::SwapOut() {
   return 0;
 }
 
+void CImage::StreamReplaced() noexcept {
+  const std::uint32_t size = Stream.GetSize();
+  if (SwapFile) SwapFile->InMemory += SwappedOut ? static_cast<std::int64_t>(size)
+                                                 : static_cast<std::int64_t>(size) - StreamSize;
+  SwappedOut = false;
+  StreamSize = size;
+}
+
 std::int32_t CImage::ReloadSwapped() {
   if (!SwappedOut) return 0;
   if (!SwapFile || !SwapFile->File || SwapPos < 0) return ImgErr::OutOfMemory;

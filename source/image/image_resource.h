@@ -155,6 +155,10 @@ class CImage : public CBaseResource {
   std::int32_t ReloadSwapped();
   // Copies the encoded data into target and releases it here.
   std::int32_t WriteStreamTo(CStream& target);
+  // To be called when Stream was given new encoded data in memory: a copy
+  // in the swap file is stale from then on, and the account of bytes held
+  // in memory follows the new length.
+  void StreamReplaced() noexcept;
 
   // Converts decoded L*a*b* pixels (24 bits) to RGB in place.
   void ConvertLabToRGB(const std::int16_t* range);

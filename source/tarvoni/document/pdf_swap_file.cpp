@@ -19,6 +19,8 @@ std::int32_t CPDFSwapFile::Create(bool use) {
   if (result < 0) return result;
   record->Mode = use ? 1 : 0;
   record->Threshold = m_Threshold;
+  record->Images.Limit = m_Threshold;
+  record->Images.File = &record->Stream;
   m_Record = std::move(record);
   return 0;
 }

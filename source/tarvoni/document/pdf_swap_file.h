@@ -5,6 +5,7 @@
 #include <string>
 
 #include "foundation/drv_stream.h"
+#include "image/image_resource.h"
 
 namespace Tarvoni {
 
@@ -27,6 +28,10 @@ class CPDFSwapFile {
   // The temporary file of the document, or null.
   DOCDRV::CStream* Stream() const noexcept { return m_Record ? &m_Record->Stream : nullptr; }
   bool InUse() const noexcept { return m_Record && m_Record->Mode != 0; }
+  // The account that the document's images move their encoded data to the
+  // temporary file with once more than the threshold is held in memory;
+  // null without a temporary file. It lives until Free, after the images.
+  DOCDRV::TImageSwap* ImageSwap() noexcept { return m_Record ? &m_Record->Images : nullptr; }
   // Makes the document's temporary file in the folder; 0 or the stream's error code.
   std::int32_t Create(bool use);
   // Closes and removes the temporary file.
@@ -39,6 +44,7 @@ class CPDFSwapFile {
     std::int32_t Mode = 0;       // 1 while swapping is switched on
     std::uint32_t Threshold = 0;
     DOCDRV::CStream Stream;      // the temporary file, removed when closed
+    DOCDRV::TImageSwap Images;   // encoded image bytes in memory, and where the rest goes
   };
 
   std::uint32_t m_Threshold = 0;

@@ -275,14 +275,18 @@ std::int32_t CPDFImage::InsertFromStream(CPDFTemplate* page, CByteSource& source
   const bool useFileSpace = (Document.GetGStateFlags() & gfUseImageColorSpace) != 0;
   std::int32_t rc = CreateDecoder(source, true);
   if (rc < 0) return rc;
-  if (rc == 0) rc = SwitchToEmbeddedImage(source, index, true);
+  // Only a file that is itself a JPEG may pass through; a JPEG inside a
+  // bitmap is decoded and stored with the document's filter like the
+  // bitmap's own pixels would be.
+  const bool jpegFile = rc == 1;
+  if (!jpegFile) rc = SwitchToEmbeddedImage(source, index, true);
   if (useFileSpace) {
     if (auto* tiff = dynamic_cast<DOCDRV::CTIFDecoder*>(Decoder.get())) tiff->ReadSpotChannels = true;
     if (auto* psd = dynamic_cast<DOCDRV::CPSDDecoder*>(Decoder.get())) psd->ReadSpotChannels = true;
   }
-  if (rc == 1) {
+  if (jpegFile) {
     rc = LoadJPEG(source, index, width, height, resolution);
-  } else if (rc == 0) {
+  } else if (rc >= 0) {
     rc = ReadImage(source, index, width, height, resolution, nullptr, false);
     if (rc >= 0 && SoftMask) rc = SoftMask->Encode();
   }

@@ -260,6 +260,7 @@ std::int32_t CPDFImage::RecompressAt(int depth, bool fax) {
     CompressFilter = DOCDRV::cfFlate;
   }
 
+  StreamReplaced();
   return RecompressMasks(depth);
 }
 

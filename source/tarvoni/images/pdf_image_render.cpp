@@ -292,7 +292,7 @@ std::int32_t CPDFImage::ConvertToDeviceSpace(std::uint32_t flags, std::int32_t i
       Pixels.Free();
       Pixels.Attach(block, blockSize, false, outW, outH, static_cast<std::int32_t>(line), 8,
                     static_cast<std::uint16_t>(comps), false, targetModel == 1, 0, noPalette, 0, true);
-      StreamSize = Stream.GetSize();
+      StreamReplaced();
       DecodeArray.clear();
       CompressFilter = DOCDRV::cfFlate;
       Flags |= DOCDRV::imfEncoded;

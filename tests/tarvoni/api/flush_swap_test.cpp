@@ -5,12 +5,15 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "engine_test_util.h"
 #include "render_util.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/document/pdf_document.h"
+#include "tarvoni/images/pdf_image.h"
 #include "tarvoni/api/pdf_flat.h"
+#include "tarvoni/colour/drv_color_management.h"
 #include "test_requirements.h"
 #include "font_files.h"
 
@@ -263,6 +266,171 @@ TEST(SwapFile, FailedSettingIsNotKept) {
     EXPECT_EQ(TempFilesIn(folder), 1u);
   }
   EXPECT_EQ(TempFilesIn(folder), 0u);
+}
+
+namespace {
+
+std::uintmax_t TempBytesIn(const std::string& folder) {
+  std::uintmax_t bytes = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    if (entry.path().extension() == ".tmp") bytes += entry.file_size();
+  return bytes;
+}
+
+// Every image object of a written file, dictionary and data, in file order.
+std::vector<std::string> ImageObjects(const std::string& pdf) {
+  std::vector<std::string> images;
+  for (std::size_t at = pdf.find("/Subtype/Image"); at != std::string::npos; at = pdf.find("/Subtype/Image", at + 1)) {
+    const std::size_t end = pdf.find("endstream", at);
+    if (end == std::string::npos) break;
+    images.push_back(pdf.substr(at, end - at));
+  }
+  return images;
+}
+
+// A page with a small image, a large one of noise and a large one with an
+// alpha channel (its soft mask is an image of its own); `swapFolder` empty
+// writes it without a swap file. Returns the bytes the swap file held
+// before the close.
+std::uintmax_t WriteNoisePage(const std::string& path, const std::string& swapFolder) {
+  Tarvoni::CPDF pdf;
+  if (!swapFolder.empty() && pdf.SetUseSwapFileEx(false, 1, swapFolder.c_str()) != 0) return 0;
+  if (pdf.CreateNewPDFA(path.c_str()) != 0 || pdf.Append() != 0) return 0;
+  pdf.SetCompressionFilter(0);
+  std::uint32_t seed = 12345;
+  auto noise = [&seed](std::size_t n) {
+    std::vector<std::uint8_t> bytes(n);
+    for (auto& b : bytes) {
+      seed = seed * 1103515245u + 12345u;
+      b = static_cast<std::uint8_t>(seed >> 16);
+    }
+    return bytes;
+  };
+  const std::vector<std::uint8_t> small(4 * 4 * 3, 0x40);
+  const std::vector<std::uint8_t> rgb = noise(160 * 160 * 3), rgba = noise(120 * 120 * 4);
+  if (pdf.InsertRawImage(small.data(), 24, 0, 4, 4, 10, 10, 20, 20) < 0) return 0;
+  if (pdf.InsertRawImage(rgb.data(), 24, 0, 160, 160, 40, 40, 160, 160) < 0) return 0;
+  if (pdf.InsertRawImage(rgba.data(), 32, 0, 120, 120, 220, 40, 120, 120) < 0) return 0;
+  const std::uintmax_t swapped = swapFolder.empty() ? 0 : TempBytesIn(swapFolder);
+  if (pdf.EndPage() != 0 || pdf.CloseFile() != 0) return 0;
+  return swapped;
+}
+
+} // namespace
+
+// Encoded image data over the swap limit goes to the swap file and comes
+// back unchanged when the file is written.
+TEST(SwapFile, ImagesOverTheLimitMoveToTheSwapFileAndComeBackWhenWritten) {
+  const std::string folder = TmpPath("engineobj_swap_images");
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  const std::string plain = TmpPath("engineobj_swap_images_plain.pdf");
+  const std::string swapped = TmpPath("engineobj_swap_images_swapped.pdf");
+  WriteNoisePage(plain, "");
+  // The two large images and the soft mask went out; the small one stayed.
+  EXPECT_GT(WriteNoisePage(swapped, folder), 160u * 160 * 3 + 120u * 120 * 3);
+  EXPECT_EQ(TempFilesIn(folder), 0u);
+  std::string out;
+  EXPECT_TRUE(QpdfCheck(swapped, &out)) << out;
+  const std::vector<std::string> expected = ImageObjects(ReadFile(plain));
+  ASSERT_EQ(expected.size(), 4u);
+  EXPECT_TRUE(ImageObjects(ReadFile(swapped)) == expected);
+}
+
+// An image whose data is in the swap file when its colours are converted
+// to the managed output family is written with the converted data, as the
+// same image held in memory.
+TEST(SwapFile, SwappedImagesAreWrittenWithTheirConvertedColours) {
+  const std::string srgb = "/usr/share/color/icc/sRGB.icc";
+  const std::string cmyk = "/usr/share/color/icc/ghostscript/default_cmyk.icc";
+  ASSERT_INSTALLED(FileExists(srgb) && FileExists(cmyk), "icc-profiles-free and ghostscript");
+  constexpr std::int32_t ofInMemory = 1, ofConvertAllColors = 2, csCMYK = 1;
+  const std::string folder = TmpPath("engineobj_swap_converted");
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  std::vector<std::string> written;
+  for (bool swap : {false, true}) {
+    const std::string path = TmpPath(swap ? "engineobj_swap_converted.pdf" : "engineobj_swap_converted_plain.pdf");
+    Tarvoni::CPDF pdf;
+    if (swap) {
+      ASSERT_EQ(pdf.SetUseSwapFileEx(false, 1, folder.c_str()), 0);
+    }
+    ASSERT_EQ(pdf.CreateNewPDFA(path.c_str()), 0);
+    Tarvoni::TPDFColorProfiles profiles{};
+    profiles.DefInRGBA = srgb.c_str();
+    profiles.DeviceProfileA = cmyk.c_str();
+    ASSERT_EQ(pdf.InitColorManagement(&profiles, csCMYK, 0), 0) << pdf.GetErrorMessage();
+    ASSERT_EQ(pdf.Append(), 0);
+    ASSERT_EQ(pdf.SetUseTransparency(false), 0);
+    std::vector<std::uint8_t> rgb(64 * 64 * 3);
+    std::uint32_t seed = 7;
+    for (auto& b : rgb) {
+      seed = seed * 1103515245u + 12345u;
+      b = static_cast<std::uint8_t>(seed >> 16);
+    }
+    ASSERT_GE(pdf.InsertRawImage(rgb.data(), 24, 0, 64, 64, 10, 10, 64, 64), 0) << pdf.GetErrorMessage();
+    if (swap) {
+      ASSERT_EQ(pdf.Images().Count(), 1);
+      EXPECT_TRUE(pdf.Images().At(0)->SwappedOut);
+    }
+    ASSERT_EQ(pdf.EndPage(), 0);
+    ASSERT_EQ(pdf.Optimize(ofInMemory | ofConvertAllColors, nullptr), 0) << pdf.GetErrorMessage();
+    ASSERT_EQ(pdf.CloseFile(), 0);
+    std::string out;
+    EXPECT_TRUE(QpdfCheck(path, &out)) << out;
+    written.push_back(ReadFile(path));
+  }
+  const std::vector<std::string> expected = ImageObjects(written[0]);
+  ASSERT_EQ(expected.size(), 1u);
+  EXPECT_NE(expected[0].find("/DeviceCMYK"), std::string::npos) << expected[0].substr(0, 200);
+  EXPECT_TRUE(ImageObjects(written[1]) == expected);
+}
+
+// A JPEG 2000 image in the swap file that PDF/A-1 has stored again is
+// written with its new data, as the same image held in memory.
+TEST(SwapFile, SwappedImagesAreWrittenAsStoredAgainForPdfA1) {
+  const std::string srgb = "/usr/share/color/icc/sRGB.icc";
+  ASSERT_INSTALLED(FileExists(srgb), "icc-profiles-free");
+  constexpr std::int32_t cfJP2K = 7, ctPDFA_1b = 0, coDefault = 0x10FFFF;
+  const std::string folder = TmpPath("engineobj_swap_pdfa");
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  std::vector<std::string> written;
+  for (bool swap : {false, true}) {
+    const std::string path = TmpPath(swap ? "engineobj_swap_pdfa.pdf" : "engineobj_swap_pdfa_plain.pdf");
+    Tarvoni::CPDF pdf;
+    if (swap) {
+      ASSERT_EQ(pdf.SetUseSwapFileEx(false, 1, folder.c_str()), 0);
+    }
+    ASSERT_EQ(pdf.CreateNewPDFA(path.c_str()), 0);
+    ASSERT_EQ(pdf.Append(), 0);
+    ASSERT_EQ(pdf.SetCompressionFilter(cfJP2K), 0);
+    std::vector<std::uint8_t> rgb(64 * 64 * 3);
+    std::uint32_t seed = 99;
+    for (auto& b : rgb) {
+      seed = seed * 1103515245u + 12345u;
+      b = static_cast<std::uint8_t>(seed >> 16);
+    }
+    ASSERT_GE(pdf.InsertRawImage(rgb.data(), 24, 0, 64, 64, 10, 10, 64, 64), 0) << pdf.GetErrorMessage();
+    if (swap) {
+      ASSERT_EQ(pdf.Images().Count(), 1);
+      EXPECT_TRUE(pdf.Images().At(0)->SwappedOut);
+    }
+    ASSERT_EQ(pdf.EndPage(), 0);
+    const std::int32_t rc = pdf.CheckConformance(ctPDFA_1b, coDefault, nullptr, nullptr, nullptr);
+    ASSERT_GE(rc, 0) << pdf.GetErrorMessage();
+    if (rc > 0) {
+      ASSERT_GE(pdf.AddOutputIntentA(srgb.c_str()), 0);
+    }
+    ASSERT_EQ(pdf.CloseFile(), 0);
+    std::string out;
+    EXPECT_TRUE(QpdfCheck(path, &out)) << out;
+    written.push_back(ReadFile(path));
+  }
+  const std::vector<std::string> expected = ImageObjects(written[0]);
+  ASSERT_EQ(expected.size(), 1u);
+  EXPECT_EQ(expected[0].find("/JPXDecode"), std::string::npos) << expected[0].substr(0, 200);
+  EXPECT_TRUE(ImageObjects(written[1]) == expected);
 }
 
 TEST(SelfTest, DigestsSizesAndExceptionsReportOk) {

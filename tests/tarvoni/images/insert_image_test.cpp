@@ -146,6 +146,59 @@ TEST(InsertImage, PNGAndJPEGMadeHereRoundTrip) {
   for (const Placed* x : {&p, &q, &j}) EXPECT_TRUE(QpdfCheck(x->pdf, &out)) << out;
 }
 
+// A bitmap file whose rows are a whole JPEG file (compression 4): only a
+// file that is itself a JPEG goes in as it came; this one is decoded and
+// stored with the document's filter.
+TEST(InsertImage, AJPEGInsideABitmapIsStoredWithTheDocumentsFilter) {
+  const std::uint32_t w = 24, h = 16;
+  std::string ppm = "P6\n24 16\n255\n";
+  for (std::uint32_t y = 0; y < h; ++y)
+    for (std::uint32_t x = 0; x < w; ++x) {
+      ppm += static_cast<char>(x * 10);
+      ppm += static_cast<char>(y < h / 2 ? 40 : 220);
+      ppm += static_cast<char>(255 - y * 15);
+    }
+  const std::string source = Tmp("wrapped.ppm"), jpg = Tmp("wrapped.jpg"), bmp = Tmp("wrapped_jpeg.bmp");
+  imgtest::WriteFile(source, std::vector<std::uint8_t>(ppm.begin(), ppm.end()));
+  Shell("pnmtojpeg -quality=95 '" + source + "' > '" + jpg + "'");
+  const std::vector<std::uint8_t> jpeg = imgtest::ReadFile(jpg);
+  ASSERT_FALSE(jpeg.empty());
+  std::vector<std::uint8_t> file = {'B', 'M'};
+  auto put32 = [&file](std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) file.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  };
+  auto put16 = [&file](std::uint16_t v) {
+    file.push_back(static_cast<std::uint8_t>(v));
+    file.push_back(static_cast<std::uint8_t>(v >> 8));
+  };
+  put32(static_cast<std::uint32_t>(54 + jpeg.size()));
+  put32(0);
+  put32(54);
+  put32(40);
+  put32(w);
+  put32(h);
+  put16(1);
+  put16(0);
+  put32(4);  // BI_JPEG
+  put32(static_cast<std::uint32_t>(jpeg.size()));
+  for (int i = 0; i < 4; ++i) put32(0);
+  file.insert(file.end(), jpeg.begin(), jpeg.end());
+  imgtest::WriteFile(bmp, file);
+
+  PageDocument doc("wrapped_jpeg.pdf");
+  ASSERT_TRUE(doc.Begin(w, h));
+  Tarvoni::SetCompressionFilter(doc.pdf, cfFlate);
+  ASSERT_GE(Tarvoni::InsertImageExA(doc.pdf, 0, 0, 0, 0, bmp.c_str(), 1), 0) << doc.Error();
+  ASSERT_TRUE(doc.Close()) << doc.Error();
+  std::string out;
+  EXPECT_TRUE(QpdfCheck(doc.path, &out)) << out;
+  const std::string list = Shell("pdfimages -list '" + doc.path + "' | tail -n +3");
+  EXPECT_EQ(list.find("jpeg"), std::string::npos) << list;
+  EXPECT_NE(list.find("image"), std::string::npos) << list;
+  // The decoded pixels went in losslessly.
+  EXPECT_GE(imgtest::PSNR(Crop(Render(doc.path), w, h), Crop(Reference(jpg), w, h)), 45);
+}
+
 TEST(InsertImage, DuplicatesShareOneObjectUnlessSwitchedOff) {
   NEED_CORPUS(HaveCorpus());
   const std::string file = Corpus("png/pngsuite/basn2c08.png");

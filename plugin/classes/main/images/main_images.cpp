@@ -120,8 +120,10 @@ std::int32_t InsertBMP(MainCall& call, IPDF* pdf, double posX, double posY, doub
       return call.ResultInt(Tarvoni::InsertImageFromBuffer(pdf, posX, posY, scaleWidth, scaleHeight,
                                                            KnownBytes(data).data, KnownBytes(data).size, 1));
   }
+  // A nil buffer reaches the engine as the null pointer it is; bytes too
+  // few for the header test are shown to it as bytes that are no bitmap.
   static const unsigned char kNotABitmap[2] = {0, 0};
-  const void* bytes = bitmap ? static_cast<const void*>(data.data) : kNotABitmap;
+  const void* bytes = bitmap ? static_cast<const void*>(data.data) : data.data ? kNotABitmap : nullptr;
   return call.ResultInt(Tarvoni::InsertBMPFromBuffer(pdf, posX, posY, scaleWidth, scaleHeight, bytes));
 }
 

@@ -144,7 +144,7 @@ std::int32_t CPDF::InsertNewImage(const char* operation, const std::uint8_t* dig
   CPDFImageList& list = Images();
   const std::int32_t before = list.Count();
   const TImageSettings settings = ImageSettings();
-  auto* image = new (std::nothrow) CPDFImage(before, *this, nullptr, &settings);
+  auto* image = new (std::nothrow) CPDFImage(before, *this, m_Swap.ImageSwap(), &settings);
   if (!image || !list.Add(image)) return SetError(EngineErr::kOutOfMemory, operation);
   std::int32_t rc = image->SetRandomName("IM");
   if (rc >= 0) rc = fill(*image);

@@ -98,7 +98,7 @@ CPDFImage* CPDF::MetafileBitmapImage(const TMetafileBitmap& bitmap, float resolu
       settings.UseTransparency = true;
       settings.TransparentColor = bitmap.KeyColor;
     }
-    auto* image = new (std::nothrow) CPDFImage(before, *this, nullptr, &settings);
+    auto* image = new (std::nothrow) CPDFImage(before, *this, m_Swap.ImageSwap(), &settings);
     if (!image || !list.Add(image)) {
       error = EngineErr::kOutOfMemory;
       return nullptr;

@@ -172,6 +172,17 @@ TEST_F(ImageMethods, ProbesAndFailuresReachTheHost) {
   End();
 }
 
+// A nil memory block is a null buffer for the engine, refused as such
+// before the bitmap header is looked at.
+TEST_F(ImageMethods, InsertBMPFromBufferRefusesANilBlockAsANullPointer) {
+  Begin("nil_bmp.pdf", 10, 10);
+  EXPECT_EQ(host.Call<std::int32_t>(doc, "InsertBMPFromBuffer(PosX as double, PosY as double, ScaleWidth as double, ScaleHeight as double, Buffer as memoryblock) as integer",
+                                    0.0, 0.0, 10.0, 10.0, static_cast<Object*>(nullptr)),
+            -134217960);  // E_VALUE_ERROR 232
+  EXPECT_FALSE(host.HasPendingException());
+  End();
+}
+
 // A picture with a mask picture: black mask pixels keep the picture's
 // pixel, white ones let the page show through; a larger mask counts with
 // its top-left part, a smaller one inserts nothing.

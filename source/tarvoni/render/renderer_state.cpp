@@ -101,7 +101,8 @@ void CRenderer::SetLineJoin(std::int32_t join) {
 }
 
 void CRenderer::SetMiterLimit(float limit) {
-  if (!(limit < 50.0f) || !(limit >= 1.0f)) return;
+  // Limits below 1 are kept: every mitred corner then bevels, as readers draw it.
+  if (!(limit < 50.0f)) return;
   m_GState.MiterLimit = limit;
   m_StrokePipeline.Generator().m_MiterLimit = limit;
 }

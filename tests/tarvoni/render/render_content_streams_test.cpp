@@ -38,8 +38,8 @@ TEST(RenderContentStreams, StreamEndSeparatesTokensAsInPoppler) {
 
 // The current point after h is where the sub-path began; a dash
 // array of odd length repeats with dashes and gaps swapped; a negative
-// phase counts back from the start of the pattern. Drawn otherwise, each
-// case stays below 20 dB.
+// phase counts back from the start of the pattern; a miter limit below 1
+// bevels every corner. Drawn otherwise, each case stays below 30 dB.
 TEST(RenderContentStreams, PathsAndDashesAsPopplerDrawsThem) {
   const struct {
     const char* Name;
@@ -51,6 +51,8 @@ TEST(RenderContentStreams, PathsAndDashesAsPopplerDrawsThem) {
       // A segment of no length shows its round caps as a dot; projecting
       // caps of no direction paint nothing.
       {"zero_length_caps", "40 w 0 0 1 RG 2 J 50 60 m 50 60 l S 150 150 m 150 150 l S 1 J 150 60 m 150 60 l S"},
+      // A miter limit below 1 bevels every corner.
+      {"miter_limit_below_one", "0 0 1 RG 0.5 M 20 w 30 30 m 100 30 l 100 170 l 170 170 l S"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);

@@ -95,7 +95,8 @@ void CRenderer::SetLineCap(std::int32_t cap) {
 }
 
 void CRenderer::SetLineJoin(std::int32_t join) {
-  if (join < 0 || join > 2) join = 0;
+  // Kept as given: the stroke generator also draws 3 (miter cut at the
+  // limit) and 4 (miter rounded beyond it), and bevels any other value.
   m_GState.LineJoin = join;
   m_StrokePipeline.Generator().m_LineJoin = join;
 }

@@ -92,4 +92,27 @@ TEST(RenderContentStreams, AnUnbalancedRestoreStopsTheRunAndIsLogged) {
   EXPECT_EQ(at(140, 140)[1], 255);  // nothing after it
 }
 
+// Joins from a graphics state parameter dictionary reach the stroke as
+// given: beyond the miter limit, 3 cuts the miter at the limit, painting
+// more than the bevel that 0 and 2 draw there.
+TEST(RenderContentStreams, MiterCutJoinsPaintBeyondTheBevel) {
+  auto inked = [](const char* join) {
+    const std::string name = std::string("render_join_") + join;
+    const std::string file = engineobj_test::TmpPath(name + ".pdf");
+    engineobj_test::WriteFile(
+        file, imported_render::OnePageFile("0 0 1 RG 20 w 2 M /GS0 gs 40 40 m 100 160 l 160 40 l S",
+                                           std::string("/ExtGState << /GS0 << /LJ ") + join + " >> >>", {}));
+    EXPECT_TRUE(engineobj_test::QpdfCheck(file));
+    std::string log;
+    const render_compare::Picture ours = imported_render::RenderImported(file, name, 72, &log);
+    EXPECT_GT(ours.width, 0) << log;
+    std::size_t count = 0;
+    for (std::size_t i = 0; i + 2 < ours.data.size(); i += 3) count += ours.data[i] < 128;
+    return count;
+  };
+  const std::size_t miter = inked("0"), bevel = inked("2"), cut = inked("3");
+  EXPECT_EQ(miter, bevel);
+  EXPECT_GT(cut, bevel + 20);
+}
+
 }  // namespace render_content_streams_test

@@ -151,8 +151,11 @@ class CPixelFormat : public CPixelFormatState {
     if constexpr (Family == FAMILY_GRAY) {
       if constexpr (AlphaPos < 0)
         return p[P0] == 255;
+      // On rows cleared to zero every transparent pixel is unpainted,
+      // whatever gray a layer left in it; on white rows a transparent
+      // white pixel is too, like the RGB formats' paper.
       else
-        return p[AlphaPos] == 0 && p[P0] == (background & 0xFF);
+        return p[AlphaPos] == 0 && ((background & 0xFF) == 0 || p[P0] == (background & 0xFF));
     } else if constexpr (Family == FAMILY_RGB) {
       if constexpr (AlphaPos < 0)
         return p[P0] == 255 && p[P1] == 255 && p[P2] == 255;

@@ -101,13 +101,16 @@ class CTRasterizer final : public IRasterizer {
     const int rule = m_Ras.FillRule();
     m_Ras.SetFillRule(FILL_NONZERO);
     m_Ras.Reset();
-    std::uint32_t vertices = 0;
     if (dashed && m_RendererDashedStroke && m_RendererStroke) {
       CopyStroke(m_RendererStroke->Generator(), m_RendererDashedStroke->generator());
-      vertices = Feed(*m_RendererDashedStroke, 0, 0);
+      Feed(*m_RendererDashedStroke, 0, 0);
     } else if (m_RendererStroke) {
-      vertices = Feed(*m_RendererStroke, 0, 0);
+      Feed(*m_RendererStroke, 0, 0);
     }
+    // Host updates follow the size of the renderer's path, as for fills:
+    // the stroke outline has several times its vertices.
+    const CPathStorage* path = m_RendererStroke ? m_RendererStroke->Path() : nullptr;
+    const std::uint32_t vertices = path ? path->Count() : 0;
     if (Sorted()) {
       GrowDirtyRect(m_Ras.MinX(), m_Ras.MinY(), m_Ras.MaxX(), m_Ras.MaxY());
       Sweep(m_Ras, m_StrokeRecord);

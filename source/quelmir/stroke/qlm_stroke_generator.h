@@ -56,14 +56,22 @@ class CStrokeGenerator : public CStrokeMath {
 class CStrokeConverter : public agg::conv_adaptor_vcgen<CCurveConverter, CStrokeGenerator> {
  public:
   explicit CStrokeConverter(CCurveConverter& source)
-      : agg::conv_adaptor_vcgen<CCurveConverter, CStrokeGenerator>(source) {}
+      : agg::conv_adaptor_vcgen<CCurveConverter, CStrokeGenerator>(source), m_Curves(&source) {}
 
   CStrokeGenerator& Generator() { return generator(); }
+  // The path being stroked, before flattening and stroking: callers count
+  // its vertices, not the outline's.
+  const CPathStorage* Path() const { return m_Curves->Source(); }
   void Rewind() { rewind(0); }
   // Next vertex of the outline, 0 at the end; out of memory is reported as
   // the engine's error.
   unsigned Vertex(double* x, double* y);
   void FreeBuffers() { generator().FreeBuffers(); }
+  // Path() must keep naming the stroked path.
+  void attach(CCurveConverter&) = delete;
+
+ private:
+  CCurveConverter* m_Curves;
 };
 
 } // namespace ras

@@ -95,13 +95,15 @@ void CRenderer::SetLineCap(std::int32_t cap) {
 }
 
 void CRenderer::SetLineJoin(std::int32_t join) {
-  if (join < 0 || join > 2) join = 0;
+  // Kept as given: the stroke generator also draws 3 (miter cut at the
+  // limit) and 4 (miter rounded beyond it), and bevels any other value.
   m_GState.LineJoin = join;
   m_StrokePipeline.Generator().m_LineJoin = join;
 }
 
 void CRenderer::SetMiterLimit(float limit) {
-  if (!(limit < 50.0f) || !(limit >= 1.0f)) return;
+  // Limits below 1 are kept: every mitred corner then bevels, as readers draw it.
+  if (!(limit < 50.0f)) return;
   m_GState.MiterLimit = limit;
   m_StrokePipeline.Generator().m_MiterLimit = limit;
 }

@@ -97,6 +97,36 @@ TEST(PixelBlend, ModeSkipsNeverPaintedPixels) {
   EXPECT_EQ(q[0], 128);  // ...and black with key white is painted
 }
 
+// Gray with alpha on rows cleared to zero: a transparent pixel is painted as
+// Normal whatever gray it holds; on white rows only transparent white is.
+TEST(PixelBlend, GrayAlphaSkipsTransparentPixels) {
+  const struct {
+    std::uint32_t background;
+    std::uint8_t gray, alpha;
+    int want;
+  } cases[] = {
+      {0, 50, 0, 200},                   // transparent: the source as it is
+      {0, 0, 0, 200},
+      {0, 50, 1, MulByte(50, 200)},      // painted: multiplied
+      {0xFFFFFF, 255, 0, 200},           // transparent paper
+      {0xFFFFFF, 50, 255, MulByte(50, 200)},
+  };
+  for (const auto& c : cases) {
+    CRasterBuffer buf;
+    buf.Init(1, 1, 2, true);
+    buf.Row(0)[0] = c.gray, buf.Row(0)[1] = c.alpha;
+    CPixFmtGrayA pf;
+    pf.out = &buf;
+    pf.background = c.background;
+    pf.triplet = BlendFunctionTable[bmMultiply].triplet;
+    TSolidColor src;
+    src.c[0] = 200;
+    pf.BlendPixel(0, 0, src, 255);
+    EXPECT_EQ(buf.Row(0)[0], c.want) << int(c.gray) << " alpha " << int(c.alpha) << " on " << c.background;
+    EXPECT_EQ(buf.Row(0)[1], 255);
+  }
+}
+
 TEST(PixelBlend, CmykBlendsComplements) {
   CRasterBuffer buf;
   buf.Init(3, 1, 12, true);

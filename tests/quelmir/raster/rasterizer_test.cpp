@@ -436,6 +436,28 @@ TEST(Rasterizer, HostUpdatesComeInBatches) {
   EXPECT_EQ(calls, 2);  // after the 4th and the 8th path
 }
 
+// The vertex budget of a host update counts the stroked path's vertices, not
+// those of its outline (about three times as many for a polyline).
+TEST(Rasterizer, StrokeUpdatesCountThePathVertices) {
+  struct Case {
+    std::uint32_t vertices;
+    int updates;
+  } cases[] = {{40000, 0}, {100001, 1}};
+  for (const Case& c : cases) {
+    Target t(pxfGray, 60, 60);
+    t.SetLineWidth(1);
+    int calls = 0;
+    t.r->SetHostUpdate([](void* user, const std::int32_t*) { ++*static_cast<int*>(user); }, &calls,
+                       0xFFFFFFFFu, 0xFFFFFFFFu);
+    t.path.MoveTo(2, 2);
+    for (std::uint32_t i = 1; i < c.vertices; ++i)
+      t.path.LineTo(3 + i % 50, 3 + (i % 2) * 40);
+    ASSERT_EQ(t.path.Count(), c.vertices);
+    t.r->StrokePath(false);
+    EXPECT_EQ(calls, c.updates) << c.vertices << " vertices";
+  }
+}
+
 }  // namespace
 
 }  // namespace rasterizer_test

@@ -102,6 +102,25 @@ TEST_F(FDFImport, NamesStatesAndFlagMasksApplyAndUnknownFieldsAreSkipped) {
   EXPECT_EQ(First(*agree, "FieldValue"), "Off");
 }
 
+// A check box given a name other than its on state is checked under that
+// name, and its appearance draws the new state.
+TEST_F(FDFImport, ACheckBoxTakesAForeignNameAsItsOnState) {
+  MakeForm();  // "agree" is checked as Yes
+  const std::string fdf =
+      "%FDF-1.2\n1 0 obj\n<</FDF<</Fields[<</T(agree)/V/On>>]>>>>\nendobj\ntrailer\n<</Root 1 0 R>>\n%%EOF\n";
+  ASSERT_EQ(pdf.LoadFDFDataEx(fdf.data(), static_cast<std::uint32_t>(fdf.size()), nullptr, 0), 0)
+      << pdf.GetErrorMessage();
+  Close();
+  ASSERT_TRUE(engineobj_test::QpdfCheck(path));
+  const std::vector<TDumpedField> fields = PdftkFields(path);
+  const TDumpedField* agree = FindDumped(fields, "agree");
+  ASSERT_NE(agree, nullptr);
+  EXPECT_EQ(First(*agree, "FieldValue"), "On");
+  const std::vector<std::string>& states = agree->at("FieldStateOption");
+  EXPECT_NE(std::find(states.begin(), states.end(), "On"), states.end());
+  EXPECT_EQ(std::find(states.begin(), states.end(), "Yes"), states.end());
+}
+
 TEST_F(FDFImport, KidsOfAGroupAreFoundBelowItsName) {
   const std::int32_t group = pdf.CreateGroupField("person", -1);
   ASSERT_GE(group, 0);

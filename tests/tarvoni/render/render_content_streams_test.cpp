@@ -38,8 +38,8 @@ TEST(RenderContentStreams, StreamEndSeparatesTokensAsInPoppler) {
 
 // The current point after h is where the sub-path began; a dash
 // array of odd length repeats with dashes and gaps swapped; a negative
-// phase counts back from the start of the pattern. Drawn otherwise, each
-// case stays below 20 dB.
+// phase counts back from the start of the pattern; a miter limit below 1
+// bevels every corner. Drawn otherwise, each case stays below 30 dB.
 TEST(RenderContentStreams, PathsAndDashesAsPopplerDrawsThem) {
   const struct {
     const char* Name;
@@ -51,6 +51,8 @@ TEST(RenderContentStreams, PathsAndDashesAsPopplerDrawsThem) {
       // A segment of no length shows its round caps as a dot; projecting
       // caps of no direction paint nothing.
       {"zero_length_caps", "40 w 0 0 1 RG 2 J 50 60 m 50 60 l S 150 150 m 150 150 l S 1 J 150 60 m 150 60 l S"},
+      // A miter limit below 1 bevels every corner.
+      {"miter_limit_below_one", "0 0 1 RG 0.5 M 20 w 30 30 m 100 30 l 100 170 l 170 170 l S"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -88,6 +90,29 @@ TEST(RenderContentStreams, AnUnbalancedRestoreStopsTheRunAndIsLogged) {
   EXPECT_EQ(at(40, 40)[0], 0);    // blue before the restore
   EXPECT_EQ(at(40, 40)[2], 255);
   EXPECT_EQ(at(140, 140)[1], 255);  // nothing after it
+}
+
+// Joins from a graphics state parameter dictionary reach the stroke as
+// given: beyond the miter limit, 3 cuts the miter at the limit, painting
+// more than the bevel that 0 and 2 draw there.
+TEST(RenderContentStreams, MiterCutJoinsPaintBeyondTheBevel) {
+  auto inked = [](const char* join) {
+    const std::string name = std::string("render_join_") + join;
+    const std::string file = engineobj_test::TmpPath(name + ".pdf");
+    engineobj_test::WriteFile(
+        file, imported_render::OnePageFile("0 0 1 RG 20 w 2 M /GS0 gs 40 40 m 100 160 l 160 40 l S",
+                                           std::string("/ExtGState << /GS0 << /LJ ") + join + " >> >>", {}));
+    EXPECT_TRUE(engineobj_test::QpdfCheck(file));
+    std::string log;
+    const render_compare::Picture ours = imported_render::RenderImported(file, name, 72, &log);
+    EXPECT_GT(ours.width, 0) << log;
+    std::size_t count = 0;
+    for (std::size_t i = 0; i + 2 < ours.data.size(); i += 3) count += ours.data[i] < 128;
+    return count;
+  };
+  const std::size_t miter = inked("0"), bevel = inked("2"), cut = inked("3");
+  EXPECT_EQ(miter, bevel);
+  EXPECT_GT(cut, bevel + 20);
 }
 
 }  // namespace render_content_streams_test

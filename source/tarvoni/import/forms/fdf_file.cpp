@@ -244,6 +244,8 @@ void CFDFFile::ImportField(CPDFAcroForm& form, CPDFParsedObj* node, CPDFBaseFiel
   }
   std::int32_t clrF = 0, setF = 0, clrFf = 0, setFf = 0;
   bool hasF = false, hasFf = false, hasAP = false, hasRV = false;
+  const auto* box = field->FieldType == ftCheckBox ? dynamic_cast<CPDFCheckBox*>(field) : nullptr;
+  const std::string onStateBefore = box ? box->OnStateName : std::string();
   // Set after the appearance step, which drops the rich value it had.
   DOCDRV::CString richValue;
   for (CPDFParsedObj* e = dict->First; e; e = e->Next) {
@@ -297,10 +299,12 @@ void CFDFFile::ImportField(CPDFAcroForm& form, CPDFParsedObj* node, CPDFBaseFiel
         (field->OwnFf & ~static_cast<std::uint32_t>(clrFf)) | static_cast<std::uint32_t>(setFf);
   // The appearance follows the new value unless the file brought one;
   // check boxes keep theirs (their states are drawn already) and only
-  // change state.
+  // change state, unless they were given another on-state name, which
+  // their appearance does not draw.
+  const bool onStateRenamed = box && !onStateBefore.empty() && box->OnStateName != onStateBefore;
   if (hasAP)
     field->ClearChanged();  // it shows what the file drew, not a new drawing
-  else if (field->FieldType != ftCheckBox)
+  else if (field->FieldType != ftCheckBox || onStateRenamed)
     field->DeleteAppearance();
   else
     field->SetChanged();
@@ -331,13 +335,14 @@ void CFDFFile::ImportValue(CPDFAcroForm&, CPDFBaseField& field, CPDFParsedObj* v
         const std::string state(n->Text + 1, n->Length > 0 ? n->Length - 1 : 0);
         if (state == "Off") {
           box->SetState(cbUnChecked);
-        } else if (!state.empty() && (state == box->OnStateName || box->OnStateName.empty())) {
-          // A box without appearance states takes the name as its on state.
+        } else if (!state.empty()) {
+          // Any other name is the box's on state from now on.
+          if (state != box->OnStateName) box->AS.clear();
           box->OnStateName = state;
           box->SetState(cbChecked);
         } else {
-          // An empty name or a state the box does not draw: the box is
-          // off and keeps the value, as readers of the data see it.
+          // An empty name is no on state (an empty on-state name means the
+          // box has none): the box is off and keeps the value.
           box->SetState(cbUnChecked);
           box->ImportedValue = state;
         }

@@ -2094,6 +2094,9 @@ class CPDF : public IPDF, public IObjectWriter, public IHostFontFinder {
   IPDFFileSpec& CreateEmbFileSpec(std::vector<std::uint8_t>&& data, const std::uint16_t* name, const char* name8,
                                   const DOCDRV::CString& description, std::int64_t created, std::int64_t modified,
                                   bool compress);
+  // The file name of an 8-bit path, as UTF-16: UTF-8 when the bytes are
+  // UTF-8, else the engine's 8-bit text.
+  std::u16string AnsiPathFileName(const char* path, std::uint32_t length);
   // Loads a whole file to embed with its times; 0 or an error code.
   std::int32_t ReadAttachment(const std::u16string& path, std::vector<std::uint8_t>& data, std::int64_t& created,
                               std::int64_t& modified);
@@ -2186,10 +2189,11 @@ class CPDF : public IPDF, public IObjectWriter, public IHostFontFinder {
     std::vector<const TPDFInkList*> Pointers;
   };
   std::map<std::int32_t, TInkRecord> m_InkRecords;
-  // The creator behind both file attachment forms; the texts in one form.
+  // The creator behind both file attachment forms; the texts in one form,
+  // the path as the file system takes it and the file name to record.
   std::int32_t FileAttachAnnot(double posX, double posY, std::int32_t icon, const char* author8,
                                const std::uint16_t* author16, const char* desc8, const std::uint16_t* desc16,
-                               const std::u16string& path, bool compress);
+                               const std::string& path, const std::u16string& name, bool compress);
   // The script tree when the handle names one of its entries, else null
   // (the invalid handle is reported).
   CPDFNameTree* ScriptTree(const char* operation, std::int32_t handle);

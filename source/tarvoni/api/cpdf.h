@@ -2158,8 +2158,10 @@ class CPDF : public IPDF, public IObjectWriter, public IHostFontFinder {
   CPDF3DAnnot& Checked3DAnnot(std::uint32_t handle);
   CPDF3DView* Checked3DView(void* handle);
   void Create3DPoster(CPDF3DAnnot& annot, double width, double height, const char* image);
-  std::int32_t RichMediaAnnot(double posX, double posY, double width, double height, const std::u16string& file,
-                              const DOCDRV::CString* flashVars, bool name8);
+  // The file is opened through its path as given; the asset is named by the
+  // file name given, or without one by the 8-bit path's file name.
+  std::int32_t RichMediaAnnot(double posX, double posY, double width, double height, const std::string& path,
+                              const std::u16string* name, const DOCDRV::CString* flashVars);
   // The bodies shared by the 8-bit and UTF-16 forms of these operations.
   std::int32_t TextNoteAnnot(double posX, double posY, double width, double height, const char* author8,
                              const std::uint16_t* author16, const char* text8, const std::uint16_t* text16,

@@ -2094,6 +2094,9 @@ class CPDF : public IPDF, public IObjectWriter, public IHostFontFinder {
   IPDFFileSpec& CreateEmbFileSpec(std::vector<std::uint8_t>&& data, const std::uint16_t* name, const char* name8,
                                   const DOCDRV::CString& description, std::int64_t created, std::int64_t modified,
                                   bool compress);
+  // The file name of an 8-bit path, as UTF-16: UTF-8 when the bytes are
+  // UTF-8, else the engine's 8-bit text.
+  std::u16string AnsiPathFileName(const char* path, std::uint32_t length);
   // Loads a whole file to embed with its times; 0 or an error code.
   std::int32_t ReadAttachment(const std::u16string& path, std::vector<std::uint8_t>& data, std::int64_t& created,
                               std::int64_t& modified);
@@ -2155,8 +2158,10 @@ class CPDF : public IPDF, public IObjectWriter, public IHostFontFinder {
   CPDF3DAnnot& Checked3DAnnot(std::uint32_t handle);
   CPDF3DView* Checked3DView(void* handle);
   void Create3DPoster(CPDF3DAnnot& annot, double width, double height, const char* image);
-  std::int32_t RichMediaAnnot(double posX, double posY, double width, double height, const std::u16string& file,
-                              const DOCDRV::CString* flashVars, bool name8);
+  // The file is opened through its path as given; the asset is named by the
+  // file name given, or without one by the 8-bit path's file name.
+  std::int32_t RichMediaAnnot(double posX, double posY, double width, double height, const std::string& path,
+                              const std::u16string* name, const DOCDRV::CString* flashVars);
   // The bodies shared by the 8-bit and UTF-16 forms of these operations.
   std::int32_t TextNoteAnnot(double posX, double posY, double width, double height, const char* author8,
                              const std::uint16_t* author16, const char* text8, const std::uint16_t* text16,
@@ -2186,10 +2191,11 @@ class CPDF : public IPDF, public IObjectWriter, public IHostFontFinder {
     std::vector<const TPDFInkList*> Pointers;
   };
   std::map<std::int32_t, TInkRecord> m_InkRecords;
-  // The creator behind both file attachment forms; the texts in one form.
+  // The creator behind both file attachment forms; the texts in one form,
+  // the path as the file system takes it and the file name to record.
   std::int32_t FileAttachAnnot(double posX, double posY, std::int32_t icon, const char* author8,
                                const std::uint16_t* author16, const char* desc8, const std::uint16_t* desc16,
-                               const std::u16string& path, bool compress);
+                               const std::string& path, const std::u16string& name, bool compress);
   // The script tree when the handle names one of its entries, else null
   // (the invalid handle is reported).
   CPDFNameTree* ScriptTree(const char* operation, std::int32_t handle);

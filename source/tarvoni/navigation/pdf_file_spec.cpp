@@ -1,5 +1,8 @@
 #include "tarvoni/navigation/pdf_file_spec.h"
 
+#include <cstring>
+
+#include "foundation/drv_exception.h"
 #include "tarvoni/document/pdf_object_writer.h"
 #include "tarvoni/document/pdf_output.h"
 #include "tarvoni/navigation/pdf_embedded_file.h"
@@ -38,6 +41,21 @@ void WriteEmbeddedFiles(DOCDRV::CStream& out, CPDFEmbFile* main, const std::stri
   if (open) Put(out, ">>");
 }
 
+// /UF is the name readers give the file. A no-break space has no code in the
+// 8-bit text encoding of PDF strings, where the writer turns it into a plain
+// space and so names another file: such a name is written as UTF-16.
+void WriteUnicodeName(IObjectWriter& pdf, DOCDRV::CStream& out, DOCDRV::CString& name, std::int32_t number) {
+  if (name.Class() == DOCDRV::CString::kWinAnsi && name.Bytes() &&
+      std::memchr(name.Bytes(), 0xA0, name.Length()) != nullptr) {
+    DOCDRV::CString wide;
+    const std::int32_t rc = wide.SetAnsiAsUnicode(name.Bytes(), name.Length());
+    if (rc < 0) throw DOCDRV::CDrvException(rc);
+    pdf.WriteStringKey(out, "/UF", wide, number);
+    return;
+  }
+  pdf.WriteStringKey(out, "/UF", name, number);
+}
+
 } // namespace
 
 void IPDFFileSpec::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
@@ -48,7 +66,7 @@ void IPDFFileSpec::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
   Put(out, "/Type/Filespec");
   if (IsURL) Put(out, "/FS/URL");
   pdf.WriteStringKey(out, "/F", FileName, number);
-  if (!UnicodeName.IsEmpty()) pdf.WriteStringKey(out, "/UF", UnicodeName, number);
+  if (!UnicodeName.IsEmpty()) WriteUnicodeName(pdf, out, UnicodeName, number);
   if (DOS) pdf.WriteStringKey(out, "/DOS", *DOS, number);
   if (Mac) pdf.WriteStringKey(out, "/Mac", *Mac, number);
   if (Unix) pdf.WriteStringKey(out, "/Unix", *Unix, number);

@@ -235,6 +235,35 @@ TEST_F(AnnotationLookups, FileAttachmentsEmbedTheFile) {
   EXPECT_EQ(back, "attached bytes\n");
 }
 
+// An 8-bit path reaches the file system as it was given, in both text modes,
+// also when it is not UTF-8 (a Latin-1 file name on disk); the attachment
+// is named after it.
+TEST_F(AnnotationLookups, FileAttachmentsOpenLatinOnePathsAsGiven) {
+  const std::string latin = WriteFile("caf\xE9.txt", "latin bytes\n");
+  Begin("annot_file_attach_latin.pdf");
+  const std::uint32_t flags = static_cast<std::uint32_t>(pdf.GetGStateFlags());
+  for (const bool utf8Mode : {false, true}) {
+    SCOPED_TRACE(utf8Mode);
+    pdf.SetGStateFlags(utf8Mode ? 32 : flags, !utf8Mode);
+    const std::int32_t handle = pdf.FileAttachAnnotA(50, 700, Tarvoni::faiGraph, nullptr, nullptr, latin.c_str(), false);
+    ASSERT_GE(handle, 0) << pdf.GetErrorMessage();
+    if (!utf8Mode) {
+      EXPECT_STREQ(Ex(handle).ContentA, "caf\xE9.txt");
+    }
+  }
+  pdf.SetGStateFlags(flags, true);
+  Close();
+  const std::string listed = RunTool("pdfdetach -list '" + path + "'");
+  EXPECT_NE(listed.find("2 embedded files"), std::string::npos) << listed;
+  EXPECT_NE(listed.find("1: caf\xC3\xA9.txt"), std::string::npos) << listed;
+  EXPECT_NE(listed.find("2: caf\xC3\xA9.txt"), std::string::npos) << listed;
+  const std::string saved = TmpPath("annot_detached_latin.txt");
+  RunTool("pdfdetach -save 2 -o '" + saved + "' '" + path + "'");
+  std::ifstream in(saved, std::ios::binary);
+  const std::string back((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(back, "latin bytes\n");
+}
+
 // A line caption is page text of the appearance; the dictionary carries the
 // caption and leader-line entries.
 TEST_F(AnnotationLookups, LineCaptionsAndLeaderLines) {

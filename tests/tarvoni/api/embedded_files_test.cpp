@@ -412,6 +412,18 @@ TEST_F(EmbeddedFiles, EightBitPathsOpenTheFileTheyName) {
   EXPECT_NE(list.find("\xC3\xBC" "ber.txt"), std::string::npos) << list;
 }
 
+// A no-break space in a file's name survives into the name readers give it,
+// from an 8-bit name as from a UTF-16 one.
+TEST_F(EmbeddedFiles, NoBreakSpacesStayInTheNamesReadersSee) {
+  Begin("emb_no_break_space.pdf");
+  ASSERT_EQ(pdf.AttachFileExA("one", 3, "a\xA0" "b.txt", nullptr, false), 0) << pdf.GetErrorMessage();
+  ASSERT_EQ(pdf.AttachFileExW("two", 3, W(u"c\u00A0d.txt"), nullptr, false), 1) << pdf.GetErrorMessage();
+  Close();
+  const std::string list = RunTool("pdfdetach -list '" + path + "'");
+  EXPECT_NE(list.find("1: a\xC2\xA0" "b.txt"), std::string::npos) << list;
+  EXPECT_NE(list.find("2: c\xC2\xA0" "d.txt"), std::string::npos) << list;
+}
+
 // The record tells a file with a collection item from one without, and
 // names the same item on every call.
 TEST_F(EmbeddedFiles, TheRecordTellsWhetherAFileHasACollectionItem) {

@@ -406,6 +406,31 @@ TEST_F(Tagged, ContentBegunBeforeTheTreeStaysUntagged) {
   EXPECT_EQ(tree.find("H1"), std::string::npos) << tree;
 }
 
+// Annotations and widgets placed on a page begun before CreateStructureTree
+// stay out of the tree like the page's content; those of the next page enter.
+TEST_F(Tagged, AnnotationsOnContentBegunBeforeTheTreeStayOut) {
+  Begin("tagged_late_annots.pdf");
+  Page();
+  ASSERT_EQ(pdf.CreateStructureTree(), 0);
+  ASSERT_GE(pdf.TextAnnotA(300, 700, 20, 20, "me", "early note", 0, false), 0) << pdf.GetErrorMessage();
+  ASSERT_GE(pdf.CreateTextField("early", -1, false, 0, 50, 600, 150, 20), 0) << pdf.GetErrorMessage();
+  EndPage();
+  Page();
+  Text(Tarvoni::btP, "Tagged paragraph", 700);
+  ASSERT_GE(pdf.WebLinkA(50, 650, 100, 14, "https://example.com/"), 0) << pdf.GetErrorMessage();
+  EndPage();
+  Close();
+  // The untagged page's note and widget are in no element.
+  const std::string annots = AnnotsInTree(path);
+  EXPECT_EQ(annots.substr(0, annots.find("missing")), "Text -\nWidget -\nLink Link\n") << annots;
+  const std::string qdf = Qdf(path);
+  std::size_t keys = 0;
+  for (std::size_t at = qdf.find("/StructParent "); at != std::string::npos; at = qdf.find("/StructParent ", at + 1))
+    ++keys;
+  EXPECT_EQ(keys, 1u) << "only the link has a key";
+  EXPECT_NE(qdf.find("/ParentTreeNextKey 2"), std::string::npos) << "the second page's key and the link's key";
+}
+
 TEST_F(Tagged, DroppedTreeDisablesTagging) {
   ASSERT_EQ(pdf.CreateStructureTree(), 0);
   pdf.DropStructureTree();

@@ -120,6 +120,29 @@ TEST_F(ButtonImages, IconsKeepTheImagesProportionsInsideTheBorder) {
   EXPECT_EQ(placed, std::string(cases[0].placed) + "\n" + cases[1].placed + "\n");
 }
 
+// The appearance of a button of 100 x 50 with a border 2 wide shows its
+// icon scaled alike both ways into the box inside the border (92 x 42, from
+// 4, 4; shifted by 2, -2 when pressed), centred across.
+TEST_F(ButtonImages, AppearancesKeepTheIconsProportions) {
+  NEED_CORPUS(std::filesystem::exists(Corpus(kDarkImage)));
+  const std::int32_t button = pdf.CreateButtonA("wide", "", -1, 100, 600, 100, 50);
+  ASSERT_GE(button, 0);
+  ASSERT_EQ(pdf.SetFieldBorderWidth(button, 2), 0);
+  for (std::int32_t state : {0, 1})
+    ASSERT_EQ(pdf.AddButtonImageA(button, state, "", Corpus(kDarkImage).c_str()), 0) << pdf.GetErrorMessage();
+  Close();
+  const std::string script =
+      "import re, sys, pikepdf\n"
+      "pdf = pikepdf.open(sys.argv[1])\n"
+      "ap = pdf.pages[0].Annots[0].AP\n"
+      "for key in ('/N', '/D'):\n"
+      "    m = re.search(r'\\n([-\\d. ]+) cm\\n', ap[key].read_bytes().decode())\n"
+      "    print(m.group(1) if m else 'none')\n";
+  const std::string placed =
+      test_tools::RunTool("/usr/bin/python3 -c \"$(cat <<'PYEOF'\n" + script + "PYEOF\n)\" '" + path + "'");
+  EXPECT_EQ(placed, ".84 0 0 .84 8 4\n.84 0 0 .84 10 2\n");
+}
+
 TEST_F(ButtonImages, TheIconStaysWhenTheButtonIsDrawnAgain) {
   NEED_CORPUS(std::filesystem::exists(Corpus(kDarkImage)));
   const TBox box{100, 600, 80, 40};

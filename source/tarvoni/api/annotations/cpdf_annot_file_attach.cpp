@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/drv_utf8.h"
 #include "tarvoni/api/cpdf_annotations.h"
 #include "tarvoni/api/cpdf_navigation.h"
 #include "tarvoni/document/engine_errors.h"
@@ -31,7 +32,7 @@ std::u16string Wide(const std::uint16_t* text) {
 
 std::int32_t CPDF::FileAttachAnnot(double posX, double posY, std::int32_t icon, const char* author8,
                                    const std::uint16_t* author16, const char* desc8, const std::uint16_t* desc16,
-                                   const std::u16string& path, bool compress) {
+                                   const std::string& path, const std::u16string& name, bool compress) {
   CPDFPage& page = AnnotPage();
   if (!std::isfinite(posX) || !std::isfinite(posY)) throw DOCDRV::CDrvException(EngineErr::kInvalidValue);
   std::vector<std::uint8_t> data;
@@ -49,7 +50,6 @@ std::int32_t CPDF::FileAttachAnnot(double posX, double posY, std::int32_t icon, 
   annot.Color = TAnnotColor{m_IconColor, 0};
   StoreAnnotText(annot.T, author8, author16);
   annot.CA = static_cast<float>(m_Opacity);
-  const std::u16string name = FileNamePart(path);
   DOCDRV::CString description;
   if (desc8 && *desc8) AnnotCheck(description.SetValue(desc8, NavTextLength(desc8), DOCDRV::CString::kWinAnsi));
   else if (desc16 && *desc16) AnnotCheck(description.SetUnicode(desc16, NavTextLength(desc16)));
@@ -67,10 +67,11 @@ std::int32_t CPDF::FileAttachAnnotA(double posX, double posY, std::int32_t icon,
   return AnnotCall("FileAttachAnnot", [&]() {
     AnnotPage();
     if (!file || !*file) throw DOCDRV::CDrvException(EngineErr::kCannotOpenFile);
-    // The path is UTF-8 whatever the text mode says.
-    DOCDRV::TUnicodeSlot* path = m_UniBuf.UTF8ToUTF16(file, NavTextLength(file), &m_ErrLog);
-    if (!path) throw std::bad_alloc();
-    const std::u16string path16 = Wide(path->Units());
+    // The path reaches the file system as the caller gave it, in every text
+    // mode: converted to UTF-16 and back, bytes that are not UTF-8 (a Latin-1
+    // name) would no longer name the file.
+    const std::string path(file, NavTextLength(file));
+    const std::u16string name = AnsiPathFileName(path.c_str(), static_cast<std::uint32_t>(path.size()));
     if (m_GStateFlags & gfAnsiStringIsUTF8) {
       std::u16string author16, desc16;
       if (author) {
@@ -84,9 +85,9 @@ std::int32_t CPDF::FileAttachAnnotA(double posX, double posY, std::int32_t icon,
         desc16 = Wide(d->Units());
       }
       return FileAttachAnnot(posX, posY, icon, nullptr, reinterpret_cast<const std::uint16_t*>(author16.c_str()),
-                             nullptr, reinterpret_cast<const std::uint16_t*>(desc16.c_str()), path16, compress);
+                             nullptr, reinterpret_cast<const std::uint16_t*>(desc16.c_str()), path, name, compress);
     }
-    return FileAttachAnnot(posX, posY, icon, author, nullptr, desc, nullptr, path16, compress);
+    return FileAttachAnnot(posX, posY, icon, author, nullptr, desc, nullptr, path, name, compress);
   });
 }
 
@@ -95,7 +96,10 @@ std::int32_t CPDF::FileAttachAnnotW(double posX, double posY, std::int32_t icon,
   return AnnotCall("FileAttachAnnot", [&]() {
     AnnotPage();
     if (!file || !*file) throw DOCDRV::CDrvException(EngineErr::kCannotOpenFile);
-    return FileAttachAnnot(posX, posY, icon, nullptr, author, nullptr, desc, Wide(file), compress);
+    const std::u16string path = Wide(file);
+    return FileAttachAnnot(posX, posY, icon, nullptr, author, nullptr, desc, DOCDRV::UTF16ToUTF8String(file, path.size()),
+                           FileNamePart(path),
+                           compress);
   });
 }
 

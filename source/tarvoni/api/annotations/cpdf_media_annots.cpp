@@ -33,19 +33,15 @@ std::u16string AssetName(const std::u16string& path) {
 } // namespace
 
 std::int32_t CPDF::RichMediaAnnot(double posX, double posY, double width, double height,
-                                  const std::u16string& file, const DOCDRV::CString* flashVars, bool name8) {
-  (void)name8;
+                                  const std::string& path, const std::u16string* name,
+                                  const DOCDRV::CString* flashVars) {
   if (!(width > 1) || !(height > 1)) return SetError(kTooSmall, kOperation);
-  if (file.empty()) return SetError(kNullString, kOperation);
+  if (path.empty()) return SetError(kNullString, kOperation);
   return AnnotCall(kOperation, [&]() {
     if (!std::isfinite(posX) || !std::isfinite(posY) || !std::isfinite(width) || !std::isfinite(height))
       throw DOCDRV::CDrvException(EngineErr::kInvalidValue);
     CPDFPage& page = AnnotPage();
     if (m_Writer.State().Fill.Kind > esDeviceGray) throw DOCDRV::CDrvException(kBadColorSpace);
-    DOCDRV::TUnicodeSlot* path8 =
-        m_UniBuf.UTF16ToUTF8(reinterpret_cast<const std::uint16_t*>(file.c_str()), static_cast<std::uint32_t>(file.size()));
-    if (!path8) throw DOCDRV::CDrvException(EngineErr::kOutOfMemory);
-    const std::string path(path8->Bytes());
     std::vector<std::uint8_t> data;
     {
       DOCDRV::CStream in(128);
@@ -92,9 +88,10 @@ std::int32_t CPDF::RichMediaAnnot(double posX, double posY, double width, double
       AnnotCheck(flashVars->CopyTo(*instance->Params->FlashVars));
     }
 
-    const std::u16string name = AssetName(file);
-    const auto* units = reinterpret_cast<const std::uint16_t*>(name.c_str());
-    const auto length = static_cast<std::uint32_t>(name.size());
+    const std::u16string asset =
+        name ? *name : AnsiPathFileName(path.c_str(), static_cast<std::uint32_t>(path.size()));
+    const auto* units = reinterpret_cast<const std::uint16_t*>(asset.c_str());
+    const auto length = static_cast<std::uint32_t>(asset.size());
     std::int64_t created = 0, modified = 0;
     FileTimes(path, created, modified);
     CPDFNavigation& nav = Navigation();
@@ -117,26 +114,31 @@ std::int32_t CPDF::RichMediaAnnotW(double posX, double posY, double width, doubl
                                    const std::uint16_t* flashVars) {
   (void)unused;
   (void)unusedText;
-  const std::u16string path = file ? std::u16string(reinterpret_cast<const char16_t*>(file), NavTextLength(file))
-                                   : std::u16string();
+  const std::u16string file16 =
+      file ? std::u16string(reinterpret_cast<const char16_t*>(file), NavTextLength(file)) : std::u16string();
+  std::string path;
+  if (!file16.empty()) {
+    DOCDRV::TUnicodeSlot* path8 = m_UniBuf.UTF16ToUTF8(reinterpret_cast<const std::uint16_t*>(file16.c_str()),
+                                                       static_cast<std::uint32_t>(file16.size()));
+    if (!path8) return SetError(EngineErr::kOutOfMemory, kOperation);
+    path = path8->Bytes();
+  }
   DOCDRV::CString vars;
   if (flashVars && vars.SetUnicode(flashVars, NavTextLength(flashVars)) < 0)
     return SetError(EngineErr::kOutOfMemory, kOperation);
-  return RichMediaAnnot(posX, posY, width, height, path, &vars, false);
+  const std::u16string name = AssetName(file16);
+  return RichMediaAnnot(posX, posY, width, height, path, &name, &vars);
 }
 
 std::int32_t CPDF::RichMediaAnnotA(double posX, double posY, double width, double height, std::int32_t unused,
                                    const char* file, const char* unusedText, const char* flashVars) {
   (void)unused;
   (void)unusedText;
-  // File names are UTF-8 on this platform whatever the option says; the
-  // option decides only how FlashVars is read.
-  std::u16string path;
-  if (file && *file) {
-    DOCDRV::TUnicodeSlot* wide = m_UniBuf.UTF8ToUTF16(file, NavTextLength(file), &m_ErrLog);
-    if (!wide) return SetError(EngineErr::kOutOfMemory, kOperation);
-    path.assign(reinterpret_cast<const char16_t*>(wide->Units()), NavTextLength(wide->Units()));
-  }
+  // The path reaches the file system as the caller gave it, in every text
+  // mode: converted to UTF-16 and back, bytes that are not UTF-8 (a Latin-1
+  // name) would no longer name the file. The option decides only how
+  // FlashVars is read.
+  const std::string path = file ? std::string(file) : std::string();
   DOCDRV::CString vars;
   if (flashVars && *flashVars) {
     std::int32_t rc;
@@ -149,7 +151,7 @@ std::int32_t CPDF::RichMediaAnnotA(double posX, double posY, double width, doubl
     }
     if (rc < 0) return SetError(EngineErr::kOutOfMemory, kOperation);
   }
-  return RichMediaAnnot(posX, posY, width, height, path, &vars, true);
+  return RichMediaAnnot(posX, posY, width, height, path, nullptr, &vars);
 }
 
 } // namespace Tarvoni

@@ -178,6 +178,9 @@ void CPDF::TagNewAnnot(CPDFBaseAnnot& annot) {
   CPDFStructTreeRoot* root = CurrentStructTree();
   if (!root || !annot.Page || annot.StructParent >= 0) return;
   CContentWriter* writer = DrawingTarget();
+  // Content begun before the structure tree stays untagged, and so do the
+  // annotations placed on it.
+  if (writer && !writer->Structured()) return;
   // What was drawn before the annotation comes before it in reading order.
   if (writer) writer->EndPendingDrawing();
   CPDFPage* page = annot.Page->GetTypeCode() == kPageTypeCode ? static_cast<CPDFPage*>(annot.Page) : nullptr;

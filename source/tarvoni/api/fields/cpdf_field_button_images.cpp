@@ -84,7 +84,17 @@ void CPDF::BuildButtonImageState(CPDFButton& field, CPDFTemplate& image, std::in
   mk.Icons[state] = &image;
   CPDFTemplate* tpl = BeginFieldTemplate(field, W, H);
   WriteFieldOperators("q\n" + FieldFrameOperators(FieldFrame(field, W, H, down)));
-  PlaceFieldTemplate(image, ex, ey, W - 2 * e, H - 2 * e);
+  // The image was fitted into the template with its proportions kept; the
+  // template keeps them too, scaled alike both ways (the icon fit's default)
+  // and centred in the box inside the border. Stretched to the box, a
+  // button that is not square would distort the picture.
+  const TPDFRect& box = image.MediaBox();
+  const double iw = static_cast<double>(box.x2) - box.x1, ih = static_cast<double>(box.y2) - box.y1;
+  const double bw = W - 2 * e, bh = H - 2 * e;
+  if (iw > 0 && ih > 0 && bw > 0 && bh > 0) {
+    const double s = std::min(bw / iw, bh / ih);
+    PlaceFieldTemplate(image, ex + (bw - iw * s) / 2, ey + (bh - ih * s) / 2, iw * s, ih * s);
+  }
   if (const DOCDRV::CString* caption = StateCaption(mk, state); caption && !caption->IsEmpty())
     DrawFieldText(field, FieldTextUnits(*caption), 0, ex - e, ey - e, W, H, (field.GetFieldFlags() & ffMultiline) != 0,
                   false);

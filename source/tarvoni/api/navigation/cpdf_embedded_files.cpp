@@ -117,29 +117,31 @@ std::int32_t CPDF::AttachData(const char* operation, std::vector<std::uint8_t>&&
   return tree.Count() - 1;
 }
 
+std::u16string CPDF::AnsiPathFileName(const char* path, std::uint32_t length) {
+  // The name is the part after the last slash or backslash; both are ASCII
+  // and never inside a UTF-8 sequence, so the bytes can be cut first.
+  const char* nameStart = path;
+  for (const char* c = path; c != path + length; ++c)
+    if (*c == '/' || *c == '\\') nameStart = c + 1;
+  const std::uint32_t nameLength = length - static_cast<std::uint32_t>(nameStart - path);
+  if (DOCDRV::IsWellFormedUTF8(reinterpret_cast<const std::uint8_t*>(nameStart), nameLength)) {
+    DOCDRV::TUnicodeSlot* wide = m_UniBuf.UTF8ToUTF16(nameStart, nameLength, &m_ErrLog);
+    if (!wide) throw std::bad_alloc();
+    return std::u16string(reinterpret_cast<const char16_t*>(wide->Units()), wide->Length);
+  }
+  // A name that is not UTF-8 (a Latin-1 file name on disk) is read as the
+  // engine's 8-bit text: decoding it as UTF-8 would cut it at its first such
+  // byte and lose the rest, extension and all.
+  DOCDRV::CString latin;
+  NavCheck(latin.SetAnsiAsUnicode(nameStart, nameLength));
+  return std::u16string(reinterpret_cast<const char16_t*>(latin.Units()), latin.Length());
+}
+
 std::int32_t CPDF::AttachFileA(const char* filePath, const char* description, bool compress) {
   if (!filePath || !*filePath) return SetError(NavErr::kNullString, "AttachFile");
   return NavCall("AttachFile", [&]() {
     const std::uint32_t length = NavTextLength(filePath);
-    // The name is the part after the last slash or backslash; both are
-    // ASCII and never inside a UTF-8 sequence, so the bytes can be cut first.
-    const char* nameStart = filePath;
-    for (const char* c = filePath; *c; ++c)
-      if (*c == '/' || *c == '\\') nameStart = c + 1;
-    const std::uint32_t nameLength = length - static_cast<std::uint32_t>(nameStart - filePath);
-    std::u16string name;
-    if (DOCDRV::IsWellFormedUTF8(reinterpret_cast<const std::uint8_t*>(nameStart), nameLength)) {
-      DOCDRV::TUnicodeSlot* wide = m_UniBuf.UTF8ToUTF16(nameStart, nameLength, &m_ErrLog);
-      if (!wide) throw std::bad_alloc();
-      name.assign(reinterpret_cast<const char16_t*>(wide->Units()), wide->Length);
-    } else {
-      // A name that is not UTF-8 (a Latin-1 file name on disk) is read as
-      // the engine's 8-bit text: decoding it as UTF-8 would cut it at its
-      // first such byte and lose the rest, extension and all.
-      DOCDRV::CString latin;
-      NavCheck(latin.SetAnsiAsUnicode(nameStart, nameLength));
-      name.assign(reinterpret_cast<const char16_t*>(latin.Units()), latin.Length());
-    }
+    const std::u16string name = AnsiPathFileName(filePath, length);
     DOCDRV::CString text;
     if (description && (m_GStateFlags & gfAnsiStringIsUTF8)) {
       DOCDRV::TUnicodeSlot* d = m_UniBuf.UTF8ToUTF16(description, NavTextLength(description), &m_ErrLog);

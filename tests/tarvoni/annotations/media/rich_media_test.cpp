@@ -155,6 +155,25 @@ TEST_F(RichMedia, SettingsActivationAndPresentationAreWrittenWithTheirDefaultsLe
     EXPECT_NE(report.find(std::string("checked ") + kind + "\n"), std::string::npos) << kind << "\n" << report;
 }
 
+// An 8-bit path reaches the file system as it was given, in both text modes,
+// also when it is not UTF-8 (a Latin-1 file name on disk); the asset is
+// named after it.
+TEST_F(RichMedia, LatinOnePathsAreOpenedAsGiven) {
+  const std::string latin = TmpPath(PerTest("clips") + "/caf\xE9.swf");
+  WriteFile(latin, std::string("FWS\x0A\x20\x00\x00\x00", 8) + std::string(40, 'y'));
+  const std::uint32_t flags = static_cast<std::uint32_t>(pdf.GetGStateFlags());
+  for (const bool utf8Mode : {false, true}) {
+    SCOPED_TRACE(utf8Mode);
+    pdf.SetGStateFlags(utf8Mode ? 32 : flags, !utf8Mode);
+    ASSERT_GE(pdf.RichMediaAnnotA(50, 500, 200, 150, 0, latin.c_str(), nullptr, nullptr), 0) << pdf.GetErrorMessage();
+  }
+  pdf.SetGStateFlags(flags, true);
+  const std::string objects = Close();
+  const std::vector<std::string> specs = ObjectsWithKey(objects, "/Type", "/Filespec");
+  ASSERT_EQ(specs.size(), 2u);
+  for (const std::string& spec : specs) EXPECT_NE(spec.find("caf\u00e9.swf"), std::string::npos) << spec;
+}
+
 TEST_F(RichMedia, BadArgumentsGiveEngineErrors) {
   const std::string empty = TmpPath(PerTest("empty.swf"));
   WriteFile(empty, "");

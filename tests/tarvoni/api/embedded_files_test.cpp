@@ -475,7 +475,9 @@ TEST_F(EmbeddedFiles, ThousandsOfFilesOfOneNameAreNumberedQuickly) {
   const auto start = std::chrono::steady_clock::now();
   for (std::int32_t i = 0; i < kFiles; ++i) ASSERT_EQ(pdf.AttachFileExA("x", 1, "x.txt", nullptr, false), i);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_LT(seconds, 1.0);
+  // A search from 1 for each file took about 12 s here in a release build;
+  // the bound leaves room for sanitized builds on a loaded machine.
+  EXPECT_LT(seconds, 5.0);
   auto key = [&](std::int32_t handle) {
     Tarvoni::TPDFFileSpec record;
     if (pdf.GetEmbeddedFile(static_cast<std::uint32_t>(handle), &record, false) != 0) return std::string("(error)");

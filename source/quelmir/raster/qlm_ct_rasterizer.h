@@ -475,7 +475,8 @@ class CTRasterizer final : public IRasterizer {
   }
 
   // Marks an image that could not be decoded: light gray (CMYK: K 100) in
-  // the fill alpha over its whole parallelogram, edges not anti-aliased.
+  // the fill alpha over its parallelogram, filled like any path (edges
+  // anti-aliased).
   void PaintPlaceholder(const double m[6]) {
     m_Ras.Reset();
     AddParallelogram(m);
@@ -484,11 +485,11 @@ class CTRasterizer final : public IRasterizer {
                                  : m_Family == FAMILY_CMYK ? 100u
                                                            : 0xC0C0C0u;
     const TSolidColor c = UnpackColor(m_Family, packed, m_FillAlpha);
-    FillSolidSpans(c);
+    Sweep(m_Ras, c);
   }
 
-  // Every pixel the sorted cells reach, at full cover (shading pieces and
-  // placeholders: neighbouring pieces leave no seam). False when the cells
+  // Every pixel the sorted cells reach, at full cover (shading pieces:
+  // neighbouring pieces leave no seam). False when the cells
   // cover no pixel at all.
   bool FillSolidSpans(const TSolidColor& color) {
     bool covered = false;

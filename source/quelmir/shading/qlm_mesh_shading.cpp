@@ -241,6 +241,11 @@ void DrawPatchShading(IRasterizer& r, CPathStorage& path, const TShading& s, con
   CPatchPainter painter(r, path, s);
   for (const TDevicePatch& q : patches) {
     if (r.AbortFlag()) break;
+    // The box spans all sixteen control points, not only the twelve of the
+    // outline: a patch surface reaches wherever its inner points pull it
+    // (a tensor patch's surface lies in the hull of all sixteen), so an
+    // outline-only box would skip patches whose inside crosses the clip
+    // and pick too shallow a depth for pieces whose edges stay unsplit.
     float box[4] = {HUGE_VALF, HUGE_VALF, -HUGE_VALF, -HUGE_VALF};
     for (const auto& row : q.p)
       for (const TPoint& p : row)

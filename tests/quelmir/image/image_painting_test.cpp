@@ -141,6 +141,25 @@ TEST(ImagePainting, UndecodableImageShowsPlaceholderAndKeepsFillColour) {
   }
 }
 
+TEST(ImagePainting, PlaceholderEdgesAreAntiAliased) {
+  // The placeholder is filled like a path: a pixel its parallelogram only
+  // partly covers gets a share of the grey, not all of it.
+  Target t(pxfGray, 64, 64);
+  FullClip(t);
+  MemoryImage image(1, 1, 1, false, {0});
+  image.fail_decoding = true;
+  const double m[6] = {10.5, 0, 0, 10.5, 5.25, 5.25};
+  EXPECT_EQ(t.r->RenderImage(image, m, 1.0), 0);
+  struct Probe {
+    int x, y;
+    double cover;
+  } probes[] = {{10, 10, 1.0}, {5, 10, 0.75}, {10, 5, 0.75}, {5, 5, 0.5625}, {15, 15, 0.75 * 0.75}};
+  for (const Probe& p : probes)
+    EXPECT_NEAR(t.Pixel(p.x, p.y)[0], 255 - p.cover * (255 - 192), 2) << p.x << "," << p.y;
+  EXPECT_EQ(t.Pixel(4, 10)[0], 255);
+  EXPECT_EQ(t.Pixel(16, 10)[0], 255);
+}
+
 TEST(ImagePainting, ChannelsOfAnotherFamilyAreNotRead) {
   // A decoder that hands RGB rows to a gray target breaks its contract:
   // the placeholder is shown instead of reading the rows wrongly.

@@ -159,6 +159,34 @@ TEST(ShadingPieces, AbortStopsMeshesBetweenPieces) {
   EXPECT_EQ(t.Pixel(0, 0)[0], 255);
 }
 
+TEST(ShadingPieces, PatchReachingIntoTheClipOnlyThroughInnerPointsIsPainted) {
+  // Outline right of the clip box, inner points far left: the surface
+  // still crosses the clip box, and the pieces it splits into show there.
+  Target t(pxfGray, 64, 64);
+  FullClip(t);
+  auto colors = DirectColors(FAMILY_GRAY);
+  TShading s;
+  s.type = 7;
+  s.colors = colors.get();
+  s.patches.resize(1);
+  TMeshPatch& p = s.patches[0];
+  for (int r = 0; r < 4; ++r) {
+    for (int j = 0; j < 4; ++j) {
+      const bool inner = r > 0 && r < 3 && j > 0 && j < 3;
+      p.row[r].x[j] = inner ? -150.0f : 200.0f + 8.0f * float(j) / 3.0f;
+      p.row[r].y[j] = 20.0f + 8.0f * float(r) / 3.0f;
+    }
+    p.row[r].colour[0] = r == 1 || r == 2 ? 0xFF00 : 0;  // split until the colours agree
+  }
+  const double m[6] = {1, 0, 0, 1, 0, 0};
+  const float clip[4] = {0, 0, 64, 64};
+  DrawPatchShading(*t.r, t.path, s, m, clip);
+  int painted = 0;
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) painted += t.Pixel(x, y)[0] != 255;
+  EXPECT_GT(painted, 0);
+}
+
 TEST(ShadingPieces, AxialBandsCoverTheClipWithExtension) {
   Target t(pxfGray, 100, 10);
   FullClip(t);

@@ -234,6 +234,24 @@ TEST_F(FieldRecords, ExportAndChoiceValuesByIndex) {
   Close();
 }
 
+// A parent made for two widgets of one name reports itself as a group and
+// keeps its class as the group type.
+TEST_F(FieldRecords, WidgetlessParentReportsGroupAsFieldType) {
+  ASSERT_GE(pdf.CreateTextField("m", -1, false, 0, 50, 700, 100, 20), 0);
+  ASSERT_GE(pdf.CreateTextField("m", -1, false, 0, 50, 650, 100, 20), 0);
+  const std::int32_t parent = pdf.FindFieldA("m");
+  ASSERT_GE(parent, 0);
+  T::TPDFFieldEx r = Record(T::kFieldExNewestVersion);
+  ASSERT_EQ(pdf.GetFieldEx(parent, &r), 0);
+  EXPECT_EQ(r.FieldType, T::ftGroup);
+  EXPECT_EQ(r.GroupType, T::ftText);
+  T::TPDFFieldEx w = Record(T::kFieldExNewestVersion);
+  ASSERT_EQ(pdf.GetFieldEx(0, &w), 0);
+  EXPECT_EQ(w.FieldType, T::ftText);
+  EXPECT_EQ(w.GroupType, T::ftText);
+  Close();
+}
+
 TEST_F(FieldRecords, TextValuesComeFromTheSameKindParent) {
   const std::int32_t first = pdf.CreateTextField("city", -1, false, 0, 50, 700, 200, 20);
   const std::int32_t second = pdf.CreateTextField("city", -1, false, 0, 50, 650, 200, 20);

@@ -94,8 +94,10 @@ void CPDF::FillFieldExRecord(CPDFBaseField& field, TPDFFieldEx& record, std::int
   r.StructSize = record.StructSize;
   r.Deleted = field.IsUsed() ? 0 : 1;
   for (int i = 0; i < 4; ++i) r.BBox[i] = field.Rect[i];
-  r.FieldType = field.FieldType;
-  r.GroupType = field.GroupType();
+  // A field without a widget of its own reports itself as a group; its own
+  // class stays visible as the group type.
+  r.FieldType = field.GroupType();
+  r.GroupType = field.FieldType;
   r.Handle = field.Handle;
   const TAnnotColor back = field.MK ? field.MK->BackColor : TAnnotColor{kAnnotNoColor, 0};
   const TAnnotColor border = field.MK ? field.MK->BorderColor : TAnnotColor{kAnnotNoColor, 0};

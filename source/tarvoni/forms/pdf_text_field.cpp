@@ -18,10 +18,9 @@ std::int32_t CPDFTextField::GetMaxLen() const {
   return MaxLen;
 }
 
-void CPDFTextField::SetMaxLen(std::int32_t value) {
-  CPDFBaseField& holder = ValueHolder();
-  static_cast<CPDFTextField&>(holder).MaxLen = value < 0 ? 0 : value;
-}
+// Stores the field's own length: a widget made under an existing parent must
+// not overwrite the length the parent took over from the first widget.
+void CPDFTextField::SetMaxLen(std::int32_t value) { MaxLen = value < 0 ? 0 : value; }
 
 bool CPDFTextField::ValueText(const DOCDRV::CString*& text) const {
   const auto* parent = dynamic_cast<const CPDFTextField*>(SameKindParent());

@@ -234,6 +234,55 @@ TEST_F(FieldRecords, ExportAndChoiceValuesByIndex) {
   Close();
 }
 
+// A check box answers its on state; a group answers by button, and an index
+// past its buttons fails as for a choice field.
+TEST_F(FieldRecords, CheckBoxesAnswerChoiceValueRecords) {
+  const std::int32_t box = pdf.CreateCheckBox("agree", "Yes", true, -1, 50, 700, 15, 15);
+  ASSERT_GE(box, 0);
+  const std::int32_t a = pdf.CreateRadioButton("size", "small", false, -1, 50, 650, 15, 15);
+  ASSERT_GE(a, 0);
+  ASSERT_GE(pdf.CreateCheckBox(nullptr, "large", true, a, 80, 650, 15, 15), 0);
+  const std::int32_t group = pdf.FindFieldA("size");
+  ASSERT_GE(group, 0);
+  struct TCase {
+    std::int32_t field, index;
+    const char* name;
+    std::uint8_t selected;
+  } cases[] = {{box, 0, "Yes", 1}, {group, 0, "small", 0}, {group, 1, "large", 1}};
+  for (const TCase& c : cases) {
+    T::TPDFChoiceValue cv{};
+    cv.StructSize = sizeof(cv);
+    ASSERT_EQ(pdf.GetFieldChoiceValue(c.field, c.index, &cv), 0) << c.name;
+    EXPECT_EQ(Text(cv.ExpValueA, cv.ExpValueW), c.name);
+    EXPECT_EQ(cv.ExpValueLen, static_cast<std::int32_t>(std::strlen(c.name)));
+    EXPECT_EQ(Text(cv.ValueA, cv.ValueW), c.name);
+    EXPECT_EQ(cv.Selected, c.selected) << c.name;
+  }
+  T::TPDFChoiceValue cv{};
+  cv.StructSize = sizeof(cv);
+  EXPECT_EQ(pdf.GetFieldChoiceValue(group, 5, &cv), T::FieldErr::kValueIndex);
+  EXPECT_EQ(pdf.GetFieldChoiceValue(box, 1, &cv), T::FieldErr::kValueIndex);
+  Close();
+}
+
+// A parent made for two widgets of one name reports itself as a group and
+// keeps its class as the group type.
+TEST_F(FieldRecords, WidgetlessParentReportsGroupAsFieldType) {
+  ASSERT_GE(pdf.CreateTextField("m", -1, false, 0, 50, 700, 100, 20), 0);
+  ASSERT_GE(pdf.CreateTextField("m", -1, false, 0, 50, 650, 100, 20), 0);
+  const std::int32_t parent = pdf.FindFieldA("m");
+  ASSERT_GE(parent, 0);
+  T::TPDFFieldEx r = Record(T::kFieldExNewestVersion);
+  ASSERT_EQ(pdf.GetFieldEx(parent, &r), 0);
+  EXPECT_EQ(r.FieldType, T::ftGroup);
+  EXPECT_EQ(r.GroupType, T::ftText);
+  T::TPDFFieldEx w = Record(T::kFieldExNewestVersion);
+  ASSERT_EQ(pdf.GetFieldEx(0, &w), 0);
+  EXPECT_EQ(w.FieldType, T::ftText);
+  EXPECT_EQ(w.GroupType, T::ftText);
+  Close();
+}
+
 TEST_F(FieldRecords, TextValuesComeFromTheSameKindParent) {
   const std::int32_t first = pdf.CreateTextField("city", -1, false, 0, 50, 700, 200, 20);
   const std::int32_t second = pdf.CreateTextField("city", -1, false, 0, 50, 650, 200, 20);

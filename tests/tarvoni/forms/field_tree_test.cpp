@@ -56,6 +56,22 @@ TEST_F(FieldTree, SecondFieldOfOneNameMakesAParentOfBoth) {
   EXPECT_EQ(First(fields[0], "FieldValue"), "42");
 }
 
+// The length moves to the new parent with the value; the second widget's
+// creator must not reset it.
+TEST_F(FieldTree, MaximumLengthSurvivesASecondWidgetOfTheName) {
+  const std::int32_t a = pdf.CreateTextField("code", -1, false, 0, 50, 700, 100, 20);
+  ASSERT_EQ(pdf.SetMaxFieldLen(a, 10), 0);
+  ASSERT_EQ(pdf.SetTextFieldValueA(a, "val", "def", T::taLeft), 0);
+  const std::int32_t b = pdf.CreateTextField("code", -1, false, 0, 50, 650, 100, 20);
+  ASSERT_GE(b, 0);
+  EXPECT_EQ(pdf.GetMaxFieldLen(a), 10);
+  EXPECT_EQ(pdf.GetMaxFieldLen(b), 10);
+  Close();
+  const std::vector<TDumpedField> fields = PdftkFields(path);
+  ASSERT_EQ(fields.size(), 1u);
+  EXPECT_EQ(First(fields[0], "FieldMaxLength"), "10");
+}
+
 TEST_F(FieldTree, AWidgetGivenAsParentHandsItsHandleToTheNewNode) {
   const std::int32_t a = pdf.CreateTextField("amount", -1, false, 0, 50, 700, 100, 20);
   const std::int32_t b = pdf.CreateTextField(nullptr, a, false, 0, 50, 650, 100, 20);

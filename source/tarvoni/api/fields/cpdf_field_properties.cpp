@@ -370,7 +370,8 @@ std::int32_t CPDF::SetMaxFieldLen(std::int32_t txtField, std::int32_t maxLen) {
     CPDFBaseField& f = CheckedField(txtField);
     if (f.FieldType != ftText) throw DOCDRV::CDrvException(FieldErr::kNotTextField);
     if (maxLen > kMaxFieldLength) throw DOCDRV::CDrvException(FieldErr::kInvalidValue);
-    f.SetMaxLen(maxLen);
+    // The length is read from a text parent, so it is set there.
+    f.ValueHolder().SetMaxLen(maxLen);
     f.DeleteAppearance();
     return 0;
   });

@@ -94,8 +94,10 @@ void CPDF::FillFieldExRecord(CPDFBaseField& field, TPDFFieldEx& record, std::int
   r.StructSize = record.StructSize;
   r.Deleted = field.IsUsed() ? 0 : 1;
   for (int i = 0; i < 4; ++i) r.BBox[i] = field.Rect[i];
-  r.FieldType = field.FieldType;
-  r.GroupType = field.GroupType();
+  // A field without a widget of its own reports itself as a group; its own
+  // class stays visible as the group type.
+  r.FieldType = field.GroupType();
+  r.GroupType = field.FieldType;
   r.Handle = field.Handle;
   const TAnnotColor back = field.MK ? field.MK->BackColor : TAnnotColor{kAnnotNoColor, 0};
   const TAnnotColor border = field.MK ? field.MK->BorderColor : TAnnotColor{kAnnotNoColor, 0};
@@ -263,6 +265,21 @@ std::int32_t CPDF::GetFieldChoiceValue(std::int32_t field, std::int32_t valIndex
     const std::int32_t size = value->StructSize;
     *value = TPDFChoiceValue{};
     value->StructSize = size;
+    if (CPDFCheckBox* box = CheckBoxOf(f)) {
+      // A check box answers its on-state name; the buttons of a group answer
+      // by index, with the group's export value where /Opt holds one.
+      CPDFCheckBox& button = CheckBoxAt(*box, valIndex);
+      m_FieldExExpValue = button.OnStateName;
+      if (!box->Kids.empty() && valIndex < static_cast<std::int32_t>(box->ExpValues.size()))
+        m_FieldExExpValue = AnsiText(*box->ExpValues[static_cast<std::size_t>(valIndex)]);
+      m_FieldExValue = m_FieldExExpValue;
+      value->ExpValueA = m_FieldExExpValue.c_str();
+      value->ExpValueLen = static_cast<std::int32_t>(m_FieldExExpValue.size());
+      value->ValueA = m_FieldExValue.c_str();
+      value->ValueLen = static_cast<std::int32_t>(m_FieldExValue.size());
+      value->Selected = button.CheckState() == cbChecked ? 1 : 0;
+      return 0;
+    }
     auto* choice = dynamic_cast<CPDFChoiceField*>(&f);
     if (!choice) return 0;
     const CPDFChoiceVal& option = ChoiceOption(*choice, valIndex);

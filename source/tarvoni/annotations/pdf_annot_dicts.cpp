@@ -5,7 +5,7 @@
 #include "foundation/drv_exception.h"
 #include "foundation/drv_format.h"
 #include "tarvoni/annotations/pdf_annot_kinds.h"
-#include "tarvoni/annotations/appearance/pdf_stroked_outline.h"
+#include "tarvoni/annotations/appearance/pdf_stroked_bounds.h"
 #include "tarvoni/document/pdf_object_writer.h"
 #include "tarvoni/document/pdf_output.h"
 #include "tarvoni/fonts/pdf_ifont.h"
@@ -256,25 +256,20 @@ bool CPDFLinkAnnot::FitRectToQuadPoints(bool stroked) {
 bool CPDFLinkAnnot::QuadBox(bool stroked, float out[4]) const {
   if (QuadPoints.size() < 8) return false;
   // Whole quadrilaterals only; a trailing incomplete group is ignored.
-  constexpr double kFar = 3.4028234663852886e37;
-  double box[4] = {kFar, kFar, -kFar, -kFar};
+  CStrokedBounds bounds;
   for (std::size_t i = 0; i + 8 <= QuadPoints.size(); i += 8) {
     std::vector<TPoint> quad;
     for (std::size_t j = 0; j < 8; j += 2) quad.push_back(TPoint{QuadPoints[i + j], QuadPoints[i + j + 1]});
-    if (stroked) {
-      // The border width, at least 0.1, stroked with miter joins.
-      AddStrokedPolygonToBox(quad, std::max(Border.Width, 0.1f), 10, box);
-      continue;
-    }
-    for (const TPoint& p : quad) {
-      box[0] = std::min(box[0], p.x);
-      box[1] = std::min(box[1], p.y);
-      box[2] = std::max(box[2], p.x);
-      box[3] = std::max(box[3], p.y);
-    }
+    // Stroked, a quadrilateral reaches as far as its border's outline (miter
+    // joins, widths below 0.1 as 0.1); unstroked, as far as its corners.
+    if (stroked) bounds.AddStroked(quad, true, Border.Width);
+    else bounds.AddFill({{CStrokedBounds::TSegment::Move, {quad[0], {}, {}}},
+                         {CStrokedBounds::TSegment::Line, {quad[1], {}, {}}},
+                         {CStrokedBounds::TSegment::Line, {quad[2], {}, {}}},
+                         {CStrokedBounds::TSegment::Line, {quad[3], {}, {}}}});
   }
-  if (box[0] > box[2] || box[1] > box[3]) return false;
-  for (int k = 0; k < 4; ++k) out[k] = static_cast<float>(box[k]);
+  if (bounds.Empty()) return false;
+  bounds.Get(out);
   return true;
 }
 

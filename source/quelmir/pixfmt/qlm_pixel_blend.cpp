@@ -57,4 +57,16 @@ void BlendPix1Bit(std::uint8_t* row, int x, int y, std::uint8_t s, unsigned alph
     byte &= static_cast<std::uint8_t>(~bit);
 }
 
+void BlendCellPix1Bit(std::uint8_t* row, int x, int y, std::uint8_t gray, unsigned weight) {
+  std::uint8_t& byte = row[x >> 3];
+  const std::uint8_t bit = static_cast<std::uint8_t>(0x80 >> (x & 7));
+  const std::uint32_t d = (byte & bit) ? 255u : 0u;
+  const std::uint32_t t = (std::uint32_t(gray) - d) * weight;
+  const std::uint8_t v = static_cast<std::uint8_t>(d + ((t + (t >> 8) + 128u) >> 8));
+  if (v > 240 || v > DitherMatrix16[(y & 15) * 16 + (x & 15)])
+    byte |= bit;
+  else
+    byte &= static_cast<std::uint8_t>(~bit);
+}
+
 }  // namespace ras

@@ -55,4 +55,10 @@ extern const std::uint8_t DitherMatrix16[256];
 void BlendPix1Bit(std::uint8_t* row, int x, int y, std::uint8_t s, unsigned alpha, unsigned cover,
                   TBlendTripletFunc blend);
 
+// One pixel of a cached pattern cell onto a 1-bit row: the cell's gray moves
+// the pixel's black or white by weight (0..255) and the result is
+// thresholded. Unlike painted shapes, no weight is too small to count and
+// anything above 240 is white.
+void BlendCellPix1Bit(std::uint8_t* row, int x, int y, std::uint8_t gray, unsigned weight);
+
 }  // namespace ras

@@ -391,7 +391,12 @@ class CTRasterizer final : public IRasterizer {
         if (c.alpha == 0) continue;
         unsigned cover = clip ? clip->CoverageAt(int(px)) : 255u;
         if (soft) cover = unsigned(MulByte(int(cover), soft[px]));
-        if (cover) m_PixFmt.BlendPixel(int(px), int(py), c, cover);
+        if (!cover) continue;
+        if constexpr (kOneBit)
+          BlendCellPix1Bit(m_PixFmt.Row(int(py)), int(px), int(py), c.c[0],
+                           clip || soft ? unsigned(MulByte(int(cover), c.alpha)) : c.alpha);
+        else
+          m_PixFmt.BlendPixel(int(px), int(py), c, cover);
       }
     }
     GrowDirtyRect(int(x1), int(y1), int(x2), int(y2));

@@ -59,6 +59,35 @@ TEST(Rasterizer, AlphaFromFloatTruncates) {
   }
 }
 
+TEST(Rasterizer, PatternCellsOnOneBitThresholdTheirWeightedGray) {
+  // A white cell over black with the weight as its alpha: any weight counts
+  // (5 lifts the darkest pixel over its dither threshold of 0) and more than
+  // 240 is white whatever the dither says; a black cell over white clears.
+  struct Case {
+    std::uint8_t backdrop, gray, alpha;
+    int x;
+    bool white;
+  };
+  const Case cases[] = {
+      {0x00, 255, 5, 0, true},    {0x00, 255, 243, 15, true}, {0x00, 255, 0, 0, false},
+      {0xFF, 0, 255, 15, false},  {0xFF, 255, 0, 3, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "x " << c.x << " alpha " << int(c.alpha));
+    Target t(pxf1Bit, 16, 1, c.backdrop);
+    const float clip[4] = {0, 0, 16, 1};
+    t.r->SetClipRect(clip);
+    std::vector<std::uint8_t> cell(32, 0);
+    cell[std::size_t(c.x) * 2] = c.gray;
+    cell[std::size_t(c.x) * 2 + 1] = c.alpha;
+    const std::uint8_t* rows[1] = {cell.data()};
+    const int box[4] = {0, 0, 16, 1};
+    t.r->PaintPatternCell(rows, 16, 1, 1, 0, 0, box);
+    const bool white = t.out.Row(0)[c.x >> 3] & (0x80 >> (c.x & 7));
+    EXPECT_EQ(white, c.white);
+  }
+}
+
 TEST(Rasterizer, PageStartResetsState) {
   for (int f = 0; f < kPixelFormatCount; ++f) {
     Target t(f, 8, 8);

@@ -60,6 +60,9 @@ void CImageSampler::Generate(TSolidColor* out, int x, int y, unsigned len) {
   }
 }
 
+// Colours are handed on as they are, also with a separate alpha image: the
+// pixel format applies the alpha when it blends, so mixing it into the
+// colour here as well would apply it twice.
 void CImageSampler::Nearest(TSolidColor& out, int sx, int sy) const {
   const int ix = sx >> 8, iy = sy >> 8;
   const std::uint8_t* p = m_Image.rows[iy] + std::size_t(ix) * m_Bytes;

@@ -377,6 +377,12 @@ class CTRasterizer final : public IRasterizer {
     const long long y1 = std::max<long long>({d[1], m_Clip[1], y});
     const long long y2 = std::min<long long>({d[3] - 1LL, m_Clip[3], y + (long long)height - 1});
     if (x1 > x2 || y1 > y2) return;
+    // Cells hold straight (not premultiplied) colour with alpha, so outside
+    // 1-bit output they go through the format's own blend: adding the full
+    // cell colour over an opaque backdrop, or lerping the alpha of an opaque
+    // backdrop towards the cell's, would brighten half-covered pixels and
+    // make opaque pixels translucent. The blend mode and soft mask in force
+    // apply to the cell like to any other painting.
     const CClipMask* clip = m_PixFmt.clip_mask;
     const std::size_t bytes = channels + 1;
     for (long long py = y1; py <= y2; ++py) {

@@ -32,6 +32,10 @@ int Fixed(double v) {
 
 }  // namespace
 
+// The fill alpha multiplies the image's own alpha, for gray images as for
+// the others: a soft-masked image under a constant alpha is as opaque as the
+// product of the two, which is how PDF readers composite it (a gray image
+// with alpha 128 under an alpha of 0.5 covers white to 191, not to 128).
 std::uint8_t CImageSampler::FinishAlpha(unsigned a) const {
   return static_cast<std::uint8_t>(m_FillAlpha == 255 ? a : unsigned(MulByte(int(a), m_FillAlpha)));
 }

@@ -176,10 +176,9 @@ std::int32_t CRenderer::StrokePath() {
 
 std::int32_t CRenderer::PaintPath(std::int32_t mode) {
   ++m_Counters[rcPaths];
-  if (!(m_PathFlags & pfSegment)) {
-    if (mode <= 10) ResetPath();
-    return m_AbortFlag;
-  }
+  // A paint without a segment changes nothing: the current point stays,
+  // and a segment that follows starts there.
+  if (!(m_PathFlags & pfSegment)) return m_AbortFlag;
   m_PathFlags = 0;
   ApplyPendingClip();
   if (mode > 10 || mode < 0) {

@@ -5,7 +5,9 @@
 // the statistics of the rendering can be read with the pixels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -67,6 +69,97 @@ TEST(RendererPaths, PaintWithoutSegmentKeepsTheCurrentPoint) {
   EXPECT_EQ(page.Stats.NumLineTo, 1);
   EXPECT_TRUE(IsBlue(page.At(125, 125)));
   EXPECT_TRUE(IsWhite(page.At(60, 60)));
+}
+
+// Every glyph of a text record counts, also when it is invisible or has no
+// outline (the spaces).
+TEST(RendererPaths, EveryGlyphOfARecordIsCounted) {
+  const struct {
+    const char* Name;
+    const char* Content;
+    std::int32_t Records, Glyphs;
+  } cases[] = {
+      {"invisible", "BT /F1 30 Tf 3 Tr 20 70 Td (HI) Tj 0 Tr (HI) Tj ET", 2, 4},
+      {"spaces", "BT /F1 30 Tf 30 Tw 20 70 Td (I I I) Tj ET", 1, 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TRendered page = Render(std::string("glyphs_") + c.Name, c.Content, kHelvetica);
+    EXPECT_EQ(page.Stats.NumTextRecords, c.Records);
+    EXPECT_EQ(page.Stats.NumGlyphs, c.Glyphs);
+  }
+}
+
+// Text at font size 0 draws nothing and is not counted.
+TEST(RendererPaths, TextAtSizeZeroIsNotCounted) {
+  const TRendered page = Render("size_zero", "BT /F1 0 Tf 20 70 Td (HI) Tj ET", kHelvetica);
+  EXPECT_EQ(page.Stats.NumTextRecords, 0);
+  EXPECT_EQ(page.Stats.NumGlyphs, 0);
+}
+
+// Fill and stroke of one colour and alpha cover each pixel once: at half
+// alpha no pixel is darker than half blue, and every pixel the opaque
+// glyphs cover fully is exactly that, also where the stroke covers the
+// fill, at each kind of join and under a blend mode.
+TEST(RendererPaths, FillAndStrokeOfOneColourCoverOnce) {
+  const struct {
+    const char* Name;
+    const char* Join;
+    const char* Blend;
+  } cases[] = {
+      {"miter", "0", "/Normal"}, {"round", "1", "/Normal"}, {"bevel", "2", "/Normal"}, {"multiply", "0", "/Multiply"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string content =
+        std::string("/H gs BT /F1 45 Tf 0 0 1 rg 0 0 1 RG 7 w ") + c.Join + " j 2 Tr 12 70 Td (IWO8) Tj ET";
+    const std::string font = std::string(kHelvetica) + " /ExtGState << /H << /BM " + c.Blend;
+    const TRendered half = Render(std::string("one_colour_half_") + c.Name, content, font + " /ca 0.5 /CA 0.5 >> >>");
+    const TRendered opaque = Render(std::string("one_colour_opaque_") + c.Name, content, font + " >> >>");
+    int covered = 0, darker = 0, notHalf = 0;
+    for (std::size_t i = 0; i < half.Pixels.size(); i += 3) {
+      darker += half.Pixels[i] < 0x7D;
+      if (opaque.Pixels[i] != 0) continue;
+      ++covered;
+      notHalf += std::abs(int(half.Pixels[i]) - 0x7F) > 2;
+    }
+    EXPECT_GT(covered, 1500);
+    EXPECT_EQ(darker, 0);
+    EXPECT_EQ(notHalf, 0);
+  }
+}
+
+// Text filled with a pattern is painted through the pattern once per
+// record, all its glyphs as one path.
+TEST(RendererPaths, PatternTextIsOnePathPerRecord) {
+  const TRendered page =
+      Render("pattern_text", "BT /Pattern cs /P0 scn /F1 80 Tf 10 60 Td (HI) Tj ET",
+             std::string(kHelvetica) + " /Pattern << /P0 5 0 R >>",
+             {{5, imported_render::Stream("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 4 4] /XStep 4 "
+                                          "/YStep 4 /Resources << >>",
+                                          "1 0 0 rg 0 0 4 4 re f")}});
+  EXPECT_EQ(page.Stats.NumTextRecords, 1);
+  EXPECT_EQ(page.Stats.NumGlyphs, 2);
+  EXPECT_EQ(page.Stats.NumPatterns, 1);
+  int red = 0;
+  for (std::uint32_t x = 10; x < 120; ++x) red += page.At(x, 80)[0] > 200 && page.At(x, 80)[1] < 60;
+  EXPECT_GT(red, 10);
+}
+
+// Clipping text that collects no outline leaves the clip as it is.
+TEST(RendererPaths, ClippingTextWithoutOutlinesKeepsTheClip) {
+  const struct {
+    const char* Name;
+    const char* Content;
+  } cases[] = {
+      {"no_text", "BT 7 Tr ET 0 0 1 rg 0 0 200 200 re f"},
+      {"space_only", "BT /F1 40 Tf 7 Tr 20 70 Td ( ) Tj ET 0 0 1 rg 0 0 200 200 re f"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TRendered page = Render(std::string("text_clip_") + c.Name, c.Content, kHelvetica);
+    EXPECT_TRUE(IsBlue(page.At(100, 100)));
+    EXPECT_TRUE(IsBlue(page.At(5, 190)));
+  }
 }
 
 }  // namespace renderer_paths_test

@@ -317,14 +317,17 @@ std::int32_t CRasterPage::ShowText(const std::vector<TTextRecord>& records) {
 
 std::int32_t CRasterPage::DrawTextRun(const std::vector<TTextRecord>& records) {
   DRV_FONT::IFont* font = GState.Font;
-  m_Renderer.CountTextRecord();
+  // Without a font, or at size 0, a record draws nothing, moves the text
+  // position by nothing and is not counted.
+  if (!font || GState.FontSize == 0) return m_Renderer.AbortValue();
+  m_Renderer.BeginTextRecord();
   const bool vertical = WritesVertically(font);
   for (const TTextRecord& r : records) {
     if (r.Advance != 0.0f) {
       if (vertical) GState.TextAdvanceY -= r.Advance;
       else AdvanceText(-r.Advance);
     }
-    if (!font || !r.Text) continue;
+    if (!r.Text) continue;
     font->SetFontSize(GState.FontSize);
     std::uint32_t i = 0;
     while (i < r.Length) {
@@ -337,6 +340,7 @@ std::int32_t CRasterPage::DrawTextRun(const std::vector<TTextRecord>& records) {
       if (rc > 1) used = static_cast<std::uint32_t>(rc);
       if (used == 0) used = 1;
       if (used > r.Length - i) used = r.Length - i;
+      m_Renderer.CountGlyph();
       float w1y = 0, vx = 0, vy = 0;
       if (vertical) VerticalMetrics(font, r.Text + i, used, width, GState.FontSize, w1y, vx, vy);
       const DRV_FONT::CGlyphOutline* outline = nullptr;
@@ -373,7 +377,7 @@ std::int32_t CRasterPage::DrawTextRun(const std::vector<TTextRecord>& records) {
       i += used;
     }
   }
-  return m_Renderer.AbortValue();
+  return m_Renderer.EndTextRecord();
 }
 
 std::int32_t CRasterPage::InsertImage(const TContentImage& image, std::int32_t, bool) {

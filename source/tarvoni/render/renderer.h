@@ -162,6 +162,12 @@ class CRenderer {
   void ClearPath();
 
   // ---- text
+  // A text record (one Tj, TJ, ' or "): Begin counts it and chooses how its
+  // glyphs are drawn; End paints the glyphs it collected as one path. Every
+  // glyph of the record is counted, drawn or not.
+  void BeginTextRecord();
+  void CountGlyph() noexcept { ++m_Counters[rcGlyphs]; }
+  std::int32_t EndTextRecord();
   // Paints one glyph outline (glyph space) through the matrix to device
   // space with the text render mode; clip modes collect it for EndText.
   // key (or null) names the glyph for the coverage cache: small glyphs
@@ -179,7 +185,6 @@ class CRenderer {
   }
   // The glyphs collected under a clipping render mode become the clip.
   void ApplyTextClip();
-  void CountTextRecord() noexcept { ++m_Counters[rcTextRecords]; }
 
   // ---- painters that are plugged in from the image and shading code
   // An image XObject or inline image placed on the unit square of the CTM.
@@ -328,6 +333,14 @@ class CRenderer {
   ras::CCurveConverter m_CurvePath;
   ras::CDashConverter m_DashPath;
   ras::CPathStorage m_TextClip;
+  // How the glyphs of the current text record are drawn (TTextDrawFlags),
+  // and whether they are only collected into m_RecordText, to be painted
+  // as one path at the end of the record: through a pattern, or filled and
+  // stroked in one colour inside a layer that is composited once.
+  std::int32_t m_TextDrawFlags = tdFill;
+  bool m_TextThroughPattern = false;
+  bool m_TextThroughLayer = false;
+  ras::CPathStorage m_RecordText;
   std::int32_t m_PixelFormat = 0;
   ras::CClipPolygons m_ClipPolygons;
   ras::CStrokeConverter m_StrokePipeline;

@@ -176,10 +176,9 @@ std::int32_t CRenderer::StrokePath() {
 
 std::int32_t CRenderer::PaintPath(std::int32_t mode) {
   ++m_Counters[rcPaths];
-  if (!(m_PathFlags & pfSegment)) {
-    if (mode <= 10) ResetPath();
-    return m_AbortFlag;
-  }
+  // A paint without a segment changes nothing: the current point stays,
+  // and a segment that follows starts there.
+  if (!(m_PathFlags & pfSegment)) return m_AbortFlag;
   m_PathFlags = 0;
   ApplyPendingClip();
   if (mode > 10 || mode < 0) {
@@ -342,21 +341,98 @@ bool CRenderer::PaintCachedGlyph(const DRV_FONT::CGlyphOutline& outline, const d
   return true;
 }
 
+namespace {
+
+bool SameColor(const TColorValue& a, const TColorValue& b) {
+  if (a.ColorSpace != b.ColorSpace || a.Kind != b.Kind || a.NumComps != b.NumComps) return false;
+  const std::int32_t n = std::clamp(a.NumComps, 0, kMaxColorComps);
+  return TColorValue::Equals(a.Comps, b.Comps, n);
+}
+
+void AppendVertices(const ras::CPathStorage& from, ras::CPathStorage& to) {
+  double x, y;
+  for (std::uint32_t i = 0; i < from.Count(); ++i) {
+    const unsigned cmd = from.GetVertex(i, &x, &y);
+    to.AddVertex(x, y, cmd);
+  }
+}
+
+} // namespace
+
+void CRenderer::BeginTextRecord() {
+  ++m_Counters[rcTextRecords];
+  const std::int32_t flags = m_GState.TextRenderFlags;
+  const bool paints = (flags & (tdFill | tdStroke | tdFillStroke)) != 0;
+  m_TextThroughPattern = paints && (m_GState.FillPattern || m_GState.FillColor.Kind == esPattern ||
+                                    m_GState.StrokePattern || m_GState.StrokeColor.Kind == esPattern);
+  m_TextThroughLayer = false;
+  m_TextDrawFlags = flags;
+  if (!m_TextThroughPattern && (flags & tdFillStroke)) {
+    // Fill and stroke of one colour and alpha are one shape, each pixel
+    // covered once. Opaque in Normal mode the stroke over the fill shows
+    // just that; otherwise the glyphs are filled and stroked opaque in a
+    // layer composited once. A stroke of another colour, or a dashed one,
+    // is drawn over the fill.
+    const bool oneShape = SameColor(m_GState.FillColor, m_GState.StrokeColor) &&
+                          m_GState.FillAlpha == m_GState.StrokeAlpha && m_GState.Dash.empty();
+    m_TextThroughLayer = oneShape && m_PixelFormat != ras::pxf1Bit &&
+                         (m_GState.FillAlpha != 255 || m_GState.BlendMode > 1 || m_GState.SoftMask);
+  }
+  m_RecordText.RemoveAll();
+}
+
+std::int32_t CRenderer::EndTextRecord() {
+  const bool throughPattern = m_TextThroughPattern, throughLayer = m_TextThroughLayer;
+  m_TextThroughPattern = m_TextThroughLayer = false;
+  if (!(throughPattern || throughLayer) || m_RecordText.Count() == 0) {
+    m_RecordText.RemoveAll();
+    return m_AbortFlag;
+  }
+  // The record's glyphs are one path, painted apart from the current path
+  // of the page.
+  ras::CPathStorage saved;
+  const std::uint32_t savedFlags = m_PathFlags;
+  const double savedX = m_CurrentX, savedY = m_CurrentY;
+  saved.Swap(m_Path);
+  m_Path.Swap(m_RecordText);
+  ApplyPendingClip();
+  const std::int32_t flags = m_GState.TextRenderFlags & (tdFill | tdStroke | tdFillStroke);
+  const auto fillAndStroke = [this] {
+    FillPath(0);
+    if (!m_AbortFlag) StrokePath();
+  };
+  if (throughLayer) {
+    if (!PaintInIsolatedLayer(false, fillAndStroke)) fillAndStroke();
+  } else if (flags == tdFill) {
+    FillPath(0);
+  } else if (flags == tdStroke) {
+    StrokePath();
+  } else if (flags != 0) {
+    FillStrokePath(0);
+  }
+  m_Path.RemoveAll();
+  m_Path.Swap(saved);
+  m_PathFlags = savedFlags;
+  m_CurrentX = savedX, m_CurrentY = savedY;
+  saved.FreeAll();
+  return m_AbortFlag;
+}
+
 std::int32_t CRenderer::PaintGlyph(const DRV_FONT::CGlyphOutline& outline, const double* m,
                                    const TGlyphCoverageKey* key, double unitsPerEm) {
-  ++m_Counters[rcGlyphs];
-  const std::int32_t flags = m_GState.TextRenderFlags;
+  const std::int32_t flags = m_TextDrawFlags;
   if (outline.IsEmpty()) return m_AbortFlag;
   const bool clip = (flags & tdClip) != 0;
-  const bool fill = (flags & (tdFill | tdFillStroke)) != 0;
-  const bool stroke = (flags & (tdStroke | tdFillStroke)) != 0;
-  if (!fill && !stroke && !clip) return m_AbortFlag;
+  const bool collect = m_TextThroughPattern || m_TextThroughLayer;
+  const bool fill = !collect && (flags & (tdFill | tdFillStroke)) != 0;
+  const bool stroke = !collect && (flags & (tdStroke | tdFillStroke)) != 0;
+  if (!fill && !stroke && !clip && !collect) return m_AbortFlag;
   // Small glyphs filled with a plain colour come from the coverage cache.
   const double emX = (std::fabs(m[0]) + std::fabs(m[2])) * unitsPerEm;
   const double emY = (std::fabs(m[1]) + std::fabs(m[3])) * unitsPerEm;
-  if (key && flags == tdFill && !m_GState.FillPattern && m_GState.FillColor.Kind != esPattern &&
-      emX < CGlyphCoverageCache::kMaxEmPixels && emY < CGlyphCoverageCache::kMaxEmPixels &&
-      std::isfinite(m[4]) && std::isfinite(m[5]) && std::fabs(m[4]) < 1e7 && std::fabs(m[5]) < 1e7) {
+  if (key && flags == tdFill && !collect && emX < CGlyphCoverageCache::kMaxEmPixels &&
+      emY < CGlyphCoverageCache::kMaxEmPixels && std::isfinite(m[4]) && std::isfinite(m[5]) &&
+      std::fabs(m[4]) < 1e7 && std::fabs(m[5]) < 1e7) {
     if (!FillPaints()) return m_AbortFlag;
     ApplyPendingClip();
     if (PaintCachedGlyph(outline, m, *key)) return m_AbortFlag;
@@ -367,13 +443,8 @@ std::int32_t CRenderer::PaintGlyph(const DRV_FONT::CGlyphOutline& outline, const
   const double savedX = m_CurrentX, savedY = m_CurrentY;
   saved.Swap(m_Path);
   AppendOutline(outline, m, m_Path);
-  double x, y;
-  if (clip) {
-    for (std::uint32_t i = 0; i < m_Path.Count(); ++i) {
-      const unsigned cmd = m_Path.GetVertex(i, &x, &y);
-      m_TextClip.AddVertex(x, y, cmd);
-    }
-  }
+  if (clip) AppendVertices(m_Path, m_TextClip);
+  if (collect) AppendVertices(m_Path, m_RecordText);
   if (fill || stroke) {
     ApplyPendingClip();
     if (fill) FillPath(0);
@@ -387,13 +458,14 @@ std::int32_t CRenderer::PaintGlyph(const DRV_FONT::CGlyphOutline& outline, const
 }
 
 void CRenderer::ApplyTextClip() {
-  if (!(m_GState.TextRenderFlags & tdClip)) {
+  if (!(m_GState.TextRenderFlags & tdClip) || m_TextClip.Count() == 0) {
+    // Clipping text that collected no outline leaves the clip as it is.
     m_TextClip.RemoveAll();
     return;
   }
   ApplyPendingClip();
   if (m_TextClip.Count() < 3) {
-    // Clipping text that shows nothing leaves nothing visible.
+    // Outlines without an area leave nothing visible.
     float* r = m_GState.Clip.rect;
     r[0] = r[1] = r[2] = r[3] = 0;
     m_Rasterizer->SetClipRect(r);

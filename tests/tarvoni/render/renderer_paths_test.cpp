@@ -1,0 +1,165 @@
+// The renderer's current path and its text: where a segment starts after a
+// paint, how text records and glyphs are counted, text drawn in fill and
+// stroke with one colour, pattern text and clipping by text that shows
+// nothing. Pages are imported and rendered into a caller's buffer so that
+// the statistics of the rendering can be read with the pixels.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "imported_render.h"
+#include "tarvoni/api/pdf_flat_rasterizers.h"
+#include "tarvoni/api/pdf_render_types.h"
+
+namespace renderer_paths_test {
+
+constexpr std::int32_t pxfRGB = 2;
+constexpr std::uint32_t kSize = 200;
+const char* const kHelvetica = "/Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >>";
+
+struct TRendered {
+  std::vector<std::uint8_t> Pixels;  // RGB, top row first
+  Tarvoni::TRasterImageRecord Stats;
+  // The pixel at (x, y) of the page, y counted from the bottom as in PDF.
+  const std::uint8_t* At(std::uint32_t x, std::uint32_t y) const {
+    return Pixels.data() + (std::size_t(kSize - 1 - y) * kSize + x) * 3;
+  }
+};
+
+// Page 1 of a 200 x 200 file with the content and resources given, imported
+// and rendered at 72 dpi on white.
+TRendered Render(const std::string& tag, const std::string& content, const std::string& resources = "",
+                 const std::vector<ReaderTest::TObject>& others = {}) {
+  TRendered out;
+  const std::string file = engineobj_test::TmpPath("renderer_paths_" + tag + ".pdf");
+  engineobj_test::WriteFile(file, imported_render::OnePageFile(content, resources, others));
+  EXPECT_TRUE(engineobj_test::QpdfCheck(file));
+  Tarvoni::IPDF* pdf = Tarvoni::NewPDF();
+  EXPECT_EQ(Tarvoni::CreateNewPDFA(pdf, nullptr), 1);
+  EXPECT_EQ(Tarvoni::OpenImportFileA(pdf, file.c_str(), 0, nullptr), 0);
+  Tarvoni::ImportPDFFile(pdf, 1, 1.0, 1.0);
+  out.Pixels.assign(std::size_t(kSize) * kSize * 3, 0x55);
+  Tarvoni::RasterizerHandle ras =
+      Tarvoni::CreateRasterizer(pdf, nullptr, out.Pixels.data(), kSize, kSize, std::int32_t(kSize * 3), pxfRGB);
+  EXPECT_NE(ras, nullptr);
+  out.Stats.Flags = 0;
+  out.Stats.InitWhite = 1;
+  if (ras) {
+    EXPECT_EQ(Tarvoni::RenderPage(pdf, Tarvoni::GetPageObject(pdf, 1), ras, &out.Stats), 1)
+        << Tarvoni::GetErrorMessage(pdf);
+    Tarvoni::DeleteRasterizer(&ras);
+  }
+  Tarvoni::DeletePDF(pdf);
+  return out;
+}
+
+bool IsBlue(const std::uint8_t* p) { return p[0] < 40 && p[1] < 40 && p[2] > 215; }
+bool IsWhite(const std::uint8_t* p) { return p[0] == 255 && p[1] == 255 && p[2] == 255; }
+
+// A paint without a segment keeps the current point: the line that follows
+// starts at the point of the m, as a line after a stroked segment starts
+// at the segment's end.
+TEST(RendererPaths, PaintWithoutSegmentKeepsTheCurrentPoint) {
+  const TRendered page = Render("move_stroke_line", "0 0 1 RG 10 w 100 100 m S 150 150 l S");
+  EXPECT_EQ(page.Stats.NumPaths, 2);
+  EXPECT_EQ(page.Stats.NumLineTo, 1);
+  EXPECT_TRUE(IsBlue(page.At(125, 125)));
+  EXPECT_TRUE(IsWhite(page.At(60, 60)));
+}
+
+// Every glyph of a text record counts, also when it is invisible or has no
+// outline (the spaces).
+TEST(RendererPaths, EveryGlyphOfARecordIsCounted) {
+  const struct {
+    const char* Name;
+    const char* Content;
+    std::int32_t Records, Glyphs;
+  } cases[] = {
+      {"invisible", "BT /F1 30 Tf 3 Tr 20 70 Td (HI) Tj 0 Tr (HI) Tj ET", 2, 4},
+      {"spaces", "BT /F1 30 Tf 30 Tw 20 70 Td (I I I) Tj ET", 1, 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TRendered page = Render(std::string("glyphs_") + c.Name, c.Content, kHelvetica);
+    EXPECT_EQ(page.Stats.NumTextRecords, c.Records);
+    EXPECT_EQ(page.Stats.NumGlyphs, c.Glyphs);
+  }
+}
+
+// Text at font size 0 draws nothing and is not counted.
+TEST(RendererPaths, TextAtSizeZeroIsNotCounted) {
+  const TRendered page = Render("size_zero", "BT /F1 0 Tf 20 70 Td (HI) Tj ET", kHelvetica);
+  EXPECT_EQ(page.Stats.NumTextRecords, 0);
+  EXPECT_EQ(page.Stats.NumGlyphs, 0);
+}
+
+// Fill and stroke of one colour and alpha cover each pixel once: at half
+// alpha no pixel is darker than half blue, and every pixel the opaque
+// glyphs cover fully is exactly that, also where the stroke covers the
+// fill, at each kind of join and under a blend mode.
+TEST(RendererPaths, FillAndStrokeOfOneColourCoverOnce) {
+  const struct {
+    const char* Name;
+    const char* Join;
+    const char* Blend;
+  } cases[] = {
+      {"miter", "0", "/Normal"}, {"round", "1", "/Normal"}, {"bevel", "2", "/Normal"}, {"multiply", "0", "/Multiply"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string content =
+        std::string("/H gs BT /F1 45 Tf 0 0 1 rg 0 0 1 RG 7 w ") + c.Join + " j 2 Tr 12 70 Td (IWO8) Tj ET";
+    const std::string font = std::string(kHelvetica) + " /ExtGState << /H << /BM " + c.Blend;
+    const TRendered half = Render(std::string("one_colour_half_") + c.Name, content, font + " /ca 0.5 /CA 0.5 >> >>");
+    const TRendered opaque = Render(std::string("one_colour_opaque_") + c.Name, content, font + " >> >>");
+    int covered = 0, darker = 0, notHalf = 0;
+    for (std::size_t i = 0; i < half.Pixels.size(); i += 3) {
+      darker += half.Pixels[i] < 0x7D;
+      if (opaque.Pixels[i] != 0) continue;
+      ++covered;
+      notHalf += std::abs(int(half.Pixels[i]) - 0x7F) > 2;
+    }
+    EXPECT_GT(covered, 1500);
+    EXPECT_EQ(darker, 0);
+    EXPECT_EQ(notHalf, 0);
+  }
+}
+
+// Text filled with a pattern is painted through the pattern once per
+// record, all its glyphs as one path.
+TEST(RendererPaths, PatternTextIsOnePathPerRecord) {
+  const TRendered page =
+      Render("pattern_text", "BT /Pattern cs /P0 scn /F1 80 Tf 10 60 Td (HI) Tj ET",
+             std::string(kHelvetica) + " /Pattern << /P0 5 0 R >>",
+             {{5, imported_render::Stream("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 4 4] /XStep 4 "
+                                          "/YStep 4 /Resources << >>",
+                                          "1 0 0 rg 0 0 4 4 re f")}});
+  EXPECT_EQ(page.Stats.NumTextRecords, 1);
+  EXPECT_EQ(page.Stats.NumGlyphs, 2);
+  EXPECT_EQ(page.Stats.NumPatterns, 1);
+  int red = 0;
+  for (std::uint32_t x = 10; x < 120; ++x) red += page.At(x, 80)[0] > 200 && page.At(x, 80)[1] < 60;
+  EXPECT_GT(red, 10);
+}
+
+// Clipping text that collects no outline leaves the clip as it is.
+TEST(RendererPaths, ClippingTextWithoutOutlinesKeepsTheClip) {
+  const struct {
+    const char* Name;
+    const char* Content;
+  } cases[] = {
+      {"no_text", "BT 7 Tr ET 0 0 1 rg 0 0 200 200 re f"},
+      {"space_only", "BT /F1 40 Tf 7 Tr 20 70 Td ( ) Tj ET 0 0 1 rg 0 0 200 200 re f"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TRendered page = Render(std::string("text_clip_") + c.Name, c.Content, kHelvetica);
+    EXPECT_TRUE(IsBlue(page.At(100, 100)));
+    EXPECT_TRUE(IsBlue(page.At(5, 190)));
+  }
+}
+
+}  // namespace renderer_paths_test

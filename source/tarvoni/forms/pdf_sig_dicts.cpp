@@ -200,6 +200,8 @@ void CPDFSigFieldSeed::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
   WriteNameKey(out, "/Filter", Filter);
   if (Flags != 0) PutF(out, "/Ff %d", Flags);
   if (!LegalAttestation.empty()) WriteStringArray(pdf, out, "/LegalAttestation[", LegalAttestation, number);
+  // The seed value for locking the document is /LockDocument, the key it
+  // was read from; /Lock names the field's lock dictionary instead.
   WriteNameKey(out, "/LockDocument", Lock);
   if (MDP) MDP->Write(pdf, out, number);
   if (!Reasons.empty()) WriteStringArray(pdf, out, "/Reasons[", Reasons, number);

@@ -210,6 +210,9 @@ void CompositeLayer(const TLayerComposite& c) {
             Blend(mode, FAMILY_GRAY, B, L, M);
           } else {
             // A painted pixel that still holds the key colour counts as white.
+            // Only this pixel's blend sees the white: a saved backdrop stays
+            // as it was for the group's later elements, and the parent pixel
+            // receives the result below anyway.
             if (lay.family == FAMILY_RGB && all_key) B[0] = B[1] = B[2] = 255;
             const int w = Ab == 0 ? 255 : Ab;
             int e[4];

@@ -177,6 +177,9 @@ void CPDFAcroForm::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
     }
     if (Align != taNotSet) PutF(out, "/Q %d", Align);
   }
+  // Helvetica and ZapfDingbats are always listed: default appearances of
+  // fields (also those read from a file and kept as they were) name them,
+  // and viewers that rebuild an appearance look the name up here.
   PutF(out, "/DR<</Font<</Helv %R/ZaDb %R", m_Helv.GetObjNum(), 0, m_ZaDb.GetObjNum(), 0);
   for (const CPDFFieldFontRef& entry : FieldFonts)
     if (entry.Font->GetObjNum() > 0)

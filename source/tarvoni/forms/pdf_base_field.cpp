@@ -256,10 +256,10 @@ void CPDFBaseField::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
   pdf.WriteReferencedObjects(out, this);
   Action.WriteObjects(pdf, out);
   AA.WriteActions(pdf, out);
+  AssociatedFiles.WriteObjects(pdf, out);
   if (CPDFAPDict* ap = AP()) ap->WriteStreams(pdf, out);
   if (MK && !IsNode()) MK->WriteObjects(pdf, out);
   if (OC) pdf.WriteObjectIfNeeded(out, OC);
-  AssociatedFiles.WriteObjects(pdf, out);
   WriteClassObjects(pdf, out);
 }
 
@@ -293,6 +293,7 @@ void CPDFBaseField::WriteFieldCommon(IObjectWriter& pdf, DOCDRV::CStream& out, s
   if (Parent && Parent->GetObjNum() > 0) PutF(out, "/Parent %R", Parent->GetObjNum(), 0);
   if (Action.ObjNum() > 0) PutF(out, "/A %R", Action.ObjNum(), 0);
   AA.WriteAA(out);
+  AssociatedFiles.WriteKey(out);
   if (CPDFAPDict* ap = AP(); ap && !ap->IsEmpty()) ap->Write(out);
   if (!AS.empty()) {
     Put(out, "/AS");
@@ -307,7 +308,6 @@ void CPDFBaseField::WriteFieldCommon(IObjectWriter& pdf, DOCDRV::CStream& out, s
     if (!keptBorder && (borderColor || (raised && backColor))) WriteFieldBorder(out, Border);
   }
   if (!Contents.IsEmpty()) pdf.WriteStringKey(out, "/Contents", Contents, number);
-  AssociatedFiles.WriteKey(out);
   if (DA) DA->Write(pdf, out, number);
   if (Flags != 0) PutF(out, "/F %d", Flags);
   if (OwnFf != 0) PutF(out, "/Ff %d", static_cast<std::int32_t>(OwnFf));

@@ -80,6 +80,8 @@ void CPDFSigField::MoveFieldDataToParent(CPDFBaseField& parent) {
 void CPDFSigField::WriteClassKeys(IObjectWriter&, DOCDRV::CStream& out, std::int32_t) {
   if (Align != taNotSet) PutF(out, "/Q %d", Align);
   if (Lock && Lock->GetObjNum() > 0) PutF(out, "/Lock %R", Lock->GetObjNum(), 0);
+  // /SV is the key under which readers (and our importer) look for the
+  // seed value; a seed value under any other key would be ignored.
   if (Seed && Seed->GetObjNum() > 0) PutF(out, "/SV %R", Seed->GetObjNum(), 0);
   if (SigDict && SigDict->GetObjNum() > 0) PutF(out, "/V %R", SigDict->GetObjNum(), 0);
 }
@@ -105,23 +107,40 @@ void CPDFSigFieldCert::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out, con
   const std::int32_t number = GetObjNum();
   pdf.WriteObjHeader(out, number, 0);
   Put(out, "/Type/Sig");
-  // The changes belong to the signature being made; a stored dictionary
-  // keeps them for the reader only.
-  if (Signing && Changes.size() == 3) PutF(out, "/Changes[%d %d %d]", Changes[0], Changes[1], Changes[2]);
-  if (Signing) WriteSignaturePlaceholder(out, *Signing);
   pdf.WriteExtraKeys(this, out, number);
-  if (!Cert.empty()) WriteStringArray(pdf, out, "/Cert[", Cert, number);
-  WriteOptString(pdf, out, "/ContactInfo", ContactInfo, number);
-  WriteNameKey(out, "/Filter", Filter);
-  WriteOptString(pdf, out, "/Location", Location, number);
-  if (!date.IsEmpty()) pdf.WriteLiteralKey(out, "/M", date.Bytes(), date.Length(), number);
-  WriteOptString(pdf, out, "/Name", Name, number);
-  if (PropAuthTime != 0) PutF(out, "/Prop_AuthTime %d", PropAuthTime);
-  WriteNameKey(out, "/Prop_AuthType", PropAuthType);
-  if (Revision != 0) PutF(out, "/R %d", Revision);
-  WriteOptString(pdf, out, "/Reason", Reason, number);
-  WriteNameKey(out, "/SubFilter", SubFilter);
-  if (Version != 0) PutF(out, "/V %d", Version);
+  if (Signing) {
+    // The form being signed: the filter and sub-filter side by side, and
+    // the placeholders last, so that the signed bytes end just before them.
+    if (Changes.size() == 3) PutF(out, "/Changes[%d %d %d]", Changes[0], Changes[1], Changes[2]);
+    WriteOptString(pdf, out, "/ContactInfo", ContactInfo, number);
+    WriteNameKey(out, "/Filter", Filter);
+    WriteNameKey(out, "/SubFilter", SubFilter);
+    WriteOptString(pdf, out, "/Location", Location, number);
+    if (!date.IsEmpty()) pdf.WriteLiteralKey(out, "/M", date.Bytes(), date.Length(), number);
+    WriteOptString(pdf, out, "/Name", Name, number);
+    if (PropAuthTime != 0) PutF(out, "/Prop_AuthTime %d", PropAuthTime);
+    WriteNameKey(out, "/Prop_AuthType", PropAuthType);
+    if (Revision != 0) PutF(out, "/R %d", Revision);
+    WriteOptString(pdf, out, "/Reason", Reason, number);
+    if (Version != 0) PutF(out, "/V %d", Version);
+    if (!Cert.empty()) WriteStringArray(pdf, out, "/Cert[", Cert, number);
+    WriteSignaturePlaceholder(out, *Signing);
+  } else {
+    // A stored dictionary keeps its values for the reader; the changes
+    // belonged to the signature it was made for.
+    if (!Cert.empty()) WriteStringArray(pdf, out, "/Cert[", Cert, number);
+    WriteOptString(pdf, out, "/ContactInfo", ContactInfo, number);
+    WriteNameKey(out, "/Filter", Filter);
+    WriteOptString(pdf, out, "/Location", Location, number);
+    if (!date.IsEmpty()) pdf.WriteLiteralKey(out, "/M", date.Bytes(), date.Length(), number);
+    WriteOptString(pdf, out, "/Name", Name, number);
+    if (PropAuthTime != 0) PutF(out, "/Prop_AuthTime %d", PropAuthTime);
+    WriteNameKey(out, "/Prop_AuthType", PropAuthType);
+    if (Revision != 0) PutF(out, "/R %d", Revision);
+    WriteOptString(pdf, out, "/Reason", Reason, number);
+    WriteNameKey(out, "/SubFilter", SubFilter);
+    if (Version != 0) PutF(out, "/V %d", Version);
+  }
   WriteDictEnd(out);
   pdf.WriteReferencedObjects(out, this);
 }
@@ -131,6 +150,8 @@ void CPDFSigFieldSeedCert::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out)
   SetWritten();
   const std::int32_t number = GetObjNum();
   pdf.WriteObjHeader(out, number, 0);
+  // /SVCert is the type readers know for a certificate seed value; /SV
+  // would make it look like the seed-value dictionary that holds it.
   Put(out, "/Type/SVCert");
   pdf.WriteExtraKeys(this, out, number);
   if (Flags != 0) PutF(out, "/Ff %d", Flags);
@@ -179,6 +200,8 @@ void CPDFSigFieldSeed::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
   WriteNameKey(out, "/Filter", Filter);
   if (Flags != 0) PutF(out, "/Ff %d", Flags);
   if (!LegalAttestation.empty()) WriteStringArray(pdf, out, "/LegalAttestation[", LegalAttestation, number);
+  // The seed value for locking the document is /LockDocument, the key it
+  // was read from; /Lock names the field's lock dictionary instead.
   WriteNameKey(out, "/LockDocument", Lock);
   if (MDP) MDP->Write(pdf, out, number);
   if (!Reasons.empty()) WriteStringArray(pdf, out, "/Reasons[", Reasons, number);

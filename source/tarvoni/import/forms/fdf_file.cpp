@@ -308,6 +308,8 @@ void CFDFFile::ImportField(CPDFAcroForm& form, CPDFParsedObj* node, CPDFBaseFiel
     field->DeleteAppearance();
   else
     field->SetChanged();
+  // The rich value is stored only now: dropping the appearance above also
+  // drops the field's rich text, which would lose the value just read.
   if (hasRV) {
     if (auto* text = dynamic_cast<CPDFTextField*>(field))
       richValue.MoveTo(text->RV.Value);

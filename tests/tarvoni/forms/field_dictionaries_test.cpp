@@ -1,0 +1,76 @@
+// The order of keys in written field and signature dictionaries: the
+// associated files of a field come before its appearance, and a signature
+// being made ends with its placeholders, which the signature covers around.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "form_test_util.h"
+#include "tarvoni/security/signing_test_util.h"
+
+namespace field_dictionaries_test {
+
+using namespace form_test;
+
+namespace {
+
+// The dictionary of the object that holds `marker`, from "obj" to "endobj".
+std::string ObjectHolding(const std::string& file, const std::string& marker) {
+  const std::size_t at = file.find(marker);
+  if (at == std::string::npos) return std::string();
+  const std::size_t begin = file.rfind(" obj", at);
+  const std::size_t end = file.find("endobj", at);
+  if (begin == std::string::npos || end == std::string::npos) return std::string();
+  return file.substr(begin, end - begin);
+}
+
+} // namespace
+
+class FieldDictionaries : public FormDocument {};
+
+TEST_F(FieldDictionaries, AssociatedFilesComeBeforeTheAppearance) {
+  Begin("field_af_order.pdf");
+  const char data[] = "<data/>";
+  ASSERT_EQ(pdf.AttachFileExA(data, sizeof data - 1, "data.xml", nullptr, false), 0);
+  const std::int32_t field = pdf.CreateTextField("withfile", -1, false, 0, 50, 700, 200, 24);
+  ASSERT_GE(field, 0) << pdf.GetErrorMessage();
+  ASSERT_EQ(pdf.SetTextFieldValueA(field, "value", nullptr, 0), 0);
+  ASSERT_EQ(pdf.EndPageEx("EndPage", true), 0);
+  ASSERT_EQ(pdf.AssociateEmbFile(2, field, 1, 0), 0);  // field, Data
+  Close();
+  const std::string dict = ObjectHolding(engineobj_test::ReadFile(path), "/T(withfile)");
+  const std::size_t af = dict.find("/AF"), ap = dict.find("/AP");
+  ASSERT_NE(af, std::string::npos) << dict;
+  ASSERT_NE(ap, std::string::npos) << dict;
+  EXPECT_LT(af, ap) << dict;
+}
+
+TEST_F(FieldDictionaries, SignatureBeingMadeEndsWithItsPlaceholders) {
+  const std::string dir = signing_test::TestDir();
+  const char password[] = "pw";
+  signing_test::MakeIdentity(dir, "rsa:2048", password);
+  Begin("field_sig_order.pdf");
+  ASSERT_GE(pdf.CreateSigField("sig", -1, 300, 100, 200, 50), 0) << pdf.GetErrorMessage();
+  ASSERT_EQ(pdf.EndPageEx("EndPage", true), 0);
+  ASSERT_EQ(pdf.CloseAndSignFile((dir + "/signer.p12").c_str(), password, "Approved", "Berlin"), 0)
+      << pdf.GetErrorMessage();
+  std::string checked;
+  EXPECT_TRUE(engineobj_test::QpdfCheck(path, &checked)) << checked;
+  signing_test::ExpectValidSignature(dir, path);
+  const std::string dict = ObjectHolding(engineobj_test::ReadFile(path), "/Type/Sig");
+  const std::size_t contents = dict.find("/Contents<"), range = dict.find(">/ByteRange[0 ");
+  ASSERT_NE(contents, std::string::npos) << dict;
+  ASSERT_NE(range, std::string::npos) << dict;
+  // Every other key before the signature's hexadecimal string.
+  for (const char* key : {"/Filter/Adobe.PPKLite/SubFilter/adbe.pkcs7.detached", "/Location", "/M(", "/Reason"}) {
+    const std::size_t at = dict.find(key);
+    EXPECT_NE(at, std::string::npos) << key << "\n" << dict.substr(0, contents);
+    EXPECT_LT(at, contents) << key;
+  }
+  // After the byte range only its room of spaces and the end of the dictionary.
+  const std::size_t close = dict.find(']', range);
+  ASSERT_NE(close, std::string::npos);
+  EXPECT_EQ(dict.find_first_not_of(' ', close + 1), dict.find(">>", close)) << dict.substr(range);
+}
+
+} // namespace field_dictionaries_test

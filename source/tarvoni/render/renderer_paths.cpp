@@ -134,15 +134,13 @@ void CRenderer::ApplyPendingClip() {
   if (rec && !rec->applied) m_Rasterizer->ApplyClip(m_GState.Clip);
 }
 
-bool CRenderer::FillPaints() const { return m_GState.FillAlpha != 0; }
-bool CRenderer::StrokePaints() const { return m_GState.StrokeAlpha != 0; }
-
 std::int32_t CRenderer::FillPath(int rule) {
   if (m_GState.FillPattern || m_GState.FillColor.Kind == esPattern) {
     m_PatternRule = rule;
     return PaintWithPattern(true);
   }
-  if (!FillPaints()) return m_AbortFlag;
+  // A fill alpha of 0 paints no pixel, but the path still counts for the
+  // host updates and grows the area they report.
   m_CurvePath.Attach(&m_Path);
   m_AbortFlag |= m_Rasterizer->FillPath(m_CurvePath, rule);
   return m_AbortFlag;
@@ -168,7 +166,7 @@ std::int32_t CRenderer::StrokePath() {
     }
   }
   if (m_GState.StrokePattern || m_GState.StrokeColor.Kind == esPattern) return PaintWithPattern(false);
-  if (!StrokePaints()) return m_AbortFlag;
+  // Counted and reported like a fill at alpha 0.
   m_CurvePath.Attach(&m_Path);
   m_AbortFlag |= m_Rasterizer->StrokePath(!m_GState.Dash.empty());
   return m_AbortFlag;
@@ -433,7 +431,6 @@ std::int32_t CRenderer::PaintGlyph(const DRV_FONT::CGlyphOutline& outline, const
   if (key && flags == tdFill && !collect && emX < CGlyphCoverageCache::kMaxEmPixels &&
       emY < CGlyphCoverageCache::kMaxEmPixels && std::isfinite(m[4]) && std::isfinite(m[5]) &&
       std::fabs(m[4]) < 1e7 && std::fabs(m[5]) < 1e7) {
-    if (!FillPaints()) return m_AbortFlag;
     ApplyPendingClip();
     if (PaintCachedGlyph(outline, m, *key)) return m_AbortFlag;
   }

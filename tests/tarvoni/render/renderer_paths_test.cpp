@@ -1,7 +1,8 @@
 // The renderer's current path and its text: where a segment starts after a
 // paint, how text records and glyphs are counted, text drawn in fill and
 // stroke with one colour, pattern text and clipping by text that shows
-// nothing. Pages are imported and rendered into a caller's buffer so that
+// nothing, and the host updates that paths, glyphs and images ask for.
+// Pages are imported and rendered into a caller's buffer so that
 // the statistics of the rendering can be read with the pixels.
 #include <gtest/gtest.h>
 
@@ -42,7 +43,8 @@ std::int32_t NoteUpdate(void* user, std::int32_t* rect) {
 // and rendered at 72 dpi on white; with a path count, the host updates are
 // recorded.
 TRendered Render(const std::string& tag, const std::string& content, const std::string& resources = "",
-                 const std::vector<ReaderTest::TObject>& others = {}, std::int32_t updateOnPathCount = -1) {
+                 const std::vector<ReaderTest::TObject>& others = {}, std::int32_t updateOnPathCount = -1,
+                 float updateOnImageCoverage = 0) {
   TRendered out;
   const std::string file = engineobj_test::TmpPath("renderer_paths_" + tag + ".pdf");
   engineobj_test::WriteFile(file, imported_render::OnePageFile(content, resources, others));
@@ -61,6 +63,7 @@ TRendered Render(const std::string& tag, const std::string& content, const std::
     out.Stats.OnUpdateWindow = &NoteUpdate;
     out.Stats.UserData = &out;
     out.Stats.UpdateOnPathCount = updateOnPathCount;
+    out.Stats.UpdateOnImageCoverage = updateOnImageCoverage;
   }
   if (ras) {
     EXPECT_EQ(Tarvoni::RenderPage(pdf, Tarvoni::GetPageObject(pdf, 1), ras, &out.Stats), 1)
@@ -213,6 +216,24 @@ TEST(RendererPaths, PaintsAtAlphaZeroCountForHostUpdates) {
     EXPECT_EQ(none.Updates, half.Updates);
     EXPECT_TRUE(std::all_of(none.Pixels.begin(), none.Pixels.end(), [](std::uint8_t v) { return v == 255; }));
   }
+}
+
+// Host updates follow the image coverage: six 2 x 2 RGB images add 4
+// samples each, so a threshold of 10 (0.00001 of the option's millions)
+// asks for an update after the third and the sixth image.
+TEST(RendererPaths, ImageCoverageAsksForHostUpdates) {
+  std::string images;
+  for (int i = 0; i < 6; ++i)
+    images += "q 10 0 0 10 " + std::to_string(10 + 20 * i) +
+              " 20 cm BI /W 2 /H 2 /BPC 8 /CS /RGB /F /AHx ID FF000000FF0000FF00FFFFFF> EI Q ";
+  const TRendered never = Render("image_updates_never", images, "", {}, 0, 0.0f);
+  const TRendered paced = Render("image_updates_paced", images, "", {}, 0, 0.00001f);
+  EXPECT_EQ(never.Updates.size(), 1u);
+  ASSERT_EQ(paced.Updates.size(), 3u);
+  // The second update reports the last three images only.
+  const std::array<std::int32_t, 4> lastThree = {70, 170, 120, 180};
+  EXPECT_EQ(paced.Updates[1], lastThree);
+  EXPECT_EQ(paced.Pixels, never.Pixels);
 }
 
 }  // namespace renderer_paths_test

@@ -296,7 +296,10 @@ void CRenderer::AppendOutline(const DRV_FONT::CGlyphOutline& outline, const doub
 
 bool CRenderer::PaintCachedGlyph(const DRV_FONT::CGlyphOutline& outline, const double* m, TGlyphCoverageKey key) {
   // The glyph is drawn at a whole pixel; the origin's fraction, to the
-  // nearest quarter pixel, chooses the stored coverage.
+  // nearest quarter pixel, chooses the stored coverage. One coverage per
+  // glyph blitted at the rounded origin would put each glyph up to half a
+  // pixel from where the text places it, which shows as uneven spacing
+  // and matches neither pdftoppm nor mutool as well on small text.
   const double qX = std::floor(m[4] * 4.0 + 0.5), qY = std::floor(m[5] * 4.0 + 0.5);
   const double ox = std::floor(qX / 4.0), oy = std::floor(qY / 4.0);
   const int qx = std::clamp(int(qX - ox * 4.0), 0, 3), qy = std::clamp(int(qY - oy * 4.0), 0, 3);
@@ -426,6 +429,8 @@ std::int32_t CRenderer::PaintGlyph(const DRV_FONT::CGlyphOutline& outline, const
   const bool stroke = !collect && (flags & (tdStroke | tdFillStroke)) != 0;
   if (!fill && !stroke && !clip && !collect) return m_AbortFlag;
   // Small glyphs filled with a plain colour come from the coverage cache.
+  // Stored coverage is blitted in the fill colour, so stroked glyphs are
+  // not kept there: they are stroked as paths, in the stroke colour.
   const double emX = (std::fabs(m[0]) + std::fabs(m[2])) * unitsPerEm;
   const double emY = (std::fabs(m[1]) + std::fabs(m[3])) * unitsPerEm;
   if (key && flags == tdFill && !collect && emX < CGlyphCoverageCache::kMaxEmPixels &&
@@ -444,6 +449,9 @@ std::int32_t CRenderer::PaintGlyph(const DRV_FONT::CGlyphOutline& outline, const
   if (collect) AppendVertices(m_Path, m_RecordText);
   if (fill || stroke) {
     ApplyPendingClip();
+    // Fill and stroke (Tr 2) is the fill with the stroke over it, each in
+    // its own colour: one outline grown by half the line width and filled
+    // in the fill colour would lose the stroke colour.
     if (fill) FillPath(0);
     if (stroke && !m_AbortFlag) StrokePath();
   }

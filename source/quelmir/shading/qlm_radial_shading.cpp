@@ -20,9 +20,10 @@ struct TCircles {
   bool nested = false;
   bool touching = false;  // one circle inside the other, touching it
 
-  double Cx(double s) const { return x0 + s * (x1 - x0); }
-  double Cy(double s) const { return y0 + s * (y1 - y0); }
-  double R(double s) const { return r0 + s * (r1 - r0); }
+  // Circles along the parameter, in 32-bit floats as the steps are.
+  float Cx(float s) const { return x0 + s * (x1 - x0); }
+  float Cy(float s) const { return y0 + s * (y1 - y0); }
+  float R(float s) const { return r0 + s * (r1 - r0); }
 };
 
 // Unit vectors of the arcs a circle is drawn with.
@@ -124,20 +125,21 @@ struct TCircle {
 };
 
 // Feeds the points of a circle along an arc's unit vectors (from index
-// `from`), mapped to the device.
+// `from`), mapped to the device. Device points are 32-bit floats here, as
+// the axial painter's are.
 void AddArc(CScanlineRasterizer& ras, const double m[6], const TCircle& c,
             const std::vector<double>& a, int from, int n) {
   for (int k = from; k < n; ++k) {
     double x, y;
     MapPoint(m, c.cx + c.r * a[std::size_t(2 * k)], c.cy + c.r * a[std::size_t(2 * k + 1)], &x, &y);
-    ras.LineTo(x, y);
+    ras.LineTo(float(x), float(y));
   }
 }
 
 void MoveToDevice(CScanlineRasterizer& ras, const double m[6], double px, double py) {
   double x, y;
   MapPoint(m, px, py, &x, &y);
-  ras.MoveTo(x, y);
+  ras.MoveTo(float(x), float(y));
 }
 
 // A whole circle, counter-clockwise (a1) or clockwise (a2) in shading space.
@@ -172,7 +174,7 @@ void AddHalfPlaneBeyond(CScanlineRasterizer& ras, const double m[6], const float
   for (int i = 1; i < count; ++i) {
     double x, y;
     MapPoint(m, px[i], py[i], &x, &y);
-    ras.LineTo(x, y);
+    ras.LineTo(float(x), float(y));
   }
   ras.ClosePolygon();
   MoveToDevice(ras, m, circle.cx + circle.r, circle.cy);
@@ -180,7 +182,7 @@ void AddHalfPlaneBeyond(CScanlineRasterizer& ras, const double m[6], const float
     const double a = 2 * kPi * k / n;
     double x, y;
     MapPoint(m, circle.cx + circle.r * std::cos(a), circle.cy + circle.r * std::sin(a), &x, &y);
-    ras.LineTo(x, y);
+    ras.LineTo(float(x), float(y));
   }
   ras.ClosePolygon();
 }
@@ -201,13 +203,11 @@ void DrawRadialShading(IRasterizer& r, const TShading& s, const double m[6],
   if (r.AbortFlag()) return;
   CScanlineRasterizer& ras = r.PieceRasterizer();
   const int n = arcs.n;
-  const auto circle_at = [&](double sv) { return TCircle{c.Cx(sv), c.Cy(sv), std::max(0.0, c.R(sv))}; };
+  const auto circle_at = [&](float sv) { return TCircle{c.Cx(sv), c.Cy(sv), std::max(0.0f, c.R(sv))}; };
   // Before the start circle the colour of t0, beyond the end circle that of
   // t1: clamped by the parameter s rather than by t, so that a decreasing
   // domain (t0 > t1) still runs its ramp.
-  const auto color_at = [&](double sv) {
-    return s.colors->At(sv < 0 ? t0 : sv > 1 ? t1 : float(t0 + (double(t1) - t0) * sv));
-  };
+  const auto color_at = [&](float sv) { return s.colors->At(sv < 0 ? t0 : sv > 1 ? t1 : t0 + (t1 - t0) * sv); };
   // Touching circles: the unit vector from the touching point into the
   // circles, and the sweep beyond the growing end.
   const double d = std::hypot(double(c.x1) - c.x0, double(c.y1) - c.y0);
@@ -221,8 +221,9 @@ void DrawRadialShading(IRasterizer& r, const TShading& s, const double m[6],
   };
   if (c.touching && c.r1 < c.r0 && (s.extend & 1)) sweep(TCircle{c.x0, c.y0, c.r0}, -1, t0);
   TCircle previous = circle_at(c.smin);
-  double sv = c.smin;
-  const double step = c.steps > 1 ? (double(c.smax) - c.smin) / (c.steps - 1) + 1.1920929e-7 : 0;
+  // The parameter steps are accumulated in 32-bit floats.
+  float sv = c.smin;
+  const float step = c.steps > 1 ? (c.smax - c.smin) / float(c.steps - 1) + 1.1920929e-7f : 0.0f;
   for (int k = 0; k < c.steps; ++k) {
     if (k > 0) {
       if (r.AbortFlag()) return;
@@ -271,11 +272,11 @@ void DrawRadialShading(IRasterizer& r, const TShading& s, const double m[6],
     MoveToDevice(ras, m, box[0], box[1]);
     double x, y;
     MapPoint(m, box[0], box[3], &x, &y);
-    ras.LineTo(x, y);
+    ras.LineTo(float(x), float(y));
     MapPoint(m, box[2], box[3], &x, &y);
-    ras.LineTo(x, y);
+    ras.LineTo(float(x), float(y));
     MapPoint(m, box[2], box[1], &x, &y);
-    ras.LineTo(x, y);
+    ras.LineTo(float(x), float(y));
     ras.ClosePolygon();
     AddCircle(ras, m, outer_start ? start : end, arcs.a1, n);
     r.FillShadingPiece(s.colors->At(outer_start ? t0 : t1));

@@ -25,6 +25,15 @@ void EmptyRect(std::int32_t r[4]) {
   r[2] = r[3] = INT_MIN + 1;
 }
 
+// The image coverage that asks for a host update, in millionths of the
+// option (a count of decoded samples); 0, negative or NaN means never.
+std::uint32_t CoverageThreshold(float coverage) {
+  const float scaled = coverage * 1000000.0f;
+  if (!(scaled >= 1.0f)) return 0xFFFFFFFFu;
+  if (scaled >= 4294967295.0f) return 0xFFFFFFFFu;
+  return static_cast<std::uint32_t>(scaled);
+}
+
 } // namespace
 
 void CRenderer::HostUpdate(void* user, const std::int32_t* rect) {
@@ -185,7 +194,7 @@ void CRenderer::SetupPage(CPDFTemplate& page, TRasterImageRecord& o) {
   if (o.OnUpdateWindow)
     m_Rasterizer->SetHostUpdate(&CRenderer::HostUpdate, this,
                                 o.UpdateOnPathCount > 0 ? std::uint32_t(o.UpdateOnPathCount) : 0xFFFFFFFFu,
-                                0xFFFFFFFFu);
+                                CoverageThreshold(o.UpdateOnImageCoverage));
   if (o.DrawFrameRect) {
     double x1, y1, x2, y2;
     TransformPoint(ctm, clip.x1, clip.y1, x1, y1);

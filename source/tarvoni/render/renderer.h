@@ -229,8 +229,6 @@ class CRenderer {
   void ApplyPendingClip();
   std::int32_t FillPath(int rule);
   std::int32_t StrokePath();
-  bool FillPaints() const;
-  bool StrokePaints() const;
   void UpdateDashGenerators();
   void NotRenderedYet(const char* what);
   // Paints a shading through matrix (shading space to device pixels) over

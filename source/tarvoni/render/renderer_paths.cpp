@@ -134,15 +134,13 @@ void CRenderer::ApplyPendingClip() {
   if (rec && !rec->applied) m_Rasterizer->ApplyClip(m_GState.Clip);
 }
 
-bool CRenderer::FillPaints() const { return m_GState.FillAlpha != 0; }
-bool CRenderer::StrokePaints() const { return m_GState.StrokeAlpha != 0; }
-
 std::int32_t CRenderer::FillPath(int rule) {
   if (m_GState.FillPattern || m_GState.FillColor.Kind == esPattern) {
     m_PatternRule = rule;
     return PaintWithPattern(true);
   }
-  if (!FillPaints()) return m_AbortFlag;
+  // A fill alpha of 0 paints no pixel, but the path still counts for the
+  // host updates and grows the area they report.
   m_CurvePath.Attach(&m_Path);
   m_AbortFlag |= m_Rasterizer->FillPath(m_CurvePath, rule);
   return m_AbortFlag;
@@ -168,7 +166,7 @@ std::int32_t CRenderer::StrokePath() {
     }
   }
   if (m_GState.StrokePattern || m_GState.StrokeColor.Kind == esPattern) return PaintWithPattern(false);
-  if (!StrokePaints()) return m_AbortFlag;
+  // Counted and reported like a fill at alpha 0.
   m_CurvePath.Attach(&m_Path);
   m_AbortFlag |= m_Rasterizer->StrokePath(!m_GState.Dash.empty());
   return m_AbortFlag;
@@ -298,7 +296,10 @@ void CRenderer::AppendOutline(const DRV_FONT::CGlyphOutline& outline, const doub
 
 bool CRenderer::PaintCachedGlyph(const DRV_FONT::CGlyphOutline& outline, const double* m, TGlyphCoverageKey key) {
   // The glyph is drawn at a whole pixel; the origin's fraction, to the
-  // nearest quarter pixel, chooses the stored coverage.
+  // nearest quarter pixel, chooses the stored coverage. One coverage per
+  // glyph blitted at the rounded origin would put each glyph up to half a
+  // pixel from where the text places it, which shows as uneven spacing
+  // and matches neither pdftoppm nor mutool as well on small text.
   const double qX = std::floor(m[4] * 4.0 + 0.5), qY = std::floor(m[5] * 4.0 + 0.5);
   const double ox = std::floor(qX / 4.0), oy = std::floor(qY / 4.0);
   const int qx = std::clamp(int(qX - ox * 4.0), 0, 3), qy = std::clamp(int(qY - oy * 4.0), 0, 3);
@@ -428,12 +429,13 @@ std::int32_t CRenderer::PaintGlyph(const DRV_FONT::CGlyphOutline& outline, const
   const bool stroke = !collect && (flags & (tdStroke | tdFillStroke)) != 0;
   if (!fill && !stroke && !clip && !collect) return m_AbortFlag;
   // Small glyphs filled with a plain colour come from the coverage cache.
+  // Stored coverage is blitted in the fill colour, so stroked glyphs are
+  // not kept there: they are stroked as paths, in the stroke colour.
   const double emX = (std::fabs(m[0]) + std::fabs(m[2])) * unitsPerEm;
   const double emY = (std::fabs(m[1]) + std::fabs(m[3])) * unitsPerEm;
   if (key && flags == tdFill && !collect && emX < CGlyphCoverageCache::kMaxEmPixels &&
       emY < CGlyphCoverageCache::kMaxEmPixels && std::isfinite(m[4]) && std::isfinite(m[5]) &&
       std::fabs(m[4]) < 1e7 && std::fabs(m[5]) < 1e7) {
-    if (!FillPaints()) return m_AbortFlag;
     ApplyPendingClip();
     if (PaintCachedGlyph(outline, m, *key)) return m_AbortFlag;
   }
@@ -447,6 +449,9 @@ std::int32_t CRenderer::PaintGlyph(const DRV_FONT::CGlyphOutline& outline, const
   if (collect) AppendVertices(m_Path, m_RecordText);
   if (fill || stroke) {
     ApplyPendingClip();
+    // Fill and stroke (Tr 2) is the fill with the stroke over it, each in
+    // its own colour: one outline grown by half the line width and filled
+    // in the fill colour would lose the stroke colour.
     if (fill) FillPath(0);
     if (stroke && !m_AbortFlag) StrokePath();
   }

@@ -327,6 +327,35 @@ TEST(Rasterizer, SerializedCoverageDrawsAtRoundedOffsets) {
   EXPECT_EQ(h.dirty[3], 10);
 }
 
+// Coverage drawn partly or wholly off the page grows the dirty rectangle
+// only by the part inside the clip box.
+TEST(Rasterizer, SerializedCoverageOffThePageGrowsOnlyItsVisiblePart) {
+  constexpr int kNone[4] = {INT_MAX, INT_MAX, INT_MIN + 1, INT_MIN + 1};
+  const struct {
+    const char* name;
+    double dx, dy;
+    int dirty[4];
+  } cases[] = {
+      {"left", -20, 0, {kNone[0], kNone[1], kNone[2], kNone[3]}},
+      {"above", 0, -20, {kNone[0], kNone[1], kNone[2], kNone[3]}},
+      {"right", 30, 0, {kNone[0], kNone[1], kNone[2], kNone[3]}},
+      {"below", 0, 30, {kNone[0], kNone[1], kNone[2], kNone[3]}},
+      {"across the left edge", -12, 0, {0, 10, 1, 12}},
+      {"across the bottom edge", 0, 18, {10, 28, 13, 29}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Target t(pxfGray, 30, 30);
+    Rect(t.r->OwnPath(), 10, 10, 14, 13);
+    t.r->BuildCoverage(1);
+    std::vector<std::uint8_t> data(t.r->GetCoverageSize());
+    t.r->SerializeCoverage(data.data());
+    t.r->AttachSerializedCoverage(data.data(), std::uint32_t(data.size()));
+    t.r->DrawSerializedCoverage(c.dx, c.dy);
+    EXPECT_EQ(std::vector<int>(t.dirty, t.dirty + 4), std::vector<int>(c.dirty, c.dirty + 4));
+  }
+}
+
 // Damaged coverage draws only what its data hold. A cut copy is read from
 // the whole data, so reading past its size would draw the rest: it draws
 // part of what the whole draws and never the last row, whose record it

@@ -1,11 +1,13 @@
 // The renderer's current path and its text: where a segment starts after a
 // paint, how text records and glyphs are counted, text drawn in fill and
 // stroke with one colour, pattern text and clipping by text that shows
-// nothing. Pages are imported and rendered into a caller's buffer so that
+// nothing, and the host updates that paths, glyphs and images ask for.
+// Pages are imported and rendered into a caller's buffer so that
 // the statistics of the rendering can be read with the pixels.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -24,16 +26,25 @@ const char* const kHelvetica = "/Font << /F1 << /Type /Font /Subtype /Type1 /Bas
 struct TRendered {
   std::vector<std::uint8_t> Pixels;  // RGB, top row first
   Tarvoni::TRasterImageRecord Stats;
+  // The rectangles the host was told to update, in order.
+  std::vector<std::array<std::int32_t, 4>> Updates;
   // The pixel at (x, y) of the page, y counted from the bottom as in PDF.
   const std::uint8_t* At(std::uint32_t x, std::uint32_t y) const {
     return Pixels.data() + (std::size_t(kSize - 1 - y) * kSize + x) * 3;
   }
 };
 
+std::int32_t NoteUpdate(void* user, std::int32_t* rect) {
+  static_cast<TRendered*>(user)->Updates.push_back({rect[0], rect[1], rect[2], rect[3]});
+  return 0;
+}
+
 // Page 1 of a 200 x 200 file with the content and resources given, imported
-// and rendered at 72 dpi on white.
+// and rendered at 72 dpi on white; with a path count, the host updates are
+// recorded.
 TRendered Render(const std::string& tag, const std::string& content, const std::string& resources = "",
-                 const std::vector<ReaderTest::TObject>& others = {}) {
+                 const std::vector<ReaderTest::TObject>& others = {}, std::int32_t updateOnPathCount = -1,
+                 float updateOnImageCoverage = 0) {
   TRendered out;
   const std::string file = engineobj_test::TmpPath("renderer_paths_" + tag + ".pdf");
   engineobj_test::WriteFile(file, imported_render::OnePageFile(content, resources, others));
@@ -48,6 +59,12 @@ TRendered Render(const std::string& tag, const std::string& content, const std::
   EXPECT_NE(ras, nullptr);
   out.Stats.Flags = 0;
   out.Stats.InitWhite = 1;
+  if (updateOnPathCount >= 0) {
+    out.Stats.OnUpdateWindow = &NoteUpdate;
+    out.Stats.UserData = &out;
+    out.Stats.UpdateOnPathCount = updateOnPathCount;
+    out.Stats.UpdateOnImageCoverage = updateOnImageCoverage;
+  }
   if (ras) {
     EXPECT_EQ(Tarvoni::RenderPage(pdf, Tarvoni::GetPageObject(pdf, 1), ras, &out.Stats), 1)
         << Tarvoni::GetErrorMessage(pdf);
@@ -160,6 +177,63 @@ TEST(RendererPaths, ClippingTextWithoutOutlinesKeepsTheClip) {
     EXPECT_TRUE(IsBlue(page.At(100, 100)));
     EXPECT_TRUE(IsBlue(page.At(5, 190)));
   }
+}
+
+// Painting at alpha 0 shows nothing, but each path still counts toward the
+// host updates and grows the area they report, as at any other alpha: the
+// same updates come at ca/CA 0 as at 0.5, and the page stays white.
+TEST(RendererPaths, PaintsAtAlphaZeroCountForHostUpdates) {
+  // Seven squares, each painted on its own: with a path count of 2 the
+  // host hears after the third and the sixth and at the end of the page.
+  const auto squares = [](const char* paint) {
+    std::string s;
+    for (int i = 0; i < 7; ++i) s += std::to_string(10 + 20 * i) + " 20 10 10 re " + paint + " ";
+    return s;
+  };
+  const struct {
+    const char* Name;
+    std::string Content;
+    std::string Resources;
+    std::int32_t PathCount;
+  } cases[] = {
+      {"fills", "/A gs 1 0 0 rg " + squares("f"), "", 2},
+      {"strokes", "/A gs 1 0 0 RG 4 w " + squares("S"), "", 2},
+      // Small glyphs are drawn from stored coverage, outside the path
+      // count: the update after the next two (white) squares reports them.
+      {"glyphs",
+       "1 g 150 20 10 10 re f 150 40 10 10 re f q /A gs BT /F1 24 Tf 20 100 Td (HIH) Tj ET Q "
+       "150 60 10 10 re f 150 80 10 10 re f",
+       std::string(kHelvetica), 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const auto with = [&](const char* alpha) {
+      return Render(std::string("alpha_updates_") + c.Name + alpha, c.Content,
+                    c.Resources + " /ExtGState << /A << /ca " + alpha + " /CA " + alpha + " >> >>", {}, c.PathCount);
+    };
+    const TRendered none = with("0"), half = with("0.5");
+    EXPECT_FALSE(half.Updates.empty());
+    EXPECT_EQ(none.Updates, half.Updates);
+    EXPECT_TRUE(std::all_of(none.Pixels.begin(), none.Pixels.end(), [](std::uint8_t v) { return v == 255; }));
+  }
+}
+
+// Host updates follow the image coverage: six 2 x 2 RGB images add 4
+// samples each, so a threshold of 10 (0.00001 of the option's millions)
+// asks for an update after the third and the sixth image.
+TEST(RendererPaths, ImageCoverageAsksForHostUpdates) {
+  std::string images;
+  for (int i = 0; i < 6; ++i)
+    images += "q 10 0 0 10 " + std::to_string(10 + 20 * i) +
+              " 20 cm BI /W 2 /H 2 /BPC 8 /CS /RGB /F /AHx ID FF000000FF0000FF00FFFFFF> EI Q ";
+  const TRendered never = Render("image_updates_never", images, "", {}, 0, 0.0f);
+  const TRendered paced = Render("image_updates_paced", images, "", {}, 0, 0.00001f);
+  EXPECT_EQ(never.Updates.size(), 1u);
+  ASSERT_EQ(paced.Updates.size(), 3u);
+  // The second update reports the last three images only.
+  const std::array<std::int32_t, 4> lastThree = {70, 170, 120, 180};
+  EXPECT_EQ(paced.Updates[1], lastThree);
+  EXPECT_EQ(paced.Pixels, never.Pixels);
 }
 
 }  // namespace renderer_paths_test

@@ -28,6 +28,14 @@ class IPDFColorSpace;
 
 class IContentResources;
 
+// A number read from a resource dictionary as an int32. A value outside the
+// range of int32 (or NaN) gives the fallback, as a missing entry does: a
+// hostile /LC 1e30 must not reach a conversion whose result is undefined.
+inline std::int32_t ResourceInt(double value, std::int32_t fallback) noexcept {
+  if (!(value >= -2147483648.0 && value < 2147483648.0)) return fallback;
+  return static_cast<std::int32_t>(value);
+}
+
 // The decoded bytes of one content stream of a page, form, pattern or glyph.
 using TContentPieces = std::vector<std::vector<std::uint8_t>>;
 // Where the interpreter writes the bytes it repairs in a piece: the content

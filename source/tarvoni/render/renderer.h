@@ -101,8 +101,9 @@ class CRenderer {
 
   // ---- pages
   // The whole set-up of a page: box, rotation, scale, matrices, background
-  // and page clip. Reads and writes the options.
-  void SetupPage(CPDFTemplate& page, TRasterImageRecord& options);
+  // and page clip. Reads and writes the options. With a device context the
+  // options' update callback is not used.
+  void SetupPage(CPDFTemplate& page, TRasterImageRecord& options, std::uintptr_t deviceContext = 0);
   // Per-page reset, background and first dirty rectangle. targetRect with
   // x1 = x2 means the whole output.
   void BeginPage(const std::int32_t targetRect[4], bool initBackground, bool markDirty, std::uint32_t flags);

@@ -97,8 +97,8 @@ void CRenderer::AllocateOutput(std::uint32_t width, std::uint32_t height, std::i
   for (std::uint32_t y = 0; y < m_Output.RowCount(); ++y) std::memset(m_Output.Row(y), 0, rowBytes);
 }
 
-void CRenderer::LogMessage(const char* message) {
-  if (m_ErrorLog) m_ErrorLog->AddMessage(kSourceFile, -1, message, -1, -1);
+void CRenderer::LogMessage(const char* message, std::int32_t line) {
+  if (m_ErrorLog) m_ErrorLog->AddMessage(kSourceFile, line, message, -1, -1);
 }
 
 void CRenderer::SetupPage(CPDFTemplate& page, TRasterImageRecord& o, std::uintptr_t deviceContext) {

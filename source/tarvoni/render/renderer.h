@@ -96,8 +96,9 @@ class CRenderer {
   TManagedColors ManagedColors() const noexcept { return {m_ColorManager, m_GState.RenderingIntent}; }
   // A colour of the graphics state as a packed colour of the output family.
   std::uint32_t DeviceColor(const TColorValue& color) const { return DeviceColorOf(color, m_ColorModel, ManagedColors()); }
-  // Adds a warning of the renderer to the document's error log.
-  void LogMessage(const char* message);
+  // Adds a warning of the renderer to the document's error log; line (or
+  // -1) is the place the log names with the source file.
+  void LogMessage(const char* message, std::int32_t line = -1);
 
   // ---- pages
   // The whole set-up of a page: box, rotation, scale, matrices, background

@@ -7,6 +7,7 @@
 // file; tests provide their own.
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -34,6 +35,16 @@ class IContentResources;
 inline std::int32_t ResourceInt(double value, std::int32_t fallback) noexcept {
   if (!(value >= -2147483648.0 && value < 2147483648.0)) return fallback;
   return static_cast<std::int32_t>(value);
+}
+
+// The rendering intent of a name (/RI): 0 AbsoluteColorimetric, 1 Perceptual,
+// 2 RelativeColorimetric, 3 Saturation; 4 (not set) for anything else.
+inline std::int32_t RenderingIntentOf(const char* name) noexcept {
+  static const char* const kNames[] = {"/AbsoluteColorimetric", "/Perceptual", "/RelativeColorimetric", "/Saturation"};
+  if (!name) return 4;
+  for (std::int32_t i = 0; i < 4; ++i)
+    if (std::strcmp(name, kNames[i]) == 0) return i;
+  return 4;
 }
 
 // The decoded bytes of one content stream of a page, form, pattern or glyph.

@@ -151,6 +151,8 @@ std::int32_t CRasterPage::SetExtGState(const TContentExtGState& gs) {
   if (gs.LineCap != 0x7FFFFFFF) m_Renderer.SetLineCap(gs.LineCap);
   if (gs.LineJoin != 0x7FFFFFFF) m_Renderer.SetLineJoin(gs.LineJoin);
   if (gs.MiterLimit > 0) m_Renderer.SetMiterLimit(gs.MiterLimit);
+  // 4 and any other value outside 0..3: the state has no intent of its own.
+  if (gs.RenderingIntent >= 0 && gs.RenderingIntent <= 3) m_Renderer.SetRenderingIntent(gs.RenderingIntent);
   if (gs.HasDash) {
     const std::vector<double> lengths(gs.DashArray.begin(), gs.DashArray.end());
     m_Renderer.SetDash(lengths.data(), static_cast<std::int32_t>(lengths.size()), gs.DashPhase);

@@ -80,6 +80,7 @@ void CValueResources::ReadExtGState(const CImportedValue& gs, TContentExtGState&
   out.LineCap = ResourceInt(gs.Get("/LC").Number(0x7FFFFFFF), 0x7FFFFFFF);
   out.LineJoin = ResourceInt(gs.Get("/LJ").Number(0x7FFFFFFF), 0x7FFFFFFF);
   out.MiterLimit = static_cast<float>(gs.Get("/ML").Number(0));
+  out.RenderingIntent = RenderingIntentOf(gs.Get("/RI").Name());
   out.StrokeAlpha = static_cast<float>(gs.Get("/CA").Number(-1));
   out.FillAlpha = static_cast<float>(gs.Get("/ca").Number(-1));
   // /D [[lengths] phase]

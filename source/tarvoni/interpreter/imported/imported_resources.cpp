@@ -78,6 +78,7 @@ bool CImportedResources::ExtGState(const char* name, TContentExtGState& out) {
     else if (key == "/LC") out.LineCap = ResourceInt(Number(e, 0x7FFFFFFF), 0x7FFFFFFF);
     else if (key == "/LJ") out.LineJoin = ResourceInt(Number(e, 0x7FFFFFFF), 0x7FFFFFFF);
     else if (key == "/ML") out.MiterLimit = static_cast<float>(Number(e, 0));
+    else if (key == "/RI") out.RenderingIntent = RenderingIntentOf(NameOf(e));
     else if (key == "/CA") out.StrokeAlpha = static_cast<float>(Number(e, -1));
     else if (key == "/ca") out.FillAlpha = static_cast<float>(Number(e, -1));
     else if (key == "/SMask") out.HasSoftMask = NameOf(e) == nullptr || std::strcmp(NameOf(e), "/None") != 0;

@@ -270,7 +270,10 @@ void CRenderer::BeginPage(const std::int32_t targetRect[4], bool initBackground,
       y2 = std::uint32_t(std::clamp<std::int64_t>(std::int64_t{by} + 1, 0, height));
     }
     // One pixel of the background, written across the first row and then
-    // copied row by row.
+    // copied row by row. Only the pixels are filled, never the bytes after
+    // the last pixel of a row: a caller's rows may be a window into a wider
+    // picture whose neighbouring pixels lie there, and the last row's
+    // padding may lie past the caller's memory.
     std::uint8_t pixel[8] = {0};
     switch (m_PixelFormat) {
       case ras::pxfRGBA: case ras::pxfBGRA: pixel[0] = pixel[1] = pixel[2] = m, pixel[3] = 0; break;

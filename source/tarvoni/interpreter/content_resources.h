@@ -7,6 +7,7 @@
 // file; tests provide their own.
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -27,6 +28,24 @@ class CPDFImportedObject;
 class IPDFColorSpace;
 
 class IContentResources;
+
+// A number read from a resource dictionary as an int32. A value outside the
+// range of int32 (or NaN) gives the fallback, as a missing entry does: a
+// hostile /LC 1e30 must not reach a conversion whose result is undefined.
+inline std::int32_t ResourceInt(double value, std::int32_t fallback) noexcept {
+  if (!(value >= -2147483648.0 && value < 2147483648.0)) return fallback;
+  return static_cast<std::int32_t>(value);
+}
+
+// The rendering intent of a name (/RI): 0 AbsoluteColorimetric, 1 Perceptual,
+// 2 RelativeColorimetric, 3 Saturation; 4 (not set) for anything else.
+inline std::int32_t RenderingIntentOf(const char* name) noexcept {
+  static const char* const kNames[] = {"/AbsoluteColorimetric", "/Perceptual", "/RelativeColorimetric", "/Saturation"};
+  if (!name) return 4;
+  for (std::int32_t i = 0; i < 4; ++i)
+    if (std::strcmp(name, kNames[i]) == 0) return i;
+  return 4;
+}
 
 // The decoded bytes of one content stream of a page, form, pattern or glyph.
 using TContentPieces = std::vector<std::vector<std::uint8_t>>;

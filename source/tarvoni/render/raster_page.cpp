@@ -11,6 +11,7 @@
 #include "tarvoni/fonts/imported/vertical_writing.h"
 #include "tarvoni/fonts/pdf_ifont.h"
 #include "tarvoni/document/imported_value.h"
+#include "tarvoni/interpreter/content_errors.h"
 #include "tarvoni/interpreter/document/value_resources.h"
 #include "tarvoni/interpreter/pdf_content_parser.h"
 #include "tarvoni/render/glyph_source.h"
@@ -97,12 +98,10 @@ std::int32_t CRasterPage::SaveGraphicState() {
 
 std::int32_t CRasterPage::RestoreGraphicState(DRV_FONT::IFont*& font) {
   const std::int32_t rc = CBaseAdaptor::RestoreGraphicState(font);
-  if (rc < 0) {
-    // A restore without a save: the renderer names it in its log
-    // ("Invalid RestoreGraphicState()!") and the run stops here.
-    m_Renderer.RestoreGraphicState();
-    return rc;
-  }
+  // A restore without a save changes nothing: the renderer names it in its
+  // log ("Invalid RestoreGraphicState()!") and the content goes on.
+  if (rc == kErrUnbalancedSave) return m_Renderer.RestoreGraphicState();
+  if (rc < 0) return rc;
   return m_Renderer.RestoreGraphicState();
 }
 
@@ -152,6 +151,8 @@ std::int32_t CRasterPage::SetExtGState(const TContentExtGState& gs) {
   if (gs.LineCap != 0x7FFFFFFF) m_Renderer.SetLineCap(gs.LineCap);
   if (gs.LineJoin != 0x7FFFFFFF) m_Renderer.SetLineJoin(gs.LineJoin);
   if (gs.MiterLimit > 0) m_Renderer.SetMiterLimit(gs.MiterLimit);
+  // 4 and any other value outside 0..3: the state has no intent of its own.
+  if (gs.RenderingIntent >= 0 && gs.RenderingIntent <= 3) m_Renderer.SetRenderingIntent(gs.RenderingIntent);
   if (gs.HasDash) {
     const std::vector<double> lengths(gs.DashArray.begin(), gs.DashArray.end());
     m_Renderer.SetDash(lengths.data(), static_cast<std::int32_t>(lengths.size()), gs.DashPhase);

@@ -20,6 +20,13 @@ constexpr std::int32_t kErrUnsupportedFormat = DOCDRV::MakeErrCode(DOCDRV::E_SYN
 // Warnings of the renderer and its rasterizers name the rasterizer as their source.
 constexpr const char* kSourceFile = "source/quelmir/qlm_rasterizer";
 
+// A host update threshold of the options: the count truncated toward zero;
+// none (0, a negative count or no number) never updates.
+std::uint32_t UpdateThreshold(double count) {
+  if (!(count >= 1.0)) return 0xFFFFFFFFu;
+  return count >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(count);
+}
+
 void EmptyRect(std::int32_t r[4]) {
   r[0] = r[1] = INT_MAX;
   r[2] = r[3] = INT_MIN + 1;
@@ -99,11 +106,11 @@ void CRenderer::AllocateOutput(std::uint32_t width, std::uint32_t height, std::i
   for (std::uint32_t y = 0; y < m_Output.RowCount(); ++y) std::memset(m_Output.Row(y), 0, rowBytes);
 }
 
-void CRenderer::LogMessage(const char* message) {
-  if (m_ErrorLog) m_ErrorLog->AddMessage(kSourceFile, -1, message, -1, -1);
+void CRenderer::LogMessage(const char* message, std::int32_t line) {
+  if (m_ErrorLog) m_ErrorLog->AddMessage(kSourceFile, line, message, -1, -1);
 }
 
-void CRenderer::SetupPage(CPDFTemplate& page, TRasterImageRecord& o) {
+void CRenderer::SetupPage(CPDFTemplate& page, TRasterImageRecord& o, std::uintptr_t deviceContext) {
   const std::uint32_t rotBits = o.Flags & 0x700;
   const std::int32_t requested = rotBits == rfRotate180 ? 180 : rotBits == rfRotate270 ? 270 : rotBits == rfRotate90 ? 90 : 0;
   float W = 0, H = 0;
@@ -187,14 +194,15 @@ void CRenderer::SetupPage(CPDFTemplate& page, TRasterImageRecord& o) {
   std::memcpy(m_PageMatrix, ctm, sizeof ctm);
   std::memcpy(m_GState.CTM, ctm, sizeof ctm);
   std::memcpy(m_GState.PatternSpace, ctm, sizeof ctm);
-  if (o.OnUpdateWindow)
-    m_HostCallback = o.OnUpdateWindow, m_HostUser = o.UserData, m_HostRecord = &o;
+  // A page drawn for a device context is shown by the caller: its update
+  // callback is not called.
+  const TOnUpdateWindow callback = deviceContext ? nullptr : o.OnUpdateWindow;
+  if (callback)
+    m_HostCallback = callback, m_HostUser = o.UserData, m_HostRecord = &o;
   else
     m_HostCallback = nullptr, m_HostUser = nullptr, m_HostRecord = nullptr;
-  if (o.OnUpdateWindow)
-    m_Rasterizer->SetHostUpdate(&CRenderer::HostUpdate, this,
-                                o.UpdateOnPathCount > 0 ? std::uint32_t(o.UpdateOnPathCount) : 0xFFFFFFFFu,
-                                CoverageThreshold(o.UpdateOnImageCoverage));
+  m_Rasterizer->SetHostUpdate(callback ? &CRenderer::HostUpdate : nullptr, callback ? this : nullptr,
+                              UpdateThreshold(o.UpdateOnPathCount), CoverageThreshold(o.UpdateOnImageCoverage));
   if (o.DrawFrameRect) {
     double x1, y1, x2, y2;
     TransformPoint(ctm, clip.x1, clip.y1, x1, y1);
@@ -271,7 +279,10 @@ void CRenderer::BeginPage(const std::int32_t targetRect[4], bool initBackground,
       y2 = std::uint32_t(std::clamp<std::int64_t>(std::int64_t{by} + 1, 0, height));
     }
     // One pixel of the background, written across the first row and then
-    // copied row by row.
+    // copied row by row. Only the pixels are filled, never the bytes after
+    // the last pixel of a row: a caller's rows may be a window into a wider
+    // picture whose neighbouring pixels lie there, and the last row's
+    // padding may lie past the caller's memory.
     std::uint8_t pixel[8] = {0};
     switch (m_PixelFormat) {
       case ras::pxfRGBA: case ras::pxfBGRA: pixel[0] = pixel[1] = pixel[2] = m, pixel[3] = 0; break;

@@ -96,13 +96,15 @@ class CRenderer {
   TManagedColors ManagedColors() const noexcept { return {m_ColorManager, m_GState.RenderingIntent}; }
   // A colour of the graphics state as a packed colour of the output family.
   std::uint32_t DeviceColor(const TColorValue& color) const { return DeviceColorOf(color, m_ColorModel, ManagedColors()); }
-  // Adds a warning of the renderer to the document's error log.
-  void LogMessage(const char* message);
+  // Adds a warning of the renderer to the document's error log; line (or
+  // -1) is the place the log names with the source file.
+  void LogMessage(const char* message, std::int32_t line = -1);
 
   // ---- pages
   // The whole set-up of a page: box, rotation, scale, matrices, background
-  // and page clip. Reads and writes the options.
-  void SetupPage(CPDFTemplate& page, TRasterImageRecord& options);
+  // and page clip. Reads and writes the options. With a device context the
+  // options' update callback is not used.
+  void SetupPage(CPDFTemplate& page, TRasterImageRecord& options, std::uintptr_t deviceContext = 0);
   // Per-page reset, background and first dirty rectangle. targetRect with
   // x1 = x2 means the whole output.
   void BeginPage(const std::int32_t targetRect[4], bool initBackground, bool markDirty, std::uint32_t flags);

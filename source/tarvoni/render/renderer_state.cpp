@@ -23,7 +23,8 @@ std::int32_t CRenderer::SaveGraphicState() {
 std::int32_t CRenderer::RestoreGraphicState() {
   ++m_Counters[rcRestoreGState];
   if (m_StateStack.empty()) {
-    LogMessage("Invalid RestoreGraphicState()!");
+    // The log names the place readers of this log have always seen for it.
+    LogMessage("Invalid RestoreGraphicState()!", 5803);
     return m_AbortFlag;
   }
   m_GState = std::move(*m_StateStack.back());

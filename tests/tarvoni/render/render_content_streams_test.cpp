@@ -65,10 +65,10 @@ TEST(RenderContentStreams, PathsAndDashesAsPopplerDrawsThem) {
   }
 }
 
-// A restore without a save ends the rendering of the page: the log names
-// the unbalanced restore, and what the content paints after it is not
-// drawn (the square before it is).
-TEST(RenderContentStreams, AnUnbalancedRestoreStopsTheRunAndIsLogged) {
+// A restore without a save changes nothing: the log names it with the
+// renderer as its source, the page renders without an error and what the
+// content paints after it is drawn, as poppler and MuPDF draw it.
+TEST(RenderContentStreams, AnUnbalancedRestoreIsLoggedAndTheContentGoesOn) {
   Tarvoni::IPDF* pdf = Tarvoni::NewPDF();
   ASSERT_EQ(Tarvoni::CreateNewPDFA(pdf, nullptr), 1);
   ASSERT_EQ(Tarvoni::Append(pdf), 1);
@@ -78,18 +78,26 @@ TEST(RenderContentStreams, AnUnbalancedRestoreStopsTheRunAndIsLogged) {
   const std::string png = engineobj_test::TmpPath("render_unbalanced_restore.png");
   EXPECT_EQ(Tarvoni::RenderPageToImage(pdf, 1, png.c_str(), 72, 0, 0, 0, 2, 0, 2), 1);
   std::string log;
+  bool named = false;
   const DOCDRV::CErrLog& errors = static_cast<Tarvoni::CPDF*>(pdf)->ErrLog();
-  for (std::int32_t i = 0; i < errors.Count(); ++i)
-    if (errors.Entry(i)->Message) log += std::string(errors.Entry(i)->Message) + "\n";
+  for (std::int32_t i = 0; i < errors.Count(); ++i) {
+    const auto* e = errors.Entry(i);
+    if (!e->Message) continue;
+    log += std::string(e->Message) + "\n";
+    if (std::string(e->Message) == "Invalid RestoreGraphicState()!")
+      named = e->SrcFile && std::string(e->SrcFile) == "source/quelmir/qlm_rasterizer" && e->SrcLine == 5803;
+  }
   Tarvoni::DeletePDF(pdf);
-  EXPECT_NE(log.find("Invalid RestoreGraphicState()!"), std::string::npos) << log;
+  EXPECT_TRUE(named) << log;
+  EXPECT_EQ(log.find("unbalanced"), std::string::npos) << log;
   const render_compare::Picture ours = render_compare::ReadPNG(png);
   ASSERT_GT(ours.width, 160);
   ASSERT_GT(ours.height, 160);
   auto at = [&](int x, int y) { return &ours.data[(static_cast<std::size_t>(ours.height - y) * ours.width + x) * 3]; };
   EXPECT_EQ(at(40, 40)[0], 0);    // blue before the restore
   EXPECT_EQ(at(40, 40)[2], 255);
-  EXPECT_EQ(at(140, 140)[1], 255);  // nothing after it
+  EXPECT_EQ(at(140, 140)[0], 255);  // red after it
+  EXPECT_EQ(at(140, 140)[1], 0);
 }
 
 // Joins from a graphics state parameter dictionary reach the stroke as

@@ -247,4 +247,28 @@ TEST(DamagedFontProgram, LogNamesTheProgramKindAndTheTextIsDrawn) {
   }
 }
 
+// Numbers far outside the range of whole numbers in a graphics state of a
+// Type 3 font's own resources (line cap and join) are no values: the glyph
+// is drawn as if they were missing.
+TEST(HugeResourceNumbers, AType3GlyphIsDrawnAsWithoutThem) {
+  const std::string huge = "1000000000000000000000000000000.0";
+  const std::string file = engineobj_test::TmpPath("render_huge_type3_numbers.pdf");
+  engineobj_test::WriteFile(
+      file, imported_render::OnePageFile(
+                "BT /F1 100 Tf 50 50 Td (a) Tj ET", "/Font << /F1 5 0 R >>",
+                {{5, "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+                     "/CharProcs << /a 6 0 R >> /Encoding << /Type /Encoding /Differences [97 /a] >> "
+                     "/FirstChar 97 /LastChar 97 /Widths [1000] /Resources << /ExtGState << /GS0 << /LC " +
+                         huge + " /LJ -" + huge + " >> >> >> >>"},
+                 {6, imported_render::Stream("", "1000 0 0 0 1000 1000 d1 /GS0 gs 0 0 1000 1000 re f")}}));
+  ASSERT_TRUE(engineobj_test::QpdfCheck(file));
+  std::string log;
+  const render_compare::Picture ours = imported_render::RenderImported(file, "render_huge_type3_numbers", 72, &log);
+  ASSERT_EQ(ours.width, 200);
+  ASSERT_EQ(ours.height, 200);
+  auto at = [&](int x, int y) { return &ours.data[(static_cast<std::size_t>(ours.height - 1 - y) * ours.width + x) * 3]; };
+  EXPECT_EQ(at(100, 100)[0], 0) << log;  // inside the glyph's square
+  EXPECT_EQ(at(20, 20)[0], 255) << log;  // outside it
+}
+
 }  // namespace render_damaged_data_test

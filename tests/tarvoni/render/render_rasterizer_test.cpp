@@ -588,6 +588,64 @@ TEST(RenderPage, TheFinalUpdateCoversTheWholeOutput) {
   }
 }
 
+// A page whose whole area is one 64 x 64 RGB image (4096 units of image work).
+void MakeImagePage(Doc& doc) {
+  const std::string file = TmpPath("rasterizer_image_page.pdf");
+  const std::string pixels(64 * 64 * 3, '\x40');
+  WriteFile(file, one_page_file::PageFile(
+                      "q 200 0 0 200 0 0 cm /Im0 Do Q", "/XObject << /Im0 5 0 R >>",
+                      {{5, one_page_file::Stream("/Type /XObject /Subtype /Image /Width 64 /Height 64 "
+                                                 "/ColorSpace /DeviceRGB /BitsPerComponent 8",
+                                                 pixels)}}));
+  ASSERT_TRUE(QpdfCheck(file));
+  ASSERT_EQ(Tarvoni::CreateNewPDFA(doc.pdf, nullptr), 1);
+  ASSERT_EQ(Tarvoni::OpenImportFileA(doc.pdf, file.c_str(), 0, nullptr), 0);
+  ASSERT_EQ(Tarvoni::ImportPDFFile(doc.pdf, 1, 1.0, 1.0), 1);
+}
+
+// The image coverage of the options paces host updates: once the image
+// work passes coverage x 1000000 units the host sees the image before the
+// page ends; without a coverage only the final update comes. A device
+// context takes the place of the callback: it is never called.
+TEST(RenderPage, ImageCoveragePacesHostUpdatesUnlessADeviceContextIsGiven) {
+  const struct {
+    const char* name;
+    float coverage;
+    std::uintptr_t deviceContext;
+    std::size_t updates;
+  } cases[] = {
+      {"no coverage", 0.0f, 0, 1},
+      {"coverage below the image's work", 0.001f, 0, 2},
+      {"coverage above the image's work", 0.01f, 0, 1},
+      {"device context", 0.001f, 1, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Doc doc;
+    MakeImagePage(doc);
+    Buffer b(200, 200, 3);
+    Tarvoni::RasterizerHandle ras =
+        Tarvoni::CreateRasterizer(doc.pdf, nullptr, b.bytes.data(), b.width, b.height, b.stride, pxfRGB);
+    ASSERT_NE(ras, nullptr);
+    std::vector<std::vector<std::int32_t>> rects;
+    Tarvoni::TRasterImageRecord o;
+    o.InitWhite = 1;
+    o.Flags = Tarvoni::rfSkipUpdateBG;
+    o.OnUpdateWindow = &NoteUpdate;
+    o.UserData = &rects;
+    o.UpdateOnImageCoverage = c.coverage;
+    auto& engine = *static_cast<Tarvoni::CPDF*>(doc.pdf);
+    EXPECT_EQ(engine.RenderPageEx(c.deviceContext, nullptr, nullptr, engine.GetPageObject(1), ras, &o), 0);
+    Tarvoni::DeleteRasterizer(&ras);
+    EXPECT_EQ(o.NumImages, 1);
+    EXPECT_EQ(b.Pixel(100, 100)[0], 0x40);
+    EXPECT_EQ(rects.size(), c.updates);
+    if (c.updates == 2 && rects.size() == 2) {
+      EXPECT_EQ(rects[0], (std::vector<std::int32_t>{0, 0, 200, 200}));
+    }
+  }
+}
+
 // Warnings of a rasterizer name the rasterizer as their source.
 TEST(ResizeBitmap, TheWarningNamesTheRasterizerAsItsSource) {
   Doc doc;

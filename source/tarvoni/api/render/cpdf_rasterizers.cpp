@@ -174,7 +174,7 @@ std::int32_t CPDF::RenderPageEx(std::uintptr_t deviceContext, std::int32_t* /*x*
     renderer.ShareGlyphCoverage(&cache.Coverage());
     CFontGlyphStore& glyphs = cache.Outlines();
     options->NumAnnots = options->NumFormFields = 0;
-    renderer.SetupPage(*page, *options);
+    renderer.SetupPage(*page, *options, deviceContext);
     if (deviceContext && renderer.Rasterizer()) renderer.Rasterizer()->UpdateHost(true);
     std::int32_t rc = 0;
     if (!(options->Flags & rfExclPageContent)) {

@@ -211,10 +211,10 @@ TDarkBoxResult DarkPixelBox(const TContentImage& image, const CImportedColorSpac
   // Copies of image dictionaries: read through the dictionary.
   const CImportedValue value = CImportedValue::Of(image.Resource);
   if (!value.IsStream()) return TDarkBoxResult::Unreadable;
-  s.Width = static_cast<std::int32_t>(value.Get("/Width", "/W").Number(0));
-  s.Height = static_cast<std::int32_t>(value.Get("/Height", "/H").Number(0));
+  s.Width = ResourceInt(value.Get("/Width", "/W").Number(0), 0);
+  s.Height = ResourceInt(value.Get("/Height", "/H").Number(0), 0);
   s.Mask = value.Get("/ImageMask", "/IM").Bool(false);
-  s.Bpc = static_cast<std::int32_t>(value.Get("/BitsPerComponent", "/BPC").Number(s.Mask ? 1 : 0));
+  s.Bpc = ResourceInt(value.Get("/BitsPerComponent", "/BPC").Number(s.Mask ? 1 : 0), s.Mask ? 1 : 0);
   if (!s.Mask) {
     if (!space) return TDarkBoxResult::Unreadable;
     TakeSpace(s, space, value.Get("/Decode", "/D").Numbers(64));

@@ -24,7 +24,7 @@ bool ReadShadingInfo(const CImportedValue& shading, TContentShading& out) {
   }
   if (!shading.IsDict()) return false;
   out = TContentShading();
-  out.ShadingType = static_cast<std::int32_t>(shading.Get("/ShadingType").Number(0));
+  out.ShadingType = ResourceInt(shading.Get("/ShadingType").Number(0), 0);
   CImportedColorSpace space;
   if (space.Read(shading.Get("/ColorSpace", "/CS"))) TakeSpace(space, out);
   for (float v : shading.Get("/Coords").Numbers(6)) out.Coords.push_back(v);

@@ -222,9 +222,9 @@ TXObjectKind CTemplateResources::XObject(const char* name, TNestedContent& form,
       if (image.ImageMask) {
         image.BitsPerComponent = image.Components = 1;
       } else {
-        image.Width = static_cast<std::int32_t>(copied.Get("/Width", "/W").Number(0));
-        image.Height = static_cast<std::int32_t>(copied.Get("/Height", "/H").Number(0));
-        image.BitsPerComponent = static_cast<std::int32_t>(copied.Get("/BitsPerComponent", "/BPC").Number(0));
+        image.Width = ResourceInt(copied.Get("/Width", "/W").Number(0), 0);
+        image.Height = ResourceInt(copied.Get("/Height", "/H").Number(0), 0);
+        image.BitsPerComponent = ResourceInt(copied.Get("/BitsPerComponent", "/BPC").Number(0), 0);
         // The colour space as the dictionary names it, else the one the
         // import made an object of; JPEG 2000 data may bring its own.
         CImportedColorSpace space;

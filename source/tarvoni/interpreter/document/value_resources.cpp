@@ -77,9 +77,10 @@ std::shared_ptr<const TContentSoftMask> ReadSoftMask(const CImportedValue& mask)
 void CValueResources::ReadExtGState(const CImportedValue& gs, TContentExtGState& out) {
   out.BlendMode = BlendModeOf(gs.Get("/BM"));
   out.LineWidth = static_cast<float>(gs.Get("/LW").Number(-1));
-  out.LineCap = static_cast<std::int32_t>(gs.Get("/LC").Number(0x7FFFFFFF));
-  out.LineJoin = static_cast<std::int32_t>(gs.Get("/LJ").Number(0x7FFFFFFF));
+  out.LineCap = ResourceInt(gs.Get("/LC").Number(0x7FFFFFFF), 0x7FFFFFFF);
+  out.LineJoin = ResourceInt(gs.Get("/LJ").Number(0x7FFFFFFF), 0x7FFFFFFF);
   out.MiterLimit = static_cast<float>(gs.Get("/ML").Number(0));
+  out.RenderingIntent = RenderingIntentOf(gs.Get("/RI").Name());
   out.StrokeAlpha = static_cast<float>(gs.Get("/CA").Number(-1));
   out.FillAlpha = static_cast<float>(gs.Get("/ca").Number(-1));
   // /D [[lengths] phase]
@@ -132,7 +133,7 @@ bool CValueResources::ReadTilingPattern(const CImportedValue& pattern, TNestedCo
   if (!data.empty()) content.Pieces.push_back(std::move(data));
   content.HasBBox = ReadBox(pattern.Get("/BBox"), content.BBox);
   ReadMatrix(pattern.Get("/Matrix"), content.Matrix);
-  content.PaintType = static_cast<std::int32_t>(pattern.Get("/PaintType").Number(1)) == 2 ? 2 : 1;
+  content.PaintType = ResourceInt(pattern.Get("/PaintType").Number(1), 1) == 2 ? 2 : 1;
   content.XStep = pattern.Get("/XStep").Number(0);
   content.YStep = pattern.Get("/YStep").Number(0);
   content.Resources = std::make_shared<CValueResources>(pattern.Get("/Resources"));
@@ -158,10 +159,10 @@ TXObjectKind CValueResources::XObject(const char* name, TNestedContent& form, TC
   if (x.Get("/Subtype").IsName("/Image")) {
     image.Identity = stream;
     image.Resource = const_cast<CPDFImportedObject*>(stream);
-    image.Width = static_cast<std::int32_t>(x.Get("/Width").Number(0));
-    image.Height = static_cast<std::int32_t>(x.Get("/Height").Number(0));
+    image.Width = ResourceInt(x.Get("/Width").Number(0), 0);
+    image.Height = ResourceInt(x.Get("/Height").Number(0), 0);
     image.ImageMask = x.Get("/ImageMask").Bool(false);
-    image.BitsPerComponent = image.ImageMask ? 1 : static_cast<std::int32_t>(x.Get("/BitsPerComponent").Number(8));
+    image.BitsPerComponent = image.ImageMask ? 1 : ResourceInt(x.Get("/BitsPerComponent").Number(8), 8);
     return xkImage;
   }
   if (!x.Get("/Subtype").IsName("/Form")) return xkNone;

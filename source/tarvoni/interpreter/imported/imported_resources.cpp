@@ -75,9 +75,10 @@ bool CImportedResources::ExtGState(const char* name, TContentExtGState& out) {
     if (!e->Key) continue;
     const std::string key(e->Key, e->KeyLength());
     if (key == "/LW") out.LineWidth = static_cast<float>(Number(e, -1));
-    else if (key == "/LC") out.LineCap = static_cast<std::int32_t>(Number(e, 0x7FFFFFFF));
-    else if (key == "/LJ") out.LineJoin = static_cast<std::int32_t>(Number(e, 0x7FFFFFFF));
+    else if (key == "/LC") out.LineCap = ResourceInt(Number(e, 0x7FFFFFFF), 0x7FFFFFFF);
+    else if (key == "/LJ") out.LineJoin = ResourceInt(Number(e, 0x7FFFFFFF), 0x7FFFFFFF);
     else if (key == "/ML") out.MiterLimit = static_cast<float>(Number(e, 0));
+    else if (key == "/RI") out.RenderingIntent = RenderingIntentOf(NameOf(e));
     else if (key == "/CA") out.StrokeAlpha = static_cast<float>(Number(e, -1));
     else if (key == "/ca") out.FillAlpha = static_cast<float>(Number(e, -1));
     else if (key == "/SMask") out.HasSoftMask = NameOf(e) == nullptr || std::strcmp(NameOf(e), "/None") != 0;
@@ -128,7 +129,7 @@ bool CImportedResources::SpaceOf(CPDFParsedObj* value, TContentColorSpace& out) 
   if (f == "/ICCBased") {
     CPDFParsedDict* stream = Dict(second);
     const std::int32_t n =
-        stream ? static_cast<std::int32_t>(Number(CPDFFileParser::FindKeyStr(stream->First, "/N"), 3)) : 3;
+        stream ? ResourceInt(Number(CPDFFileParser::FindKeyStr(stream->First, "/N"), 3), 3) : 3;
     out = {n == 4 ? esDeviceCMYK : (n == 1 ? esDeviceGray : esDeviceRGB), n == 1 || n == 4 ? n : 3, 0};
     out.Kind = esICCBased;
     return true;
@@ -229,10 +230,10 @@ TXObjectKind CImportedResources::XObject(const char* name, TNestedContent& form,
   }
   if (subtype && std::strcmp(subtype, "/PS") == 0) return xkPostScript;
   image.Identity = stream;
-  image.Width = static_cast<std::int32_t>(Number(CPDFFileParser::FindKeyStr(stream->First, "/Width"), 0));
-  image.Height = static_cast<std::int32_t>(Number(CPDFFileParser::FindKeyStr(stream->First, "/Height"), 0));
+  image.Width = ResourceInt(Number(CPDFFileParser::FindKeyStr(stream->First, "/Width"), 0), 0);
+  image.Height = ResourceInt(Number(CPDFFileParser::FindKeyStr(stream->First, "/Height"), 0), 0);
   image.BitsPerComponent =
-      static_cast<std::int32_t>(Number(CPDFFileParser::FindKeyStr(stream->First, "/BitsPerComponent"), 0));
+      ResourceInt(Number(CPDFFileParser::FindKeyStr(stream->First, "/BitsPerComponent"), 0), 0);
   CPDFParsedObj* mask = Resolve(CPDFFileParser::FindKeyStr(stream->First, "/ImageMask"));
   image.ImageMask = mask && mask->Type() == potBool && static_cast<CPDFParsedBool*>(mask)->Value != 0;
   // Colour components of the image's space: an indexed space counts with its
@@ -256,7 +257,7 @@ std::int32_t CImportedResources::Pattern(const char* name, TNestedContent& conte
   CPDFParsedDict* dict = Dict(entry);
   if (!dict) return 0;
   const std::int32_t type =
-      static_cast<std::int32_t>(Number(CPDFFileParser::FindKeyStr(dict->First, "/PatternType"), 0));
+      ResourceInt(Number(CPDFFileParser::FindKeyStr(dict->First, "/PatternType"), 0), 0);
   if (type == 1 && dict->Type() == potStream) {
     ReadNested(entry, dict, content);
     return 1;
@@ -284,7 +285,7 @@ bool CImportedResources::ReadShading(CPDFParsedDict* dict, TContentShading& out)
   if (!dict) return false;
   out = TContentShading();
   auto key = [&](const char* k) { return CPDFFileParser::FindKeyStr(dict->First, k); };
-  out.ShadingType = static_cast<std::int32_t>(Number(key("/ShadingType"), 0));
+  out.ShadingType = ResourceInt(Number(key("/ShadingType"), 0), 0);
   TContentColorSpace space;
   if (SpaceOf(key("/ColorSpace"), space)) {
     out.SpaceKind = space.Kind;

@@ -206,12 +206,17 @@ class CRenderer {
   // A form of this matrix and box; form (or null) tells whether it is a
   // transparency group, whose content is then painted into a layer of its
   // own and merged as a whole with the alpha, blend mode and soft mask in
-  // force when the form started.
+  // force when the form started. Returns 0 when the form is open (its
+  // content and EndTemplate follow), 1 when it cannot be visible and is
+  // skipped (nothing is pushed: neither content nor EndTemplate follows),
+  // or the abort flag. EndTemplate without an open form throws.
   std::int32_t BeginTemplate(const double* matrix, const double* bbox, const TNestedContent* form = nullptr);
   std::int32_t EndTemplate();
   // Group layers open at most at once; deeper groups paint straight into
   // the innermost layer.
   static constexpr std::size_t kMaxGroupLayers = 16;
+  // A clip narrower or lower than this (2^-23) shows nothing.
+  static constexpr float kMinClipExtent = 1.1920929e-7f;
 
  private:
   void ResetPath();

@@ -544,6 +544,23 @@ std::int32_t CRenderer::DrawShading(const CImportedValue& shading) {
 }
 
 std::int32_t CRenderer::BeginTemplate(const double* matrix, const double* bbox, const TNestedContent* form) {
+  // A form that cannot reach a visible pixel is skipped whole: nothing is
+  // pushed, and neither its content nor EndTemplate follows.
+  ApplyPendingClip();
+  const float* clip = m_GState.Clip.rect;
+  if (clip[2] - clip[0] < kMinClipExtent || clip[3] - clip[1] < kMinClipExtent) return 1;
+  if (bbox) {
+    double m[6];
+    ConcatMatrix(matrix, m_GState.CTM, m);
+    double box[4] = {HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+    for (int k = 0; k < 4; ++k) {
+      double x, y;
+      TransformPoint(m, bbox[k & 1 ? 2 : 0], bbox[k & 2 ? 3 : 1], x, y);
+      box[0] = std::min(box[0], x), box[1] = std::min(box[1], y);
+      box[2] = std::max(box[2], x), box[3] = std::max(box[3], y);
+    }
+    if (box[2] < clip[0] || box[0] > clip[2] || box[3] < clip[1] || box[1] > clip[3]) return 1;
+  }
   SaveGraphicState();
   ++m_TemplateDepth;
   MulMatrix(matrix);
@@ -570,7 +587,8 @@ std::int32_t CRenderer::BeginTemplate(const double* matrix, const double* bbox, 
 }
 
 std::int32_t CRenderer::EndTemplate() {
-  if (m_TemplateDepth <= 0) return DOCDRV::MakeErrCode(DOCDRV::E_VALUE_ERROR, 104);
+  // Closing a form that was never opened is a fault of the caller.
+  if (m_TemplateDepth <= 0) throw DOCDRV::CDrvException(DOCDRV::E_UNKNOWN_ERROR);
   --m_TemplateDepth;
   std::unique_ptr<TRenderLayer> layer;
   if (!m_FormLayers.empty()) {

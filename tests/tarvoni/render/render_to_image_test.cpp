@@ -16,6 +16,7 @@
 #include "tarvoni/api/engine_test_util.h"
 #include "tarvoni/api/pdf_flat.h"
 #include "tarvoni/colour/drv_color_management.h"
+#include "tarvoni/render/render_options.h"
 
 namespace render_to_image_test {
 

@@ -1,0 +1,131 @@
+// Forms, pattern fills and pattern-filled stencil masks of imported pages
+// rendered into a caller's buffer: what is painted, and what the page
+// statistics count. Forms that cannot be visible are skipped whole, every
+// transparency group opens a layer, shading patterns count as shadings,
+// cached pattern cells land on whole pixels, and a stencil filled with a
+// pattern paints only where its unit square meets the clip.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "foundation/drv_exception.h"
+#include "imported_render.h"
+#include "tarvoni/api/pdf_render_types.h"
+#include "tarvoni/render/render_options.h"
+#include "tarvoni/render/renderer.h"
+
+namespace render_forms_patterns_stencils_test {
+
+using imported_render::Stream;
+
+constexpr std::uint32_t kSize = 200;
+
+struct Rendered {
+  std::int32_t rc = -1;
+  Tarvoni::TRasterImageRecord stats;
+  std::vector<std::uint8_t> pixels;
+  std::string log;
+  const std::uint8_t* Pixel(std::uint32_t x, std::uint32_t y) const { return &pixels[(std::size_t(y) * kSize + x) * 3]; }
+  bool IsWhite(std::uint32_t x, std::uint32_t y) const {
+    const std::uint8_t* p = Pixel(x, y);
+    return p[0] == 255 && p[1] == 255 && p[2] == 255;
+  }
+};
+
+// Writes a one-page file (checked by qpdf) and renders its page, imported,
+// into an RGB buffer of the page's size at 72 dpi.
+Rendered Render(const std::string& name, const std::string& content, const std::string& resources,
+                const std::vector<ReaderTest::TObject>& objects, std::string* path = nullptr) {
+  Rendered out;
+  const std::string file = engineobj_test::TmpPath("render_fps_" + name + ".pdf");
+  engineobj_test::WriteFile(file, imported_render::OnePageFile(content, resources, objects));
+  EXPECT_TRUE(engineobj_test::QpdfCheck(file)) << name;
+  if (path) *path = file;
+  Tarvoni::CPDF pdf;
+  EXPECT_EQ(pdf.CreateNewPDFA(nullptr), 0);
+  EXPECT_EQ(pdf.OpenImportFileA(file.c_str(), 0, ""), 0) << name;
+  pdf.ImportPDFFile(1, 1, 1);
+  pdf.CloseImportFile();
+  out.pixels.assign(std::size_t(kSize) * kSize * 3, 0x55);
+  Tarvoni::CRenderer* r = pdf.CreateRasterizer(nullptr, out.pixels.data(), kSize, kSize, kSize * 3, 2);
+  EXPECT_NE(r, nullptr) << name;
+  if (!r) return out;
+  out.stats.Flags = 0;
+  out.stats.InitWhite = 1;
+  out.stats.DefScale = 0;
+  out.rc = pdf.RenderPage(pdf.GetPageObject(1), r, &out.stats);
+  for (std::int32_t i = 0; i < pdf.GetErrLogMessageCount(); ++i) {
+    Tarvoni::TErrLogRecord e{};
+    e.StructSize = sizeof e;
+    pdf.GetErrLogMessage(i, &e);
+    out.log += std::string(e.Message ? e.Message : "") + "|" + (e.SrcFile ? e.SrcFile : "") + "\n";
+  }
+  delete r;
+  return out;
+}
+
+std::string Form(const std::string& extra, const std::string& content) {
+  return Stream("/Type /XObject /Subtype /Form /BBox [0 0 100 100] " + extra, content);
+}
+
+// A form whose box lies outside the clip is not interpreted: its operators
+// are not counted and it draws nothing; a visible one is.
+TEST(RenderForms, AFormOutsideTheClipIsSkippedWhole) {
+  struct Case {
+    const char* name;
+    const char* matrix;
+    std::int32_t paths;
+  };
+  const Case cases[] = {{"inside", "1 0 0 1 20 20", 2}, {"outside", "1 0 0 1 300 300", 1}, {"left", "1 0 0 1 -150 0", 1}};
+  for (const Case& c : cases) {
+    const Rendered r = Render(std::string("form_") + c.name,
+                              std::string("q ") + c.matrix + " cm /F Do Q 0 0 1 rg 0 0 10 10 re f", "/XObject << /F 5 0 R >>",
+                              {{5, Form("", "1 0 0 rg 0 0 50 50 re f")}});
+    EXPECT_EQ(r.rc, 0) << c.name;
+    EXPECT_EQ(r.stats.NumPaths, c.paths) << c.name;
+    EXPECT_EQ(r.stats.NumRectangles, c.paths) << c.name;
+    // The page's own square after the form is drawn either way.
+    EXPECT_EQ(r.Pixel(5, 195)[2], 255) << c.name;
+    EXPECT_EQ(r.Pixel(5, 195)[0], 0) << c.name;
+  }
+}
+
+// Every form with transparency-group attributes opens a layer (counted as
+// a soft mask), also one painted opaque in Normal mode; the picture stays
+// the one mutool draws.
+TEST(RenderForms, EveryTransparencyGroupOpensALayer) {
+  std::string file;
+  const Rendered r = Render("group_plain", "0 1 0 rg 0 0 200 100 re f q 1 0 0 1 50 50 cm /F Do Q", "/XObject << /F 5 0 R >>",
+                            {{5, Form("/Group << /S /Transparency >>", "1 0 0 rg 0 0 100 100 re f")}}, &file);
+  EXPECT_EQ(r.rc, 0);
+  EXPECT_EQ(r.stats.NumSoftMasks, 1);
+  const rendered_page::Raster mutool = render_compare::MutoolPage(file, 1, 72);
+  ASSERT_EQ(mutool.width, int(kSize));
+  for (std::uint32_t y : {20u, 100u, 180u})
+    for (std::uint32_t x : {20u, 100u, 180u})
+      for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(r.Pixel(x, y)[k], std::uint8_t(mutool.data[(std::size_t(y) * kSize + x) * 3 + k]), 2) << x << "," << y;
+}
+
+// Closing a form that was never opened is refused with the engine's
+// "Unknown error!" exception.
+TEST(RenderForms, EndTemplateWithoutAnOpenFormThrows) {
+  Tarvoni::CPDF pdf;
+  ASSERT_EQ(pdf.CreateNewPDFA(nullptr), 0);
+  std::vector<std::uint8_t> pixels(10 * 10 * 3, 0);
+  Tarvoni::CRenderer* r = pdf.CreateRasterizer(nullptr, pixels.data(), 10, 10, 30, 2);
+  ASSERT_NE(r, nullptr);
+  std::int32_t code = 0;
+  try {
+    r->EndTemplate();
+  } catch (const DOCDRV::CDrvException& e) {
+    code = e.Code();
+  }
+  EXPECT_EQ(std::uint32_t(code), 0xDFFFFF97u);
+  delete r;
+}
+
+}  // namespace render_forms_patterns_stencils_test

@@ -140,7 +140,9 @@ bool CRenderer::StrokePaints() const { return m_GState.StrokeAlpha != 0; }
 std::int32_t CRenderer::FillPath(int rule) {
   if (m_GState.FillPattern || m_GState.FillColor.Kind == esPattern) {
     m_PatternRule = rule;
-    return PaintWithPattern(true);
+    // A shading pattern without a shading is painted as an ordinary
+    // colour; the pattern colour space has no colour of its own to paint.
+    if (PaintWithPattern(true) || m_GState.FillColor.Kind == esPattern) return m_AbortFlag;
   }
   if (!FillPaints()) return m_AbortFlag;
   m_CurvePath.Attach(&m_Path);
@@ -167,7 +169,9 @@ std::int32_t CRenderer::StrokePath() {
       }
     }
   }
-  if (m_GState.StrokePattern || m_GState.StrokeColor.Kind == esPattern) return PaintWithPattern(false);
+  if ((m_GState.StrokePattern || m_GState.StrokeColor.Kind == esPattern) &&
+      (PaintWithPattern(false) || m_GState.StrokeColor.Kind == esPattern))
+    return m_AbortFlag;
   if (!StrokePaints()) return m_AbortFlag;
   m_CurvePath.Attach(&m_Path);
   m_AbortFlag |= m_Rasterizer->StrokePath(!m_GState.Dash.empty());

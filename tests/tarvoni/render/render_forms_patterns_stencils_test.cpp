@@ -128,4 +128,66 @@ TEST(RenderForms, EndTemplateWithoutAnOpenFormThrows) {
   delete r;
 }
 
+std::string Shading() {
+  return "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 200 0] /Function << /FunctionType 2 /Domain [0 1] "
+         "/C0 [1 0 0] /C1 [0 0 1] /N 1 >> >>";
+}
+
+std::string Tile(const std::string& box, const std::string& step, const std::string& content) {
+  return Stream("/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox " + box + " /XStep " + step +
+                    " /YStep " + step + " /Resources << >>",
+                content);
+}
+
+// Shading patterns count as shadings, tiling patterns as patterns, a
+// tiling pattern without steps not at all; a shading pattern without a
+// shading says so in the log and paints nothing.
+TEST(RenderPatterns, PatternFillsAreCountedByKind) {
+  struct Case {
+    const char* name;
+    std::string pattern;
+    std::int32_t patterns, shadings;
+    bool painted;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"shading_fill", "<< /Type /Pattern /PatternType 2 /Shading " + Shading() + " >>", 0, 1, true, nullptr},
+      {"shading_missing", "<< /Type /Pattern /PatternType 2 >>", 0, 0, false,
+       "Damaged shading pattern found!|source/quelmir/qlm_rasterizer"},
+      {"tiling", Tile("[0 0 10 10]", "20", "1 0 0 rg 0 0 10 10 re f"), 1, 0, true, nullptr},
+      {"tiling_no_step", Tile("[0 0 10 10]", "0", "1 0 0 rg 0 0 10 10 re f"), 0, 0, false, nullptr},
+  };
+  for (const Case& c : cases) {
+    const Rendered r = Render(std::string("count_") + c.name, "0 1 0 rg /Pattern cs /P0 scn 50 50 100 100 re f",
+                              "/Pattern << /P0 5 0 R >>", {{5, c.pattern}});
+    EXPECT_EQ(r.rc, 0) << c.name;
+    EXPECT_EQ(r.stats.NumPatterns, c.patterns) << c.name;
+    EXPECT_EQ(r.stats.NumShadings, c.shadings) << c.name;
+    EXPECT_EQ(!r.IsWhite(62, 138), c.painted) << c.name;
+    if (c.message) {
+      EXPECT_NE(r.log.find(c.message), std::string::npos) << c.name << ": " << r.log;
+    }
+  }
+}
+
+// A cell of 5.5 units repeated every 7.3 units across the page is cached,
+// drawn enlarged to 6 x 6 pixels and copied to whole-pixel positions: no
+// pixel is partly covered, and every tile is 6 pixels wide.
+TEST(RenderPatterns, CachedCellsLandOnWholePixels) {
+  const Rendered r = Render("cell_fraction", "/Pattern cs /P0 scn 0 0 200 200 re f", "/Pattern << /P0 5 0 R >>",
+                            {{5, Tile("[0 0 5.5 5.5]", "7.3", "0 0 1 rg 0 0 5.5 5.5 re f")}});
+  EXPECT_EQ(r.rc, 0);
+  int partial = 0, covered = 0;
+  for (std::uint32_t y = 0; y < kSize; ++y)
+    for (std::uint32_t x = 0; x < kSize; ++x) {
+      const int red = r.Pixel(x, y)[0];
+      partial += red > 0 && red < 255;
+      covered += red == 0;
+    }
+  EXPECT_EQ(partial, 0);
+  // 27 or 28 tiles of 6 x 6 pixels each way.
+  EXPECT_GE(covered, 27 * 27 * 36);
+  EXPECT_LE(covered, 28 * 28 * 36);
+}
+
 }  // namespace render_forms_patterns_stencils_test

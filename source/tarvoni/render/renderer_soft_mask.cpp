@@ -110,6 +110,17 @@ void CRenderer::SetSoftMask(const TContentSoftMask* mask) {
 std::int32_t CRenderer::PaintStencilWithPattern(const TContentImage& image) {
   const std::uint32_t width = m_Output.Width(), height = m_Output.Height();
   if (!width || !height) return m_AbortFlag;
+  // A stencil whose unit square misses the clip paints nothing. The box
+  // is tested as mapped: limited to the clip first, a box beside the clip
+  // would shrink onto the clip's edge and seem to touch it.
+  const float* clip = m_GState.Clip.rect;
+  double r[4] = {HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+  for (int k = 0; k < 4; ++k) {
+    double x, y;
+    TransformPoint(m_GState.CTM, k & 1 ? 1 : 0, k & 2 ? 1 : 0, x, y);
+    r[0] = std::min(r[0], x), r[1] = std::min(r[1], y), r[2] = std::max(r[2], x), r[3] = std::max(r[3], y);
+  }
+  if (!(clip[0] <= r[2] && r[0] <= clip[2] && clip[1] <= r[3] && r[1] <= clip[3])) return m_AbortFlag;
   if (std::uint64_t(width) * height > kMaxMaskPixels) {
     LogMessage("A stencil mask filled with a pattern on an output this large is not drawn");
     return m_AbortFlag;
@@ -147,7 +158,11 @@ std::int32_t CRenderer::PaintStencilWithPattern(const TContentImage& image) {
   m_Rasterizer->SetSoftMask(m_GState.SoftMask->Rows.data());
   // The pattern fills the image's unit square.
   ResetPath();
-  Rectangle(0, 0, 1, 1);
+  MoveTo(0, 0);
+  LineTo(1, 0);
+  LineTo(1, 1);
+  LineTo(0, 1);
+  m_Path.ClosePolygon();
   FillPath(0);
   ResetPath();
   RestoreGraphicState();

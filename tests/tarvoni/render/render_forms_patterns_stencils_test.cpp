@@ -190,4 +190,32 @@ TEST(RenderPatterns, CachedCellsLandOnWholePixels) {
   EXPECT_LE(covered, 28 * 28 * 36);
 }
 
+// A stencil mask filled with a pattern: the pattern fills the image's unit
+// square built of a move and three lines; outside the clip nothing is
+// painted and nothing counted, and what follows is drawn.
+TEST(RenderStencils, APatternStencilPaintsOnlyWhereItsSquareMeetsTheClip) {
+  const std::string stencil = Stream(
+      "/Type /XObject /Subtype /Image /Width 8 /Height 8 /ImageMask true /BitsPerComponent 1", std::string(8, '\x0F'));
+  const std::string tile = Tile("[0 0 4 4]", "4", "0 1 0 rg 0 0 4 4 re f");
+  struct Case {
+    const char* name;
+    const char* place;
+    std::int32_t patterns, images;
+  };
+  const Case cases[] = {{"inside", "100 0 0 100 50 50", 1, 1}, {"outside", "100 0 0 100 300 300", 0, 1}};
+  for (const Case& c : cases) {
+    const Rendered r = Render(std::string("stencil_") + c.name,
+                              std::string("/Pattern cs /P scn q ") + c.place + " cm /I Do Q 1 0 0 rg 0 0 20 20 re f",
+                              "/XObject << /I 5 0 R >> /Pattern << /P 6 0 R >>", {{5, stencil}, {6, tile}});
+    EXPECT_EQ(r.rc, 0) << c.name;
+    EXPECT_EQ(r.stats.NumPatterns, c.patterns) << c.name;
+    EXPECT_EQ(r.stats.NumImages, c.images) << c.name;
+    EXPECT_EQ(r.stats.NumLineTo, c.patterns ? 3 : 0) << c.name;
+    EXPECT_EQ(r.stats.NumRectangles, 1) << c.name;
+    // The red square after the stencil.
+    EXPECT_EQ(r.Pixel(10, 190)[0], 255) << c.name;
+    EXPECT_EQ(r.Pixel(10, 190)[1], 0) << c.name;
+  }
+}
+
 }  // namespace render_forms_patterns_stencils_test

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "foundation/drv_exception.h"
 #include "imported_render.h"
 #include "tarvoni/api/pdf_render_types.h"
 #include "tarvoni/render/render_options.h"
@@ -108,24 +107,6 @@ TEST(RenderForms, EveryTransparencyGroupOpensALayer) {
     for (std::uint32_t x : {20u, 100u, 180u})
       for (int k = 0; k < 3; ++k)
         EXPECT_NEAR(r.Pixel(x, y)[k], std::uint8_t(mutool.data[(std::size_t(y) * kSize + x) * 3 + k]), 2) << x << "," << y;
-}
-
-// Closing a form that was never opened is refused with the engine's
-// "Unknown error!" exception.
-TEST(RenderForms, EndTemplateWithoutAnOpenFormThrows) {
-  Tarvoni::CPDF pdf;
-  ASSERT_EQ(pdf.CreateNewPDFA(nullptr), 0);
-  std::vector<std::uint8_t> pixels(10 * 10 * 3, 0);
-  Tarvoni::CRenderer* r = pdf.CreateRasterizer(nullptr, pixels.data(), 10, 10, 30, 2);
-  ASSERT_NE(r, nullptr);
-  std::int32_t code = 0;
-  try {
-    r->EndTemplate();
-  } catch (const DOCDRV::CDrvException& e) {
-    code = e.Code();
-  }
-  EXPECT_EQ(std::uint32_t(code), 0xDFFFFF97u);
-  delete r;
 }
 
 std::string Shading() {

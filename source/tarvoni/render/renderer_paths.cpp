@@ -536,14 +536,13 @@ std::int32_t CRenderer::DrawShading(const CImportedValue& shading) {
   ++m_Counters[rcShadings];
   ApplyPendingClip();
   if ((shading.IsNone() && !shading.EngineObject()) || m_GState.FillAlpha == 0) return m_AbortFlag;
-  bool painted = true;
-  const auto paint = [&] { painted = PaintShading(shading, m_GState.CTM); };
+  // A shading that cannot be read paints nothing; the reader has logged why.
+  const auto paint = [&] { PaintShading(shading, m_GState.CTM); };
   // The pieces a shading is cut into may touch the same pixel (thin rings
   // of a radial shading, anti-aliased seams): under an alpha below 1 or a
   // soft mask they are painted opaque into a layer that is merged once.
   const bool translucent = m_GState.FillAlpha < 255 || m_GState.SoftMask;
   if (!translucent || !PaintInIsolatedLayer(false, paint)) paint();
-  if (!painted) NotRenderedYet("shading");
   return m_AbortFlag;
 }
 

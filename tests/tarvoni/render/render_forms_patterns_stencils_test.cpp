@@ -151,6 +151,21 @@ TEST(RenderPatterns, PatternFillsAreCountedByKind) {
   }
 }
 
+// Shadings of types the renderer does not know paint nothing and still
+// count; the only message is the reader's.
+TEST(RenderShadings, UnknownShadingTypesCountWithTheReadersMessageOnly) {
+  for (const char* type : {"0", "8"}) {
+    std::string shading = Shading();
+    shading.replace(shading.find("/ShadingType 2"), 14, std::string("/ShadingType ") + type);
+    const Rendered r = Render(std::string("shading_type_") + type, "/S0 sh", "/Shading << /S0 5 0 R >>", {{5, shading}});
+    EXPECT_EQ(r.rc, 0) << type;
+    EXPECT_EQ(r.stats.NumShadings, 1) << type;
+    EXPECT_TRUE(r.IsWhite(100, 100)) << type;
+    EXPECT_NE(r.log.find("Skipped unknown shading type!"), std::string::npos) << type << ": " << r.log;
+    EXPECT_EQ(r.log.find("not rendered"), std::string::npos) << type << ": " << r.log;
+  }
+}
+
 // A cell of 5.5 units repeated every 7.3 units across the page is cached,
 // drawn enlarged to 6 x 6 pixels and copied to whole-pixel positions: no
 // pixel is partly covered, and every tile is 6 pixels wide.

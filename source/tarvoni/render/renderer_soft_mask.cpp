@@ -52,7 +52,6 @@ void CRenderer::SetSoftMask(const TContentSoftMask* mask) {
     m_Rasterizer->SetSoftMask(nullptr);
     return;
   }
-  ++m_Counters[rcSoftMasks];
   const std::uint32_t width = m_Output.Width(), height = m_Output.Height();
   // A mask whose form is no transparency group masks nothing: the mask in
   // force stays, as other readers keep it.
@@ -69,6 +68,23 @@ void CRenderer::SetSoftMask(const TContentSoftMask* mask) {
   }
   double ctm[6];
   ConcatMatrix(mask->Group.Matrix, m_GState.CTM, ctm);
+  // A group outside the clip is not drawn (and opens no layer to count):
+  // the mask is then the backdrop's luminosity, or 0 for an alpha mask.
+  ApplyPendingClip();
+  bool visible = true;
+  if (mask->Group.HasBBox) {
+    const double* b = mask->Group.BBox;
+    const float* clip = m_GState.Clip.rect;
+    double box[4] = {HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+    for (int k = 0; k < 4; ++k) {
+      double x, y;
+      TransformPoint(ctm, b[k & 1 ? 2 : 0], b[k & 2 ? 3 : 1], x, y);
+      box[0] = std::min(box[0], x), box[1] = std::min(box[1], y);
+      box[2] = std::max(box[2], x), box[3] = std::max(box[3], y);
+    }
+    visible = !(box[2] < clip[0] || box[0] > clip[2] || box[3] < clip[1] || box[1] > clip[3]);
+  }
+  if (visible) ++m_Counters[rcSoftMasks];
   CRenderer group(m_ErrorLog);
   group.m_ActivePatterns = m_ActivePatterns;
   if (identity) group.m_ActivePatterns.push_back(identity);
@@ -79,7 +95,7 @@ void CRenderer::SetSoftMask(const TContentSoftMask* mask) {
     group.Rectangle(b[0], b[1], b[2] - b[0], b[3] - b[1]);
     group.PaintPathClip(0, 10);
   }
-  m_PatternRunner->RunPatternCell(mask->Group, group);
+  if (visible) m_PatternRunner->RunPatternCell(mask->Group, group);
 
   auto pixels = std::make_shared<TSoftMaskPixels>();
   pixels->Bytes.resize(std::size_t(width) * height);

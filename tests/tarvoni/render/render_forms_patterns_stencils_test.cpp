@@ -109,6 +109,31 @@ TEST(RenderForms, EveryTransparencyGroupOpensALayer) {
         EXPECT_NEAR(r.Pixel(x, y)[k], std::uint8_t(mutool.data[(std::size_t(y) * kSize + x) * 3 + k]), 2) << x << "," << y;
 }
 
+// A soft mask opens a layer, counted, only when its group is a
+// transparency group that can reach the clip; a group outside the clip
+// leaves the backdrop's luminosity as the mask everywhere.
+TEST(RenderSoftMasks, OnlyAVisibleMaskGroupIsCounted) {
+  struct Case {
+    const char* name;
+    const char* group;
+    const char* box;
+    std::int32_t masks;
+    bool painted;
+  };
+  const Case cases[] = {{"visible", "/Group << /S /Transparency >>", "[0 0 200 200]", 1, true},
+                        {"outside", "/Group << /S /Transparency >>", "[300 300 400 400]", 0, true},
+                        {"no_group", "", "[0 0 200 200]", 0, true}};
+  for (const Case& c : cases) {
+    const std::string group = Stream(std::string("/Type /XObject /Subtype /Form /BBox ") + c.box + " " + c.group,
+                                     "1 g 0 0 400 400 re f");
+    const Rendered r = Render(std::string("mask_") + c.name, "/S gs 1 0 0 rg 50 50 100 100 re f", "/ExtGState << /S 5 0 R >>",
+                              {{5, "<< /SMask << /Type /Mask /S /Luminosity /G 6 0 R /BC [1] >> >>"}, {6, group}});
+    EXPECT_EQ(r.rc, 0) << c.name;
+    EXPECT_EQ(r.stats.NumSoftMasks, c.masks) << c.name;
+    EXPECT_EQ(!r.IsWhite(100, 100), c.painted) << c.name;
+  }
+}
+
 std::string Shading() {
   return "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 200 0] /Function << /FunctionType 2 /Domain [0 1] "
          "/C0 [1 0 0] /C1 [0 0 1] /N 1 >> >>";

@@ -150,7 +150,8 @@ std::int32_t CRenderer::PaintStencilWithPattern(const TContentImage& image) {
   m_AbortFlag |= stencil.m_AbortFlag;
   if (m_AbortFlag) return m_AbortFlag;
   // The coverage is the soft mask the pattern is painted through, within
-  // the mask already in force.
+  // the mask already in force: the state's soft mask applies to a stencil
+  // as to any other painting, so it is combined here, not dropped.
   auto pixels = std::make_shared<TSoftMaskPixels>();
   pixels->Bytes.resize(std::size_t(width) * height);
   pixels->Rows.resize(height);

@@ -402,7 +402,15 @@ std::int32_t CRasterPage::BeginTemplate(const TNestedContent& form) {
   CBaseAdaptor::MulMatrix(form.Matrix);
   m_FormTokens.push_back(Template);
   if (!m_Resources.empty()) m_Resources.push_back(form.Resources ? form.Resources : m_Resources.back());
-  return m_Renderer.BeginTemplate(form.Matrix, form.HasBBox ? form.BBox : nullptr, &form);
+  const std::int32_t result = m_Renderer.BeginTemplate(form.Matrix, form.HasBBox ? form.BBox : nullptr, &form);
+  if (result == 1) {
+    // A skipped form ends here: EndTemplate does not follow.
+    m_FormTokens.pop_back();
+    if (m_Resources.size() > 1) m_Resources.pop_back();
+    DRV_FONT::IFont* font = nullptr;
+    CBaseAdaptor::RestoreGraphicState(font);
+  }
+  return result;
 }
 
 std::int32_t CRasterPage::EndTemplate(const void* token) {

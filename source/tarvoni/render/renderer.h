@@ -57,12 +57,17 @@ class IPatternCellRunner {
 class CRenderer {
  public:
   // Tiling patterns painted inside the cells of tiling patterns deeper than
-  // this are skipped (recursive patterns), and cells larger than the pixel
-  // count below are painted tile by tile instead of from a cached cell.
+  // this are skipped (recursive patterns). Cells wider or higher than
+  // kMaxCachedCellSide device pixels, or with fewer than kMinCachedSteps
+  // steps across the visible area both ways, are painted tile by tile
+  // instead of from a cached cell.
   static constexpr std::int32_t kMaxPatternDepth = 8;
-  static constexpr std::uint64_t kMaxCellPixels = std::uint64_t(1) << 22;
+  static constexpr double kMaxCachedCellSide = 512;
+  static constexpr double kMinCachedSteps = 20;
   // Tiles painted one by one per fill at most.
   static constexpr std::uint64_t kMaxDirectTiles = 4096;
+  // Tiling steps below this (2^-23) paint nothing.
+  static constexpr double kMinTileStep = 1.1920928955078125e-7;
   // Soft masks of outputs larger than this are not applied.
   static constexpr std::uint64_t kMaxMaskPixels = std::uint64_t(1) << 26;
   // Saved graphics states beyond this are refused (hostile q nesting).
@@ -195,8 +200,9 @@ class CRenderer {
   // null: the shading is missing.
   std::int32_t DrawShading(const DOCDRV::CBaseResource* shading);
   std::int32_t DrawShading(const CImportedValue& shading);
-  // A path painted with a pattern colour.
-  std::int32_t PaintWithPattern(bool fill);
+  // A path painted with a pattern colour; false for a shading pattern
+  // without a shading, which the caller paints as an ordinary colour.
+  bool PaintWithPattern(bool fill);
   // A stencil mask (image mask) painted with a pattern colour: the pattern
   // shows through the stencil's coverage.
   std::int32_t PaintStencilWithPattern(const TContentImage& image);
@@ -213,12 +219,17 @@ class CRenderer {
   // A form of this matrix and box; form (or null) tells whether it is a
   // transparency group, whose content is then painted into a layer of its
   // own and merged as a whole with the alpha, blend mode and soft mask in
-  // force when the form started.
+  // force when the form started. Returns 0 when the form is open (its
+  // content and EndTemplate follow), 1 when it cannot be visible and is
+  // skipped (nothing is pushed: neither content nor EndTemplate follows),
+  // or the abort flag. EndTemplate without an open form throws.
   std::int32_t BeginTemplate(const double* matrix, const double* bbox, const TNestedContent* form = nullptr);
   std::int32_t EndTemplate();
   // Group layers open at most at once; deeper groups paint straight into
   // the innermost layer.
   static constexpr std::size_t kMaxGroupLayers = 16;
+  // A clip narrower or lower than this (2^-23) shows nothing.
+  static constexpr float kMinClipExtent = 1.1920929e-7f;
 
  private:
   void ResetPath();
@@ -243,10 +254,13 @@ class CRenderer {
   // The current path (fill) or its stroke outline becomes the clip;
   // false when nothing would be painted.
   bool ClipToPaintedArea(bool fill);
-  std::int32_t PaintShadingPattern(const CImportedValue& pattern);
-  // A shading pattern's shading in pattern space moved by its matrix (null:
-  // the identity).
-  std::int32_t PaintShadingPattern(const CImportedValue& shading, const double* matrix);
+  // A shading pattern's shading in pattern space moved by the pattern's
+  // matrix: ownMatrix for a pattern of the document, else the /Matrix of
+  // the pattern dictionary (neither: the identity).
+  std::int32_t PaintShadingPattern(const CImportedValue& shading, const double* ownMatrix,
+                                   const CImportedValue* pattern);
+  // Steps and cell area a tiling pattern can be painted with.
+  static bool TilingStepsUsable(const TNestedContent& content);
   std::int32_t PaintTilingPattern(const std::shared_ptr<const TTilingPattern>& pattern, std::uint8_t alpha);
   // Renders one cell into an offscreen picture with alpha; false when it
   // cannot be cached (too large, not axis-aligned).

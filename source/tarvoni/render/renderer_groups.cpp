@@ -67,13 +67,9 @@ void CopyBackdropRow(const std::uint8_t* src, std::int32_t parent, std::uint8_t*
 } // namespace
 
 bool CRenderer::NeedsGroupLayer(const TNestedContent& form) const {
-  if (!form.TransparencyGroup || m_PixelFormat == ras::pxf1Bit) return false;
+  if (!form.TransparencyGroup) return false;
   // Inside an isolated knockout group only knockout groups are layers.
-  if (m_Knockout && !form.Knockout) return false;
-  // A group that is neither isolated nor knockout, painted opaque in
-  // Normal mode without a mask, looks the same painted in place.
-  return form.Isolated || form.Knockout || m_GState.FillAlpha != 255 || m_GState.BlendMode > 1 ||
-         m_GState.SoftMask != nullptr;
+  return !m_Knockout || form.Knockout;
 }
 
 std::unique_ptr<CRenderer::TRenderLayer> CRenderer::PushGroupLayer(const TNestedContent& form, const double* bbox) {

@@ -137,7 +137,9 @@ void CRenderer::ApplyPendingClip() {
 std::int32_t CRenderer::FillPath(int rule) {
   if (m_GState.FillPattern || m_GState.FillColor.Kind == esPattern) {
     m_PatternRule = rule;
-    return PaintWithPattern(true);
+    // A shading pattern without a shading is painted as an ordinary
+    // colour; the pattern colour space has no colour of its own to paint.
+    if (PaintWithPattern(true) || m_GState.FillColor.Kind == esPattern) return m_AbortFlag;
   }
   // A fill alpha of 0 paints no pixel, but the path still counts for the
   // host updates and grows the area they report.
@@ -165,7 +167,9 @@ std::int32_t CRenderer::StrokePath() {
       }
     }
   }
-  if (m_GState.StrokePattern || m_GState.StrokeColor.Kind == esPattern) return PaintWithPattern(false);
+  if ((m_GState.StrokePattern || m_GState.StrokeColor.Kind == esPattern) &&
+      (PaintWithPattern(false) || m_GState.StrokeColor.Kind == esPattern))
+    return m_AbortFlag;
   // Counted and reported like a fill at alpha 0.
   m_CurvePath.Attach(&m_Path);
   m_AbortFlag |= m_Rasterizer->StrokePath(!m_GState.Dash.empty());
@@ -609,18 +613,34 @@ std::int32_t CRenderer::DrawShading(const CImportedValue& shading) {
   ++m_Counters[rcShadings];
   ApplyPendingClip();
   if ((shading.IsNone() && !shading.EngineObject()) || m_GState.FillAlpha == 0) return m_AbortFlag;
-  bool painted = true;
-  const auto paint = [&] { painted = PaintShading(shading, m_GState.CTM); };
+  // A shading that cannot be read paints nothing; the reader has logged why.
+  const auto paint = [&] { PaintShading(shading, m_GState.CTM); };
   // The pieces a shading is cut into may touch the same pixel (thin rings
   // of a radial shading, anti-aliased seams): under an alpha below 1 or a
   // soft mask they are painted opaque into a layer that is merged once.
   const bool translucent = m_GState.FillAlpha < 255 || m_GState.SoftMask;
   if (!translucent || !PaintInIsolatedLayer(false, paint)) paint();
-  if (!painted) NotRenderedYet("shading");
   return m_AbortFlag;
 }
 
 std::int32_t CRenderer::BeginTemplate(const double* matrix, const double* bbox, const TNestedContent* form) {
+  // A form that cannot reach a visible pixel is skipped whole: nothing is
+  // pushed, and neither its content nor EndTemplate follows.
+  ApplyPendingClip();
+  const float* clip = m_GState.Clip.rect;
+  if (clip[2] - clip[0] < kMinClipExtent || clip[3] - clip[1] < kMinClipExtent) return 1;
+  if (bbox) {
+    double m[6];
+    ConcatMatrix(matrix, m_GState.CTM, m);
+    double box[4] = {HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+    for (int k = 0; k < 4; ++k) {
+      double x, y;
+      TransformPoint(m, bbox[k & 1 ? 2 : 0], bbox[k & 2 ? 3 : 1], x, y);
+      box[0] = std::min(box[0], x), box[1] = std::min(box[1], y);
+      box[2] = std::max(box[2], x), box[3] = std::max(box[3], y);
+    }
+    if (box[2] < clip[0] || box[0] > clip[2] || box[3] < clip[1] || box[1] > clip[3]) return 1;
+  }
   SaveGraphicState();
   ++m_TemplateDepth;
   MulMatrix(matrix);
@@ -647,7 +667,8 @@ std::int32_t CRenderer::BeginTemplate(const double* matrix, const double* bbox, 
 }
 
 std::int32_t CRenderer::EndTemplate() {
-  if (m_TemplateDepth <= 0) return DOCDRV::MakeErrCode(DOCDRV::E_VALUE_ERROR, 104);
+  // Closing a form that was never opened is a fault of the caller.
+  if (m_TemplateDepth <= 0) throw DOCDRV::CDrvException(DOCDRV::E_UNKNOWN_ERROR);
   --m_TemplateDepth;
   std::unique_ptr<TRenderLayer> layer;
   if (!m_FormLayers.empty()) {

@@ -60,8 +60,7 @@ int UnpackFamily(std::int32_t family, std::uint32_t packed, std::uint8_t* out) {
 
 } // namespace
 
-std::int32_t CRenderer::PaintWithPattern(bool fill) {
-  ++m_Counters[rcPatterns];
+bool CRenderer::PaintWithPattern(bool fill) {
   const std::shared_ptr<const TTilingPattern> tiling = fill ? m_GState.FillTiling : m_GState.StrokeTiling;
   const DOCDRV::CBaseResource* object = fill ? m_GState.FillPatternObject : m_GState.StrokePatternObject;
   const CImportedValue pattern = object ? CImportedValue::Of(object)
@@ -71,11 +70,29 @@ std::int32_t CRenderer::PaintWithPattern(bool fill) {
   const bool ownShading = own && own->Kind() == ptShadingPattern;
   const bool shading = !tiling && (ownShading || (pattern.IsDict() && pattern.Get("/PatternType").Number(0) == 2));
   if (!tiling && !shading) {
+    ++m_Counters[rcPatterns];
     NotRenderedYet("pattern");
-    return m_AbortFlag;
+    return true;
+  }
+  CImportedValue shadingValue;
+  if (shading) {
+    shadingValue = ownShading ? CImportedValue::Of(own->Shading()) : pattern.Get("/Shading");
+    // The caller paints the path as for an ordinary colour instead.
+    if (shadingValue.IsNone() && !shadingValue.EngineObject()) {
+      LogMessage("Damaged shading pattern found!");
+      return false;
+    }
+    if (!m_Path.Count()) return true;
+  } else {
+    // A tiling pattern without steps paints nothing and is not counted.
+    if (!TilingStepsUsable(tiling->Content)) {
+      LogMessage("A tiling pattern without steps or cell area is skipped");
+      return true;
+    }
+    ++m_Counters[rcPatterns];
   }
   const std::uint8_t alpha = fill ? m_GState.FillAlpha : m_GState.StrokeAlpha;
-  if (alpha == 0 || !m_Path.Count()) return m_AbortFlag;
+  if (alpha == 0 || !m_Path.Count()) return true;
   // The pattern paints through the painted area for the time of the painting.
   SaveGraphicState();
   if (!fill) {
@@ -83,14 +100,17 @@ std::int32_t CRenderer::PaintWithPattern(bool fill) {
     m_Rasterizer->SetFillAlpha(alpha);
   }
   if (ClipToPaintedArea(fill)) {
-    if (tiling) PaintTilingPattern(tiling, alpha);
-    else if (ownShading) PaintShadingPattern(CImportedValue::Of(own->Shading()), own->Matrix());
-    else PaintShadingPattern(pattern);
+    if (tiling) {
+      PaintTilingPattern(tiling, alpha);
+    } else {
+      PaintShadingPattern(shadingValue, ownShading ? own->Matrix() : nullptr, ownShading ? nullptr : &pattern);
+      ++m_Counters[rcShadings];
+    }
   }
   RestoreGraphicState();
   m_Counters[rcSaveGState]--;
   m_Counters[rcRestoreGState]--;
-  return m_AbortFlag;
+  return true;
 }
 
 bool CRenderer::ClipToPaintedArea(bool fill) {
@@ -130,20 +150,29 @@ bool CRenderer::ClipToPaintedArea(bool fill) {
   return c[2] > c[0] && c[3] > c[1];
 }
 
-std::int32_t CRenderer::PaintShadingPattern(const CImportedValue& pattern) {
-  double matrix[6] = {1, 0, 0, 1, 0, 0};
-  const std::vector<float> values = pattern.Get("/Matrix").Numbers(6);
-  if (values.size() == 6)
-    for (int i = 0; i < 6; ++i) matrix[i] = values[static_cast<std::size_t>(i)];
-  return PaintShadingPattern(pattern.Get("/Shading"), matrix);
+bool CRenderer::TilingStepsUsable(const TNestedContent& c) {
+  double box[4];
+  NormalizedBox(c.BBox, box);
+  const double xstep = std::fabs(c.XStep), ystep = std::fabs(c.YStep);
+  return xstep >= kMinTileStep && ystep >= kMinTileStep && std::isfinite(xstep) && std::isfinite(ystep) &&
+         box[2] > box[0] && box[3] > box[1] && std::isfinite(box[2] - box[0]) && std::isfinite(box[3] - box[1]);
 }
 
-std::int32_t CRenderer::PaintShadingPattern(const CImportedValue& shading, const double* matrix) {
+std::int32_t CRenderer::PaintShadingPattern(const CImportedValue& shading, const double* ownMatrix,
+                                            const CImportedValue* pattern) {
   // Pattern space is the default space of the content that selected it.
-  static const double kIdentity[6] = {1, 0, 0, 1, 0, 0};
+  double matrix[6] = {1, 0, 0, 1, 0, 0};
+  if (ownMatrix) {
+    std::memcpy(matrix, ownMatrix, sizeof matrix);
+  } else if (pattern) {
+    const std::vector<float> values = pattern->Get("/Matrix").Numbers(6);
+    if (values.size() == 6)
+      for (int i = 0; i < 6; ++i) matrix[i] = values[static_cast<std::size_t>(i)];
+  }
   double device[6];
-  ConcatMatrix(matrix ? matrix : kIdentity, m_GState.PatternSpace, device);
-  if (!PaintShading(shading, device, true)) NotRenderedYet("pattern");
+  ConcatMatrix(matrix, m_GState.PatternSpace, device);
+  // A shading that cannot be read has said why in the log already.
+  PaintShading(shading, device, true);
   return m_AbortFlag;
 }
 
@@ -161,11 +190,6 @@ std::int32_t CRenderer::PaintTilingPattern(const std::shared_ptr<const TTilingPa
   double box[4];
   NormalizedBox(c.BBox, box);
   const double xstep = std::fabs(c.XStep), ystep = std::fabs(c.YStep);
-  if (!(xstep > 0) || !(ystep > 0) || !std::isfinite(xstep) || !std::isfinite(ystep) || !(box[2] > box[0]) ||
-      !(box[3] > box[1]) || !std::isfinite(box[2] - box[0]) || !std::isfinite(box[3] - box[1])) {
-    LogMessage("A tiling pattern without steps or cell area is skipped");
-    return m_AbortFlag;
-  }
   double m[6];
   ConcatMatrix(c.Matrix, m_GState.PatternSpace, m);
   double inverse[6];
@@ -192,18 +216,26 @@ bool CRenderer::RenderCell(const std::shared_ptr<const TTilingPattern>& pattern,
   NormalizedBox(c.BBox, box);
   const double bw = box[2] - box[0], bh = box[3] - box[1];
   const double dw = std::fabs(bw * m[0]), dh = std::fabs(bh * m[3]);
-  if (!(dw * dh <= double(kMaxCellPixels))) return false;
-  // The device box of the first tile; its position within its pixel is
-  // kept in the cell, so that tiles whose steps are whole pixels land
-  // exactly where they belong.
+  if (!(dw <= kMaxCachedCellSide) || !(dh <= kMaxCachedCellSide) || !(dw > 0) || !(dh > 0)) return false;
+  // A cell pays off when at least twenty steps cross the visible area one
+  // way or the other; the steps are counted as the device shows them, so
+  // that a pattern scaled down is cached rather than drawn tile by tile.
+  const float* clip = m_GState.Clip.rect;
+  const double xstep = std::fabs(c.XStep) * std::fabs(m[0]), ystep = std::fabs(c.YStep) * std::fabs(m[3]);
+  if ((clip[2] - clip[0]) / xstep < kMinCachedSteps && (clip[3] - clip[1]) / ystep < kMinCachedSteps) return false;
+  // The device box of the first tile.
   const double x0 = std::min(m[0] * box[0], m[0] * box[2]) + m[4];
   const double y0 = std::min(m[3] * box[1], m[3] * box[3]) + m[5];
   if (!std::isfinite(x0) || !std::isfinite(y0) || std::fabs(x0) > 1e9 || std::fabs(y0) > 1e9) return false;
-  const double fx = x0 - std::floor(x0), fy = y0 - std::floor(y0);
-  const std::uint32_t w = static_cast<std::uint32_t>(std::max(1.0, std::ceil(fx + dw - 1e-6)));
-  const std::uint32_t h = static_cast<std::uint32_t>(std::max(1.0, std::ceil(fy + dh - 1e-6)));
-  // Pattern space to cell pixels at the device scale.
-  const double ctm[6] = {m[0], 0, 0, m[3], m[4] - std::floor(x0), m[5] - std::floor(y0)};
+  // The cell is drawn enlarged to whole pixels (at most one more each way)
+  // and copied to whole-pixel positions, so that tiles meet without seams
+  // of partly covered pixels.
+  const double cw = std::ceil(dw), ch = std::ceil(dh);
+  const double s = std::max(1 + (cw - dw) / dw, 1 + (ch - dh) / dh);
+  const std::uint32_t w = static_cast<std::uint32_t>(std::max(1.0, std::ceil(dw * s - 1e-6)));
+  const std::uint32_t h = static_cast<std::uint32_t>(std::max(1.0, std::ceil(dh * s - 1e-6)));
+  // Pattern space to cell pixels.
+  const double ctm[6] = {m[0] * s, 0, 0, m[3] * s, (m[4] - x0) * s, (m[5] - y0) * s};
 
   m_Cell.Pattern.reset();
   m_Cell.Width = m_Cell.Height = 0;
@@ -236,12 +268,13 @@ bool CRenderer::RenderCell(const std::shared_ptr<const TTilingPattern>& pattern,
       if (alpha != 255) p[channels] = std::uint8_t((unsigned(p[channels]) * alpha + 127) / 255);
     }
   }
-  // Where FillCachedPatternCell puts the top-left corner of a tile: the
-  // device image of the tile's corner (x-min, y-min) moved to the corner of
-  // the cell's device box, which lies height pixels above.
+  // FillCachedPatternCell puts a tile's top-left corner one cell height
+  // above the rounded device image of the tile's origin: the origin is
+  // moved to the bottom-left corner of the tile's device box, also for
+  // mirrored pattern matrices.
   std::memcpy(m_Cell.CellMatrix, m, sizeof m_Cell.CellMatrix);
-  m_Cell.CellMatrix[4] += (m[0] < 0 ? m[0] * bw : 0) - fx;
-  m_Cell.CellMatrix[5] += (m[3] < 0 ? m[3] * bh : 0) + h - fy;
+  m_Cell.CellMatrix[4] += m[0] < 0 ? m[0] * bw : 0;
+  m_Cell.CellMatrix[5] += m[3] > 0 ? m[3] * bh : 0;
   std::memcpy(m_Cell.Matrix, m, sizeof m_Cell.Matrix);
   m_Cell.Alpha = alpha;
   m_Cell.Width = w;
@@ -282,17 +315,29 @@ std::int32_t CRenderer::PaintTilesDirectly(const TTilingPattern& pattern, const 
   if (c.Identity) m_ActivePatterns.push_back(c.Identity);
   for (double j = j0; j <= j1 && !m_AbortFlag; ++j) {
     for (double i = i0; i <= i1 && !m_AbortFlag; ++i) {
-      const std::size_t depth = m_StateStack.size();
-      SaveGraphicState();
       const double step[6] = {1, 0, 0, 1, i * xstep, j * ystep};
       double tile[6];
       ConcatMatrix(step, m, tile);
+      // Tiles whose box misses the clip are not interpreted at all.
+      double t[4] = {HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+      for (int k = 0; k < 4; ++k) {
+        double x, y;
+        TransformPoint(tile, box[k & 1 ? 2 : 0], box[k & 2 ? 3 : 1], x, y);
+        t[0] = std::min(t[0], x), t[1] = std::min(t[1], y), t[2] = std::max(t[2], x), t[3] = std::max(t[3], y);
+      }
+      if (t[2] < clip[0] || t[0] > clip[2] || t[3] < clip[1] || t[1] > clip[3]) continue;
+      const std::size_t depth = m_StateStack.size();
+      SaveGraphicState();
       SetMatrix(tile);
       std::memcpy(m_GState.PatternSpace, tile, sizeof tile);
       SetLineWidth(1.0f);
       ResetPath();
       Rectangle(box[0], box[1], box[2] - box[0], box[3] - box[1]);
       PaintPathClip(0, 10);
+      // The clip to the cell is not an operator of the content.
+      m_Counters[rcClipPaths]--;
+      m_Counters[rcPaths]--;
+      m_Counters[rcRectangles]--;
       m_GState.FillColor.InitDevice(esDeviceGray);
       m_GState.StrokeColor.InitDevice(esDeviceGray);
       m_GState.FillTiling.reset();

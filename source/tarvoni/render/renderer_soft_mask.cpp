@@ -52,7 +52,6 @@ void CRenderer::SetSoftMask(const TContentSoftMask* mask) {
     m_Rasterizer->SetSoftMask(nullptr);
     return;
   }
-  ++m_Counters[rcSoftMasks];
   const std::uint32_t width = m_Output.Width(), height = m_Output.Height();
   // A mask whose form is no transparency group masks nothing: the mask in
   // force stays, as other readers keep it.
@@ -69,6 +68,23 @@ void CRenderer::SetSoftMask(const TContentSoftMask* mask) {
   }
   double ctm[6];
   ConcatMatrix(mask->Group.Matrix, m_GState.CTM, ctm);
+  // A group outside the clip is not drawn (and opens no layer to count):
+  // the mask is then the backdrop's luminosity, or 0 for an alpha mask.
+  ApplyPendingClip();
+  bool visible = true;
+  if (mask->Group.HasBBox) {
+    const double* b = mask->Group.BBox;
+    const float* clip = m_GState.Clip.rect;
+    double box[4] = {HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+    for (int k = 0; k < 4; ++k) {
+      double x, y;
+      TransformPoint(ctm, b[k & 1 ? 2 : 0], b[k & 2 ? 3 : 1], x, y);
+      box[0] = std::min(box[0], x), box[1] = std::min(box[1], y);
+      box[2] = std::max(box[2], x), box[3] = std::max(box[3], y);
+    }
+    visible = !(box[2] < clip[0] || box[0] > clip[2] || box[3] < clip[1] || box[1] > clip[3]);
+  }
+  if (visible) ++m_Counters[rcSoftMasks];
   CRenderer group(m_ErrorLog);
   group.m_ActivePatterns = m_ActivePatterns;
   if (identity) group.m_ActivePatterns.push_back(identity);
@@ -79,7 +95,7 @@ void CRenderer::SetSoftMask(const TContentSoftMask* mask) {
     group.Rectangle(b[0], b[1], b[2] - b[0], b[3] - b[1]);
     group.PaintPathClip(0, 10);
   }
-  m_PatternRunner->RunPatternCell(mask->Group, group);
+  if (visible) m_PatternRunner->RunPatternCell(mask->Group, group);
 
   auto pixels = std::make_shared<TSoftMaskPixels>();
   pixels->Bytes.resize(std::size_t(width) * height);
@@ -110,6 +126,17 @@ void CRenderer::SetSoftMask(const TContentSoftMask* mask) {
 std::int32_t CRenderer::PaintStencilWithPattern(const TContentImage& image) {
   const std::uint32_t width = m_Output.Width(), height = m_Output.Height();
   if (!width || !height) return m_AbortFlag;
+  // A stencil whose unit square misses the clip paints nothing. The box
+  // is tested as mapped: limited to the clip first, a box beside the clip
+  // would shrink onto the clip's edge and seem to touch it.
+  const float* clip = m_GState.Clip.rect;
+  double r[4] = {HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+  for (int k = 0; k < 4; ++k) {
+    double x, y;
+    TransformPoint(m_GState.CTM, k & 1 ? 1 : 0, k & 2 ? 1 : 0, x, y);
+    r[0] = std::min(r[0], x), r[1] = std::min(r[1], y), r[2] = std::max(r[2], x), r[3] = std::max(r[3], y);
+  }
+  if (!(clip[0] <= r[2] && r[0] <= clip[2] && clip[1] <= r[3] && r[1] <= clip[3])) return m_AbortFlag;
   if (std::uint64_t(width) * height > kMaxMaskPixels) {
     LogMessage("A stencil mask filled with a pattern on an output this large is not drawn");
     return m_AbortFlag;
@@ -123,7 +150,8 @@ std::int32_t CRenderer::PaintStencilWithPattern(const TContentImage& image) {
   m_AbortFlag |= stencil.m_AbortFlag;
   if (m_AbortFlag) return m_AbortFlag;
   // The coverage is the soft mask the pattern is painted through, within
-  // the mask already in force.
+  // the mask already in force: the state's soft mask applies to a stencil
+  // as to any other painting, so it is combined here, not dropped.
   auto pixels = std::make_shared<TSoftMaskPixels>();
   pixels->Bytes.resize(std::size_t(width) * height);
   pixels->Rows.resize(height);
@@ -147,7 +175,11 @@ std::int32_t CRenderer::PaintStencilWithPattern(const TContentImage& image) {
   m_Rasterizer->SetSoftMask(m_GState.SoftMask->Rows.data());
   // The pattern fills the image's unit square.
   ResetPath();
-  Rectangle(0, 0, 1, 1);
+  MoveTo(0, 0);
+  LineTo(1, 0);
+  LineTo(1, 1);
+  LineTo(0, 1);
+  m_Path.ClosePolygon();
   FillPath(0);
   ResetPath();
   RestoreGraphicState();

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <string>
 
+#include "foundation/drv_exception.h"
 #include "imported_render.h"
 #include "render_compare.h"
 #include "tarvoni/api/cpdf.h"
@@ -135,14 +136,20 @@ TEST(RenderRobustness, AbortStopsThePageAndSkipsTheFinalUpdate) {
   }
 }
 
-// A form end without its start is a caller's value error ("Invalid page
-// number!" as the engine's table gives it), not a fatal one.
-TEST(RenderRobustness, FormEndWithoutStartIsAValueError) {
+// A form end without its start is a fault of the caller: the renderer
+// throws the engine's "Unknown error!" (0xDFFFFF97).
+TEST(RenderRobustness, FormEndWithoutStartThrowsUnknownError) {
   Tarvoni::CPDF pdf;
   Tarvoni::CRenderer renderer(&pdf.ErrLog());
   renderer.CreateRasterizer(2);
   renderer.AllocateOutput(10, 10, 30);
-  EXPECT_EQ(static_cast<std::uint32_t>(renderer.EndTemplate()), 0xF7FFFF98u);
+  std::uint32_t code = 0;
+  try {
+    renderer.EndTemplate();
+  } catch (const DOCDRV::CDrvException& e) {
+    code = static_cast<std::uint32_t>(e.Code());
+  }
+  EXPECT_EQ(code, 0xDFFFFF97u);
 }
 
 } // namespace render_robustness_test

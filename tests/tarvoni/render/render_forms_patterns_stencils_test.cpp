@@ -1,0 +1,242 @@
+// Forms, pattern fills and pattern-filled stencil masks of imported pages
+// rendered into a caller's buffer: what is painted, and what the page
+// statistics count. Forms that cannot be visible are skipped whole, every
+// transparency group opens a layer, shading patterns count as shadings,
+// cached pattern cells land on whole pixels, and a stencil filled with a
+// pattern paints only where its unit square meets the clip.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "imported_render.h"
+#include "tarvoni/api/pdf_render_types.h"
+#include "tarvoni/render/render_options.h"
+#include "tarvoni/render/renderer.h"
+
+namespace render_forms_patterns_stencils_test {
+
+using imported_render::Stream;
+
+constexpr std::uint32_t kSize = 200;
+
+struct Rendered {
+  std::int32_t rc = -1;
+  Tarvoni::TRasterImageRecord stats;
+  std::vector<std::uint8_t> pixels;
+  std::string log;
+  const std::uint8_t* Pixel(std::uint32_t x, std::uint32_t y) const { return &pixels[(std::size_t(y) * kSize + x) * 3]; }
+  bool IsWhite(std::uint32_t x, std::uint32_t y) const {
+    const std::uint8_t* p = Pixel(x, y);
+    return p[0] == 255 && p[1] == 255 && p[2] == 255;
+  }
+};
+
+// Writes a one-page file (checked by qpdf) and renders its page, imported,
+// into an RGB buffer of the page's size at 72 dpi.
+Rendered Render(const std::string& name, const std::string& content, const std::string& resources,
+                const std::vector<ReaderTest::TObject>& objects, std::string* path = nullptr) {
+  Rendered out;
+  const std::string file = engineobj_test::TmpPath("render_fps_" + name + ".pdf");
+  engineobj_test::WriteFile(file, imported_render::OnePageFile(content, resources, objects));
+  EXPECT_TRUE(engineobj_test::QpdfCheck(file)) << name;
+  if (path) *path = file;
+  Tarvoni::CPDF pdf;
+  EXPECT_EQ(pdf.CreateNewPDFA(nullptr), 0);
+  EXPECT_EQ(pdf.OpenImportFileA(file.c_str(), 0, ""), 0) << name;
+  pdf.ImportPDFFile(1, 1, 1);
+  pdf.CloseImportFile();
+  out.pixels.assign(std::size_t(kSize) * kSize * 3, 0x55);
+  Tarvoni::CRenderer* r = pdf.CreateRasterizer(nullptr, out.pixels.data(), kSize, kSize, kSize * 3, 2);
+  EXPECT_NE(r, nullptr) << name;
+  if (!r) return out;
+  out.stats.Flags = 0;
+  out.stats.InitWhite = 1;
+  out.stats.DefScale = 0;
+  out.rc = pdf.RenderPage(pdf.GetPageObject(1), r, &out.stats);
+  for (std::int32_t i = 0; i < pdf.GetErrLogMessageCount(); ++i) {
+    Tarvoni::TErrLogRecord e{};
+    e.StructSize = sizeof e;
+    pdf.GetErrLogMessage(i, &e);
+    out.log += std::string(e.Message ? e.Message : "") + "|" + (e.SrcFile ? e.SrcFile : "") + "\n";
+  }
+  delete r;
+  return out;
+}
+
+std::string Form(const std::string& extra, const std::string& content) {
+  return Stream("/Type /XObject /Subtype /Form /BBox [0 0 100 100] " + extra, content);
+}
+
+// A form whose box lies outside the clip is not interpreted: its operators
+// are not counted and it draws nothing; a visible one is.
+TEST(RenderForms, AFormOutsideTheClipIsSkippedWhole) {
+  struct Case {
+    const char* name;
+    const char* matrix;
+    std::int32_t paths;
+  };
+  const Case cases[] = {{"inside", "1 0 0 1 20 20", 2}, {"outside", "1 0 0 1 300 300", 1}, {"left", "1 0 0 1 -150 0", 1}};
+  for (const Case& c : cases) {
+    const Rendered r = Render(std::string("form_") + c.name,
+                              std::string("q ") + c.matrix + " cm /F Do Q 0 0 1 rg 0 0 10 10 re f", "/XObject << /F 5 0 R >>",
+                              {{5, Form("", "1 0 0 rg 0 0 50 50 re f")}});
+    EXPECT_EQ(r.rc, 0) << c.name;
+    EXPECT_EQ(r.stats.NumPaths, c.paths) << c.name;
+    EXPECT_EQ(r.stats.NumRectangles, c.paths) << c.name;
+    // The page's own square after the form is drawn either way.
+    EXPECT_EQ(r.Pixel(5, 195)[2], 255) << c.name;
+    EXPECT_EQ(r.Pixel(5, 195)[0], 0) << c.name;
+  }
+}
+
+// Every form with transparency-group attributes opens a layer (counted as
+// a soft mask), also one painted opaque in Normal mode; the picture stays
+// the one mutool draws.
+TEST(RenderForms, EveryTransparencyGroupOpensALayer) {
+  std::string file;
+  const Rendered r = Render("group_plain", "0 1 0 rg 0 0 200 100 re f q 1 0 0 1 50 50 cm /F Do Q", "/XObject << /F 5 0 R >>",
+                            {{5, Form("/Group << /S /Transparency >>", "1 0 0 rg 0 0 100 100 re f")}}, &file);
+  EXPECT_EQ(r.rc, 0);
+  EXPECT_EQ(r.stats.NumSoftMasks, 1);
+  const rendered_page::Raster mutool = render_compare::MutoolPage(file, 1, 72);
+  ASSERT_EQ(mutool.width, int(kSize));
+  for (std::uint32_t y : {20u, 100u, 180u})
+    for (std::uint32_t x : {20u, 100u, 180u})
+      for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(r.Pixel(x, y)[k], std::uint8_t(mutool.data[(std::size_t(y) * kSize + x) * 3 + k]), 2) << x << "," << y;
+}
+
+// A soft mask opens a layer, counted, only when its group is a
+// transparency group that can reach the clip; a group outside the clip
+// leaves the backdrop's luminosity as the mask everywhere.
+TEST(RenderSoftMasks, OnlyAVisibleMaskGroupIsCounted) {
+  struct Case {
+    const char* name;
+    const char* group;
+    const char* box;
+    std::int32_t masks;
+    bool painted;
+  };
+  const Case cases[] = {{"visible", "/Group << /S /Transparency >>", "[0 0 200 200]", 1, true},
+                        {"outside", "/Group << /S /Transparency >>", "[300 300 400 400]", 0, true},
+                        {"no_group", "", "[0 0 200 200]", 0, true}};
+  for (const Case& c : cases) {
+    const std::string group = Stream(std::string("/Type /XObject /Subtype /Form /BBox ") + c.box + " " + c.group,
+                                     "1 g 0 0 400 400 re f");
+    const Rendered r = Render(std::string("mask_") + c.name, "/S gs 1 0 0 rg 50 50 100 100 re f", "/ExtGState << /S 5 0 R >>",
+                              {{5, "<< /SMask << /Type /Mask /S /Luminosity /G 6 0 R /BC [1] >> >>"}, {6, group}});
+    EXPECT_EQ(r.rc, 0) << c.name;
+    EXPECT_EQ(r.stats.NumSoftMasks, c.masks) << c.name;
+    EXPECT_EQ(!r.IsWhite(100, 100), c.painted) << c.name;
+  }
+}
+
+std::string Shading() {
+  return "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 200 0] /Function << /FunctionType 2 /Domain [0 1] "
+         "/C0 [1 0 0] /C1 [0 0 1] /N 1 >> >>";
+}
+
+std::string Tile(const std::string& box, const std::string& step, const std::string& content) {
+  return Stream("/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox " + box + " /XStep " + step +
+                    " /YStep " + step + " /Resources << >>",
+                content);
+}
+
+// Shading patterns count as shadings, tiling patterns as patterns, a
+// tiling pattern without steps not at all; a shading pattern without a
+// shading says so in the log and paints nothing.
+TEST(RenderPatterns, PatternFillsAreCountedByKind) {
+  struct Case {
+    const char* name;
+    std::string pattern;
+    std::int32_t patterns, shadings;
+    bool painted;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"shading_fill", "<< /Type /Pattern /PatternType 2 /Shading " + Shading() + " >>", 0, 1, true, nullptr},
+      {"shading_missing", "<< /Type /Pattern /PatternType 2 >>", 0, 0, false,
+       "Damaged shading pattern found!|source/quelmir/qlm_rasterizer"},
+      {"tiling", Tile("[0 0 10 10]", "20", "1 0 0 rg 0 0 10 10 re f"), 1, 0, true, nullptr},
+      {"tiling_no_step", Tile("[0 0 10 10]", "0", "1 0 0 rg 0 0 10 10 re f"), 0, 0, false, nullptr},
+  };
+  for (const Case& c : cases) {
+    const Rendered r = Render(std::string("count_") + c.name, "0 1 0 rg /Pattern cs /P0 scn 50 50 100 100 re f",
+                              "/Pattern << /P0 5 0 R >>", {{5, c.pattern}});
+    EXPECT_EQ(r.rc, 0) << c.name;
+    EXPECT_EQ(r.stats.NumPatterns, c.patterns) << c.name;
+    EXPECT_EQ(r.stats.NumShadings, c.shadings) << c.name;
+    EXPECT_EQ(!r.IsWhite(62, 138), c.painted) << c.name;
+    if (c.message) {
+      EXPECT_NE(r.log.find(c.message), std::string::npos) << c.name << ": " << r.log;
+    }
+  }
+}
+
+// Shadings of types the renderer does not know paint nothing and still
+// count; the only message is the reader's.
+TEST(RenderShadings, UnknownShadingTypesCountWithTheReadersMessageOnly) {
+  for (const char* type : {"0", "8"}) {
+    std::string shading = Shading();
+    shading.replace(shading.find("/ShadingType 2"), 14, std::string("/ShadingType ") + type);
+    const Rendered r = Render(std::string("shading_type_") + type, "/S0 sh", "/Shading << /S0 5 0 R >>", {{5, shading}});
+    EXPECT_EQ(r.rc, 0) << type;
+    EXPECT_EQ(r.stats.NumShadings, 1) << type;
+    EXPECT_TRUE(r.IsWhite(100, 100)) << type;
+    EXPECT_NE(r.log.find("Skipped unknown shading type!"), std::string::npos) << type << ": " << r.log;
+    EXPECT_EQ(r.log.find("not rendered"), std::string::npos) << type << ": " << r.log;
+  }
+}
+
+// A cell of 5.5 units repeated every 7.3 units across the page is cached,
+// drawn enlarged to 6 x 6 pixels and copied to whole-pixel positions: no
+// pixel is partly covered, and every tile is 6 pixels wide.
+TEST(RenderPatterns, CachedCellsLandOnWholePixels) {
+  const Rendered r = Render("cell_fraction", "/Pattern cs /P0 scn 0 0 200 200 re f", "/Pattern << /P0 5 0 R >>",
+                            {{5, Tile("[0 0 5.5 5.5]", "7.3", "0 0 1 rg 0 0 5.5 5.5 re f")}});
+  EXPECT_EQ(r.rc, 0);
+  int partial = 0, covered = 0;
+  for (std::uint32_t y = 0; y < kSize; ++y)
+    for (std::uint32_t x = 0; x < kSize; ++x) {
+      const int red = r.Pixel(x, y)[0];
+      partial += red > 0 && red < 255;
+      covered += red == 0;
+    }
+  EXPECT_EQ(partial, 0);
+  // 27 or 28 tiles of 6 x 6 pixels each way.
+  EXPECT_GE(covered, 27 * 27 * 36);
+  EXPECT_LE(covered, 28 * 28 * 36);
+}
+
+// A stencil mask filled with a pattern: the pattern fills the image's unit
+// square built of a move and three lines; outside the clip nothing is
+// painted and nothing counted, and what follows is drawn.
+TEST(RenderStencils, APatternStencilPaintsOnlyWhereItsSquareMeetsTheClip) {
+  const std::string stencil = Stream(
+      "/Type /XObject /Subtype /Image /Width 8 /Height 8 /ImageMask true /BitsPerComponent 1", std::string(8, '\x0F'));
+  const std::string tile = Tile("[0 0 4 4]", "4", "0 1 0 rg 0 0 4 4 re f");
+  struct Case {
+    const char* name;
+    const char* place;
+    std::int32_t patterns, images;
+  };
+  const Case cases[] = {{"inside", "100 0 0 100 50 50", 1, 1}, {"outside", "100 0 0 100 300 300", 0, 1}};
+  for (const Case& c : cases) {
+    const Rendered r = Render(std::string("stencil_") + c.name,
+                              std::string("/Pattern cs /P scn q ") + c.place + " cm /I Do Q 1 0 0 rg 0 0 20 20 re f",
+                              "/XObject << /I 5 0 R >> /Pattern << /P 6 0 R >>", {{5, stencil}, {6, tile}});
+    EXPECT_EQ(r.rc, 0) << c.name;
+    EXPECT_EQ(r.stats.NumPatterns, c.patterns) << c.name;
+    EXPECT_EQ(r.stats.NumImages, c.images) << c.name;
+    EXPECT_EQ(r.stats.NumLineTo, c.patterns ? 3 : 0) << c.name;
+    EXPECT_EQ(r.stats.NumRectangles, 1) << c.name;
+    // The red square after the stencil.
+    EXPECT_EQ(r.Pixel(10, 190)[0], 255) << c.name;
+    EXPECT_EQ(r.Pixel(10, 190)[1], 0) << c.name;
+  }
+}
+
+}  // namespace render_forms_patterns_stencils_test

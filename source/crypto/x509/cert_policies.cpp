@@ -33,19 +33,21 @@ std::string Cut(const std::string& text) {
   return text.substr(0, n);
 }
 
-// A DisplayText of the string type it was read with. The text is UTF-8; a
-// BMPString gets its 16-bit form, likewise cut at a whole character within
-// kMaxUtf8 octets. 0, or -1 when the text has no 16-bit form.
-int WriteText(std::uint8_t tag, const std::string& text, Bytes& out) {
-  if (tag != kTagBmpString) {
+// A DisplayText of the string type it was read with, from text held in
+// kind (a UconvKind): UTF-8 or UCS-2 for a BMPString, cut at a whole
+// character within kMaxUtf8 octets. 0, or -1 when the text cannot be
+// converted (the converter's error word).
+int WriteText(std::uint8_t tag, int kind, const std::string& text, Bytes& out) {
+  if (tag != kTagBmpString && kind == kUconvUtf8) {
     Asn1SetString(out, tag, Cut(text));
     return 0;
   }
-  Bytes units;
-  if (UconvConvert(kUconvUtf8, kUconvUcs2, reinterpret_cast<const std::uint8_t*>(text.data()),
-                   text.size(), &units, kMaxUtf8) < 0)
+  Bytes converted;
+  if (UconvConvert(kind, tag == kTagBmpString ? kUconvUcs2 : kUconvUtf8,
+                   reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), &converted,
+                   kMaxUtf8) < 0)
     return -1;
-  Asn1SetTLV(out, kTagBmpString, units.data(), units.size());
+  Asn1SetTLV(out, tag, converted.data(), converted.size());
   return 0;
 }
 
@@ -53,14 +55,15 @@ int WriteNotice(const CertUserNotice& notice, Bytes& out) {
   const std::size_t start = out.size();
   if (notice.hasReference) {
     const std::size_t ref = out.size();
-    if (WriteText(notice.organizationTag, notice.organization, out) != 0) return -1;
+    if (WriteText(notice.organizationTag, notice.textKind, notice.organization, out) != 0) return -1;
     const std::size_t numbers = out.size();
     for (std::int32_t n : notice.noticeNumbers)
       if (n >= 0) Asn1SetInt(out, static_cast<std::uint32_t>(n));
     Asn1WrapSequence(out, numbers);
     Asn1WrapSequence(out, ref);
   }
-  if (notice.hasText && WriteText(notice.textTag, notice.explicitText, out) != 0) return -1;
+  if (notice.hasText && WriteText(notice.textTag, notice.textKind, notice.explicitText, out) != 0)
+    return -1;
   Asn1WrapSequence(out, start);
   return 0;
 }
@@ -120,6 +123,7 @@ int CertPolicyQualifierNewNotice(const std::string& organization, std::int32_t n
   *q = CertPolicyQualifier();
   q->kind = kOidQualifierUserNotice;
   q->qualifierId = "1.3.6.1.5.5.7.2.2";
+  q->notice.textKind = kUconvShiftJis;
   if (!organization.empty()) {
     q->notice.hasReference = true;
     q->notice.organization = organization;

@@ -9,15 +9,20 @@
 #include <vector>
 
 #include "crypto/asn1/der.h"
+#include "crypto/asn1/string_kinds.h"
 
 namespace DOCDRV {
 
 struct CertUserNotice {
   bool hasReference = false;
-  std::string organization;  // UTF-8
+  std::string organization;  // in textKind
   std::vector<std::int32_t> noticeNumbers;
   bool hasText = false;
-  std::string explicitText;  // UTF-8
+  std::string explicitText;  // in textKind
+  // The encoding of both texts (a UconvKind): UTF-8 as read, so that every
+  // character read is kept; Shift_JIS, the local character set, when built
+  // by CertPolicyQualifierNewNotice. The writer converts them.
+  int textKind = kUconvUtf8;
   // The string types as read; UTF8String when built here.
   std::uint8_t organizationTag = kTagUtf8String, textTag = kTagUtf8String;
 };
@@ -37,8 +42,9 @@ struct CertPolicy {
 
 // A CPS qualifier; 0, or -1 ("null pointer") for an empty URI.
 int CertPolicyQualifierNewCPS(const std::string& uri, CertPolicyQualifier* qualifier);
-// A user-notice qualifier; the notice number is taken only with an
-// organization. -1 ("null pointer") when both texts are empty.
+// A user-notice qualifier; the texts are in the local character set
+// (Shift_JIS) and the notice number is taken only with an organization.
+// -1 ("null pointer") when both texts are empty.
 int CertPolicyQualifierNewNotice(const std::string& organization, std::int32_t noticeNumber,
                                  const std::string& explicitText, CertPolicyQualifier* qualifier);
 

@@ -77,6 +77,36 @@ TEST(CertPoliciesTest, NoticesAndUrisEncodeAsDefined) {
   EXPECT_EQ(ToHex(out), "3006300406022a03");
 }
 
+// A notice made here takes its texts in the local character set, Shift_JIS,
+// and writes them as UTF8String; openssl shows the characters.
+TEST(CertPoliciesTest, LocalNoticeTextsAreWrittenAsUtf8) {
+  CertPolicy policy;
+  policy.policyId = "1.2.3.4";
+  policy.qualifiers.resize(1);
+  // 93 FA 96 7B is U+65E5 U+672C; 83 65 83 4C 83 58 83 67 is U+30C6 U+30AD U+30B9 U+30C8.
+  ASSERT_EQ(CertPolicyQualifierNewNotice("\x93\xFA\x96\x7B", 2, "\x83\x65\x83\x4C\x83\x58\x83\x67",
+                                         &policy.qualifiers[0]),
+            0);
+  Bytes out;
+  ASSERT_EQ(CertPoliciesWrite({policy}, out), 0) << CryptoErrorMessage();
+  EXPECT_NE(ToHex(out).find("301d300d0c06e697a5e69cac3003020102"
+                            "0c0ce38386e382ade382b9e38388"),
+            std::string::npos)
+      << ToHex(out);
+  // Read back, the texts are UTF-8 and write the same octets again.
+  std::vector<CertPolicy> read;
+  ASSERT_EQ(CertPoliciesRead(out.data(), out.size(), &read), 0);
+  EXPECT_EQ(read[0].qualifiers[0].notice.organization, "\xE6\x97\xA5\xE6\x9C\xAC");
+  Bytes again;
+  ASSERT_EQ(CertPoliciesWrite(read, again), 0);
+  EXPECT_EQ(ToHex(again), ToHex(out));
+  // A lead octet without its trail octet is no Shift_JIS text.
+  ASSERT_EQ(CertPolicyQualifierNewNotice("A\x93", -1, "", &policy.qualifiers[0]), 0);
+  out.clear();
+  EXPECT_EQ(CertPoliciesWrite({policy}, out), -1);
+  EXPECT_TRUE(out.empty());
+}
+
 // A BMPString notice reads as UTF-8 and is written back as a BMPString; one
 // longer than the written limit is cut at a whole 16-bit character.
 TEST(CertPoliciesTest, BmpNoticeTextKeepsItsCharacters) {

@@ -48,6 +48,17 @@ int CertPolicyQualifierNewCPS(const std::string& uri, CertPolicyQualifier* quali
 int CertPolicyQualifierNewNotice(const std::string& organization, std::int32_t noticeNumber,
                                  const std::string& explicitText, CertPolicyQualifier* qualifier);
 
+// An estimate of the encoded size of a policy list: 8, plus for each policy
+// half its identifier text's length + 8, plus for each qualifier its value's
+// length (for a notice half its texts' length x 3 + 16) + half its
+// identifier text's length + 6.
+std::int32_t CertPoliciesSize(const std::vector<CertPolicy>& policies);
+// Appends one PolicyQualifierInfo (a qualifier of another kind as its raw
+// element); 0 or -1 (a CPS URI that is not IA5, a notice text that cannot
+// be converted), leaving out as it was on failure.
+int CertPolicyQualifierWrite(const CertPolicyQualifier& qualifier, Bytes& out);
+// Appends a UserNotice; 0 or -1 (a text that cannot be converted).
+int CertUserNoticeWrite(const CertUserNotice& notice, Bytes& out);
 // The extension value: SEQUENCE OF PolicyInformation. 0 or -1 (a CPS URI
 // that is not IA5, an identifier that is not dotted decimal).
 int CertPoliciesWrite(const std::vector<CertPolicy>& policies, Bytes& out);

@@ -107,6 +107,33 @@ TEST(CertPoliciesTest, LocalNoticeTextsAreWrittenAsUtf8) {
   EXPECT_TRUE(out.empty());
 }
 
+// One qualifier and one notice are written alone as they appear in the
+// list; the size estimate follows its formula and covers the list.
+TEST(CertPoliciesTest, SingleWritersAndSizeEstimate) {
+  CertPolicy policy;
+  policy.policyId = "1.2.3.4";
+  policy.qualifiers.resize(2);
+  ASSERT_EQ(CertPolicyQualifierNewNotice("Org", 7, "Text", &policy.qualifiers[0]), 0);
+  ASSERT_EQ(CertPolicyQualifierNewCPS("http://x/", &policy.qualifiers[1]), 0);
+  Bytes list, notice, qualifier;
+  ASSERT_EQ(CertPoliciesWrite({policy}, list), 0);
+  ASSERT_EQ(CertUserNoticeWrite(policy.qualifiers[0].notice, notice), 0);
+  EXPECT_EQ(ToHex(notice), "3012300a0c034f7267300302010" "70c0454657874");
+  ASSERT_EQ(CertPolicyQualifierWrite(policy.qualifiers[1], qualifier), 0);
+  EXPECT_EQ(ToHex(qualifier), "301506082b06010505070201160968747470" "3a2f2f782f");
+  EXPECT_NE(ToHex(list).find(ToHex(notice)), std::string::npos);
+  EXPECT_NE(ToHex(list).find(ToHex(qualifier)), std::string::npos);
+  // 8 + (7 / 2 + 8) + (25 + 17 / 2 + 6) + (9 + 17 / 2 + 6)
+  EXPECT_EQ(CertPoliciesSize({policy}), 8 + 11 + 39 + 23);
+  EXPECT_GE(CertPoliciesSize({policy}), static_cast<std::int32_t>(list.size()));
+  // A URI that is not IA5 leaves the output as it was.
+  Bytes kept = {0x01};
+  ASSERT_EQ(CertPolicyQualifierNewCPS("http://caf\xe9/", &policy.qualifiers[1]), 0);
+  EXPECT_EQ(CertPolicyQualifierWrite(policy.qualifiers[1], kept), -1);
+  EXPECT_EQ(kept, Bytes{0x01});
+  EXPECT_STREQ(CryptoReasonText(CryptoGetError()), "asn1 not ia5-string");
+}
+
 // A BMPString notice reads as UTF-8 and is written back as a BMPString; one
 // longer than the written limit is cut at a whole 16-bit character.
 TEST(CertPoliciesTest, BmpNoticeTextKeepsItsCharacters) {

@@ -19,6 +19,7 @@ constexpr std::uint32_t kLocAsn1 = 0xB0;    // ECC:ECCASN1(n)
 constexpr std::uint32_t kLocEcParams = 0xE1; // ASN1:ASN1ECC(1)
 constexpr std::uint32_t kLocPoint = 0x70;   // ECC:ECCCONV(0)
 constexpr std::uint32_t kLocPointOut = 0x71;
+constexpr std::uint32_t kLocRecoverY = 0x72;
 
 struct NamedCurve {
   std::int32_t id;
@@ -254,6 +255,34 @@ int EcScalarMul(const EcParams& c, const BigNum& k, const EcPoint& point, EcPoin
   return 0;
 }
 
+int EcRecoverY(const EcParams& c, const BigNum& x, BigNum& y, int parity) {
+  BigNum rhs, root;
+  if (CurveRight(c, x, rhs) != 0) {
+    CryptoSetErrorLocation(kModEcc, kLocRecoverY);
+    return -1;
+  }
+  const int found = BnModSqrt(rhs, c.p, root);
+  if (found == 1) return 1;
+  if (found != 0) {
+    CryptoSetErrorLocation(kModEcc, kLocRecoverY);
+    return -1;
+  }
+  if ((BnTestBit(root, 1) ? 1 : 0) != (parity & 1) && !root.IsZero()) BnSub(c.p, root, root);
+  y = root;
+  return 0;
+}
+
+int EcPointCompare(const EcPoint& a, const EcPoint& b) {
+  int mask = 0;
+  const int x = BnCompare(a.x, b.x), y = BnCompare(a.y, b.y);
+  if (x > 0) mask |= 0x01;
+  if (x < 0) mask |= 0x02;
+  if (y > 0) mask |= 0x04;
+  if (y < 0) mask |= 0x08;
+  if (a.infinity != b.infinity) mask |= 0x80;
+  return mask;
+}
+
 int EcPointToOctets(const EcParams& c, const EcPoint& pt, Bytes& out, int form) {
   if (form < 0 || form > 7 || form == 1 || form == 5) return Fail(kErrBadParameter, kModEcc, kLocPointOut);
   if (pt.infinity || form == 0) {
@@ -290,11 +319,10 @@ int EcPointFromOctets(const EcParams& c, const std::uint8_t* octets, std::size_t
     BnFromBytes(pt.y, n, octets + 1 + n);
   } else if ((form == 0x02 || form == 0x03) && length == 1 + n) {
     BnFromBytes(pt.x, n, octets + 1);
-    BigNum rhs;
-    if (!Below(pt.x, c.p) || CurveRight(c, pt.x, rhs) != 0) return Fail(kErrBadFormat, kModEcc, kLocPoint);
-    if (BnModSqrt(rhs, c.p, pt.y) != 0) return Fail(kErrBadFormat, kModEcc, kLocPoint);
-    if (BnTestBit(pt.y, 1) != (octets[0] & 1) && !pt.y.IsZero())
-      BnSub(c.p, pt.y, pt.y);
+    if (!Below(pt.x, c.p) || EcRecoverY(c, pt.x, pt.y, form & 1) != 0) {
+      pt = EcPoint();
+      return Fail(kErrBadFormat, kModEcc, kLocPoint);
+    }
   } else if (form == 0x00 || form == 0x02 || form == 0x03 || form == 0x04 || form == 0x06 ||
              form == 0x07) {
     return Fail(kErrBadFormat, kModEcc, kLocPoint);  // a known form of the wrong length

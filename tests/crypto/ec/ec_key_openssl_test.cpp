@@ -201,6 +201,30 @@ TEST(EcPointOctetsTest, FormsMatchOpenSslAndReadBack) {
   EXPECT_EQ(EcDecodePublicKey(nullptr, nullptr, zero.data(), zero.size()), nullptr);
 }
 
+// y from x and a parity, and the comparison mask of two points.
+TEST(EcPointOctetsTest, RecoversYAndComparesPoints) {
+  const EcParamsPtr curve = EcNamedCurve(kOidPrime256v1);
+  ASSERT_TRUE(curve);
+  const int gParity = BnTestBit(curve->g.y, 1) ? 1 : 0;
+  BigNum y, other, sum;
+  ASSERT_EQ(EcRecoverY(*curve, curve->g.x, y, gParity), 0);
+  EXPECT_EQ(BnCompare(y, curve->g.y), 0);
+  ASSERT_EQ(EcRecoverY(*curve, curve->g.x, other, 1 - gParity), 0);
+  ASSERT_EQ(BnAdd(y, other, sum), 0);
+  EXPECT_EQ(BnCompare(sum, curve->p), 0);
+  // x = 1 is on no point of P-256 (1 - 3 + b is not a square).
+  BigNum one;
+  BnSetWord(one, 1);
+  EXPECT_EQ(EcRecoverY(*curve, one, y, 0), 1);
+
+  EcPoint negated = curve->g;
+  negated.y = other;
+  EXPECT_EQ(EcPointCompare(curve->g, curve->g), 0);
+  EXPECT_EQ(EcPointCompare(curve->g, negated), gParity ? 0x08 : 0x04) << gParity;
+  EXPECT_EQ(EcPointCompare(negated, curve->g), gParity ? 0x04 : 0x08);
+  EXPECT_EQ(EcPointCompare(curve->g, EcPoint()) & 0x83, 0x81);
+}
+
 // The toolkit's own key records: SEQUENCE { INTEGER state, ECParameters,
 // OCTET STRING point, INTEGER d } and SEQUENCE { ECParameters, OCTET STRING
 // point }, read with openssl asn1parse.

@@ -165,14 +165,18 @@ TEST(CertPoliciesTest, BmpNoticeTextKeepsItsCharacters) {
     EXPECT_EQ(read[0].qualifiers[0].notice.explicitText, utf8);
     Bytes out;
     ASSERT_EQ(CertPoliciesWrite(read, out), 0);
-    if (units == 3) EXPECT_EQ(ToHex(out), ToHex(der));
+    if (units == 3) {
+      EXPECT_EQ(ToHex(out), ToHex(der));
+    }
     crypto_test::WriteFile(dir + "/out.der", out);
     const std::string parsed = OpenSsl("asn1parse -inform DER -in " + dir + "/out.der");
     const std::string bmp = units == 3 ? "l=   6 prim: BMPSTRING" : "l= 254 prim: BMPSTRING";
     EXPECT_NE(parsed.find(bmp), std::string::npos) << parsed;
     std::string units254;
     for (int i = 0; i < 127; ++i) units254 += "8141";
-    if (units == 130) EXPECT_NE(ToHex(out).find("1e81fe" + units254), std::string::npos);
+    if (units == 130) {
+      EXPECT_NE(ToHex(out).find("1e81fe" + units254), std::string::npos);
+    }
   }
 }
 

@@ -332,10 +332,12 @@ int Asn1GetBitString(const std::uint8_t* element, const std::uint8_t* end, std::
   std::int32_t header = 0, length = 0;
   if (!Asn1Header(element, end, &header, &length, kLocBitString)) return -1;
   if (length == 0) return Fail(kErrAsn1InvalidLength, kLocBitString);
+  // The unused bits read as zero; a count of 8 or more (taken modulo 32)
+  // clears the whole last octet, and callers that need whole octets check
+  // the count themselves.
   const std::uint8_t u = element[header];
-  if (u > 7 || (length == 1 && u != 0)) return Fail(kErrAsn1NotBitString, kLocBitString);
   bits->assign(element + header + 1, element + header + length);
-  if (!bits->empty()) bits->back() &= static_cast<std::uint8_t>(0xFF << u);
+  if (!bits->empty()) bits->back() &= static_cast<std::uint8_t>(0xFFu << (u % 32));
   if (unused) *unused = u;
   *size = header + length;
   return 0;

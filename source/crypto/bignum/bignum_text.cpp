@@ -6,16 +6,20 @@
 namespace DOCDRV {
 
 std::string BnBytesText(const BigNum& n) {
-  std::vector<std::uint8_t> b(static_cast<std::size_t>(std::max(1, BnByteLength(n))));
+  // Whole 32-bit words, so a word's leading zero bytes show; five words
+  // (twenty bytes) to a line.
+  const std::size_t words = static_cast<std::size_t>(std::max(1, (BnByteLength(n) + 3) / 4));
+  std::vector<std::uint8_t> b(4 * words);
   BnToBytes(n, b.size(), b.data());
-  std::string s = "  ";
+  std::string s;
   char t[4];
   for (std::size_t i = 0; i < b.size(); ++i) {
-    std::snprintf(t, sizeof(t), "%02x", b[i]);
+    if (i % 20 == 0) s += "  ";
+    std::snprintf(t, sizeof(t), "%.2x:", b[i]);
     s += t;
-    if (i + 1 < b.size()) s += (i % 16 == 15) ? ":\n  " : ":";
+    if (i % 20 == 19 || i + 1 == b.size()) s += "\n";
   }
-  return s + "\n";
+  return s;
 }
 
 std::string BnWordsText(const BigNum& n) {

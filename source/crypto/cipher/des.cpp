@@ -197,24 +197,40 @@ DesBlock DesDecryptBlock(DesBlock block, const DesSchedule& schedule) {
   return Crypt(block, schedule, true);
 }
 
+namespace {
+// The round keys of up to 8 key bytes, padded with zero bytes at the end;
+// the number of bytes used.
+std::size_t SchedulePadded(DesSchedule& schedule, std::size_t length, const std::uint8_t* key) {
+  std::uint8_t padded[8] = {};
+  const std::size_t used = length < 8 ? length : 8;
+  for (std::size_t i = 0; i < used; ++i) padded[i] = key[i];
+  Schedule(schedule, padded);
+  volatile std::uint8_t* wipe = padded;
+  for (std::size_t i = 0; i < 8; ++i) wipe[i] = 0;
+  return used;
+}
+}  // namespace
+
 int DesSetKey(DesContext& context, std::size_t length, const std::uint8_t* key) {
-  if (length != 8 || !key) {
+  if (length && !key) {
     CryptoSetError(kErrBadParameter, kModDes, 0x30, 0);
     return -1;
   }
-  Schedule(context.schedule, key);
-  context.keyLength = 8;
+  context.keyLength = static_cast<std::int32_t>(SchedulePadded(context.schedule, length, key));
   return 0;
 }
 
 int Des3SetKey(Des3Context& context, std::size_t length, const std::uint8_t* key) {
-  if ((length != 16 && length != 24) || !key) {
+  if (length < 8 || length > 24 || !key) {
     CryptoSetError(kErrBadParameter, kModDes, 0x34, 0);
     return -1;
   }
-  Schedule(context.k1, key);
-  Schedule(context.k2, key + 8);
-  Schedule(context.k3, length == 24 ? key + 16 : key);
+  SchedulePadded(context.k1, 8, key);
+  SchedulePadded(context.k2, length - 8, key + 8);
+  if (length > 16)
+    SchedulePadded(context.k3, length - 16, key + 16);
+  else
+    context.k3 = context.k1;
   return 0;
 }
 

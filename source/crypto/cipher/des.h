@@ -36,7 +36,12 @@ struct Des3Context : CryptoKey {
   DesBlock chain, initialChain;
 };
 
-// 0, or -1 ("bad parameter", module 16) for a key of another length.
+// DesSetKey uses the first 8 key bytes, padding a shorter key with zero
+// bytes, and records the bytes used in keyLength; 0, or -1 ("bad
+// parameter", module 16) for a null key. Des3SetKey takes 8 to 24 bytes: K1
+// from the first 8, K2 from the next ones and K3 from those after 16, each
+// padded likewise; without bytes after 16, K3 is K1. -1 ("bad parameter")
+// for another length.
 int DesSetKey(DesContext& context, std::size_t length, const std::uint8_t* key);
 int Des3SetKey(Des3Context& context, std::size_t length, const std::uint8_t* key);
 void DesSetIV(DesContext& context, const std::uint8_t iv[8]);

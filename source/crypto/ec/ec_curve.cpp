@@ -18,6 +18,8 @@ constexpr std::uint32_t kLocCurve = 0x80;   // ECC:ECCSTD(0)
 constexpr std::uint32_t kLocAsn1 = 0xB0;    // ECC:ECCASN1(n)
 constexpr std::uint32_t kLocEcParams = 0xE1; // ASN1:ASN1ECC(1)
 constexpr std::uint32_t kLocPoint = 0x70;   // ECC:ECCCONV(0)
+constexpr std::uint32_t kLocPointOut = 0x71;
+constexpr std::uint32_t kLocRecoverY = 0x72;
 
 struct NamedCurve {
   std::int32_t id;
@@ -253,12 +255,53 @@ int EcScalarMul(const EcParams& c, const BigNum& k, const EcPoint& point, EcPoin
   return 0;
 }
 
-int EcPointToOctets(const EcParams& c, const EcPoint& pt, Bytes& out) {
-  if (pt.infinity) return Fail(kErrBadParameter, kModEcc, kLocPoint);
+int EcRecoverY(const EcParams& c, const BigNum& x, BigNum& y, int parity) {
+  BigNum rhs, root;
+  if (CurveRight(c, x, rhs) != 0) {
+    CryptoSetErrorLocation(kModEcc, kLocRecoverY);
+    return -1;
+  }
+  const int found = BnModSqrt(rhs, c.p, root);
+  if (found == 1) return 1;
+  if (found != 0) {
+    CryptoSetErrorLocation(kModEcc, kLocRecoverY);
+    return -1;
+  }
+  if ((BnTestBit(root, 1) ? 1 : 0) != (parity & 1) && !root.IsZero()) BnSub(c.p, root, root);
+  y = root;
+  return 0;
+}
+
+int EcPointCompare(const EcPoint& a, const EcPoint& b) {
+  int mask = 0;
+  const int x = BnCompare(a.x, b.x), y = BnCompare(a.y, b.y);
+  if (x > 0) mask |= 0x01;
+  if (x < 0) mask |= 0x02;
+  if (y > 0) mask |= 0x04;
+  if (y < 0) mask |= 0x08;
+  if (a.infinity != b.infinity) mask |= 0x80;
+  return mask;
+}
+
+int EcPointToOctets(const EcParams& c, const EcPoint& pt, Bytes& out, int form) {
+  if (form < 0 || form > 7 || form == 1 || form == 5) return Fail(kErrBadParameter, kModEcc, kLocPointOut);
+  if (pt.infinity || form == 0) {
+    out.push_back(0x00);
+    return 0;
+  }
+  // Coordinates take the field's length, as SEC 1 defines the forms; the
+  // hybrid form byte follows the parity of Y, since readers check it.
   const std::size_t n = FieldBytes(c);
+  const std::uint8_t odd = BnTestBit(pt.y, 1) ? 1 : 0;
   const std::size_t at = out.size();
+  if (form == 2 || form == 3) {
+    out.resize(at + 1 + n);
+    out[at] = static_cast<std::uint8_t>(0x02 | odd);
+    BnToBytes(pt.x, n, out.data() + at + 1);
+    return 0;
+  }
   out.resize(at + 1 + 2 * n);
-  out[at] = 0x04;
+  out[at] = form == 4 ? 0x04 : static_cast<std::uint8_t>(0x06 | odd);
   BnToBytes(pt.x, n, out.data() + at + 1);
   BnToBytes(pt.y, n, out.data() + at + 1 + n);
   return 0;
@@ -268,18 +311,23 @@ int EcPointFromOctets(const EcParams& c, const std::uint8_t* octets, std::size_t
                       EcPoint& pt) {
   const std::size_t n = FieldBytes(c);
   pt = EcPoint();
-  if (length == 1 + 2 * n && octets[0] == 0x04) {
+  const std::uint8_t form = length ? octets[0] : 0xFF;
+  if (form == 0x00 && length == 1) return 0;  // the point at infinity
+  if ((form == 0x04 || form == 0x06 || form == 0x07) && length == 1 + 2 * n) {
+    // The hybrid forms carry Y itself; its parity bit adds nothing.
     BnFromBytes(pt.x, n, octets + 1);
     BnFromBytes(pt.y, n, octets + 1 + n);
-  } else if (length == 1 + n && (octets[0] == 0x02 || octets[0] == 0x03)) {
+  } else if ((form == 0x02 || form == 0x03) && length == 1 + n) {
     BnFromBytes(pt.x, n, octets + 1);
-    BigNum rhs;
-    if (!Below(pt.x, c.p) || CurveRight(c, pt.x, rhs) != 0) return Fail(kErrBadFormat, kModEcc, kLocPoint);
-    if (BnModSqrt(rhs, c.p, pt.y) != 0) return Fail(kErrBadFormat, kModEcc, kLocPoint);
-    if (BnTestBit(pt.y, 1) != (octets[0] & 1) && !pt.y.IsZero())
-      BnSub(c.p, pt.y, pt.y);
+    if (!Below(pt.x, c.p) || EcRecoverY(c, pt.x, pt.y, form & 1) != 0) {
+      pt = EcPoint();
+      return Fail(kErrBadFormat, kModEcc, kLocPoint);
+    }
+  } else if (form == 0x00 || form == 0x02 || form == 0x03 || form == 0x04 || form == 0x06 ||
+             form == 0x07) {
+    return Fail(kErrBadFormat, kModEcc, kLocPoint);  // a known form of the wrong length
   } else {
-    return Fail(kErrBadFormat, kModEcc, kLocPoint);
+    return Fail(kErrBadParameter, kModEcc, kLocPoint);
   }
   pt.infinity = false;
   if (!EcPointOnCurve(c, pt)) {
@@ -381,7 +429,7 @@ EcParamsPtr EcDecodeParams(const std::uint8_t* element, const std::uint8_t* end,
   curve->nBits = BnBitLength(curve->n);
   if (curve->nBits < 64 || curve->nBits > curve->pBits + 1) return bad();
   if (p < e && *p == kTagInteger && BnDecodeInteger(p, e, curve->h, &n) != 0) return bad();
-  if (EcPointFromOctets(*curve, g.data(), g.size(), curve->g) != 0) return bad();
+  if (EcPointFromOctets(*curve, g.data(), g.size(), curve->g) != 0 || curve->g.infinity) return bad();
   if (size) *size = static_cast<std::int32_t>(next - element);
   return curve;
 }

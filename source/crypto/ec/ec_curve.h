@@ -51,10 +51,24 @@ int EcPointDouble(const EcParams& curve, const EcPoint& a, EcPoint& result);
 // k * point for 0 <= k.
 int EcScalarMul(const EcParams& curve, const BigNum& k, const EcPoint& point, EcPoint& result);
 
-// 04 || X || Y, each coordinate in the field's byte length.
-int EcPointToOctets(const EcParams& curve, const EcPoint& point, Bytes& out);
-// Uncompressed (04) or compressed (02, 03) octets of a point on the curve;
-// 0, or -1 ("bad format" for a point not on the curve).
+// The y with the given parity (0 even, 1 odd) of the curve point with
+// coordinate x: 0; 1 when no point has that x (the square-root error word);
+// -1 on a failing step.
+int EcRecoverY(const EcParams& curve, const BigNum& x, BigNum& y, int parity);
+// 0 for equal points, else a mask: 0x01 / 0x02 when a's X is greater /
+// smaller, 0x04 / 0x08 likewise for Y, 0x80 when one only is infinite.
+// Points are kept affine, so there is no Z to compare.
+int EcPointCompare(const EcPoint& a, const EcPoint& b);
+
+// Appends the point in a form of SEC 1, each coordinate in the field's byte
+// length: 4 uncompressed 04 || X || Y, 2 or 3 compressed (02 or 03 by the
+// parity of Y) || X, 6 or 7 hybrid (06 or 07 by the parity of Y) || X || Y,
+// 0 the single byte 00; the point at infinity is always 00. Other forms:
+// -1 with "bad parameter".
+int EcPointToOctets(const EcParams& curve, const EcPoint& point, Bytes& out, int form = 4);
+// Reads the octets of any of those forms (00 alone is the point at
+// infinity); 0, or -1: "bad parameter" for an unknown form byte, "bad
+// format" for a wrong length or a point not on the curve.
 int EcPointFromOctets(const EcParams& curve, const std::uint8_t* octets, std::size_t length,
                       EcPoint& point);
 

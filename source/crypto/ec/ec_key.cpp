@@ -13,6 +13,8 @@ namespace DOCDRV {
 namespace {
 
 constexpr std::uint32_t kLocKey = 0x20;     // ECDSA:ECDSAKEY(0)
+constexpr std::uint32_t kLocEncodePrivate = 0x30;
+constexpr std::uint32_t kLocEncodePublic = 0x31;
 constexpr std::uint32_t kLocSign = 0x10;    // ECDSA:ECDSA(0)
 constexpr std::uint32_t kLocVerify = 0x11;  // ECDSA:ECDSA(1)
 
@@ -93,6 +95,7 @@ int EcKeyGenerate(const EcParamsPtr& curve, EcPrivateKey& key) {
   key.d = d;
   BnWipe(d);
   key.size = static_cast<std::int32_t>(OrderBytes(*curve));
+  key.state = 1;
   return 0;
 }
 
@@ -120,6 +123,8 @@ std::unique_ptr<EcPublicKey> EcDecodePublicKey(const std::uint8_t* params,
   key->curve = EcDecodeParams(params, paramsEnd);
   if (!key->curve) return nullptr;
   if (EcPointFromOctets(*key->curve, point, length, key->q) != 0) return nullptr;
+  // The point at infinity has an encoding but is no public key.
+  if (key->q.infinity) return FailNull(kErrBadKey, kLocKey);
   key->size = static_cast<std::int32_t>(OrderBytes(*key->curve));
   return key;
 }
@@ -185,7 +190,8 @@ std::unique_ptr<EcPrivateKey> EcDecodePrivateKey(const std::uint8_t* der, std::s
   return key;
 }
 
-int EcEncodePrivateKey(const EcPrivateKey& key, Bytes& out) {
+int EcEncodeEcPrivateKey(const EcPrivateKey& key, Bytes& out) {
+  if (!key.curve) return Fail(kErrNullPointer, kLocEncodePrivate);
   const std::size_t start = out.size();
   Asn1SetInt(out, 1);
   Bytes d(OrderBytes(*key.curve));
@@ -204,6 +210,37 @@ int EcEncodePrivateKey(const EcPrivateKey& key, Bytes& out) {
   EcPointToOctets(*key.curve, key.q, q);
   Asn1SetBitString(out, q.data(), q.size(), 0);
   Asn1WrapContext(out, point, 1);
+  Asn1WrapSequence(out, start);
+  return 0;
+}
+
+int EcEncodePrivateKey(const EcPrivateKey& key, Bytes& out) {
+  if (!key.curve) return Fail(kErrNullPointer, kLocEncodePrivate);
+  const std::size_t start = out.size();
+  Asn1SetInt(out, static_cast<std::uint32_t>(key.state));
+  Bytes q;
+  if (EcEncodeParams(*key.curve, out) != 0 || EcPointToOctets(*key.curve, key.q, q) != 0) {
+    out.resize(start);
+    return -1;
+  }
+  Asn1SetOctetString(out, q.data(), q.size());
+  if (BnEncodeInteger(key.d, out) != 0) {
+    out.resize(start);
+    return -1;
+  }
+  Asn1WrapSequence(out, start);
+  return 0;
+}
+
+int EcEncodePublicKey(const EcPublicKey& key, Bytes& out) {
+  if (!key.curve) return Fail(kErrNullPointer, kLocEncodePublic);
+  const std::size_t start = out.size();
+  Bytes q;
+  if (EcEncodeParams(*key.curve, out) != 0 || EcPointToOctets(*key.curve, key.q, q) != 0) {
+    out.resize(start);
+    return -1;
+  }
+  Asn1SetOctetString(out, q.data(), q.size());
   Asn1WrapSequence(out, start);
   return 0;
 }

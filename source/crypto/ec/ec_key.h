@@ -26,6 +26,7 @@ struct EcPrivateKey : CryptoKey {
   EcParamsPtr curve;
   BigNum d;
   EcPoint q;  // d * G
+  std::int32_t state = 0;  // 1 for a key made by EcKeyGenerate
 };
 
 // The public point as the BIT STRING contents of SubjectPublicKeyInfo, with
@@ -39,7 +40,15 @@ std::unique_ptr<EcPublicKey> EcDecodePublicKey(const std::uint8_t* params,
 std::unique_ptr<EcPrivateKey> EcDecodePrivateKey(const std::uint8_t* der, std::size_t length,
                                                  const std::uint8_t* params,
                                                  const std::uint8_t* paramsEnd);
+// ECPrivateKey of RFC 5915 { 1, d, [0] curve, [1] point }: the key inside
+// PKCS #8. 0, or -1 ("null pointer" for a key without a curve).
+int EcEncodeEcPrivateKey(const EcPrivateKey& key, Bytes& out);
+// The toolkit's own key records: SEQUENCE { INTEGER state, ECParameters,
+// OCTET STRING point, INTEGER d } and SEQUENCE { ECParameters, OCTET STRING
+// point }, the point uncompressed. Appended to out; 0, or -1 with "null
+// pointer" for a key without a curve.
 int EcEncodePrivateKey(const EcPrivateKey& key, Bytes& out);
+int EcEncodePublicKey(const EcPublicKey& key, Bytes& out);
 // SubjectPublicKeyInfo of an EC public key.
 int EcEncodePublicInfo(const EcPublicKey& key, Bytes& out);
 // 0 when the private key belongs to the public key: the same point on the

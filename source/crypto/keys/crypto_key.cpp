@@ -35,10 +35,8 @@ KeyPtr KeyNew(std::int32_t kind) {
       return std::make_unique<RsaPublicKey>();
     case kKeyRsaPrivate:
       return std::make_unique<RsaPrivateKey>();
-    case kKeyDsaPublic:
-      return std::make_unique<CryptoDSAPublicKey>();
-    case kKeyDsaPrivate:
-      return std::make_unique<CryptoDSAPrivateKey>();
+    // DSA and EC keys are made by their readers and generators, with their
+    // parameters; an empty one would be a key without a group.
     case kKeyDes:
     case kOidDesCbc:
       return std::make_unique<DesContext>();

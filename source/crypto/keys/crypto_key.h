@@ -35,8 +35,9 @@ struct CryptoKey {
 
 using KeyPtr = std::unique_ptr<CryptoKey>;
 
-// A new empty key of a kind (or of the cipher of a cipher object id); null
-// with "unsupported algorithm" for kinds not made here.
+// A new empty RSA key or cipher key of a kind (or of the cipher of a cipher
+// object id); null with "unsupported algorithm" for other kinds (DSA and EC
+// keys come from their readers and generators).
 KeyPtr KeyNew(std::int32_t kind);
 // A deep copy; null with "null pointer" or "unsupported algorithm".
 KeyPtr KeyDup(const CryptoKey* key);

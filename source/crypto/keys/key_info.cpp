@@ -73,7 +73,7 @@ int P8EncodePrivateKey(const CryptoKey& key, Bytes& out) {
   if (key.kind == kKeyEcPrivate) {
     const auto& ec = static_cast<const EcPrivateKey&>(key);
     Bytes inner;
-    if (EcEncodePrivateKey(ec, inner) != 0) return -1;
+    if (EcEncodeEcPrivateKey(ec, inner) != 0) return -1;
     const std::size_t start = out.size();
     Asn1SetInt(out, 0);
     const std::size_t algorithm = out.size();

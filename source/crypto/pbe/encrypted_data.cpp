@@ -67,7 +67,7 @@ int P7EncryptContent(const std::uint8_t* data, std::size_t length, std::int32_t 
     if (PbeUsePbes2(*context, kPbeWriteIterations) != 0) return -1;
   } else {
     context->algorithm = algorithm;
-    context->iterations = kPbeWriteIterations;
+    context->iterations = kPbeLegacyWriteIterations;
     if (PbeMakeSalt(*context) != 0) return -1;
   }
   return P7EncodeEncryptedData(*context, data, length, out);
@@ -99,6 +99,8 @@ int P7DecryptContent(PbeContext& context, const std::uint8_t* p, const std::uint
   Bytes cipher;
   if (Asn1GetOctetString(p, end, &size, &cipher, true) != 0)
     return Fail(kErrBadFormat, kModPkcs7, kLocP7Enc);
+  // The plaintext ends where its padding starts: handing the padding back
+  // as zero bytes would add to the content what the writer never put in.
   return PbeDecrypt(context, cipher.data(), cipher.size(), out);
 }
 

@@ -16,11 +16,13 @@ namespace DOCDRV {
 // PBES2 its IV set by the caller). 0 or -1.
 int P7EncodeEncryptedData(PbeContext& context, const std::uint8_t* data, std::size_t length,
                           Bytes& out);
-// The same with a password and a PBE algorithm id (PBES2 gets AES-256 and
-// PBKDF2 with HMAC-SHA-256); fresh salt, kPbeWriteIterations. 0 or -1.
+// The same with a password and a PBE algorithm id and a fresh salt: the
+// PKCS #5 / PKCS #12 schemes with kPbeLegacyWriteIterations; PBES2 gets
+// AES-256 and PBKDF2 with HMAC-SHA-256 with kPbeWriteIterations. 0 or -1.
 int P7EncryptContent(const std::uint8_t* data, std::size_t length, std::int32_t algorithm,
                      const char* password, Bytes& out);
-// Decrypts an encryptedData ContentInfo with the context's password into out.
+// Decrypts an encryptedData ContentInfo with the context's password into
+// out: the content alone, its padding checked and removed.
 int P7DecryptContent(PbeContext& context, const std::uint8_t* contentInfo,
                      const std::uint8_t* end, SecretBytes* out);
 // The content octets of a data ContentInfo (segments of a constructed

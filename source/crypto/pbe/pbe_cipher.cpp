@@ -134,6 +134,8 @@ int PbeDecrypt(PbeContext& context, const std::uint8_t* data, std::size_t length
   const std::size_t block = UsesAes(context) ? 16 : 8;
   if (length == 0 || length % block) return Fail(kErrBadFormat, kModPkcs, kLocPbeCry + 2);
   std::size_t plain = 0;
+  // Bad padding is told apart by cipher: DES, triple DES (and AES), RC2.
+  std::uint32_t paddingLocation = kLocPbeCry + 2;
   if (UsesAes(context)) {
     SecretBytes key;
     if (PbeSetupIv(context) != 0 || AesKey(context, &key) != 0) return -1;
@@ -149,9 +151,11 @@ int PbeDecrypt(PbeContext& context, const std::uint8_t* data, std::size_t length
     if (!key || PbeSetupIv(context) != 0 || KeySetIV(*key, context.iv.data()) != 0) return -1;
     out->assign(length, 0);
     if (CbcCrypt(*key, false, length, data, out->data()) != 0) return -1;
+    if (key->kind == kKeyDes) paddingLocation = kLocPbeCry + 4;
+    if (key->kind == kKeyRc2) paddingLocation = kLocPbeCry;
   }
   if (UnpadBlock(block, out->data(), length, &plain) != 0)
-    return Fail(kErrBadPadding, kModPkcs, kLocPbeCry + 2);
+    return Fail(kErrBadPadding, kModPkcs, paddingLocation);
   out->resize(plain);
   return 0;
 }

@@ -22,6 +22,9 @@ namespace DOCDRV {
 constexpr std::uint32_t kPbeMaxIterations = 1000000;
 // The count the toolkit writes: the common tools' default.
 constexpr std::uint32_t kPbeWriteIterations = 2048;
+// The count of encryptedData written with the PKCS #5 and PKCS #12 schemes
+// (DES, triple DES, RC2): the toolkit's established value for them.
+constexpr std::uint32_t kPbeLegacyWriteIterations = 1000;
 
 struct PbeContext {
   // UCS-2 big-endian with two closing zero bytes: the PKCS #12 form that the

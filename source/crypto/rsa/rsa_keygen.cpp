@@ -11,10 +11,12 @@ namespace {
 constexpr std::uint32_t kLocRsaGenerate = 0x15;
 constexpr std::uint32_t kRsaPublicExponent = 65537;
 
-// A prime of the length for which e has an inverse modulo p - 1.
+// A prime of the length for which e has an inverse modulo p - 1. The search
+// shows its progress on standard output: a dot per rejected candidate and a
+// line end per prime.
 int GenerateRsaPrime(int length, BigNum& prime) {
   for (;;) {
-    if (BnGeneratePrime(length, prime, 0) != 0) return -1;
+    if (BnGeneratePrime(length, prime, 1) != 0) return -1;
     std::uint32_t r = 0;
     if (BnModWord(prime, kRsaPublicExponent, &r) != 0) return -1;
     if (r != 1) return 0;

@@ -33,37 +33,49 @@ std::string Cut(const std::string& text) {
   return text.substr(0, n);
 }
 
-// A DisplayText of the string type it was read with. The text is UTF-8; a
-// BMPString gets its 16-bit form, likewise cut at a whole character within
-// kMaxUtf8 octets. 0, or -1 when the text has no 16-bit form.
-int WriteText(std::uint8_t tag, const std::string& text, Bytes& out) {
-  if (tag != kTagBmpString) {
+// A DisplayText of the string type it was read with, from text held in
+// kind (a UconvKind): UTF-8 or UCS-2 for a BMPString, cut at a whole
+// character within kMaxUtf8 octets. 0, or -1 when the text cannot be
+// converted (the converter's error word).
+int WriteText(std::uint8_t tag, int kind, const std::string& text, Bytes& out) {
+  if (tag != kTagBmpString && kind == kUconvUtf8) {
     Asn1SetString(out, tag, Cut(text));
     return 0;
   }
-  Bytes units;
-  if (UconvConvert(kUconvUtf8, kUconvUcs2, reinterpret_cast<const std::uint8_t*>(text.data()),
-                   text.size(), &units, kMaxUtf8) < 0)
+  Bytes converted;
+  if (UconvConvert(kind, tag == kTagBmpString ? kUconvUcs2 : kUconvUtf8,
+                   reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), &converted,
+                   kMaxUtf8) < 0)
     return -1;
-  Asn1SetTLV(out, kTagBmpString, units.data(), units.size());
+  Asn1SetTLV(out, tag, converted.data(), converted.size());
   return 0;
 }
 
-int WriteNotice(const CertUserNotice& notice, Bytes& out) {
+}  // namespace
+
+int CertUserNoticeWrite(const CertUserNotice& notice, Bytes& out) {
   const std::size_t start = out.size();
   if (notice.hasReference) {
     const std::size_t ref = out.size();
-    if (WriteText(notice.organizationTag, notice.organization, out) != 0) return -1;
+    if (WriteText(notice.organizationTag, notice.textKind, notice.organization, out) != 0) {
+      out.resize(start);
+      return -1;
+    }
     const std::size_t numbers = out.size();
     for (std::int32_t n : notice.noticeNumbers)
       if (n >= 0) Asn1SetInt(out, static_cast<std::uint32_t>(n));
     Asn1WrapSequence(out, numbers);
     Asn1WrapSequence(out, ref);
   }
-  if (notice.hasText && WriteText(notice.textTag, notice.explicitText, out) != 0) return -1;
+  if (notice.hasText && WriteText(notice.textTag, notice.textKind, notice.explicitText, out) != 0) {
+    out.resize(start);
+    return -1;
+  }
   Asn1WrapSequence(out, start);
   return 0;
 }
+
+namespace {
 
 // A DisplayText as UTF-8 (a BMPString is converted) and its string type.
 bool ReadText(const std::uint8_t* p, const std::uint8_t* end, std::string* text, std::uint8_t* tag,
@@ -120,6 +132,7 @@ int CertPolicyQualifierNewNotice(const std::string& organization, std::int32_t n
   *q = CertPolicyQualifier();
   q->kind = kOidQualifierUserNotice;
   q->qualifierId = "1.3.6.1.5.5.7.2.2";
+  q->notice.textKind = kUconvShiftJis;
   if (!organization.empty()) {
     q->notice.hasReference = true;
     q->notice.organization = organization;
@@ -130,6 +143,40 @@ int CertPolicyQualifierNewNotice(const std::string& organization, std::int32_t n
     q->notice.explicitText = explicitText;
   }
   return 0;
+}
+
+int CertPolicyQualifierWrite(const CertPolicyQualifier& q, Bytes& out) {
+  const std::size_t at = out.size();
+  if (q.kind != kOidQualifierCps && q.kind != kOidQualifierUserNotice) {
+    out.insert(out.end(), q.raw.begin(), q.raw.end());
+    return 0;
+  }
+  if (WriteOidText(q.qualifierId, out) != 0) return -1;
+  if (q.kind == kOidQualifierCps && Asn1SetIA5String(out, q.uri) != 0) {
+    out.resize(at);
+    return Fail(kErrAsn1NotIa5, kLocPolicy + 9);
+  }
+  if (q.kind == kOidQualifierUserNotice && CertUserNoticeWrite(q.notice, out) != 0) {
+    out.resize(at);
+    return -1;
+  }
+  Asn1WrapSequence(out, at);
+  return 0;
+}
+
+std::int32_t CertPoliciesSize(const std::vector<CertPolicy>& policies) {
+  std::size_t size = 8;
+  for (const CertPolicy& policy : policies) {
+    size += policy.policyId.size() / 2 + 8;
+    for (const CertPolicyQualifier& q : policy.qualifiers) {
+      std::size_t length = q.raw.size();
+      if (q.kind == kOidQualifierCps) length = q.uri.size();
+      if (q.kind == kOidQualifierUserNotice)
+        length = (q.notice.organization.size() + q.notice.explicitText.size()) / 2 * 3 + 16;
+      size += length + q.qualifierId.size() / 2 + 6;
+    }
+  }
+  return size > 0x7FFFFFFF ? -1 : static_cast<std::int32_t>(size);
 }
 
 int CertPoliciesWrite(const std::vector<CertPolicy>& policies, Bytes& out) {
@@ -143,22 +190,10 @@ int CertPoliciesWrite(const std::vector<CertPolicy>& policies, Bytes& out) {
     if (!policy.qualifiers.empty()) {
       const std::size_t list = out.size();
       for (const CertPolicyQualifier& q : policy.qualifiers) {
-        const std::size_t at = out.size();
-        if (q.kind != kOidQualifierCps && q.kind != kOidQualifierUserNotice) {
-          out.insert(out.end(), q.raw.begin(), q.raw.end());
-          continue;
-        }
-        if (WriteOidText(q.qualifierId, out) != 0 ||
-            (q.kind == kOidQualifierCps && Asn1SetIA5String(out, q.uri) != 0)) {
-          out.resize(start);
-          if (q.kind == kOidQualifierCps) CryptoSetError(kErrAsn1NotIa5, kModExt, kLocPolicy + 9, 0);
-          return -1;
-        }
-        if (q.kind == kOidQualifierUserNotice && WriteNotice(q.notice, out) != 0) {
+        if (CertPolicyQualifierWrite(q, out) != 0) {
           out.resize(start);
           return -1;
         }
-        Asn1WrapSequence(out, at);
       }
       Asn1WrapSequence(out, list);
     }

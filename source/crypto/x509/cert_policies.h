@@ -9,15 +9,20 @@
 #include <vector>
 
 #include "crypto/asn1/der.h"
+#include "crypto/asn1/string_kinds.h"
 
 namespace DOCDRV {
 
 struct CertUserNotice {
   bool hasReference = false;
-  std::string organization;  // UTF-8
+  std::string organization;  // in textKind
   std::vector<std::int32_t> noticeNumbers;
   bool hasText = false;
-  std::string explicitText;  // UTF-8
+  std::string explicitText;  // in textKind
+  // The encoding of both texts (a UconvKind): UTF-8 as read, so that every
+  // character read is kept; Shift_JIS, the local character set, when built
+  // by CertPolicyQualifierNewNotice. The writer converts them.
+  int textKind = kUconvUtf8;
   // The string types as read; UTF8String when built here.
   std::uint8_t organizationTag = kTagUtf8String, textTag = kTagUtf8String;
 };
@@ -37,11 +42,23 @@ struct CertPolicy {
 
 // A CPS qualifier; 0, or -1 ("null pointer") for an empty URI.
 int CertPolicyQualifierNewCPS(const std::string& uri, CertPolicyQualifier* qualifier);
-// A user-notice qualifier; the notice number is taken only with an
-// organization. -1 ("null pointer") when both texts are empty.
+// A user-notice qualifier; the texts are in the local character set
+// (Shift_JIS) and the notice number is taken only with an organization.
+// -1 ("null pointer") when both texts are empty.
 int CertPolicyQualifierNewNotice(const std::string& organization, std::int32_t noticeNumber,
                                  const std::string& explicitText, CertPolicyQualifier* qualifier);
 
+// An estimate of the encoded size of a policy list: 8, plus for each policy
+// half its identifier text's length + 8, plus for each qualifier its value's
+// length (for a notice half its texts' length x 3 + 16) + half its
+// identifier text's length + 6.
+std::int32_t CertPoliciesSize(const std::vector<CertPolicy>& policies);
+// Appends one PolicyQualifierInfo (a qualifier of another kind as its raw
+// element); 0 or -1 (a CPS URI that is not IA5, a notice text that cannot
+// be converted), leaving out as it was on failure.
+int CertPolicyQualifierWrite(const CertPolicyQualifier& qualifier, Bytes& out);
+// Appends a UserNotice; 0 or -1 (a text that cannot be converted).
+int CertUserNoticeWrite(const CertUserNotice& notice, Bytes& out);
 // The extension value: SEQUENCE OF PolicyInformation. 0 or -1 (a CPS URI
 // that is not IA5, an identifier that is not dotted decimal).
 int CertPoliciesWrite(const std::vector<CertPolicy>& policies, Bytes& out);

@@ -132,14 +132,26 @@ TEST(DerTest, JoinsConstructedOctetStrings) {
   EXPECT_EQ(ToHex(octets), "414243");
 }
 
+// The unused bits read as zero, the count taken modulo 32: 8 or more clears
+// the last octet, and a BIT STRING of the count octet alone has no octets.
 TEST(DerTest, BitStringUnusedBitsReadAsZero) {
-  const Bytes b = Hex("030204f7");
-  Bytes bits;
-  int unused = 0;
-  std::int32_t size = 0;
-  ASSERT_EQ(Asn1GetBitString(b.data(), b.data() + b.size(), &size, &bits, &unused), 0);
-  EXPECT_EQ(ToHex(bits), "f0");
-  EXPECT_EQ(unused, 4);
+  const struct {
+    const char* der;
+    const char* bits;
+    int unused;
+    std::int32_t size;
+  } cases[] = {{"030204f7", "f0", 4, 4},     {"030209ff", "00", 9, 4},   {"030104", "", 4, 3},
+               {"030321ffff", "fffe", 33, 5}, {"030300ffff", "ffff", 0, 5}};
+  for (const auto& c : cases) {
+    const Bytes b = Hex(c.der);
+    Bytes bits;
+    int unused = -1;
+    std::int32_t size = 0;
+    ASSERT_EQ(Asn1GetBitString(b.data(), b.data() + b.size(), &size, &bits, &unused), 0) << c.der;
+    EXPECT_EQ(ToHex(bits), c.bits) << c.der;
+    EXPECT_EQ(unused, c.unused) << c.der;
+    EXPECT_EQ(size, c.size) << c.der;
+  }
 }
 
 TEST(DerTest, StringKindsAndCheckedWriters) {

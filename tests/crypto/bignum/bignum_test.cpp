@@ -8,6 +8,7 @@
 #include <random>
 
 #include "crypto/bignum/bignum_der.h"
+#include "crypto/bignum/bignum_text.h"
 #include "crypto/error/crypto_error.h"
 #include "bignum/bignum_python.h"
 #include "crypto_test_util.h"
@@ -123,6 +124,30 @@ TEST(BigNumTest, CapacityLimits) {
   EXPECT_EQ(BnAdd(full, one, sum), -1);
   EXPECT_EQ(Reason(), kErrOverflow);
   EXPECT_EQ(BnAddWord(full, 1), -1);
+}
+
+// The printed form of a number: its significant words, every byte followed
+// by a colon, five words to a line.
+TEST(BigNumTest, BytesTextPrintsWholeWordsFiveToALine) {
+  std::vector<std::uint8_t> bytes(38);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i + 1);
+  BigNum long38;
+  BnFromBytes(long38, bytes.size(), bytes.data());
+  std::string want = "  00:00:";
+  for (int i = 1; i <= 18; ++i) want += crypto_test::ToHex(bytes.data() + i - 1, 1) + ":";
+  want += "\n  ";
+  for (int i = 19; i <= 38; ++i) want += crypto_test::ToHex(bytes.data() + i - 1, 1) + ":";
+  want += "\n";
+  const struct {
+    std::uint32_t value;
+    const char* text;
+  } small[] = {{65537, "  00:01:00:01:\n"}, {0, "  00:00:00:00:\n"}, {0xFFFFFFFF, "  ff:ff:ff:ff:\n"}};
+  for (const auto& c : small) {
+    BigNum n;
+    BnSetWord(n, c.value);
+    EXPECT_EQ(BnBytesText(n), c.text) << c.value;
+  }
+  EXPECT_EQ(BnBytesText(long38), want);
 }
 
 TEST(BigNumTest, IntegerEncoding) {

@@ -208,14 +208,55 @@ TEST(DesTest, CfbReproducesFips81Examples) {
   EXPECT_EQ(DesCfbEncrypt(des, 65, 1, packed.data(), five.data()), -1);
 }
 
-TEST(DesTest, KeysOnlyOfTheirLength) {
+// A DES key shorter than 8 bytes is padded with zero bytes and a longer one
+// cut to 8, the bytes used kept in keyLength; triple DES takes 8 to 24 bytes,
+// each part padded the same way and K3 = K1 without bytes past 16.
+TEST(DesTest, KeysArePaddedOrCut) {
   DesContext des;
   Des3Context des3;
   const Bytes key = Hex("0123456789abcdeffedcba987654321089abcdef01234567ff");
-  for (std::size_t n : {0u, 3u, 7u, 9u}) EXPECT_EQ(DesSetKey(des, n, key.data()), -1) << n;
-  for (std::size_t n : {7u, 8u, 15u, 17u, 25u}) {
+  const DesBlock block{0x01234567, 0x89abcdef};
+  auto desOf = [&](const Bytes& k, std::int32_t* used) {
+    DesContext c;
+    EXPECT_EQ(DesSetKey(c, k.size(), k.data()), 0) << ToHex(k);
+    *used = c.keyLength;
+    return DesEncryptBlock(block, c.schedule);
+  };
+  const struct {
+    const char* given;
+    const char* same;
+    std::int32_t used;
+  } desCases[] = {{"012345", "0123450000000000", 3},
+                  {"0123456789abcdeffedcba98", "0123456789abcdef", 8},
+                  {"", "0000000000000000", 0}};
+  for (const auto& c : desCases) {
+    std::int32_t used = -1, full = -1;
+    const DesBlock a = desOf(Hex(c.given), &used), b = desOf(Hex(c.same), &full);
+    EXPECT_EQ(a.high, b.high) << c.given;
+    EXPECT_EQ(a.low, b.low) << c.given;
+    EXPECT_EQ(used, c.used) << c.given;
+  }
+  EXPECT_EQ(DesSetKey(des, 8, nullptr), -1);
+  for (std::size_t n : {0u, 7u, 25u}) {
+    CryptoClearError();
     EXPECT_EQ(Des3SetKey(des3, n, key.data()), -1) << n;
-    EXPECT_EQ(CryptoGetError() & 0xFFFF, kErrBadParameter);
+    EXPECT_EQ(CryptoGetError(), kErrBadParameter | kModDes << 16 | 0x34u << 24) << n;
+  }
+  // 8 bytes: K2 all zero and K3 = K1; 12 bytes: K2 padded; 20 bytes: K3 padded.
+  const struct {
+    std::size_t length;
+    const char* full;
+  } des3Cases[] = {{8, "0123456789abcdef00000000000000000123456789abcdef"},
+                   {12, "0123456789abcdeffedcba98000000000123456789abcdef"},
+                   {20, "0123456789abcdeffedcba987654321089abcdef00000000"}};
+  for (const auto& c : des3Cases) {
+    Des3Context part, whole;
+    ASSERT_EQ(Des3SetKey(part, c.length, key.data()), 0) << c.length;
+    const Bytes k24 = Hex(c.full);
+    ASSERT_EQ(Des3SetKey(whole, 24, k24.data()), 0);
+    const DesBlock a = Des3EncryptBlock(block, part), b = Des3EncryptBlock(block, whole);
+    EXPECT_EQ(a.high, b.high) << c.length;
+    EXPECT_EQ(a.low, b.low) << c.length;
   }
   // Sixteen bytes: K3 = K1, which is two-key triple DES.
   ASSERT_EQ(Des3SetKey(des3, 16, key.data()), 0);
@@ -223,7 +264,6 @@ TEST(DesTest, KeysOnlyOfTheirLength) {
   Bytes k24(key.begin(), key.begin() + 16);
   k24.insert(k24.end(), key.begin(), key.begin() + 8);
   ASSERT_EQ(Des3SetKey(full, 24, k24.data()), 0);
-  const DesBlock block{0x01234567, 0x89abcdef};
   const DesBlock a = Des3EncryptBlock(block, des3), b = Des3EncryptBlock(block, full);
   EXPECT_EQ(a.high, b.high);
   EXPECT_EQ(a.low, b.low);

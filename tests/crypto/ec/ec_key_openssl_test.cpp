@@ -4,7 +4,10 @@
 // differs; the private-key and point texts carry openssl's numbers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <sstream>
+#include <vector>
 
 #include "crypto/asn1/oid_table.h"
 #include "crypto/ec/ec_curve.h"
@@ -151,6 +154,124 @@ TEST(EcPointTextTest, PointsPrintTheirWords) {
             "y :+0x4fe342e2fe1a7f9b8ee7eb4a7c0f9e162bce33576b315ececbb6406837bf51f5, t=8\n"
             "z :+0x00000001, t=1\n");
   EXPECT_EQ(EcPointText(EcPoint()), "point...infinity");
+}
+
+// Every SEC 1 form of a point: compressed and hybrid output equals what
+// openssl writes for the same key, and each form reads back to the point;
+// 00 alone is the point at infinity, and unknown form bytes are refused.
+TEST(EcPointOctetsTest, FormsMatchOpenSslAndReadBack) {
+  const std::string dir = crypto_test::TestDir();
+  const EcParamsPtr curve = EcNamedCurve(kOidPrime256v1);
+  ASSERT_TRUE(curve);
+  EcPrivateKey key;
+  ASSERT_EQ(EcKeyGenerate(curve, key), 0);
+  Bytes p8;
+  ASSERT_EQ(P8EncodePrivateKey(key, p8), 0);
+  WriteFile(dir + "/k.p8", p8);
+  for (const auto& [form, name] : {std::pair<int, const char*>{2, "compressed"}, {4, "uncompressed"},
+                                  {6, "hybrid"}}) {
+    Bytes mine;
+    ASSERT_EQ(EcPointToOctets(*curve, key.q, mine, form), 0) << form;
+    OpenSsl("ec -inform DER -in " + dir + "/k.p8 -pubout -conv_form " + name + " -outform DER -out " + dir +
+            "/pub.der 2>/dev/null");
+    const Bytes theirs = ReadFile(dir + "/pub.der");
+    ASSERT_GT(theirs.size(), mine.size()) << name;
+    EXPECT_TRUE(Bytes(theirs.end() - static_cast<std::ptrdiff_t>(mine.size()), theirs.end()) == mine) << name;
+    EcPoint back;
+    ASSERT_EQ(EcPointFromOctets(*curve, mine.data(), mine.size(), back), 0) << name;
+    EXPECT_FALSE(back.infinity);
+    EXPECT_EQ(BnCompare(back.x, key.q.x), 0) << name;
+    EXPECT_EQ(BnCompare(back.y, key.q.y), 0) << name;
+  }
+  Bytes zero;
+  ASSERT_EQ(EcPointToOctets(*curve, EcPoint(), zero), 0);
+  ASSERT_EQ(zero, Bytes{0x00});
+  EcPoint point;
+  ASSERT_EQ(EcPointFromOctets(*curve, zero.data(), zero.size(), point), 0);
+  EXPECT_TRUE(point.infinity);
+  const std::uint8_t unknown[] = {0x05, 0x01, 0x02};
+  CryptoClearError();
+  EXPECT_EQ(EcPointFromOctets(*curve, unknown, sizeof(unknown), point), -1);
+  EXPECT_EQ(CryptoGetError() & 0xFFFF, kErrBadParameter);
+  Bytes none;
+  EXPECT_EQ(EcPointToOctets(*curve, key.q, none, 5), -1);
+  EXPECT_TRUE(none.empty());
+  // The point at infinity is no public key.
+  CryptoClearError();
+  EXPECT_EQ(EcDecodePublicKey(nullptr, nullptr, zero.data(), zero.size()), nullptr);
+}
+
+// y from x and a parity, and the comparison mask of two points.
+TEST(EcPointOctetsTest, RecoversYAndComparesPoints) {
+  const EcParamsPtr curve = EcNamedCurve(kOidPrime256v1);
+  ASSERT_TRUE(curve);
+  const int gParity = BnTestBit(curve->g.y, 1) ? 1 : 0;
+  BigNum y, other, sum;
+  ASSERT_EQ(EcRecoverY(*curve, curve->g.x, y, gParity), 0);
+  EXPECT_EQ(BnCompare(y, curve->g.y), 0);
+  ASSERT_EQ(EcRecoverY(*curve, curve->g.x, other, 1 - gParity), 0);
+  ASSERT_EQ(BnAdd(y, other, sum), 0);
+  EXPECT_EQ(BnCompare(sum, curve->p), 0);
+  // x = 1 is on no point of P-256 (1 - 3 + b is not a square).
+  BigNum one;
+  BnSetWord(one, 1);
+  EXPECT_EQ(EcRecoverY(*curve, one, y, 0), 1);
+
+  EcPoint negated = curve->g;
+  negated.y = other;
+  EXPECT_EQ(EcPointCompare(curve->g, curve->g), 0);
+  EXPECT_EQ(EcPointCompare(curve->g, negated), gParity ? 0x08 : 0x04) << gParity;
+  EXPECT_EQ(EcPointCompare(negated, curve->g), gParity ? 0x04 : 0x08);
+  EXPECT_EQ(EcPointCompare(curve->g, EcPoint()) & 0x83, 0x81);
+}
+
+// The toolkit's own key records: SEQUENCE { INTEGER state, ECParameters,
+// OCTET STRING point, INTEGER d } and SEQUENCE { ECParameters, OCTET STRING
+// point }, read with openssl asn1parse.
+TEST(EcKeyEncodingTest, KeyRecordsHoldStateCurvePointAndSecret) {
+  const std::string dir = crypto_test::TestDir();
+  const EcParamsPtr curve = EcNamedCurve(kOidPrime256v1);
+  EcPrivateKey key;
+  ASSERT_EQ(EcKeyGenerate(curve, key), 0);
+  EcPublicKey pub;
+  ASSERT_EQ(EcPublicFromPrivate(key, pub), 0);
+  Bytes point, d(32);
+  ASSERT_EQ(EcPointToOctets(*curve, key.q, point), 0);
+  BnToBytes(key.d, d.size(), d.data());
+  std::string dHex = crypto_test::ToHex(d);
+  while (dHex.compare(0, 2, "00") == 0) dHex.erase(0, 2);
+  std::transform(dHex.begin(), dHex.end(), dHex.begin(), ::toupper);
+  std::string pointHex = crypto_test::ToHex(point);
+  std::transform(pointHex.begin(), pointHex.end(), pointHex.begin(), ::toupper);
+
+  Bytes der;
+  ASSERT_EQ(EcEncodePrivateKey(key, der), 0);
+  WriteFile(dir + "/priv.der", der);
+  const std::string priv = OpenSsl("asn1parse -inform DER -in " + dir + "/priv.der");
+  std::istringstream lines(priv);
+  std::vector<std::string> top;
+  for (std::string line; std::getline(lines, line);)
+    if (line.find("d=1") != std::string::npos) top.push_back(line.substr(line.find("prim:") + 5));
+  ASSERT_EQ(top.size(), 4u) << priv;
+  EXPECT_NE(top[0].find("INTEGER           :01"), std::string::npos) << priv;
+  EXPECT_NE(top[1].find("OBJECT            :prime256v1"), std::string::npos) << priv;
+  EXPECT_NE(top[2].find("OCTET STRING      [HEX DUMP]:" + pointHex), std::string::npos) << priv;
+  EXPECT_NE(top[3].find("INTEGER           :" + dHex), std::string::npos) << priv;
+
+  der.clear();
+  ASSERT_EQ(EcEncodePublicKey(pub, der), 0);
+  WriteFile(dir + "/pub.der", der);
+  const std::string pubText = OpenSsl("asn1parse -inform DER -in " + dir + "/pub.der");
+  EXPECT_NE(pubText.find("OBJECT            :prime256v1"), std::string::npos) << pubText;
+  EXPECT_NE(pubText.find("OCTET STRING      [HEX DUMP]:" + pointHex), std::string::npos) << pubText;
+  EXPECT_EQ(pubText.find("INTEGER"), std::string::npos) << pubText;
+
+  EcPublicKey noCurve;
+  der.clear();
+  CryptoClearError();
+  EXPECT_EQ(EcEncodePublicKey(noCurve, der), -1);
+  EXPECT_EQ(CryptoGetError() & 0xFFFF, kErrNullPointer);
+  EXPECT_TRUE(der.empty());
 }
 
 TEST(KeyTextTest, RsaPrivateKeyTextCarriesItsNumbers) {

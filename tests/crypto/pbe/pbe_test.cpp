@@ -183,6 +183,46 @@ INSTANTIATE_TEST_SUITE_P(Algorithms, EncryptedDataTest,
                                            kOidPbeSha1Des3Key2, kOidPbeSha1Rc2_128,
                                            kOidPbeSha1Rc2_40, kOidPbes2));
 
+// Bad padding after decryption names the cipher in its location: DES,
+// triple DES, RC2. The last block decrypts to data ending in 00.
+TEST(PbeCipherTest, BadPaddingLocationNamesTheCipher) {
+  const std::pair<std::int32_t, const char*> cases[] = {{kOidPbeSha1Des, "PKCS:PBECRY(4)"},
+                                                        {kOidPbeSha1Des3Key3, "PKCS:PBECRY(2)"},
+                                                        {kOidPbeSha1Rc2_40, "PKCS:PBECRY(0)"}};
+  for (const auto& [algorithm, location] : cases) {
+    PbeContextPtr context = PbeContextFromPassword("pw");
+    context->algorithm = algorithm;
+    context->iterations = 3;
+    context->salt = Hex("0102030405060708");
+    Bytes data = Hex("41424344454647004142434445464700");
+    ASSERT_EQ(PbeEncrypt(*context, data), 0) << algorithm;
+    ASSERT_EQ(data.size(), 24u);
+    PbeContextPtr reader = PbeContextFromPassword("pw");
+    reader->algorithm = algorithm;
+    reader->iterations = 3;
+    reader->salt = context->salt;
+    SecretBytes plain;
+    CryptoClearError();
+    EXPECT_EQ(PbeDecrypt(*reader, data.data(), 16, &plain), -1) << algorithm;
+    EXPECT_STREQ(CryptoReasonText(CryptoGetError()), "bad padding");
+    EXPECT_STREQ(CryptoLocationName(CryptoGetError() >> 16), location) << algorithm;
+  }
+}
+
+// encryptedData of the PKCS #5 and PKCS #12 schemes records 1000
+// iterations, as openssl reads them.
+TEST(EncryptedDataTest, LegacySchemesWriteAThousandIterations) {
+  const std::string dir = crypto_test::TestDir();
+  for (std::int32_t algorithm : {kOidPbeSha1Des3Key3, kOidPbeSha1Des}) {
+    const Bytes data = Hex("0102030405");
+    Bytes der;
+    ASSERT_EQ(P7EncryptContent(data.data(), data.size(), algorithm, "pw", der), 0);
+    crypto_test::WriteFile(dir + "/ed.der", der);
+    const std::string text = crypto_test::OpenSsl("asn1parse -inform DER -in " + dir + "/ed.der");
+    EXPECT_NE(text.find("INTEGER           :03E8"), std::string::npos) << text;
+  }
+}
+
 TEST(EncryptedDataTest, VersionOtherThanZeroIsRefused) {
   const Bytes data = Hex("0102");
   Bytes der;

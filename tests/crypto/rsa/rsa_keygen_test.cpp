@@ -3,6 +3,7 @@
 // `openssl dgst` verifies.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "crypto/asn1/oid_table.h"
@@ -88,6 +89,14 @@ TEST(RsaKeyGenTest, TwoKeysDifferAndSizesOutsideTheRangeFail) {
   EXPECT_EQ(RsaMatchPublicPrivate(a, pub), 0);
   EXPECT_NE(RsaMatchPublicPrivate(b, pub), 0);
   RsaPrivateKey c;
+  // The prime search shows its progress: dots, and a line end per prime.
+  ::testing::internal::CaptureStdout();
+  ASSERT_EQ(RsaGenerateKey(c, 32), 0);
+  const std::string progress = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(progress.find_first_not_of(".\n"), std::string::npos) << progress;
+  EXPECT_GE(std::count(progress.begin(), progress.end(), '\n'), 2) << progress;
+  ASSERT_FALSE(progress.empty());
+  EXPECT_EQ(progress.back(), '\n');
   EXPECT_EQ(RsaGenerateKey(c, 16), -1);
   EXPECT_EQ(RsaGenerateKey(c, 300), -1);
   EXPECT_STREQ(CryptoReasonText(CryptoGetError()), "bad parameter");

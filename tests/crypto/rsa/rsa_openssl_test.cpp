@@ -311,6 +311,27 @@ TEST(RsaKeyTest, RefusesShortAndMalformedKeys) {
   EXPECT_EQ(CryptoGetError() & 0xFFFF, kErrNullPointer);
 }
 
+// KeyNew makes RSA and cipher keys (also from the cipher object ids);
+// DSA, EC and token keys come from their readers, so those kinds are refused.
+TEST(KeyNewTest, MakesOnlyRsaAndCipherKeys) {
+  const std::pair<std::int32_t, std::int32_t> cases[] = {
+      {kKeyRsaPublic, kKeyRsaPublic}, {kKeyRsaPrivate, kKeyRsaPrivate}, {kKeyDes, kKeyDes},
+      {kOidDesCbc, kKeyDes},          {kOidDesEde3Cbc, kKeyDes3},       {kOidRc2Cbc, kKeyRc2},
+      {kKeyDsaPublic, 0},             {kKeyDsaPrivate, 0},              {kKeyEcPrivate, 0},
+      {kKeyTokenRsaPublic, 0}};
+  for (const auto& [kind, made] : cases) {
+    CryptoClearError();
+    const KeyPtr key = KeyNew(kind);
+    if (made) {
+      ASSERT_TRUE(key) << kind;
+      EXPECT_EQ(key->kind, made) << kind;
+    } else {
+      EXPECT_EQ(key, nullptr) << kind;
+      EXPECT_EQ(CryptoGetError(), kErrUnsupportedAlgorithm | kModKey << 16 | 0x10u << 24) << kind;
+    }
+  }
+}
+
 TEST(Pkcs1Test, DecodesOnlyStrictBlocks) {
   const std::string info = "3021300906052b0e03021a05000414" + std::string(40, '1');
   const std::string pad(16, 'f');

@@ -77,6 +77,63 @@ TEST(CertPoliciesTest, NoticesAndUrisEncodeAsDefined) {
   EXPECT_EQ(ToHex(out), "3006300406022a03");
 }
 
+// A notice made here takes its texts in the local character set, Shift_JIS,
+// and writes them as UTF8String; openssl shows the characters.
+TEST(CertPoliciesTest, LocalNoticeTextsAreWrittenAsUtf8) {
+  CertPolicy policy;
+  policy.policyId = "1.2.3.4";
+  policy.qualifiers.resize(1);
+  // 93 FA 96 7B is U+65E5 U+672C; 83 65 83 4C 83 58 83 67 is U+30C6 U+30AD U+30B9 U+30C8.
+  ASSERT_EQ(CertPolicyQualifierNewNotice("\x93\xFA\x96\x7B", 2, "\x83\x65\x83\x4C\x83\x58\x83\x67",
+                                         &policy.qualifiers[0]),
+            0);
+  Bytes out;
+  ASSERT_EQ(CertPoliciesWrite({policy}, out), 0) << CryptoErrorMessage();
+  EXPECT_NE(ToHex(out).find("301d300d0c06e697a5e69cac3003020102"
+                            "0c0ce38386e382ade382b9e38388"),
+            std::string::npos)
+      << ToHex(out);
+  // Read back, the texts are UTF-8 and write the same octets again.
+  std::vector<CertPolicy> read;
+  ASSERT_EQ(CertPoliciesRead(out.data(), out.size(), &read), 0);
+  EXPECT_EQ(read[0].qualifiers[0].notice.organization, "\xE6\x97\xA5\xE6\x9C\xAC");
+  Bytes again;
+  ASSERT_EQ(CertPoliciesWrite(read, again), 0);
+  EXPECT_EQ(ToHex(again), ToHex(out));
+  // A lead octet without its trail octet is no Shift_JIS text.
+  ASSERT_EQ(CertPolicyQualifierNewNotice("A\x93", -1, "", &policy.qualifiers[0]), 0);
+  out.clear();
+  EXPECT_EQ(CertPoliciesWrite({policy}, out), -1);
+  EXPECT_TRUE(out.empty());
+}
+
+// One qualifier and one notice are written alone as they appear in the
+// list; the size estimate follows its formula and covers the list.
+TEST(CertPoliciesTest, SingleWritersAndSizeEstimate) {
+  CertPolicy policy;
+  policy.policyId = "1.2.3.4";
+  policy.qualifiers.resize(2);
+  ASSERT_EQ(CertPolicyQualifierNewNotice("Org", 7, "Text", &policy.qualifiers[0]), 0);
+  ASSERT_EQ(CertPolicyQualifierNewCPS("http://x/", &policy.qualifiers[1]), 0);
+  Bytes list, notice, qualifier;
+  ASSERT_EQ(CertPoliciesWrite({policy}, list), 0);
+  ASSERT_EQ(CertUserNoticeWrite(policy.qualifiers[0].notice, notice), 0);
+  EXPECT_EQ(ToHex(notice), "3012300a0c034f7267300302010" "70c0454657874");
+  ASSERT_EQ(CertPolicyQualifierWrite(policy.qualifiers[1], qualifier), 0);
+  EXPECT_EQ(ToHex(qualifier), "301506082b06010505070201160968747470" "3a2f2f782f");
+  EXPECT_NE(ToHex(list).find(ToHex(notice)), std::string::npos);
+  EXPECT_NE(ToHex(list).find(ToHex(qualifier)), std::string::npos);
+  // 8 + (7 / 2 + 8) + (25 + 17 / 2 + 6) + (9 + 17 / 2 + 6)
+  EXPECT_EQ(CertPoliciesSize({policy}), 8 + 11 + 39 + 23);
+  EXPECT_GE(CertPoliciesSize({policy}), static_cast<std::int32_t>(list.size()));
+  // A URI that is not IA5 leaves the output as it was.
+  Bytes kept = {0x01};
+  ASSERT_EQ(CertPolicyQualifierNewCPS("http://caf\xe9/", &policy.qualifiers[1]), 0);
+  EXPECT_EQ(CertPolicyQualifierWrite(policy.qualifiers[1], kept), -1);
+  EXPECT_EQ(kept, Bytes{0x01});
+  EXPECT_STREQ(CryptoReasonText(CryptoGetError()), "asn1 not ia5-string");
+}
+
 // A BMPString notice reads as UTF-8 and is written back as a BMPString; one
 // longer than the written limit is cut at a whole 16-bit character.
 TEST(CertPoliciesTest, BmpNoticeTextKeepsItsCharacters) {
@@ -108,14 +165,18 @@ TEST(CertPoliciesTest, BmpNoticeTextKeepsItsCharacters) {
     EXPECT_EQ(read[0].qualifiers[0].notice.explicitText, utf8);
     Bytes out;
     ASSERT_EQ(CertPoliciesWrite(read, out), 0);
-    if (units == 3) EXPECT_EQ(ToHex(out), ToHex(der));
+    if (units == 3) {
+      EXPECT_EQ(ToHex(out), ToHex(der));
+    }
     crypto_test::WriteFile(dir + "/out.der", out);
     const std::string parsed = OpenSsl("asn1parse -inform DER -in " + dir + "/out.der");
     const std::string bmp = units == 3 ? "l=   6 prim: BMPSTRING" : "l= 254 prim: BMPSTRING";
     EXPECT_NE(parsed.find(bmp), std::string::npos) << parsed;
     std::string units254;
     for (int i = 0; i < 127; ++i) units254 += "8141";
-    if (units == 130) EXPECT_NE(ToHex(out).find("1e81fe" + units254), std::string::npos);
+    if (units == 130) {
+      EXPECT_NE(ToHex(out).find("1e81fe" + units254), std::string::npos);
+    }
   }
 }
 

@@ -219,9 +219,12 @@ bool CRasImage::Decode(CComprStream& stream, bool softMaskMode, std::int32_t tar
     Log(2794, "Invalid image color space!");
     return false;
   }
-  if (ColorSpace && static_cast<std::uint32_t>(ColorSpace->GetNumComponents()) != Components) {
+  const std::uint32_t spaceComponents =
+      ColorSpace ? static_cast<std::uint32_t>(ColorSpace->GetNumComponents()) : SpaceComponents;
+  if (spaceComponents != 0 && spaceComponents != Components) {
     ColorSpace = nullptr;
     LookupTableBuilt = false;
+    SpaceComponents = 0;
     Log(3015, "Incompatible image and PDF color space!");
   }
   if (Width == 0 || Height == 0) {

@@ -75,6 +75,10 @@ class CRasImage {
   std::uint32_t Components = 0;
   std::uint32_t Width = 0;
   bool LookupTableBuilt = false;
+  // The components of the image's own colour space when the caller converts
+  // it without a colour-space object (device spaces, lookup tables); 0 when
+  // the image names none. Checked against the decoded data as ColorSpace is.
+  std::uint32_t SpaceComponents = 0;
 
   // The soft-mask reader, created on first request (throws out of memory).
   CRasImage& SoftMaskReader();

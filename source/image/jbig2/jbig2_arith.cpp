@@ -1,8 +1,5 @@
 #include "image/jbig2/jbig2_arith.h"
 
-#include "foundation/drv_exception.h"
-#include "image/image_errors.h"
-
 namespace DOCDRV {
 
 const TJB2QeEntry kJB2QeTable[47] = {
@@ -21,7 +18,6 @@ const TJB2QeEntry kJB2QeTable[47] = {
 void CJB2ArithDecoder::InitDec(const std::uint8_t* data, const std::uint8_t* end) {
   m_Next = data;
   m_End = end;
-  m_PastEnd = 0;
   m_B = NextByte();
   m_B1 = NextByte();
   m_C = m_B << 16;
@@ -32,8 +28,6 @@ void CJB2ArithDecoder::InitDec(const std::uint8_t* data, const std::uint8_t* end
 }
 
 void CJB2ArithDecoder::ByteIn() {
-  if (m_Next >= m_End || (m_B == 0xFF && m_B1 > 0x8F))
-    if (++m_PastEnd > kMaxBytesPastEnd) throw CDrvException(ImgErr::ReadingImage);
   if (m_B == 0xFF) {
     if (m_B1 > 0x8F) {
       // A marker: it is not consumed, and 1 bits are fed from here on.

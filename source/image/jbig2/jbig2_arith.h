@@ -25,10 +25,6 @@ class CJB2ArithDecoder {
   // false for OOB (value untouched).
   bool DecodeInt(std::int32_t& value, std::uint8_t* contexts);
   std::uint32_t DecodeIAID(std::uint32_t codeLength, std::uint8_t* contexts);
-  // Bytes fed after the data (or after a marker) before the data counts
-  // as damaged: a sound coder's flush needs a few, hostile data would let
-  // a huge region decode forever from nothing.
-  static constexpr std::uint32_t kMaxBytesPastEnd = 256;
   // Where the next unread byte is (the decoder reads one byte ahead).
   const std::uint8_t* Position() const { return m_Next; }
 
@@ -43,7 +39,6 @@ class CJB2ArithDecoder {
   std::uint32_t m_B = 0;   // the byte being consumed
   std::uint32_t m_B1 = 0;  // the byte after it, already fetched
   std::uint32_t m_Prev = 1;
-  std::uint32_t m_PastEnd = 0;
   const std::uint8_t* m_Next = nullptr;
   const std::uint8_t* m_End = nullptr;
 };

@@ -196,7 +196,6 @@ void CJB2Decoder::DecodeSegments() {
       if (known && static_cast<std::size_t>(header.DataLength) <= static_cast<std::size_t>(m_End - m_Pos))
         m_End = m_Pos + header.DataLength;
       if (m_WantedPage == 0 || header.PageAssociation == 0 || header.PageAssociation == m_WantedPage) {
-        m_Huff.ResetPastEnd();
         m_Huff.Align();
         DecodeSegmentData(header);
       } else if (!known) {

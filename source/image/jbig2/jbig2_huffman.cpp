@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "foundation/drv_exception.h"
-#include "image/image_errors.h"
 #include "image/jbig2/jbig2_decoder.h"
 
 namespace DOCDRV {
@@ -119,9 +117,6 @@ void AssignHuffCodes(std::vector<TJB2HuffLine>& lines) {
 
 std::uint32_t CJB2HuffReader::ReadBit() {
   if (m_BitsLeft == 0) {
-    // Values read from nothing would let hostile counts loop for long.
-    if (m_Decoder.Position() >= m_Decoder.End() && ++m_PastEnd > kMaxBytesPastEnd)
-      throw CDrvException(ImgErr::ReadingImage);
     m_Buffer = m_Decoder.ReadU8();
     m_BitsLeft = 8;
   }

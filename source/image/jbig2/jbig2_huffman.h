@@ -45,10 +45,6 @@ class CJB2HuffReader {
   std::uint32_t ReadBit();
   std::uint32_t ReadBits(std::uint32_t n);
   void Align() { m_BitsLeft = 0; }
-  // Starts counting the bytes read past the data anew (per segment).
-  void ResetPastEnd() { m_PastEnd = 0; }
-  // Bytes read past the data before the data counts as damaged.
-  static constexpr std::uint32_t kMaxBytesPastEnd = 64;
   // false for OOB or when no line matches.
   bool Decode(std::int32_t& value, const TJB2HuffLine* table);
 
@@ -56,7 +52,6 @@ class CJB2HuffReader {
   CJB2Decoder& m_Decoder;
   std::uint32_t m_Buffer = 0;
   std::uint32_t m_BitsLeft = 0;
-  std::uint32_t m_PastEnd = 0;
 };
 
 } // namespace DOCDRV

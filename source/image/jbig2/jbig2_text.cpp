@@ -14,6 +14,8 @@ constexpr std::size_t kIntContexts = 512;
 // Lines a code table segment may define: far beyond any real table, small
 // enough that a hostile range cannot exhaust memory.
 constexpr std::size_t kMaxTableLines = 1u << 16;
+// What one symbol instance costs of its region's compose budget at least.
+constexpr std::uint64_t kMinInstanceCost = 16;
 
 // Positions follow 32-bit two's complement arithmetic: hostile values wrap
 // (and land outside the region) instead of overflowing.
@@ -92,6 +94,7 @@ std::unique_ptr<CJB2Bitmap> CJB2Decoder::DecodeTextRegion(const TJB2TextParams& 
       } else {
         id = m_Arith.DecodeIAID(static_cast<std::uint32_t>(p.SBSYMCODELEN), m_IA.IAID.data());
       }
+      std::uint64_t placed = 0;
       if (id < p.SBNUMSYMS) {
         std::int32_t ri = 0;
         if (p.SBREFINE) {
@@ -135,11 +138,15 @@ std::unique_ptr<CJB2Bitmap> CJB2Decoder::DecodeTextRegion(const TJB2TextParams& 
             x = (p.REFCORNER < 2) ? ti : Wrap(std::int64_t(ti) - (wi - 1));
             curs = Wrap(std::int64_t(curs) + hi - 1);
           }
-          composed += region->CoveredPixels(x, y, wi, hi);
-          if (composed > budget) Fail();
+          placed = region->CoveredPixels(x, y, wi, hi);
           region->Compose(*symbol, x, y, p.SBCOMBOP);
         }
       }
+      // Instances that miss the region or name no symbol still cost: a
+      // hostile count would otherwise run on for billions of them. The
+      // floor lets a region hold about one instance per pixel.
+      composed += std::max(placed, kMinInstanceCost);
+      if (composed > budget) Fail();
       ++instances;
       std::int32_t ids = 0;
       if (!decode(ids, p.SBHUFFDS, m_IA.IADS)) break;  // the strip ends

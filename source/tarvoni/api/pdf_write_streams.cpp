@@ -62,6 +62,10 @@ void CPDF::WriteFilteredStream(DOCDRV::CStreamObj* stream, std::int32_t number, 
   const bool filtered = StreamIsEncoded(stream);
   const bool lzw = StreamHasFilter(stream, kFilterLZW);
   // Data the engine cannot decode is written as it is, under its filters.
+  // With no compression asked for, data from an input file is decoded here
+  // and written plain: the caller's level decides, not the filter the input
+  // file happened to use, so the security handler never sees it still
+  // encoded in the input file.
   if (filtered && !StreamIsOpaque(stream) && (level == 0 || (lzw && pdfaRecode))) {
     StreamDecompress(stream);
     WriteStreamEnd(out, stream, level, number, stream->IsMetadata());

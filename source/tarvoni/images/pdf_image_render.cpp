@@ -38,6 +38,7 @@ void ResetDescription(DOCDRV::CRasImage& reader) {
   reader.Stencil = false;
   reader.DecodeInverted = false;
   reader.LookupTableBuilt = false;
+  reader.SpaceComponents = 0;
   std::memset(reader.ColorKeyRanges, 0xFF, sizeof(reader.ColorKeyRanges));
   std::memset(reader.LookupTable, 0xFF, sizeof(reader.LookupTable));
 }

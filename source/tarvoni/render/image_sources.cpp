@@ -42,6 +42,7 @@ void ResetDescription(DOCDRV::CRasImage& reader) {
   reader.Stencil = false;
   reader.DecodeInverted = false;
   reader.LookupTableBuilt = false;
+  reader.SpaceComponents = 0;
   reader.StencilColor = 0;
   std::memset(reader.ColorKeyRanges, 0xFF, sizeof(reader.ColorKeyRanges));
   std::memset(reader.LookupTable, 0xFF, sizeof(reader.LookupTable));
@@ -108,6 +109,7 @@ bool CSampleColors::Describe(DOCDRV::CRasImage& reader, int family, std::uint32_
   const std::uint32_t n = static_cast<std::uint32_t>(Space.Components());
   if (n == 1) {
     BuildLookup(reader, family, bits);
+    reader.SpaceComponents = 1;
     return true;
   }
   // A Decode array is plain when every pair is [0 1].
@@ -116,6 +118,7 @@ bool CSampleColors::Describe(DOCDRV::CRasImage& reader, int family, std::uint32_
     plainDecode = Decode[i] == static_cast<float>(i % 2);
   if (Space.DeviceKind() < 0 || !plainDecode) return false;
   DescribeDevice(reader, n, bits);
+  reader.SpaceComponents = n;
   // Colour-managed, the device samples go through the space that converts
   // with the profiles (null: the reader's formulas).
   reader.ColorSpace = ManagedDeviceSpace(Space.ManagedColors(), Space.DeviceKind(), family);

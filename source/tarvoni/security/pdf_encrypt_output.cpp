@@ -251,7 +251,10 @@ std::int32_t CEncrypt::WriteEncryptedString(CStream& out, const void* bytes, std
 std::int32_t CEncrypt::WriteEncryptedUnicodeString(CStream& out, const std::uint16_t* units,
                                                    std::uint32_t count, std::int32_t objNum,
                                                    std::int32_t generation) const {
-  if (count == 0) return out.Write("()", 2);
+  // Plain, an empty text is "()"; encrypted, the byte-order mark alone is
+  // encrypted like any other text.
+  const std::int32_t method = m_InObjectStream ? kMethodNone : m_StreamFilter.Method;
+  if (count == 0 && (method < kMethodRC4 || method > kMethodAES256)) return out.Write("()", 2);
   std::vector<std::uint8_t> bytes(2 + 2 * static_cast<std::size_t>(count));
   bytes[0] = 0xFE;
   bytes[1] = 0xFF;

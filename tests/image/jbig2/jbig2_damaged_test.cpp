@@ -2,11 +2,14 @@
 // page or a logged failure) quickly and within bounded memory.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <ctime>
 #include <dirent.h>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/drv_errlog.h"
@@ -97,6 +100,35 @@ TEST(JBIG2Damaged, CorpusStreamsCutShortDecodeOrFailQuickly) {
   }
 }
 
+// A generic region of 2^30 pixels coded by a few bytes: the data running
+// out is no error (it decodes on as if 0 bytes followed), so the region
+// takes as long as one that many coded bytes describe; the renderer's abort
+// flag ends it soon.
+TEST(JBIG2Damaged, HugeRegionOfFewBytesDecodesOnUntilAborted) {
+  TStream s;
+  s.PageInfo(100, 100);
+  s.Header(1, 38, {}, 17 + 1 + 8 + 4);
+  s.RegionInfo(32768, 32768);
+  s.U8(0);
+  for (int i = 0; i < 8; ++i) s.U8(0);
+  s.Filler(4);
+  std::atomic<std::int32_t> abort{0};
+  DOCDRV::CErrLog log;
+  DOCDRV::CJB2Decoder decoder(&log, &abort);
+  decoder.Open(s.Data.data(), s.Data.size(), nullptr);
+  const auto start = std::chrono::steady_clock::now();
+  std::thread stopper([&abort] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    abort = 1;
+  });
+  decoder.DecodeSegments();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  stopper.join();
+  EXPECT_FALSE(decoder.Failed()) << std::hex << decoder.FailureCode();
+  EXPECT_EQ(log.Count(), 0);
+  EXPECT_LT(seconds, 5.0);
+}
+
 // Each hostile stream is refused with the decoder's reading error.
 struct THostile {
   const char* Name;
@@ -116,18 +148,6 @@ TEST_P(JBIG2Hostile, FailsClearlyAndQuickly) {
 INSTANTIATE_TEST_SUITE_P(
     Streams, JBIG2Hostile,
     ::testing::Values(
-        // A generic region of 2^30 pixels coded by a few bytes.
-        THostile{"HugeGenericRegion",
-                 [] {
-                   TStream s;
-                   s.PageInfo(100, 100);
-                   s.Header(1, 38, {}, 17 + 1 + 8 + 4);
-                   s.RegionInfo(32768, 32768);
-                   s.U8(0);
-                   for (int i = 0; i < 8; ++i) s.U8(0);
-                   s.Filler(4);
-                   return s;
-                 }},
         // A page one pixel wide and 654,311,680 rows high: few pixels, but
         // a byte a row to hold and hand out.
         THostile{"NarrowPageOfManyRows",

@@ -68,6 +68,17 @@ TEST(JBIG2HuffReader, ReadsAcrossBytesMostSignificantFirst) {
   EXPECT_EQ(decoder.Huff().ReadBits(8), 0u);  // past the end
 }
 
+// Running out of data is not an error: every bit beyond the end reads as 0.
+TEST(JBIG2HuffReader, ReadsZeroBitsFarBeyondTheEnd) {
+  const std::vector<std::uint8_t> data = {0xC3};
+  DOCDRV::CJB2Decoder decoder(nullptr, nullptr);
+  decoder.Open(data.data(), data.size(), nullptr);
+  EXPECT_EQ(decoder.Huff().ReadBits(8), 0xC3u);
+  std::uint32_t ones = 0;
+  for (int i = 0; i < 4096; ++i) ASSERT_NO_THROW(ones |= decoder.Huff().ReadBits(8)) << "byte " << i;
+  EXPECT_EQ(ones, 0u);
+}
+
 TEST(JBIG2AssignHuffCodes, EqualLengthsKeepTheirOrderAndZeroLengthsDropOut) {
   std::vector<TJB2HuffLine> lines = {{10, 2, 0, 0}, {20, 0, 0, 0}, {30, 1, 0, 0}, {40, 2, 0, 0},
                                      {0, 0, TJB2HuffLine::kEnd, 0}};

@@ -3,8 +3,10 @@
 // must agree. Hostile image dictionaries render as placeholders with a
 // message, never a crash.
 #include <gtest/gtest.h>
+#include <jpeglib.h>
 #include <zlib.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -185,6 +187,67 @@ TEST(RenderImages, HostileImagesRenderWithAMessage) {
     EXPECT_EQ(ours.width, 200) << "case " << n;
     EXPECT_NE(log.find(image.second), std::string::npos) << "case " << n << ": " << log;
     ++n;
+  }
+}
+
+// A JPEG of w x h pixels of one colour (1 or 3 components).
+std::string SolidJpeg(int w, int h, const std::vector<unsigned char>& color) {
+  const int n = static_cast<int>(color.size());
+  jpeg_compress_struct c{};
+  jpeg_error_mgr err{};
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &out, &size);
+  c.image_width = static_cast<JDIMENSION>(w);
+  c.image_height = static_cast<JDIMENSION>(h);
+  c.input_components = n;
+  c.in_color_space = n == 1 ? JCS_GRAYSCALE : JCS_RGB;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, 95, TRUE);
+  jpeg_start_compress(&c, TRUE);
+  std::vector<unsigned char> row;
+  for (int x = 0; x < w; ++x) row.insert(row.end(), color.begin(), color.end());
+  while (c.next_scanline < c.image_height) {
+    JSAMPROW r = row.data();
+    jpeg_write_scanlines(&c, &r, 1);
+  }
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  std::string data(reinterpret_cast<const char*>(out), size);
+  std::free(out);
+  return data;
+}
+
+// JPEG data whose component count differs from the image's colour space is
+// drawn in the colours of the data, and the log says the space was dropped.
+TEST(RenderImages, JpegDataAgainstTheColourSpaceDrawsItsOwnColours) {
+  struct TCase {
+    const char* space;
+    std::vector<unsigned char> jpeg;  // the one colour of the JPEG data
+    bool dropped;                     // the space disagrees with the data
+  };
+  const std::string box = "/Type /XObject /Subtype /Image /Width 8 /Height 8 /BitsPerComponent 8 /Filter /DCTDecode ";
+  const std::vector<TCase> cases = {{"/DeviceRGB", {100}, true},
+                                    {"/DeviceGray", {200, 40, 40}, true},
+                                    {"/DeviceRGB", {200, 40, 40}, false},
+                                    {"/DeviceGray", {100}, false}};
+  int n = 0;
+  for (const TCase& t : cases) {
+    SCOPED_TRACE(std::string(t.space) + " over " + std::to_string(t.jpeg.size()) + " components");
+    ImageCase c{"jpeg_space", Stream(box + "/ColorSpace " + t.space, SolidJpeg(8, 8, t.jpeg)), {}};
+    const std::string tag = "render_image_jpeg_space_" + std::to_string(n++);
+    const std::string file = engineobj_test::TmpPath(tag + ".pdf");
+    engineobj_test::WriteFile(file, BuildFile(c));
+    std::string log;
+    const render_compare::Picture ours = RenderImported(file, tag, 72, &log);
+    ASSERT_EQ(ours.width, 200);
+    ASSERT_GE(ours.channels, 3);
+    const std::size_t at = (100u * 200u + 100u) * static_cast<std::size_t>(ours.channels);
+    for (int k = 0; k < 3; ++k)
+      EXPECT_NEAR(ours.data[at + k], t.jpeg[t.jpeg.size() == 1 ? 0 : k], 4) << "channel " << k;
+    EXPECT_EQ(log.find("Incompatible image and PDF color space!") != std::string::npos, t.dropped) << log;
   }
 }
 

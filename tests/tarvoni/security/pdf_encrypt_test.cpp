@@ -135,6 +135,31 @@ TEST(SecurityHandler, AesStringsCarryAFreshIvAndFullPadding) {
   EXPECT_EQ(Written(out).substr(0, 12), "/Length 128>");
 }
 
+// UTF-16 text is encrypted with its byte-order mark, also when it is empty;
+// only plain output writes an empty text as "()".
+TEST(SecurityHandler, EmptyUnicodeTextIsEncryptedWithItsByteOrderMark) {
+  struct TCase {
+    std::int32_t KeyType;  // -1: no encryption
+    std::size_t Written;   // bytes of the literal's content
+  };
+  for (const TCase& c : {TCase{-1, 0}, TCase{CEncrypt::kl128bit, 2}, TCase{CEncrypt::klAES128, 32},
+                         TCase{CEncrypt::klAESRev6, 32}}) {
+    SCOPED_TRACE(c.KeyType);
+    CEncrypt enc;
+    if (c.KeyType >= 0) enc.SetupEncryption(c.KeyType, kID, "", "o", false, 0);
+    DOCDRV::CStream out(256);
+    ASSERT_GE(enc.WriteEncryptedUnicodeString(out, nullptr, 0, 7, 0), 0);
+    std::vector<std::uint8_t> cipher = Unescape(Written(out));
+    ASSERT_EQ(cipher.size(), c.Written);
+    if (c.KeyType < 0) continue;
+    CEncrypt reader(enc);
+    std::uint32_t n = static_cast<std::uint32_t>(cipher.size());
+    cipher.push_back(0);
+    reader.DecryptString(cipher.data(), n, 7, 0);
+    EXPECT_EQ(std::string(cipher.begin(), cipher.begin() + n), "\xFE\xFF");
+  }
+}
+
 TEST(SecurityHandler, AesKeysDifferOnEverySetupAndNeverComeFromTheId) {
   CEncrypt a, b;
   a.SetupEncryption(CEncrypt::klAESRev6, kID, "u", "o", false, 0);

@@ -15,6 +15,7 @@
 #include "foundation/drv_errlog.h"
 #include "image/image_errors.h"
 #include "image/jbig2/jbig2_decoder.h"
+#include "test_build.h"
 #include "test_requirements.h"
 
 namespace jbig2_damaged_test {
@@ -95,7 +96,7 @@ TEST(JBIG2Damaged, CorpusStreamsCutShortDecodeOrFailQuickly) {
       if (cut > whole.size()) continue;
       SCOPED_TRACE(name + " cut at " + std::to_string(cut));
       const TResult r = Decode(Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut)));
-      EXPECT_LT(r.Seconds, 2.0);
+      EXPECT_LT(r.Seconds, test_build::TimeLimit(2.0));
     }
   }
 }
@@ -126,7 +127,7 @@ TEST(JBIG2Damaged, HugeRegionOfFewBytesDecodesOnUntilAborted) {
   stopper.join();
   EXPECT_FALSE(decoder.Failed()) << std::hex << decoder.FailureCode();
   EXPECT_EQ(log.Count(), 0);
-  EXPECT_LT(seconds, 5.0);
+  EXPECT_LT(seconds, test_build::TimeLimit(5.0));
 }
 
 // Each hostile stream is refused with the decoder's reading error.
@@ -142,7 +143,7 @@ TEST_P(JBIG2Hostile, FailsClearlyAndQuickly) {
   const TResult r = Decode(s.Data);
   EXPECT_TRUE(r.Failed);
   EXPECT_TRUE(r.Code == DOCDRV::ImgErr::ReadingImage || r.Code == DOCDRV::E_OUT_OF_MEMORY) << std::hex << r.Code;
-  EXPECT_LT(r.Seconds, 5.0);
+  EXPECT_LT(r.Seconds, test_build::TimeLimit(5.0));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -239,6 +239,27 @@ TEST_F(FieldAppearance, ListRowsFollowOneAnotherFromTheTopIndex) {
   EXPECT_NEAR(c - b, b - a, 0.5);
 }
 
+// A sorted list box shows and stores its options in the order of their
+// texts; its selection follows the option it names.
+TEST_F(FieldAppearance, SortedListBoxesOrderTheirOptions) {
+  const std::int32_t list = pdf.CreateListBox("sorted", true, -1, 300, 600, 120, 60);
+  ASSERT_GE(list, 0);
+  ASSERT_EQ(pdf.AddValToChoiceFieldA(list, nullptr, "bbb", false), 0);
+  ASSERT_EQ(pdf.AddValToChoiceFieldA(list, "a1", "aaa", true), 0);
+  ASSERT_EQ(pdf.AddValToChoiceFieldA(list, nullptr, "Ccc", false), 0);
+  Close();
+  const std::string script =
+      "import re, sys, pikepdf\n"
+      "pdf = pikepdf.open(sys.argv[1])\n"
+      "a = pdf.pages[0].Annots[0]\n"
+      "opt = [str(o[1]) if isinstance(o, pikepdf.Array) else str(o) for o in a.Opt]\n"
+      "rows = re.findall(r'\\((\\w+)\\)', a.AP.N.read_bytes().decode('latin-1'))\n"
+      "print('%s|%s|%s|%s' % (','.join(opt), ','.join(rows), a.V, list(a.get('/I', []))))\n";
+  const std::string facts =
+      test_tools::RunTool("/usr/bin/python3 -c \"$(cat <<'PYEOF'\n" + script + "PYEOF\n)\" '" + path + "'");
+  EXPECT_EQ(facts, "Ccc,aaa,bbb|Ccc,aaa,bbb|a1|[1]\n");
+}
+
 // The same form twice: filled by the engine, and empty, then filled by
 // pdftk from an FDF file of the same values.
 TEST_F(FieldAppearance, ValuesSetByTheEngineMatchPdftkFillingFromFDF) {

@@ -461,7 +461,8 @@ void CPDF::BuildChoiceFieldAppearance(CPDFChoiceField& field, double W, double H
   if (!options || options->Entries.empty()) {
     SelectFieldFont(da, da.FontSize > 0 ? da.FontSize : 10);
   } else {
-    // Sorted fields keep /Opt in the caller's order: the rows show it as stored.
+    // A sorted field shows (and stores) its options in the order of their texts.
+    if (field.GetFieldFlags() & ffSorted) field.SortValues();
     if (field.FieldType == ftComboBox) {
       if (!selected.empty()) {
         const DOCDRV::CString& v = *selected.front();

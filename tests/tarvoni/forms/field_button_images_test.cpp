@@ -46,6 +46,20 @@ class ButtonImages : public FormDocument {
         if (x >= 0 && y >= 0 && x < page.width && y < page.height && page.Dark(x, page.height - 1 - y)) ++n;
     return n;
   }
+  // A new document with an open page, written to another file.
+  void NextDocument(const std::string& name) {
+    path = engineobj_test::TmpPath(name);
+    ASSERT_EQ(pdf.CreateNewPDFA(path.c_str()), 0);
+    ASSERT_EQ(pdf.Append(), 0);
+    ASSERT_GE(pdf.SetFontA("Helvetica", 0, 10, false, 2), 0);
+  }
+  // Signs the open document with the identity in dir.
+  void SignAndCheck(const std::string& dir, const char* reason) {
+    ASSERT_EQ(pdf.EndPageEx("EndPage", true), 0);
+    ASSERT_EQ(pdf.CloseAndSignFile((dir + "/signer.p12").c_str(), "pw", reason, "Berlin"), 0)
+        << pdf.GetErrorMessage();
+    signing_test::ExpectValidSignature(dir, path);
+  }
   // The keys of one widget as pypdf reads them: "name|MK keys|AP keys".
   std::string WidgetKeys() {
     const std::string script =
@@ -277,6 +291,34 @@ TEST_F(ButtonImages, SignedFieldShowsTheSignerTextAndTheMark) {
   // Text in the upper half of the field; nothing drawn outside it.
   EXPECT_GT(Dark(page, TBox{box.x + 2, box.y + box.h / 2, box.w - 4, box.h / 2 - 2}), 30);
   EXPECT_EQ(Dark(page, TBox{box.x, box.y + box.h + 2, box.w, 30}), 0);
+}
+
+// The signer's values are plain text: a reason holding "\\FS[30]" is shown
+// as it is and sized like its slash twin of the same widths.
+TEST_F(ButtonImages, SignerValuesAreShownAsText) {
+  using namespace signing_test;
+  const std::string dir = TestDir() + "/sig_text";
+  Shell("mkdir -p '" + dir + "'");
+  MakeIdentity(dir, "rsa:2048", "pw");
+  const std::string script =
+      "import re, sys, pikepdf\n"
+      "pdf = pikepdf.open(sys.argv[1])\n"
+      "ops = pdf.pages[0].Annots[0].AP.N.Resources.XObject['/n2'].read_bytes().decode('latin-1')\n"
+      "print(','.join(re.findall(r'([\\d.]+) Tf', ops)))\n";
+  std::string sizes[2];
+  const char* reasons[2] = {"C:\\FS[30]x", "C:/FS[30]x"};
+  for (int i = 0; i < 2; ++i) {
+    if (i) NextDocument("sig_text_slash.pdf");
+    ASSERT_GE(pdf.CreateSigField("sig", -1, 300, 500, 200, 50), 0);
+    SignAndCheck(dir, reasons[i]);
+    sizes[i] = test_tools::RunTool("/usr/bin/python3 -c \"$(cat <<'PYEOF'\n" + script + "PYEOF\n)\" '" + path + "'");
+    if (i == 0) {
+      const std::string text = test_tools::RunTool("mutool draw -q -F txt '" + path + "' 1");
+      EXPECT_NE(text.find("C:\\FS[30]x"), std::string::npos) << text;
+    }
+  }
+  EXPECT_EQ(sizes[0].find("30"), std::string::npos) << sizes[0];
+  EXPECT_EQ(sizes[0], sizes[1]);
 }
 
 } // namespace field_button_images_test

@@ -12,6 +12,7 @@
 #include "tarvoni/document/pdf_template.h"
 #include "tarvoni/forms/pdf_field_frame.h"
 #include "tarvoni/forms/pdf_sig_dicts.h"
+#include "tarvoni/text/formatted/ftext_flags.h"
 
 namespace Tarvoni {
 
@@ -117,10 +118,13 @@ void CPDF::BuildSigFieldAppearance(CPDFSigField& field, double W, double H) {
     FieldCheck(SetWordSpacing(0));
     FieldCheck(SetTextScaling(100));
     FieldCheck(SetLeading(0));
+    // The signer's values are plain text: a backslash in them is no
+    // formatting tag, when measured as when written.
+    const std::int32_t align = taLeft | kFTextNoTags;
     // The largest whole size at which the wrapped text fits the box.
     for (;;) {
       ApplyFieldFontSize(size);
-      if (!(GetFTextHeightExW(W - 2 * J, taLeft, units) > H - 2 * J)) break;
+      if (!(GetFTextHeightExW(W - 2 * J, align, units) > H - 2 * J)) break;
       size -= 1;
       if (size < 1) {
         size = 1;
@@ -128,7 +132,7 @@ void CPDF::BuildSigFieldAppearance(CPDFSigField& field, double W, double H) {
         break;
       }
     }
-    if (WriteFTextExW(J, H - J, W - 2 * J, -1, taLeft, units) < 0)
+    if (WriteFTextExW(J, H - J, W - 2 * J, -1, align, units) < 0)
       throw DOCDRV::CDrvException(FieldErr::kOutOfMemory);
     EndFieldTemplate();
   }

@@ -238,24 +238,42 @@ TEST_F(ButtonImages, RefusesWhatIsNoButtonImage) {
 
 // ---------------------------------------------------------------- signature fields
 
-TEST_F(ButtonImages, TheCallersDrawingIsTheSignatureFieldsAppearance) {
+// Unsigned, the field shows its frame alone; signed, the caller's drawing
+// shows in place of the signer text (the mark put aside in a corner).
+TEST_F(ButtonImages, TheCallersDrawingShowsOnceTheFieldIsSigned) {
+  using namespace signing_test;
+  const std::string dir = TestDir() + "/sig_layer";
+  Shell("mkdir -p '" + dir + "'");
+  MakeIdentity(dir, "rsa:2048", "pw");
   const TBox box{300, 500, 160, 60};
-  const std::int32_t sig = pdf.CreateSigField("sig", -1, box.x, box.y, box.w, box.h);
-  ASSERT_GE(sig, 0);
-  const std::int32_t tpl = pdf.CreateSigFieldAP(sig);
-  ASSERT_GE(tpl, 0) << pdf.GetErrorMessage();
-  // Drawn in the template's own box, bottom-up: a dark band in its lower half.
-  ASSERT_EQ(pdf.SetFillColor(0), 0);
-  ASSERT_EQ(pdf.Rectangle(10, 10, 140, 20, 3), 0);
-  ASSERT_EQ(pdf.EndTemplate(), 0);
+  const TBox band{box.x + 12, box.y + 12, 136, 16};
+  auto drawnField = [&]() {
+    const std::int32_t sig = pdf.CreateSigField("sig", -1, box.x, box.y, box.w, box.h);
+    ASSERT_GE(sig, 0);
+    const std::int32_t tpl = pdf.CreateSigFieldAP(sig);
+    ASSERT_GE(tpl, 0) << pdf.GetErrorMessage();
+    // Drawn in the template's own box, bottom-up: a dark band in its lower half.
+    ASSERT_EQ(pdf.SetFillColor(0), 0);
+    ASSERT_EQ(pdf.Rectangle(10, 10, 140, 20, 3), 0);
+    ASSERT_EQ(pdf.EndTemplate(), 0);
+    ASSERT_EQ(pdf.PlaceSigFieldValidateIcon(sig, 135, 35, 20, 20), 0);
+  };
+  drawnField();
   Close();
-  const std::string keys = WidgetKeys();
-  EXPECT_NE(keys.find("sig|"), std::string::npos) << keys;
-  EXPECT_NE(keys.find("|/N|"), std::string::npos) << keys;
+  // Its one widget draws no layers.
+  EXPECT_NE(WidgetKeys().find("|/N|\n"), std::string::npos) << WidgetKeys();
+  const engineobj_test::GrayPage unsigned_ = engineobj_test::RenderGray(path, 1, "sig_layer_unsigned");
+  ASSERT_GT(unsigned_.width, 0);
+  EXPECT_EQ(Dark(unsigned_, band), 0);
+
+  NextDocument("sig_layer_signed.pdf");
+  drawnField();
+  SignAndCheck(dir, "Approved");
+  EXPECT_NE(WidgetKeys().find("|/N|/n0,/n1,/n2,/n3"), std::string::npos) << WidgetKeys();
   const engineobj_test::GrayPage page = engineobj_test::RenderGray(path, 1, "sig_layer");
   ASSERT_GT(page.width, 0);
-  EXPECT_GT(Dark(page, TBox{box.x + 12, box.y + 12, 136, 16}), 1500);
-  EXPECT_EQ(Dark(page, TBox{box.x + 12, box.y + 36, 136, 20}), 0);
+  EXPECT_GT(Dark(page, band), 1500);
+  EXPECT_EQ(Dark(page, TBox{box.x + 12, box.y + 36, 110, 20}), 0);
 }
 
 TEST_F(ButtonImages, ValidityMarkPlacesAndErrors) {

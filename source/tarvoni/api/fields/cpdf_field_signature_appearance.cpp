@@ -1,7 +1,7 @@
 // Appearance of signature fields: the frame alone while unsigned; once the
-// document is signed (or the caller drew a layer of its own) a stack of
-// named layers: the frame "n0", the signer text or the caller's drawing
-// "n2", and the validity mark "n1" with the empty layer "n3" above it.
+// document is signed a stack of named layers: the frame "n0", the signer
+// text or the caller's drawing "n2", and the validity mark "n1" with the
+// empty layer "n3" above it.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -90,7 +90,9 @@ void CPDF::BuildSigFieldAppearance(CPDFSigField& field, double W, double H) {
   if (!sig)
     if (auto* parent = dynamic_cast<CPDFSigField*>(field.SameKindParent())) sig = parent->SigDict.get();
   const TFieldFrame look = FieldFrame(field, W, H, false);
-  if (!sig && !field.AppearanceLayer) {
+  // The caller's drawing (CreateSigFieldAP) shows the signature: until the
+  // field is signed it shows its frame alone.
+  if (!sig) {
     CPDFTemplate* frame = BeginFieldTemplate(field, W, H);
     WriteFieldOperators(FieldFrameOperators(look));
     EndFieldTemplate();

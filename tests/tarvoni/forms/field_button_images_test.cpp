@@ -339,4 +339,27 @@ TEST_F(ButtonImages, SignerValuesAreShownAsText) {
   EXPECT_EQ(sizes[0], sizes[1]);
 }
 
+// The appearance stacks the frame and the text layer unscaled, each in
+// "q 1 0 0 1 0 0 cm ... Do Q" alone, and the mark's drawing ends with its
+// final "Q".
+TEST_F(ButtonImages, SignedAppearanceStacksItsLayersAsTheyAre) {
+  using namespace signing_test;
+  const std::string dir = TestDir() + "/sig_stack";
+  Shell("mkdir -p '" + dir + "'");
+  MakeIdentity(dir, "rsa:2048", "pw");
+  ASSERT_GE(pdf.CreateSigField("sig", -1, 300, 500, 200, 50), 0);
+  SignAndCheck(dir, "Approved");
+  const std::string script =
+      "import sys, pikepdf\n"
+      "pdf = pikepdf.open(sys.argv[1])\n"
+      "n = pdf.pages[0].Annots[0].AP.N\n"
+      "sys.stdout.write(n.read_bytes().decode('latin-1') + '|')\n"
+      "mark = n.Resources.XObject['/n1'].read_bytes()\n"
+      "sys.stdout.write('%d|%s' % (len(mark), mark[-4:].decode('latin-1')))\n";
+  const std::string facts =
+      test_tools::RunTool("/usr/bin/python3 -c \"$(cat <<'PYEOF'\n" + script + "PYEOF\n)\" '" + path + "'");
+  EXPECT_EQ(facts.find("q\n1 0 0 1 0 0 cm\n/n0 Do\nQ\nq\n1 0 0 1 0 0 cm\n/n2 Do\nQ\n"), 0u) << facts;
+  EXPECT_NE(facts.find("|334|\nB\nQ"), std::string::npos) << facts;
+}
+
 } // namespace field_button_images_test

@@ -84,6 +84,18 @@ CPDFTemplate* CPDF::BeginLayerTemplate(double width, double height, const char* 
   return tpl;
 }
 
+void CPDF::StackFieldLayer(CPDFTemplate& layer) {
+  CPDFTemplate* target = OpenTarget();
+  CContentWriter* writer = DrawingTarget();
+  if (!target || !writer) throw DOCDRV::CDrvException(EngineErr::kNoOpenPage);
+  if (target->Resources().AddResource(&layer) < 0) throw DOCDRV::CDrvException(FieldErr::kOutOfMemory);
+  layer.SetUsed();
+  static const double kIdentity[6] = {1, 0, 0, 1, 0, 0};
+  m_TextWriter.EndText();
+  writer->PlaceXObjectRaw(kIdentity, layer.GetName());
+  writer->ForgetWrittenState();
+}
+
 void CPDF::BuildSigFieldAppearance(CPDFSigField& field, double W, double H) {
   if (field.Flags & (afHidden | afNoView)) return;
   const CPDFSigFieldCert* sig = field.SigDict.get();
@@ -143,14 +155,14 @@ void CPDF::BuildSigFieldAppearance(CPDFSigField& field, double W, double H) {
   if (sig && !field.NoValidityMark) {
     mark = BeginLayerTemplate(100, 100, "/n1");
     WriteFieldOperators(std::string(look.Back.Space == 1 ? "q\n0 0 0.6 0 k\n" : "q\n1 1 0.4 rg\n") +
-                        kValidityMarkDrawing + "\n");
+                        kValidityMarkDrawing);
     EndFieldTemplate();
     empty = BeginLayerTemplate(100, 100, "/n3");
     EndFieldTemplate();
   }
   CPDFTemplate* ap = BeginFieldTemplate(field, W, H);
-  PlaceFieldTemplate(*frame, 0, 0, W, H);
-  PlaceFieldTemplate(*text, 0, 0, W, H);
+  StackFieldLayer(*frame);
+  StackFieldLayer(*text);
   if (mark) {
     double x, y, w, h;
     if (field.HasMarkRect) {

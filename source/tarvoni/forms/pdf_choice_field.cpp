@@ -199,7 +199,8 @@ void CPDFChoiceField::ChangeValue(std::int32_t index, const DOCDRV::CString& val
   if (!value.IsEmpty()) {
     const std::int32_t other = Options->Find(value);
     if (other >= 0 && other != index) throw DOCDRV::CDrvException(FieldErr::kDuplicateValue);
-    // The old key leaves the selections before the option changes.
+    // The old key leaves the selections before the option changes: kept,
+    // it would be a value that names no option.
     UpdateList(V, entry.Key(), false);
     UpdateList(DV, entry.Key(), false);
     CopyString(value, entry.Value);

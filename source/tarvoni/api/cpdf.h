@@ -1977,6 +1977,9 @@ class CPDF : public IPDF, public IObjectWriter, public IHostFontFinder {
   // Draws a template into the open one at (x, y) with that size; a zero
   // extent keeps the template's proportions. Throws engine errors.
   void PlaceFieldTemplate(CPDFTemplate& tpl, double x, double y, double width, double height);
+  // Stacks a layer of the open template's own size onto it, unscaled and
+  // with the state it finds. Throws engine errors.
+  void StackFieldLayer(CPDFTemplate& layer);
   // An upright template of the size with a resource name, opened for drawing.
   CPDFTemplate* BeginLayerTemplate(double width, double height, const char* name);
   // A template of the widget's box that becomes the drawing target, turned

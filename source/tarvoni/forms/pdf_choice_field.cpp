@@ -2,6 +2,11 @@
 // selections, and their dictionary keys.
 #include "tarvoni/forms/pdf_field_kinds.h"
 
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "foundation/drv_exception.h"
 #include "tarvoni/document/pdf_object_writer.h"
 #include "tarvoni/document/pdf_output.h"
@@ -55,6 +60,27 @@ void CPDFChoiceValues::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
   pdf.WriteObjNumber(out, GetObjNum(), 0);
   WriteInline(pdf, out, GetObjNum());
   WriteObjEnd(out);
+}
+
+void CPDFChoiceField::SortValues() {
+  CPDFChoiceValues* options = OptionList();
+  if (!options || options->Entries.size() < 2) return;
+  // Texts of any encoding are ordered by their Unicode characters, up to a
+  // first zero as string comparison does. The keys are made before anything
+  // moves, so the list stays whole whatever happens.
+  using TKeyed = std::pair<std::u16string, std::unique_ptr<CPDFChoiceVal>>;
+  std::vector<TKeyed> keyed;
+  keyed.reserve(options->Entries.size());
+  for (const std::unique_ptr<CPDFChoiceVal>& entry : options->Entries) {
+    std::u16string key(entry->Value.Length(), u'\0');
+    if (!key.empty()) key.resize(entry->Value.ToUTF16Buffer(reinterpret_cast<std::uint16_t*>(&key[0]), entry->Value.Length()));
+    key.resize(std::min(key.size(), key.find(u'\0')));
+    keyed.emplace_back(std::move(key), nullptr);
+  }
+  for (std::size_t i = 0; i < keyed.size(); ++i) keyed[i].second = std::move(options->Entries[i]);
+  // Selections are kept by key, not by index: they follow the options.
+  std::stable_sort(keyed.begin(), keyed.end(), [](const TKeyed& a, const TKeyed& b) { return a.first < b.first; });
+  for (std::size_t i = 0; i < keyed.size(); ++i) options->Entries[i] = std::move(keyed[i].second);
 }
 
 CPDFChoiceField::CPDFChoiceField(CPDFAcroForm* form, std::int32_t type, std::int32_t handle, CPDFTemplate* page)
@@ -173,7 +199,8 @@ void CPDFChoiceField::ChangeValue(std::int32_t index, const DOCDRV::CString& val
   if (!value.IsEmpty()) {
     const std::int32_t other = Options->Find(value);
     if (other >= 0 && other != index) throw DOCDRV::CDrvException(FieldErr::kDuplicateValue);
-    // The old key leaves the selections before the option changes.
+    // The old key leaves the selections before the option changes: kept,
+    // it would be a value that names no option.
     UpdateList(V, entry.Key(), false);
     UpdateList(DV, entry.Key(), false);
     CopyString(value, entry.Value);

@@ -104,6 +104,8 @@ class CPDFChoiceField final : public CPDFBaseField {
   void ChangeValue(std::int32_t index, const DOCDRV::CString& value, const DOCDRV::CString& expValue,
                    bool selected);
   void SelectValue(std::int32_t index, bool selected, bool defSelected);
+  // Puts the options (shared ones too) in the order of their display texts.
+  void SortValues();
 
  protected:
   const char* TypeKeys() const override { return "/FT/Ch"; }

@@ -146,6 +146,44 @@ TEST_F(FieldAppearance, PasswordsAndLongValuesStayInsideTheField) {
   EXPECT_EQ(align, "[0]\n") << align;
 }
 
+// A value is plain text: "\\FS[30]" in it is shown, not taken as a font
+// size, both when written and when the automatic size is measured (the
+// slash twin, of the same widths, gets the same size).
+TEST_F(FieldAppearance, MultiLineValuesShowBackslashesAsText) {
+  const struct {
+    const char* name;
+    const char* value;
+    double size;
+  } cases[] = {
+      {"fixed", "C:\\FS[30]dir ab", 10},
+      {"backslash", "C:\\FS[30]dir ab cd ef gh ij", 0},
+      {"slash", "C:/FS[30]dir ab cd ef gh ij", 0},
+  };
+  double y = 720;
+  for (const auto& c : cases) {
+    const std::int32_t field = pdf.CreateTextField(c.name, -1, true, 0, 50, y -= 60, 90, 40);
+    ASSERT_GE(field, 0);
+    ASSERT_EQ(pdf.SetFieldFontSize(field, c.size), 0);
+    ASSERT_EQ(pdf.SetTextFieldValueA(field, c.value, nullptr, T::taLeft), 0);
+  }
+  Close();
+  const std::string script =
+      "import re, sys, pikepdf\n"
+      "pdf = pikepdf.open(sys.argv[1])\n"
+      "for a in pdf.pages[0].Annots:\n"
+      "    ops = a.AP.N.read_bytes().decode('latin-1')\n"
+      "    print('%s|%s' % (a.T, ','.join(re.findall(r'([\\d.]+) Tf', ops))))\n";
+  const std::string sizes =
+      test_tools::RunTool("/usr/bin/python3 -c \"$(cat <<'PYEOF'\n" + script + "PYEOF\n)\" '" + path + "'");
+  EXPECT_NE(sizes.find("fixed|10\n"), std::string::npos) << sizes;
+  std::smatch b, s;
+  ASSERT_TRUE(std::regex_search(sizes, b, std::regex("backslash\\|([\\d.]+)\n"))) << sizes;
+  ASSERT_TRUE(std::regex_search(sizes, s, std::regex("\\nslash\\|([\\d.]+)\n"))) << sizes;
+  EXPECT_EQ(b[1].str(), s[1].str()) << sizes;
+  const std::string text = test_tools::RunTool("mutool draw -q -F txt '" + path + "' 1");
+  EXPECT_NE(text.find("C:\\FS[30]dir"), std::string::npos) << text;
+}
+
 TEST_F(FieldAppearance, FlatteningDrawsTheValuesIntoThePageAndRemovesTheForm) {
   const TBox box{50, 700, 200, 22};
   const std::int32_t text = pdf.CreateTextField("name", -1, false, 0, box.x, box.y, box.w, box.h);
@@ -199,6 +237,27 @@ TEST_F(FieldAppearance, ListRowsFollowOneAnotherFromTheTopIndex) {
   ASSERT_GT(a, 0) << words;
   EXPECT_GT(b - a, 9);  // at least the font size (10) less rounding
   EXPECT_NEAR(c - b, b - a, 0.5);
+}
+
+// A sorted list box shows and stores its options in the order of their
+// texts; its selection follows the option it names.
+TEST_F(FieldAppearance, SortedListBoxesOrderTheirOptions) {
+  const std::int32_t list = pdf.CreateListBox("sorted", true, -1, 300, 600, 120, 60);
+  ASSERT_GE(list, 0);
+  ASSERT_EQ(pdf.AddValToChoiceFieldA(list, nullptr, "bbb", false), 0);
+  ASSERT_EQ(pdf.AddValToChoiceFieldA(list, "a1", "aaa", true), 0);
+  ASSERT_EQ(pdf.AddValToChoiceFieldA(list, nullptr, "Ccc", false), 0);
+  Close();
+  const std::string script =
+      "import re, sys, pikepdf\n"
+      "pdf = pikepdf.open(sys.argv[1])\n"
+      "a = pdf.pages[0].Annots[0]\n"
+      "opt = [str(o[1]) if isinstance(o, pikepdf.Array) else str(o) for o in a.Opt]\n"
+      "rows = re.findall(r'\\((\\w+)\\)', a.AP.N.read_bytes().decode('latin-1'))\n"
+      "print('%s|%s|%s|%s' % (','.join(opt), ','.join(rows), a.V, list(a.get('/I', []))))\n";
+  const std::string facts =
+      test_tools::RunTool("/usr/bin/python3 -c \"$(cat <<'PYEOF'\n" + script + "PYEOF\n)\" '" + path + "'");
+  EXPECT_EQ(facts, "Ccc,aaa,bbb|Ccc,aaa,bbb|a1|[1]\n");
 }
 
 // The same form twice: filled by the engine, and empty, then filled by

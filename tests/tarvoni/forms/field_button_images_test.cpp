@@ -46,6 +46,20 @@ class ButtonImages : public FormDocument {
         if (x >= 0 && y >= 0 && x < page.width && y < page.height && page.Dark(x, page.height - 1 - y)) ++n;
     return n;
   }
+  // A new document with an open page, written to another file.
+  void NextDocument(const std::string& name) {
+    path = engineobj_test::TmpPath(name);
+    ASSERT_EQ(pdf.CreateNewPDFA(path.c_str()), 0);
+    ASSERT_EQ(pdf.Append(), 0);
+    ASSERT_GE(pdf.SetFontA("Helvetica", 0, 10, false, 2), 0);
+  }
+  // Signs the open document with the identity in dir.
+  void SignAndCheck(const std::string& dir, const char* reason) {
+    ASSERT_EQ(pdf.EndPageEx("EndPage", true), 0);
+    ASSERT_EQ(pdf.CloseAndSignFile((dir + "/signer.p12").c_str(), "pw", reason, "Berlin"), 0)
+        << pdf.GetErrorMessage();
+    signing_test::ExpectValidSignature(dir, path);
+  }
   // The keys of one widget as pypdf reads them: "name|MK keys|AP keys".
   std::string WidgetKeys() {
     const std::string script =
@@ -224,24 +238,42 @@ TEST_F(ButtonImages, RefusesWhatIsNoButtonImage) {
 
 // ---------------------------------------------------------------- signature fields
 
-TEST_F(ButtonImages, TheCallersDrawingIsTheSignatureFieldsAppearance) {
+// Unsigned, the field shows its frame alone; signed, the caller's drawing
+// shows in place of the signer text (the mark put aside in a corner).
+TEST_F(ButtonImages, TheCallersDrawingShowsOnceTheFieldIsSigned) {
+  using namespace signing_test;
+  const std::string dir = TestDir() + "/sig_layer";
+  Shell("mkdir -p '" + dir + "'");
+  MakeIdentity(dir, "rsa:2048", "pw");
   const TBox box{300, 500, 160, 60};
-  const std::int32_t sig = pdf.CreateSigField("sig", -1, box.x, box.y, box.w, box.h);
-  ASSERT_GE(sig, 0);
-  const std::int32_t tpl = pdf.CreateSigFieldAP(sig);
-  ASSERT_GE(tpl, 0) << pdf.GetErrorMessage();
-  // Drawn in the template's own box, bottom-up: a dark band in its lower half.
-  ASSERT_EQ(pdf.SetFillColor(0), 0);
-  ASSERT_EQ(pdf.Rectangle(10, 10, 140, 20, 3), 0);
-  ASSERT_EQ(pdf.EndTemplate(), 0);
+  const TBox band{box.x + 12, box.y + 12, 136, 16};
+  auto drawnField = [&]() {
+    const std::int32_t sig = pdf.CreateSigField("sig", -1, box.x, box.y, box.w, box.h);
+    ASSERT_GE(sig, 0);
+    const std::int32_t tpl = pdf.CreateSigFieldAP(sig);
+    ASSERT_GE(tpl, 0) << pdf.GetErrorMessage();
+    // Drawn in the template's own box, bottom-up: a dark band in its lower half.
+    ASSERT_EQ(pdf.SetFillColor(0), 0);
+    ASSERT_EQ(pdf.Rectangle(10, 10, 140, 20, 3), 0);
+    ASSERT_EQ(pdf.EndTemplate(), 0);
+    ASSERT_EQ(pdf.PlaceSigFieldValidateIcon(sig, 135, 35, 20, 20), 0);
+  };
+  drawnField();
   Close();
-  const std::string keys = WidgetKeys();
-  EXPECT_NE(keys.find("sig|"), std::string::npos) << keys;
-  EXPECT_NE(keys.find("|/N|"), std::string::npos) << keys;
+  // Its one widget draws no layers.
+  EXPECT_NE(WidgetKeys().find("|/N|\n"), std::string::npos) << WidgetKeys();
+  const engineobj_test::GrayPage unsigned_ = engineobj_test::RenderGray(path, 1, "sig_layer_unsigned");
+  ASSERT_GT(unsigned_.width, 0);
+  EXPECT_EQ(Dark(unsigned_, band), 0);
+
+  NextDocument("sig_layer_signed.pdf");
+  drawnField();
+  SignAndCheck(dir, "Approved");
+  EXPECT_NE(WidgetKeys().find("|/N|/n0,/n1,/n2,/n3"), std::string::npos) << WidgetKeys();
   const engineobj_test::GrayPage page = engineobj_test::RenderGray(path, 1, "sig_layer");
   ASSERT_GT(page.width, 0);
-  EXPECT_GT(Dark(page, TBox{box.x + 12, box.y + 12, 136, 16}), 1500);
-  EXPECT_EQ(Dark(page, TBox{box.x + 12, box.y + 36, 136, 20}), 0);
+  EXPECT_GT(Dark(page, band), 1500);
+  EXPECT_EQ(Dark(page, TBox{box.x + 12, box.y + 36, 110, 20}), 0);
 }
 
 TEST_F(ButtonImages, ValidityMarkPlacesAndErrors) {
@@ -277,6 +309,57 @@ TEST_F(ButtonImages, SignedFieldShowsTheSignerTextAndTheMark) {
   // Text in the upper half of the field; nothing drawn outside it.
   EXPECT_GT(Dark(page, TBox{box.x + 2, box.y + box.h / 2, box.w - 4, box.h / 2 - 2}), 30);
   EXPECT_EQ(Dark(page, TBox{box.x, box.y + box.h + 2, box.w, 30}), 0);
+}
+
+// The signer's values are plain text: a reason holding "\\FS[30]" is shown
+// as it is and sized like its slash twin of the same widths.
+TEST_F(ButtonImages, SignerValuesAreShownAsText) {
+  using namespace signing_test;
+  const std::string dir = TestDir() + "/sig_text";
+  Shell("mkdir -p '" + dir + "'");
+  MakeIdentity(dir, "rsa:2048", "pw");
+  const std::string script =
+      "import re, sys, pikepdf\n"
+      "pdf = pikepdf.open(sys.argv[1])\n"
+      "ops = pdf.pages[0].Annots[0].AP.N.Resources.XObject['/n2'].read_bytes().decode('latin-1')\n"
+      "print(','.join(re.findall(r'([\\d.]+) Tf', ops)))\n";
+  std::string sizes[2];
+  const char* reasons[2] = {"C:\\FS[30]x", "C:/FS[30]x"};
+  for (int i = 0; i < 2; ++i) {
+    if (i) NextDocument("sig_text_slash.pdf");
+    ASSERT_GE(pdf.CreateSigField("sig", -1, 300, 500, 200, 50), 0);
+    SignAndCheck(dir, reasons[i]);
+    sizes[i] = test_tools::RunTool("/usr/bin/python3 -c \"$(cat <<'PYEOF'\n" + script + "PYEOF\n)\" '" + path + "'");
+    if (i == 0) {
+      const std::string text = test_tools::RunTool("mutool draw -q -F txt '" + path + "' 1");
+      EXPECT_NE(text.find("C:\\FS[30]x"), std::string::npos) << text;
+    }
+  }
+  EXPECT_EQ(sizes[0].find("30"), std::string::npos) << sizes[0];
+  EXPECT_EQ(sizes[0], sizes[1]);
+}
+
+// The appearance stacks the frame and the text layer unscaled, each in
+// "q 1 0 0 1 0 0 cm ... Do Q" alone, and the mark's drawing ends with its
+// final "Q".
+TEST_F(ButtonImages, SignedAppearanceStacksItsLayersAsTheyAre) {
+  using namespace signing_test;
+  const std::string dir = TestDir() + "/sig_stack";
+  Shell("mkdir -p '" + dir + "'");
+  MakeIdentity(dir, "rsa:2048", "pw");
+  ASSERT_GE(pdf.CreateSigField("sig", -1, 300, 500, 200, 50), 0);
+  SignAndCheck(dir, "Approved");
+  const std::string script =
+      "import sys, pikepdf\n"
+      "pdf = pikepdf.open(sys.argv[1])\n"
+      "n = pdf.pages[0].Annots[0].AP.N\n"
+      "sys.stdout.write(n.read_bytes().decode('latin-1') + '|')\n"
+      "mark = n.Resources.XObject['/n1'].read_bytes()\n"
+      "sys.stdout.write('%d|%s' % (len(mark), mark[-4:].decode('latin-1')))\n";
+  const std::string facts =
+      test_tools::RunTool("/usr/bin/python3 -c \"$(cat <<'PYEOF'\n" + script + "PYEOF\n)\" '" + path + "'");
+  EXPECT_EQ(facts.find("q\n1 0 0 1 0 0 cm\n/n0 Do\nQ\nq\n1 0 0 1 0 0 cm\n/n2 Do\nQ\n"), 0u) << facts;
+  EXPECT_NE(facts.find("|334|\nB\nQ"), std::string::npos) << facts;
 }
 
 } // namespace field_button_images_test

@@ -234,6 +234,37 @@ TEST_F(FieldRecords, ExportAndChoiceValuesByIndex) {
   Close();
 }
 
+// A check box or radio button reads as the state it shows: its on state
+// when checked, else "Off", with its on state as the export value.
+TEST_F(FieldRecords, CheckBoxExportValuesReadAsTheirState) {
+  const std::int32_t on = pdf.CreateCheckBox("on", "Yes", true, -1, 50, 700, 15, 15);
+  const std::int32_t off = pdf.CreateCheckBox("off", "Sure", false, -1, 80, 700, 15, 15);
+  const std::int32_t group = pdf.CreateRadioButton("size", "small", false, -1, 50, 650, 15, 15);
+  ASSERT_GE(on, 0);
+  ASSERT_GE(off, 0);
+  ASSERT_GE(group, 0);
+  ASSERT_GE(pdf.CreateCheckBox(nullptr, "large", true, group, 80, 650, 15, 15), 0);
+  const struct {
+    std::int32_t field, index;
+    const char* value;
+    const char* exp;
+    bool selected;
+  } cases[] = {{on, 0, "Yes", "Yes", true},
+               {off, 0, "Off", "Sure", false},
+               {group, 0, "Off", "small", false},
+               {group, 1, "large", "large", true}};
+  for (const auto& c : cases) {
+    const char* value = nullptr;
+    const char* exp = nullptr;
+    bool selected = !c.selected;
+    ASSERT_EQ(pdf.GetFieldExpValueEx(c.field, c.index, &value, &exp, &selected), 0) << c.exp;
+    EXPECT_STREQ(value, c.value) << c.exp;
+    EXPECT_STREQ(exp, c.exp);
+    EXPECT_EQ(selected, c.selected) << c.exp;
+  }
+  Close();
+}
+
 // A check box answers its on state; a group answers by button, and an index
 // past its buttons fails as for a choice field.
 TEST_F(FieldRecords, CheckBoxesAnswerChoiceValueRecords) {

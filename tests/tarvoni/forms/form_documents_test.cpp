@@ -112,7 +112,7 @@ TEST_F(FormDocuments, EveryKindIsListedByPdftkAndPypdf) {
 
   const std::string py = PypdfFields(path);
   for (const char* line : {"name|/Tx|4194304|Ada Lovelace|", "agree|/Btn|0|/Yes|", "color|/Btn|49152|/green|",
-                           "size|/Ch|131072|M|Small,Medium,Large", "sizes|/Ch|2621440|['One', 'Three']|One,Two,Three",
+                           "size|/Ch|131072|M|Small,Medium,Large", "sizes|/Ch|2621440|['One', 'Three']|One,Three,Two",
                            "send|/Btn|65536|None|", "address.city|/Tx|4194304|Berlin|"})
     EXPECT_NE(py.find(line), std::string::npos) << line << "\n" << py;
 }

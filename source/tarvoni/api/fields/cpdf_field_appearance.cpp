@@ -11,6 +11,7 @@
 #include "tarvoni/forms/pdf_field_frame.h"
 #include "tarvoni/forms/pdf_sig_dicts.h"
 #include "tarvoni/document/engine_errors.h"
+#include "tarvoni/text/formatted/ftext_flags.h"
 
 namespace Tarvoni {
 
@@ -277,7 +278,8 @@ double CPDF::ComputeFieldFontSize(CPDFBaseField& field, const CPDFDefaultAppeara
     FieldCheck(SetWordSpacing(da.WordSpacing));
     if (s > kMaxMultilineStart && !(own && own->FontSize >= 0.01)) s = kMaxMultilineStart;
     if (!text || text->empty() || s0 >= 0.01) return s;
-    const std::int32_t align = field.GetTextAlign();
+    // Measured as it is written: a backslash of the value is text, not a tag.
+    const std::int32_t align = field.GetTextAlign() | kFTextNoTags;
     const std::uint16_t* units = reinterpret_cast<const std::uint16_t*>(text->c_str());
     for (int guard = 0; guard < 1000; ++guard) {
       ApplyFieldFontSize(s);
@@ -397,7 +399,8 @@ void CPDF::DrawFieldText(CPDFBaseField& field, const std::u16string& source, std
   }
   if (multiline) {
     FieldCheck(SetLeading(m_ActiveFont->GetAscent() - m_ActiveFont->GetDescent()));
-    FieldCheck(WriteFTextExW(dx + o, H - o - dy, W - 2 * o, -1, align,
+    // A field value is plain text: its backslashes are no formatting tags.
+    FieldCheck(WriteFTextExW(dx + o, H - o - dy, W - 2 * o, -1, align | kFTextNoTags,
                              reinterpret_cast<const std::uint16_t*>(text.c_str())));
     return;
   }
@@ -458,7 +461,8 @@ void CPDF::BuildChoiceFieldAppearance(CPDFChoiceField& field, double W, double H
   if (!options || options->Entries.empty()) {
     SelectFieldFont(da, da.FontSize > 0 ? da.FontSize : 10);
   } else {
-    // Sorted fields keep /Opt in the caller's order: the rows show it as stored.
+    // A sorted field shows (and stores) its options in the order of their texts.
+    if (field.GetFieldFlags() & ffSorted) field.SortValues();
     if (field.FieldType == ftComboBox) {
       if (!selected.empty()) {
         const DOCDRV::CString& v = *selected.front();

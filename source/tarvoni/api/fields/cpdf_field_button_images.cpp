@@ -85,9 +85,11 @@ void CPDF::BuildButtonImageState(CPDFButton& field, CPDFTemplate& image, std::in
   CPDFTemplate* tpl = BeginFieldTemplate(field, W, H);
   WriteFieldOperators("q\n" + FieldFrameOperators(FieldFrame(field, W, H, down)));
   // The image was fitted into the template with its proportions kept; the
-  // template keeps them too, scaled alike both ways (the icon fit's default)
-  // and centred in the box inside the border. Stretched to the box, a
-  // button that is not square would distort the picture.
+  // template keeps them too, scaled alike both ways and centred in the box
+  // inside the border. The template is the button's icon, and an icon
+  // without icon fit scales proportionally: stretched to the box, the
+  // picture would be distorted on any button that is not square, and would
+  // change shape as soon as the button is drawn again from its icon.
   const TPDFRect& box = image.MediaBox();
   const double iw = static_cast<double>(box.x2) - box.x1, ih = static_cast<double>(box.y2) - box.y1;
   const double bw = W - 2 * e, bh = H - 2 * e;

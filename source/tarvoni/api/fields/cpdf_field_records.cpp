@@ -245,8 +245,12 @@ std::int32_t CPDF::GetFieldExpValueEx(std::int32_t field, std::int32_t valIndex,
       m_FieldExExpValue = button.OnStateName;
       if (!box->Kids.empty() && valIndex < static_cast<std::int32_t>(box->ExpValues.size()))
         m_FieldExExpValue = AnsiText(*box->ExpValues[static_cast<std::size_t>(valIndex)]);
-      m_FieldExValue = m_FieldExExpValue;
-      if (selected) *selected = button.CheckState() == cbChecked;
+      // The value is the state the button shows: its on state, or "Off".
+      const bool checked = button.CheckState() == cbChecked;
+      m_FieldExValue = checked ? m_FieldExExpValue : std::string("Off");
+      // The flag is written either way: a caller's variable reused from a
+      // checked button would otherwise report an unchecked one as checked.
+      if (selected) *selected = checked;
     } else {
       return 0;
     }

@@ -1,7 +1,7 @@
 // Appearance of signature fields: the frame alone while unsigned; once the
-// document is signed (or the caller drew a layer of its own) a stack of
-// named layers: the frame "n0", the signer text or the caller's drawing
-// "n2", and the validity mark "n1" with the empty layer "n3" above it.
+// document is signed a stack of named layers: the frame "n0", the signer
+// text or the caller's drawing "n2", and the validity mark "n1" with the
+// empty layer "n3" above it.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +12,7 @@
 #include "tarvoni/document/pdf_template.h"
 #include "tarvoni/forms/pdf_field_frame.h"
 #include "tarvoni/forms/pdf_sig_dicts.h"
+#include "tarvoni/text/formatted/ftext_flags.h"
 
 namespace Tarvoni {
 
@@ -83,13 +84,27 @@ CPDFTemplate* CPDF::BeginLayerTemplate(double width, double height, const char* 
   return tpl;
 }
 
+void CPDF::StackFieldLayer(CPDFTemplate& layer) {
+  CPDFTemplate* target = OpenTarget();
+  CContentWriter* writer = DrawingTarget();
+  if (!target || !writer) throw DOCDRV::CDrvException(EngineErr::kNoOpenPage);
+  if (target->Resources().AddResource(&layer) < 0) throw DOCDRV::CDrvException(FieldErr::kOutOfMemory);
+  layer.SetUsed();
+  static const double kIdentity[6] = {1, 0, 0, 1, 0, 0};
+  m_TextWriter.EndText();
+  writer->PlaceXObjectRaw(kIdentity, layer.GetName());
+  writer->ForgetWrittenState();
+}
+
 void CPDF::BuildSigFieldAppearance(CPDFSigField& field, double W, double H) {
   if (field.Flags & (afHidden | afNoView)) return;
   const CPDFSigFieldCert* sig = field.SigDict.get();
   if (!sig)
     if (auto* parent = dynamic_cast<CPDFSigField*>(field.SameKindParent())) sig = parent->SigDict.get();
   const TFieldFrame look = FieldFrame(field, W, H, false);
-  if (!sig && !field.AppearanceLayer) {
+  // The caller's drawing (CreateSigFieldAP) shows the signature: until the
+  // field is signed it shows its frame alone.
+  if (!sig) {
     CPDFTemplate* frame = BeginFieldTemplate(field, W, H);
     WriteFieldOperators(FieldFrameOperators(look));
     EndFieldTemplate();
@@ -117,10 +132,13 @@ void CPDF::BuildSigFieldAppearance(CPDFSigField& field, double W, double H) {
     FieldCheck(SetWordSpacing(0));
     FieldCheck(SetTextScaling(100));
     FieldCheck(SetLeading(0));
+    // The signer's values are plain text: a backslash in them is no
+    // formatting tag, when measured as when written.
+    const std::int32_t align = taLeft | kFTextNoTags;
     // The largest whole size at which the wrapped text fits the box.
     for (;;) {
       ApplyFieldFontSize(size);
-      if (!(GetFTextHeightExW(W - 2 * J, taLeft, units) > H - 2 * J)) break;
+      if (!(GetFTextHeightExW(W - 2 * J, align, units) > H - 2 * J)) break;
       size -= 1;
       if (size < 1) {
         size = 1;
@@ -128,7 +146,7 @@ void CPDF::BuildSigFieldAppearance(CPDFSigField& field, double W, double H) {
         break;
       }
     }
-    if (WriteFTextExW(J, H - J, W - 2 * J, -1, taLeft, units) < 0)
+    if (WriteFTextExW(J, H - J, W - 2 * J, -1, align, units) < 0)
       throw DOCDRV::CDrvException(FieldErr::kOutOfMemory);
     EndFieldTemplate();
   }
@@ -137,14 +155,14 @@ void CPDF::BuildSigFieldAppearance(CPDFSigField& field, double W, double H) {
   if (sig && !field.NoValidityMark) {
     mark = BeginLayerTemplate(100, 100, "/n1");
     WriteFieldOperators(std::string(look.Back.Space == 1 ? "q\n0 0 0.6 0 k\n" : "q\n1 1 0.4 rg\n") +
-                        kValidityMarkDrawing + "\n");
+                        kValidityMarkDrawing);
     EndFieldTemplate();
     empty = BeginLayerTemplate(100, 100, "/n3");
     EndFieldTemplate();
   }
   CPDFTemplate* ap = BeginFieldTemplate(field, W, H);
-  PlaceFieldTemplate(*frame, 0, 0, W, H);
-  PlaceFieldTemplate(*text, 0, 0, W, H);
+  StackFieldLayer(*frame);
+  StackFieldLayer(*text);
   if (mark) {
     double x, y, w, h;
     if (field.HasMarkRect) {

@@ -99,7 +99,10 @@ void CRasImage::SelectDecoder(CComprStream& stream) {
     last = LastFilter(filters);
   }
   // Only a truly encoding filter needs a row decoder; ASCII and Crypt
-  // entries that remain pass the bytes through.
+  // entries that remain pass the bytes through. A Crypt entry left last
+  // behind a decoding filter is not refused either: the data it stands for
+  // is already decrypted (or Identity), and other readers draw such an
+  // image from its decoded bytes.
   const bool decoding = last && filters.RemoveNullFilters();
   last = LastFilter(filters);
   int kind = kRaw;

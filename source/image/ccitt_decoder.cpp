@@ -520,7 +520,11 @@ std::int32_t CCCITTFaxSlDecoder::DecodeBuffer(std::uint8_t* data, std::uint32_t 
   if (columns > kMaxColumns || static_cast<std::uint64_t>((columns + 7) >> 3) > rowBytes)
     return ImgErr::ReadingImage;
   // Rows known from the caller fix the output; without them the lines run
-  // until the data ends.
+  // until the data ends. An unknown height is not refused as an empty
+  // output: the coded lines say how many rows there are, and a caller such
+  // as the inline-image reader of a content stream (whose /H may be
+  // missing) needs the bytes consumed to find where the image data ends; an
+  // error here would end the whole content stream instead.
   const std::int64_t callerRows = rows > 0 ? rows : 0;
   std::int64_t lines = p.Rows > 0 ? p.Rows : callerRows;
   if (callerRows && lines > callerRows) lines = callerRows;

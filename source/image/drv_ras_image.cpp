@@ -99,7 +99,10 @@ void CRasImage::SelectDecoder(CComprStream& stream) {
     last = LastFilter(filters);
   }
   // Only a truly encoding filter needs a row decoder; ASCII and Crypt
-  // entries that remain pass the bytes through.
+  // entries that remain pass the bytes through. A Crypt entry left last
+  // behind a decoding filter is not refused either: the data it stands for
+  // is already decrypted (or Identity), and other readers draw such an
+  // image from its decoded bytes.
   const bool decoding = last && filters.RemoveNullFilters();
   last = LastFilter(filters);
   int kind = kRaw;
@@ -386,7 +389,11 @@ bool CRasImage::SetupDeviceConverter(bool scaling, std::int32_t target, std::uin
   } else {
     // Samples reach the converter as bytes: 16-bit ones as their high
     // bytes, those of 1, 2 and 4 bits scaled to the full byte range, so
-    // that RGB and CMYK samples of any depth name their device space.
+    // that RGB and CMYK samples of any depth name their device space. The
+    // device space is named by the components, not by the stored bits per
+    // pixel: the renderer hands DeviceRGB and DeviceCMYK images over without
+    // a colour space, and counting their stored bits would refuse every
+    // such image of 2, 4 or 16 bits a sample.
     if (BitsPerComponent == 2) m_Unpack = UnpackScaled2;
     else if (BitsPerComponent == 4) m_Unpack = UnpackScaled4;
     const std::uint64_t bitsPerPixel = static_cast<std::uint64_t>(Components) * 8;

@@ -49,14 +49,18 @@ bool CCCITTFaxScanline::Start(CComprStream& stream, std::uint32_t width, std::ui
 }
 
 std::uint8_t* CCCITTFaxScanline::NextRow() {
-  // Rows after the end of the data, or after a line that could not be
-  // decoded, are white.
-  if (m_EndOfData) return FillRow(m_Fill, m_RowLength);
+  // Rows after the end of the data, or from a line that could not be
+  // decoded on, are black: the complement of the white fill byte. Such a row
+  // is not counted.
+  const std::uint8_t black = static_cast<std::uint8_t>(~m_Fill);
+  if (m_EndOfData) return FillRow(black, m_RowLength);
   SelectRowBuffers(m_RowsDelivered);
   if (DecodeLine(m_Columns) < 0) {
     m_EndOfData = 1;
-    return FillRow(m_Fill, m_RowLength);
+    return FillRow(black, m_RowLength);
   }
+  // A line decoded in full before the data ended is delivered as decoded
+  // rather than blacked out; only the rows after it are black.
   const std::int32_t finished = FinishLine(m_Columns);
   WriteLine(m_CurRow, m_Columns);
   // Bytes of the row past the coded line are white as well.

@@ -19,7 +19,11 @@ inline int PaethPredictor(int left, int up, int upLeft) {
 }
 
 // Sub-byte samples: sample k = difference k + sample k - colors (modulo the
-// sample range), most significant bits first.
+// sample range), most significant bits first. This is the TIFF predictor for
+// 1-, 2- and 4-bit samples as writers apply it. An XOR of each stored byte
+// with its own bits shifted right by the colour count does not invert it:
+// such rows come out wrong for 1 bit, and 2 and 4 bits would be refused
+// although their data is sound.
 void UndoTIFFPacked(std::uint8_t* row, std::uint32_t n, std::uint32_t bits, std::uint32_t colors) {
   const std::uint64_t samples = static_cast<std::uint64_t>(n) * 8 / bits;
   const std::uint32_t mask = (1u << bits) - 1;

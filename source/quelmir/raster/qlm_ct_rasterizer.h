@@ -413,7 +413,11 @@ class CTRasterizer final : public IRasterizer {
 
   void FillShadingPiece(std::uint32_t color, bool count_path) override {
     // An outline without area (corners rounded onto one another) leaves
-    // cells that cover nothing: such a piece is not counted either.
+    // cells that cover nothing: such a piece is not counted either. So does
+    // a piece wholly left or right of the clip box, whose edges the scanline
+    // rasterizer moves onto the box's border (column 0 for a piece left of
+    // the page): counting it by its cells would mark columns it never
+    // touches dirty and pace host updates by pieces nobody sees.
     if (!Sorted() || !FillSolidSpans(UnpackColor(m_Family, color, m_FillAlpha))) return;
     ++m_VertexCount;
     if (count_path) ++m_PathCount;

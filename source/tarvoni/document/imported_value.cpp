@@ -295,6 +295,9 @@ bool CImportedValue::FilterChain(DOCDRV::CFilterList& chain) const {
   const CImportedValue filter = Get("/Filter", "/F");
   const CImportedValue parms = Get("/DecodeParms", "/DP");
   auto add = [&](const CImportedValue& name, const CImportedValue& p) {
+    // Reading the data undid the encryption a crypt filter stands for (an
+    // Identity one stands for none), so the entry adds no step.
+    if (name.IsName("/Crypt")) return true;
     for (const TFilterName& f : kFilterNames) {
       if (name.IsName(f.Name)) {
         chain.Append(f.Code, ParamsFor(f.Code, p));

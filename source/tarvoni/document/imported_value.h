@@ -61,7 +61,7 @@ class CImportedValue {
   // name, full or abbreviated; 0 for any other name.
   static std::uint32_t FilterCode(const char* name) noexcept;
   // The filter chain of a stream from /Filter and /DecodeParms; false when a
-  // filter is unknown.
+  // filter is unknown. /Crypt entries are left out: reading undid them.
   bool FilterChain(DOCDRV::CFilterList& chain) const;
   // The stream's data with every filter undone; false on failure.
   // `stagesLeftOut` last filters of the chain are not applied (the data of

@@ -109,7 +109,7 @@ TEST(CCITTFaxScanline, BlackIs1SwapsWhatAZeroBitShows) {
   EXPECT_EQ(rig.Decoder->ZeroBitValue(), 0xFF);
 }
 
-TEST(CCITTFaxScanline, CutDataEndsInWhiteRows) {
+TEST(CCITTFaxScanline, CutDataEndsInBlackRows) {
   const std::uint32_t width = 120, height = 50, rowBytes = 15;
   const Bytes picture = FaxPicture(width, height);
   const Bytes data = FaxStrip(picture, width, height, COMPRESSION_CCITTFAX4, 0);
@@ -122,8 +122,16 @@ TEST(CCITTFaxScanline, CutDataEndsInWhiteRows) {
   ASSERT_EQ(rows.size(), height);
   const auto expected = Inverted(picture, width, height);
   EXPECT_EQ(rows[0], expected[0]);
-  EXPECT_EQ(rows.back(), Bytes(rowBytes, 0xFF));
+  // White is 1 bits; the rows the data no longer reaches are all 0 bits.
+  EXPECT_EQ(rows.back(), Bytes(rowBytes, 0x00));
   EXPECT_TRUE(rig.Decoder->AtEnd());
+  // With BlackIs1 the bits read the other way round: the same rows are 1 bits.
+  p.BlackIs1 = 1;
+  rig.Decoder->SetDecodeParams(&p);
+  const auto swapped = DecodeRows(*rig.Decoder, Bytes(data.begin(), data.begin() + data.size() / 3), width, height, rowBytes);
+  ASSERT_EQ(swapped.size(), height);
+  EXPECT_EQ(swapped[0], expected[0]);
+  EXPECT_EQ(swapped.back(), Bytes(rowBytes, 0xFF));
 }
 
 TEST(CCITTFaxScanline, ColumnsWiderThanTheRowFailTheStart) {

@@ -57,6 +57,12 @@ std::vector<ImageCase> Cases() {
       {"device_rgb", Stream(box + "/ColorSpace /DeviceRGB /BitsPerComponent 8", Ramp(8, 8, 3)), {}},
       {"device_rgb_flate", Stream(box + "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode",
                                   Deflated(Ramp(8, 8, 3))), {}},
+      // A crypt filter asks for no step of its own: reading the data undid
+      // it, and an Identity one stands for no encryption at all.
+      {"device_rgb_identity_crypt",
+       Stream(box + "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter [/Crypt /FlateDecode] "
+                    "/DecodeParms [<< /Type /CryptFilterDecodeParms /Name /Identity >> null]",
+              Deflated(Ramp(8, 8, 3))), {}},
       {"device_rgb_16bit", Stream(box + "/ColorSpace /DeviceRGB /BitsPerComponent 16", Wide(Ramp(8, 8, 3))), {}},
       // Device samples below 8 bits: the bytes of narrower ramps read as
       // 4-bit RGB and as 1-bit CMYK samples.

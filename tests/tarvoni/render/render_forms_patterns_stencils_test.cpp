@@ -109,6 +109,42 @@ TEST(RenderForms, EveryTransparencyGroupOpensALayer) {
         EXPECT_NEAR(r.Pixel(x, y)[k], std::uint8_t(mutool.data[(std::size_t(y) * kSize + x) * 3 + k]), 2) << x << "," << y;
 }
 
+// On 1-bit output too a group is composited as a whole: inside the group a
+// white rectangle covers part of a black one, so under a group alpha of 0.5
+// that part stays white while the rest of the black one is dithered half
+// black (painted object by object, the white rectangle at half alpha would
+// leave the dithered black beneath it).
+TEST(RenderForms, AGroupOnOneBitOutputTakesItsAlphaAsAWhole) {
+  const std::string file = engineobj_test::TmpPath("render_fps_onebit_group.pdf");
+  const std::string form = Stream("/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Group << /S /Transparency >>",
+                                  "0 g 0 0 120 200 re f 1 g 80 0 120 200 re f");
+  engineobj_test::WriteFile(file, imported_render::OnePageFile("/G gs /F Do", "/XObject << /F 5 0 R >> /ExtGState << /G 6 0 R >>",
+                                                                  {{5, form}, {6, "<< /ca 0.5 /CA 0.5 >>"}}));
+  ASSERT_TRUE(engineobj_test::QpdfCheck(file));
+  Tarvoni::CPDF pdf;
+  ASSERT_EQ(pdf.CreateNewPDFA(nullptr), 0);
+  ASSERT_EQ(pdf.OpenImportFileA(file.c_str(), 0, ""), 0);
+  pdf.ImportPDFFile(1, 1, 1);
+  pdf.CloseImportFile();
+  constexpr std::uint32_t kStride = kSize / 8;
+  std::vector<std::uint8_t> bits(std::size_t(kSize) * kStride, 0);
+  Tarvoni::CRenderer* r = pdf.CreateRasterizer(nullptr, bits.data(), kSize, kSize, kStride, 0);
+  ASSERT_NE(r, nullptr);
+  Tarvoni::TRasterImageRecord stats{};
+  stats.InitWhite = 1;
+  EXPECT_EQ(pdf.RenderPage(pdf.GetPageObject(1), r, &stats), 0);
+  delete r;
+  auto blackShare = [&](std::uint32_t x0, std::uint32_t x1) {
+    std::uint32_t black = 0, all = 0;
+    for (std::uint32_t y = 10; y < 190; ++y)
+      for (std::uint32_t x = x0; x < x1; ++x, ++all)
+        if (!(bits[std::size_t(y) * kStride + (x >> 3)] & (0x80u >> (x & 7)))) ++black;
+    return double(black) / all;
+  };
+  EXPECT_NEAR(blackShare(10, 70), 0.5, 0.05);
+  EXPECT_EQ(blackShare(85, 115), 0.0);
+}
+
 // A soft mask opens a layer, counted, only when its group is a
 // transparency group that can reach the clip; a group outside the clip
 // leaves the backdrop's luminosity as the mask everywhere.

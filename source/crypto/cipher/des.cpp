@@ -169,11 +169,24 @@ int Cfb(const DesContext& context, int s, std::size_t count, const DesBlock* in,
 
 }  // namespace
 
-DesContext::~DesContext() { Wipe(&schedule, sizeof(schedule)); }
+// Freeing wipes every field of the record, not just the round keys: the
+// chaining values of a CBC message hold a ciphertext block that, with the
+// key length, says more about the message than released memory should. The
+// kind stays: it is the record's constant type tag, not key material.
+DesContext::~DesContext() {
+  Wipe(&size, sizeof(size));
+  Wipe(&keyLength, sizeof(keyLength));
+  Wipe(&schedule, sizeof(schedule));
+  Wipe(&chain, sizeof(chain));
+  Wipe(&initialChain, sizeof(initialChain));
+}
 Des3Context::~Des3Context() {
+  Wipe(&size, sizeof(size));
   Wipe(&k1, sizeof(k1));
   Wipe(&k2, sizeof(k2));
   Wipe(&k3, sizeof(k3));
+  Wipe(&chain, sizeof(chain));
+  Wipe(&initialChain, sizeof(initialChain));
 }
 
 DesBlock DesPack(const std::uint8_t* b) {

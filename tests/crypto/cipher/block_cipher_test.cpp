@@ -2,6 +2,7 @@
 // data, the FIPS 81 CFB examples, and the block padding check.
 #include <gtest/gtest.h>
 
+#include <new>
 #include <random>
 
 #include "crypto/cipher/block_padding.h"
@@ -271,6 +272,41 @@ TEST(DesTest, KeysArePaddedOrCut) {
   ASSERT_TRUE(dup);
   const DesBlock c = Des3EncryptBlock(block, static_cast<Des3Context&>(*dup));
   EXPECT_EQ(c.low, a.low);
+}
+
+// Freeing a cipher key leaves no field of it in the released memory: round
+// keys, key length and both chaining values are all zero afterwards. Only
+// the leading type information (vtable pointer and kind) may stay.
+template <typename Context>
+Bytes BytesLeftAfterFree(void (*fill)(Context&)) {
+  alignas(Context) unsigned char storage[sizeof(Context)] = {};
+  Context* context = new (storage) Context;
+  fill(*context);
+  const std::size_t from = reinterpret_cast<unsigned char*>(&context->size) - storage;
+  context->~Context();
+  return Bytes(storage + from, storage + sizeof(Context));
+}
+
+TEST(CipherKeyTest, FreeWipesTheWholeRecord) {
+  static const Bytes key = Hex("0123456789abcdeffedcba98765432100123456789abcdef");
+  static const Bytes iv = Hex("1234567890abcdef");
+  const Bytes des = BytesLeftAfterFree<DesContext>([](DesContext& c) {
+    c.size = 8;
+    ASSERT_EQ(DesSetKey(c, 8, key.data()), 0);
+    DesSetIV(c, iv.data());
+  });
+  const Bytes des3 = BytesLeftAfterFree<Des3Context>([](Des3Context& c) {
+    c.size = 24;
+    ASSERT_EQ(Des3SetKey(c, 24, key.data()), 0);
+    Des3SetIV(c, iv.data());
+  });
+  const Bytes rc2 = BytesLeftAfterFree<Rc2Context>([](Rc2Context& c) {
+    c.size = 16;
+    ASSERT_EQ(Rc2SetKey(c, 16, key.data()), 0);
+    Rc2SetIV(c, iv.data());
+  });
+  for (const Bytes* left : {&des, &des3, &rc2})
+    EXPECT_EQ(ToHex(*left), std::string(2 * left->size(), '0'));
 }
 
 TEST(BlockPaddingTest, PadsAndChecks) {

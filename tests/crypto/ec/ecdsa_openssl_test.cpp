@@ -35,7 +35,9 @@ TEST(ModSqrtTest, RootsAndNonResiduesForEveryPrimeClass) {
     bool root;
   } cases[] = {{7, 2, true},   {7, 3, false},  {13, 10, true}, {13, 5, false},
                {17, 2, true},  {17, 3, false}, {41, 2, true},  {97, 5, false},
-               {113, 2, true}, {7, 0, true}};
+               {113, 2, true}, {7, 0, true},
+               // g not below p has no root, even where g mod p has one.
+               {7, 9, false},  {13, 23, false}, {17, 19, false}};
   for (const Case& c : cases) {
     BigNum root;
     const int result = BnModSqrt(Word(c.g), Word(c.p), root);

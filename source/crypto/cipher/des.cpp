@@ -203,6 +203,14 @@ void DesUnpack(DesBlock block, std::uint8_t* b) {
   }
 }
 
+void DesPackBlocks(std::size_t length, const std::uint8_t* bytes, DesBlock* values) {
+  for (std::size_t i = 0; i < length / 8; ++i) values[i] = DesPack(bytes + 8 * i);
+}
+
+void DesUnpackBlocks(std::size_t count, const DesBlock* values, std::uint8_t* bytes) {
+  for (std::size_t i = 0; i < count; ++i) DesUnpack(values[i], bytes + 8 * i);
+}
+
 DesBlock DesEncryptBlock(DesBlock block, const DesSchedule& schedule) {
   return Crypt(block, schedule, false);
 }
@@ -247,6 +255,25 @@ int Des3SetKey(Des3Context& context, std::size_t length, const std::uint8_t* key
   return 0;
 }
 
+int Des3SetSchedules(Des3Context& context, const DesContext* k1, const DesContext* k2,
+                     const DesContext* k3) {
+  if (!k1 || !k2) {
+    CryptoSetError(kErrNullPointer, kModDes, 0x33, 0);
+    return -1;
+  }
+  context.k1 = k1->schedule;
+  context.k2 = k2->schedule;
+  context.k3 = (k3 ? k3 : k1)->schedule;
+  return 0;
+}
+
+std::unique_ptr<Des3Context> Des3ContextFromDes(const DesContext* k1, const DesContext* k2,
+                                                const DesContext* k3) {
+  auto context = std::make_unique<Des3Context>();
+  if (Des3SetSchedules(*context, k1, k2, k3) != 0) return nullptr;
+  return context;
+}
+
 void DesSetIV(DesContext& context, const std::uint8_t iv[8]) {
   context.chain = context.initialChain = DesPack(iv);
 }
@@ -281,6 +308,30 @@ int DesCbcDecrypt(DesContext& context, std::size_t length, const std::uint8_t* i
     context.chain = c;
     return p;
   });
+}
+
+void DesEcbEncryptBlocks(const DesContext& context, std::size_t count, const DesBlock* in,
+                         DesBlock* out) {
+  for (std::size_t i = 0; i < count; ++i) out[i] = DesEncryptBlock(in[i], context.schedule);
+}
+void DesEcbDecryptBlocks(const DesContext& context, std::size_t count, const DesBlock* in,
+                         DesBlock* out) {
+  for (std::size_t i = 0; i < count; ++i) out[i] = DesDecryptBlock(in[i], context.schedule);
+}
+void DesCbcEncryptBlocks(DesContext& context, std::size_t count, const DesBlock* in,
+                         DesBlock* out) {
+  for (std::size_t i = 0; i < count; ++i) {
+    context.chain = DesEncryptBlock(Xor(in[i], context.chain), context.schedule);
+    out[i] = context.chain;
+  }
+}
+void DesCbcDecryptBlocks(DesContext& context, std::size_t count, const DesBlock* in,
+                         DesBlock* out) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const DesBlock c = in[i];
+    out[i] = Xor(DesDecryptBlock(c, context.schedule), context.chain);
+    context.chain = c;
+  }
 }
 
 int DesCfbEncrypt(const DesContext& context, int s, std::size_t count, const DesBlock* in,

@@ -83,6 +83,32 @@ TEST(EcCurveTest, NamedCurvesAreSound) {
   EXPECT_EQ(CryptoGetError(), kErrBadParameter | kModEcc << 16 | 0x80u << 24);
 }
 
+// The size bound of the parameters: 16 for a named curve; for explicit ones
+// the sum over p, n, a, b, G and h, never below the encoding's real size.
+TEST(EcCurveTest, ParamsSizeBoundsTheEncoding) {
+  EcParamsPtr named = EcNamedCurve(kOidPrime256v1);
+  ASSERT_TRUE(named);
+  EXPECT_EQ(EcParamsSize(named.get()), 16);
+  EcParams c = *named;
+  c.curveId = kEcExplicitPrime;
+  // 256/8 + 32, 256/8, four 8-word numbers, a 1-word h, 22.
+  EXPECT_EQ(EcParamsSize(&c), 64 + 32 + 4 * 32 + 4 + 22);
+  Bytes der;
+  ASSERT_EQ(EcEncodeParams(c, der), 0);
+  EXPECT_LE(der.size(), 250u);
+  BnClear(c.h);
+  EXPECT_EQ(EcParamsSize(&c), 246);
+  testing::internal::CaptureStdout();
+  EcParamsPrint(c);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), EcParamsText(c));
+  CryptoClearError();
+  EXPECT_EQ(EcParamsSize(nullptr), -1);
+  EXPECT_EQ(CryptoGetError(), kErrNullPointer | kModEcc << 16 | 0xB1u << 24);
+  c.fieldType = 0;
+  EXPECT_EQ(EcParamsSize(&c), -1);
+  EXPECT_EQ(CryptoGetError(), kErrBadParameter | kModEcc << 16 | 0xB1u << 24);
+}
+
 class EcdsaOpenSslTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(EcdsaOpenSslTest, SignaturesAgreeBothWays) {

@@ -346,8 +346,10 @@ int EcEncodeParams(const EcParams& c, Bytes& out) {
   BnEncodeInteger(c.p, out);
   Asn1WrapSequence(out, field);
   const std::size_t curve = out.size();
+  // Each coefficient in its own byte length, so a coefficient 0 (as in
+  // secp256k1) is an empty OCTET STRING, which reads back as 0.
   for (const BigNum* v : {&c.a, &c.b}) {
-    Bytes b(static_cast<std::size_t>(std::max(1, BnByteLength(*v))));
+    Bytes b(static_cast<std::size_t>(BnByteLength(*v)));
     BnToBytes(*v, b.size(), b.data());
     Asn1SetOctetString(out, b.data(), b.size());
   }

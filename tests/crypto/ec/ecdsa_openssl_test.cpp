@@ -109,6 +109,28 @@ TEST(EcCurveTest, ParamsSizeBoundsTheEncoding) {
   EXPECT_EQ(CryptoGetError(), kErrBadParameter | kModEcc << 16 | 0xB1u << 24);
 }
 
+// A coefficient 0 is written in its own length, an empty OCTET STRING,
+// which openssl accepts and which reads back as 0.
+TEST(EcCurveTest, ZeroCoefficientIsAnEmptyOctetString) {
+  const std::string d = crypto_test::TestDir();
+  OpenSsl("ecparam -name secp256k1 -param_enc explicit -outform DER -out " + d + "/theirs.der");
+  const Bytes theirs = ReadFile(d + "/theirs.der");
+  EcParamsPtr curve = EcDecodeParams(theirs.data(), theirs.data() + theirs.size());
+  ASSERT_TRUE(curve) << CryptoErrorMessage();
+  ASSERT_TRUE(curve->a.IsZero());
+  Bytes ours;
+  ASSERT_EQ(EcEncodeParams(*curve, ours), 0);
+  // Curve: SEQUENCE { OCTET STRING (empty), OCTET STRING 07 }.
+  EXPECT_NE(crypto_test::ToHex(ours).find("30050400040107"), std::string::npos)
+      << crypto_test::ToHex(ours);
+  WriteFile(d + "/ours.der", ours);
+  OpenSsl("ecparam -inform DER -in " + d + "/ours.der -check -noout");
+  EcParamsPtr back = EcDecodeParams(ours.data(), ours.data() + ours.size());
+  ASSERT_TRUE(back) << CryptoErrorMessage();
+  EXPECT_TRUE(back->a.IsZero());
+  EXPECT_EQ(BnCompare(back->b, curve->b), 0);
+}
+
 class EcdsaOpenSslTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(EcdsaOpenSslTest, SignaturesAgreeBothWays) {

@@ -40,6 +40,12 @@ int KeyApplyRaw(const CryptoKey& key, const std::uint8_t* input, std::size_t len
       return TokenPublicEncrypt(input, length, out, static_cast<const CryptoTokenKey&>(key));
     case kKeyTokenRsaPrivate:
       return TokenPrivateDecrypt(input, length, out, static_cast<const CryptoTokenKey&>(key));
+    // DSA and EC private keys sign the input as a digest; out receives the
+    // DER signature.
+    case kKeyDsaPrivate:
+      return DSASignToDER(static_cast<const CryptoDSAPrivateKey&>(key), input, length, out);
+    case kKeyEcPrivate:
+      return EcdsaSign(static_cast<const EcPrivateKey&>(key), input, length, out);
     case kKeyDsaPublic:
     case kKeyEcPublic:
       return Fail(kErrBadParameter, kLocApply);

@@ -131,6 +131,26 @@ TEST(EcCurveTest, ZeroCoefficientIsAnEmptyOctetString) {
   EXPECT_EQ(BnCompare(back->b, curve->b), 0);
 }
 
+// The raw key operation of an EC private key is its ECDSA signature over
+// the input as a digest; a public key has none, an input above the key size
+// is refused.
+TEST(EcKeyApplyTest, PrivateKeySignsItsInput) {
+  EcPrivateKey key;
+  ASSERT_EQ(EcKeyGenerate(EcNamedCurve(kOidPrime256v1), key), 0);
+  EcPublicKey pub;
+  ASSERT_EQ(EcPublicFromPrivate(key, pub), 0);
+  const Bytes digest(20, 0x42), other(20, 0x24), tooLong(33, 1);
+  Bytes signature;
+  ASSERT_EQ(KeyApplyRaw(key, digest.data(), digest.size(), &signature), 0) << CryptoErrorMessage();
+  EXPECT_EQ(SigVerifyDigest(pub, digest.data(), 20, signature.data(), signature.size(), kOidEcdsaWithSha1), 0);
+  EXPECT_EQ(SigVerifyDigest(pub, other.data(), 20, signature.data(), signature.size(), kOidEcdsaWithSha1), 1);
+  CryptoClearError();
+  EXPECT_EQ(KeyApplyRaw(pub, digest.data(), digest.size(), &signature), -1);
+  EXPECT_EQ(CryptoGetError(), kErrBadParameter | kModTool << 16 | 0x22u << 24);
+  EXPECT_EQ(KeyApplyRaw(key, tooLong.data(), tooLong.size(), &signature), -1);
+  EXPECT_EQ(CryptoGetError(), kErrBadParameter | kModTool << 16 | 0x22u << 24);
+}
+
 class EcdsaOpenSslTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(EcdsaOpenSslTest, SignaturesAgreeBothWays) {

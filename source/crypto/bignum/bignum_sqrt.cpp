@@ -37,9 +37,10 @@ int BnModSqrt(const BigNum& g0, const BigNum& p, BigNum& root) {
   std::uint32_t low = 0;
   if (BnModWord(p, 8, &low) != 0) return -1;
   if (!(low & 1)) return NoRoot();
-  BigNum g, z, e, t;
-  if (BnMod(g0, p, g) != 0) return -1;
-  if (g.negative && BnAdd(g, p, g) != 0) return -1;
+  // g is a residue below p: a number outside 0..p-1 is never the square
+  // of a root taken modulo p, so it has none.
+  if (g0.negative || BnCompare(g0, p) >= 0) return NoRoot();
+  BigNum g = g0, z, e, t;
   if (g.IsZero()) {
     BnClear(root);
     return 0;
@@ -57,6 +58,9 @@ int BnModSqrt(const BigNum& g0, const BigNum& p, BigNum& root) {
       return -1;
   } else {
     // Tonelli-Shanks: p - 1 = q 2^s, with a non-residue c found by trial.
+    // It finds the same roots as the Lucas method of IEEE 1363 (A.2.5)
+    // without random draws, so the root never depends on the random source
+    // and a non-residue is recognised at once instead of by retries.
     if (BnLegendre(g, p) != 1) return NoRoot();
     BigNum q = p, c, m, b, r;
     BnSubWord(q, 1);

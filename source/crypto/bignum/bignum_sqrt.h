@@ -8,8 +8,9 @@ namespace DOCDRV {
 
 // A root z of g modulo the odd prime p (z^2 = g mod p): 0 with the root; 1
 // with "squre root doesn't exist" (module 1, location 0xC0) when g is not a
-// square modulo p; -1 on failure. p = 3 mod 4 and p = 5 mod 8 take the
-// closed forms, p = 1 mod 8 the Tonelli-Shanks method.
+// square modulo p, and likewise for a g not in 0..p-1; -1 on failure.
+// p = 3 mod 4 and p = 5 mod 8 take the closed forms, p = 1 mod 8 the
+// Tonelli-Shanks method.
 int BnModSqrt(const BigNum& g, const BigNum& p, BigNum& root);
 // 1, -1 or 0 (a multiple of p) for the odd prime p.
 int BnLegendre(const BigNum& a, const BigNum& p);

@@ -169,11 +169,24 @@ int Cfb(const DesContext& context, int s, std::size_t count, const DesBlock* in,
 
 }  // namespace
 
-DesContext::~DesContext() { Wipe(&schedule, sizeof(schedule)); }
+// Freeing wipes every field of the record, not just the round keys: the
+// chaining values of a CBC message hold a ciphertext block that, with the
+// key length, says more about the message than released memory should. The
+// kind stays: it is the record's constant type tag, not key material.
+DesContext::~DesContext() {
+  Wipe(&size, sizeof(size));
+  Wipe(&keyLength, sizeof(keyLength));
+  Wipe(&schedule, sizeof(schedule));
+  Wipe(&chain, sizeof(chain));
+  Wipe(&initialChain, sizeof(initialChain));
+}
 Des3Context::~Des3Context() {
+  Wipe(&size, sizeof(size));
   Wipe(&k1, sizeof(k1));
   Wipe(&k2, sizeof(k2));
   Wipe(&k3, sizeof(k3));
+  Wipe(&chain, sizeof(chain));
+  Wipe(&initialChain, sizeof(initialChain));
 }
 
 DesBlock DesPack(const std::uint8_t* b) {
@@ -188,6 +201,14 @@ void DesUnpack(DesBlock block, std::uint8_t* b) {
     b[i] = static_cast<std::uint8_t>(block.high >> (24 - 8 * i));
     b[4 + i] = static_cast<std::uint8_t>(block.low >> (24 - 8 * i));
   }
+}
+
+void DesPackBlocks(std::size_t length, const std::uint8_t* bytes, DesBlock* values) {
+  for (std::size_t i = 0; i < length / 8; ++i) values[i] = DesPack(bytes + 8 * i);
+}
+
+void DesUnpackBlocks(std::size_t count, const DesBlock* values, std::uint8_t* bytes) {
+  for (std::size_t i = 0; i < count; ++i) DesUnpack(values[i], bytes + 8 * i);
 }
 
 DesBlock DesEncryptBlock(DesBlock block, const DesSchedule& schedule) {
@@ -234,6 +255,25 @@ int Des3SetKey(Des3Context& context, std::size_t length, const std::uint8_t* key
   return 0;
 }
 
+int Des3SetSchedules(Des3Context& context, const DesContext* k1, const DesContext* k2,
+                     const DesContext* k3) {
+  if (!k1 || !k2) {
+    CryptoSetError(kErrNullPointer, kModDes, 0x33, 0);
+    return -1;
+  }
+  context.k1 = k1->schedule;
+  context.k2 = k2->schedule;
+  context.k3 = (k3 ? k3 : k1)->schedule;
+  return 0;
+}
+
+std::unique_ptr<Des3Context> Des3ContextFromDes(const DesContext* k1, const DesContext* k2,
+                                                const DesContext* k3) {
+  auto context = std::make_unique<Des3Context>();
+  if (Des3SetSchedules(*context, k1, k2, k3) != 0) return nullptr;
+  return context;
+}
+
 void DesSetIV(DesContext& context, const std::uint8_t iv[8]) {
   context.chain = context.initialChain = DesPack(iv);
 }
@@ -268,6 +308,30 @@ int DesCbcDecrypt(DesContext& context, std::size_t length, const std::uint8_t* i
     context.chain = c;
     return p;
   });
+}
+
+void DesEcbEncryptBlocks(const DesContext& context, std::size_t count, const DesBlock* in,
+                         DesBlock* out) {
+  for (std::size_t i = 0; i < count; ++i) out[i] = DesEncryptBlock(in[i], context.schedule);
+}
+void DesEcbDecryptBlocks(const DesContext& context, std::size_t count, const DesBlock* in,
+                         DesBlock* out) {
+  for (std::size_t i = 0; i < count; ++i) out[i] = DesDecryptBlock(in[i], context.schedule);
+}
+void DesCbcEncryptBlocks(DesContext& context, std::size_t count, const DesBlock* in,
+                         DesBlock* out) {
+  for (std::size_t i = 0; i < count; ++i) {
+    context.chain = DesEncryptBlock(Xor(in[i], context.chain), context.schedule);
+    out[i] = context.chain;
+  }
+}
+void DesCbcDecryptBlocks(DesContext& context, std::size_t count, const DesBlock* in,
+                         DesBlock* out) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const DesBlock c = in[i];
+    out[i] = Xor(DesDecryptBlock(c, context.schedule), context.chain);
+    context.chain = c;
+  }
 }
 
 int DesCfbEncrypt(const DesContext& context, int s, std::size_t count, const DesBlock* in,

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "crypto/keys/crypto_key.h"
 
@@ -44,11 +45,23 @@ struct Des3Context : CryptoKey {
 // for another length.
 int DesSetKey(DesContext& context, std::size_t length, const std::uint8_t* key);
 int Des3SetKey(Des3Context& context, std::size_t length, const std::uint8_t* key);
+// Takes the round keys of three DES keys as K1, K2 and K3 (a null k3 makes
+// K3 = K1); -1 with "null pointer" (module 16) for a null k1 or k2, the
+// context untouched. Des3ContextFromDes makes a new key of them (null on
+// failure).
+int Des3SetSchedules(Des3Context& context, const DesContext* k1, const DesContext* k2,
+                     const DesContext* k3);
+std::unique_ptr<Des3Context> Des3ContextFromDes(const DesContext* k1, const DesContext* k2,
+                                                const DesContext* k3);
 void DesSetIV(DesContext& context, const std::uint8_t iv[8]);
 void Des3SetIV(Des3Context& context, const std::uint8_t iv[8]);
 
 DesBlock DesPack(const std::uint8_t* bytes);
 void DesUnpack(DesBlock block, std::uint8_t* bytes);
+// Each whole 8-byte block of length bytes as a block value, and count
+// values back as 8 bytes each.
+void DesPackBlocks(std::size_t length, const std::uint8_t* bytes, DesBlock* values);
+void DesUnpackBlocks(std::size_t count, const DesBlock* values, std::uint8_t* bytes);
 DesBlock DesEncryptBlock(DesBlock block, const DesSchedule& schedule);
 DesBlock DesDecryptBlock(DesBlock block, const DesSchedule& schedule);
 
@@ -63,6 +76,16 @@ int DesCbcEncrypt(DesContext& context, std::size_t length, const std::uint8_t* i
                   std::uint8_t* out);
 int DesCbcDecrypt(DesContext& context, std::size_t length, const std::uint8_t* in,
                   std::uint8_t* out);
+// The same over block values, exactly count of them; in and out may be the
+// same. CBC carries the chaining value on as the byte forms do.
+void DesEcbEncryptBlocks(const DesContext& context, std::size_t count, const DesBlock* in,
+                         DesBlock* out);
+void DesEcbDecryptBlocks(const DesContext& context, std::size_t count, const DesBlock* in,
+                         DesBlock* out);
+void DesCbcEncryptBlocks(DesContext& context, std::size_t count, const DesBlock* in,
+                         DesBlock* out);
+void DesCbcDecryptBlocks(DesContext& context, std::size_t count, const DesBlock* in,
+                         DesBlock* out);
 // CFB with s-bit feedback (1..64) over block values: each value carries
 // 64 / s segments from its top end; the chaining value is not changed.
 int DesCfbEncrypt(const DesContext& context, int s, std::size_t count, const DesBlock* in,

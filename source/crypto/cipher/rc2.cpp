@@ -41,9 +41,16 @@ int BadLength() {
 
 }  // namespace
 
+// Freeing wipes the expanded key and both chaining values (the kind, the
+// record's constant type tag, stays).
 Rc2Context::~Rc2Context() {
   volatile std::uint16_t* p = k;
   for (int i = 0; i < 64; ++i) p[i] = 0;
+  volatile std::uint8_t* c = chain;
+  volatile std::uint8_t* ic = initialChain;
+  for (int i = 0; i < 8; ++i) c[i] = ic[i] = 0;
+  volatile std::int32_t* s = &size;
+  *s = 0;
 }
 
 int Rc2SetKey(Rc2Context& context, std::size_t length, const std::uint8_t* key) {

@@ -45,6 +45,9 @@ const NamedCurve kCurves[] = {
      "6B17D1F2E12C4247F8BCE6E563A440F277037D812DEB33A0F4A13945D898C296",
      "4FE342E2FE1A7F9B8EE7EB4A7C0F9E162BCE33576B315ECECBB6406837BF51F5",
      "FFFFFFFF00000000FFFFFFFFFFFFFFFFBCE6FAADA7179E84F3B9CAC2FC632551"},
+    // P-384 beyond the three X9.62 prime curves: openssl and the common
+    // tools make PKCS #12 containers with P-384 keys, and those must load
+    // and sign.
     {kOidSecp384r1,
      "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFEFFFFFFFF0000000000000000FFFFFFFF",
      "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFEFFFFFFFF0000000000000000FFFFFFFC",
@@ -346,8 +349,10 @@ int EcEncodeParams(const EcParams& c, Bytes& out) {
   BnEncodeInteger(c.p, out);
   Asn1WrapSequence(out, field);
   const std::size_t curve = out.size();
+  // Each coefficient in its own byte length, so a coefficient 0 (as in
+  // secp256k1) is an empty OCTET STRING, which reads back as 0.
   for (const BigNum* v : {&c.a, &c.b}) {
-    Bytes b(static_cast<std::size_t>(std::max(1, BnByteLength(*v))));
+    Bytes b(static_cast<std::size_t>(BnByteLength(*v)));
     BnToBytes(*v, b.size(), b.data());
     Asn1SetOctetString(out, b.data(), b.size());
   }
@@ -420,7 +425,12 @@ EcParamsPtr EcDecodeParams(const std::uint8_t* element, const std::uint8_t* end,
   p = Asn1Skip(p, e);
   if (!p || Asn1GetOctetString(p, e, &n, &g) != 0) return bad();
   p += n;
-  // A field of at most 528 bits (P-521 and below) and sound coefficients.
+  // A field of at most 528 bits (P-521 and below) and sound coefficients:
+  // the numbers come from the file, and the cap bounds the big-number work
+  // they cause. Fields and orders below 64 bits are refused because a key
+  // on such a curve is broken in moments, so a signature under it would
+  // prove nothing; the base point must lie on the curve for the same reason
+  // (a point off the curve moves the arithmetic onto a weaker one).
   if (curve->pBits < 64 || curve->pBits > 528 || !BnTestBit(curve->p, 1) ||
       !Below(curve->a, curve->p) || !Below(curve->b, curve->p))
     return bad();

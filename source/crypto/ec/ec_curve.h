@@ -79,8 +79,15 @@ int EcEncodeParams(const EcParams& curve, Bytes& out);
 // characteristic-two field are "unsupported parameter" at ASN1:ASN1ECC(1).
 EcParamsPtr EcDecodeParams(const std::uint8_t* element, const std::uint8_t* end,
                            std::int32_t* size = nullptr);
-// The parameters as text, as the diagnostic printing shows them.
+// An upper bound of the DER size of the parameters: 16 for a named curve,
+// otherwise a sum over the sizes of p, n, a, b, G and h. -1 with "null
+// pointer" for a null curve or "bad parameter" for an unknown field type
+// (module 2).
+int EcParamsSize(const EcParams* curve);
+// The parameters as text, as the diagnostic printing shows them;
+// EcParamsPrint writes that text to standard output.
 std::string EcParamsText(const EcParams& curve);
+void EcParamsPrint(const EcParams& curve);
 // A point as text: "point...infinity", or its x, y and (affine) z lines
 // in the word form of BnWordsText. EcPointPrint writes it to standard
 // output.

@@ -37,7 +37,12 @@ int DerivePublicPoint(EcPrivateKey& key) {
   return 0;
 }
 
-// The leftmost nBits bits of the digest as a number (X9.62 5.3.2).
+// The leftmost nBits bits of the digest as a number (X9.62 5.3.2). A digest
+// longer than the order is truncated here rather than refused: truncation is
+// the ECDSA standard, and the engine signs with SHA-256, so refusing digests
+// longer than the key size would leave P-192 keys unable to sign anything
+// but SHA-1. Outside verifiers truncate the same way, so the signatures made
+// here verify there and theirs verify here.
 void DigestNumber(const EcParams& c, const std::uint8_t* digest, std::size_t length, BigNum& e) {
   const std::size_t bytes = std::min(length, OrderBytes(c));
   BnFromBytes(e, bytes, digest);
@@ -46,7 +51,9 @@ void DigestNumber(const EcParams& c, const std::uint8_t* digest, std::size_t len
 }
 
 // k uniform in [1, n - 1]: random bits of the order's length, redrawn
-// until they fall below n. 0, or -1 when the random source fails.
+// until they fall below n. 0, or -1 when the random source fails. A nonce
+// shorter than the order (a few bytes) would let anyone recover the private
+// key from a handful of signatures, so k always has the order's length.
 int RandomScalar(const EcParams& c, BigNum& k) {
   Bytes random(OrderBytes(c));
   int result = -1;
@@ -272,6 +279,7 @@ int EcdsaSign(const EcPrivateKey& key, const std::uint8_t* digest, std::size_t l
   if (!key.curve) return Fail(kErrNullPointer, kLocSign);
   const EcParams& c = *key.curve;
   BigNum e, k, r, s, t;
+  // No cap on the digest length: see DigestNumber.
   DigestNumber(c, digest, length, e);
   for (int attempt = 0; attempt < 64; ++attempt) {
     if (RandomScalar(c, k) != 0) return Fail(kErrBadState, kLocSign);

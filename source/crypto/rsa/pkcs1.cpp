@@ -1,5 +1,7 @@
 #include "crypto/rsa/pkcs1.h"
 
+#include <algorithm>
+
 #include "crypto/asn1/oid_table.h"
 #include "crypto/error/crypto_error.h"
 #include "crypto/sign/digest_algorithms.h"
@@ -11,6 +13,7 @@ constexpr std::uint32_t kLocRaw = 0x10;
 constexpr std::uint32_t kLocSign = 0x25;
 constexpr std::uint32_t kLocDecode = 0x26;
 constexpr std::size_t kMinPadding = 8;  // FF octets RFC 8017 requires
+constexpr int kMaxLegacyDigest = 20;    // SHA-1 length
 
 int Fail(std::uint32_t reason, std::uint32_t module, std::uint32_t location) {
   CryptoSetError(reason, module, location, 0);
@@ -105,8 +108,14 @@ int Pkcs1EncodeBlock(const std::uint8_t* digest, std::size_t length, std::int32_
 
 int Pkcs1SignDigest(const RsaPrivateKey& key, const std::uint8_t* digest, std::size_t length,
                     std::int32_t algorithm, Bytes* signature) {
+  // At most 20 digest bytes, as SHA-1, MD5 and MD2 give, or the length of a
+  // longer digest of the algorithm named: the engine signs documents with
+  // SHA-256 (and accepts SHA-384/512), and a 20-byte cap would force SHA-1,
+  // whose collisions make signatures over it forgeable. A shorter digest
+  // than its algorithm gives is signed as it is.
   const std::int32_t digestAlgorithm = SigDigestAlgorithm(algorithm);
-  if (digestAlgorithm < 0 || DigestLength(digestAlgorithm) != static_cast<int>(length))
+  if (digestAlgorithm < 0 ||
+      length > static_cast<std::size_t>(std::max(kMaxLegacyDigest, DigestLength(digestAlgorithm))))
     return Fail(kErrBadParameter, kModTool, kLocSign);
   Bytes em;
   if (Pkcs1EncodeBlock(digest, length, algorithm, static_cast<std::size_t>(key.size), em) != 0)

@@ -22,7 +22,9 @@ int Pkcs1EncodeDigestInfo(const std::uint8_t* digest, std::size_t length, std::i
 // EM = 00 01 FF..FF 00 DigestInfo of k bytes; -1 when k is too short.
 int Pkcs1EncodeBlock(const std::uint8_t* digest, std::size_t length, std::int32_t algorithm,
                      std::size_t k, Bytes& out);
-// k-byte signature of a digest (MD5, SHA-1 or SHA-2).
+// k-byte signature of a digest (MD5, SHA-1 or SHA-2) of at most 20 bytes or
+// of the algorithm's digest length when that is longer; -1 with "bad
+// parameter" for a longer digest.
 int Pkcs1SignDigest(const RsaPrivateKey& key, const std::uint8_t* digest, std::size_t length,
                     std::int32_t algorithm, Bytes* signature);
 // MD5 of the whole DER element, signed.

@@ -40,6 +40,12 @@ int KeyApplyRaw(const CryptoKey& key, const std::uint8_t* input, std::size_t len
       return TokenPublicEncrypt(input, length, out, static_cast<const CryptoTokenKey&>(key));
     case kKeyTokenRsaPrivate:
       return TokenPrivateDecrypt(input, length, out, static_cast<const CryptoTokenKey&>(key));
+    // DSA and EC private keys sign the input as a digest; out receives the
+    // DER signature.
+    case kKeyDsaPrivate:
+      return DSASignToDER(static_cast<const CryptoDSAPrivateKey&>(key), input, length, out);
+    case kKeyEcPrivate:
+      return EcdsaSign(static_cast<const EcPrivateKey&>(key), input, length, out);
     case kKeyDsaPublic:
     case kKeyEcPublic:
       return Fail(kErrBadParameter, kLocApply);
@@ -63,7 +69,12 @@ int SigVerifyDigest(const CryptoKey& publicKey, const std::uint8_t* digest, std:
                         signatureLength);
   if (publicKey.kind != kKeyRsaPublic && publicKey.kind != kKeyTokenRsaPublic)
     return Fail(kErrUnsupportedAlgorithm, kLocVerify);
-  // A signature is exactly k octets (RFC 8017, 8.2.2).
+  // A signature is exactly k octets (RFC 8017, 8.2.2). A value of another
+  // length, one the public key cannot take, or one whose block does not
+  // decode is a wrong signature (1), not a failure: a damaged or forged RSA
+  // signature almost never decodes, so calling that a failure would report
+  // tampered certificates, revocation lists and documents as "could not
+  // check" instead of "signature wrong".
   if (signatureLength != static_cast<std::size_t>(publicKey.size)) return 1;
   Bytes block;
   if (KeyApplyRaw(publicKey, signature, signatureLength, &block) != 0) return 1;

@@ -6,8 +6,10 @@
 
 namespace DOCDRV {
 
-// Applies the key to a block of at most the key's size (RSA public or
-// private operation); output of the key's size.
+// Applies the key to a block of at most the key's size: the RSA public or
+// private operation (output of the key's size), or for a DSA or EC private
+// key its signature over the block as a digest (DER output). Public DSA
+// and EC keys: "bad parameter"; other kinds: "unsupported algorithm".
 int KeyApplyRaw(const CryptoKey& key, const std::uint8_t* input, std::size_t length, Bytes* out);
 // 0 valid, 1 wrong signature, -2 made with another digest algorithm (error
 // word set), -1 failure.

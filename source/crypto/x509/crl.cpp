@@ -103,8 +103,7 @@ std::unique_ptr<Crl> CrlDecode(const std::uint8_t* der, std::size_t length) {
 
 int CrlCompare(const Crl& a, const Crl& b) {
   if (a.version != b.version || DNCompare(a.issuer, b.issuer) != 0 ||
-      !SameTime(a.thisUpdate, b.thisUpdate) || a.nextUpdateKind != b.nextUpdateKind ||
-      (a.nextUpdateKind && !SameTime(a.nextUpdate, b.nextUpdate)) ||
+      !SameTime(a.thisUpdate, b.thisUpdate) || !SameTime(a.nextUpdate, b.nextUpdate) ||
       a.revoked.size() != b.revoked.size() || a.extensions.size() != b.extensions.size())
     return -1;
   for (std::size_t i = 0; i < a.revoked.size(); ++i)
@@ -120,7 +119,10 @@ int CrlCompare(const Crl& a, const Crl& b) {
 
 int CrlCheckTimes(const Crl& crl, std::time_t now) {
   if (TimeUtcSeconds(crl.thisUpdate) > now) return kCrlNotYetValid;
-  if (crl.nextUpdateKind && TimeUtcSeconds(crl.nextUpdate) < now) return kCrlExpired;
+  // A list without nextUpdate keeps its zeroed time and counts as expired:
+  // nothing says how long it stays current, so it cannot vouch for a
+  // certificate now (RFC 5280 requires issuers to write nextUpdate).
+  if (TimeUtcSeconds(crl.nextUpdate) < now) return kCrlExpired;
   return kCrlOk;
 }
 

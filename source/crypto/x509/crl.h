@@ -26,7 +26,7 @@ struct Crl {
   std::string issuerText;
   CertDN issuer;
   std::int32_t thisUpdateKind = 0, nextUpdateKind = 0;  // 0 when nextUpdate is absent
-  std::tm thisUpdate{}, nextUpdate{};
+  std::tm thisUpdate{}, nextUpdate{};  // nextUpdate all zero when absent
   std::vector<CrlRevoked> revoked;
   std::vector<CertExtension> extensions;
   Bytes signature;
@@ -47,10 +47,12 @@ enum CrlStatus : int {
 
 // Null with the error word set (module 83) when the list is malformed.
 std::unique_ptr<Crl> CrlDecode(const std::uint8_t* der, std::size_t length);
-// 0 when version, issuer, update times, revoked entries (serial and date)
-// and extensions (kind and criticality) agree; -1 otherwise.
+// 0 when version, issuer, update times (whatever their encoding), revoked
+// entries (serial and date) and extensions (kind and criticality) agree; -1
+// otherwise.
 int CrlCompare(const Crl& a, const Crl& b);
-// kCrlNotYetValid, kCrlExpired or kCrlOk against now (UTC).
+// kCrlNotYetValid, kCrlExpired or kCrlOk against now (UTC); a list without
+// nextUpdate has expired.
 int CrlCheckTimes(const Crl& crl, std::time_t now);
 // kCrlIssuerMismatch, kCrlBadSignature, kCrlVerifyFailed or kCrlOk.
 int CrlCheckIssuer(const Cert& issuer, const Crl& crl);

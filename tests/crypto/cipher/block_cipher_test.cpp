@@ -2,6 +2,7 @@
 // data, the FIPS 81 CFB examples, and the block padding check.
 #include <gtest/gtest.h>
 
+#include <new>
 #include <random>
 
 #include "crypto/cipher/block_padding.h"
@@ -271,6 +272,111 @@ TEST(DesTest, KeysArePaddedOrCut) {
   ASSERT_TRUE(dup);
   const DesBlock c = Des3EncryptBlock(block, static_cast<Des3Context&>(*dup));
   EXPECT_EQ(c.low, a.low);
+}
+
+// The block-value forms of DES ECB and CBC give what the byte forms give,
+// through the block packing, and carry the chaining value on alike.
+TEST(DesTest, BlockValueFormsMatchByteForms) {
+  const Bytes key = Hex("133457799bbcdff1"), iv = Hex("fedcba9876543210");
+  Bytes plain(24);
+  for (std::size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<std::uint8_t>(7 * i + 1);
+  DesContext bytesKey, valuesKey;
+  ASSERT_EQ(DesSetKey(bytesKey, 8, key.data()), 0);
+  ASSERT_EQ(DesSetKey(valuesKey, 8, key.data()), 0);
+  DesBlock values[3], out[3];
+  DesPackBlocks(plain.size(), plain.data(), values);
+  Bytes back(24);
+  DesUnpackBlocks(3, values, back.data());
+  EXPECT_EQ(ToHex(back), ToHex(plain));
+
+  Bytes expected(24), got(24);
+  ASSERT_EQ(DesEcbEncrypt(bytesKey, 24, plain.data(), expected.data()), 0);
+  DesEcbEncryptBlocks(valuesKey, 3, values, out);
+  DesUnpackBlocks(3, out, got.data());
+  EXPECT_EQ(ToHex(got), ToHex(expected));
+  DesEcbDecryptBlocks(valuesKey, 3, out, out);
+  DesUnpackBlocks(3, out, got.data());
+  EXPECT_EQ(ToHex(got), ToHex(plain));
+
+  DesSetIV(bytesKey, iv.data());
+  DesSetIV(valuesKey, iv.data());
+  ASSERT_EQ(DesCbcEncrypt(bytesKey, 24, plain.data(), expected.data()), 0);
+  DesCbcEncryptBlocks(valuesKey, 1, values, out);  // two calls continue one message
+  DesCbcEncryptBlocks(valuesKey, 2, values + 1, out + 1);
+  DesUnpackBlocks(3, out, got.data());
+  EXPECT_EQ(ToHex(got), ToHex(expected));
+  EXPECT_EQ(valuesKey.chain.low, bytesKey.chain.low);
+  EXPECT_EQ(valuesKey.chain.high, bytesKey.chain.high);
+  valuesKey.chain = valuesKey.initialChain;
+  DesCbcDecryptBlocks(valuesKey, 3, out, out);
+  DesUnpackBlocks(3, out, got.data());
+  EXPECT_EQ(ToHex(got), ToHex(plain));
+}
+
+// Triple DES from the round keys of three DES keys equals triple DES from
+// their key bytes; without a third key K3 is K1; K1 and K2 are required.
+TEST(DesTest, TripleDesFromDesSchedules) {
+  const Bytes key = Hex("0123456789abcdeffedcba987654321089abcdef01234567");
+  DesContext k1, k2, k3;
+  ASSERT_EQ(DesSetKey(k1, 8, key.data()), 0);
+  ASSERT_EQ(DesSetKey(k2, 8, key.data() + 8), 0);
+  ASSERT_EQ(DesSetKey(k3, 8, key.data() + 16), 0);
+  const DesBlock block{0x01234567, 0x89abcdef};
+  for (std::size_t length : {24u, 16u}) {
+    Des3Context fromBytes;
+    ASSERT_EQ(Des3SetKey(fromBytes, length, key.data()), 0);
+    auto fromDes = Des3ContextFromDes(&k1, &k2, length == 24 ? &k3 : nullptr);
+    ASSERT_TRUE(fromDes);
+    const DesBlock a = Des3EncryptBlock(block, fromBytes), b = Des3EncryptBlock(block, *fromDes);
+    EXPECT_EQ(a.low, b.low) << length;
+    EXPECT_EQ(a.high, b.high) << length;
+  }
+  Des3Context untouched;
+  ASSERT_EQ(Des3SetKey(untouched, 24, key.data()), 0);
+  const DesBlock before = Des3EncryptBlock(block, untouched);
+  for (const auto& pair : {std::make_pair(&k1, static_cast<DesContext*>(nullptr)),
+                           std::make_pair(static_cast<DesContext*>(nullptr), &k2)}) {
+    CryptoClearError();
+    EXPECT_EQ(Des3SetSchedules(untouched, pair.first, pair.second, &k3), -1);
+    EXPECT_EQ(CryptoGetError(), kErrNullPointer | kModDes << 16 | 0x33u << 24);
+    EXPECT_FALSE(Des3ContextFromDes(pair.first, pair.second, &k3));
+  }
+  EXPECT_EQ(Des3EncryptBlock(block, untouched).low, before.low);
+}
+
+// Freeing a cipher key leaves no field of it in the released memory: round
+// keys, key length and both chaining values are all zero afterwards. Only
+// the leading type information (vtable pointer and kind) may stay.
+template <typename Context>
+Bytes BytesLeftAfterFree(void (*fill)(Context&)) {
+  alignas(Context) unsigned char storage[sizeof(Context)] = {};
+  Context* context = new (storage) Context;
+  fill(*context);
+  const std::size_t from = reinterpret_cast<unsigned char*>(&context->size) - storage;
+  context->~Context();
+  return Bytes(storage + from, storage + sizeof(Context));
+}
+
+TEST(CipherKeyTest, FreeWipesTheWholeRecord) {
+  static const Bytes key = Hex("0123456789abcdeffedcba98765432100123456789abcdef");
+  static const Bytes iv = Hex("1234567890abcdef");
+  const Bytes des = BytesLeftAfterFree<DesContext>([](DesContext& c) {
+    c.size = 8;
+    ASSERT_EQ(DesSetKey(c, 8, key.data()), 0);
+    DesSetIV(c, iv.data());
+  });
+  const Bytes des3 = BytesLeftAfterFree<Des3Context>([](Des3Context& c) {
+    c.size = 24;
+    ASSERT_EQ(Des3SetKey(c, 24, key.data()), 0);
+    Des3SetIV(c, iv.data());
+  });
+  const Bytes rc2 = BytesLeftAfterFree<Rc2Context>([](Rc2Context& c) {
+    c.size = 16;
+    ASSERT_EQ(Rc2SetKey(c, 16, key.data()), 0);
+    Rc2SetIV(c, iv.data());
+  });
+  for (const Bytes* left : {&des, &des3, &rc2})
+    EXPECT_EQ(ToHex(*left), std::string(2 * left->size(), '0'));
 }
 
 TEST(BlockPaddingTest, PadsAndChecks) {

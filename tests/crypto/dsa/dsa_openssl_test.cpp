@@ -152,6 +152,13 @@ TEST(DsaKeyTest, EdgeCasesOfSignaturesAndRecords) {
   EXPECT_EQ(DSAVerify(pub, h, params.q, s), 1);  // r = q
   EXPECT_EQ(DSAVerify(pub, h, BigNum(), s), 1);  // r = 0
   EXPECT_EQ(DSAVerify(pub, h, r, params.q), 1);  // s = q
+  // The raw key operation of a DSA private key signs its input as a digest.
+  const std::uint8_t one[1] = {7};
+  Bytes der1;
+  ASSERT_EQ(KeyApplyRaw(key, one, 1, &der1), 0);
+  EXPECT_EQ(DSAVerifyDER(pub, one, 1, der1.data(), der1.size()), 0);
+  EXPECT_EQ(KeyApplyRaw(pub, one, 1, &der1), -1);
+  EXPECT_EQ(Reason(), kErrBadParameter);
 
   CryptoSetError(0, 0, 0, 0);
   EXPECT_FALSE(DSAParamsDup(nullptr));

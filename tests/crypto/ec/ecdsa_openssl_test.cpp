@@ -35,7 +35,9 @@ TEST(ModSqrtTest, RootsAndNonResiduesForEveryPrimeClass) {
     bool root;
   } cases[] = {{7, 2, true},   {7, 3, false},  {13, 10, true}, {13, 5, false},
                {17, 2, true},  {17, 3, false}, {41, 2, true},  {97, 5, false},
-               {113, 2, true}, {7, 0, true}};
+               {113, 2, true}, {7, 0, true},
+               // g not below p has no root, even where g mod p has one.
+               {7, 9, false},  {13, 23, false}, {17, 19, false}};
   for (const Case& c : cases) {
     BigNum root;
     const int result = BnModSqrt(Word(c.g), Word(c.p), root);
@@ -79,6 +81,74 @@ TEST(EcCurveTest, NamedCurvesAreSound) {
   // prime239v2: a known name without parameters.
   EXPECT_FALSE(EcNamedCurve(8094));
   EXPECT_EQ(CryptoGetError(), kErrBadParameter | kModEcc << 16 | 0x80u << 24);
+}
+
+// The size bound of the parameters: 16 for a named curve; for explicit ones
+// the sum over p, n, a, b, G and h, never below the encoding's real size.
+TEST(EcCurveTest, ParamsSizeBoundsTheEncoding) {
+  EcParamsPtr named = EcNamedCurve(kOidPrime256v1);
+  ASSERT_TRUE(named);
+  EXPECT_EQ(EcParamsSize(named.get()), 16);
+  EcParams c = *named;
+  c.curveId = kEcExplicitPrime;
+  // 256/8 + 32, 256/8, four 8-word numbers, a 1-word h, 22.
+  EXPECT_EQ(EcParamsSize(&c), 64 + 32 + 4 * 32 + 4 + 22);
+  Bytes der;
+  ASSERT_EQ(EcEncodeParams(c, der), 0);
+  EXPECT_LE(der.size(), 250u);
+  BnClear(c.h);
+  EXPECT_EQ(EcParamsSize(&c), 246);
+  testing::internal::CaptureStdout();
+  EcParamsPrint(c);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), EcParamsText(c));
+  CryptoClearError();
+  EXPECT_EQ(EcParamsSize(nullptr), -1);
+  EXPECT_EQ(CryptoGetError(), kErrNullPointer | kModEcc << 16 | 0xB1u << 24);
+  c.fieldType = 0;
+  EXPECT_EQ(EcParamsSize(&c), -1);
+  EXPECT_EQ(CryptoGetError(), kErrBadParameter | kModEcc << 16 | 0xB1u << 24);
+}
+
+// A coefficient 0 is written in its own length, an empty OCTET STRING,
+// which openssl accepts and which reads back as 0.
+TEST(EcCurveTest, ZeroCoefficientIsAnEmptyOctetString) {
+  const std::string d = crypto_test::TestDir();
+  OpenSsl("ecparam -name secp256k1 -param_enc explicit -outform DER -out " + d + "/theirs.der");
+  const Bytes theirs = ReadFile(d + "/theirs.der");
+  EcParamsPtr curve = EcDecodeParams(theirs.data(), theirs.data() + theirs.size());
+  ASSERT_TRUE(curve) << CryptoErrorMessage();
+  ASSERT_TRUE(curve->a.IsZero());
+  Bytes ours;
+  ASSERT_EQ(EcEncodeParams(*curve, ours), 0);
+  // Curve: SEQUENCE { OCTET STRING (empty), OCTET STRING 07 }.
+  EXPECT_NE(crypto_test::ToHex(ours).find("30050400040107"), std::string::npos)
+      << crypto_test::ToHex(ours);
+  WriteFile(d + "/ours.der", ours);
+  OpenSsl("ecparam -inform DER -in " + d + "/ours.der -check -noout");
+  EcParamsPtr back = EcDecodeParams(ours.data(), ours.data() + ours.size());
+  ASSERT_TRUE(back) << CryptoErrorMessage();
+  EXPECT_TRUE(back->a.IsZero());
+  EXPECT_EQ(BnCompare(back->b, curve->b), 0);
+}
+
+// The raw key operation of an EC private key is its ECDSA signature over
+// the input as a digest; a public key has none, an input above the key size
+// is refused.
+TEST(EcKeyApplyTest, PrivateKeySignsItsInput) {
+  EcPrivateKey key;
+  ASSERT_EQ(EcKeyGenerate(EcNamedCurve(kOidPrime256v1), key), 0);
+  EcPublicKey pub;
+  ASSERT_EQ(EcPublicFromPrivate(key, pub), 0);
+  const Bytes digest(20, 0x42), other(20, 0x24), tooLong(33, 1);
+  Bytes signature;
+  ASSERT_EQ(KeyApplyRaw(key, digest.data(), digest.size(), &signature), 0) << CryptoErrorMessage();
+  EXPECT_EQ(SigVerifyDigest(pub, digest.data(), 20, signature.data(), signature.size(), kOidEcdsaWithSha1), 0);
+  EXPECT_EQ(SigVerifyDigest(pub, other.data(), 20, signature.data(), signature.size(), kOidEcdsaWithSha1), 1);
+  CryptoClearError();
+  EXPECT_EQ(KeyApplyRaw(pub, digest.data(), digest.size(), &signature), -1);
+  EXPECT_EQ(CryptoGetError(), kErrBadParameter | kModTool << 16 | 0x22u << 24);
+  EXPECT_EQ(KeyApplyRaw(key, tooLong.data(), tooLong.size(), &signature), -1);
+  EXPECT_EQ(CryptoGetError(), kErrBadParameter | kModTool << 16 | 0x22u << 24);
 }
 
 class EcdsaOpenSslTest : public ::testing::TestWithParam<const char*> {};

@@ -275,8 +275,41 @@ TEST_P(RsaForgeryTest, RawOperationRefusesOversizedInput) {
   Bytes n(static_cast<std::size_t>(rsa.size));
   BnToBytes(rsa.n, n.size(), n.data());
   EXPECT_EQ(RsaRawExp(n.data(), n.size(), &out, rsa.n, rsa.e), -1);
-  Bytes digest(32, 7), signature;
-  EXPECT_EQ(Pkcs1SignDigest(rsa, digest.data(), 20, kOidSha256, &signature), -1);
+}
+
+// Digests of up to 20 bytes, or up to the length of the algorithm's own
+// longer digest, are signed as given; a longer one is refused.
+TEST_P(RsaForgeryTest, SignsDigestsUpToTheirAlgorithmsLength) {
+  KeyPtr key = Private(), pub = Public();
+  ASSERT_TRUE(key && pub);
+  const auto& rsa = static_cast<const RsaPrivateKey&>(*key);
+  const auto& rsaPub = static_cast<const RsaPublicKey&>(*pub);
+  const Bytes digest(65, 0x3C);
+  const struct {
+    std::int32_t algorithm;
+    std::size_t length;
+    bool signs;
+  } cases[] = {{kOidSha1, 20, true},   {kOidSha1, 16, true},    {kOidSha1, 21, false},
+               {kOidMd5, 20, true},    {kOidMd5, 21, false},    {kOidSha256, 20, true},
+               {kOidSha256, 32, true}, {kOidSha256, 33, false}, {kOidSha512, 64, true},
+               {kOidSha512, 65, false}};
+  for (const auto& c : cases) {
+    Bytes signature;
+    CryptoClearError();
+    const int result = Pkcs1SignDigest(rsa, digest.data(), c.length, c.algorithm, &signature);
+    if (!c.signs) {
+      EXPECT_EQ(result, -1) << c.algorithm << " " << c.length;
+      EXPECT_EQ(CryptoGetError(), kErrBadParameter | kModTool << 16 | 0x25u << 24);
+      continue;
+    }
+    ASSERT_EQ(result, 0) << c.algorithm << " " << c.length;
+    ASSERT_EQ(signature.size(), static_cast<std::size_t>(rsa.size));
+    // The public operation gives back the block of exactly this digest.
+    Bytes block, expected;
+    ASSERT_EQ(RsaPublicRaw(signature.data(), signature.size(), &block, rsaPub), 0);
+    ASSERT_EQ(Pkcs1EncodeBlock(digest.data(), c.length, c.algorithm, block.size(), expected), 0);
+    EXPECT_EQ(ToHex(block), ToHex(expected)) << c.algorithm << " " << c.length;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Bits, RsaForgeryTest, ::testing::Values(1024, 2048));

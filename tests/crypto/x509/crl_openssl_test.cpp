@@ -89,6 +89,20 @@ TEST(CrlOpenSslTest, DecodesChecksAndCompares) {
   copy.revoked.clear();
   EXPECT_EQ(CrlCompare(*crl, copy), -1);
 
+  // Update times compare by their value, not by their encoding.
+  Crl generalized = *crl;
+  generalized.nextUpdateKind = kTagGeneralizedTime;
+  EXPECT_EQ(CrlCompare(*crl, generalized), 0);
+  // A list without nextUpdate (as the decoder leaves it) has expired and
+  // differs from one with it.
+  Crl open = *crl;
+  open.nextUpdateKind = 0;
+  open.nextUpdate = std::tm{};
+  EXPECT_EQ(CrlCheckTimes(open, now), kCrlExpired);
+  EXPECT_EQ(CrlVerifyInList({ca.get()}, open, now), kCrlExpired);
+  EXPECT_EQ(CrlCompare(*crl, open), -1);
+  EXPECT_EQ(CrlCompare(open, Crl(open)), 0);
+
   for (std::size_t n = 0; n < der.size(); n += 5) EXPECT_FALSE(CrlDecode(der.data(), n)) << n;
 }
 

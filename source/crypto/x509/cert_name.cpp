@@ -99,13 +99,21 @@ std::string DNToText(const CertDN& name) {
       case kOidEmailAddress:
         text += "/Email=" + value;
         break;
-      default: {
-        // Every other type the object table knows goes by its short name
-        // (C, ST, L, O, OU, CN, serialNumber, organizationIdentifier ...).
-        const std::string known = e.attributeType > 0 ? CryptoObjectName(e.attributeType) : std::string();
-        text += (known.empty() ? "?\?" : known) + "=" + value + ", ";
+      case kOidCountryName:
+      case kOidStateOrProvinceName:
+      case kOidLocalityName:
+      case kOidOrganizationName:
+      case kOidOrganizationalUnitName:
+      case kOidCommonName:
+        text += CryptoObjectName(e.attributeType) + "=" + value + ", ";
         break;
-      }
+      default:
+        // The name text has one fixed form (six short names, UID and
+        // /Email), the same in every certificate and list text compared with
+        // it; every other type (serialNumber, organizationIdentifier ...) is
+        // written as "??". The record keeps the type, so DNFind finds it.
+        text += "?\?=" + value + ", ";
+        break;
     }
   }
   return text;

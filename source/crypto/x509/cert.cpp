@@ -169,6 +169,10 @@ std::int32_t ReadAlgorithm(const std::uint8_t* p, const std::uint8_t* end, std::
   return CryptoOidRead(c, cEnd);
 }
 
+// An authorityKeyIdentifier without a keyIdentifier (only the issuer's name
+// and serial number) sets no key constraint, as RFC 5280 reads it: counting
+// it as a mismatch would drop the real issuer from PKCS #12 and PKCS #7
+// chains and from certificate checks.
 int KeyIdsMatch(const Cert& issued, const Cert& issuing) {
   const CertExtension* aki = CertExtFind(issued, kOidAuthorityKeyIdentifier);
   if (!aki || aki->keyId.empty()) return 1;

@@ -61,6 +61,10 @@ int DNDecode(const std::uint8_t* element, const std::uint8_t* end, CertDN& name,
   return 0;
 }
 
+// Values stay as read and their text is UTF-8, not Shift_JIS: Shift_JIS
+// holds no accented Latin, Cyrillic, Hangul and most other characters of
+// names, so converting would lose them (the signer's name in a signature
+// included).
 std::string DNValueText(const CertDNEntry& entry) {
   const std::string& v = entry.value;
   const auto octet = [&v](std::size_t i) { return static_cast<std::uint32_t>(static_cast<std::uint8_t>(v[i])); };

@@ -537,12 +537,12 @@ int Asn1ReadFile(const std::string& path, Bytes* der) {
   return 0;
 }
 
-// Writes the first element whole: an indefinite-length element with its
-// contents and end-of-contents octets (writing only its header would leave a
-// truncated file). The element is measured before the file is opened, so a
-// malformed buffer leaves an existing file untouched.
 int Asn1WriteFile(const std::uint8_t* der, std::size_t length, const std::string& path) {
   if (!der) return -1;
+  // The first element is written whole: an indefinite-length element with
+  // its contents and end-of-contents octets (its header alone would leave a
+  // truncated file). It is measured before the file is opened, so a
+  // malformed buffer leaves an existing file untouched.
   std::int32_t total = 0;
   if (!Asn1Skip(der, der + length, &total)) return Fail(kErrCannotWriteFile, kLocFileWrite);
   std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "w+b"), &std::fclose);

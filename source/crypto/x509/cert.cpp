@@ -171,11 +171,13 @@ std::int32_t ReadAlgorithm(const std::uint8_t* p, const std::uint8_t* end, std::
   return CryptoOidRead(c, cEnd);
 }
 
-// An authorityKeyIdentifier without a keyIdentifier (only the issuer's name
-// and serial number) sets no key constraint, as RFC 5280 reads it: counting
-// it as a mismatch would drop the real issuer from PKCS #12 and PKCS #7
-// chains and from certificate checks.
+// 1 when the authority key identifier among the issued side's extensions
+// names the issuing certificate's subject key identifier, or names no key.
 int KeyIdsMatch(const std::vector<CertExtension>& issued, const Cert& issuing) {
+  // An authorityKeyIdentifier without a keyIdentifier (only the issuer's
+  // name and serial number) sets no key constraint, as RFC 5280 reads it:
+  // counting it as a mismatch would drop the real issuer from PKCS #12 and
+  // PKCS #7 chains and from certificate checks.
   const auto aki = std::find_if(issued.begin(), issued.end(),
                                 [](const CertExtension& e) { return e.kind == kOidAuthorityKeyIdentifier; });
   if (aki == issued.end() || aki->keyId.empty()) return 1;

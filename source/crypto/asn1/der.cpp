@@ -141,6 +141,10 @@ bool Asn1Header(const std::uint8_t* element, const std::uint8_t* end, std::int32
   if (!element || element >= end) return Fail(kErrAsn1InvalidLength, location), false;
   std::int32_t count = 0;
   const std::int32_t len = Asn1GetLength(element + 1, end, &count);
+  // The 0x80 length octet means "indefinite", which no primitive element
+  // may use; it is refused rather than read as length 0, which would take
+  // the element's content octets for the next element. The same holds in
+  // the readers below.
   if (len < 0 || element[1] == 0x80 || Room(element + 1 + count, end) < len)
     return Fail(kErrAsn1InvalidLength, location), false;
   *header = 1 + count;
@@ -240,7 +244,11 @@ std::uint32_t Asn1GetInt(const std::uint8_t* element, const std::uint8_t* end, s
   std::int32_t header = 0, length = 0;
   if (!Asn1Header(element, end, &header, &length, kLocInt)) return 0xFFFFFFFFu;
   const std::uint8_t* content = element + header;
-  // Wider than 32 bits (beyond a leading 00 octet) is refused, not cut.
+  // Wider than 32 bits (beyond a leading 00 octet) is refused, not cut. An
+  // INTEGER without content octets (02 00) is no encoding at all; the
+  // certificate, revocation-list and signature readers go through here and
+  // must not accept forms no signer's DER can contain, so it is refused
+  // rather than read as 0.
   if (length == 0 || length > 5 || (length == 5 && content[0] != 0))
     return static_cast<std::uint32_t>(Fail(kErrAsn1InvalidLength, kLocInt));
   std::uint32_t value = 0;
@@ -263,6 +271,8 @@ int Asn1GetBool(const std::uint8_t* element, const std::uint8_t* end, std::int32
     return Fail(kErrAsn1NotBoolean, kLocInt);
   std::int32_t header = 0, length = 0;
   if (!Asn1Header(element, end, &header, &length, kLocInt)) return -1;
+  // A BOOLEAN has exactly one content octet; a longer one (01 02 01 00) is
+  // refused for the same reason as an empty INTEGER.
   if (length != 1) return Fail(kErrAsn1InvalidLength, kLocInt);
   *size = header + length;
   return element[header] != 0 ? 1 : 0;
@@ -318,6 +328,7 @@ int Asn1GetOid(const std::uint8_t* element, const std::uint8_t* end, std::int32_
     return Fail(kErrAsn1NotOid, kLocOid);
   std::int32_t header = 0, length = 0;
   if (!Asn1Header(element, end, &header, &length, kLocOid)) return -1;
+  // An empty OID (06 00) names nothing; refused like an empty INTEGER.
   if (length == 0) return Fail(kErrAsn1InvalidLength, kLocOid);
   content->assign(element + header, element + header + length);
   *size = header + length;
@@ -528,6 +539,10 @@ int Asn1ReadFile(const std::string& path, Bytes* der) {
 
 int Asn1WriteFile(const std::uint8_t* der, std::size_t length, const std::string& path) {
   if (!der) return -1;
+  // The first element is written whole: an indefinite-length element with
+  // its contents and end-of-contents octets (its header alone would leave a
+  // truncated file). It is measured before the file is opened, so a
+  // malformed buffer leaves an existing file untouched.
   std::int32_t total = 0;
   if (!Asn1Skip(der, der + length, &total)) return Fail(kErrCannotWriteFile, kLocFileWrite);
   std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "w+b"), &std::fclose);

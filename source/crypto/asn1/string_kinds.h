@@ -22,13 +22,18 @@ enum UconvKind : int {
 
 // Converts length octets of source text from one kind to another into out
 // (replacing its contents); at most capacity octets are written, and a
-// character that does not fit ends the conversion early without an error.
-// ISO-2022-JP output that leaves ASCII returns to it at the end (when there
-// is room). ISO-2022-JP and EUC-JP text converts character by character
-// (JisTextConvert, EucTextConvert). Returns the octets written, or -1: a
-// kind outside 1-5 ("bad parameter"), a malformed source ("bad UTF8 code",
-// "bad JIS code", "unsupported code") or a character the destination cannot
-// hold ("unknown code"); module 114.
+// character that does not fit ends the conversion early without an error
+// (in ISO-2022-JP its escape sequence may already be written). ISO-2022-JP
+// output starts in ASCII and adds no return to ASCII at the end. Shift_JIS
+// reaches EUC-JP and ISO-2022-JP by arithmetic on the JIS X 0208 code, and
+// UCS-2 and UTF-8 through the JIS X 0208 table (U+30FB where it has no
+// character); Unicode reaches the Japanese kinds through the reverse table,
+// where a code point of U+0080-U+0451, U+2000-U+9FA0 or U+FF01-U+FFE5
+// without a JIS character gives code 0. ISO-2022-JP and EUC-JP text converts
+// character by character (JisTextConvert, EucTextConvert). Returns the
+// octets written, or -1: a kind outside 1-5 ("bad parameter"), a malformed
+// source ("bad UTF8 code", "bad JIS code", "unsupported code") or a code
+// point outside those ranges ("unknown code"); module 114.
 int UconvConvert(int from, int to, const std::uint8_t* source, std::size_t length, Bytes* out,
                  std::size_t capacity = std::numeric_limits<std::size_t>::max());
 

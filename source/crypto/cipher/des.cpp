@@ -381,23 +381,23 @@ int Des3CbcDecrypt(Des3Context& context, std::size_t length, const std::uint8_t*
 }
 
 // Block-value forms: count blocks exactly, in and out may be the same.
-void Des3EcbEncryptBlocks(const Des3Context& context, std::size_t count, const DesBlock* in,
-                          DesBlock* out) {
+void Des3EcbEncryptWords(const Des3Context& context, std::size_t count, const DesBlock* in,
+                         DesBlock* out) {
   for (std::size_t i = 0; i < count; ++i) out[i] = Des3EncryptBlock(in[i], context);
 }
-void Des3EcbDecryptBlocks(const Des3Context& context, std::size_t count, const DesBlock* in,
-                          DesBlock* out) {
+void Des3EcbDecryptWords(const Des3Context& context, std::size_t count, const DesBlock* in,
+                         DesBlock* out) {
   for (std::size_t i = 0; i < count; ++i) out[i] = Des3DecryptBlock(in[i], context);
 }
-void Des3CbcEncryptBlocks(Des3Context& context, std::size_t count, const DesBlock* in,
-                          DesBlock* out) {
+void Des3CbcEncryptWords(Des3Context& context, std::size_t count, const DesBlock* in,
+                         DesBlock* out) {
   for (std::size_t i = 0; i < count; ++i) {
     context.chain = Des3EncryptBlock(Xor(in[i], context.chain), context);
     out[i] = context.chain;
   }
 }
-void Des3CbcDecryptBlocks(Des3Context& context, std::size_t count, const DesBlock* in,
-                          DesBlock* out) {
+void Des3CbcDecryptWords(Des3Context& context, std::size_t count, const DesBlock* in,
+                         DesBlock* out) {
   for (std::size_t i = 0; i < count; ++i) {
     const DesBlock c = in[i];
     out[i] = Xor(Des3DecryptBlock(c, context), context.chain);

@@ -105,15 +105,17 @@ int Des3EcbEncrypt(const Des3Context& context, std::size_t length, const std::ui
                    std::uint8_t* out);
 int Des3EcbDecrypt(const Des3Context& context, std::size_t length, const std::uint8_t* in,
                    std::uint8_t* out);
-// The same over block values, exactly count of them; CBC leaves the last
-// ciphertext block in the chaining value as the byte forms do.
-void Des3EcbEncryptBlocks(const Des3Context& context, std::size_t count, const DesBlock* in,
-                          DesBlock* out);
-void Des3EcbDecryptBlocks(const Des3Context& context, std::size_t count, const DesBlock* in,
-                          DesBlock* out);
-void Des3CbcEncryptBlocks(Des3Context& context, std::size_t count, const DesBlock* in,
-                          DesBlock* out);
-void Des3CbcDecryptBlocks(Des3Context& context, std::size_t count, const DesBlock* in,
-                          DesBlock* out);
+// The same over word pairs, exactly count blocks of them (each pair the
+// block's right half, then its left half, so an array of pairs holds the
+// blocks in the order of a byte buffer); CBC leaves the last ciphertext
+// block in the chaining value as the byte forms do.
+void Des3EcbEncryptWords(const Des3Context& context, std::size_t count, const DesBlock* in,
+                         DesBlock* out);
+void Des3EcbDecryptWords(const Des3Context& context, std::size_t count, const DesBlock* in,
+                         DesBlock* out);
+void Des3CbcEncryptWords(Des3Context& context, std::size_t count, const DesBlock* in,
+                         DesBlock* out);
+void Des3CbcDecryptWords(Des3Context& context, std::size_t count, const DesBlock* in,
+                         DesBlock* out);
 
 }  // namespace DOCDRV

@@ -26,7 +26,8 @@ int GenerateRsaPrime(int length, BigNum& prime) {
 }  // namespace
 
 int RsaGenerateKey(RsaPrivateKey& key, int primeLength) {
-  // Below 32 bytes a prime pair gives a modulus the key readers refuse.
+  // Below 32 bytes a prime pair gives a modulus under 512 bits: factored at
+  // once, and refused by the key readers, so such a key is not made.
   if (primeLength < 32 || 2 * primeLength > 4 * (kBnWords - 1)) {
     CryptoSetError(kErrBadParameter, kModRsa, kLocRsaGenerate, 0);
     return -1;

@@ -1,11 +1,13 @@
 #include "crypto/x509/cert.h"
 
+#include <algorithm>
 #include <ctime>
 
 #include "crypto/asn1/oid_table.h"
 #include "crypto/error/crypto_error.h"
 #include "crypto/keys/key_info.h"
 #include "crypto/sign/signature.h"
+#include "crypto/x509/crl.h"
 
 namespace DOCDRV {
 
@@ -169,9 +171,16 @@ std::int32_t ReadAlgorithm(const std::uint8_t* p, const std::uint8_t* end, std::
   return CryptoOidRead(c, cEnd);
 }
 
-int KeyIdsMatch(const Cert& issued, const Cert& issuing) {
-  const CertExtension* aki = CertExtFind(issued, kOidAuthorityKeyIdentifier);
-  if (!aki || aki->keyId.empty()) return 1;
+// 1 when the authority key identifier among the issued side's extensions
+// names the issuing certificate's subject key identifier, or names no key.
+int KeyIdsMatch(const std::vector<CertExtension>& issued, const Cert& issuing) {
+  // An authorityKeyIdentifier without a keyIdentifier (only the issuer's
+  // name and serial number) sets no key constraint, as RFC 5280 reads it:
+  // counting it as a mismatch would drop the real issuer from PKCS #12 and
+  // PKCS #7 chains and from certificate checks.
+  const auto aki = std::find_if(issued.begin(), issued.end(),
+                                [](const CertExtension& e) { return e.kind == kOidAuthorityKeyIdentifier; });
+  if (aki == issued.end() || aki->keyId.empty()) return 1;
   const CertExtension* ski = CertExtFind(issuing, kOidSubjectKeyIdentifier);
   if (!ski) return 0;
   return aki->keyId == ski->keyId ? 1 : 0;
@@ -267,12 +276,17 @@ int CertIsCA(const Cert& cert) {
 
 int CertIsSelfIssued(const Cert& cert) {
   if (DNCompare(cert.issuer, cert.subject) != 0) return 0;
-  return KeyIdsMatch(cert, cert);
+  return KeyIdsMatch(cert.extensions, cert);
 }
 
 int CertIssuedBy(const Cert& a, const Cert& b) {
   if (DNCompare(b.issuer, a.subject) != 0) return 0;
-  return KeyIdsMatch(b, a);
+  return KeyIdsMatch(b.extensions, a);
+}
+
+int CrlIssuedBy(const Cert& cert, const Crl& crl) {
+  if (DNCompare(crl.issuer, cert.subject) != 0) return 0;
+  return KeyIdsMatch(crl.extensions, cert);
 }
 
 int CertVerifySignature(const Cert& cert, const CryptoKey& issuerKey) {

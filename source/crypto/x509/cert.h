@@ -13,6 +13,8 @@
 
 namespace DOCDRV {
 
+struct Crl;
+
 // One extension: its code (0 when the table lacks the OID), criticality,
 // value octets, the fields the certificate checks read, and the decoded
 // value of a known extension.
@@ -29,7 +31,12 @@ struct CertExtension {
 
 struct Cert {
   std::int32_t version = 0;  // 0 = v1, 2 = v3
-  Bytes serialDer;           // the whole serial INTEGER element
+  // The whole serial INTEGER element, for every certificate (also one that
+  // fits 32 bits, which CertSerialValue gives): the certificate writer, the
+  // PKCS #7 issuerAndSerialNumber and revocation entries match it octet for
+  // octet, and a negative or zero-padded serial cannot be rebuilt from a
+  // 32-bit value.
+  Bytes serialDer;
   std::int32_t sigAlgorithm = 0;
   CertDN issuer, subject;
   std::string issuerText, subjectText;
@@ -50,6 +57,9 @@ int CertIsCA(const Cert& cert);
 int CertIsSelfIssued(const Cert& cert);
 // 1 when a issued b (names and key identifiers agree), else 0.
 int CertIssuedBy(const Cert& a, const Cert& b);
+// 1 when the certificate's subject issued the revocation list (the list's
+// issuer name and authority key identifier agree with it), else 0.
+int CrlIssuedBy(const Cert& cert, const Crl& crl);
 // The readers the certificate decoder uses, shared with the revocation-list
 // decoder: a UTCTime or GeneralizedTime (kind receives the identifier) and
 // an Extensions SEQUENCE. False when malformed.

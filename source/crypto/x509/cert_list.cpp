@@ -65,8 +65,7 @@ int CertCompare(const Cert& a, const Cert& b) {
   }
   if (a.extensions.size() != b.extensions.size()) return -1;
   for (std::size_t i = 0; i < a.extensions.size(); ++i)
-    if (a.extensions[i].kind != b.extensions[i].kind || a.extensions[i].oid != b.extensions[i].oid ||
-        a.extensions[i].critical != b.extensions[i].critical)
+    if (a.extensions[i].kind != b.extensions[i].kind || a.extensions[i].critical != b.extensions[i].critical)
       return -1;
   return 0;
 }

@@ -61,6 +61,10 @@ int DNDecode(const std::uint8_t* element, const std::uint8_t* end, CertDN& name,
   return 0;
 }
 
+// Values stay as read and their text is UTF-8, not Shift_JIS: Shift_JIS
+// holds no accented Latin, Cyrillic, Hangul and most other characters of
+// names, so converting would lose them (the signer's name in a signature
+// included).
 std::string DNValueText(const CertDNEntry& entry) {
   const std::string& v = entry.value;
   const auto octet = [&v](std::size_t i) { return static_cast<std::uint32_t>(static_cast<std::uint8_t>(v[i])); };
@@ -99,13 +103,21 @@ std::string DNToText(const CertDN& name) {
       case kOidEmailAddress:
         text += "/Email=" + value;
         break;
-      default: {
-        // Every other type the object table knows goes by its short name
-        // (C, ST, L, O, OU, CN, serialNumber, organizationIdentifier ...).
-        const std::string known = e.attributeType > 0 ? CryptoObjectName(e.attributeType) : std::string();
-        text += (known.empty() ? "?\?" : known) + "=" + value + ", ";
+      case kOidCountryName:
+      case kOidStateOrProvinceName:
+      case kOidLocalityName:
+      case kOidOrganizationName:
+      case kOidOrganizationalUnitName:
+      case kOidCommonName:
+        text += CryptoObjectName(e.attributeType) + "=" + value + ", ";
         break;
-      }
+      default:
+        // The name text has one fixed form (six short names, UID and
+        // /Email), the same in every certificate and list text compared with
+        // it; every other type (serialNumber, organizationIdentifier ...) is
+        // written as "??". The record keeps the type, so DNFind finds it.
+        text += "?\?=" + value + ", ";
+        break;
     }
   }
   return text;

@@ -55,8 +55,8 @@ TEST(StringKindsTest, FailuresAndCapacity) {
   const Bytes bad = {0x61, 0xE3, 0x81};  // a truncated three-octet form
   EXPECT_EQ(UconvConvert(kUconvUtf8, kUconvUcs2, bad.data(), bad.size(), &out), -1);
   EXPECT_STREQ(CryptoReasonText(CryptoGetError()), "bad UTF8 code");
-  const Bytes cyrillicless = {0x02, 0x6F};  // U+026F has no JIS X 0208 code
-  EXPECT_EQ(UconvConvert(kUconvUcs2, kUconvShiftJis, cyrillicless.data(), 2, &out), -1);
+  const Bytes cyrillic = {0x05, 0x00};  // U+0500 lies outside every range with JIS X 0208 codes
+  EXPECT_EQ(UconvConvert(kUconvUcs2, kUconvShiftJis, cyrillic.data(), 2, &out), -1);
   EXPECT_STREQ(CryptoReasonText(CryptoGetError()), "unknown code");
   EXPECT_EQ(UconvConvert(0, kUconvUtf8, bad.data(), 1, &out), -1);
   EXPECT_STREQ(CryptoReasonText(CryptoGetError()), "bad parameter");
@@ -115,6 +115,58 @@ TEST(StringKindsTest, JapaneseSourceConvertsCharacterByCharacter) {
       EXPECT_EQ(ToHex(out), c.expected);
     }
   }
+}
+
+
+struct Conversion {
+  int from, to;
+  const char* source;  // hex
+  std::size_t capacity;
+  const char* expected;  // hex
+};
+
+void ExpectConversions(const std::vector<Conversion>& cases) {
+  for (const Conversion& c : cases) {
+    SCOPED_TRACE(std::to_string(c.from) + " -> " + std::to_string(c.to) + " " + c.source);
+    const Bytes source = crypto_test::Hex(c.source);
+    Bytes out;
+    EXPECT_EQ(UconvConvert(c.from, c.to, source.data(), source.size(), &out, c.capacity),
+              static_cast<int>(crypto_test::Hex(c.expected).size()))
+        << CryptoErrorMessage();
+    EXPECT_EQ(ToHex(out), ToHex(crypto_test::Hex(c.expected)));
+  }
+}
+
+constexpr std::size_t kAny = 64;
+
+// ISO-2022-JP output stays in the state of its last character, and the
+// escape sequence of a character that then does not fit stays written.
+TEST(StringKindsTest, Iso2022JpOutputEndsInItsLastState) {
+  ExpectConversions({
+      {kUconvShiftJis, kUconvIso2022Jp, "82a0", kAny, "1b2442 2422"},
+      {kUconvShiftJis, kUconvIso2022Jp, "41 b1 42", kAny, "41 1b2849 31 1b2842 42"},
+      {kUconvUcs2, kUconvIso2022Jp, "ff71", kAny, "1b2849 31"},
+      {kUconvUtf8, kUconvIso2022Jp, "e38182", kAny, "1b2442 2422"},
+      {kUconvShiftJis, kUconvIso2022Jp, "82a0", 4, "1b2442"},
+      {kUconvShiftJis, kUconvIso2022Jp, "41 82a0", 3, "41"},
+  });
+}
+
+// Shift_JIS single octets and JIS X 0208 codes without a character pass to
+// EUC-JP and ISO-2022-JP by arithmetic and to Unicode as U+30FB; a code
+// point in a range of JIS characters that has none becomes code 0.
+TEST(StringKindsTest, CharactersWithoutJisCounterpartKeepTheirPlace) {
+  ExpectConversions({
+      {kUconvShiftJis, kUconvEucJp, "80 a0 fd fe ff", kAny, "80a0fdfeff"},
+      {kUconvShiftJis, kUconvIso2022Jp, "80 41 ff", kAny, "8041ff"},
+      {kUconvShiftJis, kUconvEucJp, "8540", kAny, "a9a1"},
+      {kUconvShiftJis, kUconvIso2022Jp, "8540", kAny, "1b2442 2921"},
+      {kUconvShiftJis, kUconvUcs2, "8540", kAny, "30fb"},
+      {kUconvShiftJis, kUconvUtf8, "8540", kAny, "e383bb"},
+      {kUconvUcs2, kUconvEucJp, "0100", kAny, "8080"},
+      {kUconvUcs2, kUconvIso2022Jp, "0100", kAny, "1b2442 0000"},
+      {kUconvUtf8, kUconvEucJp, "c3a9 41", kAny, "8080 41"},
+  });
 }
 
 }  // namespace

@@ -291,7 +291,7 @@ TEST(EncryptedKeyTest, AgreesWithOpenSslBothWays) {
   }
 }
 
-TEST(Des3BlocksTest, BlockValuesMatchByteForms) {
+TEST(Des3WordsTest, BlockValuesMatchByteForms) {
   Des3Context context;
   ASSERT_EQ(Des3SetKey(context, 24, Hex("0123456789abcdeffedcba9876543210899aabbccddeeff0").data()), 0);
   const Bytes iv = Hex("1122334455667788");
@@ -302,17 +302,17 @@ TEST(Des3BlocksTest, BlockValuesMatchByteForms) {
   Des3SetIV(context, iv.data());
   ASSERT_EQ(Des3CbcEncrypt(context, 24, data.data(), bytes.data()), 0);
   Des3SetIV(context, iv.data());
-  Des3CbcEncryptBlocks(context, 1, blocks, out);
-  Des3CbcEncryptBlocks(context, 2, blocks + 1, out + 1);  // continues the chain
+  Des3CbcEncryptWords(context, 1, blocks, out);
+  Des3CbcEncryptWords(context, 2, blocks + 1, out + 1);  // continues the chain
   for (int i = 0; i < 3; ++i) {
     std::uint8_t b[8];
     DesUnpack(out[i], b);
     EXPECT_EQ(ToHex(b, 8), ToHex(bytes.data() + 8 * i, 8));
   }
   Des3SetIV(context, iv.data());
-  Des3CbcDecryptBlocks(context, 3, out, out);
-  Des3EcbEncryptBlocks(context, 3, blocks, blocks);
-  Des3EcbDecryptBlocks(context, 3, blocks, blocks);
+  Des3CbcDecryptWords(context, 3, out, out);
+  Des3EcbEncryptWords(context, 3, blocks, blocks);
+  Des3EcbDecryptWords(context, 3, blocks, blocks);
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(out[i].low, DesPack(data.data() + 8 * i).low);
     EXPECT_EQ(out[i].high, DesPack(data.data() + 8 * i).high);
@@ -321,7 +321,7 @@ TEST(Des3BlocksTest, BlockValuesMatchByteForms) {
 }
 
 // Triple-DES ECB over no bytes does nothing and succeeds; CBC needs a block.
-TEST(Des3BlocksTest, EcbTakesEmptyInputCbcNeedsABlock) {
+TEST(Des3WordsTest, EcbTakesEmptyInputCbcNeedsABlock) {
   Des3Context context;
   ASSERT_EQ(Des3SetKey(context, 16, Hex("0123456789abcdeffedcba9876543210").data()), 0);
   const Bytes data = Hex("0011223344556677");

@@ -91,6 +91,51 @@ TEST_F(CertListTest, CopiesCompareEqualAndDifferencesShow) {
   EXPECT_FALSE(CertDup(keyless));
 }
 
+// Extensions compare by kind and criticality: two extensions the object
+// table does not know (kind 0) are alike whatever their OIDs.
+TEST_F(CertListTest, UnknownExtensionsCompareByKindAndCriticality) {
+  const auto ca = Load("ca");
+  ASSERT_TRUE(ca && !ca->extensions.empty());
+  const auto a = CertDup(*ca), b = CertDup(*ca);
+  ASSERT_TRUE(a && b);
+  a->extensions.back().kind = b->extensions.back().kind = 0;
+  a->extensions.back().oid = "1.2.3.4";
+  b->extensions.back().oid = "1.2.3.5";
+  EXPECT_EQ(CertCompare(*a, *b), 0);
+  b->extensions.back().critical = !b->extensions.back().critical;
+  EXPECT_EQ(CertCompare(*a, *b), -1);
+}
+
+// A revocation list was issued by the certificate whose subject is its
+// issuer, and whose subject key identifier its authority key identifier
+// names when it has one.
+TEST_F(CertListTest, RevocationListIssuedByItsCa) {
+  const auto ca = Load("ca"), a = Load("a");
+  ASSERT_TRUE(ca && a);
+  const Bytes der = ReadFile(*s_Dir + "/crl.der");
+  const auto crl = CrlDecode(der.data(), der.size());
+  ASSERT_TRUE(crl) << CryptoErrorMessage();
+  const CertExtension* ski = CertExtFind(*ca, kOidSubjectKeyIdentifier);
+  ASSERT_TRUE(ski);
+  EXPECT_EQ(CrlIssuedBy(*ca, *crl), 1);
+  EXPECT_EQ(CrlIssuedBy(*a, *crl), 0);
+  Crl named = *crl;
+  CertExtension aki;
+  aki.kind = kOidAuthorityKeyIdentifier;
+  aki.keyId = ski->keyId;
+  named.extensions.push_back(aki);
+  EXPECT_EQ(CrlIssuedBy(*ca, named), 1);
+  named.extensions.back().keyId.back() ^= 1;
+  EXPECT_EQ(CrlIssuedBy(*ca, named), 0);
+  named.extensions.back().keyId.clear();  // issuer and serial only: no key constraint
+  EXPECT_EQ(CrlIssuedBy(*ca, named), 1);
+  const auto keyless = CertDup(*ca);
+  ASSERT_TRUE(keyless);
+  keyless->extensions.clear();
+  named.extensions.back().keyId = ski->keyId;
+  EXPECT_EQ(CrlIssuedBy(*keyless, named), 0);
+}
+
 TEST_F(CertListTest, ListsFindBySerialIssuerAndSubject) {
   const auto ca = Load("ca"), a = Load("a"), b = Load("b");
   ASSERT_TRUE(ca && a && b);

@@ -471,9 +471,21 @@ int BnModInverse(const BigNum& a, const BigNum& m, BigNum& result) {
     t0 = t1;
     t1 = tmp;
   }
-  if (r0.used != 1 || r0.words[0] != 1) return Fail(kErrBadParameter, kLocDiv + 2);
+  // Without a common factor of one there is no inverse: the answer is zero.
+  if (r0.used != 1 || r0.words[0] != 1) {
+    BnClear(result);
+    return 0;
+  }
   if (t0.negative && BnAdd(t0, m, t0) != 0) return -1;
   result = t0;
+  return 0;
+}
+
+int BnModInverseOrFail(const BigNum& a, const BigNum& m, BigNum& result) {
+  BigNum inverse;
+  if (BnModInverse(a, m, inverse) != 0) return -1;
+  if (inverse.IsZero()) return Fail(kErrBadParameter, kLocDiv + 2);
+  result = inverse;
   return 0;
 }
 

@@ -72,7 +72,11 @@ int BnModSquare(const BigNum& a, const BigNum& m, BigNum& result);
 // words take the Montgomery path, whose products never leave the modulus's
 // size, so 3072- and 4096-bit keys work within the 129-word capacity.
 int BnModExp(const BigNum& base, const BigNum& exponent, const BigNum& m, BigNum& result);
-// a^-1 mod m; -1 when there is none.
+// a^-1 mod m; zero (and 0) when a shares a factor with m, -1 only when a
+// step fails.
 int BnModInverse(const BigNum& a, const BigNum& m, BigNum& result);
+// The same for callers that cannot go on without an inverse: -1 ("bad
+// parameter") when there is none, and the result is left as it was.
+int BnModInverseOrFail(const BigNum& a, const BigNum& m, BigNum& result);
 
 }  // namespace DOCDRV

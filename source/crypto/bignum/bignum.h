@@ -54,6 +54,11 @@ int BnSub(const BigNum& a, const BigNum& b, BigNum& result);
 int BnAddWord(BigNum& n, std::uint32_t value);
 int BnSubWord(BigNum& n, std::uint32_t value);
 int BnModWord(const BigNum& n, std::uint32_t divisor, std::uint32_t* remainder);
+// a times a word, keeping a's sign; "buffer over flow" when the product
+// needs more words than a number holds.
+int BnMulWord(const BigNum& a, std::uint32_t factor, BigNum& result);
+// a divided by a word, truncated, keeping a's sign; "divide by zero" for 0.
+int BnDivWord(const BigNum& a, std::uint32_t divisor, BigNum& result);
 int BnMul(const BigNum& a, const BigNum& b, BigNum& result);
 int BnSquare(const BigNum& a, BigNum& result);
 int BnShiftLeft(const BigNum& n, int bits, BigNum& result);

@@ -27,6 +27,9 @@ int Fail(std::uint32_t reason, std::uint32_t location) {
   return -1;
 }
 
+// Octets of the curve's numbers, rounded up: a key on a 239-bit curve has
+// size 30, since 29 octets (the bit length divided by 8, truncated) cannot
+// hold its numbers.
 std::size_t OrderBytes(const EcParams& c) { return static_cast<std::size_t>((c.nBits + 7) / 8); }
 
 // Checks d against the curve's order and sets Q = d·G and the key size.

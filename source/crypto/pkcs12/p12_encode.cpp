@@ -79,8 +79,7 @@ int P12EncodeContainer(const P12Container& container, const char* password, Byte
   PbeContextPtr context = PbeContextFromPassword(password);
   // SafeContents of the certificates, from the deepest (the user's) up to
   // the top of the chain, then the CRLs. The list is newest first, so bags
-  // of one depth are taken from the back: reading the file again gives the
-  // same list.
+  // of one depth are taken from the back, in the order they were added.
   std::vector<const P12Bag*> order;
   for (auto it = container.bags.rbegin(); it != container.bags.rend(); ++it)
     if ((*it)->kind == kOidCertBag && (*it)->cert) order.push_back(it->get());

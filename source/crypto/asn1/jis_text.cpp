@@ -182,6 +182,11 @@ int JisToUcs2Char(std::uint8_t j1, std::uint8_t j2, std::uint8_t ucs2[2]) {
     const std::uint16_t mapped = JISX0208Table[index / kTableRow * 94 + index % kTableRow];
     if (mapped) unit = mapped;
   }
+  // The engine's shared table reads these two as their full-width forms
+  // (what text in documents means by them); certificate texts follow the
+  // standard JIS X 0208 mapping: REVERSE SOLIDUS and MINUS SIGN.
+  if (j1 == 0x21 && j2 == 0x40) unit = 0x005C;
+  if (j1 == 0x21 && j2 == 0x5D) unit = 0x2212;
   ucs2[0] = static_cast<std::uint8_t>(unit >> 8);
   ucs2[1] = static_cast<std::uint8_t>(unit);
   return 0;

@@ -13,6 +13,13 @@ struct OidRow {
   const char* name;
 };
 
+// Besides the identifiers of the classic toolkit, the table holds those
+// that today's files cannot do without: SHA-2 digests and the signatures
+// made with them, PBES2 with PBKDF2, HMAC-SHA-2 and AES (the default of
+// current PKCS #12 writers), the NIST curves P-384 and P-521, and the name
+// attributes of current certificates (serialNumber, givenName,
+// organizationIdentifier, jurisdiction, domainComponent and the like).
+// Without them such certificates and containers would not be read.
 const OidRow kOids[] = {
     {kOidCountryName, "2.5.4.6", "C"},
     {kOidStateOrProvinceName, "2.5.4.8", "ST"},
@@ -67,7 +74,7 @@ const OidRow kOids[] = {
     {kOidUserId, "0.9.2342.19200300.100.1.1", "UID"},
     {kOidSha1, "1.3.14.3.2.26", "sha1"},
     {kOidMd2WithRsaOiw, "1.3.14.3.2.24", "md2WithRSAEncryption"},
-    {kOidMd5WithRsaOiw, "1.3.14.3.2.3", "md5WithRSAEncryption"},
+    {kOidMd5WithRsaOiw, "1.3.14.3.2.25", "md5WithRSAEncryption"},
     {kOidSha1WithRsaOiw, "1.3.14.3.2.29", "sha1WithRSAEncryption"},
     {kOidDesCbc, "1.3.14.3.2.7", "DES-CBC"},
     {kOidDsa, "1.2.840.10040.4.1", "id-dsa"},
@@ -172,7 +179,8 @@ const OidRow kOids[] = {
     {kOidDsaWithSha512, "2.16.840.1.101.3.4.3.4", "dsa_with_SHA512"},
     {kOidSha256WithRsa, "1.2.840.113549.1.1.11", "sha256WithRSAEncryption"},
     {kOidSha384WithRsa, "1.2.840.113549.1.1.12", "sha384WithRSAEncryption"},
-    {kOidSha512WithRsa, "1.2.840.113549.1.1.13", "sha512WithRSAEncryption"},    {kOidSubjectDirectoryAttributes, "2.5.29.9", "x509v3SubjectDirectoryAttributes"},
+    {kOidSha512WithRsa, "1.2.840.113549.1.1.13", "sha512WithRSAEncryption"},
+    {kOidSubjectDirectoryAttributes, "2.5.29.9", "x509v3SubjectDirectoryAttributes"},
     {kOidHoldInstructionCode, "2.5.29.23", "x509v3HoldInstructionCode"},
     {kOidInvalidityDate, "2.5.29.24", "x509v3InvalidityDate"},
     {kOidDesEcb, "1.3.14.3.2.6", "DES-ECB"},
@@ -231,6 +239,17 @@ const OidRow* FindCode(std::int32_t code) {
   return nullptr;
 }
 
+// subjectDirectoryAttributes is recognised in certificates but never
+// written; three Netscape URL identifiers are written on request but read
+// back as unknown identifiers, so their extensions keep only their DER.
+bool DecodesOnly(std::int32_t code) { return code == kOidSubjectDirectoryAttributes; }
+bool EncodesOnly(std::int32_t code) {
+  return code == kOidNetscapeRevocationUrl || code == kOidNetscapeRenewalUrl ||
+         code == kOidNetscapeSslServerName;
+}
+
+constexpr int kLocOidRead = 80, kLocOidWrite = 81;
+
 }  // namespace
 
 Bytes OidTextToContent(const std::string& dotted) {
@@ -248,7 +267,9 @@ Bytes OidTextToContent(const std::string& dotted) {
     else if (*p)
       return {};
   }
-  if (arcs.size() < 2 || arcs[0] > 2 || (arcs[0] < 2 && arcs[1] > 39)) return {};
+  // At least three arcs, and the first two must fit the one octet they
+  // share (first * 40 + second, second below 40 under every first arc).
+  if (arcs.size() < 3 || arcs[0] > 2 || arcs[1] > 39) return {};
   Bytes out;
   auto put = [&out](std::uint64_t v) {
     std::uint8_t tmp[10];
@@ -288,9 +309,9 @@ std::string OidContentToText(const std::uint8_t* content, std::size_t length) {
 }
 
 int CryptoOidWrite(std::int32_t code, Bytes& out) {
-  const OidRow* row = FindCode(code);
+  const OidRow* row = DecodesOnly(code) ? nullptr : FindCode(code);
   if (!row) {
-    CryptoSetError(kErrUnsupportedParameter, kModAsn1, 81, 0);
+    CryptoSetError(kErrUnsupportedParameter, kModAsn1, kLocOidWrite, 0);
     return -1;
   }
   const Bytes content = OidTextToContent(row->dotted);
@@ -303,15 +324,19 @@ std::int32_t CryptoOidRead(const std::uint8_t* element, const std::uint8_t* end,
   Bytes content;
   std::int32_t n = 0;
   if (size) *size = 0;
+  if (!element || element >= end || *element != kTagOid) {
+    CryptoSetError(kErrAsn1NotOid, kModAsn1, kLocOidRead, 0);
+    return -1;
+  }
   if (Asn1GetOid(element, end, &n, &content) != 0) return -1;
   if (size) *size = n;
   const std::string dotted = OidContentToText(content.data(), content.size());
   if (dotted.empty()) {
-    CryptoSetError(kErrAsn1BadOid, kModAsn1, 81, 0);
+    CryptoSetError(kErrAsn1BadOid, kModAsn1, kLocOidRead, 0);
     return -1;
   }
   for (const OidRow& row : kOids)
-    if (dotted == row.dotted) return row.code;
+    if (dotted == row.dotted) return EncodesOnly(row.code) ? 0 : row.code;
   return 0;
 }
 

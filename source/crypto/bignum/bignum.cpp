@@ -24,6 +24,7 @@ enum : std::uint32_t {
   kLocResize = 0x76,
   kLocAddWord = 0x80,
   kLocSubWord = 0x81,
+  kLocMulWord = 0x82,
   kLocModWord = 0x83,
 };
 
@@ -59,6 +60,7 @@ std::uint32_t SubWords(std::uint32_t* r, const std::uint32_t* a, int n, const st
 // Stores count words (least significant first) as the magnitude of n.
 void Store(BigNum& n, const std::uint32_t* w, int count, int negative) {
   std::fill(n.words.begin(), n.words.end(), 0u);
+  count = std::max(0, std::min(count, kBnWords));  // callers stay within; the bound is stated for the compiler
   std::copy(w, w + count, n.words.begin());
   n.used = Used(n.words.data(), count);
   n.negative = n.used ? negative : 0;
@@ -312,6 +314,36 @@ int BnModWord(const BigNum& n, std::uint32_t divisor, std::uint32_t* remainder) 
   return 0;
 }
 
+int BnMulWord(const BigNum& a, std::uint32_t factor, BigNum& result) {
+  std::uint32_t prod[kBnWords] = {};
+  std::uint64_t carry = 0;
+  for (int i = 0; i < a.used; ++i) {
+    const std::uint64_t t = static_cast<std::uint64_t>(a.words[static_cast<std::size_t>(i)]) * factor + carry;
+    prod[i] = static_cast<std::uint32_t>(t);
+    carry = t >> 32;
+  }
+  int count = a.used;
+  if (carry) {
+    if (count >= kBnWords) return Fail(kErrOverflow, kLocMulWord);
+    prod[count++] = static_cast<std::uint32_t>(carry);
+  }
+  Store(result, prod, count, a.negative);
+  return 0;
+}
+
+int BnDivWord(const BigNum& a, std::uint32_t divisor, BigNum& result) {
+  if (!divisor) return Fail(kErrDivideByZero, kLocModWord);
+  std::uint32_t quot[kBnWords] = {};
+  std::uint64_t rem = 0;
+  for (int i = a.used - 1; i >= 0; --i) {
+    const std::uint64_t t = rem << 32 | a.words[static_cast<std::size_t>(i)];
+    quot[i] = static_cast<std::uint32_t>(t / divisor);
+    rem = t % divisor;
+  }
+  Store(result, quot, a.used, a.negative);
+  return 0;
+}
+
 int BnMul(const BigNum& a, const BigNum& b, BigNum& result) {
   if (a.used + b.used > kBnWords - 1) return Fail(kErrOverflow, kLocMul);
   std::uint32_t prod[kBnWords] = {};
@@ -471,9 +503,21 @@ int BnModInverse(const BigNum& a, const BigNum& m, BigNum& result) {
     t0 = t1;
     t1 = tmp;
   }
-  if (r0.used != 1 || r0.words[0] != 1) return Fail(kErrBadParameter, kLocDiv + 2);
+  // Without a common factor of one there is no inverse: the answer is zero.
+  if (r0.used != 1 || r0.words[0] != 1) {
+    BnClear(result);
+    return 0;
+  }
   if (t0.negative && BnAdd(t0, m, t0) != 0) return -1;
   result = t0;
+  return 0;
+}
+
+int BnModInverseOrFail(const BigNum& a, const BigNum& m, BigNum& result) {
+  BigNum inverse;
+  if (BnModInverse(a, m, inverse) != 0) return -1;
+  if (inverse.IsZero()) return Fail(kErrBadParameter, kLocDiv + 2);
+  result = inverse;
   return 0;
 }
 

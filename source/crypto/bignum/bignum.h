@@ -54,6 +54,11 @@ int BnSub(const BigNum& a, const BigNum& b, BigNum& result);
 int BnAddWord(BigNum& n, std::uint32_t value);
 int BnSubWord(BigNum& n, std::uint32_t value);
 int BnModWord(const BigNum& n, std::uint32_t divisor, std::uint32_t* remainder);
+// a times a word, keeping a's sign; "buffer over flow" when the product
+// needs more words than a number holds.
+int BnMulWord(const BigNum& a, std::uint32_t factor, BigNum& result);
+// a divided by a word, truncated, keeping a's sign; "divide by zero" for 0.
+int BnDivWord(const BigNum& a, std::uint32_t divisor, BigNum& result);
 int BnMul(const BigNum& a, const BigNum& b, BigNum& result);
 int BnSquare(const BigNum& a, BigNum& result);
 int BnShiftLeft(const BigNum& n, int bits, BigNum& result);
@@ -72,7 +77,11 @@ int BnModSquare(const BigNum& a, const BigNum& m, BigNum& result);
 // words take the Montgomery path, whose products never leave the modulus's
 // size, so 3072- and 4096-bit keys work within the 129-word capacity.
 int BnModExp(const BigNum& base, const BigNum& exponent, const BigNum& m, BigNum& result);
-// a^-1 mod m; -1 when there is none.
+// a^-1 mod m; zero (and 0) when a shares a factor with m, -1 only when a
+// step fails.
 int BnModInverse(const BigNum& a, const BigNum& m, BigNum& result);
+// The same for callers that cannot go on without an inverse: -1 ("bad
+// parameter") when there is none, and the result is left as it was.
+int BnModInverseOrFail(const BigNum& a, const BigNum& m, BigNum& result);
 
 }  // namespace DOCDRV

@@ -39,7 +39,74 @@ int RoundsFor(int bits, int asked) {
   return asked > table ? asked : table;
 }
 
+// The first 2000 odd primes, 3 to 17393, the sieve of prime candidates.
+const std::vector<std::uint32_t>& SievePrimes() {
+  static const std::vector<std::uint32_t> primes = [] {
+    constexpr std::uint32_t kLimit = 17394;
+    std::vector<bool> composite(kLimit, false);
+    std::vector<std::uint32_t> out;
+    for (std::uint32_t c = 3; c < kLimit; c += 2) {
+      if (composite[c]) continue;
+      out.push_back(c);
+      for (std::uint32_t m = c * c; m < kLimit; m += 2 * c) composite[m] = true;
+    }
+    return out;
+  }();
+  return primes;
+}
+
 }  // namespace
+
+int BnPrimeCandidate(int bytes, BigNum& candidate) {
+  if (bytes < 1 || bytes > 4 * kBnWords) {
+    CryptoSetError(kErrBadParameter, kModBigNum, kLocBnPrime, 0);
+    return -1;
+  }
+  if (BnRandom(candidate, bytes) != 0) return -1;
+  const int top = bytes - 1;
+  candidate.words[static_cast<std::size_t>(top / 4)] |= 0xC0u << (8 * (top % 4));
+  candidate.words[0] |= 1;
+  BnRecount(candidate);
+  const std::vector<std::uint32_t>& primes = SievePrimes();
+  std::vector<std::uint32_t> residues(primes.size());
+  for (std::size_t i = 0; i < primes.size(); ++i)
+    if (BnModWord(candidate, primes[i], &residues[i]) != 0) return -1;
+  // Step the residues along with an even offset until none is zero; the
+  // offset stays far below 16 bits for any candidate.
+  for (std::uint32_t offset = 0; offset <= 0xFFFF; offset += 2) {
+    bool divisible = false;
+    for (std::size_t i = 0; i < primes.size() && !divisible; ++i)
+      divisible = (residues[i] + offset) % primes[i] == 0;
+    if (!divisible) return offset ? BnAddWord(candidate, offset) : 0;
+  }
+  CryptoSetError(kErrBadState, kModBigNum, kLocBnPrime, 0);
+  return -1;
+}
+
+int BnFermatTest(const BigNum& n, int trials, int verbose) {
+  BigNum exponent = n;
+  exponent.words[0] &= ~1u;
+  BnRecount(exponent);
+  std::uint32_t base = (n.used ? n.words[0] & 0x7F : 0) + 1;
+  for (int trial = 0; trial < trials; ++trial, ++base) {
+    if (verbose && trial % 5 == 0) {
+      std::putchar('o');
+      std::fflush(stdout);
+    }
+    BigNum b, r;
+    BnSetWord(b, base);
+    if (BnModExp(b, exponent, n, r) != 0) return -1;
+    if (r.used != 1 || r.words[0] != 1) return 1;
+  }
+  return 0;
+}
+
+int BnMontgomeryConstant(const BigNum& a, const BigNum& n, const BigNum& r, BigNum& nPrime) {
+  BigNum x, product, remainder;
+  if (BnModInverse(a, n, x) != 0 || BnMul(r, x, product) != 0 || BnSubWord(product, 1) != 0) return -1;
+  BnRecount(product);
+  return BnDivide(product, n, nPrime, remainder);
+}
 
 int BnRandom(BigNum& n, int bytes) {
   if (bytes < 0 || bytes > 4 * kBnWords) {

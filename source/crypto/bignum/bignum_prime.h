@@ -19,4 +19,17 @@ int BnIsProbablePrime(const BigNum& n, int rounds);
 // fails too. verbose prints one "." per rejected candidate and a line end.
 int BnGeneratePrime(int length, BigNum& prime, int verbose);
 
+// A prime candidate of `bytes` random bytes (1..516, else "bad parameter"):
+// the two top bits and the low bit set, then moved up by the smallest even
+// offset that leaves it without a factor among the first 2000 odd primes
+// (3 to 17393). A one-byte start always ends at 17401.
+int BnPrimeCandidate(int bytes, BigNum& candidate);
+// Fermat test of n with `trials` bases, the first (n's low 7 bits) + 1 and
+// each further one more: 1 when a base shows n composite, 0 when all pass,
+// -1 on failure. verbose writes "o" before every fifth trial.
+int BnFermatTest(const BigNum& n, int trials, int verbose);
+// N' = (R * x - 1) / n for the inverse x of a modulo n (zero when there is
+// none); the remainder is dropped.
+int BnMontgomeryConstant(const BigNum& a, const BigNum& n, const BigNum& r, BigNum& nPrime);
+
 }  // namespace DOCDRV

@@ -32,4 +32,14 @@ std::string BnWordsText(const BigNum& n) {
   return s + ", t=" + std::to_string(n.used) + "\n";
 }
 
+std::string BnWordListText(const BigNum& n) {
+  std::string s;
+  char t[16];
+  for (int i = n.used; i-- > 0;) {
+    std::snprintf(t, sizeof(t), "0x%.8x,", n.words[static_cast<std::size_t>(i)]);
+    s += t;
+  }
+  return s + ", t=" + std::to_string(n.used) + "\n";
+}
+
 }  // namespace DOCDRV

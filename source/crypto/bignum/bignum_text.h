@@ -14,5 +14,8 @@ std::string BnBytesText(const BigNum& n);
 // "+0x" or "-0x", the used words most significant first as eight digits
 // each, then ", t=<used words>" and a line feed.
 std::string BnWordsText(const BigNum& n);
+// The used words most significant first, each as "0x%.8x,", then
+// ", t=<used words>" and a line feed.
+std::string BnWordListText(const BigNum& n);
 
 }  // namespace DOCDRV

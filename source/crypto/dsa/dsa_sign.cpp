@@ -78,7 +78,7 @@ int DSASign(const CryptoDSAPrivateKey& key, const BigNum& h, BigNum& r, BigNum& 
     if (r.IsZero()) continue;
     // s = k^-1 (H + x r) mod q
     if (BnModMul(key.x, r, d.q, t) != 0 || BnModAdd(t, hq, d.q, t) != 0 ||
-        BnModInverse(k, d.q, k) != 0 || BnModMul(k, t, d.q, s) != 0) {
+        BnModInverseOrFail(k, d.q, k) != 0 || BnModMul(k, t, d.q, s) != 0) {
       BnWipe(k);
       BnWipe(t);
       return -1;
@@ -111,7 +111,7 @@ int DSAVerify(const CryptoDSAPublicKey& key, const BigNum& h, const BigNum& r, c
       BnCompare(s, d.q) >= 0)
     return 1;
   BigNum w, hq, u1, u2, a, b, v;
-  if (BnModInverse(s, d.q, w) != 0) return 1;  // q not prime: no inverse, no valid signature
+  if (BnModInverseOrFail(s, d.q, w) != 0) return 1;  // q not prime: no inverse, no valid signature
   if (BnMod(h, d.q, hq) != 0 || BnModMul(hq, w, d.q, u1) != 0 || BnModMul(r, w, d.q, u2) != 0 ||
       BnModExp(d.g, u1, d.p, a) != 0 || BnModExp(key.y, u2, d.p, b) != 0 ||
       BnModMul(a, b, d.p, v) != 0 || BnMod(v, d.q, v) != 0)

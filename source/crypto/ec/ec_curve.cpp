@@ -130,7 +130,7 @@ int EcPointDouble(const EcParams& c, const EcPoint& a, EcPoint& result) {
   BigNum t, u, lambda, x3, y3;
   if (BnModSquare(a.x, c.p, t) != 0 || BnModAdd(t, t, c.p, u) != 0 || BnModAdd(u, t, c.p, t) != 0 ||
       BnModAdd(t, c.a, c.p, t) != 0 || BnModAdd(a.y, a.y, c.p, u) != 0 ||
-      BnModInverse(u, c.p, u) != 0 || BnModMul(t, u, c.p, lambda) != 0 ||
+      BnModInverseOrFail(u, c.p, u) != 0 || BnModMul(t, u, c.p, lambda) != 0 ||
       BnModSquare(lambda, c.p, x3) != 0 || BnModSub(x3, a.x, c.p, x3) != 0 ||
       BnModSub(x3, a.x, c.p, x3) != 0 || BnModSub(a.x, x3, c.p, t) != 0 ||
       BnModMul(lambda, t, c.p, y3) != 0 || BnModSub(y3, a.y, c.p, y3) != 0)
@@ -157,7 +157,7 @@ int EcPointAdd(const EcParams& c, const EcPoint& a, const EcPoint& b, EcPoint& r
   }
   BigNum t, u, lambda, x3, y3;
   if (BnModSub(b.y, a.y, c.p, t) != 0 || BnModSub(b.x, a.x, c.p, u) != 0 ||
-      BnModInverse(u, c.p, u) != 0 || BnModMul(t, u, c.p, lambda) != 0 ||
+      BnModInverseOrFail(u, c.p, u) != 0 || BnModMul(t, u, c.p, lambda) != 0 ||
       BnModSquare(lambda, c.p, x3) != 0 || BnModSub(x3, a.x, c.p, x3) != 0 ||
       BnModSub(x3, b.x, c.p, x3) != 0 || BnModSub(a.x, x3, c.p, t) != 0 ||
       BnModMul(lambda, t, c.p, y3) != 0 || BnModSub(y3, a.y, c.p, y3) != 0)
@@ -249,7 +249,7 @@ int EcScalarMul(const EcParams& c, const BigNum& k, const EcPoint& point, EcPoin
   // Back to affine form: x = X / Z^2, y = Y / Z^3.
   BigNum zinv, zinv2, t;
   EcPoint affine;
-  if (BnModInverse(r.z, c.p, zinv) != 0 || BnModSquare(zinv, c.p, zinv2) != 0 ||
+  if (BnModInverseOrFail(r.z, c.p, zinv) != 0 || BnModSquare(zinv, c.p, zinv2) != 0 ||
       BnModMul(r.x, zinv2, c.p, affine.x) != 0 || BnModMul(zinv2, zinv, c.p, t) != 0 ||
       BnModMul(r.y, t, c.p, affine.y) != 0)
     return -1;

@@ -27,6 +27,9 @@ int Fail(std::uint32_t reason, std::uint32_t location) {
   return -1;
 }
 
+// Octets of the curve's numbers, rounded up: a key on a 239-bit curve has
+// size 30, since 29 octets (the bit length divided by 8, truncated) cannot
+// hold its numbers.
 std::size_t OrderBytes(const EcParams& c) { return static_cast<std::size_t>((c.nBits + 7) / 8); }
 
 // Checks d against the curve's order and sets Q = d·G and the key size.
@@ -289,7 +292,7 @@ int EcdsaSign(const EcPrivateKey& key, const std::uint8_t* digest, std::size_t l
     // s = k^-1 (e + d r) mod n
     BigNum er;
     if (BnModMul(key.d, r, c.n, t) != 0 || BnMod(e, c.n, er) != 0 ||
-        BnModAdd(t, er, c.n, t) != 0 || BnModInverse(k, c.n, k) != 0 ||
+        BnModAdd(t, er, c.n, t) != 0 || BnModInverseOrFail(k, c.n, k) != 0 ||
         BnModMul(k, t, c.n, s) != 0)
       return -1;
     BnWipe(k);
@@ -325,7 +328,7 @@ int EcdsaVerify(const EcPublicKey& key, const std::uint8_t* digest, std::size_t 
       BnCompare(s, c.n) >= 0)
     return 1;
   DigestNumber(c, digest, length, e);
-  if (BnMod(e, c.n, e) != 0 || BnModInverse(s, c.n, w) != 0 || BnModMul(e, w, c.n, u1) != 0 ||
+  if (BnMod(e, c.n, e) != 0 || BnModInverseOrFail(s, c.n, w) != 0 || BnModMul(e, w, c.n, u1) != 0 ||
       BnModMul(r, w, c.n, u2) != 0)
     return -1;
   EcPoint a, b, sum;

@@ -11,6 +11,7 @@ namespace DOCDRV {
 
 namespace {
 constexpr std::uint32_t kLocP8 = 0x10;
+constexpr std::uint32_t kLocP8Encode = 0x12;
 constexpr std::uint32_t kLocSpki = 0x11;
 
 KeyPtr Fail(std::uint32_t reason, std::uint32_t module, std::uint32_t location) {
@@ -93,8 +94,12 @@ int P8EncodePrivateKey(const CryptoKey& key, Bytes& out) {
     CryptoSetError(kErrUnsupportedAlgorithm, kModPkcs, kLocP8, 0);
     return -1;
   }
-  Bytes inner;
-  if (RsaEncodePrivateKey(static_cast<const RsaPrivateKey&>(key), inner) != 0) return -1;
+  // An RSA key travels as the RSAPrivateKey it was read or made as, unchanged.
+  const Bytes& inner = static_cast<const RsaPrivateKey&>(key).der;
+  if (inner.empty()) {
+    CryptoSetError(kErrNullPointer, kModPkcs, kLocP8Encode, 0);
+    return -1;
+  }
   const std::size_t start = out.size();
   Asn1SetInt(out, 0);
   const std::size_t algorithm = out.size();
@@ -103,8 +108,6 @@ int P8EncodePrivateKey(const CryptoKey& key, Bytes& out) {
   Asn1WrapSequence(out, algorithm);
   Asn1SetOctetString(out, inner.data(), inner.size());
   Asn1WrapSequence(out, start);
-  volatile std::uint8_t* wipe = inner.data();
-  for (std::size_t i = 0; i < inner.size(); ++i) wipe[i] = 0;
   return 0;
 }
 

@@ -27,6 +27,14 @@ void P7EncodeDataContent(const std::uint8_t* content, std::size_t length, Bytes&
   Asn1WrapSequence(out, start);
 }
 
+void P7EncodeDataContentIndefinite(const std::uint8_t* content, std::size_t length, Bytes& out) {
+  out.insert(out.end(), {kTagSequence, 0x80});
+  CryptoOidWrite(kOidData, out);
+  out.insert(out.end(), {0xA0, 0x80});
+  Asn1SetOctetString(out, content, length);
+  out.insert(out.end(), 4, 0);
+}
+
 int P7ReadDataContent(const std::uint8_t* p, const std::uint8_t* end, Bytes* out) {
   if (!Asn1Enter(p, end, kTagSequence))
     return Fail(kErrBadFormat, kModPkcs7, kLocP7Data);

@@ -30,6 +30,9 @@ int P7DecryptContent(PbeContext& context, const std::uint8_t* contentInfo,
 int P7ReadDataContent(const std::uint8_t* contentInfo, const std::uint8_t* end, Bytes* out);
 // Appends ContentInfo { data, [0] OCTET STRING content }.
 void P7EncodeDataContent(const std::uint8_t* content, std::size_t length, Bytes& out);
+// The same in BER with indefinite lengths, for writers that stream: 30 80,
+// the data identifier, A0 80, the OCTET STRING, two end-of-contents markers.
+void P7EncodeDataContentIndefinite(const std::uint8_t* content, std::size_t length, Bytes& out);
 
 // EncryptedPrivateKeyInfo: decrypts the PrivateKeyInfo it holds; 0 or -1.
 int P8DecryptKey(PbeContext& context, const std::uint8_t* element, const std::uint8_t* end,

@@ -43,7 +43,11 @@ using P12ContainerPtr = std::unique_ptr<P12Container>;
 
 // How a container is written. The defaults are those of current tools:
 // PBES2 with AES-256-CBC and PBKDF2-HMAC-SHA-256 for key and certificates,
-// and an HMAC-SHA-256 MAC, each with kPbeWriteIterations.
+// and an HMAC-SHA-256 MAC, each with kPbeWriteIterations. The classic
+// choice (triple DES for the key, 40-bit RC2 for the certificates, SHA-1
+// MAC, 1000 iterations) stays available through the options, but is no
+// default: current readers such as OpenSSL 3 refuse 40-bit RC2 unless a
+// legacy provider is loaded, and the key would be guarded far more weakly.
 struct P12WriteOptions {
   std::int32_t keyAlgorithm;   // a PBE algorithm id (kOidPbes2, kOidPbeSha1Des3Key3, ...)
   std::int32_t certAlgorithm;  // likewise for the certificates' encryptedData

@@ -1,5 +1,6 @@
 // Writing a PFX: certificates and CRLs in an encryptedData ContentInfo, keys
 // as shrouded key bags in a data ContentInfo, and the MAC.
+#include <algorithm>
 #include <cstdio>
 
 #include "crypto/asn1/oid_table.h"
@@ -16,8 +17,18 @@ namespace {
 
 constexpr std::uint32_t kLocP12Mac = 0x50;  // PKCS12:P12MAC(n)
 
+// A bag's place in the chain is its local key id, so a key and its
+// certificate share one and the depths survive a round trip; the top of
+// the chain (depth 0) has none. A bag never placed keeps the id it came with.
+Bytes LocalKeyId(const P12Bag& bag) {
+  if (bag.depth == kP12Unplaced) return bag.localKeyId;
+  if (bag.depth == 0) return {};
+  return {bag.depth, 0, 0, 0};
+}
+
 void EncodeAttributes(const P12Bag& bag, Bytes& out) {
-  if (bag.friendlyName.empty() && bag.localKeyId.empty()) return;
+  const Bytes localKeyId = LocalKeyId(bag);
+  if (bag.friendlyName.empty() && localKeyId.empty()) return;
   const std::size_t set = out.size();
   if (!bag.friendlyName.empty()) {
     const std::size_t a = out.size();
@@ -27,11 +38,11 @@ void EncodeAttributes(const P12Bag& bag, Bytes& out) {
     Asn1WrapSet(out, values);
     Asn1WrapSequence(out, a);
   }
-  if (!bag.localKeyId.empty()) {
+  if (!localKeyId.empty()) {
     const std::size_t a = out.size();
     CryptoOidWrite(kOidLocalKeyId, out);
     const std::size_t values = out.size();
-    Asn1SetOctetString(out, bag.localKeyId.data(), bag.localKeyId.size());
+    Asn1SetOctetString(out, localKeyId.data(), localKeyId.size());
     Asn1WrapSet(out, values);
     Asn1WrapSequence(out, a);
   }
@@ -66,13 +77,19 @@ P12WriteOptions::P12WriteOptions()
 int P12EncodeContainer(const P12Container& container, const char* password, Bytes& out,
                        const P12WriteOptions& options) {
   PbeContextPtr context = PbeContextFromPassword(password);
-  // SafeContents of the certificates and CRLs. The list is newest first, so
-  // the file takes it from the back: reading it again gives the same list.
+  // SafeContents of the certificates, from the deepest (the user's) up to
+  // the top of the chain, then the CRLs. The list is newest first, so bags
+  // of one depth are taken from the back, in the order they were added.
+  std::vector<const P12Bag*> order;
+  for (auto it = container.bags.rbegin(); it != container.bags.rend(); ++it)
+    if ((*it)->kind == kOidCertBag && (*it)->cert) order.push_back(it->get());
+  std::stable_sort(order.begin(), order.end(),
+                   [](const P12Bag* a, const P12Bag* b) { return a->depth > b->depth; });
+  for (auto it = container.bags.rbegin(); it != container.bags.rend(); ++it)
+    if ((*it)->kind == kOidCrlBag && !(*it)->crl.empty()) order.push_back(it->get());
   Bytes certs;
-  for (auto it = container.bags.rbegin(); it != container.bags.rend(); ++it) {
-    const P12BagPtr& bag = *it;
-    const bool cert = bag->kind == kOidCertBag && bag->cert;
-    if (!cert && !(bag->kind == kOidCrlBag && !bag->crl.empty())) continue;
+  for (const P12Bag* bag : order) {
+    const bool cert = bag->kind == kOidCertBag;
     const std::size_t start = certs.size();
     CryptoOidWrite(cert ? kOidX509Certificate : kOidX509Crl, certs);
     const Bytes& der = cert ? bag->cert->der : bag->crl;
@@ -99,12 +116,12 @@ int P12EncodeContainer(const P12Container& container, const char* password, Byte
     WrapSafeBag(*bag, kOidShroudedKeyBag, start, keys);
   }
   Asn1WrapSequence(keys, 0);
-  // AuthenticatedSafe { encryptedData (certificates), data (keys) }.
+  // AuthenticatedSafe { data (keys), encryptedData (certificates) }.
   Bytes authSafe;
+  P7EncodeDataContent(keys.data(), keys.size(), authSafe);
   if (EncodeContext(*context, options.certAlgorithm, options.iterations) != 0 ||
       P7EncodeEncryptedData(*context, certs.data(), certs.size(), authSafe) != 0)
     return -1;
-  P7EncodeDataContent(keys.data(), keys.size(), authSafe);
   Asn1WrapSequence(authSafe, 0);
   // MacData.
   Bytes salt(8), mac;

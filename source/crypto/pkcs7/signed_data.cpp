@@ -79,7 +79,7 @@ int FindSigner(const P12Container& container, const Cert** cert, const CryptoKey
     }
   }
   for (const P12BagPtr& c : container.bags) anyCert = anyCert || (c->kind == kOidCertBag && c->cert);
-  return Fail(anyCert ? kErrP12NoKey : kErrP12NoCert, kLocSign + 4);
+  return anyCert ? Fail(kErrP12NoKey, kLocSign + 4) : Fail(kErrP12NoCert, kLocSignAsn + 4);
 }
 
 std::unique_ptr<Cert> CopyCert(const Cert& cert) { return CertDecode(cert.der.data(), cert.der.size()); }
@@ -233,24 +233,14 @@ int P7MakeSignerInfo(const Cert& cert, std::int32_t keyKind, const P7SignFunctio
   const bool dsa = keyKind == kKeyDsaPrivate || keyKind == kKeyDsaPublic;
   signer->version = 1;
   signer->digestAlgorithm = digestAlgorithm;
-  signer->digestEncryptionAlgorithm = kOidRsaEncryption;
-  if (ec) {
-    // ECDSA names its digest: SHA-1 has no ecdsa-with id of its own here.
-    signer->digestEncryptionAlgorithm = digestAlgorithm == kOidSha256   ? kOidEcdsaWithSha256
-                                       : digestAlgorithm == kOidSha384 ? kOidEcdsaWithSha384
-                                       : digestAlgorithm == kOidSha512 ? kOidEcdsaWithSha512
-                                                                       : kOidEcdsaWithSha1;
-  }
-  if (dsa)
-    signer->digestEncryptionAlgorithm = digestAlgorithm == kOidSha256   ? kOidDsaWithSha256
-                                       : digestAlgorithm == kOidSha384 ? kOidDsaWithSha384
-                                       : digestAlgorithm == kOidSha512 ? kOidDsaWithSha512
-                                                                       : kOidDsaWithSha1;
+  // The key's algorithm names the signature, with a NULL parameter, as
+  // PKCS #7 readers expect it; the digest is named beside it.
+  signer->digestEncryptionAlgorithm = ec ? kOidEcPublicKey : dsa ? kOidDsa : kOidRsaEncryption;
   if (P7IssuerAndSerial(cert, signer->signerId) != 0) return -1;
   signer->authAttributes.resize(4);
   if (P7AttrContentType(kOidData, signer->authAttributes[0]) != 0 ||
       P7AttrSigningTime(signer->authAttributes[1]) != 0 ||
-      P7AttrSMIMECapabilities(kOidAes256Cbc, -1, signer->authAttributes[2]) != 0 ||
+      P7AttrSMIMECapabilities(kOidRc2Cbc, 40, signer->authAttributes[2]) != 0 ||
       P7AttrMessageDigest(digestAlgorithm, content, length, signer->authAttributes[3]) != 0)
     return -1;
   P7SortAttributes(signer->authAttributes);

@@ -14,7 +14,10 @@ namespace DOCDRV {
 class CRandomPool {
  public:
   // size below 100 becomes 100, other sizes the next multiple of 20. 0, or
-  // -1 when the system source fails (no pool then).
+  // -1 when the system source fails (no pool then). The pool is worked in
+  // 20-byte steps from a position that is a multiple of 20, so a size such
+  // as 2048 is raised too (to 2060): a last step at 2040 would run past the
+  // end of a 2048-byte pool.
   int Init(int size, double threshold);
   // Mixes data in, 20 bytes at a time, and credits the estimate (capped at
   // the pool size). -1 without a pool.

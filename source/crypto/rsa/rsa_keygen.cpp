@@ -44,8 +44,8 @@ int RsaGenerateKey(RsaPrivateKey& key, int primeLength) {
   q1.words[0] &= ~1u;
   BnSetWord(made.e, kRsaPublicExponent);
   if (BnMul(p1, q1, phi) != 0 || BnMul(made.p, made.q, made.n) != 0 ||
-      BnModInverse(made.e, phi, made.d) != 0 || BnMod(made.d, p1, made.dp) != 0 ||
-      BnMod(made.d, q1, made.dq) != 0 || BnModInverse(made.q, made.p, made.qinv) != 0) {
+      BnModInverseOrFail(made.e, phi, made.d) != 0 || BnMod(made.d, p1, made.dp) != 0 ||
+      BnMod(made.d, q1, made.dq) != 0 || BnModInverseOrFail(made.q, made.p, made.qinv) != 0) {
     BnWipe(p1);
     BnWipe(q1);
     BnWipe(phi);

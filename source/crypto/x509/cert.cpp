@@ -14,6 +14,7 @@ namespace DOCDRV {
 namespace {
 constexpr std::uint32_t kLocDecode = 38;
 constexpr std::uint32_t kLocExtension = 0xD0;
+constexpr std::uint32_t kLocExtensionList = 36;
 
 std::unique_ptr<Cert> Fail(std::uint32_t reason, std::uint32_t location = kLocDecode) {
   CryptoSetError(reason, kModAsn1, location, 0);
@@ -132,8 +133,8 @@ bool ReadExtensionValue(CertExtension& ext) {
   }
 }
 
-bool ReadExtensions(const std::uint8_t* p, const std::uint8_t* end,
-                    std::vector<CertExtension>& extensions, int depth) {
+bool ReadExtensionList(const std::uint8_t* p, const std::uint8_t* end,
+                       std::vector<CertExtension>& extensions, int depth) {
   const std::uint8_t *list = nullptr, *listEnd = nullptr;
   if (!Enter(p, end, kTagSequence, &list, &listEnd)) return false;
   while (list < listEnd) {
@@ -162,6 +163,17 @@ bool ReadExtensions(const std::uint8_t* p, const std::uint8_t* end,
     list = eEnd;
   }
   return true;
+}
+
+// A list that fails is reported at the list (module 80, location 36),
+// keeping the reason of the element that failed.
+bool ReadExtensions(const std::uint8_t* p, const std::uint8_t* end,
+                    std::vector<CertExtension>& extensions, int depth) {
+  const std::uint32_t before = CryptoGetError();
+  if (ReadExtensionList(p, end, extensions, depth)) return true;
+  if (CryptoGetError() == before) CryptoSetError(kErrBadFormat, kModAsn1, kLocExtensionList, 0);
+  CryptoSetErrorLocation(kModAsn1, kLocExtensionList);
+  return false;
 }
 
 std::int32_t ReadAlgorithm(const std::uint8_t* p, const std::uint8_t* end, std::int32_t* size) {

@@ -183,12 +183,15 @@ int GeneralNameToDER(const CertGeneralName& name, Bytes& out) {
   const std::size_t start = out.size();
   switch (name.type) {
     case kGnOtherName: {
-      const Bytes oid = OidTextToContent(name.other.typeText);
       const Bytes& value = name.other.valueDer;
-      if (oid.empty() || value.empty() || Asn1Skip(value.data(), value.data() + value.size()) !=
-                                              value.data() + value.size())
+      if (value.empty() || Asn1Skip(value.data(), value.data() + value.size()) != value.data() + value.size())
         break;
-      Asn1SetTLV(out, kTagOid, oid.data(), oid.size());
+      // The type by its code when the table has one, else by its dotted text.
+      if (name.other.typeId <= 0 || CryptoOidWrite(name.other.typeId, out) != 0) {
+        const Bytes oid = OidTextToContent(name.other.typeText);
+        if (oid.empty()) break;
+        Asn1SetTLV(out, kTagOid, oid.data(), oid.size());
+      }
       const std::size_t wrapped = out.size();
       out.insert(out.end(), value.begin(), value.end());
       Asn1WrapContext(out, wrapped, 0);

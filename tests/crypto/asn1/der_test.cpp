@@ -233,7 +233,6 @@ TEST(DerTest, TableIdentifiersAreThoseOpenSslWrites) {
   } rows[] = {
       {kOidSha1, "1.3.14.3.2.26"},
       {kOidCertBag, "1.2.840.113549.1.12.10.1.3"},
-      {kOidSubjectDirectoryAttributes, "2.5.29.9"},
       {kOidInvalidityDate, "2.5.29.24"},
       {kOidDesEcb, "1.3.14.3.2.6"},
       {kOidCharacteristicTwoField, "1.2.840.10045.1.2"},
@@ -246,8 +245,7 @@ TEST(DerTest, TableIdentifiersAreThoseOpenSslWrites) {
       {kOidCounterSignature, "1.2.840.113549.1.9.6"},
       {kOidSmimeModules, "1.2.840.113549.1.9.16"},
       {kOidCrlTypes, "1.2.840.113549.1.9.23"},
-      {kOidNetscapeRevocationUrl, "2.16.840.1.113730.1.3"},
-      {kOidNetscapeSslServerName, "2.16.840.1.113730.1.12"},
+      {kOidMd5WithRsaOiw, "1.3.14.3.2.25"},
       {kOidOcspBasic, "1.3.6.1.5.5.7.48.1.1"},
       {kOidOcspServiceLocator, "1.3.6.1.5.5.7.48.1.7"},
       {kOidSdsiCertificate, "1.2.840.113549.1.9.22.2"},
@@ -274,6 +272,49 @@ TEST(DerTest, TableIdentifiersAreThoseOpenSslWrites) {
     EXPECT_EQ(size, row.code / 1000 + 2) << row.dotted;
     p += size;
   }
+}
+
+// Identifiers the table holds in one direction only: subjectDirectoryAttributes
+// is read but never written; three Netscape URLs are written but read as unknown.
+TEST(DerTest, OneWayIdentifiers) {
+  Bytes out;
+  EXPECT_EQ(CryptoOidWrite(kOidSubjectDirectoryAttributes, out), -1);
+  EXPECT_EQ(CryptoGetError(), kErrUnsupportedParameter | 80u << 16 | 81u << 24);
+  const Bytes sda = Hex("0603551d09");
+  EXPECT_EQ(CryptoOidRead(sda.data(), sda.data() + sda.size()), kOidSubjectDirectoryAttributes);
+  const struct {
+    std::int32_t code;
+    const char* der;
+  } encode_only[] = {{kOidNetscapeRevocationUrl, "06096086480186f8420103"},
+                     {kOidNetscapeRenewalUrl, "06096086480186f8420107"},
+                     {kOidNetscapeSslServerName, "06096086480186f842010c"}};
+  for (const auto& row : encode_only) {
+    Bytes der;
+    ASSERT_EQ(CryptoOidWrite(row.code, der), 0) << row.code;
+    EXPECT_EQ(ToHex(der), row.der);
+    EXPECT_EQ(CryptoOidRead(der.data(), der.data() + der.size()), 0) << row.der;
+  }
+}
+
+// An element that is not an OBJECT IDENTIFIER is refused where identifiers
+// are read (location 80), not deep in the element reader.
+TEST(DerTest, NonIdentifierElementFailsAtTheIdentifierReader) {
+  const Bytes octets = Hex("0403550403");
+  CryptoClearError();
+  EXPECT_EQ(CryptoOidRead(octets.data(), octets.data() + octets.size()), -1);
+  EXPECT_EQ(CryptoGetError(), kErrAsn1NotOid | 80u << 16 | 80u << 24);
+}
+
+// Dotted texts need three arcs at least, and the second arc shares the
+// first content octet with the first one, so it stays below 40.
+TEST(DerTest, DottedTextRules) {
+  const struct {
+    const char* text;
+    const char* content;
+  } cases[] = {{"1.2.840.113549", "2a864886f70d"}, {"2.5.4", "5504"},   {"2.39.1", "7701"},
+               {"1.2", ""},                        {"2.40.1", ""},      {"1.40.1", ""},
+               {"3.1.1", ""},                      {"1.2.-3", ""},      {"1..2", ""}};
+  for (const auto& c : cases) EXPECT_EQ(ToHex(OidTextToContent(c.text)), c.content) << c.text;
 }
 
 TEST(DerTest, FilesHoldExactlyOneElement) {

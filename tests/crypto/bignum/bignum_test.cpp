@@ -126,6 +126,24 @@ TEST(BigNumTest, CapacityLimits) {
   EXPECT_EQ(BnAddWord(full, 1), -1);
 }
 
+// A number sharing a factor with the modulus has no inverse: the answer is
+// zero, and that is no failure; the strict form used by the key code fails.
+TEST(BigNumTest, ModInverseWithoutInverseIsZero) {
+  const struct {
+    const char *a, *m, *inverse;
+  } cases[] = {{"6", "f", "0x0"}, {"3", "b", "0x4"}, {"0", "7", "0x0"}, {"a", "14", "0x0"}};
+  for (const auto& c : cases) {
+    BigNum r = FromHex("55");
+    EXPECT_EQ(BnModInverse(FromHex(c.a), FromHex(c.m), r), 0) << c.a << " mod " << c.m;
+    EXPECT_EQ(Text(r), c.inverse) << c.a << " mod " << c.m;
+    EXPECT_EQ(r.used, r.IsZero() ? 0 : 1);
+  }
+  BigNum r = FromHex("55");
+  EXPECT_EQ(BnModInverseOrFail(FromHex("6"), FromHex("f"), r), -1);
+  EXPECT_EQ(Reason(), kErrBadParameter);
+  EXPECT_EQ(Text(r), "0x55");
+}
+
 // The printed form of a number: its significant words, every byte followed
 // by a colon, five words to a line.
 TEST(BigNumTest, BytesTextPrintsWholeWordsFiveToALine) {
@@ -187,7 +205,9 @@ TEST(BigNumTest, AgreesWithPythonIntegers) {
   const int sizes[] = {0, 1, 3, 4, 5, 8, 9, 31, 32, 33, 64, 100, 128, 255, 256, 257, 512, 516};
   const std::string dir = crypto_test::TestDir();
   std::ofstream script(dir + "/check.py");
-  script << "import sys\nbad = 0\n"
+  script << "import math, sys\nbad = 0\n"
+            "def inverse_or_zero(a, m):\n"
+            "    return pow(a, -1, m) if m > 1 and math.gcd(a, m) == 1 else 0\n"
             "def check(what, got, want):\n"
             "    global bad\n"
             "    if got != want:\n"
@@ -231,8 +251,8 @@ TEST(BigNumTest, AgreesWithPythonIntegers) {
         EXPECT_GT(sm, 256) << "modexp of " << sm << " bytes failed";
       BigNum inv, small;
       if (BnMod(base, m, small) == 0 && BnModInverse(small, m, inv) == 0)
-        script << "check('inv', (" << Text(inv) << " * " << Text(small) << ") % " << Text(m)
-               << ", 1 % " << Text(m) << ")\n";
+        script << "check('inv', " << Text(inv) << ", inverse_or_zero(" << Text(small) << ", " << Text(m)
+               << "))\n";
       ++lines;
     }
   }

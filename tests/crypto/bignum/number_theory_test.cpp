@@ -12,6 +12,7 @@
 #include "crypto/bignum/bignum.h"
 #include "crypto/bignum/bignum_prime.h"
 #include "crypto/bignum/bignum_sqrt.h"
+#include "crypto/bignum/bignum_text.h"
 #include "crypto/error/crypto_error.h"
 #include "crypto_test_util.h"
 
@@ -150,6 +151,54 @@ TEST(NumberTheoryTest, GeneratedPrimesHaveTheirLengthAndOpenSslAgrees) {
     EXPECT_STREQ(CryptoReasonText(CryptoGetError()), "bad parameter");
   }
   EXPECT_EQ(BnGeneratePrime(600, prime, 0), -1);  // beyond the numbers' capacity
+}
+
+// Prime candidates leave the sieve of the first 2000 odd primes with
+// their top bits set; from one byte they always end at 17401.
+TEST(NumberTheoryTest, PrimeCandidatesPassTheSieve) {
+  for (int round = 0; round < 8; ++round) {
+    BigNum c;
+    ASSERT_EQ(BnPrimeCandidate(1, c), 0);
+    EXPECT_EQ(BnPythonText(c), "0x43f9");  // 17401
+  }
+  for (int bytes : {8, 64}) {
+    BigNum c;
+    ASSERT_EQ(BnPrimeCandidate(bytes, c), 0) << bytes;
+    EXPECT_TRUE(BnTestBit(c, 8 * bytes) && BnTestBit(c, 8 * bytes - 1) && BnTestBit(c, 1)) << bytes;
+    for (std::uint32_t p : {3u, 5u, 7u, 11u, 101u, 17393u}) {
+      std::uint32_t r = 0;
+      ASSERT_EQ(BnModWord(c, p, &r), 0);
+      EXPECT_NE(r, 0u) << p;
+    }
+  }
+  BigNum c;
+  for (int bad : {0, 517}) {
+    EXPECT_EQ(BnPrimeCandidate(bad, c), -1);
+    EXPECT_EQ(CryptoGetError(), kErrBadParameter | 1u << 16 | 176u << 24);
+  }
+}
+
+// Fermat trials, word products and quotients, the Montgomery constant and
+// the word-list printer, on values whose answers are known.
+TEST(NumberTheoryTest, WordOperationsFermatAndMontgomery) {
+  EXPECT_EQ(BnFermatTest(BnFromHexText("7FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF"), 5, 0), 0);  // 2^127 - 1
+  EXPECT_EQ(BnFermatTest(BnFromHexText("7FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFD"), 5, 0), 1);
+  BigNum r;
+  ASSERT_EQ(BnMulWord(BnFromHexText("FFFFFFFFFFFFFFFF", true), 0x10000, r), 0);
+  EXPECT_EQ(BnPythonText(r), "-0xffffffffffffffff0000");
+  ASSERT_EQ(BnDivWord(BnFromHexText("123456789ABCDEF0", true), 0x1000, r), 0);
+  EXPECT_EQ(BnPythonText(r), "-0x123456789abcd");
+  EXPECT_EQ(BnDivWord(r, 0, r), -1);
+  EXPECT_EQ(CryptoGetError(), kErrDivideByZero | 1u << 16 | 131u << 24);
+  Bytes full(4 * kBnWords, 0xFF);
+  BigNum big;
+  ASSERT_EQ(BnFromBytes(big, full.size(), full.data()), 0);
+  EXPECT_EQ(BnMulWord(big, 2, r), -1);
+  EXPECT_EQ(CryptoGetError(), kErrOverflow | 1u << 16 | 130u << 24);
+  // n = 7, R = 16: 3 * 5 = 15 = 1 (mod 7), so N' = (16 * 5 - 1) / 7 = 11.
+  ASSERT_EQ(BnMontgomeryConstant(BnFromHexText("3"), BnFromHexText("7"), BnFromHexText("10"), r), 0);
+  EXPECT_EQ(BnPythonText(r), "0xb");
+  EXPECT_EQ(BnWordListText(BnFromHexText("100000002")), "0x00000001,0x00000002,, t=2\n");
 }
 
 TEST(NumberTheoryTest, RandomNumbersHaveTheirLength) {

@@ -223,6 +223,21 @@ TEST(EncryptedDataTest, LegacySchemesWriteAThousandIterations) {
   }
 }
 
+// A data ContentInfo of three octets in both forms, read back by the reader.
+TEST(EncryptedDataTest, DataContentInDefiniteAndIndefiniteForm) {
+  const Bytes content = Hex("616263");
+  Bytes definite, indefinite;
+  P7EncodeDataContent(content.data(), content.size(), definite);
+  P7EncodeDataContentIndefinite(content.data(), content.size(), indefinite);
+  EXPECT_EQ(ToHex(definite), "301206092a864886f70d010701a0050403616263");
+  EXPECT_EQ(ToHex(indefinite), "308006092a864886f70d010701a0800403616263" "00000000");
+  for (const Bytes* form : {&definite, &indefinite}) {
+    Bytes back;
+    ASSERT_EQ(P7ReadDataContent(form->data(), form->data() + form->size(), &back), 0);
+    EXPECT_EQ(ToHex(back), "616263");
+  }
+}
+
 TEST(EncryptedDataTest, VersionOtherThanZeroIsRefused) {
   const Bytes data = Hex("0102");
   Bytes der;

@@ -1,8 +1,8 @@
 // A container built bag by bag (named and unnamed certificates, CRLs and a
 // key at two depths, spread over two containers and moved into one), and
 // its copy, written with a password: openssl reads both with the names,
-// local key ids and bag counts given, the copy's bags in reverse order, and
-// the size bound holds for both.
+// local key ids and bag counts given, the copy's bags of one depth in
+// reverse order, and the size bound holds for both.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -126,14 +126,14 @@ TEST(P12BagsOpenSslTest, BuiltContainerAndItsCopyReadBackInOpenSsl) {
   EXPECT_EQ(PKCS12Dup(nullptr), nullptr);
   EXPECT_EQ(PKCS12EncodedSize(nullptr, kP12AllBags), -1);
 
-  // The writer takes the certificates and CRLs from the back of the list,
-  // then the key: the built container's file has the moved bags first, each
-  // container's in the order they were added, and the copy's file the
-  // reverse.
-  const std::vector<std::string> builtOrder = {"cert Signer 01 00 00 00", "cert Bags Root", "cert Certificate",
-                                               "key Private Key 01 00 00 00"};
-  std::vector<std::string> copyOrder(builtOrder.rbegin() + 1, builtOrder.rend());
-  copyOrder.push_back(builtOrder.back());
+  // The writer puts the key first, then the certificates from the deepest
+  // up, those of one depth taken from the back of the list: the built
+  // container's file has them in the order they were added, the copy's (whose
+  // list is reversed) the other way round.
+  const std::vector<std::string> builtOrder = {"key Private Key 01 00 00 00", "cert Signer 01 00 00 00",
+                                               "cert Bags Root", "cert Certificate"};
+  const std::vector<std::string> copyOrder = {"key Private Key 01 00 00 00", "cert Signer 01 00 00 00",
+                                              "cert Certificate", "cert Bags Root"};
   const struct {
     const char* file;
     const P12Container* container;

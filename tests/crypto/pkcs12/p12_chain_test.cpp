@@ -5,13 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 
 #include "crypto/asn1/oid_table.h"
 #include "crypto/error/crypto_error.h"
 #include "crypto/keys/crypto_key.h"
+#include "crypto/keys/key_info.h"
+#include "crypto/pkcs12/p12_bags.h"
 #include "crypto/pkcs12/p12_chain.h"
 #include "crypto/pkcs12/p12_container.h"
 #include "crypto_test_util.h"
+#include "x509/openssl_text.h"
 
 namespace p12_chain_test {
 
@@ -119,6 +123,49 @@ TEST_F(P12ChainTest, WithoutAKeyTheChainStartsBelowTheOthers) {
   EXPECT_EQ(CertNamed(*c, "Chain leaf")->depth, 2);
   EXPECT_EQ(P12FindKey(*c), nullptr);
   EXPECT_EQ(Reason(), "pkcs12 no key");
+}
+
+// Bags added unplaced as root, leaf, intermediate and key, ordered, then
+// written: the key comes first, the certificates from the leaf up to the
+// root, and each bag's local key id is its depth (none at the root).
+TEST_F(P12ChainTest, WrittenChainRunsFromTheLeafUpWithDepthsAsKeyIds) {
+  P12Container c;
+  for (const char* name : {"root", "leaf", "inter"}) {
+    OpenSsl(std::string("x509 -in ") + d + "/" + name + ".pem -outform DER -out " + d + "/" + name + ".der");
+    const Bytes der = ReadFile(d + "/" + name + ".der");
+    ASSERT_EQ(AddCertificateBag(c, CertDecode(der.data(), der.size()), nullptr, kP12Unplaced), 0);
+  }
+  OpenSsl("pkcs8 -topk8 -nocrypt -in " + d + "/leaf.key -outform DER -out " + d + "/leaf.key.der");
+  const Bytes key = ReadFile(d + "/leaf.key.der");
+  ASSERT_EQ(AddKeyBag(c, P8DecodePrivateKey(key.data(), key.size()), nullptr, kP12Unplaced), 0);
+  ASSERT_EQ(P12OrderChain(c), 0) << CryptoErrorMessage();
+  Bytes der;
+  ASSERT_EQ(P12EncodeContainer(c, "pw", der), 0) << CryptoErrorMessage();
+  crypto_test::WriteFile(d + "/w.p12", der);
+  OpenSsl("pkcs12 -info -nodes -passin pass:pw -in " + d + "/w.p12 -out " + d + "/w.txt");
+  const Bytes text = ReadFile(d + "/w.txt");
+  std::istringstream info(std::string(text.begin(), text.end()));
+  std::vector<std::string> bags;
+  std::string attributes;
+  for (std::string line; std::getline(info, line);) {
+    if (line.find("localKeyID:") != std::string::npos)
+      attributes += " " + crypto_test::OpenSslField(line, "localKeyID:");
+    if (line.rfind("subject=", 0) == 0) attributes = line.substr(line.rfind("= ") + 2) + attributes;
+    if (line == "-----BEGIN PRIVATE KEY-----") attributes = "key" + attributes;
+    if (line.rfind("-----BEGIN ", 0) == 0) {
+      bags.push_back(attributes);
+      attributes.clear();
+    }
+  }
+  EXPECT_EQ(bags, (std::vector<std::string>{"key 02 00 00 00", "Chain leaf 02 00 00 00", "Chain inter 01 00 00 00",
+                                            "Chain Root"}));
+  // Read again, the key and its certificate share their id.
+  P12ContainerPtr back = P12Parse(der.data(), der.size(), "pw");
+  ASSERT_TRUE(back) << CryptoErrorMessage();
+  const Cert* leaf = P12FindLeafCertificate(*back);
+  ASSERT_TRUE(leaf);
+  EXPECT_NE(leaf->subjectText.find("Chain leaf"), std::string::npos);
+  ASSERT_TRUE(P12FindKey(*back));
 }
 
 TEST_F(P12ChainTest, EmptyAndCertificateLessContainersFail) {

@@ -51,13 +51,15 @@ class P12OpenSslTest : public ::testing::Test {
             kPassword + "' -out " + out);
     return out;
   }
-  // The container holds the key and both certificates, newest first, and
-  // the key belongs to the leaf certificate.
-  void ExpectChain(const P12Container& c, const std::string& dir) {
+  // The container holds the key and both certificates, and the key belongs
+  // to the leaf certificate. An openssl file (certificates, then the key)
+  // reads newest first; a file written here holds the key first, then the
+  // certificates from the leaf up.
+  void ExpectChain(const P12Container& c, const std::string& dir, bool writtenHere = false) {
     ASSERT_EQ(c.bags.size(), 3u);
-    const P12Bag& key = *c.bags[0];
-    const P12Bag& ca = *c.bags[1];
-    const P12Bag& leaf = *c.bags[2];
+    const P12Bag& key = writtenHere ? *c.bags[2] : *c.bags[0];
+    const P12Bag& ca = writtenHere ? *c.bags[0] : *c.bags[1];
+    const P12Bag& leaf = writtenHere ? *c.bags[1] : *c.bags[2];
     ASSERT_EQ(key.kind, kOidShroudedKeyBag);
     ASSERT_TRUE(key.key);
     EXPECT_EQ(key.key->kind, kKeyRsaPrivate);
@@ -172,7 +174,7 @@ TEST_F(P12OpenSslTest, WrittenContainersLoadInOpenSslAndHere) {
               OpenSsl("x509 -in " + dir + "/leaf.pem -noout -pubkey"));
     P12ContainerPtr back = P12LoadFile(mine, "n3w");
     ASSERT_TRUE(back) << CryptoErrorMessage();
-    ExpectChain(*back, dir);
+    ExpectChain(*back, dir, true);
   }
 }
 

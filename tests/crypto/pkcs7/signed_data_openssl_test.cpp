@@ -179,6 +179,49 @@ TEST_F(SignedDataOpenSslTest, SignatureSchemesNotOfferedCannotBeChecked) {
   EXPECT_STREQ(CryptoLocationName(CryptoGetError() >> 16), "PKCS7:P7SIGN(5)");
 }
 
+// The signer announces 40-bit RC2 as its capability and names its key's
+// algorithm (with a NULL parameter) as the signature algorithm, for RSA,
+// elliptic-curve and DSA keys alike; openssl verifies all three.
+TEST_F(SignedDataOpenSslTest, SignerInfoNamesTheKeyAlgorithm) {
+  const std::string capability = "301e06092a864886f70d01090f3111300f300d06082a864886f70d0302020128";
+  OpenSsl("dsaparam -out " + m_Dir + "/dsa.par 1024");
+  const struct {
+    const char* newkey;
+    const char* algorithm;
+  } cases[] = {{"rsa:2048", "300d06092a864886f70d0101010500"},
+               {"ec -pkeyopt ec_paramgen_curve:P-256", "300b06072a8648ce3d02010500"},
+               {"dsa:DIR/dsa.par", "300b06072a8648ce3804010500"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.newkey);
+    std::string newkey = c.newkey;
+    if (newkey.find("DIR") != std::string::npos) newkey.replace(newkey.find("DIR"), 3, m_Dir);
+    OpenSsl("req -x509 -newkey " + newkey + " -nodes -days 5 -keyout " + m_Dir + "/k.key -out " + m_Dir +
+            "/k.pem -subj /CN=Signer");
+    OpenSsl("pkcs12 -export -in " + m_Dir + "/k.pem -inkey " + m_Dir + "/k.key -passout pass:pw -out " + m_Dir +
+            "/k.p12");
+    P12ContainerPtr container = P12LoadFile(m_Dir + "/k.p12", "pw");
+    ASSERT_TRUE(container) << CryptoErrorMessage();
+    P7SignedDataPtr m = P7NewSignedData(*container, m_Content.data(), 20, kOidSha1);
+    ASSERT_TRUE(m) << CryptoErrorMessage();
+    ASSERT_EQ(m->signers.size(), 1u);
+    Bytes signer;
+    P7EncodeSignerInfo(m->signers[0], signer);
+    const std::string hex = ToHex(signer);
+    EXPECT_NE(hex.find(capability), std::string::npos) << hex;
+    const std::string signature = ToHex(m->signers[0].signature);
+    ASSERT_NE(hex.find(signature), std::string::npos);
+    const std::size_t algorithm = hex.rfind(c.algorithm, hex.find(signature));
+    ASSERT_NE(algorithm, std::string::npos) << hex;
+    // Only the OCTET STRING header lies between the algorithm and the signature.
+    EXPECT_LE(hex.find(signature) - algorithm - std::string(c.algorithm).size(), 8u);
+    Bytes der;
+    ASSERT_EQ(P7EncodeSignedData(*m, der), 0);
+    WriteFile(m_Dir + "/k.der", der);
+    OpenSsl("cms -verify -inform DER -in " + m_Dir + "/k.der -binary -noverify -out " + m_Dir + "/k.out");
+    EXPECT_TRUE(ReadFile(m_Dir + "/k.out") == Bytes(m_Content.begin(), m_Content.begin() + 20));
+  }
+}
+
 TEST_F(SignedDataOpenSslTest, ContainerWithoutCertificateOrKeyCannotSign) {
   P12Container keyOnly, certOnly;
   for (P12BagPtr& bag : m_Container->bags) {
@@ -187,7 +230,7 @@ TEST_F(SignedDataOpenSslTest, ContainerWithoutCertificateOrKeyCannotSign) {
   }
   EXPECT_FALSE(P7NewSignedData(keyOnly, m_Content.data(), 20, kOidSha1));
   EXPECT_STREQ(CryptoReasonText(CryptoGetError()), "pkcs12 no cert");
-  EXPECT_STREQ(CryptoLocationName(CryptoGetError() >> 16), "PKCS7:P7SIGN(4)");
+  EXPECT_STREQ(CryptoLocationName(CryptoGetError() >> 16), "PKCS7:P7SASN1(4)");
   EXPECT_FALSE(P7NewSignedData(certOnly, m_Content.data(), 20, kOidSha1));
   EXPECT_STREQ(CryptoReasonText(CryptoGetError()), "pkcs12 no key");
 }

@@ -103,6 +103,41 @@ TEST(CertExtPayloadTest, OtherNameRoundTrip) {
   EXPECT_TRUE(none.empty());
 }
 
+// An otherName whose type the table knows is written from its code; the
+// dotted text is needed only for types outside the table.
+TEST(CertExtPayloadTest, OtherNameWrittenFromItsTypeCode) {
+  CertGeneralName name;
+  name.type = kGnOtherName;
+  name.other.typeId = kOidEmailAddress;
+  name.other.valueDer = Hex("0c0475406578");
+  Bytes der;
+  ASSERT_EQ(GeneralNameToDER(name, der), 0) << CryptoErrorMessage();
+  EXPECT_EQ(crypto_test::ToHex(der), "a01306092a864886f70d010901a0060c0475406578");
+  CertGeneralName back;
+  std::int32_t size = 0;
+  ASSERT_EQ(GeneralNameDecode(der.data(), der.data() + der.size(), &back, &size), 0);
+  EXPECT_EQ(back.other.typeId, kOidEmailAddress);
+  EXPECT_EQ(back.other.typeText, "1.2.840.113549.1.9.1");
+}
+
+// A list whose extension fails is reported at the list (module 80,
+// location 36), keeping the failing value's reason.
+TEST(CertExtPayloadTest, FailedListReportsTheListWithTheValuesReason) {
+  const Bytes list = Hex("3012 3010 06092b0601050507300105 0403 0101ff");
+  const Bytes nocheck = Hex("0101ff");
+  CertExtPayload payload;
+  ASSERT_EQ(CertExtPayloadDecode(kOidOcspNoCheck, nocheck.data(), nocheck.size(), &payload), -1);
+  const std::uint32_t reason = CryptoGetError() & 0xFFFFu;
+  std::vector<CertExtension> extensions;
+  CryptoClearError();
+  EXPECT_FALSE(CertReadExtensions(list.data(), list.data() + list.size(), extensions));
+  EXPECT_EQ(CryptoGetError(), reason | 80u << 16 | 36u << 24);
+  // An extension without its value is reported at the same place.
+  const Bytes cut = Hex("3005 3003 060155");
+  EXPECT_FALSE(CertReadExtensions(cut.data(), cut.data() + cut.size(), extensions));
+  EXPECT_EQ(CryptoGetError() >> 16, 80u | 36u << 8);
+}
+
 struct BadValue {
   std::int32_t kind;
   const char* hex;

@@ -233,23 +233,18 @@ int P7MakeSignerInfo(const Cert& cert, std::int32_t keyKind, const P7SignFunctio
   const bool dsa = keyKind == kKeyDsaPrivate || keyKind == kKeyDsaPublic;
   signer->version = 1;
   signer->digestAlgorithm = digestAlgorithm;
-  signer->digestEncryptionAlgorithm = kOidRsaEncryption;
-  if (ec) {
-    // ECDSA names its digest: SHA-1 has no ecdsa-with id of its own here.
-    signer->digestEncryptionAlgorithm = digestAlgorithm == kOidSha256   ? kOidEcdsaWithSha256
-                                       : digestAlgorithm == kOidSha384 ? kOidEcdsaWithSha384
-                                       : digestAlgorithm == kOidSha512 ? kOidEcdsaWithSha512
-                                                                       : kOidEcdsaWithSha1;
-  }
-  if (dsa)
-    signer->digestEncryptionAlgorithm = digestAlgorithm == kOidSha256   ? kOidDsaWithSha256
-                                       : digestAlgorithm == kOidSha384 ? kOidDsaWithSha384
-                                       : digestAlgorithm == kOidSha512 ? kOidDsaWithSha512
-                                                                       : kOidDsaWithSha1;
+  // The digest-encryption algorithm names the key's algorithm, as
+  // rsaEncryption does for RSA: id-ecPublicKey and id-dsa. The digest is
+  // named once, in the digest algorithm; openssl cms and pdfsig verify this
+  // form as they do the ecdsa-with-/dsa-with- ids.
+  signer->digestEncryptionAlgorithm = ec ? kOidEcPublicKey : dsa ? kOidDsa : kOidRsaEncryption;
   if (P7IssuerAndSerial(cert, signer->signerId) != 0) return -1;
   signer->authAttributes.resize(4);
   if (P7AttrContentType(kOidData, signer->authAttributes[0]) != 0 ||
       P7AttrSigningTime(signer->authAttributes[1]) != 0 ||
+      // The capability offered is AES-256 rather than 40-bit RC2: a reader
+      // that answers by the strongest cipher offered must not be led to one
+      // that gives no protection.
       P7AttrSMIMECapabilities(kOidAes256Cbc, -1, signer->authAttributes[2]) != 0 ||
       P7AttrMessageDigest(digestAlgorithm, content, length, signer->authAttributes[3]) != 0)
     return -1;

@@ -15,7 +15,7 @@ namespace DOCDRV {
 
 namespace {
 
-constexpr std::uint32_t kLocAsn1P12 = 0xB0;  // ASN1:ASN1P12(n)
+constexpr std::uint32_t kLocAsn1P12 = 0xC0;  // ASN1:ASN1P12(n)
 constexpr std::uint32_t kLocP12Mac = 0x50;   // PKCS12:P12MAC(n)
 
 std::nullptr_t FailNull(std::uint32_t reason, std::uint32_t module, std::uint32_t location) {
@@ -45,7 +45,11 @@ bool Take(const std::uint8_t* p, const std::uint8_t* end, std::uint8_t identifie
   return true;
 }
 
-// Friendly name and local key id; other attributes are passed over.
+// Friendly name and local key id. An attribute of an unknown type is
+// noted ("unsupported parameter") and passed over. Other known types are
+// passed over too: common tools write them (openssl's trusted key usage,
+// for one), and refusing a container for an attribute the signer
+// does not need would refuse keys that every other reader takes.
 int ParseBagAttributes(const std::uint8_t* p, const std::uint8_t* end, P12Bag& bag) {
   Element set;
   if (p >= end) return 0;
@@ -59,6 +63,7 @@ int ParseBagAttributes(const std::uint8_t* p, const std::uint8_t* end, P12Bag& b
     const std::int32_t type = CryptoOidRead(attribute.content, attribute.end, &size);
     if (type < 0 || !Take(attribute.content + size, attribute.end, kTagSet, &values))
       return Fail(kErrBadFormat, kModAsn1, kLocAsn1P12 + 6);
+    if (type == 0) CryptoSetError(kErrUnsupportedParameter, kModAsn1, kLocAsn1P12 + 6, 0);
     if (type == kOidFriendlyName) {
       Element text;
       if (!Take(values.content, values.end, kTagBmpString, &text) ||
@@ -92,6 +97,10 @@ int ParseSafeBag(const std::uint8_t* p, const std::uint8_t* end, PbeContext& con
     case kOidShroudedKeyBag: {
       SecretBytes plain;
       if (P8DecryptKey(context, value.content, value.end, &plain) != 0) {
+        // A key that does not decrypt is a damaged bag; a scheme the toolkit
+        // does not offer keeps its own reason, so it is not taken for one.
+        if ((CryptoGetError() & 0xFFFF) == kErrBadPadding)
+          return Fail(kErrBadFormat, kModAsn1, kLocAsn1P12 + 5);
         CryptoSetErrorLocation(kModAsn1, kLocAsn1P12 + 5);
         return -1;
       }
@@ -101,6 +110,8 @@ int ParseSafeBag(const std::uint8_t* p, const std::uint8_t* end, PbeContext& con
       break;
     }
     case kOidKeyBag: {
+      // Any key algorithm the toolkit can sign with is read, not RSA alone:
+      // openssl writes EC and DSA keys in plain key bags just the same.
       Element info;
       if (!Take(value.content, value.end, kTagSequence, &info))
         return Fail(kErrBadFormat, kModAsn1, kLocAsn1P12 + 4);
@@ -153,18 +164,18 @@ int ParseSafeContents(const Bytes& contents, PbeContext& context, P12Container& 
 }
 
 int ParseAuthSafe(const Bytes& authSafe, PbeContext& context, P12Container& container) {
-  const std::uint8_t* end = authSafe.data() + authSafe.size();
-  Element seq;
-  if (!Take(authSafe.data(), end, kTagSequence, &seq))
-    return Fail(kErrBadFormat, kModAsn1, kLocAsn1P12 + 1);
+  // The SEQUENCE OF ContentInfo may have an indefinite length (BER
+  // writers use it); its contents then end before the end-of-contents.
+  const std::uint8_t* p = authSafe.data();
+  const std::uint8_t* end = p + authSafe.size();
+  if (!Asn1Enter(p, end, kTagSequence)) return Fail(kErrBadFormat, kModAsn1, kLocAsn1P12 + 1);
   // First every ContentInfo is opened, then the bags are read in order.
   std::vector<SecretBytes> contents;
-  const std::uint8_t* p = seq.content;
-  for (int i = 0; i < kP12MaxContentInfos && p < seq.end; ++i) {
+  for (int i = 0; i < kP12MaxContentInfos && p < end; ++i) {
     Element info;
     std::int32_t size = 0;
-    const std::uint8_t* next = Asn1Skip(p, seq.end);
-    if (!next || !Take(p, seq.end, kTagSequence, &info))
+    const std::uint8_t* next = Asn1Skip(p, end);
+    if (!next || !Take(p, end, kTagSequence, &info))
       return Fail(kErrBadFormat, kModAsn1, kLocAsn1P12 + 1);
     const std::int32_t type = CryptoOidRead(info.content, info.end, &size);
     contents.emplace_back();
@@ -180,6 +191,9 @@ int ParseAuthSafe(const Bytes& authSafe, PbeContext& context, P12Container& cont
     }
     p = next;
   }
+  // Every bag of a data content is read, not only a first shrouded key:
+  // openssl puts unencrypted certificates there (-certpbe NONE), and they
+  // are needed to sign.
   for (const SecretBytes& c : contents)
     if (ParseSafeContents(c, context, container) != 0) return -1;
   return 0;

@@ -176,6 +176,106 @@ TEST_F(P12OpenSslTest, WrittenContainersLoadInOpenSslAndHere) {
   }
 }
 
+// Rewrites an openssl-made legacy container (SHA-1 MAC) outside the
+// toolkit and signs the result again with the password: "indefinite" gives
+// the AuthenticatedSafe an indefinite length, "unknown-attribute" adds an
+// attribute of an unregistered type to the key bag, "damaged-key" flips the
+// last byte of the encrypted key.
+const char kRewriteScript[] = R"PY(
+import hashlib, hmac, sys
+def parse(b, i):
+    t = b[i]; l = b[i + 1]; j = i + 2
+    if l == 0x80:
+        kids = []
+        while b[j:j + 2] != b'\0\0':
+            k, j = parse(b, j); kids.append(k)
+        return [t, kids], j + 2
+    if l & 0x80:
+        n = l & 0x7f; l = int.from_bytes(b[j:j + n], 'big'); j += n
+    c = b[j:j + l]
+    if t & 0x20:
+        kids = []; k = 0
+        while k < len(c):
+            x, k = parse(c, k); kids.append(x)
+        return [t, kids], j + l
+    return [t, c], j + l
+def length(n):
+    if n < 128: return bytes([n])
+    s = n.to_bytes((n.bit_length() + 7) // 8, 'big'); return bytes([0x80 | len(s)]) + s
+def der(node):
+    t, c = node
+    body = b''.join(der(k) for k in c) if isinstance(c, list) else c
+    return bytes([t]) + length(len(body)) + body
+def kdf(pw, salt, it, n):
+    v = 64; d = bytes([3]) * v
+    rep = lambda b: (b * (v * ((len(b) + v - 1) // v) // len(b) + 1))[:v * ((len(b) + v - 1) // v)]
+    i = rep(salt) + rep(pw); a = d + i
+    for _ in range(it): a = hashlib.sha1(a).digest()
+    return a[:n]
+src, out, mode, password = sys.argv[1:5]
+pfx, _ = parse(open(src, 'rb').read(), 0)
+octets = pfx[1][1][1][1][1][0]
+safe, _ = parse(octets[1], 0)
+for info in safe[1]:
+    if info[1][0][1] == bytes.fromhex('2a864886f70d010701'):   # data: the key bag
+        contents = info[1][1][1][0]
+        bags, _ = parse(contents[1], 0)
+        bag = bags[1][0]
+        if mode == 'unknown-attribute':
+            bag[1][2][1].append([0x30, [[0x06, bytes.fromhex('2a030405060701')], [0x31, [[0x05, b'']]]]])
+        if mode == 'damaged-key':
+            ct = bag[1][1][1][0][1][1]
+            ct[1] = ct[1][:-1] + bytes([ct[1][-1] ^ 1])
+        contents[1] = der(bags)
+body = der(safe)
+if mode == 'indefinite':
+    body = b'\x30\x80' + b''.join(der(k) for k in safe[1]) + b'\0\0'
+octets[1] = body
+mac = pfx[1][2]
+salt = mac[1][1][1]; it = int.from_bytes(mac[1][2][1], 'big')
+pw = b''.join(b'\0' + bytes([ord(ch)]) for ch in password) + b'\0\0'
+mac[1][0][1][1][1] = hmac.new(kdf(pw, salt, it, 20), body, hashlib.sha1).digest()
+open(out, 'wb').write(der(pfx))
+)PY";
+
+// Containers other writers produce that the parser must take or name.
+class P12RewrittenTest : public P12OpenSslTest {
+ protected:
+  std::string Rewrite(const std::string& dir, const std::string& mode) {
+    const std::string script = dir + "/rewrite.py";
+    WriteFile(script, Bytes(kRewriteScript, kRewriteScript + sizeof kRewriteScript - 1));
+    const std::string out = dir + "/" + mode + ".p12";
+    int status = 0;
+    const std::string log = test_tools::RunTool("/usr/bin/python3 " + script + " " + Export(dir, "-legacy") + " " +
+                                                out + " " + mode + " secret", &status);
+    EXPECT_EQ(status, 0) << log;
+    return out;
+  }
+  std::string Export(const std::string& dir, const std::string& options) {
+    OpenSsl("pkcs12 -export " + options + " -in " + dir + "/leaf.pem -inkey " + dir + "/leaf.key -certfile " + dir +
+            "/ca.pem -name Hanako -passout pass:secret -out " + dir + "/plain.p12");
+    return dir + "/plain.p12";
+  }
+};
+
+// A BER writer may give the AuthenticatedSafe an indefinite length; openssl
+// reads such a container and so does the toolkit.
+TEST_F(P12RewrittenTest, IndefiniteAuthenticatedSafeLoads) {
+  const std::string dir = MakeChain(2048);
+  const std::string file = Rewrite(dir, "indefinite");
+  // The data ContentInfo's OCTET STRING holds a SEQUENCE of length 0x80.
+  const std::string hex = ToHex(ReadFile(file));
+  const std::size_t data = hex.find("2a864886f70d010701");
+  ASSERT_NE(data, std::string::npos);
+  EXPECT_EQ(hex.substr(data + 18 + 16, 4), "3080");
+  OpenSsl("pkcs12 -in " + file + " -legacy -nodes -passin pass:secret -out /dev/null");
+  P12ContainerPtr container = P12LoadFile(file, "secret");
+  ASSERT_TRUE(container) << CryptoErrorMessage();
+  ASSERT_EQ(container->bags.size(), 3u);
+  EXPECT_EQ(container->bags[0]->kind, kOidShroudedKeyBag);
+  EXPECT_TRUE(container->bags[2]->cert->der == ReadFile(dir + "/leaf.der"));
+}
+
 }  // namespace
 
 }  // namespace p12_openssl_test

@@ -180,7 +180,7 @@ TEST_F(P12OpenSslTest, WrittenContainersLoadInOpenSslAndHere) {
 // toolkit and signs the result again with the password: "indefinite" gives
 // the AuthenticatedSafe an indefinite length, "unknown-attribute" adds an
 // attribute of an unregistered type to the key bag, "damaged-key" flips the
-// last byte of the encrypted key.
+// last byte of the encrypted key, "version-2" writes version 2.
 const char kRewriteScript[] = R"PY(
 import hashlib, hmac, sys
 def parse(b, i):
@@ -235,6 +235,8 @@ mac = pfx[1][2]
 salt = mac[1][1][1]; it = int.from_bytes(mac[1][2][1], 'big')
 pw = b''.join(b'\0' + bytes([ord(ch)]) for ch in password) + b'\0\0'
 mac[1][0][1][1][1] = hmac.new(kdf(pw, salt, it, 20), body, hashlib.sha1).digest()
+if mode == 'version-2':
+    pfx[1][0][1] = b'\x02'
 open(out, 'wb').write(der(pfx))
 )PY";
 
@@ -274,6 +276,34 @@ TEST_F(P12RewrittenTest, IndefiniteAuthenticatedSafeLoads) {
   ASSERT_EQ(container->bags.size(), 3u);
   EXPECT_EQ(container->bags[0]->kind, kOidShroudedKeyBag);
   EXPECT_TRUE(container->bags[2]->cert->der == ReadFile(dir + "/leaf.der"));
+}
+
+// The parser's errors are named at its own location; an attribute of an
+// unknown type is noted and the bag still read.
+TEST_F(P12RewrittenTest, ParserErrorsAreNamed) {
+  const std::string dir = MakeChain(2048);
+  struct Case {
+    const char* mode;
+    bool loads;
+    const char* reason;
+    const char* location;
+  } cases[] = {
+      {"version-2", false, "bad version", "ASN1:ASN1P12(0)"},
+      {"damaged-key", false, "bad format", "ASN1:ASN1P12(5)"},
+      {"unknown-attribute", true, "unsupported parameter", "ASN1:ASN1P12(6)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    const std::string file = Rewrite(dir, c.mode);
+    CryptoClearError();
+    P12ContainerPtr container = P12LoadFile(file, "secret");
+    EXPECT_EQ(container != nullptr, c.loads);
+    if (container) {
+      EXPECT_EQ(container->bags.size(), 3u);
+    }
+    EXPECT_EQ(Reason(), c.reason);
+    EXPECT_EQ(Location(), c.location);
+  }
 }
 
 }  // namespace

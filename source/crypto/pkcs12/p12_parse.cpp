@@ -149,15 +149,15 @@ int ParseSafeBag(const std::uint8_t* p, const std::uint8_t* end, PbeContext& con
   return 0;
 }
 
+// SafeContents, of definite or indefinite length.
 int ParseSafeContents(const Bytes& contents, PbeContext& context, P12Container& container) {
-  Element seq;
-  const std::uint8_t* end = contents.data() + contents.size();
-  if (!Take(contents.data(), end, kTagSequence, &seq))
-    return Fail(kErrBadFormat, kModAsn1, kLocAsn1P12 + 1);
-  for (const std::uint8_t* p = seq.content; p < seq.end;) {
-    const std::uint8_t* next = Asn1Skip(p, seq.end);
+  const std::uint8_t* p = contents.data();
+  const std::uint8_t* end = p + contents.size();
+  if (!Asn1Enter(p, end, kTagSequence)) return Fail(kErrBadFormat, kModAsn1, kLocAsn1P12 + 1);
+  while (p < end) {
+    const std::uint8_t* next = Asn1Skip(p, end);
     if (!next) return Fail(kErrBadFormat, kModAsn1, kLocAsn1P12 + 1);
-    if (ParseSafeBag(p, seq.end, context, container) != 0) return -1;
+    if (ParseSafeBag(p, end, context, container) != 0) return -1;
     p = next;
   }
   return 0;
@@ -268,24 +268,24 @@ int P12ComputeMac(std::int32_t digest, const Bytes& password, const Bytes& salt,
 }
 
 P12ContainerPtr P12Parse(const std::uint8_t* der, std::size_t length, const char* password) {
+  if (!der) return FailNull(kErrBadFormat, kModAsn1, kLocAsn1P12);
+  // The PFX SEQUENCE too may have an indefinite length.
+  const std::uint8_t* p = der;
   const std::uint8_t* end = der + length;
-  Element pfx;
   std::int32_t size = 0;
-  if (!der || !Take(der, end, kTagSequence, &pfx))
-    return FailNull(kErrBadFormat, kModAsn1, kLocAsn1P12);
+  if (!Asn1Enter(p, end, kTagSequence)) return FailNull(kErrBadFormat, kModAsn1, kLocAsn1P12);
   auto container = std::make_unique<P12Container>();
-  const std::uint8_t* p = pfx.content;
-  container->version = static_cast<std::int32_t>(Asn1GetInt(p, pfx.end, &size));
+  container->version = static_cast<std::int32_t>(Asn1GetInt(p, end, &size));
   if (!size) return FailNull(kErrBadFormat, kModAsn1, kLocAsn1P12);
   if (container->version != 3) return FailNull(kErrBadVersion, kModAsn1, kLocAsn1P12);
   p += size;
-  const std::uint8_t* macData = Asn1Skip(p, pfx.end);
+  const std::uint8_t* macData = Asn1Skip(p, end);
   Bytes authSafe;
   if (!macData) return FailNull(kErrBadFormat, kModAsn1, kLocAsn1P12);
   if (P7ReadDataContent(p, macData, &authSafe) != 0) return nullptr;
   PbeContextPtr context = PbeContextFromPassword(password);
-  if (macData >= pfx.end) return FailNull(kErrBadFormat, kModPkcs12, kLocP12Mac + 2);
-  if (VerifyMac(macData, pfx.end, authSafe, *context) != 0) return nullptr;
+  if (macData >= end) return FailNull(kErrBadFormat, kModPkcs12, kLocP12Mac + 2);
+  if (VerifyMac(macData, end, authSafe, *context) != 0) return nullptr;
   if (ParseAuthSafe(authSafe, *context, *container) != 0) return nullptr;
   return container;
 }

@@ -178,7 +178,8 @@ TEST_F(P12OpenSslTest, WrittenContainersLoadInOpenSslAndHere) {
 
 // Rewrites an openssl-made legacy container (SHA-1 MAC) outside the
 // toolkit and signs the result again with the password: "indefinite" gives
-// the AuthenticatedSafe an indefinite length, "unknown-attribute" adds an
+// the AuthenticatedSafe an indefinite length, "indefinite-bags" the key's
+// SafeContents, "indefinite-pfx" the PFX itself; "unknown-attribute" adds an
 // attribute of an unregistered type to the key bag, "damaged-key" flips the
 // last byte of the encrypted key, "version-2" writes version 2.
 const char kRewriteScript[] = R"PY(
@@ -206,6 +207,8 @@ def der(node):
     t, c = node
     body = b''.join(der(k) for k in c) if isinstance(c, list) else c
     return bytes([t]) + length(len(body)) + body
+def ber(node):
+    return bytes([node[0], 0x80]) + b''.join(der(k) for k in node[1]) + b'\0\0'
 def kdf(pw, salt, it, n):
     v = 64; d = bytes([3]) * v
     rep = lambda b: (b * (v * ((len(b) + v - 1) // v) // len(b) + 1))[:v * ((len(b) + v - 1) // v)]
@@ -226,10 +229,8 @@ for info in safe[1]:
         if mode == 'damaged-key':
             ct = bag[1][1][1][0][1][1]
             ct[1] = ct[1][:-1] + bytes([ct[1][-1] ^ 1])
-        contents[1] = der(bags)
-body = der(safe)
-if mode == 'indefinite':
-    body = b'\x30\x80' + b''.join(der(k) for k in safe[1]) + b'\0\0'
+        contents[1] = ber(bags) if mode == 'indefinite-bags' else der(bags)
+body = ber(safe) if mode == 'indefinite' else der(safe)
 octets[1] = body
 mac = pfx[1][2]
 salt = mac[1][1][1]; it = int.from_bytes(mac[1][2][1], 'big')
@@ -237,7 +238,7 @@ pw = b''.join(b'\0' + bytes([ord(ch)]) for ch in password) + b'\0\0'
 mac[1][0][1][1][1] = hmac.new(kdf(pw, salt, it, 20), body, hashlib.sha1).digest()
 if mode == 'version-2':
     pfx[1][0][1] = b'\x02'
-open(out, 'wb').write(der(pfx))
+open(out, 'wb').write(ber(pfx) if mode == 'indefinite-pfx' else der(pfx))
 )PY";
 
 // Containers other writers produce that the parser must take or name.
@@ -260,22 +261,31 @@ class P12RewrittenTest : public P12OpenSslTest {
   }
 };
 
-// A BER writer may give the AuthenticatedSafe an indefinite length; openssl
-// reads such a container and so does the toolkit.
-TEST_F(P12RewrittenTest, IndefiniteAuthenticatedSafeLoads) {
+// A BER writer may give the AuthenticatedSafe, a SafeContents or the PFX
+// an indefinite length; openssl reads such containers and so does the
+// toolkit.
+TEST_F(P12RewrittenTest, IndefiniteLengthsLoad) {
   const std::string dir = MakeChain(2048);
-  const std::string file = Rewrite(dir, "indefinite");
-  // The data ContentInfo's OCTET STRING holds a SEQUENCE of length 0x80.
-  const std::string hex = ToHex(ReadFile(file));
-  const std::size_t data = hex.find("2a864886f70d010701");
-  ASSERT_NE(data, std::string::npos);
-  EXPECT_EQ(hex.substr(data + 18 + 16, 4), "3080");
-  OpenSsl("pkcs12 -in " + file + " -legacy -nodes -passin pass:secret -out /dev/null");
-  P12ContainerPtr container = P12LoadFile(file, "secret");
-  ASSERT_TRUE(container) << CryptoErrorMessage();
-  ASSERT_EQ(container->bags.size(), 3u);
-  EXPECT_EQ(container->bags[0]->kind, kOidShroudedKeyBag);
-  EXPECT_TRUE(container->bags[2]->cert->der == ReadFile(dir + "/leaf.der"));
+  for (const char* mode : {"indefinite", "indefinite-bags", "indefinite-pfx"}) {
+    SCOPED_TRACE(mode);
+    const std::string file = Rewrite(dir, mode);
+    const std::string hex = ToHex(ReadFile(file));
+    if (std::string(mode) == "indefinite") {
+      // The data ContentInfo's OCTET STRING holds a SEQUENCE of length 0x80.
+      const std::size_t data = hex.find("2a864886f70d010701");
+      ASSERT_NE(data, std::string::npos);
+      EXPECT_EQ(hex.substr(data + 18 + 16, 4), "3080");
+    }
+    if (std::string(mode) == "indefinite-pfx") {
+      EXPECT_EQ(hex.substr(0, 4), "3080");
+    }
+    OpenSsl("pkcs12 -in " + file + " -legacy -nodes -passin pass:secret -out /dev/null");
+    P12ContainerPtr container = P12LoadFile(file, "secret");
+    ASSERT_TRUE(container) << CryptoErrorMessage();
+    ASSERT_EQ(container->bags.size(), 3u);
+    EXPECT_EQ(container->bags[0]->kind, kOidShroudedKeyBag);
+    EXPECT_TRUE(container->bags[2]->cert->der == ReadFile(dir + "/leaf.der"));
+  }
 }
 
 // The parser's errors are named at its own location; an attribute of an

@@ -1,5 +1,6 @@
 // Reading a PFX: version, the MAC over the AuthenticatedSafe (checked
 // before anything is decrypted), its ContentInfos and their bags.
+#include <cstdio>
 #include <cstring>
 
 #include "crypto/asn1/oid_table.h"
@@ -17,6 +18,9 @@ namespace {
 
 constexpr std::uint32_t kLocAsn1P12 = 0xC0;  // ASN1:ASN1P12(n)
 constexpr std::uint32_t kLocP12Mac = 0x50;   // PKCS12:P12MAC(n)
+constexpr std::uint32_t kLocFileRead = 0x40;  // ASN1:ASN1FILE(0)
+// Containers are small; a stream that goes on is refused past this.
+constexpr std::size_t kMaxStreamBytes = std::size_t{1} << 28;
 
 std::nullptr_t FailNull(std::uint32_t reason, std::uint32_t module, std::uint32_t location) {
   CryptoSetError(reason, module, location, 0);
@@ -288,6 +292,22 @@ P12ContainerPtr P12Parse(const std::uint8_t* der, std::size_t length, const char
   if (VerifyMac(macData, end, authSafe, *context) != 0) return nullptr;
   if (ParseAuthSafe(authSafe, *context, *container) != 0) return nullptr;
   return container;
+}
+
+P12ContainerPtr P12LoadHandle(std::FILE* source, const char* password) {
+  if (!source) return FailNull(kErrCannotOpenFile, kModAsn1, kLocFileRead);
+  Bytes der;
+  std::uint8_t chunk[4096];
+  for (;;) {
+    const std::size_t n = std::fread(chunk, 1, sizeof chunk, source);
+    if (der.size() + n > kMaxStreamBytes) return FailNull(kErrMemory, kModAsn1, kLocFileRead);
+    der.insert(der.end(), chunk, chunk + n);
+    if (n < sizeof chunk) break;
+  }
+  if (std::ferror(source)) return FailNull(kErrCannotReadFile, kModAsn1, kLocFileRead);
+  if (der.empty()) return FailNull(kErrCannotOpenFile, kModAsn1, kLocFileRead);
+  if (der[0] != kTagSequence) return FailNull(kErrNotAsn1, kModAsn1, kLocFileRead);
+  return P12Parse(der.data(), der.size(), password);
 }
 
 P12ContainerPtr P12LoadFile(const std::string& path, const char* password) {

@@ -176,6 +176,38 @@ TEST_F(P12OpenSslTest, WrittenContainersLoadInOpenSslAndHere) {
   }
 }
 
+// A container read from an open stream, a file or a pipe, is the one read
+// from its path; streams without a container are refused by name.
+TEST_F(P12OpenSslTest, LoadsFromAnOpenStream) {
+  const std::string dir = MakeChain(2048);
+  const std::string file = Export(dir, "-legacy");
+  std::unique_ptr<FILE, int (*)(FILE*)> stream(std::fopen(file.c_str(), "rb"), &std::fclose);
+  ASSERT_TRUE(stream);
+  P12ContainerPtr container = P12LoadHandle(stream.get(), kPassword);
+  ASSERT_TRUE(container) << CryptoErrorMessage();
+  ExpectChain(*container, dir);
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(("cat '" + file + "'").c_str(), "r"), &pclose);
+  ASSERT_TRUE(pipe);
+  container = P12LoadHandle(pipe.get(), kPassword);
+  ASSERT_TRUE(container) << CryptoErrorMessage();
+  ExpectChain(*container, dir);
+  // No stream, and a stream already read to its end, give nothing to read.
+  struct Case {
+    FILE* stream;
+    const char* reason;
+  } cases[] = {{nullptr, "cannot open file"}, {stream.get(), "cannot open file"}};
+  for (const Case& c : cases) {
+    EXPECT_FALSE(P12LoadHandle(c.stream, kPassword));
+    EXPECT_EQ(Reason(), c.reason);
+    EXPECT_EQ(Location(), "ASN1:ASN1FILE(0)");
+  }
+  WriteFile(dir + "/text.p12", Bytes{'-', '-', '-', '-', '-'});
+  std::unique_ptr<FILE, int (*)(FILE*)> text(std::fopen((dir + "/text.p12").c_str(), "rb"), &std::fclose);
+  EXPECT_FALSE(P12LoadHandle(text.get(), kPassword));
+  EXPECT_EQ(Reason(), "not asn1 format");
+  EXPECT_EQ(Location(), "ASN1:ASN1FILE(0)");
+}
+
 // Rewrites an openssl-made legacy container (SHA-1 MAC) outside the
 // toolkit and signs the result again with the password: "indefinite" gives
 // the AuthenticatedSafe an indefinite length, "indefinite-bags" the key's

@@ -18,7 +18,10 @@ class CAES {
   ~CAES();
 
   // bits 128 uses 16 key bytes and 10 rounds, 192 24 bytes and 12 rounds,
-  // any other value 32 bytes and 14 rounds.
+  // any other value 32 bytes and 14 rounds. 192 is real AES-192: PBES2 and
+  // enveloped messages name aes-192-cbc, and running a 24-byte key as
+  // AES-256 would read 8 bytes past it and give what no other reader
+  // decrypts.
   void SetEncryptKey(int bits, const std::uint8_t* key) noexcept;
   void SetDecryptKey(int bits, const std::uint8_t* key) noexcept;
   // One block; in and out may be the same.

@@ -81,6 +81,7 @@ int ParsePbes2(const std::uint8_t* p, const std::uint8_t* end, PbeContext& conte
   if (CryptoOidRead(kdf, kdfEnd, &size) != kOidPbkdf2)
     return Fail(kErrUnsupportedAlgorithm, kModPkcs, loc);
   kdf += size;
+  context.salt.Wipe();  // the storage a longer salt replaces is freed
   if (!Enter(kdf, kdfEnd, loc) || Asn1GetOctetString(kdf, kdfEnd, &size, &context.salt) != 0)
     return Fail(kErrBadFormat, kModPkcs, loc);
   kdf += size;
@@ -210,6 +211,7 @@ int PbeParseAlgorithm(const std::uint8_t* element, const std::uint8_t* end, PbeC
     result = ParsePbes2(p, end, context);
   } else {
     const std::uint8_t* params = p;
+    context.salt.Wipe();
     if (!Enter(params, end, loc) || Asn1GetOctetString(params, end, &n, &context.salt) != 0)
       return Fail(kErrBadFormat, kModPkcs, loc);
     params += n;

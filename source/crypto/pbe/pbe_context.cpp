@@ -93,6 +93,7 @@ PbeContextPtr PbeContextFromPassword(const char* text) {
 }
 
 int PbeMakeSalt(PbeContext& context) {
+  context.salt.Wipe();
   context.salt.assign(8, 0);
   if (!SecureRandomBytes(context.salt.data(), context.salt.size()))
     return Fail(kErrMemory, kModPkcs, kLocDecInfo + 2);
@@ -193,12 +194,11 @@ int PbeSetupIv(PbeContext& context) {
     return 0;
   }
   if (IsPkcs12(a)) {
-    const std::uint32_t keyLength = context.derivedLength;
+    // The key is made first; the next key is sized again by the algorithm's
+    // selection, so the derived length stays at the IV's 8 bytes.
     context.derivedLength = 8;
     SecretBytes iv;
-    const int result = P12DeriveKey(context, 2, &iv);
-    context.derivedLength = keyLength;
-    if (result != 0) return -1;
+    if (P12DeriveKey(context, 2, &iv) != 0) return -1;
     context.iv = iv;
     return 0;
   }

@@ -32,7 +32,7 @@ struct PbeContext {
   SecretBytes password;
   // The text's own bytes (UTF-8): what PBKDF2 takes.
   SecretBytes passwordText;
-  Bytes salt;
+  SecretBytes salt;  // wiped like the password: no byte stays in freed memory
   SecretBytes iv;  // 8 bytes for DES, triple DES and RC2, 16 for AES
   std::uint32_t derivedLength = 0;
   std::uint32_t iterations = 0;

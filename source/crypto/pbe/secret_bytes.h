@@ -25,6 +25,11 @@ class SecretBytes : public std::vector<std::uint8_t> {
     std::vector<std::uint8_t>::operator=(other);
     return *this;
   }
+  SecretBytes& operator=(const std::vector<std::uint8_t>& other) {
+    Wipe();
+    std::vector<std::uint8_t>::operator=(other);
+    return *this;
+  }
   ~SecretBytes() { Wipe(); }
   void Wipe() noexcept { WipeMemory(data(), capacity()); }
 };

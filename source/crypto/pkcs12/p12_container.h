@@ -5,6 +5,7 @@
 // attributes printed.
 
 #include <cstddef>
+#include <cstdio>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -60,6 +61,12 @@ void P12PushBag(P12Container& container, P12BagPtr bag);
 
 // Reads a DER file and parses it; null with the error word set.
 P12ContainerPtr P12LoadFile(const std::string& path, const char* password);
+// Reads a PFX from an open stream, from its position to its end (a pipe
+// will do), and parses it; the stream stays open. Null with the error word
+// set: no stream or nothing to read is "cannot open file", a read error
+// "cannot read file", a first byte other than SEQUENCE "not asn1 format",
+// all at "ASN1:ASN1FILE(0)".
+P12ContainerPtr P12LoadHandle(std::FILE* source, const char* password);
 // Parses a PFX; the buffer is only read. Null with the error word set; a
 // wrong password is "pkcs12 bad mac" at "PKCS12:P12MAC(2)".
 P12ContainerPtr P12Parse(const std::uint8_t* der, std::size_t length, const char* password);

@@ -1,5 +1,6 @@
 // Reading a PFX: version, the MAC over the AuthenticatedSafe (checked
 // before anything is decrypted), its ContentInfos and their bags.
+#include <cstdio>
 #include <cstring>
 
 #include "crypto/asn1/oid_table.h"
@@ -15,8 +16,11 @@ namespace DOCDRV {
 
 namespace {
 
-constexpr std::uint32_t kLocAsn1P12 = 0xB0;  // ASN1:ASN1P12(n)
+constexpr std::uint32_t kLocAsn1P12 = 0xC0;  // ASN1:ASN1P12(n)
 constexpr std::uint32_t kLocP12Mac = 0x50;   // PKCS12:P12MAC(n)
+constexpr std::uint32_t kLocFileRead = 0x40;  // ASN1:ASN1FILE(0)
+// Containers are small; a stream that goes on is refused past this.
+constexpr std::size_t kMaxStreamBytes = std::size_t{1} << 28;
 
 std::nullptr_t FailNull(std::uint32_t reason, std::uint32_t module, std::uint32_t location) {
   CryptoSetError(reason, module, location, 0);
@@ -45,7 +49,11 @@ bool Take(const std::uint8_t* p, const std::uint8_t* end, std::uint8_t identifie
   return true;
 }
 
-// Friendly name and local key id; other attributes are passed over.
+// Friendly name and local key id. An attribute of an unknown type is
+// noted ("unsupported parameter") and passed over. Other known types are
+// passed over too: common tools write them (openssl's trusted key usage,
+// for one), and refusing a container for an attribute the signer
+// does not need would refuse keys that every other reader takes.
 int ParseBagAttributes(const std::uint8_t* p, const std::uint8_t* end, P12Bag& bag) {
   Element set;
   if (p >= end) return 0;
@@ -59,6 +67,7 @@ int ParseBagAttributes(const std::uint8_t* p, const std::uint8_t* end, P12Bag& b
     const std::int32_t type = CryptoOidRead(attribute.content, attribute.end, &size);
     if (type < 0 || !Take(attribute.content + size, attribute.end, kTagSet, &values))
       return Fail(kErrBadFormat, kModAsn1, kLocAsn1P12 + 6);
+    if (type == 0) CryptoSetError(kErrUnsupportedParameter, kModAsn1, kLocAsn1P12 + 6, 0);
     if (type == kOidFriendlyName) {
       Element text;
       if (!Take(values.content, values.end, kTagBmpString, &text) ||
@@ -92,6 +101,10 @@ int ParseSafeBag(const std::uint8_t* p, const std::uint8_t* end, PbeContext& con
     case kOidShroudedKeyBag: {
       SecretBytes plain;
       if (P8DecryptKey(context, value.content, value.end, &plain) != 0) {
+        // A key that does not decrypt is a damaged bag; a scheme the toolkit
+        // does not offer keeps its own reason, so it is not taken for one.
+        if ((CryptoGetError() & 0xFFFF) == kErrBadPadding)
+          return Fail(kErrBadFormat, kModAsn1, kLocAsn1P12 + 5);
         CryptoSetErrorLocation(kModAsn1, kLocAsn1P12 + 5);
         return -1;
       }
@@ -101,6 +114,8 @@ int ParseSafeBag(const std::uint8_t* p, const std::uint8_t* end, PbeContext& con
       break;
     }
     case kOidKeyBag: {
+      // Any key algorithm the toolkit can sign with is read, not RSA alone:
+      // openssl writes EC and DSA keys in plain key bags just the same.
       Element info;
       if (!Take(value.content, value.end, kTagSequence, &info))
         return Fail(kErrBadFormat, kModAsn1, kLocAsn1P12 + 4);
@@ -138,33 +153,33 @@ int ParseSafeBag(const std::uint8_t* p, const std::uint8_t* end, PbeContext& con
   return 0;
 }
 
+// SafeContents, of definite or indefinite length.
 int ParseSafeContents(const Bytes& contents, PbeContext& context, P12Container& container) {
-  Element seq;
-  const std::uint8_t* end = contents.data() + contents.size();
-  if (!Take(contents.data(), end, kTagSequence, &seq))
-    return Fail(kErrBadFormat, kModAsn1, kLocAsn1P12 + 1);
-  for (const std::uint8_t* p = seq.content; p < seq.end;) {
-    const std::uint8_t* next = Asn1Skip(p, seq.end);
+  const std::uint8_t* p = contents.data();
+  const std::uint8_t* end = p + contents.size();
+  if (!Asn1Enter(p, end, kTagSequence)) return Fail(kErrBadFormat, kModAsn1, kLocAsn1P12 + 1);
+  while (p < end) {
+    const std::uint8_t* next = Asn1Skip(p, end);
     if (!next) return Fail(kErrBadFormat, kModAsn1, kLocAsn1P12 + 1);
-    if (ParseSafeBag(p, seq.end, context, container) != 0) return -1;
+    if (ParseSafeBag(p, end, context, container) != 0) return -1;
     p = next;
   }
   return 0;
 }
 
 int ParseAuthSafe(const Bytes& authSafe, PbeContext& context, P12Container& container) {
-  const std::uint8_t* end = authSafe.data() + authSafe.size();
-  Element seq;
-  if (!Take(authSafe.data(), end, kTagSequence, &seq))
-    return Fail(kErrBadFormat, kModAsn1, kLocAsn1P12 + 1);
+  // The SEQUENCE OF ContentInfo may have an indefinite length (BER
+  // writers use it); its contents then end before the end-of-contents.
+  const std::uint8_t* p = authSafe.data();
+  const std::uint8_t* end = p + authSafe.size();
+  if (!Asn1Enter(p, end, kTagSequence)) return Fail(kErrBadFormat, kModAsn1, kLocAsn1P12 + 1);
   // First every ContentInfo is opened, then the bags are read in order.
   std::vector<SecretBytes> contents;
-  const std::uint8_t* p = seq.content;
-  for (int i = 0; i < kP12MaxContentInfos && p < seq.end; ++i) {
+  for (int i = 0; i < kP12MaxContentInfos && p < end; ++i) {
     Element info;
     std::int32_t size = 0;
-    const std::uint8_t* next = Asn1Skip(p, seq.end);
-    if (!next || !Take(p, seq.end, kTagSequence, &info))
+    const std::uint8_t* next = Asn1Skip(p, end);
+    if (!next || !Take(p, end, kTagSequence, &info))
       return Fail(kErrBadFormat, kModAsn1, kLocAsn1P12 + 1);
     const std::int32_t type = CryptoOidRead(info.content, info.end, &size);
     contents.emplace_back();
@@ -180,6 +195,9 @@ int ParseAuthSafe(const Bytes& authSafe, PbeContext& context, P12Container& cont
     }
     p = next;
   }
+  // Every bag of a data content is read, not only a first shrouded key:
+  // openssl puts unencrypted certificates there (-certpbe NONE), and they
+  // are needed to sign.
   for (const SecretBytes& c : contents)
     if (ParseSafeContents(c, context, container) != 0) return -1;
   return 0;
@@ -254,26 +272,42 @@ int P12ComputeMac(std::int32_t digest, const Bytes& password, const Bytes& salt,
 }
 
 P12ContainerPtr P12Parse(const std::uint8_t* der, std::size_t length, const char* password) {
+  if (!der) return FailNull(kErrBadFormat, kModAsn1, kLocAsn1P12);
+  // The PFX SEQUENCE too may have an indefinite length.
+  const std::uint8_t* p = der;
   const std::uint8_t* end = der + length;
-  Element pfx;
   std::int32_t size = 0;
-  if (!der || !Take(der, end, kTagSequence, &pfx))
-    return FailNull(kErrBadFormat, kModAsn1, kLocAsn1P12);
+  if (!Asn1Enter(p, end, kTagSequence)) return FailNull(kErrBadFormat, kModAsn1, kLocAsn1P12);
   auto container = std::make_unique<P12Container>();
-  const std::uint8_t* p = pfx.content;
-  container->version = static_cast<std::int32_t>(Asn1GetInt(p, pfx.end, &size));
+  container->version = static_cast<std::int32_t>(Asn1GetInt(p, end, &size));
   if (!size) return FailNull(kErrBadFormat, kModAsn1, kLocAsn1P12);
   if (container->version != 3) return FailNull(kErrBadVersion, kModAsn1, kLocAsn1P12);
   p += size;
-  const std::uint8_t* macData = Asn1Skip(p, pfx.end);
+  const std::uint8_t* macData = Asn1Skip(p, end);
   Bytes authSafe;
   if (!macData) return FailNull(kErrBadFormat, kModAsn1, kLocAsn1P12);
   if (P7ReadDataContent(p, macData, &authSafe) != 0) return nullptr;
   PbeContextPtr context = PbeContextFromPassword(password);
-  if (macData >= pfx.end) return FailNull(kErrBadFormat, kModPkcs12, kLocP12Mac + 2);
-  if (VerifyMac(macData, pfx.end, authSafe, *context) != 0) return nullptr;
+  if (macData >= end) return FailNull(kErrBadFormat, kModPkcs12, kLocP12Mac + 2);
+  if (VerifyMac(macData, end, authSafe, *context) != 0) return nullptr;
   if (ParseAuthSafe(authSafe, *context, *container) != 0) return nullptr;
   return container;
+}
+
+P12ContainerPtr P12LoadHandle(std::FILE* source, const char* password) {
+  if (!source) return FailNull(kErrCannotOpenFile, kModAsn1, kLocFileRead);
+  Bytes der;
+  std::uint8_t chunk[4096];
+  for (;;) {
+    const std::size_t n = std::fread(chunk, 1, sizeof chunk, source);
+    if (der.size() + n > kMaxStreamBytes) return FailNull(kErrMemory, kModAsn1, kLocFileRead);
+    der.insert(der.end(), chunk, chunk + n);
+    if (n < sizeof chunk) break;
+  }
+  if (std::ferror(source)) return FailNull(kErrCannotReadFile, kModAsn1, kLocFileRead);
+  if (der.empty()) return FailNull(kErrCannotOpenFile, kModAsn1, kLocFileRead);
+  if (der[0] != kTagSequence) return FailNull(kErrNotAsn1, kModAsn1, kLocFileRead);
+  return P12Parse(der.data(), der.size(), password);
 }
 
 P12ContainerPtr P12LoadFile(const std::string& path, const char* password) {

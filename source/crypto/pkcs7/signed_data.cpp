@@ -233,8 +233,10 @@ int P7MakeSignerInfo(const Cert& cert, std::int32_t keyKind, const P7SignFunctio
   const bool dsa = keyKind == kKeyDsaPrivate || keyKind == kKeyDsaPublic;
   signer->version = 1;
   signer->digestAlgorithm = digestAlgorithm;
-  // The key's algorithm names the signature, with a NULL parameter, as
-  // PKCS #7 readers expect it; the digest is named beside it.
+  // The digest-encryption algorithm names the key's algorithm, as
+  // rsaEncryption does for RSA: id-ecPublicKey and id-dsa. The digest is
+  // named once, in the digest algorithm; openssl cms and pdfsig verify this
+  // form as they do the ecdsa-with-/dsa-with- ids.
   signer->digestEncryptionAlgorithm = ec ? kOidEcPublicKey : dsa ? kOidDsa : kOidRsaEncryption;
   if (P7IssuerAndSerial(cert, signer->signerId) != 0) return -1;
   signer->authAttributes.resize(4);

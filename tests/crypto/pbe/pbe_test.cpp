@@ -127,6 +127,25 @@ TEST(PbeKdfTest, Pbkdf1HashesPasswordAndSaltThenItsOwnOutput) {
   }
 }
 
+// The PKCS #12 schemes derive their IV as 8 bytes with diversifier 2, and
+// the context's derived length then says so.
+TEST(PbeContextTest, Pkcs12IvSetUpLeavesTheIvLength) {
+  for (std::int32_t algorithm : {kOidPbeSha1Des3Key3, kOidPbeSha1Des3Key2, kOidPbeSha1Rc2_128, kOidPbeSha1Rc2_40}) {
+    SCOPED_TRACE(algorithm);
+    PbeContextPtr context = PbeContextFromPassword("secret");
+    context->salt = Hex("0102030405060708");
+    context->iterations = 2048;
+    context->algorithm = algorithm;
+    ASSERT_EQ(PbeSelectAlgorithm(*context, 0), 0);
+    ASSERT_TRUE(PbeNewCipherKey(*context));
+    ASSERT_EQ(PbeSetupIv(*context), 0);
+    EXPECT_EQ(context->derivedLength, 8u);
+    SecretBytes iv;
+    ASSERT_EQ(P12DeriveKey(*context, 2, &iv), 0);
+    EXPECT_EQ(ToHex(context->iv), ToHex(iv));
+  }
+}
+
 TEST(PbeContextTest, AlgorithmsNotOfferedFail) {
   PbeContextPtr context = PbeContextFromPassword("pw");
   context->iterations = 1;

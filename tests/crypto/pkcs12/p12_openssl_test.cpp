@@ -178,6 +178,178 @@ TEST_F(P12OpenSslTest, WrittenContainersLoadInOpenSslAndHere) {
   }
 }
 
+// A container read from an open stream, a file or a pipe, is the one read
+// from its path; streams without a container are refused by name.
+TEST_F(P12OpenSslTest, LoadsFromAnOpenStream) {
+  const std::string dir = MakeChain(2048);
+  const std::string file = Export(dir, "-legacy");
+  std::unique_ptr<FILE, int (*)(FILE*)> stream(std::fopen(file.c_str(), "rb"), &std::fclose);
+  ASSERT_TRUE(stream);
+  P12ContainerPtr container = P12LoadHandle(stream.get(), kPassword);
+  ASSERT_TRUE(container) << CryptoErrorMessage();
+  ExpectChain(*container, dir);
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(("cat '" + file + "'").c_str(), "r"), &pclose);
+  ASSERT_TRUE(pipe);
+  container = P12LoadHandle(pipe.get(), kPassword);
+  ASSERT_TRUE(container) << CryptoErrorMessage();
+  ExpectChain(*container, dir);
+  // No stream, and a stream already read to its end, give nothing to read.
+  struct Case {
+    FILE* stream;
+    const char* reason;
+  } cases[] = {{nullptr, "cannot open file"}, {stream.get(), "cannot open file"}};
+  for (const Case& c : cases) {
+    EXPECT_FALSE(P12LoadHandle(c.stream, kPassword));
+    EXPECT_EQ(Reason(), c.reason);
+    EXPECT_EQ(Location(), "ASN1:ASN1FILE(0)");
+  }
+  WriteFile(dir + "/text.p12", Bytes{'-', '-', '-', '-', '-'});
+  std::unique_ptr<FILE, int (*)(FILE*)> text(std::fopen((dir + "/text.p12").c_str(), "rb"), &std::fclose);
+  EXPECT_FALSE(P12LoadHandle(text.get(), kPassword));
+  EXPECT_EQ(Reason(), "not asn1 format");
+  EXPECT_EQ(Location(), "ASN1:ASN1FILE(0)");
+}
+
+// Rewrites an openssl-made legacy container (SHA-1 MAC) outside the
+// toolkit and signs the result again with the password: "indefinite" gives
+// the AuthenticatedSafe an indefinite length, "indefinite-bags" the key's
+// SafeContents, "indefinite-pfx" the PFX itself; "unknown-attribute" adds an
+// attribute of an unregistered type to the key bag, "damaged-key" flips the
+// last byte of the encrypted key, "version-2" writes version 2.
+const char kRewriteScript[] = R"PY(
+import hashlib, hmac, sys
+def parse(b, i):
+    t = b[i]; l = b[i + 1]; j = i + 2
+    if l == 0x80:
+        kids = []
+        while b[j:j + 2] != b'\0\0':
+            k, j = parse(b, j); kids.append(k)
+        return [t, kids], j + 2
+    if l & 0x80:
+        n = l & 0x7f; l = int.from_bytes(b[j:j + n], 'big'); j += n
+    c = b[j:j + l]
+    if t & 0x20:
+        kids = []; k = 0
+        while k < len(c):
+            x, k = parse(c, k); kids.append(x)
+        return [t, kids], j + l
+    return [t, c], j + l
+def length(n):
+    if n < 128: return bytes([n])
+    s = n.to_bytes((n.bit_length() + 7) // 8, 'big'); return bytes([0x80 | len(s)]) + s
+def der(node):
+    t, c = node
+    body = b''.join(der(k) for k in c) if isinstance(c, list) else c
+    return bytes([t]) + length(len(body)) + body
+def ber(node):
+    return bytes([node[0], 0x80]) + b''.join(der(k) for k in node[1]) + b'\0\0'
+def kdf(pw, salt, it, n):
+    v = 64; d = bytes([3]) * v
+    rep = lambda b: (b * (v * ((len(b) + v - 1) // v) // len(b) + 1))[:v * ((len(b) + v - 1) // v)]
+    i = rep(salt) + rep(pw); a = d + i
+    for _ in range(it): a = hashlib.sha1(a).digest()
+    return a[:n]
+src, out, mode, password = sys.argv[1:5]
+pfx, _ = parse(open(src, 'rb').read(), 0)
+octets = pfx[1][1][1][1][1][0]
+safe, _ = parse(octets[1], 0)
+for info in safe[1]:
+    if info[1][0][1] == bytes.fromhex('2a864886f70d010701'):   # data: the key bag
+        contents = info[1][1][1][0]
+        bags, _ = parse(contents[1], 0)
+        bag = bags[1][0]
+        if mode == 'unknown-attribute':
+            bag[1][2][1].append([0x30, [[0x06, bytes.fromhex('2a030405060701')], [0x31, [[0x05, b'']]]]])
+        if mode == 'damaged-key':
+            ct = bag[1][1][1][0][1][1]
+            ct[1] = ct[1][:-1] + bytes([ct[1][-1] ^ 1])
+        contents[1] = ber(bags) if mode == 'indefinite-bags' else der(bags)
+body = ber(safe) if mode == 'indefinite' else der(safe)
+octets[1] = body
+mac = pfx[1][2]
+salt = mac[1][1][1]; it = int.from_bytes(mac[1][2][1], 'big')
+pw = b''.join(b'\0' + bytes([ord(ch)]) for ch in password) + b'\0\0'
+mac[1][0][1][1][1] = hmac.new(kdf(pw, salt, it, 20), body, hashlib.sha1).digest()
+if mode == 'version-2':
+    pfx[1][0][1] = b'\x02'
+open(out, 'wb').write(ber(pfx) if mode == 'indefinite-pfx' else der(pfx))
+)PY";
+
+// Containers other writers produce that the parser must take or name.
+class P12RewrittenTest : public P12OpenSslTest {
+ protected:
+  std::string Rewrite(const std::string& dir, const std::string& mode) {
+    const std::string script = dir + "/rewrite.py";
+    WriteFile(script, Bytes(kRewriteScript, kRewriteScript + sizeof kRewriteScript - 1));
+    const std::string out = dir + "/" + mode + ".p12";
+    int status = 0;
+    const std::string log = test_tools::RunTool("/usr/bin/python3 " + script + " " + Export(dir, "-legacy") + " " +
+                                                out + " " + mode + " secret", &status);
+    EXPECT_EQ(status, 0) << log;
+    return out;
+  }
+  std::string Export(const std::string& dir, const std::string& options) {
+    OpenSsl("pkcs12 -export " + options + " -in " + dir + "/leaf.pem -inkey " + dir + "/leaf.key -certfile " + dir +
+            "/ca.pem -name Hanako -passout pass:secret -out " + dir + "/plain.p12");
+    return dir + "/plain.p12";
+  }
+};
+
+// A BER writer may give the AuthenticatedSafe, a SafeContents or the PFX
+// an indefinite length; openssl reads such containers and so does the
+// toolkit.
+TEST_F(P12RewrittenTest, IndefiniteLengthsLoad) {
+  const std::string dir = MakeChain(2048);
+  for (const char* mode : {"indefinite", "indefinite-bags", "indefinite-pfx"}) {
+    SCOPED_TRACE(mode);
+    const std::string file = Rewrite(dir, mode);
+    const std::string hex = ToHex(ReadFile(file));
+    if (std::string(mode) == "indefinite") {
+      // The data ContentInfo's OCTET STRING holds a SEQUENCE of length 0x80.
+      const std::size_t data = hex.find("2a864886f70d010701");
+      ASSERT_NE(data, std::string::npos);
+      EXPECT_EQ(hex.substr(data + 18 + 16, 4), "3080");
+    }
+    if (std::string(mode) == "indefinite-pfx") {
+      EXPECT_EQ(hex.substr(0, 4), "3080");
+    }
+    OpenSsl("pkcs12 -in " + file + " -legacy -nodes -passin pass:secret -out /dev/null");
+    P12ContainerPtr container = P12LoadFile(file, "secret");
+    ASSERT_TRUE(container) << CryptoErrorMessage();
+    ASSERT_EQ(container->bags.size(), 3u);
+    EXPECT_EQ(container->bags[0]->kind, kOidShroudedKeyBag);
+    EXPECT_TRUE(container->bags[2]->cert->der == ReadFile(dir + "/leaf.der"));
+  }
+}
+
+// The parser's errors are named at its own location; an attribute of an
+// unknown type is noted and the bag still read.
+TEST_F(P12RewrittenTest, ParserErrorsAreNamed) {
+  const std::string dir = MakeChain(2048);
+  struct Case {
+    const char* mode;
+    bool loads;
+    const char* reason;
+    const char* location;
+  } cases[] = {
+      {"version-2", false, "bad version", "ASN1:ASN1P12(0)"},
+      {"damaged-key", false, "bad format", "ASN1:ASN1P12(5)"},
+      {"unknown-attribute", true, "unsupported parameter", "ASN1:ASN1P12(6)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    const std::string file = Rewrite(dir, c.mode);
+    CryptoClearError();
+    P12ContainerPtr container = P12LoadFile(file, "secret");
+    EXPECT_EQ(container != nullptr, c.loads);
+    if (container) {
+      EXPECT_EQ(container->bags.size(), 3u);
+    }
+    EXPECT_EQ(Reason(), c.reason);
+    EXPECT_EQ(Location(), c.location);
+  }
+}
+
 }  // namespace
 
 }  // namespace p12_openssl_test

@@ -261,6 +261,44 @@ TEST_F(SignedDataOpenSslTest, ContainerRevocationListsAreCarried) {
   EXPECT_NE(verified.find("Verification successful"), std::string::npos) << verified;
 }
 
+// EC and DSA signers are named by their key's algorithm with NULL
+// parameters, as RSA ones are by rsaEncryption; openssl verifies the result.
+TEST(SignedDataKeyAlgorithmTest, EcAndDsaSignersNameTheKeyAlgorithm) {
+  const std::string dir = crypto_test::TestDir();
+  OpenSsl("dsaparam -out " + dir + "/dsap.pem 2048");
+  struct Case {
+    const char* name;
+    std::string keyOptions;
+    const char* algorithmId;  // the AlgorithmIdentifier expected in the signer info
+    std::int32_t id;
+  } cases[] = {
+      {"ec", "-newkey ec -pkeyopt ec_paramgen_curve:prime256v1", "300b06072a8648ce3d02010500", kOidEcPublicKey},
+      {"dsa", "-newkey dsa:" + dir + "/dsap.pem", "300b06072a8648ce3804010500", kOidDsa},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string base = dir + "/" + c.name;
+    OpenSsl("req -x509 " + c.keyOptions + " -nodes -sha256 -days 30 -keyout " + base + ".key -out " + base +
+            ".pem -subj '/CN=Key Algorithm Test'");
+    OpenSsl("pkcs12 -export -in " + base + ".pem -inkey " + base + ".key -passout pass:pw -out " + base + ".p12");
+    P12ContainerPtr container = P12LoadFile(base + ".p12", "pw");
+    ASSERT_TRUE(container) << CryptoErrorMessage();
+    const Bytes content(20, 0x5a);
+    WriteFile(base + ".bin", content);
+    P7SignedDataPtr m = P7NewSignedData(*container, content.data(), content.size(), kOidSha256, true);
+    ASSERT_TRUE(m) << CryptoErrorMessage();
+    EXPECT_EQ(m->signers[0].digestEncryptionAlgorithm, c.id);
+    Bytes der;
+    ASSERT_EQ(P7EncodeSignedData(*m, der), 0);
+    EXPECT_NE(ToHex(der).find(c.algorithmId), std::string::npos);
+    WriteFile(base + ".der", der);
+    OpenSsl("cms -verify -inform DER -in " + base + ".der -binary -noverify -content " + base + ".bin -out /dev/null");
+    P7SignedDataPtr back = P7DecodeSignedData(der.data(), der.size());
+    ASSERT_TRUE(back) << CryptoErrorMessage();
+    EXPECT_EQ(P7VerifySignedData(*back, content.data(), content.size()), 0) << CryptoErrorMessage();
+  }
+}
+
 }  // namespace
 
 }  // namespace signed_data_openssl_test

@@ -96,9 +96,7 @@ bool CEncrypt::AuthenticateR4(const std::uint8_t* id, std::int32_t idLength, std
   const bool r2 = m_KeyLength == 5 && m_R <= 2;
   const std::uint32_t n = static_cast<std::uint32_t>(m_KeyLength < 16 ? m_KeyLength : 16);
   std::uint8_t padded[32];
-  // A password without a PDFDocEncoding form cannot be the one the file was
-  // made with; only the empty password of the fallback remains to try.
-  if (!PadPassword(password, password ? length : 0, isUTF8, padded, noMapping) && !fallbackToEmpty) return false;
+  PadPassword(password, password ? length : 0, isUTF8, padded, noMapping);
   std::uint8_t upw[32];
   if (kind == kOwnerPassword) {
     std::uint8_t ownerKey[16];

@@ -268,7 +268,7 @@ TEST(EncryptedOutput, AnEmptyOwnerPasswordDoesNotOpenTheFile) {
   }
 }
 
-// UTF-8 passwords: RC4 and AES-128 take them in PDFDocEncoding and refuse
+// UTF-8 passwords: RC4 and AES-128 take them in PDFDocEncoding, "?" for
 // what it cannot hold; AES-256 takes any text, prepared with SASLprep.
 TEST(EncryptedOutput, UnicodePasswordsOpenWithTheirOwnText) {
   const auto utf8 = [](Tarvoni::CPDF& pdf) { pdf.SetGStateFlags(gfAnsiStringIsUTF8, false); };
@@ -283,10 +283,15 @@ TEST(EncryptedOutput, UnicodePasswordsOpenWithTheirOwnText) {
     const std::int32_t written =
         WriteDocument(path, k.Type, 0, true, cyrillic.c_str(), "owner", utf8, &error);
     if (!aes256) {
-      // Never "??????": a password that cannot be stored as typed is refused
-      // as one that is not reversible.
-      EXPECT_EQ(written, 0);
-      EXPECT_EQ(error, 0xF7FFFE7Bu);
+      // Characters PDFDocEncoding lacks become "?": qpdf opens the file with
+      // the question marks it is stored as, the engine with the typed text.
+      ASSERT_EQ(written, 1) << std::hex << error;
+      RunTool("qpdf --check --password=" + Quote(std::string(6, '?')) + " " + Quote(path), &status);
+      EXPECT_EQ(status, 0);
+      Tarvoni::CPDF reader;
+      reader.SetGStateFlags(gfAnsiStringIsUTF8, false);
+      EXPECT_GE(reader.OpenImportFileA(path.c_str(), 0, cyrillic.c_str()), 0);
+      EXPECT_LT(reader.OpenImportFileA(path.c_str(), 0, "\xD0\xBF"), 0);
       ASSERT_EQ(WriteDocument(path, k.Type, 0, true, latin.c_str(), "owner", utf8), 1);
       RunTool("qpdf --check --password=" + Quote(latin) + " " + Quote(path), &status);
       EXPECT_EQ(status, 0);

@@ -1,5 +1,5 @@
 // Password text: strict UTF-8, PDFDocEncoding of RC4 and AES-128 passwords
-// and SASLprep of AES-256 passwords (the RFC 4013 examples, the Unicode 3.2
+// and SASLprep (the RFC 4013 examples, the Unicode 3.2
 // decompositions that Unicode corrected later, and composition across
 // blocking characters).
 #include <gtest/gtest.h>
@@ -73,19 +73,27 @@ TEST(PasswordText, SaslprepMapsNormalisesAndRefuses) {
   EXPECT_EQ(Prepared("\xC8\xA1", false), "\xC8\xA1");
 }
 
-TEST(PasswordText, RevisionFourPasswordsNeedPDFDocEncoding) {
-  std::uint8_t padded[32];
-  // The euro sign, an en dash and a curly quote have PDFDocEncoding bytes.
-  EXPECT_TRUE(DOCDRV::CEncrypt::PadPassword("\xE2\x82\xAC\xE2\x80\x93\xE2\x80\x9C", 9, true, padded, false));
-  EXPECT_EQ(padded[0], 0xA0);
-  EXPECT_EQ(padded[1], 0x85);
-  EXPECT_EQ(padded[2], 0x8D);
-  EXPECT_EQ(padded[3], 0x28);
-  // Cyrillic has none: refused rather than turned into question marks.
-  EXPECT_FALSE(DOCDRV::CEncrypt::PadPassword("\xD0\xBF\xD0\xB0", 4, true, padded, false));
-  EXPECT_FALSE(DOCDRV::CEncrypt::PadPassword("\xC3", 1, true, padded, false));
-  EXPECT_EQ(DOCDRV::PDFDocByteOf('?'), '?');
-  EXPECT_EQ(DOCDRV::PDFDocByteOf(0x043F), -1);
+TEST(PasswordText, RevisionFourPasswordsTakeQuestionMarksForMissingCharacters) {
+  struct TCase {
+    std::string Utf8;
+    std::string Converted;  // followed by the start of the padding string
+  } cases[] = {
+      // The euro sign, an en dash and a curly quote have PDFDocEncoding bytes.
+      {"\xE2\x82\xAC\xE2\x80\x93\xE2\x80\x9C", "\xA0\x85\x8D"},
+      // Cyrillic and CJK characters have none.
+      {"\xD0\xBF\xD0\xB0", "??"},
+      {"a\xE6\x97\xA5" "b", "a?b"},
+      // Text after a broken sequence is not converted.
+      {"ab\xC3", "ab"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Converted);
+    std::uint8_t padded[32];
+    DOCDRV::CEncrypt::PadPassword(c.Utf8.data(), static_cast<std::uint32_t>(c.Utf8.size()), true, padded, false);
+    const std::size_t k = c.Converted.size();
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(padded), k), c.Converted);
+    EXPECT_EQ(padded[k], 0x28);  // the first padding byte
+  }
 }
 
 TEST(PasswordText, RevisionSixPasswordsArePreparedAndCut) {

@@ -11,6 +11,7 @@
 #include "foundation/drv_exception.h"
 #include "foundation/drv_stream.h"
 #include "foundation/drv_unicode.h"
+#include "foundation/drv_utf8.h"
 #include "tarvoni/security/pdf_encrypt_internal.h"
 #include "tarvoni/security/password_text.h"
 
@@ -139,8 +140,26 @@ const std::uint8_t* SkipUTF8BOM(const std::uint8_t* text, std::uint32_t& length)
   return text;
 }
 
-bool PreparePasswordR56(const char* password, std::uint32_t length, bool isUTF8, bool stored, char out[132],
-                        std::uint32_t& count) {
+void PasswordTextR56(const char* password, std::uint32_t length, bool isUTF8, char out[132], std::uint32_t& count) {
+  const auto* text = reinterpret_cast<const std::uint8_t*>(password ? password : "");
+  if (!password) length = 0;
+  count = 0;
+  if (isUTF8) {
+    text = SkipUTF8BOM(text, length);
+    count = length < 127 ? length : 127;
+    if (count) std::memcpy(out, text, count);
+  } else {
+    // A character that crosses byte 127 is written whole (out has room for
+    // it) and then cut with the count.
+    for (std::uint32_t i = 0; i < length && count < 127; ++i)
+      count += UTF8EncodeChar(reinterpret_cast<std::uint8_t*>(out) + count, WinAnsiToUnicode[text[i]]);
+    if (count > 127) count = 127;
+  }
+  out[count] = 0;
+}
+
+bool SaslPrepPasswordR56(const char* password, std::uint32_t length, bool isUTF8, char out[132],
+                         std::uint32_t& count) {
   const auto* text = reinterpret_cast<const std::uint8_t*>(password ? password : "");
   if (!password) length = 0;
   std::vector<std::uint32_t> chars;
@@ -152,10 +171,9 @@ bool PreparePasswordR56(const char* password, std::uint32_t length, bool isUTF8,
     chars.reserve(length);
     for (std::uint32_t i = 0; i < length; ++i) chars.push_back(WinAnsiToUnicode[text[i]]);
   }
-  ok = ok && SaslPrep(chars, stored);
+  ok = ok && SaslPrep(chars, false);
   std::vector<std::uint8_t> utf8;
   if (ok) EncodeUTF8(chars, utf8);
-  // At most 127 bytes of the prepared text take part in the hashes.
   count = static_cast<std::uint32_t>(utf8.size() < 127 ? utf8.size() : 127);
   if (count) std::memcpy(out, utf8.data(), count);
   out[count] = 0;

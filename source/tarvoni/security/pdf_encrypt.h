@@ -232,13 +232,17 @@ class CEncrypt : public IStreamDecrypter {
 // parentheses are always escaped, never balanced.
 std::int32_t WriteLiteralString(CStream& out, const std::uint8_t* bytes, std::uint32_t count);
 
-// Password text of revisions 5 and 6: UTF-8 (or Windows-1252) text prepared
-// with SASLprep, as UTF-8 of at most 127 bytes and a zero (out holds 132
-// bytes; count receives the byte count). A stored password (one being set)
-// also refuses code points that Unicode 3.2 leaves unassigned. False, with
-// an empty text, when the password is malformed or SASLprep refuses it.
-bool PreparePasswordR56(const char* password, std::uint32_t length, bool isUTF8, bool stored, char out[132],
-                        std::uint32_t& count);
+// Password text of revisions 5 and 6 as UTF-8 of at most 127 bytes and a
+// zero (out holds 132 bytes; count receives the byte count). UTF-8 text is
+// taken as it is, without its byte-order mark; Windows-1252 text becomes
+// UTF-8 (0x7F and the five unassigned bytes become U+2022). The cut may
+// fall inside a character.
+void PasswordTextR56(const char* password, std::uint32_t length, bool isUTF8, char out[132], std::uint32_t& count);
+// The same password prepared with SASLprep, the form in which writers that
+// follow ISO 32000-2 hash it. False, with an empty text, when the password
+// is malformed UTF-8 or SASLprep refuses it.
+bool SaslPrepPasswordR56(const char* password, std::uint32_t length, bool isUTF8, char out[132],
+                         std::uint32_t& count);
 // The start of a UTF-8 text without its byte-order mark.
 const std::uint8_t* SkipUTF8BOM(const std::uint8_t* text, std::uint32_t& length);
 // Windows-1252 bytes to PDFDocEncoding in place.

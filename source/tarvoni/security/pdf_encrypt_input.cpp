@@ -53,8 +53,17 @@ bool CEncrypt::Authenticate(const std::uint8_t* id, std::int32_t idLength, std::
   if (!(m_V == 5 && m_R > 4)) return AuthenticateR4(id, idLength, kind, password, length, isUTF8, fallbackToEmpty, noMapping);
   char text[132];
   std::uint32_t n = 0;
-  // A password that SASLprep refuses cannot be the one the file was made with.
-  bool ok = PreparePasswordR56(password, length, isUTF8, false, text, n) && CheckPasswordR56(kind, text, n);
+  PasswordTextR56(password, length, isUTF8, text, n);
+  bool ok = CheckPasswordR56(kind, text, n);
+  if (!ok) {
+    // Writers that follow ISO 32000-2 hash the SASLprep form of a password:
+    // their files open with the text their owner typed as well.
+    char prepared[132];
+    std::uint32_t m = 0;
+    if (SaslPrepPasswordR56(password, length, isUTF8, prepared, m) && (m != n || std::memcmp(prepared, text, n) != 0))
+      ok = CheckPasswordR56(kind, prepared, m);
+    WipeBytes(prepared, sizeof(prepared));
+  }
   WipeBytes(text, sizeof(text));
   if (!ok && fallbackToEmpty) ok = CheckPasswordR56(kind, "", 0);
   return ok;

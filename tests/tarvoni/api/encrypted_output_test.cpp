@@ -269,7 +269,7 @@ TEST(EncryptedOutput, AnEmptyOwnerPasswordDoesNotOpenTheFile) {
 }
 
 // UTF-8 passwords: RC4 and AES-128 take them in PDFDocEncoding, "?" for
-// what it cannot hold; AES-256 takes any text, prepared with SASLprep.
+// what it cannot hold; AES-256 takes any text as it is.
 TEST(EncryptedOutput, UnicodePasswordsOpenWithTheirOwnText) {
   const auto utf8 = [](Tarvoni::CPDF& pdf) { pdf.SetGStateFlags(gfAnsiStringIsUTF8, false); };
   const std::string latin = "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC\xE2\x80\x93\xE2\x80\x9C";
@@ -297,18 +297,24 @@ TEST(EncryptedOutput, UnicodePasswordsOpenWithTheirOwnText) {
       EXPECT_EQ(status, 0);
     } else {
       ASSERT_EQ(written, 1);
-      // Bytes that are no UTF-8 text are refused the same way.
-      std::uint32_t invalid = 0;
-      EXPECT_EQ(WriteDocument(TmpPath("unicode_invalid.pdf"), k.Type, 0, true, "\xFF\xFE", "owner", utf8, &invalid), 0);
-      EXPECT_EQ(invalid, 0xF7FFFE7Bu);
       RunTool("qpdf --check --password=" + Quote(cyrillic) + " " + Quote(path), &status);
       EXPECT_EQ(status, 0);
       const std::string text = RunTool("pdftotext -upw " + Quote(cyrillic) + " " + Quote(path) + " -", &status);
       EXPECT_NE(text.find("Encrypted hello"), std::string::npos) << text;
-      // SASLprep: the soft hyphen goes and the ordinal indicator becomes "a".
-      ASSERT_EQ(WriteDocument(path, k.Type, 0, true, "S\xC2\xAASL\xC2\xADprep", "owner", utf8), 1);
-      RunTool("qpdf --check --password=SaSLprep " + Quote(path), &status);
-      EXPECT_EQ(status, 0);
+      // Hashed as typed: a no-break space stays, a tab is accepted, a soft
+      // hyphen is kept; qpdf, which takes passwords as they are, opens each
+      // file with the typed text and not with its SASLprep form.
+      const struct {
+        std::string Typed, Prepared;
+      } typed[] = {{"a\xC2\xA0" "b", "a b"}, {"a\tb", ""}, {"S\xC2\xAASL\xC2\xADprep", "SaSLprep"}};
+      for (const auto& t : typed) {
+        ASSERT_EQ(WriteDocument(path, k.Type, 0, true, t.Typed.c_str(), "owner", utf8), 1) << t.Typed;
+        RunTool("qpdf --check --password=" + Quote(t.Typed) + " " + Quote(path), &status);
+        EXPECT_EQ(status, 0) << t.Typed;
+        if (t.Prepared.empty()) continue;
+        RunTool("qpdf --check --password=" + Quote(t.Prepared) + " " + Quote(path), &status);
+        EXPECT_EQ(status, 2) << t.Prepared;
+      }
     }
     RunTool("qpdf --check --password=" + Quote(std::string(aes256 ? 6 : 9, '?')) + " " + Quote(path), &status);
     EXPECT_EQ(status, 2);

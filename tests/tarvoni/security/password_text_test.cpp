@@ -1,5 +1,5 @@
-// Password text: strict UTF-8, PDFDocEncoding of RC4 and AES-128 passwords
-// and SASLprep (the RFC 4013 examples, the Unicode 3.2
+// Password text: strict UTF-8, PDFDocEncoding of RC4 and AES-128 passwords,
+// AES-256 passwords as typed and their SASLprep form (the RFC 4013 examples, the Unicode 3.2
 // decompositions that Unicode corrected later, and composition across
 // blocking characters).
 #include <gtest/gtest.h>
@@ -96,20 +96,49 @@ TEST(PasswordText, RevisionFourPasswordsTakeQuestionMarksForMissingCharacters) {
   }
 }
 
-TEST(PasswordText, RevisionSixPasswordsArePreparedAndCut) {
+TEST(PasswordText, RevisionSixPasswordsAreTakenAsTypedAndCut) {
+  struct TCase {
+    std::string In;
+    bool Utf8;
+    std::string Out;
+  } cases[] = {
+      // UTF-8 text stays as it is: no SASLprep mapping, no refusal.
+      {"S\xC2\xAASL\xC2\xADprep", true, "S\xC2\xAASL\xC2\xADprep"},
+      {"a\tb", true, "a\tb"},
+      {"\xEF\xBC\xA1", true, "\xEF\xBC\xA1"},
+      {"\xEF\xBB\xBF" "ab", true, "ab"},
+      {"\xEF\xBB", true, "\xEF\xBB"},
+      // Windows-1252 text is taken as its Unicode characters; the byte 0x7F
+      // and the unassigned bytes become bullets.
+      {"a\xA0" "b", false, "a\xC2\xA0" "b"},
+      {"\xAA\x80", false, "\xC2\xAA\xE2\x82\xAC"},
+      {"\x7F\x81\x9D", false, "\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2"},
+  };
   char out[132];
   std::uint32_t n = 0;
-  ASSERT_TRUE(DOCDRV::PreparePasswordR56("S\xC2\xAASL\xC2\xADprep", 11, true, true, out, n));
-  EXPECT_EQ(std::string(out, n), "SaSLprep");
-  // Windows-1252 text is taken as its Unicode characters.
-  ASSERT_TRUE(DOCDRV::PreparePasswordR56("\xAA\x80", 2, false, true, out, n));
-  EXPECT_EQ(std::string(out, n), "a\xE2\x82\xAC");
+  for (const TCase& c : cases) {
+    DOCDRV::PasswordTextR56(c.In.data(), static_cast<std::uint32_t>(c.In.size()), c.Utf8, out, n);
+    EXPECT_EQ(std::string(out, n), c.Out) << c.In;
+    EXPECT_EQ(out[n], 0);
+  }
   // 127 bytes at most, even inside a character.
   const std::string e9(127, '\xE9');
-  ASSERT_TRUE(DOCDRV::PreparePasswordR56(e9.c_str(), 127, false, true, out, n));
+  DOCDRV::PasswordTextR56(e9.c_str(), 127, false, out, n);
   EXPECT_EQ(n, 127u);
   EXPECT_EQ(static_cast<std::uint8_t>(out[126]), 0xC3);
-  EXPECT_FALSE(DOCDRV::PreparePasswordR56("tab\there", 8, true, true, out, n));
+  const std::string a200(200, 'a');
+  DOCDRV::PasswordTextR56(a200.c_str(), 200, true, out, n);
+  EXPECT_EQ(n, 127u);
+}
+
+TEST(PasswordText, RevisionSixPasswordsHaveTheirSaslprepForm) {
+  char out[132];
+  std::uint32_t n = 0;
+  ASSERT_TRUE(DOCDRV::SaslPrepPasswordR56("S\xC2\xAASL\xC2\xADprep", 11, true, out, n));
+  EXPECT_EQ(std::string(out, n), "SaSLprep");
+  ASSERT_TRUE(DOCDRV::SaslPrepPasswordR56("a\xA0" "b", 3, false, out, n));
+  EXPECT_EQ(std::string(out, n), "a b");
+  EXPECT_FALSE(DOCDRV::SaslPrepPasswordR56("tab\there", 8, true, out, n));
   EXPECT_EQ(n, 0u);
 }
 

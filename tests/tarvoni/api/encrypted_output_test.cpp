@@ -454,6 +454,34 @@ TEST(EncryptedOutput, CloseFileExRefusesUnknownKeyTypesAndFlushedPages) {
   Tarvoni::DeletePDF(pdf);
 }
 
+// A document whose encryption could not be set up is never written in the
+// clear: CloseFile refuses it with the set-up's error, whether the set-up
+// came from CloseFileEx or from OpenOutputFileEncrypted, and a later
+// set-up that succeeds writes it encrypted.
+TEST(EncryptedOutput, AFailedEncryptionSetUpIsNeverWrittenPlain) {
+  for (const bool openEncrypted : {false, true}) {
+    SCOPED_TRACE(openEncrypted ? "OpenOutputFileEncrypted" : "CloseFileEx");
+    const std::string path = TmpPath("failed_setup.pdf");
+    std::remove(path.c_str());
+    Tarvoni::CPDF pdf;
+    ASSERT_GE(pdf.CreateNewPDFA(openEncrypted ? nullptr : path.c_str()), 0);
+    ASSERT_GE(pdf.Append(), 0);
+    ASSERT_GE(pdf.EndPage(), 0);
+    if (openEncrypted) EXPECT_LT(pdf.OpenOutputFileEncryptedA(path.c_str(), "user", "owner", 6, 0), 0);
+    else EXPECT_LT(pdf.CloseFileEx("user", "owner", 6, 0), 0);
+    EXPECT_LT(pdf.CloseFile(), 0);
+    EXPECT_EQ(static_cast<std::uint32_t>(pdf.LastError()), 0xF7FFFF16u);
+    EXPECT_EQ(ReadFile(path).find("%PDF"), std::string::npos) << "written in the clear";
+    ASSERT_EQ(pdf.CloseFileEx("user", "owner", 3, 0), 0);
+    int status = 0;
+    RunTool("qpdf --is-encrypted " + Quote(path), &status);
+    EXPECT_EQ(status, 0);
+    RunTool("qpdf --check --password=user " + Quote(path), &status);
+    EXPECT_EQ(status, 0);
+    std::remove(path.c_str());
+  }
+}
+
 TEST(EncryptedFiles, EncryptDecryptAndReEncryptInPlaceKeepEveryPage) {
   const std::string path = TmpPath("inplace.pdf");
   ASSERT_EQ(WriteDocument(path, 0, 0, false), 1);

@@ -1097,6 +1097,7 @@ class CPDF : public IPDF, public IObjectWriter, public IHostFontFinder {
   // Encryption set-up of the open document under an operation's name.
   std::int32_t SetupDocumentEncryption(const char* operation, const char* openPassword, const char* ownerPassword,
                                        std::int32_t keyLength, std::uint32_t restrict);
+  std::int32_t FailDocumentEncryption(std::int32_t code, const char* operation);
   // The lowest PDF version (code) that encryption with a key type needs;
   // 0 for unknown key types.
   static std::int32_t EncryptionMinimumVersion(std::int32_t keyType) noexcept;

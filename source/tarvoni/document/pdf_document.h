@@ -77,6 +77,9 @@ class CPDFDocument {
 
   DOCDRV::CEncrypt Encryption;  // strings and streams of the file go through it
   std::int32_t EncryptObjNum = 0;  // the /Encrypt dictionary while one is written
+  // The error of the last encryption set-up when it failed, else 0: the
+  // document is then not written until a set-up succeeds, never plain.
+  std::int32_t EncryptionSetupError = 0;
 
   // Objects.
   // Fonts of imported files that pages name, and the font imports that own

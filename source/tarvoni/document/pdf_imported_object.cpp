@@ -36,8 +36,8 @@ void CPDFImportedObject::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
       Put(out, "<<");
       pdf.WriteKeyList(number, GetExtraKeys(), out, separator);
       pdf.WriteStreamBytes(out, m_Data.data(), static_cast<std::uint32_t>(m_Data.size()), number, UseOf(this));
-      Put(out, "\nendstream");
-      break;
+      Put(out, "\nendstream\r\nendobj\r");
+      return;
     case kValue:
       // An object without any value would be invalid: it is null then.
       if (GetExtraKeys()) pdf.WriteKeyList(number, GetExtraKeys(), out, separator);

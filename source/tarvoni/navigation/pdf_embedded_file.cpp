@@ -243,8 +243,7 @@ void CPDFEmbFile::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
   pdf.WriteExtraKeys(this, out, number);
   pdf.WriteStreamBytes(out, m_Data.empty() ? nullptr : m_Data.data(), static_cast<std::uint32_t>(m_Data.size()), number,
                        TStreamUse::EmbeddedFile);
-  Put(out, "\nendstream");
-  WriteObjEnd(out);
+  Put(out, "\nendstream\r\nendobj\r");
 }
 
 } // namespace Tarvoni

@@ -144,14 +144,6 @@ void EncodeUTF8(const std::vector<std::uint32_t>& text, std::vector<std::uint8_t
   WipeBytes(bytes, sizeof(bytes));
 }
 
-std::int32_t PDFDocByteOf(std::uint32_t codePoint) {
-  if (codePoint < 0x18 || (codePoint >= 0x20 && codePoint < 0x7F)) return static_cast<std::int32_t>(codePoint);
-  if (codePoint == 0) return -1;
-  for (int b = 0x18; b < 256; ++b)
-    if (PDFDocToUnicode[b] == codePoint) return b;
-  return -1;
-}
-
 bool SaslPrep(std::vector<std::uint32_t>& text, bool stored) {
   // Mapping (RFC 4013 2.1).
   std::vector<std::uint32_t> mapped;

@@ -1,8 +1,8 @@
 #pragma once
 
-// Password text as the standard security handler needs it: strict UTF-8,
-// PDFDocEncoding for RC4 and AES-128, and SASLprep (RFC 4013, the stringprep
-// profile over Unicode 3.2) for AES-256.
+// Password text as the standard security handler needs it: strict UTF-8 and
+// SASLprep (RFC 4013, the stringprep profile over Unicode 3.2), with which
+// other writers prepare AES-256 passwords.
 
 #include <cstdint>
 #include <vector>
@@ -14,9 +14,6 @@ namespace DOCDRV {
 bool DecodeUTF8(const std::uint8_t* text, std::uint32_t length, std::vector<std::uint32_t>& out);
 // Appends the UTF-8 bytes of code points.
 void EncodeUTF8(const std::vector<std::uint32_t>& text, std::vector<std::uint8_t>& out);
-
-// The PDFDocEncoding byte of a code point; -1 when PDFDocEncoding has none.
-std::int32_t PDFDocByteOf(std::uint32_t codePoint);
 
 // Prepares a password with SASLprep in place: non-ASCII spaces become
 // spaces, characters mapped to nothing go, the text is normalised to NFKC,

@@ -10,6 +10,8 @@
 #include "foundation/drv_codetables.h"
 #include "foundation/drv_exception.h"
 #include "foundation/drv_stream.h"
+#include "foundation/drv_unicode.h"
+#include "foundation/drv_utf8.h"
 #include "tarvoni/security/pdf_encrypt_internal.h"
 #include "tarvoni/security/password_text.h"
 
@@ -105,32 +107,25 @@ std::int32_t CEncrypt::GetPermissions(std::int32_t keyType, std::uint32_t restri
   return static_cast<std::int32_t>(~(restrict & mask) & ~3u);
 }
 
-bool CEncrypt::PadPassword(const char* password, std::uint32_t length, bool isUTF8, std::uint8_t out[32],
+void CEncrypt::PadPassword(const char* password, std::uint32_t length, bool isUTF8, std::uint8_t out[32],
                            bool noMapping) {
   const auto* text = reinterpret_cast<const std::uint8_t*>(password ? password : "");
   if (!password) length = 0;
   std::uint32_t k = 0;
-  bool ok = true;
   if (isUTF8) {
-    // Every character must have its PDFDocEncoding byte: a password that
-    // lost characters would open the file with other text than the owner's.
-    text = SkipUTF8BOM(text, length);
-    std::vector<std::uint32_t> chars;
-    ok = DecodeUTF8(text, length, chars);
-    for (std::size_t i = 0; ok && i < chars.size(); ++i) {
-      const std::int32_t b = PDFDocByteOf(chars[i]);
-      if (b < 0) ok = false;
-      else if (k < 32) out[k++] = static_cast<std::uint8_t>(b);
-    }
-    WipeBytes(chars.data(), chars.size() * sizeof(chars[0]));
-    if (!ok) k = 0;
+    // The engine's text converter: byte-order marks are dropped and a
+    // character PDFDocEncoding lacks becomes "?", as other readers and
+    // writers of these revisions do, so their files open with the same text.
+    char converted[33];
+    k = UTF8ToPDFDoc(reinterpret_cast<const char*>(text), length, converted, 32);
+    std::memcpy(out, converted, k);
+    WipeBytes(converted, sizeof(converted));
   } else {
     k = length < 32 ? length : 32;
     std::memcpy(out, text, k);
     if (!noMapping) MapToPDFDocEncoding(out, k);
   }
   std::memcpy(out + k, kPasswordPadding, 32 - k);
-  return ok;
 }
 
 void MapToPDFDocEncoding(std::uint8_t* bytes, std::uint32_t length) {
@@ -145,8 +140,26 @@ const std::uint8_t* SkipUTF8BOM(const std::uint8_t* text, std::uint32_t& length)
   return text;
 }
 
-bool PreparePasswordR56(const char* password, std::uint32_t length, bool isUTF8, bool stored, char out[132],
-                        std::uint32_t& count) {
+void PasswordTextR56(const char* password, std::uint32_t length, bool isUTF8, char out[132], std::uint32_t& count) {
+  const auto* text = reinterpret_cast<const std::uint8_t*>(password ? password : "");
+  if (!password) length = 0;
+  count = 0;
+  if (isUTF8) {
+    text = SkipUTF8BOM(text, length);
+    count = length < 127 ? length : 127;
+    if (count) std::memcpy(out, text, count);
+  } else {
+    // A character that crosses byte 127 is written whole (out has room for
+    // it) and then cut with the count.
+    for (std::uint32_t i = 0; i < length && count < 127; ++i)
+      count += UTF8EncodeChar(reinterpret_cast<std::uint8_t*>(out) + count, WinAnsiToUnicode[text[i]]);
+    if (count > 127) count = 127;
+  }
+  out[count] = 0;
+}
+
+bool SaslPrepPasswordR56(const char* password, std::uint32_t length, bool isUTF8, char out[132],
+                         std::uint32_t& count) {
   const auto* text = reinterpret_cast<const std::uint8_t*>(password ? password : "");
   if (!password) length = 0;
   std::vector<std::uint32_t> chars;
@@ -158,10 +171,9 @@ bool PreparePasswordR56(const char* password, std::uint32_t length, bool isUTF8,
     chars.reserve(length);
     for (std::uint32_t i = 0; i < length; ++i) chars.push_back(WinAnsiToUnicode[text[i]]);
   }
-  ok = ok && SaslPrep(chars, stored);
+  ok = ok && SaslPrep(chars, false);
   std::vector<std::uint8_t> utf8;
   if (ok) EncodeUTF8(chars, utf8);
-  // At most 127 bytes of the prepared text take part in the hashes.
   count = static_cast<std::uint32_t>(utf8.size() < 127 ? utf8.size() : 127);
   if (count) std::memcpy(out, utf8.data(), count);
   out[count] = 0;

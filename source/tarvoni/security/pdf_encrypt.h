@@ -112,9 +112,8 @@ class CEncrypt : public IStreamDecrypter {
   // The /P value of a key type and restriction set.
   static std::int32_t GetPermissions(std::int32_t keyType, std::uint32_t restrict);
   // A password of revisions 2 to 4 padded to 32 bytes. UTF-8 text is
-  // converted to PDFDocEncoding; false (and the padding string) when it is
-  // malformed or holds a character that PDFDocEncoding cannot represent.
-  static bool PadPassword(const char* password, std::uint32_t length, bool isUTF8, std::uint8_t out[32],
+  // converted to PDFDocEncoding, "?" standing for a character it lacks.
+  static void PadPassword(const char* password, std::uint32_t length, bool isUTF8, std::uint8_t out[32],
                           bool noMapping);
   void ComputeMD5(const void* data, std::int32_t length, std::uint8_t out[16]) const;
   void ComputeMD5Hex(const void* data, std::int32_t length, char out[33]) const;
@@ -233,13 +232,17 @@ class CEncrypt : public IStreamDecrypter {
 // parentheses are always escaped, never balanced.
 std::int32_t WriteLiteralString(CStream& out, const std::uint8_t* bytes, std::uint32_t count);
 
-// Password text of revisions 5 and 6: UTF-8 (or Windows-1252) text prepared
-// with SASLprep, as UTF-8 of at most 127 bytes and a zero (out holds 132
-// bytes; count receives the byte count). A stored password (one being set)
-// also refuses code points that Unicode 3.2 leaves unassigned. False, with
-// an empty text, when the password is malformed or SASLprep refuses it.
-bool PreparePasswordR56(const char* password, std::uint32_t length, bool isUTF8, bool stored, char out[132],
-                        std::uint32_t& count);
+// Password text of revisions 5 and 6 as UTF-8 of at most 127 bytes and a
+// zero (out holds 132 bytes; count receives the byte count). UTF-8 text is
+// taken as it is, without its byte-order mark; Windows-1252 text becomes
+// UTF-8 (0x7F and the five unassigned bytes become U+2022). The cut may
+// fall inside a character.
+void PasswordTextR56(const char* password, std::uint32_t length, bool isUTF8, char out[132], std::uint32_t& count);
+// The same password prepared with SASLprep, the form in which writers that
+// follow ISO 32000-2 hash it. False, with an empty text, when the password
+// is malformed UTF-8 or SASLprep refuses it.
+bool SaslPrepPasswordR56(const char* password, std::uint32_t length, bool isUTF8, char out[132],
+                         std::uint32_t& count);
 // The start of a UTF-8 text without its byte-order mark.
 const std::uint8_t* SkipUTF8BOM(const std::uint8_t* text, std::uint32_t& length);
 // Windows-1252 bytes to PDFDocEncoding in place.

@@ -53,8 +53,17 @@ bool CEncrypt::Authenticate(const std::uint8_t* id, std::int32_t idLength, std::
   if (!(m_V == 5 && m_R > 4)) return AuthenticateR4(id, idLength, kind, password, length, isUTF8, fallbackToEmpty, noMapping);
   char text[132];
   std::uint32_t n = 0;
-  // A password that SASLprep refuses cannot be the one the file was made with.
-  bool ok = PreparePasswordR56(password, length, isUTF8, false, text, n) && CheckPasswordR56(kind, text, n);
+  PasswordTextR56(password, length, isUTF8, text, n);
+  bool ok = CheckPasswordR56(kind, text, n);
+  if (!ok) {
+    // Writers that follow ISO 32000-2 hash the SASLprep form of a password:
+    // their files open with the text their owner typed as well.
+    char prepared[132];
+    std::uint32_t m = 0;
+    if (SaslPrepPasswordR56(password, length, isUTF8, prepared, m) && (m != n || std::memcmp(prepared, text, n) != 0))
+      ok = CheckPasswordR56(kind, prepared, m);
+    WipeBytes(prepared, sizeof(prepared));
+  }
   WipeBytes(text, sizeof(text));
   if (!ok && fallbackToEmpty) ok = CheckPasswordR56(kind, "", 0);
   return ok;
@@ -96,9 +105,7 @@ bool CEncrypt::AuthenticateR4(const std::uint8_t* id, std::int32_t idLength, std
   const bool r2 = m_KeyLength == 5 && m_R <= 2;
   const std::uint32_t n = static_cast<std::uint32_t>(m_KeyLength < 16 ? m_KeyLength : 16);
   std::uint8_t padded[32];
-  // A password without a PDFDocEncoding form cannot be the one the file was
-  // made with; only the empty password of the fallback remains to try.
-  if (!PadPassword(password, password ? length : 0, isUTF8, padded, noMapping) && !fallbackToEmpty) return false;
+  PadPassword(password, password ? length : 0, isUTF8, padded, noMapping);
   std::uint8_t upw[32];
   if (kind == kOwnerPassword) {
     std::uint8_t ownerKey[16];

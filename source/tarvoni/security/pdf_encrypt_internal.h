@@ -17,10 +17,7 @@ extern const std::uint8_t kPasswordPadding[32];
 constexpr std::int32_t kRandomSourceFailed = E_UNKNOWN_ERROR;
 // "%s: Either the Open or Owner password is not reversible!": a password
 // the stored values would not give back, so that no reader could open the
-// file with it. Also a password that cannot be stored as typed: one
-// PDFDocEncoding cannot hold (RC4 and AES-128), or one that is not valid
-// UTF-8 or has characters SASLprep prohibits (AES-256). Storing a changed
-// password would lock the caller out of the file.
+// file with it.
 constexpr std::int32_t kPasswordNotReversible = MakeErrCode(E_VALUE_ERROR, 389);
 
 // Zeroes bytes that held a password or key; not removed by the optimiser.

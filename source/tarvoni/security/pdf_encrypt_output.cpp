@@ -82,11 +82,10 @@ void CEncrypt::SetupEncryption(std::int32_t keyType, const char* documentIdHex, 
   if (keyType <= klAES128) {
     SetKeyType(keyType, metadataPlain, embeddedOnly);
     TSecret<32> upw, opw, ownerKey;
-    if (!PadPassword(openPassword, static_cast<std::uint32_t>(std::strlen(openPassword)), passwordsAreUTF8, upw.Bytes,
-                     false) ||
-        !PadPassword(ownerPassword, static_cast<std::uint32_t>(std::strlen(ownerPassword)), passwordsAreUTF8,
-                     opw.Bytes, false))
-      throw CDrvException(kPasswordNotReversible);
+    PadPassword(openPassword, static_cast<std::uint32_t>(std::strlen(openPassword)), passwordsAreUTF8, upw.Bytes,
+                false);
+    PadPassword(ownerPassword, static_cast<std::uint32_t>(std::strlen(ownerPassword)), passwordsAreUTF8, opw.Bytes,
+                false);
     m_Permissions = GetPermissions(keyType, restrict);
     const std::uint32_t n = static_cast<std::uint32_t>(m_KeyLength);
     ComputeMD5(opw.Bytes, 32, ownerKey.Bytes);
@@ -126,11 +125,12 @@ void CEncrypt::SetupEncryption(std::int32_t keyType, const char* documentIdHex, 
     char* openText = reinterpret_cast<char*>(open.Bytes);
     char* ownerText = reinterpret_cast<char*>(owner.Bytes);
     std::uint32_t openLength = 0, ownerLength = 0;
-    if (!PreparePasswordR56(openPassword, static_cast<std::uint32_t>(std::strlen(openPassword)), passwordsAreUTF8,
-                            true, openText, openLength) ||
-        !PreparePasswordR56(ownerPassword, static_cast<std::uint32_t>(std::strlen(ownerPassword)), passwordsAreUTF8,
-                            true, ownerText, ownerLength))
-      throw CDrvException(kPasswordNotReversible);
+    // The passwords are hashed as given, so that the file opens with the
+    // text its owner typed in every reader that takes it as it is.
+    PasswordTextR56(openPassword, static_cast<std::uint32_t>(std::strlen(openPassword)), passwordsAreUTF8, openText,
+                    openLength);
+    PasswordTextR56(ownerPassword, static_cast<std::uint32_t>(std::strlen(ownerPassword)), passwordsAreUTF8,
+                    ownerText, ownerLength);
     TSecret<32> fileKey, salts, hash;
     if (!SecureRandomBytes(fileKey.Bytes, 32) || !SecureRandomBytes(salts.Bytes, 32))
       throw CDrvException(kRandomSourceFailed);

@@ -268,8 +268,8 @@ TEST(EncryptedOutput, AnEmptyOwnerPasswordDoesNotOpenTheFile) {
   }
 }
 
-// UTF-8 passwords: RC4 and AES-128 take them in PDFDocEncoding and refuse
-// what it cannot hold; AES-256 takes any text, prepared with SASLprep.
+// UTF-8 passwords: RC4 and AES-128 take them in PDFDocEncoding, "?" for
+// what it cannot hold; AES-256 takes any text as it is.
 TEST(EncryptedOutput, UnicodePasswordsOpenWithTheirOwnText) {
   const auto utf8 = [](Tarvoni::CPDF& pdf) { pdf.SetGStateFlags(gfAnsiStringIsUTF8, false); };
   const std::string latin = "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC\xE2\x80\x93\xE2\x80\x9C";
@@ -283,27 +283,38 @@ TEST(EncryptedOutput, UnicodePasswordsOpenWithTheirOwnText) {
     const std::int32_t written =
         WriteDocument(path, k.Type, 0, true, cyrillic.c_str(), "owner", utf8, &error);
     if (!aes256) {
-      // Never "??????": a password that cannot be stored as typed is refused
-      // as one that is not reversible.
-      EXPECT_EQ(written, 0);
-      EXPECT_EQ(error, 0xF7FFFE7Bu);
+      // Characters PDFDocEncoding lacks become "?": qpdf opens the file with
+      // the question marks it is stored as, the engine with the typed text.
+      ASSERT_EQ(written, 1) << std::hex << error;
+      RunTool("qpdf --check --password=" + Quote(std::string(6, '?')) + " " + Quote(path), &status);
+      EXPECT_EQ(status, 0);
+      Tarvoni::CPDF reader;
+      reader.SetGStateFlags(gfAnsiStringIsUTF8, false);
+      EXPECT_GE(reader.OpenImportFileA(path.c_str(), 0, cyrillic.c_str()), 0);
+      EXPECT_LT(reader.OpenImportFileA(path.c_str(), 0, "\xD0\xBF"), 0);
       ASSERT_EQ(WriteDocument(path, k.Type, 0, true, latin.c_str(), "owner", utf8), 1);
       RunTool("qpdf --check --password=" + Quote(latin) + " " + Quote(path), &status);
       EXPECT_EQ(status, 0);
     } else {
       ASSERT_EQ(written, 1);
-      // Bytes that are no UTF-8 text are refused the same way.
-      std::uint32_t invalid = 0;
-      EXPECT_EQ(WriteDocument(TmpPath("unicode_invalid.pdf"), k.Type, 0, true, "\xFF\xFE", "owner", utf8, &invalid), 0);
-      EXPECT_EQ(invalid, 0xF7FFFE7Bu);
       RunTool("qpdf --check --password=" + Quote(cyrillic) + " " + Quote(path), &status);
       EXPECT_EQ(status, 0);
       const std::string text = RunTool("pdftotext -upw " + Quote(cyrillic) + " " + Quote(path) + " -", &status);
       EXPECT_NE(text.find("Encrypted hello"), std::string::npos) << text;
-      // SASLprep: the soft hyphen goes and the ordinal indicator becomes "a".
-      ASSERT_EQ(WriteDocument(path, k.Type, 0, true, "S\xC2\xAASL\xC2\xADprep", "owner", utf8), 1);
-      RunTool("qpdf --check --password=SaSLprep " + Quote(path), &status);
-      EXPECT_EQ(status, 0);
+      // Hashed as typed: a no-break space stays, a tab is accepted, a soft
+      // hyphen is kept; qpdf, which takes passwords as they are, opens each
+      // file with the typed text and not with its SASLprep form.
+      const struct {
+        std::string Typed, Prepared;
+      } typed[] = {{"a\xC2\xA0" "b", "a b"}, {"a\tb", ""}, {"S\xC2\xAASL\xC2\xADprep", "SaSLprep"}};
+      for (const auto& t : typed) {
+        ASSERT_EQ(WriteDocument(path, k.Type, 0, true, t.Typed.c_str(), "owner", utf8), 1) << t.Typed;
+        RunTool("qpdf --check --password=" + Quote(t.Typed) + " " + Quote(path), &status);
+        EXPECT_EQ(status, 0) << t.Typed;
+        if (t.Prepared.empty()) continue;
+        RunTool("qpdf --check --password=" + Quote(t.Prepared) + " " + Quote(path), &status);
+        EXPECT_EQ(status, 2) << t.Prepared;
+      }
     }
     RunTool("qpdf --check --password=" + Quote(std::string(aes256 ? 6 : 9, '?')) + " " + Quote(path), &status);
     EXPECT_EQ(status, 2);
@@ -441,6 +452,34 @@ TEST(EncryptedOutput, CloseFileExRefusesUnknownKeyTypesAndFlushedPages) {
   EXPECT_EQ(Tarvoni::CloseFileEx(pdf, "a", "b", 6, 0), 0);
   EXPECT_EQ(static_cast<std::uint32_t>(dynamic_cast<Tarvoni::CPDF*>(pdf)->LastError()), 0xF7FFFF16u);
   Tarvoni::DeletePDF(pdf);
+}
+
+// A document whose encryption could not be set up is never written in the
+// clear: CloseFile refuses it with the set-up's error, whether the set-up
+// came from CloseFileEx or from OpenOutputFileEncrypted, and a later
+// set-up that succeeds writes it encrypted.
+TEST(EncryptedOutput, AFailedEncryptionSetUpIsNeverWrittenPlain) {
+  for (const bool openEncrypted : {false, true}) {
+    SCOPED_TRACE(openEncrypted ? "OpenOutputFileEncrypted" : "CloseFileEx");
+    const std::string path = TmpPath("failed_setup.pdf");
+    std::remove(path.c_str());
+    Tarvoni::CPDF pdf;
+    ASSERT_GE(pdf.CreateNewPDFA(openEncrypted ? nullptr : path.c_str()), 0);
+    ASSERT_GE(pdf.Append(), 0);
+    ASSERT_GE(pdf.EndPage(), 0);
+    if (openEncrypted) EXPECT_LT(pdf.OpenOutputFileEncryptedA(path.c_str(), "user", "owner", 6, 0), 0);
+    else EXPECT_LT(pdf.CloseFileEx("user", "owner", 6, 0), 0);
+    EXPECT_LT(pdf.CloseFile(), 0);
+    EXPECT_EQ(static_cast<std::uint32_t>(pdf.LastError()), 0xF7FFFF16u);
+    EXPECT_EQ(ReadFile(path).find("%PDF"), std::string::npos) << "written in the clear";
+    ASSERT_EQ(pdf.CloseFileEx("user", "owner", 3, 0), 0);
+    int status = 0;
+    RunTool("qpdf --is-encrypted " + Quote(path), &status);
+    EXPECT_EQ(status, 0);
+    RunTool("qpdf --check --password=user " + Quote(path), &status);
+    EXPECT_EQ(status, 0);
+    std::remove(path.c_str());
+  }
 }
 
 TEST(EncryptedFiles, EncryptDecryptAndReEncryptInPlaceKeepEveryPage) {

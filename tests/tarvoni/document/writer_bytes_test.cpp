@@ -11,6 +11,7 @@
 #include "tarvoni/document/pdf_doc_info.h"
 #include "tarvoni/document/pdf_errors.h"
 #include "tarvoni/document/pdf_ext_gstate.h"
+#include "tarvoni/document/pdf_imported_object.h"
 #include "tarvoni/document/pdf_output.h"
 #include "tarvoni/document/pdf_xref.h"
 #include "writer_test_util.h"
@@ -55,6 +56,18 @@ TEST(WriterFraming, ObjectHeaderRecordsItsOffset) {
   EXPECT_EQ(Bytes(out), "abc12 0 obj\r<<>>\rendobj\r13 0 obj\r\rendobj\r");
   EXPECT_EQ(pdf.Doc().XRef->Offset(12), 3u);
   EXPECT_EQ(pdf.Doc().XRef->Offset(13), 24u);
+}
+
+TEST(WriterFraming, ImportedStreamsEndLikeEveryOtherStream) {
+  CPDF pdf;
+  writer_test::PrepareTable(pdf, 20);
+  CPDFImportedObject stream(DOCDRV::otUnknownObj, CPDFImportedObject::kStream);
+  stream.Data() = {'d', 'a', 't', 'a'};
+  stream.SetObjNum(7);
+  stream.SetUsed();
+  DOCDRV::CStream out(256);
+  stream.WriteObject(pdf, out);
+  EXPECT_EQ(Bytes(out), "7 0 obj\r<</Length 4>>stream\r\ndata\nendstream\r\nendobj\r");
 }
 
 TEST(WriterFraming, NumberOutsideTheTableIsRefused) {

@@ -215,6 +215,37 @@ TEST(EncryptedOpen, QpdfEncryptedFilesReadLikeQpdf) {
   std::remove(plain.c_str());
 }
 
+// Passwords qpdf stored as they were typed open with the same text: an
+// AES-256 password with a no-break space or a tab (not changed or refused
+// on the way), and an AES-128 password of question marks, which is what a
+// text without PDFDocEncoding bytes becomes.
+TEST(EncryptedOpen, PasswordsOpenFilesWithTheTextQpdfStored) {
+  NEED_CORPUS(HaveCorpus());
+  const std::string source = Corpus("pdf/valid/qpdf-20-pages.pdf");
+  const std::string plain = std::string(test_build::OutputRoot()) + "/typed_source.pdf";
+  const std::string out = std::string(test_build::OutputRoot()) + "/typed.pdf";
+  int status = 0;
+  test_tools::RunTool("qpdf --password=owner --decrypt " + Quote(source) + " " + Quote(plain), &status);
+  ASSERT_INSTALLED(status == 0 || status == 3, "qpdf");
+  struct TTyped {
+    const char* Stored;
+    const char* Args;
+    const char* Given;
+  } cases[] = {{"a\xC2\xA0" "b", "256", "a\xC2\xA0" "b"},
+               {"a\tb", "256", "a\tb"},
+               {"??", "128 --use-aes=y", "\xE6\x97\xA5\xE6\x9C\xAC"}};
+  for (const TTyped& c : cases) {
+    test_tools::RunTool("qpdf --encrypt " + Quote(c.Stored) + " own " + c.Args + " -- " + Quote(plain) + " " + Quote(out),
+                        &status);
+    ASSERT_EQ(status, 0) << c.Stored;
+    ExpectReadsLikeQpdf(out, c.Stored, ptOpen);
+    const TRead expected = QpdfRead(out, c.Stored, &status);
+    ExpectReadsLike(expected, out, c.Given, ptOpen);
+    std::remove(out.c_str());
+  }
+  std::remove(plain.c_str());
+}
+
 // A signed file encrypted by qpdf: the signature bytes stay as they were
 // signed (a signature dictionary's /Contents is never encrypted), whether
 // /Type names the dictionary before or after /Contents; the /Contents of
@@ -282,10 +313,11 @@ TEST(EncryptedOpen, SignatureContentsAreNotDecrypted) {
   std::remove(plain.c_str());
 }
 
-// AES-256 passwords are prepared with SASLprep over Unicode 3.2 before they
-// are hashed: the expectations of the PDF Association's Unicode password
-// files (corpus README). qpdf applies no SASLprep and needs the prepared
-// form; read with it, the file's streams must be the same.
+// AES-256 passwords are checked as typed and, failing that, prepared with
+// SASLprep over Unicode 3.2: the expectations of the PDF Association's
+// Unicode password files (corpus README), except that a file whose password
+// is the typed text opens with it. qpdf applies no SASLprep and needs the
+// stored form; read with it, the file's streams must be the same.
 TEST(EncryptedOpen, UnicodePasswordsArePreparedWithSaslprep) {
   NEED_CORPUS(HaveCorpus());
   const std::string jamo = "\xE1\x84\x80\xCC\x80\xE1\x85\xA1\xCC\xA3";  // U+1100 U+0300 U+1161 U+0323
@@ -306,8 +338,8 @@ TEST(EncryptedOpen, UnicodePasswordsArePreparedWithSaslprep) {
       {"pdf/encrypted/safedocs-unicode-corrigendum5-unicode32-twice.pdf", syllable, reordered, ptOwner},
       {"pdf/encrypted/safedocs-unicode-corrigendum5-unicode32-twice.pdf", reordered, reordered, ptOwner},
       // The single-pass result of Unicode 3.2's letter is not a SASLprep
-      // result: no password opens this file once prepared.
-      {"pdf/encrypted/safedocs-unicode-corrigendum5-unicode32-once.pdf", syllable, "", ptOwner},
+      // result: no prepared password opens this file, only its own text.
+      {"pdf/encrypted/safedocs-unicode-corrigendum5-unicode32-once.pdf", syllable, syllable, ptOwner},
       {"pdf/encrypted/safedocs-unicode-corrigendum5-unicode32-once.pdf", jamo, "", ptOwner},
       {"pdf/encrypted/safedocs-unicode-corrigendum5-fixed.pdf", jamo, jamo, ptOwner},
   };

@@ -1,5 +1,5 @@
-// Password text: strict UTF-8, PDFDocEncoding of RC4 and AES-128 passwords
-// and SASLprep of AES-256 passwords (the RFC 4013 examples, the Unicode 3.2
+// Password text: strict UTF-8, PDFDocEncoding of RC4 and AES-128 passwords,
+// AES-256 passwords as typed and their SASLprep form (the RFC 4013 examples, the Unicode 3.2
 // decompositions that Unicode corrected later, and composition across
 // blocking characters).
 #include <gtest/gtest.h>
@@ -73,35 +73,72 @@ TEST(PasswordText, SaslprepMapsNormalisesAndRefuses) {
   EXPECT_EQ(Prepared("\xC8\xA1", false), "\xC8\xA1");
 }
 
-TEST(PasswordText, RevisionFourPasswordsNeedPDFDocEncoding) {
-  std::uint8_t padded[32];
-  // The euro sign, an en dash and a curly quote have PDFDocEncoding bytes.
-  EXPECT_TRUE(DOCDRV::CEncrypt::PadPassword("\xE2\x82\xAC\xE2\x80\x93\xE2\x80\x9C", 9, true, padded, false));
-  EXPECT_EQ(padded[0], 0xA0);
-  EXPECT_EQ(padded[1], 0x85);
-  EXPECT_EQ(padded[2], 0x8D);
-  EXPECT_EQ(padded[3], 0x28);
-  // Cyrillic has none: refused rather than turned into question marks.
-  EXPECT_FALSE(DOCDRV::CEncrypt::PadPassword("\xD0\xBF\xD0\xB0", 4, true, padded, false));
-  EXPECT_FALSE(DOCDRV::CEncrypt::PadPassword("\xC3", 1, true, padded, false));
-  EXPECT_EQ(DOCDRV::PDFDocByteOf('?'), '?');
-  EXPECT_EQ(DOCDRV::PDFDocByteOf(0x043F), -1);
+TEST(PasswordText, RevisionFourPasswordsTakeQuestionMarksForMissingCharacters) {
+  struct TCase {
+    std::string Utf8;
+    std::string Converted;  // followed by the start of the padding string
+  } cases[] = {
+      // The euro sign, an en dash and a curly quote have PDFDocEncoding bytes.
+      {"\xE2\x82\xAC\xE2\x80\x93\xE2\x80\x9C", "\xA0\x85\x8D"},
+      // Cyrillic and CJK characters have none.
+      {"\xD0\xBF\xD0\xB0", "??"},
+      {"a\xE6\x97\xA5" "b", "a?b"},
+      // Text after a broken sequence is not converted.
+      {"ab\xC3", "ab"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Converted);
+    std::uint8_t padded[32];
+    DOCDRV::CEncrypt::PadPassword(c.Utf8.data(), static_cast<std::uint32_t>(c.Utf8.size()), true, padded, false);
+    const std::size_t k = c.Converted.size();
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(padded), k), c.Converted);
+    EXPECT_EQ(padded[k], 0x28);  // the first padding byte
+  }
 }
 
-TEST(PasswordText, RevisionSixPasswordsArePreparedAndCut) {
+TEST(PasswordText, RevisionSixPasswordsAreTakenAsTypedAndCut) {
+  struct TCase {
+    std::string In;
+    bool Utf8;
+    std::string Out;
+  } cases[] = {
+      // UTF-8 text stays as it is: no SASLprep mapping, no refusal.
+      {"S\xC2\xAASL\xC2\xADprep", true, "S\xC2\xAASL\xC2\xADprep"},
+      {"a\tb", true, "a\tb"},
+      {"\xEF\xBC\xA1", true, "\xEF\xBC\xA1"},
+      {"\xEF\xBB\xBF" "ab", true, "ab"},
+      {"\xEF\xBB", true, "\xEF\xBB"},
+      // Windows-1252 text is taken as its Unicode characters; the byte 0x7F
+      // and the unassigned bytes become bullets.
+      {"a\xA0" "b", false, "a\xC2\xA0" "b"},
+      {"\xAA\x80", false, "\xC2\xAA\xE2\x82\xAC"},
+      {"\x7F\x81\x9D", false, "\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2"},
+  };
   char out[132];
   std::uint32_t n = 0;
-  ASSERT_TRUE(DOCDRV::PreparePasswordR56("S\xC2\xAASL\xC2\xADprep", 11, true, true, out, n));
-  EXPECT_EQ(std::string(out, n), "SaSLprep");
-  // Windows-1252 text is taken as its Unicode characters.
-  ASSERT_TRUE(DOCDRV::PreparePasswordR56("\xAA\x80", 2, false, true, out, n));
-  EXPECT_EQ(std::string(out, n), "a\xE2\x82\xAC");
+  for (const TCase& c : cases) {
+    DOCDRV::PasswordTextR56(c.In.data(), static_cast<std::uint32_t>(c.In.size()), c.Utf8, out, n);
+    EXPECT_EQ(std::string(out, n), c.Out) << c.In;
+    EXPECT_EQ(out[n], 0);
+  }
   // 127 bytes at most, even inside a character.
   const std::string e9(127, '\xE9');
-  ASSERT_TRUE(DOCDRV::PreparePasswordR56(e9.c_str(), 127, false, true, out, n));
+  DOCDRV::PasswordTextR56(e9.c_str(), 127, false, out, n);
   EXPECT_EQ(n, 127u);
   EXPECT_EQ(static_cast<std::uint8_t>(out[126]), 0xC3);
-  EXPECT_FALSE(DOCDRV::PreparePasswordR56("tab\there", 8, true, true, out, n));
+  const std::string a200(200, 'a');
+  DOCDRV::PasswordTextR56(a200.c_str(), 200, true, out, n);
+  EXPECT_EQ(n, 127u);
+}
+
+TEST(PasswordText, RevisionSixPasswordsHaveTheirSaslprepForm) {
+  char out[132];
+  std::uint32_t n = 0;
+  ASSERT_TRUE(DOCDRV::SaslPrepPasswordR56("S\xC2\xAASL\xC2\xADprep", 11, true, out, n));
+  EXPECT_EQ(std::string(out, n), "SaSLprep");
+  ASSERT_TRUE(DOCDRV::SaslPrepPasswordR56("a\xA0" "b", 3, false, out, n));
+  EXPECT_EQ(std::string(out, n), "a b");
+  EXPECT_FALSE(DOCDRV::SaslPrepPasswordR56("tab\there", 8, true, out, n));
   EXPECT_EQ(n, 0u);
 }
 

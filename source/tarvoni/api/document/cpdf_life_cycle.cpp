@@ -311,6 +311,9 @@ std::int32_t CPDF::CloseFile() {
     if (rc < 0) return rc;
   }
   if (!m_OutStream) return SetError(EngineErr::kNoPDFInMemory, "CloseFile");
+  // Encryption was asked for and could not be set up: writing the document
+  // in the clear would hand out what the caller meant to protect.
+  if (HasDocument() && Doc().EncryptionSetupError < 0) return SetError(Doc().EncryptionSetupError, "CloseFile");
   if (HasDocument() && Doc().Encryption.IsActive()) {
     // Encryption set up with the output file (OpenOutputFileEncrypted)
     // meets a PDF/A or PDF/X version: reported as CloseFileEx does, and

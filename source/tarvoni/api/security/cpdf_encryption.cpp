@@ -82,13 +82,21 @@ std::int32_t CPDF::SetupDocumentEncryption(const char* operation, const char* op
     Doc().Encryption.SetupEncryption(keyLength, m_FileID, openPassword, ownerPassword,
                                      (m_GStateFlags & gfAnsiStringIsUTF8) != 0, restrict);
   } catch (const DOCDRV::CDrvException& e) {
-    Doc().Encryption.Reset();
-    return SetError(e.Code(), operation);
+    return FailDocumentEncryption(e.Code(), operation);
   } catch (...) {
-    Doc().Encryption.Reset();
-    return SetError(EngineErr::kUnknown, operation);
+    return FailDocumentEncryption(EngineErr::kUnknown, operation);
   }
+  Doc().EncryptionSetupError = 0;
   return 0;
+}
+
+std::int32_t CPDF::FailDocumentEncryption(std::int32_t code, const char* operation) {
+  // Half-made keys are wiped. The caller asked for an encrypted file: the
+  // document stays unwritten (CloseFile refuses it) rather than going out
+  // in the clear, until a later set-up succeeds.
+  Doc().Encryption.Reset();
+  Doc().EncryptionSetupError = code;
+  return SetError(code, operation);
 }
 
 std::int32_t CPDF::EncryptionMinimumVersion(std::int32_t keyType) noexcept {

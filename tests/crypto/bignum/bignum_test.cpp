@@ -258,6 +258,22 @@ TEST(BigNumTest, IntegerEncoding) {
   EXPECT_EQ(Reason(), kErrBadParameter);
 }
 
+// The 516-octet limit counts the whole content: leading zero octets that
+// would push it past the limit do not make a malformed element acceptable.
+TEST(BigNumTest, DecodedIntegerContentIsLimitedWithItsLeadingZeros) {
+  BigNum n;
+  std::int32_t total = 0;
+  Bytes padded = {0x02, 0x82, 0x02, 0x05, 0x00, 0x00};
+  padded.resize(padded.size() + 0x203, 0x11);
+  EXPECT_EQ(BnDecodeInteger(padded.data(), padded.data() + padded.size(), n, &total), -1);
+  EXPECT_EQ(CryptoGetError(), kErrBadParameter | kModAsn1 << 16 | 0x91u << 24);
+  Bytes fits = {0x02, 0x82, 0x02, 0x04, 0x00};
+  fits.resize(fits.size() + 0x203, 0x11);
+  ASSERT_EQ(BnDecodeInteger(fits.data(), fits.data() + fits.size(), n, &total), 0);
+  EXPECT_EQ(total, 0x208);
+  EXPECT_EQ(n.used, 129);
+}
+
 // Random and edge operands; every result is checked by python3.
 TEST(BigNumTest, AgreesWithPythonIntegers) {
   std::mt19937_64 rng(20261213);

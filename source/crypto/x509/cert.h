@@ -30,6 +30,7 @@ struct CertExtension {
 struct Cert {
   std::int32_t version = 0;  // 0 = v1, 2 = v3
   Bytes serialDer;           // the whole serial INTEGER element
+  std::int32_t serial = 0;   // written when there is no serial element
   std::int32_t sigAlgorithm = 0;
   CertDN issuer, subject;
   std::string issuerText, subjectText;

@@ -370,38 +370,94 @@ int BnMul(const BigNum& a, const BigNum& b, BigNum& result) {
   return 0;
 }
 
-int BnSquare(const BigNum& a, BigNum& result) {
-  if (2 * a.used > kBnWords) return Fail(kErrOverflow, kLocSquare);
-  // Each cross product once, doubled, then the squares on the diagonal.
-  std::uint32_t sq[kBnWords + 1] = {};
-  const int n = a.used;
+namespace {
+
+// Squares of up to this many words use the schoolbook method; longer ones
+// split in halves (Karatsuba), three half-size squares instead of four.
+constexpr int kSchoolbookSquareWords = 11;
+constexpr int kMaxSquareWords = kBnWords / 2 + 2;  // 64 words, plus a sum's carry word
+
+// r (2n words) = a (n words) squared: each cross product once, doubled,
+// then the squares on the diagonal.
+void SquareSchoolbookWords(const std::uint32_t* a, int n, std::uint32_t* r) {
+  std::fill(r, r + 2 * n, 0u);
   for (int i = 0; i < n; ++i) {
     std::uint64_t carry = 0;
-    const std::uint64_t x = a.words[static_cast<std::size_t>(i)];
+    const std::uint64_t x = a[i];
     for (int j = i + 1; j < n; ++j) {
-      const std::uint64_t t = x * a.words[static_cast<std::size_t>(j)] + sq[i + j] + carry;
-      sq[i + j] = static_cast<std::uint32_t>(t);
+      const std::uint64_t t = x * a[j] + r[i + j] + carry;
+      r[i + j] = static_cast<std::uint32_t>(t);
       carry = t >> 32;
     }
-    sq[i + n] = static_cast<std::uint32_t>(carry);
+    r[i + n] = static_cast<std::uint32_t>(carry);
   }
   std::uint32_t top = 0;
   for (int i = 0; i < 2 * n; ++i) {
-    const std::uint32_t next = sq[i] >> 31;
-    sq[i] = sq[i] << 1 | top;
+    const std::uint32_t next = r[i] >> 31;
+    r[i] = r[i] << 1 | top;
     top = next;
   }
   std::uint64_t carry = 0;
   for (int i = 0; i < n; ++i) {
-    const std::uint64_t x = a.words[static_cast<std::size_t>(i)];
-    std::uint64_t t = x * x;
-    std::uint64_t lo = static_cast<std::uint64_t>(sq[2 * i]) + (t & 0xFFFFFFFFu) + carry;
-    sq[2 * i] = static_cast<std::uint32_t>(lo);
-    std::uint64_t hi = static_cast<std::uint64_t>(sq[2 * i + 1]) + (t >> 32) + (lo >> 32);
-    sq[2 * i + 1] = static_cast<std::uint32_t>(hi);
+    const std::uint64_t x = a[i];
+    const std::uint64_t t = x * x;
+    const std::uint64_t lo = static_cast<std::uint64_t>(r[2 * i]) + (t & 0xFFFFFFFFu) + carry;
+    r[2 * i] = static_cast<std::uint32_t>(lo);
+    const std::uint64_t hi = static_cast<std::uint64_t>(r[2 * i + 1]) + (t >> 32) + (lo >> 32);
+    r[2 * i + 1] = static_cast<std::uint32_t>(hi);
     carry = hi >> 32;
   }
-  if (!Store(result, sq, 2 * n, 0)) return Fail(kErrOverflow, kLocSquare);
+}
+
+// r[0..n) += a[0..na); returns the carry out of r's top word.
+std::uint32_t AddInto(std::uint32_t* r, int n, const std::uint32_t* a, int na) {
+  std::uint64_t carry = 0;
+  for (int i = 0; i < n; ++i) {
+    const std::uint64_t t = static_cast<std::uint64_t>(r[i]) + (i < na ? a[i] : 0) + carry;
+    r[i] = static_cast<std::uint32_t>(t);
+    carry = t >> 32;
+    if (i >= na && !carry) break;
+  }
+  return static_cast<std::uint32_t>(carry);
+}
+
+// r (2n words) = a (n <= kMaxSquareWords words) squared. With a = hi.B^h +
+// lo: a^2 = hi^2.B^2h + ((lo + hi)^2 - lo^2 - hi^2).B^h + lo^2.
+void SquareWords(const std::uint32_t* a, int n, std::uint32_t* r) {
+  if (n <= kSchoolbookSquareWords) {
+    SquareSchoolbookWords(a, n, r);
+    return;
+  }
+  const int h = n / 2, nh = n - h, m = nh + 1;
+  std::uint32_t sum[kMaxSquareWords] = {};
+  std::copy(a + h, a + n, sum);
+  sum[nh] = AddInto(sum, nh, a, h);
+  std::uint32_t middle[2 * kMaxSquareWords];
+  SquareWords(sum, m, middle);
+  SquareWords(a, h, r);               // lo^2 in r[0, 2h)
+  SquareWords(a + h, nh, r + 2 * h);  // hi^2 in r[2h, 2n)
+  SubWords(middle, middle, 2 * m, r, 2 * h);
+  SubWords(middle, middle, 2 * m, r + 2 * h, 2 * nh);
+  // The middle term 2.lo.hi has at most n + 1 significant words.
+  AddInto(r + h, 2 * n - h, middle, std::min(2 * m, 2 * n - h));
+}
+
+}  // namespace
+
+int BnSquareSchoolbook(const BigNum& a, BigNum& result) {
+  if (2 * a.used > kBnWords) return Fail(kErrOverflow, kLocSquare);
+  std::uint32_t sq[kBnWords + 1] = {};
+  SquareSchoolbookWords(a.words.data(), a.used, sq);
+  if (!Store(result, sq, 2 * a.used, 0)) return Fail(kErrOverflow, kLocSquare);
+  return 0;
+}
+
+int BnSquare(const BigNum& a, BigNum& result) {
+  if (2 * a.used > kBnWords) return Fail(kErrOverflow, kLocSquare);
+  if (a.used <= kSchoolbookSquareWords) return BnSquareSchoolbook(a, result);
+  std::uint32_t sq[2 * kMaxSquareWords] = {};
+  SquareWords(a.words.data(), a.used, sq);
+  if (!Store(result, sq, 2 * a.used, 0)) return Fail(kErrOverflow, kLocSquare);
   return 0;
 }
 

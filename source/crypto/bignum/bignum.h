@@ -55,7 +55,11 @@ int BnAddWord(BigNum& n, std::uint32_t value);
 int BnSubWord(BigNum& n, std::uint32_t value);
 int BnModWord(const BigNum& n, std::uint32_t divisor, std::uint32_t* remainder);
 int BnMul(const BigNum& a, const BigNum& b, BigNum& result);
+// result = a^2 (sign 0): the schoolbook method up to 11 words, halving
+// (Karatsuba) above; more than 64 words fail with "buffer over flow".
 int BnSquare(const BigNum& a, BigNum& result);
+// The schoolbook squaring: each cross product once, doubled.
+int BnSquareSchoolbook(const BigNum& a, BigNum& result);
 int BnShiftLeft(const BigNum& n, int bits, BigNum& result);
 int BnShiftRight(const BigNum& n, int bits, BigNum& result);
 // Truncating division: |a| = |q|.|d| + |r|, q signed by both signs, r by a's.

@@ -274,6 +274,35 @@ TEST(BigNumTest, DecodedIntegerContentIsLimitedWithItsLeadingZeros) {
   EXPECT_EQ(n.used, 129);
 }
 
+// Squares of every length up to 64 words, random and all-ones words (the
+// longest carries): the halving method above 11 words agrees with the
+// schoolbook squaring and with the product.
+TEST(BigNumTest, SquaringAgreesAcrossMethods) {
+  std::mt19937 rng(20261217);
+  for (int words = 1; words <= 64; ++words) {
+    for (bool ones : {false, true}) {
+      SCOPED_TRACE(std::to_string(words) + (ones ? " all ones" : " random"));
+      Bytes bytes(static_cast<std::size_t>(4 * words));
+      for (std::uint8_t& b : bytes) b = ones ? 0xFF : static_cast<std::uint8_t>(rng());
+      bytes[0] |= 0x80;
+      BigNum a, square, schoolbook, product;
+      ASSERT_EQ(BnFromBytes(a, bytes.size(), bytes.data()), 0);
+      a.negative = 1;
+      ASSERT_EQ(BnSquare(a, square), 0);
+      ASSERT_EQ(BnSquareSchoolbook(a, schoolbook), 0);
+      ASSERT_EQ(BnMul(a, a, product), 0);
+      EXPECT_EQ(square.negative, 0);
+      EXPECT_EQ(square.used, 2 * words);
+      EXPECT_EQ(BnCompare(square, schoolbook), 0);
+      EXPECT_EQ(BnCompare(square, product), 0);
+    }
+  }
+  BigNum a = FromHex(std::string(128, 'f')), square;
+  ASSERT_EQ(BnSquare(a, square), 0);
+  // (2^512 - 1)^2 = 2^1024 - 2^513 + 1
+  EXPECT_EQ(Text(square), "0x" + std::string(127, 'f') + "e" + std::string(127, '0') + "1");
+}
+
 // Random and edge operands; every result is checked by python3.
 TEST(BigNumTest, AgreesWithPythonIntegers) {
   std::mt19937_64 rng(20261213);

@@ -216,6 +216,33 @@ TEST(CertWriteTest, AlgorithmParametersTableAndTaggedExtensions) {
   EXPECT_EQ(ToHex(out), ToHex(Hex("A310300E300C0603551D130101FF04023000")));
 }
 
+// The size estimate adds 20 per name value, the key's encoded info + 72 (an
+// RSA key its modulus length + 104), each extension's value + 16 (+ 20 when
+// critical) and 280 for a signature not made yet; a signed RSA certificate
+// fits it.
+TEST(CertWriteTest, EncodeSizeEstimate) {
+  EXPECT_EQ(CertEncodeSize(nullptr), -1);
+  EXPECT_EQ(CryptoGetError(), CertError(kErrNullPointer, 39));
+  EcPrivateKey ec;
+  ASSERT_EQ(EcKeyGenerate(EcNamedCurve(kOidPrime256v1), ec), 0);
+  auto ecPublic = std::make_unique<EcPublicKey>();
+  ASSERT_EQ(EcPublicFromPrivate(ec, *ecPublic), 0);
+  Cert cert;
+  cert.issuer.entries.push_back({kTagPrintableString, kOidCommonName, "Ab", false});
+  cert.subject = cert.issuer;
+  cert.publicKey = std::move(ecPublic);
+  cert.extensions.resize(2);
+  cert.extensions[0].value = Bytes(5);
+  cert.extensions[1].value = Bytes(3);
+  cert.extensions[1].critical = true;
+  EXPECT_EQ(CertEncodeSize(&cert), 2 * 22 + 91 + 72 + 21 + 23 + 280);
+  cert.signature = Bytes(64);
+  EXPECT_EQ(CertEncodeSize(&cert), 2 * 22 + 91 + 72 + 21 + 23 + 88);
+  cert.publicKey = std::make_unique<CryptoKey>(777);
+  EXPECT_EQ(CertEncodeSize(&cert), -1);
+  EXPECT_EQ(CryptoGetError(), CertError(kErrUnsupportedAlgorithm, 39));
+}
+
 }  // namespace
 
 }  // namespace cert_write_test

@@ -1,6 +1,7 @@
 #include "crypto/bignum/bignum.h"
 
 #include <algorithm>
+#include <new>
 
 #include "crypto/error/crypto_error.h"
 
@@ -58,12 +59,30 @@ std::uint32_t SubWords(std::uint32_t* r, const std::uint32_t* a, int n, const st
 }
 
 // Stores count words (least significant first) as the magnitude of n.
-void Store(BigNum& n, const std::uint32_t* w, int count, int negative) {
+// False, with n untouched, when the significant words do not fit n's array
+// (a number resized below the standard capacity).
+bool Store(BigNum& n, const std::uint32_t* w, int count, int negative) {
+  const int used = Used(w, count);
+  if (used > n.Allocated()) return false;
   std::fill(n.words.begin(), n.words.end(), 0u);
-  count = std::max(0, std::min(count, kBnWords));  // callers stay within; the bound is stated for the compiler
-  std::copy(w, w + count, n.words.begin());
-  n.used = Used(n.words.data(), count);
-  n.negative = n.used ? negative : 0;
+  std::copy(w, w + used, n.words.begin());
+  n.used = used;
+  n.negative = used ? negative : 0;
+  return true;
+}
+
+// The operations below work in arrays of the standard capacity; a number
+// resized above it may hold more significant words than they can take.
+bool WithinCapacity(const BigNum& n) { return n.used <= kBnWords; }
+
+// Words needed for the magnitude of a big-endian digit string, leading zero
+// digits not counted.
+template <typename Digit>
+int SignificantWords(const Digit* digits, std::size_t count) {
+  std::size_t first = 0;
+  while (first < count && digits[first] == 0) ++first;
+  const std::size_t bits = 8 * sizeof(Digit) * (count - first);
+  return static_cast<int>((bits + 31) / 32);
 }
 
 // Knuth's algorithm D (Hacker's Delight, divmnu): u has nu words, v has nv
@@ -148,7 +167,17 @@ void BnRecount(BigNum& n) {
 
 int BnResize(BigNum& n, int count) {
   if (count <= 0) return Fail(kErrBadParameter, kLocResize);
-  n.words.resize(static_cast<std::size_t>(count), 0u);
+  // The new array is built aside, so a failed allocation leaves the number
+  // as it was; the toolkit reports failures and never throws.
+  std::vector<std::uint32_t> words;
+  try {
+    words.assign(static_cast<std::size_t>(count), 0u);
+  } catch (const std::bad_alloc&) {
+    return Fail(kErrMemory, kLocResize);
+  }
+  const std::size_t keep = std::min(words.size(), n.words.size());
+  std::copy(n.words.begin(), n.words.begin() + static_cast<std::ptrdiff_t>(keep), words.begin());
+  n.words.swap(words);
   n.negative = 0;
   BnRecount(n);
   return 0;
@@ -156,8 +185,10 @@ int BnResize(BigNum& n, int count) {
 
 int BnFromBytes(BigNum& n, std::size_t length, const std::uint8_t* bytes) {
   if (length > 4 * kBnWords) return Fail(kErrBadParameter, kLocFromBytes);
+  if (SignificantWords(bytes, length) > n.Allocated()) return Fail(kErrOverflow, kLocFromBytes);
   BnClear(n);
   for (std::size_t i = 0; i < length; ++i) {
+    if (!bytes[i]) continue;  // leading zeros may lie beyond a small array
     const std::size_t bit = 8 * (length - 1 - i);
     n.words[bit / 32] |= static_cast<std::uint32_t>(bytes[i]) << (bit % 32);
   }
@@ -177,22 +208,31 @@ int BnToBytes(const BigNum& n, std::size_t length, std::uint8_t* out) {
 
 int BnFromWords(BigNum& n, int count, const std::uint32_t* words) {
   if (count < 0 || count > kBnWords) return Fail(kErrBadParameter, kLocFromWords);
+  if (SignificantWords(words, static_cast<std::size_t>(count)) > n.Allocated())
+    return Fail(kErrOverflow, kLocFromWords);
   BnClear(n);
-  for (int i = 0; i < count; ++i) n.words[static_cast<std::size_t>(count - 1 - i)] = words[i];
+  for (int i = 0; i < count; ++i)
+    if (words[i]) n.words[static_cast<std::size_t>(count - 1 - i)] = words[i];
   BnRecount(n);
   return 0;
 }
 
 int BnToWords(const BigNum& n, int count, std::uint32_t* out) {
   if (count < 0 || count > kBnWords) return Fail(kErrBadParameter, kLocToWords);
-  for (int i = 0; i < count; ++i) out[i] = n.words[static_cast<std::size_t>(count - 1 - i)];
+  for (int i = 0; i < count; ++i) {
+    const int word = count - 1 - i;
+    out[i] = word < n.Allocated() ? n.words[static_cast<std::size_t>(word)] : 0;
+  }
   return 0;
 }
 
 int BnFromHalfwords(BigNum& n, int count, const std::uint16_t* units) {
   if (count < 0 || count > 2 * kBnWords - 1) return Fail(kErrBadParameter, kLocFromHalfwords);
+  if (SignificantWords(units, static_cast<std::size_t>(count)) > n.Allocated())
+    return Fail(kErrOverflow, kLocFromHalfwords);
   BnClear(n);
   for (int i = 0; i < count; ++i) {
+    if (!units[i]) continue;
     const int bit = 16 * (count - 1 - i);
     n.words[static_cast<std::size_t>(bit / 32)] |= static_cast<std::uint32_t>(units[i])
                                                    << (bit % 32);
@@ -238,6 +278,7 @@ int BnCompare(const BigNum& a, const BigNum& b) {
 }
 
 int BnAddMagnitude(const BigNum& a, const BigNum& b, BigNum& result) {
+  if (!WithinCapacity(a) || !WithinCapacity(b)) return -1;
   const int n = std::max(a.used, b.used);
   std::uint32_t sum[kBnWords + 1] = {};
   std::uint64_t carry = 0;
@@ -248,16 +289,14 @@ int BnAddMagnitude(const BigNum& a, const BigNum& b, BigNum& result) {
     carry = s >> 32;
   }
   sum[n] = static_cast<std::uint32_t>(carry);
-  const int used = Used(sum, n + 1);
-  if (used > result.Allocated()) return -1;
-  Store(result, sum, used, result.negative);
-  return 0;
+  return Store(result, sum, n + 1, result.negative) ? 0 : -1;
 }
 
 int BnSubMagnitude(const BigNum& a, const BigNum& b, BigNum& result) {
+  if (!WithinCapacity(a)) return Fail(kErrOverflow, kLocSub);
   std::uint32_t diff[kBnWords] = {};
   if (a.used) SubWords(diff, a.words.data(), a.used, b.words.data(), b.used);
-  Store(result, diff, a.used, result.negative);
+  if (!Store(result, diff, a.used, result.negative)) return Fail(kErrOverflow, kLocSub);
   return 0;
 }
 
@@ -272,10 +311,10 @@ int SignedSum(const BigNum& a, const BigNum& b, bool flip, BigNum& result, std::
     if (BnAddMagnitude(a, b, r) != 0) return Fail(kErrOverflow, location);
     r.negative = sa;
   } else if (BnCompareMagnitude(a, b) >= 0) {
-    BnSubMagnitude(a, b, r);
+    if (BnSubMagnitude(a, b, r) != 0) return Fail(kErrOverflow, location);
     r.negative = sa;
   } else {
-    BnSubMagnitude(b, a, r);
+    if (BnSubMagnitude(b, a, r) != 0) return Fail(kErrOverflow, location);
     r.negative = sb;
   }
   if (!r.used) r.negative = 0;
@@ -357,47 +396,105 @@ int BnMul(const BigNum& a, const BigNum& b, BigNum& result) {
     }
     prod[i + b.used] = static_cast<std::uint32_t>(carry);
   }
-  Store(result, prod, a.used + b.used, (a.negative != b.negative) ? 1 : 0);
+  if (!Store(result, prod, a.used + b.used, (a.negative != b.negative) ? 1 : 0))
+    return Fail(kErrOverflow, kLocMul);
+  return 0;
+}
+
+namespace {
+
+// Squares of up to this many words use the schoolbook method; longer ones
+// split in halves (Karatsuba), three half-size squares instead of four.
+constexpr int kSchoolbookSquareWords = 11;
+constexpr int kMaxSquareWords = kBnWords / 2 + 2;  // 64 words, plus a sum's carry word
+
+// r (2n words) = a (n words) squared: each cross product once, doubled,
+// then the squares on the diagonal.
+void SquareSchoolbookWords(const std::uint32_t* a, int n, std::uint32_t* r) {
+  std::fill(r, r + 2 * n, 0u);
+  for (int i = 0; i < n; ++i) {
+    std::uint64_t carry = 0;
+    const std::uint64_t x = a[i];
+    for (int j = i + 1; j < n; ++j) {
+      const std::uint64_t t = x * a[j] + r[i + j] + carry;
+      r[i + j] = static_cast<std::uint32_t>(t);
+      carry = t >> 32;
+    }
+    r[i + n] = static_cast<std::uint32_t>(carry);
+  }
+  std::uint32_t top = 0;
+  for (int i = 0; i < 2 * n; ++i) {
+    const std::uint32_t next = r[i] >> 31;
+    r[i] = r[i] << 1 | top;
+    top = next;
+  }
+  std::uint64_t carry = 0;
+  for (int i = 0; i < n; ++i) {
+    const std::uint64_t x = a[i];
+    const std::uint64_t t = x * x;
+    const std::uint64_t lo = static_cast<std::uint64_t>(r[2 * i]) + (t & 0xFFFFFFFFu) + carry;
+    r[2 * i] = static_cast<std::uint32_t>(lo);
+    const std::uint64_t hi = static_cast<std::uint64_t>(r[2 * i + 1]) + (t >> 32) + (lo >> 32);
+    r[2 * i + 1] = static_cast<std::uint32_t>(hi);
+    carry = hi >> 32;
+  }
+}
+
+// r[0..n) += a[0..na); returns the carry out of r's top word.
+std::uint32_t AddInto(std::uint32_t* r, int n, const std::uint32_t* a, int na) {
+  std::uint64_t carry = 0;
+  for (int i = 0; i < n; ++i) {
+    const std::uint64_t t = static_cast<std::uint64_t>(r[i]) + (i < na ? a[i] : 0) + carry;
+    r[i] = static_cast<std::uint32_t>(t);
+    carry = t >> 32;
+    if (i >= na && !carry) break;
+  }
+  return static_cast<std::uint32_t>(carry);
+}
+
+// r (2n words) = a (n <= kMaxSquareWords words) squared. With a = hi.B^h +
+// lo: a^2 = hi^2.B^2h + ((lo + hi)^2 - lo^2 - hi^2).B^h + lo^2.
+void SquareWords(const std::uint32_t* a, int n, std::uint32_t* r) {
+  if (n <= kSchoolbookSquareWords) {
+    SquareSchoolbookWords(a, n, r);
+    return;
+  }
+  const int h = n / 2, nh = n - h, m = nh + 1;
+  std::uint32_t sum[kMaxSquareWords] = {};
+  std::copy(a + h, a + n, sum);
+  sum[nh] = AddInto(sum, nh, a, h);
+  std::uint32_t middle[2 * kMaxSquareWords];
+  SquareWords(sum, m, middle);
+  SquareWords(a, h, r);               // lo^2 in r[0, 2h)
+  SquareWords(a + h, nh, r + 2 * h);  // hi^2 in r[2h, 2n)
+  SubWords(middle, middle, 2 * m, r, 2 * h);
+  SubWords(middle, middle, 2 * m, r + 2 * h, 2 * nh);
+  // The middle term 2.lo.hi has at most n + 1 significant words.
+  AddInto(r + h, 2 * n - h, middle, std::min(2 * m, 2 * n - h));
+}
+
+}  // namespace
+
+int BnSquareSchoolbook(const BigNum& a, BigNum& result) {
+  if (2 * a.used > kBnWords) return Fail(kErrOverflow, kLocSquare);
+  std::uint32_t sq[kBnWords + 1] = {};
+  SquareSchoolbookWords(a.words.data(), a.used, sq);
+  if (!Store(result, sq, 2 * a.used, 0)) return Fail(kErrOverflow, kLocSquare);
   return 0;
 }
 
 int BnSquare(const BigNum& a, BigNum& result) {
   if (2 * a.used > kBnWords) return Fail(kErrOverflow, kLocSquare);
-  // Each cross product once, doubled, then the squares on the diagonal.
-  std::uint32_t sq[kBnWords + 1] = {};
-  const int n = a.used;
-  for (int i = 0; i < n; ++i) {
-    std::uint64_t carry = 0;
-    const std::uint64_t x = a.words[static_cast<std::size_t>(i)];
-    for (int j = i + 1; j < n; ++j) {
-      const std::uint64_t t = x * a.words[static_cast<std::size_t>(j)] + sq[i + j] + carry;
-      sq[i + j] = static_cast<std::uint32_t>(t);
-      carry = t >> 32;
-    }
-    sq[i + n] = static_cast<std::uint32_t>(carry);
-  }
-  std::uint32_t top = 0;
-  for (int i = 0; i < 2 * n; ++i) {
-    const std::uint32_t next = sq[i] >> 31;
-    sq[i] = sq[i] << 1 | top;
-    top = next;
-  }
-  std::uint64_t carry = 0;
-  for (int i = 0; i < n; ++i) {
-    const std::uint64_t x = a.words[static_cast<std::size_t>(i)];
-    std::uint64_t t = x * x;
-    std::uint64_t lo = static_cast<std::uint64_t>(sq[2 * i]) + (t & 0xFFFFFFFFu) + carry;
-    sq[2 * i] = static_cast<std::uint32_t>(lo);
-    std::uint64_t hi = static_cast<std::uint64_t>(sq[2 * i + 1]) + (t >> 32) + (lo >> 32);
-    sq[2 * i + 1] = static_cast<std::uint32_t>(hi);
-    carry = hi >> 32;
-  }
-  Store(result, sq, 2 * n, 0);
+  if (a.used <= kSchoolbookSquareWords) return BnSquareSchoolbook(a, result);
+  std::uint32_t sq[2 * kMaxSquareWords] = {};
+  SquareWords(a.words.data(), a.used, sq);
+  if (!Store(result, sq, 2 * a.used, 0)) return Fail(kErrOverflow, kLocSquare);
   return 0;
 }
 
 int BnShiftLeft(const BigNum& n, int bits, BigNum& result) {
   if (bits < 0 || bits > 32) return Fail(kErrBadParameter, kLocShiftLeft);
+  if (!WithinCapacity(n)) return Fail(kErrOverflow, kLocShiftLeft);
   std::uint32_t out[kBnWords + 2] = {};
   for (int i = 0; i < n.used; ++i) {
     const std::uint64_t w = static_cast<std::uint64_t>(n.words[static_cast<std::size_t>(i)])
@@ -406,13 +503,14 @@ int BnShiftLeft(const BigNum& n, int bits, BigNum& result) {
     out[i + 1] |= static_cast<std::uint32_t>(w >> 32);
   }
   const int used = Used(out, n.used + 1);
-  if (used > kBnWords) return Fail(kErrOverflow, kLocShiftLeft);
-  Store(result, out, used, n.negative);
+  if (used > kBnWords || !Store(result, out, used, n.negative))
+    return Fail(kErrOverflow, kLocShiftLeft);
   return 0;
 }
 
 int BnShiftRight(const BigNum& n, int bits, BigNum& result) {
   if (bits < 0 || bits > 32) return Fail(kErrBadParameter, kLocShiftRight);
+  if (!WithinCapacity(n)) return Fail(kErrOverflow, kLocShiftRight);
   std::uint32_t out[kBnWords] = {};
   for (int i = 0; i < n.used; ++i) {
     const std::uint64_t pair =
@@ -421,11 +519,12 @@ int BnShiftRight(const BigNum& n, int bits, BigNum& result) {
         n.words[static_cast<std::size_t>(i)];
     out[i] = static_cast<std::uint32_t>(pair >> bits);
   }
-  Store(result, out, n.used, n.negative);
+  if (!Store(result, out, n.used, n.negative)) return Fail(kErrOverflow, kLocShiftRight);
   return 0;
 }
 
 int BnDivide(const BigNum& a, const BigNum& d, BigNum& quotient, BigNum& remainder) {
+  if (!WithinCapacity(a) || !WithinCapacity(d)) return Fail(kErrOverflow, kLocDiv);
   if (d.IsZero()) return Fail(kErrDivideByZero, kLocDiv);
   const int sign = (a.negative && a.used) != (d.negative && d.used) ? 1 : 0;
   const int cmp = BnCompareMagnitude(a, d);
@@ -445,8 +544,8 @@ int BnDivide(const BigNum& a, const BigNum& d, BigNum& quotient, BigNum& remaind
   std::uint32_t r[kBnWords] = {};
   DivideWords(a.words.data(), a.used, d.words.data(), d.used, q, r);
   const int aneg = a.negative;
-  Store(quotient, q, a.used - d.used + 1, sign);
-  Store(remainder, r, d.used, aneg);
+  if (!Store(quotient, q, a.used - d.used + 1, sign) || !Store(remainder, r, d.used, aneg))
+    return Fail(kErrOverflow, kLocDiv);
   return 0;
 }
 

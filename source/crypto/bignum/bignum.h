@@ -60,7 +60,11 @@ int BnMulWord(const BigNum& a, std::uint32_t factor, BigNum& result);
 // a divided by a word, truncated, keeping a's sign; "divide by zero" for 0.
 int BnDivWord(const BigNum& a, std::uint32_t divisor, BigNum& result);
 int BnMul(const BigNum& a, const BigNum& b, BigNum& result);
+// result = a^2 (sign 0): the schoolbook method up to 11 words, halving
+// (Karatsuba) above; more than 64 words fail with "buffer over flow".
 int BnSquare(const BigNum& a, BigNum& result);
+// The schoolbook squaring: each cross product once, doubled.
+int BnSquareSchoolbook(const BigNum& a, BigNum& result);
 int BnShiftLeft(const BigNum& n, int bits, BigNum& result);
 int BnShiftRight(const BigNum& n, int bits, BigNum& result);
 // Truncating division: |a| = |q|.|d| + |r|, q signed by both signs, r by a's.

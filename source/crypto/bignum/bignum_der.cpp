@@ -34,19 +34,19 @@ int BnDecodeInteger(const std::uint8_t* element, const std::uint8_t* end, BigNum
   }
   std::int32_t header = 0, length = 0;
   if (!Asn1Header(element, end, &header, &length, kLocDecode)) return -1;
+  // DER gives an INTEGER at least one content octet; an empty one is a
+  // malformed element, not a zero.
   if (length == 0) {
     CryptoSetError(kErrAsn1InvalidLength, kModAsn1, kLocDecode, 0);
     return -1;
   }
-  const std::uint8_t* content = element + header;
-  std::int32_t skip = 0;
-  // A leading 00 adds nothing; it lets a 4096-bit modulus take 513 octets.
-  while (skip < length - 1 && content[skip] == 0) ++skip;
-  if (length - skip > 4 * kBnWords) {
+  // The content, leading zero octets included, must fit the 516 octets of a
+  // number.
+  if (length > 4 * kBnWords) {
     CryptoSetError(kErrBadParameter, kModAsn1, kLocDecode, 0);
     return -1;
   }
-  if (BnFromBytes(n, static_cast<std::size_t>(length - skip), content + skip) != 0) return -1;
+  if (BnFromBytes(n, static_cast<std::size_t>(length), element + header) != 0) return -1;
   *total = header + length;
   return 0;
 }

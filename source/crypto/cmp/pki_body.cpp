@@ -72,7 +72,7 @@ std::unique_ptr<CertTemplate> CertTemplateDup(const CertTemplate* source) {
   if (source->publicKey) {
     copy->publicKey = KeyDup(source->publicKey.get());
     if (!copy->publicKey) {
-      CryptoSetErrorLocation(kModCmp, kLocTemplateDup);
+      CryptoSetError(kErrMemory, kModCmp, kLocTemplateDup, 0);
       return nullptr;
     }
   }

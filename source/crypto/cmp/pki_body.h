@@ -199,8 +199,8 @@ std::nullptr_t PkiBodyFree(PkiBodyPtr body);
 
 std::unique_ptr<CertTemplate> CertTemplateNew();
 // A deep copy (names, key, extensions and serial element); null with "null
-// pointer" (location 65) for a null template, with the error word of a
-// failing key copy otherwise.
+// pointer" (location 65) for a null template, and with "memory alloc" at the
+// same location when a part cannot be copied.
 std::unique_ptr<CertTemplate> CertTemplateDup(const CertTemplate* source);
 
 }  // namespace DOCDRV

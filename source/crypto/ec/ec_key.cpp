@@ -71,23 +71,27 @@ int RandomScalar(const EcParams& c, BigNum& k) {
   return result == 0 ? 0 : Fail(kErrBadState, kLocKey);
 }
 
-// 0 when the domain parameters agree: p, n, a, b and the base point.
+// 0 when the domain parameters agree, otherwise the first non-zero result
+// of comparing p, n, a and b, then the base points.
 int CompareCurves(const EcParams& a, const EcParams& b) {
   if (&a == &b) return 0;
   for (const auto& pair : {std::make_pair(&a.p, &b.p), std::make_pair(&a.n, &b.n), std::make_pair(&a.a, &b.a),
-                           std::make_pair(&a.b, &b.b), std::make_pair(&a.g.x, &b.g.x),
-                           std::make_pair(&a.g.y, &b.g.y)})
+                           std::make_pair(&a.b, &b.b)})
     if (int c = BnCompare(*pair.first, *pair.second)) return c;
-  return 0;
+  return EcPointCompare(a.g, b.g);
 }
 
-// 0 when the points and the curves agree (a missing curve matches only a
-// missing one).
+// A missing curve matches only a missing one.
+int CompareOptionalCurves(const EcParams* a, const EcParams* b) {
+  if (!a || !b) return a == b ? 0 : -1;
+  return CompareCurves(*a, *b);
+}
+
+// The first non-zero result of comparing the points (the mask of
+// EcPointCompare) and the curves; 0 when both agree.
 int ComparePublicParts(const EcPoint& qa, const EcParams* ca, const EcPoint& qb, const EcParams* cb) {
-  if (qa.infinity != qb.infinity) return -1;
-  if (!qa.infinity && (BnCompare(qa.x, qb.x) != 0 || BnCompare(qa.y, qb.y) != 0)) return -1;
-  if (!ca || !cb) return ca == cb ? 0 : -1;
-  return CompareCurves(*ca, *cb) == 0 ? 0 : -1;
+  if (int c = EcPointCompare(qa, qb)) return c;
+  return CompareOptionalCurves(ca, cb);
 }
 
 }  // namespace
@@ -122,8 +126,9 @@ int EcPublicKeyCompare(const EcPublicKey& a, const EcPublicKey& b) {
 }
 
 int EcPrivateKeyCompare(const EcPrivateKey& a, const EcPrivateKey& b) {
-  if (ComparePublicParts(a.q, a.curve.get(), b.q, b.curve.get()) != 0) return -1;
-  return BnCompare(a.d, b.d) == 0 ? 0 : -1;
+  if (int c = EcPointCompare(a.q, b.q)) return c;
+  if (int c = BnCompare(a.d, b.d)) return c;
+  return CompareOptionalCurves(a.curve.get(), b.curve.get());
 }
 
 std::unique_ptr<EcPublicKey> EcDecodePublicKey(const std::uint8_t* params,

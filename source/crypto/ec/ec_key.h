@@ -54,8 +54,10 @@ int EcEncodePublicInfo(const EcPublicKey& key, Bytes& out);
 // 0 when the private key belongs to the public key: the same point on the
 // same curve (p, n, a, b and base point).
 int EcMatchPublicPrivate(const EcPrivateKey& privateKey, const EcPublicKey& publicKey);
-// 0 when the keys are equal: point and curve (and for private keys the
-// secret); -1 otherwise.
+// 0 when the keys are equal, otherwise the first non-zero result of
+// comparing the points (EcPointCompare's mask), for private keys the secrets,
+// then the curves (p, n, a, b, base point); a missing curve against a present
+// one gives -1.
 int EcPublicKeyCompare(const EcPublicKey& a, const EcPublicKey& b);
 int EcPrivateKeyCompare(const EcPrivateKey& a, const EcPrivateKey& b);
 

@@ -37,6 +37,7 @@ struct Cert {
   // octet, and a negative or zero-padded serial cannot be rebuilt from a
   // 32-bit value.
   Bytes serialDer;
+  std::int32_t serial = 0;   // written when there is no serial element
   std::int32_t sigAlgorithm = 0;
   CertDN issuer, subject;
   std::string issuerText, subjectText;

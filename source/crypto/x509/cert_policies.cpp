@@ -33,21 +33,20 @@ std::string Cut(const std::string& text) {
   return text.substr(0, n);
 }
 
-// A DisplayText of the string type it was read with, from text held in
-// kind (a UconvKind): UTF-8 or UCS-2 for a BMPString, cut at a whole
-// character within kMaxUtf8 octets. 0, or -1 when the text cannot be
-// converted (the converter's error word).
-int WriteText(std::uint8_t tag, int kind, const std::string& text, Bytes& out) {
-  if (tag != kTagBmpString && kind == kUconvUtf8) {
-    Asn1SetString(out, tag, Cut(text));
+// A DisplayText as UTF8String, whatever string type it was read with, from
+// text held in kind (a UconvKind), cut at a whole character within kMaxUtf8
+// octets. 0, or -1 when the text cannot be converted (the converter's error
+// word).
+int WriteText(int kind, const std::string& text, Bytes& out) {
+  if (kind == kUconvUtf8) {
+    Asn1SetString(out, kTagUtf8String, Cut(text));
     return 0;
   }
   Bytes converted;
-  if (UconvConvert(kind, tag == kTagBmpString ? kUconvUcs2 : kUconvUtf8,
-                   reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), &converted,
-                   kMaxUtf8) < 0)
+  if (UconvConvert(kind, kUconvUtf8, reinterpret_cast<const std::uint8_t*>(text.data()), text.size(),
+                   &converted, kMaxUtf8) < 0)
     return -1;
-  Asn1SetTLV(out, tag, converted.data(), converted.size());
+  Asn1SetTLV(out, kTagUtf8String, converted.data(), converted.size());
   return 0;
 }
 
@@ -57,7 +56,7 @@ int CertUserNoticeWrite(const CertUserNotice& notice, Bytes& out) {
   const std::size_t start = out.size();
   if (notice.hasReference) {
     const std::size_t ref = out.size();
-    if (WriteText(notice.organizationTag, notice.textKind, notice.organization, out) != 0) {
+    if (WriteText(notice.textKind, notice.organization, out) != 0) {
       out.resize(start);
       return -1;
     }
@@ -67,7 +66,7 @@ int CertUserNoticeWrite(const CertUserNotice& notice, Bytes& out) {
     Asn1WrapSequence(out, numbers);
     Asn1WrapSequence(out, ref);
   }
-  if (notice.hasText && WriteText(notice.textTag, notice.textKind, notice.explicitText, out) != 0) {
+  if (notice.hasText && WriteText(notice.textKind, notice.explicitText, out) != 0) {
     out.resize(start);
     return -1;
   }

@@ -23,7 +23,8 @@ struct CertUserNotice {
   // character read is kept; Shift_JIS, the local character set, when built
   // by CertPolicyQualifierNewNotice. The writer converts them.
   int textKind = kUconvUtf8;
-  // The string types as read; UTF8String when built here.
+  // The string types as read; UTF8String when built here. The writer writes
+  // both texts as UTF8String.
   std::uint8_t organizationTag = kTagUtf8String, textTag = kTagUtf8String;
 };
 

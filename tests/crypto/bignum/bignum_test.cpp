@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <random>
 
@@ -144,6 +148,90 @@ TEST(BigNumTest, ModInverseWithoutInverseIsZero) {
   EXPECT_EQ(Text(r), "0x55");
 }
 
+std::uint32_t ErrorWord(std::uint32_t reason, std::uint32_t location) {
+  return reason | kModBigNum << 16 | location << 24;
+}
+
+// A resize whose array cannot be allocated reports "memory alloc" and leaves
+// the number as it was. Run in a child whose address space is capped, so the
+// allocation fails at once instead of taking the machine's memory.
+TEST(BigNumTest, ResizeThatCannotAllocateFailsAndKeepsTheNumber) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer reserves more address space than the cap allows";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "the address sanitizer reserves more address space than the cap allows";
+#endif
+#endif
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const rlim_t limit = rlim_t{1} << 31;
+    const rlimit cap{limit, limit};
+    if (setrlimit(RLIMIT_AS, &cap) != 0) _exit(2);
+    try {
+      BigNum n;
+      BnSetWord(n, 5);
+      const int result = BnResize(n, 0x7FFFFFFF);
+      const bool kept = n.Allocated() == kBnWords && n.used == 1 && n.words[0] == 5;
+      _exit(result == -1 && CryptoGetError() == ErrorWord(kErrMemory, 0x76) && kept ? 0 : 1);
+    } catch (...) {
+      _exit(3);  // the failure escaped as an exception
+    }
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the child died of signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// Numbers resized below or above the standard 129 words: every operation
+// either fits its result or reports "buffer over flow", never writing or
+// reading past an array.
+TEST(BigNumTest, ResizedNumbersStayWithinTheirArrays) {
+  BigNum small;
+  ASSERT_EQ(BnResize(small, 2), 0);
+  BnSetWord(small, 9);
+  const Bytes ff(516, 0xFF);
+  const std::vector<std::uint32_t> words(129, 0xFFFFFFFFu);
+  const std::vector<std::uint16_t> units(257, 0xFFFFu);
+  EXPECT_EQ(BnFromBytes(small, ff.size(), ff.data()), -1);
+  EXPECT_EQ(CryptoGetError(), ErrorWord(kErrOverflow, 0x72));
+  EXPECT_EQ(BnFromWords(small, 129, words.data()), -1);
+  EXPECT_EQ(CryptoGetError(), ErrorWord(kErrOverflow, 0x70));
+  EXPECT_EQ(BnFromHalfwords(small, 257, units.data()), -1);
+  EXPECT_EQ(CryptoGetError(), ErrorWord(kErrOverflow, 0x74));
+  EXPECT_EQ(Text(small), "0x9");
+  // Leading zeros are not significant: an 8-byte number fits two words.
+  const Bytes padded = Hex("000000000000000102030405060708");
+  ASSERT_EQ(BnFromBytes(small, padded.size(), padded.data()), 0);
+  EXPECT_EQ(Text(small), "0x102030405060708");
+  std::vector<std::uint32_t> low(129);
+  ASSERT_EQ(BnToWords(small, 129, low.data()), 0);
+  EXPECT_EQ(low[127], 0x01020304u);
+  EXPECT_EQ(low[128], 0x05060708u);
+  BigNum full;
+  ASSERT_EQ(BnFromBytes(full, 64, ff.data()), 0);
+  EXPECT_EQ(BnMul(full, full, small), -1);
+  EXPECT_EQ(CryptoGetError(), ErrorWord(kErrOverflow, 0x30));
+
+  BigNum large, d, q, r;
+  ASSERT_EQ(BnResize(large, 200), 0);
+  large.words[150] = 1;
+  BnRecount(large);
+  BnSetWord(d, 3);
+  EXPECT_EQ(BnDivide(large, d, q, r), -1);
+  EXPECT_EQ(CryptoGetError(), ErrorWord(kErrOverflow, 0x40));
+  EXPECT_EQ(BnAdd(large, d, r), -1);
+  EXPECT_EQ(CryptoGetError(), ErrorWord(kErrOverflow, 0x10));
+  EXPECT_EQ(BnSub(large, d, r), -1);
+  EXPECT_EQ(CryptoGetError(), ErrorWord(kErrOverflow, 0x20));
+  EXPECT_EQ(BnShiftLeft(large, 1, r), -1);
+  EXPECT_EQ(CryptoGetError(), ErrorWord(kErrOverflow, 0x61));
+  EXPECT_EQ(BnShiftRight(large, 1, r), -1);
+  EXPECT_EQ(CryptoGetError(), ErrorWord(kErrOverflow, 0x60));
+}
+
 // The printed form of a number: its significant words, every byte followed
 // by a colon, five words to a line.
 TEST(BigNumTest, BytesTextPrintsWholeWordsFiveToALine) {
@@ -186,6 +274,51 @@ TEST(BigNumTest, IntegerEncoding) {
   huge.resize(huge.size() + 0x205, 0x7F);
   EXPECT_EQ(BnDecodeInteger(huge.data(), huge.data() + huge.size(), n, &total), -1);
   EXPECT_EQ(Reason(), kErrBadParameter);
+}
+
+// The 516-octet limit counts the whole content: leading zero octets that
+// would push it past the limit do not make a malformed element acceptable.
+TEST(BigNumTest, DecodedIntegerContentIsLimitedWithItsLeadingZeros) {
+  BigNum n;
+  std::int32_t total = 0;
+  Bytes padded = {0x02, 0x82, 0x02, 0x05, 0x00, 0x00};
+  padded.resize(padded.size() + 0x203, 0x11);
+  EXPECT_EQ(BnDecodeInteger(padded.data(), padded.data() + padded.size(), n, &total), -1);
+  EXPECT_EQ(CryptoGetError(), kErrBadParameter | kModAsn1 << 16 | 0x91u << 24);
+  Bytes fits = {0x02, 0x82, 0x02, 0x04, 0x00};
+  fits.resize(fits.size() + 0x203, 0x11);
+  ASSERT_EQ(BnDecodeInteger(fits.data(), fits.data() + fits.size(), n, &total), 0);
+  EXPECT_EQ(total, 0x208);
+  EXPECT_EQ(n.used, 129);
+}
+
+// Squares of every length up to 64 words, random and all-ones words (the
+// longest carries): the halving method above 11 words agrees with the
+// schoolbook squaring and with the product.
+TEST(BigNumTest, SquaringAgreesAcrossMethods) {
+  std::mt19937 rng(20261217);
+  for (int words = 1; words <= 64; ++words) {
+    for (bool ones : {false, true}) {
+      SCOPED_TRACE(std::to_string(words) + (ones ? " all ones" : " random"));
+      Bytes bytes(static_cast<std::size_t>(4 * words));
+      for (std::uint8_t& b : bytes) b = ones ? 0xFF : static_cast<std::uint8_t>(rng());
+      bytes[0] |= 0x80;
+      BigNum a, square, schoolbook, product;
+      ASSERT_EQ(BnFromBytes(a, bytes.size(), bytes.data()), 0);
+      a.negative = 1;
+      ASSERT_EQ(BnSquare(a, square), 0);
+      ASSERT_EQ(BnSquareSchoolbook(a, schoolbook), 0);
+      ASSERT_EQ(BnMul(a, a, product), 0);
+      EXPECT_EQ(square.negative, 0);
+      EXPECT_EQ(square.used, 2 * words);
+      EXPECT_EQ(BnCompare(square, schoolbook), 0);
+      EXPECT_EQ(BnCompare(square, product), 0);
+    }
+  }
+  BigNum a = FromHex(std::string(128, 'f')), square;
+  ASSERT_EQ(BnSquare(a, square), 0);
+  // (2^512 - 1)^2 = 2^1024 - 2^513 + 1
+  EXPECT_EQ(Text(square), "0x" + std::string(127, 'f') + "e" + std::string(127, '0') + "1");
 }
 
 // Random and edge operands; every result is checked by python3.

@@ -117,6 +117,16 @@ TEST(PkiBodyTest, TemplatesCopyDeeply) {
   EXPECT_STREQ(CryptoReasonText(CryptoGetError()), "null pointer");
 }
 
+// A part that cannot be copied fails the whole copy with the template copy's
+// own error word, whatever the failing step reported.
+TEST(PkiBodyTest, TemplateCopyFailureNamesTheTemplateCopy) {
+  std::unique_ptr<CertTemplate> t = CertTemplateNew();
+  ASSERT_TRUE(t);
+  t->publicKey = std::make_unique<CryptoKey>(999);
+  EXPECT_FALSE(CertTemplateDup(t.get()));
+  EXPECT_EQ(CryptoGetError(), kErrMemory | kModCmp << 16 | 65u << 24);
+}
+
 }  // namespace
 
 }  // namespace pki_body_test

@@ -113,7 +113,7 @@ TEST(EcKeyCompareTest, KeysCompareByPointSecretAndCurve) {
   const KeyPtr copy = KeyDup(&a);
   ASSERT_TRUE(copy);
   EXPECT_EQ(KeyCompare(a, *copy), 0);
-  EXPECT_EQ(KeyCompare(a, b), -1);
+  EXPECT_NE(KeyCompare(a, b), 0);
 
   // Equal point and curve, another secret.
   EcPrivateKey otherSecret(a);
@@ -134,8 +134,8 @@ TEST(EcKeyCompareTest, KeysCompareByPointSecretAndCurve) {
   const KeyPtr read = KeyDecodePublicInfo(der.data(), der.size());
   ASSERT_TRUE(read) << CryptoErrorMessage();
   EXPECT_EQ(KeyCompare(pa, *read), 0);
-  EXPECT_EQ(KeyCompare(pa, pb), -1);
-  EXPECT_EQ(KeyMatchesPublic(b, *read), -1);
+  EXPECT_NE(KeyCompare(pa, pb), 0);
+  EXPECT_NE(KeyMatchesPublic(b, *read), 0);
   auto otherCurve = std::make_shared<EcParams>(*pa.curve);
   BnAddWord(otherCurve->b, 2);
   EcPublicKey moved(pa);
@@ -144,6 +144,38 @@ TEST(EcKeyCompareTest, KeysCompareByPointSecretAndCurve) {
   EXPECT_EQ(KeyMatchesPublic(a, moved), -1);
   // A private key never equals a public one.
   EXPECT_EQ(KeyCompare(a, pa), -1);
+}
+
+// A comparison gives the result of its first differing step: the point mask,
+// the secrets, then p, n, a, b and the base point of the curves.
+TEST(EcKeyCompareTest, ComparisonsReturnTheFirstDifferingStep) {
+  EcPrivateKey a, b;
+  ASSERT_EQ(EcKeyGenerate(EcNamedCurve(kOidPrime256v1), a), 0);
+  ASSERT_EQ(EcKeyGenerate(EcNamedCurve(kOidPrime256v1), b), 0);
+  const int mask = EcPointCompare(a.q, b.q);
+  ASSERT_GT(mask, 0);
+  EXPECT_EQ(EcPrivateKeyCompare(a, b), mask);
+  EcPublicKey pa, pb;
+  EcPublicFromPrivate(a, pa);
+  EcPublicFromPrivate(b, pb);
+  EXPECT_EQ(EcPublicKeyCompare(pa, pb), mask);
+  EXPECT_EQ(EcMatchPublicPrivate(a, pb), mask);
+
+  EcPrivateKey smallerSecret(a);
+  ASSERT_EQ(BnSubWord(smallerSecret.d, 1), 0);
+  EXPECT_EQ(EcPrivateKeyCompare(a, smallerSecret), 1);
+
+  auto smallerB = std::make_shared<EcParams>(*pa.curve);
+  ASSERT_EQ(BnSubWord(smallerB->b, 2), 0);
+  EcPublicKey otherB(pa);
+  otherB.curve = smallerB;
+  EXPECT_EQ(EcPublicKeyCompare(pa, otherB), 1);
+
+  auto greaterGx = std::make_shared<EcParams>(*pa.curve);
+  ASSERT_EQ(BnAddWord(greaterGx->g.x, 1), 0);
+  EcPublicKey otherBase(pa);
+  otherBase.curve = greaterGx;
+  EXPECT_EQ(EcPublicKeyCompare(pa, otherBase), 0x02);
 }
 
 TEST(EcPointTextTest, PointsPrintTheirWords) {

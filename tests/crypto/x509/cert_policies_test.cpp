@@ -43,9 +43,17 @@ TEST(CertPoliciesTest, OpenSslExtensionRoundTrips) {
   EXPECT_EQ(notice.explicitText, "Signed with Tarvoni");
   EXPECT_EQ(policies[1].policyId, "1.2.3.5");
   EXPECT_TRUE(policies[1].qualifiers.empty());
+  // Written back as read, except that openssl's VisibleString texts become
+  // UTF8String.
+  std::string expected = ToHex(ext->value);
+  for (const std::string visible : {"1a0b546172766f6e69204f7267", "1a135369676e6564"}) {
+    const std::size_t at = expected.find(visible);
+    ASSERT_NE(at, std::string::npos) << expected;
+    expected.replace(at, 2, "0c");
+  }
   Bytes out;
   ASSERT_EQ(CertPoliciesWrite(policies, out), 0);
-  EXPECT_EQ(ToHex(out), ToHex(ext->value));
+  EXPECT_EQ(ToHex(out), expected);
   for (std::size_t n = 0; n < ext->value.size(); ++n) {
     std::vector<CertPolicy> partial;
     EXPECT_EQ(CertPoliciesRead(ext->value.data(), n, &partial), -1) << n;
@@ -134,14 +142,13 @@ TEST(CertPoliciesTest, SingleWritersAndSizeEstimate) {
   EXPECT_STREQ(CryptoReasonText(CryptoGetError()), "asn1 not ia5-string");
 }
 
-// A BMPString notice reads as UTF-8 and is written back as a BMPString; one
-// longer than the written limit is cut at a whole 16-bit character.
-TEST(CertPoliciesTest, BmpNoticeTextKeepsItsCharacters) {
-  const auto policies = [](std::size_t units) {
-    Bytes text;
-    for (std::size_t i = 0; i < units; ++i) text.insert(text.end(), {0x81, 0x41});  // U+8141
+// A notice text is written back as UTF8String whatever string type it was
+// read with: a BMPString reads as UTF-8 and is written as UTF-8, cut at a
+// whole character within 254 octets.
+TEST(CertPoliciesTest, NoticeTextsAreWrittenBackAsUtf8String) {
+  const auto policies = [](std::uint8_t tag, const Bytes& text) {
     Bytes notice;
-    Asn1SetTLV(notice, kTagBmpString, text.data(), text.size());
+    Asn1SetTLV(notice, tag, text.data(), text.size());
     Asn1WrapSequence(notice, 0);
     Bytes der = crypto_test::Hex("06022a03 06082b06010505070202");
     const std::size_t qualifier = 4;
@@ -155,28 +162,26 @@ TEST(CertPoliciesTest, BmpNoticeTextKeepsItsCharacters) {
   const std::string dir = crypto_test::TestDir();
   for (std::size_t units : {3u, 130u}) {
     SCOPED_TRACE(units);
-    const Bytes der = policies(units);
+    Bytes ucs2, utf8;
+    for (std::size_t i = 0; i < units; ++i) {
+      ucs2.insert(ucs2.end(), {0x81, 0x41});  // U+8141
+      utf8.insert(utf8.end(), {0xe8, 0x85, 0x81});
+    }
+    const Bytes der = policies(kTagBmpString, ucs2);
     std::vector<CertPolicy> read;
     ASSERT_EQ(CertPoliciesRead(der.data(), der.size(), &read), 0) << CryptoErrorMessage();
     ASSERT_EQ(read.size(), 1u);
     ASSERT_EQ(read[0].qualifiers.size(), 1u);
-    std::string utf8;
-    for (std::size_t i = 0; i < units; ++i) utf8 += "\xe8\x85\x81";
-    EXPECT_EQ(read[0].qualifiers[0].notice.explicitText, utf8);
+    EXPECT_EQ(read[0].qualifiers[0].notice.explicitText, std::string(utf8.begin(), utf8.end()));
     Bytes out;
     ASSERT_EQ(CertPoliciesWrite(read, out), 0);
-    if (units == 3) {
-      EXPECT_EQ(ToHex(out), ToHex(der));
-    }
+    // 84 whole characters of three octets fit the 254 octets.
+    utf8.resize(std::min<std::size_t>(utf8.size(), 252));
+    EXPECT_EQ(ToHex(out), ToHex(policies(kTagUtf8String, utf8)));
     crypto_test::WriteFile(dir + "/out.der", out);
     const std::string parsed = OpenSsl("asn1parse -inform DER -in " + dir + "/out.der");
-    const std::string bmp = units == 3 ? "l=   6 prim: BMPSTRING" : "l= 254 prim: BMPSTRING";
-    EXPECT_NE(parsed.find(bmp), std::string::npos) << parsed;
-    std::string units254;
-    for (int i = 0; i < 127; ++i) units254 += "8141";
-    if (units == 130) {
-      EXPECT_NE(ToHex(out).find("1e81fe" + units254), std::string::npos);
-    }
+    const std::string text = units == 3 ? "l=   9 prim: UTF8STRING" : "l= 252 prim: UTF8STRING";
+    EXPECT_NE(parsed.find(text), std::string::npos) << parsed;
   }
 }
 

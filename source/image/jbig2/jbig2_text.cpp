@@ -14,8 +14,11 @@ constexpr std::size_t kIntContexts = 512;
 // Lines a code table segment may define: far beyond any real table, small
 // enough that a hostile range cannot exhaust memory.
 constexpr std::size_t kMaxTableLines = 1u << 16;
-// What one symbol instance costs of its region's compose budget at least.
-constexpr std::uint64_t kMinInstanceCost = 16;
+// What one symbol instance costs of its region's compose budget at least:
+// decoding an instance takes about as long as composing 50 (Huffman) to 150
+// (arithmetic) pixels. A region of n pixels holds n / 16 instances, a small
+// one 2^20; real pages place far fewer.
+constexpr std::uint64_t kMinInstanceCost = 256;
 
 // Positions follow 32-bit two's complement arithmetic: hostile values wrap
 // (and land outside the region) instead of overflowing.
@@ -143,8 +146,7 @@ std::unique_ptr<CJB2Bitmap> CJB2Decoder::DecodeTextRegion(const TJB2TextParams& 
         }
       }
       // Instances that miss the region or name no symbol still cost: a
-      // hostile count would otherwise run on for billions of them. The
-      // floor lets a region hold about one instance per pixel.
+      // hostile count would otherwise run on for billions of them.
       composed += std::max(placed, kMinInstanceCost);
       if (composed > budget) Fail();
       ++instances;

@@ -226,6 +226,20 @@ INSTANTIATE_TEST_SUITE_P(
                    s.U32(4096), s.U32(4096), s.U32(0), s.U32(0), s.U16(0), s.U16(0);
                    return s;
                  }},
+        // A grid of 2^32 cells of one pattern: no bitplane bounds it.
+        THostile{"HalftoneGridOfBillionsOfCells",
+                 [] {
+                   TStream s;
+                   s.PageInfo(100, 100);
+                   s.Header(1, 16, {}, 7 + 16);
+                   s.U8(0), s.U8(1), s.U8(1), s.U32(0);
+                   s.Filler(16);
+                   s.Header(2, 22, {1}, 17 + 1 + 20);
+                   s.RegionInfo(100, 100);
+                   s.U8(0);
+                   s.U32(65536), s.U32(65536), s.U32(0), s.U32(0), s.U16(0), s.U16(0);
+                   return s;
+                 }},
         // Headers promising more data than there is.
         THostile{"TruncatedSegmentData",
                  [] {

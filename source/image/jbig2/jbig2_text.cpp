@@ -11,8 +11,9 @@ namespace DOCDRV {
 namespace {
 
 constexpr std::size_t kIntContexts = 512;
-// Lines a code table segment may define: far beyond any real table, small
-// enough that a hostile range cannot exhaust memory.
+// Lines a code table segment may define: far beyond any real table. Each
+// line takes as few as 2 bits of data and 16 bytes of memory, so without
+// this bound a stream could make its decoder hold 64 times its own size.
 constexpr std::size_t kMaxTableLines = 1u << 16;
 // What one symbol instance costs of its region's compose budget at least:
 // decoding an instance takes about as long as composing 50 (Huffman) to 150
@@ -283,17 +284,22 @@ void CJB2Decoder::ReadCodeTable(std::uint32_t number) {
   std::vector<TJB2HuffLine>& lines = table->Lines;
   lines.reserve(8);
   std::int64_t current = low;
-  // Every line takes bits of the segment: a table longer than its data is damaged.
-  const std::size_t available = static_cast<std::size_t>(m_End - m_Pos) * 8 / (prefixBits + rangeBits);
   while (current < high) {
-    if (lines.size() >= kMaxTableLines || lines.size() >= available) Fail();
+    // Beyond the end of the data every line reads prefix length 0, so it
+    // drops out of the table, as do the range and OOB lines read after it:
+    // stopping here gives the same table without walking a hostile range
+    // of billions of values line by line.
+    if (m_Huff.AtEnd()) break;
     TJB2HuffLine line;
     line.RangeLow = static_cast<std::int32_t>(current);
     line.PrefLen = m_Huff.ReadBits(prefixBits);
+    // Range lengths above 32 step the range by 2^(length mod 32); such a
+    // line reads that many value bits and keeps the last 32.
     line.RangeLen = static_cast<std::int32_t>(m_Huff.ReadBits(rangeBits));
-    if (line.RangeLen > 32) Fail();
-    lines.push_back(line);
     current += std::int64_t(1) << (line.RangeLen & 31);
+    if (line.PrefLen == 0) continue;  // no code: it would drop out below
+    if (lines.size() >= kMaxTableLines) Fail();
+    lines.push_back(line);
   }
   lines.push_back({Wrap(std::int64_t(low) - 1), m_Huff.ReadBits(prefixBits), TJB2HuffLine::kLower, 0});
   lines.push_back({high, m_Huff.ReadBits(prefixBits), 32, 0});

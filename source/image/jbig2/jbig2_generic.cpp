@@ -179,9 +179,9 @@ void CJB2Decoder::DecodeMMR(CJB2Bitmap& bitmap, std::int32_t dataLength) {
   if (dataLength > 0) {
     m_Pos = end;
   } else {
-    // Data of unknown length ends with an EOFB.
+    // Data of unknown length ends with an EOFB, damaged data too.
     if (m_MMR.PeekBits(24, 0) == 0x001001) m_MMR.SkipBits(24);
-    else if (!damaged) Log("Missing EOB!", __LINE__);
+    else Log("Missing EOB!", __LINE__);
     m_Pos = start + m_MMR.BytesConsumed();
   }
   m_MMR.FreeLineBuffers();

@@ -11,7 +11,8 @@
 namespace DOCDRV {
 
 namespace {
-constexpr const char* kSource = "image/jbig2";
+// The source name of the decoder's error-log entries.
+constexpr const char* kSource = "image/drv_jbig2";
 // Headers that a stream may declare before its data: far more than any
 // real page has, few enough that a hostile stream cannot exhaust memory.
 constexpr std::size_t kMaxHeaders = 1u << 20;

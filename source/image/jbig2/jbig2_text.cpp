@@ -15,6 +15,11 @@ constexpr std::size_t kIntContexts = 512;
 // line takes as few as 2 bits of data and 16 bytes of memory, so without
 // this bound a stream could make its decoder hold 64 times its own size.
 constexpr std::size_t kMaxTableLines = 1u << 16;
+// Symbols a text region may draw on: far beyond any real page, whose
+// dictionaries hold thousands. A region may refer to one dictionary many
+// times, so without a bound a short stream could make the decoder hold
+// billions of symbol references.
+constexpr std::size_t kMaxTextSymbols = std::size_t(1) << 22;
 // What one symbol instance costs of its region's compose budget at least:
 // decoding an instance takes about as long as composing 50 (Huffman) to 150
 // (arithmetic) pixels. A region of n pixels holds n / 16 instances, a small
@@ -227,7 +232,16 @@ void CJB2Decoder::ReadTextRegion(const TJB2SegHeader& header, bool immediate) {
   p.SBW = info.Width;
   p.SBH = info.Height;
 
+  std::size_t symbolCount = 0;
+  for (std::uint32_t number : header.Referred) {
+    const CJB2Segment* s = FindSegment(number);
+    if (s && s->GetKind() == CJB2Segment::kSymbol) {
+      if (s->GetCount() > kMaxTextSymbols - symbolCount) Fail();
+      symbolCount += s->GetCount();
+    }
+  }
   std::vector<CJB2Bitmap*> symbols;
+  symbols.reserve(symbolCount);
   std::vector<const TJB2HuffLine*> userTables;
   for (std::uint32_t number : header.Referred) {
     const CJB2Segment* s = FindSegment(number);

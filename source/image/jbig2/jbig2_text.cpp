@@ -43,7 +43,9 @@ void CJB2Decoder::ResetIntContexts(std::int32_t symbolCodeLength) {
                                        &m_IA.IARDY})
     a->assign(kIntContexts, 0);
   if (symbolCodeLength < 0 || symbolCodeLength > 30) Fail();
-  m_IA.IAID.assign(std::size_t(1) << symbolCodeLength, 0);
+  // IAID holds 2^(SBSYMCODELEN + 1) contexts; symbol IDs use those below
+  // 2^SBSYMCODELEN, the rest stay cleared.
+  m_IA.IAID.assign(std::size_t(2) << symbolCodeLength, 0);
 }
 
 std::unique_ptr<CJB2Bitmap> CJB2Decoder::DecodeEmbeddedRefinement(std::uint32_t bytes, std::int32_t width,

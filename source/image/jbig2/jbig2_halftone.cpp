@@ -27,7 +27,7 @@ void CJB2Decoder::ReadPatternDict(const TJB2SegHeader& header) {
   const std::int32_t templ = (flags >> 1) & 3;
   const std::int32_t width = ReadU8(), height = ReadU8();
   const std::uint32_t grayMax = ReadU32();
-  if (width == 0 || height == 0) Fail();
+  // Patterns of no width or height are empty; they draw nothing.
   const std::uint64_t collectiveWidth = (std::uint64_t(grayMax) + 1) * static_cast<std::uint64_t>(width);
   if (collectiveWidth > 65535) Fail();
   std::int32_t at[8] = {-width, 0, -3, -1, 2, -2, -2, -2};

@@ -126,6 +126,36 @@ INSTANTIATE_TEST_SUITE_P(
         TGrid{"GridWiderThanABitplane", 70000, 1, 1, 70000, 1, 256, CJB2Bitmap::kOr, 1}),
     [](const ::testing::TestParamInfo<TGrid>& p) { return std::string(p.param.Name); });
 
+// A pattern dictionary whose patterns have no width holds empty patterns;
+// a halftone region drawing them leaves its background.
+TEST(JBIG2PatternDictionary, PatternsWithoutWidthAreEmpty) {
+  TStream s;
+  s.Header(0, 48, {}, 19);
+  s.U32(20), s.U32(10), s.U32(0), s.U32(0), s.U8(0), s.U16(0);
+  s.Header(1, 16, {}, 7 + 8);
+  s.U8(0), s.U8(0), s.U8(4), s.U32(1);  // HDPW 0, HDPH 4, two patterns
+  s.Data.insert(s.Data.end(), 8, 0);
+  s.Header(2, 22, {1}, 17 + 1 + 20 + 8);
+  s.U32(20), s.U32(10), s.U32(0), s.U32(0), s.U8(0);
+  s.U8(0x80);  // HDEFPIXEL 1
+  s.U32(4), s.U32(2), s.U32(0), s.U32(0), s.U16(1024), s.U16(0);
+  s.Data.insert(s.Data.end(), 8, 0);
+  DOCDRV::CErrLog log;
+  DOCDRV::CJB2Decoder decoder(&log, nullptr);
+  decoder.Open(s.Data.data(), s.Data.size(), nullptr);
+  decoder.DecodeSegments();
+  ASSERT_FALSE(decoder.Failed()) << std::hex << decoder.FailureCode();
+  const auto* dict = static_cast<const DOCDRV::CJB2Pattern*>(decoder.FindSegment(1));
+  ASSERT_NE(dict, nullptr);
+  ASSERT_EQ(dict->Count, 2u);
+  for (std::uint32_t g = 0; g < 2; ++g) {
+    EXPECT_EQ(dict->Patterns[g]->Width, 0);
+    EXPECT_EQ(dict->Patterns[g]->Height, 4);
+  }
+  for (std::int32_t y = 0; y < 10; ++y)
+    for (std::int32_t x = 0; x < 20; ++x) ASSERT_EQ(decoder.Page().GetPixel(x, y), 1) << x << "," << y;
+}
+
 } // namespace
 
 }  // namespace jbig2_halftone_test

@@ -198,10 +198,9 @@ std::unique_ptr<CJB2Bitmap> CJB2Decoder::DecodeRefinement(std::int32_t width, st
   if (m_GR.size() < kRefinementContexts[templ]) PrepareContexts(m_GR, kRefinementContexts[templ]);
   std::uint8_t* gr = m_GR.data();
   // Typical prediction reuses the context in which only the reference
-  // pixel under the decoded pixel, r(0, 0), is 1: the pixel T.88 marks for
-  // both templates. Its bit is 0x0040 in template 0 and 0x0008 in
-  // template 1 (0x0010 would be r(-1, 1), a pixel the standard does not
-  // mark).
+  // pixel under the decoded pixel, r(0, 0), is 1: 0x0008 in template 1,
+  // and the same pixel in template 0, whose bit is 0x0040 (0x0010 there
+  // would be r(-1, 1), a pixel off the one being predicted).
   const std::uint32_t sltp = templ == 0 ? 0x0040 : 0x0008;
   bool ltp = false;
   CJB2Bitmap& b = *bitmap;

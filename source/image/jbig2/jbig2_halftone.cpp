@@ -73,8 +73,9 @@ void CJB2Decoder::ReadHalftoneRegion(const TJB2SegHeader& header, bool immediate
   std::unique_ptr<CJB2Bitmap> region(new CJB2Bitmap(info.Width, info.Height));
   region->AllocData();
   // Every cell costs at least kMinCellCost: a grid that cannot fit its
-  // region's budget fails before its planes are decoded. The budget of a
-  // region the decoder could allocate keeps the cell count below 2^31.
+  // region's budget fails before its planes are decoded. The budget (at
+  // most 2^32) keeps the cell count, and so each side of the grid, within
+  // 2^28.
   const std::uint64_t budget = region->ComposeBudget();
   if (cells > budget / kMinCellCost) Fail();
   region->Fill(defPixel ? 0xFF : 0x00);

@@ -22,8 +22,9 @@ constexpr std::size_t kMaxTableLines = 1u << 16;
 constexpr std::size_t kMaxTextSymbols = std::size_t(1) << 22;
 // What one symbol instance costs of its region's compose budget at least:
 // decoding an instance takes about as long as composing 50 (Huffman) to 150
-// (arithmetic) pixels. A region of n pixels holds n / 16 instances, a small
-// one 2^20; real pages place far fewer.
+// (arithmetic) pixels. A region of n pixels holds n / 16 instances (from
+// 2^20 for small regions to 2^24 for the largest); real pages place far
+// fewer.
 constexpr std::uint64_t kMinInstanceCost = 256;
 
 // Positions follow 32-bit two's complement arithmetic: hostile values wrap

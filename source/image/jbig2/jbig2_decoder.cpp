@@ -11,7 +11,8 @@
 namespace DOCDRV {
 
 namespace {
-constexpr const char* kSource = "image/jbig2";
+// The source name of the decoder's error-log entries.
+constexpr const char* kSource = "image/drv_jbig2";
 // Headers that a stream may declare before its data: far more than any
 // real page has, few enough that a hostile stream cannot exhaust memory.
 constexpr std::size_t kMaxHeaders = 1u << 20;
@@ -193,6 +194,9 @@ void CJB2Decoder::DecodeSegments() {
       const TJB2SegHeader& header = m_Headers[m_NextHeader++];
       const std::uint8_t* dataStart = m_Pos;
       const bool known = header.DataLength >= 0;
+      // A data part of length 0 is empty too: its segment reads zeros, not
+      // the header of the segment after it (which would give, say, a
+      // region or an extension type made of another segment's bytes).
       if (known && static_cast<std::size_t>(header.DataLength) <= static_cast<std::size_t>(m_End - m_Pos))
         m_End = m_Pos + header.DataLength;
       if (m_WantedPage == 0 || header.PageAssociation == 0 || header.PageAssociation == m_WantedPage) {

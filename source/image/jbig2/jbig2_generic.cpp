@@ -179,9 +179,9 @@ void CJB2Decoder::DecodeMMR(CJB2Bitmap& bitmap, std::int32_t dataLength) {
   if (dataLength > 0) {
     m_Pos = end;
   } else {
-    // Data of unknown length ends with an EOFB.
+    // Data of unknown length ends with an EOFB, damaged data too.
     if (m_MMR.PeekBits(24, 0) == 0x001001) m_MMR.SkipBits(24);
-    else if (!damaged) Log("Missing EOB!", __LINE__);
+    else Log("Missing EOB!", __LINE__);
     m_Pos = start + m_MMR.BytesConsumed();
   }
   m_MMR.FreeLineBuffers();
@@ -198,7 +198,9 @@ std::unique_ptr<CJB2Bitmap> CJB2Decoder::DecodeRefinement(std::int32_t width, st
   if (m_GR.size() < kRefinementContexts[templ]) PrepareContexts(m_GR, kRefinementContexts[templ]);
   std::uint8_t* gr = m_GR.data();
   // Typical prediction reuses the context in which only the reference
-  // pixel under the decoded pixel is 1.
+  // pixel under the decoded pixel, r(0, 0), is 1: 0x0008 in template 1,
+  // and the same pixel in template 0, whose bit is 0x0040 (0x0010 there
+  // would be r(-1, 1), a pixel off the one being predicted).
   const std::uint32_t sltp = templ == 0 ? 0x0040 : 0x0008;
   bool ltp = false;
   CJB2Bitmap& b = *bitmap;
@@ -281,8 +283,10 @@ void CJB2Decoder::ReadGenericRegion(const TJB2SegHeader& header, bool immediate)
     m_Pos = dataEnd;
   }
   if (header.DataLength < 0) {
-    // The row count that closes data of unknown length; the region keeps
-    // its own height unless the count is smaller.
+    // The row count that closes data of unknown length: the rows the data
+    // coded. Rows below it were never coded (T.88), and decoding them from
+    // the fill after the end marker would draw garbage, so the region ends
+    // there; it keeps its own height unless the count is smaller.
     const std::uint32_t rows = ReadU32();
     if (rows < static_cast<std::uint32_t>(bitmap->Height)) bitmap->Height = static_cast<std::int32_t>(rows);
   }

@@ -1,5 +1,7 @@
 // Pattern dictionaries (patterns cut from one collective bitmap) and
 // halftone regions (a gray-scale grid whose values select patterns).
+#include <algorithm>
+
 #include "foundation/drv_exception.h"
 #include "image/image_errors.h"
 #include "image/jbig2/jbig2_decoder.h"
@@ -8,9 +10,15 @@ namespace DOCDRV {
 
 namespace {
 
-// Grid cells of one halftone region: far more than a page at 1200 dpi with
-// 2-pixel cells needs; bounds the time and memory of hostile grids.
-constexpr std::uint64_t kMaxGridCells = std::uint64_t(1) << 25;
+// Gray values a halftone region may hold (4 bytes each): far more than a
+// page at 1200 dpi with 2-pixel cells needs; bounds the memory of hostile
+// grids. A dictionary of one pattern needs no gray values, so its grid is
+// bounded by the compose budget alone.
+constexpr std::uint64_t kMaxGrayValues = std::uint64_t(1) << 25;
+// What one grid cell costs of its region's compose budget at least: a
+// hostile grid of billions of cells would otherwise run on for long.
+// The floor lets a region hold about one cell per pixel.
+constexpr std::uint64_t kMinCellCost = 16;
 } // namespace
 
 void CJB2Decoder::ReadPatternDict(const TJB2SegHeader& header) {
@@ -19,7 +27,7 @@ void CJB2Decoder::ReadPatternDict(const TJB2SegHeader& header) {
   const std::int32_t templ = (flags >> 1) & 3;
   const std::int32_t width = ReadU8(), height = ReadU8();
   const std::uint32_t grayMax = ReadU32();
-  if (width == 0 || height == 0) Fail();
+  // Patterns of no width or height are empty; they draw nothing.
   const std::uint64_t collectiveWidth = (std::uint64_t(grayMax) + 1) * static_cast<std::uint64_t>(width);
   if (collectiveWidth > 65535) Fail();
   std::int32_t at[8] = {-width, 0, -3, -1, 2, -2, -2, -2};
@@ -50,7 +58,6 @@ void CJB2Decoder::ReadHalftoneRegion(const TJB2SegHeader& header, bool immediate
   const std::int32_t gridX = static_cast<std::int32_t>(ReadU32()), gridY = static_cast<std::int32_t>(ReadU32());
   const std::int32_t stepX = ReadU16(), stepY = ReadU16();
   if (info.Width == 0 || info.Height == 0 || gridW == 0 || gridH == 0 || header.ReferredCount != 1) Fail();
-  if (gridW > 65535 || gridH > 65535 || std::uint64_t(gridW) * gridH > kMaxGridCells) Fail();
   const CJB2Segment* s = FindSegment(header.Referred[0]);
   if (!s || s->GetKind() != CJB2Segment::kPattern) Fail();
   const auto* dict = static_cast<const CJB2Pattern*>(s);
@@ -59,14 +66,23 @@ void CJB2Decoder::ReadHalftoneRegion(const TJB2SegHeader& header, bool immediate
   const std::int32_t patW = dict->Patterns[0]->Width, patH = dict->Patterns[0]->Height;
   std::uint32_t bitsPerPixel = 0;
   while ((std::uint64_t(1) << bitsPerPixel) < patterns) ++bitsPerPixel;
+  const std::uint64_t cells = std::uint64_t(gridW) * gridH;
+  // Bitplanes are generic regions, which are at most 65535 pixels wide.
+  if (bitsPerPixel > 0 && (gridW > 65535 || gridH > 65535 || cells > kMaxGrayValues)) Fail();
 
+  std::unique_ptr<CJB2Bitmap> region(new CJB2Bitmap(info.Width, info.Height));
+  region->AllocData();
+  // Every cell costs at least kMinCellCost: a grid that cannot fit its
+  // region's budget fails before its planes are decoded. The budget (at
+  // most 2^32) keeps the cell count, and so each side of the grid, within
+  // 2^28.
+  const std::uint64_t budget = region->ComposeBudget();
+  if (cells > budget / kMinCellCost) Fail();
+  region->Fill(defPixel ? 0xFF : 0x00);
   if (!mmr) {
     PrepareContexts(m_GB, kGenericContexts[templ]);
     StartArith();
   }
-  std::unique_ptr<CJB2Bitmap> region(new CJB2Bitmap(info.Width, info.Height));
-  region->AllocData();
-  region->Fill(defPixel ? 0xFF : 0x00);
 
   const std::int32_t gw = static_cast<std::int32_t>(gridW), gh = static_cast<std::int32_t>(gridH);
   // Cell positions in 1/256 pixel; 64-bit so that hostile grids cannot overflow.
@@ -84,7 +100,8 @@ void CJB2Decoder::ReadHalftoneRegion(const TJB2SegHeader& header, bool immediate
       }
   }
 
-  std::vector<std::uint32_t> gray(static_cast<std::size_t>(gw) * static_cast<std::size_t>(gh), 0);
+  // A single pattern needs no planes: every gray value is 0.
+  std::vector<std::uint32_t> gray(bitsPerPixel > 0 ? static_cast<std::size_t>(cells) : 0, 0);
   const std::int32_t at[8] = {templ <= 1 ? 3 : 2, -1, -3, -1, 2, -2, -2, -2};
   for (std::uint32_t plane = 0; plane < bitsPerPixel; ++plane) {
     std::unique_ptr<CJB2Bitmap> bits =
@@ -101,18 +118,19 @@ void CJB2Decoder::ReadHalftoneRegion(const TJB2SegHeader& header, bool immediate
   }
 
   std::uint64_t composed = 0;
-  const std::uint64_t budget = region->ComposeBudget();
   for (std::int32_t mg = 0; mg < gh; ++mg)
     for (std::int32_t ng = 0; ng < gw; ++ng) {
       if (skip && skip->GetPixel(ng, mg)) continue;
-      const std::uint32_t value = gray[static_cast<std::size_t>(mg) * gw + ng];
+      const std::uint32_t value = gray.empty() ? 0 : gray[static_cast<std::size_t>(mg) * gw + ng];
       if (value >= patterns) Fail();
       const CJB2Bitmap* pattern = dict->Patterns[value];
       const std::int64_t x = cellX(mg, ng), y = cellY(mg, ng);
       // Cells far outside the region place nothing.
       if (!pattern || x + pattern->Width <= 0 || x >= info.Width || y + pattern->Height <= 0 || y >= info.Height)
         continue;
-      composed += region->CoveredPixels(x, y, pattern->Width, pattern->Height);
+      // Overlapping patterns are what the combination operator is for; only
+      // a pile far beyond any real page fails.
+      composed += std::max(region->CoveredPixels(x, y, pattern->Width, pattern->Height), kMinCellCost);
       if (composed > budget) Fail();
       region->Compose(*pattern, static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), combop);
     }

@@ -124,6 +124,8 @@ std::uint32_t CJB2HuffReader::ReadBit() {
   return (m_Buffer >> m_BitsLeft) & 1;
 }
 
+bool CJB2HuffReader::AtEnd() const { return m_BitsLeft == 0 && m_Decoder.Position() >= m_Decoder.End(); }
+
 std::uint32_t CJB2HuffReader::ReadBits(std::uint32_t n) {
   std::uint32_t v = 0;
   // Bit by bit keeps the order rules simple; tables read few bits per value.
@@ -133,9 +135,10 @@ std::uint32_t CJB2HuffReader::ReadBits(std::uint32_t n) {
 
 bool CJB2HuffReader::Decode(std::int32_t& value, const TJB2HuffLine* table) {
   if (!table) return false;
+  // Prefixes longer than 32 bits (user tables may define them) are compared
+  // by their last 32 bits, as their codes are kept.
   std::uint32_t bits = 0, read = 0;
   for (const TJB2HuffLine* line = table; line->RangeLen != TJB2HuffLine::kEnd; ++line) {
-    if (line->PrefLen > 32) return false;
     while (read < line->PrefLen) {
       bits = (bits << 1) | ReadBit();
       ++read;

@@ -45,6 +45,8 @@ class CJB2HuffReader {
   std::uint32_t ReadBit();
   std::uint32_t ReadBits(std::uint32_t n);
   void Align() { m_BitsLeft = 0; }
+  // Whether every further bit is one beyond the end of the data (reads 0).
+  bool AtEnd() const;
   // false for OOB or when no line matches.
   bool Decode(std::int32_t& value, const TJB2HuffLine* table);
 

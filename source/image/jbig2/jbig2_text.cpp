@@ -11,11 +11,21 @@ namespace DOCDRV {
 namespace {
 
 constexpr std::size_t kIntContexts = 512;
-// Lines a code table segment may define: far beyond any real table, small
-// enough that a hostile range cannot exhaust memory.
+// Lines a code table segment may define: far beyond any real table. Each
+// line takes as few as 2 bits of data and 16 bytes of memory, so without
+// this bound a stream could make its decoder hold 64 times its own size.
 constexpr std::size_t kMaxTableLines = 1u << 16;
-// What one symbol instance costs of its region's compose budget at least.
-constexpr std::uint64_t kMinInstanceCost = 16;
+// Symbols a text region may draw on: far beyond any real page, whose
+// dictionaries hold thousands. A region may refer to one dictionary many
+// times, so without a bound a short stream could make the decoder hold
+// billions of symbol references.
+constexpr std::size_t kMaxTextSymbols = std::size_t(1) << 22;
+// What one symbol instance costs of its region's compose budget at least:
+// decoding an instance takes about as long as composing 50 (Huffman) to 150
+// (arithmetic) pixels. A region of n pixels holds n / 16 instances (from
+// 2^20 for small regions to 2^24 for the largest); real pages place far
+// fewer.
+constexpr std::uint64_t kMinInstanceCost = 256;
 
 // Positions follow 32-bit two's complement arithmetic: hostile values wrap
 // (and land outside the region) instead of overflowing.
@@ -34,7 +44,9 @@ void CJB2Decoder::ResetIntContexts(std::int32_t symbolCodeLength) {
                                        &m_IA.IARDY})
     a->assign(kIntContexts, 0);
   if (symbolCodeLength < 0 || symbolCodeLength > 30) Fail();
-  m_IA.IAID.assign(std::size_t(1) << symbolCodeLength, 0);
+  // IAID holds 2^(SBSYMCODELEN + 1) contexts; symbol IDs use those below
+  // 2^SBSYMCODELEN, the rest stay cleared.
+  m_IA.IAID.assign(std::size_t(2) << symbolCodeLength, 0);
 }
 
 std::unique_ptr<CJB2Bitmap> CJB2Decoder::DecodeEmbeddedRefinement(std::uint32_t bytes, std::int32_t width,
@@ -143,8 +155,7 @@ std::unique_ptr<CJB2Bitmap> CJB2Decoder::DecodeTextRegion(const TJB2TextParams& 
         }
       }
       // Instances that miss the region or name no symbol still cost: a
-      // hostile count would otherwise run on for billions of them. The
-      // floor lets a region hold about one instance per pixel.
+      // hostile count would otherwise run on for billions of them.
       composed += std::max(placed, kMinInstanceCost);
       if (composed > budget) Fail();
       ++instances;
@@ -224,7 +235,16 @@ void CJB2Decoder::ReadTextRegion(const TJB2SegHeader& header, bool immediate) {
   p.SBW = info.Width;
   p.SBH = info.Height;
 
+  std::size_t symbolCount = 0;
+  for (std::uint32_t number : header.Referred) {
+    const CJB2Segment* s = FindSegment(number);
+    if (s && s->GetKind() == CJB2Segment::kSymbol) {
+      if (s->GetCount() > kMaxTextSymbols - symbolCount) Fail();
+      symbolCount += s->GetCount();
+    }
+  }
   std::vector<CJB2Bitmap*> symbols;
+  symbols.reserve(symbolCount);
   std::vector<const TJB2HuffLine*> userTables;
   for (std::uint32_t number : header.Referred) {
     const CJB2Segment* s = FindSegment(number);
@@ -281,17 +301,22 @@ void CJB2Decoder::ReadCodeTable(std::uint32_t number) {
   std::vector<TJB2HuffLine>& lines = table->Lines;
   lines.reserve(8);
   std::int64_t current = low;
-  // Every line takes bits of the segment: a table longer than its data is damaged.
-  const std::size_t available = static_cast<std::size_t>(m_End - m_Pos) * 8 / (prefixBits + rangeBits);
   while (current < high) {
-    if (lines.size() >= kMaxTableLines || lines.size() >= available) Fail();
+    // Beyond the end of the data every line reads prefix length 0, so it
+    // drops out of the table, as do the range and OOB lines read after it:
+    // stopping here gives the same table without walking a hostile range
+    // of billions of values line by line.
+    if (m_Huff.AtEnd()) break;
     TJB2HuffLine line;
     line.RangeLow = static_cast<std::int32_t>(current);
     line.PrefLen = m_Huff.ReadBits(prefixBits);
+    // Range lengths above 32 step the range by 2^(length mod 32); such a
+    // line reads that many value bits and keeps the last 32.
     line.RangeLen = static_cast<std::int32_t>(m_Huff.ReadBits(rangeBits));
-    if (line.RangeLen > 32) Fail();
-    lines.push_back(line);
     current += std::int64_t(1) << (line.RangeLen & 31);
+    if (line.PrefLen == 0) continue;  // no code: it would drop out below
+    if (lines.size() >= kMaxTableLines) Fail();
+    lines.push_back(line);
   }
   lines.push_back({Wrap(std::int64_t(low) - 1), m_Huff.ReadBits(prefixBits), TJB2HuffLine::kLower, 0});
   lines.push_back({high, m_Huff.ReadBits(prefixBits), 32, 0});

@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -130,6 +131,34 @@ TEST(JBIG2Damaged, HugeRegionOfFewBytesDecodesOnUntilAborted) {
   EXPECT_LT(seconds, test_build::TimeLimit(5.0));
 }
 
+// A text region naming one dictionary of 512 symbols 65536 times: 2^25
+// symbols, far more than any real page draws on.
+TEST(JBIG2Damaged, TextRegionReferringToOneDictionaryOverAndOver) {
+  DOCDRV::CJB2SegmentList globals;
+  std::unique_ptr<DOCDRV::CJB2Symbol> dict(new DOCDRV::CJB2Symbol(1));
+  dict->AllocSymbols(512);
+  globals.Add(std::move(dict));
+  TStream s;
+  s.PageInfo(100, 100);
+  s.U32(2), s.U8(6);
+  s.U32((7u << 29) | 65536u);  // long form: 65536 referred segments
+  s.Data.insert(s.Data.end(), (65536 + 8) / 8, 0);  // retention flags
+  s.Data.insert(s.Data.end(), 65536, 1);  // segment 1, 65536 times
+  s.U8(1), s.U32(17 + 2 + 4);
+  s.RegionInfo(10, 10);
+  s.U16(0);  // arithmetic
+  s.U32(0);  // no instances
+  const std::clock_t start = std::clock();
+  DOCDRV::CErrLog log;
+  DOCDRV::CJB2Decoder decoder(&log, nullptr);
+  decoder.Open(s.Data.data(), s.Data.size(), &globals);
+  decoder.DecodeSegments();
+  EXPECT_LT(static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC, test_build::TimeLimit(2.0));
+  EXPECT_TRUE(decoder.Failed());
+  EXPECT_EQ(decoder.FailureCode(), DOCDRV::ImgErr::ReadingImage);
+  EXPECT_EQ(log.Count(), 1);
+}
+
 // Each hostile stream is refused with the decoder's reading error.
 struct THostile {
   const char* Name;
@@ -224,6 +253,20 @@ INSTANTIATE_TEST_SUITE_P(
                    s.RegionInfo(1000, 1000);
                    s.U8(0);
                    s.U32(4096), s.U32(4096), s.U32(0), s.U32(0), s.U16(0), s.U16(0);
+                   return s;
+                 }},
+        // A grid of 2^32 cells of one pattern: no bitplane bounds it.
+        THostile{"HalftoneGridOfBillionsOfCells",
+                 [] {
+                   TStream s;
+                   s.PageInfo(100, 100);
+                   s.Header(1, 16, {}, 7 + 16);
+                   s.U8(0), s.U8(1), s.U8(1), s.U32(0);
+                   s.Filler(16);
+                   s.Header(2, 22, {1}, 17 + 1 + 20);
+                   s.RegionInfo(100, 100);
+                   s.U8(0);
+                   s.U32(65536), s.U32(65536), s.U32(0), s.U32(0), s.U16(0), s.U16(0);
                    return s;
                  }},
         // Headers promising more data than there is.

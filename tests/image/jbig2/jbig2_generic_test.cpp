@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "foundation/drv_errlog.h"
 #include "image/jbig2/jbig2_decoder.h"
 
 namespace jbig2_generic_test {
@@ -122,6 +123,24 @@ TEST(JBIG2GenericRegion, ByteWiseDecodingMatchesThePixelDefinition) {
           }
   EXPECT_EQ(compared, 4 * 5 * 2 * 2 * 5);
   EXPECT_GT(black, compared * 20) << "the regions compared are not blank";
+}
+
+// MMR data of unknown length ends with an EOFB; when none follows, the log
+// says so, also when the data went wrong before their end.
+TEST(JBIG2GenericRegion, DamagedMMRDataOfUnknownLengthReportTheMissingEnd) {
+  std::vector<std::uint8_t> s = {0, 0, 0, 0, 48, 0, 1, 0, 0, 0, 19,  // page information, 16 x 4
+                                 0, 0, 0, 16, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                 0, 0, 0, 1, 38, 0, 1, 0xFF, 0xFF, 0xFF, 0xFF,  // MMR region, length unknown
+                                 0, 0, 0, 16, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+  s.insert(s.end(), 8, 0x00);  // no valid code: the first row fails
+  s.insert(s.end(), {0, 0, 0, 4});  // row count
+  DOCDRV::CErrLog log;
+  CJB2Decoder decoder(&log, nullptr);
+  decoder.Open(s.data(), s.size(), nullptr);
+  decoder.DecodeSegments();
+  EXPECT_FALSE(decoder.Failed());
+  ASSERT_EQ(log.Count(), 1);
+  EXPECT_STREQ(log.Entry(0)->Message, "Missing EOB!");
 }
 
 } // namespace

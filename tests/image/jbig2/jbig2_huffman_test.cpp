@@ -126,6 +126,69 @@ TEST(JBIG2CodeTable, EmptyRangeHasOnlyRangeAndOOBLines) {
   EXPECT_EQ(lines[3].RangeLen, TJB2HuffLine::kEnd);
 }
 
+// A user table may give prefixes longer than 32 bits; they are read whole.
+TEST(JBIG2HuffReader, DecodesPrefixesLongerThan32Bits) {
+  std::vector<TJB2HuffLine> lines = {{5, 1, 0, 0}, {7, 40, 0, 0}, {0, 0, TJB2HuffLine::kEnd, 0}};
+  DOCDRV::AssignHuffCodes(lines);
+  const std::vector<std::uint8_t> data = Bits("1000 0000 00000000 00000000 00000000 00000000 1000 0000");
+  DOCDRV::CJB2Decoder decoder(nullptr, nullptr);
+  decoder.Open(data.data(), data.size(), nullptr);
+  std::int32_t value = 0;
+  ASSERT_TRUE(decoder.Huff().Decode(value, lines.data()));
+  EXPECT_EQ(value, 7);
+  EXPECT_EQ(decoder.Huff().ReadBits(1), 1u);  // the 40 prefix bits, no more, were read
+}
+
+// Code table segments of one table: the lines they define, in code order.
+struct TTableCase {
+  const char* Name;
+  std::uint8_t Flags;
+  std::int32_t Low, High;
+  const char* LineBits;
+  std::vector<TJB2HuffLine> Lines;  // RangeLow, PrefLen, RangeLen; the end line follows
+};
+
+class JBIG2CodeTableLines : public ::testing::TestWithParam<TTableCase> {};
+
+TEST_P(JBIG2CodeTableLines, DefinesTheLines) {
+  const TTableCase& c = GetParam();
+  const std::vector<std::uint8_t> bits = Bits(c.LineBits);
+  std::vector<std::uint8_t> stream = {0, 0, 0, 1, 53, 0, 1, 0, 0, 0, static_cast<std::uint8_t>(9 + bits.size()),
+                                      c.Flags};
+  for (std::int32_t v : {c.Low, c.High})
+    for (int shift = 24; shift >= 0; shift -= 8) stream.push_back(static_cast<std::uint8_t>(v >> shift));
+  stream.insert(stream.end(), bits.begin(), bits.end());
+  DOCDRV::CJB2SegmentList globals;
+  DOCDRV::CJB2Decoder decoder(nullptr, nullptr);
+  decoder.DecodeGlobals(stream.data(), stream.size(), globals);
+  ASSERT_FALSE(decoder.Failed());
+  const DOCDRV::CJB2Segment* table = globals.Find(1);
+  ASSERT_NE(table, nullptr);
+  const std::vector<TJB2HuffLine>& lines = *table->GetLines();
+  ASSERT_EQ(lines.size(), c.Lines.size() + 1);
+  for (std::size_t i = 0; i < c.Lines.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(lines[i].RangeLow, c.Lines[i].RangeLow);
+    EXPECT_EQ(lines[i].PrefLen, c.Lines[i].PrefLen);
+    EXPECT_EQ(lines[i].RangeLen, c.Lines[i].RangeLen);
+  }
+  EXPECT_EQ(lines.back().RangeLen, TJB2HuffLine::kEnd);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Segments, JBIG2CodeTableLines,
+    ::testing::Values(
+        // A range length of 40 steps the range by 2^8; prefix lengths of 2
+        // bits, range lengths of 8 bits.
+        TTableCase{"RangeLengthAbove32", (1 << 1) | (7 << 4), 0, 300, "01 00101000 10 00000110 11 11",
+                   {{0, 1, 40}, {256, 2, 6}, {-1, 3, TJB2HuffLine::kLower}, {300, 3, 32}}},
+        // Prefix and range lengths of 4 bits; the data holds two lines of
+        // the range 0..40: the others, and the range lines, read as
+        // prefix length 0 and drop out.
+        TTableCase{"DataEndsWithinTheRange", (3 << 1) | (3 << 4), 0, 40, "0001 0010 0010 0011",
+                   {{0, 1, 2}, {4, 2, 3}}}),
+    [](const ::testing::TestParamInfo<TTableCase>& p) { return std::string(p.param.Name); });
+
 } // namespace
 
 }  // namespace jbig2_huffman_test

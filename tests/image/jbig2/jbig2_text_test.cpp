@@ -1,10 +1,15 @@
 // Text regions: where symbol instances land for each reference corner and
-// transposition, decoded from a hand-made Huffman-coded instance.
+// transposition, decoded from a hand-made Huffman-coded instance, and how
+// many overlapping instances a region takes.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <vector>
 
+#include "foundation/drv_exception.h"
+#include "image/image_errors.h"
 #include "image/jbig2/jbig2_decoder.h"
+#include "test_build.h"
 
 namespace jbig2_text_test {
 
@@ -79,6 +84,58 @@ TEST(JBIG2TextRegion, WithoutInstancesIsTheBackground) {
   for (std::int32_t y = 0; y < 2; ++y)
     for (std::int32_t x = 0; x < 9; ++x) EXPECT_EQ(region->GetPixel(x, y), 1);
 }
+
+// Many instances of one 100 x 100 symbol at the same spot of a 100 x 100
+// region: every value is coded by the one-bit code "0" (DT 0, DFS 0, ID 0,
+// IDS -99, which brings CURS back to 0), so zero bytes describe them all.
+struct TPile {
+  std::uint32_t Instances;
+  bool Decodes;  // or fails: far more work than any real page
+};
+
+class JBIG2TextPile : public ::testing::TestWithParam<TPile> {};
+
+TEST_P(JBIG2TextPile, ComposesEveryInstanceWithinTheBudget) {
+  DOCDRV::CJB2Bitmap symbol(100, 100);
+  symbol.AllocData();
+  symbol.Fill(0xFF);
+  DOCDRV::CJB2Bitmap* symbols[1] = {&symbol};
+  std::vector<DOCDRV::TJB2HuffLine> zero = {{0, 1, 0, 0}, {0, 0, DOCDRV::TJB2HuffLine::kEnd, 0}};
+  std::vector<DOCDRV::TJB2HuffLine> back = {{-99, 1, 0, 0}, {0, 0, DOCDRV::TJB2HuffLine::kEnd, 0}};
+  DOCDRV::AssignHuffCodes(zero);
+  DOCDRV::AssignHuffCodes(back);
+  DOCDRV::TJB2TextParams p;
+  p.SBW = p.SBH = 100;
+  p.SBHUFF = true;
+  p.SBHUFFFS = p.SBHUFFDT = zero.data();
+  p.SBHUFFDS = back.data();
+  p.SBNUMINSTANCES = GetParam().Instances;
+  p.REFCORNER = 1;
+  p.SBCOMBOP = DOCDRV::CJB2Bitmap::kXor;
+  p.SBSYMS = symbols;
+  p.SBNUMSYMS = 1;
+  p.SBSYMCODELEN = 1;
+  const std::vector<std::uint8_t> data(8, 0);
+  DOCDRV::CJB2Decoder decoder(nullptr, nullptr);
+  decoder.Open(data.data(), data.size(), nullptr);
+  const auto start = std::chrono::steady_clock::now();
+  std::unique_ptr<DOCDRV::CJB2Bitmap> region;
+  try {
+    region = decoder.DecodeTextRegion(p, nullptr);
+  } catch (const DOCDRV::CDrvException& e) {
+    EXPECT_EQ(e.Code(), DOCDRV::ImgErr::ReadingImage);
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LT(seconds, test_build::TimeLimit(5.0));
+  ASSERT_EQ(region != nullptr, GetParam().Decodes);
+  if (!region) return;
+  // XOR: an odd count leaves the symbol, so every instance was composed.
+  for (std::int32_t y = 0; y < 100; ++y)
+    for (std::int32_t x = 0; x < 100; ++x) ASSERT_EQ(region->GetPixel(x, y), 1) << x << "," << y;
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, JBIG2TextPile,
+                         ::testing::Values(TPile{3001, true}, TPile{0xFFFFFFFFu, false}));
 
 } // namespace
 

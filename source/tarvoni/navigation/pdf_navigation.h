@@ -75,8 +75,21 @@ class CPDFNavigation {
 
   // Numbers every object to be written; the catalog keys and objects follow.
   std::int32_t AssignObjNumbers(std::int32_t next);
-  void WriteCatalogKeys(DOCDRV::CStream& out) const;
-  void WriteObjects(IObjectWriter& pdf, DOCDRV::CStream& out);
+  // Catalog entries, each written at its place in the catalog: /AA, /AF,
+  // /Names, /OpenAction and /Outlines.
+  void WriteActionsKey(DOCDRV::CStream& out) const;
+  void WriteFilesKey(DOCDRV::CStream& out) const;
+  void WriteNamesKey(DOCDRV::CStream& out) const;
+  void WriteOpenActionKey(DOCDRV::CStream& out) const;
+  void WriteOutlinesKey(DOCDRV::CStream& out) const;
+  // The name trees with their values, and the outline: written with the
+  // other document objects before the page tree and the catalog.
+  void WriteNameTreeObjects(IObjectWriter& pdf, DOCDRV::CStream& out);
+  void WriteOutlineObjects(IObjectWriter& pdf, DOCDRV::CStream& out);
+  // Objects the catalog refers to, written after it.
+  void WriteActionObjects(IObjectWriter& pdf, DOCDRV::CStream& out);
+  void WriteFileObjects(IObjectWriter& pdf, DOCDRV::CStream& out);
+  void WriteOpenActionObjects(IObjectWriter& pdf, DOCDRV::CStream& out);
 };
 
 } // namespace Tarvoni

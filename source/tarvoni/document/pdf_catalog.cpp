@@ -166,9 +166,14 @@ void CPDFCatalog::Clear() {
 std::int32_t CPDFCatalog::AssignObjNumbers(std::int32_t next, bool mark, bool numberPass) {
   // The catalog's own number first, then the objects its keys refer to.
   next = DOCDRV::CBaseObject::AssignObjNumbers(next, mark, numberPass);
+  if (m_Navigation) {
+    next = m_Navigation->NumberFileObjects(next);
+    next = m_Navigation->NumberActionObjects(next);
+  }
+  if (m_Extensions) next = m_Extensions->NumberExtraKeys(next, mark, numberPass);
+  if (m_Navigation) next = m_Navigation->NumberOpenAction(next);
   // Piece, requirement and spider information taken from a file are
   // objects of their own; a value given otherwise is written in place.
-  if (m_Extensions) next = m_Extensions->NumberExtraKeys(next, mark, numberPass);
   for (DOCDRV::CBaseObject* object : {m_PieceInfo, m_Requirements, m_SpiderInfo}) {
     if (IsOwnObject(object)) next = object->AssignObjNumbers(next, mark, numberPass);
     else if (object) next = object->NumberExtraKeys(next, mark, numberPass);

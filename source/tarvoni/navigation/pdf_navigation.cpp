@@ -52,10 +52,17 @@ std::int32_t CPDFNavigation::AssignObjNumbers(std::int32_t next) {
   next = NameTrees.NumberValues(next);
   next = NameTrees.AssignTreeNumbers(next);
   if (Outlines) next = Outlines->AssignObjNumbers(next, false, true);
-  next = OpenAction.AssignObjNumbers(next, false, true);
-  for (IPDFFileSpec* spec : CatalogFiles) next = spec->AssignObjNumbers(next, false, true);
-  return AdditionalActions.AssignObjNumbers(next);
+  return next;
 }
+
+std::int32_t CPDFNavigation::NumberFileObjects(std::int32_t next) {
+  for (IPDFFileSpec* spec : CatalogFiles) next = spec->AssignObjNumbers(next, false, true);
+  return next;
+}
+
+std::int32_t CPDFNavigation::NumberActionObjects(std::int32_t next) { return AdditionalActions.AssignObjNumbers(next); }
+
+std::int32_t CPDFNavigation::NumberOpenAction(std::int32_t next) { return OpenAction.AssignObjNumbers(next, false, true); }
 
 void CPDFNavigation::WriteActionsKey(DOCDRV::CStream& out) const { AdditionalActions.WriteAA(out); }
 

@@ -73,8 +73,13 @@ class CPDFNavigation {
   void SwapPages(std::int32_t first, std::int32_t second) noexcept;
   void PageDeleted(std::int32_t index) noexcept;
 
-  // Numbers every object to be written; the catalog keys and objects follow.
+  // Numbers the name trees with their values and the outline.
   std::int32_t AssignObjNumbers(std::int32_t next);
+  // Objects the catalog refers to, numbered after the catalog: its
+  // associated files, the document actions and the open action.
+  std::int32_t NumberFileObjects(std::int32_t next);
+  std::int32_t NumberActionObjects(std::int32_t next);
+  std::int32_t NumberOpenAction(std::int32_t next);
   // Catalog entries, each written at its place in the catalog: /AA, /AF,
   // /Names, /OpenAction and /Outlines.
   void WriteActionsKey(DOCDRV::CStream& out) const;

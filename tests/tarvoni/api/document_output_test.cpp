@@ -240,6 +240,30 @@ TEST(DocumentLifeCycle, DocumentObjectsPrecedeTheCatalogWhoseKeysAreInOrder) {
   }
 }
 
+// The catalog takes its number before the objects only it refers to: its
+// open action is numbered after it.
+TEST(DocumentLifeCycle, OpenActionIsNumberedAfterTheCatalog) {
+  Tarvoni::CPDF pdf;
+  const std::string path = TmpPath("engineobj_open_action.pdf");
+  ASSERT_EQ(pdf.CreateNewPDFA(path.c_str()), 0);
+  ASSERT_EQ(pdf.SetCompressionLevel(0), 0);
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(pdf.Append(), 0);
+    ASSERT_EQ(pdf.EndPage(), 0);
+  }
+  const std::int32_t action = pdf.CreateGoToAction(0, 2, 0, 0, 0, 0);
+  ASSERT_GE(action, 0);
+  constexpr std::int32_t otCatalogObj = 3, oeOnOpen = 1;
+  ASSERT_GE(pdf.AddActionToObj(otCatalogObj, oeOnOpen, action, 0), 0);
+  ASSERT_EQ(pdf.CloseFile(), 0);
+  std::string report;
+  ASSERT_TRUE(QpdfCheck(path, &report)) << report;
+  const std::string bytes = ReadFile(path);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(bytes, m, std::regex("(\\d+) 0 obj\\s*<</Type/Catalog[^\\r]*/OpenAction (\\d+) 0 R")));
+  EXPECT_GT(std::stoi(m[2].str()), std::stoi(m[1].str()));
+}
+
 // Documents made one after another by one engine object (the same address,
 // most likely within the same second) get file identifiers of their own:
 // with the same password an RC4 or AES-128 file key derives from it.

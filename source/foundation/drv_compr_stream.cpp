@@ -627,8 +627,12 @@ void CComprStream::DecodeInto(CStream& target, bool separate, CStream* input) {
     length = static_cast<std::uint32_t>(r);
   }
   if (!data || length == 0) {
+    // Data that decodes to nothing still separates what comes before it
+    // from what the next stream appends.
     if (owned) std::free(data);
-    return;
+    data = nullptr;
+    owned = false;
+    length = 0;
   }
   if (owned && target.GetSize() == 0) {
     target.AdoptBuffer(&data, length);
@@ -642,6 +646,7 @@ void CComprStream::DecodeInto(CStream& target, bool separate, CStream* input) {
       throw CDrvException(r);
     }
   }
+  if (length == 0) return;
   std::int32_t r = target.Append(data, length);
   if (owned) std::free(data);
   if (r < 0) throw CDrvException(r);

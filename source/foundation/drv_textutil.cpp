@@ -46,11 +46,13 @@ int ParseFontStyleSuffix(const char* name, std::uint32_t n, char* out, std::uint
     n -= 7;
   }
   if (n > kMaxFontName) n = kMaxFontName;
-  const void* comma = std::memchr(name, ',', n);
-  if (comma) {
-    auto a = static_cast<std::uint32_t>(static_cast<const char*>(comma) - name);
-    const char* suffix = name + a + 1;
-    std::uint32_t rest = n - a - 1;
+  // The comma is looked for in the whole zero-terminated name: the length
+  // only limits the copy of a name without style suffix.
+  if (const char* comma = std::strchr(name, ',')) {
+    const std::size_t position = static_cast<std::size_t>(comma - name);
+    const auto a = static_cast<std::uint32_t>(position < kMaxFontName ? position : kMaxFontName);
+    const char* suffix = comma + 1;
+    const auto rest = static_cast<std::uint32_t>(strnlen(suffix, 16));
     std::uint32_t bits = 0;
     if (StartsWith(suffix, rest, "BoldItalic")) bits = fsBold | fsItalic;
     else if (StartsWith(suffix, rest, "Italic")) bits = fsItalic;

@@ -389,6 +389,18 @@ TEST(ComprStream, JoinStreamsConcatenatesDecodedContent) {
   EXPECT_TRUE(a.IsUsed());
 }
 
+TEST(ComprStream, StreamDecodingToNothingStillSeparates) {
+  CStreamObj a, b;
+  a.Write("q", 1);
+  const std::string empty = Zlib("");
+  b.Write(empty.data(), static_cast<std::uint32_t>(empty.size()));
+  b.Filters().Append(dfFlateDecode);
+  a.Next = &b;
+  CStream target(0);
+  JoinStreams(&a, target);
+  EXPECT_EQ(Contents(target), "q\n");
+}
+
 TEST(ComprStream, ChecksumIsCopied) {
   CComprStream s(0);
   EXPECT_EQ(s.GetChecksum(), nullptr);

@@ -207,6 +207,21 @@ TEST(TextUtilTest, FontStyleSuffix) {
   EXPECT_EQ(std::strlen(out), 127u);
 }
 
+// The comma is found anywhere in the name, also past the given length or
+// past the 127 characters that are copied.
+TEST(TextUtilTest, FontStyleSuffixBeyondTheLength) {
+  char out[128];
+  std::uint32_t style = 0;
+  EXPECT_EQ(ParseFontStyleSuffix("Arial,Bold", 5, out, &style), 1);
+  EXPECT_STREQ(out, "Arial");
+  EXPECT_EQ(style, 0x2BC00000u);
+  style = 0;
+  const std::string longName = std::string(150, 'c') + ",Italic";
+  EXPECT_EQ(ParseFontStyleSuffix(longName.c_str(), static_cast<std::uint32_t>(longName.size()), out, &style), 1);
+  EXPECT_EQ(std::string(out), std::string(127, 'c'));
+  EXPECT_EQ(style, 1u);
+}
+
 TEST(TextUtilTest, LiteralStringsAndDecimals) {
   std::uint32_t n = 6;
   char* s = EscapeLiteralString("a(b)\\\n", &n, true);

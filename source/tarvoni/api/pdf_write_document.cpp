@@ -381,7 +381,10 @@ void CPDF::WriteDocument(DOCDRV::CStream& out) {
     page->WriteDict(*this, out);
     page->WriteObjects(*this, out);
   }
-  if (doc.Form) doc.Form->WriteObject(*this, out);
+  // Document objects come before the page tree and the catalog: layers,
+  // page labels, form, name trees, collection, outline, threads, structure
+  // tree and output intents.
+  doc.Catalog.WriteLayerObjects(*this, out);
   WriteNavigation(out);
   for (std::int32_t i = 0; i < doc.OutputIntents.Count(); ++i) doc.OutputIntents[i]->Write(*this, out);
   WritePageTree(out);

@@ -1,5 +1,5 @@
-// Page labels, article threads and the structure tree in the close step,
-// and what deleting a page means for them.
+// Page labels, form, name trees, outline, article threads and the structure
+// tree in the close step, and what deleting a page means for them.
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/document/pdf_document.h"
 #include "tarvoni/navigation/pdf_navigation.h"
@@ -36,8 +36,11 @@ std::int32_t CPDF::NumberNavigation(std::int32_t next) {
 void CPDF::WriteNavigation(DOCDRV::CStream& out) {
   CPDFDocument& doc = Doc();
   if (doc.PageLabels) doc.PageLabels->Tree().WriteAll(*this, out);
-  if (doc.Threads) doc.Threads->Write(*this, out);
+  if (doc.Form) doc.Form->WriteObject(*this, out);
+  doc.Navigation.WriteNameTreeObjects(*this, out);
   if (doc.Collection) doc.Collection->WriteObject(*this, out);
+  doc.Navigation.WriteOutlineObjects(*this, out);
+  if (doc.Threads) doc.Threads->Write(*this, out);
   if (CPDFStructTreeRoot* root = CurrentStructTree()) root->Write(*this, out);
 }
 

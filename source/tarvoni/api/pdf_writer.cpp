@@ -267,11 +267,12 @@ void CPDF::WriteObject(DOCDRV::CStream& out, DOCDRV::CBaseObject* object) {
         return;
       case CPDFShading::kTypeCode: {
         auto* shading = static_cast<CPDFShading*>(object);
-        // A shading that readers would reject is refused, its reason logged.
-        std::int32_t code = 0;
-        if (const char* problem = shading->Problem(code)) {
-          m_ErrLog.AddMessage("tarvoni/pdf_objects", 0, problem, shading->GetObjNum(), -1);
-          throw DOCDRV::CDrvException(code);
+        if (shading->ShadingType == stAxial || shading->ShadingType == stRadial) {
+          bool function = false;
+          for (const IPDFFunction* f : shading->Functions) function = function || f;
+          if (!function)
+            m_ErrLog.AddMessage("tarvoni/pdf_objects", 3589, "Missing PDF function in shading object!",
+                                shading->GetObjNum(), -1);
         }
         shading->WriteObject(*this, out);
         return;

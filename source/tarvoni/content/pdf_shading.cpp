@@ -20,6 +20,7 @@ constexpr std::int32_t kBadType = MakeErrCode(DOCDRV::E_VALUE_ERROR, 240);      
 constexpr std::int32_t kBadFunction = MakeErrCode(DOCDRV::E_FILE_ERROR, 291);    // "Error reading PDF function!"
 constexpr std::int32_t kBadSpace = MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 359);     // "Invalid base or alternate color space!"
 constexpr std::int32_t kBadValue = MakeErrCode(DOCDRV::E_VALUE_ERROR, 115);      // "Invalid value!"
+constexpr std::int32_t kNotWritable = MakeErrCode(DOCDRV::E_FATAL_ERROR, 105);   // "Unknown error!"
 
 bool Finite(const std::vector<float>& values) {
   for (float v : values)
@@ -154,9 +155,16 @@ std::int32_t CPDFShading::AssignObjNumbers(std::int32_t next, bool mark, bool nu
 
 void CPDFShading::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
   if (IsWritten() || !IsUsed()) return;
-  // A dictionary that readers would reject is not written at all.
-  std::int32_t code = 0;
-  if (Problem(code)) throw DOCDRV::CDrvException(code);
+  std::vector<DOCDRV::CBaseObject*> functions;
+  for (IPDFFunction* f : Functions)
+    if (f) functions.push_back(f);
+  // Without a type there is no dictionary to write, and a function-based
+  // shading is nothing but its function. Other shortcomings are written as
+  // they are (the writer of axial and radial shadings logs a missing
+  // function): the caller's object is kept, not the whole file lost.
+  if (ShadingType < stFunctionBased || ShadingType > stTensorPatchMesh ||
+      (ShadingType == stFunctionBased && functions.empty()))
+    throw DOCDRV::CDrvException(kNotWritable);
   SetWritten();
   const std::int32_t number = GetObjNum();
   pdf.WriteObjHeader(out, number, 0);
@@ -164,9 +172,10 @@ void CPDFShading::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
   if (AntiAlias) Put(out, "/AntiAlias true");
   if (HasBBox) PutF(out, "/BBox[%f %f %f %f]", BBox[0], BBox[1], BBox[2], BBox[3]);
   WriteValueFloats("/Background[", Background.data(), static_cast<std::int32_t>(Background.size()), out);
-  Put(out, "/ColorSpace");
-  ColorSpace->WriteName(out);
-  std::vector<DOCDRV::CBaseObject*> functions(Functions.begin(), Functions.end());
+  if (ColorSpace) {
+    Put(out, "/ColorSpace");
+    ColorSpace->WriteName(out);
+  }
   const std::int32_t functionCount = static_cast<std::int32_t>(functions.size());
   switch (ShadingType) {
     case stFunctionBased:
@@ -207,8 +216,9 @@ void CPDFShading::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
       break;
   }
   pdf.WriteReferencedObjects(out, this);
-  if (!ColorSpace->IsNameOnly()) ColorSpace->WriteObject(pdf, out);
-  for (IPDFFunction* f : Functions) f->WriteObject(pdf, out);
+  if (ColorSpace && !ColorSpace->IsNameOnly()) ColorSpace->WriteObject(pdf, out);
+  for (IPDFFunction* f : Functions)
+    if (f) f->WriteObject(pdf, out);
 }
 
 } // namespace Tarvoni

@@ -166,9 +166,14 @@ void CPDFCatalog::Clear() {
 std::int32_t CPDFCatalog::AssignObjNumbers(std::int32_t next, bool mark, bool numberPass) {
   // The catalog's own number first, then the objects its keys refer to.
   next = DOCDRV::CBaseObject::AssignObjNumbers(next, mark, numberPass);
+  if (m_Navigation) {
+    next = m_Navigation->NumberFileObjects(next);
+    next = m_Navigation->NumberActionObjects(next);
+  }
+  if (m_Extensions) next = m_Extensions->NumberExtraKeys(next, mark, numberPass);
+  if (m_Navigation) next = m_Navigation->NumberOpenAction(next);
   // Piece, requirement and spider information taken from a file are
   // objects of their own; a value given otherwise is written in place.
-  if (m_Extensions) next = m_Extensions->NumberExtraKeys(next, mark, numberPass);
   for (DOCDRV::CBaseObject* object : {m_PieceInfo, m_Requirements, m_SpiderInfo}) {
     if (IsOwnObject(object)) next = object->AssignObjNumbers(next, mark, numberPass);
     else if (object) next = object->NumberExtraKeys(next, mark, numberPass);
@@ -178,6 +183,19 @@ std::int32_t CPDFCatalog::AssignObjNumbers(std::int32_t next, bool mark, bool nu
     next = m_OCProperties->AssignObjNumbers(next, mark, numberPass);
   }
   return next;
+}
+
+bool CPDFCatalog::HasLayersToWrite(IObjectWriter& pdf) const {
+  const bool layers = m_OCProperties && m_OCProperties->AnyGroupToWrite();
+  // PDF/A-1 knows no optional content: without it the content of hidden
+  // layers would show. A conversion flattens layers; a file that merely
+  // claims PDF/A-1 is refused.
+  if (layers && IsPDFA1Version(pdf.PDFVersionCode())) throw DOCDRV::CDrvException(kErrFileContainsLayers);
+  return layers;
+}
+
+void CPDFCatalog::WriteLayerObjects(IObjectWriter& pdf, DOCDRV::CStream& out) {
+  if (HasLayersToWrite(pdf)) m_OCProperties->WriteObjects(pdf, out);
 }
 
 void CPDFCatalog::Write(IObjectWriter& pdf, DOCDRV::CStream& out) {
@@ -194,28 +212,31 @@ void CPDFCatalog::Write(IObjectWriter& pdf, DOCDRV::CStream& out) {
     bool separator = true;
     pdf.WriteKeyList(number, object->GetExtraKeys(), out, separator);
   };
+  auto written = [](const DOCDRV::CBaseObject* object) {
+    return object && object->IsUsed() && object->GetObjNum() > 0;
+  };
+  if (m_Navigation) {
+    m_Navigation->WriteActionsKey(out);
+    m_Navigation->WriteFilesKey(out);
+  }
+  if (written(m_AcroForm)) PutF(out, "/AcroForm %R", m_AcroForm->GetObjNum(), 0);
+  if (written(m_Collection)) PutF(out, "/Collection %R", m_Collection->GetObjNum(), 0);
   writeInPlace("/Extensions", m_Extensions);
   // One ADBE entry names the highest level that any feature needs.
   const std::int32_t level = std::max(m_BarcodeExtension ? 3 : 0, m_EncryptionExtensionLevel);
   if (!m_Extensions && level > 0) PutF(out, "/Extensions<</ADBE<</BaseVersion/1.7/ExtensionLevel %d>>>>", level);
-  if (m_Navigation) m_Navigation->WriteCatalogKeys(out);
-  auto written = [](const DOCDRV::CBaseObject* object) {
-    return object && object->IsUsed() && object->GetObjNum() > 0;
-  };
-  if (written(m_AcroForm)) PutF(out, "/AcroForm %R", m_AcroForm->GetObjNum(), 0);
   if (m_Language) pdf.WriteStringKey(out, "/Lang", *m_Language, number);
-  if (written(m_Collection)) PutF(out, "/Collection %R", m_Collection->GetObjNum(), 0);
   if (written(m_StructTreeRoot) && m_MarkInfo) m_MarkInfo->Write(out);
   if (DOCDRV::CBaseObject* xmp = pdf.XMPStream()) {
     if (xmp->IsUsed() && xmp->GetObjNum() > 0) PutF(out, "/Metadata %R", xmp->GetObjNum(), 0);
   }
+  if (m_Navigation) m_Navigation->WriteNamesKey(out);
   if (m_NeedsRendering) Put(out, "/NeedsRendering true");
-  const bool layers = m_OCProperties && m_OCProperties->AnyGroupToWrite();
-  // PDF/A-1 knows no optional content: without it the content of hidden
-  // layers would show. A conversion flattens layers; a file that merely
-  // claims PDF/A-1 is refused.
-  if (layers && IsPDFA1Version(pdf.PDFVersionCode())) throw DOCDRV::CDrvException(kErrFileContainsLayers);
-  if (layers) m_OCProperties->WriteDict(pdf, out, number);
+  if (HasLayersToWrite(pdf)) m_OCProperties->WriteDict(pdf, out, number);
+  if (m_Navigation) {
+    m_Navigation->WriteOpenActionKey(out);
+    m_Navigation->WriteOutlinesKey(out);
+  }
   pdf.WriteOutputIntentsKey(out);
   if (written(m_PageLabels)) PutF(out, "/PageLabels %R", m_PageLabels->GetObjNum(), 0);
   static const char* const kLayouts[] = {"/PageLayout/SinglePage",   "/PageLayout/OneColumn",
@@ -241,7 +262,12 @@ void CPDFCatalog::Write(IObjectWriter& pdf, DOCDRV::CStream& out) {
   if (m_PrintSettings) m_PrintSettings->Write(out);
   WriteDictEnd(out);
   pdf.WriteReferencedObjects(out, this);
+  if (m_Navigation) {
+    m_Navigation->WriteActionObjects(pdf, out);
+    m_Navigation->WriteFileObjects(pdf, out);
+  }
   if (m_Extensions) pdf.WriteReferencedObjects(out, m_Extensions);
+  if (m_Navigation) m_Navigation->WriteOpenActionObjects(pdf, out);
   for (DOCDRV::CBaseObject* object : {m_PieceInfo, m_Requirements, m_SpiderInfo}) {
     if (!IsOwnObject(object)) {
       if (object) pdf.WriteReferencedObjects(out, object);
@@ -249,8 +275,6 @@ void CPDFCatalog::Write(IObjectWriter& pdf, DOCDRV::CStream& out) {
       pdf.WriteObject(out, object);
     }
   }
-  if (layers) m_OCProperties->WriteObjects(pdf, out);
-  if (m_Navigation) m_Navigation->WriteObjects(pdf, out);
 }
 
 } // namespace Tarvoni

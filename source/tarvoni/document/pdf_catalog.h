@@ -131,7 +131,7 @@ class CPDFCatalog : public DOCDRV::CBaseObject {
   // extensions dictionary is kept.
   void SetBarcodeExtension(bool value) noexcept { m_BarcodeExtension = value; }
   // The ADBE extension level the encryption of the output needs (3 for
-  // AES-256 revision 5, 8 for revision 6 below PDF 2.0), 0 for none.
+  // AES-256 revision 5), 0 for none.
   void SetEncryptionExtensionLevel(std::int32_t level) noexcept { m_EncryptionExtensionLevel = level; }
   // The document's outline, name trees, open action and additional actions.
   void SetNavigation(CPDFNavigation* navigation) noexcept { m_Navigation = navigation; }
@@ -143,8 +143,15 @@ class CPDFCatalog : public DOCDRV::CBaseObject {
   void Clear();
   std::int32_t AssignObjNumbers(std::int32_t next, bool mark, bool numberPass) override;
   void Write(IObjectWriter& pdf, DOCDRV::CStream& out);
+  // The objects of the optional-content properties, written with the other
+  // document objects before the page tree and the catalog.
+  void WriteLayerObjects(IObjectWriter& pdf, DOCDRV::CStream& out);
 
  private:
+  // True when /OCProperties and its objects are to be written; throws for a
+  // PDF/A-1 output, which cannot have layers.
+  bool HasLayersToWrite(IObjectWriter& pdf) const;
+
   DOCDRV::CString* m_Language = nullptr;
   DOCDRV::CString* m_BaseURI = nullptr;
   bool m_NeedsRendering = false;

@@ -100,10 +100,9 @@ void CPDFOCGroup::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
   Put(out, "/Type/OCG");
   pdf.WriteExtraKeys(this, out, number);
   pdf.WriteStringKey(out, "/Name", Name, number);
-  // /All stands for every intent; written alone, without it a group read
-  // with /Intent /All would fall back to the View intent.
-  if (Flags & oiAll) PutText(out, "/Intent/All");
-  else if (Flags & oiDesign) PutText(out, (Flags & oiView) ? "/Intent[/Design/View]" : "/Intent/Design");
+  // /All is an intent of configurations only; a group states Design (and
+  // View) or nothing, which readers take as View.
+  if (Flags & oiDesign) PutText(out, (Flags & oiView) ? "/Intent[/Design/View]" : "/Intent/Design");
   if (Usage) Usage->WriteDict(pdf, out, number);
   WriteDictEnd(out);
   pdf.WriteReferencedObjects(out, this);
@@ -208,6 +207,9 @@ void CPDFOCConfig::WriteDict(IObjectWriter& pdf, DOCDRV::CStream& out, std::int3
   if (BaseState == bsOff) Put(out, "/BaseState/OFF");
   else if (BaseState == bsUnchanged) Put(out, "/BaseState/Unchanged");
   if (Creator) pdf.WriteStringKey(out, "/Creator", *Creator, holder);
+  // /All is written also without oiDesign: the layer import sets oiAll
+  // alone for a configuration read with /Intent /All, and dropping it would
+  // turn that configuration into a View-only one.
   if (Intent & oiAll) {
     Put(out, "/Intent/All");
   } else if (Intent & oiDesign) {

@@ -166,6 +166,7 @@ std::int32_t CPDFTemplate::WriteFormXObject(IObjectWriter& pdf, DOCDRV::CStream&
   WriteRefKey(out, "/Metadata %R", m_Metadata);
   if (!m_FormName.empty()) PutF(out, "/Name/%n", m_FormName.c_str());
   WriteRefKey(out, "/OC %R", m_OC);
+  if (m_PointData) m_PointData->Write(out);
   if (m_StructParent >= 0) PutF(out, "/StructParent %d", m_StructParent);
   else if (m_StructParents >= 0) PutF(out, "/StructParents %d", m_StructParents);
   if (!m_Resources.IsEmpty()) m_Resources.WriteResourcesKey(pdf, out);

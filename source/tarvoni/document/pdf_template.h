@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "tarvoni/document/pdf_associated_files.h"
 #include "tarvoni/document/pdf_gstate_sync.h"
 #include "tarvoni/document/pdf_resources.h"
+#include "tarvoni/navigation/measure/pdf_point_data.h"
 
 namespace Tarvoni {
 
@@ -136,6 +138,8 @@ class CPDFTemplate : public DOCDRV::CBaseResource {
   void SetOptionalContent(DOCDRV::CBaseObject* oc) noexcept { m_OC = oc; }
   DOCDRV::CBaseObject* OptionalContent() const noexcept { return m_OC; }
   void SetMeasure(DOCDRV::CBaseObject* measure) noexcept { m_Measure = measure; }
+  // Point data (/PtData) of a form XObject, owned by the template.
+  std::unique_ptr<CPDFPointData>& PointData() noexcept { return m_PointData; }
   // Associated files (/AF): file specifications of the document, each once.
   void AddAssociatedFile(DOCDRV::CBaseObject* fileSpec);
   const std::vector<DOCDRV::CBaseObject*>& AssociatedFiles() const noexcept { return m_AssociatedFiles; }
@@ -185,6 +189,7 @@ class CPDFTemplate : public DOCDRV::CBaseResource {
   DOCDRV::CBaseObject* m_Group = nullptr;
   DOCDRV::CBaseObject* m_OC = nullptr;
   DOCDRV::CBaseObject* m_Measure = nullptr;
+  std::unique_ptr<CPDFPointData> m_PointData;
   std::vector<DOCDRV::CBaseObject*> m_AssociatedFiles;
   DOCDRV::CString* m_LastModified = nullptr;
   std::string m_FormName;  // /Name of a form XObject, without "/"

@@ -733,6 +733,10 @@ CPDFTemplate* CPDFFile::ImportForm(CPDFParsedRef* ref, CPDFParsedDict* stream, i
         continue;
       }
     }
+    if (KeyIs(e, "/PtData")) {
+      ImportPointData(e, form->PointData());
+      if (form->PointData()) continue;
+    }
     CopyValue(e, form, nullptr, e->Key, e->KeyLength(), depth + 1);
   }
   CPDFParsedObj* own = FindKey(stream->First, "/Resources", 10);
@@ -743,10 +747,11 @@ CPDFTemplate* CPDFFile::ImportForm(CPDFParsedRef* ref, CPDFParsedDict* stream, i
   // keeps its meaning when it is re-written or its drawer's are renamed.
   const bool inherits = !own && FormNeedsInheritedResources(stream, *form);
   if (inherits) m_InheritingForms.push_back({form, m_ResourceScopes.size()});
-  // Forms with a layer, a measure or a place in the structure tree hold
+  // Forms with a layer, a measure, point data or a place in the structure tree hold
   // what a comparison of their objects cannot see; they stay apart. So do
   // forms given the resources of what draws them, which differ by file.
   const bool plain = !inherits && !FindKey(stream->First, "/OC", 3) && !FindKey(stream->First, "/Measure", 8) &&
+                     !FindKey(stream->First, "/PtData", 7) &&
                      !FindKey(stream->First, "/StructParent", 13) && !FindKey(stream->First, "/StructParents", 14);
   if (!plain || reached.Reached()) return form;
   std::unordered_set<const CPDFTemplate*>& shareable = ShareableForms(m_Engine.Doc()).Forms;

@@ -52,36 +52,62 @@ std::int32_t CPDFNavigation::AssignObjNumbers(std::int32_t next) {
   next = NameTrees.NumberValues(next);
   next = NameTrees.AssignTreeNumbers(next);
   if (Outlines) next = Outlines->AssignObjNumbers(next, false, true);
-  next = OpenAction.AssignObjNumbers(next, false, true);
+  return next;
+}
+
+std::int32_t CPDFNavigation::NumberFileObjects(std::int32_t next) {
   for (IPDFFileSpec* spec : CatalogFiles) next = spec->AssignObjNumbers(next, false, true);
-  return AdditionalActions.AssignObjNumbers(next);
+  return next;
 }
 
-void CPDFNavigation::WriteCatalogKeys(DOCDRV::CStream& out) const {
-  AdditionalActions.WriteAA(out);
-  NameTrees.WriteNamesDict(out);
-  if (OpenAction.ObjNum() > 0) PutF(out, "/OpenAction %R", OpenAction.ObjNum(), 0);
-  if (Outlines && Outlines->GetObjNum() > 0) PutF(out, "/Outlines %R", Outlines->GetObjNum(), 0);
-  if (!CatalogFiles.empty()) {
-    Put(out, "/AF[");
-    // References need a separator: "9 0 R11 0 R" would not read back.
-    bool first = true;
-    for (const IPDFFileSpec* file : CatalogFiles) {
-      if (file->GetObjNum() <= 0) continue;
-      PutF(out, first ? "%R" : " %R", file->GetObjNum(), 0);
-      first = false;
-    }
-    Put(out, "]");
+std::int32_t CPDFNavigation::NumberActionObjects(std::int32_t next) { return AdditionalActions.AssignObjNumbers(next); }
+
+std::int32_t CPDFNavigation::NumberOpenAction(std::int32_t next) { return OpenAction.AssignObjNumbers(next, false, true); }
+
+void CPDFNavigation::WriteActionsKey(DOCDRV::CStream& out) const { AdditionalActions.WriteAA(out); }
+
+void CPDFNavigation::WriteFilesKey(DOCDRV::CStream& out) const {
+  if (CatalogFiles.empty()) return;
+  Put(out, "/AF[");
+  // References need a separator: "9 0 R11 0 R" would not read back.
+  bool first = true;
+  for (const IPDFFileSpec* file : CatalogFiles) {
+    if (file->GetObjNum() <= 0) continue;
+    PutF(out, first ? "%R" : " %R", file->GetObjNum(), 0);
+    first = false;
   }
+  Put(out, "]");
 }
 
-void CPDFNavigation::WriteObjects(IObjectWriter& pdf, DOCDRV::CStream& out) {
+void CPDFNavigation::WriteNamesKey(DOCDRV::CStream& out) const { NameTrees.WriteNamesDict(out); }
+
+void CPDFNavigation::WriteOpenActionKey(DOCDRV::CStream& out) const {
+  if (OpenAction.ObjNum() > 0) PutF(out, "/OpenAction %R", OpenAction.ObjNum(), 0);
+}
+
+void CPDFNavigation::WriteOutlinesKey(DOCDRV::CStream& out) const {
+  if (Outlines && Outlines->GetObjNum() > 0) PutF(out, "/Outlines %R", Outlines->GetObjNum(), 0);
+}
+
+void CPDFNavigation::WriteNameTreeObjects(IObjectWriter& pdf, DOCDRV::CStream& out) {
   NameTrees.WriteValues(pdf, out);
   NameTrees.WriteTrees(pdf, out);
+}
+
+void CPDFNavigation::WriteOutlineObjects(IObjectWriter& pdf, DOCDRV::CStream& out) {
   if (Outlines) Outlines->WriteObject(pdf, out);
-  OpenAction.WriteObjects(pdf, out);
+}
+
+void CPDFNavigation::WriteActionObjects(IObjectWriter& pdf, DOCDRV::CStream& out) {
   AdditionalActions.WriteActions(pdf, out);
+}
+
+void CPDFNavigation::WriteFileObjects(IObjectWriter& pdf, DOCDRV::CStream& out) {
   for (IPDFFileSpec* spec : CatalogFiles) spec->WriteObject(pdf, out);
+}
+
+void CPDFNavigation::WriteOpenActionObjects(IObjectWriter& pdf, DOCDRV::CStream& out) {
+  OpenAction.WriteObjects(pdf, out);
 }
 
 } // namespace Tarvoni

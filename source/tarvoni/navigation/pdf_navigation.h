@@ -73,10 +73,28 @@ class CPDFNavigation {
   void SwapPages(std::int32_t first, std::int32_t second) noexcept;
   void PageDeleted(std::int32_t index) noexcept;
 
-  // Numbers every object to be written; the catalog keys and objects follow.
+  // Numbers the name trees with their values and the outline.
   std::int32_t AssignObjNumbers(std::int32_t next);
-  void WriteCatalogKeys(DOCDRV::CStream& out) const;
-  void WriteObjects(IObjectWriter& pdf, DOCDRV::CStream& out);
+  // Objects the catalog refers to, numbered after the catalog: its
+  // associated files, the document actions and the open action.
+  std::int32_t NumberFileObjects(std::int32_t next);
+  std::int32_t NumberActionObjects(std::int32_t next);
+  std::int32_t NumberOpenAction(std::int32_t next);
+  // Catalog entries, each written at its place in the catalog: /AA, /AF,
+  // /Names, /OpenAction and /Outlines.
+  void WriteActionsKey(DOCDRV::CStream& out) const;
+  void WriteFilesKey(DOCDRV::CStream& out) const;
+  void WriteNamesKey(DOCDRV::CStream& out) const;
+  void WriteOpenActionKey(DOCDRV::CStream& out) const;
+  void WriteOutlinesKey(DOCDRV::CStream& out) const;
+  // The name trees with their values, and the outline: written with the
+  // other document objects before the page tree and the catalog.
+  void WriteNameTreeObjects(IObjectWriter& pdf, DOCDRV::CStream& out);
+  void WriteOutlineObjects(IObjectWriter& pdf, DOCDRV::CStream& out);
+  // Objects the catalog refers to, written after it.
+  void WriteActionObjects(IObjectWriter& pdf, DOCDRV::CStream& out);
+  void WriteFileObjects(IObjectWriter& pdf, DOCDRV::CStream& out);
+  void WriteOpenActionObjects(IObjectWriter& pdf, DOCDRV::CStream& out);
 };
 
 } // namespace Tarvoni

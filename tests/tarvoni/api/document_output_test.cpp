@@ -5,7 +5,9 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -177,6 +179,89 @@ TEST(DocumentLifeCycle, CloseWithoutPagesWritesOneEmptyPage) {
   EXPECT_EQ(size, 0u);
   EXPECT_EQ(static_cast<std::uint32_t>(static_cast<Tarvoni::CPDF*>(pdf)->LastError()), 0xDFFFFF9Au);
   Tarvoni::DeletePDF(pdf);
+}
+
+// The document objects come before the page tree and the catalog (layers,
+// labels, form, name trees, outline, threads), and the catalog names them
+// in the order of its keys.
+TEST(DocumentLifeCycle, DocumentObjectsPrecedeTheCatalogWhoseKeysAreInOrder) {
+  Tarvoni::CPDF pdf;
+  const std::string path = TmpPath("engineobj_catalog_order.pdf");
+  ASSERT_EQ(pdf.CreateNewPDFA(path.c_str()), 0);
+  ASSERT_EQ(pdf.SetCompressionLevel(0), 0);
+  ASSERT_EQ(pdf.Append(), 0);
+  const std::int32_t layer = pdf.CreateOCGA("Layer", true, true, 0);
+  ASSERT_GE(layer, 0);
+  ASSERT_EQ(pdf.BeginLayer(layer), 0);
+  ASSERT_EQ(pdf.Rectangle(10, 10, 20, 20, 0), 0);
+  ASSERT_EQ(pdf.EndLayer(), 0);
+  ASSERT_GE(pdf.CreateTextField("field", -1, false, 0, 50, 50, 100, 20), 0);
+  ASSERT_GE(pdf.CreateArticleThreadA("T"), 0);
+  ASSERT_GE(pdf.AddArticle(10, 10, 50, 50), 0);
+  ASSERT_EQ(pdf.EndPage(), 0);
+  ASSERT_GE(pdf.CreateNamedDestA("dest", 1, 0, 0, 0, 0, 0), 0);
+  ASSERT_GE(pdf.AddPageLabelA(1, 1, nullptr, -1), 0);
+  ASSERT_GE(pdf.AddBookmarkA("bm", -1, 1, false), 0);
+  ASSERT_EQ(pdf.CloseFile(), 0);
+  std::string report;
+  ASSERT_TRUE(QpdfCheck(path, &report)) << report;
+
+  const std::string bytes = ReadFile(path);
+  std::map<std::string, std::size_t> offsets;
+  const std::regex header("(\\d+) 0 obj");
+  for (std::sregex_iterator m(bytes.begin(), bytes.end(), header), end; m != end; ++m)
+    offsets[(*m)[1].str()] = static_cast<std::size_t>(m->position());
+  std::smatch catalog;
+  ASSERT_TRUE(std::regex_search(bytes, catalog, std::regex("(\\d+) 0 obj\\s*(<</Type/Catalog[^\\r]*)")));
+  const std::string dict = catalog[2].str();
+  auto objectOf = [&](const char* key) -> std::size_t {
+    std::smatch ref;
+    if (!std::regex_search(dict, ref, std::regex(std::string(key) + "(\\d+) 0 R"))) return std::string::npos;
+    return offsets.count(ref[1].str()) ? offsets[ref[1].str()] : std::string::npos;
+  };
+  const std::vector<const char*> written = {"/OCGs\\[", "/PageLabels ", "/AcroForm ", "/Names<</Dests ",
+                                            "/Outlines ", "/Threads ", "/Pages "};
+  std::size_t previous = 0;
+  for (const char* key : written) {
+    const std::size_t at = objectOf(key);
+    ASSERT_NE(at, std::string::npos) << key << " in " << dict;
+    EXPECT_GT(at, previous) << key;
+    previous = at;
+  }
+  EXPECT_LT(previous, static_cast<std::size_t>(catalog.position(0)));
+  const std::vector<const char*> keys = {"/Pages ", "/AcroForm ", "/Metadata ", "/Names<<", "/OCProperties<<",
+                                         "/Outlines ", "/PageLabels ", "/PageMode/", "/Threads "};
+  std::size_t last = 0;
+  for (const char* key : keys) {
+    const std::size_t at = dict.find(key);
+    ASSERT_NE(at, std::string::npos) << key << " in " << dict;
+    EXPECT_GT(at, last) << key << " in " << dict;
+    last = at;
+  }
+}
+
+// The catalog takes its number before the objects only it refers to: its
+// open action is numbered after it.
+TEST(DocumentLifeCycle, OpenActionIsNumberedAfterTheCatalog) {
+  Tarvoni::CPDF pdf;
+  const std::string path = TmpPath("engineobj_open_action.pdf");
+  ASSERT_EQ(pdf.CreateNewPDFA(path.c_str()), 0);
+  ASSERT_EQ(pdf.SetCompressionLevel(0), 0);
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(pdf.Append(), 0);
+    ASSERT_EQ(pdf.EndPage(), 0);
+  }
+  const std::int32_t action = pdf.CreateGoToAction(0, 2, 0, 0, 0, 0);
+  ASSERT_GE(action, 0);
+  constexpr std::int32_t otCatalogObj = 3, oeOnOpen = 1;
+  ASSERT_GE(pdf.AddActionToObj(otCatalogObj, oeOnOpen, action, 0), 0);
+  ASSERT_EQ(pdf.CloseFile(), 0);
+  std::string report;
+  ASSERT_TRUE(QpdfCheck(path, &report)) << report;
+  const std::string bytes = ReadFile(path);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(bytes, m, std::regex("(\\d+) 0 obj\\s*<</Type/Catalog[^\\r]*/OpenAction (\\d+) 0 R")));
+  EXPECT_GT(std::stoi(m[2].str()), std::stoi(m[1].str()));
 }
 
 // Documents made one after another by one engine object (the same address,

@@ -324,8 +324,8 @@ TEST(EncryptedOutput, UnicodePasswordsOpenWithTheirOwnText) {
 
 // CloseFileEx raises a lower header version to the one of the key type,
 // but not for AES-256 of revision 6; OpenOutputFileEncrypted raises none.
-// AES-256 names the ADBE extension of its revision (level 3 for revision
-// 5, level 8 for revision 6) unless the file is PDF 2.0.
+// AES-256 of revision 5 names the ADBE extension level 3; revision 6
+// names none.
 TEST(EncryptedOutput, AesRevisionsDeclareTheirVersionAndExtension) {
   constexpr std::int32_t pvPDF_1_3 = 3;
   struct TCase {
@@ -334,8 +334,8 @@ TEST(EncryptedOutput, AesRevisionsDeclareTheirVersionAndExtension) {
     bool OpenEncrypted;    // OpenOutputFileEncrypted and CloseFile instead of CloseFileEx
     const char* Written;
     const char* Extension;  // "" for none
-  } cases[] = {{4, -1, false, "1.7", "\"/ExtensionLevel\": 3"}, {5, -1, false, "1.4", "\"/ExtensionLevel\": 8"},
-               {5, pvPDF_1_3, false, "1.3", "\"/ExtensionLevel\": 8"}, {5, pvPDF_2_0, false, "2.0", ""},
+  } cases[] = {{4, -1, false, "1.7", "\"/ExtensionLevel\": 3"}, {5, -1, false, "1.4", ""},
+               {5, pvPDF_1_3, false, "1.3", ""}, {5, pvPDF_2_0, false, "2.0", ""},
                {3, -1, false, "1.6", ""}, {1, pvPDF_1_3, false, "1.4", ""},
                {1, pvPDF_1_3, true, "1.3", ""}, {4, pvPDF_1_3, true, "1.3", "\"/ExtensionLevel\": 3"}};
   for (const TCase& c : cases) {

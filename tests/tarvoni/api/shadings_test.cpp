@@ -1,7 +1,6 @@
 // Axial and radial shadings through the engine interface: every file passes
 // qpdf and renders in pdftoppm and mutool to the blend expected at sampled
-// points, inside and beyond the ends that Extend continues. Shadings that
-// readers would reject are refused when the document is written.
+// points, inside and beyond the ends that Extend continues.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -27,10 +26,8 @@ using namespace rendered_page;
 namespace {
 
 constexpr std::int32_t fmNoFill = 10;
-constexpr int kSyntax = 0x04000000, kValue = 0x08000000, kFatal = 0x20000000, kFile = 0x40000000;
+constexpr int kSyntax = 0x04000000, kValue = 0x08000000, kFatal = 0x20000000;
 std::int32_t Code(int category, int number) { return -static_cast<std::int32_t>(category | number); }
-// A failure of the document close carries the fatal category as well.
-std::int32_t Fatal(std::int32_t code) { return -((-code) | kFatal); }
 
 std::string PlainFile(const std::string& pdf) {
   const std::string qdf = pdf + ".qdf";
@@ -182,60 +179,69 @@ TEST_F(Shadings, RefusesBadRequests) {
   ASSERT_EQ(pdf->CloseFile(), 0);
 }
 
-// Shadings that readers reject are not written: the close fails with the
-// error and the log says why.
-TEST_F(Shadings, RefusesToWriteInvalidShadingDictionaries) {
+// A shading without a type of the format, or a function-based one without
+// function, cannot be written: the close fails. Every other shading is
+// written as the caller left it; an axial or radial one without function is
+// logged.
+TEST_F(Shadings, WritesShadingsAsTheyAreUnlessTheyHaveNoDictionary) {
   struct Case {
     const char* name;
-    void (*Break)(Tarvoni::CPDFShading&);
+    void (*Change)(Tarvoni::CPDFShading&);
     std::int32_t code;
     const char* logged;
   };
+  const std::int32_t unknown = Code(kFatal, 105);
   const Case cases[] = {
-      {"wrong type", [](Tarvoni::CPDFShading& s) { s.ShadingType = 8; }, Code(kValue, 240), "Invalid shading type!"},
-      {"missing function", [](Tarvoni::CPDFShading& s) { s.Functions.clear(); }, Code(kFile, 291),
-       "Missing PDF function in shading object!"},
-      {"null function", [](Tarvoni::CPDFShading& s) { s.Functions[0] = nullptr; }, Code(kFile, 291),
-       "Missing PDF function in shading object!"},
-      {"two functions for RGB", [](Tarvoni::CPDFShading& s) { s.Functions.push_back(s.Functions[0]); },
-       Code(kFile, 291), "Invalid shading function!"},
-      {"empty domain", [](Tarvoni::CPDFShading& s) { s.Domain = {1, 1}; }, Code(kValue, 115), "Invalid shading domain!"},
-      {"reversed domain", [](Tarvoni::CPDFShading& s) { s.Domain = {1, 0}; }, Code(kValue, 115), "Invalid shading domain!"},
-      {"three-value domain", [](Tarvoni::CPDFShading& s) { s.Domain = {0, 1, 2}; }, Code(kValue, 115),
-       "Invalid shading domain!"},
-      {"short coordinates", [](Tarvoni::CPDFShading& s) { s.Coords.pop_back(); }, Code(kValue, 115),
-       "Missing shading coords!"},
-      {"mesh without decode array",
+      {"wrong type", [](Tarvoni::CPDFShading& s) { s.ShadingType = 8; }, unknown, nullptr},
+      {"function-based without function",
        [](Tarvoni::CPDFShading& s) {
-         s.ShadingType = Tarvoni::stFreeFormMesh;
-         s.BitsPerCoordinate = 8;
-         s.BitsPerComponent = 8;
-         s.BitsPerFlag = 8;
+         s.ShadingType = Tarvoni::stFunctionBased;
+         s.Functions.clear();
        },
-       Code(kValue, 115), "Shading contains an invalid decode array!"},
+       unknown, nullptr},
+      {"missing function", [](Tarvoni::CPDFShading& s) { s.Functions.clear(); }, 0,
+       "Missing PDF function in shading object!"},
+      {"null function", [](Tarvoni::CPDFShading& s) { s.Functions[0] = nullptr; }, 0,
+       "Missing PDF function in shading object!"},
+      {"two functions for RGB", [](Tarvoni::CPDFShading& s) { s.Functions.push_back(s.Functions[0]); }, 0, nullptr},
+      {"background of one value", [](Tarvoni::CPDFShading& s) { s.Background = {0.5f}; }, 0, nullptr},
+      {"reversed domain", [](Tarvoni::CPDFShading& s) { s.Domain = {1, 0}; }, 0, nullptr},
+      {"short coordinates", [](Tarvoni::CPDFShading& s) { s.Coords.pop_back(); }, 0, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     IPDF* doc = Tarvoni::NewPDF();
     ASSERT_NE(doc, nullptr);
-    const std::string file = TmpPath("shading_invalid.pdf");
+    const std::string file = TmpPath("shading_changed.pdf");
     std::remove(file.c_str());
     ASSERT_EQ(doc->CreateNewPDFA(file.c_str()), 0);
+    ASSERT_EQ(doc->SetCompressionLevel(0), 0);
     ASSERT_EQ(doc->Append(), 0);
     ASSERT_EQ(doc->CreateAxialShading(0, 0, 100, 0, 1, 0xFF, 0xFF00, false, false), 0);
     ASSERT_EQ(doc->ApplyShading(0), 0);
     auto* engine = static_cast<Tarvoni::CPDF*>(doc);
-    c.Break(*static_cast<Tarvoni::CPDFShading*>(engine->Doc().Shadings[0]));
+    c.Change(*static_cast<Tarvoni::CPDFShading*>(engine->Doc().Shadings[0]));
     ASSERT_EQ(doc->EndPage(), 0);
-    EXPECT_EQ(doc->CloseFile(), Fatal(c.code));
-    EXPECT_FALSE(QpdfCheck(file));
-    bool logged = false;
+    EXPECT_EQ(doc->CloseFile(), c.code);
+    if (c.code == 0) {
+      std::string report;
+      EXPECT_TRUE(QpdfCheck(file, &report)) << report;
+      EXPECT_NE(ReadFile(file).find("/Type/Shading/ShadingType 2"), std::string::npos);
+    } else {
+      EXPECT_FALSE(QpdfCheck(file));
+    }
+    std::vector<std::string> messages;
     for (std::int32_t i = 0; i < doc->GetErrLogMessageCount(); ++i) {
       Tarvoni::TErrLogRecord record{};
       record.StructSize = sizeof(record);
-      if (doc->GetErrLogMessage(i, &record) == 0 && record.Message && std::string(record.Message) == c.logged) logged = true;
+      if (doc->GetErrLogMessage(i, &record) == 0 && record.Message) messages.push_back(record.Message);
     }
-    EXPECT_TRUE(logged);
+    if (c.logged) {
+      ASSERT_EQ(messages.size(), 1u);
+      EXPECT_EQ(messages[0], c.logged);
+    } else if (c.code == 0) {
+      EXPECT_TRUE(messages.empty()) << messages[0];
+    }
     Tarvoni::DeletePDF(doc);
   }
 }

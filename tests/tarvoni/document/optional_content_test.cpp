@@ -175,6 +175,30 @@ TEST(OptionalContent, PropertiesBytes) {
             "/OCGs[10 0 R 11 0 R 12 0 R]>>");
 }
 
+// /All is no group intent: a group writes Design (with View) or nothing.
+TEST(OptionalContent, GroupIntentLeavesOutAll) {
+  struct TCase {
+    std::int32_t Flags;
+    const char* Expected;
+  };
+  const TCase cases[] = {
+      {oiAll, "<</Type/OCG/Name()>>"},
+      {oiView | oiAll, "<</Type/OCG/Name()>>"},
+      {oiDesign | oiAll, "<</Type/OCG/Name()/Intent/Design>>"},
+      {oiDesign | oiView | oiAll, "<</Type/OCG/Name()/Intent[/Design/View]>>"},
+  };
+  for (const TCase& c : cases) {
+    CPDF pdf;
+    writer_test::PrepareTable(pdf);
+    CPDFOCGroup* g = pdf.Doc().OptionalContent.AddGroup(c.Flags);
+    g->SetObjNum(10);
+    DOCDRV::CStream out(256);
+    g->WriteObject(pdf, out);
+    const std::string bytes = writer_test::Bytes(out);
+    EXPECT_NE(bytes.find(c.Expected), std::string::npos) << c.Flags << ": " << bytes;
+  }
+}
+
 TEST(OptionalContent, GroupAndMembershipObjectBytes) {
   CPDF pdf;
   writer_test::PrepareTable(pdf);
@@ -201,8 +225,7 @@ TEST(OptionalContent, GroupAndMembershipObjectBytes) {
   const std::string bytes = writer_test::Bytes(out);
   EXPECT_NE(bytes.find("<</Type/OCMD/VE[/And 10 0 R[/Or 11 0 R 10 0 R]]>>"), std::string::npos) << bytes;
   // The groups follow their membership dictionary, each once.
-  // /All stands alone: the group is meant for every intent.
-  EXPECT_NE(bytes.find("<</Type/OCG/Name(G)/Intent/All/Usage<</User<</Type/Org/Name[(Ann)(Bo)]>>/Zoom<<>>>>>>"),
+  EXPECT_NE(bytes.find("<</Type/OCG/Name(G)/Usage<</User<</Type/Org/Name[(Ann)(Bo)]>>/Zoom<<>>>>>>"),
             std::string::npos) << bytes;
   EXPECT_NE(bytes.find("<</Type/OCG/Name(H)/Intent/Design>>"), std::string::npos) << bytes;
   EXPECT_EQ(bytes.find("11 0 obj", bytes.find("11 0 obj") + 1), std::string::npos);

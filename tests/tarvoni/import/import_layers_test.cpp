@@ -96,7 +96,13 @@ TEST_F(ImportLayers, GroupsConfigurationsAndTreeAreTakenOver) {
   const auto facts = LayerFacts({source, output});
   ASSERT_EQ(facts.count(source), 1u);
   ASSERT_EQ(facts.count(output), 1u);
-  EXPECT_EQ(facts.at(output), facts.at(source));
+  // /All is no intent of a group: Beta is written without /Intent, which
+  // readers take as View. Everything else reads the same.
+  std::string expected = facts.at(source);
+  const std::string beta = "group Beta intent=[\"/All\"]";
+  ASSERT_NE(expected.find(beta), std::string::npos);
+  expected.replace(expected.find(beta), beta.size(), "group Beta intent=[\"/View\"]");
+  EXPECT_EQ(facts.at(output), expected);
   // The facts name what was compared: all four groups, three configurations,
   // the membership dictionary with its expression and the annotation's layer.
   const std::string& f = facts.at(source);
@@ -105,8 +111,7 @@ TEST_F(ImportLayers, GroupsConfigurationsAndTreeAreTakenOver) {
   EXPECT_NE(f.find("order=[\"Alpha\", [\"label:Extras\", \"Beta\", \"Gamma\"], \"Delta\"] rb=[[\"Beta\", \"Gamma\"]]"),
             std::string::npos) << f;
   EXPECT_NE(f.find("config 1 name=\"Design\""), std::string::npos) << f;
-  // /Intent /All of a group and a configuration stays /All.
-  EXPECT_NE(f.find("group Beta intent=[\"/All\"]"), std::string::npos) << f;
+  // /Intent /All of a configuration stays /All.
   EXPECT_NE(f.find("config 0 name=\"All off\" base=/OFF list=/AllPages intent=[\"/All\"]"), std::string::npos) << f;
   EXPECT_NE(f.find("page 1 /MD OCMD /AllOn [\"Alpha\", \"Beta\"] [\"/And\", \"Alpha\", [\"/Not\", \"Beta\"]]"),
             std::string::npos) << f;

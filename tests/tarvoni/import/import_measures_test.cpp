@@ -130,6 +130,31 @@ TEST_F(ImportMeasures, ViewportsMeasuresAndPointDataAreTakenOver) {
   EXPECT_NE(qdf.find("/Note (kept)"), std::string::npos);
 }
 
+// The point data of a form XObject is the form's own: written through the
+// point-data writer like that of images and viewports (without the /Type
+// the source gave it), not copied as an unknown entry.
+TEST_F(ImportMeasures, FormPointDataIsWrittenAsPointData) {
+  const std::vector<TObject> objects = {
+      {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 5 0 R "
+          "/Resources << /XObject << /Fm 21 0 R >> >> >>"},
+      {5, Stream("", "/Fm Do")},
+      {21, Stream("/Type /XObject /Subtype /Form /BBox [0 0 300 300] "
+                  "/PtData << /Type /PtData /Subtype /Cloud /Names [/LAT /LON] /XPTS [[1 2] [3 4]] >>",
+                  "1 0 0 rg 150 150 50 50 re f")},
+  };
+  const std::string source = Source("form_points.pdf", MakePdf(objects, "/Root 1 0 R", "%PDF-1.7\n"));
+  ASSERT_EQ(pdf->OpenImportFileA(source.c_str(), 0, ""), 0);
+  const std::string output = Create("form_points_out.pdf");
+  pdf->SetCompressionLevel(0);
+  EXPECT_EQ(pdf->ImportPDFFile(1, 1.0, 1.0), 1);
+  Close(output);
+  const std::string bytes = engineobj_test::ReadFile(output);
+  EXPECT_NE(bytes.find("/PtData<</Subtype/Cloud/Names[/LAT/LON]/XPTS[[1 2][3 4]]>>"), std::string::npos);
+  EXPECT_EQ(bytes.find("/Type/PtData"), std::string::npos);
+}
+
 // A number format whose precision is no integer, a coordinate system that
 // names nothing, point data whose /XPTS is no array, and a /VP that is no
 // array.

@@ -34,7 +34,7 @@ constexpr std::int32_t kConformanceForbidsEncryption = DOCDRV::MakeErrCode(DOCDR
 // and the catalog's extension entry whatever the header says.
 constexpr std::int32_t kMinimumVersion[] = {pvPDF_1_2, pvPDF_1_4, pvPDF_1_5, pvPDF_1_6, pvPDF_1_7};
 // The ADBE extension levels of AES-256 revisions 5 and 6.
-constexpr std::int32_t kExtensionLevelR5 = 3, kExtensionLevelR6 = 8;
+constexpr std::int32_t kExtensionLevelR5 = 3;
 
 std::string UTF8Path(const std::uint16_t* path) {
   if (!path) return std::string();
@@ -110,9 +110,9 @@ void CPDF::PrepareEncryptedOutput(CPDFDocument& doc) {
   if (encryption.IsActive()) {
     // The header keeps the caller's version: CloseFileEx raised it where
     // the key type asks for that, OpenOutputFileEncrypted raises none.
-    // AES-256 names its ADBE extension level for readers of PDF 1.7.
+    // AES-256 of revision 5 names its ADBE extension level for readers of
+    // PDF 1.7; revision 6 declares none.
     if (encryption.Revision() == 5) level = kExtensionLevelR5;
-    else if (encryption.Revision() == 6 && doc.Version != pvPDF_2_0) level = kExtensionLevelR6;
   }
   doc.Catalog.SetEncryptionExtensionLevel(level);
 }

@@ -83,9 +83,9 @@ void CloseDescriptorsFrom(int first, long openMax) {
 }
 
 // Child side of a pipe start: output and errors go to the pipe.
-[[noreturn]] void RunPipeChild(const ChildCommand& c, const int fds[2], bool ownGroup) {
-  // Its own process group lets Close end everything the command started.
-  if (ownGroup) setpgid(0, 0);
+[[noreturn]] void RunPipeChild(const ChildCommand& c, const int fds[2]) {
+  // The child stays in the host's process group, so signals the host's group
+  // gets (a terminal's interrupt, kill(0, ...)) reach the command as well.
   close(fds[0]);
   dup2(fds[1], 1);
   dup2(1, 2);
@@ -134,7 +134,7 @@ int ExecuteSynchronous(ShellData* data, const ChildCommand& c) {
     return -1;
   }
   const pid_t pid = fork();
-  if (pid == 0) RunPipeChild(c, fds, false);
+  if (pid == 0) RunPipeChild(c, fds);
   close(fds[1]);
   if (pid < 0) {
     close(fds[0]);
@@ -173,18 +173,13 @@ int ExecuteAsynchronous(OMBRobjectStruct* object, ShellData* data, const ChildCo
     SetNoShell(data);
     return -1;
   }
-  // The child gets a process group of its own so that Close can end all it
-  // started. Not when it shares a terminal with the host for its input: a
-  // background group reading the terminal would be stopped.
-  const bool ownGroup = !isatty(0);
   const pid_t pid = fork();
-  if (pid == 0) RunPipeChild(c, fds, ownGroup);
+  if (pid == 0) RunPipeChild(c, fds);
   close(fds[1]);
   if (pid < 0) {
     close(fds[0]);
     return -1;
   }
-  if (ownGroup) setpgid(pid, pid);  // also done by the child; the first one wins
   data->PID = pid;
   data->outputFD = fds[0];
   RunningShells().Append(object);
@@ -400,12 +395,10 @@ void FinishShell(OMBRobjectStruct* object, bool kill) {
   // host's own process group or every process.
   const bool haveChild = pid > 1;
   if (kill && haveChild) {
-    // A child that leads its own process group (or terminal session) takes
-    // the whole group with it, so nothing the command started lingers;
-    // without a group of its own the first kill finds nothing. The kill
-    // comes before the descriptor closes, so a terminal child is ended by it
-    // and not by the hang-up that closing its terminal sends.
-    ::kill(-pid, SIGKILL);
+    // Only the child itself is killed: what it started in the background is
+    // its own business. The kill comes before the descriptor closes, so a
+    // terminal child is ended by it and not by the hang-up that closing its
+    // terminal sends.
     ::kill(pid, SIGKILL);
   }
   close(data->outputFD);

@@ -134,7 +134,9 @@ const char* IconvNameForEncoding(uint32_t e) {
     case 1536: return "US-ASCII";
     case 2080: return "ISO-2022-JP";
     case 2336: return "EUCJP";
-    case 2562: return "KOI8_R";
+    // The iconv name is spelt with a hyphen; "KOI8_R" is unknown to the C
+    // library, and every conversion of this encoding would fail.
+    case 2562: return "KOI8-R";
     case 3073:
     case 3074: return "CP037";
     case 0xFFFF: return IconvNameForEncoding(GetSystemEncoding());

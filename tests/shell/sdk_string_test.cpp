@@ -152,6 +152,7 @@ TEST(ShellEncodings, ConversionsAgreeWithTheIconvTool) {
       {sdk::kEncodingUTF8, 1280, "UTF-8", "CP1252", "caf\xC3\xA9 \xE2\x82\xAC"},
       {sdk::kEncodingUTF8, sdk::kEncodingUTF16, "UTF-8", "UTF-16BE", "gr\xC3\xBC\xC3\x9F" "e"},
       {1282, sdk::kEncodingUTF8, "CP1251", "UTF-8", "\xcf\xf0\xe8\xe2\xe5\xf2"},
+      {2562, sdk::kEncodingUTF8, "KOI8-R", "UTF-8", "\xf0\xd2\xc9\xd7\xc5\xd4"},
       {sdk::kEncodingUTF8, 2080, "UTF-8", "ISO-2022-JP", "\xE6\x97\xA5\xE6\x9C\xAC"},
       {sdk::kEncodingUTF8, sdk::kEncodingUTF32, "UTF-8", "UTF-32", "a"},
   };

@@ -81,21 +81,6 @@ char ProcessState(int pid, int* group = nullptr) {
   return state;
 }
 
-int LiveInGroup(int pgid) {
-  int n = 0;
-  DIR* d = opendir("/proc");
-  while (dirent* e = readdir(d)) {
-    const int pid = std::atoi(e->d_name);
-    int group = 0;
-    if (pid > 0) {
-      const char state = ProcessState(pid, &group);
-      if (state && state != 'Z' && group == pgid) ++n;
-    }
-  }
-  closedir(d);
-  return n;
-}
-
 // What the event handlers of the host program saw, per object.
 struct Seen {
   std::vector<char> events;  // 'D' DataAvailable, 'C' Completed
@@ -345,27 +330,36 @@ TEST_F(ShellHost, InteractiveWriteLargerThanTheTerminalHoldsComesBackWhole) {
   EXPECT_TRUE(gSeen[shell].output == input);
 }
 
-TEST_F(ShellHost, CloseKillsTheWholeCommandAndReapsIt) {
+TEST_F(ShellHost, CloseKillsTheChildAndReapsIt) {
   for (int mode = 1; mode <= 2; ++mode) {
     Object* shell = NewShell(mode);
-    Execute(shell, "sleep 60; echo never");
+    Execute(shell, "exec sleep 60");
     const int pid = int(Int(shell, "PID"));
     ASSERT_GT(pid, 1);
-    for (int i = 0; i < 2000 && LiveInGroup(pid) < 2; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_EQ(LiveInGroup(pid), 2) << "the shell and its sleep";
     rt.Call<void>(shell, "Close");
     EXPECT_EQ(gSeen[shell].events, std::vector<char>{'C'});
     EXPECT_EQ(Int(shell, "ErrorCode"), 137);
     EXPECT_FALSE(Running(shell));
     EXPECT_EQ(Int(shell, "PID"), 0);
     EXPECT_EQ(ProcessState(pid), 0) << "the child is gone, not a zombie";
-    for (int i = 0; i < 2000 && LiveInGroup(pid) > 0; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_EQ(LiveInGroup(pid), 0) << "nothing the command started lingers";
     rt.Call<void>(shell, "Close");
     EXPECT_EQ(gSeen[shell].events.size(), 1u);
   }
+}
+
+// A piped child is no group leader of its own: signals sent to the host's
+// process group reach it too, whether or not the host has a terminal.
+TEST_F(ShellHost, PipedChildStaysInTheHostsProcessGroup) {
+  Object* shell = NewShell(1);
+  Execute(shell, "exec sleep 60");
+  const int pid = int(Int(shell, "PID"));
+  ASSERT_GT(pid, 1);
+  int group = 0;
+  for (int i = 0; i < 200 && ProcessState(pid, &group) && group == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(group, int(getpgrp()));
+  rt.Call<void>(shell, "Close");
+  EXPECT_EQ(Int(shell, "ErrorCode"), 137);
 }
 
 TEST_F(ShellHost, ReleasingARunningShellEndsItsChild) {

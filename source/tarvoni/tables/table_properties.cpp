@@ -19,9 +19,9 @@ namespace Tarvoni {
 namespace {
 
 using DOCDRV::MakeErrCode;
-// The codes callers test for: 387 for a colour-space kind a cell colour
+// The results of the colour checks: 387 for a colour-space kind a cell colour
 // cannot have, 359 for a wrong number of components. They are returned, never
-// logged, so the message texts of the two numbers do not apply.
+// logged, so the message texts of the two numbers play no part.
 constexpr std::int32_t kUnusableColorSpaceKind = MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 387);
 constexpr std::int32_t kWrongComponentCount = MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 359);
 

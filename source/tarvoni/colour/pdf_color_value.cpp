@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "foundation/drv_format.h"
+#include "tarvoni/colour/pdf_color_reset.h"
 #include "tarvoni/colour/pdf_colorspace.h"
 
 namespace Tarvoni {
@@ -141,8 +142,13 @@ void TColorValue::InitFromColorSpace(IPDFColorSpace* space) noexcept {
   Kind = space ? space->Kind() : esDeviceRGB;
   // A pattern space without an underlying space has no components.
   NumComps = space ? std::max(0, std::min(space->GetNumComponents(), kMaxColorComps)) : 3;
-  const bool ink = Kind == esDeviceCMYK || Kind == esSeparation || Kind == esDeviceN || Kind == esNChannel;
-  std::fill(Comps, Comps + kMaxColorComps, ink ? 1.0f : 0.0f);
+  ResetColorComponents(*this);
+}
+
+void ResetColorComponents(TColorValue& value) noexcept {
+  const std::int32_t k = value.Kind;
+  const bool ink = k == esDeviceCMYK || k == esSeparation || k == esDeviceN || k == esNChannel;
+  std::fill(value.Comps, value.Comps + kMaxColorComps, ink ? 1.0f : 0.0f);
 }
 
 void TColorValue::SetPacked(std::int32_t kind, std::uint32_t packed) noexcept {

@@ -20,8 +20,14 @@ constexpr std::int32_t kDefaultCellFontStyle = static_cast<std::int32_t>(DRV_FON
 bool SelectCellFont(CPDF& pdf, const TCellProps& props);
 
 // Makes the colour current for filling or stroking: device RGB black without
-// a colour. False when the colour's colour space no longer exists (the
-// colour space then stays as it was).
-bool ApplyCellColor(CPDF& pdf, const CCellColor* color, bool stroke);
+// a colour. A colour whose colour space no longer exists (the handle of a
+// closed document) is logged as "Invalid color space handle!" under the
+// table's source name; the colour space then stays as it was and takes the
+// colour's components.
+void ApplyCellColor(CPDF& pdf, const CCellColor* color, bool stroke);
+
+// The current stroke colour goes back to the initial colour of its colour
+// space, which stays.
+void ResetStrokeColor(CPDF& pdf);
 
 } // namespace Tarvoni

@@ -42,8 +42,9 @@ void CCellTable::Draw(CPDF& pdf, const TCellProps& props, float x, float y, floa
   const float width = GetWidth(pdf, props, w, h);
   const float height = GetHeight(pdf, props, w, h);
   const std::int32_t hAlign = m_Align & 0xFFFF, vAlign = m_Align >> 16;
+  // Only right alignment moves a nested table across; every other value
+  // keeps it at the cell's left edge.
   if (hAlign == coRight) x += w - width;
-  else if (hAlign == coCenter) x += (w - width) * 0.5f;
   if (vAlign == coBottom) y -= h - height;
   else if (vAlign == coCenter) y -= (h - height) * 0.5f;
   m_Table->DrawTable(x, y, 0);

@@ -21,7 +21,7 @@ class CTable;
 // What every table element shares: contents, properties and flags.
 class ITable {
  public:
-  enum TElementKind : std::int32_t { ekCell = 0, ekColumn = 1, ekRow = 2, ekTable = 3 };
+  enum TElementKind : std::int32_t { ekCell = 0, ekColumn = 1, ekRow = 2, ekTable = 4 };
 
   explicit ITable(TElementKind kind) noexcept : m_Kind(kind) {}
   virtual ~ITable() = default;
@@ -242,6 +242,9 @@ class CTable final : public ITable {
   // is split again from its first row, so that none of its rows is skipped.
   void ReopenPendingPortion() noexcept;
   const std::vector<CTableRow*>& ActiveRows() const noexcept { return m_UsePortion ? m_Portion : m_AllRows; }
+  // The stroke colour of a grid line: its grid colour, or the current stroke
+  // space at its initial colour.
+  void GridStrokeColor(const CCellColor* color);
   void DrawGrid(float x, float y, const TCellProps& table, float h);
   float DrawPass(float x, float y, float maxHeight);
 

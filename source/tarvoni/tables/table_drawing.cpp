@@ -32,13 +32,9 @@ struct TRect {
 
 } // namespace
 
-void CTable::ApplyFillColor(const CCellColor* color) {
-  if (!ApplyCellColor(*m_PDF, color, false)) ReportError(779, "Invalid color space handle!");
-}
+void CTable::ApplyFillColor(const CCellColor* color) { ApplyCellColor(*m_PDF, color, false); }
 
-void CTable::ApplyStrokeColor(const CCellColor* color) {
-  if (!ApplyCellColor(*m_PDF, color, true)) ReportError(803, "Invalid color space handle!");
-}
+void CTable::ApplyStrokeColor(const CCellColor* color) { ApplyCellColor(*m_PDF, color, true); }
 
 void ITable::DrawFirstOfLayer(CPDF& pdf, const TCellProps& props, bool foreground, float x, float y, float w,
                               float h) {
@@ -67,8 +63,11 @@ void ITable::DrawElement(CTable& table, const TCellProps& parent, float x, float
     r.Inset(e.CellPadding);
     DrawFirstOfLayer(pdf, e, true, r.x, r.y, r.w, r.h);
   }
-  TRect b{x, y, w, h};
-  if (Kind() != ekTable) b.Inset(e.CellSpacing);
+  TRect inside{x, y, w, h};
+  inside.Inset(e.CellSpacing);
+  // The table's border runs round its full area; every other border, and
+  // a background without a border (the table's too), lies inside the spacing.
+  const TRect b = Kind() == ekTable ? TRect{x, y, w, h} : inside;
   const CCellBorder* bw = e.BorderWidth;
   if (bw && (bw->Left > 0 || bw->Right > 0 || bw->Top > 0 || bw->Bottom > 0)) {
     table.ApplyStrokeColor(e.BorderColor);
@@ -104,7 +103,7 @@ void ITable::DrawElement(CTable& table, const TCellProps& parent, float x, float
   }
   if (!backDrawn) {
     table.ApplyFillColor(e.BackColor);
-    pdf.Rectangle(b.x, b.y - b.h, b.w, b.h, fmFill);
+    pdf.Rectangle(inside.x, inside.y - inside.h, inside.w, inside.h, fmFill);
   }
 }
 
@@ -123,6 +122,15 @@ float CTableRow::Draw(CTable& table, const TCellProps& props, float x, float y) 
   return Extent();
 }
 
+void CTable::GridStrokeColor(const CCellColor* color) {
+  // A grid colour is applied with its own colour space: components of one
+  // space must not be read in another (a CMYK border before an RGB grid).
+  if (color) ApplyStrokeColor(color);
+  // Without one the stroke keeps its space (a spot-coloured border gives a
+  // spot-coloured grid) at that space's initial colour.
+  else ResetStrokeColor(*m_PDF);
+}
+
 void CTable::DrawGrid(float x, float y, const TCellProps& table, float h) {
   const CCellBorder* b = table.BorderWidth;
   const float bl = b ? b->LeftPt() : 0, br = b ? b->RightPt() : 0;
@@ -135,9 +143,7 @@ void CTable::DrawGrid(float x, float y, const TCellProps& table, float h) {
     yl -= row.Extent();
     if (row.GridHorzWidth <= 0) continue;
     m_PDF->SetLineWidth(row.GridHorzWidth);
-    // The grid colour is applied with its own colour space: components of
-    // one space must not be read in another (a CMYK border before an RGB grid).
-    ApplyStrokeColor(row.GridHorzColor);
+    GridStrokeColor(row.GridHorzColor);
     m_PDF->MoveTo(xl, yl);
     m_PDF->LineTo(xl + width, yl);
     m_PDF->StrokePath();
@@ -152,7 +158,7 @@ void CTable::DrawGrid(float x, float y, const TCellProps& table, float h) {
     m_Cols[i]->ResolveProps(r, c);
     if (c.GridVertWidth <= 0) continue;
     m_PDF->SetLineWidth(c.GridVertWidth);
-    ApplyStrokeColor(c.GridVertColor);
+    GridStrokeColor(c.GridVertColor);
     m_PDF->MoveTo(xv, top);
     m_PDF->LineTo(xv, top - length);
     m_PDF->StrokePath();
@@ -174,9 +180,11 @@ float CTable::DrawPass(float x, float y, float maxHeight) {
     const bool measured = PortionMeasured(maxHeight);
     if (!measured) ReopenPendingPortion();
     if (!measured && m_NextRow >= GetNumRows()) m_NextRow = 0;
+    // The first row is the next row as the pass finds it: where a preceding
+    // GetNextHeight left it when that portion is drawn now.
+    m_FirstRow = m_NextRow;
     h = SplitPortion(r, maxHeight);
     m_PortionPending = false;
-    m_FirstRow = m_PortionFirstRow;
   } else {
     SetNextRow(0);
     m_FirstRow = 0;

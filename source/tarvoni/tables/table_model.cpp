@@ -35,7 +35,11 @@ CTable::~CTable() = default;
 
 void CTable::Create(std::uint32_t allocRows, std::uint32_t numCols, float defRowHeight) {
   if (numCols > kMaxColumns) throw DOCDRV::CDrvException(EngineErr::kInvalidValue);
-  m_DefRowHeight = defRowHeight >= 0 && std::isfinite(defRowHeight) ? defRowHeight : 0;
+  // Kept as given, also when negative: rows added with the default height
+  // and without cells then pull the rows after them up, as negative box sides
+  // and grid widths do. Only an endless or undefined height is refused, since
+  // it would make every size after it endless too.
+  m_DefRowHeight = std::isfinite(defRowHeight) ? defRowHeight : 0;
   try {
     const std::uint32_t rowStep = allocRows < 1 ? 10 : std::min(allocRows, kMaxRows);
     m_Rows.reserve(rowStep);

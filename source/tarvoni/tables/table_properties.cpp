@@ -19,10 +19,11 @@ namespace Tarvoni {
 namespace {
 
 using DOCDRV::MakeErrCode;
-// Codes follow their messages: an unusable colour-space kind is an invalid
-// colour space, a wrong count a component mismatch.
-constexpr std::int32_t kInvalidColorSpace = MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 359);
-constexpr std::int32_t kComponentMismatch = MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 387);
+// The results of the colour checks: 387 for a colour-space kind a cell colour
+// cannot have, 359 for a wrong number of components. They are returned, never
+// logged, so the message texts of the two numbers play no part.
+constexpr std::int32_t kUnusableColorSpaceKind = MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 387);
+constexpr std::int32_t kWrongComponentCount = MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 359);
 
 // Runs a property change; an engine error is logged with its message, any
 // other failure (a property that cannot be allocated) as "Unknown error!".
@@ -75,7 +76,7 @@ std::int32_t CTable::SetColorPropertyF(std::int32_t row, std::int32_t column, st
     if (!space || static_cast<std::uint32_t>(handle) >= static_cast<std::uint32_t>(m_PDF->GetColorSpaceCount()))
       return EngineErr::kInvalidHandle;
   }
-  if (kind < 0 || kind > esNChannel || kind == esPattern) return kInvalidColorSpace;
+  if (kind < 0 || kind > esNChannel || kind == esPattern) return kUnusableColorSpaceKind;
   std::int32_t expected = 1;
   switch (kind) {
     case esDeviceRGB:
@@ -87,7 +88,7 @@ std::int32_t CTable::SetColorPropertyF(std::int32_t row, std::int32_t column, st
     case esNChannel: expected = space->GetNumComponents(); break;
     default: break;
   }
-  if (count != expected || count > CCellColor::kMaxComps) return kComponentMismatch;
+  if (count != expected || count > CCellColor::kMaxComps) return kWrongComponentCount;
   if (count > 0 && !comps) return EngineErr::kNullPointer;
   if (static_cast<std::uint32_t>(id) > tpTextColor) return ReportCode(EngineErr::kEnumUndefined, 550);
   if (IgnoredGridColor(id, element->Kind())) return 0;
@@ -133,9 +134,11 @@ std::int32_t CTable::SetBoxProperty(std::int32_t row, std::int32_t column, std::
   if (!element) return -1;
   InvalidateLayout();
   if (static_cast<std::uint32_t>(type) > 2) return ReportCode(EngineErr::kEnumUndefined, 356);
-  // Negative or endless sides would turn the layout inside out.
+  // Negative sides are kept (they pull the contents and neighbours closer;
+  // a border side not above 0 is not stroked). Endless or undefined sides
+  // would make every size after them endless too.
   for (float side : {left, right, top, bottom})
-    if (!(side >= 0) || !std::isfinite(side)) return ReportCode(EngineErr::kInvalidValue, 356);
+    if (!std::isfinite(side)) return ReportCode(EngineErr::kInvalidValue, 356);
   return Guarded(*this, 356, 360, [&] {
     const std::int32_t id = type + tpBorderWidth;
     CCellBorder& b = element->UseProperty<CCellBorder>(id, id);
@@ -186,6 +189,8 @@ std::int32_t CTable::SetFontSelMode(std::int32_t row, std::int32_t column, std::
   ITable* element = Address(row, column, 2856, 2866);
   if (!element) return -1;
   if (static_cast<std::uint32_t>(mode) > 2) return ReportCode(EngineErr::kEnumUndefined, 652);
+  // The mode decides which font a cell's font name finds, and so its
+  // metrics: like a font change it makes the cached sizes stale.
   InvalidateLayout();
   return Guarded(*this, 652, 656, [&] {
     element->UseProperty<CCellFontSelMode>(tpFontSelMode).Mode = mode;
@@ -207,8 +212,10 @@ std::int32_t CTable::SetCellOrientation(std::int32_t row, std::int32_t column, s
 }
 
 std::int32_t CTable::SetGridWidth(float horizontal, float vertical) {
-  if (!(horizontal >= 0) || !(vertical >= 0) || !std::isfinite(horizontal) || !std::isfinite(vertical))
-    return ReportCode(EngineErr::kInvalidValue, 2912);
+  // A negative width is kept: it pulls the rows or columns together and
+  // draws no line (only widths above 0 are stroked). Endless or undefined
+  // widths would make every size after them endless too.
+  if (!std::isfinite(horizontal) || !std::isfinite(vertical)) return ReportCode(EngineErr::kInvalidValue, 2912);
   InvalidateLayout();
   return Guarded(*this, 2912, 2916, [&] {
     CGridWidth& g = UseProperty<CGridWidth>(tpGridWidth);

@@ -1,7 +1,8 @@
 #pragma once
 // An engine object with an open page and a table on it, and the helpers the
 // table tests share: the table's error-log entries, a solid BMP image in
-// memory, and rendering a page of the written file.
+// memory, the written file with its streams decoded, and rendering a page of
+// the written file.
 
 #include <gtest/gtest.h>
 
@@ -81,6 +82,10 @@ class TableTest : public ::testing::Test {
     if (line) *line = e->SrcLine;
     EXPECT_STREQ(e->SrcFile, "source/tarvoni/pdf_table");
     return e->Message;
+  }
+  // The written file with its streams decoded (qpdf --qdf), after Finish.
+  std::string PlainFile() const {
+    return test_tools::RunTool("qpdf --qdf --object-streams=disable '" + path + "' -");
   }
   rendered_page::Raster RenderPage(int page) const {
     const std::string stem = path + ".p" + std::to_string(page);

@@ -3,6 +3,7 @@
 // operations.
 #include <cmath>
 #include <cstdint>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,8 @@ TEST_F(TableLayout, DrawingAfterMeasuringDrawsTheMeasuredPortion) {
   ASSERT_EQ(row, 3);
   EXPECT_FLOAT_EQ(table->DrawTable(50, 800, 100), 90);
   EXPECT_EQ(table->GetNextRow(), 3);
+  // The first row is the next row as the pass found it.
+  EXPECT_EQ(table->GetFirstRow(), 3);
   EXPECT_FLOAT_EQ(table->DrawTable(50, 700, 100), 90);
   EXPECT_EQ(table->GetFirstRow(), 3);
   EXPECT_EQ(table->GetNextRow(), 6);
@@ -154,6 +157,57 @@ TEST_F(TableLayout, AMeasuredPortionIsDrawnEvenWhenItIsSplitAgain) {
     EXPECT_EQ(table->GetNextRow(), c.next);
   }
   Finish();
+}
+
+TEST_F(TableLayout, ANegativeDefaultRowHeightIsKept) {
+  // Rows asking for the default height get -5; a row without cells is then
+  // 5 points high less than nothing and pulls the next row up.
+  MakeTable(1, 100, -5);
+  ASSERT_EQ(table->AddRow(0), 0);
+  ASSERT_EQ(table->SetCellTextA(0, 0, 0, 0, "Top", 3), 0);
+  const float line = table->GetTableHeight();
+  ASSERT_GT(line, 5);
+  ASSERT_EQ(table->AddRow(-1), 1);
+  ASSERT_EQ(table->AddRows(1, -1), 3);
+  ASSERT_EQ(table->SetCellTextA(2, 0, 0, 0, "Bottom", 6), 0);
+  // The cell of row 2 counts at least its content, not the negative minimum.
+  EXPECT_FLOAT_EQ(table->GetTableHeight(), line - 5 + line);
+  EXPECT_FLOAT_EQ(table->DrawTable(100, 700, 0), line - 5 + line);
+  Finish();
+}
+
+TEST_F(TableLayout, NegativeBoxSidesAndGridWidthsAreKept) {
+  // Three rows of one line each in column 0; every change takes 2 points
+  // from the table's height. Nothing negative is ever stroked.
+  const struct {
+    const char* what;
+    std::int32_t (*change)(Tarvoni::CTable&);
+  } cases[] = {
+      {"grid width -1 between the rows", [](Tarvoni::CTable& t) { return t.SetGridWidth(-1, 1); }},
+      {"padding -2 at the top of a cell", [](Tarvoni::CTable& t) { return t.SetBoxProperty(0, 0, 2, 0, 0, -2, 0); }},
+      {"spacing -1 above and below a cell",
+       [](Tarvoni::CTable& t) { return t.SetBoxProperty(1, 0, 1, 0, 0, -1, -1); }},
+      {"border -1 on every side of a cell",
+       [](Tarvoni::CTable& t) { return t.SetBoxProperty(2, 0, 0, -1, -1, -1, -1); }},
+  };
+  float x = 50;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    delete table;
+    table = nullptr;
+    MakeTable(2, 100);
+    ASSERT_EQ(table->AddRows(3, 0), 3);
+    for (std::uint32_t r = 0; r < 3; ++r) ASSERT_EQ(table->SetCellTextA(r, 0, 0, 0, "Line", 4), 0);
+    const float before = table->GetTableHeight();
+    ASSERT_GT(before, 30);
+    EXPECT_EQ(c.change(*table), 0);
+    EXPECT_FLOAT_EQ(table->GetTableHeight(), before - 2);
+    EXPECT_FLOAT_EQ(table->DrawTable(x, 700, 0), before - 2);
+    x += 120;
+  }
+  Finish();
+  const std::string file = PlainFile();
+  EXPECT_FALSE(std::regex_search(file, std::regex("-[0-9.]+ w\\b"))) << "a negative line width was written";
 }
 
 TEST_F(TableLayout, ImagesKeepTheirAspectRatio) {

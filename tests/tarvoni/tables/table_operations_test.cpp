@@ -34,6 +34,10 @@ TEST_F(TableOperations, BadArgumentsAreRefusedWithTheirMessage) {
   ASSERT_EQ(table->AddRows(4, 20), 4);
   const float rgb4[4] = {1, 0, 0, 0};
   const std::uint16_t empty16[1] = {0};
+  // A spot colour space of the document: a valid handle for the kinds that
+  // need one.
+  const std::int32_t spot = pdf->CreateSeparationCS("Spot", Tarvoni::esDeviceCMYK, -1, 0x0000FF00u);
+  ASSERT_GE(spot, 0);
   const Refusal cases[] = {
       {"text into a row", [](CTable& t) { return t.SetCellTextA(2, static_cast<std::uint32_t>(-1), 0, 0, "x", 1); },
        -1, "Invalid row or column index!", 2635},
@@ -59,9 +63,17 @@ TEST_F(TableOperations, BadArgumentsAreRefusedWithTheirMessage) {
       {"colour property 6", [](CTable& t) { return t.SetColorProperty(0, 0, 6, 0, 0xFF); }, Code(kValue, 234),
        "Enum constant is not defined!", 489},
       {"RGB with four components", [&](CTable& t) { return t.SetColorPropertyF(0, 0, 0, rgb4, 4, 0, -1); },
-       Code(kSyntax, 387), nullptr, 0},
-      {"pattern colour space", [&](CTable& t) { return t.SetColorPropertyF(0, 0, 0, rgb4, 1, 7, -1); },
+       Code(kSyntax, 359), nullptr, 0},
+      {"spot colour with two components",
+       [&](CTable& t) { return t.SetColorPropertyF(0, 0, 0, rgb4, 2, Tarvoni::esSeparation, spot); },
+       Code(kSyntax, 359), nullptr, 0},
+      {"pattern colour space without a handle", [&](CTable& t) { return t.SetColorPropertyF(0, 0, 0, rgb4, 1, 7, -1); },
        Code(kValue, 140), nullptr, 0},
+      {"pattern colour space with a handle",
+       [&](CTable& t) { return t.SetColorPropertyF(0, 0, 0, rgb4, 1, Tarvoni::esPattern, spot); },
+       Code(kSyntax, 387), nullptr, 0},
+      {"colour-space kind 12", [&](CTable& t) { return t.SetColorPropertyF(0, 0, 0, rgb4, 1, 12, spot); },
+       Code(kSyntax, 387), nullptr, 0},
       {"column width of a missing column", [](CTable& t) { return t.SetColWidth(3, 10, false); }, -1,
        "Invalid column index!", 2695},
       {"height of a missing row", [](CTable& t) { return t.SetRowHeight(4, 10); }, -1, "Invalid row index!", 2951},
@@ -76,10 +88,10 @@ TEST_F(TableOperations, BadArgumentsAreRefusedWithTheirMessage) {
        "Enum constant is not defined!", 652},
       {"box kind 3", [](CTable& t) { return t.SetBoxProperty(0, 0, 3, 1, 1, 1, 1); }, Code(kValue, 234),
        "Enum constant is not defined!", 356},
-      {"negative border width", [](CTable& t) { return t.SetBoxProperty(0, 0, 0, -1, 1, 1, 1); }, Code(kValue, 115),
-       "Invalid value!", 356},
-      {"negative grid width", [](CTable& t) { return t.SetGridWidth(-1, 0); }, Code(kValue, 115), "Invalid value!",
-       2912},
+      {"endless border width", [](CTable& t) { return t.SetBoxProperty(0, 0, 0, INFINITY, 1, 1, 1); },
+       Code(kValue, 115), "Invalid value!", 356},
+      {"grid width not a number", [](CTable& t) { return t.SetGridWidth(NAN, 0); }, Code(kValue, 115),
+       "Invalid value!", 2912},
       {"template the engine does not have", [](CTable& t) { return t.SetCellTemplate(0, 0, true, 0, 0, 99, 0, 0); },
        -1, "Invalid template handle!", 2613},
       {"flags of a missing row", [](CTable& t) { return t.SetFlags(4, -1, 0); }, -1, "Invalid row or column index!",

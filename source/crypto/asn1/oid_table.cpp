@@ -330,11 +330,18 @@ std::int32_t CryptoOidRead(const std::uint8_t* element, const std::uint8_t* end,
   }
   if (Asn1GetOid(element, end, &n, &content) != 0) return -1;
   if (size) *size = n;
+  // An arc that starts with a 0x80 octet is not DER (X.690 8.19.2): the
+  // same identifier would have several encodings, so it is refused, not
+  // taken as an unknown identifier.
   const std::string dotted = OidContentToText(content.data(), content.size());
   if (dotted.empty()) {
     CryptoSetError(kErrAsn1BadOid, kModAsn1, kLocOidRead, 0);
     return -1;
   }
+  // The whole identifier is compared. Comparing only some of its octets
+  // would give an identifier of another arc (1.3.6.1.5.5.7.48.9.5, say) the
+  // meaning of a known one (OCSP no-check, 1.3.6.1.5.5.7.48.1.5, which tells
+  // a verifier to skip revocation checks).
   for (const OidRow& row : kOids)
     if (dotted == row.dotted) return EncodesOnly(row.code) ? 0 : row.code;
   return 0;

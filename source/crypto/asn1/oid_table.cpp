@@ -330,10 +330,11 @@ std::int32_t CryptoOidRead(const std::uint8_t* element, const std::uint8_t* end,
   }
   if (Asn1GetOid(element, end, &n, &content) != 0) return -1;
   if (size) *size = n;
-  // An arc that starts with a 0x80 octet is not DER (X.690 8.19.2): the
-  // same identifier would have several encodings, so it is refused, not
-  // taken as an unknown identifier.
   const std::string dotted = OidContentToText(content.data(), content.size());
+  // Complete content that has no dotted form (an arc padded with leading
+  // 0x80 octets, or one beyond 64 bits) matches no identifier of the table
+  // octet for octet: an unknown identifier, not a broken element.
+  if (dotted.empty() && !content.empty() && !(content.back() & 0x80)) return 0;
   if (dotted.empty()) {
     CryptoSetError(kErrAsn1BadOid, kModAsn1, kLocOidRead, 0);
     return -1;

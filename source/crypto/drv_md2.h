@@ -5,7 +5,7 @@
 
 namespace DOCDRV {
 
-// MD2 (RFC 1319) with a 16-byte digest, fed in pieces of any size. Only the
+// MD2 (RFC 1319) with a 16-byte digest, fed in chunks of any size. Only the
 // PKCS #5 password schemes of old containers and encrypted keys take it;
 // the system's libcrypto no longer offers it, so it is computed here.
 class CMD2 {

@@ -1,4 +1,4 @@
-// MD2 against the RFC 1319 vectors, fed whole, byte by byte and in pieces
+// MD2 against the RFC 1319 vectors, fed whole, byte by byte and in chunks
 // across the 16-byte block boundary.
 #include <gtest/gtest.h>
 

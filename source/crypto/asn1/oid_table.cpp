@@ -331,10 +331,18 @@ std::int32_t CryptoOidRead(const std::uint8_t* element, const std::uint8_t* end,
   if (Asn1GetOid(element, end, &n, &content) != 0) return -1;
   if (size) *size = n;
   const std::string dotted = OidContentToText(content.data(), content.size());
+  // Complete content that has no dotted form (an arc padded with leading
+  // 0x80 octets, or one beyond 64 bits) matches no identifier of the table
+  // octet for octet: an unknown identifier, not a broken element.
+  if (dotted.empty() && !content.empty() && !(content.back() & 0x80)) return 0;
   if (dotted.empty()) {
     CryptoSetError(kErrAsn1BadOid, kModAsn1, kLocOidRead, 0);
     return -1;
   }
+  // The whole identifier is compared. Comparing only some of its octets
+  // would give an identifier of another arc (1.3.6.1.5.5.7.48.9.5, say) the
+  // meaning of a known one (OCSP no-check, 1.3.6.1.5.5.7.48.1.5, which tells
+  // a verifier to skip revocation checks).
   for (const OidRow& row : kOids)
     if (dotted == row.dotted) return EncodesOnly(row.code) ? 0 : row.code;
   return 0;

@@ -338,6 +338,9 @@ int BnAddWord(BigNum& n, std::uint32_t value) {
   return SignedSum(n, w, false, n, kLocAddWord);
 }
 
+// The result is recounted like every other: `used` never counts leading
+// zero words, since IsZero, the comparisons and the byte lengths read it,
+// and a zero left with one used word would compare above zero.
 int BnSubWord(BigNum& n, std::uint32_t value) {
   BigNum w;
   BnSetWord(w, value);

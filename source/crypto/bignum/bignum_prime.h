@@ -13,6 +13,9 @@ int BnRandom(BigNum& n, int bytes);
 // random bases (a composite passes one round with probability below 1/4),
 // 0 when it is composite, -1 on failure.
 int BnIsProbablePrime(const BigNum& n, int rounds);
+// Candidates are tested by Miller-Rabin, not by Fermat tests alone:
+// Carmichael numbers pass a Fermat test for every base prime to them, and
+// an RSA key made with one is not secure.
 // A random prime of exactly `length` bytes whose two top bits are set (so
 // that the product of two has 2 * length bytes). length 1..680, else "bad
 // parameter" at "LNM:LNMPRIME(1)"; a length beyond the numbers' capacity

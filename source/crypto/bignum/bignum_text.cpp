@@ -5,7 +5,8 @@
 
 namespace DOCDRV {
 
-std::string BnBytesText(const BigNum& n) {
+std::string BnBytesText(const BigNum& n, int indent) {
+  const std::string margin(static_cast<std::size_t>(std::max(0, indent)), ' ');
   // Whole 32-bit words, so a word's leading zero bytes show; five words
   // (twenty bytes) to a line.
   const std::size_t words = static_cast<std::size_t>(std::max(1, (BnByteLength(n) + 3) / 4));
@@ -14,7 +15,7 @@ std::string BnBytesText(const BigNum& n) {
   std::string s;
   char t[4];
   for (std::size_t i = 0; i < b.size(); ++i) {
-    if (i % 20 == 0) s += "  ";
+    if (i % 20 == 0) s += margin;
     std::snprintf(t, sizeof(t), "%.2x:", b[i]);
     s += t;
     if (i % 20 == 19 || i + 1 == b.size()) s += "\n";

@@ -445,7 +445,7 @@ EcParamsPtr EcDecodeParams(const std::uint8_t* element, const std::uint8_t* end,
 }
 
 std::string EcParamsText(const EcParams& c) {
-  const auto hex = BnBytesText;
+  const auto hex = [](const BigNum& n) { return BnBytesText(n); };
   std::string text = "Elliptic Curve Parameters: \n";
   if (c.curveId != kEcExplicitPrime) return text + "prime-field (Prime-p):\n  " + CryptoObjectName(c.curveId) + "\n";
   text += "FieldID :  prime-field (Prime-p):\n" + hex(c.p) + "Curve :\na :\n" + hex(c.a) + "b :\n" +

@@ -96,6 +96,7 @@ enum CryptoModule : std::uint32_t {
   kModPkcs = 90,
   kModPkcs7 = 91,
   kModPkcs12 = 92,
+  kModPkcs11 = 93,
   kModTool = 112,
   kModUconv = 114,
   kModCmp = 144,

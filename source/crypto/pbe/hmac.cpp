@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "crypto/asn1/oid_table.h"
+#include "crypto/drv_md2.h"
 #include "crypto/evp_context.h"
 #include "crypto/error/crypto_error.h"
 #include "crypto/sign/digest_algorithms.h"
@@ -24,6 +25,17 @@ bool IsShaDigest(std::int32_t digest) {
 int Unsupported() {
   CryptoSetError(kErrUnsupportedAlgorithm, kModTool, kLocHmac, 0);
   return -1;
+}
+
+// PBKDF1's digest: MD2 for the PKCS #5 schemes that name it (only here:
+// signatures and MACs still refuse MD2), otherwise the digest of the id.
+int Pbkdf1Digest(std::int32_t digest, const std::uint8_t* data, std::size_t length, Bytes* out) {
+  if (digest != kOidMd2) return DigestBuffer(digest, data, length, out);
+  out->assign(CMD2::kDigestSize, 0);
+  CMD2 md2;
+  md2.Update(data, length);
+  md2.Final(out->data());
+  return 0;
 }
 
 }  // namespace
@@ -101,10 +113,10 @@ int Pbkdf1(std::int32_t digest, const std::uint8_t* password, std::size_t passwo
   input.insert(input.end(), password, password + passwordLength);
   input.insert(input.end(), salt, salt + saltLength);
   Bytes t;
-  if (DigestBuffer(digest, input.data(), input.size(), &t) != 0) return -1;
+  if (Pbkdf1Digest(digest, input.data(), input.size(), &t) != 0) return -1;
   for (std::uint32_t i = 1; i < iterations; ++i) {
     Bytes next;
-    DigestBuffer(digest, t.data(), t.size(), &next);
+    Pbkdf1Digest(digest, t.data(), t.size(), &next);
     WipeMemory(t.data(), t.size());
     t.swap(next);
   }

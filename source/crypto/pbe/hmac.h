@@ -25,7 +25,8 @@ int HmacDigest(std::int32_t digest, const std::uint8_t* key, std::size_t keyLeng
 int HmacSha1(std::size_t length, const std::uint8_t* data, std::size_t keyLength,
              const std::uint8_t* key, std::uint8_t out[20]);
 
-// PBKDF1: T = H(password || salt), then iterations - 1 times T = H(T).
+// PBKDF1: T = H(password || salt), then iterations - 1 times T = H(T);
+// H is MD2, MD5 or SHA-1 (the PKCS #5 schemes) or a SHA-2 digest.
 int Pbkdf1(std::int32_t digest, const std::uint8_t* password, std::size_t passwordLength,
            const std::uint8_t* salt, std::size_t saltLength, std::uint32_t iterations,
            SecretBytes* out);

@@ -16,7 +16,6 @@ namespace {
 constexpr std::uint32_t kLocPbe = 0x30;       // PKCS:PBE(n)
 constexpr std::uint32_t kLocPbeKey = 0x50;    // PKCS:PBEKEY(n)
 constexpr std::uint32_t kLocDecInfo = 0x60;   // PKCS:DECINFO(n)
-constexpr std::uint32_t kLocP12Key = 0x40;    // PKCS12:P12KEY(n)
 
 int Fail(std::uint32_t reason, std::uint32_t module, std::uint32_t location) {
   CryptoSetError(reason, module, location, 0);
@@ -103,8 +102,7 @@ int PbeMakeSalt(PbeContext& context) {
 int PbeDeriveKeyIv(PbeContext& context, SecretBytes* out) {
   context.iv.clear();
   if (context.salt.empty()) return Fail(kErrNullPointer, kModPkcs, kLocPbeKey + 2);
-  if (context.hashId == kOidMd2) return Fail(kErrCannotOpenFile, kModTool, 0x10);
-  if (context.hashId != kOidMd5 && context.hashId != kOidSha1)
+  if (context.hashId != kOidMd2 && context.hashId != kOidMd5 && context.hashId != kOidSha1)
     return Fail(kErrUnsupportedAlgorithm, kModPkcs, kLocPbeKey + 2);
   // PBKDF1 takes the password's own bytes, as the PKCS #5 schemes define it.
   if (Pbkdf1(context.hashId, context.passwordText.data(), context.passwordText.size(),
@@ -115,7 +113,7 @@ int PbeDeriveKeyIv(PbeContext& context, SecretBytes* out) {
 }
 
 int P12DeriveKey(const PbeContext& context, int id, SecretBytes* out) {
-  if (context.salt.empty()) return Fail(kErrNullPointer, kModPkcs12, kLocP12Key);
+  // An empty salt is allowed: it adds nothing to the hashed input.
   return P12Derive(context.hashId ? context.hashId : kOidSha1, context.password.data(),
                    context.password.size(), context.salt.data(), context.salt.size(),
                    context.iterations, id, context.derivedLength, out);

@@ -5,7 +5,7 @@
 //
 // Algorithms: the PKCS #5 v1.5 ids 9061-9066 (PBKDF1 with DES or RC2), the
 // PKCS #12 ids 10013-10016 (triple DES and RC2), and PBES2 (9068) with
-// PBKDF2 and AES-128/192/256-CBC or DES-EDE3-CBC. MD2 and RC4 are not offered.
+// PBKDF2 and AES-128/192/256-CBC or DES-EDE3-CBC. RC4 is not offered.
 
 #include <cstddef>
 #include <cstdint>

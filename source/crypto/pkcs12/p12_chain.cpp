@@ -10,7 +10,7 @@ namespace DOCDRV {
 
 namespace {
 
-constexpr std::uint32_t kLocP12Order = 0x63, kLocP12Leaf = 0x64, kLocP12Key = 0x65;
+constexpr std::uint32_t kLocP12Order = 0x66, kLocP12Leaf = 0x64, kLocP12Key = 0x65;
 // Ordering compares every certificate with every other along each candidate
 // chain; a container of more bags than any real one holds is refused so that
 // a hostile one cannot make that cost explode.
@@ -23,6 +23,18 @@ int P12ChainFail(std::uint32_t reason, std::uint32_t location) {
 
 bool IsCertBag(const P12BagPtr& b) { return b->kind == kOidCertBag && b->cert; }
 bool IsKeyBag(const P12BagPtr& b) { return b->kind == kOidShroudedKeyBag && b->key; }
+bool IsCrlBag(const P12BagPtr& b) { return b->kind == kOidCrlBag && !b->crl.empty(); }
+
+// A container without certificates keeps its first key and its first list
+// at the top; every other bag goes.
+void PlaceWithoutCertificates(P12Container& container) {
+  bool key = false, crl = false;
+  for (const P12BagPtr& b : container.bags) {
+    b->depth = kP12Unplaced;
+    if (!key && IsKeyBag(b)) key = true, b->depth = 0;
+    else if (!crl && IsCrlBag(b)) crl = true, b->depth = 0;
+  }
+}
 
 // The chain upwards from start: each step the issuer among the bags not
 // yet taken, until a self-issued certificate or one whose issuer is
@@ -80,11 +92,14 @@ int ChooseChain(P12Container& container, std::vector<P12Bag*>& chain) {
 int P12OrderChain(P12Container& container) {
   if (container.bags.empty()) return P12ChainFail(kErrP12NoBag, kLocP12Order);
   const bool anyCert = std::any_of(container.bags.begin(), container.bags.end(), IsCertBag);
-  if (!anyCert) return P12ChainFail(kErrP12NoCert, kLocP12Order);
   if (container.bags.size() > kP12MaxOrderedBags) return P12ChainFail(kErrP12BadDepth, kLocP12Order);
   std::vector<P12Bag*> chain;
-  if (ChooseChain(container, chain) != 0 || chain.empty()) return P12ChainFail(kErrP12BadDepth, kLocP12Order);
-  for (const P12BagPtr& b : container.bags) b->depth = kP12Unplaced;
+  if (!anyCert) {
+    PlaceWithoutCertificates(container);
+  } else {
+    if (ChooseChain(container, chain) != 0 || chain.empty()) return P12ChainFail(kErrP12BadDepth, kLocP12Order);
+    for (const P12BagPtr& b : container.bags) b->depth = kP12Unplaced;
+  }
   const auto depthOf = [&](const P12Bag* bag) {
     const auto at = std::find(chain.begin(), chain.end(), bag);
     return static_cast<std::uint8_t>(chain.end() - at - 1);
@@ -129,20 +144,34 @@ const Cert* P12FindLeafCertificate(P12Container& container) {
   }
   const P12Bag* bag = P12FindBag(container, kOidCertBag, P12MaxDepth(container, kOidCertBag));
   if (!bag || !bag->cert) {
-    P12ChainFail(kErrP12NoCert, kLocP12Leaf);
+    P12ChainFail(kErrP12BadDepth, kLocP12Leaf);
     return nullptr;
   }
   return bag->cert.get();
 }
 
 const CryptoKey* P12FindKey(P12Container& container) {
-  if (!P12FindLeafCertificate(container)) {
-    CryptoSetErrorLocation(kModPkcs12, kLocP12Key);
-    return nullptr;
+  // With certificates the key is the one at the user certificate's depth;
+  // without any, ordering has left the first key at the top.
+  std::uint8_t depth = 0;
+  if (std::any_of(container.bags.begin(), container.bags.end(), IsCertBag)) {
+    if (!P12FindLeafCertificate(container)) {
+      CryptoSetErrorLocation(kModPkcs12, kLocP12Key);
+      return nullptr;
+    }
+    depth = P12MaxDepth(container, kOidCertBag);
+  } else {
+    const bool unplaced = std::any_of(container.bags.begin(), container.bags.end(),
+                                      [](const P12BagPtr& b) { return b->depth == kP12Unplaced; });
+    if (unplaced && P12OrderChain(container) != 0) {
+      CryptoSetErrorLocation(kModPkcs12, kLocP12Key);
+      return nullptr;
+    }
+    depth = P12MaxDepth(container, kOidShroudedKeyBag);
   }
-  const P12Bag* bag = P12FindBag(container, kOidShroudedKeyBag, P12MaxDepth(container, kOidCertBag));
+  const P12Bag* bag = P12FindBag(container, kOidShroudedKeyBag, depth);
   if (!bag || !bag->key) {
-    P12ChainFail(kErrP12NoKey, kLocP12Key);
+    P12ChainFail(kErrP12BadDepth, kLocP12Key);
     return nullptr;
   }
   return bag->key.get();

@@ -45,6 +45,9 @@ int Digits(const std::string& s, std::size_t at, std::size_t n) {
 // ending in Z or in an offset +hhmm / -hhmm (X.680; RFC 5280 writes only
 // the form with seconds and Z, older certificates use the others). The
 // result is UTC: an offset is taken off, fractions of a second dropped.
+// Other tags and fields out of range (month 13, hour 24 ...) are refused,
+// not folded into range: a folded month names another date than the one
+// written, and validity checks would then pass or fail on a made-up time.
 bool ReadTime(const std::uint8_t* p, const std::uint8_t* end, std::int32_t* kind, std::tm* tm,
               std::int32_t* size) {
   std::string text;
@@ -244,7 +247,10 @@ std::unique_ptr<Cert> CertDecode(const std::uint8_t* der, std::size_t length) {
   cert->publicKey = KeyDecodePublicInfo(p, static_cast<std::size_t>(tbsEnd - p), &size);
   if (!cert->publicKey) return nullptr;
   p += size;
-  // issuerUniqueID [1] and subjectUniqueID [2] are skipped.
+  // issuerUniqueID [1] and subjectUniqueID [2] are skipped, not refused:
+  // X.509 v2 and v3 allow them, some issuers still write them, and nothing
+  // here depends on them; refusing would turn away valid certificates
+  // (a signer's or a chain's) for fields no check reads.
   while (p < tbsEnd && (*p == 0x81 || *p == 0xA1 || *p == 0x82 || *p == 0xA2)) {
     p = Asn1Skip(p, tbsEnd, &size);
     if (!p) return Fail(kErrBadFormat);

@@ -14,8 +14,9 @@ namespace {
 constexpr std::uint32_t kLocSerial = 48, kLocIssuer = 49, kLocSubject = 50;
 constexpr std::size_t kFriendlyUnits = 31;
 
+// The locators serve the token code, whose module their failures name.
 std::nullptr_t FailNull(std::uint32_t reason, std::uint32_t location) {
-  CryptoSetError(reason, kModCert, location, 0);
+  CryptoSetError(reason, kModPkcs11, location, 0);
   return nullptr;
 }
 

@@ -10,13 +10,34 @@
 namespace DOCDRV {
 
 namespace {
-constexpr std::uint32_t kLocName = 0x22;
+constexpr std::uint32_t kLocName = 0x23;
+constexpr std::uint32_t kLocValueText = 0x22;
+constexpr char kNotString[] = "!not string!";
 
 int Fail(std::uint32_t reason) {
-  CryptoSetError(reason, kModCert, kLocName, 0);
+  CryptoSetError(reason, kModAsn1, kLocName, 0);
   return -1;
 }
 }  // namespace
+
+bool DNIsStringTag(std::int32_t tag) {
+  switch (tag) {
+    case kTagUtf8String:
+    case 18:  // NumericString
+    case kTagPrintableString:
+    case kTagT61String:
+    case 21:  // VideotexString
+    case kTagIa5String:
+    case 25:  // GraphicString
+    case kTagVisibleString:
+    case 27:  // GeneralString
+    case kTagUniversalString:
+    case kTagBmpString:
+      return true;
+    default:
+      return false;
+  }
+}
 
 int DNDecode(const std::uint8_t* element, const std::uint8_t* end, CertDN& name,
              std::int32_t* size) {
@@ -35,6 +56,11 @@ int DNDecode(const std::uint8_t* element, const std::uint8_t* end, CertDN& name,
     const std::uint8_t* attr = p + setHeader;
     const std::uint8_t* setEnd = attr + setLength;
     if (attr >= setEnd) return Fail(kErrBadFormat);
+    // Every value of a multi-valued relative name is read, not just the
+    // first: openssl sorts the values of a set by their encoding, so the
+    // common name of "CN=Hanna+OU=Signing" is the second one, and reading
+    // only the first would lose it (no owner name, and signing with the
+    // certificate would fail).
     for (bool first = true; attr < setEnd; first = false) {
       std::int32_t attrHeader = 0, attrLength = 0;
       if (*attr != kTagSequence || !Asn1Header(attr, setEnd, &attrHeader, &attrLength, kLocName))
@@ -52,6 +78,10 @@ int DNDecode(const std::uint8_t* element, const std::uint8_t* end, CertDN& name,
       entry.stringTag = *q;
       if (Asn1GetString(q, attrEnd, &valueSize, &entry.value) != 0 || q + valueSize != attrEnd)
         return Fail(kErrBadFormat);
+      // A value that is no character string (an INTEGER, say) still reads:
+      // its text is "!not string!" (DNValueText) and the failure word says
+      // why; the octets stay in the record for comparing names.
+      if (!DNIsStringTag(entry.stringTag)) CryptoSetError(kErrUnsupportedAlgorithm, kModAsn1, kLocValueText, 0);
       name.entries.push_back(std::move(entry));
       attr = attrEnd;
     }
@@ -70,6 +100,7 @@ std::string DNValueText(const CertDNEntry& entry) {
   const auto octet = [&v](std::size_t i) { return static_cast<std::uint32_t>(static_cast<std::uint8_t>(v[i])); };
   std::string text;
   std::uint8_t utf8[8];
+  if (!DNIsStringTag(entry.stringTag)) return kNotString;
   switch (entry.stringTag) {
     case kTagBmpString: {
       std::vector<std::uint16_t> units;

@@ -32,6 +32,8 @@ int DNDecode(const std::uint8_t* element, const std::uint8_t* end, CertDN& name,
 // "C=JP, CN=Hanako, " style text of the values as UTF-8; an e-mail address
 // as "/Email=..." with no separator after it.
 std::string DNToText(const CertDN& name);
+// Whether a value's universal tag is one of the character string types.
+bool DNIsStringTag(std::int32_t tag);
 // A value as UTF-8: BMPString and UniversalString values are converted,
 // T61String octets are taken as Latin-1 (as common tools write them), the
 // other string types are kept as read.

@@ -9,11 +9,12 @@ namespace DOCDRV {
 
 namespace {
 
-constexpr std::uint32_t kLocDecode = 0x20;  // X509CRL:CRLASN1(0)
+constexpr std::uint32_t kLocDecode = 0x32;      // ASN1:ASN1CRL(2)
+constexpr std::uint32_t kLocExtensions = 0x30;  // ASN1:ASN1CRL(0)
 constexpr std::size_t kMaxRevoked = 1000000;
 
-std::unique_ptr<Crl> Fail(std::uint32_t reason) {
-  CryptoSetError(reason, kModCrl, kLocDecode, 0);
+std::unique_ptr<Crl> Fail(std::uint32_t reason, std::uint32_t location = kLocDecode) {
+  CryptoSetError(reason, kModAsn1, location, 0);
   return nullptr;
 }
 
@@ -87,6 +88,9 @@ std::unique_ptr<Crl> CrlDecode(const std::uint8_t* der, std::size_t length) {
     }
   }
   if (t < te && *t == 0xA0) {
+    // Extensions came with the second version of the list format; a list
+    // without the version saying so is not one that may carry them.
+    if (crl->version != 1) return Fail(kErrBadVersion, kLocExtensions);
     const std::uint8_t* x = t;
     const std::uint8_t* xe = te;
     if (!Asn1Enter(x, xe, 0xA0) || !CertReadExtensions(x, xe, crl->extensions))
@@ -94,6 +98,10 @@ std::unique_ptr<Crl> CrlDecode(const std::uint8_t* der, std::size_t length) {
   }
   p = tbsEnd;
   const std::int32_t outer = ReadAlgorithm(p, end);
+  // The outer algorithm must be the signed one: the outer field is not
+  // covered by the signature, so a list whose two fields differ has been
+  // altered or is malformed, and verifying it with either would trust an
+  // unsigned choice (RFC 5280 requires the two to be equal).
   if (outer != crl->sigAlgorithm) return Fail(outer < 0 ? kErrBadFormat : kErrUnmatched);
   int unused = 0;
   if (Asn1GetBitString(p, end, &size, &crl->signature, &unused) != 0 || unused != 0)

@@ -42,7 +42,9 @@ class CPKCS12Signer {
   std::int32_t LoadMemory(const std::uint8_t* data, std::size_t length, const char* password);
 
   // The common name of the certificate's subject (the signer) as UTF-8,
-  // or nothing when the name has none.
+  // or nothing when the name has none. The subject, not the issuer: the
+  // issuer's name is the authority that issued the certificate, and a
+  // signature must name its owner.
   std::optional<std::string> FindNameAttribute() const;
   // The subject name as one line ("C=DE, CN=Test"); empty without one.
   std::string GetSignerName() const;

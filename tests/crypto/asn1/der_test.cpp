@@ -221,6 +221,19 @@ TEST(DerTest, ObjectIdentifiersRoundTrip) {
   }
   const Bytes unknown = Hex("06032a0304");
   EXPECT_EQ(CryptoOidRead(unknown.data(), unknown.data() + unknown.size()), 0);
+  // An arc padded with 0x80 octets has no dotted form: unknown (even the
+  // padded form of a known identifier), without an error; content that
+  // ends inside an arc is broken.
+  for (const char* padded : {"0603808101", "060a2a864886f70d01018005"}) {
+    const Bytes oid = Hex(padded);
+    CryptoClearError();
+    std::int32_t size = 0;
+    EXPECT_EQ(CryptoOidRead(oid.data(), oid.data() + oid.size(), &size), 0) << padded;
+    EXPECT_EQ(size, static_cast<std::int32_t>(oid.size())) << padded;
+    EXPECT_EQ(CryptoGetError(), 0u) << padded;
+  }
+  const Bytes cut = Hex("06022a86");
+  EXPECT_EQ(CryptoOidRead(cut.data(), cut.data() + cut.size()), -1);
   EXPECT_EQ(CryptoOidWrite(4242, out), -1);
 }
 

@@ -254,6 +254,13 @@ TEST(BigNumTest, BytesTextPrintsWholeWordsFiveToALine) {
     EXPECT_EQ(BnBytesText(n), c.text) << c.value;
   }
   EXPECT_EQ(BnBytesText(long38), want);
+  // Lines begin with the indent asked for.
+  BigNum n;
+  BnSetWord(n, 65537);
+  EXPECT_EQ(BnBytesText(n, 4), "    00:01:00:01:\n");
+  EXPECT_EQ(BnBytesText(n, 0), "00:01:00:01:\n");
+  EXPECT_EQ(BnBytesText(long38, 1).substr(0, 10), " 00:00:01:");
+  EXPECT_NE(BnBytesText(long38, 1).find("\n 13:"), std::string::npos);
 }
 
 TEST(BigNumTest, IntegerEncoding) {

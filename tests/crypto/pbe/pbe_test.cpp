@@ -79,23 +79,27 @@ TEST(PbeKdfTest, Pkcs12DerivationMatchesOpenSsl) {
   // The password in its PKCS #12 form: "secret" as UCS-2 and 00 00.
   PbeContextPtr context = PbeContextFromPassword("secret");
   EXPECT_EQ(ToHex(context->password), "007300650063007200650074" "0000");
-  context->salt = Hex("0102030405060708");
   struct Case {
     int id;
     std::uint32_t length, iterations;
     std::int32_t digest;
-  } cases[] = {{1, 24, 2048, kOidSha1}, {2, 8, 2048, kOidSha1}, {3, 20, 1, kOidSha1},
-               {3, 32, 2048, kOidSha256}, {1, 70, 5, kOidSha1}};
+    std::string salt;
+  } cases[] = {{1, 24, 2048, kOidSha1, "0102030405060708"}, {2, 8, 2048, kOidSha1, "0102030405060708"},
+               {3, 20, 1, kOidSha1, "0102030405060708"},    {3, 32, 2048, kOidSha256, "0102030405060708"},
+               {1, 70, 5, kOidSha1, "0102030405060708"},
+               // An empty salt adds nothing to the hashed input.
+               {3, 45, 1, kOidSha1, ""}};
   for (const Case& c : cases) {
+    context->salt = Hex(c.salt);
     context->derivedLength = c.length;
     context->iterations = c.iterations;
     context->hashId = c.digest;
     SecretBytes key;
-    ASSERT_EQ(P12DeriveKey(*context, c.id, &key), 0);
+    ASSERT_EQ(P12DeriveKey(*context, c.id, &key), 0) << CryptoErrorMessage();
     const std::string expected = OpenSslHex(OpenSsl(
         "kdf -keylen " + std::to_string(c.length) + " -kdfopt digest:" +
         (c.digest == kOidSha1 ? "SHA1" : "SHA256") + " -kdfopt hexpass:" + ToHex(context->password) +
-        " -kdfopt hexsalt:0102030405060708 -kdfopt iter:" + std::to_string(c.iterations) +
+        " -kdfopt hexsalt:" + c.salt + " -kdfopt iter:" + std::to_string(c.iterations) +
         " -kdfopt id:" + std::to_string(c.id) + " PKCS12KDF"));
     EXPECT_EQ(ToHex(key), expected) << c.id << " " << c.length;
   }
@@ -127,6 +131,31 @@ TEST(PbeKdfTest, Pbkdf1HashesPasswordAndSaltThenItsOwnOutput) {
   }
 }
 
+// The PKCS #5 schemes with MD2 derive key and IV by PBKDF1 with MD2 and
+// encrypt and decrypt like the MD5 and SHA-1 ones.
+TEST(PbeKdfTest, Md2SchemesDeriveWithMd2AndRoundTrip) {
+  PbeContextPtr context = PbeContextFromPassword("pw");
+  context->salt = Hex("0102030405060708");
+  context->iterations = 2;
+  context->hashId = kOidMd2;
+  SecretBytes out;
+  ASSERT_EQ(PbeDeriveKeyIv(*context, &out), 0) << CryptoErrorMessage();
+  // MD2(MD2("pw" || salt)): key the first eight bytes, IV the last eight.
+  EXPECT_EQ(ToHex(out), "bfed1c848b924c8b4a860142bccae708");
+  EXPECT_EQ(ToHex(context->iv), "4a860142bccae708");
+  const Bytes data = Hex("000102030405060708090a0b0c0d0e0f101112");
+  for (std::int32_t algorithm : {kOidPbeMd2Des, kOidPbeMd2Rc2}) {
+    SCOPED_TRACE(algorithm);
+    Bytes der;
+    ASSERT_EQ(P7EncryptContent(data.data(), data.size(), algorithm, "s3cret", der), 0) << CryptoErrorMessage();
+    PbeContextPtr reader = PbeContextFromPassword("s3cret");
+    SecretBytes plain;
+    ASSERT_EQ(P7DecryptContent(*reader, der.data(), der.data() + der.size(), &plain), 0) << CryptoErrorMessage();
+    EXPECT_EQ(ToHex(plain), ToHex(data));
+    EXPECT_EQ(reader->algorithm, algorithm);
+  }
+}
+
 // The PKCS #12 schemes derive their IV as 8 bytes with diversifier 2, and
 // the context's derived length then says so.
 TEST(PbeContextTest, Pkcs12IvSetUpLeavesTheIvLength) {
@@ -151,12 +180,6 @@ TEST(PbeContextTest, AlgorithmsNotOfferedFail) {
   context->iterations = 1;
   ASSERT_EQ(PbeMakeSalt(*context), 0);
   Bytes data(8, 1);
-  for (std::int32_t algorithm : {kOidPbeMd2Des, kOidPbeMd2Rc2}) {
-    context->algorithm = algorithm;
-    EXPECT_EQ(PbeEncrypt(*context, data), -1);
-    EXPECT_STREQ(CryptoReasonText(CryptoGetError()), "cannot open file");
-    EXPECT_STREQ(CryptoLocationName(CryptoGetError() >> 16), "TOOL:DIGEST(0)");
-  }
   for (std::int32_t algorithm : {kOidPbeSha1Rc4_128, kOidPbeSha1Rc4_40}) {
     context->algorithm = algorithm;
     EXPECT_EQ(PbeNewCipherKey(*context), nullptr);

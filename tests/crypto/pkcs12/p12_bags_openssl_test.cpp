@@ -124,7 +124,9 @@ TEST(P12BagsOpenSslTest, BuiltContainerAndItsCopyReadBackInOpenSsl) {
   const P12ContainerPtr copy = PKCS12Dup(&built);
   ASSERT_TRUE(copy) << CryptoErrorMessage();
   EXPECT_EQ(PKCS12Dup(nullptr), nullptr);
+  CryptoClearError();
   EXPECT_EQ(PKCS12EncodedSize(nullptr, kP12AllBags), -1);
+  EXPECT_EQ(CryptoGetError(), kErrNullPointer | kModPkcs12 << 16 | 40u << 24);
 
   // The writer puts the key first, then the certificates from the deepest
   // up, those of one depth taken from the back of the list: the built

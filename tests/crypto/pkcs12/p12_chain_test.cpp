@@ -122,7 +122,8 @@ TEST_F(P12ChainTest, WithoutAKeyTheChainStartsBelowTheOthers) {
   ASSERT_TRUE(CertNamed(*c, "Chain leaf"));
   EXPECT_EQ(CertNamed(*c, "Chain leaf")->depth, 2);
   EXPECT_EQ(P12FindKey(*c), nullptr);
-  EXPECT_EQ(Reason(), "pkcs12 no key");
+  EXPECT_EQ(Reason(), "pkcs12 bad depth");
+  EXPECT_STREQ(CryptoLocationName(CryptoGetError() >> 16), "PKCS12:P12TOOL(5)");
 }
 
 // Bags added unplaced as root, leaf, intermediate and key, ordered, then
@@ -168,10 +169,14 @@ TEST_F(P12ChainTest, WrittenChainRunsFromTheLeafUpWithDepthsAsKeyIds) {
   ASSERT_TRUE(P12FindKey(*back));
 }
 
-TEST_F(P12ChainTest, EmptyAndCertificateLessContainersFail) {
+// An empty container cannot be ordered; one of keys and lists without any
+// certificate keeps its first key and first list at the top, so the key is
+// found while a certificate is not.
+TEST_F(P12ChainTest, EmptyFailsAndCertificateLessKeepsItsFirstKey) {
   P12Container empty;
   EXPECT_EQ(P12OrderChain(empty), -1);
   EXPECT_EQ(Reason(), "pkcs12 no bag");
+  EXPECT_STREQ(CryptoLocationName(CryptoGetError() >> 16), "PKCS12:P12TOOL(6)");
   EXPECT_EQ(P12FindLeafCertificate(empty), nullptr);
 
   P12ContainerPtr c = Load();
@@ -179,11 +184,31 @@ TEST_F(P12ChainTest, EmptyAndCertificateLessContainersFail) {
   c->bags.erase(std::remove_if(c->bags.begin(), c->bags.end(),
                                [](const P12BagPtr& b) { return b->kind == kOidCertBag; }),
                 c->bags.end());
-  EXPECT_EQ(P12OrderChain(*c), -1);
-  EXPECT_EQ(Reason(), "pkcs12 no cert");
-  EXPECT_STREQ(CryptoLocationName(CryptoGetError() >> 16), "PKCS12:P12TOOL(3)");
-  EXPECT_EQ(P12FindKey(*c), nullptr);
-  EXPECT_STREQ(CryptoLocationName(CryptoGetError() >> 16), "PKCS12:P12TOOL(5)");
+  ASSERT_EQ(c->bags.size(), 1u);
+  const CryptoKey* first = c->bags[0]->key.get();
+  // Behind it a second key and two lists, all unplaced: the first of each
+  // stays.
+  P12ContainerPtr other = Load();
+  ASSERT_TRUE(other);
+  for (P12BagPtr& b : other->bags)
+    if (b->kind == kOidShroudedKeyBag) c->bags.push_back(std::move(b));
+  for (int i = 0; i < 2; ++i) {
+    auto crlBag = std::make_unique<P12Bag>();
+    crlBag->kind = kOidCrlBag;
+    crlBag->crl = ReadFile(d + "/crl.der");
+    c->bags.push_back(std::move(crlBag));
+  }
+  const P12Bag* firstCrl = nullptr;
+  for (const P12BagPtr& b : c->bags)
+    if (!firstCrl && b->kind == kOidCrlBag) firstCrl = b.get();
+  ASSERT_EQ(c->bags.size(), 4u);
+  EXPECT_EQ(P12FindKey(*c), first) << CryptoErrorMessage();
+  ASSERT_EQ(c->bags.size(), 2u);
+  EXPECT_EQ(P12FindBag(*c, kOidCrlBag, 0), firstCrl);
+  EXPECT_EQ(P12FindBag(*c, kOidShroudedKeyBag, 0)->key.get(), first);
+  EXPECT_EQ(P12FindLeafCertificate(*c), nullptr);
+  EXPECT_EQ(Reason(), "pkcs12 bad depth");
+  EXPECT_STREQ(CryptoLocationName(CryptoGetError() >> 16), "PKCS12:P12TOOL(4)");
 }
 
 }  // namespace

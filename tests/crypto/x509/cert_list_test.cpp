@@ -213,7 +213,7 @@ TEST_F(CertListTest, ElementsKeyIdsAndFriendlyNames) {
   Cert empty;
   CryptoClearError();
   EXPECT_FALSE(CertFindSubject(empty, &size));
-  EXPECT_NE(CryptoGetError(), 0u);
+  EXPECT_EQ(CryptoGetError(), kErrNotAsn1 | kModPkcs11 << 16 | 50u << 24);
 
   // The key identifier: SHA-1 of the modulus' low 128 bytes.
   std::uint8_t id[20];

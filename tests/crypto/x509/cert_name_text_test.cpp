@@ -93,6 +93,30 @@ TEST(CertNameText, FurtherAttributeTypesAreUnnamedInTheText) {
   EXPECT_EQ(OurNames(cert->subject), OpenSslNames(theirs.substr(8)));
 }
 
+// A value that is no character string (here an INTEGER) reads as the text
+// "!not string!", with reason 16 in the failure word; the name still reads.
+TEST(CertNameText, ValueOfNoStringTypeReadsAsNotString) {
+  const Bytes der = crypto_test::Hex(
+      "3019"
+      "310b300906035504061302" "4445"  // C=DE, PrintableString
+      "310a3008060355040302" "0105");  // CN, INTEGER 5
+  CertDN dn;
+  std::int32_t size = 0;
+  CryptoClearError();
+  ASSERT_EQ(DNDecode(der.data(), der.data() + der.size(), dn, &size), 0) << CryptoErrorMessage();
+  EXPECT_EQ(size, static_cast<std::int32_t>(der.size()));
+  ASSERT_EQ(dn.Count(), 2);
+  EXPECT_EQ(DNToText(dn), "C=DE, CN=!not string!, ");
+  EXPECT_EQ(DNValueText(dn.entries[1]), "!not string!");
+  EXPECT_EQ(CryptoGetError(), kErrUnsupportedAlgorithm | kModAsn1 << 16 | 34u << 24);
+  // Names of strings only leave the failure word alone.
+  CryptoClearError();
+  const Bytes plain = crypto_test::Hex("300d310b30090603550406130244" "45");
+  ASSERT_EQ(DNDecode(plain.data(), plain.data() + plain.size(), dn, &size), 0);
+  EXPECT_EQ(DNToText(dn), "C=DE, ");
+  EXPECT_EQ(CryptoGetError(), 0u);
+}
+
 }  // namespace
 
 }  // namespace cert_name_text_test

@@ -106,6 +106,44 @@ TEST(CrlOpenSslTest, DecodesChecksAndCompares) {
   for (std::size_t n = 0; n < der.size(); n += 5) EXPECT_FALSE(CrlDecode(der.data(), n)) << n;
 }
 
+// Extensions belong to the second version of the list format: a list that
+// carries them but no version is refused with "bad version"; the same list
+// saying version 2 reads.
+TEST(CrlDecodeTest, ExtensionsWithoutVersionAreRefused) {
+  const auto tlv = [](std::uint8_t tag, const Bytes& content) {
+    Bytes out;
+    Asn1SetTLV(out, tag, content.data(), content.size());
+    return out;
+  };
+  const auto join = [](std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
+    return out;
+  };
+  const Bytes algorithm = crypto_test::Hex("300d06092a864886f70d01010b0500");
+  const Bytes issuer = crypto_test::Hex("300d310b3009060355040313024341");
+  const Bytes thisUpdate = crypto_test::Hex("170d3235303130313030303030305a");
+  const Bytes crlNumber = tlv(0xA0, tlv(kTagSequence, crypto_test::Hex("300a0603551d140403020101")));
+  const Bytes signature = crypto_test::Hex("03020000");
+  for (const bool versioned : {true, false}) {
+    SCOPED_TRACE(versioned);
+    const Bytes tbs = tlv(kTagSequence, join({versioned ? crypto_test::Hex("020101") : Bytes(), algorithm, issuer,
+                                              thisUpdate, crlNumber}));
+    const Bytes der = tlv(kTagSequence, join({tbs, algorithm, signature}));
+    CryptoClearError();
+    const auto crl = CrlDecode(der.data(), der.size());
+    if (versioned) {
+      ASSERT_TRUE(crl) << CryptoErrorMessage();
+      EXPECT_EQ(crl->version, 1);
+      ASSERT_EQ(crl->extensions.size(), 1u);
+      EXPECT_EQ(crl->extensions[0].kind, kOidCrlNumber);
+    } else {
+      EXPECT_FALSE(crl);
+      EXPECT_EQ(CryptoGetError(), kErrBadVersion | kModAsn1 << 16 | 0x30u << 24);
+    }
+  }
+}
+
 }  // namespace
 
 }  // namespace crl_openssl_test

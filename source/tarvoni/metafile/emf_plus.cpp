@@ -265,7 +265,7 @@ bool CEMF::PlanEmfPlus() {
   bool plus = false, gdiAllowed = false;
   while (pos + 8 <= end) {
     const std::uint32_t type = PlusU32(base + pos), size = PlusU32(base + pos + 4);
-    if (size < 8 || size > end - pos || type == emrEOF) break;
+    if (size == 0 || size > end - pos || type == emrEOF) break;
     if (type == emrGdiComment && size >= 28 && PlusU32(base + pos + 12) == kPlusSignature) {
       plus = true;
       // The last EMF+ record of the comment decides.

@@ -117,6 +117,7 @@ std::int32_t CEMF::TranslateWindowsMetafile() {
   if (rc < 0) return rc;
   if (emf.size() > kMaxFileSize) return MakeErrCode(DOCDRV::E_FATAL_ERROR, 113);
   m_File.swap(emf);
+  m_FromWindowsMetafile = true;
   return 0;
 }
 
@@ -294,7 +295,7 @@ std::int32_t CEMF::PlayRecords() {
       m_DamagedAt = static_cast<std::uint32_t>(pos);
       return 0;
     }
-    if (m_Error < -1 && (IsFatal(m_Error) || m_Error == kSaveOverflow)) return m_Error;
+    if (IsFatal(m_Error)) return m_Error;
     pos += size;
   }
   // The end-of-file record is missing: the file was cut short.

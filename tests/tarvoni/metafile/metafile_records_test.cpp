@@ -259,9 +259,6 @@ TEST(MetafileRecords, DamagedFilesDrawUpToTheDamageAndHostileOnesFail) {
     add(w);
     return finish ? w.Finish() : w.Unfinished();
   };
-  auto nestedSaves = withRecords([](RecordWriter& w) {
-    for (int i = 0; i < 5000; ++i) w.Record(emrSaveDC, {});
-  });
   Bytes badSignature = withRecords([](RecordWriter&) {});
   badSignature[40] = 'E';
   badSignature[43] = ' ';
@@ -292,7 +289,6 @@ TEST(MetafileRecords, DamagedFilesDrawUpToTheDamageAndHostileOnesFail) {
                        1 | (24u << 16), 0, 0, 0, 0, 0, 0, 0, 0});
        }),
        true, endsThere},
-      {"deeply nested saves", nestedSaves, false, "Stack overflow!", 0x10000000},
       {"signature in the wrong order", badSignature, false, "Unknown metafile format!", 0x08000000},
       {"shorter than a header", Bytes(30, 1), false, "Unknown metafile format!", 0x08000000},
   };

@@ -257,7 +257,7 @@ void CEMFOutputState::WriteStrokeState() {
     m_Page.LineJoin = m_DC.LineJoin;
     m_Stream.Printf("%d j\n", m_DC.LineJoin);
   }
-  const double width = m_DC.PenWidth * m_LineWidthScale;
+  const double width = m_DC.PenWidth;
   if (!(width == m_Page.LineWidth)) {
     m_Page.LineWidth = std::isfinite(width) ? width : 0;
     m_Stream.Printf("%f w\n", m_Page.LineWidth);

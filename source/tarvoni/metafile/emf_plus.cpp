@@ -414,7 +414,8 @@ bool CEMF::PlusPen(std::uint32_t id) {
   std::uint32_t color;
   if (!PlusColor(argb, color)) return false;
   m_DC.PenColor = color;
-  m_DC.PenWidth = width > 0 ? width : 0;
+  // World units of the record's matrix, in output units as every pen.
+  m_DC.PenWidth = width > 0 ? width * m_OutState.LineWidthScale() : 0;
   m_DC.DashText.clear();
   m_DC.PenPattern = {};
   m_DC.DCFlags = (m_DC.DCFlags & ~dcNullPen) | dcNullBrush;

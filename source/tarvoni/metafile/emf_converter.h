@@ -239,6 +239,11 @@ class CEMF final : private IEMFPatterns {
   void SelectClipPath(CEMFRecordReader& r);
   // Combines the bracket path with the clip region (region mode).
   void ClipToBracket(std::int32_t mode);
+  // The painting records of the path bracket and AbortPath.
+  void AbortPathRecord();
+  void FillPathRecord();
+  void StrokePathRecord();
+  void StrokeAndFillPathRecord();
   // ExtEscape: the PostScript path escapes of printer spool files.
   void ExtEscape(CEMFRecordReader& r);
   // FillRgn (with a brush of the table) and PaintRgn (with the selected one).

@@ -180,7 +180,6 @@ void CEMFOutputState::AddRectTo(CPathBuffer& path, double x1, double y1, double 
 void CEMFOutputState::BeginPath() {
   FlushFigure();
   m_Bracket.Clear();
-  m_Widened = false;
   m_Current = &m_Bracket;
 }
 
@@ -319,8 +318,8 @@ void CEMFOutputState::PaintClosedFigure() {
   m_Figure.Clear();
 }
 
-void CEMFOutputState::PaintWidened() {
-  if (!(m_DC.DCFlags & dcNullBrush) && m_Bracket.SegmentCount() > 0) {
+void CEMFOutputState::FillWidenedPath() {
+  if (!(m_DC.DCFlags & (dcNullBrush | dcNullPen)) && m_Bracket.SegmentCount() > 0) {
     const std::uint32_t pen = m_DC.PenColor;
     const TEMFPaintPattern penPattern = m_DC.PenPattern;
     m_DC.PenColor = m_DC.BrushColor;
@@ -331,27 +330,22 @@ void CEMFOutputState::PaintWidened() {
     Paint(m_Bracket, "S\n");
   }
   m_Bracket.Clear();
-  m_Widened = false;
 }
 
 void CEMFOutputState::StrokePath() {
-  // The outline of a widened path is drawn as the band's middle line.
   if (!m_Bracket.Empty() && !(m_DC.DCFlags & dcNullPen) && m_Bracket.SegmentCount() > 0) {
     WriteStrokeState();
     Paint(m_Bracket, "S\n");
   }
   m_Bracket.Clear();
-  m_Widened = false;
 }
 
 void CEMFOutputState::FillPath() {
-  if (m_Widened) return PaintWidened();
   if (m_Bracket.SegmentCount() >= 2 && !(m_DC.DCFlags & dcNullBrush)) PaintWithBrush(m_Bracket, false);
   m_Bracket.Clear();
 }
 
 void CEMFOutputState::StrokeAndFillPath() {
-  if (m_Widened) return PaintWidened();
   if (m_Bracket.SegmentCount() <= 1) return;
   const bool brush = !(m_DC.DCFlags & dcNullBrush), pen = !(m_DC.DCFlags & dcNullPen);
   if (brush) {

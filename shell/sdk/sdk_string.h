@@ -79,8 +79,15 @@ class string {
   const char* CString() const { return stringStorage::CString(mStorage); }
   const unsigned char* PString() const { return stringStorage::PString(mStorage); }
   operator const char*() const { return CString(); }
+  // The length-prefixed form. Read-only, as the text conversion: the
+  // record may be shared and the empty text is a constant, so bytes are
+  // changed only through MutableChar, which unshares the record first.
+  operator const unsigned char*() const { return PString(); }
   const wchar_t* WString() const;
-  // The text bytes whatever the encoding.
+  // The text bytes whatever the encoding. Not offered as an implicit
+  // conversion: the bytes lie at an even, not a 4-byte, boundary, and only
+  // text of a multiple of four bytes ends in a whole zero wchar_t, so the
+  // pointer must not be taken for a wide C text by accident.
   const wchar_t* WideBytes() const;
 
   unsigned char operator[](int index) const;

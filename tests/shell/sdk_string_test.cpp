@@ -59,6 +59,13 @@ TEST(ShellString, RecordLayoutAndSharing) {
   EXPECT_EQ(empty[0], 0);
   EXPECT_STREQ(empty.CString(), "");
   EXPECT_EQ(empty.PString()[0], 0);
+  // The conversions: the text, and its length-prefixed form a byte before.
+  const char* text = b;
+  const unsigned char* prefixed = b;
+  EXPECT_EQ(prefixed + 1, reinterpret_cast<const unsigned char*>(text));
+  EXPECT_EQ(prefixed[0], 255);
+  const unsigned char* emptyPrefixed = empty;
+  EXPECT_EQ(emptyPrefixed[0], 0);
 }
 
 TEST(ShellString, Cutting) {

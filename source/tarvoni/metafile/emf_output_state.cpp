@@ -152,6 +152,16 @@ void CEMFOutputState::CurveTo(double x1, double y1, double x2, double y2, double
   m_HasPosition = true;
 }
 
+void CEMFOutputState::CurveToY(double x1, double y1, double x3, double y3) {
+  double a, b, e, f;
+  Transform(x1, y1, a, b);
+  Transform(x3, y3, e, f);
+  m_Current->CurveToY(a, b, e, f);
+  m_PosX = x3;
+  m_PosY = y3;
+  m_HasPosition = true;
+}
+
 void CEMFOutputState::AddRectTo(CPathBuffer& path, double x1, double y1, double x2, double y2) {
   const double* m = m_Matrix;
   double ax, ay, bx, by;

@@ -94,6 +94,17 @@ class CEMFOutputState {
   // provides the start.
   void StartFigureAt(double x, double y);
   void CurveTo(double x1, double y1, double x2, double y2, double x3, double y3);
+  // A curve whose second control point is its end point (a "y" element).
+  void CurveToY(double x1, double y1, double x3, double y3);
+  // The drawing now stands at (x, y), reached by segments a record appended
+  // to the current buffer itself: it becomes the current position, and no
+  // move is pending (the next line goes on from there).
+  void SetPosition(double x, double y) noexcept {
+    m_PosX = x;
+    m_PosY = y;
+    m_HasPosition = true;
+    m_MovePending = false;
+  }
   void AddRect(double x1, double y1, double x2, double y2) { AddRectTo(*m_Current, x1, y1, x2, y2); }
   // A rectangle of the open figure even while a path bracket is open (the
   // records that paint regions and bitmaps are no part of paths).

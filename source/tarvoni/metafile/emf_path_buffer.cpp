@@ -44,6 +44,11 @@ void CPathBuffer::CurveTo(double x1, double y1, double x2, double y2, double x3,
   ++m_Segments;
 }
 
+void CPathBuffer::CurveToY(double x1, double y1, double x3, double y3) {
+  Add(opCurveY, {x1, y1, x3, y3});
+  ++m_Segments;
+}
+
 void CPathBuffer::Rect(double x, double y, double w, double h) {
   Add(opRect, {x, y, w, h});
   m_Segments += 4;
@@ -71,7 +76,7 @@ bool CPathBuffer::Bounds(double& x1, double& y1, double& x2, double& y2) const n
   y1 = y2 = m_Coords[1];
   std::size_t c = 0;
   for (TOp op : m_Ops) {
-    const std::size_t n = op == opCurve ? 6 : (op == opRect ? 4 : (op == opClose ? 0 : 2));
+    const std::size_t n = op == opCurve ? 6 : (op == opRect || op == opCurveY ? 4 : (op == opClose ? 0 : 2));
     if (op == opRect) {
       const double* v = m_Coords.data() + c;
       for (const double px : {v[0], v[0] + v[2]}) {
@@ -113,6 +118,10 @@ void CPathBuffer::WriteAndPaint(DOCDRV::CStream& out, const char* paintOp) const
         out.Printf("%f %f %f %f %f %f c\n", v[0], v[1], v[2], v[3], v[4], v[5]);
         c += 6;
         break;
+      case opCurveY:
+        out.Printf("%f %f %f %f y\n", v[0], v[1], v[2], v[3]);
+        c += 4;
+        break;
       case opRect:
         out.Printf("%f %f %f %f re\n", v[0], v[1], v[2], v[3]);
         c += 4;
@@ -145,14 +154,19 @@ void CPathBuffer::ToPolygons(DOCDRV::CMemPool& pool, DOCDRV::CPolygonSet& set) c
         contour.push_back({v[0], v[1]});
         c += 2;
         break;
-      case opCurve: {
+      case opCurve:
+      case opCurveY: {
         const DOCDRV::TPolyPoint p0 = contour.empty() ? DOCDRV::TPolyPoint{v[0], v[1]} : contour.back();
+        // The second control point comes next in both forms; a "y" curve
+        // ends on it.
+        const double* p2 = v + 2;
+        const double* p3 = op == opCurve ? v + 4 : v + 2;
         for (std::int32_t i = 1; i <= kCurvePieces; ++i) {
           const double t = static_cast<double>(i) / kCurvePieces, u = 1 - t;
           const double a = u * u * u, b = 3 * u * u * t, d = 3 * u * t * t, e = t * t * t;
-          contour.push_back({a * p0.x + b * v[0] + d * v[2] + e * v[4], a * p0.y + b * v[1] + d * v[3] + e * v[5]});
+          contour.push_back({a * p0.x + b * v[0] + d * p2[0] + e * p3[0], a * p0.y + b * v[1] + d * p2[1] + e * p3[1]});
         }
-        c += 6;
+        c += op == opCurve ? 6 : 4;
         break;
       }
       case opRect: {

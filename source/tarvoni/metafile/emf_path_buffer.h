@@ -16,11 +16,15 @@ namespace Tarvoni {
 
 class CPathBuffer {
  public:
-  enum TOp : std::uint8_t { opMove, opLine, opCurve, opRect, opClose };
+  // opCurveY: a curve whose second control point is its end point ("y").
+  enum TOp : std::uint8_t { opMove, opLine, opCurve, opRect, opClose, opCurveY };
 
   void MoveTo(double x, double y);
   void LineTo(double x, double y);
   void CurveTo(double x1, double y1, double x2, double y2, double x3, double y3);
+  // A curve with the control point (x1, y1) whose second control point is
+  // its end point (x3, y3).
+  void CurveToY(double x1, double y1, double x3, double y3);
   // A rectangle element "re" with its corner and size.
   void Rect(double x, double y, double w, double h);
   void ClosePath();

@@ -112,5 +112,9 @@ constexpr std::int32_t kSaveOverflow = DOCDRV::MakeErrCode(DOCDRV::E_FONT_ERROR,
 // "Buffer length is shorter than expected!": a record or an array it
 // announces reaches past the end of its data.
 constexpr std::int32_t kRecordTruncated = DOCDRV::MakeErrCode(DOCDRV::E_VALUE_ERROR, 149);
+// A PolyDraw record ended inside a Bezier curve (fewer than three points
+// after its last whole curve). Positive: a note that does not end the
+// conversion.
+constexpr std::int32_t kUnfinishedCurve = 0x17FFFF04;
 
 } // namespace Tarvoni

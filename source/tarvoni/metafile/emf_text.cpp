@@ -127,7 +127,9 @@ void CEMF::SetFont(CEMFRecordReader& r) {
   }
   if (!font && IsFontFileName(name)) {
     font = LoadFontFile(name);
-    if (m_Error) return;
+    // Only the fatal font error ends the selection: Error keeps what earlier
+    // records left in it (a note such as an unfinished curve).
+    if (m_Error == kRequiredFontNotFoundFatal) return;
   }
   // A face that is not installed: one of its pitch and family.
   if (!font) font = FallbackFont(m_DC.FontPitchFamily, charSet, m_DC.FontStyle);

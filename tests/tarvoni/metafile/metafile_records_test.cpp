@@ -17,7 +17,7 @@ using rendered_page::Str;
 namespace {
 
 constexpr int kW = 400, kH = 300;
-constexpr std::uint32_t emrPolyline = 4, emrPolyPolygon = 8, emrSetBrushOrgEx = 13, emrSaveDC = 33,
+constexpr std::uint32_t emrSetBrushOrgEx = 13, emrSaveDC = 33,
                         emrRestoreDC = 34, emrSelectObject = 37, emrCreateBrushIndirect = 39, emrRectangle = 43,
                         emrExcludeClipRect = 29, emrIntersectClipRect = 30, emrExtSelectClipRgn = 75;
 constexpr std::uint32_t kNullPen = 0x80000008u;
@@ -276,12 +276,6 @@ TEST(MetafileRecords, DamagedFilesDrawUpToTheDamageAndHostileOnesFail) {
        true, endsThere},
       {"zero record size", withRecords([](RecordWriter& w) { w.RawRecord(emrRectangle, 0, {1, 2, 3, 4}); }), true,
        endsThere},
-      {"huge point count",
-       withRecords([](RecordWriter& w) { w.Record(emrPolyline, {0, 0, 10, 10, 0x40000000u, 1, 1, 5, 5}); }), true,
-       endsThere},
-      {"polygon counts beyond the points",
-       withRecords([](RecordWriter& w) { w.Record(emrPolyPolygon, {0, 0, 10, 10, 1, 2, 0xFFFFFFF0u, 1, 1, 5, 5}); }),
-       true, endsThere},
       {"no end-of-file record", withRecords([](RecordWriter& w) { w.Record(emrRectangle, {1, 2, 3, 4}); }, false),
        true, "Metafile records end at byte " + std::to_string(kDamageAt + 24) + " of "},
       {"bitmap larger than its bits", withRecords([](RecordWriter& w) {

@@ -335,8 +335,15 @@ void CEMF::ExtEscape(CEMFRecordReader& r) {
         case 2:
           Debug("ESC_CLIP_PATH");
           m_InPath = false;
-          m_OutState.EndPath();
-          ClipToBracket(rgnAnd);
+          {
+            // The clip ends the bracket but not the path buffer: when no
+            // EndPath came, what is drawn next still goes into the path
+            // (for a later painting record), while the clip applies now.
+            const bool bracketOpen = m_OutState.InBracket();
+            m_OutState.EndPath();
+            ClipToBracket(rgnAnd);
+            if (bracketOpen) m_OutState.ResumeBracket();
+          }
           break;
         default: break;
       }

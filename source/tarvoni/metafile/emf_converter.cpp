@@ -117,6 +117,7 @@ std::int32_t CEMF::TranslateWindowsMetafile() {
   if (rc < 0) return rc;
   if (emf.size() > kMaxFileSize) return MakeErrCode(DOCDRV::E_FATAL_ERROR, 113);
   m_File.swap(emf);
+  m_FromWindowsMetafile = true;
   return 0;
 }
 
@@ -126,8 +127,9 @@ std::int32_t CEMF::ReadHeader() {
   if (m_File.size() < 44 || LE32(p) != 1 || LE32(p + 40) != 0x464D4520u) return kUnknownFormat;
   if (m_File.size() < kHeaderSize) return kBufferShort;
   std::memcpy(m_Header, p, kHeaderSize);
-  const std::uint32_t headerSize = LE32(p + 4);
-  if (headerSize < 88 || (headerSize & 3) != 0) return kUnknownFormat;
+  // The records start where the header's own size says; a size that is
+  // odd or short only moves that start (the record loop reads every head
+  // within bounds and stops at one that does not fit).
   const std::uint16_t handles = static_cast<std::uint16_t>(p[56] | (p[57] << 8));
   m_Objects.assign(handles, CEMFObjectSlot());
   return 0;
@@ -166,8 +168,12 @@ void CEMF::ComputeFrame() {
     return;
   }
   // The frame's corner in reference-device pixels, the unit of its size
-  // and of the bounds (hundredths of an inch would put a drawing that does
-  // not start near the device's corner outside its own frame).
+  // and of the bounds. Hundredths of an inch would mix two units in one
+  // rectangle: on a reference device finer than 100 pixels an inch the
+  // corner lands short of the drawing by a share of its distance from the
+  // device's corner, and a drawing far from that corner (an EMF+ arrow in
+  // the middle of a 600 dpi page) ends up outside its own frame, off the
+  // caller's picture.
   const std::int32_t l = static_cast<std::int32_t>(pixels(dcx, fl, mcx)),
                      t = static_cast<std::int32_t>(pixels(dcy, ft, mcy));
   m_Frame = {l, t, static_cast<std::int32_t>(l + pw), static_cast<std::int32_t>(t + ph)};
@@ -214,7 +220,9 @@ void CEMF::SetBaseMatrix(const double* m) { std::memcpy(m_BaseMatrix, m, sizeof(
 std::int32_t CEMF::ConvertRecords(std::int32_t colorModel, double patternDistance) {
   m_ColorModel = colorModel;
   m_OutState.SetColorModel(colorModel);
-  m_PatternDistance = patternDistance > 0.5 && patternDistance < 1000 ? patternDistance : 4;
+  // The caller's spacing is used as it is; only a spacing that can make no
+  // pattern cell at all (zero, negative, not a number) keeps the default.
+  m_PatternDistance = patternDistance > 0 && std::isfinite(patternDistance) ? patternDistance : 4;
   m_OutState.SetPatterns(this);
   const double fw = static_cast<double>(m_Frame.Right) - m_Frame.Left;
   const double fh = static_cast<double>(m_Frame.Bottom) - m_Frame.Top;
@@ -260,9 +268,12 @@ std::int32_t CEMF::PlayRecords() {
   m_DamagedAt = 0;
   while (pos + 8 <= end) {
     const std::uint32_t type = LE32(base + pos), size = LE32(base + pos + 4);
-    // A record must hold its head, keep the 4-byte alignment and end inside
-    // the file. A damaged file is drawn up to the record that breaks this.
-    if (size < 8 || (size & 3) != 0 || size > end - pos) {
+    // A record must end inside the file and move the loop on. A size that
+    // is odd or smaller than the head is taken as it stands: the handler
+    // finds the record too short for its fields (or reads only what lies
+    // inside it) and the next record is read where this one ends. A
+    // damaged file is drawn up to the record that breaks this.
+    if (size == 0 || size > end - pos) {
       m_DamagedAt = static_cast<std::uint32_t>(pos);
       return 0;
     }
@@ -284,7 +295,7 @@ std::int32_t CEMF::PlayRecords() {
       m_DamagedAt = static_cast<std::uint32_t>(pos);
       return 0;
     }
-    if (m_Error < -1 && (IsFatal(m_Error) || m_Error == kSaveOverflow)) return m_Error;
+    if (IsFatal(m_Error)) return m_Error;
     pos += size;
   }
   // The end-of-file record is missing: the file was cut short.

@@ -139,8 +139,10 @@ class CEMF final : private IEMFPatterns {
   void FitToSize(double width, double height, const TEMFRect* view);
   void ComputeFrame();
 
-  // Limits that keep hostile files bounded.
-  static constexpr std::int32_t kMaxSaveLevel = 1024;
+  // Limits that keep hostile files bounded: saved device-context copies
+  // and the clip-region points they hold (far beyond what drawings nest).
+  static constexpr std::int32_t kMaxSaveLevel = 65536;
+  static constexpr std::size_t kMaxSavedRegionPoints = 1u << 22;
   static constexpr std::uint32_t kMaxFileSize = 0x40000000u;
 
  private:
@@ -158,8 +160,8 @@ class CEMF final : private IEMFPatterns {
   void SetBkMode(CEMFRecordReader& r);
   void SaveDC();
   void RestoreDC(CEMFRecordReader& r);
-  // Restores the most recently saved state.
-  void PopDC();
+  // Restores the most recently saved state; false when none is saved.
+  bool PopDC();
   void SetBrush(CEMFRecordReader& r);
   void SetPen(CEMFRecordReader& r);
   void SetExtPen(CEMFRecordReader& r);
@@ -189,9 +191,13 @@ class CEMF final : private IEMFPatterns {
   CEMFDigestCache::TKey TilePatternKey(std::int32_t kind, std::uint32_t rop, const std::uint8_t* bitmap,
                                        std::uint32_t size, double w, double h, bool flipX, bool flipY,
                                        const double* matrix) const;
-  // A colour of a record, palette indexes looked up in the selected palette.
-  std::uint32_t ColorRef(std::uint32_t value) const noexcept {
-    return ResolveColorRef(value, m_DC.Palette, m_DC.PaletteSize);
+  // A colour of a record. Palette indexes of an enhanced metafile name the
+  // static system colours (those up to lastIndex) whatever logical palette
+  // is selected; those of a Windows metafile name entries of its selected
+  // palette, which its palette records are there to define.
+  std::uint32_t ColorRef(std::uint32_t value, std::uint32_t lastIndex = 21) const noexcept {
+    return m_FromWindowsMetafile ? ResolveColorRef(value, lastIndex, m_DC.Palette, m_DC.PaletteSize)
+                                 : ResolveColorRef(value, lastIndex);
   }
 
   // Coordinate mapping.
@@ -233,6 +239,11 @@ class CEMF final : private IEMFPatterns {
   void SelectClipPath(CEMFRecordReader& r);
   // Combines the bracket path with the clip region (region mode).
   void ClipToBracket(std::int32_t mode);
+  // The painting records of the path bracket and AbortPath.
+  void AbortPathRecord();
+  void FillPathRecord();
+  void StrokePathRecord();
+  void StrokeAndFillPathRecord();
   // ExtEscape: the PostScript path escapes of printer spool files.
   void ExtEscape(CEMFRecordReader& r);
   // FillRgn (with a brush of the table) and PaintRgn (with the selected one).
@@ -384,6 +395,8 @@ class CEMF final : private IEMFPatterns {
   std::uint32_t m_Flags;
   bool m_Debug;
   std::vector<std::uint8_t> m_File;
+  // The records were translated from a Windows metafile.
+  bool m_FromWindowsMetafile = false;
   std::uint8_t m_Header[100] = {};
   TEMFRect m_Frame;
   double m_OutWidth = 1, m_OutHeight = 1, m_FitScaleX = 1, m_FitScaleY = 1;
@@ -395,11 +408,18 @@ class CEMF final : private IEMFPatterns {
   CEMFDCState m_DC;
   std::vector<CEMFObjectSlot> m_Objects;
   std::vector<CEMFDCState> m_DCStack;
+  // Saves past the bound, counted but not copied; the region points that
+  // the saved copies hold.
+  std::size_t m_UnsavedLevels = 0;
+  std::size_t m_SavedRegionPoints = 0;
   CEMFOutputState m_OutState;
   bool m_InPath = false;
   // Between the escapes ESC_BEGIN_PATH and ESC_END_PATH: the bracket is
   // kept for the escape's clip path, not painted.
   bool m_InEscapePath = false;
+  // A WidenPath record came since the last BeginPath: filling the path
+  // strokes it with the pen.
+  bool m_WidenPending = false;
   // Offsets of the record after the one being played and of the partner
   // of a masked pair already drawn (0: none).
   std::size_t m_NextRecord = 0;

@@ -68,7 +68,7 @@ struct CEMFDCState {
   std::uint8_t FontPitchFamily = 0, FontCharSet = 0;
   std::int32_t LineCap = 1;
   std::int32_t LineJoin = 1;
-  double PenWidth = 1;      // in logical units, 0 for a one-pixel pen
+  double PenWidth = 1;      // in output units, fixed when the pen is selected
   std::int32_t MapModeSet = 1;
   double World[6] = {1, 0, 0, 1, 0, 0};
   CClipRegion MetaRegion;
@@ -87,7 +87,7 @@ struct CEMFDCState {
   std::int32_t MapMode = 8;
   double MapScaleX = 1, MapScaleY = 1;
   // The CreatePalette record of the selected logical palette (none: the
-  // system palette), which palette-index colours are looked up in.
+  // system palette).
   const std::uint8_t* Palette = nullptr;
   std::uint32_t PaletteSize = 0;
   double Viewport[4] = {0, 0, 1, 1};
@@ -117,9 +117,12 @@ enum TEMFObjectKind : std::uint32_t {
 };
 
 // A GDI colour value 0x00BBGGRR. Palette indexes (0x01000000 | index) are
-// looked up in the given CreatePalette record, or without one in the
-// static system colours.
-std::uint32_t ResolveColorRef(std::uint32_t value, const std::uint8_t* palette = nullptr,
+// looked up in the given CreatePalette record when there is one; otherwise
+// those up to lastIndex are the static system colours (20 of them and two
+// black entries). Any other value keeps its low three bytes.
+std::uint32_t ResolveColorRef(std::uint32_t value, std::uint32_t lastIndex = 21, const std::uint8_t* palette = nullptr,
                               std::uint32_t paletteSize = 0) noexcept;
+// Pens and brushes know the palette indexes 0 to 20 only.
+constexpr std::uint32_t kLastPenBrushIndex = 20;
 
 } // namespace Tarvoni

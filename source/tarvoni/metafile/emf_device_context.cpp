@@ -1,6 +1,7 @@
 // Object table and device-context state of the metafile converter:
 // creation, selection and deletion of pens, brushes, fonts and palettes,
 // the attribute records and SaveDC/RestoreDC.
+#include <algorithm>
 #include <cstring>
 
 #include "foundation/drv_stream.h"
@@ -24,7 +25,8 @@ constexpr const char* kCreateMessages[8] = {
 
 } // namespace
 
-std::uint32_t ResolveColorRef(std::uint32_t value, const std::uint8_t* palette, std::uint32_t paletteSize) noexcept {
+std::uint32_t ResolveColorRef(std::uint32_t value, std::uint32_t lastIndex, const std::uint8_t* palette,
+                              std::uint32_t paletteSize) noexcept {
   if ((value >> 24) == 1 && palette) {
     // LOGPALETTE at 12: version, entry count, then R, G, B, flags each.
     CEMFRecordReader r(palette, paletteSize);
@@ -32,7 +34,7 @@ std::uint32_t ResolveColorRef(std::uint32_t value, const std::uint8_t* palette, 
     if (index < r.U16(14) && r.Fits(at, 1, 4))
       return r.U8(at) | static_cast<std::uint32_t>(r.U8(at + 1)) << 8 | static_cast<std::uint32_t>(r.U8(at + 2)) << 16;
   }
-  if (value >= 0x01000000u && value <= 0x01000015u) return kSystemColors[value - 0x01000000u];
+  if (value >= 0x01000000u && value - 0x01000000u <= lastIndex && lastIndex < 22) return kSystemColors[value - 0x01000000u];
   return value & 0xFFFFFF;
 }
 
@@ -73,11 +75,17 @@ void CEMF::SelectObject(CEMFRecordReader& r) {
       case okExtPen: SetExtPen(obj); break;
       case okFont: SetFont(obj); break;
       case okPen: SetPen(obj); break;
-      case okPalette:
+      case okPalette: {
         Debug("SetPalette32");
+        // LOGPALETTE at 12: version, entry count, then R, G, B, flags each.
+        // A palette without entries, or whose entries do not fit its
+        // record, is not selected.
+        const std::uint32_t entries = obj.U16(14);
+        if (slot.RecordSize < 16 || entries == 0 || !obj.Fits(16, entries, 4)) break;
         m_DC.Palette = slot.Record;
         m_DC.PaletteSize = slot.RecordSize;
         break;
+      }
       case okRegion:
         break;
       case okMonoBrush:
@@ -118,7 +126,6 @@ void CEMF::SelectObject(CEMFRecordReader& r) {
     m_DC.DashText.clear();
     m_DC.PenPattern = {};
     SetPenWidth(m_ScaleY);
-    m_DC.LineCap = m_DC.LineJoin = 1;
   }
 }
 
@@ -132,7 +139,7 @@ void CEMF::SetBrush(CEMFRecordReader& r) {
     return;
   }
   m_DC.DCFlags &= ~dcNullBrush;
-  m_DC.BrushColor = ColorRef(color);
+  m_DC.BrushColor = ColorRef(color, kLastPenBrushIndex);
   if (style == 2 && hatch <= 5) {
     if (m_Flags & mfNoStdPatterns) Debug("Standard Patterns are disabled!");
     else m_DC.BrushPattern.Hatch = static_cast<std::int32_t>(hatch) + 1;
@@ -142,6 +149,12 @@ void CEMF::SetBrush(CEMFRecordReader& r) {
 void CEMF::SetBkMode(CEMFRecordReader& r) {
   Debug("SetBKMode32");
   if (r.Size() < 12) return;
+  // Nothing to re-apply here: a hatched brush takes its background from
+  // the mode and colour in force when it paints, as GDI paints it.
+  // Freezing the background when the brush is selected would lose the
+  // SetBkColor or SetBkMode(OPAQUE) that commonly follows the selection,
+  // and would keep painting an opaque background (covering what lies
+  // below) after the mode turned transparent once the brush was deleted.
   const bool opaque = r.U32(8) == 2;
   Debug(opaque ? "Opaque" : "Transparent");
   if (opaque) m_DC.DCFlags |= dcOpaqueBk;
@@ -153,36 +166,60 @@ void CEMF::SetBkMode(CEMFRecordReader& r) {
 
 void CEMF::SaveDC() {
   m_OutState.FlushFigure();
-  if (m_Debug) m_Out.Printf("%%SaveStack: %d\n", static_cast<std::int32_t>(m_DCStack.size()));
-  if (m_DCStack.size() >= static_cast<std::size_t>(kMaxSaveLevel)) {
-    m_Error = kSaveOverflow;
+  const std::size_t level = m_DCStack.size() + m_UnsavedLevels;
+  if (m_Debug) m_Out.Printf("%%SaveStack: %d\n", static_cast<std::int32_t>(level));
+  m_Error = 0;
+  // A metafile is outside input: saved copies (with their clip regions)
+  // are bounded, so that a file of nothing but SaveDC records cannot take
+  // the memory. Past the bound a save is only counted (and so is every
+  // save above it, to keep the order of the levels): its RestoreDC takes
+  // back nothing, and the drawing goes on with the live state.
+  std::size_t points = 0;
+  for (const auto* region : {&m_DC.ClipRegion, &m_DC.MetaRegion})
+    for (const auto& contour : region->Contours) points += contour.size();
+  if (m_UnsavedLevels > 0 || m_DCStack.size() >= static_cast<std::size_t>(kMaxSaveLevel) ||
+      m_SavedRegionPoints + points > kMaxSavedRegionPoints) {
+    ++m_UnsavedLevels;
     return;
   }
   m_DCStack.push_back(m_DC);
+  m_SavedRegionPoints += points;
   // Clip levels opened from now on belong to the new level.
   m_DC.ClipDepth = 0;
-  m_Error = 0;
 }
 
-void CEMF::PopDC() {
-  if (m_DCStack.empty()) return;
+bool CEMF::PopDC() {
+  if (m_UnsavedLevels > 0) {
+    // A level that was only counted: nothing to take back.
+    --m_UnsavedLevels;
+    return true;
+  }
+  if (m_DCStack.empty()) return false;
   m_OutState.RestoreToDCLevel(m_DC);
   m_DC = std::move(m_DCStack.back());
   m_DCStack.pop_back();
+  for (const auto* region : {&m_DC.ClipRegion, &m_DC.MetaRegion})
+    for (const auto& contour : region->Contours) m_SavedRegionPoints -= std::min(m_SavedRegionPoints, contour.size());
   UpdateTransform();
+  return true;
 }
 
 void CEMF::RestoreDC(CEMFRecordReader& r) {
   if (r.Size() < 12) return;
   m_OutState.FlushFigure();
   const std::int32_t level = r.I32(8);
+  const std::int64_t saved = static_cast<std::int64_t>(m_DCStack.size() + m_UnsavedLevels);
   // A positive level names the state that the SaveDC of that number (the
   // first is 1) saved: it and every state saved after it are taken off.
-  std::int64_t pops = level < 0 ? -static_cast<std::int64_t>(level)
-                                : static_cast<std::int64_t>(m_DCStack.size()) - level + 1;
+  std::int64_t pops = level < 0 ? -static_cast<std::int64_t>(level) : saved - level + 1;
   if (level == 0 || pops < 0) pops = 0;
-  for (; pops > 0 && !m_DCStack.empty(); --pops) PopDC();
-  if (m_Debug) m_Out.Printf("%% RestoreStack: %d\n", static_cast<std::int32_t>(m_DCStack.size()));
+  for (; pops > 0; --pops) {
+    // Running out of saved states ends the record there, without its
+    // comment.
+    if (!PopDC()) return;
+  }
+  if (m_Debug)
+    m_Out.Printf("%% RestoreStack: %d\n", static_cast<std::int32_t>(m_DCStack.size() + m_UnsavedLevels));
 }
 
 } // namespace Tarvoni

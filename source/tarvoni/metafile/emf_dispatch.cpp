@@ -161,6 +161,7 @@ void CEMF::Dispatch(std::uint32_t type, CEMFRecordReader& r) {
       Debug("BeginPath32");
       m_OutState.BeginPath();
       m_InPath = true;
+      m_WidenPending = false;
       m_PathTexts.clear();
       break;
     case emrEndPath:
@@ -168,45 +169,17 @@ void CEMF::Dispatch(std::uint32_t type, CEMFRecordReader& r) {
       m_OutState.EndPath();
       m_InPath = false;
       break;
-    case emrAbortPath:
-      Debug("AbortPath32");
-      if (m_InEscapePath) break;
-      m_OutState.AbortPath();
-      m_InPath = false;
-      m_PathTexts.clear();
-      break;
+    case emrAbortPath: AbortPathRecord(); break;
     // Figures are closed only in the path bracket: lines drawn outside one
     // stay open.
     case emrCloseFigure: m_OutState.Bracket().ClosePath(); break;
     case emrWidenPath:
       Debug("WidenPath32");
-      if (!(m_DC.DCFlags & dcNullPen)) m_OutState.WidenPath();
+      m_WidenPending = true;
       break;
-    // Inside the escape path the bracket waits for the escape's clip.
-    case emrFillPath:
-      Debug("FillPath32");
-      if (m_InEscapePath) break;
-      m_OutState.FillPath();
-      if (!(m_DC.DCFlags & dcNullBrush)) ReplayPathTexts(kPathTextFill);
-      m_PathTexts.clear();
-      break;
-    case emrStrokePath:
-      Debug("StrokePath32");
-      if (m_InEscapePath) break;
-      m_OutState.StrokePath();
-      if (!(m_DC.DCFlags & dcNullPen)) ReplayPathTexts(kPathTextStroke);
-      m_PathTexts.clear();
-      break;
-    case emrStrokeAndFillPath:
-      Debug("StrokeFillPath32");
-      if (m_InEscapePath) break;
-      m_OutState.StrokeAndFillPath();
-      if (!(m_DC.DCFlags & dcNullBrush))
-        ReplayPathTexts(m_DC.DCFlags & dcNullPen ? kPathTextFill : kPathTextFillStroke);
-      else if (!(m_DC.DCFlags & dcNullPen))
-        ReplayPathTexts(kPathTextStroke);
-      m_PathTexts.clear();
-      break;
+    case emrFillPath: FillPathRecord(); break;
+    case emrStrokePath: StrokePathRecord(); break;
+    case emrStrokeAndFillPath: StrokeAndFillPathRecord(); break;
     case emrExtEscape: ExtEscape(r); break;
     case emrIntersectClipRect: IntersectClipRect(r, false); break;
     case emrExcludeClipRect: IntersectClipRect(r, true); break;
@@ -239,6 +212,61 @@ void CEMF::Dispatch(std::uint32_t type, CEMFRecordReader& r) {
       break;
     }
   }
+}
+
+// The painting records of the path bracket. Inside the escape path the
+// bracket waits for the escape's clip. A painting record ends the bracket
+// (text records after it are drawn again) but leaves the path buffer that
+// receives segments as it is; with a null brush or pen each hands over to
+// the record that paints what is left, which writes its own comment.
+
+void CEMF::AbortPathRecord() {
+  Debug("AbortPath32");
+  if (m_InEscapePath) return;
+  m_OutState.AbortPath();
+  m_InPath = false;
+  m_PathTexts.clear();
+}
+
+void CEMF::FillPathRecord() {
+  Debug("FillPath32");
+  if (m_InEscapePath) return;
+  m_InPath = false;
+  if (m_DC.DCFlags & dcNullBrush) return AbortPathRecord();
+  // A widened path is the band the pen draws along it. GDI fills that band
+  // with the brush, as every filled path: stroking it in the pen's colour
+  // would paint the band in a colour the metafile did not fill it with.
+  if (m_WidenPending) m_OutState.FillWidenedPath();
+  else m_OutState.FillPath();
+  if (!m_PathTexts.empty()) ReplayPathTexts(kPathTextFill);
+  m_PathTexts.clear();
+}
+
+void CEMF::StrokePathRecord() {
+  Debug("StrokePath32");
+  if (m_InEscapePath) return;
+  m_InPath = false;
+  if (m_DC.DCFlags & dcNullPen) return AbortPathRecord();
+  m_OutState.StrokePath();
+  if (!m_PathTexts.empty()) ReplayPathTexts(kPathTextStroke);
+  m_PathTexts.clear();
+}
+
+void CEMF::StrokeAndFillPathRecord() {
+  Debug("StrokeFillPath32");
+  if (m_InEscapePath) return;
+  m_InPath = false;
+  const bool noBrush = (m_DC.DCFlags & dcNullBrush) != 0, noPen = (m_DC.DCFlags & dcNullPen) != 0;
+  if (noBrush && noPen) return AbortPathRecord();
+  if (noBrush) return StrokePathRecord();
+  if (noPen) return FillPathRecord();
+  // A widened path is a band, filled as FillPath fills it: painting the
+  // path it was widened from would fill the inside of that path, which
+  // the band leaves open.
+  if (m_WidenPending) m_OutState.FillWidenedPath();
+  else m_OutState.StrokeAndFillPath();
+  if (!m_PathTexts.empty()) ReplayPathTexts(kPathTextFillStroke);
+  m_PathTexts.clear();
 }
 
 } // namespace Tarvoni

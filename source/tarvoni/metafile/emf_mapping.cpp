@@ -51,18 +51,10 @@ void CEMF::UpdateTransform() {
   double worldMap[6], out[6];
   Multiply(m_DC.World, map, worldMap);
   Multiply(worldMap, m_BaseMatrix, out);
-  // The open figure is stroked with the line-width scale it was drawn
-  // under: pen widths are kept in logical units and scaled when the
-  // figure is stroked.
-  double before[6];
-  std::memcpy(before, m_OutState.Matrix(), sizeof(before));
-  const double scaleBefore = m_OutState.LineWidthScale();
+  // The open figure goes on under the new matrix: pen widths are fixed in
+  // output units when the pen is selected, so a new scale changes nothing
+  // that was already drawn.
   m_OutState.SetMatrix(out);
-  if (m_OutState.LineWidthScale() != scaleBefore) {
-    m_OutState.SetMatrix(before);
-    m_OutState.FlushFigure();
-    m_OutState.SetMatrix(out);
-  }
 }
 
 void CEMF::SetMapMode(std::uint32_t mode) {

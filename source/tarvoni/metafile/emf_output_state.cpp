@@ -190,7 +190,6 @@ void CEMFOutputState::AddRectTo(CPathBuffer& path, double x1, double y1, double 
 void CEMFOutputState::BeginPath() {
   FlushFigure();
   m_Bracket.Clear();
-  m_Widened = false;
   m_Current = &m_Bracket;
 }
 
@@ -267,7 +266,7 @@ void CEMFOutputState::WriteStrokeState() {
     m_Page.LineJoin = m_DC.LineJoin;
     m_Stream.Printf("%d j\n", m_DC.LineJoin);
   }
-  const double width = m_DC.PenWidth * m_LineWidthScale;
+  const double width = m_DC.PenWidth;
   if (!(width == m_Page.LineWidth)) {
     m_Page.LineWidth = std::isfinite(width) ? width : 0;
     m_Stream.Printf("%f w\n", m_Page.LineWidth);
@@ -329,8 +328,8 @@ void CEMFOutputState::PaintClosedFigure() {
   m_Figure.Clear();
 }
 
-void CEMFOutputState::PaintWidened() {
-  if (!(m_DC.DCFlags & dcNullBrush) && m_Bracket.SegmentCount() > 0) {
+void CEMFOutputState::FillWidenedPath() {
+  if (!(m_DC.DCFlags & (dcNullBrush | dcNullPen)) && m_Bracket.SegmentCount() > 0) {
     const std::uint32_t pen = m_DC.PenColor;
     const TEMFPaintPattern penPattern = m_DC.PenPattern;
     m_DC.PenColor = m_DC.BrushColor;
@@ -341,27 +340,22 @@ void CEMFOutputState::PaintWidened() {
     Paint(m_Bracket, "S\n");
   }
   m_Bracket.Clear();
-  m_Widened = false;
 }
 
 void CEMFOutputState::StrokePath() {
-  // The outline of a widened path is drawn as the band's middle line.
   if (!m_Bracket.Empty() && !(m_DC.DCFlags & dcNullPen) && m_Bracket.SegmentCount() > 0) {
     WriteStrokeState();
     Paint(m_Bracket, "S\n");
   }
   m_Bracket.Clear();
-  m_Widened = false;
 }
 
 void CEMFOutputState::FillPath() {
-  if (m_Widened) return PaintWidened();
   if (m_Bracket.SegmentCount() >= 2 && !(m_DC.DCFlags & dcNullBrush)) PaintWithBrush(m_Bracket, false);
   m_Bracket.Clear();
 }
 
 void CEMFOutputState::StrokeAndFillPath() {
-  if (m_Widened) return PaintWidened();
   if (m_Bracket.SegmentCount() <= 1) return;
   const bool brush = !(m_DC.DCFlags & dcNullBrush), pen = !(m_DC.DCFlags & dcNullPen);
   if (brush) {

@@ -121,14 +121,11 @@ class CEMFOutputState {
   void EndPath() noexcept { m_Current = &m_Figure; }
   void AbortPath() noexcept {
     m_Bracket.Clear();
-    m_Widened = false;
     m_Current = &m_Figure;
   }
-  // WidenPath: the bracket stands for the band the pen would stroke, which
-  // filling paints with the brush.
-  void WidenPath() noexcept {
-    if (!m_Bracket.Empty()) m_Widened = true;
-  }
+  // The bracket receives segments again (after a clip that used its path
+  // while the bracket stayed open).
+  void ResumeBracket() noexcept { m_Current = &m_Bracket; }
 
   // Painting of the open figure.
   void FlushFigure();
@@ -141,6 +138,10 @@ class CEMFOutputState {
   void StrokePath();
   void FillPath();
   void StrokeAndFillPath();
+  // Paints a widened bracket: the band the pen draws along the path,
+  // filled with the brush (stroked at the pen's width in the brush's
+  // colour). A null pen draws no band.
+  void FillWidenedPath();
   void SetPixel(std::int32_t x, std::int32_t y, std::uint32_t color);
 
   void WriteFillColor(std::uint32_t color);
@@ -198,10 +199,7 @@ class CEMFOutputState {
   IEMFPatterns* m_Patterns = nullptr;
   CPathBuffer m_Figure, m_Bracket;
   CPathBuffer* m_Current = &m_Figure;
-  bool m_Widened = false;
   bool m_KeepWhole = false;
-  // Strokes the widened bracket in the brush colour (the band filled).
-  void PaintWidened();
   double m_PosX = 0, m_PosY = 0;
   bool m_HasPosition = false, m_MovePending = false;
   CEMFWrittenState m_Page;

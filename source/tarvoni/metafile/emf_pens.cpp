@@ -39,11 +39,10 @@ void CEMF::SetDash(const double* lengths, std::uint32_t count, double unit) {
 }
 
 void CEMF::SetPenWidth(double width) {
-  // The device context keeps pen widths in logical units: the output state
-  // multiplies them by the line-width scale when it strokes. The width
+  // The width in output units is fixed when the pen is selected: a later
+  // change of the mapping moves the points but not the pen's width. It
   // passes through single precision, as a GDI pen's would.
-  const double scale = m_OutState.LineWidthScale();
-  m_DC.PenWidth = static_cast<float>(width) / scale;
+  m_DC.PenWidth = static_cast<float>(width);
 }
 
 void CEMF::SetPen(CEMFRecordReader& r) {
@@ -55,7 +54,7 @@ void CEMF::SetPen(CEMFRecordReader& r) {
     m_DC.DCFlags |= dcNullPen;
     return;
   }
-  m_DC.PenColor = ColorRef(r.U32(24));
+  m_DC.PenColor = ColorRef(r.U32(24), kLastPenBrushIndex);
   m_DC.PenPattern = {};
   // Output units of one logical unit.
   const double s = m_OutState.LineWidthScale();
@@ -101,7 +100,7 @@ void CEMF::SetExtPen(CEMFRecordReader& r) {
   const double out = static_cast<float>(width == 0 ? m_ScaleY : (width == 1 ? 1.0 : width * s));
   SetPenWidth(out);
   m_DC.DCFlags &= ~dcNullPen;
-  m_DC.PenColor = ColorRef(r.U32(40));
+  m_DC.PenColor = ColorRef(r.U32(40), kLastPenBrushIndex);
   if (geometric) {
     switch (style & psEndCapMask) {
       case 0: m_DC.LineCap = 1; break;
@@ -118,6 +117,13 @@ void CEMF::SetExtPen(CEMFRecordReader& r) {
     if (brushStyle == 1) m_DC.DCFlags |= dcNullPen;
     // A hatched or bitmap brush strokes the pen's lines with its pattern.
     SetPenBrush(r, brushStyle, r.U32(44));
+    // A bitmap brush whose bitmap lies past the record's end leaves the
+    // pen solid: what the record holds there is not its style.
+    const std::uint32_t offBmi = r.U32(12);
+    if (brushStyle >= 3 && brushStyle <= 9 && offBmi >= 44 && r.Size() <= offBmi) {
+      m_DC.DashText.clear();
+      return;
+    }
   } else {
     m_DC.PenPattern = {};
   }

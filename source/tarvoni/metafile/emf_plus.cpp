@@ -265,7 +265,7 @@ bool CEMF::PlanEmfPlus() {
   bool plus = false, gdiAllowed = false;
   while (pos + 8 <= end) {
     const std::uint32_t type = PlusU32(base + pos), size = PlusU32(base + pos + 4);
-    if (size < 8 || size > end - pos || type == emrEOF) break;
+    if (size == 0 || size > end - pos || type == emrEOF) break;
     if (type == emrGdiComment && size >= 28 && PlusU32(base + pos + 12) == kPlusSignature) {
       plus = true;
       // The last EMF+ record of the comment decides.
@@ -414,7 +414,8 @@ bool CEMF::PlusPen(std::uint32_t id) {
   std::uint32_t color;
   if (!PlusColor(argb, color)) return false;
   m_DC.PenColor = color;
-  m_DC.PenWidth = width > 0 ? width : 0;
+  // World units of the record's matrix, in output units as every pen.
+  m_DC.PenWidth = width > 0 ? width * m_OutState.LineWidthScale() : 0;
   m_DC.DashText.clear();
   m_DC.PenPattern = {};
   m_DC.DCFlags = (m_DC.DCFlags & ~dcNullPen) | dcNullBrush;

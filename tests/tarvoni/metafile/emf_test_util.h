@@ -129,7 +129,7 @@ inline std::int32_t KeepErrorType(const void* data, std::int32_t, const char*, s
 // engine's own fonts.
 inline Converted Convert(const std::string& name, const Bytes& emf, int width, int height, std::uint32_t flags = 0,
                          int pageHeight = 0, int colorSpace = -1, const char* fontFolder = nullptr,
-                         bool useTransparency = true) {
+                         bool useTransparency = true, double patternDistance = 0) {
   Converted c;
   c.pdf = Tmp(name + ".pdf");
   Tarvoni::IPDF* pdf = Tarvoni::NewPDF();
@@ -143,6 +143,7 @@ inline Converted Convert(const std::string& name, const Bytes& emf, int width, i
   Tarvoni::SetMetaConvFlags(pdf, flags);
   if (colorSpace >= 0) Tarvoni::SetColorSpace(pdf, colorSpace);
   if (!useTransparency) Tarvoni::SetUseTransparency(pdf, false);
+  if (patternDistance > 0) Tarvoni::SetEMFPatternDistance(pdf, patternDistance);
   // Lossless images, so that bitmap pixels come back exactly.
   Tarvoni::SetCompressionFilter(pdf, 0);
   c.insert = Tarvoni::InsertMetafileEx(pdf, emf.data(), static_cast<std::uint32_t>(emf.size()), nullptr, 0, 0, width,
@@ -184,6 +185,46 @@ inline std::string RawTextWithoutSpaces(const std::string& pdf) {
 // The page content as qpdf shows it, uncompressed.
 inline std::string Content(const std::string& pdf) {
   return test_tools::RunTool("qpdf --qdf --object-streams=disable '" + pdf + "' - | tr -d '\\r'");
+}
+
+// The content stream of the first page, its lines joined by spaces (so
+// that a path reads "10 10 m 50 50 l S").
+inline std::string PageStream(const std::string& pdf) {
+  const std::string content = Content(pdf);
+  const std::size_t start = content.find("\nstream\n", content.find("Contents for page 1"));
+  if (start == std::string::npos) return {};
+  const std::size_t end = content.find("\nendstream", start + 8);
+  std::string out = content.substr(start + 8, end == std::string::npos ? std::string::npos : end - start - 8);
+  for (char& ch : out)
+    if (ch == '\n') ch = ' ';
+  return out;
+}
+
+// The comment lines of the first page's content, in order (what the
+// converter writes in debug mode).
+inline std::string CommentLines(const std::string& pdf) {
+  std::string got;
+  const std::string content = Content(pdf);
+  const std::size_t start = content.find("\nstream\n", content.find("Contents for page 1"));
+  if (start == std::string::npos) return got;
+  std::size_t at = start + 8;
+  for (std::size_t end; (end = content.find('\n', at)) != std::string::npos && content.compare(at, 9, "endstream");
+       at = end + 1)
+    if (content[at] == '%') got += content.substr(at, end + 1 - at);
+  return got;
+}
+
+// Little-endian 32-bit words as bytes, for records put together by hand.
+inline Bytes LeWords(const std::vector<std::uint32_t>& words) {
+  Bytes out;
+  for (std::uint32_t w : words)
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(w >> (8 * i)));
+  return out;
+}
+
+inline Bytes Joined(Bytes first, const Bytes& second) {
+  first.insert(first.end(), second.begin(), second.end());
+  return first;
 }
 
 constexpr rendered_page::Rgb kWhite{255, 255, 255}, kBlack{0, 0, 0}, kRed{255, 0, 0}, kGreen{0, 255, 0},

@@ -103,7 +103,8 @@ inline std::vector<std::pair<std::string, Bytes>> Metafiles() {
     w.Record(kEndPath, {}).Record(kWidenPath, {}).Record(kFillPath, {0, 0, 200, 200});
     out.emplace_back("widened-path", w.Finish());
   }
-  {  // Pen and brush colours given as indexes of the selected palette.
+  {  // Pen and brush colours given as palette indexes while a palette of
+     // other colours is selected.
     RecordWriter w = Picture();
     w.Record(kCreatePalette, {4, 0x300 | (2u << 16), 0x000000FF, 0x0000FFFF}).Record(kSelectPalette, {4});
     w.Record(kCreatePen, {3, 0, 8, 0, 0x01000000}).Record(kSelect, {3});

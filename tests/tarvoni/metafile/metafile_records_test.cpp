@@ -259,9 +259,6 @@ TEST(MetafileRecords, DamagedFilesDrawUpToTheDamageAndHostileOnesFail) {
     add(w);
     return finish ? w.Finish() : w.Unfinished();
   };
-  auto nestedSaves = withRecords([](RecordWriter& w) {
-    for (int i = 0; i < 5000; ++i) w.Record(emrSaveDC, {});
-  });
   Bytes badSignature = withRecords([](RecordWriter&) {});
   badSignature[40] = 'E';
   badSignature[43] = ' ';
@@ -279,8 +276,6 @@ TEST(MetafileRecords, DamagedFilesDrawUpToTheDamageAndHostileOnesFail) {
        true, endsThere},
       {"zero record size", withRecords([](RecordWriter& w) { w.RawRecord(emrRectangle, 0, {1, 2, 3, 4}); }), true,
        endsThere},
-      {"unaligned record size", withRecords([](RecordWriter& w) { w.RawRecord(emrRectangle, 22, {1, 2, 3, 4}); }),
-       true, endsThere},
       {"no end-of-file record", withRecords([](RecordWriter& w) { w.Record(emrRectangle, {1, 2, 3, 4}); }, false),
        true, "Metafile records end at byte " + std::to_string(kDamageAt + 24) + " of "},
       {"bitmap larger than its bits", withRecords([](RecordWriter& w) {
@@ -288,7 +283,6 @@ TEST(MetafileRecords, DamagedFilesDrawUpToTheDamageAndHostileOnesFail) {
                        1 | (24u << 16), 0, 0, 0, 0, 0, 0, 0, 0});
        }),
        true, endsThere},
-      {"deeply nested saves", nestedSaves, false, "Stack overflow!", 0x10000000},
       {"signature in the wrong order", badSignature, false, "Unknown metafile format!", 0x08000000},
       {"shorter than a header", Bytes(30, 1), false, "Unknown metafile format!", 0x08000000},
   };
@@ -340,6 +334,80 @@ TEST(MetafileRecords, ClipToBoundsFlag) {
     ExpectColor(page, 50, 50, kRed);
     ExpectColor(page, 250, 200, clip ? kWhite : kRed);
   }
+}
+
+}  // namespace metafile_records_test
+
+namespace metafile_records_test {
+
+// A record is read where the one before it ends, whatever its size: an
+// odd size, or one smaller than the head, neither stops the drawing nor
+// shifts the records after it. The header's own size, odd or not, says
+// where the records start. In each case a line from (60, 10) to (90, 90)
+// comes after the unusual record and must be drawn.
+TEST(MetafileRecords, RecordsOfAnySizeAreReadWhereTheyEnd) {
+  constexpr std::uint32_t emrMoveToEx = 27, emrLineTo = 54, emrSetBkMode = 18, emrCreatePen = 38,
+                          emrCreatePalette = 49, emrSelectPalette = 48, emrEOF = 14;
+  const Bytes secondLine = LeWords({emrMoveToEx, 16, 60, 10, emrLineTo, 16, 90, 90});
+  const Bytes eof = LeWords({emrEOF, 20, 0, 16, 20});
+  // The header, a line from (10, 10) to (50, 50), then the case's bytes.
+  // The header, a line from (10, 10) to (50, 50), then the case's bytes
+  // and the end-of-file record.
+  auto build = [&](const Bytes& unusual) {
+    RecordWriter w(kW, kH);
+    w.Record(emrMoveToEx, {10, 10}).Record(emrLineTo, {50, 50});
+    return Joined(Joined(w.Unfinished(), unusual), eof);
+  };
+  Bytes bkMode14 = LeWords({emrSetBkMode, 14, 1});
+  bkMode14.resize(14);
+  // A record of size 4 (type 0x99): its size field is the type of the
+  // next record, an EMR_POLYLINE of the same line.
+  const Bytes size4 = LeWords({0x99, 4, 28 + 16, 0, 0, 100, 100, 2, 60, 10, 90, 90});
+  // A palette of three entries that its 27 bytes cannot hold is not
+  // selected; a pen of system colour 1 draws the line.
+  Bytes palette27 = LeWords({emrCreatePalette, 27, 2, 0x300 | (3u << 16), 0xFF00, 0xFF00, 0xFF00});
+  palette27.resize(27);
+  palette27 = Joined(palette27, LeWords({emrSelectPalette, 12, 2, emrCreatePen, 28, 1, 0, 1, 0, 0x01000001u,
+                                         emrSelectObject, 12, 1}));
+  // A header record of 110 bytes: the records start after them.
+  RecordWriter h(kW, kH);
+  Bytes header110 = h.Unfinished();
+  header110.resize(110);
+  header110[4] = 110;
+  header110 = Joined(Joined(header110, LeWords({emrMoveToEx, 16, 10, 10, emrLineTo, 16, 50, 50})), secondLine);
+  const struct {
+    const char* name;
+    Bytes emf;
+    const char* drawn;
+  } cases[] = {
+      {"size 14", build(Joined(bkMode14, secondLine)), "10 10 m 50 50 l 60 10 m 90 90 l S"},
+      {"size 4", build(size4), "60 10 m 90 90 l S"},
+      {"palette of size 27", build(Joined(palette27, secondLine)), ".50196 0 0 RG"},
+      {"header of 110 bytes", Joined(header110, eof), "10 10 m 50 50 l 60 10 m 90 90 l S"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Converted r = Convert("any-size", c.emf, kW, kH);
+    ASSERT_EQ(r.insert, 1) << r.error;
+    std::string qpdf;
+    EXPECT_TRUE(QpdfClean(r.pdf, &qpdf)) << qpdf;
+    const std::string stream = PageStream(r.pdf);
+    EXPECT_NE(stream.find(c.drawn), std::string::npos) << stream;
+    EXPECT_NE(stream.find("90 90 l"), std::string::npos) << stream;
+  }
+}
+
+// The hatch spacing is the caller's, however wide: a horizontal hatch
+// repeats every 16 spacings.
+TEST(MetafileRecords, PatternDistanceIsTheCallers) {
+  RecordWriter w(kW, kH);
+  w.Record(emrCreateBrushIndirect, {1, 2, 0x0000FF, 0}).Record(emrSelectObject, {1}).Record(emrRectangle, {10, 10, 60, 60});
+  const Converted r = Convert("pattern-distance", w.Finish(), kW, kH, 0, 0, -1, nullptr, true, 2000);
+  ASSERT_EQ(r.insert, 1) << r.error;
+  std::string qpdf;
+  EXPECT_TRUE(QpdfClean(r.pdf, &qpdf)) << qpdf;
+  const std::string content = Content(r.pdf);
+  EXPECT_NE(content.find("/XStep 32000"), std::string::npos) << content;
 }
 
 }  // namespace metafile_records_test

@@ -62,7 +62,7 @@ const std::map<std::string, std::string>& KnownDifferences() {
       {"hand-made/frame-region.emf", "LibreOffice does not draw FrameRgn (MetafileRegions tests check it)"},
       {"hand-made/widened-path.emf", "LibreOffice drops a widened path (MetafileRegions tests check it)"},
       {"hand-made/palette-colours.emf",
-       "LibreOffice's EMF import draws palette indexes black (MetafileRegions tests check the lookup; "
+       "LibreOffice's EMF import draws palette indexes black (MetafileRegions tests check the system colours; "
        "TestPalette.wmf matches LibreOffice)"},
       {"hand-made/escape-clip.emf", "LibreOffice ignores the PostScript path escapes (MetafileRegions tests check them)"},
       {"hand-made/clip-shape-and-text.emf",

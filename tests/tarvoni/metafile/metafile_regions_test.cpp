@@ -45,8 +45,9 @@ TEST(MetafileRegions, HandMadePicturesPaintWhereGdiPaints) {
       {"widened-path", {{100, 100, kOrange}, {95, 106, kOrange}, {85, 117, kWhite}, {150, 60, kWhite}}},
       // The escape clip (50..150, 60..140) cuts the later fill.
       {"escape-clip", {{100, 100, kRed}, {55, 65, kRed}, {30, 100, kWhite}, {100, 160, kWhite}}},
-      // Pen index 0 (red) and brush index 1 (yellow) of the palette.
-      {"palette-colours", {{31, 100, kRed}, {100, 100, kYellow}, {10, 100, kWhite}}},
+      // Palette indexes are system colours whatever palette is selected:
+      // the pen's 0 is black, the brush's 1 dark red.
+      {"palette-colours", {{31, 100, kBlack}, {100, 100, Rgb{128, 0, 0}}, {10, 100, kWhite}}},
       // The bitmap brush tiles from the device's origin, upright; the
       // monochrome brush takes the background colour (set bits) and the
       // text colour (clear bits) of the moment it paints.

@@ -94,6 +94,9 @@ struct CEMFDCState {
   double Window[4] = {0, 0, 1, 1};
   // Clip levels ("q" with a clipping path) opened at this save level.
   std::int32_t ClipDepth = 0;
+  // A saved level whose clip levels were closed while a later level was
+  // current: its clip region is written again when it is restored.
+  bool ClipClosed = false;
 };
 
 // One slot of the object table: the record that created the object; the

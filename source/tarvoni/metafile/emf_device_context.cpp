@@ -170,6 +170,10 @@ void CEMF::PopDC() {
   m_DC = std::move(m_DCStack.back());
   m_DCStack.pop_back();
   UpdateTransform();
+  if (m_DC.ClipClosed) {
+    m_DC.ClipClosed = false;
+    ClipChanged();
+  }
 }
 
 void CEMF::RestoreDC(CEMFRecordReader& r) {

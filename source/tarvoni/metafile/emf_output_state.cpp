@@ -386,6 +386,18 @@ void CEMFOutputState::SetPixel(std::int32_t x, std::int32_t y, std::uint32_t col
 // ---------------------------------------------------------------------------
 // Save levels and clipping
 
+namespace {
+
+// Four corners of a rectangle with upright sides, in either order.
+bool IsUprightRectangle(const std::vector<DOCDRV::TPolyPoint>& c) noexcept {
+  if (c.size() != 4) return false;
+  const bool sideFirst = c[0].x == c[1].x && c[1].y == c[2].y && c[2].x == c[3].x && c[3].y == c[0].y;
+  const bool baseFirst = c[0].y == c[1].y && c[1].x == c[2].x && c[2].y == c[3].y && c[3].x == c[0].x;
+  return sideFirst || baseFirst;
+}
+
+} // namespace
+
 void CEMFOutputState::SaveState() {
   m_States.push_back(m_Page);
   m_Stream.Printf("q\n");
@@ -419,14 +431,26 @@ void CEMFOutputState::ApplyClipRegion(CEMFDCState& level) {
     m_Stream.Printf("0 0 0 0 re\nW n\n");
     return;
   }
-  CPathBuffer path;
-  for (const auto& contour : r.Contours) {
-    if (contour.empty()) continue;
-    path.MoveTo(contour[0].x, contour[0].y);
-    for (std::size_t i = 1; i < contour.size(); ++i) path.LineTo(contour[i].x, contour[i].y);
-    path.ClosePath();
+  // A region of one upright rectangle is written as that rectangle.
+  if (r.Contours.size() == 1 && IsUprightRectangle(r.Contours[0])) {
+    const auto& c = r.Contours[0];
+    const double x = std::fmin(c[0].x, c[2].x), y = std::fmin(c[0].y, c[2].y);
+    m_Stream.Printf("%.2f %.2f %.2f %.2f re\nW n\n", x, y, std::fmax(c[0].x, c[2].x) - x,
+                    std::fmax(c[0].y, c[2].y) - y);
+    return;
   }
-  path.WriteAndPaint(m_Stream, "W* n\n");
+  // Other regions as their contours, "h" between them. The contours of a
+  // combined region include its holes, whichever way they run: the
+  // even-odd rule keeps the holes open.
+  bool first = true;
+  for (const auto& contour : r.Contours) {
+    if (contour.size() < 2) continue;
+    if (!first) m_Stream.Printf("h\n");
+    first = false;
+    m_Stream.Printf("%.2f %.2f m\n", contour[0].x, contour[0].y);
+    for (std::size_t i = 1; i < contour.size(); ++i) m_Stream.Printf("%.2f %.2f l\n", contour[i].x, contour[i].y);
+  }
+  m_Stream.Printf("W* n\n");
 }
 
 } // namespace Tarvoni

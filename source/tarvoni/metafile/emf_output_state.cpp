@@ -356,7 +356,13 @@ void CEMFOutputState::StrokePath() {
 
 void CEMFOutputState::FillPath() {
   if (m_Widened) return PaintWidened();
-  if (m_Bracket.SegmentCount() >= 2 && !(m_DC.DCFlags & dcNullBrush)) PaintWithBrush(m_Bracket, false);
+  if (m_Bracket.SegmentCount() >= 2) {
+    if (!(m_DC.DCFlags & dcNullBrush)) PaintWithBrush(m_Bracket, false);
+  } else if (m_Bracket.SegmentCount() == 1 && !(m_DC.DCFlags & dcNullPen)) {
+    // A path of one segment encloses nothing: it is drawn as its line.
+    WriteStrokeState();
+    Paint(m_Bracket, "S\n");
+  }
   m_Bracket.Clear();
 }
 
@@ -378,9 +384,30 @@ void CEMFOutputState::SetPixel(std::int32_t x, std::int32_t y, std::uint32_t col
   double ax, ay, bx, by;
   Transform(x, y, ax, ay);
   Transform(x + 1.0, y + 1.0, bx, by);
-  WriteFillColor(color);
-  m_Figure.Rect(ax, ay, bx - ax, by - ay);
-  Paint(m_Figure, "f\n");
+  // A pixel is a line across it in the pixel's colour, one unit wide with
+  // butt caps. It is set whatever pen is selected: a null, dashed or
+  // patterned pen does not hide or break it.
+  const std::int32_t cap = m_DC.LineCap, join = m_DC.LineJoin;
+  const double width = m_DC.PenWidth;
+  const std::uint32_t penColor = m_DC.PenColor, flags = m_DC.DCFlags;
+  std::string dash = std::move(m_DC.DashText);
+  const TEMFPaintPattern pattern = m_DC.PenPattern;
+  m_DC.LineCap = m_DC.LineJoin = 0;
+  m_DC.PenWidth = 1;
+  m_DC.PenColor = color;
+  m_DC.DCFlags &= ~dcNullPen;
+  m_DC.DashText.clear();
+  m_DC.PenPattern = {};
+  m_Figure.MoveTo(ax, ay);
+  m_Figure.LineTo(bx, by);
+  FlushFigure();
+  m_DC.LineCap = cap;
+  m_DC.LineJoin = join;
+  m_DC.PenWidth = width;
+  m_DC.PenColor = penColor;
+  m_DC.DCFlags = flags;
+  m_DC.DashText = std::move(dash);
+  m_DC.PenPattern = pattern;
 }
 
 // ---------------------------------------------------------------------------

@@ -350,6 +350,8 @@ class CEMF final : private IEMFPatterns {
 
   // Bitmaps.
   void StretchDIBits(CEMFRecordReader& r, std::uint32_t type);
+  // A blit without a bitmap: the rectangle painted by the raster operation.
+  void PaintWithoutBitmap(std::uint32_t rop, double x, double y, double w, double h);
   void MaskBlt(CEMFRecordReader& r);
   void PlgBlt(CEMFRecordReader& r);
   // The info header, colour table and bits of a record as one block (joined

@@ -42,6 +42,10 @@ enum : std::uint32_t {
 // its colour, or a bitmap of the record that created it.
 struct TEMFPaintPattern {
   std::int32_t Hatch = 0;  // hatch style + 1, 0 for none
+  // The colour of the hatch lines when the brush gives its own (a hatched
+  // brush object, which leaves the solid brush colour as it was); above
+  // 0xFFFFFF the colour painted with is used.
+  std::uint32_t HatchColor = 0xFFFFFFFFu;
   // The creating record of a bitmap brush (inside the loaded file) and
   // where its bitmap info and bits lie in it.
   const std::uint8_t* Record = nullptr;

@@ -132,10 +132,17 @@ void CEMF::SetBrush(CEMFRecordReader& r) {
     return;
   }
   m_DC.DCFlags &= ~dcNullBrush;
-  m_DC.BrushColor = ColorRef(color);
+  // Only a solid brush sets the brush colour; a hatched one paints its
+  // lines in its own colour. Without standard patterns a hatched brush
+  // selects nothing: the brush colour in force fills.
+  if (style == 0) m_DC.BrushColor = ColorRef(color);
   if (style == 2 && hatch <= 5) {
-    if (m_Flags & mfNoStdPatterns) Debug("Standard Patterns are disabled!");
-    else m_DC.BrushPattern.Hatch = static_cast<std::int32_t>(hatch) + 1;
+    if (m_Flags & mfNoStdPatterns) {
+      Debug("Standard Patterns are disabled!");
+    } else {
+      m_DC.BrushPattern.Hatch = static_cast<std::int32_t>(hatch) + 1;
+      m_DC.BrushPattern.HatchColor = ColorRef(color);
+    }
   }
 }
 

@@ -233,6 +233,7 @@ void CEMFOutputState::WriteStrokeColor(std::uint32_t color) {
 
 bool CEMFOutputState::WritePattern(const TEMFPaintPattern& paint, std::uint32_t color, bool stroke) {
   if (!paint.Any() || !m_Patterns) return false;
+  if (paint.Hatch && paint.HatchColor <= 0xFFFFFFu) color = paint.HatchColor;
   DOCDRV::CBaseResource* pattern = m_Patterns->PaintPattern(paint, color);
   if (!pattern) return false;
   SelectPattern(pattern, stroke);

@@ -283,11 +283,6 @@ TEST(MetafileRecords, DamagedFilesDrawUpToTheDamageAndHostileOnesFail) {
        true, endsThere},
       {"no end-of-file record", withRecords([](RecordWriter& w) { w.Record(emrRectangle, {1, 2, 3, 4}); }, false),
        true, "Metafile records end at byte " + std::to_string(kDamageAt + 24) + " of "},
-      {"bitmap larger than its bits", withRecords([](RecordWriter& w) {
-         w.Record(81, {0, 0, 0, 0, 0, 0, 0, 0, 4, 2, 80, 40, 120, 8, 0, 0xCC0020, 10, 10, 40, 100000, 100000,
-                       1 | (24u << 16), 0, 0, 0, 0, 0, 0, 0, 0});
-       }),
-       true, endsThere},
       {"deeply nested saves", nestedSaves, false, "Stack overflow!", 0x10000000},
       {"signature in the wrong order", badSignature, false, "Unknown metafile format!", 0x08000000},
       {"shorter than a header", Bytes(30, 1), false, "Unknown metafile format!", 0x08000000},
@@ -339,6 +334,46 @@ TEST(MetafileRecords, ClipToBoundsFlag) {
     const rendered_page::Raster page = Render(c.pdf);
     ExpectColor(page, 50, 50, kRed);
     ExpectColor(page, 250, 200, clip ? kWhite : kRed);
+  }
+}
+
+}  // namespace metafile_records_test
+
+namespace metafile_records_test {
+
+// A region, bitmap or text record whose arrays, bits or string do not fit
+// the record draws nothing, and the records after it still draw.
+TEST(MetafileRecords, RecordsWhoseDataDoNotFitAreIgnored) {
+  constexpr std::uint32_t emrPaintRgn = 74, emrBitBlt = 76, emrStretchDIBits = 81, emrExtTextOutW = 84;
+  const struct {
+    const char* name;
+    std::uint32_t type;
+    std::vector<std::uint32_t> params;
+  } cases[] = {
+      {"region-rectangles", emrPaintRgn, {0, 0, 100, 100, 48, 32, 1, 5, 80, 0, 0, 100, 100, 10, 10, 20, 20}},
+      {"clip-region-rectangles", emrExtSelectClipRgn, {48, 5, 32, 1, 5, 80, 0, 0, 100, 100, 10, 10, 20, 20}},
+      {"bitblt-bits", emrBitBlt, {0, 0, 0, 0, 10, 10, 2, 2, 0xCC0020, 0, 0, 0x3F800000u, 0, 0, 0x3F800000u, 0, 0,
+                                  0, 0, 100, 40, 140, 4000, 40, 2, 2, 1u | (24u << 16), 0, 16, 0, 0, 0, 0, 0, 0,
+                                  0, 0}},
+      {"stretchdibits-size", emrStretchDIBits, {0, 0, 0, 0, 0, 0, 0, 0, 4, 2, 80, 40, 120, 8, 0, 0xCC0020, 10, 10,
+                                                40, 100000, 100000, 1 | (24u << 16), 0, 0, 0, 0, 0, 0, 0, 0}},
+      {"text-string", emrExtTextOutW, {0, 0, static_cast<std::uint32_t>(-1), static_cast<std::uint32_t>(-1), 1, 0,
+                                       0, 10, 10, 50, 76, 0, 0, 0, static_cast<std::uint32_t>(-1),
+                                       static_cast<std::uint32_t>(-1), 0, 'A' | ('B' << 16)}},
+  };
+  for (const auto& t : cases) {
+    SCOPED_TRACE(t.name);
+    RecordWriter w(kW, kH);
+    w.Record(t.type, t.params);
+    RedBrush(w).Record(emrRectangle, {200, 100, 300, 200});
+    const Converted c = Convert(std::string("unfit-") + t.name, w.Finish(), kW, kH);
+    ASSERT_EQ(c.insert, 1) << c.error;
+    EXPECT_EQ(c.log.find("Metafile records end"), std::string::npos) << c.log;
+    std::string qpdf;
+    EXPECT_TRUE(QpdfClean(c.pdf, &qpdf)) << qpdf;
+    const rendered_page::Raster page = Render(c.pdf);
+    ExpectColor(page, 250, 150, kRed);
+    ExpectColor(page, 15, 15, kWhite);
   }
 }
 

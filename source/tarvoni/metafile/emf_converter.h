@@ -230,7 +230,7 @@ class CEMF final : private IEMFPatterns {
   // quarter-turn curves from a1 and a last shorter one; the figure goes on
   // from where it stands (which must be the point at a1).
   void AppendArcFrom(double cx, double cy, double rx, double ry, double a1, double a2, bool clockwise);
-  void AppendArcPiece(double cx, double cy, double rx, double ry, double a1, double a2);
+  void ArcSegment(double cx, double cy, double rx, double ry, double a1, double a2);
   // The parametric angle of the ellipse point on the ray (dx, dy) from the
   // centre, dy pointing up; NaN for the centre itself.
   static double EllipseAngle(double dx, double dy, double rx, double ry) noexcept;

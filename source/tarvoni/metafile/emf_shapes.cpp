@@ -201,7 +201,7 @@ void CEMF::AngleArc(CEMFRecordReader& r) {
   if (r.Size() < 28) return;
   const double cx = r.I32(8), cy = r.I32(12), radius = r.U32(16);
   // Whole turns of the start angle change nothing (and would leave no
-  // precision for the pieces); an infinite angle counts as 0.
+  // precision for the segments); an infinite angle counts as 0.
   double a1 = std::fmod(SafeFloat(r.U32(20)), 360.0) * kPi / 180;
   double sweep = SafeFloat(r.U32(24)) * kPi / 180;
   if (!std::isfinite(a1)) a1 = 0;
@@ -246,21 +246,21 @@ void CEMF::AppendArcFrom(double cx, double cy, double rx, double ry, double a1, 
     if (a2 > a1) a1 += kTurn * std::ceil((a2 - a1) / kTurn);
     if (a1 == a2) a1 += kTurn;
     while (a1 - a2 >= kQuarter) {
-      AppendArcPiece(cx, cy, rx, ry, a1, a1 - kQuarter);
+      ArcSegment(cx, cy, rx, ry, a1, a1 - kQuarter);
       a1 -= kQuarter;
     }
   } else {
     if (a1 > a2) a2 += kTurn * std::ceil((a1 - a2) / kTurn);
     if (a1 == a2) a2 += kTurn;
     while (a2 - a1 >= kQuarter) {
-      AppendArcPiece(cx, cy, rx, ry, a1, a1 + kQuarter);
+      ArcSegment(cx, cy, rx, ry, a1, a1 + kQuarter);
       a1 += kQuarter;
     }
   }
-  if (a1 != a2) AppendArcPiece(cx, cy, rx, ry, a1, a2);
+  if (a1 != a2) ArcSegment(cx, cy, rx, ry, a1, a2);
 }
 
-void CEMF::AppendArcPiece(double cx, double cy, double rx, double ry, double a1, double a2) {
+void CEMF::ArcSegment(double cx, double cy, double rx, double ry, double a1, double a2) {
   const double h = (a2 - a1) / 2, k = 1.3333333333333333 * (1 - std::cos(h)) / std::sin(h);
   const double c1 = std::cos(a1), s1 = std::sin(a1), c2 = std::cos(a2), s2 = std::sin(a2);
   m_OutState.CurveTo(cx + rx * (c1 - k * s1), cy - ry * (s1 + k * c1), cx + rx * (c2 + k * s2), cy - ry * (s2 - k * c2),

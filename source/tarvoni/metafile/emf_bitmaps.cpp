@@ -121,12 +121,23 @@ bool ReadBlit(CEMFRecordReader& r, std::uint32_t type, TBlit& b) {
       // A bottom-up DIB has its origin in the lower-left corner.
       b.sourceBottomUp = r.Fits(b.offBmi, 1, 12) && r.I32(b.offBmi + 8) > 0;
       return true;
-    case emrSetDIBitsToDevice:
+    case emrSetDIBitsToDevice: {
       if (r.Size() < 76) return false;
-      b = {bkSetDIBitsToDevice, static_cast<double>(r.I32(24)), static_cast<double>(r.I32(28)),
-           static_cast<double>(r.I32(40)), static_cast<double>(r.I32(44)), kRopSrcCopy, r.U32(48), r.U32(52),
-           r.U32(56), r.U32(60)};
+      // The whole bitmap at its own size in logical units.
+      const std::uint32_t offBmi = r.U32(48);
+      if (!r.Fits(offBmi, 1, 12)) return false;
+      b = {bkSetDIBitsToDevice,
+           static_cast<double>(r.I32(24)),
+           static_cast<double>(r.I32(28)),
+           std::fabs(static_cast<double>(r.I32(offBmi + 4))),
+           std::fabs(static_cast<double>(r.I32(offBmi + 8))),
+           kRopSrcCopy,
+           offBmi,
+           r.U32(52),
+           r.U32(56),
+           r.U32(60)};
       return true;
+    }
     default: return false;
   }
 }
@@ -184,28 +195,52 @@ void SourceWindow(CEMFRecordReader& r, std::uint32_t offBmi, const std::int32_t*
 
 } // namespace
 
+void CEMF::PaintWithoutBitmap(std::uint32_t rop, double x, double y, double w, double h) {
+  // No source bitmap: the brush (a pattern copy, or a source copy of no
+  // source), black or white paints the rectangle.
+  const bool fixedColor = rop == kRopBlackness || rop == kRopWhiteness;
+  if (rop != kRopPatCopy && rop != kRopSrcCopy && !fixedColor) return;
+  if (!fixedColor && (m_DC.DCFlags & dcNullBrush)) return;
+  const double right = x + w, bottom = y + h;
+  if (right == 0 || bottom == 0) return;
+  // A huge rectangle (a blit meant to clear the whole device) is painted
+  // only while it stays within twice the output size.
+  constexpr double kHugeCoordinate = 1000000;
+  if (std::fabs(right) > kHugeCoordinate || std::fabs(bottom) > kHugeCoordinate) {
+    const double scale = m_OutState.LineWidthScale();
+    if (std::fabs(right) * scale > 2 * m_OutWidth || std::fabs(bottom) * scale > 2 * m_OutHeight) return;
+  }
+  const std::uint32_t keptColor = m_DC.BrushColor, keptFlags = m_DC.DCFlags;
+  const std::int32_t keptCap = m_DC.LineCap, keptJoin = m_DC.LineJoin;
+  const TEMFPaintPattern keptPattern = m_DC.BrushPattern;
+  if (fixedColor) {
+    // White and black are entries 1 and 0 of a selected palette.
+    const std::uint32_t entries = m_DC.Palette ? CEMFRecordReader(m_DC.Palette, m_DC.PaletteSize).U16(14) : 0;
+    if (rop == kRopWhiteness) m_DC.BrushColor = entries > 1 ? ColorRef(0x01000001u) : 0xFFFFFF;
+    else m_DC.BrushColor = entries > 0 ? ColorRef(0x01000000u) : 0;
+    m_DC.BrushPattern = {};
+    m_DC.DCFlags &= ~dcNullBrush;
+  }
+  m_DC.DCFlags &= ~dcAlternateFill;
+  m_DC.LineCap = m_DC.LineJoin = 0;
+  m_OutState.AddRectToFigure(x, y, right, bottom);
+  m_OutState.FillFigure();
+  m_DC.BrushColor = keptColor;
+  m_DC.BrushPattern = keptPattern;
+  m_DC.DCFlags = keptFlags;
+  m_DC.LineCap = keptCap;
+  m_DC.LineJoin = keptJoin;
+}
+
 void CEMF::StretchDIBits(CEMFRecordReader& r, std::uint32_t type) {
   Debug(BlitName(type));
   TBlit b;
   if (!ReadBlit(r, type, b)) return;
   m_OutState.FlushFigure();
-  if (b.cbBmi == 0) {
-    // No source bitmap: the brush, black or white paints the rectangle.
-    if (b.rop != kRopPatCopy && b.rop != kRopBlackness && b.rop != kRopWhiteness) return;
-    const std::uint32_t keptColor = m_DC.BrushColor, keptFlags = m_DC.DCFlags;
-    const TEMFPaintPattern keptPattern = m_DC.BrushPattern;
-    if (b.rop != kRopPatCopy) {
-      m_DC.BrushColor = b.rop == kRopBlackness ? 0 : 0xFFFFFF;
-      m_DC.BrushPattern = {};
-      m_DC.DCFlags &= ~dcNullBrush;
-    }
-    if (!(m_DC.DCFlags & dcNullBrush)) {
-      m_OutState.AddRectToFigure(b.x, b.y, b.x + b.w, b.y + b.h);
-      m_OutState.FillFigure();
-    }
-    m_DC.BrushColor = keptColor;
-    m_DC.BrushPattern = keptPattern;
-    m_DC.DCFlags = keptFlags;
+  if (b.cbBmi == 0 || b.cbBits == 0) {
+    // The records that carry a DIB of their own draw nothing without one.
+    if (b.kind == bkStretchDIBits || b.kind == bkSetDIBitsToDevice) return;
+    PaintWithoutBitmap(b.rop, b.x, b.y, b.w, b.h);
     return;
   }
   // A blit that leaves the destination as it is draws nothing; other raster
@@ -276,6 +311,10 @@ void CEMF::PlgBlt(CEMFRecordReader& r) {
   // Upper-left, upper-right and lower-left corners of the parallelogram.
   const double p0x = r.I32(24), p0y = r.I32(28), p1x = r.I32(32), p1y = r.I32(36), p2x = r.I32(40),
                p2y = r.I32(44);
+  // A parallelogram with an edge shorter than a unit shows nothing. The
+  // edges are measured as vectors: an image turned a quarter has upright
+  // edges with no x extent along P0-P1 and no y extent along P0-P2, and is
+  // drawn as every reader draws it rather than dropped.
   if (std::fabs(p1x - p0x) < 1 && std::fabs(p1y - p0y) < 1) return;
   if (std::fabs(p2y - p0y) < 1 && std::fabs(p2x - p0x) < 1) return;
   TBlit b;
@@ -358,24 +397,18 @@ bool CEMF::DrawMaskedPair(CEMFRecordReader& r, std::uint32_t type) {
 bool CEMF::BitmapBlock(CEMFRecordReader& r, std::uint32_t offBmi, std::uint32_t cbBmi, std::uint32_t offBits,
                        std::uint32_t cbBits, std::vector<std::uint8_t>& joined, const std::uint8_t*& bitmap,
                        std::uint32_t& size, std::int32_t& width, std::int32_t& height) {
-  if (!r.Fits(offBmi, cbBmi, 1) || !r.Fits(offBits, cbBits, 1) || cbBmi < 40) {
-    m_Error = kRecordTruncated;
-    return false;
-  }
+  // A bitmap that does not fit its record draws nothing; the records after
+  // it still draw.
+  if (!r.Fits(offBmi, cbBmi, 1) || !r.Fits(offBits, cbBits, 1) || cbBmi < 40) return false;
   width = r.I32(offBmi + 4);
   height = r.I32(offBmi + 8);
   const std::uint32_t bitCount = r.U16(offBmi + 14), compression = r.U32(offBmi + 16);
   const std::uint64_t w = static_cast<std::uint64_t>(std::llabs(width)),
                       h = static_cast<std::uint64_t>(std::llabs(height));
-  if (w == 0 || h == 0 || w * h > kMaxPixels) {
-    m_Error = kRecordTruncated;
-    return false;
-  }
+  if (w == 0 || h == 0 || w * h > kMaxPixels) return false;
   // Uncompressed rows must all be there.
-  if ((compression == 0 || compression == 3) && bitCount > 0 && ((w * bitCount + 31) / 32) * 4 * h > cbBits) {
-    m_Error = kRecordTruncated;
+  if ((compression == 0 || compression == 3) && bitCount > 0 && ((w * bitCount + 31) / 32) * 4 * h > cbBits)
     return false;
-  }
   bitmap = r.Data() + offBmi;
   size = cbBmi + cbBits;
   if (offBits != offBmi + cbBmi) {

@@ -89,6 +89,9 @@ void CEMF::CombineClip(const TContours& shape, std::int32_t mode) {
   switch (mode) {
     case rgnAnd: result = Combine(current, shape, DOCDRV::coIntersection); break;
     case rgnOr:
+      // Joined to the whole plane (no clip), or an empty region joined to
+      // the clip, the clip stays as it is. Clipping everything away here
+      // would hide all the later drawing, which GDI and every reader show.
       if (unclipped) return;
       result = Combine(current, shape, DOCDRV::coUnion);
       break;
@@ -133,29 +136,49 @@ void CEMF::ExtSelectClipRgn(CEMFRecordReader& r) {
     // No region: RGN_COPY selects the default clip region, everything
     // (inside the meta region); the other modes have nothing to combine.
     if (mode == rgnCopy) {
+      // The clips of the outer save levels go as well: every level is
+      // closed and only the meta region is written again. A saved level
+      // writes its own clip again when it is restored.
+      m_OutState.UnwindStates();
+      m_DC.ClipDepth = 0;
+      for (CEMFDCState& saved : m_DCStack) {
+        saved.ClipDepth = 0;
+        if (!saved.ClipRegion.Empty()) saved.ClipClosed = true;
+      }
       m_DC.ClipRegion = m_DC.MetaRegion;
       ClipChanged();
     }
     return;
   }
-  if (!r.Fits(16, dataSize, 1)) {
-    m_Error = kRecordTruncated;
-    return;
-  }
+  // A region whose data or rectangles do not fit the record is ignored;
+  // the records after it still draw.
+  if (!r.Fits(16, dataSize, 1)) return;
   const std::uint32_t count = r.U32(24);
-  if (count > kMaxRegionRects || !r.Fits(48, count, 16)) {
-    m_Error = kRecordTruncated;
-    return;
-  }
+  if (count > kMaxRegionRects || !r.Fits(48, count, 16)) return;
   const double* m = m_BaseMatrix;
   TContours shape;
   for (std::uint32_t i = 0; i < count; ++i) {
     const std::uint32_t at = 48 + 16 * i;
+    // A rectangle spanning the whole coordinate plane limits nothing: it is
+    // left out rather than cut to the picture's frame.
+    if (r.I32(at) == INT32_MIN && r.I32(at + 4) == INT32_MIN && r.I32(at + 8) == INT32_MAX &&
+        r.I32(at + 12) == INT32_MAX)
+      continue;
     const double l = r.I32(at), t = r.I32(at + 4), rr = r.I32(at + 8), b = r.I32(at + 12);
     const double corners[4][2] = {{l, t}, {rr, t}, {rr, b}, {l, b}};
     shape.emplace_back();
     for (const auto& c : corners)
       shape.back().push_back({m[0] * c[0] + m[2] * c[1] + m[4], m[1] * c[0] + m[3] * c[1] + m[5]});
+  }
+  if (count > 0 && shape.empty()) {
+    // Only whole-plane rectangles: selected as a copy it is the default
+    // region (the meta region); combined it changes nothing.
+    if (mode == rgnCopy) {
+      m_OutState.RestoreToDCLevel(m_DC);
+      m_DC.ClipRegion = m_DC.MetaRegion;
+      ClipChanged();
+    }
+    return;
   }
   // Region rectangles do not overlap; their union is the region.
   if (shape.size() > 1) shape = Combine(shape, {}, DOCDRV::coUnion);
@@ -167,14 +190,15 @@ void CEMF::FillRegion(CEMFRecordReader& r, bool ownBrush) {
   const std::uint32_t dataAt = ownBrush ? 32 : 28;
   if (r.Size() < dataAt + 32) return;
   const std::uint32_t dataSize = r.U32(24), count = r.U32(dataAt + 8);
-  if (!r.Fits(dataAt, dataSize, 1) || count > kMaxRegionRects || !r.Fits(dataAt + 32, count, 16)) {
-    m_Error = kRecordTruncated;
-    return;
-  }
+  // A region whose rectangles do not fit the record is ignored; the
+  // records after it still draw.
+  if (!r.Fits(dataAt, dataSize, 1) || count > kMaxRegionRects || !r.Fits(dataAt + 32, count, 16)) return;
   // Regions are no part of paths: painted even inside a path bracket.
   m_OutState.FlushFigure();
   // The brush of the record stands in for the selected one while the
-  // region is filled.
+  // region is filled, and the selected brush comes back afterwards: kept
+  // selected, it would fill the later shapes in the region's colour instead
+  // of the brush the metafile selected for them, as GDI never does.
   const std::uint32_t keptColor = m_DC.BrushColor, keptFlags = m_DC.DCFlags;
   const TEMFPaintPattern keptPattern = m_DC.BrushPattern;
   if (ownBrush && !UseRecordBrush(r.U32(28))) return;
@@ -222,14 +246,15 @@ void CEMF::FrameRgn(CEMFRecordReader& r) {
   Debug("FrameRgn32");
   if (r.Size() < 72) return;
   const std::uint32_t dataSize = r.U32(24), count = r.U32(48);
-  if (!r.Fits(40, dataSize, 1) || count > kMaxRegionRects || !r.Fits(72, count, 16)) {
-    m_Error = kRecordTruncated;
-    return;
-  }
+  if (!r.Fits(40, dataSize, 1) || count > kMaxRegionRects || !r.Fits(72, count, 16)) return;
   if (count == 0) return;
   const double w = r.I32(32), h = r.I32(36);
   // The region and its copies moved by the brush width and height: where
-  // they all overlap is the inside that the frame leaves free.
+  // they all overlap is the inside that the frame leaves free. This is the
+  // band GDI paints along the region's edges; shrinking the region towards
+  // the origin of the coordinates instead would put the frame off-centre.
+  // A frame wider than half the region leaves no inside and covers the
+  // whole region, as in GDI; drawing nothing then would lose the shape.
   auto regionMoved = [&](double ox, double oy) {
     TContours shape;
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -251,6 +276,7 @@ void CEMF::FrameRgn(CEMFRecordReader& r) {
     inside = Combine(inside, regionMoved(o.first, o.second), DOCDRV::coIntersection);
   const TContours frame = Combine(region, inside, DOCDRV::coDifference);
   m_OutState.FlushFigure();
+  // The record's brush is used for this frame only (see FillRegion).
   const std::uint32_t keptColor = m_DC.BrushColor, keptFlags = m_DC.DCFlags;
   const TEMFPaintPattern keptPattern = m_DC.BrushPattern;
   if (!UseRecordBrush(r.U32(28))) return;

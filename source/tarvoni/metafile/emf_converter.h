@@ -232,6 +232,18 @@ class CEMF final : private IEMFPatterns {
   void AngleArc(CEMFRecordReader& r);
   void AppendEllipse(double l, double t, double rr, double b);
   void AppendArc(double cx, double cy, double rx, double ry, double a0, double sweep, bool move);
+  // The arc from angle a1 to a2 on the ellipse, in the given direction, as
+  // quarter-turn curves from a1 and a last shorter one; the figure goes on
+  // from where it stands (which must be the point at a1).
+  void AppendArcFrom(double cx, double cy, double rx, double ry, double a1, double a2, bool clockwise);
+  void ArcSegment(double cx, double cy, double rx, double ry, double a1, double a2);
+  // The parametric angle of the ellipse point on the ray (dx, dy) from the
+  // centre, dy pointing up; NaN for the centre itself.
+  static double EllipseAngle(double dx, double dy, double rx, double ry) noexcept;
+  // A float field of a record as a value fit to compute with: 0 for NaN,
+  // for values too small to matter and for the bit patterns of huge
+  // negative values.
+  static double SafeFloat(std::uint32_t bits) noexcept;
 
   // Clipping.
   void IntersectClipRect(CEMFRecordReader& r, bool exclude);
@@ -361,6 +373,8 @@ class CEMF final : private IEMFPatterns {
 
   // Bitmaps.
   void StretchDIBits(CEMFRecordReader& r, std::uint32_t type);
+  // A blit without a bitmap: the rectangle painted by the raster operation.
+  void PaintWithoutBitmap(std::uint32_t rop, double x, double y, double w, double h);
   void MaskBlt(CEMFRecordReader& r);
   void PlgBlt(CEMFRecordReader& r);
   // The info header, colour table and bits of a record as one block (joined

@@ -42,6 +42,10 @@ enum : std::uint32_t {
 // its colour, or a bitmap of the record that created it.
 struct TEMFPaintPattern {
   std::int32_t Hatch = 0;  // hatch style + 1, 0 for none
+  // The colour of the hatch lines when the brush gives its own (a hatched
+  // brush object, which leaves the solid brush colour as it was); above
+  // 0xFFFFFF the colour painted with is used.
+  std::uint32_t HatchColor = 0xFFFFFFFFu;
   // The creating record of a bitmap brush (inside the loaded file) and
   // where its bitmap info and bits lie in it.
   const std::uint8_t* Record = nullptr;
@@ -94,6 +98,9 @@ struct CEMFDCState {
   double Window[4] = {0, 0, 1, 1};
   // Clip levels ("q" with a clipping path) opened at this save level.
   std::int32_t ClipDepth = 0;
+  // A saved level whose clip levels were closed while a later level was
+  // current: its clip region is written again when it is restored.
+  bool ClipClosed = false;
 };
 
 // One slot of the object table: the record that created the object; the

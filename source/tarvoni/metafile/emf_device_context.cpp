@@ -139,10 +139,17 @@ void CEMF::SetBrush(CEMFRecordReader& r) {
     return;
   }
   m_DC.DCFlags &= ~dcNullBrush;
-  m_DC.BrushColor = ColorRef(color, kLastPenBrushIndex);
+  // Only a solid brush sets the brush colour; a hatched one paints its
+  // lines in its own colour. Without standard patterns a hatched brush
+  // selects nothing: the brush colour in force fills.
+  if (style == 0) m_DC.BrushColor = ColorRef(color, kLastPenBrushIndex);
   if (style == 2 && hatch <= 5) {
-    if (m_Flags & mfNoStdPatterns) Debug("Standard Patterns are disabled!");
-    else m_DC.BrushPattern.Hatch = static_cast<std::int32_t>(hatch) + 1;
+    if (m_Flags & mfNoStdPatterns) {
+      Debug("Standard Patterns are disabled!");
+    } else {
+      m_DC.BrushPattern.Hatch = static_cast<std::int32_t>(hatch) + 1;
+      m_DC.BrushPattern.HatchColor = ColorRef(color, kLastPenBrushIndex);
+    }
   }
 }
 
@@ -201,6 +208,10 @@ bool CEMF::PopDC() {
   for (const auto* region : {&m_DC.ClipRegion, &m_DC.MetaRegion})
     for (const auto& contour : region->Contours) m_SavedRegionPoints -= std::min(m_SavedRegionPoints, contour.size());
   UpdateTransform();
+  if (m_DC.ClipClosed) {
+    m_DC.ClipClosed = false;
+    ClipChanged();
+  }
   return true;
 }
 

@@ -15,7 +15,9 @@ namespace Tarvoni {
 
 namespace {
 
-constexpr std::uint32_t kModeRectH = 0, kModeRectV = 1;
+// Mode 0 runs the colours across, the other rectangle modes down;
+// triangles (2) and the operation mask value (255) are not drawn.
+constexpr std::uint32_t kModeRectH = 0, kModeTriangle = 2, kModeOpFlag = 255;
 // Each rectangle makes a shading object of the document: a record may not
 // make more than this many.
 constexpr std::uint32_t kMaxGradientRects = 4096;
@@ -32,7 +34,7 @@ void CEMF::GradientFill(CEMFRecordReader& r) {
   if (r.Size() < 36) return;
   const std::uint32_t vertices = r.U32(24), rects = r.U32(28), mode = r.U32(32);
   if (vertices <= 1 || rects == 0 || rects < vertices / 2) return;
-  if (mode != kModeRectH && mode != kModeRectV) return;
+  if (mode == kModeTriangle || mode == kModeOpFlag) return;
   if (!r.Fits(36, vertices, 16) || !r.Fits(36 + 16ull * vertices, rects, 8)) return;
   if (!m_PDF || !m_PDF->OpenTarget()) return;
   m_OutState.FlushFigure();
@@ -69,8 +71,15 @@ void CEMF::GradientFill(CEMFRecordReader& r) {
     if (m_PDF->OpenTarget()->Resources().AddResource(shading) < 0)
       throw DOCDRV::CDrvException(DOCDRV::E_OUT_OF_MEMORY);
     m_OutState.SaveState();
-    m_OutState.Stream().Printf("%f %f m\n%f %f l\n%f %f l\n%f %f l\nh W n\n%n sh\n", p[0], p[1], p[2], p[3], p[4],
-                               p[5], p[6], p[7], shading->GetName());
+    const double* m = m_OutState.Matrix();
+    // Clipped to the rectangle: an upright one as "re", a turned one by
+    // its four corners.
+    if (m[1] == 0 && m[2] == 0)
+      m_OutState.Stream().Printf("%.2f %.2f %.2f %.2f re\nW n\n", p[0], p[1], p[4] - p[0], p[5] - p[1]);
+    else
+      m_OutState.Stream().Printf("%f %f m\n%f %f l\n%f %f l\n%f %f l\nh W n\n", p[0], p[1], p[2], p[3], p[4], p[5],
+                                 p[6], p[7]);
+    m_OutState.Stream().Printf("%n sh\n", shading->GetName());
     m_OutState.RestoreState();
   }
 }

@@ -232,6 +232,7 @@ void CEMFOutputState::WriteStrokeColor(std::uint32_t color) {
 
 bool CEMFOutputState::WritePattern(const TEMFPaintPattern& paint, std::uint32_t color, bool stroke) {
   if (!paint.Any() || !m_Patterns) return false;
+  if (paint.Hatch && paint.HatchColor <= 0xFFFFFFu) color = paint.HatchColor;
   DOCDRV::CBaseResource* pattern = m_Patterns->PaintPattern(paint, color);
   if (!pattern) return false;
   SelectPattern(pattern, stroke);
@@ -351,7 +352,13 @@ void CEMFOutputState::StrokePath() {
 }
 
 void CEMFOutputState::FillPath() {
-  if (m_Bracket.SegmentCount() >= 2 && !(m_DC.DCFlags & dcNullBrush)) PaintWithBrush(m_Bracket, false);
+  if (m_Bracket.SegmentCount() >= 2) {
+    if (!(m_DC.DCFlags & dcNullBrush)) PaintWithBrush(m_Bracket, false);
+  } else if (m_Bracket.SegmentCount() == 1 && !(m_DC.DCFlags & dcNullPen)) {
+    // A path of one segment encloses nothing: it is drawn as its line.
+    WriteStrokeState();
+    Paint(m_Bracket, "S\n");
+  }
   m_Bracket.Clear();
 }
 
@@ -372,13 +379,46 @@ void CEMFOutputState::SetPixel(std::int32_t x, std::int32_t y, std::uint32_t col
   double ax, ay, bx, by;
   Transform(x, y, ax, ay);
   Transform(x + 1.0, y + 1.0, bx, by);
-  WriteFillColor(color);
-  m_Figure.Rect(ax, ay, bx - ax, by - ay);
-  Paint(m_Figure, "f\n");
+  // A pixel is a line across it in the pixel's colour, one unit wide with
+  // butt caps. It is set whatever pen is selected: a null, dashed or
+  // patterned pen does not hide or break it.
+  const std::int32_t cap = m_DC.LineCap, join = m_DC.LineJoin;
+  const double width = m_DC.PenWidth;
+  const std::uint32_t penColor = m_DC.PenColor, flags = m_DC.DCFlags;
+  std::string dash = std::move(m_DC.DashText);
+  const TEMFPaintPattern pattern = m_DC.PenPattern;
+  m_DC.LineCap = m_DC.LineJoin = 0;
+  m_DC.PenWidth = 1;
+  m_DC.PenColor = color;
+  m_DC.DCFlags &= ~dcNullPen;
+  m_DC.DashText.clear();
+  m_DC.PenPattern = {};
+  m_Figure.MoveTo(ax, ay);
+  m_Figure.LineTo(bx, by);
+  FlushFigure();
+  m_DC.LineCap = cap;
+  m_DC.LineJoin = join;
+  m_DC.PenWidth = width;
+  m_DC.PenColor = penColor;
+  m_DC.DCFlags = flags;
+  m_DC.DashText = std::move(dash);
+  m_DC.PenPattern = pattern;
 }
 
 // ---------------------------------------------------------------------------
 // Save levels and clipping
+
+namespace {
+
+// Four corners of a rectangle with upright sides, in either order.
+bool IsUprightRectangle(const std::vector<DOCDRV::TPolyPoint>& c) noexcept {
+  if (c.size() != 4) return false;
+  const bool sideFirst = c[0].x == c[1].x && c[1].y == c[2].y && c[2].x == c[3].x && c[3].y == c[0].y;
+  const bool baseFirst = c[0].y == c[1].y && c[1].x == c[2].x && c[2].y == c[3].y && c[3].x == c[0].x;
+  return sideFirst || baseFirst;
+}
+
+} // namespace
 
 void CEMFOutputState::SaveState() {
   m_States.push_back(m_Page);
@@ -413,14 +453,26 @@ void CEMFOutputState::ApplyClipRegion(CEMFDCState& level) {
     m_Stream.Printf("0 0 0 0 re\nW n\n");
     return;
   }
-  CPathBuffer path;
-  for (const auto& contour : r.Contours) {
-    if (contour.empty()) continue;
-    path.MoveTo(contour[0].x, contour[0].y);
-    for (std::size_t i = 1; i < contour.size(); ++i) path.LineTo(contour[i].x, contour[i].y);
-    path.ClosePath();
+  // A region of one upright rectangle is written as that rectangle.
+  if (r.Contours.size() == 1 && IsUprightRectangle(r.Contours[0])) {
+    const auto& c = r.Contours[0];
+    const double x = std::fmin(c[0].x, c[2].x), y = std::fmin(c[0].y, c[2].y);
+    m_Stream.Printf("%.2f %.2f %.2f %.2f re\nW n\n", x, y, std::fmax(c[0].x, c[2].x) - x,
+                    std::fmax(c[0].y, c[2].y) - y);
+    return;
   }
-  path.WriteAndPaint(m_Stream, "W* n\n");
+  // Other regions as their contours, "h" between them. The contours of a
+  // combined region include its holes, whichever way they run: the
+  // even-odd rule keeps the holes open.
+  bool first = true;
+  for (const auto& contour : r.Contours) {
+    if (contour.size() < 2) continue;
+    if (!first) m_Stream.Printf("h\n");
+    first = false;
+    m_Stream.Printf("%.2f %.2f m\n", contour[0].x, contour[0].y);
+    for (std::size_t i = 1; i < contour.size(); ++i) m_Stream.Printf("%.2f %.2f l\n", contour[i].x, contour[i].y);
+  }
+  m_Stream.Printf("W* n\n");
 }
 
 } // namespace Tarvoni

@@ -92,7 +92,9 @@ void CEMF::ReplayPathTexts(std::int32_t mode) {
 
 void CEMF::PlayPathTexts(const std::vector<TEMFPathText>& texts, std::int32_t mode) {
   const TEMFTextState live = TextState(m_DC);
-  const std::uint32_t brush = m_DC.BrushColor;
+  // A hatched brush fills glyphs in the colour of its lines.
+  const TEMFPaintPattern& paint = m_DC.BrushPattern;
+  const std::uint32_t brush = paint.Hatch && paint.HatchColor <= 0xFFFFFFu ? paint.HatchColor : m_DC.BrushColor;
   m_PathTextMode = mode;
   for (const TEMFPathText& t : texts) {
     ApplyTextState(t.Text);

@@ -154,6 +154,10 @@ DOCDRV::CBaseResource* CEMF::BitmapPattern(const TEMFPaintPattern& paint) {
   if (!ok) return nullptr;
   // The cell is the bitmap in device pixels, rows downwards from the
   // device's origin; the pattern matrix takes device pixels to the page.
+  // A cell of whole page units without a matrix would start its tiles at
+  // the page's corner instead: the same picture would show other tile
+  // colours at the same point depending on where it stands on the page,
+  // and the rounded cells would drift against the drawing.
   double cell[6];
   Multiply(m_BaseMatrix, m_OuterMatrix, cell);
   // Set bits of a monochrome brush in the background colour, clear bits in

@@ -1,6 +1,7 @@
 // Rectangles, rounded rectangles, ellipses, arcs, chords and pies. Curved
 // outlines become Bezier pieces of at most a quarter turn.
 #include <cmath>
+#include <cstring>
 
 #include "foundation/drv_stream.h"
 #include "tarvoni/metafile/emf_converter.h"
@@ -22,11 +23,6 @@ TBox ReadBox(CEMFRecordReader& r) {
   if (l > rr) std::swap(l, rr);
   if (t > b) std::swap(t, b);
   return {l, t, rr, b};
-}
-
-// Angle of a point on the ellipse, counter-clockwise on a y-down device.
-double AngleOf(double cx, double cy, double rx, double ry, double x, double y) {
-  return std::atan2(-(y - cy) / (ry != 0 ? ry : 1), (x - cx) / (rx != 0 ? rx : 1));
 }
 
 // The outline of an EMR_ELLIPSE record: four quarter curves from the right
@@ -100,15 +96,40 @@ void CEMF::RoundRect(CEMFRecordReader& r) {
   Debug("RoundRectangle32");
   if (r.Size() < 32) return;
   const TBox box = ReadBox(r);
+  // The corners are kept inside the box (a corner ellipse larger than the
+  // box gives a circle or ellipse of the box): unlimited, the outline
+  // would loop far outside the rectangle the record gives, where GDI
+  // clamps them.
   double rx = std::fabs(static_cast<double>(r.I32(24))) / 2, ry = std::fabs(static_cast<double>(r.I32(28))) / 2;
   rx = std::min(rx, (box.r - box.l) / 2);
   ry = std::min(ry, (box.b - box.t) / 2);
   if (!m_OutState.InBracket()) m_OutState.FlushFigure();
-  // Counter-clockwise from the top edge's right end.
-  AppendArc(box.r - rx, box.t + ry, rx, ry, 0, kPi / 2, true);
-  AppendArc(box.l + rx, box.t + ry, rx, ry, kPi / 2, kPi / 2, false);
-  AppendArc(box.l + rx, box.b - ry, rx, ry, kPi, kPi / 2, false);
-  AppendArc(box.r - rx, box.b - ry, rx, ry, 3 * kPi / 2, kPi / 2, false);
+  const double l = box.l, t = box.t, rr = box.r, b = box.b;
+  const auto start = [&](double x, double y) {
+    m_OutState.MoveTo(x, y);
+    m_OutState.StartFigureAt(x, y);
+  };
+  if (m_DC.ArcClockwise) {
+    // Clockwise from the left edge's top end.
+    start(l, t + ry);
+    AppendArcFrom(l + rx, t + ry, rx, ry, kPi, kPi / 2, true);
+    m_OutState.LineTo(rr - rx, t);
+    AppendArcFrom(rr - rx, t + ry, rx, ry, kPi / 2, 0, true);
+    m_OutState.LineTo(rr, b - ry);
+    AppendArcFrom(rr - rx, b - ry, rx, ry, 0, -kPi / 2, true);
+    m_OutState.LineTo(l + rx, b);
+    AppendArcFrom(l + rx, b - ry, rx, ry, -kPi / 2, -kPi, true);
+  } else {
+    // Counter-clockwise from the right edge's top end.
+    start(rr, t + ry);
+    AppendArcFrom(rr - rx, t + ry, rx, ry, 0, kPi / 2, false);
+    m_OutState.LineTo(l + rx, t);
+    AppendArcFrom(l + rx, t + ry, rx, ry, kPi / 2, kPi, false);
+    m_OutState.LineTo(l, b - ry);
+    AppendArcFrom(l + rx, b - ry, rx, ry, kPi, 3 * kPi / 2, false);
+    m_OutState.LineTo(rr - rx, b);
+    AppendArcFrom(rr - rx, b - ry, rx, ry, 3 * kPi / 2, 2 * kPi, false);
+  }
   m_OutState.ClosePath();
   m_OutState.PaintClosedFigure();
   m_OutState.MoveTo(m_DC.CurrentX, m_DC.CurrentY);
@@ -129,39 +150,48 @@ void CEMF::ArcRecord(CEMFRecordReader& r, std::uint32_t type) {
   if (type == emrArcTo) Debug("ArcTo32");
   else Debug(kNames[type - emrArc]);
   if (r.Size() < 40) return;
+  if (type != emrArcTo) m_OutState.FlushFigure();
   const TBox box = ReadBox(r);
-  const double cx = (box.l + box.r) / 2, cy = (box.t + box.b) / 2;
-  const double rx = (box.r - box.l) / 2, ry = (box.b - box.t) / 2;
-  const double a0 = AngleOf(cx, cy, rx, ry, r.I32(24), r.I32(28));
-  const double a1 = AngleOf(cx, cy, rx, ry, r.I32(32), r.I32(36));
-  double sweep = a1 - a0;
-  if (m_DC.ArcClockwise) {
-    while (sweep >= 0) sweep -= 2 * kPi;
-  } else {
-    while (sweep <= 0) sweep += 2 * kPi;
-  }
-  const bool closed = type == emrChord || type == emrPie;
-  if (closed && !m_OutState.InBracket()) m_OutState.FlushFigure();
+  // The bottom edge of the box is outside the ellipse: the vertical radius
+  // is taken from one unit less than the box height.
+  const double rx = (box.r - box.l) / 2, ry = (box.b - box.t - 1) / 2;
+  const bool open = type == emrArc || type == emrArcTo;
+  if (open && (rx < 0.01 || ry < 0.01)) return;
+  const double cx = box.l + rx, cy = box.t + ry;
+  const double a1 = EllipseAngle(r.I32(24) - cx, cy - r.I32(28), rx, ry);
+  const double a2 = EllipseAngle(r.I32(32) - cx, cy - r.I32(36), rx, ry);
+  // A start or end point at the centre names no direction: no arc.
+  if (std::isnan(a1) || std::isnan(a2)) return;
+  const bool clockwise = m_DC.ArcClockwise != 0;
+  const double sx = cx + rx * std::cos(a1), sy = cy - ry * std::sin(a1);
   if (type == emrPie) {
     m_OutState.MoveTo(cx, cy);
     m_OutState.StartFigureAt(cx, cy);
-    AppendArc(cx, cy, rx, ry, a0, sweep, false);
+    m_OutState.LineTo(sx, sy);
   } else if (type == emrArcTo) {
+    // ArcTo draws a line from the current position to the arc's start and
+    // moves the current position to the arc's end, as GDI and every reader
+    // do: otherwise that line would be missing and the next line would
+    // start from the point before the arc.
     m_OutState.StartFigureAt(m_DC.CurrentX, m_DC.CurrentY);
-    AppendArc(cx, cy, rx, ry, a0, sweep, false);
+    m_OutState.LineTo(sx, sy);
   } else {
-    AppendArc(cx, cy, rx, ry, a0, sweep, true);
+    m_OutState.MoveTo(sx, sy);
+    m_OutState.StartFigureAt(sx, sy);
+  }
+  AppendArcFrom(cx, cy, rx, ry, a1, a2, clockwise);
+  if (type == emrArcTo) {
+    m_DC.CurrentX = static_cast<std::int32_t>(std::lround(cx + rx * std::cos(a2)));
+    m_DC.CurrentY = static_cast<std::int32_t>(std::lround(cy - ry * std::sin(a2)));
   }
   // The chord is the line back to the arc's start: drawn out, so that an
   // arc of one curve still closes an area that is filled.
-  if (type == emrChord) m_OutState.LineTo(cx + rx * std::cos(a0), cy - ry * std::sin(a0));
-  if (closed) {
+  if (type == emrChord) m_OutState.LineTo(sx, sy);
+  if (open) {
+    m_OutState.FlushFigure();
+  } else {
     m_OutState.ClosePath();
     m_OutState.PaintClosedFigure();
-  }
-  if (type == emrArcTo) {
-    m_DC.CurrentX = static_cast<std::int32_t>(std::lround(cx + rx * std::cos(a0 + sweep)));
-    m_DC.CurrentY = static_cast<std::int32_t>(std::lround(cy - ry * std::sin(a0 + sweep)));
   }
   m_OutState.MoveTo(m_DC.CurrentX, m_DC.CurrentY);
 }
@@ -170,16 +200,81 @@ void CEMF::AngleArc(CEMFRecordReader& r) {
   Debug("Arc32");
   if (r.Size() < 28) return;
   const double cx = r.I32(8), cy = r.I32(12), radius = r.U32(16);
-  const double a0 = r.F32(20) * kPi / 180;
-  double sweep = r.F32(24) * kPi / 180;
+  // Whole turns of the start angle change nothing (and would leave no
+  // precision for the segments); an infinite angle counts as 0.
+  double a1 = std::fmod(SafeFloat(r.U32(20)), 360.0) * kPi / 180;
+  double sweep = SafeFloat(r.U32(24)) * kPi / 180;
+  if (!std::isfinite(a1)) a1 = 0;
+  if (!std::isfinite(sweep)) sweep = 0;
   // A sweep of several turns draws the circle once and ends where the
   // last turn ends.
   if (std::fabs(sweep) > 2 * kPi) sweep = std::copysign(std::fmod(std::fabs(sweep), 2 * kPi) + 2 * kPi, sweep);
+  const double a2 = a1 + sweep;
+  // As in GDI: a line from the current position to the arc's start, the
+  // arc turning by the sweep (a negative one clockwise, whatever the arc
+  // direction), and the current position moved to its end. Turning in the
+  // arc direction instead would draw three quarters of the circle for a
+  // sweep of -90 degrees, and a zero sweep would give a full circle.
   m_OutState.StartFigureAt(m_DC.CurrentX, m_DC.CurrentY);
-  AppendArc(cx, cy, radius, radius, a0, sweep, false);
-  m_DC.CurrentX = static_cast<std::int32_t>(std::lround(cx + radius * std::cos(a0 + sweep)));
-  m_DC.CurrentY = static_cast<std::int32_t>(std::lround(cy - radius * std::sin(a0 + sweep)));
+  m_OutState.LineTo(cx + radius * std::cos(a1), cy - radius * std::sin(a1));
+  if (sweep != 0) AppendArcFrom(cx, cy, radius, radius, a1, a2, sweep < 0);
+  m_DC.CurrentX = static_cast<std::int32_t>(std::lround(cx + radius * std::cos(a2)));
+  m_DC.CurrentY = static_cast<std::int32_t>(std::lround(cy - radius * std::sin(a2)));
+  m_OutState.FlushFigure();
   m_OutState.MoveTo(m_DC.CurrentX, m_DC.CurrentY);
+}
+
+double CEMF::EllipseAngle(double dx, double dy, double rx, double ry) noexcept {
+  double a = std::acos(dx / std::sqrt(dx * dx + dy * dy));
+  if (dy < 0) a = -a;
+  if (rx == ry) return a;
+  const double degrees = std::trunc(std::fabs(a) / 0.017453292519943295 + 0.5);
+  if (degrees != 0 && degrees != 90 && degrees != 180) {
+    // The parametric angle of the point on the ray, back in its quadrant.
+    a = std::atan(rx / ry * std::tan(a));
+    if (degrees > 90 && degrees < 180) a -= kPi;
+  }
+  if (a < 0) a += 2 * kPi;
+  return a;
+}
+
+void CEMF::AppendArcFrom(double cx, double cy, double rx, double ry, double a1, double a2, bool clockwise) {
+  if (std::isnan(a1) || std::isnan(a2)) return;
+  constexpr double kQuarter = 1.5707963267948966, kTurn = 6.283185307179586;
+  // Equal angles are a full turn.
+  if (clockwise) {
+    if (a2 > a1) a1 += kTurn * std::ceil((a2 - a1) / kTurn);
+    if (a1 == a2) a1 += kTurn;
+    while (a1 - a2 >= kQuarter) {
+      ArcSegment(cx, cy, rx, ry, a1, a1 - kQuarter);
+      a1 -= kQuarter;
+    }
+  } else {
+    if (a1 > a2) a2 += kTurn * std::ceil((a1 - a2) / kTurn);
+    if (a1 == a2) a2 += kTurn;
+    while (a2 - a1 >= kQuarter) {
+      ArcSegment(cx, cy, rx, ry, a1, a1 + kQuarter);
+      a1 += kQuarter;
+    }
+  }
+  if (a1 != a2) ArcSegment(cx, cy, rx, ry, a1, a2);
+}
+
+void CEMF::ArcSegment(double cx, double cy, double rx, double ry, double a1, double a2) {
+  const double h = (a2 - a1) / 2, k = 1.3333333333333333 * (1 - std::cos(h)) / std::sin(h);
+  const double c1 = std::cos(a1), s1 = std::sin(a1), c2 = std::cos(a2), s2 = std::sin(a2);
+  m_OutState.CurveTo(cx + rx * (c1 - k * s1), cy - ry * (s1 + k * c1), cx + rx * (c2 + k * s2), cy - ry * (s2 - k * c2),
+                     cx + rx * c2, cy - ry * s2);
+}
+
+double CEMF::SafeFloat(std::uint32_t bits) noexcept {
+  // Positive values below 2^-7 (zero included) and the patterns from
+  // 0xCF800002 up (negative values from about -4.29e9 on, negative NaNs).
+  if (bits + 0x307FFFFEu <= 0x6C7FFFFDu) return 0;
+  float value;
+  std::memcpy(&value, &bits, sizeof value);
+  if (std::isnan(value) || (value > -0.00001f && value < 0.00001f)) return 0;
+  return value;
 }
 
 } // namespace Tarvoni

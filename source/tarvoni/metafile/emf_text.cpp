@@ -47,6 +47,7 @@ std::uint16_t AnsiCode(std::uint8_t c) {
                                         0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x2022, 0x017D, 0x2022,
                                         0x2022, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
                                         0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x2022, 0x017E, 0x0178};
+  if (c == 0x7F) return 0x2022;  // unassigned, shown as a bullet like 0x81
   return c >= 0x80 && c < 0xA0 ? k80[c - 0x80] : c;
 }
 constexpr std::int32_t kGlyphIndexCodePage = 65;
@@ -86,6 +87,13 @@ std::uint32_t EmulatedStyle(std::uint32_t asked, DRV_FONT::IFont* font) {
   return flags;
 }
 
+// The em size of a font whose cell (ascent and descent) is `height` high.
+double CellHeightToSize(DRV_FONT::IFont& font, std::int32_t height) {
+  font.SetFontSize(1);
+  const double cell = font.GetAscent() - font.GetDescent();
+  return cell > 0.5 && cell < 3 ? height / cell : height * 0.85;
+}
+
 // tan(15 degrees): the slant of emulated italic.
 constexpr double kItalicSlant = 0.2679491;
 
@@ -116,6 +124,14 @@ void CEMF::SetFont(CEMFRecordReader& r) {
   }
   m_DC.FontSize = height < 0 ? -static_cast<double>(height) : height;
   if (m_DC.FontSize == 0) m_DC.FontSize = 12;
+  const std::uint32_t decorations = (r.U8(33) ? fsUnderline : 0u) | (r.U8(34) ? fsStrikeOut : 0u);
+  // A logical font without a face name resizes the selected font: the font
+  // stays, with its weight and slant; its size and decorations change.
+  if (!face[0] && m_DC.Font) {
+    if (height > 0) m_DC.FontSize = CellHeightToSize(*m_DC.Font, height);
+    m_DC.FontStyle = (m_DC.FontStyle & ~(fsUnderline | fsStrikeOut)) | decorations;
+    return;
+  }
   m_DC.FontStyle = (static_cast<std::uint32_t>(weight) << 20) | (italic ? 1u : 0u);
   m_DC.FontCharSet = charSet;
   DRV_FONT::IFont* font = nullptr;
@@ -134,16 +150,11 @@ void CEMF::SetFont(CEMFRecordReader& r) {
   // A face that is not installed: one of its pitch and family.
   if (!font) font = FallbackFont(m_DC.FontPitchFamily, charSet, m_DC.FontStyle);
   // A positive height is the cell height (ascent and descent) of the face.
-  if (font && height > 0) {
-    font->SetFontSize(1);
-    const double cell = font->GetAscent() - font->GetDescent();
-    m_DC.FontSize = cell > 0.5 && cell < 3 ? height / cell : height * 0.85;
-  }
+  if (font && height > 0) m_DC.FontSize = CellHeightToSize(*font, height);
   m_DC.Font = font;
   EmulateStyle();
   // Decorations are drawn by the converter, not asked of the font.
-  if (r.U8(33)) m_DC.FontStyle |= fsUnderline;
-  if (r.U8(34)) m_DC.FontStyle |= fsStrikeOut;
+  m_DC.FontStyle |= decorations;
 }
 
 std::int32_t CEMF::CodePage(std::uint8_t charSet) const noexcept {
@@ -249,10 +260,9 @@ void CEMF::ExtTextOut(CEMFRecordReader& r, bool wide) {
     Debug("text is disabled!");
     return DrawTextRun(run);
   }
-  if (count > kMaxChars || !r.Fits(offset, count, wide ? 2 : 1)) {
-    m_Error = kRecordTruncated;
-    return;
-  }
+  // A string that does not fit the record draws no text (its background
+  // is still filled); the records after it still draw.
+  if (count > kMaxChars || !r.Fits(offset, count, wide ? 2 : 1)) return DrawTextRun(run);
   run.Codes.resize(count);
   for (std::uint32_t i = 0; i < count; ++i) run.Codes[i] = wide ? r.U16(offset + 2 * i) : AnsiCode(r.U8(offset + i));
   // The spacing array: one advance per character, or x and y advances
@@ -284,6 +294,9 @@ void CEMF::SmallTextOut(CEMFRecordReader& r) {
   std::uint32_t at = 36;
   if (run.Options & (etoOpaque | etoClipped)) {
     for (int i = 0; i < 4; ++i) run.Opaque[i] = run.Rect[i] = r.I32(36 + 4 * i);
+    // The rectangle of an opaque record is filled also when it has
+    // characters, as for ExtTextOut: left out, text meant to stand on its
+    // own background would show on whatever lies beneath it.
     run.HasOpaque = true;
     at = 52;
   }
@@ -392,7 +405,8 @@ void CEMF::DrawTextRun(TEMFTextRun& run) {
     const TEMFPaintPattern pattern = m_DC.BrushPattern;
     m_DC.BrushColor = m_DC.BkColor;
     m_DC.BrushPattern = {};
-    m_DC.DCFlags = (m_DC.DCFlags & ~dcNullBrush) | dcNullPen;
+    // Filled by the non-zero rule, as a solid rectangle.
+    m_DC.DCFlags = (m_DC.DCFlags & ~(dcNullBrush | dcAlternateFill)) | dcNullPen;
     m_OutState.AddRect(opaque[0], opaque[1], opaque[2], opaque[3]);
     m_OutState.PaintClosedFigure();
     m_DC.BrushColor = brush;

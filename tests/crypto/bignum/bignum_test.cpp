@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -156,13 +157,10 @@ std::uint32_t ErrorWord(std::uint32_t reason, std::uint32_t location) {
 // the number as it was. Run in a child whose address space is capped, so the
 // allocation fails at once instead of taking the machine's memory.
 TEST(BigNumTest, ResizeThatCannotAllocateFailsAndKeepsTheNumber) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address sanitizer reserves more address space than the cap allows";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  GTEST_SKIP() << "the address sanitizer reserves more address space than the cap allows";
-#endif
-#endif
+  // The test objects are shared by the plain and the sanitized programs, so
+  // the sanitizer is looked for at run time: its runtime is linked in.
+  if (dlsym(RTLD_DEFAULT, "__asan_init") != nullptr)
+    GTEST_SKIP() << "the address sanitizer reserves more address space than the cap allows";
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {

@@ -3,6 +3,7 @@
 // put together record by record, converted onto a page through the flat
 // entries, checked with qpdf and rendered with pdftoppm.
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -229,6 +230,52 @@ inline Bytes Joined(Bytes first, const Bytes& second) {
 
 constexpr rendered_page::Rgb kWhite{255, 255, 255}, kBlack{0, 0, 0}, kRed{255, 0, 0}, kGreen{0, 255, 0},
     kBlue{0, 0, 255};
+
+// A picture of a table of cases: the text its page content must hold and
+// must not hold, and colours at points (metafile units, y down) of its
+// rendering. The picture is converted one unit to the point onto a page of
+// its size (times the scale).
+struct TPictureCase {
+  const char* name;
+  Bytes emf;
+  int size = 100;
+  std::vector<std::string> has, hasNot;
+  struct Sample {
+    double x, y;
+    rendered_page::Rgb color;
+  };
+  std::vector<Sample> samples;
+  std::uint32_t flags = 0;
+  double scale = 1;
+  const char* fontFolder = nullptr;
+};
+
+inline void ExpectPicture(const TPictureCase& t) {
+  SCOPED_TRACE(t.name);
+  const int page = static_cast<int>(t.size * t.scale);
+  const Converted c = Convert(t.name, t.emf, page, page, t.flags, 0, -1, t.fontFolder);
+  ASSERT_EQ(c.insert, 1) << c.error;
+  std::string qpdf;
+  EXPECT_TRUE(QpdfClean(c.pdf, &qpdf)) << qpdf;
+  const std::string content = Content(c.pdf);
+  for (const std::string& text : t.has) EXPECT_NE(content.find(text), std::string::npos) << "missing: " << text;
+  for (const std::string& text : t.hasNot) EXPECT_EQ(content.find(text), std::string::npos) << "unwanted: " << text;
+  if (t.samples.empty()) return;
+  const rendered_page::Raster raster = Render(c.pdf);
+  for (const auto& s : t.samples) {
+    const rendered_page::Rgb got = raster.At(s.x * t.scale, page - s.y * t.scale);
+    EXPECT_TRUE(rendered_page::Near(got, s.color, 12))
+        << "(" << s.x << ", " << s.y << "): " << rendered_page::Str(got) << " instead of "
+        << rendered_page::Str(s.color);
+  }
+}
+
+// The bit pattern of a float field.
+inline std::uint32_t FloatBits(float f) {
+  std::uint32_t u;
+  std::memcpy(&u, &f, 4);
+  return u;
+}
 
 // Words of little-endian 16-bit units, padded to whole words.
 inline std::vector<std::uint32_t> Packed16(const std::vector<std::uint16_t>& units) {

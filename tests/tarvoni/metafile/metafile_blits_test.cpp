@@ -388,10 +388,49 @@ TEST(MetafileBlits, HostileRecordsEndQuickly) {
   EXPECT_TRUE(c.closed);
   std::string qpdf;
   EXPECT_TRUE(QpdfClean(c.pdf, &qpdf)) << qpdf;
-  // Comments and the gradient pass; the oversized bitmap is where the
-  // data is damaged: the run ends there, the error log says where.
+  // Comments and the gradient pass; the oversized bitmap draws nothing and
+  // the records after it still play: the file is not damaged.
   EXPECT_EQ(c.insert, 1);
-  EXPECT_NE(c.log.find("Metafile records end at byte"), std::string::npos) << c.log;
+  EXPECT_EQ(c.log.find("Metafile records end at byte"), std::string::npos) << c.log;
+}
+
+}  // namespace metafile_blits_test
+
+namespace metafile_blits_test {
+
+// A blit without a bitmap copying its (missing) source paints the brush;
+// SetDIBitsToDevice shows its whole bitmap at the bitmap's own size; a
+// hatched brush without standard patterns leaves the solid brush in force.
+TEST(MetafileBlits, BrushesAndBitmapsWithoutStretching) {
+  constexpr std::uint32_t emrBitBlt = 76, emrSetDIBitsToDevice = 80;
+  constexpr std::uint32_t kBlackBrush = 0x80000004u, kNoStdPatterns = 0x200;
+  // Rows of red B G R pixels, each padded to whole words.
+  const std::vector<std::uint32_t> red4Row = {0x00FF0000u, 0x0000FF00u, 0xFF0000FFu};
+  std::vector<TPictureCase> cases;
+  {
+    RecordWriter w(100, 100);
+    w.Record(emrSelectObject, {kBlackBrush}).Record(emrSelectObject, {kNullPen});
+    w.Record(emrBitBlt, {0, 0, 0, 0, 10, 10, 30, 30, kSrcCopy, 0, 0, kOne, 0, 0, kOne, 0, 0, 0, 0, 0, 0, 0, 0});
+    cases.push_back({"bitblt-copy-without-bitmap", w.Finish(), 100, {}, {}, {{25, 25, kBlack}, {45, 45, kWhite}}});
+  }
+  {
+    RecordWriter w(100, 100);
+    std::vector<std::uint32_t> p = {0, 0, 0, 0, 10, 10, 0, 0, 1, 1, 76, 40, 116, 48, 0, 0, 4,
+                                    40, 4, 4, 1u | (24u << 16), 0, 48, 0, 0, 0, 0};
+    for (int row = 0; row < 4; ++row) p.insert(p.end(), red4Row.begin(), red4Row.end());
+    w.Record(emrSetDIBitsToDevice, p);
+    cases.push_back({"setdibits-bitmap-size", w.Finish(), 100, {}, {}, {{13, 13, kRed}, {17, 17, kWhite}}});
+  }
+  {
+    RecordWriter w(100, 100);
+    w.Record(emrCreateBrushIndirect, {1, 0, 0x00FF00, 0}).Record(emrSelectObject, {1});
+    w.Record(emrCreateBrushIndirect, {2, 2, 0x0000FF, 4}).Record(emrSelectObject, {2});
+    w.Record(emrSelectObject, {kNullPen}).Record(emrRectangle, {10, 10, 90, 90});
+    TPictureCase t{"hatch-without-standard-patterns", w.Finish(), 100, {}, {"1 0 0 rg"}, {{50, 50, kGreen}}};
+    t.flags = kNoStdPatterns;
+    cases.push_back(t);
+  }
+  for (const TPictureCase& t : cases) ExpectPicture(t);
 }
 
 }  // namespace metafile_blits_test

@@ -116,3 +116,37 @@ TEST(MetafilePageState, PageTransparencyDoesNotCarryIntoTheDrawing) {
 }
 
 }  // namespace metafile_page_state_test
+
+namespace metafile_page_state_test {
+
+// What the output state writes for pixels, fills of one line and
+// gradient rectangles: a pixel is a line across it in its colour; filling
+// a path of one line draws the line; a gradient rectangle is clipped as
+// one "re", and rectangle modes other than across run down.
+TEST(MetafileOutputState, PixelsLinesAndGradientRectangles) {
+  constexpr std::uint32_t emrSetPixelV = 15, emrMoveToEx = 27, emrLineTo = 54, emrBeginPath = 59, emrEndPath = 60,
+                          emrFillPath = 62, emrGradientFill = 118;
+  const auto gradient = [](std::uint32_t mode) {
+    RecordWriter w(100, 100);
+    w.Record(emrGradientFill, {0, 0, 0, 0, 2, 1, mode, 10, 10, 0xFF00, 0, 50, 50, 0, 0xFF00, 0, 1});
+    return w.Finish();
+  };
+  std::vector<TPictureCase> cases;
+  {
+    RecordWriter w(100, 100);
+    w.Record(emrSetPixelV, {10, 10, 0x0000FF});
+    cases.push_back({"pixel", w.Finish(), 100, {"1 0 0 RG\n", "10 10 m\n11 11 l\nS\n"}, {" rg\n", " re\n"}});
+  }
+  {
+    RecordWriter w(100, 100);
+    w.Record(emrBeginPath, {}).Record(emrMoveToEx, {10, 10}).Record(emrLineTo, {50, 50}).Record(emrEndPath, {});
+    w.Record(emrFillPath, {0, 0, 100, 100});
+    cases.push_back({"fill-one-line", w.Finish(), 100, {"10 10 m\n50 50 l\nS\n"}});
+  }
+  cases.push_back({"gradient-across", gradient(0), 100, {"q\n10 10 40 40 re\nW n\n/", " sh\nQ\n"}, {},
+                   {{11, 30, kRed}, {49, 30, kBlue}}});
+  cases.push_back({"gradient-mode-3", gradient(3), 100, {" sh\nQ\n"}, {}, {{30, 11, kRed}, {30, 49.8, kBlue}}});
+  for (const TPictureCase& t : cases) ExpectPicture(t);
+}
+
+}  // namespace metafile_page_state_test

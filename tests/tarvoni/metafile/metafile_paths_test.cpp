@@ -128,7 +128,7 @@ TEST(MetafilePaths, ClipEscapeLeavesThePathOpen) {
   std::string qpdf;
   EXPECT_TRUE(QpdfClean(r.pdf, &qpdf)) << qpdf;
   const std::string stream = PageStream(r.pdf);
-  EXPECT_NE(stream.find("W* n"), std::string::npos) << stream;
+  EXPECT_NE(stream.find("10 10 40 40 re W n"), std::string::npos) << stream;
   EXPECT_NE(stream.find("20 20 20 20 re S"), std::string::npos) << stream;
   EXPECT_EQ(stream.find("b*"), std::string::npos) << stream;
 }

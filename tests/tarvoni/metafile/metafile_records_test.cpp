@@ -278,11 +278,6 @@ TEST(MetafileRecords, DamagedFilesDrawUpToTheDamageAndHostileOnesFail) {
        endsThere},
       {"no end-of-file record", withRecords([](RecordWriter& w) { w.Record(emrRectangle, {1, 2, 3, 4}); }, false),
        true, "Metafile records end at byte " + std::to_string(kDamageAt + 24) + " of "},
-      {"bitmap larger than its bits", withRecords([](RecordWriter& w) {
-         w.Record(81, {0, 0, 0, 0, 0, 0, 0, 0, 4, 2, 80, 40, 120, 8, 0, 0xCC0020, 10, 10, 40, 100000, 100000,
-                       1 | (24u << 16), 0, 0, 0, 0, 0, 0, 0, 0});
-       }),
-       true, endsThere},
       {"signature in the wrong order", badSignature, false, "Unknown metafile format!", 0x08000000},
       {"shorter than a header", Bytes(30, 1), false, "Unknown metafile format!", 0x08000000},
   };
@@ -350,7 +345,6 @@ TEST(MetafileRecords, RecordsOfAnySizeAreReadWhereTheyEnd) {
                           emrCreatePalette = 49, emrSelectPalette = 48, emrEOF = 14;
   const Bytes secondLine = LeWords({emrMoveToEx, 16, 60, 10, emrLineTo, 16, 90, 90});
   const Bytes eof = LeWords({emrEOF, 20, 0, 16, 20});
-  // The header, a line from (10, 10) to (50, 50), then the case's bytes.
   // The header, a line from (10, 10) to (50, 50), then the case's bytes
   // and the end-of-file record.
   auto build = [&](const Bytes& unusual) {
@@ -408,6 +402,42 @@ TEST(MetafileRecords, PatternDistanceIsTheCallers) {
   EXPECT_TRUE(QpdfClean(r.pdf, &qpdf)) << qpdf;
   const std::string content = Content(r.pdf);
   EXPECT_NE(content.find("/XStep 32000"), std::string::npos) << content;
+}
+
+// A region, bitmap or text record whose arrays, bits or string do not fit
+// the record draws nothing, and the records after it still draw.
+TEST(MetafileRecords, RecordsWhoseDataDoNotFitAreIgnored) {
+  constexpr std::uint32_t emrPaintRgn = 74, emrBitBlt = 76, emrStretchDIBits = 81, emrExtTextOutW = 84;
+  const struct {
+    const char* name;
+    std::uint32_t type;
+    std::vector<std::uint32_t> params;
+  } cases[] = {
+      {"region-rectangles", emrPaintRgn, {0, 0, 100, 100, 48, 32, 1, 5, 80, 0, 0, 100, 100, 10, 10, 20, 20}},
+      {"clip-region-rectangles", emrExtSelectClipRgn, {48, 5, 32, 1, 5, 80, 0, 0, 100, 100, 10, 10, 20, 20}},
+      {"bitblt-bits", emrBitBlt, {0, 0, 0, 0, 10, 10, 2, 2, 0xCC0020, 0, 0, 0x3F800000u, 0, 0, 0x3F800000u, 0, 0,
+                                  0, 0, 100, 40, 140, 4000, 40, 2, 2, 1u | (24u << 16), 0, 16, 0, 0, 0, 0, 0, 0,
+                                  0, 0}},
+      {"stretchdibits-size", emrStretchDIBits, {0, 0, 0, 0, 0, 0, 0, 0, 4, 2, 80, 40, 120, 8, 0, 0xCC0020, 10, 10,
+                                                40, 100000, 100000, 1 | (24u << 16), 0, 0, 0, 0, 0, 0, 0, 0}},
+      {"text-string", emrExtTextOutW, {0, 0, static_cast<std::uint32_t>(-1), static_cast<std::uint32_t>(-1), 1, 0,
+                                       0, 10, 10, 50, 76, 0, 0, 0, static_cast<std::uint32_t>(-1),
+                                       static_cast<std::uint32_t>(-1), 0, 'A' | ('B' << 16)}},
+  };
+  for (const auto& t : cases) {
+    SCOPED_TRACE(t.name);
+    RecordWriter w(kW, kH);
+    w.Record(t.type, t.params);
+    RedBrush(w).Record(emrRectangle, {200, 100, 300, 200});
+    const Converted c = Convert(std::string("unfit-") + t.name, w.Finish(), kW, kH);
+    ASSERT_EQ(c.insert, 1) << c.error;
+    EXPECT_EQ(c.log.find("Metafile records end"), std::string::npos) << c.log;
+    std::string qpdf;
+    EXPECT_TRUE(QpdfClean(c.pdf, &qpdf)) << qpdf;
+    const rendered_page::Raster page = Render(c.pdf);
+    ExpectColor(page, 250, 150, kRed);
+    ExpectColor(page, 15, 15, kWhite);
+  }
 }
 
 }  // namespace metafile_records_test

@@ -288,3 +288,62 @@ TEST(MetafileRegions, RegionsOfManyRectanglesConvertQuickly) {
 }
 
 }  // namespace metafile_regions_test
+
+namespace metafile_regions_test {
+
+namespace {
+
+constexpr std::uint32_t kBlackBrush = 0x80000004u, kNullPen = 0x80000008u;
+
+// ExtSelectClipRgn of the rectangles (left, top, right, bottom each).
+std::vector<std::uint32_t> ClipRegion(std::uint32_t mode, const std::vector<std::int32_t>& rects) {
+  const std::uint32_t n = static_cast<std::uint32_t>(rects.size() / 4);
+  std::vector<std::uint32_t> p = {32 + 16 * n, mode, 32, 1, n, 16 * n, 0, 0, 100, 100};
+  for (std::int32_t v : rects) p.push_back(static_cast<std::uint32_t>(v));
+  return p;
+}
+
+RecordWriter BlackPicture() {
+  RecordWriter w(100, 100);
+  w.Record(37, {kBlackBrush}).Record(37, {kNullPen});
+  return w;
+}
+
+} // namespace
+
+// How clip records reach the page: a copy without region data closes the
+// clips of every save level (a restored level writes its own again); a
+// rectangle over the whole plane clips nothing; a clip of one rectangle is
+// written as that rectangle.
+TEST(MetafileRegions, ClipRecordsWriteTheRegionInForce) {
+  constexpr std::uint32_t emrIntersectClipRect = 30, emrSaveDC = 33, emrRestoreDC = 34, emrRectangle = 43,
+                          emrExtSelectClipRgn = 75;
+  std::vector<TPictureCase> cases;
+  {
+    RecordWriter w = BlackPicture();
+    w.Record(emrIntersectClipRect, {10, 10, 90, 90}).Record(emrSaveDC, {});
+    w.Record(emrIntersectClipRect, {20, 20, 80, 80});
+    w.RawRecord(emrExtSelectClipRgn, 16, {0, 5});
+    w.Record(emrRectangle, {0, 0, 50, 100});
+    w.Record(emrRestoreDC, {static_cast<std::uint32_t>(-1)});
+    w.Record(39, {1, 0, 0x0000FF, 0}).Record(37, {1});
+    w.Record(emrRectangle, {50, 0, 100, 100});
+    cases.push_back({"clip-reset-all-levels", w.Finish(), 100, {}, {},
+                     {{5, 50, kBlack}, {15, 50, kBlack}, {60, 50, kRed}, {95, 50, kWhite}, {60, 95, kWhite}}});
+  }
+  {
+    RecordWriter w = BlackPicture();
+    w.Record(emrExtSelectClipRgn, ClipRegion(1, {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}));
+    w.Record(emrRectangle, {0, 0, 100, 100});
+    cases.push_back({"clip-whole-plane", w.Finish(), 100, {}, {"W n", "W* n"}, {{50, 50, kBlack}}});
+  }
+  {
+    RecordWriter w = BlackPicture();
+    w.Record(emrIntersectClipRect, {10, 10, 50, 50}).Record(emrRectangle, {0, 0, 100, 100});
+    cases.push_back({"clip-one-rectangle", w.Finish(), 100, {"q\n10 10 40 40 re\nW n\n"}, {"W* n"},
+                     {{30, 30, kBlack}, {70, 70, kWhite}}});
+  }
+  for (const TPictureCase& t : cases) ExpectPicture(t);
+}
+
+}  // namespace metafile_regions_test

@@ -90,3 +90,45 @@ TEST(MetafileShapes, AngleArcOfManyTurnsDrawsTheCircle) {
 }
 
 }  // namespace metafile_shapes_test
+
+namespace metafile_shapes_test {
+
+// The geometry of arcs and rounded rectangles in the page content: the
+// vertical radius leaves out the box's bottom edge; arcs are split into
+// quarter turns from their start; an arc of no height draws nothing; the
+// angles of AngleArc too small to matter are 0; rounded rectangles run in
+// the arc direction.
+TEST(MetafileShapes, ArcGeometryInTheContent) {
+  constexpr std::uint32_t emrMoveToEx = 27, emrAngleArc = 41, emrRoundRect = 44, emrArc = 45,
+                          emrSetArcDirection = 57;
+  const auto picture = [](const std::function<void(RecordWriter&)>& draw) {
+    RecordWriter w(100, 100);
+    draw(w);
+    return w.Finish();
+  };
+  const std::vector<TPictureCase> cases = {
+      {"arc-vertical-radius",
+       picture([](RecordWriter& w) { w.Record(emrArc, {0, 0, 100, 101, 100, 50, 100, 50}); }), 100,
+       {"100 50 m\n", " 50 0 c\n", " 0 50 c\n", " 50 100 c\n"}},
+      {"arc-quarters-from-start",
+       picture([](RecordWriter& w) {
+         w.Record(emrSetArcDirection, {2}).Record(emrArc, {0, 0, 100, 101, 100, 50, 0, 0});
+       }),
+       100, {"100 50 m\n", " 50 100 c\n", " 0 50 c\n", " 14.64466 14.64466 c\n"}},
+      {"arc-without-height", picture([](RecordWriter& w) { w.Record(emrArc, {0, 0, 100, 0, 100, 0, 100, 0}); }), 100,
+       {}, {" c\n", "S\n"}},
+      {"anglearc-tiny-start",
+       picture([](RecordWriter& w) {
+         w.Record(emrMoveToEx, {60, 50}).Record(emrAngleArc, {50, 50, 10, FloatBits(0.005f), FloatBits(90)});
+       }),
+       100, {"60 50 l\n", " 50 40 c\n"}, {"49.99"}},
+      {"roundrect-clockwise",
+       picture([](RecordWriter& w) {
+         w.Record(emrSetArcDirection, {2}).Record(emrRoundRect, {10, 10, 90, 90, 10, 10});
+       }),
+       100, {"10 15 m\n", " 15 10 c\n"}},
+  };
+  for (const TPictureCase& t : cases) ExpectPicture(t);
+}
+
+}  // namespace metafile_shapes_test

@@ -2,6 +2,7 @@
 // pdftotext, in several fonts, and stand where their alignment puts them.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 
 #include "emf_test_util.h"
@@ -641,6 +642,64 @@ TEST(MetafileTextRecords, OpaqueRectangleOfATextRecord) {
     EXPECT_TRUE(rendered_page::Near(inside, k.filled ? kGreen : kWhite, 8)) << rendered_page::Str(inside);
     EXPECT_TRUE(rendered_page::Near(outside, kWhite, 8)) << rendered_page::Str(outside);
     EXPECT_EQ(RawTextWithoutSpaces(c.pdf), k.flags ? "" : "AB");
+  }
+}
+
+}  // namespace metafile_text_test
+
+namespace metafile_text_test {
+
+// ANSI byte 0x7F is a bullet, as the unassigned bytes of Windows-1252 are;
+// a logical font without a face name resizes the selected font and keeps
+// it with its weight, rather than choosing another face.
+TEST(MetafileTextRecords, AnsiBulletAndFontsWithoutFaceName) {
+  const std::string serif = test_fonts::FontFile("Liberation Serif:style=Regular");
+  const std::string folder = serif.substr(0, serif.rfind('/'));
+  struct TCase {
+    const char* name;
+    std::function<void(RecordWriter&)> draw;
+    std::string text;           // pdftotext finds it
+    const char* font;           // used by the page
+    const char* notFont;        // not used by the page
+    double minHeight;           // of the word's box
+  };
+  const std::vector<TCase> cases = {
+      {"ansi-7f",
+       [](RecordWriter& w) {
+         SelectLogicalFont(w, "Liberation Sans", 20);
+         w.Record(83, {0, 0, static_cast<std::uint32_t>(-1), static_cast<std::uint32_t>(-1), 1, 0, 0, 100, 100, 3,
+                       76, 0, 0, 0, static_cast<std::uint32_t>(-1), static_cast<std::uint32_t>(-1), 0,
+                       'A' | (0x7Fu << 8) | ('B' << 16)});
+       },
+       "A\xE2\x80\xA2" "B", "LiberationSans", nullptr, 0},
+      {"empty-face",
+       [](RecordWriter& w) {
+         SelectLogicalFont(w, "Liberation Serif", 12, 700);
+         SelectLogicalFont(w, "", 30);
+         w.Record(84, {0, 0, static_cast<std::uint32_t>(-1), static_cast<std::uint32_t>(-1), 1, 0, 0, 100, 100, 2,
+                       76, 0, 0, 0, static_cast<std::uint32_t>(-1), static_cast<std::uint32_t>(-1), 0,
+                       'M' | ('M' << 16)});
+       },
+       "MM", "LiberationSerif,Bold", "Helvetica", 20},
+  };
+  for (const TCase& t : cases) {
+    SCOPED_TRACE(t.name);
+    RecordWriter w(kW, kH);
+    t.draw(w);
+    const Converted c = Convert(std::string("text-") + t.name, w.Finish(), kW, kH, 0, 0, -1, folder.c_str());
+    ASSERT_EQ(c.insert, 1) << c.error;
+    std::string qpdf;
+    EXPECT_TRUE(QpdfClean(c.pdf, &qpdf)) << qpdf;
+    EXPECT_NE(RawTextWithoutSpaces(c.pdf).find(t.text), std::string::npos) << RawTextWithoutSpaces(c.pdf);
+    // The fonts the page uses.
+    const std::string fonts = test_tools::RunTool("pdffonts '" + c.pdf + "'");
+    EXPECT_NE(fonts.find(t.font), std::string::npos) << fonts;
+    if (t.notFont) {
+      EXPECT_EQ(fonts.find(t.notFont), std::string::npos) << fonts;
+    }
+    const Word* word = Find(Words(c.pdf), t.text);
+    ASSERT_NE(word, nullptr);
+    EXPECT_GE(word->yMax - word->yMin, t.minHeight);
   }
 }
 

@@ -122,8 +122,8 @@ TEST(EcKeySizeTest, SizeIsTheFieldBitLengthInWholeOctets) {
     EcPrivateKey made;
     ASSERT_EQ(EcKeyGenerate(EcNamedCurve(c.id), made), 0) << CryptoErrorMessage();
     EXPECT_EQ(made.size, c.size);
-    OpenSsl(std::string("genpkey -algorithm EC -pkeyopt ec_paramgen_curve:") + c.name +
-            " -outform DER -out " + dir + "/k.p8");
+    OpenSsl(std::string("ecparam -genkey -noout -name ") + c.name + " -out " + dir + "/k.pem");
+    OpenSsl("pkcs8 -topk8 -nocrypt -in " + dir + "/k.pem -outform DER -out " + dir + "/k.p8");
     const Bytes p8 = ReadFile(dir + "/k.p8");
     KeyPtr read = P8DecodePrivateKey(p8.data(), p8.size());
     ASSERT_TRUE(read) << CryptoErrorMessage();

@@ -16,11 +16,19 @@ class CMD5 {
 
   CMD5() : m_Ctx(DigestKind::kMd5) {}
   void Init() noexcept { m_Ctx.Reset(DigestKind::kMd5); }
+  // Null data or length 0 adds nothing.
   void Update(const void* data, std::size_t length) noexcept { m_Ctx.Update(data, length); }
-  // Finishes the digest; the context must be initialised again before reuse.
-  void Final(std::uint8_t digest[kDigestSize]) noexcept { m_Ctx.Final(digest); }
+  // Writes the digest, then clears the context: nothing of the message
+  // stays in it, and it starts a new message as if just initialised.
+  void Final(std::uint8_t digest[kDigestSize]) noexcept {
+    m_Ctx.Final(digest);
+    m_Ctx.Reset(DigestKind::kMd5);
+  }
   // The digest as upper-case hexadecimal digits and a zero (33 bytes).
-  void FinalHex(char text[2 * kDigestSize + 1]) noexcept { m_Ctx.FinalHex(text); }
+  void FinalHex(char text[2 * kDigestSize + 1]) noexcept {
+    m_Ctx.FinalHex(text);
+    m_Ctx.Reset(DigestKind::kMd5);
+  }
 
  private:
   DigestContext m_Ctx;

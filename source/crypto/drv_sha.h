@@ -14,8 +14,10 @@ class CSHA1 {
 
   CSHA1() : m_Ctx(DigestKind::kSha1) {}
   void Init() noexcept { m_Ctx.Reset(DigestKind::kSha1); }
+  // Null data or length 0 adds nothing.
   void Update(const void* data, std::size_t length) noexcept { m_Ctx.Update(data, length); }
-  // Finishes the digest; the context must be initialised again before reuse.
+  // Writes the digest and leaves the context as it is; Init starts a new
+  // message.
   void Final(std::uint8_t digest[kDigestSize]) noexcept { m_Ctx.Final(digest); }
   // The digest as upper-case hexadecimal digits and a zero (41 bytes).
   void FinalHex(char text[2 * kDigestSize + 1]) noexcept { m_Ctx.FinalHex(text); }
@@ -39,6 +41,10 @@ class CSHA256 {
  private:
   DigestContext m_Ctx;
 };
+
+// SHA-1 of length bytes in one call; a length of 0 or less (or null data)
+// computes nothing and leaves the digest as it was.
+void Sha1Digest(std::int32_t length, const void* data, std::uint8_t digest[CSHA1::kDigestSize]) noexcept;
 
 // Writes `length` bytes as upper-case hexadecimal digits followed by a zero.
 void BytesToHex(const std::uint8_t* bytes, std::size_t length, char* text) noexcept;

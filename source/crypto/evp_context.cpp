@@ -96,11 +96,21 @@ void DigestContext::Reset(DigestKind kind) noexcept {
 }
 
 void DigestContext::Update(const void* data, std::size_t length) noexcept {
-  if (length) EVP_DigestUpdate(m_Ctx, data, length);
+  // Null data adds nothing, whatever length comes with it: libcrypto would
+  // read from the null pointer.
+  if (data && length) EVP_DigestUpdate(m_Ctx, data, length);
 }
 
 void DigestContext::Final(std::uint8_t* digest) noexcept {
-  EVP_DigestFinal_ex(m_Ctx, digest, nullptr);
+  // A copy is finished, so the context keeps what it was fed: a second
+  // Final gives the same digest instead of one over libcrypto's spent state.
+  EVP_MD_CTX* copy = EVP_MD_CTX_new();
+  if (!copy || !EVP_MD_CTX_copy_ex(copy, m_Ctx)) {
+    EVP_MD_CTX_free(copy);
+    OutOfMemory();
+  }
+  EVP_DigestFinal_ex(copy, digest, nullptr);
+  EVP_MD_CTX_free(copy);
 }
 
 void DigestContext::FinalHex(char* text) noexcept {

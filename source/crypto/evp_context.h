@@ -24,8 +24,10 @@ class DigestContext {
 
   // Starts again, possibly with another digest.
   void Reset(DigestKind kind) noexcept;
+  // Null data adds nothing.
   void Update(const void* data, std::size_t length) noexcept;
-  // Writes Size() bytes; Reset is needed before the context is fed again.
+  // Writes Size() bytes and leaves the context as it was: another Final
+  // gives the same digest. Reset starts a new message.
   void Final(std::uint8_t* digest) noexcept;
   // The digest as upper-case hexadecimal digits and a zero (2 Size() + 1).
   void FinalHex(char* text) noexcept;

@@ -66,6 +66,21 @@ TEST(Md5Digest, Rfc1321Vectors) {
   }
 }
 
+// Final clears the context: a second Final is the digest of nothing, and
+// new data starts a new message.
+TEST(Md5Digest, FinalClearsTheContext) {
+  DOCDRV::CMD5 md5;
+  md5.Update("message digest", 14);
+  std::uint8_t digest[DOCDRV::CMD5::kDigestSize];
+  md5.Final(digest);
+  char hex[33];
+  md5.FinalHex(hex);
+  EXPECT_STREQ(hex, "D41D8CD98F00B204E9800998ECF8427E");
+  md5.Update("abc", 3);
+  md5.FinalHex(hex);
+  EXPECT_STREQ(hex, "900150983CD24FB0D6963F7D28E17F72");
+}
+
 TEST(Sha512Digest, Fips180Vectors) {
   const std::string two = "abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrlmnopqrsmnopqrstnopqrstu";
   EXPECT_EQ(SHA512Hex("abc", false),

@@ -77,6 +77,20 @@ TEST(ShaDigests, PublishedVectors) {
   }
 }
 
+TEST(ShaDigests, OneShotSha1LeavesTheOutputAloneForNoData) {
+  std::uint8_t digest[DOCDRV::CSHA1::kDigestSize];
+  DOCDRV::Sha1Digest(3, "abc", digest);
+  char hex[2 * DOCDRV::CSHA1::kDigestSize + 1];
+  DOCDRV::BytesToHex(digest, sizeof digest, hex);
+  EXPECT_STREQ(hex, "A9993E364706816ABA3E25717850C26C9CD0D89D");
+  for (const std::int32_t length : {0, -1, 3}) {
+    std::uint8_t untouched[DOCDRV::CSHA1::kDigestSize] = {7};
+    DOCDRV::Sha1Digest(length, length == 3 ? nullptr : "abc", untouched);
+    EXPECT_EQ(untouched[0], 7) << length;
+    EXPECT_EQ(untouched[19], 0) << length;
+  }
+}
+
 TEST(ShaDigests, AgreeWithOpensslAcrossBlockBoundaries) {
   const std::string path = std::string(test_build::OutputRoot()) + "/sha_input.bin";
   for (std::size_t length : {1u, 55u, 56u, 57u, 63u, 64u, 65u, 119u, 120u, 128u, 1000u}) {

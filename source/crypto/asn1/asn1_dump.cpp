@@ -117,19 +117,28 @@ std::size_t DerDumper::Value(const std::uint8_t* p, const char* label) {
   }
   const std::uint8_t* content = p + 1 + count;
   const std::size_t total = static_cast<std::size_t>(1 + count + length);
+  // Texts are shown whole, up to a zero byte as C text ends there; the
+  // line buffer of Print would cut them, so they are appended directly.
   const std::string value(reinterpret_cast<const char*>(content), static_cast<std::size_t>(length));
   switch (*p) {
     case kTagUtf8String:
     case kTagPrintableString:
     case kTagT61String:
     case kTagIa5String:
-      Print(" ...] str=%.*s\n", static_cast<int>(value.size() > 160 ? 160 : value.size()), value.c_str());
+      text += " ...] str=";
+      text += value.c_str();
+      text += '\n';
       break;
     case kTagUtcTime:
     case kTagGeneralizedTime:
-      Print(" ...] time=%.*s\n", static_cast<int>(value.size() > 32 ? 32 : value.size()), value.c_str());
+      text += " ...] time=";
+      text += value.c_str();
+      text += '\n';
       break;
     default:
+      // An empty value ends the line there and, having taken no octets,
+      // ends the element that holds it.
+      if (length == 0) return 0;
       Print(" ...] length=%d\n", length);
       break;
   }
@@ -218,11 +227,10 @@ std::size_t DerDumper::Primitive(const std::uint8_t* p) {
 
 std::string Asn1DumpText(const std::uint8_t* element, const std::uint8_t* end) {
   if (!element || element >= end) return {};
+  // The dump starts at a constructed element; a primitive one at the top
+  // prints nothing but the closing line.
   DerDumper dumper(end);
-  if (*element & 0x20)
-    dumper.Constructed(element);
-  else
-    dumper.Primitive(element);
+  dumper.Constructed(element);
   dumper.text += "end of ASN.1\n";
   return dumper.text;
 }

@@ -6,9 +6,12 @@
 // Constructed elements show their identifier and length octets and nest
 // their children two spaces deeper; primitive ones show their identifier,
 // length octets and value (integers, object identifiers with their names,
-// texts, times) or their length. The dump stays inside the bytes it is
-// given: an element that runs past them, or nests deeper than the DER
-// readers go, ends with "ENCODE ERROR".
+// texts, times) or their length. The dump begins at a constructed element:
+// a primitive one alone prints only the closing line. A value shown by its
+// length that is empty takes no octets: its line stops after the length
+// octets and the element holding it ends there. The dump stays inside the
+// bytes it is given: an element that runs past them, or nests deeper than
+// the DER readers go, ends with "ENCODE ERROR".
 
 #include <cstdint>
 #include <cstdio>

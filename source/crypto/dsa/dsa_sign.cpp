@@ -122,7 +122,12 @@ int DSAVerify(const CryptoDSAPublicKey& key, const BigNum& h, const BigNum& r, c
 int DSAVerifyDER(const CryptoDSAPublicKey& key, const std::uint8_t* digest, std::size_t length,
                  const std::uint8_t* signature, std::size_t signatureLength) {
   if (!key.params || !digest) return Fail(kErrNullPointer, kLocVerify);
-  if (length > static_cast<std::size_t>(key.size)) return Fail(kErrBadParameter, kLocVerify);
+  // Reason 1 is the error word this refusal is documented with; callers
+  // may test for it.
+  if (length > static_cast<std::size_t>(key.size)) return Fail(kErrMemory, kLocVerify);
+  // A signature that is not a SEQUENCE is a wrong signature (1) with the
+  // reason "not asn1 format", not a failure to check: a damaged signature
+  // is reported as wrong, as RSA signatures that do not decode are.
   if (!signature || signatureLength < 2 || *signature != kTagSequence) {
     CryptoSetError(kErrNotAsn1, kModDsa, kLocVerify, 0);
     return 1;

@@ -27,16 +27,21 @@ int Fail(std::uint32_t reason, std::uint32_t location) {
   return -1;
 }
 
-// Octets of the curve's numbers, rounded up: a key on a 239-bit curve has
-// size 30, since 29 octets (the bit length divided by 8, truncated) cannot
-// hold its numbers.
+// Octets of the curve's numbers, rounded up: what nonces and digests are
+// cut to.
 std::size_t OrderBytes(const EcParams& c) { return static_cast<std::size_t>((c.nBits + 7) / 8); }
+
+// The size a key reports: the bit length of p divided by 8, truncated (29
+// for prime239v1). It is reported, and bounds the input of the raw key
+// operation, where no digest has 30 octets; no buffer is sized by it, so
+// the rounded-down value cuts no number short.
+std::int32_t KeySize(const EcParams& c) { return c.pBits / 8; }
 
 // Checks d against the curve's order and sets Q = d·G and the key size.
 int DerivePublicPoint(EcPrivateKey& key) {
   if (key.d.IsZero() || BnCompare(key.d, key.curve->n) >= 0) return Fail(kErrBadKey, kLocKey);
   if (EcScalarMul(*key.curve, key.d, key.curve->g, key.q) != 0) return -1;
-  key.size = static_cast<std::int32_t>(OrderBytes(*key.curve));
+  key.size = KeySize(*key.curve);
   return 0;
 }
 
@@ -108,7 +113,7 @@ int EcKeyGenerate(const EcParamsPtr& curve, EcPrivateKey& key) {
   }
   key.d = d;
   BnWipe(d);
-  key.size = static_cast<std::int32_t>(OrderBytes(*curve));
+  key.size = KeySize(*curve);
   key.state = 1;
   return 0;
 }
@@ -140,7 +145,7 @@ std::unique_ptr<EcPublicKey> EcDecodePublicKey(const std::uint8_t* params,
   if (EcPointFromOctets(*key->curve, point, length, key->q) != 0) return nullptr;
   // The point at infinity has an encoding but is no public key.
   if (key->q.infinity) return FailNull(kErrBadKey, kLocKey);
-  key->size = static_cast<std::int32_t>(OrderBytes(*key->curve));
+  key->size = KeySize(*key->curve);
   return key;
 }
 

@@ -91,7 +91,7 @@ int P8EncodePrivateKey(const CryptoKey& key, Bytes& out) {
     return 0;
   }
   if (key.kind != kKeyRsaPrivate) {
-    CryptoSetError(kErrUnsupportedAlgorithm, kModPkcs, kLocP8, 0);
+    CryptoSetError(kErrUnsupportedAlgorithm, kModPkcs, kLocP8Encode, 0);
     return -1;
   }
   // An RSA key travels as the RSAPrivateKey it was read or made as, unchanged.

@@ -79,16 +79,35 @@ PbeContextPtr PbeContextFromPassword(const char* text) {
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text);
   context->password.reserve(2 * n + 2);
   context->passwordText.assign(bytes, bytes + n);
-  if (!Utf8ToUcs2(bytes, n, context->password)) {
-    context->password.clear();
-    for (std::size_t i = 0; i < n; ++i) {
-      context->password.push_back(0);
-      context->password.push_back(bytes[i]);
-    }
+  SecretBytes& units = context->passwordByteUnits;
+  units.reserve(2 * n + 2);
+  for (std::size_t i = 0; i < n; ++i) {
+    units.push_back(0);
+    units.push_back(bytes[i]);
   }
-  context->password.push_back(0);
-  context->password.push_back(0);
+  units.push_back(0);
+  units.push_back(0);
+  // The characters' own units are written: files made with the bytes as
+  // units open in openssl's command line only, not in readers that take
+  // PKCS #12 as written (openssl's library, Python, Windows). Text that
+  // is not UTF-8 has no characters to take, only its bytes.
+  if (Utf8ToUcs2(bytes, n, context->password)) {
+    context->password.push_back(0);
+    context->password.push_back(0);
+  } else {
+    context->password = units;
+  }
+  if (context->password == units) {
+    units.Wipe();
+    units.clear();
+  }
   return context;
+}
+
+bool PbeSwapPasswordForms(PbeContext& context) {
+  if (context.passwordByteUnits.empty()) return false;
+  context.password.swap(context.passwordByteUnits);
+  return true;
 }
 
 int PbeMakeSalt(PbeContext& context) {

@@ -20,7 +20,9 @@ namespace DOCDRV {
 // Iteration counts above this are refused when reading, so that a hostile
 // file cannot make a derivation run for hours.
 constexpr std::uint32_t kPbeMaxIterations = 1000000;
-// The count the toolkit writes: the common tools' default.
+// The count the toolkit writes with PBES2 and for the MAC: openssl's
+// default, so files written here cost a password guesser as much as theirs
+// (more than the 1000 of the older schemes) and open as fast in any reader.
 constexpr std::uint32_t kPbeWriteIterations = 2048;
 // The count of encryptedData written with the PKCS #5 and PKCS #12 schemes
 // (DES, triple DES, RC2): the toolkit's established value for them.
@@ -28,8 +30,14 @@ constexpr std::uint32_t kPbeLegacyWriteIterations = 1000;
 
 struct PbeContext {
   // UCS-2 big-endian with two closing zero bytes: the PKCS #12 form that the
-  // PKCS #12 and PBKDF1 derivations take.
+  // PKCS #12 derivations take. Written with the UCS-2 unit of each
+  // character, as PKCS #12 (RFC 7292 B.1) and openssl 3 do it.
   SecretBytes password;
+  // The same text with each of its bytes as one unit (00, byte), the form
+  // older toolkits derive with for a password beyond ASCII; empty when it
+  // is the form above. A reader tries it when the MAC does not match the
+  // first form, so that their files open too.
+  SecretBytes passwordByteUnits;
   // The text's own bytes (UTF-8): what PBKDF2 takes.
   SecretBytes passwordText;
   SecretBytes salt;  // wiped like the password: no byte stays in freed memory
@@ -49,6 +57,9 @@ using PbeContextPtr = std::unique_ptr<PbeContext>;
 // A context for a password (null: the empty password). UTF-8 text becomes
 // UCS-2; bytes that are not UTF-8 are taken one by one.
 PbeContextPtr PbeContextFromPassword(const char* text);
+// Swaps the two PKCS #12 forms of the password; false when the password
+// has one form only.
+bool PbeSwapPasswordForms(PbeContext& context);
 // Gives the context 8 fresh salt bytes from the system's random source.
 int PbeMakeSalt(PbeContext& context);
 // PBKDF1 with the context's hash id over password and salt; out gets the

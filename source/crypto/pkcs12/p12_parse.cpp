@@ -289,7 +289,14 @@ P12ContainerPtr P12Parse(const std::uint8_t* der, std::size_t length, const char
   if (P7ReadDataContent(p, macData, &authSafe) != 0) return nullptr;
   PbeContextPtr context = PbeContextFromPassword(password);
   if (macData >= end) return FailNull(kErrBadFormat, kModPkcs12, kLocP12Mac + 2);
-  if (VerifyMac(macData, end, authSafe, *context) != 0) return nullptr;
+  if (VerifyMac(macData, end, authSafe, *context) != 0) {
+    // Older toolkits took each byte of a password beyond ASCII as one
+    // character. When the MAC does not match the characters, the bytes are
+    // tried; the form that matches also decrypts the bags.
+    if ((CryptoGetError() & 0xFFFF) != kErrP12BadMac || !PbeSwapPasswordForms(*context) ||
+        VerifyMac(macData, end, authSafe, *context) != 0)
+      return nullptr;
+  }
   if (ParseAuthSafe(authSafe, *context, *container) != 0) return nullptr;
   return container;
 }

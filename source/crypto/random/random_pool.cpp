@@ -81,23 +81,22 @@ int CRandomPool::Read(std::uint8_t* out, int length) {
     CryptoSetError(kErrNotSeeded, kModRand, 33, 0);
     return -1;
   }
-  if (length <= 0) return 0;
-  if (!out) {
+  // A read of nothing still stirs the pool: every read, whatever its
+  // length, moves the pool on, so two states never follow one another
+  // unchanged. A negative length reads nothing and credits nothing.
+  if (length < 0) length = 0;
+  if (length > 0 && !out) {
     CryptoSetError(kErrNullPointer, kModRand, 33, 0);
     return -1;
   }
   // The system's bytes first: whatever the pool adds cannot make them weaker.
-  if (!SecureRandomBytes(out, static_cast<std::size_t>(length))) {
+  if (length > 0 && !SecureRandomBytes(out, static_cast<std::size_t>(length))) {
     CryptoSetError(kErrBadState, kModRand, 33, 0);
     return -1;
   }
   const int size = Size();
   std::uint8_t digest[CSHA1::kDigestSize];
-  {
-    CSHA1 sha;
-    sha.Update(m_Pool.data(), size < 256 ? static_cast<std::size_t>(size) : 256);
-    sha.Final(digest);
-  }
+  Sha1Digest(size < 256 ? size : 256, m_Pool.data(), digest);
   // Stir: every 32-bit word takes in the digest and an earlier word.
   const int words = size / 4;
   auto word = [&](int i) -> std::uint32_t {
@@ -121,9 +120,11 @@ int CRandomPool::Read(std::uint8_t* out, int length) {
     put(i + 4, word(i + 4) ^ word(i - 1) ^ d[4]);
   }
   {
-    CSHA1 sha;
-    sha.Update(&m_Pool[static_cast<std::size_t>(size - 128)], 128);
-    sha.Final(digest);
+    // The last 128 bytes, or the whole pool when it is smaller: a pool of
+    // 100 or 120 bytes has no 128 bytes to take, and starting 128 bytes
+    // before its end would read memory in front of it.
+    const int tail = size < 128 ? size : 128;
+    Sha1Digest(tail, m_Pool.data() + (size - tail), digest);
   }
   for (int at = 0; at < length; at += kChunk) {
     const int n = length - at < kChunk ? length - at : kChunk;

@@ -23,6 +23,7 @@ class CRandomPool {
   // the pool size). -1 without a pool.
   int AddEntropy(const void* data, int length, double credit);
   // -1 without a pool or before the estimate reached the threshold once.
+  // Every read stirs the pool, one of no bytes too.
   int Read(std::uint8_t* out, int length);
   // The estimate in bits once seeded, else -1.
   int EntropyBits() const;
@@ -38,6 +39,9 @@ class CRandomPool {
   ~CRandomPool() { Clear(); }
 
  private:
+  // The tests compare the pool's bytes with the steps each call must take.
+  friend struct RandomPoolInspector;
+
   void MixChunk(const std::uint8_t* chunk, std::size_t length);
   void Advance();
 

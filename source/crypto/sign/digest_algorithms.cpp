@@ -21,6 +21,9 @@ std::int32_t SigDigestAlgorithm(std::int32_t algorithm) {
     case kOidMd5WithRsaOiw:
     case kOidMd5WithRsa:
       return kOidMd5;
+    // The SHA-2 ids are taken too: today's certificates, revocation lists,
+    // timestamps and CMS signatures are made with them, and the engine
+    // signs with SHA-256, so signing and verifying need them here.
     case kOidSha256:
     case kOidSha256WithRsa:
     case kOidEcdsaWithSha256:
@@ -78,6 +81,7 @@ int DigestBuffer(std::int32_t algorithm, const std::uint8_t* data, std::size_t l
   const std::int32_t digest = SigDigestAlgorithm(algorithm);
   const int size = DigestLength(algorithm);
   if (digest == kOidMd2) {
+    out->clear();  // the output length of a refused MD2 digest is 0
     CryptoSetError(kErrCannotOpenFile, kModTool, 0x10, 0);
     return -1;
   }

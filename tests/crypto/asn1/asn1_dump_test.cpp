@@ -34,7 +34,7 @@ std::string Dump(const Bytes& der) { return Asn1DumpText(der.data(), der.data() 
 
 TEST(Asn1DumpTest, PublishedSmallCases) {
   EXPECT_EQ(Dump(Hex("30 03 02 01 05")), "SEQUENCE [30 03] len=3\n  INTEGER [02 01 05] int=5\nend of ASN.1\n");
-  EXPECT_EQ(Dump(Hex("c0 00")), "priv [c0 00 ...] length=0\nend of ASN.1\n");
+  EXPECT_EQ(Dump(Hex("30 03 c0 01 41")), "SEQUENCE [30 03] len=3\n  priv [c0 01 ...] length=1\nend of ASN.1\n");
   EXPECT_EQ(Dump(Hex("e0 02 05 00")), "priv [e0 02] len=2\n  NULL [05 00]\nend of ASN.1\n");
   EXPECT_EQ(Dump(Hex("30 80 01 01 ff 0a 01 02 a1 80 00 00 00 00")),
             "SEQUENCE [30 80] len=Indefinite\n"
@@ -51,18 +51,33 @@ TEST(Asn1DumpTest, PublishedSmallCases) {
             "  UTCTIME [17 04 ...] time=9912\n"
             "end of ASN.1\n");
   // An identifier the table lacks, and one the names leave out: dotted.
-  EXPECT_EQ(Dump(Hex("06 03 2a 03 04")), "OBJECT [06 03 2a 03 04] : 1.2.3.4\nend of ASN.1\n");
-  EXPECT_EQ(Dump(Hex("06 09 60 86 48 01 65 03 04 02 01")),
-            "OBJECT [06 09 60 86 48 01 65 03 04 02 01] : 2.16.840.1.101.3.4.2.1\nend of ASN.1\n");
-  // OCTET STRING, BIT STRING and BMPString show their length; an empty one
-  // does not end the dump.
-  EXPECT_EQ(Dump(Hex("30 0a 04 00 03 02 00 ff 1e 02 00 41")),
+  EXPECT_EQ(Dump(Hex("30 10 06 03 2a 03 04 06 09 60 86 48 01 65 03 04 02 01")),
+            "SEQUENCE [30 10] len=16\n"
+            "  OBJECT [06 03 2a 03 04] : 1.2.3.4\n"
+            "  OBJECT [06 09 60 86 48 01 65 03 04 02 01] : 2.16.840.1.101.3.4.2.1\n"
+            "end of ASN.1\n");
+  // BIT STRING, BMPString and OCTET STRING show their length.
+  EXPECT_EQ(Dump(Hex("30 0a 03 02 00 ff 1e 02 00 41 04 01 07")),
             "SEQUENCE [30 0a] len=10\n"
-            "  OCTET STRING [04 00 ...] length=0\n"
             "  BIT STRING [03 02 ...] length=2\n"
             "  BMP STRING [1e 02 ...] length=2\n"
+            "  OCTET STRING [04 01 ...] length=1\n"
             "end of ASN.1\n");
   EXPECT_EQ(Dump({}), "");
+}
+
+// The dump starts at a constructed element: a primitive one at the top
+// prints only the closing line. An empty value takes no octets, so its line
+// stops after the length octets and the element holding it ends there.
+// Texts are printed whole.
+TEST(Asn1DumpTest, PrinterRulesForTopLevelPrimitivesEmptyValuesAndLongTexts) {
+  EXPECT_EQ(Dump(Hex("02 01 05")), "end of ASN.1\n");
+  EXPECT_EQ(Dump(Hex("c0 01 41")), "end of ASN.1\n");
+  EXPECT_EQ(Dump(Hex("30 05 04 00 02 01 05")), "SEQUENCE [30 05] len=5\n  OCTET STRING [04 00end of ASN.1\n");
+  const std::string text(200, 'x');
+  Bytes der = {0x30, 0x81, 203, 0x0c, 0x81, 200};
+  der.insert(der.end(), text.begin(), text.end());
+  EXPECT_EQ(Dump(der), "SEQUENCE [30 81 cb] len=203\n  UTF8STRING [0c 81 c8 ...] str=" + text + "\nend of ASN.1\n");
 }
 
 TEST(Asn1DumpTest, HostileInputStaysInsideItsBytes) {

@@ -181,6 +181,27 @@ TEST(DsaKeyTest, EdgeCasesOfSignaturesAndRecords) {
   EXPECT_EQ(Reason(), kErrNotAsn1);
 }
 
+// A digest longer than the key is refused by signing with reason 3 and by
+// verifying with reason 1.
+TEST(DsaKeyTest, DigestsLongerThanTheKeyAreRefused) {
+  CryptoDSAParams params;
+  BnSetWord(params.p, 23);
+  BnSetWord(params.q, 11);
+  BnSetWord(params.g, 4);
+  CryptoDSAPrivateKey key;
+  ASSERT_EQ(DSAGenerateKey(params, key), 0);
+  CryptoDSAPublicKey pub;
+  ASSERT_EQ(DSAPublicFromPrivate(key, pub), 0);
+  ASSERT_EQ(key.size, 1);
+  const std::uint8_t digest[2] = {1, 2};
+  Bytes der;
+  EXPECT_EQ(DSASignToDER(key, digest, 2, &der), -1);
+  EXPECT_EQ(CryptoGetError(), kErrBadParameter | 65u << 16 | 80u << 24);
+  ASSERT_EQ(DSASignToDER(key, digest, 1, &der), 0);
+  EXPECT_EQ(DSAVerifyDER(pub, digest, 2, der.data(), der.size()), -1);
+  EXPECT_EQ(CryptoGetError(), kErrMemory | 65u << 16 | 82u << 24);
+}
+
 TEST(DsaKeyTest, HostileKeysAreRefused) {
   CryptoDSAParams good;
   BnSetWord(good.p, 23);

@@ -55,7 +55,7 @@ TEST_P(EcKeyOpenSslTest, GeneratedKeysAreOpenSslKeys) {
   EcPrivateKey key;
   ASSERT_EQ(EcKeyGenerate(curve, key), 0) << CryptoErrorMessage();
   const std::size_t bytes = static_cast<std::size_t>((curve->pBits + 7) / 8);
-  EXPECT_EQ(key.size, static_cast<std::int32_t>(bytes));
+  EXPECT_EQ(key.size, curve->pBits / 8);
   EXPECT_TRUE(EcPointOnCurve(*curve, key.q));
 
   EcPublicKey pub;
@@ -104,6 +104,32 @@ INSTANTIATE_TEST_SUITE_P(Curves, EcKeyOpenSslTest,
                          ::testing::Values(CurveCase{kOidPrime256v1, "P256"}, CurveCase{kOidSecp384r1, "P384"},
                                            CurveCase{kOidPrime192v1, "P192"}),
                          [](const ::testing::TestParamInfo<CurveCase>& curve) { return std::string(curve.param.name); });
+
+// A key's size is the bit length of its field prime divided by 8,
+// truncated, whether the key is made here or read.
+TEST(EcKeySizeTest, SizeIsTheFieldBitLengthInWholeOctets) {
+  const std::string dir = crypto_test::TestDir();
+  const struct {
+    std::int32_t id;
+    const char* name;
+    std::int32_t size;
+  } cases[] = {{kOidPrime192v1, "prime192v1", 24},
+               {kOidPrime239v1, "prime239v1", 29},
+               {kOidPrime256v1, "prime256v1", 32},
+               {kOidSecp384r1, "secp384r1", 48}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EcPrivateKey made;
+    ASSERT_EQ(EcKeyGenerate(EcNamedCurve(c.id), made), 0) << CryptoErrorMessage();
+    EXPECT_EQ(made.size, c.size);
+    OpenSsl(std::string("ecparam -genkey -noout -name ") + c.name + " -out " + dir + "/k.pem");
+    OpenSsl("pkcs8 -topk8 -nocrypt -in " + dir + "/k.pem -outform DER -out " + dir + "/k.p8");
+    const Bytes p8 = ReadFile(dir + "/k.p8");
+    KeyPtr read = P8DecodePrivateKey(p8.data(), p8.size());
+    ASSERT_TRUE(read) << CryptoErrorMessage();
+    EXPECT_EQ(read->size, c.size);
+  }
+}
 
 TEST(EcKeyCompareTest, KeysCompareByPointSecretAndCurve) {
   const std::string dir = crypto_test::TestDir();

@@ -56,6 +56,19 @@ TEST(KeyInfoTest, RsaPrivateKeyInfoEmbedsTheKeyAsRead) {
   EXPECT_TRUE(none.empty());
 }
 
+// Only private keys have a PrivateKeyInfo: a public key is an unsupported
+// key type for the encoder.
+TEST(KeyInfoTest, PublicKeysHaveNoPrivateKeyInfo) {
+  RsaPrivateKey key;
+  ASSERT_EQ(RsaGenerateKey(key, 64), 0) << CryptoErrorMessage();
+  RsaPublicKey pub;
+  ASSERT_GT(RsaPublicFromPrivate(key, pub), 0);
+  Bytes none;
+  EXPECT_EQ(P8EncodePrivateKey(pub, none), -1);
+  EXPECT_EQ(CryptoGetError(), kErrUnsupportedAlgorithm | 90u << 16 | 18u << 24);
+  EXPECT_TRUE(none.empty());
+}
+
 }  // namespace
 
 }  // namespace key_info_test

@@ -191,6 +191,18 @@ TEST(PbeContextTest, AlgorithmsNotOfferedFail) {
 TEST(PbeContextTest, UnicodePasswordBecomesUcs2) {
   PbeContextPtr context = PbeContextFromPassword("\xc3\xa9t\xe2\x82\xac");
   EXPECT_EQ(ToHex(context->password), "00e9007420ac0000");
+  // The other form takes each byte as a unit, and the two swap.
+  EXPECT_EQ(ToHex(context->passwordByteUnits), "00c300a9007400e2008200ac0000");
+  ASSERT_TRUE(PbeSwapPasswordForms(*context));
+  EXPECT_EQ(ToHex(context->password), "00c300a9007400e2008200ac0000");
+  // ASCII, the empty password and bytes that are not UTF-8 have one form.
+  for (const char* one : {"ab", static_cast<const char*>(nullptr), "\xe9t"}) {
+    PbeContextPtr single = PbeContextFromPassword(one);
+    EXPECT_FALSE(PbeSwapPasswordForms(*single));
+    EXPECT_TRUE(single->passwordByteUnits.empty());
+  }
+  EXPECT_EQ(ToHex(PbeContextFromPassword("ab")->password), "006100620000");
+  EXPECT_EQ(ToHex(PbeContextFromPassword("\xe9t")->password), "00e900740000");
   EXPECT_EQ(ToHex(PbeContextFromPassword(nullptr)->password), "0000");
 }
 

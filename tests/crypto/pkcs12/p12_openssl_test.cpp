@@ -44,11 +44,12 @@ class P12OpenSslTest : public ::testing::Test {
               name + ".der");
     return dir;
   }
-  std::string Export(const std::string& dir, const std::string& options) {
+  std::string Export(const std::string& dir, const std::string& options,
+                     const char* password = kPassword) {
     const std::string out = dir + "/c.p12";
     OpenSsl("pkcs12 -export " + options + " -in " + dir + "/leaf.pem -inkey " + dir +
             "/leaf.key -certfile " + dir + "/ca.pem -name 'Hanako \xc3\xa9' -passout 'pass:" +
-            kPassword + "' -out " + out);
+            password + "' -out " + out);
     return out;
   }
   // The container holds the key and both certificates, and the key belongs
@@ -101,6 +102,19 @@ TEST_F(P12OpenSslTest, LoadsContainersOfEveryScheme) {
     ExpectChain(*container, dir);
     EXPECT_EQ(container->bags[0]->key->size, c.bits / 8);
   }
+}
+
+// Older toolkits took each byte of a UTF-8 password as one character for
+// the MAC and the key derivation. openssl makes such a file when it is given
+// the password's bytes re-encoded as Latin-1 characters.
+TEST_F(P12OpenSslTest, LoadsContainersWhosePasswordWasTakenByteByByte) {
+  const char kBytesAsCharacters[] = "p\xc3\x83\xc2\xa4ss word";
+  const std::string dir = MakeChain(2048);
+  const std::string file =
+      Export(dir, "-keypbe PBE-SHA1-3DES -certpbe PBE-SHA1-3DES -macalg sha1", kBytesAsCharacters);
+  P12ContainerPtr container = P12LoadFile(file, kPassword);
+  ASSERT_TRUE(container) << CryptoErrorMessage();
+  ExpectChain(*container, dir);
 }
 
 TEST_F(P12OpenSslTest, WrongPasswordAndDamagedFilesFail) {

@@ -136,6 +136,11 @@ const EntryName kEntryNames[kEntryCount] = {
 // The cache cells, null at load.
 void* gCells[kEntryCount];
 
+// The host's LenB method, looked up once: a host without it is not asked
+// again on every string.
+void* gLenB = nullptr;
+bool gLenBLookedUp = false;
+
 void* AskResolver(const char* name) { return PluginResolver ? PluginResolver(name) : nullptr; }
 
 void* Lookup(EntryId id) {
@@ -193,7 +198,11 @@ int SetElement(EntryId id, HostArray array, HostWord index, T value) {
 
 }  // namespace
 
-void ResetEntryCells() { std::memset(gCells, 0, sizeof gCells); }
+void ResetEntryCells() {
+  std::memset(gCells, 0, sizeof gCells);
+  gLenB = nullptr;
+  gLenBLookedUp = false;
+}
 
 void PluginRegisterClass(OMBRclassDefinition* d) { CallVoid(k_PluginRegisterClass, d); }
 HostWord PluginRegisterBackgroundTask(void (*procedure)(void*), HostWord period, void* data) {
@@ -263,10 +272,12 @@ int RuntimeStringCompare(HostString a, HostString b) {
 const char* StringGetCString(HostString s, std::int64_t* length) {
   if (!s) return nullptr;
   // The byte length comes from the host's LenB, resolved once.
-  static void* lenB = nullptr;
-  if (!lenB) lenB = OMBRLoadGlobalMethod("LenB( s as string ) as integer");
+  if (!gLenBLookedUp) {
+    gLenB = OMBRLoadGlobalMethod("LenB( s as string ) as integer");
+    gLenBLookedUp = true;
+  }
   auto text = Call<const char*>(k_StringGetCString, static_cast<const char*>(nullptr), s);
-  if (text && lenB && length) *length = reinterpret_cast<std::int32_t (*)(HostString)>(lenB)(s);
+  if (text && gLenB && length) *length = reinterpret_cast<std::int32_t (*)(HostString)>(gLenB)(s);
   return text;
 }
 

@@ -44,7 +44,10 @@ class HostStringConverter {
 
   // The views again, or null when empty.
   const char* AnsiOrNull() { return AnsiLength() ? Ansi() : nullptr; }
+  const char* MacRomanOrNull() { return MacRomanLength() ? MacRoman() : nullptr; }
+  const char* ASCIIOrNull() { return ASCIILength() ? ASCII() : nullptr; }
   const char* UTF8OrNull() { return UTF8Length() ? UTF8() : nullptr; }
+  const char* Latin1OrNull() { return Latin1Length() ? Latin1() : nullptr; }
   const std::uint16_t* UTF16OrNull() { return UTF16Length() ? UTF16() : nullptr; }
   const std::uint32_t* UTF32OrNull() { return UTF32Length() ? UTF32() : nullptr; }
 

@@ -32,9 +32,12 @@ bool LockDescription(HostPicture picture, HostPictureDescription* description, H
 }  // namespace
 
 void ProbeApplicationKind() {
-  if (host::pluginObjectType("Application")) gGraphical = true;
-  else if (host::pluginObjectType("WebApplication") || host::pluginObjectType("ConsoleApplication"))
-    gNonGraphical = true;
+  // All three classes are asked before the kind is decided.
+  const bool desktop = host::pluginObjectType("Application") != nullptr;
+  const bool web = host::pluginObjectType("WebApplication") != nullptr;
+  const bool console = host::pluginObjectType("ConsoleApplication") != nullptr;
+  if (desktop) gGraphical = true;
+  else if (web || console) gNonGraphical = true;
 }
 
 bool HostIsGraphical() { return gGraphical; }
@@ -176,7 +179,8 @@ std::uint8_t* PictureEditor::NextRow() { return RowAt(rowIndex + 1); }
 void PictureEditor::Close() {
   if (pixbuf) Gdk().pixbufUnref(pixbuf);
   if (descriptionLocked && picture) host::unlockPictureDescription(picture);
-  host::OMBRUnlockObject(picture);
+  // An editor that never held a picture gives nothing back.
+  if (picture) host::OMBRUnlockObject(picture);
   bytesPerRow = width = height = bytesPerPixel = layout = 0;
   description = HostPictureDescription{};
   row = firstRow = nullptr;

@@ -463,8 +463,11 @@ bool RenderPageMTEntry(HostObject self, HostObject page, HostObject options) {
   return finish(ran && job.result != 0);
 }
 
-// Members that take or hand out host pictures are console-safe only on
-// hosts that can give plug-ins pictures in console applications.
+// The constructors from a picture, a size (which makes a picture) and a
+// device context, the picture form of AttachImageBuffer, AddRasImage and
+// the property Pic are console-safe only on hosts that can give plug-ins
+// pictures in console applications. Rendering, the memory-block forms and
+// the rest stay console-safe on every host.
 OMBRpropertyDefinition gRasterizerProperties[] = {
     {nullptr, "Pic", "Picture", 2 | kFlagMarkConsoleSafe, HostAccessesField(), nullptr,
      offsetof(RasterizerInstanceData, pic), nullptr, 0, nullptr, 0, nullptr},
@@ -475,16 +478,16 @@ OMBRpropertyDefinition gRasterizerProperties[] = {
 OMBRmethodDefinition gRasterizerMethods[] = {
     {EntryFunction(&ConstructFromPicture), nullptr, "Constructor(PDF as TarvoniZVK, Pic as Picture)", kFlagMarkConsoleSafe, 0, nullptr},
     {EntryFunction(&ConstructFromMemory), nullptr, "Constructor(PDF as TarvoniZVK, Rows as Memoryblock, Buffer as Memoryblock, Width as UInt32, Height as UInt32, ScanlineLen as Int32, PixelFormat as UInt32)", kFlagConsoleSafe, 0, nullptr},
-    {EntryFunction(&ConstructFromDeviceContext), nullptr, "Constructor(PDF as TarvoniZVK, DeviceContextHandle as integer, Width as UInt32, Height as UInt32, PixFmt as UInt32)", kFlagConsoleSafe, 0, nullptr},
+    {EntryFunction(&ConstructFromDeviceContext), nullptr, "Constructor(PDF as TarvoniZVK, DeviceContextHandle as integer, Width as UInt32, Height as UInt32, PixFmt as UInt32)", kFlagMarkConsoleSafe, 0, nullptr},
     {EntryFunction(&ConstructWithSize), nullptr, "Constructor(PDF as TarvoniZVK, Width as Integer, Height as Integer)", kFlagMarkConsoleSafe, 0, nullptr},
     {EntryFunction(&AttachPicture), nullptr, "AttachImageBuffer(Pic as Picture) as boolean", kFlagMarkConsoleSafe, 0, nullptr},
     {EntryFunction(&AttachMemory), nullptr, "AttachImageBuffer(Rows as Memoryblock, Buffer as Memoryblock, Width as UInt32, Height as UInt32, ScanlineLen as Int32, PixelFormat as UInt32) as boolean", kFlagConsoleSafe, 0, nullptr},
     {EntryFunction(&AddRasImageEntry), nullptr, "AddRasImage(Filter as Integer) as boolean", kFlagMarkConsoleSafe, 0, nullptr},
     {EntryFunction(&ResizeBitmapEntry), nullptr, "ResizeBitmap(DeviceContextHandle as integer, Width as Integer, Height as Integer) as boolean", kFlagConsoleSafe, 0, nullptr},
     {EntryFunction(&RedrawEntry), nullptr, "Redraw(DeviceContextHandle as integer, DestX as Integer, DestY as Integer)", kFlagConsoleSafe, 0, nullptr},
-    {EntryFunction(&RenderPageEntry), nullptr, "RenderPage(page as TarvoniPageZVK, options as TarvoniRasterImageZVK) as boolean", kFlagMarkConsoleSafe, 0, nullptr},
+    {EntryFunction(&RenderPageEntry), nullptr, "RenderPage(page as TarvoniPageZVK, options as TarvoniRasterImageZVK) as boolean", kFlagConsoleSafe, 0, nullptr},
     {EntryFunction(&RenderPageExEntry), nullptr, "RenderPageEx(DeviceContextHandle as integer, byref DestX as Integer, byref DestY as Integer, page as TarvoniPageZVK, options as TarvoniRasterImageZVK) as boolean", kFlagConsoleSafe, 0, nullptr},
-    {EntryFunction(&RenderPageMTEntry), nullptr, "RenderPageMT(page as TarvoniPageZVK, options as TarvoniRasterImageZVK) as boolean", kFlagMarkConsoleSafe, 0, nullptr},
+    {EntryFunction(&RenderPageMTEntry), nullptr, "RenderPageMT(page as TarvoniPageZVK, options as TarvoniRasterImageZVK) as boolean", kFlagConsoleSafe, 0, nullptr},
     {EntryFunction(&AbortEntry), nullptr, "Abort", kFlagConsoleSafe, 0, nullptr},
 };
 

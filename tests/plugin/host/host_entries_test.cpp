@@ -2,6 +2,8 @@
 // fallback names and the two-step element procedures.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "host_fixture.h"
 
 namespace host_entries_test {
@@ -118,6 +120,36 @@ TEST_F(HostEntries, CreateInstanceOfNothingAsksNoHost) {
   HostObject made = host::CreateInstance(ref);
   EXPECT_TRUE(host::RuntimeObjectIsa(made, host::pluginObjectType("RuntimeException")));
   host::OMBRUnlockObject(made);
+  ExpectBalanced();
+}
+
+// LenB is looked up once per binding, also when the host has none; the
+// byte length is stored only when the host has it.
+TEST_F(HostEntries, StringGetCStringLooksUpLenBOnce) {
+  static const char* const kLenB = "LenB( s as string ) as integer";
+  static void* (*load)(void*, const char*) = nullptr;
+  static int asks = 0;
+  load = reinterpret_cast<void* (*)(void*, const char*)>(rt.Resolve("OMBRLoadGlobalMethod"));
+  asks = 0;
+  rt.DefineEntry("OMBRLoadGlobalMethod", reinterpret_cast<void*>(+[](void* module, const char* declaration) {
+                   if (declaration && std::string(declaration) == kLenB) ++asks;
+                   return load(module, declaration);
+                 }));
+  void* lenB = rt.ObjectMethod(nullptr, kLenB);
+  ASSERT_TRUE(lenB);
+  simhost::String* s = rt.NewString("abc", 0x0600);
+  for (bool hostHasLenB : {false, true}) {
+    if (hostHasLenB) rt.DefineObjectMethod(kLenB, lenB);
+    else rt.UndefineObjectMethod(kLenB);
+    Bind(2019.0);
+    asks = 0;
+    std::int64_t length = -1;
+    EXPECT_STREQ(host::StringGetCString(Str(s), &length), "abc");
+    EXPECT_STREQ(host::StringGetCString(Str(s), &length), "abc");
+    EXPECT_EQ(asks, 1) << hostHasLenB;
+    EXPECT_EQ(length, hostHasLenB ? 3 : -1);
+  }
+  rt.Unlock(s);
   ExpectBalanced();
 }
 

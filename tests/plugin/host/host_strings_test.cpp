@@ -66,6 +66,32 @@ TEST_F(HostStrings, SevenBitTextSharesTheHostBytes) {
   EXPECT_EQ(rt.RefCount(s), 1);
 }
 
+// Each of the seven views has a reader that gives null for an empty view
+// and the view's own data otherwise.
+TEST_F(HostStrings, EveryViewReadsAsNullOnlyWhenEmpty) {
+  using Reader = std::pair<const void*, const void*> (*)(HostStringConverter&);
+  const std::pair<const char*, Reader> readers[] = {
+      {"Ansi", [](HostStringConverter& c) { return std::pair<const void*, const void*>(c.AnsiOrNull(), c.Ansi()); }},
+      {"MacRoman",
+       [](HostStringConverter& c) { return std::pair<const void*, const void*>(c.MacRomanOrNull(), c.MacRoman()); }},
+      {"ASCII", [](HostStringConverter& c) { return std::pair<const void*, const void*>(c.ASCIIOrNull(), c.ASCII()); }},
+      {"UTF8", [](HostStringConverter& c) { return std::pair<const void*, const void*>(c.UTF8OrNull(), c.UTF8()); }},
+      {"Latin1", [](HostStringConverter& c) { return std::pair<const void*, const void*>(c.Latin1OrNull(), c.Latin1()); }},
+      {"UTF16", [](HostStringConverter& c) { return std::pair<const void*, const void*>(c.UTF16OrNull(), c.UTF16()); }},
+      {"UTF32", [](HostStringConverter& c) { return std::pair<const void*, const void*>(c.UTF32OrNull(), c.UTF32()); }},
+  };
+  // Non-ASCII text, so that every view is built on its own.
+  for (simhost::String* s : {static_cast<simhost::String*>(nullptr), Make("\xC3\xA9t\xC3\xA9", kUTF8)}) {
+    for (const auto& [name, read] : readers) {
+      HostStringConverter c;
+      c.Attach(Str(s));
+      auto [orNull, data] = read(c);
+      if (s) EXPECT_EQ(orNull, data) << name;
+      else EXPECT_EQ(orNull, nullptr) << name;
+    }
+  }
+}
+
 struct ViewCase {
   double version;
   const char* road;

@@ -1,6 +1,9 @@
 // Reading host picture pixels through the description kinds a host offers.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "host/host_pictures.h"
 #include "host/picture_editor.h"
 #include "host_fixture.h"
@@ -114,6 +117,49 @@ TEST_F(PictureEditorTest, NothingToOpenOrClose) {
   EXPECT_FALSE(editor.OpenForReading(Obj(picture)));
   EXPECT_EQ(rt.RefCount(picture), 1);
   rt.Unlock(picture);
+}
+
+// An editor that holds no picture hands nothing back to the host, neither
+// on Close nor at the start of an Open.
+TEST_F(PictureEditorTest, AnEditorWithoutPictureUnlocksNothing) {
+  static int nilUnlocks = 0;
+  nilUnlocks = 0;
+  rt.DefineEntry("OMBRUnlockObject", reinterpret_cast<void*>(+[](simhost::Object* o) {
+                   if (!o) ++nilUnlocks;
+                   else simhost::Runtime::Current()->Unlock(o);
+                 }));
+  simhost::Object* picture = Picture(false);
+  {
+    PictureEditor editor;
+    editor.Close();
+    EXPECT_EQ(nilUnlocks, 0);
+    ASSERT_TRUE(editor.OpenForReading(Obj(picture)));
+    EXPECT_EQ(nilUnlocks, 0);
+  }
+  EXPECT_EQ(nilUnlocks, 0);
+  EXPECT_EQ(rt.RefCount(picture), 1);
+  rt.Unlock(picture);
+}
+
+// The host is asked for all three application classes before the kind is
+// decided.
+TEST_F(PictureEditorTest, TheApplicationKindIsProbedWithAllThreeClasses) {
+  static std::vector<std::string> asked;
+  static void* (*objectType)(const char*) = nullptr;
+  objectType = reinterpret_cast<void* (*)(const char*)>(rt.Resolve("pluginObjectType"));
+  rt.DefineEntry("pluginObjectType", reinterpret_cast<void*>(+[](const char* name) {
+                   asked.push_back(name ? name : "");
+                   return objectType(name);
+                 }));
+  for (bool desktop : {true, false}) {
+    rt.SetDesktop(desktop);
+    ResetApplicationKindForTesting();
+    asked.clear();
+    ProbeApplicationKind();
+    EXPECT_EQ(asked, (std::vector<std::string>{"Application", "WebApplication", "ConsoleApplication"}));
+    EXPECT_EQ(HostIsGraphical(), desktop);
+    EXPECT_EQ(HostIsNonGraphical(), !desktop);
+  }
 }
 
 TEST_F(PictureEditorTest, FlatCopiesKeepPixelsAndAlpha) {

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <iomanip>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -113,8 +114,33 @@ TEST(PluginLoadDetails, PictureMembersAreConsoleSafeOnlyOnHostsThatKnowTheMarker
       EXPECT_EQ(m->flags, knows ? 4 : 0) << start << " on " << version;
     }
     EXPECT_EQ(FindMethod(main, "SetFillColorEx")->flags, 4);
+  }
+}
+
+// Exactly three constructors, the picture form of AttachImageBuffer,
+// AddRasImage and the property Pic wait for the marker; rendering stays
+// console-safe on every host.
+TEST(PluginLoadDetails, RasterizerMarksOnlyItsPictureMembers) {
+  const std::set<std::string> marked = {
+      "Constructor(PDF as TarvoniZVK, Pic as Picture)",
+      "Constructor(PDF as TarvoniZVK, DeviceContextHandle as integer, Width as UInt32, Height as UInt32, PixFmt as UInt32)",
+      "Constructor(PDF as TarvoniZVK, Width as Integer, Height as Integer)",
+      "AttachImageBuffer(Pic as Picture) as boolean",
+      "AddRasImage(Filter as Integer) as boolean"};
+  for (double version : {2010.02, 2010.029}) {
+    simhost::Runtime host;
+    Load(host, version);
+    const bool knows = version >= 2010.029;
     const simhost::ClassInfo* rasterizer = host.FindClass("TarvoniRasterizerZVK");
-    EXPECT_EQ(FindMethod(rasterizer, "AddRasImage")->flags, knows ? 4 : 0);
+    ASSERT_TRUE(rasterizer);
+    ASSERT_EQ(rasterizer->methods.size(), 13u);
+    std::size_t seen = 0;
+    for (const auto& m : rasterizer->methods) {
+      const bool isMarked = marked.count(m.declaration) != 0;
+      seen += isMarked;
+      EXPECT_EQ(m.flags, isMarked && !knows ? 0 : 4) << m.declaration << " on " << version;
+    }
+    EXPECT_EQ(seen, marked.size());
     ASSERT_EQ(rasterizer->properties.size(), 3u);  // Pic, Handle, PDF
     EXPECT_EQ(rasterizer->properties[0].flags, knows ? 6 : 2);
   }

@@ -194,6 +194,9 @@ int JisToUcs2Char(std::uint8_t j1, std::uint8_t j2, std::uint8_t ucs2[2]) {
 
 int JisTextConvert(int to, const std::uint8_t* source, std::size_t length, Bytes* out,
                    std::size_t capacity) {
+  // A null output is refused like a null source, before anything is
+  // written through it.
+  if (!out) return Fail(kErrNullPointer, kLocNullBuffer);
   out->clear();
   if (!source) return Finish(Fail(kErrNullPointer, kLocNullBuffer), out);
   Output o{*out, capacity};
@@ -229,6 +232,9 @@ int JisTextConvert(int to, const std::uint8_t* source, std::size_t length, Bytes
 
 int EucTextConvert(int to, const std::uint8_t* source, std::size_t length, Bytes* out,
                    std::size_t capacity) {
+  // A null output is refused like a null source, before anything is
+  // written through it.
+  if (!out) return Fail(kErrNullPointer, kLocNullBuffer);
   out->clear();
   if (!source) return Finish(Fail(kErrNullPointer, kLocNullBuffer), out);
   static const std::uint8_t kEscapes[3][3] = {{0x1B, 0x28, 0x42}, {0x1B, 0x24, 0x42}, {0x1B, 0x28, 0x49}};

@@ -11,7 +11,10 @@ namespace DOCDRV {
 
 namespace {
 
-// The largest modulus a raw operation takes (16384 bits).
+// The largest modulus a raw operation takes (16384 bits). Keys above 2048
+// bits are taken on purpose: 3072- and 4096-bit RSA keys on tokens are
+// common, every buffer here is sized by the key, so refusing them would only
+// break signing with them.
 constexpr std::int32_t kMaxModulusBytes = 2048;
 
 void CopyText(char (&to)[CryptoTokenKey::kTextSize + 1], const char* from) {
@@ -25,7 +28,11 @@ struct HookGuard {
   ~HookGuard() { TokenKeyUnlock(key); }
 };
 
-// A session of the key, logged in when the key has a PIN.
+// A session of the key, logged in when the key has a PIN. A key without a
+// PIN is not logged in with an empty one: a token that has a user PIN
+// answers CKR_PIN_INCORRECT to it, which would fail even public-key
+// operations that need no login; as when the key is opened, no PIN means no
+// login.
 int BeginOperation(const CryptoTokenKey& key, std::uint32_t location) {
   if (!key.session) {
     key.session = TokenSessionOpen(key.module, key.slot, key.flags);

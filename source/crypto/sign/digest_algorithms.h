@@ -10,6 +10,10 @@
 namespace DOCDRV {
 
 // The digest algorithm of a signature or digest algorithm id; -1 when none.
+// The SHA-2 family is mapped alongside SHA-1 and MD5 on purpose: nearly
+// every certificate, revocation list and signature made today uses SHA-256
+// or above, and a table of SHA-1 and MD5 alone would report each of them
+// as impossible to verify, and could not sign with the digests in use.
 std::int32_t SigDigestAlgorithm(std::int32_t algorithm);
 // Digest length in bytes of a signature or digest algorithm id; -1 when none.
 int DigestLength(std::int32_t algorithm);

@@ -13,6 +13,7 @@ namespace DOCDRV {
 
 namespace {
 constexpr std::uint32_t kLocDecode = 38;
+constexpr std::uint32_t kLocExtensionVersion = 37;
 constexpr std::uint32_t kLocExtension = 0xD0;
 constexpr std::uint32_t kLocExtensionList = 36;
 
@@ -139,7 +140,9 @@ bool ReadExtensionValue(CertExtension& ext) {
 bool ReadExtensionList(const std::uint8_t* p, const std::uint8_t* end,
                        std::vector<CertExtension>& extensions, int depth) {
   const std::uint8_t *list = nullptr, *listEnd = nullptr;
-  if (!Enter(p, end, kTagSequence, &list, &listEnd)) return false;
+  // An Extensions SEQUENCE holds at least one extension; an empty one is
+  // malformed (a certificate without extensions leaves the list out).
+  if (!Enter(p, end, kTagSequence, &list, &listEnd) || list == listEnd) return false;
   while (list < listEnd) {
     const std::uint8_t *e = nullptr, *eEnd = nullptr;
     if (!Enter(list, listEnd, kTagSequence, &e, &eEnd)) return false;
@@ -256,10 +259,11 @@ std::unique_ptr<Cert> CertDecode(const std::uint8_t* der, std::size_t length) {
     if (!p) return Fail(kErrBadFormat);
   }
   if (p < tbsEnd && *p == 0xA3) {
-    if (cert->version != 2) return Fail(kErrBadVersion);
+    if (cert->version != 2) return Fail(kErrBadVersion, kLocExtensionVersion);
     const std::uint8_t *x = nullptr, *xEnd = nullptr;
-    if (!Enter(p, tbsEnd, 0xA3, &x, &xEnd) || !ReadExtensions(x, xEnd, cert->extensions, 0))
-      return Fail(kErrBadFormat, kLocExtension);
+    if (!Enter(p, tbsEnd, 0xA3, &x, &xEnd)) return Fail(kErrBadFormat, kLocExtension);
+    // An empty [3] carries no extensions: the certificate has none.
+    if (x != xEnd && !ReadExtensions(x, xEnd, cert->extensions, 0)) return Fail(kErrBadFormat, kLocExtension);
     p = xEnd;
   }
   if (p != tbsEnd) return Fail(kErrBadFormat);

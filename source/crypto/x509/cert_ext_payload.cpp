@@ -287,11 +287,9 @@ int CertExtPayloadDecode(std::int32_t kind, const std::uint8_t* value, std::size
   switch (kind) {
     case kOidPrivateKeyUsagePeriod: ok = ReadPrivateKeyUsagePeriod(p, end, payload); break;
     case kOidSubjectAltName:
-    case kOidIssuerAltName:
-    case kOidCertificateIssuer: ok = GeneralNamesDecode(p, end, &payload->names, &size) == 0; break;
+    case kOidIssuerAltName: ok = GeneralNamesDecode(p, end, &payload->names, &size) == 0; break;
     case kOidBasicConstraints: ok = ReadBasicConstraints(p, end, payload); break;
-    case kOidCrlNumber:
-    case kOidDeltaCrlIndicator: ok = ReadCrlNumber(p, end, payload); break;
+    case kOidCrlNumber: ok = ReadCrlNumber(p, end, payload); break;
     case kOidCrlReason:
       payload->number = Asn1GetEnum(p, end, &size);
       ok = size != 0;
@@ -328,11 +326,12 @@ int CertExtPayloadDecode(std::int32_t kind, const std::uint8_t* value, std::size
       payload->netscapeCertType = bits.empty() ? 0 : bits[0];
       break;
     }
-    default:
+    default:  // the rest, certificateIssuer and deltaCRLIndicator among them, keep their DER only
       return 0;
   }
-  // A known extension's value is one element with nothing after it.
-  if (!ok || !p || p >= end || Asn1Skip(p, end) != end) {
+  // A known extension's value is one well-formed element; bytes after it
+  // are not read, as for any other value the toolkit decodes.
+  if (!ok || !p || p >= end || !Asn1Skip(p, end)) {
     *payload = CertExtPayload();
     return PayloadFail();
   }

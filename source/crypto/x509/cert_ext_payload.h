@@ -43,14 +43,13 @@ struct CertExtPayload {
   // privateKeyUsagePeriod
   bool hasNotBefore = false, hasNotAfter = false;
   std::tm notBefore{}, notAfter{};
-  // subjectAltName, issuerAltName, authorityKeyIdentifier's issuer,
-  // certificateIssuer
+  // subjectAltName, issuerAltName, authorityKeyIdentifier's issuer
   std::vector<CertGeneralName> names;
   // basicConstraints: the BOOLEAN's content octet (0xFF for TRUE)
   std::uint8_t cAOctet = 0;
   std::int32_t pathLen = -1;
-  // cRLNumber and deltaCRLIndicator (the whole INTEGER element, and its
-  // value when it fits 32 bits), reasonCode
+  // cRLNumber (the whole INTEGER element, and its value when it fits 32
+  // bits), reasonCode
   Bytes numberDer;
   std::uint32_t number = 0;
   // issuingDistributionPoint

@@ -24,6 +24,9 @@ const Crl* FindCrl(const std::vector<const Crl*>& crls, const std::string& issue
 std::uint16_t VerifyAt(const std::vector<const Cert*>& cas, const std::vector<const Crl*>& crls,
                        const Cert* cert, int depth, int maxDepth, std::uint32_t flags, std::time_t now) {
   if (depth > maxDepth) return 0;
+  // The caller wants this level checked but the recursion bound is reached:
+  // answering 0 would report the unchecked rest of the chain as verified.
+  if (depth > kVerifyMaxDepth) return WithDepth(kVerifySystemError, depth);
   if (!cert) return WithDepth(kVerifyNoCert, depth);
   const bool selfSigned = CertIsSelfIssued(*cert) == 1;
   if (selfSigned && depth == 0 && (flags & kVerifyAcceptSelfSigned) == 0) return WithDepth(kVerifySelfSigned, 0);
@@ -65,7 +68,6 @@ std::uint16_t VerifyAt(const std::vector<const Cert*>& cas, const std::vector<co
 std::uint16_t CertVerifyChain(const std::vector<const Cert*>& cas, const std::vector<const Crl*>& crls,
                               const Cert* cert, int maxDepth, std::uint32_t flags, std::time_t now) {
   if (flags & kVerifyNothing) return 0;
-  if (maxDepth > kVerifyMaxDepth) maxDepth = kVerifyMaxDepth;
   return VerifyAt(cas, crls, cert, 0, maxDepth, flags, now);
 }
 

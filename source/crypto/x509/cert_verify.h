@@ -41,12 +41,15 @@ enum CertVerifyFlags : std::uint32_t {
   kVerifyNothing = 0x80,
 };
 
-// Chains longer than this are not followed further (and count as verified
-// there, as a depth above the caller's maximum does).
+// Chains are followed at most this many levels up. A chain that would go
+// further within the caller's maximum (a loop of CAs issuing each other, or
+// an absurdly long chain) fails there with kVerifySystemError: what is left
+// unchecked must not count as verified.
 constexpr int kVerifyMaxDepth = 16;
 
 // Verifies cert against the CAs and revocation lists at time now; maxDepth
-// bounds the levels checked (capped at kVerifyMaxDepth).
+// bounds the levels checked: a level above it is not checked and counts as
+// verified, since the caller asked for no more.
 std::uint16_t CertVerifyChain(const std::vector<const Cert*>& cas, const std::vector<const Crl*>& crls,
                               const Cert* cert, int maxDepth, std::uint32_t flags, std::time_t now);
 // A revocation list checked together with its issuer: the first of the

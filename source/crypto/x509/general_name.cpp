@@ -59,12 +59,13 @@ int GeneralNameDecode(const std::uint8_t* element, const std::uint8_t* end, Cert
   const std::uint8_t tag = *element;
   const std::int32_t type = tag & 0x1F;
   // Every choice is context-tagged; [0], [3], [4] and [5] are constructed,
-  // the others primitive.
+  // the others primitive. An iPAddress takes its content octets in either
+  // form: certificates carrying the constructed one are read, not refused.
   const bool constructed = (tag & 0x20) != 0;
   if ((tag & 0xC0) != 0x80 || type > kGnRegisteredId) return GeneralNameFail(kErrBadFormat);
   const bool wantConstructed =
       type == kGnOtherName || type == kGnX400Address || type == kGnDirectoryName || type == kGnEdiPartyName;
-  if (constructed != wantConstructed) return GeneralNameFail(kErrBadFormat);
+  if (constructed != wantConstructed && type != kGnIpAddress) return GeneralNameFail(kErrBadFormat);
   name->type = type;
   switch (type) {
     case kGnOtherName:

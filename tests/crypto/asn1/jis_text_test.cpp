@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "crypto/asn1/string_kinds.h"
+#include "crypto/error/crypto_error.h"
 #include "crypto_test_util.h"
 
 namespace jis_text_test {
@@ -33,6 +34,24 @@ TEST(JisTextTest, RowOneFollowsTheStandardMapping) {
     EXPECT_EQ(JisTextConvert(kUconvUtf8, text.data(), text.size(), &out, 16),
               static_cast<int>(std::string(c.utf8).size() / 2));
     EXPECT_EQ(ToHex(out), c.utf8);
+  }
+}
+
+// A null source or a null output is refused with the null-buffer error
+// (reason 2, location 32), never written through.
+TEST(JisTextTest, NullBuffersAreRefused) {
+  using Convert = int (*)(int, const std::uint8_t*, std::size_t, Bytes*, std::size_t);
+  const std::uint8_t text[] = {0x41};
+  const std::uint32_t nullBuffer = kErrNullPointer | kModUconv << 16 | 32u << 24;
+  for (Convert convert : {&JisTextConvert, &EucTextConvert}) {
+    Bytes out = {0x99};
+    CryptoClearError();
+    EXPECT_EQ(convert(kUconvUtf8, text, 1, nullptr, 64), -1);
+    EXPECT_EQ(CryptoGetError(), nullBuffer);
+    CryptoClearError();
+    EXPECT_EQ(convert(kUconvUtf8, nullptr, 1, &out, 64), -1);
+    EXPECT_EQ(CryptoGetError(), nullBuffer);
+    EXPECT_TRUE(out.empty());
   }
 }
 

@@ -94,7 +94,10 @@ TEST(CertAttributesTest, ExtensionRequestsNestOnlySoDeep) {
     // Extension { OID extensionRequest, OCTET STRING { inner } }
     return Set("06092a864886f70d01090e" + Set(inner, "04"), "30");
   };
-  const std::string one = Set(extReqExtension(Set("", "30")), "30");  // a list holding one empty request
+  // The innermost request asks for an empty basicConstraints (an empty
+  // Extensions list is malformed).
+  const std::string basic = Set(Set("0603551d13" + Set("3000", "04"), "30"), "30");
+  const std::string one = Set(extReqExtension(basic), "30");  // a list holding one request
   const std::string two = Set(extReqExtension(one), "30");
   for (const auto& level : {std::make_pair(one, true), std::make_pair(two, false)}) {
     const Bytes bytes = Hex(Set(Set("06092a864886f70d01090e" + Set(level.first), "30")));

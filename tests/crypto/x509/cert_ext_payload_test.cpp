@@ -120,6 +120,33 @@ TEST(CertExtPayloadTest, OtherNameWrittenFromItsTypeCode) {
   EXPECT_EQ(back.other.typeText, "1.2.840.113549.1.9.1");
 }
 
+// Values that decode although a stricter reader might refuse them: bytes
+// after the value's element are not read, an iPAddress takes its content
+// octets in either form, and certificateIssuer and deltaCRLIndicator are
+// kept as DER without a payload.
+TEST(CertExtPayloadTest, LenientValuesDecode) {
+  const struct {
+    std::int32_t kind;
+    const char* hex;
+    const char* why;
+  } cases[] = {
+      {kOidBasicConstraints, "3000 00", "octet after basicConstraints"},
+      {kOidSubjectAltName, "3003 820141 00", "octet after the names"},
+      {kOidSubjectAltName, "3008 a706 04040a010203", "constructed iPAddress"},
+      {kOidCertificateIssuer, "3003 890100", "certificateIssuer holding a name tag above 8"},
+      {kOidDeltaCrlIndicator, "0400", "deltaCRLIndicator not an INTEGER"},
+  };
+  for (const auto& c : cases) {
+    const Bytes value = Hex(c.hex);
+    CertExtPayload payload;
+    EXPECT_EQ(CertExtPayloadDecode(c.kind, value.data(), value.size(), &payload), 0) << c.why;
+  }
+  const CertExtPayload ip = Decoded(kOidSubjectAltName, "3008 a706 04040a010203");
+  ASSERT_EQ(ip.names.size(), 1u);
+  EXPECT_EQ(ip.names[0].type, kGnIpAddress);
+  EXPECT_EQ(crypto_test::ToHex(ip.names[0].octets), "04040a010203");
+}
+
 // A list whose extension fails is reported at the list (module 80,
 // location 36), keeping the failing value's reason.
 TEST(CertExtPayloadTest, FailedListReportsTheListWithTheValuesReason) {
@@ -163,9 +190,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadValue{kOidSubjectAltName, "3004 820541", "name longer than its list"},
                       BadValue{kOidSubjectAltName, "3006 a004 0602 2a03", "otherName without value"},
                       BadValue{kOidSubjectAltName, "3002 8800", "empty registeredID"},
-                      BadValue{kOidSubjectAltName, "3003 820141 00", "octet after the value"},
                       BadValue{kOidBasicConstraints, "3008 0101ff 020500ffffffff", "pathLen above 31 bits"},
-                      BadValue{kOidBasicConstraints, "3003 020100 00", "extra octet in sequence"},
+                      BadValue{kOidBasicConstraints, "3004 020100 00", "extra octet in sequence"},
                       BadValue{kOidNameConstraints, "3004 a002 3000", "subtree without base"},
                       BadValue{kOidNameConstraints, "3009 a007 3005 820141 0500", "subtree with junk"},
                       BadValue{kOidCrlDistributionPoints, "3006 3004 a002 a200", "point name of tag 2"},

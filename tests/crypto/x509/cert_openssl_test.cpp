@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "crypto/asn1/der.h"
 #include "crypto/asn1/oid_table.h"
 #include "crypto/bignum/bignum.h"
 #include "crypto/error/crypto_error.h"
@@ -165,6 +166,87 @@ TEST_F(CertOpenSslTest, DamagedCertificatesGiveErrors) {
   }
 }
 
+
+// A DER element of the identifier around content.
+Bytes Element(std::uint8_t identifier, const Bytes& content) {
+  Bytes out{identifier};
+  const std::size_t n = content.size();
+  if (n < 0x80) {
+    out.push_back(static_cast<std::uint8_t>(n));
+  } else {
+    Bytes octets;
+    for (std::size_t v = n; v; v >>= 8) octets.insert(octets.begin(), static_cast<std::uint8_t>(v));
+    out.push_back(static_cast<std::uint8_t>(0x80 | octets.size()));
+    out.insert(out.end(), octets.begin(), octets.end());
+  }
+  out.insert(out.end(), content.begin(), content.end());
+  return out;
+}
+
+// The certificate with its version INTEGER and its [3] element replaced
+// (the signature no longer matches; decoding does not check it).
+Bytes Respliced(const Bytes& der, std::uint8_t version, const Bytes& extensions) {
+  const std::uint8_t* end = der.data() + der.size();
+  const std::uint8_t* outer = der.data();
+  const std::uint8_t* outerEnd = end;
+  EXPECT_TRUE(Asn1Enter(outer, outerEnd, 0x30));
+  const std::uint8_t* tbs = outer;
+  const std::uint8_t* tbsEnd = outerEnd;
+  const std::uint8_t* afterTbs = Asn1Skip(outer, outerEnd);
+  EXPECT_TRUE(afterTbs && Asn1Enter(tbs, tbsEnd, 0x30));
+  Bytes fields;
+  for (const std::uint8_t* p = tbs; p && p < tbsEnd;) {
+    const std::uint8_t* next = Asn1Skip(p, tbsEnd);
+    if (!next) break;
+    if (*p == 0xA0)
+      fields.insert(fields.end(), {0xA0, 0x03, 0x02, 0x01, version});
+    else if (*p == 0xA3)
+      fields.insert(fields.end(), extensions.begin(), extensions.end());
+    else
+      fields.insert(fields.end(), p, next);
+    p = next;
+  }
+  Bytes body = Element(0x30, fields);
+  body.insert(body.end(), afterTbs, outerEnd);
+  return Element(0x30, body);
+}
+
+// The [3] of a certificate: empty means no extensions; an empty Extensions
+// SEQUENCE inside it is malformed; a [3] in a certificate before version 3
+// is a bad version.
+TEST_F(CertOpenSslTest, ExtensionsElementEdges) {
+  const Bytes der = ReadFile(m_Dir + "/leaf.der");
+  const auto original = CertDecode(der.data(), der.size());
+  ASSERT_NE(original, nullptr);
+  const struct {
+    std::uint8_t version;
+    const char* extensions;
+    bool decodes;
+    std::uint32_t error;  // of a refusal, when the certificate reports it
+  } cases[] = {
+      {2, "a300", true, 0},
+      {2, "a3023000", false, 0},  // the list reports it, below
+      {1, "a3023000", false, kErrBadVersion | 80u << 16 | 37u << 24},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.extensions);
+    const Bytes changed = Respliced(der, c.version, crypto_test::Hex(c.extensions));
+    CryptoClearError();
+    const auto cert = CertDecode(changed.data(), changed.size());
+    EXPECT_EQ(cert != nullptr, c.decodes) << CryptoErrorMessage();
+    if (cert && c.decodes) {
+      EXPECT_TRUE(cert->extensions.empty());
+      EXPECT_EQ(cert->subjectText, original->subjectText);
+    } else if (!cert && c.error) {
+      EXPECT_EQ(CryptoGetError(), c.error);
+    }
+  }
+  const Bytes empty = crypto_test::Hex("3000");
+  std::vector<CertExtension> extensions;
+  CryptoClearError();
+  EXPECT_FALSE(CertReadExtensions(empty.data(), empty.data() + empty.size(), extensions));
+  EXPECT_EQ(CryptoGetError(), kErrBadFormat | 80u << 16 | 36u << 24);
+}
 
 // Validity times in the other forms X.680 allows (no seconds, an offset from
 // UTC, a fraction of a second) decode to the UTC time openssl prints.

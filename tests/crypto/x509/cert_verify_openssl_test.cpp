@@ -156,6 +156,38 @@ TEST(CertVerifyOpenSslTest, AgreesWithOpenSslOnATableOfChains) {
   EXPECT_EQ(CrlVerifyInList({certs["valid"].get()}, crls, *interCrl, 8, 0, now), kCrlNoIssuer);
 }
 
+// Two CAs that issued each other make a chain without end. Within the
+// caller's maximum depth the unfollowed rest must fail the chain, never
+// pass it; below the maximum the caller asked for no more checks.
+TEST(CertVerifyOpenSslTest, ChainBeyondTheRecursionBoundFails) {
+  const std::string d = crypto_test::TestDir();
+  const std::string ca = d + "/loop_ca.ext";
+  test_tools::RunTool("printf 'basicConstraints=critical,CA:true\\nkeyUsage=critical,keyCertSign,cRLSign\\n"
+                      "subjectKeyIdentifier=hash\\nauthorityKeyIdentifier=keyid\\n' > " + ca);
+  for (const char* name : {"loop_a", "loop_b", "loop_leaf"})
+    OpenSsl(std::string("req -newkey rsa:2048 -nodes -keyout ") + d + "/" + name + ".key -out " + d + "/" + name +
+            ".csr -subj '/O=Tarvoni Test/CN=" + name + "'");
+  // A's issuer is a stand-in of B's name and key; B is then issued by A.
+  OpenSsl("req -x509 -key " + d + "/loop_b.key -days 30 -out " + d + "/loop_b0.pem -subj '/O=Tarvoni Test/CN=loop_b'");
+  const auto sign = [&](const std::string& name, const std::string& by, const std::string& byKey, const std::string& ext) {
+    OpenSsl("x509 -req -in " + d + "/" + name + ".csr -CA " + d + "/" + by + ".pem -CAkey " + d + "/" + byKey +
+            ".key -set_serial 5 -days 20 -sha256 " + ext + " -out " + d + "/" + name + ".pem");
+  };
+  sign("loop_a", "loop_b0", "loop_b", "-extfile " + ca);
+  sign("loop_b", "loop_a", "loop_a", "-extfile " + ca);
+  sign("loop_leaf", "loop_a", "loop_a", "");
+  const auto a = LoadCert(d + "/loop_a.pem");
+  const auto b = LoadCert(d + "/loop_b.pem");
+  const auto leaf = LoadCert(d + "/loop_leaf.pem");
+  ASSERT_TRUE(a && b && leaf);
+  ASSERT_EQ(CertIssuedBy(*b, *a), 1);
+  ASSERT_EQ(CertIssuedBy(*a, *b), 1);
+  const std::time_t now = std::time(nullptr);
+  const std::uint16_t unbounded = CertVerifyChain({a.get(), b.get()}, {}, leaf.get(), 40, kVerifyMissingCrlIsOk, now);
+  EXPECT_EQ(unbounded, kVerifySystemError | (kVerifyMaxDepth + 1)) << CertVerifyText(unbounded);
+  EXPECT_EQ(CertVerifyChain({a.get(), b.get()}, {}, leaf.get(), 3, kVerifyMissingCrlIsOk, now), 0);
+}
+
 TEST(CertVerifyOpenSslTest, TextsNameReasonAndDepth) {
   EXPECT_EQ(CertVerifyText(0), "CERT Verify OK");
   EXPECT_EQ(CertVerifyText(0x0A01), "CERT Verify Failed (certificate revoked) : 1");

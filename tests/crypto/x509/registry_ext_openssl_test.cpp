@@ -280,7 +280,7 @@ TEST(RegistryExtPayload, TextsOfEveryStringTypeAndMalformedValues) {
       {kOidRegistrar, "1e0300e6", nullptr},                  // odd BMPString
       {kOidRegistrar, "0201ff", nullptr},                    // not a string
       {kOidNetscapeComment, "0c0561", nullptr},              // runs past its end
-      {kOidNetscapeComment, "0c0161ff", nullptr},            // bytes after the value
+      {kOidNetscapeComment, "0c0161ff", "a"},                // bytes after the value are not read
       {kOidRegistryCorporation, "3005a1030c0161", "a"},      // [1] only
       {kOidRegistryCorporation, "3005a7030c0161", nullptr},  // [7] is past the last text
       {kOidRegistryCorporation, "3005a0030201ff", nullptr},  // [0] holding an INTEGER

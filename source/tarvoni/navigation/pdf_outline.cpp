@@ -47,7 +47,9 @@ void CPDFOutlines::MoveBookmark(std::int32_t parent, bool addChildren) {
   const std::int32_t count = Count();
   if (count < 2) return;
   const std::int32_t u = std::max(parent, -1) + 1;
-  if (u >= count) return;  // already in place
+  // The new bookmark is the last element: at u = count - 1 it is already in
+  // place (and after taking it out, index u would lie past the array).
+  if (u >= count - 1) return;
   std::unique_ptr<CPDFBookmark> moved = std::move(m_Items.back());
   m_Items.pop_back();
   const std::int32_t newParent = m_Items[static_cast<std::size_t>(u)]->Parent;

@@ -167,6 +167,28 @@ TEST_F(Navigation, InsertDeleteAndExchangeReshapeTheTree) {
   }
 }
 
+// A bookmark inserted after the last one is already where it goes: it
+// stays the child of the parent it names, with or without adopting the
+// bookmarks after it (there are none).
+TEST_F(Navigation, InsertingAfterTheLastBookmarkKeepsItInPlace) {
+  for (const std::int32_t flags : {Tarvoni::BMK_INSERT, Tarvoni::BMK_INSERT | Tarvoni::BMK_ADD_CHILDREN}) {
+    SCOPED_TRACE(flags);
+    Begin("nav_insert_last.pdf", 1);
+    pdf.AddBookmarkA("A", -1, 1, false);
+    pdf.AddBookmarkA("B", -1, 1, false);
+    ASSERT_EQ(pdf.AddBookmarkA("X", 1 | flags, 1, false), 2);
+    Tarvoni::TBookmark record{};
+    ASSERT_EQ(pdf.GetBookmark(2, &record), 0);
+    EXPECT_EQ(std::string(static_cast<const char*>(record.Title), 1), "X");
+    EXPECT_EQ(record.Parent, 1);
+    ASSERT_EQ(pdf.GetBookmark(1, &record), 0);
+    EXPECT_EQ(record.Parent, -1);
+    Close();
+    const std::string outline = RunTool("mutool show '" + path + "' outline");
+    EXPECT_NE(outline.find("X"), std::string::npos) << outline;
+  }
+}
+
 struct TBadBookmarkCase {
   const char* Name;
   std::int32_t Expected;

@@ -229,11 +229,9 @@ void CPDFOCProperties::ApplyConfig(CPDFOCConfig* config) {
 std::int32_t CPDFOCProperties::SetOCGState(std::int32_t index, bool on, bool save) {
   CPDFOCGroup* group = Group(index);
   if (!group) return kErrInvalidHandle;
-  // States set earlier without saving go back to the configured ones.
-  if (m_Default) {
-    m_Applied = false;
-    ApplyConfig(m_Default);
-  }
+  // The configuration is applied once; states set since then without
+  // saving stay until a change of the configuration clears the applied bit.
+  if (m_Default) ApplyConfig(m_Default);
   group->SetOn(on);
   if (save) StoreState(EnsureDefaultConfig(), group, on);
   if (!m_Applied) ApplyConfig(m_Default);

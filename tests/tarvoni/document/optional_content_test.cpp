@@ -58,7 +58,9 @@ TEST(OptionalContent, NewGroupsLandInListsByBaseState) {
   }
 }
 
-TEST(OptionalContent, UnsavedStatesGoBackToTheConfiguration) {
+// The default configuration is applied once: a state set without saving
+// stays when another group's state is set after it.
+TEST(OptionalContent, UnsavedStatesStayWhenAnotherGroupChanges) {
   CPDFOCProperties p;
   CPDFOCGroup* a = p.AddGroup(0);
   CPDFOCGroup* b = p.AddGroup(0);
@@ -66,8 +68,9 @@ TEST(OptionalContent, UnsavedStatesGoBackToTheConfiguration) {
   p.AddToOrder(*b, true, true);
   ASSERT_EQ(p.SetOCGState(0, true, false), 0);
   EXPECT_TRUE(a->IsOn());
-  ASSERT_EQ(p.SetOCGState(1, true, false), 0);
-  EXPECT_FALSE(a->IsOn()) << "the earlier unsaved change is undone";
+  ASSERT_EQ(p.SetOCGState(1, false, false), 0);
+  EXPECT_TRUE(a->IsOn()) << "the earlier unsaved change stays";
+  EXPECT_FALSE(b->IsOn());
   EXPECT_EQ(p.SetOCGState(2, true, false), DOCDRV::MakeErrCode(DOCDRV::E_VALUE_ERROR, 140));
 }
 

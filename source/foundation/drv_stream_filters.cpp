@@ -98,13 +98,15 @@ std::int32_t ASCII85DecodeFilter(std::uint8_t*& data, std::uint32_t length, bool
     return E_OUT_OF_MEMORY;
   }
   std::uint32_t i = 0;
+  // Unsigned 32-bit arithmetic: a group of bytes beyond "u" wraps around
+  // instead of overflowing.
   std::uint32_t group = 0;
   int digits = 0;
-  bool bad = false;
   for (; i < length; ++i) {
     std::uint8_t c = src[i];
     if (c <= 0x20) continue;
-    if (digits == 0 && c == '~') break;
+    // "~" ends the data, also inside a group (the last, short group).
+    if (c == '~') break;
     if (digits == 0 && c == 'z') {
       if (!out.Ensure(4, 1024)) {
         input.Done();
@@ -113,12 +115,10 @@ std::int32_t ASCII85DecodeFilter(std::uint8_t*& data, std::uint32_t length, bool
       out.Put(0), out.Put(0), out.Put(0), out.Put(0);
       continue;
     }
-    if (c < '!' || c > 'u') {
-      // Not a base-85 digit: the data ends here.
-      bad = true;
-      break;
-    }
-    group = group * 85 + static_cast<std::uint32_t>(c - '!');
+    // Every other byte is a digit worth byte - 33, without a range test
+    // ("z" inside a group too): a stray byte costs one group, not the rest
+    // of the data.
+    group = group * 85u + (static_cast<std::uint32_t>(c) - 33u);
     if (++digits == 5) {
       if (!out.Ensure(4, 1024)) {
         input.Done();
@@ -134,7 +134,7 @@ std::int32_t ASCII85DecodeFilter(std::uint8_t*& data, std::uint32_t length, bool
   }
   if (digits >= 2) {
     // A final group of k digits gives k - 1 bytes, as if padded with "u".
-    for (int k = digits; k < 5; ++k) group = group * 85 + 84;
+    for (int k = digits; k < 5; ++k) group = group * 85u + 84u;
     if (!out.Ensure(4, 1024)) {
       input.Done();
       return E_OUT_OF_MEMORY;
@@ -143,7 +143,6 @@ std::int32_t ASCII85DecodeFilter(std::uint8_t*& data, std::uint32_t length, bool
   }
   consumed = i;
   input.Done();
-  if (bad && out.Size() == 0) return ERR_DECOMPRESS_STREAM;
   return Deliver(data, out, !keep);
 }
 

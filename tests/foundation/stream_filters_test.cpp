@@ -101,8 +101,31 @@ TEST(StreamFilters, ASCII85DecodesGroupsZerosAndShortFinalGroups) {
   EXPECT_EQ(Decode(F::A85, "z~>").bytes, std::string(4, '\0'));
   EXPECT_EQ(Decode(F::A85, "~>").result, 0);
   EXPECT_EQ(Decode(F::A85, "5").result, 0);  // a single final digit gives nothing
-  EXPECT_EQ(Decode(F::A85, "\x7f\x7f").result, ERR_DECOMPRESS_STREAM);
-  EXPECT_EQ(Decode(F::A85, "5sdq,\x7f").bytes, "ABCD");  // stops at the bad byte
+}
+
+// Bytes outside "!".."u" are digits worth byte - 33 like any other ("z"
+// inside a group too); only "~" ends the data.
+TEST(StreamFilters, ASCII85TakesEveryOtherByteAsADigit) {
+  struct Case {
+    std::string in;
+    std::string bytes;
+    std::uint32_t consumed;
+  };
+  const Case cases[] = {
+      {"5szq,", Bytes({0x41, 0x44, 0xB0, 0x2A}), 5},
+      {"5sdq,{{~>", "ABCD" + Bytes({0x1B}), 7},
+      {"\x7f\x7f", Bytes({0x27}), 2},
+      {"\xff\xff\xff\xff\xff", Bytes({0xBA, 0xF4, 0x27, 0x06}), 5},  // wraps at 32 bits
+      {"5sdq,\x7f", "ABCD", 6},  // a single final digit
+      {"{", "", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in);
+    Decoded d = Decode(F::A85, c.in);
+    EXPECT_EQ(d.result, static_cast<std::int32_t>(c.bytes.size()));
+    EXPECT_EQ(d.bytes, c.bytes);
+    EXPECT_EQ(d.consumed, c.consumed);
+  }
 }
 
 TEST(StreamFilters, RunLengthCopiesAndRepeatsUntilEndMarker) {

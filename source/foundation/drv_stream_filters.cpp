@@ -539,14 +539,19 @@ std::int32_t DecodePredictor(std::uint8_t* data, std::uint32_t length, std::int3
   if (length > 0x7FFFFFFF) return ERR_DECOMPRESS_STREAM;
   if (bitsPerComponent < 0 || colors < 0 || columns < 0) return ERR_DECOMPRESS_STREAM;
   if (predictor == 2 && (colors == 0 || columns == 0)) return static_cast<std::int32_t>(length);
-  if (colors > 256 || (bitsPerComponent != 1 && bitsPerComponent != 2 && bitsPerComponent != 4 &&
-                       bitsPerComponent != 8 && bitsPerComponent != 16))
-    return ERR_DECOMPRESS_STREAM;
-  std::uint64_t bitsPerPixel = static_cast<std::uint64_t>(bitsPerComponent) * colors;
-  std::uint64_t rowBytes64 = (bitsPerPixel * static_cast<std::uint64_t>(columns) + 7) / 8;
-  std::uint32_t bpp = static_cast<std::uint32_t>((bitsPerPixel + 7) / 8);
+  // PNG rows take any depth and number of colours: the row and pixel sizes
+  // are whole bytes rounded up. Both are computed in 64 bits (a product of
+  // three values below 2^31 can pass 2^64, so the row is checked first) and
+  // limited to the data: a row longer than the data is a single incomplete
+  // row, a pixel wider than it has no left neighbour.
+  const std::uint64_t bitsPerPixel =
+      static_cast<std::uint64_t>(bitsPerComponent) * static_cast<std::uint64_t>(colors);
+  const std::uint64_t cols = static_cast<std::uint64_t>(columns);
+  std::uint64_t rowBytes64 = length;
+  if (cols == 0 || bitsPerPixel <= (~0ull - 7) / cols) rowBytes64 = (bitsPerPixel * cols + 7) / 8;
+  const std::uint64_t bpp64 = (bitsPerPixel + 7) / 8;
+  std::uint32_t bpp = bpp64 > length ? length : static_cast<std::uint32_t>(bpp64);
   if (bpp == 0) bpp = 1;
-  // A row longer than the data is a single incomplete row.
   std::uint32_t rowBytes =
       rowBytes64 > length ? length : static_cast<std::uint32_t>(rowBytes64);
   if (predictor == 2) {

@@ -372,6 +372,38 @@ TEST(StreamFilters, PredictorsDecodeRowsInPlace) {
   EXPECT_EQ(wide.substr(0, 5), Bytes({1, 2, 3, 4, 5}));
 }
 
+// PNG rows of any depth and number of colours: row bytes and bytes per
+// pixel are rounded up to whole bytes.
+TEST(StreamFilters, PngPredictorTakesAnyDepthAndColours) {
+  struct Case {
+    const char* what;
+    int bits, colors, columns;
+    std::string in, out;
+  };
+  std::string wideRows(1, '\0');
+  std::string wideOut;
+  for (int k = 0; k < 300; ++k) wideRows.push_back(static_cast<char>(k));
+  wideRows.push_back(2);
+  wideRows.append(300, '\1');
+  for (int k = 0; k < 300; ++k) wideOut.push_back(static_cast<char>(k));
+  for (int k = 0; k < 300; ++k) wideOut.push_back(static_cast<char>(k + 1));
+  const Case cases[] = {
+      {"3 bits", 3, 1, 5, Bytes({1, 0x10, 0x20}), Bytes({0x10, 0x30})},
+      {"5 bits x 3", 5, 3, 2, Bytes({1, 1, 1, 1, 1}), Bytes({1, 1, 2, 2})},
+      {"12 bits", 12, 1, 2, Bytes({1, 5, 6, 7}), Bytes({5, 6, 12})},
+      {"300 colours", 8, 300, 1, wideRows, wideOut},
+      {"sizes past 64 bits", 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, Bytes({2, 7, 8}), Bytes({7, 8})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string data = c.in;
+    EXPECT_EQ(DecodePredictor(reinterpret_cast<std::uint8_t*>(&data[0]), static_cast<std::uint32_t>(data.size()),
+                              12, c.bits, c.colors, c.columns),
+              static_cast<std::int32_t>(c.out.size()));
+    EXPECT_EQ(data.substr(0, c.out.size()), c.out);
+  }
+}
+
 namespace {
 struct CorpusCase {
   const char* file;  // below the data folder or the corpus

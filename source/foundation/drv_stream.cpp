@@ -358,7 +358,9 @@ std::int32_t CStream::GrowBy(std::uint64_t add) {
 }
 
 std::int32_t CStream::AppendFrom(CStream& other, std::uint32_t n) {
-  if (m_Error) return m_Error;
+  // Unlike the writes, a copy from another stream does not consult the
+  // sticky error: it grows the buffer on its own and reports its own
+  // failures. The stored error stays for the writes that follow.
   std::uint64_t end = static_cast<std::uint64_t>(m_Position) + n;
   if (end > m_Capacity) {
     std::int32_t r = GrowBy(end - m_Capacity > n ? end - m_Capacity : n);

@@ -347,6 +347,14 @@ inline bool IsWhiteForSeparation(std::uint8_t c) {
 // with such a stream (a page whose content is garbage) is still written.
 inline std::int32_t NothingDecodedIsEmpty(std::int32_t r) { return r == ERR_DECOMPRESS_STREAM ? 0 : r; }
 
+// Entries that stand for no decoding step of the data in memory: a
+// placeholder left by a decoder, and the crypt filter. Data with a crypt
+// filter is plain here: it is encrypted only when the file is written, and
+// data loaded from an input file was decrypted while loading. Failing on
+// it as on a filter that cannot be decoded would refuse a stream whose
+// data is plain.
+inline bool NoDecodingStep(std::uint32_t code) { return code == dfNone || code == dfCrypt; }
+
 } // namespace
 
 std::int32_t DecodeFilterStep(const TFilterEntry& entry, std::uint8_t*& data, std::uint32_t length,
@@ -588,7 +596,7 @@ void CComprStream::Decompress() {
       std::uint32_t length = m_Size;
       bool owned = false;
       for (TFilterEntry* e = m_Filters.Head(); e; e = e->Next) {
-        if (e->Code == dfNone || e->Code == dfCrypt) continue;
+        if (NoDecodingStep(e->Code)) continue;
         std::int32_t r = DecodeFilterStep(*e, data, length, owned, true);
         if (r < 0) throw CDrvException(r);
         length = static_cast<std::uint32_t>(r);
@@ -621,7 +629,7 @@ void CComprStream::DecodeInto(CStream& target, bool separate, CStream* input) {
     owned = false;
   }
   for (TFilterEntry* e = m_Filters.Head(); e && data; e = e->Next) {
-    if (e->Code == dfNone || e->Code == dfCrypt) continue;
+    if (NoDecodingStep(e->Code)) continue;
     std::int32_t r = DecodeFilterStep(*e, data, length, owned, false);
     if (r < 0) throw CDrvException(r);
     length = static_cast<std::uint32_t>(r);
@@ -669,7 +677,7 @@ std::int32_t CComprStream::DecompressTo(CStream& target, std::uint32_t maxEncode
       owned = false;
     }
     for (TFilterEntry* e = m_Filters.Head(); e && data; e = e->Next) {
-      if (e->Code == dfNone || e->Code == dfCrypt) continue;
+      if (NoDecodingStep(e->Code)) continue;
       std::int32_t r = DecodeFilterStep(*e, data, length, owned, false);
       if (r < 0) return r;
       length = static_cast<std::uint32_t>(r);

@@ -194,15 +194,19 @@ std::int32_t DecodeStream(TDecodeBuffer& r, std::uint32_t flags, bool& owned, bo
         return ERR_UNSUPPORTED_FILTER;
     }
     if (n < 0) return n;
-    // The general decoders hand over their buffer through the data field.
+    // The general decoders hand over their buffer through the data field;
+    // an empty result is null and still the decoder's own.
     if (e->Code != dfDCTDecode && e->Code != dfJPXDecode && e->Code != dfCCITTFaxDecode &&
         e->Code != dfJBIG2Decode) {
       r.Size = static_cast<std::uint32_t>(n);
-      owned = r.Data != nullptr;
+      owned = true;
     }
     report(consumed);
     if (mark) e->Code = dfNone;
-    if (endsHere || !r.Data) break;
+    // Empty data goes on through the chain like any other: an image filter
+    // after it still stops the chain (or fails) as it would on data, so the
+    // caller learns that the image is JPEG or JPEG 2000 data, not samples.
+    if (endsHere) break;
   }
   return result();
 }

@@ -337,9 +337,12 @@ std::int32_t CStream::LoadFileMax(std::uint32_t n) { return LoadFileUpTo(n); }
 
 std::int32_t CStream::GrowBy(std::uint64_t add) {
   std::uint64_t newCapacity = m_Capacity + RoundUpTo(add, m_GrowBy);
-  // Large buffers grow by half their size at least: content written in
-  // many small pieces is then moved a logarithmic number of times instead
-  // of once per grow step.
+  // Large buffers grow by half their size at least, not just by the need
+  // raised to the grow step: with a fixed step, a stream of many megabytes
+  // written in small pieces (page content, a joined or decoded stream) is
+  // copied once per step, which costs time quadratic in its size. Growing
+  // geometrically moves it a logarithmic number of times; only the spare
+  // capacity differs, never the data.
   if (m_Capacity >= kGeometricGrowthFrom) {
     std::uint64_t geometric = static_cast<std::uint64_t>(m_Capacity) + m_Capacity / 2;
     if (geometric > kGeometricGrowthLimit) geometric = kGeometricGrowthLimit;
@@ -358,7 +361,9 @@ std::int32_t CStream::GrowBy(std::uint64_t add) {
 }
 
 std::int32_t CStream::AppendFrom(CStream& other, std::uint32_t n) {
-  if (m_Error) return m_Error;
+  // Unlike the writes, a copy from another stream does not consult the
+  // sticky error: it grows the buffer on its own and reports its own
+  // failures. The stored error stays for the writes that follow.
   std::uint64_t end = static_cast<std::uint64_t>(m_Position) + n;
   if (end > m_Capacity) {
     std::int32_t r = GrowBy(end - m_Capacity > n ? end - m_Capacity : n);

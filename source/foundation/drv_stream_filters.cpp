@@ -98,13 +98,15 @@ std::int32_t ASCII85DecodeFilter(std::uint8_t*& data, std::uint32_t length, bool
     return E_OUT_OF_MEMORY;
   }
   std::uint32_t i = 0;
+  // Unsigned 32-bit arithmetic: a group of bytes beyond "u" wraps around
+  // instead of overflowing.
   std::uint32_t group = 0;
   int digits = 0;
-  bool bad = false;
   for (; i < length; ++i) {
     std::uint8_t c = src[i];
     if (c <= 0x20) continue;
-    if (digits == 0 && c == '~') break;
+    // "~" ends the data, also inside a group (the last, short group).
+    if (c == '~') break;
     if (digits == 0 && c == 'z') {
       if (!out.Ensure(4, 1024)) {
         input.Done();
@@ -113,12 +115,10 @@ std::int32_t ASCII85DecodeFilter(std::uint8_t*& data, std::uint32_t length, bool
       out.Put(0), out.Put(0), out.Put(0), out.Put(0);
       continue;
     }
-    if (c < '!' || c > 'u') {
-      // Not a base-85 digit: the data ends here.
-      bad = true;
-      break;
-    }
-    group = group * 85 + static_cast<std::uint32_t>(c - '!');
+    // Every other byte is a digit worth byte - 33, without a range test
+    // ("z" inside a group too): a stray byte costs one group, not the rest
+    // of the data.
+    group = group * 85u + (static_cast<std::uint32_t>(c) - 33u);
     if (++digits == 5) {
       if (!out.Ensure(4, 1024)) {
         input.Done();
@@ -134,7 +134,7 @@ std::int32_t ASCII85DecodeFilter(std::uint8_t*& data, std::uint32_t length, bool
   }
   if (digits >= 2) {
     // A final group of k digits gives k - 1 bytes, as if padded with "u".
-    for (int k = digits; k < 5; ++k) group = group * 85 + 84;
+    for (int k = digits; k < 5; ++k) group = group * 85u + 84u;
     if (!out.Ensure(4, 1024)) {
       input.Done();
       return E_OUT_OF_MEMORY;
@@ -143,7 +143,6 @@ std::int32_t ASCII85DecodeFilter(std::uint8_t*& data, std::uint32_t length, bool
   }
   consumed = i;
   input.Done();
-  if (bad && out.Size() == 0) return ERR_DECOMPRESS_STREAM;
   return Deliver(data, out, !keep);
 }
 
@@ -540,14 +539,19 @@ std::int32_t DecodePredictor(std::uint8_t* data, std::uint32_t length, std::int3
   if (length > 0x7FFFFFFF) return ERR_DECOMPRESS_STREAM;
   if (bitsPerComponent < 0 || colors < 0 || columns < 0) return ERR_DECOMPRESS_STREAM;
   if (predictor == 2 && (colors == 0 || columns == 0)) return static_cast<std::int32_t>(length);
-  if (colors > 256 || (bitsPerComponent != 1 && bitsPerComponent != 2 && bitsPerComponent != 4 &&
-                       bitsPerComponent != 8 && bitsPerComponent != 16))
-    return ERR_DECOMPRESS_STREAM;
-  std::uint64_t bitsPerPixel = static_cast<std::uint64_t>(bitsPerComponent) * colors;
-  std::uint64_t rowBytes64 = (bitsPerPixel * static_cast<std::uint64_t>(columns) + 7) / 8;
-  std::uint32_t bpp = static_cast<std::uint32_t>((bitsPerPixel + 7) / 8);
+  // PNG rows take any depth and number of colours: the row and pixel sizes
+  // are whole bytes rounded up. Both are computed in 64 bits (a product of
+  // three values below 2^31 can pass 2^64, so the row is checked first) and
+  // limited to the data: a row longer than the data is a single incomplete
+  // row, a pixel wider than it has no left neighbour.
+  const std::uint64_t bitsPerPixel =
+      static_cast<std::uint64_t>(bitsPerComponent) * static_cast<std::uint64_t>(colors);
+  const std::uint64_t cols = static_cast<std::uint64_t>(columns);
+  std::uint64_t rowBytes64 = length;
+  if (cols == 0 || bitsPerPixel <= (~0ull - 7) / cols) rowBytes64 = (bitsPerPixel * cols + 7) / 8;
+  const std::uint64_t bpp64 = (bitsPerPixel + 7) / 8;
+  std::uint32_t bpp = bpp64 > length ? length : static_cast<std::uint32_t>(bpp64);
   if (bpp == 0) bpp = 1;
-  // A row longer than the data is a single incomplete row.
   std::uint32_t rowBytes =
       rowBytes64 > length ? length : static_cast<std::uint32_t>(rowBytes64);
   if (predictor == 2) {

@@ -18,8 +18,12 @@ namespace DOCDRV {
 //
 // Damaged data after some output is tolerated: decoding stops at the first
 // byte or code that cannot be used and the bytes decoded so far are the
-// result. Data that is damaged before anything could be decoded is reported
-// as ERR_DECOMPRESS_STREAM.
+// result. Data that is damaged before anything could be decoded (RunLength,
+// LZW, Flate; ASCII85 has no byte it cannot use) is reported as
+// ERR_DECOMPRESS_STREAM, not as an empty result: readers of input files
+// tell such a stream from an empty one and keep its stored bytes, drop it
+// with a warning or report the error instead of taking it as empty data.
+// Where empty data is the wanted outcome the caller maps the error to 0.
 
 std::int32_t ASCIIHexDecodeFilter(std::uint8_t*& data, std::uint32_t length, bool owned,
                                   std::uint32_t& consumed, bool keep);

@@ -53,6 +53,33 @@ TEST(DecodeStream, FlateWithPngPredictorDecodesFully) {
   std::free(r.Data);
 }
 
+// A general filter that decodes to nothing does not end the chain: the image
+// filter after it still reports where decoding stopped.
+TEST(DecodeStream, EmptyDataStillReachesTheImageFilter) {
+  uLongf n = compressBound(0);
+  std::string z(n, '\0');
+  compress(reinterpret_cast<Bytef*>(&z[0]), &n, reinterpret_cast<const Bytef*>(""), 0);
+  z.resize(n);
+  for (std::uint32_t image : {static_cast<std::uint32_t>(dfDCTDecode), static_cast<std::uint32_t>(dfJPXDecode)}) {
+    SCOPED_TRACE(image);
+    CFilterList chain;
+    chain.Append(dfFlateDecode);
+    chain.Append(image);
+    TDecodeBuffer r;
+    r.Data = reinterpret_cast<std::uint8_t*>(&z[0]);
+    r.Size = static_cast<std::uint32_t>(z.size());
+    r.ColorModel = csDeviceRGB;
+    bool owned = false, tableOwned = false;
+    EXPECT_EQ(DecodeStream(r, 0, owned, tableOwned, chain, true), static_cast<std::int32_t>(z.size()));
+    EXPECT_EQ(r.StopCode, image);
+    EXPECT_TRUE(owned);
+    EXPECT_EQ(r.Size, 0u);
+    EXPECT_EQ(chain.Head()->Code, static_cast<std::uint32_t>(dfNone));
+    EXPECT_EQ(chain.Head()->Next->Code, image);
+    std::free(r.Data);
+  }
+}
+
 TEST(DecodeStream, JpegStaysEncodedForRgbAndGray) {
   std::string jpeg = Bytes({0xFF, 0xD8, 0xFF, 0xE0, 1, 2, 0xFF, 0xD9});
   for (std::int32_t model : {csDeviceRGB, csDeviceGray}) {

@@ -101,8 +101,31 @@ TEST(StreamFilters, ASCII85DecodesGroupsZerosAndShortFinalGroups) {
   EXPECT_EQ(Decode(F::A85, "z~>").bytes, std::string(4, '\0'));
   EXPECT_EQ(Decode(F::A85, "~>").result, 0);
   EXPECT_EQ(Decode(F::A85, "5").result, 0);  // a single final digit gives nothing
-  EXPECT_EQ(Decode(F::A85, "\x7f\x7f").result, ERR_DECOMPRESS_STREAM);
-  EXPECT_EQ(Decode(F::A85, "5sdq,\x7f").bytes, "ABCD");  // stops at the bad byte
+}
+
+// Bytes outside "!".."u" are digits worth byte - 33 like any other ("z"
+// inside a group too); only "~" ends the data.
+TEST(StreamFilters, ASCII85TakesEveryOtherByteAsADigit) {
+  struct Case {
+    std::string in;
+    std::string bytes;
+    std::uint32_t consumed;
+  };
+  const Case cases[] = {
+      {"5szq,", Bytes({0x41, 0x44, 0xB0, 0x2A}), 5},
+      {"5sdq,{{~>", "ABCD" + Bytes({0x1B}), 7},
+      {"\x7f\x7f", Bytes({0x27}), 2},
+      {"\xff\xff\xff\xff\xff", Bytes({0xBA, 0xF4, 0x27, 0x06}), 5},  // wraps at 32 bits
+      {"5sdq,\x7f", "ABCD", 6},  // a single final digit
+      {"{", "", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in);
+    Decoded d = Decode(F::A85, c.in);
+    EXPECT_EQ(d.result, static_cast<std::int32_t>(c.bytes.size()));
+    EXPECT_EQ(d.bytes, c.bytes);
+    EXPECT_EQ(d.consumed, c.consumed);
+  }
 }
 
 TEST(StreamFilters, RunLengthCopiesAndRepeatsUntilEndMarker) {
@@ -347,6 +370,38 @@ TEST(StreamFilters, PredictorsDecodeRowsInPlace) {
   EXPECT_EQ(DecodePredictor(reinterpret_cast<std::uint8_t*>(&wide[0]), 6, 12, 8, 4, 0x7FFFFFFF),
             5);  // one incomplete row: the tag and five bytes
   EXPECT_EQ(wide.substr(0, 5), Bytes({1, 2, 3, 4, 5}));
+}
+
+// PNG rows of any depth and number of colours: row bytes and bytes per
+// pixel are rounded up to whole bytes.
+TEST(StreamFilters, PngPredictorTakesAnyDepthAndColours) {
+  struct Case {
+    const char* what;
+    int bits, colors, columns;
+    std::string in, out;
+  };
+  std::string wideRows(1, '\0');
+  std::string wideOut;
+  for (int k = 0; k < 300; ++k) wideRows.push_back(static_cast<char>(k));
+  wideRows.push_back(2);
+  wideRows.append(300, '\1');
+  for (int k = 0; k < 300; ++k) wideOut.push_back(static_cast<char>(k));
+  for (int k = 0; k < 300; ++k) wideOut.push_back(static_cast<char>(k + 1));
+  const Case cases[] = {
+      {"3 bits", 3, 1, 5, Bytes({1, 0x10, 0x20}), Bytes({0x10, 0x30})},
+      {"5 bits x 3", 5, 3, 2, Bytes({1, 1, 1, 1, 1}), Bytes({1, 1, 2, 2})},
+      {"12 bits", 12, 1, 2, Bytes({1, 5, 6, 7}), Bytes({5, 6, 12})},
+      {"300 colours", 8, 300, 1, wideRows, wideOut},
+      {"sizes past 64 bits", 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, Bytes({2, 7, 8}), Bytes({7, 8})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string data = c.in;
+    EXPECT_EQ(DecodePredictor(reinterpret_cast<std::uint8_t*>(&data[0]), static_cast<std::uint32_t>(data.size()),
+                              12, c.bits, c.colors, c.columns),
+              static_cast<std::int32_t>(c.out.size()));
+    EXPECT_EQ(data.substr(0, c.out.size()), c.out);
+  }
 }
 
 namespace {

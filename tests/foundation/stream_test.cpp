@@ -120,6 +120,23 @@ TEST(Stream, FailedGrowthIsStickyUntilFreed) {
   EXPECT_EQ(s.Write("x", 1), 1);
 }
 
+// Copying from another stream grows and reads on its own after a failed
+// write; the failure stays stored for the writes.
+TEST(Stream, AppendFromReadsDespiteAStickyError) {
+  CStream s(0);
+  s.Write("ab", 2);
+  s.SeekUnclamped(0x7FFFFFF0u);
+  ASSERT_EQ(s.Write("0123456789abcdef0123456789", 26), E_OUT_OF_MEMORY);
+  s.SetPosition(0);
+  CStream src(0);
+  src.Write("xyz", 3);
+  src.Seek(0);
+  EXPECT_EQ(s.AppendFrom(src, 3), 3);
+  EXPECT_EQ(Contents(s), "xyz");
+  EXPECT_EQ(s.GetError(), E_OUT_OF_MEMORY);
+  EXPECT_EQ(s.Write("q", 1), E_OUT_OF_MEMORY);
+}
+
 TEST(Stream, PrintfFormatsIntoTheBuffer) {
   CStream s(0);
   EXPECT_EQ(s.Printf("%d 0 obj\r<<", 12), 11);

@@ -1083,8 +1083,9 @@ class CPDF : public IPDF, public IObjectWriter, public IHostFontFinder {
   void WriteDateKey(DOCDRV::CStream& out, const char* key, const TPDFDate& date, std::int32_t number);
   void WriteOutputDateKey(DOCDRV::CStream& out, const char* key, std::int32_t number) override;
   // The literal, then the value as UTF-8 with the XML special characters as
-  // entities and control characters as blanks.
-  void WriteXMLText(DOCDRV::CStream& out, const char* literal, std::uint32_t length, const DOCDRV::CString& value);
+  // entities and control characters as blanks; the blanks are written back
+  // into UTF-16 and 8-bit values.
+  void WriteXMLText(DOCDRV::CStream& out, const char* literal, std::uint32_t length, DOCDRV::CString& value);
   void WriteInfo(DOCDRV::CStream& out);
   void WriteOutputIntentsKey(DOCDRV::CStream& out) override;
   void WritePageTree(DOCDRV::CStream& out);

@@ -474,17 +474,21 @@ void CPDF::WriteOutputDateKey(DOCDRV::CStream& out, const char* key, std::int32_
 }
 
 void CPDF::WriteXMLText(DOCDRV::CStream& out, const char* literal, std::uint32_t length,
-                        const DOCDRV::CString& value) {
+                        DOCDRV::CString& value) {
   if (literal) PutBytes(out, literal, length);
   const std::uint32_t count = value.Length();
-  if (count == 0) return;
+  if (count == 0 || !value.Data()) return;
   char* text = nullptr;
   std::int32_t result = 0;
+  // UTF-16 and 8-bit values are converted in place: the blanks that replace
+  // control characters in the XML are written back into the value, so that
+  // whatever else writes it (the Info dictionary) says the same.
   if (value.IsUnicode()) {
-    std::vector<std::uint16_t> units(value.Units(), value.Units() + count);
-    result = DOCDRV::UTF16ToXMLText(units.data(), count, &text);
+    result = DOCDRV::UTF16ToXMLText(static_cast<std::uint16_t*>(value.Data()), count, &text);
+  } else if (value.Class() == DOCDRV::CString::kWinAnsi) {
+    result = DOCDRV::AnsiToXMLText(static_cast<char*>(value.Data()), count, &text);
   } else {
-    // 8-bit and code-page text go through the engine's 8-bit table first.
+    // Code-page text goes through the engine's 8-bit table on a copy.
     std::vector<char> bytes(static_cast<std::size_t>(count) + 1);
     const std::uint32_t ansi = value.ToAnsiBuffer(bytes.data(), count);
     result = DOCDRV::AnsiToXMLText(bytes.data(), ansi, &text);

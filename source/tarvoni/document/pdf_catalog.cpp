@@ -5,7 +5,6 @@
 
 #include "foundation/drv_exception.h"
 #include "tarvoni/document/pdf_errors.h"
-#include "tarvoni/document/pdf_imported_object.h"
 #include "tarvoni/document/pdf_object_writer.h"
 #include "tarvoni/document/pdf_optional_content.h"
 #include "tarvoni/document/pdf_output.h"
@@ -17,12 +16,6 @@
 namespace Tarvoni {
 
 namespace {
-
-// A value copied from an import file is an object of its own; values given
-// otherwise are key trees written in place.
-bool IsOwnObject(const DOCDRV::CBaseObject* object) {
-  return dynamic_cast<const CPDFImportedObject*>(object) != nullptr;
-}
 
 void SetOptionalText(DOCDRV::CString*& field, const char* text) {
   if (!text || !*text) {
@@ -172,12 +165,10 @@ std::int32_t CPDFCatalog::AssignObjNumbers(std::int32_t next, bool mark, bool nu
   }
   if (m_Extensions) next = m_Extensions->NumberExtraKeys(next, mark, numberPass);
   if (m_Navigation) next = m_Navigation->NumberOpenAction(next);
-  // Piece, requirement and spider information taken from a file are
-  // objects of their own; a value given otherwise is written in place.
-  for (DOCDRV::CBaseObject* object : {m_PieceInfo, m_Requirements, m_SpiderInfo}) {
-    if (IsOwnObject(object)) next = object->AssignObjNumbers(next, mark, numberPass);
-    else if (object) next = object->NumberExtraKeys(next, mark, numberPass);
-  }
+  // Piece, requirement and spider information are written in place in the
+  // catalog: only the objects they refer to take numbers.
+  for (DOCDRV::CBaseObject* object : {m_PieceInfo, m_Requirements, m_SpiderInfo})
+    if (object) next = object->NumberExtraKeys(next, mark, numberPass);
   if (m_OCProperties) {
     m_OCProperties->PrepareWrite();
     next = m_OCProperties->AssignObjNumbers(next, mark, numberPass);
@@ -246,13 +237,9 @@ void CPDFCatalog::Write(IObjectWriter& pdf, DOCDRV::CStream& out) {
   static const char* const kModes[] = {nullptr, "/PageMode/UseOutlines", "/PageMode/UseThumbs",
                                        "/PageMode/FullScreen", "/PageMode/UseOC", "/PageMode/UseAttachments"};
   if (m_PageMode >= 1 && m_PageMode <= 5) PutText(out, kModes[m_PageMode]);
-  auto writePassThrough = [&](const char* key, DOCDRV::CBaseObject* object) {
-    if (!IsOwnObject(object)) writeInPlace(key, object);
-    else if (written(object)) PutF(out, "%s %R", key, object->GetObjNum(), 0);
-  };
-  writePassThrough("/PieceInfo", m_PieceInfo);
-  writePassThrough("/Requirements", m_Requirements);
-  writePassThrough("/SpiderInfo", m_SpiderInfo);
+  writeInPlace("/PieceInfo", m_PieceInfo);
+  writeInPlace("/Requirements", m_Requirements);
+  writeInPlace("/SpiderInfo", m_SpiderInfo);
   if (written(m_StructTreeRoot)) PutF(out, "/StructTreeRoot %R", m_StructTreeRoot->GetObjNum(), 0);
   if (written(m_Threads)) PutF(out, "/Threads %R", m_Threads->GetObjNum(), 0);
   if (m_BaseURI) {
@@ -268,13 +255,8 @@ void CPDFCatalog::Write(IObjectWriter& pdf, DOCDRV::CStream& out) {
   }
   if (m_Extensions) pdf.WriteReferencedObjects(out, m_Extensions);
   if (m_Navigation) m_Navigation->WriteOpenActionObjects(pdf, out);
-  for (DOCDRV::CBaseObject* object : {m_PieceInfo, m_Requirements, m_SpiderInfo}) {
-    if (!IsOwnObject(object)) {
-      if (object) pdf.WriteReferencedObjects(out, object);
-    } else if (written(object)) {
-      pdf.WriteObject(out, object);
-    }
-  }
+  for (DOCDRV::CBaseObject* object : {m_PieceInfo, m_Requirements, m_SpiderInfo})
+    if (object) pdf.WriteReferencedObjects(out, object);
 }
 
 } // namespace Tarvoni

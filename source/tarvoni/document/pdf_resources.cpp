@@ -29,6 +29,13 @@ char* CopyName(const char* name, std::uint32_t length) {
 std::uint32_t NameLength(const char* name) {
   return name ? static_cast<std::uint32_t>(std::strlen(name)) : 0;
 }
+
+// The name a default entry stands for: the resource's own name. Its current
+// name may be an alias that another list, where the own name clashed, gave
+// it; the content of this list's owner still uses the own name.
+const char* OwnName(const DOCDRV::CBaseResource* resource) noexcept {
+  return resource ? resource->GetOwnName() : nullptr;
+}
 } // namespace
 
 std::uint32_t ResourceTypeBit(std::int32_t typeCode) noexcept {
@@ -84,7 +91,7 @@ CPDFResGroup::~CPDFResGroup() {
 const char* CPDFResGroup::FindKey(std::uint32_t key) const noexcept {
   for (const TAlias* alias = AliasHead; alias; alias = alias->Next)
     if (alias->Key == key) return alias->Name;
-  if (UseDefault && DefaultKey == key) return CurrentName(Resource);
+  if (UseDefault && DefaultKey == key) return OwnName(Resource);
   return nullptr;
 }
 
@@ -99,7 +106,7 @@ void CPDFResGroup::AddAlias(const char* name, std::uint32_t length) {
 
 void CPDFResGroup::SetDefault() {
   UseDefault = true;
-  const char* name = CurrentName(Resource);
+  const char* name = OwnName(Resource);
   DefaultKey = ResourceNameKey(name, NameLength(name));
 }
 
@@ -124,7 +131,7 @@ const char* FindNameInList(const CPDFResGroup* group, const char* text) {
   for (const CPDFResGroup::TAlias* alias = group->AliasHead; alias; alias = alias->Next)
     if (alias->Name && std::strcmp(alias->Name, text) == 0) return alias->Name;
   if (group->UseDefault) {
-    const char* own = CurrentName(group->Resource);
+    const char* own = OwnName(group->Resource);
     if (own && std::strcmp(own, text) == 0) return own;
   }
   return nullptr;
@@ -234,7 +241,7 @@ void MergeResourceLists(CPDFResources& target, CPDFResources& source) {
 
 const char* CPDFContentResources::AddContentResource(DOCDRV::CBaseResource* resource) {
   if (CPDFResGroup* group = FindGroupOf(resource))
-    return group->AliasHead ? group->AliasHead->Name : CurrentName(resource);
+    return group->AliasHead ? group->AliasHead->Name : OwnName(resource);
   static const struct {
     std::int32_t type;
     const char* format;
@@ -287,6 +294,9 @@ std::int32_t CPDFResources::AddResource(DOCDRV::CBaseResource* resource) {
       return 0;
     }
     if (!bit) return kErrEnumUndefined;
+    // A new list knows the resource by its own name first, whatever alias
+    // another list gave it.
+    if (OwnName(resource)) resource->UseOwnName();
     if (!CurrentName(resource)) {
       const std::int32_t result = GiveRandomName(resource);
       if (result < 0) return result;
@@ -364,7 +374,7 @@ std::int32_t CPDFResources::AddNamedResource(DOCDRV::CBaseResource* resource, co
       if (!CurrentName(resource)) return GiveRandomName(resource);
       return 0;
     }
-    const char* own = CurrentName(resource);
+    const char* own = OwnName(resource);
     if (own && NameLength(own) == length && std::memcmp(own, name, length) == 0) {
       group->SetDefault();
       return 0;
@@ -428,7 +438,7 @@ void CPDFResources::WriteEntries(DOCDRV::CStream& out, std::int32_t typeCode) co
     const std::int32_t number = group->Resource->GetObjNum();
     for (const CPDFResGroup::TAlias* alias = group->AliasHead; alias; alias = alias->Next)
       PutF(out, "%n %R", alias->Name, number, 0);
-    if (group->UseDefault) PutF(out, "%n %R", CurrentName(group->Resource), number, 0);
+    if (group->UseDefault) PutF(out, "%n %R", OwnName(group->Resource), number, 0);
   }
 }
 

@@ -115,8 +115,8 @@ DOCDRV::CBaseObject* CPDFFile::ImportPassThrough(CPDFParsedObj* value, DOCDRV::C
   auto* object = new CPDFImportedObject(DOCDRV::otUnknownObj, CPDFImportedObject::kValue);
   m_Engine.AdoptObject(object);
   object->SetUsed();
-  // One unkeyed value: the catalog writes it as an object of its own and
-  // refers to it under its key.
+  // One unkeyed value: the catalog writes it in place under its key; a name
+  // tree refers to it as an object of its own.
   CopyValue(target, object, nullptr, nullptr, 0, 0);
   return object;
 }

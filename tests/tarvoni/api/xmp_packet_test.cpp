@@ -154,6 +154,31 @@ TEST(XmpPacket, ValuesAreEscapedAndControlCharactersBlanked) {
   EXPECT_NE(packet.find("x-default\">\xF0\x9F\x98\x80x</rdf:li>"), std::string::npos);
 }
 
+// The blanks that stand for control characters in the packet are the
+// values' own: the Info dictionary of the file says the same as the XMP,
+// for 8-bit and UTF-16 values alike (PDF/A wants them to agree).
+TEST(XmpPacket, InfoEntriesCarryTheBlanksOfThePacket) {
+  const std::string path = TmpPath("engineobj_info_blanks.pdf");
+  Tarvoni::CPDF pdf;
+  ASSERT_EQ(pdf.CreateNewPDFA(path.c_str()), 0);
+  ASSERT_EQ(pdf.SetPDFVersion(18), 0);  // PDF/A-2b
+  ASSERT_EQ(pdf.SetDocInfoA(5, "Tab\there\x01"), 0);
+  const std::uint16_t author[] = {'L', 0x0A, 'F', 0x4E2D, 0};
+  ASSERT_EQ(pdf.SetDocInfoW(0, author), 0);
+  ASSERT_EQ(pdf.Append(), 0);
+  ASSERT_EQ(pdf.EndPage(), 0);
+  ASSERT_EQ(pdf.CloseFile(), 0);
+  std::string qpdf;
+  ASSERT_TRUE(QpdfCheck(path, &qpdf)) << qpdf;
+  const std::string script =
+      "import sys, json, pikepdf\n"
+      "p = pikepdf.open(sys.argv[1])\n"
+      "m = p.open_metadata()\n"
+      "print(json.dumps([str(p.docinfo.Title), m['dc:title'], str(p.docinfo.Author), list(m['dc:creator'])]))\n";
+  EXPECT_EQ(RunTool("/usr/bin/python3 -c \"$(cat <<'PYEOF'\n" + script + "PYEOF\n)\" '" + path + "' 2>&1"),
+            "[\"Tab here \", \"Tab here \", \"L F\\u4e2d\", [\"L F\\u4e2d\"]]\n");
+}
+
 TEST(XmpPacket, CallerPacketIsKeptUntilTheEngineIsAskedForItsOwn) {
   const std::string path = TmpPath("engineobj_caller_xmp.pdf");
   Tarvoni::CPDF pdf;

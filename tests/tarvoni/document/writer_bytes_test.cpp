@@ -402,6 +402,7 @@ TEST(WriterXML, TextIsEscapedUTF8) {
   wide.SetUnicode(units, 2);
   pdf.WriteXMLText(out, "|", 1, wide);
   EXPECT_EQ(Bytes(out), "<t>a&lt;b&gt;&amp;&quot;c&apos; \xC3\xA9|\xE2\x82\xAC&amp;");
+  EXPECT_EQ(std::string(ansi.Bytes(), ansi.Length()), "a<b>&\"c' \xE9");  // the blank is the value's own
 }
 
 // ------------------------------------------------------ cross-reference

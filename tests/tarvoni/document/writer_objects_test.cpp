@@ -56,6 +56,39 @@ TEST(WriterResources, ClashingNamesOfUsedResourcesGetAliases) {
   EXPECT_EQ(resources.CountOfType(37), 3);
 }
 
+// A list that knows a resource under its own name keeps writing and finding
+// it so while another list, where the name clashed, knows it under an alias;
+// a further list takes it under its own name again.
+TEST(WriterResources, DefaultEntryKeepsTheOwnNameWhileAnotherListUsesAnAlias) {
+  CPDF pdf;
+  CPDFExtGState* shared = NamedGState(pdf, "/G1", 0.1f);
+  CPDFExtGState* other = NamedGState(pdf, "/G1", 0.2f);
+  shared->SetObjNum(5);
+  other->SetObjNum(6);
+  CPDFResources first, second, third;
+  ASSERT_EQ(first.AddResource(shared), 0);
+  ASSERT_EQ(second.AddResource(other), 0);
+  ASSERT_EQ(second.AddResource(shared), 0);
+  ASSERT_STREQ(CurrentName(shared), "/CH1");
+  struct Case {
+    CPDFResources* list;
+    const char* dict;
+  };
+  for (const Case& c : {Case{&first, "/ExtGState<</G1 5 0 R>>"}, Case{&second, "/ExtGState<</G1 6 0 R/CH1 5 0 R>>"}}) {
+    DOCDRV::CStream out(256);
+    c.list->WriteDict(out);
+    EXPECT_EQ(Bytes(out), c.dict);
+  }
+  EXPECT_EQ(first.FindByNameA(37, "/G1"), shared);
+  EXPECT_EQ(first.FindByNameA(37, "/CH1"), nullptr);
+  EXPECT_STREQ(FindNameInList(first.FindGroupOf(shared), "/G1"), "/G1");
+  ASSERT_EQ(third.AddResource(shared), 0);
+  EXPECT_STREQ(CurrentName(shared), "/G1");
+  DOCDRV::CStream out(256);
+  third.WriteDict(out);
+  EXPECT_EQ(Bytes(out), "/ExtGState<</G1 5 0 R>>");
+}
+
 TEST(WriterResources, UnusedResourcesAreRenamed) {
   CPDF pdf;
   CPDFResources resources;

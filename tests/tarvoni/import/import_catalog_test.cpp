@@ -253,9 +253,9 @@ TEST_F(ImportCatalog, AFlagOfAnotherTypeIsReported) {
   EXPECT_EQ(facts.find("/ViewerPreferences"), std::string::npos) << facts;
 }
 
-// Piece, requirement and spider information are written as objects of
-// their own that the catalog refers to, with the values they had.
-TEST_F(ImportCatalog, PieceRequirementAndSpiderInformationAreObjectsOfTheirOwn) {
+// Piece, requirement and spider information are written in place in the
+// catalog, with the values they had and the objects they refer to.
+TEST_F(ImportCatalog, PieceRequirementAndSpiderInformationAreWrittenInPlace) {
   const std::string output = Create("own_objects.pdf");
   ASSERT_EQ(OpenBuffer(WithCatalog(kFirstCatalog, {{4, "<< /Data [1 2 3] >>"}, {5, "(referenced)"}})), 0);
   EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 1);
@@ -266,7 +266,7 @@ TEST_F(ImportCatalog, PieceRequirementAndSpiderInformationAreObjectsOfTheirOwn) 
       "print([r[k].is_indirect for k in ('/PieceInfo', '/Requirements', '/SpiderInfo')], "
       "[int(x) for x in r.PieceInfo.Tool.Private.Data], str(r.Requirements[0].S), float(r.SpiderInfo.V))\n";
   EXPECT_EQ(RunTool("/usr/bin/python3 -c " + Quote(script) + " " + Quote(output) + " 2>&1"),
-            "[True, True, True] [1, 2, 3] /EnableJavaScripts 1.0\n");
+            "[False, False, False] [1, 2, 3] /EnableJavaScripts 1.0\n");
 }
 
 // The form dictionary is document-level: without the fields (no field

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "foundation/drv_codetables.h"
 #include "foundation/drv_exception.h"
@@ -39,11 +40,17 @@ void AppendXMLChar(std::string& out, std::uint32_t c) {
   out.append(reinterpret_cast<const char*>(bytes), n);
 }
 
-void AppendXMLValue(std::string& out, const DOCDRV::CString& value) {
+// The blanks that stand for control characters are written back into UTF-16
+// and 8-bit values, so that the Info dictionary, written after the packet,
+// says the same as the packet (PDF/A requires the two to agree). Values of
+// another code page are read from an 8-bit copy and stay as they are.
+void AppendXMLValue(std::string& out, DOCDRV::CString& value) {
   const std::uint32_t length = value.Length();
+  if (length == 0 || !value.Data()) return;
   if (value.IsUnicode()) {
-    const std::uint16_t* units = value.Units();
+    auto* units = static_cast<std::uint16_t*>(value.Data());
     for (std::uint32_t i = 0; i < length; ++i) {
+      if (units[i] < 32) units[i] = ' ';
       std::uint32_t c = units[i];
       if (c >= 0xD800 && c <= 0xDBFF && i + 1 < length && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
         c = 0x10000 + ((c - 0xD800) << 10) + (units[i + 1] - 0xDC00u);
@@ -53,8 +60,18 @@ void AppendXMLValue(std::string& out, const DOCDRV::CString& value) {
     }
     return;
   }
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(value.Bytes());
-  for (std::uint32_t i = 0; i < length; ++i) AppendXMLChar(out, DOCDRV::WinAnsiToUnicode[bytes[i]]);
+  if (value.Class() == DOCDRV::CString::kWinAnsi) {
+    auto* bytes = static_cast<std::uint8_t*>(value.Data());
+    for (std::uint32_t i = 0; i < length; ++i) {
+      if (bytes[i] < 32) bytes[i] = ' ';
+      AppendXMLChar(out, DOCDRV::WinAnsiToUnicode[bytes[i]]);
+    }
+    return;
+  }
+  std::vector<char> copy(static_cast<std::size_t>(length) + 1);
+  const std::uint32_t count = value.ToAnsiBuffer(copy.data(), length);
+  for (std::uint32_t i = 0; i < count; ++i)
+    AppendXMLChar(out, DOCDRV::WinAnsiToUnicode[static_cast<std::uint8_t>(copy[i])]);
 }
 
 void AppendF(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -128,12 +145,13 @@ void CPDF::BuildMetadata(bool regenerate) {
   const bool pdfx = (v >= 9 && v <= 13) || v == 15;
   const bool pdfa = !pdfx && (v == 14 || v > 15);
   const CPDFDocInfo& info = doc.DocInfo;
-  const CPDFDocInfo::TEntry* author = info.FindEntry(diAuthor);
-  const CPDFDocInfo::TEntry* creator = info.FindEntry(diCreator);
-  const CPDFDocInfo::TEntry* keywords = info.FindEntry(diKeywords);
-  const CPDFDocInfo::TEntry* producer = info.FindEntry(diProducer);
-  const CPDFDocInfo::TEntry* subject = info.FindEntry(diSubject);
-  const CPDFDocInfo::TEntry* title = info.FindEntry(diTitle);
+  // The entries are written to (see AppendXMLValue).
+  CPDFDocInfo::TEntry* author = info.FindEntry(diAuthor);
+  CPDFDocInfo::TEntry* creator = info.FindEntry(diCreator);
+  CPDFDocInfo::TEntry* keywords = info.FindEntry(diKeywords);
+  CPDFDocInfo::TEntry* producer = info.FindEntry(diProducer);
+  CPDFDocInfo::TEntry* subject = info.FindEntry(diSubject);
+  CPDFDocInfo::TEntry* title = info.FindEntry(diTitle);
 
   std::string x;
   x.reserve(4096);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "foundation/drv_matrix.h"
 #include "foundation/drv_poly_clipper.h"
 #include "foundation/drv_stream.h"
 
@@ -15,7 +16,15 @@ namespace {
 // stream must only ever hold numbers.
 double Finite(double v) noexcept { return std::isfinite(v) ? v : 0.0; }
 
-constexpr std::int32_t kCurvePieces = 16;
+// Collects the inner points of a flattened curve into the contour.
+class CContourSink : public DOCDRV::IPointSink {
+ public:
+  explicit CContourSink(std::vector<DOCDRV::TPolyPoint>& contour) : m_Contour(contour) {}
+  void AddPoint(double x, double y) override { m_Contour.push_back({x, y}); }
+
+ private:
+  std::vector<DOCDRV::TPolyPoint>& m_Contour;
+};
 
 } // namespace
 
@@ -161,11 +170,14 @@ void CPathBuffer::ToPolygons(DOCDRV::CMemPool& pool, DOCDRV::CPolygonSet& set) c
         // ends on it.
         const double* p2 = v + 2;
         const double* p3 = op == opCurve ? v + 4 : v + 2;
-        for (std::int32_t i = 1; i <= kCurvePieces; ++i) {
-          const double t = static_cast<double>(i) / kCurvePieces, u = 1 - t;
-          const double a = u * u * u, b = 3 * u * u * t, d = 3 * u * t * t, e = t * t * t;
-          contour.push_back({a * p0.x + b * v[0] + d * p2[0] + e * p3[0], a * p0.y + b * v[1] + d * p2[1] + e * p3[1]});
-        }
+        // Pieces where the curve bends and none where it is straight, so
+        // that large curves stay close to their course and small ones stay
+        // short; no angle or cusp handling, a fresh depth for each curve.
+        CContourSink sink(contour);
+        std::int32_t depth = 0;
+        DOCDRV::FlattenBezier(DOCDRV::TFlattenTolerance{}, sink, p0.x, p0.y, v[0], v[1], p2[0], p2[1], p3[0], p3[1],
+                              depth);
+        contour.push_back({p3[0], p3[1]});
         c += op == opCurve ? 6 : 4;
         break;
       }

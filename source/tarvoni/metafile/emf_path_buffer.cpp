@@ -67,6 +67,13 @@ void CPathBuffer::ClosePath() {
   if (!m_Ops.empty() && m_Ops.back() != opClose && m_Ops.back() != opRect) m_Ops.push_back(opClose);
 }
 
+bool CPathBuffer::EnclosesArea() const noexcept {
+  if (m_Segments > 1) return true;
+  for (TOp op : m_Ops)
+    if (op == opCurve || op == opCurveY) return true;
+  return false;
+}
+
 void CPathBuffer::LastPoint(double& x, double& y) const noexcept {
   x = y = 0;
   if (m_Coords.size() < 2) return;

@@ -37,6 +37,9 @@ class CPathBuffer {
   bool Empty() const noexcept { return m_Ops.empty(); }
   // Lines and curves count one, rectangles four; moves and closes none.
   std::int32_t SegmentCount() const noexcept { return m_Segments; }
+  // Whether the path can bound an area: two segments or more, or a single
+  // curve, which its chord closes (a single line cannot).
+  bool EnclosesArea() const noexcept;
   // The last point appended (0, 0 for an empty path).
   void LastPoint(double& x, double& y) const noexcept;
   // The box of every coordinate (control points included); false when empty.

@@ -404,7 +404,7 @@ void CEMF::ClipToBracket(std::int32_t mode) {
   if (shapes) {
     DOCDRV::CMemPool pool(8, 4096);
     DOCDRV::CPolygonSet set;
-    bracket.ToPolygons(pool, set);
+    bracket.ToPolygons(pool, set, m_CurveSteps);
     shape = FromSet(set);
   }
   bracket.Clear();

@@ -1,7 +1,7 @@
 // The path bracket of the metafile converter: widened paths, painting
 // records with a null brush or pen, the end of the bracket for text, the
-// clip escape of printer spool files, and the straight pieces that stand
-// for the curves of a clip path.
+// clip escape of printer spool files, the straight pieces that stand for
+// the curves of a clip path, and filled paths of a single curve.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -211,6 +211,68 @@ TEST(MetafilePaths, ClipPathCurvesArePiecedByTheirBend) {
     EXPECT_GE(pieces, c.minPieces) << stream;
     EXPECT_LE(pieces, c.maxPieces) << stream;
   }
+}
+
+// A path of one curve that comes back to its start bounds a drop shape:
+// FillPath, StrokeAndFillPath and an EMF+ path fill paint its inside like
+// any closed figure. A path of one line still encloses nothing: FillPath
+// draws it as its line.
+TEST(MetafilePaths, SingleCurvePathsAreFilled) {
+  constexpr std::uint32_t emrPolyBezierTo = 5, emrMoveToEx = 27, emrLineTo = 54, emrCloseFigure = 61,
+                          emrGdiComment = 70;
+  constexpr std::uint32_t kBlackBrush = 0x80000004u, kBlackPen = 0x80000007u, kPlusVersion = 0xDBC01002u;
+  // The drop: from (50, 10) down round (50, 85) and back.
+  const auto dropPath = [&](RecordWriter& w) {
+    w.Record(emrBeginPath, {}).Record(emrMoveToEx, {50, 10});
+    w.Record(emrPolyBezierTo, {0, 0, 100, 100, 3, static_cast<std::uint32_t>(-30), 110, 130, 110, 50, 10});
+    w.Record(emrCloseFigure, {}).Record(emrEndPath, {});
+  };
+  const auto f = [](float v) { return FloatBits(v); };
+  std::vector<TPictureCase> cases;
+  const std::vector<TPictureCase::Sample> filledDrop = {
+      {50, 50, kBlack}, {50, 75, kBlack}, {5, 5, kWhite}, {95, 95, kWhite}, {5, 95, kWhite}};
+  {
+    RecordWriter w(100, 100);
+    w.Record(emrSelectObject, {kBlackBrush}).Record(emrSelectObject, {kNullPen});
+    dropPath(w);
+    w.Record(emrFillPath, {0, 0, 100, 100});
+    cases.push_back({"fill-path", w.Finish(), 100, {"f*\n"}, {}, filledDrop});
+  }
+  {
+    RecordWriter w(100, 100);
+    w.Record(emrSelectObject, {kBlackBrush}).Record(emrSelectObject, {kBlackPen});
+    dropPath(w);
+    w.Record(emrStrokeAndFillPath, {0, 0, 100, 100});
+    cases.push_back({"stroke-and-fill-path", w.Finish(), 100, {"b*\n"}, {}, filledDrop});
+  }
+  {
+    // EMF+ records alone: a path object of the one closed curve, filled
+    // black with a colour given in the record.
+    std::vector<std::uint32_t> p = {0, 0x2B464D45u};
+    const auto plus = [&](std::uint16_t type, std::uint16_t flags, const std::vector<std::uint32_t>& data) {
+      p.push_back(type | static_cast<std::uint32_t>(flags) << 16);
+      p.push_back(static_cast<std::uint32_t>(12 + 4 * data.size()));
+      p.push_back(static_cast<std::uint32_t>(4 * data.size()));
+      p.insert(p.end(), data.begin(), data.end());
+    };
+    plus(0x4001, 1, {kPlusVersion, 1, 81, 81});
+    plus(0x4008, 0x302,
+         {kPlusVersion, 4, 0, f(50), f(10), f(-30), f(110), f(130), f(110), f(50), f(10), 0x83030300u});
+    plus(0x4014, 0x8002, {0xFF000000u});
+    plus(0x4002, 0, {});
+    p[0] = static_cast<std::uint32_t>(4 * (p.size() - 1));
+    RecordWriter w(100, 100);
+    w.Record(emrGdiComment, p);
+    cases.push_back({"emf-plus-fill-path", w.Finish(), 100, {}, {}, filledDrop});
+  }
+  {
+    RecordWriter w(100, 100);
+    w.Record(emrSelectObject, {kBlackBrush}).Record(emrSelectObject, {kBlackPen});
+    w.Record(emrBeginPath, {}).Record(emrMoveToEx, {10, 50}).Record(emrLineTo, {90, 50});
+    w.Record(emrEndPath, {}).Record(emrFillPath, {0, 0, 100, 100});
+    cases.push_back({"fill-path-one-line", w.Finish(), 100, {"l\nS\n"}, {"\nf\n", "\nf*\n"}});
+  }
+  for (const TPictureCase& t : cases) ExpectPicture(t);
 }
 
 }  // namespace metafile_paths_test

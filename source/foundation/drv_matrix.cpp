@@ -225,4 +225,18 @@ void FlattenBezier(const TFlattenTolerance& tolerance, IPointSink& path, double 
   Flatten(tolerance, path, x1, y1, x2, y2, x3, y3, x4, y4, depth, budget);
 }
 
+void FlattenBezier(const TFlattenTolerance& tolerance, IPointSink& path, double x1, double y1,
+                   double x2, double y2, double x3, double y3, double x4, double y4,
+                   std::int32_t& depth, std::int64_t& stepBudget) {
+  if (stepBudget <= 0) return;
+  for (double v : {x1, y1, x2, y2, x3, y3, x4, y4})
+    if (!std::isfinite(v)) return;
+  const std::int32_t allowed =
+      static_cast<std::int32_t>(stepBudget < kPieceBudget ? stepBudget : kPieceBudget);
+  std::int32_t budget = allowed;
+  Flatten(tolerance, path, x1, y1, x2, y2, x3, y3, x4, y4, depth, budget);
+  // A spent budget ends at -1 (the step that found it empty).
+  stepBudget -= allowed - (budget < 0 ? 0 : budget);
+}
+
 } // namespace DOCDRV

@@ -57,5 +57,13 @@ struct TFlattenTolerance {
 void FlattenBezier(const TFlattenTolerance& tolerance, IPointSink& path, double x1, double y1,
                    double x2, double y2, double x3, double y3, double x4, double y4,
                    std::int32_t& depth);
+// The same with a budget of subdivision steps that the caller keeps across
+// curves (each step is one piece examined): the call takes what it uses,
+// never more than a single curve may, and does nothing once the budget is
+// spent. Callers that flatten curves from untrusted input in bulk bound
+// their total work and output with it.
+void FlattenBezier(const TFlattenTolerance& tolerance, IPointSink& path, double x1, double y1,
+                   double x2, double y2, double x3, double y3, double x4, double y4,
+                   std::int32_t& depth, std::int64_t& stepBudget);
 
 } // namespace DOCDRV

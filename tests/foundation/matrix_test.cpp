@@ -115,4 +115,31 @@ TEST(FlattenBezier, DegenerateCurvesFinish) {
   EXPECT_TRUE(nan.pts.empty());
 }
 
+// A budget kept across curves: while it lasts a curve is flattened as
+// without one; the steps it takes are counted off; once spent, curves add
+// nothing.
+TEST(FlattenBezier, SharedStepBudgetBoundsManyCurves) {
+  TFlattenTolerance tol;
+  int depth = 0;
+  const double k = 55.228474983;
+  CPoints plain, budgeted;
+  FlattenBezier(tol, plain, 100, 0, 100, k, k, 100, 0, 100, depth);
+  std::int64_t budget = 1000;
+  FlattenBezier(tol, budgeted, 100, 0, 100, k, k, 100, 0, 100, depth, budget);
+  EXPECT_EQ(budgeted.pts, plain.pts);
+  EXPECT_LT(budget, 1000);
+  EXPECT_GT(budget, 0);
+
+  std::int64_t small = 5;
+  CPoints cut;
+  FlattenBezier(tol, cut, 100, 0, 100, k, k, 100, 0, 100, depth, small);
+  EXPECT_EQ(small, 0);
+  EXPECT_LT(cut.pts.size(), plain.pts.size());
+  CPoints after;
+  FlattenBezier(tol, after, 100, 0, 100, k, k, 100, 0, 100, depth, small);
+  EXPECT_TRUE(after.pts.empty());
+  EXPECT_EQ(small, 0);
+  EXPECT_EQ(depth, 0);
+}
+
 }  // namespace matrix_test

@@ -385,7 +385,11 @@ void CEMF::ClipToBracket(std::int32_t mode) {
     m_PathTexts.clear();
     return;
   }
-  const bool shapes = bracket.SegmentCount() > 1;
+  // A path of one segment is kept, not clipped to, only when that segment
+  // is a line: a single curve back to its start (or closed by its chord)
+  // bounds a shape, and passing it over would leave everything drawn
+  // after it unclipped.
+  const bool shapes = bracket.EnclosesArea();
   if (!shapes && (m_PathTexts.empty() || mode == rgnAnd || mode == rgnCopy)) {
     // A path of text alone that narrows the clip clips to its glyphs as
     // text, with their exact curves.
@@ -400,7 +404,7 @@ void CEMF::ClipToBracket(std::int32_t mode) {
   if (shapes) {
     DOCDRV::CMemPool pool(8, 4096);
     DOCDRV::CPolygonSet set;
-    bracket.ToPolygons(pool, set);
+    bracket.ToPolygons(pool, set, m_CurveSteps);
     shape = FromSet(set);
   }
   bracket.Clear();

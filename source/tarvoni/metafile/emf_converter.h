@@ -442,6 +442,9 @@ class CEMF final : private IEMFPatterns {
   TWMFDefaults m_WMFDefaults;
   CEMFPlusState m_Plus;
   std::vector<TEMFPathText> m_PathTexts;
+  // Subdivision steps left for the curves of clip paths in this conversion
+  // (see CPathBuffer::ToPolygons).
+  std::int64_t m_CurveSteps = CPathBuffer::kCurveStepsPerConversion;
   // The render mode of the text being replayed from a path, -1 otherwise.
   std::int32_t m_PathTextMode = -1;
   // While set, replayed clip text adds its glyph outlines here instead of

@@ -294,13 +294,17 @@ void CEMFOutputState::FlushFigure() {
   m_Figure.Clear();
 }
 
+// Whether a path is painted as a filled shape: a single line encloses
+// nothing and is only drawn as its line, but a single curve back to its
+// start (or closed by its chord) bounds a shape like any figure of two or
+// more segments, and leaving it unfilled would lose the drawing's area.
 void CEMFOutputState::FillFigure() {
-  if (m_Figure.SegmentCount() >= 2) PaintWithBrush(m_Figure, false);
+  if (m_Figure.EnclosesArea()) PaintWithBrush(m_Figure, false);
   m_Figure.Clear();
 }
 
 void CEMFOutputState::FillFigureWithPattern(DOCDRV::CBaseResource* pattern) {
-  if (m_Figure.SegmentCount() >= 2) {
+  if (m_Figure.EnclosesArea()) {
     SelectPattern(pattern, false);
     Paint(m_Figure, FillOp("f\n", "f*\n"));
   }
@@ -315,7 +319,7 @@ void CEMFOutputState::PaintWithBrush(CPathBuffer& path, bool stroke) {
 
 void CEMFOutputState::PaintClosedFigure() {
   if (m_Current == &m_Bracket) return;
-  if (m_Figure.SegmentCount() <= 1) {
+  if (!m_Figure.EnclosesArea()) {
     FlushFigure();
     return;
   }
@@ -352,10 +356,10 @@ void CEMFOutputState::StrokePath() {
 }
 
 void CEMFOutputState::FillPath() {
-  if (m_Bracket.SegmentCount() >= 2) {
+  if (m_Bracket.EnclosesArea()) {
     if (!(m_DC.DCFlags & dcNullBrush)) PaintWithBrush(m_Bracket, false);
   } else if (m_Bracket.SegmentCount() == 1 && !(m_DC.DCFlags & dcNullPen)) {
-    // A path of one segment encloses nothing: it is drawn as its line.
+    // A path of one line encloses nothing: it is drawn as its line.
     WriteStrokeState();
     Paint(m_Bracket, "S\n");
   }
@@ -363,7 +367,8 @@ void CEMFOutputState::FillPath() {
 }
 
 void CEMFOutputState::StrokeAndFillPath() {
-  if (m_Bracket.SegmentCount() <= 1) return;
+  // A lone line is left in the bracket for a later painting record.
+  if (!m_Bracket.EnclosesArea()) return;
   const bool brush = !(m_DC.DCFlags & dcNullBrush), pen = !(m_DC.DCFlags & dcNullPen);
   if (brush) {
     PaintWithBrush(m_Bracket, pen);

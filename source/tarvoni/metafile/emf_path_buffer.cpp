@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "foundation/drv_matrix.h"
 #include "foundation/drv_poly_clipper.h"
 #include "foundation/drv_stream.h"
 
@@ -15,7 +16,18 @@ namespace {
 // stream must only ever hold numbers.
 double Finite(double v) noexcept { return std::isfinite(v) ? v : 0.0; }
 
-constexpr std::int32_t kCurvePieces = 16;
+// Equal pieces of a curve flattened after the subdivision budget is spent.
+constexpr std::int32_t kSpentBudgetPieces = 16;
+
+// Collects the inner points of a flattened curve into the contour.
+class CContourSink : public DOCDRV::IPointSink {
+ public:
+  explicit CContourSink(std::vector<DOCDRV::TPolyPoint>& contour) : m_Contour(contour) {}
+  void AddPoint(double x, double y) override { m_Contour.push_back({x, y}); }
+
+ private:
+  std::vector<DOCDRV::TPolyPoint>& m_Contour;
+};
 
 } // namespace
 
@@ -56,6 +68,13 @@ void CPathBuffer::Rect(double x, double y, double w, double h) {
 
 void CPathBuffer::ClosePath() {
   if (!m_Ops.empty() && m_Ops.back() != opClose && m_Ops.back() != opRect) m_Ops.push_back(opClose);
+}
+
+bool CPathBuffer::EnclosesArea() const noexcept {
+  if (m_Segments > 1) return true;
+  for (TOp op : m_Ops)
+    if (op == opCurve || op == opCurveY) return true;
+  return false;
 }
 
 void CPathBuffer::LastPoint(double& x, double& y) const noexcept {
@@ -134,7 +153,7 @@ void CPathBuffer::WriteAndPaint(DOCDRV::CStream& out, const char* paintOp) const
   out.Printf("%s", paintOp);
 }
 
-void CPathBuffer::ToPolygons(DOCDRV::CMemPool& pool, DOCDRV::CPolygonSet& set) const {
+void CPathBuffer::ToPolygons(DOCDRV::CMemPool& pool, DOCDRV::CPolygonSet& set, std::int64_t& curveSteps) const {
   std::vector<DOCDRV::TPolyPoint> contour;
   auto finish = [&]() {
     if (contour.size() >= 3)
@@ -161,11 +180,25 @@ void CPathBuffer::ToPolygons(DOCDRV::CMemPool& pool, DOCDRV::CPolygonSet& set) c
         // ends on it.
         const double* p2 = v + 2;
         const double* p3 = op == opCurve ? v + 4 : v + 2;
-        for (std::int32_t i = 1; i <= kCurvePieces; ++i) {
-          const double t = static_cast<double>(i) / kCurvePieces, u = 1 - t;
-          const double a = u * u * u, b = 3 * u * u * t, d = 3 * u * t * t, e = t * t * t;
-          contour.push_back({a * p0.x + b * v[0] + d * p2[0] + e * p3[0], a * p0.y + b * v[1] + d * p2[1] + e * p3[1]});
+        if (curveSteps > 0) {
+          // Pieces where the curve bends and none where it is straight, so
+          // that large curves stay close to their course and small ones
+          // stay short; no angle or cusp handling, a fresh depth for each
+          // curve.
+          CContourSink sink(contour);
+          std::int32_t depth = 0;
+          DOCDRV::FlattenBezier(DOCDRV::TFlattenTolerance{}, sink, p0.x, p0.y, v[0], v[1], p2[0], p2[1], p3[0],
+                                p3[1], depth, curveSteps);
+        } else {
+          // The budget is spent: a bounded number of points per curve.
+          for (std::int32_t i = 1; i < kSpentBudgetPieces; ++i) {
+            const double t = static_cast<double>(i) / kSpentBudgetPieces, u = 1 - t;
+            const double a = u * u * u, b = 3 * u * u * t, d = 3 * u * t * t, e = t * t * t;
+            contour.push_back(
+                {a * p0.x + b * v[0] + d * p2[0] + e * p3[0], a * p0.y + b * v[1] + d * p2[1] + e * p3[1]});
+          }
         }
+        contour.push_back({p3[0], p3[1]});
         c += op == opCurve ? 6 : 4;
         break;
       }

@@ -37,6 +37,9 @@ class CPathBuffer {
   bool Empty() const noexcept { return m_Ops.empty(); }
   // Lines and curves count one, rectangles four; moves and closes none.
   std::int32_t SegmentCount() const noexcept { return m_Segments; }
+  // Whether the path can bound an area: two segments or more, or a single
+  // curve, which its chord closes (a single line cannot).
+  bool EnclosesArea() const noexcept;
   // The last point appended (0, 0 for an empty path).
   void LastPoint(double& x, double& y) const noexcept;
   // The box of every coordinate (control points included); false when empty.
@@ -45,9 +48,14 @@ class CPathBuffer {
   // Writes the path followed by the painting operator line (for example
   // "S\n" or "W n\n").
   void WriteAndPaint(DOCDRV::CStream& out, const char* paintOp) const;
-  // Adds the flattened path as closed contours to a polygon set (curves are
-  // split into straight pieces).
-  void ToPolygons(DOCDRV::CMemPool& pool, DOCDRV::CPolygonSet& set) const;
+  // Adds the flattened path as closed contours to a polygon set. Curves are
+  // split into as many straight pieces as their bend needs, which takes
+  // subdivision steps from the caller's budget; once it is spent, curves
+  // get sixteen equal pieces. A metafile of many huge curves could
+  // otherwise take millions of points each.
+  void ToPolygons(DOCDRV::CMemPool& pool, DOCDRV::CPolygonSet& set, std::int64_t& curveSteps) const;
+  // The budget of one conversion: enough for thousands of page-sized curves.
+  static constexpr std::int64_t kCurveStepsPerConversion = std::int64_t{1} << 20;
 
  private:
   void Add(TOp op, std::initializer_list<double> coords);

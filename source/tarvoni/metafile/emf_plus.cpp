@@ -579,7 +579,7 @@ void CEMF::PlusClip(std::uint32_t mode) {
   }
   DOCDRV::CMemPool pool(8, 4096);
   DOCDRV::CPolygonSet set;
-  path.ToPolygons(pool, set);
+  path.ToPolygons(pool, set, m_CurveSteps);
   std::vector<std::vector<DOCDRV::TPolyPoint>> shape;
   for (std::int32_t i = 0; i < set.NumContours; ++i)
     if (set.Contours[i].NumVertices >= 3)

@@ -142,7 +142,7 @@ void CEMF::PlusPaintFigure() {
   const std::int32_t id = m_Plus.Paint;
   m_Plus.Paint = -1;
   if (id >= 0 && id < 64 && m_Plus.Objects[id].Type == 1 && !m_OutState.InBracket() &&
-      m_OutState.Current().SegmentCount() >= 2) {
+      m_OutState.Current().EnclosesArea()) {
     CEMFRecordReader brush(m_Plus.Objects[id].Data, m_Plus.Objects[id].Size);
     switch (brush.U32(4)) {
       case 2: PlusFillTexture(brush); return;

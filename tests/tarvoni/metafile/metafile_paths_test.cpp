@@ -1,7 +1,14 @@
 // The path bracket of the metafile converter: widened paths, painting
-// records with a null brush or pen, the end of the bracket for text, and
-// the clip escape of printer spool files.
+// records with a null brush or pen, the end of the bracket for text, the
+// clip escape of printer spool files, the straight pieces that stand for
+// the curves of a clip path, and filled paths of a single curve.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "emf_test_util.h"
 
@@ -131,6 +138,141 @@ TEST(MetafilePaths, ClipEscapeLeavesThePathOpen) {
   EXPECT_NE(stream.find("10 10 40 40 re W n"), std::string::npos) << stream;
   EXPECT_NE(stream.find("20 20 20 20 re S"), std::string::npos) << stream;
   EXPECT_EQ(stream.find("b*"), std::string::npos) << stream;
+}
+
+// The curves of a clip path become as many straight pieces as their bend
+// needs: a large curve stays within half a unit of its true course, and a
+// curve a few units across takes only a few pieces.
+TEST(MetafilePaths, ClipPathCurvesArePiecedByTheirBend) {
+  constexpr std::uint32_t emrPolyBezierTo = 5, emrMoveToEx = 27, emrLineTo = 54, emrCloseFigure = 61,
+                          emrSelectClipPath = 67;
+  constexpr int kSize = 1000;
+  const struct {
+    const char* name;
+    double p[4][2];  // the curve, in metafile units (one to the point)
+    std::size_t minPieces, maxPieces;
+  } cases[] = {
+      {"large", {{50, 900}, {50, 50}, {950, 50}, {950, 900}}, 2, 200},
+      {"small", {{500, 500}, {500, 498}, {502, 498}, {502, 500}}, 2, 8},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto at = [&](double t, int axis) {
+      const double u = 1 - t;
+      return u * u * u * c.p[0][axis] + 3 * u * u * t * c.p[1][axis] + 3 * u * t * t * c.p[2][axis] +
+             t * t * t * c.p[3][axis];
+    };
+    // Distance of a point from the curve, by dense sampling.
+    const auto offCurve = [&](double x, double y) {
+      double best = HUGE_VAL;
+      for (int i = 0; i <= 40000; ++i) best = std::min(best, std::hypot(at(i / 40000.0, 0) - x, at(i / 40000.0, 1) - y));
+      return best;
+    };
+    std::vector<std::uint32_t> curve = {0, 0, kSize, kSize, 3};
+    for (int i = 1; i < 4; ++i)
+      for (int axis = 0; axis < 2; ++axis) curve.push_back(static_cast<std::uint32_t>(c.p[i][axis]));
+    RecordWriter w(kSize, kSize);
+    w.Record(emrBeginPath, {}).Record(emrMoveToEx, {static_cast<std::uint32_t>(c.p[0][0]),
+                                                    static_cast<std::uint32_t>(c.p[0][1])});
+    // Back to the start below the curve's ends, so that the figure is closed
+    // by straight lines.
+    w.Record(emrPolyBezierTo, curve).Record(emrLineTo, {static_cast<std::uint32_t>(c.p[3][0]), 960});
+    w.Record(emrLineTo, {static_cast<std::uint32_t>(c.p[0][0]), 960}).Record(emrCloseFigure, {});
+    w.Record(emrEndPath, {}).Record(emrSelectClipPath, {5}).Record(emrRectangle, {0, 0, kSize, kSize});
+    const Converted r = Convert("curve-clip", w.Finish(), kSize, kSize);
+    ASSERT_EQ(r.insert, 1) << r.error;
+    std::string qpdf;
+    EXPECT_TRUE(QpdfClean(r.pdf, &qpdf)) << qpdf;
+    // The clip polygon: the points of "x y m" and "x y l" up to "W* n"; the
+    // page shows the metafile's units unchanged under a flip.
+    const std::string stream = PageStream(r.pdf);
+    const std::size_t end = stream.find(" W* n");
+    ASSERT_NE(end, std::string::npos) << stream;
+    const std::size_t start = stream.rfind(" q ", end);
+    std::istringstream in(stream.substr(start + 3, end - start - 3));
+    std::vector<std::pair<double, double>> polygon;
+    for (double x, y; in >> x >> y;) {
+      polygon.emplace_back(x, y);
+      std::string op;
+      in >> op;
+    }
+    // The pieces of the curve are the edges round the polygon whose ends
+    // lie near it (the straight lines back end far from it); the middle
+    // of each stays within half a unit of the curve too.
+    std::size_t pieces = 0;
+    for (std::size_t i = 0; i < polygon.size(); ++i) {
+      const auto& a = polygon[i];
+      const auto& b = polygon[(i + 1) % polygon.size()];
+      if (offCurve(a.first, a.second) > 0.5 || offCurve(b.first, b.second) > 0.5) continue;
+      ++pieces;
+      EXPECT_LE(offCurve((a.first + b.first) / 2, (a.second + b.second) / 2), 0.5)
+          << "piece from (" << a.first << ", " << a.second << ") to (" << b.first << ", " << b.second << ")";
+    }
+    EXPECT_GE(pieces, c.minPieces) << stream;
+    EXPECT_LE(pieces, c.maxPieces) << stream;
+  }
+}
+
+// A path of one curve that comes back to its start bounds a drop shape:
+// FillPath, StrokeAndFillPath and an EMF+ path fill paint its inside like
+// any closed figure. A path of one line still encloses nothing: FillPath
+// draws it as its line.
+TEST(MetafilePaths, SingleCurvePathsAreFilled) {
+  constexpr std::uint32_t emrPolyBezierTo = 5, emrMoveToEx = 27, emrLineTo = 54, emrCloseFigure = 61,
+                          emrGdiComment = 70;
+  constexpr std::uint32_t kBlackBrush = 0x80000004u, kBlackPen = 0x80000007u, kPlusVersion = 0xDBC01002u;
+  // The drop: from (50, 10) down round (50, 85) and back.
+  const auto dropPath = [&](RecordWriter& w) {
+    w.Record(emrBeginPath, {}).Record(emrMoveToEx, {50, 10});
+    w.Record(emrPolyBezierTo, {0, 0, 100, 100, 3, static_cast<std::uint32_t>(-30), 110, 130, 110, 50, 10});
+    w.Record(emrCloseFigure, {}).Record(emrEndPath, {});
+  };
+  const auto f = [](float v) { return FloatBits(v); };
+  std::vector<TPictureCase> cases;
+  const std::vector<TPictureCase::Sample> filledDrop = {
+      {50, 50, kBlack}, {50, 75, kBlack}, {5, 5, kWhite}, {95, 95, kWhite}, {5, 95, kWhite}};
+  {
+    RecordWriter w(100, 100);
+    w.Record(emrSelectObject, {kBlackBrush}).Record(emrSelectObject, {kNullPen});
+    dropPath(w);
+    w.Record(emrFillPath, {0, 0, 100, 100});
+    cases.push_back({"fill-path", w.Finish(), 100, {"f*\n"}, {}, filledDrop});
+  }
+  {
+    RecordWriter w(100, 100);
+    w.Record(emrSelectObject, {kBlackBrush}).Record(emrSelectObject, {kBlackPen});
+    dropPath(w);
+    w.Record(emrStrokeAndFillPath, {0, 0, 100, 100});
+    cases.push_back({"stroke-and-fill-path", w.Finish(), 100, {"b*\n"}, {}, filledDrop});
+  }
+  {
+    // EMF+ records alone: a path object of the one closed curve, filled
+    // black with a colour given in the record.
+    std::vector<std::uint32_t> p = {0, 0x2B464D45u};
+    const auto plus = [&](std::uint16_t type, std::uint16_t flags, const std::vector<std::uint32_t>& data) {
+      p.push_back(type | static_cast<std::uint32_t>(flags) << 16);
+      p.push_back(static_cast<std::uint32_t>(12 + 4 * data.size()));
+      p.push_back(static_cast<std::uint32_t>(4 * data.size()));
+      p.insert(p.end(), data.begin(), data.end());
+    };
+    plus(0x4001, 1, {kPlusVersion, 1, 81, 81});
+    plus(0x4008, 0x302,
+         {kPlusVersion, 4, 0, f(50), f(10), f(-30), f(110), f(130), f(110), f(50), f(10), 0x83030300u});
+    plus(0x4014, 0x8002, {0xFF000000u});
+    plus(0x4002, 0, {});
+    p[0] = static_cast<std::uint32_t>(4 * (p.size() - 1));
+    RecordWriter w(100, 100);
+    w.Record(emrGdiComment, p);
+    cases.push_back({"emf-plus-fill-path", w.Finish(), 100, {}, {}, filledDrop});
+  }
+  {
+    RecordWriter w(100, 100);
+    w.Record(emrSelectObject, {kBlackBrush}).Record(emrSelectObject, {kBlackPen});
+    w.Record(emrBeginPath, {}).Record(emrMoveToEx, {10, 50}).Record(emrLineTo, {90, 50});
+    w.Record(emrEndPath, {}).Record(emrFillPath, {0, 0, 100, 100});
+    cases.push_back({"fill-path-one-line", w.Finish(), 100, {"l\nS\n"}, {"\nf\n", "\nf*\n"}});
+  }
+  for (const TPictureCase& t : cases) ExpectPicture(t);
 }
 
 }  // namespace metafile_paths_test

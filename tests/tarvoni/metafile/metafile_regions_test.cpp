@@ -314,7 +314,7 @@ RecordWriter BlackPicture() {
 // How clip records reach the page: a copy without region data closes the
 // clips of every save level (a restored level writes its own again); a
 // rectangle over the whole plane clips nothing; a clip of one rectangle is
-// written as that rectangle.
+// written as that rectangle; a path of a single closed curve clips.
 TEST(MetafileRegions, ClipRecordsWriteTheRegionInForce) {
   constexpr std::uint32_t emrIntersectClipRect = 30, emrSaveDC = 33, emrRestoreDC = 34, emrRectangle = 43,
                           emrExtSelectClipRgn = 75;
@@ -342,6 +342,19 @@ TEST(MetafileRegions, ClipRecordsWriteTheRegionInForce) {
     w.Record(emrIntersectClipRect, {10, 10, 50, 50}).Record(emrRectangle, {0, 0, 100, 100});
     cases.push_back({"clip-one-rectangle", w.Finish(), 100, {"q\n10 10 40 40 re\nW n\n"}, {"W* n"},
                      {{30, 30, kBlack}, {70, 70, kWhite}}});
+  }
+  {
+    // A path of one curve that comes back to its start encloses a drop
+    // shape: it clips like any closed figure.
+    constexpr std::uint32_t emrPolyBezierTo = 5, emrMoveToEx = 27, emrBeginPath = 59, emrEndPath = 60,
+                            emrCloseFigure = 61, emrSelectClipPath = 67;
+    RecordWriter w = BlackPicture();
+    w.Record(emrBeginPath, {}).Record(emrMoveToEx, {50, 10});
+    w.Record(emrPolyBezierTo, {0, 0, 100, 100, 3, static_cast<std::uint32_t>(-30), 110, 130, 110, 50, 10});
+    w.Record(emrCloseFigure, {}).Record(emrEndPath, {}).Record(emrSelectClipPath, {5});
+    w.Record(emrRectangle, {0, 0, 100, 100});
+    cases.push_back({"clip-one-closed-curve", w.Finish(), 100, {"W* n"}, {},
+                     {{50, 50, kBlack}, {50, 30, kBlack}, {5, 95, kWhite}, {95, 5, kWhite}, {5, 5, kWhite}}});
   }
   for (const TPictureCase& t : cases) ExpectPicture(t);
 }

@@ -3,7 +3,6 @@
 #include <dlfcn.h>
 #include <time.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -86,11 +85,7 @@ void SetCurrentThreadName(const char* name) {
       gSetName = reinterpret_cast<int (*)(pthread_t, const char*)>(dlsym(library, "pthread_setname_np"));
   }
   if (!gSetName || !name) return;
-  // Linux takes names of up to 15 bytes and refuses longer ones; those are
-  // cut to what the system takes rather than leaving the thread unnamed.
-  if (gSetName(pthread_self(), name) == ERANGE) {
-    char cut[16] = {};
-    std::strncpy(cut, name, sizeof cut - 1);
-    (void)gSetName(pthread_self(), cut);
-  }
+  // The name is handed over as it stands and the result ignored: Linux refuses
+  // names longer than 15 bytes, and such a thread keeps the name it had.
+  (void)gSetName(pthread_self(), name);
 }

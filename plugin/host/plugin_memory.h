@@ -30,7 +30,7 @@ int StartThread(pthread_t* thread, void* (*routine)(void*), void* argument);
 // Sleeps for a number of milliseconds.
 void PluginSleep(unsigned milliseconds);
 // Names the calling thread where the C library offers naming; a name the
-// system refuses as too long (over 15 bytes on Linux) is cut to 15 bytes.
+// system refuses as too long (over 15 bytes on Linux) leaves it unnamed.
 void SetCurrentThreadName(const char* name);
 // The library the naming function is looked up in (tests point it elsewhere
 // before the first naming), and the state before the first naming again.

@@ -166,9 +166,14 @@ std::int32_t FormatStrV(char* dest, char* limit, const char* format, va_list arg
         if (conv == 0) break;
         ++f;
       } else {
-        // Not a precision: the point is plain text and the "%" goes in
-        // front of the next conversion.
+        // Not a precision: the point and the character after it are plain
+        // text (even a "%", which starts no conversion here), and the "%"
+        // goes in front of the next conversion.
         *out.pos++ = '.';
+        if (digit) {
+          *out.pos++ = digit;
+          ++f;
+        }
         pendingPercent = true;
         continue;
       }
@@ -346,6 +351,9 @@ std::int32_t GetLocalTime(struct tm* out, std::time_t t, std::int32_t& offset) {
     return 0;
   }
   if (out) *out = local;
+  // gmtime's broken-down time says "no summer time"; mktime would then read
+  // it as standard time and the offset would be an hour short all summer.
+  // Letting mktime decide gives the true offset from UTC at that moment.
   utc.tm_isdst = -1;
   offset = static_cast<std::int32_t>(t - std::mktime(&utc));
   return 1;

@@ -207,6 +207,8 @@ void CMemPool::MoveTo(CMemPool& dest) noexcept {
   dest.m_TableCapacity = m_TableCapacity;
   dest.m_CurrData = m_CurrData;
   dest.m_Chunks = m_Chunks;
+  // The unit stays: the pool is emptied, not unset, and a later Alloc rounds
+  // by the unit, which a zero would turn into a division by zero.
   m_Offset = 0;
   m_CurrChunk = 0;
   m_ChunkCount = 0;

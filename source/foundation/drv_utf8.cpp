@@ -15,6 +15,9 @@ std::uint32_t UTF8CharLength(std::uint32_t c) {
 std::uint32_t UTF8EncodeChar(std::uint8_t* out, std::uint32_t c) {
   static const std::uint8_t kLead[7] = {0, 0, 0xC0, 0xE0, 0xF0, 0xF8, 0xFC};
   std::uint32_t n = UTF8CharLength(c);
+  // No UTF-8 form exists for these code points: write nothing rather than
+  // letting the countdown below start at n - 1 and run far past the buffer.
+  if (n == 0) return 0;
   if (n == 1) {
     out[0] = static_cast<std::uint8_t>(c);
     return 1;
@@ -23,7 +26,7 @@ std::uint32_t UTF8EncodeChar(std::uint8_t* out, std::uint32_t c) {
     out[k] = static_cast<std::uint8_t>(0x80 | (c & 0x3F));
     c >>= 6;
   }
-  if (n) out[0] = static_cast<std::uint8_t>(kLead[n] | c);
+  out[0] = static_cast<std::uint8_t>(kLead[n] | c);
   return n;
 }
 

@@ -9,7 +9,8 @@ namespace DOCDRV {
 // Bytes of a code point in the classic 1 to 6 byte UTF-8 scheme; 0 for code
 // points of 0x80000000 and above.
 std::uint32_t UTF8CharLength(std::uint32_t codePoint);
-// Writes the UTF-8 bytes of a code point; returns their count.
+// Writes the UTF-8 bytes of a code point; returns their count (0, with
+// nothing written, for code points without a form).
 std::uint32_t UTF8EncodeChar(std::uint8_t* out, std::uint32_t codePoint);
 // UTF-16 text up to its terminator as UTF-8 into out, at most limit bytes: a
 // character that would not fit ends the conversion. Surrogate pairs become

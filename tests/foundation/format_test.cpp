@@ -58,6 +58,7 @@ TEST(FormatStr, IntegerHexAndReferenceConversions) {
   EXPECT_EQ(Fmt("%c%%", 1), "c%");
   // "%." without a digit is plain text; its "%" goes before the next conversion.
   EXPECT_EQ(Fmt("%.x %d", 5), ".x %5");
+  EXPECT_EQ(Fmt("%.%d|%d", 5, 6), ".%d|%5");
   EXPECT_EQ(Fmt("%s|%n|%N|%S", nullptr, nullptr, nullptr, nullptr), "NULL|NULL|NULL|NULL");
 }
 

@@ -137,6 +137,17 @@ void CContentWriter::Attach(DOCDRV::CStream* out, CPDFResources* resources) {
   m_TagCount = 0;
 }
 
+void CContentWriter::AssumeLineState(double width, std::int32_t cap, std::int32_t join, double miterLimit) noexcept {
+  m_Written.MakeUnknown();
+  m_Written.LineWidth = width >= 0 ? width : kUnknownValue;
+  m_Written.LineCap = cap;
+  m_Written.LineJoin = join;
+  m_Written.MiterLimit = miterLimit >= 0 ? miterLimit : kUnknownValue;
+  m_Written.Dash.clear();
+  m_Written.DashPhase = 0;
+  m_Written.DashUnknown = false;
+}
+
 void CContentWriter::Flush() {
   if (!m_Out) return;
   CloseText();

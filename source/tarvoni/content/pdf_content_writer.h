@@ -266,6 +266,10 @@ class CContentWriter {
   // Operators of the caller's own were written: every value is written
   // again before it is used.
   void ForgetWrittenState() noexcept { m_Written.MakeUnknown(); }
+  // Goes on after content whose line parameters are known: no dash and the
+  // values given (a negative width or miter limit: unknown). Everything
+  // else the content may have set is written again before it is used.
+  void AssumeLineState(double width, std::int32_t cap, std::int32_t join, double miterLimit) noexcept;
 
   // Binds the fill or stroke colour to a device space: 0 RGB, 1 CMYK,
   // anything else gray; black (CMYK 1, 1, 1, 1 full ink). Writes nothing.

@@ -5,6 +5,8 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "foundation/drv_exception.h"
 #include "tarvoni/document/pdf_object_writer.h"
@@ -20,6 +22,19 @@ constexpr std::uint32_t kParameterFlags = 0x1FFF0;
 
 bool IsWhiteSpace(std::uint8_t c) {
   return c == 8 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32 || c == 160;
+}
+
+TContentStamp StampOf(const DOCDRV::CStreamObj& stream) {
+  TContentStamp stamp{&stream, stream.GetSize(), 0xCBF29CE484222325ull};
+  // FNV-1a over the bytes held: an edit that keeps the length shows too.
+  // Only the bytes in memory are read, and nothing is loaded for it (a
+  // stream still in its source file or moved to a spill file reports the
+  // size of its data there).
+  const std::uint32_t held = stream.DOCDRV::CStream::GetSize();
+  if (const std::uint8_t* bytes = stream.DOCDRV::CStream::GetBuffer(0)) {
+    for (std::uint32_t i = 0; i < held; ++i) stamp.Checksum = (stamp.Checksum ^ bytes[i]) * 0x100000001B3ull;
+  }
+  return stamp;
 }
 
 bool IsIdentity(const double* m) {
@@ -59,6 +74,23 @@ void CPDFTemplate::RecordGStateUse(const TWrittenGState& state, const CPDFExtGSt
   if (state.WordSpacing != 0) flags |= kGSWordSpacing;
   ClearFlags(kGSUseMask);
   SetFlags(flags);
+}
+
+void CPDFTemplate::StampRecordedContent() {
+  auto stamps = std::make_unique<std::vector<TContentStamp>>();
+  stamps->reserve(m_Content.size());
+  for (const DOCDRV::CStreamObj* stream : m_Content) stamps->push_back(StampOf(*stream));
+  m_RecordedContent = std::move(stamps);
+}
+
+bool CPDFTemplate::RecordedContentUnchanged() const {
+  if (!m_RecordedContent || m_RecordedContent->size() != m_Content.size()) return false;
+  for (std::size_t i = 0; i < m_Content.size(); ++i) {
+    const TContentStamp now = StampOf(*m_Content[i]);
+    const TContentStamp& then = (*m_RecordedContent)[i];
+    if (now.Stream != then.Stream || now.Size != then.Size || now.Checksum != then.Checksum) return false;
+  }
+  return true;
 }
 
 bool CPDFTemplate::FlushGState(IObjectWriter& pdf, TWrittenGState& state, std::int32_t lineCap, std::int32_t lineJoin) {

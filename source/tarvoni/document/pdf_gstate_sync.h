@@ -71,4 +71,12 @@ constexpr std::uint32_t kGSSynchronised = 0x20000;    // a synchronisation has r
 constexpr std::uint32_t kGSEndStateKnown = 0x40000;
 constexpr std::uint32_t kGSUseMask = 0x3FFF8;
 
+// One content stream as it was when the state its content leaves was
+// recorded: a later change of any of them makes that record stale.
+struct TContentStamp {
+  const void* Stream = nullptr;
+  std::uint64_t Size = 0;
+  std::uint64_t Checksum = 0;
+};
+
 } // namespace Tarvoni

@@ -78,10 +78,10 @@ void CPDFPattern::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
   if (m && !(m[0] == 1 && m[1] == 0 && m[2] == 0 && m[3] == 1 && m[4] == 0 && m[5] == 0))
     PutF(out, "/Matrix[%f %f %f %f %f %f]", m[0], m[1], m[2], m[3], m[4], m[5]);
   pdf.WriteExtraKeys(this, out, number);
-  // A pattern always names its resources, even none: viewers look them up
-  // in the pattern, not in the page that uses it.
-  if (!m_Resources.IsEmpty()) m_Resources.WriteResourcesKey(pdf, out);
-  else Put(out, "/Resources<<>>");
+  // A pattern always names its resources, even none (with the procedure
+  // set older versions list): viewers look them up in the pattern, not in
+  // the page that uses it.
+  m_Resources.WriteResourcesKey(pdf, out);
   pdf.WriteContentStreams(m_Content, false, number);
   ReleaseContentList();
   pdf.WriteReferencedObjects(out, this);

@@ -286,6 +286,7 @@ std::int32_t CPDFTemplate::ClearContent(IObjectWriter& pdf, std::uint32_t growSt
     m_CurrentStream = nullptr;
   }
   ClearFlags(kTplObjectFlags);
+  ForgetRecordedContent();
   return result;
 }
 

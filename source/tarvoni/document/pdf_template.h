@@ -113,6 +113,12 @@ class CPDFTemplate : public DOCDRV::CBaseResource {
   // to content this writer did not write; true when recorded parameters
   // were reset. Throws engine errors.
   bool FlushGState(IObjectWriter& pdf, TWrittenGState& state, std::int32_t lineCap, std::int32_t lineJoin);
+  // Notes the content as it stands when the drawing that wrote it has
+  // recorded what it leaves changed; forgetting it (or any later change of
+  // the content) means that record no longer tells the whole end state.
+  void StampRecordedContent();
+  void ForgetRecordedContent() noexcept { m_RecordedContent.reset(); }
+  bool RecordedContentUnchanged() const;
   std::int32_t NextMCID() const noexcept { return m_NextMCID; }
   // The next marked-content identifier of the content, which then advances.
   std::int32_t TakeMCID() noexcept { return m_NextMCID++; }
@@ -184,6 +190,7 @@ class CPDFTemplate : public DOCDRV::CBaseResource {
   double m_Matrix[6] = {1, 0, 0, 1, 0, 0};
   DOCDRV::CStreamObj* m_CurrentStream = nullptr;
   std::vector<DOCDRV::CStreamObj*> m_Content;  // streams owned by the document
+  std::unique_ptr<std::vector<TContentStamp>> m_RecordedContent;  // null: not stamped
   CPDFResources m_Resources;
   DOCDRV::CStreamObj* m_Metadata = nullptr;
   DOCDRV::CBaseObject* m_Group = nullptr;

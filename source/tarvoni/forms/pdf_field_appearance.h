@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/drv_object_types.h"
 #include "foundation/drv_string.h"
 #include "tarvoni/annotations/pdf_base_annot.h"
 
@@ -58,7 +59,7 @@ const char* StandardFontOfResource(const std::string& resourceName);
 // engine has no member for are extra entries.
 class CPDFIconFitDict final : public DOCDRV::CBaseObject {
  public:
-  CPDFIconFitDict() noexcept : CBaseObject(DOCDRV::otUnknownObj) {}
+  CPDFIconFitDict() noexcept : CBaseObject(DOCDRV::otIconFitDict) {}
   std::vector<float> A;       // empty, or the left and bottom alignment fractions
   bool FB = false;            // fit the bounds, ignoring the border width
   bool Proportional = true;   // false: anamorphic scaling (/S/A)
@@ -71,7 +72,7 @@ class CPDFIconFitDict final : public DOCDRV::CBaseObject {
 // has no member for are extra entries (an imported screen's).
 class CPDFMKDict final : public DOCDRV::CBaseObject {
  public:
-  CPDFMKDict() noexcept : CBaseObject(DOCDRV::otUnknownObj) {}
+  CPDFMKDict() noexcept : CBaseObject(DOCDRV::otMKDict) {}
   std::unique_ptr<CPDFIconFitDict> IF;  // /IF; null: the defaults
   TAnnotColor BorderColor;  // /BC; none: no border is drawn
   TAnnotColor BackColor;    // /BG; none: transparent

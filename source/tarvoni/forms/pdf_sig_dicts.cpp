@@ -231,7 +231,7 @@ void CPDFSigFieldLock::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
 // ---------------------------------------------------------------- barcode parameters
 
 CPDFPMD::CPDFPMD(const TPDFBarcode& record)
-    : DOCDRV::CBaseObject(101),
+    : DOCDRV::CBaseObject(DOCDRV::otPMD),
       ECC(record.ECC),
       Height(record.Height),
       CodeWordCol(record.nCodeWordCol),

@@ -57,7 +57,7 @@ class CPDFSigFieldCert : public DOCDRV::CBaseObject {
 
 class CPDFSigFieldSeedCert : public DOCDRV::CBaseObject {
  public:
-  CPDFSigFieldSeedCert() : DOCDRV::CBaseObject(98) {}
+  CPDFSigFieldSeedCert() : DOCDRV::CBaseObject(DOCDRV::otSigFieldSeedCert) {}
   std::int32_t Flags = 0;
   CStringList Issuer, KeyUsage, OID, Subject;
   DOCDRV::CString URL;
@@ -85,7 +85,7 @@ class CPDFSigFieldSeedTimeStamp : public DOCDRV::CBaseObject {
 
 class CPDFSigFieldSeed : public DOCDRV::CBaseObject {
  public:
-  CPDFSigFieldSeed() : DOCDRV::CBaseObject(99) {}
+  CPDFSigFieldSeed() : DOCDRV::CBaseObject(DOCDRV::otSigFieldSeed) {}
   bool AddRevInfo = false;
   DOCDRV::CString AppearanceFilter;
   std::unique_ptr<CPDFSigFieldSeedCert> Cert;
@@ -106,7 +106,7 @@ class CPDFSigFieldSeed : public DOCDRV::CBaseObject {
 
 class CPDFSigFieldLock : public DOCDRV::CBaseObject {
  public:
-  CPDFSigFieldLock() : DOCDRV::CBaseObject(100) {}
+  CPDFSigFieldLock() : DOCDRV::CBaseObject(DOCDRV::otSigFieldLock) {}
   std::string Action;  // All, Include or Exclude
   CStringList Fields;
   float Permission = 0;
@@ -116,7 +116,7 @@ class CPDFSigFieldLock : public DOCDRV::CBaseObject {
 // Barcode parameters (/PMD) of a barcode field.
 class CPDFPMD : public DOCDRV::CBaseObject {
  public:
-  CPDFPMD() : DOCDRV::CBaseObject(101) {}
+  CPDFPMD() : DOCDRV::CBaseObject(DOCDRV::otPMD) {}
   // The nine numbers of the caller's record; caption and symbology are the caller's.
   explicit CPDFPMD(const TPDFBarcode& record);
   DOCDRV::CString Caption;

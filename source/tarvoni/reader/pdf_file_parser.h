@@ -383,6 +383,9 @@ class CPDFFileParser {
   DOCDRV::CMemPool m_IntPool{4, 32768};
   DOCDRV::CMemPool m_NamePool{1, 32768};
   DOCDRV::CMemPool m_NodePool{8, 32768};
+  // One unit per reference node and 8192 nodes to a chunk. The unit is the
+  // node's real size (28 bytes only where pointers take 4 bytes), so a fixed
+  // 28 would round every node up to two units here and halve a chunk's count.
   DOCDRV::CMemPool m_RefPool{sizeof(CPDFParsedRef), 8192 * sizeof(CPDFParsedRef)};
   DOCDRV::CMemPool m_StringPool{1, 4096};
 

@@ -73,16 +73,21 @@ TEST(StartThread, RunsTheRoutineWithATwoMegabyteStack) {
 }
 
 // Runs before the test below, and leaves the naming as it found it.
-TEST(SetCurrentThreadName, LongNamesAreCutToWhatTheSystemTakes) {
+// A name the system refuses (over 15 bytes) leaves the thread's name as it was.
+TEST(SetCurrentThreadName, NamesTheSystemRefusesLeaveTheThreadUnnamed) {
   ResetThreadNamingForTesting();
   SetThreadNamingLibraryForTesting("libc.so.6");
-  for (const std::string& name : {std::string("Tarvoni Raster"), std::string("Tarvoni RenderPageToImage")}) {
+  struct { std::string Name; bool Taken; } cases[] = {
+      {"Tarvoni Raster", true}, {"Tarvoni RenderPageToImage", false}};
+  for (const auto& c : cases) {
+    char before[64] = {};
     char given[64] = {};
     std::thread([&] {
-      SetCurrentThreadName(name.c_str());
+      pthread_getname_np(pthread_self(), before, sizeof before);
+      SetCurrentThreadName(c.Name.c_str());
       pthread_getname_np(pthread_self(), given, sizeof given);
     }).join();
-    EXPECT_EQ(std::string(given), name.substr(0, 15));
+    EXPECT_EQ(std::string(given), c.Taken ? c.Name : std::string(before)) << c.Name;
   }
   EXPECT_TRUE(ThreadNamingAvailable());
   ResetThreadNamingForTesting();

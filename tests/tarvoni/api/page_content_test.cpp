@@ -285,6 +285,41 @@ TEST_F(PageContent, ContentOpenedAgainDrawsWithoutTheTransparencyLeftByTheLastPa
   }
 }
 
+// A page ended with round caps and opened again gets the current line cap
+// before its first new operator; the other line parameters the last pass
+// left at their defaults are known and not written again.
+TEST_F(PageContent, APageOpenedAgainResetsOnlyTheLineParametersItsLastPassChanged) {
+  Begin("reopened_cap.pdf");
+  ASSERT_EQ(pdf->Append(), 0);
+  ASSERT_EQ(pdf->SetLineWidth(8), 0);
+  ASSERT_EQ(pdf->SetLineCapStyle(1), 0);
+  ASSERT_EQ(pdf->MoveTo(100, 700), 0);
+  ASSERT_EQ(pdf->LineTo(300, 700), 0);
+  ASSERT_EQ(pdf->StrokePath(), 0);
+  ASSERT_EQ(pdf->EndPage(), 0);
+  ASSERT_EQ(pdf->EditPage(1), 0);
+  const std::string before = Content(pdf);
+  ASSERT_EQ(pdf->SetLineWidth(8), 0);
+  ASSERT_EQ(pdf->MoveTo(100, 600), 0);
+  ASSERT_EQ(pdf->LineTo(300, 600), 0);
+  ASSERT_EQ(pdf->StrokePath(), 0);
+  const std::string after = Content(pdf);
+  ASSERT_EQ(after.compare(0, before.size(), before), 0) << before << "|" << after;
+  const std::string added = after.substr(before.size());
+  EXPECT_EQ(added.compare(0, 4, "0 J\n"), 0) << added;
+  for (const char* known : {"[]0 d", " j\n", " M\n"}) EXPECT_EQ(added.find(known), std::string::npos) << known << "|" << added;
+  EXPECT_NE(added.find("8 w\n"), std::string::npos) << added;  // the width the last pass changed
+  ASSERT_EQ(pdf->EndPage(), 0);
+  Close();
+
+  for (auto& [tool, r] : RenderFirstPageInBoth(path)) {
+    ASSERT_GT(r.width, 0) << tool;
+    // Round ends on the first line reach past it; butt ends on the second do not.
+    EXPECT_TRUE(Near(r.At(302, 700), {0, 0, 0})) << tool << Str(r.At(302, 700));
+    EXPECT_TRUE(Near(r.At(302, 600), {255, 255, 255})) << tool << Str(r.At(302, 600));
+  }
+}
+
 } // namespace
 
 }  // namespace page_content_test

@@ -12,6 +12,7 @@
 #include "tarvoni/document/pdf_halftone.h"
 #include "tarvoni/document/pdf_object_access.h"
 #include "tarvoni/document/pdf_output.h"
+#include "tarvoni/document/pdf_pattern.h"
 #include "tarvoni/document/pdf_separation_info.h"
 #include "writer_test_util.h"
 
@@ -323,6 +324,42 @@ TEST(WriterTemplate, FormXObjectKeys) {
     for (std::size_t at = bytes.find("/Subtype/Form"); at != std::string::npos; at = bytes.find("/Subtype/Form", at + 1))
       ++forms;
     EXPECT_EQ(forms, 1u);
+  }
+}
+
+// A tiling pattern drawing with nothing but its default state has no
+// resources of its own; it names them all the same, as a page does.
+TEST(WriterTemplate, TilingPatternWithoutResourcesWritesTheResourcesKey) {
+  struct Case {
+    std::int32_t version;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {pvPDF_1_4, "/XStep 8/YStep 8/Resources<</ProcSet[/PDF]>>/Length"},
+      {pvPDF_1_7, "/XStep 8/YStep 8/Resources<<>>/Length"},
+      {pvPDFA_2b, "/XStep 8/YStep 8/Resources<<>>/Length"},
+  };
+  for (const Case& c : cases) {
+    CPDF pdf;
+    pdf.Doc().Version = c.version;
+    pdf.Doc().CompressionLevel = clNone;
+    auto* pattern = new CPDFPattern(pdf.Doc().Patterns.Count());
+    ASSERT_TRUE(pdf.Doc().Patterns.AddOwned(pattern));
+    ASSERT_EQ(pattern->SetRandomName("PT"), 0);
+    pattern->SetTiling(ptColored, ttConstSpacing, 8, 8);
+    DOCDRV::CStreamObj* content = pdf.NewStreamObject(64);
+    Put(*content, "0 0 4 4 re\nf\n");
+    pattern->AddContentStream(content);
+    pattern->SetUsed();
+    CPDFPage* page = pdf.AppendPage();
+    page->AddResource(pattern);
+    ASSERT_EQ(page->BeginContent(pdf, 64), 0);
+    Put(*page->CurrentStream(), "/Pattern cs\n");
+    PutF(*page->CurrentStream(), "%s scn\n0 0 100 100 re\nf\n", CurrentName(pattern));
+    const std::string bytes = WriteDocument(pdf);
+    EXPECT_NE(bytes.find(c.expected), std::string::npos) << c.version << "\n" << bytes;
+    const std::string path = writer_test::SaveFile("pattern_resources.pdf", bytes);
+    EXPECT_EQ(writer_test::RunTool("qpdf --check '" + path + "' >/dev/null; echo $?"), "0\n");
   }
 }
 

@@ -57,13 +57,33 @@ bool FiniteAll(std::initializer_list<double> values) noexcept {
 void RecordDrawingSessionEnd(CPDFTemplate& target, const TWrittenState& written) {
   const std::uint32_t flags = target.GetUserFlags();
   // Without a flush in this pass the content's state was never taken over.
-  if (!(flags & kGSSynchronised)) return;
+  if (!(flags & kGSSynchronised)) {
+    target.ForgetRecordedContent();
+    return;
+  }
   // The content written before the session leaves what an earlier session
-  // of the pass recorded (or, after the flush, nothing).
-  if (written.ExtGStateUnknown) return;
+  // of the pass recorded (or, after the flush, nothing); operators of the
+  // caller's own may have set anything else.
+  if (written.ExtGStateUnknown) {
+    target.ForgetRecordedContent();
+    return;
+  }
   const DOCDRV::CBaseResource* last = written.ExtGState;
   const auto* gstate = last && last->GetTypeCode() == DOCDRV::otExtGState ? static_cast<const CPDFExtGState*>(last) : nullptr;
-  target.RecordGStateUse(TWrittenGState(), gstate);
+  // The values the content now ends with; one the writer does not know
+  // (never written since the content was taken over) counts as changed.
+  TWrittenGState state;
+  state.CharSpacing = static_cast<float>(written.Text.CharSpacing);
+  state.DashCount = written.DashUnknown ? 1 : static_cast<std::int32_t>(written.Dash.size());
+  state.LineCap = written.LineCap;
+  state.LineJoin = written.LineJoin;
+  state.LineWidth = written.LineWidth;
+  state.MiterLimit = static_cast<float>(written.MiterLimit);
+  state.TextRenderMode = written.Text.RenderMode;
+  state.HorzScaling = static_cast<float>(written.Text.HorzScaling);
+  state.WordSpacing = static_cast<float>(written.Text.WordSpacing);
+  target.RecordGStateUse(state, gstate);
+  target.StampRecordedContent();
   // The pass goes on: its flush is done, and a later session records again.
   target.SetFlags(flags & (kGSFlushed | kGSSynchronised));
 }
@@ -82,7 +102,14 @@ CContentWriter* CPDF::DrawingTarget() {
       const std::int32_t rc = target->BeginContent(*this, static_cast<std::uint32_t>(m_AllocBy));
       if (rc < 0) throw DOCDRV::CDrvException(rc);
     }
+    // Content this writer drew and recorded at the end of an earlier pass,
+    // unchanged since, leaves the recorded line parameters changed and the
+    // others at their defaults.
+    bool lineStateKnown = false;
+    std::uint32_t leftChanged = 0;
     if (!(target->GetUserFlags() & kGSFlushed)) {
+      leftChanged = target->GetUserFlags();
+      lineStateKnown = (leftChanged & kGSEndStateKnown) && target->RecordedContentUnchanged();
       // Content of an opened or imported page may end with a matrix, saves
       // or a clip in effect, and a page drawn on before may have left an
       // alpha, blend mode or soft mask set: new drawing starts from the
@@ -91,11 +118,20 @@ CContentWriter* CPDF::DrawingTarget() {
       if (target->FlushGState(*this, unused, m_LineCap, m_LineJoin)) ForgetRecordedGStateUse(*target);
     }
     m_Writer.Attach(target->CurrentStream(), &target->Resources());
-    // Content in earlier streams (an imported page, or a page opened again
-    // whose old stream could not be drawn into) leaves whatever state it set
-    // behind, even when the stream drawn into now is empty: every value is
-    // written again before it is used.
-    if (target->GetContentSize() > target->CurrentStream()->GetSize()) m_Writer.ForgetWrittenState();
+    if (lineStateKnown) {
+      // The flush wrote the current line cap and join for those the content
+      // left changed and cleared its dash; a changed width or miter limit
+      // stays unknown.
+      m_Writer.AssumeLineState((leftChanged & kGSLineWidth) ? -1.0 : 1.0, (leftChanged & kGSLineCap) ? m_LineCap : 0,
+                               (leftChanged & kGSLineJoin) ? m_LineJoin : 0,
+                               (leftChanged & kGSMiterLimit) ? -1.0 : 10.0);
+    } else if (target->GetContentSize() > target->CurrentStream()->GetSize()) {
+      // Content in earlier streams (an imported page, or a page opened again
+      // whose old stream could not be drawn into) leaves whatever state it set
+      // behind, even when the stream drawn into now is empty: every value is
+      // written again before it is used.
+      m_Writer.ForgetWrittenState();
+    }
     m_WriterPage = target;
     if (m_UncoloredTarget) m_Writer.SuppressColors();
     TDrawState& s = m_Writer.State();

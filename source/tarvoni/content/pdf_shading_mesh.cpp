@@ -190,6 +190,10 @@ bool CPDFShading::Finish() {
 
 bool CPDFShading::DecodeTriangles(DOCDRV::CErrLog& log) {
   const bool lattice = ShadingType == stLatticeFormMesh;
+  // Refused beyond the coordinate and flag checks, as the PDF format does:
+  // a lattice row of one vertex forms no quadrilateral (the format asks for
+  // two at least), so the shading would be reported ready yet draw nothing;
+  // and components of 0 bits would scale by 2^0 - 1 = 0, a division by zero.
   if (BitsPerCoordinate < 1 || BitsPerCoordinate > 32 || BitsPerFlag == 0 || BitsPerComponent < 1 ||
       BitsPerComponent > 32 || (lattice && BitsPerFlag < 2))
     return Fail(log, 3385, "Gouraud Shading contains invalid parameters!");

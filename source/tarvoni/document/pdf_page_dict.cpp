@@ -42,8 +42,18 @@ void WriteRefKey(DOCDRV::CStream& out, const char* format, const DOCDRV::CBaseOb
   if (object && object->IsUsed() && object->GetObjNum() > 0) PutF(out, format, object->GetObjNum(), 0);
 }
 
+// A page that held beads keeps its /B array, also when its beads went with
+// their threads; beads that are not written are left out of it, so that no
+// reference points to a missing object.
 void WriteBeadsKey(DOCDRV::CStream& out, const std::vector<DOCDRV::CBaseObject*>& beads) {
-  WriteRefArrayKey(out, "/B", beads);
+  Put(out, "/B[");
+  bool first = true;
+  for (const DOCDRV::CBaseObject* bead : beads) {
+    if (!bead->IsUsed() || bead->GetObjNum() <= 0) continue;
+    PutF(out, first ? "%R" : " %R", bead->GetObjNum(), 0);
+    first = false;
+  }
+  Put(out, "]");
 }
 
 bool IsIdentity(const double* m) {
@@ -70,38 +80,6 @@ void CPDFPage::WriteDict(IObjectWriter& pdf, DOCDRV::CStream& out) {
   WriteBox(out, "/BleedBox", m_BleedBox);
   WriteBox(out, "/CropBox", m_CropBox);
   WriteBox(out, "/TrimBox", m_TrimBox);
-  WriteBeadsKey(out, m_Beads);
-  if (m_Duration >= 0) PutF(out, "/Dur %d", m_Duration);
-  WriteRefKey(out, "/Group %R", m_Group);
-  if (m_PageID) pdf.WriteStringKey(out, "/ID", *m_PageID, number);
-  if (m_LastModified) pdf.WriteStringKey(out, "/LastModified", *m_LastModified, number);
-  WriteRefKey(out, "/Metadata %R", m_Metadata);
-  WriteRefKey(out, "/OC %R", m_OC);
-  if (m_Rotation != 0) PutF(out, "/Rotate %d", m_Rotation);
-  if (m_PreferredZoom != 0) PutF(out, "/PZ %f", static_cast<double>(m_PreferredZoom));
-  if (m_StructParents >= 0) PutF(out, "/StructParents %d", m_StructParents);
-  switch (m_TabOrder) {
-    case 0: Put(out, "/Tabs/R"); break;
-    case 1: Put(out, "/Tabs/C"); break;
-    case 2: Put(out, "/Tabs/S"); break;
-    case 4: Put(out, "/Tabs/A"); break;
-    case 5: Put(out, "/Tabs/W"); break;
-    default: break;
-  }
-  if (m_UserUnit != 1.0f) PutF(out, "/UserUnit %f", static_cast<double>(m_UserUnit));
-  bool firstViewport = true;
-  for (const CPDFViewport* viewport : m_Viewports) {
-    if (!viewport->IsUsed() || viewport->GetObjNum() <= 0) continue;
-    PutF(out, firstViewport ? "/VP[%R" : " %R", viewport->GetObjNum(), 0);
-    firstViewport = false;
-  }
-  if (!firstViewport) Put(out, "]");
-  m_Resources.WriteResourcesKey(pdf, out);
-  WriteRefKey(out, "/SeparationInfo %R", m_SeparationInfo);
-  WriteRefKey(out, "/Thumb %R", m_Thumbnail);
-  if (m_Transition) m_Transition->Write(pdf, out, number);
-  if (m_PresSteps && m_PresSteps->IsUsed() && m_PresSteps->GetObjNum() > 0)
-    PutF(out, "/PresSteps %R", m_PresSteps->GetObjNum(), 0);
   if (m_AA) m_AA->WriteAA(out);
   // A PDF/A-1 file holds no array beyond 8191 elements: a page with more
   // annotations cannot be written as one.
@@ -116,22 +94,56 @@ void CPDFPage::WriteDict(IObjectWriter& pdf, DOCDRV::CStream& out) {
   }
   if (!firstAnnot) Put(out, "]");
   WriteAssociatedFilesKey(out, m_AssociatedFiles);
+  if (m_HasBeadArray) WriteBeadsKey(out, m_Beads);
+  if (m_Duration >= 0) PutF(out, "/Dur %d", m_Duration);
+  WriteRefKey(out, "/Group %R", m_Group);
+  if (m_PageID) pdf.WriteStringKey(out, "/ID", *m_PageID, number);
+  if (m_LastModified) pdf.WriteStringKey(out, "/LastModified", *m_LastModified, number);
+  WriteRefKey(out, "/Metadata %R", m_Metadata);
+  WriteRefKey(out, "/OC %R", m_OC);
+  if (m_Rotation != 0) PutF(out, "/Rotate %d", m_Rotation);
+  if (m_PresSteps && m_PresSteps->IsUsed() && m_PresSteps->GetObjNum() > 0)
+    PutF(out, "/PresSteps %R", m_PresSteps->GetObjNum(), 0);
+  if (m_PreferredZoom != 0) PutF(out, "/PZ %f", static_cast<double>(m_PreferredZoom));
+  if (m_StructParents >= 0) PutF(out, "/StructParents %d", m_StructParents);
+  switch (m_TabOrder) {
+    case 0: Put(out, "/Tabs/R"); break;
+    case 1: Put(out, "/Tabs/C"); break;
+    case 2: Put(out, "/Tabs/S"); break;
+    case 4: Put(out, "/Tabs/A"); break;
+    case 5: Put(out, "/Tabs/W"); break;
+    default: break;
+  }
+  // /TemplateInstantiated has no field: the page import keeps it, with the
+  // other keys it does not handle, among the extra entries written above.
+  if (m_UserUnit != 1.0f) PutF(out, "/UserUnit %f", static_cast<double>(m_UserUnit));
+  m_Resources.WriteResourcesKey(pdf, out);
+  WriteRefKey(out, "/SeparationInfo %R", m_SeparationInfo);
+  WriteRefKey(out, "/Thumb %R", m_Thumbnail);
+  if (m_Transition) m_Transition->Write(pdf, out, number);
+  bool firstViewport = true;
+  for (const CPDFViewport* viewport : m_Viewports) {
+    if (!viewport->IsUsed() || viewport->GetObjNum() <= 0) continue;
+    PutF(out, firstViewport ? "/VP[%R" : " %R", viewport->GetObjNum(), 0);
+    firstViewport = false;
+  }
+  if (!firstViewport) Put(out, "]");
   WriteDictEnd(out);
 }
 
 void CPDFPage::WriteObjects(IObjectWriter& pdf, DOCDRV::CStream& out) {
   pdf.WriteReferencedObjects(out, this);
+  if (m_AA) m_AA->WriteActions(pdf, out);
+  for (DOCDRV::CBaseObject* file : m_AssociatedFiles) pdf.WriteObject(out, file);
+  for (CPDFBaseAnnot* annot : m_Annots) annot->WriteObject(pdf, out);
   pdf.WriteObject(out, m_Group);
   if (m_Metadata) pdf.WriteStreamObject(m_Metadata);
   pdf.WriteObjectIfNeeded(out, m_OC);
+  if (m_PresSteps) m_PresSteps->WriteObject(pdf, out);
   m_Resources.WriteResources(pdf, out);
   if (m_SeparationInfo) m_SeparationInfo->WriteObject(pdf, out);
   pdf.WriteObject(out, m_Thumbnail);
   if (m_Transition) pdf.WriteReferencedObjects(out, m_Transition);
-  if (m_PresSteps) m_PresSteps->WriteObject(pdf, out);
-  if (m_AA) m_AA->WriteActions(pdf, out);
-  for (DOCDRV::CBaseObject* file : m_AssociatedFiles) pdf.WriteObject(out, file);
-  for (CPDFBaseAnnot* annot : m_Annots) annot->WriteObject(pdf, out);
   for (CPDFViewport* viewport : m_Viewports) viewport->WriteObject(pdf, out);
   pdf.WriteContentStreams(m_Content, true, 0);
   ReleaseContentList();
@@ -155,12 +167,14 @@ std::int32_t CPDFTemplate::WriteFormXObject(IObjectWriter& pdf, DOCDRV::CStream&
   Put(out, "/Type/XObject/Subtype/Form/BBox");
   PutF(out, "[%f %f %f %f]", static_cast<double>(m_MediaBox.x1), static_cast<double>(m_MediaBox.y1),
        static_cast<double>(m_MediaBox.x2), static_cast<double>(m_MediaBox.y2));
+  WriteAssociatedFilesKey(out, m_AssociatedFiles);
+  // /Colorants has no field: the form import keeps it among the extra
+  // entries, written after /Matrix.
   if (m_LastModified) pdf.WriteStringKey(out, "/LastModified", *m_LastModified, number);
   if (m_HasMatrix && !IsIdentity(m_Matrix))
     PutF(out, "/Matrix[%f %f %f %f %f %f]", m_Matrix[0], m_Matrix[1], m_Matrix[2], m_Matrix[3], m_Matrix[4],
          m_Matrix[5]);
   pdf.WriteExtraKeys(this, out, number);
-  WriteAssociatedFilesKey(out, m_AssociatedFiles);
   WriteRefKey(out, "/Group %R", m_Group);
   WriteRefKey(out, "/Measure %R", m_Measure);
   WriteRefKey(out, "/Metadata %R", m_Metadata);
@@ -174,9 +188,9 @@ std::int32_t CPDFTemplate::WriteFormXObject(IObjectWriter& pdf, DOCDRV::CStream&
   pdf.WriteContentStreams(m_Content, false, number);
   ReleaseContentList();
   pdf.WriteReferencedObjects(out, this);
+  for (DOCDRV::CBaseObject* file : m_AssociatedFiles) pdf.WriteObject(out, file);
   m_Resources.WriteResources(pdf, out);
   pdf.WriteObject(out, m_Measure);
-  for (DOCDRV::CBaseObject* file : m_AssociatedFiles) pdf.WriteObject(out, file);
   if (m_Metadata) pdf.WriteStreamObject(m_Metadata);
   pdf.WriteObject(out, m_Group);
   pdf.WriteObjectIfNeeded(out, m_OC);

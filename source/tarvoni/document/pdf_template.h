@@ -237,7 +237,10 @@ class CPDFPage : public CPDFTemplate {
   void SetParentNode(std::int32_t number) noexcept { m_ParentNode = number; }
   std::int32_t ParentNode() const noexcept { return m_ParentNode; }
   // The article beads on the page (/B); they belong to their threads.
-  void AddBead(DOCDRV::CBaseObject* bead) { m_Beads.push_back(bead); }
+  void AddBead(DOCDRV::CBaseObject* bead) {
+    m_Beads.push_back(bead);
+    m_HasBeadArray = true;
+  }
   // Viewports (/VP), owned by the document.
   void AddViewport(CPDFViewport* viewport) { m_Viewports.push_back(viewport); }
   const std::vector<CPDFViewport*>& Viewports() const noexcept { return m_Viewports; }
@@ -266,6 +269,7 @@ class CPDFPage : public CPDFTemplate {
   float m_UserUnit = 1.0f;
   std::int32_t m_ParentNode = 0;
   std::vector<DOCDRV::CBaseObject*> m_Beads;
+  bool m_HasBeadArray = false;  // set by the first bead; the array stays when they go
   std::vector<CPDFViewport*> m_Viewports;
   CPDFActionList* m_AA = nullptr;  // owned
 };

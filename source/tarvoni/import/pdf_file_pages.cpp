@@ -702,7 +702,14 @@ CPDFTemplate* CPDFFile::ImportForm(CPDFParsedRef* ref, CPDFParsedDict* stream, i
     // Keys into the file's parent tree: the structure tree import gives
     // the form the keys of the document's tree that lead to its elements.
     if (KeyIs(e, "/StructParents") || KeyIs(e, "/StructParent")) continue;
-    if (IsHandledPageKey(e) || KeyIs(e, "/Name")) continue;
+    if (IsHandledPageKey(e)) continue;
+    if (KeyIs(e, "/Name")) {
+      // The form's name (an old key) is kept and written back as a name;
+      // another kind of value means nothing and is dropped.
+      CPDFParsedObj* name = Target(e, false);
+      if (name && name->Type() == potName) form->SetFormName(static_cast<CPDFParsedName*>(name)->Text + 1);
+      continue;
+    }
     if (KeyIs(e, "/Metadata") && DropMetadataEntry()) continue;
     if (KeyIs(e, "/Metadata") && !form->Metadata()) {
       if (DOCDRV::CStreamObj* metadata = ImportMetadataStream(e)) {

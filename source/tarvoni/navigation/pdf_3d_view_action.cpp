@@ -29,7 +29,7 @@ void CPDFGoTo3DViewAction::WriteKeys(IObjectWriter& pdf, DOCDRV::CStream& out, s
   WriteNextKey(out);
 }
 
-void CPDFGoTo3DViewAction::WriteOwnObjects(IObjectWriter& pdf, DOCDRV::CStream& out) {
+void CPDFGoTo3DViewAction::WriteObjectsAfterChain(IObjectWriter& pdf, DOCDRV::CStream& out) {
   if (View) View->WriteObject(pdf, out);
 }
 

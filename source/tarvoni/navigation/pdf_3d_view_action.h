@@ -27,7 +27,7 @@ class CPDFGoTo3DViewAction final : public IAction {
  protected:
   std::int32_t NumberOwnObjects(std::int32_t next) override;
   void WriteKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) override;
-  void WriteOwnObjects(IObjectWriter& pdf, DOCDRV::CStream& out) override;
+  void WriteObjectsAfterChain(IObjectWriter& pdf, DOCDRV::CStream& out) override;
 };
 
 } // namespace Tarvoni

@@ -161,31 +161,55 @@ void IAction::WriteDict(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t n
   WriteDictEnd(out);
 }
 
-void IAction::WriteSelf(IObjectWriter& pdf, DOCDRV::CStream& out) {
-  if (IsWritten() || !IsUsed() || GetObjNum() <= 0) return;
+bool IAction::WriteSelf(IObjectWriter& pdf, DOCDRV::CStream& out) {
+  if (IsWritten() || !IsUsed() || GetObjNum() <= 0) return false;
   SetWritten();
   std::vector<std::int32_t> next;
   for (const IAction* follower : m_Next) AppendWrittenRefs(follower, next);
   WriteDict(pdf, out, GetObjNum(), next);
   pdf.WriteReferencedObjects(out, this);
   WriteOwnObjects(pdf, out);
+  return true;
 }
 
-void IAction::WriteCopy(IObjectWriter& pdf, DOCDRV::CStream& out, DOCDRV::CBaseObject& copy,
+bool IAction::WriteCopy(IObjectWriter& pdf, DOCDRV::CStream& out, DOCDRV::CBaseObject& copy,
                         const std::vector<std::int32_t>& next) {
-  if (copy.IsWritten() || !copy.IsUsed() || copy.GetObjNum() <= 0 || !IsUsed()) return;
+  if (copy.IsWritten() || !copy.IsUsed() || copy.GetObjNum() <= 0 || !IsUsed()) return false;
   copy.SetWritten();
   WriteDict(pdf, out, copy.GetObjNum(), next);
   pdf.WriteReferencedObjects(out, this);
   WriteOwnObjects(pdf, out);
+  return true;
 }
 
 void IAction::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
-  std::vector<IAction*> chain;
-  CollectChain(chain);
-  for (IAction* a : chain) a->WriteSelf(pdf, out);
+  // Each action, then its chain (each follower with its own chain, in the
+  // order a viewer runs them), then what the action writes after its chain.
+  // Without recursion: a chain can be long; each action is visited once.
+  struct TStep {
+    IAction* Action;
+    bool AfterChain;
+  };
+  std::unordered_set<const IAction*> seen;
+  std::vector<TStep> steps{{this, false}};
+  while (!steps.empty()) {
+    const TStep step = steps.back();
+    steps.pop_back();
+    if (step.AfterChain) {
+      step.Action->WriteObjectsAfterChain(pdf, out);
+      continue;
+    }
+    if (!seen.insert(step.Action).second) continue;
+    if (step.Action->WriteSelf(pdf, out)) steps.push_back({step.Action, true});
+    for (auto it = step.Action->m_Next.rbegin(); it != step.Action->m_Next.rend(); ++it) steps.push_back({*it, false});
+  }
 }
 
+// An action followed by several (a /Next array read from a file) keeps them
+// as an array: chaining them one after the other instead would change the
+// follower actions themselves, and with them every other link, bookmark or
+// event that runs one of them. Viewers run the array in order, each element
+// with its own chain, as the chain would run.
 void IAction::WriteNextKey(DOCDRV::CStream& out) const {
   if (!m_NextRefs || m_NextRefs->empty()) return;
   if (m_NextRefs->size() == 1) {

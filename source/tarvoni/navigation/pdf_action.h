@@ -79,8 +79,12 @@ class IAction : public DOCDRV::CBaseObject {
   // keys and objects. The action itself is written only where it is
   // referred to as it is.
   std::int32_t NumberCopy(DOCDRV::CBaseObject& copy, std::int32_t next, bool mark, bool numberPass);
-  void WriteCopy(IObjectWriter& pdf, DOCDRV::CStream& out, DOCDRV::CBaseObject& copy,
+  // True when the copy was written here; its chain is then written by the
+  // owner, followed by WriteAfterChain.
+  bool WriteCopy(IObjectWriter& pdf, DOCDRV::CStream& out, DOCDRV::CBaseObject& copy,
                  const std::vector<std::int32_t>& next);
+  // The objects an action writes once its chain is written.
+  void WriteAfterChain(IObjectWriter& pdf, DOCDRV::CStream& out) { WriteObjectsAfterChain(pdf, out); }
   // The numbers a /Next names for this action: its own, or, when it is
   // left out of the file, those of its followers.
   static void AppendWrittenRefs(const IAction* action, std::vector<std::int32_t>& refs);
@@ -103,6 +107,10 @@ class IAction : public DOCDRV::CBaseObject {
   virtual void WriteKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) = 0;
   // Objects written after the dictionary.
   virtual void WriteOwnObjects(IObjectWriter&, DOCDRV::CStream&) {}
+  // Objects written after the action's chain (a sound, the groups of a
+  // layer-state action, a 3D view), so that the chain's actions follow
+  // their action directly.
+  virtual void WriteObjectsAfterChain(IObjectWriter&, DOCDRV::CStream&) {}
   // "/Next" with the followers being written (one reference or an array).
   void WriteNextKey(DOCDRV::CStream& out) const;
   // /F with the plain path inline, or a reference to the dictionary.
@@ -127,7 +135,8 @@ class IAction : public DOCDRV::CBaseObject {
  private:
   static const char* TypeKey(std::int32_t type) noexcept;
   std::int32_t NumberSelf(std::int32_t next, bool mark, bool numberPass);
-  void WriteSelf(IObjectWriter& pdf, DOCDRV::CStream& out);
+  // True when the dictionary was written here.
+  bool WriteSelf(IObjectWriter& pdf, DOCDRV::CStream& out);
   void WriteDict(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number, const std::vector<std::int32_t>& next);
 
   std::vector<IAction*> m_Next;
@@ -177,11 +186,13 @@ class CPDFGoToETarged final : public DOCDRV::CBaseObject {
   DOCDRV::CString AName;            // /A, the file attachment annotation's name; empty: none
   std::unique_ptr<CPDFGoToETarged> T;  // the next step, or none
 
-  std::int32_t NumberExtraKeys(std::int32_t next, bool mark, bool numberPass) override;
-  // "/T<<...>>" with the steps below it.
-  void WriteKey(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number);
-  // The objects the extra keys of every step refer to.
-  void WriteReferencedObjects(IObjectWriter& pdf, DOCDRV::CStream& out);
+  // Each step is an object of its own: numbers them in path order.
+  std::int32_t NumberSteps(std::int32_t next);
+  // "/T %R" naming the first step.
+  void WriteKey(DOCDRV::CStream& out) const;
+  // Every step's dictionary (with "/T %R" naming the next one) and the
+  // objects its extra keys refer to.
+  void WriteSteps(IObjectWriter& pdf, DOCDRV::CStream& out);
 };
 
 // Embedded go-to actions report the remote go-to type; they are written
@@ -200,7 +211,7 @@ class CPDFGoToEAction final : public IAction {
   void WriteKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) override;
   void WriteOwnObjects(IObjectWriter& pdf, DOCDRV::CStream& out) override {
     WriteFileSpecObject(FileSpec, pdf, out);
-    Target.WriteReferencedObjects(pdf, out);
+    Target.WriteSteps(pdf, out);
   }
 };
 
@@ -328,7 +339,7 @@ class CPDFSetOCGStateAction final : public IAction {
  protected:
   std::int32_t NumberOwnObjects(std::int32_t next) override;
   void WriteKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) override;
-  void WriteOwnObjects(IObjectWriter& pdf, DOCDRV::CStream& out) override;
+  void WriteObjectsAfterChain(IObjectWriter& pdf, DOCDRV::CStream& out) override;
 };
 
 class CPDFURIAction final : public IAction {

@@ -164,8 +164,9 @@ void CPDFActionChain::WriteNode(TNode& node, IObjectWriter& pdf, DOCDRV::CStream
   }
   std::vector<std::int32_t> next;
   for (const TNode& follower : node.Own->Nodes) AppendRefs(follower, next);
-  node.Action->WriteCopy(pdf, out, node.Own->Copy, next);
+  const bool written = node.Action->WriteCopy(pdf, out, node.Own->Copy, next);
   for (TNode& follower : node.Own->Nodes) WriteNode(follower, pdf, out);
+  if (written) node.Action->WriteAfterChain(pdf, out);
 }
 
 void CPDFActionChain::WriteObjects(IObjectWriter& pdf, DOCDRV::CStream& out) {

@@ -32,41 +32,46 @@ void CPDFGoToEAction::WriteKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std::i
   if (Dest) Dest->WriteValue("/D", pdf, out, number);
   WriteFileSpecKey(FileSpec, pdf, out, number);
   WriteNewWindow(out, NewWindow);
-  Target.WriteKey(pdf, out, number);
+  Target.WriteKey(out);
   WriteNextKey(out);
 }
 
 std::int32_t CPDFGoToEAction::NumberOwnObjects(std::int32_t next) {
   next = NumberFileSpec(FileSpec, next);
-  return Target.NumberExtraKeys(next, false, true);
+  return Target.NumberSteps(next);
 }
 
-std::int32_t CPDFGoToETarged::NumberExtraKeys(std::int32_t next, bool mark, bool numberPass) {
+std::int32_t CPDFGoToETarged::NumberSteps(std::int32_t next) {
   int depth = 0;
   for (CPDFGoToETarged* t = this; t && depth < kMaxDepth; t = t->T.get(), ++depth)
-    next = t->CBaseObject::NumberExtraKeys(next, mark, numberPass);
+    next = t->AssignObjNumbers(next, false, true);
   return next;
 }
 
-void CPDFGoToETarged::WriteKey(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) {
-  // Written as nested dictionaries; the steps are closed after the deepest.
-  int depth = 0;
-  for (CPDFGoToETarged* t = this; t && depth < kMaxDepth; t = t->T.get(), ++depth) {
-    // An /R an imported target kept as read is one of its extra keys.
-    PutText(out, t->FindKey("/R", 2) ? "/T<<" : t->IsChild ? "/T<</R/C" : "/T<</R/P");
-    if (!t->N.IsEmpty()) pdf.WriteStringKey(out, "/N", t->N, number);
-    if (t->PIndex >= 0) PutF(out, "/P %d", t->PIndex);
-    else if (!t->PName.IsEmpty()) pdf.WriteStringKey(out, "/P", t->PName, number);
-    if (t->AIndex >= 0) PutF(out, "/A %d", t->AIndex);
-    else if (!t->AName.IsEmpty()) pdf.WriteStringKey(out, "/A", t->AName, number);
-    pdf.WriteExtraKeys(t, out, number);
-  }
-  for (int i = 0; i < depth; ++i) Put(out, ">>");
+void CPDFGoToETarged::WriteKey(DOCDRV::CStream& out) const {
+  if (IsUsed() && GetObjNum() > 0) PutF(out, "/T %R", GetObjNum(), 0);
 }
 
-void CPDFGoToETarged::WriteReferencedObjects(IObjectWriter& pdf, DOCDRV::CStream& out) {
+void CPDFGoToETarged::WriteSteps(IObjectWriter& pdf, DOCDRV::CStream& out) {
   int depth = 0;
-  for (CPDFGoToETarged* t = this; t && depth < kMaxDepth; t = t->T.get(), ++depth) pdf.WriteReferencedObjects(out, t);
+  for (CPDFGoToETarged* t = this; t && depth < kMaxDepth; t = t->T.get(), ++depth) {
+    if (t->IsWritten() || !t->IsUsed() || t->GetObjNum() <= 0) return;
+    t->SetWritten();
+    const std::int32_t number = t->GetObjNum();
+    pdf.WriteObjHeader(out, number, 0);
+    pdf.WriteExtraKeys(t, out, number);
+    if (!t->AName.IsEmpty()) pdf.WriteStringKey(out, "/A", t->AName, number);
+    else if (t->AIndex >= 0) PutF(out, "/A %d", t->AIndex);
+    if (!t->N.IsEmpty()) pdf.WriteStringKey(out, "/N", t->N, number);
+    if (!t->PName.IsEmpty()) pdf.WriteStringKey(out, "/P", t->PName, number);
+    else if (t->PIndex >= 0) PutF(out, "/P %d", t->PIndex);
+    // An /R an imported target kept as read is one of its extra keys.
+    if (!t->FindKey("/R", 2)) PutText(out, t->IsChild ? "/R/C" : "/R/P");
+    const CPDFGoToETarged* child = depth + 1 < kMaxDepth ? t->T.get() : nullptr;
+    if (child && child->IsUsed() && child->GetObjNum() > 0) PutF(out, "/T %R", child->GetObjNum(), 0);
+    WriteDictEnd(out);
+    pdf.WriteReferencedObjects(out, t);
+  }
 }
 
 void CPDFFieldListAction::WriteFieldArray(IObjectWriter& pdf, const char* key, DOCDRV::CStream& out,
@@ -92,6 +97,8 @@ void CPDFFieldListAction::WriteFieldArray(IObjectWriter& pdf, const char* key, D
 }
 
 void CPDFHideAction::WriteKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) {
+  // /H is the key PDF defines for the flag; a /Hide key would be passed
+  // over by readers, which would then hide the fields that are to be shown.
   if (!Hide) Put(out, "/H false");
   WriteNextKey(out);
   WriteFieldArray(pdf, "/T", out, true, number);
@@ -211,7 +218,7 @@ void CPDFSetOCGStateAction::WriteKeys(IObjectWriter&, DOCDRV::CStream& out, std:
   Put(out, "]");
 }
 
-void CPDFSetOCGStateAction::WriteOwnObjects(IObjectWriter& pdf, DOCDRV::CStream& out) {
+void CPDFSetOCGStateAction::WriteObjectsAfterChain(IObjectWriter& pdf, DOCDRV::CStream& out) {
   for (TStateGroup& state : States)
     for (CPDFOCGroup* group : state.Groups) group->WriteObject(pdf, out);
 }

@@ -224,23 +224,23 @@ void CPDFEmbFile::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
   const std::int32_t number = GetObjNum();
   pdf.WriteObjHeader(out, number, 0);
   Put(out, "/Type/EmbeddedFile");
+  // Stored data carry their filters among the extra entries.
+  pdf.WriteExtraKeys(this, out, number);
   // The MIME type is optional; an imported file may have none.
   if (!Subtype.empty()) {
     Put(out, "/Subtype");
     PutName(out, Subtype.data(), static_cast<std::uint32_t>(Subtype.size()));
   }
-  // Stored data carry their filters among the extra entries.
-  if (!m_Stored) pdf.WriteEmbeddedFileFilter(out, m_Compressed);
   Put(out, "/Params<<");
-  if (m_SizeKnown) PutF(out, "/Size %u", m_OriginalSize);
+  if (m_CheckSumKnown)
+    pdf.WriteLiteralKey(out, "/CheckSum", reinterpret_cast<const char*>(m_CheckSum), 16, number);
   if (!m_CreationDate.empty())
     pdf.WriteLiteralKey(out, "/CreationDate", m_CreationDate.data(), static_cast<std::uint32_t>(m_CreationDate.size()), number);
   if (!m_ModDate.empty())
     pdf.WriteLiteralKey(out, "/ModDate", m_ModDate.data(), static_cast<std::uint32_t>(m_ModDate.size()), number);
-  if (m_CheckSumKnown)
-    pdf.WriteLiteralKey(out, "/CheckSum", reinterpret_cast<const char*>(m_CheckSum), 16, number);
+  if (m_SizeKnown) PutF(out, "/Size %u", m_OriginalSize);
   Put(out, ">>");
-  pdf.WriteExtraKeys(this, out, number);
+  if (!m_Stored) pdf.WriteEmbeddedFileFilter(out, m_Compressed);
   pdf.WriteStreamBytes(out, m_Data.empty() ? nullptr : m_Data.data(), static_cast<std::uint32_t>(m_Data.size()), number,
                        TStreamUse::EmbeddedFile);
   Put(out, "\nendstream\r\nendobj\r");

@@ -64,16 +64,18 @@ void IPDFFileSpec::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
   const std::int32_t number = GetObjNum();
   pdf.WriteObjHeader(out, number, 0);
   Put(out, "/Type/Filespec");
-  if (IsURL) Put(out, "/FS/URL");
+  pdf.WriteExtraKeys(this, out, number);
+  if (Relationship) PutF(out, "/AFRelationship/%s", Relationship);
+  if (CI && CI->GetObjNum() > 0) PutF(out, "/CI %R", CI->GetObjNum(), 0);
+  WriteEmbeddedFiles(out, EmbeddedFile, EmbeddedFileKey, MoreFiles);
   pdf.WriteStringKey(out, "/F", FileName, number);
+  if (IsURL) Put(out, "/FS/URL");
   if (!UnicodeName.IsEmpty()) WriteUnicodeName(pdf, out, UnicodeName, number);
   if (DOS) pdf.WriteStringKey(out, "/DOS", *DOS, number);
   if (Mac) pdf.WriteStringKey(out, "/Mac", *Mac, number);
   if (Unix) pdf.WriteStringKey(out, "/Unix", *Unix, number);
   if (!Description.IsEmpty()) pdf.WriteStringKey(out, "/Desc", Description, number);
   if (Volatile) Put(out, "/V true");
-  if (Relationship) PutF(out, "/AFRelationship/%s", Relationship);
-  WriteEmbeddedFiles(out, EmbeddedFile, EmbeddedFileKey, MoreFiles);
   if (!RelatedFiles.empty()) {
     Put(out, "/RF<<");
     for (TRelatedFiles& group : RelatedFiles) {
@@ -88,18 +90,16 @@ void IPDFFileSpec::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
     }
     Put(out, ">>");
   }
-  if (CI && CI->GetObjNum() > 0) PutF(out, "/CI %R", CI->GetObjNum(), 0);
   if (Thumb && Thumb->GetObjNum() > 0) PutF(out, "/Thumb %R", Thumb->GetObjNum(), 0);
-  pdf.WriteExtraKeys(this, out, number);
   WriteDictEnd(out);
   pdf.WriteReferencedObjects(out, this);
+  if (CI) CI->WriteObject(pdf, out);
   if (Numbered(EmbeddedFile)) EmbeddedFile->WriteObject(pdf, out);
   for (const TKeyedEmbFile& entry : MoreFiles)
     if (Numbered(entry.File)) entry.File->WriteObject(pdf, out);
   for (const TRelatedFiles& group : RelatedFiles)
     for (const TRelatedFiles::TEntry& entry : group.Files)
       if (Numbered(entry.File)) entry.File->WriteObject(pdf, out);
-  if (CI) CI->WriteObject(pdf, out);
   if (Thumb) pdf.WriteObject(out, Thumb);
 }
 

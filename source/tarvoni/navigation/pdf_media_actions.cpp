@@ -48,7 +48,7 @@ void CPDFSoundAction::WriteKeys(IObjectWriter&, DOCDRV::CStream& out, std::int32
   if (Volume != 1.0f) PutF(out, "/Volume %f", static_cast<double>(Volume));
 }
 
-void CPDFSoundAction::WriteOwnObjects(IObjectWriter& pdf, DOCDRV::CStream& out) {
+void CPDFSoundAction::WriteObjectsAfterChain(IObjectWriter& pdf, DOCDRV::CStream& out) {
   if (Sound) pdf.WriteObject(out, Sound);
 }
 

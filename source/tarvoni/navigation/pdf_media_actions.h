@@ -68,7 +68,7 @@ class CPDFSoundAction final : public IAction {
  protected:
   std::int32_t NumberOwnObjects(std::int32_t next) override;
   void WriteKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) override;
-  void WriteOwnObjects(IObjectWriter& pdf, DOCDRV::CStream& out) override;
+  void WriteObjectsAfterChain(IObjectWriter& pdf, DOCDRV::CStream& out) override;
 };
 
 // Jumps to an article thread (of this document, or of another file), at

@@ -124,7 +124,14 @@ std::int32_t CPDFOutlines::DropActionsIf(bool (*refused)(const IAction& action, 
 }
 
 std::int32_t CPDFOutlines::DropJavaScriptActions() {
-  return DropActionsIf([](const IAction& action, void*) { return action.Type == atJavaScript; }, nullptr);
+  std::int32_t changed = 0;
+  for (auto& item : m_Items) {
+    const IAction* first = item->Action.First();
+    if (!first || first->Type != atJavaScript) continue;
+    item->Action = nullptr;
+    ++changed;
+  }
+  return changed;
 }
 
 bool CPDFOutlines::IsAncestor(std::int32_t ancestor, std::int32_t index) const noexcept {
@@ -221,10 +228,14 @@ void CPDFOutlines::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
 
   const std::int32_t number = GetObjNum();
   pdf.WriteObjHeader(out, number, 0);
-  Put(out, "/Type/Outlines");
   if (rootCount != 0) PutF(out, "/Count %d", rootCount);
+  // /First names the first top-level bookmark, which need not be the first
+  // of the array: a first bookmark moved below another is that one's child,
+  // and a root naming it would put it at the top twice.
   PutF(out, "/First %R", item(firstTop).GetObjNum(), 0);
   PutF(out, "/Last %d 0 R", item(lastTop).GetObjNum());
+  // The root's other keys (an imported outline's) are kept: left out, they
+  // would be lost to the file.
   pdf.WriteExtraKeys(this, out, number);
   WriteDictEnd(out);
   pdf.WriteReferencedObjects(out, this);

@@ -83,11 +83,12 @@ class CPDFOutlines final : public DOCDRV::CBaseObject {
   void ExchangeBookmarks(std::int32_t first, std::int32_t second);
   // Removes the action from every bookmark's chain.
   void RemoveAction(IAction* action);
-  // Bookmarks whose action chain holds a JavaScript action lose the whole
-  // chain (an action after a script may depend on it); their destination
-  // stays. The number of bookmarks changed.
+  // Bookmarks whose action is a JavaScript action lose it with its chain;
+  // their destination stays. A script later in a chain stays (conformance
+  // drops those through DropActionsIf). The number of bookmarks changed.
   std::int32_t DropJavaScriptActions();
-  // The same for every action the predicate refuses.
+  // Bookmarks whose action chain holds an action the predicate refuses lose
+  // the whole chain (an action after a refused one may depend on it).
   std::int32_t DropActionsIf(bool (*refused)(const IAction& action, void* context), void* context);
   // True when `ancestor` is the bookmark or one of its ancestors.
   bool IsAncestor(std::int32_t ancestor, std::int32_t index) const noexcept;

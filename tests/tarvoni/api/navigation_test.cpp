@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <vector>
@@ -328,10 +329,15 @@ TEST_F(Navigation, EmbeddedGoToActionsDescribeTheirTarget) {
   Close();
   const std::string plain = Plain(path);
   EXPECT_EQ(Count(plain, "/S /GoToE"), 3u) << plain;
-  for (const char* key : {"/D (chap) /NewWindow true", "/T << /N (b.pdf) /R /C >>", "/D [ 4 /XYZ null null null ]",
-                          "/F (outer.pdf) /NewWindow false", "/T << /A (Note 1) /P 1 /R /C >>", "/T << /R /P >>",
+  for (const char* key : {"/D (chap) /NewWindow true", "<< /N (b.pdf) /R /C >>", "/D [ 4 /XYZ null null null ]",
+                          "/F (outer.pdf) /NewWindow false", "<< /A (Note 1) /P 1 /R /C >>", "<< /R /P >>",
                           "/D [ 0 /XYZ null null null ]"})
     EXPECT_NE(plain.find(key), std::string::npos) << key << "\n" << plain;
+  // Each target is an object of its own that its action refers to.
+  const std::regex target("/T [0-9]+ 0 R");
+  EXPECT_EQ(std::distance(std::sregex_iterator(plain.begin(), plain.end(), target), std::sregex_iterator()), 3)
+      << plain;
+  EXPECT_EQ(plain.find("/T <<"), std::string::npos) << plain;
 }
 
 // Chains that would repeat an action or close a cycle are refused with an

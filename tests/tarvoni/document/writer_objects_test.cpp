@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "foundation/drv_compr_stream.h"
 #include "foundation/drv_exception.h"
@@ -13,6 +14,8 @@
 #include "tarvoni/document/pdf_object_access.h"
 #include "tarvoni/document/pdf_output.h"
 #include "tarvoni/document/pdf_pattern.h"
+#include "tarvoni/api/navigation_errors.h"
+#include "tarvoni/api/pdf_navigation_types.h"
 #include "tarvoni/document/pdf_separation_info.h"
 #include "writer_test_util.h"
 
@@ -361,6 +364,88 @@ TEST(WriterTemplate, TilingPatternWithoutResourcesWritesTheResourcesKey) {
     const std::string path = writer_test::SaveFile("pattern_resources.pdf", bytes);
     EXPECT_EQ(writer_test::RunTool("qpdf --check '" + path + "' >/dev/null; echo $?"), "0\n");
   }
+}
+
+// True when each key is found after the one before it, the first at or
+// after the start.
+::testing::AssertionResult KeysInOrder(const std::string& bytes, std::size_t start,
+                                       const std::vector<std::string>& keys) {
+  std::size_t at = start;
+  for (const std::string& key : keys) {
+    const std::size_t found = bytes.find(key, at);
+    if (found == std::string::npos) return ::testing::AssertionFailure() << key << " missing or out of order";
+    at = found + key.size();
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// The keys of a page and of a form each follow the order readers and the
+// importer of this engine expect: additional actions, annotations and
+// associated files before the page's rotation and resources; a form's
+// associated files before its date and matrix.
+TEST(WriterTemplate, PageAndFormKeysFollowTheirOrder) {
+  const std::string path = std::string(test_build::OutputRoot()) + "/page_key_order.pdf";
+  const std::string data = "attached";
+  {
+    CPDF pdf;
+    ASSERT_EQ(pdf.CreateNewPDFA(path.c_str()), 0);
+    pdf.SetCompressionLevel(0);
+    ASSERT_EQ(pdf.Append(), 0);
+    ASSERT_EQ(pdf.SetOrientation(90), 0);
+    ASSERT_GE(pdf.TextAnnotA(10, 10, 20, 20, "me", "note", 0, false), 0);
+    pdf.Rectangle(0, 0, 10, 10, 0);
+    const std::int32_t action = pdf.CreateGoToAction(0, 1, 0, 0, 0, 0);
+    ASSERT_GE(action, 0);
+    ASSERT_EQ(pdf.AddActionToObj(otPageObj, 1, action, 1), 0) << pdf.GetErrorMessage();
+    ASSERT_EQ(pdf.EndPage(), 0);
+    const std::int32_t file =
+        pdf.AttachFileExA(data.data(), static_cast<std::uint32_t>(data.size()), "a.txt", "A", false);
+    ASSERT_GE(file, 0);
+    ASSERT_EQ(pdf.AssociateEmbFile(adPage, 1, 1, static_cast<std::uint32_t>(file)), 0) << pdf.GetErrorMessage();
+    ASSERT_EQ(pdf.CloseFile(), 0) << pdf.GetErrorMessage();
+  }
+  const std::string bytes = writer_test::ReadBytes(path);
+  const std::size_t page = bytes.find("/Type/Page/");
+  ASSERT_NE(page, std::string::npos) << bytes;
+  EXPECT_TRUE(KeysInOrder(bytes, page, {"/MediaBox[", "/AA<<", "/Annots[", "/AF[", "/Rotate 90", "/Resources"}))
+      << bytes.substr(page, 300);
+  EXPECT_EQ(writer_test::RunTool("qpdf --check '" + path + "' >/dev/null; echo $?"), "0\n");
+
+  CPDF pdf;
+  pdf.Doc().CompressionLevel = clNone;
+  CPDFTemplate* form = pdf.NewTemplate();
+  form->SetBox(pbMediaBox, TPDFRect{0, 0, 10, 20});
+  const double matrix[6] = {1, 0, 0, 1, 0, 0.5};
+  form->SetMatrix(matrix);
+  form->SetLastModified("D:20260101000000Z");
+  auto* spec = pdf.AdoptObject(new DOCDRV::CBaseObject(113));
+  CPDFParsedObj* value = pdf.Doc().Keys.AddDict(spec, nullptr, nullptr);
+  pdf.Doc().Keys.AddName(nullptr, value, "Type", "Filespec");
+  form->AddAssociatedFile(spec);
+  pdf.AppendPage()->AddResource(form);
+  const std::string formBytes = WriteDocument(pdf);
+  const std::size_t at = formBytes.find("/Subtype/Form");
+  ASSERT_NE(at, std::string::npos) << formBytes;
+  EXPECT_TRUE(KeysInOrder(formBytes, at, {"/BBox[0 0 10 20]/AF[", "]/LastModified(D:20260101000000Z)/Matrix[1 0 0 1 0 .5]"}))
+      << formBytes;
+}
+
+// A page keeps its bead array when its beads go with their threads (an
+// empty /B); a page that never held one writes none.
+TEST(WriterTemplate, APageThatHeldBeadsKeepsItsBeadArray) {
+  CPDF pdf;
+  pdf.Doc().CompressionLevel = clNone;
+  CPDFPage* page = pdf.AppendPage();
+  DOCDRV::CBaseObject bead(DOCDRV::otArticle);
+  page->AddBead(&bead);
+  page->RemoveBead(&bead);
+  pdf.AppendPage();
+  const std::string bytes = WriteDocument(pdf);
+  const std::size_t first = bytes.find("/B[]");
+  EXPECT_NE(first, std::string::npos) << bytes;
+  EXPECT_EQ(bytes.find("/B[", first + 1), std::string::npos) << bytes;
+  const std::string path = writer_test::SaveFile("page_empty_beads.pdf", bytes);
+  EXPECT_EQ(writer_test::RunTool("qpdf --check '" + path + "' >/dev/null; echo $?"), "0\n");
 }
 
 // ----------------------------------------------------------- stream objects

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "run_tool.h"
@@ -28,6 +29,11 @@ inline void PrepareTable(Tarvoni::CPDF& pdf, std::uint32_t entries = 64) {
 }
 
 using test_tools::RunTool;
+
+inline std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 inline std::string SaveFile(const std::string& name, const std::string& bytes) {
   const std::string path = std::string(test_build::OutputRoot()) + "/" + name;

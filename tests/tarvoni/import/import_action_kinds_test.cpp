@@ -265,5 +265,36 @@ TEST_F(ImportActionKinds, AnnotationsTakeActions) {
             "[('/GoTo', '/URI', False)]\n");
 }
 
+// A sound action is followed in the file by the actions chained after it,
+// and then by its sound.
+TEST_F(ImportActionKinds, TheChainFollowsASoundActionBeforeItsSound) {
+  const std::string source = Source("sound_chain.pdf", MakePdf({
+      {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 4 0 R /Annots [10 0 R] >>"},
+      {4, import_fixture::Stream("", "0 0 m 10 10 l S")},
+      {10, "<< /Type /Annot /Subtype /Link /Rect [10 10 50 50] /Border [0 0 0] /A 11 0 R >>"},
+      {11, "<< /S /Sound /Sound 12 0 R /Next 13 0 R >>"},
+      {12, import_fixture::Stream("/Type /Sound /R 8000 /C 1 /B 8 /E /Raw", "SOUNDSAMPLES")},
+      {13, "<< /S /URI /URI (https://example.com/) >>"},
+  }, "/Root 1 0 R", "%PDF-1.7\n"));
+  SetImportFlags(pdf, kImportAll);
+  ASSERT_EQ(pdf->OpenImportFileA(source.c_str(), 0, ""), 0);
+  const std::string output = Create("sound_chain_out.pdf");
+  pdf->SetCompressionLevel(0);
+  EXPECT_EQ(pdf->ImportPDFFile(1, 1.0, 1.0), 1);
+  Close(output);
+  pdf->CloseImportFile();
+  const std::string bytes = engineobj_test::ReadFile(output);
+  const std::size_t sound = bytes.find("/S/Sound");
+  const std::size_t uri = bytes.find("/S/URI");
+  const std::size_t samples = bytes.find("SOUNDSAMPLES");
+  ASSERT_NE(sound, std::string::npos) << bytes;
+  ASSERT_NE(uri, std::string::npos) << bytes;
+  ASSERT_NE(samples, std::string::npos) << bytes;
+  EXPECT_LT(sound, uri);
+  EXPECT_LT(uri, samples);
+}
+
 } // namespace
 } // namespace import_action_kinds_test

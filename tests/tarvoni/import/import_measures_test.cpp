@@ -77,6 +77,26 @@ class ImportMeasures : public import_fixture::ImportDocumentTest {
     if (!measure || measure->GetTypeCode() != DOCDRV::otMeasureRL) return nullptr;
     return static_cast<const CPDFMeasureRL*>(measure);
   }
+  // The viewports of one page, imported into a new document and written
+  // without compression; the output's bytes.
+  std::string ImportedViewports(const std::string& stem, const std::string& viewports,
+                                const std::vector<TObject>& more) {
+    std::vector<TObject> objects = {
+        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+        {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 5 0 R /VP [" + viewports + "] >>"},
+        {5, Stream("", "0 0 1 rg 10 10 100 100 re f")},
+    };
+    objects.insert(objects.end(), more.begin(), more.end());
+    const std::string source = Source(stem + ".pdf", MakePdf(objects, "/Root 1 0 R", "%PDF-1.7\n"));
+    EXPECT_EQ(pdf->OpenImportFileA(source.c_str(), 0, ""), 0);
+    const std::string output = Create(stem + "_out.pdf");
+    pdf->SetCompressionLevel(0);
+    EXPECT_EQ(pdf->ImportPDFFile(1, 1.0, 1.0), 1);
+    Close(output);
+    pdf->CloseImportFile();
+    return engineobj_test::ReadFile(output);
+  }
 };
 
 TEST_F(ImportMeasures, ViewportsMeasuresAndPointDataAreTakenOver) {
@@ -272,6 +292,27 @@ TEST_F(ImportMeasures, TheYToXFactorIsReadAndWrittenAsCYX) {
     EXPECT_TRUE(std::regex_search(qdf, std::regex("/CYX " + written + "(\\.0*)?[^.0-9]"))) << c.name << "\n" << qdf;
     EXPECT_EQ(qdf.find("/CXY") != std::string::npos, c.legacyKeptAsUnknownKey) << c.name << "\n" << qdf;
   }
+}
+
+// Bounds and local points given as empty arrays are written back as such.
+TEST_F(ImportMeasures, EmptyGeospatialArraysAreWrittenBack) {
+  const std::string bytes = ImportedViewports("geo_empty", "10 0 R", {
+      {10, "<< /Type /Viewport /BBox [0 0 100 100] /Measure << /Type /Measure /Subtype /GEO /Bounds [] "
+           "/GCS << /Type /GEOGCS /EPSG 4326 >> /GPTS [1 2 3 4 5 6 7 8] /LPTS [] >> >>"}});
+  EXPECT_NE(bytes.find("/Type/Measure/Subtype/GEO/Bounds[]/GCS "), std::string::npos) << bytes;
+  EXPECT_NE(bytes.find("/GPTS[1 2 3 4 5 6 7 8]/LPTS[]"), std::string::npos) << bytes;
+}
+
+// Point data keep the kind the file gives them (also a one-letter one);
+// without one they are a point cloud.
+TEST_F(ImportMeasures, PointDataKeepTheirKind) {
+  const std::string bytes = ImportedViewports("point_kinds", "10 0 R 11 0 R 12 0 R", {
+      {10, "<< /Type /Viewport /BBox [0 0 10 10] /PtData << /Subtype /Grid /Names [/LAT] /XPTS [[1]] >> >>"},
+      {11, "<< /Type /Viewport /BBox [0 0 20 20] /PtData << /Subtype /G /Names [/LAT] /XPTS [[2]] >> >>"},
+      {12, "<< /Type /Viewport /BBox [0 0 30 30] /PtData << /Names [/LAT] /XPTS [[3]] >> >>"}});
+  for (const char* data : {"/PtData<</Subtype/Grid/Names[/LAT]/XPTS[[1]]>>", "/PtData<</Subtype/G/Names[/LAT]/XPTS[[2]]>>",
+                           "/PtData<</Subtype/Cloud/Names[/LAT]/XPTS[[3]]>>"})
+    EXPECT_NE(bytes.find(data), std::string::npos) << data << "\n" << bytes;
 }
 
 } // namespace

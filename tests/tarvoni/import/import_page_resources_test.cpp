@@ -67,6 +67,18 @@ TEST_F(ImportPageResources, XObjectsOfNoKnownKindAreLeftOut) {
             "['/Good'] 1\n");
 }
 
+// A form's /Name (an old key some producers still write) comes along as
+// the name it is.
+TEST_F(ImportPageResources, AFormKeepsItsName) {
+  Tarvoni::SetImportFlags(pdf, import_fixture::kImportAll);
+  const std::string source = Source("form_name.pdf", hand_made_files::OnePage(
+      "/Resources << /XObject << /Fm0 5 0 R >> >>", {
+          {5, Stream("/Type /XObject /Subtype /Form /BBox [0 0 10 10] /Name /Fm0", "0 g 0 0 5 5 re f")}}));
+  const std::string output = ImportWhole(source, "form_name_out.pdf");
+  EXPECT_EQ(hand_made_files::Pike(output, "[str(v.get('/Name')) for k, v in pdf.pages[0].Resources.XObject.items()]"),
+            "['/Fm0']\n");
+}
+
 }  // namespace
 
 }  // namespace import_page_resources_test

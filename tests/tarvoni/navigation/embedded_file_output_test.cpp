@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "engine_test_util.h"
 #include "tarvoni/api/cpdf.h"
+#include "tarvoni/api/pdf_navigation_types.h"
 
 namespace embedded_file_output_test {
 
@@ -49,6 +51,52 @@ TEST(EmbeddedFileOutput, AttachmentStreamsEndLikeEveryOtherStream) {
       std::remove(path.c_str());
     }
   }
+}
+
+// True when each key is found after the one before it, the first at or
+// after the start.
+::testing::AssertionResult KeysInOrder(const std::string& bytes, std::size_t start,
+                                       const std::vector<std::string>& keys) {
+  std::size_t at = start;
+  for (const std::string& key : keys) {
+    const std::size_t found = bytes.find(key, at);
+    if (found == std::string::npos) return ::testing::AssertionFailure() << key << " missing or out of order";
+    at = found + key.size();
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// The file specification and its embedded file write their keys in the
+// order of the format's key tables: the relationship and the embedded file
+// before the names; the parameters' checksum first and size last, the
+// filter after them.
+TEST(EmbeddedFileOutput, KeysFollowTheirOrder) {
+  const std::string data = "Attached notes, compressed.\n";
+  const std::string path = TmpPath("attachment_key_order.pdf");
+  Tarvoni::CPDF pdf;
+  ASSERT_EQ(pdf.CreateNewPDFA(path.c_str()), 0);
+  pdf.SetCompressionLevel(0);
+  ASSERT_EQ(pdf.Append(), 0);
+  ASSERT_EQ(pdf.EndPage(), 0);
+  const std::int32_t file =
+      pdf.AttachFileExA(data.data(), static_cast<std::uint32_t>(data.size()), "notes.txt", "Notes", true);
+  ASSERT_GE(file, 0);
+  ASSERT_EQ(pdf.AssociateEmbFile(Tarvoni::adCatalog, 0, 2, static_cast<std::uint32_t>(file)), 0)
+      << pdf.GetErrorMessage();
+  ASSERT_EQ(pdf.CloseFile(), 0) << pdf.GetErrorMessage();
+  const std::string bytes = ReadFile(path);
+  const std::size_t spec = bytes.find("/Type/Filespec");
+  ASSERT_NE(spec, std::string::npos) << bytes;
+  EXPECT_TRUE(KeysInOrder(bytes, spec, {"/AFRelationship/Source/EF<</F ", "/F(notes.txt)", "/UF(notes.txt)",
+                                        "/Desc(Notes)>>"}))
+      << bytes.substr(spec, 200);
+  const std::size_t embedded = bytes.find("/Type/EmbeddedFile");
+  ASSERT_NE(embedded, std::string::npos) << bytes;
+  EXPECT_TRUE(KeysInOrder(bytes, embedded, {"/Params<</CheckSum(", "/Size 28>>/Filter/FlateDecode"}))
+      << bytes.substr(embedded, 200);
+  std::string report;
+  EXPECT_TRUE(QpdfCheck(path, &report)) << report;
+  std::remove(path.c_str());
 }
 
 } // namespace embedded_file_output_test

@@ -69,6 +69,11 @@ void ReadNumberList(CPDFParsedObj* value, std::vector<float>& out) {
   }
 }
 
+// An array value, of any element kind (also an empty one).
+bool IsNumberArray(CPDFParsedObj* value) {
+  return value && (value->Type() == potArray || value->Type() == potIntArray || value->Type() == potRealArray);
+}
+
 // The names of an array without their slashes.
 void ReadNameList(CPDFParsedArray* array, std::vector<std::string>& out) {
   for (CPDFParsedObj* e = array ? array->First : nullptr; e; e = e->Next)
@@ -225,6 +230,7 @@ void CPDFFile::ImportGeoMeasure(CPDFParsedObj* node, CPDFMeasure*& measure) {
   for (CPDFParsedObj* e = dict->First; e; e = e->Next) {
     if (KeyIs(e, "/Bounds")) {
       ReadNumberList(Target(e, false), geo->Bounds);
+      geo->HasBoundsArray = IsNumberArray(Target(e, false));
     } else if (KeyIs(e, "/DCS")) {
       ImportCoordSystem(e, geo->DCS);
     } else if (KeyIs(e, "/GCS")) {
@@ -233,6 +239,7 @@ void CPDFFile::ImportGeoMeasure(CPDFParsedObj* node, CPDFMeasure*& measure) {
       ReadNumberList(Target(e, false), geo->GPTS);
     } else if (KeyIs(e, "/LPTS")) {
       ReadNumberList(Target(e, false), geo->LPTS);
+      geo->HasLPTSArray = IsNumberArray(Target(e, false));
     } else if (KeyIs(e, "/PDU")) {
       if (geo->PDU.empty()) ReadNameList(AsArray(Target(e, false)), geo->PDU);
     } else if (!KeyIs(e, "/Subtype") && !KeyIs(e, "/Type")) {
@@ -291,7 +298,12 @@ void CPDFFile::ImportPointData(CPDFParsedObj* node, std::unique_ptr<CPDFPointDat
   data = std::make_unique<CPDFPointData>();
   bool namesRead = false, pointsRead = false;
   for (CPDFParsedObj* e = dict->First; e; e = e->Next) {
-    if (KeyIs(e, "/Names") && !namesRead) {
+    if (KeyIs(e, "/Subtype")) {
+      // The file's kind of point data is kept; without a name it stays
+      // /Cloud, the kind PDF knows and asks for.
+      if (const char* subtype = AsName(Target(e, false)))
+        if (subtype[1]) data->Subtype = subtype + 1;
+    } else if (KeyIs(e, "/Names") && !namesRead) {
       namesRead = true;
       ReadNameList(AsArray(Target(e, false)), data->Names);
     } else if (KeyIs(e, "/XPTS") && !pointsRead) {

@@ -25,6 +25,10 @@ bool IsHalftoneType(std::int32_t type) { return type == 1 || type == 5 || type =
 const char* const kThresholdKeys[] = {"/Type", "/HalftoneType", "/HalftoneName", "/Width", "/Height",
                                       "/Width2", "/Height2", "/Xsquare", "/Ysquare", "/TransferFunction", nullptr};
 
+// Keys a screen halftone writes itself.
+const char* const kScreenKeys[] = {"/Type",      "/HalftoneType", "/HalftoneName",  "/Frequency",        "/Angle",
+                                   "/AccurateScreens", "/SpotFunction", "/TransferFunction", nullptr};
+
 }  // namespace
 
 CPDFHalftone* CPDFFile::ImportHalftone(CPDFParsedObj* node, int depth) {
@@ -101,9 +105,12 @@ CPDFHalftone* CPDFFile::ImportHalftone(CPDFParsedObj* node, int depth) {
         (type == 5 && !halftone->Default) || (type != 1 && type != 5 && (!halftone->Width || !halftone->Height)) ||
         (type == 16 && (halftone->Width2 != 0) != (halftone->Height2 != 0)))
       Raise(ERR_INVALID_VALUE);
-    // A stream halftone keeps the keys it has of its own; those of a
-    // dictionary halftone mean nothing to it and are dropped.
+    // A halftone keeps the keys it has of its own, written back among its
+    // extra entries: dropped, they would be lost to the file. The other keys
+    // of a type 5 halftone are its colorants; one whose value is no halftone
+    // names no component and is left out.
     if (stream) CopyOtherKeys(dict, *halftone, kThresholdKeys, depth);
+    else if (type == 1) CopyOtherKeys(dict, *halftone, kScreenKeys, depth);
     if (stream) {
       std::vector<std::uint8_t> data;
       ReadDecodedStream(node, dict, data);

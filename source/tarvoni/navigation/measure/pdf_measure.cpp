@@ -35,8 +35,9 @@ void WriteFormats(IObjectWriter& pdf, DOCDRV::CStream& out, const TNumberFormatL
     if (format) format->WriteObject(pdf, out);
 }
 
-void WriteFloats(DOCDRV::CStream& out, const char* key, const std::vector<float>& values) {
-  if (values.empty()) return;
+// "/Key[...]"; an empty array only when it is given as one (present).
+void WriteFloats(DOCDRV::CStream& out, const char* key, const std::vector<float>& values, bool present = false) {
+  if (values.empty() && !present) return;
   PutText(out, key);
   Put(out, "[");
   for (std::size_t i = 0; i < values.size(); ++i) PutF(out, i ? " %f" : "%f", static_cast<double>(values[i]));
@@ -105,11 +106,11 @@ void CPDFMeasureGeo::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
   const std::int32_t number = GetObjNum();
   pdf.WriteObjHeader(out, number, 0);
   PutText(out, "/Type/Measure/Subtype/GEO");
-  WriteFloats(out, "/Bounds", Bounds);
+  WriteFloats(out, "/Bounds", Bounds, HasBoundsArray);
   if (Written(DCS)) PutF(out, "/DCS %R", DCS->GetObjNum(), 0);
   if (Written(GCS)) PutF(out, "/GCS %R", GCS->GetObjNum(), 0);
   WriteFloats(out, "/GPTS", GPTS);
-  WriteFloats(out, "/LPTS", LPTS);
+  WriteFloats(out, "/LPTS", LPTS, HasLPTSArray);
   if (!PDU.empty()) {
     Put(out, "/PDU[");
     for (const std::string& unit : PDU) WriteNameBytes(out, unit.data(), static_cast<std::uint32_t>(unit.size()));

@@ -76,6 +76,9 @@ class CPDFMeasureGeo : public CPDFMeasure {
   CPDFCoordSystem* GCS = nullptr;  // geographic coordinate system
   std::vector<float> GPTS;         // geographic points
   std::vector<float> LPTS;         // local points
+  // An empty /Bounds or /LPTS array that was given is written back as one.
+  bool HasBoundsArray = false;
+  bool HasLPTSArray = false;
   std::vector<std::string> PDU;    // preferred display units, names
 
   std::int32_t AssignObjNumbers(std::int32_t next, bool mark, bool numberPass) override;

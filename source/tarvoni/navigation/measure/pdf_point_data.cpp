@@ -7,7 +7,8 @@ namespace Tarvoni {
 
 void CPDFPointData::Write(DOCDRV::CStream& out) const {
   Put(out, "/PtData<<");
-  if (Subtype.size() > 1) {
+  // Held without its "/", a one-letter name is one byte long.
+  if (!Subtype.empty()) {
     Put(out, "/Subtype");
     WriteNameBytes(out, Subtype.data(), static_cast<std::uint32_t>(Subtype.size()));
   }

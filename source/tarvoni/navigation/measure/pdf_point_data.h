@@ -13,7 +13,7 @@ class CStream;
 namespace Tarvoni {
 
 struct CPDFPointData {
-  std::string Subtype = "Cloud";              // written when longer than one byte
+  std::string Subtype = "Cloud";              // without "/"; written when not empty
   std::vector<std::string> Names;             // /Names
   std::vector<std::vector<float>> Points;     // /XPTS, one array per point
 

@@ -505,9 +505,9 @@ TEST_F(ImportShadings, AComponentThatIsNoHalftoneIsLeftOut) {
             "['/Angle', '/Frequency', '/HalftoneType', '/SpotFunction', '/Type']\n");
 }
 
-// A key of no meaning to a halftone dictionary is dropped; a threshold
-// array, a stream, keeps the keys it has of its own.
-TEST_F(ImportShadings, AScreenDropsKeysOfNoMeaningAThresholdArrayKeepsThem) {
+// A screen (a dictionary) and a threshold array (a stream) keep the keys
+// they have of their own.
+TEST_F(ImportShadings, AScreenAndAThresholdArrayKeepTheKeysOfTheirOwn) {
   const std::string source = Source(
       "ht_extra.pdf",
       HalftonePage("<< /Type /Halftone /HalftoneType 5 /Default << /HalftoneType 1 /Frequency 60 /Angle 45 "
@@ -521,7 +521,7 @@ TEST_F(ImportShadings, AScreenDropsKeysOfNoMeaningAThresholdArrayKeepsThem) {
   CloseImportFile(pdf);
   EXPECT_EQ(import_fixture::PikepdfFacts(kHalftoneKeys, output),
             "['/Cyan', '/Default', '/HalftoneType', '/Type']\n"
-            "['/Angle', '/Frequency', '/HalftoneType', '/SpotFunction', '/Type']\n"
+            "['/Angle', '/Foo', '/Frequency', '/HalftoneType', '/SpotFunction', '/Type']\n"
             "['/Filter', '/HalftoneType', '/Height', '/Length', '/Own', '/Type', '/Width']\n");
 }
 

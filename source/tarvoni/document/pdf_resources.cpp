@@ -137,6 +137,10 @@ const char* FindNameInList(const CPDFResGroup* group, const char* text) {
   return nullptr;
 }
 
+const char* DefaultEntryName(const CPDFResGroup* group) noexcept {
+  return group && group->UseDefault ? OwnName(group->Resource) : nullptr;
+}
+
 // ------------------------------------------------------------------- list
 
 void CPDFResources::Clear() {

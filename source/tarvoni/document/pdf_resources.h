@@ -63,6 +63,11 @@ struct CPDFResGroup {
 // name when it is listed under it and equals the text; null otherwise.
 const char* FindNameInList(const CPDFResGroup* group, const char* text);
 
+// The name the group's default entry is listed and written under: the
+// resource's own name (null without a default). The resource's current
+// name can be an alias another list gave it, which this list does not hold.
+const char* DefaultEntryName(const CPDFResGroup* group) noexcept;
+
 // The resources of a page, template, pattern or Type 3 font, each under a
 // name that is unique within its resource type.
 class CPDFResources {

@@ -612,7 +612,11 @@ void CPDFFile::ImportResources(CPDFParsedObj* resources, CPDFTemplate& target, i
             form->Resources().AddNamedResource(g->Resource, alias->Name, static_cast<std::uint32_t>(std::strlen(alias->Name)));
         if (rc < 0) Raise(rc);
       }
-      if (const char* name = g->UseDefault ? g->Resource->GetName() : nullptr) {
+      // The default entry under the name it stands for, the resource's own
+      // name, whatever alias another list gave the resource meanwhile; the
+      // form's content draws the resource.
+      if (const char* name = DefaultEntryName(g)) {
+        g->Resource->SetUsed();
         const std::int32_t rc =
             form->Resources().AddNamedResource(g->Resource, name, static_cast<std::uint32_t>(std::strlen(name)));
         if (rc < 0) Raise(rc);

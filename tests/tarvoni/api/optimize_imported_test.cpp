@@ -225,6 +225,102 @@ TEST(OptimizeImported, NewLinkNamesReachEveryNamedResource) {
   }
 }
 
+// The layer each marked-content sequence of the drawn content names, page
+// by page and form by form as drawn ("missing" for a name the resources do
+// not list).
+std::string MarkedLayers(const std::string& path) {
+  return test_tools::RunTool(
+      "/usr/bin/python3 -c \"import pikepdf,sys\n"
+      "def walk(h, res, out):\n"
+      " for operands, op in pikepdf.parse_content_stream(h):\n"
+      "  if str(op) == 'BDC' and isinstance(operands[1], pikepdf.Name):\n"
+      "   layer = res.get('/Properties', {}).get(str(operands[1]))\n"
+      "   out.append(str(layer.Name) if layer is not None else 'missing ' + str(operands[1]))\n"
+      "  if str(op) == 'Do':\n"
+      "   x = res.XObject[str(operands[0])]\n"
+      "   if x.Subtype == '/Form': walk(x, x.get('/Resources', res), out)\n"
+      "with pikepdf.open(sys.argv[1]) as p:\n"
+      " out = []\n"
+      " for pg in p.pages: walk(pg.obj, pg.Resources, out)\n"
+      " print(' '.join(out))\" '" + path + "'");
+}
+
+// Layers named after their first name in the file: Alpha (/P1, or /OC with
+// a second name /X) on the first page and on the third, whose form without
+// resources takes it from the page; Beta on the second page under the same
+// name. A page drawn afterwards shows Beta, then Alpha, whose name is taken
+// there by Beta: that page knows Alpha under an alias. The pages drawn
+// before go on naming Alpha by its own name, and Optimize keeps that name
+// listed for them, whether the content keeps its names or is named anew
+// (where a list named /OC keeps that name).
+TEST(OptimizeImported, ALayerKnownElsewhereUnderAnAliasKeepsItsOwnName) {
+  const struct {
+    const char* Name;
+    std::string AlphaNames, AlphaContent, Own;
+    std::int32_t Flags;
+  } cases[] = {
+      {"kept_names", "/P1 8 0 R", "/OC /P1 BDC 0 0 1 rg 10 10 40 40 re f EMC", "/P1", ofInMemory},
+      {"new_names", "/OC 8 0 R /X 8 0 R",
+       "/OC /X BDC 0 0 1 rg 10 10 40 40 re f EMC /OC /OC BDC 0 0 1 rg 60 10 40 40 re f EMC", "/OC",
+       ofInMemory | ofNewLinkNames},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string source = TmpPath(std::string("optimize_alias_") + c.Name + "_source.pdf");
+    const std::string mark = "/OC " + c.Own + " BDC ";
+    engineobj_test::WriteFile(
+        source,
+        impfont_test::BuildPdf({
+            "<< /Type /Catalog /Pages 2 0 R /OCProperties << /OCGs [8 0 R 9 0 R] /D << /Order [8 0 R 9 0 R] >> >> >>",
+            "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 /MediaBox [0 0 200 150] >>",
+            "<< /Type /Page /Parent 2 0 R /Contents 6 0 R /Resources << /Properties << " + c.AlphaNames + " >> >> >>",
+            "<< /Type /Page /Parent 2 0 R /Contents 7 0 R /Resources << /Properties << " + c.Own + " 9 0 R >> >> >>",
+            "<< /Type /Page /Parent 2 0 R /Contents 11 0 R /Resources << /Properties << " + c.Own +
+                " 8 0 R >> /XObject << /Fm 10 0 R >> >> >>",
+            impfont_test::Stream("", c.AlphaContent),
+            impfont_test::Stream("", mark + "1 0 0 rg 10 10 40 40 re f EMC"),
+            "<< /Type /OCG /Name (Alpha) >>",
+            "<< /Type /OCG /Name (Beta) >>",
+            impfont_test::Stream("/Type /XObject /Subtype /Form /BBox [0 0 200 150]",
+                                 mark + "0 1 0 rg 10 10 40 40 re f EMC"),
+            impfont_test::Stream("", "/Fm Do"),
+        }));
+    const std::string out = TmpPath(std::string("optimize_alias_") + c.Name + ".pdf");
+    Tarvoni::CPDF pdf;
+    ASSERT_EQ(pdf.CreateNewPDFA(out.c_str()), 0);
+    ASSERT_GE(pdf.OpenImportFileA(source.c_str(), 0, ""), 0);
+    ASSERT_EQ(pdf.ImportPDFFile(1, 1.0, 1.0), 3);
+    pdf.CloseImportFile();
+    std::int32_t alpha = -1, beta = -1;
+    for (std::int32_t i = 0; i < pdf.GetOCGCount(); ++i) {
+      Tarvoni::TPDFOCG layer{};
+      layer.StructSize = sizeof(layer);
+      ASSERT_EQ(pdf.GetOCG(static_cast<std::uint32_t>(i), &layer), 0);
+      if (layer.NameA && std::string(layer.NameA) == "Alpha") alpha = layer.Handle;
+      if (layer.NameA && std::string(layer.NameA) == "Beta") beta = layer.Handle;
+    }
+    ASSERT_GE(alpha, 0);
+    ASSERT_GE(beta, 0);
+    ASSERT_EQ(pdf.Append(), 0);
+    for (const std::int32_t layer : {beta, alpha}) {
+      ASSERT_EQ(pdf.BeginLayer(static_cast<std::uint32_t>(layer)), 0) << pdf.GetErrorMessage();
+      ASSERT_EQ(pdf.Rectangle(10, 10, 40, 40, 3), 0);
+      ASSERT_EQ(pdf.EndLayer(), 0);
+    }
+    ASSERT_EQ(pdf.EndPage(), 0);
+    ASSERT_EQ(pdf.Optimize(c.Flags, nullptr), 0);
+    ASSERT_EQ(pdf.CloseFile(), 0);
+    std::string check;
+    EXPECT_TRUE(engineobj_test::QpdfCheck(out, &check)) << check;
+    const std::string expected = std::string(c.Flags & ofNewLinkNames ? "Alpha " : "") + "Alpha Beta Alpha Beta Alpha\n";
+    EXPECT_EQ(MarkedLayers(out), expected);
+    // Poppler names every property list it cannot find.
+    EXPECT_EQ(test_tools::RunTool("pdftoppm -r 72 -png '" + out + "' '" + TmpPath(std::string("optimize_alias_") +
+                                  c.Name + "-poppler") + "'"),
+              "");
+  }
+}
+
 // A tiling pattern whose cell draws nothing is not named: the pattern
 // space is set again (its initial colour paints nothing), so the area
 // after it stays unpainted instead of taking the pattern set before.

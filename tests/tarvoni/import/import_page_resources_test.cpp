@@ -5,10 +5,14 @@
 // left out.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "hand_made_files.h"
 #include "import_fixture.h"
+#include "run_tool.h"
+#include "tarvoni/api/pdf_flat.h"
+#include "tarvoni/reader/reader_test_support.h"
 
 namespace import_page_resources_test {
 
@@ -77,6 +81,79 @@ TEST_F(ImportPageResources, AFormKeepsItsName) {
   const std::string output = ImportWhole(source, "form_name_out.pdf");
   EXPECT_EQ(hand_made_files::Pike(output, "[str(v.get('/Name')) for k, v in pdf.pages[0].Resources.XObject.items()]"),
             "['/Fm0']\n");
+}
+
+// A form without resources of its own takes those of the page that draws
+// it under the names the page lists them by. Here the page lists the layer
+// Alpha by its own name /P1 while a page drawn before, where Beta holds
+// /P1, knows Alpha under an alias: the form still lists Alpha as /P1, the
+// name its content uses, and readers find the layer.
+TEST_F(ImportPageResources, AFormTakesTheOwnNameOfALayerKnownElsewhereUnderAnAlias) {
+  const std::string mark = "/OC /P1 BDC 0 0 1 rg 10 10 40 40 re f EMC";
+  const std::string source = Source("inherited_own_name.pdf", ReaderTest::MakePdf({
+      {1, "<< /Type /Catalog /Pages 2 0 R /OCProperties << /OCGs [9 0 R 10 0 R] /D << /Order [9 0 R 10 0 R] >> >> >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 /MediaBox [0 0 200 200] >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /Contents 6 0 R /Resources << /Properties << /P1 9 0 R >> >> >>"},
+      {4, "<< /Type /Page /Parent 2 0 R /Contents 6 0 R /Resources << /Properties << /P1 10 0 R >> >> >>"},
+      {5, "<< /Type /Page /Parent 2 0 R /Contents 7 0 R /Resources << /Properties << /P1 9 0 R >> "
+          "/XObject << /Fm 8 0 R >> >> >>"},
+      {6, Stream("", mark)},
+      {7, Stream("", "/Fm Do")},
+      {8, Stream("/Type /XObject /Subtype /Form /BBox [0 0 200 200]", mark)},
+      {9, "<< /Type /OCG /Name (Alpha) >>"},
+      {10, "<< /Type /OCG /Name (Beta) >>"},
+  }));
+  ASSERT_EQ(Tarvoni::OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+  const std::string output = Create("inherited_own_name_out.pdf");
+  for (const std::uint32_t page : {1u, 2u}) {
+    ASSERT_EQ(pdf->Append(), 0);
+    ASSERT_GE(pdf->ImportPageEx(page, 1.0, 1.0), 0);
+    ASSERT_EQ(Tarvoni::EndPage(pdf), 1);
+  }
+  std::int32_t alpha = -1, beta = -1;
+  for (std::int32_t i = 0; i < pdf->GetOCGCount(); ++i) {
+    Tarvoni::TPDFOCG layer{};
+    layer.StructSize = sizeof(layer);
+    ASSERT_EQ(pdf->GetOCG(static_cast<std::uint32_t>(i), &layer), 0);
+    if (layer.NameA && std::string(layer.NameA) == "Alpha") alpha = layer.Handle;
+    if (layer.NameA && std::string(layer.NameA) == "Beta") beta = layer.Handle;
+  }
+  ASSERT_GE(alpha, 0);
+  ASSERT_GE(beta, 0);
+  // The third page lists Beta as /P1 and Alpha under an alias.
+  ASSERT_EQ(pdf->Append(), 0);
+  for (const std::int32_t layer : {beta, alpha}) {
+    ASSERT_EQ(pdf->BeginLayer(static_cast<std::uint32_t>(layer)), 0);
+    ASSERT_EQ(pdf->Rectangle(100, 100, 40, 40, 3), 0);
+    ASSERT_EQ(pdf->EndLayer(), 0);
+  }
+  ASSERT_EQ(Tarvoni::EndPage(pdf), 1);
+  // The third page of the file comes in after that, its form drawn with
+  // the page's layer.
+  ASSERT_EQ(pdf->Append(), 0);
+  ASSERT_GE(pdf->ImportPageEx(3, 1.0, 1.0), 0);
+  ASSERT_EQ(Tarvoni::EndPage(pdf), 1);
+  Close(output);
+  Tarvoni::CloseImportFile(pdf);
+  // The layer each marked-content sequence names, as drawn.
+  EXPECT_EQ(import_fixture::PikepdfFacts(
+                "import pikepdf,sys\n"
+                "def walk(h, res, out):\n"
+                " for operands, op in pikepdf.parse_content_stream(h):\n"
+                "  if str(op) == 'BDC':\n"
+                "   layer = res.get('/Properties', {}).get(str(operands[1]))\n"
+                "   out.append(str(layer.Name) if layer is not None else 'missing ' + str(operands[1]))\n"
+                "  if str(op) == 'Do':\n"
+                "   x = res.XObject[str(operands[0])]\n"
+                "   walk(x, x.get('/Resources', res), out)\n"
+                "with pikepdf.open(sys.argv[1]) as p:\n"
+                " out = []\n"
+                " for pg in p.pages: walk(pg.obj, pg.Resources, out)\n"
+                " print(' '.join(out))",
+                output),
+            "Alpha Beta Beta Alpha Alpha\n");
+  // Poppler names every property list it cannot find.
+  EXPECT_EQ(test_tools::RunTool("pdftoppm -r 36 -png '" + output + "' '" + Path("inherited_own_name") + "'"), "");
 }
 
 }  // namespace

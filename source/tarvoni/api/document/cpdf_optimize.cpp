@@ -84,12 +84,15 @@ bool IsDefaultSpaceGroup(const CPDFResGroup& group) {
   if (!group.Resource || group.Resource->GetType() != DOCDRV::otColorSpace) return false;
   for (const CPDFResGroup::TAlias* alias = group.AliasHead; alias; alias = alias->Next)
     if (IsDefaultSpaceName(alias->Name)) return true;
-  return group.UseDefault && IsDefaultSpaceName(group.Resource->GetName());
+  return group.UseDefault && IsDefaultSpaceName(DefaultEntryName(&group));
 }
 
 bool UnusedGroup(const CPDFResGroup& group, void* context) {
   const auto& used = *static_cast<TUsedNames*>(context);
   if (!group.Resource || !NamedByContent(group.Resource->GetTypeCode())) return false;
+  // Matching the name of the default entry counts as a use of the
+  // resource, as every use of a resource name does.
+  if (group.UseDefault) group.Resource->SetUsed();
   if (IsDefaultSpaceGroup(group)) return false;
   const std::int32_t type = group.Resource->GetTypeCode();
   auto isUsed = [&](const char* name) {
@@ -101,12 +104,11 @@ bool UnusedGroup(const CPDFResGroup& group, void* context) {
     named = true;
     if (isUsed(alias->Name)) return false;
   }
-  if (group.UseDefault) {
-    const char* own = group.Resource->GetName();
-    if (own) {
-      named = true;
-      if (isUsed(own)) return false;
-    }
+  // The content names the resource by the name this list holds, its own
+  // name, even while another list knows it under an alias.
+  if (const char* own = DefaultEntryName(&group)) {
+    named = true;
+    if (isUsed(own)) return false;
   }
   return named;  // a group without any name is left alone
 }
@@ -145,7 +147,10 @@ void GiveLinkNames(CPDFResources& resources, const std::vector<TContentLinkName>
         delete alias;
         alias = next;
       }
-      const char* own = group->UseDefault ? group->Resource->GetName() : nullptr;
+      // The default entry stands for the own name, which content kept as
+      // recorded (a property list named /OC) goes on using.
+      if (group->UseDefault) group->Resource->SetUsed();
+      const char* own = DefaultEntryName(group);
       if (stays(own)) names.emplace_back(own);
       group->AliasHead = group->AliasTail = nullptr;
       group->UseDefault = false;

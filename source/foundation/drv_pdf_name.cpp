@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <string>
 #include <vector>
 
 #include "foundation/drv_codetables.h"
@@ -156,6 +158,23 @@ std::int32_t CPDFName::SetStr(const char* text, bool raw) {
   m_Text = buf;
   m_Word = static_cast<std::uint32_t>(utf8.size() + 1) | kFinalBytes;
   return 0;
+}
+
+std::int32_t CPDFName::SetBytes(const char* bytes, std::uint32_t length) {
+  if (length > kLengthMask - 2) return E_OUT_OF_MEMORY;
+  // The slash is put in front here: a name whose first byte is a slash
+  // (written #2F) keeps it.
+  std::string text;
+  try {
+    text.reserve(static_cast<std::size_t>(length) + 1);
+    text.push_back('/');
+    if (bytes) text.append(bytes, length);
+  } catch (const std::bad_alloc&) {
+    return E_OUT_OF_MEMORY;
+  }
+  const std::int32_t r = SetName(text.data(), static_cast<std::uint32_t>(text.size()), false);
+  if (r == 0) m_Word |= kFinalBytes;
+  return r;
 }
 
 std::int32_t CPDFName::SetTextString(const std::uint8_t* bytes, std::uint32_t n) {

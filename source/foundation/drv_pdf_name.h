@@ -29,6 +29,9 @@ class CPDFName {
   // Setters: 0, or E_OUT_OF_MEMORY.
   std::int32_t SetName(const char* bytes, std::uint32_t length, bool pdfDoc);
   std::int32_t SetStr(const char* text, bool raw);
+  // The final bytes of a name without its slash, as a file had them; they
+  // may hold any byte, zero included.
+  std::int32_t SetBytes(const char* bytes, std::uint32_t length);
   std::int32_t SetTextString(const std::uint8_t* bytes, std::uint32_t n);
   std::int32_t SetUnicode(const std::uint16_t* units, std::uint32_t count);
   std::int32_t CopyTo(CPDFName& target) const;

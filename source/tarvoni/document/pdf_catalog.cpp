@@ -221,6 +221,7 @@ void CPDFCatalog::Write(IObjectWriter& pdf, DOCDRV::CStream& out) {
   if (DOCDRV::CBaseObject* xmp = pdf.XMPStream()) {
     if (xmp->IsUsed() && xmp->GetObjNum() > 0) PutF(out, "/Metadata %R", xmp->GetObjNum(), 0);
   }
+  if (m_Navigation) m_Navigation->WriteDestsKey(out);
   if (m_Navigation) m_Navigation->WriteNamesKey(out);
   if (m_NeedsRendering) Put(out, "/NeedsRendering true");
   if (HasLayersToWrite(pdf)) m_OCProperties->WriteDict(pdf, out, number);

@@ -630,16 +630,14 @@ class CPDFFile : public CPDFFileParser {
   // Gives imported bookmarks the structure elements their /SE names, once
   // the structure tree made them engine elements.
   void BindBookmarkElements();
-  // The entries of a /Dests table that the document does not name yet,
-  // into `found` (a list of its own, whose values the document owns).
-  void ImportDests(CPDFParsedObj* node, CPDFNameTree& found);
+  // The entries of the catalog's /Dests dictionary that the document's
+  // /Dests dictionary does not hold yet, into it (made on first need).
+  void ImportDests(CPDFParsedObj* node);
   // The /Dests table and the destination name tree, once per file.
   void ImportNamedDests();
   void ImportNameTrees();
-  // keyName: the key (without "/") of a tree of type ntCustom; the names
-  // `leftOut` holds are not taken from the tree.
-  void ImportNameTree(CPDFParsedObj* root, std::int32_t treeType, const std::string& keyName = std::string(),
-                      const CPDFNameTree* leftOut = nullptr);
+  // keyName: the key (without "/") of a tree of type ntCustom.
+  void ImportNameTree(CPDFParsedObj* root, std::int32_t treeType, const std::string& keyName = std::string());
   // A page of the /Templates tree as a page template of the document: its
   // own boxes, resources, content, entries and annotations.
   CPDFPage* ImportTemplatePage(CPDFParsedObj* node);

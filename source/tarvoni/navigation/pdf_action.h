@@ -27,6 +27,7 @@ class IDestination;
 class IPDFFileSpec;
 class CPDFDest;
 class CPDFNameTrees;
+class CPDFDests;
 class CPDFOCGroup;
 
 // Action types (host constants at*).
@@ -91,7 +92,7 @@ class IAction : public DOCDRV::CBaseObject {
 
   virtual IDestination* GetDest() const { return nullptr; }
   // The explicit destination of a go-to action, or null.
-  virtual CPDFDest* ResolveDest(const CPDFNameTrees*, std::int32_t) { return nullptr; }
+  virtual CPDFDest* ResolveDest(const CPDFNameTrees*, const CPDFDests*, std::int32_t) { return nullptr; }
 
   // Numbers the action, the objects only it leads to and its chain.
   std::int32_t AssignObjNumbers(std::int32_t next, bool mark, bool numberPass) override;
@@ -148,7 +149,7 @@ class CPDFGoToAction final : public IAction {
   explicit CPDFGoToAction(std::int32_t handle) noexcept : IAction(handle, atGoTo) {}
   IDestination* Dest = nullptr;
   IDestination* GetDest() const override { return Dest; }
-  CPDFDest* ResolveDest(const CPDFNameTrees* trees, std::int32_t depth) override;
+  CPDFDest* ResolveDest(const CPDFNameTrees* trees, const CPDFDests* dests, std::int32_t depth) override;
 
  protected:
   void WriteKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) override;

@@ -12,8 +12,8 @@
 
 namespace Tarvoni {
 
-CPDFDest* CPDFGoToAction::ResolveDest(const CPDFNameTrees* trees, std::int32_t depth) {
-  return Dest && depth < kMaxDestResolveDepth ? Dest->Resolve(trees, depth + 1) : nullptr;
+CPDFDest* CPDFGoToAction::ResolveDest(const CPDFNameTrees* trees, const CPDFDests* dests, std::int32_t depth) {
+  return Dest && depth < kMaxDestResolveDepth ? Dest->Resolve(trees, dests, depth + 1) : nullptr;
 }
 
 void CPDFGoToAction::WriteKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) {

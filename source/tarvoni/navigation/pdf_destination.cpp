@@ -1,11 +1,15 @@
 #include "tarvoni/navigation/pdf_destination.h"
 
 #include <cmath>
+#include <string>
+
+#include "foundation/drv_exception.h"
 
 #include "tarvoni/document/pdf_object_writer.h"
 #include "tarvoni/document/pdf_output.h"
 #include "tarvoni/document/pdf_template.h"
 #include "tarvoni/navigation/pdf_action.h"
+#include "tarvoni/navigation/pdf_dests.h"
 #include "tarvoni/navigation/pdf_name_tree.h"
 
 namespace Tarvoni {
@@ -84,27 +88,55 @@ void CPDFDest::Scale(float sx, float sy) noexcept {
   }
 }
 
-CPDFDest* CPDFNamedDestS::Resolve(const CPDFNameTrees* trees, std::int32_t depth) {
+CPDFDest* CPDFNamedDestS::Resolve(const CPDFNameTrees* trees, const CPDFDests* dests, std::int32_t depth) {
   if (IsRemote() || !trees || depth >= kMaxDestResolveDepth) return nullptr;
   const CPDFNameTree* tree = trees->Find(ntDests);
   if (!tree) return nullptr;
-  return ResolveDestValue(tree->Find(Name), trees, depth + 1);
+  return ResolveDestValue(tree->Find(Name), trees, dests, depth + 1);
+}
+
+bool CPDFNamedDestS::IsNameDefined(const CPDFNameTrees* trees, const CPDFDests* dests) const {
+  if (IsRemote()) return true;  // the other document's business
+  const CPDFNameTree* tree = trees ? trees->Find(ntDests) : nullptr;
+  if (tree && tree->Find(Name)) return true;
+  // Some writers give a /Dests name as a string; readers accept that, so
+  // the name counts as defined.
+  if (!dests || Name.IsUnicode() || Name.Length() == 0 || !Name.Bytes()) return false;
+  const std::string name = "/" + std::string(Name.Bytes(), Name.Length());
+  return dests->Find(name.data(), static_cast<std::uint32_t>(name.size())) != nullptr;
 }
 
 void CPDFNamedDestS::WriteValue(const char* key, IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) {
-  if ((GetFlags() & kNameObject) && IsRemote() && !Name.IsUnicode()) {
-    if (key) PutText(out, key);
-    PutName(out, Name.Bytes(), Name.Length());
-    return;
-  }
   pdf.WriteStringKey(out, key, Name, number);
 }
 
-CPDFDest* ResolveDestValue(DOCDRV::CBaseObject* value, const CPDFNameTrees* trees, std::int32_t depth) {
+CPDFDest* CPDFNamedDestN::Resolve(const CPDFNameTrees* trees, const CPDFDests* dests, std::int32_t depth) {
+  if (IsRemote() || !dests || depth >= kMaxDestResolveDepth) return nullptr;
+  return ResolveDestValue(dests->Find(Name), trees, dests, depth + 1);
+}
+
+bool CPDFNamedDestN::IsNameDefined(const CPDFNameTrees* trees, const CPDFDests* dests) const {
+  if (IsRemote()) return true;  // the other document's business
+  if (dests && dests->Find(Name)) return true;
+  // A name object that only the name tree holds: readers accept that too.
+  const CPDFNameTree* tree = trees ? trees->Find(ntDests) : nullptr;
+  return tree && Name.Length() > 1 && tree->FindName(Name.Text() + 1, Name.Length() - 1);
+}
+
+void CPDFNamedDestN::WriteValue(const char* key, IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) {
+  (void)pdf;
+  (void)number;
+  if (key) PutText(out, key);
+  DOCDRV::ThrowIfError(Name.Write(out));
+}
+
+CPDFDest* ResolveDestValue(DOCDRV::CBaseObject* value, const CPDFNameTrees* trees, const CPDFDests* dests,
+                           std::int32_t depth) {
   if (!value || depth >= kMaxDestResolveDepth) return nullptr;
-  if (value->GetTypeCode() == DOCDRV::otAction) return static_cast<IAction*>(value)->ResolveDest(trees, depth);
+  if (value->GetTypeCode() == DOCDRV::otAction)
+    return static_cast<IAction*>(value)->ResolveDest(trees, dests, depth);
   if (value->GetTypeCode() == DOCDRV::otDestination)
-    return static_cast<IDestination*>(value)->Resolve(trees, depth);
+    return static_cast<IDestination*>(value)->Resolve(trees, dests, depth);
   return nullptr;
 }
 

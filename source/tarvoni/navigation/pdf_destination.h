@@ -1,14 +1,17 @@
 #pragma once
 
 // Destinations: a page of this or another document with a view of it
-// (CPDFDest), or a name under which such a place is registered in the
-// destination name tree (CPDFNamedDestS). The document's destination list
-// owns them; actions, bookmarks and name trees only point to them.
+// (CPDFDest), or a name under which such a place is registered: a string
+// of the destination name tree (CPDFNamedDestS) or a name object of the
+// catalog's /Dests dictionary (CPDFNamedDestN). The document's destination
+// list owns them; actions, bookmarks, name trees and the /Dests dictionary
+// only point to them.
 
 #include <cstdint>
 
 #include "foundation/drv_base_object.h"
 #include "foundation/drv_object_types.h"
+#include "foundation/drv_pdf_name.h"
 #include "foundation/drv_string.h"
 
 namespace DOCDRV {
@@ -19,6 +22,7 @@ namespace Tarvoni {
 
 class IObjectWriter;
 class CPDFNameTrees;
+class CPDFDests;
 class CPDFDest;
 
 // Destination types (host constants dt*).
@@ -41,9 +45,13 @@ class IDestination : public DOCDRV::CBaseObject {
 
   bool IsRemote() const noexcept { return (GetFlags() & kRemote) != 0; }
   virtual void SetPage(std::int32_t) {}
-  // The explicit destination this one stands for in this document, or null.
-  virtual CPDFDest* Resolve(const CPDFNameTrees* trees, std::int32_t depth = 0) = 0;
+  // The explicit destination this one stands for in this document, or
+  // null: names are looked up in the name trees or the /Dests dictionary.
+  virtual CPDFDest* Resolve(const CPDFNameTrees* trees, const CPDFDests* dests, std::int32_t depth = 0) = 0;
   virtual bool IsNamed() const = 0;
+  // Whether this document defines the name, in its name tree or in its
+  // /Dests dictionary (an explicit destination needs no name: true).
+  virtual bool IsNameDefined(const CPDFNameTrees* trees, const CPDFDests* dests) const = 0;
   // The key (may be null), then the value; strings under the reference.
   virtual void WriteValue(const char* key, IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) = 0;
   // The value as an indirect object of its own.
@@ -59,8 +67,11 @@ class CPDFDest final : public IDestination {
   std::int32_t Type = dtXY_Zoom;
 
   void SetPage(std::int32_t page) override { Page = page; }
-  CPDFDest* Resolve(const CPDFNameTrees*, std::int32_t) override { return IsRemote() ? nullptr : this; }
+  CPDFDest* Resolve(const CPDFNameTrees*, const CPDFDests*, std::int32_t) override {
+    return IsRemote() ? nullptr : this;
+  }
   bool IsNamed() const override { return false; }
+  bool IsNameDefined(const CPDFNameTrees*, const CPDFDests*) const override { return true; }
   void WriteValue(const char* key, IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) override;
   // Left, bottom-or-top ... in storage order.
   void GetRect(double rect[4]) const noexcept { rect[0] = A, rect[1] = B, rect[2] = C, rect[3] = D; }
@@ -71,20 +82,30 @@ class CPDFDest final : public IDestination {
 // A destination registered in the destination name tree under a string.
 class CPDFNamedDestS final : public IDestination {
  public:
-  // Flag bit of a destination in another document given there as a name
-  // object: that document looks names up in its catalog's /Dests, not in
-  // its name tree, so the name is written back as a name.
-  static constexpr std::uint32_t kNameObject = 0x2;
-
   DOCDRV::CString Name;
 
-  CPDFDest* Resolve(const CPDFNameTrees* trees, std::int32_t depth) override;
+  CPDFDest* Resolve(const CPDFNameTrees* trees, const CPDFDests* dests, std::int32_t depth) override;
   bool IsNamed() const override { return true; }
+  bool IsNameDefined(const CPDFNameTrees* trees, const CPDFDests* dests) const override;
   void WriteValue(const char* key, IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) override;
 };
 
-// Resolves the value of a destination name-tree entry (a destination or a
-// go-to action) to an explicit destination, or null.
-CPDFDest* ResolveDestValue(DOCDRV::CBaseObject* value, const CPDFNameTrees* trees, std::int32_t depth);
+// A destination given as a name object: an entry of the catalog's /Dests
+// dictionary (of this document, or of another one when remote). Written
+// back as a name, the form its document looks up in /Dests.
+class CPDFNamedDestN final : public IDestination {
+ public:
+  DOCDRV::CPDFName Name;  // with its leading slash
+
+  CPDFDest* Resolve(const CPDFNameTrees* trees, const CPDFDests* dests, std::int32_t depth) override;
+  bool IsNamed() const override { return true; }
+  bool IsNameDefined(const CPDFNameTrees* trees, const CPDFDests* dests) const override;
+  void WriteValue(const char* key, IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) override;
+};
+
+// Resolves the value of a destination name-tree or /Dests entry (a
+// destination or a go-to action) to an explicit destination, or null.
+CPDFDest* ResolveDestValue(DOCDRV::CBaseObject* value, const CPDFNameTrees* trees, const CPDFDests* dests,
+                           std::int32_t depth);
 
 } // namespace Tarvoni

@@ -49,6 +49,9 @@ void CPDFNavigation::PageDeleted(std::int32_t index) noexcept {
 std::int32_t CPDFNavigation::AssignObjNumbers(std::int32_t next) {
   // An outline without bookmarks is not written.
   if (Outlines && Outlines->Count() == 0) Outlines.reset();
+  // An imported /Dests dictionary that kept no entry is not written.
+  if (Dests && Dests->Count() == 0) Dests.reset();
+  if (Dests) next = Dests->AssignObjNumbers(next, false, true);
   next = NameTrees.NumberValues(next);
   next = NameTrees.AssignTreeNumbers(next);
   if (Outlines) next = Outlines->AssignObjNumbers(next, false, true);
@@ -79,6 +82,10 @@ void CPDFNavigation::WriteFilesKey(DOCDRV::CStream& out) const {
   Put(out, "]");
 }
 
+void CPDFNavigation::WriteDestsKey(DOCDRV::CStream& out) const {
+  if (Dests && Dests->GetObjNum() > 0) PutF(out, "/Dests %R", Dests->GetObjNum(), 0);
+}
+
 void CPDFNavigation::WriteNamesKey(DOCDRV::CStream& out) const { NameTrees.WriteNamesDict(out); }
 
 void CPDFNavigation::WriteOpenActionKey(DOCDRV::CStream& out) const {
@@ -90,6 +97,7 @@ void CPDFNavigation::WriteOutlinesKey(DOCDRV::CStream& out) const {
 }
 
 void CPDFNavigation::WriteNameTreeObjects(IObjectWriter& pdf, DOCDRV::CStream& out) {
+  if (Dests) Dests->WriteObject(pdf, out);
   NameTrees.WriteValues(pdf, out);
   NameTrees.WriteTrees(pdf, out);
 }

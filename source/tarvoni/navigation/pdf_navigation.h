@@ -12,6 +12,7 @@
 #include "tarvoni/navigation/pdf_action.h"
 #include "tarvoni/navigation/pdf_action_list.h"
 #include "tarvoni/navigation/pdf_destination.h"
+#include "tarvoni/navigation/pdf_dests.h"
 #include "tarvoni/navigation/pdf_embedded_file.h"
 #include "tarvoni/navigation/pdf_file_spec.h"
 #include "tarvoni/navigation/pdf_name_tree.h"
@@ -36,6 +37,8 @@ class CPDFNavigation {
   std::vector<IPDFFileSpec*> CatalogFiles;
   std::unique_ptr<CPDFOutlines> Outlines;
   CPDFNameTrees NameTrees;
+  // The catalog's /Dests dictionary an imported file brought, or null.
+  std::unique_ptr<CPDFDests> Dests;
   CPDFActionChain OpenAction;
   CPDFActionList AdditionalActions;  // of the catalog
 
@@ -65,6 +68,13 @@ class CPDFNavigation {
   CPDFOutlines& GetOutlines();
   CPDFNameTree* DestTree() const noexcept { return NameTrees.Find(ntDests); }
   CPDFNameTree* EmbeddedFileTree() const noexcept { return NameTrees.Find(ntEmbeddedFiles); }
+  // The explicit destination a destination, or the destination of an
+  // action, stands for in this document, or null.
+  CPDFDest* Resolve(IDestination* dest) const { return dest ? dest->Resolve(&NameTrees, Dests.get()) : nullptr; }
+  CPDFDest* ResolveValue(DOCDRV::CBaseObject* value) const {
+    return ResolveDestValue(value, &NameTrees, Dests.get(), 0);
+  }
+  bool IsNameDefined(const IDestination* dest) const { return !dest || dest->IsNameDefined(&NameTrees, Dests.get()); }
   CPDFEmbFile& AddEmbeddedFile();
 
   // Destinations of this document follow their pages: exchanged pages swap
@@ -81,14 +91,16 @@ class CPDFNavigation {
   std::int32_t NumberActionObjects(std::int32_t next);
   std::int32_t NumberOpenAction(std::int32_t next);
   // Catalog entries, each written at its place in the catalog: /AA, /AF,
-  // /Names, /OpenAction and /Outlines.
+  // /Dests, /Names, /OpenAction and /Outlines.
   void WriteActionsKey(DOCDRV::CStream& out) const;
   void WriteFilesKey(DOCDRV::CStream& out) const;
+  void WriteDestsKey(DOCDRV::CStream& out) const;
   void WriteNamesKey(DOCDRV::CStream& out) const;
   void WriteOpenActionKey(DOCDRV::CStream& out) const;
   void WriteOutlinesKey(DOCDRV::CStream& out) const;
-  // The name trees with their values, and the outline: written with the
-  // other document objects before the page tree and the catalog.
+  // The /Dests dictionary, the name trees with their values, and the
+  // outline: written with the other document objects before the page tree
+  // and the catalog.
   void WriteNameTreeObjects(IObjectWriter& pdf, DOCDRV::CStream& out);
   void WriteOutlineObjects(IObjectWriter& pdf, DOCDRV::CStream& out);
   // Objects the catalog refers to, written after it.

@@ -265,7 +265,13 @@ TEST_F(Navigation, EveryActionKindIsWrittenAndAttached) {
   EXPECT_EQ(pdf.AddActionToObj(Tarvoni::otCatalogObj, Tarvoni::oeOnClose, 10, 0), Tarvoni::NavErr::kEventUndefined);
   ASSERT_EQ(pdf.AddActionToObj(Tarvoni::otPageObj, Tarvoni::oeOnOpen, 5, 1), 0);
   ASSERT_EQ(pdf.AddActionToObj(Tarvoni::otPageObj, Tarvoni::oeOnClose, 11, 2), 0);
-  EXPECT_EQ(pdf.AddActionToObj(Tarvoni::otPageObj, Tarvoni::oeOnMouseUp, 5, 1), Tarvoni::NavErr::kInvalidObjectHandle);
+  // A page takes only its open and close events: another event is an
+  // event the page does not take; a page that does not exist stays a bad
+  // handle whatever the event.
+  EXPECT_EQ(pdf.AddActionToObj(Tarvoni::otPageObj, Tarvoni::oeOnMouseUp, 5, 1), Tarvoni::NavErr::kEventUndefined);
+  EXPECT_NE(std::string(pdf.GetErrorMessage()).find("Event is not defined for the selected object type!"),
+            std::string::npos);
+  EXPECT_EQ(pdf.AddActionToObj(Tarvoni::otPageObj, Tarvoni::oeOnMouseUp, 5, 9), Tarvoni::NavErr::kInvalidObjectHandle);
   // The other actions hang off a chain of the page-close action.
   for (std::int32_t act : {1, 2, 3, 4, 12})
     ASSERT_EQ(pdf.AddActionToObj(Tarvoni::otActionObj, 1, 11, act), 0) << act;

@@ -45,12 +45,12 @@ void FillDestination(const CPDFDest& dest, TPDFAnnotationEx& rec) {
 }
 
 // A remote destination keeps the page number of the other file.
-void FillRemoteDestination(IDestination* dest, const CPDFNameTrees& trees, TPDFAnnotationEx& rec) {
+void FillRemoteDestination(IDestination* dest, const CPDFNavigation& nav, TPDFAnnotationEx& rec) {
   if (auto* plain = dynamic_cast<CPDFDest*>(dest)) {
     FillDestination(*plain, rec);
     if (plain->IsRemote()) rec.DestPage = plain->Page;
   } else if (dest) {
-    if (CPDFDest* resolved = dest->Resolve(&trees)) FillDestination(*resolved, rec);
+    if (CPDFDest* resolved = nav.Resolve(dest)) FillDestination(*resolved, rec);
   }
 }
 
@@ -239,9 +239,9 @@ std::int32_t CPDF::FillAnnotRecordEx(const CPDFBaseAnnot& annot, TPDFAnnotationE
     rec.HighlightMode = link->HighlightMode;
     rec.QuadPoints = link->QuadPoints.empty() ? nullptr : link->QuadPoints.data();
     rec.QuadPointsCount = static_cast<std::uint32_t>(link->QuadPoints.size());
-    const CPDFNameTrees& trees = Navigation().NameTrees;
+    const CPDFNavigation& nav = Navigation();
     if (link->Dest) {
-      FillRemoteDestination(link->Dest, trees, rec);
+      FillRemoteDestination(link->Dest, nav, rec);
     } else if (auto* launch = dynamic_cast<const CPDFLaunchAction*>(link->Action.First())) {
       rec.Type = atFileLink;
       rec.DestFile = FileSpecName(launch->FileSpec);
@@ -250,10 +250,10 @@ std::int32_t CPDF::FillAnnotRecordEx(const CPDFBaseAnnot& annot, TPDFAnnotationE
       rec.DestFile = AnsiPointer(uri->URI);
     } else if (auto* remote = dynamic_cast<const CPDFGoToRAction*>(link->Action.First())) {
       rec.Type = atFileLink;
-      FillRemoteDestination(remote->Dest, trees, rec);
+      FillRemoteDestination(remote->Dest, nav, rec);
       rec.DestFile = FileSpecName(remote->FileSpec);
     } else if (link->Action) {
-      if (IDestination* dest = link->Action->GetDest()) FillRemoteDestination(dest, trees, rec);
+      if (IDestination* dest = link->Action->GetDest()) FillRemoteDestination(dest, nav, rec);
     }
   }
   rec.PageNum = static_cast<std::uint32_t>(AnnotPageNumber(annot));

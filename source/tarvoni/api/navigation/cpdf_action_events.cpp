@@ -234,8 +234,12 @@ std::int32_t CPDF::AddActionToObj(std::int32_t objType, std::int32_t event, std:
     }
     case otPageObj: {
       CPDFPage* page = objHandle >= 1 ? PageAt(objHandle - 1) : nullptr;
-      if (!page || page->GetTypeCode() != DOCDRV::otPage || (event != oeOnOpen && event != oeOnClose))
-        return SetError(NavErr::kInvalidObjectHandle, op);
+      if (!page || page->GetTypeCode() != DOCDRV::otPage) return SetError(NavErr::kInvalidObjectHandle, op);
+      // A page runs actions only when it opens and closes. Another event is
+      // the caller's mistake about the event, not about the page, so it is
+      // reported as an event the page does not take, as for every other
+      // object type.
+      if (event != oeOnOpen && event != oeOnClose) return SetError(NavErr::kEventUndefined, op);
       rc = AppendToEvent(page->GetAdditionalActions(), event, action);
       break;
     }

@@ -246,7 +246,7 @@ std::int32_t CPDF::SetBookmarkDest(std::int32_t handle, std::int32_t destType, d
     CPDFNavigation& nav = Navigation();
     CPDFDest* dest = nullptr;
     if (bookmark->Dest) {
-      dest = bookmark->Dest->Resolve(&nav.NameTrees);
+      dest = nav.Resolve(bookmark->Dest);
       if (!dest) return 0;  // a name that resolves to nothing changes nothing
     } else {
       dest = &nav.AddDestination<CPDFDest>();
@@ -261,8 +261,8 @@ std::int32_t CPDF::SetBookmarkDest(std::int32_t handle, std::int32_t destType, d
 
 CPDFDest* CPDF::ResolveBookmarkDest(const CPDFBookmark& bookmark) {
   CPDFNavigation& nav = Navigation();
-  if (bookmark.Dest) return bookmark.Dest->Resolve(&nav.NameTrees);
-  if (bookmark.Action) return bookmark.Action->ResolveDest(&nav.NameTrees, 0);
+  if (bookmark.Dest) return nav.Resolve(bookmark.Dest);
+  if (bookmark.Action) return nav.ResolveValue(bookmark.Action);
   return nullptr;
 }
 

@@ -1,5 +1,6 @@
-// Named destinations (the destination name tree) and document-level
-// JavaScript (the JavaScript name tree) of the engine object.
+// Named destinations (the destination name tree, then the entries of an
+// imported /Dests dictionary) and document-level JavaScript (the
+// JavaScript name tree) of the engine object.
 #include <cstdint>
 
 #include "tarvoni/api/cpdf_navigation.h"
@@ -51,8 +52,10 @@ std::int32_t CPDF::CreateNamedDestW(const std::uint16_t* name, std::uint32_t des
 }
 
 std::int32_t CPDF::GetNamedDestCount() {
-  const CPDFNameTree* tree = HasDocument() ? Navigation().DestTree() : nullptr;
-  return tree ? tree->Count() : 0;
+  if (!HasDocument()) return 0;
+  const CPDFNameTree* tree = Navigation().DestTree();
+  const CPDFDests* dests = Navigation().Dests.get();
+  return (tree ? tree->Count() : 0) + (dests ? dests->Count() : 0);
 }
 
 std::int32_t CPDF::GetNamedDest(std::int32_t index, TPDFNamedDest* record) {
@@ -62,15 +65,27 @@ std::int32_t CPDF::GetNamedDest(std::int32_t index, TPDFNamedDest* record) {
   *record = TPDFNamedDest{};
   record->StructSize = size;
   CPDFNameTree* tree = HasDocument() ? Navigation().DestTree() : nullptr;
-  if (!tree || index < 0 || index >= tree->Count()) return SetError(EngineErr::kInvalidHandle, "GetNamedDest");
-  CPDFNameTree::TEntry& entry = tree->At(index);
-  const char* ansi = nullptr;
-  const std::uint16_t* wide = nullptr;
-  record->NameLen = static_cast<std::int32_t>(entry.Key.GetBuffer(ansi, wide));
-  record->NameA = ansi;
-  record->NameW = wide;
-  DOCDRV::CBaseObject* value = entry.Value;
-  if (const CPDFDest* dest = ResolveDestValue(value, &Navigation().NameTrees, 0)) {
+  CPDFDests* dests = HasDocument() ? Navigation().Dests.get() : nullptr;
+  const std::int32_t inTree = tree ? tree->Count() : 0;
+  if (index < 0 || index >= inTree + (dests ? dests->Count() : 0))
+    return SetError(EngineErr::kInvalidHandle, "GetNamedDest");
+  DOCDRV::CBaseObject* value = nullptr;
+  if (index < inTree) {
+    CPDFNameTree::TEntry& entry = tree->At(index);
+    const char* ansi = nullptr;
+    const std::uint16_t* wide = nullptr;
+    record->NameLen = static_cast<std::int32_t>(entry.Key.GetBuffer(ansi, wide));
+    record->NameA = ansi;
+    record->NameW = wide;
+    value = entry.Value;
+  } else {
+    // A /Dests entry: its name without the slash, as 8-bit text.
+    const CPDFDests::TEntry& entry = dests->At(index - inTree);
+    record->NameA = entry.Key.Text() + 1;
+    record->NameLen = static_cast<std::int32_t>(entry.Key.Length() - 1);
+    value = entry.Value;
+  }
+  if (const CPDFDest* dest = Navigation().ResolveValue(value)) {
     record->DestPage = dest->Page + 1;
     dest->GetRect(record->DestPos);
     record->DestType = dest->Type;

@@ -502,12 +502,9 @@ void CPDFFile::ReadFloats(CPDFParsedObj* node, std::vector<float>& out, bool geo
 // ------------------------------------------------------------------ links
 
 void CPDFFile::DropDanglingLinkNames() {
-  const CPDFNameTree* names = m_Engine.Doc().Navigation.DestTree();
+  const CPDFNavigation& nav = m_Engine.Doc().Navigation;
   for (CPDFLinkAnnot* link : m_ImportedLinks) {
-    auto dangles = [names](IDestination* dest) {
-      return dest && dest->IsNamed() && !(names && names->Find(static_cast<CPDFNamedDestS*>(dest)->Name));
-    };
-    if (!dangles(link->Dest)) continue;
+    if (nav.IsNameDefined(link->Dest)) continue;
     link->Dest = nullptr;
     WarnOnce(0x200, __LINE__, "A link leads to a page that was not imported, its destination is dropped!", -1);
   }

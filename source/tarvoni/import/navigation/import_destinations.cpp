@@ -1,7 +1,7 @@
 // Destinations of import files: explicit ones bound to the document pages
-// their pages became, named ones, and the named-destination table of the
-// catalog's /Dests.
+// their pages became, named ones, and the catalog's /Dests dictionary.
 #include <cstring>
+#include <memory>
 
 #include "foundation/drv_exception.h"
 #include "foundation/drv_object_types.h"
@@ -92,20 +92,20 @@ IDestination* CPDFFile::ImportDest(CPDFParsedObj* node, bool remote) {
     if (!value || AsDict(value)) return nullptr;
   }
   CPDFNavigation& nav = m_Engine.Doc().Navigation;
-  if (value->Type() == potName || value->Type() == potString) {
+  if (value->Type() == potName) {
+    // A name object is looked up in the /Dests dictionary (this document
+    // keeps the file's one), so it stays a name.
+    auto& named = nav.AddDestination<CPDFNamedDestN>();
+    if (remote) named.SetFlags(IDestination::kRemote);
+    const auto* name = static_cast<CPDFParsedName*>(value);
+    const std::uint32_t n = name->Length > 0 ? name->Length - 1 : 0;
+    if (named.Name.SetBytes(name->Text + 1, n) < 0) Raise(ERR_OUT_OF_MEMORY);
+    return &named;
+  }
+  if (value->Type() == potString) {
     auto& named = nav.AddDestination<CPDFNamedDestS>();
     if (remote) named.SetFlags(IDestination::kRemote);
-    // In this document every named destination lives in the one name tree
-    // (string keys), so a local name becomes a string; a name into another
-    // file stays a name, which that file resolves through its /Dests.
-    if (remote && value->Type() == potName) named.SetFlags(CPDFNamedDestS::kNameObject);
-    if (value->Type() == potString) {
-      ReadText(value, named.Name);
-    } else {
-      const auto* name = static_cast<CPDFParsedName*>(value);
-      const std::uint32_t n = name->Length > 0 ? name->Length - 1 : 0;
-      if (named.Name.SetValue(name->Text + 1, n, DOCDRV::CString::kPDFDoc) < 0) Raise(ERR_OUT_OF_MEMORY);
-    }
+    ReadText(value, named.Name);
     return &named;
   }
   CPDFParsedArray* array = AsArray(value);
@@ -155,16 +155,15 @@ DOCDRV::CBaseObject* CPDFFile::ImportDestOrAction(CPDFParsedObj* node) {
   return nullptr;
 }
 
-void CPDFFile::ImportDests(CPDFParsedObj* node, CPDFNameTree& found) {
+void CPDFFile::ImportDests(CPDFParsedObj* node) {
   CPDFParsedDict* dict = AsDict(Target(node, false));
   if (!dict || !dict->First) return;
-  const CPDFNameTree* tree = m_Engine.Doc().Navigation.DestTree();
+  std::unique_ptr<CPDFDests>& dests = m_Engine.Doc().Navigation.Dests;
   for (CPDFParsedObj* e = dict->First; e; e = e->Next) {
     if (!e->Key || e->KeyLength() < 2) continue;
-    DOCDRV::CString key;
-    if (key.SetValue(e->Key + 1, e->KeyLength() - 1, DOCDRV::CString::kPDFDoc) < 0) Raise(ERR_OUT_OF_MEMORY);
-    // The document's own destinations and those read first keep their name.
-    if ((tree && tree->IndexOf(key) >= 0) || found.IndexOf(key) >= 0) continue;
+    // The names the document has, from a file imported before or read
+    // first here, keep what they lead to.
+    if (dests && dests->Find(e->Key, e->KeyLength())) continue;
     const std::uint32_t leftOut = m_DestsLeftOut;
     DOCDRV::CBaseObject* value = ImportDestOrAction(e);
     if (!value) {
@@ -173,8 +172,8 @@ void CPDFFile::ImportDests(CPDFParsedObj* node, CPDFNameTree& found) {
         WarnOnce(0x2, __LINE__, "A named destination leads to a page that was not imported, it is dropped!", -1);
       continue;
     }
-    CPDFNameTree::TEntry& entry = found.Append(value);
-    found.SetKey(entry, key.Bytes(), key.Length(), key.Class());
+    if (!dests) dests = std::make_unique<CPDFDests>();
+    dests->Add(e->Key, e->KeyLength(), value);
   }
 }
 

@@ -156,8 +156,7 @@ void CPDFFile::WalkNameTree(CPDFParsedObj* root,
   }
 }
 
-void CPDFFile::ImportNameTree(CPDFParsedObj* root, std::int32_t treeType, const std::string& keyName,
-                              const CPDFNameTree* leftOut) {
+void CPDFFile::ImportNameTree(CPDFParsedObj* root, std::int32_t treeType, const std::string& keyName) {
   CPDFNavigation& nav = m_Engine.Doc().Navigation;
   CPDFNameTree* tree = nullptr;
   std::int32_t dropped = 0;
@@ -165,7 +164,7 @@ void CPDFFile::ImportNameTree(CPDFParsedObj* root, std::int32_t treeType, const 
   WalkNameTree(root, [&](const DOCDRV::CString& key, CPDFParsedObj* valueNode) {
     if (!tree) tree = &nav.NameTrees.Get(treeType, keyName);
     // What the document has under a name keeps it.
-    if (tree->IndexOf(key) >= 0 || (leftOut && leftOut->IndexOf(key) >= 0)) return;
+    if (tree->IndexOf(key) >= 0) return;
     DOCDRV::CBaseObject* value = nullptr;
     switch (treeType) {
       case ntDests: value = ImportDestOrAction(valueNode); break;

@@ -134,11 +134,16 @@ std::int32_t CPDFFile::ImportOutlines() {
   // A name of the file that led to a page left out would dangle: the item
   // keeps its title only. A name the file does not define stays: another
   // file merged into the document may bring it.
-  const CPDFNameTree* names = m_Engine.Doc().Navigation.DestTree();
-  auto known = [this, names](IDestination* dest) {
-    if (!dest || !dest->IsNamed()) return true;
-    const DOCDRV::CString& name = static_cast<CPDFNamedDestS*>(dest)->Name;
-    if (names && names->Find(name) != nullptr) return true;
+  const CPDFNavigation& nav = m_Engine.Doc().Navigation;
+  auto known = [this, &nav](IDestination* dest) {
+    if (nav.IsNameDefined(dest)) return true;
+    DOCDRV::CString name;
+    if (const auto* text = dynamic_cast<const CPDFNamedDestS*>(dest)) {
+      if (text->Name.CopyTo(name) < 0) Raise(ERR_OUT_OF_MEMORY);
+    } else if (const auto* object = dynamic_cast<const CPDFNamedDestN*>(dest)) {
+      if (name.SetValue(object->Name.Text() + 1, object->Name.Length() - 1, DOCDRV::CString::kPDFDoc) < 0)
+        Raise(ERR_OUT_OF_MEMORY);
+    }
     TFileDest unused;
     return FindFileNamedDest(name, unused) == nullptr;
   };

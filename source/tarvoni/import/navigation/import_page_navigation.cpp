@@ -268,21 +268,12 @@ void CPDFFile::ImportPageActions() {
 void CPDFFile::ImportNamedDests() {
   if (m_NamedDestsImported) return;
   m_NamedDestsImported = true;
-  // A name that the /Dests table and the name tree both hold leads where
-  // the table says; the document numbers the tree's names first, the
-  // table's after them.
-  CPDFNameTree table(ntDests);
-  if (CPDFParsedObj* dests = m_Catalog ? FindKey(m_Catalog->First, "/Dests", 6) : nullptr)
-    ImportDests(dests, table);
+  // The two tables stay apart, as the file has them: name objects are
+  // looked up in /Dests and strings in the name tree, by readers and by
+  // this document alike.
+  if (CPDFParsedObj* dests = m_Catalog ? FindKey(m_Catalog->First, "/Dests", 6) : nullptr) ImportDests(dests);
   if (CPDFParsedObj* tree = m_Names ? FindKey(m_Names->First, "/Dests", 6) : nullptr)
-    ImportNameTree(tree, ntDests, std::string(), &table);
-  if (table.Count() == 0) return;
-  CPDFNameTree& names = m_Engine.Doc().Navigation.NameTrees.Get(ntDests);
-  for (std::int32_t i = 0; i < table.Count(); ++i) {
-    const CPDFNameTree::TEntry& found = table.At(i);
-    CPDFNameTree::TEntry& entry = names.Append(found.Value);
-    names.SetKey(entry, found.Key.Bytes(), found.Key.Length(), found.Key.Class());
-  }
+    ImportNameTree(tree, ntDests);
 }
 
 void CPDFFile::ImportNavigation() {

@@ -178,10 +178,50 @@ TEST_F(Tagged, NewAnnotationsAndWidgetsEnterTheTree) {
   EXPECT_EQ(AnnotsInTree(path), "Text Annot\nLink Link\nLink Link\nWidget Form\nSquare Annot\nWidget Form\n");
   const std::string qdf = Qdf(path);
   EXPECT_NE(qdf.find("/Type /OBJR"), std::string::npos);
-  EXPECT_NE(qdf.find("/ParentTreeNextKey 7"), std::string::npos) << "the first page's key and six annotation keys";
+  EXPECT_NE(qdf.find("/ParentTreeNextKey 8"), std::string::npos) << "two page keys and six annotation keys";
   const std::string tree = RunTool("pdfinfo -struct '" + path + "'");
   EXPECT_NE(tree.find("Link"), std::string::npos) << tree;
   EXPECT_NE(tree.find("Form"), std::string::npos) << tree;
+}
+
+// A page takes its parent-tree key when its content opens, before any
+// annotation placed on it and whether or not anything on it is tagged: the
+// keys follow the order pages and annotations come in, each leading to its
+// own entry (an empty array for a page without marked content).
+TEST_F(Tagged, PagesTakeTheirParentTreeKeysWhenTheirContentOpens) {
+  Begin("tagged_keys.pdf");
+  ASSERT_EQ(pdf.CreateStructureTree(), 0);
+  Page();
+  ASSERT_EQ(pdf.MoveTo(50, 50), 0);
+  ASSERT_EQ(pdf.LineTo(200, 50), 0);
+  ASSERT_EQ(pdf.StrokePath(), 0);
+  ASSERT_GE(pdf.WebLinkA(50, 650, 100, 14, "https://example.com/a"), 0) << pdf.GetErrorMessage();
+  EndPage();
+  Page();
+  ASSERT_GE(pdf.WebLinkA(50, 650, 100, 14, "https://example.com/b"), 0) << pdf.GetErrorMessage();
+  Text(Tarvoni::btP, "Tagged text", 700);
+  EndPage();
+  Close();
+  const std::string script =
+      "import sys, pikepdf\n"
+      "pdf = pikepdf.open(sys.argv[1])\n"
+      "root = pdf.Root.StructTreeRoot\n"
+      "for page in pdf.pages:\n"
+      "    print('page', page.obj.get('/StructParents'),\n"
+      "          [int(a.StructParent) for a in page.obj.get('/Annots', [])])\n"
+      "nums = root.ParentTree.Nums\n"
+      "for i in range(0, len(nums), 2):\n"
+      "    v = nums[i + 1]\n"
+      "    print(int(nums[i]), [str(e.S) for e in v] if isinstance(v, pikepdf.Array) else str(v.S))\n"
+      "print('next', root.ParentTreeNextKey)\n";
+  EXPECT_EQ(RunTool("/usr/bin/python3 -c \"$(cat <<'PYEOF'\n" + script + "PYEOF\n)\" '" + path + "' 2>&1"),
+            "page 0 [1]\n"
+            "page 2 [3]\n"
+            "0 []\n"
+            "1 /Link\n"
+            "2 ['/P']\n"
+            "3 /Link\n"
+            "next 4\n");
 }
 
 // A path still being built when a tag closes, a tag opens or an annotation

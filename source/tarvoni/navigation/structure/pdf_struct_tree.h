@@ -128,6 +128,14 @@ class CPDFStructTreeRoot : public DOCDRV::CBaseObject {
   bool HasTaggedContent() const noexcept { return m_Tagged; }
   CPDFMarkInfo MarkInfo;
 
+  // The content of a page opens for drawing. A page without a parent-tree
+  // key takes the next one now, with an empty entry that its marked
+  // content fills later, so that keys follow the order in which pages and
+  // the annotations placed on them come. A page with a key must find its
+  // entry, else the tree is damaged and an engine error is thrown.
+  // Throws std::bad_alloc.
+  void BeginPage(CPDFTemplate& content) { ParentsOf(content); }
+
   // Records a new element of the type at the nesting level (1 to 63) for
   // the next MCID of the content, which the caller writes as
   // "/Type<</MCID n>>BDC". Throws engine errors and std::bad_alloc.

@@ -1536,6 +1536,11 @@ class CPDF : public IPDF, public IObjectWriter, public IHostFontFinder {
   // content is not tagged. Throws engine errors.
   static std::string TagUntaggedContent(CContentWriter::TUntagged kind, void* self);
   std::string BeginUntaggedElement(CContentWriter::TUntagged kind);
+  // In tagged output, the open page's content was opened for drawing: the
+  // page takes its parent-tree key now, ahead of the annotations placed on
+  // it. Does nothing without a structure tree or for content begun before
+  // it. A failure is reported with the operation and returned.
+  std::int32_t BeginPageStructure(const char* operation);
   // In tagged output, a new annotation, link or field widget on a page is
   // recorded in the structure element open in the content being drawn (a
   // new element of its own at the root when none is open) and receives its

@@ -178,10 +178,50 @@ TEST_F(Tagged, NewAnnotationsAndWidgetsEnterTheTree) {
   EXPECT_EQ(AnnotsInTree(path), "Text Annot\nLink Link\nLink Link\nWidget Form\nSquare Annot\nWidget Form\n");
   const std::string qdf = Qdf(path);
   EXPECT_NE(qdf.find("/Type /OBJR"), std::string::npos);
-  EXPECT_NE(qdf.find("/ParentTreeNextKey 7"), std::string::npos) << "the first page's key and six annotation keys";
+  EXPECT_NE(qdf.find("/ParentTreeNextKey 8"), std::string::npos) << "two page keys and six annotation keys";
   const std::string tree = RunTool("pdfinfo -struct '" + path + "'");
   EXPECT_NE(tree.find("Link"), std::string::npos) << tree;
   EXPECT_NE(tree.find("Form"), std::string::npos) << tree;
+}
+
+// A page takes its parent-tree key when its content opens, before any
+// annotation placed on it and whether or not anything on it is tagged: the
+// keys follow the order pages and annotations come in, each leading to its
+// own entry (an empty array for a page without marked content).
+TEST_F(Tagged, PagesTakeTheirParentTreeKeysWhenTheirContentOpens) {
+  Begin("tagged_keys.pdf");
+  ASSERT_EQ(pdf.CreateStructureTree(), 0);
+  Page();
+  ASSERT_EQ(pdf.MoveTo(50, 50), 0);
+  ASSERT_EQ(pdf.LineTo(200, 50), 0);
+  ASSERT_EQ(pdf.StrokePath(), 0);
+  ASSERT_GE(pdf.WebLinkA(50, 650, 100, 14, "https://example.com/a"), 0) << pdf.GetErrorMessage();
+  EndPage();
+  Page();
+  ASSERT_GE(pdf.WebLinkA(50, 650, 100, 14, "https://example.com/b"), 0) << pdf.GetErrorMessage();
+  Text(Tarvoni::btP, "Tagged text", 700);
+  EndPage();
+  Close();
+  const std::string script =
+      "import sys, pikepdf\n"
+      "pdf = pikepdf.open(sys.argv[1])\n"
+      "root = pdf.Root.StructTreeRoot\n"
+      "for page in pdf.pages:\n"
+      "    print('page', page.obj.get('/StructParents'),\n"
+      "          [int(a.StructParent) for a in page.obj.get('/Annots', [])])\n"
+      "nums = root.ParentTree.Nums\n"
+      "for i in range(0, len(nums), 2):\n"
+      "    v = nums[i + 1]\n"
+      "    print(int(nums[i]), [str(e.S) for e in v] if isinstance(v, pikepdf.Array) else str(v.S))\n"
+      "print('next', root.ParentTreeNextKey)\n";
+  EXPECT_EQ(RunTool("/usr/bin/python3 -c \"$(cat <<'PYEOF'\n" + script + "PYEOF\n)\" '" + path + "' 2>&1"),
+            "page 0 [1]\n"
+            "page 2 [3]\n"
+            "0 []\n"
+            "1 /Link\n"
+            "2 ['/P']\n"
+            "3 /Link\n"
+            "next 4\n");
 }
 
 // A path still being built when a tag closes, a tag opens or an annotation
@@ -232,7 +272,11 @@ TEST_F(Tagged, ImageOutsideAnyTagIsAFigureOfItsOwn) {
   const std::size_t figure = qdf.find("/Figure<</MCID 0>>BDC\nq\n30 0 0 40 10 20 cm\n");
   ASSERT_NE(figure, std::string::npos) << qdf;
   EXPECT_NE(qdf.find(" Do\nQ\nEMC\n/P<</MCID 1>>BDC\nq\n30 0 0 40 100 20 cm\n", figure), std::string::npos) << qdf;
-  EXPECT_EQ(qdf.find("/Figure", figure + 1), std::string::npos) << qdf;
+  // One figure: one marked-content sequence and one element.
+  EXPECT_EQ(qdf.find("/Figure<<", figure + 1), std::string::npos) << qdf;
+  const std::size_t element = qdf.find("/S /Figure");
+  ASSERT_NE(element, std::string::npos) << qdf;
+  EXPECT_EQ(qdf.find("/S /Figure", element + 1), std::string::npos) << qdf;
   const std::string tree = RunTool("pdfinfo -struct '" + path + "'");
   EXPECT_NE(tree.find("Figure"), std::string::npos) << tree;
 }
@@ -301,6 +345,49 @@ TEST_F(Tagged, ElementsCarryIDsAndAssociatedFiles) {
             "a-para /P a-para None\n"
             "fig-1 /Figure fig-1 A chart\n"
             " AF /Source data.csv x,y;1,2;\n");
+}
+
+// The root's /K and /IDTree are objects of their own, and an element's
+// associated files come right after its /Type. The IDs are strings of the
+// ID tree's object: in an encrypted file they read back as they were set.
+TEST_F(Tagged, RootKidsAndIDTreeAreObjectsOfTheirOwn) {
+  path = TmpPath("tagged_root_objects.pdf");
+  ASSERT_EQ(pdf.CreateNewPDFA(path.c_str()), 0);
+  ASSERT_EQ(pdf.SetCompressionLevel(0), 0);
+  const std::string csv = "x,y\n";
+  const std::int32_t file = pdf.AttachFileExA(csv.data(), static_cast<std::uint32_t>(csv.size()), "data.csv", "", true);
+  ASSERT_GE(file, 0) << pdf.GetErrorMessage();
+  ASSERT_EQ(pdf.CreateStructureTree(), 0);
+  Page();
+  ASSERT_EQ(pdf.OpenTagA(Tarvoni::btDocument, nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(pdf.SetTagID("doc"), 0);
+  ASSERT_EQ(pdf.AssociateEmbFileWithTag(Tarvoni::arData, static_cast<std::uint32_t>(file)), 0);
+  ASSERT_EQ(pdf.OpenTagA(Tarvoni::btP, nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(pdf.SetTagID("inner"), 0);
+  ASSERT_EQ(pdf.WriteTextA(50, 700, "Inside"), 0);
+  ASSERT_EQ(pdf.CloseTag(), 0);
+  ASSERT_EQ(pdf.CloseTag(), 0);
+  Text(Tarvoni::btP, "After", 650);
+  EndPage();
+  ASSERT_EQ(pdf.CloseFileEx("", "owner", 3, 0), 0) << pdf.GetErrorMessage();
+  std::string out;
+  EXPECT_TRUE(QpdfCheck(path, &out)) << out;
+  const std::string raw = ReadFile(path);
+  EXPECT_NE(raw.find("/Type/StructElem/AF["), std::string::npos);
+  const std::string script =
+      "import sys, pikepdf\n"
+      "pdf = pikepdf.open(sys.argv[1])\n"
+      "root = pdf.Root.StructTreeRoot\n"
+      "print(root.K.is_indirect, [str(e.S) for e in root.K])\n"
+      "names = root.IDTree.Names\n"
+      "print(root.IDTree.is_indirect)\n"
+      "for i in range(0, len(names), 2):\n"
+      "    print(bytes(names[i]).decode(), bytes(names[i + 1].ID).decode(), names[i + 1].S)\n";
+  EXPECT_EQ(RunTool("/usr/bin/python3 -c \"$(cat <<'PYEOF'\n" + script + "PYEOF\n)\" '" + path + "' 2>&1"),
+            "True ['/Document', '/P']\n"
+            "True\n"
+            "doc doc /Document\n"
+            "inner inner /P\n");
 }
 
 // Without a structure tree nothing is recorded and no key is written.

@@ -93,6 +93,10 @@ std::int32_t CPDF::AppendPageEx(const char* operation, bool openContent) {
   if (openContent) {
     ResetDrawingState();
     ApplyPageCoords(m_PageCoords);
+    // The page's key comes before anything placed on it, the automatic
+    // templates included.
+    const std::int32_t rc = BeginPageStructure(operation);
+    if (rc < 0) return rc;
     try {
       PlaceAutoTemplates();
     } catch (const std::bad_alloc&) {
@@ -140,7 +144,7 @@ std::int32_t CPDF::EditPage(std::int32_t pageNum) {
   ResetDrawingState();
   m_Opacity = 1.0;
   ApplyPageCoords(m_PageCoords);
-  return 0;
+  return BeginPageStructure("EditPage");
 }
 
 void CPDF::PageCoordsOrigin(std::int32_t mode, double& x, double& y, double& flipHeight) const {

@@ -174,6 +174,20 @@ std::int32_t CPDF::OpenTagW(std::int32_t tag, const char* lang, const std::uint1
   return OpenTag(tag, lang, nullptr, altText, nullptr, expansion);
 }
 
+std::int32_t CPDF::BeginPageStructure(const char* operation) {
+  CPDFStructTreeRoot* root = CurrentStructTree();
+  // Content begun before the structure tree stays untagged and needs no key.
+  if (!root || !m_OpenPage || m_OpenTemplate || !m_Writer.Structured()) return 0;
+  try {
+    root->BeginPage(*m_OpenPage);
+    return 0;
+  } catch (const DOCDRV::CDrvException& e) {
+    return SetError(e.Code(), operation);
+  } catch (const std::bad_alloc&) {
+    return SetError(EngineErr::kOutOfMemory, operation);
+  }
+}
+
 void CPDF::TagNewAnnot(CPDFBaseAnnot& annot) {
   CPDFStructTreeRoot* root = CurrentStructTree();
   if (!root || !annot.Page || annot.StructParent >= 0) return;

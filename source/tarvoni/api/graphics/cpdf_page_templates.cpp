@@ -42,6 +42,8 @@ std::int32_t CPDF::OpenPageTemplate(CPDFPage* page, bool useAutoTemplates) {
   }
   ResetDrawingState();
   ApplyPageCoords(m_PageCoords);
+  const std::int32_t keyRc = BeginPageStructure(op);
+  if (keyRc < 0) return keyRc;
   if (!useAutoTemplates) return 0;
   try {
     PlaceAutoTemplates();

@@ -47,11 +47,11 @@ void CPDFStructElem::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
   const std::int32_t number = GetObjNum();
   pdf.WriteObjHeader(out, number, 0);
   if (!Kids.empty() && !Imported) Put(out, "/Type/StructElem");
+  AssociatedFiles.WriteKey(out);
   pdf.WriteExtraKeys(this, out, number);
   if (Alt) pdf.WriteStringKey(out, "/Alt", *Alt, number);
   if (E) pdf.WriteStringKey(out, "/E", *E, number);
   if (!ID.empty()) pdf.WriteLiteralKey(out, "/ID", ID.data(), static_cast<std::uint32_t>(ID.size()), number);
-  AssociatedFiles.WriteKey(out);
   const CPDFTemplate* ownPage = Page;
   // A kid whose target is not written (a deleted annotation, content of a
   // page left out) is not written either.
@@ -78,6 +78,9 @@ void CPDFStructElem::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
       if (kid.Element) {
         PutF(out, "%R", kid.Element->GetObjNum(), 0);
       } else if (kid.Annot) {
+        // Not the plain reference: a reference in /K names a structure
+        // element, and an annotation is none. The object reference names
+        // it with its page.
         PutF(out, "<</Type/OBJR/Obj %R", kid.Annot->GetObjNum(), 0);
         const CPDFPage* page = kid.Page ? kid.Page : Page;
         if (HasObjectNumber(page)) PutF(out, "/Pg %R", page->GetObjNum(), 0);
@@ -352,25 +355,55 @@ std::int32_t CPDFStructTreeRoot::AssignObjNumbers(std::int32_t next, bool mark, 
   next = MarkInfo.AssociatedFiles.AssignObjNumbers(next, mark, numberPass);
   next = m_RoleMap.NumberExtraKeys(next, mark, numberPass);
   next = m_ClassMap.NumberExtraKeys(next, mark, numberPass);
+  auto written = [](const CPDFStructElem* element) { return element->IsUsed(); };
+  if (std::any_of(m_Elements.begin(), m_Elements.end(),
+                  [&](const std::unique_ptr<CPDFStructElem>& e) { return !e->ID.empty() && written(e.get()); }))
+    next = m_IDTree.AssignObjNumbers(next, false, true);
+  if (std::any_of(m_K.begin(), m_K.end(), written)) next = m_KObject.AssignObjNumbers(next, false, true);
   for (auto& element : m_Elements) next = element->AssignObjNumbers(next, false, true);
   next = m_ParentTree.AssignTreeNumbers(next);
   return m_ParentTree.NumberValues(next);
 }
 
-void CPDFStructTreeRoot::WriteIDTree(IObjectWriter& pdf, DOCDRV::CStream& out) {
-  // One leaf holding every ID, sorted by its bytes as name trees are.
+std::vector<const CPDFStructElem*> CPDFStructTreeRoot::NamedElements() const {
   std::vector<const CPDFStructElem*> named;
   for (const auto& element : m_Elements)
     if (!element->ID.empty() && HasObjectNumber(element.get())) named.push_back(element.get());
-  if (named.empty()) return;
+  // Sorted by their bytes, as name trees are.
   std::sort(named.begin(), named.end(),
             [](const CPDFStructElem* a, const CPDFStructElem* b) { return a->ID < b->ID; });
-  Put(out, "/IDTree<</Names[");
-  for (const CPDFStructElem* element : named) {
-    pdf.WriteLiteralKey(out, "", element->ID.data(), static_cast<std::uint32_t>(element->ID.size()), GetObjNum());
+  return named;
+}
+
+void CPDFStructTreeRoot::WriteIDTree(IObjectWriter& pdf, DOCDRV::CStream& out) {
+  if (m_IDTree.IsWritten() || !HasObjectNumber(&m_IDTree)) return;
+  m_IDTree.SetWritten();
+  // One leaf holding every ID. The IDs are strings of this object: they
+  // are encrypted with its number.
+  const std::int32_t number = m_IDTree.GetObjNum();
+  pdf.WriteObjHeader(out, number, 0);
+  Put(out, "/Names[");
+  for (const CPDFStructElem* element : NamedElements()) {
+    pdf.WriteLiteralKey(out, "", element->ID.data(), static_cast<std::uint32_t>(element->ID.size()), number);
     PutF(out, "%R", element->GetObjNum(), 0);
   }
-  Put(out, "]>>");
+  Put(out, "]");
+  WriteDictEnd(out);
+}
+
+void CPDFStructTreeRoot::WriteKObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
+  if (m_KObject.IsWritten() || !HasObjectNumber(&m_KObject)) return;
+  m_KObject.SetWritten();
+  pdf.WriteObjNumber(out, m_KObject.GetObjNum(), 0);
+  Put(out, "[");
+  bool first = true;
+  for (const CPDFStructElem* element : m_K) {
+    if (!HasObjectNumber(element)) continue;
+    PutF(out, first ? "%R" : " %R", element->GetObjNum(), 0);
+    first = false;
+  }
+  Put(out, "]");
+  WriteObjEnd(out);
 }
 
 std::size_t CPDFStructTreeRoot::LongestArray() const noexcept {
@@ -401,21 +434,17 @@ void CPDFStructTreeRoot::Write(IObjectWriter& pdf, DOCDRV::CStream& out) {
     pdf.WriteExtraKeys(map.second, out, number);
     Put(out, ">>");
   }
-  bool first = true;
-  for (CPDFStructElem* element : m_K) {
-    if (!HasObjectNumber(element)) continue;
-    PutF(out, first ? "/K[%R" : " %R", element->GetObjNum(), 0);
-    first = false;
-  }
-  if (!first) Put(out, "]");
+  if (HasObjectNumber(&m_IDTree)) PutF(out, "/IDTree %R", m_IDTree.GetObjNum(), 0);
+  if (HasObjectNumber(&m_KObject)) PutF(out, "/K %R", m_KObject.GetObjNum(), 0);
   if (HasObjectNumber(&m_ParentTree)) PutF(out, "/ParentTree %R", m_ParentTree.GetObjNum(), 0);
   if (m_ParentTreeNextKey != 0) PutF(out, "/ParentTreeNextKey %d", m_ParentTreeNextKey);
-  WriteIDTree(pdf, out);
   WriteDictEnd(out);
   pdf.WriteReferencedObjects(out, this);
   pdf.WriteReferencedObjects(out, &m_RoleMap);
   pdf.WriteReferencedObjects(out, &m_ClassMap);
   MarkInfo.AssociatedFiles.WriteObjects(pdf, out);
+  WriteIDTree(pdf, out);
+  WriteKObject(pdf, out);
   for (auto& element : m_Elements) element->WriteObject(pdf, out);
   m_ParentTree.WriteAll(pdf, out);
 }

@@ -40,7 +40,8 @@ class CPDFStructTreeRoot;
 class CPDFStructElem;
 
 // A kid of a structure element: an element opened inside it, an object
-// reference (an annotation or an XObject, written as /Type/OBJR), or marked
+// reference (an annotation or an XObject, written as /Type/OBJR: only
+// structure elements may stand as plain references in /K), or marked
 // content of an element read from a file, which may lie on another page or
 // in a form XObject (written as a plain MCID or as /Type/MCR).
 struct TStructKid {
@@ -128,6 +129,14 @@ class CPDFStructTreeRoot : public DOCDRV::CBaseObject {
   bool HasTaggedContent() const noexcept { return m_Tagged; }
   CPDFMarkInfo MarkInfo;
 
+  // The content of a page opens for drawing. A page without a parent-tree
+  // key takes the next one now, with an empty entry that its marked
+  // content fills later, so that keys follow the order in which pages and
+  // the annotations placed on them come. A page with a key must find its
+  // entry, else the tree is damaged and an engine error is thrown.
+  // Throws std::bad_alloc.
+  void BeginPage(CPDFTemplate& content) { ParentsOf(content); }
+
   // Records a new element of the type at the nesting level (1 to 63) for
   // the next MCID of the content, which the caller writes as
   // "/Type<</MCID n>>BDC". Throws engine errors and std::bad_alloc.
@@ -214,12 +223,22 @@ class CPDFStructTreeRoot : public DOCDRV::CBaseObject {
   // Unlinks the elements and hands them over: the elements inside them
   // move up to the nearest element that stays. Throws std::bad_alloc.
   TRemovedElements RemoveElements(const std::vector<const CPDFStructElem*>& gone);
-  // "/IDTree<<...>>" with the elements that carry an ID; nothing without.
+  // The elements that carry an ID and are written, sorted by ID.
+  std::vector<const CPDFStructElem*> NamedElements() const;
+  // The root's /K array and its /IDTree, each an object of its own.
+  void WriteKObject(IObjectWriter& pdf, DOCDRV::CStream& out);
   void WriteIDTree(IObjectWriter& pdf, DOCDRV::CStream& out);
 
   std::vector<std::unique_ptr<CPDFStructElem>> m_Elements;  // every element, in creation order
   std::vector<std::unique_ptr<CPDFStructParents>> m_Parents;
-  std::vector<CPDFStructElem*> m_K;  // the elements opened at level 1
+  // The elements without a parent element, opened at level 1 or moved up
+  // when their parent went. An element opened deeper is listed in its
+  // parent's /K only: listed here as well it would have two parents, which
+  // readers walk as two elements, while its /P names just one.
+  std::vector<CPDFStructElem*> m_K;
+  // The object numbers of the root's /K array and of its /IDTree.
+  DOCDRV::CBaseObject m_KObject{DOCDRV::otUnknownObj};
+  DOCDRV::CBaseObject m_IDTree{DOCDRV::otUnknownObj};
   std::array<CPDFStructElem*, kMaxLevel + 1> m_Open{};
   CPDFNumberTree m_ParentTree;
   std::int32_t m_ParentTreeNextKey = 0;

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <vector>
+
+#include "foundation/drv_poly_clipper.h"
+
+namespace DOCDRV {
+
+// An input edge of a clip, in the integer frame the clipping library works
+// in (before rounding) and in user coordinates.
+struct TFrameEdge {
+  double x0, y0, x1, y1;
+  TPolyPoint a, b;
+};
+
+// A vertex of the library's result that is no input vertex: where it lies in
+// the frame, and the crossing found for it.
+struct TCrossingQuery {
+  double x, y;
+  TPolyPoint point{0, 0};
+  bool found = false;
+};
+
+// Finds, for a result vertex the library computed and rounded to integers,
+// the two input edges whose crossing it is, and computes that crossing
+// again in doubles from the edges' own user coordinates.
+class CCrossingFinder {
+ public:
+  // reach: how far (frame units) a rounded crossing may lie from the edges
+  // it was computed from.
+  CCrossingFinder(std::vector<TFrameEdge> edges, double reach);
+  // Fills point and found of each query; a query for which no crossing of
+  // two edges lies within reach keeps found false.
+  void Resolve(std::vector<TCrossingQuery>& queries) const;
+
+ private:
+  bool Near(const TFrameEdge& e, double x, double y) const;
+  std::vector<TFrameEdge> m_Edges; // by lowest frame y
+  double m_Reach;
+};
+
+} // namespace DOCDRV

@@ -29,6 +29,33 @@ void* PoolAllocAligned(CMemPool& pool, std::uint64_t size) {
 
 bool IsEmpty(const CPolygonSet& s) { return s.NumContours <= 0 || !s.Contours; }
 
+// Contours of 2 vertices or fewer enclose nothing and are dropped. The
+// result's arrays come from the pool first; the vertices are then written
+// into them directly.
+void StoreResult(CMemPool& pool, const CPolyIntegerFrame& frame, const ClipperLib::Paths& solution,
+                 CPolygonSet& result) {
+  std::size_t kept = 0;
+  for (const auto& path : solution)
+    if (path.size() > 2) ++kept;
+  if (kept == 0) return;
+  if (kept > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) throw CDrvException(E_OUT_OF_MEMORY);
+  auto* contours = static_cast<TPolyContour*>(
+      PoolAllocAligned(pool, sizeof(TPolyContour) * static_cast<std::uint64_t>(kept)));
+  std::vector<TPolyPoint*> arrays(solution.size(), nullptr);
+  std::int32_t n = 0;
+  for (std::size_t k = 0; k < solution.size(); ++k) {
+    const ClipperLib::Path& path = solution[k];
+    if (path.size() <= 2) continue;
+    if (path.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
+      throw CDrvException(E_OUT_OF_MEMORY);
+    arrays[k] = static_cast<TPolyPoint*>(PoolAllocAligned(pool, sizeof(TPolyPoint) * path.size()));
+    contours[n++] = TPolyContour{static_cast<std::int32_t>(path.size()), arrays[k]};
+  }
+  frame.Restore(solution, arrays);
+  result.Contours = contours;
+  result.NumContours = n;
+}
+
 } // namespace
 
 void CPolygonClipper::AppendContour(CMemPool& pool, CPolygonSet& set, std::int32_t numVertices,
@@ -60,41 +87,26 @@ void CPolygonClipper::Clip(CMemPool& pool, TClipOp op, const CPolygonSet& subjec
   // headroom its own arithmetic needs (it accepts up to 62) while keeping
   // apart coordinates that differ by more than the coincidence tolerance
   // over ranges up to about 1e13.
-  CPolyIntegerFrame frame;
-  ClipperLib::Paths solution;
-  std::vector<std::vector<TPolyPoint>> contours;
   try {
+    CPolyIntegerFrame frame;
     if (!frame.Build(subject, clip, 60)) return; // only degenerate contours
-    ClipperLib::Clipper clipper;
-    if (!frame.Subject().empty()) clipper.AddPaths(frame.Subject(), ClipperLib::ptSubject, true);
-    if (!frame.Clip().empty()) clipper.AddPaths(frame.Clip(), ClipperLib::ptClip, true);
-    ClipperLib::ClipType type = op == coIntersection ? ClipperLib::ctIntersection
-                                : op == coXor        ? ClipperLib::ctXor
-                                : op == coUnion      ? ClipperLib::ctUnion
-                                                     : ClipperLib::ctDifference;
-    clipper.Execute(type, solution, ClipperLib::pftEvenOdd, ClipperLib::pftEvenOdd);
-    contours = frame.Restore(solution);
+    ClipperLib::Paths solution;
+    {
+      ClipperLib::Clipper clipper;
+      if (!frame.Subject().empty()) clipper.AddPaths(frame.Subject(), ClipperLib::ptSubject, true);
+      if (!frame.Clip().empty()) clipper.AddPaths(frame.Clip(), ClipperLib::ptClip, true);
+      ClipperLib::ClipType type = op == coIntersection ? ClipperLib::ctIntersection
+                                  : op == coXor        ? ClipperLib::ctXor
+                                  : op == coUnion      ? ClipperLib::ctUnion
+                                                       : ClipperLib::ctDifference;
+      clipper.Execute(type, solution, ClipperLib::pftEvenOdd, ClipperLib::pftEvenOdd);
+    }
+    StoreResult(pool, frame, solution, result);
   } catch (const std::bad_alloc&) {
     throw CDrvException(E_OUT_OF_MEMORY);
   } catch (const ClipperLib::clipperException&) {
     throw CDrvException(E_UNKNOWN_ERROR);
   }
-
-  if (contours.empty()) return;
-  if (contours.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
-    throw CDrvException(E_OUT_OF_MEMORY);
-  auto* out = static_cast<TPolyContour*>(
-      PoolAllocAligned(pool, sizeof(TPolyContour) * static_cast<std::uint64_t>(contours.size())));
-  std::int32_t n = 0;
-  for (const auto& contour : contours) {
-    if (contour.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
-      throw CDrvException(E_OUT_OF_MEMORY);
-    auto* pts = static_cast<TPolyPoint*>(PoolAllocAligned(pool, sizeof(TPolyPoint) * contour.size()));
-    std::memcpy(pts, contour.data(), sizeof(TPolyPoint) * contour.size());
-    out[n++] = TPolyContour{static_cast<std::int32_t>(contour.size()), pts};
-  }
-  result.Contours = out;
-  result.NumContours = n;
 }
 
 } // namespace DOCDRV

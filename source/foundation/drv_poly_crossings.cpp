@@ -2,14 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
+
+#include "foundation/drv_poly_edge_grid.h"
 
 namespace DOCDRV {
 
 namespace {
-
-double EdgeLowestY(const TFrameEdge& e) { return std::fmin(e.y0, e.y1); }
-double EdgeHighestY(const TFrameEdge& e) { return std::fmax(e.y0, e.y1); }
 
 double ClampBetween(double v, double a, double b) { return std::fmin(std::fmax(v, std::fmin(a, b)), std::fmax(a, b)); }
 
@@ -33,58 +31,46 @@ TPolyPoint CrossingUserPoint(const TFrameEdge& e, const TFrameEdge& f, double t)
 
 } // namespace
 
-CCrossingFinder::CCrossingFinder(std::vector<TFrameEdge> edges, double reach)
-    : m_Edges(std::move(edges)), m_Reach(reach) {
-  std::sort(m_Edges.begin(), m_Edges.end(),
-            [](const TFrameEdge& p, const TFrameEdge& q) { return EdgeLowestY(p) < EdgeLowestY(q); });
-}
-
 bool CCrossingFinder::Near(const TFrameEdge& e, double x, double y) const {
-  if (x < std::fmin(e.x0, e.x1) - m_Reach || x > std::fmax(e.x0, e.x1) + m_Reach) return false;
+  if (x < std::min(e.x0, e.x1) - m_Reach || x > std::max(e.x0, e.x1) + m_Reach) return false;
   const double dx = e.x1 - e.x0, dy = e.y1 - e.y0;
   const double len2 = dx * dx + dy * dy;
   if (len2 == 0.0) return false;
   double t = ((x - e.x0) * dx + (y - e.y0) * dy) / len2;
-  t = std::fmin(std::fmax(t, 0.0), 1.0);
+  t = std::min(std::max(t, 0.0), 1.0);
   const double ex = e.x0 + t * dx - x, ey = e.y0 + t * dy - y;
   return ex * ex + ey * ey <= m_Reach * m_Reach;
 }
 
-void CCrossingFinder::Resolve(std::vector<TCrossingQuery>& queries) const {
-  // One sweep upwards: the edges that reach the height of the current query
-  // stay in `active`, so each query looks at a few edges, not at all.
-  std::vector<std::size_t> order(queries.size());
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  std::sort(order.begin(), order.end(), [&](std::size_t p, std::size_t q) { return queries[p].y < queries[q].y; });
-  std::vector<const TFrameEdge*> active, near;
-  std::size_t next = 0;
-  for (std::size_t qi : order) {
-    TCrossingQuery& q = queries[qi];
-    while (next < m_Edges.size() && EdgeLowestY(m_Edges[next]) - m_Reach <= q.y) active.push_back(&m_Edges[next++]);
-    active.erase(std::remove_if(active.begin(), active.end(),
-                                [&](const TFrameEdge* e) { return EdgeHighestY(*e) + m_Reach < q.y; }),
-                 active.end());
+void CCrossingFinder::Resolve(const std::vector<TCrossingQuery>& queries) const {
+  // Only the edges listed in the query's grid cell can be within reach of
+  // it. The pad leaves room for the rounding of the grid's own arithmetic,
+  // which is far below the reach.
+  const CEdgeGrid grid(m_Edges, 2.0 * m_Reach, queries.size());
+  std::vector<const TFrameEdge*> near;
+  for (const TCrossingQuery& q : queries) {
     near.clear();
-    for (const TFrameEdge* e : active)
-      if (Near(*e, q.x, q.y)) near.push_back(e);
+    for (std::uint32_t id : grid.At(q.x, q.y))
+      if (Near(m_Edges[id], q.x, q.y)) near.push_back(&m_Edges[id]);
     double best = m_Reach * m_Reach;
     for (std::size_t i = 0; i < near.size(); ++i) {
       const TFrameEdge& e = *near[i];
-      const double ex = e.x1 - e.x0, ey = e.y1 - e.y0;
+      const double ex = e.x1 - e.x0, ey = e.y1 - e.y0, elen2 = ex * ex + ey * ey;
       for (std::size_t j = i + 1; j < near.size(); ++j) {
         const TFrameEdge& f = *near[j];
         const double fx = f.x1 - f.x0, fy = f.y1 - f.y0;
         const double denom = ex * fy - ey * fx;
-        // Parallel edges (within rounding) have no single crossing.
-        if (std::fabs(denom) <= 1e-12 * std::hypot(ex, ey) * std::hypot(fx, fy)) continue;
+        // Parallel edges (within rounding) have no single crossing: the sine
+        // of their angle is below 1e-12. (Frame coordinates stay below 2^62,
+        // so these squares cannot overflow.)
+        if (denom * denom <= 1e-24 * elen2 * (fx * fx + fy * fy)) continue;
         const double gx = f.x0 - e.x0, gy = f.y0 - e.y0;
-        const double t = std::fmin(std::fmax((gx * fy - gy * fx) / denom, 0.0), 1.0);
+        const double t = std::min(std::max((gx * fy - gy * fx) / denom, 0.0), 1.0);
         const double cx = e.x0 + t * ex - q.x, cy = e.y0 + t * ey - q.y;
         const double d2 = cx * cx + cy * cy;
         if (d2 > best) continue;
         best = d2;
-        q.point = CrossingUserPoint(e, f, t);
-        q.found = true;
+        *q.point = CrossingUserPoint(e, f, t);
       }
     }
   }

@@ -14,11 +14,10 @@ struct TFrameEdge {
 };
 
 // A vertex of the library's result that is no input vertex: where it lies in
-// the frame, and the crossing found for it.
+// the frame, and the result vertex that receives the crossing found for it.
 struct TCrossingQuery {
   double x, y;
-  TPolyPoint point{0, 0};
-  bool found = false;
+  TPolyPoint* point;
 };
 
 // Finds, for a result vertex the library computed and rounded to integers,
@@ -27,15 +26,15 @@ struct TCrossingQuery {
 class CCrossingFinder {
  public:
   // reach: how far (frame units) a rounded crossing may lie from the edges
-  // it was computed from.
-  CCrossingFinder(std::vector<TFrameEdge> edges, double reach);
-  // Fills point and found of each query; a query for which no crossing of
-  // two edges lies within reach keeps found false.
-  void Resolve(std::vector<TCrossingQuery>& queries) const;
+  // it was computed from. The edges must outlive the finder.
+  CCrossingFinder(const std::vector<TFrameEdge>& edges, double reach) : m_Edges(edges), m_Reach(reach) {}
+  // Overwrites the point of each query for which two edges cross within
+  // reach of it; the others keep the point they have.
+  void Resolve(const std::vector<TCrossingQuery>& queries) const;
 
  private:
   bool Near(const TFrameEdge& e, double x, double y) const;
-  std::vector<TFrameEdge> m_Edges; // by lowest frame y
+  const std::vector<TFrameEdge>& m_Edges;
   double m_Reach;
 };
 

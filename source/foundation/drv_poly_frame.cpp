@@ -28,6 +28,9 @@ void ForEachUsableContour(const CPolygonSet& s, F f) {
 // precision at 2^bits is 2^(bits - 52) units, and then rounded.
 double CrossingReach(int bits) { return std::ldexp(1.0, std::max(bits - 52, 0) + 4); }
 
+// Frame values lie in [0, 2^bits], well inside the integer range.
+ClipperLib::cInt ToInteger(double framed) { return static_cast<ClipperLib::cInt>(std::llround(framed)); }
+
 } // namespace
 
 void TAxisScale::Fit(double lowest, double highest, int bits) {
@@ -46,8 +49,6 @@ double TAxisScale::Frame(double v) const {
   const double d = halve ? v * 0.5 - origin * 0.5 : v - origin;
   return std::ldexp(d, shift);
 }
-
-ClipperLib::cInt TAxisScale::Integer(double v) const { return static_cast<ClipperLib::cInt>(std::llround(Frame(v))); }
 
 double TAxisScale::User(ClipperLib::cInt v) const {
   const double d = std::ldexp(static_cast<double>(v), -shift);
@@ -85,17 +86,25 @@ bool CPolyIntegerFrame::Build(const CPolygonSet& subject, const CPolygonSet& cli
 }
 
 void CPolyIntegerFrame::AddSet(const CPolygonSet& set, const CCoincidentValues& xs, ClipperLib::Paths& out) {
+  std::vector<TPolyPoint> framed; // the contour's vertices in the frame
   ForEachUsableContour(set, [&](const TPolyContour& c) {
+    const auto count = static_cast<std::size_t>(c.NumVertices);
+    const std::size_t first = m_Points.size();
     ClipperLib::Path path;
-    path.reserve(static_cast<std::size_t>(c.NumVertices));
-    for (std::int32_t i = 0; i < c.NumVertices; ++i) {
+    path.reserve(count);
+    framed.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
       const TPolyPoint p{xs.Snap(c.Vertices[i].x), c.Vertices[i].y};
-      const TPolyPoint& q = c.Vertices[(i + 1) % c.NumVertices];
-      const TPolyPoint next{xs.Snap(q.x), q.y};
-      path.emplace_back(m_X.Integer(p.x), m_Y.Integer(p.y));
+      framed[i] = {m_X.Frame(p.x), m_Y.Frame(p.y)};
+      path.emplace_back(ToInteger(framed[i].x), ToInteger(framed[i].y));
       m_Points.push_back({path.back().X, path.back().Y, p});
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::size_t j = i + 1 < count ? i + 1 : 0;
+      const TPolyPoint& p = m_Points[first + i].p;
+      const TPolyPoint& next = m_Points[first + j].p;
       if (p.x != next.x || p.y != next.y)
-        m_Edges.push_back({m_X.Frame(p.x), m_Y.Frame(p.y), m_X.Frame(next.x), m_Y.Frame(next.y), p, next});
+        m_Edges.push_back({framed[i].x, framed[i].y, framed[j].x, framed[j].y, p, next});
     }
     out.push_back(std::move(path));
   });
@@ -108,35 +117,29 @@ const TPolyPoint* CPolyIntegerFrame::Lookup(const ClipperLib::IntPoint& pt) cons
   return it != m_Points.end() && it->X == pt.X && it->Y == pt.Y ? &it->p : nullptr;
 }
 
-std::vector<std::vector<TPolyPoint>> CPolyIntegerFrame::Restore(const ClipperLib::Paths& solution) const {
-  std::vector<std::vector<TPolyPoint>> contours;
-  struct TPending {
-    std::size_t contour, vertex;
-  };
-  std::vector<TPending> pending;
+void CPolyIntegerFrame::Restore(const ClipperLib::Paths& solution, const std::vector<TPolyPoint*>& outputs) const {
+  std::size_t vertices = 0;
+  for (std::size_t k = 0; k < solution.size(); ++k)
+    if (outputs[k]) vertices += solution[k].size();
   std::vector<TCrossingQuery> queries;
-  for (const ClipperLib::Path& path : solution) {
-    if (path.size() <= 2) continue;
-    std::vector<TPolyPoint> contour(path.size());
+  queries.reserve(vertices);
+  for (std::size_t k = 0; k < solution.size(); ++k) {
+    TPolyPoint* out = outputs[k];
+    if (!out) continue;
+    const ClipperLib::Path& path = solution[k];
     for (std::size_t i = 0; i < path.size(); ++i) {
       if (const TPolyPoint* p = Lookup(path[i])) {
-        contour[i] = *p;
+        out[i] = *p;
         continue;
       }
-      contour[i] = {m_X.User(path[i].X), m_Y.User(path[i].Y)};
-      pending.push_back({contours.size(), i});
-      queries.push_back({static_cast<double>(path[i].X), static_cast<double>(path[i].Y)});
+      out[i] = {m_X.User(path[i].X), m_Y.User(path[i].Y)};
+      queries.push_back({static_cast<double>(path[i].X), static_cast<double>(path[i].Y), &out[i]});
     }
-    contours.push_back(std::move(contour));
   }
-  if (queries.empty()) return contours;
+  if (queries.empty()) return;
   // The library rounds the crossings of edges to integers; the crossing of
   // the two input edges it lies on is computed again in doubles.
-  CCrossingFinder finder(m_Edges, CrossingReach(m_Bits));
-  finder.Resolve(queries);
-  for (std::size_t i = 0; i < queries.size(); ++i)
-    if (queries[i].found) contours[pending[i].contour][pending[i].vertex] = queries[i].point;
-  return contours;
+  CCrossingFinder(m_Edges, CrossingReach(m_Bits)).Resolve(queries);
 }
 
 } // namespace DOCDRV

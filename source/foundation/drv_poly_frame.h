@@ -21,7 +21,6 @@ struct TAxisScale {
 
   void Fit(double lowest, double highest, int bits);
   double Frame(double v) const;
-  ClipperLib::cInt Integer(double v) const;
   double User(ClipperLib::cInt v) const;
 };
 
@@ -37,8 +36,10 @@ class CPolyIntegerFrame {
   bool Build(const CPolygonSet& subject, const CPolygonSet& clip, int bits);
   const ClipperLib::Paths& Subject() const { return m_Subject; }
   const ClipperLib::Paths& Clip() const { return m_Clip; }
-  // The solution's contours of more than 2 vertices, in user coordinates.
-  std::vector<std::vector<TPolyPoint>> Restore(const ClipperLib::Paths& solution) const;
+  // Writes the vertices of each solution path, in user coordinates, to the
+  // array given for it (room for as many points as the path has); a path
+  // whose array is null is skipped.
+  void Restore(const ClipperLib::Paths& solution, const std::vector<TPolyPoint*>& outputs) const;
 
  private:
   struct TFramePoint {

@@ -99,7 +99,13 @@ void CPolygonClipper::Clip(CMemPool& pool, TClipOp op, const CPolygonSet& subjec
                                   : op == coXor        ? ClipperLib::ctXor
                                   : op == coUnion      ? ClipperLib::ctUnion
                                                        : ClipperLib::ctDifference;
-      clipper.Execute(type, solution, ClipperLib::pftEvenOdd, ClipperLib::pftEvenOdd);
+      // The library catches whatever fails inside its sweep and reports it
+      // only by returning false, with an empty solution; handing that on
+      // would pass a failed clip off as an empty region. Short of an
+      // exhausted allocation (which the library swallows too, so it cannot
+      // be told apart here) no input is known to make it fail.
+      if (!clipper.Execute(type, solution, ClipperLib::pftEvenOdd, ClipperLib::pftEvenOdd))
+        throw CDrvException(E_UNKNOWN_ERROR);
     }
     StoreResult(pool, frame, solution, result);
   } catch (const std::bad_alloc&) {

@@ -95,6 +95,7 @@ void CPolygonClipper::Clip(CMemPool& pool, TClipOp op, const CPolygonSet& subjec
       ClipperLib::Clipper clipper;
       if (!frame.Subject().empty()) clipper.AddPaths(frame.Subject(), ClipperLib::ptSubject, true);
       if (!frame.Clip().empty()) clipper.AddPaths(frame.Clip(), ClipperLib::ptClip, true);
+      frame.ReleasePaths();
       ClipperLib::ClipType type = op == coIntersection ? ClipperLib::ctIntersection
                                   : op == coXor        ? ClipperLib::ctXor
                                   : op == coUnion      ? ClipperLib::ctUnion

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace DOCDRV {
@@ -9,22 +11,24 @@ namespace DOCDRV {
 constexpr double kPolyCoincidence = 1.192092896e-05;
 
 // Groups coordinate values that lie within the coincidence tolerance of each
-// other so that they can be replaced by one value. A group starts at its
+// other and replaces each by one value for its group. A group starts at its
 // smallest value and takes every following value within the tolerance of
 // that start: a group never spans more than the tolerance, so a long run of
 // close values cannot drag a coordinate far from where it was.
 class CCoincidentValues {
  public:
-  explicit CCoincidentValues(std::vector<double> values);
-  // The value that stands for v's group: the group's smallest value, itself
-  // one of the inputs. v must be one of the values given.
-  double Snap(double v) const;
-  bool Empty() const { return m_Anchors.empty(); }
-  double Lowest() const { return m_Anchors.front(); }
-  double Highest() const { return m_Anchors.back(); }
+  // Replaces each of the values (not empty) by its group's value: the
+  // group's smallest value, itself one of the inputs.
+  explicit CCoincidentValues(std::vector<double>& values);
+  double Lowest() const { return m_Lowest; }
+  double Highest() const { return m_Highest; } // the last group's value
+  // The indices of the values, ascending by value (equal values by index);
+  // the caller may take it over.
+  std::vector<std::uint32_t>& Order() { return m_Order; }
 
  private:
-  std::vector<double> m_Anchors; // ascending, one per group
+  std::vector<std::uint32_t> m_Order;
+  double m_Lowest = 0.0, m_Highest = 0.0;
 };
 
 } // namespace DOCDRV

@@ -33,6 +33,7 @@ TPolyPoint CrossingUserPoint(const TFrameEdge& e, const TFrameEdge& f, double t)
 
 bool CCrossingFinder::Near(const TFrameEdge& e, double x, double y) const {
   if (x < std::min(e.x0, e.x1) - m_Reach || x > std::max(e.x0, e.x1) + m_Reach) return false;
+  if (y < std::min(e.y0, e.y1) - m_Reach || y > std::max(e.y0, e.y1) + m_Reach) return false;
   const double dx = e.x1 - e.x0, dy = e.y1 - e.y0;
   const double len2 = dx * dx + dy * dy;
   if (len2 == 0.0) return false;
@@ -43,35 +44,50 @@ bool CCrossingFinder::Near(const TFrameEdge& e, double x, double y) const {
 }
 
 void CCrossingFinder::Resolve(const std::vector<TCrossingQuery>& queries) const {
+  std::vector<const TFrameEdge*> near;
+  // A handful of crossings (two shapes that overlap once) costs less to
+  // check against every edge than building a grid over all of them.
+  if (queries.size() <= kDirectQueries) {
+    for (const TCrossingQuery& q : queries) {
+      near.clear();
+      for (const TFrameEdge& e : m_Edges)
+        if (Near(e, q.x, q.y)) near.push_back(&e);
+      ResolveAmong(q, near);
+    }
+    return;
+  }
   // Only the edges listed in the query's grid cell can be within reach of
   // it. The pad leaves room for the rounding of the grid's own arithmetic,
   // which is far below the reach.
   const CEdgeGrid grid(m_Edges, 2.0 * m_Reach, queries.size());
-  std::vector<const TFrameEdge*> near;
   for (const TCrossingQuery& q : queries) {
     near.clear();
     for (std::uint32_t id : grid.At(q.x, q.y))
       if (Near(m_Edges[id], q.x, q.y)) near.push_back(&m_Edges[id]);
-    double best = m_Reach * m_Reach;
-    for (std::size_t i = 0; i < near.size(); ++i) {
-      const TFrameEdge& e = *near[i];
-      const double ex = e.x1 - e.x0, ey = e.y1 - e.y0, elen2 = ex * ex + ey * ey;
-      for (std::size_t j = i + 1; j < near.size(); ++j) {
-        const TFrameEdge& f = *near[j];
-        const double fx = f.x1 - f.x0, fy = f.y1 - f.y0;
-        const double denom = ex * fy - ey * fx;
-        // Parallel edges (within rounding) have no single crossing: the sine
-        // of their angle is below 1e-12. (Frame coordinates stay below 2^62,
-        // so these squares cannot overflow.)
-        if (denom * denom <= 1e-24 * elen2 * (fx * fx + fy * fy)) continue;
-        const double gx = f.x0 - e.x0, gy = f.y0 - e.y0;
-        const double t = std::min(std::max((gx * fy - gy * fx) / denom, 0.0), 1.0);
-        const double cx = e.x0 + t * ex - q.x, cy = e.y0 + t * ey - q.y;
-        const double d2 = cx * cx + cy * cy;
-        if (d2 > best) continue;
-        best = d2;
-        *q.point = CrossingUserPoint(e, f, t);
-      }
+    ResolveAmong(q, near);
+  }
+}
+
+void CCrossingFinder::ResolveAmong(const TCrossingQuery& q, const std::vector<const TFrameEdge*>& near) const {
+  double best = m_Reach * m_Reach;
+  for (std::size_t i = 0; i < near.size(); ++i) {
+    const TFrameEdge& e = *near[i];
+    const double ex = e.x1 - e.x0, ey = e.y1 - e.y0, elen2 = ex * ex + ey * ey;
+    for (std::size_t j = i + 1; j < near.size(); ++j) {
+      const TFrameEdge& f = *near[j];
+      const double fx = f.x1 - f.x0, fy = f.y1 - f.y0;
+      const double denom = ex * fy - ey * fx;
+      // Parallel edges (within rounding) have no single crossing: the sine
+      // of their angle is below 1e-12. (Frame coordinates stay below 2^62,
+      // so these squares cannot overflow.)
+      if (denom * denom <= 1e-24 * elen2 * (fx * fx + fy * fy)) continue;
+      const double gx = f.x0 - e.x0, gy = f.y0 - e.y0;
+      const double t = std::min(std::max((gx * fy - gy * fx) / denom, 0.0), 1.0);
+      const double cx = e.x0 + t * ex - q.x, cy = e.y0 + t * ey - q.y;
+      const double d2 = cx * cx + cy * cy;
+      if (d2 > best) continue;
+      best = d2;
+      *q.point = CrossingUserPoint(e, f, t);
     }
   }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "foundation/drv_poly_clipper.h"
@@ -33,7 +34,11 @@ class CCrossingFinder {
   void Resolve(const std::vector<TCrossingQuery>& queries) const;
 
  private:
+  // Up to this many queries are checked against every edge directly.
+  static constexpr std::size_t kDirectQueries = 8;
   bool Near(const TFrameEdge& e, double x, double y) const;
+  // Takes the crossing of two of the near edges closest to the query.
+  void ResolveAmong(const TCrossingQuery& q, const std::vector<const TFrameEdge*>& near) const;
   const std::vector<TFrameEdge>& m_Edges;
   double m_Reach;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "foundation/drv_poly_coincide.h"
 
@@ -56,79 +57,119 @@ double TAxisScale::User(ClipperLib::cInt v) const {
 }
 
 bool CPolyIntegerFrame::Build(const CPolygonSet& subject, const CPolygonSet& clip, int bits) {
+  // Every array below is sized once from this count: growing them step by
+  // step would copy them and, for large ones, have the heap hand memory back
+  // to the system and fault it in again on the next clip.
+  std::size_t total = 0;
+  for (const CPolygonSet* s : {&subject, &clip})
+    ForEachUsableContour(*s, [&](const TPolyContour& c) { total += static_cast<std::size_t>(c.NumVertices); });
+  if (total == 0) return false;
   std::vector<double> xs;
+  xs.reserve(total);
   double lowY = 0, highY = 0;
   bool any = false;
   for (const CPolygonSet* s : {&subject, &clip})
     ForEachUsableContour(*s, [&](const TPolyContour& c) {
       for (std::int32_t i = 0; i < c.NumVertices; ++i) {
         xs.push_back(c.Vertices[i].x);
-        lowY = any ? std::fmin(lowY, c.Vertices[i].y) : c.Vertices[i].y;
-        highY = any ? std::fmax(highY, c.Vertices[i].y) : c.Vertices[i].y;
+        lowY = any ? std::min(lowY, c.Vertices[i].y) : c.Vertices[i].y;
+        highY = any ? std::max(highY, c.Vertices[i].y) : c.Vertices[i].y;
         any = true;
       }
     });
-  if (!any) return false;
   // Edges at x positions within the coincidence tolerance act as one edge:
   // those positions become one value before anything is rounded. Along y
   // the sweep keeps every distinct value, so y values stay as they are.
-  const CCoincidentValues snapped(std::move(xs));
+  CCoincidentValues snapped(xs);
   if (snapped.Lowest() == snapped.Highest() || lowY == highY) return false;
   m_Bits = bits;
   m_X.Fit(snapped.Lowest(), snapped.Highest(), bits);
   m_Y.Fit(lowY, highY, bits);
-  AddSet(subject, snapped, m_Subject);
-  AddSet(clip, snapped, m_Clip);
-  std::stable_sort(m_Points.begin(), m_Points.end(), [](const TFramePoint& p, const TFramePoint& q) {
-    return p.X != q.X ? p.X < q.X : p.Y < q.Y;
-  });
+  m_Points.reserve(total);
+  m_Integer.reserve(total);
+  AddSet(subject, xs, m_Subject);
+  AddSet(clip, xs, m_Clip);
+  // The integer x grows with the snapped x, so the values' own order sorts
+  // the vertices by X; only runs of equal X are left to sort, by Y and then
+  // by input order, so that a look-up finds the first of equal positions.
+  m_Order = std::move(snapped.Order());
+  for (auto run = m_Order.begin(); run != m_Order.end();) {
+    auto end = run + 1;
+    while (end != m_Order.end() && m_Integer[*end].X == m_Integer[*run].X) ++end;
+    if (end - run > 1)
+      std::sort(run, end, [this](std::uint32_t p, std::uint32_t q) {
+        return m_Integer[p].Y != m_Integer[q].Y ? m_Integer[p].Y < m_Integer[q].Y : p < q;
+      });
+    run = end;
+  }
+  m_Repeated.assign(total, false);
+  for (std::size_t k = 1; k < m_Order.size(); ++k) {
+    const ClipperLib::IntPoint &p = m_Integer[m_Order[k - 1]], &q = m_Integer[m_Order[k]];
+    if (p.X == q.X && p.Y == q.Y) m_Repeated[m_Order[k]] = true;
+  }
   return true;
 }
 
-void CPolyIntegerFrame::AddSet(const CPolygonSet& set, const CCoincidentValues& xs, ClipperLib::Paths& out) {
-  std::vector<TPolyPoint> framed; // the contour's vertices in the frame
+void CPolyIntegerFrame::AddSet(const CPolygonSet& set, const std::vector<double>& xs, ClipperLib::Paths& out) {
   ForEachUsableContour(set, [&](const TPolyContour& c) {
     const auto count = static_cast<std::size_t>(c.NumVertices);
-    const std::size_t first = m_Points.size();
     ClipperLib::Path path;
     path.reserve(count);
-    framed.resize(count);
     for (std::size_t i = 0; i < count; ++i) {
-      const TPolyPoint p{xs.Snap(c.Vertices[i].x), c.Vertices[i].y};
-      framed[i] = {m_X.Frame(p.x), m_Y.Frame(p.y)};
-      path.emplace_back(ToInteger(framed[i].x), ToInteger(framed[i].y));
-      m_Points.push_back({path.back().X, path.back().Y, p});
+      const TPolyPoint p{xs[m_Points.size()], c.Vertices[i].y};
+      path.emplace_back(ToInteger(m_X.Frame(p.x)), ToInteger(m_Y.Frame(p.y)));
+      m_Integer.push_back(path.back());
+      m_Points.push_back(p);
     }
-    for (std::size_t i = 0; i < count; ++i) {
-      const std::size_t j = i + 1 < count ? i + 1 : 0;
-      const TPolyPoint& p = m_Points[first + i].p;
-      const TPolyPoint& next = m_Points[first + j].p;
-      if (p.x != next.x || p.y != next.y)
-        m_Edges.push_back({framed[i].x, framed[i].y, framed[j].x, framed[j].y, p, next});
-    }
+    m_ContourEnds.push_back(m_Points.size());
     out.push_back(std::move(path));
   });
 }
 
-const TPolyPoint* CPolyIntegerFrame::Lookup(const ClipperLib::IntPoint& pt) const {
-  auto it = std::lower_bound(m_Points.begin(), m_Points.end(), pt, [](const TFramePoint& p, const ClipperLib::IntPoint& q) {
+std::vector<TFrameEdge> CPolyIntegerFrame::Edges() const {
+  std::vector<TFrameEdge> edges;
+  edges.reserve(m_Points.size());
+  std::size_t first = 0;
+  for (std::size_t end : m_ContourEnds) {
+    const TPolyPoint* p = &m_Points[first];
+    double x = m_X.Frame(p->x), y = m_Y.Frame(p->y);
+    for (std::size_t i = first; i < end; ++i) {
+      const TPolyPoint* next = &m_Points[i + 1 < end ? i + 1 : first];
+      const double nx = m_X.Frame(next->x), ny = m_Y.Frame(next->y);
+      if (p->x != next->x || p->y != next->y) edges.push_back({x, y, nx, ny, *p, *next});
+      p = next;
+      x = nx;
+      y = ny;
+    }
+    first = end;
+  }
+  return edges;
+}
+
+const TPolyPoint* CPolyIntegerFrame::Lookup(const ClipperLib::IntPoint& pt, std::size_t& hint) const {
+  const auto at = [&](std::size_t i) { return m_Integer[i].X == pt.X && m_Integer[i].Y == pt.Y && !m_Repeated[i]; };
+  if (hint + 1 < m_Integer.size() && at(hint + 1)) return &m_Points[++hint];
+  if (hint > 0 && hint - 1 < m_Integer.size() && at(hint - 1)) return &m_Points[--hint];
+  auto it = std::lower_bound(m_Order.begin(), m_Order.end(), pt, [this](std::uint32_t i, const ClipperLib::IntPoint& q) {
+    const ClipperLib::IntPoint& p = m_Integer[i];
     return p.X != q.X ? p.X < q.X : p.Y < q.Y;
   });
-  return it != m_Points.end() && it->X == pt.X && it->Y == pt.Y ? &it->p : nullptr;
+  if (it == m_Order.end() || m_Integer[*it].X != pt.X || m_Integer[*it].Y != pt.Y) return nullptr;
+  hint = *it;
+  return &m_Points[hint];
 }
 
 void CPolyIntegerFrame::Restore(const ClipperLib::Paths& solution, const std::vector<TPolyPoint*>& outputs) const {
-  std::size_t vertices = 0;
-  for (std::size_t k = 0; k < solution.size(); ++k)
-    if (outputs[k]) vertices += solution[k].size();
+  // Most result vertices are input vertices; the crossings are few, so their
+  // list grows as they are met rather than being sized for every vertex.
   std::vector<TCrossingQuery> queries;
-  queries.reserve(vertices);
+  std::size_t hint = m_Integer.size();
   for (std::size_t k = 0; k < solution.size(); ++k) {
     TPolyPoint* out = outputs[k];
     if (!out) continue;
     const ClipperLib::Path& path = solution[k];
     for (std::size_t i = 0; i < path.size(); ++i) {
-      if (const TPolyPoint* p = Lookup(path[i])) {
+      if (const TPolyPoint* p = Lookup(path[i], hint)) {
         out[i] = *p;
         continue;
       }
@@ -139,7 +180,8 @@ void CPolyIntegerFrame::Restore(const ClipperLib::Paths& solution, const std::ve
   if (queries.empty()) return;
   // The library rounds the crossings of edges to integers; the crossing of
   // the two input edges it lies on is computed again in doubles.
-  CCrossingFinder(m_Edges, CrossingReach(m_Bits)).Resolve(queries);
+  const std::vector<TFrameEdge> edges = Edges();
+  CCrossingFinder(edges, CrossingReach(m_Bits)).Resolve(queries);
 }
 
 } // namespace DOCDRV

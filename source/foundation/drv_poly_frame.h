@@ -2,6 +2,8 @@
 
 #include <clipper.hpp>
 
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "foundation/drv_poly_clipper.h"
@@ -36,24 +38,37 @@ class CPolyIntegerFrame {
   bool Build(const CPolygonSet& subject, const CPolygonSet& clip, int bits);
   const ClipperLib::Paths& Subject() const { return m_Subject; }
   const ClipperLib::Paths& Clip() const { return m_Clip; }
+  // Frees the integer paths once the library holds its own copy of them, so
+  // that the clip's peak memory stays low.
+  void ReleasePaths() {
+    ClipperLib::Paths().swap(m_Subject);
+    ClipperLib::Paths().swap(m_Clip);
+  }
   // Writes the vertices of each solution path, in user coordinates, to the
   // array given for it (room for as many points as the path has); a path
   // whose array is null is skipped.
   void Restore(const ClipperLib::Paths& solution, const std::vector<TPolyPoint*>& outputs) const;
 
  private:
-  struct TFramePoint {
-    ClipperLib::cInt X, Y;
-    TPolyPoint p;
-  };
-  void AddSet(const CPolygonSet& set, const class CCoincidentValues& xs, ClipperLib::Paths& out);
-  const TPolyPoint* Lookup(const ClipperLib::IntPoint& pt) const;
+  // Appends the set's usable contours: paths to out, vertices to m_Points
+  // and m_Integer. xs: every usable vertex's snapped x, in input order.
+  void AddSet(const CPolygonSet& set, const std::vector<double>& xs, ClipperLib::Paths& out);
+  // The input vertex at pt (the first in input order where several share
+  // it), or null. hint: the vertex found last, updated; the library's
+  // result mostly follows the input contours, so the vertex next to it in
+  // either direction is tried before searching.
+  const TPolyPoint* Lookup(const ClipperLib::IntPoint& pt, std::size_t& hint) const;
+  // The input edges, built only when some result vertex is a crossing.
+  std::vector<TFrameEdge> Edges() const;
 
   int m_Bits = 0;
   TAxisScale m_X, m_Y;
   ClipperLib::Paths m_Subject, m_Clip;
-  std::vector<TFramePoint> m_Points; // sorted by X, then Y
-  std::vector<TFrameEdge> m_Edges;
+  std::vector<TPolyPoint> m_Points;       // usable input vertices (x snapped), contour by contour
+  std::vector<std::size_t> m_ContourEnds; // one past each contour's last vertex in m_Points
+  std::vector<ClipperLib::IntPoint> m_Integer; // the same vertices in the frame
+  std::vector<std::uint32_t> m_Order;     // into both, by X, then Y, then input order
+  std::vector<bool> m_Repeated;           // at a position an earlier vertex has too
 };
 
 } // namespace DOCDRV

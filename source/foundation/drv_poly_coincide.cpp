@@ -8,18 +8,23 @@ namespace DOCDRV {
 
 CCoincidentValues::CCoincidentValues(std::vector<double>& values) {
   if (values.size() > std::numeric_limits<std::uint32_t>::max()) throw std::bad_alloc();
-  // One sort gives every value its group directly, without a search per
-  // value afterwards; sorting indices keeps the extra memory small.
+  // One sort of (value, index) pairs gives every value its group directly,
+  // without a search per value afterwards.
+  struct TEntry {
+    double v;
+    std::uint32_t i;
+  };
+  std::vector<TEntry> sorted(values.size());
+  for (std::size_t i = 0; i < values.size(); ++i) sorted[i] = {values[i], static_cast<std::uint32_t>(i)};
+  std::sort(sorted.begin(), sorted.end(),
+            [](const TEntry& a, const TEntry& b) { return a.v != b.v ? a.v < b.v : a.i < b.i; });
   m_Order.resize(values.size());
-  for (std::size_t i = 0; i < values.size(); ++i) m_Order[i] = static_cast<std::uint32_t>(i);
-  std::sort(m_Order.begin(), m_Order.end(), [&values](std::uint32_t a, std::uint32_t b) {
-    return values[a] != values[b] ? values[a] < values[b] : a < b;
-  });
-  double anchor = values[m_Order.front()];
+  double anchor = sorted.front().v;
   m_Lowest = anchor;
-  for (std::uint32_t i : m_Order) {
-    if (values[i] - anchor > kPolyCoincidence) anchor = values[i];
-    values[i] = anchor;
+  for (std::size_t k = 0; k < sorted.size(); ++k) {
+    if (sorted[k].v - anchor > kPolyCoincidence) anchor = sorted[k].v;
+    values[sorted[k].i] = anchor;
+    m_Order[k] = sorted[k].i;
   }
   m_Highest = anchor;
 }

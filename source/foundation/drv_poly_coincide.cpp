@@ -16,8 +16,7 @@ CCoincidentValues::CCoincidentValues(std::vector<double>& values) {
   };
   std::vector<TEntry> sorted(values.size());
   for (std::size_t i = 0; i < values.size(); ++i) sorted[i] = {values[i], static_cast<std::uint32_t>(i)};
-  std::sort(sorted.begin(), sorted.end(),
-            [](const TEntry& a, const TEntry& b) { return a.v != b.v ? a.v < b.v : a.i < b.i; });
+  std::sort(sorted.begin(), sorted.end(), [](const TEntry& a, const TEntry& b) { return a.v < b.v; });
   m_Order.resize(values.size());
   double anchor = sorted.front().v;
   m_Lowest = anchor;

@@ -22,8 +22,8 @@ class CCoincidentValues {
   explicit CCoincidentValues(std::vector<double>& values);
   double Lowest() const { return m_Lowest; }
   double Highest() const { return m_Highest; } // the last group's value
-  // The indices of the values, ascending by value (equal values by index);
-  // the caller may take it over.
+  // The indices of the values, ascending by value (equal values in no
+  // particular order); the caller may take it over.
   std::vector<std::uint32_t>& Order() { return m_Order; }
 
  private:

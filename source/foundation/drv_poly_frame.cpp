@@ -42,17 +42,20 @@ void TAxisScale::Fit(double lowest, double highest, int bits) {
   int exponent = 0;
   std::frexp(range, &exponent); // range < 2^exponent
   shift = bits - exponent;
+  const bool normal = shift >= -1021 && shift <= 1021;
+  up = normal ? std::ldexp(1.0, shift) : 0.0;
+  down = normal ? std::ldexp(1.0, -shift) : 0.0;
 }
 
 double TAxisScale::Frame(double v) const {
   // Subtracting the origin keeps the order of values; scaling by a power of
   // two is exact.
   const double d = halve ? v * 0.5 - origin * 0.5 : v - origin;
-  return std::ldexp(d, shift);
+  return up != 0.0 ? d * up : std::ldexp(d, shift);
 }
 
 double TAxisScale::User(ClipperLib::cInt v) const {
-  const double d = std::ldexp(static_cast<double>(v), -shift);
+  const double d = down != 0.0 ? static_cast<double>(v) * down : std::ldexp(static_cast<double>(v), -shift);
   return halve ? 2.0 * (d + origin * 0.5) : d + origin;
 }
 
@@ -146,24 +149,31 @@ std::vector<TFrameEdge> CPolyIntegerFrame::Edges() const {
   return edges;
 }
 
-const TPolyPoint* CPolyIntegerFrame::Lookup(const ClipperLib::IntPoint& pt, std::size_t& hint) const {
+const TPolyPoint* CPolyIntegerFrame::Lookup(const ClipperLib::IntPoint& pt, THint& hint) const {
   const auto at = [&](std::size_t i) { return m_Integer[i].X == pt.X && m_Integer[i].Y == pt.Y && !m_Repeated[i]; };
-  if (hint + 1 < m_Integer.size() && at(hint + 1)) return &m_Points[++hint];
-  if (hint > 0 && hint - 1 < m_Integer.size() && at(hint - 1)) return &m_Points[--hint];
+  if (hint.first < hint.end) {
+    const std::size_t next = hint.at + 1 < hint.end ? hint.at + 1 : hint.first;
+    const std::size_t previous = hint.at > hint.first ? hint.at - 1 : hint.end - 1;
+    if (at(next)) return &m_Points[hint.at = next];
+    if (at(previous)) return &m_Points[hint.at = previous];
+  }
   auto it = std::lower_bound(m_Order.begin(), m_Order.end(), pt, [this](std::uint32_t i, const ClipperLib::IntPoint& q) {
     const ClipperLib::IntPoint& p = m_Integer[i];
     return p.X != q.X ? p.X < q.X : p.Y < q.Y;
   });
   if (it == m_Order.end() || m_Integer[*it].X != pt.X || m_Integer[*it].Y != pt.Y) return nullptr;
-  hint = *it;
-  return &m_Points[hint];
+  hint.at = *it;
+  const auto contour = std::upper_bound(m_ContourEnds.begin(), m_ContourEnds.end(), hint.at);
+  hint.end = *contour; // every vertex lies before the last contour's end
+  hint.first = contour == m_ContourEnds.begin() ? 0 : *(contour - 1);
+  return &m_Points[hint.at];
 }
 
 void CPolyIntegerFrame::Restore(const ClipperLib::Paths& solution, const std::vector<TPolyPoint*>& outputs) const {
   // Most result vertices are input vertices; the crossings are few, so their
   // list grows as they are met rather than being sized for every vertex.
   std::vector<TCrossingQuery> queries;
-  std::size_t hint = m_Integer.size();
+  THint hint{0, 0, 0};
   for (std::size_t k = 0; k < solution.size(); ++k) {
     TPolyPoint* out = outputs[k];
     if (!out) continue;

@@ -20,6 +20,10 @@ struct TAxisScale {
   double origin = 0.0;
   int shift = 0;
   bool halve = false; // the range exceeds the double range: work on halves
+  // 2^shift and 2^-shift where both are normal doubles, else 0. Scaling by
+  // a power of two by multiplication rounds exactly as ldexp does, at a
+  // fraction of its cost.
+  double up = 0.0, down = 0.0;
 
   void Fit(double lowest, double highest, int bits);
   double Frame(double v) const;
@@ -53,11 +57,15 @@ class CPolyIntegerFrame {
   // Appends the set's usable contours: paths to out, vertices to m_Points
   // and m_Integer. xs: every usable vertex's snapped x, in input order.
   void AddSet(const CPolygonSet& set, const std::vector<double>& xs, ClipperLib::Paths& out);
+  // The vertex found last and the bounds of its contour in m_Points.
+  struct THint {
+    std::size_t at, first, end;
+  };
   // The input vertex at pt (the first in input order where several share
   // it), or null. hint: the vertex found last, updated; the library's
-  // result mostly follows the input contours, so the vertex next to it in
-  // either direction is tried before searching.
-  const TPolyPoint* Lookup(const ClipperLib::IntPoint& pt, std::size_t& hint) const;
+  // result mostly follows the input contours, so the vertices next to it
+  // along its contour, in either direction, are tried before searching.
+  const TPolyPoint* Lookup(const ClipperLib::IntPoint& pt, THint& hint) const;
   // The input edges, built only when some result vertex is a crossing.
   std::vector<TFrameEdge> Edges() const;
 

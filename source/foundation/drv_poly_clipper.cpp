@@ -11,6 +11,7 @@
 
 #include "foundation/drv_exception.h"
 #include "foundation/drv_mempool.h"
+#include "foundation/drv_poly_frame.h"
 
 namespace DOCDRV {
 
@@ -28,41 +29,31 @@ void* PoolAllocAligned(CMemPool& pool, std::uint64_t size) {
 
 bool IsEmpty(const CPolygonSet& s) { return s.NumContours <= 0 || !s.Contours; }
 
-bool ContourUsable(const TPolyContour& c) {
-  if (c.NumVertices < 3 || !c.Vertices) return false;
-  for (std::int32_t i = 0; i < c.NumVertices; ++i)
-    if (!std::isfinite(c.Vertices[i].x) || !std::isfinite(c.Vertices[i].y)) return false;
-  return true;
-}
-
-double MaxMagnitude(const CPolygonSet& s, double m) {
-  if (IsEmpty(s)) return m;
-  for (std::int32_t k = 0; k < s.NumContours; ++k) {
-    const TPolyContour& c = s.Contours[k];
-    if (!ContourUsable(c)) continue;
-    for (std::int32_t i = 0; i < c.NumVertices; ++i)
-      m = std::fmax(m, std::fmax(std::fabs(c.Vertices[i].x), std::fabs(c.Vertices[i].y)));
+// Contours of 2 vertices or fewer enclose nothing and are dropped. The
+// result's arrays come from the pool first; the vertices are then written
+// into them directly.
+void StoreResult(CMemPool& pool, const CPolyIntegerFrame& frame, const ClipperLib::Paths& solution,
+                 CPolygonSet& result) {
+  std::size_t kept = 0;
+  for (const auto& path : solution)
+    if (path.size() > 2) ++kept;
+  if (kept == 0) return;
+  if (kept > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) throw CDrvException(E_OUT_OF_MEMORY);
+  auto* contours = static_cast<TPolyContour*>(
+      PoolAllocAligned(pool, sizeof(TPolyContour) * static_cast<std::uint64_t>(kept)));
+  std::vector<TPolyPoint*> arrays(solution.size(), nullptr);
+  std::int32_t n = 0;
+  for (std::size_t k = 0; k < solution.size(); ++k) {
+    const ClipperLib::Path& path = solution[k];
+    if (path.size() <= 2) continue;
+    if (path.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
+      throw CDrvException(E_OUT_OF_MEMORY);
+    arrays[k] = static_cast<TPolyPoint*>(PoolAllocAligned(pool, sizeof(TPolyPoint) * path.size()));
+    contours[n++] = TPolyContour{static_cast<std::int32_t>(path.size()), arrays[k]};
   }
-  return m;
-}
-
-// Coordinates are scaled by 2^shift with ldexp: for the tiniest inputs the
-// factor itself is beyond the double range, the scaled values never are.
-ClipperLib::Paths ToPaths(const CPolygonSet& s, int shift) {
-  ClipperLib::Paths paths;
-  if (IsEmpty(s)) return paths;
-  paths.reserve(static_cast<std::size_t>(s.NumContours));
-  for (std::int32_t k = 0; k < s.NumContours; ++k) {
-    const TPolyContour& c = s.Contours[k];
-    if (!ContourUsable(c)) continue;
-    ClipperLib::Path path;
-    path.reserve(static_cast<std::size_t>(c.NumVertices));
-    for (std::int32_t i = 0; i < c.NumVertices; ++i)
-      path.emplace_back(static_cast<ClipperLib::cInt>(std::llround(std::ldexp(c.Vertices[i].x, shift))),
-                        static_cast<ClipperLib::cInt>(std::llround(std::ldexp(c.Vertices[i].y, shift))));
-    paths.push_back(std::move(path));
-  }
-  return paths;
+  frame.Restore(solution, arrays);
+  result.Contours = contours;
+  result.NumContours = n;
 }
 
 } // namespace
@@ -92,51 +83,37 @@ void CPolygonClipper::Clip(CMemPool& pool, TClipOp op, const CPolygonSet& subjec
       (noClip && op == coIntersection))
     return;
 
-  // Clipper works on integers: scale by a power of two so that the largest
-  // coordinate uses about 50 bits, exact for every double below that.
-  double magnitude = MaxMagnitude(clip, MaxMagnitude(subject, 0.0));
-  if (magnitude == 0.0) return; // only degenerate contours
-  int exponent = 0;
-  std::frexp(magnitude, &exponent);
-  const int shift = 50 - exponent;
-
-  ClipperLib::Paths solution;
+  // The clipping library works on integers. 60 bits per axis leave it the
+  // headroom its own arithmetic needs (it accepts up to 62) while keeping
+  // apart coordinates that differ by more than the coincidence tolerance
+  // over ranges up to about 1e13.
   try {
-    ClipperLib::Clipper clipper;
-    ClipperLib::Paths subj = ToPaths(subject, shift);
-    ClipperLib::Paths clp = ToPaths(clip, shift);
-    if (!subj.empty()) clipper.AddPaths(subj, ClipperLib::ptSubject, true);
-    if (!clp.empty()) clipper.AddPaths(clp, ClipperLib::ptClip, true);
-    ClipperLib::ClipType type = op == coIntersection ? ClipperLib::ctIntersection
-                                : op == coXor        ? ClipperLib::ctXor
-                                : op == coUnion      ? ClipperLib::ctUnion
-                                                     : ClipperLib::ctDifference;
-    clipper.Execute(type, solution, ClipperLib::pftEvenOdd, ClipperLib::pftEvenOdd);
+    CPolyIntegerFrame frame;
+    if (!frame.Build(subject, clip, 60)) return; // only degenerate contours
+    ClipperLib::Paths solution;
+    {
+      ClipperLib::Clipper clipper;
+      if (!frame.Subject().empty()) clipper.AddPaths(frame.Subject(), ClipperLib::ptSubject, true);
+      if (!frame.Clip().empty()) clipper.AddPaths(frame.Clip(), ClipperLib::ptClip, true);
+      frame.ReleasePaths();
+      ClipperLib::ClipType type = op == coIntersection ? ClipperLib::ctIntersection
+                                  : op == coXor        ? ClipperLib::ctXor
+                                  : op == coUnion      ? ClipperLib::ctUnion
+                                                       : ClipperLib::ctDifference;
+      // The library catches whatever fails inside its sweep and reports it
+      // only by returning false, with an empty solution; handing that on
+      // would pass a failed clip off as an empty region. Short of an
+      // exhausted allocation (which the library swallows too, so it cannot
+      // be told apart here) no input is known to make it fail.
+      if (!clipper.Execute(type, solution, ClipperLib::pftEvenOdd, ClipperLib::pftEvenOdd))
+        throw CDrvException(E_UNKNOWN_ERROR);
+    }
+    StoreResult(pool, frame, solution, result);
   } catch (const std::bad_alloc&) {
     throw CDrvException(E_OUT_OF_MEMORY);
   } catch (const ClipperLib::clipperException&) {
     throw CDrvException(E_UNKNOWN_ERROR);
   }
-
-  std::int32_t kept = 0;
-  for (const auto& path : solution)
-    if (path.size() > 2) ++kept;
-  if (kept == 0) return;
-  auto* contours = static_cast<TPolyContour*>(
-      PoolAllocAligned(pool, sizeof(TPolyContour) * static_cast<std::uint64_t>(kept)));
-  std::int32_t n = 0;
-  for (const auto& path : solution) {
-    if (path.size() <= 2) continue;
-    if (path.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
-      throw CDrvException(E_OUT_OF_MEMORY);
-    auto* pts = static_cast<TPolyPoint*>(PoolAllocAligned(pool, sizeof(TPolyPoint) * path.size()));
-    for (std::size_t i = 0; i < path.size(); ++i)
-      pts[i] = TPolyPoint{std::ldexp(static_cast<double>(path[i].X), -shift),
-                          std::ldexp(static_cast<double>(path[i].Y), -shift)};
-    contours[n++] = TPolyContour{static_cast<std::int32_t>(path.size()), pts};
-  }
-  result.Contours = contours;
-  result.NumContours = n;
 }
 
 } // namespace DOCDRV

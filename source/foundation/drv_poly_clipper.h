@@ -36,7 +36,8 @@ enum TClipOp : std::int32_t {
 class CPolygonClipper {
  public:
   // Fills result with the contours of subject <op> clip. An exhausted pool
-  // throws CDrvException(E_OUT_OF_MEMORY). result may not be an input.
+  // throws CDrvException(E_OUT_OF_MEMORY), a clip that fails otherwise
+  // CDrvException(E_UNKNOWN_ERROR). result may not be an input.
   static void Clip(CMemPool& pool, TClipOp op, const CPolygonSet& subject,
                    const CPolygonSet& clip, CPolygonSet& result);
   // Appends a pool copy of the vertices as a new contour of the set.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
 #include <vector>
 
 #include "foundation/drv_exception.h"
@@ -133,7 +135,7 @@ TEST(PolygonClipper, ResultsFillTheRegionsOfEachOperation) {
 }
 
 TEST(PolygonClipper, LargeAndTinyCoordinatesKeepTheirShape) {
-  for (double unit : {1e-300, 1e-6, 1.0, 1e9, 1e300}) {
+  for (double unit : {1e-3, 1.0, 1e9, 1e300}) {
     CMemPool pool(8, 1024);
     CPolygonSet a = MakeSet(pool, {Rect(0, 0, 10 * unit, 10 * unit)});
     CPolygonSet b = MakeSet(pool, {Rect(5 * unit, 5 * unit, 15 * unit, 15 * unit)});
@@ -143,6 +145,73 @@ TEST(PolygonClipper, LargeAndTinyCoordinatesKeepTheirShape) {
     for (std::int32_t i = 0; i < 4; ++i) {
       EXPECT_NEAR(r.Contours[0].Vertices[i].x, (r.Contours[0].Vertices[i].x < 7.5 * unit ? 5 : 10) * unit, unit * 1e-9);
     }
+  }
+}
+
+// Small shapes next to huge ones keep their own coordinates, and crossings
+// come back as the crossing of the two edges, not a rounded neighbour.
+TEST(PolygonClipper, MixedMagnitudesKeepExactVertices) {
+  struct Case {
+    const char* name;
+    Contour subject, clip;
+    std::vector<TPolyPoint> expected;  // every vertex of the single result contour
+    double tolerance;                  // 0 where every coordinate is an input's own
+  };
+  const Case cases[] = {
+      {"small square inside a 1e12 square", Rect(0, 0, 1e12, 1e12), Rect(0.3, 0.3, 0.7, 0.7),
+       {{0.3, 0.3}, {0.7, 0.3}, {0.7, 0.7}, {0.3, 0.7}}, 0},
+      {"small square inside a 1e9 square", Rect(-1e9, -1e9, 1e9, 1e9), Rect(0.1, 0.2, 0.3, 0.4),
+       {{0.1, 0.2}, {0.3, 0.2}, {0.3, 0.4}, {0.1, 0.4}}, 0},
+      {"notch of a 1e12 square cut out of a small square",
+       {{0, 0}, {1e12, 0}, {1e12, 1e12}, {0, 1e12}, {0, 0.45}, {0.1, 0.45}, {0.1, 0.35}, {0, 0.35}},
+       Rect(0.05, 0.3, 0.3, 0.5),
+       {{0.05, 0.3}, {0.3, 0.3}, {0.3, 0.5}, {0.05, 0.5}, {0.05, 0.45}, {0.1, 0.45}, {0.1, 0.35}, {0.05, 0.35}},
+       0},
+      {"sloped corner cut of a 1e12 square crossing a small square",
+       {{1.1, 0}, {1e12, 0}, {1e12, 1e12}, {0, 1e12}, {0, 1.1}}, Rect(0.3, 0.3, 0.7, 0.7),
+       {{0.7, 0.4}, {0.7, 0.7}, {0.4, 0.7}}, 1e-15},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CMemPool pool(8, 1024);
+    CPolygonSet s = MakeSet(pool, {c.subject}), k = MakeSet(pool, {c.clip}), r;
+    CPolygonClipper::Clip(pool, coIntersection, s, k, r);
+    ASSERT_EQ(r.NumContours, 1);
+    ASSERT_EQ(r.Contours[0].NumVertices, static_cast<std::int32_t>(c.expected.size()));
+    for (std::int32_t i = 0; i < r.Contours[0].NumVertices; ++i) {
+      const TPolyPoint& v = r.Contours[0].Vertices[i];
+      bool found = false;
+      for (const TPolyPoint& e : c.expected)
+        if (std::fabs(v.x - e.x) <= c.tolerance && std::fabs(v.y - e.y) <= c.tolerance) found = true;
+      EXPECT_TRUE(found) << "vertex (" << v.x << ", " << v.y << ")";
+    }
+  }
+}
+
+// Edges whose positions differ by less than the coincidence tolerance act as
+// one edge: squares 1e-6 apart unite into one contour, squares overlapping
+// by 1e-6 have nothing in common.
+TEST(PolygonClipper, NearlyCoincidentEdgesAreOne) {
+  struct Case {
+    const char* name;
+    TClipOp op;
+    Contour subject, clip;
+    std::int32_t contours;
+  };
+  const Case cases[] = {
+      {"union across a 1e-6 gap", coUnion, Rect(0, 0, 10, 10), Rect(10.000001, 0, 20, 10), 1},
+      {"intersection of a 1e-6 overlap", coIntersection, Rect(0, 0, 10, 10), Rect(9.999999, 0, 20, 10), 0},
+      {"difference leaves no sliver", coDifference, Rect(0, 0, 10, 10), Rect(0.000001, -1, 10.000001, 11), 0},
+      {"sloped edges 1e-6 apart", coIntersection, {{0, 0}, {10, 0}, {0, 10}},
+       {{9.999999, 0}, {9.999999, 10}, {-0.000001, 10}}, 0},
+      {"a gap of twice the tolerance stays", coUnion, Rect(0, 0, 10, 10), Rect(10.000025, 0, 20, 10), 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CMemPool pool(8, 1024);
+    CPolygonSet s = MakeSet(pool, {c.subject}), k = MakeSet(pool, {c.clip}), r;
+    CPolygonClipper::Clip(pool, c.op, s, k, r);
+    EXPECT_EQ(r.NumContours, c.contours);
   }
 }
 

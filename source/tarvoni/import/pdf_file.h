@@ -980,6 +980,9 @@ class CPDFFile : public CPDFFileParser {
   // Whether an imported form without resources of its own names any (its
   // content holds a name), so that it needs those of what draws it.
   bool FormNeedsInheritedResources(CPDFParsedDict* stream, CPDFTemplate& form);
+  // True for an object whose resources are being imported right now (the
+  // page or form drawing the current one, or one drawing that).
+  bool IsResourceScope(const DOCDRV::CBaseResource* resource) const;
   DOCDRV::CBaseResource* ImportResource(CPDFParsedObj* value, std::int32_t typeCode, int depth);
   // Whether an XObject entry names a kind the engine draws (image, form,
   // PostScript XObject); an entry without /Subtype or with another one is

@@ -606,6 +606,11 @@ void CPDFFile::ImportResources(CPDFParsedObj* resources, CPDFTemplate& target, i
     if (form == &target) continue;
     for (CPDFResGroup* g = target.Resources().First(); g; g = g->Next) {
       if (!g->Resource) continue;
+      // The form itself, or an object whose resources it is being read
+      // from, would make the form list itself or one drawing it: a cycle
+      // that readers refuse to draw and that makes the form unplaceable
+      // (it would draw itself).
+      if (g->Resource == form || IsResourceScope(g->Resource)) continue;
       for (const CPDFResGroup::TAlias* alias = g->AliasHead; alias; alias = alias->Next) {
         if (!alias->Name) continue;
         const std::int32_t rc =
@@ -623,6 +628,12 @@ void CPDFFile::ImportResources(CPDFParsedObj* resources, CPDFTemplate& target, i
       }
     }
   }
+}
+
+bool CPDFFile::IsResourceScope(const DOCDRV::CBaseResource* resource) const {
+  for (const CPDFTemplate* scope : m_ResourceScopes)
+    if (scope == resource) return true;
+  return false;
 }
 
 bool CPDFFile::FormNeedsInheritedResources(CPDFParsedDict* stream, CPDFTemplate& form) {

@@ -186,6 +186,48 @@ TEST_F(ImportPageResources, AFormWithoutResourcesDoesNotListItself) {
             "[(['/GS0'], [])]\n");
 }
 
+// Two pages of the file imported into one open page, both naming a
+// different layer /P1: each page's content keeps drawing with its own layer
+// and the page's resources hold each name once.
+TEST_F(ImportPageResources, TwoPagesOnOnePageKeepTheirOwnResourcesUnderOneName) {
+  const std::string mark = "/OC /P1 BDC 0 0 1 rg 10 10 40 40 re f EMC";
+  const std::string source = Source("shared_name.pdf", ReaderTest::MakePdf({
+      {1, "<< /Type /Catalog /Pages 2 0 R /OCProperties << /OCGs [7 0 R 8 0 R] /D << /Order [7 0 R 8 0 R] >> >> >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /MediaBox [0 0 200 200] >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /Contents 5 0 R /Resources << /Properties << /P1 7 0 R >> >> >>"},
+      {4, "<< /Type /Page /Parent 2 0 R /Contents 6 0 R /Resources << /Properties << /P1 8 0 R >> >> >>"},
+      {5, Stream("", mark)},
+      {6, Stream("", mark)},
+      {7, "<< /Type /OCG /Name (Alpha) >>"},
+      {8, "<< /Type /OCG /Name (Beta) >>"},
+  }));
+  ASSERT_EQ(Tarvoni::OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+  const std::string output = Create("shared_name_out.pdf");
+  ASSERT_EQ(pdf->Append(), 0);
+  ASSERT_EQ(pdf->ImportPageEx(1, 1.0, 1.0), 0);
+  ASSERT_EQ(pdf->ImportPageEx(2, 1.0, 1.0), 0);
+  ASSERT_EQ(Tarvoni::EndPage(pdf), 1);
+  Close(output);
+  Tarvoni::CloseImportFile(pdf);
+  EXPECT_EQ(import_fixture::PikepdfFacts(
+                "import pikepdf,sys\n"
+                "def walk(h, res, out):\n"
+                " for operands, op in pikepdf.parse_content_stream(h):\n"
+                "  if str(op) == 'BDC':\n"
+                "   layer = res.get('/Properties', {}).get(str(operands[1]))\n"
+                "   out.append(str(layer.Name) if layer is not None else 'missing ' + str(operands[1]))\n"
+                "  if str(op) == 'Do':\n"
+                "   x = res.XObject[str(operands[0])]\n"
+                "   walk(x, x.get('/Resources', res), out)\n"
+                "with pikepdf.open(sys.argv[1]) as p:\n"
+                " out = []\n"
+                " for pg in p.pages: walk(pg.obj, pg.Resources, out)\n"
+                " print(' '.join(out))",
+                output),
+            "Alpha Beta\n");
+  EXPECT_EQ(test_tools::RunTool("pdftoppm -r 36 -png '" + output + "' '" + Path("shared_name") + "'"), "");
+}
+
 }  // namespace
 
 }  // namespace import_page_resources_test

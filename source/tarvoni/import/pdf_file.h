@@ -978,6 +978,15 @@ class CPDFFile : public CPDFFileParser {
   // Whether an imported form without resources of its own names any (its
   // content holds a name), so that it needs those of what draws it.
   bool FormNeedsInheritedResources(CPDFParsedDict* stream, CPDFTemplate& form);
+  // True when the target lists a resource of its own under a name that the
+  // given resources use for another one.
+  bool NamesClashWith(CPDFParsedObj* resources, const CPDFTemplate& target);
+  // The page's content and resources as a form of their own, drawn on the target.
+  void ImportContentAsForm(CPDFParsedObj* resources, CPDFParsedObj* contents, const TPDFRect& media,
+                           CPDFTemplate& target);
+  // True for an object whose resources are being imported right now (the
+  // page or form drawing the current one, or one drawing that).
+  bool IsResourceScope(const DOCDRV::CBaseResource* resource) const;
   DOCDRV::CBaseResource* ImportResource(CPDFParsedObj* value, std::int32_t typeCode, int depth);
   // Whether an XObject entry names a kind the engine draws (image, form,
   // PostScript XObject); an entry without /Subtype or with another one is

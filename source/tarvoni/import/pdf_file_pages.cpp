@@ -14,6 +14,8 @@
 #include "tarvoni/document/imported_value.h"
 #include "tarvoni/document/pdf_document.h"
 #include "tarvoni/document/pdf_imported_object.h"
+#include "tarvoni/document/pdf_object_access.h"
+#include "tarvoni/document/pdf_output.h"
 #include "tarvoni/content/pdf_group.h"
 #include "tarvoni/document/pdf_separation_info.h"
 #include "tarvoni/images/pdf_image.h"
@@ -606,6 +608,11 @@ void CPDFFile::ImportResources(CPDFParsedObj* resources, CPDFTemplate& target, i
     if (form == &target) continue;
     for (CPDFResGroup* g = target.Resources().First(); g; g = g->Next) {
       if (!g->Resource) continue;
+      // The form itself, or an object whose resources it is being read
+      // from, would make the form list itself or one drawing it: a cycle
+      // that readers refuse to draw and that makes the form unplaceable
+      // (it would draw itself).
+      if (g->Resource == form || IsResourceScope(g->Resource)) continue;
       for (const CPDFResGroup::TAlias* alias = g->AliasHead; alias; alias = alias->Next) {
         if (!alias->Name) continue;
         const std::int32_t rc =
@@ -623,6 +630,12 @@ void CPDFFile::ImportResources(CPDFParsedObj* resources, CPDFTemplate& target, i
       }
     }
   }
+}
+
+bool CPDFFile::IsResourceScope(const DOCDRV::CBaseResource* resource) const {
+  for (const CPDFTemplate* scope : m_ResourceScopes)
+    if (scope == resource) return true;
+  return false;
 }
 
 bool CPDFFile::FormNeedsInheritedResources(CPDFParsedDict* stream, CPDFTemplate& form) {
@@ -1074,8 +1087,71 @@ void CPDFFile::ImportPageInto(TImportPage& page, CPDFTemplate& target, bool asPa
   }
   // Without content a page needs no resources; the font enumeration takes
   // them all the same, it lists the fonts they name.
+  if (asPage && !noContent && NamesClashWith(resources, target)) {
+    // The page that receives this one already lists another resource under
+    // a name this page's content uses. One resource dictionary cannot hold
+    // both (the key twice, and the content drawn before would name this
+    // page's resource), so the content comes in as a form of its own with
+    // its own resources, as a page imported as a template does, and the
+    // page draws that form.
+    ImportContentAsForm(resources, FindKey(page.Dict->First, "/Contents", 9), media, target);
+    return;
+  }
   if (takesResources) ImportResources(resources, target, 1);
   if (!noContent) ImportContents(FindKey(page.Dict->First, "/Contents", 9), target);
+}
+
+bool CPDFFile::NamesClashWith(CPDFParsedObj* resources, const CPDFTemplate& target) {
+  if (!target.Resources().First()) return false;
+  CPDFParsedDict* dict = nullptr;
+  try {
+    dict = GetDictObject(resources, false);
+  } catch (const DOCDRV::CDrvException& e) {
+    if (e.Code() == ERR_OUT_OF_MEMORY) throw;
+  }
+  if (!dict) return false;
+  for (const TResourceKind& kind : kResourceKinds) {
+    CPDFParsedDict* group = nullptr;
+    try {
+      group = GetDictObject(FindKey(dict->First, kind.Key, static_cast<std::uint32_t>(std::strlen(kind.Key))), false);
+    } catch (const DOCDRV::CDrvException& e) {
+      if (e.Code() == ERR_OUT_OF_MEMORY) throw;
+    }
+    if (!group) continue;
+    // Images, forms and PostScript XObjects share one dictionary.
+    static const std::int32_t kXObjectTypes[] = {DOCDRV::otImage, DOCDRV::otTemplate, DOCDRV::otPostScriptXObj};
+    const std::int32_t single[] = {kind.TypeCode};
+    const bool xobject = kind.TypeCode == DOCDRV::otImage;
+    const std::int32_t* types = xobject ? kXObjectTypes : single;
+    const std::size_t count = xobject ? 3 : 1;
+    for (CPDFParsedObj* entry = group->First; entry; entry = entry->Next) {
+      if (!entry->Key || entry->KeyLength() < 2) continue;
+      for (std::size_t i = 0; i < count; ++i) {
+        DOCDRV::CBaseResource* held = target.Resources().FindByName(types[i], entry->Key, entry->KeyLength());
+        if (!held) continue;
+        // The same object of the file, imported before, keeps its name.
+        if (GetRefObject(entry) == held) continue;
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+void CPDFFile::ImportContentAsForm(CPDFParsedObj* resources, CPDFParsedObj* contents, const TPDFRect& media,
+                                   CPDFTemplate& target) {
+  CPDFTemplate* form = m_Engine.NewTemplate();
+  form->SetUsed();
+  // In the page's own space, the whole media box visible.
+  form->SetBox(pbMediaBox, media);
+  ImportResources(resources, *form, 1);
+  ImportContents(contents, *form);
+  const std::int32_t rc = target.Resources().AddResource(form);
+  if (rc < 0) Raise(rc);
+  DOCDRV::CStreamObj* stream = m_Engine.NewStreamObject(64);
+  if (!stream) Raise(ERR_OUT_OF_MEMORY);
+  target.AddContentStream(stream);
+  PutF(*stream, "q %n Do Q\n", CurrentName(form));
 }
 
 CPDFPage* CPDFFile::ImportTemplatePage(CPDFParsedObj* node) {

@@ -156,6 +156,78 @@ TEST_F(ImportPageResources, AFormTakesTheOwnNameOfALayerKnownElsewhereUnderAnAli
   EXPECT_EQ(test_tools::RunTool("pdftoppm -r 36 -png '" + output + "' '" + Path("inherited_own_name") + "'"), "");
 }
 
+// A form without resources of its own takes the page's, but not the page's
+// entry for the form itself: listing itself, the form would draw itself,
+// and a template made of the page could not be placed.
+TEST_F(ImportPageResources, AFormWithoutResourcesDoesNotListItself) {
+  const std::string source = Source("form_self.pdf", ReaderTest::MakePdf({
+      {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 200 200] >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /ExtGState << /GS0 6 0 R >> "
+          "/XObject << /Fm 5 0 R >> >> >>"},
+      {4, Stream("", "/Fm Do")},
+      {5, Stream("/Type /XObject /Subtype /Form /BBox [0 0 200 200]", "/GS0 gs 0 0 1 rg 10 10 40 40 re f")},
+      {6, "<< /Type /ExtGState /CA 0.5 >>"},
+  }));
+  ASSERT_EQ(Tarvoni::OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+  const std::string output = Create("form_self_out.pdf");
+  const std::int32_t tpl = pdf->ImportPage(1);
+  ASSERT_GE(tpl, 0);
+  ASSERT_EQ(pdf->Append(), 0);
+  EXPECT_EQ(pdf->PlaceTemplate(tpl, 0, 0, 0, 0), 0);
+  ASSERT_EQ(Tarvoni::EndPage(pdf), 1);
+  Close(output);
+  Tarvoni::CloseImportFile(pdf);
+  // The page's form lists the state its content uses, and no XObjects.
+  EXPECT_EQ(hand_made_files::Pike(output, "[(sorted(f.Resources.get('/ExtGState', {}).keys()), "
+                                          "sorted(f.Resources.get('/XObject', {}).keys())) "
+                                          "for _, t in pdf.pages[0].Resources.XObject.items() "
+                                          "for _, f in t.Resources.XObject.items()]"),
+            "[(['/GS0'], [])]\n");
+}
+
+// Two pages of the file imported into one open page, both naming a
+// different layer /P1: each page's content keeps drawing with its own layer
+// and the page's resources hold each name once.
+TEST_F(ImportPageResources, TwoPagesOnOnePageKeepTheirOwnResourcesUnderOneName) {
+  const std::string mark = "/OC /P1 BDC 0 0 1 rg 10 10 40 40 re f EMC";
+  const std::string source = Source("shared_name.pdf", ReaderTest::MakePdf({
+      {1, "<< /Type /Catalog /Pages 2 0 R /OCProperties << /OCGs [7 0 R 8 0 R] /D << /Order [7 0 R 8 0 R] >> >> >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /MediaBox [0 0 200 200] >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /Contents 5 0 R /Resources << /Properties << /P1 7 0 R >> >> >>"},
+      {4, "<< /Type /Page /Parent 2 0 R /Contents 6 0 R /Resources << /Properties << /P1 8 0 R >> >> >>"},
+      {5, Stream("", mark)},
+      {6, Stream("", mark)},
+      {7, "<< /Type /OCG /Name (Alpha) >>"},
+      {8, "<< /Type /OCG /Name (Beta) >>"},
+  }));
+  ASSERT_EQ(Tarvoni::OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+  const std::string output = Create("shared_name_out.pdf");
+  ASSERT_EQ(pdf->Append(), 0);
+  ASSERT_EQ(pdf->ImportPageEx(1, 1.0, 1.0), 0);
+  ASSERT_EQ(pdf->ImportPageEx(2, 1.0, 1.0), 0);
+  ASSERT_EQ(Tarvoni::EndPage(pdf), 1);
+  Close(output);
+  Tarvoni::CloseImportFile(pdf);
+  EXPECT_EQ(import_fixture::PikepdfFacts(
+                "import pikepdf,sys\n"
+                "def walk(h, res, out):\n"
+                " for operands, op in pikepdf.parse_content_stream(h):\n"
+                "  if str(op) == 'BDC':\n"
+                "   layer = res.get('/Properties', {}).get(str(operands[1]))\n"
+                "   out.append(str(layer.Name) if layer is not None else 'missing ' + str(operands[1]))\n"
+                "  if str(op) == 'Do':\n"
+                "   x = res.XObject[str(operands[0])]\n"
+                "   walk(x, x.get('/Resources', res), out)\n"
+                "with pikepdf.open(sys.argv[1]) as p:\n"
+                " out = []\n"
+                " for pg in p.pages: walk(pg.obj, pg.Resources, out)\n"
+                " print(' '.join(out))",
+                output),
+            "Alpha Beta\n");
+  EXPECT_EQ(test_tools::RunTool("pdftoppm -r 36 -png '" + output + "' '" + Path("shared_name") + "'"), "");
+}
+
 }  // namespace
 
 }  // namespace import_page_resources_test

@@ -17,6 +17,7 @@
 #include "tarvoni/api/navigation_errors.h"
 #include "tarvoni/api/pdf_navigation_types.h"
 #include "tarvoni/document/pdf_separation_info.h"
+#include "key_order.h"
 #include "writer_test_util.h"
 
 namespace writer_objects_test {
@@ -364,19 +365,6 @@ TEST(WriterTemplate, TilingPatternWithoutResourcesWritesTheResourcesKey) {
     const std::string path = writer_test::SaveFile("pattern_resources.pdf", bytes);
     EXPECT_EQ(writer_test::RunTool("qpdf --check '" + path + "' >/dev/null; echo $?"), "0\n");
   }
-}
-
-// True when each key is found after the one before it, the first at or
-// after the start.
-::testing::AssertionResult KeysInOrder(const std::string& bytes, std::size_t start,
-                                       const std::vector<std::string>& keys) {
-  std::size_t at = start;
-  for (const std::string& key : keys) {
-    const std::size_t found = bytes.find(key, at);
-    if (found == std::string::npos) return ::testing::AssertionFailure() << key << " missing or out of order";
-    at = found + key.size();
-  }
-  return ::testing::AssertionSuccess();
 }
 
 // The keys of a page and of a form each follow the order readers and the

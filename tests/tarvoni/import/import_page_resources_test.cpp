@@ -25,6 +25,27 @@ class ImportPageResources : public import_fixture::ImportDocumentTest {
   ImportPageResources() : ImportDocumentTest("page_resources_") {}
 };
 
+// The layer each marked-content sequence names, page by page and through
+// the forms it draws, as readers resolve them ("missing /Name" where the
+// resources hold no such layer).
+std::string LayersAsDrawn(const std::string& output) {
+  return import_fixture::PikepdfFacts(
+      "import pikepdf,sys\n"
+      "def walk(h, res, out):\n"
+      " for operands, op in pikepdf.parse_content_stream(h):\n"
+      "  if str(op) == 'BDC':\n"
+      "   layer = res.get('/Properties', {}).get(str(operands[1]))\n"
+      "   out.append(str(layer.Name) if layer is not None else 'missing ' + str(operands[1]))\n"
+      "  if str(op) == 'Do':\n"
+      "   x = res.XObject[str(operands[0])]\n"
+      "   walk(x, x.get('/Resources', res), out)\n"
+      "with pikepdf.open(sys.argv[1]) as p:\n"
+      " out = []\n"
+      " for pg in p.pages: walk(pg.obj, pg.Resources, out)\n"
+      " print(' '.join(out))",
+      output);
+}
+
 TEST_F(ImportPageResources, DamagedResourcesAreReadAsFarAsTheyCanBe) {
   const struct {
     const char* Name;
@@ -136,22 +157,7 @@ TEST_F(ImportPageResources, AFormTakesTheOwnNameOfALayerKnownElsewhereUnderAnAli
   Close(output);
   Tarvoni::CloseImportFile(pdf);
   // The layer each marked-content sequence names, as drawn.
-  EXPECT_EQ(import_fixture::PikepdfFacts(
-                "import pikepdf,sys\n"
-                "def walk(h, res, out):\n"
-                " for operands, op in pikepdf.parse_content_stream(h):\n"
-                "  if str(op) == 'BDC':\n"
-                "   layer = res.get('/Properties', {}).get(str(operands[1]))\n"
-                "   out.append(str(layer.Name) if layer is not None else 'missing ' + str(operands[1]))\n"
-                "  if str(op) == 'Do':\n"
-                "   x = res.XObject[str(operands[0])]\n"
-                "   walk(x, x.get('/Resources', res), out)\n"
-                "with pikepdf.open(sys.argv[1]) as p:\n"
-                " out = []\n"
-                " for pg in p.pages: walk(pg.obj, pg.Resources, out)\n"
-                " print(' '.join(out))",
-                output),
-            "Alpha Beta Beta Alpha Alpha\n");
+  EXPECT_EQ(LayersAsDrawn(output), "Alpha Beta Beta Alpha Alpha\n");
   // Poppler names every property list it cannot find.
   EXPECT_EQ(test_tools::RunTool("pdftoppm -r 36 -png '" + output + "' '" + Path("inherited_own_name") + "'"), "");
 }
@@ -209,22 +215,7 @@ TEST_F(ImportPageResources, TwoPagesOnOnePageKeepTheirOwnResourcesUnderOneName) 
   ASSERT_EQ(Tarvoni::EndPage(pdf), 1);
   Close(output);
   Tarvoni::CloseImportFile(pdf);
-  EXPECT_EQ(import_fixture::PikepdfFacts(
-                "import pikepdf,sys\n"
-                "def walk(h, res, out):\n"
-                " for operands, op in pikepdf.parse_content_stream(h):\n"
-                "  if str(op) == 'BDC':\n"
-                "   layer = res.get('/Properties', {}).get(str(operands[1]))\n"
-                "   out.append(str(layer.Name) if layer is not None else 'missing ' + str(operands[1]))\n"
-                "  if str(op) == 'Do':\n"
-                "   x = res.XObject[str(operands[0])]\n"
-                "   walk(x, x.get('/Resources', res), out)\n"
-                "with pikepdf.open(sys.argv[1]) as p:\n"
-                " out = []\n"
-                " for pg in p.pages: walk(pg.obj, pg.Resources, out)\n"
-                " print(' '.join(out))",
-                output),
-            "Alpha Beta\n");
+  EXPECT_EQ(LayersAsDrawn(output), "Alpha Beta\n");
   EXPECT_EQ(test_tools::RunTool("pdftoppm -r 36 -png '" + output + "' '" + Path("shared_name") + "'"), "");
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine_test_util.h"
+#include "key_order.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/pdf_navigation_types.h"
 
@@ -51,19 +52,6 @@ TEST(EmbeddedFileOutput, AttachmentStreamsEndLikeEveryOtherStream) {
       std::remove(path.c_str());
     }
   }
-}
-
-// True when each key is found after the one before it, the first at or
-// after the start.
-::testing::AssertionResult KeysInOrder(const std::string& bytes, std::size_t start,
-                                       const std::vector<std::string>& keys) {
-  std::size_t at = start;
-  for (const std::string& key : keys) {
-    const std::size_t found = bytes.find(key, at);
-    if (found == std::string::npos) return ::testing::AssertionFailure() << key << " missing or out of order";
-    at = found + key.size();
-  }
-  return ::testing::AssertionSuccess();
 }
 
 // The file specification and its embedded file write their keys in the

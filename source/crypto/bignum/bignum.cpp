@@ -527,8 +527,12 @@ int BnShiftRight(const BigNum& n, int bits, BigNum& result) {
 }
 
 int BnDivide(const BigNum& a, const BigNum& d, BigNum& quotient, BigNum& remainder) {
-  if (!WithinCapacity(a) || !WithinCapacity(d)) return Fail(kErrOverflow, kLocDiv);
-  if (d.IsZero()) return Fail(kErrDivideByZero, kLocDiv);
+  // A failed division leaves no stale quotient behind.
+  if (!WithinCapacity(a) || !WithinCapacity(d) || d.IsZero()) {
+    const bool zero = WithinCapacity(a) && WithinCapacity(d);
+    BnClear(quotient);
+    return zero ? Fail(kErrDivideByZero, kLocDiv) : Fail(kErrOverflow, kLocDiv);
+  }
   const int sign = (a.negative && a.used) != (d.negative && d.used) ? 1 : 0;
   const int cmp = BnCompareMagnitude(a, d);
   if (cmp < 0) {

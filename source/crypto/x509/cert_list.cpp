@@ -1,6 +1,7 @@
 #include "crypto/x509/cert_list.h"
 
 #include <algorithm>
+#include <new>
 
 #include "crypto/error/crypto_error.h"
 #include "crypto/x509/cert_time.h"
@@ -29,28 +30,35 @@ std::unique_ptr<Cert> CertDup(const Cert& cert) {
     CryptoSetError(kErrMemory, kModCert, kLocDup, 0);
     return nullptr;
   }
-  auto copy = std::make_unique<Cert>();
-  copy->publicKey = KeyDup(cert.publicKey.get());
-  if (!copy->publicKey) {
+  // Every copy allocates: running out of memory is reported, not thrown.
+  try {
+    auto copy = std::make_unique<Cert>();
+    copy->publicKey = KeyDup(cert.publicKey.get());
+    if (!copy->publicKey) {
+      CryptoSetError(kErrMemory, kModCert, kLocDup, 0);
+      return nullptr;
+    }
+    copy->version = cert.version;
+    copy->serialDer = cert.serialDer;
+    copy->serial = cert.serial;
+    copy->sigAlgorithm = cert.sigAlgorithm;
+    copy->issuer = cert.issuer;
+    copy->subject = cert.subject;
+    copy->issuerText = cert.issuerText;
+    copy->subjectText = cert.subjectText;
+    copy->notBeforeKind = cert.notBeforeKind;
+    copy->notAfterKind = cert.notAfterKind;
+    copy->notBefore = cert.notBefore;
+    copy->notAfter = cert.notAfter;
+    copy->extensions = cert.extensions;
+    copy->signature = cert.signature;
+    copy->tbs = cert.tbs;
+    copy->der = cert.der;
+    return copy;
+  } catch (const std::bad_alloc&) {
     CryptoSetError(kErrMemory, kModCert, kLocDup, 0);
     return nullptr;
   }
-  copy->version = cert.version;
-  copy->serialDer = cert.serialDer;
-  copy->sigAlgorithm = cert.sigAlgorithm;
-  copy->issuer = cert.issuer;
-  copy->subject = cert.subject;
-  copy->issuerText = cert.issuerText;
-  copy->subjectText = cert.subjectText;
-  copy->notBeforeKind = cert.notBeforeKind;
-  copy->notAfterKind = cert.notAfterKind;
-  copy->notBefore = cert.notBefore;
-  copy->notAfter = cert.notAfter;
-  copy->extensions = cert.extensions;
-  copy->signature = cert.signature;
-  copy->tbs = cert.tbs;
-  copy->der = cert.der;
-  return copy;
 }
 
 int CertCompare(const Cert& a, const Cert& b) {

@@ -80,10 +80,15 @@ int NameFriendlyName(const CertDN& name, Bytes* out) {
     if (!value) continue;
     const auto* text = reinterpret_cast<const std::uint8_t*>(value->data());
     Bytes units;
-    switch (name.entries[static_cast<std::size_t>(index)].stringTag) {
+    const CertDNEntry& entry = name.entries[static_cast<std::size_t>(index)];
+    switch (entry.stringTag) {
       case kTagBmpString:
-        units.assign(text, text + value->size() / 2 * 2);
-        break;
+        // The octets as read are the units; a text set by hand is UTF-8.
+        if (!entry.bmpOctets.empty()) {
+          units.assign(entry.bmpOctets.begin(), entry.bmpOctets.begin() + static_cast<std::ptrdiff_t>(entry.bmpOctets.size() / 2 * 2));
+          break;
+        }
+        [[fallthrough]];
       case kTagUtf8String:
         if (UconvConvert(kUconvUtf8, kUconvUcs2, text, value->size(), &units) < 0) return -1;
         break;

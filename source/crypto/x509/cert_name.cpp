@@ -82,6 +82,12 @@ int DNDecode(const std::uint8_t* element, const std::uint8_t* end, CertDN& name,
       // its text is "!not string!" (DNValueText) and the failure word says
       // why; the octets stay in the record for comparing names.
       if (!DNIsStringTag(entry.stringTag)) CryptoSetError(kErrUnsupportedAlgorithm, kModAsn1, kLocValueText, 0);
+      // BMPString values become text like UTF8String ones, so that a name
+      // compares equal whichever of the two types a certificate chose.
+      if (entry.stringTag == kTagBmpString) {
+        entry.bmpOctets = entry.value;
+        entry.value = BmpToUtf8(entry.bmpOctets);
+      }
       name.entries.push_back(std::move(entry));
       attr = attrEnd;
     }
@@ -89,6 +95,45 @@ int DNDecode(const std::uint8_t* element, const std::uint8_t* end, CertDN& name,
   }
   *size = header + length;
   return 0;
+}
+
+std::string BmpToUtf8(const std::string& octets) {
+  std::vector<std::uint16_t> units;
+  units.reserve(octets.size() / 2);
+  for (std::size_t i = 0; i + 1 < octets.size(); i += 2)
+    units.push_back(static_cast<std::uint16_t>(static_cast<std::uint8_t>(octets[i]) << 8 |
+                                               static_cast<std::uint8_t>(octets[i + 1])));
+  return UTF16ToUTF8String(units.data(), units.size());
+}
+
+bool Utf8ToBmp(const std::string& text, std::string& octets) {
+  octets.clear();
+  const auto at = [&text](std::size_t i) { return static_cast<std::uint32_t>(static_cast<std::uint8_t>(text[i])); };
+  const auto unit = [&octets](std::uint32_t u) {
+    octets.push_back(static_cast<char>(u >> 8));
+    octets.push_back(static_cast<char>(u & 0xFF));
+  };
+  for (std::size_t i = 0; i < text.size();) {
+    const std::uint32_t lead = at(i++);
+    std::uint32_t more = 0, c = lead, min = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) more = 1, c = lead & 0x1F, min = 0x80;
+    else if (lead >= 0xE0 && lead <= 0xEF) more = 2, c = lead & 0x0F, min = 0x800;
+    else if (lead >= 0xF0 && lead <= 0xF4) more = 3, c = lead & 0x07, min = 0x10000;
+    else if (lead >= 0x80) return false;
+    if (text.size() - i < more) return false;
+    for (; more > 0; --more, ++i) {
+      if ((at(i) & 0xC0) != 0x80) return false;
+      c = c << 6 | (at(i) & 0x3F);
+    }
+    if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+    if (c >= 0x10000) {
+      unit(0xD800 + ((c - 0x10000) >> 10));
+      unit(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+      unit(c);
+    }
+  }
+  return true;
 }
 
 // Values stay as read and their text is UTF-8, not Shift_JIS: Shift_JIS
@@ -102,11 +147,8 @@ std::string DNValueText(const CertDNEntry& entry) {
   std::uint8_t utf8[8];
   if (!DNIsStringTag(entry.stringTag)) return kNotString;
   switch (entry.stringTag) {
-    case kTagBmpString: {
-      std::vector<std::uint16_t> units;
-      for (std::size_t i = 0; i + 1 < v.size(); i += 2) units.push_back(static_cast<std::uint16_t>(octet(i) << 8 | octet(i + 1)));
-      return UTF16ToUTF8String(units.data(), units.size());
-    }
+    case kTagBmpString:  // converted when read
+      return v;
     case kTagUniversalString:
       for (std::size_t i = 0; i + 3 < v.size(); i += 4) {
         std::uint32_t c = octet(i) << 24 | octet(i + 1) << 16 | octet(i + 2) << 8 | octet(i + 3);

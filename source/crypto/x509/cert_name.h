@@ -16,8 +16,9 @@ constexpr int kCertDNMaxEntries = 16;
 struct CertDNEntry {
   std::int32_t stringTag = 0;      // universal tag of the value's string type
   std::int32_t attributeType = 0;  // object-id code; 0 when the table lacks it
-  std::string value;               // the octets of the value as read
+  std::string value;               // the value as read; a BMPString's as UTF-8 text
   bool sameRdn = false;            // a further value of the previous attribute's set
+  std::string bmpOctets;           // a BMPString's octets as read, written back as they were
 };
 
 struct CertDN {
@@ -38,6 +39,10 @@ bool DNIsStringTag(std::int32_t tag);
 // T61String octets are taken as Latin-1 (as common tools write them), the
 // other string types are kept as read.
 std::string DNValueText(const CertDNEntry& entry);
+// BMPString octets (UTF-16BE) as UTF-8 text; a lone surrogate becomes U+FFFD.
+std::string BmpToUtf8(const std::string& octets);
+// UTF-8 text as BMPString octets; false for malformed text.
+bool Utf8ToBmp(const std::string& text, std::string& octets);
 // Negative, 0 or positive; see the comparison rules of the name record.
 int DNCompare(const CertDN& a, const CertDN& b);
 // The value of the first attribute of a type, or null.

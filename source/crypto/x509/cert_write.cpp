@@ -34,9 +34,20 @@ int WriteValue(const CertDNEntry& entry, Bytes& out) {
     // Values are kept with the string type they were read with (UTF-8
     // octets for a UTF8String), so a name written back encodes as it was
     // read: an issuer name must match its certificate's octet for octet.
+    case kTagBmpString: {
+      // Read as UTF-8 text: the octets as read go back while the text is
+      // theirs; a changed text is encoded anew.
+      if (!entry.bmpOctets.empty() && BmpToUtf8(entry.bmpOctets) == entry.value) {
+        Asn1SetString(out, kTagBmpString, entry.bmpOctets);
+        return 0;
+      }
+      std::string octets;
+      if (!Utf8ToBmp(entry.value, octets)) return -1;
+      Asn1SetString(out, kTagBmpString, octets);
+      return 0;
+    }
     case kTagUtf8String:
     case kTagT61String:
-    case kTagBmpString:
     case kTagVisibleString:
       Asn1SetString(out, static_cast<std::uint8_t>(entry.stringTag), entry.value);
       return 0;

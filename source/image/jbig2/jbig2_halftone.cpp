@@ -27,9 +27,13 @@ void CJB2Decoder::ReadPatternDict(const TJB2SegHeader& header) {
   const std::int32_t templ = (flags >> 1) & 3;
   const std::int32_t width = ReadU8(), height = ReadU8();
   const std::uint32_t grayMax = ReadU32();
-  // Patterns of no width or height are empty; they draw nothing.
+  // The patterns side by side form one generic region, at most 65535 pixels
+  // wide, so a dictionary holds at most 65535 patterns. Patterns of no width
+  // or height are empty (they draw nothing) but are held to the same count:
+  // nothing else bounds it, and the data states it as it likes. Both are
+  // checked before any pattern is made.
   const std::uint64_t collectiveWidth = (std::uint64_t(grayMax) + 1) * static_cast<std::uint64_t>(width);
-  if (collectiveWidth > 65535) Fail();
+  if (collectiveWidth > 65535 || grayMax >= 65535) Fail();
   std::int32_t at[8] = {-width, 0, -3, -1, 2, -2, -2, -2};
   if (!mmr) {
     PrepareContexts(m_GB, kGenericContexts[templ]);

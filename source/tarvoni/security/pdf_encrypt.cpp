@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "crypto/drv_sha.h"
 #include "crypto/drv_sha512.h"
@@ -107,15 +108,37 @@ std::int32_t CEncrypt::GetPermissions(std::int32_t keyType, std::uint32_t restri
   return static_cast<std::int32_t>(~(restrict & mask) & ~3u);
 }
 
-void CEncrypt::PadPassword(const char* password, std::uint32_t length, bool isUTF8, std::uint8_t out[32],
+namespace {
+
+// Whether UTF-8 text reaches PDFDocEncoding whole: well formed, and every
+// character but a byte-order mark (which the converter drops) has a byte.
+bool ConvertsToPDFDocWhole(const std::uint8_t* text, std::uint32_t length) {
+  std::vector<std::uint32_t> chars;
+  bool whole = DecodeUTF8(text, length, chars);
+  for (std::size_t i = 0; whole && i < chars.size(); ++i) {
+    const std::uint32_t c = chars[i];
+    if (c <= 0x7E || c == 0xFEFF || c == 0xFFFE) continue;
+    whole = false;
+    for (int b = 127; b < 256 && !whole; ++b) whole = PDFDocToUnicode[b] == c;
+  }
+  WipeBytes(chars.data(), chars.size() * sizeof(chars[0]));
+  return whole;
+}
+
+} // namespace
+
+bool CEncrypt::PadPassword(const char* password, std::uint32_t length, bool isUTF8, std::uint8_t out[32],
                            bool noMapping) {
   const auto* text = reinterpret_cast<const std::uint8_t*>(password ? password : "");
   if (!password) length = 0;
   std::uint32_t k = 0;
+  bool whole = true;
   if (isUTF8) {
     // The engine's text converter: byte-order marks are dropped and a
-    // character PDFDocEncoding lacks becomes "?", as other readers and
-    // writers of these revisions do, so their files open with the same text.
+    // character PDFDocEncoding lacks becomes "?", as other writers of these
+    // revisions store it, so that their files open with the typed text.
+    // Such a password is not reversible: "?" would open the file too.
+    whole = ConvertsToPDFDocWhole(text, length);
     char converted[33];
     k = UTF8ToPDFDoc(reinterpret_cast<const char*>(text), length, converted, 32);
     std::memcpy(out, converted, k);
@@ -126,6 +149,7 @@ void CEncrypt::PadPassword(const char* password, std::uint32_t length, bool isUT
     if (!noMapping) MapToPDFDocEncoding(out, k);
   }
   std::memcpy(out + k, kPasswordPadding, 32 - k);
+  return whole;
 }
 
 void MapToPDFDocEncoding(std::uint8_t* bytes, std::uint32_t length) {

@@ -112,8 +112,9 @@ class CEncrypt : public IStreamDecrypter {
   // The /P value of a key type and restriction set.
   static std::int32_t GetPermissions(std::int32_t keyType, std::uint32_t restrict);
   // A password of revisions 2 to 4 padded to 32 bytes. UTF-8 text is
-  // converted to PDFDocEncoding, "?" standing for a character it lacks.
-  static void PadPassword(const char* password, std::uint32_t length, bool isUTF8, std::uint8_t out[32],
+  // converted to PDFDocEncoding, "?" standing for a character it lacks;
+  // false when the text is malformed or lost a character on the way.
+  static bool PadPassword(const char* password, std::uint32_t length, bool isUTF8, std::uint8_t out[32],
                           bool noMapping);
   void ComputeMD5(const void* data, std::int32_t length, std::uint8_t out[16]) const;
   void ComputeMD5Hex(const void* data, std::int32_t length, char out[33]) const;

@@ -105,7 +105,9 @@ bool CEncrypt::AuthenticateR4(const std::uint8_t* id, std::int32_t idLength, std
   const bool r2 = m_KeyLength == 5 && m_R <= 2;
   const std::uint32_t n = static_cast<std::uint32_t>(m_KeyLength < 16 ? m_KeyLength : 16);
   std::uint8_t padded[32];
-  PadPassword(password, password ? length : 0, isUTF8, padded, noMapping);
+  // A password that loses characters is tried in the form other writers
+  // store it ("?" for each): it opens only what that text opens anyway.
+  (void)PadPassword(password, password ? length : 0, isUTF8, padded, noMapping);
   std::uint8_t upw[32];
   if (kind == kOwnerPassword) {
     std::uint8_t ownerKey[16];

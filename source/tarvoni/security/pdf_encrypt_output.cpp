@@ -82,10 +82,13 @@ void CEncrypt::SetupEncryption(std::int32_t keyType, const char* documentIdHex, 
   if (keyType <= klAES128) {
     SetKeyType(keyType, metadataPlain, embeddedOnly);
     TSecret<32> upw, opw, ownerKey;
-    PadPassword(openPassword, static_cast<std::uint32_t>(std::strlen(openPassword)), passwordsAreUTF8, upw.Bytes,
-                false);
-    PadPassword(ownerPassword, static_cast<std::uint32_t>(std::strlen(ownerPassword)), passwordsAreUTF8, opw.Bytes,
-                false);
+    // A password stored with "?" for characters these revisions cannot
+    // hold would be given away: "?" opens the file. It is refused instead.
+    if (!PadPassword(openPassword, static_cast<std::uint32_t>(std::strlen(openPassword)), passwordsAreUTF8,
+                     upw.Bytes, false) ||
+        !PadPassword(ownerPassword, static_cast<std::uint32_t>(std::strlen(ownerPassword)), passwordsAreUTF8,
+                     opw.Bytes, false))
+      throw CDrvException(kPasswordNotReversible);
     m_Permissions = GetPermissions(keyType, restrict);
     const std::uint32_t n = static_cast<std::uint32_t>(m_KeyLength);
     ComputeMD5(opw.Bytes, 32, ownerKey.Bytes);

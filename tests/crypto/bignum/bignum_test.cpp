@@ -88,8 +88,10 @@ TEST(BigNumTest, SignedEdgeCases) {
     EXPECT_EQ(Text(r), c.r) << c.a << "/" << c.d;
   }
   BigNum q, r;
+  BnSetWord(q, 42);
   EXPECT_EQ(BnDivide(FromHex("5"), BigNum(), q, r), -1);
   EXPECT_EQ(Reason(), kErrDivideByZero);
+  EXPECT_TRUE(q.IsZero());  // no stale quotient
 
   struct SubCase {
     const char* a;

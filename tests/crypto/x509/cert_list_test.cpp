@@ -87,6 +87,13 @@ TEST_F(CertListTest, CopiesCompareEqualAndDifferencesShow) {
   const auto other = CertDup(*a);
   other->notAfter.tm_sec += 1;
   EXPECT_EQ(CertCompare(*a, *other), -1);
+  // A record whose serial is a number, with no serial element, keeps it.
+  a->serialDer.clear();
+  a->serial = 5;
+  const auto numbered = CertDup(*a);
+  ASSERT_TRUE(numbered);
+  EXPECT_EQ(numbered->serial, 5);
+  EXPECT_TRUE(numbered->serialDer.empty());
   Cert keyless;
   EXPECT_FALSE(CertDup(keyless));
 }

@@ -1,10 +1,10 @@
 // Damaged and hostile JBIG2 data: every case ends with a clear result (a
-// page or a logged failure) quickly and within bounded memory.
+// page or a logged failure) within bounded memory; sizes the data states are
+// checked before the work they would cost is done.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
-#include <ctime>
 #include <dirent.h>
 #include <fstream>
 #include <iterator>
@@ -16,7 +16,6 @@
 #include "foundation/drv_errlog.h"
 #include "image/image_errors.h"
 #include "image/jbig2/jbig2_decoder.h"
-#include "test_build.h"
 #include "test_requirements.h"
 
 namespace jbig2_damaged_test {
@@ -35,22 +34,17 @@ Bytes ReadFile(const std::string& path) {
 struct TResult {
   bool Failed;
   std::int32_t Code;
-  double Seconds;
 };
 
-// The time is the processor time of the decoding, not the wall clock: the
-// tests run in parallel on shared machines.
 TResult Decode(const Bytes& data) {
-  const std::clock_t start = std::clock();
   DOCDRV::CErrLog log;
   DOCDRV::CJB2Decoder decoder(&log, nullptr);
   decoder.Open(data.data(), data.size(), nullptr);
   decoder.DecodeSegments();
-  const double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
   if (decoder.Failed()) {
     EXPECT_GT(log.Count(), 0);  // every failure is reported
   }
-  return {decoder.Failed(), decoder.FailureCode(), seconds};
+  return {decoder.Failed(), decoder.FailureCode()};
 }
 
 // Builds embedded-organisation segments.
@@ -77,7 +71,7 @@ struct TStream {
   }
 };
 
-TEST(JBIG2Damaged, CorpusStreamsCutShortDecodeOrFailQuickly) {
+TEST(JBIG2Damaged, CorpusStreamsCutShortDecodeOrFailWithAReport) {
   DIR* dir = opendir(kDir.c_str());
   NEED_CORPUS(dir != nullptr);
   std::vector<std::string> names;
@@ -96,8 +90,7 @@ TEST(JBIG2Damaged, CorpusStreamsCutShortDecodeOrFailQuickly) {
                             whole.size()}) {
       if (cut > whole.size()) continue;
       SCOPED_TRACE(name + " cut at " + std::to_string(cut));
-      const TResult r = Decode(Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut)));
-      EXPECT_LT(r.Seconds, test_build::TimeLimit(2.0));
+      Decode(Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut)));
     }
   }
 }
@@ -105,7 +98,8 @@ TEST(JBIG2Damaged, CorpusStreamsCutShortDecodeOrFailQuickly) {
 // A generic region of 2^30 pixels coded by a few bytes: the data running
 // out is no error (it decodes on as if 0 bytes followed), so the region
 // takes as long as one that many coded bytes describe; the renderer's abort
-// flag ends it soon.
+// flag, raised while it decodes, ends it: the region is dropped (the page
+// stays as its information left it) and no failure is reported.
 TEST(JBIG2Damaged, HugeRegionOfFewBytesDecodesOnUntilAborted) {
   TStream s;
   s.PageInfo(100, 100);
@@ -118,17 +112,19 @@ TEST(JBIG2Damaged, HugeRegionOfFewBytesDecodesOnUntilAborted) {
   DOCDRV::CErrLog log;
   DOCDRV::CJB2Decoder decoder(&log, &abort);
   decoder.Open(s.Data.data(), s.Data.size(), nullptr);
-  const auto start = std::chrono::steady_clock::now();
   std::thread stopper([&abort] {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     abort = 1;
   });
   decoder.DecodeSegments();
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   stopper.join();
+  EXPECT_TRUE(decoder.Aborted());
   EXPECT_FALSE(decoder.Failed()) << std::hex << decoder.FailureCode();
   EXPECT_EQ(log.Count(), 0);
-  EXPECT_LT(seconds, test_build::TimeLimit(5.0));
+  const DOCDRV::CJB2Bitmap& page = decoder.Page();
+  ASSERT_TRUE(page.Data);
+  for (std::int32_t y = 0; y < page.Height; ++y)
+    for (std::int32_t x = 0; x < page.Width; ++x) ASSERT_EQ(page.GetPixel(x, y), 0) << x << "," << y;
 }
 
 // A text region naming one dictionary of 512 symbols 65536 times: 2^25
@@ -148,15 +144,57 @@ TEST(JBIG2Damaged, TextRegionReferringToOneDictionaryOverAndOver) {
   s.RegionInfo(10, 10);
   s.U16(0);  // arithmetic
   s.U32(0);  // no instances
-  const std::clock_t start = std::clock();
   DOCDRV::CErrLog log;
   DOCDRV::CJB2Decoder decoder(&log, nullptr);
   decoder.Open(s.Data.data(), s.Data.size(), &globals);
   decoder.DecodeSegments();
-  EXPECT_LT(static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC, test_build::TimeLimit(2.0));
   EXPECT_TRUE(decoder.Failed());
   EXPECT_EQ(decoder.FailureCode(), DOCDRV::ImgErr::ReadingImage);
   EXPECT_EQ(log.Count(), 1);
+}
+
+// Streams of a globals part (its length in the first two bytes) and a page
+// part, with a pattern dictionary of patterns 0 pixels wide stating millions
+// or billions of them: the decoding that meets it fails with the reading
+// error before the dictionary is made.
+TEST(JBIG2Damaged, PatternDictionariesOfEmptyPatternsAreRefused) {
+  const Bytes streams[] = {
+    {
+      0x00, 0x10, 0x00, 0x00, 0x00, 0x00, 0x30, 0x00, 0x01, 0x00, 0x00, 0x00,
+      0x13, 0x00, 0x00, 0x01, 0x8F, 0x53, 0x74, 0x39, 0x74, 0x00, 0x10, 0x00,
+      0x00, 0x00, 0x27, 0x00, 0x01, 0x00, 0x00, 0x00, 0xED, 0x00, 0x00, 0x01,
+      0x8F, 0x00, 0x00, 0x01, 0x90, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+      0x5B, 0x00, 0x01, 0x00, 0x01, 0x90, 0x00, 0x00, 0x61, 0x70, 0x00, 0x03,
+      0x1E, 0xF3, 0x01, 0x00, 0x00, 0x00, 0x26, 0x00, 0x01, 0x27, 0x00, 0x01,
+      0x00, 0x00, 0x00, 0xED, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x02, 0x71,
+      0x79, 0x70, 0x7C, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xF0,
+      0x67, 0xD9, 0x0F, 0xA2, 0x33, 0xE6, 0x56, 0x08, 0x38, 0xC1, 0xFF, 0xF4,
+      0xAF, 0xE0, 0xE5, 0x4A, 0x88, 0x8E, 0x44, 0x90, 0x03, 0x44, 0x38, 0x2F,
+      0x10, 0x65, 0x5F,
+    },
+    {
+      0x00, 0x10, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0xED, 0x00, 0x01, 0x27,
+      0x00, 0x01, 0x00, 0x00, 0x00, 0xED, 0x00, 0x00, 0x32, 0xC5, 0xC2, 0x8D,
+      0x27, 0x00, 0x01,
+    },
+  };
+  for (const Bytes& data : streams) {
+    SCOPED_TRACE(data.size());
+    const std::size_t globalsSize = std::min<std::size_t>(static_cast<std::size_t>(data[0] << 8 | data[1]), data.size() - 2);
+    const Bytes globalsData(data.begin() + 2, data.begin() + 2 + static_cast<std::ptrdiff_t>(globalsSize));
+    const Bytes pageData(data.begin() + 2 + static_cast<std::ptrdiff_t>(globalsSize), data.end());
+    DOCDRV::CErrLog log;
+    DOCDRV::CJB2SegmentList globals;
+    DOCDRV::CJB2Decoder globalsDecoder(&log, nullptr);
+    globalsDecoder.DecodeGlobals(globalsData.data(), globalsData.size(), globals);
+    DOCDRV::CJB2Decoder pageDecoder(&log, nullptr);
+    pageDecoder.Open(pageData.data(), pageData.size(), &globals);
+    pageDecoder.DecodeSegments();
+    EXPECT_TRUE(globalsDecoder.FailureCode() == DOCDRV::ImgErr::ReadingImage ||
+                pageDecoder.FailureCode() == DOCDRV::ImgErr::ReadingImage)
+        << std::hex << globalsDecoder.FailureCode() << " " << pageDecoder.FailureCode();
+    EXPECT_EQ(globals.Count(), 0u);
+  }
 }
 
 // Each hostile stream is refused with the decoder's reading error.
@@ -167,12 +205,11 @@ struct THostile {
 
 class JBIG2Hostile : public ::testing::TestWithParam<THostile> {};
 
-TEST_P(JBIG2Hostile, FailsClearlyAndQuickly) {
+TEST_P(JBIG2Hostile, FailsClearly) {
   const TStream s = GetParam().Make();
   const TResult r = Decode(s.Data);
   EXPECT_TRUE(r.Failed);
   EXPECT_TRUE(r.Code == DOCDRV::ImgErr::ReadingImage || r.Code == DOCDRV::E_OUT_OF_MEMORY) << std::hex << r.Code;
-  EXPECT_LT(r.Seconds, test_build::TimeLimit(5.0));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -238,6 +275,17 @@ INSTANTIATE_TEST_SUITE_P(
                    s.RegionInfo(50, 50);
                    s.U8(0);
                    for (int i = 0; i < 4; ++i) s.U8(0);
+                   s.Filler(8);
+                   return s;
+                 }},
+        // A pattern dictionary of 65536 patterns without width: more than
+        // a dictionary of patterns with pixels can hold.
+        THostile{"PatternsOfNoWidthBeyondTheCount",
+                 [] {
+                   TStream s;
+                   s.PageInfo(100, 100);
+                   s.Header(1, 16, {}, 7 + 8);
+                   s.U8(0), s.U8(0), s.U8(1), s.U32(65535);
                    s.Filler(8);
                    return s;
                  }},

@@ -268,12 +268,13 @@ TEST(EncryptedOutput, AnEmptyOwnerPasswordDoesNotOpenTheFile) {
   }
 }
 
-// UTF-8 passwords: RC4 and AES-128 take them in PDFDocEncoding, "?" for
+// UTF-8 passwords: RC4 and AES-128 take them in PDFDocEncoding and refuse
 // what it cannot hold; AES-256 takes any text as it is.
 TEST(EncryptedOutput, UnicodePasswordsOpenWithTheirOwnText) {
   const auto utf8 = [](Tarvoni::CPDF& pdf) { pdf.SetGStateFlags(gfAnsiStringIsUTF8, false); };
   const std::string latin = "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC\xE2\x80\x93\xE2\x80\x9C";
   const std::string cyrillic = "\xD0\xBF\xD0\xB0\xD1\x80\xD0\xBE\xD0\xBB\xD1\x8C";
+  const std::string japanese = "\xE7\xA7\x98\xE5\xAF\x86\xE3\x81\xA7\xE3\x81\x99";
   for (const TKeyType& k : kKeyTypes) {
     SCOPED_TRACE(k.Type);
     const std::string path = TmpPath("unicode_" + std::to_string(k.Type) + ".pdf");
@@ -283,15 +284,29 @@ TEST(EncryptedOutput, UnicodePasswordsOpenWithTheirOwnText) {
     const std::int32_t written =
         WriteDocument(path, k.Type, 0, true, cyrillic.c_str(), "owner", utf8, &error);
     if (!aes256) {
-      // Characters PDFDocEncoding lacks become "?": qpdf opens the file with
-      // the question marks it is stored as, the engine with the typed text.
-      ASSERT_EQ(written, 1) << std::hex << error;
-      RunTool("qpdf --check --password=" + Quote(std::string(6, '?')) + " " + Quote(path), &status);
-      EXPECT_EQ(status, 0);
-      Tarvoni::CPDF reader;
-      reader.SetGStateFlags(gfAnsiStringIsUTF8, false);
-      EXPECT_GE(reader.OpenImportFileA(path.c_str(), 0, cyrillic.c_str()), 0);
-      EXPECT_LT(reader.OpenImportFileA(path.c_str(), 0, "\xD0\xBF"), 0);
+      // Never "??????": a password that cannot be stored as typed, open or
+      // owner, through either way of writing, is refused as one that is not
+      // reversible, and no file is left that "?" would open.
+      EXPECT_EQ(written, 0);
+      EXPECT_EQ(error, 0xF7FFFE7Bu);
+      const struct {
+        std::string Open, Owner;
+      } refused[] = {{japanese, "owner"}, {"user", japanese}, {japanese, ""}, {"a\xE6\x97\xA5" "b", japanese}};
+      for (const auto& r : refused) {
+        SCOPED_TRACE(r.Open + " / " + r.Owner);
+        std::remove(path.c_str());
+        EXPECT_EQ(WriteDocument(path, k.Type, 0, true, r.Open.c_str(), r.Owner.c_str(), utf8, &error), 0);
+        EXPECT_EQ(error, 0xF7FFFE7Bu);
+        RunTool("qpdf --check --password=" + Quote(std::string(4, '?')) + " " + Quote(path), &status);
+        EXPECT_NE(status, 0);
+        Tarvoni::CPDF pdf;
+        ASSERT_EQ(pdf.CreateNewPDFA(nullptr), 0);
+        pdf.SetGStateFlags(gfAnsiStringIsUTF8, false);
+        EXPECT_LT(pdf.OpenOutputFileEncryptedA(TmpPath("unicode_output.pdf").c_str(), r.Open.c_str(),
+                                               r.Owner.c_str(), k.Type, 0),
+                  0);
+        EXPECT_EQ(static_cast<std::uint32_t>(pdf.LastError()), 0xF7FFFE7Bu);
+      }
       ASSERT_EQ(WriteDocument(path, k.Type, 0, true, latin.c_str(), "owner", utf8), 1);
       RunTool("qpdf --check --password=" + Quote(latin) + " " + Quote(path), &status);
       EXPECT_EQ(status, 0);

@@ -246,6 +246,24 @@ bool ErrLogHas(Tarvoni::IPDF* pdf, const std::string& text) {
   return false;
 }
 
+// A picture is drawn across its whole width up to 32767 pixels; a wider
+// one, whose right part the rasterizer cannot reach, is refused with an
+// error and left as it was instead of staying blank with success.
+TEST(RenderPage, PicturesWiderThanTheRasterizerReachesAreRefused) {
+  Doc doc;
+  MakePage(doc, TmpPath("rasterizer_wide.pdf"));
+  for (const std::uint32_t width : {32767u, 32768u}) {
+    SCOPED_TRACE(width);
+    Buffer b(width, 2, 3);
+    Tarvoni::TRasterImageRecord o = Options(0);  // fit to the width: the top rows are white page
+    const bool drawn = width <= 32767;
+    EXPECT_EQ(RenderInto(doc, b, pxfRGB, o), drawn);
+    for (const std::uint32_t x : {0u, width / 2, width - 1})
+      EXPECT_EQ(b.Pixel(x, 1)[0], drawn ? 0xFF : 0x55) << x;
+    if (!drawn) EXPECT_EQ(static_cast<std::uint32_t>(static_cast<Tarvoni::CPDF*>(doc.pdf)->LastError()), 0xF7FFFF8Du);
+  }
+}
+
 TEST(CreateRasterizer, RefusesMissingMemoryShortRowsAndUnknownFormats) {
   Doc doc;
   MakePage(doc, TmpPath("rasterizer_bad.pdf"));

@@ -73,23 +73,29 @@ TEST(PasswordText, SaslprepMapsNormalisesAndRefuses) {
   EXPECT_EQ(Prepared("\xC8\xA1", false), "\xC8\xA1");
 }
 
-TEST(PasswordText, RevisionFourPasswordsTakeQuestionMarksForMissingCharacters) {
+TEST(PasswordText, RevisionFourPasswordsSayWhenTheyLoseCharacters) {
   struct TCase {
     std::string Utf8;
     std::string Converted;  // followed by the start of the padding string
+    bool Whole;
   } cases[] = {
       // The euro sign, an en dash and a curly quote have PDFDocEncoding bytes.
-      {"\xE2\x82\xAC\xE2\x80\x93\xE2\x80\x9C", "\xA0\x85\x8D"},
-      // Cyrillic and CJK characters have none.
-      {"\xD0\xBF\xD0\xB0", "??"},
-      {"a\xE6\x97\xA5" "b", "a?b"},
+      {"\xE2\x82\xAC\xE2\x80\x93\xE2\x80\x9C", "\xA0\x85\x8D", true},
+      {"\xEF\xBB\xBF" "ab", "ab", true},
+      // Cyrillic and CJK characters have none: the "?" form, not reversible.
+      {"\xD0\xBF\xD0\xB0", "??", false},
+      {"a\xE6\x97\xA5" "b", "a?b", false},
+      {"\xE7\xA7\x98\xE5\xAF\x86", "??", false},
+      {"a\x7F", "a?", false},
       // Text after a broken sequence is not converted.
-      {"ab\xC3", "ab"},
+      {"ab\xC3", "ab", false},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Converted);
     std::uint8_t padded[32];
-    DOCDRV::CEncrypt::PadPassword(c.Utf8.data(), static_cast<std::uint32_t>(c.Utf8.size()), true, padded, false);
+    EXPECT_EQ(DOCDRV::CEncrypt::PadPassword(c.Utf8.data(), static_cast<std::uint32_t>(c.Utf8.size()), true, padded,
+                                            false),
+              c.Whole);
     const std::size_t k = c.Converted.size();
     EXPECT_EQ(std::string(reinterpret_cast<char*>(padded), k), c.Converted);
     EXPECT_EQ(padded[k], 0x28);  // the first padding byte

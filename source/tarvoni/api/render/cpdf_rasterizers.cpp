@@ -33,6 +33,8 @@ constexpr const char* kRasterizerSource = "source/tarvoni/pdf_main1";
 // A device context on this platform is no drawing surface: a rasterizer
 // made for one draws into rows of its own, each a multiple of this many bytes.
 constexpr std::uint32_t kRowAlign = 4;
+// Pixels the rasterizer addresses across a row.
+constexpr std::uint32_t kMaxRenderWidth = 0x7FFF;
 
 } // namespace
 
@@ -142,6 +144,9 @@ std::int32_t CPDF::RenderPageEx(std::uintptr_t deviceContext, std::int32_t* /*x*
   // (its buffer detached) has no pixels to draw into.
   if (options->StructSize != 220) return SetError(EngineErr::kInvalidValue, operation);
   if (rasterizer->Output().RowCount() == 0) return SetError(EngineErr::kInvalidValue, operation);
+  // The rasterizer reaches columns below 32768 only: a wider picture would
+  // stay blank while the call succeeds.
+  if (rasterizer->Output().Width() > kMaxRenderWidth) return SetError(EngineErr::kInvalidValue, operation);
   Layers().ApplyConfig(Layers().DefaultConfig());
   CRenderer& renderer = *rasterizer;
   // However this page ends, the abort request it saw is used up with it, so

@@ -512,7 +512,8 @@ class CPDFFile : public CPDFFileParser {
   // A /Measure entry as the document's rectilinear or geospatial measure;
   // a measure already set is kept, one reached again is the one imported
   // before. Missing or empty dictionaries import nothing; a number format
-  // whose /D is no integer raises 0xF7FFFF8D.
+  // whose /D is no number raises 0xF7FFFF8D (a fraction counts its whole
+  // part).
   void ImportMeasure(CPDFParsedObj* node, CPDFMeasure*& measure);
   // A /PtData dictionary; nothing when the holder has point data already.
   void ImportPointData(CPDFParsedObj* node, std::unique_ptr<CPDFPointData>& data);

@@ -240,6 +240,26 @@ TEST_F(ImportActionKinds, RequiredIntegersOfActions) {
   EXPECT_EQ(invalid, 2u);
 }
 
+// A link's /PA is the document's action, written back with the link.
+TEST_F(ImportActionKinds, ALinksPreviousActionIsAnAction) {
+  const std::vector<TObject> objects = {
+      {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] /Annots [10 0 R] >>"},
+      {10, "<< /Type /Annot /Subtype /Link /Rect [0 0 20 20] /Dest [3 0 R /Fit] "
+           "/PA << /S /URI /URI (http://example.org/pa) >> >>"},
+  };
+  const std::string source = Source("previous_action.pdf", MakePdf(objects));
+  EXPECT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+  const std::string output = Create("previous_action_output.pdf");
+  EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 1);
+  EXPECT_EQ(pdf->GetActionCount(), 1);
+  Close(output);
+  CloseImportFile(pdf);
+  EXPECT_EQ(Pike(output, "[(str(l.PA.S), str(l.PA.URI), '/Dest' in l) for l in pdf.pages[0].Annots]"),
+            "[('/URI', 'http://example.org/pa', True)]\n");
+}
+
 // ImportPDFFileEx appends every page of the file with everything on it and
 // takes the document-level objects; GetInRepairMode tells a file whose
 // cross-reference data was rebuilt from one read as written.

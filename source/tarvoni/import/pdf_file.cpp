@@ -83,6 +83,7 @@ void CPDFFile::Reset() {
   m_TypedRefs.clear();
   m_CatalogImported = false;
   m_NavigationImported = false;
+  m_TemplatesImported = false;
   m_NamedDestsImported = false;
   m_NamedDestsWanted = false;
   m_WarnedOnce = 0;

@@ -645,10 +645,12 @@ class CPDFFile : public CPDFFileParser {
   // Calls visit with the key (a text string, trailing zero characters
   // removed) and value node of every leaf entry of a name tree in key
   // order; entries whose key is no string are passed over. Loops, overly
-  // deep branches and a last key without its value are skipped with a log
-  // entry.
+  // deep branches and a last key without its value are skipped, with a log
+  // entry unless the walk is quiet (a tree read before its import, which
+  // logs what it finds).
   void WalkNameTree(CPDFParsedObj* root,
-                    const std::function<void(const DOCDRV::CString&, CPDFParsedObj*)>& visit);
+                    const std::function<void(const DOCDRV::CString&, CPDFParsedObj*)>& visit,
+                    bool quiet = false);
   // The 0-based index of a page node of this file, or -1.
   std::int32_t PageIndexOf(CPDFParsedObj* pageNode);
   // The named-destination table of the file, read once.
@@ -1127,6 +1129,8 @@ class CPDFFile : public CPDFFileParser {
   bool m_CatalogImported = false;
   std::int32_t m_DeferredError = 0;
   bool m_NavigationImported = false;
+  // The page templates come with the first import that takes form fields.
+  bool m_TemplatesImported = false;
   bool m_NamedDestsImported = false;
   bool m_NamedDestsWanted = false;  // a bookmark names a destination
   // Bookmarks with their /SE, until the structure tree is imported.

@@ -133,10 +133,11 @@ std::int32_t CPDFParser::ParseInlineImage() {
     pr.SkipSpace();
     const bool array = p < m_End && *p == '[';
     if (array) ++p;
+    // A single value belongs to the first filter; a JBIG2 filter anywhere
+    // in the list has parameters it cannot take here.
     for (std::size_t i = 0; i < codes.size(); ++i) {
       if (codes[i] == DOCDRV::dfJBIG2Decode) return kErrContentEnum;
-      params[i] = ReadInlineDecodeParams(pr, codes[i]);
-      if (!array) break;
+      if (array || i == 0) params[i] = ReadInlineDecodeParams(pr, codes[i]);
     }
   }
   for (std::size_t i = 0; i < codes.size(); ++i) filters.Append(codes[i], params[i].release());

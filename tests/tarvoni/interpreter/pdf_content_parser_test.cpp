@@ -305,6 +305,12 @@ TEST(ContentParser, ReadsInlineImages) {
       {"BI /W 2147483647 /H 2147483647 /BPC 2147483647 /CS /CMYK ID abc EI", Tarvoni::kErrDamagedInlineImage,
        nullptr},
       {"BI /W 1 /H 1 /F /Foo ID a EI", Tarvoni::kErrUnknownImageFilter, nullptr},
+      // Parameters of a JBIG2 filter cannot be given in place, also when one
+      // value stands for the whole list.
+      {"BI /W 4 /H 1 /BPC 8 /CS /G /F [/AHx /JBIG2Decode] /DP null ID 0055aaff> EI", Tarvoni::kErrContentEnum,
+       nullptr},
+      {"BI /W 4 /H 1 /BPC 8 /CS /G /F [/JBIG2Decode] /DP [null] ID 0055aaff> EI", Tarvoni::kErrContentEnum,
+       nullptr},
       {"BI /W 1 /H 1 /CS /Nope ID a EI", Tarvoni::kErrInlineColorSpace, nullptr},
       {"BI /W 1 /H 1 /CS [/I /RGB 300 <00>] ID a EI", Tarvoni::kErrInlineColorSpace, nullptr},
       // The base of an indexed space in place is a device space.

@@ -191,7 +191,10 @@ std::int32_t CPDFParser::ParseInlineImage() {
       if (owned) std::free(d.Data);
       if (rc > 0 && rc <= m_End - m_Cur) m_Cur += rc;
       findEndMarker();
-      if (image.ImageMask && d.Invert)
+      // Fax data decode with white as set bits and report the turn their
+      // BlackIs1 asks for: one-bit rows, masks or gray, come back with the
+      // bits they were made of, as those of an image object do.
+      if (d.Invert && (image.ImageMask || (image.BitsPerComponent == 1 && components == 1)))
         for (std::uint8_t& b : image.Data) b = static_cast<std::uint8_t>(~b);
     }
   } else {

@@ -255,6 +255,8 @@ class CPDFFile : public CPDFFileParser {
   // ---- Registry and copies -------------------------------------------------
   // The engine object an indirect object was imported as, or null.
   DOCDRV::CBaseObject* GetRefObject(const CPDFParsedObj* node) const;
+  // An object stream or cross-reference stream of the import file.
+  bool IsLayoutStream(CPDFParsedObj* value);
   void SetRefObject(const CPDFParsedRef* ref, DOCDRV::CBaseObject* object);
   // Forgets every engine object recorded (their document is gone).
   void ForgetImportedObjects();

@@ -243,6 +243,7 @@ std::int32_t CPDFLinkAnnot::AssignObjNumbers(std::int32_t next, bool mark, bool 
   if (!IsUsed() || IsNumbered()) return next;
   next = CPDFBaseAnnot::AssignObjNumbers(next, mark, numberPass);
   next = Action.AssignObjNumbers(next, mark, numberPass);
+  next = PA.AssignObjNumbers(next, mark, numberPass);
   return AA.AssignObjNumbers(next);
 }
 
@@ -285,10 +286,12 @@ void CPDFLinkAnnot::WriteOwnKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std::
     default: break;
   }
   WriteFloatArrayKey(out, "/QuadPoints", QuadPoints);
+  if (PA.ObjNum() > 0) PutF(out, "/PA %R", PA.ObjNum(), 0);
 }
 
 void CPDFLinkAnnot::WriteOwnObjects(IObjectWriter& pdf, DOCDRV::CStream& out) {
   Action.WriteObjects(pdf, out);
+  PA.WriteObjects(pdf, out);
   AA.WriteActions(pdf, out);
 }
 

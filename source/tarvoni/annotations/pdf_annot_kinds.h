@@ -249,6 +249,7 @@ class CPDFLinkAnnot final : public CPDFBaseAnnot {
   CPDFActionChain Action;         // the actions are owned by the document
   IDestination* Dest = nullptr;   // owned by the document
   CPDFActionList AA;              // the other mouse, focus and page events
+  CPDFActionChain PA;             // /PA: the URI action the link was made from
   std::int32_t HighlightMode = -1;
   std::vector<float> QuadPoints;
 

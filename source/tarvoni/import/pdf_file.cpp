@@ -83,6 +83,7 @@ void CPDFFile::Reset() {
   m_TypedRefs.clear();
   m_CatalogImported = false;
   m_NavigationImported = false;
+  m_TemplatesImported = false;
   m_NamedDestsImported = false;
   m_NamedDestsWanted = false;
   m_WarnedOnce = 0;
@@ -153,6 +154,17 @@ CPDFFile::TKeyOwner::TKeyOwner(CPDFFile& file, const CPDFParsedObj* node) : File
 CPDFFile::TKeyOwner::~TKeyOwner() { File.m_KeyOwner = Saved; }
 
 // ------------------------------------------------------------------ registry
+
+bool CPDFFile::IsLayoutStream(CPDFParsedObj* value) {
+  // Object streams and cross-reference streams describe the layout of the
+  // import file: copied they would mean nothing, and a reader that repairs
+  // the output could take their stale objects for its own.
+  if (!value || value->Type() != potStream) return false;
+  CPDFParsedObj* type = Target(FindKey(static_cast<CPDFParsedDict*>(value)->First, "/Type", 5), false);
+  return type && type->Type() == potName &&
+         (std::strcmp(static_cast<CPDFParsedName*>(type)->Text, "/ObjStm") == 0 ||
+          std::strcmp(static_cast<CPDFParsedName*>(type)->Text, "/XRef") == 0);
+}
 
 DOCDRV::CBaseObject* CPDFFile::GetRefObject(const CPDFParsedObj* node) const {
   if (!node || node->Type() != potReference) return nullptr;
@@ -305,17 +317,8 @@ DOCDRV::CBaseObject* CPDFFile::ImportReferenced(CPDFParsedRef* ref, std::int32_t
   CPDFImportedObject::TKind kind = CPDFImportedObject::kValue;
   if (target->Type() == potStream) kind = CPDFImportedObject::kStream;
   else if (IsDictLike(target->Type())) kind = CPDFImportedObject::kDictionary;
-  // Object streams and cross-reference streams describe the layout of the
-  // import file: copied they would mean nothing, and a reader that repairs
-  // the output could take their stale objects for its own. What refers to
-  // them gets null.
-  if (kind == CPDFImportedObject::kStream) {
-    CPDFParsedObj* type = Target(FindKey(static_cast<CPDFParsedDict*>(target)->First, "/Type", 5), false);
-    if (type && type->Type() == potName &&
-        (std::strcmp(static_cast<CPDFParsedName*>(type)->Text, "/ObjStm") == 0 ||
-         std::strcmp(static_cast<CPDFParsedName*>(type)->Text, "/XRef") == 0))
-      return nullptr;
-  }
+  // What refers to an object or cross-reference stream gets null.
+  if (IsLayoutStream(target)) return nullptr;
   // A file prepared for PDF/A can hold no data that readers cannot decode:
   // such a stream is left out, and what refers to it gets null.
   if (kind == CPDFImportedObject::kStream) {
@@ -590,6 +593,11 @@ void CPDFFile::CopyValue(CPDFParsedObj* node, DOCDRV::CBaseObject* owner, CPDFPa
           auto* object = new CPDFImportedObject(DOCDRV::otUnknownObj, CPDFImportedObject::kValue);
           m_Engine.AdoptObject(object);
           keys.AddRef(owner, parent, k, object);
+          return;
+        }
+        // An entry naming the file's layout streams is null in the copy.
+        if (IsLayoutStream(ref->Resolved)) {
+          keys.AddNull(owner, parent, k);
           return;
         }
       }

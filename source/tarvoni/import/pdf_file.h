@@ -255,6 +255,8 @@ class CPDFFile : public CPDFFileParser {
   // ---- Registry and copies -------------------------------------------------
   // The engine object an indirect object was imported as, or null.
   DOCDRV::CBaseObject* GetRefObject(const CPDFParsedObj* node) const;
+  // An object stream or cross-reference stream of the import file.
+  bool IsLayoutStream(CPDFParsedObj* value);
   void SetRefObject(const CPDFParsedRef* ref, DOCDRV::CBaseObject* object);
   // Forgets every engine object recorded (their document is gone).
   void ForgetImportedObjects();
@@ -512,7 +514,8 @@ class CPDFFile : public CPDFFileParser {
   // A /Measure entry as the document's rectilinear or geospatial measure;
   // a measure already set is kept, one reached again is the one imported
   // before. Missing or empty dictionaries import nothing; a number format
-  // whose /D is no integer raises 0xF7FFFF8D.
+  // whose /D is no number raises 0xF7FFFF8D (a fraction counts its whole
+  // part).
   void ImportMeasure(CPDFParsedObj* node, CPDFMeasure*& measure);
   // A /PtData dictionary; nothing when the holder has point data already.
   void ImportPointData(CPDFParsedObj* node, std::unique_ptr<CPDFPointData>& data);
@@ -644,10 +647,12 @@ class CPDFFile : public CPDFFileParser {
   // Calls visit with the key (a text string, trailing zero characters
   // removed) and value node of every leaf entry of a name tree in key
   // order; entries whose key is no string are passed over. Loops, overly
-  // deep branches and a last key without its value are skipped with a log
-  // entry.
+  // deep branches and a last key without its value are skipped, with a log
+  // entry unless the walk is quiet (a tree read before its import, which
+  // logs what it finds).
   void WalkNameTree(CPDFParsedObj* root,
-                    const std::function<void(const DOCDRV::CString&, CPDFParsedObj*)>& visit);
+                    const std::function<void(const DOCDRV::CString&, CPDFParsedObj*)>& visit,
+                    bool quiet = false);
   // The 0-based index of a page node of this file, or -1.
   std::int32_t PageIndexOf(CPDFParsedObj* pageNode);
   // The named-destination table of the file, read once.
@@ -877,6 +882,9 @@ class CPDFFile : public CPDFFileParser {
   IPDFColorSpace* MarkMadeSpace(IPDFColorSpace* space, std::int32_t before);
   IPDFColorSpace* ImportCalibratedSpace(std::int32_t family, CPDFParsedObj* params, int depth);
   IPDFColorSpace* ImportICCBasedSpace(CPDFParsedObj* params, int depth);
+  // The ICC-based space whose profile stream is the object recorded for a
+  // stream reference; null for anything else.
+  IPDFColorSpace* SpaceOfProfile(DOCDRV::CBaseObject* recorded);
   IPDFColorSpace* ImportIndexedSpace(CPDFParsedObj* params, int depth);
   IPDFColorSpace* ImportSeparationSpace(CPDFParsedObj* params, int depth);
   IPDFColorSpace* ImportDeviceNSpace(CPDFParsedObj* params, int depth);
@@ -1123,6 +1131,8 @@ class CPDFFile : public CPDFFileParser {
   bool m_CatalogImported = false;
   std::int32_t m_DeferredError = 0;
   bool m_NavigationImported = false;
+  // The page templates come with the first import that takes form fields.
+  bool m_TemplatesImported = false;
   bool m_NamedDestsImported = false;
   bool m_NamedDestsWanted = false;  // a bookmark names a destination
   // Bookmarks with their /SE, until the structure tree is imported.

@@ -208,8 +208,13 @@ void CPDFFile::KeepCustomInfoEntry(CPDFParsedObj* entry, DOCDRV::CBaseObject& in
 }
 
 void CPDFFile::ImportCatalog() {
-  if (m_CatalogImported) return;
   DOCDRV::CLockGuard lock(static_cast<DOCDRV::CLockBlock*>(m_Mutex));
+  if (m_CatalogImported) {
+    // What an earlier import of the file left out for want of its flags
+    // and may come later (the page templates).
+    ImportNavigation();
+    return;
+  }
   // Set first: a failure part way does not make a second call import the
   // entries taken before once more.
   m_CatalogImported = true;

@@ -563,19 +563,6 @@ DOCDRV::CBaseResource* CPDFFile::ImportResource(CPDFParsedObj* value, std::int32
   return CopyDirectValue(value, typeCode, depth);
 }
 
-CPDFImportedObject* CPDFFile::CopyDirectValue(CPDFParsedObj* value, std::int32_t typeCode, int depth) {
-  const bool dict = IsDictLike(value->Type());
-  auto* object = new CPDFImportedObject(typeCode, dict ? CPDFImportedObject::kDictionary : CPDFImportedObject::kValue);
-  m_Engine.AdoptObject(object);
-  if (dict) {
-    for (CPDFParsedObj* e = static_cast<CPDFParsedDict*>(value)->First; e; e = e->Next)
-      CopyValue(e, object, nullptr, e->Key, e->KeyLength(), depth + 1);
-  } else {
-    CopyValue(value, object, nullptr, nullptr, 0, depth + 1);
-  }
-  return object;
-}
-
 void CPDFFile::ImportResources(CPDFParsedObj* resources, CPDFTemplate& target, int depth) {
   if (depth > MAX_COPY_DEPTH) Raise(DOCDRV::MakeErrCode(DOCDRV::E_FILE_ERROR, 444));
   CPDFParsedDict* dict = nullptr;
@@ -915,39 +902,6 @@ bool CPDFFile::KeepStoredContent(const TObjIdent& ident, CPDFParsedDict* stream,
   if (!data.empty() && content.Write(data.data(), static_cast<std::uint32_t>(data.size())) < 0)
     Raise(ERR_OUT_OF_MEMORY);
   return true;
-}
-
-DOCDRV::CStreamObj* CPDFFile::ImportMetadataStream(CPDFParsedObj* entry) {
-  if (DropsMetadata() || !entry || entry->Type() != potReference) return nullptr;
-  CPDFParsedDict* stream = nullptr;
-  try {
-    stream = GetDictObject(entry, false);
-  } catch (const DOCDRV::CDrvException& e) {
-    if (e.Code() == ERR_OUT_OF_MEMORY) throw;
-  }
-  if (!stream || stream->Type() != potStream) return nullptr;
-  auto* ref = static_cast<CPDFParsedRef*>(entry);
-  std::vector<std::uint8_t> data;
-  const std::int64_t size = GetStreamData(TObjIdent{ref->ObjNum, ref->Gen & 0xFFFFu}, stream, data);
-  if (size < 0) {
-    if (size == ERR_OUT_OF_MEMORY) Raise(ERR_OUT_OF_MEMORY);
-    return nullptr;
-  }
-  DOCDRV::CStreamObj* metadata = m_Engine.NewStreamObject(2048);
-  if (!metadata) Raise(ERR_OUT_OF_MEMORY);
-  metadata->SetMetadata();
-  if (!data.empty() && metadata->Write(data.data(), static_cast<std::uint32_t>(data.size())) < 0)
-    Raise(ERR_OUT_OF_MEMORY);
-  // The writer gives the stream its type, subtype, length and filter; any
-  // other entry of the file's stream goes with it.
-  for (CPDFParsedObj* e = stream->First; e; e = e->Next) {
-    if (!e->Key || KeyIs(e, "/Type") || KeyIs(e, "/Subtype") || KeyIs(e, "/Length") || KeyIs(e, "/Filter") ||
-        KeyIs(e, "/DecodeParms") || KeyIs(e, "/DL") || KeyIs(e, "/F") || KeyIs(e, "/FFilter") ||
-        KeyIs(e, "/FDecodeParms"))
-      continue;
-    CopyValue(e, metadata, nullptr, e->Key, e->KeyLength(), 1);
-  }
-  return metadata;
 }
 
 void CPDFFile::ImportContents(CPDFParsedObj* contents, CPDFTemplate& target) {

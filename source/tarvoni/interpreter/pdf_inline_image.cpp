@@ -133,10 +133,11 @@ std::int32_t CPDFParser::ParseInlineImage() {
     pr.SkipSpace();
     const bool array = p < m_End && *p == '[';
     if (array) ++p;
+    // A single value belongs to the first filter; a JBIG2 filter anywhere
+    // in the list has parameters it cannot take here.
     for (std::size_t i = 0; i < codes.size(); ++i) {
       if (codes[i] == DOCDRV::dfJBIG2Decode) return kErrContentEnum;
-      params[i] = ReadInlineDecodeParams(pr, codes[i]);
-      if (!array) break;
+      if (array || i == 0) params[i] = ReadInlineDecodeParams(pr, codes[i]);
     }
   }
   for (std::size_t i = 0; i < codes.size(); ++i) filters.Append(codes[i], params[i].release());
@@ -190,7 +191,10 @@ std::int32_t CPDFParser::ParseInlineImage() {
       if (owned) std::free(d.Data);
       if (rc > 0 && rc <= m_End - m_Cur) m_Cur += rc;
       findEndMarker();
-      if (image.ImageMask && d.Invert)
+      // Fax data decode with white as set bits and report the turn their
+      // BlackIs1 asks for: one-bit rows, masks or gray, come back with the
+      // bits they were made of, as those of an image object do.
+      if (d.Invert && (image.ImageMask || (image.BitsPerComponent == 1 && components == 1)))
         for (std::uint8_t& b : image.Data) b = static_cast<std::uint8_t>(~b);
     }
   } else {

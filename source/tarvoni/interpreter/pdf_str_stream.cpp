@@ -22,8 +22,9 @@ bool IsHexStringSpace(std::uint8_t c) {
 } // namespace
 
 static bool CStrStreamRoom(std::uint8_t*& buffer, std::uint32_t& capacity, std::uint32_t growBy, std::uint32_t at) {
-  // Two bytes of room stay free: the one written next and the zero after it.
-  if (buffer && at + 2 <= capacity) return true;
+  // The buffer grows once the write offset reaches two bytes before its
+  // end, so that the byte written next and the zero after it always fit.
+  if (buffer && at + 2 < capacity) return true;
   const std::uint64_t grown = static_cast<std::uint64_t>(buffer ? capacity : 0) + (growBy ? growBy : 256);
   if (grown > 0x7FFFFFFFu) return false;
   auto* bigger = static_cast<std::uint8_t*>(std::realloc(buffer, static_cast<std::size_t>(grown)));
@@ -41,6 +42,11 @@ bool CPDFStrStream::Room(std::uint32_t at) {
 void CPDFStrStream::Truncate(std::uint32_t offset) {
   if (offset > m_Capacity) offset = m_Capacity;
   m_Position = m_Size = offset;
+}
+
+std::int64_t CPDFStrStream::Seek(std::int64_t offset) {
+  Truncate(offset < 0 ? 0u : offset > 0xFFFFFFFFll ? 0xFFFFFFFFu : static_cast<std::uint32_t>(offset));
+  return m_Position;
 }
 
 std::int32_t CPDFStrStream::ReadString(const std::uint8_t* p, const std::uint8_t* e, std::uint32_t& consumed) {
@@ -126,6 +132,7 @@ std::int32_t CPDFStrStream::ReadString(const std::uint8_t* p, const std::uint8_t
     return 0;
   }
   consumed = static_cast<std::uint32_t>(s - p);
+  if (!Room(w)) return fail();
   m_Buffer[w] = 0;
   m_Position = m_Size = w;
   return static_cast<std::int32_t>(w - start);

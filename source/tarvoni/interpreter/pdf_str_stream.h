@@ -25,6 +25,8 @@ class CPDFStrStream : public DOCDRV::CStream {
   // Position and size become the offset (the base class's seek only moves
   // the position).
   void Truncate(std::uint32_t offset) override;
+  // A seek is a truncation here: what follows the offset is no string.
+  std::int64_t Seek(std::int64_t offset) override;
 
   const std::uint8_t* Data() const noexcept { return GetBuffer(0); }
 

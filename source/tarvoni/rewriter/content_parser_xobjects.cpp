@@ -45,6 +45,11 @@ struct TInlineDict {
   std::vector<std::string> Filters;
   bool Fraction = false;                     // a width or height with a fraction
   bool HasDecode = false;
+  // The decode entry, from its key to its closing bracket, and the numbers
+  // its array holds.
+  const std::uint8_t* DecodeBegin = nullptr;
+  const std::uint8_t* DecodeEnd = nullptr;
+  std::size_t DecodeCount = 0;
   std::string Intent;                        // the name, or empty
   const std::uint8_t* SpaceArray = nullptr;  // after the [ of a colour space array
   const std::uint8_t* Parms = nullptr;       // the decode parameters value
@@ -200,6 +205,7 @@ TInlineDict ReadInlineImageDict(const std::uint8_t* p, const std::uint8_t* end) 
   std::string t;
   int depth = 0;
   std::string arrayKey;
+  const std::uint8_t* keyBegin = nullptr;
   for (token(t); !t.empty(); token(t)) {
     double number = 0;
     if (depth == 0 && IsSizeKey(key) && !LeadingNumber(t, number)) throw DOCDRV::CDrvException(kErrUndefinedOperator);
@@ -207,24 +213,36 @@ TInlineDict ReadInlineImageDict(const std::uint8_t* p, const std::uint8_t* end) 
     if (t == "[") {
       if (depth++ == 0) {
         arrayKey = key;
-        if (IsDecodeKey(key)) d.HasDecode = true;
+        if (IsDecodeKey(key)) {
+          d.HasDecode = true;
+          d.DecodeBegin = keyBegin;
+          d.DecodeEnd = nullptr;
+          d.DecodeCount = 0;
+        }
         if (key == "/CS" || key == "/ColorSpace") d.SpaceArray = p;
         if (key == "/DP" || key == "/DecodeParms") d.Parms = start;
       }
       continue;
     }
     if (t == "]") {
-      if (depth > 0 && --depth == 0) key.clear();
+      if (depth > 0 && --depth == 0) {
+        if (IsDecodeKey(arrayKey)) d.DecodeEnd = p;
+        key.clear();
+      }
       continue;
     }
     if (depth > 0) {
+      if (depth == 1 && IsDecodeKey(arrayKey) && LeadingNumber(t, number)) ++d.DecodeCount;
       if (t[0] != '/') continue;
       if (arrayKey == "/F" || arrayKey == "/Filter") d.Filters.push_back(t);
       else if ((arrayKey == "/CS" || arrayKey == "/ColorSpace") && d.Space.empty()) d.Space = "[" + t;
       continue;
     }
     if (key.empty()) {
-      if (t[0] == '/') key = t;
+      if (t[0] == '/') {
+        key = t;
+        keyBegin = start;
+      }
       continue;
     }
     if (key == "/W" || key == "/Width" || key == "/H" || key == "/Height") {
@@ -766,9 +784,22 @@ void CPDFContentParser::OpBI() {
   // The dictionary as it is written: with the highest index a short lookup
   // table covers.
   std::string dictText(reinterpret_cast<const char*>(dictBegin), static_cast<std::size_t>(id - dictBegin));
-  if (dict.TableHival >= 0 && dict.HivalBegin >= dictBegin && dict.HivalEnd <= id && dict.HivalBegin < dict.HivalEnd)
-    dictText.replace(static_cast<std::size_t>(dict.HivalBegin - dictBegin),
-                     static_cast<std::size_t>(dict.HivalEnd - dict.HivalBegin), std::to_string(dict.TableHival));
+  // A decode array needs two values per component: a shorter one is left
+  // out (readers would each make up the rest their own way).
+  std::size_t decodeAt = std::string::npos, decodeLength = 0;
+  if (dict.HasDecode && dict.DecodeCount < 2 * static_cast<std::size_t>(samples) && dict.DecodeBegin >= dictBegin &&
+      dict.DecodeEnd && dict.DecodeEnd <= id && dict.DecodeBegin < dict.DecodeEnd) {
+    decodeAt = static_cast<std::size_t>(dict.DecodeBegin - dictBegin);
+    decodeLength = static_cast<std::size_t>(dict.DecodeEnd - dict.DecodeBegin);
+  }
+  if (dict.TableHival >= 0 && dict.HivalBegin >= dictBegin && dict.HivalEnd <= id && dict.HivalBegin < dict.HivalEnd) {
+    const std::size_t at = static_cast<std::size_t>(dict.HivalBegin - dictBegin);
+    const std::size_t length = static_cast<std::size_t>(dict.HivalEnd - dict.HivalBegin);
+    const std::string hival = std::to_string(dict.TableHival);
+    dictText.replace(at, length, hival);
+    if (decodeAt != std::string::npos && decodeAt > at) decodeAt = decodeAt + hival.size() - length;
+  }
+  if (decodeAt != std::string::npos) dictText.erase(decodeAt, decodeLength);
   const auto* const dictTextBegin = reinterpret_cast<const std::uint8_t*>(dictText.data());
   if (recodeLZW) {
     // Only the samples themselves can be stored anew: data an image codec

@@ -352,9 +352,9 @@ TEST(ComputeBBox, ImageKindsChooseTheFlagThatMeasuresTheirContent) {
   }
 }
 
-// A template begun without a page is measured like a page; with neither
-// open the call fails and leaves the record alone.
-TEST(ComputeBBox, NeedsAnOpenPageOrTemplate) {
+// The open page is measured: without one the call fails and leaves the
+// record alone, also while a template begun without a page is open.
+TEST(ComputeBBox, NeedsAnOpenPage) {
   using namespace Tarvoni;
   const std::string path = TmpPath("compute_bbox_template.pdf");
   IPDF* pdf = NewPDF();
@@ -362,20 +362,22 @@ TEST(ComputeBBox, NeedsAnOpenPageOrTemplate) {
   TPDFBoxRect box{1, 2, 3, 4};
   EXPECT_EQ(ComputeBBox(pdf, &box, 0), 0);
   EXPECT_NE(std::string(GetErrorMessage(pdf)).find("No open page"), std::string::npos);
-  EXPECT_EQ(box.Left, 1.0);
-  EXPECT_EQ(box.Top, 4.0);
   const std::int32_t tpl = BeginTemplate(pdf, 100, 100);
   ASSERT_GE(tpl, 0);
   SetFillColor(pdf, kBlack);
   Rectangle(pdf, 10, 20, 30, 40, fmFill);
-  EXPECT_EQ(ComputeBBox(pdf, &box, 0), 1) << GetErrorMessage(pdf);
-  EXPECT_EQ(box.Left, 10.0);
-  EXPECT_EQ(box.Bottom, 20.0);
-  EXPECT_EQ(box.Right, 40.0);
-  EXPECT_EQ(box.Top, 60.0);
+  EXPECT_EQ(ComputeBBox(pdf, &box, 0), 0);
+  EXPECT_NE(std::string(GetErrorMessage(pdf)).find("No open page"), std::string::npos);
+  EXPECT_EQ(box.Left, 1.0);
+  EXPECT_EQ(box.Top, 4.0);
   ASSERT_EQ(EndTemplate(pdf), 1);
   ASSERT_EQ(Append(pdf), 1);
-  ASSERT_EQ(PlaceTemplate(pdf, tpl, 0, 0, 0, 0), 1);
+  ASSERT_EQ(PlaceTemplate(pdf, tpl, 50, 50, 0, 0), 1);
+  EXPECT_EQ(ComputeBBox(pdf, &box, 0), 1) << GetErrorMessage(pdf);
+  EXPECT_EQ(box.Left, 60.0);
+  EXPECT_EQ(box.Bottom, 70.0);
+  EXPECT_EQ(box.Right, 90.0);
+  EXPECT_EQ(box.Top, 110.0);
   ASSERT_EQ(EndPage(pdf), 1);
   ASSERT_EQ(CloseFile(pdf), 1);
   DeletePDF(pdf);

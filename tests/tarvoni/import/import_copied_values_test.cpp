@@ -57,12 +57,13 @@ TEST_F(ImportCopiedValues, AMetadataStreamUnderAKeyOfAnotherCaseIsWrittenAsMetad
 }
 
 // Object and cross-reference streams belong to the layout of the import
-// file: a value that names one names nothing in the output.
+// file: a value that names one is null in the output.
 TEST_F(ImportCopiedValues, ObjectAndCrossReferenceStreamsAreWrittenAsNull) {
   const std::string source = Source("layout_streams.pdf", ReaderTest::MakePdf({
       {1, "<< /Type /Catalog /Pages 2 0 R >>"},
       {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
-      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Layout [4 0 R 5 0 R 6 0 R] >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Layout [4 0 R 5 0 R 6 0 R] /OsRef 4 0 R "
+          "/XsRef 5 0 R >>"},
       {4, import_fixture::Stream("/Type /ObjStm /N 1 /First 4", "7 0 << /Old true >>")},
       {5, import_fixture::Stream("/Type /XRef /Size 1 /W [1 1 1]", "abc")},
       {6, import_fixture::Stream("/Type /Other", "kept")}}));
@@ -70,6 +71,10 @@ TEST_F(ImportCopiedValues, ObjectAndCrossReferenceStreamsAreWrittenAsNull) {
   EXPECT_EQ(hand_made_files::Pike(output, "[repr(v) if not isinstance(v, pikepdf.Stream) else bytes(v.read_bytes())"
                                           " for v in pdf.pages[0].obj.Layout]"),
             "['None', 'None', b'kept']\n");
+  // Under a key too: the entry stays, with null.
+  const std::string written = engineobj_test::ReadFile(output);
+  EXPECT_NE(written.find("/OsRef null"), std::string::npos);
+  EXPECT_NE(written.find("/XsRef null"), std::string::npos);
 }
 
 TEST_F(ImportCopiedValues, LongArraysFailOnlyWhenPreparingForPDFA) {

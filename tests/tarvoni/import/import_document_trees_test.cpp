@@ -131,6 +131,24 @@ TEST_F(ImportDocumentTrees, FormTreesComeWithTheFormFieldsOnly) {
   }
 }
 
+// Page templates left out by an import without form fields come with a
+// later import of the same file that takes them, once.
+TEST_F(ImportDocumentTrees, TemplatesComeWithALaterImportThatTakesFormFields) {
+  const std::string source = Source("late_templates.pdf", TreesDocument());
+  ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+  const std::string output = Create("late_templates_output.pdf");
+  SetImportFlags(pdf, kImportAll & ~ifFormFields);
+  EXPECT_GT(ImportPDFFile(pdf, 1, 1.0, 1.0), 0);
+  SetImportFlags(pdf, kImportAll);
+  EXPECT_GT(ImportPDFFile(pdf, 2, 1.0, 1.0), 0);
+  EXPECT_GT(ImportPDFFile(pdf, 3, 1.0, 1.0), 0);
+  Close(output);
+  CloseImportFile(pdf);
+  EXPECT_EQ(Pike(output, "[(str(k), len(list(pikepdf.NameTree(pdf.Root.Names[k]).keys())))"
+                         " for k in sorted(pdf.Root.Names.keys())]"),
+            "[('/JavaScript', 1), ('/MyTree', 2), ('/Templates', 1)]\n");
+}
+
 // Damaged keys of a name tree: a last key without its value is dropped
 // with a warning, and zero bytes after a key are no part of it.
 TEST_F(ImportDocumentTrees, DamagedNameTreeKeysAreRepaired) {
@@ -155,7 +173,15 @@ TEST_F(ImportDocumentTrees, DamagedNameTreeKeysAreRepaired) {
     const std::string output = ImportWhole(Source(name + ".pdf", MakePdf(objects)), name + "_output.pdf");
     EXPECT_EQ(Pike(output, "sorted(pikepdf.NameTree(pdf.Root.Names.Dests).keys())"), c.Dests) << c.Names;
     if (*c.Message) {
-      EXPECT_TRUE(Logged(c.Message)) << c.Names;
+      // Once, as a warning of the name-tree import.
+      std::vector<std::string> sources;
+      for (std::int32_t i = 0; i < GetErrLogMessageCount(pdf); ++i) {
+        TErrLogRecord record{};
+        record.StructSize = sizeof(record);
+        if (GetErrLogMessage(pdf, i, &record) && record.Message && std::string(record.Message) == c.Message)
+          sources.push_back(record.SrcFile ? record.SrcFile : "");
+      }
+      EXPECT_EQ(sources, std::vector<std::string>{"source/tarvoni/pdf_file2"}) << c.Names;
     }
     DeletePDF(pdf);
     pdf = NewPDF();

@@ -220,6 +220,34 @@ TEST_F(ImportMeasures, DamagedMeasuresAreLeftOutWithLogEntries) {
   EXPECT_EQ(LogMessages().size(), 2u);
 }
 
+// A precision given as a fraction counts its whole part: the viewport and
+// its measure come along.
+TEST_F(ImportMeasures, AFractionalPrecisionCountsItsWholePart) {
+  const std::vector<TObject> objects = {
+      {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 5 0 R /VP [10 0 R] >>"},
+      {5, Stream("", "0 0 1 rg 10 10 100 100 re f")},
+      {10, "<< /Type /Viewport /BBox [0 0 10 10] /Measure << /Subtype /RL /R (x) "
+           "/X [<< /Type /NumberFormat /U (in) /C 1 /D 1.5 >>] >> >>"},
+  };
+  const std::string source = Source("fraction.pdf", MakePdf(objects, "/Root 1 0 R", "%PDF-1.7\n"));
+  ASSERT_EQ(pdf->OpenImportFileA(source.c_str(), 0, ""), 0);
+  const std::string output = Create("fraction_out.pdf");
+  EXPECT_EQ(pdf->ImportPDFFile(1, 1.0, 1.0), 1);
+  ASSERT_EQ(pdf->GetViewportCount(1), 1);
+  TPDFViewport viewport{};
+  viewport.StructSize = sizeof(TPDFViewport);
+  ASSERT_EQ(pdf->GetViewport(1, 0, &viewport), 0);
+  const auto* measure = static_cast<const DOCDRV::CBaseObject*>(viewport.Measure);
+  ASSERT_TRUE(measure && measure->GetTypeCode() == DOCDRV::otMeasureRL);
+  const auto& x = static_cast<const CPDFMeasureRL*>(measure)->X;
+  ASSERT_EQ(x.size(), 1u);
+  EXPECT_EQ(x[0]->D, 1);
+  Close(output);
+  EXPECT_TRUE(LogMessages().empty());
+}
+
 // A coordinate system whose WKT string is empty has its WKT set: it is
 // kept, written with that string, and nothing is logged.
 TEST_F(ImportMeasures, ACoordinateSystemWithAnEmptyWKTIsKept) {

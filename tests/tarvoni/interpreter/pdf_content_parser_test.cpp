@@ -2,10 +2,13 @@
 // the receiver, what it logs, and where it stops.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "content_test_util.h"
+#include "tarvoni/api/pdf_flat.h"
 #include "tarvoni/colour/pdf_colorspace.h"
 #include "tarvoni/interpreter/content_errors.h"
 
@@ -305,6 +308,12 @@ TEST(ContentParser, ReadsInlineImages) {
       {"BI /W 2147483647 /H 2147483647 /BPC 2147483647 /CS /CMYK ID abc EI", Tarvoni::kErrDamagedInlineImage,
        nullptr},
       {"BI /W 1 /H 1 /F /Foo ID a EI", Tarvoni::kErrUnknownImageFilter, nullptr},
+      // Parameters of a JBIG2 filter cannot be given in place, also when one
+      // value stands for the whole list.
+      {"BI /W 4 /H 1 /BPC 8 /CS /G /F [/AHx /JBIG2Decode] /DP null ID 0055aaff> EI", Tarvoni::kErrContentEnum,
+       nullptr},
+      {"BI /W 4 /H 1 /BPC 8 /CS /G /F [/JBIG2Decode] /DP [null] ID 0055aaff> EI", Tarvoni::kErrContentEnum,
+       nullptr},
       {"BI /W 1 /H 1 /CS /Nope ID a EI", Tarvoni::kErrInlineColorSpace, nullptr},
       {"BI /W 1 /H 1 /CS [/I /RGB 300 <00>] ID a EI", Tarvoni::kErrInlineColorSpace, nullptr},
       // The base of an indexed space in place is a device space.
@@ -332,6 +341,36 @@ TEST(ContentParser, ReadsInlineImages) {
       EXPECT_EQ(r.Calls.back(), "SetLineWidth 1") << c.Content;  // the content goes on after EI
     }
   }
+}
+
+// One-bit fax images in place come back with the bits they were made of:
+// /BlackIs1 turns them, as it turns those of an image object. The engine
+// teaches the filter layer its fax codec when it starts: the check runs in
+// a process of its own.
+TEST(ContentParserDeathTest, InlineFaxImagesTakeTheirBlackIs1) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct CSamples : CRecorder {
+    std::string Samples;
+    std::int32_t InsertImage(const Tarvoni::TContentImage& image, std::int32_t intent, bool isInline) override {
+      for (std::uint8_t b : image.Data) Samples += "0123456789abcdef"[b >> 4], Samples += "0123456789abcdef"[b & 15];
+      Samples += ' ';
+      return CRecorder::InsertImage(image, intent, isInline);
+    }
+  };
+  EXPECT_EXIT(
+      {
+        Tarvoni::IPDF* engine = Tarvoni::NewPDF();
+        const std::string g4("\x33\x14\x00\x40\x04", 5);  // 16 x 1: eight white, eight black
+        const std::string head = "BI /W 16 /H 1 /BPC 1 /CS /G /F /CCF /DP << /K -1 /Columns 16";
+        CSamples r;
+        TRun run;
+        const std::int32_t rc =
+            run(r, Pieces({head + " >> ID " + g4 + " EI " + head + " /BlackIs1 true >> ID " + g4 + " EI"}));
+        Tarvoni::DeletePDF(engine);
+        std::fprintf(stderr, "%d %s", rc, r.Samples.c_str());
+        std::exit(rc == 0 && r.Samples == "ff00 00ff " ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 // While rendering, device colours stand for the resources' default space of

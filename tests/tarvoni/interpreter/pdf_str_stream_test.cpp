@@ -66,6 +66,32 @@ TEST(StrStream, AppendsAfterTheCurrentPositionAndGrowsByItsStep) {
   EXPECT_EQ(s.GetSize(), 0u);
 }
 
+// The buffer grows when the write offset reaches two bytes before its end;
+// a seek cuts the buffer there.
+TEST(StrStream, GrowsBeforeItsLastTwoBytesAndSeeksByCutting) {
+  struct TCase {
+    std::size_t Length;
+    std::uint32_t Capacity;
+  };
+  for (const TCase& c : {TCase{253, 256}, TCase{254, 512}, TCase{300, 512}}) {
+    Tarvoni::CPDFStrStream s(256);
+    const std::string text = "(" + std::string(c.Length, 'x') + ")";
+    std::uint32_t consumed = 0;
+    const auto* p = reinterpret_cast<const std::uint8_t*>(text.data());
+    ASSERT_EQ(s.ReadString(p, p + text.size(), consumed), static_cast<std::int32_t>(c.Length));
+    EXPECT_EQ(s.GetCapacity(), c.Capacity) << c.Length;
+    EXPECT_EQ(s.Data()[c.Length], 0) << c.Length;
+  }
+  Tarvoni::CPDFStrStream s(256);
+  const std::string text = "(abc)";
+  std::uint32_t consumed = 0;
+  const auto* p = reinterpret_cast<const std::uint8_t*>(text.data());
+  ASSERT_EQ(s.ReadString(p, p + text.size(), consumed), 3);
+  s.Seek(1);
+  EXPECT_EQ(s.GetSize(), 1u);
+  EXPECT_EQ(s.GetPosition(), 1u);
+}
+
 } // namespace
 
 }  // namespace pdf_str_stream_test

@@ -435,6 +435,16 @@ std::string CheckInlineImagesUnderEveryFilter() {
        "Image stream uses an unknown filter!"},
       {"JBIG2 parameters", head + "/F /JBIG2Decode /DP << /JBIG2Globals 5 0 R >> ID abcdefgh EI", false,
        "Enum constant is not defined!"},
+      // A decode array needs two values per component; a shorter one is
+      // left out.
+      {"decode", "BI /W 1 /H 1 /BPC 8 /CS /G /D [1 0] ID a EI", true, nullptr},
+      {"short decode", "BI /W 1 /H 1 /BPC 8 /CS /G /D [1] ID a EI", true, nullptr,
+       "BI /W 1 /H 1 /BPC 8 /CS /G  ID a EI"},
+      {"short colour decode", "BI /D [1 0 1 0] /W 1 /H 1 /BPC 8 /CS /RGB ID abc EI", true, nullptr,
+       "BI  /W 1 /H 1 /BPC 8 /CS /RGB ID abc EI"},
+      {"short decode after a short palette", "BI /W 2 /H 1 /BPC 8 /CS [/I /RGB 3 <000000ffffff>] /D [1] ID ab EI",
+       true, "Color table of inline indexed color space is shorter than expected!",
+       "BI /W 2 /H 1 /BPC 8 /CS [/I /RGB 1 <000000ffffff>]  ID ab EI"},
       {"palette", "BI /W 2 /H 1 /BPC 8 /CS [/I /RGB 1 (abcdef)] ID ab EI", true, nullptr},
       {"palette beyond 255", "BI /W 2 /H 1 /BPC 8 /CS [/I /RGB 300 <000000ffffff>] ID ab EI", false,
        "Invalid inline color space found!"},

@@ -12,9 +12,9 @@ namespace Tarvoni {
 
 std::int32_t CPDF::ComputeBBox(TPDFBoxRect* bbox, std::int32_t flags) {
   if (!bbox) return SetError(EngineErr::kNullPointer, "ComputeBBox");
-  // The page, or a template begun with or without a page; without either
-  // the record stays as the caller left it.
-  CPDFTemplate* target = OpenTarget();
+  // What the open page paints; without one (a template begun alone is no
+  // page) the record stays as the caller left it.
+  CPDFTemplate* target = OpenPage();
   if (!target) return SetError(EngineErr::kNoOpenPage, "ComputeBBox");
   *bbox = TPDFBoxRect{0, 0, 0, 0};
   std::int32_t rc = 0;

@@ -35,9 +35,20 @@ std::int32_t CPDF::ImportCatalogObjects() {
   DOCDRV::CLockGuard lock(LockBlock());
   if (!DocumentAlive()) return SetError(EngineErr::kNoPDFInMemory, "ImportCatalogObjects");
   CPDFFile& file = *m_ImportFile;
-  if (file.CatalogImported()) return 0;
   file.ImportFlags = m_ImportFlags;
   file.ImportFlags2 = m_ImportFlags2;
+  if (file.CatalogImported()) {
+    // The entries came once; what the flags left out and a later import may
+    // take (the page templates) comes now.
+    try {
+      file.ImportCatalog();
+    } catch (const std::bad_alloc&) {
+      return SetError(DOCDRV::E_OUT_OF_MEMORY, "ImportCatalogObjects");
+    } catch (const DOCDRV::CDrvException& e) {
+      return SetError(e.Code(), "ImportCatalogObjects");
+    }
+    return 0;
+  }
   try {
     file.ImportCatalog();
     if (file.ImportFlags & ifDocInfo) {

@@ -58,6 +58,7 @@ void CPDF::ForEachActionOwner(Chain&& chain, List&& list) {
     const TAnnotActions slots = AnnotActions(annot.get());
     if (slots.Head) chain(*slots.Head);
     if (slots.List) list(*slots.List);
+    if (auto* link = dynamic_cast<CPDFLinkAnnot*>(annot.get())) chain(link->PA);
   }
   if (doc.Form)
     for (const std::unique_ptr<CPDFBaseField>& field : doc.Form->Fields) {

@@ -98,6 +98,11 @@ bool CPDFFile::ImportAnnotKindKey(CPDFParsedObj* e, CPDFBaseAnnot& annot, CPDFTe
           WarnOnce(0x200, __LINE__, "A link leads to a page that was not imported, its destination is dropped!", -1);
       } else if (KeyIs(e, "/AA")) {
         ImportTriggerEvents(e, DOCDRV::otAnnotation, link.AA);
+      } else if (KeyIs(e, "/PA")) {
+        // An action the engine cannot take stays a copied value.
+        IAction* action = ImportAction(e, 0);
+        if (!action) return false;
+        link.PA = action;
       } else if (KeyIs(e, "/BS")) {
         ReadBorderStyle(e, link.Border);
       } else if (KeyIs(e, "/H")) {

@@ -186,8 +186,9 @@ void CPDFFile::ImportNumberFormat(CPDFParsedObj* node, std::vector<CPDFNumberFor
     if (KeyIs(e, "/C")) {
       if (IsNumber(v)) format->C = static_cast<float>(AsNumber(v));
     } else if (KeyIs(e, "/D")) {
-      if (!v || v->Type() != potInteger) Raise(ERR_INVALID_VALUE);
-      format->D = static_cast<CPDFParsedInt*>(v)->Value;
+      // A number; a fraction counts its whole part.
+      if (!IsNumber(v)) Raise(ERR_INVALID_VALUE);
+      format->D = GetIntValue(v, true);
     } else if (KeyIs(e, "/F")) {
       const char* name = AsName(v);
       if (name && std::strlen(name) == 2) {

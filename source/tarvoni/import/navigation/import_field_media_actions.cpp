@@ -54,7 +54,7 @@ IAction* CPDFFile::ImportFormOrMediaAction(CPDFParsedRef* ref, CPDFParsedDict* d
   if (std::strcmp(type, "/ResetForm") == 0) {
     auto& a = nav.AddAction<CPDFResetFormAction>();
     if (ref) SetRefObject(ref, &a);
-    a.Flags = AsInt(value("/Flags"));
+    if (CPDFParsedObj* flags = find("/Flags")) ReadRequiredInt(__LINE__, flags, a.Flags);
     ReadActionFields(find("/Fields"), a);
     static const char* const keys[] = {"/Fields", "/Flags", nullptr};
     own = keys;
@@ -107,8 +107,7 @@ IAction* CPDFFile::ImportFormOrMediaAction(CPDFParsedRef* ref, CPDFParsedDict* d
     auto& a = nav.AddAction<CPDFRenditionAction>();
     if (ref) SetRefObject(ref, &a);
     ReadScript(find("/JS"), a.Script);
-    CPDFParsedObj* op = value("/OP");
-    if (op && op->Type() == potInteger) a.Operation = AsInt(op);
+    if (CPDFParsedObj* op = find("/OP")) ReadRequiredInt(__LINE__, op, a.Operation);
     // Without a script the rendition needs its screen annotation, and waits
     // for it; a reference to a null object names none, and the rendition
     // stays without a target.

@@ -116,7 +116,8 @@ CPDFEmbFile* CPDFFile::ImportEmbeddedFile(CPDFParsedObj* node) {
 }
 
 void CPDFFile::WalkNameTree(CPDFParsedObj* root,
-                            const std::function<void(const DOCDRV::CString&, CPDFParsedObj*)>& visit) {
+                            const std::function<void(const DOCDRV::CString&, CPDFParsedObj*)>& visit,
+                            bool quiet) {
   struct TFrame {
     CPDFParsedObj* Node;
     std::size_t Depth;
@@ -129,12 +130,12 @@ void CPDFFile::WalkNameTree(CPDFParsedObj* root,
     CPDFParsedDict* node = AsDict(Target(frame.Node, false));
     if (!node) continue;
     if (!seen.insert(node).second) {
-      Warn(__LINE__, "A name tree refers to a node twice (a loop), it is skipped!", -1);
+      if (!quiet) WarnStreamImport(__LINE__, "A name tree refers to a node twice (a loop), it is skipped!", -1);
       continue;
     }
     if (CPDFParsedArray* kids = AsArray(Target(FindKey(node->First, "/Kids", 5), false))) {
       if (frame.Depth >= kMaxTreeDepth) {
-        Warn(__LINE__, "A name tree is nested too deeply, a branch is skipped!", -1);
+        if (!quiet) WarnStreamImport(__LINE__, "A name tree is nested too deeply, a branch is skipped!", -1);
         continue;
       }
       // Pushed in reverse: the kids are read in their order.
@@ -145,7 +146,7 @@ void CPDFFile::WalkNameTree(CPDFParsedObj* root,
     CPDFParsedArray* names = AsArray(Target(FindKey(node->First, "/Names", 6), false));
     for (CPDFParsedObj* k = names ? names->First : nullptr; k; k = k->Next ? k->Next->Next : nullptr) {
       if (!k->Next) {
-        Warn(__LINE__, "Missing object in name tree!", -1);
+        if (!quiet) WarnStreamImport(__LINE__, "Missing object in name tree!", -1);
         break;
       }
       DOCDRV::CString key;
@@ -219,7 +220,7 @@ void CPDFFile::ImportNameTree(CPDFParsedObj* root, std::int32_t treeType, const 
     if (m_DestsLeftOut != destsLeftOut)
       WarnOnce(0x2, __LINE__, "A named destination leads to a page that was not imported, it is dropped!", -1);
   } else if (dropped > 0)
-    Warn(__LINE__, "Name tree entries that cannot be imported are dropped!", -1);
+    WarnStreamImport(__LINE__, "Name tree entries that cannot be imported are dropped!", -1);
   if (tree && tree->Count() == 0) nav.NameTrees.Delete(tree);
 }
 
@@ -231,6 +232,8 @@ void CPDFFile::ImportNameTrees() {
     std::int32_t type = ntCustom;
     for (const TTreeKey& k : kTreeKeys)
       if (KeyIs(e, k.Key)) type = k.Type;
+    // The named destinations came with the destination table.
+    if (type == ntDests && m_NamedDestsImported) continue;
     // A tree the format does not list is kept under its own key.
     if (type == ntCustom) {
       ImportNameTree(e, ntCustom, std::string(e->Key + 1, e->KeyLength() - 1));
@@ -241,6 +244,10 @@ void CPDFFile::ImportNameTrees() {
     const bool ofForm = type == ntPages || type == ntTemplates || type == ntAP || type == ntXFAImages ||
                         type == ntXFAResources;
     if (ofForm && !(ImportFlags & ifFormFields)) continue;
+    if (type == ntTemplates) {
+      if (m_TemplatesImported) continue;
+      m_TemplatesImported = true;
+    }
     if (type == ntJavaScript && !(ImportFlags & ifJavaScript)) continue;
     if (type == ntEmbeddedFiles && !(ImportFlags & ifEmbeddedFiles)) continue;
     ImportNameTree(e, type);

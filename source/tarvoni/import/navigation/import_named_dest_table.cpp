@@ -35,7 +35,8 @@ void CPDFFile::ReadFileNamedDests() {
     add(key, e);
   }
   if (CPDFParsedObj* tree = m_Names ? FindKey(m_Names->First, "/Dests", 6) : nullptr) {
-    WalkNameTree(tree, [&](const DOCDRV::CString& key, CPDFParsedObj* valueNode) { add(key, valueNode); });
+    WalkNameTree(
+        tree, [&](const DOCDRV::CString& key, CPDFParsedObj* valueNode) { add(key, valueNode); }, true);
   }
   m_FileDestValues = std::move(values);
   m_FileDests = std::move(table);

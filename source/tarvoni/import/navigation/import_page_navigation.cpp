@@ -277,7 +277,19 @@ void CPDFFile::ImportNamedDests() {
 }
 
 void CPDFFile::ImportNavigation() {
-  if (m_NavigationImported || !m_Catalog) return;
+  if (!m_Catalog) return;
+  if (m_NavigationImported) {
+    // Page templates left out for want of form fields come with a later
+    // import of the file that takes them; the other trees came once.
+    CPDFParsedObj* templates = m_Names ? FindKey(m_Names->First, "/Templates", 10) : nullptr;
+    if (templates && !m_TemplatesImported && (ImportFlags & ifFormFields)) {
+      m_TemplatesImported = true;
+      const std::uint32_t saved = ImportFlags;
+      ImportNameTree(templates, ntTemplates);
+      ImportFlags = saved;
+    }
+    return;
+  }
   m_NavigationImported = true;
   CPDFNavigation& nav = m_Engine.Doc().Navigation;
   ImportNamedDests();

@@ -71,10 +71,11 @@ bool CPDFFile::ReadFuncOrName(CPDFParsedObj* node, TFuncOrName& out, int depth) 
 bool CPDFFile::ReadTransfer(CPDFParsedObj* node, std::vector<TFuncOrName>& out, int depth) {
   CPDFParsedObj* value = Target(node, false);
   if (value && value->Type() == potArray) {
+    // An element that is neither a function nor a name is left out; the
+    // others keep their order.
     for (CPDFParsedObj* e = static_cast<CPDFParsedArray*>(value)->First; e; e = e->Next) {
       TFuncOrName entry;
-      if (!ReadFuncOrName(e, entry, depth)) return false;
-      out.push_back(std::move(entry));
+      if (ReadFuncOrName(e, entry, depth)) out.push_back(std::move(entry));
     }
     return !out.empty();
   }

@@ -220,6 +220,27 @@ TEST_F(ImportExtGStates, ANumberKeyWithoutANumberIsLoggedAndReadsAsZero) {
   EXPECT_EQ(CloseAndRead(output), "['/LW']\nNone\n[0.0, None]\n");
 }
 
+// Of a transfer-function array, an element that is neither a function nor
+// a name is left out; the others keep their order.
+TEST_F(ImportExtGStates, ATransferArrayLeavesOutWhatIsNoFunction) {
+  const std::string output = ImportState(
+      "tr_array", "<< /TR [/Identity 5 << /FunctionType 2 /Domain [0 1] /C0 [1] /C1 [0] /N 1 >> /Identity] >>");
+  ASSERT_EQ(Doc().ExtGStates.Count(), 1);
+  const std::vector<TFuncOrName>& transfer = Doc().ExtGStates[0]->Transfer;
+  ASSERT_EQ(transfer.size(), 3u);
+  EXPECT_EQ(transfer[0].Name, "Identity");
+  EXPECT_NE(transfer[1].Function, nullptr);
+  EXPECT_EQ(transfer[2].Name, "Identity");
+  Close(output);
+  CloseImportFile(pdf);
+  EXPECT_EQ(import_fixture::PikepdfFacts("import sys, pikepdf\n"
+                                         "pdf = pikepdf.open(sys.argv[1])\n"
+                                         "tr = pdf.pages[0].Resources.ExtGState.GS0.TR\n"
+                                         "print([str(e) if isinstance(e, pikepdf.Name) else 'function' for e in tr])\n",
+                                         output),
+            "['/Identity', 'function', '/Identity']\n");
+}
+
 // PDF knows three black-point compensation names; another one leaves the
 // member unset and is not written.
 TEST_F(ImportExtGStates, AnUnknownBlackPointCompensationNameIsNotKept) {

@@ -104,9 +104,9 @@ struct PictureDescription {
   Word height;
 };
 // The host bitmap record of picture description kind 10: first word 0, a
-// non-zero 32-bit word at kBitmapValidOffset and the table of row pointers
-// in the word after it.
+// non-zero 32-bit word at kBitmapValidOffset and the pointer to the table
+// of row pointers in the four bytes after that word (byte 7228, unaligned).
 constexpr std::size_t kBitmapValidOffset = 7224;
-constexpr std::size_t kBitmapRowsOffset = kBitmapValidOffset + sizeof(void*);
+constexpr std::size_t kBitmapRowsOffset = kBitmapValidOffset + 4;
 
 }  // namespace simhost

@@ -44,7 +44,6 @@ bool CopyPicturePixelsDirect(HostPicture destination, HostPicture source, std::i
                              std::int32_t y, std::int32_t w, std::int32_t h, std::int32_t sx,
                              std::int32_t sy, std::int32_t sw, std::int32_t sh) {
   if (!destination || !source || w != sw || h != sh || x || y || sx || sy) return false;
-  constexpr std::size_t kValid = 7224, kRows = kValid + sizeof(void*);
   HostPictureDescription from{10, nullptr, 0, 0}, to{10, nullptr, 0, 0};
   if (!host::OMBRLockPictureDescription(source, &from, 10)) return false;
   bool locked = host::OMBRLockPictureDescription(destination, &to, 10);
@@ -56,8 +55,8 @@ bool CopyPicturePixelsDirect(HostPicture destination, HostPicture source, std::i
     std::uint32_t **rowsA, **rowsB;
     std::memcpy(&formatA, a, sizeof formatA);
     std::memcpy(&formatB, b, sizeof formatB);
-    std::memcpy(&rowsA, a + kRows, sizeof rowsA);
-    std::memcpy(&rowsB, b + kRows, sizeof rowsB);
+    std::memcpy(&rowsA, a + kHostBitmapRowsOffset, sizeof rowsA);
+    std::memcpy(&rowsB, b + kHostBitmapRowsOffset, sizeof rowsB);
     if (formatA == 0 && formatB == 0 && rowsA && rowsB) {
       for (HostWord row = 0; row < from.height; ++row)
         std::memcpy(rowsB[row], rowsA[row], std::size_t(from.width) * 4);

@@ -55,9 +55,7 @@ void HostStringConverter::Release() {
     if (recordFilled_[v]) host::PluginDisposeStringData(&records_[v]);
     PluginFree(owned_[v]);
   }
-  HostStringConverter* keep = next;
   Reset();
-  next = keep;
 }
 
 void HostStringConverter::Attach(HostString string) {
@@ -379,6 +377,7 @@ void HostLockedData::Release() {
   object = nullptr;
   data = nullptr;
   length = 0;
+  next = nullptr;
 }
 
 void HostLockedData::ReleaseChain(HostLockedData* first) {

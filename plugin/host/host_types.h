@@ -3,6 +3,7 @@
 // are opaque, except the string record whose text, length and encoding
 // plug-ins read directly.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "host/class_definition.h"
@@ -57,6 +58,13 @@ struct HostPictureDescription {
   HostWord width;
   HostWord height;
 };
+
+// The host bitmap record of description kind 10: a first word of 0 marks a
+// bitmap the plug-in can write, a non-zero 32-bit word at byte 7224 a
+// valid one, and the four bytes after that word (byte 7228, not aligned
+// for a pointer: read by copying) hold the address of the row table.
+constexpr std::size_t kHostBitmapValidOffset = 7224;
+constexpr std::size_t kHostBitmapRowsOffset = kHostBitmapValidOffset + 4;
 
 // Array element type codes.
 namespace HostArrayType {

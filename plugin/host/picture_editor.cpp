@@ -15,10 +15,6 @@ bool gNonGraphical = false;
 constexpr HostWord kKindCairo = 12;
 constexpr HostWord kKindGdk = 6;
 constexpr HostWord kKindHostBitmap = 10;
-// The host bitmap record: a zero first word, a non-zero 32-bit word at
-// this offset and the table of row pointers in the word after it.
-constexpr std::size_t kBitmapValidOffset = 7224;
-constexpr std::size_t kBitmapRowsOffset = kBitmapValidOffset + sizeof(void*);
 
 bool LockDescription(HostPicture picture, HostPictureDescription* description, HostWord kind) {
   *description = HostPictureDescription{};
@@ -104,8 +100,8 @@ bool PictureEditor::OpenHostBitmap(HostPicture p) {
   std::int32_t valid;
   std::uint8_t** rows;
   std::memcpy(&first, record, sizeof first);
-  std::memcpy(&valid, record + kBitmapValidOffset, sizeof valid);
-  std::memcpy(&rows, record + kBitmapRowsOffset, sizeof rows);
+  std::memcpy(&valid, record + kHostBitmapValidOffset, sizeof valid);
+  std::memcpy(&rows, record + kHostBitmapRowsOffset, sizeof rows);
   if (first != 0 || valid == 0 || !rows) return false;
   if (description.width <= 0 || description.height <= 0) return false;
   rowTable = rows;

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "foundation/drv_codetables.h"
+#include "foundation/drv_unicode.h"
 #include "foundation/drv_utf8.h"
 
 namespace DOCDRV {
@@ -44,12 +45,13 @@ int FractionDigits(char* buf, std::uint32_t c) {
   return n == 1 ? 0 : n;
 }
 
-// Values beyond 32-bit integers cannot be held by the number form; they are
-// written as the nearest integer the form can hold (NaN as 0).
+// Values of magnitude 2^31 or more cannot be held by the number form; they
+// are written as the nearest integer the form can hold (NaN as 0). Values
+// below that keep their fraction.
 double ClampForNumberForm(double v) {
   if (std::isnan(v)) return 0.0;
-  if (v >= 2147483647.0) return 2147483647.0;
-  if (v <= -2147483647.0) return -2147483647.0;
+  if (v >= 2147483648.0) return 2147483647.0;
+  if (v <= -2147483648.0) return -2147483647.0;
   return v;
 }
 
@@ -279,10 +281,12 @@ std::int32_t FormatStrV(char* dest, char* limit, const char* format, va_list arg
           out.Text("NULL", 4);
           break;
         }
-        std::uint8_t utf8[256];
-        std::uint32_t n = UTF16ToUTF8Limited(u, utf8, 255);
+        std::uint32_t count = 0;
+        while (u[count]) ++count;
+        char utf8[256];
+        std::uint32_t n = EncodeUTF8(u, count, utf8, 255);
         for (std::uint32_t k = 0; k < n && out.pos < out.limit; ++k) {
-          std::uint8_t b = utf8[k];
+          std::uint8_t b = static_cast<std::uint8_t>(utf8[k]);
           out.NameByte(b, b <= 0x20 || IsNameDelimiter(b), b);
         }
         break;

@@ -35,7 +35,9 @@ TEST(FormatStr, NumbersFollowTheCompactPdfForm) {
                         {99.999999, "100"}, {-0.0000001, "0"}, {1e-7, "0"},
                         {-0.9999999, "-1"}, {0.9999999, "1"},  {-0.0, "0"},
                         {612, "612"},     {-12.5, "-12.5"},    {1234.000004, "1234"},
-                        {3e9, "2147483647"}, {-3e9, "-2147483647"}};
+                        {3e9, "2147483647"}, {-3e9, "-2147483647"},
+                        {2147483648.0, "2147483647"}, {-2147483648.0, "-2147483647"},
+                        {2147483647.3, "2147483647.3"}, {-2147483647.5, "-2147483647.5"}};
   for (const Case& c : cases) EXPECT_EQ(Fmt("%f", c.value), c.text) << c.value;
   EXPECT_EQ(Fmt("%.2f", 0.125), ".13");
   EXPECT_EQ(Fmt("%.0f %.0f", 2.5, -2.5), "3 -3");
@@ -69,6 +71,12 @@ TEST(FormatStr, NamesAreEscaped) {
   EXPECT_EQ(Fmt("/%a", "a\x80\xa0\xe9"), "/a\x80#20#E9");
   const std::uint16_t e[] = {0x00E9, ' ', '/', 0};
   EXPECT_EQ(Fmt("/%N", e), "/\xc3\xa9#20#2F");
+  // Unpaired surrogates: a high one is written as itself and the unit after
+  // it is passed over; a low one is left out.
+  const std::uint16_t high[] = {0xD83D, 'A', 'B', 0};
+  EXPECT_EQ(Fmt("/%N", high), "/\xed\xa0\xbd" "B");
+  const std::uint16_t low[] = {0xDC00, 'A', 0};
+  EXPECT_EQ(Fmt("/%N", low), "/A");
   const std::uint16_t euro[] = {0x20AC, 0x0100, 'A', 0};
   EXPECT_EQ(Fmt("(%S)", euro), "(\x80?A)");
 }

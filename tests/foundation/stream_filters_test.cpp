@@ -52,6 +52,10 @@ Decoded Decode(F f, const std::string& in, int early = 1, bool keep = false) {
     EXPECT_NE(data, nullptr);
     EXPECT_EQ(data[d.result], 0) << "decoded bytes are terminated";
     d.bytes.assign(reinterpret_cast<char*>(data), static_cast<size_t>(d.result));
+  } else if (f == F::RL && d.result == 0) {
+    // RunLength hands back a buffer of its own also when nothing was decoded.
+    EXPECT_NE(data, nullptr);
+    if (data) EXPECT_EQ(data[0], 0);
   } else {
     EXPECT_EQ(data, nullptr);
   }

@@ -8,11 +8,6 @@
 #include "host/host_entries.h"
 
 namespace {
-// Host bitmap record: a zero first word marks a bitmap the plug-in can
-// write; a non-zero word at the first offset marks a valid one, and the
-// pointer after it is the table of row pointers.
-constexpr std::size_t kBitmapValidOffset = 7224;
-constexpr std::size_t kBitmapRowsOffset = kBitmapValidOffset + sizeof(void*);
 constexpr std::int32_t kRGB = 2, kBGR = 3;
 constexpr std::int32_t kMaxSide = 32767;
 }  // namespace
@@ -43,8 +38,8 @@ bool PictureTarget::AttachHostBitmap() {
   std::int32_t valid = 0;
   std::uint32_t** rows = nullptr;
   std::memcpy(&first, record, sizeof first);
-  std::memcpy(&valid, record + kBitmapValidOffset, sizeof valid);
-  std::memcpy(&rows, record + kBitmapRowsOffset, sizeof rows);
+  std::memcpy(&valid, record + kHostBitmapValidOffset, sizeof valid);
+  std::memcpy(&rows, record + kHostBitmapRowsOffset, sizeof rows);
   if (first != 0 || !valid || !rows) return false;
   width_ = std::int32_t(description_.width);
   height_ = std::int32_t(description_.height);

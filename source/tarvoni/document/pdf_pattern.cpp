@@ -8,7 +8,11 @@
 
 namespace Tarvoni {
 
-CPDFPattern::CPDFPattern(std::int32_t handle) : CPDFTemplate(handle) { SetTypeCode(77); }
+// A pattern has no cell until it is given one.
+CPDFPattern::CPDFPattern(std::int32_t handle) : CPDFTemplate(handle) {
+  SetTypeCode(77);
+  m_MediaBox = TPDFRect{0, 0, 0, 0};
+}
 
 CPDFPattern::~CPDFPattern() = default;
 

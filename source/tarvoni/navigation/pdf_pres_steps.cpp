@@ -31,8 +31,9 @@ void CPDFPresSteps::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
   pdf.WriteExtraKeys(this, out, number);
   // The key is /Dur, the key a navigation node has in the file format and
   // the one the importer reads: a node written under any other key would
-  // lose its duration in every reader, this one included.
-  if (Duration >= 0) PutF(out, "/Dur %f", static_cast<double>(Duration));
+  // lose its duration in every reader, this one included. A duration of 0
+  // is no duration.
+  if (Duration != 0.0f) PutF(out, "/Dur %f", static_cast<double>(Duration));
   if (Numbered(NextAction)) PutF(out, "/NA %R", NextAction->GetObjNum(), 0);
   if (Numbered(Next)) PutF(out, "/Next %R", Next->GetObjNum(), 0);
   if (Numbered(PrevAction)) PutF(out, "/PA %R", PrevAction->GetObjNum(), 0);

@@ -21,7 +21,7 @@ class CPDFPresSteps : public DOCDRV::CBaseObject {
  public:
   CPDFPresSteps() noexcept : CBaseObject(DOCDRV::otPresSteps) { SetUsed(); }
 
-  float Duration = -1.0f;           // /Dur in seconds; negative: not written
+  float Duration = 0.0f;            // /Dur in seconds; 0: none, not written
   IAction* NextAction = nullptr;    // /NA, owned by the document
   IAction* PrevAction = nullptr;    // /PA, owned by the document
   CPDFPresSteps* Next = nullptr;    // /Next, owned by the document

@@ -242,6 +242,20 @@ TEST_F(HostStrings, ChainsOfConvertersAreFreedTogether) {
   HostStringConverter::FreeList(head);
 }
 
+// A released converter or holder is as a new one: no link to a chain.
+TEST_F(HostStrings, ReleaseDropsTheLinkToTheChain) {
+  HostStringConverter first, second;
+  first.Attach(Str(Make("one", kUTF8)));
+  first.next = &second;
+  first.Release();
+  EXPECT_EQ(first.next, nullptr);
+  HostLockedData a, b;
+  a.LockString(Str(Make("two", kUTF8)));
+  a.next = &b;
+  a.Release();
+  EXPECT_EQ(a.next, nullptr);
+}
+
 TEST_F(HostStrings, LockedDataHoldsStringsAndMemoryBlocks) {
   simhost::String* s = Make("bytes", kUTF8);
   simhost::Object* block = rt.NewMemoryBlock(8);

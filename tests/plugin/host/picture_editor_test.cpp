@@ -1,6 +1,8 @@
 // Reading host picture pixels through the description kinds a host offers.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -62,6 +64,41 @@ TEST_F(PictureEditorTest, ConsoleHostsAreReadThroughHostBitmaps) {
     EXPECT_EQ(rt.RefCount(picture), 1);
     rt.Unlock(picture);
   }
+}
+
+// A host bitmap record as hosts lay it out: the 32-bit word at byte 7224
+// marks it valid and the row table's address follows at byte 7228.
+std::vector<std::uint8_t> gRecord;
+std::vector<std::uint32_t> gPixels(6, 0xFF000000u);
+std::uint32_t* gRows[2] = {gPixels.data(), gPixels.data() + 3};
+unsigned char LockHandMadeBitmap(simhost::Object*, simhost::PictureDescription* d, simhost::Word kind) {
+  if (kind != 10) return 0;
+  gRecord.assign(7300, 0);
+  const std::int32_t valid = 1;
+  std::memcpy(&gRecord[7224], &valid, sizeof valid);
+  std::uint32_t** rows = gRows;
+  std::memcpy(&gRecord[7228], &rows, sizeof rows);
+  d->kind = 10;
+  d->data = gRecord.data();
+  d->width = 3;
+  d->height = 2;
+  return 1;
+}
+
+TEST_F(PictureEditorTest, HostBitmapRowTableFollowsTheValidWord) {
+  rt.DefineEntry("OMBRLockPictureDescription", reinterpret_cast<void*>(&LockHandMadeBitmap));
+  gPixels[4] = 0xFF123456u;
+  simhost::Object* picture = Picture(false);
+  {
+    PictureReader reader;
+    ASSERT_TRUE(reader.OpenForReading(Obj(picture)));
+    EXPECT_EQ(reader.layout, kLayoutHostBitmap);
+    EXPECT_EQ(reader.firstRow, reinterpret_cast<std::uint8_t*>(gPixels.data()));
+    std::uint8_t* second = reader.NextRow();
+    ASSERT_EQ(second, reinterpret_cast<std::uint8_t*>(gPixels.data() + 3));
+    EXPECT_EQ(RedGreen(reader, second, 1), std::make_pair(0x12, 0x34));
+  }
+  rt.Unlock(picture);
 }
 
 TEST_F(PictureEditorTest, DesktopHostsAreReadThroughCairo) {

@@ -174,6 +174,10 @@ TEST(WriterTemplate, BoxesAreSetRemovedAndRefused) {
   EXPECT_EQ(page.MediaBox().x2, 595);
   EXPECT_EQ(static_cast<std::uint32_t>(page.SetBox(5, TPDFRect{0, 0, 10, 10})), 0xF7FFFF16u);
   EXPECT_EQ(page.GetBox(pbBleedBox, box), 0);
+  // A page or template starts as A4; a pattern has no cell until given one.
+  const CPDFPattern pattern(0);
+  EXPECT_EQ(pattern.MediaBox().x2, 0);
+  EXPECT_EQ(pattern.MediaBox().y2, 0);
 }
 
 TEST(WriterTemplate, RenderBoxFollowsRotationAndNormalises) {

@@ -52,4 +52,41 @@ TEST(PresStepsOutput, ForwardLinksComeBeforeBackwardOnes) {
   std::remove(path.c_str());
 }
 
+// A duration of 0 is none and is not written; any other, negative ones
+// included, is written as it was read.
+TEST(PresStepsOutput, DurationIsWrittenUnlessZero) {
+  struct Case {
+    const char* input;
+    const char* written;
+  };
+  const Case cases[] = {{"/Dur 3", "/Type/NavNode/Dur 3>>"},
+                        {"/Dur 0", "/Type/NavNode>>"},
+                        {"/Dur -1", "/Type/NavNode/Dur -1>>"},
+                        {"", "/Type/NavNode>>"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    const std::string source = TmpPath("pres_steps_dur_in.pdf");
+    WriteFile(source, impfont_test::BuildPdf({
+                          "<< /Type /Catalog /Pages 2 0 R >>",
+                          "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 100 100] >>",
+                          "<< /Type /Page /Parent 2 0 R /PresSteps 4 0 R >>",
+                          std::string("<< /Type /NavNode ") + c.input + " >>",
+                      }));
+    const std::string path = TmpPath("pres_steps_dur_out.pdf");
+    Tarvoni::CPDF pdf;
+    ASSERT_EQ(pdf.SetImportFlags(kImportAll), 0);
+    ASSERT_EQ(pdf.CreateNewPDFA(path.c_str()), 0);
+    ASSERT_EQ(pdf.SetCompressionLevel(0), 0);
+    ASSERT_EQ(pdf.OpenImportFileA(source.c_str(), 0, ""), 0);
+    ASSERT_GT(pdf.ImportPDFFile(1, 1.0, 1.0), 0) << pdf.GetErrorMessage();
+    ASSERT_EQ(pdf.CloseFile(), 0) << pdf.GetErrorMessage();
+    pdf.CloseImportFile();
+    EXPECT_TRUE(QpdfCheck(path));
+    const std::string bytes = ReadFile(path);
+    EXPECT_NE(bytes.find(c.written), std::string::npos) << bytes;
+    std::remove(source.c_str());
+    std::remove(path.c_str());
+  }
+}
+
 } // namespace pres_steps_output_test

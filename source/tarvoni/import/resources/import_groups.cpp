@@ -51,8 +51,8 @@ CPDFGroup* CPDFFile::ImportGroup(CPDFParsedObj* node) {
   if (ref)
     if (auto* known = dynamic_cast<CPDFGroup*>(GetRefObject(ref))) return known;
   CPDFParsedDict* dict = AsDict(Target(node, false));
-  // Only transparency groups have attributes the engine knows.
-  if (!dict || !NameIs(Target(FindKey(dict->First, "/S", 2), false), "/Transparency")) return nullptr;
+  // Transparency is the one kind of group: /S is written by the engine.
+  if (!dict) return nullptr;
   IPDFColorSpace* space = nullptr;
   std::int32_t isolated = INT_MAX, knockout = INT_MAX;
   for (CPDFParsedObj* e = dict->First; e; e = e->Next) {
@@ -92,7 +92,7 @@ CPDFSeparationInfo* CPDFFile::ImportSeparationInfo(CPDFParsedObj* node) {
   CPDFSeparationInfo& info = *created;
   bool pagesRead = false;
   for (CPDFParsedObj* e = dict->First; e; e = e->Next) {
-    if (!e->Key || KeyIs(e, "/Type")) continue;
+    if (!e->Key) continue;
     CPDFParsedObj* value = Target(e, false);
     if (KeyIs(e, "/DeviceColorant")) {
       if (const char* name = AsName(value)) {

@@ -366,6 +366,8 @@ TEST_F(ImportFields, XFAFormsAreKeptAndBlockFieldCreation) {
   const TCase cases[] = {
       {"xfa_stream", "20 0 R", "/Annots [10 0 R]", "stream:<xdp/>\n"},
       {"xfa_packets", "[(template) 20 0 R (datasets) 21 0 R]", "", "template:<xdp/>\ndatasets:<data/>\n"},
+      // A last name without its stream is left out.
+      {"xfa_odd", "[(template) 20 0 R (datasets) 21 0 R (odd)]", "", "template:<xdp/>\ndatasets:<data/>\n"},
   };
   const char* script =
       "import pikepdf,sys\n"
@@ -394,6 +396,29 @@ TEST_F(ImportFields, XFAFormsAreKeptAndBlockFieldCreation) {
     CloseImportFile(pdf);
     EXPECT_EQ(import_fixture::PikepdfFacts(script, output), c.written);
   }
+}
+
+// The packets of two XFA forms cannot be combined into one form: the
+// import of the second fails with the fatal error that says so.
+TEST_F(ImportFields, ASecondXFAFormIsRefused) {
+  const std::vector<TObject> objects = {
+      {1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [] /XFA [(template) 20 0 R (datasets) 21 0 R] >> >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>"},
+      {20, import_fixture::Stream("", "<xdp/>")},
+      {21, import_fixture::Stream("", "<data/>")},
+  };
+  const std::string first = Source("xfa_first.pdf", MakePdf(objects));
+  const std::string second = Source("xfa_second.pdf", MakePdf(objects));
+  ASSERT_EQ(CreateNewPDFA(pdf, nullptr), 1);  // in memory: nothing is written
+  ASSERT_EQ(OpenImportFileA(pdf, first.c_str(), 0, ""), 0);
+  EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 1);
+  CloseImportFile(pdf);
+  ASSERT_EQ(OpenImportFileA(pdf, second.c_str(), 0, ""), 0);
+  EXPECT_EQ(ImportPDFFile(pdf, 2, 1.0, 1.0), static_cast<std::int32_t>(0xDFFFFE55));
+  EXPECT_NE(std::string(GetErrorMessage(pdf)).find("XFA Forms cannot be merged!"), std::string::npos)
+      << GetErrorMessage(pdf);
+  CloseImportFile(pdf);
 }
 
 TEST_F(ImportFields, ParentLoopsAndMisfitParentsImportWithLogEntries) {

@@ -421,6 +421,25 @@ TEST_F(ImportFields, ASecondXFAFormIsRefused) {
   CloseImportFile(pdf);
 }
 
+// A widget that another widget names as its parent becomes a node of the
+// field tree: the page lists the kid, and no longer the node, which is no
+// annotation.
+TEST_F(ImportFields, AWidgetNamedAsAParentLeavesThePagesAnnotations) {
+  const std::vector<TObject> objects = {
+      {1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [10 0 R] >> >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [10 0 R 11 0 R] >>"},
+      {10, "<< /Type /Annot /Subtype /Widget /FT /Tx /T (wpar) /Rect [10 100 90 120] /Kids [11 0 R] >>"},
+      {11, "<< /Type /Annot /Subtype /Widget /FT /Tx /T (wkid) /Parent 10 0 R /Rect [10 50 90 70] >>"},
+  };
+  const std::string output = ImportWhole(Source("widget_parent.pdf", MakePdf(objects)), "widget_parent_out.pdf");
+  const char* script =
+      "import pikepdf,sys\n"
+      "p=pikepdf.open(sys.argv[1])\n"
+      "print([(str(a.get('/Subtype')), str(a.T), str(a.Parent.T)) for a in p.pages[0].Annots])\n";
+  EXPECT_EQ(import_fixture::PikepdfFacts(script, output), "[('/Widget', 'wkid', 'wpar')]\n");
+}
+
 TEST_F(ImportFields, ParentLoopsAndMisfitParentsImportWithLogEntries) {
   const std::vector<TObject> objects = {
       {1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [10 0 R 20 0 R] >> >>"},

@@ -127,14 +127,20 @@ TEST(PdfOpen, RefusesTinySources) {
   EXPECT_LT(OpenText(empty, ""), 0);
 }
 
-// Without "startxref", a source shorter than the search range cannot be
-// read; a longer one has no "startxref".
+// Without the keyword "startxref", a source shorter than the search range
+// cannot be read; a longer one has no "startxref".
 TEST(PdfOpen, AMissingStartxrefIsReportedByTheSourceLength) {
   std::string pdf = MakePdf(MinimalObjects());
   pdf.replace(pdf.find("startxref"), 9, "startxrex");
   CPDFFileParser shortSource;
   shortSource.AttachSource(Bytes(pdf), pdf.size(), false);
   EXPECT_EQ(shortSource.Open(false, nullptr, 0, 0), ERR_READ_FILE);
+  // The keyword glued to its number is found, but is no "startxref".
+  std::string glued = MakePdf(MinimalObjects());
+  glued.erase(glued.rfind("startxref\n") + 9, 1);
+  CPDFFileParser gluedSource;
+  gluedSource.AttachSource(Bytes(glued), glued.size(), false);
+  EXPECT_EQ(gluedSource.Open(false, nullptr, 0, 0), ERR_NO_STARTXREF);
   std::string noKey = MakePdf(MinimalObjects({{4, "(" + std::string(3000, 'x') + ")"}}));
   noKey.replace(noKey.find("startxref"), 9, "startxrex");
   CPDFFileParser longSource;

@@ -66,13 +66,13 @@ CPDFGroup* CPDFFile::ImportGroup(CPDFParsedObj* node) {
     if (KeyIs(e, "/CS") && space) continue;
     CopyValue(e, group.get(), nullptr, e->Key, e->KeyLength(), 1);
   }
-  // An equal group of the document stands for this one; groups with
-  // entries kept as read are compared by nothing but their identity.
+  // An equal group of the document stands for this one; the entries kept
+  // as read must be equal too, or taking the other group would lose them.
   CPDFDocument& doc = m_Engine.Doc();
   CPDFGroup* found = nullptr;
-  for (std::int32_t i = 0; i < doc.Objects.Count() && !found && !group->GetExtraKeys(); ++i) {
+  for (std::int32_t i = 0; i < doc.Objects.Count() && !found; ++i) {
     DOCDRV::CBaseObject* object = doc.Objects[i];
-    if (object->GetTypeCode() != CPDFGroup::kTypeCode || object->GetExtraKeys()) continue;
+    if (object->GetTypeCode() != CPDFGroup::kTypeCode || !object->HasSameExtraKeys(*group)) continue;
     auto* candidate = static_cast<CPDFGroup*>(object);
     if (candidate->Matches(space, isolated, knockout)) found = candidate;
   }

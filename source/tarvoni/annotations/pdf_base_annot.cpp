@@ -96,6 +96,12 @@ void CPDFAPDict::SetStateAppearance(CPDFTemplate* stream, std::int32_t kind, con
   list.push_back(TEntry{state, stream});
 }
 
+namespace {
+bool IsSingleStream(const std::vector<CPDFAPDict::TEntry>& list) {
+  return list.size() == 1 && list.front().State.empty();
+}
+}  // namespace
+
 CPDFTemplate* CPDFAPDict::Find(std::int32_t kind, const std::string& state) const {
   std::string wanted = state;
   if (!wanted.empty() && wanted[0] == '/') wanted.erase(0, 1);
@@ -109,11 +115,15 @@ CPDFTemplate* CPDFAPDict::Find(std::int32_t kind, const std::string& state) cons
     }
     for (const TEntry& entry : *list)
       if (entry.State == wanted) return entry.Stream;
+    if (IsSingleStream(*list)) return list->front().Stream;
   } else if (wanted.empty()) {
     return m_Normal.empty() ? nullptr : m_Normal.front().Stream;
   }
   for (const TEntry& entry : m_Normal)
     if (entry.State == wanted) return entry.Stream;
+  // An appearance that is one stream has no states to choose from: readers
+  // draw it whatever /AS says.
+  if (IsSingleStream(m_Normal)) return m_Normal.front().Stream;
   return nullptr;
 }
 

@@ -906,18 +906,16 @@ bool CPDFFile::KeepStoredContent(const TObjIdent& ident, CPDFParsedDict* stream,
 
 void CPDFFile::ImportContents(CPDFParsedObj* contents, CPDFTemplate& target) {
   if (!contents) return;
-  CPDFParsedObj* value = Target(contents, false);
-  if (!value) {
-    Warn(__LINE__, "The page contents cannot be read, the page is left empty!", -1);
-    return;
-  }
+  // A reference that cannot be resolved fails the page: importing it empty
+  // would report a lost page as imported.
+  CPDFParsedObj* value = Target(contents, true);
   // A page without content may say so with null.
   if (value->Type() == potNull) return;
   if (value->Type() == potArray) {
     // Only streams are content; other elements of the array are skipped.
     for (CPDFParsedObj* e = static_cast<CPDFParsedArray*>(value)->First; e; e = e->Next) {
       if (e->Type() != potReference) continue;
-      CPDFParsedObj* element = Target(e, false);
+      CPDFParsedObj* element = Target(e, true);
       if (element && element->Type() == potStream) ImportContentStream(e, target, true);
     }
     return;

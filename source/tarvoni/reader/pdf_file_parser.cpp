@@ -56,7 +56,6 @@ void CPDFFileParser::Reset() {
   m_EndstreamSpans = {};
   m_ObjStreams.clear();
   m_ScannedObjStreams.clear();
-  m_WholeTrailerScanned = false;
   m_HybridStreamsRead.clear();
   m_HeaderOffsets.clear();
   m_Redirections.clear();

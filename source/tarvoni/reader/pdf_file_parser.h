@@ -309,8 +309,6 @@ class CPDFFileParser {
   std::int32_t ReadRowsOf(CPDFXRefSection* section);
   // Whether the scan must look for the catalog object itself: no whole
   // trailer was found, or the trailers' /Root leads to no dictionary.
-  bool CatalogSearchNeeded();
-  void AddCatalogTrailer();
   // Frees the decoded data of object streams: of those whose objects were
   // all taken, or of every one that is not being loaded.
   void ReleaseObjStreamData(bool evenUntaken);
@@ -435,7 +433,6 @@ class CPDFFileParser {
   std::vector<std::uint8_t> m_Scratch;
   std::vector<float> m_NumberRun;
   std::vector<std::uint32_t> m_ScannedObjStreams;  // object streams met by the repair scan
-  bool m_WholeTrailerScanned = false;  // the repair scan read a trailer dictionary to its end
   std::set<std::uint32_t> m_HybridStreamsRead;  // offsets of the /XRefStm streams decoded
   std::uint32_t m_HybridObjNum = 0;
   std::uint64_t m_HybridStart = 0;

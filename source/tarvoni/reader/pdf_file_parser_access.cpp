@@ -173,6 +173,29 @@ std::int32_t CPDFFileParser::ParseIndirectObject(std::uint32_t entryIndex, CPDFP
   return r < 0 ? r : 0;
 }
 
+namespace {
+// Whether the bytes before the "obj" at text[at] are a complete header
+// "<number> <generation> " whose number is not objNum.
+bool OtherObjectsHeaderBefore(const std::uint8_t* text, std::size_t at, std::uint32_t objNum) {
+  std::size_t k = at;
+  while (k > 0 && IsWhiteByte(text[k - 1])) --k;
+  const std::size_t genEnd = k;
+  while (k > 0 && IsDigit(text[k - 1])) --k;
+  if (k == genEnd || k == 0 || !IsWhiteByte(text[k - 1])) return false;
+  while (k > 0 && IsWhiteByte(text[k - 1])) --k;
+  const std::size_t numEnd = k;
+  std::uint64_t num = 0;
+  std::uint64_t scale = 1;
+  while (k > 0 && IsDigit(text[k - 1]) && numEnd - k < 10) {
+    num += static_cast<std::uint64_t>(text[k - 1] - '0') * scale;
+    scale *= 10;
+    --k;
+  }
+  if (k == numEnd || (k > 0 && !IsWhiteByte(text[k - 1]) && !IsDelimiter(text[k - 1]))) return false;
+  return num != objNum;
+}
+}  // namespace
+
 bool CPDFFileParser::RecoverObjectHeader(std::uint32_t objNum, std::uint32_t& hn, std::uint32_t& hg) {
   TXRefEntry& e = m_Entries[objNum];
   // The object's header elsewhere in the file: the entry's offset is wrong.
@@ -196,6 +219,9 @@ bool CPDFFileParser::RecoverObjectHeader(std::uint32_t objNum, std::uint32_t& hn
   for (std::size_t i = 0; i + 3 <= span; ++i) {
     if (std::memcmp(m_Cur + i, "obj", 3) != 0 || (i + 3 < span && !IsDelimiter(m_Cur[i + 3]))) continue;
     if (i >= 3 && std::memcmp(m_Cur + i - 3, "end", 3) == 0) return false;
+    // A whole header of another object ("1 0 obj" after the file header,
+    // where an entry points at "%PDF-1.4") starts that object, not this one.
+    if (OtherObjectsHeaderBefore(m_Cur, i, objNum)) return false;
     Log(__LINE__, "An object header is damaged, the object is read after it!", objNum, static_cast<std::int64_t>(e.Offset));
     m_Cur += i + 3;
     hn = objNum;

@@ -136,23 +136,13 @@ std::int32_t CPDFFileParser::ParseValue(const TObjIdent& ident, CPDFParsedObj*& 
       }
       return 0;
     }
-    default: {
-      const bool element = arrayContext || key != nullptr;
+    default:
+      // A byte that starts no value (a stray delimiter, a key without a
+      // value before ">>") fails the object: the enclosing containers end
+      // with the code, and what was built is still cached for a repair.
       unknown();
       take(NewNull(prevSlot, key, keyLen));
-      if (!element) return ERR_READ_OBJECT;
-      // A garbage token inside an array (a damaged "R" of a reference in
-      // a page list, a stray byte before a number) or as the value of a
-      // dictionary entry (a key cut in two by a damaged byte) costs that
-      // element only: it stays a null and the container goes on after the
-      // token, as qpdf and mutool recover it. Ending the whole object here
-      // would lose a page tree's every page for one damaged byte. A key
-      // without a value before the end of its dictionary leaves that end in
-      // place.
-      if (!arrayContext && c == '>') return 0;
-      SkipToken();
-      return 0;
-    }
+      return ERR_READ_OBJECT;
   }
 }
 

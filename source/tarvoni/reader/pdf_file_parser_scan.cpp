@@ -31,15 +31,9 @@ std::int32_t CPDFFileParser::OpenByScanning(bool ownerPassword, const char* pass
         if (!GetIntKey(s->First, "/Size", 5, size)) return ERR_READ_TRAILER;
         if (size > 0 && static_cast<std::uint32_t>(size) > EntryCount()) GrowEntries(static_cast<std::uint32_t>(size));
         r = ReadXRefStream(s);
-        if (IsFatalError(r)) return r;
-        // The objects of a stream whose rows cannot be decoded are still
-        // found: by their headers, or inside the object streams below.
-        if (r < 0) Log(__LINE__, "Cross-reference stream cannot be decoded!", s->ObjNum, static_cast<std::int64_t>(s->Start));
+        if (r < 0) return r;
       }
     }
-    r = ReadScannedObjStreams();
-    if (r < 0) return r;
-    if (CatalogSearchNeeded()) AddCatalogTrailer();
     r = FinishOpen(ownerPassword, password, opt1, opt2);
     return r > 0 ? 0 : r;
   } catch (const DOCDRV::CDrvException& e) {
@@ -49,65 +43,6 @@ std::int32_t CPDFFileParser::OpenByScanning(bool ownerPassword, const char* pass
   } catch (...) {
     return ERR_UNKNOWN;
   }
-}
-
-bool CPDFFileParser::CatalogSearchNeeded() {
-  // A trailer read to its end that names no catalog, or a /Root that leads
-  // to an empty dictionary, is how the file was written, not damage: the
-  // trailer reader refuses such a file, as other readers find no pages in
-  // it either. A trailer cut off or missing, or a /Root that leads nowhere
-  // (its object cut off), is damage the catalog object repairs.
-  CPDFParsedObj* root = FindTrailerKey("/Root", 5);
-  if (root == nullptr) return !m_WholeTrailerScanned;
-  try {
-    return GetDictionary(root, false, false) == nullptr;
-  } catch (const DOCDRV::CDrvException& e) {
-    if (IsFatalError(e.Code())) throw;
-    return true;
-  }
-}
-
-void CPDFFileParser::AddCatalogTrailer() {
-  // No trailer survived, or the trailer's /Root was cut off or leads
-  // nowhere: the object of the highest number that is a dictionary of /Type
-  // /Catalog stands in for the trailer's /Root. Readers of damaged files do
-  // the same, and a download cut short inside its trailer is common damage.
-  std::uint32_t catalog = 0;
-  auto check = [&](std::uint32_t i) {
-    std::int32_t err = 0;
-    CPDFParsedObj* obj = GetObject(i, &err);
-    if (IsFatalError(err)) Raise(err);
-    if (obj == nullptr || !IsDictLike(obj->Type())) return;
-    CPDFParsedObj* type = FindKey(static_cast<CPDFParsedDict*>(obj)->First, "/Type", 5);
-    if (type != nullptr && type->Type() == potName &&
-        std::strcmp(static_cast<CPDFParsedName*>(type)->Text, "/Catalog") == 0)
-      catalog = std::max(catalog, i);
-  };
-  // Objects inside object streams are looked at one stream after the
-  // other, and each stream's decoded data is dropped before the next one
-  // is decoded: the search holds one stream in memory and decodes each once.
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> compressed;  // stream, object
-  for (std::uint32_t i = 1; i < EntryCount(); i = static_cast<std::uint32_t>(m_Entries.Next(i))) {
-    std::uint32_t kind = m_Entries[i].KindDetail & XREF_KIND_MASK;
-    if (kind == XREF_IN_USE)
-      check(i);
-    else if (kind == XREF_COMPRESSED)
-      compressed.emplace_back(m_Entries[i].ObjNum, i);
-  }
-  std::sort(compressed.begin(), compressed.end());
-  for (std::size_t k = 0; k < compressed.size(); ++k) {
-    if (k > 0 && compressed[k].first != compressed[k - 1].first) ReleaseObjStreamData(true);
-    check(compressed[k].second);
-  }
-  ReleaseObjStreamData(true);
-  if (catalog == 0) return;
-  Log(__LINE__, "Trailer missing, using the catalog object!", static_cast<std::int64_t>(catalog), -1);
-  CPDFXRefSection* section = NewXRefSection(0, 0);
-  auto* key = static_cast<char*>(m_NamePool.Alloc(6));
-  std::memcpy(key, "/Root", 6);
-  const char* keyText = key;
-  std::uint32_t keyLen = 5;
-  section->First = NewReference(nullptr, keyText, keyLen, catalog, 0);
 }
 
 std::int32_t CPDFFileParser::ScanFile() {
@@ -139,18 +74,9 @@ std::int32_t CPDFFileParser::ScanFile() {
           break;
         }
         std::uint64_t dictStart = CurrentPosition();
-        std::int32_t found = 0;
-        try {
-          found = ScanDictionary();
-        } catch (const DOCDRV::CDrvException& e) {
-          // A dictionary that runs into the end of the data ends the scan;
-          // what was found so far still opens the file. Files cut short
-          // (an interrupted download, a file cut inside its cross-reference
-          // stream) are common damage that other readers open as far as
-          // they go.
-          if (IsFatalError(e.Code())) throw;
-          return result;
-        }
+        // The end of the data inside a dictionary's "endobj" search ends
+        // the scan with its code.
+        const std::int32_t found = ScanDictionary();
         if ((found & SCAN_IS_OBJSTM) != 0 && lastObjNum != 0 &&
             (m_ScannedObjStreams.empty() || m_ScannedObjStreams.back() != lastObjNum))
           m_ScannedObjStreams.push_back(lastObjNum);
@@ -193,7 +119,6 @@ std::int32_t CPDFFileParser::ScanFile() {
           m_Cur += 7;
           if (SkipWhiteSpace() && EnsureBytes(2) && m_Cur[0] == '<' && m_Cur[1] == '<') {
             CPDFXRefSection* section = NewXRefSection(0, 0);
-            const std::uint64_t trailerStart = CurrentPosition();
             std::int32_t r;
             try {
               r = ParseDictionary(TObjIdent{0, 0}, section);
@@ -205,19 +130,6 @@ std::int32_t CPDFFileParser::ScanFile() {
             if (r < 0 && IsFatalError(r)) return r;
             TSavedPosition after;
             SavePosition(after);
-            // Read to its end when it closed with ">>" before the white
-            // space the parser stepped over (it also stops at the end of
-            // the data or at "endobj").
-            std::uint64_t end = CurrentPosition();
-            for (int step = 0; r >= 0 && step < 64 && end > trailerStart; ++step) {
-              Seek(end - 1);
-              if (!EnsureBytes(1) || !IsWhiteByte(*m_Cur)) break;
-              --end;
-            }
-            if (r >= 0 && end >= trailerStart + 4) {
-              Seek(end - 2);
-              if (EnsureBytes(2) && m_Cur[0] == '>' && m_Cur[1] == '>') m_WholeTrailerScanned = true;
-            }
             std::int32_t size = 0;
             if (GetIntKey(section->First, "/Size", 5, size) && size > 0 &&
                 static_cast<std::uint32_t>(size) >= EntryCount())
@@ -343,9 +255,8 @@ std::int32_t CPDFFileParser::ScanDictionary() {
       bool typeKey = AtKeyword("/Type", 5);
       SkipToken();
       std::uint64_t afterKey = CurrentPosition();
-      // Object streams are noted: after the scan, the objects inside them
-      // are registered too (a damaged cross-reference stream may have been
-      // the only pointer to them).
+      // Object streams are noted: the form-data reader registers the
+      // objects inside them after its scan.
       if (typeKey && AtKeyword("/ObjStm", 7)) result |= SCAN_IS_OBJSTM;
       SkipValue();
       bool ok = SkipWhiteSpace() && SkipComments() && EnsureBytes(2) && (*m_Cur == '>' || *m_Cur == '/');

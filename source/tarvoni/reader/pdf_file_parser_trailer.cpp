@@ -88,12 +88,9 @@ std::int32_t CPDFFileParser::ReadCatalog() {
         root->SetType(potPage);
         m_PageCount = 1;
       } else {
-        // A page-tree root without /Count leaves the pages to the page-tree
-        // walk, which counts them; the document itself stays readable, as
-        // qpdf and mutool open such files (they find no page in them).
-        Log(__LINE__, "Page tree root without /Count!", -1, -1);
-        root->SetType(potPages);
-        m_PageCount = 0;
+        // A page-tree root that neither counts its pages nor is a page
+        // itself is no page tree.
+        return ERR_PAGE_TREE;
       }
       continue;
     }

@@ -199,9 +199,14 @@ std::int32_t CPDFFileParser::CheckHeader(const char* headerText) {
 
 std::int32_t CPDFFileParser::FindStartXRef(std::uint64_t& offset) {
   // Search the last 2,014 bytes backwards for "startxref" followed by a
-  // separator byte.
+  // separator byte: the last 30 bytes, then 64 more at a time. A shorter
+  // source is searched as far as whole steps reach; where it ends before
+  // the 2,014 bytes without the keyword, the source is too short to be read.
   static const char kKey[] = "startxref";
-  std::uint64_t span = std::min<std::uint64_t>(m_SourceSize, 2014);
+  constexpr std::uint64_t kWhole = 2014, kFirst = 30, kStep = 64;
+  const bool shortSource = m_SourceSize < kWhole;
+  std::uint64_t span = kWhole;
+  if (shortSource) span = m_SourceSize < kFirst ? 0 : kFirst + (m_SourceSize - kFirst) / kStep * kStep;
   std::uint64_t base = m_SourceSize - span;
   std::vector<std::uint8_t> tail(static_cast<std::size_t>(span));
   UseFileStream();
@@ -213,7 +218,9 @@ std::int32_t CPDFFileParser::FindStartXRef(std::uint64_t& offset) {
     got += static_cast<std::size_t>(n);
   }
   if (got < 9) return ERR_READ_FILE;
+  bool sawKey = false;  // the keyword, though without a separator after it
   for (std::size_t i = got - 9; ; --i) {
+    if (std::memcmp(tail.data() + i, kKey, 9) == 0) sawKey = true;
     if (std::memcmp(tail.data() + i, kKey, 9) == 0 && i + 9 < got) {
       std::uint8_t s = tail[i + 9];
       if (s == 0x20 || s == '\n' || s == '\r' || s == '\t' || s == '\f' || s == '\b' || s == 0xA0) {
@@ -227,7 +234,7 @@ std::int32_t CPDFFileParser::FindStartXRef(std::uint64_t& offset) {
     }
     if (i == 0) break;
   }
-  return ERR_NO_STARTXREF;
+  return shortSource && !sawKey ? ERR_READ_FILE : ERR_NO_STARTXREF;
 }
 
 bool CPDFFileParser::SectionContains(std::uint64_t offset) const {

@@ -14,6 +14,7 @@
 #include "annot_json.h"
 #include "rendered_page.h"
 #include "tarvoni/annotations/pdf_annot_types.h"
+#include "tarvoni/annotations/pdf_base_annot.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/document/engine_errors.h"
 #include "tarvoni/api/engine_test_util.h"
@@ -369,6 +370,26 @@ TEST_F(AnnotationLookups, DatesAreSetFromTimeValues) {
   ASSERT_EQ(squares.size(), 1u);
   EXPECT_NE(squares[0].find("\"/CreationDate\":\"u:D:20000"), std::string::npos) << squares[0];
   EXPECT_NE(squares[0].find("\"/M\":\"u:D:20000"), std::string::npos) << squares[0];
+}
+
+// An appearance that is one stream has no states: the lookup finds it
+// whatever state the annotation names, as readers draw it; named states
+// are still chosen by name.
+TEST(AppearanceLookup, OneStreamServesEveryState) {
+  int storage[3] = {0, 0, 0};
+  auto* single = reinterpret_cast<Tarvoni::CPDFTemplate*>(&storage[0]);
+  auto* on = reinterpret_cast<Tarvoni::CPDFTemplate*>(&storage[1]);
+  auto* off = reinterpret_cast<Tarvoni::CPDFTemplate*>(&storage[2]);
+  Tarvoni::CPDFAPDict one;
+  one.SetAppearance(single, Tarvoni::CPDFAPDict::kNormal);
+  EXPECT_EQ(one.Find(Tarvoni::CPDFAPDict::kNormal, ""), single);
+  EXPECT_EQ(one.Find(Tarvoni::CPDFAPDict::kNormal, "/Yes"), single);
+  EXPECT_EQ(one.Find(Tarvoni::CPDFAPDict::kDown, "Yes"), single);
+  Tarvoni::CPDFAPDict states;
+  states.SetStateAppearance(on, Tarvoni::CPDFAPDict::kNormal, "On");
+  states.SetStateAppearance(off, Tarvoni::CPDFAPDict::kNormal, "Off");
+  EXPECT_EQ(states.Find(Tarvoni::CPDFAPDict::kNormal, "/Off"), off);
+  EXPECT_EQ(states.Find(Tarvoni::CPDFAPDict::kNormal, "Maybe"), nullptr);
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 // The document-level trees of an import file come through whole: page
 // labels keep keys of their own, name trees under keys of their own are
 // kept under those keys, named pages and page templates come with the
-// forms, document scripts come with their own flag (not with the scripts
-// of links and fields), and
+// forms, document scripts come with their own flag and, being JavaScript
+// actions, only where JavaScript actions are imported, and
 // bookmarks keep the structure elements they name.
 #include <gtest/gtest.h>
 
@@ -83,7 +83,8 @@ TEST_F(ImportDocumentTrees, NameTreesComeWithTheirFlags) {
   };
   const TCase cases[] = {
       {kImportAll, all, ""},
-      {kImportAll & ~ifJSActions, all, ""},
+      // Document scripts are JavaScript actions: they need both flags.
+      {kImportAll & ~ifJSActions, "[" + own + ", " + pages + ", " + templates + "]\n", ""},
       {kImportAll & ~ifJavaScript, "[" + own + ", " + pages + ", " + templates + "]\n", ""},
       {kImportAll & ~ifFormFields, "[" + scripts + ", " + own + "]\n", ""},
   };

@@ -366,6 +366,8 @@ TEST_F(ImportFields, XFAFormsAreKeptAndBlockFieldCreation) {
   const TCase cases[] = {
       {"xfa_stream", "20 0 R", "/Annots [10 0 R]", "stream:<xdp/>\n"},
       {"xfa_packets", "[(template) 20 0 R (datasets) 21 0 R]", "", "template:<xdp/>\ndatasets:<data/>\n"},
+      // A last name without its stream is left out.
+      {"xfa_odd", "[(template) 20 0 R (datasets) 21 0 R (odd)]", "", "template:<xdp/>\ndatasets:<data/>\n"},
   };
   const char* script =
       "import pikepdf,sys\n"
@@ -394,6 +396,48 @@ TEST_F(ImportFields, XFAFormsAreKeptAndBlockFieldCreation) {
     CloseImportFile(pdf);
     EXPECT_EQ(import_fixture::PikepdfFacts(script, output), c.written);
   }
+}
+
+// The packets of two XFA forms cannot be combined into one form: the
+// import of the second fails with the fatal error that says so.
+TEST_F(ImportFields, ASecondXFAFormIsRefused) {
+  const std::vector<TObject> objects = {
+      {1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [] /XFA [(template) 20 0 R (datasets) 21 0 R] >> >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>"},
+      {20, import_fixture::Stream("", "<xdp/>")},
+      {21, import_fixture::Stream("", "<data/>")},
+  };
+  const std::string first = Source("xfa_first.pdf", MakePdf(objects));
+  const std::string second = Source("xfa_second.pdf", MakePdf(objects));
+  ASSERT_EQ(CreateNewPDFA(pdf, nullptr), 1);  // in memory: nothing is written
+  ASSERT_EQ(OpenImportFileA(pdf, first.c_str(), 0, ""), 0);
+  EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 1);
+  CloseImportFile(pdf);
+  ASSERT_EQ(OpenImportFileA(pdf, second.c_str(), 0, ""), 0);
+  EXPECT_EQ(ImportPDFFile(pdf, 2, 1.0, 1.0), static_cast<std::int32_t>(0xDFFFFE55));
+  EXPECT_NE(std::string(GetErrorMessage(pdf)).find("XFA Forms cannot be merged!"), std::string::npos)
+      << GetErrorMessage(pdf);
+  CloseImportFile(pdf);
+}
+
+// A widget that another widget names as its parent becomes a node of the
+// field tree: the page lists the kid, and no longer the node, which is no
+// annotation.
+TEST_F(ImportFields, AWidgetNamedAsAParentLeavesThePagesAnnotations) {
+  const std::vector<TObject> objects = {
+      {1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [10 0 R] >> >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [10 0 R 11 0 R] >>"},
+      {10, "<< /Type /Annot /Subtype /Widget /FT /Tx /T (wpar) /Rect [10 100 90 120] /Kids [11 0 R] >>"},
+      {11, "<< /Type /Annot /Subtype /Widget /FT /Tx /T (wkid) /Parent 10 0 R /Rect [10 50 90 70] >>"},
+  };
+  const std::string output = ImportWhole(Source("widget_parent.pdf", MakePdf(objects)), "widget_parent_out.pdf");
+  const char* script =
+      "import pikepdf,sys\n"
+      "p=pikepdf.open(sys.argv[1])\n"
+      "print([(str(a.get('/Subtype')), str(a.T), str(a.Parent.T)) for a in p.pages[0].Annots])\n";
+  EXPECT_EQ(import_fixture::PikepdfFacts(script, output), "[('/Widget', 'wkid', 'wpar')]\n");
 }
 
 TEST_F(ImportFields, ParentLoopsAndMisfitParentsImportWithLogEntries) {

@@ -110,8 +110,8 @@ TEST_F(ImportLateRefsFlagsTest, EmbeddedGoToKeepsNestedTargets) {
             "('outer.pdf', False, 2, 'inner.pdf', 1, 'note', False)\n");
 }
 
-// Scripts of actions come along only under ifJSActions; the document's
-// scripts have a flag of their own (ifJavaScript) and stay without it.
+// Scripts of actions come along only under ifJSActions, the document's
+// scripts too (ifJavaScript takes their tree).
 TEST_F(ImportLateRefsFlagsTest, JavaScriptActionsFollowTheirFlag) {
   const std::string source = Source(
       "script.pdf", OnePage("/Annots [10 0 R]",
@@ -122,7 +122,7 @@ TEST_F(ImportLateRefsFlagsTest, JavaScriptActionsFollowTheirFlag) {
                            "str(pdf.Root.Names.JavaScript.Names[1].JS) if '/Names' in pdf.Root else None)";
   EXPECT_EQ(Pike(ImportWith(source, "script_on.pdf", kImportAll), expr), "(['/JavaScript'], 'var a = 1;')\n");
   EXPECT_EQ(Pike(ImportWith(source, "script_off.pdf", kImportAll & ~ifJSActions), expr),
-            "(['None'], 'var a = 1;')\n");
+            "(['None'], None)\n");
 }
 
 // Without content a page imports no resources either.

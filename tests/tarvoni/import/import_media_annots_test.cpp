@@ -362,10 +362,14 @@ TEST_F(ImportMediaAnnots, HostileMediaImportsWithLogEntriesAndValidOutput) {
   const std::string objects = Close(path);
   const std::string report = MediaRequirements(path);
   // The two 3D annotations whose artwork the file gives wrong (of a kind
-  // no viewer knows, or none) stay as they were, with their appearance;
-  // the import adds no fault of its own.
+  // no viewer knows, or none) stay as they were, with their appearance,
+  // and so does the comment whose 3D data names a movie; the import adds
+  // no fault of its own.
   const std::string own = MediaFaults(report);
-  EXPECT_EQ(own, "fault 3D stream: /Subtype is not /U3D or /PRC: '/XYZ'\nfault 3D: /3DD missing\n") << report;
+  EXPECT_EQ(own,
+            "fault 3D stream: /Subtype is not /U3D or /PRC: '/XYZ'\nfault 3D: /3DD missing\n"
+            "fault 3D external data: /3DA is no 3D annotation\n")
+      << report;
   const std::string source = TmpPath(PerTest("media_source.pdf"));
   const std::string sourceFaults = MediaFaults(MediaRequirements(source));
   for (std::size_t at = 0, end; (end = own.find('\n', at)) != std::string::npos; at = end + 1)
@@ -373,8 +377,9 @@ TEST_F(ImportMediaAnnots, HostileMediaImportsWithLogEntriesAndValidOutput) {
   EXPECT_TRUE(Logged("A 3D view names a camera it does not hold, it takes the artwork's camera!"));
   EXPECT_TRUE(Logged("A rich-media command names no rich-media annotation, it is not imported!"));
   EXPECT_TRUE(Logged("A 3D view change names no 3D annotation, it is not imported!"));
-  EXPECT_TRUE(Logged("The 3D data of a comment names no 3D annotation, it is left out!"));
-  EXPECT_FALSE(Has(First(ObjectsWith(objects, "/Text")), "/ExData"));
+  // The comment's 3D data names an annotation of another kind: kept as
+  // the file has it.
+  EXPECT_TRUE(Has(First(ObjectsWith(objects, "/Text")), "/ExData"));
   // Every 3D annotation is kept; the one with U3D artwork loses its
   // view index out of range and its activation modes of no known name.
   const std::vector<std::string> models = ObjectsWith(objects, "/3D");
@@ -522,6 +527,84 @@ TEST_F(ImportMediaAnnots, ValuesOfTheWrongTypeGiveNothing) {
   EXPECT_TRUE(Has(config, "\"/Subtype\":\"/Flash\"")) << config;
   EXPECT_FALSE(Has(config, "/Instances")) << config;
   EXPECT_FALSE(Has(config, "/Name")) << config;
+}
+
+// Every element of an ink list is a path: one that holds no numbers is an
+// empty path, and the paths after it keep their places. The 3D data of a
+// comment is kept as the file has it, also where it names no 3D
+// annotation.
+TEST_F(ImportMediaAnnots, InkPathsAndCommentDataKeepWhatTheFileHolds) {
+  const std::vector<TObject> objects = {
+      {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 400] /Contents 5 0 R /Annots [10 0 R 11 0 R] >>"},
+      {5, Stream("", "")},
+      {10, "<< /Type /Annot /Subtype /Ink /Rect [0 0 100 100] /InkList [[1 2 3 4] /X [5 6 7 8]] >>"},
+      {11, "<< /Type /Annot /Subtype /Text /Rect [200 200 220 220] "
+           "/ExData << /Type /ExData /Subtype /Markup3D /MD5 <0102> >> >>"},
+  };
+  const std::string path = ImportInto("ink_exdata.pdf", MakePdf(objects, "/Root 1 0 R", "%PDF-1.7\n"));
+  Close(path);
+  const char* script =
+      "import pikepdf,sys\n"
+      "p=pikepdf.open(sys.argv[1]); a=p.pages[0].Annots\n"
+      "ink=[x for x in a if x.Subtype=='/Ink'][0]\n"
+      "print([[int(v) for v in p] for p in ink.InkList])\n"
+      "e=[x for x in a if x.Subtype=='/Text'][0].ExData\n"
+      "print(e.Subtype, bytes(e.MD5).hex())\n";
+  EXPECT_EQ(RunTool("/usr/bin/python3 -c \"" + std::string(script) + "\" '" + path + "' 2>&1"),
+            "[[1, 2, 3, 4], [], [5, 6, 7, 8]]\n/Markup3D 0102\n");
+}
+
+// Booleans and the play count of movie and rich-media activations that
+// hold another type fail the annotation's import, which the log reports;
+// the same values of their own type import.
+TEST_F(ImportMediaAnnots, BooleansAndCountsOfAnotherTypeFailTheImport) {
+  const std::string richMedia = "<< /Type /Annot /Subtype /RichMedia /Rect [0 0 100 100] "
+                                "/RichMediaSettings << /Activation << /Condition /XA %s >> >> >>";
+  auto withActivation = [&](const std::string& entry) {
+    std::string out = richMedia;
+    return out.replace(out.find("%s"), 2, entry);
+  };
+  const struct {
+    const char* name;
+    std::string annot;
+    bool fails;
+  } cases[] = {
+      {"movie flag", "<< /Type /Annot /Subtype /Movie /Rect [0 0 100 100] /A << /ShowControls 1 /Mode /Open >> "
+                     "/Movie << /F (a.mov) >> >>", true},
+      {"movie flag kept", "<< /Type /Annot /Subtype /Movie /Rect [0 0 100 100] /A << /ShowControls true >> "
+                          "/Movie << /F (a.mov) >> >>", false},
+      {"toolbar", withActivation("/Presentation << /Toolbar 1 /Style /Embedded >>"), true},
+      {"toolbar kept", withActivation("/Presentation << /Toolbar false /Style /Embedded >>"), false},
+      {"play count", withActivation("/Animation << /PlayCount /X /Subtype /Linear >>"), true},
+      {"play count kept", withActivation("/Animation << /PlayCount 2 /Subtype /Linear >>"), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<TObject> objects = {
+        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+        {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 400] /Annots [10 0 R] >>"},
+        {10, c.annot},
+    };
+    const std::string source = TmpPath(PerTest("typed.pdf"));
+    WriteFile(source, MakePdf(objects, "/Root 1 0 R", "%PDF-1.7\n"));
+    CPDF engine;
+    ASSERT_GE(engine.SetImportFlags(kImportAll), 0);
+    ASSERT_EQ(engine.CreateNewPDFA(nullptr), 0);
+    ASSERT_EQ(engine.OpenImportFileA(source.c_str(), 0, ""), 0);
+    engine.ImportPDFFile(1, 1.0, 1.0);
+    bool logged = false;
+    for (std::int32_t i = 0; i < engine.GetErrLogMessageCount(); ++i) {
+      Tarvoni::TErrLogRecord record{};
+      record.StructSize = sizeof(record);
+      if (engine.GetErrLogMessage(i, &record) >= 0 && record.Message &&
+          std::string(record.Message) == "An annotation cannot be imported, it is left out!")
+        logged = true;
+    }
+    EXPECT_EQ(logged, c.fails);
+  }
 }
 
 // A trap network's /FontFauxing is a list of the document's fonts: a font

@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,39 @@ TEST_F(ImportPageStreams, ContentsThatAreNoStreamAreReportedOrSkipped) {
                                            output),
               std::string(c.drawn) + "\n");
     TearDown();  // a fresh document (and error log) for the next case
+    SetUp();
+  }
+}
+
+// A /Contents reference that cannot be resolved (its entry points into the
+// data of another stream, where no object begins) fails the page import,
+// directly and as an element of an array: an empty page is no page the
+// file holds. The single-page import returns the failure; the whole-file
+// import reports it and goes on with the other pages.
+TEST_F(ImportPageStreams, ContentsThatCannotBeResolvedFailTheImport) {
+  for (const char* contents : {"9 0 R", "[6 0 R 9 0 R]"}) {
+    SCOPED_TRACE(contents);
+    std::string bytes = MakePdf({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                                 {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+                                 {3, PageWithContents(contents)},
+                                 {6, Stream("", "0 0 10 10 re f")},
+                                 {10, "null"}});
+    // Object 9 has no header: its entry leads into stream 6's data.
+    const std::size_t data = bytes.find("0 0 10 10 re f");
+    char row[21];
+    std::snprintf(row, sizeof(row), "%010zu 00000 n", data + 5);
+    bytes.replace(bytes.find("xref\n0 11\n") + 10 + 9 * 20, 18, row);
+    const std::string source = Source("unresolved.pdf", bytes);
+    ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+    ASSERT_EQ(CreateNewPDFA(pdf, nullptr), 1);  // in memory: nothing is written
+    ASSERT_EQ(Append(pdf), 1);
+    EXPECT_LT(ImportPageEx(pdf, 1, 1.0, 1.0), 0);
+    EXPECT_EQ(EndPage(pdf), 1);
+    EXPECT_EQ(ImportPDFFile(pdf, 2, 1.0, 1.0), 2);
+    EXPECT_NE(std::string(GetErrorMessage(pdf)).find("Error reading file!"), std::string::npos)
+        << GetErrorMessage(pdf);
+    CloseImportFile(pdf);
+    TearDown();
     SetUp();
   }
 }

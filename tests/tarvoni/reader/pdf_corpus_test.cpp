@@ -73,6 +73,15 @@ const std::map<std::string, std::int32_t> kRefused = {
     {"pdf/damaged/qpdf-fuzz-27393.pdf", ERR_FILE_HEADER},
     {"pdf/damaged/qpdf-fuzz-37740.pdf", ERR_FILE_HEADER},
     {"pdf/damaged/qpdf-fuzz-68374.pdf", ERR_FILE_HEADER},
+    // Page-tree roots that neither count their pages nor are a page.
+    {"pdf/damaged/pdfium-bug_552046.pdf", ERR_PAGE_TREE},
+    {"pdf/damaged/pdfium-page_tree_empty_node.pdf", ERR_PAGE_TREE},
+    // No trailer anywhere: nothing names the catalog.
+    {"pdf/damaged/pdfium-parser_rebuildxref_error_notrailer.pdf", ERR_READ_TRAILER},
+    // "trailer 3 <<": the damaged trailer is no trailer to the scan, which
+    // steps over its dictionary as an object's and meets the end of the data
+    // in the search for that object's "endobj".
+    {"pdf/damaged/qpdf-bad7.pdf", ERR_READ_FILE},
 };
 // One entry per object number: of two generations of one number in use at
 // the same time, the newer definition wins.

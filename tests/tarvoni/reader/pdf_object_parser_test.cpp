@@ -90,18 +90,26 @@ TEST_F(ObjectParserTest, PacksNumberRunsInArrays) {
   EXPECT_EQ(reals.substr(reals.size() - 5), "ref21") << reals;
 }
 
-TEST_F(ObjectParserTest, GarbageTokenInAnArrayCostsThatElementOnly) {
-  // t12 is the null node that stands for the unreadable element.
-  Open({{10, "[3 0 X 4 0 R]"}, {11, "[3 0 R X4 0 R 5 0 R]"}, {12, "[/A ) /B]"}});
-  std::int32_t err = 0;
-  EXPECT_EQ(Children(m_Parser.GetObject(10, &err)), "I3,0 t12 ref4");
-  EXPECT_EQ(err, 0);
-  EXPECT_EQ(Children(m_Parser.GetObject(11, &err)), "ref3 t12 i0 t12 ref5");
-  EXPECT_EQ(err, 0);
-  EXPECT_EQ(Children(m_Parser.GetObject(12, &err)), "/A t12 /B");
-  EXPECT_EQ(err, 0);
-  // One "Unknown Array value!" per garbage token, with its object's number.
-  const std::vector<std::int32_t> objects = {10, 11, 11, 12};
+// A byte that starts no value fails the object that holds it: the array
+// or dictionary ends there with the code, a null node stands for the value,
+// and what was read before it is kept.
+TEST_F(ObjectParserTest, AByteThatStartsNoValueFailsTheObject) {
+  Open({{10, "[3 0 X 4 0 R]"}, {11, "[/A ) /B]"}, {12, "[1 [2 )] 3]"}});
+  struct TCase {
+    std::uint32_t Num;
+    const char* Children;
+  } cases[] = {{10, "I3,0 t12"}, {11, "/A t12"}, {12, "i1 t0"}};  // t0: the inner array
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Num);
+    std::int32_t err = 0;
+    CPDFParsedObj* o = m_Parser.GetObject(c.Num, &err);
+    EXPECT_EQ(err, ERR_READ_OBJECT);
+    ASSERT_NE(o, nullptr);
+    ASSERT_EQ(o->Type(), static_cast<std::uint32_t>(potArray));
+    EXPECT_EQ(Children(o), c.Children);
+  }
+  // One "Unknown Array value!" per object, with its object's number.
+  const std::vector<std::int32_t> objects = {10, 11, 12};
   ASSERT_EQ(m_Log.Count(), static_cast<std::int32_t>(objects.size()));
   for (std::int32_t i = 0; i < m_Log.Count(); ++i) {
     EXPECT_STREQ(m_Log.Entry(i)->Message, "Unknown Array value!");
@@ -121,29 +129,30 @@ TEST_F(ObjectParserTest, RecoversFromStrayTokensInDictionaries) {
   EXPECT_EQ(m_Parser.GetIntValue(Key(11, "/B"), true), 4);
 }
 
-TEST_F(ObjectParserTest, DamagedValuesOfDictionaryEntriesCostThoseEntriesOnly) {
-  // A key without a value before the dictionary's end, and a key cut in two
-  // by a damaged byte ("/\x10Parent"), leave null values with a log entry;
-  // the entries around them stay, as qpdf and mutool read them.
-  Open({{10, "<< /A 1 /B >>"}, {11, "<< /A 1 /\x10Parent 12 0 R /C 3 >>"}, {12, "7"}});
-  for (std::uint32_t num : {10u, 11u}) {
+TEST_F(ObjectParserTest, AKeyWithoutAValueFailsItsDictionary) {
+  // A key directly followed by the end of its dictionary, a key cut in two
+  // by a damaged byte ("/\x10Parent"), and an array in a value that meets a
+  // stray byte: the value is null, logged, and the dictionary ends with the
+  // code; the entries before it stay.
+  Open({{10, "<< /A 1 /B >>"}, {11, "<< /A 1 /\x10Parent 12 0 R /C 3 >>"}, {12, "7"}, {13, "<< /A 1 /B [1 2) >>"}});
+  for (std::uint32_t num : {10u, 11u, 13u}) {
     SCOPED_TRACE(num);
     const std::int32_t before = m_Log.Count();
     std::int32_t err = 0;
     CPDFParsedObj* o = m_Parser.GetObject(num, &err);
-    EXPECT_EQ(err, 0);
+    EXPECT_EQ(err, ERR_READ_OBJECT);
     ASSERT_NE(o, nullptr);
     ASSERT_EQ(o->Type(), static_cast<std::uint32_t>(potDictionary));
     EXPECT_EQ(m_Parser.GetIntValue(CPDFFileParser::FindKeyStr(static_cast<CPDFParsedDict*>(o)->First, "/A"), true), 1);
-    // The cut key also logs "Null Name object!" for its bare slash.
     int unknown = 0;
     for (std::int32_t i = before; i < m_Log.Count(); ++i)
-      if (std::string(m_Log.Entry(i)->Message) == "Unknown Dictionary value!" &&
+      if ((std::string(m_Log.Entry(i)->Message) == "Unknown Dictionary value!" ||
+           std::string(m_Log.Entry(i)->Message) == "Unknown Array value!") &&
           m_Log.Entry(i)->ObjNum == static_cast<std::int32_t>(num))
         ++unknown;
     EXPECT_EQ(unknown, 1);
   }
-  EXPECT_EQ(m_Parser.GetIntValue(Key(11, "/C"), true), 3);
+  EXPECT_EQ(Key(11, "/C"), nullptr);
 }
 
 TEST_F(ObjectParserTest, EndobjInPlaceOfAValueEndsTheDictionaryWithBothLogEntries) {

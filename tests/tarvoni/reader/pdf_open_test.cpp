@@ -127,6 +127,27 @@ TEST(PdfOpen, RefusesTinySources) {
   EXPECT_LT(OpenText(empty, ""), 0);
 }
 
+// Without the keyword "startxref", a source shorter than the search range
+// cannot be read; a longer one has no "startxref".
+TEST(PdfOpen, AMissingStartxrefIsReportedByTheSourceLength) {
+  std::string pdf = MakePdf(MinimalObjects());
+  pdf.replace(pdf.find("startxref"), 9, "startxrex");
+  CPDFFileParser shortSource;
+  shortSource.AttachSource(Bytes(pdf), pdf.size(), false);
+  EXPECT_EQ(shortSource.Open(false, nullptr, 0, 0), ERR_READ_FILE);
+  // The keyword glued to its number is found, but is no "startxref".
+  std::string glued = MakePdf(MinimalObjects());
+  glued.erase(glued.rfind("startxref\n") + 9, 1);
+  CPDFFileParser gluedSource;
+  gluedSource.AttachSource(Bytes(glued), glued.size(), false);
+  EXPECT_EQ(gluedSource.Open(false, nullptr, 0, 0), ERR_NO_STARTXREF);
+  std::string noKey = MakePdf(MinimalObjects({{4, "(" + std::string(3000, 'x') + ")"}}));
+  noKey.replace(noKey.find("startxref"), 9, "startxrex");
+  CPDFFileParser longSource;
+  longSource.AttachSource(Bytes(noKey), noKey.size(), false);
+  EXPECT_EQ(longSource.Open(false, nullptr, 0, 0), ERR_NO_STARTXREF);
+}
+
 TEST(PdfOpen, PrevPointingBackIntoASectionEndsTheChain) {
   std::string pdf = MakePdf(MinimalObjects());
   std::size_t xref = pdf.rfind("xref\n0");
@@ -209,13 +230,14 @@ TEST(PdfOpen, ScansFilesWithoutCrossReferenceTable) {
   EXPECT_EQ(p.GetObject(6)->Type(), static_cast<std::uint32_t>(potNull));
 }
 
-TEST(PdfOpen, ScansFilesWithoutTrailerThroughTheCatalog) {
+// Without a trailer nothing names the catalog: the scan does not guess it.
+TEST(PdfOpen, FilesWithoutTrailerAreRefusedAfterTheScan) {
   std::string pdf = MakePdf(MinimalObjects());
   pdf.resize(pdf.find("xref"));
   pdf += std::string(100, '\n');
   CPDFFileParser p;
-  ASSERT_EQ(OpenText(p, pdf), 0);
-  EXPECT_EQ(p.PageCount(), 1u);
+  EXPECT_EQ(OpenText(p, pdf), ERR_READ_TRAILER);
+  EXPECT_TRUE(p.InRepairMode());
 }
 
 TEST(PdfOpen, RefusesEncryptedDocumentsWithoutRepair) {
@@ -259,6 +281,29 @@ TEST(PdfOpen, RejectsBadCatalogs) {
     CPDFFileParser p;
     p.AttachSource(Bytes(pdf), pdf.size(), false);
     EXPECT_EQ(p.Open(false, nullptr, 0, 0), c.Code) << c.Catalog;
+  }
+}
+
+// A page-tree root counts its pages, or is the one page itself.
+TEST(PdfOpen, APageTreeRootWithoutCountMustBeAPage) {
+  struct {
+    const char* Root;
+    std::int32_t Code;
+    std::uint32_t Pages;
+  } cases[] = {{"<< /Type /Pages /Kids [3 0 R] >>", ERR_PAGE_TREE, 0},
+               {"<< /Kids [3 0 R] >>", ERR_PAGE_TREE, 0},
+               {"<< /Type /Page /MediaBox [0 0 612 792] >>", 0, 1},
+               {"<< /Type /Pages /Kids [3 0 R] /Count 0 >>", 0, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Root);
+    auto objs = MinimalObjects();
+    objs[1].Body = c.Root;
+    const std::string pdf = MakePdf(objs);
+    CPDFFileParser p;
+    EXPECT_EQ(OpenText(p, pdf), c.Code);
+    if (c.Code == 0) {
+      EXPECT_EQ(p.PageCount(), c.Pages);
+    }
   }
 }
 
@@ -325,27 +370,21 @@ TEST(PdfOpen, CrossReferenceStreamWithAWrongRowForItselfStillResolvesToItself) {
   EXPECT_TRUE(p.IsName(CPDFFileParser::FindKeyStr(static_cast<CPDFParsedDict*>(objStm)->First, "/Type"), "/ObjStm"));
 }
 
-TEST(PdfOpen, RepairTakesObjectsFromObjectStreamsUnlessDefinedLaterInTheFile) {
-  // The file ends inside its cross-reference stream (in the middle of the
-  // dictionary that holds /Root, as the scan sees it): the catalog, page
-  // tree and page are found in object stream 4 only. A page tree with a
-  // header of its own wins where it lies after the object stream.
+// A file that ends inside its cross-reference stream (in the dictionary
+// that holds /Root, as the scan sees it) ends the scan in the search for
+// that object's "endobj": the objects inside the object stream are not
+// taken without the stream's rows, wherever a page tree of their own lies.
+TEST(PdfOpen, AFileCutInsideItsCrossReferenceStreamIsRefused) {
   std::string clean = MakeXRefStreamPdf();
   std::string cut = clean.substr(0, clean.find("stream", clean.find("/Type /XRef")) + 8);
   const std::string pageTree = "2 0 obj\n<< /Type /Pages /Kids [3 0 R] /Count 7 >>\nendobj\n";
-  struct {
-    const char* InsertBefore;
-    std::uint32_t Pages;
-  } cases[] = {{"4 0 obj", 1}, {"5 0 obj", 7}};
-  for (const auto& c : cases) {
+  for (const char* insertBefore : {"4 0 obj", "5 0 obj"}) {
+    SCOPED_TRACE(insertBefore);
     std::string pdf = cut;
-    pdf.insert(pdf.find(c.InsertBefore), pageTree);
+    pdf.insert(pdf.find(insertBefore), pageTree);
     CPDFFileParser p;
-    ASSERT_EQ(OpenText(p, pdf), 0) << c.InsertBefore;
+    EXPECT_EQ(OpenText(p, pdf), ERR_READ_FILE);
     EXPECT_TRUE(p.InRepairMode());
-    EXPECT_EQ(p.PageCount(), c.Pages) << c.InsertBefore;
-    EXPECT_EQ(p.Entries()[1].KindDetail, XREF_COMPRESSED | 0u);
-    EXPECT_TRUE(IsDictLike(p.GetObject(3)->Type()));
   }
 }
 

@@ -221,7 +221,9 @@ bool CPDFFile::ImportAnnotKindKey(CPDFParsedObj* e, CPDFBaseAnnot& annot, CPDFTe
       for (CPDFParsedObj* path = list ? list->First : nullptr; path; path = path->Next) {
         std::vector<float> points;
         ReadFloats(path, points, true);
-        if (points.size() >= 2) ink.InkList.push_back(std::move(points));
+        // Every element is a path, one that holds no numbers an empty one:
+        // the paths after it keep their places.
+        ink.InkList.push_back(std::move(points));
       }
       return true;
     }

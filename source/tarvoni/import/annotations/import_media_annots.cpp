@@ -170,9 +170,9 @@ void CPDFFile::ReadMovieActivation(CPDFParsedObj* value, std::unique_ptr<CPDFMov
     } else if (KeyIs(k, "/Volume") && IsNumber(v)) {
       act.Volume = static_cast<float>(AsNumber(v));
     } else if (KeyIs(k, "/ShowControls")) {
-      act.ShowControls = AsBool(v, false);
+      act.ShowControls = GetBool(k);  // another type fails the import
     } else if (KeyIs(k, "/Synchronous")) {
-      act.Synchronous = AsBool(v, false);
+      act.Synchronous = GetBool(k);
     } else {
       AddExtraEntry(k, act);
     }
@@ -201,6 +201,8 @@ bool CPDFFile::ImportExData(CPDFParsedObj* node, CPDFMarkupAnnot& annot, CPDFTem
     CPDFParsedObj* v = Target(k, false);
     if (KeyIs(k, "/3DA") && AsDict(v)) {
       data->Annot3D = dynamic_cast<CPDF3DAnnot*>(ImportAnnot(k, page));
+      // An annotation of another kind stays named as the file names it.
+      if (!data->Annot3D) AddExtraEntry(k, *data);
     } else if (KeyIs(k, "/3DA") && v && v->Type() == potString) {
       data->Annot3DName = std::make_unique<DOCDRV::CString>();
       ReadText(k, *data->Annot3DName);
@@ -214,14 +216,6 @@ bool CPDFFile::ImportExData(CPDFParsedObj* node, CPDFMarkupAnnot& annot, CPDFTem
     } else if (!KeyIs(k, "/3DA")) {
       AddExtraEntry(k, *data);
     }
-  }
-  // Without the 3D annotation it belongs to (or that annotation's name)
-  // the data means nothing and would make the file invalid.
-  if (!data->Annot3D && !data->Annot3DName) {
-    Warn(__LINE__, "The 3D data of a comment names no 3D annotation, it is left out!",
-         ref ? static_cast<std::int64_t>(ref->ObjNum) : -1);
-    data->ClearUsed();
-    annot.ExData = nullptr;
   }
   return true;
 }

@@ -222,8 +222,10 @@ std::unique_ptr<CPDFRichMediaActivate> CPDFFile::ImportRichMediaActivation(CPDFP
       for (CPDFParsedObj* k = RichMediaDict(value)->First; k; k = k->Next) {
         if (!k->Key || KeyIs(k, "/Type")) continue;
         CPDFParsedObj* v = Target(k, false);
-        if (KeyIs(k, "/PlayCount") && v && v->Type() == potInteger) animation->PlayCount = AsInt(v);
-        else if (KeyIs(k, "/Speed") && IsNumber(v) && AsNumber(v) != 1) animation->Speed = static_cast<float>(AsNumber(v));
+        // A play count that is no number fails the import, as any
+        // integer of the wrong type does.
+        if (KeyIs(k, "/PlayCount")) animation->PlayCount = GetIntValue(k, true);
+        else if (KeyIs(k, "/Speed") && IsNumber(v)) animation->Speed = static_cast<float>(AsNumber(v));
         else if (KeyIs(k, "/Subtype") && ReadRichMediaName(v, animation->Subtype)) continue;
         else AddExtraEntry(k, *animation);
       }
@@ -254,14 +256,11 @@ std::unique_ptr<CPDFRichMediaPresentation> CPDFFile::ImportRichMediaPresentation
   for (CPDFParsedObj* e = dict->First; e; e = e->Next) {
     if (!e->Key || KeyIs(e, "/Type")) continue;
     CPDFParsedObj* value = Target(e, false);
-    // The three switches are written when on; one the file turns off
-    // explicitly stays as read.
-    const bool flag = value && value->Type() == potBool;
-    const bool on = flag && AsBool(value, false);
-    if (KeyIs(e, "/NavigationPane") && on) presentation->NavigationPane = true;
-    else if (KeyIs(e, "/PassContextClick") && on) presentation->PassContextClick = true;
-    else if (KeyIs(e, "/Transparent") && on) presentation->Transparent = true;
-    else if (KeyIs(e, "/Toolbar") && flag) presentation->Toolbar = AsBool(value, false) ? 1 : 0;
+    // The switches are booleans: a value of another type fails the import.
+    if (KeyIs(e, "/NavigationPane")) presentation->NavigationPane = GetBool(e);
+    else if (KeyIs(e, "/PassContextClick")) presentation->PassContextClick = GetBool(e);
+    else if (KeyIs(e, "/Transparent")) presentation->Transparent = GetBool(e);
+    else if (KeyIs(e, "/Toolbar")) presentation->Toolbar = GetBool(e) ? 1 : 0;
     else if (KeyIs(e, "/Style") && ReadRichMediaName(value, presentation->Style)) continue;
     else if (KeyIs(e, "/Window") && RichMediaDict(value) && !presentation->Window)
       presentation->Window = ImportRichMediaWindow(RichMediaDict(value));

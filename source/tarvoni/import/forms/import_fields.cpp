@@ -226,7 +226,10 @@ void CPDFFile::ImportParentField(CPDFParsedObj* node, CPDFBaseField& child) {
       Warn(__LINE__, "Invalid parent field type!", ref->ObjNum);
       return;
     }
-    // A widget named as a parent becomes a node of the tree.
+    // A widget named as a parent becomes a node of the tree. A node is no
+    // annotation: the page no longer lists it, or its /Annots would name a
+    // dictionary without /Subtype and /Rect.
+    if (known->GetTypeCode() != DOCDRV::otField && known->Page) known->Page->RemoveAnnot(known);
     known->SetTypeCode(DOCDRV::otField);
     AddKid(*known, child);
     return;

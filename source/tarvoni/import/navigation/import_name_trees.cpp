@@ -169,21 +169,9 @@ void CPDFFile::ImportNameTree(CPDFParsedObj* root, std::int32_t treeType, const 
     DOCDRV::CBaseObject* value = nullptr;
     switch (treeType) {
       case ntDests: value = ImportDestOrAction(valueNode); break;
-      case ntJavaScript: {
-        // The document's scripts come with ifJavaScript; ifJSActions is
-        // about the scripts that links, fields, pages and bookmarks run.
-        // The two flags choose apart, so a document script is taken here
-        // whether or not the other scripts are.
-        const std::uint32_t flags = ImportFlags;
-        struct TRestore {
-          std::uint32_t& Flags;
-          std::uint32_t Saved;
-          ~TRestore() { Flags = Saved; }
-        } restore{ImportFlags, flags};
-        ImportFlags |= ifJSActions;
-        value = ImportAction(valueNode, 0);
-        break;
-      }
+      // A document script is a JavaScript action: ifJavaScript takes the
+      // tree, ifJSActions the scripts in it, as for every other action.
+      case ntJavaScript: value = ImportAction(valueNode, 0); break;
       case ntEmbeddedFiles: value = ImportFileSpec(valueNode); break;
       case ntPages: {
         // A page of this file names the document page it went to.
@@ -248,7 +236,9 @@ void CPDFFile::ImportNameTrees() {
       if (m_TemplatesImported) continue;
       m_TemplatesImported = true;
     }
-    if (type == ntJavaScript && !(ImportFlags & ifJavaScript)) continue;
+    // A document script is a JavaScript action: without ifJSActions there
+    // is nothing to put in the tree.
+    if (type == ntJavaScript && (ImportFlags & (ifJavaScript | ifJSActions)) != (ifJavaScript | ifJSActions)) continue;
     if (type == ntEmbeddedFiles && !(ImportFlags & ifEmbeddedFiles)) continue;
     ImportNameTree(e, type);
   }

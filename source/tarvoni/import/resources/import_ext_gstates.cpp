@@ -150,11 +150,13 @@ CPDFExtGState* CPDFFile::ImportExtGState(CPDFParsedObj* node, int depth) {
   gs->SetUsed();
   // A name of its own, as the engine's states have, for drawing with it.
   if (gs->SetRandomName("GS") < 0) Raise(ERR_OUT_OF_MEMORY);
-  // Under duplicate checking an equal state of the document is taken.
-  if ((ImportFlags2 & if2DuplicateCheck) && !gs->GetExtraKeys() && doc.ExtGStates[doc.ExtGStates.Count() - 1] == gs) {
+  // Under duplicate checking an equal state of the document is taken; the
+  // entries kept as the file wrote them must be equal too, or taking the
+  // other state would lose them.
+  if ((ImportFlags2 & if2DuplicateCheck) && doc.ExtGStates[doc.ExtGStates.Count() - 1] == gs) {
     for (std::int32_t i = 0; i + 1 < doc.ExtGStates.Count(); ++i) {
       CPDFExtGState* other = doc.ExtGStates[i];
-      if (other->GetExtraKeys() || !other->IsEqual(*gs) || other->LineCap != gs->LineCap ||
+      if (!other->HasSameExtraKeys(*gs) || !other->IsEqual(*gs) || other->LineCap != gs->LineCap ||
           other->LineJoin != gs->LineJoin || other->MiterLimit != gs->MiterLimit ||
           other->HalftoneName != gs->HalftoneName || other->HalftoneObject != gs->HalftoneObject || other->BlackPointComp != gs->BlackPointComp ||
           other->FontSize != gs->FontSize)

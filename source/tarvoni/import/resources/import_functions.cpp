@@ -80,7 +80,10 @@ IPDFFunction* CPDFFile::ImportFunction(CPDFParsedObj* node, int depth) {
   std::vector<float> domain, range;
   GetFloatList(FindKey(dict->First, "/Domain", 7), domain);
   GetFloatList(FindKey(dict->First, "/Range", 6), range);
-  if (domain.size() < 2 || domain.size() % 2 != 0 || range.size() % 2 != 0) Raise(kErrFunction);
+  if (domain.size() < 2) Raise(kErrFunction);
+  // A sampled function is checked by its own rules below; the evaluator
+  // refuses one whose sizes do not fit its inputs when it is prepared.
+  if (type != 0 && (domain.size() % 2 != 0 || range.size() % 2 != 0)) Raise(kErrFunction);
   std::unique_ptr<IPDFFunction> made;
   const char* const* own = nullptr;
   switch (type) {
@@ -89,7 +92,7 @@ IPDFFunction* CPDFFile::ImportFunction(CPDFParsedObj* node, int depth) {
       auto sampled = std::make_unique<CSampledFunction>();
       std::vector<float> size;
       GetFloatList(FindKey(dict->First, "/Size", 5), size);
-      if (size.size() != domain.size() / 2) Raise(kErrFunction);
+      if (size.empty()) Raise(kErrFunction);
       std::uint64_t samples = range.size() / 2;
       for (float s : size) {
         if (!(s >= 1.0f) || s > static_cast<float>(kMaxSamples)) Raise(kErrFunction);

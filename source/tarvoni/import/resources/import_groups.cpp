@@ -51,8 +51,8 @@ CPDFGroup* CPDFFile::ImportGroup(CPDFParsedObj* node) {
   if (ref)
     if (auto* known = dynamic_cast<CPDFGroup*>(GetRefObject(ref))) return known;
   CPDFParsedDict* dict = AsDict(Target(node, false));
-  // Only transparency groups have attributes the engine knows.
-  if (!dict || !NameIs(Target(FindKey(dict->First, "/S", 2), false), "/Transparency")) return nullptr;
+  // Transparency is the one kind of group: /S is written by the engine.
+  if (!dict) return nullptr;
   IPDFColorSpace* space = nullptr;
   std::int32_t isolated = INT_MAX, knockout = INT_MAX;
   for (CPDFParsedObj* e = dict->First; e; e = e->Next) {
@@ -66,13 +66,13 @@ CPDFGroup* CPDFFile::ImportGroup(CPDFParsedObj* node) {
     if (KeyIs(e, "/CS") && space) continue;
     CopyValue(e, group.get(), nullptr, e->Key, e->KeyLength(), 1);
   }
-  // An equal group of the document stands for this one; groups with
-  // entries kept as read are compared by nothing but their identity.
+  // An equal group of the document stands for this one; the entries kept
+  // as read must be equal too, or taking the other group would lose them.
   CPDFDocument& doc = m_Engine.Doc();
   CPDFGroup* found = nullptr;
-  for (std::int32_t i = 0; i < doc.Objects.Count() && !found && !group->GetExtraKeys(); ++i) {
+  for (std::int32_t i = 0; i < doc.Objects.Count() && !found; ++i) {
     DOCDRV::CBaseObject* object = doc.Objects[i];
-    if (object->GetTypeCode() != CPDFGroup::kTypeCode || object->GetExtraKeys()) continue;
+    if (object->GetTypeCode() != CPDFGroup::kTypeCode || !object->HasSameExtraKeys(*group)) continue;
     auto* candidate = static_cast<CPDFGroup*>(object);
     if (candidate->Matches(space, isolated, knockout)) found = candidate;
   }
@@ -92,7 +92,7 @@ CPDFSeparationInfo* CPDFFile::ImportSeparationInfo(CPDFParsedObj* node) {
   CPDFSeparationInfo& info = *created;
   bool pagesRead = false;
   for (CPDFParsedObj* e = dict->First; e; e = e->Next) {
-    if (!e->Key || KeyIs(e, "/Type")) continue;
+    if (!e->Key) continue;
     CPDFParsedObj* value = Target(e, false);
     if (KeyIs(e, "/DeviceColorant")) {
       if (const char* name = AsName(value)) {

@@ -203,6 +203,38 @@ TEST_F(ImportExtGStates, EqualStatesAreOneUnderDuplicateChecking) {
   Close(output);
 }
 
+// Under duplicate checking, states with entries kept as the file wrote them
+// are shared where those entries are equal too; other entries keep their
+// state apart, so that nothing of the file is lost.
+TEST_F(ImportExtGStates, StatesWithEqualExtraEntriesAreOneUnderDuplicateChecking) {
+  SetImportFlags2(pdf, 0x10);  // if2DuplicateCheck
+  const std::string source = Source(
+      "dup_extra.pdf",
+      MakePdf({
+          {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+          {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+          {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R /Resources << /ExtGState << "
+              "/GX1 << /CA 0.7 /MyKey 5 >> /GX2 << /CA 0.7 /MyKey 5 >> /GX3 << /CA 0.7 /MyKey 6 >> >> >> >>"},
+          {4, Stream("", "q /GX1 gs 0 0 1 RG 10 10 20 20 re S Q q /GX2 gs 40 10 20 20 re S Q "
+                         "q /GX3 gs 70 10 20 20 re S Q")},
+      }));
+  ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+  const std::string output = Create("dup_extra_out.pdf");
+  EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 1);
+  EXPECT_EQ(Doc().ExtGStates.Count(), 2);
+  Close(output);
+  CloseImportFile(pdf);
+  EXPECT_EQ(import_fixture::PikepdfFacts(
+                "import sys, pikepdf\n"
+                "pdf = pikepdf.open(sys.argv[1])\n"
+                "r = pdf.pages[0].Resources\n"
+                "g = r.get('/ExtGState') or r.XObject[list(r.XObject.keys())[0]].Resources.ExtGState\n"
+                "s = sorted(((int(g[k].MyKey), g[k].objgen) for k in g.keys()))\n"
+                "print([k for k, _ in s], len(set(o for _, o in s)))\n",
+                output),
+            "[5, 5, 6] 2\n");
+}
+
 // A number key that holds no number is logged by the number reader and
 // reads as 0; only the alphas and the miter limit, where 0 would hide or
 // spoil what readers draw, stay unset.

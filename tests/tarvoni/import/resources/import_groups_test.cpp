@@ -86,6 +86,62 @@ TEST_F(ImportGroups, GroupsAndSeparationInfoAreEngineObjects) {
             "sep True /Spot1 /Separation True\n");
 }
 
+// A group dictionary is a transparency group whatever its /S says (or
+// without one); the separation information keeps its /Type with its other
+// entries.
+TEST_F(ImportGroups, AGroupWithoutSubtypeIsATransparencyGroup) {
+  const std::string source = Source(
+      "no_subtype.pdf",
+      BuildPdf({
+          "<< /Type /Catalog /Pages 2 0 R >>",
+          "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 100 100] >>",
+          "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Group << /I true /CS /DeviceRGB >> /SeparationInfo 5 0 R >>",
+          Stream("", "1 0 0 rg 10 10 20 20 re f"),
+          "<< /Type /SeparationInfo /Pages [3 0 R] /DeviceColorant /Spot1 /MyKey 7 >>",
+      }));
+  ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+  const std::string output = Create("no_subtype_out.pdf");
+  EXPECT_GT(ImportPDFFile(pdf, 1, 1.0, 1.0), 0);
+  CPDFDocument& doc = static_cast<CPDF*>(pdf)->Doc();
+  ASSERT_EQ(doc.Pages.Count(), 1);
+  EXPECT_NE(dynamic_cast<CPDFGroup*>(doc.Pages[0]->Group()), nullptr);
+  Close(output);
+  CloseImportFile(pdf);
+  EXPECT_EQ(import_fixture::PikepdfFacts("import pikepdf,sys\n"
+                                         "p=pikepdf.open(sys.argv[1]); a=p.pages[0].obj\n"
+                                         "print(a.Group.S, a.Group.CS, bool(a.Group.I))\n"
+                                         "s=a.SeparationInfo\n"
+                                         "print(s.get('/Type'), s.DeviceColorant, int(s.MyKey))\n",
+                                         output),
+            "/Transparency /DeviceRGB True\n/SeparationInfo /Spot1 7\n");
+}
+
+// Equal groups with equal entries kept as read are one group; an entry of
+// its own keeps a group apart.
+TEST_F(ImportGroups, GroupsWithEqualExtraEntriesAreOne) {
+  const std::string source = Source(
+      "extra_groups.pdf",
+      BuildPdf({
+          "<< /Type /Catalog /Pages 2 0 R >>",
+          "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 /MediaBox [0 0 100 100] >>",
+          "<< /Type /Page /Parent 2 0 R /Contents 6 0 R /Group << /S /Transparency /I true /Foo 1 >> >>",
+          "<< /Type /Page /Parent 2 0 R /Contents 6 0 R /Group << /S /Transparency /I true /Foo 1 >> >>",
+          "<< /Type /Page /Parent 2 0 R /Contents 6 0 R /Group << /S /Transparency /I true /Foo 2 >> >>",
+          Stream("", "1 0 0 rg 10 10 20 20 re f"),
+      }));
+  ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+  const std::string output = Create("extra_groups_out.pdf");
+  EXPECT_GT(ImportPDFFile(pdf, 1, 1.0, 1.0), 0);
+  Close(output);
+  CloseImportFile(pdf);
+  EXPECT_EQ(import_fixture::PikepdfFacts("import pikepdf,sys\n"
+                                         "p=pikepdf.open(sys.argv[1]); g=[x.obj.Group for x in p.pages]\n"
+                                         "print([int(x.Foo) for x in g], g[0].objgen==g[1].objgen, "
+                                         "g[1].objgen==g[2].objgen)\n",
+                                         output),
+            "[1, 1, 2] True False\n");
+}
+
 // The second page imported alone, after a page of the document: its
 // separation information names the one page that carries it, once.
 TEST_F(ImportGroups, SeparationInfoOfAPageImportedAloneNamesItOnce) {

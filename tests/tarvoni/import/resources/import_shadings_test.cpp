@@ -244,6 +244,43 @@ TEST_F(ImportShadings, EveryKindBecomesAnEngineObject) {
   EXPECT_NE(qdf.find("  .085\n"), std::string::npos);
 }
 
+// A sampled function needs valid bits per sample, a range, at least one
+// size and at least two domain values: sizes beyond its inputs and an odd
+// domain value are no reason to refuse it.
+TEST_F(ImportShadings, SampledFunctionsAreCheckedByTheirOwnRules) {
+  const struct {
+    const char* name;
+    const char* function;  // the sampled function's own entries
+    bool made;
+  } cases[] = {
+      {"more sizes", "/Domain [0 1] /Range [0 1] /Size [2 1] /BitsPerSample 8", true},
+      {"odd domain", "/Domain [0 1 2] /Range [0 1] /Size [2] /BitsPerSample 8", true},
+      {"no range", "/Domain [0 1] /Size [2] /BitsPerSample 8", false},
+      {"three bits", "/Domain [0 1] /Range [0 1] /Size [2] /BitsPerSample 3", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string source = Source(
+        std::string("sampled") + std::to_string(&c - cases) + ".pdf",
+        MakePdf({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                 {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+                 {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R "
+                     "/Resources << /Shading << /Sh0 << /ShadingType 2 /ColorSpace /DeviceGray "
+                     "/Coords [0 0 100 0] /Function 5 0 R >> >> >> >>"},
+                 {4, Stream("", "/Sh0 sh")},
+                 {5, Stream(std::string("/FunctionType 0 ") + c.function, std::string("\x00\xff", 2))}}));
+    ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+    const std::string output = Create(std::string("sampled") + std::to_string(&c - cases) + "_out.pdf");
+    EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 1);
+    EXPECT_EQ(Doc().Shadings.Count(), c.made ? 1 : 0);
+    EXPECT_EQ(Logged("A resource cannot be read as an engine object, it is kept as it is!"), !c.made);
+    Close(output);
+    CloseImportFile(pdf);
+    TearDown();
+    SetUp();
+  }
+}
+
 TEST_F(ImportShadings, AnObjectImportedTwiceIsOneObject) {
   const std::string source = Source("twice.pdf", ShadingPage());
   ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);

@@ -219,8 +219,6 @@ std::int32_t CPDFOpenType::AssignObjNumbers(std::int32_t next, bool mark, bool n
     if (numberPass && m_DelegateFont->IsNumbered()) SetObjNum(m_DelegateFont->GetObjNum());
     return next;
   }
-  // Fonts bound to a CMap number their objects as the TrueType fonts do.
-  if (m_CMapPair) return CPDFFontBase::AssignObjNumbers(next, mark, numberPass);
   if (IsNumbered() || !IsUsed()) return next;
   next = DOCDRV::CBaseObject::AssignObjNumbers(next, mark, numberPass);
   if (!IsNumbered()) return next;
@@ -228,13 +226,16 @@ std::int32_t CPDFOpenType::AssignObjNumbers(std::int32_t next, bool mark, bool n
   m_DescriptorRef = next++;
   if (IsCIDFont()) {
     m_CIDFontRef = next++;
-    m_ToUnicodeRef = next++;
+    // The codes of a font encoded through its CMap are the CMap's own, and
+    // its name gives their text; any other CID font writes glyph numbers
+    // and maps them to text.
+    if (!(m_Flags2 & ffCMapEncoded)) m_ToUnicodeRef = next++;
     if (embedded) m_CIDSetRef = next++;
-  } else {
-    // Glyph names of the subset need an encoding of their own; the
-    // ToUnicode map keeps the text extractable whatever the names say.
-    if (embedded) m_EncodingRef = next++;
-    m_ToUnicodeRef = next++;
+  } else if (embedded) {
+    // Glyph names of the subset need an encoding of their own; with it
+    // the names give the text. A program that is not embedded takes the
+    // encoding its code page names.
+    m_EncodingRef = next++;
   }
   if (embedded) m_FontFileRef = next++;
   return next;

@@ -717,7 +717,7 @@ std::pair<std::string, std::string> CIDSetAndProgramCIDs(const std::string& pdf)
 // program take new text into themselves: characters the imported page
 // shows and characters only the program holds come out of one font, which
 // poppler lists once (embedded; a subset unless the Type 1 program is
-// written whole, with a ToUnicode map), extracts and draws; the imported
+// written whole; a CID font with a ToUnicode map), extracts and draws; the imported
 // page reads and looks as when imported alone. Characters the program
 // lacks are reported as missing glyphs and not drawn.
 TEST(NewTextWithImportedFont, CFFAndType1ProgramsTakeNewGlyphs) {
@@ -787,9 +787,10 @@ TEST(NewTextWithImportedFont, CFFAndType1ProgramsTakeNewGlyphs) {
     ASSERT_NE(merged, nullptr) << c.label;
     EXPECT_NE(merged->line.find(c.fontType), std::string::npos) << merged->line;
     EXPECT_TRUE(merged->embedded) << c.label << ": " << merged->line;
-    // A Type 1 font's standard glyph names give its characters: it needs no
-    // ToUnicode map (the text below is extracted all the same).
-    EXPECT_EQ(merged->unicode, std::string(c.fontType) != " Type 1 ") << c.label << ": " << merged->line;
+    // A simple font's glyph names give its characters: it needs no
+    // ToUnicode map (the text below is extracted all the same); a CID font
+    // maps its glyph numbers to text.
+    EXPECT_EQ(merged->unicode, std::string(c.fontType) == " CID Type 0C ") << c.label << ": " << merged->line;
     EXPECT_EQ(merged->subset, c.subset) << c.label << ": " << merged->line;
     std::string expected = c.text;
     for (const char* m = c.missing; *m; ++m) expected.erase(expected.find(*m), 1);

@@ -251,8 +251,17 @@ void CPDFOpenType::WriteFontObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
   if (m_EncodingRef) WriteEncoding(pdf, out);
 }
 
+void CPDFOpenType::KeepProgramWhole(std::vector<std::uint8_t> program, const std::string& name) {
+  if (!m_ImportedCIDs || program.empty()) return;
+  m_WholeProgram = std::move(program);
+  if (!name.empty()) m_PostScriptNameA = name;
+  m_SubsetTag[0] = 0;
+  m_NameAsImported = true;
+}
+
 void CPDFOpenType::PrepareFontFile() {
   if (!m_Reader) throw DOCDRV::CDrvException(DOCDRV::MakeErrCode(DOCDRV::E_FILE_ERROR, 106));
+  if (!m_WholeProgram.empty()) return;
   const std::string name = std::string(SubsetTag()) + m_PostScriptNameA;
   // A font bound to imported CIDs keeps them in its subset.
   try {
@@ -263,6 +272,11 @@ void CPDFOpenType::PrepareFontFile() {
 }
 
 void CPDFOpenType::WriteFontFile(IObjectWriter& pdf, DOCDRV::CStream& out, bool) {
+  if (!m_WholeProgram.empty()) {
+    WriteDataStream(pdf, out, m_FontFileRef, "/Subtype/CIDFontType0C", m_WholeProgram.data(),
+                    static_cast<std::uint32_t>(m_WholeProgram.size()));
+    return;
+  }
   CFontOutput& program = m_Reader->GetOutputStream();
   WriteDataStream(pdf, out, m_FontFileRef, IsCIDFont() ? "/Subtype/CIDFontType0C" : "/Subtype/Type1C",
                   program.Data(), program.Size());

@@ -355,6 +355,31 @@ TEST(OpenTypeDocument, StandardGlyphNamesNeedNoDifferences) {
   }
 }
 
+// Measuring the two-byte codes of a CID font while taking their text adds
+// the character spacing once per byte, as the text width does.
+TEST(OpenTypeDocument, CIDCodesTakeTheCharacterSpacingPerByte) {
+  ASSERT_INSTALLED(Exists(kNimbusSans), "fonts-urw-base35");
+  CPDF pdf;
+  Tarvoni::CPDFPage* page = nullptr;
+  Begin(page, pdf);
+  CPDFOpenType font(0, &pdf);
+  ASSERT_EQ(font.LoadFromFile(kNimbusSans, 0, Tarvoni::fltSubset, DRV_FONT::fsRegular, true, 39), 0);
+  WriteLine(*page, font, 20, 700, "AB");
+  // .notdef and the space entered the subset first: A and B are 2 and 3.
+  const std::uint8_t codes[] = {0, 2, 0, 3};
+  double plain = 0, spaced = 0;
+  std::vector<std::uint16_t> text;
+  bool complete = false;
+  ASSERT_EQ(font.MeasureText(codes, 4, plain, text, complete, 0, 0, 100), 1);
+  EXPECT_TRUE(complete);
+  EXPECT_EQ(text, (std::vector<std::uint16_t>{0x41, 0x42}));
+  text.clear();
+  ASSERT_EQ(font.MeasureText(codes, 4, spaced, text, complete, 1, 0, 50), 1);
+  EXPECT_GT(plain, 0);
+  EXPECT_NEAR(spaced, plain * 0.5 + 4 * 1 * 0.5, 1e-9);
+  EXPECT_NEAR(spaced, font.GetCodeStringWidth(codes, 4, 1, 0, 50), 1e-9);
+}
+
 // A simple font gives its text through its encoding: an embedded one
 // through an encoding of its own, one that is not embedded through the
 // encoding its code page names; neither needs a ToUnicode map.

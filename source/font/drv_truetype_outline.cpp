@@ -7,11 +7,25 @@
 #include "font/drv_glyph_outline.h"
 #include "font/drv_truetype.h"
 #include "foundation/drv_errlog.h"
-#include "tarvoni/api/pdf_messages.h"
 
 namespace DRV_FONT {
 
 namespace {
+
+// The text the font layer gives a code the reader throws while reading a
+// glyph's data.
+const char* ReadFailureText(std::int32_t code) {
+  switch (code) {
+    case E_ERR_READING_TRUETYPE:
+      return "Error reading TrueType font!";
+    case E_GLYPH_TABLE_DAMAGED:
+      return "Cannot load TrueType glyph. Glyph table is damaged!";
+    case DOCDRV::E_OUT_OF_MEMORY:
+      return "Out of memory!";
+    default:
+      return "Unknown error!";
+  }
+}
 
 // Entries carry the reader's source name and the line numbers that support
 // tools look up, whatever file the decoder lives in.
@@ -64,7 +78,7 @@ class COutlineReader {
       const std::uint8_t* p = m_Font.ReadGlyphData(loc.Offset, loc.Length);
       data.assign(p, p + loc.Length);
     } catch (const DOCDRV::CDrvException& e) {
-      throw TOutlineError{Tarvoni::ErrorCodeMessage(e.Code()), 1068};
+      throw TOutlineError{ReadFailureText(e.Code()), 1068};
     }
     const std::int16_t contours = S16(data.data());
     const std::int16_t xMin = S16(&data[2]);

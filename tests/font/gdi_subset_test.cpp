@@ -50,6 +50,22 @@ std::string FontToolsFacts(const std::vector<std::uint8_t>& program, const std::
                              lines + "\"");
 }
 
+// What fontTools must read from the expansion of a subset of text's
+// characters, taken from the full font the subset was made of: the number
+// of long metrics, the advances of all glyphs (the glyphs the subset lacks
+// advance by 0, or by the shared advance of a fixed-pitch program, which
+// keeps one long entry) and the advances of H and i. Each version of a
+// font has its own glyph numbering and advances.
+std::string ExpandedFacts(const char* source, const std::string& text, bool fixedPitch) {
+  return test_tools::RunTool(
+      "/usr/bin/python3 -c \"from fontTools.ttLib import TTFont\nf = TTFont('" + std::string(source) +
+      "')\nh = f['hmtx']\no = f.getGlyphOrder()\nc = f.getBestCmap()\n"
+      "ids = sorted(set([0] + [o.index(c[ord(x)]) for x in '" + text + "']))\n"
+      "a = set(h[o[g]][0] for g in ids)\nn = ids[-1] + 1\n"
+      "a |= set() if " + (fixedPitch ? "True" : "False") + " or len(ids) == n else {0}\n"
+      "print(1 if " + (fixedPitch ? "True" : "False") + " else n, sorted(a), [h[c[x]][0] for x in (0x48, 0x69)])\"");
+}
+
 // fontTools' verdict on an expanded program: "glyphs N" and the problems.
 std::string Check(const std::vector<std::uint8_t>& program, const std::string& name, const std::string& text) {
   const std::string path = Tmp(name);
@@ -141,11 +157,11 @@ TEST_F(GdiSubset, FixedPitchProgramsKeepTheirShortMetrics) {
   ASSERT_EQ(FontToolsFacts(mono, "gdi_mono_subset.ttf", "print(f['hhea'].numberOfHMetrics, f['post'].isFixedPitch)"),
             "1 1\n");
   const std::vector<std::uint8_t> monoExpanded = ExpandGdiSubset(mono.data(), mono.size());
-  EXPECT_EQ(FontToolsFacts(monoExpanded, "gdi_mono_expanded.ttf", facts), "1 [1229] [1229, 1229]\n");
+  EXPECT_EQ(FontToolsFacts(monoExpanded, "gdi_mono_expanded.ttf", facts), ExpandedFacts(kLiberationMono, "Hi", true));
   const std::vector<std::uint8_t> sans = MakeSubset("gdi_sans_short.ttf", "Hi");
   ASSERT_EQ(FontToolsFacts(sans, "gdi_sans_short_subset.ttf", "print(f['hhea'].numberOfHMetrics)"), "3\n");
   const std::vector<std::uint8_t> sansExpanded = ExpandGdiSubset(sans.data(), sans.size());
-  EXPECT_EQ(FontToolsFacts(sansExpanded, "gdi_sans_short_expanded.ttf", facts), "77 [0, 455, 748, 1479] [1479, 455]\n");
+  EXPECT_EQ(FontToolsFacts(sansExpanded, "gdi_sans_short_expanded.ttf", facts), ExpandedFacts(kLiberation, "Hi", false));
 }
 
 // Accented letters are composites: the subset pulls their components in

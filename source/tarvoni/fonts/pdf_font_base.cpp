@@ -353,7 +353,10 @@ std::int32_t CPDFFontBase::AssignObjNumbers(std::int32_t next, bool mark, bool n
         if (IsPDFA1()) m_CIDSetRef = next++;
       }
       if (m_Flags2 & ffCIDsAreCodes) m_CIDToGIDMapRef = next++;
-    } else if (!m_CMapPair || (m_CMapPair->Encoding && m_CMapPair->Encoding->GetCMapKind() == 1)) {
+    } else if (!(m_Flags2 & ffCMapEncoded)) {
+      // Codes of an identity CMap with two-byte codes are glyph numbers: a
+      // ToUnicode map gives their text. Any other CMap is the encoding
+      // itself, and its name gives the text.
       m_ToUnicodeRef = next++;
     }
   } else if (embedded && m_EncodingCodePage != fcp1252 && m_EncodingCodePage != fcpMacRoman) {

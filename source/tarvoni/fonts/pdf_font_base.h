@@ -227,6 +227,7 @@ class CPDFFontBase : public DRV_FONT::IFont {
   DRV_FONT::CFontString m_PostScriptName;
   std::string m_PostScriptNameA;
   char m_SubsetTag[8] = {};
+  bool m_NameAsImported = false;  // the name is written as an imported font gave it, without a tag of its own
   std::uint32_t m_RequestedStyle = DRV_FONT::fsRegular;
   // By 8-bit code, the text an imported font's ToUnicode map gives a code
   // when it is not the character of the code's encoding (empty: none); the

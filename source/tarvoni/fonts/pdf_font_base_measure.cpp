@@ -50,11 +50,12 @@ std::int32_t CPDFFontBase::MeasureText(const std::uint8_t* codes, std::uint32_t 
   if (!IsCIDFont() || !m_Glyphs)
     return IFont::MeasureText(codes, length, width, unicode, complete, charSpacing, wordSpacing, hScale);
   double sum = 0;
+  std::uint32_t bytes = 0;
   complete = true;
   for (std::uint32_t i = 0; codes && i < length;) {
     double w = 0;
     std::uint32_t value = 0, used = 0, characters = 0;
-    if (MeasureChar(codes + i, length - i, w, value, used, characters, charSpacing, wordSpacing, hScale) <= 0)
+    if (MeasureChar(codes + i, length - i, w, value, used, characters, 0.0, wordSpacing, hScale) <= 0)
       complete = false;
     try {
       if (value > 0xFFFF) {
@@ -68,9 +69,14 @@ std::int32_t CPDFFontBase::MeasureText(const std::uint8_t* codes, std::uint32_t 
       return DOCDRV::E_OUT_OF_MEMORY;
     }
     sum += w;
+    bytes += used;
     i += used ? used : 1;
   }
-  width = sum;
+  // The character spacing follows every byte of the codes, as the text
+  // width counts it; the codes of a CMap that a font not embedded keeps as
+  // they are take none.
+  const bool cmapCodes = m_TextMode == DRV_FONT::tmExtCMap && !Embedded();
+  width = sum + (cmapCodes ? 0.0 : bytes * charSpacing * hScale * 0.01);
   return 1;
 }
 

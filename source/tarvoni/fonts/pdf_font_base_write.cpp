@@ -141,7 +141,7 @@ void CPDFFontBase::WriteFont(IObjectWriter& pdf, DOCDRV::CStream& out, bool cff)
 }
 
 void CPDFFontBase::WriteBaseFont(DOCDRV::CStream& out, const char* key, bool cff) {
-  if (!m_SubsetTag[0] && !(m_Flags2 & ffEncodingComplete)) CreateSubsetTag();
+  if (!m_SubsetTag[0] && !(m_Flags2 & ffEncodingComplete) && !m_NameAsImported) CreateSubsetTag();
   const bool embedded = Embedded();
   if (cff) {
     if (embedded) PutF(out, "%s/%s%a", key, m_SubsetTag, m_PostScriptNameA.c_str());

@@ -613,8 +613,11 @@ DRV_FONT::IFont* LoadImportedFontForEditing(CPDF& owner, CPDFFontManager& manage
   // A CID font whose stream says OpenType but holds bare CFF data is read
   // as what it holds; the log tells of the wrong subtype, and the program,
   // written back unchanged, gets the subtype that matches its data.
+  // Such a program is written back whole, as it came.
+  std::vector<std::uint8_t> asImported;
   if (!sfnt && data[0] == 1 && file->Subtype == DRV_FONT::ffsOpenType &&
       imported.GetFontType() == DRV_FONT::ftType0) {
+    asImported = program;
     file->Subtype = DRV_FONT::ffsCIDFontType0C;
     RelabelCopiedCIDProgram(owner, imported, "/CIDFontType0C");
     // The message names the OpenType font class and its place, as the
@@ -665,6 +668,12 @@ DRV_FONT::IFont* LoadImportedFontForEditing(CPDF& owner, CPDFFontManager& manage
                               plain.empty() ? std::string("ImportedFont") : plain, style, size);
     }
     if (merged) {
+      if (auto* cff = dynamic_cast<CPDFOpenType*>(merged); cff && !asImported.empty()) {
+        const char* base = imported.GetBaseFontName();
+        std::string name = base ? base : "";
+        if (!name.empty() && name[0] == '/') name.erase(0, 1);
+        cff->KeepProgramWhole(std::move(asImported), name);
+      }
       ApplyImportedDescriptorMetrics(*merged, *descriptor, programHasOS2, programHasPost);
       error = 0;
       return merged;

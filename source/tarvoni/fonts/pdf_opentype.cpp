@@ -219,8 +219,6 @@ std::int32_t CPDFOpenType::AssignObjNumbers(std::int32_t next, bool mark, bool n
     if (numberPass && m_DelegateFont->IsNumbered()) SetObjNum(m_DelegateFont->GetObjNum());
     return next;
   }
-  // Fonts bound to a CMap number their objects as the TrueType fonts do.
-  if (m_CMapPair) return CPDFFontBase::AssignObjNumbers(next, mark, numberPass);
   if (IsNumbered() || !IsUsed()) return next;
   next = DOCDRV::CBaseObject::AssignObjNumbers(next, mark, numberPass);
   if (!IsNumbered()) return next;
@@ -228,13 +226,16 @@ std::int32_t CPDFOpenType::AssignObjNumbers(std::int32_t next, bool mark, bool n
   m_DescriptorRef = next++;
   if (IsCIDFont()) {
     m_CIDFontRef = next++;
-    m_ToUnicodeRef = next++;
+    // The codes of a font encoded through its CMap are the CMap's own, and
+    // its name gives their text; any other CID font writes glyph numbers
+    // and maps them to text.
+    if (!(m_Flags2 & ffCMapEncoded)) m_ToUnicodeRef = next++;
     if (embedded) m_CIDSetRef = next++;
-  } else {
-    // Glyph names of the subset need an encoding of their own; the
-    // ToUnicode map keeps the text extractable whatever the names say.
-    if (embedded) m_EncodingRef = next++;
-    m_ToUnicodeRef = next++;
+  } else if (embedded) {
+    // Glyph names of the subset need an encoding of their own; with it
+    // the names give the text. A program that is not embedded takes the
+    // encoding its code page names.
+    m_EncodingRef = next++;
   }
   if (embedded) m_FontFileRef = next++;
   return next;
@@ -250,8 +251,17 @@ void CPDFOpenType::WriteFontObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
   if (m_EncodingRef) WriteEncoding(pdf, out);
 }
 
+void CPDFOpenType::KeepProgramWhole(std::vector<std::uint8_t> program, const std::string& name) {
+  if (!m_ImportedCIDs || program.empty()) return;
+  m_WholeProgram = std::move(program);
+  if (!name.empty()) m_PostScriptNameA = name;
+  m_SubsetTag[0] = 0;
+  m_NameAsImported = true;
+}
+
 void CPDFOpenType::PrepareFontFile() {
   if (!m_Reader) throw DOCDRV::CDrvException(DOCDRV::MakeErrCode(DOCDRV::E_FILE_ERROR, 106));
+  if (!m_WholeProgram.empty()) return;
   const std::string name = std::string(SubsetTag()) + m_PostScriptNameA;
   // A font bound to imported CIDs keeps them in its subset.
   try {
@@ -262,6 +272,11 @@ void CPDFOpenType::PrepareFontFile() {
 }
 
 void CPDFOpenType::WriteFontFile(IObjectWriter& pdf, DOCDRV::CStream& out, bool) {
+  if (!m_WholeProgram.empty()) {
+    WriteDataStream(pdf, out, m_FontFileRef, "/Subtype/CIDFontType0C", m_WholeProgram.data(),
+                    static_cast<std::uint32_t>(m_WholeProgram.size()));
+    return;
+  }
   CFontOutput& program = m_Reader->GetOutputStream();
   WriteDataStream(pdf, out, m_FontFileRef, IsCIDFont() ? "/Subtype/CIDFontType0C" : "/Subtype/Type1C",
                   program.Data(), program.Size());

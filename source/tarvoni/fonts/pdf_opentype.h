@@ -54,6 +54,11 @@ class CPDFOpenType : public CPDFFontBase {
   // program cannot serve (not embedded, not loaded as a CID font, or a
   // charstring unreadable): the font is then left unused.
   bool BindImportedCIDs(const std::vector<TImportedCID>& cids, std::uint16_t width0);
+  // Writes `program`, the imported font's program that this font was made
+  // from, back as it came in place of a subset, under the imported name
+  // `name`: for a font bound to the imported CIDs, whose glyphs all keep
+  // the program's own CIDs.
+  void KeepProgramWhole(std::vector<std::uint8_t> program, const std::string& name);
   // A font made from an imported program takes the imported descriptor's
   // metrics that its program lacks: without an OS/2 table the fixed pitch
   // (set only), weight and x-height, without a post table the italic angle.
@@ -104,6 +109,7 @@ class CPDFOpenType : public CPDFFontBase {
   DRV_FONT::CCFF* m_CFF = nullptr;  // owned by the reader
   bool m_ImportedCodes = false;     // codes are an imported font's (BindImportedCodes)
   bool m_ImportedCIDs = false;      // CIDs are an imported font's (BindImportedCIDs)
+  std::vector<std::uint8_t> m_WholeProgram;  // written in place of a subset (KeepProgramWhole)
   std::vector<bool> m_OpenWidths;   // by CID: the imported font left the width to its default
   std::vector<std::uint32_t> m_RecordOfGlyph;  // by program glyph: its record (BindImportedCIDs), 0 for none
 };

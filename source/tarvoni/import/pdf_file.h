@@ -1012,10 +1012,10 @@ class CPDFFile : public CPDFFileParser {
   // Whether a font resource is left out of the page rather than copied: a
   // Type 0 font that gave no font.
   bool IsDroppedFont(CPDFParsedObj* value);
-  // Under normalisation or PDF/A preparation, a composite font of the
-  // document that a newly imported one can stand in for: it draws from the
-  // same descendant font through the same encoding CMap and maps its codes
-  // to Unicode at least as the new one does. Null otherwise.
+  // A composite font of the document that a newly imported one can stand
+  // in for: it draws from the same descendant font through the same
+  // encoding CMap, and its map gives no code other text than the new one's
+  // (the two maps are merged). Null otherwise.
   DRV_FONT::IFont* EqualCompositeFont(DRV_FONT::IFont* font) const;
   // A standard font of the document's imported fonts that draws every code
   // of a newly imported one alike; null otherwise.
@@ -1025,6 +1025,9 @@ class CPDFFile : public CPDFFileParser {
   // composite one without ToUnicode stream takes over the new one's.
   DRV_FONT::IFont* EqualDocumentFont(DRV_FONT::IFont* font, CPDFParsedDict* dict, int depth);
   void TakeOverToUnicode(CPDFType0& found, const CPDFType0& made, CPDFParsedDict* dict, int depth);
+  // The copy of a composite font whose ToUnicode map took in another's
+  // gives the merged map, in a stream of its own.
+  void WriteMergedToUnicode(CPDFType0& found);
   // Keeps this file's font import (and what its fonts hold) with the document.
   void KeepFontImport();
   // The copy of a standard font's dictionary names the standard font.

@@ -122,7 +122,6 @@ DRV_FONT::IFont* CPDFFile::ImportFontOf(CPDFParsedObj* value) {
 bool CPDFFile::IsDroppedFont(CPDFParsedObj* value) { return m_Fonts && m_Fonts->IsDroppedComposite(value); }
 
 DRV_FONT::IFont* CPDFFile::EqualCompositeFont(DRV_FONT::IFont* font) const {
-  if (!(ImportFlags & ifPrepareForPDFA) && !(ImportFlags2 & if2Normalize)) return nullptr;
   auto* made = dynamic_cast<CPDFType0*>(font);
   if (!made || !made->Descendant) return nullptr;
   for (DRV_FONT::IFont* listed : m_Engine.Doc().ImportedFonts) {
@@ -132,12 +131,13 @@ DRV_FONT::IFont* CPDFFile::EqualCompositeFont(DRV_FONT::IFont* font) const {
                                                  : !other->EncodingCMap && other->EncodingName == made->EncodingName;
     if (!sameEncoding) continue;
     // A font without a ToUnicode stream takes over that of the new one
-    // (TakeOverToUnicode). Two maps that differ stay with fonts of their
-    // own: folding one into the other would change the Unicode values of
-    // the text the found font already shows wherever they disagree.
+    // (TakeOverToUnicode); two maps that give no code different text are
+    // merged into one. Maps that disagree stay with fonts of their own:
+    // folding one into the other would change the Unicode values of the
+    // text the found font already shows wherever they disagree.
     const bool mapsAlike = !made->ToUnicode || !other->ToUnicode || made->ToUnicode == other->ToUnicode ||
                            *other->ToUnicode == *made->ToUnicode;
-    if (mapsAlike) return other;
+    if (mapsAlike || other->FoldToUnicode(*made)) return other;
   }
   return nullptr;
 }
@@ -158,7 +158,24 @@ DRV_FONT::IFont* CPDFFile::EqualDocumentFont(DRV_FONT::IFont* font, CPDFParsedDi
   auto* made = dynamic_cast<CPDFType0*>(font);
   auto* found = dynamic_cast<CPDFType0*>(equal);
   if (found && made->ToUnicode && !found->ToUnicode) TakeOverToUnicode(*found, *made, dict, depth);
+  if (found && found->ToUnicode == &found->MergedToUnicode()) WriteMergedToUnicode(*found);
   return equal;
+}
+
+void CPDFFile::WriteMergedToUnicode(CPDFType0& found) {
+  auto* copy = dynamic_cast<CPDFImportedObject*>(found.DocumentCopy().Copy());
+  if (!copy || copy->Kind() != CPDFImportedObject::kDictionary) return;
+  const std::vector<std::uint8_t>& program = found.MergedToUnicode();
+  // A map merged again replaces the text of the stream made before.
+  DOCDRV::CStreamObj* stream = found.MergedToUnicodeStream;
+  if (stream) stream->SetSize(0);
+  else stream = found.MergedToUnicodeStream = m_Engine.NewStreamObject(static_cast<std::uint32_t>(program.size()) + 16);
+  if (!stream) throw DOCDRV::CDrvException(DOCDRV::E_OUT_OF_MEMORY);
+  if (stream->Write(program.data(), static_cast<std::uint32_t>(program.size())) < 0)
+    throw DOCDRV::CDrvException(DOCDRV::E_OUT_OF_MEMORY);
+  while (copy->RemoveKey("/ToUnicode", 10)) {
+  }
+  m_Engine.Doc().Keys.AddRef(copy, nullptr, "/ToUnicode", stream);
 }
 
 void CPDFFile::TakeOverToUnicode(CPDFType0& found, const CPDFType0& made, CPDFParsedDict* dict, int depth) {

@@ -204,6 +204,76 @@ TEST(CIDFontEngine, WordSpacingReachesTheSpacesOfTextThroughACMap) {
   }
 }
 
+// A folder holding an Identity-H CMap file and the identity CID-to-Unicode
+// map of its character collection (Adobe-Identity-UCS2), as a CMap
+// folder of a document may.
+std::string IdentityCMapFolder() {
+  const std::string folder = std::string(test_build::OutputRoot()) + "/identity_cmaps";
+  ::mkdir(folder.c_str(), 0755);
+  const auto cmap = [](const char* name) {
+    return std::string("%!PS-Adobe-3.0 Resource-CMap\n/CIDInit /ProcSet findresource begin\n12 dict begin\n"
+                       "begincmap\n/CIDSystemInfo 3 dict dup begin\n  /Registry (Adobe) def\n"
+                       "  /Ordering (Identity) def\n  /Supplement 0 def\nend def\n/CMapName /") +
+           name +
+           " def\n/CMapType 1 def\n/WMode 0 def\n1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n"
+           "1 begincidrange\n<0000> <FFFF> 0\nendcidrange\nendcmap\n"
+           "CMapName currentdict /CMap defineresource pop\nend\nend\n";
+  };
+  for (const char* name : {"Identity-H", "Adobe-Identity-UCS2"}) std::ofstream(folder + "/" + name) << cmap(name);
+  return folder;
+}
+
+// A font bound to the Identity-H CMap file writes glyph numbers: its text
+// comes back through a ToUnicode map whether the program is embedded or
+// not, and an embedded OpenType program lists the CIDs it holds.
+TEST(CIDFontEngine, IdentityCMapFontsMapTheirGlyphsToText) {
+  ASSERT_INSTALLED(Exists(kURW), "fonts-urw-base35");
+  ASSERT_INSTALLED(Exists(kDejaVu), "fonts-dejavu-core");
+  const std::string cmaps = IdentityCMapFolder();
+  const struct {
+    const char* family;
+    bool embed;
+    const char* facts;  // ToUnicode, CIDSet
+  } cases[] = {{"Nimbus Sans", true, "True True\n"},
+               {"Nimbus Sans", false, "True False\n"},
+               {"DejaVu Sans", false, "True False\n"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.family) + (c.embed ? " embedded" : " not embedded"));
+    CPDF pdf;
+    ASSERT_EQ(pdf.CreateNewPDFA(nullptr), 0);
+    ASSERT_EQ(pdf.Append(), 0);
+    ASSERT_GT(pdf.AddFontSearchPathA(kURW, false), 0);
+    ASSERT_GT(pdf.AddFontSearchPathA(kDejaVu, false), 0);
+    ASSERT_GT(pdf.SetCMapDirA(cmaps.c_str(), 0), 0);
+    const std::int32_t identity = pdf.LoadCMap("Identity-H", false);
+    ASSERT_GE(identity, 0);
+    ASSERT_GE(pdf.SetCIDFontA(identity, c.family, 0, 20, c.embed), 0);
+    EXPECT_EQ(pdf.WriteTextW(50, 700, U16(u"CBA cab")), 0);
+    ASSERT_EQ(pdf.EndPage(), 0);
+    ASSERT_EQ(pdf.CloseFile(), 0);
+    std::uint32_t size = 0;
+    const std::uint8_t* data = pdf.GetBuffer(&size);
+    ASSERT_NE(data, nullptr);
+    const std::string path = std::string(test_build::OutputRoot()) + "/cid_identity_cmap_" +
+                             (c.family[0] == 'N' ? "nimbus_" : "dejavu_") + (c.embed ? "embedded" : "not_embedded") +
+                             ".pdf";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data), size);
+    int status = 0;
+    const std::string check = RunTool("qpdf --check '" + path + "'", &status);
+    EXPECT_EQ(status, 0) << check;
+    const std::string facts = RunTool(
+        "/usr/bin/python3 -c \"import pikepdf\n"
+        "p = pikepdf.open('" + path + "')\n"
+        "r = p.pages[0].Resources.Font\nf = r[list(r.keys())[0]]\n"
+        "d = f.DescendantFonts[0].FontDescriptor\n"
+        "print('/ToUnicode' in f, '/CIDSet' in d)\"",
+        &status);
+    EXPECT_EQ(status, 0) << facts;
+    EXPECT_EQ(facts, c.facts);
+    EXPECT_NE(RunTool("pdftotext -enc UTF-8 -raw '" + path + "' -").find("CBA cab"), std::string::npos);
+  }
+}
+
 } // namespace
 
 }  // namespace cid_font_engine_test

@@ -140,7 +140,8 @@ TEST(OpenTypeDocument, CFFFontsWriteTextThatComesBack) {
   const std::string path = Save(pdf, "opentype_cff_lines.pdf");
   ExpectCleanCheck(path);
 
-  // Every font is embedded as a subset with a ToUnicode map.
+  // Every font is embedded as a subset; a CID font maps its glyph numbers
+  // to text, a simple font's encoding names its glyphs.
   const std::string list = RunTool("pdffonts '" + path + "'");
   std::size_t rows = 0, start = 0;
   for (std::size_t end; (end = list.find('\n', start)) != std::string::npos; start = end + 1) {
@@ -148,7 +149,7 @@ TEST(OpenTypeDocument, CFFFontsWriteTextThatComesBack) {
     const bool cid = row.find("CID Type 0C") != std::string::npos;
     if (!cid && row.find("Type 1C") == std::string::npos) continue;
     EXPECT_EQ(row[6], '+') << row;
-    EXPECT_NE(row.find("yes yes yes"), std::string::npos) << row;
+    EXPECT_NE(row.find(cid ? "yes yes yes" : "yes yes no"), std::string::npos) << row;
     ++rows;
   }
   EXPECT_EQ(rows, lines.size()) << list;
@@ -350,6 +351,67 @@ TEST(OpenTypeDocument, StandardGlyphNamesNeedNoDifferences) {
         &status);
     EXPECT_EQ(status, 0) << entries;
     EXPECT_EQ(entries, c.encoding) << c.codePage;
+    EXPECT_NE(RunTool("(pdftotext '" + path + "' - 2>/dev/null)").find("Nimbus ABC"), std::string::npos);
+  }
+}
+
+// Measuring the two-byte codes of a CID font while taking their text adds
+// the character spacing once per byte, as the text width does.
+TEST(OpenTypeDocument, CIDCodesTakeTheCharacterSpacingPerByte) {
+  ASSERT_INSTALLED(Exists(kNimbusSans), "fonts-urw-base35");
+  CPDF pdf;
+  Tarvoni::CPDFPage* page = nullptr;
+  Begin(page, pdf);
+  CPDFOpenType font(0, &pdf);
+  ASSERT_EQ(font.LoadFromFile(kNimbusSans, 0, Tarvoni::fltSubset, DRV_FONT::fsRegular, true, 39), 0);
+  WriteLine(*page, font, 20, 700, "AB");
+  // .notdef and the space entered the subset first: A and B are 2 and 3.
+  const std::uint8_t codes[] = {0, 2, 0, 3};
+  double plain = 0, spaced = 0;
+  std::vector<std::uint16_t> text;
+  bool complete = false;
+  ASSERT_EQ(font.MeasureText(codes, 4, plain, text, complete, 0, 0, 100), 1);
+  EXPECT_TRUE(complete);
+  EXPECT_EQ(text, (std::vector<std::uint16_t>{0x41, 0x42}));
+  text.clear();
+  ASSERT_EQ(font.MeasureText(codes, 4, spaced, text, complete, 1, 0, 50), 1);
+  EXPECT_GT(plain, 0);
+  EXPECT_NEAR(spaced, plain * 0.5 + 4 * 1 * 0.5, 1e-9);
+  EXPECT_NEAR(spaced, font.GetCodeStringWidth(codes, 4, 1, 0, 50), 1e-9);
+}
+
+// A simple font gives its text through its encoding: an embedded one
+// through an encoding of its own, one that is not embedded through the
+// encoding its code page names; neither needs a ToUnicode map.
+TEST(OpenTypeDocument, SimpleFontsGiveTheirTextThroughTheirEncoding) {
+  ASSERT_INSTALLED(Exists(kNimbusSans), "fonts-urw-base35");
+  const struct {
+    std::int32_t codePage;
+    bool embed;
+    const char* facts;  // /Encoding, ToUnicode
+  } cases[] = {{2, true, "dict False\n"}, {2, false, "/WinAnsiEncoding False\n"},
+               {66, true, "dict False\n"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.codePage) + (c.embed ? " embedded" : " not embedded"));
+    CPDF pdf;
+    Tarvoni::CPDFPage* page = nullptr;
+    Begin(page, pdf);
+    CPDFOpenType font(0, &pdf);
+    ASSERT_EQ(font.LoadFromFile(kNimbusSans, 0, Tarvoni::fltSubset, DRV_FONT::fsRegular, c.embed, c.codePage), 0);
+    WriteLine(*page, font, 24, 700, "Nimbus ABC");
+    const std::string path = Save(pdf, "opentype_simple_text_" + std::to_string(c.codePage) +
+                                           (c.embed ? "_embedded.pdf" : "_not_embedded.pdf"));
+    ExpectCleanCheck(path);
+    int status = 0;
+    const std::string facts = RunTool(
+        "/usr/bin/python3 -c \"import pikepdf\n"
+        "p = pikepdf.open('" + path + "')\n"
+        "r = p.pages[0].Resources.Font\nf = r[list(r.keys())[0]]\n"
+        "e = f.get('/Encoding')\n"
+        "print('none' if e is None else str(e) if isinstance(e, pikepdf.Name) else 'dict', '/ToUnicode' in f)\"",
+        &status);
+    EXPECT_EQ(status, 0) << facts;
+    EXPECT_EQ(facts, c.facts);
     EXPECT_NE(RunTool("(pdftotext '" + path + "' - 2>/dev/null)").find("Nimbus ABC"), std::string::npos);
   }
 }

@@ -1,8 +1,8 @@
 // Fonts of imported pages that lean on the standard fonts and composite
 // fonts that share their descendant: a name that is no standard font is
 // reported, standard fonts named alike are one font written under the
-// standard name, under normalisation composite fonts drawing from one
-// descendant through one CMap become one font of the document, simple fonts
+// standard name, composite fonts drawing from one descendant through one
+// CMap become one font of the document, simple fonts
 // sharing a descriptor and their widths are one font, and a
 // composite font without descendant is left out. The fonts join the
 // document's font list.
@@ -54,25 +54,33 @@ TEST_F(ImportFontKindsTest, AFontWithoutProgramNamingNoStandardFontIsReported) {
   }
 }
 
-TEST_F(ImportFontKindsTest, CompositeFontsOfOneDescendantAreOneUnderNormalisation) {
+// Composite fonts drawing from one descendant through one encoding are one
+// font of the document, with or without normalisation. Their ToUnicode
+// maps become one: a font without a map takes the other's, maps of other
+// codes are merged into one map written anew; maps that give a code other
+// text keep their fonts apart.
+TEST_F(ImportFontKindsTest, CompositeFontsOfOneDescendantAreOne) {
   const std::string descendant =
       "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Cid /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) "
       "/Supplement 0 >> /FontDescriptor 9 0 R /DW 500 >>";
   const std::string map = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /U def "
-                          "1 begincodespacerange <0000> <FFFF> endcodespacerange 1 beginbfchar <0024> <00";
+                          "1 begincodespacerange <0000> <FFFF> endcodespacerange 1 beginbfchar ";
   const struct {
     const char* Name;
     std::uint32_t Flags2;
     const char* FirstToUnicode;   // /ToUnicode entry of the first font
     const char* SecondToUnicode;  // /ToUnicode entry of the second font
     bool Shared;
+    const char* Text;  // what the shared font's map gives codes 24 and 25 (hex)
   } cases[] = {
-      {"normalised", 2, "/ToUnicode 10 0 R", "", true},
-      {"normalised, same map", 2, "/ToUnicode 10 0 R", "/ToUnicode 10 0 R", true},
-      {"normalised, other map", 2, "/ToUnicode 10 0 R", "/ToUnicode 11 0 R", false},
+      {"normalised", 2, "/ToUnicode 10 0 R", "", true, "A-"},
+      {"normalised, same map", 2, "/ToUnicode 10 0 R", "/ToUnicode 10 0 R", true, "A-"},
+      {"normalised, other map", 2, "/ToUnicode 10 0 R", "/ToUnicode 11 0 R", false, ""},
       // The first font takes the second one's map over.
-      {"normalised, map taken over", 2, "", "/ToUnicode 11 0 R", true},
-      {"kept as they are", 0, "/ToUnicode 10 0 R", "", false},
+      {"normalised, map taken over", 2, "", "/ToUnicode 11 0 R", true, "B-"},
+      {"not normalised", 0, "/ToUnicode 10 0 R", "", true, "A-"},
+      {"maps of other codes", 0, "/ToUnicode 10 0 R", "/ToUnicode 12 0 R", true, "AC"},
+      {"maps of other codes, normalised", 2, "/ToUnicode 12 0 R", "/ToUnicode 10 0 R", true, "AC"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -88,8 +96,9 @@ TEST_F(ImportFontKindsTest, CompositeFontsOfOneDescendantAreOneUnderNormalisatio
                  {8, descendant},
                  {9, "<< /Type /FontDescriptor /FontName /Cid /Flags 4 /FontBBox [0 -200 1000 900] /ItalicAngle 0 "
                      "/Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 >>"},
-                 {10, Stream("", map + "41> endbfchar endcmap end end")},
-                 {11, Stream("", map + "42> endbfchar endcmap end end")}}));
+                 {10, Stream("", map + "<0024> <0041> endbfchar endcmap end end")},
+                 {11, Stream("", map + "<0024> <0042> endbfchar endcmap end end")},
+                 {12, Stream("", map + "<0025> <0043> endbfchar endcmap end end")}}));
     const std::string output = ImportWhole(source, file + "_out.pdf");
     EXPECT_EQ(Pike(output, "(lambda f: f.F1.objgen == f.F2.objgen)(pdf.pages[0].Resources.Font)"),
               c.Shared ? "True\n" : "False\n");
@@ -99,6 +108,12 @@ TEST_F(ImportFontKindsTest, CompositeFontsOfOneDescendantAreOneUnderNormalisatio
                            "pdf.pages[0].Resources.Font.F2)]"),
               "[" + std::to_string(first || (c.Shared && second)) + ", " +
                   std::to_string(second || (c.Shared && first)) + "]\n");
+    if (!c.Shared) continue;
+    // The map the shared font is written with, as a reader takes it.
+    EXPECT_EQ(Pike(output, "''.join((lambda r: chr(int(r.group(1), 16)) if r else '-')("
+                           "__import__('re').search(b'<00' + k + b'> *<([0-9A-Fa-f]{4})>', "
+                           "pdf.pages[0].Resources.Font.F1.ToUnicode.read_bytes())) for k in (b'24', b'25'))"),
+              std::string(c.Text) + "\n");
   }
 }
 

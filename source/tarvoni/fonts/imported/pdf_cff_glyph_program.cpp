@@ -10,7 +10,7 @@
 namespace Tarvoni {
 
 bool CCFFGlyphProgram::IsOpenTypeCFF(const std::vector<std::uint8_t>& data) noexcept {
-  return data.size() >= 4 && std::memcmp(data.data(), "OTTO", 4) == 0;
+  return data.size() >= 4 && (std::memcmp(data.data(), "OTTO", 4) == 0 || std::memcmp(data.data(), "typ1", 4) == 0);
 }
 
 std::unique_ptr<CCFFGlyphProgram> CCFFGlyphProgram::Read(std::vector<std::uint8_t> data) {

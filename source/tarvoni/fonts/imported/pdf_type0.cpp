@@ -5,6 +5,7 @@
 
 #include "font/drv_cmap_pair.h"
 #include "font/drv_font_errors.h"
+#include "font/drv_font_output.h"
 #include "foundation/drv_errlog.h"
 #include "foundation/drv_exception.h"
 #include "tarvoni/fonts/pdf_font_descriptor.h"
@@ -55,6 +56,47 @@ std::int32_t CPDFType0::MergeToUnicode(const std::vector<std::uint8_t>& other) {
   rc = m_CMaps.ParseOver(m_CMapFiles, other);
   if (rc < 0) DRV_FONT::Throw(rc);
   return 0;
+}
+
+namespace {
+
+// The text a ToUnicode map gives a code, empty when it gives none.
+std::u16string TextOfCode(DRV_FONT::ICMap& map, std::uint32_t code) {
+  std::uint16_t units[32] = {};
+  const std::uint32_t n = map.LookupUnicodeStr(code, units);
+  if (n == 0 || (n == 1 && units[0] == 0)) return std::u16string();
+  return std::u16string(units, units + (n > 32 ? 32 : n));
+}
+
+} // namespace
+
+bool CPDFType0::FoldToUnicode(CPDFType0& other) {
+  if (!ToUnicode || !other.ToUnicode || LoadMaps() < 0 || other.LoadMaps() < 0) return false;
+  DRV_FONT::ICMap* mine = m_CMaps.Second;
+  DRV_FONT::ICMap* theirs = other.m_CMaps.Second;
+  if (!mine || !theirs || mine->GetCMapKind() != 2 || theirs->GetCMapKind() != 2) return false;
+  // Maps of codes beyond two bytes are not compared: they stay apart.
+  if (mine->GetMaxCodeLength() > 2 || theirs->GetMaxCodeLength() > 2) return false;
+  for (std::uint32_t code = 1; code <= 0xFFFF; ++code) {
+    const std::u16string a = TextOfCode(*theirs, code);
+    if (a.empty()) continue;
+    const std::u16string b = TextOfCode(*mine, code);
+    if (!b.empty() && a != b) return false;
+  }
+  try {
+    MergeToUnicode(*other.ToUnicode);
+    DRV_FONT::CFontOutput merged(4096);
+    m_CMaps.Second->WriteToUnicodeCMap(merged);
+    if (merged.Error() < 0) DRV_FONT::Throw(merged.Error());
+    m_MergedToUnicode.assign(merged.Data(), merged.Data() + merged.Size());
+  } catch (const DOCDRV::CDrvException& e) {
+    if (e.Code() == DOCDRV::E_OUT_OF_MEMORY) throw;
+    // A map that cannot be read over the font's own: the font keeps its map.
+    m_CMaps.Free();
+    return false;
+  }
+  TakeToUnicode(&m_MergedToUnicode);
+  return true;
 }
 
 std::int32_t CPDFType0::InitSpaceWidth() {

@@ -16,6 +16,7 @@
 
 namespace DOCDRV {
 class CErrLog;
+class CStreamObj;
 }
 
 namespace Tarvoni {
@@ -45,6 +46,15 @@ class CPDFType0 : public DRV_FONT::IFont {
   const TToUnicodeMaps& CMaps() const noexcept { return m_CMaps; }
   // Folds a further ToUnicode stream into the font's Unicode map.
   std::int32_t MergeToUnicode(const std::vector<std::uint8_t>& other);
+  // Folds the ToUnicode stream of an equal font (same descendant, same
+  // encoding) into this font's: when no code gets different text from the
+  // two, the font's map becomes the merged one, written from
+  // MergedToUnicode(), and the result is true. Maps that disagree leave
+  // the font as it was (false): the text either font shows would change.
+  bool FoldToUnicode(CPDFType0& other);
+  const std::vector<std::uint8_t>& MergedToUnicode() const noexcept { return m_MergedToUnicode; }
+  // The stream the merged map is written in, once made (document-owned).
+  DOCDRV::CStreamObj* MergedToUnicodeStream = nullptr;
   // Takes the ToUnicode stream of an equal font this one stands in for
   // (when it has none itself): the maps load again with it.
   void TakeToUnicode(const std::vector<std::uint8_t>* stream) noexcept {
@@ -128,6 +138,7 @@ class CPDFType0 : public DRV_FONT::IFont {
   mutable TToUnicodeMaps m_CMaps;
   bool m_Disabled = false;
   CImportedFontCopy m_DocumentCopy;
+  std::vector<std::uint8_t> m_MergedToUnicode;  // the ToUnicode program of folded maps
 };
 
 } // namespace Tarvoni

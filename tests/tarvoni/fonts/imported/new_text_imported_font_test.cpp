@@ -717,7 +717,7 @@ std::pair<std::string, std::string> CIDSetAndProgramCIDs(const std::string& pdf)
 // program take new text into themselves: characters the imported page
 // shows and characters only the program holds come out of one font, which
 // poppler lists once (embedded; a subset unless the Type 1 program is
-// written whole, with a ToUnicode map), extracts and draws; the imported
+// written whole; a CID font with a ToUnicode map), extracts and draws; the imported
 // page reads and looks as when imported alone. Characters the program
 // lacks are reported as missing glyphs and not drawn.
 TEST(NewTextWithImportedFont, CFFAndType1ProgramsTakeNewGlyphs) {
@@ -787,9 +787,10 @@ TEST(NewTextWithImportedFont, CFFAndType1ProgramsTakeNewGlyphs) {
     ASSERT_NE(merged, nullptr) << c.label;
     EXPECT_NE(merged->line.find(c.fontType), std::string::npos) << merged->line;
     EXPECT_TRUE(merged->embedded) << c.label << ": " << merged->line;
-    // A Type 1 font's standard glyph names give its characters: it needs no
-    // ToUnicode map (the text below is extracted all the same).
-    EXPECT_EQ(merged->unicode, std::string(c.fontType) != " Type 1 ") << c.label << ": " << merged->line;
+    // A simple font's glyph names give its characters: it needs no
+    // ToUnicode map (the text below is extracted all the same); a CID font
+    // maps its glyph numbers to text.
+    EXPECT_EQ(merged->unicode, std::string(c.fontType) == " CID Type 0C ") << c.label << ": " << merged->line;
     EXPECT_EQ(merged->subset, c.subset) << c.label << ": " << merged->line;
     std::string expected = c.text;
     for (const char* m = c.missing; *m; ++m) expected.erase(expected.find(*m), 1);
@@ -985,9 +986,9 @@ TEST(NewTextWithImportedFont, TooShortCIDOpenTypeProgramCannotBeRead) {
 
 // A CID font whose /FontFile3 says /OpenType but holds bare CID-keyed CFF
 // data takes new text as a CFF font: the log tells of the wrong subtype
-// once, the program is written as /CIDFontType0C, and poppler reads the
-// new text without complaint, with or without a ToUnicode map in the
-// imported font.
+// once, the program is written back whole as /CIDFontType0C under the
+// imported names, and poppler reads the new text without complaint, with
+// or without a ToUnicode map in the imported font.
 TEST(NewTextWithImportedFont, BareCFFUnderOpenTypeSubtypeIsLoggedAndWrittenAsCFF) {
   ASSERT_INSTALLED(engineobj_test::FileExists(kNimbusSansOTF), "fonts-urw-base35");
   struct BareCase {
@@ -1030,6 +1031,18 @@ TEST(NewTextWithImportedFont, BareCFFUnderOpenTypeSubtypeIsLoggedAndWrittenAsCFF
         "')\nfor o in pdf.objects:\n    if isinstance(o, pikepdf.Dictionary) and o.get('/Type') == '/FontDescriptor': "
         "print(o.FontFile3.stream_dict.Subtype)\"");
     EXPECT_EQ(subtypes, c.subtypes);
+    // The program's bytes and the font's names are the imported ones.
+    const auto programOf = [](const std::string& file) {
+      return test_tools::RunTool(
+          "/usr/bin/python3 -c \"import pikepdf, hashlib\npdf = pikepdf.open('" + file + "')\nfacts = []\n"
+          "for o in pdf.objects:\n    if isinstance(o, pikepdf.Dictionary) and o.get('/Type') == '/FontDescriptor': "
+          "facts.append('%s %s' % (hashlib.sha1(o.FontFile3.read_bytes()).hexdigest(), o.FontName))\n"
+          "    if isinstance(o, pikepdf.Dictionary) and o.get('/Subtype') in ('/Type0', '/CIDFontType0'): "
+          "facts.append('%s %s' % (o.Subtype, o.BaseFont))\nprint(sorted(facts))\"");
+    };
+    const std::string before = programOf(source), after = programOf(out);
+    EXPECT_FALSE(before.empty());
+    EXPECT_EQ(after, before);
     const std::string text = test_tools::RunTool("(pdftotext -enc UTF-8 '" + out + "' - 2>&1)");
     EXPECT_NE(text.find("FADED CAFE"), std::string::npos) << text;
     EXPECT_EQ(text.find("Mismatch"), std::string::npos) << text;

@@ -102,16 +102,21 @@ TEST_F(ImportedFonts, Type1CFontsWithDamagedProgramsTestGlyphsAsBefore) {
   EXPECT_EQ(font->FindUnsupportedCharA("A", 1), 0);
 }
 
+// The sfnt tag of such a program is "OTTO" or "typ1".
 TEST_F(ImportedFonts, OpenTypeFontsWithCFFOutlinesTestGlyphsThroughTheirProgram) {
-  const std::string program = SubsetProgram(true);
-  ASSERT_EQ(program.compare(0, 4, "OTTO"), 0);
-  Open(Type1CPage(program, "/FirstChar 65 /LastChar 70 /Widths [667 667 722 722 667 611]", "/Subtype /OpenType"));
-  auto* font = dynamic_cast<Tarvoni::CPDFOpenTypeAnsi*>(PageFont());
-  ASSERT_NE(font, nullptr);
-  EXPECT_EQ(MissingGlyph(*font, u"DEAF CAFE"), -1);
-  EXPECT_EQ(MissingGlyph(*font, u"FAB"), 2);  // B has its code, not its glyph
-  EXPECT_EQ(font->FindUnsupportedCharA("BAD", 3), 0);
-  EXPECT_EQ(font->FindUnsupportedCharA("DECAF", 5), -1);
+  for (const char* tag : {"OTTO", "typ1"}) {
+    SCOPED_TRACE(tag);
+    std::string program = SubsetProgram(true);
+    ASSERT_EQ(program.compare(0, 4, "OTTO"), 0);
+    program.replace(0, 4, tag);
+    Open(Type1CPage(program, "/FirstChar 65 /LastChar 70 /Widths [667 667 722 722 667 611]", "/Subtype /OpenType"));
+    auto* font = dynamic_cast<Tarvoni::CPDFOpenTypeAnsi*>(PageFont());
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(MissingGlyph(*font, u"DEAF CAFE"), -1);
+    EXPECT_EQ(MissingGlyph(*font, u"FAB"), 2);  // B has its code, not its glyph
+    EXPECT_EQ(font->FindUnsupportedCharA("BAD", 3), 0);
+    EXPECT_EQ(font->FindUnsupportedCharA("DECAF", 5), -1);
+  }
 }
 
 // A TrueType font dictionary may hold the OpenType program too, in a

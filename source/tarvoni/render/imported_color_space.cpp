@@ -108,9 +108,11 @@ bool CImportedColorSpace::ReadAt(const CImportedValue& value, int depth) {
   if (!std::strcmp(name, "/Indexed") || !std::strcmp(name, "/I")) {
     m_Base = std::make_unique<CImportedColorSpace>();
     if (!m_Base->ReadAt(value.At(1), depth + 1) || m_Base->m_Kind == esIndexed) return false;
+    // A highest index beyond a byte, or below 0, is the largest one, as the
+    // import takes it: the table's size decides which entries are there.
+    if (!value.At(2).IsNumber()) return false;
     const double high = value.At(2).Number(-1);
-    if (!(high >= 0) || high > 255) return false;
-    m_HighValue = static_cast<std::int32_t>(high);
+    m_HighValue = !(high >= 0) || high > 255 ? 255 : static_cast<std::int32_t>(high);
     const CImportedValue table = value.At(3);
     std::uint32_t length = 0;
     if (const std::uint8_t* bytes = table.Bytes(length)) m_Lookup.assign(bytes, bytes + length);

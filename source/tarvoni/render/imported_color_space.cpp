@@ -305,4 +305,21 @@ std::uint32_t CImportedColorSpace::ToDevice(const float* values, std::int32_t fa
   return DeviceColorOf(color, family, m_Managed);
 }
 
+std::uint32_t CImportedColorSpace::ToDeviceBySpace(const float* values, std::int32_t family) const {
+  if (m_Managed.Manager || family < 0 || family > 2) return ToDevice(values, family);
+  float out[kMaxColorComps] = {};
+  std::int32_t kind = esDeviceGray;
+  DeviceComponents(values, out, kind);
+  // Gray converts alike both ways.
+  if (kind != esDeviceRGB && kind != esDeviceCMYK) return ToDevice(values, family);
+  static constexpr TConvertFloats kFromRGB[3] = {ColorConv::RGBFToRGB, ColorConv::RGBFToCMYK, ColorConv::RGBFToGray};
+  static constexpr TConvertFloats kFromCMYK[3] = {ColorConv::CMYKFToRGB, ColorConv::CMYKFToCMYK,
+                                                  ColorConv::CMYKFToGray};
+  std::uint8_t d[4] = {};
+  (kind == esDeviceRGB ? kFromRGB : kFromCMYK)[family](nullptr, nullptr, out, d);
+  if (family == 0) return std::uint32_t(d[0]) | std::uint32_t(d[1]) << 8 | std::uint32_t(d[2]) << 16;
+  if (family == 1) return std::uint32_t(d[0]) << 24 | std::uint32_t(d[1]) << 16 | std::uint32_t(d[2]) << 8 | d[3];
+  return d[0];
+}
+
 } // namespace Tarvoni

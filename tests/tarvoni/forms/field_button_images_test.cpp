@@ -404,4 +404,39 @@ TEST_F(ButtonImages, SignedAppearanceStacksItsLayersAsTheyAre) {
   EXPECT_NE(facts.find("|334|\nB\nQ"), std::string::npos) << facts;
 }
 
+// A mark placed with a negative width from a corner inside the field is
+// drawn there, mirrored; a positive one as given.
+TEST_F(ButtonImages, MarksPlacedWithNegativeExtentsAreDrawnMirrored) {
+  using namespace signing_test;
+  const std::string dir = TestDir() + "/sig_mark";
+  Shell("mkdir -p '" + dir + "'");
+  MakeIdentity(dir, "rsa:2048", "pw");
+  const std::string script =
+      "import re, sys, pikepdf\n"
+      "pdf = pikepdf.open(sys.argv[1])\n"
+      "n = pdf.pages[0].Annots[0].AP.N\n"
+      "m = re.findall(r'([-\\d.]+ 0 0 [-\\d.]+ [-\\d.]+ [-\\d.]+) cm\\n(?:[^\\n]*\\n)?/n1 Do', n.read_bytes().decode('latin-1'))\n"
+      "print(','.join(m))\n";
+  const struct {
+    const char* name;
+    double width;
+    const char* expected;
+  } cases[] = {
+      {"negative_width", -20, "-.2 0 0 .2 50 10\n"},
+      {"positive_width", 20, ".2 0 0 .2 50 10\n"},
+  };
+  bool first = true;
+  for (const auto& c : cases) {
+    if (!first) NextDocument(std::string("sig_mark_") + c.name + ".pdf");
+    first = false;
+    const std::int32_t sig = pdf.CreateSigField("sig", -1, 300, 500, 200, 50);
+    ASSERT_GE(sig, 0);
+    ASSERT_EQ(pdf.PlaceSigFieldValidateIcon(sig, 50, 10, c.width, 20), 0);
+    SignAndCheck(dir, "Approved");
+    const std::string facts =
+        test_tools::RunTool("/usr/bin/python3 -c \"$(cat <<'PYEOF'\n" + script + "PYEOF\n)\" '" + path + "'");
+    EXPECT_EQ(facts, c.expected) << c.name;
+  }
+}
+
 } // namespace field_button_images_test

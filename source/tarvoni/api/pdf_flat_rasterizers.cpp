@@ -1,6 +1,8 @@
 #include "tarvoni/api/pdf_flat_rasterizers.h"
 
 #include "tarvoni/api/cpdf.h"
+#include "tarvoni/api/pdf_messages.h"
+#include "tarvoni/document/engine_errors.h"
 #include "tarvoni/document/pdf_template.h"
 #include "tarvoni/render/appearance_render.h"
 #include "tarvoni/render/renderer.h"
@@ -28,11 +30,15 @@ void DeleteRasterizer(RasterizerHandle* rasterizer) {
 std::int32_t AttachImageBuffer(RasterizerHandle rasterizer, unsigned char* const* rows, void* buffer,
                                std::uint32_t width, std::uint32_t height, std::int32_t scanline) {
   if (!rasterizer) return 0;
+  std::int32_t code = EngineErr::kOutOfMemory;  // for the row table
   try {
-    return AttachCallerRows(*rasterizer, rows, buffer, width, height, scanline) == 0 ? 1 : 0;
+    code = AttachCallerRows(*rasterizer, rows, buffer, width, height, scanline);
   } catch (...) {
-    return 0;  // out of memory for the row table
   }
+  // Without rows or buffer nothing changes, and nothing is said; any other
+  // refusal names its reason in the error log.
+  if (code != 0 && (rows || buffer)) rasterizer->LogMessage(ErrorCodeMessage(code));
+  return code == 0 ? 1 : 0;
 }
 
 std::int32_t ResizeBitmap(RasterizerHandle rasterizer, std::uintptr_t, std::int32_t, std::int32_t) {

@@ -16,7 +16,7 @@
 namespace Tarvoni {
 
 namespace {
-constexpr std::int32_t kFunctionError = DOCDRV::MakeErrCode(DOCDRV::E_FILE_ERROR, 291);
+constexpr std::int32_t kFunctionError = kErrFunctionUnusable;
 using Tarvoni::EngineErr::kOutOfMemory;
 using Tarvoni::EngineErr::kUnknownError;
 // A sampled function from a file may name huge sizes with little data; the

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "foundation/drv_compr_stream.h"
+#include "foundation/drv_exception.h"
 
 namespace DOCDRV {
 class CStream;
@@ -13,6 +14,10 @@ class CStream;
 namespace Tarvoni {
 
 class IObjectWriter;
+
+// "Error reading PDF function!": a function that cannot be read, or not
+// prepared for the inputs and outputs its use needs.
+constexpr std::int32_t kErrFunctionUnusable = DOCDRV::MakeErrCode(DOCDRV::E_FILE_ERROR, 291);
 
 // A PDF function: m input numbers to n output numbers, evaluated in
 // single-precision floats. A caller prepares a function once for its input

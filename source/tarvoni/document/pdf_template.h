@@ -50,6 +50,8 @@ constexpr std::uint32_t kTplSwappedOrientation = 0x1;
 // Set by SetOrientationEx while the page is open: its user space is the
 // turned page, and annotations and fields placed on it turn with it.
 constexpr std::uint32_t kTplTurnedCoordinates = 0x2;
+// Set on the forms the page import makes of whole pages.
+constexpr std::uint32_t kTplImportedPage = 0x100000;
 constexpr std::uint32_t kTplObjectFlags = 0xFFFFFF;
 
 // A form XObject: page content with its own resources and content streams.

@@ -60,6 +60,21 @@ void CPDFCheckBox::SetState(std::int32_t state) {
   }
 }
 
+void CPDFCheckBox::SetDefaultState(std::int32_t state) {
+  DefaultState = state;
+  auto* family = dynamic_cast<CPDFCheckBox*>(Parent);
+  if (!family) return;
+  const bool exclusive = family->FieldType == ftRadioBtn && !(family->OwnFf & ffRadioIsUnion);
+  if (exclusive && state != cbChecked) return;
+  for (CPDFBaseField* kid : family->Kids) {
+    auto* other = dynamic_cast<CPDFCheckBox*>(kid);
+    if (!other || other == this) continue;
+    const bool sameName = !exclusive && other->OnStateName == OnStateName;
+    if (state == cbChecked) other->DefaultState = sameName ? cbChecked : cbUnChecked;
+    else if (sameName) other->DefaultState = cbUnChecked;
+  }
+}
+
 void CPDFCheckBox::NameOnState() {
   auto* group = dynamic_cast<CPDFCheckBox*>(Parent);
   auto taken = [&](const std::string& name) {

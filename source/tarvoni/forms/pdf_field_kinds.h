@@ -156,6 +156,9 @@ class CPDFCheckBox final : public CPDFBaseField {
   // value its group or itself came with, else "Yes", else its index.
   void NameOnState();
   std::int32_t GetDefaultState() const;
+  // Sets the default state, with the siblings' default states following
+  // as the states do in SetState.
+  void SetDefaultState(std::int32_t state);
   // The mark character: /MK caption (the engine's or the file's), else a
   // filled circle for radio buttons, else a check mark.
   std::int32_t GetCheckChar() const;

@@ -186,6 +186,9 @@ struct TNestedContent {
   bool TransparencyGroup = false;
   bool Isolated = false;
   bool Knockout = false;
+  // A form the page import made of a whole page: drawn as the page's
+  // content, never as a group of its own.
+  bool ImportedPage = false;
   // The device family of the group's colour space (/CS): 0 RGB, 1 CMYK,
   // 2 gray; -1 when the group names none.
   std::int32_t GroupFamily = -1;
@@ -196,6 +199,9 @@ struct TContentSoftMask {
   bool Luminosity = true;
   std::vector<float> Backdrop;
   std::vector<std::uint8_t> Transfer;
+  // The engine error code of a transfer function that could not be
+  // prepared for one input and one output (0: none, or a usable one).
+  std::int32_t TransferError = 0;
 };
 
 // Image XObjects: what receivers of images need.

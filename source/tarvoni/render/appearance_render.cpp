@@ -93,7 +93,7 @@ std::int32_t AttachCallerRows(CRenderer& renderer, unsigned char* const* rows, v
   if (rows && rowBytes == 0) rowBytes = MinRowBytes(renderer.PixelFormat(), width);
   if (rowBytes > 0x7FFFFFFF) return EngineErr::kInvalidValue;
   // Rows shorter than the pixels they must hold would be written past.
-  if (!rows && rowBytes < MinRowBytes(renderer.PixelFormat(), width)) return EngineErr::kInvalidValue;
+  if (!rows && rowBytes < MinRowBytes(renderer.PixelFormat(), width)) return EngineErr::kScanlineTooShort;
   std::vector<unsigned char*> table(height);
   for (std::uint32_t i = 0; i < height; ++i) {
     const std::uint32_t from = scanline < 0 ? height - 1 - i : i;

@@ -108,9 +108,11 @@ bool CImportedColorSpace::ReadAt(const CImportedValue& value, int depth) {
   if (!std::strcmp(name, "/Indexed") || !std::strcmp(name, "/I")) {
     m_Base = std::make_unique<CImportedColorSpace>();
     if (!m_Base->ReadAt(value.At(1), depth + 1) || m_Base->m_Kind == esIndexed) return false;
+    // A highest index beyond a byte, or below 0, is the largest one, as the
+    // import takes it: the table's size decides which entries are there.
+    if (!value.At(2).IsNumber()) return false;
     const double high = value.At(2).Number(-1);
-    if (!(high >= 0) || high > 255) return false;
-    m_HighValue = static_cast<std::int32_t>(high);
+    m_HighValue = !(high >= 0) || high > 255 ? 255 : static_cast<std::int32_t>(high);
     const CImportedValue table = value.At(3);
     std::uint32_t length = 0;
     if (const std::uint8_t* bytes = table.Bytes(length)) m_Lookup.assign(bytes, bytes + length);
@@ -301,6 +303,23 @@ std::uint32_t CImportedColorSpace::ToDevice(const float* values, std::int32_t fa
   TColorValue color;
   DeviceColor(values, color);
   return DeviceColorOf(color, family, m_Managed);
+}
+
+std::uint32_t CImportedColorSpace::ToDeviceBySpace(const float* values, std::int32_t family) const {
+  if (m_Managed.Manager || family < 0 || family > 2) return ToDevice(values, family);
+  float out[kMaxColorComps] = {};
+  std::int32_t kind = esDeviceGray;
+  DeviceComponents(values, out, kind);
+  // Gray converts alike both ways.
+  if (kind != esDeviceRGB && kind != esDeviceCMYK) return ToDevice(values, family);
+  static constexpr TConvertFloats kFromRGB[3] = {ColorConv::RGBFToRGB, ColorConv::RGBFToCMYK, ColorConv::RGBFToGray};
+  static constexpr TConvertFloats kFromCMYK[3] = {ColorConv::CMYKFToRGB, ColorConv::CMYKFToCMYK,
+                                                  ColorConv::CMYKFToGray};
+  std::uint8_t d[4] = {};
+  (kind == esDeviceRGB ? kFromRGB : kFromCMYK)[family](nullptr, nullptr, out, d);
+  if (family == 0) return std::uint32_t(d[0]) | std::uint32_t(d[1]) << 8 | std::uint32_t(d[2]) << 16;
+  if (family == 1) return std::uint32_t(d[0]) << 24 | std::uint32_t(d[1]) << 16 | std::uint32_t(d[2]) << 8 | d[3];
+  return d[0];
 }
 
 } // namespace Tarvoni

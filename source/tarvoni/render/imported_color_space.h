@@ -49,6 +49,10 @@ class CImportedColorSpace {
   // The device colour of component values, packed in the layout of the
   // family (0 RGB, 1 CMYK, 2 gray), colour-managed as set below.
   std::uint32_t ToDevice(const float* values, std::int32_t family) const;
+  // The same through the conversions of the device colour spaces (those of
+  // sampled colours: shadings), where ToDevice takes the formulas of
+  // colour values. Colour-managed colours go through their profiles alike.
+  std::uint32_t ToDeviceBySpace(const float* values, std::int32_t family) const;
   // How ToDevice converts the device colours the space leads to (the
   // built-in formulas until set; kept when a space is read).
   void SetManagedColors(const TManagedColors& managed) noexcept { m_Managed = managed; }

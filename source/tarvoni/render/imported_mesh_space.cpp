@@ -28,15 +28,15 @@ void CImportedMeshSpace::FromBytes(const std::uint8_t* source, float* values) co
 }
 
 std::int32_t CImportedMeshSpace::ConvertToCMYKF(const float* source, std::uint8_t* dest) {
-  UnpackCMYK(m_Space.ToDevice(source, kFamilyCMYK), dest);
+  UnpackCMYK(m_Space.ToDeviceBySpace(source, kFamilyCMYK), dest);
   return 0;
 }
 std::int32_t CImportedMeshSpace::ConvertToRGBF(const float* source, std::uint8_t* dest) {
-  UnpackRGB(m_Space.ToDevice(source, kFamilyRGB), dest);
+  UnpackRGB(m_Space.ToDeviceBySpace(source, kFamilyRGB), dest);
   return 0;
 }
 std::int32_t CImportedMeshSpace::ConvertToGrayF(const float* source, std::uint8_t* dest) {
-  dest[0] = std::uint8_t(m_Space.ToDevice(source, kFamilyGray));
+  dest[0] = std::uint8_t(m_Space.ToDeviceBySpace(source, kFamilyGray));
   return 0;
 }
 std::int32_t CImportedMeshSpace::ConvertToCMYK(const std::uint8_t* source, std::uint8_t* dest) {

@@ -171,7 +171,7 @@ void CImportedShading::ReadBackground(const TShadingParts& parts, std::int32_t f
   // A background of another length than the colour space's is not one.
   m_HasBackground = !parts.Background.empty() &&
                     parts.Background.size() == static_cast<std::size_t>(m_Space.Components());
-  if (m_HasBackground) m_Background = m_Space.ToDevice(parts.Background.data(), family);
+  if (m_HasBackground) m_Background = m_Space.ToDeviceBySpace(parts.Background.data(), family);
 }
 
 bool CImportedShading::ReadParts(const TShadingParts& parts, std::int32_t family, DOCDRV::CErrLog* log) {
@@ -211,7 +211,7 @@ bool CImportedShading::ReadParts(const TShadingParts& parts, std::int32_t family
   const CImportedColorSpace* space = &m_Space;
   m_Colors = std::make_unique<ras::CShadingColors>(
       family, std::move(functions), outputs,
-      [space, family](const float* c) { return space->ToDevice(c, family); });
+      [space, family](const float* c) { return space->ToDeviceBySpace(c, family); });
 
   ras::TShading& s = m_Shading;
   s.type = type;

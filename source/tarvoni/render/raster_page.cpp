@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "foundation/drv_exception.h"
 #include "tarvoni/colour/pdf_colorspace.h"
 #include "tarvoni/fonts/imported/pdf_cid_font_base.h"
 #include "tarvoni/fonts/imported/pdf_type0.h"
@@ -161,8 +162,14 @@ std::int32_t CRasterPage::SetExtGState(const TContentExtGState& gs) {
   if (gs.FillAlpha > -1.0f) m_Renderer.SetFillAlpha(gs.FillAlpha);
   if (gs.StrokeAlpha > -1.0f) m_Renderer.SetStrokeAlpha(gs.StrokeAlpha);
   if (gs.BlendMode > 0) m_Renderer.SetBlendMode(gs.BlendMode);
-  if (gs.SoftMask) m_Renderer.SetSoftMask(gs.SoftMask.get());
-  else if (gs.SoftMaskNone) m_Renderer.SetSoftMask(nullptr);
+  if (gs.SoftMask) {
+    // A mask that cannot be built is logged by the renderer; the page goes
+    // on without it unless the error ends all work.
+    const std::int32_t rc = m_Renderer.SetSoftMask(gs.SoftMask.get());
+    if (rc < 0 && (DOCDRV::ErrCategory(rc) & DOCDRV::E_FATAL_ERROR)) return rc;
+  } else if (gs.SoftMaskNone) {
+    m_Renderer.SetSoftMask(nullptr);
+  }
   if (gs.Font) {
     m_Renderer.GState().Font = gs.Font;
     m_Renderer.GState().FontSize = gs.FontSize;

@@ -149,8 +149,10 @@ class CRenderer {
   void SetFillAlpha(float alpha);
   // The soft mask of a graphics state: its group is rendered for the
   // output at the current matrix and masks what is painted until the state
-  // is restored; null ends the mask.
-  void SetSoftMask(const TContentSoftMask* mask);
+  // is restored; null ends the mask. The current path ends with a new
+  // mask. A transfer function that cannot be used drops the mask in force,
+  // is logged and its error code returned (else 0).
+  std::int32_t SetSoftMask(const TContentSoftMask* mask);
   void SetStrokeAlpha(float alpha);
   // The colour's components changed: the rasterizer gets its device colour.
   void FillColorChanged();

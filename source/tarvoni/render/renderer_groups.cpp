@@ -67,7 +67,9 @@ void CopyBackdropRow(const std::uint8_t* src, std::int32_t parent, std::uint8_t*
 } // namespace
 
 bool CRenderer::NeedsGroupLayer(const TNestedContent& form) const {
-  if (!form.TransparencyGroup) return false;
+  // A form made of an imported page draws that page's content as the page
+  // itself did: its group attributes make no layer.
+  if (!form.TransparencyGroup || form.ImportedPage) return false;
   // Inside an isolated knockout group only knockout groups are layers.
   return !m_Knockout || form.Knockout;
 }

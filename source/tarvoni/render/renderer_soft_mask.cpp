@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "quelmir/pixfmt/qlm_pixel_formats.h"
+#include "tarvoni/api/pdf_messages.h"
 #include "tarvoni/render/renderer.h"
 
 namespace Tarvoni {
@@ -31,9 +32,12 @@ unsigned Luminosity(std::int32_t family, const std::uint8_t* p) {
 unsigned BackdropLuminosity(std::int32_t family, const std::vector<float>& backdrop, const TManagedColors& managed) {
   if (backdrop.empty()) return 0;
   TColorValue color;
+  // Three components are an RGB colour, four a CMYK one; any other count
+  // is gray, of the first component.
   const std::size_t n = backdrop.size();
-  color.InitDevice(n == 1 ? esDeviceGray : n == 4 ? esDeviceCMYK : esDeviceRGB);
-  color.SetComponentsN(backdrop.data(), n == 1 || n == 4 ? std::int32_t(n) : 3);
+  const std::int32_t kind = n == 3 ? esDeviceRGB : n == 4 ? esDeviceCMYK : esDeviceGray;
+  color.InitDevice(kind);
+  color.SetComponentsN(backdrop.data(), kind == esDeviceGray ? 1 : std::int32_t(n));
   const std::uint32_t packed = DeviceColorOf(color, family, managed);
   std::uint8_t p[4];
   if (family == ras::FAMILY_GRAY) p[0] = std::uint8_t(packed);
@@ -46,35 +50,46 @@ unsigned BackdropLuminosity(std::int32_t family, const std::vector<float>& backd
 
 } // namespace
 
-void CRenderer::SetSoftMask(const TContentSoftMask* mask) {
+std::int32_t CRenderer::SetSoftMask(const TContentSoftMask* mask) {
   if (!mask) {
     m_GState.SoftMask.reset();
     m_Rasterizer->SetSoftMask(nullptr);
-    return;
+    return 0;
   }
   const std::uint32_t width = m_Output.Width(), height = m_Output.Height();
   // A mask whose form is no transparency group masks nothing: the mask in
   // force stays, as other readers keep it.
-  if (!m_PatternRunner || !width || !height || !mask->Group.TransparencyGroup) return;
+  if (!m_PatternRunner || !width || !height || !mask->Group.TransparencyGroup) return 0;
   const void* identity = mask->Group.Identity;
   if (m_PatternDepth >= kMaxPatternDepth ||
       (identity && std::find(m_ActivePatterns.begin(), m_ActivePatterns.end(), identity) != m_ActivePatterns.end())) {
     LogMessage("A soft mask that masks itself is skipped");
-    return;
+    return 0;
   }
   if (std::uint64_t(width) * height > kMaxMaskPixels) {
     LogMessage("A soft mask of an output this large is not applied");
-    return;
+    return 0;
+  }
+  // A new mask ends the path built so far and the mask in force: what is
+  // painted until the new one is in place is not masked by the old one.
+  ResetPath();
+  m_GState.SoftMask.reset();
+  m_Rasterizer->SetSoftMask(nullptr);
+  if (mask->TransferError < 0) {
+    LogMessage(ErrorCodeMessage(mask->TransferError), __LINE__);
+    return mask->TransferError;
   }
   double ctm[6];
   ConcatMatrix(mask->Group.Matrix, m_GState.CTM, ctm);
   // A group outside the clip is not drawn (and opens no layer to count):
   // the mask is then the backdrop's luminosity, or 0 for an alpha mask.
   ApplyPendingClip();
+  const float* clip = m_GState.Clip.rect;
   bool visible = true;
+  // The device rectangle the group can paint: its box within the clip.
+  double area[4] = {clip[0], clip[1], clip[2], clip[3]};
   if (mask->Group.HasBBox) {
     const double* b = mask->Group.BBox;
-    const float* clip = m_GState.Clip.rect;
     double box[4] = {HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
     for (int k = 0; k < 4; ++k) {
       double x, y;
@@ -83,6 +98,25 @@ void CRenderer::SetSoftMask(const TContentSoftMask* mask) {
       box[2] = std::max(box[2], x), box[3] = std::max(box[3], y);
     }
     visible = !(box[2] < clip[0] || box[0] > clip[2] || box[3] < clip[1] || box[1] > clip[3]);
+    area[2] = std::min(box[2], area[2]), area[3] = std::min(box[3], area[3]);
+    area[0] = std::min(std::max(box[0], area[0]), area[2]), area[1] = std::min(std::max(box[1], area[1]), area[3]);
+  }
+  // The mask's own pixels are those of that rectangle, in whole pixels;
+  // an empty one is one pixel wide, unless it lies at the output's far
+  // edge, where the group masks everything away. Outside the rectangle the
+  // mask is the backdrop (luminosity) or 0 (alpha), and the transfer
+  // function does not apply there.
+  std::int32_t cell[4] = {0, 0, 0, 0};
+  if (visible) {
+    const std::int32_t limits[2] = {std::int32_t(width), std::int32_t(height)};
+    for (int axis = 0; axis < 2; ++axis) {
+      auto rounded = [](double v) { return v > 0 ? v + 0.5 : v - 0.5; };
+      const double lo = std::clamp(rounded(area[axis]), 0.0, double(limits[axis]));
+      const double hi = std::clamp(rounded(area[axis + 2]), 0.0, double(limits[axis]));
+      std::int32_t a = std::int32_t(std::min(lo, hi)), z = std::int32_t(std::max(lo, hi));
+      if (a == z && ++z > limits[axis]) return m_AbortFlag;
+      cell[axis] = a, cell[axis + 2] = z;
+    }
   }
   if (visible) ++m_Counters[rcSoftMasks];
   CRenderer group(m_ErrorLog);
@@ -103,15 +137,14 @@ void CRenderer::SetSoftMask(const TContentSoftMask* mask) {
   const int channels = m_ColorModel == ras::FAMILY_GRAY ? 1 : m_ColorModel == ras::FAMILY_RGB ? 3 : 4;
   const unsigned backdrop = BackdropLuminosity(m_ColorModel, mask->Backdrop, ManagedColors());
   const std::uint8_t* transfer = mask->Transfer.size() == 256 ? mask->Transfer.data() : nullptr;
+  const std::uint8_t outside = std::uint8_t(mask->Luminosity ? backdrop : 0);
   for (std::uint32_t y = 0; y < height; ++y) {
     std::uint8_t* out = pixels->Bytes.data() + std::size_t(width) * y;
     pixels->Rows[y] = out;
-    if (y >= group.Output().RowCount()) {
-      std::memset(out, 0, width);
-      continue;
-    }
+    std::memset(out, outside, width);
+    if (y >= group.Output().RowCount() || std::int32_t(y) < cell[1] || std::int32_t(y) >= cell[3]) continue;
     const std::uint8_t* row = group.Output().Row(y);
-    for (std::uint32_t x = 0; x < width; ++x) {
+    for (std::uint32_t x = std::uint32_t(cell[0]); x < std::uint32_t(cell[2]); ++x) {
       const std::uint8_t* p = row + std::size_t(x) * (channels + 1);
       const unsigned a = p[channels];
       unsigned v = a;
@@ -121,6 +154,7 @@ void CRenderer::SetSoftMask(const TContentSoftMask* mask) {
   }
   m_GState.SoftMask = std::move(pixels);
   m_Rasterizer->SetSoftMask(m_GState.SoftMask->Rows.data());
+  return m_AbortFlag;
 }
 
 std::int32_t CRenderer::PaintStencilWithPattern(const TContentImage& image) {

@@ -135,9 +135,9 @@ TEST_F(ButtonImages, IconsKeepTheImagesProportionsInsideTheBorder) {
 }
 
 // The appearance of a button of 100 x 50 with a border 2 wide shows its
-// icon scaled alike both ways into the box inside the border (92 x 42, from
-// 4, 4; shifted by 2, -2 when pressed), centred across.
-TEST_F(ButtonImages, AppearancesKeepTheIconsProportions) {
+// icon (a template of the button's size) filling the box inside the border:
+// 92 x 42 from 4, 4, shifted by 2, -2 when pressed.
+TEST_F(ButtonImages, AppearancesFillTheBoxInsideTheBorder) {
   NEED_CORPUS(std::filesystem::exists(Corpus(kDarkImage)));
   const std::int32_t button = pdf.CreateButtonA("wide", "", -1, 100, 600, 100, 50);
   ASSERT_GE(button, 0);
@@ -154,7 +154,49 @@ TEST_F(ButtonImages, AppearancesKeepTheIconsProportions) {
       "    print(m.group(1) if m else 'none')\n";
   const std::string placed =
       test_tools::RunTool("/usr/bin/python3 -c \"$(cat <<'PYEOF'\n" + script + "PYEOF\n)\" '" + path + "'");
-  EXPECT_EQ(placed, ".84 0 0 .84 8 4\n.84 0 0 .84 10 2\n");
+  EXPECT_EQ(placed, ".92 0 0 .84 4 4\n.92 0 0 .84 6 2\n");
+}
+
+// A 50 x 30 icon drawn again into a button of 100 x 20 with a border 1
+// wide: without an icon fit, and with one that scales it always, only when
+// it is bigger or only when it is smaller than the box, the icon scales
+// proportionally into the box less a point a side and less the border
+// (96 x 16: 16 / 30); one that never scales keeps its size.
+TEST_F(ButtonImages, IconsDrawnAgainScaleAsTheirFitSays) {
+  ASSERT_GE(pdf.BeginTemplate(50, 30), 0);
+  T::CPDFTemplate* icon = pdf.OpenTemplate();
+  ASSERT_NE(icon, nullptr);
+  ASSERT_EQ(pdf.Rectangle(0, 0, 50, 30, 1), 0);
+  ASSERT_EQ(pdf.EndTemplate(), 0);
+  const struct {
+    const char* name;
+    std::int32_t scaleWhen;  // -1: no icon fit
+  } cases[] = {{"none", -1}, {"always", 0}, {"bigger", 1}, {"smaller", 2}, {"never", 3}};
+  double y = 700;
+  for (const auto& c : cases) {
+    const std::int32_t button = pdf.CreateButtonA(c.name, "", -1, 100, y -= 40, 100, 20);
+    ASSERT_GE(button, 0);
+    T::CPDFBaseField* field = pdf.Doc().Form->At(button);
+    ASSERT_NE(field, nullptr);
+    field->GetMK().Icons[T::CPDFAPDict::kNormal] = icon;
+    if (c.scaleWhen >= 0) {
+      auto fit = std::make_unique<T::CPDFIconFitDict>();
+      fit->ScaleWhen = c.scaleWhen;
+      field->GetMK().IF = std::move(fit);
+    }
+    field->SetChanged();
+  }
+  Close();
+  const std::string script =
+      "import re, sys, pikepdf\n"
+      "pdf = pikepdf.open(sys.argv[1])\n"
+      "for a in pdf.pages[0].Annots:\n"
+      "    m = re.search(r'([-\\d.]+) 0 0 ([-\\d.]+) [-\\d.]+ [-\\d.]+ cm', a.AP.N.read_bytes().decode())\n"
+      "    print('%s %s %s' % (a.T, m.group(1), m.group(2)) if m else '%s none' % a.T)\n";
+  const std::string scales =
+      test_tools::RunTool("/usr/bin/python3 -c \"$(cat <<'PYEOF'\n" + script + "PYEOF\n)\" '" + path + "'");
+  EXPECT_EQ(scales,
+            "none .53333 .53333\nalways .53333 .53333\nbigger .53333 .53333\nsmaller .53333 .53333\nnever 1 1\n");
 }
 
 TEST_F(ButtonImages, TheIconStaysWhenTheButtonIsDrawnAgain) {
@@ -360,6 +402,41 @@ TEST_F(ButtonImages, SignedAppearanceStacksItsLayersAsTheyAre) {
       test_tools::RunTool("/usr/bin/python3 -c \"$(cat <<'PYEOF'\n" + script + "PYEOF\n)\" '" + path + "'");
   EXPECT_EQ(facts.find("q\n1 0 0 1 0 0 cm\n/n0 Do\nQ\nq\n1 0 0 1 0 0 cm\n/n2 Do\nQ\n"), 0u) << facts;
   EXPECT_NE(facts.find("|334|\nB\nQ"), std::string::npos) << facts;
+}
+
+// A mark placed with a negative width from a corner inside the field is
+// drawn there, mirrored; a positive one as given.
+TEST_F(ButtonImages, MarksPlacedWithNegativeExtentsAreDrawnMirrored) {
+  using namespace signing_test;
+  const std::string dir = TestDir() + "/sig_mark";
+  Shell("mkdir -p '" + dir + "'");
+  MakeIdentity(dir, "rsa:2048", "pw");
+  const std::string script =
+      "import re, sys, pikepdf\n"
+      "pdf = pikepdf.open(sys.argv[1])\n"
+      "n = pdf.pages[0].Annots[0].AP.N\n"
+      "m = re.findall(r'([-\\d.]+ 0 0 [-\\d.]+ [-\\d.]+ [-\\d.]+) cm\\n(?:[^\\n]*\\n)?/n1 Do', n.read_bytes().decode('latin-1'))\n"
+      "print(','.join(m))\n";
+  const struct {
+    const char* name;
+    double width;
+    const char* expected;
+  } cases[] = {
+      {"negative_width", -20, "-.2 0 0 .2 50 10\n"},
+      {"positive_width", 20, ".2 0 0 .2 50 10\n"},
+  };
+  bool first = true;
+  for (const auto& c : cases) {
+    if (!first) NextDocument(std::string("sig_mark_") + c.name + ".pdf");
+    first = false;
+    const std::int32_t sig = pdf.CreateSigField("sig", -1, 300, 500, 200, 50);
+    ASSERT_GE(sig, 0);
+    ASSERT_EQ(pdf.PlaceSigFieldValidateIcon(sig, 50, 10, c.width, 20), 0);
+    SignAndCheck(dir, "Approved");
+    const std::string facts =
+        test_tools::RunTool("/usr/bin/python3 -c \"$(cat <<'PYEOF'\n" + script + "PYEOF\n)\" '" + path + "'");
+    EXPECT_EQ(facts, c.expected) << c.name;
+  }
 }
 
 } // namespace field_button_images_test

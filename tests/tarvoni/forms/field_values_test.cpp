@@ -11,6 +11,7 @@
 #include "form_test_util.h"
 #include "tarvoni/forms/pdf_acro_form.h"
 #include "tarvoni/forms/pdf_field_errors.h"
+#include "tarvoni/forms/pdf_field_kinds.h"
 #include "tarvoni/forms/pdf_form_types.h"
 #include "tarvoni/reader/reader_test_support.h"
 
@@ -190,6 +191,24 @@ TEST_F(FieldValues, CheckBoxesAndRadioGroupsWriteTheirStates) {
   EXPECT_NE(py.find("box|/Btn|0|/On|"), std::string::npos) << py;
   EXPECT_NE(py.find("pick|/Btn|49152|/1|Yes,Yes"), std::string::npos) << py;
   EXPECT_NE(py.find("unique|/Btn|49152|/b|"), std::string::npos) << py;
+}
+
+// A radio button's default state is set as its state is: checked by
+// default, the group's other buttons default to off.
+TEST_F(FieldValues, DefaultStatesOfRadioButtonsFollowOneAnother) {
+  Begin("field_values_default_states.pdf");
+  const std::int32_t group = pdf.CreateRadioButton("defs", "d1", false, -1, 50, 700, 16, 16);
+  const std::int32_t second = pdf.CreateCheckBox(nullptr, "d2", false, group, 80, 700, 16, 16);
+  ASSERT_GE(second, 0);
+  const std::int32_t first = group + 1;
+  ASSERT_EQ(pdf.SetCheckBoxDefState(first, true), 0);
+  auto defaultState = [&](std::int32_t handle) {
+    const auto* box = dynamic_cast<const T::CPDFCheckBox*>(pdf.Doc().Form->At(handle));
+    return box ? box->DefaultState : -1;
+  };
+  EXPECT_EQ(defaultState(first), T::cbChecked);
+  EXPECT_EQ(defaultState(second), T::cbUnChecked);
+  Close();
 }
 
 // Imported fields changed through the setters name each key once: an empty

@@ -177,7 +177,7 @@ TEST(RenderImages, HostileImagesRenderWithAMessage) {
       {Stream(box + "/Width 8 /Height 8 /ColorSpace /DeviceRGB /BitsPerComponent 3", Ramp(8, 8, 3)), "bits per component"},
       {Stream(box + "/Width 8 /Height 8 /ColorSpace /Nonsense /BitsPerComponent 8", Ramp(8, 8, 3)), "colour space"},
       {Stream(box + "/Width 8 /Height 8 /ColorSpace [/Indexed /DeviceRGB 9999 <00>] /BitsPerComponent 8", Ramp(8, 8, 1)),
-       "colour space"},
+       "smaller than expected"},
       {Stream(box + "/Width -4 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 8", Ramp(8, 8, 1)), "no usable size"},
       {Stream(box + "/Width 8 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 8 /SMask 6 0 R", Ramp(8, 8, 1)),
        "image has no data"},
@@ -255,6 +255,29 @@ TEST(RenderImages, JpegDataAgainstTheColourSpaceDrawsItsOwnColours) {
       EXPECT_NEAR(ours.data[at + k], t.jpeg[t.jpeg.size() == 1 ? 0 : k], 4) << "channel " << k;
     EXPECT_EQ(log.find("Incompatible image and PDF color space!") != std::string::npos, t.dropped) << log;
   }
+}
+
+// An indexed space whose highest index lies beyond a byte stands for one of
+// 256 entries, as the import writes it: the image is drawn from its table
+// (black, then white), not as a placeholder.
+TEST(RenderImages, IndexedHighestValueBeyondAByteDrawsFromTheTable) {
+  std::string table(256, '\x80');
+  table[0] = '\x00';
+  table[1] = '\xFF';
+  ImageCase c{"indexed_hival_300",
+              Stream("/Type /XObject /Subtype /Image /Width 2 /Height 1 /BitsPerComponent 8 "
+                     "/ColorSpace [/Indexed /DeviceGray 300 6 0 R]",
+                     Bytes({0, 1})),
+              {{6, Stream("", table)}}};
+  const std::string file = engineobj_test::TmpPath("render_image_indexed_hival_300.pdf");
+  engineobj_test::WriteFile(file, BuildFile(c));
+  ASSERT_TRUE(engineobj_test::QpdfCheck(file));
+  std::string log;
+  const render_compare::Picture ours = RenderImported(file, "render_image_indexed_hival_300", 72, &log);
+  ASSERT_EQ(ours.width, 200) << log;
+  auto gray = [&](int x, int y) { return ours.data[(static_cast<std::size_t>(y) * ours.width + x) * ours.channels]; };
+  EXPECT_EQ(gray(50, 100), 0) << log;
+  EXPECT_EQ(gray(150, 100), 255) << log;
 }
 
 } // namespace render_images_test

@@ -293,6 +293,24 @@ TEST(CreateRasterizer, RefusesMissingMemoryShortRowsAndUnknownFormats) {
   Tarvoni::DeleteRasterizer(nullptr);
 }
 
+// A caller's buffer whose rows are shorter than a row of pixels (RGB rows
+// of two bytes a pixel) is refused, and the error log says why, as when a
+// rasterizer is created on it; the rasterizer keeps its buffer.
+TEST(AttachImageBuffer, RowsTooShortForThePixelsAreRefusedWithTheReason) {
+  Doc doc;
+  ASSERT_EQ(Tarvoni::CreateNewPDFA(doc.pdf, nullptr), 1);
+  std::vector<std::uint8_t> mem(64 * 256);
+  Tarvoni::RasterizerHandle ras = Tarvoni::CreateRasterizer(doc.pdf, nullptr, mem.data(), 64, 64, 192, pxfRGB);
+  ASSERT_NE(ras, nullptr);
+  for (const std::int32_t scanline : {128, -128}) {
+    EXPECT_EQ(Tarvoni::AttachImageBuffer(ras, nullptr, mem.data(), 64, 64, scanline), 0);
+    EXPECT_TRUE(ErrLogHas(doc.pdf, "Scanline length is too short for the specified pixel format!")) << scanline;
+    Tarvoni::ClearErrorLog(doc.pdf);
+  }
+  EXPECT_EQ(Tarvoni::AttachImageBuffer(ras, nullptr, mem.data(), 64, 64, 192), 1);
+  Tarvoni::DeleteRasterizer(&ras);
+}
+
 TEST(AttachImageBuffer, RowTableOfANegativeScanlineRunsLastRowFirst) {
   Doc doc;
   MakePage(doc, TmpPath("rasterizer_rows.pdf"));

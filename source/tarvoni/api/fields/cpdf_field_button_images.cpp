@@ -84,19 +84,10 @@ void CPDF::BuildButtonImageState(CPDFButton& field, CPDFTemplate& image, std::in
   mk.Icons[state] = &image;
   CPDFTemplate* tpl = BeginFieldTemplate(field, W, H);
   WriteFieldOperators("q\n" + FieldFrameOperators(FieldFrame(field, W, H, down)));
-  // The image was fitted into the template with its proportions kept; the
-  // template keeps them too, scaled alike both ways and centred in the box
-  // inside the border. The template is the button's icon, and an icon
-  // without icon fit scales proportionally: stretched to the box, the
-  // picture would be distorted on any button that is not square, and would
-  // change shape as soon as the button is drawn again from its icon.
-  const TPDFRect& box = image.MediaBox();
-  const double iw = static_cast<double>(box.x2) - box.x1, ih = static_cast<double>(box.y2) - box.y1;
-  const double bw = W - 2 * e, bh = H - 2 * e;
-  if (iw > 0 && ih > 0 && bw > 0 && bh > 0) {
-    const double s = std::min(bw / iw, bh / ih);
-    PlaceFieldTemplate(image, ex + (bw - iw * s) / 2, ey + (bh - ih * s) / 2, iw * s, ih * s);
-  }
+  // The image template (the button's size, the picture fitted into it
+  // with its proportions kept) fills the box inside the border. A button
+  // too small for any box shows no image rather than a mirrored one.
+  if (W - 2 * e > 0 && H - 2 * e > 0) PlaceFieldTemplate(image, ex, ey, W - 2 * e, H - 2 * e);
   if (const DOCDRV::CString* caption = StateCaption(mk, state); caption && !caption->IsEmpty())
     DrawFieldText(field, FieldTextUnits(*caption), 0, ex - e, ey - e, W, H, (field.GetFieldFlags() & ffMultiline) != 0,
                   false);
@@ -112,13 +103,14 @@ void CPDF::DrawButtonIcon(CPDFButton& field, CPDFTemplate& icon, double W, doubl
   const double ih = static_cast<double>(box.y2) - box.y1;
   if (!(iw > 0) || !(ih > 0)) return;
   // The icon fit decides; without one the icon is scaled always,
-  // proportionally, into the box less one point a side, and centred.
+  // proportionally, into the box less one point a side and less the border
+  // (an icon fit respects the border unless it says otherwise), and centred.
   const CPDFIconFitDict* fit = field.MK ? field.MK->IF.get() : nullptr;
-  const double border = fit && !fit->FB ? 2.0 * field.Border.Width : 0.0;
+  const double border = !fit || !fit->FB ? 2.0 * field.Border.Width : 0.0;
   const double bw = W - 2 - border, bh = H - 2 - border;
   bool scale = true;
-  if (fit && fit->ScaleWhen == 1) scale = iw > bw || ih > bh;        // only when bigger
-  else if (fit && fit->ScaleWhen == 2) scale = iw < bw && ih < bh;   // only when smaller
+  if (fit && fit->ScaleWhen == 1) scale = iw > bw || ih > bh;        // when wider or higher
+  else if (fit && fit->ScaleWhen == 2) scale = iw < bw || ih < bh;   // when narrower or lower
   else if (fit && fit->ScaleWhen == 3) scale = false;                // never
   double sx = 1, sy = 1;
   if (scale) {

@@ -403,7 +403,7 @@ std::int32_t CPDF::SetCheckBoxState(std::int32_t field, bool checked) {
 std::int32_t CPDF::SetCheckBoxDefState(std::int32_t field, bool checked) {
   return FieldCall("SetCheckBoxDefState", [&]() {
     CheckNoXFA();
-    if (CPDFCheckBox* box = AsCheckBox(CheckedField(field))) box->DefaultState = checked ? cbChecked : cbUnChecked;
+    if (CPDFCheckBox* box = AsCheckBox(CheckedField(field))) box->SetDefaultState(checked ? cbChecked : cbUnChecked);
     return 0;
   });
 }

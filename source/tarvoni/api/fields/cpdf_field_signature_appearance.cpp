@@ -10,6 +10,7 @@
 
 #include "tarvoni/api/cpdf_fields.h"
 #include "tarvoni/document/pdf_template.h"
+#include "tarvoni/document/pdf_version.h"
 #include "tarvoni/forms/pdf_field_frame.h"
 #include "tarvoni/forms/pdf_sig_dicts.h"
 #include "tarvoni/text/formatted/ftext_flags.h"
@@ -126,7 +127,14 @@ void CPDF::BuildSigFieldAppearance(CPDFSigField& field, double W, double H) {
     const std::u16string lines = SignerText(*sig, field.ModDate);
     const auto* units = reinterpret_cast<const std::uint16_t*>(lines.c_str());
     double size = da.FontSize > 0 ? da.FontSize : 12;
-    SelectFieldFont(da, size);
+    // A PDF/A file embeds every font it uses, which the standard font
+    // Helvetica is not: such a file sets the signer text in Arial, embedded.
+    // Where no such font is installed the field's font serves, rather than
+    // the signature failing.
+    const bool standard = da.FontName.empty() || da.FontName == "Helv" || da.FontName == "Helvetica";
+    if (!standard || !IsPDFAVersion(GetPDFVersion() & ~pvZUGFeRD_Mask) ||
+        SetFontA("Arial", 0, std::max(size, 1.0), true, DRV_FONT::fcp1252) < 0)
+      SelectFieldFont(da, size);
     SetFieldFillColor(da.TextColor.IsNone() ? TAnnotColor{0, 2} : da.TextColor);
     FieldCheck(SetCharacterSpacing(0));
     FieldCheck(SetWordSpacing(0));
@@ -219,7 +227,8 @@ std::int32_t CPDF::PlaceSigFieldValidateIcon(std::int32_t sigField, double posX,
       field = static_cast<CPDFSigField*>(field->Kids[0]);
     double W, H;
     FieldBoxSize(*field, W, H);
-    if (posX >= 0 && posY >= 0 && width >= 0 && height >= 0 && posX + width <= W && posY + height <= H) {
+    // Negative extents are kept as given: the mark is drawn mirrored.
+    if (posX >= 0 && posY >= 0 && posX + width <= W && posY + height <= H) {
       field->HasMarkRect = true;
       field->NoValidityMark = false;
       field->MarkRect[0] = static_cast<float>(posX);

@@ -184,7 +184,7 @@ CPDFTemplate* CPDF::ImportPageAsNewTemplate(std::int32_t pageNum) {
   if (!page) throw DOCDRV::CDrvException(EngineErr::kPageNotFound);
   m_PagesImported = true;
   CPDFTemplate* tpl = NewTemplate();
-  tpl->SetFlags(0x100000);
+  tpl->SetFlags(kTplImportedPage);
   m_ImportFile->ImportPageInto(*page, *tpl, false);
   page->Imported = tpl;
   return tpl;

@@ -193,6 +193,7 @@ TXObjectKind CTemplateResources::XObject(const char* name, TNestedContent& form,
     form.HasBBox = true;
     if (const double* m = t->Matrix()) std::copy(m, m + 6, form.Matrix);
     ReadGroupOf(*t, form);
+    form.ImportedPage = (t->GetFlags() & kTplImportedPage) != 0;
     ReadContents(*t, form.Pieces, &form.Streams);
     form.Resources = std::make_shared<CTemplateResources>(*t);
     return xkForm;
@@ -286,7 +287,16 @@ void CTemplateResources::EngineExtGState(const CPDFExtGState& gs, TContentExtGSt
   if (const double* m = group.Matrix()) std::copy(m, m + 6, soft->Group.Matrix);
   soft->Group.Resources = std::make_shared<CTemplateResources>(group);
   ReadGroupOf(group, soft->Group);
-  if (auto* f = dynamic_cast<IPDFFunction*>(mask.TransferFunction.Function); f && f->Prepare(1, 1) == 0) {
+  // A transfer function the import could not take over stays as read.
+  if (!mask.TransferFunction.Function && mask.TransferFunction.Name.empty() && mask.FindKey("/TR", 3))
+    soft->TransferError = kErrFunctionUnusable;
+  if (auto* f = dynamic_cast<IPDFFunction*>(mask.TransferFunction.Function)) {
+    const std::int32_t prepared = f->Prepare(1, 1);
+    if (prepared < 0) {
+      soft->TransferError = prepared;
+      out.SoftMask = std::move(soft);
+      return;
+    }
     soft->Transfer.resize(256);
     for (int i = 0; i < 256; ++i) {
       const float in = float(i) / 255.0f;

@@ -59,7 +59,9 @@ std::shared_ptr<const TContentSoftMask> ReadSoftMask(const CImportedValue& mask)
   const CImportedValue transfer = mask.Get("/TR");
   if (!transfer.IsNone() && !transfer.IsName("/Identity")) {
     TFunctionList owned;
-    if (IPDFFunction* f = BuildImportedFunction(transfer, 1, 1, owned)) {
+    IPDFFunction* f = BuildImportedFunction(transfer, 1, 1, owned);
+    if (!f) out->TransferError = kErrFunctionUnusable;
+    if (f) {
       out->Transfer.resize(256);
       for (int i = 0; i < 256; ++i) {
         const float in = float(i) / 255.0f;

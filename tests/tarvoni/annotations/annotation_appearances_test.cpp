@@ -1167,7 +1167,7 @@ TEST(LineEndings, CircleIsOneArcOfAFullTurn) {
     Tarvoni::CContentWriter writer;
     writer.Attach(&stream, nullptr);
     writer.SetNewSubpath();
-    writer.CircularArcPath(centre.x, centre.y, atEnd ? -3 : 3, 0, 360.0000001192093);
+    writer.CircularArcPath(centre.x, centre.y, atEnd ? -3 : 3, 0, 360);
     writer.PaintShape(4);  // close and stroke
     writer.Finish();
     auto want = ops(std::string(reinterpret_cast<const char*>(stream.GetBuffer(0)), stream.GetSize()));

@@ -166,9 +166,9 @@ void CContentWriter::Resume(bool rewritten) {
 void CContentWriter::Finish() {
   if (m_Out) {
     CloseText();
-    // A clip that paints is visible even with nothing drawn inside it.
-    if (m_ClipPaintPending) FlushClip(false, false);
-    else DropClipLevel();
+    // A clip still pending is written, with or without painting: the
+    // content keeps every path the caller gave.
+    FlushClip(false, false);
     while (!m_WrittenStack.empty()) {
       m_Written = std::move(m_WrittenStack.back());
       m_WrittenStack.pop_back();

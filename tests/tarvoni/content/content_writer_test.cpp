@@ -45,6 +45,15 @@ TEST_F(Writer, ClipWithNothingDrawnInsideWritesNothing) {
   EXPECT_EQ(Text(), "");
 }
 
+// A clip still pending when the content ends is written: the caller's
+// path is kept even though nothing is drawn inside it.
+TEST_F(Writer, ClipPendingAtTheEndIsWritten) {
+  Square(0, fmNoFill);
+  w.ClipPath(false, fmNoFill);
+  w.Finish();
+  EXPECT_EQ(Text(), "q\n0 0 10 10 re\nW n\nQ\n");
+}
+
 TEST_F(Writer, DrawnClipIsOpenedByQAndClosedAtItsRestore) {
   w.State().Fill.SetPacked(esDeviceRGB, 0x0000FF);
   w.SaveGraphicState();

@@ -212,6 +212,22 @@ TEST_F(GraphicsTargets, ExtGStateRecordsAreCheckedAndEqualValuesShareOneState) {
   EXPECT_EQ(file.find("/FL"), std::string::npos);
 }
 
+// The states belong to the engine object: one made before the document
+// exists is there to be set on its pages.
+TEST_F(GraphicsTargets, ExtGStatesCanBeMadeBeforeTheDocument) {
+  TPDFExtGState v = Values();
+  v.FillAlpha = 0.5f;
+  const std::int32_t half = pdf->CreateExtGState(&v);
+  ASSERT_EQ(half, 0) << pdf->GetErrorMessage();
+  Begin("gs_before_document.pdf");
+  EXPECT_EQ(pdf->CreateExtGState(&v), half);
+  ASSERT_EQ(pdf->SetExtGState(half), 0);
+  ASSERT_EQ(pdf->Rectangle(10, 10, 20, 20, fmFill), 0);
+  Close();
+  EXPECT_EQ(Count(PageContent(path), " gs\n"), 1u);
+  EXPECT_NE(PlainFile(path).find("/Type /ExtGState\n  /ca .5"), std::string::npos);
+}
+
 TEST_F(GraphicsTargets, OpacityAndEveryBlendModeRenderAsTheModelPredicts) {
   Begin("gs_blend.pdf");
   const Blend::V backdrop{0.8, 0.4, 0.2}, source{0.2, 0.6, 0.9};

@@ -2382,6 +2382,7 @@ class CPDF : public IPDF, public IObjectWriter, public IHostFontFinder {
     double LineWidth = 1, MiterLimit = 10, TextScaling = 100;
     double CharSpacing = 0, WordSpacing = 0, Leading = 0, TextRise = 0;
     std::int32_t LineCap = 0, LineJoin = 0, DrawDirection = 0, FontWeight = 1000;
+    std::int32_t TextDrawMode = 0, FontOrigin = 0;
     DRV_FONT::IFont* ActiveFont = nullptr;
     bool SyntheticBold = false, SyntheticItalic = false, Uncolored = false, UserTarget = true;
   };

@@ -410,6 +410,34 @@ TEST_F(GraphicsTargets, EndingATemplateLeavesNoFontAndThePageParameters) {
   Close();
 }
 
+// The text render mode and the font origin of the page come back when a
+// template, a pattern or a group that changed them ends.
+TEST_F(GraphicsTargets, EndingATargetBringsBackTheTextRenderModeAndFontOrigin) {
+  Begin("targets_text_mode.pdf");
+  const struct {
+    const char* what;
+    std::int32_t (*begin)(IPDF* p);
+    std::int32_t (*end)(IPDF* p);
+  } targets[] = {
+      {"template", [](IPDF* p) { return p->BeginTemplate(100, 100); }, [](IPDF* p) { return p->EndTemplate(); }},
+      {"pattern", [](IPDF* p) { return p->BeginPattern(0, 1, 10, 10); }, [](IPDF* p) { return p->EndPattern(); }},
+      {"group", [](IPDF* p) { return p->BeginTransparencyGroup(0, 0, 10, 10, true, false, esDeviceRGB, 0); },
+       [](IPDF* p) { return p->EndTemplate(); }},
+  };
+  ASSERT_EQ(pdf->SetTextDrawMode(1), 0);
+  ASSERT_EQ(pdf->SetFontOrigin(1), 0);
+  for (const auto& t : targets) {
+    ASSERT_GE(t.begin(pdf), 0) << t.what;
+    ASSERT_EQ(pdf->SetTextDrawMode(2), 0);
+    ASSERT_EQ(pdf->SetFontOrigin(0), 0);
+    ASSERT_EQ(pdf->Rectangle(0, 0, 5, 5, fmFill), 0);
+    ASSERT_EQ(t.end(pdf), 0) << t.what << pdf->GetErrorMessage();
+    EXPECT_EQ(pdf->GetTextDrawMode(), 1) << t.what;
+    EXPECT_EQ(pdf->GetFontOrigin(), 1) << t.what;
+  }
+  Close();
+}
+
 // Six hatch patterns with their lines D = 16 apart and 6 wide, black, one
 // with a yellow background, each filling a square of the page. The pattern
 // cell starts at the page origin, so the lines lie at known positions; the

@@ -2353,8 +2353,12 @@ class CPDF : public IPDF, public IObjectWriter, public IHostFontFinder {
   std::int32_t ApplyShading(std::int32_t shadHandle) override;
   // A shading pattern that paints with the shading, its coordinates moved
   // by the matrix (none: the identity), used like a coloured tiling pattern
-  // (ApplyPattern). Its handle, or a negative error code.
+  // (ApplyShadingPattern). Its handle, or a negative error code.
   std::int32_t CreateShadingPattern(std::int32_t shadHandle, const TPDFMatrix* matrix);
+  // Selects a shading pattern as the fill (colorMode 0), stroke (1) or both
+  // (2) colours of the open page or template, as ApplyPattern selects a
+  // tiling pattern; other modes change nothing. 0 or a negative error code.
+  std::int32_t ApplyShadingPattern(std::int32_t handle, std::int32_t colorMode);
   // A new axial shading between two points in the current fill colour
   // space, registered in the open target's resources; with convert the
   // points are page coordinates of the current mode. Throws engine errors.
@@ -2407,6 +2411,9 @@ class CPDF : public IPDF, public IObjectWriter, public IHostFontFinder {
   // compressed when it was closed becomes plain again. 0 or a reported error.
   std::int32_t OpenPageTemplate(CPDFPage* page, bool useAutoTemplates);
   CPDFPattern* BeginPatternObj(std::int32_t patternType, std::int32_t tilingType, double width, double height);
+  // Makes the pattern the fill and/or stroke colour of the open target; a
+  // pattern drawn in the open target (or the target itself) is refused.
+  std::int32_t SelectPattern(const char* operation, CPDFPattern* pattern, std::int32_t colorMode, std::uint32_t color);
 
   // A template placed on every page appended after it was registered.
   struct TAutoTemplate {

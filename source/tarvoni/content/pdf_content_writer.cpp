@@ -568,7 +568,9 @@ void CContentWriter::WriteColorValue(std::string& sink, bool stroke, const TColo
   // After a pattern the colour is always written again.
   if (!writtenPattern && want.SameColor(written)) return;
   if (m_NoColors) return;
-  if (want.Kind > esDeviceGray && want.ColorSpace && want.ColorSpace != written.ColorSpace) {
+  // A pattern was the current colour space since the last colour: the
+  // colour's own space is selected again even when it is the one before.
+  if (want.Kind > esDeviceGray && want.ColorSpace && (writtenPattern || want.ColorSpace != written.ColorSpace)) {
     if (m_Resources) {
       const std::int32_t rc = m_Resources->AddResource(want.ColorSpace);
       if (rc < 0) {

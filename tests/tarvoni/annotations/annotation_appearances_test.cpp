@@ -1533,7 +1533,7 @@ TEST_F(Appearances, ShadingPatternPaintsItsShading) {
   const std::int32_t pattern = pdf.CreateShadingPattern(shading, nullptr);
   ASSERT_GE(pattern, 0) << pdf.GetErrorMessage();
   EXPECT_LT(pdf.CreateShadingPattern(shading + 7, nullptr), 0);
-  ASSERT_EQ(pdf.ApplyPattern(pattern, 0, 0), 0);
+  ASSERT_EQ(pdf.ApplyShadingPattern(pattern, 0), 0);
   ASSERT_EQ(pdf.Rectangle(100, 500, 200, 100, Tarvoni::fmFill), 0);
   Close();
   const std::vector<std::string> patterns = annot_json::ObjectsWithKey(CompactObjects(path), "/Type", "/Pattern");

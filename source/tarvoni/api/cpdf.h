@@ -2009,20 +2009,15 @@ class CPDF : public IPDF, public IObjectWriter, public IHostFontFinder {
   void DrawFieldText(CPDFBaseField& field, const std::u16string& text, std::int32_t maxLen, double dx, double dy,
                      double width, double height, bool multiline, bool comb);
   // The font of the field's default appearance lacks a character of the
-  // text: an installed font that has them becomes the field's font (its
-  // own default appearance names it) and the current font. False when the
+  // text: a host font that has them (FindFontForText) becomes the field's
+  // font (its own default appearance names it) and the current font. False when the
   // font has every character or nothing better is found.
   bool UseFieldFallbackFont(CPDFBaseField& field, const std::u16string& text, double size);
-  // An installed font (found through fontconfig) with a glyph for every
-  // character of the text, loaded embedded in the Unicode code page; null
-  // when font substitution is off or no installed font covers the text.
-  // Errors other than fatal ones are swallowed.
-  DRV_FONT::IFont* FindFallbackFont(const std::u16string& text);
   // A font that covers the text in the requested style of `font`: a
   // document font with every glyph, else a host font of the search order
-  // whose Unicode ranges hold those of the text, else the installed font
-  // FindFallbackFont finds. Null for a text of control characters only or
-  // when nothing covers it; fatal errors are thrown, others give null.
+  // whose Unicode ranges hold those of the text. Null without a catalogued
+  // CMap, for a text of control characters only or when nothing covers it;
+  // fatal errors are thrown, others give null.
   DRV_FONT::IFont* FindFontForText(DRV_FONT::IFont* font, const std::uint16_t* text, std::uint32_t length);
   // Frame and mark of one check-box state.
   void DrawCheckSymbol(CPDFCheckBox& field, const CPDFDefaultAppearance& da, double width, double height,

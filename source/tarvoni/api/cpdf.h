@@ -2009,20 +2009,15 @@ class CPDF : public IPDF, public IObjectWriter, public IHostFontFinder {
   void DrawFieldText(CPDFBaseField& field, const std::u16string& text, std::int32_t maxLen, double dx, double dy,
                      double width, double height, bool multiline, bool comb);
   // The font of the field's default appearance lacks a character of the
-  // text: an installed font that has them becomes the field's font (its
-  // own default appearance names it) and the current font. False when the
+  // text: a host font that has them (FindFontForText) becomes the field's
+  // font (its own default appearance names it) and the current font. False when the
   // font has every character or nothing better is found.
   bool UseFieldFallbackFont(CPDFBaseField& field, const std::u16string& text, double size);
-  // An installed font (found through fontconfig) with a glyph for every
-  // character of the text, loaded embedded in the Unicode code page; null
-  // when font substitution is off or no installed font covers the text.
-  // Errors other than fatal ones are swallowed.
-  DRV_FONT::IFont* FindFallbackFont(const std::u16string& text);
   // A font that covers the text in the requested style of `font`: a
   // document font with every glyph, else a host font of the search order
-  // whose Unicode ranges hold those of the text, else the installed font
-  // FindFallbackFont finds. Null for a text of control characters only or
-  // when nothing covers it; fatal errors are thrown, others give null.
+  // whose Unicode ranges hold those of the text. Null without a catalogued
+  // CMap, for a text of control characters only or when nothing covers it;
+  // fatal errors are thrown, others give null.
   DRV_FONT::IFont* FindFontForText(DRV_FONT::IFont* font, const std::uint16_t* text, std::uint32_t length);
   // Frame and mark of one check-box state.
   void DrawCheckSymbol(CPDFCheckBox& field, const CPDFDefaultAppearance& da, double width, double height,
@@ -2353,8 +2348,12 @@ class CPDF : public IPDF, public IObjectWriter, public IHostFontFinder {
   std::int32_t ApplyShading(std::int32_t shadHandle) override;
   // A shading pattern that paints with the shading, its coordinates moved
   // by the matrix (none: the identity), used like a coloured tiling pattern
-  // (ApplyPattern). Its handle, or a negative error code.
+  // (ApplyShadingPattern). Its handle, or a negative error code.
   std::int32_t CreateShadingPattern(std::int32_t shadHandle, const TPDFMatrix* matrix);
+  // Selects a shading pattern as the fill (colorMode 0), stroke (1) or both
+  // (2) colours of the open page or template, as ApplyPattern selects a
+  // tiling pattern; other modes change nothing. 0 or a negative error code.
+  std::int32_t ApplyShadingPattern(std::int32_t handle, std::int32_t colorMode);
   // A new axial shading between two points in the current fill colour
   // space, registered in the open target's resources; with convert the
   // points are page coordinates of the current mode. Throws engine errors.
@@ -2382,6 +2381,7 @@ class CPDF : public IPDF, public IObjectWriter, public IHostFontFinder {
     double LineWidth = 1, MiterLimit = 10, TextScaling = 100;
     double CharSpacing = 0, WordSpacing = 0, Leading = 0, TextRise = 0;
     std::int32_t LineCap = 0, LineJoin = 0, DrawDirection = 0, FontWeight = 1000;
+    std::int32_t TextDrawMode = 0, FontOrigin = 0;
     DRV_FONT::IFont* ActiveFont = nullptr;
     bool SyntheticBold = false, SyntheticItalic = false, Uncolored = false, UserTarget = true;
   };
@@ -2406,6 +2406,9 @@ class CPDF : public IPDF, public IObjectWriter, public IHostFontFinder {
   // compressed when it was closed becomes plain again. 0 or a reported error.
   std::int32_t OpenPageTemplate(CPDFPage* page, bool useAutoTemplates);
   CPDFPattern* BeginPatternObj(std::int32_t patternType, std::int32_t tilingType, double width, double height);
+  // Makes the pattern the fill and/or stroke colour of the open target; a
+  // pattern drawn in the open target (or the target itself) is refused.
+  std::int32_t SelectPattern(const char* operation, CPDFPattern* pattern, std::int32_t colorMode, std::uint32_t color);
 
   // A template placed on every page appended after it was registered.
   struct TAutoTemplate {

@@ -7,6 +7,8 @@ namespace Tarvoni {
 namespace {
 constexpr double kArcFullTurn = 6.283185307179586;
 constexpr double kArcQuarterTurn = 1.5707963267948966;
+// Sixteen turns: 64 quarter pieces at most.
+constexpr double kArcMaxSweep = 16.0 * kArcFullTurn;
 
 TArcCurve ArcPiece(double cx, double cy, double rx, double ry, double a, double b, double ys) {
   const double h = (b - a) * 0.5;
@@ -34,12 +36,27 @@ std::vector<TArcCurve> ArcCurves(double cx, double cy, double rx, double ry, dou
     if (t0 < t1) t0 += kArcFullTurn;
     if (t0 == t1) t0 += kArcFullTurn;
   }
+  // A sweep of many turns paints what a few turns paint: it is shortened by
+  // pairs of whole turns (the end point, the direction and the even-odd
+  // parity stay) so that huge angles cannot make the path grow without end.
+  const double sweep = std::fabs(t1 - t0);
+  if (sweep > kArcMaxSweep) {
+    const double pairs = std::floor((sweep - kArcMaxSweep) / (2.0 * kArcFullTurn)) + 1.0;
+    const double cut = pairs * 2.0 * kArcFullTurn;
+    if (clockwise)
+      t0 -= cut;
+    else
+      t1 -= cut;
+  }
+  // Quarter pieces from the start, each end computed from the start (not
+  // summed up) so that a sweep of whole quarters leaves no remainder; what
+  // is left below a quarter is the last piece.
   const double step = clockwise ? -kArcQuarterTurn : kArcQuarterTurn;
   double c = t0;
-  for (int quarter = 0; quarter < 4 && std::fabs(t1 - c) >= kArcQuarterTurn; ++quarter) {
-    curves.push_back(ArcPiece(cx, cy, rx, ry, c, c + step, ys));
-    c += step;
-    if (quarter == 3) return curves;
+  for (int quarter = 1; std::fabs(t1 - c) >= kArcQuarterTurn; ++quarter) {
+    const double next = t0 + quarter * step;
+    curves.push_back(ArcPiece(cx, cy, rx, ry, c, next, ys));
+    c = next;
   }
   if (c != t1) curves.push_back(ArcPiece(cx, cy, rx, ry, c, t1, ys));
   return curves;

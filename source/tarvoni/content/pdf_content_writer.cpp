@@ -166,9 +166,9 @@ void CContentWriter::Resume(bool rewritten) {
 void CContentWriter::Finish() {
   if (m_Out) {
     CloseText();
-    // A clip that paints is visible even with nothing drawn inside it.
-    if (m_ClipPaintPending) FlushClip(false, false);
-    else DropClipLevel();
+    // A clip still pending is written, with or without painting: the
+    // content keeps every path the caller gave.
+    FlushClip(false, false);
     while (!m_WrittenStack.empty()) {
       m_Written = std::move(m_WrittenStack.back());
       m_WrittenStack.pop_back();
@@ -568,7 +568,9 @@ void CContentWriter::WriteColorValue(std::string& sink, bool stroke, const TColo
   // After a pattern the colour is always written again.
   if (!writtenPattern && want.SameColor(written)) return;
   if (m_NoColors) return;
-  if (want.Kind > esDeviceGray && want.ColorSpace && want.ColorSpace != written.ColorSpace) {
+  // A pattern was the current colour space since the last colour: the
+  // colour's own space is selected again even when it is the one before.
+  if (want.Kind > esDeviceGray && want.ColorSpace && (writtenPattern || want.ColorSpace != written.ColorSpace)) {
     if (m_Resources) {
       const std::int32_t rc = m_Resources->AddResource(want.ColorSpace);
       if (rc < 0) {

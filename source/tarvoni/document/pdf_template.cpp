@@ -254,6 +254,22 @@ void CPDFTemplate::ReplaceContentStream(DOCDRV::CStreamObj* stream) {
   m_CurrentStream = stream;
 }
 
+DOCDRV::CStreamObj* CPDFTemplate::OwnContentStream(IObjectWriter& pdf, DOCDRV::CStreamObj* stream) {
+  const std::int32_t uses = StreamUseCount(stream);
+  if (uses < 2) return stream;
+  const auto entry = std::find(m_Content.begin(), m_Content.end(), stream);
+  if (entry == m_Content.end()) return stream;
+  DOCDRV::CStream buffer(4096);
+  StreamDecodeInto(stream, buffer);
+  DOCDRV::CStreamObj* own = pdf.NewStreamObject(4096);
+  if (!own) throw DOCDRV::CDrvException(DOCDRV::E_OUT_OF_MEMORY);
+  StreamTakeData(own, buffer);
+  SetStreamUseCount(stream, uses - 1);
+  *entry = own;
+  if (m_CurrentStream == stream) m_CurrentStream = own;
+  return own;
+}
+
 void CPDFTemplate::ReleaseStream(IObjectWriter& pdf, DOCDRV::CStreamObj* stream) {
   const std::int32_t count = StreamUseCount(stream);
   if (count > 1) {

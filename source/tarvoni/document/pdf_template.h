@@ -94,6 +94,10 @@ class CPDFTemplate : public DOCDRV::CBaseResource {
   std::int32_t AppendContentStream(IObjectWriter& pdf, std::uint32_t growStep);
   void AddContentStream(DOCDRV::CStreamObj* stream);
   void ReplaceContentStream(DOCDRV::CStreamObj* stream);
+  // A content stream of this template that others share is replaced by a
+  // copy of its own, so that editing it in place changes this template
+  // only; returns the stream to edit. Throws out of memory.
+  DOCDRV::CStreamObj* OwnContentStream(IObjectWriter& pdf, DOCDRV::CStreamObj* stream);
   std::int32_t ClearContent(IObjectWriter& pdf, std::uint32_t growStep, bool keepOne);
   // Releases the content streams from position first on; current (null: no
   // stream) becomes current again where it stays, else the last one left.

@@ -107,17 +107,25 @@ class CSampleColors {
 
 bool CSampleColors::Describe(DOCDRV::CRasImage& reader, int family, std::uint32_t bits) {
   const std::uint32_t n = static_cast<std::uint32_t>(Space.Components());
-  if (n == 1) {
-    BuildLookup(reader, family, bits);
-    reader.SpaceComponents = 1;
-    return true;
-  }
   // A Decode array is plain when every pair is [0 1].
   bool plainDecode = true;
   for (std::size_t i = 0; plainDecode && i < 2 * static_cast<std::size_t>(n) && i < Decode.size(); ++i)
     plainDecode = Decode[i] == static_cast<float>(i % 2);
-  if (Space.DeviceKind() < 0 || !plainDecode) return false;
+  // Device samples with their own Decode array go to the reader's device
+  // converters, which decode in 8-bit fixed point as every device image is
+  // decoded; bilevel samples keep the table, which holds both values.
+  const bool deviceDecode = Space.DeviceKind() >= 0 && !plainDecode && bits > 1;
+  if (n == 1 && !deviceDecode) {
+    BuildLookup(reader, family, bits);
+    reader.SpaceComponents = 1;
+    return true;
+  }
+  if (Space.DeviceKind() < 0 || (!plainDecode && !deviceDecode)) return false;
   DescribeDevice(reader, n, bits);
+  if (deviceDecode) {
+    reader.DecodeValues = Decode.data();
+    reader.DecodeCount = static_cast<std::uint32_t>(Decode.size());
+  }
   reader.SpaceComponents = n;
   // Colour-managed, the device samples go through the space that converts
   // with the profiles (null: the reader's formulas).

@@ -1167,7 +1167,7 @@ TEST(LineEndings, CircleIsOneArcOfAFullTurn) {
     Tarvoni::CContentWriter writer;
     writer.Attach(&stream, nullptr);
     writer.SetNewSubpath();
-    writer.CircularArcPath(centre.x, centre.y, atEnd ? -3 : 3, 0, 360.0000001192093);
+    writer.CircularArcPath(centre.x, centre.y, atEnd ? -3 : 3, 0, 360);
     writer.PaintShape(4);  // close and stroke
     writer.Finish();
     auto want = ops(std::string(reinterpret_cast<const char*>(stream.GetBuffer(0)), stream.GetSize()));
@@ -1533,7 +1533,7 @@ TEST_F(Appearances, ShadingPatternPaintsItsShading) {
   const std::int32_t pattern = pdf.CreateShadingPattern(shading, nullptr);
   ASSERT_GE(pattern, 0) << pdf.GetErrorMessage();
   EXPECT_LT(pdf.CreateShadingPattern(shading + 7, nullptr), 0);
-  ASSERT_EQ(pdf.ApplyPattern(pattern, 0, 0), 0);
+  ASSERT_EQ(pdf.ApplyShadingPattern(pattern, 0), 0);
   ASSERT_EQ(pdf.Rectangle(100, 500, 200, 100, Tarvoni::fmFill), 0);
   Close();
   const std::vector<std::string> patterns = annot_json::ObjectsWithKey(CompactObjects(path), "/Type", "/Pattern");

@@ -253,6 +253,42 @@ TEST(ConvertColors, WithoutFlagsOnlyWhiteAndBlackBecomeGray) {
 }
 
 // A template begun without a page is converted like a page.
+// Two pages of a file share one content stream: converting the colours of
+// one page leaves the other as it was.
+TEST(ConvertColors, AContentStreamOfSeveralPagesChangesOnlyOnThePageConverted) {
+  const std::string source = TmpPath("convert_shared_src.pdf");
+  const std::string content = "1 0 0 rg 10 10 50 50 re f\n";
+  engineobj_test::WriteFile(
+      source, ReaderTest::MakePdf({
+                  {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                  {2, "<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 >>"},
+                  {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>"},
+                  {4, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream"},
+                  {5, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>"},
+              }));
+  const std::string path = TmpPath("convert_shared.pdf");
+  Tarvoni::CPDF pdf;
+  ASSERT_EQ(pdf.CreateNewPDFA(path.c_str()), 0);
+  ASSERT_GE(pdf.OpenImportFileA(source.c_str(), 0, ""), 0);
+  ASSERT_EQ(pdf.ImportPDFFile(1, 1.0, 1.0), 2);
+  ASSERT_EQ(pdf.EditPage(1), 0);
+  EXPECT_EQ(pdf.ConvertColors(1, nullptr), 0) << pdf.GetErrorMessage();
+  ASSERT_EQ(pdf.EndPage(), 0);
+  ASSERT_EQ(pdf.CloseFile(), 0);
+  std::string report;
+  ASSERT_TRUE(engineobj_test::QpdfCheck(path, &report)) << report;
+  // The converted page shows gray, the other one keeps its red.
+  for (const auto& [tool, raster] : rendered_page::RenderFirstPageInBoth(path)) {
+    const rendered_page::Rgb got = raster.At(35, 35);
+    EXPECT_TRUE(rendered_page::Near(got, {77, 77, 77}, 2)) << tool << rendered_page::Str(got);
+  }
+  const std::string stem = TmpPath("convert_shared_p2");
+  const std::size_t at = 15 + (static_cast<std::size_t>(200 - 1 - 35) * 200 + 35) * 3;  // "P6\n200 200\n255\n"
+  const std::string second = RunTool("pdftoppm -r 72 -f 2 -l 2 -singlefile '" + path + "' '" + stem +
+                                     "' && od -An -tu1 -j " + std::to_string(at) + " -N 3 '" + stem + ".ppm'");
+  EXPECT_EQ(second, " 255   0   0\n");
+}
+
 TEST(ConvertColors, NeedsAnOpenPageOrTemplate) {
   {
     Tarvoni::CPDF pdf;

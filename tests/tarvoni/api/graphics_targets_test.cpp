@@ -15,6 +15,7 @@
 #include "tarvoni/api/engine_test_util.h"
 #include "tarvoni/api/pdf_flat.h"
 #include "tarvoni/document/pdf_ext_gstate.h"
+#include "tarvoni/navigation/structure/pdf_struct_tree.h"
 #include "rendered_page.h"
 
 namespace graphics_targets_test {
@@ -212,6 +213,22 @@ TEST_F(GraphicsTargets, ExtGStateRecordsAreCheckedAndEqualValuesShareOneState) {
   EXPECT_EQ(file.find("/FL"), std::string::npos);
 }
 
+// The states belong to the engine object: one made before the document
+// exists is there to be set on its pages.
+TEST_F(GraphicsTargets, ExtGStatesCanBeMadeBeforeTheDocument) {
+  TPDFExtGState v = Values();
+  v.FillAlpha = 0.5f;
+  const std::int32_t half = pdf->CreateExtGState(&v);
+  ASSERT_EQ(half, 0) << pdf->GetErrorMessage();
+  Begin("gs_before_document.pdf");
+  EXPECT_EQ(pdf->CreateExtGState(&v), half);
+  ASSERT_EQ(pdf->SetExtGState(half), 0);
+  ASSERT_EQ(pdf->Rectangle(10, 10, 20, 20, fmFill), 0);
+  Close();
+  EXPECT_EQ(Count(PageContent(path), " gs\n"), 1u);
+  EXPECT_NE(PlainFile(path).find("/Type /ExtGState\n  /ca .5"), std::string::npos);
+}
+
 TEST_F(GraphicsTargets, OpacityAndEveryBlendModeRenderAsTheModelPredicts) {
   Begin("gs_blend.pdf");
   const Blend::V backdrop{0.8, 0.4, 0.2}, source{0.2, 0.6, 0.9};
@@ -394,6 +411,34 @@ TEST_F(GraphicsTargets, EndingATemplateLeavesNoFontAndThePageParameters) {
   Close();
 }
 
+// The text render mode and the font origin of the page come back when a
+// template, a pattern or a group that changed them ends.
+TEST_F(GraphicsTargets, EndingATargetBringsBackTheTextRenderModeAndFontOrigin) {
+  Begin("targets_text_mode.pdf");
+  const struct {
+    const char* what;
+    std::int32_t (*begin)(IPDF* p);
+    std::int32_t (*end)(IPDF* p);
+  } targets[] = {
+      {"template", [](IPDF* p) { return p->BeginTemplate(100, 100); }, [](IPDF* p) { return p->EndTemplate(); }},
+      {"pattern", [](IPDF* p) { return p->BeginPattern(0, 1, 10, 10); }, [](IPDF* p) { return p->EndPattern(); }},
+      {"group", [](IPDF* p) { return p->BeginTransparencyGroup(0, 0, 10, 10, true, false, esDeviceRGB, 0); },
+       [](IPDF* p) { return p->EndTemplate(); }},
+  };
+  ASSERT_EQ(pdf->SetTextDrawMode(1), 0);
+  ASSERT_EQ(pdf->SetFontOrigin(1), 0);
+  for (const auto& t : targets) {
+    ASSERT_GE(t.begin(pdf), 0) << t.what;
+    ASSERT_EQ(pdf->SetTextDrawMode(2), 0);
+    ASSERT_EQ(pdf->SetFontOrigin(0), 0);
+    ASSERT_EQ(pdf->Rectangle(0, 0, 5, 5, fmFill), 0);
+    ASSERT_EQ(t.end(pdf), 0) << t.what << pdf->GetErrorMessage();
+    EXPECT_EQ(pdf->GetTextDrawMode(), 1) << t.what;
+    EXPECT_EQ(pdf->GetFontOrigin(), 1) << t.what;
+  }
+  Close();
+}
+
 // Six hatch patterns with their lines D = 16 apart and 6 wide, black, one
 // with a yellow background, each filling a square of the page. The pattern
 // cell starts at the page origin, so the lines lie at known positions; the
@@ -487,6 +532,74 @@ TEST_F(GraphicsTargets, PatternsBegunWithoutPageAndHatchInTopDownMode) {
   // A 32 x 32 cell whose content starts with its background.
   EXPECT_NE(file.find("/BBox [\n    0\n    0\n    32\n    32\n  ]"), std::string::npos) << file.substr(0, 3000);
   EXPECT_NE(file.find("0 0 32 32 re\nf\n"), std::string::npos);
+}
+
+// A pattern does not end inside a tag (the fatal report ends the
+// document), and a shading pattern is not applied as a tiling pattern.
+TEST_F(GraphicsTargets, PatternsRefuseAnOpenTagAndShadingPatterns) {
+  ASSERT_EQ(pdf->CreateNewPDFA(nullptr), 0);
+  ASSERT_EQ(pdf->CreateStructureTree(), 0);
+  ASSERT_EQ(pdf->Append(), 0);
+  ASSERT_GE(pdf->BeginPattern(0, 1, 10, 10), 0);
+  ASSERT_EQ(pdf->OpenTagA(Tarvoni::btP, nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(pdf->Rectangle(0, 0, 5, 5, fmFill), 0);
+  EXPECT_EQ(static_cast<std::uint32_t>(pdf->EndPattern()), 0xDFFFFE87u);
+  EXPECT_EQ(pdf->HaveOpenDoc(), 0);
+
+  Begin("patterns_tag_shading.pdf", false);
+  ASSERT_EQ(pdf->CreateStructureTree(), 0);
+  ASSERT_EQ(pdf->Append(), 0);
+  const std::int32_t tile = pdf->BeginPattern(0, 1, 10, 10);
+  ASSERT_GE(tile, 0);
+  ASSERT_EQ(pdf->OpenTagA(Tarvoni::btP, nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(pdf->CloseTag(), 0);
+  ASSERT_EQ(pdf->EndPattern(), 0) << pdf->GetErrorMessage();
+  auto* engine = static_cast<Tarvoni::CPDF*>(pdf);
+  const std::int32_t shading = pdf->CreateAxialShading(0, 0, 100, 0, 0.5, 0x0000FF, 0xFF0000, true, true);
+  ASSERT_GE(shading, 0);
+  const std::int32_t smooth = engine->CreateShadingPattern(shading, nullptr);
+  ASSERT_GE(smooth, 0);
+  EXPECT_EQ(pdf->ApplyPattern(smooth, 0, 0), Code(kValue, 140));
+  EXPECT_EQ(engine->ApplyShadingPattern(tile, 0), Code(kValue, 140));
+  ASSERT_EQ(engine->ApplyShadingPattern(smooth, 0), 0);
+  ASSERT_EQ(pdf->Rectangle(0, 0, 100, 100, fmFill), 0);
+  ASSERT_EQ(pdf->ApplyPattern(tile, 0, 0), 0);
+  ASSERT_EQ(pdf->Rectangle(100, 0, 100, 100, fmFill), 0);
+  Close();
+}
+
+// Choosing a colour space after a pattern replaces the pattern: what is
+// filled next has that space's colour, also when the space is the one that
+// was current before the pattern.
+TEST_F(GraphicsTargets, AColourSpaceChosenAfterAPatternReplacesIt) {
+  Begin("pattern_then_space.pdf");
+  const std::int32_t hatch = pdf->CreateStdPattern(0, 1, 4, 0, kNoColor);
+  ASSERT_GE(hatch, 0);
+  const std::int32_t spot = pdf->CreateSeparationCS("Spot", 1, -1, 0x00FF0000u);
+  ASSERT_GE(spot, 0) << pdf->GetErrorMessage();
+  ASSERT_EQ(pdf->SetExtFillColorSpace(spot), 0);
+  ASSERT_EQ(pdf->SetFillColor(255), 0);
+  ASSERT_EQ(pdf->Rectangle(0, 0, 50, 50, fmFill), 0);
+  ASSERT_EQ(pdf->ApplyPattern(hatch, 0, 0), 0);
+  ASSERT_EQ(pdf->Rectangle(50, 0, 50, 50, fmFill), 0);
+  ASSERT_EQ(pdf->SetExtFillColorSpace(spot), 0);
+  ASSERT_EQ(pdf->Rectangle(100, 0, 50, 50, fmFill), 0);
+  ASSERT_EQ(pdf->ApplyPattern(hatch, 0, 0), 0);
+  ASSERT_EQ(pdf->Rectangle(150, 0, 50, 50, fmFill), 0);
+  ASSERT_EQ(pdf->SetFillColorSpace(esDeviceGray), 0);
+  ASSERT_EQ(pdf->Rectangle(200, 0, 50, 50, fmFill), 0);
+  Close();
+  const std::string content = PageContent(path);
+  // Each rectangle after its colour: spot, pattern, spot again, pattern, gray.
+  const std::size_t rects[5] = {content.find("0 0 50 50 re"), content.find("50 0 50 50 re"),
+                                content.find("100 0 50 50 re"), content.find("150 0 50 50 re"),
+                                content.find("200 0 50 50 re")};
+  for (std::size_t r : rects) ASSERT_NE(r, std::string::npos) << content;
+  const std::string third = content.substr(rects[1], rects[2] - rects[1]);
+  EXPECT_NE(third.find(" cs\n"), std::string::npos) << content;
+  EXPECT_EQ(third.find("/Pattern"), std::string::npos) << content;
+  const std::string fifth = content.substr(rects[3], rects[4] - rects[3]);
+  EXPECT_NE(fifth.find(" g\n"), std::string::npos) << content;
 }
 
 TEST_F(GraphicsTargets, AGroupAsLuminositySoftMaskLetsItsWhiteHalfThrough) {

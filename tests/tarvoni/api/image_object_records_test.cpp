@@ -256,6 +256,64 @@ TEST(ImageObjectRecords, FileOutputTellsItsSize) {
   ASSERT_EQ(pdf.EndPage(), 0);
 }
 
+// The output exists before its format is looked at: a path that cannot be
+// opened is reported as such whatever the format, and a refused format
+// leaves the file it opened empty.
+TEST(ImageObjectRecords, ImageOutputOpensTheFileBeforeTheFormatIsChecked) {
+  CPDF pdf;
+  EXPECT_EQ(pdf.CreateImageA("/nonexistent-folder-of-image-output/x.tif", 3), EngineErr::kCannotOpenFile);
+  const std::string path = engineobj_test::TmpPath("image_output_refused.png");
+  engineobj_test::WriteFile(path, "0123456789");
+  EXPECT_EQ(pdf.CreateImageA(path.c_str(), 6), EngineErr::kEnumUndefined);
+  EXPECT_EQ(engineobj_test::ReadFile(path), "");
+  std::uint32_t size = 7;
+  EXPECT_EQ(pdf.GetImageBuffer(&size), nullptr);
+  EXPECT_EQ(size, 7u);
+}
+
+// The encoder gets the record's resolution cut toward zero (0 when the
+// record has none) and the document's JPEG quality as it was set.
+TEST(ImageObjectRecords, ImageOutputTakesTheRecordResolutionAndTheDocumentQuality) {
+  CPDF pdf;
+  ASSERT_EQ(pdf.CreateNewPDFA(nullptr), 0);
+  ASSERT_EQ(pdf.Append(), 0);
+  ASSERT_EQ(pdf.SetCompressionFilter(0), 0);
+  const std::int32_t handle = InsertColourImage(pdf);
+  ASSERT_GE(handle, 0);
+  TPDFImage record{};
+  ASSERT_EQ(pdf.GetImageObj(static_cast<std::uint32_t>(handle), 0, &record), 0);
+  // Pixels per metre in the BMP header.
+  auto ppm = [](const std::string& bmp, std::size_t at) {
+    return bmp.size() < at + 4 ? 0xFFFFFFFFu
+                               : static_cast<std::uint32_t>(static_cast<std::uint8_t>(bmp[at])) |
+                                     static_cast<std::uint32_t>(static_cast<std::uint8_t>(bmp[at + 1])) << 8 |
+                                     static_cast<std::uint32_t>(static_cast<std::uint8_t>(bmp[at + 2])) << 16 |
+                                     static_cast<std::uint32_t>(static_cast<std::uint8_t>(bmp[at + 3])) << 24;
+  };
+  const struct {
+    float x, y;
+    std::uint32_t ppmX, ppmY;
+  } resolutions[] = {{0, 0, 0, 0}, {299.9f, 72, 11772, 2835}};
+  for (const auto& r : resolutions) {
+    record.ResolutionX = r.x;
+    record.ResolutionY = r.y;
+    const std::string bmp = WrittenImage(pdf, 4, record);
+    EXPECT_EQ(ppm(bmp, 38), r.ppmX) << r.x;
+    EXPECT_EQ(ppm(bmp, 42), r.ppmY) << r.y;
+  }
+  std::string jpeg[3];
+  const std::int32_t qualities[3] = {-50, 50, 1};
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(pdf.SetJPEGQuality(qualities[i]), 0);
+    jpeg[i] = WrittenImage(pdf, 1, record);
+    ASSERT_GT(jpeg[i].size(), 100u) << jpeg[i];
+  }
+  // A negative quality is below the lowest: the encoder's quality 1.
+  EXPECT_EQ(jpeg[0], jpeg[2]);
+  EXPECT_NE(jpeg[0], jpeg[1]);
+  ASSERT_EQ(pdf.EndPage(), 0);
+}
+
 }  // namespace
 
 }  // namespace image_object_records_test

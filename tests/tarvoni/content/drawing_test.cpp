@@ -385,22 +385,53 @@ TEST_F(Drawing, OlderClosePathFormPaintsLikeTheNewerOne) {
   for (const char* op : {"f", "s", "b", "f*"}) EXPECT_EQ(CountOp(content, op), 2u) << op << "\n" << content;
 }
 
-// An ellipse sweeps past the full turn (to 360.5 degrees); the arc builder
-// stops after four quarters, so the ellipse closes exactly.
-TEST_F(Drawing, EllipseIsAMoveAndFourQuarterCurves) {
+// An ellipse sweeps past the full turn (to 360.5 degrees) and a circle a
+// hair past it: four quarter curves and a fifth, short one for what is left.
+// A sweep of exactly whole quarters gets no extra piece; a sweep of a huge
+// angle stays a path of at most sixteen turns.
+TEST_F(Drawing, ArcsPastAFullTurnEndWithAShortFifthCurve) {
   using namespace Tarvoni;
+  struct Case {
+    const char* what;
+    std::int32_t (*draw)(IPDF* pdf);
+    std::size_t moves, curves;
+    bool atMost;
+  } cases[] = {
+      {"ellipse", [](IPDF* p) { return p->Ellipse(100, 100, 200, 100, fmFill); }, 1, 5, false},
+      {"circle", [](IPDF* p) { return p->DrawCircle(300, 300, 50, fmFill); }, 1, 5, false},
+      {"half arc", [](IPDF* p) { return p->DrawChord(300, 500, 100, 100, 0, 180, fmFill); }, 1, 2, false},
+      {"two turns", [](IPDF* p) { return p->DrawChord(300, 500, 100, 100, 0, 720, fmFill); }, 1, 8, false},
+      {"huge sweep", [](IPDF* p) { return p->DrawChord(300, 500, 100, 100, 0, 1e12, fmFill); }, 1, 68, true},
+  };
   Begin("drawing_ellipse.pdf");
-  ASSERT_EQ(Ellipse(pdf, 100, 100, 200, 100, fmFill), 1);
-  Close();
-  const std::string content = PageContent(path);
-  std::size_t moves = 0, curves = 0;
-  for (std::size_t at = 0; (at = content.find('\n', at)) != std::string::npos; ++at) {
-    if (at >= 2 && content.compare(at - 2, 2, " m") == 0) ++moves;
-    if (at >= 2 && content.compare(at - 2, 2, " c") == 0) ++curves;
+  bool first = true;
+  for (const Case& c : cases) {
+    if (!first) {
+      ASSERT_EQ(pdf->Append(), 0) << c.what;
+    }
+    first = false;
+    ASSERT_EQ(c.draw(pdf), 0) << c.what << pdf->GetErrorMessage();
+    ASSERT_EQ(pdf->EndPage(), 0) << c.what;
   }
-  EXPECT_EQ(moves, 1u) << content;
-  EXPECT_EQ(curves, 4u) << content;
-  EXPECT_NE(content.find("\nf\n"), std::string::npos) << content;
+  ASSERT_EQ(Tarvoni::CloseFile(pdf), 1);
+  std::string out;
+  ASSERT_TRUE(QpdfCheck(path, &out)) << out;
+  int page = 1;
+  for (const Case& c : cases) {
+    const std::string content = PageContent(path, page++);
+    std::size_t moves = 0, curves = 0;
+    for (std::size_t at = 0; (at = content.find('\n', at)) != std::string::npos; ++at) {
+      if (at >= 2 && content.compare(at - 2, 2, " m") == 0) ++moves;
+      if (at >= 2 && content.compare(at - 2, 2, " c") == 0) ++curves;
+    }
+    EXPECT_EQ(moves, c.moves) << c.what << "\n" << content;
+    if (c.atMost) {
+      EXPECT_LE(curves, c.curves) << c.what;
+    } else {
+      EXPECT_EQ(curves, c.curves) << c.what << "\n" << content;
+    }
+    EXPECT_NE(content.find("\nf\n"), std::string::npos) << c.what << "\n" << content;
+  }
 }
 
 // An ExtGState with the fill and stroke alpha 0.5.

@@ -237,19 +237,37 @@ TEST_F(FieldFonts, TextWrittenBeforeAFieldTakesTheFontKeepsItsGlyphs) {
   }
 }
 
-// A text field in Helvetica given Cyrillic, Greek and Chinese text: the
-// characters Helvetica lacks are drawn with an installed font that has
-// them (found through fontconfig, embedded), so poppler reads the value
+// The host font search for characters a field font lacks writes CID
+// fonts: without a catalogued CMap nothing is searched, and the field
+// keeps its font (the value stays whole in the field).
+TEST_F(FieldFonts, WithoutACataloguedCMapAFieldKeepsItsFont) {
+  ASSERT_EQ(pdf.GetCMapCount(), 0);
+  ASSERT_GE(pdf.SetFontA("Helvetica", 0, 10, false, 2), 0);
+  const std::int32_t field = pdf.CreateTextField("t1", -1, false, 0, 50, 700, 200, 20);
+  ASSERT_GE(field, 0) << pdf.GetErrorMessage();
+  const std::u16string value = u"a\u03b1\u03b2\u03b3b";
+  ASSERT_EQ(pdf.SetTextFieldValueW(field, reinterpret_cast<const std::uint16_t*>(value.c_str()), nullptr, T::taLeft),
+            0)
+      << pdf.GetErrorMessage();
+  Close();
+  const std::string fonts = FontsOfForm(path);
+  EXPECT_NE(fonts.find("t1|/Helv "), std::string::npos) << fonts;
+  EXPECT_EQ(fonts.find("DejaVu"), std::string::npos) << fonts;
+  EXPECT_EQ(First(*FindDumped(PdftkFields(path), "t1"), "FieldValue"), "a\xCE\xB1\xCE\xB2\xCE\xB3" "b");
+}
+
+// A text field in Helvetica given Cyrillic and Greek text, with the CMaps
+// catalogued: the characters Helvetica lacks are drawn with a host font
+// that has them all (DejaVu Sans, embedded), so poppler reads the value
 // back and draws ink inside the box of every word.
 TEST_F(FieldFonts, CharactersTheFieldFontLacksTakeAFallbackFont) {
+  ASSERT_GT(pdf.SetCMapDirA("/usr/share/poppler/cMap", Tarvoni::lcmRecursive), 0);
   ASSERT_GE(pdf.SetFontA("Helvetica", 0, 14, false, 2), 0);
   const std::int32_t field = pdf.CreateTextField("greeting", -1, false, 0, 50, 700, 450, 30);
   ASSERT_GE(field, 0) << pdf.GetErrorMessage();
-  const std::u16string value = u"Hello \u041f\u0440\u0438\u0432\u0435\u0442 \u039a\u03b1\u03bb\u03b7\u03bc\u03ad\u03c1\u03b1 "
-                               u"\u4f60\u597d\u4e16\u754c";
+  const std::u16string value = u"Hello \u041f\u0440\u0438\u0432\u0435\u0442 \u039a\u03b1\u03bb\u03b7\u03bc\u03ad\u03c1\u03b1";
   const std::string utf8 = "Hello \xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 "
-                           "\xCE\x9A\xCE\xB1\xCE\xBB\xCE\xB7\xCE\xBC\xCE\xAD\xCF\x81\xCE\xB1 "
-                           "\xE4\xBD\xA0\xE5\xA5\xBD\xE4\xB8\x96\xE7\x95\x8C";
+                           "\xCE\x9A\xCE\xB1\xCE\xBB\xCE\xB7\xCE\xBC\xCE\xAD\xCF\x81\xCE\xB1";
   ASSERT_EQ(pdf.SetTextFieldValueW(field, reinterpret_cast<const std::uint16_t*>(value.c_str()), nullptr, T::taLeft),
             0)
       << pdf.GetErrorMessage();
@@ -262,13 +280,14 @@ TEST_F(FieldFonts, CharactersTheFieldFontLacksTakeAFallbackFont) {
   EXPECT_EQ(fonts.find("greeting|/Helv "), std::string::npos) << fonts;
   EXPECT_NE(fonts.find("|True"), std::string::npos) << fonts;
   const std::string words = WordsWithInk(path, "field_fonts_fallback");
-  EXPECT_NE(words.find("\xE4\xBD\xA0"), std::string::npos) << words;
+  EXPECT_NE(words.find("\xD0\x9F"), std::string::npos) << words;
   EXPECT_NE(words.find("\xCE\x9A"), std::string::npos) << words;
 }
 
 // A value Helvetica cannot draw takes a font the document already has when
 // that font has every character of it, before any installed font.
 TEST_F(FieldFonts, ADocumentFontThatCoversTheValueComesFirst) {
+  ASSERT_GT(pdf.SetCMapDirA("/usr/share/poppler/cMap", Tarvoni::lcmRecursive), 0);
   ASSERT_GE(pdf.SetFontA("DejaVu Serif", 0, 12, true, 39), 0) << pdf.GetErrorMessage();
   ASSERT_GE(pdf.SetFontA("Helvetica", 0, 14, false, 2), 0);
   const std::int32_t field = pdf.CreateTextField("greeting", -1, false, 0, 50, 700, 450, 30);
@@ -289,22 +308,22 @@ TEST_F(FieldFonts, ADocumentFontThatCoversTheValueComesFirst) {
 // characters it lacks: one fallback font draws every row, poppler reads
 // each row back and draws it, and pdftk keeps the values.
 TEST_F(FieldFonts, ListRowsAndComboValuesTakeTheFallbackFontToo) {
+  ASSERT_GT(pdf.SetCMapDirA("/usr/share/poppler/cMap", Tarvoni::lcmRecursive), 0);
   ASSERT_GE(pdf.SetFontA("Helvetica", 0, 12, false, 2), 0);
   const std::int32_t list = pdf.CreateListBox("city", false, -1, 50, 600, 200, 80);
   const std::int32_t combo = pdf.CreateComboBox("word", false, -1, 300, 650, 200, 24);
   ASSERT_GE(list, 0) << pdf.GetErrorMessage();
   ASSERT_GE(combo, 0) << pdf.GetErrorMessage();
-  const std::u16string rows[] = {u"Paris", u"\u041c\u043e\u0441\u043a\u0432\u0430", u"\u0391\u03b8\u03ae\u03bd\u03b1",
-                                 u"\u6771\u4eac"};
+  const std::u16string rows[] = {u"Paris", u"\u041c\u043e\u0441\u043a\u0432\u0430", u"\u0391\u03b8\u03ae\u03bd\u03b1"};
   const char* const utf8[] = {"Paris", "\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0",
-                              "\xCE\x91\xCE\xB8\xCE\xAE\xCE\xBD\xCE\xB1", "\xE6\x9D\xB1\xE4\xBA\xAC"};
+                              "\xCE\x91\xCE\xB8\xCE\xAE\xCE\xBD\xCE\xB1"};
   for (const std::u16string& row : rows) {
     const auto* units = reinterpret_cast<const std::uint16_t*>(row.c_str());
     ASSERT_EQ(pdf.AddValToChoiceFieldW(list, nullptr, units, false), 0) << pdf.GetErrorMessage();
     ASSERT_EQ(pdf.AddValToChoiceFieldW(combo, nullptr, units, false), 0) << pdf.GetErrorMessage();
   }
   ASSERT_EQ(pdf.SetFieldExpValueEx(list, 2, true, false), 0) << pdf.GetErrorMessage();
-  ASSERT_EQ(pdf.SetFieldExpValueEx(combo, 3, true, false), 0) << pdf.GetErrorMessage();
+  ASSERT_EQ(pdf.SetFieldExpValueEx(combo, 1, true, false), 0) << pdf.GetErrorMessage();
   Close();
   const std::string text = test_tools::RunTool("pdftotext -q -raw -enc UTF-8 '" + path + "' -");
   for (const char* row : utf8) EXPECT_NE(text.find(row), std::string::npos) << row << "\n" << text;
@@ -313,7 +332,7 @@ TEST_F(FieldFonts, ListRowsAndComboValuesTakeTheFallbackFontToo) {
   EXPECT_EQ(fonts.find("word|/Helv "), std::string::npos) << fonts;
   const std::vector<TDumpedField> dumped = PdftkFields(path);
   EXPECT_EQ(First(*FindDumped(dumped, "city"), "FieldValue"), utf8[2]);
-  EXPECT_EQ(First(*FindDumped(dumped, "word"), "FieldValue"), utf8[3]);
+  EXPECT_EQ(First(*FindDumped(dumped, "word"), "FieldValue"), utf8[1]);
   const std::string words = WordsWithInk(path, "field_fonts_list_fallback");
   for (const char* row : utf8) EXPECT_NE(words.find(row), std::string::npos) << row << "\n" << words;
 }

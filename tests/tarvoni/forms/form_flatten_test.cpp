@@ -8,9 +8,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "font_files.h"
 #include "form_test_util.h"
 #include "render_util.h"
 #include "rendered_page.h"
+#include "tarvoni/fonts/pdf_cmap_catalogue.h"
 #include "test_requirements.h"
 
 namespace form_flatten_test {
@@ -161,14 +163,17 @@ TEST_F(FormFlatten, ButtonsShowOnlyTheirCheckedState) {
 }
 
 // A form that asks viewers to build appearances again, whose text field
-// holds a value Helvetica cannot show ("salad \u03c0\u02ac"): the engine draws it
-// with the fallback font and names that font in /DA; the field's own /DR,
+// holds a value Helvetica cannot show ("salad \u03c0\u02ac"): with the CMaps
+// catalogued, the engine draws it with a host font that has those
+// characters (DejaVu Sans) and names that font in /DA; the field's own /DR,
 // where poppler would look the font up, goes, so that poppler rebuilding
 // the appearance from /DA finds the font in the form's /DR and keeps the
 // whole value.
 TEST_F(FormFlatten, RebuiltAppearancesKeepValuesTheFieldFontLacks) {
   const std::string rel = "pdf/valid/qpdf-field-types.pdf";
   NEED_CORPUS(engineobj_test::FileExists(Corpus(rel)));
+  ASSERT_GT(pdf.SetCMapDirA("/usr/share/poppler/cMap", Tarvoni::lcmRecursive), 0);
+  ASSERT_GT(pdf.AddFontSearchPathA(test_fonts::FontFolder("DejaVu Sans:style=Book"), false), 0);
   Import(rel);
   Close();
   const std::string text = test_tools::RunTool("pdftotext -q -raw -enc UTF-8 '" + path + "' -");

@@ -143,7 +143,7 @@ TEST(RenderEngineResources, ShadingsAndShadingPatternsOfTheEngineAreDrawn) {
   ASSERT_EQ(pdf.RestoreGraphicState(), 0);
   const std::int32_t pattern = pdf.CreateShadingPattern(axial, nullptr);
   ASSERT_GE(pattern, 0) << pdf.GetErrorMessage();
-  ASSERT_EQ(pdf.ApplyPattern(pattern, 0, 0), 0);
+  ASSERT_EQ(pdf.ApplyShadingPattern(pattern, 0), 0);
   ASSERT_EQ(pdf.Rectangle(110, 10, 80, 80, fmFill), 0);
   ASSERT_EQ(pdf.EndPage(), 0);
   ASSERT_EQ(pdf.RenderPageToImage(1, png.c_str(), 72, 0, 0, 0, 2, 0, 2), 0) << pdf.GetErrorMessage();

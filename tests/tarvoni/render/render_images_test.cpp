@@ -280,4 +280,39 @@ TEST(RenderImages, IndexedHighestValueBeyondAByteDrawsFromTheTable) {
   EXPECT_EQ(gray(150, 100), 255) << log;
 }
 
+// A Decode array of device samples is applied in 8-bit fixed point, as the
+// device converters decode: the low end and the range as bytes (0.3 gives
+// 77), sample 128 of that range 39 and sample 255 the top, 77.
+TEST(RenderImages, DeviceDecodeArraysMapSamplesInBytes) {
+  const std::string box = "/Type /XObject /Subtype /Image /Width 2 /Height 1 /BitsPerComponent 8 ";
+  const struct {
+    const char* name;
+    std::string image;
+  } cases[] = {
+      {"gray", Stream(box + "/ColorSpace /DeviceGray /Decode [0 0.3]", std::string("\x80\xFF", 2))},
+      {"rgb", Stream(box + "/ColorSpace /DeviceRGB /Decode [0 0.3 0 0.3 0 0.3]",
+                     std::string("\x80\x80\x80\xFF\xFF\xFF", 6))},
+  };
+  for (const auto& t : cases) {
+    SCOPED_TRACE(t.name);
+    ImageCase c{"decode", t.image, {}};
+    const std::string tag = std::string("render_image_decode_") + t.name;
+    const std::string file = engineobj_test::TmpPath(tag + ".pdf");
+    engineobj_test::WriteFile(file, BuildFile(c));
+    ASSERT_TRUE(engineobj_test::QpdfCheck(file));
+    std::string log;
+    const render_compare::Picture ours = RenderImported(file, tag, 72, &log);
+    ASSERT_EQ(ours.width, 200) << log;
+    ASSERT_GE(ours.channels, 3);
+    const struct {
+      std::size_t x;
+      int want;
+    } samples[] = {{50, 39}, {150, 77}};
+    for (const auto& p : samples) {
+      const std::size_t at = (100u * 200u + p.x) * static_cast<std::size_t>(ours.channels);
+      for (int k = 0; k < 3; ++k) EXPECT_EQ(ours.data[at + k], p.want) << "x " << p.x << " channel " << k;
+    }
+  }
+}
+
 } // namespace render_images_test

@@ -186,9 +186,8 @@ void PutEllipse(DOCDRV::CStream& out, double x1, double y1, double x2, double y2
 }
 
 void PutCircle(DOCDRV::CStream& out, double cx, double cy, double r) {
-  // A full turn, a hair more than 360 degrees so that rounding cannot cut
-  // the last quarter short; the arc takes four quarters of it.
-  constexpr double kFullTurn = 360.0000001192093 * kPi / 180;
+  // Exactly a full turn: four quarters, no remainder.
+  constexpr double kFullTurn = 2 * kPi;
   const std::vector<TArcCurve> curves = ArcCurves(cx, cy, r, r, 0, kFullTurn, false, 1);
   if (curves.empty()) return;
   PutMoveTo(out, cx + r, cy);

@@ -126,6 +126,7 @@ std::int32_t CPDF::SetFillColorSpace(std::int32_t colorSpace) {
   static constexpr std::uint32_t kTransparent[3] = {0xFFFFFF, 0, 255};
   if (colorSpace < 0 || colorSpace > 2) return SetError(EngineErr::kEnumUndefined, "SetFillColorSpace");
   m_Writer.State().Fill.InitFromColorSpace(m_ColorSpaces.Device(colorSpace));
+  m_Writer.State().FillPattern = nullptr;  // a colour space replaces a pattern
   m_TransparentColor = kTransparent[colorSpace];
   return 0;
 }
@@ -133,6 +134,7 @@ std::int32_t CPDF::SetFillColorSpace(std::int32_t colorSpace) {
 std::int32_t CPDF::SetStrokeColorSpace(std::int32_t colorSpace) {
   if (colorSpace < 0 || colorSpace > 2) return SetError(EngineErr::kEnumUndefined, "SetStrokeColorSpace");
   m_Writer.State().Stroke.InitFromColorSpace(m_ColorSpaces.Device(colorSpace));
+  m_Writer.State().StrokePattern = nullptr;  // a colour space replaces a pattern
   return 0;
 }
 
@@ -146,12 +148,17 @@ std::int32_t CPDF::BindColorSpace(const char* operation, std::int32_t handle, bo
   if (!OpenTarget()) return SetError(EngineErr::kNoOpenPage, operation);
   IPDFColorSpace* space = m_ColorSpaces.At(handle);
   if (!space) return SetError(EngineErr::kInvalidHandle, operation);
+  // A colour space replaces a pattern.
   if (fill) {
     m_Writer.State().Fill.InitFromColorSpace(space);
+    m_Writer.State().FillPattern = nullptr;
     std::uint32_t white = 0;
     if (TransparentWhiteOf(*space, white)) m_TransparentColor = white;
   }
-  if (stroke) m_Writer.State().Stroke.InitFromColorSpace(space);
+  if (stroke) {
+    m_Writer.State().Stroke.InitFromColorSpace(space);
+    m_Writer.State().StrokePattern = nullptr;
+  }
   return 0;
 }
 

@@ -116,8 +116,8 @@ constexpr int kMaxConvertedFormDepth = 28;
 // templates and the engine's coloured tiling patterns it draws, each once
 // (a pattern is a template of its own). The interpreter's result, or the first
 // below -1 of a template.
-std::int32_t ConvertTemplateColors(DOCDRV::CErrLog* log, CPDFTemplate& target, std::int32_t flags, float adjust,
-                                   std::vector<const void*>& converted, int depth) {
+std::int32_t ConvertTemplateColors(IObjectWriter& pdf, DOCDRV::CErrLog* log, CPDFTemplate& target, std::int32_t flags,
+                                   float adjust, std::vector<const void*>& converted, int depth) {
   // Plain content in every stream; the pieces the interpreter reads and
   // where each non-blank stream begins in the text it makes of them.
   std::vector<TJoinedStream> streams;
@@ -142,6 +142,10 @@ std::int32_t ConvertTemplateColors(DOCDRV::CErrLog* log, CPDFTemplate& target, s
                     std::move(sources));
   const std::int32_t rc = parser.Parse();
   const std::uint8_t* base = parser.ContentStart();
+  // A stream other pages or templates show too is edited in a copy of
+  // this target's own (the same bytes, so every offset stays).
+  if (!receiver.Edits.empty())
+    for (TJoinedStream& joined : streams) joined.Stream = target.OwnContentStream(pdf, joined.Stream);
   for (const CColorConvert::TEdit& edit : receiver.Edits) {
     const std::int32_t written = WriteEdit(streams, static_cast<std::size_t>(edit.At - base), edit.Texts);
     if (written < 0) return written;
@@ -155,7 +159,7 @@ std::int32_t ConvertTemplateColors(DOCDRV::CErrLog* log, CPDFTemplate& target, s
     if (!form || std::find(receiver.Forms.begin(), receiver.Forms.end(), form) == receiver.Forms.end()) continue;
     if (std::find(converted.begin(), converted.end(), form) != converted.end()) continue;
     converted.push_back(form);
-    const std::int32_t nested = ConvertTemplateColors(log, *form, flags, adjust, converted, depth + 1);
+    const std::int32_t nested = ConvertTemplateColors(pdf, log, *form, flags, adjust, converted, depth + 1);
     if (nested < -1) return nested;
   }
   return rc;
@@ -173,7 +177,7 @@ std::int32_t CPDF::ConvertColors(std::int32_t flags, const float* adjust) {
     // afterwards as it was, writing its colours again.
     drawing = FlushDrawing();
     std::vector<const void*> converted{target};
-    rc = ConvertTemplateColors(&ErrLog(), *target, flags, adjust ? *adjust : 0.0f, converted, 0);
+    rc = ConvertTemplateColors(*this, &ErrLog(), *target, flags, adjust ? *adjust : 0.0f, converted, 0);
   } catch (const DOCDRV::CDrvException& e) {
     rc = e.Code();
   } catch (const std::bad_alloc&) {

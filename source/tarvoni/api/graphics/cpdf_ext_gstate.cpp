@@ -75,7 +75,6 @@ std::int32_t CPDF::CreateExtGState(TPDFExtGState* gs) {
   if (NothingSet(*gs)) return SetError(kNoValuesSet, "CreateExtGState");
   // Only the sixteen blend modes have a name in the dictionary.
   if (gs->BlendMode < bmNotSet || gs->BlendMode > bmSoftLight) return SetError(EngineErr::kEnumUndefined, "CreateExtGState");
-  if (!m_OutStream) return SetError(EngineErr::kNoPDFInMemory, "CreateExtGState");
   // The soft mask is a handle from the caller: only a mask of this document is taken.
   if (gs->SoftMask && !IsOwnSoftMask(gs->SoftMask)) return SetError(EngineErr::kInvalidHandle, "CreateExtGState");
   const std::int32_t rc = FindOrAddExtGState(*gs, false);

@@ -25,6 +25,7 @@ constexpr std::int32_t kLineTooWide = MakeErrCode(DOCDRV::E_VALUE_ERROR, 253);
 constexpr std::int32_t kBadBaseSpace = MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 359);
 constexpr std::uint32_t kNoColor = 0xFFFFFFF1u;  // -15: no background
 constexpr std::int32_t kPatternTypeCode = 77;
+constexpr std::int32_t kOpenTagInPattern = MakeErrCode(DOCDRV::E_FATAL_ERROR, 377);  // "Open tag found! ..."
 
 
 // 17 parallel lines 2D apart along x (diagonals) or D apart (straight ones)
@@ -105,6 +106,10 @@ std::int32_t CPDF::BeginPattern(std::int32_t patternType, std::int32_t tilingTyp
 std::int32_t CPDF::EndPattern() {
   if (!m_OpenTemplate || m_OpenTemplate->GetTypeCode() != kPatternTypeCode)
     return SetError(kNoOpenPattern, "EndPattern");
+  // Ending the content would close a tag behind the caller's back and cut
+  // its structure element short: the pattern stays open until it is closed.
+  if (m_Writer.Attached() && m_WriterPage == m_OpenTemplate && m_Writer.TagLevel() > 0)
+    return SetError(kOpenTagInPattern, "EndPattern");
   return PopTarget("EndPattern");
 }
 
@@ -142,17 +147,31 @@ std::int32_t CPDF::CreateShadingPattern(std::int32_t shadHandle, const TPDFMatri
 std::int32_t CPDF::ApplyPattern(std::int32_t handle, std::int32_t colorMode, std::uint32_t color) {
   if (!OpenTarget()) return SetError(EngineErr::kNoOpenPage, "ApplyPattern");
   CPDFPattern* pattern = m_Doc ? m_Doc->Patterns.At(handle) : nullptr;
-  if (!pattern) return SetError(EngineErr::kInvalidHandle, "ApplyPattern");
+  // Tiling patterns only: a shading pattern has no cell to paint in a colour.
+  if (!pattern || pattern->Kind() == ptShadingPattern) return SetError(EngineErr::kInvalidHandle, "ApplyPattern");
+  return SelectPattern("ApplyPattern", pattern, colorMode, color);
+}
+
+std::int32_t CPDF::ApplyShadingPattern(std::int32_t handle, std::int32_t colorMode) {
+  if (!OpenTarget()) return SetError(EngineErr::kNoOpenPage, "ApplyShadingPattern");
+  CPDFPattern* pattern = m_Doc ? m_Doc->Patterns.At(handle) : nullptr;
+  if (!pattern || pattern->Kind() != ptShadingPattern)
+    return SetError(EngineErr::kInvalidHandle, "ApplyShadingPattern");
+  return SelectPattern("ApplyShadingPattern", pattern, colorMode, 0);
+}
+
+std::int32_t CPDF::SelectPattern(const char* operation, CPDFPattern* pattern, std::int32_t colorMode,
+                                 std::uint32_t color) {
   // A pattern cannot paint its own cell.
   for (CPDFTemplate* open = OpenTarget(); open; open = open->Parent())
-    if (open == pattern) return SetError(EngineErr::kInvalidHandle, "ApplyPattern");
+    if (open == pattern) return SetError(EngineErr::kInvalidHandle, operation);
   try {
     CContentWriter* writer = DrawingTarget();
-    if (!writer) return SetError(EngineErr::kNoOpenPage, "ApplyPattern");
+    if (!writer) return SetError(EngineErr::kNoOpenPage, operation);
     writer->SetPattern(pattern, static_cast<IPDFColorSpace*>(pattern->ColorSpace()), colorMode, color);
     return 0;
   } catch (const DOCDRV::CDrvException& e) {
-    return SetError(e.Code(), "ApplyPattern");
+    return SetError(e.Code(), operation);
   }
 }
 

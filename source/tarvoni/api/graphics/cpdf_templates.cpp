@@ -72,6 +72,8 @@ void CPDF::PushTarget(CPDFTemplate* target, bool uncolored) {
   frame.LineJoin = m_LineJoin;
   frame.DrawDirection = m_DrawDirection;
   frame.FontWeight = m_FontWeight;
+  frame.TextDrawMode = m_TextDrawMode;
+  frame.FontOrigin = m_FontOrigin;
   frame.ActiveFont = m_ActiveFont;
   frame.SyntheticBold = m_SyntheticBold;
   frame.SyntheticItalic = m_SyntheticItalic;
@@ -129,6 +131,8 @@ std::int32_t CPDF::PopTarget(const char* operation) {
   m_LineJoin = frame.LineJoin;
   m_DrawDirection = frame.DrawDirection;
   m_FontWeight = frame.FontWeight;
+  m_TextDrawMode = frame.TextDrawMode;
+  m_FontOrigin = frame.FontOrigin;
   m_ActiveFont = frame.ActiveFont;
   m_SyntheticBold = frame.SyntheticBold;
   m_SyntheticItalic = frame.SyntheticItalic;

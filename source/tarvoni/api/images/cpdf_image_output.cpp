@@ -133,8 +133,6 @@ const std::uint8_t* CPDF::GetImageBuffer(std::uint32_t* bufSize) {
 std::int32_t CPDF::CreateImageOutput(const char* path, std::int32_t format) {
   const char* operation = "CreateImage";
   FreeImageBuffer();
-  if (format == ifmGIF) return SetError(kErrFormatDisabled, operation);
-  if (format < ifmTIFF || format > ifmJPC) return SetError(EngineErr::kEnumUndefined, operation);
   std::unique_ptr<CImageOutput> output(new (std::nothrow) CImageOutput());
   if (!output) return SetError(EngineErr::kOutOfMemory, operation);
   DOCDRV::IByteSink* sink = nullptr;
@@ -149,6 +147,10 @@ std::int32_t CPDF::CreateImageOutput(const char* path, std::int32_t format) {
     if (!output->Memory) return SetError(EngineErr::kOutOfMemory, operation);
     sink = output->Memory.get();
   }
+  // The output exists (a file is created or emptied) before the format is
+  // looked at; a format refused takes the output with it.
+  if (format == ifmGIF) return SetError(kErrFormatDisabled, operation);
+  if (format < ifmTIFF || format > ifmJPC) return SetError(EngineErr::kEnumUndefined, operation);
   DOCDRV::IEncoder* encoder = nullptr;
   switch (format) {
     case ifmTIFF: encoder = new (std::nothrow) DOCDRV::CTIFEncoder(*sink); break;
@@ -230,9 +232,12 @@ std::int32_t CPDF::AddImage(std::int32_t filter, std::int32_t flags, TPDFImage* 
   if (buffer->BitsPerPixel() > 1 &&
       (f == DOCDRV::cfCCITT3 || f == DOCDRV::cfCCITT4 || f == DOCDRV::cfFlateBW))
     f = format == ifmTIFF ? DOCDRV::cfLZW : DOCDRV::cfFlate;
-  encoder.SetDPI(static_cast<std::uint32_t>(image->ResolutionX > 0 ? image->ResolutionX : 72),
-                 static_cast<std::uint32_t>(image->ResolutionY > 0 ? image->ResolutionY : 72));
-  rc = encoder.EncodeImage(*buffer, f, 3, m_JPEGQuality < 0 ? -m_JPEGQuality : m_JPEGQuality);
+  // The record's resolution, cut toward zero; an unknown one (0) stays 0.
+  auto dpi = [](float value) {
+    return value >= 1 && value < 4294967295.0f ? static_cast<std::uint32_t>(value) : 0u;
+  };
+  encoder.SetDPI(dpi(image->ResolutionX), dpi(image->ResolutionY));
+  rc = encoder.EncodeImage(*buffer, f, 3, m_JPEGQuality);
   if (rc < 0) return SetError(rc, operation);
   return 0;
 }

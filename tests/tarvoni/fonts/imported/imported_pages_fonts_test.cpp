@@ -108,12 +108,7 @@ struct TTextDifference {
   const char* Output;
   const char* Reason;
 };
-const std::map<std::string, TTextDifference> kKnownTextDifferences = {
-    {"qpdf-field-types.pdf",
-     {"salad\n", "salad \xCF\x80\xCA\xAC\n",
-      "the form asks viewers to build appearances; drawing the source, poppler leaves out the two characters "
-      "Helvetica lacks, which the output's field draws in a fallback font that /DA names"}},
-};
+const std::map<std::string, TTextDifference> kKnownTextDifferences = {};
 
 // Every qpdf-clean file of the corpus, imported whole, keeps its fonts as
 // pdffonts lists them and its text as pdftotext extracts it.

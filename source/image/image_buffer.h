@@ -162,8 +162,10 @@ class CImageBuffer {
   std::int32_t ConvertToTarget(int target, std::uint32_t c1, std::uint32_t c0,
                                std::uint32_t alignBits, bool forced);
   std::int32_t ExpandToWide(std::uint16_t outBpp, std::uint32_t alignBits, bool cmykOut);
+  // graySource: 8-bit gray pixels resampled to gray; the model is not
+  // looked at. Otherwise the model is the caller's and is checked.
   std::int32_t ResampleWide(std::uint32_t newWidth, std::uint32_t newHeight, std::uint8_t alignBits,
-                            std::int32_t outputModel);
+                            std::int32_t outputModel, bool graySource = false);
   std::int32_t ResampleGray(std::uint32_t newWidth, std::uint32_t newHeight,
                             std::uint8_t alignBits);
 };

@@ -129,13 +129,12 @@ std::int32_t CImageBuffer::Resample(std::uint32_t newWidth, std::uint32_t newHei
 
 std::int32_t CImageBuffer::ResampleGray(std::uint32_t newWidth, std::uint32_t newHeight,
                                         std::uint8_t alignBits) {
-  return ResampleWide(newWidth, newHeight, alignBits, -1);
+  return ResampleWide(newWidth, newHeight, alignBits, 2, true);
 }
 
 std::int32_t CImageBuffer::ResampleWide(std::uint32_t newWidth, std::uint32_t newHeight,
-                                        std::uint8_t alignBits, std::int32_t model) {
+                                        std::uint8_t alignBits, std::int32_t model, bool graySource) {
   const std::uint16_t bpp = BitsPerPixel();
-  const bool graySource = model == -1;
   if (!graySource && (model < 0 || model > 2)) return ImgErr::ColorSpaceRead;
   const std::uint32_t srcW = Rows.Width;
   const std::uint32_t srcH = static_cast<std::uint32_t>(Rows.Height);

@@ -1,5 +1,6 @@
 #include <openjpeg.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -51,7 +52,7 @@ void IgnoreCodecMessage(const char*, void*) {}
 using RowFn = const std::uint8_t* (*)(const void*, std::uint32_t);
 
 std::int32_t Encode(IByteSink& out, std::uint32_t width, std::uint32_t height, std::uint32_t components,
-                    std::uint32_t precision, std::int32_t level, const int* order, RowFn rowAt,
+                    std::uint32_t precision, std::int32_t level, std::int32_t rate, const int* order, RowFn rowAt,
                     const void* ctx) {
   if (!width || !height) return ImgErr::PixelFormatNotSupported;
   opj_image_cmptparm_t params[4];
@@ -84,12 +85,13 @@ std::int32_t Encode(IByteSink& out, std::uint32_t width, std::uint32_t height, s
   opj_cparameters_t cp;
   opj_set_default_encoder_parameters(&cp);
   cp.tcp_numlayers = 1;
-  // No size target. The rate argument counts the coded size in whole
-  // fractions of the raw sample bytes: 1 and above would only cap the
-  // stream at the raw size, which costs small images visible precision
-  // (their headers eat into it) and incompressible ones their lossless
-  // coding; 0 or less would leave no bytes for the picture at all.
-  cp.tcp_rates[0] = 0;
+  // The rate is the coded size as a multiple of the raw sample bytes: 1
+  // caps the stream at the raw size, larger rates leave more room than any
+  // coding needs. The codec counts the other way round (raw size over coded
+  // size) and reads a ratio of 1 or less as no target, so the cap at the
+  // raw size is asked for as the smallest ratio above 1. A rate of 0 or
+  // less would leave no bytes for the picture at all: no target then.
+  cp.tcp_rates[0] = rate == 1 ? std::nextafter(1.0f, 2.0f) : 0.0f;
   cp.cp_disto_alloc = 1;
   cp.irreversible = level == 3 && precision > 1 ? 1 : 0;
   cp.tcp_mct = components == 3 ? 1 : 0;
@@ -130,7 +132,7 @@ std::int32_t Encode(IByteSink& out, std::uint32_t width, std::uint32_t height, s
 } // namespace
 
 std::int32_t CJP2Encoder::EncodeImage(CImageBuffer& buffer, std::int32_t, std::int32_t level,
-                                      std::int32_t) {
+                                      std::int32_t rate) {
   static const int kOrder[4] = {0, 1, 2, 3};
   std::uint32_t components, precision = 8;
   switch (buffer.BitsPerPixel()) {
@@ -150,7 +152,7 @@ std::int32_t CJP2Encoder::EncodeImage(CImageBuffer& buffer, std::int32_t, std::i
     default: return ImgErr::PixelFormatNotSupported;
   }
   return Encode(*OutputStream, buffer.Width(), static_cast<std::uint32_t>(buffer.Height()), components,
-                precision, level, kOrder,
+                precision, level, rate, kOrder,
                 [](const void* c, std::uint32_t r) -> const std::uint8_t* {
                   return static_cast<const CImageBuffer*>(c)->Row(static_cast<std::int32_t>(r));
                 },
@@ -158,7 +160,7 @@ std::int32_t CJP2Encoder::EncodeImage(CImageBuffer& buffer, std::int32_t, std::i
 }
 
 std::int32_t CJP2Encoder::EncodeRows(const TRasterRows& rows, std::int32_t pixelFormat, std::int32_t,
-                                     std::int32_t level, std::int32_t) {
+                                     std::int32_t level, std::int32_t rate) {
   static const int kOrder[4] = {0, 1, 2, 3};
   static const int kBGR[3] = {2, 1, 0};
   std::uint32_t components, precision = 8;
@@ -172,7 +174,7 @@ std::int32_t CJP2Encoder::EncodeRows(const TRasterRows& rows, std::int32_t pixel
     case pxfCMYK: components = 4; break;
     default: return ImgErr::PixelFormatNotSupported;
   }
-  return Encode(*OutputStream, rows.Width, rows.Height, components, precision, level, order,
+  return Encode(*OutputStream, rows.Width, rows.Height, components, precision, level, rate, order,
                 [](const void* c, std::uint32_t r) -> const std::uint8_t* {
                   return static_cast<const TRasterRows*>(c)->Rows[r];
                 },

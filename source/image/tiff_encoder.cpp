@@ -49,11 +49,9 @@ void SetCommonFields(TIFF* tif, std::uint32_t width, std::uint32_t height, std::
   TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
   TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_UINT);
   TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, height);
-  // The library's version text is several lines; its first names it.
+  // The software that wrote the file: the library's whole version text.
   const char* version = TIFFGetVersion();
-  const char* eol = version ? std::strchr(version, '\n') : nullptr;
-  std::string software = version ? (eol ? std::string(version, eol) : std::string(version)) : "";
-  if (!software.empty()) TIFFSetField(tif, TIFFTAG_SOFTWARE, software.c_str());
+  if (version && *version) TIFFSetField(tif, TIFFTAG_SOFTWARE, version);
   TIFFSetField(tif, TIFFTAG_XRESOLUTION, static_cast<float>(resX));
   TIFFSetField(tif, TIFFTAG_YRESOLUTION, static_cast<float>(resY));
 }

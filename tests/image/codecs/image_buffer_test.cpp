@@ -251,6 +251,15 @@ TEST(ImageBuffer, ResampleWeightsAndModels) {
   CImageBuffer badModel;
   Make(badModel, {1, 2, 3}, 1, 1, 3, 24);
   EXPECT_EQ(badModel.Resample(2, 2, 8, 7), ImgErr::ColorSpaceRead);
+  // Every model outside 0 to 2 is refused and leaves the pixels as they were.
+  for (const std::int32_t model : {-1, -2, 3}) {
+    CImageBuffer rgb;
+    Make(rgb, {1, 2, 3, 4, 5, 6}, 2, 1, 6, 24);
+    EXPECT_EQ(rgb.Resample(4, 4, 8, model), ImgErr::ColorSpaceRead) << model;
+    EXPECT_EQ(rgb.BitsPerPixel(), 24) << model;
+    EXPECT_EQ(rgb.Rows.Width, 2u) << model;
+    EXPECT_EQ(Rows(rgb, 6)[4], 5) << model;
+  }
 }
 
 TEST(ImageBuffer, QuantizeMapsColoursToNearbyPaletteEntries) {

@@ -192,6 +192,29 @@ TEST(Jp2Encoder, LosslessCodeStreamsReadBackExactlyHereAndInOpenJPEG) {
   }
 }
 
+// A rate of 1 caps the coded stream at the raw size of the samples; a
+// larger rate leaves room for the whole lossless coding.
+TEST(Jp2Encoder, RateOfOneCapsTheStreamAtTheRawSize) {
+  const std::uint32_t w = 32, h = 32;
+  Raster r = MakeRaster(w, h, w * 3);
+  std::uint32_t seed = 12345;
+  for (std::uint8_t& b : r.data) {
+    seed = seed * 1103515245u + 12345u;
+    b = static_cast<std::uint8_t>(seed >> 16);
+  }
+  auto coded = [&](std::int32_t rate) {
+    CMemorySink out;
+    CJP2Encoder enc(out);
+    EXPECT_EQ(enc.EncodeRows(r.View(), pxfRGB, cfJP2K, 1, rate), 0);
+    return Sink(out).size();
+  };
+  const std::size_t raw = static_cast<std::size_t>(w) * h * 3;
+  const std::size_t capped = coded(1), free = coded(50);
+  EXPECT_LE(capped, raw);
+  EXPECT_GT(free, capped);
+  EXPECT_EQ(coded(0), free);  // no bytes would be no picture: no target
+}
+
 TEST(Jp2Encoder, MaximumLevelCodesIrreversiblyWithSmallLoss) {
   const std::uint32_t w = 64, h = 48;
   Raster r = MakeRaster(w, h, w * 3);

@@ -133,6 +133,11 @@ TEST(TiffEncoder, CompressionTagAndJpegQuality) {
     std::uint16_t compression = 0;
     EXPECT_EQ(TIFFGetField(tif, TIFFTAG_COMPRESSION, &compression), 1);
     EXPECT_EQ(compression, c.compression);
+    // The software that wrote the file is named by the library's whole
+    // version text.
+    char* software = nullptr;
+    ASSERT_EQ(TIFFGetField(tif, TIFFTAG_SOFTWARE, &software), 1);
+    EXPECT_STREQ(software, TIFFGetVersion());
     TIFFClose(tif);
   }
   const Bytes lowest = encode(cfJPEG, 1);

@@ -22,9 +22,6 @@ namespace {
 const char kCFFSourceFile[] = "source/font/drv_cff";
 
 constexpr int kMaxDictOperands = 97;
-// FDSelect names a glyph's font dict in one byte: font dicts past the
-// 256th can serve no glyph and are not read.
-constexpr std::uint32_t kMaxFDs = 256;
 
 // A CFF real operand: nibbles of digits, '.', 'E', 'E-', '-' up to 0xF.
 // Returns the position after it; throws when it runs past the end.
@@ -583,8 +580,8 @@ void CCFF::ReadFDArray() {
   // has no font dict to draw with.
   if (m_Top.FDArray == 0) Throw(E_ERR_READING_FONT);
   ReadIndex(m_Position + m_Top.FDArray, fdArray, true, nullptr);
-  m_FDs.resize(std::min(fdArray.Count(), kMaxFDs));
-  for (std::uint32_t i = 0; i < m_FDs.size(); ++i) {
+  m_FDs.resize(fdArray.Count());
+  for (std::uint32_t i = 0; i < fdArray.Count(); ++i) {
     const std::uint8_t *s, *e;
     ElementRange(fdArray, i, s, e);
     ReadFontDict(s, e, m_FDs[i]);

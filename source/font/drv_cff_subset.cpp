@@ -137,6 +137,12 @@ void PutReal(Bytes& b, double v) {
 } // namespace
 
 std::int32_t CCFF::GetSubsetIndex(std::uint16_t glyph) const noexcept {
+  // A font of one glyph has it at subset index 0 once it is there.
+  if (m_GlyphCount == 1 && m_Subset.size() == 1) return 0;
+  if (IsCIDKeyed()) {
+    if (glyph >= m_CIDToGlyph.size()) return E_CFF_MISSING_GLYPH;
+    glyph = m_CIDToGlyph[glyph];
+  }
   return glyph < m_SubsetOfGlyph.size() ? m_SubsetOfGlyph[glyph] : -1;
 }
 

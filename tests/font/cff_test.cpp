@@ -748,8 +748,33 @@ TEST(CFFReader, CollectionNamedByAnEmptyStringIsRefused) {
   }
 }
 
+// The subset index of a CID-keyed font is asked by CID; a CID past the
+// font's CIDs is a missing glyph. A font of one glyph has it at index 0.
+TEST(CFFSubset, SubsetIndexOfACIDAndOfTheOneGlyph) {
+  TinyCFF cid;
+  cid.cid = true;
+  cid.sids = {1, 2, 3, 4, 10};  // CIDs: the bound is 11
+  cid.fdSelect = {0, 0, 0, 0, 0, 0};
+  CFontStream s;
+  std::unique_ptr<CCFF> cff;
+  ASSERT_EQ(ReadTiny(cid.Build(), s, cff), 0);
+  std::uint16_t v = 10;
+  cff->AddGlyph(v, 0, false);
+  EXPECT_EQ(cff->GetSubsetIndex(10), v);
+  EXPECT_EQ(cff->GetSubsetIndex(3), -1);
+  EXPECT_EQ(cff->GetSubsetIndex(40), E_CFF_MISSING_GLYPH);
+  TinyCFF one;  // .notdef alone
+  CFontStream s1;
+  std::unique_ptr<CCFF> single;
+  ASSERT_EQ(ReadTiny(one.Build(), s1, single), 0);
+  ASSERT_EQ(single->GlyphCount(), 1);
+  std::uint16_t g = 0;
+  single->AddGlyph(g, 0, false);
+  EXPECT_EQ(single->GetSubsetIndex(5), 0);
+}
+
 // A CID-keyed program may list more font dicts than FDSelect can name; it
-// reads, and its glyphs use the font dicts they name.
+// reads whole, and its glyphs use the font dicts they name.
 TEST(CFFReader, MoreThan256FontDictsRead) {
   TinyCFF f;
   f.cid = true;
@@ -759,6 +784,7 @@ TEST(CFFReader, MoreThan256FontDictsRead) {
   CFontStream s;
   std::unique_ptr<CCFF> cff;
   ASSERT_EQ(ReadTiny(f.Build(), s, cff), 0);
+  EXPECT_EQ(cff->FDCount(), 257u);
   EXPECT_EQ(cff->GetFDIndex(2), 2);
 }
 

@@ -176,8 +176,7 @@ TEST(OpenTypeDocument, CFFFontsWriteTextThatComesBack) {
     std::string ros;
     fields >> glyphs >> ros;
     EXPECT_EQ(glyphs, font->CFFProgram()->SubsetGlyphs().size()) << out;
-    // A name-keyed program stays name-keyed, also inside a CID font.
-    EXPECT_EQ(ros, font->CFFProgram()->IsCIDKeyed() ? "True" : "False") << out;
+    EXPECT_EQ(ros, font->IsCIDFont() ? "True" : "False") << out;
   }
 }
 

@@ -22,7 +22,6 @@ namespace {
 const char kCFFSourceFile[] = "source/font/drv_cff";
 
 constexpr int kMaxDictOperands = 97;
-constexpr std::uint32_t kMaxFDs = 256;  // FDSelect holds one byte per glyph
 
 // A CFF real operand: nibbles of digits, '.', 'E', 'E-', '-' up to 0xF.
 // Returns the position after it; throws when it runs past the end.
@@ -172,21 +171,34 @@ void CCFF::ReadIndex(std::uint32_t pos, TCFFIndex& index, bool required, std::ui
   for (std::uint32_t i = 0; i <= count; ++i) {
     std::uint32_t v = 0;
     for (std::uint8_t k = 0; k < offSize; ++k) v = v << 8 | *p++;
-    // Offsets count from 1 and never go back: an offset below the one
-    // before it would give an element that ends before it starts.
-    if (v < previous) Throw(E_ERR_READING_FONT);
-    index.Offsets[i] = previous = v;
+    // An offset of 0 marks an element with no data: it is skipped, and the
+    // element before it ends at the next offset that is not 0. The others
+    // count from 1 and never go back: an offset below the one before it
+    // would give an element that ends before it starts.
+    if (v != 0 && v < previous) Throw(E_ERR_READING_FONT);
+    index.Offsets[i] = v;
+    if (v != 0) previous = v;
   }
   index.DataPos = static_cast<std::uint32_t>(offsetsPos + static_cast<std::uint64_t>(count + 1) * offSize);
-  Need(index.DataPos, index.Offsets[count] - 1);
-  if (endPos) *endPos = index.DataPos + index.Offsets[count] - 1;
+  // The INDEX ends with its last offset that is not 0.
+  Need(index.DataPos, previous - 1);
+  if (endPos) *endPos = index.DataPos + previous - 1;
 }
 
 void CCFF::ElementRange(const TCFFIndex& index, std::uint32_t element, const std::uint8_t*& start,
                         const std::uint8_t*& end) const {
   if (element >= index.Count()) Throw(E_ERR_READING_FONT);
-  start = m_Data + index.DataPos + index.Offsets[element] - 1;
-  end = m_Data + index.DataPos + index.Offsets[element + 1] - 1;
+  const std::uint32_t first = index.Offsets[element];
+  std::uint32_t last = first;
+  for (std::uint32_t i = element + 1; first != 0 && i <= index.Count(); ++i)
+    if (index.Offsets[i] != 0) {
+      last = index.Offsets[i];
+      break;
+    }
+  // An element at offset 0, or one no later offset ends, holds no data.
+  if (first == 0) last = 1;
+  start = m_Data + index.DataPos + (first == 0 ? 1 : first) - 1;
+  end = m_Data + index.DataPos + last - 1;
 }
 
 void CCFF::ParseDict(const std::uint8_t* p, const std::uint8_t* end, std::vector<TCFFDictEntry>& entries) {
@@ -430,8 +442,19 @@ std::int32_t CCFF::ReadROS(TCFFROS& ros, bool& found) noexcept {
     }
     if (count != 3 || e - p < 2 || p[0] != 12 || p[1] != 30) return 0;
     if (values[0] < 0 || values[0] > 0xFFFF || values[1] < 0 || values[1] > 0xFFFF) return E_ERR_READING_FONT;
-    ros.Registry = GetString(static_cast<std::uint16_t>(values[0]));
-    ros.Ordering = GetString(static_cast<std::uint16_t>(values[1]));
+    // The collection's names come straight from the String INDEX: an empty
+    // or missing element names no collection.
+    auto name = [&](std::int32_t sid) -> std::string {
+      if (static_cast<std::uint32_t>(sid) < kStandardStringCount) return StandardString(static_cast<std::uint32_t>(sid));
+      const std::uint32_t i = static_cast<std::uint32_t>(sid) - kStandardStringCount;
+      if (i >= m_Strings.Count()) Throw(E_ERR_READING_FONT);
+      const std::uint8_t *from, *to;
+      ElementRange(m_Strings, i, from, to);
+      if (from == to) Throw(E_ERR_READING_FONT);
+      return std::string(reinterpret_cast<const char*>(from), static_cast<std::size_t>(to - from));
+    };
+    ros.Registry = name(values[0]);
+    ros.Ordering = name(values[1]);
     ros.Supplement = values[2];
     std::uint32_t state = 0xFFFFFFFFu;
     DOCDRV::CRC32Str(state, 2, ros.Registry.c_str());
@@ -557,7 +580,6 @@ void CCFF::ReadFDArray() {
   // has no font dict to draw with.
   if (m_Top.FDArray == 0) Throw(E_ERR_READING_FONT);
   ReadIndex(m_Position + m_Top.FDArray, fdArray, true, nullptr);
-  if (fdArray.Count() > kMaxFDs) Throw(E_ERR_READING_FONT);
   m_FDs.resize(fdArray.Count());
   for (std::uint32_t i = 0; i < fdArray.Count(); ++i) {
     const std::uint8_t *s, *e;
@@ -661,26 +683,35 @@ std::int32_t CCFF::LoadGlyphOutline(std::uint16_t glyph, IGlyphOutlineSink& sink
   const TCFFFontDict& dict = FontDictOf(glyph);
   const std::uint8_t *s, *e;
   ElementRange(m_CharStrings, glyph, s, e);
-  const std::uint16_t units = UnitsPerEmOf(dict);
-  if (units == m_UnitsPerEm) return Interpreter(dict).BuildOutline(s, e, dict, sink);
-  // A font dict of other units per em than the font's: its outline and
-  // advance are brought to the font's units.
-  struct ScaledSink : IGlyphOutlineSink {
+  // The font matrix the glyph is drawn with: its font dict's, or the top
+  // DICT's when the font dict's is the identity. Its linear part places
+  // every point (a matrix may stretch, slant or turn the glyph); its
+  // translation moves the outline. Both are per 1000 units of the em, so the
+  // result is brought to the font's units per em.
+  const TCFFFontDict& scaling = &dict != &m_Top && dict.IsIdentityMatrix() ? m_Top : dict;
+  if (scaling.IsIdentityMatrix() && UnitsPerEmOf(dict) == m_UnitsPerEm)
+    return Interpreter(dict).BuildOutline(s, e, dict, sink);
+  struct TransformedSink : IGlyphOutlineSink {
     IGlyphOutlineSink& To;
-    double Scale;
-    ScaledSink(IGlyphOutlineSink& to, double scale) : To(to), Scale(scale) {}
-    void MoveTo(double x, double y) override { To.MoveTo(x * Scale, y * Scale); }
-    void LineTo(double x, double y) override { To.LineTo(x * Scale, y * Scale); }
+    double M[6];
+    TransformedSink(IGlyphOutlineSink& to, const std::int64_t* matrix1000, double toFontUnits) : To(to) {
+      for (int i = 0; i < 6; ++i) M[i] = static_cast<double>(matrix1000[i]) / 65536.0 * toFontUnits;
+    }
+    double X(double x, double y) const { return M[0] * x + M[2] * y + M[4]; }
+    double Y(double x, double y) const { return M[1] * x + M[3] * y + M[5]; }
+    void MoveTo(double x, double y) override { To.MoveTo(X(x, y), Y(x, y)); }
+    void LineTo(double x, double y) override { To.LineTo(X(x, y), Y(x, y)); }
     void QuadTo(double cx, double cy, double x, double y) override {
-      To.QuadTo(cx * Scale, cy * Scale, x * Scale, y * Scale);
+      To.QuadTo(X(cx, cy), Y(cx, cy), X(x, y), Y(x, y));
     }
     void CubicTo(double ax, double ay, double bx, double by, double x, double y) override {
-      To.CubicTo(ax * Scale, ay * Scale, bx * Scale, by * Scale, x * Scale, y * Scale);
+      To.CubicTo(X(ax, ay), Y(ax, ay), X(bx, by), Y(bx, by), X(x, y), Y(x, y));
     }
     void Close() override { To.Close(); }
-  } scaled(sink, static_cast<double>(m_UnitsPerEm) / units);
-  const std::int32_t advance = Interpreter(dict).BuildOutline(s, e, dict, scaled);
-  return static_cast<std::int32_t>(std::lround(advance * scaled.Scale));
+  } transformed(sink, scaling.Matrix1000, static_cast<double>(m_UnitsPerEm) / 1000.0);
+  const std::int32_t advance = Interpreter(dict).BuildOutline(s, e, dict, transformed);
+  // The advance is a width along the baseline: only the units change.
+  return static_cast<std::int32_t>(std::lround(advance * static_cast<double>(m_UnitsPerEm) / UnitsPerEmOf(dict)));
 }
 
 std::string CCFF::GetString(std::uint16_t sid) const {

@@ -181,7 +181,9 @@ class CCFF : public IRasterFont, public ICFFProgram {
   const TCFFFontDict& TopDict() const noexcept { return m_Top; }
   std::uint32_t FDCount() const noexcept { return static_cast<std::uint32_t>(m_FDs.size()); }
 
-  // Subset: position of a source glyph in the subset, -1 when absent.
+  // Subset: position of a source glyph in the subset (of a CID-keyed
+  // font, of the glyph of a CID), -1 when absent; a CID past the font's
+  // CIDs gives the missing-glyph code. A font of one glyph has it at 0.
   // ClearSubset starts the subset afresh (a font that takes over another
   // font's glyph numbering drops what loading put in).
   void ClearSubset() noexcept;

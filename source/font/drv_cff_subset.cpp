@@ -92,10 +92,6 @@ void WriteIndex(CFontOutput& out, const std::vector<const Bytes*>& items) {
     if (!b->empty()) out.Write(b->data(), static_cast<std::uint32_t>(b->size()));
 }
 
-bool IsSIDOperator(std::uint16_t op) {
-  return op <= 4 || op == 256 + 0 || op == 256 + 21 || op == 256 + 38;
-}
-
 // The string ID a string operator names. A value that is no string ID (a
 // fraction, a negative number, one beyond 16 bits) is damage: the entry is
 // left out of the subset rather than written with a made-up string.
@@ -104,24 +100,24 @@ bool StringIDOperand(const TCFFDictEntry& e, std::uint16_t& sid) {
   return v == std::floor(v) && DOCDRV::ToIntegerChecked(v, sid);
 }
 
-// Operators the writer sets itself, or leaves out of a subset.
-bool IsDroppedTopOperator(std::uint16_t op) {
-  switch (op) {
-    // UniqueID, XUID and UIDBase name the complete font to the caches of
-    // PostScript interpreters: a subset under the same identity could be
-    // drawn with the glyphs of the whole font or of another subset.
-    case 13: case 14: case 256 + 35:
-    case 15: case 16: case 17: case 18:            // offsets
-    case 256 + 30: case 256 + 34:                  // ROS and CIDCount: set for the subset
-    case 256 + 36: case 256 + 37:
-      return true;
-    default:
-      return false;
-  }
+// The value of a DICT entry as read (the last one when an operator is
+// given twice); null when the DICT has none.
+const TCFFDictEntry* LastEntry(const TCFFFontDict& d, std::uint16_t op, std::size_t* index = nullptr) {
+  for (std::size_t k = d.Entries.size(); k-- > 0;)
+    if (d.Entries[k].Op == op && !d.Entries[k].Values.empty()) {
+      if (index) *index = k;
+      return &d.Entries[k];
+    }
+  return nullptr;
 }
 
-// CIDFontVersion, CIDFontRevision, CIDFontType: kept when not 0.
-bool IsCIDFontNumber(std::uint16_t op) { return op == 256 + 31 || op == 256 + 32 || op == 256 + 33; }
+// The integer part of a DICT number, within the range a DICT integer holds.
+std::int32_t IntegerPart(double v) {
+  if (!(v == v)) return 0;
+  if (v >= 2147483647.0) return 2147483647;
+  if (v <= -2147483647.0) return -2147483647;
+  return static_cast<std::int32_t>(std::trunc(v));
+}
 
 // A real DICT operand: the value with nine decimals, its digits packed in
 // nibbles (0xA the point, 0xE the minus sign, 0xF the end).
@@ -140,6 +136,12 @@ void PutReal(Bytes& b, double v) {
 } // namespace
 
 std::int32_t CCFF::GetSubsetIndex(std::uint16_t glyph) const noexcept {
+  // A font of one glyph has it at subset index 0 once it is there.
+  if (m_GlyphCount == 1 && m_Subset.size() == 1) return 0;
+  if (IsCIDKeyed()) {
+    if (glyph >= m_CIDToGlyph.size()) return E_CFF_MISSING_GLYPH;
+    glyph = m_CIDToGlyph[glyph];
+  }
   return glyph < m_SubsetOfGlyph.size() ? m_SubsetOfGlyph[glyph] : -1;
 }
 
@@ -223,6 +225,14 @@ void CCFF::WriteSubset(const char* fontName, bool cidOutput, std::uint8_t flags)
   if (!m_Output) Throw(DOCDRV::E_UNKNOWN_ERROR);
   const bool cidSource = IsCIDKeyed();
   if (cidSource && !cidOutput) Throw(DOCDRV::E_UNKNOWN_ERROR);
+  // Written for CID use, also a name-keyed source becomes a CID-keyed
+  // program (CID = subset index): written name-keyed, its charset would
+  // name the glyphs with unrelated standard names (space, exclam, ...),
+  // which every reader of glyph names takes for the wrong characters.
+  const bool cidLayout = cidOutput;
+  // A name-keyed source written CID-keyed draws with its matrix from its
+  // one font dict.
+  const bool moveMatrix = cidLayout && !cidSource && !m_Top.IsIdentityMatrix();
   const bool keepCodes = (flags & 2) != 0;
   if (m_Subset.empty()) {
     std::uint16_t notdef = 0;
@@ -259,23 +269,23 @@ void CCFF::WriteSubset(const char* fontName, bool cidOutput, std::uint8_t flags)
     return to;
   };
   std::vector<std::uint16_t> glyphSIDs(n, 0);
-  if (!cidOutput)
+  if (!cidLayout)
     for (std::uint32_t i = 1; i < n; ++i) glyphSIDs[i] = remap(m_Subset[order[i]].SID);
-  // A CID-keyed output names its collection Adobe-Identity-0.
+  // A CID-keyed subset names its collection Adobe-Identity-0.
   std::uint16_t registrySID = 0xFFFF, orderingSID = 0xFFFF;
-  if (cidOutput) {
+  if (cidLayout) {
     registrySID = addString("Adobe");
     orderingSID = addString("Identity");
   }
   // String operators in the order their strings are numbered.
   static const std::uint16_t kStringOps[] = {256 + 0, 0, 1, 2, 3, 4, 256 + 21, 256 + 38};
   auto remapDict = [&](const TCFFFontDict& d, std::map<std::size_t, std::uint16_t>& sids) {
-    for (std::uint16_t op : kStringOps)
-      for (std::size_t k = 0; k < d.Entries.size(); ++k) {
-        const TCFFDictEntry& e = d.Entries[k];
-        std::uint16_t sid = 0;
-        if (e.Op == op && !e.Values.empty() && StringIDOperand(e, sid)) sids[k] = remap(sid);
-      }
+    for (std::uint16_t op : kStringOps) {
+      std::size_t k = 0;
+      std::uint16_t sid = 0;
+      if (const TCFFDictEntry* e = LastEntry(d, op, &k))
+        if (StringIDOperand(*e, sid)) sids[k] = remap(sid);
+    }
   };
 
   // Used font dicts in FD order, each with the glyphs that use it.
@@ -309,54 +319,8 @@ void CCFF::WriteSubset(const char* fontName, bool cidOutput, std::uint8_t flags)
     }
     for (std::uint32_t i = 0; i < n; ++i) fdOfGlyph[i] = static_cast<std::uint8_t>(outIndex[m_Subset[order[i]].FD]);
     for (FDOut& fd : fds) remapDict(*fd.Source, fd.SIDs);
-  } else if (cidOutput) {
+  } else if (cidLayout) {
     fds.push_back(FDOut{&m_Top, {}, {}, privateBody(m_Top)});
-  }
-  // A font dict body: its entries but the offsets and those the writer
-  // sets, strings renumbered, an identity matrix left out.
-  auto dictBody = [&](const TCFFFontDict& d, const std::map<std::size_t, std::uint16_t>& sids, Bytes& b,
-                      bool withMatrix) {
-    for (std::size_t k = 0; k < d.Entries.size(); ++k) {
-      const TCFFDictEntry& e = d.Entries[k];
-      if (e.Op == 18 || IsDroppedTopOperator(e.Op)) continue;
-      if (e.Op == 256 + 7) {
-        if (!withMatrix || d.IsIdentityMatrix()) continue;
-        if (d.MatrixRescaled) {
-          for (int i = 0; i < 6; ++i) PutReal(b, d.FontMatrix[i]);
-          PutOp(b, e.Op);
-          continue;
-        }
-      }
-      if (IsCIDFontNumber(e.Op) && (!cidSource || e.Values.empty() || e.Values.back() == 0)) continue;
-      if (IsSIDOperator(e.Op) && !e.Values.empty()) {
-        auto it = sids.find(k);
-        if (it == sids.end()) continue;
-        PutInt(b, it->second);
-        PutOp(b, e.Op);
-      } else {
-        PutRaw(b, e);
-      }
-    }
-  };
-  // A name-keyed source written CID-keyed draws with its matrix from its
-  // one font dict.
-  const bool moveMatrix = cidOutput && !cidSource && !m_Top.IsIdentityMatrix();
-  for (FDOut& fd : fds) {
-    if (fd.Source == &m_Top) {
-      // The top DICT's own matrix, exactly as read unless it was rescaled.
-      if (moveMatrix) {
-        auto kept = std::find_if(m_Top.Entries.rbegin(), m_Top.Entries.rend(),
-                                 [](const TCFFDictEntry& e) { return e.Op == 256 + 7; });
-        if (kept != m_Top.Entries.rend() && !m_Top.MatrixRescaled) {
-          PutRaw(fd.Body, *kept);
-        } else {
-          for (int i = 0; i < 6; ++i) PutReal(fd.Body, m_Top.FontMatrix[i]);
-          PutOp(fd.Body, 256 + 7);
-        }
-      }
-    } else {
-      dictBody(*fd.Source, fd.SIDs, fd.Body, true);
-    }
   }
 
   // Charset, encoding, FDSelect.
@@ -414,7 +378,7 @@ void CCFF::WriteSubset(const char* fontName, bool cidOutput, std::uint8_t flags)
       }
     }
   }
-  if (cidOutput) {
+  if (cidLayout) {
     // Runs of consecutive glyphs of each font dict: a single font dict
     // used in few runs is written as ranges, else one byte per glyph.
     std::uint32_t runs = 0;
@@ -431,30 +395,89 @@ void CCFF::WriteSubset(const char* fontName, bool cidOutput, std::uint8_t flags)
       fdSelect.insert(fdSelect.end(), fdOfGlyph.begin(), fdOfGlyph.end());
     }
   }
-  const Bytes topPrivate = cidOutput ? Bytes() : privateBody(m_Top);
+  const Bytes topPrivate = cidLayout ? Bytes() : privateBody(m_Top);
+  // The CIDs written are never past the count given.
+  const std::uint32_t cidCount = std::max(cidBound ? cidBound : n, keepCodes ? cidBound : n);
+
+  // A font dict body: the entries a subset carries, in a fixed order, each
+  // only when it says more than its default; strings renumbered, numbers
+  // as read. Offsets and the Private entry are added by the layout below.
+  auto dictBody = [&](const TCFFFontDict& dict, const std::map<std::size_t, std::uint16_t>& sids, Bytes& b,
+                      bool top) {
+    auto putString = [&](std::uint16_t op) {
+      std::size_t k = 0;
+      if (!LastEntry(dict, op, &k)) return;
+      auto it = sids.find(k);
+      if (it == sids.end()) return;  // no string ID: damage, left out
+      PutInt(b, it->second);
+      PutOp(b, op);
+    };
+    auto putNumber = [&](std::uint16_t op, double unless) {
+      const TCFFDictEntry* e = LastEntry(dict, op);
+      if (e && e->Values.back() != unless) PutRaw(b, *e);
+    };
+    auto putInt = [&](std::uint16_t op, std::int32_t v, std::int32_t unless) {
+      if (v == unless) return;
+      PutInt(b, v);
+      PutOp(b, op);
+    };
+    if (top && cidLayout) {
+      PutInt(b, registrySID);
+      PutInt(b, orderingSID);
+      PutInt(b, 0);
+      PutOp(b, 256 + 30);
+    }
+    for (std::uint16_t op : {0, 1, 2, 3, 4}) putString(op);
+    if (const TCFFDictEntry* box = LastEntry(dict, 5)) {
+      if (box->Values.size() >= 4) {
+        const double* v = box->Values.data() + box->Values.size() - 4;
+        if (v[0] != v[2]) {
+          for (int i = 0; i < 4; ++i) PutInt(b, IntegerPart(v[i]));
+          PutOp(b, 5);
+        }
+      }
+    }
+    // UniqueID, XUID and UIDBase are left out: they name the complete font
+    // to the caches of PostScript interpreters, and a subset under the same
+    // identity could be drawn with the glyphs of the whole font or of
+    // another subset.
+    putString(256 + 0);
+    if (const TCFFDictEntry* fixed = LastEntry(dict, 256 + 1))
+      if (fixed->Values.back() != 0) putInt(256 + 1, 1, 0);
+    if (LastEntry(dict, 256 + 2)) putInt(256 + 2, dict.ItalicAngle, 0);
+    if (LastEntry(dict, 256 + 3)) putInt(256 + 3, dict.UnderlinePosition, -100);
+    if (LastEntry(dict, 256 + 4)) putInt(256 + 4, dict.UnderlineThickness, 50);
+    putNumber(256 + 5, 0);
+    putInt(256 + 6, dict.CharstringType, 2);
+    if (top && moveMatrix) {
+      // The top matrix [1 0 0 1 0 0] leaves the scaling to the font dict.
+      for (int k = 0; k < 6; ++k) PutInt(b, k == 0 || k == 3 ? 1 : 0);
+      PutOp(b, 256 + 7);
+    } else if (!dict.IsIdentityMatrix()) {
+      for (int i = 0; i < 6; ++i) PutReal(b, static_cast<double>(dict.Matrix1000[i]) / 1000.0 / 65536.0);
+      PutOp(b, 256 + 7);
+    }
+    putNumber(256 + 8, 0);
+    putString(256 + 21);
+    if (cidSource)
+      for (std::uint16_t op : {256 + 31, 256 + 32, 256 + 33}) putNumber(op, 0);
+    if (top && cidLayout) putInt(256 + 34, static_cast<std::int32_t>(cidCount), 8720);
+    putString(256 + 38);
+  };
+  for (FDOut& fd : fds) {
+    if (fd.Source != &m_Top) {
+      dictBody(*fd.Source, fd.SIDs, fd.Body, false);
+    } else if (moveMatrix) {
+      // The one font dict of a name-keyed source: its matrix.
+      for (int i = 0; i < 6; ++i) PutReal(fd.Body, static_cast<double>(m_Top.Matrix1000[i]) / 1000.0 / 65536.0);
+      PutOp(fd.Body, 256 + 7);
+    }
+  }
 
   // Top DICT without its offsets.
   Bytes top;
-  if (cidOutput) {
-    PutInt(top, registrySID);
-    PutInt(top, orderingSID);
-    PutInt(top, 0);
-    PutOp(top, 256 + 30);
-  }
-  dictBody(m_Top, topSIDs, top, !moveMatrix);
-  if (moveMatrix) {
-    // The top matrix [1 0 0 1 0 0] leaves the scaling to the font dict.
-    for (int k = 0; k < 6; ++k) PutInt(top, k == 0 || k == 3 ? 1 : 0);
-    PutOp(top, 256 + 7);
-  }
-  if (cidOutput) {
-    // The CIDs written are never past the count given.
-    const std::uint32_t cidCount = std::max(cidBound ? cidBound : n, keepCodes ? cidBound : n);
-    PutInt(top, static_cast<std::int32_t>(cidCount));
-    PutOp(top, 256 + 34);
-  } else {
-    PutInt(top, static_cast<std::int32_t>(topPrivate.size()));
-  }
+  dictBody(m_Top, topSIDs, top, true);
+  if (!cidLayout) PutInt(top, static_cast<std::int32_t>(topPrivate.size()));
   // Name and String INDEX contents.
   std::string name = fontName && *fontName ? fontName : m_FontName;
   if (name.empty()) name = "Subset";
@@ -487,13 +510,13 @@ void CCFF::WriteSubset(const char* fontName, bool cidOutput, std::uint8_t flags)
     if (pass == 16) Throw(DOCDRV::E_UNKNOWN_ERROR);
     // The DICTs with the offsets of the previous pass.
     topFinal = top;
-    if (!cidOutput) {
+    if (!cidLayout) {
       PutInt(topFinal, static_cast<std::int32_t>(privatePos));
       PutOp(topFinal, 18);
     }
     PutInt(topFinal, static_cast<std::int32_t>(charsetPos));
     PutOp(topFinal, 15);
-    if (cidOutput) {
+    if (cidLayout) {
       PutInt(topFinal, static_cast<std::int32_t>(encodingPos));
       PutOp(topFinal, 256 + 37);
       PutInt(topFinal, static_cast<std::int32_t>(fdArrayPos));
@@ -517,13 +540,13 @@ void CCFF::WriteSubset(const char* fontName, bool cidOutput, std::uint8_t flags)
     std::uint64_t at = 4 + IndexSize(nameItems) + IndexSize(topItems) + IndexSize(stringItems) + 2;
     const std::uint64_t newCharset = at;
     at += charset.size();
-    const std::uint64_t newEncoding = cidOutput || !encoding.empty() ? at : 0;
-    at += cidOutput ? fdSelect.size() : encoding.size();
+    const std::uint64_t newEncoding = cidLayout || !encoding.empty() ? at : 0;
+    at += cidLayout ? fdSelect.size() : encoding.size();
     const std::uint64_t newCharStrings = at;
     at += IndexSize(programItems);
     std::uint64_t newFDArray = 0, newPrivate = 0;
     std::vector<std::uint64_t> newFDPrivate(fds.size(), 0);
-    if (cidOutput) {
+    if (cidLayout) {
       newFDArray = at;
       at += IndexSize(fdItems);
       for (std::size_t i = 0; i < fds.size(); ++i) {
@@ -560,10 +583,10 @@ void CCFF::WriteSubset(const char* fontName, bool cidOutput, std::uint8_t flags)
   out.WriteU16BE(0);  // no global subroutines
   if (out.Size() != charsetPos) Throw(DOCDRV::E_UNKNOWN_ERROR);
   out.Write(charset.data(), static_cast<std::uint32_t>(charset.size()));
-  const Bytes& afterCharset = cidOutput ? fdSelect : encoding;
+  const Bytes& afterCharset = cidLayout ? fdSelect : encoding;
   if (!afterCharset.empty()) out.Write(afterCharset.data(), static_cast<std::uint32_t>(afterCharset.size()));
   WriteIndex(out, programItems);
-  if (cidOutput) {
+  if (cidLayout) {
     WriteIndex(out, fdItems);
     for (const FDOut& fd : fds)
       if (!fd.Private.empty()) out.Write(fd.Private.data(), static_cast<std::uint32_t>(fd.Private.size()));

@@ -459,6 +459,8 @@ struct TinyCFF {
   bool noFDSelect = false;              // FDSelect operand 0
   std::vector<std::string> fdDicts = {std::string()};
   std::vector<std::string> globalSubrs;
+  std::vector<std::uint8_t> stringIndex;  // the String INDEX as given, when not empty
+  std::uint32_t ros[3] = {0, 0, 0};       // CID-keyed: Registry and Ordering SIDs, Supplement
 
   static void Int(std::vector<std::uint8_t>& d, std::uint32_t v) {
     d.insert(d.end(), {29, static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16),
@@ -481,7 +483,7 @@ struct TinyCFF {
                        std::uint32_t fdSel, std::uint32_t ownEncoding) {
       std::vector<std::uint8_t> d;
       if (cid) {
-        for (int i = 0; i < 3; ++i) Int(d, 0);
+        for (std::uint32_t v : ros) Int(d, v);
         d.insert(d.end(), {12, 30});
       }
       d.insert(d.end(), topPrefix.begin(), topPrefix.end());
@@ -505,7 +507,9 @@ struct TinyCFF {
     Index(head, {"X"});
     const std::size_t topAt = head.size();
     Index(head, {topDict(0, 0, 0, 0, 0)});
-    if (stringsOffSize >= 1 && stringsOffSize <= 4) {
+    if (!stringIndex.empty()) {
+      head.insert(head.end(), stringIndex.begin(), stringIndex.end());
+    } else if (stringsOffSize >= 1 && stringsOffSize <= 4) {
       Index(head, strings);
     } else {
       head.insert(head.end(), {static_cast<std::uint8_t>(strings.size() >> 8), static_cast<std::uint8_t>(strings.size()),
@@ -705,6 +709,90 @@ TEST(CFFReader, WidthSearchTestsEveryStackClearingOperator) {
   EXPECT_THROW(cff->LoadGlyphOutline(2, sink), DOCDRV::CDrvException);
 }
 
+// An INDEX offset of 0 marks an element without data: the element before
+// it ends at the next offset that is not 0, and the program reads on.
+TEST(CFFReader, IndexOffsetOfZeroGivesAnEmptyElement) {
+  TinyCFF f;
+  // Three strings: "alpha", then two at offset 0.
+  f.stringIndex = {0, 3, 1, 1, 6, 0, 6, 'a', 'l', 'p', 'h', 'a'};
+  f.sids = {391, 392, 393};
+  CFontStream s;
+  std::unique_ptr<CCFF> cff;
+  ASSERT_EQ(ReadTiny(f.Build(), s, cff), 0);
+  EXPECT_EQ(cff->GlyphName(1), "alpha");
+  EXPECT_EQ(cff->GlyphName(2), "undef1");
+  EXPECT_EQ(cff->GlyphName(3), "undef2");
+  // Offsets that go back are still damage.
+  f.stringIndex = {0, 2, 1, 1, 6, 3, 'a', 'l', 'p', 'h', 'a'};
+  EXPECT_EQ(ReadTiny(f.Build(), s, cff), E_ERR_READING_FONT);
+}
+
+// The quick look at a CID-keyed program's collection takes its names from
+// the String INDEX; an empty name there is damage.
+TEST(CFFReader, CollectionNamedByAnEmptyStringIsRefused) {
+  for (bool empty : {false, true}) {
+    TinyCFF f;
+    f.cid = true;
+    f.ros[0] = 391;
+    f.ros[1] = 392;
+    f.strings = {empty ? "" : "Adobe", "Identity"};
+    f.sids = {1};
+    f.fdSelect = {0, 0};
+    const std::vector<std::uint8_t> bytes = f.Build();
+    CFontStream s;
+    s.AttachBuffer(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+    CCFF cff(&s, nullptr);
+    TCFFROS ros;
+    bool found = false;
+    EXPECT_EQ(cff.ReadROS(ros, found), empty ? E_ERR_READING_FONT : 0) << empty;
+    if (!empty) {
+      EXPECT_TRUE(found);
+      EXPECT_EQ(ros.Registry, "Adobe");
+      EXPECT_EQ(ros.Ordering, "Identity");
+    }
+  }
+}
+
+// The subset index of a CID-keyed font is asked by CID; a CID past the
+// font's CIDs is a missing glyph. A font of one glyph has it at index 0.
+TEST(CFFSubset, SubsetIndexOfACIDAndOfTheOneGlyph) {
+  TinyCFF cid;
+  cid.cid = true;
+  cid.sids = {1, 2, 3, 4, 10};  // CIDs: the bound is 11
+  cid.fdSelect = {0, 0, 0, 0, 0, 0};
+  CFontStream s;
+  std::unique_ptr<CCFF> cff;
+  ASSERT_EQ(ReadTiny(cid.Build(), s, cff), 0);
+  std::uint16_t v = 10;
+  cff->AddGlyph(v, 0, false);
+  EXPECT_EQ(cff->GetSubsetIndex(10), v);
+  EXPECT_EQ(cff->GetSubsetIndex(3), -1);
+  EXPECT_EQ(cff->GetSubsetIndex(40), E_CFF_MISSING_GLYPH);
+  TinyCFF one;  // .notdef alone
+  CFontStream s1;
+  std::unique_ptr<CCFF> single;
+  ASSERT_EQ(ReadTiny(one.Build(), s1, single), 0);
+  ASSERT_EQ(single->GlyphCount(), 1);
+  std::uint16_t g = 0;
+  single->AddGlyph(g, 0, false);
+  EXPECT_EQ(single->GetSubsetIndex(5), 0);
+}
+
+// A CID-keyed program may list more font dicts than FDSelect can name; it
+// reads whole, and its glyphs use the font dicts they name.
+TEST(CFFReader, MoreThan256FontDictsRead) {
+  TinyCFF f;
+  f.cid = true;
+  f.sids = {1, 2};
+  f.fdDicts.assign(257, std::string());
+  f.fdSelect = {0, 1, 2};
+  CFontStream s;
+  std::unique_ptr<CCFF> cff;
+  ASSERT_EQ(ReadTiny(f.Build(), s, cff), 0);
+  EXPECT_EQ(cff->FDCount(), 257u);
+  EXPECT_EQ(cff->GetFDIndex(2), 2);
+}
+
 // A real DICT operand from its text.
 std::vector<std::uint8_t> RealOperand(const std::string& text) {
   std::vector<std::uint8_t> nibbles;
@@ -767,6 +855,40 @@ TEST(CFFReader, UnitsPerEmFollowEachFontMatrix) {
   std::uint16_t v = 2;
   cff->AddGlyph(v, 0, false);
   EXPECT_EQ(cff->SubsetWidth(v), 500);
+}
+
+// A glyph is drawn through the whole font matrix: a matrix that stretches,
+// slants or moves the glyph does so in the outline, in the font's units.
+TEST(CFFReader, OutlinesFollowTheFontMatrix) {
+  // Width 1000 units, then a vertical line of 100 units at x = 100.
+  const std::string program("\x1c\x03\xe8\xef\x8b\x15\x8b\xef\x05\x0e", 10);
+  const struct {
+    const char* what;
+    std::vector<std::string> matrix;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"twice as tall", {"0.001", "0", "0", "0.002", "0", "0"}, {"M 100.000 0.000", "L 100.000 200.000", "Z"}},
+      {"slanted", {"0.001", "0", "0.0005", "0.001", "0", "0"}, {"M 100.000 0.000", "L 150.000 100.000", "Z"}},
+      {"moved", {"0.001", "0", "0", "0.001", "0.01", "0"}, {"M 110.000 0.000", "L 110.000 100.000", "Z"}},
+      {"2048 units, twice as tall", {"0.00048828125", "0", "0", "0.0009765625", "0", "0"},
+       {"M 100.000 0.000", "L 100.000 200.000", "Z"}},
+  };
+  for (const auto& c : cases) {
+    TinyCFF f;
+    f.sids = {34};
+    f.programs = {std::string(1, '\x0e'), program};
+    for (const std::string& v : c.matrix) {
+      const std::vector<std::uint8_t> real = v == "0" ? std::vector<std::uint8_t>{139} : RealOperand(v);
+      f.topPrefix.insert(f.topPrefix.end(), real.begin(), real.end());
+    }
+    f.topPrefix.insert(f.topPrefix.end(), {12, 7});
+    CFontStream s;
+    std::unique_ptr<CCFF> cff;
+    ASSERT_EQ(ReadTiny(f.Build(), s, cff), 0) << c.what;
+    LineSink sink;
+    EXPECT_EQ(cff->LoadGlyphOutline(1, sink), 1000) << c.what;  // the advance, in the font's units
+    EXPECT_EQ(sink.lines, c.lines) << c.what;
+  }
 }
 
 // An encoding's supplement gives a code the first glyph with the SID named,
@@ -841,9 +963,22 @@ TEST(CFFSubset, WrittenLayoutFollowsTheSubset) {
   large.fdSelect.assign(301, 0);
   std::vector<std::pair<std::uint16_t, std::uint16_t>> all;
   for (std::uint16_t c = 1; c <= 300; ++c) all.push_back({c, 0});
-  // A Top DICT of more than 255 bytes: its INDEX takes two-byte offsets.
-  TinyCFF bigTop = runs;
-  for (int i = 0; i < 60; ++i) bigTop.topPrefix.insert(bigTop.topPrefix.end(), {139, 139, 239, 239, 5});
+  // An entry given many times is written once, its last value.
+  TinyCFF repeated = runs;
+  for (int i = 0; i < 60; ++i) repeated.topPrefix.insert(repeated.topPrefix.end(), {139, 139, 239, 239, 5});
+  // A box of reals is written as the integer parts of its values; a box as
+  // wide as nothing is left out.
+  TinyCFF realBox = runs;
+  for (const char* v : {"10.5", "-20.7", "500.25", "700.75"}) {
+    const std::vector<std::uint8_t> real = RealOperand(v);
+    realBox.topPrefix.insert(realBox.topPrefix.end(), real.begin(), real.end());
+  }
+  realBox.topPrefix.push_back(5);
+  TinyCFF emptyBox = runs;
+  emptyBox.topPrefix = {139, 139, 139, 239, 5};
+  // A matrix's reals carry nine decimals.
+  TinyCFF scaled = runs;
+  scaled.topPrefix = MatrixEntry("0.00048828125");
 
   const std::vector<Case> cases = {
       {"name-keyed: glyphs by string ID, strings in their order, no encoding, no identity matrix", named,
@@ -851,8 +986,15 @@ TEST(CFFSubset, WrittenLayoutFollowsTheSubset) {
        {"glyphs .notdef A C foo.alt bar", "charset 0", "encoding none 0", "strings foo.alt bar V N",
         "top Notice=N version=V", "five-byte offsets 0"}},
       {"consecutive string IDs in ranges", runs, {{1, 65}, {2, 66}, {3, 67}, {4, 68}}, false, 0, {"charset 1"}},
-      {"Top DICT of more than 255 bytes", bigTop, {{1, 65}, {4, 68}}, false, 0,
+      {"an entry given many times", repeated, {{1, 65}, {4, 68}}, false, 0,
        {"glyphs .notdef A yen", "top FontBBox=[0, 0, 100, 100]"}},
+      {"a box of reals", realBox, {{1, 65}}, false, 0, {"top FontBBox=[10, -20, 500, 700]"}},
+      {"a box without width", emptyBox, {{1, 65}}, false, 0, {"\ntop"}},
+      {"a matrix of 2048 units", scaled, {{1, 65}}, false, 0,
+       {"top FontMatrix=[0.000488281, 0.0, 0.0, 0.000488281, 0.0, 0.0]"}},
+      {"name-keyed source used by CID: CID-keyed, CIDs in the order added", runs,
+       {{4, 68}, {1, 65}, {2, 66}}, true, 0,
+       {"glyphs .notdef cid00001 cid00002 cid00003", "charset 1", "top CIDCount=4 ROS=('Adobe', 'Identity', 0)"}},
       {"scattered string IDs one by one", scattered, {{1, 65}, {2, 66}, {3, 67}}, false, 0, {"charset 0"}},
       {"own encoding, codes not kept", encoded, {{1, 65}, {2, 66}, {3, 67}}, false, 0, {"encoding 1 1 1 0"}},
       {"own encoding, codes kept", encoded, {{3, 67}, {1, 65}, {2, 66}}, false, 2,
@@ -896,6 +1038,44 @@ TEST(CFFSubset, WrittenLayoutFollowsTheSubset) {
 } // namespace
 
 namespace {
+
+// The Top DICT of a subset lists its entries in one fixed order, whatever
+// the order of the source, and leaves out values that say no more than
+// their defaults.
+TEST(CFFSubset, TopDictEntriesInTheirFixedOrder) {
+  TinyCFF f;
+  f.strings = {"C", "N", "V", "W"};
+  f.sids = {34};
+  f.topPrefix = {28, 0x01, 0x87, 12, 0,           // Copyright "C"
+                 139 + 60, 12, 4,                  // UnderlineThickness 60
+                 139, 139, 239, 239, 5,            // FontBBox
+                 28, 0x01, 0x88, 1,                // Notice "N"
+                 28, 0x01, 0x89, 0,                // version "V"
+                 139 - 12, 12, 2,                  // ItalicAngle -12
+                 139 + 1, 12, 1,                   // isFixedPitch
+                 139 - 100, 12, 3,                 // UnderlinePosition -100 (its default)
+                 28, 0x01, 0x8A, 4};               // Weight "W"
+  CFontStream s;
+  std::unique_ptr<CCFF> cff;
+  ASSERT_EQ(ReadTiny(f.Build(), s, cff), 0);
+  CFontOutput output;
+  cff->SetOutput(&output);
+  std::uint16_t v = 1;
+  cff->AddGlyph(v, 65, false);
+  cff->WriteSubset("Tiny", false, 0);
+  CFontStream again;
+  again.AttachBuffer(output.Data(), output.Size());
+  CCFF copy(&again, nullptr);
+  ASSERT_NO_THROW(copy.ReadFont());
+  std::vector<std::uint16_t> ops;
+  for (const TCFFDictEntry& e : copy.TopDict().Entries)
+    if (e.Op < 15 || e.Op > 18) ops.push_back(e.Op);
+  EXPECT_EQ(ops, (std::vector<std::uint16_t>{0, 1, 4, 5, 256 + 0, 256 + 1, 256 + 2, 256 + 4}));
+  EXPECT_EQ(copy.GetString(391), "C");  // strings numbered in the same order
+  EXPECT_EQ(copy.GetString(392), "V");
+  EXPECT_EQ(copy.TopDict().ItalicAngle, -12);
+  EXPECT_EQ(copy.TopDict().UnderlineThickness, 60);
+}
 
 // An accented character (endchar with base and accent codes) draws both
 // glyphs and takes them into a name-keyed subset.

@@ -1,5 +1,8 @@
 #include "tarvoni/api/pdf_flat_rasterizers.h"
 
+#include <new>
+
+#include "foundation/drv_exception.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/pdf_messages.h"
 #include "tarvoni/document/engine_errors.h"
@@ -41,10 +44,17 @@ std::int32_t AttachImageBuffer(RasterizerHandle rasterizer, unsigned char* const
   return code == 0 ? 1 : 0;
 }
 
-std::int32_t ResizeBitmap(RasterizerHandle rasterizer, std::uintptr_t, std::int32_t, std::int32_t) {
+// The device context names no drawing surface here: the rasterizer draws
+// into memory, which is made anew at the new size.
+std::int32_t ResizeBitmap(RasterizerHandle rasterizer, std::uintptr_t, std::int32_t width, std::int32_t height) {
   if (!rasterizer) return 0;
-  rasterizer->LogMessage("This function is supported on Windows only!");
-  return 0;
+  try {
+    return ResizeOwnedOutput(*rasterizer, width, height) == 0 ? 1 : 0;
+  } catch (const DOCDRV::CDrvException&) {
+    return 0;
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
 }
 
 void Redraw(RasterizerHandle, std::uintptr_t, std::int32_t, std::int32_t) {}

@@ -81,7 +81,7 @@ struct TPDFFontInfo {
   float Descent;
   const std::uint16_t* Encoding; // 256 values
   std::int32_t FirstChar, Flags;
-  float FontBBox[4]; // Left, Top, Right, Bottom
+  float FontBBox[4]; // Left, Bottom, Right, Top
   const std::uint8_t* FontBuffer;
   std::uint32_t FontBufSize;
   const char* FontFamilyA;

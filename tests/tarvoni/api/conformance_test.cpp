@@ -321,6 +321,12 @@ TEST(CheckConformance, ProhibitedActionsOfBookmarksAndLinksGo) {
     const std::int32_t launch = pdf.CreateLaunchActionExA("calc.exe", false);
     ASSERT_EQ(pdf.AddActionToObj(Tarvoni::otBookmarkObj, Tarvoni::oeOnMouseUp, go, chained), 0);
     ASSERT_EQ(pdf.AddActionToObj(Tarvoni::otBookmarkObj, Tarvoni::oeOnMouseUp, launch, chained), 0);
+    // A go-to into an embedded file: PDF/A-1 has no such action, the later parts do.
+    const std::int32_t embedded = pdf.AddBookmarkA("Embedded", -1, 1, false);
+    ASSERT_GE(embedded, 0);
+    const std::int32_t goToE = pdf.CreateGoToEActionA(4, nullptr, 0, nullptr, nullptr, 1, false);  // to the parent
+    ASSERT_GE(goToE, 0) << pdf.GetErrorMessage();
+    ASSERT_EQ(pdf.AddActionToObj(Tarvoni::otBookmarkObj, Tarvoni::oeOnMouseUp, goToE, embedded), 0);
   };
   {
     // The checker sees every one of them in the file written without conversion.
@@ -346,7 +352,9 @@ TEST(CheckConformance, ProhibitedActionsOfBookmarksAndLinksGo) {
     const std::string text = QdfOf(path);
     EXPECT_EQ(text.find("/JavaScript"), std::string::npos) << part;
     EXPECT_EQ(text.find("/Launch"), std::string::npos) << part;
+    EXPECT_EQ(text.find("/GoToE") == std::string::npos, part == 1) << part;
     EXPECT_NE(text.find("(Script)"), std::string::npos) << part;
+    EXPECT_NE(text.find("(Embedded)"), std::string::npos) << part;
     EXPECT_NE(text.find("/Subtype /Link"), std::string::npos) << part;
   }
   Tarvoni::CPDF refused;

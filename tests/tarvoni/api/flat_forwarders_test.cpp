@@ -126,14 +126,30 @@ TEST_F(FlatForwardersDocument, GlyphTestsMeasureTheirTextAsTheExFormsAreTold) {
   EXPECT_EQ(TestGlyphsW(pdf, font, wide), TestGlyphsExW(pdf, font, wide, 2));
 }
 
-TEST_F(FlatForwardersDocument, FontSearchOrderFromFourValuesKeepsEachInItsByte) {
-  SetFontSearchOrderEx(pdf, 2, 0, 1, 0x103);  // the last one wider than a byte
-  std::int32_t order[4] = {};
-  GetFontSearchOrder(pdf, order);
-  EXPECT_EQ(order[0], 2);
-  EXPECT_EQ(order[1], 0);
-  EXPECT_EQ(order[2], 1);
-  EXPECT_EQ(order[3], 3);
+TEST_F(FlatForwardersDocument, FontSearchOrderShiftsEachValueIntoPlaceAndOrsThemTogether) {
+  struct Case {
+    std::int32_t values[4];
+    std::int32_t expected[4];
+  };
+  // A value wider than a byte reaches into the bytes above its own; -1 sets every byte it reaches.
+  const Case cases[] = {
+      {{2, 0, 1, 3}, {2, 0, 1, 3}},
+      {{0, 0x102, 1, 3}, {1, 2, 1, 3}},
+      {{0, 2, 1, -1}, {255, 255, 255, 255}},
+      {{2, 0, 1, 0x103}, {2, 0, 2 - 1, 3}},
+  };
+  for (const Case& c : cases) {
+    SetFontSearchOrderEx(pdf, c.values[0], c.values[1], c.values[2], c.values[3]);
+    std::int32_t ex[4] = {};
+    GetFontSearchOrder(pdf, ex);
+    pdf->SetFontSearchOrder(c.values);
+    std::int32_t array[4] = {};
+    GetFontSearchOrder(pdf, array);
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(ex[i], c.expected[i]) << "four values, byte " << i << " of case " << c.values[1];
+      EXPECT_EQ(array[i], c.expected[i]) << "array, byte " << i << " of case " << c.values[1];
+    }
+  }
 }
 
 } // namespace

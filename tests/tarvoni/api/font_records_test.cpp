@@ -26,6 +26,17 @@ namespace font_records_test {
 
 namespace {
 
+// A zero-terminated UTF-16 text, and an 8-bit one widened.
+std::u16string Units(const void* text) {
+  const auto* p = static_cast<const char16_t*>(text);
+  return p ? std::u16string(p) : std::u16string();
+}
+std::u16string Widened(const char* text) {
+  std::u16string out;
+  for (const char* p = text; p && *p; ++p) out.push_back(static_cast<unsigned char>(*p));
+  return out;
+}
+
 using namespace Tarvoni;
 constexpr std::int32_t cp1252 = 2;
 
@@ -132,6 +143,9 @@ TEST_F(FontRecords, FlatEntriesOnAFontObject) {
   TPDFFontObj obj{};
   EXPECT_EQ(GetFontObj(f, &obj), 1);
   EXPECT_EQ(obj.WidthsCount, 256);
+  // A font without a descriptor gives its family name as UTF-16.
+  EXPECT_EQ(obj.FontFamilyUni, 1);
+  EXPECT_EQ(Units(obj.FontFamily), u"Helvetica");
   EXPECT_EQ(GetFontObj(f, nullptr), 0);
 }
 
@@ -309,23 +323,26 @@ TEST_F(ImportedFontRecords, StandardFontWithoutDescriptorHasTheBuiltInMetrics) {
     EXPECT_EQ(gotObj.Descent, wantObj.Descent);
     EXPECT_EQ(gotObj.ItalicAngle, wantObj.ItalicAngle);
     EXPECT_EQ(gotObj.Flags, wantObj.Flags);
+    // Without a descriptor the family name is UTF-16.
     ASSERT_NE(gotObj.FontFamily, nullptr);
-    EXPECT_EQ(gotObj.FontFamilyUni, 0);
-    EXPECT_STREQ(static_cast<const char*>(gotObj.FontFamily), static_cast<const char*>(wantObj.FontFamily));
+    EXPECT_EQ(gotObj.FontFamilyUni, 1);
+    EXPECT_EQ(wantObj.FontFamilyUni, 1);
+    EXPECT_EQ(Units(gotObj.FontFamily), Units(wantObj.FontFamily));
+    EXPECT_EQ(Units(gotObj.FontFamily), Widened(got.FontFamilyA));
   }
 }
 
-// The record holds a font's box top-down (left, top, right, bottom), taken
-// from the descriptor, the built-in metrics of a standard font an imported
-// dictionary names, or a new font's own metrics.
-TEST_F(ImportedFontRecords, FontBoxIsHeldTopDown) {
+// The record holds a font's box as the font does (left, bottom, right,
+// top), taken from the descriptor, the built-in metrics of a standard font
+// an imported dictionary names, or a new font's own metrics.
+TEST_F(ImportedFontRecords, FontBoxIsHeldAsTheFontHoldsIt) {
   using Box = std::vector<float>;
   CPDFStdFont helvetica(0, nullptr);
   ASSERT_EQ(helvetica.LoadStdMetrics(slmPageFont, 4, 0, cp1252), 0);
   TPDFFontInfo r{};
   r.StructSize = sizeof(r);
   ASSERT_EQ(GetFontInfo(static_cast<const DRV_FONT::IFont*>(&helvetica), &r), 1);
-  EXPECT_EQ(Box(r.FontBBox, r.FontBBox + 4), (Box{-166, 931, 1000, -225})) << "new Helvetica";
+  EXPECT_EQ(Box(r.FontBBox, r.FontBBox + 4), (Box{-166, -225, 1000, 931})) << "new Helvetica";
 
   const struct {
     const char* name;
@@ -333,13 +350,13 @@ TEST_F(ImportedFontRecords, FontBoxIsHeldTopDown) {
     std::vector<std::string> more;
     Box box;
   } cases[] = {
-      {"imported Helvetica", "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>", {}, {-166, 931, 1000, -225}},
+      {"imported Helvetica", "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>", {}, {-166, -225, 1000, 931}},
       {"descriptor",
        "<< /Type /Font /Subtype /TrueType /BaseFont /Test /FirstChar 65 /LastChar 66 /Widths [600 600] "
        "/FontDescriptor 5 0 R >>",
        {"<< /Type /FontDescriptor /FontName /Test /Flags 32 /FontBBox [-200 -300 1000 900] /ItalicAngle 0 "
         "/Ascent 900 /Descent -300 /CapHeight 700 /StemV 80 >>"},
-       {-200, 900, 1000, -300}},
+       {-200, -300, 1000, 900}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -351,6 +368,37 @@ TEST_F(ImportedFontRecords, FontBoxIsHeldTopDown) {
     ASSERT_EQ(GetFontInfo(font, &info), 1);
     EXPECT_EQ(Box(info.FontBBox, info.FontBBox + 4), c.box);
   }
+}
+
+// The texts and names of a font descriptor reach the record: the character
+// set, the family, the stretch, the language and the Panose classification.
+TEST_F(ImportedFontRecords, DescriptorTextsReachTheRecord) {
+  Open(PageWithFont("<< /Type /Font /Subtype /TrueType /BaseFont /Test /FirstChar 65 /LastChar 66 /Widths [600 600] "
+                    "/FontDescriptor 5 0 R >>",
+                    {"<< /Type /FontDescriptor /FontName /Test /Flags 32 /FontBBox [0 -200 1000 800] /ItalicAngle 0 "
+                     "/Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 /CharSet (/A/B) /FontFamily (Foo Family) "
+                     "/FontStretch /Condensed /Lang /de /Style << /Panose <0102030405060708090A0B0C> >> >>"}));
+  DRV_FONT::IFont* font = PageFont();
+  ASSERT_NE(font, nullptr);
+  TPDFFontInfo info{};
+  info.StructSize = sizeof(info);
+  ASSERT_EQ(GetFontInfo(font, &info), 1);
+  ASSERT_NE(info.CharSet, nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(info.CharSet), info.CharSetSize), "/A/B");
+  const std::string family = info.FontFamilyA ? info.FontFamilyA : "";
+  const std::u16string familyW = info.FontFamilyW ? Units(info.FontFamilyW) : std::u16string();
+  EXPECT_TRUE(family == "Foo Family" || familyW == u"Foo Family") << family;
+  ASSERT_NE(info.FontStretch, nullptr);
+  EXPECT_STREQ(info.FontStretch, "Condensed");
+  ASSERT_NE(info.Lang, nullptr);
+  EXPECT_STREQ(info.Lang, "de");
+  ASSERT_NE(info.Panose, nullptr);
+  EXPECT_EQ(std::vector<std::uint8_t>(info.Panose, info.Panose + 12),
+            (std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+  TPDFFontObj obj{};
+  ASSERT_EQ(GetFontObj(font, &obj), 1);
+  ASSERT_NE(obj.FontFamily, nullptr);
+  EXPECT_EQ(obj.FontFamilyUni ? Units(obj.FontFamily) : Widened(static_cast<const char*>(obj.FontFamily)), u"Foo Family");
 }
 
 // The character collection of a CID font's /CIDSystemInfo; none without one.

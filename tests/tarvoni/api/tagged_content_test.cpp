@@ -144,6 +144,29 @@ TEST_F(Tagged, TemplatesCountTheirOwnMarkedContent) {
   EXPECT_NE(tree.find("Added later"), std::string::npos) << tree;
 }
 
+// A template that ends with a tag still open is refused as a page is: the
+// tag is reported (fatal, the document ends) rather than closed behind the
+// caller's back, which would leave its element without the rest of its
+// content.
+TEST_F(Tagged, TemplateEndedWithATagOpenIsReported) {
+  std::vector<std::string> reported;
+  pdf.SetOnErrorProc(&reported, [](const void* data, std::int32_t, const char* message, std::int32_t) -> std::int32_t {
+    static_cast<std::vector<std::string>*>(const_cast<void*>(data))->push_back(message);
+    return 0;
+  });
+  Begin("tagged_template_open_tag.pdf");
+  ASSERT_EQ(pdf.CreateStructureTree(), 0);
+  Page();
+  ASSERT_GE(pdf.BeginTemplate(200, 100), 0);
+  ASSERT_GE(pdf.SetFontA("Helvetica", 0, 12, false, cp1252), 0);
+  ASSERT_EQ(pdf.OpenTagA(Tarvoni::btFigure, nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(pdf.WriteTextA(10, 50, "In a template"), 0);
+  EXPECT_EQ(U(pdf.EndTemplate()), 0xDFFFFE87u);
+  EXPECT_EQ(reported, std::vector<std::string>{
+                          "EndTemplate: Open tag found! All tags must be closed before closing a page or template!"});
+  EXPECT_EQ(pdf.HaveOpenDoc(), 0);
+}
+
 // The structure tree walked by pikepdf (struct_annots.py): one line per
 // annotation with the type of the element holding it, then the faults.
 std::string AnnotsInTree(const std::string& path) {

@@ -23,6 +23,7 @@
 #include "tarvoni/api/pdf_flat.h"
 #include "tarvoni/api/pdf_flat_rasterizers.h"
 #include "tarvoni/api/pdf_render_types.h"
+#include "tarvoni/render/renderer.h"
 
 namespace render_rasterizer_test {
 
@@ -280,8 +281,6 @@ TEST(CreateRasterizer, RefusesMissingMemoryShortRowsAndUnknownFormats) {
   ASSERT_NE(own, nullptr);
   Tarvoni::TRasterImageRecord o = Options(0);
   EXPECT_EQ(Tarvoni::RenderPage(doc.pdf, Tarvoni::GetPageObject(doc.pdf, 1), own, &o), 1);
-  EXPECT_EQ(Tarvoni::ResizeBitmap(own, 1, 10, 10), 0);
-  EXPECT_TRUE(ErrLogHas(doc.pdf, "supported on Windows only"));
   // Null pages, rasterizers and records.
   EXPECT_EQ(Tarvoni::RenderPage(doc.pdf, nullptr, own, &o), 0);
   EXPECT_EQ(Tarvoni::RenderPage(doc.pdf, Tarvoni::GetPageObject(doc.pdf, 1), nullptr, &o), 0);
@@ -682,19 +681,32 @@ TEST(RenderPage, ImageCoveragePacesHostUpdatesUnlessADeviceContextIsGiven) {
   }
 }
 
-// Warnings of a rasterizer name the rasterizer as their source.
-TEST(ResizeBitmap, TheWarningNamesTheRasterizerAsItsSource) {
+// A rasterizer gets a new output of the size asked, of its own, in its pixel
+// format, whether it drew into the caller's memory or its own; sizes that
+// make no picture are refused and leave the output as it was.
+TEST(ResizeBitmap, GivesTheRasterizerAnOutputOfTheNewSize) {
   Doc doc;
-  ASSERT_EQ(Tarvoni::CreateNewPDFA(doc.pdf, nullptr), 1);
-  std::vector<std::uint8_t> mem(64 * 192);
-  Tarvoni::RasterizerHandle ras = Tarvoni::CreateRasterizer(doc.pdf, nullptr, mem.data(), 64, 64, 192, pxfRGB);
-  ASSERT_NE(ras, nullptr);
-  EXPECT_EQ(Tarvoni::ResizeBitmap(ras, 1, 10, 10), 0);
-  Tarvoni::DeleteRasterizer(&ras);
-  const DOCDRV::CErrLog& log = static_cast<Tarvoni::CPDF*>(doc.pdf)->ErrLog();
-  ASSERT_EQ(log.Count(), 1);
-  EXPECT_STREQ(log.Entry(0)->Message, "This function is supported on Windows only!");
-  EXPECT_STREQ(log.Entry(0)->SrcFile, "source/quelmir/qlm_rasterizer");
+  MakePage(doc, TmpPath("rasterizer_resize.pdf"));
+  std::vector<std::uint8_t> mem(20 * 40 * 3);
+  Tarvoni::RasterizerHandle caller = Tarvoni::CreateRasterizer(doc.pdf, nullptr, mem.data(), 20, 40, 60, pxfRGB);
+  Tarvoni::RasterizerHandle own = Tarvoni::CreateRasterizerEx(doc.pdf, 1, 64, 64, pxfGray);
+  for (Tarvoni::RasterizerHandle ras : {caller, own}) {
+    ASSERT_NE(ras, nullptr);
+    const struct {
+      std::int32_t width, height, result;
+      std::uint32_t outWidth, outHeight;
+    } cases[] = {{30, 30, 1, 30, 30}, {0, 30, 0, 30, 30}, {30, -1, 0, 30, 30}, {70000, 5, 0, 30, 30}, {7, 300, 1, 7, 300}};
+    for (const auto& c : cases) {
+      EXPECT_EQ(Tarvoni::ResizeBitmap(ras, 0, c.width, c.height), c.result) << c.width << "x" << c.height;
+      EXPECT_EQ(ras->Output().Width(), c.outWidth);
+      EXPECT_EQ(ras->Output().RowCount(), c.outHeight);
+    }
+    // The new output takes a page.
+    Tarvoni::TRasterImageRecord o = Options(0);
+    EXPECT_EQ(Tarvoni::RenderPage(doc.pdf, Tarvoni::GetPageObject(doc.pdf, 1), ras, &o), 1);
+    Tarvoni::DeleteRasterizer(&ras);
+  }
+  EXPECT_EQ(Tarvoni::ResizeBitmap(nullptr, 0, 30, 30), 0);
 }
 
 } // namespace render_rasterizer_test

@@ -364,8 +364,9 @@ std::int32_t NotePage(const void* data, std::int32_t page) {
   return log->stopAt && page >= log->stopAt ? 1 : 0;
 }
 
-// Every page written reports itself (type 1, pages written); a caller that
-// answers "stop" gets the pages before it, in the TIFF file or the folder.
+// Every page written reports itself; the multi-page TIFF file announces its
+// pages first (type 1, pages written), a folder of files does not. A caller
+// that answers "stop" gets the pages before it, in the file or the folder.
 TEST(RenderPDFFile, ReportsItsPagesAndStopsWhenAsked) {
   Tarvoni::IPDF* pdf = Tarvoni::NewPDF();
   ASSERT_EQ(Tarvoni::CreateNewPDFA(pdf, TmpPath("render_progress.pdf").c_str()), 1);
@@ -379,12 +380,18 @@ TEST(RenderPDFFile, ReportsItsPagesAndStopsWhenAsked) {
     ProgressLog all, stopped;
     stopped.stopAt = 2;
     pdf->SetProgressProc(&all, NoteInit, NotePage);
+    const std::vector<std::string> announced =
+        target == tif ? std::vector<std::string>{"init 1 3"} : std::vector<std::string>{};
+    auto expected = [&](std::vector<std::string> pages) {
+      pages.insert(pages.begin(), announced.begin(), announced.end());
+      return pages;
+    };
     ASSERT_EQ(pdf->RenderPDFFileA(target.c_str(), 36, 0, 1, 0, 0), 0);
-    EXPECT_EQ(all.calls, (std::vector<std::string>{"init 1 3", "page 1", "page 2", "page 3"}));
+    EXPECT_EQ(all.calls, expected({"page 1", "page 2", "page 3"}));
     test_tools::RunTool("rm -f '" + dir + "'/*");
     pdf->SetProgressProc(&stopped, NoteInit, NotePage);
     ASSERT_EQ(pdf->RenderPDFFileA(target.c_str(), 36, 0, 1, 0, 0), 0);
-    EXPECT_EQ(stopped.calls, (std::vector<std::string>{"init 1 3", "page 1", "page 2"}));
+    EXPECT_EQ(stopped.calls, expected({"page 1", "page 2"}));
     if (target == tif) {
       const std::string info = test_tools::RunTool("tiffinfo '" + tif + "'");
       std::size_t images = 0;

@@ -367,7 +367,7 @@ HostObject FontInfoRecordToHost(const TPDFFontInfo* r) {
   i->Encoding = Block(r->Encoding, 256 * sizeof(std::uint16_t));
   i->FirstChar = std::uint32_t(r->FirstChar);
   i->Flags = std::uint32_t(r->Flags);
-  i->FontBBox = MakeHostRect3(r->FontBBox);
+  i->FontBBox = RectToHost(r->FontBBox);  // the engine record: left, bottom, right, top
   i->FontBuffer = Block(r->FontBuffer, r->FontBufSize);
   i->FontBufSize = r->FontBufSize;
   i->FontFamily = WideOrLatin1(r->FontFamilyW, r->FontFamilyA);

@@ -230,17 +230,16 @@ void CPDF::SetFontSearchOrder(const std::int32_t* order) {
     m_FontSearchOrder = kDefaultFontSearchOrder;
     return;
   }
-  m_FontSearchOrder = 0;
-  for (int i = 0; i < 4; ++i)
-    m_FontSearchOrder |= (static_cast<std::uint32_t>(order[i]) & 0xFF) << (24 - 8 * i);
+  // Each value is shifted into its byte and the four are ORed together: a
+  // value wider than a byte reaches into the bytes above its own.
+  m_FontSearchOrder = (static_cast<std::uint32_t>(order[0]) << 24) | (static_cast<std::uint32_t>(order[1]) << 16) |
+                      (static_cast<std::uint32_t>(order[2]) << 8) | static_cast<std::uint32_t>(order[3]);
 }
 
-// Each kind keeps its own byte of the order word, as with the four-element
-// form: a value wider than a byte never spills into its neighbours.
 void CPDF::SetFontSearchOrderEx(std::int32_t order1, std::int32_t order2, std::int32_t order3,
                                 std::int32_t order4) {
-  const std::int32_t order[4] = {order1, order2, order3, order4};
-  SetFontSearchOrder(order);
+  m_FontSearchOrder = (static_cast<std::uint32_t>(order1) << 24) | (static_cast<std::uint32_t>(order2) << 16) |
+                      ((static_cast<std::uint32_t>(order3) & 0xFFFFFF) << 8) | static_cast<std::uint32_t>(order4);
 }
 
 const std::uint32_t* CPDF::UTF16ToUTF32Ex(const std::uint16_t* text, std::uint32_t* length) {

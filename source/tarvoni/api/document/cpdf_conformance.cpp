@@ -73,9 +73,13 @@ constexpr std::uint32_t kConversionRunning = 0x00800040;
 using Tarvoni::EngineErr::MadeFatal;
 
 // Action kinds allowed in PDF/A: GoTo, GoToR, SubmitForm, Thread, URI;
-// transitions in PDF/A-1 only.
-bool AllowedActionType(std::int32_t type, std::int32_t level) {
+// transitions in PDF/A-1 only. An embedded go-to action reports the kind
+// of a remote one, but PDF/A-1 knows no embedded go-to (/S/GoToE): there
+// it is prohibited.
+bool AllowedAction(const IAction& action, std::int32_t level) {
+  const std::int32_t type = action.Type;
   if (type == atTransition) return level == ctPDFA_1b_2005;
+  if (level == ctPDFA_1b_2005 && dynamic_cast<const CPDFGoToEAction*>(&action)) return false;
   return type == atGoTo || type == atGoToR || type == atSubmit || type == atThread || type == atURI;
 }
 
@@ -275,14 +279,14 @@ class CConformanceRun {
     if (!m_Doc.Navigation.Outlines) return;
     m_State.ActionsDeleted += m_Doc.Navigation.Outlines->DropActionsIf(
         [](const IAction& action, void* level) {
-          return !AllowedActionType(action.Type, *static_cast<const std::int32_t*>(level));
+          return !AllowedAction(action, *static_cast<const std::int32_t*>(level));
         },
         &m_ActionLevel);
   }
 
   bool ActionsAllowed(const std::vector<IAction*>& actions) const {
     for (const IAction* a : actions)
-      if (!AllowedActionType(a->Type, m_ActionLevel)) return false;
+      if (!AllowedAction(*a, m_ActionLevel)) return false;
     return true;
   }
   bool ActionAllowed(const IAction* action) const {

@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "foundation/drv_compr_stream.h"
@@ -47,14 +50,32 @@ const char* NameText(const std::string& name) {
 
 const char* OrNull(const char* text) { return text && *text ? text : nullptr; }
 
-// Fonts keep their box in PDF order (left, bottom, right, top); the record
-// holds it top-down (left, top, right, bottom), as its readers take it.
+// A family name as UTF-16 text that stays valid as long as the program
+// runs, as the record's other pointers stay valid with the font: one copy
+// per distinct name, made on first use. Null for an empty name.
+const std::uint16_t* LastingUTF16(const DOCDRV::CString& name) {
+  if (name.IsEmpty()) return nullptr;
+  std::vector<std::uint16_t> units(name.Length() + 1u, 0);
+  const std::uint32_t count = name.ToUTF16Buffer(units.data(), name.Length());
+  std::u16string text(units.begin(), units.begin() + count);
+  static std::mutex lock;
+  static std::set<std::u16string> names;
+  std::lock_guard<std::mutex> guard(lock);
+  return reinterpret_cast<const std::uint16_t*>(names.insert(std::move(text)).first->c_str());
+}
+
+const std::uint16_t* LastingUTF16(const char* name) {
+  if (!name || !*name) return nullptr;
+  DOCDRV::CString text;
+  if (text.SetValue(name, static_cast<std::uint32_t>(std::strlen(name)), DOCDRV::CString::kWinAnsi) < 0)
+    throw std::bad_alloc();
+  return LastingUTF16(text);
+}
+
+// The record keeps the box as the font does: left, bottom, right, top.
 template <class T>
-void SetTopDownBox(const T (&box)[4], float (&record)[4]) {
-  record[0] = static_cast<float>(box[0]);
-  record[1] = static_cast<float>(box[3]);
-  record[2] = static_cast<float>(box[2]);
-  record[3] = static_cast<float>(box[1]);
+void SetBox(const T (&box)[4], float (&record)[4]) {
+  for (int i = 0; i < 4; ++i) record[i] = static_cast<float>(box[i]);
 }
 
 // The decoded bytes of a stream a font holds: a stream still encoded is
@@ -150,7 +171,7 @@ void FillFontInfoFields(DRV_FONT::IFont& font, TPDFFontInfo& r) {
     r.CapHeight = d->CapHeight;
     r.Descent = d->Descent;
     r.Flags = static_cast<std::int32_t>(d->Flags);
-    SetTopDownBox(d->FontBBox, r.FontBBox);
+    SetBox(d->FontBBox, r.FontBBox);
     r.FontWeight = d->FontWeight;
     r.ItalicAngle = d->ItalicAngle;
     r.Leading = d->Leading;
@@ -183,7 +204,7 @@ void FillFontInfoFields(DRV_FONT::IFont& font, TPDFFontInfo& r) {
     r.CapHeight = static_cast<float>(row.CapHeight);
     r.Descent = static_cast<float>(row.Descent);
     r.ItalicAngle = static_cast<float>(row.ItalicAngle);
-    SetTopDownBox(row.FontBBox, r.FontBBox);
+    SetBox(row.FontBBox, r.FontBBox);
     r.Flags = static_cast<std::int32_t>(standard.Flags);
     r.PostScriptNameA = row.FontName;
     r.FontFamilyA = row.Family;
@@ -196,7 +217,7 @@ void FillFontInfoFields(DRV_FONT::IFont& font, TPDFFontInfo& r) {
     r.MisWidth = m.MissingWidth;
     r.ItalicAngle = m.ItalicAngle;
     r.XHeight = m.XHeight;
-    SetTopDownBox(m.FontBBox, r.FontBBox);
+    SetBox(m.FontBBox, r.FontBBox);
     r.Flags = static_cast<std::int32_t>(standard.Flags);
     r.PostScriptNameA = OrNull(font.GetPostScriptName());
     SetText(font.Name(), r.FontFamilyA, r.FontFamilyW);
@@ -245,9 +266,9 @@ void FillFontObjFields(DRV_FONT::IFont& font, TPDFFontObj& r) {
     r.Descent = static_cast<float>(row.Descent);
     r.Flags = static_cast<std::int32_t>(standard.Flags);
     r.ItalicAngle = static_cast<float>(row.ItalicAngle);
-    // An 8-bit family name: the flag says so (see below).
-    r.FontFamily = row.Family;
-    r.FontFamilyUni = 0;
+    // Without a descriptor the family name is given as UTF-16.
+    r.FontFamily = LastingUTF16(row.Family);
+    r.FontFamilyUni = r.FontFamily ? 1 : 0;
   } else {
     const DRV_FONT::TFontObjMetrics& m = font.GetMetrics();
     r.Ascent = m.Ascent;
@@ -257,11 +278,10 @@ void FillFontObjFields(DRV_FONT::IFont& font, TPDFFontObj& r) {
     r.Flags = static_cast<std::int32_t>(standard.Flags);
     r.ItalicAngle = m.ItalicAngle;
     r.DefWidth = m.MissingWidth;
-    // The flag says which form the family name has, so that an 8-bit name
-    // is never read as UTF-16.
+    // Without a descriptor the family name is given as UTF-16.
     if (!font.Name().IsEmpty()) {
-      r.FontFamily = font.Name().Data();
-      r.FontFamilyUni = font.Name().IsUnicode() ? 1 : 0;
+      r.FontFamily = font.Name().IsUnicode() ? font.Name().Units() : LastingUTF16(font.Name());
+      r.FontFamilyUni = r.FontFamily ? 1 : 0;
     }
   }
   const TProgram program = ProgramOf(font.GetFontDescriptor());

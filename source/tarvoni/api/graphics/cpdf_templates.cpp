@@ -22,6 +22,7 @@ using Tarvoni::EngineErr::kOpenPath;
 constexpr std::int32_t kNoOpenTemplate = MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 155);
 constexpr std::int32_t kInvalidTemplateIndex = MakeErrCode(DOCDRV::E_VALUE_ERROR, 233);
 constexpr std::int32_t kSameTemplate = MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 372);
+constexpr std::int32_t kOpenTagAtTemplateEnd = MakeErrCode(DOCDRV::E_FATAL_ERROR, 377);  // "Open tag found! ..."
 // A missing bounding box is reported with the font reader's code for a
 // program without one ("Cannot find bounding box in PFB file!"): callers and
 // the error modes know the call by this code and its font-error category.
@@ -228,6 +229,14 @@ std::int32_t CPDF::BeginTemplateEx(const TPDFBoxRect* bbox, const TPDFMatrix* ma
 std::int32_t CPDF::EndTemplate() {
   if (!m_OpenTemplate || m_OpenTemplate->GetTypeCode() != kTemplateTypeCode)
     return SetError(kNoOpenTemplate, "EndTemplate");
+  CPDFTemplate* target = m_OpenTemplate;
+  if (m_Writer.Attached() && m_WriterPage == target && m_Writer.TagLevel() > 0) {
+    // A tag still open would be closed behind the caller's back, leaving its
+    // structure element without the rest of its content: the caller must
+    // close every tag of the template, as of a page.
+    const std::int32_t rc = SetError(kOpenTagAtTemplateEnd, "EndTemplate");
+    if (!DocumentAlive() || m_OpenTemplate != target) return rc;  // the report ended the document
+  }
   const std::int32_t rc = PopTarget("EndTemplate");
   if (rc < 0) return rc;
   // The line and text parameters saved when the template began are back;

@@ -276,9 +276,10 @@ std::int32_t CPDF::RenderPDFFileA(const char* outFile, std::uint32_t resolution,
       if (created < 0) return created;
     }
     // A file or folder of every page reports its pages as it writes them;
-    // the caller may stop after any page (what was written stays).
+    // the caller may stop after any page (what was written stays). Only
+    // the multi-page file announces the count first.
     const bool everyPage = directory || multiTiff;
-    if (everyPage && m_InitProgress) m_InitProgress(m_ProgressData, ptWritePage, pages);
+    if (multiTiff && m_InitProgress) m_InitProgress(m_ProgressData, ptWritePage, pages);
     std::uint32_t lastW = 0, lastH = 0;
     for (std::int32_t i = 0; i < pages; ++i) {
       if (everyPage && m_Progress && m_Progress(m_ProgressData, i + 1) != 0) break;

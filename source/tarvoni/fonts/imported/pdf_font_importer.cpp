@@ -85,6 +85,15 @@ const char* CPDFFontImporter::NameText(CPDFParsedObj* node) {
   return v && v->Type() == potName ? static_cast<CPDFParsedName*>(v)->Text : nullptr;
 }
 
+// A string's bytes as they are (a character set, a Panose classification).
+void CPDFFontImporter::StringBytes(CPDFParsedObj* node, DOCDRV::CString& out) {
+  CPDFParsedObj* v = Resolve(node);
+  if (!v || v->Type() != potString) return;
+  auto* text = static_cast<CPDFParsedString*>(v);
+  if (!text->Data || text->Length == 0) return;
+  if (out.SetValue(text->Data, text->Length, DOCDRV::CString::kRawBytes) < 0) DRV_FONT::Throw(DOCDRV::E_OUT_OF_MEMORY);
+}
+
 bool CPDFFontImporter::Number(CPDFParsedObj* node, float& value) {
   CPDFParsedObj* v = Resolve(node);
   if (!v) return false;
@@ -636,6 +645,16 @@ CPDFFontDescriptor* CPDFFontImporter::ImportFontDescriptor(CPDFParsedObj* node, 
       }
     } else if (KeyIs(e, "/FontName")) {
       if (const char* name = NameText(e)) d->FontName = name;
+    } else if (KeyIs(e, "/CharSet")) {
+      StringBytes(e, d->CharSet);
+    } else if (KeyIs(e, "/FontFamily")) {
+      m_File.ReadText(e, d->FontFamily);
+    } else if (KeyIs(e, "/FontStretch")) {
+      if (const char* name = NameText(e)) d->FontStretch = name + 1;
+    } else if (KeyIs(e, "/Lang")) {
+      if (const char* name = NameText(e)) d->Lang = name + 1;
+    } else if (KeyIs(e, "/Style")) {
+      if (CPDFParsedDict* style = Dict(e)) StringBytes(CPDFFileParser::FindKeyStr(style->First, "/Panose"), d->Panose);
     } else if (KeyIs(e, "/FontFile") || KeyIs(e, "/FontFile2") || KeyIs(e, "/FontFile3")) {
       const std::int32_t kind = KeyIs(e, "/FontFile") ? CPDFFontFile::fkType1
                                 : KeyIs(e, "/FontFile2") ? CPDFFontFile::fkTrueType

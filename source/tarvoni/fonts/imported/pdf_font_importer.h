@@ -89,6 +89,7 @@ class CPDFFontImporter {
   CPDFParsedObj* Resolve(CPDFParsedObj* node);
   CPDFParsedDict* Dict(CPDFParsedObj* node);
   const char* NameText(CPDFParsedObj* node);
+  void StringBytes(CPDFParsedObj* node, DOCDRV::CString& out);
   bool Number(CPDFParsedObj* node, float& value);
   void Warn(int line, const char* message, std::int64_t objNum);
 

@@ -354,6 +354,15 @@ TEST_F(FontInfoRecord, CIDMetricRoundTripsAndEngineFontIsReadBack) {
   EXPECT_EQ(host.GetProperty(info, "HorzWidthsCount"), Value(std::int64_t(256)));
   EXPECT_EQ(host.Call<float>(info, "HorzWidths", std::uint32_t('A')), 667.0f);
   EXPECT_FALSE(host.TakeException());
+  // The font box with each side in its place (Helvetica: -166 -225 1000 931).
+  Object* box = std::get<Object*>(host.GetProperty(info, "FontBBox"));
+  ASSERT_NE(box, nullptr);
+  const double sides[4] = {std::get<double>(host.GetProperty(box, "Left")),
+                           std::get<double>(host.GetProperty(box, "Bottom")),
+                           std::get<double>(host.GetProperty(box, "Right")),
+                           std::get<double>(host.GetProperty(box, "Top"))};
+  EXPECT_EQ(std::vector<double>(sides, sides + 4), (std::vector<double>{-166, -225, 1000, 931}));
+  host.Unlock(box);
   host.Unlock(info);
   ASSERT_TRUE(host.Call<bool>(doc, "EndPage"));
   ReleaseTexts();

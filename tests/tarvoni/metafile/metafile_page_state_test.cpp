@@ -138,6 +138,20 @@ TEST(MetafileOutputState, PixelsLinesAndGradientRectangles) {
     cases.push_back({"pixel", w.Finish(), 100, {"1 0 0 RG\n", "10 10 m\n11 11 l\nS\n"}, {" rg\n", " re\n"}});
   }
   {
+    // Under a world transform that doubles every length the pixel's line
+    // is two units wide, as wide as the pixel.
+    RecordWriter w(100, 100);
+    w.Record(35, {FloatBits(2), 0, 0, FloatBits(2), 0, 0}).Record(emrSetPixelV, {5, 5, 0x0000FF});
+    cases.push_back({"scaled-pixel", w.Finish(), 100, {"2 w\n", "10 10 m\n12 12 l\nS\n"}});
+  }
+  {
+    // The pixel's colour is taken as it stands: the palette-index flag
+    // byte is not looked up, its red byte is 7.
+    RecordWriter w(100, 100);
+    w.Record(emrSetPixelV, {5, 5, 0x01000007});
+    cases.push_back({"palette-index-pixel", w.Finish(), 100, {".02745 0 0 RG\n", "5 5 m\n6 6 l\nS\n"}, {".75294"}});
+  }
+  {
     RecordWriter w(100, 100);
     w.Record(emrBeginPath, {}).Record(emrMoveToEx, {10, 10}).Record(emrLineTo, {50, 50}).Record(emrEndPath, {});
     w.Record(emrFillPath, {0, 0, 100, 100});

@@ -250,14 +250,8 @@ std::unique_ptr<Cert> CertDecode(const std::uint8_t* der, std::size_t length) {
   cert->publicKey = KeyDecodePublicInfo(p, static_cast<std::size_t>(tbsEnd - p), &size);
   if (!cert->publicKey) return nullptr;
   p += size;
-  // issuerUniqueID [1] and subjectUniqueID [2] are skipped, not refused:
-  // X.509 v2 and v3 allow them, some issuers still write them, and nothing
-  // here depends on them; refusing would turn away valid certificates
-  // (a signer's or a chain's) for fields no check reads.
-  while (p < tbsEnd && (*p == 0x81 || *p == 0xA1 || *p == 0x82 || *p == 0xA2)) {
-    p = Asn1Skip(p, tbsEnd, &size);
-    if (!p) return Fail(kErrBadFormat);
-  }
+  // Issuer and subject unique identifiers ([1], [2]) are not read: a
+  // certificate that carries one is refused below as not well formed.
   if (p < tbsEnd && *p == 0xA3) {
     if (cert->version != 2) return Fail(kErrBadVersion, kLocExtensionVersion);
     const std::uint8_t *x = nullptr, *xEnd = nullptr;

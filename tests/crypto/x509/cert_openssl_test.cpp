@@ -213,7 +213,8 @@ Bytes Respliced(const Bytes& der, std::uint8_t version, const Bytes& extensions)
 
 // The [3] of a certificate: empty means no extensions; an empty Extensions
 // SEQUENCE inside it is malformed; a [3] in a certificate before version 3
-// is a bad version.
+// is a bad version. Issuer and subject unique identifiers are not read: a
+// certificate that carries one does not decode.
 TEST_F(CertOpenSslTest, ExtensionsElementEdges) {
   const Bytes der = ReadFile(m_Dir + "/leaf.der");
   const auto original = CertDecode(der.data(), der.size());
@@ -227,6 +228,9 @@ TEST_F(CertOpenSslTest, ExtensionsElementEdges) {
       {2, "a300", true, 0},
       {2, "a3023000", false, 0},  // the list reports it, below
       {1, "a3023000", false, kErrBadVersion | 80u << 16 | 37u << 24},
+      {2, "8103000102", false, kErrBadFormat | 80u << 16 | 38u << 24},
+      {2, "820100a300", false, kErrBadFormat | 80u << 16 | 38u << 24},
+      {2, "a1030201058203000102a300", false, kErrBadFormat | 80u << 16 | 38u << 24},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.extensions);

@@ -13,9 +13,20 @@ namespace DOCDRV {
 
 namespace {
 constexpr std::uint32_t kLocDecode = 38;
+constexpr std::uint32_t kLocPublicKey = 33;
 constexpr std::uint32_t kLocExtensionVersion = 37;
 constexpr std::uint32_t kLocExtension = 0xD0;
 constexpr std::uint32_t kLocExtensionList = 36;
+
+// True when the SubjectPublicKeyInfo at p is a SEQUENCE whose second
+// element, after the AlgorithmIdentifier, is a BIT STRING.
+bool PublicKeyHeldInBits(const std::uint8_t* p, const std::uint8_t* end) {
+  const std::uint8_t* q = p;
+  const std::uint8_t* qEnd = end;
+  if (!Asn1Enter(q, qEnd, kTagSequence)) return true;  // the key reader reports it
+  const std::uint8_t* bits = Asn1Skip(q, qEnd);
+  return !bits || (bits < qEnd && *bits == kTagBitString);
+}
 
 std::unique_ptr<Cert> Fail(std::uint32_t reason, std::uint32_t location = kLocDecode) {
   CryptoSetError(reason, kModAsn1, location, 0);
@@ -247,8 +258,15 @@ std::unique_ptr<Cert> CertDecode(const std::uint8_t* der, std::size_t length) {
   p = validityEnd;
   if (DNDecode(p, tbsEnd, cert->subject, &size) != 0) return nullptr;
   p += size;
+  if (!PublicKeyHeldInBits(p, tbsEnd)) return Fail(kErrAsn1NotBitString, kLocPublicKey);
   cert->publicKey = KeyDecodePublicInfo(p, static_cast<std::size_t>(tbsEnd - p), &size);
-  if (!cert->publicKey) return nullptr;
+  if (!cert->publicKey) {
+    // A key algorithm the toolkit does not offer is the certificate's
+    // failure; a key that fails to decode keeps the key reader's word.
+    if (CryptoGetError() == (kErrUnsupportedAlgorithm | kModKey << 16 | KeyInfoLocation() << 24))
+      return Fail(kErrUnsupportedAlgorithm, kLocPublicKey);
+    return nullptr;
+  }
   p += size;
   // Issuer and subject unique identifiers ([1], [2]) are not read: a
   // certificate that carries one is refused below as not well formed.

@@ -9,6 +9,7 @@
 #include "crypto/asn1/oid_table.h"
 #include "crypto/bignum/bignum.h"
 #include "crypto/error/crypto_error.h"
+#include "crypto/keys/key_info.h"
 #include "crypto/rsa/rsa_key.h"
 #include "crypto/x509/cert.h"
 #include "crypto/x509/cert_locate.h"
@@ -209,6 +210,55 @@ Bytes Respliced(const Bytes& der, std::uint8_t version, const Bytes& extensions)
   Bytes body = Element(0x30, fields);
   body.insert(body.end(), afterTbs, outerEnd);
   return Element(0x30, body);
+}
+
+// The certificate with its SubjectPublicKeyInfo replaced.
+Bytes WithPublicKeyInfo(const Bytes& der, const Bytes& spki) {
+  const std::uint8_t* outer = der.data();
+  const std::uint8_t* outerEnd = der.data() + der.size();
+  EXPECT_TRUE(Asn1Enter(outer, outerEnd, 0x30));
+  const std::uint8_t* tbs = outer;
+  const std::uint8_t* tbsEnd = outerEnd;
+  const std::uint8_t* afterTbs = Asn1Skip(outer, outerEnd);
+  EXPECT_TRUE(afterTbs && Asn1Enter(tbs, tbsEnd, 0x30));
+  Bytes fields;
+  int index = 0;
+  for (const std::uint8_t* p = tbs; p && p < tbsEnd; ++index) {
+    const std::uint8_t* next = Asn1Skip(p, tbsEnd);
+    if (!next) break;
+    // [0] version, serial, algorithm, issuer, validity, subject, key.
+    if (index == 6) fields.insert(fields.end(), spki.begin(), spki.end());
+    else fields.insert(fields.end(), p, next);
+    p = next;
+  }
+  Bytes body = Element(0x30, fields);
+  body.insert(body.end(), afterTbs, outerEnd);
+  return Element(0x30, body);
+}
+
+// A certificate whose key has an algorithm the toolkit does not offer, or
+// is not held in a BIT STRING, does not decode; the error word says so.
+TEST_F(CertOpenSslTest, PublicKeyFailuresAreTheCertificates) {
+  const Bytes der = ReadFile(m_Dir + "/leaf.der");
+  const struct {
+    const char* what;
+    const char* spki;
+    std::uint32_t error;
+  } cases[] = {
+      {"algorithm 1.2.3.4", "300b300506032a0304030200 00", kErrUnsupportedAlgorithm | 80u << 16 | 33u << 24},
+      {"key in an OCTET STRING", "3013300d06092a864886f70d0101010500040200 00",
+       kErrAsn1NotBitString | 80u << 16 | 33u << 24},
+      {"no key after the algorithm", "300f300d06092a864886f70d0101010500", kErrAsn1NotBitString | 80u << 16 | 33u << 24},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Bytes changed = WithPublicKeyInfo(der, crypto_test::Hex(c.spki));
+    CryptoClearError();
+    EXPECT_EQ(CertDecode(changed.data(), changed.size()), nullptr);
+    EXPECT_EQ(CryptoGetError(), c.error) << std::hex << CryptoGetError();
+  }
+  // The signer takes an unsupported key algorithm for a missing key.
+  EXPECT_TRUE(KeyErrorIsUnsupportedAlgorithm(kErrUnsupportedAlgorithm | 80u << 16 | 33u << 24));
 }
 
 // The [3] of a certificate: empty means no extensions; an empty Extensions

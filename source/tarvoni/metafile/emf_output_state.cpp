@@ -370,6 +370,13 @@ void CEMFOutputState::SetPixel(std::int32_t x, std::int32_t y, std::uint32_t col
   double ax, ay, bx, by;
   Transform(x, y, ax, ay);
   Transform(x + 1.0, y + 1.0, bx, by);
+  // Inside an open path bracket the pixel's line is part of the path being
+  // built: the record that paints the bracket draws it with the rest.
+  if (InBracket()) {
+    m_Bracket.MoveTo(ax, ay);
+    m_Bracket.LineTo(bx, by);
+    return;
+  }
   // A pixel is a line across it in the pixel's colour, as wide as a unit
   // of the picture is on the page, with butt caps. It is set whatever pen is selected: a null, dashed or
   // patterned pen does not hide or break it.

@@ -53,7 +53,8 @@ int Digits(const std::string& s, std::size_t at, std::size_t n) {
   return v;
 }
 
-// UTCTime YYMMDDhhmm[ss] or GeneralizedTime YYYYMMDDhhmm[ss[.fff]], each
+// UTCTime YYMMDDhhmm[ss] or GeneralizedTime YYYYMMDDhhmm[ss[.fff]] (the
+// hour and minute may be cut short by the Z), each
 // ending in Z or in an offset +hhmm / -hhmm (X.680; RFC 5280 writes only
 // the form with seconds and Z, older certificates use the others). The
 // result is UTC: an offset is taken off, fractions of a second dropped.
@@ -68,13 +69,21 @@ bool ReadTime(const std::uint8_t* p, const std::uint8_t* end, std::int32_t* kind
   if (Asn1GetString(p, end, size, &text) != 0) return false;
   const bool utc = *kind == kTagUtcTime;
   std::size_t o = utc ? 2 : 4;
-  if (text.size() < o + 9) return false;
+  if (text.size() < o) return false;
   int year = utc ? Digits(text, 0, 2) : Digits(text, 0, 4);
   if (year < 0) return false;
   if (utc) year += year < 50 ? 2000 : 1900;
-  const int mon = Digits(text, o, 2), day = Digits(text, o + 2, 2), hour = Digits(text, o + 4, 2),
-            min = Digits(text, o + 6, 2);
-  o += 8;
+  // Month, day, hour and minute, two digits each. A 'Z' where the hour or
+  // the minute would begin ends the time there, the fields left out 0
+  // ("2024013113Z" is 13:00:00). A time without its day names no instant.
+  int fields[4] = {0, 0, 0, 0};
+  for (int i = 0; i < 4; ++i) {
+    if (i >= 2 && o < text.size() && text[o] == 'Z') break;
+    if (o + 2 > text.size()) return false;
+    fields[i] = Digits(text, o, 2);
+    o += 2;
+  }
+  const int mon = fields[0], day = fields[1], hour = fields[2], min = fields[3];
   int sec = 0;
   if (o < text.size() && text[o] >= '0' && text[o] <= '9') {
     sec = o + 2 <= text.size() ? Digits(text, o, 2) : -1;

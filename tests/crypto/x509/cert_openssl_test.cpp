@@ -326,6 +326,10 @@ TEST_F(CertOpenSslTest, ValidityTimesInEveryFormDecodeAsOpenSslReadsThem) {
       {kTagUtcTime, "491231233000-0130", "Jan  1 01:00:00 2050 GMT", "Jan  1 01:00:00 2050 GMT"},
       {kTagUtcTime, "060102150405+0200", "Jan  2 13:04:05 2006 GMT", "Jan  2 13:04:05 2006 GMT"},
       {kTagGeneralizedTime, "20060102150405.25Z", "Jan  2 15:04:05 2006 GMT", "Jan  2 15:04:05.25 2006 GMT"},
+      // A time that ends after its hour or its day: the fields left out are
+      // 0. openssl refuses these shorter forms, so it is not asked.
+      {kTagGeneralizedTime, "2024013113Z", "Jan 31 13:00:00 2024 GMT", nullptr},
+      {kTagUtcTime, "240131Z", "Jan 31 00:00:00 2024 GMT", nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -342,8 +346,10 @@ TEST_F(CertOpenSslTest, ValidityTimesInEveryFormDecodeAsOpenSslReadsThem) {
       made[at + 1] = static_cast<std::uint8_t>(length);
     }
     crypto_test::WriteFile(m_Dir + "/times.der", made);
-    const std::string printed = OpenSsl("x509 -inform DER -in " + m_Dir + "/times.der -noout -startdate");
-    EXPECT_EQ(After(printed, "notBefore="), c.openssl);
+    if (c.openssl) {
+      const std::string printed = OpenSsl("x509 -inform DER -in " + m_Dir + "/times.der -noout -startdate");
+      EXPECT_EQ(After(printed, "notBefore="), c.openssl);
+    }
     auto decoded = CertDecode(made.data(), made.size());
     ASSERT_TRUE(decoded) << CryptoErrorMessage();
     EXPECT_EQ(Date(decoded->notBefore), c.utc);

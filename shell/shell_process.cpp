@@ -111,7 +111,9 @@ int ExitResult(int status) {
 }
 
 // Waits for the child; answers its exit result, or the error number when
-// the wait fails.
+// the wait fails. A wait that a signal of the host (a timer, a child of its
+// own) interrupts is taken up again: the command has not ended, and
+// reporting EINTR would give its caller an error for a command that ran.
 int WaitForChild(pid_t pid) {
   int status = 0;
   for (;;) {
@@ -120,6 +122,11 @@ int WaitForChild(pid_t pid) {
   }
 }
 
+// Reads as read(2) does, taking up a read that a signal interrupted. Taking
+// the interruption for the end of the output would drop what the command
+// writes afterwards and close the pipe under it (it then dies of SIGPIPE):
+// a host that runs a timer would lose the output of every command that
+// outlasts a tick.
 ssize_t ReadRetrying(int fd, void* buffer, size_t n) {
   for (;;) {
     const ssize_t got = read(fd, buffer, n);

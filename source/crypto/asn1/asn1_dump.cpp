@@ -170,11 +170,10 @@ std::size_t DerDumper::Object(const std::uint8_t* p) {
   const std::uint8_t* content = p + 1 + count;
   for (std::int32_t i = 0; i < length; ++i) Print(" %.2x", content[i]);
   const std::int32_t code = CryptoOidRead(p, m_End);
-  const std::string name = code > 0 ? ObjectIdName(code) : "unknown";
-  // Codes the name table leaves out are shown in dotted form like unknown
-  // identifiers, which says more than "unknown".
-  const std::string shown =
-      name != "unknown" ? name : OidContentToText(content, static_cast<std::size_t>(length)).substr(0, 62);
+  // A known identifier shows its name from the table ("unknown" where the
+  // table has none); one the decoder does not know, its dotted form.
+  const std::string shown = code > 0 ? std::string(ObjectIdName(code))
+                                     : OidContentToText(content, static_cast<std::size_t>(length)).substr(0, 62);
   Print("] : %s\n", shown.c_str());
   return static_cast<std::size_t>(1 + count + length);
 }

@@ -13,6 +13,7 @@ namespace {
 constexpr std::uint32_t kLocP8 = 0x10;
 constexpr std::uint32_t kLocP8Encode = 0x12;
 constexpr std::uint32_t kLocSpki = 0x11;
+constexpr std::uint32_t kLocCertPublicKey = 33;  // the public key of a certificate
 
 KeyPtr Fail(std::uint32_t reason, std::uint32_t module, std::uint32_t location) {
   CryptoSetError(reason, module, location, 0);
@@ -160,8 +161,11 @@ bool KeyErrorIsUnsupportedAlgorithm(std::uint32_t error) {
   const auto word = [](std::uint32_t module, std::uint32_t location) {
     return kErrUnsupportedAlgorithm | module << 16 | location << 24;
   };
-  return error == word(kModKey, kLocSpki) || error == word(kModPkcs, kLocP8) || EcUnknownCurveError(error);
+  return error == word(kModKey, kLocSpki) || error == word(kModPkcs, kLocP8) ||
+         error == word(kModAsn1, kLocCertPublicKey) || EcUnknownCurveError(error);
 }
+
+std::uint32_t KeyInfoLocation() { return kLocSpki; }
 
 int KeyEncodePublicInfo(const CryptoKey& key, Bytes& out) {
   if (key.kind == kKeyEcPublic) return EcEncodePublicInfo(static_cast<const EcPublicKey&>(key), out);

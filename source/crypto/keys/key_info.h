@@ -22,5 +22,7 @@ int KeyEncodePublicInfo(const CryptoKey& key, Bytes& out);
 // Whether an error word says that a key decoder met a key algorithm or a
 // named curve the toolkit does not offer, as against a damaged encoding.
 bool KeyErrorIsUnsupportedAlgorithm(std::uint32_t error);
+// The location of the SubjectPublicKeyInfo reader's error words.
+std::uint32_t KeyInfoLocation();
 
 }  // namespace DOCDRV

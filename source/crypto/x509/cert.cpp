@@ -13,9 +13,20 @@ namespace DOCDRV {
 
 namespace {
 constexpr std::uint32_t kLocDecode = 38;
+constexpr std::uint32_t kLocPublicKey = 33;
 constexpr std::uint32_t kLocExtensionVersion = 37;
 constexpr std::uint32_t kLocExtension = 0xD0;
 constexpr std::uint32_t kLocExtensionList = 36;
+
+// True when the SubjectPublicKeyInfo at p is a SEQUENCE whose second
+// element, after the AlgorithmIdentifier, is a BIT STRING.
+bool PublicKeyHeldInBits(const std::uint8_t* p, const std::uint8_t* end) {
+  const std::uint8_t* q = p;
+  const std::uint8_t* qEnd = end;
+  if (!Asn1Enter(q, qEnd, kTagSequence)) return true;  // the key reader reports it
+  const std::uint8_t* bits = Asn1Skip(q, qEnd);
+  return !bits || (bits < qEnd && *bits == kTagBitString);
+}
 
 std::unique_ptr<Cert> Fail(std::uint32_t reason, std::uint32_t location = kLocDecode) {
   CryptoSetError(reason, kModAsn1, location, 0);
@@ -42,7 +53,8 @@ int Digits(const std::string& s, std::size_t at, std::size_t n) {
   return v;
 }
 
-// UTCTime YYMMDDhhmm[ss] or GeneralizedTime YYYYMMDDhhmm[ss[.fff]], each
+// UTCTime YYMMDDhhmm[ss] or GeneralizedTime YYYYMMDDhhmm[ss[.fff]] (the
+// hour and minute may be cut short by the Z), each
 // ending in Z or in an offset +hhmm / -hhmm (X.680; RFC 5280 writes only
 // the form with seconds and Z, older certificates use the others). The
 // result is UTC: an offset is taken off, fractions of a second dropped.
@@ -57,13 +69,21 @@ bool ReadTime(const std::uint8_t* p, const std::uint8_t* end, std::int32_t* kind
   if (Asn1GetString(p, end, size, &text) != 0) return false;
   const bool utc = *kind == kTagUtcTime;
   std::size_t o = utc ? 2 : 4;
-  if (text.size() < o + 9) return false;
+  if (text.size() < o) return false;
   int year = utc ? Digits(text, 0, 2) : Digits(text, 0, 4);
   if (year < 0) return false;
   if (utc) year += year < 50 ? 2000 : 1900;
-  const int mon = Digits(text, o, 2), day = Digits(text, o + 2, 2), hour = Digits(text, o + 4, 2),
-            min = Digits(text, o + 6, 2);
-  o += 8;
+  // Month, day, hour and minute, two digits each. A 'Z' where the hour or
+  // the minute would begin ends the time there, the fields left out 0
+  // ("2024013113Z" is 13:00:00). A time without its day names no instant.
+  int fields[4] = {0, 0, 0, 0};
+  for (int i = 0; i < 4; ++i) {
+    if (i >= 2 && o < text.size() && text[o] == 'Z') break;
+    if (o + 2 > text.size()) return false;
+    fields[i] = Digits(text, o, 2);
+    o += 2;
+  }
+  const int mon = fields[0], day = fields[1], hour = fields[2], min = fields[3];
   int sec = 0;
   if (o < text.size() && text[o] >= '0' && text[o] <= '9') {
     sec = o + 2 <= text.size() ? Digits(text, o, 2) : -1;
@@ -247,17 +267,18 @@ std::unique_ptr<Cert> CertDecode(const std::uint8_t* der, std::size_t length) {
   p = validityEnd;
   if (DNDecode(p, tbsEnd, cert->subject, &size) != 0) return nullptr;
   p += size;
+  if (!PublicKeyHeldInBits(p, tbsEnd)) return Fail(kErrAsn1NotBitString, kLocPublicKey);
   cert->publicKey = KeyDecodePublicInfo(p, static_cast<std::size_t>(tbsEnd - p), &size);
-  if (!cert->publicKey) return nullptr;
-  p += size;
-  // issuerUniqueID [1] and subjectUniqueID [2] are skipped, not refused:
-  // X.509 v2 and v3 allow them, some issuers still write them, and nothing
-  // here depends on them; refusing would turn away valid certificates
-  // (a signer's or a chain's) for fields no check reads.
-  while (p < tbsEnd && (*p == 0x81 || *p == 0xA1 || *p == 0x82 || *p == 0xA2)) {
-    p = Asn1Skip(p, tbsEnd, &size);
-    if (!p) return Fail(kErrBadFormat);
+  if (!cert->publicKey) {
+    // A key algorithm the toolkit does not offer is the certificate's
+    // failure; a key that fails to decode keeps the key reader's word.
+    if (CryptoGetError() == (kErrUnsupportedAlgorithm | kModKey << 16 | KeyInfoLocation() << 24))
+      return Fail(kErrUnsupportedAlgorithm, kLocPublicKey);
+    return nullptr;
   }
+  p += size;
+  // Issuer and subject unique identifiers ([1], [2]) are not read: a
+  // certificate that carries one is refused below as not well formed.
   if (p < tbsEnd && *p == 0xA3) {
     if (cert->version != 2) return Fail(kErrBadVersion, kLocExtensionVersion);
     const std::uint8_t *x = nullptr, *xEnd = nullptr;

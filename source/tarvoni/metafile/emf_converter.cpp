@@ -73,9 +73,7 @@ std::int32_t CEMF::LoadAndFit(const std::uint8_t* data, std::uint32_t size, cons
       return MakeErrCode(DOCDRV::E_FATAL_ERROR, 113);
     }
   }
-  std::int32_t rc = TranslateWindowsMetafile();
-  if (rc < 0) return rc;
-  rc = ReadHeader();
+  std::int32_t rc = ReadHeader();
   if (rc < 0) return rc;
   ComputeFrame();
   if (!view && (m_Frame.Right == m_Frame.Left || m_Frame.Bottom == m_Frame.Top)) return kUnknownFormat;
@@ -86,38 +84,15 @@ std::int32_t CEMF::LoadAndFit(const std::uint8_t* data, std::uint32_t size, cons
 
 std::int32_t CEMF::GetMetafileBounds(const std::uint8_t* data, std::uint32_t size, TEMFRect& frame) {
   if (!data) return kUnknownFormat;
-  std::int32_t rc = 0;
-  if (IsWindowsMetafile(data, size)) {
-    // Without a placeable header the frame comes from the records.
-    if (size > kMaxFileSize) return MakeErrCode(DOCDRV::E_FATAL_ERROR, 113);
-    m_File.assign(data, data + size);
-    rc = TranslateWindowsMetafile();
-    if (rc < 0) return rc;
-  } else {
-    // The header alone is enough to measure.
-    const std::uint32_t n = size < kHeaderSize ? size : kHeaderSize;
-    m_File.assign(data, data + n);
-  }
-  rc = ReadHeader();
+  // Measuring reads the header alone. Data shorter than that is judged by
+  // the header check: not a metafile, or one whose header is cut short.
+  // It is not reported as a failed allocation: that error is fatal and
+  // would free the caller's open document for a bad buffer.
+  m_File.assign(data, data + (size < kHeaderSize ? size : kHeaderSize));
+  const std::int32_t rc = ReadHeader();
   if (rc < 0) return rc;
   ComputeFrame();
   frame = m_Frame;
-  return 0;
-}
-
-std::int32_t CEMF::TranslateWindowsMetafile() {
-  if (!IsWindowsMetafile(m_File.data(), m_File.size())) return 0;
-  std::vector<std::uint8_t> emf;
-  std::int32_t rc;
-  try {
-    rc = Tarvoni::TranslateWindowsMetafile(m_File.data(), m_File.size(), m_WMFDefaults, emf);
-  } catch (const std::bad_alloc&) {
-    return MakeErrCode(DOCDRV::E_FATAL_ERROR, 113);
-  }
-  if (rc < 0) return rc;
-  if (emf.size() > kMaxFileSize) return MakeErrCode(DOCDRV::E_FATAL_ERROR, 113);
-  m_File.swap(emf);
-  m_FromWindowsMetafile = true;
   return 0;
 }
 
@@ -266,7 +241,8 @@ std::int32_t CEMF::PlayRecords() {
   const std::size_t end = m_File.size();
   std::size_t pos = LE32(base + 4);
   m_DamagedAt = 0;
-  while (pos + 8 <= end) {
+  // A record holds at least its head and one more word.
+  while (pos + 12 < end) {
     const std::uint32_t type = LE32(base + pos), size = LE32(base + pos + 4);
     // A record must end inside the file and move the loop on. A size that
     // is odd or smaller than the head is taken as it stands: the handler
@@ -283,7 +259,6 @@ std::int32_t CEMF::PlayRecords() {
     // The partner of a masked pair was drawn with its mask.
     if (pos == m_PartnerAt) {
       m_PartnerAt = 0;
-      Debug("Partner bitmap drawn with its mask");
       pos += size;
       continue;
     }

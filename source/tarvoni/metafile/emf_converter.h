@@ -17,7 +17,6 @@
 #include "tarvoni/metafile/emf_pattern_caches.h"
 #include "tarvoni/metafile/emf_plus.h"
 #include "tarvoni/metafile/emf_record_reader.h"
-#include "tarvoni/metafile/wmf_reader.h"
 
 namespace DOCDRV {
 class CBaseResource;
@@ -114,7 +113,8 @@ class CEMF final : private IEMFPatterns {
   void SetOuterMatrix(const double* m) noexcept {
     for (int i = 0; i < 6; ++i) m_OuterMatrix[i] = m[i];
   }
-  // The engine's settings for Windows metafiles without a placeable header.
+  // The engine's settings for old-style Windows metafiles, kept with the
+  // converter; an enhanced metafile does not use them.
   void SetWMFDefaults(std::int32_t width, std::int32_t height, std::int32_t unitsPerInch) noexcept {
     m_WMFDefaults = {width, height, unitsPerInch};
   }
@@ -147,7 +147,6 @@ class CEMF final : private IEMFPatterns {
 
  private:
   // A Windows metafile in m_File becomes the enhanced metafile that draws it.
-  std::int32_t TranslateWindowsMetafile();
   std::int32_t ReadHeader();
   std::int32_t PlayRecords();
   void Dispatch(std::uint32_t type, CEMFRecordReader& r);
@@ -193,11 +192,9 @@ class CEMF final : private IEMFPatterns {
                                        const double* matrix) const;
   // A colour of a record. Palette indexes of an enhanced metafile name the
   // static system colours (those up to lastIndex) whatever logical palette
-  // is selected; those of a Windows metafile name entries of its selected
-  // palette, which its palette records are there to define.
+  // is selected.
   std::uint32_t ColorRef(std::uint32_t value, std::uint32_t lastIndex = 21) const noexcept {
-    return m_FromWindowsMetafile ? ResolveColorRef(value, lastIndex, m_DC.Palette, m_DC.PaletteSize)
-                                 : ResolveColorRef(value, lastIndex);
+    return ResolveColorRef(value, lastIndex);
   }
 
   // Coordinate mapping.
@@ -409,8 +406,6 @@ class CEMF final : private IEMFPatterns {
   std::uint32_t m_Flags;
   bool m_Debug;
   std::vector<std::uint8_t> m_File;
-  // The records were translated from a Windows metafile.
-  bool m_FromWindowsMetafile = false;
   std::uint8_t m_Header[100] = {};
   TEMFRect m_Frame;
   double m_OutWidth = 1, m_OutHeight = 1, m_FitScaleX = 1, m_FitScaleY = 1;
@@ -439,7 +434,9 @@ class CEMF final : private IEMFPatterns {
   std::size_t m_NextRecord = 0;
   std::size_t m_PartnerAt = 0;
   std::int32_t m_ColorModel = 0;
-  TWMFDefaults m_WMFDefaults;
+  struct {
+    std::int32_t Width = 0, Height = 0, UnitsPerInch = 2400;
+  } m_WMFDefaults;
   CEMFPlusState m_Plus;
   std::vector<TEMFPathText> m_PathTexts;
   // Subdivision steps left for the curves of clip paths in this conversion

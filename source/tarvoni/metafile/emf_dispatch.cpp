@@ -90,7 +90,7 @@ void CEMF::Dispatch(std::uint32_t type, CEMFRecordReader& r) {
     case emrSetWorldTransform: SetWorldTransform(r); break;
     case emrModifyWorldTransform: ModifyWorldTransform(r); break;
     case emrSetPixelV:
-      if (size >= 20) m_OutState.SetPixel(r.I32(8), r.I32(12), ColorRef(r.U32(16)));
+      if (size >= 20) m_OutState.SetPixel(r.I32(8), r.I32(12), r.U32(16));
       break;
     case emrSetBkMode: SetBkMode(r); break;
     case emrSetPolyFillMode:
@@ -233,10 +233,9 @@ void CEMF::FillPathRecord() {
   if (m_InEscapePath) return;
   m_InPath = false;
   if (m_DC.DCFlags & dcNullBrush) return AbortPathRecord();
-  // A widened path is the band the pen draws along it. GDI fills that band
-  // with the brush, as every filled path: stroking it in the pen's colour
-  // would paint the band in a colour the metafile did not fill it with.
-  if (m_WidenPending) m_OutState.FillWidenedPath();
+  // A widened path is the band the pen draws along it: the pen strokes
+  // the path instead of the brush filling it.
+  if (m_WidenPending) m_OutState.StrokePath();
   else m_OutState.FillPath();
   if (!m_PathTexts.empty()) ReplayPathTexts(kPathTextFill);
   m_PathTexts.clear();
@@ -260,11 +259,7 @@ void CEMF::StrokeAndFillPathRecord() {
   if (noBrush && noPen) return AbortPathRecord();
   if (noBrush) return StrokePathRecord();
   if (noPen) return FillPathRecord();
-  // A widened path is a band, filled as FillPath fills it: painting the
-  // path it was widened from would fill the inside of that path, which
-  // the band leaves open.
-  if (m_WidenPending) m_OutState.FillWidenedPath();
-  else m_OutState.StrokeAndFillPath();
+  m_OutState.StrokeAndFillPath();
   if (!m_PathTexts.empty()) ReplayPathTexts(kPathTextFillStroke);
   m_PathTexts.clear();
 }

@@ -333,20 +333,6 @@ void CEMFOutputState::PaintClosedFigure() {
   m_Figure.Clear();
 }
 
-void CEMFOutputState::FillWidenedPath() {
-  if (!(m_DC.DCFlags & (dcNullBrush | dcNullPen)) && m_Bracket.SegmentCount() > 0) {
-    const std::uint32_t pen = m_DC.PenColor;
-    const TEMFPaintPattern penPattern = m_DC.PenPattern;
-    m_DC.PenColor = m_DC.BrushColor;
-    m_DC.PenPattern = m_DC.BrushPattern;
-    WriteStrokeState();
-    m_DC.PenColor = pen;
-    m_DC.PenPattern = penPattern;
-    Paint(m_Bracket, "S\n");
-  }
-  m_Bracket.Clear();
-}
-
 void CEMFOutputState::StrokePath() {
   if (!m_Bracket.Empty() && !(m_DC.DCFlags & dcNullPen) && m_Bracket.SegmentCount() > 0) {
     WriteStrokeState();
@@ -384,8 +370,15 @@ void CEMFOutputState::SetPixel(std::int32_t x, std::int32_t y, std::uint32_t col
   double ax, ay, bx, by;
   Transform(x, y, ax, ay);
   Transform(x + 1.0, y + 1.0, bx, by);
-  // A pixel is a line across it in the pixel's colour, one unit wide with
-  // butt caps. It is set whatever pen is selected: a null, dashed or
+  // Inside an open path bracket the pixel's line is part of the path being
+  // built: the record that paints the bracket draws it with the rest.
+  if (InBracket()) {
+    m_Bracket.MoveTo(ax, ay);
+    m_Bracket.LineTo(bx, by);
+    return;
+  }
+  // A pixel is a line across it in the pixel's colour, as wide as a unit
+  // of the picture is on the page, with butt caps. It is set whatever pen is selected: a null, dashed or
   // patterned pen does not hide or break it.
   const std::int32_t cap = m_DC.LineCap, join = m_DC.LineJoin;
   const double width = m_DC.PenWidth;
@@ -393,7 +386,7 @@ void CEMFOutputState::SetPixel(std::int32_t x, std::int32_t y, std::uint32_t col
   std::string dash = std::move(m_DC.DashText);
   const TEMFPaintPattern pattern = m_DC.PenPattern;
   m_DC.LineCap = m_DC.LineJoin = 0;
-  m_DC.PenWidth = 1;
+  m_DC.PenWidth = m_LineWidthScale;
   m_DC.PenColor = color;
   m_DC.DCFlags &= ~dcNullPen;
   m_DC.DashText.clear();

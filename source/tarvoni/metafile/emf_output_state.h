@@ -138,10 +138,6 @@ class CEMFOutputState {
   void StrokePath();
   void FillPath();
   void StrokeAndFillPath();
-  // Paints a widened bracket: the band the pen draws along the path,
-  // filled with the brush (stroked at the pen's width in the brush's
-  // colour). A null pen draws no band.
-  void FillWidenedPath();
   void SetPixel(std::int32_t x, std::int32_t y, std::uint32_t color);
 
   void WriteFillColor(std::uint32_t color);

@@ -278,10 +278,9 @@ float CTable::GetNextHeight(float maxHeight, std::int32_t* nextRow) {
     TCellProps r;
     TableRecord(r);
     if (maxHeight > kTableEpsilon) {
-      // The last portion, once measured, stays measured until it is drawn.
-      const bool measured = PortionMeasured(maxHeight);
-      if (!measured) ReopenPendingPortion();
-      if (!measured && m_NextRow >= GetNumRows()) return 0;
+      // Every portion measured moves the next row on, drawn or not; once
+      // the last one is split off the table is done.
+      if (m_NextRow >= GetNumRows()) return 0;
       const float h = SplitPortion(r, maxHeight);
       m_PortionPending = true;
       if (nextRow) *nextRow = m_NextRow;

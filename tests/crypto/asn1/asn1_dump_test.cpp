@@ -50,11 +50,13 @@ TEST(Asn1DumpTest, PublishedSmallCases) {
             "  PRINTABLE [13 02 ...] str=AB\n"
             "  UTCTIME [17 04 ...] time=9912\n"
             "end of ASN.1\n");
-  // An identifier the table lacks, and one the names leave out: dotted.
-  EXPECT_EQ(Dump(Hex("30 10 06 03 2a 03 04 06 09 60 86 48 01 65 03 04 02 01")),
-            "SEQUENCE [30 10] len=16\n"
+  // An identifier the decoder does not know is shown dotted; one it knows
+  // but the names leave out (SHA-256, surname) is "unknown".
+  EXPECT_EQ(Dump(Hex("30 15 06 03 2a 03 04 06 09 60 86 48 01 65 03 04 02 01 06 03 55 04 04")),
+            "SEQUENCE [30 15] len=21\n"
             "  OBJECT [06 03 2a 03 04] : 1.2.3.4\n"
-            "  OBJECT [06 09 60 86 48 01 65 03 04 02 01] : 2.16.840.1.101.3.4.2.1\n"
+            "  OBJECT [06 09 60 86 48 01 65 03 04 02 01] : unknown\n"
+            "  OBJECT [06 03 55 04 04] : unknown\n"
             "end of ASN.1\n");
   // BIT STRING, BMPString and OCTET STRING show their length.
   EXPECT_EQ(Dump(Hex("30 0a 03 02 00 ff 1e 02 00 41 04 01 07")),

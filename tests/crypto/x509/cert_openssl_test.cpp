@@ -9,6 +9,7 @@
 #include "crypto/asn1/oid_table.h"
 #include "crypto/bignum/bignum.h"
 #include "crypto/error/crypto_error.h"
+#include "crypto/keys/key_info.h"
 #include "crypto/rsa/rsa_key.h"
 #include "crypto/x509/cert.h"
 #include "crypto/x509/cert_locate.h"
@@ -211,9 +212,59 @@ Bytes Respliced(const Bytes& der, std::uint8_t version, const Bytes& extensions)
   return Element(0x30, body);
 }
 
+// The certificate with its SubjectPublicKeyInfo replaced.
+Bytes WithPublicKeyInfo(const Bytes& der, const Bytes& spki) {
+  const std::uint8_t* outer = der.data();
+  const std::uint8_t* outerEnd = der.data() + der.size();
+  EXPECT_TRUE(Asn1Enter(outer, outerEnd, 0x30));
+  const std::uint8_t* tbs = outer;
+  const std::uint8_t* tbsEnd = outerEnd;
+  const std::uint8_t* afterTbs = Asn1Skip(outer, outerEnd);
+  EXPECT_TRUE(afterTbs && Asn1Enter(tbs, tbsEnd, 0x30));
+  Bytes fields;
+  int index = 0;
+  for (const std::uint8_t* p = tbs; p && p < tbsEnd; ++index) {
+    const std::uint8_t* next = Asn1Skip(p, tbsEnd);
+    if (!next) break;
+    // [0] version, serial, algorithm, issuer, validity, subject, key.
+    if (index == 6) fields.insert(fields.end(), spki.begin(), spki.end());
+    else fields.insert(fields.end(), p, next);
+    p = next;
+  }
+  Bytes body = Element(0x30, fields);
+  body.insert(body.end(), afterTbs, outerEnd);
+  return Element(0x30, body);
+}
+
+// A certificate whose key has an algorithm the toolkit does not offer, or
+// is not held in a BIT STRING, does not decode; the error word says so.
+TEST_F(CertOpenSslTest, PublicKeyFailuresAreTheCertificates) {
+  const Bytes der = ReadFile(m_Dir + "/leaf.der");
+  const struct {
+    const char* what;
+    const char* spki;
+    std::uint32_t error;
+  } cases[] = {
+      {"algorithm 1.2.3.4", "300b300506032a0304030200 00", kErrUnsupportedAlgorithm | 80u << 16 | 33u << 24},
+      {"key in an OCTET STRING", "3013300d06092a864886f70d0101010500040200 00",
+       kErrAsn1NotBitString | 80u << 16 | 33u << 24},
+      {"no key after the algorithm", "300f300d06092a864886f70d0101010500", kErrAsn1NotBitString | 80u << 16 | 33u << 24},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Bytes changed = WithPublicKeyInfo(der, crypto_test::Hex(c.spki));
+    CryptoClearError();
+    EXPECT_EQ(CertDecode(changed.data(), changed.size()), nullptr);
+    EXPECT_EQ(CryptoGetError(), c.error) << std::hex << CryptoGetError();
+  }
+  // The signer takes an unsupported key algorithm for a missing key.
+  EXPECT_TRUE(KeyErrorIsUnsupportedAlgorithm(kErrUnsupportedAlgorithm | 80u << 16 | 33u << 24));
+}
+
 // The [3] of a certificate: empty means no extensions; an empty Extensions
 // SEQUENCE inside it is malformed; a [3] in a certificate before version 3
-// is a bad version.
+// is a bad version. Issuer and subject unique identifiers are not read: a
+// certificate that carries one does not decode.
 TEST_F(CertOpenSslTest, ExtensionsElementEdges) {
   const Bytes der = ReadFile(m_Dir + "/leaf.der");
   const auto original = CertDecode(der.data(), der.size());
@@ -227,6 +278,9 @@ TEST_F(CertOpenSslTest, ExtensionsElementEdges) {
       {2, "a300", true, 0},
       {2, "a3023000", false, 0},  // the list reports it, below
       {1, "a3023000", false, kErrBadVersion | 80u << 16 | 37u << 24},
+      {2, "8103000102", false, kErrBadFormat | 80u << 16 | 38u << 24},
+      {2, "820100a300", false, kErrBadFormat | 80u << 16 | 38u << 24},
+      {2, "a1030201058203000102a300", false, kErrBadFormat | 80u << 16 | 38u << 24},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.extensions);
@@ -272,6 +326,10 @@ TEST_F(CertOpenSslTest, ValidityTimesInEveryFormDecodeAsOpenSslReadsThem) {
       {kTagUtcTime, "491231233000-0130", "Jan  1 01:00:00 2050 GMT", "Jan  1 01:00:00 2050 GMT"},
       {kTagUtcTime, "060102150405+0200", "Jan  2 13:04:05 2006 GMT", "Jan  2 13:04:05 2006 GMT"},
       {kTagGeneralizedTime, "20060102150405.25Z", "Jan  2 15:04:05 2006 GMT", "Jan  2 15:04:05.25 2006 GMT"},
+      // A time that ends after its hour or its day: the fields left out are
+      // 0. openssl refuses these shorter forms, so it is not asked.
+      {kTagGeneralizedTime, "2024013113Z", "Jan 31 13:00:00 2024 GMT", nullptr},
+      {kTagUtcTime, "240131Z", "Jan 31 00:00:00 2024 GMT", nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -288,8 +346,10 @@ TEST_F(CertOpenSslTest, ValidityTimesInEveryFormDecodeAsOpenSslReadsThem) {
       made[at + 1] = static_cast<std::uint8_t>(length);
     }
     crypto_test::WriteFile(m_Dir + "/times.der", made);
-    const std::string printed = OpenSsl("x509 -inform DER -in " + m_Dir + "/times.der -noout -startdate");
-    EXPECT_EQ(After(printed, "notBefore="), c.openssl);
+    if (c.openssl) {
+      const std::string printed = OpenSsl("x509 -inform DER -in " + m_Dir + "/times.der -noout -startdate");
+      EXPECT_EQ(After(printed, "notBefore="), c.openssl);
+    }
     auto decoded = CertDecode(made.data(), made.size());
     ASSERT_TRUE(decoded) << CryptoErrorMessage();
     EXPECT_EQ(Date(decoded->notBefore), c.utc);

@@ -96,7 +96,7 @@ inline std::vector<std::pair<std::string, Bytes>> Metafiles() {
     p.insert(p.end(), region.begin(), region.end());
     out.emplace_back("frame-region", w.Record(kFrameRgn, p).Finish());
   }
-  {  // A widened line filled with the brush.
+  {  // A widened line: filling it strokes it with the pen.
     RecordWriter w = Picture();
     w.Record(kCreatePen, {3, 0, 24, 0, 0}).Record(kSelect, {3});
     Brush(w, 0x0080FF).Record(kBeginPath, {}).Record(kMoveTo, {30, 40}).Record(kLineTo, {170, 160});

@@ -266,6 +266,13 @@ TEST(MetafileBlits, MonochromeAndMaskThenImageAreOneMaskedImage) {
   std::size_t draws = 0;
   for (std::size_t at = content.find(" Do"); at != std::string::npos; at = content.find(" Do", at + 1)) ++draws;
   EXPECT_EQ(draws, 3u);
+  // In debug mode the partner, skipped, writes nothing; the records
+  // between the two are read.
+  const Converted d = Convert("masked-pair-debug", emf, kW, kH, 1);
+  ASSERT_EQ(d.insert, 1) << d.error;
+  const std::string comments = CommentLines(d.pdf);
+  EXPECT_NE(comments.find("%SetTextColor32\n"), std::string::npos) << comments;
+  EXPECT_EQ(comments.find("Partner"), std::string::npos) << comments;
 }
 
 TEST(MetafileBlits, MonochromeBitmapsWithColourTablesKeepTheirColours) {

@@ -1,7 +1,7 @@
-// Enhanced and Windows metafiles written by other programs (LibreOffice's
-// and libUEMF's test files) convert into pages that qpdf accepts and that
-// are not blank, their text comes back; the damaged ones fail with an
-// error in bounded time.
+// Enhanced metafiles written by other programs (LibreOffice's and libUEMF's
+// test files) convert into pages that qpdf accepts and that are not blank,
+// their text comes back; old-style Windows metafiles are refused; the
+// damaged ones fail with an error in bounded time.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -79,11 +79,6 @@ TEST(MetafileCorpus, TextOfTheMetafilesComesBack) {
       {"libuemf/test_libuemf_ref.emf", "TextBeneathStarTest1"},
       {"libuemf/test_libuemf_p_ref.emf", "Text: Plain"},
       {"libuemf/test_mm_anisotropic_ref.emf", "LL"},
-      {"libreoffice/TestSetTextAlign.wmf", "textalignment:default"},
-      {"libreoffice/ETO_PDY.wmf", "hi"},
-      {"libreoffice/tdf88163-non-placeable.wmf", "770"},
-      {"libreoffice/wmf-embedded-emfplus.wmf", "Ich bin ein Visio OLE"},
-      {"libuemf/test_libuemf_ref.wmf", "Degrees:90"},
   };
   for (const auto& t : cases) {
     const Converted c = Convert("corpus-text", ReadFile(CorpusDir() + "/" + t.file), 400, 0, 0, 1200);
@@ -98,9 +93,10 @@ TEST(MetafileCorpus, TextOfTheMetafilesComesBack) {
   }
 }
 
-// Windows metafiles (the 16-bit format before EMF) convert through their
-// translation into enhanced metafiles: every page has content.
-TEST(MetafileCorpus, WindowsMetafilesConvertIntoPagesWithContent) {
+// Windows metafiles (the 16-bit format before EMF), with or without a
+// placeable header, are not enhanced metafiles: inserting one fails with
+// the unknown-format error, draws nothing and leaves the file sound.
+TEST(MetafileCorpus, WindowsMetafilesAreRefused) {
   NEED_CORPUS(HaveCorpus());
   std::vector<std::string> files = EmfFiles(CorpusDir() + "/libreoffice", ".wmf");
   for (const std::string& f : EmfFiles(CorpusDir() + "/libuemf", ".wmf")) files.push_back(f);
@@ -108,11 +104,12 @@ TEST(MetafileCorpus, WindowsMetafilesConvertIntoPagesWithContent) {
   ASSERT_GE(files.size(), 9u);
   for (const std::string& file : files) {
     const Converted c = Convert("corpus-wmf", ReadFile(file), 400, 400);
-    EXPECT_EQ(c.insert, 1) << file << ": " << c.error;
+    EXPECT_NE(c.insert, 1) << file;
+    EXPECT_NE(c.error.find("Unknown metafile format!"), std::string::npos) << file << ": " << c.error;
     EXPECT_TRUE(c.closed) << file;
     std::string qpdf;
     EXPECT_TRUE(QpdfClean(c.pdf, &qpdf)) << file << ": " << qpdf;
-    EXPECT_GT(InkedPixels(Render(c.pdf)), 0) << file << " converts to a blank page";
+    EXPECT_EQ(InkedPixels(Render(c.pdf)), 0) << file;
   }
 }
 

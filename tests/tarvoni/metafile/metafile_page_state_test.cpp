@@ -125,7 +125,7 @@ namespace metafile_page_state_test {
 // one "re", and rectangle modes other than across run down.
 TEST(MetafileOutputState, PixelsLinesAndGradientRectangles) {
   constexpr std::uint32_t emrSetPixelV = 15, emrMoveToEx = 27, emrLineTo = 54, emrBeginPath = 59, emrEndPath = 60,
-                          emrFillPath = 62, emrGradientFill = 118;
+                          emrFillPath = 62, emrStrokePath = 64, emrGradientFill = 118;
   const auto gradient = [](std::uint32_t mode) {
     RecordWriter w(100, 100);
     w.Record(emrGradientFill, {0, 0, 0, 0, 2, 1, mode, 10, 10, 0xFF00, 0, 50, 50, 0, 0xFF00, 0, 1});
@@ -136,6 +136,31 @@ TEST(MetafileOutputState, PixelsLinesAndGradientRectangles) {
     RecordWriter w(100, 100);
     w.Record(emrSetPixelV, {10, 10, 0x0000FF});
     cases.push_back({"pixel", w.Finish(), 100, {"1 0 0 RG\n", "10 10 m\n11 11 l\nS\n"}, {" rg\n", " re\n"}});
+  }
+  {
+    // Under a world transform that doubles every length the pixel's line
+    // is two units wide, as wide as the pixel.
+    RecordWriter w(100, 100);
+    w.Record(35, {FloatBits(2), 0, 0, FloatBits(2), 0, 0}).Record(emrSetPixelV, {5, 5, 0x0000FF});
+    cases.push_back({"scaled-pixel", w.Finish(), 100, {"2 w\n", "10 10 m\n12 12 l\nS\n"}});
+  }
+  {
+    // The pixel's colour is taken as it stands: the palette-index flag
+    // byte is not looked up, its red byte is 7.
+    RecordWriter w(100, 100);
+    w.Record(emrSetPixelV, {5, 5, 0x01000007});
+    cases.push_back({"palette-index-pixel", w.Finish(), 100, {".02745 0 0 RG\n", "5 5 m\n6 6 l\nS\n"}, {".75294"}});
+  }
+  {
+    // Inside a path bracket the pixel's line joins the bracket's path: it
+    // is painted with the rest of the path by the stroking record, in the
+    // pen's colour and width, not at once in its own colour.
+    RecordWriter w(100, 100);
+    w.Record(38, {1, 0, 3, 0, 0xFF0000}).Record(37, {1});  // a blue pen 3 units wide
+    w.Record(emrBeginPath, {}).Record(emrMoveToEx, {10, 10}).Record(emrLineTo, {50, 10});
+    w.Record(emrSetPixelV, {20, 20, 0x0000FF}).Record(emrEndPath, {}).Record(emrStrokePath, {0, 0, 100, 100});
+    cases.push_back({"pixel-in-path", w.Finish(), 100, {"0 0 1 RG\n", "3 w\n", "10 10 m\n50 10 l\n20 20 m\n21 21 l\nS\n"},
+                     {"1 0 0 RG\n"}});
   }
   {
     RecordWriter w(100, 100);

@@ -38,19 +38,19 @@ RecordWriter& RectanglePath(RecordWriter& w) {
 
 } // namespace
 
-// A widened path is the band the pen draws along it, which FillPath and
-// StrokeAndFillPath fill with the brush (the path stroked at the pen's
-// width in the brush's colour); a null pen draws no band, so nothing is
-// painted.
-TEST(MetafilePaths, WidenedPathsPaintTheBandOfThePen) {
+// After WidenPath, FillPath strokes the path with the pen instead of
+// filling it (a null pen paints nothing); StrokeAndFillPath strokes and
+// fills it as it does any path.
+TEST(MetafilePaths, WidenedPathsAreStrokedWithThePen) {
   const struct {
     const char* name;
     bool nullPen;
     std::uint32_t paint;
+    std::vector<const char*> present, absent;
   } cases[] = {
-      {"fill", false, emrFillPath},
-      {"fill with a null pen", true, emrFillPath},
-      {"stroke and fill", false, emrStrokeAndFillPath},
+      {"fill", false, emrFillPath, {"0 1 0 RG", "10 10 40 40 re S"}, {" rg ", "1 0 0 RG"}},
+      {"fill with a null pen", true, emrFillPath, {}, {" re ", " rg ", " RG "}},
+      {"stroke and fill", false, emrStrokeAndFillPath, {"1 0 0 rg", "0 1 0 RG", "10 10 40 40 re b"}, {"1 0 0 RG"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -63,15 +63,8 @@ TEST(MetafilePaths, WidenedPathsPaintTheBandOfThePen) {
     std::string qpdf;
     EXPECT_TRUE(QpdfClean(r.pdf, &qpdf)) << qpdf;
     const std::string stream = PageStream(r.pdf);
-    if (c.nullPen) {
-      EXPECT_EQ(stream.find(" re "), std::string::npos) << stream;
-    } else {
-      EXPECT_NE(stream.find("1 0 0 RG"), std::string::npos) << stream;
-      EXPECT_NE(stream.find("10 10 40 40 re S"), std::string::npos) << stream;
-    }
-    // Neither the pen's colour nor a fill of the rectangle's inside.
-    EXPECT_EQ(stream.find("0 1 0 RG"), std::string::npos) << stream;
-    EXPECT_EQ(stream.find(" rg "), std::string::npos) << stream;
+    for (const char* text : c.present) EXPECT_NE(stream.find(text), std::string::npos) << text << ": " << stream;
+    for (const char* text : c.absent) EXPECT_EQ(stream.find(text), std::string::npos) << text << ": " << stream;
   }
 }
 

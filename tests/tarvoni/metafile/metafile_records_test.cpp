@@ -221,11 +221,17 @@ TEST(MetafileRecords, ObjectIndexesOutsideTheTableAreIgnored) {
   ExpectColor(page, 50, 50, kWhite);  // the default white brush
 }
 
-TEST(MetafileRecords, EmptyDrawingLeavesNoContent) {
+TEST(MetafileRecords, EmptyDrawingKeepsItsPlacement) {
   RecordWriter w(kW, kH);
   const Converted c = Convert("empty", w.Finish(), kW, kH);
   ASSERT_EQ(c.insert, 1) << c.error;
-  EXPECT_EQ(Content(c.pdf).find(" cm\n"), std::string::npos);
+  std::string qpdf;
+  EXPECT_TRUE(QpdfClean(c.pdf, &qpdf)) << qpdf;
+  const std::string stream = PageStream(c.pdf);
+  const std::size_t cm = stream.find(" cm ");
+  ASSERT_NE(cm, std::string::npos) << stream;
+  EXPECT_EQ(stream.compare(0, 2, "q "), 0) << stream;
+  EXPECT_NE(stream.find("Q", cm), std::string::npos) << stream;
 }
 
 TEST(MetafileRecords, FrameIsMeasuredFromTheHeader) {
@@ -238,11 +244,102 @@ TEST(MetafileRecords, FrameIsMeasuredFromTheHeader) {
   EXPECT_EQ(r.Top, 0);
   EXPECT_EQ(r.Right, kW);
   EXPECT_EQ(r.Bottom, kH);
-  EXPECT_EQ(Tarvoni::GetLogMetafileSizeEx(pdf, emf.data(), 20, &r), 0);
-  EXPECT_NE(std::string(Tarvoni::GetErrorMessage(pdf)).find("Unknown metafile format!"), std::string::npos);
+  // Measuring reads the 100 bytes of the header: less data than that with
+  // the type and signature is a header cut short, without them an unknown
+  // format, as is a whole header that is not an enhanced metafile's. None
+  // of these ends the open document.
+  Bytes notEmf = emf;
+  notEmf[40] = 'X';
+  Bytes placeable = emf;
+  const std::uint8_t key[] = {0xD7, 0xCD, 0xC6, 0x9A};
+  std::copy(key, key + 4, placeable.begin());
+  const struct {
+    const char* name;
+    const Bytes& data;
+    std::uint32_t size;
+    const char* message;
+  } refused[] = {
+      {"20 bytes", emf, 20, "Unknown metafile format!"},
+      {"60 bytes with type and signature", emf, 60, "Buffer length is shorter than expected!"},
+      {"99 bytes", emf, 99, "Buffer length is shorter than expected!"},
+      {"no signature", notEmf, static_cast<std::uint32_t>(notEmf.size()), "Unknown metafile format!"},
+      {"placeable Windows metafile key", placeable, static_cast<std::uint32_t>(placeable.size()),
+       "Unknown metafile format!"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Tarvoni::GetLogMetafileSizeEx(pdf, c.data.data(), c.size, &r), 0);
+    const std::string message = Tarvoni::GetErrorMessage(pdf);
+    EXPECT_NE(message.find(c.message), std::string::npos) << message;
+  }
   EXPECT_EQ(Tarvoni::SetEMFFrameDPI(pdf, 0, 72), 0);
   EXPECT_EQ(Tarvoni::SetEMFFrameDPI(pdf, 96, 96), 1);
   Tarvoni::DeletePDF(pdf);
+}
+
+// The record loop reads a record only while its head and one more word
+// lie before the end of the data: a last record of 12 bytes that ends
+// exactly there is not read.
+TEST(MetafileRecords, LastRecordNeedsMoreThanTwelveBytes) {
+  const struct {
+    const char* name;
+    std::uint32_t wordsAfter;  // words of the final record after its head
+    bool read;
+  } cases[] = {{"12 bytes", 1, false}, {"16 bytes", 2, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordWriter w(kW, kH);
+    w.Record(emrRectangle, {10, 10, 60, 60});
+    w.Record(16, std::vector<std::uint32_t>(c.wordsAfter, 0));  // SetMapperFlags, no end-of-file record
+    const Converted r = Convert("last-record", w.Unfinished(), kW, kH, 1);
+    ASSERT_EQ(r.insert, 1) << r.error;
+    std::string qpdf;
+    EXPECT_TRUE(QpdfClean(r.pdf, &qpdf)) << qpdf;
+    const std::string comments = CommentLines(r.pdf);
+    EXPECT_NE(comments.find("%Rectangle32\n"), std::string::npos) << comments;
+    EXPECT_EQ(comments.find("%SetMapperFlags32\n") != std::string::npos, c.read) << comments;
+  }
+}
+
+// Old-style Windows metafiles, with or without the placeable header, are
+// not enhanced metafiles: inserting one fails and writes nothing.
+TEST(MetafileRecords, WindowsMetafilesAreRefused) {
+  Bytes placeable;
+  auto u16 = [&](std::uint16_t v) {
+    placeable.push_back(static_cast<std::uint8_t>(v));
+    placeable.push_back(static_cast<std::uint8_t>(v >> 8));
+  };
+  auto u32 = [&](std::uint32_t v) {
+    u16(static_cast<std::uint16_t>(v));
+    u16(static_cast<std::uint16_t>(v >> 16));
+  };
+  // Placeable header: key, handle, box 400 x 100, 1440 units an inch,
+  // reserved, checksum.
+  u32(0x9AC6CDD7u);
+  for (std::uint16_t v : {0, 0, 0, 400, 100, 1440}) u16(v);
+  u32(0);
+  u16(0);
+  // Standard header: type, header words, version, file words, objects,
+  // largest record, parameters.
+  for (std::uint16_t v : {1, 9, 0x300}) u16(v);
+  u32(9 + 7 + 3);
+  u16(0);
+  u32(7);
+  u16(0);
+  // A rectangle (bottom, right, top, left) and the end record.
+  u32(7);
+  for (std::uint16_t v : {0x041B, 100, 400, 0, 0}) u16(v);
+  u32(3);
+  u16(0);
+  const Bytes standard(placeable.begin() + 22, placeable.end());
+  for (const Bytes* data : std::vector<const Bytes*>{&placeable, &standard}) {
+    const Converted c = Convert("wmf", *data, kW, kH);
+    EXPECT_EQ(c.insert, 0);
+    EXPECT_NE(c.error.find("Unknown metafile format!"), std::string::npos) << c.error;
+    std::string qpdf;
+    EXPECT_TRUE(QpdfClean(c.pdf, &qpdf)) << qpdf;
+    EXPECT_EQ(PageStream(c.pdf).find(" re"), std::string::npos) << PageStream(c.pdf);
+  }
 }
 
 // Damaged files: the records before the damage are drawn, the conversion

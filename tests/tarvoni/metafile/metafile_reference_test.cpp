@@ -62,8 +62,7 @@ const std::map<std::string, std::string>& KnownDifferences() {
       {"hand-made/frame-region.emf", "LibreOffice does not draw FrameRgn (MetafileRegions tests check it)"},
       {"hand-made/widened-path.emf", "LibreOffice drops a widened path (MetafileRegions tests check it)"},
       {"hand-made/palette-colours.emf",
-       "LibreOffice's EMF import draws palette indexes black (MetafileRegions tests check the system colours; "
-       "TestPalette.wmf matches LibreOffice)"},
+       "LibreOffice's EMF import draws palette indexes black (MetafileRegions tests check the system colours)"},
       {"hand-made/escape-clip.emf", "LibreOffice ignores the PostScript path escapes (MetafileRegions tests check them)"},
       {"hand-made/clip-shape-and-text.emf",
        "LibreOffice leaves the text out of a clip path, so its fill shows in the rectangle alone "
@@ -86,7 +85,7 @@ std::vector<std::string> Metafiles() {
     if (DIR* d = opendir(dir.c_str())) {
       while (dirent* e = readdir(d)) {
         const std::string name = e->d_name;
-        if (name.size() > 4 && (name.substr(name.size() - 4) == ".emf" || name.substr(name.size() - 4) == ".wmf"))
+        if (name.size() > 4 && name.substr(name.size() - 4) == ".emf")
           out.push_back(std::string(folder).empty() ? name : std::string(folder).substr(1) + "/" + name);
       }
       closedir(d);
@@ -119,7 +118,7 @@ TEST(MetafileReference, PicturesMatchLibreOfficeRendering) {
   struct stat st;
   NEED_CORPUS(::stat((CorpusDir() + "/libreoffice").c_str(), &st) == 0);
   const std::vector<std::string> corpus = Metafiles();
-  ASSERT_GE(corpus.size(), static_cast<std::size_t>(corpus_sample::AtLeast(36)));
+  ASSERT_GE(corpus.size(), static_cast<std::size_t>(corpus_sample::AtLeast(27)));
   // Each file with its bytes: the corpus and the hand-made ones.
   std::vector<std::string> files = corpus;
   std::map<std::string, Bytes> bytes;

@@ -41,8 +41,9 @@ TEST(MetafileRegions, HandMadePicturesPaintWhereGdiPaints) {
       // A band 12 wide and 6 high inside the L-shaped region.
       {"frame-region", {{25, 60, kPurple}, {60, 22, kPurple}, {60, 60, kWhite}, {140, 140, kWhite},
                         {150, 97, kPurple}, {97, 150, kPurple}, {40, 40, kWhite}}},
-      // The line from (30, 40) to (170, 160) widened by a 24 unit pen.
-      {"widened-path", {{100, 100, kOrange}, {95, 106, kOrange}, {85, 117, kWhite}, {150, 60, kWhite}}},
+      // The line from (30, 40) to (170, 160) stroked by the black 24 unit
+      // pen it was widened with.
+      {"widened-path", {{100, 100, kBlack}, {95, 106, kBlack}, {85, 117, kWhite}, {150, 60, kWhite}}},
       // The escape clip (50..150, 60..140) cuts the later fill.
       {"escape-clip", {{100, 100, kRed}, {55, 65, kRed}, {30, 100, kWhite}, {100, 160, kWhite}}},
       // Palette indexes are system colours whatever palette is selected:

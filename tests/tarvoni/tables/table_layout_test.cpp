@@ -67,8 +67,9 @@ TEST_F(TableLayout, PortionsRepeatTheHeaderRows) {
   for (int guard = 0; table->HaveMore() && guard < 20; ++guard) {
     std::int32_t row = -1;
     const float measured = table->GetNextHeight(100, &row);
-    // Measuring again without drawing gives the same portion.
-    EXPECT_FLOAT_EQ(table->GetNextHeight(100, &row), measured);
+    // Measuring again without drawing gives the same portion, unless that
+    // portion was the last one: then the table is done.
+    EXPECT_FLOAT_EQ(table->GetNextHeight(100, &row), row < 12 ? measured : 0);
     heights.push_back(table->DrawTable(50, 800, 100));
     EXPECT_FLOAT_EQ(heights.back(), measured);
     next.push_back(table->GetNextRow());
@@ -79,6 +80,39 @@ TEST_F(TableLayout, PortionsRepeatTheHeaderRows) {
   // A maximum of 0 measures every row and leaves the next row alone.
   EXPECT_FLOAT_EQ(table->GetNextHeight(0, nullptr), 2 * 20 + 10 * 30);
   EXPECT_EQ(table->GetNextRow(), 12);
+}
+
+TEST_F(TableLayout, MeasuringPortionsMovesOnThroughTheTable) {
+  // Rows of 30 points; each call measures the portion after the one before,
+  // whether or not that one was drawn.
+  const struct {
+    const char* what;
+    std::int32_t rows;
+    std::vector<float> maxHeights;
+    std::vector<float> heights;
+    std::vector<std::int32_t> next;
+  } cases[] = {
+      {"the whole table in one portion", 3, {500, 500}, {90, 0}, {3, 3}},
+      {"the same maximum twice", 10, {100, 100}, {90, 90}, {3, 3}},
+      {"another maximum after a measured portion", 10, {100, 100, 200}, {90, 90, 180}, {3, 3, 9}},
+      {"to the end", 10, {200, 201, 200}, {180, 120, 0}, {6, 10, 10}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    delete table;
+    table = nullptr;
+    MakeTable(2, 100);
+    ASSERT_EQ(table->AddRows(c.rows, 30), c.rows);
+    std::vector<float> heights;
+    std::vector<std::int32_t> next;
+    for (float maxHeight : c.maxHeights) {
+      std::int32_t row = -1;
+      heights.push_back(table->GetNextHeight(maxHeight, &row));
+      next.push_back(table->GetNextRow());
+    }
+    EXPECT_EQ(heights, c.heights);
+    EXPECT_EQ(next, c.next);
+  }
 }
 
 TEST_F(TableLayout, ARowTallerThanThePageGetsAPortionOfItsOwn) {

@@ -45,6 +45,8 @@ void CEMFOutputState::ApplyMetafileState(const TEMFPageState& page) noexcept {
   m_Page.WordSpacing = page.WordSpacing;
   m_Page.HorzScaling = page.HorzScaling;
   m_Page.RenderMode = page.RenderMode;
+  if (page.FillColor >= 0) m_Page.FillColor = static_cast<std::uint32_t>(page.FillColor);
+  if (page.StrokeColor >= 0) m_Page.StrokeColor = static_cast<std::uint32_t>(page.StrokeColor);
 }
 
 void CEMFOutputState::WriteTextState(double charSpacing, double horzScaling, std::int32_t renderMode) {

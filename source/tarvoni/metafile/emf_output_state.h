@@ -58,6 +58,9 @@ struct TEMFPageState {
   bool Solid = true;  // no dash, or none known to be set
   double CharSpacing = 0, WordSpacing = 0, HorzScaling = 100;
   std::int32_t RenderMode = 0;
+  // The page's fill and stroke colours as the GDI colours that would be
+  // written for them; -1 where the page's colour is none of these.
+  std::int64_t FillColor = -1, StrokeColor = -1;
 };
 
 class CEMFOutputState {

@@ -175,3 +175,47 @@ TEST(MetafileOutputState, PixelsLinesAndGradientRectangles) {
 }
 
 }  // namespace metafile_page_state_test
+
+namespace metafile_page_state_test {
+
+// The colours the page's content last set are taken as written: a brush and
+// a pen of the same colours write no colour again, another brush does.
+TEST(MetafilePageState, PageColoursAreTakenAsWritten) {
+  const auto page = [](const std::string& name, std::uint32_t brush) {
+    RecordWriter w(100, 100);
+    w.Record(39, {1, 0, brush, 0}).Record(37, {1});       // a solid brush
+    w.Record(38, {2, 0, 1, 0, 0xFF0000}).Record(37, {2});  // a blue pen
+    w.Record(43, {10, 10, 60, 60});                        // a rectangle
+    const Bytes emf = w.Finish();
+    const std::string path = Tmp(name + ".pdf");
+    Tarvoni::IPDF* pdf = Tarvoni::NewPDF();
+    Tarvoni::CreateNewPDFA(pdf, path.c_str());
+    Tarvoni::Append(pdf);
+    EXPECT_EQ(Tarvoni::SetFillColor(pdf, 0x808080), 1);
+    EXPECT_EQ(Tarvoni::SetStrokeColor(pdf, 0xFF0000), 1);
+    EXPECT_EQ(Tarvoni::Rectangle(pdf, 300, 300, 50, 50, 5 /* fill and stroke */), 1);
+    EXPECT_EQ(Tarvoni::InsertMetafileEx(pdf, emf.data(), static_cast<std::uint32_t>(emf.size()), nullptr, 50, 50,
+                                        100, 100),
+              1)
+        << Tarvoni::GetErrorMessage(pdf);
+    EXPECT_EQ(Tarvoni::EndPage(pdf), 1);
+    EXPECT_EQ(Tarvoni::CloseFile(pdf), 1);
+    Tarvoni::DeletePDF(pdf);
+    std::string qpdf;
+    EXPECT_TRUE(QpdfClean(path, &qpdf)) << qpdf;
+    const std::string content = Content(path);
+    // The drawing starts after the page's own rectangle is painted.
+    const std::size_t drawing = content.find(" cm\n");
+    EXPECT_NE(drawing, std::string::npos) << content;
+    return drawing == std::string::npos ? std::string() : content.substr(drawing);
+  };
+  const std::string same = page("page-colours-same", 0x808080);
+  EXPECT_NE(same.find(" re\n"), std::string::npos) << same;
+  EXPECT_EQ(same.find(" rg\n"), std::string::npos) << same;
+  EXPECT_EQ(same.find(" RG\n"), std::string::npos) << same;
+  const std::string other = page("page-colours-other", 0x0000FF);
+  EXPECT_NE(other.find("1 0 0 rg\n"), std::string::npos) << other;
+  EXPECT_EQ(other.find(" RG\n"), std::string::npos) << other;
+}
+
+}  // namespace metafile_page_state_test

@@ -25,6 +25,26 @@ constexpr std::int32_t kColorSpaceError = MakeErrCode(DOCDRV::E_VALUE_ERROR, 153
 constexpr std::int32_t kWindowsOnly = MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 267);  // "This function is supported on Windows only!"
 constexpr const char* kInsertName = "InsertMetafile";
 
+// The GDI colour the converter writes as the page's current colour, so
+// that a brush or pen of that colour writes nothing again; -1 when the page's
+// colour is not a plain device colour of the output model, lies behind a
+// pattern, or is no whole byte per component (written again, exactly).
+// CMYK is left out: the converter's CMYK comes from RGB and cannot be
+// traced back to one GDI colour.
+std::int64_t WrittenGdiColor(const TColorValue& c, const DOCDRV::CBaseResource* pattern, std::int32_t model) {
+  if (pattern || c.ColorSpace || c.Kind != model || (model != esDeviceRGB && model != esDeviceGray)) return -1;
+  const std::int32_t count = model == esDeviceGray ? 1 : 3;
+  if (c.NumComps != count) return -1;
+  std::uint32_t bytes[3] = {};
+  for (std::int32_t i = 0; i < count; ++i) {
+    const double v = static_cast<double>(c.Comps[i]) * 255.0, b = std::round(v);
+    if (!(std::fabs(v - b) < 1e-3) || b < 0 || b > 255) return -1;
+    bytes[i] = static_cast<std::uint32_t>(b);
+  }
+  if (model == esDeviceGray) return bytes[0] * 0x010101u;
+  return bytes[0] | bytes[1] << 8 | bytes[2] << 16;
+}
+
 // Whether the last graphics state resource the page made current leaves
 // the drawing as a fresh page would: opaque, normal blending, no soft mask.
 // A state the writer does not know (content of an edited page) may not.
@@ -203,6 +223,8 @@ std::int32_t CPDF::InsertMetafileData(const std::uint8_t* data, std::uint32_t si
     pageState.WordSpacing = page.Text.WordSpacing;
     pageState.HorzScaling = page.Text.HorzScaling;
     pageState.RenderMode = page.Text.RenderMode;
+    pageState.FillColor = WrittenGdiColor(page.Fill, page.FillPattern, GetColorSpace());
+    pageState.StrokeColor = WrittenGdiColor(page.Stroke, page.StrokePattern, GetColorSpace());
     emf.ApplyMetafileState(pageState);
     rc = emf.ConvertRecords(GetColorSpace(), m_EMFPatternDistance);
     // A report the host answered by ending the document ends the

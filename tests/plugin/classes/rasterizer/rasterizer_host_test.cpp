@@ -510,9 +510,11 @@ TEST_F(RasterizerHost, PageComparisonMarksExactlyTheChangedWord) {
   host.Unlock(other);
 }
 
-// A page too wide for 16-bit picture sizes is compared like any other, and
-// a negative tolerance marks every pixel as different.
-TEST_F(RasterizerHost, PageComparisonTakesWidePagesAndNegativeTolerances) {
+// A page too wide for the rasterizer at the scale asked cannot be drawn: the
+// comparison marks nothing and reports why, rather than comparing a picture
+// blank beyond what the rasterizer reaches. A negative tolerance marks every
+// pixel as different.
+TEST_F(RasterizerHost, PageComparisonRefusesPagesTooWideAndTakesNegativeTolerances) {
   const char* compare =
       "ShowDifferences(PageIndex1 as Integer, OtherPDF as TarvoniZVK, PageIndex2 as Integer, CheckMoving as boolean, HighlightColor as UInt32 = &hFFFF, ScaleFactor as Integer = 1, ColorTolerance as Integer = 3) as Integer";
   auto widePage = [&](Object* document, const std::string& path, bool square) {
@@ -530,11 +532,20 @@ TEST_F(RasterizerHost, PageComparisonTakesWidePagesAndNegativeTolerances) {
   widePage(doc, TempPath("wide_one.pdf"), true);
   Object* other = host.NewInstance("TarvoniZVK");
   widePage(other, TempPath("wide_two.pdf"), false);
-  // 4200 units at scale 8: 33600 pixels wide.
+  // 4200 units at scale 8: 33600 pixels wide, beyond the 32767 the
+  // rasterizer reaches.
   const std::int32_t marked = host.Call<std::int32_t>(doc, compare, std::int32_t(1), other, std::int32_t(1), false,
                                                       std::uint32_t(0xFFFF), std::int32_t(8), std::int32_t(3));
+  EXPECT_EQ(marked, 0);
+  const char* reason = Tarvoni::GetErrorMessage(Engine());
+  ASSERT_NE(reason, nullptr);
+  EXPECT_STRNE(reason, "");
+  host.TakeException();
+  // At scale 7 (29400 pixels) the page is drawn and the square found.
+  EXPECT_GT(host.Call<std::int32_t>(doc, compare, std::int32_t(1), other, std::int32_t(1), false,
+                                    std::uint32_t(0xFFFF), std::int32_t(7), std::int32_t(3)),
+            0);
   EXPECT_FALSE(host.TakeException().has_value());
-  EXPECT_GT(marked, 0);
   for (std::int32_t i = 0; i < Tarvoni::GetAnnotCount(Engine()); ++i) {
     if (Tarvoni::GetAnnotType(Engine(), i) != 4) continue;
     Tarvoni::TPDFBoxRect r{};

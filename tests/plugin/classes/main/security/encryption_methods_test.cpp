@@ -112,7 +112,8 @@ TEST_F(EncryptionMethods, NilFolderItemsRaise) {
 
 // Passwords of characters outside Windows-Latin-1 protect the file as typed:
 // AES-256 holds them, the older key types cannot and refuse them; a file
-// never opens with the "?" the Latin-1 view would have made of them.
+// never opens with the "?" the Latin-1 view would have made of them, and
+// the host opens and decrypts it with the passwords as typed.
 struct TWidePassword {
   const char* method;
   std::int64_t keyLen;
@@ -162,6 +163,15 @@ TEST_P(EncryptionWithWidePasswords, KeepEveryCharacterOrFail) {
       const std::string out = RunTool("qpdf --check --password='" + std::string(typed) + "' '" + path + "'", &status);
       EXPECT_EQ(status, 0) << out;
     }
+    // The host opens and decrypts what it wrote with the same passwords.
+    Object* again = host.NewFolderItem(path);
+    EXPECT_GE(host.Call<std::int32_t>(doc, "OpenImportFile", again, std::int64_t(0), Text("\u79d8\u5bc6")), 0);
+    EXPECT_TRUE(host.Call<bool>(doc, "CloseImportFile"));
+    EXPECT_EQ(host.Call<std::int32_t>(doc, "DecryptPDF", again, std::int64_t(1), Text("\u6240\u6709\u8005")), 0);
+    host.Unlock(again);
+    ReleaseTexts();
+    RunTool("qpdf --is-encrypted '" + path + "'", &status);
+    EXPECT_EQ(status, 2);
   }
   std::remove(path.c_str());
 }

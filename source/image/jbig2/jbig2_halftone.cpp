@@ -10,11 +10,6 @@ namespace DOCDRV {
 
 namespace {
 
-// Gray values a halftone region may hold (4 bytes each): far more than a
-// page at 1200 dpi with 2-pixel cells needs; bounds the memory of hostile
-// grids. A dictionary of one pattern needs no gray values, so its grid is
-// bounded by the compose budget alone.
-constexpr std::uint64_t kMaxGrayValues = std::uint64_t(1) << 25;
 // What one grid cell costs of its region's compose budget at least: a
 // hostile grid of billions of cells would otherwise run on for long.
 // The floor lets a region hold about one cell per pixel.
@@ -72,14 +67,15 @@ void CJB2Decoder::ReadHalftoneRegion(const TJB2SegHeader& header, bool immediate
   while ((std::uint64_t(1) << bitsPerPixel) < patterns) ++bitsPerPixel;
   const std::uint64_t cells = std::uint64_t(gridW) * gridH;
   // Bitplanes are generic regions, which are at most 65535 pixels wide.
-  if (bitsPerPixel > 0 && (gridW > 65535 || gridH > 65535 || cells > kMaxGrayValues)) Fail();
+  if (bitsPerPixel > 0 && (gridW > 65535 || gridH > 65535)) Fail();
 
   std::unique_ptr<CJB2Bitmap> region(new CJB2Bitmap(info.Width, info.Height));
   region->AllocData();
   // Every cell costs at least kMinCellCost: a grid that cannot fit its
   // region's budget fails before its planes are decoded. The budget (at
   // most 2^32) keeps the cell count, and so each side of the grid, within
-  // 2^28.
+  // 2^28, and the gray values (2 bytes each) to at most one per pixel of
+  // the region, which its page holds.
   const std::uint64_t budget = region->ComposeBudget();
   if (cells > budget / kMinCellCost) Fail();
   region->Fill(defPixel ? 0xFF : 0x00);
@@ -104,8 +100,9 @@ void CJB2Decoder::ReadHalftoneRegion(const TJB2SegHeader& header, bool immediate
       }
   }
 
-  // A single pattern needs no planes: every gray value is 0.
-  std::vector<std::uint32_t> gray(bitsPerPixel > 0 ? static_cast<std::size_t>(cells) : 0, 0);
+  // A single pattern needs no planes: every gray value is 0. A dictionary
+  // holds at most 65535 patterns, so 16 bits hold every value.
+  std::vector<std::uint16_t> gray(bitsPerPixel > 0 ? static_cast<std::size_t>(cells) : 0, 0);
   const std::int32_t at[8] = {templ <= 1 ? 3 : 2, -1, -3, -1, 2, -2, -2, -2};
   for (std::uint32_t plane = 0; plane < bitsPerPixel; ++plane) {
     std::unique_ptr<CJB2Bitmap> bits =
@@ -113,10 +110,10 @@ void CJB2Decoder::ReadHalftoneRegion(const TJB2SegHeader& header, bool immediate
     if (Aborted()) return;
     for (std::int32_t mg = 0; mg < gh; ++mg) {
       const std::uint8_t* row = bits->RowPtr(mg);
-      std::uint32_t* g = &gray[static_cast<std::size_t>(mg) * gw];
+      std::uint16_t* g = &gray[static_cast<std::size_t>(mg) * gw];
       for (std::int32_t ng = 0; ng < gw; ++ng) {
         const std::uint32_t bit = (row[ng >> 3] >> (7 - (ng & 7))) & 1;
-        g[ng] = (g[ng] << 1) | (bit ^ (g[ng] & 1));  // undoes the Gray coding
+        g[ng] = static_cast<std::uint16_t>((g[ng] << 1) | (bit ^ (g[ng] & 1)));  // undoes the Gray coding
       }
     }
   }

@@ -110,19 +110,25 @@ std::int32_t CEncrypt::GetPermissions(std::int32_t keyType, std::uint32_t restri
 
 namespace {
 
-// Whether UTF-8 text reaches PDFDocEncoding whole: well formed, and every
-// character but a byte-order mark (which the converter drops) has a byte.
-bool ConvertsToPDFDocWhole(const std::uint8_t* text, std::uint32_t length) {
+// Whether the first `limit` bytes the converter makes of UTF-8 text hold it
+// whole: every character up to there has a byte (a byte-order mark, which
+// the converter drops, needs none) and the text is well formed up to there.
+// What lies beyond those bytes is cut and loses nothing.
+bool ConvertsToPDFDocWhole(const std::uint8_t* text, std::uint32_t length, std::uint32_t limit) {
   std::vector<std::uint32_t> chars;
-  bool whole = DecodeUTF8(text, length, chars);
-  for (std::size_t i = 0; whole && i < chars.size(); ++i) {
+  const bool wellFormed = DecodeUTF8(text, length, chars);
+  bool whole = true;
+  std::uint32_t kept = 0;
+  for (std::size_t i = 0; whole && kept < limit && i < chars.size(); ++i) {
     const std::uint32_t c = chars[i];
-    if (c <= 0x7E || c == 0xFEFF || c == 0xFFFE) continue;
+    if (c == 0xFEFF || c == 0xFFFE) continue;
+    ++kept;
+    if (c <= 0x7E) continue;
     whole = false;
     for (int b = 127; b < 256 && !whole; ++b) whole = PDFDocToUnicode[b] == c;
   }
   WipeBytes(chars.data(), chars.size() * sizeof(chars[0]));
-  return whole;
+  return whole && (wellFormed || kept >= limit);
 }
 
 } // namespace
@@ -138,7 +144,7 @@ bool CEncrypt::PadPassword(const char* password, std::uint32_t length, bool isUT
     // character PDFDocEncoding lacks becomes "?", as other writers of these
     // revisions store it, so that their files open with the typed text.
     // Such a password is not reversible: "?" would open the file too.
-    whole = ConvertsToPDFDocWhole(text, length);
+    whole = ConvertsToPDFDocWhole(text, length, 32);
     char converted[33];
     k = UTF8ToPDFDoc(reinterpret_cast<const char*>(text), length, converted, 32);
     std::memcpy(out, converted, k);

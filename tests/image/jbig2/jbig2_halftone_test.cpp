@@ -156,6 +156,42 @@ TEST(JBIG2PatternDictionary, PatternsWithoutWidthAreEmpty) {
     for (std::int32_t x = 0; x < 20; ++x) ASSERT_EQ(decoder.Page().GetPixel(x, y), 1) << x << "," << y;
 }
 
+// A grid of as many cells as its region has pixels decodes, also beyond
+// 2^25 cells with two patterns (a Letter page at 1200 dpi with 2-pixel cells
+// has more): one MMR bitplane of white rows selects pattern 0 everywhere.
+TEST(JBIG2HalftoneRegion, GridOfOneCellPerPixelOnALargePage) {
+  constexpr std::uint32_t kSide = 5793;  // kSide * kSide > 2^25
+  TStream s;
+  s.Header(0, 48, {}, 19);
+  s.U32(kSide), s.U32(kSide), s.U32(0), s.U32(0), s.U8(0), s.U16(0);
+  const Bytes noise = Noise(64, 3);
+  s.Header(1, 16, {}, 7 + static_cast<std::uint32_t>(noise.size()));
+  s.U8(0), s.U8(1), s.U8(1), s.U32(1);  // two 1 x 1 patterns
+  s.Data.insert(s.Data.end(), noise.begin(), noise.end());
+  // Each white row of the plane is one vertical-0 code, one bit.
+  const std::uint32_t planeBytes = (kSide + 7) / 8 + 8;
+  s.Header(2, 22, {1}, 17 + 1 + 20 + planeBytes);
+  s.U32(kSide), s.U32(kSide), s.U32(0), s.U32(0), s.U8(0);
+  s.U8(0x01);  // MMR bitplanes, OR
+  s.U32(kSide), s.U32(kSide), s.U32(0), s.U32(0), s.U16(256), s.U16(0);
+  s.Data.insert(s.Data.end(), planeBytes, 0xFF);
+  DOCDRV::CErrLog log;
+  DOCDRV::CJB2Decoder decoder(&log, nullptr);
+  decoder.Open(s.Data.data(), s.Data.size(), nullptr);
+  decoder.DecodeSegments();
+  ASSERT_FALSE(decoder.Failed()) << std::hex << decoder.FailureCode();
+  const auto* dict = static_cast<const DOCDRV::CJB2Pattern*>(decoder.FindSegment(1));
+  ASSERT_NE(dict, nullptr);
+  ASSERT_EQ(dict->Count, 2u);
+  const std::int32_t bit = dict->Patterns[0]->GetPixel(0, 0);
+  const std::int32_t last = static_cast<std::int32_t>(kSide) - 1;
+  for (std::int32_t i = 0; i <= last; i += 97) {
+    EXPECT_EQ(decoder.Page().GetPixel(i, i), bit) << i;
+    EXPECT_EQ(decoder.Page().GetPixel(last - i, i), bit) << i;
+  }
+  EXPECT_EQ(decoder.Page().GetPixel(last, last), bit);
+}
+
 } // namespace
 
 }  // namespace jbig2_halftone_test

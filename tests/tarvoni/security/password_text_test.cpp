@@ -89,6 +89,11 @@ TEST(PasswordText, RevisionFourPasswordsSayWhenTheyLoseCharacters) {
       {"a\x7F", "a?", false},
       // Text after a broken sequence is not converted.
       {"ab\xC3", "ab", false},
+      // Only 32 bytes are kept: what comes after them loses nothing.
+      {"abcdefghijklmnopqrstuvwxyz012345\xE7\xA7\x98\xE5\xAF\x86", "abcdefghijklmnopqrstuvwxyz012345", true},
+      {"abcdefghijklmnopqrstuvwxyz012345\xC3", "abcdefghijklmnopqrstuvwxyz012345", true},
+      {"\xEF\xBB\xBF" "abcdefghijklmnopqrstuvwxyz012345\xE7\xA7\x98", "abcdefghijklmnopqrstuvwxyz012345", true},
+      {"abcdefghijklmnopqrstuvwxyz01234\xE7\xA7\x98\xE5\xAF\x86", "abcdefghijklmnopqrstuvwxyz01234?", false},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Converted);
@@ -98,7 +103,7 @@ TEST(PasswordText, RevisionFourPasswordsSayWhenTheyLoseCharacters) {
               c.Whole);
     const std::size_t k = c.Converted.size();
     EXPECT_EQ(std::string(reinterpret_cast<char*>(padded), k), c.Converted);
-    EXPECT_EQ(padded[k], 0x28);  // the first padding byte
+    if (k < 32) EXPECT_EQ(padded[k], 0x28);  // the first padding byte
   }
 }
 

@@ -1,11 +1,13 @@
 // The import members of TarvoniZVK (this folder): import files and pages
 // (here) and the import file's information (main_import_info).
 //
-// Wrappers of the import methods of the main document class.
+// Wrappers of the import methods of the main document class. Passwords go
+// to the engine as UTF-8 text, as the encryption methods hand them over.
 #include <cstdint>
 
 #include "classes/main/main_frame.h"
 #include "classes/main/import/main_import_members.h"
+#include "classes/main/security/utf8_password_scope.h"
 #include "host/folder_item_path.h"
 #include "host/host_entries.h"
 #include "host/host_memory_blocks.h"
@@ -34,15 +36,17 @@ std::int32_t OpenImportFileMethod(HostObject object, HostFolderItem file, std::i
   if (!pdf) return 0;
   const char* native = path.GetPath();
   if (native && !*native) native = nullptr;
-  return call.ResultInt(Tarvoni::OpenImportFileA(pdf, native, pwdType, passwordView.Ansi()));
+  UTF8PasswordScope utf8(pdf);
+  return call.ResultInt(Tarvoni::OpenImportFileA(pdf, native, pwdType, passwordView.UTF8()));
 }
 
 std::int32_t OpenBuffer(MainCall& call, IPDF* pdf, const HostLockedData& data, std::int32_t pwdType,
                         HostString password) {
   HostStringConverter passwordView;
   passwordView.Attach(password);
+  UTF8PasswordScope utf8(pdf);
   return call.ResultInt(Tarvoni::OpenImportBuffer(pdf, data.data, static_cast<std::uint32_t>(data.length), pwdType,
-                                                  passwordView.Ansi()));
+                                                  passwordView.UTF8()));
 }
 
 std::int32_t OpenImportBufferMMethod(HostObject object, HostMemoryBlock buffer, std::int32_t pwdType,

@@ -2,11 +2,13 @@
 // signing (main_signing).
 //
 // Wrappers of the encryption methods of the main document class. Passwords
-// go to the engine as Windows-Latin-1 text and are traced only as hidden.
+// go to the engine as UTF-8 text, so that every character the caller typed
+// protects the file, and are traced only as hidden.
 #include <cstdint>
 
 #include "classes/main/security/main_encryption_members.h"
 #include "classes/main/main_frame.h"
+#include "classes/main/security/utf8_password_scope.h"
 #include "host/folder_item_path.h"
 #include "host/host_entries.h"
 #include "host/host_exceptions.h"
@@ -41,8 +43,9 @@ bool OpenOutputFileEncryptedMethod(HostObject object, HostFolderItem file, HostS
   HostStringConverter open, owner;
   open.Attach(openPwd);
   owner.Attach(ownerPwd);
+  UTF8PasswordScope utf8(pdf);
   // Traced as the engine's integer flag, unlike the encrypted close.
-  return call.ResultInt(Tarvoni::OpenOutputFileEncryptedA(pdf, NativePath(path), open.Ansi(), owner.Ansi(), keyLen,
+  return call.ResultInt(Tarvoni::OpenOutputFileEncryptedA(pdf, NativePath(path), open.UTF8(), owner.UTF8(), keyLen,
                                                           static_cast<std::uint32_t>(restrict))) != 0;
 }
 
@@ -59,8 +62,9 @@ bool CloseFileExMethod(HostObject object, HostString openPwd, HostString ownerPw
   HostStringConverter open, owner;
   open.Attach(openPwd);
   owner.Attach(ownerPwd);
+  UTF8PasswordScope utf8(pdf);
   return call.ResultBool(
-      Tarvoni::CloseFileEx(pdf, open.Ansi(), owner.Ansi(), keyLen, static_cast<std::uint32_t>(restrict)));
+      Tarvoni::CloseFileEx(pdf, open.UTF8(), owner.UTF8(), keyLen, static_cast<std::uint32_t>(restrict)));
 }
 
 // The six file methods check in this order: nil folder item, text
@@ -84,7 +88,8 @@ std::int32_t EncryptPDFMethod(HostObject object, HostFolderItem file, HostString
   owner.Attach(ownerPwd);
   IPDF* pdf = call.Engine();
   if (!pdf) return 0;
-  return call.ResultInt(Tarvoni::EncryptPDFA(pdf, NativePath(path), open.Ansi(), owner.Ansi(), keyLen,
+  UTF8PasswordScope utf8(pdf);
+  return call.ResultInt(Tarvoni::EncryptPDFA(pdf, NativePath(path), open.UTF8(), owner.UTF8(), keyLen,
                                              static_cast<std::uint32_t>(restrict)));
 }
 
@@ -103,7 +108,8 @@ std::int32_t EncryptPDFAnsiMethod(HostObject object, HostString pathText, HostSt
   owner.Attach(ownerPwd);
   IPDF* pdf = call.Engine();
   if (!pdf) return 0;
-  return call.ResultInt(Tarvoni::EncryptPDFA(pdf, path.Ansi(), open.Ansi(), owner.Ansi(), keyLen,
+  UTF8PasswordScope utf8(pdf);
+  return call.ResultInt(Tarvoni::EncryptPDFA(pdf, path.Ansi(), open.UTF8(), owner.UTF8(), keyLen,
                                              static_cast<std::uint32_t>(restrict)));
 }
 
@@ -122,7 +128,8 @@ std::int32_t DecryptPDFMethod(HostObject object, HostFolderItem file, std::int32
   pw.Attach(password);
   IPDF* pdf = call.Engine();
   if (!pdf) return 0;
-  return call.ResultInt(Tarvoni::DecryptPDFA(pdf, NativePath(path), pwdType, pw.Ansi()));
+  UTF8PasswordScope utf8(pdf);
+  return call.ResultInt(Tarvoni::DecryptPDFA(pdf, NativePath(path), pwdType, pw.UTF8()));
 }
 
 std::int32_t DecryptPDFAnsiMethod(HostObject object, HostString pathText, std::int32_t pwdType, HostString password) {
@@ -136,7 +143,8 @@ std::int32_t DecryptPDFAnsiMethod(HostObject object, HostString pathText, std::i
   pw.Attach(password);
   IPDF* pdf = call.Engine();
   if (!pdf) return 0;
-  return call.ResultInt(Tarvoni::DecryptPDFA(pdf, path.Ansi(), pwdType, pw.Ansi()));
+  UTF8PasswordScope utf8(pdf);
+  return call.ResultInt(Tarvoni::DecryptPDFA(pdf, path.Ansi(), pwdType, pw.UTF8()));
 }
 
 std::int32_t ReEncryptPDFMethod(HostObject object, HostFolderItem file, std::int32_t pwdType, HostString inPwd,
@@ -161,7 +169,8 @@ std::int32_t ReEncryptPDFMethod(HostObject object, HostFolderItem file, std::int
   owner.Attach(ownerPwd);
   IPDF* pdf = call.Engine();
   if (!pdf) return 0;
-  return call.ResultInt(Tarvoni::ReEncryptPDFA(pdf, NativePath(path), pwdType, in.Ansi(), open.Ansi(), owner.Ansi(),
+  UTF8PasswordScope utf8(pdf);
+  return call.ResultInt(Tarvoni::ReEncryptPDFA(pdf, NativePath(path), pwdType, in.UTF8(), open.UTF8(), owner.UTF8(),
                                                keyLen, static_cast<std::uint32_t>(restrict)));
 }
 
@@ -184,7 +193,8 @@ std::int32_t ReEncryptPDFAnsiMethod(HostObject object, HostString pathText, std:
   owner.Attach(ownerPwd);
   IPDF* pdf = call.Engine();
   if (!pdf) return 0;
-  return call.ResultInt(Tarvoni::ReEncryptPDFA(pdf, path.Ansi(), pwdType, in.Ansi(), open.Ansi(), owner.Ansi(), keyLen,
+  UTF8PasswordScope utf8(pdf);
+  return call.ResultInt(Tarvoni::ReEncryptPDFA(pdf, path.Ansi(), pwdType, in.UTF8(), open.UTF8(), owner.UTF8(), keyLen,
                                                static_cast<std::uint32_t>(restrict)));
 }
 

@@ -1,5 +1,6 @@
-// Wrappers of the signing methods of the main document class. Passwords go
-// to the engine as Windows-Latin-1 text and are traced only as hidden; the
+// Wrappers of the signing methods of the main document class. The open and
+// owner passwords go to the engine as UTF-8 text, the certificate's as
+// Windows-Latin-1 text; all are traced only as hidden; the
 // external-signing record is filled from a TarvoniSigParmsZVK object and
 // the signed ranges go back into it.
 #include <cstdint>
@@ -7,6 +8,7 @@
 #include "classes/class_records.h"
 #include "classes/main/main_frame.h"
 #include "classes/main/security/main_signing_members.h"
+#include "classes/main/security/utf8_password_scope.h"
 #include "classes/record_fields.h"
 #include "classes/records/sig_parms_record.h"
 #include "host/folder_item_path.h"
@@ -63,9 +65,11 @@ bool CloseAndSignFileExMethod(HostObject object, HostString openPwd, HostString 
   pw.Attach(password);
   why.Attach(reason);
   where.Attach(location);
-  return call.ResultBool(Tarvoni::CloseAndSignFileEx(pdf, open.Ansi(), owner.Ansi(), keyLen,
+  // Reason and location are read as UTF-8 as well while the passwords are.
+  UTF8PasswordScope utf8(pdf);
+  return call.ResultBool(Tarvoni::CloseAndSignFileEx(pdf, open.UTF8(), owner.UTF8(), keyLen,
                                                      static_cast<std::uint32_t>(restrict), NativePath(path),
-                                                     pw.Ansi(), why.Ansi(), where.Ansi()));
+                                                     pw.Ansi(), why.UTF8(), where.UTF8()));
 }
 
 // A byte string of exactly length bytes; nil for none.
@@ -102,8 +106,8 @@ bool CloseAndSignFileExtMethod(HostObject object, HostObject sigParams) {
   parms.ReasonW = reason.UTF16();
   parms.SignerW = signer.UTF16();
   parms.Encrypt = d->Encrypt;
-  parms.OpenPwd = open.Ansi();
-  parms.OwnerPwd = owner.Ansi();
+  parms.OpenPwd = open.UTF8();
+  parms.OwnerPwd = owner.UTF8();
   parms.KeyLen = d->KeyLen;
   parms.Restrict = static_cast<std::uint32_t>(d->Restrict);
   // The ranges of an earlier call go whatever happens now.
@@ -111,7 +115,11 @@ bool CloseAndSignFileExtMethod(HostObject object, HostObject sigParams) {
   ReleaseField(d->Range2);
   d->Range1Length = 0;
   d->Range2Length = 0;
-  const std::int32_t flag = Tarvoni::CloseAndSignFileExt(pdf, &parms);
+  std::int32_t flag = 0;
+  {
+    UTF8PasswordScope utf8(pdf);
+    flag = Tarvoni::CloseAndSignFileExt(pdf, &parms);
+  }
   d->Range1 = RangeString(parms.Range1, parms.Range1Len);
   d->Range2 = RangeString(parms.Range2, parms.Range2Len);
   d->Range1Length = d->Range1 ? static_cast<std::int32_t>(parms.Range1Len) : 0;

@@ -110,4 +110,78 @@ TEST_F(EncryptionMethods, NilFolderItemsRaise) {
   ReleaseTexts();
 }
 
+// Passwords of characters outside Windows-Latin-1 protect the file as typed:
+// AES-256 holds them, the older key types cannot and refuse them; a file
+// never opens with the "?" the Latin-1 view would have made of them, and
+// the host opens and decrypts it with the passwords as typed.
+struct TWidePassword {
+  const char* method;
+  std::int64_t keyLen;
+  bool written;
+};
+
+class EncryptionWithWidePasswords : public DocumentTest, public ::testing::WithParamInterface<TWidePassword> {};
+
+TEST_P(EncryptionWithWidePasswords, KeepEveryCharacterOrFail) {
+  const TWidePassword& c = GetParam();
+  const std::string path = test_build::OutputRoot() + std::string("/hostclass_wide_") + c.method +
+                           std::to_string(c.keyLen) + ".pdf";
+  std::remove(path.c_str());
+  Object* file = host.NewFolderItem(path);
+  const std::string method = c.method;
+  bool ok = false;
+  if (method == "CloseFileEx") {
+    ASSERT_TRUE(host.Call<bool>(doc, "CreateNewPDF", file));
+    ASSERT_TRUE(host.Call<bool>(doc, "Append"));
+    ASSERT_TRUE(host.Call<bool>(doc, "EndPage"));
+    ok = host.Call<bool>(doc, "CloseFileEx", Text("\u79d8\u5bc6"), Text("\u6240\u6709\u8005"), c.keyLen,
+                         std::int64_t(0));
+  } else {
+    ASSERT_TRUE(host.Call<bool>(doc, "CreateNewPDF", file));
+    ASSERT_TRUE(host.Call<bool>(doc, "Append"));
+    ASSERT_TRUE(host.Call<bool>(doc, "EndPage"));
+    ASSERT_TRUE(host.Call<bool>(doc, "CloseFile as Boolean"));
+    ok = host.Call<std::int32_t>(doc, method.c_str(), file, Text("\u79d8\u5bc6"), Text("\u6240\u6709\u8005"),
+                                 c.keyLen, std::int64_t(0)) >= 0;
+  }
+  host.Unlock(file);
+  ReleaseTexts();
+  EXPECT_EQ(ok, c.written);
+  int status = 0;
+  // A refused encryption writes nothing encrypted: the in-place methods
+  // leave the file as it was, the close leaves an empty one.
+  RunTool("qpdf --is-encrypted '" + path + "'", &status);
+  const bool encrypted = status == 0;
+  EXPECT_TRUE(encrypted || !c.written);
+  for (const char* collapsed : {"??", "???"}) {
+    if (!encrypted) break;
+    RunTool("qpdf --check --password='" + std::string(collapsed) + "' '" + path + "'", &status);
+    EXPECT_NE(status, 0) << collapsed;
+  }
+  if (c.written) {
+    for (const char* typed : {"\u79d8\u5bc6", "\u6240\u6709\u8005"}) {
+      const std::string out = RunTool("qpdf --check --password='" + std::string(typed) + "' '" + path + "'", &status);
+      EXPECT_EQ(status, 0) << out;
+    }
+    // The host opens and decrypts what it wrote with the same passwords.
+    Object* again = host.NewFolderItem(path);
+    EXPECT_GE(host.Call<std::int32_t>(doc, "OpenImportFile", again, std::int64_t(0), Text("\u79d8\u5bc6")), 0);
+    EXPECT_TRUE(host.Call<bool>(doc, "CloseImportFile"));
+    EXPECT_EQ(host.Call<std::int32_t>(doc, "DecryptPDF", again, std::int64_t(1), Text("\u6240\u6709\u8005")), 0);
+    host.Unlock(again);
+    ReleaseTexts();
+    RunTool("qpdf --is-encrypted '" + path + "'", &status);
+    EXPECT_EQ(status, 2);
+  }
+  std::remove(path.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, EncryptionWithWidePasswords,
+                         ::testing::Values(TWidePassword{"CloseFileEx", 1, false},
+                                           TWidePassword{"CloseFileEx", 3, false},
+                                           TWidePassword{"CloseFileEx", 4, true},
+                                           TWidePassword{"CloseFileEx", 5, true},
+                                           TWidePassword{"EncryptPDF", 3, false},
+                                           TWidePassword{"EncryptPDF", 4, true}));
+
 }  // namespace encryption_methods_test

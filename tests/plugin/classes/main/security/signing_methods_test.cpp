@@ -53,6 +53,32 @@ TEST_F(SigningMethods, CloseAndSignFileSignsWithTheCertificateFileAndHidesThePas
     EXPECT_EQ(traced.find(secret), std::string::npos) << secret << " in the trace";
 }
 
+// An encrypted signed close keeps open and owner passwords of characters
+// outside Windows-Latin-1 as typed: the file never opens with "??".
+TEST_F(SigningMethods, EncryptedSignedCloseKeepsWidePasswords) {
+  const std::string dir = signing_test::TestDir();
+  signing_test::MakeIdentity(dir, "rsa:2048", kPassword);
+  const std::string path = dir + "/wide.pdf";
+  Object* file = host.NewFolderItem(path);
+  Object* cert = host.NewFolderItem(dir + "/signer.p12");
+  ASSERT_TRUE(host.Call<bool>(doc, "CreateNewPDF", file));
+  ASSERT_TRUE(host.Call<bool>(doc, "Append"));
+  ASSERT_TRUE(host.Call<bool>(doc, "EndPage"));
+  EXPECT_TRUE(host.Call<bool>(doc, "CloseAndSignFileEx", Text("\u79d8\u5bc6"), Text("\u6240\u6709\u8005"),
+                              std::int64_t(4), std::int64_t(0), cert, Text(kPassword), Text("Approved"),
+                              Text("Berlin")));
+  host.Unlock(file);
+  host.Unlock(cert);
+  ReleaseTexts();
+  int status = 0;
+  signing_test::RunTool("qpdf --check --password='??' '" + path + "'", &status);
+  EXPECT_NE(status, 0);
+  const std::string checked = signing_test::RunTool("qpdf --check --password='\u79d8\u5bc6' '" + path + "'", &status);
+  EXPECT_EQ(status, 0) << checked;
+  const std::string out = signing_test::RunTool("pdfsig -upw '\u79d8\u5bc6' '" + path + "'");
+  EXPECT_NE(out.find("Signature is Valid"), std::string::npos) << out;
+}
+
 TEST_F(SigningMethods, ExternalSigningHandsOutTheRangesAndTakesTheSignatureBack) {
   const std::string dir = signing_test::TestDir();
   signing_test::MakeIdentity(dir, "ec", kPassword);

@@ -90,34 +90,36 @@ void CPathBuffer::LastPoint(double& x, double& y) const noexcept {
 }
 
 bool CPathBuffer::Bounds(double& x1, double& y1, double& x2, double& y2) const noexcept {
-  if (m_Coords.size() < 2) return false;
-  x1 = x2 = m_Coords[0];
-  y1 = y2 = m_Coords[1];
+  // A move draws nothing: its point counts once a segment starts there.
+  if (m_Segments == 0) return false;
+  bool any = false;
+  const auto add = [&](double px, double py) {
+    if (!any) x1 = x2 = px, y1 = y2 = py, any = true;
+    x1 = px < x1 ? px : x1;
+    x2 = px > x2 ? px : x2;
+    y1 = py < y1 ? py : y1;
+    y2 = py > y2 ? py : y2;
+  };
+  bool movePending = false;
+  double mx = 0, my = 0;
   std::size_t c = 0;
   for (TOp op : m_Ops) {
     const std::size_t n = op == opCurve ? 6 : (op == opRect || op == opCurveY ? 4 : (op == opClose ? 0 : 2));
-    if (op == opRect) {
-      const double* v = m_Coords.data() + c;
-      for (const double px : {v[0], v[0] + v[2]}) {
-        x1 = px < x1 ? px : x1;
-        x2 = px > x2 ? px : x2;
-      }
-      for (const double py : {v[1], v[1] + v[3]}) {
-        y1 = py < y1 ? py : y1;
-        y2 = py > y2 ? py : y2;
-      }
-    } else {
-      for (std::size_t i = 0; i < n; i += 2) {
-        const double px = m_Coords[c + i], py = m_Coords[c + i + 1];
-        x1 = px < x1 ? px : x1;
-        x2 = px > x2 ? px : x2;
-        y1 = py < y1 ? py : y1;
-        y2 = py > y2 ? py : y2;
-      }
+    if (c + n > m_Coords.size()) break;
+    const double* v = m_Coords.data() + c;
+    if (op == opMove) {
+      mx = v[0], my = v[1], movePending = true;
+    } else if (op == opRect) {
+      add(v[0], v[1]);
+      add(v[0] + v[2], v[1] + v[3]);
+      movePending = false;
+    } else if (op != opClose) {
+      if (movePending) add(mx, my), movePending = false;
+      for (std::size_t i = 0; i < n; i += 2) add(v[i], v[i + 1]);
     }
     c += n;
   }
-  return true;
+  return any;
 }
 
 void CPathBuffer::WriteAndPaint(DOCDRV::CStream& out, const char* paintOp) const {

@@ -42,7 +42,8 @@ class CPathBuffer {
   bool EnclosesArea() const noexcept;
   // The last point appended (0, 0 for an empty path).
   void LastPoint(double& x, double& y) const noexcept;
-  // The box of every coordinate (control points included); false when empty.
+  // The box of what the figure draws (control points included; a move
+  // that starts no segment adds nothing); false when it draws nothing.
   bool Bounds(double& x1, double& y1, double& x2, double& y2) const noexcept;
 
   // Writes the path followed by the painting operator line (for example

@@ -287,6 +287,51 @@ TEST(ComputeBBox, ShadingsAndImagesOfImportedPagesCountWithTheirGeometry) {
   }
 }
 
+// A path counts by what it draws: a move draws nothing, so a move before
+// another move, after the last segment or alone neither widens the box of
+// a fill nor makes a clip; a line or curve counts from the point it starts
+// at.
+TEST(ComputeBBox, MovesThatDrawNothingDoNotCount) {
+  const struct {
+    const char* Name;
+    const char* Content;
+    Tarvoni::TPDFBoxRect Box;
+  } kCases[] = {
+      {"fill of a lone move after a rectangle", "0 g 10 10 20 20 re f 200 200 m f", {10, 10, 30, 30}},
+      {"move before another move", "0 g 10 10 m 50 50 m 60 60 l 50 60 l f", {50, 50, 60, 60}},
+      {"move after the last line", "0 g 50 50 m 60 60 l 50 60 l 190 190 m f", {50, 50, 60, 60}},
+      {"move after a rectangle", "0 g 50 50 10 10 re 5 5 m f", {50, 50, 60, 60}},
+      {"move after a curve", "0 g 50 50 m 60 50 60 60 50 60 c 190 190 m f", {50, 50, 57.5, 60}},
+      {"clip of a lone move", "0 g 100 100 m W n 10 10 50 50 re f", {10, 10, 60, 60}},
+      {"clip with a move after its rectangle", "0 g 20 20 30 30 re 150 150 m W n 0 0 200 200 re f",
+       {20, 20, 50, 50}},
+      {"pattern fill of a lone move",
+       "0 g 10 10 20 20 re f /Pattern cs /P1 scn 190 190 m f", {10, 10, 30, 30}},
+      {"line from the move before it", "0 g 10 10 m 20 20 l 20 10 l f", {10, 10, 20, 20}},
+  };
+  for (const auto& c : kCases) {
+    const std::string source = TmpPath(std::string("bbox_moves_") + c.Name + ".pdf");
+    ASSERT_TRUE(one_page_file::WriteFile(
+        source, one_page_file::PageFile(c.Content, "/Pattern << /P1 5 0 R >>",
+                                        {ReaderTest::TObject{5, one_page_file::Stream(
+                                                                    "/PatternType 1 /PaintType 1 /TilingType 1 "
+                                                                    "/BBox [0 0 10 10] /XStep 10 /YStep 10 "
+                                                                    "/Resources << >>",
+                                                                    "0 0 5 5 re f")}})));
+    std::string out;
+    EXPECT_TRUE(engineobj_test::QpdfCheck(source, &out)) << c.Name << ": " << out;
+    Tarvoni::CPDF pdf;
+    one_page_file::ImportFirstPageForEditing(pdf, source, c.Name);
+    if (::testing::Test::HasFatalFailure()) return;
+    Tarvoni::TPDFBoxRect box{-1, -1, -1, -1};
+    EXPECT_EQ(pdf.ComputeBBox(&box, 0), 0) << c.Name;
+    EXPECT_NEAR(box.Left, c.Box.Left, 0.01) << c.Name;
+    EXPECT_NEAR(box.Bottom, c.Box.Bottom, 0.01) << c.Name;
+    EXPECT_NEAR(box.Right, c.Box.Right, 0.01) << c.Name;
+    EXPECT_NEAR(box.Top, c.Box.Top, 0.01) << c.Name;
+  }
+}
+
 // Which flag measures an image by its content goes by the bits of a pixel
 // (all components together) and, for 8 bits, by whether it paints in
 // DeviceGray: one bit of each RGB component is no one-bit image, and an

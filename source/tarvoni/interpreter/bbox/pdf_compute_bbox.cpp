@@ -61,10 +61,23 @@ bool CComputeBBox::NearWhite(const TColorValue& color) const {
 }
 
 void CComputeBBox::Add(double x, double y) {
+  AddSegmentStart();
   const double* m = GState.CTM;
   m_CurX = x * m[0] + y * m[2] + m[4], m_CurY = x * m[1] + y * m[3] + m[5];
   m_Points.push_back(m_CurX);
   m_Points.push_back(m_CurY);
+}
+
+void CComputeBBox::AddSegmentStart() {
+  if (!m_MovePending) return;
+  m_Points.push_back(m_CurX);
+  m_Points.push_back(m_CurY);
+  m_MovePending = false;
+}
+
+void CComputeBBox::ClearPath() {
+  m_Points.clear();
+  m_MovePending = false;
 }
 
 TBoxF CComputeBBox::PathBox() const {
@@ -84,8 +97,13 @@ TBoxF CComputeBBox::Visible(TBoxF box) const {
 }
 
 std::int32_t CComputeBBox::MoveTo(double x, double y) {
-  Add(x, y);
+  // A move draws nothing: its point counts once a line or curve starts
+  // there, so a stray or trailing move neither widens a fill nor makes a
+  // clip.
+  const double* m = GState.CTM;
+  m_CurX = x * m[0] + y * m[2] + m[4], m_CurY = x * m[1] + y * m[3] + m[5];
   m_StartX = m_CurX, m_StartY = m_CurY;
+  m_MovePending = true;
   return 0;
 }
 
@@ -122,6 +140,7 @@ std::int32_t CComputeBBox::AddCurve(const double* controls) {
   // of the points where it turns in x or in y (as finely as any flattening
   // could approach it); the control points themselves may lie far outside
   // the curve.
+  AddSegmentStart();
   const double px[4] = {m_CurX, controls[0], controls[2], controls[4]};
   const double py[4] = {m_CurY, controls[1], controls[3], controls[5]};
   auto at = [&](const double* p, double t) {
@@ -154,6 +173,7 @@ std::int32_t CComputeBBox::AddCurve(const double* controls) {
 }
 
 std::int32_t CComputeBBox::Rectangle(double x, double y, double w, double h) {
+  m_MovePending = false;
   Add(x, y);
   m_StartX = m_CurX, m_StartY = m_CurY;
   Add(x + w, y);
@@ -184,7 +204,7 @@ std::int32_t CComputeBBox::ClosePath(std::int32_t fillMode) {
       break;
     default: break;
   }
-  m_Points.clear();
+  ClearPath();
   return 0;
 }
 
@@ -195,7 +215,7 @@ std::int32_t CComputeBBox::ClipPath(bool, std::int32_t fillMode) {
   TBoxF clip = Clip();
   clip.Intersect(path);
   SetClip(clip);
-  m_Points.clear();
+  ClearPath();
   GState.HasClip = true;
   // A clipped fill paints the clip area; a path outside the old clip paints nothing.
   if (fillMode != fmNoFill && fillMode != fmClose && inside) Box.Unite(clip);
@@ -219,7 +239,7 @@ std::int32_t CComputeBBox::EndTemplate(const void* token) {
 std::int32_t CComputeBBox::BeginPattern(const TNestedContent& pattern, bool) {
   Template = pattern.Identity;
   Box.Unite(Visible(PathBox()));
-  m_Points.clear();
+  ClearPath();
   return 1;
 }
 

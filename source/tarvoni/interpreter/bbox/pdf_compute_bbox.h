@@ -61,7 +61,11 @@ class CComputeBBox : public CBaseAdaptor {
   std::int32_t PaintShading(const char* name, const TContentShading& shading) override;
 
  private:
+  // Appends a point a line or rectangle draws through, after the start of
+  // the segment when a move left it pending.
   void Add(double x, double y);
+  void AddSegmentStart();
+  void ClearPath();
   // The box of the path's points (curves by the points they pass through).
   TBoxF PathBox() const;
   // The part of a box of paint that the clip lets through; empty when the
@@ -81,6 +85,8 @@ class CComputeBBox : public CBaseAdaptor {
   std::vector<double> m_Points;  // x, y pairs in page space
   // The current point and the start of the sub-path, in page space.
   double m_CurX = 0, m_CurY = 0, m_StartX = 0, m_StartY = 0;
+  // A move set the current point, which is not yet a point of the path.
+  bool m_MovePending = false;
 };
 
 } // namespace Tarvoni

@@ -797,6 +797,16 @@ void CPDFFile::ImportContentStream(CPDFParsedObj* node, CPDFTemplate& target, bo
       target.AddContentStream(known->second);
       return;
     }
+    // A stream already taken as an image, a form or another resource is no
+    // content: drawing its bytes as operators would put garbage on the page.
+    // One copied only as a plain value of some entry may well be content.
+    if (DOCDRV::CBaseObject* other = GetRefObject(ref)) {
+      const auto* value = dynamic_cast<const CPDFImportedObject*>(other);
+      if (!value || value->GetTypeCode() != DOCDRV::otUnknownObj) {
+        Warn(__LINE__, "Expected a stream object!", static_cast<std::int64_t>(ref->ObjNum));
+        return;
+      }
+    }
   }
   CPDFParsedDict* stream = nullptr;
   try {

@@ -112,8 +112,14 @@ std::int32_t CPDFFileParser::ParseValue(const TObjIdent& ident, CPDFParsedObj*& 
       std::int32_t r = ParseArray(ident, array);
       return r > 0 ? 0 : r;
     }
+    // The keywords are taken whole even as the very last bytes of the data
+    // (the last object of an object stream may well be "true"): counting a
+    // few bytes beyond them first would refuse a valid value. Only a word
+    // that is none of them and that the data end cuts short is refused as
+    // such.
     case 'e':
       if (AtKeyword("endobj", 6)) return 0;
+      if (!EnsureBytes(7)) return ERR_READ_DICTIONARY;
       unknown();
       take(NewNull(prevSlot, key, keyLen));
       return ERR_READ_OBJECT;
@@ -129,6 +135,8 @@ std::int32_t CPDFFileParser::ParseValue(const TObjIdent& ident, CPDFParsedObj*& 
       } else if (AtKeyword("null", 4)) {
         m_Cur += 4;
         take(NewNull(prevSlot, key, keyLen));
+      } else if (!EnsureBytes(c == 'f' ? 6 : 5)) {
+        return ERR_READ_DICTIONARY;
       } else {
         SkipToken();
         unknown();

@@ -303,7 +303,15 @@ std::int32_t CPDFFileParser::ScanDictionary() {
   } else {
     Seek(dataStart);
   }
-  // Without its "endstream" the data end where the object does.
+  // The data end at the first "endstream" after them, whatever they hold
+  // before it: data may well contain "endobj" or "1 0 obj", and taking those
+  // for real ones would let bytes of a stream replace the file's objects.
+  const std::int64_t endstream = FindEndstream(CurrentPosition());
+  if (endstream >= 0) {
+    Seek(static_cast<std::uint64_t>(endstream) + 9);
+    return result;
+  }
+  // Without any "endstream" the data end where the object does.
   TStreamEnd kind = TStreamEnd::EndOfFile;
   const std::int64_t hit = FindStreamEnd(CurrentPosition(), kind);
   if (hit < 0) Seek(m_SourceSize);

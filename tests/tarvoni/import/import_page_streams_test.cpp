@@ -460,6 +460,54 @@ TEST_F(ImportPageStreams, AContentStreamPagesShareIsOneObject) {
             "1 1 True\nb'0 0 50 50 re W n 0 0 100 100 re f'\n1 1\n");
 }
 
+// A /Contents reference to a stream another page drew as an image or a form
+// is no content: it is reported with its object and left out, while the
+// content streams beside it are kept.
+TEST_F(ImportPageStreams, ContentsNamingAnImageOrAFormAreReported) {
+  const struct {
+    const char* name;
+    const char* resources;
+    std::string object10;
+    const char* contents2;
+    const char* drawn2;  // the second page's content, as pikepdf reads it
+  } cases[] = {
+      {"image", "/XObject << /Im1 10 0 R >>",
+       Stream("/Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8",
+              "\x80"),
+       "[10 0 R 4 0 R]", "0 0 10 10 re\nf"},
+      {"form", "/XObject << /Fm1 10 0 R >>",
+       Stream("/Type /XObject /Subtype /Form /BBox [0 0 100 100]", "0 0 1 rg 0 0 50 50 re f"), "10 0 R", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = std::string("drawn_as_") + c.name;
+    const std::string source = Source(
+        name + ".pdf",
+        MakePdf({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                 {2, "<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 >>"},
+                 {3, std::string("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Resources << ") +
+                         c.resources + " >> /Contents 6 0 R >>"},
+                 {4, Stream("", "0 0 10 10 re f")},
+                 {5, PageWithContents(c.contents2)},
+                 {6, Stream("", c.name[0] == 'i' ? "q 10 0 0 10 0 0 cm /Im1 Do Q" : "/Fm1 Do")},
+                 {10, c.object10}}));
+    ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+    const std::string output = Create(name + "_out.pdf");
+    EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 2);
+    Close(output);
+    CloseImportFile(pdf);
+    EXPECT_EQ(LoggedObjects("Expected a stream object!"), std::vector<std::int32_t>{10});
+    EXPECT_EQ(import_fixture::PikepdfFacts("import pikepdf,sys\n"
+                                           "p=pikepdf.open(sys.argv[1])\n"
+                                           "print(pikepdf.unparse_content_stream("
+                                           "pikepdf.parse_content_stream(p.pages[1])).decode('latin-1'))\n",
+                                           output),
+              std::string(c.drawn2) + "\n");
+    TearDown();  // a fresh document (and error log) for the next case
+    SetUp();
+  }
+}
+
 // Content stored under a filter no standard names is kept as it is stored,
 // under that filter; prepared for PDF/A the stream is deleted with a log
 // entry.

@@ -170,6 +170,47 @@ TEST_F(ObjectParserTest, EndobjInPlaceOfAValueEndsTheDictionaryWithBothLogEntrie
   EXPECT_EQ(static_cast<std::size_t>(m_Log.Entry(1)->Offset), m_Pdf.find("endobj", m_Pdf.find("10 0 obj")));
 }
 
+// The last object of an object stream ends with the stream's data. The
+// keywords true, false, null and endobj are read there whole; a word that
+// cannot grow into one any more is data cut short.
+TEST(ObjectParserDataEnd, AWordCutShortByTheEndOfAnObjectStreamIsRefused) {
+  const std::string packed[3] = {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                 "<< /Type /Page /Parent 2 0 R >>"};
+  const struct {
+    const char* last;  // object 6, the last bytes of the object stream
+    std::int32_t code;
+    std::uint32_t type;
+  } cases[] = {
+      {"e", ERR_READ_DICTIONARY, potNull},   {"tru", ERR_READ_DICTIONARY, potNull},
+      {"nul", ERR_READ_DICTIONARY, potNull}, {"fals", ERR_READ_DICTIONARY, potNull},
+      {"true", 0, potBool},                  {"null", 0, potNull},
+      {"false", 0, potBool},                 {"trux 1", 0, potNull},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.last);
+    std::string header, body;
+    const std::uint32_t numbers[4] = {1, 2, 3, 6};
+    for (int i = 0; i < 4; ++i) {
+      header += std::to_string(numbers[i]) + " " + std::to_string(body.size()) + " ";
+      body += i < 3 ? packed[i] + "\n" : std::string(c.last);
+    }
+    // Rows of /W [1 1 1] for objects 0 to 6: 1 to 3 and 6 in stream 4; the
+    // scan finds the headers of 4 and 5.
+    const std::string rows("\x00\x00\xff\x02\x04\x00\x02\x04\x01\x02\x04\x02\x01\x00\x00\x01\x00\x00\x02\x04\x03", 21);
+    const std::string pdf = "%PDF-1.5\n4 0 obj\n<< /Type /ObjStm /N 4 /First " + std::to_string(header.size()) +
+                            " /Length " + std::to_string(header.size() + body.size()) + " >>\nstream\n" + header +
+                            body + "\nendstream\nendobj\n5 0 obj\n<< /Type /XRef /Size 7 /W [1 1 1] /Root 1 0 R /Length " +
+                            std::to_string(rows.size()) + " >>\nstream\n" + rows + "\nendstream\nendobj\n%%EOF\n";
+    CPDFFileParser p;
+    ASSERT_EQ(p.OpenBuffer(ReaderTest::Bytes(pdf), pdf.size(), ptForceRepair | ptDontCopyBuf, nullptr, 0, 0), 0);
+    std::int32_t error = 0;
+    CPDFParsedObj* value = p.GetObject(6, &error);
+    EXPECT_EQ(error, c.code);
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->Type(), c.type);
+  }
+}
+
 TEST_F(ObjectParserTest, ResolvesReferencesLazilyAndSharesCachedNodes) {
   Open({{10, "<< /A 11 0 R /B 11 0 R /C 12 0 R /D 99 0 R /E 0 0 R >>"}, {11, "(text)"}, {12, "13 0 R"}, {13, "42"}});
   CPDFParsedObj* a = m_Parser.GetString(Key(10, "/A"), true);

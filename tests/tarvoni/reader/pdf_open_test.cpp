@@ -230,6 +230,42 @@ TEST(PdfOpen, ScansFilesWithoutCrossReferenceTable) {
   EXPECT_EQ(p.GetObject(6)->Type(), static_cast<std::uint32_t>(potNull));
 }
 
+// Stream data whose length the scan cannot trust end at their "endstream",
+// whatever they hold before it: an "endobj" and an object header written
+// inside them define no object.
+TEST(PdfOpen, ScanStepsOverStreamDataToTheirEndstream) {
+  const std::string fake = "BT (endobj) Tj ET\n3 0 obj\n<< /Type /Page /Parent 2 0 R /Who /Fake >>\nendobj\n";
+  struct {
+    const char* Name;
+    std::string Length;
+    std::string Padding;  // bytes before the keyword, so that it lies beyond the first window
+  } cases[] = {
+      {"indirect length", "5 0 R", ""},
+      {"wrong length", "7", ""},
+      {"length past the file", "99999", ""},
+      {"indirect length, long data", "5 0 R", std::string(3000, ' ')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string pdf = "%PDF-1.4\n1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
+                            "2 0 obj\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n"
+                            "3 0 obj\n<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Who /Real >>\nendobj\n"
+                            "5 0 obj 90 endobj\n"
+                            "4 0 obj\n<< /Length " + c.Length + " >>\nstream\n" + fake + c.Padding +
+                            "\nendstream\nendobj\ntrailer\n<< /Root 1 0 R /Size 6 >>\n%%EOF\n";
+    CPDFFileParser p;
+    ASSERT_EQ(OpenText(p, pdf, ptForceRepair), 0);
+    auto* page = static_cast<CPDFParsedDict*>(p.GetObject(3));
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(p.IsName(CPDFFileParser::FindKeyStr(page->First, "/Who"), "/Real"));
+    auto* s = static_cast<CPDFParsedDict*>(p.GetObject(4));
+    ASSERT_EQ(s->Type(), static_cast<std::uint32_t>(potStream));
+    std::vector<std::uint8_t> data;
+    ASSERT_GE(p.GetStreamData(TObjIdent{4, 0}, s, data), 0);
+    EXPECT_EQ(std::string(data.begin(), data.end()).substr(0, fake.size()), fake);
+  }
+}
+
 // Without a trailer nothing names the catalog: the scan does not guess it.
 TEST(PdfOpen, FilesWithoutTrailerAreRefusedAfterTheScan) {
   std::string pdf = MakePdf(MinimalObjects());

@@ -68,8 +68,6 @@ class CRenderer {
   static constexpr std::uint64_t kMaxDirectTiles = 4096;
   // Tiling steps below this (2^-23) paint nothing.
   static constexpr double kMinTileStep = 1.1920928955078125e-7;
-  // Soft masks of outputs larger than this are not applied.
-  static constexpr std::uint64_t kMaxMaskPixels = std::uint64_t(1) << 26;
   // Saved graphics states beyond this are refused (hostile q nesting).
   static constexpr std::size_t kMaxSavedStates = 4096;
   static constexpr float kMinLineWidth = 0.5f;
@@ -224,12 +222,11 @@ class CRenderer {
   // force when the form started. Returns 0 when the form is open (its
   // content and EndTemplate follow), 1 when it cannot be visible and is
   // skipped (nothing is pushed: neither content nor EndTemplate follows),
-  // or the abort flag. EndTemplate without an open form throws.
+  // the abort flag, or the out-of-memory error when the group's layer could
+  // not be had (the form is then open without one). EndTemplate without an
+  // open form throws.
   std::int32_t BeginTemplate(const double* matrix, const double* bbox, const TNestedContent* form = nullptr);
   std::int32_t EndTemplate();
-  // Group layers open at most at once; deeper groups paint straight into
-  // the innermost layer.
-  static constexpr std::size_t kMaxGroupLayers = 16;
   // A clip narrower or lower than this (2^-23) shows nothing.
   static constexpr float kMinClipExtent = 1.1920929e-7f;
 
@@ -306,8 +303,12 @@ class CRenderer {
   // True when a form group changes what is painted and gets a layer.
   bool NeedsGroupLayer(const TNestedContent& form) const;
   // Opens a layer for a group over the device rows of its box (in the
-  // current clip); null when the box is empty.
-  std::unique_ptr<TRenderLayer> PushGroupLayer(const TNestedContent& form, const double* bbox);
+  // current clip); null when the box is empty. Throws std::bad_alloc when
+  // the layer's memory cannot be had.
+  // outOfSight: set when the form's area reaches no pixel (the form is then
+  // skipped rather than painted without a layer).
+  std::unique_ptr<TRenderLayer> PushGroupLayer(const TNestedContent& form, const double* bbox,
+                                               bool* outOfSight = nullptr);
   // Drawing goes back to the layer's parent.
   void RestoreTarget(TRenderLayer& layer);
   // Merges a closed layer into its parent with the restored state's soft mask.

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "quelmir/pixfmt/qlm_layer_compositing.h"
 #include "quelmir/pixfmt/qlm_pixel_formats.h"
@@ -74,24 +75,45 @@ bool CRenderer::NeedsGroupLayer(const TNestedContent& form) const {
   return !m_Knockout || form.Knockout;
 }
 
-std::unique_ptr<CRenderer::TRenderLayer> CRenderer::PushGroupLayer(const TNestedContent& form, const double* bbox) {
+std::unique_ptr<CRenderer::TRenderLayer> CRenderer::PushGroupLayer(const TNestedContent& form, const double* bbox,
+                                                                   bool* outOfSight) {
+  if (outOfSight) *outOfSight = false;
   ApplyPendingClip();
   ras::CRasterBuffer* parentOutput = m_Rasterizer->GetOutputImage();
   if (!parentOutput) return nullptr;
   const std::uint32_t width = parentOutput->Width(), height = parentOutput->Height();
-  // The rows the form can paint: its box on the device within the clip.
+  // The area the form can paint: its box on the device within the clip.
   const float* clip = m_GState.Clip.rect;
-  double top = clip[1], bottom = clip[3];
+  double area[4] = {clip[0], clip[1], clip[2], clip[3]};
   if (bbox) {
-    double ys[4], x;
-    TransformPoint(m_GState.CTM, bbox[0], bbox[1], x, ys[0]);
-    TransformPoint(m_GState.CTM, bbox[2], bbox[1], x, ys[1]);
-    TransformPoint(m_GState.CTM, bbox[0], bbox[3], x, ys[2]);
-    TransformPoint(m_GState.CTM, bbox[2], bbox[3], x, ys[3]);
-    top = std::max(top, *std::min_element(ys, ys + 4));
-    bottom = std::min(bottom, *std::max_element(ys, ys + 4));
+    double box[4] = {HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+    for (int k = 0; k < 4; ++k) {
+      double x, y;
+      TransformPoint(m_GState.CTM, bbox[k & 1 ? 2 : 0], bbox[k & 2 ? 3 : 1], x, y);
+      box[0] = std::min(box[0], x), box[1] = std::min(box[1], y);
+      box[2] = std::max(box[2], x), box[3] = std::max(box[3], y);
+    }
+    area[2] = std::min(box[2], area[2]), area[3] = std::min(box[3], area[3]);
+    area[0] = std::min(std::max(box[0], area[0]), area[2]), area[1] = std::min(std::max(box[1], area[1]), area[3]);
   }
-  if (!(top < bottom) || !std::isfinite(top) || !std::isfinite(bottom)) return nullptr;
+  for (double v : area)
+    if (!std::isfinite(v)) return nullptr;
+  // In whole pixels, an empty area is one pixel wide or high, unless it
+  // lies at the output's far edge: there the form reaches no pixel at all
+  // and is skipped.
+  const double limits[2] = {double(width), double(height)};
+  for (int axis = 0; axis < 2; ++axis) {
+    auto rounded = [](double v) { return v > 0 ? v + 0.5 : v - 0.5; };
+    const double lo = std::trunc(std::clamp(rounded(area[axis]), 0.0, limits[axis]));
+    const double hi = std::trunc(std::clamp(rounded(area[axis + 2]), 0.0, limits[axis]));
+    if (lo == hi && lo + 1 > limits[axis]) {
+      if (outOfSight) *outOfSight = true;
+      return nullptr;
+    }
+  }
+  const double top = area[1], bottom = area[3];
+  // The rows the layer holds: those the area touches, and one more a side
+  // for anti-aliased edges.
   const std::int32_t y1 = std::int32_t(std::clamp(std::floor(top) - 1.0, 0.0, double(height)));
   const std::int32_t y2 = std::int32_t(std::clamp(std::ceil(bottom) + 1.0, 0.0, double(height)));
   if (y1 >= y2 || !width) return nullptr;
@@ -101,7 +123,7 @@ std::unique_ptr<CRenderer::TRenderLayer> CRenderer::PushGroupLayer(const TNested
   const int bytes = ras::ChannelCount(format);
   const std::uint64_t total = std::uint64_t(width) * bytes * height;
   layer->Rows.Init(width, height, std::int32_t(width) * bytes, total < ras::CRasterBuffer::kLargeBuffer);
-  if (layer->Rows.RowCount() < height) return nullptr;
+  if (layer->Rows.RowCount() < height) throw std::bad_alloc();
   layer->ParentOutput = parentOutput;
   layer->ParentPixelFormat = m_PixelFormat;
   layer->SavedBackground = m_BackgroundColor;
@@ -138,7 +160,7 @@ std::unique_ptr<CRenderer::TRenderLayer> CRenderer::PushGroupLayer(const TNested
   if (form.Knockout && normal) {
     layer->BackdropCopy = std::make_unique<ras::CRasterBuffer>();
     layer->BackdropCopy->Init(width, height, std::int32_t(width) * bytes, total < ras::CRasterBuffer::kLargeBuffer);
-    if (layer->BackdropCopy->RowCount() < height) return nullptr;
+    if (layer->BackdropCopy->RowCount() < height) throw std::bad_alloc();
     for (std::int32_t y = y1; y < y2; ++y)
       std::memcpy(layer->BackdropCopy->Row(std::uint32_t(y)), layer->Rows.Row(std::uint32_t(y)), rowBytes);
   }
@@ -152,7 +174,7 @@ std::unique_ptr<CRenderer::TRenderLayer> CRenderer::PushGroupLayer(const TNested
   setup.stroke = &m_StrokePipeline;
   setup.dashed_stroke = &m_DashedStrokePipeline;
   std::unique_ptr<ras::IRasterizer> rasterizer = ras::CreateRasterizer(format, setup);
-  if (!rasterizer) return nullptr;
+  if (!rasterizer) throw std::bad_alloc();
   // Starting a page on the layer must not lose an abort requested meanwhile.
   const std::int32_t abort = m_AbortFlag;
   rasterizer->BeginPage(m_RenderFlags | (layer->ParentAntiAliased ? 0u : std::uint32_t(rfDisableAntiAliasing)));

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -205,12 +206,17 @@ std::int32_t CRenderer::PaintPath(std::int32_t mode) {
 }
 
 bool CRenderer::PaintInIsolatedLayer(bool alphaInside, const std::function<void()>& paint) {
-  if (m_OpenLayers >= kMaxGroupLayers || m_AbortFlag) return false;
+  if (m_AbortFlag) return false;
   const std::uint8_t fillAlpha = m_GState.FillAlpha, strokeAlpha = m_GState.StrokeAlpha;
   SaveGraphicState();
   TNestedContent group;
   group.Isolated = true;
-  std::unique_ptr<TRenderLayer> layer = PushGroupLayer(group, nullptr);
+  std::unique_ptr<TRenderLayer> layer;
+  try {
+    layer = PushGroupLayer(group, nullptr);
+  } catch (const std::bad_alloc&) {
+    LogMessage("Out of memory for a transparency layer: painted straight onto the output");
+  }
   if (!layer) {
     RestoreGraphicState();
     return false;
@@ -654,16 +660,31 @@ std::int32_t CRenderer::BeginTemplate(const double* matrix, const double* bbox, 
     m_Counters[rcRectangles]--;
   }
   std::unique_ptr<TRenderLayer> layer;
-  if (form && NeedsGroupLayer(*form) && m_OpenLayers < kMaxGroupLayers && !m_AbortFlag) {
+  std::int32_t result = 0;
+  if (form && NeedsGroupLayer(*form) && !m_AbortFlag) {
     // The layer keeps its own copy of the state's transparency: the
     // group's content starts opaque, unmasked and in Normal blend mode.
     SaveGraphicState();
-    layer = PushGroupLayer(*form, bbox);
+    bool outOfSight = false;
+    try {
+      layer = PushGroupLayer(*form, bbox, &outOfSight);
+    } catch (const std::bad_alloc&) {
+      // The form stays open without a layer until EndTemplate; the caller
+      // learns that memory ran out.
+      result = DOCDRV::E_OUT_OF_MEMORY;
+    }
     if (!layer) RestoreGraphicState();
+    if (outOfSight) {
+      // Nothing of the group reaches the output: the form is skipped whole.
+      RestoreGraphicState();
+      --m_TemplateDepth;
+      return 1;
+    }
   }
   if (layer) ++m_OpenLayers;
   m_FormLayers.push_back(std::move(layer));
-  return m_AbortFlag;
+  const std::int32_t aborted = m_AbortFlag;
+  return aborted ? aborted : result;
 }
 
 std::int32_t CRenderer::EndTemplate() {

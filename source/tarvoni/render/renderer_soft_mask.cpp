@@ -1,10 +1,12 @@
-// Soft masks of graphics states: the mask's group is rendered into a
-// transparent picture the size of the output, at the matrix in force when
-// the state was set; its luminosity over the backdrop (or its alpha),
-// through the transfer function, gives one mask byte per output pixel.
+// Soft masks of graphics states: the mask's group is rendered in gray,
+// whatever the output, into a transparent picture of the group's rectangle
+// on the output, at the matrix in force when the state was set; its gray
+// over the backdrop (or its alpha), through the transfer function, gives
+// one mask byte per output pixel.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "quelmir/pixfmt/qlm_pixel_formats.h"
 #include "tarvoni/api/pdf_messages.h"
@@ -14,22 +16,9 @@ namespace Tarvoni {
 
 namespace {
 
-// Luminosity of a pixel of the family's channels (0..255).
-unsigned Luminosity(std::int32_t family, const std::uint8_t* p) {
-  if (family == ras::FAMILY_GRAY) return p[0];
-  unsigned r, g, b;
-  if (family == ras::FAMILY_CMYK) {
-    r = (255u - p[0]) * (255u - p[3]) / 255u;
-    g = (255u - p[1]) * (255u - p[3]) / 255u;
-    b = (255u - p[2]) * (255u - p[3]) / 255u;
-  } else {
-    r = p[0], g = p[1], b = p[2];
-  }
-  return (r * 77u + g * 151u + b * 28u + 128u) >> 8;
-}
-
-// Luminosity of the backdrop components (black when absent).
-unsigned BackdropLuminosity(std::int32_t family, const std::vector<float>& backdrop, const TManagedColors& managed) {
+// Gray of the backdrop components in the gray colour model, whatever the
+// output (black when absent).
+unsigned BackdropGray(const std::vector<float>& backdrop, const TManagedColors& managed) {
   if (backdrop.empty()) return 0;
   TColorValue color;
   // Three components are an RGB colour, four a CMYK one; any other count
@@ -38,14 +27,7 @@ unsigned BackdropLuminosity(std::int32_t family, const std::vector<float>& backd
   const std::int32_t kind = n == 3 ? esDeviceRGB : n == 4 ? esDeviceCMYK : esDeviceGray;
   color.InitDevice(kind);
   color.SetComponentsN(backdrop.data(), kind == esDeviceGray ? 1 : std::int32_t(n));
-  const std::uint32_t packed = DeviceColorOf(color, family, managed);
-  std::uint8_t p[4];
-  if (family == ras::FAMILY_GRAY) p[0] = std::uint8_t(packed);
-  else if (family == ras::FAMILY_CMYK)
-    p[0] = std::uint8_t(packed >> 24), p[1] = std::uint8_t(packed >> 16), p[2] = std::uint8_t(packed >> 8),
-    p[3] = std::uint8_t(packed);
-  else p[0] = std::uint8_t(packed), p[1] = std::uint8_t(packed >> 8), p[2] = std::uint8_t(packed >> 16);
-  return Luminosity(family, p);
+  return DeviceColorOf(color, ras::FAMILY_GRAY, managed) & 0xFFu;
 }
 
 } // namespace
@@ -64,10 +46,6 @@ std::int32_t CRenderer::SetSoftMask(const TContentSoftMask* mask) {
   if (m_PatternDepth >= kMaxPatternDepth ||
       (identity && std::find(m_ActivePatterns.begin(), m_ActivePatterns.end(), identity) != m_ActivePatterns.end())) {
     LogMessage("A soft mask that masks itself is skipped");
-    return 0;
-  }
-  if (std::uint64_t(width) * height > kMaxMaskPixels) {
-    LogMessage("A soft mask of an output this large is not applied");
     return 0;
   }
   // A new mask ends the path built so far and the mask in force: what is
@@ -119,40 +97,53 @@ std::int32_t CRenderer::SetSoftMask(const TContentSoftMask* mask) {
     }
   }
   if (visible) ++m_Counters[rcSoftMasks];
-  CRenderer group(m_ErrorLog);
-  group.m_ActivePatterns = m_ActivePatterns;
-  if (identity) group.m_ActivePatterns.push_back(identity);
-  group.BeginOffscreen(m_ColorModel, width, height, ctm, m_RenderFlags, m_PatternDepth + 1);
-  group.m_ColorManager = m_ColorManager;
-  if (mask->Group.HasBBox) {
-    const double* b = mask->Group.BBox;
-    group.Rectangle(b[0], b[1], b[2] - b[0], b[3] - b[1]);
-    group.PaintPathClip(0, 10);
-  }
-  if (visible) m_PatternRunner->RunPatternCell(mask->Group, group);
-
-  auto pixels = std::make_shared<TSoftMaskPixels>();
-  pixels->Bytes.resize(std::size_t(width) * height);
-  pixels->Rows.resize(height);
-  const int channels = m_ColorModel == ras::FAMILY_GRAY ? 1 : m_ColorModel == ras::FAMILY_RGB ? 3 : 4;
-  const unsigned backdrop = BackdropLuminosity(m_ColorModel, mask->Backdrop, ManagedColors());
-  const std::uint8_t* transfer = mask->Transfer.size() == 256 ? mask->Transfer.data() : nullptr;
-  const std::uint8_t outside = std::uint8_t(mask->Luminosity ? backdrop : 0);
-  for (std::uint32_t y = 0; y < height; ++y) {
-    std::uint8_t* out = pixels->Bytes.data() + std::size_t(width) * y;
-    pixels->Rows[y] = out;
-    std::memset(out, outside, width);
-    if (y >= group.Output().RowCount() || std::int32_t(y) < cell[1] || std::int32_t(y) >= cell[3]) continue;
-    const std::uint8_t* row = group.Output().Row(y);
-    for (std::uint32_t x = std::uint32_t(cell[0]); x < std::uint32_t(cell[2]); ++x) {
-      const std::uint8_t* p = row + std::size_t(x) * (channels + 1);
-      const unsigned a = p[channels];
-      unsigned v = a;
-      if (mask->Luminosity) v = (Luminosity(m_ColorModel, p) * a + backdrop * (255u - a) + 127u) / 255u;
-      out[x] = transfer ? transfer[v] : std::uint8_t(v);
+  // The mask's group is drawn in gray, whatever the output, over the
+  // mask's own pixels only; the mask itself covers the output.
+  try {
+    auto pixels = std::make_shared<TSoftMaskPixels>();
+    pixels->Bytes.resize(std::size_t(width) * height);
+    pixels->Rows.resize(height);
+    const std::uint32_t cellWidth = std::uint32_t(cell[2] - cell[0]), cellHeight = std::uint32_t(cell[3] - cell[1]);
+    CRenderer group(m_ErrorLog);
+    if (visible) {
+      double shifted[6];
+      std::memcpy(shifted, ctm, sizeof shifted);
+      shifted[4] -= cell[0], shifted[5] -= cell[1];
+      group.m_ActivePatterns = m_ActivePatterns;
+      if (identity) group.m_ActivePatterns.push_back(identity);
+      group.BeginOffscreen(ras::FAMILY_GRAY, cellWidth, cellHeight, shifted, m_RenderFlags, m_PatternDepth + 1);
+      group.m_ColorManager = m_ColorManager;
+      if (mask->Group.HasBBox) {
+        const double* b = mask->Group.BBox;
+        group.Rectangle(b[0], b[1], b[2] - b[0], b[3] - b[1]);
+        group.PaintPathClip(0, 10);
+      }
+      m_PatternRunner->RunPatternCell(mask->Group, group);
     }
+    const unsigned backdrop = BackdropGray(mask->Backdrop, ManagedColors());
+    const std::uint8_t* transfer = mask->Transfer.size() == 256 ? mask->Transfer.data() : nullptr;
+    const std::uint8_t outside = std::uint8_t(mask->Luminosity ? backdrop : 0);
+    for (std::uint32_t y = 0; y < height; ++y) {
+      std::uint8_t* out = pixels->Bytes.data() + std::size_t(width) * y;
+      pixels->Rows[y] = out;
+      std::memset(out, outside, width);
+      if (!visible || std::int32_t(y) < cell[1] || std::int32_t(y) >= cell[3]) continue;
+      const std::uint32_t gy = y - std::uint32_t(cell[1]);
+      if (gy >= group.Output().RowCount()) continue;
+      const std::uint8_t* row = group.Output().Row(gy);
+      for (std::uint32_t x = 0; x < cellWidth; ++x) {
+        const std::uint8_t* p = row + std::size_t(x) * 2;
+        const unsigned a = p[1];
+        unsigned v = a;
+        if (mask->Luminosity) v = (p[0] * a + backdrop * (255u - a) + 127u) / 255u;
+        out[std::uint32_t(cell[0]) + x] = transfer ? transfer[v] : std::uint8_t(v);
+      }
+    }
+    m_GState.SoftMask = std::move(pixels);
+  } catch (const std::bad_alloc&) {
+    LogMessage(ErrorCodeMessage(DOCDRV::E_OUT_OF_MEMORY), __LINE__);
+    return DOCDRV::E_OUT_OF_MEMORY;
   }
-  m_GState.SoftMask = std::move(pixels);
   m_Rasterizer->SetSoftMask(m_GState.SoftMask->Rows.data());
   return m_AbortFlag;
 }
@@ -171,38 +162,37 @@ std::int32_t CRenderer::PaintStencilWithPattern(const TContentImage& image) {
     r[0] = std::min(r[0], x), r[1] = std::min(r[1], y), r[2] = std::max(r[2], x), r[3] = std::max(r[3], y);
   }
   if (!(clip[0] <= r[2] && r[0] <= clip[2] && clip[1] <= r[3] && r[1] <= clip[3])) return m_AbortFlag;
-  if (std::uint64_t(width) * height > kMaxMaskPixels) {
-    LogMessage("A stencil mask filled with a pattern on an output this large is not drawn");
-    return m_AbortFlag;
-  }
   // The stencil's coverage: the image drawn opaque on a transparent gray
   // picture the size of the output, at the same matrices.
-  CRenderer stencil(m_ErrorLog);
-  stencil.BeginOffscreen(ras::FAMILY_GRAY, width, height, m_PageMatrix, m_RenderFlags, m_PatternDepth + 1);
-  std::memcpy(stencil.m_GState.CTM, m_GState.CTM, sizeof m_GState.CTM);
-  stencil.DrawImage(image);
-  m_AbortFlag |= stencil.m_AbortFlag;
-  if (m_AbortFlag) return m_AbortFlag;
-  // The coverage is the soft mask the pattern is painted through, within
-  // the mask already in force: the state's soft mask applies to a stencil
-  // as to any other painting, so it is combined here, not dropped.
-  auto pixels = std::make_shared<TSoftMaskPixels>();
-  pixels->Bytes.resize(std::size_t(width) * height);
-  pixels->Rows.resize(height);
-  const std::shared_ptr<TSoftMaskPixels> outer = m_GState.SoftMask;
-  for (std::uint32_t y = 0; y < height; ++y) {
-    std::uint8_t* out = pixels->Bytes.data() + std::size_t(width) * y;
-    pixels->Rows[y] = out;
-    if (y >= stencil.Output().RowCount()) {
-      std::memset(out, 0, width);
-      continue;
+  std::shared_ptr<TSoftMaskPixels> pixels;
+  try {
+    CRenderer stencil(m_ErrorLog);
+    stencil.BeginOffscreen(ras::FAMILY_GRAY, width, height, m_PageMatrix, m_RenderFlags, m_PatternDepth + 1);
+    if (stencil.Output().RowCount() < height) throw std::bad_alloc();
+    std::memcpy(stencil.m_GState.CTM, m_GState.CTM, sizeof m_GState.CTM);
+    stencil.DrawImage(image);
+    m_AbortFlag |= stencil.m_AbortFlag;
+    if (m_AbortFlag) return m_AbortFlag;
+    // The coverage is the soft mask the pattern is painted through, within
+    // the mask already in force: the state's soft mask applies to a stencil
+    // as to any other painting, so it is combined here, not dropped.
+    pixels = std::make_shared<TSoftMaskPixels>();
+    pixels->Bytes.resize(std::size_t(width) * height);
+    pixels->Rows.resize(height);
+    const std::shared_ptr<TSoftMaskPixels> outer = m_GState.SoftMask;
+    for (std::uint32_t y = 0; y < height; ++y) {
+      std::uint8_t* out = pixels->Bytes.data() + std::size_t(width) * y;
+      pixels->Rows[y] = out;
+      const std::uint8_t* row = stencil.Output().Row(y);
+      const std::uint8_t* mask = outer ? outer->Rows[y] : nullptr;
+      for (std::uint32_t x = 0; x < width; ++x) {
+        const unsigned a = row[std::size_t(x) * 2 + 1];
+        out[x] = std::uint8_t(mask ? (a * mask[x] + 127u) / 255u : a);
+      }
     }
-    const std::uint8_t* row = stencil.Output().Row(y);
-    const std::uint8_t* mask = outer ? outer->Rows[y] : nullptr;
-    for (std::uint32_t x = 0; x < width; ++x) {
-      const unsigned a = row[std::size_t(x) * 2 + 1];
-      out[x] = std::uint8_t(mask ? (a * mask[x] + 127u) / 255u : a);
-    }
+  } catch (const std::bad_alloc&) {
+    LogMessage(ErrorCodeMessage(DOCDRV::E_OUT_OF_MEMORY), __LINE__);
+    return DOCDRV::E_OUT_OF_MEMORY;
   }
   SaveGraphicState();
   m_GState.SoftMask = std::move(pixels);

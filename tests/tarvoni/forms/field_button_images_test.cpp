@@ -157,6 +157,49 @@ TEST_F(ButtonImages, AppearancesFillTheBoxInsideTheBorder) {
   EXPECT_EQ(placed, ".92 0 0 .84 4 4\n.92 0 0 .84 6 2\n");
 }
 
+// A box inside the border of width or height 0 keeps the image's
+// proportions from the other extent; a box narrower than nothing shows no
+// image.
+TEST_F(ButtonImages, ABoxOfNoWidthOrHeightKeepsTheProportions) {
+  NEED_CORPUS(std::filesystem::exists(Corpus(kDarkImage)));
+  const struct {
+    const char* name;
+    double w, h;
+    std::int32_t style;  // 0 solid, 1 bevelled
+    const char* placed;  // normal, then down
+  } cases[] = {
+      {"no_width", 4, 20, 0, ".8 0 0 .8 2 2|.8 0 0 .8 3 1"},
+      {"no_height", 40, 4, 0, ".9 0 0 .9 2 2|.9 0 0 .9 3 1"},
+      {"bevelled_no_width", 8, 20, 1, ".6 0 0 .6 4 4|.6 0 0 .6 6 2"},
+      {"bevelled_negative", 6, 20, 1, "none|none"},
+  };
+  double y = 700;
+  for (const auto& c : cases) {
+    const std::int32_t button = pdf.CreateButtonA(c.name, "", -1, 50, y, c.w, c.h);
+    ASSERT_GE(button, 0) << c.name;
+    ASSERT_EQ(pdf.SetFieldBorderWidth(button, 1), 0);
+    ASSERT_EQ(pdf.SetFieldBorderStyle(button, c.style), 0);
+    for (std::int32_t state : {0, 1})
+      ASSERT_EQ(pdf.AddButtonImageA(button, state, "", Corpus(kDarkImage).c_str()), 0) << pdf.GetErrorMessage();
+    y -= 40;
+  }
+  Close();
+  const std::string script =
+      "import re, sys, pikepdf\n"
+      "pdf = pikepdf.open(sys.argv[1])\n"
+      "for a in pdf.pages[0].Annots:\n"
+      "    got = []\n"
+      "    for key in ('/N', '/D'):\n"
+      "        m = re.search(r'\\n([-\\d. ]+) cm\\n', a.AP[key].read_bytes().decode())\n"
+      "        got.append(m.group(1) if m else 'none')\n"
+      "    print('%s %s' % (a.T, '|'.join(got)))\n";
+  const std::string placed =
+      test_tools::RunTool("/usr/bin/python3 -c \"$(cat <<'PYEOF'\n" + script + "PYEOF\n)\" '" + path + "'");
+  std::string want;
+  for (const auto& c : cases) want += std::string(c.name) + " " + c.placed + "\n";
+  EXPECT_EQ(placed, want);
+}
+
 // A 50 x 30 icon drawn again into a button of 100 x 20 with a border 1
 // wide: without an icon fit, and with one that scales it always, only when
 // it is bigger or only when it is smaller than the box, the icon scales

@@ -65,6 +65,20 @@ std::vector<MaskCase> Cases() {
       // the transfer function.
       {"transfer_group_out_of_sight", fill, std::string("/S /Luminosity /G 5 0 R /TR ") + kInvert,
        MaskGroup("400 400 450 450", "400 400 50 50"), {{50, 50, 255}, {150, 150, 255}}},
+      // The mask's gray is that of the gray colour model, whatever the
+      // output: RGB (0.2, 0.6, 1) is 134, CMYK (0.2, 0.4, 0.6, 0.1) 137.
+      {"luminosity_gray_of_rgb", fill, "/S /Luminosity /G 5 0 R",
+       Stream("/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Group << /S /Transparency /CS /DeviceGray >>",
+              "0.2 0.6 1 rg 0 0 200 200 re f"),
+       {{100, 100, 121}}},
+      {"luminosity_gray_of_cmyk", fill, "/S /Luminosity /G 5 0 R",
+       Stream("/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Group << /S /Transparency /CS /DeviceGray >>",
+              "0.2 0.4 0.6 0.1 k 0 0 200 200 re f"),
+       {{100, 100, 118}}},
+      {"backdrop_gray_of_rgb", fill, "/S /Luminosity /G 5 0 R /BC [0.2 0.6 1]", MaskGroup("400 400 450 450", ""),
+       {{100, 100, 121}}},
+      {"backdrop_gray_of_cmyk", fill, "/S /Luminosity /G 5 0 R /BC [0.2 0.4 0.6 0.1]",
+       MaskGroup("400 400 450 450", ""), {{100, 100, 118}}},
       // A sampled transfer function of two outputs cannot serve for one:
       // no mask is applied (the fill paints everywhere) and the log says why.
       {"transfer_unusable", fill, "/S /Luminosity /G 5 0 R /TR 6 0 R", MaskGroup("0 0 200 200", "0 0 100 200"),
@@ -96,6 +110,80 @@ TEST(RenderSoftMask, MaskBytesFollowBackdropTransferAndGroupBox) {
     if (c.logged) {
       EXPECT_NE(log.find(c.logged), std::string::npos) << c.name << ": " << log;
     }
+  }
+}
+
+// Masks on an output of more than 2^26 pixels (200 points at 2950 dpi:
+// 8194 x 8194) mask as on a small one: a soft-mask group white on its left
+// half, and a stencil whose left half is set, filled with a black pattern,
+// let black through on the left only.
+TEST(RenderSoftMask, MasksOnLargeOutputsApply) {
+  const struct {
+    const char* name;
+    std::string content, resources;
+    std::vector<ReaderTest::TObject> objects;
+  } cases[] = {
+      {"soft_mask", "/M gs 0 g 0 0 200 200 re f", "/ExtGState << /M << /SMask << /S /Luminosity /G 5 0 R >> >> >>",
+       {{5, MaskGroup("0 0 200 200", "0 0 100 200")}}},
+      {"stencil_pattern", "/Pattern cs /P scn 200 0 0 200 0 0 cm /I Do",
+       "/XObject << /I 5 0 R >> /Pattern << /P 6 0 R >>",
+       {{5, Stream("/Type /XObject /Subtype /Image /Width 8 /Height 8 /ImageMask true /BitsPerComponent 1",
+                   std::string(8, '\x0F'))},
+        {6, Stream("/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 4 4] /XStep 4 /YStep 4 "
+                   "/Resources << >>",
+                   "0 g 0 0 4 4 re f")}}},
+  };
+  for (const auto& c : cases) {
+    const std::string tag = std::string("render_large_output_") + c.name;
+    const std::string file = engineobj_test::TmpPath(tag + ".pdf");
+    engineobj_test::WriteFile(file, imported_render::OnePageFile(c.content, c.resources, c.objects));
+    ASSERT_TRUE(engineobj_test::QpdfCheck(file)) << c.name;
+    const render_compare::Picture page = imported_render::RenderImported(file, tag, 2950);
+    ASSERT_EQ(page.width, 8194) << c.name;
+    EXPECT_EQ(GrayAt(page, 2000, 4000), 0) << c.name;
+    EXPECT_EQ(GrayAt(page, 6000, 4000), 255) << c.name;
+  }
+}
+
+// Group forms: one whose area reaches less than half a pixel past the far
+// edge of the output reaches no pixel and is skipped; groups nested deeply
+// keep a layer each, so that the alpha of an outer one applies to the
+// inner group's result as a whole.
+TEST(RenderSoftMask, GroupFormsAtTheFarEdgeAndNestedDeeply) {
+  const std::string group = "/Type /XObject /Subtype /Form /Group << /S /Transparency >> /BBox ";
+  const std::string cover = "0 g -100 -100 400 400 re f";
+  // Seventeen groups, each drawing the next; the sixteenth at alpha 0.5,
+  // the innermost two overlapping opaque rectangles.
+  std::vector<ReaderTest::TObject> nested;
+  for (int k = 0; k < 17; ++k) {
+    const std::string next = "/XObject << /F " + std::to_string(6 + k) + " 0 R >>";
+    if (k == 16)
+      nested.push_back({5 + k, Stream(group + "[0 0 200 200]", "0 g 0 0 120 200 re f 80 0 120 200 re f")});
+    else if (k == 15)
+      nested.push_back({5 + k, Stream(group + "[0 0 200 200] /Resources << " + next +
+                                          " /ExtGState << /H << /ca 0.5 >> >> >>",
+                                      "/H gs /F Do")});
+    else
+      nested.push_back({5 + k, Stream(group + "[0 0 200 200] /Resources << " + next + " >>", "/F Do")});
+  }
+  const struct {
+    const char* name;
+    std::vector<ReaderTest::TObject> objects;
+    std::vector<MaskCase::Sample> samples;
+  } cases[] = {
+      {"right_edge", {{5, Stream(group + "[199.6 0 201 200]", cover)}}, {{199, 100, 255}, {198, 100, 255}}},
+      {"bottom_edge", {{5, Stream(group + "[0 -1 200 0.4]", cover)}}, {{100, 199, 255}, {100, 198, 255}}},
+      {"nested_seventeen", nested, {{40, 100, 127}, {100, 100, 127}, {160, 100, 127}}},
+  };
+  for (const auto& c : cases) {
+    const std::string file = engineobj_test::TmpPath(std::string("render_group_form_") + c.name + ".pdf");
+    engineobj_test::WriteFile(file, imported_render::OnePageFile("/F Do", "/XObject << /F 5 0 R >>", c.objects));
+    ASSERT_TRUE(engineobj_test::QpdfCheck(file)) << c.name;
+    const render_compare::Picture page =
+        imported_render::RenderImported(file, std::string("render_group_form_") + c.name, 72);
+    ASSERT_EQ(page.width, 200) << c.name;
+    for (const auto& s : c.samples)
+      EXPECT_EQ(GrayAt(page, s.x, s.y), s.gray) << c.name << " at " << s.x << "," << s.y;
   }
 }
 

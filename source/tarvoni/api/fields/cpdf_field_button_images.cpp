@@ -85,9 +85,10 @@ void CPDF::BuildButtonImageState(CPDFButton& field, CPDFTemplate& image, std::in
   CPDFTemplate* tpl = BeginFieldTemplate(field, W, H);
   WriteFieldOperators("q\n" + FieldFrameOperators(FieldFrame(field, W, H, down)));
   // The image template (the button's size, the picture fitted into it
-  // with its proportions kept) fills the box inside the border. A button
-  // too small for any box shows no image rather than a mirrored one.
-  if (W - 2 * e > 0 && H - 2 * e > 0) PlaceFieldTemplate(image, ex, ey, W - 2 * e, H - 2 * e);
+  // with its proportions kept) fills the box inside the border; a box of
+  // no width or height takes its scale from the other extent. A button
+  // smaller than the border shows no image rather than a mirrored one.
+  if (W - 2 * e >= 0 && H - 2 * e >= 0) PlaceFieldTemplate(image, ex, ey, W - 2 * e, H - 2 * e);
   if (const DOCDRV::CString* caption = StateCaption(mk, state); caption && !caption->IsEmpty())
     DrawFieldText(field, FieldTextUnits(*caption), 0, ex - e, ey - e, W, H, (field.GetFieldFlags() & ffMultiline) != 0,
                   false);

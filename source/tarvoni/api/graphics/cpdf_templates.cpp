@@ -228,6 +228,10 @@ std::int32_t CPDF::BeginTemplateEx(const TPDFBoxRect* bbox, const TPDFMatrix* ma
 std::int32_t CPDF::EndTemplate() {
   if (!m_OpenTemplate || m_OpenTemplate->GetTypeCode() != kTemplateTypeCode)
     return SetError(kNoOpenTemplate, "EndTemplate");
+  // A path that was never painted stays with the open template, so the
+  // caller can still paint it.
+  if (m_Writer.Attached() && m_WriterPage == m_OpenTemplate && m_Writer.SegmentCount() > 0)
+    return SetError(kOpenPath, "EndTemplate");
   const std::int32_t rc = PopTarget("EndTemplate");
   if (rc < 0) return rc;
   // The line and text parameters saved when the template began are back;

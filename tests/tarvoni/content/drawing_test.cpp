@@ -434,6 +434,14 @@ TEST_F(Drawing, ArcsPastAFullTurnEndWithAShortFifthCurve) {
   }
 }
 
+// A circular arc drawn clockwise; the direction is put back afterwards.
+std::int32_t Clockwise(IPDF* pdf, double start, double end) {
+  if (pdf->SetDrawDirection(1) != 0) return -1;
+  const std::int32_t rc = pdf->DrawArc(100, 100, 50, start, end);
+  pdf->SetDrawDirection(0);
+  return rc;
+}
+
 // Many turns are drawn piece by piece as asked; only sweeps of more than a
 // thousand turns are cut to the same end point with at most three turns, so
 // huge angles end in a short path instead of an endless one.
@@ -453,6 +461,10 @@ TEST_F(Drawing, ArcsOfManyTurnsKeepTheirPiecesAndHugeAnglesStayShort) {
       {"elliptic arc to 2e300", [](IPDF* p) { return p->DrawArcEx(100, 100, 100, 60, 0, 2e300); }, 1, 16},
       {"elliptic arc to 1e120", [](IPDF* p) { return p->DrawArcEx(100, 100, 100, 60, 0, 1e120); }, 1, 16},
       {"chord to 1e300", [](IPDF* p) { return p->DrawChord(100, 100, 100, 60, 0, 1e300, fmNoFill); }, 1, 16},
+      {"clockwise 17 turns", [](IPDF* p) { return Clockwise(p, 0, -6120); }, 68, 68},
+      {"clockwise to 1e300", [](IPDF* p) { return Clockwise(p, 0, 1e300); }, 1, 16},
+      {"clockwise from 1e300", [](IPDF* p) { return Clockwise(p, 1e300, 0); }, 1, 16},
+      {"clockwise from -3e200", [](IPDF* p) { return Clockwise(p, -3e200, 45); }, 1, 16},
   };
   Begin("drawing_many_turns.pdf");
   bool first = true;

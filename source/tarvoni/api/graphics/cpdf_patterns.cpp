@@ -90,6 +90,8 @@ CPDFPattern* CPDF::BeginPatternObj(std::int32_t patternType, std::int32_t tiling
 }
 
 std::int32_t CPDF::BeginPattern(std::int32_t patternType, std::int32_t tilingType, double width, double height) {
+  // Only coloured and uncoloured tiling patterns have a paint type a
+  // reader accepts; any other value would write a pattern no reader draws.
   if (patternType != ptColored && patternType != ptUnColored)
     return SetError(EngineErr::kEnumUndefined, "BeginPattern");
   try {
@@ -209,6 +211,8 @@ std::int32_t CPDF::CreateStdPatternIn(std::int32_t colorSpace, std::int32_t patt
     TDrawState& s = w->State();
     s.Stroke.SetPacked(colorSpace, lineColor);
     s.StrokePattern = nullptr;
+    // A negative width is no line width a file may hold; the thinnest
+    // line is drawn instead (the line ends still use the value given).
     s.LineWidth = lineWidth < 0 ? 0 : lineWidth;
     m_LineWidth = s.LineWidth;
     if (backColor != kNoColor) {

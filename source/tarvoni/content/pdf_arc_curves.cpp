@@ -7,8 +7,10 @@ namespace Tarvoni {
 namespace {
 constexpr double kArcFullTurn = 6.283185307179586;
 constexpr double kArcQuarterTurn = 1.5707963267948966;
-// Sixteen turns: 64 quarter pieces at most.
-constexpr double kArcMaxSweep = 16.0 * kArcFullTurn;
+// 1025 turns: a bit more than the callers keep after bringing the angles
+// near zero, and 4100 quarter pieces at most.
+constexpr double kArcMaxSweep = 1025.0 * kArcFullTurn;
+constexpr int kArcMaxPieces = 4100;
 
 TArcCurve ArcPiece(double cx, double cy, double rx, double ry, double a, double b, double ys) {
   const double h = (b - a) * 0.5;
@@ -36,25 +38,30 @@ std::vector<TArcCurve> ArcCurves(double cx, double cy, double rx, double ry, dou
     if (t0 < t1) t0 += kArcFullTurn;
     if (t0 == t1) t0 += kArcFullTurn;
   }
-  // A sweep of many turns paints what a few turns paint: it is shortened by
-  // pairs of whole turns (the end point, the direction and the even-odd
-  // parity stay) so that huge angles cannot make the path grow without end.
+  // Callers bring huge angles near zero by whole turns before; a sweep that
+  // still spans more than a thousand turns is shortened by pairs of whole
+  // turns (the end point, the direction and the even-odd parity stay), and
+  // the piece count is bounded whatever rounding does.
   const double sweep = std::fabs(t1 - t0);
   if (sweep > kArcMaxSweep) {
-    const double pairs = std::floor((sweep - kArcMaxSweep) / (2.0 * kArcFullTurn)) + 1.0;
-    const double cut = pairs * 2.0 * kArcFullTurn;
+    double kept = std::fmod(sweep, 2.0 * kArcFullTurn);
+    if (kept == 0) kept = 2.0 * kArcFullTurn;
     if (clockwise)
-      t0 -= cut;
+      t0 = t1 + kept;
     else
-      t1 -= cut;
+      t1 = t0 + kept;
   }
   // Quarter pieces from the start, each end computed from the start (not
   // summed up) so that a sweep of whole quarters leaves no remainder; what
   // is left below a quarter is the last piece.
   const double step = clockwise ? -kArcQuarterTurn : kArcQuarterTurn;
   double c = t0;
-  for (int quarter = 1; std::fabs(t1 - c) >= kArcQuarterTurn; ++quarter) {
-    const double next = t0 + quarter * step;
+  for (int quarter = 1; std::fabs(t1 - c) >= kArcQuarterTurn && quarter <= kArcMaxPieces; ++quarter) {
+    double next = t0 + quarter * step;
+    if (next == c) break;  // no progress left at this magnitude
+    // A quarter that ends within rounding of the end is the last piece:
+    // no curve of nothing after it.
+    if (std::fabs(t1 - next) <= 1e-12 * std::fmax(1.0, std::fabs(t1))) next = t1;
     curves.push_back(ArcPiece(cx, cy, rx, ry, c, next, ys));
     c = next;
   }

@@ -87,6 +87,23 @@ double EllipseParameter(double degrees, double rx, double ry) {
   return t;
 }
 
+// Angles of more than a thousand turns, or a sweep of as many, are brought
+// near zero by whole turns, in degrees, where the remainder of a division by
+// 360 is exact: the start and end points stay where the angles put them.
+// The turns between them are kept up to that limit; beyond it two or three
+// turns are kept, so the even-odd parity stays and the path stays short.
+void ReduceArcAngles(double& a0, double& a1) {
+  constexpr double kLimit = 360.0 * 1024.0;
+  const double span = a1 - a0;
+  if (std::fabs(a0) <= kLimit && std::fabs(a1) <= kLimit && std::fabs(span) <= kLimit) return;
+  const double r0 = std::fmod(a0, 360.0), r1 = std::fmod(a1, 360.0);
+  double turns = std::nearbyint((span - (r1 - r0)) / 360.0);
+  if (!std::isfinite(turns)) turns = 0;
+  if (std::fabs(turns) > 1024.0) turns = std::fmod(turns, 2.0) + std::copysign(2.0, turns);
+  a0 = r0;
+  a1 = r1 + 360.0 * turns;
+}
+
 } // namespace
 
 TWrittenState::TWrittenState() {
@@ -348,6 +365,7 @@ void CContentWriter::ArcPath(double cx, double cy, double rx, double ry, double 
                              bool continued) {
   // Infinite or undefined angles or radii draw nothing, not even the start.
   if (!std::isfinite(a0) || !std::isfinite(a1) || !std::isfinite(rx) || !std::isfinite(ry)) return;
+  ReduceArcAngles(a0, a1);
   double t0, t1;
   if (elliptic && rx != ry) {
     t0 = EllipseParameter(a0, rx, ry);

@@ -534,6 +534,62 @@ TEST_F(GraphicsTargets, PatternsBegunWithoutPageAndHatchInTopDownMode) {
   EXPECT_NE(file.find("0 0 32 32 re\nf\n"), std::string::npos);
 }
 
+// A pattern or template with a path that was never painted does not end:
+// the caller gets the error and can still paint the path inside it.
+TEST_F(GraphicsTargets, PatternsAndTemplatesDoNotEndWithAnUnpaintedPath) {
+  Begin("patterns_open_path.pdf");
+  struct Case {
+    const char* what;
+    std::int32_t (IPDF::*begin)(double, double);
+    std::int32_t (IPDF::*end)();
+  } cases[] = {
+      {"pattern", nullptr, &IPDF::EndPattern},
+      {"template", &IPDF::BeginTemplate, &IPDF::EndTemplate},
+  };
+  for (const Case& c : cases) {
+    const std::int32_t handle = c.begin ? (pdf->*c.begin)(20, 20) : pdf->BeginPattern(0, 1, 20, 20);
+    ASSERT_GE(handle, 0) << c.what;
+    ASSERT_EQ(pdf->MoveTo(1, 1), 0);
+    ASSERT_EQ(pdf->LineTo(7, 9), 0);
+    EXPECT_EQ((pdf->*c.end)(), Code(kSyntax, 123)) << c.what;
+    ASSERT_EQ(pdf->StrokePath(), 0) << c.what << ": the target stays open";
+    ASSERT_EQ((pdf->*c.end)(), 0) << c.what << pdf->GetErrorMessage();
+    if (c.begin)
+      ASSERT_EQ(pdf->PlaceTemplate(handle, 50, 50, 20, 20), 0);
+    else
+      ASSERT_EQ(pdf->ApplyPattern(handle, 0, 0), 0);
+    ASSERT_EQ(pdf->Rectangle(0, 0, 40, 40, fmFill), 0);
+  }
+  Close();
+  EXPECT_EQ(Count(PlainFile(path), "1 1 m\n7 9 l\nS\n"), 2u);
+}
+
+// Patterns belong to the engine object like the graphics states: one can
+// be begun before any document exists.
+TEST_F(GraphicsTargets, PatternsCanBeBegunBeforeTheDocument) {
+  const std::int32_t handle = pdf->BeginPattern(0, 1, 10, 10);
+  ASSERT_EQ(handle, 0) << pdf->GetErrorMessage();
+  ASSERT_EQ(pdf->Rectangle(0, 0, 5, 5, fmFill), 0);
+  ASSERT_EQ(pdf->EndPattern(), 0);
+  Begin("patterns_before_document.pdf");
+  ASSERT_EQ(pdf->ApplyPattern(handle, 0, 0), 0);
+  ASSERT_EQ(pdf->Rectangle(0, 0, 100, 100, fmFill), 0);
+  Close();
+  EXPECT_NE(PlainFile(path).find("/PatternType 1"), std::string::npos);
+}
+
+// Any distance above zero makes a hatch pattern, also one whose cell is
+// far larger than a page.
+TEST_F(GraphicsTargets, HatchPatternsTakeLargeDistances) {
+  Begin("patterns_large_distance.pdf");
+  const std::int32_t hatch = pdf->CreateStdPattern(0, 1, 2e4, 0, 0xFFFFFFF1u);
+  ASSERT_GE(hatch, 0) << pdf->GetErrorMessage();
+  ASSERT_EQ(pdf->ApplyPattern(hatch, 0, 0), 0);
+  ASSERT_EQ(pdf->Rectangle(0, 0, 100, 100, fmFill), 0);
+  Close();
+  EXPECT_NE(PlainFile(path).find("/XStep 320000"), std::string::npos);
+}
+
 // A pattern does not end inside a tag (the fatal report ends the
 // document), and a shading pattern is not applied as a tiling pattern.
 TEST_F(GraphicsTargets, PatternsRefuseAnOpenTagAndShadingPatterns) {

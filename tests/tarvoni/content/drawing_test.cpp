@@ -434,6 +434,65 @@ TEST_F(Drawing, ArcsPastAFullTurnEndWithAShortFifthCurve) {
   }
 }
 
+// A circular arc drawn clockwise; the direction is put back afterwards.
+std::int32_t Clockwise(IPDF* pdf, double start, double end) {
+  if (pdf->SetDrawDirection(1) != 0) return -1;
+  const std::int32_t rc = pdf->DrawArc(100, 100, 50, start, end);
+  pdf->SetDrawDirection(0);
+  return rc;
+}
+
+// Many turns are drawn piece by piece as asked; only sweeps of more than a
+// thousand turns are cut to the same end point with at most three turns, so
+// huge angles end in a short path instead of an endless one.
+TEST_F(Drawing, ArcsOfManyTurnsKeepTheirPiecesAndHugeAnglesStayShort) {
+  using namespace Tarvoni;
+  struct Case {
+    const char* what;
+    std::int32_t (*draw)(IPDF* pdf);
+    std::size_t minCurves, maxCurves;
+  } cases[] = {
+      {"17 turns", [](IPDF* p) { return p->DrawArc(100, 100, 50, 0, 6120); }, 68, 68},
+      {"16.25 turns", [](IPDF* p) { return p->DrawArc(100, 100, 50, 0, 5850); }, 65, 65},
+      {"arc to 1e80", [](IPDF* p) { return p->DrawArc(100, 100, 50, 0, 1e80); }, 1, 16},
+      {"arc to 2.5e100", [](IPDF* p) { return p->DrawArc(100, 100, 50, 0, 2.5e100); }, 1, 16},
+      {"arc from -1e300", [](IPDF* p) { return p->DrawArc(100, 100, 50, -1e300, 90); }, 1, 16},
+      {"elliptic arc to 1e300", [](IPDF* p) { return p->DrawArcEx(100, 100, 100, 60, 0, 1e300); }, 1, 16},
+      {"elliptic arc to 2e300", [](IPDF* p) { return p->DrawArcEx(100, 100, 100, 60, 0, 2e300); }, 1, 16},
+      {"elliptic arc to 1e120", [](IPDF* p) { return p->DrawArcEx(100, 100, 100, 60, 0, 1e120); }, 1, 16},
+      {"chord to 1e300", [](IPDF* p) { return p->DrawChord(100, 100, 100, 60, 0, 1e300, fmNoFill); }, 1, 16},
+      {"clockwise 17 turns", [](IPDF* p) { return Clockwise(p, 0, -6120); }, 68, 68},
+      {"clockwise to 1e300", [](IPDF* p) { return Clockwise(p, 0, 1e300); }, 1, 16},
+      {"clockwise from 1e300", [](IPDF* p) { return Clockwise(p, 1e300, 0); }, 1, 16},
+      {"clockwise from -3e200", [](IPDF* p) { return Clockwise(p, -3e200, 45); }, 1, 16},
+  };
+  Begin("drawing_many_turns.pdf");
+  bool first = true;
+  for (const Case& c : cases) {
+    if (!first) {
+      ASSERT_EQ(pdf->Append(), 0) << c.what;
+    }
+    first = false;
+    ASSERT_EQ(pdf->MoveTo(100, 100), 0);
+    ASSERT_EQ(c.draw(pdf), 0) << c.what << pdf->GetErrorMessage();
+    ASSERT_EQ(pdf->StrokePath(), 0) << c.what;
+    ASSERT_EQ(pdf->EndPage(), 0) << c.what;
+  }
+  ASSERT_EQ(Tarvoni::CloseFile(pdf), 1);
+  std::string out;
+  ASSERT_TRUE(QpdfCheck(path, &out)) << out;
+  int page = 1;
+  for (const Case& c : cases) {
+    const std::string content = PageContent(path, page++);
+    std::size_t curves = 0;
+    for (std::size_t at = 0; (at = content.find('\n', at)) != std::string::npos; ++at)
+      if (at >= 2 && content.compare(at - 2, 2, " c") == 0) ++curves;
+    EXPECT_GE(curves, c.minCurves) << c.what << "\n" << content;
+    EXPECT_LE(curves, c.maxCurves) << c.what << "\n" << content;
+    EXPECT_EQ(content.find("nan"), std::string::npos) << c.what << "\n" << content;
+  }
+}
+
 // An ExtGState with the fill and stroke alpha 0.5.
 std::int32_t HalfAlpha(IPDF* pdf) {
   Tarvoni::TPDFExtGState v;

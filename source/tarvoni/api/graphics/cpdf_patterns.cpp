@@ -1,6 +1,7 @@
 // Tiling patterns (drawn like templates, or made in one call as hatch
 // patterns), transparency groups and the soft masks made of them.
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <new>
 
@@ -89,9 +90,10 @@ CPDFPattern* CPDF::BeginPatternObj(std::int32_t patternType, std::int32_t tiling
 }
 
 std::int32_t CPDF::BeginPattern(std::int32_t patternType, std::int32_t tilingType, double width, double height) {
+  // Only coloured and uncoloured tiling patterns have a paint type a
+  // reader accepts; any other value would write a pattern no reader draws.
   if (patternType != ptColored && patternType != ptUnColored)
     return SetError(EngineErr::kEnumUndefined, "BeginPattern");
-  if (!m_OutStream) return SetError(EngineErr::kNoPDFInMemory, "BeginPattern");
   try {
     return BeginPatternObj(patternType, tilingType, width, height)->Handle();
   } catch (const std::bad_alloc&) {
@@ -110,6 +112,10 @@ std::int32_t CPDF::EndPattern() {
   // its structure element short: the pattern stays open until it is closed.
   if (m_Writer.Attached() && m_WriterPage == m_OpenTemplate && m_Writer.TagLevel() > 0)
     return SetError(kOpenTagInPattern, "EndPattern");
+  // A path that was never painted stays with the open pattern, so the
+  // caller can still paint it.
+  if (m_Writer.Attached() && m_WriterPage == m_OpenTemplate && m_Writer.SegmentCount() > 0)
+    return SetError(EngineErr::kOpenPath, "EndPattern");
   return PopTarget("EndPattern");
 }
 
@@ -187,8 +193,10 @@ std::int32_t CPDF::CreateStdPatternIn(std::int32_t colorSpace, std::int32_t patt
   if (static_cast<std::uint32_t>(pattern) > spDiaCross) return SetError(EngineErr::kEnumUndefined, "CreateStdPattern");
   if (!(distance > 0)) return SetError(EngineErr::kInvalidValue, "CreateStdPattern");
   if (!(lineWidth < distance * 0.5)) return SetError(kLineTooWide, "CreateStdPattern");
-  // A cell of 16 distances must stay a size that PDF readers accept.
-  if (!std::isfinite(distance) || distance > 1.0e4) return SetError(EngineErr::kInvalidValue, "CreateStdPattern");
+  // The cell box is kept in single precision: a cell of 16 distances beyond
+  // its range would be written as an infinite number no reader can parse.
+  if (!(distance <= std::numeric_limits<float>::max() / 16.0))
+    return SetError(EngineErr::kInvalidValue, "CreateStdPattern");
   const double cell = 16.0 * distance;
   const std::int32_t handle = BeginPattern(ptColored, ttNoDistortion, cell, cell);
   if (handle < 0) return handle;
@@ -203,6 +211,8 @@ std::int32_t CPDF::CreateStdPatternIn(std::int32_t colorSpace, std::int32_t patt
     TDrawState& s = w->State();
     s.Stroke.SetPacked(colorSpace, lineColor);
     s.StrokePattern = nullptr;
+    // A negative width is no line width a file may hold; the thinnest
+    // line is drawn instead (the line ends still use the value given).
     s.LineWidth = lineWidth < 0 ? 0 : lineWidth;
     m_LineWidth = s.LineWidth;
     if (backColor != kNoColor) {

@@ -229,6 +229,10 @@ std::int32_t CPDF::BeginTemplateEx(const TPDFBoxRect* bbox, const TPDFMatrix* ma
 std::int32_t CPDF::EndTemplate() {
   if (!m_OpenTemplate || m_OpenTemplate->GetTypeCode() != kTemplateTypeCode)
     return SetError(kNoOpenTemplate, "EndTemplate");
+  // A path that was never painted stays with the open template, so the
+  // caller can still paint it.
+  if (m_Writer.Attached() && m_WriterPage == m_OpenTemplate && m_Writer.SegmentCount() > 0)
+    return SetError(kOpenPath, "EndTemplate");
   CPDFTemplate* target = m_OpenTemplate;
   if (m_Writer.Attached() && m_WriterPage == target && m_Writer.TagLevel() > 0) {
     // A tag still open would be closed behind the caller's back, leaving its

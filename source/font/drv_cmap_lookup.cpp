@@ -134,6 +134,19 @@ std::uint32_t CCMapParser::LookupUnicodeStr(std::uint32_t code, std::uint16_t* u
   return n;
 }
 
+std::uint32_t CCMapParser::MappedValues(std::uint32_t code, std::uint16_t* units) {
+  TCodeSpaceRange* range = FindRange(code & 0xFFFF);
+  TCMapEntry* e = range ? FindEntry(*range, code & 0xFFFF) : nullptr;
+  if (!e) return 0;
+  if (!IsSingle(*e)) {
+    units[0] = EntryValue(*e, code & 0xFFFF);
+    return 1;
+  }
+  const std::uint32_t n = e->ValueCount > 32 ? 32 : e->ValueCount;
+  std::memcpy(units, e->Values, sizeof(std::uint16_t) * n);
+  return n;
+}
+
 std::int32_t CCMapParser::FindSpaceCode() {
   for (std::uint32_t i = 0; i < m_Ranges.Count; ++i) {
     const TCodeSpaceRange* r = m_Ranges.Items[i];

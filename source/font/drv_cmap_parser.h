@@ -180,6 +180,9 @@ class CCMapParser : public ICMap {
   int GetCMapKind() const override { return 2; }
   std::uint32_t LookupUnicode(std::uint32_t code) override;
   std::uint32_t LookupUnicodeStr(std::uint32_t code, std::uint16_t* units) override;
+  // The values an entry of the map gives the code (at most 32), code 0
+  // included; 0 when no entry maps it (the notdef ranges are not asked).
+  std::uint32_t MappedValues(std::uint32_t code, std::uint16_t* units);
   std::int32_t GetWMode() const override { return m_WMode; }
   bool HasSyntaxWarnings() const override { return (m_Flags & cmfSyntaxWarning) != 0; }
   bool HasAddedCodeSpace() const override { return (m_Flags & cmfAddedCodeSpace) != 0; }

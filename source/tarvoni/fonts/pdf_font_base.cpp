@@ -5,6 +5,7 @@
 
 #include "font/drv_cmap.h"
 #include "font/drv_cmap_pair.h"
+#include "font/drv_cmap_parser.h"
 #include "font/drv_font_errors.h"
 #include "foundation/drv_crc32.h"
 #include "tarvoni/api/cpdf.h"
@@ -356,13 +357,26 @@ std::int32_t CPDFFontBase::AssignObjNumbers(std::int32_t next, bool mark, bool n
     } else if (!(m_Flags2 & ffCMapEncoded)) {
       // Codes of an identity CMap with two-byte codes are glyph numbers: a
       // ToUnicode map gives their text. Any other CMap is the encoding
-      // itself, and its name gives the text.
+      // itself, given by name or, when it was loaded for embedding, as
+      // CMap streams.
       m_ToUnicodeRef = next++;
+    } else {
+      next = NumberEmbeddedCMaps(next);
     }
   } else if (embedded && m_EncodingCodePage != fcp1252 && m_EncodingCodePage != fcpMacRoman) {
     m_ToUnicodeRef = next++;
   }
   if (embedded) m_FontFileRef = next++;
+  return next;
+}
+
+std::int32_t CPDFFontBase::NumberEmbeddedCMaps(std::int32_t next) {
+  m_CMapRefs.clear();
+  if (!(m_Flags2 & ffCMapEncoded) || !m_CMapPair || !(m_CMapPair->Flags & DRV_FONT::TToUnicodeMaps::kEmbedCMap) ||
+      !m_CMapPair->Encoding)
+    return next;
+  for (const DRV_FONT::CCMapNode* node = m_CMapPair->Encoding->GetNodes(); node; node = node->Next)
+    m_CMapRefs.push_back(next++);
   return next;
 }
 

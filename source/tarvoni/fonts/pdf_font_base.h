@@ -193,6 +193,10 @@ class CPDFFontBase : public DRV_FONT::IFont {
   const DRV_FONT::ICMap* CollectionCMap() const noexcept;
   void WriteFontDescriptor(IObjectWriter& pdf, DOCDRV::CStream& out, bool cff);
   void WriteToUnicode(IObjectWriter& pdf, DOCDRV::CStream& out, bool cff);
+  // A font whose codes are those of a CMap loaded for embedding writes that
+  // CMap (and the CMaps it uses) as CMap streams and refers to the first.
+  std::int32_t NumberEmbeddedCMaps(std::int32_t next);
+  void WriteEmbeddedCMaps(IObjectWriter& pdf, DOCDRV::CStream& out);
   void WriteSimpleToUnicode(IObjectWriter& pdf, DOCDRV::CStream& out);
   void WriteCIDToUnicode(IObjectWriter& pdf, DOCDRV::CStream& out, bool cff);
   void WriteCIDSet(IObjectWriter& pdf, DOCDRV::CStream& out);
@@ -219,6 +223,7 @@ class CPDFFontBase : public DRV_FONT::IFont {
   std::int32_t m_CMapHandle = -1;
   std::int32_t m_CIDSetRef = 0, m_CIDToGIDMapRef = 0, m_CIDFontRef = 0, m_DescriptorRef = 0, m_EncodingRef = 0,
                m_FontFileRef = 0, m_ToUnicodeRef = 0;
+  std::vector<std::int32_t> m_CMapRefs;  // the CMap streams, in the order of the CMap's chain
   std::unique_ptr<DRV_FONT::CTrueType> m_Program;
   DRV_FONT::IGlyphManager* m_GlyphSlot = nullptr;  // where the reader puts the glyph map
   DRV_FONT::TFontMetrics m_ReaderMetrics;

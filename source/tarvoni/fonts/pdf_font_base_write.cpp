@@ -7,6 +7,7 @@
 
 #include "font/drv_cmap.h"
 #include "font/drv_cmap_pair.h"
+#include "font/drv_cmap_parser.h"
 #include "foundation/drv_codepage.h"
 #include "foundation/drv_compr_stream.h"
 #include "tarvoni/api/cpdf.h"
@@ -92,7 +93,9 @@ void CPDFFontBase::WriteFont(IObjectWriter& pdf, DOCDRV::CStream& out, bool cff)
     Put(out, "/Type/Font/Subtype/Type0");
     WriteBaseFont(out, "/BaseFont", cff);
     const ICMap* cmap = m_CMapPair ? m_CMapPair->Encoding : nullptr;
-    if ((m_Flags2 & ffCMapEncoded) && cmap && cmap->GetCMapName())
+    if ((m_Flags2 & ffCMapEncoded) && !m_CMapRefs.empty())
+      PutF(out, "/Encoding %R", m_CMapRefs.front(), 0);
+    else if ((m_Flags2 & ffCMapEncoded) && cmap && cmap->GetCMapName())
       PutF(out, "/Encoding/%a", cmap->GetCMapName());
     else
       PutText(out, (m_Flags2 & ffVertical) ? "/Encoding/Identity-V" : "/Encoding/Identity-H");
@@ -290,8 +293,35 @@ void CPDFFontBase::WriteFontDescriptor(IObjectWriter& pdf, DOCDRV::CStream& out,
 
 void CPDFFontBase::WriteCharSet(DOCDRV::CStream&) { throw DOCDRV::CDrvException(DOCDRV::E_UNKNOWN_ERROR); }
 
+void CPDFFontBase::WriteEmbeddedCMaps(IObjectWriter& pdf, DOCDRV::CStream& out) {
+  if (m_CMapRefs.empty() || !m_CMapPair || !m_CMapPair->Encoding) return;
+  std::size_t i = 0;
+  for (const DRV_FONT::CCMapNode* node = m_CMapPair->Encoding->GetNodes(); node && i < m_CMapRefs.size();
+       node = node->Next, ++i) {
+    const std::int32_t number = m_CMapRefs[i];
+    pdf.WriteObjHeader(out, number, 0);
+    PutF(out, "/Type/CMap/CMapName/%a", node->CMapName ? node->CMapName : "Unnamed");
+    DOCDRV::CString registry, ordering;
+    const char* r = node->Registry ? node->Registry : "";
+    const char* o = node->Ordering ? node->Ordering : "";
+    if (registry.SetBytes(r, static_cast<std::uint32_t>(std::strlen(r))) < 0 ||
+        ordering.SetBytes(o, static_cast<std::uint32_t>(std::strlen(o))) < 0)
+      throw DOCDRV::CDrvException(DOCDRV::E_OUT_OF_MEMORY);
+    Put(out, "/CIDSystemInfo<<");
+    pdf.WriteStringKey(out, "/Registry", registry, number);
+    pdf.WriteStringKey(out, "/Ordering", ordering, number);
+    PutF(out, "/Supplement %d>>/WMode %d", node->Supplement < 0 ? 0 : node->Supplement, node->WMode);
+    if (node->Next && i + 1 < m_CMapRefs.size()) PutF(out, "/UseCMap %R", m_CMapRefs[i + 1], 0);
+    DOCDRV::CStreamObj stream(node->ProgramSize ? node->ProgramSize : 16);
+    if (node->ProgramSize && stream.Write(node->Program, node->ProgramSize) < 0)
+      throw DOCDRV::CDrvException(DOCDRV::E_OUT_OF_MEMORY);
+    pdf.WriteStreamData(&stream, number, false);
+  }
+}
+
 void CPDFFontBase::WriteToUnicode(IObjectWriter& pdf, DOCDRV::CStream& out, bool cff) {
   if (m_CIDSetRef) WriteCIDSet(pdf, out);
+  WriteEmbeddedCMaps(pdf, out);
   if (m_ToUnicodeRef) {
     if (IsCIDFont()) {
       if (!(m_Flags2 & ffCMapEncoded)) WriteCIDToUnicode(pdf, out, cff);

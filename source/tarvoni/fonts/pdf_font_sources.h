@@ -27,7 +27,8 @@ struct TLoadedCMap {
     Pair.Encoding = CMap.get();
     Pair.Unicode = ToUnicode.get();
     Pair.Flags = (CMap ? DRV_FONT::TToUnicodeMaps::kEncodingLoaded : 0u) |
-                 (ToUnicode ? DRV_FONT::TToUnicodeMaps::kUnicodeLoaded : 0u);
+                 (ToUnicode ? DRV_FONT::TToUnicodeMaps::kUnicodeLoaded : 0u) |
+                 ((Flags & lcfEmbed) && CMap ? DRV_FONT::TToUnicodeMaps::kEmbedCMap : 0u);
   }
 };
 

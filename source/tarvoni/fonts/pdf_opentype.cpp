@@ -230,6 +230,7 @@ std::int32_t CPDFOpenType::AssignObjNumbers(std::int32_t next, bool mark, bool n
     // its name gives their text; any other CID font writes glyph numbers
     // and maps them to text.
     if (!(m_Flags2 & ffCMapEncoded)) m_ToUnicodeRef = next++;
+    else next = NumberEmbeddedCMaps(next);
     if (embedded) m_CIDSetRef = next++;
   } else if (embedded) {
     // Glyph names of the subset need an encoding of their own; with it

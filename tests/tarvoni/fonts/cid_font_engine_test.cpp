@@ -3,10 +3,13 @@
 // checked with qpdf and poppler.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "run_tool.h"
 #include "tarvoni/api/cpdf.h"
@@ -271,6 +274,112 @@ TEST(CIDFontEngine, IdentityCMapFontsMapTheirGlyphsToText) {
     EXPECT_EQ(status, 0) << facts;
     EXPECT_EQ(facts, c.facts);
     EXPECT_NE(RunTool("pdftotext -enc UTF-8 -raw '" + path + "' -").find("CBA cab"), std::string::npos);
+  }
+}
+
+// A CMap loaded for embedding goes into the file as CMap streams (the CMap
+// and, through /UseCMap, the CMaps it uses) that the font's /Encoding refers
+// to; loaded without, the font names it. The font itself is not embedded,
+// so its codes are the CMap's: readers decode the text through the written
+// CMap. Font files: /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf (TrueType
+// outlines) and /usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf
+// (CFF outlines); CMaps:
+// /usr/share/poppler/cMap/Adobe-GB1/GBK-EUC-H and GBK-EUC-V (which uses
+// GBK-EUC-H).
+TEST(CIDFontEngine, ACMapLoadedForEmbeddingIsWrittenAsCMapStreams) {
+  const std::string dejavuFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  const std::string nimbusFile = "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf";
+  ASSERT_INSTALLED(Exists(dejavuFile.c_str()), "fonts-dejavu-core");
+  ASSERT_INSTALLED(Exists(nimbusFile.c_str()), "fonts-urw-base35");
+  ASSERT_INSTALLED(Exists("/usr/share/poppler/cMap/Adobe-GB1/GBK-EUC-V"), "poppler-data");
+  const std::string fonts = std::string(test_build::OutputRoot()) + "/cmap_streams_fonts";
+  ::mkdir(fonts.c_str(), 0755);
+  for (const std::string* file : {&dejavuFile, &nimbusFile}) {
+    const std::string link = fonts + file->substr(file->rfind('/'));
+    ::unlink(link.c_str());
+    ASSERT_EQ(::symlink(file->c_str(), link.c_str()), 0);
+  }
+  const struct {
+    const char* family;
+    const char* cmap;
+    bool embed;
+    std::vector<std::string> streams;  // CMap names of the written streams, in /UseCMap order
+    bool mutoolReads;
+  } cases[] = {
+      {"DejaVu Sans", "GBK-EUC-H", true, {"GBK-EUC-H"}, true},
+      {"Nimbus Sans", "GBK-EUC-H", true, {"GBK-EUC-H"}, true},
+      {"DejaVu Sans", "GBK-EUC-V", true, {"GBK-EUC-V", "GBK-EUC-H"}, false},
+      {"DejaVu Sans", "GBK-EUC-H", false, {}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.family) + ", " + c.cmap + (c.embed ? " embedded" : " by name"));
+    CPDF pdf;
+    Errors errors;
+    pdf.SetOnErrorProc(&errors, Record);
+    ASSERT_EQ(pdf.CreateNewPDFA(nullptr), 0);
+    pdf.SetCompressionLevel(0);
+    ASSERT_GT(pdf.AddFontSearchPathA(fonts.c_str(), false), 0);
+    ASSERT_GT(pdf.SetCMapDirA(kCMaps, Tarvoni::lcmRecursive), 0);
+    const std::int32_t cmap = pdf.LoadCMap(c.cmap, c.embed);
+    ASSERT_GE(cmap, 0) << errors.message;
+    ASSERT_EQ(pdf.Append(), 0);
+    ASSERT_GE(pdf.SetCIDFontA(cmap, c.family, 0, 20, false), 0) << errors.message;
+    ASSERT_EQ(pdf.WriteTextA(50, 700, "CBA A"), 0);
+    ASSERT_EQ(pdf.EndPage(), 0);
+    ASSERT_EQ(pdf.CloseFile(), 0) << errors.message;
+    std::uint32_t size = 0;
+    const std::uint8_t* data = pdf.GetBuffer(&size);
+    ASSERT_NE(data, nullptr);
+    const std::string file(reinterpret_cast<const char*>(data), size);
+    const std::string path = std::string(test_build::OutputRoot()) + "/cmap_streams" + std::to_string(&c - cases) +
+                             ".pdf";
+    std::ofstream(path, std::ios::binary).write(file.data(), static_cast<std::streamsize>(file.size()));
+    int status = 0;
+    const std::string check = RunTool("qpdf --check '" + path + "'", &status);
+    EXPECT_EQ(status, 0) << check;
+    EXPECT_EQ(check.find("WARNING"), std::string::npos) << check;
+
+    const std::string name = std::string("/Encoding/") + c.cmap;
+    if (c.streams.empty()) {
+      EXPECT_NE(file.find(name), std::string::npos);
+      EXPECT_EQ(file.find("/Type/CMap"), std::string::npos);
+    } else {
+      EXPECT_EQ(file.find(name), std::string::npos);
+      // /Encoding refers to the first stream; each stream names the next.
+      const std::size_t encoding = file.find("/Encoding ");
+      ASSERT_NE(encoding, std::string::npos);
+      std::string ref = file.substr(encoding + 10, file.find('R', encoding) + 1 - encoding - 10);
+      for (std::size_t i = 0; i < c.streams.size(); ++i) {
+        const std::string head = "/Type/CMap/CMapName/" + c.streams[i];
+        const std::size_t at = file.find(head);
+        ASSERT_NE(at, std::string::npos) << c.streams[i];
+        const std::string header = ref.substr(0, ref.size() - 1) + "obj";
+        EXPECT_EQ(file.rfind(header, at), file.rfind(" obj", at) - (header.size() - 4)) << header;
+        const std::size_t end = file.find("stream", at);
+        const std::string dict = file.substr(at, end - at);
+        EXPECT_NE(dict.find("(Adobe)"), std::string::npos) << dict;
+        EXPECT_NE(dict.find("(GB1)"), std::string::npos) << dict;
+        EXPECT_NE(file.find("/CMapName /" + c.streams[i] + " def", end), std::string::npos) << "program text";
+        const std::size_t use = dict.find("/UseCMap ");
+        EXPECT_EQ(use != std::string::npos, i + 1 < c.streams.size()) << dict;
+        if (use != std::string::npos) ref = dict.substr(use + 9, dict.find('R', use) + 1 - use - 9);
+      }
+      std::size_t written = 0;
+      for (std::size_t at = file.find("/Type/CMap/"); at != std::string::npos; at = file.find("/Type/CMap/", at + 1))
+        ++written;
+      EXPECT_EQ(written, c.streams.size());
+    }
+    // GBK-EUC maps these one-byte codes to full-width Latin letters.
+    const std::string text = RunTool("pdftotext -enc UTF-8 '" + path + "' -");
+    for (const char* letter : {"\xEF\xBC\xA3", "\xEF\xBC\xA2", "\xEF\xBC\xA1"})
+      EXPECT_NE(text.find(letter), std::string::npos) << text;
+    // mutool takes these CIDs as plain Latin letters; it reads no codespace
+    // through a used CMap, so it is asked only of CMaps with their own.
+    if (!c.mutoolReads) continue;
+    std::string drawn = RunTool("mutool draw -q -F txt -o - '" + path + "' 2>/dev/null");
+    drawn.erase(std::remove_if(drawn.begin(), drawn.end(), [](char ch) { return ch == ' ' || ch == '\n'; }),
+                drawn.end());
+    EXPECT_NE(drawn.find("CBAA"), std::string::npos) << drawn;
   }
 }
 

@@ -58,7 +58,7 @@ TEST_F(ImportFontKindsTest, AFontWithoutProgramNamingNoStandardFontIsReported) {
 // font of the document, with or without normalisation. Their ToUnicode
 // maps become one: a font without a map takes the other's, maps of other
 // codes are merged into one map written anew; maps that give a code other
-// text keep their fonts apart.
+// text (code 0 included) keep their fonts apart.
 TEST_F(ImportFontKindsTest, CompositeFontsOfOneDescendantAreOne) {
   const std::string descendant =
       "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Cid /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) "
@@ -81,6 +81,10 @@ TEST_F(ImportFontKindsTest, CompositeFontsOfOneDescendantAreOne) {
       {"not normalised", 0, "/ToUnicode 10 0 R", "", true, "A-"},
       {"maps of other codes", 0, "/ToUnicode 10 0 R", "/ToUnicode 12 0 R", true, "AC"},
       {"maps of other codes, normalised", 2, "/ToUnicode 12 0 R", "/ToUnicode 10 0 R", true, "AC"},
+      // Code 0 is a code like any other.
+      {"other text for code 0", 0, "/ToUnicode 13 0 R", "/ToUnicode 14 0 R", false, ""},
+      {"other text for code 0, normalised", 2, "/ToUnicode 13 0 R", "/ToUnicode 14 0 R", false, ""},
+      {"same text for code 0", 0, "/ToUnicode 13 0 R", "/ToUnicode 15 0 R", true, "A-"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -98,7 +102,10 @@ TEST_F(ImportFontKindsTest, CompositeFontsOfOneDescendantAreOne) {
                      "/Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 >>"},
                  {10, Stream("", map + "<0024> <0041> endbfchar endcmap end end")},
                  {11, Stream("", map + "<0024> <0042> endbfchar endcmap end end")},
-                 {12, Stream("", map + "<0025> <0043> endbfchar endcmap end end")}}));
+                 {12, Stream("", map + "<0025> <0043> endbfchar endcmap end end")},
+                 {13, Stream("", map + "<0000> <0058> endbfchar 1 beginbfchar <0024> <0041> endbfchar endcmap end end")},
+                 {14, Stream("", map + "<0000> <0059> endbfchar endcmap end end")},
+                 {15, Stream("", map + "<0000> <0058> endbfchar endcmap end end")}}));
     const std::string output = ImportWhole(source, file + "_out.pdf");
     EXPECT_EQ(Pike(output, "(lambda f: f.F1.objgen == f.F2.objgen)(pdf.pages[0].Resources.Font)"),
               c.Shared ? "True\n" : "False\n");

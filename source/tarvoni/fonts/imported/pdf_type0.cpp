@@ -60,12 +60,12 @@ std::int32_t CPDFType0::MergeToUnicode(const std::vector<std::uint8_t>& other) {
 
 namespace {
 
-// The text a ToUnicode map gives a code, empty when it gives none.
-std::u16string TextOfCode(DRV_FONT::ICMap& map, std::uint32_t code) {
+// Whether a ToUnicode map maps a code (code 0 as well), and to what.
+bool TextOfCode(DRV_FONT::CCMapParser& map, std::uint32_t code, std::u16string& text) {
   std::uint16_t units[32] = {};
-  const std::uint32_t n = map.LookupUnicodeStr(code, units);
-  if (n == 0 || (n == 1 && units[0] == 0)) return std::u16string();
-  return std::u16string(units, units + (n > 32 ? 32 : n));
+  const std::uint32_t n = map.MappedValues(code, units);
+  text.assign(units, units + n);
+  return n != 0;
 }
 
 } // namespace
@@ -77,11 +77,12 @@ bool CPDFType0::FoldToUnicode(CPDFType0& other) {
   if (!mine || !theirs || mine->GetCMapKind() != 2 || theirs->GetCMapKind() != 2) return false;
   // Maps of codes beyond two bytes are not compared: they stay apart.
   if (mine->GetMaxCodeLength() > 2 || theirs->GetMaxCodeLength() > 2) return false;
-  for (std::uint32_t code = 1; code <= 0xFFFF; ++code) {
-    const std::u16string a = TextOfCode(*theirs, code);
-    if (a.empty()) continue;
-    const std::u16string b = TextOfCode(*mine, code);
-    if (!b.empty() && a != b) return false;
+  auto& mineParsed = static_cast<DRV_FONT::CCMapParser&>(*mine);
+  auto& theirsParsed = static_cast<DRV_FONT::CCMapParser&>(*theirs);
+  std::u16string a, b;
+  for (std::uint32_t code = 0; code <= 0xFFFF; ++code) {
+    if (!TextOfCode(theirsParsed, code, a)) continue;
+    if (TextOfCode(mineParsed, code, b) && a != b) return false;
   }
   try {
     MergeToUnicode(*other.ToUnicode);

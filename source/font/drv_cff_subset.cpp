@@ -111,14 +111,6 @@ const TCFFDictEntry* LastEntry(const TCFFFontDict& d, std::uint16_t op, std::siz
   return nullptr;
 }
 
-// The integer part of a DICT number, within the range a DICT integer holds.
-std::int32_t IntegerPart(double v) {
-  if (!(v == v)) return 0;
-  if (v >= 2147483647.0) return 2147483647;
-  if (v <= -2147483647.0) return -2147483647;
-  return static_cast<std::int32_t>(std::trunc(v));
-}
-
 // A real DICT operand: the value with nine decimals, its digits packed in
 // nibbles (0xA the point, 0xE the minus sign, 0xF the end).
 void PutReal(Bytes& b, double v) {
@@ -428,14 +420,10 @@ void CCFF::WriteSubset(const char* fontName, bool cidOutput, std::uint8_t flags)
       PutOp(b, 256 + 30);
     }
     for (std::uint16_t op : {0, 1, 2, 3, 4}) putString(op);
-    if (const TCFFDictEntry* box = LastEntry(dict, 5)) {
-      if (box->Values.size() >= 4) {
-        const double* v = box->Values.data() + box->Values.size() - 4;
-        if (v[0] != v[2]) {
-          for (int i = 0; i < 4; ++i) PutInt(b, IntegerPart(v[i]));
-          PutOp(b, 5);
-        }
-      }
+    // The box as the reader rounded it; a box without width says nothing.
+    if (LastEntry(dict, 5) && dict.FontBBox[0] != dict.FontBBox[2]) {
+      for (int i = 0; i < 4; ++i) PutInt(b, dict.FontBBox[i]);
+      PutOp(b, 5);
     }
     // UniqueID, XUID and UIDBase are left out: they name the complete font
     // to the caches of PostScript interpreters, and a subset under the same

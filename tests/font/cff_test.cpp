@@ -227,13 +227,14 @@ TEST_P(CFFSubsets, ReadBackWithFontTools) {
     }
   }
   EXPECT_EQ(f.cff->SubsetGlyphs().size(), names.size() + 1);  // .notdef first
-  // Written in that order as CIDs; name-keyed in the order of the names'
-  // string IDs.
+  // Written in that order for CID use, where a glyph is reached by its
+  // position; else in the order of the names' string IDs. Either way the
+  // program stays name-keyed, as its source is.
   std::vector<TCFFSubsetGlyph> written = f.cff->SubsetGlyphs();
   if (!c.cid)
     std::stable_sort(written.begin(), written.end(),
                      [](const TCFFSubsetGlyph& a, const TCFFSubsetGlyph& b) { return a.SID < b.SID; });
-  std::string args;
+  std::string args = c.cid ? " --by-position" : "";
   for (std::size_t i = 1; i < written.size(); ++i) args += " " + f.cff->GlyphName(written[i].Glyph);
   f.cff->WriteSubset("ABCDEF+Test", c.cid, 0);
   ASSERT_EQ(f.output.Error(), 0);
@@ -248,23 +249,17 @@ TEST_P(CFFSubsets, ReadBackWithFontTools) {
   std::remove(path.c_str());
 
   // The engine reads its own subset back: same outlines and widths, and for
-  // CID output CID i is subset glyph i, reached through FDArray and FDSelect.
+  // CID use CID i is subset glyph i.
   CFontStream again;
   again.AttachBuffer(f.output.Data(), f.output.Size());
   CCFF probe(&again, nullptr);
   TCFFROS ros;
-  bool found = false;
+  bool found = true;
   EXPECT_EQ(probe.ReadROS(ros, found), 0);
-  EXPECT_EQ(found, c.cid);
-  if (c.cid) {
-    EXPECT_EQ(ros.Registry, "Adobe");
-    EXPECT_EQ(ros.Ordering, "Identity");
-    EXPECT_EQ(ros.Supplement, 0);
-    EXPECT_NE(ros.Key, 0u);
-  }
+  EXPECT_FALSE(found);
   CCFF copy(&again, nullptr);
   ASSERT_NO_THROW(copy.ReadFont());
-  EXPECT_EQ(copy.IsCIDKeyed(), c.cid);
+  EXPECT_FALSE(copy.IsCIDKeyed());
   EXPECT_EQ(copy.FontName(), "Test");  // the subset tag is not part of the name
   ASSERT_EQ(copy.GlyphCount(), f.cff->SubsetGlyphs().size());
   for (std::uint16_t i = 0; i < copy.GlyphCount(); ++i) {
@@ -992,9 +987,9 @@ TEST(CFFSubset, WrittenLayoutFollowsTheSubset) {
       {"a box without width", emptyBox, {{1, 65}}, false, 0, {"\ntop"}},
       {"a matrix of 2048 units", scaled, {{1, 65}}, false, 0,
        {"top FontMatrix=[0.000488281, 0.0, 0.0, 0.000488281, 0.0, 0.0]"}},
-      {"name-keyed source used by CID: CID-keyed, CIDs in the order added", runs,
+      {"name-keyed source used by CID: name-keyed, glyphs by position from 1, encoded 1 on", runs,
        {{4, 68}, {1, 65}, {2, 66}}, true, 0,
-       {"glyphs .notdef cid00001 cid00002 cid00003", "charset 1", "top CIDCount=4 ROS=('Adobe', 'Identity', 0)"}},
+       {"glyphs .notdef space exclam quotedbl", "charset 1", "encoding 1 1 1 2", "\ntop"}},
       {"scattered string IDs one by one", scattered, {{1, 65}, {2, 66}, {3, 67}}, false, 0, {"charset 0"}},
       {"own encoding, codes not kept", encoded, {{1, 65}, {2, 66}, {3, 67}}, false, 0, {"encoding 1 1 1 0"}},
       {"own encoding, codes kept", encoded, {{3, 67}, {1, 65}, {2, 66}}, false, 2,

@@ -62,9 +62,21 @@ const std::uint8_t* ReadReal(const std::uint8_t* p, const std::uint8_t* end, dou
   }
 }
 
+// A DICT number as the font's fields hold it: fraction digits past the
+// seventh say nothing, and the rest is taken to the nearest 1/65536.
+// Outside the 16.16 range (or not a number) it counts as 0.
+std::int64_t Fixed16(double v) noexcept {
+  if (!(v == v) || v >= 32768.0 || v <= -32768.0) return 0;
+  const double cut = std::trunc(v * 1e7 + (v < 0 ? -1e-6 : 1e-6)) / 1e7;
+  return std::llround(cut * 65536.0);
+}
+
+// A 16.16 number to the nearest integer, halves away from zero.
 std::int32_t RoundHalfAway(double v) noexcept {
-  if (!(v == v) || v > 2147483647.0 || v < -2147483647.0) return 0;
-  return static_cast<std::int32_t>(v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5));
+  if (v == std::floor(v) && v <= 2147483647.0 && v >= -2147483647.0) return static_cast<std::int32_t>(v);
+  const std::int64_t f = Fixed16(v);
+  const std::int64_t a = ((f < 0 ? -f : f) + 0x8000) >> 16;
+  return static_cast<std::int32_t>(f < 0 ? -a : a);
 }
 
 // A FontMatrix value times 1000 in 16.16, kept within 32 bits.
@@ -106,9 +118,13 @@ void SetFontMatrix(TCFFFontDict& dict) noexcept {
   for (int i = 0; i < 6; ++i) dict.FontMatrix[i] = static_cast<double>(v[i]) / 65536.0 / 1000.0;
 }
 
+// An integer field's value: the integer part of the 16.16 number, taken
+// toward minus infinity. Offsets and sizes are integers the 16.16 range
+// cannot hold, so an integer operand passes as it is.
 std::int32_t Int(double v) noexcept {
   if (!(v == v) || v > 2147483647.0 || v < -2147483648.0) return 0;
-  return static_cast<std::int32_t>(std::floor(v));
+  if (v == std::floor(v)) return static_cast<std::int32_t>(v);
+  return static_cast<std::int32_t>(Fixed16(v) >> 16);
 }
 
 } // namespace

@@ -1,8 +1,9 @@
 // The CFF subset: glyphs enter as text uses them, their charstrings copied
 // with every subroutine inlined; WriteSubset then writes a self-contained
-// CFF program (no subroutines) that holds only those glyphs, either
-// name-keyed (for simple fonts) or CID-keyed with CID = subset index (for
-// Type 0 fonts).
+// CFF program (no subroutines) that holds only those glyphs. A name-keyed
+// source stays name-keyed; written for a Type 0 font its glyphs are reached
+// by CID = glyph position = subset index. A CID-keyed source stays CID-keyed
+// with CID = subset index.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -111,14 +112,6 @@ const TCFFDictEntry* LastEntry(const TCFFFontDict& d, std::uint16_t op, std::siz
   return nullptr;
 }
 
-// The integer part of a DICT number, within the range a DICT integer holds.
-std::int32_t IntegerPart(double v) {
-  if (!(v == v)) return 0;
-  if (v >= 2147483647.0) return 2147483647;
-  if (v <= -2147483647.0) return -2147483647;
-  return static_cast<std::int32_t>(std::trunc(v));
-}
-
 // A real DICT operand: the value with nine decimals, its digits packed in
 // nibbles (0xA the point, 0xE the minus sign, 0xF the end).
 void PutReal(Bytes& b, double v) {
@@ -225,14 +218,6 @@ void CCFF::WriteSubset(const char* fontName, bool cidOutput, std::uint8_t flags)
   if (!m_Output) Throw(DOCDRV::E_UNKNOWN_ERROR);
   const bool cidSource = IsCIDKeyed();
   if (cidSource && !cidOutput) Throw(DOCDRV::E_UNKNOWN_ERROR);
-  // Written for CID use, also a name-keyed source becomes a CID-keyed
-  // program (CID = subset index): written name-keyed, its charset would
-  // name the glyphs with unrelated standard names (space, exclam, ...),
-  // which every reader of glyph names takes for the wrong characters.
-  const bool cidLayout = cidOutput;
-  // A name-keyed source written CID-keyed draws with its matrix from its
-  // one font dict.
-  const bool moveMatrix = cidLayout && !cidSource && !m_Top.IsIdentityMatrix();
   const bool keepCodes = (flags & 2) != 0;
   if (m_Subset.empty()) {
     std::uint16_t notdef = 0;
@@ -269,11 +254,11 @@ void CCFF::WriteSubset(const char* fontName, bool cidOutput, std::uint8_t flags)
     return to;
   };
   std::vector<std::uint16_t> glyphSIDs(n, 0);
-  if (!cidLayout)
+  if (!cidSource)
     for (std::uint32_t i = 1; i < n; ++i) glyphSIDs[i] = remap(m_Subset[order[i]].SID);
-  // A CID-keyed subset names its collection Adobe-Identity-0.
+  // A CID-keyed source names its collection Adobe-Identity-0 in the subset.
   std::uint16_t registrySID = 0xFFFF, orderingSID = 0xFFFF;
-  if (cidLayout) {
+  if (cidSource) {
     registrySID = addString("Adobe");
     orderingSID = addString("Identity");
   }
@@ -319,8 +304,6 @@ void CCFF::WriteSubset(const char* fontName, bool cidOutput, std::uint8_t flags)
     }
     for (std::uint32_t i = 0; i < n; ++i) fdOfGlyph[i] = static_cast<std::uint8_t>(outIndex[m_Subset[order[i]].FD]);
     for (FDOut& fd : fds) remapDict(*fd.Source, fd.SIDs);
-  } else if (cidLayout) {
-    fds.push_back(FDOut{&m_Top, {}, {}, privateBody(m_Top)});
   }
 
   // Charset, encoding, FDSelect.
@@ -342,6 +325,9 @@ void CCFF::WriteSubset(const char* fontName, bool cidOutput, std::uint8_t flags)
     } else {
       charset = {1, 0, 1, static_cast<std::uint8_t>(d)};
     }
+    // A name-keyed program used by CID gives its glyphs the codes 1 on, as
+    // far as a one-byte code reaches.
+    if (!cidSource) encoding = {1, 1, 1, static_cast<std::uint8_t>(std::min<std::uint32_t>(d, 254))};
   } else {
     // Format 0 unless runs of consecutive string IDs are shorter.
     Bytes runs{1};
@@ -378,7 +364,7 @@ void CCFF::WriteSubset(const char* fontName, bool cidOutput, std::uint8_t flags)
       }
     }
   }
-  if (cidLayout) {
+  if (cidSource) {
     // Runs of consecutive glyphs of each font dict: a single font dict
     // used in few runs is written as ranges, else one byte per glyph.
     std::uint32_t runs = 0;
@@ -395,7 +381,7 @@ void CCFF::WriteSubset(const char* fontName, bool cidOutput, std::uint8_t flags)
       fdSelect.insert(fdSelect.end(), fdOfGlyph.begin(), fdOfGlyph.end());
     }
   }
-  const Bytes topPrivate = cidLayout ? Bytes() : privateBody(m_Top);
+  const Bytes topPrivate = cidSource ? Bytes() : privateBody(m_Top);
   // The CIDs written are never past the count given.
   const std::uint32_t cidCount = std::max(cidBound ? cidBound : n, keepCodes ? cidBound : n);
 
@@ -421,21 +407,17 @@ void CCFF::WriteSubset(const char* fontName, bool cidOutput, std::uint8_t flags)
       PutInt(b, v);
       PutOp(b, op);
     };
-    if (top && cidLayout) {
+    if (top && cidSource) {
       PutInt(b, registrySID);
       PutInt(b, orderingSID);
       PutInt(b, 0);
       PutOp(b, 256 + 30);
     }
     for (std::uint16_t op : {0, 1, 2, 3, 4}) putString(op);
-    if (const TCFFDictEntry* box = LastEntry(dict, 5)) {
-      if (box->Values.size() >= 4) {
-        const double* v = box->Values.data() + box->Values.size() - 4;
-        if (v[0] != v[2]) {
-          for (int i = 0; i < 4; ++i) PutInt(b, IntegerPart(v[i]));
-          PutOp(b, 5);
-        }
-      }
+    // The box as the reader rounded it; a box without width says nothing.
+    if (LastEntry(dict, 5) && dict.FontBBox[0] != dict.FontBBox[2]) {
+      for (int i = 0; i < 4; ++i) PutInt(b, dict.FontBBox[i]);
+      PutOp(b, 5);
     }
     // UniqueID, XUID and UIDBase are left out: they name the complete font
     // to the caches of PostScript interpreters, and a subset under the same
@@ -449,11 +431,7 @@ void CCFF::WriteSubset(const char* fontName, bool cidOutput, std::uint8_t flags)
     if (LastEntry(dict, 256 + 4)) putInt(256 + 4, dict.UnderlineThickness, 50);
     putNumber(256 + 5, 0);
     putInt(256 + 6, dict.CharstringType, 2);
-    if (top && moveMatrix) {
-      // The top matrix [1 0 0 1 0 0] leaves the scaling to the font dict.
-      for (int k = 0; k < 6; ++k) PutInt(b, k == 0 || k == 3 ? 1 : 0);
-      PutOp(b, 256 + 7);
-    } else if (!dict.IsIdentityMatrix()) {
+    if (!dict.IsIdentityMatrix()) {
       for (int i = 0; i < 6; ++i) PutReal(b, static_cast<double>(dict.Matrix1000[i]) / 1000.0 / 65536.0);
       PutOp(b, 256 + 7);
     }
@@ -461,23 +439,15 @@ void CCFF::WriteSubset(const char* fontName, bool cidOutput, std::uint8_t flags)
     putString(256 + 21);
     if (cidSource)
       for (std::uint16_t op : {256 + 31, 256 + 32, 256 + 33}) putNumber(op, 0);
-    if (top && cidLayout) putInt(256 + 34, static_cast<std::int32_t>(cidCount), 8720);
+    if (top && cidSource) putInt(256 + 34, static_cast<std::int32_t>(cidCount), 8720);
     putString(256 + 38);
   };
-  for (FDOut& fd : fds) {
-    if (fd.Source != &m_Top) {
-      dictBody(*fd.Source, fd.SIDs, fd.Body, false);
-    } else if (moveMatrix) {
-      // The one font dict of a name-keyed source: its matrix.
-      for (int i = 0; i < 6; ++i) PutReal(fd.Body, static_cast<double>(m_Top.Matrix1000[i]) / 1000.0 / 65536.0);
-      PutOp(fd.Body, 256 + 7);
-    }
-  }
+  for (FDOut& fd : fds) dictBody(*fd.Source, fd.SIDs, fd.Body, false);
 
   // Top DICT without its offsets.
   Bytes top;
   dictBody(m_Top, topSIDs, top, true);
-  if (!cidLayout) PutInt(top, static_cast<std::int32_t>(topPrivate.size()));
+  if (!cidSource) PutInt(top, static_cast<std::int32_t>(topPrivate.size()));
   // Name and String INDEX contents.
   std::string name = fontName && *fontName ? fontName : m_FontName;
   if (name.empty()) name = "Subset";
@@ -510,13 +480,13 @@ void CCFF::WriteSubset(const char* fontName, bool cidOutput, std::uint8_t flags)
     if (pass == 16) Throw(DOCDRV::E_UNKNOWN_ERROR);
     // The DICTs with the offsets of the previous pass.
     topFinal = top;
-    if (!cidLayout) {
+    if (!cidSource) {
       PutInt(topFinal, static_cast<std::int32_t>(privatePos));
       PutOp(topFinal, 18);
     }
     PutInt(topFinal, static_cast<std::int32_t>(charsetPos));
     PutOp(topFinal, 15);
-    if (cidLayout) {
+    if (cidSource) {
       PutInt(topFinal, static_cast<std::int32_t>(encodingPos));
       PutOp(topFinal, 256 + 37);
       PutInt(topFinal, static_cast<std::int32_t>(fdArrayPos));
@@ -540,13 +510,13 @@ void CCFF::WriteSubset(const char* fontName, bool cidOutput, std::uint8_t flags)
     std::uint64_t at = 4 + IndexSize(nameItems) + IndexSize(topItems) + IndexSize(stringItems) + 2;
     const std::uint64_t newCharset = at;
     at += charset.size();
-    const std::uint64_t newEncoding = cidLayout || !encoding.empty() ? at : 0;
-    at += cidLayout ? fdSelect.size() : encoding.size();
+    const std::uint64_t newEncoding = cidSource || !encoding.empty() ? at : 0;
+    at += cidSource ? fdSelect.size() : encoding.size();
     const std::uint64_t newCharStrings = at;
     at += IndexSize(programItems);
     std::uint64_t newFDArray = 0, newPrivate = 0;
     std::vector<std::uint64_t> newFDPrivate(fds.size(), 0);
-    if (cidLayout) {
+    if (cidSource) {
       newFDArray = at;
       at += IndexSize(fdItems);
       for (std::size_t i = 0; i < fds.size(); ++i) {
@@ -583,10 +553,10 @@ void CCFF::WriteSubset(const char* fontName, bool cidOutput, std::uint8_t flags)
   out.WriteU16BE(0);  // no global subroutines
   if (out.Size() != charsetPos) Throw(DOCDRV::E_UNKNOWN_ERROR);
   out.Write(charset.data(), static_cast<std::uint32_t>(charset.size()));
-  const Bytes& afterCharset = cidLayout ? fdSelect : encoding;
+  const Bytes& afterCharset = cidSource ? fdSelect : encoding;
   if (!afterCharset.empty()) out.Write(afterCharset.data(), static_cast<std::uint32_t>(afterCharset.size()));
   WriteIndex(out, programItems);
-  if (cidLayout) {
+  if (cidSource) {
     WriteIndex(out, fdItems);
     for (const FDOut& fd : fds)
       if (!fd.Private.empty()) out.Write(fd.Private.data(), static_cast<std::uint32_t>(fd.Private.size()));

@@ -227,13 +227,14 @@ TEST_P(CFFSubsets, ReadBackWithFontTools) {
     }
   }
   EXPECT_EQ(f.cff->SubsetGlyphs().size(), names.size() + 1);  // .notdef first
-  // Written in that order as CIDs; name-keyed in the order of the names'
-  // string IDs.
+  // Written in that order for CID use, where a glyph is reached by its
+  // position; else in the order of the names' string IDs. Either way the
+  // program stays name-keyed, as its source is.
   std::vector<TCFFSubsetGlyph> written = f.cff->SubsetGlyphs();
   if (!c.cid)
     std::stable_sort(written.begin(), written.end(),
                      [](const TCFFSubsetGlyph& a, const TCFFSubsetGlyph& b) { return a.SID < b.SID; });
-  std::string args;
+  std::string args = c.cid ? " --by-position" : "";
   for (std::size_t i = 1; i < written.size(); ++i) args += " " + f.cff->GlyphName(written[i].Glyph);
   f.cff->WriteSubset("ABCDEF+Test", c.cid, 0);
   ASSERT_EQ(f.output.Error(), 0);
@@ -248,23 +249,17 @@ TEST_P(CFFSubsets, ReadBackWithFontTools) {
   std::remove(path.c_str());
 
   // The engine reads its own subset back: same outlines and widths, and for
-  // CID output CID i is subset glyph i, reached through FDArray and FDSelect.
+  // CID use CID i is subset glyph i.
   CFontStream again;
   again.AttachBuffer(f.output.Data(), f.output.Size());
   CCFF probe(&again, nullptr);
   TCFFROS ros;
-  bool found = false;
+  bool found = true;
   EXPECT_EQ(probe.ReadROS(ros, found), 0);
-  EXPECT_EQ(found, c.cid);
-  if (c.cid) {
-    EXPECT_EQ(ros.Registry, "Adobe");
-    EXPECT_EQ(ros.Ordering, "Identity");
-    EXPECT_EQ(ros.Supplement, 0);
-    EXPECT_NE(ros.Key, 0u);
-  }
+  EXPECT_FALSE(found);
   CCFF copy(&again, nullptr);
   ASSERT_NO_THROW(copy.ReadFont());
-  EXPECT_EQ(copy.IsCIDKeyed(), c.cid);
+  EXPECT_FALSE(copy.IsCIDKeyed());
   EXPECT_EQ(copy.FontName(), "Test");  // the subset tag is not part of the name
   ASSERT_EQ(copy.GlyphCount(), f.cff->SubsetGlyphs().size());
   for (std::uint16_t i = 0; i < copy.GlyphCount(); ++i) {
@@ -966,7 +961,7 @@ TEST(CFFSubset, WrittenLayoutFollowsTheSubset) {
   // An entry given many times is written once, its last value.
   TinyCFF repeated = runs;
   for (int i = 0; i < 60; ++i) repeated.topPrefix.insert(repeated.topPrefix.end(), {139, 139, 239, 239, 5});
-  // A box of reals is written as the integer parts of its values; a box as
+  // A box of reals is written as the reader rounds it (halves away from 0); a box as
   // wide as nothing is left out.
   TinyCFF realBox = runs;
   for (const char* v : {"10.5", "-20.7", "500.25", "700.75"}) {
@@ -988,13 +983,13 @@ TEST(CFFSubset, WrittenLayoutFollowsTheSubset) {
       {"consecutive string IDs in ranges", runs, {{1, 65}, {2, 66}, {3, 67}, {4, 68}}, false, 0, {"charset 1"}},
       {"an entry given many times", repeated, {{1, 65}, {4, 68}}, false, 0,
        {"glyphs .notdef A yen", "top FontBBox=[0, 0, 100, 100]"}},
-      {"a box of reals", realBox, {{1, 65}}, false, 0, {"top FontBBox=[10, -20, 500, 700]"}},
+      {"a box of reals", realBox, {{1, 65}}, false, 0, {"top FontBBox=[11, -21, 500, 701]"}},
       {"a box without width", emptyBox, {{1, 65}}, false, 0, {"\ntop"}},
       {"a matrix of 2048 units", scaled, {{1, 65}}, false, 0,
        {"top FontMatrix=[0.000488281, 0.0, 0.0, 0.000488281, 0.0, 0.0]"}},
-      {"name-keyed source used by CID: CID-keyed, CIDs in the order added", runs,
+      {"name-keyed source used by CID: name-keyed, glyphs by position from 1, encoded 1 on", runs,
        {{4, 68}, {1, 65}, {2, 66}}, true, 0,
-       {"glyphs .notdef cid00001 cid00002 cid00003", "charset 1", "top CIDCount=4 ROS=('Adobe', 'Identity', 0)"}},
+       {"glyphs .notdef space exclam quotedbl", "charset 1", "encoding 1 1 1 2", "\ntop"}},
       {"scattered string IDs one by one", scattered, {{1, 65}, {2, 66}, {3, 67}}, false, 0, {"charset 0"}},
       {"own encoding, codes not kept", encoded, {{1, 65}, {2, 66}, {3, 67}}, false, 0, {"encoding 1 1 1 0"}},
       {"own encoding, codes kept", encoded, {{3, 67}, {1, 65}, {2, 66}}, false, 2,
@@ -1372,5 +1367,77 @@ TEST(CFFSubset, StringOperandThatIsNoStringIDIsLeftOut) {
 }
 
 } // namespace
+
+}  // namespace cff_test
+
+namespace cff_test {
+
+namespace {
+
+// A Top DICT of real operands: what the reader stores and what a subset of
+// it writes back. Fraction digits past the seventh say nothing, and every
+// value is taken to 1/65536 before an integer field takes its integer part.
+struct RealTopCase {
+  std::vector<std::string> operands;
+  std::vector<std::uint8_t> op;
+  std::vector<std::int32_t> stored;   // the field(s) the reader keeps
+  bool written;                       // the subset carries the entry
+};
+
+std::vector<std::int32_t> StoredValues(const TCFFFontDict& d, std::uint16_t op) {
+  switch (op) {
+    case 5: return {d.FontBBox[0], d.FontBBox[1], d.FontBBox[2], d.FontBBox[3]};
+    case 256 + 2: return {d.ItalicAngle};
+    case 256 + 3: return {d.UnderlinePosition};
+    case 256 + 4: return {d.UnderlineThickness};
+    default: return {};
+  }
+}
+
+}  // namespace
+
+TEST(CFFReader, RealOperandsAreReadToSevenFractionDigitsAndSixteenBits) {
+  const RealTopCase cases[] = {
+      {{"-0.00000001"}, {12, 2}, {0}, false},
+      {{"-0.5"}, {12, 2}, {-1}, true},
+      {{"11.999999"}, {12, 4}, {12}, true},
+      {{"10.5", "-20.7", "500.25", "700.75"}, {5}, {11, -21, 500, 701}, true},
+      {{"0.4", "-20", "0.3", "700.5"}, {5}, {0, -20, 0, 701}, false},
+  };
+  for (const RealTopCase& c : cases) {
+    SCOPED_TRACE(c.operands[0]);
+    TinyCFF f;
+    f.sids = {34};
+    for (const std::string& o : c.operands) {
+      const std::vector<std::uint8_t> r = RealOperand(o);
+      f.topPrefix.insert(f.topPrefix.end(), r.begin(), r.end());
+    }
+    f.topPrefix.insert(f.topPrefix.end(), c.op.begin(), c.op.end());
+    const std::uint16_t op = c.op.size() == 2 ? static_cast<std::uint16_t>(256 + c.op[1]) : c.op[0];
+    CFontStream s;
+    std::unique_ptr<CCFF> cff;
+    ASSERT_EQ(ReadTiny(f.Build(), s, cff), 0);
+    EXPECT_EQ(StoredValues(cff->TopDict(), op), c.stored);
+    CFontOutput output;
+    cff->SetOutput(&output);
+    std::uint16_t v = 1;
+    cff->AddGlyph(v, 65, false);
+    cff->WriteSubset("Tiny", false, 0);
+    CFontStream again;
+    again.AttachBuffer(output.Data(), output.Size());
+    CCFF copy(&again, nullptr);
+    ASSERT_NO_THROW(copy.ReadFont());
+    const TCFFDictEntry* written = nullptr;
+    for (const TCFFDictEntry& e : copy.TopDict().Entries)
+      if (e.Op == op) written = &e;
+    EXPECT_EQ(written != nullptr, c.written);
+    if (written) {
+      std::vector<std::int32_t> values;
+      for (double d : written->Values) values.push_back(static_cast<std::int32_t>(d));
+      EXPECT_EQ(values, c.stored);
+      EXPECT_EQ(StoredValues(copy.TopDict(), op), c.stored);
+    }
+  }
+}
 
 }  // namespace cff_test

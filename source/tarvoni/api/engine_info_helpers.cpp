@@ -92,9 +92,12 @@ std::int32_t ClipPolygons(DOCDRV::CMemPool* pool, std::int32_t op, const DOCDRV:
                           const DOCDRV::CPolygonSet* clip, DOCDRV::CPolygonSet* result) {
   if (!pool || !subject || !clip || !result) return EngineErr::kInvalidValue;
   if (op < DOCDRV::coDifference || op > DOCDRV::coUnion) return EngineErr::kEnumUndefined;
-  if (result == subject || result == clip) return EngineErr::kInvalidValue;
+  // The clipper writes the result while it reads its inputs: the result may
+  // be one of them, so it reads copies. The contours themselves live in the
+  // pool and stay there when the result is replaced.
+  const DOCDRV::CPolygonSet subjectCopy = *subject, clipCopy = *clip;
   return RunClipStep([&] {
-    DOCDRV::CPolygonClipper::Clip(*pool, static_cast<DOCDRV::TClipOp>(op), *subject, *clip, *result);
+    DOCDRV::CPolygonClipper::Clip(*pool, static_cast<DOCDRV::TClipOp>(op), subjectCopy, clipCopy, *result);
   });
 }
 

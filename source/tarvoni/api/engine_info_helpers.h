@@ -47,7 +47,7 @@ void FreePolygonPool(DOCDRV::CMemPool* pool);
 std::int32_t AppendPolygonContour(DOCDRV::CMemPool* pool, DOCDRV::CPolygonSet* set, std::int32_t numVertices,
                                   const DOCDRV::TPolyPoint* vertices);
 // result = subject <op> clip (0 difference, 1 intersection, 2 exclusive or,
-// 3 union). 0, or an engine error code; result may not be an input.
+// 3 union). 0, or an engine error code; result may be an input.
 std::int32_t ClipPolygons(DOCDRV::CMemPool* pool, std::int32_t op, const DOCDRV::CPolygonSet* subject,
                           const DOCDRV::CPolygonSet* clip, DOCDRV::CPolygonSet* result);
 

@@ -179,12 +179,19 @@ bool CompleteTables(std::vector<std::uint8_t>& program, const std::string& name,
   return true;
 }
 
-// The characters of a bare CFF program's glyphs: glyph names of a
-// name-keyed program, the imported Type 0 font's ToUnicode map (its codes
-// being CIDs) of a CID-keyed one. Empty when the program offers none.
+// The characters of a bare CFF program's glyphs: the imported Type 0
+// font's ToUnicode map (its codes being CIDs) where it has one, else the
+// glyph names of a name-keyed program. Empty when the program offers none.
 std::vector<std::pair<std::uint32_t, std::uint32_t>> CFFCharacters(DRV_FONT::CCFF& cff, DRV_FONT::IFont& imported) {
   std::vector<std::pair<std::uint32_t, std::uint32_t>> characters;
-  if (!cff.IsCIDKeyed()) {
+  // A name-keyed program of a CID font is reached by CID = glyph position;
+  // its glyph names need not name the characters (a subset names its
+  // glyphs by position), so the font's ToUnicode map gives them where it
+  // can: with Identity-H its codes are the CIDs.
+  auto* type0 = dynamic_cast<CPDFType0*>(&imported);
+  const bool byToUnicode = type0 && type0->ToUnicode && !type0->EncodingCMap &&
+                           type0->EncodingName == "/Identity-H" && type0->LoadMaps() >= 0 && type0->CMaps().Second;
+  if (!cff.IsCIDKeyed() && !byToUnicode) {
     for (std::uint16_t glyph = 1; glyph < cff.GlyphCount(); ++glyph) {
       const std::string name = cff.GlyphName(glyph);
       const std::uint16_t unicode = name.empty() ? 0 : DRV_FONT::GlyphNameToUnicode(name.c_str());
@@ -192,13 +199,12 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> CFFCharacters(DRV_FONT::CCF
     }
     return characters;
   }
-  auto* type0 = dynamic_cast<CPDFType0*>(&imported);
-  if (!type0 || !type0->ToUnicode || type0->EncodingCMap || type0->EncodingName != "/Identity-H" ||
-      type0->LoadMaps() < 0 || !type0->CMaps().Second)
-    return characters;
+  if (!byToUnicode) return characters;
   DRV_FONT::ICMap& toUnicode = *type0->CMaps().Second;
-  for (std::uint32_t cid = 1; cid <= 0xFFFF; ++cid) {
-    const std::uint16_t glyph = cff.CIDToGID(cid);
+  const std::uint32_t lastCID =
+      cff.IsCIDKeyed() ? 0xFFFF : (cff.GlyphCount() ? std::min<std::uint32_t>(cff.GlyphCount(), 0x10000) - 1 : 0);
+  for (std::uint32_t cid = 1; cid <= lastCID; ++cid) {
+    const std::uint16_t glyph = cff.IsCIDKeyed() ? cff.CIDToGID(cid) : static_cast<std::uint16_t>(cid);
     if (glyph == 0) continue;
     std::uint16_t units[32] = {};
     if (toUnicode.LookupUnicodeStr(cid, units) == 1 && units[0] && (units[0] < 0xD800 || units[0] > 0xDFFF))

@@ -138,13 +138,41 @@ TEST(PolygonClipping, BooleanOperationsOfTwoSquares) {
   DOCDRV::CPolygonSet result;
   EXPECT_EQ(ClipPolygons(pool, 4, &subject, &clip, &result), EngineErr::kEnumUndefined);
   EXPECT_EQ(ClipPolygons(pool, -1, &subject, &clip, &result), EngineErr::kEnumUndefined);
-  EXPECT_EQ(ClipPolygons(pool, 1, &subject, &clip, &subject), EngineErr::kInvalidValue);
   EXPECT_EQ(ClipPolygons(nullptr, 1, &subject, &clip, &result), EngineErr::kInvalidValue);
   EXPECT_EQ(AppendPolygonContour(pool, &subject, -1, a), EngineErr::kInvalidValue);
   EXPECT_EQ(AppendPolygonContour(pool, &subject, 3, nullptr), EngineErr::kInvalidValue);
   EXPECT_EQ(AppendPolygonContour(pool, nullptr, 4, a), EngineErr::kInvalidValue);
   FreePolygonPool(pool);
   FreePolygonPool(nullptr);
+}
+
+// The result may be one of the inputs: the operation reads both sets whole
+// before the result replaces it.
+TEST(PolygonClipping, ResultMayBeTheSubjectOrTheClipSet) {
+  DOCDRV::CMemPool* pool = CreatePolygonPool();
+  ASSERT_NE(pool, nullptr);
+  const DOCDRV::TPolyPoint a[] = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+  const DOCDRV::TPolyPoint b[] = {{5, 5}, {15, 5}, {15, 15}, {5, 15}};
+  const struct {
+    std::int32_t op;
+    bool intoSubject;
+    double area;
+  } cases[] = {{0, true, 75}, {1, true, 25}, {3, false, 175}, {0, false, 75}};
+  for (const auto& c : cases) {
+    DOCDRV::CPolygonSet subject, clip;
+    ASSERT_EQ(AppendPolygonContour(pool, &subject, 4, a), 0);
+    ASSERT_EQ(AppendPolygonContour(pool, &clip, 4, b), 0);
+    DOCDRV::CPolygonSet* into = c.intoSubject ? &subject : &clip;
+    ASSERT_EQ(ClipPolygons(pool, c.op, &subject, &clip, into), 0) << c.op;
+    EXPECT_NEAR(Area(*into), c.area, 1e-6) << c.op;
+    // The other input is as it was.
+    EXPECT_NEAR(Area(c.intoSubject ? clip : subject), 100, 1e-6) << c.op;
+  }
+  DOCDRV::CPolygonSet both;
+  ASSERT_EQ(AppendPolygonContour(pool, &both, 4, a), 0);
+  ASSERT_EQ(ClipPolygons(pool, 1, &both, &both, &both), 0);
+  EXPECT_NEAR(Area(both), 100, 1e-6);
+  FreePolygonPool(pool);
 }
 
 }  // namespace

@@ -177,7 +177,8 @@ TEST(OpenTypeDocument, CFFFontsWriteTextThatComesBack) {
     std::string ros;
     fields >> glyphs >> ros;
     EXPECT_EQ(glyphs, font->CFFProgram()->SubsetGlyphs().size()) << out;
-    EXPECT_EQ(ros, font->IsCIDFont() ? "True" : "False") << out;
+    // A name-keyed program stays name-keyed, also inside a CID font.
+    EXPECT_EQ(ros, font->CFFProgram()->IsCIDKeyed() ? "True" : "False") << out;
   }
 }
 

@@ -688,6 +688,8 @@ std::string CIDOpenTypePage(const std::string& fileSubtype = "/OpenType", bool b
 // program holds (without CID 0), read by qpdf and fontTools, one line
 // each.
 std::pair<std::string, std::string> CIDSetAndProgramCIDs(const std::string& pdf) {
+  // A CID-keyed program names its CIDs; a name-keyed one used by CID holds
+  // glyph i at CID i.
   const std::string json = pdf + ".json";
   test_tools::RunTool("qpdf --json --json-stream-data=inline --decode-level=generalized '" + pdf + "' > '" + json +
                       "' 2>/dev/null");
@@ -702,8 +704,10 @@ std::pair<std::string, std::string> CIDSetAndProgramCIDs(const std::string& pdf)
       "        print(' '.join(str(i) for i in range(1, len(bits) * 8) if bits[i >> 3] & (0x80 >> (i & 7))))\n"
       "        cff = CFFFontSet()\n"
       "        cff.decompile(io.BytesIO(base64.b64decode(objs[d['/FontFile3']]['stream']['data'])), None)\n"
-      "        order = cff[cff.fontNames[0]].charset\n"
-      "        print(' '.join(str(c) for c in sorted(int(n[3:]) for n in order if n != '.notdef')))\n\""));
+      "        top = cff[cff.fontNames[0]]\n"
+      "        order = top.charset\n"
+      "        cids = [int(n[3:]) for n in order[1:]] if hasattr(top, 'ROS') else range(1, len(order))\n"
+      "        print(' '.join(str(c) for c in sorted(cids)))\n\""));
   std::pair<std::string, std::string> lines;
   std::getline(in, lines.first);
   std::getline(in, lines.second);

@@ -7,17 +7,23 @@
 //   prediction), coded here by an MQ encoder after T.88 Annex E; both
 //   decoders must give back the page;
 // - the largest symbol and text region stream of the corpus (1152 x 720
-//   with its globals), decoded repeatedly.
+//   with its globals), decoded repeatedly;
+// - how long a generic region of 2^30 pixels coded by a few bytes keeps
+//   the decoder busy once the renderer's abort flag is raised (the damaged
+//   data tests check that it stops, this measures how soon).
 
 #include <benchmark/benchmark.h>
 #include <tiffio.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "image/jbig2/jbig2_arith.h"
@@ -298,11 +304,51 @@ void BM_Jbig2decSymbolText(benchmark::State& state) {
   RunJbig2dec(state, "-e '" + kCorpus + "pdfium-bug_631912-globals.jb2' '" + kCorpus + "pdfium-bug_631912.jb2'");
 }
 
+// Page information, then an immediate generic region of 32768 x 32768
+// pixels (template 0, arithmetic) whose data is four bytes.
+const Bytes& HugeRegionOfFewBytes() {
+  static const Bytes region = [] {
+    Bytes s;
+    Put32(s, 0), s.push_back(48), s.push_back(0), s.push_back(1), Put32(s, 19);
+    Put32(s, 100), Put32(s, 100), Put32(s, 0), Put32(s, 0), s.push_back(0), s.push_back(0), s.push_back(0);
+    Put32(s, 1), s.push_back(38), s.push_back(0), s.push_back(1), Put32(s, 17 + 1 + 8 + 4);
+    Put32(s, 32768), Put32(s, 32768), Put32(s, 0), Put32(s, 0), s.push_back(0);
+    s.push_back(0);
+    for (int i = 0; i < 8; ++i) s.push_back(0);
+    for (int i = 0; i < 4; ++i) s.push_back(0);
+    return s;
+  }();
+  return region;
+}
+
+// Time from raising the abort flag, 50 ms into the region, to the decoder
+// handing back the (dropped) region.
+void BM_EngineHugeRegionStopsAfterAbort(benchmark::State& state) {
+  const Bytes& data = HugeRegionOfFewBytes();
+  for (auto _ : state) {
+    std::atomic<std::int32_t> abort{0};
+    DOCDRV::CJB2Decoder decoder(nullptr, &abort);
+    decoder.Open(data.data(), data.size(), nullptr);
+    std::chrono::steady_clock::time_point raised;
+    std::thread stopper([&abort, &raised] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      raised = std::chrono::steady_clock::now();
+      abort = 1;
+    });
+    decoder.DecodeSegments();
+    const auto done = std::chrono::steady_clock::now();
+    stopper.join();
+    if (!decoder.Aborted() || decoder.Failed()) state.SkipWithError("the region was not stopped by the abort flag");
+    state.SetIterationTime(std::chrono::duration<double>(done - raised).count());
+  }
+}
+
 BENCHMARK(BM_EngineA4MMR)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Jbig2decA4MMR)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineA4Arith)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Jbig2decA4Arith)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineSymbolText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Jbig2decSymbolText)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineHugeRegionStopsAfterAbort)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 } // namespace

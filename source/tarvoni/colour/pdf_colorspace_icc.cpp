@@ -55,9 +55,7 @@ void CICCProfStream::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
   pdf.WriteObjHeader(out, number, 0);
   pdf.WriteExtraKeys(this, out, number);
   PutF(out, "/N %d", N);
-  // A device alternate goes without saying when N names it.
-  const bool impliedAlternate = Alternate && Alternate->IsDeviceSpace() && Alternate->GetNumComponents() == N;
-  if (Alternate && !impliedAlternate) {
+  if (Alternate && !Alternate->IsDeviceSpace()) {
     Put(out, "/Alternate");
     Alternate->WriteName(out);
   }
@@ -166,7 +164,7 @@ std::int32_t CICCBasedColorSpace::GetDeviceFamily() const {
 }
 
 std::int32_t CICCBasedColorSpace::GetAlternateType() const {
-  const IPDFColorSpace* alternate = m_Stream ? m_Stream->Alternate : nullptr;
+  const IPDFColorSpace* alternate = GetAlternate();
   return alternate ? alternate->GetColorSpaceType() : -1;
 }
 

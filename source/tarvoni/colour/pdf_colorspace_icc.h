@@ -57,13 +57,7 @@ class CICCBasedColorSpace final : public IPDFColorSpace {
   void FreeConversions() override;
   std::int32_t GetDeviceFamily() const override;
   std::int32_t GetAlternateType() const override;
-  // The alternate that colours convert through: the stream's, when it takes
-  // as many components as the profile (colour values carry /N of them).
-  // The stream keeps and writes its alternate either way.
-  IPDFColorSpace* GetAlternate() const override {
-    IPDFColorSpace* alternate = m_Stream ? m_Stream->Alternate : nullptr;
-    return alternate && alternate->GetNumComponents() == m_Stream->N ? alternate : nullptr;
-  }
+  IPDFColorSpace* GetAlternate() const override { return m_Stream ? m_Stream->Alternate : nullptr; }
   std::int32_t GetColorSpaceType() const override { return esICCBased; }
   std::int32_t GetNumComponents() const override { return m_Stream ? m_Stream->N : 0; }
   std::int32_t GetNumDeviceComponents() const override { return GetNumComponents(); }

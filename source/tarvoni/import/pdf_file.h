@@ -882,9 +882,6 @@ class CPDFFile : public CPDFFileParser {
   IPDFColorSpace* MarkMadeSpace(IPDFColorSpace* space, std::int32_t before);
   IPDFColorSpace* ImportCalibratedSpace(std::int32_t family, CPDFParsedObj* params, int depth);
   IPDFColorSpace* ImportICCBasedSpace(CPDFParsedObj* params, int depth);
-  // The ICC-based space whose profile stream is the object recorded for a
-  // stream reference; null for anything else.
-  IPDFColorSpace* SpaceOfProfile(DOCDRV::CBaseObject* recorded);
   IPDFColorSpace* ImportIndexedSpace(CPDFParsedObj* params, int depth);
   IPDFColorSpace* ImportSeparationSpace(CPDFParsedObj* params, int depth);
   IPDFColorSpace* ImportDeviceNSpace(CPDFParsedObj* params, int depth);

@@ -98,6 +98,9 @@ const std::map<std::string, const char*> kNotImported = {
     {"qpdf-bad-encryption-length.pdf",
      "RC4 revision 3 without /Length (the file writes /Wength 128): the reader takes the default 40-bit key, which "
      "the empty password does not open (\"Need a password to decrypt the file!\"); qpdf opens it with 128 bits"},
+    {"pdfium-page_tree_empty_node.pdf",
+     "the page-tree root has no /Count and is no page: the reader refuses the tree (\"Error reading Page Tree!\") "
+     "rather than guess its pages; the peers take the pages the kids hold"},
 };
 
 // The source imported and written without conversion.

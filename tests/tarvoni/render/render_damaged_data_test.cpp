@@ -1,7 +1,9 @@
-// Files cut short inside an image stream or before an embedded font
-// program: the rows that decode are drawn as mutool draws them and the rows
-// that are lost stay unpainted; text whose program is lost is drawn with a
-// substitute font, as mutool draws it; the error log says what was lost.
+// Image data and embedded font programs cut short in files that are
+// otherwise whole: the rows that decode are drawn as mutool draws them and
+// the rows that are lost stay unpainted; text whose program is lost is
+// drawn with a substitute font, as mutool draws it; the error log says what
+// was lost. (A file cut short itself, without cross-reference table or
+// trailer, is refused when it is opened.)
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -39,27 +41,25 @@ std::string Ramp() {
   return s;
 }
 
-// One page of w x h points filled by an RGB image of w x h samples, the
-// image object last; the file ends after `keep` of every ten bytes of the
-// encoded image data, with no endstream, cross-reference table or trailer
-// after it.
+// One page of w x h points filled by an RGB image of w x h samples, of
+// which only `keep` of every ten bytes of the encoded data are there (its
+// /Length says so); the file is whole otherwise.
 std::string CutImageFile(const std::string& filter, const std::string& data, int keep, int w = kSide,
                          int h = kSide) {
   const std::string size = std::to_string(w) + " " + std::to_string(h);
   const std::string content = "q " + std::to_string(w) + " 0 0 " + std::to_string(h) + " 0 0 cm /Im0 Do Q";
+  const std::string cut = data.substr(0, data.size() * static_cast<std::size_t>(keep) / 10);
   const std::string image = "<< /Type /XObject /Subtype /Image /Width " + std::to_string(w) + " /Height " +
                             std::to_string(h) + " /ColorSpace /DeviceRGB /BitsPerComponent 8" + filter +
-                            " /Length " + std::to_string(data.size()) + " >>\nstream\n";
-  const std::string whole = ReaderTest::MakePdf({
+                            " /Length " + std::to_string(cut.size()) + " >>\nstream\n";
+  return ReaderTest::MakePdf({
       {1, "<< /Type /Catalog /Pages 2 0 R >>"},
       {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
       {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + size + "] /Contents 4 0 R "
           "/Resources << /XObject << /Im0 5 0 R >> >> >>"},
       {4, imported_render::Stream("", content)},
-      {5, image + data + "\nendstream"},
+      {5, image + cut + "\nendstream"},
   });
-  const std::size_t start = whole.find(image) + image.size();
-  return whole.substr(0, start + data.size() * static_cast<std::size_t>(keep) / 10);
 }
 
 // Rows of our picture drawn as mutool draws them (mean difference at most
@@ -140,8 +140,8 @@ TEST(CutImage, HalfAJpegPhotographKeepsTheRowsThatDecode) {
 }
 
 // A page of text in an embedded TrueType program (Liberation Sans, found
-// by fontconfig), the program's object last; the file ends `keep` bytes
-// into that object.
+// by fontconfig) of which only the first `keep` bytes are there; with none
+// the program's object is missing. The file is whole otherwise.
 std::string CutFontFile(const std::string& program, std::size_t keep) {
   std::string widths;
   for (char c = 32; c <= 119; ++c) {
@@ -149,7 +149,7 @@ std::string CutFontFile(const std::string& program, std::size_t keep) {
                              : c == 'l' ? "222" : c == 'r' ? "333" : "556";
     widths += wide + " ";
   }
-  const std::string whole = ReaderTest::MakePdf({
+  std::vector<TObject> objects = {
       {1, "<< /Type /Catalog /Pages 2 0 R >>"},
       {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
       {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 100] /Contents 4 0 R "
@@ -159,9 +159,10 @@ std::string CutFontFile(const std::string& program, std::size_t keep) {
               widths + "] /Encoding /WinAnsiEncoding /FontDescriptor 6 0 R >>"},
       {6, "<< /Type /FontDescriptor /FontName /LiberationSans /Flags 32 /FontBBox [-203 -303 1050 910] "
           "/ItalicAngle 0 /Ascent 905 /Descent -212 /CapHeight 716 /StemV 80 /FontFile2 7 0 R >>"},
-      {7, imported_render::Stream("/Length1 " + std::to_string(program.size()), program)},
-  });
-  return whole.substr(0, whole.find("7 0 obj") + keep);
+  };
+  if (keep) objects.push_back({7, imported_render::Stream("/Length1 " + std::to_string(program.size()),
+                                                          program.substr(0, keep))});
+  return ReaderTest::MakePdf(objects);
 }
 
 double InkShare(const std::string& data) {

@@ -103,7 +103,9 @@ TEST(PasswordText, RevisionFourPasswordsSayWhenTheyLoseCharacters) {
               c.Whole);
     const std::size_t k = c.Converted.size();
     EXPECT_EQ(std::string(reinterpret_cast<char*>(padded), k), c.Converted);
-    if (k < 32) EXPECT_EQ(padded[k], 0x28);  // the first padding byte
+    if (k < 32) {
+      EXPECT_EQ(padded[k], 0x28);  // the first padding byte
+    }
   }
 }
 

@@ -71,7 +71,7 @@ TEST_F(SigningMethods, EncryptedSignedCloseKeepsWidePasswords) {
   host.Unlock(cert);
   ReleaseTexts();
   int status = 0;
-  signing_test::RunTool("qpdf --check --password='??' '" + path + "'", &status);
+  signing_test::RunTool("qpdf --check --password='?" "?' '" + path + "'", &status);
   EXPECT_NE(status, 0);
   const std::string checked = signing_test::RunTool("qpdf --check --password='\u79d8\u5bc6' '" + path + "'", &status);
   EXPECT_EQ(status, 0) << checked;

@@ -38,41 +38,44 @@ void CPDFCheckBox::SetOwnState(std::int32_t state) {
   if (auto* group = dynamic_cast<CPDFCheckBox*>(Parent)) group->ImportedValue.reset();
 }
 
-void CPDFCheckBox::SetState(std::int32_t state) {
-  SetOwnState(state);
+// Calls `follow(other, next)` for each other button of this box's family
+// with the value it takes when this one takes `state`. One button of a
+// radio group is on at a time. Radios in unison and the widgets of one
+// check box switch together by on-state name: the buttons named like this
+// one follow it, the others go off when it goes on. `current` reads the
+// value (state or default state) of a button.
+template <class Current, class Follow>
+void CPDFCheckBox::ForEachFollower(std::int32_t state, Current current, Follow follow) {
   auto* family = dynamic_cast<CPDFCheckBox*>(Parent);
   if (!family) return;
-  // One button of a radio group is on at a time. Radios in unison and the
-  // widgets of one check box switch together by on-state name: the buttons
-  // named like this one follow it, the others go off when it goes on.
   const bool exclusive = family->FieldType == ftRadioBtn && !(family->OwnFf & ffRadioIsUnion);
   if (exclusive && state != cbChecked) return;
   for (CPDFBaseField* kid : family->Kids) {
     auto* other = dynamic_cast<CPDFCheckBox*>(kid);
     if (!other || other == this) continue;
     const bool sameName = !exclusive && other->OnStateName == OnStateName;
-    std::int32_t next = other->State;
+    std::int32_t next = current(*other);
     if (state == cbChecked) next = sameName ? cbChecked : cbUnChecked;
     else if (sameName) next = cbUnChecked;
-    if (next == other->State) continue;
-    other->State = next;
-    other->SetChanged();
+    if (next != current(*other)) follow(*other, next);
   }
+}
+
+void CPDFCheckBox::SetState(std::int32_t state) {
+  SetOwnState(state);
+  ForEachFollower(
+      state, [](const CPDFCheckBox& b) { return b.State; },
+      [](CPDFCheckBox& b, std::int32_t next) {
+        b.State = next;
+        b.SetChanged();
+      });
 }
 
 void CPDFCheckBox::SetDefaultState(std::int32_t state) {
   DefaultState = state;
-  auto* family = dynamic_cast<CPDFCheckBox*>(Parent);
-  if (!family) return;
-  const bool exclusive = family->FieldType == ftRadioBtn && !(family->OwnFf & ffRadioIsUnion);
-  if (exclusive && state != cbChecked) return;
-  for (CPDFBaseField* kid : family->Kids) {
-    auto* other = dynamic_cast<CPDFCheckBox*>(kid);
-    if (!other || other == this) continue;
-    const bool sameName = !exclusive && other->OnStateName == OnStateName;
-    if (state == cbChecked) other->DefaultState = sameName ? cbChecked : cbUnChecked;
-    else if (sameName) other->DefaultState = cbUnChecked;
-  }
+  ForEachFollower(
+      state, [](const CPDFCheckBox& b) { return b.DefaultState; },
+      [](CPDFCheckBox& b, std::int32_t next) { b.DefaultState = next; });
 }
 
 void CPDFCheckBox::NameOnState() {

@@ -159,6 +159,12 @@ class CPDFCheckBox final : public CPDFBaseField {
   // Sets the default state, with the siblings' default states following
   // as the states do in SetState.
   void SetDefaultState(std::int32_t state);
+
+ private:
+  template <class Current, class Follow>
+  void ForEachFollower(std::int32_t state, Current current, Follow follow);
+
+ public:
   // The mark character: /MK caption (the engine's or the file's), else a
   // filled circle for radio buttons, else a check mark.
   std::int32_t GetCheckChar() const;

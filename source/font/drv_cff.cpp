@@ -304,6 +304,45 @@ std::size_t PrivateDictOperands(std::uint16_t op) noexcept {
   }
 }
 
+// A delta array: the first operands up to the array's size, each the
+// running sum of the integer parts before it.
+void ReadDeltas(const std::vector<double>& v, std::size_t most, std::vector<std::int32_t>& out) {
+  out.clear();
+  std::int64_t sum = 0;
+  for (std::size_t i = 0; i < v.size() && i < most; ++i) {
+    sum += Int(v[i]);
+    out.push_back(static_cast<std::int32_t>(std::max<std::int64_t>(INT32_MIN, std::min<std::int64_t>(INT32_MAX, sum))));
+  }
+}
+
+// One Private DICT entry into the record; unknown operators are not counted.
+void ReadPrivateValue(const TCFFDictEntry& e, TCFFPrivateDict& p) {
+  const std::vector<double>& v = e.Values;
+  const double last = v.empty() ? 0 : v.back();
+  switch (e.Op) {
+    case 6: ReadDeltas(v, 14, p.BlueValues); break;
+    case 7: ReadDeltas(v, 10, p.OtherBlues); break;
+    case 8: ReadDeltas(v, 14, p.FamilyBlues); break;
+    case 9: ReadDeltas(v, 10, p.FamilyOtherBlues); break;
+    case 256 + 12: ReadDeltas(v, 13, p.StemSnapH); break;
+    case 256 + 13: ReadDeltas(v, 13, p.StemSnapV); break;
+    case 10: p.StdHW = Int(last); break;
+    case 11: p.StdVW = Int(last); break;
+    case 19: p.HasSubrs = true; break;
+    case 20: p.DefaultWidthX = Int(last); break;
+    case 21: p.NominalWidthX = Int(last); break;
+    case 256 + 9: p.BlueScale1000 = Fixed1000(last); break;
+    case 256 + 10: p.BlueShift = Int(last); break;
+    case 256 + 11: p.BlueFuzz = Int(last); break;
+    case 256 + 14: p.ForceBold = last != 0; break;
+    case 256 + 17: p.LanguageGroup = Int(last); break;
+    case 256 + 18: p.ExpansionFactor1000 = Fixed1000(last); break;
+    case 256 + 19: p.InitialRandomSeed = Int(last); break;
+    default: return;
+  }
+  ++p.KnownOperators;
+}
+
 } // namespace
 
 void CCFF::ReadFontDict(const std::uint8_t* p, const std::uint8_t* end, TCFFFontDict& dict) {
@@ -357,6 +396,7 @@ void CCFF::ReadFontDict(const std::uint8_t* p, const std::uint8_t* end, TCFFFont
     ParseDict(m_Data + at, m_Data + at + dict.PrivateSize, dict.Private);
     for (const TCFFDictEntry& e : dict.Private) {
       if (e.Values.size() < PrivateDictOperands(e.Op)) Throw(E_CFF_STACK_UNDERFLOW);
+      ReadPrivateValue(e, dict.PrivateValues);
       if (e.Values.empty()) continue;
       const double v = e.Values.back();
       if (e.Op == 19) dict.Subrs = Int(v);
@@ -422,6 +462,10 @@ std::int32_t CCFF::ReadROS(TCFFROS& ros, bool& found) noexcept {
     std::uint32_t pos = m_Position + hdrSize;
     ReadIndex(pos, m_Names, true, &pos);
     ReadIndex(pos, m_TopDicts, true, &pos);
+    // The quick look needs the first Top DICT whole: offsets of 0 there
+    // (an element the full reader would take as empty) are damage.
+    if (m_TopDicts.Offsets.size() < 2 || m_TopDicts.Offsets[0] == 0 || m_TopDicts.Offsets[1] == 0)
+      return E_ERR_READING_FONT;
     ReadIndex(pos, m_Strings, false, &pos);
     const std::uint8_t *s, *e;
     ElementRange(m_TopDicts, 0, s, e);

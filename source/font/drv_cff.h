@@ -56,6 +56,26 @@ struct TCFFDictEntry {
   std::string Raw;
 };
 
+// The values of a Private DICT as read: delta arrays held as absolute
+// values, BlueScale and ExpansionFactor times 1000 in 16.16. The subset
+// writer writes the DICT again from these values.
+struct TCFFPrivateDict {
+  std::vector<std::int32_t> BlueValues, OtherBlues, FamilyBlues, FamilyOtherBlues, StemSnapH, StemSnapV;
+  std::int64_t BlueScale1000{2596864};        // 0.039625
+  std::int32_t BlueShift{7};
+  std::int32_t BlueFuzz{1};
+  std::int32_t StdHW{0};
+  std::int32_t StdVW{0};
+  bool ForceBold{false};
+  std::int32_t LanguageGroup{0};
+  std::int64_t ExpansionFactor1000{3932160};  // 0.06
+  std::int32_t InitialRandomSeed{0};
+  std::int32_t DefaultWidthX{0};
+  std::int32_t NominalWidthX{0};
+  bool HasSubrs{false};
+  std::int32_t KnownOperators{0};  // every recognised operator read
+};
+
 // The values of a Top DICT or of one Font DICT of the FDArray, with its
 // Private DICT and local subroutines.
 struct TCFFFontDict {
@@ -89,6 +109,7 @@ struct TCFFFontDict {
   std::int32_t UnderlineThickness{50};
   // Private DICT.
   std::vector<TCFFDictEntry> Private;
+  TCFFPrivateDict PrivateValues;
   std::int32_t Subrs{0};
   std::int32_t DefaultWidthX{0};
   std::int32_t NominalWidthX{0};

@@ -126,6 +126,59 @@ void PutReal(Bytes& b, double v) {
   for (std::size_t i = 0; i < nibbles.size(); i += 2) b.push_back(static_cast<std::uint8_t>(nibbles[i] << 4 | nibbles[i + 1]));
 }
 
+// A delta array written as the differences of its absolute values.
+void PutDeltas(Bytes& b, const std::vector<std::int32_t>& values, std::uint16_t op) {
+  std::int64_t previous = 0;
+  for (std::int32_t v : values) {
+    const std::int64_t delta = static_cast<std::int64_t>(v) - previous;
+    PutInt(b, static_cast<std::int32_t>(std::max<std::int64_t>(INT32_MIN, std::min<std::int64_t>(INT32_MAX, delta))));
+    previous = v;
+  }
+  PutOp(b, op);
+}
+
+// The Private DICT of a subset, written again from the values read: the
+// entries in a fixed order, each only when it differs from its default;
+// no local subroutines (the subset's programs have them inlined), and
+// nothing at all when the source's DICT held no operator known here.
+Bytes PrivateDictBody(const TCFFPrivateDict& p) {
+  Bytes b;
+  const std::int32_t known = p.KnownOperators - (p.HasSubrs ? 1 : 0);
+  if (known <= 0) return b;
+  auto putInt = [&](std::uint16_t op, std::int32_t v, std::int32_t unless) {
+    if (v == unless) return;
+    PutInt(b, v);
+    PutOp(b, op);
+  };
+  auto putReal = [&](std::uint16_t op, std::int64_t fixed1000, std::int64_t unless) {
+    if (fixed1000 == unless) return;
+    PutReal(b, static_cast<double>(fixed1000) / 1000.0 / 65536.0);
+    PutOp(b, op);
+  };
+  if (!p.BlueValues.empty()) {
+    PutDeltas(b, p.BlueValues, 6);
+    if (!p.OtherBlues.empty()) PutDeltas(b, p.OtherBlues, 7);
+  }
+  if (!p.FamilyBlues.empty()) {
+    PutDeltas(b, p.FamilyBlues, 8);
+    if (!p.FamilyOtherBlues.empty()) PutDeltas(b, p.FamilyOtherBlues, 9);
+  }
+  putReal(256 + 9, p.BlueScale1000, TCFFPrivateDict{}.BlueScale1000);
+  putInt(256 + 10, p.BlueShift, 7);
+  putInt(256 + 11, p.BlueFuzz, 1);
+  putInt(10, p.StdHW, 0);
+  putInt(11, p.StdVW, 0);
+  if (!p.StemSnapH.empty()) PutDeltas(b, p.StemSnapH, 256 + 12);
+  if (!p.StemSnapV.empty()) PutDeltas(b, p.StemSnapV, 256 + 13);
+  if (p.ForceBold) putInt(256 + 14, 1, 0);
+  putInt(256 + 17, p.LanguageGroup, 0);
+  putReal(256 + 18, p.ExpansionFactor1000, TCFFPrivateDict{}.ExpansionFactor1000);
+  putInt(256 + 19, p.InitialRandomSeed, 0);
+  putInt(20, p.DefaultWidthX, 0);
+  putInt(21, p.NominalWidthX, 0);
+  return b;
+}
+
 } // namespace
 
 std::int32_t CCFF::GetSubsetIndex(std::uint16_t glyph) const noexcept {
@@ -282,12 +335,7 @@ void CCFF::WriteSubset(const char* fontName, bool cidOutput, std::uint8_t flags)
   };
   std::vector<FDOut> fds;
   std::vector<std::uint8_t> fdOfGlyph(n, 0);
-  auto privateBody = [](const TCFFFontDict& d) {
-    Bytes b;
-    for (const TCFFDictEntry& e : d.Private)
-      if (e.Op != 19) PutRaw(b, e);
-    return b;
-  };
+  auto privateBody = [](const TCFFFontDict& d) { return PrivateDictBody(d.PrivateValues); };
   std::map<std::size_t, std::uint16_t> topSIDs;
   remapDict(m_Top, topSIDs);
   if (cidSource) {

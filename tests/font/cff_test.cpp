@@ -456,6 +456,9 @@ struct TinyCFF {
   std::vector<std::string> globalSubrs;
   std::vector<std::uint8_t> stringIndex;  // the String INDEX as given, when not empty
   std::uint32_t ros[3] = {0, 0, 0};       // CID-keyed: Registry and Ordering SIDs, Supplement
+  // A Private DICT (of the top DICT, or of the first font dict when
+  // CID-keyed) and the bytes that follow it (its local subroutines).
+  std::vector<std::uint8_t> privateDict, afterPrivate;
 
   static void Int(std::vector<std::uint8_t>& d, std::uint32_t v) {
     d.insert(d.end(), {29, static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16),
@@ -474,8 +477,14 @@ struct TinyCFF {
   }
   std::vector<std::uint8_t> Build() const {
     const std::size_t glyphs = sids.size() + 1;
+    auto privateEntry = [&](std::vector<std::uint8_t>& d, std::uint32_t at) {
+      if (privateDict.empty()) return;
+      Int(d, static_cast<std::uint32_t>(privateDict.size()));
+      Int(d, at);
+      d.push_back(18);
+    };
     auto topDict = [&](std::uint32_t charset, std::uint32_t charStrings, std::uint32_t fdArray,
-                       std::uint32_t fdSel, std::uint32_t ownEncoding) {
+                       std::uint32_t fdSel, std::uint32_t ownEncoding, std::uint32_t privateAt) {
       std::vector<std::uint8_t> d;
       if (cid) {
         for (std::uint32_t v : ros) Int(d, v);
@@ -495,13 +504,15 @@ struct TinyCFF {
         d.insert(d.end(), {12, 36});
         Int(d, noFDSelect ? 0 : fdSel);
         d.insert(d.end(), {12, 37});
+      } else {
+        privateEntry(d, privateAt);
       }
       return std::string(d.begin(), d.end());
     };
     std::vector<std::uint8_t> head = {1, 0, 4, 1};
     Index(head, {"X"});
     const std::size_t topAt = head.size();
-    Index(head, {topDict(0, 0, 0, 0, 0)});
+    Index(head, {topDict(0, 0, 0, 0, 0, 0)});
     if (!stringIndex.empty()) {
       head.insert(head.end(), stringIndex.begin(), stringIndex.end());
     } else if (stringsOffSize >= 1 && stringsOffSize <= 4) {
@@ -521,14 +532,23 @@ struct TinyCFF {
     for (std::uint16_t sid : sids) tail.insert(tail.end(), {static_cast<std::uint8_t>(sid >> 8), static_cast<std::uint8_t>(sid)});
     const std::uint32_t ownEncoding = charStrings + static_cast<std::uint32_t>(tail.size());
     tail.insert(tail.end(), encodingData.begin(), encodingData.end());
+    const std::uint32_t privateAt = charStrings + static_cast<std::uint32_t>(tail.size());
+    tail.insert(tail.end(), privateDict.begin(), privateDict.end());
+    tail.insert(tail.end(), afterPrivate.begin(), afterPrivate.end());
     const std::uint32_t fdSel = charStrings + static_cast<std::uint32_t>(tail.size());
     tail.push_back(fdSelectFormat);
     tail.insert(tail.end(), fdSelect.begin(), fdSelect.end());
     const std::uint32_t fdArray = charStrings + static_cast<std::uint32_t>(tail.size());
-    Index(tail, fdDicts);
+    std::vector<std::string> fonts = fdDicts;
+    if (cid && !fonts.empty()) {
+      std::vector<std::uint8_t> first(fonts[0].begin(), fonts[0].end());
+      privateEntry(first, privateAt);
+      fonts[0].assign(first.begin(), first.end());
+    }
+    Index(tail, fonts);
     // Same size as the placeholder: every offset is a five-byte integer.
     std::vector<std::uint8_t> top;
-    Index(top, {topDict(charset, charStrings, fdArray, fdSel, ownEncoding)});
+    Index(top, {topDict(charset, charStrings, fdArray, fdSel, ownEncoding, privateAt)});
     std::copy(top.begin(), top.end(), head.begin() + static_cast<std::ptrdiff_t>(topAt));
     head.insert(head.end(), tail.begin(), tail.end());
     return head;
@@ -745,6 +765,33 @@ TEST(CFFReader, CollectionNamedByAnEmptyStringIsRefused) {
       EXPECT_EQ(ros.Registry, "Adobe");
       EXPECT_EQ(ros.Ordering, "Identity");
     }
+  }
+}
+
+// The quick look reads the first Top DICT whole: a Top DICT INDEX whose
+// first or second offset is 0 is damage there.
+TEST(CFFReader, CollectionOfATopDictAtOffsetZeroIsRefused) {
+  TinyCFF f;
+  f.cid = true;
+  f.ros[0] = 391;
+  f.ros[1] = 392;
+  f.strings = {"Adobe", "Identity"};
+  f.sids = {1};
+  f.fdSelect = {0, 0};
+  const std::vector<std::uint8_t> whole = f.Build();
+  // Header (4 bytes), Name INDEX of "X" (8), then the Top DICT INDEX:
+  // count, offSize 2, its first offset at 15 and its second at 17.
+  ASSERT_EQ(whole[14], 2);
+  for (std::size_t at : {std::size_t{0}, std::size_t{15}, std::size_t{17}}) {
+    std::vector<std::uint8_t> bytes = whole;
+    if (at) bytes[at] = bytes[at + 1] = 0;
+    CFontStream s;
+    s.AttachBuffer(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+    CCFF cff(&s, nullptr);
+    TCFFROS ros;
+    bool found = false;
+    EXPECT_EQ(cff.ReadROS(ros, found), at ? E_ERR_READING_FONT : 0) << at;
+    EXPECT_EQ(found, at == 0) << at;
   }
 }
 
@@ -1436,6 +1483,139 @@ TEST(CFFReader, RealOperandsAreReadToSevenFractionDigitsAndSixteenBits) {
       for (double d : written->Values) values.push_back(static_cast<std::int32_t>(d));
       EXPECT_EQ(values, c.stored);
       EXPECT_EQ(StoredValues(copy.TopDict(), op), c.stored);
+    }
+  }
+}
+
+}  // namespace cff_test
+
+namespace cff_test {
+
+namespace {
+
+// A DICT integer in the three-byte form, whatever its size.
+void Short(std::vector<std::uint8_t>& d, std::int16_t v) {
+  d.insert(d.end(), {28, static_cast<std::uint8_t>(static_cast<std::uint16_t>(v) >> 8), static_cast<std::uint8_t>(v)});
+}
+
+struct PrivateEntry {
+  std::uint16_t op;
+  std::vector<double> values;
+};
+
+// The Private DICT of the font dict that draws glyph 1 of a written subset,
+// read back: its size and offset, and its entries in the order written.
+std::vector<PrivateEntry> WrittenPrivate(const TinyCFF& f, bool cid, std::uint32_t& size, std::uint32_t& offset) {
+  CFontStream s;
+  std::unique_ptr<CCFF> cff;
+  EXPECT_EQ(ReadTiny(f.Build(), s, cff), 0);
+  CFontOutput output;
+  cff->SetOutput(&output);
+  std::uint16_t v = 1;
+  cff->AddGlyph(v, 65, false);
+  cff->WriteSubset("Tiny", cid, 0);
+  CFontStream again;
+  again.AttachBuffer(output.Data(), output.Size());
+  CCFF copy(&again, nullptr);
+  std::vector<PrivateEntry> entries;
+  try {
+    copy.ReadFont();
+  } catch (const DOCDRV::CDrvException& e) {
+    ADD_FAILURE() << "subset unreadable: " << std::hex << e.Code();
+    return entries;
+  }
+  const TCFFFontDict& d = f.cid ? copy.FontDictOf(1) : copy.TopDict();
+  size = d.PrivateSize;
+  offset = d.PrivateOffset;
+  bool named = false;
+  for (const TCFFDictEntry& e : d.Entries)
+    if (e.Op == 18) named = true;
+  EXPECT_TRUE(named) << "the font dict names no Private DICT";
+  for (const TCFFDictEntry& e : d.Private) entries.push_back({e.Op, e.Values});
+  return entries;
+}
+
+}  // namespace
+
+// A subset's Private DICT is written again from the values read: entries
+// in one fixed order whatever the source's, values that say no more than
+// their defaults and operators not known here left out, delta arrays by
+// the integer parts of their values, no local subroutines.
+TEST(CFFSubset, PrivateDictWrittenInItsFixedOrderWithoutDefaults) {
+  std::vector<std::uint8_t> p;
+  p.insert(p.end(), {139 + 80, 11});                             // StdVW 80
+  p.insert(p.end(), {139, 21});                                  // nominalWidthX 0: default
+  Short(p, -15);
+  p.insert(p.end(), {30, 0x15, 0xA5, 0xFF});                     // 15.5: counts 15
+  Short(p, 500);
+  Short(p, 20);
+  p.push_back(6);                                                // BlueValues
+  p.insert(p.end(), {30, 0x0A, 0x05, 0xFF, 12, 9});              // BlueScale 0.05
+  p.insert(p.end(), {139 + 7, 12, 10});                          // BlueShift 7: default
+  p.insert(p.end(), {139, 12, 11});                              // BlueFuzz 0
+  p.insert(p.end(), {139 - 10, 139 + 5, 9});                     // FamilyOtherBlues without FamilyBlues
+  Short(p, -250);
+  p.insert(p.end(), {139 + 10, 7});                              // OtherBlues
+  p.insert(p.end(), {139 + 50, 139 + 10, 12, 12});               // StemSnapH
+  p.insert(p.end(), {139 + 1, 12, 14});                          // ForceBold
+  p.insert(p.end(), {30, 0x0A, 0x06, 0xFF, 12, 18});             // ExpansionFactor 0.06: default
+  p.insert(p.end(), {139 + 3, 12, 40});                          // an operator not known here
+  Short(p, 500);
+  p.push_back(20);                                               // defaultWidthX 500
+  Short(p, static_cast<std::int16_t>(p.size() + 4));
+  p.push_back(19);                                               // Subrs right after the DICT
+  const std::vector<PrivateEntry> expected = {
+      {6, {-15, 15, 500, 20}}, {7, {-250, 10}}, {256 + 9, {0.05}}, {256 + 11, {0}}, {11, {80}},
+      {256 + 12, {50, 10}},    {256 + 14, {1}}, {20, {500}}};
+  for (bool cid : {false, true}) {
+    TinyCFF f;
+    f.sids = {34};
+    if (cid) {
+      f.cid = true;
+      f.sids = {1};
+      f.fdSelect = {0, 0};
+    }
+    f.privateDict = p;
+    f.afterPrivate = {0, 0};  // an empty Subrs INDEX
+    std::uint32_t size = 0, offset = 0;
+    const std::vector<PrivateEntry> written = WrittenPrivate(f, cid, size, offset);
+    ASSERT_EQ(written.size(), expected.size()) << cid;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      EXPECT_EQ(written[i].op, expected[i].op) << cid << " entry " << i;
+      ASSERT_EQ(written[i].values.size(), expected[i].values.size()) << cid << " entry " << i;
+      for (std::size_t k = 0; k < expected[i].values.size(); ++k)
+        EXPECT_NEAR(written[i].values[k], expected[i].values[k], 1e-9) << cid << " entry " << i;
+    }
+    EXPECT_NE(size, 0u);
+    EXPECT_NE(offset, 0u);
+  }
+}
+
+// A Private DICT holding nothing but defaults, local subroutines and
+// operators not known here is written empty: the Top DICT of a name-keyed
+// subset gives it size 0, a font dict of a CID-keyed one size and offset 0.
+TEST(CFFSubset, PrivateDictOfDefaultsOnlyIsWrittenEmpty) {
+  std::vector<std::uint8_t> p = {139 + 7, 12, 10,   // BlueShift 7
+                                 139 + 1, 12, 11,   // BlueFuzz 1
+                                 139, 20,           // defaultWidthX 0
+                                 139 + 3, 12, 40};  // not known here
+  Short(p, static_cast<std::int16_t>(p.size() + 4));
+  p.push_back(19);
+  for (bool cid : {false, true}) {
+    TinyCFF f;
+    f.sids = {34};
+    if (cid) {
+      f.cid = true;
+      f.sids = {1};
+      f.fdSelect = {0, 0};
+    }
+    f.privateDict = p;
+    f.afterPrivate = {0, 0};
+    std::uint32_t size = 1, offset = 1;
+    EXPECT_TRUE(WrittenPrivate(f, cid, size, offset).empty()) << cid;
+    EXPECT_EQ(size, 0u) << cid;
+    if (cid) {
+      EXPECT_EQ(offset, 0u);
     }
   }
 }

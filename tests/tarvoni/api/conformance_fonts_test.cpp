@@ -351,6 +351,80 @@ TEST(ConformanceFonts, OtherFontsTakeTheCallersReplacement) {
   EXPECT_LT(DifferingShare(source, out, "conformance_otherfont"), 0.01);
 }
 
+// A conversion refused for a font without program ends the document, and
+// the file opened for it, still empty, goes with it.
+TEST(ConformanceFonts, RefusedConversionLeavesNoFile) {
+  const std::string source = TmpPath("conformance_refused_source.pdf");
+  engineobj_test::WriteFile(source, FileWithFonts({"<< /Type /Font /Subtype /TrueType /BaseFont /Frutiger "
+                                                   "/Encoding /WinAnsiEncoding " +
+                                                   std::string(kWidths) + " >>"}));
+  const std::string out = TmpPath("conformance_refused.pdf");
+  engineobj_test::WriteFile(out, "an older file");
+  EXPECT_EQ(static_cast<std::uint32_t>(Convert(source, out)), kNonEmbeddedFont);
+  EXPECT_FALSE(FileExists(out));
+}
+
+// A replacement whose em is not 1000 units: the widths the dictionary gets
+// and the advances the program gets are in their own units each. The
+// program is NimbusSans-Regular.t1 with its /FontMatrix halved (an em of
+// 2000 units, the glyphs' advances unchanged in units).
+TEST(ConformanceFonts, ReplacementsOfAnotherEmTakeWidthsInThousandths) {
+  ASSERT_INSTALLED(FileExists(kNimbusSans), "fonts-urw-base35");
+  static std::string program;
+  program = TmpPath("conformance_em2000.pfa");
+  int status = 0;
+  test_tools::RunTool("t1disasm '" + std::string(kNimbusSans) +
+                          "' | sed 's#/FontMatrix \\[[^]]*\\]#/FontMatrix [0.0005 0 0 0.0005 0 0]#' | t1asm -a > '" +
+                          program + "'",
+                      &status);
+  ASSERT_EQ(status, 0) << "t1utils";
+  const std::string descriptor =
+      "<< /Type /FontDescriptor /FontName /Frutiger /Flags 32 /FontBBox [0 -200 1000 900] /ItalicAngle 0 "
+      "/Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 >>";
+  // "i" (code 105): 222 units of the program, 111 thousandths of its em;
+  // the dictionary with widths asks 222 thousandths, 444 units.
+  const struct {
+    bool widths;
+    const char* expected;
+  } cases[] = {{false, "width 111 advance 222\n"}, {true, "width 222 advance 444\n"}};
+  for (const auto& c : cases) {
+    const std::string stem = std::string("conformance_em2000_") + (c.widths ? "widths" : "none");
+    const std::string source = TmpPath(stem + "_source.pdf");
+    engineobj_test::WriteFile(source, FileWithFonts({"<< /Type /Font /Subtype /Type1 /BaseFont /Frutiger "
+                                                     "/Encoding /WinAnsiEncoding " +
+                                                     std::string(c.widths ? kWidths : "") + " /FontDescriptor 6 0 R >>"},
+                                                    {descriptor}));
+    const std::string out = TmpPath(stem + ".pdf");
+    ASSERT_GE(Convert(source, out,
+                      [](const void* data, const void* font, const char*, std::int32_t, std::int32_t,
+                         bool) -> std::int32_t {
+                        auto* pdf = static_cast<Tarvoni::CPDF*>(const_cast<void*>(data));
+                        return pdf->ReplaceFontExA(font, program.c_str(), true);
+                      }),
+              0)
+        << c.widths;
+    // The width of "i" the dictionary gives and the advance its program
+    // gives, read with fontTools (the program is embedded without the
+    // trailer of zeros that reader looks for: one is added).
+    const std::string script =
+        "/usr/bin/python3 -c \"import pikepdf,sys,tempfile\n"
+        "from fontTools import t1Lib\n"
+        "with pikepdf.open(sys.argv[1]) as p:\n"
+        " h = p.pages[0].obj\n"
+        " while '/XObject' in h.Resources: h = h.Resources.XObject[list(h.Resources.XObject.keys())[0]]\n"
+        " f = h.Resources.Font[list(h.Resources.Font.keys())[0]]\n"
+        " w = f.Widths[105 - int(f.FirstChar)]\n"
+        " t = tempfile.NamedTemporaryFile(suffix='.pfa')\n"
+        " t.write(f.FontDescriptor.FontFile.read_bytes() + b'\\n' + b'0' * 512 + b'\\ncleartomark\\n'); t.flush()\n"
+        " font = t1Lib.T1Font(t.name); font.parse()\n"
+        " cs = font['CharStrings'][font['Encoding'][105]]; cs.decompile()\n"
+        " print('width %g advance %g' % (float(w), cs.program[1]))\n"
+        "\" '" + out + "' 2>&1";
+    EXPECT_EQ(test_tools::RunTool(script, &status), c.expected) << c.widths;
+    EXPECT_EQ(Violations(out), "") << c.widths;
+  }
+}
+
 // A callback that gives no replacement ends the run: -1 cancels it, any
 // other result leaves the font without program.
 TEST(ConformanceFonts, CallbackWithoutReplacementEndsTheRun) {

@@ -176,18 +176,24 @@ std::int32_t EmbedSubstituteProgram(CPDF& pdf, DRV_FONT::IFont& font, const char
     const std::uint16_t unicode = program->Glyph(g).Unicode;
     if (unicode) byUnicode[unicode] = static_cast<std::int32_t>(g);
   }
+  // Advances are in the program's units, widths in thousandths of the em.
+  const double unitsPerEm = program->UnitsPerEm() ? program->UnitsPerEm() : 1000.0;
   for (std::uint32_t i = 0; i < widths.Widths.size(); ++i) {
     const std::int32_t glyph = GlyphOfCode(*simple, *program, byUnicode, widths.First + i, builtIn);
     if (glyph < 0) continue;
     if (!widths.FromDictionary) {
-      widths.Widths[i] = program->Glyph(static_cast<std::uint32_t>(glyph)).AdvanceX;
+      widths.Widths[i] =
+          static_cast<float>(program->Glyph(static_cast<std::uint32_t>(glyph)).AdvanceX * 1000.0 / unitsPerEm);
       continue;
     }
+    // The program takes the width in thousandths and finds its units.
     const float wanted = widths.Widths[i];
     if (!std::isfinite(wanted) || wanted < 0 || wanted > 32767) continue;
     const auto rounded = static_cast<std::uint16_t>(std::lround(wanted));
-    if (program->Glyph(static_cast<std::uint32_t>(glyph)).AdvanceX != rounded)
-      program->SetGlyphWidth(static_cast<std::uint32_t>(glyph), rounded);
+    const std::int64_t shown =
+        static_cast<std::int64_t>(program->Glyph(static_cast<std::uint32_t>(glyph)).AdvanceX) * 1000 /
+        static_cast<std::int64_t>(unitsPerEm);
+    if (shown != rounded) program->SetGlyphWidth(static_cast<std::uint32_t>(glyph), rounded);
   }
 
   std::vector<std::uint8_t> bytes;

@@ -412,6 +412,9 @@ std::int32_t CPDF::Optimize(std::int32_t flags, TOptimizeParams* /*params: resol
                                         m_ColorSpaces.Device(esDeviceGray)};
     if (CColorManager* manager = ColorManager()) {
       intent = std::make_unique<COutputIntentTarget>(*manager);
+      // The manager forgets the output intent when Optimize ends: the next
+      // rendering loads it again.
+      m_OutputIntentsChanged = true;
       const std::int32_t rc = intent->Begin(doc, m_ColorSpaces, ErrLog());
       if (rc < 0) return SetError(rc, "Optimize");
       if (flags & ofConvertAllColors)

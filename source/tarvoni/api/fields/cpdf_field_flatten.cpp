@@ -86,7 +86,7 @@ std::int32_t CPDF::FlattenForm() {
     return 0;
   } catch (const DOCDRV::CDrvException& e) {
     // A half-flattened document must not be written as if nothing happened.
-    return SetError(static_cast<std::int32_t>(static_cast<std::uint32_t>(e.Code()) | 0x20000000u), "FlattenForm");
+    return SetError(EngineErr::MadeFatal(e.Code() < 0 ? e.Code() : EngineErr::kUnknown), "FlattenForm");
   } catch (const std::bad_alloc&) {
     return SetError(EngineErr::kOutOfMemory, "FlattenForm");
   }

@@ -262,10 +262,8 @@ std::int32_t CPDF::SetErrorV(std::int32_t code, const char* operation, std::va_l
     if (!abort && answer != 0) abort = true;
   }
   if (abort) {
-    // Stored in its fatal form first: the document it frees is known to
-    // end by a failure.
-    m_LastError = static_cast<std::int32_t>(0u - (Negated(m_LastError) | DOCDRV::E_FATAL_ERROR));
     AbortOrMark(code);
+    m_LastError = static_cast<std::int32_t>(0u - (Negated(m_LastError) | DOCDRV::E_FATAL_ERROR));
   }
   return code;
 }

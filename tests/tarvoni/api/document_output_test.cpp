@@ -415,9 +415,9 @@ TEST(DocumentLifeCycle, FailedCloseKeepsAnOutputThatIsNoRegularFile) {
 }
 
 // A freed document leaves the file it opened where the caller asked for it,
-// empty, whether the caller frees it or deletes the engine object; a file
-// holding pages written early, a PDF without its end, is removed, and so is
-// the empty file of a document an error aborts.
+// empty, whether the caller frees it, deletes the engine object or an error
+// aborts it; only a file holding pages written early, a PDF without its
+// end, is removed.
 TEST(DocumentLifeCycle, FreedDocumentKeepsItsEmptyFileAndRemovesAPartlyWrittenOne) {
   enum class End { FreePDF, Delete, Abort };
   struct Case {
@@ -451,9 +451,8 @@ TEST(DocumentLifeCycle, FreedDocumentKeepsItsEmptyFileAndRemovesAPartlyWrittenOn
       EXPECT_LT(pdf->SetTabLen(0), 0);
       EXPECT_EQ(pdf->HaveOpenDoc(), 0);
     }
-    const bool kept = !c.flushed && c.end != End::Abort;
-    EXPECT_EQ(FileExists(path), kept);
-    if (kept) {
+    EXPECT_EQ(FileExists(path), !c.flushed);
+    if (!c.flushed) {
       EXPECT_EQ(std::filesystem::file_size(path), 0u);
     }
   }

@@ -300,7 +300,7 @@ TEST(ErrorModes, AbortFreesTheOpenDocument) {
   ASSERT_EQ(pdf.Append(), 0);
   EXPECT_EQ(static_cast<std::uint32_t>(pdf.SetPageWidth(-1)), 0xF7FFFF8Du);
   EXPECT_EQ(pdf.HaveOpenDoc(), 0);
-  EXPECT_FALSE(engineobj_test::FileExists(path));  // the file opened for it, still empty, goes
+  EXPECT_EQ(ReadFile(path), "");  // the file opened for it stays empty
   // Every later error returns the stored fatal form without a report.
   EXPECT_EQ(static_cast<std::uint32_t>(pdf.Append()), 0xD7FFFF8Du);
   EXPECT_EQ(static_cast<std::uint32_t>(pdf.CloseFile()), 0xD7FFFF8Du);

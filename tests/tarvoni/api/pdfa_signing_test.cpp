@@ -97,7 +97,7 @@ TEST(PdfaSigning, HiddenSignatureFieldsAreRefusedAndOthersFail) {
 
 // The refusal is a fatal error like any other: the document is freed, the
 // stored code silences later reports until the next document, and the file
-// opened for it, still empty, is removed. The next document is signed with a field the
+// opened for it is left empty. The next document is signed with a field the
 // signing adds itself.
 TEST(PdfaSigning, RefusedCallerSigningIsFatal) {
   ASSERT_INSTALLED(FileExists(kFont), "fonts-dejavu-core");
@@ -124,7 +124,8 @@ TEST(PdfaSigning, RefusedCallerSigningIsFatal) {
   EXPECT_EQ(static_cast<std::uint32_t>(pdf.LastError()), 0xDFFFFEA0u);
   EXPECT_EQ(static_cast<std::uint32_t>(pdf.SetTabLen(0)), 0xDFFFFEA0u);
   EXPECT_EQ(reports, 1);
-  EXPECT_FALSE(FileExists(path));
+  ASSERT_TRUE(FileExists(path));
+  EXPECT_EQ(engineobj_test::ReadFile(path), "");
 
   MakeArchiveDocument(pdf, path);
   ASSERT_EQ(pdf.CloseAndSignFile((dir + "/signer.p12").c_str(), kPassword, "Archived", "Berlin"), 0)

@@ -10,8 +10,6 @@
 #include <new>
 #include <vector>
 
-#include <sys/stat.h>
-
 #include "crypto/drv_random.h"
 #include "foundation/drv_exception.h"
 #include "foundation/drv_format.h"
@@ -57,37 +55,18 @@ bool UTF16PathToUTF8(const std::uint16_t* path, std::vector<char>& utf8) {
 
 void CPDF::ReleaseOutput(bool completed) noexcept {
   if (!m_OutStream) return;
-  // The file the engine opened, as it is known while still open.
-  struct stat opened {};
-  bool known = false;
-  if (m_OutKind == TOutputKind::File)
-    if (std::FILE* file = m_OutStream->GetFile()) known = fstat(fileno(file), &opened) == 0;
   m_OutStream.reset();  // closes a file the engine opened; a caller's handle stays open
   // A file holding part of a document (pages flushed early, or a write
-  // that failed) would pass for a damaged PDF: it is removed. A document
-  // ended by a fatal error leaves no empty file behind either, as long as
-  // the file is still the one the engine opened: the path may hold another
-  // writer's file by now, and deleting that would lose data. A document the
-  // caller frees leaves its file, empty, where the caller asked for it. A
-  // device or pipe named as the output (/dev/null, a FIFO) is never deleted.
+  // that failed) would pass for a damaged PDF: it is removed. A file with
+  // nothing of the engine's in it stays, empty, where the caller asked for
+  // it: the path may hold another writer's file by now, and deleting that
+  // would lose data. A device or pipe named as the output (/dev/null, a
+  // FIFO) is never deleted.
   const bool partlyWritten = HasDocument() && m_Doc->HeaderWritten;
-  // Ended by a failure: the stored error is fatal, or one the error mode
-  // makes abort (the document is freed while it is still stored as given).
-  const std::uint32_t category = (0u - static_cast<std::uint32_t>(m_LastError)) & 0xFF000000u;
-  const bool failed = m_LastError < 0 && ((category & DOCDRV::E_FATAL_ERROR) ||
-                                          ((category & DOCDRV::E_SYNTAX_ERROR) && (m_ErrMode & emSyntaxError)) ||
-                                          ((category & DOCDRV::E_VALUE_ERROR) && (m_ErrMode & emValueError)) ||
-                                          ((category & DOCDRV::E_WARNING) && (m_ErrMode & emWarning)) ||
-                                          ((category & DOCDRV::E_FILE_ERROR) && (m_ErrMode & emFileError)) ||
-                                          ((category & DOCDRV::E_FONT_ERROR) && (m_ErrMode & emFontError)));
   std::error_code ignored;
-  if (!completed && m_OutKind == TOutputKind::File && !m_OutPath.empty() &&
-      std::filesystem::is_regular_file(m_OutPath, ignored)) {
-    struct stat now {};
-    const bool ownEmptyFile = failed && known && stat(m_OutPath.c_str(), &now) == 0 && now.st_dev == opened.st_dev &&
-                              now.st_ino == opened.st_ino && now.st_size == 0;
-    if (partlyWritten || ownEmptyFile) std::remove(m_OutPath.c_str());
-  }
+  if (!completed && partlyWritten && m_OutKind == TOutputKind::File && !m_OutPath.empty() &&
+      std::filesystem::is_regular_file(m_OutPath, ignored))
+    std::remove(m_OutPath.c_str());
   m_OutPath.clear();
   m_OutKind = TOutputKind::None;
 }

@@ -630,8 +630,11 @@ CPDFFontDescriptor* CPDFFontImporter::ImportFontDescriptor(CPDFParsedObj* node, 
     }
     if (done) continue;
     if (KeyIs(e, "/Flags")) {
-      float flags = 0;
-      if (Number(e, flags)) d->Flags = static_cast<std::uint32_t>(static_cast<std::int64_t>(flags));
+      // An integer word; a real counts its whole part, held to the 32-bit
+      // range (no float detour that would round the high bits away).
+      CPDFParsedObj* v = Resolve(e);
+      if (v && (v->Type() == potInteger || v->Type() == potReal))
+        d->Flags = static_cast<std::uint32_t>(m_File.GetIntValue(v, false));
     } else if (KeyIs(e, "/FontBBox")) {
       m_File.GetFloatArray(Resolve(e), d->FontBBox, 4);
       // A box narrower than 100 or lower than 500 units holds no line of

@@ -25,6 +25,7 @@ struct CType1::TWidthRun {
   std::uint32_t DivisorOffset{0};
   std::uint32_t QuotientOffset{0};
   bool Shrunk{false};  // the last width written took one byte less
+  bool Ended{false};   // an endchar was reached, in the glyph or a subroutine
   std::uint32_t Budget{kMaxGlyphOperations};  // numbers and operators left
 };
 
@@ -95,7 +96,10 @@ std::int32_t CType1::RewriteWidth(TWidthRun& run, std::uint32_t offset, std::uin
         if (subr.Length == 0) break;  // an entry the array left undefined does nothing
         const std::int32_t rc = RewriteWidth(run, subr.Offset, subr.Length);
         if (rc < kReturn) return rc;
-        if (rc == 0) return 0;  // the subroutine ended the glyph
+        // An endchar inside the subroutine ends the glyph, as it does for
+        // the outline; a subroutine that runs out of bytes without return
+        // returns all the same, and the glyph goes on.
+        if (run.Ended) return 0;
         break;
       }
       case 11: return kReturn;
@@ -113,7 +117,9 @@ std::int32_t CType1::RewriteWidth(TWidthRun& run, std::uint32_t offset, std::uin
         sp = 0;
         break;
       }
-      case 14: return 0;
+      case 14:
+        run.Ended = true;
+        return 0;
       case 12: {
         if (at >= end) return E_ERR_READING_FONT;
         const std::uint8_t op = m_Buf[at++];
@@ -126,12 +132,15 @@ std::int32_t CType1::RewriteWidth(TWidthRun& run, std::uint32_t offset, std::uin
             sp = 0;
             const char* name = bchar >= 0 && bchar < 256 ? StandardEncodingName(static_cast<std::uint32_t>(bchar)) : nullptr;
             const std::int32_t base = FindGlyph(name);
+            // seac ends the glyph, wherever it stands.
+            run.Ended = true;
             if (!name || base < 0) return 0;
             return RewriteWidth(run, m_Glyphs[static_cast<std::size_t>(base)].Offset,
                                 m_Glyphs[static_cast<std::size_t>(base)].Length);
           }
           case 7:  // sbw: sbx sby wx wy
             if (sp < 4) return E_STACK_UNDERFLOW;
+            run.Ended = true;  // the width is found: the walk ends here
             return EncodeWidth(run, s[sp - 2], offset, end);
           case 12: {  // div
             if (sp < 2) return E_STACK_UNDERFLOW;

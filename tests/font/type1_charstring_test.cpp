@@ -150,6 +150,37 @@ TEST(Type1Charstrings, NestedSubroutineCallsEndWithinABudget) {
   EXPECT_LT(seconds, 5.0);
 }
 
+// A subroutine that runs out of bytes without return returns all the
+// same: the width pass goes on after the call to the glyph's hsbw and
+// rewrites it, and the outline then reads the new width. An endchar inside
+// a subroutine still ends the glyph.
+TEST(Type1Charstrings, WidthPassGoesOnAfterASubroutineWithoutReturn) {
+  struct Case {
+    std::vector<std::string> subrs;
+    const char* charstring;
+  };
+  const Case cases[] = {
+      {{"0"}, "0 callsubr 500 hsbw 0 0 rmoveto 10 0 rlineto endchar"},
+      {{"0 0 rmoveto"}, "0 callsubr 0 500 hsbw 0 0 rmoveto 10 0 rlineto endchar"},
+      {{"0 500 hsbw 0 0 rmoveto 10 0 rlineto endchar"}, "0 callsubr 7 7 7 7 7 7 7 7 7 7 7 7 7 7 7 7 7 7 7 7 7 7 7 7 "
+                                                          "7 7 7 7 7 7 7 7 7 7 7 7 7 7 7 7"},
+  };
+  for (const Case& c : cases) {
+    SmallSource source;
+    source.subrs = c.subrs;
+    source.glyphs = {{"X", c.charstring}};
+    auto f = OpenSmall(source);
+    ASSERT_INSTALLED(f != nullptr, "t1utils");
+    ASSERT_EQ(f->rc, 0) << c.charstring;
+    const std::uint32_t x = GlyphX(*f);
+    ASSERT_EQ(f->reader.Glyph(x).AdvanceX, 500) << c.charstring;
+    EXPECT_TRUE(f->reader.SetGlyphWidth(x, 600)) << c.charstring;
+    EXPECT_EQ(f->reader.Glyph(x).AdvanceX, 600) << c.charstring;
+    const std::string outline = OutlineText(f->reader, x);
+    EXPECT_EQ(outline.substr(outline.rfind("W ")), "W 600\n") << c.charstring;
+  }
+}
+
 }  // namespace
 
 }  // namespace type1_charstring_test

@@ -606,6 +606,10 @@ class IFont : public DOCDRV::CBaseResource, public DOCDRV::CFontName {
   void SingleByteOf(std::uint32_t u, std::uint8_t& code, std::uint32_t& value);
   double MeasureA(const char* text, std::uint32_t length, double cs, double ws, double hs,
                   bool kerning);
+  // 8-bit text of a font that keeps an imported font's codes, as UTF-16:
+  // its bytes are characters of the font's code page, which the imported
+  // codes may show other glyphs for. False for every other font.
+  bool BytesAsCharacters(const char* text, std::uint32_t length, std::vector<std::uint16_t>& units) const;
   double MeasureW(const std::uint16_t* text, std::uint32_t length, double cs, double ws, double hs,
                   bool kerning);
 
@@ -638,6 +642,9 @@ class IFont : public DOCDRV::CBaseResource, public DOCDRV::CFontName {
   std::int32_t m_TextMode = tmSingleByte;
   std::int32_t m_GlyphMatrix[6] = {65536, 0, 0, 65536, 0, 0};
   std::int32_t m_UsageCount = 0;
+  // Codes are an imported font's: 8-bit text goes through the code page
+  // to characters and on to their codes (BytesAsCharacters).
+  bool m_KeepsImportedCodes = false;
   // The glyph records of the codes and characters written so far.
   CGlyphRecordCache m_RecordCache;
 };

@@ -538,6 +538,21 @@ void IFont::WritePairKerning(DOCDRV::CStream& out, std::int32_t previous, std::u
   total += k;
 }
 
+bool IFont::BytesAsCharacters(const char* text, std::uint32_t length, std::vector<std::uint16_t>& units) const {
+  if (!m_KeepsImportedCodes || m_TextMode != tmSingleByte || !text) return false;
+  const std::uint16_t* table = DOCDRV::GetFontCodePageTable(m_CodePage);
+  if (!table) table = DOCDRV::GetFontCodePageTable(fcp1252);
+  if (!table) return false;
+  if (length > kMaxTextLength) length = kMaxTextLength;
+  units.resize(length);
+  for (std::uint32_t i = 0; i < length; ++i) {
+    const std::uint16_t u = table[static_cast<std::uint8_t>(text[i])];
+    // A byte the code page leaves without character shows as '?'.
+    units[i] = u != 0 ? u : static_cast<std::uint16_t>(0x3F);
+  }
+  return true;
+}
+
 std::int32_t IFont::WriteTextCommon(DOCDRV::CStream& out, const char* text8,
                                     const std::uint16_t* text16, std::uint32_t& length,
                                     double& width, double charSpacing, double wordSpacing,
@@ -552,6 +567,11 @@ std::int32_t IFont::WriteTextCommon(DOCDRV::CStream& out, const char* text8,
   std::uint64_t sum = 0;
   std::int64_t kern = 0;
   try {
+    std::vector<std::uint16_t> characterText;
+    if (!text16 && BytesAsCharacters(text8, length, characterText)) {
+      text16 = characterText.data();
+      text8 = nullptr;
+    }
     if (text16)
       sum = WriteCodesW(out, text16, length, wsUnits, characters, spaces, kerned ? &kern : nullptr);
     else
@@ -693,6 +713,9 @@ double IFont::MeasureA(const char* text, std::uint32_t length, double cs, double
                        bool kerning) {
   if (!text || length == 0) return 0.0;
   if (length > kMaxTextLength) length = kMaxTextLength;
+  std::vector<std::uint16_t> characterText;
+  if (BytesAsCharacters(text, length, characterText))
+    return MeasureW(characterText.data(), length, cs, ws, hs, kerning);
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text);
   std::uint64_t sum = 0;
   std::int64_t kern = 0;
@@ -899,6 +922,9 @@ double IFont::GetCodeStringWidth(const std::uint8_t* codes, std::uint32_t length
 
 std::int32_t IFont::FindUnsupportedCharA(const char* text, std::uint32_t length) {
   if (!text) return -1;
+  std::vector<std::uint16_t> characterText;
+  if (BytesAsCharacters(text, length, characterText))
+    return FindUnsupportedCharW(characterText.data(), static_cast<std::uint32_t>(characterText.size()));
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text);
   switch (m_TextMode) {
     case tmSingleByte:

@@ -55,6 +55,7 @@ bool CPDFOpenType::BindImportedCodes(const TImportedCodes& codes) {
   // Codes below FirstChar are skipped by the text writers.
   m_Metrics.FirstChar = 0;
   m_ImportedCodes = true;
+  m_KeepsImportedCodes = true;
   ComputeDescriptorFlags();
   SetExcludedFromReuse();
   return true;

@@ -40,6 +40,7 @@ bool CPDFTrueType::BindImportedCodes(const std::uint16_t (&unicodes)[256], const
   // Codes below FirstChar are skipped by the text writers.
   m_Metrics.FirstChar = 0;
   m_ImportedCodes = true;
+  m_KeepsImportedCodes = true;
   // Codes reach glyphs through a (3,0) cmap and no /Encoding; the
   // ToUnicode map carries the characters.
   program->UseBuiltInEncoding();

@@ -44,6 +44,7 @@ bool CPDFType1::BindImportedCodes(const TImportedCodes& codes) {
   m_Metrics.FirstChar = 0;
   m_Metrics.LastChar = 255;
   m_ImportedCodes = true;
+  m_KeepsImportedCodes = true;
   ComputeDescriptorFlags();
   SetExcludedFromReuse();
   return true;

@@ -335,6 +335,7 @@ std::int32_t CPDFFileParser::GetIntValue(CPDFParsedObj* node, bool required) {
   if (t != nullptr && t->Type() == potInteger) return static_cast<CPDFParsedInt*>(t)->Value;
   if (t != nullptr && t->Type() == potReal) {
     double v = std::trunc(static_cast<double>(static_cast<CPDFParsedReal*>(t)->Value));
+    if (std::isnan(v)) return 0;
     if (v > 2147483647.0) return 2147483647;
     if (v < -2147483648.0) return -2147483647 - 1;
     return static_cast<std::int32_t>(v);

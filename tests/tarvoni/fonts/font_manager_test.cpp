@@ -287,6 +287,44 @@ TEST_F(FontManager, CollectionFacesLoadAsTheKindTheyAre) {
   EXPECT_NE(fonts.find("TrueType"), std::string::npos) << fonts;
 }
 
+// Collection faces without a name table: an OpenType face carries its
+// name in its CFF data and loads; a TrueType face without one, or with one
+// that names no family, fails with an error that leaves the document and
+// the text written before and after whole. Fonts:
+// /usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf and
+// /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf, put into the collection
+// without their name tables, and DejaVuSans.ttf again with a name table
+// that holds its copyright notice only.
+TEST_F(FontManager, CollectionFacesWithoutNameTableLeaveTheDocumentWhole) {
+  const std::string otf = "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf";
+  const std::string ttf = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  ASSERT_INSTALLED(FileExists(otf), "fonts-urw-base35");
+  ASSERT_INSTALLED(FileExists(ttf), "fonts-dejavu-core");
+  const std::string ttc = TmpPath("font_manager_nameless.ttc");
+  test_tools::RunTool("/usr/bin/python3 -c \"from fontTools.ttLib import TTFont, TTCollection\n"
+                      "faces = [TTFont('" + otf + "'), TTFont('" + ttf + "'), TTFont('" + ttf + "')]\n"
+                      "for f in faces[:2]: del f['name']\n"
+                      "faces[2]['name'].names = [n for n in faces[2]['name'].names if n.nameID == 0]\n"
+                      "c = TTCollection(); c.fonts = faces; c.save('" + ttc + "')\"");
+  ASSERT_EQ(ReadFile(ttc).compare(0, 4, "ttcf"), 0);
+  Begin("nameless_faces");
+  ASSERT_GE(pdf.LoadFontExA(ttc.c_str(), 0, 0, 12, true, cp1252), 0) << pdf.GetErrorMessage();
+  ASSERT_GE(pdf.WriteTextA(40, 750, "The nameless CFF face"), 0);
+  for (const std::int32_t face : {1, 2}) {
+    const std::int32_t refused = pdf.LoadFontExA(ttc.c_str(), face, 0, 12, true, cp1252);
+    EXPECT_LT(refused, 0) << face;
+    EXPECT_EQ(DOCDRV::ErrCategory(refused) & DOCDRV::E_FATAL_ERROR, 0u) << face << ": " << std::hex << refused;
+  }
+  ASSERT_GE(pdf.WriteTextA(40, 700, "Written on"), 0);
+  ASSERT_GE(pdf.EndPage(), 0);
+  ASSERT_GE(pdf.CloseFile(), 0);
+  std::string out;
+  EXPECT_TRUE(QpdfCheck(path, &out)) << out;
+  const std::string text = test_tools::RunTool("pdftotext '" + path + "' -");
+  EXPECT_NE(text.find("The nameless CFF face"), std::string::npos) << text;
+  EXPECT_NE(text.find("Written on"), std::string::npos) << text;
+}
+
 // A font loaded from a file is what its program is, whatever style the
 // caller gave: a later search for the bold face finds the bold program, not
 // the regular one that was loaded with a bold request.

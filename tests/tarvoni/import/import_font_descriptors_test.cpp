@@ -198,6 +198,46 @@ TEST_F(ImportFontDescriptors, ThinDescriptorsAreWrittenComplete) {
   }
 }
 
+// /Flags is an integer word: a real counts its whole part, one beyond the
+// 32-bit range is held at its edge, and a large integer keeps every bit.
+TEST_F(ImportFontDescriptors, FlagsAreReadAsAnIntegerWord) {
+  const struct {
+    const char* flags;
+    const char* written;
+  } cases[] = {
+      {"34.9", "34\n"},
+      {"1.0e30", "2147483647\n"},
+      {"-1.0e30", "-2147483647\n"},
+      {"1073741856", "1073741856\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.flags);
+    const std::string file = "flags_" + std::to_string(&c - cases);
+    const std::string source =
+        Source(file + ".pdf",
+               MakePdf({
+                   {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                   {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+                   {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 50] /Contents 4 0 R "
+                       "/Resources << /Font << /F1 5 0 R >> >> >>"},
+                   {4, Stream("", "BT /F1 12 Tf 10 20 Td (A) Tj ET")},
+                   {5, "<< /Type /Font /Subtype /TrueType /BaseFont /ProbeNE /FirstChar 65 /LastChar 65 /Widths [600] "
+                       "/Encoding /WinAnsiEncoding /FontDescriptor 6 0 R >>"},
+                   {6, std::string("<< /Type /FontDescriptor /FontName /ProbeNE /Flags ") + c.flags +
+                           " /FontBBox [-50 -250 1000 900] /ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700 "
+                           "/StemV 80 >>"},
+               }));
+    const std::string output = ImportWhole(source, file + "_out.pdf");
+    EXPECT_EQ(import_fixture::PikepdfFacts("import pikepdf,sys\n"
+                                           "p=pikepdf.open(sys.argv[1])\n"
+                                           "print(int(p.pages[0].Resources.Font.F1.FontDescriptor.Flags))\n",
+                                           output),
+              c.written);
+    TearDown();
+    SetUp();
+  }
+}
+
 }  // namespace
 
 }  // namespace import_font_descriptors_test

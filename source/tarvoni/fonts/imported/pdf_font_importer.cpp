@@ -556,7 +556,8 @@ void CPDFFontImporter::ImportDifferences(CPDFParsedObj* node, CPDFEncoding& enco
     }
     switch (v->Type()) {
       case potInteger: startRun(static_cast<CPDFParsedInt*>(v)->Value); break;
-      case potReal: startRun(static_cast<std::int64_t>(static_cast<CPDFParsedReal*>(v)->Value)); break;
+      // A real code counts its whole part, held to the 32-bit range.
+      case potReal: startRun(m_File.GetIntValue(v, false)); break;
       case potIntArray: {
         // Numbers one after another: each starts a run that holds no name,
         // only the last one counts.
@@ -630,8 +631,11 @@ CPDFFontDescriptor* CPDFFontImporter::ImportFontDescriptor(CPDFParsedObj* node, 
     }
     if (done) continue;
     if (KeyIs(e, "/Flags")) {
-      float flags = 0;
-      if (Number(e, flags)) d->Flags = static_cast<std::uint32_t>(static_cast<std::int64_t>(flags));
+      // An integer word; a real counts its whole part, held to the 32-bit
+      // range (no float detour that would round the high bits away).
+      CPDFParsedObj* v = Resolve(e);
+      if (v && (v->Type() == potInteger || v->Type() == potReal))
+        d->Flags = static_cast<std::uint32_t>(m_File.GetIntValue(v, false));
     } else if (KeyIs(e, "/FontBBox")) {
       m_File.GetFloatArray(Resolve(e), d->FontBBox, 4);
       // A box narrower than 100 or lower than 500 units holds no line of
@@ -757,9 +761,10 @@ void CPDFFontImporter::ImportCIDSystemInfo(CPDFParsedObj* node, TCIDSystemInfo& 
   };
   info.Registry = text("/Registry");
   info.Ordering = text("/Ordering");
-  float supplement = 0;
-  if (Number(CPDFFileParser::FindKeyStr(dict->First, "/Supplement"), supplement))
-    info.Supplement = static_cast<std::int32_t>(supplement);
+  // An integer; a real counts its whole part, held to the 32-bit range.
+  CPDFParsedObj* supplement = Resolve(CPDFFileParser::FindKeyStr(dict->First, "/Supplement"));
+  if (supplement && (supplement->Type() == potInteger || supplement->Type() == potReal))
+    info.Supplement = m_File.GetIntValue(supplement, false);
 }
 
 CPDFCMap* CPDFFontImporter::ImportCMap(CPDFParsedObj* node, int depth, std::int64_t objNum) {

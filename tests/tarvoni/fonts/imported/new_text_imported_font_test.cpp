@@ -1398,6 +1398,31 @@ TEST(NewTextWithImportedFont, CodesSharingAGlyphMustAgreeOnItsWidth) {
   EXPECT_NE(text.find("AB"), std::string::npos) << text;
 }
 
+// 8-bit new text is text of the code page the font was asked for, not
+// codes of the imported encoding: where /Differences gives code 67 the
+// glyph A, "C" is a character the merged font lacks. It is reported as a
+// missing glyph, never written as code 67 (which reads and draws "A"), as
+// UTF-16 text is.
+TEST(NewTextWithImportedFont, EightBitTextIsReadInTheCodePageNotAsImportedCodes) {
+  ASSERT_INSTALLED(engineobj_test::FileExists(kNimbusSansOTF), "fonts-urw-base35");
+  ASSERT_INSTALLED(std::system("/usr/bin/python3 -c 'import fontTools, pikepdf, PIL' >/dev/null 2>&1") == 0,
+                   "python3-fonttools, python3-pikepdf, python3-pil");
+  for (const bool utf16 : {false, true}) {
+    SCOPED_TRACE(utf16 ? "UTF-16" : "8-bit");
+    const std::string out = engineobj_test::TmpPath(std::string("code_page_text_") + (utf16 ? "w" : "a") + ".pdf");
+    const TImportThenWrite written =
+        ImportThenWrite(SharedGlyphPage("667 667 667"), out, "NimbusSans-Regular", cp1252, "BAC", false, utf16);
+    ASSERT_GE(written.font, 0) << written.Lines();
+    EXPECT_FALSE(written.Logged("written with a font of its own")) << written.Lines();
+    EXPECT_TRUE(written.Logged("Glyphs not found")) << written.Lines();
+    std::string report;
+    EXPECT_TRUE(engineobj_test::QpdfCheck(out, &report)) << report;
+    const std::string text = test_tools::RunTool("(pdftotext -f 2 -l 2 -enc UTF-8 '" + out + "' - 2>/dev/null)");
+    EXPECT_NE(text.find("BA"), std::string::npos) << text;
+    EXPECT_EQ(text.find("BAA"), std::string::npos) << text;
+  }
+}
+
 // A program whose licence forbids embedding (OS/2 fsType 2) is embedded in
 // the page already: its font takes the new text into itself and stays
 // embedded; the caller who asked for embedding hears of the licence.

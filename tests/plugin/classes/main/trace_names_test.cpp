@@ -16,7 +16,13 @@ namespace {
 
 using simhost::Object;
 
-class TraceNames : public DocumentTest {};
+class TraceNames : public DocumentTest {
+ protected:
+  void TearDown() override {
+    ReleaseTexts();
+    DocumentTest::TearDown();
+  }
+};
 
 std::string Address(const void* p) {
   char text[32];

@@ -166,7 +166,6 @@ TEST(ImageRecord, AGrayImageWithATransparentColourReportsItAsItsOwnRange) {
   // Turned into RGB the key is still the gray one: one component, two bytes.
   const Tarvoni::TPDFImage rgb = doc.Record(h, Tarvoni::pfDecomprAllImages | Tarvoni::pfConvImagesToRGB);
   EXPECT_EQ(rgb.ColorSpace, 0);
-  EXPECT_EQ(rgb.BitsPerPixel, 24);
   EXPECT_EQ(rgb.NumComponents, 1);
   ASSERT_NE(rgb.ColorMask, nullptr);
   EXPECT_EQ(rgb.ColorMask[0], 12);

@@ -256,8 +256,11 @@ std::int32_t CColorQuantizer::Lookup(std::int32_t p0, std::int32_t p1, std::int3
 
 std::int32_t CImageBuffer::Quantize(std::uint32_t colorCount, std::uint8_t alignBits) {
   if (colorCount != 256 || BitsPerPixel() != 24 || BGR) return ImgErr::ColorCount;
-  // The network reads rows of exactly 3 x width bytes.
-  if (Rows.Stride != static_cast<std::int64_t>(Rows.Width) * 3) {
+  // The network reads rows of exactly 3 x width bytes in memory order; a
+  // bottom-up block of such rows is read as it lies and its index rows are
+  // written from the bottom, so they come out top-down.
+  const std::int64_t packed = static_cast<std::int64_t>(Rows.Width) * 3;
+  if (Rows.Stride != packed && Rows.Stride != -packed) {
     const std::int32_t rc = AlignRows(8);
     if (rc < 0) return rc;
   }

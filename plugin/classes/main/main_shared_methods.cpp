@@ -218,7 +218,7 @@ HostString TranslateStack(HostObject stack, std::int32_t flags) {
   CallTrace trace;
   const bool tracing = trace.Begin("zjfntTranslateString", nullptr);
   if (tracing) {
-    trace.LogPointer(stack, "stack");
+    trace.LogPointer(stack, "s");
     trace.LogInt64(flags, "flags");
   }
   HostString result = nullptr;

@@ -10,13 +10,6 @@
 
 namespace Tarvoni {
 
-namespace {
-
-// Components of the device kinds the conversions end in (es* numbering).
-std::int32_t DeviceComponents(std::int32_t kind) { return kind == 1 ? 4 : kind == 2 ? 1 : 3; }
-
-} // namespace
-
 std::int32_t FinishDecodedRecord(TPDFImage& r, std::uint8_t* data, std::uint32_t size,
                                  const TDecodedRecordSource& source, std::uint32_t flags, DOCDRV::CImageBuffer& cache) {
   std::uint8_t* palette = source.Palette;
@@ -66,7 +59,7 @@ std::int32_t FinishDecodedRecord(TPDFImage& r, std::uint8_t* data, std::uint32_t
   if (converted) {
     r.BitsPerPixel = cache.BitsPerPixel();
     r.MinIsWhite = cache.MinIsWhite;
-    r.NumComponents = DeviceComponents(r.ColorSpace);
+    // NumComponents stays the count of the image's colour space.
     r.ScanLineLength = cache.Rows.Stride;
   }
   r.Buffer = cache.Row(0);

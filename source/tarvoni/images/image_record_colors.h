@@ -30,8 +30,9 @@ std::int32_t RecordIntent(std::int32_t intent);
 
 // Converts the decoded samples (an owned malloc block of size bytes, which
 // is replaced) through the space in the intent into the device family the
-// flags force, else into the space's own; the record then describes 8-bit
-// device colours with the decode values applied. 0 or an engine error code.
+// flags force, else into the space's own; the record's bits, colour space
+// and row length then describe 8-bit device colours with the decode values
+// applied (NumComponents stays the image's own count). 0 or an engine error code.
 std::int32_t ConvertRecordColors(std::int32_t intent, TPDFImage& record, IPDFColorSpace& space, std::uint32_t flags,
                                  std::uint8_t*& data, std::uint32_t& size);
 

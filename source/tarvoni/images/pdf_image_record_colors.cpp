@@ -179,7 +179,9 @@ std::int32_t ConvertRecordColors(std::int32_t intent, TPDFImage& r, IPDFColorSpa
   size = static_cast<std::uint32_t>(total);
   r.BitsPerPixel = static_cast<std::int32_t>(8 * outBytes);
   r.ColorSpace = family;
-  r.NumComponents = static_cast<std::int32_t>(outBytes);
+  // NumComponents stays the colour space's count: colour keys and callers
+  // read it as the image's, while BitsPerPixel and ColorSpace describe the
+  // converted samples.
   r.ScanLineLength = static_cast<std::int32_t>(line);
   // The decode values are applied: the samples are colours now.
   r.MinIsWhite = 0;

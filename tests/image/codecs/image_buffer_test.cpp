@@ -284,4 +284,29 @@ TEST(ImageBuffer, QuantizeMapsColoursToNearbyPaletteEntries) {
     }
 }
 
+// Rows stored bottom-up are learnt as they lie in memory: the palette is the
+// one of the same block read top-down, and the index rows come out top-down.
+TEST(ImageBuffer, QuantizeReadsBottomUpRowsInMemoryOrder) {
+  const std::uint32_t w = 16, h = 11;
+  std::vector<std::uint8_t> px;
+  for (std::uint32_t y = 0; y < h; ++y)
+    for (std::uint32_t x = 0; x < w; ++x)
+      px.insert(px.end(), {static_cast<std::uint8_t>(x * 16), static_cast<std::uint8_t>(y * 23),
+                           static_cast<std::uint8_t>((x * y * 7) & 0xFF)});
+  CImageBuffer down, up;
+  Make(down, px, w, h, static_cast<std::int32_t>(3 * w), 24);
+  Make(up, px, w, h, -static_cast<std::int32_t>(3 * w), 24);
+  ASSERT_EQ(down.Quantize(256, 8), 0);
+  ASSERT_EQ(up.Quantize(256, 8), 0);
+  ASSERT_EQ(up.PaletteCount, 256u);
+  EXPECT_EQ(std::vector<std::uint8_t>(up.Palette, up.Palette + 768),
+            std::vector<std::uint8_t>(down.Palette, down.Palette + 768));
+  ASSERT_GT(up.Rows.Stride, 0);
+  for (std::uint32_t y = 0; y < h; ++y)
+    EXPECT_EQ(std::vector<std::uint8_t>(up.Row(static_cast<std::int32_t>(y)), up.Row(static_cast<std::int32_t>(y)) + w),
+              std::vector<std::uint8_t>(down.Row(static_cast<std::int32_t>(h - 1 - y)),
+                                        down.Row(static_cast<std::int32_t>(h - 1 - y)) + w))
+        << "row " << y;
+}
+
 }  // namespace image_buffer_test

@@ -141,7 +141,8 @@ TEST(ImageRecordSpaces, CreatedAndImportedImagesReadBackInEverySpace) {
     r = Tarvoni::TPDFImage{};
     ASSERT_EQ(Tarvoni::GetImageObj(pdf, static_cast<std::uint32_t>(images[i]), Tarvoni::pfConvImagesToRGB | Tarvoni::pfDecomprAllImages, &r), 1);
     EXPECT_EQ(r.ColorSpace, Tarvoni::esDeviceRGB);
-    EXPECT_EQ(r.NumComponents, 3);
+    // The samples are RGB now; the count stays the colour space's.
+    EXPECT_EQ(r.NumComponents, c.components);
     EXPECT_EQ(r.BitsPerPixel, 24);
     EXPECT_EQ(r.ScanLineLength, 3 * kW);
     created.push_back(Rows(r));
@@ -176,6 +177,7 @@ TEST(ImageRecordSpaces, CreatedAndImportedImagesReadBackInEverySpace) {
     r = Tarvoni::TPDFImage{};
     ASSERT_EQ(Tarvoni::GetImageObj(again.pdf, static_cast<std::uint32_t>(i), Tarvoni::pfConvImagesToRGB | Tarvoni::pfDecomprAllImages, &r), 1);
     EXPECT_EQ(r.ColorSpace, Tarvoni::esDeviceRGB);
+    EXPECT_EQ(r.NumComponents, c.components);
     EXPECT_LE(MaxDifference(Rows(r), extracted), c.tolerance)
         << c.reason << "\nimported:  " << Bytes(Rows(r)) << "\npdfimages: " << Bytes(extracted);
   }
@@ -211,6 +213,7 @@ TEST(ImageRecordSpaces, DeviceNSamplesConvertThroughTheSpace) {
     ASSERT_EQ(Tarvoni::GetImageObj(doc.pdf, static_cast<std::uint32_t>(image), static_cast<std::int32_t>(c.flags), &r), 1);
     EXPECT_EQ(r.ColorSpace, c.colorSpace);
     EXPECT_EQ(r.BitsPerPixel, c.bits);
+    EXPECT_EQ(r.NumComponents, 2);  // the space's inks, whatever the samples became
     EXPECT_NE(r.ColorSpaceObj, nullptr);
     EXPECT_EQ(Rows(r), c.pixels) << Bytes(Rows(r));
   }

@@ -163,6 +163,13 @@ TEST(ImageRecord, AGrayImageWithATransparentColourReportsItAsItsOwnRange) {
   EXPECT_EQ(r.ColorMask[1], 12);
   const Tarvoni::TPDFImage d = doc.Record(h, Tarvoni::pfDecomprAllImages);
   EXPECT_EQ(doc.Bytes(d), gray4);
+  // Turned into RGB the key is still the gray one: one component, two bytes.
+  const Tarvoni::TPDFImage rgb = doc.Record(h, Tarvoni::pfDecomprAllImages | Tarvoni::pfConvImagesToRGB);
+  EXPECT_EQ(rgb.ColorSpace, 0);
+  EXPECT_EQ(rgb.NumComponents, 1);
+  ASSERT_NE(rgb.ColorMask, nullptr);
+  EXPECT_EQ(rgb.ColorMask[0], 12);
+  EXPECT_EQ(rgb.ColorMask[1], 12);
   ASSERT_TRUE(doc.Close()) << doc.Error();
   // The dictionary keys the range below the colour.
   const std::vector<std::uint8_t> file = imgtest::ReadFile(doc.path);
@@ -198,11 +205,13 @@ TEST(ImageRecord, ConversionFlagsGiveTheRequestedModel) {
     std::int32_t bpp, colorSpace, components, scanLine;
     std::vector<std::uint8_t> pixels;  // empty: not compared
   } cases[] = {
-      {"gray", h, Tarvoni::pfConvImagesToGray, 8, 2, 1, 4, gray},
-      {"CMYK", h, Tarvoni::pfConvImagesToCMYK, 32, 1, 4, 16, cmyk},
-      {"dithered", h, Tarvoni::pfDitherImagesToBW, 1, 2, 1, 1, {}},
-      {"1 bit to RGB", hMono, Tarvoni::pfConvImagesToRGB, 24, 0, 3, 12, monoRGB},
-      {"gray wins over RGB", h, Tarvoni::pfConvImagesToGray | Tarvoni::pfConvImagesToRGB, 8, 2, 1, 4, gray},
+      // NumComponents stays the image's own count: 3 for the RGB image, 1
+      // for the one-bit image, whatever model the samples were turned into.
+      {"gray", h, Tarvoni::pfConvImagesToGray, 8, 2, 3, 4, gray},
+      {"CMYK", h, Tarvoni::pfConvImagesToCMYK, 32, 1, 3, 16, cmyk},
+      {"dithered", h, Tarvoni::pfDitherImagesToBW, 1, 2, 3, 1, {}},
+      {"1 bit to RGB", hMono, Tarvoni::pfConvImagesToRGB, 24, 0, 1, 12, monoRGB},
+      {"gray wins over RGB", h, Tarvoni::pfConvImagesToGray | Tarvoni::pfConvImagesToRGB, 8, 2, 3, 4, gray},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -119,6 +119,69 @@ TEST(RawImage, ThreeBytePaletteOutlivesTheCallersBuffer) {
   EXPECT_EQ(Crop(Render(doc.path), w, h), expected);
 }
 
+// Equal bytes read another way are another picture: each variant gets an
+// image of its own and renders as its own reading, while the same record
+// again reuses its image.
+TEST(RawImage, EqualBytesReadAnotherWayAreAnotherImage) {
+  const std::uint32_t w = 4, h = 2;
+  const std::vector<std::uint8_t> bytes = {200, 30, 10, 10, 30, 200, 0, 0, 0, 255, 255, 255,
+                                           90, 90, 90, 10, 200, 10, 250, 250, 0, 0, 250, 250};
+  auto pixel = [&](std::uint32_t x, std::uint32_t y, bool bgr, bool bottomUp) {
+    const std::uint8_t* p = &bytes[((bottomUp ? h - 1 - y : y) * w + x) * 3];
+    return bgr ? std::vector<std::uint8_t>{p[2], p[1], p[0]} : std::vector<std::uint8_t>{p[0], p[1], p[2]};
+  };
+  const struct {
+    const char* name;
+    bool bgr, inverted, bottomUp;
+  } cases[] = {{"RGB", false, false, false},
+               {"BGR", true, false, false},
+               {"min is white", false, true, false},
+               {"bottom-up", false, false, true}};
+  PageDocument doc("raw_same_bytes.pdf");
+  ASSERT_TRUE(doc.Begin(w * 4, h));
+  Tarvoni::SetCompressionFilter(doc.pdf, cfFlate);
+  std::vector<std::int32_t> handles;
+  for (std::size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(cases[i].name);
+    Tarvoni::TPDFRawImage r{};
+    r.StructSize = sizeof(r);
+    r.Buffer = bytes.data();
+    r.BufSize = static_cast<std::uint32_t>(bytes.size());
+    r.BitsPerComponent = 8;
+    r.NumComponents = 3;
+    r.CS = 0;
+    r.IsBGR = cases[i].bgr;
+    r.MinIsWhite = cases[i].inverted;
+    r.Width = static_cast<std::int32_t>(w);
+    r.Height = static_cast<std::int32_t>(h);
+    r.Stride = (cases[i].bottomUp ? -1 : 1) * static_cast<std::int32_t>(w * 3);
+    handles.push_back(Tarvoni::InsertRawImageEx(doc.pdf, w * i, 0, w, h, &r));
+    ASSERT_GE(handles.back(), 0) << doc.Error();
+    for (std::size_t j = 0; j < i; ++j) EXPECT_NE(handles[i], handles[j]) << cases[j].name;
+    EXPECT_EQ(Tarvoni::InsertRawImageEx(doc.pdf, w * i, 0, w, h, &r), handles.back());
+  }
+  ASSERT_TRUE(doc.Close()) << doc.Error();
+  std::string out;
+  EXPECT_TRUE(QpdfCheck(doc.path, &out)) << out;
+  // The readings of the component order and of the row order are drawn as
+  // such (the inverted one is compared by its handle alone).
+  const std::vector<std::uint8_t> page = Crop(Render(doc.path), w * 4, h);
+  ASSERT_EQ(page.size(), std::size_t(w * 4 * h * 3));
+  for (std::size_t i = 0; i < 4; ++i) {
+    if (cases[i].inverted) continue;
+    SCOPED_TRACE(cases[i].name);
+    std::vector<std::uint8_t> drawn, expected;
+    for (std::uint32_t y = 0; y < h; ++y)
+      for (std::uint32_t x = 0; x < w; ++x) {
+        const std::vector<std::uint8_t> rgb = pixel(x, y, cases[i].bgr, cases[i].bottomUp);
+        expected.insert(expected.end(), rgb.begin(), rgb.end());
+        const std::uint8_t* at = &page[(y * w * 4 + w * i + x) * 3];
+        drawn.insert(drawn.end(), at, at + 3);
+      }
+    EXPECT_EQ(drawn, expected);
+  }
+}
+
 TEST(RawImage, AlphaBecomesASoftMaskWhicheverWayTheRowsAreStored) {
   const std::uint32_t w = 8, h = 6;
   const auto rgb = Pattern(w, h);

@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -434,6 +435,31 @@ TEST(RenderPageToImage, FailuresGiveTheirCodeAndCloseTheImage) {
       EXPECT_EQ(closed, kNoImage);
     }
   }
+}
+
+// JPEG has no 1-bit pictures: a gray page with a black-and-white filter
+// cannot be written as one. The failure leaves no damaged file behind, not
+// even where a file of that name stood before.
+TEST(RenderPageToImage, AFailedPictureLeavesNoFile) {
+  Tarvoni::IPDF* pdf = Tarvoni::NewPDF();
+  ASSERT_EQ(Tarvoni::CreateNewPDFA(pdf, TmpPath("render_failed_jpeg.pdf").c_str()), 1);
+  DrawVectorPage(pdf, 200, 200);
+  struct stat info;
+  const std::string jpg = TmpPath("render_failed.jpg");
+  for (bool existed : {false, true}) {
+    SCOPED_TRACE(existed ? "over an earlier file" : "new file");
+    std::remove(jpg.c_str());
+    if (existed) {
+      ASSERT_EQ(Tarvoni::RenderPageToImage(pdf, 1, jpg.c_str(), 72, 0, 0, 0, 2, 0, 1), 1);
+      ASSERT_EQ(::stat(jpg.c_str(), &info), 0);
+    }
+    EXPECT_EQ(Tarvoni::RenderPageToImage(pdf, 1, jpg.c_str(), 72, 0, 0, 0, 1, 3, 1), 0);
+    EXPECT_NE(::stat(jpg.c_str(), &info), 0) << "a damaged " << jpg << " was left";
+  }
+  // The same request for a whole document into one file.
+  EXPECT_EQ(Tarvoni::RenderPDFFileA(pdf, jpg.c_str(), 72, 0, 1, 3, 1), 0);
+  EXPECT_NE(::stat(jpg.c_str(), &info), 0) << "a damaged " << jpg << " was left";
+  Tarvoni::DeletePDF(pdf);
 }
 
 } // namespace render_to_image_test

@@ -84,7 +84,7 @@ std::int32_t AddOutputIntentBytes(MainCall& call, IPDF* pdf, const HostLockedDat
 }
 
 std::int32_t AddOutputIntentExMMethod(HostObject object, HostMemoryBlock buffer) {
-  MainCall call(object, "AddOutputIntentEx");
+  MainCall call(object, "AddOutputIntentExM");
   call.trace.LogMemoryBlock(buffer, "buffer");
   IPDF* pdf = call.Engine();
   if (!pdf) return 0;
@@ -94,7 +94,7 @@ std::int32_t AddOutputIntentExMMethod(HostObject object, HostMemoryBlock buffer)
 }
 
 std::int32_t AddOutputIntentExSMethod(HostObject object, HostString buffer) {
-  MainCall call(object, "AddOutputIntentEx");
+  MainCall call(object, "AddOutputIntentExS");
   call.trace.LogString(buffer, "buffer");
   IPDF* pdf = call.Engine();
   if (!pdf) return 0;

@@ -58,10 +58,11 @@ std::int32_t CreateComboBoxEntry(HostObject object, HostString name, bool sort, 
 
 bool AddValToChoiceFieldEntry(HostObject object, std::int32_t field, HostString expValue, HostString value,
                               bool selected) {
-  MainCall call(object, "AddValToChoiceField");
+  MainCall call(object, MainCall::TraceAfterChecks{});
   IPDF* pdf = call.Engine();
   if (!pdf || !call.TextsHaveEncoding({expValue, value})) return false;
-  // The arguments are traced only once the checks have passed.
+  // The call is traced only once the checks have passed.
+  call.BeginTrace("AddValToChoiceField");
   call.trace.LogInt64(field, "Field");
   call.trace.LogString(expValue, "ExpValue");
   call.trace.LogString(value, "Text");

@@ -381,6 +381,13 @@ std::int32_t CPDF::InsertRawImageEx(double posX, double posY, double scaleWidth,
     key.AddDigestOf(r.Buffer, r.BufSize);
     // The same samples in another colour space are another image.
     if (space) key.Add(r.CSHandle);
+    // So are the same bytes read another way: rows at another distance or
+    // from the bottom, components in reversed order, inverted samples or a
+    // last component that is alpha.
+    key.Add(r.Stride);
+    key.Add(static_cast<std::uint32_t>(r.IsBGR ? 1 : 0));
+    key.Add(static_cast<std::uint32_t>(r.MinIsWhite ? 1 : 0));
+    key.Add(static_cast<std::uint32_t>(r.HasAlpha ? 1 : 0));
     std::uint8_t digest[16];
     key.Final(digest);
     if (CPDFImage* found = Images().FindByDigest(digest))

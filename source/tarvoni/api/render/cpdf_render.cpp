@@ -177,6 +177,26 @@ static bool PageOutputSize(CPDFPage* page, std::uint32_t flags, std::uint32_t re
   return w > 0 && h > 0 && w <= kMaxSide && h <= kMaxSide;
 }
 
+// Ends an image output that failed: a file it was writing is closed and
+// removed, so that no damaged picture is left behind under the caller's
+// name (the pages of a folder finished before stay).
+// Only a regular file is removed: a device or a pipe named as the output
+// is the caller's and stays.
+static void RemoveWrittenFile(const char* path) {
+  struct stat info;
+  if (path && *path && ::stat(path, &info) == 0 && S_ISREG(info.st_mode)) std::remove(path);
+}
+
+static void DiscardOutput(std::unique_ptr<CImageOutput>& output, const char* path) {
+  const bool file = output && output->File;
+  if (output) {
+    output->Encoder.reset();
+    if (output->File) output->File->Close();
+  }
+  output.reset();
+  if (file) RemoveWrittenFile(path);
+}
+
 static std::int32_t OutputStride(std::uint32_t w, std::int32_t bits) {
   if (bits == 40) return static_cast<std::int32_t>(w * 5);
   return static_cast<std::int32_t>(((std::uint64_t{w} * std::uint32_t(bits) + 31) / 32) * 4);
@@ -205,29 +225,31 @@ std::int32_t CPDF::RenderPageToImage(std::uint32_t pageNum, const char* outFile,
     if (created < 0) return created;
     std::uint32_t w = 0, h = 0;
     if (!PageOutputSize(page, o.Flags, resolution, width, height, o, w, h)) {
-      FreeImageBuffer();
+      DiscardOutput(m_ImageOutput, outFile);
       return SetError(EngineErr::kInvalidValue, operation);
     }
     renderer.AllocateOutput(w, h, OutputStride(w, bits));
     // The page as RenderPage draws it: content, then annotations and fields.
     const std::int32_t rc = RenderPage(page, &renderer, &o);
     if (rc < -1 && DOCDRV::ErrCategory(rc) == DOCDRV::E_FATAL_ERROR) {
-      FreeImageBuffer();
+      DiscardOutput(m_ImageOutput, outFile);
       return SetError(rc, operation);
     }
     const std::int32_t encoded = EncodeRendered(renderer, filter);
     if (encoded < 0) {
-      FreeImageBuffer();
+      DiscardOutput(m_ImageOutput, outFile);
       return encoded;
     }
-    // A file that cannot be finished is the caller's failure, with its code.
+    // A file that cannot be finished is the caller's failure, with its code,
+    // and is not left behind.
     const std::int32_t closed = CloseImage();
+    if (closed < 0) RemoveWrittenFile(outFile);
     return closed < 0 ? closed : 0;
   } catch (const DOCDRV::CDrvException& e) {
-    FreeImageBuffer();
+    DiscardOutput(m_ImageOutput, outFile);
     return SetError(e.Code(), operation);
   } catch (const std::bad_alloc&) {
-    FreeImageBuffer();
+    DiscardOutput(m_ImageOutput, outFile);
     return SetError(EngineErr::kOutOfMemory, operation);
   }
 }
@@ -263,6 +285,7 @@ std::int32_t CPDF::RenderPDFFileA(const char* outFile, std::uint32_t resolution,
   // Every page would be a picture of no pixels: refused before any file is
   // begun, with the error a page of no size gets.
   if (resolution == 0) return SetError(EngineErr::kInvalidValue, operation);
+  std::string current;  // the file being written, removed again when it fails
   try {
     std::int32_t rf = 0, bits = 0;
     RenderFormat(pixFmt, format, rf, bits);
@@ -274,6 +297,7 @@ std::int32_t CPDF::RenderPDFFileA(const char* outFile, std::uint32_t resolution,
     if (multiTiff) {
       const std::int32_t created = CreateImageA(outFile, format);
       if (created < 0) return created;
+      current = outFile;
     }
     // A file or folder of every page reports its pages as it writes them;
     // the caller may stop after any page (what was written stays). Only
@@ -288,7 +312,7 @@ std::int32_t CPDF::RenderPDFFileA(const char* outFile, std::uint32_t resolution,
       TRasterImageRecord o = FileOptions(flags);
       std::uint32_t w = 0, h = 0;
       if (!PageOutputSize(page, o.Flags, resolution, 0, 0, o, w, h)) {
-        FreeImageBuffer();
+        DiscardOutput(m_ImageOutput, current.c_str());
         return SetError(EngineErr::kInvalidValue, operation);
       }
       if (w != lastW || h != lastH) {
@@ -307,32 +331,36 @@ std::int32_t CPDF::RenderPDFFileA(const char* outFile, std::uint32_t resolution,
         if (name.size() > kMaxJoinedPath) return SetError(kErrPathTooLong, operation);
         const std::int32_t created = CreateImageA(name.c_str(), format);
         if (created < 0) return created;
+        current = name;
       } else if (!multiTiff) {
         const std::int32_t created = CreateImageA(outFile, format);
         if (created < 0) return created;
+        current = outFile;
       }
       const std::int32_t rc = RenderPage(page, &renderer, &o);
       if (rc < -1 && DOCDRV::ErrCategory(rc) == DOCDRV::E_FATAL_ERROR) {
-        FreeImageBuffer();
+        DiscardOutput(m_ImageOutput, current.c_str());
         return SetError(rc, operation);
       }
       const std::int32_t encoded = EncodeRendered(renderer, filter);
       if (encoded < 0) {
-        FreeImageBuffer();
+        DiscardOutput(m_ImageOutput, current.c_str());
         return encoded;
       }
       if (!multiTiff) {
         const std::int32_t closed = CloseImage();
+        if (closed < 0) RemoveWrittenFile(current.c_str());
         if (closed < 0) return closed;
       }
     }
     const std::int32_t closed = multiTiff ? CloseImage() : 0;
+    if (closed < 0) RemoveWrittenFile(current.c_str());
     return closed < 0 ? closed : 0;
   } catch (const DOCDRV::CDrvException& e) {
-    FreeImageBuffer();
+    DiscardOutput(m_ImageOutput, current.c_str());
     return SetError(e.Code(), operation);
   } catch (const std::bad_alloc&) {
-    FreeImageBuffer();
+    DiscardOutput(m_ImageOutput, current.c_str());
     return SetError(EngineErr::kOutOfMemory, operation);
   }
 }

@@ -181,8 +181,12 @@ TDarkBoxResult MeasureRecord(CPDFImage& image, bool mask, TPixelBox& box, std::i
   const bool readable = record.Filter == 0 && record.ScanLineLength >= 0 && (mask || (deviceSamples && !record.ColorTable));
   if (readable) {
     s.Bytes = static_cast<const std::uint8_t*>(record.Buffer), s.Size = record.BufSize;
-    s.Width = record.Width, s.Height = record.Height, s.Components = record.NumComponents;
-    s.Bpc = record.NumComponents > 0 ? record.BitsPerPixel / record.NumComponents : 0;
+    // The samples are of the device model the record names (NumComponents
+    // stays the image's own space's count after a conversion).
+    const std::int32_t components =
+        mask ? 1 : record.ColorSpace == esDeviceCMYK ? 4 : record.ColorSpace == esDeviceGray ? 1 : 3;
+    s.Width = record.Width, s.Height = record.Height, s.Components = components;
+    s.Bpc = record.BitsPerPixel / components;
     s.Stride = record.ScanLineLength > 0 ? static_cast<std::size_t>(record.ScanLineLength) : 0;
     s.Inverted = record.MinIsWhite != 0;
   }

@@ -181,7 +181,11 @@ TEST_F(ImportImageColors, SamplesConvertThroughTheirSpaceAsPdfimagesExtractsThem
     ASSERT_EQ(GetImageObj(pdf, static_cast<std::uint32_t>(i), pfConvImagesToRGB, &r), 1);
     EXPECT_EQ(r.ColorSpace, esDeviceRGB);
     EXPECT_EQ(r.BitsPerPixel, 24);
-    EXPECT_EQ(r.NumComponents, 3);
+    // The samples are RGB now; NumComponents stays the space's own count
+    // (one index for the indexed image).
+    static const std::int32_t kComponents[] = {3, 3, 1, 3, 1, 2, 1, 1};
+    ASSERT_LT(i, sizeof(kComponents) / sizeof(kComponents[0]));
+    EXPECT_EQ(r.NumComponents, kComponents[i]);
     EXPECT_EQ(r.ScanLineLength, 12);
     EXPECT_NE(r.ColorSpaceObj, nullptr);
     char file[16];

@@ -72,7 +72,7 @@ struct TCase {
   std::string ColorSpace;  // the value of /CS
   std::int32_t Components; // samples per pixel
   std::int32_t Kind;       // the record's ColorSpace
-  std::int32_t NumComponents;
+  std::int32_t SampleComponents;  // components of the samples handed out
   std::int32_t SpaceHandle;  // the space whose object the record names, -1 none
   std::string Table;         // the record's lookup table, as hexadecimal bytes
   int Tolerance;             // largest difference of a table byte
@@ -158,9 +158,10 @@ TEST(InlineImageRecords, ReportTheSpaceTheirDictionaryNames) {
     SCOPED_TRACE(c.What);
     EXPECT_EQ(r.InlineImage, 1);
     EXPECT_EQ(r.ColorSpace, c.Kind);
-    EXPECT_EQ(r.NumComponents, c.NumComponents);
-    EXPECT_EQ(r.BitsPerPixel, 8 * c.NumComponents);
-    EXPECT_EQ(r.ScanLineLength, 2 * c.NumComponents);
+    // NumComponents is the space's own count, whatever the samples became.
+    EXPECT_EQ(r.NumComponents, c.Components);
+    EXPECT_EQ(r.BitsPerPixel, 8 * c.SampleComponents);
+    EXPECT_EQ(r.ScanLineLength, 2 * c.SampleComponents);
     EXPECT_EQ(r.ColorSpaceObj, c.SpaceHandle >= 0 ? seen.FillSpaces[static_cast<std::size_t>(c.SpaceHandle)] : nullptr);
     EXPECT_NE(r.ColorSpaceObj == nullptr, c.SpaceHandle >= 0);
     const std::string table = Hex(seen.Tables[i]);
@@ -173,7 +174,7 @@ TEST(InlineImageRecords, ReportTheSpaceTheirDictionaryNames) {
     // Device and indexed samples as the dictionary gives them; samples of
     // other spaces in the device colours of the space's own family.
     const std::string& samples = seen.Samples[i];
-    ASSERT_EQ(samples.size(), static_cast<std::size_t>(2 * c.NumComponents));
+    ASSERT_EQ(samples.size(), static_cast<std::size_t>(2 * c.SampleComponents));
     if (c.SpaceHandle < 0) {
       EXPECT_EQ(samples[static_cast<std::size_t>(c.Components)], 1);
     }

@@ -435,6 +435,12 @@ std::string CheckInlineImagesUnderEveryFilter() {
        "Image stream uses an unknown filter!"},
       {"JBIG2 parameters", head + "/F /JBIG2Decode /DP << /JBIG2Globals 5 0 R >> ID abcdefgh EI", false,
        "Enum constant is not defined!"},
+      {"JBIG2 parameters null", head + "/F /JBIG2Decode /DP null ID abcdefgh EI", false,
+       "Enum constant is not defined!"},
+      {"Flate parameters null",
+       head + "/F /Fl /DP null ID " + Bytes("\170\234\113\114\112\116\111\115\113\317\000\000\016\000\003\045") +
+           " EI",
+       true, nullptr},
       // A decode array needs two values per component; a shorter one is
       // left out.
       {"decode", "BI /W 1 /H 1 /BPC 8 /CS /G /D [1 0] ID a EI", true, nullptr},

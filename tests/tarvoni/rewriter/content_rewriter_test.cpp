@@ -720,3 +720,35 @@ TEST(ContentRewriter, ColoursAreRecordedInTheTargetFamily) {
 }
 
 } // namespace content_rewriter_test
+
+namespace content_rewriter_test {
+
+// A pattern is written as the content names it: one named without a
+// Pattern space before it gets no space the content did not set.
+TEST(ContentRewriter, PatternsAreWrittenWithTheSpacesTheContentSets) {
+  struct CPatternResources : interp_test::CTableResources {
+    std::int32_t Pattern(const char* name, Tarvoni::TNestedContent&) override {
+      return std::string(name) == "/P1" ? 2 : 0;  // a shading pattern
+    }
+  };
+  const struct {
+    const char* Content;
+    std::vector<const char*> Has;
+    std::vector<const char*> HasNot;
+  } kCases[] = {
+      {"/P1 scn 0 0 5 5 re f", {"/P1 scn\n"}, {" cs\n"}},
+      {"/P1 SCN 0 0 m 5 5 l S", {"/P1 SCN\n"}, {" CS\n"}},
+      {"/Pattern cs /P1 scn 0 0 5 5 re f", {"/Pattern cs\n/P1 scn\n"}, {}},
+      {"/Pattern CS /P1 SCN 0 0 m 5 5 l S", {"/Pattern CS\n/P1 SCN\n"}, {}},
+  };
+  for (const auto& c : kCases) {
+    rewriter_test::TRewrite run;
+    run.Resources = std::make_shared<CPatternResources>();
+    const std::string out = run({c.Content});
+    EXPECT_EQ(run.Code, 0) << c.Content;
+    for (const char* has : c.Has) EXPECT_NE(out.find(has), std::string::npos) << c.Content << " gave\n" << out;
+    for (const char* hasNot : c.HasNot) EXPECT_EQ(out.find(hasNot), std::string::npos) << c.Content << " gave\n" << out;
+  }
+}
+
+} // namespace content_rewriter_test

@@ -385,10 +385,11 @@ IPDFColorSpace* CPDFFile::ImportICCBasedSpace(CPDFParsedObj* params, int depth) 
   CopyOtherKeys(stream, *profile, kOwn, depth);
   if (!data.empty() && profile->Write(data.data(), static_cast<std::uint32_t>(data.size())) < 0)
     Raise(ERR_OUT_OF_MEMORY);
-  // With the duplicate check, a profile of the document that writes the
-  // same is the same space.
+  // A profile of the document that writes the same is the same space,
+  // whatever the flags: each stream is read as its own profile, and an
+  // equal one already there stands for it.
   CPDFColorSpaces& list = m_Engine.ColorSpaces();
-  for (std::int32_t i = 0; FoldsEquals() && i < list.Count(); ++i) {
+  for (std::int32_t i = 0; i < list.Count(); ++i) {
     IPDFColorSpace* other = list.At(i);
     if (other == space || other->Kind() != esICCBased || other->GetAlternate() != alternate) continue;
     CICCProfStream* held = static_cast<CICCBasedColorSpace*>(other)->ProfileStream();

@@ -231,9 +231,8 @@ TEST_F(ImportColorSpaces, SeparationsOfOneColorantAreOneSpaceUnderDuplicateCheck
   }
 }
 
-// Equal profiles of two files are one space under duplicate checking;
-// without it each file keeps its own.
-TEST_F(ImportColorSpaces, EqualProfilesOfTwoFilesAreOneSpaceUnderDuplicateChecking) {
+// Equal profiles of two files are one space, whatever the flags.
+TEST_F(ImportColorSpaces, EqualProfilesOfTwoFilesAreOneSpaceWhateverTheFlags) {
   const std::string profile = SRGBProfile();
   const std::string first = Source("profile_a.pdf", ColourPage(profile));
   const std::string second = Source("profile_b.pdf", ColourPage(profile));
@@ -246,7 +245,7 @@ TEST_F(ImportColorSpaces, EqualProfilesOfTwoFilesAreOneSpaceUnderDuplicateChecki
       EXPECT_GT(ImportPDFFile(pdf, pdf->GetPageCount() + 1, 1.0, 1.0), 0);
       CloseImportFile(pdf);
     }
-    const std::size_t expected = duplicateCheck ? 1 : 2;
+    const std::size_t expected = 1;
     EXPECT_EQ(CountKind(pdf, esICCBased), static_cast<std::int32_t>(expected));
     Close(output);
     const std::string qdf =
@@ -261,7 +260,8 @@ TEST_F(ImportColorSpaces, EqualProfilesOfTwoFilesAreOneSpaceUnderDuplicateChecki
 }
 
 // A profile stream is one space however many arrays name it; another
-// stream is another space, equal data or not. The stream's alternate is
+// stream that writes the same (its alternate DeviceRGB by default) is that
+// space too, one that writes otherwise is another. The stream's alternate is
 // kept whatever its component count, and a profile of five components
 // with an alternate comes in too.
 TEST_F(ImportColorSpaces, EachProfileStreamIsOneSpaceWithItsAlternate) {
@@ -292,7 +292,7 @@ TEST_F(ImportColorSpaces, EachProfileStreamIsOneSpaceWithItsAlternate) {
       spaces.push_back(std::to_string(record.NumInComponents) + "/" + std::to_string(record.AlternateType));
   }
   const std::string rgb = std::to_string(esDeviceRGB), cmyk = std::to_string(esDeviceCMYK);
-  EXPECT_EQ(spaces, (std::vector<std::string>{"3/" + rgb, "3/" + rgb, "4/" + rgb, "5/" + cmyk}));
+  EXPECT_EQ(spaces, (std::vector<std::string>{"3/" + rgb, "4/" + rgb, "5/" + cmyk}));
   // Colours of a space whose alternate takes other components convert
   // without reading past them.
   EXPECT_EQ(RenderPageToImage(pdf, 1, Path("profile_streams.png").c_str(), 36, 0, 0, 0, 2, 0, 2), 1);
@@ -308,7 +308,7 @@ TEST_F(ImportColorSpaces, EachProfileStreamIsOneSpaceWithItsAlternate) {
   EXPECT_EQ(import_fixture::PikepdfFacts(script, output),
             "/CS0 True 3 None\n"
             "/CS1 True 3 None\n"
-            "/CS2 False 3 None\n"
+            "/CS2 True 3 None\n"
             "/CS3 False 4 /DeviceRGB\n"
             "/CS4 False 5 /DeviceCMYK\n");
 }

@@ -55,7 +55,9 @@ void CICCProfStream::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
   pdf.WriteObjHeader(out, number, 0);
   pdf.WriteExtraKeys(this, out, number);
   PutF(out, "/N %d", N);
-  if (Alternate && !Alternate->IsDeviceSpace()) {
+  // A device alternate goes without saying when N names it.
+  const bool impliedAlternate = Alternate && Alternate->IsDeviceSpace() && Alternate->GetNumComponents() == N;
+  if (Alternate && !impliedAlternate) {
     Put(out, "/Alternate");
     Alternate->WriteName(out);
   }
@@ -164,7 +166,7 @@ std::int32_t CICCBasedColorSpace::GetDeviceFamily() const {
 }
 
 std::int32_t CICCBasedColorSpace::GetAlternateType() const {
-  const IPDFColorSpace* alternate = GetAlternate();
+  const IPDFColorSpace* alternate = m_Stream ? m_Stream->Alternate : nullptr;
   return alternate ? alternate->GetColorSpaceType() : -1;
 }
 

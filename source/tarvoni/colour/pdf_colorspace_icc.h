@@ -1,10 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "foundation/drv_compr_stream.h"
 #include "tarvoni/colour/pdf_colorspace.h"
 #include "tarvoni/colour/pdf_colorspace_cie.h"
+#include "tarvoni/document/imported_source.h"
+#include "tarvoni/document/pdf_imported_object.h"
 
 namespace Tarvoni {
 
@@ -13,7 +16,7 @@ namespace Tarvoni {
 // profile bytes (compressed when the document compresses), the number of
 // components, an optional alternate space, range and metadata stream.
 // Created in use, so that it is written with whatever refers to it.
-class CICCProfStream : public DOCDRV::CStreamObj {
+class CICCProfStream : public DOCDRV::CStreamObj, public IImportedSource {
  public:
   static constexpr std::int32_t kTypeCode = 49;
   static constexpr float kNoRange = -10000.0f;
@@ -31,6 +34,12 @@ class CICCProfStream : public DOCDRV::CStreamObj {
   DOCDRV::CStreamObj* Metadata = nullptr;  // not owned
   std::int32_t N = 0;
   float Range[8] = {kNoRange, 0, 0, 0, 0, 0, 0, 0};
+
+  // A profile stream of an input file keeps the stream as read for the
+  // readers of copied values that lead to it (an image's colour space
+  // array, a group's /CS): they read /N, /Alternate and the data there.
+  std::unique_ptr<CPDFImportedObject> Source;
+  const CPDFImportedObject* ImportedSource() const noexcept override { return Source.get(); }
 };
 
 // [/ICCBased stream]: converts through lcms2 from its embedded profile to
@@ -57,7 +66,13 @@ class CICCBasedColorSpace final : public IPDFColorSpace {
   void FreeConversions() override;
   std::int32_t GetDeviceFamily() const override;
   std::int32_t GetAlternateType() const override;
-  IPDFColorSpace* GetAlternate() const override { return m_Stream ? m_Stream->Alternate : nullptr; }
+  // The alternate that colours convert through: the stream's, when it takes
+  // as many components as the profile (colour values carry /N of them).
+  // The stream keeps and writes its alternate either way.
+  IPDFColorSpace* GetAlternate() const override {
+    IPDFColorSpace* alternate = m_Stream ? m_Stream->Alternate : nullptr;
+    return alternate && alternate->GetNumComponents() == m_Stream->N ? alternate : nullptr;
+  }
   std::int32_t GetColorSpaceType() const override { return esICCBased; }
   std::int32_t GetNumComponents() const override { return m_Stream ? m_Stream->N : 0; }
   std::int32_t GetNumDeviceComponents() const override { return GetNumComponents(); }

@@ -882,6 +882,12 @@ class CPDFFile : public CPDFFileParser {
   IPDFColorSpace* MarkMadeSpace(IPDFColorSpace* space, std::int32_t before);
   IPDFColorSpace* ImportCalibratedSpace(std::int32_t family, CPDFParsedObj* params, int depth);
   IPDFColorSpace* ImportICCBasedSpace(CPDFParsedObj* params, int depth);
+  // The ICC-based space whose profile stream is the object recorded for a
+  // stream reference; null for anything else.
+  IPDFColorSpace* SpaceOfProfile(DOCDRV::CBaseObject* recorded);
+  // The stream of a profile as read, kept with the profile for the readers
+  // of copied values.
+  void KeepProfileSource(CPDFParsedRef& ref, CPDFParsedDict* stream, CICCProfStream& profile, int depth);
   IPDFColorSpace* ImportIndexedSpace(CPDFParsedObj* params, int depth);
   IPDFColorSpace* ImportSeparationSpace(CPDFParsedObj* params, int depth);
   IPDFColorSpace* ImportDeviceNSpace(CPDFParsedObj* params, int depth);

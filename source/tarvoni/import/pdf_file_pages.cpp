@@ -388,7 +388,7 @@ std::int32_t CPDFFile::GetPageBox(const TImportPage& page, std::int32_t type, TP
   if (type == pbCropBox) return rc == -1 ? 0 : rc < 0 ? rc : -1;
   // No media box anywhere, or one that cannot be read: the page is taken
   // as US Letter.
-  Warn(__LINE__, "Media box not found! Assuming US Letter.", -1);
+  WarnStreamImport(__LINE__, "Media box not found! Assuming US Letter.", -1);
   rect = TPDFRect{0, 0, 612, 792};
   return 1;
 }
@@ -803,7 +803,7 @@ void CPDFFile::ImportContentStream(CPDFParsedObj* node, CPDFTemplate& target, bo
     if (DOCDRV::CBaseObject* other = GetRefObject(ref)) {
       const auto* value = dynamic_cast<const CPDFImportedObject*>(other);
       if (!value || value->GetTypeCode() != DOCDRV::otUnknownObj) {
-        Warn(__LINE__, "Expected a stream object!", static_cast<std::int64_t>(ref->ObjNum));
+        WarnStreamImport(__LINE__, "Expected a stream object!", static_cast<std::int64_t>(ref->ObjNum));
         return;
       }
     }
@@ -815,7 +815,7 @@ void CPDFFile::ImportContentStream(CPDFParsedObj* node, CPDFTemplate& target, bo
     if (e.Code() == ERR_OUT_OF_MEMORY) throw;
   }
   if (!stream || stream->Type() != potStream) {
-    Warn(__LINE__, "Expected a stream object!",
+    WarnStreamImport(__LINE__, "Expected a stream object!",
          node->Type() == potReference ? static_cast<std::int64_t>(static_cast<CPDFParsedRef*>(node)->ObjNum) : -1);
     return;
   }
@@ -964,7 +964,7 @@ void CPDFFile::ImportPageInto(TImportPage& page, CPDFTemplate& target, bool asPa
   bool hasMedia = readRect(FindKey(dict->First, "/MediaBox", 9), media);
   if (!hasMedia && inTree && GetInheritedPageAttr(dict, iaMediaBox, found) == 0) hasMedia = readRect(found, media);
   if (!hasMedia) {
-    Warn(__LINE__, "Media box not found! Assuming US Letter.", -1);
+    WarnStreamImport(__LINE__, "Media box not found! Assuming US Letter.", -1);
     media = TPDFRect{0, 0, 612, 792};
   } else if (media.x2 - media.x1 < 1.0f || media.y2 - media.y1 < 1.0f) {
     Warn(__LINE__, "The media box is empty, US Letter is used!", -1);
@@ -1009,7 +1009,7 @@ void CPDFFile::ImportPageInto(TImportPage& page, CPDFTemplate& target, bool asPa
   // conform, a warning otherwise. The box stays as it is.
   if (std::fabs(media.x2 - media.x1) > kMaxPageExtent || std::fabs(media.y2 - media.y1) > kMaxPageExtent) {
     if ((ImportFlags & ifPrepareForPDFA) || (ImportFlags2 & if2Normalize)) Raise(ERR_PAGE_TOO_LARGE);
-    Warn(__LINE__, "Media box exceeds PDF limits!", -1);
+    WarnStreamImport(__LINE__, "Media box exceeds PDF limits!", -1);
   }
   for (CPDFParsedObj* e = page.Dict->First; e; e = e->Next) {
     if (KeyIs(e, "/Metadata") && DropMetadataEntry()) continue;

@@ -48,7 +48,13 @@ std::unique_ptr<DOCDRV::CBaseDecodeParams> ReadInlineDecodeParams(CInlineDictRea
   }
   if (code == DOCDRV::dfFlateDecode || code == DOCDRV::dfLZWDecode) params.reset(new DOCDRV::CFlateDecodeParams());
   else if (code == DOCDRV::dfCCITTFaxDecode) params.reset(new DOCDRV::CCCITTDecodeParams());
-  else if (code == DOCDRV::dfDCTDecode) params.reset(new DOCDRV::CDCTDecodeParams());
+  else if (code == DOCDRV::dfDCTDecode) {
+    // Inside content the transform is "not given" (255) until the
+    // dictionary names one; the decoder then follows the JPEG's own markers.
+    auto* dct = new DOCDRV::CDCTDecodeParams();
+    dct->ColorTransform = 255;
+    params.reset(dct);
+  }
   r.m_P += 2;
   for (;;) {
     r.SkipSpace();

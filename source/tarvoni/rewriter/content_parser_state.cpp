@@ -448,10 +448,8 @@ void CPDFContentParser::OpSetColor(bool stroke, bool named) {
     for (int i = 0; i < n; ++i)
       if (pc.Comps[i] != m_Operands[i]) pc.Comps[i] = m_Operands[i], changed = true;
     const char*& current = stroke ? m_GState.StrokePattern : m_GState.FillPattern;
-    // A pattern is drawn in the Pattern space; a content that names one in
-    // another space gets that space set first.
-    ContentColor& color = stroke ? m_GState.StrokeColor : m_GState.FillColor;
-    if (color.Kind != esPattern) SetColorSpace(stroke, esPattern, 1, nullptr);
+    // The pattern is written as the content names it: a content that names
+    // one outside a Pattern space gets no space of its own making.
     if (!current || name != current || changed) {
       current = m_List.CopyString(name.data(), name.size());
       (stroke ? m_GState.StrokePatternType : m_GState.FillPatternType) = type;

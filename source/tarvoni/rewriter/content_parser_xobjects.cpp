@@ -255,7 +255,7 @@ TInlineDict ReadInlineImageDict(const std::uint8_t* p, const std::uint8_t* end) 
     else if (key == "/I" || key == "/Interpolate") d.Interpolate = t == "true";
     else if (key == "/CS" || key == "/ColorSpace") d.Space = t;
     else if (key == "/F" || key == "/Filter") d.Filters.push_back(t);
-    else if ((key == "/DP" || key == "/DecodeParms") && t != "null") d.Parms = start;
+    else if (key == "/DP" || key == "/DecodeParms") d.Parms = start;
     else if (key == "/Intent") d.Intent = t;
     // A value ends the entry; the keys of the decode parameters, a
     // dictionary, are read as keys of their own.

@@ -332,22 +332,29 @@ TEST_F(ImportPageStreams, FilterNamesThatAreNoStandardOnesAreLogged) {
 }
 
 // A log entry names the source file that reports it: the reader for
-// damaged syntax, the importer for damaged values, and the stream import
-// for filters.
+// damaged syntax, the importer of catalog-level values for a colour space
+// that is a dictionary, and the page, resource, image and stream import
+// for what they repair.
 TEST_F(ImportPageStreams, LogEntriesNameTheSourceFileThatReportsThem) {
   ImportPage("log_sources",
              {{3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Odd / "
-                  "/Resources << /ColorSpace << /CS0 << /N 3 >> >> >> /PieceInfo << /Foo 5 0 R >> >>"},
-              {4, Stream("", "/CS0 cs 0 0 1 sc 0 0 10 10 re f")},
-              {5, Stream("/Filter /Foo", "abc")}});
+                  "/Resources << /ColorSpace << /CS0 << /N 3 >> >> /XObject << /Im0 6 0 R >> "
+                  "/ExtGState << /GS0 << /SMask << /Type /Mask /S /Luminosity >> >> >> >> "
+                  "/PieceInfo << /Foo 5 0 R >> >>"},
+              {4, Stream("", "/GS0 gs /CS0 cs 0 0 1 sc 0 0 10 10 re f /Im0 Do")},
+              {5, Stream("/Filter /Foo", "abc")},
+              {6, Stream("/Type /XObject /Subtype /Image /Width 0 /Height 1 /ColorSpace /DeviceGray "
+                         "/BitsPerComponent 8", "a")}});
   const struct {
     const char* Message;
     const char* Source;
   } cases[] = {
       {"Null Name object!", "source/tarvoni/pdf_file_parser"},
-      {"Media box not found! Assuming US Letter.", "source/tarvoni/pdf_file1"},
+      {"Media box not found! Assuming US Letter.", "source/tarvoni/pdf_file2"},
       {"A color space must be defined as name or array object!", "source/tarvoni/pdf_file1"},
       {"Invalid compression filter!", "source/tarvoni/pdf_file2"},
+      {"The width or height of an image must not be zero!", "source/tarvoni/pdf_file2"},
+      {"Missing transparency group in soft mask!", "source/tarvoni/pdf_file2"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Message);

@@ -40,6 +40,29 @@ TEST(InlineImageDict, OnlyADictionaryGivesDecodeParameters) {
   }
 }
 
+// A DCT dictionary without /ColorTransform leaves it not given (255); one
+// that names it keeps its number.
+TEST(InlineImageDict, ColourTransformOfDCTIsNotGivenUntilNamed) {
+  const struct {
+    const char* Text;
+    std::int32_t Transform;
+  } kCases[] = {
+      {"<<>>", 255},
+      {"<</Other 3>>", 255},
+      {"<</ColorTransform 0>>", 0},
+      {"<</ColorTransform 1>>", 1},
+  };
+  for (const auto& c : kCases) {
+    const std::string text = c.Text;
+    const auto* p = reinterpret_cast<const std::uint8_t*>(text.data());
+    Tarvoni::CInlineDictReader reader(p, p + text.size());
+    const auto params = Tarvoni::ReadInlineDecodeParams(reader, DOCDRV::dfDCTDecode);
+    const auto* dct = dynamic_cast<const DOCDRV::CDCTDecodeParams*>(params.get());
+    ASSERT_NE(dct, nullptr) << c.Text;
+    EXPECT_EQ(dct->ColorTransform, c.Transform) << c.Text;
+  }
+}
+
 } // namespace
 
 } // namespace inline_image_dict_test

@@ -435,6 +435,12 @@ std::string CheckInlineImagesUnderEveryFilter() {
        "Image stream uses an unknown filter!"},
       {"JBIG2 parameters", head + "/F /JBIG2Decode /DP << /JBIG2Globals 5 0 R >> ID abcdefgh EI", false,
        "Enum constant is not defined!"},
+      {"JBIG2 parameters null", head + "/F /JBIG2Decode /DP null ID abcdefgh EI", false,
+       "Enum constant is not defined!"},
+      {"Flate parameters null",
+       head + "/F /Fl /DP null ID " + Bytes("\170\234\113\114\112\116\111\115\113\317\000\000\016\000\003\045") +
+           " EI",
+       true, nullptr},
       // A decode array needs two values per component; a shorter one is
       // left out.
       {"decode", "BI /W 1 /H 1 /BPC 8 /CS /G /D [1 0] ID a EI", true, nullptr},
@@ -706,6 +712,38 @@ TEST(ContentRewriter, ColoursAreRecordedInTheTargetFamily) {
     resources->Cal = &cal;
     run.Resources = resources;
     run.Colors = &target;
+    const std::string out = run({c.Content});
+    EXPECT_EQ(run.Code, 0) << c.Content;
+    for (const char* has : c.Has) EXPECT_NE(out.find(has), std::string::npos) << c.Content << " gave\n" << out;
+    for (const char* hasNot : c.HasNot) EXPECT_EQ(out.find(hasNot), std::string::npos) << c.Content << " gave\n" << out;
+  }
+}
+
+} // namespace content_rewriter_test
+
+namespace content_rewriter_test {
+
+// A pattern is written as the content names it: one named without a
+// Pattern space before it gets no space the content did not set.
+TEST(ContentRewriter, PatternsAreWrittenWithTheSpacesTheContentSets) {
+  struct CPatternResources : interp_test::CTableResources {
+    std::int32_t Pattern(const char* name, Tarvoni::TNestedContent&) override {
+      return std::string(name) == "/P1" ? 2 : 0;  // a shading pattern
+    }
+  };
+  const struct {
+    const char* Content;
+    std::vector<const char*> Has;
+    std::vector<const char*> HasNot;
+  } kCases[] = {
+      {"/P1 scn 0 0 5 5 re f", {"/P1 scn\n"}, {" cs\n"}},
+      {"/P1 SCN 0 0 m 5 5 l S", {"/P1 SCN\n"}, {" CS\n"}},
+      {"/Pattern cs /P1 scn 0 0 5 5 re f", {"/Pattern cs\n/P1 scn\n"}, {}},
+      {"/Pattern CS /P1 SCN 0 0 m 5 5 l S", {"/Pattern CS\n/P1 SCN\n"}, {}},
+  };
+  for (const auto& c : kCases) {
+    rewriter_test::TRewrite run;
+    run.Resources = std::make_shared<CPatternResources>();
     const std::string out = run({c.Content});
     EXPECT_EQ(run.Code, 0) << c.Content;
     for (const char* has : c.Has) EXPECT_NE(out.find(has), std::string::npos) << c.Content << " gave\n" << out;

@@ -60,6 +60,10 @@ std::int32_t CPDFFontImporter::SubtypeCode(const char* name) noexcept {
 
 void CPDFFontImporter::Warn(int line, const char* message, std::int64_t objNum) { m_File.Warn(line, message, objNum); }
 
+void CPDFFontImporter::WarnOwn(int line, const char* message, std::int64_t objNum) {
+  m_File.WarnStreamImport(line, message, objNum);
+}
+
 // ------------------------------------------------------------ value readers
 
 CPDFParsedObj* CPDFFontImporter::Resolve(CPDFParsedObj* node) {
@@ -157,12 +161,12 @@ DRV_FONT::IFont* CPDFFontImporter::ImportFont(CPDFParsedObj* node) {
   }
   CPDFParsedObj* value = Resolve(node);
   if (!value || value->Type() == potNull) {
-    if (!value) Warn(__LINE__, "Error reading font object!", objNum);
+    if (!value) WarnOwn(__LINE__, "Error reading font object!", objNum);
     return nullptr;
   }
   CPDFParsedDict* dict = IsDictLike(value->Type()) ? static_cast<CPDFParsedDict*>(value) : nullptr;
   if (!dict) {
-    Warn(__LINE__, "Error reading font object!", objNum);
+    WarnOwn(__LINE__, "Error reading font object!", objNum);
     return nullptr;
   }
   const char* subtypeName = NameText(CPDFFileParser::FindKeyStr(dict->First, "/Subtype"));
@@ -217,11 +221,11 @@ void CPDFFontImporter::RepairCharRange(std::uint16_t& first, std::uint16_t& last
     } else {
       first = 255;
     }
-    Warn(__LINE__, message, objNum);
+    WarnOwn(__LINE__, message, objNum);
   }
   if (last >= 256 && last != 0xFFFF) last = 255;
   if (first != 0xFFFF && last != 0xFFFF && last < first) {
-    Warn(__LINE__, message, objNum);
+    WarnOwn(__LINE__, message, objNum);
     first = last;
   }
 }
@@ -286,7 +290,7 @@ DRV_FONT::IFont* CPDFFontImporter::ImportSimpleFont(CPDFParsedDict* dict, std::i
   }
   record.ToUnicode = toUnicode;
   if (record.BaseFont.size() <= 1) {
-    Warn(__LINE__, "Required key BaseFont is absent or contains an empty string!", objNum);
+    WarnOwn(__LINE__, "Required key BaseFont is absent or contains an empty string!", objNum);
     if (record.Descriptor && record.Descriptor->FontName.size() > 1) record.BaseFont = record.Descriptor->FontName;
   }
   const std::uint16_t readFirst = record.FirstChar, readLast = record.LastChar;
@@ -300,7 +304,7 @@ DRV_FONT::IFont* CPDFFontImporter::ImportSimpleFont(CPDFParsedDict* dict, std::i
       // are cut at code 255, as a LastChar past 255 is (a range up to the
       // number of widths would give widths to codes no text can select).
       record.LastChar = static_cast<std::uint16_t>(std::min<std::size_t>(record.Widths.size() - 1, 255));
-      Warn(__LINE__, "Missing FirstChar / LastChar in font resource!", objNum);
+      WarnOwn(__LINE__, "Missing FirstChar / LastChar in font resource!", objNum);
     }
     const std::size_t n = record.Widths.size();
     const std::size_t m = static_cast<std::size_t>(record.LastChar - record.FirstChar) + 1;
@@ -720,7 +724,7 @@ CPDFFontFile* CPDFFontImporter::ImportFontFile(CPDFParsedObj* node, std::int32_t
     }
   } else if (StartsWith(*data, "OTTO") || StartsWith(*data, "typ1")) {
     if (file->Subtype == DRV_FONT::ffsNoSubtype)
-      Warn(__LINE__, "Subtype of embedded simple font file must be OpenType!", objNum);
+      WarnOwn(__LINE__, "Subtype of embedded simple font file must be OpenType!", objNum);
     else if (file->Subtype == DRV_FONT::ffsCIDFontType0C)
       Warn(__LINE__, "Wrong font file subtype! Expected OpenType and not CIDFontType0C!", objNum);
     file->Subtype = DRV_FONT::ffsOpenType;

@@ -92,6 +92,9 @@ class CPDFFontImporter {
   void StringBytes(CPDFParsedObj* node, DOCDRV::CString& out);
   bool Number(CPDFParsedObj* node, float& value);
   void Warn(int line, const char* message, std::int64_t objNum);
+  // A repair of the font resource import itself (the font dictionary, its
+  // character range and base font), logged as that import's.
+  void WarnOwn(int line, const char* message, std::int64_t objNum);
 
   CPDFFile& m_File;
   CCMapFileList* m_CMapFiles;

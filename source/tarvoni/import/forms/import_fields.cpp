@@ -523,7 +523,7 @@ void CPDFFile::ImportFormFonts(CPDFParsedDict* resources) {
     // log tells of; a null entry or a reference to nothing names no font.
     CPDFParsedObj* value = Target(e, false);
     if (value && value->Type() != potNull && !IsDictLike(value->Type())) {
-      Warn(__LINE__, "Invalid reference to font dictionary!",
+      WarnStreamImport(__LINE__, "Invalid reference to font dictionary!",
            e->Type() == potReference ? static_cast<std::int64_t>(static_cast<CPDFParsedRef*>(e)->ObjNum) : -1);
       continue;
     }

@@ -373,7 +373,7 @@ void CPDFFile::ImportVisibilityExpression(std::vector<CPDFOCMD::TExprLevel>& con
   CPDFParsedArray* array = AsArray(Target(node, false));
   if (!array || !array->First) return;
   if (depth > kMaxExpressionDepth) {
-    Warn(__LINE__, "Too many nested visibility expressions!", -1);
+    WarnStreamImport(__LINE__, "Too many nested visibility expressions!", -1);
     return;
   }
   container.emplace_back();
@@ -430,7 +430,7 @@ void CPDFFile::ImportOCAppUsageArray(std::unique_ptr<std::vector<CPDFOCAppUsage*
     CPDFOCAppUsage* usage = ImportOCAppUsage(e);
     if (!usage) continue;
     if (usage->Categories == 0) {
-      Warn(__LINE__, "An Application Usage dictionary must contain a non-empty Category key!", -1);
+      WarnStreamImport(__LINE__, "An Application Usage dictionary must contain a non-empty Category key!", -1);
       m_Engine.Doc().OptionalContent.DeleteAppUsageEntry(usage);
       continue;
     }
@@ -476,7 +476,7 @@ void CPDFFile::ImportOCGStates(CPDFParsedObj* node, std::vector<CPDFSetOCGStateA
     if (!name || !e->Next || AsName(Target(e->Next, false))) return;
     CPDFSetOCGStateAction::TStateGroup group{1, {}};
     const std::int32_t state = NameIndex(kStates, name);
-    if (state < 0) Warn(__LINE__, "Unknown OC State in SetOCGStateAction!", -1);
+    if (state < 0) WarnStreamImport(__LINE__, "Unknown OC State in SetOCGStateAction!", -1);
     else group.State = state;
     for (e = e->Next; e && !AsName(Target(e, false)); e = e->Next) {
       if (CPDFOCGroup* g = ImportOCGroup(nullptr, 0, e)) {

@@ -350,19 +350,20 @@ IPDFColorSpace* CPDFFile::ImportCalibratedSpace(std::int32_t family, CPDFParsedO
 }
 
 IPDFColorSpace* CPDFFile::ImportICCBasedSpace(CPDFParsedObj* params, int depth) {
+  // A stream imported before is its space, whichever array names it.
+  CPDFParsedRef* ref = params && params->Type() == potReference ? static_cast<CPDFParsedRef*>(params) : nullptr;
+  if (IPDFColorSpace* known = ref ? SpaceOfProfile(GetRefObject(ref)) : nullptr) return known;
   CPDFParsedDict* stream = GetDictObject(params, false);
   if (!stream || stream->Type() != potStream) Raise(kErrColorSpace);
   CPDFParsedObj* nKey = FindKey(stream->First, "/N", 2);
   if (!nKey) Raise(ERR_INVALID_VALUE);
   const std::int32_t n = GetIntValue(nKey, true);
-  // Profiles of 1 to 4 components are what the engine converts (and what
-  // PDF allows); one of more stays as the file wrote it, whatever its
-  // alternate.
-  if (n < 1 || n > 4) Raise(kErrColorSpace);
+  if (n < 1) Raise(kErrColorSpace);
+  // The alternate is the file's, whatever its component count; without
+  // one, N names the device space.
   IPDFColorSpace* alternate = ImportColorSpace(FindKey(stream->First, "/Alternate", 10), depth + 1);
-  if (alternate && alternate->GetNumComponents() != n) alternate = nullptr;
   if (!alternate) {
-    if (n == 2) Raise(kErrColorSpace);
+    if (n != 1 && n != 3 && n != 4) Raise(kErrColorSpace);
     alternate = m_Engine.ColorSpaces().Device(n == 1 ? esDeviceGray : n == 3 ? esDeviceRGB : esDeviceCMYK);
   }
   std::vector<std::uint8_t> data;
@@ -378,14 +379,15 @@ IPDFColorSpace* CPDFFile::ImportICCBasedSpace(CPDFParsedObj* params, int depth) 
   profile->N = n;
   space->SetAlternate(alternate);
   float range[8];
-  if (GetFloatArray(FindKey(stream->First, "/Range", 6), range, 2 * n) == 2 * n)
+  if (n <= 4 && GetFloatArray(FindKey(stream->First, "/Range", 6), range, 2 * n) == 2 * n)
     std::memcpy(profile->Range, range, static_cast<std::size_t>(2 * n) * sizeof(float));
   static const char* const kOwn[] = {"/N", "/Alternate", "/Range", nullptr};
   CopyOtherKeys(stream, *profile, kOwn, depth);
   if (!data.empty() && profile->Write(data.data(), static_cast<std::uint32_t>(data.size())) < 0)
     Raise(ERR_OUT_OF_MEMORY);
   // A profile of the document that writes the same is the same space,
-  // whatever the flags.
+  // whatever the flags: each stream is read as its own profile, and an
+  // equal one already there stands for it.
   CPDFColorSpaces& list = m_Engine.ColorSpaces();
   for (std::int32_t i = 0; i < list.Count(); ++i) {
     IPDFColorSpace* other = list.At(i);
@@ -393,11 +395,39 @@ IPDFColorSpace* CPDFFile::ImportICCBasedSpace(CPDFParsedObj* params, int depth) 
     CICCProfStream* held = static_cast<CICCBasedColorSpace*>(other)->ProfileStream();
     if (!held || !SameProfile(*held, *profile)) continue;
     profile->ClearUsed();
+    if (ref) RecordTyped(ref, held);
     return other;  // the guard removes the new space
   }
   space->SetUsed();
   profile->SetUsed();
+  if (ref) {
+    KeepProfileSource(*ref, stream, *profile, depth);
+    RecordTyped(ref, profile);
+  }
   return made.Keep();
+}
+
+void CPDFFile::KeepProfileSource(CPDFParsedRef& ref, CPDFParsedDict* stream, CICCProfStream& profile, int depth) {
+  // Copied values that name the stream lead to the profile once it is
+  // recorded for the reference: the stream as read stays with it, as an
+  // imported copy would have held it, so that they can still read it.
+  profile.Source = std::make_unique<CPDFImportedObject>(CICCProfStream::kTypeCode, CPDFImportedObject::kStream);
+  ReadRawStream(TObjIdent{ref.ObjNum, ref.Gen & 0xFFFFu}, stream, profile.Source->Data());
+  for (CPDFParsedObj* e = stream->First; e; e = e->Next) {
+    if (!e->Key || KeyIs(e, "/Length") || KeyIs(e, "/DL") || KeyIs(e, "/Metadata")) continue;
+    CopyValue(e, profile.Source.get(), nullptr, e->Key, e->KeyLength(), depth + 1);
+  }
+}
+
+IPDFColorSpace* CPDFFile::SpaceOfProfile(DOCDRV::CBaseObject* recorded) {
+  if (!recorded || recorded->GetTypeCode() != CICCProfStream::kTypeCode) return nullptr;
+  CPDFColorSpaces& list = m_Engine.ColorSpaces();
+  for (std::int32_t i = 0; i < list.Count(); ++i) {
+    IPDFColorSpace* space = list.At(i);
+    if (space->Kind() == esICCBased && static_cast<CICCBasedColorSpace*>(space)->ProfileStream() == recorded)
+      return space;
+  }
+  return nullptr;
 }
 
 IPDFColorSpace* CPDFFile::ImportIndexedSpace(CPDFParsedObj* params, int depth) {
@@ -450,7 +480,7 @@ IPDFColorSpace* CPDFFile::ImportSeparationSpace(CPDFParsedObj* params, int depth
   CPDFParsedObj* nameNode = Target(params, false);
   const char* colorant = NameText(nameNode);
   if (!colorant) Raise(kErrColorSpace);
-  if (std::strlen(colorant) <= 1) Warn(__LINE__, "Missing spot colorant name!", -1);
+  if (std::strlen(colorant) <= 1) WarnStreamImport(__LINE__, "Missing spot colorant name!", -1);
   IPDFColorSpace* alternate = ImportColorSpace(Param(params, 1), depth + 1);
   if (!alternate || alternate->Kind() == esPattern || alternate->Kind() == esIndexed) Raise(kErrColorSpace);
   // The tint transform is the third element, or the first later one that

@@ -98,7 +98,7 @@ CPDFSoftMask* CPDFFile::ImportSoftMask(CPDFParsedObj* node, int depth) {
       const bool alpha = kind && std::strcmp(kind, "/Alpha") == 0;
       if (!alpha && !(kind && std::strcmp(kind, "/Luminosity") == 0)) {
         // No guess: the two kinds draw differently.
-        Warn(__LINE__, "Unknown soft mask type!", ref ? static_cast<std::int64_t>(ref->ObjNum) : -1);
+        WarnStreamImport(__LINE__, "Unknown soft mask type!", ref ? static_cast<std::int64_t>(ref->ObjNum) : -1);
         Raise(ERR_UNKNOWN_SOFT_MASK);
       }
       mask->Luminosity = !alpha;
@@ -118,7 +118,7 @@ CPDFSoftMask* CPDFFile::ImportSoftMask(CPDFParsedObj* node, int depth) {
   if (!mask->Group) {
     // A mask without its group masks nothing a reader can draw; the state
     // is kept as the file has it.
-    Warn(__LINE__, "Missing transparency group in soft mask!", ref ? static_cast<std::int64_t>(ref->ObjNum) : -1);
+    WarnStreamImport(__LINE__, "Missing transparency group in soft mask!", ref ? static_cast<std::int64_t>(ref->ObjNum) : -1);
     Raise(ERR_INVALID_VALUE);
   }
   mask->SetUsed();

@@ -106,7 +106,7 @@ CPDFImage* CPDFFile::ImportImage(CPDFParsedObj* node, int depth) {
   }
   auto* stream = static_cast<CPDFParsedDict*>(ref->Resolved);
   if (stream->Type() != potStream) {
-    Warn(__LINE__, "Invalid image reference!", ref->ObjNum);
+    WarnStreamImport(__LINE__, "Invalid image reference!", ref->ObjNum);
     return nullptr;
   }
   auto image = std::make_unique<CPDFImage>(-1, m_Engine, nullptr, nullptr);
@@ -215,9 +215,9 @@ CPDFImage* CPDFFile::ImportImage(CPDFParsedObj* node, int depth) {
     CopyValue(e, img.Source.get(), nullptr, e->Key, e->KeyLength(), depth + 1);
   }
   // Sizes the file gives wrongly are kept or repaired, never refused.
-  if (width == 0 || height == 0) Warn(__LINE__, "The width or height of an image must not be zero!", ref->ObjNum);
+  if (width == 0 || height == 0) WarnStreamImport(__LINE__, "The width or height of an image must not be zero!", ref->ObjNum);
   if (width < 0 || height < 0) {
-    Warn(__LINE__, "The width and height of an image must be positive!", ref->ObjNum);
+    WarnStreamImport(__LINE__, "The width and height of an image must be positive!", ref->ObjNum);
     if (width < 0) width = width == INT32_MIN ? INT32_MAX : -width;
     if (height < 0) height = height == INT32_MIN ? INT32_MAX : -height;
   }

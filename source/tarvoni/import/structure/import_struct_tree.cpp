@@ -219,7 +219,7 @@ void CPDFFile::ImportStructKids(TStructImport& state, CPDFParsedObj* node, CPDFS
 void CPDFFile::ImportStructElem(TStructImport& state, CPDFParsedObj* node, CPDFStructElem* parent, CPDFPage* page,
                                 CPDFTemplate* content, int depth) {
   if (depth > MAX_TREE_DEPTH) {
-    Warn(__LINE__, "The structure tree is nested too deeply, the elements below are left out!", -1);
+    WarnStreamImport(__LINE__, "The structure tree is nested too deeply, the elements below are left out!", -1);
     return;
   }
   CPDFParsedRef* ref = node->Type() == potReference ? static_cast<CPDFParsedRef*>(node) : nullptr;
@@ -251,7 +251,7 @@ void CPDFFile::ImportStructElem(TStructImport& state, CPDFParsedObj* node, CPDFS
     // the same ID keeps its other entries.
     std::string text(reinterpret_cast<const char*>(id->Data), id->Length);
     if (state.IDs.insert(text).second) element.ID = std::move(text);
-    else Warn(__LINE__, "A structure element ID is used already, the element is kept without it!", -1);
+    else WarnStreamImport(__LINE__, "A structure element ID is used already, the element is kept without it!", -1);
   }
   ImportStructFiles(FindKey(dict->First, "/AF", 3), element.AssociatedFiles);
   state.ToCopy.emplace_back(&element, dict);
@@ -275,7 +275,7 @@ void CPDFFile::ImportStructRootEntries(CPDFParsedDict& dict, CPDFStructTreeRoot&
       CopyValue(e, &root, nullptr, e->Key, e->KeyLength(), 1);
     } catch (const DOCDRV::CDrvException& ex) {
       if (IsFatalError(ex.Code())) throw;
-      Warn(__LINE__, "An entry of the structure tree root cannot be read, it is left out!", -1);
+      WarnStreamImport(__LINE__, "An entry of the structure tree root cannot be read, it is left out!", -1);
     }
   }
   CPDFMarkInfo& info = root.MarkInfo;
@@ -386,13 +386,13 @@ void CPDFFile::ImportStructTree() {
           CopyStructElemEntry(e, element, names);
         } catch (const DOCDRV::CDrvException& ex) {
           if (IsFatalError(ex.Code())) throw;
-          Warn(__LINE__, "An entry of a structure element cannot be read, it is left out!", -1);
+          WarnStreamImport(__LINE__, "An entry of a structure element cannot be read, it is left out!", -1);
         }
       }
     }
     ImportStructRootEntries(*dict, root, fresh, names);
     if (state.Skipped > 0)
-      Warn(__LINE__, "Marked content or objects of the structure tree lead to nothing imported or are listed twice, "
+      WarnStreamImport(__LINE__, "Marked content or objects of the structure tree lead to nothing imported or are listed twice, "
                      "they are left out!", -1);
 
     // The parent tree: the file's keys after the document's, where free.

@@ -231,30 +231,93 @@ TEST_F(ImportColorSpaces, SeparationsOfOneColorantAreOneSpaceUnderDuplicateCheck
   }
 }
 
-TEST_F(ImportColorSpaces, EqualProfilesOfTwoFilesAreOneSpace) {
+// Equal profiles of two files are one space, whatever the flags.
+TEST_F(ImportColorSpaces, EqualProfilesOfTwoFilesAreOneSpaceWhateverTheFlags) {
   const std::string profile = SRGBProfile();
   const std::string first = Source("profile_a.pdf", ColourPage(profile));
   const std::string second = Source("profile_b.pdf", ColourPage(profile));
-  const std::string output = Create("profiles_out.pdf");
-  for (const std::string& source : {first, second}) {
-    ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
-    EXPECT_GT(ImportPDFFile(pdf, pdf->GetPageCount() + 1, 1.0, 1.0), 0);
-    CloseImportFile(pdf);
+  for (const bool duplicateCheck : {false, true}) {
+    SCOPED_TRACE(duplicateCheck);
+    SetImportFlags2(pdf, duplicateCheck ? 0x10 /* if2DuplicateCheck */ : 0);
+    const std::string output = Create(duplicateCheck ? "profiles_checked_out.pdf" : "profiles_out.pdf");
+    for (const std::string& source : {first, second}) {
+      ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+      EXPECT_GT(ImportPDFFile(pdf, pdf->GetPageCount() + 1, 1.0, 1.0), 0);
+      CloseImportFile(pdf);
+    }
+    const std::size_t expected = 1;
+    EXPECT_EQ(CountKind(pdf, esICCBased), static_cast<std::int32_t>(expected));
+    Close(output);
+    const std::string qdf =
+        engineobj_test::RunTool("qpdf --qdf --object-streams=disable '" + output + "' - 2>/dev/null");
+    std::size_t profiles = 0;
+    for (std::size_t at = qdf.find("/ICCBased"); at != std::string::npos; at = qdf.find("/ICCBased", at + 1))
+      ++profiles;
+    EXPECT_EQ(profiles, expected);
+    TearDown();
+    SetUp();
   }
-  EXPECT_EQ(CountKind(pdf, esICCBased), 1);
-  // Without duplicate checking the other spaces of the second file are its own.
-  EXPECT_EQ(CountKind(pdf, esSeparation), 2);
-  Close(output);
-  const std::string qdf = engineobj_test::RunTool("qpdf --qdf --object-streams=disable '" + output + "' - 2>/dev/null");
-  std::size_t profiles = 0;
-  for (std::size_t at = qdf.find("/ICCBased"); at != std::string::npos; at = qdf.find("/ICCBased", at + 1)) ++profiles;
-  EXPECT_EQ(profiles, 1u);
 }
 
-// Profile streams of equal data are one space only when their dictionaries
-// are equal too: a stream with a /Range or a key of its own keeps it, and
+// A profile stream is one space however many arrays name it; another
+// stream that writes the same (its alternate DeviceRGB by default) is that
+// space too, one that writes otherwise is another. The stream's alternate is
+// kept whatever its component count, and a profile of five components
+// with an alternate comes in too.
+TEST_F(ImportColorSpaces, EachProfileStreamIsOneSpaceWithItsAlternate) {
+  const std::string profile = SRGBProfile();
+  const std::string source = Source(
+      "profile_streams.pdf",
+      MakePdf({
+          {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+          {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+          {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 50] /Contents 4 0 R /Resources << /ColorSpace << "
+              "/CS0 [/ICCBased 5 0 R] /CS1 [/ICCBased 5 0 R] /CS2 [/ICCBased 6 0 R] /CS3 [/ICCBased 7 0 R] "
+              "/CS4 [/ICCBased 8 0 R] >> >> >>"},
+          {4, Stream("", "/CS0 cs 0.2 0.5 0.9 sc 10 10 30 30 re f /CS1 cs 0.9 0.5 0.2 sc 50 10 30 30 re f "
+                         "/CS2 cs 0.4 0.4 0.4 sc 90 10 30 30 re f /CS3 cs 0 0 0 1 sc 130 10 30 30 re f "
+                         "/CS4 cs 0 0 0 0 1 sc 170 10 20 20 re f")},
+          {5, Stream("/N 3 /Alternate /DeviceRGB", profile)},
+          {6, Stream("/N 3", profile)},
+          {7, Stream("/N 4 /Alternate /DeviceRGB", profile)},
+          {8, Stream("/N 5 /Alternate /DeviceCMYK", profile)},
+      }));
+  ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+  const std::string output = Create("profile_streams_out.pdf");
+  EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 1);
+  std::vector<std::string> spaces;
+  for (std::int32_t i = 0; i < pdf->GetColorSpaceCount(); ++i) {
+    TPDFColorSpaceObj record{};
+    if (pdf->GetColorSpaceObj(i, &record) == 0 && record.Type == esICCBased)
+      spaces.push_back(std::to_string(record.NumInComponents) + "/" + std::to_string(record.AlternateType));
+  }
+  const std::string rgb = std::to_string(esDeviceRGB), cmyk = std::to_string(esDeviceCMYK);
+  EXPECT_EQ(spaces, (std::vector<std::string>{"3/" + rgb, "4/" + rgb, "5/" + cmyk}));
+  // Colours of a space whose alternate takes other components convert
+  // without reading past them.
+  EXPECT_EQ(RenderPageToImage(pdf, 1, Path("profile_streams.png").c_str(), 36, 0, 0, 0, 2, 0, 2), 1);
+  Close(output);
+  CloseImportFile(pdf);
+  const char* script =
+      "import pikepdf,sys\n"
+      "p=pikepdf.open(sys.argv[1])\n"
+      "cs=p.pages[0].Resources.ColorSpace\n"
+      "for k in sorted(cs.keys()):\n"
+      "  s=cs[k][1]\n"
+      "  print(k,s.objgen==cs.CS0[1].objgen,int(s.N),s.get('/Alternate'))\n";
+  EXPECT_EQ(import_fixture::PikepdfFacts(script, output),
+            "/CS0 True 3 None\n"
+            "/CS1 True 3 None\n"
+            "/CS2 True 3 None\n"
+            "/CS3 False 4 /DeviceRGB\n"
+            "/CS4 False 5 /DeviceCMYK\n");
+}
+
+// Under duplicate checking, profile streams of equal data are one space
+// only when their dictionaries are equal too: a stream with a /Range or a key of its own keeps it, and
 // one without takes none over.
 TEST_F(ImportColorSpaces, EqualProfilesWithOtherDictionariesStayApart) {
+  SetImportFlags2(pdf, 0x10);  // if2DuplicateCheck
   const std::string profile = SRGBProfile();
   const std::string source = Source(
       "profile_dicts.pdf",
@@ -288,6 +351,37 @@ TEST_F(ImportColorSpaces, EqualProfilesWithOtherDictionariesStayApart) {
             "/CS1 False [0.0, 1.0, 0.0, 0.5, 0.0, 1.0] /Key\n"
             "/CS2 True [] None\n"
             "/CS3 False [0.0, 1.0, 0.0, 0.5, 0.0, 1.0] None\n");
+}
+
+// A separation whose colorant name is the slash alone comes in, with one
+// warning of the resource import (no object, no offset).
+TEST_F(ImportColorSpaces, AMissingColorantNameIsLoggedByTheResourceImport) {
+  const std::string source =
+      Source("no_colorant.pdf",
+             MakePdf({
+                 {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                 {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+                 {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R "
+                     "/Resources << /ColorSpace << /A [/Separation / /DeviceCMYK 5 0 R] >> >> >>"},
+                 {4, Stream("", "/A cs 1 scn 10 10 40 40 re f")},
+                 {5, "<< /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [0 1 0 0] /N 1 >>"},
+             }));
+  ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+  const std::string output = Create("no_colorant_out.pdf");
+  EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 1);
+  EXPECT_EQ(CountKind(pdf, esSeparation), 1);
+  std::vector<std::string> entries;
+  for (std::int32_t i = 0; i < GetErrLogMessageCount(pdf); ++i) {
+    TErrLogRecord record{};
+    record.StructSize = sizeof(record);
+    if (GetErrLogMessage(pdf, i, &record) && record.Message &&
+        std::string(record.Message) == "Missing spot colorant name!")
+      entries.push_back(std::string(record.Message) + "|" + std::to_string(record.ObjNum) + "|" +
+                        std::to_string(record.Offset) + "|" + (record.SrcFile ? record.SrcFile : ""));
+  }
+  EXPECT_EQ(entries, std::vector<std::string>{"Missing spot colorant name!|-1|-1|source/tarvoni/pdf_file2"});
+  Close(output);
+  CloseImportFile(pdf);
 }
 
 // A calibrated space with a key of its own is no other space's: each of

@@ -623,18 +623,19 @@ TEST_F(ImportShadings, WhatTheEngineCannotReadStaysAsTheFileHasIt) {
     EXPECT_NE(qdf.find(key), std::string::npos) << key;
 }
 
-TEST_F(ImportShadings, OutputIntentProfilesAreEngineProfilesSharedWithEqualSpaces) {
+// An intent whose profile stream a page's colour space names too shares
+// that space's profile.
+TEST_F(ImportShadings, OutputIntentProfilesAreEngineProfilesSharedWithTheirSpaces) {
   const std::string profile = SRGBProfile();
   const std::string page = MakePdf({
       {1, "<< /Type /Catalog /Pages 2 0 R /OutputIntents [<< /Type /OutputIntent /S /GTS_PDFA1 "
-          "/OutputConditionIdentifier (sRGB) /Info (sRGB IEC61966-2.1) /DestOutputProfile 6 0 R >>] >>"},
+          "/OutputConditionIdentifier (sRGB) /Info (sRGB IEC61966-2.1) /DestOutputProfile 5 0 R >>] >>"},
       {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
       {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R "
           "/Resources << /ColorSpace << /CS0 [/ICCBased 5 0 R] >> >> >>"},
       {4, Stream("", "/CS0 cs 0.2 0.6 0.9 scn 10 10 80 80 re f")},
-      // The same profile twice: once for the page, once for the intent.
+      // One profile stream for the page and the intent.
       {5, Stream("/N 3 /Alternate /DeviceRGB", profile)},
-      {6, Stream("/N 3", profile)},
   });
   const std::string source = Source("intent.pdf", page);
   ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
@@ -645,7 +646,7 @@ TEST_F(ImportShadings, OutputIntentProfilesAreEngineProfilesSharedWithEqualSpace
   const DOCDRV::CBaseObject* held = Doc().OutputIntents[0]->DestProfile();
   ASSERT_NE(held, nullptr);
   EXPECT_EQ(held->GetType(), CICCProfStream::kTypeCode);
-  EXPECT_EQ(CountKind(pdf, esICCBased), 1) << "one space for the equal profiles";
+  EXPECT_EQ(CountKind(pdf, esICCBased), 1) << "one space for the profile stream";
   for (std::int32_t i = 0; i < static_cast<CPDF*>(pdf)->ColorSpaces().Count(); ++i) {
     IPDFColorSpace* space = static_cast<CPDF*>(pdf)->ColorSpaces().At(i);
     if (space->Kind() == esICCBased) {

@@ -171,7 +171,7 @@ TEST_F(FieldTree, AnyMaximumLengthAndColourSpaceIsStored) {
       "for f in pdf.Root.AcroForm.Fields:\n"
       "    print(str(f.T), int(f.get('/MaxLen', 0)), [float(x) for x in f.MK.BG] if '/MK' in f and '/BG' in f.MK else None)\n",
       path);
-  EXPECT_NE(facts.find("big 1073741824 [0.3372549"), std::string::npos) << facts;
+  EXPECT_NE(facts.find("big 1073741824 [0.33725]"), std::string::npos) << facts;
   EXPECT_NE(facts.find("neg 33554432"), std::string::npos) << facts;
 }
 

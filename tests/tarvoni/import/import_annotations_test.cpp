@@ -366,7 +366,7 @@ TEST_F(ImportAnnotations, BorderStylesOfOtherNamesAnd3DReferencesAreWrittenWhole
       "a={str(x.NM): x for x in p.pages[0].Annots}\n"
       "print(str(a['odd'].BS.S), float(a['odd'].BS.W))\n"
       "m=a['model']\n"
-      "print(str(m['/3DD'].Type), str(m['/3DD'].Note), m['/3DD']['/3DD'].is_stream, '/AP' in m)\n";
+      "print(str(m['/3DD'].Type), str(m['/3DD'].Note), isinstance(m['/3DD']['/3DD'], pikepdf.Stream), '/AP' in m)\n";
   EXPECT_EQ(import_fixture::PikepdfFacts(script, output), "/Foo 3.0\n/3DRef kept True False\n");
 }
 

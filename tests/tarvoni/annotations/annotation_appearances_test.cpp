@@ -506,8 +506,12 @@ TEST_F(Appearances, OpacityIsSetForWhatTheKindPaints) {
     const std::string v = std::string(value).substr(1);  // written without the leading 0
     const bool fill = objects.find("\"/ca\":" + v) != std::string::npos ||
                       objects.find("\"/ca\":0" + v) != std::string::npos;
-    const bool strokeAlpha = objects.find("\"/CA\":" + v + ",\"/Type\"") != std::string::npos ||
-                             objects.find("\"/CA\":0" + v + ",\"/Type\"") != std::string::npos;
+    // The stroke alpha is followed by the text knockout (where the kind
+    // sets it) or the type.
+    bool strokeAlpha = false;
+    for (const char* next : {",\"/Type\"", ",\"/TK\""})
+      strokeAlpha = strokeAlpha || objects.find("\"/CA\":" + v + next) != std::string::npos ||
+                    objects.find("\"/CA\":0" + v + next) != std::string::npos;
     EXPECT_EQ(fill, c.fill) << c.name;
     EXPECT_EQ(strokeAlpha, c.stroke) << c.name;
   }

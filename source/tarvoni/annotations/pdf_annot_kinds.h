@@ -115,6 +115,11 @@ class CPDFLineAnnot final : public CPDFInteriorAnnot {
  protected:
   const char* SubtypeKeys() const override { return "/Subtype/Line"; }
   void WriteOwnKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) override;
+
+ private:
+  // The line's paths and endings; drawn for the bounding box, circle
+  // endings are the squares around them.
+  void DrawLine(DOCDRV::CStream& out, bool forBounds) const;
 };
 
 // Square and circle.
@@ -155,6 +160,11 @@ class CPDFPolygonAnnot final : public CPDFInteriorAnnot {
  protected:
   const char* SubtypeKeys() const override { return Type == atPolygon ? "/Subtype/Polygon" : "/Subtype/PolyLine"; }
   void WriteOwnKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) override;
+
+ private:
+  // The outline and a polyline's endings; drawn for the bounding box,
+  // circle endings are the squares around them.
+  void DrawOutline(DOCDRV::CStream& out, bool forBounds) const;
 };
 
 class CPDFInkAnnot final : public CPDFMarkupAnnot {

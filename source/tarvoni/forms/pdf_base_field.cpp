@@ -274,6 +274,11 @@ void WriteFieldBorder(DOCDRV::CStream& out, const CPDFBorder& border) {
       if (border.Dash.empty()) PutF(out, "/S/D/D[%f]", 3.0 * static_cast<double>(border.Width));
       else WriteFloatArrayKey(out, "/S/D/D", border.Dash);
       break;
+    case bsUserDefined:
+      // A style the engine has no name for is written by the name it came with.
+      Put(out, "/S");
+      PutName(out, border.StyleName.data(), static_cast<std::uint32_t>(border.StyleName.size()));
+      break;
     default: break;
   }
   Put(out, ">>");

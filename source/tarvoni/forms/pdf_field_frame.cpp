@@ -137,7 +137,7 @@ std::string FieldFrameOperators(const TFieldFrame& f) {
       } else {
         ops.Rect(hw, hw, W - bw, H - bw, "s");
       }
-      if (f.CombCells > 1) {
+      if (f.CombCells > 1 && f.CombCells <= kMaxCombSeparatorCells) {
         for (std::int32_t i = 1; i < f.CombCells; ++i) {
           const double x = W * i / f.CombCells;
           ops.N(x).N(hw).Op("m").N(x).N(H - hw).Op("l");

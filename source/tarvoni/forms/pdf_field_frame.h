@@ -11,6 +11,11 @@
 
 namespace Tarvoni {
 
+// The most cells a comb field draws separators between. A maximum length
+// of any size is stored (a file may give 2^31 - 1), but a line per cell
+// beyond this count would make the appearance grow without bound.
+constexpr std::int32_t kMaxCombSeparatorCells = 1 << 16;
+
 struct TFieldFrame {
   std::int32_t Style = bsSolid;  // border style; above bsDashed (and 5) no frame
   double Width = 0, Height = 0;

@@ -44,10 +44,6 @@ enum TButtonState : std::int32_t { bsUp = 0, bsDown = 1, bsRollOver = 2 };
 // Colour types of the per-field colour operations.
 enum TFieldColor : std::int32_t { fcBackColor = 0, fcBorderColor = 1, fcTextColor = 2 };
 
-// The longest /MaxLen the engine accepts: far beyond any text a viewer
-// lays out, small enough that no size computed from it overflows.
-constexpr std::int32_t kMaxFieldLength = 1 << 24;
-
 // Parents above a field that the walks up the tree follow at most: a tree
 // deeper than this is taken as broken.
 constexpr std::int32_t kMaxFieldDepth = 64;

@@ -506,8 +506,12 @@ TEST_F(Appearances, OpacityIsSetForWhatTheKindPaints) {
     const std::string v = std::string(value).substr(1);  // written without the leading 0
     const bool fill = objects.find("\"/ca\":" + v) != std::string::npos ||
                       objects.find("\"/ca\":0" + v) != std::string::npos;
-    const bool strokeAlpha = objects.find("\"/CA\":" + v + ",\"/Type\"") != std::string::npos ||
-                             objects.find("\"/CA\":0" + v + ",\"/Type\"") != std::string::npos;
+    // The stroke alpha is followed by the text knockout (where the kind
+    // sets it) or the type.
+    bool strokeAlpha = false;
+    for (const char* next : {",\"/Type\"", ",\"/TK\""})
+      strokeAlpha = strokeAlpha || objects.find("\"/CA\":" + v + next) != std::string::npos ||
+                    objects.find("\"/CA\":0" + v + next) != std::string::npos;
     EXPECT_EQ(fill, c.fill) << c.name;
     EXPECT_EQ(strokeAlpha, c.stroke) << c.name;
   }
@@ -1009,6 +1013,36 @@ TEST_F(Appearances, LineOfWidthZeroIsAHairline) {
     ASSERT_GT(raster.width, 0) << tool;
     EXPECT_GE(InkedColumns(raster, 90, 215, 696, 704).second, 200) << tool << ": no end circle";
   }
+}
+
+// A circle ending counts in the rectangle as the square around it (side
+// 6, stroked with miter joins), turned with the line: on a line at 45
+// degrees its corners reach 3.5 * sqrt(2) from the end points, on a level
+// line the square's sides 3.5. Polylines take their endings the same way.
+TEST_F(Appearances, CircleEndingsCountAsTheSquaresAroundThem) {
+  Begin("linecirclebox.pdf");
+  ASSERT_GE(pdf.LineAnnotA(100, 100, 200, 200, 1, Tarvoni::leCircle, Tarvoni::leCircle, Tarvoni::kAnnotNoColor,
+                           Rgb(0, 0, 0), 0, nullptr, nullptr, nullptr),
+            0);
+  ASSERT_GE(pdf.LineAnnotA(100, 400, 200, 400, 1, Tarvoni::leCircle, Tarvoni::leCircle, Tarvoni::kAnnotNoColor,
+                           Rgb(0, 0, 0), 0, nullptr, nullptr, nullptr),
+            0);
+  const TFltPoint pl[] = {{300, 100}, {350, 150}, {400, 200}};
+  ASSERT_GE(pdf.PolygonOrPolyLineAnnotA(true, pl, 3, 1, Tarvoni::leCircle, Tarvoni::leCircle, Tarvoni::kAnnotNoColor,
+                                        Rgb(0, 0, 0), 0, nullptr, nullptr, nullptr),
+            0);
+  Close();
+  const std::vector<TExtents> annots = Extents(path);
+  ASSERT_EQ(annots.size(), 3u);
+  const double d = 3.5 * std::sqrt(2.0);
+  const double want[3][4] = {{100 - d, 100 - d, 200 + d, 200 + d},
+                             {96.5, 396.5, 203.5, 403.5},
+                             {300 - d, 100 - d, 400 + d, 200 + d}};
+  for (std::size_t i = 0; i < 3; ++i)
+    for (std::size_t k = 0; k < 4; ++k) {
+      EXPECT_NEAR(annots[i].Rect[k], want[i][k], 0.002) << i << " " << k;
+      EXPECT_NEAR(annots[i].BBox[k], want[i][k], 0.002) << i << " " << k;
+    }
 }
 
 // A caption of several lines on top of its line stands wholly above it,

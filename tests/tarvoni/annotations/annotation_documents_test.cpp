@@ -479,6 +479,22 @@ TEST_F(Annotations, SettersTakeValuesBeyondTheirNamedOnes) {
   Close();
 }
 
+// A border style beyond the named ones keeps the border's width in the
+// file (without /W a reader draws it 1 wide).
+TEST_F(Annotations, BorderStylesBeyondTheNamedOnesKeepTheirWidth) {
+  Begin("annot_style_width.pdf");
+  const std::int32_t user = pdf.CircleOrSquareAnnotA(false, 100, 500, 80, 60, 3, 0, 0, 0, nullptr, nullptr, nullptr);
+  const std::int32_t odd = pdf.CircleOrSquareAnnotA(false, 300, 500, 80, 60, 3, 0, 0, 0, nullptr, nullptr, nullptr);
+  ASSERT_GE(user, 0);
+  ASSERT_GE(odd, 0);
+  ASSERT_EQ(pdf.SetAnnotBorderStyle(user, Tarvoni::bsUserDefined), 0) << pdf.GetErrorMessage();
+  ASSERT_EQ(pdf.SetAnnotBorderStyle(odd, 9), 0) << pdf.GetErrorMessage();
+  Close();
+  const std::string objects = CompactObjects(path);
+  EXPECT_EQ(Count(objects, "\"/BS\":{"), 2u) << objects;
+  EXPECT_EQ(Count(objects, "\"/W\":3"), 2u) << objects;
+}
+
 // The kinds of the annotations in the outside corpus are kinds this engine
 // writes, apart from the multimedia and redaction kinds that are built
 // elsewhere.

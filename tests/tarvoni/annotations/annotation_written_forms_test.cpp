@@ -264,6 +264,49 @@ TEST_F(WrittenForms, TranslucentSquaresKnockOutText) {
   EXPECT_NE(square.find(" b"), std::string::npos) << square;
 }
 
+// A translucent line, polygon or polyline knocks out as squares do; a
+// line's caption is written first and its strokes over it.
+TEST_F(WrittenForms, TranslucentLinesKnockOutAndTheirCaptionComesFirst) {
+  const std::int32_t line = pdf.LineAnnotA(100, 100, 200, 100, 1, Tarvoni::leNone, Tarvoni::leClosedArrow,
+                                           Tarvoni::kAnnotNoColor, 0xFF, 0, nullptr, nullptr, "Cap");
+  ASSERT_GE(line, 0) << pdf.GetErrorMessage();
+  Tarvoni::TLineAnnotParms parms{};
+  parms.StructSize = sizeof(parms);
+  parms.Caption = 1;
+  parms.CaptionPos = 1;
+  ASSERT_EQ(pdf.SetLineAnnotParms(line, -1, 0, &parms), 0) << pdf.GetErrorMessage();
+  ASSERT_EQ(pdf.SetAnnotOpacity(line, 0.5), 0) << pdf.GetErrorMessage();
+  const Tarvoni::TFltPoint points[] = {{300, 100}, {400, 100}, {350, 180}};
+  for (const bool polyLine : {false, true}) {
+    const std::int32_t h = pdf.PolygonOrPolyLineAnnotA(polyLine, points, 3, 1, 0, 0, Tarvoni::kAnnotNoColor, 0xFF, 0,
+                                                       nullptr, nullptr, nullptr);
+    ASSERT_GE(h, 0) << pdf.GetErrorMessage();
+    ASSERT_EQ(pdf.SetAnnotOpacity(h, 0.5), 0) << pdf.GetErrorMessage();
+  }
+  Close();
+  // Pop-ups stand between the annotations in the page's list.
+  const std::string kinds = RunTool("/usr/bin/python3 -c \"import pikepdf, sys\n"
+                                    "pdf = pikepdf.open(sys.argv[1])\n"
+                                    "print(' '.join(str(a.Subtype) for a in pdf.pages[0].Annots))\" '" + path + "'");
+  std::istringstream words(kinds);
+  std::vector<int> shapes;
+  int index = 0;
+  for (std::string kind; words >> kind; ++index)
+    if (kind != "/Popup") shapes.push_back(index);
+  ASSERT_EQ(shapes.size(), 3u) << kinds;
+  for (const int i : shapes) {
+    const std::string look = Appearance(i);
+    EXPECT_NE(look.find("('/CA', '0.5')"), std::string::npos) << i << look;
+    EXPECT_NE(look.find("('/TK', 'True')"), std::string::npos) << i << look;
+  }
+  const std::string look = Appearance(shapes[0]);
+  const std::size_t text = look.find(" BT "), path = look.find(" m ");
+  ASSERT_NE(text, std::string::npos) << look;
+  ASSERT_NE(path, std::string::npos) << look;
+  EXPECT_LT(text, path) << look;
+  EXPECT_NE(look.find("(Cap)"), std::string::npos) << look;
+}
+
 // Free text and polygons draw their clouds as squares do: a free text
 // without background along its frame as separate stroked arcs, a polygon
 // with an interior colour as one path, filled and stroked, its arcs

@@ -265,12 +265,12 @@ TEST_F(Navigation, EveryActionKindIsWrittenAndAttached) {
   EXPECT_EQ(pdf.AddActionToObj(Tarvoni::otCatalogObj, Tarvoni::oeOnClose, 10, 0), Tarvoni::NavErr::kEventUndefined);
   ASSERT_EQ(pdf.AddActionToObj(Tarvoni::otPageObj, Tarvoni::oeOnOpen, 5, 1), 0);
   ASSERT_EQ(pdf.AddActionToObj(Tarvoni::otPageObj, Tarvoni::oeOnClose, 11, 2), 0);
-  // A page takes only its open and close events: another event is an
-  // event the page does not take; a page that does not exist stays a bad
-  // handle whatever the event.
-  EXPECT_EQ(pdf.AddActionToObj(Tarvoni::otPageObj, Tarvoni::oeOnMouseUp, 5, 1), Tarvoni::NavErr::kEventUndefined);
-  EXPECT_NE(std::string(pdf.GetErrorMessage()).find("Event is not defined for the selected object type!"),
-            std::string::npos);
+  // A page takes only its open and close events: another event, like a
+  // page that does not exist, names no page object that takes it.
+  for (const std::int32_t event : {Tarvoni::oeOnMouseUp, Tarvoni::oeOnMouseEnter, Tarvoni::oeOnBeforeSaving}) {
+    EXPECT_EQ(pdf.AddActionToObj(Tarvoni::otPageObj, event, 5, 1), Tarvoni::NavErr::kInvalidObjectHandle) << event;
+    EXPECT_NE(std::string(pdf.GetErrorMessage()).find("Invalid object handle!"), std::string::npos);
+  }
   EXPECT_EQ(pdf.AddActionToObj(Tarvoni::otPageObj, Tarvoni::oeOnMouseUp, 5, 9), Tarvoni::NavErr::kInvalidObjectHandle);
   // The other actions hang off a chain of the page-close action.
   for (std::int32_t act : {1, 2, 3, 4, 12})

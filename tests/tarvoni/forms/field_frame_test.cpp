@@ -60,6 +60,20 @@ TEST(FieldFrame, CombFieldsGetOneSeparatorLessThanCells) {
   EXPECT_EQ(Count(ops, "\nS\n"), 1u) << ops;
 }
 
+// A field may hold any maximum length (a file may give 2^31 - 1): past
+// 65536 cells a comb draws no separators rather than one line per cell.
+TEST(FieldFrame, CombsOfVeryManyCellsDrawNoSeparators) {
+  T::TFieldFrame f = Frame(T::bsSolid, 1, false, true);
+  f.CombCells = 1 << 16;
+  EXPECT_EQ(Count(T::FieldFrameOperators(f), " m\n"), (1u << 16) - 1);
+  for (const std::int32_t cells : {(1 << 16) + 1, 1 << 20}) {
+    f.CombCells = cells;
+    const std::string ops = T::FieldFrameOperators(f);
+    EXPECT_EQ(Count(ops, " m\n"), 0u) << cells;
+    EXPECT_NE(ops.find("0.5 0.5 99 19 re\ns\n"), std::string::npos) << ops;
+  }
+}
+
 TEST(FieldFrame, DashedBorderSetsThreeTimesTheWidth) {
   const std::string ops = T::FieldFrameOperators(Frame(T::bsDashed, 1, false, true));
   EXPECT_EQ(ops.find("[3 3] 0 d\n"), ops.find("1 w\n") + 4) << ops;

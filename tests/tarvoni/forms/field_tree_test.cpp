@@ -113,15 +113,12 @@ TEST_F(FieldTree, BadArgumentsGiveClearErrorsAndLeaveTheFormAsItWas) {
       {"empty name", pdf.CreateTextField("", -1, false, 0, 50, 600, 100, 20), Err::kEmptyName},
       {"period", pdf.CreateTextField("a.b", -1, false, 0, 50, 600, 100, 20), Err::kPeriodInName},
       {"too small", pdf.CreateTextField("s", -1, false, 0, 50, 600, 3.99, 20), Err::kTooSmall},
-      {"absurd MaxLen", pdf.CreateTextField("m", -1, false, 1 << 30, 50, 600, 100, 20), Err::kInvalidValue},
-      {"negative MaxLen", pdf.CreateTextField("m", -1, false, -5, 50, 600, 100, 20), Err::kInvalidValue},
       {"no parent", pdf.CreateTextField("p", 99, false, 0, 50, 600, 100, 20), Err::kNoParent},
       {"kind clash", pdf.CreateCheckBox("t", "On", false, -1, 50, 600, 20, 20), Err::kKindMismatch},
       {"kind clash under parent", pdf.CreateCheckBox("x", "On", false, text, 50, 600, 20, 20), Err::kKindMismatch},
       {"empty export value", pdf.CreateCheckBox("c", "", false, -1, 50, 600, 20, 20), Err::kEmptyExpValue},
       {"small radio", pdf.CreateRadioButton("r", "a", false, -1, 50, 600, 4.5, 20), Err::kTooSmall},
       {"no barcode record", pdf.CreateBarcodeField("b", -1, 50, 600, 100, 40, nullptr), Err::kNullPointer},
-      {"SetMaxFieldLen absurd", pdf.SetMaxFieldLen(text, 1 << 30), Err::kInvalidValue},
       {"invalid handle", pdf.GetFieldType(-1), Err::kInvalidHandle},
       {"handle past the end", pdf.GetFieldType(pdf.GetFieldCount()), Err::kInvalidHandle},
       {"orientation", pdf.SetFieldOrientation(text, 45), Err::kInvalidValue},
@@ -138,6 +135,44 @@ TEST_F(FieldTree, BadArgumentsGiveClearErrorsAndLeaveTheFormAsItWas) {
   EXPECT_EQ(pdf.EndPageEx("EndPage", true), 0);
   EXPECT_EQ(pdf.CreateTextField("late", -1, false, 0, 50, 600, 100, 20), Err::kNoOpenPage);
   Close();
+}
+
+// A maximum length of any size is stored (a negative one as 0), by the
+// creator and by SetMaxFieldLen; SetFieldColor takes any colour space (one
+// other than RGB or CMYK is gray) and checks only the colour type.
+TEST_F(FieldTree, AnyMaximumLengthAndColourSpaceIsStored) {
+  const std::int32_t big = pdf.CreateTextField("big", -1, false, 1 << 30, 50, 700, 100, 20);
+  const std::int32_t negative = pdf.CreateTextField("neg", -1, false, -5, 50, 650, 100, 20);
+  ASSERT_GE(big, 0) << pdf.GetErrorMessage();
+  ASSERT_GE(negative, 0) << pdf.GetErrorMessage();
+  EXPECT_EQ(pdf.GetMaxFieldLen(big), 1 << 30);
+  EXPECT_EQ(pdf.GetMaxFieldLen(negative), 0);
+  EXPECT_EQ(pdf.SetMaxFieldLen(negative, 1 << 25), 0);
+  EXPECT_EQ(pdf.GetMaxFieldLen(negative), 1 << 25);
+  struct TCase {
+    std::int32_t space;
+    std::int32_t want;
+  } spaces[] = {{0, 0}, {3, 0}, {9, 0}, {-1, 0}};
+  for (const TCase& c : spaces) {
+    EXPECT_EQ(pdf.SetFieldColor(big, T::fcBackColor, c.space, 0x123456u), c.want) << c.space;
+    std::int32_t space = -7;
+    std::uint32_t value = 0;
+    ASSERT_EQ(pdf.GetFieldColor(big, T::fcBackColor, &space, &value), 0) << c.space;
+    EXPECT_EQ(space, c.space);
+    EXPECT_EQ(value, 0x123456u);
+  }
+  EXPECT_EQ(pdf.SetFieldColor(big, 9, 3, 0x123456u), Err::kEnumUndefined);
+  EXPECT_EQ(pdf.SetFieldColor(big, T::fcTextColor, 3, 0x80u), 0);
+  Close();
+  // The colour of space 3 is written as gray; the lengths as given.
+  const std::string facts = PythonFacts(
+      "import sys, pikepdf\n"
+      "pdf = pikepdf.open(sys.argv[1])\n"
+      "for f in pdf.Root.AcroForm.Fields:\n"
+      "    print(str(f.T), int(f.get('/MaxLen', 0)), [float(x) for x in f.MK.BG] if '/MK' in f and '/BG' in f.MK else None)\n",
+      path);
+  EXPECT_NE(facts.find("big 1073741824 [0.33725]"), std::string::npos) << facts;
+  EXPECT_NE(facts.find("neg 33554432"), std::string::npos) << facts;
 }
 
 // A radio group is never the kid of another radio group or of a check box:

@@ -24,7 +24,7 @@ STORAGE_KEYS = {"/Length", "/Filter", "/DecodeParms", "/DL"}
 UP_KEYS = {"/Parent", "/P", "/Popup", "/IRT"}
 MAX_DEPTH = 24
 # Keys whose value is the default a reader assumes when the key is absent.
-DEFAULTS = {"/FormType": 1}
+DEFAULTS = {"/FormType": 1, "/HOffset": 18, "/VOffset": 18}
 # Annotation colours are kept in 8 bits per component.
 COLOUR_KEYS = {"/BG", "/BC", "/C", "/IC"}  # by the last key of the path
 

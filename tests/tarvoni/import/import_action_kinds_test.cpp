@@ -293,8 +293,8 @@ TEST_F(ImportActionKinds, WholeFilesAndTheRepairState) {
 }
 
 // Actions reach annotations through AddActionToObj as links: a link takes
-// its click (a destination it had becomes the first action), other kinds
-// take none.
+// its click (the first action runs in place of a destination it had; no
+// action is made for the destination), other kinds take none.
 TEST_F(ImportActionKinds, AnnotationsTakeActions) {
   const std::string output = Create("annot_actions.pdf");
   ASSERT_EQ(Append(pdf), 1);
@@ -304,11 +304,14 @@ TEST_F(ImportActionKinds, AnnotationsTakeActions) {
   ASSERT_GE(note, 0);
   const std::int32_t uri = CreateURIAction(pdf, "https://example.com/");
   const std::int32_t named = CreateNamedAction(pdf, 1);
+  const std::int32_t actions = pdf->GetActionCount();
   // Error codes come back from the interface; the flat entries say 1 or 0.
   EXPECT_EQ(pdf->AddActionToObj(otPageLinkObj, oeOnMouseUp, uri, link), 0);
   EXPECT_EQ(pdf->AddActionToObj(otPageLinkObj, oeOnMouseUp, named, link), 0);
-  EXPECT_EQ(GetObjActionCount(pdf, otPageLinkObj, link), 3);
-  EXPECT_EQ(GetActionHandle(pdf, otPageLinkObj, link, 1), uri);
+  EXPECT_EQ(pdf->GetActionCount(), actions);
+  EXPECT_EQ(GetObjActionCount(pdf, otPageLinkObj, link), 2);
+  EXPECT_EQ(GetActionHandle(pdf, otPageLinkObj, link, 0), uri);
+  EXPECT_EQ(GetActionHandle(pdf, otPageLinkObj, link, 1), named);
   EXPECT_EQ(pdf->AddActionToObj(otPageLinkObj, oeOnMouseEnter, uri, link), NavErr::kEventUndefined);
   EXPECT_EQ(pdf->AddActionToObj(otPageLinkObj, oeOnMouseUp, uri, note), NavErr::kInvalidObjectHandle);
   EXPECT_EQ(pdf->AddActionToObj(otPageLinkObj, oeOnMouseUp, uri, 99), NavErr::kInvalidObjectHandle);
@@ -316,9 +319,9 @@ TEST_F(ImportActionKinds, AnnotationsTakeActions) {
   EXPECT_EQ(DeleteActionFromObj(pdf, otPageLinkObj, named, link), 1);
   ASSERT_EQ(EndPage(pdf), 1);
   Close(output);
-  EXPECT_EQ(Pike(output, "[(str(a.A.S), str(a.A.Next.S), 'Dest' in a) for a in pdf.pages[0].Annots "
+  EXPECT_EQ(Pike(output, "[(str(a.A.S), str(a.A.URI), 'Next' in a.A, 'Dest' in a) for a in pdf.pages[0].Annots "
                          "if a.Subtype == '/Link']"),
-            "[('/GoTo', '/URI', False)]\n");
+            "[('/URI', 'https://example.com/', False, False)]\n");
 }
 
 // A sound action is followed in the file by the actions chained after it,

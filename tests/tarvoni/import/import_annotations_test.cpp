@@ -345,6 +345,31 @@ TEST_F(ImportAnnotations, KeysOfTheWrongTypeAreLoggedAndTheAnnotationKept) {
             "[('flags', 0, True), ('parent', 0, True), ('model', 0, True), ('good', 4, True)]\n");
 }
 
+// A border style the engine has no name for is written by its name and
+// keeps its width; a 3D annotation's reference dictionary keeps its
+// /Type /3DRef, and one without an appearance is written without /AP.
+TEST_F(ImportAnnotations, BorderStylesOfOtherNamesAnd3DReferencesAreWrittenWhole) {
+  const std::string source = Source(
+      "named_styles_source.pdf",
+      AnnotPage({"<< /Type /Annot /Subtype /Square /Rect [0 0 50 50] /NM (odd) /C [1 0 0] /BS << /S /Foo /W 3 >> >>",
+                 "<< /Type /Annot /Subtype /3D /Rect [60 0 160 100] /NM (model) "
+                 "/3DD << /Type /3DRef /3DD 20 0 R /Note (kept) >> >>"},
+                {{20, import_fixture::Stream("/Type /3D /Subtype /U3D", "U3D")}}));
+  ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+  const std::string output = Create("named_styles_output.pdf");
+  EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 1);
+  Close(output);
+  CloseImportFile(pdf);
+  const char* script =
+      "import pikepdf,sys\n"
+      "p=pikepdf.open(sys.argv[1])\n"
+      "a={str(x.NM): x for x in p.pages[0].Annots}\n"
+      "print(str(a['odd'].BS.S), float(a['odd'].BS.W))\n"
+      "m=a['model']\n"
+      "print(str(m['/3DD'].Type), str(m['/3DD'].Note), isinstance(m['/3DD']['/3DD'], pikepdf.Stream), '/AP' in m)\n";
+  EXPECT_EQ(import_fixture::PikepdfFacts(script, output), "/Foo 3.0\n/3DRef kept True False\n");
+}
+
 // A form that one annotation holds in an entry of its own (a redaction's
 // overlay, a key no class knows) stays the appearance of the annotation
 // read after it that shows it.

@@ -270,6 +270,28 @@ TEST_F(ImportFields, DefaultAppearanceValuesAreTakenAsGiven) {
   EXPECT_NE(RunTool("pdftotext " + Quote(output) + " - 2>/dev/null").find("Bob"), std::string::npos);
 }
 
+// A widget's border style of a name the engine has no name for is written
+// by that name, with its width.
+TEST_F(ImportFields, ABorderStyleOfAnotherNameKeepsItsName) {
+  const std::vector<TObject> objects = {
+      {1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [10 0 R] >> >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Annots [10 0 R] >>"},
+      {10, "<< /Type /Annot /Subtype /Widget /FT /Tx /T (t) /Rect [10 10 150 30] /DA (/Helv 12 Tf 0 g) "
+           "/MK << /BC [1 0 0] >> /BS << /S /Foo /W 2 >> >>"},
+  };
+  const std::string source = Source("bs_name_source.pdf", MakePdf(objects));
+  ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+  const std::string output = Create("bs_name_output.pdf");
+  EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 1);
+  Close(output);
+  CloseImportFile(pdf);
+  const std::string script =
+      "import sys, pikepdf\npdf = pikepdf.open(sys.argv[1])\n"
+      "for a in pdf.pages[0].Annots: print(str(a.T), str(a.BS.get('/S')), float(a.BS.W))\n";
+  EXPECT_EQ(RunTool("/usr/bin/python3 -c " + Quote(script) + " " + Quote(output) + " 2>&1"), "t /Foo 2.0\n");
+}
+
 // A barcode field's data preparation is written once, with its own value.
 TEST_F(ImportFields, ABarcodeFieldWritesItsDataPrepOnce) {
   const std::vector<TObject> objects = {

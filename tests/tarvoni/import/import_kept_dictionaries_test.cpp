@@ -460,8 +460,9 @@ TEST_F(ImportKeptDictionariesTest, AnIdentityFixedPrintMatrixIsNoMatrix) {
 }
 
 // Windows of a rich-media presentation and of a 3D activation: offsets the
-// file gives at their default, a size with one value and keys of the
-// file's own in the window, its position and its sizes.
+// file gives at their default (18, left out as readers take it), a size
+// with one value and keys of the file's own in the window, its position
+// and its sizes.
 TEST_F(ImportKeptDictionariesTest, RichMediaWindowsOfEveryFormAreEngineObjects) {
   const std::string source = Source(
       "windows.pdf",
@@ -481,6 +482,9 @@ TEST_F(ImportKeptDictionariesTest, RichMediaWindowsOfEveryFormAreEngineObjects) 
   EXPECT_EQ(Missing(source, output, model), "\n");
   // A size the file gives one value of keeps the bounds a reader assumes.
   EXPECT_EQ(Pike(output, "[(float(w.Width.Max), float(w.Width.Min)) for w in [" + media + "]][0]"), "(576.0, 72.0)\n");
+  EXPECT_EQ(Pike(output, "[('/HOffset' in w.Position, '/VOffset' in w.Position) for w in [" + media + "]][0]"),
+            "(False, False)\n");
+  EXPECT_EQ(Pike(output, "float(" + model + ".Position.VOffset)"), "0.0\n");
   const std::string edited = ImportEdited(source, "windows_edited.pdf", [](CPDF& engine) {
     auto* annot = FirstAnnot<CPDFRichMediaAnnot>(engine);
     ASSERT_TRUE(annot && annot->Settings && annot->Settings->Activation && annot->Settings->Activation->Presentation);
@@ -488,7 +492,7 @@ TEST_F(ImportKeptDictionariesTest, RichMediaWindowsOfEveryFormAreEngineObjects) 
     ASSERT_TRUE(window && window->Width && window->Height && window->Position);
     EXPECT_EQ(window->Width->Default, 400.0f);
     EXPECT_EQ(window->Height->Min, 100.0f);
-    EXPECT_TRUE(window->Position->HOffsetGiven);
+    EXPECT_EQ(window->Position->HOffset, 18.0f);
     EXPECT_EQ(window->Position->HAlign, "Far");
     window->Width->Default = 500;
     window->Position->VOffset = 30;

@@ -286,7 +286,8 @@ double LineEndExtent(std::int32_t style, double lineWidth) {
 }
 
 void PutLineEnding(DOCDRV::CStream& out, std::int32_t style, TPoint tip, TPoint from, double lineWidth,
-                   const TAnnotColor& interior, bool atEnd) {
+                   const TAnnotColor& interior, bool atEnd, bool forBounds) {
+  if (forBounds && style == leCircle) style = leSquare;
   // The frame of the line: x runs from its start to its end, y to the left
   // of it; the ending's own end point is the origin.
   double dx = atEnd ? tip.x - from.x : from.x - tip.x, dy = atEnd ? tip.y - from.y : from.y - tip.y;

@@ -96,9 +96,10 @@ double LineEndExtent(std::int32_t style, double lineWidth);
 // Draws a line ending at `tip`, the start (`atEnd` false) or the end of a
 // line whose neighbouring point is `from`. Closed forms are closed and
 // stroked, and filled with the interior colour when it is set; open forms
-// are stroked.
+// are stroked. Drawn for a bounding box (`forBounds`), a circle is the
+// square around it.
 void PutLineEnding(DOCDRV::CStream& out, std::int32_t style, TPoint tip, TPoint from, double lineWidth,
-                   const TAnnotColor& interior, bool atEnd);
+                   const TAnnotColor& interior, bool atEnd, bool forBounds = false);
 
 // The quarter turns (0 to 3) of a rotation in degrees.
 std::int32_t QuarterTurns(std::int32_t rotate);

@@ -183,10 +183,11 @@ void CPDFLineAnnot::PrepareAppearance() {
   }
   // The rectangle is the box of everything drawn, as a reader strokes it
   // (butt caps, miter joins): the line, its leader lines from the end
-  // points on, its endings and the outline of the caption's box.
+  // points on, its endings (a circle by the square around it) and the
+  // outline of the caption's box.
   CStrokedBounds bounds;
   DOCDRV::CStream scratch(4096);
-  DrawAppearanceContent(scratch);
+  DrawLine(scratch, true);
   bounds.AddContent(scratch);
   if (!bounds.Empty()) {
     const TLineLeaders leaders = LineLeaders(LL, LLE, LLO);
@@ -210,7 +211,9 @@ void CPDFLineAnnot::PrepareAppearance() {
 
 bool CPDFLineAnnot::AppearanceBox(TAppearanceBox& box) const { return RectAppearanceBox(Rect, box); }
 
-void CPDFLineAnnot::DrawAppearanceContent(DOCDRV::CStream& out) const {
+void CPDFLineAnnot::DrawAppearanceContent(DOCDRV::CStream& out) const { DrawLine(out, false); }
+
+void CPDFLineAnnot::DrawLine(DOCDRV::CStream& out, bool forBounds) const {
   // A border of width 0 is the thinnest line a device can show (written
   // "0 w"), not an invisible one.
   if (Color.IsNone()) return;
@@ -247,8 +250,8 @@ void CPDFLineAnnot::DrawAppearanceContent(DOCDRV::CStream& out) const {
   // A caption wider than the line may leave no part of it to stroke.
   if (drawn) Put(out, "S\n");
   const TPoint start = f.At(0, h), end = f.At(f.len, h);
-  PutLineEnding(out, LEStart, start, end, w, IC, false);
-  PutLineEnding(out, LEEnd, end, start, w, IC, true);
+  PutLineEnding(out, LEStart, start, end, w, IC, false, forBounds);
+  PutLineEnding(out, LEEnd, end, start, w, IC, true, forBounds);
 }
 
 bool CPDFLineAnnot::AppearanceLabel(TAppearanceLabel& label) const {

@@ -1,6 +1,7 @@
 // Appearances of polygons, polylines and ink.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "tarvoni/annotations/appearance/pdf_appearance_paths.h"
 #include "tarvoni/annotations/appearance/pdf_cloudy_border.h"
@@ -27,10 +28,10 @@ namespace {
 // Makes the annotation's rectangle the box of what its appearance paints,
 // stroked as a reader strokes it (butt caps, miter joins); false when it
 // paints nothing.
-bool FitRectToStroke(CPDFBaseAnnot& annot) {
+bool FitRectToStroke(CPDFBaseAnnot& annot, const std::function<void(DOCDRV::CStream&)>& draw) {
   CStrokedBounds bounds;
   DOCDRV::CStream scratch(4096);
-  annot.DrawAppearanceContent(scratch);
+  draw(scratch);
   bounds.AddContent(scratch);
   if (bounds.Empty()) return false;
   bounds.Get(annot.Rect);
@@ -69,7 +70,7 @@ void CPDFPolygonAnnot::PrepareAppearance() {
     }
   }
   if (!IsCloudy(*this)) {
-    FitRectToStroke(*this);
+    FitRectToStroke(*this, [this](DOCDRV::CStream& out) { DrawOutline(out, true); });
     return;
   }
   // A cloud's box is that of its arcs, half the line width around them.
@@ -80,7 +81,9 @@ bool CPDFPolygonAnnot::AppearanceBox(TAppearanceBox& box) const {
   return Vertices.size() >= 4 && RectAppearanceBox(Rect, box);
 }
 
-void CPDFPolygonAnnot::DrawAppearanceContent(DOCDRV::CStream& out) const {
+void CPDFPolygonAnnot::DrawAppearanceContent(DOCDRV::CStream& out) const { DrawOutline(out, false); }
+
+void CPDFPolygonAnnot::DrawOutline(DOCDRV::CStream& out, bool forBounds) const {
   std::vector<TPoint> points = PointsOf(Vertices);
   if (points.size() < 2) return;
   // A border of width 0 is stroked as the thinnest line a device shows.
@@ -112,8 +115,8 @@ void CPDFPolygonAnnot::DrawAppearanceContent(DOCDRV::CStream& out) const {
   PutPolyline(out, points, polygon);
   PutPaint(out, fill, stroke, false);
   if (!polygon && stroke) {
-    PutLineEnding(out, LEStart, points.front(), points[1], w, IC, false);
-    PutLineEnding(out, LEEnd, points.back(), points[points.size() - 2], w, IC, true);
+    PutLineEnding(out, LEStart, points.front(), points[1], w, IC, false, forBounds);
+    PutLineEnding(out, LEEnd, points.back(), points[points.size() - 2], w, IC, true, forBounds);
   }
 }
 
@@ -126,7 +129,7 @@ constexpr double kInkTension = 1.0 / 3.0;
 void CPDFInkAnnot::PrepareAppearance() {
   if (InkList.empty()) return;
   // The rectangle is that of the smoothed strokes as a reader strokes them.
-  FitRectToStroke(*this);
+  FitRectToStroke(*this, [this](DOCDRV::CStream& out) { DrawAppearanceContent(out); });
 }
 
 bool CPDFInkAnnot::AppearanceBox(TAppearanceBox& box) const {

@@ -100,7 +100,9 @@ void CPDF3DStream::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
 void CPDF3DStreamDict::WriteKey(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t owner) {
   const bool hasStream = Stream && Stream->IsUsed() && Stream->GetObjNum() > 0;
   if (IsRefDict) {
-    Put(out, "/3DD<<");
+    // PDF requires /Type /3DRef of a reference dictionary; the importer
+    // drops the file's own /Type, so it is always written here.
+    Put(out, "/3DD<</Type/3DRef");
     pdf.WriteExtraKeys(this, out, owner);
     if (hasStream) PutF(out, "/3DD %R", Stream->GetObjNum(), 0);
     Put(out, ">>");
@@ -203,9 +205,8 @@ void CPDF3DAnnot::WriteOwnKeys(IObjectWriter& pdf, DOCDRV::CStream& out, std::in
   if (!Interactive) Put(out, "/3DI false");
   if (Units) Units->WriteKey(pdf, out, number);
   if (DefaultView) DefaultView->WriteKey(pdf, "/3DV", out, number);
-  // Viewers need a poster: an annotation whose appearance was dropped gets
-  // an empty appearance dictionary.
-  if (!AP() || AP()->IsEmpty()) Put(out, "/AP<<>>");
+  // An annotation whose appearance was dropped writes no /AP: an
+  // appearance dictionary without its normal appearance (/N) is malformed.
 }
 
 void CPDF3DAnnot::WriteOwnObjects(IObjectWriter& pdf, DOCDRV::CStream& out) {

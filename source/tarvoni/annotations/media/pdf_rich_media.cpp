@@ -63,9 +63,10 @@ void TRichMediaSize::WriteKey(IObjectWriter& pdf, const char* key, DOCDRV::CStre
 void TRichMediaPosition::WriteKey(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t owner) {
   Put(out, "/Position<<");
   if (!HAlign.empty()) WriteName(out, "/HAlign", HAlign);
-  if (HOffset != 18.0f || HOffsetGiven) PutF(out, "/HOffset %f", static_cast<double>(HOffset));
+  // 18 is the offset a reader takes when none is given.
+  if (HOffset != 18.0f) PutF(out, "/HOffset %f", static_cast<double>(HOffset));
   if (!VAlign.empty()) WriteName(out, "/VAlign", VAlign);
-  if (VOffset != 18.0f || VOffsetGiven) PutF(out, "/VOffset %f", static_cast<double>(VOffset));
+  if (VOffset != 18.0f) PutF(out, "/VOffset %f", static_cast<double>(VOffset));
   pdf.WriteExtraKeys(this, out, owner);
   Put(out, ">>");
 }

@@ -44,8 +44,6 @@ class TRichMediaPosition final : public DOCDRV::CBaseObject {
   float HOffset = 18.0f;
   std::string VAlign;
   float VOffset = 18.0f;
-  // Offsets written even when 18, as the file gave them.
-  bool HOffsetGiven = false, VOffsetGiven = false;
   void WriteKey(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t owner);
 };
 

@@ -255,7 +255,10 @@ void CPDF::BuildAnnotAppearance(CPDFBaseAnnot& annot) {
       const std::int32_t t = annot.Type;
       if (t != atInk && t != atStrikeOut && t != atUnderline) params.FillAlpha = alpha;
       if (t != atHighlight && t != atSquiggly) params.StrokeAlpha = alpha;
-      if (t == atSquare || t == atCircle) params.TextKnockout = 1;
+      // Kinds whose text (a line's caption) or shapes may overlap knock
+      // each other out rather than showing through.
+      if (t == atSquare || t == atCircle || t == atLine || t == atPolygon || t == atPolyLine || t == atHighlight)
+        params.TextKnockout = 1;
     }
     if (annot.Type == atHighlight) params.BlendMode = bmMultiply;
     if (caret) params.BlendMode = bmDifference;
@@ -263,13 +266,18 @@ void CPDF::BuildAnnotAppearance(CPDFBaseAnnot& annot) {
     tpl->AddResource(gstate);
     PutF(*stream, "%n gs\n", CurrentName(gstate));
   }
-  // The shapes leave the state as they found it for the text that follows.
+  // A line's caption comes first and its strokes over it; other kinds
+  // write their text over their shapes. The shapes leave the state as they
+  // found it.
+  TAppearanceLabel label;
+  const bool labelled = annot.AppearanceLabel(label);
+  const bool labelFirst = annot.Type == atLine;
+  if (labelled && labelFirst) DrawAppearanceLabel(label, *tpl);
   Put(*stream, "q\n");
   if (annot.Type == atSquiggly) DrawSquiggles(static_cast<const CPDFHighlightAnnot&>(annot), *tpl, *stream);
   else annot.DrawAppearanceContent(*stream);
   Put(*stream, "Q\n");
-  TAppearanceLabel label;
-  if (annot.AppearanceLabel(label)) DrawAppearanceLabel(label, *tpl);
+  if (labelled && !labelFirst) DrawAppearanceLabel(label, *tpl);
   tpl->SetUsed();
   annot.GetAP().SetAppearance(tpl, CPDFAPDict::kNormal);
   annot.ClearChanged();

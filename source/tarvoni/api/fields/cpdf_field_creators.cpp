@@ -284,8 +284,6 @@ std::int32_t CPDF::CreateTextField(const char* name, std::int32_t parent, bool m
     CheckSize(width, height, kMinFieldSize);
     if (m_ActiveFont && m_ActiveFont->IsSymbolic()) throw DOCDRV::CDrvException(FieldErr::kSymbolFont);
     if (GetColorSpace() > 2) throw DOCDRV::CDrvException(FieldErr::kColorSpace);
-    // A length no viewer could lay out is a caller's mistake, not a limit to store.
-    if (maxLen < 0 || maxLen > kMaxFieldLength) throw DOCDRV::CDrvException(FieldErr::kInvalidValue);
     return 0;
   });
   if (rc < 0) return rc;

@@ -344,7 +344,7 @@ std::int32_t CPDF::SetFieldColor(std::int32_t field, std::int32_t colorType, std
   return FieldCall("SetFieldColor", [&]() {
     CheckNoXFA();
     CPDFBaseField& f = CheckedField(field);
-    if (colorSpace < 0 || colorSpace > 2) throw DOCDRV::CDrvException(FieldErr::kBadColorSpace);
+    // A colour space other than RGB (0) or CMYK (1) is read as gray.
     switch (colorType) {
       case fcBackColor: f.SetBackColor(colorValue, colorSpace); break;
       case fcBorderColor: f.SetBorderColor(colorValue, colorSpace); break;
@@ -369,7 +369,6 @@ std::int32_t CPDF::SetMaxFieldLen(std::int32_t txtField, std::int32_t maxLen) {
   return FieldCall("SetMaxFieldLen", [&]() {
     CPDFBaseField& f = CheckedField(txtField);
     if (f.FieldType != ftText) throw DOCDRV::CDrvException(FieldErr::kNotTextField);
-    if (maxLen > kMaxFieldLength) throw DOCDRV::CDrvException(FieldErr::kInvalidValue);
     // The length is read from a text parent, so it is set there.
     f.ValueHolder().SetMaxLen(maxLen);
     f.DeleteAppearance();

@@ -190,15 +190,9 @@ std::int32_t CPDF::AddActionToObj(std::int32_t objType, std::int32_t event, std:
         break;
       }
       if (!slots.Head) return SetError(NavErr::kInvalidObjectHandle, op);
-      auto* link = dynamic_cast<CPDFLinkAnnot*>(annot);
-      if (link && link->Dest && !link->Action) {
-        // A link names its destination or runs actions, never both: the
-        // destination becomes the first action.
-        auto& go = nav->AddAction<CPDFGoToAction>();
-        go.Dest = link->Dest;
-        link->Dest = nullptr;
-        link->Action = &go;
-      }
+      // A link with a destination and no action takes the action as its
+      // own; the link is then written with the action, which runs in
+      // place of the destination.
       rc = AppendToOwner(*slots.Head, action);
       break;
     }
@@ -242,11 +236,9 @@ std::int32_t CPDF::AddActionToObj(std::int32_t objType, std::int32_t event, std:
     case otPageObj: {
       CPDFPage* page = objHandle >= 1 ? PageAt(objHandle - 1) : nullptr;
       if (!page || page->GetTypeCode() != DOCDRV::otPage) return SetError(NavErr::kInvalidObjectHandle, op);
-      // A page runs actions only when it opens and closes. Another event is
-      // the caller's mistake about the event, not about the page, so it is
-      // reported as an event the page does not take, as for every other
-      // object type.
-      if (event != oeOnOpen && event != oeOnClose) return SetError(NavErr::kEventUndefined, op);
+      // A page runs actions only when it opens and closes; another event
+      // names no page object that takes it.
+      if (event != oeOnOpen && event != oeOnClose) return SetError(NavErr::kInvalidObjectHandle, op);
       rc = AppendToEvent(page->GetAdditionalActions(), event, action);
       break;
     }

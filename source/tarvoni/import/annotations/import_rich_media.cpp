@@ -303,8 +303,9 @@ std::unique_ptr<CPDFRichMediaWindow> CPDFFile::ImportRichMediaWindow(CPDFParsedD
         CPDFParsedObj* v = Target(k, false);
         if (KeyIs(k, "/HAlign") && ReadRichMediaName(v, position.HAlign)) continue;
         if (KeyIs(k, "/VAlign") && ReadRichMediaName(v, position.VAlign)) continue;
-        if (KeyIs(k, "/HOffset") && ReadGivenNumber(v, position.HOffset, position.HOffsetGiven)) continue;
-        if (KeyIs(k, "/VOffset") && ReadGivenNumber(v, position.VOffset, position.VOffsetGiven)) continue;
+        bool given = false;
+        if (KeyIs(k, "/HOffset") && ReadGivenNumber(v, position.HOffset, given)) continue;
+        if (KeyIs(k, "/VOffset") && ReadGivenNumber(v, position.VOffset, given)) continue;
         AddExtraEntry(k, position);
       }
     } else {

@@ -1891,8 +1891,10 @@ class CPDF : public IPDF, public IObjectWriter, public IHostFontFinder {
   // The resource name under which the form lists a form font (added once).
   std::string AddFormFontResource(DRV_FONT::IFont* font);
   // Lists a form font under a resource name a default-appearance string of
-  // an input file gives it; an earlier font of that name stays.
-  void AddFormFontResource(DRV_FONT::IFont* font, const std::string& resourceName);
+  // an input file gives it; an earlier font of that name stays. `standsFor`
+  // is the imported font of /DR it was made from, if any.
+  void AddFormFontResource(DRV_FONT::IFont* font, const std::string& resourceName,
+                           DRV_FONT::IFont* standsFor = nullptr);
   // The form font for a resource name that /DR does not list: the standard
   // font a viewer's abbreviation (HeBo, TiRo, Cour ...) stands for, else the
   // font of that name; listed under the name. Null when none can be had.

@@ -605,7 +605,7 @@ TEST_F(RasterizerHost, PageComparisonSeesPaintThatLooksLikeThePaperAsEqual) {
     ASSERT_TRUE(host.Call<bool>(document, "Append"));
     if (fill >= 0) {
       ASSERT_TRUE(host.Call<bool>(document, "SetFillColor(ColorValue as integer) as Boolean", fill));
-      ASSERT_TRUE(host.Call<bool>(document, "Rectangle", 20.0, 20.0, 100.0, 80.0, std::int32_t(1)));
+      ASSERT_TRUE(host.Call<bool>(document, "Rectangle", 20.0, 20.0, 100.0, 80.0, std::int32_t(0)));  // filled
     }
     ASSERT_TRUE(host.Call<bool>(document, "EndPage"));
   };

@@ -1,6 +1,7 @@
 #include "host/host_memory_blocks.h"
 
 #include <cinttypes>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -33,9 +34,10 @@ HostMemoryBlock NewHostMemoryBlock(const void* data, std::int64_t size) {
 }
 
 void MemoryBlockRequest::Create() {
-  // The constructor takes a 32-bit size; larger or negative sizes are not
-  // handed to it.
-  if (size < 0 || size > 0x7FFFFFFF) return;
+  // The constructor takes a 32-bit size: sizes it cannot hold are not
+  // handed to it. A negative size goes to the host, which decides; the
+  // block it gives is kept when at least that large.
+  if (size < INT32_MIN || size > INT32_MAX) return;
   HostMemoryBlock instance = host::PluginNewInstance("MemoryBlock");
   if (!instance) return;
   // The host's constructor is the same for every instance: looked up once.

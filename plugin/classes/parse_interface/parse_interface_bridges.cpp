@@ -21,6 +21,7 @@
 #include "host/plugin_memory.h"
 #include "tarvoni/api/engine_font_records.h"
 #include "tarvoni/api/pdf_caller_records.h"
+#include "tarvoni/api/pdf_flat_image_records.h"
 #include "tarvoni/images/pdf_image.h"
 #include "tarvoni/interpreter/pdf_content_parser.h"
 #include "tarvoni/interpreter/text/pdf_parse_text.h"
@@ -173,11 +174,14 @@ std::int32_t InsertImageBridge(const void* data, Tarvoni::TPDFImage* image) {
   auto* copy = static_cast<Tarvoni::TPDFImage*>(PluginAlloc(sizeof(Tarvoni::TPDFImage)));
   if (!copy) return 0;
   std::memcpy(static_cast<void*>(copy), image, sizeof(Tarvoni::TPDFImage));
-  // The parser keeps the image's data: the event's object only describes
-  // it, so it owns no engine image to free.
+  // The parser frees the event's data when the event ends, and the next
+  // event of the image decodes anew: an object the handler keeps takes the
+  // data over. A record of no image of the document (an inline image, one
+  // of an imported page) keeps nothing.
+  auto* engine = static_cast<Tarvoni::IPDF*>(d->engine);
+  void* kept = Tarvoni::KeepImageRecord(engine, copy) ? copy->Image : nullptr;
   host::HeldObjects held;
-  HostObject hostImage =
-      held.Hold(ImageRecordToHost(copy, d->document, static_cast<Tarvoni::IPDF*>(d->engine), nullptr));
+  HostObject hostImage = held.Hold(ImageRecordToHost(copy, d->document, engine, kept));
   return Raise<std::int32_t>(h, data, hostImage);
 }
 

@@ -1355,6 +1355,14 @@ class CPDF : public IPDF, public IObjectWriter, public IHostFontFinder {
   std::int32_t GetImageObjEx(void* imgObj, std::int32_t flags, TPDFImage* image) override;
   std::int32_t FreeImageObj(std::uint32_t handle) override;
   std::int32_t FreeImageObjEx(void* imgObj) override;
+  // A record GetImageObj or GetImageObjEx filled (or a parsing event
+  // handed over) taken over by its keeper: its data is its own, and
+  // FreeImageObj leaves it alone until ReleaseImageRecord. False when the
+  // record's image is not one of the document's or holds nothing to keep.
+  bool KeepImageRecord(TPDFImage* image);
+  // Gives back what KeepImageRecord took; nothing for an image the document
+  // no longer has (its data went with it).
+  void ReleaseImageRecord(const TPDFImage* image);
   std::int32_t CreateImageA(const char* fileName, std::int32_t format) override;
   std::int32_t CreateImageW(const std::uint16_t* fileName, std::int32_t format) override;
   std::int32_t AddImage(std::int32_t filter, std::int32_t flags, TPDFImage* image) override;
@@ -1891,8 +1899,10 @@ class CPDF : public IPDF, public IObjectWriter, public IHostFontFinder {
   // The resource name under which the form lists a form font (added once).
   std::string AddFormFontResource(DRV_FONT::IFont* font);
   // Lists a form font under a resource name a default-appearance string of
-  // an input file gives it; an earlier font of that name stays.
-  void AddFormFontResource(DRV_FONT::IFont* font, const std::string& resourceName);
+  // an input file gives it; an earlier font of that name stays. `standsFor`
+  // is the imported font of /DR it was made from, if any.
+  void AddFormFontResource(DRV_FONT::IFont* font, const std::string& resourceName,
+                           DRV_FONT::IFont* standsFor = nullptr);
   // The form font for a resource name that /DR does not list: the standard
   // font a viewer's abbreviation (HeBo, TiRo, Cour ...) stands for, else the
   // font of that name; listed under the name. Null when none can be had.

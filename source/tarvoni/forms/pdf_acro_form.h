@@ -48,6 +48,9 @@ class CPDFFormFont : public DOCDRV::CBaseObject {
 struct CPDFFieldFontRef {
   std::string ResourceName;
   DRV_FONT::IFont* Font;  // owned by the document's font list
+  // The font of an input file's /DR the form font stands for (it is that
+  // font to the caller), or null.
+  DRV_FONT::IFont* StandsFor = nullptr;
 };
 
 class CPDFDocument;

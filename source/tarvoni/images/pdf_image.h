@@ -253,11 +253,22 @@ class CPDFImage : public DOCDRV::CImage, public IImportedSource {
   std::int32_t GetImageInfo(TPDFImage& record, std::uint32_t flags);
   // The same for a record handed out to the caller (GetImageObj): its data
   // stays with the image until FreeDecoded or the image's end, whatever is
-  // decoded meanwhile. A record with the same samples and lookup table as
-  // one handed out before points into that one's data, so asking again
-  // keeps nothing twice.
+  // decoded, converted or recompressed meanwhile. Everything the record
+  // points into is the record's own (data left encoded, the lookup table,
+  // colour key, decode array and metadata are copied), never the image's
+  // live members. A record with the same data as one handed out before
+  // points into that one's, so asking again keeps nothing twice.
   std::int32_t GetKeptImageInfo(TPDFImage& record, std::uint32_t flags);
-  // Frees the data of every record: handed out and working.
+  // A record handed out (or the working record of a parsing event) taken
+  // over by a keeper that releases it with ReleaseRecord: FreeDecoded no
+  // longer frees its data. The working record's data is made the record's
+  // own first, and the record repointed. False when the record points into
+  // no data of this image (nothing to keep) or memory runs out.
+  bool KeepRecord(TPDFImage& record) noexcept;
+  // Gives back what KeepRecord took; the data goes with its last user.
+  void ReleaseRecord(const TPDFImage& record) noexcept;
+  // Frees the data of every record handed out and not kept, and of the
+  // working record.
   void FreeDecoded() noexcept;
   // Frees the working record's data only.
   void FreeWorkingRecord() noexcept;
@@ -331,8 +342,29 @@ class CPDFImage : public DOCDRV::CImage, public IImportedSource {
   struct TRecordData {
     DOCDRV::CImageBuffer Pixels;
     std::vector<std::uint8_t> ColorTable;
+    // Copies of what the record would otherwise show of the image itself.
+    std::vector<std::uint8_t> Bytes;  // the samples, left encoded
+    std::vector<std::uint8_t> Metadata;
+    std::vector<float> Decode;
+    std::uint8_t ColorMask[8] = {};
+    // Hand-outs through GetImageObj no keeper took (freed by FreeDecoded),
+    // and the keepers' records (freed by their ReleaseRecord).
+    std::uint32_t Loose = 0;
+    std::uint32_t Kept = 0;
   };
   std::int32_t FillRecord(TPDFImage& record, std::uint32_t flags, TRecordData& data);
+  // Copies into data whatever the record points to outside it (the image's
+  // stream, palette, colour key, decode array and metadata) and repoints
+  // the record there. 0 or the out-of-memory code.
+  std::int32_t OwnRecordBlocks(TPDFImage& record, TRecordData& data) const;
+  // Whether p points into one of data's blocks.
+  static bool PointsInto(const void* p, const TRecordData& data) noexcept;
+  // Whether any of the record's pointers points into data's blocks.
+  static bool RecordPointsInto(const TPDFImage& record, const TRecordData& data) noexcept;
+  // The record's pointers into `from` moved to the same places in `to`.
+  static void RepointRecord(TPDFImage& record, const TRecordData& from, const TRecordData& to) noexcept;
+  // The kept data the record points into, or the end of m_HandedOut.
+  std::vector<std::unique_ptr<TRecordData>>::iterator FindKept(const TPDFImage& record) noexcept;
   // Whether two records' data hold the same bytes in the same places.
   static bool SameRecordData(const TRecordData& a, const TRecordData& b) noexcept;
   // A pointer into `from`'s blocks moved to the same place in `to`'s; other

@@ -1,6 +1,7 @@
 // Image objects read back into the public image record: description,
 // decoding of the stored data through the filter layer, and conversions
 // by flags.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include "image/jp2_codec.h"
 #include "image/jpeg_codec.h"
 #include "tarvoni/colour/pdf_colorspace.h"
+#include "tarvoni/document/pdf_imported_object.h"
 #include "tarvoni/images/decoded_record.h"
 #include "tarvoni/images/pdf_image.h"
 
@@ -78,7 +80,9 @@ bool CPDFImage::SameRecordData(const TRecordData& a, const TRecordData& b) noexc
   const DOCDRV::CImageBuffer &pa = a.Pixels, &pb = b.Pixels;
   return pa.Rows.Stride == pb.Rows.Stride && pa.Rows.FirstRowOffset == pb.Rows.FirstRowOffset &&
          pa.Rows.Height == pb.Rows.Height && SameBytes(pa.Data, pa.DataSize, pb.Data, pb.DataSize) &&
-         SameBytes(pa.Palette, PaletteBytes(pa), pb.Palette, PaletteBytes(pb)) && a.ColorTable == b.ColorTable;
+         SameBytes(pa.Palette, PaletteBytes(pa), pb.Palette, PaletteBytes(pb)) && a.ColorTable == b.ColorTable &&
+         a.Bytes == b.Bytes && a.Metadata == b.Metadata && a.Decode == b.Decode &&
+         std::memcmp(a.ColorMask, b.ColorMask, sizeof a.ColorMask) == 0;
 }
 
 const void* CPDFImage::RepointInto(const void* p, const TRecordData& from, const TRecordData& to) noexcept {
@@ -88,7 +92,77 @@ const void* CPDFImage::RepointInto(const void* p, const TRecordData& from, const
   if (at >= 0) return to.ColorTable.data() + at;
   at = OffsetIn(p, from.Pixels.Palette, PaletteBytes(from.Pixels));
   if (at >= 0) return to.Pixels.Palette + at;
+  at = OffsetIn(p, from.Bytes.data(), from.Bytes.size());
+  if (at >= 0) return to.Bytes.data() + at;
+  at = OffsetIn(p, from.Metadata.data(), from.Metadata.size());
+  if (at >= 0) return to.Metadata.data() + at;
+  at = OffsetIn(p, from.Decode.data(), from.Decode.size() * sizeof(float));
+  if (at >= 0) return reinterpret_cast<const std::uint8_t*>(to.Decode.data()) + at;
+  at = OffsetIn(p, from.ColorMask, sizeof from.ColorMask);
+  if (at >= 0) return to.ColorMask + at;
   return p;
+}
+
+bool CPDFImage::PointsInto(const void* p, const TRecordData& data) noexcept {
+  return OffsetIn(p, data.Pixels.Data, data.Pixels.DataSize) >= 0 ||
+         OffsetIn(p, data.ColorTable.data(), data.ColorTable.size()) >= 0 ||
+         OffsetIn(p, data.Pixels.Palette, PaletteBytes(data.Pixels)) >= 0 ||
+         OffsetIn(p, data.Bytes.data(), data.Bytes.size()) >= 0 ||
+         OffsetIn(p, data.Metadata.data(), data.Metadata.size()) >= 0 ||
+         OffsetIn(p, data.Decode.data(), data.Decode.size() * sizeof(float)) >= 0 ||
+         OffsetIn(p, data.ColorMask, sizeof data.ColorMask) >= 0;
+}
+
+bool CPDFImage::RecordPointsInto(const TPDFImage& r, const TRecordData& data) noexcept {
+  for (const void* p : {r.Buffer, static_cast<const void*>(r.ColorTable), static_cast<const void*>(r.ColorMask),
+                        static_cast<const void*>(r.Decode), static_cast<const void*>(r.Metadata)})
+    if (p && PointsInto(p, data)) return true;
+  return false;
+}
+
+void CPDFImage::RepointRecord(TPDFImage& r, const TRecordData& from, const TRecordData& to) noexcept {
+  r.Buffer = RepointInto(r.Buffer, from, to);
+  r.ColorTable = static_cast<const std::uint8_t*>(RepointInto(r.ColorTable, from, to));
+  r.ColorMask = static_cast<const std::uint8_t*>(RepointInto(r.ColorMask, from, to));
+  r.Decode = static_cast<const float*>(RepointInto(r.Decode, from, to));
+  r.Metadata = static_cast<const std::uint8_t*>(RepointInto(r.Metadata, from, to));
+}
+
+std::int32_t CPDFImage::OwnRecordBlocks(TPDFImage& r, TRecordData& data) const {
+  try {
+    if (r.Buffer && !PointsInto(r.Buffer, data)) {
+      // Data left encoded: the image's stream (or the file's bytes) may be
+      // converted or recompressed while the record lives.
+      const auto* from = static_cast<const std::uint8_t*>(r.Buffer);
+      data.Bytes.assign(from, from + r.BufSize);
+      r.Buffer = r.BufSize ? data.Bytes.data() : nullptr;
+    }
+    if (r.ColorTable && !PointsInto(r.ColorTable, data) && r.ColorTable == Pixels.Palette) {
+      data.ColorTable.assign(Pixels.Palette, Pixels.Palette + PaletteBytes(Pixels));
+      r.ColorTable = data.ColorTable.data();
+    }
+    if (r.ColorMask == ColorMaskBytes) {
+      std::memcpy(data.ColorMask, ColorMaskBytes, sizeof data.ColorMask);
+      r.ColorMask = data.ColorMask;
+    }
+    if (r.Decode && r.Decode == DecodeArray.data()) {
+      data.Decode = DecodeArray;
+      r.Decode = data.Decode.data();
+    }
+    if (r.Metadata && !PointsInto(r.Metadata, data)) {
+      data.Metadata.assign(r.Metadata, r.Metadata + r.MetadataSize);
+      r.Metadata = r.MetadataSize ? data.Metadata.data() : nullptr;
+    }
+  } catch (const std::bad_alloc&) {
+    return ImgErr::OutOfMemory;
+  }
+  return 0;
+}
+
+std::vector<std::unique_ptr<CPDFImage::TRecordData>>::iterator CPDFImage::FindKept(const TPDFImage& r) noexcept {
+  for (auto it = m_HandedOut.begin(); it != m_HandedOut.end(); ++it)
+    if (RecordPointsInto(r, **it)) return it;
+  return m_HandedOut.end();
 }
 
 void InstallImageFilterDecoders() {
@@ -110,35 +184,79 @@ std::int32_t CPDFImage::GetImageInfo(TPDFImage& r, std::uint32_t flags) {
 std::int32_t CPDFImage::GetKeptImageInfo(TPDFImage& r, std::uint32_t flags) {
   std::unique_ptr<TRecordData> data(new (std::nothrow) TRecordData());
   if (!data) return ImgErr::OutOfMemory;
-  const std::int32_t rc = FillRecord(r, flags, *data);
+  std::int32_t rc = FillRecord(r, flags, *data);
+  if (rc >= 0) rc = OwnRecordBlocks(r, *data);
   if (rc < 0) {
     // The data goes: a failed record must not point into it.
-    auto into = [&data](const void* p) {
-      return OffsetIn(p, data->Pixels.Data, data->Pixels.DataSize) >= 0 ||
-             OffsetIn(p, data->ColorTable.data(), data->ColorTable.size()) >= 0 ||
-             OffsetIn(p, data->Pixels.Palette, PaletteBytes(data->Pixels)) >= 0;
-    };
-    if (into(r.Buffer)) r.Buffer = nullptr;
-    if (into(r.ColorTable)) r.ColorTable = nullptr;
+    if (PointsInto(r.Buffer, *data)) r.Buffer = nullptr;
+    if (PointsInto(r.ColorTable, *data)) r.ColorTable = nullptr;
+    if (PointsInto(r.ColorMask, *data)) r.ColorMask = nullptr;
+    if (PointsInto(r.Decode, *data)) r.Decode = nullptr;
+    if (PointsInto(r.Metadata, *data)) r.Metadata = nullptr;
     return rc;
   }
-  // Records of data left encoded point into the image's own stream.
-  if (!data->Pixels.Data && !data->Pixels.Palette && data->ColorTable.empty()) return 0;
-  for (const auto& kept : m_HandedOut) {
+  // A record that points into nothing of its own keeps nothing.
+  if (!RecordPointsInto(r, *data)) return 0;
+  for (auto& kept : m_HandedOut) {
     if (SameRecordData(*kept, *data)) {
-      r.Buffer = RepointInto(r.Buffer, *data, *kept);
-      r.ColorTable = static_cast<const std::uint8_t*>(RepointInto(r.ColorTable, *data, *kept));
+      RepointRecord(r, *data, *kept);
+      ++kept->Loose;
       return 0;
     }
   }
-  m_HandedOut.push_back(std::move(data));
+  try {
+    m_HandedOut.push_back(std::move(data));
+  } catch (const std::bad_alloc&) {
+    r = TPDFImage{};
+    return ImgErr::OutOfMemory;
+  }
+  ++m_HandedOut.back()->Loose;
   return 0;
+}
+
+bool CPDFImage::KeepRecord(TPDFImage& r) noexcept {
+  auto it = FindKept(r);
+  if (it != m_HandedOut.end()) {
+    if ((*it)->Loose) --(*it)->Loose;
+    ++(*it)->Kept;
+    return true;
+  }
+  // The working record of a parsing event becomes the keeper's: it points
+  // into the working data or, left encoded, into the image's stored data.
+  if (!m_WorkingRecord) return false;
+  const bool stored = r.Buffer && (OffsetIn(r.Buffer, Stream.GetSize() ? Stream.GetBuffer(0) : nullptr,
+                                            Stream.GetSize()) >= 0 ||
+                                   (Source && OffsetIn(r.Buffer, Source->Data().data(), Source->Data().size()) >= 0));
+  if (!stored && !RecordPointsInto(r, *m_WorkingRecord)) return false;
+  try {
+    if (OwnRecordBlocks(r, *m_WorkingRecord) < 0) return false;
+  } catch (...) {
+    return false;
+  }
+  try {
+    m_HandedOut.push_back(std::move(m_WorkingRecord));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  m_HandedOut.back()->Kept = 1;
+  return true;
+}
+
+void CPDFImage::ReleaseRecord(const TPDFImage& r) noexcept {
+  auto it = FindKept(r);
+  if (it == m_HandedOut.end()) return;
+  if ((*it)->Kept) --(*it)->Kept;
+  if (!(*it)->Kept && !(*it)->Loose) m_HandedOut.erase(it);
 }
 
 void CPDFImage::FreeDecoded() noexcept {
   m_WorkingRecord.reset();
-  m_HandedOut.clear();
-  m_HandedOut.shrink_to_fit();
+  // Records a keeper took stay until it gives them back.
+  for (auto& kept : m_HandedOut) kept->Loose = 0;
+  m_HandedOut.erase(std::remove_if(m_HandedOut.begin(), m_HandedOut.end(),
+                                   [](const std::unique_ptr<TRecordData>& d) { return d->Kept == 0; }),
+                    m_HandedOut.end());
+  if (m_HandedOut.empty()) m_HandedOut.shrink_to_fit();
 }
 
 void CPDFImage::FreeWorkingRecord() noexcept { m_WorkingRecord.reset(); }

@@ -165,6 +165,9 @@ class CBaseAdaptor {
   virtual void MoveToNextLine();
   virtual void AdvanceText(float width) { GState.TextAdvanceX += width; }
   virtual std::int32_t ShowText(const std::vector<TTextRecord>& records) = 0;
+  // A text operator met while no font is set: its strings are dropped
+  // unread. Receivers that report text runs report an empty one.
+  virtual void ShowTextWithoutFont() {}
   virtual void ResetTextOutput() {}
 
   // ---- images, shadings, forms, patterns, layers ----------------------------

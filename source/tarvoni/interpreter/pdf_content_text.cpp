@@ -97,6 +97,7 @@ std::int32_t CPDFParser::ShowText(bool tj) {
     m_Strings.Truncate(0);
     m_Records.clear();
     m_Count = 0;
+    m_Receiver.ShowTextWithoutFont();
     return m_Receiver.IgnoreErrors() ? 0 : kErrUndefinedOperator;
   }
   if (tj && m_Records.empty() && m_Count > 0) {

@@ -323,6 +323,25 @@ std::int32_t CRasterPage::ShowText(const std::vector<TTextRecord>& records) {
   return rc;
 }
 
+// A run without font draws nothing; the hook still hears of it, with no
+// records and no font.
+void CRasterPage::ShowTextWithoutFont() {
+  const TRasterShowTextProc hook = GetRasterShowTextProc();
+  if (!hook) return;
+  TRasterTextRun run;
+  TextToDevice(run.MatrixBefore);
+  TextToDevice(run.MatrixAfter);
+  run.Records = nullptr;
+  run.Count = 0;
+  run.Font = nullptr;
+  run.Vertical = false;
+  run.Width = 0.0f;
+  run.CharSpacing = GState.CharSpacing;
+  run.WordSpacing = GState.WordSpacing;
+  run.TextScale = GState.TextScale;
+  hook(run);
+}
+
 std::int32_t CRasterPage::DrawTextRun(const std::vector<TTextRecord>& records) {
   DRV_FONT::IFont* font = GState.Font;
   // Without a font, or at size 0, a record draws nothing, moves the text

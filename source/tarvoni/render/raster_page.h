@@ -69,6 +69,7 @@ class CRasterPage : public CBaseAdaptor, public IPatternCellRunner {
   void SetTextDrawMode(std::int32_t v) override;
   void SetFont(DRV_FONT::IFont* font, float size) override;
   std::int32_t ShowText(const std::vector<TTextRecord>& records) override;
+  void ShowTextWithoutFont() override;
 
   std::int32_t InsertImage(const TContentImage& image, std::int32_t value, bool inlineImage) override;
   std::int32_t DrawShading(const char* name) override;

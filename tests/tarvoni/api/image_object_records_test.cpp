@@ -162,6 +162,57 @@ TEST(ImageObjectRecords, DataStaysUntilFreeImageObjWhateverDecodesTheImageMeanwh
   ASSERT_EQ(pdf.EndPage(), 0);
 }
 
+// A record taken over by its keeper holds its data apart: another
+// keeper giving back its record of the same image, or FreeImageObj, leaves
+// it whole, and data left encoded is a copy of the image's stream, which a
+// later conversion or recompression may replace.
+TEST(ImageObjectRecords, KeptRecordsHoldTheirOwnData) {
+  CPDF pdf;
+  ASSERT_EQ(pdf.CreateNewPDFA(nullptr), 0);
+  ASSERT_EQ(pdf.Append(), 0);
+  ASSERT_EQ(pdf.SetCompressionFilter(0), 0);
+  const std::int32_t handle = InsertColourImage(pdf);
+  ASSERT_GE(handle, 0);
+  const auto h = static_cast<std::uint32_t>(handle);
+  TPDFImage one{}, two{};
+  ASSERT_EQ(pdf.GetImageObj(h, 0, &one), 0);
+  ASSERT_EQ(pdf.GetImageObj(h, 0, &two), 0);
+  ASSERT_TRUE(pdf.KeepImageRecord(&one));
+  ASSERT_TRUE(pdf.KeepImageRecord(&two));
+  const std::string pixels = BytesOf(two);
+  ASSERT_EQ(pixels.size(), 24u);
+  auto writable = [&pdf](TPDFImage& r) {
+    if (pdf.CreateImageA(nullptr, 2) != 0) return false;
+    const bool ok = pdf.AddImage(0, 0, &r) == 0;
+    pdf.FreeImageBuffer();
+    return ok;
+  };
+  pdf.ReleaseImageRecord(&one);
+  EXPECT_TRUE(writable(two));
+  EXPECT_EQ(BytesOf(two), pixels);
+  EXPECT_EQ(pdf.FreeImageObj(h), 0);
+  EXPECT_TRUE(writable(two));
+  pdf.ReleaseImageRecord(&two);
+  // Given back by its last keeper, the data is gone.
+  EXPECT_FALSE(writable(two));
+
+  // Left encoded: the record's bytes are its own.
+  TPDFImage encoded{};
+  ASSERT_EQ(pdf.GetImageObj(h, static_cast<std::int32_t>(pfImageInfoOnly), &encoded), 0);
+  ASSERT_NE(encoded.Filter, 0);
+  ASSERT_NE(encoded.Buffer, nullptr);
+  const auto& stream = static_cast<CPDFImage*>(encoded.Image)->Stream;
+  const auto* start = stream.GetBuffer(0);
+  const auto* at = static_cast<const std::uint8_t*>(encoded.Buffer);
+  EXPECT_TRUE(at < start || at >= start + stream.GetSize());
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(start), stream.GetSize()), BytesOf(encoded));
+  ASSERT_TRUE(pdf.KeepImageRecord(&encoded));
+  EXPECT_EQ(pdf.FreeImageObj(h), 0);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(start), stream.GetSize()), BytesOf(encoded));
+  pdf.ReleaseImageRecord(&encoded);
+  ASSERT_EQ(pdf.EndPage(), 0);
+}
+
 // A 4 x 2 image of the given space from raw samples, drawn on the open page.
 std::int32_t InsertSpaceImage(CPDF& pdf, std::int32_t cs, std::int32_t handle, std::int32_t components) {
   std::vector<std::uint8_t> samples(static_cast<std::size_t>(8 * components));

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,57 @@ TEST(RasterTextHook, EachTextOperatorOnceWithItsPositionAndAdvance) {
   ASSERT_EQ(Tarvoni::RenderPageToImage(pdf, 1, nullptr, 72, 0, 0, 0, 2, 0, 2), 1);
   EXPECT_TRUE(gRuns.empty());
   ASSERT_EQ(Tarvoni::CloseFile(pdf), 1);
+  Tarvoni::DeletePDF(pdf);
+}
+
+// A one-page file whose content is given, with Helvetica as /F1.
+std::string PageFile(const std::string& content) {
+  const std::vector<std::string> bodies = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> "
+      ">> >>",
+      "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+  };
+  std::string pdf = "%PDF-1.7\n";
+  std::vector<std::size_t> offsets;
+  for (std::size_t i = 0; i < bodies.size(); ++i) {
+    offsets.push_back(pdf.size());
+    pdf += std::to_string(i + 1) + " 0 obj\n" + bodies[i] + "\nendobj\n";
+  }
+  const std::size_t xref = pdf.size();
+  pdf += "xref\n0 " + std::to_string(bodies.size() + 1) + "\n0000000000 65535 f \n";
+  for (std::size_t o : offsets) {
+    char row[24];
+    std::snprintf(row, sizeof(row), "%010zu 00000 n \n", o);
+    pdf += row;
+  }
+  return pdf + "trailer\n<< /Size " + std::to_string(bodies.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+         std::to_string(xref) + "\n%%EOF\n";
+}
+
+// Text shown before any font is set draws nothing, and the hook hears of
+// it as a run without records and without font.
+TEST(RasterTextHook, ARunWithoutFontIsReportedEmpty) {
+  const std::string file = PageFile("BT 10 10 Td (Hi) Tj /F1 12 Tf (Ok) Tj ET");
+  Tarvoni::IPDF* pdf = Tarvoni::NewPDF();
+  ASSERT_EQ(Tarvoni::CreateNewPDFA(pdf, nullptr), 1);
+  ASSERT_GE(Tarvoni::OpenImportBuffer(pdf, file.data(), static_cast<std::uint32_t>(file.size()), 0, nullptr), 0)
+      << Tarvoni::GetErrorMessage(pdf);
+  ASSERT_EQ(Tarvoni::Append(pdf), 1);
+  ASSERT_GE(Tarvoni::ImportPageEx(pdf, 1, 1.0, 1.0), 0) << Tarvoni::GetErrorMessage(pdf);
+  ASSERT_EQ(Tarvoni::EndPage(pdf), 1);
+  gRuns.clear();
+  Tarvoni::SetRasterShowTextProc(&Collect);
+  Tarvoni::RenderPageToImage(pdf, 1, nullptr, 72, 0, 0, 0, 2, 0, 2);
+  Tarvoni::SetRasterShowTextProc(nullptr);
+  ASSERT_EQ(gRuns.size(), 2u);
+  EXPECT_FALSE(gRuns[0].font);
+  EXPECT_EQ(gRuns[0].text, "");
+  EXPECT_EQ(gRuns[0].width, 0.0f);
+  EXPECT_TRUE(gRuns[1].font);
+  EXPECT_EQ(gRuns[1].text, "Ok");
   Tarvoni::DeletePDF(pdf);
 }
 

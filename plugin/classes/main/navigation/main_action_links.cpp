@@ -44,9 +44,14 @@ bool AddActionToObjMethod(HostObject o, std::int32_t objType, std::int32_t event
   return ForwardFlagNumber(o, "AddActionToObj", kFrame, {"ObjType", "Event", "ActHandle", "ObjHandle"},
                            &Tarvoni::AddActionToObj, objType, event, action, objHandle);
 }
+// The handles are traced as the host passed them (unsigned); the engine
+// takes the same bits as its signed handles.
 bool CopyChoiceValuesMethod(HostObject o, std::uint32_t source, std::uint32_t dest, bool share) {
-  return ForwardFlagNumber(o, "CopyChoiceValues", kFrame, {"Source", "Dest", "Share"}, &Tarvoni::CopyChoiceValues,
-                           Signed(source), Signed(dest), share);
+  MainCall call(o, "CopyChoiceValues", kFrame);
+  TraceValues(call.trace, {"Source", "Dest", "Share"}, source, dest, share);
+  IPDF* pdf = call.Engine();
+  if (!pdf) return false;
+  return call.ResultFlag(CallFlat(&Tarvoni::CopyChoiceValues, pdf, Signed(source), Signed(dest), share));
 }
 bool SetFieldFontSizeMethod(HostObject o, std::int32_t field, double size) {
   return ForwardFlagNumber(o, "SetFieldFontSize", kFirst, {"aField", "FontSize"}, &Tarvoni::SetFieldFontSize, field,

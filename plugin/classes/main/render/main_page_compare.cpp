@@ -36,7 +36,10 @@ bool Render(Tarvoni::IPDF* engine, std::int32_t pageNum, Pixels& buffer, std::in
       Tarvoni::CreateRasterizer(engine, nullptr, buffer.data.data(), std::uint32_t(w), std::uint32_t(h), 4 * a, kPxfRGBA);
   if (!ras) return false;
   Tarvoni::TRasterImageRecord options;
-  options.Flags = Tarvoni::rfDisableAntiAliasing;
+  // The pictures are compared as they are seen: on white paper, opaque.
+  // Left transparent, the page's untouched background (alpha 0) would
+  // differ from anything painted on it, white included (alpha 255).
+  options.Flags = Tarvoni::rfDisableAntiAliasing | Tarvoni::rfCompositeWhite;
   options.InitWhite = 1;
   rendered = Tarvoni::RenderPage(engine, Tarvoni::GetPageObject(engine, pageNum), ras, &options) != 0;
   Tarvoni::DeleteRasterizer(&ras);

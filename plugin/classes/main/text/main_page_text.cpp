@@ -16,9 +16,9 @@ using Tarvoni::IPDF;
 
 namespace {
 
-// Templates inside templates deeper than this are not walked.
-constexpr int kMaxTemplateDepth = 16;
-// Templates read in one walk, counting each use of a shared one.
+// Templates read in one walk, counting each use of a shared one. It bounds
+// the nesting too: a template is never entered again inside itself, so
+// the walk goes no deeper than the templates it reads.
 constexpr std::int32_t kMaxTemplateVisits = 4096;
 
 class CTextWalk {
@@ -31,7 +31,7 @@ class CTextWalk {
   bool Run() {
     if (!Tarvoni::InitStack(m_Pdf, &m_Stack)) return false;
     ProcessContent();
-    return ProcessTemplates(0);
+    return ProcessTemplates();
   }
 
  private:
@@ -46,8 +46,7 @@ class CTextWalk {
     if (m_Remove) Tarvoni::FlushPageContent(m_Pdf, &m_Stack);
   }
 
-  bool ProcessTemplates(int depth) {
-    if (depth >= kMaxTemplateDepth) return true;
+  bool ProcessTemplates() {
     const std::int32_t count = Tarvoni::GetTemplCount(m_Pdf);
     for (std::int32_t i = 0; i < count; ++i) {
       if (!Tarvoni::EditTemplate(m_Pdf, i)) return false;
@@ -65,7 +64,7 @@ class CTextWalk {
         ok = Tarvoni::InitStack(m_Pdf, &m_Stack) != 0;
         if (ok) {
           ProcessContent();
-          ok = ProcessTemplates(depth + 1);
+          ok = ProcessTemplates();
         }
         m_Chain.pop_back();
       }

@@ -17,6 +17,7 @@
 #include "host/host_string_builder.h"
 #include "host/plugin_memory.h"
 #include "tarvoni/api/pdf_flat.h"
+#include "tarvoni/api/pdf_flat_image_records.h"
 
 namespace {
 
@@ -77,9 +78,10 @@ float FloatGetter(HostObject object, HostWord offset) {
 void ReleaseImage(HostObject object) {
   ImageData* d = Data(object);
   if (!d) return;
-  // The engine checks that the image is still one of the document's: a
-  // document freed in the meantime leaves nothing to free.
-  if (d->image && d->engine) Tarvoni::FreeImageObjEx(d->engine, d->image);
+  // Only this object's data goes: other objects of the same image keep
+  // theirs. The engine checks that the image is still one of the
+  // document's: a document freed in the meantime leaves nothing to free.
+  if (d->image && d->engine && d->record) Tarvoni::ReleaseImageRecord(d->engine, d->record);
   d->image = nullptr;
   PluginFreeField(reinterpret_cast<void**>(&d->record));
   for (HostObject* o : {&d->PDF, &d->ColorSpaceObject, &d->ColorTable, &d->ColorMask,
@@ -96,6 +98,12 @@ HostArray DecodeMethod(HostObject object) {
   return d->decode;
 }
 
+// The record's data made its own, kept until the object ends: the image
+// whose data the object then holds, or null when there is nothing to keep.
+void* KeptImage(Tarvoni::IPDF* engine, Tarvoni::TPDFImage* record) {
+  return Tarvoni::KeepImageRecord(engine, record) ? record->Image : nullptr;
+}
+
 // A new image object for an image of the same document.
 HostObject FetchImage(ImageData* d, void* image, std::uint32_t flags) {
   auto* record = static_cast<Tarvoni::TPDFImage*>(PluginAlloc(sizeof(Tarvoni::TPDFImage)));
@@ -108,7 +116,7 @@ HostObject FetchImage(ImageData* d, void* image, std::uint32_t flags) {
     PluginFree(record);
     return nullptr;
   }
-  return ImageRecordToHost(record, d->PDF, d->engine, image);
+  return ImageRecordToHost(record, d->PDF, d->engine, KeptImage(d->engine, record));
 }
 
 HostObject MaskOf(HostObject object, std::uint32_t flags, void* ImageData::*which) {
@@ -213,6 +221,7 @@ HostObject ImageRecordToHost(Tarvoni::TPDFImage* record, HostObject document, Ta
   HostObject object = host::PluginNewInstance("TarvoniImageZVK");
   ImageData* d = Data(object);
   if (!d) {
+    if (image && engine) Tarvoni::ReleaseImageRecord(engine, record);
     PluginFree(record);
     return object;
   }
@@ -276,5 +285,5 @@ HostObject GetImageObjectOf(HostObject document, Tarvoni::IPDF* engine, std::uin
     PluginFree(record);
     return nullptr;
   }
-  return ImageRecordToHost(record, document, engine, record->Image);
+  return ImageRecordToHost(record, document, engine, KeptImage(engine, record));
 }

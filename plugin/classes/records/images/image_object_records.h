@@ -8,11 +8,10 @@
 #include "tarvoni/images/pdf_image.h"
 
 // A new TarvoniImageZVK that takes the record (allocated with PluginAlloc)
-// and holds the document object. `image` is the engine image whose decoded
-// data the object owns and frees when it ends: the one GetImageObj or
-// GetImageObjEx filled the record for. Null when the record only describes
-// an image the engine keeps for itself (the content parser's image event),
-// so that the object frees nothing of the engine's. Nil (record freed) when
+// and holds the document object. `image` is the engine image whose data
+// the record keeps (KeepImageRecord) and gives back when the object ends;
+// other objects of the same image keep theirs. Null when the record keeps
+// nothing of the engine's. Nil (record freed, its data given back) when
 // the host makes no object; nil for a null record.
 HostObject ImageRecordToHost(Tarvoni::TPDFImage* record, HostObject document, Tarvoni::IPDF* engine, void* image);
 

@@ -302,12 +302,13 @@ std::string CPDF::AddFormFontResource(DRV_FONT::IFont* font) {
   return m_Doc->Form->FieldFonts[static_cast<std::size_t>(index)].ResourceName;
 }
 
-void CPDF::AddFormFontResource(DRV_FONT::IFont* font, const std::string& resourceName) {
+void CPDF::AddFormFontResource(DRV_FONT::IFont* font, const std::string& resourceName,
+                               DRV_FONT::IFont* standsFor) {
   CPDFAcroForm& form = Form();
   if (!font || resourceName.empty() || resourceName == "Helv" || resourceName == "ZaDb" ||
       form.FindFieldFont(resourceName))
     return;
-  form.FieldFonts.push_back(CPDFFieldFontRef{resourceName, font});
+  form.FieldFonts.push_back(CPDFFieldFontRef{resourceName, font, standsFor != font ? standsFor : nullptr});
 }
 
 DRV_FONT::IFont* CPDF::FormFontForResource(const std::string& resourceName) {

@@ -33,14 +33,20 @@ std::string FamilyNameOf(const DRV_FONT::IFont& font) {
 // The document's own fonts and those of imported pages, then, when the
 // form has fields, the form fonts its fields and /DR name. A form font
 // lives in the document's font list too: it is reported once, as a form
-// font.
+// font. So is the font of an input file's /DR that a form font was made
+// from: it is the same font of that file, whatever else of the file (a
+// widget's appearance, say) draws with it.
 std::int32_t CPDF::EnumDocFonts(const void* data, TEnumFontProc2 proc) {
   const CPDFAcroForm* form = m_Doc ? m_Doc->Form.get() : nullptr;
-  std::vector<DRV_FONT::IFont*> formFonts;
+  std::vector<DRV_FONT::IFont*> formFonts, standIns;
   if (form && form->FieldCount() > 0)
-    for (const CPDFFieldFontRef& entry : form->FieldFonts) formFonts.push_back(entry.Font);
+    for (const CPDFFieldFontRef& entry : form->FieldFonts) {
+      formFonts.push_back(entry.Font);
+      if (entry.StandsFor) standIns.push_back(entry.StandsFor);
+    }
   auto isFormFont = [&](const DRV_FONT::IFont* font) {
-    return std::find(formFonts.begin(), formFonts.end(), font) != formFonts.end();
+    return std::find(formFonts.begin(), formFonts.end(), font) != formFonts.end() ||
+           std::find(standIns.begin(), standIns.end(), font) != standIns.end();
   };
   std::vector<std::pair<DRV_FONT::IFont*, bool>> fonts;
   for (std::int32_t i = 0; i < m_FontManager.FontCount(); ++i)

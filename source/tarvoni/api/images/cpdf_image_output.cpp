@@ -112,6 +112,16 @@ std::int32_t CPDF::FreeImageObjEx(void* imgObj) {
   return 0;
 }
 
+bool CPDF::KeepImageRecord(TPDFImage* image) {
+  if (!image || !image->Image || !IsDocumentImage(*this, image->Image)) return false;
+  return static_cast<CPDFImage*>(image->Image)->KeepRecord(*image);
+}
+
+void CPDF::ReleaseImageRecord(const TPDFImage* image) {
+  if (!image || !image->Image || !IsDocumentImage(*this, image->Image)) return;
+  static_cast<CPDFImage*>(image->Image)->ReleaseRecord(*image);
+}
+
 // ------------------------------------------------------------ image output
 
 void CPDF::FreeImageBuffer() { m_ImageOutput.reset(); }

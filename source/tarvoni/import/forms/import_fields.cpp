@@ -536,7 +536,7 @@ void CPDFFile::ImportFormFonts(CPDFParsedDict* resources) {
                                     ? m_Engine.SetFormCIDFont(font)
                                     : m_Engine.SetFormFont(font, font->GetBaseFontName(), font->GetStyle(),
                                                            DRV_FONT::fcpPDFDoc);
-    if (formFont) m_Engine.AddFormFontResource(formFont, name);
+    if (formFont) m_Engine.AddFormFontResource(formFont, name, font);
   }
 }
 

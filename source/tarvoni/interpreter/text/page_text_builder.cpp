@@ -52,10 +52,9 @@ bool CPageTextBuilder::Inside() const {
 
 void CPageTextBuilder::Append(const std::uint16_t* units, std::size_t count) {
   if (!Inside()) return;
-  // Codes that stand for no character (a simple font's encoding leaves
-  // them undefined, U+0000 in the records) are no part of the page's text.
-  for (std::size_t i = 0; i < count; ++i)
-    if (units[i] != 0) m_Text.push_back(units[i]);
+  // Every unit of a record is kept, U+0000 of a code without a character
+  // too: the text holds as many characters as the page shows.
+  m_Text.insert(m_Text.end(), units, units + count);
 }
 
 void CPageTextBuilder::Add(const TPDFStack& stack) {

@@ -138,7 +138,6 @@ void EditTextEngine::MatchRecordText() {
       }
     }
     for (std::uint32_t j = 0; k.Text && j < k.Length; ++j) {
-      if (k.Text[j] == 0) continue;  // a code that stands for no character
       if (edit_text::SameCharacter(k.Text[j], m_Pattern[m_Pos])) {
         if (m_Pos == 0) BeginAttempt(index, static_cast<std::int32_t>(j));
         ++m_Pos;

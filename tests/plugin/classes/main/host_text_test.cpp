@@ -142,12 +142,20 @@ TEST_F(HostText, MemoryBlockRequestsUseTheHostConstructor) {
   EXPECT_TRUE(IsHostMemoryBlock(request.block));
   rt.Unlock(Sim(request.block));
   // Sizes the 32-bit constructor cannot take give no block.
-  for (std::int64_t size : {std::int64_t(-1), std::int64_t(0x80000000LL)}) {
+  for (std::int64_t size : {std::int64_t(0x80000000LL), -std::int64_t(0x80000001LL)}) {
     MemoryBlockRequest refused;
     refused.size = size;
     refused.Create();
     EXPECT_EQ(refused.block, nullptr);
   }
+  // A negative size is the host's to judge: its block of no bytes is at
+  // least as large.
+  MemoryBlockRequest negative;
+  negative.size = -1;
+  negative.Create();
+  ASSERT_NE(negative.block, nullptr);
+  EXPECT_EQ(rt.MemoryBlockSize(Sim(negative.block)), 0);
+  rt.Unlock(Sim(negative.block));
   // A block smaller than asked for is given back.
   rt.DefineEntry("memoryBlockGetSize", reinterpret_cast<void*>(+[](simhost::Object*) { return simhost::Word(8); }));
   Bind(2019.0);

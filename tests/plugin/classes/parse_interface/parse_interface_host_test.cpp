@@ -219,6 +219,56 @@ TEST_F(ParseInterfaceHost, ReleasingAnImageEventObjectLeavesTheEnginesImageAlone
   EXPECT_EQ(written.substr(written.size() - decoded.size()), decoded);
 }
 
+// An image event's object kept by the handler holds the event's data after
+// the parse: it is written into an image file with the pixels the event
+// decoded.
+TEST_F(ParseInterfaceHost, AKeptImageEventObjectKeepsItsDataAfterTheParse) {
+  NewPage();
+  Object* block = host.NewMemoryBlock(24);
+  auto* bytes = static_cast<std::uint8_t*>(host.MemoryBlockData(block));
+  for (int i = 0; i < 24; ++i) bytes[i] = static_cast<std::uint8_t>(i * 10);
+  const std::int32_t handle = host.Call<std::int32_t>(
+      doc,
+      "InsertRawImage(Memory as MemoryBlock, BitsPerPixel as integer, ColorCount as integer, ImgWidth as integer, "
+      "ImgHeight as integer, PosX as double, PosY as double, ScaleWidth as double, ScaleHeight as double) as integer",
+      block, 24, 0, 4, 2, 100.0, 100.0, 50.0, 50.0);
+  host.Unlock(block);
+  ASSERT_GE(handle, 0);
+  gKeptImages.clear();
+  host.AttachEvent(parse, "InsertImage", reinterpret_cast<void*>(&OnInsertImageKeep));
+  constexpr std::int32_t pfDecomprAllImages = 2, ifmPNG = 2;
+  ASSERT_TRUE(host.Call<bool>(doc, "ParseContent(ParseInterface as TarvoniParseInterfaceZVK, flags as integer) as boolean",
+                              parse, pfDecomprAllImages));
+  ASSERT_EQ(gKeptImages.size(), 1u);
+  Object* kept = gKeptImages[0];
+  const simhost::Value buffer = host.GetProperty(kept, "Buffer");
+  const auto* pixels = std::get_if<String*>(&buffer);
+  ASSERT_TRUE(pixels && *pixels);
+  const std::string decoded = simhost::Runtime::Bytes(*pixels);
+  host.Unlock(*pixels);
+  ASSERT_EQ(decoded.size(), 24u);
+  // Another parse decodes the image again meanwhile.
+  ASSERT_TRUE(host.Call<bool>(doc, "ParseContent(ParseInterface as TarvoniParseInterfaceZVK, flags as integer) as boolean",
+                              parse, pfDecomprAllImages));
+  ASSERT_EQ(gKeptImages.size(), 2u);
+  host.Unlock(gKeptImages[1]);
+
+  const std::string png = TempPath("kept_event.png");
+  Object* file = host.NewFolderItem(png);
+  ASSERT_TRUE(host.Call<bool>(doc, "CreateImage", file, ifmPNG));
+  host.Unlock(file);
+  EXPECT_TRUE(host.Call<bool>(doc, "AddImage(Filter as integer, Flags as integer, Image as TarvoniImageZVK) as boolean",
+                              std::int32_t(0), std::int32_t(0), kept));
+  ASSERT_TRUE(host.Call<bool>(doc, "CloseImage as boolean"));
+  host.Unlock(kept);
+  gKeptImages.clear();
+  const std::string ppm = TempPath("kept_event.ppm");
+  test_tools::RunTool("pngtopnm '" + png + "' > '" + ppm + "'");
+  const std::string written = ReadFile(ppm);
+  ASSERT_GE(written.size(), decoded.size());
+  EXPECT_EQ(written.substr(written.size() - decoded.size()), decoded);
+}
+
 // A layer arrives as the handle the document's layer methods gave it.
 TEST_F(ParseInterfaceHost, LayersArriveWithTheirDocumentHandles) {
   NewPage();

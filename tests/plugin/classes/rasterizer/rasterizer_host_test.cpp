@@ -590,6 +590,41 @@ TEST_F(RasterizerHost, APictureThatCannotBeBoundLeavesNoRasterizerOnFreedMemory)
   host.Unlock(ras);
 }
 
+// Pages compared as they are seen: a white fill on a white page, or a fill
+// within the tolerance of white, shows nothing, while a fill beyond the
+// tolerance is marked.
+TEST_F(RasterizerHost, PageComparisonSeesPaintThatLooksLikeThePaperAsEqual) {
+  const char* compare =
+      "ShowDifferences(PageIndex1 as Integer, OtherPDF as TarvoniZVK, PageIndex2 as Integer, CheckMoving as boolean, HighlightColor as UInt32 = &hFFFF, ScaleFactor as Integer = 1, ColorTolerance as Integer = 3) as Integer";
+  auto page = [&](Object* document, const std::string& path, std::int32_t fill) {
+    Object* file = host.NewFolderItem(path);
+    ASSERT_TRUE(host.Call<bool>(document, "CreateNewPDF", file));
+    host.Unlock(file);
+    ASSERT_TRUE(host.Call<bool>(document, "SetPageWidth", 200.0));
+    ASSERT_TRUE(host.Call<bool>(document, "SetPageHeight", 150.0));
+    ASSERT_TRUE(host.Call<bool>(document, "Append"));
+    if (fill >= 0) {
+      ASSERT_TRUE(host.Call<bool>(document, "SetFillColor(ColorValue as integer) as Boolean", fill));
+      ASSERT_TRUE(host.Call<bool>(document, "Rectangle", 20.0, 20.0, 100.0, 80.0, std::int32_t(0)));  // filled
+    }
+    ASSERT_TRUE(host.Call<bool>(document, "EndPage"));
+  };
+  page(doc, TempPath("blank.pdf"), -1);
+  const struct {
+    std::int32_t fill;
+    bool marked;
+  } cases[] = {{0xFFFFFF, false}, {0xFCFCFC, false}, {0xFBFBFB, true}};
+  for (const auto& c : cases) {
+    Object* other = host.NewInstance("TarvoniZVK");
+    page(other, TempPath("filled" + std::to_string(c.fill) + ".pdf"), c.fill);
+    const std::int32_t marked = host.Call<std::int32_t>(doc, compare, std::int32_t(1), other, std::int32_t(1), false,
+                                                        std::uint32_t(0xFFFF), std::int32_t(1), std::int32_t(3));
+    EXPECT_EQ(marked > 0, c.marked) << std::hex << c.fill << " " << marked;
+    EXPECT_GE(marked, 0);
+    host.Unlock(other);
+  }
+}
+
 }  // namespace
 
 }  // namespace rasterizer_host_test

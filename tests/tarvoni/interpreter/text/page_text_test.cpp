@@ -87,6 +87,12 @@ TEST(PageText, PlacesSpacesAndLineBreaksByPosition) {
   for (const TCase& c : cases) EXPECT_EQ(PageText(c.Content), c.Text) << c.Content;
 }
 
+// A code without a character (U+0000 in its record) keeps its unit in the
+// text: the text has as many characters as the record.
+TEST(PageText, KeepsTheUnitOfACodeWithoutACharacter) {
+  EXPECT_EQ(PageText("BT /F1 10 Tf 0 0 Td (A\\000B) Tj ET"), std::string("A\0B", 3));
+}
+
 TEST(PageText, ReceiverDeliversOneOperatorPerStepWithItsState) {
   interp_test::TRun run;
   auto font = interp_test::Helvetica();

@@ -93,6 +93,13 @@ TEST_F(EditTextSearch, RestartsAfterTheMismatchingCharacter) {
   EXPECT_EQ(EditTextEngine(pdf).FindPattern(U(u"zz")), 0u);
 }
 
+// A code without a character (U+0000 in the record) is a character of the
+// text like any other: no match runs across it.
+TEST_F(EditTextSearch, ACodeWithoutACharacterBreaksAMatch) {
+  EXPECT_EQ(Count("BT /F1 10 Tf 50 200 Td (a\\000b) Tj ET", u"ab"), 0u);
+  EXPECT_EQ(Count("BT /F1 10 Tf 50 200 Td (a\\000bab) Tj ET", u"ab"), 1u);
+}
+
 TEST_F(EditTextSearch, AnEmptyFirstRecordEndsTheSearch) {
   EXPECT_EQ(Count("BT /F1 10 Tf 50 200 Td () Tj (abc) Tj ET", u"abc"), 0u);
 }

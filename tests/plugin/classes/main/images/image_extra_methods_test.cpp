@@ -197,6 +197,39 @@ TEST_F(ImageExtraMethods, ImageObjectsGoIntoImageFiles) {
   Close();
 }
 
+// Each image object keeps its own data: ending one, or FreeImageObj on the
+// image, leaves another object of the same image whole.
+TEST_F(ImageExtraMethods, ImageObjectsOfOneImageKeepTheirDataApart) {
+  ASSERT_TRUE(host.Call<bool>(doc, "SetCompressionFilter", std::int32_t(0)));  // cfFlate
+  Object* bmp = Block(kBmp, sizeof(kBmp));
+  const auto address = reinterpret_cast<std::intptr_t>(host.MemoryBlockData(bmp));
+  const std::int32_t handle = host.Call<std::int32_t>(doc, kBmpAtAddress, 10.0, 10.0, 40.0, 20.0, address);
+  host.Unlock(bmp);
+  ASSERT_GE(handle, 0);
+  constexpr std::int32_t pfDecomprAllImages = 2, cfFlate = 0, ifmPNG = 2;
+  const char* add = "AddImage(Filter as integer, Flags as integer, Image as TarvoniImageZVK) as boolean";
+  Object* first = host.Call<Object*>(doc, "GetImageObj", std::uint32_t(handle), pfDecomprAllImages);
+  Object* second = host.Call<Object*>(doc, "GetImageObj", std::uint32_t(handle), pfDecomprAllImages);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  host.Unlock(first);
+  EXPECT_TRUE(host.Call<bool>(doc, "FreeImageObj", std::uint32_t(handle)));
+  const std::string png = TempPath("kept.png");
+  Object* file = host.NewFolderItem(png);
+  ASSERT_TRUE(host.Call<bool>(doc, "CreateImage", file, ifmPNG));
+  host.Unlock(file);
+  gErrors.clear();
+  EXPECT_TRUE(host.Call<bool>(doc, add, cfFlate, std::int32_t(0), second)) << (gErrors.empty() ? "" : gErrors.back());
+  host.Unlock(second);
+  ASSERT_TRUE(host.Call<bool>(doc, "CloseImage as boolean"));
+  const std::string ppm = TempPath("kept.ppm");
+  test_tools::RunTool("pngtopnm '" + png + "' > '" + ppm + "'");
+  const std::string pixels = ReadFile(ppm);
+  ASSERT_GE(pixels.size(), 6u);
+  EXPECT_EQ(pixels.substr(pixels.size() - 6), std::string("\xFF\x00\x00\xFF\xFF\xFF", 6));
+  Close();
+}
+
 TEST_F(ImageExtraMethods, AppearancesRenderIntoBitmapRecords) {
   const char* square =
       "SquareAnnot(PosX as double, PosY as double, Width as double, Height as double, LineWidth as double, FillColor "

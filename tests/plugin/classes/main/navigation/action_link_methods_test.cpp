@@ -4,6 +4,7 @@
 // negative results with the engine's message, nil folder items and
 // rectangles the documented exceptions.
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -240,6 +241,19 @@ TEST_F(ActionLinkMethods, NilFolderItemsAndBadHandles) {
   ASSERT_EQ(gErrors.size(), 2u);
   EXPECT_EQ(gErrors[1].rfind("CreateHideAction", 0), 0u) << gErrors[1];
   Written();
+}
+
+// Unsigned handles are traced as the host passed them, above 2^31 too.
+TEST_F(ActionLinkMethods, CopyChoiceValuesTracesItsHandlesUnsigned) {
+  const std::string trace = TempPath("copy.trace");
+  std::remove(trace.c_str());
+  SetTraceFile(trace);
+  EXPECT_FALSE(host.Call<bool>(doc, "CopyChoiceValues", std::uint32_t(4294967295u), std::uint32_t(3000000000u), true));
+  SetTraceFile("");
+  EXPECT_EQ(ReadFile(trace).rfind("CopyChoiceValues\n\tSource: 4294967295\n\tDest: 3000000000\n\tShare: true\n", 0),
+            0u)
+      << ReadFile(trace);
+  gErrors.clear();
 }
 
 TEST_F(ActionLinkMethods, EmbeddedFilesComeBackAsFileSpecRecords) {

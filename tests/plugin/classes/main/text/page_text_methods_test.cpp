@@ -84,6 +84,27 @@ TEST_F(PageTextMethods, ASharedTemplateIsReadUnderEachUser) {
             "FormA\r\nShared\r\nFormB\r\nShared");
 }
 
+// Templates nested twenty deep: the text of every level comes, each level
+// after the one that uses it.
+TEST_F(PageTextMethods, TemplatesNestedDeeplyAreAllRead) {
+  constexpr int kLevels = 20;
+  std::int32_t inner = -1;
+  std::string expected;
+  for (int level = kLevels - 1; level >= 0; --level) {
+    const std::int32_t tpl = host.Call<std::int32_t>(doc, "BeginTemplate", 100.0, 100.0);
+    ASSERT_GE(tpl, 0);
+    ASSERT_GE(host.Call<std::int32_t>(doc, "SetFontAnsi", Text("Helvetica"), std::int32_t(0), 12.0, true, cp1252), 0);
+    ASSERT_TRUE(host.Call<bool>(doc, "WriteTextAnsi", 0.0, 80.0, Text("L" + std::to_string(level))));
+    if (inner >= 0) ASSERT_TRUE(host.Call<bool>(doc, "PlaceTemplate", inner, 0.0, 0.0, 0.0, 0.0));
+    ASSERT_TRUE(host.Call<bool>(doc, "EndTemplate"));
+    inner = tpl;
+    expected = "L" + std::to_string(level) + (expected.empty() ? "" : "\r\n") + expected;
+  }
+  ASSERT_TRUE(host.Call<bool>(doc, "PlaceTemplate", inner, 50.0, 500.0, 0.0, 0.0));
+  ReleaseTexts();
+  EXPECT_EQ(Result(host.Call<simhost::String*>(doc, "ExtractPageText", false)), expected);
+}
+
 } // namespace
 
 }  // namespace page_text_methods_test

@@ -1,0 +1,80 @@
+// The fonts of a document enumerated: those the pages use first, then the
+// fonts of the interactive form, each font once.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "one_page_file.h"
+#include "tarvoni/api/cpdf.h"
+
+namespace doc_fonts_test {
+
+namespace {
+
+struct TReported {
+  std::string base;
+  bool form;
+};
+
+std::int32_t Collect(const void* data, const void*, std::int32_t, const char* baseFont, const char*, bool,
+                     bool isFormFont, std::uint32_t) {
+  static_cast<std::vector<TReported>*>(const_cast<void*>(data))->push_back({baseFont, isFormFont});
+  return 0;
+}
+
+std::string Font(const char* name) {
+  return std::string("<< /Type /Font /Subtype /Type1 /BaseFont /") + name + " /Encoding /WinAnsiEncoding >>";
+}
+
+// A page drawing with Helvetica and Courier, and a text field whose /DA and
+// the form's /DR name Times-Roman; with an appearance, the widget draws with
+// that same font dictionary.
+std::string FormFile(bool appearance) {
+  const std::string widget =
+      std::string("<< /Type /Annot /Subtype /Widget /FT /Tx /T (f1) /V (x) /DA (/F3 10 Tf 0 g) /Rect [20 20 120 40] "
+                  "/P 3 0 R /F 4") +
+      (appearance ? " /AP << /N 9 0 R >>" : "") + " >>";
+  return ReaderTest::MakePdf({
+      {1, "<< /Type /Catalog /Pages 2 0 R /AcroForm 10 0 R >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Annots [8 0 R] /Resources << "
+          "/Font << /F1 5 0 R /F2 6 0 R >> >> >>"},
+      {4, one_page_file::Stream("", "BT /F1 12 Tf 20 150 Td (One) Tj /F2 12 Tf 0 -20 Td (Two) Tj ET")},
+      {5, Font("Helvetica")},
+      {6, Font("Courier")},
+      {7, Font("Times-Roman")},
+      {8, widget},
+      {9, one_page_file::Stream("/Type /XObject /Subtype /Form /BBox [0 0 100 20] /Resources << /Font << /F3 7 0 R "
+                                ">> >>",
+                                "/Tx BMC BT /F3 10 Tf 2 5 Td (x) Tj ET EMC")},
+      {10, "<< /Fields [8 0 R] /DA (/F3 10 Tf 0 g) /DR << /Font << /F3 7 0 R >> >> >>"},
+  });
+}
+
+// The font of the form's /DR is one font, reported as the form's, whether
+// or not the widget's appearance draws with it too.
+TEST(DocFonts, AFontOfTheImportedFormIsReportedOnceAsAFormFont) {
+  for (bool appearance : {true, false}) {
+    const std::string file = FormFile(appearance);
+    Tarvoni::CPDF pdf;
+    ASSERT_EQ(pdf.CreateNewPDFA(nullptr), 0);
+    ASSERT_GE(pdf.OpenImportBuffer(file.data(), static_cast<std::uint32_t>(file.size()), 0, nullptr), 0);
+    ASSERT_GT(pdf.ImportPDFFile(1, 1.0, 1.0), 0) << pdf.GetErrorMessage();
+    std::vector<TReported> fonts;
+    const std::int32_t count = pdf.EnumDocFonts(&fonts, &Collect);
+    std::string listed;
+    for (const TReported& f : fonts) listed += f.base + (f.form ? " (form); " : "; ");
+    EXPECT_EQ(count, 3) << appearance << ": " << listed;
+    EXPECT_EQ(pdf.EnumDocFonts(nullptr, nullptr), count);
+    ASSERT_EQ(fonts.size(), 3u) << listed;
+    EXPECT_FALSE(fonts[0].form);
+    EXPECT_FALSE(fonts[1].form);
+    EXPECT_TRUE(fonts[2].form) << listed;
+    EXPECT_NE(fonts[2].base.find("Times"), std::string::npos) << listed;
+  }
+}
+
+} // namespace
+
+} // namespace doc_fonts_test

@@ -67,9 +67,9 @@ std::int32_t CBMPDecoder::ReadFileHeader(CByteSource& source, std::uint32_t& pix
   return 0;
 }
 
-std::int32_t CBMPDecoder::ReadInfoHeader(CByteSource& source, std::size_t start, bool allow56) {
+std::int32_t CBMPDecoder::ReadInfoHeader(CByteSource& source, std::size_t readAt, std::size_t headerStart, bool allow56) {
   std::uint8_t h[40];
-  source.Seek(start);
+  source.Seek(readAt);
   if (source.Read(h, 12) != 12) return ImgErr::ReadingImage;
   const std::uint32_t size = LE32(h);
   if (size == 12) {
@@ -82,7 +82,7 @@ std::int32_t CBMPDecoder::ReadInfoHeader(CByteSource& source, std::size_t start,
     return 0;
   }
   if (!IsInfoHeaderSize(size, allow56)) return ImgErr::ReadingImage;
-  source.Seek(start);
+  source.Seek(headerStart);
   if (source.Read(h, 40) != 40) return ImgErr::ReadingImage;
   const std::uint16_t planes = LE16(h + 12), bits = LE16(h + 14);
   const std::uint32_t compression = LE32(h + 16);
@@ -98,24 +98,26 @@ std::int32_t CBMPDecoder::ReadInfoHeader(CByteSource& source, std::size_t start,
 std::int32_t CBMPDecoder::ReadHeader(CByteSource& source, std::int32_t) {
   std::uint8_t sig[2];
   if (source.Read(sig, 2) != 2 || sig[0] != 'B' || sig[1] != 'M') return ImgErr::ReadingImage;
-  return ReadInfoHeader(source, 14, true);
+  return ReadInfoHeader(source, 14, 14, true);
 }
 
 std::int32_t CDIBDecoder::ReadHeader(CByteSource& source, std::int32_t) {
-  return ReadInfoHeader(source, source.Tell(), false);
+  // The size is read where the stream stands; a 40-byte or larger header
+  // is read again from the stream's start, where a bitmap in memory begins.
+  return ReadInfoHeader(source, source.Tell(), 0, false);
 }
 
-std::int32_t CBMPDecoder::EmbeddedAt(CByteSource& source, std::size_t start, bool allow56) {
+std::int32_t CBMPDecoder::EmbeddedAt(CByteSource& source, std::size_t readAt, std::size_t headerStart, bool allow56) {
   std::uint8_t h[40];
-  source.Seek(start);
+  source.Seek(readAt);
   if (source.Read(h, 12) != 12) return ImgErr::ReadingImage;
   const std::uint32_t size = LE32(h);
   if (size == 12) return 0;
   if (!IsInfoHeaderSize(size, allow56)) return ImgErr::ReadingImage;
-  source.Seek(start);
+  source.Seek(headerStart);
   if (source.Read(h, 40) != 40) return ImgErr::ReadingImage;
   const std::uint32_t compression = LE32(h + 16);
-  const std::uint32_t end = static_cast<std::uint32_t>(start + size);
+  const std::uint32_t end = static_cast<std::uint32_t>(headerStart + size);
   if (compression == 4) return static_cast<std::int32_t>(end | 0x40000000u);
   if (compression == 5) return static_cast<std::int32_t>(end);
   return 0;
@@ -124,11 +126,11 @@ std::int32_t CBMPDecoder::EmbeddedAt(CByteSource& source, std::size_t start, boo
 std::int32_t CBMPDecoder::GetEmbeddedImage(CByteSource& source) {
   std::uint8_t sig[2];
   if (source.Read(sig, 2) != 2 || sig[0] != 'B' || sig[1] != 'M') return ImgErr::ReadingImage;
-  return EmbeddedAt(source, 14, true);
+  return EmbeddedAt(source, 14, 14, true);
 }
 
 std::int32_t CDIBDecoder::GetEmbeddedImage(CByteSource& source) {
-  return EmbeddedAt(source, source.Tell(), false);
+  return EmbeddedAt(source, source.Tell(), 0, false);
 }
 
 std::int32_t CBMPDecoder::ReadBitmapResolution(CByteSource& source, std::int32_t& x,
@@ -286,17 +288,14 @@ std::int32_t CBMPDecoder::ReadBitmapInfo(CByteSource& source, std::uint32_t pixe
     return ImgErr::ReadingImage;
   }
 
+  // Every depth from 1 to 32 is read; only 4, 8, 16 and 32 bits are
+  // converted, the others keep their rows as stored.
   const std::uint16_t bits = m_BitsPerPixel;
-  switch (bits) {
-    case 1: case 2: case 4: case 8: case 16: case 24: case 32: break;
-    default: return ImgErr::UnsupportedDepth;
-  }
   const bool rle = (m_Compression == 1 && bits == 8) || (m_Compression == 2 && bits == 4);
   // 4- and 8-bit rows are stored plain or in their own run-length form;
-  // any other compression value is a damaged header.
+  // any other compression value is a damaged header. The compression of
+  // the other depths is not looked at: their rows are read as stored.
   if ((bits == 4 || bits == 8) && m_Compression != 0 && !rle) return ImgErr::ReadingImage;
-  if (m_Compression > 3 || (m_Compression != 0 && m_Compression != 3 && !rle))
-    return ImgErr::UnsupportedFormat;
   if (!m_Width || !m_Height) return ImgErr::ReadingImage;
 
   const std::uint64_t stride = ((static_cast<std::uint64_t>(bits) * m_Width + 31) >> 5) * 4;
@@ -308,13 +307,8 @@ std::int32_t CBMPDecoder::ReadBitmapInfo(CByteSource& source, std::uint32_t pixe
   // Colour table: only depths up to 8 bits have one.
   bool paletteRead = false;
   if (bits <= 15 && count) {
-    // Bytes available for the table: up to the pixel data when its offset
-    // is known, else what the rows leave over.
-    std::uint64_t avail;
-    if (pixelOffset && pixelOffset >= pos)
-      avail = pixelOffset - pos;
-    else
-      avail = remaining > dataSize ? remaining - dataSize : 0;
+    // Bytes available for the table: what the rows leave over.
+    const std::uint64_t avail = remaining > dataSize ? remaining - dataSize : 0;
     if (rle || avail) {
       const std::uint32_t entry = m_Core ? 3 : 4;
       if (!rle && avail < static_cast<std::uint64_t>(count) * entry) {
@@ -414,6 +408,9 @@ std::int32_t CBMPDecoder::ConvertRLE(bool fourBit, bool bottomUp) {
     const std::uint32_t count = in[i], value = in[i + 1];
     i += 2;
     if (count) {
+      // A run counts pixels, not bytes: a 4-bit run of odd length ends
+      // inside a byte and the next run goes on from the following nibble.
+      // Writing whole bytes would shift every later pixel of the line.
       for (std::uint32_t k = 0; k < count && x < m_Width; ++k)
         put(fourBit ? ((k & 1) ? value & 0x0F : value >> 4) : value);
       continue;

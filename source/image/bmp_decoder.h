@@ -35,10 +35,10 @@ class CBMPDecoder : public CDecoderBase {
   }
 
  protected:
-  std::int32_t ReadInfoHeader(CByteSource& source, std::size_t headerStart, bool allow56);
+  std::int32_t ReadInfoHeader(CByteSource& source, std::size_t readAt, std::size_t headerStart, bool allow56);
   std::int32_t ReadBitmapInfo(CByteSource& source, std::uint32_t pixelOffset);
   std::int32_t ReadBitmapResolution(CByteSource& source, std::int32_t& x, std::int32_t& y);
-  std::int32_t EmbeddedAt(CByteSource& source, std::size_t headerStart, bool allow56);
+  std::int32_t EmbeddedAt(CByteSource& source, std::size_t readAt, std::size_t headerStart, bool allow56);
   std::int32_t ReadFileHeader(CByteSource& source, std::uint32_t& pixelOffset);
 
   std::uint32_t m_OptionWord = 0;

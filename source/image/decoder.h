@@ -21,6 +21,13 @@ enum TImageFileFormat : std::int32_t {
   iffPNM = 10,
 };
 
+// Whether decoded rows of this depth can be read sample by sample: samples
+// of 1, 2 or 4 bits, or whole bytes. A decoder may hand over rows of another
+// depth as stored (a bitmap of 3 bits a pixel), which nothing reads further.
+inline bool IsReadableDepth(std::uint16_t bitsPerPixel) noexcept {
+  return bitsPerPixel == 1 || bitsPerPixel == 2 || bitsPerPixel == 4 || (bitsPerPixel && bitsPerPixel % 8 == 0);
+}
+
 // The reader of one image file format. A decoder is built for one file,
 // used for one ReadHeader or one Decode, and destroyed. Each read begins at
 // the source's current position.

@@ -95,9 +95,11 @@ std::int32_t DecodeImageInto(CByteSource& source, std::int32_t index, CImageBuff
   std::uint32_t paletteCount = 0;
   decoder->TakePixels(pixels, size);
   decoder->TakePalette(palette, paletteCount);
-  if (!pixels) {
+  if (!pixels || !IsReadableDepth(decoder->GetBitsPerPixel())) {
+    const std::int32_t error = pixels ? ImgErr::UnsupportedDepth : ImgErr::ReadingImage;
+    std::free(pixels);
     std::free(palette);
-    return ImgErr::ReadingImage;
+    return error;
   }
   target.Free();
   target.AttachBits(pixels, size, false, decoder->GetWidth(), decoder->GetHeight(),

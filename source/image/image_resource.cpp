@@ -142,6 +142,11 @@ std::int32_t CImage::TakeDecodedPixels() {
     std::free(palette);
     return ImgErr::ReadingImage;
   }
+  if (!IsReadableDepth(Decoder->GetBitsPerPixel())) {
+    std::free(pixels);
+    std::free(palette);
+    return ImgErr::UnsupportedDepth;
+  }
   // The block must hold every row the layout claims.
   const std::int64_t stride = Decoder->GetScanlineSize();
   const std::uint64_t rowBytes = (static_cast<std::uint64_t>(Decoder->GetBitsPerPixel()) *

@@ -217,10 +217,9 @@ TEST(BmpDecoder, MalformedHeadersGiveErrors) {
       {"no signature", std::vector<std::uint8_t>(60, 0)},
       {"bad header size", [] { auto f = MakeBmp(1, 1, 24, 0, {}, {0, 0, 0, 0}); f[14] = 41; return f; }()},
       {"two planes", [] { auto f = MakeBmp(1, 1, 24, 0, {}, {0, 0, 0, 0}); f[26] = 2; return f; }()},
-      {"odd depth", [] { auto f = MakeBmp(1, 1, 24, 0, {}, {0, 0, 0, 0}); f[28] = 7; return f; }()},
+      {"depth above 32", [] { auto f = MakeBmp(1, 1, 24, 0, {}, {0, 0, 0, 0}); f[28] = 33; return f; }()},
       {"zero width", MakeBmp(0, 1, 24, 0, {}, {0, 0, 0, 0})},
       {"pixel offset beyond file", [] { auto f = MakeBmp(1, 1, 24, 0, {}, {0, 0, 0, 0}); f[13] = 1; return f; }()},
-      {"RLE on 24 bits", MakeBmp(1, 1, 24, 1, {}, {0, 0, 0, 0})},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -252,6 +251,111 @@ TEST(BmpDecoder, FileSizeBelowTheDataAndForeignCompressionsAreDamage) {
   CByteSource src(noSize.data(), noSize.size());
   std::int32_t x = -1, y = -1;
   EXPECT_EQ(dec.ReadResolution(src, 0, x, y), ImgErr::ReadingImage);
+}
+
+// Depths the decoder does not convert keep their rows as stored, whatever
+// the compression field says and however few bits a pixel has.
+TEST(BmpDecoder, UnconvertedDepthsKeepTheirRowsAsStored) {
+  std::vector<std::uint8_t> eight;
+  for (std::uint8_t i = 0; i < 8; ++i) eight.insert(eight.end(), {i, static_cast<std::uint8_t>(16 * i), 255, 0});
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> file;
+    std::uint16_t bits;
+    std::vector<std::uint8_t> row;
+    std::uint32_t paletteCount;
+  } cases[] = {
+      {"24 bits, compression 1", MakeBmp(1, 1, 24, 1, {}, {1, 2, 3, 0}), 24, {1, 2, 3}, 0},
+      {"24 bits, compression 2", MakeBmp(1, 1, 24, 2, {}, {4, 5, 6, 0}), 24, {4, 5, 6}, 0},
+      {"3 bits", [&] { auto f = MakeBmp(8, 1, 3, 0, eight, {0x05, 0x39, 0x77, 0}); f[46] = 8; return f; }(), 3,
+       {0x05, 0x39, 0x77}, 8},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CBMPDecoder dec(false, false);
+    CByteSource src(c.file.data(), c.file.size());
+    ASSERT_EQ(dec.Decode(src, 1), 0);
+    EXPECT_EQ(dec.GetBitsPerPixel(), c.bits);
+    EXPECT_EQ(dec.GetScanlineSize(), -4);
+    std::uint8_t* pixels = nullptr;
+    std::uint32_t size = 0;
+    dec.TakePixels(pixels, size);
+    ASSERT_NE(pixels, nullptr);
+    ASSERT_GE(size, c.row.size());
+    EXPECT_EQ(std::vector<std::uint8_t>(pixels, pixels + c.row.size()), c.row);
+    std::free(pixels);
+    std::uint32_t count = 0;
+    dec.GetPalette(count);
+    EXPECT_EQ(count, c.paletteCount);
+  }
+}
+
+// The room for an uncompressed colour table is what the rows leave of the
+// file, not the gap before the pixel-data offset: a table shorter than the
+// colours used is read on into the bytes after it.
+TEST(BmpDecoder, ColourTableRoomIsWhatTheRowsLeaveOver) {
+  // 2 x 1, 8 bits, 3 colours used, an 8-byte table, the pixel offset right
+  // after it, the 4-byte row and 100 bytes more.
+  std::vector<std::uint8_t> pixels = {0, 1, 0, 0};
+  pixels.resize(104, 0xAA);
+  auto file = MakeBmp(2, 1, 8, 0, {10, 20, 30, 0, 40, 50, 60, 0}, pixels);
+  file[46] = 3;
+  CBMPDecoder dec(false, false);
+  CByteSource src(file.data(), file.size());
+  ASSERT_EQ(dec.Decode(src, 1), 0);
+  std::uint32_t count = 0;
+  const std::uint8_t* palette = dec.GetPalette(count);
+  ASSERT_EQ(count, 3u);
+  const std::vector<std::uint8_t> want = {30, 20, 10, 60, 50, 40, 0, 1, 0};
+  EXPECT_EQ(std::vector<std::uint8_t>(palette, palette + 9), want);
+}
+
+// A 4-bit run counts pixels: an odd run ends inside a byte and the next run
+// goes on from the next nibble, as every reader of such files places them.
+TEST(BmpDecoder, Rle4RunsOfOddLengthEndInsideAByte) {
+  std::vector<std::uint8_t> table;
+  for (std::uint8_t i = 0; i < 16; ++i) table.insert(table.end(), {static_cast<std::uint8_t>(16 * i), 0, 0, 0});
+  auto file = MakeBmp(4, 1, 4, 2, table, {3, 0x12, 1, 0x70, 0, 1});
+  CBMPDecoder dec(false, false);
+  CByteSource src(file.data(), file.size());
+  ASSERT_EQ(dec.Decode(src, 1), 0);
+  std::uint8_t* pixels = nullptr;
+  std::uint32_t size = 0;
+  dec.TakePixels(pixels, size);
+  ASSERT_NE(pixels, nullptr);
+  ASSERT_GE(size, 2u);
+  EXPECT_EQ(pixels[0], 0x12);
+  EXPECT_EQ(pixels[1], 0x17);
+  std::free(pixels);
+  ASSERT_INSTALLED(!RunCommand("command -v bmptopnm").empty(), "netpbm (bmptopnm)");
+  const std::string path = ::testing::TempDir() + "rle4_odd_run.bmp";
+  WriteFile(path, file);
+  RGBImage ref;
+  ASSERT_TRUE(ParsePNM(RunCommand("bmptopnm '" + path + "' 2>/dev/null"), ref));
+  ASSERT_EQ(ref.pixels.size(), 12u);
+  // Pixels 1, 2, 1, 7 of the table: blue 16, 32, 16, 112.
+  EXPECT_EQ(ref.pixels[2], 16);
+  EXPECT_EQ(ref.pixels[5], 32);
+  EXPECT_EQ(ref.pixels[8], 16);
+  EXPECT_EQ(ref.pixels[11], 112);
+}
+
+// A bitmap in memory: the header size is read where the stream stands,
+// a 40-byte header then from the stream's start.
+TEST(BmpDecoder, DibHeadersAreReadFromTheStreamStart) {
+  auto header = [](std::uint32_t w, std::uint32_t h) {
+    auto f = MakeBmp(static_cast<std::int32_t>(w), static_cast<std::int32_t>(h), 24, 0, {}, {});
+    return std::vector<std::uint8_t>(f.begin() + 14, f.begin() + 54);
+  };
+  std::vector<std::uint8_t> dib = header(3, 5);
+  const auto second = header(7, 9);
+  dib.insert(dib.end(), second.begin(), second.end());
+  CDIBDecoder dec(false);
+  CByteSource src(dib.data(), dib.size());
+  src.Seek(40);
+  ASSERT_EQ(dec.ReadHeader(src, 0), 0);
+  EXPECT_EQ(dec.GetWidth(), 3u);
+  EXPECT_EQ(dec.GetHeight(), 5u);
 }
 
 }  // namespace bmp_decoder_test

@@ -83,4 +83,29 @@ TEST(DecodeImageInto, UnknownAndTruncatedFilesGiveAnErrorAndLeaveTheBufferAlone)
   }
 }
 
+// A bitmap of 3 bits a pixel decodes with its rows as stored; they are no
+// samples a buffer can read, so nothing is attached.
+TEST(DecodeImageInto, RowsOfADepthWithoutSamplesAreRefused) {
+  Bytes f(54, 0);
+  auto put32 = [&](std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) f[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+  };
+  f[0] = 'B';
+  f[1] = 'M';
+  put32(2, 54 + 32 + 4);
+  put32(10, 54 + 32);
+  put32(14, 40);
+  put32(18, 8);
+  put32(22, 1);
+  f[26] = 1;
+  f[28] = 3;
+  put32(46, 8);
+  f.resize(54 + 32, 0x40);
+  f.insert(f.end(), {0x05, 0x39, 0x77, 0});
+  CImageBuffer buf;
+  CByteSource src(f.data(), f.size());
+  EXPECT_EQ(DecodeImageInto(src, 0, buf), ImgErr::UnsupportedDepth);
+  EXPECT_EQ(buf.Data, nullptr);
+}
+
 }  // namespace decode_and_encode_test

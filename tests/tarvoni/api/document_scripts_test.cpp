@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tarvoni/api/cpdf.h"
+#include "tarvoni/api/pdf_caller_records.h"
 #include "tarvoni/document/engine_errors.h"
 #include "tarvoni/api/engine_test_util.h"
 #include "tarvoni/api/navigation_errors.h"
@@ -312,8 +313,18 @@ TEST_F(DocumentScripts, DeleteJavaScriptsStripsScriptsOfAnnotationsAndFields) {
   ASSERT_EQ(pdf.AddActionToObj(Tarvoni::otFieldObj, Tarvoni::oeOnMouseUp, uri, plain), 0);
   ASSERT_EQ(pdf.AddActionToObj(Tarvoni::otFieldObj, Tarvoni::oeOnMouseEnter, uri, plain), 0);
   ASSERT_EQ(pdf.AddActionToObj(Tarvoni::otFieldObj, Tarvoni::oeOnCalc, calc, total), 0);
+  const auto isCalcField = [this](std::int32_t field) {
+    Tarvoni::TPDFFieldEx record{};
+    record.StructSize = sizeof(record);
+    EXPECT_EQ(pdf.GetFieldEx(field, &record), 0) << pdf.GetErrorMessage();
+    return record.IsCalcField;
+  };
+  ASSERT_EQ(isCalcField(total), 1);
 
   pdf.DeleteJavaScripts(true);
+  // The field's place in the calculation order is no script: it stays,
+  // and is written only once a field calculates again.
+  EXPECT_EQ(isCalcField(total), 1);
   EXPECT_EQ(pdf.GetObjActionCount(Tarvoni::otPageLinkObj, 0), 0);  // the scripted link
   EXPECT_EQ(pdf.GetObjActionCount(Tarvoni::otPageLinkObj, 2), 1);  // the link to a web page
   EXPECT_EQ(pdf.GetObjActionCount(Tarvoni::otFieldObj, button), 0);

@@ -264,6 +264,60 @@ TEST(InsertImage, DamagedAndTruncatedFilesFailWithAClearError) {
   EXPECT_TRUE(QpdfCheck(doc.path, &out)) << out;
 }
 
+// A bitmap file of w x 1 pixels with a 40-byte header: depth, compression,
+// colour table (4-byte entries) and the row.
+std::vector<std::uint8_t> OneRowBitmap(std::uint32_t w, std::uint16_t bits, std::uint32_t compression,
+                                       const std::vector<std::uint8_t>& table, const std::vector<std::uint8_t>& row) {
+  std::vector<std::uint8_t> f(54, 0);
+  auto put32 = [&](std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) f[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+  };
+  f[0] = 'B';
+  f[1] = 'M';
+  put32(2, static_cast<std::uint32_t>(54 + table.size() + row.size()));
+  put32(10, static_cast<std::uint32_t>(54 + table.size()));
+  put32(14, 40);
+  put32(18, w);
+  put32(22, 1);
+  f[26] = 1;
+  f[28] = static_cast<std::uint8_t>(bits);
+  put32(30, compression);
+  put32(46, static_cast<std::uint32_t>(table.size() / 4));
+  f.insert(f.end(), table.begin(), table.end());
+  f.insert(f.end(), row.begin(), row.end());
+  return f;
+}
+
+// A 24-bit bitmap goes in whatever its compression field says; one of 3 bits
+// a pixel is read by the decoder but refused by its depth, cleanly.
+TEST(InsertImage, BitmapsGoInByTheirDepth) {
+  PageDocument doc("bitmap_depths.pdf");
+  ASSERT_TRUE(doc.Begin(40, 40));
+  Tarvoni::SetCompressionFilter(doc.pdf, cfFlate);
+  const auto red = OneRowBitmap(1, 24, 1, {}, {0, 0, 255, 0});
+  EXPECT_GE(Tarvoni::InsertImageFromBuffer(doc.pdf, 0, 0, 40, 20, red.data(), static_cast<std::uint32_t>(red.size()), 1),
+            0)
+      << doc.Error();
+  std::vector<std::uint8_t> table;
+  for (std::uint8_t i = 0; i < 8; ++i) table.insert(table.end(), {i, i, i, 0});
+  const auto threeBits = OneRowBitmap(8, 3, 0, table, {0x05, 0x39, 0x77, 0});
+  const std::int32_t before = Tarvoni::GetImageObjCount(doc.pdf);
+  EXPECT_LT(Tarvoni::InsertImageFromBuffer(doc.pdf, 0, 20, 40, 20, threeBits.data(),
+                                           static_cast<std::uint32_t>(threeBits.size()), 1),
+            0);
+  EXPECT_NE(doc.Error().find("Unsupported color depth!"), std::string::npos) << doc.Error();
+  EXPECT_EQ(Tarvoni::GetImageObjCount(doc.pdf), before);
+  ASSERT_TRUE(doc.Close()) << doc.Error();
+  std::string out;
+  EXPECT_TRUE(QpdfCheck(doc.path, &out)) << out;
+  const RGBImage page = Render(doc.path);
+  ASSERT_GT(page.width, 0u);
+  // The red pixel fills the upper half of the page.
+  const std::size_t at = 3 * (static_cast<std::size_t>(page.height / 4) * page.width + page.width / 2);
+  EXPECT_EQ(std::vector<std::uint8_t>(page.pixels.begin() + at, page.pixels.begin() + at + 3),
+            (std::vector<std::uint8_t>{255, 0, 0}));
+}
+
 TEST(InsertImage, BuffersAndProbesReadTheSameImages) {
   NEED_CORPUS(HaveCorpus());
   const auto bytes = imgtest::ReadFile(Corpus("tiff/libtiff/rgb-3c-8b.tiff"));

@@ -438,6 +438,26 @@ TEST_F(ImportAnnotations, ALinkWithoutAnyDestinationLosesItQuietly) {
   EXPECT_EQ(import_fixture::PikepdfFacts(script, output), "3 0\n");
 }
 
+// /A and /Dest of a link are taken in the order the file lists them: a
+// /Dest after a plain go-to action replaces its destination; beside any
+// other action the link is written with the action alone.
+TEST_F(ImportAnnotations, ALinkTakesActionAndDestinationInTheOrderOfTheFile) {
+  const std::string source = Source(
+      "link_key_order.pdf",
+      AnnotPage({"<< /Type /Annot /Subtype /Link /Rect [0 0 10 10] /A << /S /URI /URI (https://u.example/) >> "
+                 "/Dest [3 0 R /Fit] >>",
+                 "<< /Type /Annot /Subtype /Link /Rect [20 0 30 10] /A << /S /GoTo /D [3 0 R /XYZ 0 100 0] >> "
+                 "/Dest [3 0 R /FitH 50] >>"}));
+  const std::string output = ImportWhole(source, "link_key_order_out.pdf");
+  const char* script =
+      "import pikepdf,sys\n"
+      "p=pikepdf.open(sys.argv[1])\n"
+      "for a in p.pages[0].Annots:\n"
+      "  d=a.get('/Dest')\n"
+      "  print(str(a.A.S) if '/A' in a else '-', str(d[1]) if d is not None else '-')\n";
+  EXPECT_EQ(import_fixture::PikepdfFacts(script, output), "/URI -\n- /FitH\n");
+}
+
 // A colour component is a thousandth above its value times 255, cut to the
 // byte below: 0.5 is 127, for the border colour as for the interior one.
 TEST_F(ImportAnnotations, ColourComponentsAreCutToTheByteBelow) {

@@ -394,7 +394,7 @@ std::string ItemValuesDocument() {
       {2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>"},
       {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] /B [41 0 R] >>"},
       {4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] >>"},
-      {10, "<< /Type /Outlines /First 11 0 R /Last 19 0 R /Count 9 >>"},
+      {10, "<< /Type /Outlines /First 11 0 R /Last 22 0 R /Count 12 >>"},
       {11, "<< /Title (Half) /Parent 10 0 R /Next 12 0 R /C [0.5] >>"},
       {12, "<< /Title (Written) /Parent 10 0 R /Prev 11 0 R /Next 13 0 R /C [0.50196 0.50196 0.50196] >>"},
       {13, "<< /Title (Cyan) /Parent 10 0 R /Prev 12 0 R /Next 14 0 R /C [1 0 0 0] >>"},
@@ -403,7 +403,12 @@ std::string ItemValuesDocument() {
       {16, "<< /Title (Styled) /Parent 10 0 R /Prev 15 0 R /Next 17 0 R /F 7 >>"},
       {17, "<< /Title (Area) /Parent 10 0 R /Prev 16 0 R /Next 18 0 R /Dest [4 0 R /FitR 1 [2 3] 4] >>"},
       {18, "<< /Title (Unknown) /Parent 10 0 R /Prev 17 0 R /Next 19 0 R /A << /S /NoSuchAction >> >>"},
-      {19, "<< /Title (Remote) /Parent 10 0 R /Prev 18 0 R /A << /S /GoToR /F (other.pdf) /D /Chapter >> >>"},
+      {19, "<< /Title (Remote) /Parent 10 0 R /Prev 18 0 R /Next 20 0 R /A << /S /GoToR /F (other.pdf) /D /Chapter >> >>"},
+      {20, "<< /Title (DestThenGoTo) /Parent 10 0 R /Prev 19 0 R /Next 21 0 R /Dest [3 0 R /Fit] "
+           "/A << /S /GoTo /D [4 0 R /XYZ 0 100 0] >> >>"},
+      {21, "<< /Title (DestThenURI) /Parent 10 0 R /Prev 20 0 R /Next 22 0 R /Dest [3 0 R /Fit] "
+           "/A << /S /URI /URI (http://example.com/) >> >>"},
+      {22, "<< /Title (OpenStyle) /Parent 10 0 R /Prev 21 0 R /F 268435458 >>"},
       {30, "<< /Num 5 /first [3 0 R /Fit] >>"},
       {40, "<< /Type /Thread /F 41 0 R >>"},
       {41, "<< /Type /Bead /T 40 0 R /N 41 0 R /V 41 0 R /P 3 0 R /R [70 80 50 60] /Mark /Kept >>"},
@@ -500,6 +505,31 @@ TEST_F(ImportItemValues, AStyleKeepsEveryBitOfTheFile) {
   EXPECT_EQ(Item("Styled").Style, 7);
   Finish(output);
   EXPECT_EQ(Written(output, "Styled", "/F"), "3\n");
+}
+
+// The bit of an open item in /F opens it, without /Count.
+TEST_F(ImportItemValues, TheOpenBitOfAStyleOpensTheItem) {
+  const std::string output = Import("open_style");
+  const TBookmark item = Item("OpenStyle");
+  EXPECT_EQ(item.Open, 1);
+  EXPECT_EQ(item.Style & 3, 2);
+  Finish(output);
+  EXPECT_EQ(Written(output, "OpenStyle", "/F"), "2\n");
+}
+
+// /Dest and /A are taken in the order the item lists them: a plain go-to
+// action after /Dest gives the item its destination, any other action
+// stays beside the /Dest (which the record shows).
+TEST_F(ImportItemValues, ActionAndDestinationAreTakenInTheOrderOfTheFile) {
+  const std::string output = Import("dest_then_action");
+  const TBookmark goTo = Item("DestThenGoTo");
+  EXPECT_EQ(goTo.DestPage, 2);
+  EXPECT_EQ(goTo.DestType, 0);
+  EXPECT_EQ(Item("DestThenURI").DestPage, 1);
+  Finish(output);
+  EXPECT_EQ(Written(output, "DestThenGoTo", "/A"), "-\n");
+  // An item that runs an action is written with the action alone.
+  EXPECT_EQ(Written(output, "DestThenURI", "/A"), "dict\n");
 }
 
 // A number array among a destination's coordinates gives as many of them

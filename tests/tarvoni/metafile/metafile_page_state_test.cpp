@@ -104,15 +104,25 @@ TEST(MetafilePageState, PageStateDoesNotCarryIntoTheDrawing) {
   EXPECT_NE(Text(dirty).find("Metafile"), std::string::npos);
 }
 
-// Fill and stroke alpha and a blend mode of the page leave the drawing
-// opaque and normally blended.
-TEST(MetafilePageState, PageTransparencyDoesNotCarryIntoTheDrawing) {
-  const std::string clean = Page("alpha-clean", false), faint = Page("alpha-page", false, true);
-  ExpectSameDrawing(clean, faint);
+// Fill and stroke alpha and a blend mode the page set apply to the drawing
+// as to any other content drawn after them: the drawing adds no graphics
+// state of its own, and its black line shows faint.
+TEST(MetafilePageState, PageTransparencyAppliesToTheDrawing) {
+  const std::string faint = Page("alpha-page", false, true);
+  std::string qpdf;
+  EXPECT_TRUE(QpdfClean(faint, &qpdf)) << qpdf;
   const std::string content = Content(faint);
-  const std::size_t reset = content.find(" gs\n", content.find(" gs\n") + 1);
-  // The drawing names a state of its own after the page's.
-  EXPECT_NE(reset, std::string::npos) << content;
+  const std::size_t first = content.find(" gs\n");
+  ASSERT_NE(first, std::string::npos) << content;
+  EXPECT_EQ(content.find(" gs\n", first + 1), std::string::npos) << content;
+  const rendered_page::Raster b = Render(faint);
+  int faintPoints = 0;
+  for (int x = 30; x < 370; x += 3) {
+    const rendered_page::Rgb p = b.At(x, kH - 40);
+    EXPECT_FALSE(rendered_page::Near(p, kBlack, 80)) << x;
+    if (!rendered_page::Near(p, kWhite, 10)) ++faintPoints;
+  }
+  EXPECT_GT(faintPoints, 100);
 }
 
 }  // namespace metafile_page_state_test

@@ -36,10 +36,10 @@ std::int32_t CPDF::GetOutputIntent(std::int32_t index, TPDFOutputIntent* intent)
   if (!source) return SetError(kIndexMissing, kName);
   std::memset(intent, 0, sizeof(*intent));
   intent->StructSize = sizeof(TPDFOutputIntent);
-  // An intent without a profile (a printing condition named only by its
-  // registry), or with an imported profile the engine could not read and
-  // kept as a copied stream, still gives its texts: the record is the only
-  // way a caller learns them.
+  // An intent without any profile gives nothing but success. An imported
+  // profile the engine could not read is kept as a copied stream: the
+  // intent's texts are given without it.
+  if (!source->DestProfile()) return 0;
   auto* profile = dynamic_cast<CICCProfStream*>(source->DestProfile());
   if (profile) {
     const std::int32_t rc = DecodedStreamBytes(*profile, intent->Buffer, intent->BufSize);

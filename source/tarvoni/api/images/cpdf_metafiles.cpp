@@ -11,8 +11,6 @@
 #include "image/image_resource.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/document/engine_errors.h"
-#include "tarvoni/document/pdf_document.h"
-#include "tarvoni/document/pdf_ext_gstate.h"
 #include "tarvoni/document/pdf_template.h"
 #include "tarvoni/metafile/emf_converter.h"
 
@@ -43,19 +41,6 @@ std::int64_t WrittenGdiColor(const TColorValue& c, const DOCDRV::CBaseResource* 
   }
   if (model == esDeviceGray) return bytes[0] * 0x010101u;
   return bytes[0] | bytes[1] << 8 | bytes[2] << 16;
-}
-
-// Whether the last graphics state resource the page made current leaves
-// the drawing as a fresh page would: opaque, normal blending, no soft mask.
-// A state the writer does not know (content of an edited page) may not.
-bool NeutralExtGState(const TWrittenState& page) noexcept {
-  if (page.ExtGStateUnknown) return false;
-  const auto* gs = dynamic_cast<const CPDFExtGState*>(page.ExtGState);
-  if (!page.ExtGState) return true;
-  if (!gs) return false;
-  const bool opaque = (gs->FillAlpha < 0 || gs->FillAlpha >= 1) && (gs->StrokeAlpha < 0 || gs->StrokeAlpha >= 1);
-  const bool normal = gs->BlendMode == bmNotSet || gs->BlendMode == bmNormal;
-  return opaque && normal && !gs->SoftMask;
 }
 
 // Row-vector product r = a x b (a is applied first).
@@ -192,27 +177,6 @@ std::int32_t CPDF::InsertMetafileData(const std::uint8_t* data, std::uint32_t si
     }
     // The drawing starts from the state the page's content left.
     const TWrittenState& page = writer->Written();
-    // Transparency the page set would fade or blend the whole drawing: it
-    // starts opaque, blending normally and unmasked. The "q" above brings
-    // the page's own state back afterwards.
-    if (!NeutralExtGState(page)) {
-      TPDFExtGState reset;
-      InitExtGState(reset);
-      reset.FillAlpha = 1;
-      reset.StrokeAlpha = 1;
-      reset.BlendMode = bmNormal;
-      reset.SoftMaskNone = 1;
-      const std::int32_t index = FindOrAddExtGState(reset, false);
-      if (index < 0) return SetError(index == DOCDRV::E_OUT_OF_MEMORY ? EngineErr::kOutOfMemory : index, kInsertName);
-      CPDFExtGState* gs = Doc().ExtGStates[index];
-      CPDFTemplate* target = OpenTarget();
-      if (!target || target->Resources().AddResource(gs) < 0) {
-        out->Truncate(start);
-        return SetError(EngineErr::kOutOfMemory, kInsertName);
-      }
-      gs->SetUsed();
-      out->Printf("%n gs\n", gs->GetName());
-    }
     TEMFPageState pageState;
     pageState.LineCap = page.LineCap;
     pageState.LineJoin = page.LineJoin;

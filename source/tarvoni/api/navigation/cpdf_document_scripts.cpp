@@ -230,8 +230,8 @@ void CPDF::DeleteJavaScripts(bool delJavaScriptActions) {
       if (AsScript(field->Action)) field->Action = nullptr;
       field->AA = CPDFActionList{};
     }
-    // No field calculates any more.
-    doc.Form->CalcOrder.clear();
+    // The calculation order stays: it is written only for fields that
+    // still calculate, and a calculate action given again finds its place.
   }
 }
 

@@ -92,7 +92,8 @@ bool CPDFFile::ImportAnnotKindKey(CPDFParsedObj* e, CPDFBaseAnnot& annot, CPDFTe
         else if (m_DestsLeftOut != leftOut)
           WarnOnce(0x200, __LINE__, "A link leads to a page that was not imported, its destination is dropped!", -1);
       } else if (KeyIs(e, "/Dest")) {
-        if (link.Dest || link.Action) return true;
+        // Taken in the file's order: after a plain go-to action it replaces
+        // that action's destination, beside any other action it stays.
         link.Dest = ImportDest(e, false);
         if (!link.Dest && m_DestsLeftOut != leftOut)
           WarnOnce(0x200, __LINE__, "A link leads to a page that was not imported, its destination is dropped!", -1);

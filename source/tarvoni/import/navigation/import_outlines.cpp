@@ -52,8 +52,10 @@ std::int32_t CPDFFile::ImportBookmark(CPDFParsedObj* node, std::int32_t parent, 
   const std::uint32_t leftOut = m_DestsLeftOut;
   std::int32_t count = 0;
   for (CPDFParsedObj* e = dict->First; e; e = e->Next) {
+    // /A and /Dest are taken in the order the file lists them: a plain
+    // go-to action after /Dest gives the item its destination, a /Dest
+    // after it replaces that; any other action stays beside the /Dest.
     if (KeyIs(e, "/A")) {
-      if (item.Action || item.Dest) continue;
       IAction* action = ImportAction(e, 0);
       if (!action) continue;
       // A plain go-to action is the same as a destination of the item.
@@ -64,12 +66,11 @@ std::int32_t CPDFFile::ImportBookmark(CPDFParsedObj* node, std::int32_t parent, 
     } else if (KeyIs(e, "/Count")) {
       count = AsInt(Target(e, false));
     } else if (KeyIs(e, "/Dest")) {
-      if (item.Action || item.Dest) continue;
       item.Dest = ImportDest(e, false);
     } else if (KeyIs(e, "/F")) {
-      // Every bit is kept (the writer writes those PDF defines), except the
-      // one that stands for an open item: /Count alone opens or closes it.
-      item.Style |= static_cast<std::uint32_t>(AsInt(Target(e, false))) & ~CPDFBookmark::kOpen;
+      // Every bit is kept (the writer writes those PDF defines); the bit of
+      // an open item opens it.
+      item.Style |= static_cast<std::uint32_t>(AsInt(Target(e, false)));
     } else if (KeyIs(e, "/First")) {
       first = e;
     } else if (KeyIs(e, "/Next")) {

@@ -689,8 +689,8 @@ TEST_F(ImportShadings, AnIntentListedTwiceIsTwoIntents) {
 }
 
 // An intent that names its printing condition only by the registry, with
-// no profile: its record has no profile but every text of the intent.
-TEST_F(ImportShadings, AnIntentWithoutProfileReadsBackItsTexts) {
+// no profile: its record is read with success and holds nothing but its size.
+TEST_F(ImportShadings, AnIntentWithoutProfileReadsBackAnEmptyRecord) {
   const std::string page = MakePdf({
       {1, "<< /Type /Catalog /Pages 2 0 R /OutputIntents [<< /Type /OutputIntent /S /GTS_PDFX "
           "/OutputCondition (Coated) /OutputConditionIdentifier (CGATS TR 001) /RegistryName (http://www.color.org) "
@@ -711,11 +711,16 @@ TEST_F(ImportShadings, AnIntentWithoutProfileReadsBackItsTexts) {
   EXPECT_EQ(record.Buffer, nullptr);
   EXPECT_EQ(record.BufSize, 0u);
   EXPECT_EQ(record.NumComponents, 0);
-  EXPECT_STREQ(record.Info, "Offset");
-  EXPECT_STREQ(record.OutputCondition, "Coated");
-  EXPECT_STREQ(record.OutputConditionID, "CGATS TR 001");
-  EXPECT_STREQ(record.RegistryName, "http://www.color.org");
-  EXPECT_STREQ(record.SubType, "GTS_PDFX");
+  EXPECT_EQ(record.StructSize, sizeof(record));
+  EXPECT_EQ(record.Info, nullptr);
+  EXPECT_EQ(record.InfoW, nullptr);
+  EXPECT_EQ(record.OutputCondition, nullptr);
+  EXPECT_EQ(record.OutputConditionW, nullptr);
+  EXPECT_EQ(record.OutputConditionID, nullptr);
+  EXPECT_EQ(record.OutputConditionIDW, nullptr);
+  EXPECT_EQ(record.RegistryName, nullptr);
+  EXPECT_EQ(record.RegistryNameW, nullptr);
+  EXPECT_EQ(record.SubType, nullptr);
   Close(output);
   CloseImportFile(pdf);
 }

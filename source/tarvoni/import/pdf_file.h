@@ -475,8 +475,21 @@ class CPDFFile : public CPDFFileParser {
   // call are in, so that links lead to every one of them; links to pages
   // left out keep no destination.
   void ImportPageAnnots(std::int32_t pageNum, CPDFTemplate& page);
-  // The annotations a page dictionary lists, onto the page.
+  // The annotations a page dictionary lists, onto the page. One that cannot
+  // be imported fails the whole list: none of them stays on the page, and
+  // the error is thrown on to the page's import.
   void ImportAnnotsOf(CPDFParsedDict* pageDict, CPDFTemplate& page);
+  // How many annotations and form fields the document holds.
+  struct TAnnotMark {
+    std::size_t Annots = 0;
+    std::size_t Fields = 0;
+  };
+  TAnnotMark MarkAnnots() const;
+  // Every annotation and field made since the mark leaves its page and its
+  // parent field, is not written, and is no longer found through the
+  // file's references (a later reference imports it again): an annotation
+  // whose import failed half-way is never written.
+  void DiscardAnnotsSince(const TAnnotMark& mark);
 
   // ---- Optional content ----------------------------------------------------
   // The catalog's /OCProperties into the document's layers, once per file:

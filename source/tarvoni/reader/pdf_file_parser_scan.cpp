@@ -73,7 +73,6 @@ std::int32_t CPDFFileParser::ScanFile() {
           SkipString();
           break;
         }
-        std::uint64_t dictStart = CurrentPosition();
         // The end of the data inside a dictionary's "endobj" search ends
         // the scan with its code.
         const std::int32_t found = ScanDictionary();
@@ -84,32 +83,12 @@ std::int32_t CPDFFileParser::ScanFile() {
           TSavedPosition after;
           SavePosition(after);
           CPDFXRefSection* section = nullptr;
-          std::int32_t r;
-          try {
-            r = ReadSectionObject(lastNumber, &section);
-          } catch (const DOCDRV::CDrvException& e) {
-            if (IsFatalError(e.Code())) throw;
-            r = e.Code();
-          }
-          if (r < 0 && !IsFatalError(r)) {
-            // The /Root dictionary is not the body of an object there: take
-            // the dictionary itself as a trailer.
-            section->First = nullptr;
-            section->StreamOffset = 0;
-            section->StreamLength = 0;
-            section->Start = section->End = 0;
-            Seek(dictStart);
-            try {
-              r = ParseDictionary(TObjIdent{0, 0}, section);
-            } catch (const DOCDRV::CDrvException& e) {
-              if (IsFatalError(e.Code())) throw;
-              r = 0;
-            }
-            if (r < 0 && !IsFatalError(r)) r = 0;
-          } else if (r >= 0) {
-            result = 2;
-          }
-          if (r < 0 && IsFatalError(r)) return r;
+          // A /Root dictionary is read as the body of the object whose
+          // number was met last; one that is no object's body there ends
+          // the scan with the code of that read.
+          const std::int32_t r = ReadSectionObject(lastNumber, &section);
+          if (r < 0) return r;
+          result = 2;
           RestorePosition(after);
         }
         break;
@@ -119,15 +98,10 @@ std::int32_t CPDFFileParser::ScanFile() {
           m_Cur += 7;
           if (SkipWhiteSpace() && EnsureBytes(2) && m_Cur[0] == '<' && m_Cur[1] == '<') {
             CPDFXRefSection* section = NewXRefSection(0, 0);
-            std::int32_t r;
-            try {
-              r = ParseDictionary(TObjIdent{0, 0}, section);
-            } catch (const DOCDRV::CDrvException& e) {
-              if (IsFatalError(e.Code())) throw;
-              r = e.Code();
-            }
-            // A damaged trailer keeps the entries read before the damage.
-            if (r < 0 && IsFatalError(r)) return r;
+            // A trailer dictionary that cannot be parsed ends the scan with
+            // the parser's code.
+            const std::int32_t r = ParseDictionary(TObjIdent{0, 0}, section);
+            if (r < 0) return r;
             TSavedPosition after;
             SavePosition(after);
             std::int32_t size = 0;

@@ -370,6 +370,59 @@ TEST_F(ImportAnnotations, BorderStylesOfOtherNamesAnd3DReferencesAreWrittenWhole
   EXPECT_EQ(import_fixture::PikepdfFacts(script, output), "/Foo 3.0\n/3DRef kept True False\n");
 }
 
+// An annotation that cannot be imported (a movie switch that is no
+// boolean) fails the import of its page, as any damage of the page does:
+// the page is left empty, none of its annotations is written, the other
+// page comes in whole, and the error of the last page is reported when the
+// import ends.
+TEST_F(ImportAnnotations, AnAnnotationThatCannotBeImportedFailsItsPage) {
+  const std::string movie = "<< /Type /Annot /Subtype /Movie /Rect [40 40 90 90] /NM (movie) "
+                            "/A << /ShowControls 1 /Mode /Open >> /Movie << /F (a.mov) >> >>";
+  for (int failing : {1, 2}) {
+    SCOPED_TRACE(failing);
+    const std::string list = "[10 0 R 11 0 R]", good = "[12 0 R]";
+    const std::vector<TObject> objects = {
+        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>"},
+        {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 5 0 R /Annots " +
+                (failing == 1 ? list : good) + " >>"},
+        {4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 5 0 R /Annots " +
+                (failing == 2 ? list : good) + " >>"},
+        {5, import_fixture::Stream("", "0 0 1 rg 10 10 50 50 re f")},
+        {10, "<< /Type /Annot /Subtype /Square /Rect [0 0 10 10] /NM (before) >>"},
+        {11, movie},
+        {12, "<< /Type /Annot /Subtype /Square /Rect [0 0 10 10] /NM (other) >>"},
+    };
+    const std::string source = Source("failing_page_source.pdf", MakePdf(objects));
+    std::vector<std::string> errors;
+    SetOnErrorProc(pdf, &errors, [](const void* data, std::int32_t, const char* message, std::int32_t) {
+      static_cast<std::vector<std::string>*>(const_cast<void*>(data))->push_back(message ? message : "");
+      return 0;
+    });
+    ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+    const std::string output = Create("failing_page_" + std::to_string(failing) + ".pdf");
+    EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 2);
+    const bool reported = std::any_of(errors.begin(), errors.end(), [](const std::string& m) {
+      return m.find("ImportPDFFile") != std::string::npos && m.find("Invalid value!") != std::string::npos;
+    });
+    EXPECT_EQ(reported, failing == 2) << ::testing::PrintToString(errors);
+    EXPECT_FALSE(Logged("An annotation cannot be imported, it is left out!"));
+    Close(output);
+    CloseImportFile(pdf);
+    SetOnErrorProc(pdf, nullptr, nullptr);
+    const char* script =
+        "import pikepdf,sys\n"
+        "p=pikepdf.open(sys.argv[1])\n"
+        "for page in p.pages:\n"
+        "  print([str(a.NM) for a in page.obj.get('/Annots', [])],"
+        " len(pikepdf.parse_content_stream(page)))\n";
+    EXPECT_EQ(import_fixture::PikepdfFacts(script, output),
+              failing == 1 ? "[] 0\n['other'] 3\n" : "['other'] 3\n[] 0\n");
+    // No movie annotation is written at all, whole or in part.
+    EXPECT_EQ(RunTool("qpdf --qdf --object-streams=disable " + Quote(output) + " - | grep -c /Movie"), "0\n");
+  }
+}
+
 // A form that one annotation holds in an entry of its own (a redaction's
 // overlay, a key no class knows) stays the appearance of the annotation
 // read after it that shows it.

@@ -557,9 +557,10 @@ TEST_F(ImportMediaAnnots, InkPathsAndCommentDataKeepWhatTheFileHolds) {
 }
 
 // Booleans and the play count of movie and rich-media activations that
-// hold another type fail the annotation's import, which the log reports;
-// the same values of their own type import.
-TEST_F(ImportMediaAnnots, BooleansAndCountsOfAnotherTypeFailTheImport) {
+// hold another type fail the annotation's import and with it its page's,
+// which the import reports; nothing of the annotation is written. The same
+// values of their own type import.
+TEST_F(ImportMediaAnnots, BooleansAndCountsOfAnotherTypeFailTheImportOfThePage) {
   const std::string richMedia = "<< /Type /Annot /Subtype /RichMedia /Rect [0 0 100 100] "
                                 "/RichMediaSettings << /Activation << /Condition /XA %s >> >> >>";
   auto withActivation = [&](const std::string& entry) {
@@ -590,20 +591,22 @@ TEST_F(ImportMediaAnnots, BooleansAndCountsOfAnotherTypeFailTheImport) {
     };
     const std::string source = TmpPath(PerTest("typed.pdf"));
     WriteFile(source, MakePdf(objects, "/Root 1 0 R", "%PDF-1.7\n"));
+    const std::string output = TmpPath(PerTest("typed_out.pdf"));
     CPDF engine;
     ASSERT_GE(engine.SetImportFlags(kImportAll), 0);
-    ASSERT_EQ(engine.CreateNewPDFA(nullptr), 0);
+    ASSERT_EQ(engine.CreateNewPDFA(output.c_str()), 0);
     ASSERT_EQ(engine.OpenImportFileA(source.c_str(), 0, ""), 0);
-    engine.ImportPDFFile(1, 1.0, 1.0);
-    bool logged = false;
-    for (std::int32_t i = 0; i < engine.GetErrLogMessageCount(); ++i) {
-      Tarvoni::TErrLogRecord record{};
-      record.StructSize = sizeof(record);
-      if (engine.GetErrLogMessage(i, &record) >= 0 && record.Message &&
-          std::string(record.Message) == "An annotation cannot be imported, it is left out!")
-        logged = true;
-    }
-    EXPECT_EQ(logged, c.fails);
+    // The page fails with the annotation; the import goes on and reports
+    // the error of its last page.
+    EXPECT_EQ(engine.ImportPDFFile(1, 1.0, 1.0), 1);
+    const std::string error = engine.GetErrorMessage() ? engine.GetErrorMessage() : "";
+    EXPECT_EQ(error.find("Invalid value!") != std::string::npos, c.fails) << error;
+    ASSERT_EQ(engine.EditPage(1), 0);
+    EXPECT_EQ(engine.GetPageAnnotCount(), c.fails ? 0 : 1);
+    ASSERT_EQ(engine.EndPage(), 0);
+    ASSERT_EQ(engine.CloseFile(), 0);
+    std::string report;
+    EXPECT_TRUE(QpdfCheck(output, &report)) << report;
   }
 }
 

@@ -163,37 +163,59 @@ TEST_F(ImportOpenPage, APageImportedAsPageBecomesTheOpenPage) {
 }
 
 // A page that cannot be imported leaves the page it was to come into as it
-// was: its content, and the resources that content names.
+// was: its content, and the resources that content names. An annotation
+// that cannot be imported fails its page in the same way, also after the
+// page's content came in, and none of the page's annotations stays.
 TEST_F(ImportOpenPage, APageThatFailsLeavesTheTargetPageAsItWas) {
-  // A turn that is no number fails the page, not the document.
-  const std::string source = Source("fails.pdf", hand_made_files::OnePage("/Rotate /Foo"));
+  const struct {
+    const char* Name;
+    std::string Source;
+  } causes[] = {
+      // A turn that is no number fails the page, not the document.
+      {"turn", hand_made_files::OnePage("/Rotate /Foo")},
+      // A movie switch that is no boolean fails its annotation; the note
+      // before it was imported already.
+      {"annotation",
+       hand_made_files::OnePage("/Annots [5 0 R 6 0 R]",
+                                {{5, "<< /Type /Annot /Subtype /Text /Rect [10 10 30 30] /Contents (note) >>"},
+                                 {6, "<< /Type /Annot /Subtype /Movie /Rect [40 40 90 90] /A << /ShowControls 1 "
+                                     "/Mode /Open >> /Movie << /F (a.mov) >> >>"}})},
+  };
   const struct {
     const char* Name;
     bool OpenPage;  // ImportPageEx into the open page, else ImportPDFFile into page 1
-  } routes[] = {{"open_page", true}, {"existing_page", false}};
-  for (const auto& route : routes) {
-    SCOPED_TRACE(route.Name);
-    ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
-    const std::string output = Create(std::string("fails_") + route.Name + ".pdf");
-    ASSERT_EQ(Append(pdf), 1);
-    ASSERT_GE(pdf->SetFontA("Helvetica", 0, 20, false, 2), 0);
-    ASSERT_EQ(pdf->WriteTextA(50, 50, "Own"), 0);
-    if (route.OpenPage) {
-      EXPECT_LT(pdf->ImportPageEx(1, 1.0, 1.0), 0);
-      ASSERT_EQ(EndPage(pdf), 1);
-    } else {
-      ASSERT_EQ(EndPage(pdf), 1);
-      EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 1);
+    bool AsPage;    // the page's content becomes the target's own, else a form draws it
+  } routes[] = {{"open_page", true, true}, {"open_page_form", true, false}, {"existing_page", false, true}};
+  for (const auto& cause : causes) {
+    const std::string source = Source(std::string("fails_") + cause.Name + ".pdf", cause.Source);
+    for (const auto& route : routes) {
+      SCOPED_TRACE(std::string(cause.Name) + " " + route.Name);
+      SetImportFlags(pdf, route.AsPage ? import_fixture::kImportAll : import_fixture::kImportAll & ~0x80000000u);
+      ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+      const std::string output = Create(std::string("fails_") + cause.Name + "_" + route.Name + ".pdf");
+      ASSERT_EQ(Append(pdf), 1);
+      ASSERT_GE(pdf->SetFontA("Helvetica", 0, 20, false, 2), 0);
+      ASSERT_EQ(pdf->WriteTextA(50, 50, "Own"), 0);
+      if (route.OpenPage) {
+        EXPECT_LT(pdf->ImportPageEx(1, 1.0, 1.0), 0);
+        ASSERT_EQ(EndPage(pdf), 1);
+      } else {
+        ASSERT_EQ(EndPage(pdf), 1);
+        EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 1);
+      }
+      Close(output);
+      CloseImportFile(pdf);
+      // The font is still listed, nothing the import brought is, and the
+      // page's saves and restores match.
+      EXPECT_EQ(Pike(output, "(len(pdf.pages[0].Resources.get('/XObject', {})), len(pdf.pages[0].Resources.Font),"
+                             " len(pdf.pages[0].obj.get('/Annots', [])),"
+                             " [str(o.operator) for o in pikepdf.parse_content_stream(pdf.pages[0])"
+                             " if str(o.operator) in ('q', 'Q')].count('q') * 2"
+                             " == len([o for o in pikepdf.parse_content_stream(pdf.pages[0]) if str(o.operator) in ('q', 'Q')]))"),
+                "(0, 1, 0, True)\n");
+      const std::string text = engineobj_test::RunTool("pdftotext " + script_facts::Quote(output) + " - 2>&1");
+      EXPECT_NE(text.find("Own"), std::string::npos);
     }
-    Close(output);
-    CloseImportFile(pdf);
-    // The font is still listed, and the page's saves and restores match.
-    EXPECT_EQ(Pike(output, "(len(pdf.pages[0].Resources.Font), [str(o.operator) for o in "
-                           "pikepdf.parse_content_stream(pdf.pages[0]) if str(o.operator) in ('q', 'Q')].count('q') * 2"
-                           " == len([o for o in pikepdf.parse_content_stream(pdf.pages[0]) if str(o.operator) in ('q', 'Q')]))"),
-              "(1, True)\n");
-    EXPECT_NE(engineobj_test::RunTool("pdftotext " + script_facts::Quote(output) + " - 2>&1").find("Own"),
-              std::string::npos);
   }
 }
 

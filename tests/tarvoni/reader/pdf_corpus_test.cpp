@@ -82,6 +82,11 @@ const std::map<std::string, std::int32_t> kRefused = {
     // steps over its dictionary as an object's and meets the end of the data
     // in the search for that object's "endobj".
     {"pdf/damaged/qpdf-bad7.pdf", ERR_READ_FILE},
+    // The only trailer's dictionary cannot be parsed (an array left open
+    // by "/Something[>>"; a key "/Something" without a value): the scan
+    // fails with the parser's code.
+    {"pdf/damaged/qpdf-bad16.pdf", ERR_READ_OBJECT},
+    {"pdf/damaged/qpdf-bad17.pdf", ERR_READ_OBJECT},
 };
 // One entry per object number: of two generations of one number in use at
 // the same time, the newer definition wins.

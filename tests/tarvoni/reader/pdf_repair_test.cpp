@@ -206,10 +206,11 @@ TEST(PdfRepair, AnEntryPointingAtTheFileHeaderReadsNoOtherObject) {
 // ---- What the scan does not repair.
 
 // The scan ends with a code where the data end inside the search for an
-// "endobj", where no trailer names the catalog, and where a
-// cross-reference stream cannot be decoded; objects inside an object
-// stream come only through the rows of a cross-reference stream read by the
-// scan.
+// "endobj", where no trailer names the catalog, where a trailer dictionary
+// cannot be parsed, where a dictionary with /Root is no object's body, and
+// where a cross-reference stream cannot be decoded; objects inside an
+// object stream come only through the rows of a cross-reference stream
+// read by the scan.
 TEST(PdfRepair, ScanRefusesWhatItCannotReadAsTheFileWroteIt) {
   const std::string objects = "1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
                               "2 0 obj\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n"
@@ -243,6 +244,15 @@ TEST(PdfRepair, ScanRefusesWhatItCannotReadAsTheFileWroteIt) {
       {"data end in an endobj search",
        "%PDF-1.4\n" + objects + "trailer\n<< /Root 1 0 R /Size 4 >>\n4 0 obj\n<< 5 6 7", ERR_READ_FILE},
       {"no trailer", "%PDF-1.4\n" + objects + "%%EOF\n", ERR_READ_TRAILER},
+      // A byte that starts no value fails the trailer's dictionary.
+      {"damaged trailer", "%PDF-1.4\n" + objects + "trailer\n<< /Root 1 0 R /Size 4 /Info ) >>\n%%EOF\n",
+       ERR_READ_OBJECT},
+      // Without the keyword "trailer", the dictionary naming the catalog
+      // follows the number of "startxref", which starts no object header.
+      {"root outside an object",
+       "%PDF-1.4\n" + objects + "startxref 0\n<< /Root 1 0 R /Size 4 >>\nendobj\n%%EOF\n", ERR_READ_TRAILER},
+      // Control: the same dictionary as an object's body is a section.
+      {"root in an object", "%PDF-1.4\n" + objects + "9 0 obj\n<< /Root 1 0 R /Size 10 >>\nendobj\n%%EOF\n", 0},
       // No rows are read: object 1 has no entry, the catalog is null.
       {"xref after the stream", "%PDF-1.5\n" + objStm + xrefStream("", rows) + "xref\n%%EOF\n", ERR_INVALID_VALUE},
       {"stream rows not decodable",

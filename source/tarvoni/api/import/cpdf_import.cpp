@@ -2,9 +2,11 @@
 // pages as pages or templates, and the queries about the import file.
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "foundation/drv_exception.h"
 #include "foundation/drv_lock.h"
@@ -179,6 +181,55 @@ std::int32_t CPDF::GetInOrientation(std::int32_t pageNum) {
 
 // ------------------------------------------------------------ page import
 
+namespace {
+
+// What a document page holds before a page of the import file comes into
+// it: a failed import takes back what it added (streams, resources, boxes
+// and turn), and the page keeps the content it had and the resources that
+// content names.
+class CPageImportMark {
+ public:
+  explicit CPageImportMark(CPDFTemplate& page)
+      : m_Page(page), m_Streams(page.ContentList().size()), m_Current(page.CurrentStream()),
+        m_Media(page.MediaBox()), m_Rotation(page.Rotation()) {
+    for (const CPDFResGroup* g = page.Resources().First(); g; g = g->Next) m_Groups.insert(g);
+    for (std::int32_t type = pbArtBox; type < pbMediaBox; ++type) page.GetBox(type, m_Boxes[type]);
+  }
+  void TakeBack(IObjectWriter& pdf) {
+    m_Page.Resources().RemoveGroupsIf(
+        [](const CPDFResGroup& group, void* kept) {
+          return static_cast<std::unordered_set<const CPDFResGroup*>*>(kept)->count(&group) == 0;
+        },
+        &m_Groups);
+    m_Page.DropContentFrom(pdf, m_Streams, m_Current);
+    m_Page.SetBox(pbMediaBox, m_Media);
+    // An absent box is an empty one, which removes the box.
+    for (std::int32_t type = pbArtBox; type < pbMediaBox; ++type) m_Page.SetBox(type, m_Boxes[type]);
+    m_Page.SetRotation(m_Rotation);
+  }
+
+ private:
+  CPDFTemplate& m_Page;
+  std::size_t m_Streams;
+  DOCDRV::CStreamObj* m_Current;
+  TPDFRect m_Media;
+  TPDFRect m_Boxes[pbMediaBox] = {};
+  std::int32_t m_Rotation;
+  std::unordered_set<const CPDFResGroup*> m_Groups;
+};
+
+// A page of the file drawn as a form whose import failed: the form is left
+// empty and unused, and the page is no longer known as drawn by it.
+void DropFailedForm(IObjectWriter& pdf, TImportPage& page, CPDFTemplate& form) {
+  form.ClearResources();
+  form.ClearContent(pdf, 0, false);
+  form.ClearUsed();
+  if (page.Imported == &form) page.Imported = nullptr;
+}
+
+}  // namespace
+
+
 CPDFTemplate* CPDF::ImportPageAsNewTemplate(std::int32_t pageNum) {
   TImportPage* page = m_ImportFile->FindPage(pageNum);
   if (!page) throw DOCDRV::CDrvException(EngineErr::kPageNotFound);
@@ -291,10 +342,21 @@ std::int32_t CPDF::ImportPageEx(std::uint32_t pageNum, double scaleX, double sca
     } else {
       m_ImportFile->PageOffset = PageIndexOf(m_OpenPage);
       CPDFTemplate* tpl = ImportPageAsNewTemplate(static_cast<std::int32_t>(pageNum));
-      DrawImportedTemplate(*m_OpenPage, *tpl, scaleX, scaleY, m_ImportFile->GetPageRotation(*page));
-      // Links of the file to this page lead to the open page from now on.
-      m_ImportFile->SetDocPage(static_cast<std::int32_t>(pageNum), PageIndexOf(m_OpenPage), tpl);
-      m_ImportFile->ImportPageAnnots(static_cast<std::int32_t>(pageNum), *m_OpenPage);
+      CPageImportMark mark(*m_OpenPage);
+      try {
+        DrawImportedTemplate(*m_OpenPage, *tpl, scaleX, scaleY, m_ImportFile->GetPageRotation(*page));
+        // Links of the file to this page lead to the open page from now on.
+        m_ImportFile->SetDocPage(static_cast<std::int32_t>(pageNum), PageIndexOf(m_OpenPage), tpl);
+        // An annotation that cannot be imported fails the page's import:
+        // the open page keeps what it had.
+        m_ImportFile->ImportPageAnnots(static_cast<std::int32_t>(pageNum), *m_OpenPage);
+      } catch (const DOCDRV::CDrvException& e) {
+        if (!IsFatalError(e.Code())) {
+          mark.TakeBack(*this);
+          DropFailedForm(*this, *page, *tpl);
+        }
+        throw;
+      }
       // Later pages, and drawing on this one, take the format it has now.
       TakePageFormat(*m_OpenPage);
       const std::int32_t rc = m_OpenPage->AppendContentStream(*this, static_cast<std::uint32_t>(m_AllocBy));
@@ -310,31 +372,6 @@ std::int32_t CPDF::ImportPageEx(std::uint32_t pageNum, double scaleX, double sca
 }
 
 namespace {
-// What a document page holds before a page of the import file comes into
-// it: a failed import takes back what it added (streams and resources), and
-// the page keeps the content it had and the resources that content names.
-class CPageImportMark {
- public:
-  explicit CPageImportMark(CPDFTemplate& page)
-      : m_Page(page), m_Streams(page.ContentList().size()), m_Current(page.CurrentStream()) {
-    for (const CPDFResGroup* g = page.Resources().First(); g; g = g->Next) m_Groups.insert(g);
-  }
-  void TakeBack(IObjectWriter& pdf) {
-    m_Page.Resources().RemoveGroupsIf(
-        [](const CPDFResGroup& group, void* kept) {
-          return static_cast<std::unordered_set<const CPDFResGroup*>*>(kept)->count(&group) == 0;
-        },
-        &m_Groups);
-    m_Page.DropContentFrom(pdf, m_Streams, m_Current);
-  }
-
- private:
-  CPDFTemplate& m_Page;
-  std::size_t m_Streams;
-  DOCDRV::CStreamObj* m_Current;
-  std::unordered_set<const CPDFResGroup*> m_Groups;
-};
-
 // A content stream of its own for the page, after the streams it has.
 DOCDRV::CStreamObj* AddContentStreamTo(CPDF& engine, CPDFTemplate& page) {
   DOCDRV::CStreamObj* stream = engine.NewStreamObject(64);
@@ -385,7 +422,13 @@ void CPDF::ImportPageIntoOpenPage(std::int32_t pageNum, double scaleX, double sc
   // Links of the file to this page lead to the open page from now on.
   file.SetDocPage(pageNum, index, nullptr);
   file.ImportPageActionsOf(pageNum, target);
-  file.ImportPageAnnots(pageNum, target);
+  try {
+    // An annotation that cannot be imported fails the page's import.
+    file.ImportPageAnnots(pageNum, target);
+  } catch (const DOCDRV::CDrvException& e) {
+    if (!IsFatalError(e.Code())) mark.TakeBack(*this);
+    throw;
+  }
   // Later pages, and drawing on this one, take the format it has now.
   TakePageFormat(target);
   const std::int32_t rc = target.BeginContent(*this, static_cast<std::uint32_t>(m_AllocBy));
@@ -455,8 +498,27 @@ std::int32_t CPDF::ImportFilePages(const char* operation, std::uint32_t destPage
   file.ScaleX = static_cast<float>(scaleX);
   file.ScaleY = static_cast<float>(scaleY);
   file.PageOffset = dest;
-  std::int32_t last = 0;
-  const std::int32_t pagesBefore = PageCount();
+  // What each page of the file came into, so that a page whose annotations
+  // fail once every page is in can still be taken back, and the result of
+  // each page's import.
+  struct TPageImport {
+    std::unique_ptr<CPageImportMark> Mark;
+    CPDFPage* Target = nullptr;
+    bool Added = false;
+    CPDFTemplate* Form = nullptr;
+    std::int32_t Result = 0;
+  };
+  std::vector<TPageImport> pages(static_cast<std::size_t>(count > 0 ? count + 1 : 1));
+  std::int32_t lastPage = 0;
+  // A page that fails keeps what it had; a page added for it is left empty.
+  auto takeBack = [&](TPageImport& record) {
+    if (record.Added) {
+      record.Target->ClearResources();
+      record.Target->ClearContent(*this, 0, false);
+    } else {
+      record.Mark->TakeBack(*this);
+    }
+  };
   try {
     // Pages in front of the first imported one are empty pages of the
     // current format.
@@ -465,48 +527,55 @@ std::int32_t CPDF::ImportFilePages(const char* operation, std::uint32_t destPage
     for (std::int32_t j = 1; j <= count; ++j) {
       if (m_Progress && m_Progress(m_ProgressData, j) != 0) break;
       const std::int32_t index = dest + j - 1;
-      CPDFPage* target = index < PageCount() ? PageAt(index) : AppendPage();
+      TPageImport& record = pages[static_cast<std::size_t>(j)];
+      record.Added = index >= PageCount();
+      record.Target = record.Added ? AppendPage() : PageAt(index);
+      lastPage = j;
       // From the first page on, an import file no longer passes on its
       // PDF/X version: the document is no copy of it.
       m_PagesImported = true;
-      CPageImportMark mark(*target);
+      record.Mark = std::make_unique<CPageImportMark>(*record.Target);
       try {
-        CPDFTemplate* form = nullptr;
         if (asPage) {
           TImportPage& page = *file.FindPage(j);
-          file.ImportPageInto(page, *target, true);
+          file.ImportPageInto(page, *record.Target, true);
           // The page became a page, no template to draw again.
           page.Imported = nullptr;
         } else {
-          form = ImportPageAsTemplate(j);
-          DrawImportedTemplate(*target, *form, scaleX, scaleY, file.GetPageRotation(*file.FindPage(j)));
+          record.Form = ImportPageAsTemplate(j);
+          DrawImportedTemplate(*record.Target, *record.Form, scaleX, scaleY, file.GetPageRotation(*file.FindPage(j)));
         }
-        file.SetDocPage(j, index, form);
-        last = 0;
+        file.SetDocPage(j, index, record.Form);
       } catch (const DOCDRV::CDrvException& e) {
         if (IsFatalError(e.Code())) throw;
-        // A page that fails keeps what it had; the others go on. A page
-        // added for it is left empty.
-        if (index >= pagesBefore) {
-          target->ClearResources();
-          target->ClearContent(*this, 0, false);
-        } else {
-          mark.TakeBack(*this);
-        }
-        last = e.Code();
+        // The others go on.
+        takeBack(record);
+        record.Result = e.Code();
       }
     }
     // Annotations follow once every page is in: links lead to all of them.
-    for (std::int32_t j = 1; j <= count; ++j) {
-      const TImportPage* page = file.FindPage(j);
-      if (page && page->DocPage >= 0 && page->DocPage < PageCount())
+    // An annotation that cannot be imported fails its page's import as any
+    // other damage of the page does.
+    for (std::int32_t j = 1; j <= lastPage; ++j) {
+      TPageImport& record = pages[static_cast<std::size_t>(j)];
+      TImportPage* page = file.FindPage(j);
+      if (record.Result < 0 || !page || page->DocPage < 0 || page->DocPage >= PageCount()) continue;
+      try {
         file.ImportPageAnnots(j, *PageAt(page->DocPage));
+      } catch (const DOCDRV::CDrvException& e) {
+        if (IsFatalError(e.Code())) throw;
+        takeBack(record);
+        if (record.Form) DropFailedForm(*this, *page, *record.Form);
+        record.Result = e.Code();
+      }
     }
   } catch (const std::bad_alloc&) {
     return SetError(DOCDRV::E_OUT_OF_MEMORY, operation);
   } catch (const DOCDRV::CDrvException& e) {
     return SetError(e.Code(), operation);
   }
+  // The result of the last page imported is reported when it is an error.
+  const std::int32_t last = pages[static_cast<std::size_t>(lastPage)].Result;
   if (last < 0) SetError(last, operation);
   if (DocumentEnded()) return m_LastError;
   if (wholeFile) return ImportWholeFileCatalog(operation);

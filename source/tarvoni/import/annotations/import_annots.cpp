@@ -8,6 +8,8 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "foundation/drv_exception.h"
 #include "foundation/drv_object_types.h"
@@ -19,6 +21,7 @@
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/document/pdf_document.h"
 #include "tarvoni/document/pdf_imported_object.h"
+#include "tarvoni/forms/pdf_acro_form.h"
 #include "tarvoni/import/navigation/nav_import_keys.h"
 #include "tarvoni/import/pdf_file.h"
 #include "tarvoni/navigation/pdf_destination.h"
@@ -71,17 +74,50 @@ void CPDFFile::ImportAnnotsOf(CPDFParsedDict* pageDict, CPDFTemplate& page) {
   // own: one annotation listed by two pages would name one of them as its
   // page. The first ones stay what the file's references lead to.
   CAnnotRecordsSetAside setAside(*this, *annots, page);
-  for (CPDFParsedObj* e = annots->First; e; e = e->Next) {
-    try {
-      ImportAnnot(e, page);
-    } catch (const DOCDRV::CDrvException& ex) {
-      if (IsFatalError(ex.Code())) throw;
-      // A damaged annotation is left out; the others go on.
-      Warn(__LINE__, "An annotation cannot be imported, it is left out!", ObjNumOf(e));
-    }
+  const TAnnotMark mark = MarkAnnots();
+  try {
+    for (CPDFParsedObj* e = annots->First; e; e = e->Next) ImportAnnot(e, page);
+  } catch (const DOCDRV::CDrvException& ex) {
+    // An annotation that cannot be imported fails its page: what the list
+    // made so far is taken back, the one read half-way with it.
+    if (!IsFatalError(ex.Code())) DiscardAnnotsSince(mark);
+    throw;
   }
   if (!m_PendingActionTargets.empty()) ResolveActionTargets();
   ImportCalcOrder();
+}
+
+CPDFFile::TAnnotMark CPDFFile::MarkAnnots() const {
+  const CPDFDocument& doc = m_Engine.Doc();
+  return TAnnotMark{doc.Annots.size(), doc.Form ? doc.Form->Fields.size() : 0u};
+}
+
+void CPDFFile::DiscardAnnotsSince(const TAnnotMark& mark) {
+  CPDFDocument& doc = m_Engine.Doc();
+  std::unordered_set<const DOCDRV::CBaseObject*> gone;
+  auto discard = [&gone](CPDFBaseAnnot& annot) {
+    annot.ClearUsed();
+    if (annot.Page) annot.Page->RemoveAnnot(&annot);
+    gone.insert(&annot);
+  };
+  for (std::size_t i = mark.Annots; i < doc.Annots.size(); ++i) discard(*doc.Annots[i]);
+  if (doc.Form) {
+    std::vector<std::unique_ptr<CPDFBaseField>>& fields = doc.Form->Fields;
+    for (std::size_t i = mark.Fields; i < fields.size(); ++i) {
+      CPDFBaseField& field = *fields[i];
+      discard(field);
+      // A parent imported before keeps only the kids that stay.
+      if (CPDFBaseField* parent = field.Parent) {
+        auto& kids = parent->Kids;
+        kids.erase(std::remove(kids.begin(), kids.end(), &field), kids.end());
+        field.Parent = nullptr;
+      }
+    }
+  }
+  if (gone.empty()) return;
+  m_Entries.ForEach([&gone](TXRefEntry& e) {
+    if (gone.count(static_cast<const DOCDRV::CBaseObject*>(e.Imported))) e.Imported = nullptr;
+  });
 }
 
 CPDFFile::CAnnotRecordsSetAside::CAnnotRecordsSetAside(CPDFFile& file, CPDFParsedArray& annots,

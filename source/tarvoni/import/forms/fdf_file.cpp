@@ -198,7 +198,14 @@ void CFDFFile::ImportAnnots(CPDFParsedObj* node) {
     // rest belong to another document.
     const std::int32_t page = IsNumber(pageKey) ? AsInt(pageKey) : -1;
     if (page < 0 || page >= doc.Pages.Count()) break;
-    if (ImportAnnot(item, *doc.Pages[page])) ++m_AnnotsImported;
+    // One that cannot be imported ends the list, and nothing of it stays.
+    const TAnnotMark mark = MarkAnnots();
+    try {
+      if (ImportAnnot(item, *doc.Pages[page])) ++m_AnnotsImported;
+    } catch (const DOCDRV::CDrvException& e) {
+      if (!IsFatalError(e.Code())) DiscardAnnotsSince(mark);
+      throw;
+    }
   }
 }
 

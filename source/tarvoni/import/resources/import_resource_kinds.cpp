@@ -25,10 +25,12 @@ namespace {
 
 // A colour space of a resource dictionary. The device families stay copies:
 // the engine's device spaces are written by name only and cannot stand
-// under a resource name of their own.
+// under a resource name of their own. An indexed space over a device
+// family is a space of its own, written as the import read it (its highest
+// index and its table as checked), not as the file had it.
 DOCDRV::CBaseObject* ColorSpaceResource(CPDFFile& file, CPDFParsedObj* value, int depth) {
   IPDFColorSpace* space = file.ImportColorSpace(value, depth);
-  if (!space || space->IsDeviceSpace() || space->IsNameOnly()) return nullptr;
+  if (!space || space->IsNameOnly() || (space->IsDeviceSpace() && space->Kind() != esIndexed)) return nullptr;
   return space;
 }
 

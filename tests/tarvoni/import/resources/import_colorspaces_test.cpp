@@ -492,7 +492,8 @@ TEST_F(ImportColorSpaces, CalCMYKIsWrittenAsDeviceCMYK) {
 // An Indexed lookup table shorter than its highest index asks for gives as
 // many colours as it holds whole entries, and the import says so; one
 // without a whole entry gets one entry of zeros. A highest index below 0
-// or above 255 is taken as 255. A full table is taken silently.
+// or above 255 is taken as 255. A full table is taken silently. The page's
+// resource is written so.
 TEST_F(ImportColorSpaces, AShortIndexedTableLowersItsHighestIndexWithAWarning) {
   const struct {
     const char* name;
@@ -507,6 +508,7 @@ TEST_F(ImportColorSpaces, AShortIndexedTableLowersItsHighestIndexWithAWarning) {
       {"stream", "2", "5 0 R", Stream("", std::string("\x00\xff\x00\x00\x00", 5)), true, 1, "00ff000000"},
       {"no_entry", "2", "<FF00>", "null", true, 1, "ff00000000"},
       {"negative", "-1", "<0A0B0C>", "null", true, 1, "0a0b0c"},
+      {"above_a_byte", "300", "<FF000000FF00>", "null", true, 2, "ff000000ff00"},
       {"full", "2", "<FF000000FF000000FF>", "null", false, 3, "ff000000ff000000ff"},
   };
   for (const auto& c : cases) {
@@ -539,7 +541,17 @@ TEST_F(ImportColorSpaces, AShortIndexedTableLowersItsHighestIndexWithAWarning) {
     EXPECT_EQ(hex, c.held);
     Close(output);
     CloseImportFile(pdf);
-    ExpectSameDrawing(source, output, 1);
+    // The page's resource is written as the import read it.
+    EXPECT_EQ(import_fixture::PikepdfFacts("import pikepdf,sys\n"
+                                           "p=pikepdf.open(sys.argv[1])\n"
+                                           "cs=p.pages[0].Resources.ColorSpace.CS0\n"
+                                           "t=cs[3]\n"
+                                           "print(str(cs[0]), str(cs[1]), int(cs[2]),"
+                                           " (t.read_bytes() if isinstance(t, pikepdf.Stream) else bytes(t)).hex())\n",
+                                           output),
+              "/Indexed /DeviceRGB " + std::to_string(c.colors - 1) + " " + c.held + "\n");
+    // Readers draw a short table each their own way; a whole one alike.
+    if (!c.warned) ExpectSameDrawing(source, output, 1);
     TearDown();  // a fresh document (and error log) for the next case
     SetUp();
   }

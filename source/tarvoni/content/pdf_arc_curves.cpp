@@ -7,10 +7,6 @@ namespace Tarvoni {
 namespace {
 constexpr double kArcFullTurn = 6.283185307179586;
 constexpr double kArcQuarterTurn = 1.5707963267948966;
-// 1025 turns: a bit more than the callers keep after bringing the angles
-// near zero, and 4100 quarter pieces at most.
-constexpr double kArcMaxSweep = 1025.0 * kArcFullTurn;
-constexpr int kArcMaxPieces = 4100;
 
 TArcCurve ArcPiece(double cx, double cy, double rx, double ry, double a, double b, double ys) {
   const double h = (b - a) * 0.5;
@@ -38,32 +34,20 @@ std::vector<TArcCurve> ArcCurves(double cx, double cy, double rx, double ry, dou
     if (t0 < t1) t0 += kArcFullTurn;
     if (t0 == t1) t0 += kArcFullTurn;
   }
-  // Callers bring huge angles near zero by whole turns before; a sweep that
-  // still spans more than a thousand turns is shortened by pairs of whole
-  // turns (the end point, the direction and the even-odd parity stay), and
-  // the piece count is bounded whatever rounding does.
-  const double sweep = std::fabs(t1 - t0);
-  if (sweep > kArcMaxSweep) {
-    double kept = std::fmod(sweep, 2.0 * kArcFullTurn);
-    if (kept == 0) kept = 2.0 * kArcFullTurn;
-    if (clockwise)
-      t0 = t1 + kept;
-    else
-      t1 = t0 + kept;
-  }
-  // Quarter pieces from the start, each end computed from the start (not
-  // summed up) so that a sweep of whole quarters leaves no remainder; what
-  // is left below a quarter is the last piece.
+  // Quarter pieces from the start, at most four of them: a sweep of a full
+  // turn or more ends after the fourth, whatever is left (an ellipse drawn
+  // to 360.5 degrees or a circle a hair past the turn is one turn, and huge
+  // angles give a short path). A sweep below a full turn ends with one piece
+  // for what is left below a quarter. Each end is computed from the start
+  // (not summed up) so that whole quarters leave no remainder.
   const double step = clockwise ? -kArcQuarterTurn : kArcQuarterTurn;
   double c = t0;
-  for (int quarter = 1; std::fabs(t1 - c) >= kArcQuarterTurn && quarter <= kArcMaxPieces; ++quarter) {
-    double next = t0 + quarter * step;
+  for (int quarter = 1; quarter <= 4 && std::fabs(t1 - c) >= kArcQuarterTurn; ++quarter) {
+    const double next = t0 + quarter * step;
     if (next == c) break;  // no progress left at this magnitude
-    // A quarter that ends within rounding of the end is the last piece:
-    // no curve of nothing after it.
-    if (std::fabs(t1 - next) <= 1e-12 * std::fmax(1.0, std::fabs(t1))) next = t1;
     curves.push_back(ArcPiece(cx, cy, rx, ry, c, next, ys));
     c = next;
+    if (quarter == 4) return curves;
   }
   if (c != t1) curves.push_back(ArcPiece(cx, cy, rx, ry, c, t1, ys));
   return curves;

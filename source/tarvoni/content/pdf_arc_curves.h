@@ -15,9 +15,9 @@ struct TArcCurve {
 // t0 to t1 (radians), starting at (cx + rx cos t0, cy + ys ry sin t0).
 // Counter-clockwise arcs bring the end past the start by whole turns,
 // clockwise arcs the start past the end; equal angles give a full turn.
-// The sweep is cut into quarters from the start, and what is left below a
-// quarter is the last piece (none when nothing is left); sweeps of more
-// than 1025 turns are first shortened by pairs of whole turns. Each piece's control points lie
+// The sweep is cut into at most four pieces: quarters from the start, then
+// what is left below a quarter when fewer than four quarters were taken
+// (none when nothing is left). Each piece's control points lie
 // r 4/3 (1 - cos(phi/2)) / sin(phi/2) along the tangents for a piece of phi.
 // ys -1 turns the y offsets round (top-down coordinates). Negative radii
 // give the same curve started on the opposite side. Infinite or undefined

@@ -270,8 +270,8 @@ TEST_F(Writer, CircleStartsOnTheRightAndRunsByTheDrawDirection) {
   struct Case {
     std::int32_t direction;
     const char* firstEnd;
-    std::size_t curves;  // counter-clockwise the hair past the turn is a fifth curve
-  } cases[] = {{0, " 100 110 c\n", 5}, {1, " 100 90 c\n", 4}};
+    std::size_t curves;  // the hair past the turn adds no fifth curve
+  } cases[] = {{0, " 100 110 c\n", 4}, {1, " 100 90 c\n", 4}};
   for (const Case& c : cases) {
     DOCDRV::CStream stream(1024);
     CContentWriter writer;

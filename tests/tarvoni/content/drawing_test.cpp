@@ -386,10 +386,10 @@ TEST_F(Drawing, OlderClosePathFormPaintsLikeTheNewerOne) {
 }
 
 // An ellipse sweeps past the full turn (to 360.5 degrees) and a circle a
-// hair past it: four quarter curves and a fifth, short one for what is left.
-// A sweep of exactly whole quarters gets no extra piece; a sweep of a huge
-// angle stays a path of at most sixteen turns.
-TEST_F(Drawing, ArcsPastAFullTurnEndWithAShortFifthCurve) {
+// hair past it: the arc ends after its fourth quarter curve, with no short
+// piece for what is left; so do sweeps of several turns and of huge angles.
+// Below a full turn, what is left after the quarters is the last piece.
+TEST_F(Drawing, ArcsEndAfterTheirFourthQuarterCurve) {
   using namespace Tarvoni;
   struct Case {
     const char* what;
@@ -397,11 +397,12 @@ TEST_F(Drawing, ArcsPastAFullTurnEndWithAShortFifthCurve) {
     std::size_t moves, curves;
     bool atMost;
   } cases[] = {
-      {"ellipse", [](IPDF* p) { return p->Ellipse(100, 100, 200, 100, fmFill); }, 1, 5, false},
-      {"circle", [](IPDF* p) { return p->DrawCircle(300, 300, 50, fmFill); }, 1, 5, false},
+      {"ellipse", [](IPDF* p) { return p->Ellipse(100, 100, 200, 100, fmFill); }, 1, 4, false},
+      {"circle", [](IPDF* p) { return p->DrawCircle(300, 300, 50, fmFill); }, 1, 4, false},
       {"half arc", [](IPDF* p) { return p->DrawChord(300, 500, 100, 100, 0, 180, fmFill); }, 1, 2, false},
-      {"two turns", [](IPDF* p) { return p->DrawChord(300, 500, 100, 100, 0, 720, fmFill); }, 1, 8, false},
-      {"huge sweep", [](IPDF* p) { return p->DrawChord(300, 500, 100, 100, 0, 1e12, fmFill); }, 1, 68, true},
+      {"quarter and a half", [](IPDF* p) { return p->DrawChord(300, 500, 100, 100, 0, 135, fmFill); }, 1, 2, false},
+      {"two turns", [](IPDF* p) { return p->DrawChord(300, 500, 100, 100, 0, 720, fmFill); }, 1, 4, false},
+      {"huge sweep", [](IPDF* p) { return p->DrawChord(300, 500, 100, 100, 0, 1e12, fmFill); }, 1, 4, false},
   };
   Begin("drawing_ellipse.pdf");
   bool first = true;
@@ -442,29 +443,28 @@ std::int32_t Clockwise(IPDF* pdf, double start, double end) {
   return rc;
 }
 
-// Many turns are drawn piece by piece as asked; only sweeps of more than a
-// thousand turns are cut to the same end point with at most three turns, so
-// huge angles end in a short path instead of an endless one.
-TEST_F(Drawing, ArcsOfManyTurnsKeepTheirPiecesAndHugeAnglesStayShort) {
+// Sweeps of many turns and huge angles end after one turn of four quarter
+// curves: a short path, never an endless one, and no undefined numbers.
+TEST_F(Drawing, ArcsOfManyTurnsAndHugeAnglesEndAfterOneTurn) {
   using namespace Tarvoni;
   struct Case {
     const char* what;
     std::int32_t (*draw)(IPDF* pdf);
     std::size_t minCurves, maxCurves;
   } cases[] = {
-      {"17 turns", [](IPDF* p) { return p->DrawArc(100, 100, 50, 0, 6120); }, 68, 68},
-      {"16.25 turns", [](IPDF* p) { return p->DrawArc(100, 100, 50, 0, 5850); }, 65, 65},
-      {"arc to 1e80", [](IPDF* p) { return p->DrawArc(100, 100, 50, 0, 1e80); }, 1, 16},
-      {"arc to 2.5e100", [](IPDF* p) { return p->DrawArc(100, 100, 50, 0, 2.5e100); }, 1, 16},
-      {"arc from -1e300", [](IPDF* p) { return p->DrawArc(100, 100, 50, -1e300, 90); }, 1, 16},
-      {"elliptic arc to 1e300", [](IPDF* p) { return p->DrawArcEx(100, 100, 100, 60, 0, 1e300); }, 1, 16},
-      {"elliptic arc to 2e300", [](IPDF* p) { return p->DrawArcEx(100, 100, 100, 60, 0, 2e300); }, 1, 16},
-      {"elliptic arc to 1e120", [](IPDF* p) { return p->DrawArcEx(100, 100, 100, 60, 0, 1e120); }, 1, 16},
-      {"chord to 1e300", [](IPDF* p) { return p->DrawChord(100, 100, 100, 60, 0, 1e300, fmNoFill); }, 1, 16},
-      {"clockwise 17 turns", [](IPDF* p) { return Clockwise(p, 0, -6120); }, 68, 68},
-      {"clockwise to 1e300", [](IPDF* p) { return Clockwise(p, 0, 1e300); }, 1, 16},
-      {"clockwise from 1e300", [](IPDF* p) { return Clockwise(p, 1e300, 0); }, 1, 16},
-      {"clockwise from -3e200", [](IPDF* p) { return Clockwise(p, -3e200, 45); }, 1, 16},
+      {"17 turns", [](IPDF* p) { return p->DrawArc(100, 100, 50, 0, 6120); }, 4, 4},
+      {"16.25 turns", [](IPDF* p) { return p->DrawArc(100, 100, 50, 0, 5850); }, 4, 4},
+      {"arc to 1e80", [](IPDF* p) { return p->DrawArc(100, 100, 50, 0, 1e80); }, 1, 4},
+      {"arc to 2.5e100", [](IPDF* p) { return p->DrawArc(100, 100, 50, 0, 2.5e100); }, 1, 4},
+      {"arc from -1e300", [](IPDF* p) { return p->DrawArc(100, 100, 50, -1e300, 90); }, 1, 4},
+      {"elliptic arc to 1e300", [](IPDF* p) { return p->DrawArcEx(100, 100, 100, 60, 0, 1e300); }, 1, 4},
+      {"elliptic arc to 2e300", [](IPDF* p) { return p->DrawArcEx(100, 100, 100, 60, 0, 2e300); }, 1, 4},
+      {"elliptic arc to 1e120", [](IPDF* p) { return p->DrawArcEx(100, 100, 100, 60, 0, 1e120); }, 1, 4},
+      {"chord to 1e300", [](IPDF* p) { return p->DrawChord(100, 100, 100, 60, 0, 1e300, fmNoFill); }, 1, 4},
+      {"clockwise 17 turns", [](IPDF* p) { return Clockwise(p, 0, -6120); }, 4, 4},
+      {"clockwise to 1e300", [](IPDF* p) { return Clockwise(p, 0, 1e300); }, 1, 4},
+      {"clockwise from 1e300", [](IPDF* p) { return Clockwise(p, 1e300, 0); }, 1, 4},
+      {"clockwise from -3e200", [](IPDF* p) { return Clockwise(p, -3e200, 45); }, 1, 4},
   };
   Begin("drawing_many_turns.pdf");
   bool first = true;

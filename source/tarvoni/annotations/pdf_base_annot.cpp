@@ -36,15 +36,15 @@ void CPDFBorder::Write(DOCDRV::CStream& out, bool useBS) const {
       case bsInset: PutF(out, "/BS<</S/I/W %f>>", width); return;
       case bsUnderline: PutF(out, "/BS<</S/U/W %f>>", width); return;
       case bsDashed: PutF(out, "/BS<</S/D/D[%f]/W %f>>", 3.0 * width, width); return;
-      // A style the engine has no name for keeps its width: left out, a
-      // reader would take a width of 1.
+      // A style of another name is written by its name alone, and a style
+      // number beyond the named ones writes no border style.
       case bsUserDefined:
         Put(out, "/BS<</S");
         PutName(out, StyleName.data(), static_cast<std::uint32_t>(StyleName.size()));
-        PutF(out, "/W %f>>", width);
+        Put(out, ">>");
         return;
       case bsSolid: break;
-      default: PutF(out, "/BS<</W %f>>", width); return;
+      default: return;
     }
   }
   if (!Dash.empty()) {

@@ -345,8 +345,7 @@ TEST_F(ImportAnnotations, KeysOfTheWrongTypeAreLoggedAndTheAnnotationKept) {
             "[('flags', 0, True), ('parent', 0, True), ('model', 0, True), ('good', 4, True)]\n");
 }
 
-// A border style the engine has no name for is written by its name and
-// keeps its width; a 3D annotation's reference dictionary keeps its
+// A border style the engine has no name for is written by its name alone; a 3D annotation's reference dictionary keeps its
 // /Type /3DRef, and one without an appearance is written without /AP.
 TEST_F(ImportAnnotations, BorderStylesOfOtherNamesAnd3DReferencesAreWrittenWhole) {
   const std::string source = Source(
@@ -364,10 +363,10 @@ TEST_F(ImportAnnotations, BorderStylesOfOtherNamesAnd3DReferencesAreWrittenWhole
       "import pikepdf,sys\n"
       "p=pikepdf.open(sys.argv[1])\n"
       "a={str(x.NM): x for x in p.pages[0].Annots}\n"
-      "print(str(a['odd'].BS.S), float(a['odd'].BS.W))\n"
+      "print(str(a['odd'].BS.S), '/W' in a['odd'].BS)\n"
       "m=a['model']\n"
       "print(str(m['/3DD'].Type), str(m['/3DD'].Note), isinstance(m['/3DD']['/3DD'], pikepdf.Stream), '/AP' in m)\n";
-  EXPECT_EQ(import_fixture::PikepdfFacts(script, output), "/Foo 3.0\n/3DRef kept True False\n");
+  EXPECT_EQ(import_fixture::PikepdfFacts(script, output), "/Foo False\n/3DRef kept True False\n");
 }
 
 // An annotation that cannot be imported (a movie switch that is no

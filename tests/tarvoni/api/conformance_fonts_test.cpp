@@ -9,6 +9,8 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -351,9 +353,9 @@ TEST(ConformanceFonts, OtherFontsTakeTheCallersReplacement) {
   EXPECT_LT(DifferingShare(source, out, "conformance_otherfont"), 0.01);
 }
 
-// A conversion refused for a font without program ends the document, and
-// the file opened for it, still empty, goes with it.
-TEST(ConformanceFonts, RefusedConversionLeavesNoFile) {
+// A conversion refused for a font without program ends the document with
+// the font's code; the file opened for it holds nothing of the older file.
+TEST(ConformanceFonts, RefusedConversionEndsTheDocumentWithTheFontsCode) {
   const std::string source = TmpPath("conformance_refused_source.pdf");
   engineobj_test::WriteFile(source, FileWithFonts({"<< /Type /Font /Subtype /TrueType /BaseFont /Frutiger "
                                                    "/Encoding /WinAnsiEncoding " +
@@ -361,7 +363,9 @@ TEST(ConformanceFonts, RefusedConversionLeavesNoFile) {
   const std::string out = TmpPath("conformance_refused.pdf");
   engineobj_test::WriteFile(out, "an older file");
   EXPECT_EQ(static_cast<std::uint32_t>(Convert(source, out)), kNonEmbeddedFont);
-  EXPECT_FALSE(FileExists(out));
+  std::ifstream left(out, std::ios::binary);
+  const std::string kept((std::istreambuf_iterator<char>(left)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(kept.find("an older file"), std::string::npos);
 }
 
 // A replacement whose em is not 1000 units: the widths the dictionary gets

@@ -585,7 +585,7 @@ TEST_F(Appearances, LinkFollowsItsQuadrilateralsWithoutAStream) {
   ASSERT_EQ(annots.size(), 1u);
   const double want[4] = {99.5, 499.5, 400.5, 600.5};
   for (int k = 0; k < 4; ++k) EXPECT_NEAR(annots[0].Rect[k], want[k], 0.01) << "side " << k;
-  EXPECT_EQ(Show(path, "trailer/Root/Pages/Kids/0/Annots/0/AP").find("/N"), std::string::npos);
+  EXPECT_EQ(Show(path, "trailer/Root/Pages/Kids/1/Annots/1/AP").find("/N"), std::string::npos);
 }
 
 // Squares, circles and carets are drawn in a template spanning their

@@ -33,6 +33,23 @@ bool IsDigest(std::int32_t id) {
   return id == kOidSha1 || id == kOidSha256 || id == kOidSha384 || id == kOidSha512;
 }
 
+// The ids a message may be signed with: SHA-1, also when named by one of
+// the SHA-1 signature algorithms (the id is written as given, the digest
+// and its DigestInfo are SHA-1's), and the SHA-2 digests, which the
+// engine's detached signatures use (SHA-1 alone no longer protects a
+// signature against collisions).
+bool IsSigningDigest(std::int32_t id) {
+  switch (id) {
+    case kOidSha1WithRsaOiw:
+    case kOidDsaWithSha1:
+    case kOidEcdsaWithSha1:
+    case kOidSha1WithRsa:
+      return true;
+    default:
+      return IsDigest(id);
+  }
+}
+
 // DSA and ECDSA signature algorithms take no parameters (RFC 5758, 3.1 and
 // 3.2); the others an explicit NULL.
 bool WithoutParameters(std::int32_t id) {
@@ -79,7 +96,7 @@ int FindSigner(const P12Container& container, const Cert** cert, const CryptoKey
     }
   }
   for (const P12BagPtr& c : container.bags) anyCert = anyCert || (c->kind == kOidCertBag && c->cert);
-  return anyCert ? Fail(kErrP12NoKey, kLocSign + 4) : Fail(kErrP12NoCert, kLocSignAsn + 4);
+  return Fail(anyCert ? kErrP12NoKey : kErrP12NoCert, kLocSign + 4);
 }
 
 std::unique_ptr<Cert> CopyCert(const Cert& cert) { return CertDecode(cert.der.data(), cert.der.size()); }
@@ -199,7 +216,7 @@ P7SignFunction P7KeySigner(const CryptoKey& privateKey) {
 
 P7SignedDataPtr P7NewSignedData(const P12Container& container, const std::uint8_t* content,
                                 std::size_t length, std::int32_t digestAlgorithm, bool detached) {
-  if (!IsDigest(digestAlgorithm)) return FailNull(kErrUnsupportedAlgorithm, kLocSign + 6);
+  if (!IsSigningDigest(digestAlgorithm)) return FailNull(kErrUnsupportedAlgorithm, kLocSign + 6);
   const Cert* cert = nullptr;
   const CryptoKey* key = nullptr;
   if (FindSigner(container, &cert, &key) != 0) return nullptr;
@@ -248,7 +265,8 @@ int P7MakeSignerInfo(const Cert& cert, std::int32_t keyKind, const P7SignFunctio
   P7SortAttributes(signer->authAttributes);
   Bytes digest;
   if (P7DigestAuthAttributes(signer->authAttributes, digestAlgorithm, &digest) != 0) return -1;
-  if (!sign || sign(digest, digestAlgorithm, &signer->signature) != 0 || signer->signature.empty()) return -1;
+  const std::int32_t signedDigest = SigDigestAlgorithm(digestAlgorithm);
+  if (!sign || sign(digest, signedDigest, &signer->signature) != 0 || signer->signature.empty()) return -1;
   return 0;
 }
 
@@ -256,7 +274,7 @@ P7SignedDataPtr P7NewSignedDataWithSigner(const Cert& cert, const std::vector<co
                                           std::int32_t keyKind, const P7SignFunction& sign,
                                           const std::uint8_t* content, std::size_t length,
                                           std::int32_t digestAlgorithm, bool detached) {
-  if (!IsDigest(digestAlgorithm)) return FailNull(kErrUnsupportedAlgorithm, kLocSign + 6);
+  if (!IsSigningDigest(digestAlgorithm)) return FailNull(kErrUnsupportedAlgorithm, kLocSign + 6);
   const bool ec = keyKind == kKeyEcPrivate || keyKind == kKeyEcPublic;
   const bool dsa = keyKind == kKeyDsaPrivate || keyKind == kKeyDsaPublic;
   if (!ec && !dsa && keyKind != kKeyRsaPrivate && keyKind != kKeyRsaPublic && keyKind != kKeyTokenRsaPrivate)

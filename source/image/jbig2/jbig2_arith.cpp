@@ -15,34 +15,36 @@ const TJB2QeEntry kJB2QeTable[47] = {
     {0x0001, 45, 43, 0}, {0x5601, 46, 46, 0},
 };
 
+// The code register is kept in the inverted form, with the interval A and
+// the probabilities shifted to the top 16 bits: a byte 0x80..0x8F after 0xFF
+// (malformed, but met in damaged files) then decodes as other decoders do.
 void CJB2ArithDecoder::InitDec(const std::uint8_t* data, const std::uint8_t* end) {
   m_Next = data;
   m_End = end;
   m_B = NextByte();
   m_B1 = NextByte();
-  m_C = m_B << 16;
+  m_C = (0xFF - m_B) << 16;
   ByteIn();
   m_C <<= 7;
   m_CT -= 7;
-  m_A = 0x8000;
+  m_A = 0x80000000u;
 }
 
 void CJB2ArithDecoder::ByteIn() {
   if (m_B == 0xFF) {
     if (m_B1 > 0x8F) {
       // A marker: it is not consumed, and 1 bits are fed from here on.
-      m_C += 0xFF00;
       m_CT = 8;
     } else {
       m_B = m_B1;
       m_B1 = NextByte();
-      m_C += m_B << 9;
+      m_C += 0xFE00 - (m_B << 9);
       m_CT = 7;
     }
   } else {
     m_B = m_B1;
     m_B1 = NextByte();
-    m_C += m_B << 8;
+    m_C += 0xFF00 - (m_B << 8);
     m_CT = 8;
   }
 }
@@ -52,11 +54,23 @@ std::int32_t CJB2ArithDecoder::Decode(std::uint8_t* contexts, std::uint32_t inde
   std::uint32_t state = cx >> 1;
   std::uint32_t mps = cx & 1;
   const TJB2QeEntry& e = kJB2QeTable[state];
-  const std::uint32_t qe = e.Qe;
+  const std::uint32_t qe = static_cast<std::uint32_t>(e.Qe) << 16;
   std::int32_t decision;
   m_A -= qe;
-  if ((m_C >> 16) < qe) {
+  if (m_C < m_A) {
+    // The upper sub-interval: the MPS, unless it got smaller than the LPS one.
+    if (m_A & 0x80000000u) return static_cast<std::int32_t>(mps);
+    if (m_A < qe) {
+      decision = static_cast<std::int32_t>(1 - mps);
+      if (e.Switch) mps ^= 1;
+      state = e.NLPS;
+    } else {
+      decision = static_cast<std::int32_t>(mps);
+      state = e.NMPS;
+    }
+  } else {
     // The lower sub-interval: the LPS, unless it is the larger one.
+    m_C -= m_A;
     if (m_A < qe) {
       decision = static_cast<std::int32_t>(mps);
       state = e.NMPS;
@@ -66,25 +80,13 @@ std::int32_t CJB2ArithDecoder::Decode(std::uint8_t* contexts, std::uint32_t inde
       state = e.NLPS;
     }
     m_A = qe;
-  } else {
-    m_C -= qe << 16;
-    if (m_A & 0x8000) return static_cast<std::int32_t>(mps);
-    // The MPS sub-interval got smaller than the LPS one: exchange.
-    if (m_A < qe) {
-      decision = static_cast<std::int32_t>(1 - mps);
-      if (e.Switch) mps ^= 1;
-      state = e.NLPS;
-    } else {
-      decision = static_cast<std::int32_t>(mps);
-      state = e.NMPS;
-    }
   }
   do {
     if (m_CT == 0) ByteIn();
     m_A <<= 1;
     m_C <<= 1;
     --m_CT;
-  } while (!(m_A & 0x8000));
+  } while (!(m_A & 0x80000000u));
   cx = static_cast<std::uint8_t>(state * 2 + mps);
   return decision;
 }

@@ -266,12 +266,11 @@ class CPDFLinkAnnot final : public CPDFBaseAnnot {
   bool HasBorderStyle() const override { return true; }
   std::int32_t AssignObjNumbers(std::int32_t next, bool mark, bool numberPass) override;
   // Building the appearance after a change makes the rectangle the box of
-  // the quadrilaterals' points.
+  // the quadrilaterals' points. A link gets no stream of its own: viewers
+  // draw its border from the border style.
   void PrepareAppearance() override {
     if (IsChanged()) FitRectToQuadPoints(false);
   }
-  bool AppearanceBox(TAppearanceBox& box) const override;
-  void DrawAppearanceContent(DOCDRV::CStream& out) const override;
 
  protected:
   const char* SubtypeKeys() const override { return "/Subtype/Link"; }

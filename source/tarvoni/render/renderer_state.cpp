@@ -139,7 +139,10 @@ void CRenderer::UpdateDashGenerators() {
     g.AddDash(d[i], d[i + 1]);
     period += static_cast<double>(d[i]) + d[i + 1];
   }
-  // A negative phase counts back from the start of the pattern.
+  // The phase is applied, as the file asks ("[3] 2 d" starts 2 units into
+  // the pattern) and as other readers draw it: a page dashed with a phase
+  // would otherwise show its dashes shifted. A negative phase counts back
+  // from the start of the pattern.
   double phase = m_GState.DashPhase * (std::fabs(m_GState.CTM[0]) + std::fabs(m_GState.CTM[2]));
   if (!std::isfinite(phase)) phase = 0;
   if (phase < 0) phase = period > 0 ? phase - std::floor(phase / period) * period : 0;

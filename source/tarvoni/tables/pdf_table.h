@@ -126,8 +126,11 @@ class CTableRow final : public ITable {
 
 class CTable final : public ITable {
  public:
-  // Refuses absurd sizes before anything is allocated.
-  static constexpr std::uint32_t kMaxColumns = 4096;
+  // Counts far beyond any real table are refused before anything is
+  // allocated: allocated one by one they would exhaust memory until the
+  // process is stopped instead of failing. Wide tables of thousands of
+  // columns stay well below them.
+  static constexpr std::uint32_t kMaxColumns = 1u << 16;
   static constexpr std::uint32_t kMaxRows = 4u << 20;
   // Sub-tables nested deeper than this measure and draw nothing.
   static constexpr std::int32_t kMaxNesting = 32;

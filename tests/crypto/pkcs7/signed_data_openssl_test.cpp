@@ -230,9 +230,35 @@ TEST_F(SignedDataOpenSslTest, ContainerWithoutCertificateOrKeyCannotSign) {
   }
   EXPECT_FALSE(P7NewSignedData(keyOnly, m_Content.data(), 20, kOidSha1));
   EXPECT_STREQ(CryptoReasonText(CryptoGetError()), "pkcs12 no cert");
-  EXPECT_STREQ(CryptoLocationName(CryptoGetError() >> 16), "PKCS7:P7SASN1(4)");
+  EXPECT_STREQ(CryptoLocationName(CryptoGetError() >> 16), "PKCS7:P7SIGN(4)");
   EXPECT_FALSE(P7NewSignedData(certOnly, m_Content.data(), 20, kOidSha1));
   EXPECT_STREQ(CryptoReasonText(CryptoGetError()), "pkcs12 no key");
+  EXPECT_STREQ(CryptoLocationName(CryptoGetError() >> 16), "PKCS7:P7SIGN(4)");
+}
+
+// The SHA-1 signature algorithms name SHA-1 as a digest too: the message
+// carries the id given and is digested and signed with SHA-1. Other digests
+// than SHA-1 and SHA-2 are refused.
+TEST_F(SignedDataOpenSslTest, SignatureAlgorithmIdsOfSha1SignWithSha1) {
+  for (const std::int32_t id : {kOidSha1WithRsaOiw, kOidDsaWithSha1, kOidEcdsaWithSha1, kOidSha1WithRsa}) {
+    SCOPED_TRACE(id);
+    CryptoClearError();
+    P7SignedDataPtr m = P7NewSignedData(*m_Container, m_Content.data(), 20, id);
+    ASSERT_TRUE(m) << CryptoErrorMessage();
+    EXPECT_EQ(m->digestAlgorithm, id);
+    ASSERT_EQ(m->signers.size(), 1u);
+    EXPECT_EQ(m->signers[0].digestAlgorithm, id);
+    EXPECT_EQ(P7VerifySignedData(*m, m_Content.data(), 20), 0);
+    Bytes changed(m_Content.begin(), m_Content.begin() + 20);
+    changed[3] ^= 1;
+    EXPECT_EQ(P7VerifySignedData(*m, changed.data(), changed.size()), 1);
+  }
+  for (const std::int32_t id : {std::int32_t{kOidMd5}, std::int32_t{kOidMd5WithRsa}, 0, 12345}) {
+    SCOPED_TRACE(id);
+    EXPECT_FALSE(P7NewSignedData(*m_Container, m_Content.data(), 20, id));
+    EXPECT_STREQ(CryptoReasonText(CryptoGetError()), "unsupported algorithm");
+    EXPECT_STREQ(CryptoLocationName(CryptoGetError() >> 16), "PKCS7:P7SIGN(6)");
+  }
 }
 
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "image/jbig2/jbig2_arith.h"
@@ -53,6 +54,32 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TEndCase{"EarlyEnd", {0x12, 0x34, 0x56}, Padded({0x12, 0x34, 0x56}, 8192), 3},
                       TEndCase{"Marker", {0x12, 0xFF, 0xAC, 0x55, 0x66, 0x77}, {0x12, 0xFF, 0xAC}, 3}),
     [](const ::testing::TestParamInfo<TEndCase>& p) { return std::string(p.param.Name); });
+
+struct TStuffedCase {
+  Bytes Data;
+  const char* Decisions;  // on one context, cleared first
+};
+
+class JBIG2ArithStuffed : public ::testing::TestWithParam<TStuffedCase> {};
+
+// After 0xFF a byte 0x80..0x8F is no marker but data carrying 7 bits; such a
+// byte overflows the code register, and the decisions follow the standard's
+// inverted register all the same (as other decoders read damaged files).
+TEST_P(JBIG2ArithStuffed, HighByteAfterFFDecodesAsTheStandardDoes) {
+  const TStuffedCase& c = GetParam();
+  DOCDRV::CJB2ArithDecoder mq;
+  std::uint8_t context = 0;
+  mq.InitDec(c.Data.data(), c.Data.data() + c.Data.size());
+  std::string decided;
+  for (std::size_t i = 0; i < std::char_traits<char>::length(c.Decisions); ++i)
+    decided += static_cast<char>('0' + mq.Decode(&context, 0));
+  EXPECT_EQ(decided, c.Decisions);
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, JBIG2ArithStuffed,
+                         ::testing::Values(TStuffedCase{{0xFF, 0x8F, 0x8F}, "011010101001101100001010"},
+                                           TStuffedCase{{0xFF, 0x80, 0x12, 0x34}, "011010101010101010001110"},
+                                           TStuffedCase{{0x12, 0xFF, 0x85, 0x40}, "011111010111110101011111"}));
 
 } // namespace
 

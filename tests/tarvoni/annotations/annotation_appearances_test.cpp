@@ -573,10 +573,10 @@ TEST_F(Appearances, DashedBorderOfWidthZeroIsASolidHairline) {
   }
 }
 
-// A link given quadrilaterals of another size than its rectangle draws its
-// border round them: the appearance's box is the rectangle they give, so
-// the stream is not stretched and the line keeps its width of one point.
-TEST_F(Appearances, LinkBorderFollowsItsQuadrilaterals) {
+// A link gets no appearance stream of its own (viewers draw its border
+// from its border style); its rectangle follows its quadrilaterals, written
+// with room for their stroked border.
+TEST_F(Appearances, LinkFollowsItsQuadrilateralsWithoutAStream) {
   Begin("link_quads.pdf");
   const std::int32_t link = pdf.WebLinkA(300, 700, 100, 20, "https://example.com/");
   ASSERT_GE(link, 0) << pdf.GetErrorMessage();
@@ -588,23 +588,42 @@ TEST_F(Appearances, LinkBorderFollowsItsQuadrilaterals) {
   const std::vector<TExtents> annots = Extents(path);
   ASSERT_EQ(annots.size(), 1u);
   const double want[4] = {99.5, 499.5, 400.5, 600.5};
-  for (int k = 0; k < 4; ++k) {
-    EXPECT_NEAR(annots[0].Rect[k], want[k], 0.01) << "side " << k;
-    EXPECT_NEAR(annots[0].BBox[k], want[k], 0.01) << "side " << k;
+  for (int k = 0; k < 4; ++k) EXPECT_NEAR(annots[0].Rect[k], want[k], 0.01) << "side " << k;
+  EXPECT_EQ(Show(path, "trailer/Root/Pages/Kids/1/Annots/1/AP").find("/N"), std::string::npos);
+}
+
+// Squares, circles and carets are drawn in a template spanning their
+// rectangle from its own origin, wherever the rectangle lies on the page.
+TEST_F(Appearances, ShapeTemplatesSpanTheirRectangleFromTheOrigin) {
+  Begin("shape_boxes.pdf");
+  ASSERT_GE(pdf.CircleOrSquareAnnotA(false, 200, 300, 100, 50, 1, Tarvoni::kAnnotNoColor, Rgb(0, 0, 0), 0, nullptr,
+                                     nullptr, nullptr), 0) << pdf.GetErrorMessage();
+  ASSERT_GE(pdf.CircleOrSquareAnnotA(true, 200, 400, 100, 50, 1, Rgb(0, 0, 255), Rgb(0, 0, 0), 0, nullptr, nullptr,
+                                     nullptr), 0) << pdf.GetErrorMessage();
+  ASSERT_GE(pdf.CaretAnnotA(200, 500, 20, 12, Rgb(255, 0, 0), 0, nullptr, nullptr, nullptr), 0)
+      << pdf.GetErrorMessage();
+  Close();
+
+  const std::vector<TExtents> annots = Extents(path);
+  ASSERT_EQ(annots.size(), 3u);
+  const double rects[3][4] = {{200, 300, 300, 350}, {200, 400, 300, 450}, {200, 500, 220, 512}};
+  // What each draws inside its box: the rectangle and the ellipse less half
+  // the line width, the caret from its base line to its tip.
+  const double drawn[3][4] = {{0.5, 0.5, 99.5, 49.5}, {0.5, 0.5, 99.5, 49.5}, {0, 0.5, 20, 12}};
+  for (std::size_t i = 0; i < annots.size(); ++i) {
+    const double box[4] = {0, 0, rects[i][2] - rects[i][0], rects[i][3] - rects[i][1]};
+    for (int k = 0; k < 4; ++k) {
+      EXPECT_NEAR(annots[i].Rect[k], rects[i][k], 0.01) << annots[i].Subtype << " side " << k;
+      EXPECT_NEAR(annots[i].BBox[k], box[k], 0.01) << annots[i].Subtype << " side " << k;
+      EXPECT_NEAR(annots[i].Drawn[k], drawn[i][k], 0.01) << annots[i].Subtype << " side " << k;
+    }
   }
-  // MuPDF draws no link annotations; poppler draws their appearance.
+  // Drawn where the rectangles lie.
   for (const auto& [tool, raster] : rendered_page::RenderFirstPageInBoth(path)) {
-    if (tool != "pdftoppm") continue;
     ASSERT_GT(raster.width, 0) << tool;
-    // The left and bottom sides, 99.5 to 100.5 across.
-    const auto [left, right] = InkedColumns(raster, 95, 110, 540, 560);
-    EXPECT_GE(left, 99) << tool;
-    EXPECT_LE(right, 100) << tool << ": the border is stretched";
-    const std::vector<bool> rows = InkedRows(raster, 240, 260, 495, 510);
-    const auto first = std::find(rows.begin(), rows.end(), true) - rows.begin();
-    const auto last = rows.rend() - std::find(rows.rbegin(), rows.rend(), true) - 1;
-    EXPECT_GE(first + 495, 499) << tool;
-    EXPECT_LE(last + 495, 500) << tool << ": the border is stretched";
+    EXPECT_TRUE(Inked(raster, 200.5, 325)) << tool;
+    EXPECT_TRUE(Inked(raster, 250, 425)) << tool;
+    EXPECT_FALSE(Inked(raster, 150, 325)) << tool;
   }
 }
 
@@ -612,8 +631,8 @@ TEST_F(Appearances, LinkBorderFollowsItsQuadrilaterals) {
 // border width; they run along the outline of a polygon and along the
 // rectangle of a square inset by half the width. A square or circle grows
 // its rectangle by the room of the arcs and half the width and names that
-// room in /RD (a circle stays an ellipse). The joins are round: no corner of
-// the stroke reaches into the shape.
+// room in /RD; a circle stays an ellipse over the whole grown rectangle.
+// The joins are bevelled: no corner of the stroke reaches into the shape.
 TEST_F(Appearances, CloudyBordersKeepTheirArcSizeWhateverTheWidth) {
   Begin("cloudy_widths.pdf");
   // Sides of 153 points hold a whole number of arcs of either size.
@@ -650,12 +669,15 @@ TEST_F(Appearances, CloudyBordersKeepTheirArcSizeWhateverTheWidth) {
     const std::string what = e.Subtype + " " + std::to_string(c.Radius);
     // The outline, then what the appearance draws around it.
     const double outline[4] = {c.X, c.Y, c.X + 153, c.Y + 153};
-    const double reach = c.Kind == Tarvoni::atCircle ? 0 : c.Radius;
+    const double reach = c.Kind == Tarvoni::atCircle ? hw + c.Radius : c.Radius;
+    // A square's or circle's template starts at its rectangle's corner.
+    const double shift[2] = {e.Rect[0] - e.BBox[0], e.Rect[1] - e.BBox[1]};
     for (int k = 0; k < 4; ++k) {
       const double out = k < 2 ? -1 : 1;
-      EXPECT_NEAR(e.Drawn[k], outline[k] + out * reach, 0.02) << what << " side " << k;
+      EXPECT_NEAR(e.Drawn[k] + shift[k % 2], outline[k] + out * reach, 0.02) << what << " side " << k;
       if (c.Kind != Tarvoni::atPolygon) {
         EXPECT_NEAR(e.Rect[k], outline[k] + out * (hw + (hw + c.Radius)), 0.02) << what << " side " << k;
+        EXPECT_NEAR(e.BBox[k], k < 2 ? 0 : e.Rect[k] - e.Rect[k - 2], 0.02) << what << " side " << k;
       }
     }
     if (c.Kind != Tarvoni::atPolygon) {

@@ -204,7 +204,7 @@ TEST_F(WrittenForms, CaretsDrawWithTheDifferenceBlend) {
   ASSERT_GE(pdf.CaretAnnotA(200, 400, 40, 24, 0x00FF0000u, 1, "Au", nullptr, nullptr), 0) << pdf.GetErrorMessage();
   Close();
   const std::string rgb = Appearance(0), cmyk = Appearance(2);
-  EXPECT_NE(rgb.find("0 1 1 rg 0 1 1 RG 0 J 2 j 2 w 100 401 m 120 401 120 412 120 424 c 120 412 120 401 140 401 c b"),
+  EXPECT_NE(rgb.find("0 1 1 rg 0 1 1 RG 0 J 2 j 2 w 0 1 m 20 1 20 12 20 24 c 20 12 20 1 40 1 c b"),
             std::string::npos)
       << rgb;
   EXPECT_NE(rgb.find("('/BM', '/Difference')"), std::string::npos) << rgb;

@@ -126,6 +126,18 @@ TEST_F(TableOperations, CreationRefusesZeroAndAbsurdSizes) {
   EXPECT_EQ(negative->GetTableWidth(), 0.0f);
 }
 
+// Thousands of columns are an ordinary (wide) table: made, and grown further.
+TEST_F(TableOperations, WideTablesAreMadeAndGrow) {
+  for (const std::uint32_t columns : {4096u, 5000u}) {
+    std::unique_ptr<CTable> wide(pdf->CreateTable(1, columns, 5000, 0));
+    ASSERT_NE(wide, nullptr) << columns;
+    EXPECT_EQ(wide->GetNumCols(), static_cast<std::int32_t>(columns));
+    EXPECT_EQ(wide->AddColumn(false, 10), static_cast<std::int32_t>(columns) + 1);
+    EXPECT_EQ(wide->GetNumCols(), static_cast<std::int32_t>(columns) + 1);
+  }
+  EXPECT_EQ(pdf->ErrLog().Count(), 0);
+}
+
 TEST_F(TableOperations, AddressingReachesTableRowsColumnsAndCells) {
   MakeTable(8, 400);
   ASSERT_EQ(table->AddRows(6, 10), 6);

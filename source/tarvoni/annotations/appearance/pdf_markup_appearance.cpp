@@ -197,7 +197,7 @@ void CPDFFreeTextAnnot::DrawAppearanceContent(DOCDRV::CStream& out) const {
       // The cloud runs along the frame, clockwise, its arcs bulging
       // outwards into the room the rectangle grew by: one path filled and
       // stroked with a background, separate arcs stroked without.
-      Put(out, "1 j\n0 J\n");
+      Put(out, "2 j\n0 J\n");
       PutCloudyBorder(out, {{x1, y1}, {x1, y2}, {x2, y2}, {x2, y1}}, BE.Intensity == 1.0f ? 9.0f : 17.0f, fill);
       Put(out, fill ? "b\n" : "S\n");
     } else {

@@ -103,9 +103,8 @@ void CPDFPolygonAnnot::DrawOutline(DOCDRV::CStream& out, bool forBounds) const {
     // interior alone the cloud's outline filled. Equal neighbouring points
     // give an edge of no length, which the cloud passes over: an outline
     // that repeats a point is valid input, not refused with an error.
-    // The arcs meet at cusps, where miter joins would spike into the
-    // polygon: a cloud is joined round.
-    Put(out, "1 j\n");
+    // A cloud is joined as every cloud of the engine: with join style 2.
+    Put(out, "2 j\n");
     if (SignedArea(points) > 0) std::reverse(points.begin(), points.end());
     Put(out, "0 J\n");
     PutCloudyBorder(out, points, BE.Intensity == 1.0f ? 9.0f : 17.0f, fill);

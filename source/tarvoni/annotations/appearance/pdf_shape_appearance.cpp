@@ -1,4 +1,4 @@
-// Appearances of squares, circles, carets and links; cloudy borders.
+// Appearances of squares, circles and carets.
 #include <algorithm>
 
 #include "tarvoni/annotations/appearance/pdf_appearance_paths.h"
@@ -14,31 +14,38 @@ void CPDFCircleAnnot::PrepareAppearance() {
   GrowRectForCloud(Rect, RD, CloudInset(BE, Border.Width > 0 ? Border.Width : 0));
 }
 
-bool CPDFCircleAnnot::AppearanceBox(TAppearanceBox& box) const { return RectAppearanceBox(Rect, box); }
+// The template spans the (grown) rectangle from its own origin.
+bool CPDFCircleAnnot::AppearanceBox(TAppearanceBox& box) const {
+  if (!RectAppearanceBox(Rect, box)) return false;
+  box = TAppearanceBox{0, 0, box.x2 - box.x1, box.y2 - box.y1};
+  return true;
+}
 
 void CPDFCircleAnnot::DrawAppearanceContent(DOCDRV::CStream& out) const {
   TAppearanceBox box;
-  if (!RectAppearanceBox(Rect, box)) return;
+  if (!AppearanceBox(box)) return;
   const double w = Border.Width > 0 ? Border.Width : 0;
   const bool stroke = w > 0 && !Color.IsNone();
   const bool fill = !IC.IsNone();
   if (!stroke && !fill) return;
-  // The shape lies inside the rectangle less the rectangle differences
-  // (the room of a cloud's arcs) and half the line width.
-  double inset[4] = {0, 0, 0, 0};
-  if (RD.size() == 4) std::copy(RD.begin(), RD.end(), inset);
-  const double x1 = box.x1 + inset[0] + w / 2, y1 = box.y1 + inset[1] + w / 2;
-  const double x2 = box.x2 - inset[2] - w / 2, y2 = box.y2 - inset[3] - w / 2;
+  // Ellipses and plain rectangles fill the whole box less half the line
+  // width; only a cloud keeps out of the margin its arcs grew the box by.
+  const double x1 = box.x1 + w / 2, y1 = box.y1 + w / 2;
+  const double x2 = box.x2 - w / 2, y2 = box.y2 - w / 2;
   if (x2 <= x1 || y2 <= y1) return;
   PutColor(out, Color, true);
   PutColor(out, IC, false);
   PutLineStyle(out, Border);
   if (BE.Style != 0 && Type == atSquare && stroke) {
-    // The arcs meet at cusps: round joins and butt caps keep the stroke
-    // from spiking into the square there. With an interior the cloud is one
-    // path, filled and stroked; without, separate arcs, stroked.
-    Put(out, "1 j\n0 J\n");
-    PutCloudyBorder(out, {{x1, y1}, {x1, y2}, {x2, y2}, {x2, y1}}, BE.Intensity == 1.0f ? 9.0f : 17.0f, fill);
+    double inset[4] = {0, 0, 0, 0};
+    if (RD.size() == 4) std::copy(RD.begin(), RD.end(), inset);
+    const double cx1 = x1 + inset[0], cy1 = y1 + inset[1], cx2 = x2 - inset[2], cy2 = y2 - inset[3];
+    if (cx2 <= cx1 || cy2 <= cy1) return;
+    // Butt caps keep the stroke from spiking past the cusps where the arcs
+    // meet. With an interior the cloud is one path, filled and stroked;
+    // without, separate arcs, stroked.
+    Put(out, "2 j\n0 J\n");
+    PutCloudyBorder(out, {{cx1, cy1}, {cx1, cy2}, {cx2, cy2}, {cx2, cy1}}, BE.Intensity == 1.0f ? 9.0f : 17.0f, fill);
     Put(out, fill ? "b\n" : "S\n");
     return;
   }
@@ -48,8 +55,13 @@ void CPDFCircleAnnot::DrawAppearanceContent(DOCDRV::CStream& out) const {
   Put(out, fill && stroke ? "b\n" : stroke ? "s\n" : "f\n");
 }
 
-// A caret points up on its page, turned or not.
-bool CPDFCaretAnnot::AppearanceBox(TAppearanceBox& box) const { return TurnedAppearanceBox(*this, box); }
+// A caret points up on its page, turned or not; its template spans the
+// rectangle from its own origin.
+bool CPDFCaretAnnot::AppearanceBox(TAppearanceBox& box) const {
+  if (!TurnedAppearanceBox(*this, box)) return false;
+  box = TAppearanceBox{0, 0, box.x2 - box.x1, box.y2 - box.y1};
+  return true;
+}
 
 void CPDFCaretAnnot::DrawAppearanceContent(DOCDRV::CStream& out) const {
   TAppearanceBox box;
@@ -70,30 +82,6 @@ void CPDFCaretAnnot::DrawAppearanceContent(DOCDRV::CStream& out) const {
   PutF(out, "%f %f %f %f %f %f c\n", x + midX, y + base, x + midX, y + midY, x + midX, y + H);
   PutF(out, "%f %f %f %f %f %f c\n", x + midX, y + midY, x + midX, y + base, x + W, y + base);
   Put(out, "b\n");
-}
-
-bool CPDFLinkAnnot::AppearanceBox(TAppearanceBox& box) const {
-  // A link shows its border only; without one it needs no stream.
-  if (Border.Width <= 0 || Color.IsNone()) return false;
-  // Round quadrilaterals the box is the rectangle the link is written with,
-  // so that the stream is not stretched onto it.
-  float quads[4];
-  return RectAppearanceBox(QuadBox(true, quads) ? quads : Rect, box);
-}
-
-void CPDFLinkAnnot::DrawAppearanceContent(DOCDRV::CStream& out) const {
-  TAppearanceBox box;
-  if (!AppearanceBox(box)) return;
-  const double w = Border.Width;
-  PutColor(out, Color, true);
-  PutLineStyle(out, Border);
-  if (Border.Style == bsUnderline) {
-    PutMoveTo(out, box.x1, box.y1 + w / 2);
-    PutLineTo(out, box.x2, box.y1 + w / 2);
-    Put(out, "S\n");
-    return;
-  }
-  PutF(out, "%f %f %f %f re\nS\n", box.x1 + w / 2, box.y1 + w / 2, box.x2 - box.x1 - w, box.y2 - box.y1 - w);
 }
 
 } // namespace Tarvoni

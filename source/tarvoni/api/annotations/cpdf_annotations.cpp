@@ -237,7 +237,9 @@ void CPDF::BuildAnnotAppearance(CPDFBaseAnnot& annot) {
   }
   CPDFTemplate* tpl = NewTemplate();
   tpl->SetBoundingBox(TPDFRect{box.x1, box.y1, box.x2, box.y2});
-  if (const std::int32_t turn = AppearanceTurn(annot)) tpl->SetRotateMatrix(turn, box.x2 - box.x1, box.y2 - box.y1);
+  // A caret's template always carries its turn, the identity when upright.
+  const std::int32_t turn = AppearanceTurn(annot);
+  if (turn || annot.Type == atCaret) tpl->SetRotateMatrix(turn, box.x2 - box.x1, box.y2 - box.y1);
   DOCDRV::CStreamObj* stream = NewStreamObject(512);
   if (!stream) throw DOCDRV::CDrvException(EngineErr::kOutOfMemory);
   tpl->AddContentStream(stream);

@@ -205,8 +205,7 @@ void CPDFFontBase::ComputeDescriptorFlags() noexcept {
   m_DescriptorFlags = f;
 }
 
-std::int32_t CPDFFontBase::FinishCMapLoad(bool identity, std::uint32_t maxCodeLength, std::int32_t loadType,
-                                          bool nameRequired) {
+std::int32_t CPDFFontBase::FinishCMapLoad(bool identity, std::uint32_t maxCodeLength, std::int32_t loadType) {
   if (!identity || maxCodeLength == 1) {
     // Text is decoded through the CMap. Without embedding the codes stay
     // as they are and the CMap is the font's encoding; an embedded font
@@ -224,18 +223,14 @@ std::int32_t CPDFFontBase::FinishCMapLoad(bool identity, std::uint32_t maxCodeLe
   ComputeDescriptorFlags();
   if (Embedded()) CreateSubsetTag();
   if (loadType == fltImportedProgram) return 0;
-  return NameLoadedFont(nameRequired);
+  return NameLoadedFont();
 }
 
-std::int32_t CPDFFontBase::NameLoadedFont(bool nameRequired) {
+std::int32_t CPDFFontBase::NameLoadedFont() {
   if (!Name().IsEmpty()) return SetResourceNameFromFont();
-  // A program without family name (a collection member without name
-  // table) is a damaged font, not a failure of the document: its load
-  // fails with a code the caller can pass over. An OpenType program
-  // carries its PostScript name in its CFF data and serves all the same,
-  // under a name of the engine's.
-  if (nameRequired) return DRV_FONT::E_ERR_READING_FONT;
-  return GetOwnName() ? 0 : SetRandomName("FT");
+  // A program without family name is a damaged font, not a failure of the
+  // document: its load fails with a code the caller can pass over.
+  return DRV_FONT::E_ERR_READING_FONT;
 }
 
 std::int32_t CPDFFontBase::SetResourceNameFromFont() {
@@ -391,13 +386,13 @@ std::int32_t CPDFFontBase::NumberEmbeddedCMaps(std::int32_t next) {
   return next;
 }
 
-std::int32_t CPDFFontBase::FinishLoad(std::int32_t loadType, bool nameRequired) {
+std::int32_t CPDFFontBase::FinishLoad(std::int32_t loadType) {
   ComputeDescriptorFlags();
   if (Embedded()) CreateSubsetTag();
   if (loadType == fltCompleteRange) return CompleteEncoding();
   if (loadType == fltImportedProgram) return 0;
   if (loadType == fltFullEncoding) UseFullEncoding();
-  return NameLoadedFont(nameRequired);
+  return NameLoadedFont();
 }
 
 } // namespace Tarvoni

@@ -129,9 +129,9 @@ std::int32_t COpenType::Open(CFontNameList* families, CFontNameList* fullNames, 
       m_Stream->Seek(position);
       ReadTableDirectory(position, pair == nullptr);
     }
-    // Only a program imported from a PDF may come without a name table; a
-    // file's font needs one, in a collection as much as on its own.
-    if (!((m_Flags & ttfPDFProgram) && m_Tables[ttName].Length == 0)) {
+    const bool readName = collection ? m_Tables[ttName].Length != 0
+                                     : !((m_Flags & ttfPDFProgram) && m_Tables[ttName].Length == 0);
+    if (readName) {
       if (std::int32_t rc = ReadNameForOpen(families, fullNames, psName)) return rc;
     }
     LoadTables(codePage, pair);

@@ -205,7 +205,8 @@ void CPDFFontBase::ComputeDescriptorFlags() noexcept {
   m_DescriptorFlags = f;
 }
 
-std::int32_t CPDFFontBase::FinishCMapLoad(bool identity, std::uint32_t maxCodeLength, std::int32_t loadType) {
+std::int32_t CPDFFontBase::FinishCMapLoad(bool identity, std::uint32_t maxCodeLength, std::int32_t loadType,
+                                          bool nameRequired) {
   if (!identity || maxCodeLength == 1) {
     // Text is decoded through the CMap. Without embedding the codes stay
     // as they are and the CMap is the font's encoding; an embedded font
@@ -223,14 +224,18 @@ std::int32_t CPDFFontBase::FinishCMapLoad(bool identity, std::uint32_t maxCodeLe
   ComputeDescriptorFlags();
   if (Embedded()) CreateSubsetTag();
   if (loadType == fltImportedProgram) return 0;
-  return NameLoadedFont();
+  return NameLoadedFont(nameRequired);
 }
 
-std::int32_t CPDFFontBase::NameLoadedFont() {
+std::int32_t CPDFFontBase::NameLoadedFont(bool nameRequired) {
   if (!Name().IsEmpty()) return SetResourceNameFromFont();
-  // A program without family name is a damaged font, not a failure of the
-  // document: its load fails with a code the caller can pass over.
-  return DRV_FONT::E_ERR_READING_FONT;
+  // A program without family name (a collection member without name
+  // table) is a damaged font, not a failure of the document: its load
+  // fails with a code the caller can pass over. An OpenType program
+  // carries its PostScript name in its CFF data and serves all the same,
+  // under a name of the engine's.
+  if (nameRequired) return DRV_FONT::E_ERR_READING_FONT;
+  return GetOwnName() ? 0 : SetRandomName("FT");
 }
 
 std::int32_t CPDFFontBase::SetResourceNameFromFont() {
@@ -386,13 +391,13 @@ std::int32_t CPDFFontBase::NumberEmbeddedCMaps(std::int32_t next) {
   return next;
 }
 
-std::int32_t CPDFFontBase::FinishLoad(std::int32_t loadType) {
+std::int32_t CPDFFontBase::FinishLoad(std::int32_t loadType, bool nameRequired) {
   ComputeDescriptorFlags();
   if (Embedded()) CreateSubsetTag();
   if (loadType == fltCompleteRange) return CompleteEncoding();
   if (loadType == fltImportedProgram) return 0;
   if (loadType == fltFullEncoding) UseFullEncoding();
-  return NameLoadedFont();
+  return NameLoadedFont(nameRequired);
 }
 
 } // namespace Tarvoni

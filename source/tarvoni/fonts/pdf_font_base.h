@@ -64,17 +64,17 @@ class CPDFFontBase : public DRV_FONT::IFont {
   // The common end of loading a program for new text: descriptor flags,
   // subset tag, what the load type asks for and the resource name. 0 or a
   // negative engine error code; throws what its steps throw. A program
-  // whose name table gives no family is refused.
-  std::int32_t FinishLoad(std::int32_t loadType);
+  // whose name table gives no family is refused when `nameRequired`.
+  std::int32_t FinishLoad(std::int32_t loadType, bool nameRequired);
   void ComputeDescriptorFlags() noexcept;
   void CreateSubsetTag() noexcept { MakeSubsetTagInto(m_SubsetTag); }
   std::int32_t SetResourceNameFromFont();
   // The resource name of a font loaded for new text (see FinishLoad).
-  std::int32_t NameLoadedFont();
+  std::int32_t NameLoadedFont(bool nameRequired);
   // The last step of loading a font bound to a CMap: the text mode (codes
   // through the CMap, or Unicode to glyphs or codes for an identity CMap of
   // two-byte codes), descriptor flags, subset tag and resource name.
-  std::int32_t FinishCMapLoad(bool identity, std::uint32_t maxCodeLength, std::int32_t loadType);
+  std::int32_t FinishCMapLoad(bool identity, std::uint32_t maxCodeLength, std::int32_t loadType, bool nameRequired);
   const char* SubsetTag() const noexcept { return m_SubsetTag; }
   const DRV_FONT::CFontString& PostScriptNameText() const noexcept { return m_PostScriptName; }
   // The program reader; after the document is written its output stream

@@ -98,7 +98,7 @@ std::int32_t CPDFOpenType::LoadForCodePage(std::int32_t loadType, std::uint32_t 
       glyphs.Add(m_CodeToUnicode[0], glyphs.DefaultGlyph(), m_Metrics.MissingWidth, 0);
       glyphs.Add(m_CodeToUnicode[32], m_SpaceCode, m_SpaceWidth, 32);
     }
-    return FinishLoad(loadType);
+    return FinishLoad(loadType, false);
   } catch (const DOCDRV::CDrvException& e) {
     return e.Code();
   } catch (const std::bad_alloc&) {
@@ -158,7 +158,7 @@ std::int32_t CPDFOpenType::LoadWithCMap(std::int32_t loadType, std::uint32_t dat
       glyphs.AddEx(32, Embedded() ? m_SpaceCode16 : m_SpaceCode, m_SpaceWidth, static_cast<std::uint16_t>(spaceCID),
                    m_SpaceCode);
     }
-    return FinishCMapLoad(identity, cmap.GetMaxCodeLength(), loadType);
+    return FinishCMapLoad(identity, cmap.GetMaxCodeLength(), loadType, false);
   } catch (const DOCDRV::CDrvException& e) {
     return e.Code();
   } catch (const std::bad_alloc&) {

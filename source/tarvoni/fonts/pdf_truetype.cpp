@@ -87,7 +87,7 @@ std::int32_t CPDFTrueType::LoadForCodePage(std::int32_t loadType, std::uint32_t 
       m_TextMode = tmSingleByte;
       AddDefaultGlyphs(false);
     }
-    return FinishLoad(loadType);
+    return FinishLoad(loadType, true);
   } catch (const DOCDRV::CDrvException& e) {
     return e.Code();
   } catch (const std::bad_alloc&) {
@@ -141,7 +141,7 @@ std::int32_t CPDFTrueType::LoadWithCMap(std::int32_t loadType, std::uint32_t dat
       glyphs.AddEx(32, Embedded() ? m_SpaceCode16 : m_SpaceCode, m_SpaceWidth, static_cast<std::uint16_t>(spaceCID),
                    m_SpaceCode);
     }
-    return FinishCMapLoad(identity, cmap.GetMaxCodeLength(), loadType);
+    return FinishCMapLoad(identity, cmap.GetMaxCodeLength(), loadType, true);
   } catch (const DOCDRV::CDrvException& e) {
     return e.Code();
   } catch (const std::bad_alloc&) {

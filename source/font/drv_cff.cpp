@@ -79,13 +79,26 @@ std::int32_t RoundHalfAway(double v) noexcept {
   return static_cast<std::int32_t>(f < 0 ? -a : a);
 }
 
-// A FontMatrix value times 1000 in 16.16, kept within 32 bits.
+// A FontMatrix value times 1000 in 16.16, kept within 32 bits. The
+// matrix keeps every fraction digit it is given: cut to seven, 1/4096
+// would read as 0.0002441 and give 4097 units per em (1/16384 gives
+// 16392), and the glyphs would no longer fill the em they are drawn in.
 std::int64_t Fixed1000(double v) noexcept {
   const double f = v * 1000.0 * 65536.0;
   if (!(f == f)) return 0;
   if (f > 2147483647.0) return 2147483647;
   if (f < -2147483647.0) return -2147483647;
   return std::llround(f);
+}
+
+// A Private DICT value kept times 1000 in 16.16 (BlueScale,
+// ExpansionFactor): read like every other real, to seven fraction digits,
+// then scaled, so a value that differs from the default only past the
+// seventh digit is the default.
+std::int64_t CutFixed1000(double v) noexcept {
+  if (!(v == v)) return 0;
+  const double cut = std::trunc(v * 1e7 + (v < 0 ? -1e-6 : 1e-6)) / 1e7;
+  return Fixed1000(cut);
 }
 
 // Units per em from the FontMatrix: a matrix scaling by 1.0 or more is
@@ -331,12 +344,12 @@ void ReadPrivateValue(const TCFFDictEntry& e, TCFFPrivateDict& p) {
     case 19: p.HasSubrs = true; break;
     case 20: p.DefaultWidthX = Int(last); break;
     case 21: p.NominalWidthX = Int(last); break;
-    case 256 + 9: p.BlueScale1000 = Fixed1000(last); break;
+    case 256 + 9: p.BlueScale1000 = CutFixed1000(last); break;
     case 256 + 10: p.BlueShift = Int(last); break;
     case 256 + 11: p.BlueFuzz = Int(last); break;
     case 256 + 14: p.ForceBold = last != 0; break;
     case 256 + 17: p.LanguageGroup = Int(last); break;
-    case 256 + 18: p.ExpansionFactor1000 = Fixed1000(last); break;
+    case 256 + 18: p.ExpansionFactor1000 = CutFixed1000(last); break;
     case 256 + 19: p.InitialRandomSeed = Int(last); break;
     default: return;
   }

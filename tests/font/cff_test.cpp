@@ -1620,4 +1620,40 @@ TEST(CFFSubset, PrivateDictOfDefaultsOnlyIsWrittenEmpty) {
   }
 }
 
+// BlueScale and ExpansionFactor are read like every other real: digits
+// past the seventh after the point say nothing, so a value that differs
+// from the default only there is the default and is not written, and any
+// other value is written as its first seven fraction digits give it.
+TEST(CFFSubset, PrivateRealsAreReadToSevenFractionDigits) {
+  struct Case {
+    std::string text;
+    std::uint8_t op;
+    std::vector<PrivateEntry> written;
+  };
+  const Case cases[] = {
+      {"0.03962500999", 9, {}},
+      {"0.06000000999", 18, {}},
+      {"0.0833333333", 9, {{256 + 9, {0.083333298}}}},
+      {"0.1000000999", 18, {{256 + 18, {0.1}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::vector<std::uint8_t> p = RealOperand(c.text);
+    p.insert(p.end(), {12, c.op});
+    p.insert(p.end(), {139 + 1, 12, 11});  // BlueFuzz 1: default
+    TinyCFF f;
+    f.sids = {34};
+    f.privateDict = p;
+    std::uint32_t size = 1, offset = 1;
+    const std::vector<PrivateEntry> written = WrittenPrivate(f, false, size, offset);
+    ASSERT_EQ(written.size(), c.written.size());
+    for (std::size_t i = 0; i < written.size(); ++i) {
+      EXPECT_EQ(written[i].op, c.written[i].op);
+      ASSERT_EQ(written[i].values.size(), 1u);
+      EXPECT_NEAR(written[i].values[0], c.written[i].values[0], 1e-9);
+    }
+    EXPECT_EQ(size == 0, c.written.empty());
+  }
+}
+
 }  // namespace cff_test

@@ -608,7 +608,8 @@ class IFont : public DOCDRV::CBaseResource, public DOCDRV::CFontName {
                   bool kerning);
   // 8-bit text of a font that keeps an imported font's codes, as UTF-16:
   // its bytes are characters of the font's code page, which the imported
-  // codes may show other glyphs for. False for every other font.
+  // codes may show other glyphs for. A soft hyphen byte is a hyphen, as in
+  // every font's 8-bit text. False for every other font.
   bool BytesAsCharacters(const char* text, std::uint32_t length, std::vector<std::uint16_t>& units) const;
   double MeasureW(const std::uint16_t* text, std::uint32_t length, double cs, double ws, double hs,
                   bool kerning);

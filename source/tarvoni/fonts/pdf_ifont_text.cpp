@@ -546,9 +546,13 @@ bool IFont::BytesAsCharacters(const char* text, std::uint32_t length, std::vecto
   if (length > kMaxTextLength) length = kMaxTextLength;
   units.resize(length);
   for (std::uint32_t i = 0; i < length; ++i) {
-    const std::uint16_t u = table[static_cast<std::uint8_t>(text[i])];
-    // A byte the code page leaves without character shows as '?'.
-    units[i] = u != 0 ? u : static_cast<std::uint16_t>(0x3F);
+    const std::uint8_t b = static_cast<std::uint8_t>(text[i]);
+    std::uint16_t u = table[b];
+    // A byte the code page leaves without character shows as '?'; a soft
+    // hyphen is written as a hyphen, as in every font's 8-bit text.
+    if (u == 0) u = 0x3F;
+    if (b == 0xAD) u = 0x2D;
+    units[i] = u;
   }
   return true;
 }

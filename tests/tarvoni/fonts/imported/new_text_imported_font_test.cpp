@@ -1423,6 +1423,41 @@ TEST(NewTextWithImportedFont, EightBitTextIsReadInTheCodePageNotAsImportedCodes)
   }
 }
 
+// In 8-bit text a soft hyphen byte is a hyphen, in a font that keeps an
+// imported page's codes as in any other: written, measured and found
+// drawable as '-'. Font: NimbusSans-Regular.otf (hyphen 333 units wide, B
+// and A 667).
+TEST(NewTextWithImportedFont, SoftHyphenOfEightBitTextIsAHyphen) {
+  ASSERT_INSTALLED(engineobj_test::FileExists(kNimbusSansOTF), "fonts-urw-base35");
+  ASSERT_INSTALLED(std::system("/usr/bin/python3 -c 'import fontTools, pikepdf, PIL' >/dev/null 2>&1") == 0,
+                   "python3-fonttools, python3-pikepdf, python3-pil");
+  const std::string source = SharedGlyphPage("667 667 667");
+  const std::string out = engineobj_test::TmpPath("soft_hyphen_imported_codes.pdf");
+  IPDF* pdf = NewPDF();
+  ASSERT_EQ(CreateNewPDFA(pdf, out.c_str()), 1);
+  ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, nullptr), 0);
+  ASSERT_EQ(Append(pdf), 1);
+  ASSERT_GE(ImportPageEx(pdf, 1, 1.0, 1.0), 0);
+  ASSERT_EQ(EndPage(pdf), 1);
+  ASSERT_EQ(pdf->SetPageFormat(1), 0);  // pfDIN_A4
+  ASSERT_EQ(Append(pdf), 1);
+  const std::int32_t font = SetFontA(pdf, "NimbusSans-Regular", 0, 24, true, cp1252);
+  ASSERT_GE(font, 0) << GetErrorMessage(pdf);
+  const char* text = "B\xAD" "A";
+  EXPECT_NEAR(GetTextWidthA(pdf, "B\xAD" "A"), (667 + 333 + 667) * 24 / 1000.0, 1e-3);
+  EXPECT_EQ(pdf->TestGlyphsA(font, "B\xAD" "A", 3), -1);
+  EXPECT_EQ(WriteTextA(pdf, 50, 500, text), 1);
+  const char* message = GetErrorMessage(pdf);
+  EXPECT_EQ(std::string(message ? message : "").find("Glyphs not found"), std::string::npos) << message;
+  EXPECT_EQ(EndPage(pdf), 1);
+  EXPECT_EQ(CloseFile(pdf), 1);
+  DeletePDF(pdf);
+  std::string report;
+  EXPECT_TRUE(engineobj_test::QpdfCheck(out, &report)) << report;
+  const std::string shown = test_tools::RunTool("(pdftotext -f 2 -l 2 -enc UTF-8 '" + out + "' - 2>/dev/null)");
+  EXPECT_NE(shown.find("B-A"), std::string::npos) << shown;
+}
+
 // A program whose licence forbids embedding (OS/2 fsType 2) is embedded in
 // the page already: its font takes the new text into itself and stays
 // embedded; the caller who asked for embedding hears of the licence.

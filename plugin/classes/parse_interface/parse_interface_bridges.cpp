@@ -177,7 +177,7 @@ std::int32_t InsertImageBridge(const void* data, Tarvoni::TPDFImage* image) {
   // The parser frees the event's data when the event ends, and the next
   // event of the image decodes anew: an object the handler keeps takes the
   // data over. A record of no image of the document (an inline image, one
-  // of an imported page) keeps nothing.
+  // of an imported page) keeps nothing there: the object copies its bytes.
   auto* engine = static_cast<Tarvoni::IPDF*>(d->engine);
   void* kept = Tarvoni::KeepImageRecord(engine, copy) ? copy->Image : nullptr;
   host::HeldObjects held;

@@ -280,6 +280,9 @@ std::int32_t CPDFImage::GetImportedInfo(TPDFImage& r, std::uint32_t flags, TReco
   r.JBIG2GlobalsSize = 0;
   r.Transparent = IsTransparent() ? 1 : 0;
   r.Interpolate = (Flags & DOCDRV::imfInterpolate) ? 1 : 0;
+  // The file's XMP packet, read in (decoded) when the image was imported.
+  r.Metadata = Metadata && Metadata->GetSize() ? Metadata->GetBuffer(0) : nullptr;
+  r.MetadataSize = r.Metadata ? Metadata->GetSize() : 0;
 
   std::int32_t kind = esDeviceGray, n = 1;
   std::vector<std::uint8_t>& table = record.ColorTable;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "one_page_file.h"
@@ -29,8 +30,8 @@ std::string Font(const char* name) {
 
 // A page drawing with Helvetica and Courier, and a text field whose /DA and
 // the form's /DR name Times-Roman; with an appearance, the widget draws with
-// that same font dictionary.
-std::string FormFile(bool appearance) {
+// that same font dictionary. /DR may list the font under a second name.
+std::string FormFile(bool appearance, bool twoNames) {
   const std::string widget =
       std::string("<< /Type /Annot /Subtype /Widget /FT /Tx /T (f1) /V (x) /DA (/F3 10 Tf 0 g) /Rect [20 20 120 40] "
                   "/P 3 0 R /F 4") +
@@ -48,15 +49,18 @@ std::string FormFile(bool appearance) {
       {9, one_page_file::Stream("/Type /XObject /Subtype /Form /BBox [0 0 100 20] /Resources << /Font << /F3 7 0 R "
                                 ">> >>",
                                 "/Tx BMC BT /F3 10 Tf 2 5 Td (x) Tj ET EMC")},
-      {10, "<< /Fields [8 0 R] /DA (/F3 10 Tf 0 g) /DR << /Font << /F3 7 0 R >> >> >>"},
+      {10, std::string("<< /Fields [8 0 R] /DA (/F3 10 Tf 0 g) /DR << /Font << /F3 7 0 R") +
+               (twoNames ? " /TiRo 7 0 R" : "") + " >> >> >>"},
   });
 }
 
 // The font of the form's /DR is one font, reported as the form's, whether
-// or not the widget's appearance draws with it too.
+// or not the widget's appearance draws with it too, and however many names
+// /DR gives it.
 TEST(DocFonts, AFontOfTheImportedFormIsReportedOnceAsAFormFont) {
-  for (bool appearance : {true, false}) {
-    const std::string file = FormFile(appearance);
+  for (const auto& [appearance, twoNames] : {std::pair{true, false}, {false, false}, {true, true}, {false, true}}) {
+    SCOPED_TRACE(twoNames ? "listed under two names" : "listed under one name");
+    const std::string file = FormFile(appearance, twoNames);
     Tarvoni::CPDF pdf;
     ASSERT_EQ(pdf.CreateNewPDFA(nullptr), 0);
     ASSERT_GE(pdf.OpenImportBuffer(file.data(), static_cast<std::uint32_t>(file.size()), 0, nullptr), 0);

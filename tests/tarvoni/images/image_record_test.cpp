@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -16,7 +17,9 @@
 #include "insert_test_util.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/pdf_flat.h"
+#include "tarvoni/api/pdf_flat_image_records.h"
 #include "tarvoni/images/pdf_image.h"
+#include "tarvoni/reader/reader_test_support.h"
 
 namespace image_record_test {
 
@@ -313,6 +316,55 @@ TEST(ImageRecord, ALookupTableStaysWithItsRecordWhileLaterRecordsAreMade) {
   EXPECT_EQ(doc.Bytes(first), indexes);
   ASSERT_EQ(Tarvoni::FreeImageObj(doc.pdf, static_cast<std::uint32_t>(image)), 1);
   ASSERT_TRUE(doc.Close()) << doc.Error();
+}
+
+
+// An image taken over from an input file reports its XMP packet, decoded,
+// whatever the flags; a record kept by its caller keeps it after the
+// image's records are freed.
+TEST(ImageRecord, AnImportedImageReportsItsMetadata) {
+  const std::string packet = "<x:xmpmeta xmlns:x='adobe:ns:meta/'>meta</x:xmpmeta>";
+  std::string hex;
+  for (unsigned char c : packet) {
+    char two[3];
+    std::snprintf(two, sizeof(two), "%02X", c);
+    hex += two;
+  }
+  hex += ">";
+  for (const bool encoded : {false, true}) {
+    SCOPED_TRACE(encoded ? "hex-encoded packet" : "plain packet");
+    const std::string data = encoded ? hex : packet;
+    const std::string content = "q 40 0 0 10 0 0 cm /Im Do Q";
+    const std::string source = ReaderTest::MakePdf({
+        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+        {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 40 10] /Contents 4 0 R "
+            "/Resources << /XObject << /Im 5 0 R >> >> >>"},
+        {4, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream"},
+        {5, "<< /Type /XObject /Subtype /Image /Width 4 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray "
+            "/Metadata 6 0 R /Length 4 >>\nstream\n\x10\x40\x80\xFF\nendstream"},
+        {6, std::string("<< /Type /Metadata /Subtype /XML") + (encoded ? " /Filter /ASCIIHexDecode" : "") +
+                " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream"},
+    });
+    TRecordDoc doc("record_imported_metadata.pdf");  // kept in memory
+    ASSERT_EQ(Tarvoni::CreateNewPDFA(doc.pdf, nullptr), 1);
+    ASSERT_EQ(Tarvoni::OpenImportBuffer(doc.pdf, source.data(), static_cast<std::uint32_t>(source.size()), 0, nullptr),
+              0)
+        << doc.Error();
+    ASSERT_EQ(Tarvoni::ImportPDFFile(doc.pdf, 1, 1.0, 1.0), 1) << doc.Error();
+    ASSERT_EQ(Tarvoni::GetImageObjCount(doc.pdf), 1);
+    for (const std::uint32_t flags : {0u, Tarvoni::pfImageInfoOnly, Tarvoni::pfDecomprAllImages}) {
+      SCOPED_TRACE(flags);
+      Tarvoni::TPDFImage r = doc.Record(0, flags);
+      ASSERT_NE(r.Metadata, nullptr);
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(r.Metadata), r.MetadataSize), packet);
+      ASSERT_EQ(Tarvoni::KeepImageRecord(doc.pdf, &r), 1);
+      Tarvoni::FreeImageObj(doc.pdf, 0);
+      ASSERT_NE(r.Metadata, nullptr);
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(r.Metadata), r.MetadataSize), packet);
+      Tarvoni::ReleaseImageRecord(doc.pdf, &r);
+    }
+  }
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "classes/main/main_frame.h"
 #include "classes/main/text/main_page_text.h"
 #include "host/host_string_builder.h"
+#include "tarvoni/api/pdf_flat_template_records.h"
 #include "tarvoni/interpreter/text/page_text_builder.h"
 #include "tarvoni/interpreter/text/pdf_parse_text.h"
 
@@ -49,25 +50,24 @@ class CTextWalk {
   bool ProcessTemplates() {
     const std::int32_t count = Tarvoni::GetTemplCount(m_Pdf);
     for (std::int32_t i = 0; i < count; ++i) {
-      if (!Tarvoni::EditTemplate(m_Pdf, i)) return false;
-      const std::int32_t handle = Tarvoni::GetTemplHandle(m_Pdf);
-      bool ok = true;
       // A template used by several others is read under each of them; one
-      // that uses itself, directly or through others, is not entered again.
+      // that uses itself, directly or through others, is passed over before
+      // it is opened (the engine refuses to open a template inside itself).
       // The visit budget keeps a wide tree of shared templates from
       // taking the walk over.
+      const std::int32_t handle = Tarvoni::TemplateHandleAt(m_Pdf, i);
       bool onChain = false;
       for (std::int32_t h : m_Chain) onChain = onChain || h == handle;
-      if (!onChain && m_Visits < kMaxTemplateVisits) {
-        ++m_Visits;
-        m_Chain.push_back(handle);
-        ok = Tarvoni::InitStack(m_Pdf, &m_Stack) != 0;
-        if (ok) {
-          ProcessContent();
-          ok = ProcessTemplates();
-        }
-        m_Chain.pop_back();
+      if (handle >= 0 && (onChain || m_Visits >= kMaxTemplateVisits)) continue;
+      if (!Tarvoni::EditTemplate(m_Pdf, i)) return false;
+      ++m_Visits;
+      m_Chain.push_back(handle);
+      bool ok = Tarvoni::InitStack(m_Pdf, &m_Stack) != 0;
+      if (ok) {
+        ProcessContent();
+        ok = ProcessTemplates();
       }
+      m_Chain.pop_back();
       Tarvoni::EndTemplate(m_Pdf);
       if (!ok) return false;
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 
 #include "classes/class_records.h"
@@ -26,6 +27,7 @@ struct ImageData {
   void* image;                  // hidden: the engine image whose data this object owns, or null
   Tarvoni::IPDF* engine;        // hidden: the document's engine
   Tarvoni::TPDFImage* record;   // hidden: owned
+  void* ownedBuffer;            // hidden: a copy of the data when the engine keeps none for the object
   HostString Buffer;
   void* BufferPtr;
   std::int32_t BufferSize;
@@ -84,6 +86,8 @@ void ReleaseImage(HostObject object) {
   if (d->image && d->engine && d->record) Tarvoni::ReleaseImageRecord(d->engine, d->record);
   d->image = nullptr;
   PluginFreeField(reinterpret_cast<void**>(&d->record));
+  PluginFreeField(&d->ownedBuffer);
+  d->BufferPtr = nullptr;
   for (HostObject* o : {&d->PDF, &d->ColorSpaceObject, &d->ColorTable, &d->ColorMask,
                         reinterpret_cast<HostObject*>(&d->decode), &d->Measure, &d->PtData})
     ReleaseField(*o);
@@ -233,6 +237,14 @@ HostObject ImageRecordToHost(Tarvoni::TPDFImage* record, HostObject document, Ta
   if (document) host::OMBRLockObject(document);
   d->Buffer = RawBytes(r.Buffer, r.BufSize);
   d->BufferPtr = const_cast<void*>(r.Buffer);
+  // Data the engine keeps for no one (an inline image's, one of an image
+  // that is not the document's) are freed when the parsing event ends: the
+  // object points at a copy of its own.
+  if (!image && r.Buffer && r.BufSize) {
+    d->ownedBuffer = PluginAlloc(r.BufSize);
+    if (d->ownedBuffer) std::memcpy(d->ownedBuffer, r.Buffer, r.BufSize);
+    d->BufferPtr = d->ownedBuffer;
+  }
   d->BufferSize = static_cast<std::int32_t>(r.BufSize);
   d->Filter = r.Filter;
   d->OrgFilter = r.OrgFilter;

@@ -41,7 +41,9 @@ std::int32_t CPDF::EnumDocFonts(const void* data, TEnumFontProc2 proc) {
   std::vector<DRV_FONT::IFont*> formFonts, standIns;
   if (form && form->FieldCount() > 0)
     for (const CPDFFieldFontRef& entry : form->FieldFonts) {
-      formFonts.push_back(entry.Font);
+      // A font /DR lists under two names is one font of the form.
+      if (std::find(formFonts.begin(), formFonts.end(), entry.Font) == formFonts.end())
+        formFonts.push_back(entry.Font);
       if (entry.StandsFor) standIns.push_back(entry.StandsFor);
     }
   auto isFormFont = [&](const DRV_FONT::IFont* font) {
@@ -55,7 +57,7 @@ std::int32_t CPDF::EnumDocFonts(const void* data, TEnumFontProc2 proc) {
     for (DRV_FONT::IFont* font : m_Doc->ImportedFonts) fonts.emplace_back(font, false);
   for (auto& entry : fonts)
     if (isFormFont(entry.first)) entry.first = nullptr;
-  for (DRV_FONT::IFont* font : formFonts) fonts.emplace_back(font, true);  // the form lists each once
+  for (DRV_FONT::IFont* font : formFonts) fonts.emplace_back(font, true);
   std::int32_t count = 0;
   for (const auto& [font, formFont] : fonts) {
     if (!font || !font->IsUsed()) continue;

@@ -169,18 +169,15 @@ void EditTextEngine::SearchTemplates(std::uint32_t depth) {
   if (depth >= kMaxTemplateDepth) return;
   const std::int32_t count = GetTemplCount(m_Pdf);
   for (std::int32_t i = 0; i < count; ++i) {
-    // Read, not edited: a search leaves the template's content as it is.
-    // A template the search is inside (a form that draws itself) cannot be
-    // opened again, and fails the search like any template that cannot be
-    // opened.
+    // A template met before (one drawn by several others, or one the search
+    // is inside: a form that draws itself) is passed over before it is
+    // opened; the engine would refuse to open it inside itself.
     CPDF* const pdf = static_cast<CPDF*>(m_Pdf);
+    const std::int32_t handle = pdf->TemplateResourceHandle(i);
+    if (handle >= 0 && std::find(m_Visited.begin(), m_Visited.end(), handle) != m_Visited.end()) continue;
+    // Read, not edited: a search leaves the template's content as it is.
     Require(pdf->ReadTemplate(i) == 0, "ReadTemplate");
-    const std::int32_t handle = pdf->GetTemplHandle();
     m_Template = handle;
-    if (std::find(m_Visited.begin(), m_Visited.end(), handle) != m_Visited.end()) {
-      Require(pdf->EndReadTemplate() == 0, "EndReadTemplate");
-      continue;
-    }
     try {
       AppendGrowing(m_Visited, handle);
       Require(InitStack(m_Pdf, &m_Stack), "InitStack");

@@ -1,10 +1,13 @@
 // ParseContent through the host: a TarvoniParseInterfaceZVK object's events
 // receive the open page's operators, text and images in content order.
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "document_fixture.h"
+#include "hand_made_pdf.h"
 #include "run_tool.h"
 
 namespace parse_interface_host_test {
@@ -267,6 +270,49 @@ TEST_F(ParseInterfaceHost, AKeptImageEventObjectKeepsItsDataAfterTheParse) {
   const std::string written = ReadFile(ppm);
   ASSERT_GE(written.size(), decoded.size());
   EXPECT_EQ(written.substr(written.size() - decoded.size()), decoded);
+}
+
+// An inline image has no image object of the document behind it: its event
+// object, kept after the parse, still points at its own samples.
+TEST_F(ParseInterfaceHost, AKeptInlineImageEventObjectPointsAtItsOwnData) {
+  std::string samples;
+  for (int i = 0; i < 12; ++i) samples += static_cast<char>(50 + i);
+  const std::string pdf = hand_made_pdf::BuildPdf(
+      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>",
+       hand_made_pdf::Stream("", "q 40 0 0 40 10 10 cm BI /W 2 /H 2 /CS /RGB /BPC 8 ID " + samples + " EI Q")});
+  ASSERT_TRUE(host.Call<bool>(doc, "CreateNewPDF", static_cast<Object*>(nullptr)));
+  ASSERT_EQ(host.Call<std::int32_t>(
+                doc, "OpenImportBuffer(Buffer as string, PwdType as integer = 0, Password as string = \"\") as integer",
+                Text(pdf, 0xFFFF), std::int64_t(0), Text("")),
+            0);
+  ASSERT_EQ(host.Call<std::int32_t>(doc, "ImportPDFFile", std::int32_t(1), 1.0, 1.0), 1);
+  ASSERT_TRUE(host.Call<bool>(doc, "EditPage", std::int32_t(1)));
+  gKeptImages.clear();
+  host.AttachEvent(parse, "InsertImage", reinterpret_cast<void*>(&OnInsertImageKeep));
+  constexpr std::int32_t pfDecomprAllImages = 2;
+  ASSERT_TRUE(host.Call<bool>(doc, "ParseContent(ParseInterface as TarvoniParseInterfaceZVK, flags as integer) as boolean",
+                              parse, pfDecomprAllImages));
+  ASSERT_TRUE(host.Call<bool>(doc, "EndPage"));
+  ASSERT_EQ(gKeptImages.size(), 1u);
+  Object* kept = gKeptImages[0];
+  EXPECT_EQ(std::get<bool>(host.GetProperty(kept, "InlineImage")), true);
+  // Blocks of the samples' size taken meanwhile reuse whatever was freed.
+  std::vector<void*> others;
+  for (int i = 0; i < 64; ++i) {
+    others.push_back(std::malloc(samples.size() + 1));
+    std::memset(others.back(), 0xEE, samples.size() + 1);
+  }
+  const std::int64_t size = std::get<std::int64_t>(host.GetProperty(kept, "BufferSize"));
+  const auto* data =
+      reinterpret_cast<const char*>(static_cast<std::intptr_t>(std::get<std::int64_t>(host.GetProperty(kept, "BufferPtr"))));
+  ASSERT_EQ(size, static_cast<std::int64_t>(samples.size()));
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(std::string(data, static_cast<std::size_t>(size)), samples);
+  for (void* p : others) std::free(p);
+  host.Unlock(kept);
+  gKeptImages.clear();
+  ReleaseTexts();
 }
 
 // A layer arrives as the handle the document's layer methods gave it.

@@ -74,22 +74,45 @@ TEST(EditTextHostileFiles, CorpusFilesEndCleanly) {
 
 class EditTextHostile : public EditTextPage {};
 
-// A form that names itself as its own resource and draws itself: the
-// search cannot open the form inside itself and fails like any search on a
-// template that cannot be opened; the document leaves the form it was in
-// and the page is written as it was.
-TEST_F(EditTextHostile, AFormThatDrawsItself) {
-  Open(TextPageFile("q /Fm1 Do Q BT /F1 10 Tf 50 50 Td (outside) Tj ET",
-                    {{7, edit_text_test::Stream("/Type /XObject /Subtype /Form /BBox [0 0 400 300] /Resources << "
-                                                "/Font << /F1 5 0 R >> /XObject << /Fm1 7 0 R >> >>",
-                                                "BT /F1 10 Tf 50 200 Td (inside) Tj ET /Fm1 Do")}},
-                    "/Fm1 7 0 R"));
-  EditTextEngine engine(pdf);
-  EXPECT_THROW(engine.FindPattern(U(u"side")), Tarvoni::EditTextError);
-  EXPECT_LT(Tarvoni::GetTemplHandle(pdf), 0) << "a template stayed open";
-  const std::string text = edit_text_test::PageText(Save("self_form"));
-  EXPECT_NE(text.find("outside"), std::string::npos) << text;
-  EXPECT_NE(text.find("inside"), std::string::npos) << text;
+// Forms that draw themselves, directly or through another: the search
+// passes over a form it is already inside without opening it again, finds
+// the text of every form once, reports no error, and the page is written
+// as it was.
+TEST_F(EditTextHostile, FormsThatDrawThemselves) {
+  using edit_text_test::Stream;
+  // A form naming the font and the given form as its resources.
+  auto form = [](const std::string& drawn) {
+    return "/Type /XObject /Subtype /Form /BBox [0 0 400 300] /Resources << /Font << /F1 5 0 R >> /XObject << " +
+           drawn + " >> >>";
+  };
+  struct Case {
+    const char* what;
+    const char* firstDraws;  // the form the first form draws after its text
+    std::uint32_t hits;
+  };
+  const Case cases[] = {{"a form drawing itself", "/Fm1 7 0 R", 2}, {"two forms drawing each other", "/Fm2 8 0 R", 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Open(TextPageFile("q /Fm1 Do Q BT /F1 10 Tf 50 50 Td (outside) Tj ET",
+                      {{7, Stream(form(c.firstDraws), std::string("BT /F1 10 Tf 50 200 Td (inside) Tj ET ") +
+                                                          std::string(c.firstDraws, 4) + " Do")},
+                       {8, Stream(form("/Fm1 7 0 R"), "BT /F1 10 Tf 50 150 Td (beside) Tj ET /Fm1 Do")}},
+                      "/Fm1 7 0 R"));
+    std::vector<std::string> errors;
+    Tarvoni::SetOnErrorProc(pdf, &errors, [](const void* data, std::int32_t, const char* message, std::int32_t) {
+      static_cast<std::vector<std::string>*>(const_cast<void*>(data))->push_back(message);
+      return std::int32_t(0);
+    });
+    EditTextEngine engine(pdf);
+    EXPECT_EQ(engine.FindPattern(U(u"side")), c.hits);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    EXPECT_LT(Tarvoni::GetTemplHandle(pdf), 0) << "a template stayed open";
+    const std::string text = edit_text_test::PageText(Save(c.hits == 2 ? "self_form" : "mutual_forms"));
+    EXPECT_NE(text.find("outside"), std::string::npos) << text;
+    EXPECT_NE(text.find("inside"), std::string::npos) << text;
+    Tarvoni::DeletePDF(pdf);
+    pdf = nullptr;
+  }
 }
 
 // Forms nested 100 deep: the search follows a bounded depth.

@@ -5,8 +5,10 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "document_fixture.h"
+#include "hand_made_pdf.h"
 
 namespace page_text_methods_test {
 
@@ -103,6 +105,60 @@ TEST_F(PageTextMethods, TemplatesNestedDeeplyAreAllRead) {
   ASSERT_TRUE(host.Call<bool>(doc, "PlaceTemplate", inner, 50.0, 500.0, 0.0, 0.0));
   ReleaseTexts();
   EXPECT_EQ(Result(host.Call<simhost::String*>(doc, "ExtractPageText", false)), expected);
+}
+
+
+std::vector<std::string> gErrors;
+std::int32_t OnError(simhost::Object*, std::int32_t, simhost::String* message, std::int32_t) {
+  gErrors.push_back(message ? simhost::Runtime::Bytes(message) : "");
+  return 0;
+}
+
+// Forms of an imported page that draw themselves, directly or through
+// another: each form's text comes once, after the page's, and no error is
+// reported for the form met again.
+TEST_F(DocumentTest, FormsThatDrawThemselvesAreReadOnce) {
+  using hand_made_pdf::Stream;
+  // Resources naming the font and the given form.
+  auto resources = [](const std::string& form) {
+    return "/Resources << /Font << /F1 5 0 R >> /XObject << " + form + " >> >>";
+  };
+  const std::string form = "/Type /XObject /Subtype /Form /BBox [0 0 400 400] ";
+  struct Case {
+    const char* what;
+    const char* firstDraws;  // the form the first form draws after its text
+    const char* text;
+  };
+  const Case cases[] = {{"a form drawing itself", "/Fa 6 0 R", "Page\r\nSelf"},
+                        {"two forms drawing each other", "/Fb 7 0 R", "Page\r\nSelf\r\nOther"}};
+  host.AttachEvent(doc, "Error", reinterpret_cast<void*>(&OnError));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string pdf = hand_made_pdf::BuildPdf(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] " + resources("/Fa 6 0 R") + " /Contents 4 0 R >>",
+         Stream("", "BT /F1 10 Tf 100 700 Td (Page) Tj ET q 1 0 0 1 100 400 cm /Fa Do Q"),
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+         Stream(form + resources(c.firstDraws),
+                std::string("BT /F1 10 Tf 0 0 Td (Self) Tj ET q 1 0 0 1 0 20 cm ") + std::string(c.firstDraws, 3) +
+                    " Do Q"),
+         Stream(form + resources("/Fa 6 0 R"), "BT /F1 10 Tf 0 40 Td (Other) Tj ET q 1 0 0 1 0 20 cm /Fa Do Q")});
+    // A second document replaces the first (which the engine reports).
+    ASSERT_TRUE(host.Call<bool>(doc, "CreateNewPDF", static_cast<simhost::Object*>(nullptr)));
+    gErrors.clear();
+    ASSERT_EQ(host.Call<std::int32_t>(
+                  doc, "OpenImportBuffer(Buffer as string, PwdType as integer = 0, Password as string = \"\") as integer",
+                  Text(pdf, 0xFFFF), std::int64_t(0), Text("")),
+              0);
+    ASSERT_EQ(host.Call<std::int32_t>(doc, "ImportPDFFile", std::int32_t(1), 1.0, 1.0), 1);
+    ASSERT_TRUE(host.Call<bool>(doc, "EditPage", std::int32_t(1)));
+    simhost::String* text = host.Call<simhost::String*>(doc, "ExtractPageText", false);
+    EXPECT_EQ(text ? host.Convert(text, kUTF8) : std::string("(nil)"), c.text);
+    if (text) host.Unlock(text);
+    EXPECT_TRUE(gErrors.empty()) << gErrors.front();
+    ASSERT_TRUE(host.Call<bool>(doc, "EndPage"));
+    ReleaseTexts();
+  }
 }
 
 } // namespace

@@ -125,34 +125,6 @@ void CPDFFile::WarnStreamImport(int line, const char* message, std::int64_t objN
   LogFrom(kStreamImportLogSource, line, message, objNum, -1);
 }
 
-bool CPDFFile::ReadRequiredInt(int line, CPDFParsedObj* entry, std::int32_t& out) {
-  CPDFParsedObj* value = Target(entry, false);
-  if (value && (value->Type() == potInteger || value->Type() == potReal)) {
-    out = GetIntValue(value, true);
-    return true;
-  }
-  Warn(line, "Invalid value!", m_KeyOwner);
-  return false;
-}
-
-bool CPDFFile::ReadRequiredBool(int line, CPDFParsedObj* entry, bool& out) {
-  CPDFParsedObj* value = Target(entry, false);
-  if (value && value->Type() == potBool) {
-    out = static_cast<CPDFParsedBool*>(value)->Value != 0;
-    return true;
-  }
-  Warn(line, "Invalid value!", m_KeyOwner);
-  return false;
-}
-
-CPDFFile::TKeyOwner::TKeyOwner(CPDFFile& file, const CPDFParsedObj* node) : File(file), Saved(file.m_KeyOwner) {
-  File.m_KeyOwner = node && node->Type() == potReference
-                        ? static_cast<std::int64_t>(static_cast<const CPDFParsedRef*>(node)->ObjNum)
-                        : -1;
-}
-
-CPDFFile::TKeyOwner::~TKeyOwner() { File.m_KeyOwner = Saved; }
-
 // ------------------------------------------------------------------ registry
 
 bool CPDFFile::IsLayoutStream(CPDFParsedObj* value) {

@@ -1093,23 +1093,6 @@ class CPDFFile : public CPDFFileParser {
   void Warn(int line, const char* message, std::int64_t objNum);
   void WarnAt(int line, const char* message, std::int64_t objNum, std::int64_t offset);
   void WarnStreamImport(int line, const char* message, std::int64_t objNum);
-  // A key that needs an integer (a real is cut to one) or a boolean: a
-  // value of another type is logged as "Invalid value!" with the object
-  // that holds the key, and leaves the member as it was (false). Raising
-  // the error would lose the whole annotation or field for one key.
-  bool ReadRequiredInt(int line, CPDFParsedObj* entry, std::int32_t& out);
-  bool ReadRequiredBool(int line, CPDFParsedObj* entry, bool& out);
-  // The object whose keys are read now, for log entries about one of its
-  // keys; -1 for a direct dictionary. Set for the time of a scope.
-  struct TKeyOwner {
-    TKeyOwner(CPDFFile& file, const CPDFParsedObj* node);
-    ~TKeyOwner();
-    TKeyOwner(const TKeyOwner&) = delete;
-    TKeyOwner& operator=(const TKeyOwner&) = delete;
-    CPDFFile& File;
-    std::int64_t Saved;
-  };
-  std::int64_t m_KeyOwner = -1;
   bool IsPageTreeNode(CPDFParsedObj* target);
   bool IsPageNode(CPDFParsedObj* target);
 

@@ -205,13 +205,15 @@ TEST_F(ImportActionKinds, ActionsWithADamagedEntryAreKept) {
 }
 
 // The operation of a rendition and the flags of a reset-form action are
-// integers: a fraction counts its whole part, another value is logged and
-// leaves the default.
+// integers: a fraction counts its whole part; another value fails the
+// action, and the link that holds it fails its page.
 TEST_F(ImportActionKinds, RequiredIntegersOfActions) {
   const std::vector<TObject> objects = {
       {1, "<< /Type /Catalog /Pages 2 0 R >>"},
-      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
-      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] /Annots [10 0 R 11 0 R 12 0 R 13 0 R] >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] /Annots [10 0 R 11 0 R] >>"},
+      {4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] /Annots [12 0 R] >>"},
+      {5, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] /Annots [13 0 R] >>"},
       {10, "<< /Type /Annot /Subtype /Link /Rect [0 0 20 20] /A << /S /Rendition /OP 1.5 /JS (a) >> >>"},
       {11, "<< /Type /Annot /Subtype /Link /Rect [20 0 40 20] /A << /S /ResetForm /Flags 2.5 >> >>"},
       {12, "<< /Type /Annot /Subtype /Link /Rect [40 0 60 20] /A << /S /Rendition /OP /Foo /JS (b) >> >>"},
@@ -219,25 +221,9 @@ TEST_F(ImportActionKinds, RequiredIntegersOfActions) {
   };
   const std::string source = Source("required_integers.pdf", MakePdf(objects));
   const std::string output = ImportWhole(source, "required_integers_output.pdf");
-  struct TCase {
-    int Left;  // the link's place
-    const char* Expression;  // over the link's action `a`
-    const char* Expected;
-  };
-  const TCase cases[] = {
-      {0, "int(a.get('/OP', -1))", "1"},
-      {20, "int(a.get('/Flags', 0))", "2"},
-      {40, "int(a.get('/OP', 0))", "0"},
-      {60, "int(a.get('/Flags', 0))", "0"},
-  };
-  for (const TCase& c : cases) {
-    const std::string expression = std::string("[") + c.Expression + " for l in pdf.pages[0].Annots if '/A' in l " +
-                                   "and int(l.Rect[0]) == " + std::to_string(c.Left) + " for a in [l.A]]";
-    EXPECT_EQ(Pike(output, expression), std::string("[") + c.Expected + "]\n") << c.Left;
-  }
-  std::size_t invalid = 0;
-  for (const std::string& m : LogMessages()) invalid += m == "Invalid value!";
-  EXPECT_EQ(invalid, 2u);
+  EXPECT_EQ(Pike(output, "[[(int(l.Rect[0]), int(l.A.get('/OP', -1)), int(l.A.get('/Flags', -1))) "
+                         "for l in pg.obj.get('/Annots', [])] for pg in pdf.pages]"),
+            "[[(0, 1, -1), (20, -1, 2)], [], []]\n");
 }
 
 // A link's /PA is the document's action, written back with the link.

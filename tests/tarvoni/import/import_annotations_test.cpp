@@ -314,35 +314,56 @@ TEST_F(ImportAnnotations, AnOpacityIsKeptAsGiven) {
 }
 
 // /F and /StructParent need an integer, /3DI a boolean: a value of another
-// type is logged as an invalid value of the annotation, which is kept.
-TEST_F(ImportAnnotations, KeysOfTheWrongTypeAreLoggedAndTheAnnotationKept) {
-  const std::string source = Source(
-      "wrong_type_source.pdf",
-      AnnotPage({"<< /Type /Annot /Subtype /Square /Rect [0 0 10 10] /NM (flags) /F (x) >>",
-                 "<< /Type /Annot /Subtype /Square /Rect [20 0 30 10] /NM (parent) /StructParent (x) >>",
-                 "<< /Type /Annot /Subtype /3D /Rect [40 0 60 20] /NM (model) /3DD 20 0 R /3DI (x) >>",
-                 "<< /Type /Annot /Subtype /Square /Rect [70 0 80 10] /NM (good) /F 4 /StructParent 1 >>"},
-                {{20, import_fixture::Stream("/Type /3D /Subtype /U3D", "U3D")}}));
-  ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
-  const std::string output = Create("wrong_type_output.pdf");
-  EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 1);
-  EXPECT_EQ(pdf->GetAnnotCount(), 4);
-  std::vector<std::int32_t> objects;
-  for (std::int32_t i = 0; i < GetErrLogMessageCount(pdf); ++i) {
-    TErrLogRecord record{};
-    record.StructSize = sizeof(record);
-    if (GetErrLogMessage(pdf, i, &record) && record.Message && std::string(record.Message) == "Invalid value!")
-      objects.push_back(record.ObjNum);
+// type fails the annotation and with it the import of its page. The page
+// is left empty, the other page comes in whole, and the error is reported
+// when the import ends (the failing page is the last one).
+TEST_F(ImportAnnotations, KeysOfTheWrongTypeFailThePage) {
+  struct TCase {
+    const char* Name;
+    const char* Annot;
+  };
+  const TCase cases[] = {
+      {"flags", "<< /Type /Annot /Subtype /Text /Rect [0 0 10 10] /NM (bad) /Contents (bad) /F (x) >>"},
+      {"flags_name", "<< /Type /Annot /Subtype /Square /Rect [0 0 10 10] /NM (bad) /F /Print >>"},
+      {"struct_parent", "<< /Type /Annot /Subtype /Square /Rect [0 0 10 10] /NM (bad) /StructParent (x) >>"},
+      {"interactive", "<< /Type /Annot /Subtype /3D /Rect [0 0 20 20] /NM (bad) /3DD 20 0 R /3DI 1 >>"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::vector<TObject> objects = {
+        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>"},
+        {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 5 0 R /Annots [12 0 R] >>"},
+        {4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 5 0 R /Annots [10 0 R 11 0 R] >>"},
+        {5, import_fixture::Stream("", "0 0 1 rg 10 10 50 50 re f")},
+        {10, "<< /Type /Annot /Subtype /Square /Rect [0 0 10 10] /NM (before) /F 4 /StructParent 1 >>"},
+        {11, c.Annot},
+        {12, "<< /Type /Annot /Subtype /Square /Rect [0 0 10 10] /NM (good) /F 4 /StructParent 2 >>"},
+        {20, import_fixture::Stream("/Type /3D /Subtype /U3D", "U3D")},
+    };
+    const std::string source = Source(std::string(c.Name) + "_source.pdf", MakePdf(objects));
+    std::vector<std::string> errors;
+    SetOnErrorProc(pdf, &errors, [](const void* data, std::int32_t, const char* message, std::int32_t) {
+      static_cast<std::vector<std::string>*>(const_cast<void*>(data))->push_back(message ? message : "");
+      return 0;
+    });
+    SetImportFlags(pdf, 0x0FFFFFFE);
+    ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+    const std::string output = Create(std::string(c.Name) + "_output.pdf");
+    EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 2);
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), "ImportPDFFile: Invalid value!"), 1)
+        << ::testing::PrintToString(errors);
+    Close(output);
+    CloseImportFile(pdf);
+    SetOnErrorProc(pdf, nullptr, nullptr);
+    const char* script =
+        "import pikepdf,sys\n"
+        "p=pikepdf.open(sys.argv[1])\n"
+        "for page in p.pages:\n"
+        "  print([(str(a.NM), int(a.get('/F', 0))) for a in page.obj.get('/Annots', [])],"
+        " len(pikepdf.parse_content_stream(page)) > 0)\n";
+    EXPECT_EQ(import_fixture::PikepdfFacts(script, output), "[('good', 4)] True\n[] False\n");
   }
-  EXPECT_EQ(objects, (std::vector<std::int32_t>{10, 11, 12}));
-  Close(output);
-  CloseImportFile(pdf);
-  const char* script =
-      "import pikepdf,sys\n"
-      "p=pikepdf.open(sys.argv[1])\n"
-      "print([(str(a.NM), int(a.get('/F', 0)), bool(a.get('/3DI', True))) for a in p.pages[0].Annots])\n";
-  EXPECT_EQ(import_fixture::PikepdfFacts(script, output),
-            "[('flags', 0, True), ('parent', 0, True), ('model', 0, True), ('good', 4, True)]\n");
 }
 
 // A border style the engine has no name for is written by its name alone; a 3D annotation's reference dictionary keeps its

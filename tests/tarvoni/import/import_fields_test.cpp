@@ -584,33 +584,36 @@ TEST_F(ImportFields, AnOddLengthTextWithAByteOrderMarkKeepsItsBytes) {
             "[('odd', b'\\xfe\\xff\\x00AB'), ('even', b'\\xfe\\xff\\x00A\\x00B')]\n");
 }
 
-// /Ff and /TI need an integer: another value is logged as an invalid
-// value of the field, which is kept.
-TEST_F(ImportFields, IntegerKeysOfAnotherTypeAreLoggedAndTheFieldKept) {
-  const std::vector<TObject> objects = {
-      {1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [10 0 R 11 0 R] >> >>"},
-      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
-      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [10 0 R 11 0 R] >>"},
-      {10, "<< /Type /Annot /Subtype /Widget /FT /Ch /T (top) /Opt [(x) (y)] /TI (x) /Rect [0 0 80 20] >>"},
-      {11, "<< /Type /Annot /Subtype /Widget /FT /Tx /T (flags) /Ff /Multiline /Rect [0 40 80 60] >>"},
+// /Ff and /TI need an integer: another value fails the field and with it
+// the import of its page; the page is left empty, no field of it is
+// written, and the import reports the error.
+TEST_F(ImportFields, IntegerKeysOfAnotherTypeFailThePage) {
+  const char* const widgets[] = {
+      "<< /Type /Annot /Subtype /Widget /FT /Ch /T (bad) /Opt [(x) (y)] /TI (x) /Rect [0 0 80 20] >>",
+      "<< /Type /Annot /Subtype /Widget /FT /Tx /T (bad) /Ff /Multiline /Rect [0 0 80 20] >>",
   };
-  const std::string source = Source("int_keys_source.pdf", MakePdf(objects));
-  ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
-  const std::string output = Create("int_keys_output.pdf");
-  EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 1);
-  EXPECT_EQ(GetFieldCount(pdf), 2);
-  std::vector<std::int32_t> logged;
-  for (std::int32_t i = 0; i < GetErrLogMessageCount(pdf); ++i) {
-    TErrLogRecord record{};
-    record.StructSize = sizeof(record);
-    if (GetErrLogMessage(pdf, i, &record) && record.Message && std::string(record.Message) == "Invalid value!")
-      logged.push_back(record.ObjNum);
+  for (const char* widget : widgets) {
+    SCOPED_TRACE(widget);
+    const std::vector<TObject> objects = {
+        {1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [10 0 R 11 0 R] >> >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+        {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [10 0 R 11 0 R] >>"},
+        {10, "<< /Type /Annot /Subtype /Widget /FT /Tx /T (good) /Ff 4096 /Rect [0 40 80 60] >>"},
+        {11, widget},
+    };
+    const std::string source = Source("int_keys_source.pdf", MakePdf(objects));
+    ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+    const std::string output = Create("int_keys_output.pdf");
+    EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 1);
+    Close(output);
+    CloseImportFile(pdf);
+    EXPECT_TRUE(PdftkFields(output).empty()) << ::testing::PrintToString(PdftkFields(output));
+    EXPECT_EQ(import_fixture::PikepdfFacts("import sys, pikepdf\n"
+                                           "p = pikepdf.open(sys.argv[1])\n"
+                                           "print('/Annots' in p.pages[0].obj)\n",
+                                           output),
+              "False\n");
   }
-  EXPECT_EQ(logged, (std::vector<std::int32_t>{10, 11}));
-  Close(output);
-  CloseImportFile(pdf);
-  EXPECT_TRUE(Lists(PdftkFields(output), "FieldName: top"));
-  EXPECT_TRUE(Lists(PdftkFields(output), "FieldName: flags"));
 }
 
 TEST_F(ImportFields, AListSelectedByIndicesAloneKeepsItsSelection) {

@@ -443,6 +443,39 @@ TEST_F(ImportKeptDictionariesTest, WatermarkFixedPrintIsAnEngineObject) {
             "(0.25, 0.0, -72.0)\n");
 }
 
+// The window sizes and position of 3D and rich-media presentations and a
+// watermark's fixed print are plain records: their own keys come through,
+// a key of another name is left out.
+TEST_F(ImportKeptDictionariesTest, PlainRecordsLeaveOutKeysOfOtherNames) {
+  struct TCase {
+    const char* Name;
+    const char* Annot;
+    const char* Expression;  // over the page's first annotation `a`
+    const char* Expected;
+  };
+  const TCase cases[] = {
+      {"fixed_print",
+       "<< /Type /Annot /Subtype /Watermark /Rect [0 0 200 50] "
+       "/FixedPrint << /Type /FixedPrint /Matrix [1 0 0 1 72 -72] /H 0.5 /Foo 3 >> >>",
+       "('/Foo' in a.FixedPrint, float(a.FixedPrint.H), float(a.FixedPrint.Matrix[4]))", "(False, 0.5, 72.0)"},
+      {"size_and_position",
+       "<< /Type /Annot /Subtype /3D /Rect [0 0 200 200] /3DD 11 0 R /3DA << /A /PO /Window << "
+       "/Width << /Default 400 /Foo 1 >> /Position << /HAlign /Near /Baz 2 >> >> >> >>",
+       "[('/Foo' in w.Width, float(w.Width.Default), '/Baz' in w.Position, str(w.Position.HAlign)) "
+       "for w in [a['/3DA'].Window]][0]",
+       "(False, 400.0, False, '/Near')"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string source =
+        Source(std::string(c.Name) + ".pdf",
+               OnePage("/Annots [10 0 R]", {{10, c.Annot}, {11, Stream("/Type /3D /Subtype /U3D", "U3D data")}}));
+    const std::string output = ImportWhole(source, std::string(c.Name) + "_out.pdf");
+    EXPECT_EQ(Pike(output, std::string("[") + c.Expression + " for a in [pdf.pages[0].Annots[0]]][0]"),
+              std::string(c.Expected) + "\n");
+  }
+}
+
 // An identity matrix of a fixed print is what no matrix means: the engine
 // keeps none and writes none.
 TEST_F(ImportKeptDictionariesTest, AnIdentityFixedPrintMatrixIsNoMatrix) {
@@ -461,8 +494,9 @@ TEST_F(ImportKeptDictionariesTest, AnIdentityFixedPrintMatrixIsNoMatrix) {
 
 // Windows of a rich-media presentation and of a 3D activation: offsets the
 // file gives at their default (18, left out as readers take it), a size
-// with one value and keys of the file's own in the window, its position
-// and its sizes.
+// with one value and keys of the file's own in the window (kept), its
+// position and its sizes (left out: these records hold their own keys
+// only).
 TEST_F(ImportKeptDictionariesTest, RichMediaWindowsOfEveryFormAreEngineObjects) {
   const std::string source = Source(
       "windows.pdf",
@@ -478,7 +512,7 @@ TEST_F(ImportKeptDictionariesTest, RichMediaWindowsOfEveryFormAreEngineObjects) 
   const std::string media = "pdf.pages[0].Annots[0].RichMediaSettings.Activation.Presentation.Window";
   const std::string model = "pdf.pages[0].Annots[1].get('/3DA').Window";
   const std::string output = ImportWhole(source, "windows_out.pdf");
-  EXPECT_EQ(Missing(source, output, media), "\n");
+  EXPECT_EQ(Missing(source, output, media), "/Position/Mine\n/Width/Extra\n");
   EXPECT_EQ(Missing(source, output, model), "\n");
   // A size the file gives one value of keeps the bounds a reader assumes.
   EXPECT_EQ(Pike(output, "[(float(w.Width.Max), float(w.Width.Min)) for w in [" + media + "]][0]"), "(576.0, 72.0)\n");
@@ -497,9 +531,9 @@ TEST_F(ImportKeptDictionariesTest, RichMediaWindowsOfEveryFormAreEngineObjects) 
     window->Width->Default = 500;
     window->Position->VOffset = 30;
   });
-  EXPECT_EQ(Pike(edited, "[(float(w.Width.Default), int(w.Width.Extra), float(w.Position.VOffset), str(w.Position.Mine), "
-                         "str(w.Height.Max)) for w in [" + media + "]][0]"),
-            "(500.0, 1, 30.0, 'x', 'big')\n");
+  EXPECT_EQ(Pike(edited, "[(float(w.Width.Default), '/Extra' in w.Width, float(w.Position.VOffset), '/Mine' in w.Position, "
+                         "str(w.Height.Max), int(w.MyKey)) for w in [" + media + "]][0]"),
+            "(500.0, False, 30.0, False, 'big', 3)\n");
 }
 
 // Appearance characteristics of screens: values the file gives at their

@@ -48,7 +48,7 @@ bool CPDFFile::Import3DAnnotKey(CPDFParsedObj* e, CPDF3DAnnot& model) {
     float box[4] = {0, 0, 0, 0};
     if (ReadNumbers(value, box, 4) == 4) model.Box.reset(new double[4]{box[0], box[1], box[2], box[3]});
   } else if (KeyIs(e, "/3DI")) {
-    ReadRequiredBool(__LINE__, e, model.Interactive);
+    model.Interactive = GetBool(e);  // another type fails the annotation
   } else if (KeyIs(e, "/3DD")) {
     if (model.Artwork.Stream) return true;
     if (value && value->Type() == potStream) {

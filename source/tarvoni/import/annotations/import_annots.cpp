@@ -181,7 +181,6 @@ CPDFBaseAnnot* CPDFFile::ImportAnnot(CPDFParsedObj* node, CPDFTemplate& page) {
     int& Depth;
     ~TLeave() { --Depth; }
   } leave{m_AnnotDepth};
-  const TKeyOwner owner(*this, node);
   CPDFBaseAnnot* annot = NewImportedAnnot(ref, dict, subtype, page);
   // A field reads its own entries.
   if (!annot || annot->IsFormField()) return annot;
@@ -276,7 +275,7 @@ bool CPDFFile::ImportCommonAnnotKey(CPDFParsedObj* e, CPDFBaseAnnot& annot) {
   } else if (KeyIs(e, "/Contents")) {
     ReadText(e, annot.Contents);
   } else if (KeyIs(e, "/F")) {
-    ReadRequiredInt(__LINE__, e, annot.Flags);
+    annot.Flags = GetIntValue(e, true);  // another type fails the annotation
   } else if (KeyIs(e, "/M")) {
     ReadText(e, annot.ModDate);
   } else if (KeyIs(e, "/NM")) {
@@ -295,9 +294,9 @@ bool CPDFFile::ImportCommonAnnotKey(CPDFParsedObj* e, CPDFBaseAnnot& annot) {
   } else if (KeyIs(e, "/StructParent")) {
     // The structure parent is the key the structure tree import gives it,
     // when the file's tree comes along and an element holds the
-    // annotation; the file's key is only checked.
-    std::int32_t key = 0;
-    ReadRequiredInt(__LINE__, e, key);
+    // annotation; the file's key is only checked (another type fails the
+    // annotation).
+    GetIntValue(e, true);
   } else if (KeyIs(e, "/P") || KeyIs(e, "/Subtype") || KeyIs(e, "/Type")) {
     // The page is the one the annotation is imported into.
   } else {
@@ -379,7 +378,6 @@ void CPDFFile::ImportPopupAnnot(CPDFParsedObj* node, CPDFMarkupAnnot& parent, CP
   const auto handle = static_cast<std::int32_t>(m_Engine.Doc().Annots.size());
   auto* popup = static_cast<CPDFPopUpAnnot*>(
       AdoptImportedAnnot(std::make_unique<CPDFPopUpAnnot>(handle, &page, &parent), ref, page));
-  const TKeyOwner owner(*this, node);
   parent.Popup = popup;
   for (CPDFParsedObj* e = dict->First; e; e = e->Next) {
     if (!e->Key || ImportCommonAnnotKey(e, *popup)) continue;

@@ -385,7 +385,10 @@ bool CPDFFile::ImportMediaAnnotKey(CPDFParsedObj* e, CPDFBaseAnnot& annot) {
           print.Matrix.reset(new double[6]);
           for (int i = 0; i < 6; ++i) print.Matrix[i] = m[i];
         } else if (!(KeyIs(k, "/H") && ReadGivenNumber(v, print.H, print.HasH)) &&
-                   !(KeyIs(k, "/V") && ReadGivenNumber(v, print.V, print.HasV))) {
+                   !(KeyIs(k, "/V") && ReadGivenNumber(v, print.V, print.HasV)) &&
+                   (KeyIs(k, "/Matrix") || KeyIs(k, "/H") || KeyIs(k, "/V"))) {
+          // A value of another form stays as read; the record has no room
+          // for other keys, which are left out.
           AddExtraEntry(k, print);
         }
       }

@@ -272,7 +272,8 @@ std::unique_ptr<CPDFRichMediaPresentation> CPDFFile::ImportRichMediaPresentation
 std::unique_ptr<CPDFRichMediaWindow> CPDFFile::ImportRichMediaWindow(CPDFParsedDict* dict) {
   auto window = std::make_unique<CPDFRichMediaWindow>();
   // A value of another form than the member's stays as read, in place of
-  // the member; keys without a member are extra entries.
+  // the member; the size and position records have no room for other keys,
+  // which are left out.
   auto readSize = [this](CPDFParsedDict* sizeDict, std::unique_ptr<TRichMediaSize> size) {
     size->SetUsed();
     for (CPDFParsedObj* k = sizeDict->First; k; k = k->Next) {
@@ -282,7 +283,8 @@ std::unique_ptr<CPDFRichMediaWindow> CPDFFile::ImportRichMediaWindow(CPDFParsedD
                       : KeyIs(k, "/Max")   ? &size->Max
                       : KeyIs(k, "/Min")   ? &size->Min
                                            : nullptr;
-      if (member && IsNumber(v)) *member = static_cast<float>(AsNumber(v));
+      if (!member) continue;
+      if (IsNumber(v)) *member = static_cast<float>(AsNumber(v));
       else AddExtraEntry(k, *size);
     }
     return size;
@@ -306,7 +308,8 @@ std::unique_ptr<CPDFRichMediaWindow> CPDFFile::ImportRichMediaWindow(CPDFParsedD
         bool given = false;
         if (KeyIs(k, "/HOffset") && ReadGivenNumber(v, position.HOffset, given)) continue;
         if (KeyIs(k, "/VOffset") && ReadGivenNumber(v, position.VOffset, given)) continue;
-        AddExtraEntry(k, position);
+        if (KeyIs(k, "/HAlign") || KeyIs(k, "/VAlign") || KeyIs(k, "/HOffset") || KeyIs(k, "/VOffset"))
+          AddExtraEntry(k, position);
       }
     } else {
       AddExtraEntry(e, *window);

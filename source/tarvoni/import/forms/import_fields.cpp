@@ -236,7 +236,6 @@ void CPDFFile::ImportParentField(CPDFParsedObj* node, CPDFBaseField& child) {
   }
   CPDFParsedDict* dict = AsDict(Target(node, false));
   if (!dict || !ElementCount(Target(FindKey(dict->First, "/Kids", 5), false))) return;
-  const TKeyOwner owner(*this, node);
   if (m_FieldDepth >= kMaxFieldDepth) {
     WarnOnce(0x400, __LINE__, "Form fields are nested too deeply, the upper ones are not imported!", ref->ObjNum);
     return;
@@ -281,8 +280,7 @@ bool CPDFFile::ImportFieldKey(CPDFParsedObj* e, CPDFBaseField& field) {
   if (KeyIs(e, "/FT")) return true;  // the class says it
   if (KeyIs(e, "/Kids")) return true;  // the tree is built from the widgets up
   if (KeyIs(e, "/Ff")) {
-    std::int32_t flags = 0;
-    if (ReadRequiredInt(__LINE__, e, flags)) field.OwnFf = static_cast<std::uint32_t>(flags);
+    field.OwnFf = static_cast<std::uint32_t>(GetIntValue(e, true));  // another type fails the field
     return true;
   }
   if (KeyIs(e, "/Parent")) {
@@ -350,8 +348,7 @@ bool CPDFFile::ImportFieldKey(CPDFParsedObj* e, CPDFBaseField& field) {
     if (KeyIs(e, "/DV")) return readList(value, choice->DV), true;
     if (KeyIs(e, "/I")) return true;  // written from the selected values
     if (KeyIs(e, "/TI")) {
-      std::int32_t top = 0;
-      if (ReadRequiredInt(__LINE__, e, top)) choice->TopIndex = std::max(0, top);
+      choice->TopIndex = std::max(0, GetIntValue(e, true));  // another type fails the field
       return true;
     }
     if (KeyIs(e, "/DS")) return ReadText(e, choice->DS);

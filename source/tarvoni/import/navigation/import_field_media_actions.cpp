@@ -54,7 +54,7 @@ IAction* CPDFFile::ImportFormOrMediaAction(CPDFParsedRef* ref, CPDFParsedDict* d
   if (std::strcmp(type, "/ResetForm") == 0) {
     auto& a = nav.AddAction<CPDFResetFormAction>();
     if (ref) SetRefObject(ref, &a);
-    if (CPDFParsedObj* flags = find("/Flags")) ReadRequiredInt(__LINE__, flags, a.Flags);
+    if (CPDFParsedObj* flags = find("/Flags")) a.Flags = GetIntValue(flags, true);
     ReadActionFields(find("/Fields"), a);
     static const char* const keys[] = {"/Fields", "/Flags", nullptr};
     own = keys;
@@ -107,7 +107,7 @@ IAction* CPDFFile::ImportFormOrMediaAction(CPDFParsedRef* ref, CPDFParsedDict* d
     auto& a = nav.AddAction<CPDFRenditionAction>();
     if (ref) SetRefObject(ref, &a);
     ReadScript(find("/JS"), a.Script);
-    if (CPDFParsedObj* op = find("/OP")) ReadRequiredInt(__LINE__, op, a.Operation);
+    if (CPDFParsedObj* op = find("/OP")) a.Operation = GetIntValue(op, true);
     // Without a script the rendition needs its screen annotation, and waits
     // for it; a reference to a null object names none, and the rendition
     // stays without a target.

@@ -430,6 +430,10 @@ class CPDFFile : public CPDFFileParser {
   void SetDocPage(std::int32_t pageNum, std::int32_t docIndex, CPDFTemplate* form);
   // The document page (0-based) a page node of this file became, or -1.
   std::int32_t DocPageOf(CPDFParsedObj* pageNode);
+  // The document's pages were rearranged: every document page this file's
+  // pages went to moves to the index given for it (-1: the page is gone), so
+  // that what a later import brings leads to where the page is now.
+  void DocPagesRearranged(const std::function<std::int32_t(std::int32_t)>& newIndex);
   // An action dictionary (or reference) as an engine action with its /Next
   // chain; null for what is unknown, damaged or leads nowhere.
   IAction* ImportAction(CPDFParsedObj* node, int depth);
@@ -1005,6 +1009,10 @@ class CPDFFile : public CPDFFileParser {
   // True when the target lists a resource of its own under a name that the
   // given resources use for another one.
   bool NamesClashWith(CPDFParsedObj* resources, const CPDFTemplate& target);
+  // True when the target lists a resource other than this one under the
+  // entry's name, for the entry's kind of resource.
+  static bool NameHeldByAnother(const CPDFTemplate& target, std::int32_t typeCode, const CPDFParsedObj* entry,
+                                const DOCDRV::CBaseResource* resource);
   // The page's content and resources as a form of their own, drawn on the target.
   void ImportContentAsForm(CPDFParsedObj* resources, CPDFParsedObj* contents, const TPDFRect& media,
                            CPDFTemplate& target);
@@ -1144,6 +1152,10 @@ class CPDFFile : public CPDFFileParser {
     std::size_t Scope;
   };
   std::vector<CPDFTemplate*> m_ResourceScopes;
+  // A page imported without content into this target: no content names its
+  // resources, so one whose name the target already gives another resource
+  // comes in under a name of its own.
+  const CPDFTemplate* m_RenameClashesIn = nullptr;
   std::vector<TInheritingForm> m_InheritingForms;
   // Shared with the documents whose pages use the fonts it made.
   std::shared_ptr<CPDFFontImporter> m_Fonts;

@@ -671,7 +671,9 @@ void CPDFFile::ImportResourceEntries(CPDFParsedDict* dict, CPDFTemplate& target,
         continue;
       }
       if (!resource) continue;
-      const std::int32_t rc = target.Resources().AddNamedResource(resource, entry->Key, entry->KeyLength());
+      const std::int32_t rc = &target == m_RenameClashesIn && NameHeldByAnother(target, kind.TypeCode, entry, resource)
+                                  ? target.Resources().AddResource(resource)
+                                  : target.Resources().AddNamedResource(resource, entry->Key, entry->KeyLength());
       if (rc < 0) Raise(rc);
     }
   }
@@ -1059,8 +1061,31 @@ void CPDFFile::ImportPageInto(TImportPage& page, CPDFTemplate& target, bool asPa
     ImportContentAsForm(resources, FindKey(page.Dict->First, "/Contents", 9), media, target);
     return;
   }
-  if (takesResources) ImportResources(resources, target, 1);
+  if (takesResources) {
+    struct TRenameScope {
+      const CPDFTemplate*& Slot;
+      const CPDFTemplate* Before;
+      ~TRenameScope() { Slot = Before; }
+    } scope{m_RenameClashesIn, m_RenameClashesIn};
+    if (asPage && noContent) m_RenameClashesIn = &target;
+    ImportResources(resources, target, 1);
+  }
   if (!noContent) ImportContents(FindKey(page.Dict->First, "/Contents", 9), target);
+}
+
+bool CPDFFile::NameHeldByAnother(const CPDFTemplate& target, std::int32_t typeCode, const CPDFParsedObj* entry,
+                                 const DOCDRV::CBaseResource* resource) {
+  // Images, forms and PostScript XObjects share one dictionary.
+  static const std::int32_t kXObjectTypes[] = {DOCDRV::otImage, DOCDRV::otTemplate, DOCDRV::otPostScriptXObj};
+  const std::int32_t single[] = {typeCode};
+  const bool xobject = typeCode == DOCDRV::otImage;
+  const std::int32_t* types = xobject ? kXObjectTypes : single;
+  const std::size_t count = xobject ? 3 : 1;
+  for (std::size_t i = 0; i < count; ++i) {
+    const DOCDRV::CBaseResource* held = target.Resources().FindByName(types[i], entry->Key, entry->KeyLength());
+    if (held && held != resource) return true;
+  }
+  return false;
 }
 
 bool CPDFFile::NamesClashWith(CPDFParsedObj* resources, const CPDFTemplate& target) {

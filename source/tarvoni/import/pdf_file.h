@@ -295,8 +295,13 @@ class CPDFFile : public CPDFFileParser {
 
   // ---- Pages ---------------------------------------------------------------
   // Imports the page's boxes, rotation, resources, content and further
-  // entries into a document page (asPage) or a template.
-  void ImportPageInto(TImportPage& page, CPDFTemplate& target, bool asPage);
+  // entries into a document page (asPage) or a template. Returns the form
+  // the page's content came in as and the target draws, or null where the
+  // content became the target's own.
+  CPDFTemplate* ImportPageInto(TImportPage& page, CPDFTemplate& target, bool asPage);
+  // True when the document page already holds marked content, its own or
+  // that of a page of this file imported into it as its own content.
+  bool HoldsMarkedContent(const CPDFTemplate& target, std::int32_t docIndex) const;
   // The events (/AA) of page pageNum (1-based) onto a document page that has
   // none yet, under ifPageActions: a single page imported into the open page
   // brings them along, as the catalog step does for the pages of a file.
@@ -1014,8 +1019,8 @@ class CPDFFile : public CPDFFileParser {
   static bool NameHeldByAnother(const CPDFTemplate& target, std::int32_t typeCode, const CPDFParsedObj* entry,
                                 const DOCDRV::CBaseResource* resource);
   // The page's content and resources as a form of their own, drawn on the target.
-  void ImportContentAsForm(CPDFParsedObj* resources, CPDFParsedObj* contents, const TPDFRect& media,
-                           CPDFTemplate& target);
+  CPDFTemplate* ImportContentAsForm(CPDFParsedObj* resources, CPDFParsedObj* contents, const TPDFRect& media,
+                                    CPDFTemplate& target);
   // True for an object whose resources are being imported right now (the
   // page or form drawing the current one, or one drawing that).
   bool IsResourceScope(const DOCDRV::CBaseResource* resource) const;

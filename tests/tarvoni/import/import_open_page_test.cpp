@@ -13,6 +13,7 @@
 #include "import_fixture.h"
 #include "tagged_source.h"
 #include "tarvoni/api/pdf_flat.h"
+#include "tarvoni/navigation/structure/pdf_struct_tree.h"
 #include "tarvoni/reader/reader_test_support.h"
 
 namespace import_open_page_test {
@@ -195,6 +196,34 @@ TEST_F(ImportOpenPage, PagesWithoutContentKeepEachResourceUnderANameOfItsOwn) {
   EXPECT_EQ(Pike(output, "(lambda r: (sorted(str(r.Font[k].BaseFont) for k in r.Font.keys()),"
                          " sorted(float(r.ExtGState[k].CA) for k in r.ExtGState.keys())))(pdf.pages[0].obj.Resources)"),
             "(['/Courier', '/Helvetica'], [0.25, 0.5])\n");
+}
+
+// Tagged pages imported as pages into a page that already holds marked
+// content, the document's own or another imported page's: each numbering
+// of marked content stays apart, and every sequence belongs to its own
+// element.
+TEST_F(ImportOpenPage, TaggedContentImportedIntoTaggedContentKeepsItsElements) {
+  const std::string source = Source("tagged_into_tagged.pdf", tagged_source::TaggedDocument());
+  for (const bool ownTags : {false, true}) {
+    SCOPED_TRACE(ownTags);
+    ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+    const std::string output = Create(std::string("tagged_into_tagged_") + (ownTags ? "own" : "imported") + ".pdf");
+    ASSERT_EQ(pdf->CreateStructureTree(), 0) << GetErrorMessage(pdf);
+    ASSERT_EQ(Append(pdf), 1);
+    if (ownTags) {
+      ASSERT_GE(pdf->SetFontA("Helvetica", 0, 10, false, 2), 0);  // code page 1252
+      ASSERT_EQ(pdf->OpenTagA(btP, "en", nullptr, nullptr), 0) << GetErrorMessage(pdf);
+      ASSERT_EQ(pdf->WriteTextA(40, 150, "Own words"), 0);
+      ASSERT_EQ(pdf->CloseTag(), 0);
+    }
+    ASSERT_EQ(ImportPageEx(pdf, 1, 1.0, 1.0), 0) << GetErrorMessage(pdf);
+    ASSERT_EQ(ImportPageEx(pdf, 2, 1.0, 1.0), 0) << GetErrorMessage(pdf);
+    ASSERT_EQ(EndPage(pdf), 1);
+    ASSERT_EQ(ImportCatalogObjects(pdf), 1) << GetErrorMessage(pdf);
+    Close(output);
+    CloseImportFile(pdf);
+    EXPECT_EQ(tagged_source::StructTreeFaults(output), "");
+  }
 }
 
 // A page that cannot be imported leaves the page it was to come into as it

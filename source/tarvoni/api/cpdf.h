@@ -1571,6 +1571,10 @@ class CPDF : public IPDF, public IObjectWriter, public IHostFontFinder {
                        const char* expansion8, const std::uint16_t* expansion16);
   // A page is being deleted: its beads and its tagged content go with it.
   void ForgetPageNavigation(CPDFPage* page);
+  // Pages were exchanged, moved or deleted: references to pages by index
+  // that import files made, and the import file's record of where its pages
+  // went, follow each page to its new index (-1: deleted).
+  void PagesRearranged(const std::function<std::int32_t(std::int32_t)>& newIndex);
   // Drops what would be written empty, numbers page labels, threads and the
   // structure tree, and tells the catalog what to refer to.
   std::int32_t NumberNavigation(std::int32_t next);

@@ -295,8 +295,13 @@ class CPDFFile : public CPDFFileParser {
 
   // ---- Pages ---------------------------------------------------------------
   // Imports the page's boxes, rotation, resources, content and further
-  // entries into a document page (asPage) or a template.
-  void ImportPageInto(TImportPage& page, CPDFTemplate& target, bool asPage);
+  // entries into a document page (asPage) or a template. Returns the form
+  // the page's content came in as and the target draws, or null where the
+  // content became the target's own.
+  CPDFTemplate* ImportPageInto(TImportPage& page, CPDFTemplate& target, bool asPage);
+  // True when the document page already holds marked content, its own or
+  // that of a page of this file imported into it as its own content.
+  bool HoldsMarkedContent(const CPDFTemplate& target, std::int32_t docIndex) const;
   // The events (/AA) of page pageNum (1-based) onto a document page that has
   // none yet, under ifPageActions: a single page imported into the open page
   // brings them along, as the catalog step does for the pages of a file.
@@ -430,6 +435,10 @@ class CPDFFile : public CPDFFileParser {
   void SetDocPage(std::int32_t pageNum, std::int32_t docIndex, CPDFTemplate* form);
   // The document page (0-based) a page node of this file became, or -1.
   std::int32_t DocPageOf(CPDFParsedObj* pageNode);
+  // The document's pages were rearranged: every document page this file's
+  // pages went to moves to the index given for it (-1: the page is gone), so
+  // that what a later import brings leads to where the page is now.
+  void DocPagesRearranged(const std::function<std::int32_t(std::int32_t)>& newIndex);
   // An action dictionary (or reference) as an engine action with its /Next
   // chain; null for what is unknown, damaged or leads nowhere.
   IAction* ImportAction(CPDFParsedObj* node, int depth);
@@ -1005,9 +1014,13 @@ class CPDFFile : public CPDFFileParser {
   // True when the target lists a resource of its own under a name that the
   // given resources use for another one.
   bool NamesClashWith(CPDFParsedObj* resources, const CPDFTemplate& target);
+  // True when the target lists a resource other than this one under the
+  // entry's name, for the entry's kind of resource.
+  static bool NameHeldByAnother(const CPDFTemplate& target, std::int32_t typeCode, const CPDFParsedObj* entry,
+                                const DOCDRV::CBaseResource* resource);
   // The page's content and resources as a form of their own, drawn on the target.
-  void ImportContentAsForm(CPDFParsedObj* resources, CPDFParsedObj* contents, const TPDFRect& media,
-                           CPDFTemplate& target);
+  CPDFTemplate* ImportContentAsForm(CPDFParsedObj* resources, CPDFParsedObj* contents, const TPDFRect& media,
+                                    CPDFTemplate& target);
   // True for an object whose resources are being imported right now (the
   // page or form drawing the current one, or one drawing that).
   bool IsResourceScope(const DOCDRV::CBaseResource* resource) const;
@@ -1127,6 +1140,10 @@ class CPDFFile : public CPDFFileParser {
     std::size_t Scope;
   };
   std::vector<CPDFTemplate*> m_ResourceScopes;
+  // A page imported without content into this target: no content names its
+  // resources, so one whose name the target already gives another resource
+  // comes in under a name of its own.
+  const CPDFTemplate* m_RenameClashesIn = nullptr;
   std::vector<TInheritingForm> m_InheritingForms;
   // Shared with the documents whose pages use the fonts it made.
   std::shared_ptr<CPDFFontImporter> m_Fonts;

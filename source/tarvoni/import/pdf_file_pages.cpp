@@ -671,7 +671,9 @@ void CPDFFile::ImportResourceEntries(CPDFParsedDict* dict, CPDFTemplate& target,
         continue;
       }
       if (!resource) continue;
-      const std::int32_t rc = target.Resources().AddNamedResource(resource, entry->Key, entry->KeyLength());
+      const std::int32_t rc = &target == m_RenameClashesIn && NameHeldByAnother(target, kind.TypeCode, entry, resource)
+                                  ? target.Resources().AddResource(resource)
+                                  : target.Resources().AddNamedResource(resource, entry->Key, entry->KeyLength());
       if (rc < 0) Raise(rc);
     }
   }
@@ -935,7 +937,7 @@ void CPDFFile::ImportContents(CPDFParsedObj* contents, CPDFTemplate& target) {
 
 // ------------------------------------------------------------------ pages
 
-void CPDFFile::ImportPageInto(TImportPage& page, CPDFTemplate& target, bool asPage) {
+CPDFTemplate* CPDFFile::ImportPageInto(TImportPage& page, CPDFTemplate& target, bool asPage) {
   // A page of the file's tree takes the boxes, turn and resources it lacks
   // from its ancestors, found along /Parent as readers find them; a page
   // template stands alone.
@@ -1049,18 +1051,57 @@ void CPDFFile::ImportPageInto(TImportPage& page, CPDFTemplate& target, bool asPa
   }
   // Without content a page needs no resources; the font enumeration takes
   // them all the same, it lists the fonts they name.
-  if (asPage && !noContent && NamesClashWith(resources, target)) {
-    // The page that receives this one already lists another resource under
-    // a name this page's content uses. One resource dictionary cannot hold
-    // both (the key twice, and the content drawn before would name this
-    // page's resource), so the content comes in as a form of its own with
-    // its own resources, as a page imported as a template does, and the
-    // page draws that form.
-    ImportContentAsForm(resources, FindKey(page.Dict->First, "/Contents", 9), media, target);
-    return;
+  // The page that receives this one may already list another resource
+  // under a name this page's content uses: one resource dictionary cannot
+  // hold both (the key twice, and the content drawn before would name this
+  // page's resource). Or it may already hold marked content while this
+  // page's content is tagged: both number their sequences from 0, and one
+  // page's numbers can belong to one structure element each only. Either
+  // way the content comes in as a form of its own, with its own resources
+  // and its own numbering, as a page imported as a template does, and the
+  // page draws that form.
+  const bool tagged = FindKey(dict->First, "/StructParents", 14) != nullptr;
+  if (asPage && !noContent &&
+      (NamesClashWith(resources, target) || (tagged && HoldsMarkedContent(target, docIndex))))
+    return ImportContentAsForm(resources, FindKey(page.Dict->First, "/Contents", 9), media, target);
+  if (takesResources) {
+    struct TRenameScope {
+      const CPDFTemplate*& Slot;
+      const CPDFTemplate* Before;
+      ~TRenameScope() { Slot = Before; }
+    } scope{m_RenameClashesIn, m_RenameClashesIn};
+    if (asPage && noContent) m_RenameClashesIn = &target;
+    ImportResources(resources, target, 1);
   }
-  if (takesResources) ImportResources(resources, target, 1);
   if (!noContent) ImportContents(FindKey(page.Dict->First, "/Contents", 9), target);
+  return nullptr;
+}
+
+bool CPDFFile::HoldsMarkedContent(const CPDFTemplate& target, std::int32_t docIndex) const {
+  if (target.NextMCID() > 0 || target.StructParents() >= 0) return true;
+  if (docIndex < 0) return false;
+  for (const TImportPage& other : m_Pages) {
+    if (!other.Dict || !FindKey(other.Dict->First, "/StructParents", 14)) continue;
+    if (other.DocPage == docIndex && !other.PlacedForm) return true;
+    for (const auto& place : other.EarlierPlaces)
+      if (place.first == docIndex && !place.second) return true;
+  }
+  return false;
+}
+
+bool CPDFFile::NameHeldByAnother(const CPDFTemplate& target, std::int32_t typeCode, const CPDFParsedObj* entry,
+                                 const DOCDRV::CBaseResource* resource) {
+  // Images, forms and PostScript XObjects share one dictionary.
+  static const std::int32_t kXObjectTypes[] = {DOCDRV::otImage, DOCDRV::otTemplate, DOCDRV::otPostScriptXObj};
+  const std::int32_t single[] = {typeCode};
+  const bool xobject = typeCode == DOCDRV::otImage;
+  const std::int32_t* types = xobject ? kXObjectTypes : single;
+  const std::size_t count = xobject ? 3 : 1;
+  for (std::size_t i = 0; i < count; ++i) {
+    const DOCDRV::CBaseResource* held = target.Resources().FindByName(types[i], entry->Key, entry->KeyLength());
+    if (held && held != resource) return true;
+  }
+  return false;
 }
 
 bool CPDFFile::NamesClashWith(CPDFParsedObj* resources, const CPDFTemplate& target) {
@@ -1100,8 +1141,8 @@ bool CPDFFile::NamesClashWith(CPDFParsedObj* resources, const CPDFTemplate& targ
   return false;
 }
 
-void CPDFFile::ImportContentAsForm(CPDFParsedObj* resources, CPDFParsedObj* contents, const TPDFRect& media,
-                                   CPDFTemplate& target) {
+CPDFTemplate* CPDFFile::ImportContentAsForm(CPDFParsedObj* resources, CPDFParsedObj* contents, const TPDFRect& media,
+                                            CPDFTemplate& target) {
   CPDFTemplate* form = m_Engine.NewTemplate();
   form->SetUsed();
   // In the page's own space, the whole media box visible.
@@ -1114,6 +1155,7 @@ void CPDFFile::ImportContentAsForm(CPDFParsedObj* resources, CPDFParsedObj* cont
   if (!stream) Raise(ERR_OUT_OF_MEMORY);
   target.AddContentStream(stream);
   PutF(*stream, "q %n Do Q\n", CurrentName(form));
+  return form;
 }
 
 CPDFPage* CPDFFile::ImportTemplatePage(CPDFParsedObj* node) {

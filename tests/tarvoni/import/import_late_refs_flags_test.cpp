@@ -72,6 +72,32 @@ TEST_F(ImportLateRefsFlagsTest, ReferencesToLaterPagesLeadToTheirPages) {
             "[True, True, '/Note', True, True]\n");
 }
 
+// Values that name pages follow them when the pages are rearranged after
+// the import, and name nothing once their page is deleted.
+TEST_F(ImportLateRefsFlagsTest, ReferencesToPagesFollowThemWhenPagesAreRearranged) {
+  const std::vector<TObject> objects = {
+      {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R 5 0 R 6 0 R] /Count 3 >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Mark 1 /Refs [5 0 R 6 0 R] >>"},
+      {4, Stream("", "0 0 m 10 10 l S")},
+      {5, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Mark 2 /Refs [3 0 R 6 0 R] >>"},
+      {6, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Mark 3 /Refs [3 0 R 5 0 R] >>"},
+  };
+  const std::string source = Source("rearranged.pdf", MakePdf(objects));
+  ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+  const std::string output = Create("rearranged_out.pdf");
+  EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 3);
+  // Pages 1 2 3 become 3 2 1, then 2 1 3, then 2 3.
+  ASSERT_EQ(pdf->ExchangePages(1, 3), 0);
+  ASSERT_EQ(pdf->MovePage(1, 3), 0);
+  ASSERT_EQ(pdf->DeletePage(2), 2);
+  Close(output);
+  CloseImportFile(pdf);
+  EXPECT_EQ(Pike(output, "[[int(p.Mark)] + [int(r.Mark) if r is not None else None for r in p.Refs] "
+                         "for p in (pg.obj for pg in pdf.pages)]"),
+            "[[2, None, 3], [3, None, 2]]\n");
+}
+
 // Every stream of /EF and the related files of /RF come along under their keys.
 TEST_F(ImportLateRefsFlagsTest, FileSpecificationKeepsEveryEmbeddedAndRelatedFile) {
   const std::string source = Source(

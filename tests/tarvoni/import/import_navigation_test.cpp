@@ -269,6 +269,40 @@ TEST_F(ImportNavigation, APageRangeKeepsOnlyWhatLeadsToItsPages) {
   EXPECT_TRUE(Logged("Article beads on pages that were not imported are dropped!"));
 }
 
+// Pages exchanged, moved and deleted after their import: what the catalog
+// brings later leads to where each page is now, and nowhere for a page
+// that is gone.
+TEST_F(ImportNavigation, PagesRearrangedAfterTheirImportKeepTheirLinks) {
+  const std::string source = Source("rearranged_source.pdf", NavigationDocument());
+  ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+  const std::string output = Create("rearranged_output.pdf");
+  for (std::int32_t page = 1; page <= 3; ++page) {
+    ASSERT_EQ(Append(pdf), 1);
+    EXPECT_EQ(ImportPageEx(pdf, page, 1.0, 1.0), 0);
+    EXPECT_EQ(EndPage(pdf), 1);
+  }
+  // The file's pages 1 2 3 become 3 2 1, then 2 1 3, then 2 3.
+  ASSERT_EQ(pdf->ExchangePages(1, 3), 0);
+  ASSERT_EQ(pdf->MovePage(1, 3), 0);
+  ASSERT_EQ(pdf->DeletePage(2), 2);
+  EXPECT_EQ(ImportCatalogObjects(pdf), 1);
+  Close(output);
+  CloseImportFile(pdf);
+  EXPECT_EQ(Facts(output),
+            "outline 0 0 open Chapter 1\n"
+            "outline 1 1 - Section 1.1\n"
+            "outline 1 2 - Section 1.2\n"
+            "outline 0 2 closed Chapter 2\n"
+            "outline 1 0 - Web\n"
+            "dest 1 second\n"
+            "dest 2 third\n"
+            "label 1 /D 5 A-\n"
+            "attachment notes.txt 11 5eb63bbbe01eeed093cb22bb8f5acdc3\n"
+            "javascript init\n"
+            "thread 0 1\n");
+  EXPECT_TRUE(Logged("A bookmark leads to a page that was not imported, its destination is dropped!"));
+}
+
 TEST_F(ImportNavigation, LoopsAreCutWithLogEntries) {
   const std::vector<TObject> objects = {
       {1, "<< /Type /Catalog /Pages 2 0 R /Outlines 10 0 R /OpenAction 20 0 R /AA << /WC 22 0 R /XX 21 0 R >> >>"},

@@ -13,6 +13,7 @@
 #include "import_fixture.h"
 #include "tagged_source.h"
 #include "tarvoni/api/pdf_flat.h"
+#include "tarvoni/navigation/structure/pdf_struct_tree.h"
 #include "tarvoni/reader/reader_test_support.h"
 
 namespace import_open_page_test {
@@ -159,6 +160,69 @@ TEST_F(ImportOpenPage, APageImportedAsPageBecomesTheOpenPage) {
     const std::string words = engineobj_test::RunTool("pdftotext -bbox " + script_facts::Quote(output) + " - 2>&1");
     EXPECT_NE(words.find("xMin=\"" + std::string(c.Left) + ".000000\""), std::string::npos) << words;
     EXPECT_NE(words.find(">Imported<"), std::string::npos) << words;
+  }
+}
+
+// Two pages without their content, imported into one open page for their
+// fonts, name other fonts under one name: the page lists both fonts, each
+// under a name of its own (one key twice would make the page ambiguous and
+// readers keep only one of them).
+TEST_F(ImportOpenPage, PagesWithoutContentKeepEachResourceUnderANameOfItsOwn) {
+  const std::string source = Source(
+      "font_clash.pdf",
+      ReaderTest::MakePdf({
+          {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+          {2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>"},
+          {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Resources << /Font << /F1 5 0 R >> "
+              "/ExtGState << /G1 7 0 R >> >> /Contents 9 0 R >>"},
+          {4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Resources << /Font << /F1 6 0 R >> "
+              "/ExtGState << /G1 8 0 R >> >> /Contents 9 0 R >>"},
+          {5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
+          {6, "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>"},
+          {7, "<< /Type /ExtGState /CA 0.5 >>"},
+          {8, "<< /Type /ExtGState /CA 0.25 >>"},
+          {9, import_fixture::Stream("", "BT /F1 24 Tf 20 100 Td (Imported) Tj ET")},
+      }));
+  // Pages imported as pages, without content, with their fonts.
+  SetImportFlags(pdf, import_fixture::kImportAll | 0x1u | 0x20000000u);
+  ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+  const std::string output = Create("font_clash_out.pdf");
+  ASSERT_EQ(Append(pdf), 1);
+  EXPECT_EQ(ImportPageEx(pdf, 1, 1.0, 1.0), 0) << GetErrorMessage(pdf);
+  EXPECT_EQ(ImportPageEx(pdf, 2, 1.0, 1.0), 0) << GetErrorMessage(pdf);
+  ASSERT_EQ(EndPage(pdf), 1);
+  Close(output);
+  CloseImportFile(pdf);
+  EXPECT_EQ(Pike(output, "(lambda r: (sorted(str(r.Font[k].BaseFont) for k in r.Font.keys()),"
+                         " sorted(float(r.ExtGState[k].CA) for k in r.ExtGState.keys())))(pdf.pages[0].obj.Resources)"),
+            "(['/Courier', '/Helvetica'], [0.25, 0.5])\n");
+}
+
+// Tagged pages imported as pages into a page that already holds marked
+// content, the document's own or another imported page's: each numbering
+// of marked content stays apart, and every sequence belongs to its own
+// element.
+TEST_F(ImportOpenPage, TaggedContentImportedIntoTaggedContentKeepsItsElements) {
+  const std::string source = Source("tagged_into_tagged.pdf", tagged_source::TaggedDocument());
+  for (const bool ownTags : {false, true}) {
+    SCOPED_TRACE(ownTags);
+    ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+    const std::string output = Create(std::string("tagged_into_tagged_") + (ownTags ? "own" : "imported") + ".pdf");
+    ASSERT_EQ(pdf->CreateStructureTree(), 0) << GetErrorMessage(pdf);
+    ASSERT_EQ(Append(pdf), 1);
+    if (ownTags) {
+      ASSERT_GE(pdf->SetFontA("Helvetica", 0, 10, false, 2), 0);  // code page 1252
+      ASSERT_EQ(pdf->OpenTagA(btP, "en", nullptr, nullptr), 0) << GetErrorMessage(pdf);
+      ASSERT_EQ(pdf->WriteTextA(40, 150, "Own words"), 0);
+      ASSERT_EQ(pdf->CloseTag(), 0);
+    }
+    ASSERT_EQ(ImportPageEx(pdf, 1, 1.0, 1.0), 0) << GetErrorMessage(pdf);
+    ASSERT_EQ(ImportPageEx(pdf, 2, 1.0, 1.0), 0) << GetErrorMessage(pdf);
+    ASSERT_EQ(EndPage(pdf), 1);
+    ASSERT_EQ(ImportCatalogObjects(pdf), 1) << GetErrorMessage(pdf);
+    Close(output);
+    CloseImportFile(pdf);
+    EXPECT_EQ(tagged_source::StructTreeFaults(output), "");
   }
 }
 

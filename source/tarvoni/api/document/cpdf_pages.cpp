@@ -9,6 +9,8 @@
 #include "tarvoni/document/engine_errors.h"
 #include "tarvoni/document/pdf_document.h"
 #include "tarvoni/document/pdf_object_access.h"
+#include "tarvoni/document/pdf_page_ref.h"
+#include "tarvoni/import/pdf_file.h"
 
 namespace Tarvoni {
 
@@ -384,6 +386,15 @@ std::int32_t CPDF::SetUserUnit(double value) {
   return 0;
 }
 
+void CPDF::PagesRearranged(const std::function<std::int32_t(std::int32_t)>& newIndex) {
+  if (m_ImportFile) m_ImportFile->DocPagesRearranged(newIndex);
+  DOCDRV::CTArrayE<DOCDRV::CBaseObject>& objects = Doc().Objects;
+  for (std::int32_t i = 0; i < objects.Count(); ++i) {
+    auto* ref = objects[i] && objects[i]->GetTypeCode() == DOCDRV::otPageRef ? static_cast<CPDFPageRef*>(objects[i]) : nullptr;
+    if (ref && ref->PageIndex >= 0) ref->PageIndex = newIndex(ref->PageIndex);
+  }
+}
+
 std::int32_t CPDF::ExchangePages(std::int32_t first, std::int32_t second) {
   if (m_OpenPage) return SetError(EngineErr::kOpenPage, "ExchangePages");
   const std::int32_t count = PageCount();
@@ -395,6 +406,9 @@ std::int32_t CPDF::ExchangePages(std::int32_t first, std::int32_t second) {
   CPDFPage** items = Doc().Pages.Items();
   std::swap(items[first - 1], items[second - 1]);
   Doc().Navigation.SwapPages(first - 1, second - 1);
+  PagesRearranged([first, second](std::int32_t index) {
+    return index == first - 1 ? second - 1 : index == second - 1 ? first - 1 : index;
+  });
   return 0;
 }
 
@@ -420,6 +434,12 @@ std::int32_t CPDF::MovePage(std::int32_t source, std::int32_t target) {
     std::swap(items[i - 1], items[i - 2]);
     nav.SwapPages(i - 1, i - 2);
   }
+  PagesRearranged([from = source - 1, to = target - 1](std::int32_t index) {
+    if (index == from) return to;
+    if (from < to && index > from && index <= to) return index - 1;
+    if (to < from && index >= to && index < from) return index + 1;
+    return index;
+  });
   return 0;
 }
 
@@ -445,6 +465,9 @@ std::int32_t CPDF::DeletePage(std::int32_t pageNum) {
   items[count - 1] = page;
   pages.DeleteLast();
   Doc().Navigation.PageDeleted(pageNum - 1);
+  PagesRearranged([deleted = pageNum - 1](std::int32_t index) {
+    return index == deleted ? -1 : index > deleted ? index - 1 : index;
+  });
   return count - 1;
 }
 

@@ -392,6 +392,7 @@ void CPDF::ImportPageIntoOpenPage(std::int32_t pageNum, double scaleX, double sc
   const bool scaled = scaleX != 1.0 || scaleY != 1.0;
   CPageImportMark mark(target);
   m_PagesImported = true;
+  CPDFTemplate* placedForm = nullptr;
   try {
     // The page's resources and content become the open page's. Its content
     // runs in a saved graphics state, so that what was drawn before and what
@@ -400,7 +401,7 @@ void CPDF::ImportPageIntoOpenPage(std::int32_t pageNum, double scaleX, double sc
     DOCDRV::CStreamObj* before = AddContentStreamTo(*this, target);
     if (scaled) PutF(*before, "q %f 0 0 %f 0 0 cm\n", scaleX, scaleY);
     else PutF(*before, "q\n");
-    file.ImportPageInto(page, target, true);
+    placedForm = file.ImportPageInto(page, target, true);
     PutF(*AddContentStreamTo(*this, target), "Q\n");
     if (scaled) {
       for (std::int32_t type : {pbMediaBox, pbCropBox, pbBleedBox, pbTrimBox, pbArtBox}) {
@@ -420,7 +421,7 @@ void CPDF::ImportPageIntoOpenPage(std::int32_t pageNum, double scaleX, double sc
   // The page became a page, no template to draw again.
   page.Imported = nullptr;
   // Links of the file to this page lead to the open page from now on.
-  file.SetDocPage(pageNum, index, nullptr);
+  file.SetDocPage(pageNum, index, placedForm);
   file.ImportPageActionsOf(pageNum, target);
   try {
     // An annotation that cannot be imported fails the page's import.
@@ -538,7 +539,7 @@ std::int32_t CPDF::ImportFilePages(const char* operation, std::uint32_t destPage
       try {
         if (asPage) {
           TImportPage& page = *file.FindPage(j);
-          file.ImportPageInto(page, *record.Target, true);
+          record.Form = file.ImportPageInto(page, *record.Target, true);
           // The page became a page, no template to draw again.
           page.Imported = nullptr;
         } else {

@@ -1,5 +1,6 @@
 // Destinations of import files: explicit ones bound to the document pages
 // their pages became, named ones, and the catalog's /Dests dictionary.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -42,6 +43,19 @@ void CPDFFile::SetDocPage(std::int32_t pageNum, std::int32_t docIndex, CPDFTempl
     } else {
       ++pending;
     }
+  }
+}
+
+void CPDFFile::DocPagesRearranged(const std::function<std::int32_t(std::int32_t)>& newIndex) {
+  for (TImportPage& page : m_Pages) {
+    if (page.DocPage >= 0) {
+      page.DocPage = newIndex(page.DocPage);
+      if (page.DocPage < 0) page.PlacedForm = nullptr;
+    }
+    auto& places = page.EarlierPlaces;
+    for (auto& place : places) place.first = newIndex(place.first);
+    places.erase(std::remove_if(places.begin(), places.end(), [](const auto& place) { return place.first < 0; }),
+                 places.end());
   }
 }
 

@@ -69,6 +69,11 @@ const CPDFDefaultAppearance* CPDFBaseField::GetOwnDARecord() const {
   return nullptr;
 }
 
+const CPDFDefaultAppearance* CPDFBaseField::GetEffectiveDARecord() const {
+  if (const CPDFDefaultAppearance* da = GetOwnDARecord()) return da;
+  return Form ? Form->DA.get() : nullptr;
+}
+
 CPDFDefaultAppearance& CPDFBaseField::OwnDA() {
   if (!DA) {
     DA = std::make_unique<CPDFDefaultAppearance>();

@@ -277,6 +277,35 @@ TEST_F(FieldValues, TextColourComesFromTheFormsDefaultAppearance) {
   Close();
 }
 
+// The value that means "no colour" means it in the RGB space only: in
+// CMYK or gray it is a colour and written as one.
+TEST_F(FieldValues, TheNoColourValueIsAColourInOtherSpaces) {
+  Begin("field_values_no_colour.pdf");
+  const struct {
+    std::int32_t space;
+    const char* written;
+  } cases[] = {{0, "None None"}, {1, "[1.0, 1.0, 1.0, 0.9451] [1.0, 1.0, 1.0, 0.9451]"}, {2, "[0.9451] [0.9451]"}};
+  for (const auto& c : cases) {
+    const std::string name = "f" + std::to_string(c.space);
+    const std::int32_t field = pdf.CreateTextField(name.c_str(), -1, false, 0, 50, 700 - 40 * c.space, 200, 20);
+    ASSERT_GE(field, 0) << pdf.GetErrorMessage();
+    ASSERT_EQ(pdf.SetFieldColor(field, T::fcBackColor, c.space, 0xFFFFFFF1u), 0) << c.space;
+    ASSERT_EQ(pdf.SetFieldColor(field, T::fcBorderColor, c.space, 0xFFFFFFF1u), 0) << c.space;
+  }
+  Close();
+  const std::string facts = PythonFacts(
+      "import sys, pikepdf\n"
+      "pdf = pikepdf.open(sys.argv[1])\n"
+      "def c(mk, key):\n"
+      "    return [round(float(x), 4) for x in mk[key]] if key in mk else None\n"
+      "for f in pdf.Root.AcroForm.Fields:\n"
+      "    mk = f.get('/MK', {})\n"
+      "    print(str(f.T), c(mk, '/BG'), c(mk, '/BC'))\n",
+      path);
+  for (const auto& c : cases)
+    EXPECT_NE(facts.find("f" + std::to_string(c.space) + " " + c.written), std::string::npos) << c.space << facts;
+}
+
 TEST_F(FieldValues, LongTextValuesStayStringsThatReadersShow) {
   Begin("field_values_long.pdf");
   const std::int32_t longField = pdf.CreateTextField("long", -1, true, 0, 50, 600, 300, 100);

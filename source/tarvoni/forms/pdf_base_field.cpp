@@ -69,6 +69,11 @@ const CPDFDefaultAppearance* CPDFBaseField::GetOwnDARecord() const {
   return nullptr;
 }
 
+const CPDFDefaultAppearance* CPDFBaseField::GetEffectiveDARecord() const {
+  if (const CPDFDefaultAppearance* da = GetOwnDARecord()) return da;
+  return Form ? Form->DA.get() : nullptr;
+}
+
 CPDFDefaultAppearance& CPDFBaseField::OwnDA() {
   if (!DA) {
     DA = std::make_unique<CPDFDefaultAppearance>();
@@ -305,8 +310,8 @@ void CPDFBaseField::WriteFieldCommon(IObjectWriter& pdf, DOCDRV::CStream& out, s
     PutName(out, AS.data(), static_cast<std::uint32_t>(AS.size()));
   }
   if (!IsNode()) {
-    const bool borderColor = MK && MK->BorderColor.Value != kAnnotNoColor;
-    const bool backColor = MK && MK->BackColor.Value != kAnnotNoColor;
+    const bool borderColor = MK && !MK->BorderColor.IsNone();
+    const bool backColor = MK && !MK->BackColor.IsNone();
     const bool raised = Border.Style == bsBevelled || Border.Style == bsInset || Border.Style == bsUserDefined;
     // A field taken over from a file keeps the /BS it came with.
     const bool keptBorder = FindKey("/BS", 3) != nullptr;

@@ -83,6 +83,9 @@ class CPDFBaseField : public CPDFBaseAnnot {
   // --- appearance
   // The field's own default appearance, else the nearest one up the tree.
   const CPDFDefaultAppearance* GetOwnDARecord() const;
+  // The default appearance in effect: the field's own or inherited one,
+  // else the form's.
+  const CPDFDefaultAppearance* GetEffectiveDARecord() const;
   CPDFDefaultAppearance& OwnDA();
   CPDFMKDict& GetMK();
   virtual std::int32_t GetTextAlign() const;

@@ -211,8 +211,8 @@ void CPDFMKDict::Write(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t nu
     if (tpl && tpl->GetObjNum() > 0) PutF(out, key, tpl->GetObjNum(), 0);
   };
   caption("/AC", DownCaption, DownCaptionGiven);
-  if (borderWidth > 0 && BorderColor.Value != kAnnotNoColor) WriteAnnotColor(out, "/BC", BorderColor);
-  if (BackColor.Value != kAnnotNoColor) WriteAnnotColor(out, "/BG", BackColor);
+  if (borderWidth > 0 && !BorderColor.IsNone()) WriteAnnotColor(out, "/BC", BorderColor);
+  if (!BackColor.IsNone()) WriteAnnotColor(out, "/BG", BackColor);
   caption("/CA", Caption, CaptionGiven);
   icon("/I %R", Icons[0]);
   if (IF) IF->Write(pdf, out, number);

@@ -266,6 +266,29 @@ TEST_F(WrittenForms, TranslucentSquaresKnockOutText) {
 
 // A translucent line, polygon or polyline knocks out as squares do; a
 // line's caption is written first and its strokes over it.
+// The caption drawn first leaves the line's opacity to its strokes and
+// endings: a black line at half opacity shows mid grey, a green arrow a
+// light green.
+TEST_F(WrittenForms, ACaptionedTranslucentLineStaysTranslucent) {
+  const std::int32_t line = pdf.LineAnnotA(100, 100, 300, 100, 4, Tarvoni::leNone, Tarvoni::leClosedArrow, 0x00FF00,
+                                           0, 0, nullptr, nullptr, "Cap");
+  ASSERT_GE(line, 0) << pdf.GetErrorMessage();
+  Tarvoni::TLineAnnotParms parms{};
+  parms.StructSize = sizeof(parms);
+  parms.Caption = 1;
+  parms.CaptionPos = 1;
+  ASSERT_EQ(pdf.SetLineAnnotParms(line, -1, 0, &parms), 0) << pdf.GetErrorMessage();
+  ASSERT_EQ(pdf.SetAnnotOpacity(line, 0.5), 0) << pdf.GetErrorMessage();
+  Close();
+  const std::string look = Appearance(0);
+  EXPECT_EQ(Count(look, " gs"), 1u) << look;
+  for (const auto& [tool, raster] : rendered_page::RenderFirstPageInBoth(path)) {
+    ASSERT_GT(raster.width, 0) << tool;
+    const rendered_page::Rgb stroke = raster.At(150.5, 100.5);
+    EXPECT_TRUE(rendered_page::Near(stroke, {128, 128, 128}, 12)) << tool << rendered_page::Str(stroke);
+  }
+}
+
 TEST_F(WrittenForms, TranslucentLinesKnockOutAndTheirCaptionComesFirst) {
   const std::int32_t line = pdf.LineAnnotA(100, 100, 200, 100, 1, Tarvoni::leNone, Tarvoni::leClosedArrow,
                                            Tarvoni::kAnnotNoColor, 0xFF, 0, nullptr, nullptr, "Cap");

@@ -243,6 +243,69 @@ TEST_F(FieldValues, SettersOnImportedFieldsWriteEachKeyOnce) {
             "name [1.0, 0.0, 0.0] None None\nagree - /Yes /Yes\n");
 }
 
+// A field without a default appearance of its own or of a parent reports
+// the text colour of the form's; a field with its own reports that one.
+TEST_F(FieldValues, TextColourComesFromTheFormsDefaultAppearance) {
+  const std::string source = engineobj_test::TmpPath("field_values_form_da_source.pdf");
+  engineobj_test::WriteFile(
+      source,
+      ReaderTest::MakePdf({
+          {1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R 5 0 R] /DA (/Helv 0 Tf 1 0 0 rg) >> >>"},
+          {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+          {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Annots [4 0 R 5 0 R] >>"},
+          {4, "<< /Type /Annot /Subtype /Widget /FT /Tx /T (plain) /Rect [10 200 150 220] >>"},
+          {5, "<< /Type /Annot /Subtype /Widget /FT /Tx /T (own) /Rect [10 100 150 120] /DA (/Helv 0 Tf 0 0 1 rg) >>"},
+      }));
+  Begin("field_values_form_da.pdf");
+  ASSERT_EQ(pdf.EndPage(), 0);
+  pdf.SetImportFlags(0x4FFFFFFEu);
+  ASSERT_EQ(pdf.OpenImportFileA(source.c_str(), 0, ""), 0) << pdf.GetErrorMessage();
+  ASSERT_EQ(pdf.ImportPDFFile(1, 1.0, 1.0), 1) << pdf.GetErrorMessage();
+  pdf.CloseImportFile();
+  ASSERT_EQ(pdf.GetFieldCount(), 2);
+  const struct {
+    std::int32_t field;
+    std::uint32_t colour;
+  } cases[] = {{0, 0x0000FFu}, {1, 0xFF0000u}};
+  for (const auto& c : cases) {
+    std::int32_t space = -1;
+    std::uint32_t value = 1;
+    ASSERT_EQ(pdf.GetFieldColor(c.field, T::fcTextColor, &space, &value), 0) << c.field;
+    EXPECT_EQ(space, 0) << c.field;
+    EXPECT_EQ(value, c.colour) << c.field;
+  }
+  Close();
+}
+
+// The value that means "no colour" means it in the RGB space only: in
+// CMYK or gray it is a colour and written as one.
+TEST_F(FieldValues, TheNoColourValueIsAColourInOtherSpaces) {
+  Begin("field_values_no_colour.pdf");
+  const struct {
+    std::int32_t space;
+    const char* written;
+  } cases[] = {{0, "None None"}, {1, "[1.0, 1.0, 1.0, 0.9451] [1.0, 1.0, 1.0, 0.9451]"}, {2, "[0.9451] [0.9451]"}};
+  for (const auto& c : cases) {
+    const std::string name = "f" + std::to_string(c.space);
+    const std::int32_t field = pdf.CreateTextField(name.c_str(), -1, false, 0, 50, 700 - 40 * c.space, 200, 20);
+    ASSERT_GE(field, 0) << pdf.GetErrorMessage();
+    ASSERT_EQ(pdf.SetFieldColor(field, T::fcBackColor, c.space, 0xFFFFFFF1u), 0) << c.space;
+    ASSERT_EQ(pdf.SetFieldColor(field, T::fcBorderColor, c.space, 0xFFFFFFF1u), 0) << c.space;
+  }
+  Close();
+  const std::string facts = PythonFacts(
+      "import sys, pikepdf\n"
+      "pdf = pikepdf.open(sys.argv[1])\n"
+      "def c(mk, key):\n"
+      "    return [round(float(x), 4) for x in mk[key]] if key in mk else None\n"
+      "for f in pdf.Root.AcroForm.Fields:\n"
+      "    mk = f.get('/MK', {})\n"
+      "    print(str(f.T), c(mk, '/BG'), c(mk, '/BC'))\n",
+      path);
+  for (const auto& c : cases)
+    EXPECT_NE(facts.find("f" + std::to_string(c.space) + " " + c.written), std::string::npos) << c.space << facts;
+}
+
 TEST_F(FieldValues, LongTextValuesStayStringsThatReadersShow) {
   Begin("field_values_long.pdf");
   const std::int32_t longField = pdf.CreateTextField("long", -1, true, 0, 50, 600, 300, 100);

@@ -16,6 +16,7 @@
 #include "tarvoni/text/formatted/ftext_flags.h"
 #include "tarvoni/text/formatted/ftext_scanner.h"
 #include "tarvoni/document/pdf_ext_gstate.h"
+#include "tarvoni/document/pdf_gstate_sync.h"
 #include "tarvoni/document/pdf_object_access.h"
 #include "tarvoni/document/pdf_output.h"
 #include "tarvoni/navigation/pdf_3d_view_action.h"
@@ -267,6 +268,11 @@ void CPDF::BuildAnnotAppearance(CPDFBaseAnnot& annot) {
     CPDFExtGState* gstate = FindOrCreateExtGState(params);
     tpl->AddResource(gstate);
     PutF(*stream, "%n gs\n", CurrentName(gstate));
+    // This state governs the whole appearance, the text drawn through the
+    // drawing functions included: the content so far leaves nothing to
+    // reset before them (else a reset to full opacity would cover the
+    // caption and whatever follows it).
+    tpl->SetFlags(kGSEndStateKnown);
   }
   // A line's caption comes first and its strokes over it; other kinds
   // write their text over their shapes. The shapes leave the state as they

@@ -152,7 +152,7 @@ std::int32_t CPDF::GetFieldColor(std::int32_t field, std::int32_t colorType, std
       case fcBackColor: color = f.MK ? f.MK->BackColor : TAnnotColor{kAnnotNoColor, 0}; break;
       case fcBorderColor: color = f.MK ? f.MK->BorderColor : TAnnotColor{kAnnotNoColor, 0}; break;
       case fcTextColor:
-        if (const CPDFDefaultAppearance* da = f.GetOwnDARecord()) color = da->TextColor;
+        if (const CPDFDefaultAppearance* da = f.GetEffectiveDARecord()) color = da->TextColor;
         break;
       default:
         if (colorSpace) *colorSpace = 2;

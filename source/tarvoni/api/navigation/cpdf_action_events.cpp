@@ -178,17 +178,13 @@ std::int32_t CPDF::AddActionToObj(std::int32_t objType, std::int32_t event, std:
       return SetError(NavErr::kInvalidObjectType, op);
     case otPageLinkObj: {
       // Links and screen annotations take their click as /A (further
-      // actions are chained); a screen annotation also takes the mouse,
-      // focus and page events in its list; other kinds take no actions.
+      // actions are chained); named as a link, an annotation takes no other
+      // event, a screen annotation's additional events included. Other
+      // kinds take no actions.
       CPDFBaseAnnot* annot = AnnotAt(Doc(), objHandle);
       if (!annot) return SetError(NavErr::kInvalidObjectHandle, op);
+      if (event != oeOnMouseUp) return SetError(NavErr::kEventUndefined, op);
       const TAnnotActions slots = AnnotActions(annot);
-      if (event != oeOnMouseUp) {
-        const bool screen = dynamic_cast<CPDFScreenAnnot*>(annot) != nullptr;
-        if (!screen || !CPDFScreenAnnot::TakesEvent(event)) return SetError(NavErr::kEventUndefined, op);
-        rc = AppendToEvent(*slots.List, event, action);
-        break;
-      }
       if (!slots.Head) return SetError(NavErr::kInvalidObjectHandle, op);
       // A link with a destination and no action takes the action as its
       // own; the link is then written with the action, which runs in

@@ -174,6 +174,9 @@ std::unique_ptr<CPDFRichMediaParams> CPDFFile::ImportRichMediaParams(CPDFParsedD
           if (KeyIs(c, "/A") && !cue->Action && (cue->Action = ImportAction(c, 0)) != nullptr) continue;
           if (KeyIs(c, "/Name") && v && v->Type() == potString) ReadText(v, cue->Name);
           else if (KeyIs(c, "/Subtype") && ReadRichMediaName(v, cue->Subtype)) continue;
+          // A time of 0 stays as read rather than becoming the member: the
+          // member of 0 writes no /Time, and a cue point without its time is
+          // not a valid one.
           else if (KeyIs(c, "/Time") && IsNumber(v) && AsNumber(v) != 0) cue->Time = static_cast<float>(AsNumber(v));
           else AddExtraEntry(c, *cue);
         }

@@ -217,18 +217,18 @@ TEST_F(MediaLinks, ScreenWritesItsAppearanceCharacteristics) {
   }
 }
 
-// A screen annotation runs its click as /A and the mouse, focus and page
-// events from /AA; it takes no other event.
-TEST_F(MediaLinks, ScreenTakesItsEventsAndRefusesOthers) {
+// Named as a link, a screen annotation takes its click as /A and no other
+// event: the mouse, focus and page events are refused and nothing of them
+// is written.
+TEST_F(MediaLinks, ScreenTakesItsClickAndRefusesOtherEvents) {
   CPDFScreenAnnot& screen = Add<CPDFScreenAnnot>(50);
   const std::int32_t handle = screen.Handle;
   for (std::int32_t event = 1; event <= 21; ++event) {
     SCOPED_TRACE(event);
     const std::int32_t action = pdf.CreateURIAction("https://example.com/");
     ASSERT_GE(action, 0) << pdf.GetErrorMessage();
-    const bool taken = event == 3 || (event >= 4 && event <= 8) || (event >= 13 && event <= 16);
     const std::int32_t rc = pdf.AddActionToObj(otPageLinkObj, event, action, handle);
-    if (taken)
+    if (event == 3)
       EXPECT_EQ(rc, 0) << pdf.GetErrorMessage();
     else
       EXPECT_EQ(static_cast<std::uint32_t>(rc), 0xF7FFFF13u);
@@ -238,10 +238,7 @@ TEST_F(MediaLinks, ScreenTakesItsEventsAndRefusesOthers) {
   ASSERT_EQ(screens.size(), 1u);
   const std::string& s = screens[0];
   EXPECT_TRUE(Has(s, "\"/A\":")) << s;
-  for (const char* key : {"/E", "/X", "/D", "/Fo", "/Bl", "/PV", "/PI", "/PO", "/PC"})
-    EXPECT_TRUE(Has(s, std::string("\"") + key + "\":")) << key << " in " << s;
-  for (const char* key : {"/U", "/K", "/V", "/O"})
-    EXPECT_FALSE(Has(s, std::string("\"") + key + "\":")) << key << " in " << s;
+  EXPECT_FALSE(Has(s, "\"/AA\":")) << s;
 }
 
 } // namespace media_links_test

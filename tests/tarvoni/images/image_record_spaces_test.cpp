@@ -173,6 +173,10 @@ TEST(ImageRecordSpaces, CreatedAndImportedImagesReadBackInEverySpace) {
     Tarvoni::TPDFImage r{};
     ASSERT_EQ(Tarvoni::GetImageObj(again.pdf, static_cast<std::uint32_t>(i), Tarvoni::pfImageInfoOnly, &r), 1);
     EXPECT_EQ(r.NumComponents, c.components);
+    // Still encoded, the samples are those of the image's own space (the
+    // base's kind for an index into a device space).
+    EXPECT_NE(r.Filter, 0);
+    EXPECT_EQ(r.ColorSpace, c.cs == Tarvoni::esIndexed ? Tarvoni::esDeviceRGB : c.cs);
     EXPECT_EQ(r.ColorSpaceObj != nullptr, c.handle >= 0 && c.cs != Tarvoni::esIndexed);
     r = Tarvoni::TPDFImage{};
     ASSERT_EQ(Tarvoni::GetImageObj(again.pdf, static_cast<std::uint32_t>(i), Tarvoni::pfConvImagesToRGB | Tarvoni::pfDecomprAllImages, &r), 1);

@@ -131,6 +131,10 @@ class CImageBuffer {
   std::int32_t ConvertToRGBForced(std::uint32_t color1, std::uint32_t color0,
                                   std::uint32_t alignBits);
   std::int32_t ConvertToCMYK(std::uint32_t color1, std::uint32_t color0, std::uint32_t alignBits);
+  // Always four bytes of CMYK a pixel afterwards, gray samples of any depth
+  // included (a gray level g becomes black ink 255 - g).
+  std::int32_t ConvertToCMYKForced(std::uint32_t color1, std::uint32_t color0,
+                                   std::uint32_t alignBits);
   std::int32_t ConvertToGray(std::uint32_t gray1, std::uint32_t gray0, std::uint32_t alignBits);
   std::int32_t AlignRows(std::uint32_t alignBits);
   std::int32_t ConvertPalette(std::int32_t kind, std::uint32_t alignBits);

@@ -220,6 +220,13 @@ std::int32_t CImageBuffer::ConvertToCMYK(std::uint32_t c1, std::uint32_t c0, std
   return ConvertToTarget(kToCMYK, c1, c0, alignBits, false);
 }
 
+std::int32_t CImageBuffer::ConvertToCMYKForced(std::uint32_t c1, std::uint32_t c0,
+                                               std::uint32_t alignBits) {
+  if (!AlignmentOk(alignBits)) return ImgErr::InvalidValue;
+  if (BitsPerPixel() == 32 && CMYK) return 0;
+  return ConvertToTarget(kToCMYK, c1, c0, alignBits, true);
+}
+
 std::int32_t CImageBuffer::ConvertToGray(std::uint32_t g1, std::uint32_t g0, std::uint32_t alignBits) {
   if (!AlignmentOk(alignBits)) return ImgErr::InvalidValue;
   if (BitsPerPixel() == 8 && IsPlainGray(*this)) return 0;

@@ -47,10 +47,15 @@ std::int32_t FinishDecodedRecord(TPDFImage& r, std::uint8_t* data, std::uint32_t
     rc = cache.ConvertToGray(255, 0, 8);
     r.ColorSpace = 2;
   } else if (flags & pfConvImagesToRGB) {
-    rc = cache.ConvertToRGBForced(source.SetBitColor, source.ClearBitColor, 8);
+    // Gray of 2 or 4 bits is left as it is by the RGB conversion; widened
+    // to 8 bits first, it becomes RGB like any other gray.
+    const std::uint16_t bpp = cache.BitsPerPixel();
+    if ((bpp == 2 || bpp == 4) && !cache.Palette) rc = cache.ConvertToGray(255, 0, 8);
+    if (rc >= 0) rc = cache.ConvertToRGBForced(source.SetBitColor, source.ClearBitColor, 8);
     r.ColorSpace = 0;
   } else if (flags & pfConvImagesToCMYK) {
-    rc = cache.ConvertToCMYK(source.SetBitColor, source.ClearBitColor, 8);
+    // The record says CMYK, so gray samples become CMYK pixels too.
+    rc = cache.ConvertToCMYKForced(source.SetBitColor, source.ClearBitColor, 8);
     r.ColorSpace = 1;
   } else {
     converted = false;

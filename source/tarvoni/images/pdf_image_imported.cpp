@@ -285,6 +285,7 @@ std::int32_t CPDFImage::GetImportedInfo(TPDFImage& r, std::uint32_t flags, TReco
   r.MetadataSize = r.Metadata ? Metadata->GetSize() : 0;
 
   std::int32_t kind = esDeviceGray, n = 1;
+  bool profile = false;
   std::vector<std::uint8_t>& table = record.ColorTable;
   table.clear();
   if (ColorSpace || !ColorSpaceName.empty()) {
@@ -297,7 +298,9 @@ std::int32_t CPDFImage::GetImportedInfo(TPDFImage& r, std::uint32_t flags, TReco
     if (!table.empty()) {
       HandOutColorTable(r, kind, table);
     } else if (kind == esICCBased) {
-      // Profiles report the device model of their components.
+      // Decoded samples are reported in the device model of their
+      // components; the decoders read them in that model too.
+      profile = true;
       kind = n == 1 ? esDeviceGray : n == 4 ? esDeviceCMYK : esDeviceRGB;
     }
   }
@@ -328,7 +331,10 @@ std::int32_t CPDFImage::GetImportedInfo(TPDFImage& r, std::uint32_t flags, TReco
   DOCDRV::CFilterList chain;
   if (!CImportedValue::Of(Source.get()).FilterChain(chain)) return ImgErr::ReadingImage;
   r.OrgFilter = r.Filter = static_cast<std::int32_t>(chain.IsEmpty() ? 0 : chain.Head()->Code);
-  return DecodeToRecord(r, chain, flags, record);
+  const std::int32_t rc = DecodeToRecord(r, chain, flags, record);
+  // Samples left encoded are still those of the profile's space.
+  if (rc >= 0 && profile && r.Filter != 0) r.ColorSpace = esICCBased;
+  return rc;
 }
 
 // ------------------------------------------------------ device conversion

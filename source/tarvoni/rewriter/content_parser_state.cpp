@@ -317,7 +317,10 @@ void CPDFContentParser::ReadDefaultSpaces() {
 void CPDFContentParser::SetColorSpace(bool stroke, std::int32_t kind, std::int32_t count, const char* name,
                                       IPDFColorSpace* space, bool resetsColour) {
   ContentColor& color = stroke ? m_GState.StrokeColor : m_GState.FillColor;
-  const bool same = color.Kind == kind &&
+  // A named pattern is no colour of any space: setting a space, also the
+  // current one, ends it, and the space and its colour must be written.
+  const char*& pattern = stroke ? m_GState.StrokePattern : m_GState.FillPattern;
+  const bool same = !pattern && color.Kind == kind &&
                     ((!color.SpaceName && !name) || (color.SpaceName && name && std::strcmp(color.SpaceName, name) == 0));
   // A device space stands for the default space of its family, also the
   // initial one, which no operator set.
@@ -355,9 +358,10 @@ void CPDFContentParser::SetColorSpace(bool stroke, std::int32_t kind, std::int32
   // initial colour must be written too; a named space sets it itself.
   if (IsDeviceColorKind(kind)) Flags |= stroke ? pfStrokeColor : pfFillColor;
   else Flags &= ~(stroke ? pfStrokeColor : pfFillColor);
-  if (kind != esPattern) {
-    (stroke ? m_GState.StrokePattern : m_GState.FillPattern) = nullptr;
-  } else {
+  // The initial colour of any space is no pattern, so a pattern named
+  // after this is written again.
+  pattern = nullptr;
+  if (kind == esPattern) {
     // No base known until the resource tells it.
     ContentColor& pc = stroke ? m_GState.StrokePatternColor : m_GState.FillPatternColor;
     pc.Kind = esPattern;
@@ -370,6 +374,14 @@ void CPDFContentParser::SetComponents(bool stroke, int count) {
   ContentColor& color = stroke ? m_GState.StrokeColor : m_GState.FillColor;
   if (color.Kind == esPattern) return;  // a pattern space takes colours only with a pattern name
   bool changed = false;
+  // Components set outside a Pattern space end a pattern named there
+  // without one; the colour must then be written even if it is unchanged.
+  const char*& pattern = stroke ? m_GState.StrokePattern : m_GState.FillPattern;
+  if (pattern) {
+    pattern = nullptr;
+    Flags &= ~(stroke ? pfStrokePattern : pfFillPattern);
+    changed = true;
+  }
   const int n = count < color.Count ? count : color.Count;
   for (int i = 0; i < n; ++i) {
     if (color.Comps[i] != m_Operands[i]) color.Comps[i] = m_Operands[i], changed = true;

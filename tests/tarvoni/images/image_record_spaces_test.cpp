@@ -173,6 +173,10 @@ TEST(ImageRecordSpaces, CreatedAndImportedImagesReadBackInEverySpace) {
     Tarvoni::TPDFImage r{};
     ASSERT_EQ(Tarvoni::GetImageObj(again.pdf, static_cast<std::uint32_t>(i), Tarvoni::pfImageInfoOnly, &r), 1);
     EXPECT_EQ(r.NumComponents, c.components);
+    // Still encoded, the samples are those of the image's own space (the
+    // base's kind for an index into a device space).
+    EXPECT_NE(r.Filter, 0);
+    EXPECT_EQ(r.ColorSpace, c.cs == Tarvoni::esIndexed ? Tarvoni::esDeviceRGB : c.cs);
     EXPECT_EQ(r.ColorSpaceObj != nullptr, c.handle >= 0 && c.cs != Tarvoni::esIndexed);
     r = Tarvoni::TPDFImage{};
     ASSERT_EQ(Tarvoni::GetImageObj(again.pdf, static_cast<std::uint32_t>(i), Tarvoni::pfConvImagesToRGB | Tarvoni::pfDecomprAllImages, &r), 1);
@@ -218,6 +222,101 @@ TEST(ImageRecordSpaces, DeviceNSamplesConvertThroughTheSpace) {
     EXPECT_EQ(Rows(r), c.pixels) << Bytes(Rows(r));
   }
   ASSERT_TRUE(doc.Close()) << doc.Error();
+}
+
+// A file of one page that draws a 4 x 2 DeviceGray image of 4 bits a
+// sample, stored without a filter.
+std::string WriteGray4File(const std::string& path, const std::vector<std::uint8_t>& samples) {
+  std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 40 20] /Resources << /XObject << /Im0 4 0 R >> >> "
+      "/Contents 5 0 R >>",
+      "<< /Type /XObject /Subtype /Image /Width 4 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 4 /Length " +
+          std::to_string(samples.size()) + " >>\nstream\n" + std::string(samples.begin(), samples.end()) +
+          "\nendstream",
+      "<< /Length 23 >>\nstream\nq 40 0 0 20 0 0 cm /Im0 Do Q\nendstream"};
+  std::string pdf = "%PDF-1.4\n";
+  std::vector<std::size_t> offsets;
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    offsets.push_back(pdf.size());
+    pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  const std::size_t xref = pdf.size();
+  pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+  for (std::size_t o : offsets) {
+    char line[24];
+    std::snprintf(line, sizeof(line), "%010zu 00000 n \n", o);
+    pdf += line;
+  }
+  pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+         std::to_string(xref) + "\n%%EOF\n";
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return "";
+  std::fwrite(pdf.data(), 1, pdf.size(), f);
+  std::fclose(f);
+  return path;
+}
+
+// Gray samples converted to CMYK or RGB give whole pixels of the model the
+// record names (a level g is black ink 255 - g), in created and imported
+// images and at 8 and 4 bits a sample alike.
+TEST(ImageRecordSpaces, GraySamplesConvertToWholePixelsOfTheRequestedModel) {
+  const std::vector<std::uint8_t> gray8 = {0, 40, 128, 255, 10, 20, 30, 200};
+  const std::vector<std::uint8_t> gray4 = {0x01, 0x8F, 0x3C, 0xA5};  // levels 0 1 8 15 / 3 12 10 5
+  std::vector<std::uint8_t> levels4;
+  for (std::uint8_t b : gray4)
+    for (int v : {b >> 4, b & 15}) levels4.push_back(static_cast<std::uint8_t>(v * 17));
+  auto expected = [](const std::vector<std::uint8_t>& g, bool cmyk) {
+    std::vector<std::uint8_t> out;
+    for (std::uint8_t v : g) {
+      if (cmyk) out.insert(out.end(), {0, 0, 0, static_cast<std::uint8_t>(255 - v)});
+      else out.insert(out.end(), {v, v, v});
+    }
+    return out;
+  };
+  auto check = [&](const char* what, Tarvoni::IPDF* pdf, std::int32_t handle, const std::vector<std::uint8_t>& g) {
+    for (bool cmyk : {true, false}) {
+      SCOPED_TRACE(std::string(what) + (cmyk ? " to CMYK" : " to RGB"));
+      Tarvoni::TPDFImage r{};
+      const std::uint32_t flags =
+          Tarvoni::pfDecomprAllImages | (cmyk ? Tarvoni::pfConvImagesToCMYK : Tarvoni::pfConvImagesToRGB);
+      ASSERT_EQ(Tarvoni::GetImageObj(pdf, static_cast<std::uint32_t>(handle), static_cast<std::int32_t>(flags), &r), 1);
+      EXPECT_EQ(r.ColorSpace, cmyk ? Tarvoni::esDeviceCMYK : Tarvoni::esDeviceRGB);
+      EXPECT_EQ(r.BitsPerPixel, cmyk ? 32 : 24);
+      EXPECT_EQ(r.ScanLineLength, (cmyk ? 4 : 3) * kW);
+      EXPECT_EQ(r.NumComponents, 1);
+      EXPECT_EQ(Rows(r), expected(g, cmyk)) << Bytes(Rows(r));
+    }
+  };
+
+  PageDocument doc("record_gray_models.pdf");
+  ASSERT_TRUE(doc.Begin(100, 100));
+  Tarvoni::SetCompressionFilter(doc.pdf, 0);
+  Tarvoni::TPDFRawImage raw8 = Raw(gray8, 1, Tarvoni::esDeviceGray, -1);
+  const std::int32_t created = Tarvoni::InsertRawImageEx(doc.pdf, 0, 0, 40, 20, &raw8);
+  ASSERT_GE(created, 0) << doc.Error();
+  check("created, 8 bits", doc.pdf, created, gray8);
+  ASSERT_TRUE(doc.Close()) << doc.Error();
+  std::string qpdf;
+  ASSERT_TRUE(QpdfCheck(doc.path, &qpdf)) << qpdf;
+
+  const std::string gray4File = WriteGray4File(Tmp("record_gray4_source.pdf"), gray4);
+  ASSERT_FALSE(gray4File.empty());
+  const struct {
+    const char* what;
+    std::string source;
+    std::vector<std::uint8_t> levels;
+  } imports[] = {{"imported, 8 bits", doc.path, gray8}, {"imported, 4 bits", gray4File, levels4}};
+  for (const auto& in : imports) {
+    PageDocument again("record_gray_models_imported.pdf");
+    ASSERT_EQ(Tarvoni::CreateNewPDFA(again.pdf, again.path.c_str()), 1);
+    ASSERT_EQ(Tarvoni::OpenImportFileA(again.pdf, in.source.c_str(), 0, nullptr), 0) << again.Error();
+    ASSERT_GT(Tarvoni::ImportPDFFile(again.pdf, 1, 1.0, 1.0), 0) << again.Error();
+    ASSERT_EQ(Tarvoni::GetImageObjCount(again.pdf), 1);
+    check(in.what, again.pdf, 0, in.levels);
+    Tarvoni::CloseImportFile(again.pdf);
+  }
 }
 
 }  // namespace image_record_spaces_test

@@ -752,3 +752,45 @@ TEST(ContentRewriter, PatternsAreWrittenWithTheSpacesTheContentSets) {
 }
 
 } // namespace content_rewriter_test
+
+namespace content_rewriter_test {
+
+// A colour space operator sets the initial colour of its space, which is no
+// pattern: a pattern named before it no longer paints, and one named after
+// it is written again, as is a colour that sets the space's initial colour.
+TEST(ContentRewriter, ASpaceSetAfterAPatternEndsThatPattern) {
+  struct CPatternResources : interp_test::CTableResources {
+    std::int32_t Pattern(const char* name, Tarvoni::TNestedContent&) override {
+      return std::string(name) == "/P1" ? 2 : 0;  // a shading pattern
+    }
+  };
+  const struct {
+    const char* Content;
+    const char* After;  // what the content after the first painting must hold
+  } kCases[] = {
+      {"/P1 scn 0 0 5 5 re f /Pattern cs /P1 scn 9 0 5 5 re f", "/Pattern cs\n/P1 scn\n"},
+      {"/P1 SCN 0 0 m 5 5 l S /Pattern CS /P1 SCN 0 0 m 9 9 l S", "/Pattern CS\n/P1 SCN\n"},
+      {"/Pattern cs /P1 scn 0 0 5 5 re f /Pattern cs 9 0 5 5 re f", "/Pattern cs\n9 0 5 5 re\n"},
+      {"/Pattern CS /P1 SCN 0 0 m 5 5 l S /Pattern CS 0 0 m 9 9 l S", "/Pattern CS\n0 0 m\n"},
+      {"/P1 scn 0 0 5 5 re f /DeviceGray cs 9 0 5 5 re f", "0 g\n9 0 5 5 re\n"},
+      {"/P1 SCN 0 0 m 5 5 l S /DeviceGray CS 0 0 m 9 9 l S", "0 G\n0 0 m\n"},
+      {"/P1 scn 0 0 5 5 re f 0 g 9 0 5 5 re f", "0 g\n9 0 5 5 re\n"},
+      {"/P1 SCN 0 0 m 5 5 l S 0 G 0 0 m 9 9 l S", "0 G\n0 0 m\n"},
+      {"/P1 scn 0 0 5 5 re f 0 sc 9 0 5 5 re f", "0 g\n9 0 5 5 re\n"},
+      {"0 0 1 rg /P1 scn 0 0 5 5 re f 0 0 1 rg 9 0 5 5 re f", "0 0 1 rg\n9 0 5 5 re\n"},
+      {"/P1 scn 0 0 5 5 re f /DeviceRGB cs 9 0 5 5 re f", "0 0 0 rg\n9 0 5 5 re\n"},
+      {"/DeviceCMYK cs /P1 scn 0 0 5 5 re f /DeviceCMYK cs 9 0 5 5 re f", "0 0 0 1 k\n9 0 5 5 re\n"},
+  };
+  for (const auto& c : kCases) {
+    rewriter_test::TRewrite run;
+    run.Resources = std::make_shared<CPatternResources>();
+    const std::string out = run({c.Content});
+    EXPECT_EQ(run.Code, 0) << c.Content;
+    std::size_t paint = out.find("\nf\n");
+    if (paint == std::string::npos) paint = out.find("\nS\n");
+    ASSERT_NE(paint, std::string::npos) << c.Content << " gave\n" << out;
+    EXPECT_NE(out.find(c.After, paint), std::string::npos) << c.Content << " gave\n" << out;
+  }
+}
+
+} // namespace content_rewriter_test

@@ -93,8 +93,10 @@ TEST(ImageRecord, InfoOnlyShowsTheStoredDataWithTheLayoutOfTheDecodedRows) {
     EXPECT_EQ(r.OrgFilter, c.filter);
     EXPECT_EQ(r.BitsPerPixel, c.bpp);
     EXPECT_EQ(r.ScanLineLength, c.scanLine);
-    EXPECT_EQ(r.Buffer, image->Stream.GetBuffer(c.skip));
-    EXPECT_EQ(r.BufSize, image->Stream.GetSize() - c.skip);
+    // The record holds a copy of its own of the stored data.
+    ASSERT_EQ(r.BufSize, image->Stream.GetSize() - c.skip);
+    const auto* stored = static_cast<const std::uint8_t*>(image->Stream.GetBuffer(c.skip));
+    EXPECT_EQ(doc.Bytes(r), std::vector<std::uint8_t>(stored, stored + r.BufSize));
   }
   ASSERT_TRUE(doc.Close()) << doc.Error();
 }

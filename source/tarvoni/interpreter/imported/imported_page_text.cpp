@@ -58,7 +58,11 @@ std::int32_t ExtractImportedPageText(CPDFFile& file, std::int32_t pageNum, DOCDR
   CPageTextBuilder builder;
   CFormWalk walk(log, builder);
   const std::int32_t rc = walk.Run(resources, std::move(pieces), page->Dict, 0);
-  out.insert(out.end(), builder.Text().begin(), builder.Text().end());
+  // The text of an input file's page is read as text readers read it: a
+  // code its font gives no character adds nothing (the page text of the
+  // document keeps such a code's unit, one per character shown).
+  for (const std::uint16_t unit : builder.Text())
+    if (unit != 0) out.push_back(unit);
   return rc;
 }
 

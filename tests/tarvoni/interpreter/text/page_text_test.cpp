@@ -87,10 +87,11 @@ TEST(PageText, PlacesSpacesAndLineBreaksByPosition) {
   for (const TCase& c : cases) EXPECT_EQ(PageText(c.Content), c.Text) << c.Content;
 }
 
-// A code without a character (U+0000 in its record) keeps its unit in the
-// text: the text has as many characters as the record.
-TEST(PageText, KeepsTheUnitOfACodeWithoutACharacter) {
-  EXPECT_EQ(PageText("BT /F1 10 Tf 0 0 Td (A\\000B) Tj ET"), std::string("A\0B", 3));
+// A code without a character (U+0000 in its record) adds nothing to the
+// text of an input file's page, as text readers read it (the page text of
+// the document keeps its unit: the host's page text tests).
+TEST(PageText, CodesWithoutACharacterAddNothingToAnInputFilesPageText) {
+  EXPECT_EQ(PageText("BT /F1 10 Tf 0 0 Td (A\\000B) Tj ET"), "AB");
 }
 
 TEST(PageText, ReceiverDeliversOneOperatorPerStepWithItsState) {

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -512,7 +513,13 @@ TEST_F(ImportKeptDictionariesTest, RichMediaWindowsOfEveryFormAreEngineObjects) 
   const std::string media = "pdf.pages[0].Annots[0].RichMediaSettings.Activation.Presentation.Window";
   const std::string model = "pdf.pages[0].Annots[1].get('/3DA').Window";
   const std::string output = ImportWhole(source, "windows_out.pdf");
-  EXPECT_EQ(Missing(source, output, media), "/Position/Mine\n/Width/Extra\n");
+  // The keys left out, in any order.
+  std::string missing = Missing(source, output, media);
+  std::vector<std::string> lines;
+  for (std::size_t at = 0, end; (end = missing.find('\n', at)) != std::string::npos; at = end + 1)
+    lines.push_back(missing.substr(at, end - at));
+  std::sort(lines.begin(), lines.end());
+  EXPECT_EQ(lines, (std::vector<std::string>{"/Position/Mine", "/Width/Extra"})) << missing;
   EXPECT_EQ(Missing(source, output, model), "\n");
   // A size the file gives one value of keeps the bounds a reader assumes.
   EXPECT_EQ(Pike(output, "[(float(w.Width.Max), float(w.Width.Min)) for w in [" + media + "]][0]"), "(576.0, 72.0)\n");

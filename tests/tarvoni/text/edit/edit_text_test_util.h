@@ -67,7 +67,9 @@ class EditTextPage : public ::testing::Test {
     if (pdf) Tarvoni::DeletePDF(pdf);
   }
 
+  // Opening again replaces the engine of the last opening.
   void Open(const std::string& file) {
+    if (pdf) Tarvoni::DeletePDF(pdf);
     bytes = file;
     pdf = Tarvoni::NewPDF();
     ASSERT_EQ(Tarvoni::CreateNewPDFA(pdf, nullptr), 1);

@@ -138,7 +138,7 @@ bool CallTrace::BeginArray(HostArray value, const char* name) {
     LogText("nil", name);
     return false;
   }
-  std::fprintf(stream_, "\t%s: ", ArgumentName(name));
+  std::fprintf(stream_, "\t%s: ", name ? name : "");
   return true;
 }
 

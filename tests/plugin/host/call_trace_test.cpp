@@ -158,7 +158,7 @@ TEST_F(CallTraceTest, ArraysListTheirElements) {
   trace.LogIntegerArray(nullptr, "aNone");
   trace.Flush();
   EXPECT_EQ(Written(), "Arrays\n"
-                       "\tValues: -1, 2\n"  // arrays drop the leading "a" as every label does
+                       "\taValues: -1, 2\n"  // an array's label is printed as given
                        "\tEmpty: \n"
                        "\tNames: \"a\", \"\xC3\xA9\"\n"
                        "\tObjects: " + Pointer(strings) + "\n"

@@ -102,7 +102,7 @@ bool WriteFTextDirectMethod(HostObject object, std::int32_t align, HostString te
 bool WriteFTextArrayMethod(HostObject object, std::int32_t align, HostArray glyphs) {
   MainCall call(object, "WriteFTextArrayW");
   TraceAlign(call, align);
-  call.trace.LogIntegerArray(glyphs, "aText");
+  call.trace.LogIntegerArray(glyphs, kGlyphArrayLabel);
   return Done(call, Glyphs(call, object, glyphs, true, [&](IPDF* pdf, const std::uint16_t* w, const char*) {
                 return Tarvoni::WriteFTextW(pdf, align, w);
               }));
@@ -111,7 +111,7 @@ bool WriteFTextArrayMethod(HostObject object, std::int32_t align, HostArray glyp
 bool WriteFTextArrayDirectMethod(HostObject object, std::int32_t align, HostArray glyphs) {
   MainCall call(object, "WriteFTextArrayA");
   TraceAlign(call, align);
-  call.trace.LogIntegerArray(glyphs, "aText");
+  call.trace.LogIntegerArray(glyphs, kGlyphArrayLabel);
   return Done(call, Glyphs(call, object, glyphs, false, [&](IPDF* pdf, const std::uint16_t*, const char* a) {
                 return Tarvoni::WriteFTextA(pdf, align, a);
               }));
@@ -165,7 +165,7 @@ bool WriteFTextExArrayMethod(HostObject object, double x, double y, double w, do
                              HostArray glyphs) {
   MainCall call(object, "WriteFTextExArrayW");
   TraceBox(call, {x, y, w, h}, align);
-  call.trace.LogIntegerArray(glyphs, "aText");
+  call.trace.LogIntegerArray(glyphs, kGlyphArrayLabel);
   return Done(call, Glyphs(call, object, glyphs, true, [&](IPDF* pdf, const std::uint16_t* t, const char*) {
                 return Tarvoni::WriteFTextExW(pdf, x, y, w, h, align, t);
               }));
@@ -175,7 +175,7 @@ bool WriteFTextExArrayDirectMethod(HostObject object, double x, double y, double
                                    HostArray glyphs) {
   MainCall call(object, "WriteFTextExArrayA");
   TraceBox(call, {x, y, w, h}, align);
-  call.trace.LogIntegerArray(glyphs, "aText");
+  call.trace.LogIntegerArray(glyphs, kGlyphArrayLabel);
   return Done(call, Glyphs(call, object, glyphs, false, [&](IPDF* pdf, const std::uint16_t*, const char* t) {
                 return Tarvoni::WriteFTextExA(pdf, x, y, w, h, align, t);
               }));

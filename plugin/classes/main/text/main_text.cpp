@@ -81,7 +81,7 @@ bool WriteTextArrayMethod(HostObject object, double x, double y, HostArray glyph
   MainCall call(object, "WriteTextArrayW");
   call.trace.LogDouble(x, "PosX");
   call.trace.LogDouble(y, "PosY");
-  call.trace.LogIntegerArray(glyphs, "aText");
+  call.trace.LogIntegerArray(glyphs, kGlyphArrayLabel);
   IPDF* pdf = call.Engine();
   if (!pdf) return false;
   GlyphCodes codes(glyphs, true);
@@ -94,7 +94,7 @@ bool WriteTextArrayDirectMethod(HostObject object, double x, double y, HostArray
   MainCall call(object, "WriteTextArrayA");
   call.trace.LogDouble(x, "PosX");
   call.trace.LogDouble(y, "PosY");
-  call.trace.LogIntegerArray(glyphs, "aText");
+  call.trace.LogIntegerArray(glyphs, kGlyphArrayLabel);
   IPDF* pdf = call.Engine();
   if (!pdf) return false;
   GlyphCodes codes(glyphs, false);
@@ -155,7 +155,7 @@ bool WriteTextMatrixDirectMethod(HostObject object, HostObject matrix, HostStrin
 bool WriteTextMatrixArrayMethod(HostObject object, HostObject matrix, HostArray glyphs) {
   MainCall call(object, "WriteTextMatrixArrayW");
   call.trace.LogPointer(matrix, "m");
-  call.trace.LogIntegerArray(glyphs, "aText");
+  call.trace.LogIntegerArray(glyphs, kGlyphArrayLabel);
   IPDF* pdf = call.Engine();
   if (!pdf) return false;
   if (!matrix) {
@@ -170,7 +170,7 @@ bool WriteTextMatrixArrayMethod(HostObject object, HostObject matrix, HostArray 
 bool WriteTextMatrixArrayDirectMethod(HostObject object, HostObject matrix, HostArray glyphs) {
   MainCall call(object, "WriteTextMatrixArrayA");
   call.trace.LogPointer(matrix, "m");
-  call.trace.LogIntegerArray(glyphs, "aText");
+  call.trace.LogIntegerArray(glyphs, kGlyphArrayLabel);
   IPDF* pdf = call.Engine();
   if (!pdf) return false;
   if (!matrix) {
@@ -233,7 +233,7 @@ bool WriteAngleTextDirectMethod(HostObject object, HostString text, double angle
 bool WriteAngleTextArrayMethod(HostObject object, HostArray glyphs, double angle, double x, double y,
                                double radius, double yOrigin) {
   MainCall call(object, "WriteAngleTextArrayW");
-  call.trace.LogIntegerArray(glyphs, "aText");
+  call.trace.LogIntegerArray(glyphs, kGlyphArrayLabel);
   TraceAngleArguments(call, angle, x, y, radius, yOrigin);
   IPDF* pdf = call.Engine();
   if (!pdf) return false;
@@ -246,7 +246,7 @@ bool WriteAngleTextArrayMethod(HostObject object, HostArray glyphs, double angle
 bool WriteAngleTextArrayDirectMethod(HostObject object, HostArray glyphs, double angle, double x, double y,
                                      double radius, double yOrigin) {
   MainCall call(object, "WriteAngleTextArrayA");
-  call.trace.LogIntegerArray(glyphs, "aText");
+  call.trace.LogIntegerArray(glyphs, kGlyphArrayLabel);
   TraceAngleArguments(call, angle, x, y, radius, yOrigin);
   IPDF* pdf = call.Engine();
   if (!pdf) return false;

@@ -10,6 +10,11 @@
 #include "host/host_arrays.h"
 #include "host/host_strings.h"
 
+// The label a glyph array is traced under. The array printers print a
+// label as given; the document class shows its argument aText as "Text", as
+// it does for the string overloads.
+constexpr const char* kGlyphArrayLabel = "Text";
+
 // The codes of a glyph array: 16-bit (wide) or 8-bit, zero-terminated.
 // Null when the array is empty; `ok` false when memory ran out.
 struct GlyphCodes {

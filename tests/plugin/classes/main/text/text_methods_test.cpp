@@ -148,11 +148,14 @@ TEST_F(TextMethods, WriteTextIsTracedWithItsArguments) {
   SetTraceFile(trace);
   EXPECT_TRUE(host.Call<bool>(doc, kWriteText, 10.0, 20.0, Text("Hi")));
   EXPECT_TRUE(host.Call<bool>(doc, "WriteAngleTextAnsi", Text("Up"), 90.0, 50.0, 50.0, 0.0, 0.0));
+  EXPECT_TRUE(host.Call<bool>(doc, kWriteGlyphs, 10.0, 20.0, Glyphs({65, 66})));
   SetTraceFile("");
   EXPECT_EQ(ReadFile(trace),
             "WriteTextW\n\tPosX: 10.000000\n\tPosY: 20.000000\n\tText: \"Hi\"\n\tResult: true\n"
             "WriteAngleTextA\n\tText: \"Up\"\n\tAngle: 90.000000\n\tPosX: 50.000000\n\tPosY: 50.000000\n"
-            "\tRadius: 0.000000\n\tYOrigin: 0.000000\n\tResult: 1\n");
+            "\tRadius: 0.000000\n\tYOrigin: 0.000000\n\tResult: 1\n"
+            // The glyph array shows its label as the string overload does.
+            "WriteTextArrayW\n\tPosX: 10.000000\n\tPosY: 20.000000\n\tText: 65, 66\n\tResult: true\n");
   Finish();
 }
 

@@ -122,6 +122,9 @@ DRV_FONT::IFont* CPDFFile::ImportFontOf(CPDFParsedObj* value) {
 bool CPDFFile::IsDroppedFont(CPDFParsedObj* value) { return m_Fonts && m_Fonts->IsDroppedComposite(value); }
 
 DRV_FONT::IFont* CPDFFile::EqualCompositeFont(DRV_FONT::IFont* font) const {
+  // Only a normalising import (or one preparing for PDF/A) folds composite
+  // fonts; otherwise each font of the file stays a font of its own.
+  if (!(ImportFlags & ifPrepareForPDFA) && !(ImportFlags2 & if2Normalize)) return nullptr;
   auto* made = dynamic_cast<CPDFType0*>(font);
   if (!made || !made->Descendant) return nullptr;
   for (DRV_FONT::IFont* listed : m_Engine.Doc().ImportedFonts) {

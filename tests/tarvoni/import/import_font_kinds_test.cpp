@@ -55,7 +55,8 @@ TEST_F(ImportFontKindsTest, AFontWithoutProgramNamingNoStandardFontIsReported) {
 }
 
 // Composite fonts drawing from one descendant through one encoding are one
-// font of the document, with or without normalisation. Their ToUnicode
+// font of the document when the import normalises (without it each stays a
+// font of its own). Their ToUnicode
 // maps become one: a font without a map takes the other's, maps of other
 // codes are merged into one map written anew; maps that give a code other
 // text (code 0 included) keep their fonts apart.
@@ -78,13 +79,14 @@ TEST_F(ImportFontKindsTest, CompositeFontsOfOneDescendantAreOne) {
       {"normalised, other map", 2, "/ToUnicode 10 0 R", "/ToUnicode 11 0 R", false, ""},
       // The first font takes the second one's map over.
       {"normalised, map taken over", 2, "", "/ToUnicode 11 0 R", true, "B-"},
-      {"not normalised", 0, "/ToUnicode 10 0 R", "", true, "A-"},
-      {"maps of other codes", 0, "/ToUnicode 10 0 R", "/ToUnicode 12 0 R", true, "AC"},
+      {"not normalised", 0, "/ToUnicode 10 0 R", "", false, ""},
+      {"not normalised, same map", 0, "/ToUnicode 10 0 R", "/ToUnicode 10 0 R", false, ""},
+      {"maps of other codes", 2, "/ToUnicode 10 0 R", "/ToUnicode 12 0 R", true, "AC"},
       {"maps of other codes, normalised", 2, "/ToUnicode 12 0 R", "/ToUnicode 10 0 R", true, "AC"},
       // Code 0 is a code like any other.
       {"other text for code 0", 0, "/ToUnicode 13 0 R", "/ToUnicode 14 0 R", false, ""},
       {"other text for code 0, normalised", 2, "/ToUnicode 13 0 R", "/ToUnicode 14 0 R", false, ""},
-      {"same text for code 0", 0, "/ToUnicode 13 0 R", "/ToUnicode 15 0 R", true, "A-"},
+      {"same text for code 0", 2, "/ToUnicode 13 0 R", "/ToUnicode 15 0 R", true, "A-"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);

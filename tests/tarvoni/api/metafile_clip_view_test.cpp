@@ -62,8 +62,8 @@ TEST(MetafileClipView, ClipsToTheOutputBoxInPageSpaceAroundThePlacement) {
   } cases[] = {
       {"bottom-up", 0, true, "q\n10 20 100 50 re\nW n\nq\n1 0 0 -.5 10 70 cm\n", "Q\nQ\n"},
       {"top-down", 1, true, "q\n10 722 100 50 re\nW n\nq\n1 0 0 -.5 10 772 cm\n", "Q\nQ\n"},
-      // Nothing drawn: the clipped state and the placement stay.
-      {"empty", 0, false, "q\n10 20 100 50 re\nW n\nq\n1 0 0 -.5 10 70 cm\nQ\nQ\n", ""},
+      // Nothing drawn: the placement goes, the saved and clipped state stays.
+      {"empty", 0, false, "q\n10 20 100 50 re\nW n\nQ\n", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

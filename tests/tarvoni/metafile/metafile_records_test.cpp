@@ -221,17 +221,14 @@ TEST(MetafileRecords, ObjectIndexesOutsideTheTableAreIgnored) {
   ExpectColor(page, 50, 50, kWhite);  // the default white brush
 }
 
-TEST(MetafileRecords, EmptyDrawingKeepsItsPlacement) {
+TEST(MetafileRecords, EmptyDrawingLeavesNoContent) {
   RecordWriter w(kW, kH);
   const Converted c = Convert("empty", w.Finish(), kW, kH);
   ASSERT_EQ(c.insert, 1) << c.error;
   std::string qpdf;
   EXPECT_TRUE(QpdfClean(c.pdf, &qpdf)) << qpdf;
-  const std::string stream = PageStream(c.pdf);
-  const std::size_t cm = stream.find(" cm ");
-  ASSERT_NE(cm, std::string::npos) << stream;
-  EXPECT_EQ(stream.compare(0, 2, "q "), 0) << stream;
-  EXPECT_NE(stream.find("Q", cm), std::string::npos) << stream;
+  // Nothing drawn: the placement is taken back.
+  EXPECT_EQ(PageStream(c.pdf).find(" cm"), std::string::npos) << PageStream(c.pdf);
 }
 
 TEST(MetafileRecords, FrameIsMeasuredFromTheHeader) {

@@ -169,6 +169,7 @@ std::int32_t CPDF::InsertMetafileData(const std::uint8_t* data, std::uint32_t si
       out->Printf("q\n");
       WriteClipBox(*out, writer->Matrix(), posX, clipY, emf.OutWidth(), emf.OutHeight());
     }
+    const std::uint32_t clipEnd = out->GetPosition();
     out->Printf("q\n");
     if (m_MetaConvFlags & mfFullScale) emf.SetBaseMatrix(m);
     else {
@@ -190,6 +191,7 @@ std::int32_t CPDF::InsertMetafileData(const std::uint8_t* data, std::uint32_t si
     pageState.FillColor = WrittenGdiColor(page.Fill, page.FillPattern, GetColorSpace());
     pageState.StrokeColor = WrittenGdiColor(page.Stroke, page.StrokePattern, GetColorSpace());
     emf.ApplyMetafileState(pageState);
+    const std::uint32_t body = out->GetPosition();
     rc = emf.ConvertRecords(GetColorSpace(), m_EMFPatternDistance);
     // A report the host answered by ending the document ends the
     // conversion: the page and its content stream go with the document.
@@ -199,7 +201,14 @@ std::int32_t CPDF::InsertMetafileData(const std::uint8_t* data, std::uint32_t si
       out->Truncate(start);
       return SetError(rc, kInsertName);
     }
-    out->Printf(clipView ? "Q\nQ\n" : "Q\n");
+    if (out->GetPosition() == body) {
+      // Nothing drawn: the placement goes; a clip view keeps its saved and
+      // restored state.
+      out->Truncate(clipView ? clipEnd : start);
+      if (clipView) out->Printf("Q\n");
+    } else {
+      out->Printf(clipView ? "Q\nQ\n" : "Q\n");
+    }
     if (out->GetError() < 0) return SetError(EngineErr::kOutOfMemory, kInsertName);
     return ReportMetafileWarnings(*this, emf);
   } catch (const std::bad_alloc&) {

@@ -1870,6 +1870,13 @@ class CPDF : public IPDF, public IObjectWriter, public IHostFontFinder {
   // names) in default appearances (cpdf_form_fonts.cpp). Null on failure,
   // with the reason in LastError(); never throws.
   DRV_FONT::IFont* SetFormFont(DRV_FONT::IFont* font, const char* name, std::uint32_t style, std::int32_t codePage);
+  // The font a field asks for by name: a form font of that name, else one
+  // loaded from the font sources of the search order into the form's fonts
+  // (in an 8-bit code page with every code of its encoding).
+  // Fonts of page text are not searched. Null with the reason in `error`;
+  // throws engine errors.
+  DRV_FONT::IFont* FindFieldFont(std::uint32_t key, std::uint32_t style, bool embed, std::int32_t codePage,
+                                 std::int32_t& error);
   // The form font for a CID-keyed font of an imported document: a host
   // font bound to the Unicode CMap of the font's character collection.
   DRV_FONT::IFont* SetFormCIDFont(DRV_FONT::IFont* font);

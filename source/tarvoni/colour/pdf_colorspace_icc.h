@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -34,6 +35,10 @@ class CICCProfStream : public DOCDRV::CStreamObj, public IImportedSource {
   DOCDRV::CStreamObj* Metadata = nullptr;  // not owned
   std::int32_t N = 0;
   float Range[8] = {kNoRange, 0, 0, 0, 0, 0, 0, 0};
+  // What identifies the profile among those of an import: MD5 over N and the
+  // profile's description (or its data when it has none). Only streams
+  // whose data starts with a readable profile header have one.
+  std::unique_ptr<std::array<std::uint8_t, 16>> Digest;
 
   // A profile stream of an input file keeps the stream as read for the
   // readers of copied values that lead to it (an image's colour space

@@ -232,10 +232,10 @@ std::int32_t CPDFFontBase::NameLoadedFont(bool nameRequired) {
   // A program without family name (a collection member without name
   // table) is a damaged font, not a failure of the document: its load
   // fails with a code the caller can pass over. An OpenType program
-  // carries its PostScript name in its CFF data and serves all the same,
-  // under a name of the engine's.
-  if (nameRequired) return DRV_FONT::E_ERR_READING_FONT;
-  return GetOwnName() ? 0 : SetRandomName("FT");
+  // carries its PostScript name in its CFF data and serves all the same;
+  // with no name to make one of, it is named by the first resource list
+  // that takes it in, as every resource without a name is.
+  return nameRequired ? DRV_FONT::E_ERR_READING_FONT : 0;
 }
 
 std::int32_t CPDFFontBase::SetResourceNameFromFont() {

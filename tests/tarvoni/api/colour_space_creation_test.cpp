@@ -91,6 +91,29 @@ TEST_F(ColourSpaceCreation, CIESpacesAreWrittenWithTheGivenParameters) {
   EXPECT_NE(text.find("/Gamma 1.8"), std::string::npos);
 }
 
+// A profile is reused for its own bytes only: another one that keeps the
+// same description (here sRGB.icc with another creation date) draws with
+// its own colours, so it gets a space of its own.
+TEST_F(ColourSpaceCreation, AnotherProfileUnderTheSameDescriptionIsAnotherSpace) {
+  Begin("icc_same_description.pdf");
+  const std::string bytes = ReadFile(kICC + "sRGB.icc");
+  ASSERT_GT(bytes.size(), 132u);
+  std::string redated = bytes;
+  redated[25] = static_cast<char>(redated[25] ^ 1);  // the creation year
+  const auto create = [&](const std::string& profile) {
+    return pdf.CreateICCBasedColorSpaceEx(profile.data(), static_cast<std::uint32_t>(profile.size()));
+  };
+  const std::int32_t first = create(bytes);
+  ASSERT_GE(first, 0);
+  const std::int32_t second = create(redated);
+  ASSERT_GE(second, 0);
+  EXPECT_NE(second, first);
+  EXPECT_EQ(create(bytes), first);
+  EXPECT_EQ(create(redated), second);
+  for (std::int32_t h : {first, second}) Fill(h);
+  Close();
+}
+
 TEST_F(ColourSpaceCreation, ICCProfilesAreEmbeddedOnceWithTheirAlternate) {
   Begin("icc_spaces.pdf");
   const std::string srgb = kICC + "sRGB.icc";

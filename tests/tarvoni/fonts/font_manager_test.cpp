@@ -307,9 +307,20 @@ TEST_F(FontManager, CollectionFacesWithoutNameTableLeaveTheDocumentWhole) {
                       "faces[2]['name'].names = [n for n in faces[2]['name'].names if n.nameID == 0]\n"
                       "c = TTCollection(); c.fonts = faces; c.save('" + ttc + "')\"");
   ASSERT_EQ(ReadFile(ttc).compare(0, 4, "ttcf"), 0);
-  Begin("nameless_faces");
-  ASSERT_GE(pdf.LoadFontExA(ttc.c_str(), 0, 0, 12, true, cp1252), 0) << pdf.GetErrorMessage();
+  path = TmpPath("font_manager_nameless_faces.pdf");
+  ASSERT_GE(pdf.CreateNewPDFA(path.c_str()), 0);
+  // Loaded before any page: without a name to make a resource name of,
+  // the face has none until the page that uses it lists it.
+  const std::int32_t nameless = pdf.LoadFontExA(ttc.c_str(), 0, 0, 12, true, cp1252);
+  ASSERT_GE(nameless, 0) << pdf.GetErrorMessage();
+  DRV_FONT::IFont* face = Manager().FontAt(nameless);
+  ASSERT_NE(face, nullptr);
+  EXPECT_EQ(face->ListedName(), nullptr);
+  ASSERT_GE(pdf.Append(), 0);
+  ASSERT_GE(pdf.ChangeFont(nameless), 0);
   ASSERT_GE(pdf.WriteTextA(40, 750, "The nameless CFF face"), 0);
+  ASSERT_NE(face->ListedName(), nullptr);
+  EXPECT_EQ(std::string(face->ListedName()).substr(0, 3), "/FT");
   for (const std::int32_t face : {1, 2}) {
     const std::int32_t refused = pdf.LoadFontExA(ttc.c_str(), face, 0, 12, true, cp1252);
     EXPECT_LT(refused, 0) << face;

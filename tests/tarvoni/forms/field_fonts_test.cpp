@@ -12,6 +12,7 @@
 #include "render_util.h"
 #include "tarvoni/document/engine_errors.h"
 #include "tarvoni/fonts/pdf_cmap_catalogue.h"
+#include "tarvoni/fonts/pdf_ifont.h"
 #include "tarvoni/forms/pdf_acro_form.h"
 #include "tarvoni/forms/pdf_field_errors.h"
 #include "tarvoni/forms/pdf_form_types.h"
@@ -170,6 +171,31 @@ TEST_F(FieldFonts, SetFieldFontLeavesThePageFontASubset) {
   EXPECT_NE(text.find("Field text"), std::string::npos) << text;
   const std::string fonts = FontsOfForm(path);
   EXPECT_NE(fonts.find("f|/DejaVuSans 14 Tf"), std::string::npos) << fonts;
+}
+
+// A field's font is searched among the form's fonts and the host's, not
+// among the fonts of page text: what it adds to the document's fonts is a
+// form font, in an 8-bit code page as in any other, and a second field
+// asking for it adds nothing.
+TEST_F(FieldFonts, SetFieldFontAddsNoPageFont) {
+  for (const std::int32_t codePage : {2, 39}) {
+    SCOPED_TRACE(codePage);
+    const std::int32_t before = pdf.GetFontCount();
+    const std::string name = "f" + std::to_string(codePage);
+    const std::int32_t a = pdf.CreateTextField((name + "a").c_str(), -1, false, 0, 50, 700, 250, 30);
+    const std::int32_t b = pdf.CreateTextField((name + "b").c_str(), -1, false, 0, 50, 600, 250, 30);
+    const std::int32_t font = pdf.SetFieldFontA(a, "DejaVu Serif", 0, 12, true, codePage);
+    ASSERT_GE(font, 0) << pdf.GetErrorMessage();
+    const std::int32_t after = pdf.GetFontCount();
+    EXPECT_GT(after, before);
+    for (std::int32_t handle = before; handle < after; ++handle)
+      EXPECT_TRUE(pdf.FontManager().FontAt(handle)->IsFieldFont()) << handle;
+    EXPECT_EQ(pdf.SetFieldFontA(b, "DejaVu Serif", 0, 12, true, codePage), font);
+    EXPECT_EQ(pdf.GetFontCount(), after);
+    ASSERT_EQ(pdf.SetTextFieldValueA(a, "Field text", nullptr, T::taLeft), 0);
+  }
+  Close();
+  EXPECT_NE(test_tools::RunTool("pdftotext -layout '" + path + "' -").find("Field text"), std::string::npos);
 }
 
 TEST_F(FieldFonts, FieldFontStaysInDRWhenViewersBuildTheAppearances) {

@@ -48,6 +48,16 @@ bool LoadProfileFile(DOCDRV::CStream& stream, const char* path8, const std::uint
   return rc >= 0;
 }
 
+// Whether a profile stream of the document holds the bytes of a profile
+// given in memory.
+bool SameProfileData(CICCProfStream& held, DOCDRV::CStream& given) {
+  DOCDRV::CStream data(4096);
+  if (held.DecompressTo(data, 0xFFFFFFFFu) < 0) return false;
+  const std::uint32_t size = given.GetSize();
+  const std::uint8_t* bytes = given.GetBuffer(0);
+  return data.GetSize() == size && (size == 0 || (bytes && std::memcmp(data.GetBuffer(0), bytes, size) == 0));
+}
+
 // Whether the intent's condition identifier is the profile's description.
 bool NamesCondition(const CPDFOutputIntent& intent, const CICCHeader& header) {
   const DOCDRV::CString& identifier = intent.OutputConditionIdentifier();
@@ -184,6 +194,10 @@ std::int32_t CPDF::CreateICCSpaceFromStream(DOCDRV::CStream& stream, const CICCH
     if (other.DescriptionLength() != header.DescriptionLength() ||
         std::memcmp(other.Description(), header.Description(), static_cast<std::size_t>(header.DescriptionLength())) != 0)
       continue;
+    // Another profile under the same description (one edited and kept
+    // under its old name) is no reuse: its colours would be drawn with
+    // the first one's.
+    if (!SameProfileData(*profile, stream)) continue;
     if (!s->ListedName() && s->SetRandomName("CS") < 0) return EngineErr::kOutOfMemory;
     return i;
   }

@@ -50,22 +50,27 @@ std::int32_t CPDF::SetFieldFontKey(std::int32_t field, std::uint32_t key, std::i
   if (!TakesFont(*f)) return SetError(FieldErr::kWrongFieldType, "SetFieldFont");
   try {
     std::int32_t error = kFontNotFound;
-    DRV_FONT::IFont* font = m_FontManager.SetFont(m_FontSearchOrder, 0, DOCDRV::crcExact, key,
-                                                  static_cast<std::uint32_t>(style), -1, embed, codePage,
-                                                  m_FontSelMode, error);
+    // The search covers the form's fonts, not those of page text: the page
+    // goes on writing its text as a subset in its own encoding, and a font
+    // found here joins the fonts of the document as a form font only.
+    DRV_FONT::IFont* font = FindFieldFont(key, static_cast<std::uint32_t>(style), embed, codePage, error);
     if (!font) {
       if (error != kFontNotFound) return SetError(error, "SetFieldFont");
       return nameW ? SetError(kFontNameNotFoundW, "SetFieldFont", nameW)
                    : SetError(kFontNameNotFoundA, "SetFieldFont", nameA);
     }
-    // The field takes the font's form counterpart, as fields made with the
-    // current font do: the document's own font goes on writing page text
-    // as a subset in its own encoding.
-    const char* base = font->GetBaseFontName();
-    const std::string baseName = base ? std::string(base, font->GetBaseFontNameLength()) : std::string();
-    DRV_FONT::IFont* formFont = font->IsImported() && font->GetFontType() == DRV_FONT::ftType0
-                                    ? SetFormCIDFont(font)
-                                    : SetFormFont(font, baseName.c_str(), font->GetStyle(), DRV_FONT::fcpPDFDoc);
+    // A font bound to a CMap, or one of an input file, stands for its form
+    // counterpart; any other font found here is one already.
+    DRV_FONT::IFont* formFont = nullptr;
+    if (font->IsImported() && font->GetFontType() == DRV_FONT::ftType0) {
+      formFont = SetFormCIDFont(font);
+    } else if (font->IsImported() || font->GetCMapIndex() >= 0) {
+      const char* base = font->GetBaseFontName();
+      const std::string baseName = base ? std::string(base, font->GetBaseFontNameLength()) : std::string();
+      formFont = SetFormFont(font, baseName.c_str(), font->GetStyle(), DRV_FONT::fcpPDFDoc);
+    } else {
+      formFont = AdoptFormFont(*font);
+    }
     if (!formFont) return SetError(m_LastError < 0 ? m_LastError : kFontNotFound, "SetFieldFont");
     UseFieldFont(*f, formFont, size);
     for (std::size_t i = 0; i < m_Doc->Form->FieldFonts.size(); ++i)

@@ -194,6 +194,14 @@ DRV_FONT::IFont* CPDF::SetFormFont(DRV_FONT::IFont* font, const char* name, std:
   return found ? AdoptFormFont(*found) : nullptr;
 }
 
+DRV_FONT::IFont* CPDF::FindFieldFont(std::uint32_t key, std::uint32_t style, bool embed, std::int32_t codePage,
+                                     std::int32_t& error) {
+  CFormFontSearch search(m_FontSearchOrder, m_FontManager);
+  const bool eightBit = IsEightBitFormCodePage(codePage);
+  return m_FontManager.SetFont(m_FontSearchOrder, eightBit ? fltFullEncoding : 0, DOCDRV::crcExact, key, style, -1,
+                               embed, codePage, m_FontSelMode, error);
+}
+
 DRV_FONT::IFont* CPDF::LoadFormCIDFont(DRV_FONT::IFont& font, const char* cmapName, bool& failed) {
   failed = false;
   std::int32_t cmap = -1;

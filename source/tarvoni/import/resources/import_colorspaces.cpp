@@ -3,6 +3,7 @@
 // spaces, Indexed spaces with their tables, Separation and DeviceN (and
 // NChannel) spaces with their tint transforms and attributes.
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -12,13 +13,16 @@
 #include <vector>
 
 #include "foundation/drv_exception.h"
+#include "foundation/drv_stream.h"
 #include "tarvoni/api/colorspace_handles.h"
 #include "tarvoni/api/cpdf.h"
+#include "tarvoni/api/engine_md5.h"
 #include "tarvoni/colour/pdf_colorspace.h"
 #include "tarvoni/colour/pdf_colorspace_cie.h"
 #include "tarvoni/colour/pdf_colorspace_icc.h"
 #include "tarvoni/colour/pdf_colorspace_indexed.h"
 #include "tarvoni/colour/pdf_colorspace_list.h"
+#include "tarvoni/colour/pdf_icc_header.h"
 #include "tarvoni/colour/pdf_devicen_colorspace.h"
 #include "tarvoni/colour/pdf_function.h"
 #include "tarvoni/colour/pdf_separation_colorspace.h"
@@ -65,14 +69,52 @@ CPDFParsedObj* Param(CPDFParsedObj* first, int i) {
   return first;
 }
 
-// Two profile streams that write the same: the same profile data and the
-// same dictionary (range, metadata and keys of their own). Streams that
-// differ in their dictionary stay apart, so that none loses or takes over
-// a /Range or a key of the other.
+// The digest that identifies an imported profile: MD5 over N (4 bytes,
+// little-endian) followed by the profile's description, or by its whole
+// data when it has no description. Data whose first 4096 bytes hold no
+// readable profile header (another kind of data, or a description stored
+// beyond them) has no digest.
+std::unique_ptr<std::array<std::uint8_t, 16>> ProfileDigest(std::int32_t n, const std::vector<std::uint8_t>& data) {
+  constexpr std::uint32_t kHeaderScan = 4096;
+  const std::uint32_t scanned = static_cast<std::uint32_t>(std::min<std::size_t>(data.size(), kHeaderScan));
+  if (scanned == 0) return nullptr;
+  DOCDRV::CStream head(kHeaderScan);
+  if (head.Write(data.data(), scanned) < 0) throw DOCDRV::CDrvException(DOCDRV::E_OUT_OF_MEMORY);
+  head.SetPosition(0);
+  CICCHeader header;
+  if (header.Read(head) < 0) return nullptr;
+  std::vector<std::uint8_t> input;
+  const auto count = static_cast<std::uint32_t>(n);
+  for (int i = 0; i < 4; ++i) input.push_back(static_cast<std::uint8_t>(count >> (8 * i)));
+  if (header.DescriptionLength() > 0)
+    input.insert(input.end(), header.Description(), header.Description() + header.DescriptionLength());
+  else
+    input.insert(input.end(), data.begin(), data.end());
+  auto digest = std::unique_ptr<std::array<std::uint8_t, 16>>(new (std::nothrow) std::array<std::uint8_t, 16>());
+  if (!digest) throw DOCDRV::CDrvException(DOCDRV::E_OUT_OF_MEMORY);
+  EngineMD5(input.data(), input.size(), digest->data());
+  return digest;
+}
+
+// The range a profile's colour values take: without a /Range, 0 to 1 for
+// each component.
+float RangeValue(const CICCProfStream& profile, std::size_t i) {
+  if (profile.Range[0] == CICCProfStream::kNoRange) return i % 2 ? 1.0f : 0.0f;
+  return profile.Range[i];
+}
+
+// Two imported profile streams are one space when their digests are equal.
+// The digest may stand for a profile by its description alone: streams of
+// other data stay apart, as a space would otherwise draw with another
+// profile's colours. So do streams whose dictionaries would lose something
+// to the other's: another range of colour values (a default range written
+// out is no other range), other metadata or keys of their own.
 bool SameProfile(CICCProfStream& a, CICCProfStream& b) {
+  if (!a.Digest || !b.Digest || *a.Digest != *b.Digest) return false;
   if (a.N != b.N || a.Metadata != b.Metadata || !a.HasSameExtraKeys(b)) return false;
-  for (std::size_t i = 0; i < sizeof(a.Range) / sizeof(a.Range[0]); ++i)
-    if (!(a.Range[i] == b.Range[i])) return false;
+  const std::size_t values = std::min<std::size_t>(2 * static_cast<std::size_t>(std::max(a.N, 0)), 8);
+  for (std::size_t i = 0; i < values; ++i)
+    if (!(RangeValue(a, i) == RangeValue(b, i))) return false;
   const std::uint8_t* da = nullptr;
   const std::uint8_t* db = nullptr;
   std::uint32_t sa = 0, sb = 0;
@@ -385,9 +427,10 @@ IPDFColorSpace* CPDFFile::ImportICCBasedSpace(CPDFParsedObj* params, int depth) 
   CopyOtherKeys(stream, *profile, kOwn, depth);
   if (!data.empty() && profile->Write(data.data(), static_cast<std::uint32_t>(data.size())) < 0)
     Raise(ERR_OUT_OF_MEMORY);
-  // A profile of the document that writes the same is the same space,
-  // whatever the flags: each stream is read as its own profile, and an
-  // equal one already there stands for it.
+  profile->Digest = ProfileDigest(n, data);
+  // An imported profile of the document with the same digest is the same
+  // space, whatever the flags: each stream is read as its own profile, and
+  // an equal one already there stands for it.
   CPDFColorSpaces& list = m_Engine.ColorSpaces();
   for (std::int32_t i = 0; i < list.Count(); ++i) {
     IPDFColorSpace* other = list.At(i);

@@ -353,6 +353,56 @@ TEST_F(ImportColorSpaces, EqualProfilesWithOtherDictionariesStayApart) {
             "/CS3 False [0.0, 1.0, 0.0, 0.5, 0.0, 1.0] None\n");
 }
 
+// Two profile streams of a file are one space when they hold one profile:
+// a /Range that writes the default range out changes nothing; data that is
+// no profile is not known to be one, and another profile under the same
+// description draws other colours, so both stay two spaces.
+TEST_F(ImportColorSpaces, ProfileStreamsAreOneSpaceOnlyForOneProfile) {
+  const std::string profile = SRGBProfile();
+  std::string redated = profile;
+  redated.replace(24, 12, "\x07\xd0\x00\x01\x00\x01\x00\x00\x00\x00\x00\x00", 12);  // creation date
+  const std::string notAProfile(264, 'x');
+  struct TCase {
+    const char* Name;
+    std::string First, Second;
+    const char* SecondKeys;
+    std::int32_t Spaces;
+  };
+  const TCase cases[] = {
+      {"default_range", profile, profile, "/N 3 /Range [0 1 0 1 0 1]", 1},
+      {"not_a_profile", notAProfile, notAProfile, "/N 3", 2},
+      {"same_description", profile, redated, "/N 3", 2},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string source = Source(
+        std::string(c.Name) + ".pdf",
+        MakePdf({
+            {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+            {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+            {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 50] /Contents 4 0 R /Resources << /ColorSpace << "
+                "/CS0 [/ICCBased 5 0 R] /CS1 [/ICCBased 6 0 R] >> >> >>"},
+            {4, Stream("", "/CS0 cs 0.2 0.5 0.9 sc 10 10 30 30 re f /CS1 cs 0.9 0.5 0.2 sc 50 10 30 30 re f")},
+            {5, Stream("/N 3", c.First)},
+            {6, Stream(c.SecondKeys, c.Second)},
+        }));
+    ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+    const std::string output = Create(std::string(c.Name) + "_out.pdf");
+    EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 1);
+    EXPECT_EQ(CountKind(pdf, esICCBased), c.Spaces);
+    Close(output);
+    CloseImportFile(pdf);
+    const char* script =
+        "import pikepdf,sys\n"
+        "p=pikepdf.open(sys.argv[1])\n"
+        "cs=p.pages[0].Resources.ColorSpace\n"
+        "print(len({cs[k][1].objgen for k in cs.keys()}))\n";
+    EXPECT_EQ(import_fixture::PikepdfFacts(script, output), std::to_string(c.Spaces) + "\n");
+    TearDown();
+    SetUp();
+  }
+}
+
 // A separation whose colorant name is the slash alone comes in, with one
 // warning of the resource import (no object, no offset).
 TEST_F(ImportColorSpaces, AMissingColorantNameIsLoggedByTheResourceImport) {

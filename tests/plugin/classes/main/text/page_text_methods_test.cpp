@@ -161,6 +161,31 @@ TEST_F(DocumentTest, FormsThatDrawThemselvesAreReadOnce) {
   }
 }
 
+// A code that stands for no character (0x80 of Helvetica in its standard
+// encoding) keeps its unit, U+0000, in the page text: the text holds as
+// many characters as the page shows.
+TEST_F(DocumentTest, ACodeWithoutACharacterKeepsItsUnit) {
+  const std::string pdf = hand_made_pdf::BuildPdf(
+      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> >> "
+       "/Contents 4 0 R >>",
+       hand_made_pdf::Stream("", "BT /F1 10 Tf 100 700 Td (A) Tj ET BT /F1 10 Tf 100 600 Td (\\200BC) Tj ET"),
+       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"});
+  ASSERT_TRUE(host.Call<bool>(doc, "CreateNewPDF", static_cast<simhost::Object*>(nullptr)));
+  ASSERT_EQ(host.Call<std::int32_t>(
+                doc, "OpenImportBuffer(Buffer as string, PwdType as integer = 0, Password as string = \"\") as integer",
+                Text(pdf, 0xFFFF), std::int64_t(0), Text("")),
+            0);
+  ASSERT_EQ(host.Call<std::int32_t>(doc, "ImportPDFFile", std::int32_t(1), 1.0, 1.0), 1);
+  ASSERT_TRUE(host.Call<bool>(doc, "EditPage", std::int32_t(1)));
+  simhost::String* text = host.Call<simhost::String*>(doc, "ExtractPageText", false);
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(host.Convert(text, kUTF8), std::string("A\r\n\0BC", 6));
+  host.Unlock(text);
+  ASSERT_TRUE(host.Call<bool>(doc, "EndPage"));
+  ReleaseTexts();
+}
+
 } // namespace
 
 }  // namespace page_text_methods_test

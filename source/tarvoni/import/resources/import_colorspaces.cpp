@@ -110,7 +110,6 @@ float RangeValue(const CICCProfStream& profile, std::size_t i) {
 // to the other's: another range of colour values (a default range written
 // out is no other range), other metadata or keys of their own.
 bool SameProfile(CICCProfStream& a, CICCProfStream& b) {
-  if (!a.Digest || !b.Digest || *a.Digest != *b.Digest) return false;
   if (a.N != b.N || a.Metadata != b.Metadata || !a.HasSameExtraKeys(b)) return false;
   const std::size_t values = std::min<std::size_t>(2 * static_cast<std::size_t>(std::max(a.N, 0)), 8);
   for (std::size_t i = 0; i < values; ++i)
@@ -119,6 +118,12 @@ bool SameProfile(CICCProfStream& a, CICCProfStream& b) {
   const std::uint8_t* db = nullptr;
   std::uint32_t sa = 0, sb = 0;
   if (DecodedStreamBytes(a, da, sa) < 0 || DecodedStreamBytes(b, db, sb) < 0) return false;
+  // A profile the engine made itself has no digest until it is first
+  // compared, so that an imported copy of it is that space. (An imported
+  // profile without one has no readable header and still gets none.)
+  if (!a.Digest && sa > 0) a.Digest = ProfileDigest(a.N, std::vector<std::uint8_t>(da, da + sa));
+  if (!b.Digest && sb > 0) b.Digest = ProfileDigest(b.N, std::vector<std::uint8_t>(db, db + sb));
+  if (!a.Digest || !b.Digest || *a.Digest != *b.Digest) return false;
   return sa == sb && (sa == 0 || std::memcmp(da, db, sa) == 0);
 }
 

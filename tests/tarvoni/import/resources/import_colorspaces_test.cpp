@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -401,6 +402,35 @@ TEST_F(ImportColorSpaces, ProfileStreamsAreOneSpaceOnlyForOneProfile) {
     TearDown();
     SetUp();
   }
+}
+
+// A profile the engine made itself is the space of an imported stream of
+// the same profile: the import adds no space.
+TEST_F(ImportColorSpaces, AnImportedCopyOfAnEngineProfileIsThatSpace) {
+  const std::string profilePath = Path("engine_srgb.icc");
+  {
+    std::ofstream out(profilePath, std::ios::binary);
+    out << SRGBProfile();
+  }
+  const std::string source = Source(
+      "engine_profile.pdf",
+      MakePdf({
+          {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+          {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+          {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 50] /Contents 4 0 R /Resources << /ColorSpace << "
+              "/CS0 [/ICCBased 5 0 R] >> >> >>"},
+          {4, Stream("", "/CS0 cs 0.2 0.5 0.9 sc 10 10 30 30 re f")},
+          {5, Stream("/N 3", SRGBProfile())},
+      }));
+  const std::string output = Create("engine_profile_out.pdf");
+  ASSERT_GE(CreateICCBasedColorSpaceA(pdf, profilePath.c_str()), 0);
+  const std::int32_t before = pdf->GetColorSpaceCount();
+  ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+  EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 1);
+  EXPECT_EQ(pdf->GetColorSpaceCount(), before);
+  EXPECT_EQ(CountKind(pdf, esICCBased), 1);
+  Close(output);
+  CloseImportFile(pdf);
 }
 
 // A separation whose colorant name is the slash alone comes in, with one

@@ -133,6 +133,13 @@ class CComprStream : public CStream {
   // offset and are read from there when needed.
   void PlaceIn(CByteStore& store, std::int64_t offset, std::uint32_t size);
   bool IsSpilled() const noexcept { return m_SpillFile != nullptr; }
+  // Where data out of memory lie (Store null while they are in memory).
+  struct TPlace {
+    CByteStore* Store = nullptr;
+    std::int64_t Offset = 0;
+    std::uint32_t Size = 0;
+  };
+  TPlace Place() const noexcept { return TPlace{m_SpillFile, m_SpillOffset, m_SpillSize}; }
   // Reads spilled data back into the buffer; 0 or an engine error code.
   std::int32_t LoadSpilled();
 

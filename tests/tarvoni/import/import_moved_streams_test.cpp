@@ -114,6 +114,8 @@ struct TMerge {
   bool Encrypt = false;
   // Output file (empty: memory).
   std::string Output;
+  // The folder of the spill file (empty: the system's).
+  std::string SpillFolder;
 };
 
 struct TResult {
@@ -128,6 +130,7 @@ TResult Merge(const TMerge& m) {
   Tarvoni::CPDF pdf;
   std::srand(1);  // resource names are drawn from rand()
   pdf.SetClosedContentBudget(m.Budget);
+  if (!m.SpillFolder.empty()) EXPECT_EQ(pdf.SetUseSwapFileEx(false, 0, m.SpillFolder.c_str()), 0);
   EXPECT_EQ(pdf.CreateNewPDFA(m.Output.empty() ? nullptr : m.Output.c_str()), 0);
   EXPECT_EQ(pdf.SetImportFlags(kImportAll), 0);
   for (const std::string& file : m.Files) {
@@ -289,6 +292,23 @@ TEST(ImportMovedStreams, EncryptedFileIntoPlainDocument) {
   EXPECT_GT(moved.Spilled, 0u);
   EXPECT_EQ(WithoutClock(moved.Bytes), WithoutClock(kept.Bytes));
   QpdfAccepts("from_encrypted.pdf", moved.Bytes);
+}
+
+// A spill file that cannot be made (as on a full disk) keeps the decrypted
+// streams in memory, and the file is the same.
+TEST(ImportMovedStreams, StreamsStayInMemoryWhenTheSpillFileFails) {
+  TMerge merge;
+  merge.Files = {EncryptedSource()};
+  merge.Password = "user";
+  const TResult kept = Merge(merge);
+  ASSERT_EQ(kept.Closed, 0) << kept.Error;
+  merge.Budget = 0;
+  merge.SpillFolder = Path("no such folder");
+  const TResult moved = Merge(merge);
+  ASSERT_EQ(moved.Closed, 0) << moved.Error;
+  EXPECT_EQ(moved.Spilled, 0u);
+  EXPECT_EQ(WithoutClock(moved.Bytes), WithoutClock(kept.Bytes));
+  QpdfAccepts("spill_failed.pdf", moved.Bytes);
 }
 
 // A plain file's streams read again from it are encrypted for the output

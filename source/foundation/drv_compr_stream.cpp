@@ -457,12 +457,21 @@ std::uint32_t CComprStream::GetSize() const {
 
 void CComprStream::OfferToSpill(CSpillFile& file) {
   if (m_SpillFile || m_Size == 0 || (m_Flags & kBufferNotOwned) || !file.ShouldSpill(m_Size)) return;
+  MoveToSpill(file);
+}
+
+bool CComprStream::MoveToSpill(CSpillFile& file) {
+  if (m_SpillFile || m_Size == 0 || (m_Flags & kBufferNotOwned)) return false;
   const std::int64_t at = file.Put(m_Buffer, m_Size);
-  if (at < 0) return;
-  const std::uint32_t size = m_Size;
+  if (at < 0) return false;
+  PlaceIn(file, at, m_Size);
+  return true;
+}
+
+void CComprStream::PlaceIn(CByteStore& store, std::int64_t offset, std::uint32_t size) {
   CStream::FreeBuffer();
-  m_SpillFile = &file;
-  m_SpillOffset = at;
+  m_SpillFile = &store;
+  m_SpillOffset = offset;
   m_SpillSize = size;
 }
 
@@ -525,6 +534,44 @@ std::int32_t CComprStream::CopyTo(CStream& target) {
   const std::int32_t rc = LoadSpilled();
   if (rc < 0) return rc;
   return CStream::CopyTo(target);
+}
+
+std::uint32_t CComprStream::Read(void* destination, std::uint32_t n) {
+  if (const std::int32_t rc = LoadSpilled(); rc < 0) {
+    m_Error = rc;
+    return 0;
+  }
+  return CStream::Read(destination, n);
+}
+
+void CComprStream::SetPosition(std::uint32_t n) {
+  if (const std::int32_t rc = LoadSpilled(); rc < 0) m_Error = rc;
+  CStream::SetPosition(n);
+}
+
+std::int64_t CComprStream::Seek(std::int64_t offset) {
+  if (const std::int32_t rc = LoadSpilled(); rc < 0) return rc;
+  return CStream::Seek(offset);
+}
+
+void CComprStream::Truncate(std::uint32_t n) {
+  if (const std::int32_t rc = LoadSpilled(); rc < 0) m_Error = rc;
+  CStream::Truncate(n);
+}
+
+void CComprStream::SetSize(std::uint32_t n) {
+  if (const std::int32_t rc = LoadSpilled(); rc < 0) m_Error = rc;
+  CStream::SetSize(n);
+}
+
+std::int32_t CComprStream::Write(const void* bytes, std::uint32_t n) {
+  if (const std::int32_t rc = LoadSpilled(); rc < 0) return m_Error = rc;
+  return CStream::Write(bytes, n);
+}
+
+std::int32_t CComprStream::Append(const void* bytes, std::uint32_t n) {
+  if (const std::int32_t rc = LoadSpilled(); rc < 0) return m_Error = rc;
+  return CStream::Append(bytes, n);
 }
 
 std::int32_t CComprStream::SetChecksum(const std::uint8_t* checksum16) {
@@ -614,11 +661,20 @@ void CComprStream::Decompress() {
 
 void CComprStream::DecodeInto(CStream& target, bool separate, CStream* input) {
   if (GetSize() == 0) return;
-  if (const std::int32_t rc = LoadSpilled(); rc < 0) throw CDrvException(rc);
   std::uint8_t* data;
   std::uint32_t length;
   bool owned;
-  if (m_Source) {
+  if (m_SpillFile) {
+    // Data out of memory are read for the decoding and stay where they are.
+    data = static_cast<std::uint8_t*>(std::malloc(m_SpillSize));
+    if (!data) throw CDrvException(E_OUT_OF_MEMORY);
+    if (const std::int32_t rc = m_SpillFile->Get(m_SpillOffset, data, m_SpillSize); rc < 0) {
+      std::free(data);
+      throw CDrvException(rc);
+    }
+    length = m_SpillSize;
+    owned = true;
+  } else if (m_Source) {
     std::int32_t n = ReadSource(*m_Source, input, 0xFFFFFFFFu, data);
     if (n < 0) throw CDrvException(n);
     length = static_cast<std::uint32_t>(n);

@@ -10,6 +10,7 @@ namespace DOCDRV {
 
 class IStreamDecrypter;
 class CSpillFile;
+class CByteStore;
 
 // One entry of a filter chain.
 struct TFilterEntry {
@@ -111,12 +112,34 @@ class CComprStream : public CStream {
   void DetachBuffer(std::uint8_t*& buffer, std::uint32_t& size) override;
   std::uint32_t MoveTo(CStream& target) override;
   std::int32_t CopyTo(CStream& target) override;
+  // Reading, moving in and changing the data bring data out of memory back
+  // first: they act on the whole data, never on an empty buffer beside it.
+  std::uint32_t Read(void* destination, std::uint32_t n) override;
+  void SetPosition(std::uint32_t n) override;
+  std::int64_t Seek(std::int64_t offset) override;
+  void Truncate(std::uint32_t n) override;
+  void SetSize(std::uint32_t n) override;
+  std::int32_t Write(const void* bytes, std::uint32_t n) override;
+  std::int32_t Append(const void* bytes, std::uint32_t n) override;
 
   // Writes the data (which keeps its filter chain) to the spill file when the
   // file's budget is used up and frees the buffer; the data comes back when it
   // is read or decoded. Data the file cannot take stays in memory.
   void OfferToSpill(CSpillFile& file);
+  // Writes the data to the spill file whatever its budget says (the caller
+  // counted it); false when the file cannot take it and it stays in memory.
+  bool MoveToSpill(CSpillFile& file);
+  // Frees the buffer: the stream's size bytes lie in the store at the
+  // offset and are read from there when needed.
+  void PlaceIn(CByteStore& store, std::int64_t offset, std::uint32_t size);
   bool IsSpilled() const noexcept { return m_SpillFile != nullptr; }
+  // Where data out of memory lie (Store null while they are in memory).
+  struct TPlace {
+    CByteStore* Store = nullptr;
+    std::int64_t Offset = 0;
+    std::uint32_t Size = 0;
+  };
+  TPlace Place() const noexcept { return TPlace{m_SpillFile, m_SpillOffset, m_SpillSize}; }
   // Reads spilled data back into the buffer; 0 or an engine error code.
   std::int32_t LoadSpilled();
 
@@ -161,8 +184,9 @@ class CComprStream : public CStream {
   CFilterList m_Filters;
   TStreamSource* m_Source = nullptr;
   std::int32_t m_PendingWrites = 1;
-  // Where spilled data lies: the document's spill file, not owned, or null.
-  CSpillFile* m_SpillFile = nullptr;
+  // Where data out of memory lies: the document's spill file or an input
+  // file, not owned, or null.
+  CByteStore* m_SpillFile = nullptr;
   std::int64_t m_SpillOffset = 0;
   std::uint32_t m_SpillSize = 0;
 };

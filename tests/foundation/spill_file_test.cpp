@@ -106,7 +106,9 @@ TEST(SpillFile, EveryReaderOfASpilledStreamSeesItsData) {
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(stream->GetBuffer(0)), stream->GetSize()), packed);
         break;
     }
-    EXPECT_FALSE(stream->IsSpilled()) << reader;
+    // Decoding into another stream reads the data for the decoding alone:
+    // they stay out of memory. Every other reader brings them back.
+    EXPECT_EQ(stream->IsSpilled(), reader == 1) << reader;
   }
 }
 

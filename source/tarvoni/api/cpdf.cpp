@@ -113,6 +113,7 @@ void CPDF::FreeDocument() {
   m_MetafileBitmapPatterns.Clear();
   m_PageCompressor.SetSpillFile(nullptr);
   m_ContentSpill.reset();
+  m_ImportedFiles.Clear();
   m_OwnXMP = nullptr;
   m_Swap.Free();
   // Text waiting for the stream of a page that is gone is dropped too.

@@ -36,6 +36,7 @@
 #include "tarvoni/images/pdf_image.h"
 #include "tarvoni/metafile/emf_pattern_caches.h"
 #include "tarvoni/text/formatted/ftext_tags.h"
+#include "tarvoni/document/imported_file_store.h"
 #include "tarvoni/document/pdf_page_compressor.h"
 #include "tarvoni/document/pdf_swap_file.h"
 
@@ -645,6 +646,9 @@ class CPDF : public IPDF, public IObjectWriter, public IHostFontFinder {
   // with the first closed page; and the bytes of it that stay in memory.
   std::unique_ptr<DOCDRV::CSpillFile> m_ContentSpill;
   std::uint64_t m_ContentSpillBudget = DOCDRV::CSpillFile::kDefaultBudget;
+  // The import files whose streams are read again when the document is
+  // written; forgotten with the document.
+  CImportedFileStores m_ImportedFiles;
   // Hands the content of the page just closed to the compressor.
   std::int32_t CompressClosedPage(CPDFPage* page, const char* operation);
   // Sets up the document's swap file when a threshold is set; 0 or the code reported.
@@ -1010,6 +1014,12 @@ class CPDF : public IPDF, public IObjectWriter, public IHostFontFinder {
   // output or the page is edited again. Applies to the next document. Not
   // part of the engine interface.
   void SetClosedContentBudget(std::uint64_t bytes) noexcept { m_ContentSpillBudget = bytes; }
+  // The document's spill file (made on first need) for closed pages'
+  // content and imported streams past the budget.
+  DOCDRV::CSpillFile& ContentSpill();
+  CImportedFileStores& ImportedFiles() noexcept { return m_ImportedFiles; }
+  // Failure text of a failed read of an import file's stream, or null.
+  const char* ImportedFileFailure() const noexcept { return m_ImportedFiles.Failure(); }
   // Bytes of closed pages' content the open document moved out so far.
   std::uint64_t SpilledContentBytes() const noexcept { return m_ContentSpill ? m_ContentSpill->Spilled() : 0; }
   // Waits for the pages being compressed and gives them their data; throws.

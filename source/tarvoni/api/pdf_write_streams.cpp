@@ -29,8 +29,14 @@ std::uint64_t EstimateDecoded(DOCDRV::CStreamObj* stream) {
 // stream's use count goes down and its data is released at zero.
 void CPDF::WriteStreamEnd(DOCDRV::CStream& out, DOCDRV::CStreamObj* stream, std::int32_t level,
                           std::int32_t number, bool metadata) {
+  // Data out of memory (an imported stream in its file, closed content in
+  // the spill file) come back for the write and go again when it wrote them
+  // unchanged: the stream may be written again later, but need not stay.
+  const DOCDRV::CComprStream::TPlace place = stream->Place();
   bool compressed = false;
-  if (level > 0 && stream->GetSize() > 0 && !StreamHasFilters(stream)) {
+  // Compressing here makes other data than those out of memory.
+  const bool recoded = level > 0 && stream->GetSize() > 0 && !StreamHasFilters(stream);
+  if (recoded) {
     const std::int32_t result = stream->Compress(level, false);
     if (result < 0) throw DOCDRV::CDrvException(result);
     compressed = StreamHasFilter(stream, DOCDRV::dfFlateDecode);
@@ -54,6 +60,7 @@ void CPDF::WriteStreamEnd(DOCDRV::CStream& out, DOCDRV::CStreamObj* stream, std:
   const std::int32_t uses = StreamUseCount(stream) - 1;
   SetStreamUseCount(stream, uses > 0 ? uses : 0);
   if (uses <= 0) stream->Close();
+  else if (place.Store && !recoded && length == place.Size) stream->PlaceIn(*place.Store, place.Offset, place.Size);
 }
 
 void CPDF::WriteFilteredStream(DOCDRV::CStreamObj* stream, std::int32_t number, bool pdfaRecode) {

@@ -6,9 +6,15 @@
 #include "foundation/drv_base_object.h"
 #include "foundation/drv_stream.h"
 
+namespace DOCDRV {
+class CByteStore;
+class CSpillFile;
+}
+
 namespace Tarvoni {
 
 class IObjectWriter;
+enum class TStreamUse : std::uint8_t;
 
 // An object taken over from an input file without a class of its own:
 // the value lives in the extra entries (the entries of a dictionary or
@@ -25,8 +31,20 @@ class CPDFImportedObject : public DOCDRV::CBaseResource {
   CPDFImportedObject(std::int32_t typeCode, TKind kind) noexcept : CBaseResource(typeCode), m_Kind(kind) {}
 
   TKind Kind() const noexcept { return m_Kind; }
-  std::vector<std::uint8_t>& Data() noexcept { return m_Data; }
-  const std::vector<std::uint8_t>& Data() const noexcept { return m_Data; }
+  // The stored data. Data moved out of memory are read back and stay in
+  // memory; when they cannot be read the data are empty and writing the
+  // object fails. The changeable data no longer lie anywhere else.
+  std::vector<std::uint8_t>& Data();
+  const std::vector<std::uint8_t>& Data() const;
+  // The size of the stored data wherever they are.
+  std::uint32_t DataSize() const noexcept { return m_Store ? m_StoreSize : static_cast<std::uint32_t>(m_Data.size()); }
+  bool IsMovedOut() const noexcept { return m_Store != nullptr; }
+  // Frees the data in memory: the same bytes lie at the offset of the store
+  // (which outlives the object).
+  void PlaceIn(DOCDRV::CByteStore& store, std::int64_t offset) noexcept;
+  // Writes the data to the spill file and frees them; false (data kept)
+  // when the file cannot take them.
+  bool MoveToSpill(DOCDRV::CSpillFile& file);
   // A 16-byte digest of the stored value, filled by the importer for
   // streams so that equal streams can be found.
   std::uint8_t Digest[16] = {};
@@ -36,10 +54,24 @@ class CPDFImportedObject : public DOCDRV::CBaseResource {
 
   // Writes the object once (its referenced objects are written by the caller).
   void WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out);
+  // Writes the stored data of the object numbered `number` (moved-out data
+  // are read for the write and freed again); throws when they cannot be read.
+  void WriteData(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number, TStreamUse use) const;
 
  private:
+  // Reads moved-out data into out; 0 or a negative engine error code.
+  std::int32_t ReadStored(std::vector<std::uint8_t>& out) const;
+  // Brings moved-out data back into memory for good.
+  void Load() const;
+
   TKind m_Kind;
-  std::vector<std::uint8_t> m_Data;
+  mutable std::vector<std::uint8_t> m_Data;
+  // Where the data lie while out of memory (not owned), or null.
+  mutable DOCDRV::CByteStore* m_Store = nullptr;
+  std::int64_t m_StoreOffset = 0;
+  std::uint32_t m_StoreSize = 0;
+  // The first failure to read moved-out data back: the object cannot be written.
+  mutable std::int32_t m_LoadError = 0;
 };
 
 } // namespace Tarvoni

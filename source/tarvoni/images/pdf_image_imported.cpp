@@ -204,9 +204,8 @@ void CPDFImage::WriteImportedDictionary(IObjectWriter& pdf, DOCDRV::CStream& out
 void CPDFImage::WriteImportedObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
   const std::int32_t number = GetObjNum();
   WriteImportedDictionary(pdf, out, number);
-  const std::vector<std::uint8_t>* data = Source ? &Source->Data() : nullptr;
-  const std::uint32_t size = data ? static_cast<std::uint32_t>(data->size()) : 0;
-  pdf.WriteStreamBytes(out, size ? data->data() : nullptr, size, number, TStreamUse::Ordinary);
+  if (Source) Source->WriteData(pdf, out, number, TStreamUse::Ordinary);
+  else pdf.WriteStreamBytes(out, nullptr, 0, number, TStreamUse::Ordinary);
   Put(out, "\nendstream\r\nendobj\r");
   pdf.WriteReferencedObjects(out, this);
   AssociatedFiles.WriteObjects(pdf, out);

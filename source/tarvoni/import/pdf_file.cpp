@@ -344,6 +344,7 @@ DOCDRV::CBaseObject* CPDFFile::ImportReferenced(CPDFParsedRef* ref, std::int32_t
       }
     }
     m_Streams.push_back(object);
+    MoveOutStreamData(*object, dict);
   }
   return object;
 }

@@ -27,6 +27,7 @@
 #include "tarvoni/reader/pdf_file_parser.h"
 
 namespace DOCDRV {
+class CByteStore;
 class CString;
 }
 namespace DRV_FONT {
@@ -36,6 +37,7 @@ class IFont;
 namespace Tarvoni {
 
 class CPDF;
+class CImportedFileStore;
 class CPDFActionList;
 class CPDFArticle;
 class CPDFBaseAnnot;
@@ -1100,6 +1102,20 @@ class CPDFFile : public CPDFFileParser {
   bool KeepStoredContent(const TObjIdent& ident, CPDFParsedDict* stream, DOCDRV::CStreamObj& content);
   // The stored bytes of a stream, read as they are.
   void ReadRawStream(const TObjIdent& ident, CPDFParsedDict* stream, std::vector<std::uint8_t>& out);
+  // Past the document's budget of stream data kept in memory, the data of an
+  // imported stream leave memory. Data that are the stored bytes of `stream`
+  // unchanged are read again from this file when the document is written,
+  // where its bytes can be (a file of its own path, streams not encrypted,
+  // the data whole in the file); other data (stream null: decoded or
+  // rewritten data) go to the document's spill file.
+  void MoveOutStreamData(CPDFImportedObject& object, CPDFParsedDict* stream);
+  void MoveOutStreamData(DOCDRV::CStreamObj& content, CPDFParsedDict* stream);
+  // Counts size bytes of stream data against the document's budget; true
+  // once past it.
+  bool PastStreamBudget(std::uint32_t size);
+  // This file as the place imported streams are read from again, where the
+  // size bytes of the stream lie there as they are used; null otherwise.
+  DOCDRV::CByteStore* StoreOfStream(CPDFParsedDict* stream, std::uint64_t size);
   CPDFImportedObject* FindDuplicate(CPDFImportedObject* object);
   // Log entries of the import name the importer's source file; those of
   // the stream import name the one that holds it.
@@ -1128,6 +1144,10 @@ class CPDFFile : public CPDFFileParser {
   // it made when it fails, since the forms' resources may use it.
   std::int32_t m_FormsImported = 0;
   std::vector<CPDFImportedObject*> m_Streams;  // imported streams, for the duplicate check
+  // This file's store of the document's import files (valid while the
+  // stores' generation is the one recorded).
+  CImportedFileStore* m_FileStore = nullptr;
+  std::uint64_t m_FileStoreGeneration = 0;
   std::int32_t m_SharedDuplicates = 0;
   int m_FormDepth = 0;
   // The objects whose resource dictionaries are being imported, one inside

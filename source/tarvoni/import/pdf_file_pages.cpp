@@ -843,7 +843,18 @@ void CPDFFile::ImportContentStream(CPDFParsedObj* node, CPDFTemplate& target, bo
                        (IsDictLike(p->Type()) && static_cast<CPDFParsedDict*>(p)->First == nullptr);
   std::vector<std::uint8_t> data;
   const TObjIdent ident{ref ? ref->ObjNum : 0u, ref ? ref->Gen & 0xFFFFu : 0u};
+  // Stored bytes taken as they are stay in this file past the document's
+  // budget, unread until the page is written.
+  bool counted = false;
   if (plain || (flate && noParms)) {
+    if (DOCDRV::CByteStore* store = StoreOfStream(stream, stream->StreamLength)) {
+      counted = true;
+      if (PastStreamBudget(stream->StreamLength)) {
+        content->PlaceIn(*store, static_cast<std::int64_t>(stream->StreamOffset), stream->StreamLength);
+        if (flate) content->Filters().Append(DOCDRV::dfFlateDecode);
+        return;
+      }
+    }
     ReadRawStream(ident, stream, data);
     if (flate && !data.empty()) content->Filters().Append(DOCDRV::dfFlateDecode);
   } else {
@@ -857,6 +868,8 @@ void CPDFFile::ImportContentStream(CPDFParsedObj* node, CPDFTemplate& target, bo
   }
   if (!data.empty() && content->Write(data.data(), static_cast<std::uint32_t>(data.size())) < 0)
     Raise(ERR_OUT_OF_MEMORY);
+  // Decoded content is no longer the file's bytes: it can only be spilled.
+  if (!counted) MoveOutStreamData(*content, plain || (flate && noParms) ? stream : nullptr);
 }
 
 bool CPDFFile::KeepStoredContent(const TObjIdent& ident, CPDFParsedDict* stream, DOCDRV::CStreamObj& content) {
@@ -913,6 +926,7 @@ bool CPDFFile::KeepStoredContent(const TObjIdent& ident, CPDFParsedDict* stream,
   ReadRawStream(ident, stream, data);
   if (!data.empty() && content.Write(data.data(), static_cast<std::uint32_t>(data.size())) < 0)
     Raise(ERR_OUT_OF_MEMORY);
+  MoveOutStreamData(content, stream);
   return true;
 }
 

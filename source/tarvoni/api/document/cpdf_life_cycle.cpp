@@ -220,6 +220,10 @@ std::int32_t CPDF::OpenOutputFileA(const char* path) {
   } catch (const std::bad_alloc&) {
     return ReportFatal("OpenOutputFile", DOCDRV::E_OUT_OF_MEMORY);
   }
+  // Streams still to be read from an import file at this path are read
+  // from a copy of it: opening the output empties the file.
+  if (const std::int32_t rc = m_ImportedFiles.CopyFilesAt(path, m_Swap.Folder()); rc < 0)
+    return SetError(rc, "OpenOutputFile");
   if (!out->OpenFile(path, "w+b")) return SetError(EngineErr::kCannotOpenFile, "OpenOutputFile");
   // Nothing has been written to the previous output yet: it is dropped.
   ReleaseOutput(false);
@@ -379,6 +383,8 @@ std::int32_t CPDF::CloseFile() {
     m_Options &= ~kOptKeepOutput;
     ReleaseOutput(false);
     restoreFontSettings();
+    // An import file whose streams could not be read again is named.
+    if (const char* text = ImportedFileFailure()) return SetErrorText(failure, "CloseFile", text);
     return SetError(failure, "CloseFile", next);
   }
   if (m_OutKind != TOutputKind::Memory) {

@@ -38,15 +38,20 @@ bool CompressibleContent(const CPDFPage& page) {
 }
 } // namespace
 
+DOCDRV::CSpillFile& CPDF::ContentSpill() {
+  if (!m_ContentSpill) {
+    m_ContentSpill = std::make_unique<DOCDRV::CSpillFile>(m_Swap.Folder(), m_ContentSpillBudget);
+    m_PageCompressor.SetSpillFile(m_ContentSpill.get());
+  }
+  return *m_ContentSpill;
+}
+
 std::int32_t CPDF::CompressClosedPage(CPDFPage* page, const char* operation) {
   std::int32_t result = 0;
   try {
     result = m_PageCompressor.Collect();
     if (page && m_CompressionLevel > 0 && CompressibleContent(*page)) {
-      if (!m_ContentSpill) {
-        m_ContentSpill = std::make_unique<DOCDRV::CSpillFile>(m_Swap.Folder(), m_ContentSpillBudget);
-        m_PageCompressor.SetSpillFile(m_ContentSpill.get());
-      }
+      ContentSpill();
       const std::int32_t submitted = m_PageCompressor.Submit(page->ContentList()[0], m_CompressionLevel);
       if (result == 0) result = submitted;
     }

@@ -262,6 +262,7 @@ CPDFImage* CPDFFile::ImportImage(CPDFParsedObj* node, int depth) {
     SetRefObject(ref, nullptr);
     Raise(ERR_OUT_OF_MEMORY);
   }
+  if (!empty) MoveOutStreamData(*listed->Source, stream);
   return listed;
 }
 

@@ -262,20 +262,28 @@ TEST(ImportMovedStreams, ImportFileChangedBeforeTheCloseFailsTheClose) {
   }
 }
 
+// Merges once within the budget and once with a budget of 0 (everything
+// past it), the second with `moved` applied first; the two files must be
+// the same and the second pass qpdf --check. Returns the second merge.
+TResult MergeMovedLikeKept(TMerge merge, const char* name, const std::function<void(TMerge&)>& moved = {}) {
+  const TResult kept = Merge(merge);
+  EXPECT_EQ(kept.Closed, 0) << kept.Error;
+  merge.Budget = 0;
+  if (moved) moved(merge);
+  TResult result = Merge(merge);
+  EXPECT_EQ(result.Closed, 0) << result.Error;
+  EXPECT_EQ(WithoutClock(result.Bytes), WithoutClock(kept.Bytes));
+  QpdfAccepts(name, result.Bytes);
+  return result;
+}
+
 // A buffer the engine only borrowed is freed after CloseImportFile: its
 // streams went to the spill file before and the file is the same.
 TEST(ImportMovedStreams, CallerBufferFreedAfterCloseImportFile) {
   TMerge merge;
   merge.Files = {FlateSource(), PlainSource()};
   merge.FromBuffer = true;
-  const TResult kept = Merge(merge);
-  ASSERT_EQ(kept.Closed, 0) << kept.Error;
-  merge.Budget = 0;
-  const TResult moved = Merge(merge);
-  ASSERT_EQ(moved.Closed, 0) << moved.Error;
-  EXPECT_GT(moved.Spilled, 0u);
-  EXPECT_EQ(WithoutClock(moved.Bytes), WithoutClock(kept.Bytes));
-  QpdfAccepts("buffer.pdf", moved.Bytes);
+  EXPECT_GT(MergeMovedLikeKept(merge, "buffer.pdf").Spilled, 0u);
 }
 
 // An encrypted file's streams are decrypted when read: they go to the
@@ -284,14 +292,7 @@ TEST(ImportMovedStreams, EncryptedFileIntoPlainDocument) {
   TMerge merge;
   merge.Files = {EncryptedSource(), FlateSource()};
   merge.Password = "user";
-  const TResult kept = Merge(merge);
-  ASSERT_EQ(kept.Closed, 0) << kept.Error;
-  merge.Budget = 0;
-  const TResult moved = Merge(merge);
-  ASSERT_EQ(moved.Closed, 0) << moved.Error;
-  EXPECT_GT(moved.Spilled, 0u);
-  EXPECT_EQ(WithoutClock(moved.Bytes), WithoutClock(kept.Bytes));
-  QpdfAccepts("from_encrypted.pdf", moved.Bytes);
+  EXPECT_GT(MergeMovedLikeKept(merge, "from_encrypted.pdf").Spilled, 0u);
 }
 
 // A spill file that cannot be made (as on a full disk) keeps the decrypted
@@ -300,15 +301,9 @@ TEST(ImportMovedStreams, StreamsStayInMemoryWhenTheSpillFileFails) {
   TMerge merge;
   merge.Files = {EncryptedSource()};
   merge.Password = "user";
-  const TResult kept = Merge(merge);
-  ASSERT_EQ(kept.Closed, 0) << kept.Error;
-  merge.Budget = 0;
-  merge.SpillFolder = Path("no such folder");
-  const TResult moved = Merge(merge);
-  ASSERT_EQ(moved.Closed, 0) << moved.Error;
+  const TResult moved =
+      MergeMovedLikeKept(merge, "spill_failed.pdf", [](TMerge& m) { m.SpillFolder = Path("no such folder"); });
   EXPECT_EQ(moved.Spilled, 0u);
-  EXPECT_EQ(WithoutClock(moved.Bytes), WithoutClock(kept.Bytes));
-  QpdfAccepts("spill_failed.pdf", moved.Bytes);
 }
 
 // A plain file's streams read again from it are encrypted for the output

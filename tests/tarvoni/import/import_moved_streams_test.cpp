@@ -130,7 +130,9 @@ TResult Merge(const TMerge& m) {
   Tarvoni::CPDF pdf;
   std::srand(1);  // resource names are drawn from rand()
   pdf.SetClosedContentBudget(m.Budget);
-  if (!m.SpillFolder.empty()) EXPECT_EQ(pdf.SetUseSwapFileEx(false, 0, m.SpillFolder.c_str()), 0);
+  if (!m.SpillFolder.empty()) {
+    EXPECT_EQ(pdf.SetUseSwapFileEx(false, 0, m.SpillFolder.c_str()), 0);
+  }
   EXPECT_EQ(pdf.CreateNewPDFA(m.Output.empty() ? nullptr : m.Output.c_str()), 0);
   EXPECT_EQ(pdf.SetImportFlags(kImportAll), 0);
   for (const std::string& file : m.Files) {
@@ -231,33 +233,68 @@ TEST(ImportMovedStreams, ImportFileChangedBeforeTheCloseFailsTheClose) {
        }},
       {"removed", [](const std::string& path) { ASSERT_EQ(std::remove(path.c_str()), 0); }, true},
   };
-  for (const TCase& c : cases) {
-    std::string kept;
-    for (const std::uint64_t budget : {kKeepInMemory, std::uint64_t{0}}) {
-      const std::string source = Path("changed.pdf");
-      engineobj_test::WriteFile(source, engineobj_test::ReadFile(FlateSource()));
-      TMerge merge;
-      merge.Budget = budget;
-      merge.Files = {source};
-      merge.Output = Path("changed_out.pdf");
-      std::remove(merge.Output.c_str());
-      merge.BeforeClose = [&](Tarvoni::CPDF&) { c.Change(source); };
-      const TResult result = Merge(merge);
-      if (budget == kKeepInMemory) {
-        EXPECT_EQ(result.Closed, 0) << c.Name << ": " << result.Error;
-        QpdfAccepts("changed_kept.pdf", result.Bytes);
-        kept = result.Bytes;
-        continue;
+  // The operation that writes the streams: the close, or before it
+  // FlushPages or a conversion that writes each page once checked.
+  constexpr std::int32_t kNormalize = 1, kFlushPagesOption = 0x20000000;
+  const std::vector<std::pair<const char*, std::function<std::int32_t(Tarvoni::CPDF&)>>> operations = {
+      {"CloseFile", nullptr},
+      {"FlushPages", [](Tarvoni::CPDF& pdf) { return pdf.FlushPages(0); }},
+      {"CheckConformance",
+       [&](Tarvoni::CPDF& pdf) {
+         return pdf.CheckConformance(kNormalize, kFlushPagesOption, nullptr, nullptr, nullptr);
+       }},
+  };
+  for (const auto& [operation, writeEarly] : operations) {
+    const bool flush = writeEarly != nullptr;
+    for (const TCase& c : cases) {
+      SCOPED_TRACE(std::string(c.Name) + ", " + operation);
+      std::string kept;
+      for (const std::uint64_t budget : {kKeepInMemory, std::uint64_t{0}}) {
+        const std::string source = Path("changed.pdf");
+        engineobj_test::WriteFile(source, engineobj_test::ReadFile(FlateSource()));
+        TMerge merge;
+        merge.Budget = budget;
+        merge.Files = {source};
+        merge.Output = Path("changed_out.pdf");
+        std::remove(merge.Output.c_str());
+        std::int32_t flushed = 0;
+        std::string flushError;
+        merge.BeforeClose = [&](Tarvoni::CPDF& pdf) {
+          c.Change(source);
+          if (!flush) return;
+          flushed = writeEarly(pdf);
+          if (flushed < 0) flushError = pdf.GetErrorMessage();
+        };
+        const TResult result = Merge(merge);
+        if (budget == kKeepInMemory) {
+          EXPECT_GE(flushed, 0) << flushError;
+          EXPECT_EQ(result.Closed, 0) << result.Error;
+          QpdfAccepts("changed_kept.pdf", result.Bytes);
+          kept = result.Bytes;
+          continue;
+        }
+        if (c.MayStillRead && flushed >= 0 && result.Closed == 0) {
+          // Pages written early stand elsewhere in the file.
+          if (!flush) {
+            EXPECT_EQ(WithoutClock(result.Bytes), WithoutClock(kept));
+          }
+          QpdfAccepts("changed_read.pdf", result.Bytes);
+          continue;
+        }
+        const std::string& error = flush ? flushError : result.Error;
+        if (flush) {
+          EXPECT_LT(flushed, 0);
+        }
+        EXPECT_LT(result.Closed, 0) << " spilled " << result.Spilled;
+        EXPECT_NE(error.find("The import file \""), std::string::npos) << error;
+        EXPECT_NE(error.find("import_moved_changed.pdf\""), std::string::npos) << error;
+        // No file with missing or wrong streams is left behind (a file the
+        // engine wrote nothing to yet stays, empty).
+        EXPECT_TRUE(!engineobj_test::FileExists(merge.Output) || engineobj_test::ReadFile(merge.Output).empty());
+        if (!c.MayStillRead) {
+          EXPECT_NE(error.find(c.Name[0] == 'c' ? "is shorter" : "changed"), std::string::npos);
+        }
       }
-      if (c.MayStillRead && result.Closed == 0) {
-        EXPECT_EQ(WithoutClock(result.Bytes), WithoutClock(kept)) << c.Name;
-        continue;
-      }
-      EXPECT_LT(result.Closed, 0) << c.Name << " spilled " << result.Spilled;
-      EXPECT_NE(result.Error.find("import_moved_changed.pdf"), std::string::npos) << c.Name << ": " << result.Error;
-      // No file with missing or wrong streams is left behind.
-      EXPECT_FALSE(engineobj_test::FileExists(merge.Output)) << c.Name;
-      if (!c.MayStillRead) EXPECT_NE(result.Error.find(c.Name[0] == 'c' ? "is shorter" : "changed"), std::string::npos);
     }
   }
 }
@@ -402,7 +439,9 @@ TEST(ImportMovedStreams, AttachmentsOfTheNameTreeLeaveMemory) {
     const TResult moved = MergeMovedLikeKept(merge, "attach_moved.pdf");
     ASSERT_EQ(reads.size(), 2u);
     EXPECT_EQ(reads[1], reads[0]);
-    if (c.ReadFromImportFile) EXPECT_EQ(reads[1], Content(4));
+    if (c.ReadFromImportFile) {
+      EXPECT_EQ(reads[1], Content(4));
+    }
     EXPECT_NE(moved.Bytes.find("/EmbeddedFile"), std::string::npos);
     EXPECT_EQ(moved.Spilled == 0, c.ReadFromImportFile) << moved.Spilled;
     // Cut short before the close: what is read from it fails the read and

@@ -577,7 +577,10 @@ class CPDF : public IPDF, public IObjectWriter, public IHostFontFinder {
                                  const std::uint16_t* text);
   std::int32_t StoreDocInfo8(const char* operation, std::int32_t key, const char* name,
                              const char* text);
-  std::int32_t ReportFatal(const char* operation, std::int32_t code);
+  // Stores a fatal error and ends the document; text (a message format whose
+  // one placeholder is the operation's name), when given, replaces the
+  // error's own message.
+  std::int32_t ReportFatal(const char* operation, std::int32_t code, const char* text = nullptr);
 
   std::unique_ptr<DOCDRV::CStream> m_OutStream;
   TOutputKind m_OutKind = TOutputKind::None;

@@ -1109,6 +1109,7 @@ class CPDFFile : public CPDFFileParser {
   // the data whole in the file); other data (stream null: decoded or
   // rewritten data) go to the document's spill file.
   void MoveOutStreamData(CPDFImportedObject& object, CPDFParsedDict* stream);
+  void MoveOutStreamData(CPDFEmbFile& file, CPDFParsedDict* stream);
   void MoveOutStreamData(DOCDRV::CStreamObj& content, CPDFParsedDict* stream);
   // Counts size bytes of stream data against the document's budget; true
   // once past it.
@@ -1116,6 +1117,8 @@ class CPDFFile : public CPDFFileParser {
   // This file as the place imported streams are read from again, where the
   // size bytes of the stream lie there as they are used; null otherwise.
   DOCDRV::CByteStore* StoreOfStream(CPDFParsedDict* stream, std::uint64_t size);
+  template <class TObject>
+  void MoveOutData(TObject& object, CPDFParsedDict* stream);
   CPDFImportedObject* FindDuplicate(CPDFImportedObject* object);
   // Log entries of the import name the importer's source file; those of
   // the stream import name the one that holds it.

@@ -10,6 +10,7 @@
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/document/pdf_imported_object.h"
 #include "tarvoni/import/pdf_file.h"
+#include "tarvoni/navigation/pdf_embedded_file.h"
 
 namespace Tarvoni {
 
@@ -29,12 +30,18 @@ DOCDRV::CByteStore* CPDFFile::StoreOfStream(CPDFParsedDict* stream, std::uint64_
   return m_FileStore;
 }
 
-void CPDFFile::MoveOutStreamData(CPDFImportedObject& object, CPDFParsedDict* stream) {
+// Objects that hold their stored data whole (copied streams, embedded files).
+template <class TObject>
+void CPDFFile::MoveOutData(TObject& object, CPDFParsedDict* stream) {
   const std::uint32_t size = object.DataSize();
   if (object.IsMovedOut() || !PastStreamBudget(size)) return;
   if (DOCDRV::CByteStore* store = stream ? StoreOfStream(stream, size) : nullptr) object.PlaceIn(*store, static_cast<std::int64_t>(stream->StreamOffset));
   else object.MoveToSpill(m_Engine.ContentSpill());
 }
+
+void CPDFFile::MoveOutStreamData(CPDFImportedObject& object, CPDFParsedDict* stream) { MoveOutData(object, stream); }
+
+void CPDFFile::MoveOutStreamData(CPDFEmbFile& file, CPDFParsedDict* stream) { MoveOutData(file, stream); }
 
 void CPDFFile::MoveOutStreamData(DOCDRV::CStreamObj& content, CPDFParsedDict* stream) {
   const std::uint32_t size = content.GetSize();

@@ -160,17 +160,18 @@ const char* MimeTypeOfName(const std::uint16_t* name, std::uint32_t length) { re
 void CPDFEmbFile::SetData(std::vector<std::uint8_t>&& bytes, bool compress, std::int32_t levelIndex) {
   m_OriginalSize = static_cast<std::uint32_t>(bytes.size());
   EngineMD5(bytes.data(), bytes.size(), m_CheckSum);
-  m_Data = std::move(bytes);
+  m_Data.Assign(std::move(bytes));
   m_Compressed = false;
   m_Stored = false;
   m_SizeKnown = m_CheckSumKnown = true;
-  if (!compress || m_Data.empty()) return;
+  std::vector<std::uint8_t>& data = m_Data.Bytes();
+  if (!compress || data.empty()) return;
   std::uint8_t* packed = nullptr;
   std::uint32_t packedSize = 0, capacity = 0;
-  const std::int32_t rc = DOCDRV::FlateCompressBuffer(m_Data.data(), m_OriginalSize, levelIndex, &packed, &packedSize, &capacity);
+  const std::int32_t rc = DOCDRV::FlateCompressBuffer(data.data(), m_OriginalSize, levelIndex, &packed, &packedSize, &capacity);
   if (rc < 0) throw DOCDRV::CDrvException(rc);
   try {
-    m_Data.assign(packed, packed + packedSize);
+    data.assign(packed, packed + packedSize);
   } catch (...) {
     std::free(packed);
     throw;
@@ -188,7 +189,7 @@ void CPDFEmbFile::SetTimes(std::int64_t created, std::int64_t modified) {
 }
 
 void CPDFEmbFile::SetStoredData(std::vector<std::uint8_t>&& bytes, std::int64_t size, const std::uint8_t* checkSum) {
-  m_Data = std::move(bytes);
+  m_Data.Assign(std::move(bytes));
   m_Compressed = true;
   m_Stored = true;
   m_SizeKnown = size >= 0 && size <= 0xFFFFFFFFll;
@@ -201,6 +202,8 @@ void CPDFEmbFile::SetStoredData(std::vector<std::uint8_t>&& bytes, std::int64_t 
 std::int32_t CPDFEmbFile::Decompress() {
   if (m_Stored) return kDecodeFailed;
   if (!m_Compressed) return 0;
+  if (const std::int32_t rc = m_Data.Load(); rc < 0) return rc;
+  std::vector<std::uint8_t>& data = m_Data.Bytes();
   std::vector<std::uint8_t> plain;
   try {
     plain.resize(m_OriginalSize);
@@ -210,16 +213,19 @@ std::int32_t CPDFEmbFile::Decompress() {
   // The original size bounds the output: a stream that inflates to more or
   // fewer bytes is damaged.
   uLongf size = m_OriginalSize;
-  if (::uncompress(plain.data(), &size, m_Data.data(), static_cast<uLong>(m_Data.size())) != Z_OK ||
+  if (::uncompress(plain.data(), &size, data.data(), static_cast<uLong>(data.size())) != Z_OK ||
       size != m_OriginalSize)
     return kDecodeFailed;
-  m_Data = std::move(plain);
+  data = std::move(plain);
   m_Compressed = false;
   return 0;
 }
 
 void CPDFEmbFile::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
   if (IsWritten() || !IsUsed() || GetObjNum() <= 0) return;
+  // Bytes out of memory are read for the write and stay where they are.
+  std::vector<std::uint8_t> scratch;
+  const std::vector<std::uint8_t>& data = m_Data.ForWrite(scratch);
   SetWritten();
   const std::int32_t number = GetObjNum();
   pdf.WriteObjHeader(out, number, 0);
@@ -241,7 +247,7 @@ void CPDFEmbFile::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
   if (m_SizeKnown) PutF(out, "/Size %u", m_OriginalSize);
   Put(out, ">>");
   if (!m_Stored) pdf.WriteEmbeddedFileFilter(out, m_Compressed);
-  pdf.WriteStreamBytes(out, m_Data.empty() ? nullptr : m_Data.data(), static_cast<std::uint32_t>(m_Data.size()), number,
+  pdf.WriteStreamBytes(out, data.empty() ? nullptr : data.data(), static_cast<std::uint32_t>(data.size()), number,
                        TStreamUse::EmbeddedFile);
   Put(out, "\nendstream\r\nendobj\r");
 }

@@ -12,8 +12,11 @@
 
 #include "foundation/drv_base_object.h"
 #include "foundation/drv_object_types.h"
+#include "tarvoni/document/movable_data.h"
 
 namespace DOCDRV {
+class CByteStore;
+class CSpillFile;
 class CStream;
 }
 
@@ -48,7 +51,19 @@ class CPDFEmbFile final : public DOCDRV::CBaseObject {
   // The data are stored under the file's own filters.
   bool IsStored() const noexcept { return m_Stored; }
 
-  const std::vector<std::uint8_t>& Data() const noexcept { return m_Data; }
+  // The bytes as they are written (brought back into memory when they were
+  // out of it; empty when they cannot be read back, see LoadData).
+  const std::vector<std::uint8_t>& Data() const { return m_Data.Bytes(); }
+  // Brings bytes out of memory back; 0 or a negative engine code.
+  std::int32_t LoadData() const { return m_Data.Load(); }
+  // The size of the bytes as they are written, wherever they are.
+  std::uint32_t DataSize() const noexcept { return m_Data.Size(); }
+  bool IsMovedOut() const noexcept { return m_Data.IsMovedOut(); }
+  // Frees the bytes: the same bytes lie at the offset of the store, which
+  // outlives the file (the input file they were copied from unchanged).
+  void PlaceIn(DOCDRV::CByteStore& store, std::int64_t offset) noexcept { m_Data.PlaceIn(store, offset); }
+  // Moves the bytes to the spill file; false (kept) when it cannot take them.
+  bool MoveToSpill(DOCDRV::CSpillFile& file) { return m_Data.MoveToSpill(file); }
   bool IsCompressed() const noexcept { return m_Compressed; }
   std::uint32_t OriginalSize() const noexcept { return m_OriginalSize; }
   const std::uint8_t* CheckSum() const noexcept { return m_CheckSum; }
@@ -56,10 +71,11 @@ class CPDFEmbFile final : public DOCDRV::CBaseObject {
   const std::string& ModDate() const noexcept { return m_ModDate; }
   std::string Subtype;  // the MIME type, without the name's slash
 
+  // Throws the engine's code when bytes out of memory cannot be read.
   void WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out);
 
  private:
-  std::vector<std::uint8_t> m_Data;
+  CMovableData m_Data;
   bool m_Compressed = false;
   bool m_Stored = false;
   bool m_SizeKnown = true;

@@ -130,7 +130,9 @@ TResult Merge(const TMerge& m) {
   Tarvoni::CPDF pdf;
   std::srand(1);  // resource names are drawn from rand()
   pdf.SetClosedContentBudget(m.Budget);
-  if (!m.SpillFolder.empty()) EXPECT_EQ(pdf.SetUseSwapFileEx(false, 0, m.SpillFolder.c_str()), 0);
+  if (!m.SpillFolder.empty()) {
+    EXPECT_EQ(pdf.SetUseSwapFileEx(false, 0, m.SpillFolder.c_str()), 0);
+  }
   EXPECT_EQ(pdf.CreateNewPDFA(m.Output.empty() ? nullptr : m.Output.c_str()), 0);
   EXPECT_EQ(pdf.SetImportFlags(kImportAll), 0);
   for (const std::string& file : m.Files) {
@@ -231,33 +233,68 @@ TEST(ImportMovedStreams, ImportFileChangedBeforeTheCloseFailsTheClose) {
        }},
       {"removed", [](const std::string& path) { ASSERT_EQ(std::remove(path.c_str()), 0); }, true},
   };
-  for (const TCase& c : cases) {
-    std::string kept;
-    for (const std::uint64_t budget : {kKeepInMemory, std::uint64_t{0}}) {
-      const std::string source = Path("changed.pdf");
-      engineobj_test::WriteFile(source, engineobj_test::ReadFile(FlateSource()));
-      TMerge merge;
-      merge.Budget = budget;
-      merge.Files = {source};
-      merge.Output = Path("changed_out.pdf");
-      std::remove(merge.Output.c_str());
-      merge.BeforeClose = [&](Tarvoni::CPDF&) { c.Change(source); };
-      const TResult result = Merge(merge);
-      if (budget == kKeepInMemory) {
-        EXPECT_EQ(result.Closed, 0) << c.Name << ": " << result.Error;
-        QpdfAccepts("changed_kept.pdf", result.Bytes);
-        kept = result.Bytes;
-        continue;
+  // The operation that writes the streams: the close, or before it
+  // FlushPages or a conversion that writes each page once checked.
+  constexpr std::int32_t kNormalize = 1, kFlushPagesOption = 0x20000000;
+  const std::vector<std::pair<const char*, std::function<std::int32_t(Tarvoni::CPDF&)>>> operations = {
+      {"CloseFile", nullptr},
+      {"FlushPages", [](Tarvoni::CPDF& pdf) { return pdf.FlushPages(0); }},
+      {"CheckConformance",
+       [&](Tarvoni::CPDF& pdf) {
+         return pdf.CheckConformance(kNormalize, kFlushPagesOption, nullptr, nullptr, nullptr);
+       }},
+  };
+  for (const auto& [operation, writeEarly] : operations) {
+    const bool flush = writeEarly != nullptr;
+    for (const TCase& c : cases) {
+      SCOPED_TRACE(std::string(c.Name) + ", " + operation);
+      std::string kept;
+      for (const std::uint64_t budget : {kKeepInMemory, std::uint64_t{0}}) {
+        const std::string source = Path("changed.pdf");
+        engineobj_test::WriteFile(source, engineobj_test::ReadFile(FlateSource()));
+        TMerge merge;
+        merge.Budget = budget;
+        merge.Files = {source};
+        merge.Output = Path("changed_out.pdf");
+        std::remove(merge.Output.c_str());
+        std::int32_t flushed = 0;
+        std::string flushError;
+        merge.BeforeClose = [&](Tarvoni::CPDF& pdf) {
+          c.Change(source);
+          if (!flush) return;
+          flushed = writeEarly(pdf);
+          if (flushed < 0) flushError = pdf.GetErrorMessage();
+        };
+        const TResult result = Merge(merge);
+        if (budget == kKeepInMemory) {
+          EXPECT_GE(flushed, 0) << flushError;
+          EXPECT_EQ(result.Closed, 0) << result.Error;
+          QpdfAccepts("changed_kept.pdf", result.Bytes);
+          kept = result.Bytes;
+          continue;
+        }
+        if (c.MayStillRead && flushed >= 0 && result.Closed == 0) {
+          // Pages written early stand elsewhere in the file.
+          if (!flush) {
+            EXPECT_EQ(WithoutClock(result.Bytes), WithoutClock(kept));
+          }
+          QpdfAccepts("changed_read.pdf", result.Bytes);
+          continue;
+        }
+        const std::string& error = flush ? flushError : result.Error;
+        if (flush) {
+          EXPECT_LT(flushed, 0);
+        }
+        EXPECT_LT(result.Closed, 0) << " spilled " << result.Spilled;
+        EXPECT_NE(error.find("The import file \""), std::string::npos) << error;
+        EXPECT_NE(error.find("import_moved_changed.pdf\""), std::string::npos) << error;
+        // No file with missing or wrong streams is left behind (a file the
+        // engine wrote nothing to yet stays, empty).
+        EXPECT_TRUE(!engineobj_test::FileExists(merge.Output) || engineobj_test::ReadFile(merge.Output).empty());
+        if (!c.MayStillRead) {
+          EXPECT_NE(error.find(c.Name[0] == 'c' ? "is shorter" : "changed"), std::string::npos);
+        }
       }
-      if (c.MayStillRead && result.Closed == 0) {
-        EXPECT_EQ(WithoutClock(result.Bytes), WithoutClock(kept)) << c.Name;
-        continue;
-      }
-      EXPECT_LT(result.Closed, 0) << c.Name << " spilled " << result.Spilled;
-      EXPECT_NE(result.Error.find("import_moved_changed.pdf"), std::string::npos) << c.Name << ": " << result.Error;
-      // No file with missing or wrong streams is left behind.
-      EXPECT_FALSE(engineobj_test::FileExists(merge.Output)) << c.Name;
-      if (!c.MayStillRead) EXPECT_NE(result.Error.find(c.Name[0] == 'c' ? "is shorter" : "changed"), std::string::npos);
     }
   }
 }
@@ -343,6 +380,90 @@ TEST(ImportMovedStreams, OutputWrittenOverTheImportFile) {
   const std::string written = engineobj_test::ReadFile(source);
   EXPECT_EQ(WithoutClock(written), WithoutClock(kept.Bytes));
   QpdfAccepts("over_check.pdf", written);
+}
+
+// A file of one page without content whose name tree carries attachments,
+// given the dictionary entries of their streams: its only streams are theirs.
+std::string AttachmentFile(const std::string& streamEntries, const std::string& name) {
+  std::vector<ReaderTest::TObject> objects = {
+      {1, "<< /Type /Catalog /Pages 2 0 R /Names << /EmbeddedFiles << /Names [(a.bin) 4 0 R (b.bin) 6 0 R] >> >> >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 200 200] >>"},
+      {3, "<< /Type /Page /Parent 2 0 R >>"},
+      {4, "<< /Type /Filespec /F (a.bin) /UF (a.bin) /EF << /F 5 0 R >> >>"},
+      {5, import_fixture::Stream("/Type /EmbeddedFile " + streamEntries, Binary(6000, 3))},
+      {6, "<< /Type /Filespec /F (b.bin) /UF (b.bin) /EF << /F 7 0 R >> >>"},
+      {7, import_fixture::Stream("/Type /EmbeddedFile /Subtype /text#2Fplain " + streamEntries, Content(4))},
+  };
+  const std::string path = Path(name);
+  engineobj_test::WriteFile(path, ReaderTest::MakePdf(objects));
+  return path;
+}
+
+// Attachments of an import file's name tree follow the budget as page
+// streams do: data kept under filters the engine does not know are read
+// again from the import file (which must then be there as it was), data
+// the import decoded and compressed anew, or decrypted, go to the spill
+// file. The file written is the one the merge held in memory gives.
+TEST(ImportMovedStreams, AttachmentsOfTheNameTreeLeaveMemory) {
+  struct TCase {
+    const char* Name;
+    std::string Source;
+    const char* Password;
+    bool ReadFromImportFile;
+  };
+  const std::string stored = AttachmentFile("/Filter /X.CustomDecode", "attach_stored.pdf");
+  const std::string encrypted = Path("attach_encrypted.pdf");
+  engineobj_test::RunTool("qpdf --object-streams=disable --encrypt user owner 128 --use-aes=y -- '" + stored + "' '" +
+                          encrypted + "'");
+  const std::vector<TCase> cases = {
+      {"stored", stored, nullptr, true},
+      {"compressed anew", AttachmentFile("", "attach_plain.pdf"), nullptr, false},
+      {"decrypted", encrypted, "user", false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string source = Path("attach_changed.pdf");
+    engineobj_test::WriteFile(source, engineobj_test::ReadFile(c.Source));
+    TMerge merge;
+    merge.Files = {source};
+    merge.Password = c.Password;
+    // The stored bytes of an attachment as the caller reads them, or the error.
+    const auto attachment = [](Tarvoni::CPDF& pdf, std::uint32_t handle) {
+      Tarvoni::TPDFFileSpec record{};
+      if (pdf.GetEmbeddedFile(handle, &record, false) < 0) return std::string(pdf.GetErrorMessage());
+      return std::string(static_cast<const char*>(record.Buffer), record.BufSize);
+    };
+    // Read by the caller before the close, the data come back whole.
+    std::vector<std::string> reads;
+    merge.BeforeClose = [&](Tarvoni::CPDF& pdf) { reads.push_back(attachment(pdf, 1)); };
+    const TResult moved = MergeMovedLikeKept(merge, "attach_moved.pdf");
+    ASSERT_EQ(reads.size(), 2u);
+    EXPECT_EQ(reads[1], reads[0]);
+    if (c.ReadFromImportFile) {
+      EXPECT_EQ(reads[1], Content(4));
+    }
+    EXPECT_NE(moved.Bytes.find("/EmbeddedFile"), std::string::npos);
+    EXPECT_EQ(moved.Spilled == 0, c.ReadFromImportFile) << moved.Spilled;
+    // Cut short before the close: what is read from it fails the read and
+    // the close, naming it; what went to the spill file does not need it.
+    merge.Budget = 0;
+    std::string read;
+    merge.BeforeClose = [&](Tarvoni::CPDF& pdf) {
+      ASSERT_EQ(::truncate(source.c_str(), static_cast<off_t>(engineobj_test::ReadFile(source).size() / 4)), 0);
+      read = attachment(pdf, 1);
+    };
+    const TResult cut = Merge(merge);
+    const char* const named = "import_moved_attach_changed.pdf\" is shorter";
+    if (c.ReadFromImportFile) {
+      EXPECT_NE(read.find(named), std::string::npos) << read;
+      EXPECT_LT(cut.Closed, 0);
+      EXPECT_NE(cut.Error.find(named), std::string::npos) << cut.Error;
+    } else {
+      EXPECT_EQ(read, reads[0]);
+      ASSERT_EQ(cut.Closed, 0) << cut.Error;
+      EXPECT_EQ(WithoutClock(cut.Bytes), WithoutClock(moved.Bytes));
+    }
+  }
 }
 
 } // namespace import_moved_streams_test

@@ -200,7 +200,9 @@ class CConformanceRun {
     m_PDF.m_PDFVersion = m_SavedVersion;
     if (m_PDF.HasDocument()) m_Doc.Version = m_SavedVersion & 0xFFFF;
     if (code == m_PDF.LastError()) return code;
-    return m_PDF.ReportFatal("CheckConformance", MadeFatal(code));
+    // Pages written early may have failed on an import file that can no
+    // longer be read: it is named.
+    return m_PDF.ReportFatal("CheckConformance", MadeFatal(code), m_PDF.ImportedFileFailure());
   }
 
   // A summary warning; its code when reporting it ended the document.

@@ -69,7 +69,9 @@ std::int32_t CPDF::FlushPages(std::uint32_t flags) {
     failure = EngineErr::kUnknown;
   }
   m_Options &= ~kOptFlushingPages;
-  if (failure != 0) return ReportFatal("FlushPages", failure);
+  // An import file whose streams could not be read again is named; the
+  // pages written so far go with the document and its output file.
+  if (failure != 0) return ReportFatal("FlushPages", failure, ImportedFileFailure());
   return 0;
 }
 

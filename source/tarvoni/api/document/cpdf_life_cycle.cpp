@@ -71,8 +71,8 @@ void CPDF::ReleaseOutput(bool completed) noexcept {
   m_OutKind = TOutputKind::None;
 }
 
-std::int32_t CPDF::ReportFatal(const char* operation, std::int32_t code) {
-  const std::int32_t result = SetError(code, operation);
+std::int32_t CPDF::ReportFatal(const char* operation, std::int32_t code, const char* text) {
+  const std::int32_t result = text ? SetErrorText(code, operation, text) : SetError(code, operation);
   // A report that returns early (a fatal error stored already) frees nothing.
   // The callers end their operation with this report, or begin a new
   // document after it: in the caller's own call the document goes now.

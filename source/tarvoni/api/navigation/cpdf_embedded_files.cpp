@@ -412,6 +412,12 @@ std::int32_t CPDF::GetEmbeddedFile(std::uint32_t handle, TPDFFileSpec* record, b
   }
   CPDFEmbFile* file = spec->EmbeddedFile;
   if (!file) return 0;
+  // Bytes that left memory come back; a file they can no longer be read
+  // from is named.
+  if (const std::int32_t rc = file->LoadData(); rc < 0) {
+    if (const char* text = ImportedFileFailure()) return SetErrorText(rc, "GetEmbeddedFile", text);
+    return SetError(rc, "GetEmbeddedFile");
+  }
   if (decompress) {
     const std::int32_t rc = file->Decompress();
     if (rc < 0) return SetError(rc, "GetEmbeddedFile");

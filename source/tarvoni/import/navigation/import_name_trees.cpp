@@ -111,6 +111,9 @@ CPDFEmbFile* CPDFFile::ImportEmbeddedFile(CPDFParsedObj* node) {
   // checksum are the writer's.
   if (stored) file.SetStoredData(std::move(data), storedSize, hasCheckSum ? checkSum : nullptr);
   else file.SetData(std::move(data), true);
+  // Past the document's budget the data leave memory: stored bytes are read
+  // again from this file, data compressed anew go to the spill file.
+  MoveOutStreamData(file, stored ? stream : nullptr);
   file.SetDates(created, modified);
   return &file;
 }

@@ -466,4 +466,37 @@ TEST(ImportMovedStreams, AttachmentsOfTheNameTreeLeaveMemory) {
   }
 }
 
+// The artwork of a 3D annotation and metadata packets are decoded when
+// imported (the artwork compressed anew): past the budget they go to the
+// spill file, and the file written is the one the merge held in memory gives.
+TEST(ImportMovedStreams, ArtworkAndMetadataDecodedByTheImportLeaveMemory) {
+  const std::string packet = "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?>"
+                             "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
+                             "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'/></x:xmpmeta>"
+                             "<?xpacket end='w'?>";
+  std::vector<ReaderTest::TObject> objects = {
+      {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 200 200] >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /Annots [4 0 R] /Metadata 6 0 R >>"},
+      {4, "<< /Type /Annot /Subtype /3D /Rect [10 10 190 190] /3DD 5 0 R >>"},
+      {5, import_fixture::Stream("/Type /3D /Subtype /U3D", Binary(5000, 4))},
+      {6, import_fixture::Stream("/Type /Metadata /Subtype /XML", packet)},
+  };
+  struct TCase {
+    const char* Name;
+    const char* Dropped;  // from the page dictionary, to leave one kind of stream
+  };
+  for (const TCase& c : {TCase{"artwork", "/Metadata 6 0 R"}, TCase{"metadata", "/Annots [4 0 R]"}}) {
+    SCOPED_TRACE(c.Name);
+    std::vector<ReaderTest::TObject> file = objects;
+    const std::string drop = c.Dropped;
+    file[2].Body.replace(file[2].Body.find(drop), drop.size(), "");
+    const std::string path = Path(std::string("decoded_") + c.Name + ".pdf");
+    engineobj_test::WriteFile(path, ReaderTest::MakePdf(file));
+    TMerge merge;
+    merge.Files = {path};
+    EXPECT_GT(MergeMovedLikeKept(merge, "decoded_moved.pdf").Spilled, 0u);
+  }
+}
+
 } // namespace import_moved_streams_test

@@ -180,6 +180,9 @@ CPDF3DStream* CPDFFile::Import3DStream(CPDFParsedObj* node) {
   }
   SetRefObject(ref, stream);
   if (!FillImportedStream(*stream, data, m_Engine.CompressionLevel())) Raise(ERR_OUT_OF_MEMORY);
+  // Compressed anew, the artwork is no longer the file's bytes: past the
+  // document's budget it goes to the spill file.
+  MoveOutStreamData(*stream, nullptr);
   for (CPDFParsedObj* k = dict->First; k; k = k->Next) {
     if (!k->Key) continue;
     CPDFParsedObj* v = Target(k, false);

@@ -60,6 +60,9 @@ DOCDRV::CStreamObj* CPDFFile::ImportMetadataStream(CPDFParsedObj* entry) {
     if (written) continue;
     CopyValue(e, metadata, nullptr, e->Key, e->KeyLength(), 1);
   }
+  // Decoded, the packet is no longer the file's bytes: past the document's
+  // budget it goes to the spill file.
+  MoveOutStreamData(*metadata, nullptr);
   return metadata;
 }
 

@@ -342,6 +342,11 @@ void CPDF::WriteFontsOfFlushedPages(DOCDRV::CStream& out) {
     // with their pages. Fonts of imported pages wait for the close.
     if (font && font->GetObjNum() > 0 && !fonts.IsImportedFont(font)) WriteResourceObject(out, font);
   }
+  // So do the form's fonts the appearances of those pages drew with.
+  for (std::int32_t i = 0; i < fonts.FormFontCount(); ++i) {
+    DRV_FONT::IFont* font = fonts.FormFontAt(i);
+    if (font && font->GetObjNum() > 0) WriteResourceObject(out, font);
+  }
   // Fonts copied from import files wait for the close as well.
   CPDFDocument& doc = Doc();
   for (std::int32_t i = 0; i < doc.Objects.Count(); ++i) {

@@ -74,7 +74,7 @@ DRV_FONT::IFont* CPDFFontManager::FindFontForText(std::uint32_t searchOrder, std
           return font;
         }
         if (font) {
-          m_Fonts.pop_back();
+          RemoveLast();
           delete font;
         }
         candidate = record;

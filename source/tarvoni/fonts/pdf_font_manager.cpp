@@ -257,11 +257,52 @@ std::int32_t CPDFFontManager::AddImportedFont(DRV_FONT::IFont* font) {
   return handle;
 }
 
+DRV_FONT::IFont* CPDFFontManager::FormFontAt(std::int32_t index) const noexcept {
+  if (index < 0 || index >= FormFontCount()) return nullptr;
+  return m_FormFonts[static_cast<std::size_t>(index)];
+}
+
+bool CPDFFontManager::IsFormFont(const DRV_FONT::IFont* font) const noexcept {
+  return font && std::find(m_FormFonts.begin(), m_FormFonts.end(), font) != m_FormFonts.end();
+}
+
+void CPDFFontManager::MoveFormFontsToDocument() noexcept {
+  // Annotations that are no fields (free text) may still draw with a form
+  // font: a font that cannot move stays in the form's list, owned, rather
+  // than being deleted under them.
+  try {
+    m_Fonts.reserve(m_Fonts.size() + m_FormFonts.size());
+  } catch (...) {
+    return;
+  }
+  for (DRV_FONT::IFont* font : m_FormFonts) {
+    font->SetHandle(FontCount());
+    m_Fonts.push_back(font);
+  }
+  m_FormFonts.clear();
+}
+
+std::int32_t CPDFFontManager::NextHandle() const noexcept {
+  const std::int32_t position = static_cast<std::int32_t>(SearchedList().size());
+  return m_FormFontSearch ? (position | kFormFontHandleBit) : position;
+}
+
+void CPDFFontManager::Append(DRV_FONT::IFont* font) {
+  if (m_FormFontSearch) m_FormFonts.push_back(font);
+  else m_Fonts.push_back(font);
+}
+
+void CPDFFontManager::RemoveLast() noexcept {
+  std::vector<DRV_FONT::IFont*>& list = m_FormFontSearch ? m_FormFonts : m_Fonts;
+  if (!list.empty()) list.pop_back();
+}
+
 std::vector<DRV_FONT::IFont*> CPDFFontManager::OwnFonts() const {
-  if (m_Imported.empty()) return m_Fonts;
+  const std::vector<DRV_FONT::IFont*>& list = SearchedList();
+  if (m_Imported.empty() || m_FormFontSearch) return list;
   std::vector<DRV_FONT::IFont*> own;
-  own.reserve(m_Fonts.size());
-  for (DRV_FONT::IFont* font : m_Fonts)
+  own.reserve(list.size());
+  for (DRV_FONT::IFont* font : list)
     if (!IsImportedFont(font)) own.push_back(font);
   return own;
 }
@@ -292,6 +333,8 @@ void CPDFFontManager::FreeFonts() noexcept {
   for (DRV_FONT::IFont* font : m_Fonts)
     if (!IsImportedFont(font)) delete font;
   m_Fonts.clear();
+  for (DRV_FONT::IFont* font : m_FormFonts) delete font;
+  m_FormFonts.clear();
   m_Imported.clear();
   m_UsedFonts.Clear();
   m_CurrentFont = nullptr;
@@ -311,12 +354,12 @@ DRV_FONT::IFont* CPDFFontManager::FindDocumentFont(std::int32_t keyVariant, std:
   constexpr std::size_t kMaxNearMatches = 21;
   std::size_t nearMatches = 0;
   const bool wide = IsWideRequest(codePage);
-  const std::size_t n = m_Fonts.size();
+  const std::vector<DRV_FONT::IFont*>& list = SearchedList();
+  const std::size_t n = list.size();
   // Both ends at once: 0, n-1, 1, n-2 ...
   for (std::size_t i = 0; i < n && n - 1 - i >= i; ++i) {
     for (std::size_t at : {i, n - 1 - i}) {
-      DRV_FONT::IFont* font = m_Fonts[at];
-      if (m_FormFontSearch && !font->IsFieldFont()) continue;
+      DRV_FONT::IFont* font = list[at];
       // Fonts of imported pages are asked for through FindImportedFont.
       if (IsImportedFont(font)) continue;
       // Family names are the font's own name record, full names a second
@@ -357,12 +400,12 @@ DRV_FONT::IFont* CPDFFontManager::LoadStandardFont(std::int32_t loadType, std::i
   const CPDFStdFntHdlr catalogue;
   const std::int32_t index = catalogue.FindFontByKey(keyVariant, key, matchStyle, codePage, selMode);
   if (index < 0) return nullptr;
-  auto font = std::make_unique<CPDFStdFont>(FontCount(), &m_Owner);
-  m_Fonts.push_back(font.get());
+  auto font = std::make_unique<CPDFStdFont>(NextHandle(), &m_Owner);
+  Append(font.get());
   CPDFStdFont* std = font.release();
   const std::int32_t rc = std->LoadStdMetrics(loadType, index, matchStyle, codePage);
   if (rc < 0) {
-    m_Fonts.pop_back();
+    RemoveLast();
     delete std;
     error = rc;
     return nullptr;
@@ -391,24 +434,24 @@ CHostFont* CPDFFontManager::FindHostRecord(std::int32_t kind, std::int32_t keyVa
 DRV_FONT::IFont* CPDFFontManager::LoadHostFont(const CHostFont& record, std::int32_t loadType, std::uint32_t style,
                                                bool embed, std::int32_t codePage, std::int32_t& error) {
   if (record.BaseType == fbtType1) {
-    auto font = std::make_unique<CPDFType1>(FontCount(), &m_Owner);
+    auto font = std::make_unique<CPDFType1>(NextHandle(), &m_Owner);
     const std::int32_t rc = font->LoadFromHostFont(loadType, record, style, embed, codePage);
     if (rc < 0) {
       error = rc;
       return nullptr;
     }
-    m_Fonts.push_back(font.get());
+    Append(font.get());
     return font.release();
   }
   std::unique_ptr<CPDFFontBase> font;
-  if (record.BaseType == fbtOpenType) font = std::make_unique<CPDFOpenType>(FontCount(), &m_Owner);
-  else font = std::make_unique<CPDFTrueType>(FontCount(), &m_Owner);
+  if (record.BaseType == fbtOpenType) font = std::make_unique<CPDFOpenType>(NextHandle(), &m_Owner);
+  else font = std::make_unique<CPDFTrueType>(NextHandle(), &m_Owner);
   const std::int32_t rc = font->LoadFromHostFont(loadType, record, style, embed, codePage);
   if (rc < 0) {
     error = rc;
     return nullptr;
   }
-  m_Fonts.push_back(font.get());
+  Append(font.get());
   return font.release();
 }
 
@@ -438,13 +481,13 @@ DRV_FONT::IFont* CPDFFontManager::LoadFontFile(const char* path, std::int32_t co
     return LoadType1Program(program.data(), static_cast<std::uint32_t>(program.size()), path, s, size, embed,
                             codePage, error);
   }
-  std::unique_ptr<CPDFFontBase> font = MakeSfntFont(kind, head, collectionIndex, FontCount(), &m_Owner);
+  std::unique_ptr<CPDFFontBase> font = MakeSfntFont(kind, head, collectionIndex, NextHandle(), &m_Owner);
   const std::int32_t rc = font->LoadFromFile(path, collectionIndex, fltSubset, s & ~0xEu, embed, codePage);
   if (rc < 0) {
     error = rc;
     return nullptr;
   }
-  m_Fonts.push_back(font.get());
+  Append(font.get());
   DRV_FONT::IFont* loaded = font.release();
   UseFont(loaded, size, true, s);
   return loaded;
@@ -461,13 +504,13 @@ DRV_FONT::IFont* CPDFFontManager::LoadFontFromBuffer(const std::uint8_t* data, s
   const std::uint32_t s = NormalizeFontStyle(style);
   const TProgramKind kind = ProgramKindOf(data, nullptr, data, length, collectionIndex);
   if (kind == TProgramKind::Type1) return LoadType1Program(data, length, nullptr, s, size, embed, codePage, error);
-  std::unique_ptr<CPDFFontBase> font = MakeSfntFont(kind, data, collectionIndex, FontCount(), &m_Owner);
+  std::unique_ptr<CPDFFontBase> font = MakeSfntFont(kind, data, collectionIndex, NextHandle(), &m_Owner);
   const std::int32_t rc = font->LoadFromBuffer(data, length, collectionIndex, fltSubset, s & ~0xEu, embed, codePage);
   if (rc < 0) {
     error = rc;
     return nullptr;
   }
-  m_Fonts.push_back(font.get());
+  Append(font.get());
   DRV_FONT::IFont* loaded = font.release();
   UseFont(loaded, size, true, s);
   return loaded;
@@ -476,14 +519,14 @@ DRV_FONT::IFont* CPDFFontManager::LoadFontFromBuffer(const std::uint8_t* data, s
 DRV_FONT::IFont* CPDFFontManager::LoadType1Program(const std::uint8_t* data, std::uint32_t length, const char* path,
                                                    std::uint32_t style, double size, bool embed, std::int32_t codePage,
                                                    std::int32_t& error) {
-  auto font = std::make_unique<CPDFType1>(FontCount(), &m_Owner);
+  auto font = std::make_unique<CPDFType1>(NextHandle(), &m_Owner);
   std::int32_t rc = font->LoadFromBuffer(data, length, fltSubset, style & ~0xEu, embed, codePage);
   if (rc >= 0 && path) rc = font->SetFontFilePath(path, static_cast<std::uint32_t>(std::strlen(path)));
   if (rc < 0) {
     error = rc;
     return nullptr;
   }
-  m_Fonts.push_back(font.get());
+  Append(font.get());
   DRV_FONT::IFont* loaded = font.release();
   UseFont(loaded, size, true, style);
   return loaded;
@@ -588,11 +631,7 @@ DRV_FONT::IFont* CPDFFontManager::LoadCIDFont(std::uint32_t searchOrder, std::in
   const bool keep = selMode != smFamilyName;
   CandidateSet candidates;
   const auto cmapID = static_cast<std::int32_t>(pair.Encoding->GetCMapNameKey());
-  std::vector<DRV_FONT::IFont*> searched = OwnFonts();
-  if (m_FormFontSearch)
-    searched.erase(std::remove_if(searched.begin(), searched.end(),
-                                  [](const DRV_FONT::IFont* font) { return !font->IsFieldFont(); }),
-                   searched.end());
+  const std::vector<DRV_FONT::IFont*> searched = OwnFonts();
   if (DRV_FONT::IFont* font = CFontMatcher::FindCIDFont(candidates, searched.data(),
                                                         static_cast<std::uint32_t>(searched.size()), keyVariant, key,
                                                         cmapID, m, selMode)) {
@@ -645,14 +684,14 @@ DRV_FONT::IFont* CPDFFontManager::LoadCIDHostFont(std::int32_t kind, std::int32_
   // without CMap.
   std::unique_ptr<CPDFFontBase> font;
   if (record->FileType == 2 || (record->FileType == 1 && record->BaseType == fbtOpenType))
-    font = std::make_unique<CPDFOpenType>(FontCount(), &m_Owner);
+    font = std::make_unique<CPDFOpenType>(NextHandle(), &m_Owner);
   else if (record->FileType == 0 || record->FileType == 1)
-    font = std::make_unique<CPDFTrueType>(FontCount(), &m_Owner);
+    font = std::make_unique<CPDFTrueType>(NextHandle(), &m_Owner);
   else return nullptr;
   const std::int32_t rc = font->LoadFromHostFontWithCMap(loadType, *record, matchStyle, embed, &pair, cmapHandle);
   error = rc;
   if (rc < 0) return nullptr;
-  m_Fonts.push_back(font.get());
+  Append(font.get());
   return font.release();
 }
 
@@ -680,7 +719,7 @@ std::int32_t CPDFFontManager::LoadHostFontByID(std::int32_t, bool, std::int32_t)
 
 DRV_FONT::IFont* CPDFFontManager::AppendLoaded(std::unique_ptr<DRV_FONT::IFont> font, std::int32_t rc) {
   if (rc < 0) throw DOCDRV::CDrvException(rc);
-  m_Fonts.push_back(font.get());
+  Append(font.get());
   return font.release();
 }
 
@@ -701,8 +740,8 @@ DRV_FONT::IFont* CPDFFontManager::ReloadFont(const DRV_FONT::IFont& source, std:
       const auto* program = dynamic_cast<const CPDFFontBase*>(&source);
       if (!program || source.GetCMapIndex() >= 0) return nullptr;
       std::unique_ptr<CPDFFontBase> font;
-      if (source.GetFontObjectType() == DRV_FONT::fokOpenType) font = std::make_unique<CPDFOpenType>(FontCount(), &m_Owner);
-      else font = std::make_unique<CPDFTrueType>(FontCount(), &m_Owner);
+      if (source.GetFontObjectType() == DRV_FONT::fokOpenType) font = std::make_unique<CPDFOpenType>(NextHandle(), &m_Owner);
+      else font = std::make_unique<CPDFTrueType>(NextHandle(), &m_Owner);
       const std::int32_t index = source.GetCollectionIndex();
       std::int32_t rc;
       if (!path8.empty()) {
@@ -717,7 +756,7 @@ DRV_FONT::IFont* CPDFFontManager::ReloadFont(const DRV_FONT::IFont& source, std:
       break;
     }
     case DRV_FONT::fokStdFont: {
-      auto font = std::make_unique<CPDFStdFont>(FontCount(), &m_Owner);
+      auto font = std::make_unique<CPDFStdFont>(NextHandle(), &m_Owner);
       const std::int32_t rc = font->LoadStdMetrics(loadType, source.GetStdFontIndex(), style, codePage);
       loaded = AppendLoaded(std::move(font), rc);
       break;
@@ -730,7 +769,7 @@ DRV_FONT::IFont* CPDFFontManager::ReloadFont(const DRV_FONT::IFont& source, std:
       std::vector<std::uint8_t> file;
       if (!path8.empty() && !ReadWholeFile(path8.c_str(), file)) throw DOCDRV::CDrvException(kCannotOpenFontFile);
       const std::vector<std::uint8_t>& bytes = path8.empty() ? program->Reader()->Buffer() : file;
-      auto font = std::make_unique<CPDFType1>(FontCount(), &m_Owner);
+      auto font = std::make_unique<CPDFType1>(NextHandle(), &m_Owner);
       std::int32_t rc = font->LoadFromBuffer(bytes.data(), static_cast<std::uint32_t>(bytes.size()), loadType,
                                              style & ~0xEu, embed, codePage);
       if (rc >= 0 && !path8.empty()) rc = font->SetFontFilePath(path8.data(), static_cast<std::uint32_t>(path8.size()));

@@ -45,7 +45,9 @@ class CUsedFontSet {
 };
 
 // Finds or creates the fonts new text is written with and owns the
-// document's font list (a font handle is its position in the list).
+// document's font list (a font handle is its position in the list) and the
+// interactive form's font list (the fonts of fields and of default
+// appearances; their handles carry kFormFontHandleBit).
 //
 // The search runs over the document's fonts, then over the font sources of
 // the search order: the host font lists (joined by the host font list
@@ -76,16 +78,26 @@ class CPDFFontManager {
   // font itself, or for a font of an imported page the font made from its
   // program. Null with the reason in `error`.
   DRV_FONT::IFont* UseTextFontAt(std::int32_t handle, double size, std::int32_t& error);
-  // Deletes every font (the document is gone) and empties the used set.
+  // Deletes every font of both lists (the document is gone) and empties
+  // the used set.
   void FreeFonts() noexcept;
+
+  // The form's fonts, each under its position in the form's list.
+  std::int32_t FormFontCount() const noexcept { return static_cast<std::int32_t>(m_FormFonts.size()); }
+  DRV_FONT::IFont* FormFontAt(std::int32_t index) const noexcept;
+  bool IsFormFont(const DRV_FONT::IFont* font) const noexcept;
+  // The form is deleted: its fonts join the document's list in their order
+  // and take the handles they get there; the form's list is empty.
+  void MoveFormFontsToDocument() noexcept;
 
   DRV_FONT::IFont* CurrentFont() const noexcept { return m_CurrentFont; }
   void SetCurrentFont(DRV_FONT::IFont* font) noexcept { m_CurrentFont = font; }
 
   bool StdFontsEnabled() const noexcept { return m_StdFontsEnabled; }
   void EnableStdFonts(bool on) noexcept { m_StdFontsEnabled = on; }
-  // While on, searches of the document's fonts see only form fonts: the
-  // fonts of fields stay apart from the subsets page content writes with.
+  // While on, searches look through the form's font list instead of the
+  // document's, and fonts loaded join the form's list: the fonts of fields
+  // stay apart from the subsets page content writes with.
   bool FormFontSearch() const noexcept { return m_FormFontSearch; }
   void SetFormFontSearch(bool on) noexcept { m_FormFontSearch = on; }
   bool FallbackAllowed() const noexcept { return m_FallbackAllowed; }
@@ -184,13 +196,26 @@ class CPDFFontManager {
                                    std::uint32_t matchStyle, bool embed, std::int32_t selMode,
                                    DRV_FONT::IFont* fallback, std::int32_t& error);
 
-  // The fonts made for new text, searched when a font is asked for.
+  // The fonts made for new text in the list searches use now, searched
+  // when a font is asked for.
   std::vector<DRV_FONT::IFont*> OwnFonts() const;
+  // The list searches use and loaded fonts join: the form's during a form
+  // font search, else the document's.
+  const std::vector<DRV_FONT::IFont*>& SearchedList() const noexcept {
+    return m_FormFontSearch ? m_FormFonts : m_Fonts;
+  }
+  // The handle the next font of that list gets.
+  std::int32_t NextHandle() const noexcept;
+  // Adds a loaded font to that list (the list owns it from now on).
+  void Append(DRV_FONT::IFont* font);
+  // Takes back the font Append added last (a load that failed after it).
+  void RemoveLast() noexcept;
 
   CPDF& m_Owner;
   EList m_List;
   std::vector<DRV_FONT::IFont*> m_Fonts;  // owned, but for those of imported pages
   std::unordered_set<const DRV_FONT::IFont*> m_Imported;  // fonts of imported pages in m_Fonts
+  std::vector<DRV_FONT::IFont*> m_FormFonts;  // owned
   DRV_FONT::IFont* m_CurrentFont = nullptr;
   DRV_FONT::IFont* m_Best = nullptr;
   CUsedFontSet m_UsedFonts;

@@ -10,6 +10,7 @@
 
 #include "foundation/drv_base_object.h"
 #include "foundation/drv_string.h"
+#include "tarvoni/fonts/pdf_font_kinds.h"
 #include "tarvoni/forms/pdf_base_field.h"
 #include "tarvoni/forms/pdf_field_kinds.h"
 
@@ -61,9 +62,6 @@ struct TXFAPacket {
   std::unique_ptr<DOCDRV::CString> Name;
   DOCDRV::CBaseObject* Stream = nullptr;
 };
-
-// Handles of form fonts carry this bit above their index in the form's list.
-constexpr std::int32_t kFormFontHandleBit = 0x10000000;
 
 class CPDFAcroForm : public DOCDRV::CBaseObject {
  public:

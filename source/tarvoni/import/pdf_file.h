@@ -1048,6 +1048,10 @@ class CPDFFile : public CPDFFileParser {
   // encoding CMap, and its map gives no code other text than the new one's
   // (the two maps are merged). Null otherwise.
   DRV_FONT::IFont* EqualCompositeFont(DRV_FONT::IFont* font) const;
+  // Whether an imported font belongs where fonts imported now go: the
+  // document's font list, or the form's default resources. Fonts are
+  // folded only with fonts of the same place.
+  bool OfTheListImportedInto(const DRV_FONT::IFont& font) const;
   // A standard font of the document's imported fonts that draws every code
   // of a newly imported one alike; null otherwise.
   DRV_FONT::IFont* EqualStandardFont(DRV_FONT::IFont* font) const;
@@ -1067,7 +1071,8 @@ class CPDFFile : public CPDFFileParser {
   // widths the font import repaired.
   void TakeOverRepairedRange(DRV_FONT::IFont& font, DOCDRV::CBaseObject* copy);
   // Binds the copy of its dictionary to an imported font and lists the font
-  // among the document's imported fonts.
+  // among the document's imported fonts, and, unless the form's default
+  // resources brought it, in the document's font list.
   DOCDRV::CBaseResource* AdoptDocumentFont(DRV_FONT::IFont& font, CImportedFontCopy& slot, DOCDRV::CBaseObject* copy);
   // A direct value (a colour space name or array, an inline graphics state,
   // a font dictionary) as an object of its own.
@@ -1224,6 +1229,8 @@ class CPDFFile : public CPDFFileParser {
   // TrueType programs (parsed streams) copied without their /Subtype.
   std::unordered_set<const CPDFParsedObj*> m_UntypedPrograms;
   bool m_FormDictImported = false;
+  // The fonts of the form's default resources are being imported.
+  bool m_ImportingFormFonts = false;
   bool m_PrintSettingsRead = false;
   bool m_OCImported = false;
   // Groups of this file, which the default configuration switches.

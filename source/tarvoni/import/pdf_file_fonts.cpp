@@ -121,6 +121,10 @@ DRV_FONT::IFont* CPDFFile::ImportFontOf(CPDFParsedObj* value) {
 
 bool CPDFFile::IsDroppedFont(CPDFParsedObj* value) { return m_Fonts && m_Fonts->IsDroppedComposite(value); }
 
+bool CPDFFile::OfTheListImportedInto(const DRV_FONT::IFont& font) const {
+  return m_Engine.FontManager().IsImportedFont(&font) != m_ImportingFormFonts;
+}
+
 DRV_FONT::IFont* CPDFFile::EqualCompositeFont(DRV_FONT::IFont* font) const {
   // Only a normalising import (or one preparing for PDF/A) folds composite
   // fonts; otherwise each font of the file stays a font of its own.
@@ -129,7 +133,7 @@ DRV_FONT::IFont* CPDFFile::EqualCompositeFont(DRV_FONT::IFont* font) const {
   if (!made || !made->Descendant) return nullptr;
   for (DRV_FONT::IFont* listed : m_Engine.Doc().ImportedFonts) {
     auto* other = dynamic_cast<CPDFType0*>(listed);
-    if (!other || other == made || other->Descendant != made->Descendant) continue;
+    if (!other || other == made || other->Descendant != made->Descendant || !OfTheListImportedInto(*other)) continue;
     const bool sameEncoding = made->EncodingCMap ? other->EncodingCMap == made->EncodingCMap
                                                  : !other->EncodingCMap && other->EncodingName == made->EncodingName;
     if (!sameEncoding) continue;
@@ -150,7 +154,7 @@ DRV_FONT::IFont* CPDFFile::EqualStandardFont(DRV_FONT::IFont* font) const {
   if (!made || made->StandardName().Index < 0) return nullptr;
   for (DRV_FONT::IFont* listed : m_Engine.Doc().ImportedFonts) {
     auto* other = dynamic_cast<CPDFAnsiFontBase*>(listed);
-    if (other && other != made && SameStandardFont(*made, *other)) return other;
+    if (other && other != made && OfTheListImportedInto(*other) && SameStandardFont(*made, *other)) return other;
   }
   return nullptr;
 }
@@ -255,9 +259,18 @@ DOCDRV::CBaseResource* CPDFFile::AdoptDocumentFont(DRV_FONT::IFont& font, CImpor
   KeepFontImport();
   CPDFDocument& doc = m_Engine.Doc();
   if (std::find(doc.ImportedFonts.begin(), doc.ImportedFonts.end(), &font) == doc.ImportedFonts.end()) {
-    // A font of the document's list, under a handle of its own.
-    m_Engine.FontManager().AddImportedFont(&font);
     doc.ImportedFonts.push_back(&font);
+    // A font of the document's list, under a handle of its own; a font of
+    // the form's default resources is the form's, and stays so when page
+    // content or an appearance draws with it too.
+    if (!m_ImportingFormFonts) {
+      try {
+        m_Engine.FontManager().AddImportedFont(&font);
+      } catch (...) {
+        doc.ImportedFonts.pop_back();
+        throw;
+      }
+    }
   }
   return &font;
 }

@@ -12,6 +12,7 @@
 #include "render_util.h"
 #include "tarvoni/document/engine_errors.h"
 #include "tarvoni/fonts/pdf_cmap_catalogue.h"
+#include "tarvoni/fonts/pdf_font_records.h"
 #include "tarvoni/fonts/pdf_ifont.h"
 #include "tarvoni/forms/pdf_acro_form.h"
 #include "tarvoni/forms/pdf_field_errors.h"
@@ -106,7 +107,7 @@ TEST_F(FieldFonts, FieldFontsAreEnumeratedAsFormFontsAndTestedForGlyphs) {
   for (const TReportedFont& f : fonts) listed += f.base + (f.form ? " (form) " : " ");
   // The form's font object once, as a form font; the page's Helvetica as
   // a document font.
-  const void* formFont = pdf.Form().FieldFonts.at(static_cast<std::size_t>(font & ~T::kFormFontHandleBit)).Font;
+  const void* formFont = pdf.FontManager().FormFontAt(font & ~T::kFormFontHandleBit);
   auto reported = [&](bool form, auto&& which) {
     return std::count_if(fonts.begin(), fonts.end(), [&](const TReportedFont& f) { return f.form == form && which(f); });
   };
@@ -154,12 +155,24 @@ TEST_F(FieldFonts, UnicodeFieldFontIsNamedByItsUnicodeCounterpart) {
 
 // Page text and a field in one font: the page keeps its subset and the
 // field takes a whole form font of the same name, so the page's font is not
-// turned into a field font.
+// turned into a field font. Each is a font of its own list, under a handle
+// of that list.
 TEST_F(FieldFonts, SetFieldFontLeavesThePageFontASubset) {
-  ASSERT_GE(pdf.SetFontA("DejaVu Sans", 0, 14, true, 2), 0) << pdf.GetErrorMessage();
+  const std::int32_t page = pdf.SetFontA("DejaVu Sans", 0, 14, true, 2);
+  ASSERT_GE(page, 0) << pdf.GetErrorMessage();
   ASSERT_EQ(pdf.WriteTextA(50, 780, "Page text"), 0);
+  const std::int32_t pageFonts = pdf.GetFontCount();
   const std::int32_t field = pdf.CreateTextField("f", -1, false, 0, 50, 700, 250, 30);
-  ASSERT_GE(pdf.SetFieldFontA(field, "DejaVu Sans", 0, 14, true, 2), 0) << pdf.GetErrorMessage();
+  const std::int32_t form = pdf.SetFieldFontA(field, "DejaVu Sans", 0, 14, true, 2);
+  ASSERT_GE(form, 0) << pdf.GetErrorMessage();
+  EXPECT_EQ(pdf.GetFontCount(), pageFonts);
+  EXPECT_NE(pdf.FontManager().FormFontAt(form & ~T::kFormFontHandleBit), pdf.FontManager().FontAt(page));
+  // The document's font accessors take handles of the document's list only.
+  T::TPDFFontInfo info{};
+  info.StructSize = sizeof(info);
+  EXPECT_EQ(pdf.GetFontInfoEx(page, &info), 0) << pdf.GetErrorMessage();
+  EXPECT_EQ(pdf.GetFontInfoEx(form, &info), T::EngineErr::kInvalidHandle);
+  EXPECT_EQ(pdf.GetFontInfoEx(pageFonts, &info), T::EngineErr::kInvalidHandle);
   ASSERT_EQ(pdf.SetTextFieldValueA(field, "Field text", nullptr, T::taLeft), 0);
   Close();
   // pdffonts: name, type, encoding, emb, sub, uni.
@@ -174,28 +187,58 @@ TEST_F(FieldFonts, SetFieldFontLeavesThePageFontASubset) {
 }
 
 // A field's font is searched among the form's fonts and the host's, not
-// among the fonts of page text: what it adds to the document's fonts is a
-// form font, in an 8-bit code page as in any other, and a second field
-// asking for it adds nothing.
-TEST_F(FieldFonts, SetFieldFontAddsNoPageFont) {
+// among the fonts of page text, and joins the form's font list under the
+// handle SetFieldFont gives: the document's fonts stay as they were, in an
+// 8-bit code page as in any other, and a second field asking for the font
+// gets the same form font.
+TEST_F(FieldFonts, SetFieldFontAddsNoFontToTheDocument) {
   for (const std::int32_t codePage : {2, 39}) {
     SCOPED_TRACE(codePage);
-    const std::int32_t before = pdf.GetFontCount();
+    const std::int32_t pageFonts = pdf.GetFontCount();
     const std::string name = "f" + std::to_string(codePage);
     const std::int32_t a = pdf.CreateTextField((name + "a").c_str(), -1, false, 0, 50, 700, 250, 30);
     const std::int32_t b = pdf.CreateTextField((name + "b").c_str(), -1, false, 0, 50, 600, 250, 30);
     const std::int32_t font = pdf.SetFieldFontA(a, "DejaVu Serif", 0, 12, true, codePage);
     ASSERT_GE(font, 0) << pdf.GetErrorMessage();
-    const std::int32_t after = pdf.GetFontCount();
-    EXPECT_GT(after, before);
-    for (std::int32_t handle = before; handle < after; ++handle)
-      EXPECT_TRUE(pdf.FontManager().FontAt(handle)->IsFieldFont()) << handle;
+    EXPECT_EQ(pdf.GetFontCount(), pageFonts);
+    const DRV_FONT::IFont* formFont = pdf.FontManager().FormFontAt(font & ~T::kFormFontHandleBit);
+    ASSERT_NE(formFont, nullptr);
+    EXPECT_TRUE(formFont->IsFieldFont());
+    EXPECT_EQ(formFont->GetHandle(), font);
     EXPECT_EQ(pdf.SetFieldFontA(b, "DejaVu Serif", 0, 12, true, codePage), font);
-    EXPECT_EQ(pdf.GetFontCount(), after);
+    EXPECT_EQ(pdf.GetFontCount(), pageFonts);
     ASSERT_EQ(pdf.SetTextFieldValueA(a, "Field text", nullptr, T::taLeft), 0);
   }
   Close();
   EXPECT_NE(test_tools::RunTool("pdftotext -layout '" + path + "' -").find("Field text"), std::string::npos);
+}
+
+// Deleting the form hands its fonts to the document: they join the
+// document's list after its own fonts (an annotation's default appearance
+// may still name one), and the form's list starts again empty.
+TEST_F(FieldFonts, DeletingTheFormMovesItsFontsToTheDocument) {
+  const std::int32_t a = pdf.CreateTextField("a", -1, false, 0, 50, 700, 250, 30);
+  const std::int32_t font = pdf.SetFieldFontA(a, "DejaVu Serif", 0, 12, true, 2);
+  ASSERT_GE(font, 0) << pdf.GetErrorMessage();
+  const DRV_FONT::IFont* formFont = pdf.FontManager().FormFontAt(font & ~T::kFormFontHandleBit);
+  const std::int32_t pageFonts = pdf.GetFontCount();
+  const std::int32_t formFonts = pdf.FontManager().FormFontCount();
+  pdf.DeleteAcroForm();
+  EXPECT_EQ(pdf.GetFontCount(), pageFonts + formFonts);
+  EXPECT_EQ(pdf.FontManager().FontAt(pageFonts + (font & ~T::kFormFontHandleBit)), formFont);
+  EXPECT_EQ(formFont->GetHandle(), pageFonts + (font & ~T::kFormFontHandleBit));
+  EXPECT_EQ(pdf.FontManager().FormFontCount(), 0);
+  // The old handle names no form font any more; a new field loads its font
+  // into the form's list again.
+  const std::int32_t b = pdf.CreateTextField("b", -1, false, 0, 50, 600, 250, 30);
+  ASSERT_EQ(b, 0);
+  EXPECT_EQ(pdf.SetFieldFontEx(b, font, 12), T::FieldErr::kInvalidHandle);
+  EXPECT_EQ(pdf.SetFieldFontA(b, "DejaVu Serif", 0, 12, true, 2), T::kFormFontHandleBit);
+  EXPECT_EQ(pdf.GetFontCount(), pageFonts + formFonts);
+  ASSERT_EQ(pdf.SetTextFieldValueA(b, "After the form", nullptr, T::taLeft), 0);
+  Close();
+  EXPECT_NE(test_tools::RunTool("pdftotext -layout '" + path + "' -").find("After the form"), std::string::npos);
+  EXPECT_NE(FontsOfForm(path).find("b|/DejaVuSerif 12 Tf"), std::string::npos);
 }
 
 TEST_F(FieldFonts, FieldFontStaysInDRWhenViewersBuildTheAppearances) {

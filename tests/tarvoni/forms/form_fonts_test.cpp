@@ -242,4 +242,55 @@ TEST_F(FormFonts, WithoutCMapsAnInputCIDFontFallsBackToAFontByName) {
   EXPECT_GT(DarkInside(50, 700, 220, 24, 2), 15);
 }
 
+// The fonts of a form are the form's, not the document's: a field font
+// leaves GetFontCount as it was, in the document that made the form and in
+// one that imports it, where the font of /DR stands for itself and draws
+// the value set anew.
+std::int32_t CountFormFonts(const void* data, const void*, std::int32_t, const char*, const char*, bool,
+                            bool isFormFont, std::uint32_t) {
+  if (isFormFont) ++*static_cast<std::int32_t*>(const_cast<void*>(data));
+  return 0;
+}
+
+TEST_F(FormFonts, FieldFontsOfAFormWrittenAndReadAreNoDocumentFonts) {
+  const char* liberation = test_fonts::FontFolder("Liberation Serif");
+  const std::string input = engineobj_test::TmpPath("form_fonts_liberation_input.pdf");
+  {
+    T::CPDF first;
+    ASSERT_EQ(first.CreateNewPDFA(input.c_str()), 0);
+    ASSERT_EQ(first.Append(), 0);
+    ASSERT_GT(first.AddFontSearchPathA(liberation, false), 0);
+    EXPECT_EQ(first.GetFontCount(), 0);
+    const std::int32_t field = first.CreateTextField("serif", -1, false, 0, 50, 700, 250, 30);
+    ASSERT_GE(field, 0) << first.GetErrorMessage();
+    ASSERT_GE(first.SetFieldFontA(field, "Liberation Serif", 0, 10, false, 0), 0) << first.GetErrorMessage();
+    EXPECT_EQ(first.GetFontCount(), 0);
+    ASSERT_EQ(first.SetTextFieldValueA(field, "Serif value", nullptr, T::taLeft), 0);
+    ASSERT_EQ(first.EndPageEx("EndPage", true), 0);
+    ASSERT_EQ(first.CloseFile(), 0) << first.GetErrorMessage();
+  }
+  std::string report;
+  EXPECT_TRUE(engineobj_test::QpdfCheck(input, &report)) << report;
+  EXPECT_NE(test_tools::RunTool("pdftotext -raw '" + input + "' -").find("Serif value"), std::string::npos);
+
+  ASSERT_GT(pdf.AddFontSearchPathA(liberation, false), 0);
+  ASSERT_EQ(pdf.EndPageEx("EndPage", true), 0);
+  ASSERT_GE(pdf.OpenImportFileA(input.c_str(), 0, ""), 0) << pdf.GetErrorMessage();
+  ASSERT_GT(pdf.ImportPDFFile(2, 1.0, 1.0), 0) << pdf.GetErrorMessage();
+  EXPECT_EQ(pdf.GetFontCount(), 0);
+  const std::int32_t field = pdf.FindFieldA("serif");
+  ASSERT_GE(field, 0);
+  ASSERT_EQ(pdf.SetTextFieldValueA(field, "Value set anew", nullptr, T::taLeft), 0) << pdf.GetErrorMessage();
+  std::int32_t formFonts = 0;
+  pdf.EnumDocFonts(&formFonts, &CountFormFonts);
+  EXPECT_GE(formFonts, 1);
+  EXPECT_EQ(pdf.GetFontCount(), 0);
+  Close();
+  pdf.CloseImportFile();
+  EXPECT_NE(FieldFontLine(FontsOfForm(path), "serif").find("LiberationSerif"), std::string::npos)
+      << FontsOfForm(path);
+  EXPECT_NE(test_tools::RunTool("pdftotext -raw '" + path + "' -").find("Value set anew"), std::string::npos);
+  EXPECT_GT(DarkInside(50, 700, 250, 30, 2), 15);
+}
+
 } // namespace form_fonts_test

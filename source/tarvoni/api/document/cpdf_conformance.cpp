@@ -493,6 +493,9 @@ class CConformanceRun {
     for (std::int32_t i = 0; i < m_PDF.m_FontManager.FontCount(); ++i)
       if (!m_PDF.m_FontManager.IsImportedFont(m_PDF.m_FontManager.FontAt(i)))
         fonts.push_back(m_PDF.m_FontManager.FontAt(i));
+    // The form's fonts are written with /DR and the appearances.
+    for (std::int32_t i = 0; i < m_PDF.m_FontManager.FormFontCount(); ++i)
+      fonts.push_back(m_PDF.m_FontManager.FormFontAt(i));
     fonts.insert(fonts.end(), m_Doc.ImportedFonts.begin(), m_Doc.ImportedFonts.end());
     const bool noEmbedding = Has(coNoFontEmbedding);
     for (DRV_FONT::IFont* font : fonts) {

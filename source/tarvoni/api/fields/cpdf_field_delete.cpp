@@ -96,6 +96,9 @@ void CPDF::DeleteAcroForm() {
   ForgetFieldsInActions();
   // The widgets are freed with the form: the structure tree lets them go.
   for (const std::unique_ptr<CPDFBaseField>& field : doc.Form->Fields) UntagAnnot(*field);
+  // The form's fonts stay with the document (an annotation's default
+  // appearance may still name one), as fonts of its own list.
+  m_FontManager.MoveFormFontsToDocument();
   doc.Form->Clear();
 }
 

@@ -1,6 +1,6 @@
-// Fonts of single fields: a document font chosen by name becomes a form
-// font (listed in /DR, named in the field's /DA), and form fonts are handed
-// out as handles with the form-font bit.
+// Fonts of single fields: a font chosen by name is a font of the form's
+// font list (listed in /DR, named in the field's /DA), handed out as its
+// place in that list with the form-font bit.
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -52,7 +52,7 @@ std::int32_t CPDF::SetFieldFontKey(std::int32_t field, std::uint32_t key, std::i
     std::int32_t error = kFontNotFound;
     // The search covers the form's fonts, not those of page text: the page
     // goes on writing its text as a subset in its own encoding, and a font
-    // found here joins the fonts of the document as a form font only.
+    // loaded here joins the form's font list, not the document's.
     DRV_FONT::IFont* font = FindFieldFont(key, static_cast<std::uint32_t>(style), embed, codePage, error);
     if (!font) {
       if (error != kFontNotFound) return SetError(error, "SetFieldFont");
@@ -73,8 +73,9 @@ std::int32_t CPDF::SetFieldFontKey(std::int32_t field, std::uint32_t key, std::i
     }
     if (!formFont) return SetError(m_LastError < 0 ? m_LastError : kFontNotFound, "SetFieldFont");
     UseFieldFont(*f, formFont, size);
-    for (std::size_t i = 0; i < m_Doc->Form->FieldFonts.size(); ++i)
-      if (m_Doc->Form->FieldFonts[i].Font == formFont) return static_cast<std::int32_t>(i) | kFormFontHandleBit;
+    // The handle is the font's place in the form's font list.
+    for (std::int32_t i = 0; i < m_FontManager.FormFontCount(); ++i)
+      if (m_FontManager.FormFontAt(i) == formFont) return i | kFormFontHandleBit;
     return SetError(EngineErr::kUnknown, "SetFieldFont");
   } catch (const DOCDRV::CDrvException& e) {
     return SetError(e.Code(), "SetFieldFont");
@@ -109,13 +110,12 @@ std::int32_t CPDF::SetFieldFontW(std::int32_t field, const std::uint16_t* name, 
 std::int32_t CPDF::SetFieldFontEx(std::int32_t field, std::int32_t handle, double fontSize) {
   CPDFBaseField* f = m_Doc && m_Doc->Form ? m_Doc->Form->At(field) : nullptr;
   if (!f) return SetError(FieldErr::kInvalidFieldHandle, "SetFieldFontEx");
-  const std::int32_t index = handle & ~kFormFontHandleBit;
-  if (!(handle & kFormFontHandleBit) || index < 0 ||
-      index >= static_cast<std::int32_t>(m_Doc->Form->FieldFonts.size()))
-    return SetError(FieldErr::kInvalidHandle, "SetFieldFontEx");
+  DRV_FONT::IFont* font = (handle & kFormFontHandleBit) ? m_FontManager.FormFontAt(handle & ~kFormFontHandleBit)
+                                                          : nullptr;
+  if (!font) return SetError(FieldErr::kInvalidHandle, "SetFieldFontEx");
   if (!TakesFont(*f)) return SetError(FieldErr::kWrongFieldType, "SetFieldFontEx");
   return FieldCall("SetFieldFontEx", [&]() {
-    UseFieldFont(*f, m_Doc->Form->FieldFonts[static_cast<std::size_t>(index)].Font, fontSize);
+    UseFieldFont(*f, font, fontSize);
     return 0;
   });
 }

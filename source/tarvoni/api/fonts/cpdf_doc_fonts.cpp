@@ -31,33 +31,29 @@ std::string FamilyNameOf(const DRV_FONT::IFont& font) {
 } // namespace
 
 // The document's own fonts and those of imported pages, then, when the
-// form has fields, the form fonts its fields and /DR name. A form font
-// lives in the document's font list too: it is reported once, as a form
-// font. So is the font of an input file's /DR that a form font was made
-// from: it is the same font of that file, whatever else of the file (a
-// widget's appearance, say) draws with it.
+// form has fields, the fonts of the form's font list. The font of an input
+// file's /DR that a form font was made from is reported as that form font:
+// it is the same font of that file, whatever else of the file (a widget's
+// appearance, say) draws with it.
 std::int32_t CPDF::EnumDocFonts(const void* data, TEnumFontProc2 proc) {
   const CPDFAcroForm* form = m_Doc ? m_Doc->Form.get() : nullptr;
-  std::vector<DRV_FONT::IFont*> formFonts, standIns;
-  if (form && form->FieldCount() > 0)
-    for (const CPDFFieldFontRef& entry : form->FieldFonts) {
-      // A font /DR lists under two names is one font of the form.
-      if (std::find(formFonts.begin(), formFonts.end(), entry.Font) == formFonts.end())
-        formFonts.push_back(entry.Font);
+  const bool formFontsListed = form && form->FieldCount() > 0;
+  std::vector<DRV_FONT::IFont*> standIns;
+  if (formFontsListed)
+    for (const CPDFFieldFontRef& entry : form->FieldFonts)
       if (entry.StandsFor) standIns.push_back(entry.StandsFor);
-    }
-  auto isFormFont = [&](const DRV_FONT::IFont* font) {
-    return std::find(formFonts.begin(), formFonts.end(), font) != formFonts.end() ||
-           std::find(standIns.begin(), standIns.end(), font) != standIns.end();
-  };
+  // A font of the document's list tells by its own flag whether it was
+  // made for a form (one the deleted form left to the document).
   std::vector<std::pair<DRV_FONT::IFont*, bool>> fonts;
-  for (std::int32_t i = 0; i < m_FontManager.FontCount(); ++i)
-    if (!m_FontManager.IsImportedFont(m_FontManager.FontAt(i))) fonts.emplace_back(m_FontManager.FontAt(i), false);
+  for (std::int32_t i = 0; i < m_FontManager.FontCount(); ++i) {
+    DRV_FONT::IFont* font = m_FontManager.FontAt(i);
+    if (!m_FontManager.IsImportedFont(font)) fonts.emplace_back(font, font->IsFieldFont());
+  }
   if (m_Doc)
-    for (DRV_FONT::IFont* font : m_Doc->ImportedFonts) fonts.emplace_back(font, false);
-  for (auto& entry : fonts)
-    if (isFormFont(entry.first)) entry.first = nullptr;
-  for (DRV_FONT::IFont* font : formFonts) fonts.emplace_back(font, true);
+    for (DRV_FONT::IFont* font : m_Doc->ImportedFonts)
+      if (std::find(standIns.begin(), standIns.end(), font) == standIns.end()) fonts.emplace_back(font, false);
+  if (formFontsListed)
+    for (std::int32_t i = 0; i < m_FontManager.FormFontCount(); ++i) fonts.emplace_back(m_FontManager.FormFontAt(i), true);
   std::int32_t count = 0;
   for (const auto& [font, formFont] : fonts) {
     if (!font || !font->IsUsed()) continue;

@@ -22,7 +22,6 @@ using Tarvoni::EngineErr::kNoActiveFont;
 using Tarvoni::EngineErr::kBufferTooShort;
 using Tarvoni::EngineErr::kCannotOpenFile;
 using Tarvoni::EngineFlags::gfAnsiStringIsUTF8;
-constexpr std::uint32_t kFormFontBit = 0x10000000u;
 // A collection member past this index is taken as a slip: the first face.
 constexpr std::uint32_t kMaxCollectionIndex = 256;
 constexpr std::uint32_t kMaxFontPathChars = 768;
@@ -100,11 +99,9 @@ DRV_FONT::IFont* CPDF::GlyphTestFont(std::int32_t fontIndex, std::int32_t& error
     return m_ActiveFont;
   }
   DRV_FONT::IFont* font = nullptr;
-  if (static_cast<std::uint32_t>(fontIndex) & kFormFontBit) {
-    // A form-font handle: an index into the fonts the form lists.
-    const std::uint32_t index = static_cast<std::uint32_t>(fontIndex) & ~kFormFontBit;
-    const CPDFAcroForm* form = m_Doc ? m_Doc->Form.get() : nullptr;
-    if (form && index < form->FieldFonts.size()) font = form->FieldFonts[index].Font;
+  if (fontIndex & kFormFontHandleBit) {
+    // A form-font handle: a place in the form's font list.
+    font = m_FontManager.FormFontAt(fontIndex & ~kFormFontHandleBit);
   } else {
     font = m_FontManager.FontAt(fontIndex);
   }

@@ -112,11 +112,14 @@ bool ReplaceStdFontByHostFont(CPDFFontManager& manager, CPDFStdFont& font) {
 }
 
 // A font pointer from outside is used only when it is a font of this
-// document: anything else is refused rather than followed.
+// document (of its font list, its form's or an input file's): anything
+// else is refused rather than followed.
 DRV_FONT::IFont* CPDF::DocumentFontOf(const void* font) {
   if (!font) return nullptr;
   for (std::int32_t i = 0; i < m_FontManager.FontCount(); ++i)
     if (m_FontManager.FontAt(i) == font) return m_FontManager.FontAt(i);
+  for (std::int32_t i = 0; i < m_FontManager.FormFontCount(); ++i)
+    if (m_FontManager.FormFontAt(i) == font) return m_FontManager.FormFontAt(i);
   if (m_Doc)
     for (DRV_FONT::IFont* imported : m_Doc->ImportedFonts)
       if (imported == font) return imported;

@@ -527,7 +527,16 @@ void CPDFFile::ImportFormFonts(CPDFParsedDict* resources) {
     if (e->Type() != potReference) continue;
     auto* ref = static_cast<CPDFParsedRef*>(e);
     if (!IsFontDictionaryRef(ref)) continue;
-    auto* font = dynamic_cast<DRV_FONT::IFont*>(ImportDocumentFont(ref, 0));
+    DRV_FONT::IFont* font = nullptr;
+    {
+      struct TFormFontImport {
+        bool& flag;
+        const bool saved;
+        ~TFormFontImport() { flag = saved; }
+      } scope{m_ImportingFormFonts, m_ImportingFormFonts};
+      m_ImportingFormFonts = true;
+      font = dynamic_cast<DRV_FONT::IFont*>(ImportDocumentFont(ref, 0));
+    }
     if (!font) continue;
     DRV_FONT::IFont* formFont = font->GetFontType() == DRV_FONT::ftType0
                                     ? m_Engine.SetFormCIDFont(font)

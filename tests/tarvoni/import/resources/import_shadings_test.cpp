@@ -623,6 +623,61 @@ TEST_F(ImportShadings, WhatTheEngineCannotReadStaysAsTheFileHasIt) {
     EXPECT_NE(qdf.find(key), std::string::npos) << key;
 }
 
+// A shading without a function (a null /Function, or none) is a shading
+// with no functions: axial and radial ones are written without it, as the
+// file has them, and only the writer notes the missing function. A
+// function-based shading is nothing without its function and stays as the
+// file wrote it.
+TEST_F(ImportShadings, AShadingWithoutFunctionHasAnEmptyFunctionList) {
+  const struct {
+    const char* name;
+    std::string shading;
+    bool made;
+  } cases[] = {
+      {"axial, null", "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 100 0] /Function null >>", true},
+      {"radial, none", "<< /ShadingType 3 /ColorSpace /DeviceGray /Coords [50 50 0 50 50 40] >>", true},
+      {"mesh, null",
+       Stream("/ShadingType 4 /ColorSpace /DeviceRGB /BitsPerCoordinate 8 /BitsPerComponent 8 /BitsPerFlag 8 " +
+                  std::string(kMeshDecode) + " /Function null /Filter /ASCIIHexDecode",
+              kFreeForm),
+       true},
+      {"function-based, null", "<< /ShadingType 1 /ColorSpace /DeviceRGB /Function null >>", false},
+  };
+  int index = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = "no_function_" + std::to_string(index++);
+    DeletePDF(pdf);
+    pdf = NewPDF();
+    SetImportFlags(pdf, import_fixture::kImportAll);
+    const std::string page = MakePdf({
+        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+        {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R "
+            "/Resources << /Shading << /S 5 0 R >> >> >>"},
+        {4, Stream("", "0 0 1 rg 10 10 30 30 re f /S sh")},
+        {5, c.shading},
+    });
+    const std::string source = Source(name + ".pdf", page);
+    ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+    const std::string output = Create(name + "_out.pdf");
+    EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 1);
+    const bool kept = Logged("A resource cannot be read as an engine object, it is kept as it is!");
+    ASSERT_EQ(Doc().Shadings.Count(), c.made ? 1 : 0);
+    EXPECT_EQ(kept, !c.made);
+    if (c.made) {
+      EXPECT_TRUE(static_cast<const CPDFShading*>(Doc().Shadings[0])->Functions.empty());
+      EXPECT_TRUE(LogMessages().empty());
+    }
+    Close(output);
+    CloseImportFile(pdf);
+    const std::string qdf = Qdf(output);
+    EXPECT_NE(qdf.find("/ShadingType"), std::string::npos);
+    EXPECT_EQ(qdf.find("/Function"), std::string::npos);
+    ExpectSameDrawing(source, output, 1);
+  }
+}
+
 // An intent whose profile stream a page's colour space names too shares
 // that space's profile.
 TEST_F(ImportShadings, OutputIntentProfilesAreEngineProfilesSharedWithTheirSpaces) {
@@ -708,9 +763,10 @@ TEST_F(ImportShadings, AnIntentProfileIsAProfileStreamOfItsOwn) {
         {5, Stream("/N 3 /Alternate /DeviceRGB", profile)},
         {6, Stream("/N 3", profile)},
     });
-    const std::string source = Source(std::string("own_profile_") + c.name + ".pdf", page);
+    const std::string name = "own_profile_" + std::to_string(&c - cases);
+    const std::string source = Source(name + ".pdf", page);
     ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
-    const std::string output = Create(std::string("own_profile_") + c.name + "_out.pdf");
+    const std::string output = Create(name + "_out.pdf");
     if (c.catalogFirst) {
       EXPECT_EQ(ImportCatalogObjects(pdf), 1);
     }

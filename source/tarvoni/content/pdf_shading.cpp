@@ -83,8 +83,10 @@ const char* CPDFShading::Problem(std::int32_t& code) const {
     }
   }
   const std::size_t functions = Functions.size();
-  const bool mesh = ShadingType >= stFreeFormMesh;
-  if (!mesh && functions == 0) {
+  // A function-based shading is nothing but its function. Axial and radial
+  // shadings without one are written without it (the writer logs that),
+  // as a file that gives none has them.
+  if (ShadingType == stFunctionBased && functions == 0) {
     code = kBadFunction;
     return "Missing PDF function in shading object!";
   }

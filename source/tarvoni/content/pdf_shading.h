@@ -104,7 +104,8 @@ class CPDFShading : public DOCDRV::CBaseResource {
   // objects, equal mesh data and equal extra entries (the name aside).
   bool IsSameAs(const CPDFShading& other) const;
 
-  // Null when the dictionary can be written, else why it cannot; code
+  // Null when the dictionary can be written as a sound shading (an axial
+  // or radial one may lack its function), else why it cannot; code
   // receives the engine error that refuses it.
   const char* Problem(std::int32_t& code) const;
 

@@ -20,7 +20,8 @@ class CPDFOutputIntent : public DOCDRV::CBaseObject {
   CPDFOutputIntent(const CPDFOutputIntent&) = delete;
   CPDFOutputIntent& operator=(const CPDFOutputIntent&) = delete;
 
-  // The profile stream belongs to the document's colour spaces.
+  // The profile stream belongs to the document's object list; the intent
+  // is one of the holders its use count counts.
   void SetDestProfile(DOCDRV::CBaseObject* profile) noexcept { m_DestProfile = profile; }
   DOCDRV::CBaseObject* DestProfile() const noexcept { return m_DestProfile; }
   // Empty or null text removes Info and RegistryName; OutputCondition and

@@ -366,8 +366,9 @@ class CPDFFile : public CPDFFileParser {
   // halftone of the document; one imported before for the reference is
   // the same halftone. Raises on damage.
   CPDFHalftone* ImportHalftone(CPDFParsedObj* node, int depth);
-  // An ICC profile stream (with /N) as the profile of an ICC-based colour
-  // space of the document, shared with an equal profile it has.
+  // An ICC profile stream (a reference to a stream with /N) as a profile
+  // stream of the document; the stream imported before for the reference
+  // is that profile. Its holders count themselves in its use count.
   CICCProfStream* ImportICCProfile(CPDFParsedObj* node, int depth);
 
   // ---- Document-level queries ----------------------------------------------
@@ -906,6 +907,9 @@ class CPDFFile : public CPDFFileParser {
   IPDFColorSpace* MarkMadeSpace(IPDFColorSpace* space, std::int32_t before);
   IPDFColorSpace* ImportCalibratedSpace(std::int32_t family, CPDFParsedObj* params, int depth);
   IPDFColorSpace* ImportICCBasedSpace(CPDFParsedObj* params, int depth);
+  // A new profile stream of the document read from a stream with /N, held
+  // by no one yet.
+  CICCProfStream* ReadICCProfile(CPDFParsedObj* node, CPDFParsedDict* stream, int depth);
   // The ICC-based space whose profile stream is the object recorded for a
   // stream reference; null for anything else.
   IPDFColorSpace* SpaceOfProfile(DOCDRV::CBaseObject* recorded);

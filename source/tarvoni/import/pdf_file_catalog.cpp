@@ -282,8 +282,9 @@ void CPDFFile::ImportCatalog() {
 }
 
 DOCDRV::CBaseObject* CPDFFile::ImportIntentProfile(CPDFParsedObj* node) {
-  // The profile as an engine ICC profile, shared with the equal profile of
-  // a colour space; one the engine cannot read stays as the file has it.
+  // The profile as an engine ICC profile stream of the intent's own (a
+  // colour space that names the same stream shares it); one the engine
+  // cannot read stays as the file has it.
   try {
     CICCProfStream* profile = ImportICCProfile(node, 0);
     profile->SetUsed();

@@ -306,8 +306,10 @@ std::int32_t CPDF::AddOutputIntentFromStream(DOCDRV::CStream& stream) {
     auto* held = dynamic_cast<CICCProfStream*>(intent->DestProfile());
     if (held == profile) return i;
     if (held && held->N == space->GetNumComponents()) {
-      // The intent gives up its old profile; the colour space that embeds it
-      // keeps it, so the stream itself stays with the document.
+      // The intent gives up its old profile. The stream stays with the
+      // document's object list: a colour space may still embed it, and an
+      // open import file may name it again; without holders it is no
+      // longer written.
       if (held->RefCount > 0) --held->RefCount;
       intent->SetDestProfile(nullptr);
       target = intent;
@@ -372,7 +374,9 @@ std::int32_t CPDF::DeleteOutputIntent(std::int32_t index) {
   DOCDRV::CTArrayE<CPDFOutputIntent>& intents = Doc().OutputIntents;
   if (index >= intents.Count()) return SetError(kNoSuchOutputIntent, kName);
   auto release = [](CPDFOutputIntent* intent) {
-    // The profile stream belongs to the document's colour spaces.
+    // The profile stream belongs to the document's object list, which keeps
+    // it while the import files that read it are open; without holders it
+    // is no longer written.
     if (auto* held = dynamic_cast<CICCProfStream*>(intent->DestProfile()))
       if (held->RefCount > 0) --held->RefCount;
     delete intent;

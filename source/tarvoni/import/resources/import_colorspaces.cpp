@@ -243,11 +243,54 @@ IPDFColorSpace* CPDFFile::MarkMadeSpace(IPDFColorSpace* space, std::int32_t befo
 }
 
 CICCProfStream* CPDFFile::ImportICCProfile(CPDFParsedObj* node, int depth) {
-  // The profile of an ICC-based space, as the engine's output intents keep
-  // theirs: an equal profile of the document is that space's.
-  const std::int32_t before = m_Engine.ColorSpaces().Count();
-  IPDFColorSpace* space = MarkMadeSpace(ImportICCBasedSpace(node, depth), before);
-  return static_cast<CICCBasedColorSpace*>(space)->ProfileStream();
+  // A profile stream stands on its own (an output intent's profile need not
+  // be the profile of any colour space): each stream object of the file is
+  // one profile stream, the same object read twice is that stream.
+  CPDFParsedRef* ref = node && node->Type() == potReference ? static_cast<CPDFParsedRef*>(node) : nullptr;
+  if (!ref) Raise(kErrColorSpace);
+  if (DOCDRV::CBaseObject* known = GetRefObject(ref); known && known->GetTypeCode() == CICCProfStream::kTypeCode)
+    return static_cast<CICCProfStream*>(known);
+  CPDFParsedDict* stream = GetDictObject(node, false);
+  if (!stream || stream->Type() != potStream) Raise(kErrColorSpace);
+  CICCProfStream* profile = ReadICCProfile(node, stream, depth);
+  KeepProfileSource(*ref, stream, *profile, depth);
+  RecordTyped(ref, profile);
+  return profile;
+}
+
+CICCProfStream* CPDFFile::ReadICCProfile(CPDFParsedObj* node, CPDFParsedDict* stream, int depth) {
+  CPDFParsedObj* nKey = FindKey(stream->First, "/N", 2);
+  if (!nKey) Raise(ERR_INVALID_VALUE);
+  const std::int32_t n = GetIntValue(nKey, true);
+  if (n < 1) Raise(kErrColorSpace);
+  // The alternate is the file's, whatever its component count; without
+  // one, N names the device space.
+  IPDFColorSpace* alternate = ImportColorSpace(FindKey(stream->First, "/Alternate", 10), depth + 1);
+  if (!alternate) {
+    if (n != 1 && n != 3 && n != 4) Raise(kErrColorSpace);
+    alternate = m_Engine.ColorSpaces().Device(n == 1 ? esDeviceGray : n == 3 ? esDeviceRGB : esDeviceCMYK);
+  }
+  std::vector<std::uint8_t> data;
+  ReadDecodedStream(node, stream, data);
+  std::unique_ptr<CICCProfStream> made(new (std::nothrow) CICCProfStream());
+  if (!made) Raise(ERR_OUT_OF_MEMORY);
+  m_Engine.AdoptObject(made.get());
+  CICCProfStream* profile = made.release();
+  // No holder yet: the colour space or output intent that takes the
+  // stream counts itself.
+  profile->RefCount = 0;
+  profile->N = n;
+  profile->Alternate = alternate;
+  alternate->SetUsed();
+  float range[8];
+  if (n <= 4 && GetFloatArray(FindKey(stream->First, "/Range", 6), range, 2 * n) == 2 * n)
+    std::memcpy(profile->Range, range, static_cast<std::size_t>(2 * n) * sizeof(float));
+  static const char* const kOwn[] = {"/N", "/Alternate", "/Range", nullptr};
+  CopyOtherKeys(stream, *profile, kOwn, depth);
+  if (!data.empty() && profile->Write(data.data(), static_cast<std::uint32_t>(data.size())) < 0)
+    Raise(ERR_OUT_OF_MEMORY);
+  profile->Digest = ProfileDigest(n, data);
+  return profile;
 }
 
 IPDFColorSpace* CPDFFile::NewColorSpace(std::int32_t family, CPDFParsedObj* params, int depth, std::int64_t objNum) {
@@ -399,56 +442,46 @@ IPDFColorSpace* CPDFFile::ImportCalibratedSpace(std::int32_t family, CPDFParsedO
 IPDFColorSpace* CPDFFile::ImportICCBasedSpace(CPDFParsedObj* params, int depth) {
   // A stream imported before is its space, whichever array names it.
   CPDFParsedRef* ref = params && params->Type() == potReference ? static_cast<CPDFParsedRef*>(params) : nullptr;
-  if (IPDFColorSpace* known = ref ? SpaceOfProfile(GetRefObject(ref)) : nullptr) return known;
-  CPDFParsedDict* stream = GetDictObject(params, false);
-  if (!stream || stream->Type() != potStream) Raise(kErrColorSpace);
-  CPDFParsedObj* nKey = FindKey(stream->First, "/N", 2);
-  if (!nKey) Raise(ERR_INVALID_VALUE);
-  const std::int32_t n = GetIntValue(nKey, true);
-  if (n < 1) Raise(kErrColorSpace);
-  // The alternate is the file's, whatever its component count; without
-  // one, N names the device space.
-  IPDFColorSpace* alternate = ImportColorSpace(FindKey(stream->First, "/Alternate", 10), depth + 1);
-  if (!alternate) {
-    if (n != 1 && n != 3 && n != 4) Raise(kErrColorSpace);
-    alternate = m_Engine.ColorSpaces().Device(n == 1 ? esDeviceGray : n == 3 ? esDeviceRGB : esDeviceCMYK);
+  DOCDRV::CBaseObject* recorded = ref ? GetRefObject(ref) : nullptr;
+  if (IPDFColorSpace* known = SpaceOfProfile(recorded)) return known;
+  // A stream read before as a profile of its own (an output intent's)
+  // becomes the profile of this space; any other stream is read now.
+  CICCProfStream* profile = recorded && recorded->GetTypeCode() == CICCProfStream::kTypeCode
+                                ? static_cast<CICCProfStream*>(recorded)
+                                : nullptr;
+  const bool read = !profile;
+  CPDFParsedDict* stream = nullptr;
+  if (read) {
+    stream = GetDictObject(params, false);
+    if (!stream || stream->Type() != potStream) Raise(kErrColorSpace);
+    profile = ReadICCProfile(params, stream, depth);
   }
-  std::vector<std::uint8_t> data;
-  ReadDecodedStream(params, stream, data);
-  CICCBasedColorSpace* space = nullptr;
-  CICCProfStream* profile = nullptr;
-  const std::int32_t handle = m_Engine.AddICCBasedSpace(space, profile);
-  if (handle < 0) {
-    if (space) m_Engine.ColorSpaces().RemoveLast();
-    Raise(handle);
-  }
-  CNewSpace made(m_Engine.ColorSpaces(), space, true);
-  profile->N = n;
-  space->SetAlternate(alternate);
-  float range[8];
-  if (n <= 4 && GetFloatArray(FindKey(stream->First, "/Range", 6), range, 2 * n) == 2 * n)
-    std::memcpy(profile->Range, range, static_cast<std::size_t>(2 * n) * sizeof(float));
-  static const char* const kOwn[] = {"/N", "/Alternate", "/Range", nullptr};
-  CopyOtherKeys(stream, *profile, kOwn, depth);
-  if (!data.empty() && profile->Write(data.data(), static_cast<std::uint32_t>(data.size())) < 0)
-    Raise(ERR_OUT_OF_MEMORY);
-  profile->Digest = ProfileDigest(n, data);
+  IPDFColorSpace* alternate = profile->Alternate;
   // An imported profile of the document with the same digest is the same
   // space, whatever the flags: each stream is read as its own profile, and
   // an equal one already there stands for it.
   CPDFColorSpaces& list = m_Engine.ColorSpaces();
   for (std::int32_t i = 0; i < list.Count(); ++i) {
     IPDFColorSpace* other = list.At(i);
-    if (other == space || other->Kind() != esICCBased || other->GetAlternate() != alternate) continue;
+    if (other->Kind() != esICCBased || other->GetAlternate() != alternate) continue;
     CICCProfStream* held = static_cast<CICCBasedColorSpace*>(other)->ProfileStream();
-    if (!held || !SameProfile(*held, *profile)) continue;
-    profile->ClearUsed();
-    if (ref) RecordTyped(ref, held);
-    return other;  // the guard removes the new space
+    if (!held || held == profile || !SameProfile(*held, *profile)) continue;
+    // A stream read only for this space is not written; one that an output
+    // intent holds stays its profile.
+    if (read) {
+      profile->ClearUsed();
+      if (ref) RecordTyped(ref, held);
+    }
+    return other;
   }
+  auto* space = new (std::nothrow) CICCBasedColorSpace(m_Engine.ColorManager());
+  CNewSpace made(list, space);
+  space->SetProfileStream(profile);
+  space->SetAlternate(alternate);
+  ++profile->RefCount;
   space->SetUsed();
   profile->SetUsed();
-  if (ref) {
+  if (read && ref) {
     KeepProfileSource(*ref, stream, *profile, depth);
     RecordTyped(ref, profile);
   }

@@ -176,6 +176,8 @@ IPDFFunction* CPDFFile::ImportFunction(CPDFParsedObj* node, int depth) {
 void CPDFFile::ImportFunctionList(CPDFParsedObj* node, std::vector<IPDFFunction*>& out, int depth) {
   CPDFParsedObj* value = Target(node, false);
   if (!value) Raise(kErrFunction);
+  // Null gives no function; the owner decides whether it needs one.
+  if (value->Type() == potNull) return;
   if (value->Type() == potArray) {
     for (CPDFParsedObj* e = static_cast<CPDFParsedArray*>(value)->First; e; e = e->Next)
       if (IPDFFunction* f = ImportFunction(e, depth + 1)) out.push_back(f);

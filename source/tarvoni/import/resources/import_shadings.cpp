@@ -97,8 +97,7 @@ CPDFShading* CPDFFile::ImportShading(CPDFParsedObj* node, int depth) {
       if (first && first->Type() == potBool && static_cast<CPDFParsedBool*>(first)->Value) s.Extend |= 1;
       if (second && second->Type() == potBool && static_cast<CPDFParsedBool*>(second)->Value) s.Extend |= 2;
     } else if (KeyIs(e, "/Function")) {
-      CPDFParsedObj* v = Target(e, false);
-      if (v && v->Type() != potNull) ImportFunctionList(e, s.Functions, depth);
+      ImportFunctionList(e, s.Functions, depth);
     } else if (KeyIs(e, "/Matrix") && type == stFunctionBased) {
       float m[6];
       if (GetFloatArray(e, m, 6) != 6) Raise(ERR_INVALID_VALUE);

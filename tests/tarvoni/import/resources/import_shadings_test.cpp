@@ -623,6 +623,61 @@ TEST_F(ImportShadings, WhatTheEngineCannotReadStaysAsTheFileHasIt) {
     EXPECT_NE(qdf.find(key), std::string::npos) << key;
 }
 
+// A shading without a function (a null /Function, or none) is a shading
+// with no functions: axial and radial ones are written without it, as the
+// file has them, and only the writer notes the missing function. A
+// function-based shading is nothing without its function and stays as the
+// file wrote it.
+TEST_F(ImportShadings, AShadingWithoutFunctionHasAnEmptyFunctionList) {
+  const struct {
+    const char* name;
+    std::string shading;
+    bool made;
+  } cases[] = {
+      {"axial, null", "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 100 0] /Function null >>", true},
+      {"radial, none", "<< /ShadingType 3 /ColorSpace /DeviceGray /Coords [50 50 0 50 50 40] >>", true},
+      {"mesh, null",
+       Stream("/ShadingType 4 /ColorSpace /DeviceRGB /BitsPerCoordinate 8 /BitsPerComponent 8 /BitsPerFlag 8 " +
+                  std::string(kMeshDecode) + " /Function null /Filter /ASCIIHexDecode",
+              kFreeForm),
+       true},
+      {"function-based, null", "<< /ShadingType 1 /ColorSpace /DeviceRGB /Function null >>", false},
+  };
+  int index = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = "no_function_" + std::to_string(index++);
+    DeletePDF(pdf);
+    pdf = NewPDF();
+    SetImportFlags(pdf, import_fixture::kImportAll);
+    const std::string page = MakePdf({
+        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+        {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R "
+            "/Resources << /Shading << /S 5 0 R >> >> >>"},
+        {4, Stream("", "0 0 1 rg 10 10 30 30 re f /S sh")},
+        {5, c.shading},
+    });
+    const std::string source = Source(name + ".pdf", page);
+    ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+    const std::string output = Create(name + "_out.pdf");
+    EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 1);
+    const bool kept = Logged("A resource cannot be read as an engine object, it is kept as it is!");
+    ASSERT_EQ(Doc().Shadings.Count(), c.made ? 1 : 0);
+    EXPECT_EQ(kept, !c.made);
+    if (c.made) {
+      EXPECT_TRUE(static_cast<const CPDFShading*>(Doc().Shadings[0])->Functions.empty());
+      EXPECT_TRUE(LogMessages().empty());
+    }
+    Close(output);
+    CloseImportFile(pdf);
+    const std::string qdf = Qdf(output);
+    EXPECT_NE(qdf.find("/ShadingType"), std::string::npos);
+    EXPECT_EQ(qdf.find("/Function"), std::string::npos);
+    ExpectSameDrawing(source, output, 1);
+  }
+}
+
 // An intent whose profile stream a page's colour space names too shares
 // that space's profile.
 TEST_F(ImportShadings, OutputIntentProfilesAreEngineProfilesSharedWithTheirSpaces) {
@@ -668,6 +723,120 @@ TEST_F(ImportShadings, OutputIntentProfilesAreEngineProfilesSharedWithTheirSpace
   EXPECT_EQ(Occurrences(qdf, "/DestOutputProfile"), 1u);
   EXPECT_EQ(Occurrences(qdf, "/N 3"), 1u) << "the profile is written once";
   EXPECT_NE(qdf.find("/GTS_PDFA1"), std::string::npos);
+}
+
+// An intent's profile is a profile stream of its own: no colour space is
+// made for it. A page's colour space that names the same stream shares it,
+// whichever is imported first; two streams of one profile stay two.
+TEST_F(ImportShadings, AnIntentProfileIsAProfileStreamOfItsOwn) {
+  const std::string profile = SRGBProfile();
+  const std::string intent5 =
+      "<< /Type /OutputIntent /S /GTS_PDFA1 /OutputConditionIdentifier (sRGB) /DestOutputProfile 5 0 R >>";
+  const std::string intent6 =
+      "<< /Type /OutputIntent /S /GTS_PDFX /OutputConditionIdentifier (sRGB) /DestOutputProfile 6 0 R >>";
+  const std::string iccPage = "/Resources << /ColorSpace << /CS0 [/ICCBased 5 0 R] >> >>";
+  const struct {
+    const char* name;
+    std::string intents;
+    std::string resources;
+    bool catalogFirst;
+    std::int32_t spaces;
+    std::size_t written;  // profile streams in the output
+  } cases[] = {
+      {"intent only", intent5, "", false, 0, 1},
+      {"intent first", intent5, iccPage, true, 1, 1},
+      {"page first", intent5, iccPage, false, 1, 1},
+      {"two streams", intent5 + " " + intent6, "", false, 0, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DeletePDF(pdf);
+    pdf = NewPDF();
+    SetImportFlags(pdf, import_fixture::kImportAll);
+    const std::string content =
+        c.resources.empty() ? "0 0 1 rg 10 10 80 80 re f" : "/CS0 cs 0.2 0.6 0.9 scn 10 10 80 80 re f";
+    const std::string page = MakePdf({
+        {1, "<< /Type /Catalog /Pages 2 0 R /OutputIntents [" + c.intents + "] >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+        {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R " + c.resources + " >>"},
+        {4, Stream("", content)},
+        {5, Stream("/N 3 /Alternate /DeviceRGB", profile)},
+        {6, Stream("/N 3", profile)},
+    });
+    const std::string name = "own_profile_" + std::to_string(&c - cases);
+    const std::string source = Source(name + ".pdf", page);
+    ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+    const std::string output = Create(name + "_out.pdf");
+    if (c.catalogFirst) {
+      EXPECT_EQ(ImportCatalogObjects(pdf), 1);
+    }
+    EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 1);
+    EXPECT_EQ(ImportCatalogObjects(pdf), 1);
+    EXPECT_EQ(pdf->GetColorSpaceCount(), c.spaces);
+    EXPECT_EQ(CountKind(pdf, esICCBased), c.spaces);
+    const std::int32_t intents = pdf->GetOutputIntentCount();
+    ASSERT_EQ(intents, c.written == 2 ? 2 : 1);
+    std::vector<const CICCProfStream*> held;
+    for (std::int32_t i = 0; i < intents; ++i) {
+      const auto* stream = dynamic_cast<const CICCProfStream*>(Doc().OutputIntents[i]->DestProfile());
+      ASSERT_NE(stream, nullptr);
+      EXPECT_EQ(stream->N, 3);
+      held.push_back(stream);
+      TPDFOutputIntent record{};
+      record.StructSize = sizeof(record);
+      ASSERT_EQ(pdf->GetOutputIntent(i, &record), 0);
+      ASSERT_EQ(record.BufSize, profile.size());
+      EXPECT_EQ(std::memcmp(record.Buffer, profile.data(), profile.size()), 0);
+    }
+    if (held.size() == 2) {
+      EXPECT_NE(held[0], held[1]) << "each stream is a profile stream";
+    }
+    if (c.spaces == 1) {
+      EXPECT_EQ(static_cast<CICCBasedColorSpace*>(static_cast<CPDF*>(pdf)->ColorSpaces().At(0))->ProfileStream(),
+                held[0]);
+      EXPECT_EQ(held[0]->RefCount, 2) << "held by the space and the intent";
+    } else {
+      EXPECT_EQ(held[0]->RefCount, 1);
+    }
+    Close(output);
+    CloseImportFile(pdf);
+    const std::string qdf = Qdf(output);
+    EXPECT_EQ(Occurrences(qdf, "/N 3"), c.written);
+    EXPECT_EQ(Occurrences(qdf, "/DestOutputProfile"), held.size());
+  }
+}
+
+// The engine's own output intent after an imported one of the same family
+// takes that intent over with a space of its own; the imported stream,
+// held by nothing, is not written.
+TEST_F(ImportShadings, AnAddedIntentTakesOverAnImportedOne) {
+  const std::string profile = SRGBProfile();
+  const std::string page = MakePdf({
+      {1, "<< /Type /Catalog /Pages 2 0 R /OutputIntents [<< /Type /OutputIntent /S /GTS_PDFA1 "
+          "/OutputConditionIdentifier (sRGB) /DestOutputProfile 5 0 R >>] >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R >>"},
+      {4, Stream("", "0 0 1 rg 10 10 80 80 re f")},
+      {5, Stream("/N 3", profile + "imported")},
+  });
+  const std::string source = Source("taken_over.pdf", page);
+  ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+  const std::string output = Create("taken_over_out.pdf");
+  EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 1);
+  EXPECT_EQ(ImportCatalogObjects(pdf), 1);
+  const auto* imported = dynamic_cast<const CICCProfStream*>(Doc().OutputIntents[0]->DestProfile());
+  ASSERT_NE(imported, nullptr);
+  EXPECT_EQ(pdf->AddOutputIntentEx(profile.data(), static_cast<std::uint32_t>(profile.size())), 0);
+  EXPECT_EQ(pdf->GetOutputIntentCount(), 1);
+  ASSERT_EQ(CountKind(pdf, esICCBased), 1);
+  EXPECT_EQ(Doc().OutputIntents[0]->DestProfile(),
+            static_cast<CICCBasedColorSpace*>(static_cast<CPDF*>(pdf)->ColorSpaces().At(0))->ProfileStream());
+  EXPECT_EQ(imported->RefCount, 0);
+  Close(output);
+  CloseImportFile(pdf);
+  const std::string qdf = Qdf(output);
+  EXPECT_EQ(Occurrences(qdf, "/N 3"), 1u);
+  EXPECT_EQ(qdf.find("imported"), std::string::npos);
 }
 
 // Each element of /OutputIntents is an intent, one listed twice as well;

@@ -9,6 +9,7 @@ namespace Tarvoni {
 // ZapfDingbats 13. Their metrics are built in so documents can use them
 // without a font file.
 constexpr std::uint32_t kStdFontCount = 14;
+constexpr std::uint32_t kStdHelvetica = 4;
 constexpr std::uint32_t kStdSymbol = 12;
 constexpr std::uint32_t kStdZapfDingbats = 13;
 constexpr std::uint16_t kStdBulletGlyph = 219;  // bullet in the text glyph set

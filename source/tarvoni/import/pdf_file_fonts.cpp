@@ -211,8 +211,8 @@ void CPDFFile::KeepFontImport() {
 // A standard font named by a standard name or an alias of one is written
 // under the standard name: it is one of the fonts every reader has, and an
 // alias (Arial, TimesNewRoman) keeps the metrics of the font it stands for.
-// A name that is no such alias stays: the font may be installed where the
-// file is read, which no standard font could stand in for.
+// A font that names no standard font at all leans on Helvetica and is
+// written as Helvetica.
 void CPDFFile::WriteStandardName(DRV_FONT::IFont& font, DOCDRV::CBaseObject* copy) {
   auto* simple = dynamic_cast<CPDFAnsiFontBase*>(&font);
   auto* made = dynamic_cast<CPDFImportedObject*>(copy);
@@ -220,7 +220,11 @@ void CPDFFile::WriteStandardName(DRV_FONT::IFont& font, DOCDRV::CBaseObject* cop
   const CPDFAnsiFontBase::TStandardName& standard = simple->StandardName();
   if (standard.Index < 0 || !standard.ByName) return;
   const std::string name = std::string("/") + GetStdFontName(standard.Index);
-  if (simple->BaseFont() == name) return;
+  // The copy holds the name the file gave (the font may have taken another).
+  const CPDFParsedObj* written = made->FindKey("/BaseFont", 9);
+  const char* given =
+      written && written->Type() == potName ? static_cast<const CPDFParsedName*>(written)->Text : nullptr;
+  if (given && name == given) return;
   while (made->RemoveKey("/BaseFont", 9)) {
   }
   m_Engine.Doc().Keys.AddName(made, nullptr, "/BaseFont", name.c_str());

@@ -46,6 +46,19 @@ const char* const kWidths =
     "722 778 667 778 722 667 611 722 667 944 667 667 611 278 278 278 469 556 333 556 556 500 556 556 278 556 556 "
     "222 222 500 222 833 556 556 556 556 333 500 278 556 500 722 500 500 500 334 260 334 584]";
 
+// A font without program of a name that is none of the standard fonts, as
+// files carry it: its widths and its descriptor (the object given).
+std::string DescribedFont(const std::string& name, int descriptor) {
+  return "<< /Type /Font /Subtype /TrueType /BaseFont /" + name + " /Encoding /WinAnsiEncoding " + kWidths +
+         " /FontDescriptor " + std::to_string(descriptor) + " 0 R >>";
+}
+
+std::string Descriptor(const std::string& name) {
+  return "<< /Type /FontDescriptor /FontName /" + name +
+         " /Flags 32 /FontBBox [0 -200 1000 900] /ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 "
+         "/StemV 80 >>";
+}
+
 // A one-page file whose text uses the font dictionaries given (named /F1,
 // /F2 ...; objects 5 on), each a line of its own; further objects follow.
 std::string FileWithFonts(const std::vector<std::string>& fonts, const std::vector<std::string>& more = {}) {
@@ -328,13 +341,7 @@ TEST(ConformanceFonts, StandardFontsTakeAHostFontFirst) {
 TEST(ConformanceFonts, OtherFontsTakeTheCallersReplacement) {
   ASSERT_INSTALLED(FileExists(kNimbusSans), "fonts-urw-base35");
   const std::string source = TmpPath("conformance_otherfont_source.pdf");
-  engineobj_test::WriteFile(source, FileWithFonts({"<< /Type /Font /Subtype /TrueType /BaseFont /Frutiger "
-                                                   "/Encoding /WinAnsiEncoding " +
-                                                   std::string(kWidths) +
-                                                   " /FontDescriptor 6 0 R >>"},
-                                                  {"<< /Type /FontDescriptor /FontName /Frutiger /Flags 32 "
-                                                   "/FontBBox [0 -200 1000 900] /ItalicAngle 0 /Ascent 900 "
-                                                   "/Descent -200 /CapHeight 700 /StemV 80 >>"}));
+  engineobj_test::WriteFile(source, FileWithFonts({DescribedFont("Frutiger", 6)}, {Descriptor("Frutiger")}));
   EXPECT_EQ(static_cast<std::uint32_t>(Convert(source, TmpPath("conformance_otherfont_refused.pdf"))),
             kNonEmbeddedFont);
 
@@ -357,9 +364,7 @@ TEST(ConformanceFonts, OtherFontsTakeTheCallersReplacement) {
 // the font's code; the file opened for it holds nothing of the older file.
 TEST(ConformanceFonts, RefusedConversionEndsTheDocumentWithTheFontsCode) {
   const std::string source = TmpPath("conformance_refused_source.pdf");
-  engineobj_test::WriteFile(source, FileWithFonts({"<< /Type /Font /Subtype /TrueType /BaseFont /Frutiger "
-                                                   "/Encoding /WinAnsiEncoding " +
-                                                   std::string(kWidths) + " >>"}));
+  engineobj_test::WriteFile(source, FileWithFonts({DescribedFont("Frutiger", 6)}, {Descriptor("Frutiger")}));
   const std::string out = TmpPath("conformance_refused.pdf");
   engineobj_test::WriteFile(out, "an older file");
   EXPECT_EQ(static_cast<std::uint32_t>(Convert(source, out)), kNonEmbeddedFont);
@@ -371,7 +376,10 @@ TEST(ConformanceFonts, RefusedConversionEndsTheDocumentWithTheFontsCode) {
 // A replacement whose em is not 1000 units: the widths the dictionary gets
 // and the advances the program gets are in their own units each. The
 // program is NimbusSans-Regular.t1 with its /FontMatrix halved (an em of
-// 2000 units, the glyphs' advances unchanged in units).
+// 2000 units, the glyphs' advances unchanged in units). A font without
+// /Widths is described by its name alone; Frutiger names no standard font,
+// so it is read as Helvetica and gets the installed program of that (an em
+// of 1000 units, the dictionary its advances) without asking the callback.
 TEST(ConformanceFonts, ReplacementsOfAnotherEmTakeWidthsInThousandths) {
   ASSERT_INSTALLED(FileExists(kNimbusSans), "fonts-urw-base35");
   static std::string program;
@@ -382,31 +390,33 @@ TEST(ConformanceFonts, ReplacementsOfAnotherEmTakeWidthsInThousandths) {
                           program + "'",
                       &status);
   ASSERT_EQ(status, 0) << "t1utils";
-  const std::string descriptor =
-      "<< /Type /FontDescriptor /FontName /Frutiger /Flags 32 /FontBBox [0 -200 1000 900] /ItalicAngle 0 "
-      "/Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 >>";
-  // "i" (code 105): 222 units of the program, 111 thousandths of its em;
-  // the dictionary with widths asks 222 thousandths, 444 units.
+  // "i" (code 105): the dictionary asks 222 thousandths, 444 units of the
+  // replacement; Helvetica's is 222 of 1000.
   const struct {
     bool widths;
     const char* expected;
-  } cases[] = {{false, "width 111 advance 222\n"}, {true, "width 222 advance 444\n"}};
+    int asked;
+  } cases[] = {{false, "width 222 advance 222\n", 0}, {true, "width 222 advance 444\n", 1}};
+  static int asked = 0;
   for (const auto& c : cases) {
+    asked = 0;
     const std::string stem = std::string("conformance_em2000_") + (c.widths ? "widths" : "none");
     const std::string source = TmpPath(stem + "_source.pdf");
     engineobj_test::WriteFile(source, FileWithFonts({"<< /Type /Font /Subtype /Type1 /BaseFont /Frutiger "
                                                      "/Encoding /WinAnsiEncoding " +
                                                      std::string(c.widths ? kWidths : "") + " /FontDescriptor 6 0 R >>"},
-                                                    {descriptor}));
+                                                    {Descriptor("Frutiger")}));
     const std::string out = TmpPath(stem + ".pdf");
     ASSERT_GE(Convert(source, out,
                       [](const void* data, const void* font, const char*, std::int32_t, std::int32_t,
                          bool) -> std::int32_t {
+                        ++asked;
                         auto* pdf = static_cast<Tarvoni::CPDF*>(const_cast<void*>(data));
                         return pdf->ReplaceFontExA(font, program.c_str(), true);
                       }),
               0)
         << c.widths;
+    EXPECT_EQ(asked, c.asked) << c.widths;
     // The width of "i" the dictionary gives and the advance its program
     // gives, read with fontTools (the program is embedded without the
     // trailer of zeros that reader looks for: one is added).
@@ -433,8 +443,7 @@ TEST(ConformanceFonts, ReplacementsOfAnotherEmTakeWidthsInThousandths) {
 // other result leaves the font without program.
 TEST(ConformanceFonts, CallbackWithoutReplacementEndsTheRun) {
   const std::string source = TmpPath("conformance_callback_refusal_source.pdf");
-  engineobj_test::WriteFile(source, FileWithFonts({"<< /Type /Font /Subtype /TrueType /BaseFont /Frutiger "
-                                                   "/Encoding /WinAnsiEncoding >>"}));
+  engineobj_test::WriteFile(source, FileWithFonts({DescribedFont("Frutiger", 6)}, {Descriptor("Frutiger")}));
   static std::int32_t answer = 0;
   const struct {
     std::int32_t Answer;
@@ -457,9 +466,7 @@ TEST(ConformanceFonts, CallbackWithoutReplacementEndsTheRun) {
 TEST(ConformanceFonts, ErrorsInsideTheCallbackEndTheRun) {
   ASSERT_INSTALLED(FileExists(kNimbusSans), "fonts-urw-base35");
   const std::string source = TmpPath("conformance_callback_error_source.pdf");
-  engineobj_test::WriteFile(source, FileWithFonts({"<< /Type /Font /Subtype /TrueType /BaseFont /Frutiger "
-                                                   "/Encoding /WinAnsiEncoding " +
-                                                   std::string(kWidths) + " >>"}));
+  engineobj_test::WriteFile(source, FileWithFonts({DescribedFont("Frutiger", 6)}, {Descriptor("Frutiger")}));
   Tarvoni::CPDF pdf;
   ASSERT_EQ(pdf.CreateNewPDFA(TmpPath("conformance_callback_error.pdf").c_str()), 0);
   ASSERT_GE(pdf.OpenImportFileA(source.c_str(), 0, ""), 0);
@@ -490,12 +497,10 @@ TEST(ConformanceFonts, InstalledTrueTypeFontsAreEmbedded) {
   ASSERT_INSTALLED(FileExists(kSRGB), "icc-profiles-free");
   const std::string source = TmpPath("conformance_installed_source.pdf");
   engineobj_test::WriteFile(
-      source, FileWithFonts({"<< /Type /Font /Subtype /TrueType /BaseFont /LiberationSans /Encoding "
-                             "/WinAnsiEncoding " + std::string(kWidths) + " >>",
-                             "<< /Type /Font /Subtype /TrueType /BaseFont /DejaVuSans /Encoding /WinAnsiEncoding " +
-                                 std::string(kWidths) + " >>",
-                             "<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+LiberationSans-Regular /Encoding "
-                             "/WinAnsiEncoding " + std::string(kWidths) + " >>"}));
+      source, FileWithFonts({DescribedFont("LiberationSans", 8), DescribedFont("DejaVuSans", 9),
+                             DescribedFont("ABCDEF+LiberationSans-Regular", 10)},
+                            {Descriptor("LiberationSans"), Descriptor("DejaVuSans"),
+                             Descriptor("ABCDEF+LiberationSans-Regular")}));
   EXPECT_EQ(static_cast<std::uint32_t>(Convert(source, TmpPath("conformance_installed_refused.pdf"))),
             kNonEmbeddedFont);
   const std::string out = TmpPath("conformance_installed_a2b.pdf");
@@ -510,21 +515,25 @@ TEST(ConformanceFonts, InstalledTrueTypeFontsAreEmbedded) {
   }
   EXPECT_LT(DifferingShare(source, out, "conformance_installed"), 0.01);
 
-  // Without /Widths the dictionary gets the program's advances.
+  // Without /Widths or descriptor the name alone describes the font, and
+  // DejaVuSans names no standard font: it is read as Helvetica and gets
+  // the installed program of that, the dictionary its advances.
   const std::string bare = TmpPath("conformance_installed_bare.pdf");
   engineobj_test::WriteFile(bare, FileWithFonts({"<< /Type /Font /Subtype /TrueType /BaseFont /DejaVuSans "
                                                  "/Encoding /WinAnsiEncoding >>"}));
   const std::string bareOut = TmpPath("conformance_installed_bare_a2b.pdf");
   EXPECT_GE(Convert(bare, bareOut, nullptr, kTrueTypeFolder), 0);
   EXPECT_EQ(Violations(bareOut), "");
+  EXPECT_NE(test_tools::RunTool("pdffonts '" + bareOut + "'").find("Helvetica                            Type 1"),
+            std::string::npos);
   const std::string text = pdfa_clauses::QdfText(bareOut);
   EXPECT_NE(text.find("/FirstChar 0"), std::string::npos);
-  // "S" (code 83) advances 1300 of 2048 units in DejaVu Sans.
+  // "S" (code 83) advances 667 thousandths in Helvetica.
   const std::size_t widths = text.find("/Widths [");
   ASSERT_NE(widths, std::string::npos);
   const std::vector<std::string> values = page_compare::Lines(text.substr(widths + 9, text.find(']', widths) - widths - 9));
   ASSERT_GT(values.size(), 83u);
-  EXPECT_NEAR(std::atof(values[83].c_str()), 634.766, 0.01) << values[83];
+  EXPECT_NEAR(std::atof(values[83].c_str()), 667, 0.01) << values[83];
 }
 
 // A TrueType file the callback gives as replacement is embedded as well.
@@ -532,8 +541,7 @@ TEST(ConformanceFonts, TrueTypeReplacementsAreEmbedded) {
   ASSERT_INSTALLED(FileExists(kLiberationSans), "fonts-liberation");
   ASSERT_INSTALLED(FileExists(kSRGB), "icc-profiles-free");
   const std::string source = TmpPath("conformance_ttreplace_source.pdf");
-  engineobj_test::WriteFile(source, FileWithFonts({"<< /Type /Font /Subtype /TrueType /BaseFont /Frutiger "
-                                                   "/Encoding /WinAnsiEncoding " + std::string(kWidths) + " >>"}));
+  engineobj_test::WriteFile(source, FileWithFonts({DescribedFont("Frutiger", 6)}, {Descriptor("Frutiger")}));
   const std::string out = TmpPath("conformance_ttreplace_a2b.pdf");
   EXPECT_GE(Convert(source, out,
                     [](const void* data, const void* font, const char*, std::int32_t, std::int32_t,
@@ -570,8 +578,7 @@ TEST(ConformanceFonts, InstalledFontsThatForbidEmbeddingAreRefused) {
       "for r in n.names]; f['OS/2'].fsType = 2; f.save('" + program + "')\"");
   ASSERT_TRUE(FileExists(program));
   const std::string source = TmpPath("conformance_restricted_source.pdf");
-  engineobj_test::WriteFile(source, FileWithFonts({"<< /Type /Font /Subtype /TrueType /BaseFont /RestrictSans "
-                                                   "/Encoding /WinAnsiEncoding " + std::string(kWidths) + " >>"}));
+  engineobj_test::WriteFile(source, FileWithFonts({DescribedFont("RestrictSans", 6)}, {Descriptor("RestrictSans")}));
   // "Font embedding is required but not allowed ...", reported as fatal.
   EXPECT_EQ(static_cast<std::uint32_t>(Convert(source, TmpPath("conformance_restricted.pdf"), nullptr, folder.c_str())),
             0xCFFFFEABu);

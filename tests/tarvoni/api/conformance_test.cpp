@@ -172,12 +172,18 @@ TEST(CheckConformance, EdgeCasesOfTheEntry) {
   EXPECT_EQ(pdf.GetPDFVersion(), 21);
   // The font-not-found callback hears of a font it cannot embed: an
   // imported font without program (a standard font gets its installed
-  // program instead), and the conversion is refused.
+  // program instead), and the conversion is refused. The font carries its
+  // widths and descriptor: by its name alone it would be a standard font.
   const std::string source = TmpPath("conformance_unembedded_source.pdf");
+  std::string widths = "/FirstChar 32 /LastChar 126 /Widths [";
+  for (int code = 32; code <= 126; ++code) widths += " 500";
   engineobj_test::WriteFile(source, impfont_test::PageWithFontAndText(
                                         "<< /Type /Font /Subtype /TrueType /BaseFont /NoSuchFont "
-                                        "/Encoding /WinAnsiEncoding >>",
-                                        "Not embedded"));
+                                        "/Encoding /WinAnsiEncoding " + widths + "] /FontDescriptor 6 0 R >>",
+                                        "Not embedded",
+                                        {"<< /Type /FontDescriptor /FontName /NoSuchFont /Flags 32 "
+                                         "/FontBBox [0 -200 1000 900] /ItalicAngle 0 /Ascent 900 /Descent -200 "
+                                         "/CapHeight 700 /StemV 80 >>"}));
   Tarvoni::CPDF other;
   ASSERT_EQ(other.CreateNewPDFA(nullptr), 0);
   DrawPage(other, [](Tarvoni::CPDF& p) {

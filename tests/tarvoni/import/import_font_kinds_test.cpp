@@ -1,6 +1,6 @@
 // Fonts of imported pages that lean on the standard fonts and composite
 // fonts that share their descendant: a name that is no standard font is
-// reported, standard fonts named alike are one font written under the
+// reported and becomes Helvetica, standard fonts named alike are one font written under the
 // standard name, composite fonts drawing from one descendant through one
 // CMap become one font of the document, simple fonts
 // sharing a descriptor and their widths are one font, and a
@@ -26,31 +26,52 @@ class ImportFontKindsTest : public import_fixture::ImportDocumentTest {
 
 constexpr const char* kInvalidName = "Invalid standard font name!";
 
-TEST_F(ImportFontKindsTest, AFontWithoutProgramNamingNoStandardFontIsReported) {
+// A font without program that leans on the standard metrics (no
+// descriptor or no widths of its own) and names no standard font is
+// reported and becomes Helvetica, with the widths it gives; standard names
+// and their aliases keep their font, and a described font its name.
+TEST_F(ImportFontKindsTest, AFontWithoutProgramNamingNoStandardFontIsReportedAndBecomesHelvetica) {
+  // Widths for the codes of "Hello".
+  std::string widths = "/FirstChar 72 /LastChar 111 /Widths [";
+  for (int code = 72; code <= 111; ++code) widths += " 500";
+  widths += "]";
   const struct {
     const char* Name;
     std::string Font;
     bool Reported;
+    const char* Written;  // /BaseFont and the first of the /Widths of the written font
   } cases[] = {
-      {"unknown name", "<< /Type /Font /Subtype /Type1 /BaseFont /FooBar >>", true},
-      {"unknown name with widths", "<< /Type /Font /Subtype /Type1 /BaseFont /FooBar /FirstChar 65 /LastChar 65 "
-                                   "/Widths [500] >>", true},
-      {"alias", "<< /Type /Font /Subtype /Type1 /BaseFont /Arial,Bold >>", false},
-      {"standard", "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>", false},
-      {"described", "<< /Type /Font /Subtype /TrueType /BaseFont /FooBar /FirstChar 65 /LastChar 65 /Widths [500] "
-                    "/FontDescriptor 6 0 R >>", false},
+      {"unknown name", "<< /Type /Font /Subtype /Type1 /BaseFont /FooBar >>", true, "/Helvetica None"},
+      {"unknown name with widths", "<< /Type /Font /Subtype /Type1 /BaseFont /FooBar " + widths + " >>", true,
+       "/Helvetica [500]"},
+      {"unknown name, descriptor without widths", "<< /Type /Font /Subtype /TrueType /BaseFont /FooBar "
+                                                  "/FontDescriptor 6 0 R >>", true, "/Helvetica None"},
+      {"alias", "<< /Type /Font /Subtype /Type1 /BaseFont /Arial,Bold >>", false, "/Helvetica-Bold None"},
+      {"standard", "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>", false, "/Times-Roman None"},
+      {"described", "<< /Type /Font /Subtype /TrueType /BaseFont /FooBar " + widths +
+                    " /FontDescriptor 6 0 R >>", false, "/FooBar [500]"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     const std::string file = "standard" + std::to_string(&c - cases);
     const std::string source = Source(
         file + ".pdf",
-        OnePage("/Resources << /Font << /F1 5 0 R >> >>",
-                {{5, c.Font},
-                 {6, "<< /Type /FontDescriptor /FontName /FooBar /Flags 32 /FontBBox [0 -200 1000 900] /ItalicAngle 0 "
-                     "/Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 >>"}}));
-    ImportWhole(source, file + "_out.pdf");
+        ReaderTest::MakePdf(
+            {{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+             {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+             {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R "
+                 "/Resources << /Font << /F1 5 0 R >> >> >>"},
+             {4, Stream("", "BT /F1 12 Tf 20 100 Td (Hello) Tj ET")},
+             {5, c.Font},
+             {6, "<< /Type /FontDescriptor /FontName /FooBar /Flags 32 /FontBBox [0 -200 1000 900] /ItalicAngle 0 "
+                 "/Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 >>"}}));
+    const std::string output = ImportWhole(source, file + "_out.pdf");
     EXPECT_EQ(Logged(kInvalidName), c.Reported);
+    EXPECT_EQ(Pike(output,
+                   "(lambda f: '%s %s' % (f.BaseFont, [int(w) for w in f.Widths][:1] if '/Widths' in f else None))"
+                   "(pdf.pages[0].Resources.Font.F1)"),
+              std::string(c.Written) + "\n");
+    EXPECT_EQ(engineobj_test::RunTool("pdftotext '" + output + "' - 2>/dev/null").substr(0, 5), "Hello");
   }
 }
 
@@ -129,7 +150,7 @@ TEST_F(ImportFontKindsTest, CompositeFontsOfOneDescendantAreOne) {
 // Standard fonts of a page that draw every code alike are one font: the
 // same standard font through the same base encoding, or through the same
 // /Differences object, with the same widths. An alias is written under the
-// standard name; a name that is no standard font stays.
+// standard name, and a name that is no standard font as Helvetica.
 TEST_F(ImportFontKindsTest, StandardFontsNamedAlikeAreOneFont) {
   const std::string font = "<< /Type /Font /Subtype /Type1 /BaseFont ";
   const std::string source = Source(
@@ -154,7 +175,7 @@ TEST_F(ImportFontKindsTest, StandardFontsNamedAlikeAreOneFont) {
   EXPECT_EQ(Pike(output, "(lambda f: [f.H1.objgen == f.H2.objgen, f.D1.objgen == f.D2.objgen, "
                          "f.D1.objgen == f.D3.objgen, f.W1.objgen == f.W2.objgen, f.A1.objgen == f.A2.objgen, "
                          "str(f.A1.BaseFont), str(f.U1.BaseFont)])(pdf.pages[0].Resources.Font)"),
-            "[True, True, False, False, True, '/Helvetica-Bold', '/FooBar']\n");
+            "[True, True, False, False, True, '/Helvetica-Bold', '/Helvetica']\n");
 }
 
 // Font dictionaries sharing one descriptor whose widths are equal are one

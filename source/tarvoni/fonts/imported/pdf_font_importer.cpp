@@ -357,12 +357,19 @@ DRV_FONT::IFont* CPDFFontImporter::ImportSimpleFont(CPDFParsedDict* dict, std::i
     bool byName = true;
     substitute = GetStdFontSubstitute(record.BaseFont.c_str(), static_cast<std::uint32_t>(record.BaseFont.size()),
                                       record.Descriptor, &byName);
-    if (!record.Descriptor || !record.HasWidths)
-      standard = {substitute, byName, encodingObj > 0 ? static_cast<std::uint32_t>(encodingObj) : 0u};
+    const bool leansOnStandard = !record.Descriptor || !record.HasWidths;
     // A font that leans on the standard metrics (no descriptor or no
-    // widths of its own) but names none of the standard fonts is measured
-    // with a guess.
-    if (!byName && (!record.Descriptor || !record.HasWidths)) Warn(__LINE__, "Invalid standard font name!", -1);
+    // widths of its own) but names none of the standard fonts is reported
+    // and becomes Helvetica, the plain standard font: a guessed stand-in
+    // under a name no reader knows would draw and measure alike nowhere.
+    if (!byName && leansOnStandard) {
+      Warn(__LINE__, "Invalid standard font name!", -1);
+      substitute = static_cast<std::int32_t>(kStdHelvetica);
+      byName = true;
+      record.BaseFont = std::string("/") + GetStdFontName(substitute);
+    }
+    if (leansOnStandard)
+      standard = {substitute, byName, encodingObj > 0 ? static_cast<std::uint32_t>(encodingObj) : 0u};
     if (!record.HasWidths) {
       // A font described by its name alone: one of the standard fonts, or a
       // font measured with the metrics of the standard font that stands in.

@@ -241,6 +241,29 @@ TEST_F(FieldFonts, DeletingTheFormMovesItsFontsToTheDocument) {
   EXPECT_NE(FontsOfForm(path).find("b|/DejaVuSerif 12 Tf"), std::string::npos);
 }
 
+// A form font given a replacement is written as that font in /DR: the
+// replacement is a form font too, with every code of its encoding and no
+// subset tag, and the document's font list stays as it was.
+TEST_F(FieldFonts, AReplacedFormFontIsWrittenAsAWholeFormFont) {
+  const std::int32_t a = pdf.CreateTextField("a", -1, false, 0, 50, 700, 250, 30);
+  ASSERT_EQ(pdf.SetTextFieldValueA(a, "Replace me", nullptr, T::taLeft), 0);
+  const std::int32_t font = pdf.SetFieldFontA(a, "DejaVu Sans", 0, 14, true, 2);
+  ASSERT_GE(font, 0) << pdf.GetErrorMessage();
+  const std::int32_t pageFonts = pdf.GetFontCount();
+  const std::int32_t formFonts = pdf.FontManager().FormFontCount();
+  const void* formFont = pdf.FontManager().FormFontAt(font & ~T::kFormFontHandleBit);
+  ASSERT_EQ(pdf.ReplaceFontA(formFont, "DejaVu Serif", 0, true), 0) << pdf.GetErrorMessage();
+  EXPECT_EQ(pdf.GetFontCount(), pageFonts);
+  EXPECT_EQ(pdf.FontManager().FormFontCount(), formFonts + 1);
+  Close();
+  // pdffonts: name, type, encoding, emb, sub, uni.
+  const std::string listed =
+      test_tools::RunTool("pdffonts '" + path + "' | awk 'NR>2 && /DejaVu/ {print $1, $(NF-4), $(NF-3)}'");
+  EXPECT_NE(listed.find("DejaVuSerif yes no"), std::string::npos) << listed;
+  EXPECT_EQ(listed.find('+'), std::string::npos) << listed;
+  EXPECT_NE(test_tools::RunTool("pdftotext -layout '" + path + "' -").find("Replace me"), std::string::npos);
+}
+
 TEST_F(FieldFonts, FieldFontStaysInDRWhenViewersBuildTheAppearances) {
   const std::int32_t a = pdf.CreateTextField("a", -1, false, 0, 50, 700, 250, 30);
   ASSERT_GE(pdf.SetFieldFontA(a, "DejaVu Serif", 0, 12, true, 2), 0) << pdf.GetErrorMessage();

@@ -1,6 +1,5 @@
 // The fonts a document uses, new and imported, reported one by one to the
 // caller's callback or counted.
-#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,28 +29,22 @@ std::string FamilyNameOf(const DRV_FONT::IFont& font) {
 
 } // namespace
 
-// The document's own fonts and those of imported pages, then, when the
-// form has fields, the fonts of the form's font list. The font of an input
-// file's /DR that a form font was made from is reported as that form font:
-// it is the same font of that file, whatever else of the file (a widget's
-// appearance, say) draws with it.
+// The fonts of the document's list in handle order (its own fonts, those of
+// imported pages and those a deleted form left to it), then, when the form
+// has fields, the fonts of the form's font list. A font of an input file's
+// /DR that a form font was made from belongs to neither list: that form
+// font stands for it. A font of the document's list is reported even when
+// /DR names it too: the page draws with it, and the form with its own font.
 std::int32_t CPDF::EnumDocFonts(const void* data, TEnumFontProc2 proc) {
   const CPDFAcroForm* form = m_Doc ? m_Doc->Form.get() : nullptr;
   const bool formFontsListed = form && form->FieldCount() > 0;
-  std::vector<DRV_FONT::IFont*> standIns;
-  if (formFontsListed)
-    for (const CPDFFieldFontRef& entry : form->FieldFonts)
-      if (entry.StandsFor) standIns.push_back(entry.StandsFor);
   // A font of the document's list tells by its own flag whether it was
   // made for a form (one the deleted form left to the document).
   std::vector<std::pair<DRV_FONT::IFont*, bool>> fonts;
   for (std::int32_t i = 0; i < m_FontManager.FontCount(); ++i) {
     DRV_FONT::IFont* font = m_FontManager.FontAt(i);
-    if (!m_FontManager.IsImportedFont(font)) fonts.emplace_back(font, font->IsFieldFont());
+    if (font) fonts.emplace_back(font, font->IsFieldFont());
   }
-  if (m_Doc)
-    for (DRV_FONT::IFont* font : m_Doc->ImportedFonts)
-      if (std::find(standIns.begin(), standIns.end(), font) == standIns.end()) fonts.emplace_back(font, false);
   if (formFontsListed)
     for (std::int32_t i = 0; i < m_FontManager.FormFontCount(); ++i) fonts.emplace_back(m_FontManager.FormFontAt(i), true);
   std::int32_t count = 0;

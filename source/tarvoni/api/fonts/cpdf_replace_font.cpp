@@ -15,6 +15,7 @@
 #include "tarvoni/document/engine_errors.h"
 #include "tarvoni/api/fonts/std_font_host_replacement.h"
 #include "tarvoni/document/pdf_document.h"
+#include "tarvoni/fonts/pdf_font_base.h"
 #include "tarvoni/fonts/pdf_font_manager.h"
 #include "tarvoni/fonts/pdf_ifont.h"
 #include "tarvoni/fonts/pdf_std_font.h"
@@ -67,6 +68,25 @@ void TakeOverUsedCodes(const DRV_FONT::IFont& from, DRV_FONT::IFont& to) {
     glyphs->Add(record.Unicode, glyph, width, record.Code);
   }
 }
+
+// A font of the form's list is written as its replacement in /DR, where
+// viewers take it to build field appearances from: the replacement is
+// searched among and joins the form's fonts, not the subsets page content
+// writes with. The view of the font manager is restored on every way out.
+class CReplacementList {
+ public:
+  CReplacementList(CPDFFontManager& manager, bool formFont) noexcept
+      : m_Manager(manager), m_Saved(manager.FormFontSearch()) {
+    manager.SetFormFontSearch(formFont);
+  }
+  ~CReplacementList() { m_Manager.SetFormFontSearch(m_Saved); }
+  CReplacementList(const CReplacementList&) = delete;
+  CReplacementList& operator=(const CReplacementList&) = delete;
+
+ private:
+  CPDFFontManager& m_Manager;
+  const bool m_Saved;
+};
 
 } // namespace
 
@@ -129,6 +149,16 @@ DRV_FONT::IFont* CPDF::DocumentFontOf(const void* font) {
 std::int32_t CPDF::TakeReplacementFont(const char* operation, DRV_FONT::IFont& font, DRV_FONT::IFont& found,
                                        bool embed) {
   if (&found == &font) return 0;
+  // The replacement of a form font is a form font: it keeps every code of
+  // its encoding, since viewers build appearances from it for any text.
+  if (m_FontManager.IsFormFont(&font)) {
+    try {
+      found.UseFullEncoding();
+    } catch (const DOCDRV::CDrvException&) {
+      // Fonts copied from input files keep the encoding they came with.
+    }
+    found.SetFieldFont(true);
+  }
   // A font that already stands in for this one (or for a font it stands in
   // for) would make the replacement chain a loop.
   for (DRV_FONT::IFont* link = found.GetDelegateFont(); link; link = link->GetDelegateFont())
@@ -162,12 +192,14 @@ std::int32_t CPDF::ReplaceFontByName(DRV_FONT::IFont& font, std::uint32_t key, s
   const char* operation = "ReplaceFont";
   try {
     CCurrentFontKeeper keep(m_FontManager);
+    CReplacementList list(m_FontManager, m_FontManager.IsFormFont(&font));
     std::int32_t error = kReplacementNotFound;
     DRV_FONT::IFont* found = nullptr;
     // The name first as a family or PostScript name, then as a full name.
     for (std::int32_t mode : {nameIsFamily ? smFamilyName : smPostScriptName, smFullName}) {
       error = kReplacementNotFound;
-      found = m_FontManager.SetFont(m_FontSearchOrder, 0, DOCDRV::crcExact, key, static_cast<std::uint32_t>(style),
+      found = m_FontManager.SetFont(m_FontSearchOrder, m_FontManager.FormFontSearch() ? fltFullEncoding : 0,
+                                    DOCDRV::crcExact, key, static_cast<std::uint32_t>(style),
                                     -1, true, ReplacementCodePageOf(font), mode, error);
       if (found) break;
     }
@@ -211,6 +243,7 @@ std::int32_t CPDF::ReplaceFontFileUTF8(DRV_FONT::IFont& font, const char* path, 
   const char* operation = "ReplaceFontEx";
   try {
     CCurrentFontKeeper keep(m_FontManager);
+    CReplacementList list(m_FontManager, m_FontManager.IsFormFont(&font));
     if (std::FILE* probe = std::fopen(path, "rb")) {
       std::fclose(probe);
     } else {

@@ -18,7 +18,6 @@ namespace {
 using DOCDRV::MakeErrCode;
 constexpr std::int32_t kBadType = MakeErrCode(DOCDRV::E_VALUE_ERROR, 240);       // "Invalid object type!"
 constexpr std::int32_t kBadFunction = MakeErrCode(DOCDRV::E_FILE_ERROR, 291);    // "Error reading PDF function!"
-constexpr std::int32_t kBadSpace = MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 359);     // "Invalid base or alternate color space!"
 constexpr std::int32_t kBadValue = MakeErrCode(DOCDRV::E_VALUE_ERROR, 115);      // "Invalid value!"
 constexpr std::int32_t kNotWritable = MakeErrCode(DOCDRV::E_FATAL_ERROR, 105);   // "Unknown error!"
 
@@ -26,19 +25,6 @@ bool Finite(const std::vector<float>& values) {
   for (float v : values)
     if (!std::isfinite(v)) return false;
   return true;
-}
-
-// Ascending pairs: every interval of the domain has a positive width.
-bool AscendingPairs(const std::vector<float>& values) {
-  for (std::size_t i = 0; i + 1 < values.size(); i += 2)
-    if (!(values[i] < values[i + 1])) return false;
-  return true;
-}
-
-bool OneOf(std::uint32_t value, std::initializer_list<std::uint32_t> allowed) {
-  for (std::uint32_t a : allowed)
-    if (value == a) return true;
-  return false;
 }
 
 } // namespace
@@ -65,83 +51,36 @@ bool CPDFShading::IsSameAs(const CPDFShading& other) const {
          m_MeshData.HasSameData(other.m_MeshData) && HasSameExtraKeys(other);
 }
 
-const char* CPDFShading::Problem(std::int32_t& code) const {
+const char* CPDFShading::Unwritable(std::int32_t& code) const {
   code = 0;
   if (ShadingType < stFunctionBased || ShadingType > stTensorPatchMesh) {
     code = kBadType;
     return "Invalid shading type!";
   }
-  if (!ColorSpace) {
-    code = kBadSpace;
-    return "Missing shading color space!";
-  }
-  const std::size_t comps = static_cast<std::size_t>(ColorSpace->GetNumComponents());
   for (const IPDFFunction* f : Functions) {
     if (!f) {
       code = kBadFunction;
       return "Missing PDF function in shading object!";
     }
   }
-  const std::size_t functions = Functions.size();
   // A function-based shading is nothing but its function. Axial and radial
   // shadings without one are written without it (the writer logs that),
   // as a file that gives none has them.
-  if (ShadingType == stFunctionBased && functions == 0) {
+  if (ShadingType == stFunctionBased && Functions.empty()) {
     code = kBadFunction;
     return "Missing PDF function in shading object!";
   }
-  if (functions > 1 && functions != comps) {
-    code = kBadFunction;
-    return "Invalid shading function!";
-  }
-  if (!Finite(Coords) || !Finite(Domain) || !Finite(Background)) {
+  // A number that is not finite has no PDF form: the dictionary would not
+  // parse again. Every other value is written as it is, and whether the
+  // shading can be painted is for its preparation to tell.
+  bool finite = Finite(Coords) && Finite(Domain) && Finite(Background);
+  if (HasMatrix)
+    for (double m : Matrix) finite = finite && std::isfinite(m);
+  if (HasBBox)
+    for (double b : BBox) finite = finite && std::isfinite(b);
+  if (!finite) {
     code = kBadValue;
     return "Invalid number in shading object!";
-  }
-  if (!Background.empty() && Background.size() != comps) {
-    code = kBadValue;
-    return "Invalid shading background!";
-  }
-  switch (ShadingType) {
-    case stFunctionBased:
-      if (!Domain.empty() && (Domain.size() != 4 || !AscendingPairs(Domain))) {
-        code = kBadValue;
-        return "Invalid shading domain!";
-      }
-      if (HasMatrix)
-        for (double m : Matrix)
-          if (!std::isfinite(m)) {
-            code = kBadValue;
-            return "Invalid shading matrix!";
-          }
-      break;
-    case stAxial:
-    case stRadial:
-      if (Coords.size() != (ShadingType == stAxial ? 4u : 6u) ||
-          (ShadingType == stRadial && (Coords[2] < 0 || Coords[5] < 0))) {
-        code = kBadValue;
-        return "Missing shading coords!";
-      }
-      if (!Domain.empty() && (Domain.size() != 2 || !AscendingPairs(Domain))) {
-        code = kBadValue;
-        return "Invalid shading domain!";
-      }
-      break;
-    default: {
-      const bool bitsOk = OneOf(BitsPerCoordinate, {1, 2, 4, 8, 12, 16, 24, 32}) &&
-                          OneOf(BitsPerComponent, {1, 2, 4, 8, 12, 16}) &&
-                          (ShadingType == stLatticeFormMesh ? BitsPerFlag >= 2 : OneOf(BitsPerFlag, {2, 4, 8}));
-      if (!bitsOk) {
-        code = kBadValue;
-        return "Invalid mesh shading parameters!";
-      }
-      const std::size_t inputs = functions > 0 ? 1 : comps;
-      if (Domain.size() != 4 + 2 * inputs) {
-        code = kBadValue;
-        return "Shading contains an invalid decode array!";
-      }
-      break;
-    }
   }
   return nullptr;
 }

@@ -104,14 +104,17 @@ class CPDFShading : public DOCDRV::CBaseResource {
   // objects, equal mesh data and equal extra entries (the name aside).
   bool IsSameAs(const CPDFShading& other) const;
 
-  // Null when the dictionary can be written as a sound shading (an axial
-  // or radial one may lack its function), else why it cannot; code
-  // receives the engine error that refuses it.
-  const char* Problem(std::int32_t& code) const;
+  // Null when the writer can write the dictionary as it is (a known type,
+  // a function-based shading with its function, finite numbers), else why
+  // it cannot; code receives the engine error that refuses it. Values that
+  // cannot be painted (too few coordinates, a background or decode array
+  // of another length, a function count that does not fit the colour
+  // space) are written as they are; PrepareRender refuses them.
+  const char* Unwritable(std::int32_t& code) const;
 
   std::int32_t AssignObjNumbers(std::int32_t next, bool mark, bool numberPass) override;
-  // Writes the shading once. A shading that Problem refuses throws its code
-  // before anything is written.
+  // Writes the shading once. A shading of no known type or a function-based
+  // one without function throws before anything is written.
   void WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out);
 
   // Makes the shading ready for painting in the output model: checks it,

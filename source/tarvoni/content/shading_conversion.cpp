@@ -247,12 +247,20 @@ std::int32_t ConvertShadingColors(CPDFShading& shading, std::int32_t family, std
   for (const IPDFFunction* f : shading.Functions)
     if (!f) return scAlreadyThere;  // a shading the writer refuses anyway
   if (shading.Functions.empty() && shading.ShadingType < stFreeFormMesh) return scAlreadyThere;
+  // One function for all components or one per component: with any other
+  // count the shading does not paint, and stays as readers get it.
+  const std::size_t count = shading.Functions.size();
+  const std::size_t spaceComps = static_cast<std::size_t>(std::max(0, space->GetNumComponents()));
+  if (count > 1 && count != spaceComps) return scUnreadable;
+  // A background of another length than the space's is none: it is not
+  // taken into the family.
+  const bool hasBackground = !shading.Background.empty() && shading.Background.size() == spaceComps;
   std::int32_t rc = space->PrepareConversion(intent, family);
   if (rc < 0) return rc;
   if (shading.Functions.empty()) {
     // Colours at the vertices of a mesh.
     std::vector<float> background;
-    if (!shading.Background.empty()) {
+    if (hasBackground) {
       TColorValue value;
       value.InitFromColorSpace(space);
       value.SetComponentsN(shading.Background.data(), static_cast<std::int32_t>(shading.Background.size()));
@@ -289,7 +297,7 @@ std::int32_t ConvertShadingColors(CPDFShading& shading, std::int32_t family, std
         for (std::int32_t c = 0; c < outputs; ++c) samples.push_back(ColorByte(out[c]));
       }
     }
-    if (!shading.Background.empty()) {
+    if (hasBackground) {
       background.assign(static_cast<std::size_t>(outputs), 0.0f);
       rc = sampler.FromSpace(shading.Background.data(), background.data());
       if (rc < 0) return rc;

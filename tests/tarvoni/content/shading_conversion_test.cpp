@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/drv_compr_stream.h"
+#include "foundation/drv_errlog.h"
 #include "tarvoni/colour/pdf_color_value.h"
 #include "tarvoni/colour/pdf_colorspace.h"
 #include "tarvoni/colour/pdf_function.h"
@@ -61,8 +62,8 @@ TEST(ShadingConversion, FunctionsAreSampledInTheFamily) {
   }
   const std::vector<float> green = {1, 0, 1, 0};
   EXPECT_EQ(shading.Background, green);
-  std::int32_t code = 0;
-  EXPECT_EQ(shading.Problem(code), nullptr);
+  DOCDRV::CErrLog log;
+  EXPECT_TRUE(shading.PrepareRender(log, Tarvoni::soCMYK, nullptr));
   // In the family now: nothing more to do.
   EXPECT_EQ(ToCMYK(spaces, shading), Tarvoni::scAlreadyThere);
 }
@@ -90,8 +91,9 @@ TEST(ShadingConversion, MeshColoursAreWrittenAgainInTheFamily) {
   const std::vector<std::uint8_t> got(decoded.GetBuffer(0), decoded.GetBuffer(0) + n);
   const std::vector<std::uint8_t> want = {0, 10, 20, 0, 0xFF, 0xFF, 0, 0, 30, 40, 0xFF, 0xFF, 0, 0};
   EXPECT_EQ(got, want);
-  std::int32_t code = 0;
-  EXPECT_EQ(shading.Problem(code), nullptr);
+  DOCDRV::CErrLog log;
+  EXPECT_TRUE(shading.PrepareRender(log, Tarvoni::soCMYK, nullptr));
+  EXPECT_EQ(shading.Vertices().size(), 2u);
 }
 
 // A function that cannot serve the space (two outputs for RGB) leaves the
@@ -111,6 +113,61 @@ TEST(ShadingConversion, UnreadableShadingsStay) {
   EXPECT_EQ(shading.ColorSpace, &spaces.RGB);
   ASSERT_EQ(shading.Functions.size(), 1u);
   EXPECT_EQ(shading.Functions[0], ramp);
+}
+
+// Shadings taken from files as they were written: a background of another
+// length than the space's is none and is not carried into the family (nor
+// read past its end); a function count that fits neither one function nor
+// one per component leaves the shading as it is.
+TEST(ShadingConversion, ValuesThatDoNotFitTheSpaceAreNotReadPastTheirEnd) {
+  TSpaces spaces;
+  auto* ramp = spaces.Functions.Add(std::make_unique<Tarvoni::CExponentialFunction>());
+  ramp->Domain() = {0, 1};
+  ramp->C0 = {1, 0, 0};
+  ramp->C1 = {0, 0, 1};
+  auto* gray = spaces.Functions.Add(std::make_unique<Tarvoni::CExponentialFunction>());
+  gray->Domain() = {0, 1};
+  gray->C0 = {0};
+  gray->C1 = {1};
+  const struct {
+    const char* name;
+    std::vector<Tarvoni::IPDFFunction*> functions;
+    std::vector<float> background;
+    std::int32_t result;
+  } cases[] = {
+      {"background of one value", {ramp}, {1}, Tarvoni::scConverted},
+      {"background of five values", {ramp}, {1, 0, 0, 1, 1}, Tarvoni::scConverted},
+      {"two functions for three components", {gray, gray}, {0, 1, 0}, Tarvoni::scUnreadable},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Tarvoni::CPDFShading shading;
+    shading.ShadingType = Tarvoni::stAxial;
+    shading.ColorSpace = &spaces.RGB;
+    shading.Coords = {0, 0, 100, 0};
+    shading.Functions = c.functions;
+    shading.Background = c.background;
+    EXPECT_EQ(ToCMYK(spaces, shading), c.result);
+    if (c.result == Tarvoni::scConverted) {
+      EXPECT_EQ(shading.ColorSpace, &spaces.CMYK);
+      EXPECT_TRUE(shading.Background.empty());
+    } else {
+      EXPECT_EQ(shading.ColorSpace, &spaces.RGB);
+      EXPECT_EQ(shading.Functions, c.functions);
+    }
+  }
+  // A mesh whose background is short: its colours convert, the background
+  // is dropped.
+  Tarvoni::CPDFShading mesh;
+  mesh.ShadingType = Tarvoni::stFreeFormMesh;
+  mesh.ColorSpace = &spaces.RGB;
+  mesh.BitsPerCoordinate = mesh.BitsPerComponent = mesh.BitsPerFlag = 8;
+  mesh.Domain = {0, 255, 0, 255, 0, 1, 0, 1, 0, 1};
+  mesh.Background = {1};
+  const std::uint8_t data[] = {0, 10, 20, 0xFF, 0, 0};
+  mesh.MeshData().Write(data, sizeof(data));
+  EXPECT_EQ(ToCMYK(spaces, mesh), Tarvoni::scConverted);
+  EXPECT_TRUE(mesh.Background.empty());
 }
 
 } // namespace shading_conversion_test

@@ -136,6 +136,10 @@ TEST(RenderShadings, RefusedShadingsSayWhy) {
   const std::string gray = "<< /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >>";
   const std::string pair = "<< /FunctionType 2 /Domain [0 1] /C0 [0 0] /C1 [1 1] /N 1 >>";
   const std::string plane = Stream("/FunctionType 4 /Domain [0 1 0 1] /Range [0 1]", "{ mul }");
+  const std::string ramp = "<< /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >>";
+  const std::string meshRGB = "/ShadingType 4 /ColorSpace /DeviceRGB /BitsPerCoordinate 8 ";
+  const std::string rgbDecode = "/Decode [0 255 0 255 0 1 0 1 0 1]";
+  const std::string triangle = imported_render::Bytes({0, 0, 0, 255, 0, 0, 0, 200, 0, 0, 255, 0, 0, 100, 200, 0, 0, 255});
   const struct {
     const char* name;
     std::string shading;
@@ -163,6 +167,35 @@ TEST(RenderShadings, RefusedShadingsSayWhy) {
        "Error reading PDF function!", 3078},
       {"unknown_type", "<< /ShadingType 9 /ColorSpace /DeviceRGB /Coords [0 0 100 100] /Function " + gray + " >>", {},
        "Skipped unknown shading type!", 3103},
+      {"axial_three_coords", "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 100] /Function " + ramp + " >>",
+       {}, "Missing shading coords!", 3091},
+      {"stitching_without_encode",
+       "<< /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 100 100] /Function << /FunctionType 3 /Domain [0 1] "
+       "/Bounds [0.5] /Functions [" + gray + " " + gray + "] >> >>",
+       {}, "Error reading PDF function!", 3078},
+      // Mesh data: flag, x, y and the colour of three vertices, 8 bits each.
+      {"mesh_short_decode", Stream(meshRGB + "/BitsPerComponent 8 /BitsPerFlag 8 /Decode [0 255 0 255 0 1]", triangle),
+       {}, "Shading contains an invalid decode array!", 3397},
+      {"mesh_decode_for_gray", Stream(meshRGB + "/BitsPerComponent 8 /BitsPerFlag 8 /Decode [0 255 0 255 0 1 0 1]",
+                                      triangle),
+       {}, "Shading contains an invalid decode array!", 3397},
+      {"mesh_component_bits", Stream(meshRGB + "/BitsPerComponent 64 /BitsPerFlag 8 " + rgbDecode, triangle), {},
+       "Gouraud Shading contains invalid parameters!", 3385},
+      {"lattice_one_per_row",
+       Stream("/ShadingType 5 /ColorSpace /DeviceRGB /BitsPerCoordinate 8 /BitsPerComponent 8 /VerticesPerRow 1 " +
+                  rgbDecode,
+              triangle),
+       {}, "Gouraud Shading contains invalid parameters!", 3385},
+      {"patch_flag_bits",
+       Stream("/ShadingType 6 /ColorSpace /DeviceRGB /BitsPerCoordinate 8 /BitsPerComponent 8 /BitsPerFlag -8 " +
+                  rgbDecode,
+              triangle),
+       {}, "Coons Patch Shading contains invalid parameters!", 3161},
+      {"patch_short_decode",
+       Stream("/ShadingType 7 /ColorSpace /DeviceRGB /BitsPerCoordinate 8 /BitsPerComponent 8 /BitsPerFlag 8 "
+              "/Decode [0 255 0 255]",
+              triangle),
+       {}, "Shading contains an invalid decode array!", 3171},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -181,6 +214,43 @@ TEST(RenderShadings, RefusedShadingsSayWhy) {
       if (log.compare(start, at - start, c.message) == 0) found.push_back(lines[i]);
     }
     EXPECT_EQ(found, std::vector<int>{c.line}) << log;
+  }
+}
+
+// Shadings whose values do not fit their colour space or each other as
+// the PDF format asks (a background of one value for three components, a
+// domain the wrong way round, a negative radius, a function-based domain of
+// two values) paint without reading past any of them.
+TEST(RenderShadings, OddValuesPaintWithoutComplaint) {
+  const std::string ramp = "<< /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >>";
+  const struct {
+    const char* name;
+    std::string shading;
+  } cases[] = {
+      {"short_background",
+       "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [20 20 180 20] /Background [1] /Function " + ramp + " >>"},
+      {"long_background", "<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [100 100 0 100 100 50] "
+                          "/Background [1 0 0 1 0 1 1 1] /Function " + ramp + " >>"},
+      {"reversed_domain",
+       "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [20 20 180 20] /Domain [1 0 5] /Function " + ramp + " >>"},
+      {"negative_radius",
+       "<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [100 100 -20 100 100 60] /Function " + ramp + " >>"},
+      {"function_based_two_domain_values",
+       "<< /ShadingType 1 /ColorSpace /DeviceGray /Domain [0 1] /Matrix [200 0 0 200 0 0] /Function 6 0 R >>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = engineobj_test::TmpPath(std::string("render_shading_odd_") + c.name + ".pdf");
+    engineobj_test::WriteFile(
+        file, imported_render::OnePageFile(
+                  "/Sh0 sh", "/Shading << /Sh0 5 0 R >>",
+                  {{5, c.shading}, {6, Stream("/FunctionType 4 /Domain [0 1 0 1] /Range [0 1]", "{ mul }")}}));
+    ASSERT_TRUE(engineobj_test::QpdfCheck(file));
+    std::string log;
+    const render_compare::Picture picture =
+        imported_render::RenderImported(file, std::string("render_shading_odd_") + c.name, 72, &log);
+    EXPECT_GT(picture.width, 0);
+    EXPECT_EQ(log, "");
   }
 }
 

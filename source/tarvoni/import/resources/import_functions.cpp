@@ -132,10 +132,11 @@ IPDFFunction* CPDFFile::ImportFunction(CPDFParsedObj* node, int depth) {
       GetFloatList(FindKey(dict->First, "/Bounds", 7), stitching->Bounds);
       GetFloatList(FindKey(dict->First, "/Encode", 7), stitching->Encode);
       const std::size_t k = stitching->Functions.size();
-      // Each sub-function needs its two /Encode values: without them the
-      // function maps part of its domain through nothing, so it stays as
-      // the file wrote it.
-      if (k == 0 || stitching->Bounds.size() + 1 != k || stitching->Encode.size() != 2 * k) Raise(kErrFunction);
+      // One bound between every two sub-functions. The /Encode values are
+      // taken as the file gives them, written back as they are; a function
+      // without two per sub-function cannot be evaluated and refuses to
+      // prepare, so that nothing paints with it.
+      if (k == 0 || stitching->Bounds.size() + 1 != k) Raise(kErrFunction);
       made = std::move(stitching);
       own = kStitchingKeys;
       break;

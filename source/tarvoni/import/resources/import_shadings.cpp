@@ -35,11 +35,10 @@ const char* const kPatternKeys[] = {"/BBox",      "/ExtGState", "/Matrix",     "
                                     "/Resources", "/Shading",   "/TilingType", "/Type",      "/XStep",
                                     "/YStep",     nullptr};
 
-// A whole number in 0 .. limit, else a read error.
-std::uint32_t Bits(CPDFFile& file, CPDFParsedObj* node, std::int32_t limit) {
-  const std::int32_t v = file.GetIntValue(node, true);
-  if (v < 0 || v > limit) throw DOCDRV::CDrvException(ERR_INVALID_VALUE);
-  return static_cast<std::uint32_t>(v);
+// A whole number as the file gives it: the writer writes it back as the
+// same number, and the mesh decoders refuse what they cannot read.
+std::uint32_t Bits(CPDFFile& file, CPDFParsedObj* node) {
+  return static_cast<std::uint32_t>(file.GetIntValue(node, true));
 }
 
 }  // namespace
@@ -76,13 +75,13 @@ CPDFShading* CPDFFile::ImportShading(CPDFParsedObj* node, int depth) {
       s.BBox = {std::min(box[0], box[2]), std::min(box[1], box[3]), std::max(box[0], box[2]),
                 std::max(box[1], box[3])};
     } else if (KeyIs(e, "/BitsPerComponent")) {
-      s.BitsPerComponent = Bits(*this, e, 32);
+      s.BitsPerComponent = Bits(*this, e);
     } else if (KeyIs(e, "/BitsPerCoordinate")) {
-      s.BitsPerCoordinate = Bits(*this, e, 32);
+      s.BitsPerCoordinate = Bits(*this, e);
     } else if (KeyIs(e, "/BitsPerFlag") && type != stLatticeFormMesh) {
-      s.BitsPerFlag = Bits(*this, e, 32);
+      s.BitsPerFlag = Bits(*this, e);
     } else if (KeyIs(e, "/VerticesPerRow") && type == stLatticeFormMesh) {
-      s.BitsPerFlag = Bits(*this, e, 0x7FFFFFFF);
+      s.BitsPerFlag = Bits(*this, e);
     } else if (KeyIs(e, "/ColorSpace")) {
       s.ColorSpace = ImportColorSpace(e, depth + 1);
       if (!s.ColorSpace || s.ColorSpace->Kind() == esPattern) Raise(ResourceImport::kErrColorSpace);
@@ -105,9 +104,11 @@ CPDFShading* CPDFFile::ImportShading(CPDFParsedObj* node, int depth) {
       std::copy(m, m + 6, s.Matrix.begin());
     }
   }
-  // A shading that the writer would refuse stays as the file wrote it.
+  // Only a shading that the writer cannot write stays as the file wrote
+  // it. Everything else is taken as the file gives it, whether it can be
+  // painted or not: its preparation for painting says why not.
   std::int32_t code = 0;
-  if (s.Problem(code)) Raise(code);
+  if (s.Unwritable(code)) Raise(code);
   CopyOtherKeys(dict, s, kShadingKeys, depth);
   if (dict->Type() == potStream && type >= stFreeFormMesh) {
     std::vector<std::uint8_t> data;
@@ -116,7 +117,7 @@ CPDFShading* CPDFFile::ImportShading(CPDFParsedObj* node, int depth) {
       Raise(ERR_OUT_OF_MEMORY);
   }
   s.FromFile = true;
-  s.ColorSpace->SetUsed();
+  if (s.ColorSpace) s.ColorSpace->SetUsed();
   // An equal shading of the document stands for this one, which was never
   // listed, named or recorded.
   if (FoldsEquals())

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -595,15 +596,13 @@ TEST_F(ImportShadings, AHalftoneNoWrittenStateRefersToIsNotWritten) {
 }
 
 TEST_F(ImportShadings, WhatTheEngineCannotReadStaysAsTheFileHasIt) {
-  // An axial shading with three coordinates, a pattern of an unknown paint
-  // type and a halftone of an unknown type: kept as written.
+  // A pattern of an unknown paint type and a halftone of an unknown type:
+  // kept as written.
   const std::string page = MakePdf({
       {1, "<< /Type /Catalog /Pages 2 0 R >>"},
       {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
       {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R "
-          "/Resources << /Shading << /Bad << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 80] "
-          "/Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> >> >> "
-          "/Pattern << /P 5 0 R >> /ExtGState << /G << /HT << /HalftoneType 3 >> >> >> >> >>"},
+          "/Resources << /Pattern << /P 5 0 R >> /ExtGState << /G << /HT << /HalftoneType 3 >> >> >> >> >>"},
       {4, Stream("", "/G gs 0 0 1 rg 0 0 50 50 re f /Pattern cs /P scn 50 50 50 50 re f")},
       {5, Stream("/PatternType 1 /PaintType 3 /TilingType 1 /BBox [0 0 5 5] /XStep 5 /YStep 5", "0 0 2 2 re f")},
   });
@@ -611,7 +610,6 @@ TEST_F(ImportShadings, WhatTheEngineCannotReadStaysAsTheFileHasIt) {
   ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
   const std::string output = Create("unreadable_out.pdf");
   EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 1);
-  EXPECT_EQ(Doc().Shadings.Count(), 0);
   EXPECT_EQ(Doc().Patterns.Count(), 0);
   EXPECT_EQ(Halftone(), nullptr);
   EXPECT_TRUE(Logged("A resource cannot be read as an engine object, it is kept as it is!"));
@@ -619,8 +617,98 @@ TEST_F(ImportShadings, WhatTheEngineCannotReadStaysAsTheFileHasIt) {
   Close(output);
   CloseImportFile(pdf);
   const std::string qdf = Qdf(output);
-  for (const char* key : {"/Coords", "/PaintType 3", "/HalftoneType 3"})
+  for (const char* key : {"/PaintType 3", "/HalftoneType 3"})
     EXPECT_NE(qdf.find(key), std::string::npos) << key;
+}
+
+// Shadings that cannot be painted as they stand (too few coordinates, a
+// function count or a background of another length than the colour
+// space's, a domain the wrong way round, a short decode array, mesh bits
+// no decoder reads, no colour space, a stitching function without /Encode)
+// are still shadings: they become engine shadings, written back with the
+// file's values, and only painting them says what is wrong.
+TEST_F(ImportShadings, ShadingsAreTakenAsTheFileGivesThem) {
+  const std::string rgb = "<< /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >>";
+  const std::string gray = "6 0 R";
+  const std::string mesh = "/ColorSpace /DeviceRGB /Filter /ASCIIHexDecode ";
+  const std::string bits = "/BitsPerCoordinate 8 /BitsPerComponent 8 ";
+  const struct {
+    const char* name;
+    std::string shading;
+    std::vector<const char*> written;  // patterns of the written file, white space as single blanks
+    std::vector<const char*> absent;
+  } cases[] = {
+      {"three coordinates", "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 80] /Function " + rgb + " >>",
+       {"/Coords \\[ 0 0 80 \\]"}, {}},
+      {"two functions for three components",
+       "<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [40 40 0 40 40 40] /Function [" + gray + " " + gray + "] >>",
+       {"/Coords \\[ 40 40 0 40 40 40 \\]", R"(/Function \[ (\d+) 0 R \1 0 R \])"}, {}},
+      {"background of one value in RGB",
+       "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 80 0] /Background [1] /Function " + rgb + " >>",
+       {"/Background \\[ 1 \\]"}, {}},
+      {"domain the wrong way round",
+       "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 80 0] /Domain [1 0] /Function " + rgb + " >>",
+       {"/Domain \\[ 1 0 \\]"}, {}},
+      {"negative radius",
+       "<< /ShadingType 3 /ColorSpace /DeviceGray /Coords [40 40 -10 40 40 40] /Function " + gray + " >>",
+       {"/Coords \\[ 40 40 -10 40 40 40 \\]"}, {}},
+      {"function-based domain of two values",
+       "<< /ShadingType 1 /ColorSpace /DeviceGray /Domain [0 1] /Function 7 0 R >>", {"/Domain \\[ 0 1 \\] /Function"}, {}},
+      {"short decode array",
+       Stream("/ShadingType 4 " + mesh + bits + "/BitsPerFlag 8 /Decode [0 100 0 100 0 1]", kFreeForm),
+       {"/Decode \\[ 0 100 0 100 0 1 \\]"}, {}},
+      {"mesh bits no decoder reads",
+       Stream("/ShadingType 4 " + mesh + "/BitsPerCoordinate 3 /BitsPerComponent 64 /BitsPerFlag 3 " + kMeshDecode,
+              kFreeForm),
+       {"/BitsPerCoordinate 3", "/BitsPerComponent 64", "/BitsPerFlag 3"}, {}},
+      {"one vertex per row", Stream("/ShadingType 5 " + mesh + bits + "/VerticesPerRow 1 " + kMeshDecode, kLattice),
+       {"/VerticesPerRow 1"}, {}},
+      {"patches with negative bits",
+       Stream("/ShadingType 6 " + mesh + bits + "/BitsPerFlag -8 " + kMeshDecode,
+              std::string("00 ") + kBoundary + kCorners + ">"),
+       {"/BitsPerFlag -8"}, {}},
+      {"no colour space", "<< /ShadingType 2 /Coords [0 0 80 0] /Function " + rgb + " >>", {"/Coords \\[ 0 0 80 0 \\]"},
+       {"/ColorSpace"}},
+      {"stitching without encode",
+       "<< /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 80 0] /Function << /FunctionType 3 /Domain [0 1] "
+       "/Bounds [0.5] /Functions [" + gray + " " + gray + "] >> >>",
+       {"/FunctionType 3", "/Bounds \\[ 0?\\.5 \\]"}, {"/Encode"}},
+  };
+  int index = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = "as_given_" + std::to_string(index++);
+    DeletePDF(pdf);
+    pdf = NewPDF();
+    SetImportFlags(pdf, import_fixture::kImportAll);
+    const std::string source = Source(
+        name + ".pdf",
+        MakePdf({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                 {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+                 {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R "
+                     "/Resources << /Shading << /S 5 0 R >> >> >>"},
+                 {4, Stream("", "0 0 1 rg 10 10 30 30 re f /S sh")},
+                 {5, c.shading},
+                 {6, "<< /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >>"},
+                 {7, Stream("/FunctionType 4 /Domain [0 1 0 1] /Range [0 1]", "{ mul }")}}));
+    ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+    const std::string output = Create(name + "_out.pdf");
+    EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 1);
+    EXPECT_EQ(Doc().Shadings.Count(), 1);
+    EXPECT_FALSE(Logged("A resource cannot be read as an engine object, it is kept as it is!"));
+    Close(output);
+    CloseImportFile(pdf);
+    // The written file with its objects numbered as qpdf does, and every
+    // run of white space one blank.
+    std::string written;
+    for (char ch : Qdf(output)) {
+      const bool blank = ch == ' ' || ch == '\n' || ch == '\r' || ch == '\t';
+      if (!blank) written += ch;
+      else if (!written.empty() && written.back() != ' ') written += ' ';
+    }
+    for (const char* pattern : c.written) EXPECT_TRUE(std::regex_search(written, std::regex(pattern))) << pattern << "\n" << written;
+    for (const char* value : c.absent) EXPECT_EQ(written.find(value), std::string::npos) << value << "\n" << written;
+  }
 }
 
 // A shading without a function (a null /Function, or none) is a shading

@@ -29,8 +29,12 @@ namespace {
 constexpr std::uint64_t kKeepInMemory = ~0ull;
 constexpr std::uint32_t kImportAll = 0x8FFFFFFEu;
 
+// Files of one test carry its name: tests of this program run in several
+// processes at once, and a source one test rewrites must not change under
+// another's merge.
 std::string Path(const std::string& name) {
-  return std::string(test_build::OutputRoot()) + "/import_moved_" + name;
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  return std::string(test_build::OutputRoot()) + "/import_moved_" + (test ? std::string(test->name()) + "_" : "") + name;
 }
 
 // The file ID, the dates and the XMP document ID come from the clock.
@@ -287,7 +291,7 @@ TEST(ImportMovedStreams, ImportFileChangedBeforeTheCloseFailsTheClose) {
         }
         EXPECT_LT(result.Closed, 0) << " spilled " << result.Spilled;
         EXPECT_NE(error.find("The import file \""), std::string::npos) << error;
-        EXPECT_NE(error.find("import_moved_changed.pdf\""), std::string::npos) << error;
+        EXPECT_NE(error.find("_changed.pdf\""), std::string::npos) << error;
         // No file with missing or wrong streams is left behind (a file the
         // engine wrote nothing to yet stays, empty).
         EXPECT_TRUE(!engineobj_test::FileExists(merge.Output) || engineobj_test::ReadFile(merge.Output).empty());
@@ -453,7 +457,7 @@ TEST(ImportMovedStreams, AttachmentsOfTheNameTreeLeaveMemory) {
       read = attachment(pdf, 1);
     };
     const TResult cut = Merge(merge);
-    const char* const named = "import_moved_attach_changed.pdf\" is shorter";
+    const char* const named = "_attach_changed.pdf\" is shorter";
     if (c.ReadFromImportFile) {
       EXPECT_NE(read.find(named), std::string::npos) << read;
       EXPECT_LT(cut.Closed, 0);

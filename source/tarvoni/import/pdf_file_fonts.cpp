@@ -212,7 +212,7 @@ void CPDFFile::KeepFontImport() {
 // under the standard name: it is one of the fonts every reader has, and an
 // alias (Arial, TimesNewRoman) keeps the metrics of the font it stands for.
 // A font that names no standard font at all leans on Helvetica and is
-// written as Helvetica.
+// written as Helvetica, without the descriptor of the font it named.
 void CPDFFile::WriteStandardName(DRV_FONT::IFont& font, DOCDRV::CBaseObject* copy) {
   auto* simple = dynamic_cast<CPDFAnsiFontBase*>(&font);
   auto* made = dynamic_cast<CPDFImportedObject*>(copy);
@@ -221,6 +221,11 @@ void CPDFFile::WriteStandardName(DRV_FONT::IFont& font, DOCDRV::CBaseObject* cop
   if (standard.Index < 0 || !standard.ByName) return;
   const std::string name = std::string("/") + GetStdFontName(standard.Index);
   // The copy holds the name the file gave (the font may have taken another).
+  // A stand-in left the file's descriptor behind: written with it, it would
+  // name the font it does not draw.
+  if (!simple->GetFontDescriptor())
+    while (made->RemoveKey("/FontDescriptor", 15)) {
+    }
   const CPDFParsedObj* written = made->FindKey("/BaseFont", 9);
   const char* given =
       written && written->Type() == potName ? static_cast<const CPDFParsedName*>(written)->Text : nullptr;

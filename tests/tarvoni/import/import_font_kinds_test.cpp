@@ -28,8 +28,10 @@ constexpr const char* kInvalidName = "Invalid standard font name!";
 
 // A font without program that leans on the standard metrics (no
 // descriptor or no widths of its own) and names no standard font is
-// reported and becomes Helvetica, with the widths it gives; standard names
-// and their aliases keep their font, and a described font its name.
+// reported and becomes Helvetica, with the widths it gives and without the
+// descriptor of the font it named; standard names and their fixed aliases
+// keep their font (names merely like them do not), and a described font its
+// name.
 TEST_F(ImportFontKindsTest, AFontWithoutProgramNamingNoStandardFontIsReportedAndBecomesHelvetica) {
   // Widths for the codes of "Hello".
   std::string widths = "/FirstChar 72 /LastChar 111 /Widths [";
@@ -39,17 +41,27 @@ TEST_F(ImportFontKindsTest, AFontWithoutProgramNamingNoStandardFontIsReportedAnd
     const char* Name;
     std::string Font;
     bool Reported;
-    const char* Written;  // /BaseFont and the first of the /Widths of the written font
+    // /BaseFont, the first of the /Widths and the /FontName of the
+    // descriptor of the written font.
+    const char* Written;
   } cases[] = {
-      {"unknown name", "<< /Type /Font /Subtype /Type1 /BaseFont /FooBar >>", true, "/Helvetica None"},
+      {"unknown name", "<< /Type /Font /Subtype /Type1 /BaseFont /FooBar >>", true, "/Helvetica None None"},
       {"unknown name with widths", "<< /Type /Font /Subtype /Type1 /BaseFont /FooBar " + widths + " >>", true,
-       "/Helvetica [500]"},
+       "/Helvetica [500] None"},
       {"unknown name, descriptor without widths", "<< /Type /Font /Subtype /TrueType /BaseFont /FooBar "
-                                                  "/FontDescriptor 6 0 R >>", true, "/Helvetica None"},
-      {"alias", "<< /Type /Font /Subtype /Type1 /BaseFont /Arial,Bold >>", false, "/Helvetica-Bold None"},
-      {"standard", "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>", false, "/Times-Roman None"},
+                                                  "/FontDescriptor 6 0 R >>", true, "/Helvetica None None"},
+      {"unknown name, descriptor without widths, Type1", "<< /Type /Font /Subtype /Type1 /BaseFont /FooBar "
+                                                         "/FontDescriptor 6 0 R >>", true, "/Helvetica None None"},
+      {"alias", "<< /Type /Font /Subtype /Type1 /BaseFont /Arial,Bold >>", false, "/Helvetica-Bold None None"},
+      {"standard", "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>", false, "/Times-Roman None None"},
+      {"family name only", "<< /Type /Font /Subtype /Type1 /BaseFont /Times >>", true, "/Helvetica None None"},
+      {"style on a standard name", "<< /Type /Font /Subtype /Type1 /BaseFont /Times,Bold >>", true,
+       "/Helvetica None None"},
+      {"other case", "<< /Type /Font /Subtype /Type1 /BaseFont /helvetica >>", true, "/Helvetica None None"},
+      {"font like Arial", "<< /Type /Font /Subtype /Type1 /BaseFont /ArialMT >>", true, "/Helvetica None None"},
+      {"other family", "<< /Type /Font /Subtype /Type1 /BaseFont /Verdana >>", true, "/Helvetica None None"},
       {"described", "<< /Type /Font /Subtype /TrueType /BaseFont /FooBar " + widths +
-                    " /FontDescriptor 6 0 R >>", false, "/FooBar [500]"},
+                    " /FontDescriptor 6 0 R >>", false, "/FooBar [500] /FooBar"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -68,7 +80,8 @@ TEST_F(ImportFontKindsTest, AFontWithoutProgramNamingNoStandardFontIsReportedAnd
     const std::string output = ImportWhole(source, file + "_out.pdf");
     EXPECT_EQ(Logged(kInvalidName), c.Reported);
     EXPECT_EQ(Pike(output,
-                   "(lambda f: '%s %s' % (f.BaseFont, [int(w) for w in f.Widths][:1] if '/Widths' in f else None))"
+                   "(lambda f: '%s %s %s' % (f.BaseFont, [int(w) for w in f.Widths][:1] if '/Widths' in f else None, "
+                   "f.FontDescriptor.FontName if '/FontDescriptor' in f else None))"
                    "(pdf.pages[0].Resources.Font.F1)"),
               std::string(c.Written) + "\n");
     EXPECT_EQ(engineobj_test::RunTool("pdftotext '" + output + "' - 2>/dev/null").substr(0, 5), "Hello");
@@ -150,13 +163,14 @@ TEST_F(ImportFontKindsTest, CompositeFontsOfOneDescendantAreOne) {
 // Standard fonts of a page that draw every code alike are one font: the
 // same standard font through the same base encoding, or through the same
 // /Differences object, with the same widths. An alias is written under the
-// standard name, and a name that is no standard font as Helvetica.
+// standard name, and a name that is no standard font as Helvetica: the
+// plain one, also where the file's descriptor called the font symbolic.
 TEST_F(ImportFontKindsTest, StandardFontsNamedAlikeAreOneFont) {
   const std::string font = "<< /Type /Font /Subtype /Type1 /BaseFont ";
   const std::string source = Source(
       "shared_standard.pdf",
       OnePage("/Resources << /Font << /H1 5 0 R /H2 6 0 R /D1 7 0 R /D2 8 0 R /D3 9 0 R /W1 10 0 R /W2 11 0 R "
-              "/A1 12 0 R /A2 13 0 R /U1 14 0 R >> >>",
+              "/A1 12 0 R /A2 13 0 R /U1 14 0 R /U2 15 0 R /P1 16 0 R >> >>",
               {{5, font + "/Times-Roman /Encoding 20 0 R >>"},
                {6, font + "/Times-Roman /Encoding 21 0 R >>"},
                {7, font + "/Courier /Encoding 22 0 R >>"},
@@ -167,15 +181,20 @@ TEST_F(ImportFontKindsTest, StandardFontsNamedAlikeAreOneFont) {
                {12, font + "/Arial,Bold >>"},
                {13, font + "/Helvetica-Bold >>"},
                {14, font + "/FooBar >>"},
+               {15, font + "/FooBar /FontDescriptor 24 0 R >>"},
+               {16, font + "/Helvetica >>"},
                {20, "<< /Type /Encoding /BaseEncoding /WinAnsiEncoding >>"},
                {21, "<< /Type /Encoding /BaseEncoding /WinAnsiEncoding >>"},
                {22, "<< /Type /Encoding /Differences [65 /B] >>"},
-               {23, "<< /Type /Encoding /Differences [65 /C] >>"}}));
+               {23, "<< /Type /Encoding /Differences [65 /C] >>"},
+               {24, "<< /Type /FontDescriptor /FontName /FooBar /Flags 4 /FontBBox [0 -200 1000 900] /ItalicAngle 0 "
+                    "/Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 >>"}}));
   const std::string output = ImportWhole(source, "shared_standard_out.pdf");
   EXPECT_EQ(Pike(output, "(lambda f: [f.H1.objgen == f.H2.objgen, f.D1.objgen == f.D2.objgen, "
                          "f.D1.objgen == f.D3.objgen, f.W1.objgen == f.W2.objgen, f.A1.objgen == f.A2.objgen, "
-                         "str(f.A1.BaseFont), str(f.U1.BaseFont)])(pdf.pages[0].Resources.Font)"),
-            "[True, True, False, False, True, '/Helvetica-Bold', '/Helvetica']\n");
+                         "str(f.A1.BaseFont), str(f.U1.BaseFont), f.U1.objgen == f.P1.objgen, "
+                         "f.U2.objgen == f.P1.objgen])(pdf.pages[0].Resources.Font)"),
+            "[True, True, False, False, True, '/Helvetica-Bold', '/Helvetica', True, True]\n");
 }
 
 // Font dictionaries sharing one descriptor whose widths are equal are one

@@ -355,18 +355,28 @@ DRV_FONT::IFont* CPDFFontImporter::ImportSimpleFont(CPDFParsedDict* dict, std::i
   CPDFAnsiFontBase::TStandardName standard;
   if (!embedded) {
     bool byName = true;
-    substitute = GetStdFontSubstitute(record.BaseFont.c_str(), static_cast<std::uint32_t>(record.BaseFont.size()),
-                                      record.Descriptor, &byName);
     const bool leansOnStandard = !record.Descriptor || !record.HasWidths;
-    // A font that leans on the standard metrics (no descriptor or no
-    // widths of its own) but names none of the standard fonts is reported
-    // and becomes Helvetica, the plain standard font: a guessed stand-in
-    // under a name no reader knows would draw and measure alike nowhere.
-    if (!byName && leansOnStandard) {
-      Warn(__LINE__, "Invalid standard font name!", -1);
-      substitute = static_cast<std::int32_t>(kStdHelvetica);
-      byName = true;
-      record.BaseFont = std::string("/") + GetStdFontName(substitute);
+    if (leansOnStandard) {
+      // A font that leans on the standard metrics (no descriptor or no
+      // widths of its own) is one of the standard fonts: its name must be
+      // a standard name or one of the fixed aliases, exactly. Any other
+      // name is reported and becomes Helvetica, the plain standard font: a
+      // guessed stand-in under a name no reader knows would draw and
+      // measure alike nowhere. The stand-in is that standard font and no
+      // other: the file's descriptor (its font name, its symbolic flag)
+      // describes a font that is not drawn, so it is left behind.
+      substitute = StdFontIndexFromName(record.BaseFont.c_str(), static_cast<std::uint32_t>(record.BaseFont.size()));
+      if (substitute < 0) {
+        Warn(__LINE__, "Invalid standard font name!", -1);
+        substitute = static_cast<std::int32_t>(kStdHelvetica);
+        record.BaseFont = std::string("/") + GetStdFontName(substitute);
+        record.Descriptor = nullptr;
+      }
+    } else {
+      // A described font without program is drawn with the standard font
+      // closest to it.
+      substitute = GetStdFontSubstitute(record.BaseFont.c_str(), static_cast<std::uint32_t>(record.BaseFont.size()),
+                                        record.Descriptor, &byName);
     }
     if (leansOnStandard)
       standard = {substitute, byName, encodingObj > 0 ? static_cast<std::uint32_t>(encodingObj) : 0u};

@@ -44,6 +44,13 @@ std::int32_t LoadSRGB(Object* sender, std::int32_t type, std::int32_t colorSpace
   return gIcc.Loaded;
 }
 
+// 95 widths of 500 for the codes 32 to 126.
+std::string Widths() {
+  std::string out;
+  for (int code = 32; code <= 126; ++code) out += code == 32 ? "500" : " 500";
+  return out;
+}
+
 class ConformanceHost : public DocumentTest {
  protected:
   void PageWithStandardFont() {
@@ -55,13 +62,18 @@ class ConformanceHost : public DocumentTest {
                                 700.0, Text("text")));
     ASSERT_TRUE(host.Call<bool>(doc, "EndPage"));
   }
-  // Imports a page whose text font has no program.
+  // Imports a page whose text font has no program: described as files
+  // describe such a font (widths and a descriptor object), it keeps its
+  // name, which no installed font has.
   void ImportPageWithUnembeddedFont() {
     const std::string path = engineobj_test::TmpPath("conformance_host_unembedded.pdf");
-    engineobj_test::WriteFile(path, impfont_test::PageWithFontAndText(
-                                        "<< /Type /Font /Subtype /TrueType /BaseFont /NoSuchFont "
-                                        "/Encoding /WinAnsiEncoding >>",
-                                        "Not embedded"));
+    engineobj_test::WriteFile(
+        path, impfont_test::PageWithFontAndText(
+                  "<< /Type /Font /Subtype /TrueType /BaseFont /NoSuchFont /Encoding /WinAnsiEncoding "
+                  "/FirstChar 32 /LastChar 126 /Widths [" + Widths() + "] /FontDescriptor 6 0 R >>",
+                  "Not embedded",
+                  {"<< /Type /FontDescriptor /FontName /NoSuchFont /Flags 32 /FontBBox [0 -200 1000 900] "
+                   "/ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 >>"}));
     Object* file = host.NewFolderItem(path);
     ASSERT_GE(host.Call<std::int32_t>(doc, "OpenImportFile", file, std::int32_t(0),
                                       static_cast<simhost::String*>(nullptr)),

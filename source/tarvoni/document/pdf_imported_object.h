@@ -5,6 +5,7 @@
 
 #include "foundation/drv_base_object.h"
 #include "foundation/drv_stream.h"
+#include "tarvoni/document/movable_data.h"
 
 namespace DOCDRV {
 class CByteStore;
@@ -37,14 +38,14 @@ class CPDFImportedObject : public DOCDRV::CBaseResource {
   std::vector<std::uint8_t>& Data();
   const std::vector<std::uint8_t>& Data() const;
   // The size of the stored data wherever they are.
-  std::uint32_t DataSize() const noexcept { return m_Store ? m_StoreSize : static_cast<std::uint32_t>(m_Data.size()); }
-  bool IsMovedOut() const noexcept { return m_Store != nullptr; }
+  std::uint32_t DataSize() const noexcept { return m_Data.Size(); }
+  bool IsMovedOut() const noexcept { return m_Data.IsMovedOut(); }
   // Frees the data in memory: the same bytes lie at the offset of the store
   // (which outlives the object).
-  void PlaceIn(DOCDRV::CByteStore& store, std::int64_t offset) noexcept;
+  void PlaceIn(DOCDRV::CByteStore& store, std::int64_t offset) noexcept { m_Data.PlaceIn(store, offset); }
   // Writes the data to the spill file and frees them; false (data kept)
   // when the file cannot take them.
-  bool MoveToSpill(DOCDRV::CSpillFile& file);
+  bool MoveToSpill(DOCDRV::CSpillFile& file) { return m_Data.MoveToSpill(file); }
   // A 16-byte digest of the stored value, filled by the importer for
   // streams so that equal streams can be found.
   std::uint8_t Digest[16] = {};
@@ -59,19 +60,10 @@ class CPDFImportedObject : public DOCDRV::CBaseResource {
   void WriteData(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number, TStreamUse use) const;
 
  private:
-  // Reads moved-out data into out; 0 or a negative engine error code.
-  std::int32_t ReadStored(std::vector<std::uint8_t>& out) const;
-  // Brings moved-out data back into memory for good.
-  void Load() const;
-
   TKind m_Kind;
-  mutable std::vector<std::uint8_t> m_Data;
-  // Where the data lie while out of memory (not owned), or null.
-  mutable DOCDRV::CByteStore* m_Store = nullptr;
-  std::int64_t m_StoreOffset = 0;
-  std::uint32_t m_StoreSize = 0;
-  // The first failure to read moved-out data back: the object cannot be written.
-  mutable std::int32_t m_LoadError = 0;
+  // The stored data, in memory or out of it; data that could not be read
+  // back make the object unwritable.
+  CMovableData m_Data;
 };
 
 } // namespace Tarvoni

@@ -50,11 +50,11 @@ std::int64_t CPDFStrStream::Seek(std::int64_t offset) {
 }
 
 std::int32_t CPDFStrStream::ReadString(const std::uint8_t* p, const std::uint8_t* e, std::uint32_t& consumed) {
+  // Every call starts a new token: nothing counts as read until the token
+  // is decoded. The bytes before the position stay in the buffer, and the
+  // base stream's reads stop at the size.
   consumed = 0;
-  // The size follows the position rather than dropping to 0: bytes of an
-  // earlier string before the position stay part of the buffer, and a
-  // size below the position would leave the stream inconsistent.
-  m_Size = m_Position;
+  m_Size = 0;
   if (!p || !e || p >= e) return 0;
   const std::uint32_t start = m_Position;
   std::uint32_t w = start;

@@ -92,6 +92,24 @@ TEST(StrStream, GrowsBeforeItsLastTwoBytesAndSeeksByCutting) {
   EXPECT_EQ(s.GetPosition(), 1u);
 }
 
+// A call without a token reads nothing: the size drops to 0, the position
+// stays where the last string ended, and the next string still appends.
+TEST(StrStream, ACallWithoutATokenEmptiesTheSize) {
+  Tarvoni::CPDFStrStream s(256);
+  const std::string text = "(abc)";
+  std::uint32_t consumed = 7;
+  const auto* p = reinterpret_cast<const std::uint8_t*>(text.data());
+  ASSERT_EQ(s.ReadString(p, p + text.size(), consumed), 3);
+  EXPECT_EQ(s.ReadString(nullptr, nullptr, consumed), 0);
+  EXPECT_EQ(consumed, 0u);
+  EXPECT_EQ(s.GetSize(), 0u);
+  EXPECT_EQ(s.GetPosition(), 3u);
+  const std::string next = "<4142>";
+  p = reinterpret_cast<const std::uint8_t*>(next.data());
+  ASSERT_EQ(s.ReadString(p, p + next.size(), consumed), 2);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(s.Data()), s.GetSize()), "abcAB");
+}
+
 } // namespace
 
 }  // namespace pdf_str_stream_test

@@ -26,6 +26,11 @@ class CErrLog;
 
 namespace Tarvoni {
 
+// Whether a space found under "/DefaultRGB", "/DefaultCMYK" or
+// "/DefaultGray" stands in for its device family: only a space of the
+// family's component count that is no device, pattern or indexed space.
+bool StandsInForDeviceSpace(const char* defaultName, const TContentColorSpace& space) noexcept;
+
 struct TInlineDict;
 class CContentColorTarget;
 

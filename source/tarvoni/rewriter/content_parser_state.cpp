@@ -298,17 +298,28 @@ void CPDFContentParser::OpGs() {
 
 // ------------------------------------------------------------ colours
 
+namespace {
+const char* const kDefaultSpaceNames[3] = {"/DefaultRGB", "/DefaultCMYK", "/DefaultGray"};
+} // namespace
+
+bool StandsInForDeviceSpace(const char* defaultName, const TContentColorSpace& space) noexcept {
+  static const std::int32_t kComponents[3] = {3, 4, 1};
+  if (!defaultName) return false;
+  for (int i = 0; i < 3; ++i) {
+    if (std::strcmp(defaultName, kDefaultSpaceNames[i]) != 0) continue;
+    return space.Components == kComponents[i] && space.Kind != esPattern && space.Kind != esIndexed &&
+           !IsDeviceColorKind(space.Kind);
+  }
+  return false;
+}
+
 void CPDFContentParser::ReadDefaultSpaces() {
   m_DefaultsRead = true;
-  static const char* const kNames[3] = {"/DefaultRGB", "/DefaultCMYK", "/DefaultGray"};
-  static const std::int32_t kComponents[3] = {3, 4, 1};
   static const std::int32_t kMarks[3] = {dmDefaultRGB, dmDefaultCMYK, dmDefaultGray};
   for (int i = 0; i < 3; ++i) {
     TContentColorSpace cs;
-    // Only a space of the family's component count stands in for it.
-    if (!m_Resources || !m_Resources->ColorSpace(kNames[i], cs)) continue;
-    if (cs.Components != kComponents[i] || cs.Kind == esPattern || cs.Kind == esIndexed || IsDeviceColorKind(cs.Kind))
-      continue;
+    if (!m_Resources || !m_Resources->ColorSpace(kDefaultSpaceNames[i], cs)) continue;
+    if (!StandsInForDeviceSpace(kDefaultSpaceNames[i], cs)) continue;
     m_Defaults[i].Space = cs.Space;
     m_Defaults[i].Mark = kMarks[i];
   }

@@ -41,6 +41,7 @@
 #include "tarvoni/fonts/imported/pdf_type3.h"
 #include "tarvoni/rewriter/content_color_target.h"
 #include "tarvoni/rewriter/content_names.h"
+#include "tarvoni/rewriter/content_parser.h"
 #include "tarvoni/rewriter/content_rewriter.h"
 #include "tarvoni/rewriter/content_writer.h"
 #include "tarvoni/rewriter/document_resources.h"
@@ -58,6 +59,8 @@ constexpr std::uint32_t kWriterNewLinkNamesBit = 0x20;
 struct TUsedNames {
   const std::set<std::string>* Names;
   const std::set<std::pair<std::int32_t, std::string>>* Linked;
+  // The page's resources as the re-written content reads them.
+  IContentResources* Resources;
 };
 
 // Resource kinds that content names, by the type code that decides the
@@ -80,11 +83,18 @@ bool IsDefaultSpaceName(const char* name) {
                   std::strcmp(name, "/DefaultGray") == 0);
 }
 
-bool IsDefaultSpaceGroup(const CPDFResGroup& group) {
+// A default colour space the re-written content stands its device colours
+// for: one of the family's component count. Another space under a default
+// name stands for nothing and is not written again with the content.
+bool IsDefaultSpaceGroup(const CPDFResGroup& group, IContentResources& resources) {
   if (!group.Resource || group.Resource->GetType() != DOCDRV::otColorSpace) return false;
+  auto standsIn = [&](const char* name) {
+    TContentColorSpace space;
+    return IsDefaultSpaceName(name) && resources.ColorSpace(name, space) && StandsInForDeviceSpace(name, space);
+  };
   for (const CPDFResGroup::TAlias* alias = group.AliasHead; alias; alias = alias->Next)
-    if (IsDefaultSpaceName(alias->Name)) return true;
-  return group.UseDefault && IsDefaultSpaceName(DefaultEntryName(&group));
+    if (standsIn(alias->Name)) return true;
+  return group.UseDefault && standsIn(DefaultEntryName(&group));
 }
 
 bool UnusedGroup(const CPDFResGroup& group, void* context) {
@@ -93,7 +103,7 @@ bool UnusedGroup(const CPDFResGroup& group, void* context) {
   // Matching the name of the default entry counts as a use of the
   // resource, as every use of a resource name does.
   if (group.UseDefault) group.Resource->SetUsed();
-  if (IsDefaultSpaceGroup(group)) return false;
+  if (IsDefaultSpaceGroup(group, *used.Resources)) return false;
   const std::int32_t type = group.Resource->GetTypeCode();
   auto isUsed = [&](const char* name) {
     return (used.Names && used.Names->count(name)) || used.Linked->count({type, name});
@@ -389,7 +399,8 @@ std::int32_t CPDF::RewriteObjectContent(CPDFTemplate& object, std::uint8_t optio
   // unused though a shading of the same name is drawn.
   std::set<std::pair<std::int32_t, std::string>> linked;
   for (const TContentLinkName& link : content.LinkNames) linked.emplace(link.Type, link.Recorded);
-  TUsedNames used{(writerOptions & kWriterNewLinkNamesBit) ? nullptr : &recorded, &linked};
+  CDocumentContentResources resources(object);
+  TUsedNames used{(writerOptions & kWriterNewLinkNamesBit) ? nullptr : &recorded, &linked, &resources};
   object.Resources().RemoveGroupsIf(UnusedGroup, &used);
   if (!content.LinkNames.empty()) GiveLinkNames(object.Resources(), content.LinkNames);
   return 0;

@@ -59,7 +59,7 @@ bool PartsOf(const CImportedValue& value, TShadingParts& parts) {
   parts.BitsPerComponent = BitsOf(value, "/BitsPerComponent");
   if (parts.Type == 5) {
     const double perRow = value.Get("/VerticesPerRow").Number(0);
-    parts.BitsPerFlag = perRow >= 2 && perRow <= 1e7 ? static_cast<std::uint32_t>(perRow) : 0u;
+    parts.BitsPerFlag = perRow >= 1 && perRow <= 1e7 ? static_cast<std::uint32_t>(perRow) : 0u;
   } else {
     parts.BitsPerFlag = BitsOf(value, "/BitsPerFlag");
   }

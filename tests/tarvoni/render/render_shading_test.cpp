@@ -181,11 +181,8 @@ TEST(RenderShadings, RefusedShadingsSayWhy) {
        {}, "Shading contains an invalid decode array!", 3397},
       {"mesh_component_bits", Stream(meshRGB + "/BitsPerComponent 64 /BitsPerFlag 8 " + rgbDecode, triangle), {},
        "Gouraud Shading contains invalid parameters!", 3385},
-      {"lattice_one_per_row",
-       Stream("/ShadingType 5 /ColorSpace /DeviceRGB /BitsPerCoordinate 8 /BitsPerComponent 8 /VerticesPerRow 1 " +
-                  rgbDecode,
-              triangle),
-       {}, "Gouraud Shading contains invalid parameters!", 3385},
+      {"mesh_flag_bits", Stream(meshRGB + "/BitsPerComponent 8 /BitsPerFlag -8 " + rgbDecode, triangle), {},
+       "Gouraud Shading contains invalid parameters!", 3385},
       {"patch_flag_bits",
        Stream("/ShadingType 6 /ColorSpace /DeviceRGB /BitsPerCoordinate 8 /BitsPerComponent 8 /BitsPerFlag -8 " +
                   rgbDecode,
@@ -237,6 +234,11 @@ TEST(RenderShadings, OddValuesPaintWithoutComplaint) {
        "<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [100 100 -20 100 100 60] /Function " + ramp + " >>"},
       {"function_based_two_domain_values",
        "<< /ShadingType 1 /ColorSpace /DeviceGray /Domain [0 1] /Matrix [200 0 0 200 0 0] /Function 6 0 R >>"},
+      // Rows of one vertex form no triangle: nothing to paint, nothing wrong.
+      {"lattice_one_per_row",
+       Stream("/ShadingType 5 /ColorSpace /DeviceRGB /BitsPerCoordinate 8 /BitsPerComponent 8 /VerticesPerRow 1 "
+              "/Decode [0 255 0 255 0 1 0 1 0 1]",
+              imported_render::Bytes({0, 0, 255, 0, 0, 200, 0, 0, 255, 0, 100, 200, 0, 0, 255}))},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -161,9 +161,16 @@ bool CImportedShading::ReadMesh(const TShadingParts& parts, std::int32_t family,
 bool CImportedShading::Read(const CImportedValue& value, std::int32_t family, DOCDRV::CErrLog* log) {
   TShadingParts parts;
   // Shadings of the document (made by the engine or taken over from a
-  // file) say the same through their fields.
-  if (const auto* own = dynamic_cast<const CPDFShading*>(value.EngineObject())) PartsOf(*own, parts);
-  else if (!PartsOf(value, parts)) return false;
+  // file) say the same through their fields. One that could not be painted
+  // once is skipped by every later rendering, without being logged again.
+  if (const auto* own = dynamic_cast<const CPDFShading*>(value.EngineObject())) {
+    if (own->PreparationFailed()) return false;
+    PartsOf(*own, parts);
+    if (ReadParts(parts, family, log)) return true;
+    const_cast<CPDFShading*>(own)->MarkPreparationFailed();
+    return false;
+  }
+  if (!PartsOf(value, parts)) return false;
   return ReadParts(parts, family, log);
 }
 

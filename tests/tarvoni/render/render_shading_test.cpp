@@ -130,8 +130,8 @@ TEST(RenderShadings, RadialShadingsOfPointAndTouchingCircles) {
 }
 
 // Shadings of imported pages that cannot be painted: the error log says
-// why, once however often the page paints them, on the line that tells the
-// check that refused them.
+// why, once however often the page paints them and the page is rendered,
+// on the line that tells the check that refused them.
 TEST(RenderShadings, RefusedShadingsSayWhy) {
   const std::string gray = "<< /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >>";
   const std::string pair = "<< /FunctionType 2 /Domain [0 1] /C0 [0 0] /C1 [1 1] /N 1 >>";
@@ -146,6 +146,9 @@ TEST(RenderShadings, RefusedShadingsSayWhy) {
     std::vector<ReaderTest::TObject> others;
     const char* message;
     int line;
+    // Kept as the file gives it rather than as a shading of the document:
+    // its refusal is remembered for one rendering only.
+    bool copied = false;
   } cases[] = {
       {"no_space", "<< /ShadingType 2 /Coords [0 0 100 100] /Function " + gray + " >>", {},
        "Missing shading color space!", 3024},
@@ -159,14 +162,14 @@ TEST(RenderShadings, RefusedShadingsSayWhy) {
       {"function_based_count", "<< /ShadingType 1 /ColorSpace /DeviceRGB /Function [6 0 R 6 0 R] >>",
        {{6, plane}}, "Invalid shading function!", 3068},
       {"function_based_without_function", "<< /ShadingType 1 /ColorSpace /DeviceGray >>", {},
-       "Invalid shading function!", 3068},
+       "Invalid shading function!", 3068, true},
       // Two outputs for three components, one input for the two of a plane.
       {"unusable_function", "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 100 100] /Function " + pair + " >>",
        {}, "Error reading PDF function!", 3078},
       {"function_of_one_input", "<< /ShadingType 1 /ColorSpace /DeviceGray /Function " + gray + " >>", {},
        "Error reading PDF function!", 3078},
       {"unknown_type", "<< /ShadingType 9 /ColorSpace /DeviceRGB /Coords [0 0 100 100] /Function " + gray + " >>", {},
-       "Skipped unknown shading type!", 3103},
+       "Skipped unknown shading type!", 3103, true},
       {"axial_three_coords", "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 100] /Function " + ramp + " >>",
        {}, "Missing shading coords!", 3091},
       {"stitching_without_encode",
@@ -203,7 +206,8 @@ TEST(RenderShadings, RefusedShadingsSayWhy) {
     ASSERT_TRUE(engineobj_test::QpdfCheck(file));
     std::string log;
     std::vector<int> lines;
-    imported_render::RenderImported(file, std::string("render_shading_refused_") + c.name, 72, &log, &lines);
+    imported_render::RenderImported(file, std::string("render_shading_refused_") + c.name, 72, &log, &lines,
+                                    c.copied ? 1 : 2);
     std::vector<int> found;
     std::size_t at = 0;
     for (std::size_t i = 0, start = 0; i < lines.size(); ++i, start = at + 1) {

@@ -189,7 +189,8 @@ bool CImportedShading::ReadParts(const TShadingParts& parts, std::int32_t family
     return true;
   }
   if (type < 1 || type > 3) return Refuse(log, 3103, "Skipped unknown shading type!");
-  if (!SpaceRead(m_Space, parts.Space, log) || m_Space.Kind() == esIndexed) return false;
+  // An Indexed space takes the function's output as the index into its table.
+  if (!SpaceRead(m_Space, parts.Space, log)) return false;
   ReadBackground(parts, family);
   const std::int32_t n = m_Space.Components();
   const std::int32_t inputs = type == 1 ? 2 : 1;

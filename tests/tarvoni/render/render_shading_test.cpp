@@ -129,6 +129,52 @@ TEST(RenderShadings, RadialShadingsOfPointAndTouchingCircles) {
   }
 }
 
+// Shadings in an Indexed colour space: the function gives the index, the
+// nearest entry of the table the colour. Points well inside the bands of
+// each index are read from our picture and from poppler's.
+TEST(RenderShadings, IndexedShadingsPaintTheColoursOfTheirTable) {
+  const rendered_page::Rgb red{255, 0, 0}, green{0, 192, 0}, blue{0, 0, 255};
+  const rendered_page::Rgb g0{32, 32, 32}, g1{96, 96, 96}, g2{160, 160, 160}, g3{224, 224, 224};
+  const struct {
+    const char* name;
+    const char* content;
+    const char* resources;
+    std::string object;
+    struct {
+      double x, y;
+      rendered_page::Rgb colour;
+    } points[5];
+  } cases[] = {
+      {"axial", "/Sh0 sh", "/Shading << /Sh0 5 0 R >>",
+       "<< /ShadingType 2 /ColorSpace [/Indexed /DeviceRGB 2 <FF0000 00C000 0000FF>] /Coords [20 20 180 120] "
+       "/Extend [true true] /Function << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [2] /N 1 >> >>",
+       {{5, 5, red}, {25, 22, red}, {100, 70, green}, {175, 118, blue}, {195, 195, blue}}},
+      {"radial_pattern", "/Pattern cs /P0 scn 30 30 m 170 50 l 100 170 l h f", "/Pattern << /P0 5 0 R >>",
+       "<< /PatternType 2 /Shading << /ShadingType 3 /ColorSpace [/Indexed /DeviceGray 3 <20 60 A0 E0>] "
+       "/Coords [100 90 0 100 90 80] /Extend [false true] /Function << /FunctionType 2 /Domain [0 1] /C0 [0] "
+       "/C1 [3] /N 1 >> >> >>",
+       {{100, 92, g0}, {100, 115, g1}, {100, 143, g2}, {100, 160, g3}, {40, 35, g3}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = engineobj_test::TmpPath(std::string("render_shading_indexed_") + c.name + ".pdf");
+    engineobj_test::WriteFile(file, imported_render::OnePageFile(c.content, c.resources, {{5, c.object}}));
+    ASSERT_TRUE(engineobj_test::QpdfCheck(file));
+    std::string log;
+    const render_compare::Picture ours =
+        imported_render::RenderImported(file, std::string("render_shading_indexed_") + c.name, 72, &log);
+    ASSERT_EQ(ours.width, 200) << log;
+    EXPECT_EQ(log, "");
+    const rendered_page::Raster theirs = imported_render::PopplerPage(file, 72);
+    for (const auto& p : c.points) {
+      const std::size_t i = (std::size_t(199 - int(p.y)) * 200 + std::size_t(p.x)) * 3;
+      const rendered_page::Rgb got{ours.data[i], ours.data[i + 1], ours.data[i + 2]};
+      EXPECT_TRUE(rendered_page::Near(got, p.colour, 8)) << p.x << "," << p.y << ": " << rendered_page::Str(got);
+      EXPECT_TRUE(rendered_page::Near(theirs.At(p.x, p.y), p.colour, 8)) << "poppler at " << p.x << "," << p.y;
+    }
+  }
+}
+
 // Shadings of imported pages that cannot be painted: the error log says
 // why, once however often the page paints them and the page is rendered,
 // on the line that tells the check that refused them.

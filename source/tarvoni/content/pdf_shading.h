@@ -126,6 +126,10 @@ class CPDFShading : public DOCDRV::CBaseResource {
   // Forgets what PrepareRender made, so that the shading is prepared again
   // when it is next painted (its colours or functions changed).
   void ResetPreparation() noexcept;
+  // Remembers that the shading cannot be painted, when a painter that reads
+  // its fields itself refused it (and logged why): later renderings skip it
+  // as they skip a shading whose preparation failed.
+  void MarkPreparationFailed() noexcept { m_Failed = true; }
 
   // Rendering state after PrepareRender.
   bool IsPrepared() const noexcept { return m_Prepared; }

@@ -62,7 +62,7 @@ struct TScaledReader {
 } // namespace
 
 bool CPDFShading::Fail(DOCDRV::CErrLog& log, std::int32_t line, const char* message) {
-  log.AddMessage(kSource, line, message, GetObjNum(), -1);
+  log.AddMessage(kSource, line, message, -1, -1);
   m_Failed = true;
   m_Vertices.clear();
   m_Triangles.clear();
@@ -190,12 +190,14 @@ bool CPDFShading::Finish() {
 
 bool CPDFShading::DecodeTriangles(DOCDRV::CErrLog& log) {
   const bool lattice = ShadingType == stLatticeFormMesh;
-  // Refused beyond the coordinate and flag checks, as the PDF format does:
-  // a lattice row of one vertex forms no quadrilateral (the format asks for
-  // two at least), so the shading would be reported ready yet draw nothing;
-  // and components of 0 bits would scale by 2^0 - 1 = 0, a division by zero.
-  if (BitsPerCoordinate < 1 || BitsPerCoordinate > 32 || BitsPerFlag == 0 || BitsPerComponent < 1 ||
-      BitsPerComponent > 32 || (lattice && BitsPerFlag < 2))
+  // A lattice needs some vertices per row; rows of one vertex enclose no
+  // area and give no triangles. Flags, like coordinates, are read from at
+  // most 32 bits: a wider count (a negative one among them, as the field
+  // holds it) would misread every vertex after it. Components of 0 bits
+  // would scale by 2^0 - 1 = 0, a division by zero, and more than 32 cannot
+  // be read into a value.
+  const bool flagFits = lattice ? BitsPerFlag != 0 : BitsPerFlag >= 1 && BitsPerFlag <= 32;
+  if (BitsPerCoordinate < 1 || BitsPerCoordinate > 32 || !flagFits || BitsPerComponent < 1 || BitsPerComponent > 32)
     return Fail(log, 3385, "Gouraud Shading contains invalid parameters!");
   std::vector<std::uint8_t> data;
   if (!LoadMesh(log, 3391, data)) return false;

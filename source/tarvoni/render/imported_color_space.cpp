@@ -253,9 +253,11 @@ void CImportedColorSpace::DefaultDecode(std::int32_t component, float& low, floa
 void CImportedColorSpace::DeviceComponents(const float* values, float* out, std::int32_t& kind) const {
   switch (m_Kind) {
     case esIndexed: {
-      std::int32_t i = static_cast<std::int32_t>(values[0]);
-      if (i < 0) i = 0;
-      if (i > m_HighValue) i = m_HighValue;
+      // The nearest index in the table: values between indices come from
+      // shading functions and decode arrays.
+      const float v = values[0];
+      const float high = static_cast<float>(m_HighValue);
+      const std::int32_t i = v > 0 ? static_cast<std::int32_t>(std::min(v + 0.5f, high)) : 0;
       const std::int32_t n = m_Base->m_Components;
       float base[kMaxColorComps];
       for (std::int32_t c = 0; c < n; ++c) {

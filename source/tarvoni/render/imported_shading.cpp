@@ -59,7 +59,7 @@ bool PartsOf(const CImportedValue& value, TShadingParts& parts) {
   parts.BitsPerComponent = BitsOf(value, "/BitsPerComponent");
   if (parts.Type == 5) {
     const double perRow = value.Get("/VerticesPerRow").Number(0);
-    parts.BitsPerFlag = perRow >= 2 && perRow <= 1e7 ? static_cast<std::uint32_t>(perRow) : 0u;
+    parts.BitsPerFlag = perRow >= 1 && perRow <= 1e7 ? static_cast<std::uint32_t>(perRow) : 0u;
   } else {
     parts.BitsPerFlag = BitsOf(value, "/BitsPerFlag");
   }
@@ -161,9 +161,16 @@ bool CImportedShading::ReadMesh(const TShadingParts& parts, std::int32_t family,
 bool CImportedShading::Read(const CImportedValue& value, std::int32_t family, DOCDRV::CErrLog* log) {
   TShadingParts parts;
   // Shadings of the document (made by the engine or taken over from a
-  // file) say the same through their fields.
-  if (const auto* own = dynamic_cast<const CPDFShading*>(value.EngineObject())) PartsOf(*own, parts);
-  else if (!PartsOf(value, parts)) return false;
+  // file) say the same through their fields. One that could not be painted
+  // once is skipped by every later rendering, without being logged again.
+  if (const auto* own = dynamic_cast<const CPDFShading*>(value.EngineObject())) {
+    if (own->PreparationFailed()) return false;
+    PartsOf(*own, parts);
+    if (ReadParts(parts, family, log)) return true;
+    const_cast<CPDFShading*>(own)->MarkPreparationFailed();
+    return false;
+  }
+  if (!PartsOf(value, parts)) return false;
   return ReadParts(parts, family, log);
 }
 
@@ -182,7 +189,8 @@ bool CImportedShading::ReadParts(const TShadingParts& parts, std::int32_t family
     return true;
   }
   if (type < 1 || type > 3) return Refuse(log, 3103, "Skipped unknown shading type!");
-  if (!SpaceRead(m_Space, parts.Space, log) || m_Space.Kind() == esIndexed) return false;
+  // An Indexed space takes the function's output as the index into its table.
+  if (!SpaceRead(m_Space, parts.Space, log)) return false;
   ReadBackground(parts, family);
   const std::int32_t n = m_Space.Components();
   const std::int32_t inputs = type == 1 ? 2 : 1;

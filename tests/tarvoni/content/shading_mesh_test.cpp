@@ -78,15 +78,19 @@ TEST_F(ShadingMesh, FreeFormTrianglesFollowTheEdgeFlags) {
 TEST_F(ShadingMesh, LatticeUsesFullRowsOnly) {
   struct Case {
     std::uint32_t vertices;
+    std::uint32_t perRow;
     std::size_t triangles;
   };
-  for (const Case c : {Case{12, 12}, Case{11, 6}, Case{3, 0}}) {
-    SCOPED_TRACE(c.vertices);
+  // Rows of one vertex enclose no area: the mesh is ready and paints nothing.
+  for (const Case c : {Case{12, 4, 12}, Case{11, 4, 6}, Case{3, 4, 0}, Case{4, 1, 0}}) {
+    SCOPED_TRACE(std::to_string(c.vertices) + " vertices, " + std::to_string(c.perRow) + " per row");
     std::vector<std::uint8_t> data;
     for (std::uint32_t v = 0; v < c.vertices; ++v) data.insert(data.end(), {std::uint8_t(v % 4 * 10), std::uint8_t(v / 4 * 10), 128});
     s = std::make_unique<CPDFShading>();
-    Mesh(stLatticeFormMesh, &gray, data, 4);
+    Mesh(stLatticeFormMesh, &gray, data, c.perRow);
     ASSERT_TRUE(Prepare()) << LastMessage();
+    EXPECT_EQ(log.Count(), 0);
+    EXPECT_EQ(s->Vertices().size(), c.vertices);
     EXPECT_EQ(s->Triangles().size(), c.triangles);
     if (c.triangles >= 2) {
       EXPECT_EQ(s->Triangles()[1].V[0], 1u);
@@ -127,6 +131,14 @@ TEST_F(ShadingMesh, DamagedMeshesFailWithTheirMessage) {
        "Coons Patch Shading contains invalid parameters!"},
       {"tensor flag bits 0", stTensorPatchMesh, [](CPDFShading& x) { x.BitsPerFlag = 0; }, {},
        "Tensor Product Shading contains invalid paramters!"},
+      // Flags of more than 32 bits, or of a negative count taken over as it
+      // is, cannot be read as the data holds them.
+      {"flag bits 33", stFreeFormMesh, [](CPDFShading& x) { x.BitsPerFlag = 33; }, {0, 0, 0, 0},
+       "Gouraud Shading contains invalid parameters!"},
+      {"flag bits -8", stFreeFormMesh, [](CPDFShading& x) { x.BitsPerFlag = static_cast<std::uint32_t>(-8); },
+       {0, 0, 0, 0}, "Gouraud Shading contains invalid parameters!"},
+      {"flag bits 4000000000", stFreeFormMesh, [](CPDFShading& x) { x.BitsPerFlag = 4000000000u; }, {0, 0, 0, 0},
+       "Gouraud Shading contains invalid parameters!"},
       {"first patch continues nothing", stCoonsPatchMesh, [](CPDFShading&) {}, {1, 0, 0, 0},
        "Shading contains invalid patch data!"},
       {"unknown type", 8, [](CPDFShading&) {}, {}, "Skipped unknown shading type!"},
@@ -134,11 +146,15 @@ TEST_F(ShadingMesh, DamagedMeshesFailWithTheirMessage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     s = std::make_unique<CPDFShading>();
+    s->SetObjNum(12);
     Mesh(c.type, &gray, c.data);
     c.Break(*s);
     const std::int32_t before = log.Count();
     EXPECT_FALSE(Prepare());
     EXPECT_EQ(LastMessage(), c.message);
+    // Logged without object number and offset, as the renderer's own checks are.
+    EXPECT_EQ(log.Entry(log.Count() - 1)->ObjNum, -1);
+    EXPECT_EQ(log.Entry(log.Count() - 1)->Offset, -1);
     EXPECT_TRUE(s->PreparationFailed());
     // A failed shading is not tried again, and not logged again.
     EXPECT_FALSE(Prepare());

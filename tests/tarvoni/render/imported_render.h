@@ -28,15 +28,19 @@ inline std::string OnePageFile(const std::string& content, const std::string& re
 
 // Renders page 1 of a file through import; the picture, empty on failure.
 // log: the messages of the engine's error log; lines: the source line of
-// each of them.
+// each of them; renderings: how often the page is rendered (the picture
+// is the last one's).
 inline render_compare::Picture RenderImported(const std::string& file, const std::string& tag, int dpi,
-                                              std::string* log = nullptr, std::vector<int>* lines = nullptr) {
+                                              std::string* log = nullptr, std::vector<int>* lines = nullptr,
+                                              int renderings = 1) {
   Tarvoni::IPDF* pdf = Tarvoni::NewPDF();
   EXPECT_EQ(Tarvoni::CreateNewPDFA(pdf, nullptr), 1);
   EXPECT_EQ(Tarvoni::OpenImportFileA(pdf, file.c_str(), 0, nullptr), 0);
   Tarvoni::ImportPDFFile(pdf, 1, 1.0, 1.0);
   const std::string png = engineobj_test::TmpPath(tag + ".png");
-  EXPECT_EQ(Tarvoni::RenderPageToImage(pdf, 1, png.c_str(), dpi, 0, 0, 0, 2, 0, 2), 1) << Tarvoni::GetErrorMessage(pdf);
+  for (int i = 0; i < renderings; ++i)
+    EXPECT_EQ(Tarvoni::RenderPageToImage(pdf, 1, png.c_str(), dpi, 0, 0, 0, 2, 0, 2), 1)
+        << Tarvoni::GetErrorMessage(pdf);
   const DOCDRV::CErrLog& errors = static_cast<Tarvoni::CPDF*>(pdf)->ErrLog();
   for (std::int32_t i = 0; log && i < errors.Count(); ++i)
     if (errors.Entry(i)->Message) {

@@ -11,6 +11,8 @@
 #include "imported_render.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/colour/pdf_color_value.h"
+#include "tarvoni/content/pdf_shading.h"
+#include "tarvoni/document/pdf_document.h"
 #include "tarvoni/document/pdf_ext_gstate.h"
 
 namespace render_engine_resources_test {
@@ -159,6 +161,70 @@ TEST(RenderEngineResources, ShadingsAndShadingPatternsOfTheEngineAreDrawn) {
     const Mean b = MeanOf(popplerBytes, theirs.width, x, 40, 20);
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(a.c[i], b.c[i], 8.0) << "x " << x << " channel " << i;
   }
+}
+
+// A shading made in an Indexed fill colour space: its ramp runs over the
+// indices, and each painted colour is the table's, as pdftoppm shows it.
+TEST(RenderEngineResources, ShadingsOfAnIndexedSpaceAreDrawn) {
+  const std::string path = TmpPath("render_engine_indexed_shading.pdf");
+  const std::string png = TmpPath("render_engine_indexed_shading.png");
+  Tarvoni::CPDF pdf;
+  ASSERT_EQ(pdf.CreateNewPDFA(path.c_str()), 0);
+  ASSERT_EQ(pdf.SetPageWidth(200), 0);
+  ASSERT_EQ(pdf.SetPageHeight(100), 0);
+  ASSERT_EQ(pdf.Append(), 0);
+  const std::uint8_t table[] = {255, 0, 0, 0, 0, 255};  // red, blue
+  const std::int32_t space = pdf.CreateIndexedColorSpace(Tarvoni::esDeviceRGB, -1, table, 2);
+  ASSERT_GE(space, 0) << pdf.GetErrorMessage();
+  ASSERT_EQ(pdf.SetExtColorSpace(space), 0) << pdf.GetErrorMessage();
+  // Index 0 at the left, 1 at the right.
+  const std::int32_t axial = pdf.CreateAxialShading(0, 0, 200, 0, 1, 0, 255, true, true);
+  ASSERT_GE(axial, 0) << pdf.GetErrorMessage();
+  ASSERT_EQ(pdf.ApplyShading(axial), 0);
+  ASSERT_EQ(pdf.EndPage(), 0);
+  ASSERT_EQ(pdf.RenderPageToImage(1, png.c_str(), 72, 0, 0, 0, 2, 0, 2), 0) << pdf.GetErrorMessage();
+  EXPECT_EQ(pdf.ErrLog().Count(), 0);
+  ASSERT_EQ(pdf.CloseFile(), 0) << pdf.GetErrorMessage();
+  ASSERT_TRUE(QpdfCheck(path));
+  const render_compare::Picture ours = render_compare::ReadPNG(png);
+  ASSERT_EQ(ours.width, 200);
+  const rendered_page::Raster theirs = imported_render::PopplerPage(path, 72);
+  ASSERT_EQ(theirs.width, 200);
+  const auto* popplerBytes = reinterpret_cast<const std::uint8_t*>(theirs.data.data());
+  const double red[3] = {255, 0, 0}, blue[3] = {0, 0, 255};
+  for (int x : {10, 60, 130, 180}) {
+    const Mean a = MeanOf(ours.data.data(), ours.width, x, 40, 10);
+    const Mean b = MeanOf(popplerBytes, theirs.width, x, 40, 10);
+    const double* want = x < 100 ? red : blue;
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_NEAR(a.c[i], want[i], 8.0) << "x " << x << " channel " << i;
+      EXPECT_NEAR(b.c[i], want[i], 8.0) << "poppler at x " << x << " channel " << i;
+    }
+  }
+}
+
+// A shading of the document that cannot be painted is logged once; later
+// renderings of the page skip it without logging it again.
+TEST(RenderEngineResources, AShadingThatCannotBePaintedIsLoggedOnce) {
+  const std::string png = TmpPath("render_engine_refused_shading.png");
+  Tarvoni::CPDF pdf;
+  ASSERT_EQ(pdf.CreateNewPDFA(nullptr), 0);
+  ASSERT_EQ(pdf.Append(), 0);
+  const std::int32_t axial = pdf.CreateAxialShading(0, 0, 200, 0, 1, 0x0000FF, 0xFF0000, true, true);
+  ASSERT_GE(axial, 0) << pdf.GetErrorMessage();
+  ASSERT_EQ(pdf.ApplyShading(axial), 0);
+  ASSERT_EQ(pdf.EndPage(), 0);
+  // Its axis taken away after it was made: it can no longer be painted.
+  auto* shading = dynamic_cast<Tarvoni::CPDFShading*>(pdf.Doc().Shadings.At(axial));
+  ASSERT_NE(shading, nullptr);
+  shading->Coords.resize(3);
+  for (int i = 0; i < 3; ++i)
+    ASSERT_EQ(pdf.RenderPageToImage(1, png.c_str(), 72, 0, 0, 0, 2, 0, 2), 0) << pdf.GetErrorMessage();
+  int logged = 0;
+  for (std::int32_t i = 0; i < pdf.ErrLog().Count(); ++i)
+    logged += std::string(pdf.ErrLog().Entry(i)->Message) == "Missing shading coords!";
+  EXPECT_EQ(logged, 1);
+  EXPECT_TRUE(shading->PreparationFailed());
 }
 
 }  // namespace render_engine_resources_test

@@ -129,9 +129,55 @@ TEST(RenderShadings, RadialShadingsOfPointAndTouchingCircles) {
   }
 }
 
+// Shadings in an Indexed colour space: the function gives the index, the
+// nearest entry of the table the colour. Points well inside the bands of
+// each index are read from our picture and from poppler's.
+TEST(RenderShadings, IndexedShadingsPaintTheColoursOfTheirTable) {
+  const rendered_page::Rgb red{255, 0, 0}, green{0, 192, 0}, blue{0, 0, 255};
+  const rendered_page::Rgb g0{32, 32, 32}, g1{96, 96, 96}, g2{160, 160, 160}, g3{224, 224, 224};
+  const struct {
+    const char* name;
+    const char* content;
+    const char* resources;
+    std::string object;
+    struct {
+      double x, y;
+      rendered_page::Rgb colour;
+    } points[5];
+  } cases[] = {
+      {"axial", "/Sh0 sh", "/Shading << /Sh0 5 0 R >>",
+       "<< /ShadingType 2 /ColorSpace [/Indexed /DeviceRGB 2 <FF0000 00C000 0000FF>] /Coords [20 20 180 120] "
+       "/Extend [true true] /Function << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [2] /N 1 >> >>",
+       {{5, 5, red}, {25, 22, red}, {100, 70, green}, {175, 118, blue}, {195, 195, blue}}},
+      {"radial_pattern", "/Pattern cs /P0 scn 30 30 m 170 50 l 100 170 l h f", "/Pattern << /P0 5 0 R >>",
+       "<< /PatternType 2 /Shading << /ShadingType 3 /ColorSpace [/Indexed /DeviceGray 3 <20 60 A0 E0>] "
+       "/Coords [100 90 0 100 90 80] /Extend [false true] /Function << /FunctionType 2 /Domain [0 1] /C0 [0] "
+       "/C1 [3] /N 1 >> >> >>",
+       {{100, 92, g0}, {100, 115, g1}, {100, 143, g2}, {100, 160, g3}, {40, 35, g3}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = engineobj_test::TmpPath(std::string("render_shading_indexed_") + c.name + ".pdf");
+    engineobj_test::WriteFile(file, imported_render::OnePageFile(c.content, c.resources, {{5, c.object}}));
+    ASSERT_TRUE(engineobj_test::QpdfCheck(file));
+    std::string log;
+    const render_compare::Picture ours =
+        imported_render::RenderImported(file, std::string("render_shading_indexed_") + c.name, 72, &log);
+    ASSERT_EQ(ours.width, 200) << log;
+    EXPECT_EQ(log, "");
+    const rendered_page::Raster theirs = imported_render::PopplerPage(file, 72);
+    for (const auto& p : c.points) {
+      const std::size_t i = (std::size_t(199 - int(p.y)) * 200 + std::size_t(p.x)) * 3;
+      const rendered_page::Rgb got{ours.data[i], ours.data[i + 1], ours.data[i + 2]};
+      EXPECT_TRUE(rendered_page::Near(got, p.colour, 8)) << p.x << "," << p.y << ": " << rendered_page::Str(got);
+      EXPECT_TRUE(rendered_page::Near(theirs.At(p.x, p.y), p.colour, 8)) << "poppler at " << p.x << "," << p.y;
+    }
+  }
+}
+
 // Shadings of imported pages that cannot be painted: the error log says
-// why, once however often the page paints them, on the line that tells the
-// check that refused them.
+// why, once however often the page paints them and the page is rendered,
+// on the line that tells the check that refused them.
 TEST(RenderShadings, RefusedShadingsSayWhy) {
   const std::string gray = "<< /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >>";
   const std::string pair = "<< /FunctionType 2 /Domain [0 1] /C0 [0 0] /C1 [1 1] /N 1 >>";
@@ -146,6 +192,9 @@ TEST(RenderShadings, RefusedShadingsSayWhy) {
     std::vector<ReaderTest::TObject> others;
     const char* message;
     int line;
+    // Kept as the file gives it rather than as a shading of the document:
+    // its refusal is remembered for one rendering only.
+    bool copied = false;
   } cases[] = {
       {"no_space", "<< /ShadingType 2 /Coords [0 0 100 100] /Function " + gray + " >>", {},
        "Missing shading color space!", 3024},
@@ -159,14 +208,14 @@ TEST(RenderShadings, RefusedShadingsSayWhy) {
       {"function_based_count", "<< /ShadingType 1 /ColorSpace /DeviceRGB /Function [6 0 R 6 0 R] >>",
        {{6, plane}}, "Invalid shading function!", 3068},
       {"function_based_without_function", "<< /ShadingType 1 /ColorSpace /DeviceGray >>", {},
-       "Invalid shading function!", 3068},
+       "Invalid shading function!", 3068, true},
       // Two outputs for three components, one input for the two of a plane.
       {"unusable_function", "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 100 100] /Function " + pair + " >>",
        {}, "Error reading PDF function!", 3078},
       {"function_of_one_input", "<< /ShadingType 1 /ColorSpace /DeviceGray /Function " + gray + " >>", {},
        "Error reading PDF function!", 3078},
       {"unknown_type", "<< /ShadingType 9 /ColorSpace /DeviceRGB /Coords [0 0 100 100] /Function " + gray + " >>", {},
-       "Skipped unknown shading type!", 3103},
+       "Skipped unknown shading type!", 3103, true},
       {"axial_three_coords", "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 100] /Function " + ramp + " >>",
        {}, "Missing shading coords!", 3091},
       {"stitching_without_encode",
@@ -181,11 +230,8 @@ TEST(RenderShadings, RefusedShadingsSayWhy) {
        {}, "Shading contains an invalid decode array!", 3397},
       {"mesh_component_bits", Stream(meshRGB + "/BitsPerComponent 64 /BitsPerFlag 8 " + rgbDecode, triangle), {},
        "Gouraud Shading contains invalid parameters!", 3385},
-      {"lattice_one_per_row",
-       Stream("/ShadingType 5 /ColorSpace /DeviceRGB /BitsPerCoordinate 8 /BitsPerComponent 8 /VerticesPerRow 1 " +
-                  rgbDecode,
-              triangle),
-       {}, "Gouraud Shading contains invalid parameters!", 3385},
+      {"mesh_flag_bits", Stream(meshRGB + "/BitsPerComponent 8 /BitsPerFlag -8 " + rgbDecode, triangle), {},
+       "Gouraud Shading contains invalid parameters!", 3385},
       {"patch_flag_bits",
        Stream("/ShadingType 6 /ColorSpace /DeviceRGB /BitsPerCoordinate 8 /BitsPerComponent 8 /BitsPerFlag -8 " +
                   rgbDecode,
@@ -206,7 +252,8 @@ TEST(RenderShadings, RefusedShadingsSayWhy) {
     ASSERT_TRUE(engineobj_test::QpdfCheck(file));
     std::string log;
     std::vector<int> lines;
-    imported_render::RenderImported(file, std::string("render_shading_refused_") + c.name, 72, &log, &lines);
+    imported_render::RenderImported(file, std::string("render_shading_refused_") + c.name, 72, &log, &lines,
+                                    c.copied ? 1 : 2);
     std::vector<int> found;
     std::size_t at = 0;
     for (std::size_t i = 0, start = 0; i < lines.size(); ++i, start = at + 1) {
@@ -237,6 +284,11 @@ TEST(RenderShadings, OddValuesPaintWithoutComplaint) {
        "<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [100 100 -20 100 100 60] /Function " + ramp + " >>"},
       {"function_based_two_domain_values",
        "<< /ShadingType 1 /ColorSpace /DeviceGray /Domain [0 1] /Matrix [200 0 0 200 0 0] /Function 6 0 R >>"},
+      // Rows of one vertex form no triangle: nothing to paint, nothing wrong.
+      {"lattice_one_per_row",
+       Stream("/ShadingType 5 /ColorSpace /DeviceRGB /BitsPerCoordinate 8 /BitsPerComponent 8 /VerticesPerRow 1 "
+              "/Decode [0 255 0 255 0 1 0 1 0 1]",
+              imported_render::Bytes({0, 0, 255, 0, 0, 200, 0, 0, 255, 0, 100, 200, 0, 0, 255}))},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -74,16 +74,19 @@ std::int32_t CPDFOCContUsage::GetFlags() const noexcept {
 
 namespace {
 
-// The value of level `at` of a visibility expression: its first operator
-// over its groups and, as the last operand, the nested expression of the
-// next level (the import keeps an expression as such a chain). An unknown
-// operator counts as true.
-bool EvaluateLevel(const std::vector<CPDFOCMD::TExprLevel>& levels, std::size_t at) {
-  if (at >= levels.size() || levels[at].empty()) return true;
-  const CPDFOCMD::TExprNode& node = levels[at].front();
+// The value of an array of a visibility expression: its first operator over
+// its operands, groups and nested arrays in the order of the file. An
+// unknown operator, or none, counts as true.
+bool EvaluateLevel(const CPDFOCMD::TExprLevel& level) {
+  if (level.empty()) return true;
+  const CPDFOCMD::TExprNode& node = level.front();
   std::vector<bool> values;
-  for (const CPDFOCGroup* g : node.Operands) values.push_back(g->IsOn());
-  if (at + 1 < levels.size() && levels[at].size() == 1) values.push_back(EvaluateLevel(levels, at + 1));
+  auto nested = node.Nested.begin();
+  for (std::size_t i = 0; i <= node.Operands.size(); ++i) {
+    for (; nested != node.Nested.end() && nested->Position <= i; ++nested)
+      values.push_back(EvaluateLevel(nested->Level));
+    if (i < node.Operands.size()) values.push_back(node.Operands[i]->IsOn());
+  }
   switch (node.Operator) {
     case CPDFOCMD::opAnd: return std::all_of(values.begin(), values.end(), [](bool v) { return v; });
     case CPDFOCMD::opOr: return std::any_of(values.begin(), values.end(), [](bool v) { return v; });
@@ -95,9 +98,9 @@ bool EvaluateLevel(const std::vector<CPDFOCMD::TExprLevel>& levels, std::size_t 
 } // namespace
 
 std::int32_t CPDFOCMD::IsVisible() const noexcept {
-  if (!Expression.empty()) {
+  if (Expression) {
     try {
-      return EvaluateLevel(Expression, 0) ? 1 : 0;
+      return EvaluateLevel(*Expression) ? 1 : 0;
     } catch (const std::bad_alloc&) {
       return 1;
     }

@@ -106,13 +106,25 @@ class CPDFOCGroup : public DOCDRV::CBaseResource {
 class CPDFOCMD : public DOCDRV::CBaseResource {
  public:
   enum TOperator : std::int32_t { opAnd = 0, opNot = 1, opOr = 2 };
-  // One operator of a visibility expression with its group operands.
+  // The operator of the elements an array holds ahead of its first
+  // operator name: written as they stand, without a name.
+  static constexpr std::int32_t kNoOperator = -1;
+  struct TExprNode;
+  // One array of a visibility expression: its operators in order.
+  using TExprLevel = std::vector<TExprNode>;
+  // A nested array, an operand of the operator before it, standing after
+  // the first `Position` groups of that operator.
+  struct TNestedExpr {
+    std::size_t Position = 0;
+    TExprLevel Level;
+  };
+  // One operator of a visibility expression with its operands: groups and
+  // nested arrays, kept in the order of the file.
   struct TExprNode {
     std::int32_t Operator = opAnd;
     std::vector<CPDFOCGroup*> Operands;
+    std::vector<TNestedExpr> Nested;
   };
-  // One array level of a visibility expression, the outer array first.
-  using TExprLevel = std::vector<TExprNode>;
 
   CPDFOCMD() : DOCDRV::CBaseResource(81) {}
 
@@ -127,15 +139,22 @@ class CPDFOCMD : public DOCDRV::CBaseResource {
   void ForEachGroup(F&& f) const {
     if (Groups)
       for (CPDFOCGroup* g : *Groups) f(g);
-    for (const TExprLevel& level : Expression)
-      for (const TExprNode& node : level)
-        for (CPDFOCGroup* g : node.Operands) f(g);
+    if (Expression) ForEachGroupOf(*Expression, f);
   }
 
   std::int32_t Index = 0;
   std::int32_t Policy = ovNotSet;
   std::unique_ptr<std::vector<CPDFOCGroup*>> Groups;  // null: no /OCGs entry
-  std::vector<TExprLevel> Expression;                 // empty: no /VE entry
+  std::unique_ptr<TExprLevel> Expression;             // null: no /VE entry
+
+ private:
+  template <class F>
+  static void ForEachGroupOf(const TExprLevel& level, F& f) {
+    for (const TExprNode& node : level) {
+      for (CPDFOCGroup* g : node.Operands) f(g);
+      for (const TNestedExpr& nested : node.Nested) ForEachGroupOf(nested.Level, f);
+    }
+  }
 };
 
 // A node of the layer tree (/Order) or of the radio-button groups.

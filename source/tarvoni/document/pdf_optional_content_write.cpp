@@ -34,6 +34,24 @@ void WriteOnOff(DOCDRV::CStream& out, const char* key, std::int32_t state) {
   PutText(out, state == 1 ? "/ON" : "/OFF");
 }
 
+// One array of a visibility expression: each operator name followed by
+// its operands, a group as " %R", a nested array in brackets directly.
+void WriteExpression(DOCDRV::CStream& out, const CPDFOCMD::TExprLevel& level) {
+  static const char* const kOperators[] = {"/And", "/Not", "/Or"};
+  Put(out, "[");
+  for (const CPDFOCMD::TExprNode& node : level) {
+    if (node.Operator >= CPDFOCMD::opAnd && node.Operator <= CPDFOCMD::opOr)
+      PutText(out, kOperators[node.Operator]);
+    auto nested = node.Nested.begin();
+    for (std::size_t i = 0; i <= node.Operands.size(); ++i) {
+      for (; nested != node.Nested.end() && nested->Position <= i; ++nested)
+        WriteExpression(out, nested->Level);
+      if (i < node.Operands.size()) PutF(out, " %R", node.Operands[i]->GetObjNum(), 0);
+    }
+  }
+  Put(out, "]");
+}
+
 } // namespace
 
 // ----------------------------------------------------------- content usage
@@ -124,17 +142,9 @@ void CPDFOCMD::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
     WriteGroupRefs(out, *Groups, true, any);
     Put(out, "]");
   }
-  if (!Expression.empty()) {
+  if (Expression) {
     Put(out, "/VE");
-    static const char* const kOperators[] = {"/And", "/Not", "/Or"};
-    for (const TExprLevel& level : Expression) {
-      Put(out, "[");
-      for (const TExprNode& node : level) {
-        if (node.Operator >= opAnd && node.Operator <= opOr) PutText(out, kOperators[node.Operator]);
-        for (const CPDFOCGroup* group : node.Operands) PutF(out, " %R", group->GetObjNum(), 0);
-      }
-    }
-    for (std::size_t i = 0; i < Expression.size(); ++i) Put(out, "]");
+    WriteExpression(out, *Expression);
   }
   WriteDictEnd(out);
   pdf.WriteReferencedObjects(out, this);

@@ -815,9 +815,8 @@ class CPDFFile : public CPDFFileParser {
   void ImportAllOCGs(CPDFParsedObj* node);
   void ImportOCGList(std::unique_ptr<std::vector<CPDFOCGroup*>>& list, CPDFParsedObj* node);
   void AddOCGs(std::vector<CPDFOCGroup*>& list, CPDFParsedObj* node);
-  void ImportVisibilityExpression(std::vector<CPDFOCMD::TExprLevel>& container, CPDFParsedObj* node, int depth);
-  void ParseVisibilityExpression(std::vector<CPDFOCMD::TExprLevel>& container, std::size_t level,
-                                 CPDFParsedArray* array, int depth);
+  bool ImportVisibilityExpression(CPDFOCMD::TExprLevel& level, CPDFParsedObj* node, int depth);
+  void ParseVisibilityExpression(CPDFOCMD::TExprLevel& level, CPDFParsedArray* array, int depth);
   void ImportOCAppUsageArray(std::unique_ptr<std::vector<CPDFOCAppUsage*>>& list, CPDFParsedObj* node);
   CPDFOCAppUsage* ImportOCAppUsage(CPDFParsedObj* node);
   void ImportOCOrder(std::unique_ptr<CPDFOCGroupArray>& tree, CPDFParsedObj* node, int depth);

@@ -83,6 +83,9 @@ const TFlagKey* FindName(const TFlagKey (&table)[N], std::string_view name) {
 // array is cut rather than copied without bound.
 constexpr std::int32_t kMaxPrintRangeNumbers = 2 * 4096;
 
+constexpr const char* kUnreadIntentProfile =
+    "An output intent profile cannot be read as an engine object, it is kept as it is!";
+
 } // namespace
 
 std::string CPDFFile::ReadAsciiText(CPDFParsedObj* value) {
@@ -292,8 +295,7 @@ DOCDRV::CBaseObject* CPDFFile::ImportIntentProfile(CPDFParsedObj* node) {
     return profile;
   } catch (const DOCDRV::CDrvException& e) {
     if (IsFatalError(e.Code())) throw;
-    Warn(__LINE__, "An output intent profile cannot be read as an engine object, it is kept as it is!",
-         static_cast<CPDFParsedRef*>(node)->ObjNum);
+    Warn(__LINE__, kUnreadIntentProfile, static_cast<CPDFParsedRef*>(node)->ObjNum);
   }
   return ImportReferenced(static_cast<CPDFParsedRef*>(node), DOCDRV::otUnknownObj, 0);
 }
@@ -311,9 +313,18 @@ void CPDFFile::ImportOutputIntents(CPDFParsedObj* node) {
     CPDFOutputIntent& intent = *m_Engine.AddOutputIntentObject();
     for (CPDFParsedObj* e = dict->First; e; e = e->Next) {
       if (!e->Key || KeyIs(e, "/Type")) continue;
-      if (KeyIs(e, "/DestOutputProfile") && e->Type() == potReference) {
+      if (KeyIs(e, "/DestOutputProfile")) {
+        // Any value that is there (a dictionary too, which is no profile
+        // the engine can read) stays with the intent, as for a stream that
+        // cannot be read.
         CPDFParsedObj* profile = Target(e, false);
-        if (profile && profile->Type() == potStream) intent.SetDestProfile(ImportIntentProfile(e));
+        if (!profile || profile->Type() == potNull) continue;
+        if (e->Type() == potReference) {
+          intent.SetDestProfile(ImportIntentProfile(e));
+        } else {
+          Warn(__LINE__, kUnreadIntentProfile, -1);
+          AddExtraEntry(e, intent);
+        }
       } else if (KeyIs(e, "/Info")) {
         ReadText(e, intent.InfoText());
       } else if (KeyIs(e, "/RegistryName")) {

@@ -103,8 +103,53 @@ TEST(OptionalContent, MembershipVisibilityByPolicyAndExpression) {
   };
   for (const Expr& e : expressions) {
     CPDFOCMD* md = p.AddMembership(ovNotSet);
-    md->Expression.push_back({CPDFOCMD::TExprNode{e.op, e.operands}});
+    md->Expression.reset(new CPDFOCMD::TExprLevel{{e.op, e.operands, {}}});
     EXPECT_EQ(md->IsVisible(), e.visible) << e.op << " " << e.operands.size();
+  }
+}
+
+// Nested arrays are operands of the operator before them, however many
+// follow each other and wherever they stand among its groups.
+TEST(OptionalContent, NestedExpressionsAreOperandsInTheirPlace) {
+  CPDF pdf;
+  writer_test::PrepareTable(pdf);
+  CPDFOCProperties& p = pdf.Doc().OptionalContent;
+  CPDFOCGroup* on = p.AddGroup(0);
+  CPDFOCGroup* off = p.AddGroup(0);
+  off->SetOn(false);
+  NumberGroups(p);
+  using Level = CPDFOCMD::TExprLevel;
+  auto expr = [](std::int32_t op, std::vector<CPDFOCGroup*> groups,
+                 std::vector<CPDFOCMD::TNestedExpr> nested = {}) {
+    return Level{{op, std::move(groups), std::move(nested)}};
+  };
+  const std::int32_t And = CPDFOCMD::opAnd, Or = CPDFOCMD::opOr, Not = CPDFOCMD::opNot;
+  const struct {
+    Level expression;
+    std::int32_t visible;
+    const char* bytes;
+  } cases[] = {
+      {expr(And, {on}, {{1, expr(Or, {off, off})}, {1, expr(Or, {on, off})}}), 0,
+       "/VE[/And 10 0 R[/Or 11 0 R 11 0 R][/Or 10 0 R 11 0 R]]"},
+      {expr(And, {on}, {{1, expr(Or, {off, on})}, {1, expr(Or, {on, off})}}), 1,
+       "/VE[/And 10 0 R[/Or 11 0 R 10 0 R][/Or 10 0 R 11 0 R]]"},
+      {expr(Or, {off}, {{1, expr(Not, {on})}, {1, expr(Not, {off})}}), 1,
+       "/VE[/Or 11 0 R[/Not 10 0 R][/Not 11 0 R]]"},
+      {expr(And, {on}, {{0, expr(Not, {on})}}), 0, "/VE[/And[/Not 10 0 R] 10 0 R]"},
+      {expr(Not, {on}, {{0, expr(Or, {off, off})}}), 1, "/VE[/Not[/Or 11 0 R 11 0 R] 10 0 R]"},
+      {expr(And, {on}, {{1, expr(Or, {off}, {{1, expr(Not, {off})}})}}), 1,
+       "/VE[/And 10 0 R[/Or 11 0 R[/Not 11 0 R]]]"},
+  };
+  std::int32_t number = 20;
+  for (const auto& c : cases) {
+    CPDFOCMD* md = p.AddMembership(ovNotSet);
+    md->SetObjNum(number++);
+    md->Expression.reset(new Level(c.expression));
+    EXPECT_EQ(md->IsVisible(), c.visible) << c.bytes;
+    DOCDRV::CStream out(256);
+    md->WriteObject(pdf, out);
+    const std::string bytes = writer_test::Bytes(out);
+    EXPECT_NE(bytes.find(std::string("<</Type/OCMD") + c.bytes + ">>"), std::string::npos) << bytes;
   }
 }
 
@@ -221,8 +266,8 @@ TEST(OptionalContent, GroupAndMembershipObjectBytes) {
   u->Zoom.reset(new CPDFOCContUsage::TZoom());
   CPDFOCMD* md = p.AddMembership(ovNotSet);
   md->SetObjNum(20);
-  md->Expression.push_back({CPDFOCMD::TExprNode{CPDFOCMD::opAnd, {g}}});
-  md->Expression.push_back({CPDFOCMD::TExprNode{CPDFOCMD::opOr, {h, g}}});
+  md->Expression.reset(new CPDFOCMD::TExprLevel{{CPDFOCMD::opAnd, {g}, {}}});
+  md->Expression->front().Nested.push_back({1, {{CPDFOCMD::opOr, {h, g}, {}}}});
   DOCDRV::CStream out(256);
   md->WriteObject(pdf, out);
   const std::string bytes = writer_test::Bytes(out);

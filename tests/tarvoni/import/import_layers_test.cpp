@@ -208,6 +208,72 @@ TEST_F(ImportLayers, UnnamedGroupsGiveNoLayerWhenMerging) {
   }
 }
 
+// A page whose property resources /M0, /M1, ... are membership
+// dictionaries with the given visibility expressions over five groups
+// (10 to 14 0 R).
+std::string ExpressionDocument(const std::vector<std::string>& expressions) {
+  std::string properties, content;
+  std::vector<TObject> objects = {
+      {1,
+       "<< /Type /Catalog /Pages 2 0 R /OCProperties << /OCGs [10 0 R 11 0 R 12 0 R 13 0 R 14 0 R] "
+       "/D << /Name (Default) /OFF [11 0 R 13 0 R] >> >> >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+  };
+  for (int i = 0; i < 5; ++i)
+    objects.push_back(
+        {10 + i, "<< /Type /OCG /Name (" + std::string(1, static_cast<char>('A' + i)) + ") >>"});
+  for (std::size_t i = 0; i < expressions.size(); ++i) {
+    const std::string name = "/M" + std::to_string(i);
+    const int number = 20 + static_cast<int>(i);
+    objects.push_back({number, "<< /Type /OCMD /VE " + expressions[i] + " >>"});
+    properties += name + " " + std::to_string(number) + " 0 R ";
+    content += "/OC " + name + " BDC 0 0 1 rg " + std::to_string(10 * i) + " 10 8 8 re f EMC\n";
+  }
+  objects.push_back({3,
+                     "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 5 0 R "
+                     "/Resources << /Properties << " +
+                         properties + ">> >> >>"});
+  objects.push_back({5, Stream("", content)});
+  return MakePdf(objects, "/Root 1 0 R", "%PDF-1.5\n");
+}
+
+// Arrays nested `levels` deep below the outer one, each with a group.
+std::string NestedExpression(int levels) {
+  std::string ve = "[/Not 11 0 R]";
+  for (int i = 1; i < levels; ++i) ve = "[/Or 12 0 R " + ve + "]";
+  return "[/And 10 0 R " + ve + "]";
+}
+
+TEST_F(ImportLayers, VisibilityExpressionsKeepEveryOperand) {
+  const std::vector<std::string> kept = {
+      "[/And 10 0 R [/Not 11 0 R]]",
+      NestedExpression(16),
+      "[/And 10 0 R [/Or 11 0 R 12 0 R] [/Or 13 0 R 14 0 R]]",
+      "[/Or [/And 10 0 R [/Not 11 0 R]] [/And 12 0 R [/Not 13 0 R] [/Not 14 0 R]]]",
+      "[/And [/Not 11 0 R] 10 0 R [/Or 13 0 R 12 0 R] 14 0 R]",
+  };
+  // Beyond 16 nested arrays the deepest one is left out, the rest kept.
+  std::vector<std::string> source = kept, expected = kept;
+  std::string deep = NestedExpression(17);
+  source.push_back(deep);
+  expected.push_back(deep.erase(deep.find("[/Not 11 0 R]"), 13));
+  const std::string input = Source("expressions.pdf", ExpressionDocument(source));
+  const std::string reference = Source("expressions_expected.pdf", ExpressionDocument(expected));
+  const std::string output = ImportWhole(input, "expressions_out.pdf");
+  std::int32_t depthLogs = 0;
+  for (const std::string& m : LogMessages())
+    depthLogs += m == "Too many nested visibility expressions!";
+  EXPECT_EQ(depthLogs, 1);
+  const auto facts = LayerFacts({input, reference, output});
+  EXPECT_EQ(facts.at(output), facts.at(reference));
+  // The facts hold every expression as the file states it.
+  EXPECT_NE(
+      facts.at(input).find("page 1 /M2 OCMD /AnyOn [] [\"/And\", \"A\", [\"/Or\", \"B\", \"C\"], "
+                           "[\"/Or\", \"D\", \"E\"]]"),
+      std::string::npos)
+      << facts.at(input);
+}
+
 // Loops, dangling references, unknown names and nesting beyond the limits.
 std::string HostileDocument() {
   std::string ve = "[/Not 10 0 R]";

@@ -313,7 +313,11 @@ CPDFOCMD* CPDFFile::ImportOCMD(const char* name, std::uint32_t length, CPDFParse
       const std::int32_t policy = NameIndex(kPolicies, AsName(Target(e, false)));
       if (policy >= 0) md->Policy = policy;
     } else if (KeyIs(e, "/VE")) {
-      ImportVisibilityExpression(md->Expression, e, 0);
+      // A second /VE key leaves the first expression as it is.
+      if (!md->Expression) {
+        std::unique_ptr<CPDFOCMD::TExprLevel> expression(new CPDFOCMD::TExprLevel());
+        if (ImportVisibilityExpression(*expression, e, 0)) md->Expression = std::move(expression);
+      }
     } else {
       AddExtraEntry(e, *md);
     }
@@ -368,34 +372,39 @@ DOCDRV::CBaseResource* CPDFFile::ImportPropertiesEntry(const char* name, std::ui
 
 // ------------------------------------------------------ visibility expressions
 
-void CPDFFile::ImportVisibilityExpression(std::vector<CPDFOCMD::TExprLevel>& container, CPDFParsedObj* node,
+bool CPDFFile::ImportVisibilityExpression(CPDFOCMD::TExprLevel& level, CPDFParsedObj* node,
                                           int depth) {
   CPDFParsedArray* array = AsArray(Target(node, false));
-  if (!array || !array->First) return;
+  if (!array || !array->First) return false;
   if (depth > kMaxExpressionDepth) {
     WarnStreamImport(__LINE__, "Too many nested visibility expressions!", -1);
-    return;
+    return false;
   }
-  container.emplace_back();
-  ParseVisibilityExpression(container, container.size() - 1, array, depth + 1);
+  ParseVisibilityExpression(level, array, depth + 1);
+  return true;
 }
 
-void CPDFFile::ParseVisibilityExpression(std::vector<CPDFOCMD::TExprLevel>& container, std::size_t level,
-                                         CPDFParsedArray* array, int depth) {
-  // The document keeps an expression as a chain of arrays, each nested one
-  // the last operand of the array before it: one nested array per array.
-  bool nested = false;
+void CPDFFile::ParseVisibilityExpression(CPDFOCMD::TExprLevel& level, CPDFParsedArray* array,
+                                         int depth) {
   CPDFParsedObj* e = array->First;
   while (e) {
     CPDFParsedObj* value = Target(e, false);
     if (AsArray(value)) {
-      if (nested) {
-        Warn(__LINE__, "A visibility expression holds two nested expressions in one array, the second is left out!",
-             -1);
-        return;
-      }
-      nested = true;
-      ImportVisibilityExpression(container, e, depth);
+      // A nested array is an operand of the operator before it, in its
+      // place among that operator's groups; any number of them may follow
+      // each other. Ahead of every operator it stands on its own.
+      if (level.empty()) level.push_back({CPDFOCMD::kNoOperator, {}, {}});
+      CPDFOCMD::TNestedExpr nested;
+      nested.Position = level.back().Operands.size();
+      if (ImportVisibilityExpression(nested.Level, e, depth))
+        level.back().Nested.push_back(std::move(nested));
+      e = e->Next;
+      continue;
+    }
+    if (AsDict(value) && !level.empty()) {
+      // A group after a nested array is a further operand of the same
+      // operator.
+      if (CPDFOCGroup* group = ImportOCGroup(nullptr, 0, e)) level.back().Operands.push_back(group);
       e = e->Next;
       continue;
     }
@@ -411,10 +420,9 @@ void CPDFFile::ParseVisibilityExpression(std::vector<CPDFOCMD::TExprLevel>& cont
       if (CPDFOCGroup* group = ImportOCGroup(nullptr, 0, e)) node.Operands.push_back(group);
     }
     // An operator whose operand is the nested expression that follows is
-    // kept without groups: dropping it would drop a /Not. The container may
-    // have grown while the groups were read, so the level is taken by index.
+    // kept without groups: dropping it would drop a /Not.
     const bool operandFollows = e && AsArray(Target(e, false));
-    if (!node.Operands.empty() || operandFollows) container[level].push_back(std::move(node));
+    if (!node.Operands.empty() || operandFollows) level.push_back(std::move(node));
   }
 }
 

@@ -1016,6 +1016,38 @@ TEST_F(ImportShadings, AnIntentProfileTheEngineCannotReadIsKeptAndReplaceable) {
   CloseImportFile(pdf);
 }
 
+// A profile given as a dictionary, directly or by reference, is no profile
+// the engine reads: it is logged and stays with the intent as written.
+TEST_F(ImportShadings, AnIntentProfileGivenAsDictionaryIsKept) {
+  for (const bool direct : {true, false}) {
+    SCOPED_TRACE(direct);
+    const std::string dictionary = "<< /N 3 /Marker (kept) >>";
+    const std::string page = MakePdf({
+        {1,
+         "<< /Type /Catalog /Pages 2 0 R /OutputIntents [<< /Type /OutputIntent /S /GTS_PDFX "
+         "/OutputConditionIdentifier (Odd) /DestOutputProfile " +
+             (direct ? dictionary : "5 0 R") + " >>] >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+        {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R >>"},
+        {4, Stream("", "0 0 1 rg 10 10 80 80 re f")},
+        {5, dictionary},
+    });
+    const std::string source = Source("dict_intent.pdf", page);
+    ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+    const std::string output = Create(direct ? "dict_intent_direct.pdf" : "dict_intent_ref.pdf");
+    EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 1);
+    EXPECT_EQ(ImportCatalogObjects(pdf), 1);
+    EXPECT_TRUE(Logged(
+        "An output intent profile cannot be read as an engine object, it is kept as it is!"));
+    ASSERT_EQ(pdf->GetOutputIntentCount(), 1);
+    Close(output);
+    CloseImportFile(pdf);
+    const std::string qdf = Qdf(output);
+    EXPECT_EQ(Occurrences(qdf, "/DestOutputProfile"), 1u) << qdf;
+    EXPECT_EQ(Occurrences(qdf, "/Marker (kept)"), 1u) << qdf;
+  }
+}
+
 // Corpus files that paint with shadings and patterns of every kind.
 TEST_F(ImportShadings, CorpusFilesKeepTheirShadingsAndTheirLook) {
   NEED_CORPUS(std::filesystem::exists(std::string(TARVONI_CORPUS_DIR) + "/README.md"));

@@ -138,6 +138,9 @@ class CPDFFileParser {
   // signed 64-bit one.
   bool ReadWideUInt(std::uint64_t& out);
   int ReadFraction(std::uint32_t& out);
+  // A whole number as its 32-bit reading (WholeToInt32), or as the file
+  // wrote it.
+  bool ReadNumber(bool& isInt, std::int32_t& intValue, float& realValue);
   bool ReadNumber(bool& isInt, std::int64_t& intValue, float& realValue);
   bool ReadXRefOffset(std::uint64_t& out);
   std::uint32_t ReadName(const char*& text, std::uint32_t& length);

@@ -336,6 +336,13 @@ int CPDFFileParser::ReadFraction(std::uint32_t& out) {
   return digits;
 }
 
+bool CPDFFileParser::ReadNumber(bool& isInt, std::int32_t& intValue, float& realValue) {
+  std::int64_t written = 0;
+  const bool complete = ReadNumber(isInt, written, realValue);
+  intValue = WholeToInt32(written);
+  return complete;
+}
+
 bool CPDFFileParser::ReadNumber(bool& isInt, std::int64_t& intValue, float& realValue) {
   EnsureBytes(12);
   if (m_Cur == m_End) return false;

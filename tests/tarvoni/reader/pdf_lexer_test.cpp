@@ -16,7 +16,7 @@ struct TNumberCase {
   const char* Text;
   bool Ok;
   bool IsInt;
-  std::int64_t Int;
+  std::int32_t Int;
   float Real;
 };
 
@@ -42,13 +42,12 @@ TEST_F(LexerTest, ReadsNumbersWithTheirLimits) {
       {". ", true, false, 0, 0.0f},
       {"-.5 ", true, false, 0, -0.5f},
       {"- ", false, false, 0, 0},
-      // Whole numbers as written, beyond 32 bits too; their 32-bit reading
-      // is the next test's.
-      {"4294967292 ", true, true, 4294967292ll, 0},
-      {"2147483648 ", true, true, 2147483648ll, 0},
-      {"-3000000000 ", true, true, -3000000000ll, 0},
-      {"-99999999999 ", true, true, -99999999999ll, 0},
-      {"99999999999999999999999 ", true, true, INT64_MAX, 0},  // held at the largest there is
+      {"4294967292 ", true, true, -4, 0},         // a 32-bit value written unsigned: its signed value
+      {"4294967295 ", true, true, -1, 0},
+      {"2147483648 ", true, true, INT32_MIN, 0},  // above the largest int32: wraps
+      {"4294967296 ", true, true, INT32_MAX, 0},  // beyond 32 bits: held at the largest int32
+      {"-99999999999 ", true, true, INT32_MIN, 0},
+      {"-3000000000 ", true, true, INT32_MIN, 0},  // below the smallest int32: held there, still negative
       {"4294967296.5 ", true, false, 0, 4294967296.5f},
       {"1.5e2 ", true, false, 0, 150.0f},
       {"1.0E-400 ", true, false, 0, 1e-38f},      // exponents clamp to 38
@@ -59,7 +58,7 @@ TEST_F(LexerTest, ReadsNumbersWithTheirLimits) {
     SCOPED_TRACE(c.Text);
     Load(c.Text);
     bool isInt = false;
-    std::int64_t iv = 0;
+    std::int32_t iv = 0;
     float fv = 0;
     EXPECT_EQ(m_Parser.ReadNumber(isInt, iv, fv), c.Ok);
     if (!c.Ok && std::strcmp(c.Text, "12abc ") != 0) continue;  // 12abc: value set, result false
@@ -71,25 +70,27 @@ TEST_F(LexerTest, ReadsNumbersWithTheirLimits) {
   }
 }
 
-// What readers of 32-bit values see: a number written unsigned stands for
-// the signed value of its 32 bits (files write /P so); beyond, the nearest
-// 32-bit value, never one of the other sign.
-TEST(WholeNumbers, TheirThirtyTwoBitReadingKeepsTheSign) {
+// The same whole numbers as the file wrote them, to be written back so.
+TEST_F(LexerTest, ReadsWholeNumbersAsWritten) {
   const struct {
+    const char* Text;
     std::int64_t Written;
-    std::int32_t Read;
-  } cases[] = {{12, 12},
-               {-7, -7},
-               {2147483647, INT32_MAX},
-               {2147483648ll, INT32_MIN},
-               {4294967292ll, -4},
-               {4294967295ll, -1},
-               {4294967296ll, INT32_MAX},
-               {-2147483648ll, INT32_MIN},
-               {-3000000000ll, INT32_MIN},
-               {-4294967292ll, INT32_MIN},
-               {INT64_MAX, INT32_MAX}};
-  for (const auto& c : cases) EXPECT_EQ(WholeToInt32(c.Written), c.Read) << c.Written;
+  } cases[] = {{"12 ", 12},
+               {"-7 ", -7},
+               {"4294967292 ", 4294967292ll},
+               {"2147483648 ", 2147483648ll},
+               {"-3000000000 ", -3000000000ll},
+               {"-99999999999 ", -99999999999ll},
+               {"99999999999999999999999 ", INT64_MAX}};  // held at the largest there is
+  for (const auto& c : cases) {
+    Load(c.Text);
+    bool isInt = false;
+    std::int64_t written = 0;
+    float fv = 0;
+    EXPECT_TRUE(m_Parser.ReadNumber(isInt, written, fv)) << c.Text;
+    EXPECT_TRUE(isInt) << c.Text;
+    EXPECT_EQ(written, c.Written) << c.Text;
+  }
 }
 
 TEST_F(LexerTest, ReadUIntReadsTheThirtyTwoBitRangeAndHoldsAtItsEnd) {

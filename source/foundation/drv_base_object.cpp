@@ -153,7 +153,7 @@ bool SameKeyNode(const CPDFParsedObj* a, const CPDFParsedObj* b, std::int32_t de
     case potBool:
       return static_cast<const CPDFParsedBool*>(a)->Value == static_cast<const CPDFParsedBool*>(b)->Value;
     case potInteger:
-      return static_cast<const CPDFParsedInt*>(a)->Value == static_cast<const CPDFParsedInt*>(b)->Value;
+      return static_cast<const CPDFParsedInt*>(a)->Written == static_cast<const CPDFParsedInt*>(b)->Written;
     case potReal:
       return static_cast<const CPDFParsedReal*>(a)->Value == static_cast<const CPDFParsedReal*>(b)->Value;
     case potRealArray:

@@ -78,8 +78,24 @@ struct CPDFParsedRef : CPDFParsedObj {
   CPDFParsedObj* Resolved;      // null until resolved
   void* Imported;               // engine object built from the target
 };
+// The 32-bit reading of a whole number: itself when it fits; a number up to
+// 2^32-1 stands for the signed value of its 32 bits (files write /P that
+// way); beyond, the nearest 32-bit value, so that a sign never flips.
+constexpr std::int32_t WholeToInt32(std::int64_t v) {
+  if (v >= INT32_MIN && v <= INT32_MAX) return static_cast<std::int32_t>(v);
+  if (v > INT32_MAX && v <= static_cast<std::int64_t>(UINT32_MAX))
+    return static_cast<std::int32_t>(v - (static_cast<std::int64_t>(1) << 32));
+  return v < 0 ? INT32_MIN : INT32_MAX;
+}
+
 struct CPDFParsedInt : CPDFParsedObj {
-  std::int32_t Value;
+  std::int32_t Value;           // the 32-bit reading every reader of the value uses
+  std::int64_t Written;         // the number as the file wrote it, for writing it back
+
+  void Set(std::int64_t v) {
+    Written = v;
+    Value = WholeToInt32(v);
+  }
 };
 struct CPDFParsedIntArray : CPDFParsedObj {
   std::int32_t* Data;

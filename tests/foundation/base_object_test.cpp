@@ -175,7 +175,7 @@ TEST(BaseObject, ExtraKeysAreTheSameByValueAndByTargetObject) {
   };
   auto make = [&](CTestObj& o, const char* key, std::int32_t value, CBaseObject* to, bool extra) {
     auto* number = static_cast<Tarvoni::CPDFParsedInt*>(nodes.Int(key));
-    number->Value = value;
+    number->Set(value);
     o.AppendKey(nodes.Dict("/D", {number, nodes.Ref("/R", to)}));
     if (extra) o.AppendKey(nodes.Int("/E"));
   };

@@ -2,6 +2,7 @@
 // the object dispatcher, referenced objects, cross-reference section.
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "foundation/drv_exception.h"
@@ -209,7 +210,9 @@ void CPDF::WriteValue(std::int32_t number, const CPDFParsedObj* node, DOCDRV::CS
       break;
     }
     case kkInteger:
-      PutF(out, separator ? " %d" : "%d", NodeInt(node));
+      // The number as the file wrote it, also where it has no 32-bit form.
+      if (separator) Put(out, " ");
+      PutText(out, std::to_string(NodeWrittenInt(node)).c_str());
       break;
     case kkIntegerRun: {
       std::uint32_t count = 0;

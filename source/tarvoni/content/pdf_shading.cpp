@@ -3,6 +3,7 @@
 #include "tarvoni/content/pdf_shading.h"
 
 #include <cmath>
+#include <string>
 
 #include "foundation/drv_exception.h"
 #include "tarvoni/colour/pdf_colorspace.h"
@@ -146,10 +147,12 @@ void CPDFShading::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
       WriteDictEnd(out);
       break;
     default:
-      PutF(out, "/BitsPerCoordinate %d/BitsPerComponent %d", static_cast<std::int32_t>(BitsPerCoordinate),
-           static_cast<std::int32_t>(BitsPerComponent));
-      if (ShadingType == stLatticeFormMesh) PutF(out, "/VerticesPerRow %d", static_cast<std::int32_t>(BitsPerFlag));
-      else PutF(out, "/BitsPerFlag %d", static_cast<std::int32_t>(BitsPerFlag));
+      // The counts as the file gave them, also where no 32-bit value holds them.
+      PutText(out, ("/BitsPerCoordinate " + std::to_string(BitsPerCoordinate) + "/BitsPerComponent " +
+                    std::to_string(BitsPerComponent) +
+                    (ShadingType == stLatticeFormMesh ? "/VerticesPerRow " : "/BitsPerFlag ") +
+                    std::to_string(BitsPerFlag))
+                       .c_str());
       WriteValueFloats("/Decode[", Domain.data(), static_cast<std::int32_t>(Domain.size()), out);
       WriteFunctionKey(functionCount, functions.data(), out);
       pdf.WriteExtraKeys(this, out, number);

@@ -86,9 +86,11 @@ class CPDFShading : public DOCDRV::CBaseResource {
   std::array<double, 4> BBox{};
   bool HasMatrix = false;
   std::array<double, 6> Matrix{1, 0, 0, 1, 0, 0};  // type 1 only
-  std::uint32_t BitsPerCoordinate = 0;
-  std::uint32_t BitsPerComponent = 0;
-  std::uint32_t BitsPerFlag = 0;     // vertices per row for type 5
+  // As the file gives them, whatever their sign or size: they are written
+  // back so, and the decoders refuse what they cannot read.
+  std::int64_t BitsPerCoordinate = 0;
+  std::int64_t BitsPerComponent = 0;
+  std::int64_t BitsPerFlag = 0;     // vertices per row for type 5
   IPDFColorSpace* ColorSpace = nullptr;
   std::vector<float> Coords;
   std::vector<float> Domain;         // the decode array for types 4 to 7

@@ -46,8 +46,10 @@ std::unique_ptr<CShadingRasterView> CShadingRasterView::Create(CPDFShading& sh) 
     std::copy(sh.Domain.begin(), sh.Domain.begin() + s.domain_count, s.domain);
   }
   s.extend = sh.Extend & 3u;
+  // The box is kept in the file's order; it paints as the rectangle it spans.
   s.has_bbox = sh.HasBBox;
-  std::copy(sh.BBox.begin(), sh.BBox.end(), s.bbox);
+  s.bbox[0] = std::min(sh.BBox[0], sh.BBox[2]), s.bbox[1] = std::min(sh.BBox[1], sh.BBox[3]);
+  s.bbox[2] = std::max(sh.BBox[0], sh.BBox[2]), s.bbox[3] = std::max(sh.BBox[1], sh.BBox[3]);
   s.channels = !sh.Functions.empty() ? 1 : family == ras::FAMILY_GRAY ? 1 : family == ras::FAMILY_RGB ? 3 : 4;
   for (const TShadingVertex& v : sh.Vertices()) {
     ras::TMeshVertex m;

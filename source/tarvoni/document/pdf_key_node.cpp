@@ -32,9 +32,9 @@ void CPDFKeyStore::Link(DOCDRV::CBaseObject* object, CPDFParsedObj* parent, CPDF
 }
 
 CPDFParsedObj* CPDFKeyStore::AddInteger(DOCDRV::CBaseObject* object, CPDFParsedObj* parent, const char* key,
-                                        std::int32_t value) {
+                                        std::int64_t value) {
   CPDFParsedInt& node = m_Ints.emplace_back();
-  node.Value = value;
+  node.Set(value);
   Link(object, parent, &node, potInteger, key);
   return &node;
 }

@@ -24,7 +24,7 @@ class CPDFKeyStore {
   CPDFKeyStore(const CPDFKeyStore&) = delete;
   CPDFKeyStore& operator=(const CPDFKeyStore&) = delete;
 
-  CPDFParsedObj* AddInteger(DOCDRV::CBaseObject* object, CPDFParsedObj* parent, const char* key, std::int32_t value);
+  CPDFParsedObj* AddInteger(DOCDRV::CBaseObject* object, CPDFParsedObj* parent, const char* key, std::int64_t value);
   CPDFParsedObj* AddReal(DOCDRV::CBaseObject* object, CPDFParsedObj* parent, const char* key, float value);
   CPDFParsedObj* AddBool(DOCDRV::CBaseObject* object, CPDFParsedObj* parent, const char* key, bool value);
   CPDFParsedObj* AddName(DOCDRV::CBaseObject* object, CPDFParsedObj* parent, const char* key, const char* name);

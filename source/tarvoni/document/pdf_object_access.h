@@ -46,6 +46,7 @@ inline const char* NodeKey(const CPDFParsedObj* node, std::uint32_t& length) {
 }
 inline bool NodeBool(const CPDFParsedObj* node) { return static_cast<const CPDFParsedBool*>(node)->Value != 0; }
 inline std::int32_t NodeInt(const CPDFParsedObj* node) { return static_cast<const CPDFParsedInt*>(node)->Value; }
+inline std::int64_t NodeWrittenInt(const CPDFParsedObj* node) { return static_cast<const CPDFParsedInt*>(node)->Written; }
 inline float NodeFloat(const CPDFParsedObj* node) { return static_cast<const CPDFParsedReal*>(node)->Value; }
 inline const float* NodeFloats(const CPDFParsedObj* node, std::uint32_t& count) {
   const auto* run = static_cast<const CPDFParsedRealArray*>(node);

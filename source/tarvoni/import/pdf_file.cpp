@@ -525,7 +525,7 @@ void CPDFFile::CopyValue(CPDFParsedObj* node, DOCDRV::CBaseObject* owner, CPDFPa
       return;
     }
     case potInteger:
-      keys.AddInteger(owner, parent, k, static_cast<CPDFParsedInt*>(node)->Value);
+      keys.AddInteger(owner, parent, k, static_cast<CPDFParsedInt*>(node)->Written);
       return;
     case potIntArray: {
       auto* run = static_cast<CPDFParsedIntArray*>(node);

@@ -147,11 +147,11 @@ CPDFParsedObj* CPDFFileParser::NewDictionary(CPDFParsedObj* prev, const char*& k
 }
 
 CPDFParsedObj* CPDFFileParser::NewNumber(CPDFParsedObj* prev, const char*& key, std::uint32_t& keyLen, bool isInt,
-                                         std::int32_t intValue, float realValue) {
+                                         std::int64_t intValue, float realValue) {
   if (isInt) {
     auto* n = new (m_NodePool.Alloc(sizeof(CPDFParsedInt))) CPDFParsedInt{};
     InitNode(n, potInteger, prev, key, keyLen);
-    n->Value = intValue;
+    n->Set(intValue);
     return n;
   }
   auto* n = new (m_NodePool.Alloc(sizeof(CPDFParsedReal))) CPDFParsedReal{};

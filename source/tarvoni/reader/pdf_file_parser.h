@@ -99,7 +99,7 @@ class CPDFFileParser {
   CPDFParsedObj* NewBool(CPDFParsedObj* prev, const char*& key, std::uint32_t& keyLen, bool value);
   CPDFParsedObj* NewDictionary(CPDFParsedObj* prev, const char*& key, std::uint32_t& keyLen);
   CPDFParsedObj* NewNumber(CPDFParsedObj* prev, const char*& key, std::uint32_t& keyLen, bool isInt,
-                           std::int32_t intValue, float realValue);
+                           std::int64_t intValue, float realValue);
   CPDFParsedObj* NewRealArray(CPDFParsedObj* prev, const char*& key, std::uint32_t& keyLen, float* data,
                               std::uint32_t count);
   CPDFParsedObj* NewReference(CPDFParsedObj* prev, const char*& key, std::uint32_t& keyLen,
@@ -134,11 +134,14 @@ class CPDFFileParser {
   bool SkipComments();
   void SkipToken();
   bool ReadUInt(std::uint32_t& out);
-  // The digits at the cursor; a value past the 32-bit range is some value
-  // above it.
+  // The digits at the cursor; past 10^18 the value is held at the largest
+  // signed 64-bit one.
   bool ReadWideUInt(std::uint64_t& out);
   int ReadFraction(std::uint32_t& out);
+  // A whole number as its 32-bit reading (WholeToInt32), or as the file
+  // wrote it.
   bool ReadNumber(bool& isInt, std::int32_t& intValue, float& realValue);
+  bool ReadNumber(bool& isInt, std::int64_t& intValue, float& realValue);
   bool ReadXRefOffset(std::uint64_t& out);
   std::uint32_t ReadName(const char*& text, std::uint32_t& length);
   std::uint32_t ReadString(const TObjIdent& ident, std::uint8_t*& data, std::uint32_t& length,
@@ -173,6 +176,9 @@ class CPDFFileParser {
   CPDFParsedObj* GetName(CPDFParsedObj* node, bool required);
   bool IsName(CPDFParsedObj* node, const char* text);
   std::int32_t GetIntValue(CPDFParsedObj* node, bool required);
+  // The same whole number as the file wrote it, for values kept to be
+  // written back.
+  std::int64_t GetWrittenInt(CPDFParsedObj* node, bool required);
   bool GetIntKey(CPDFParsedObj* first, const char* key, std::uint32_t keyLen, std::int32_t& out);
   float GetNumber(CPDFParsedObj* node);
   bool GetBool(CPDFParsedObj* node);

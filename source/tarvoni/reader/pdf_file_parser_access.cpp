@@ -344,6 +344,21 @@ std::int32_t CPDFFileParser::GetIntValue(CPDFParsedObj* node, bool required) {
   return 0;
 }
 
+std::int64_t CPDFFileParser::GetWrittenInt(CPDFParsedObj* node, bool required) {
+  CPDFParsedObj* t = Target(node, true);
+  if (t != nullptr && t->Type() == potInteger) return static_cast<CPDFParsedInt*>(t)->Written;
+  if (t != nullptr && t->Type() == potReal) {
+    const double v = std::trunc(static_cast<double>(static_cast<CPDFParsedReal*>(t)->Value));
+    if (std::isnan(v)) return 0;
+    // A float holds no whole number beyond 2^63 that an int64 holds.
+    if (v >= 9223372036854775807.0) return INT64_MAX;
+    if (v <= -9223372036854775808.0) return INT64_MIN;
+    return static_cast<std::int64_t>(v);
+  }
+  if (required) Raise(ERR_INVALID_VALUE);
+  return 0;
+}
+
 bool CPDFFileParser::GetIntKey(CPDFParsedObj* first, const char* key, std::uint32_t keyLen, std::int32_t& out) {
   CPDFParsedObj* n = FindKey(first, key, keyLen);
   if (n == nullptr) return false;
@@ -361,7 +376,7 @@ float CPDFFileParser::GetNumber(CPDFParsedObj* node) {
     }
   }
   if (t == nullptr) return 0;
-  if (t->Type() == potInteger) return static_cast<float>(static_cast<CPDFParsedInt*>(t)->Value);
+  if (t->Type() == potInteger) return static_cast<float>(static_cast<CPDFParsedInt*>(t)->Written);
   if (t->Type() == potReal) return static_cast<CPDFParsedReal*>(t)->Value;
   Log(__LINE__, "Expected a number object!", RefObjNum(node), static_cast<std::int64_t>(CurrentPosition()));
   return 0;
@@ -465,7 +480,7 @@ std::int32_t CPDFFileParser::GetFloatArray(CPDFParsedObj* node, float* dest, std
         if (dest != nullptr && maximum > 0) dest[0] = static_cast<CPDFParsedReal*>(node)->Value;
         return 1;
       case potInteger:
-        if (dest != nullptr && maximum > 0) dest[0] = static_cast<float>(static_cast<CPDFParsedInt*>(node)->Value);
+        if (dest != nullptr && maximum > 0) dest[0] = static_cast<float>(static_cast<CPDFParsedInt*>(node)->Written);
         return 1;
       case potRealArray: {
         auto* a = static_cast<CPDFParsedRealArray*>(node);

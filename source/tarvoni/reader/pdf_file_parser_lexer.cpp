@@ -300,8 +300,9 @@ bool CPDFFileParser::ReadUInt(std::uint32_t& out) {
 bool CPDFFileParser::ReadWideUInt(std::uint64_t& out) {
   EnsureBytes(10);
   if (m_Cur == m_End || !IsDigit(*m_Cur)) return false;
-  // Every digit of a 32-bit value counts (a /P of 4294967292 is -4 as a
-  // signed value); past that range the value only has to stay above it.
+  // Every digit counts up to 10^18, so that a whole number is kept as the
+  // file wrote it; past that the value is held at the largest one there is.
+  constexpr std::uint64_t kKept = 1000000000000000000ull;
   std::uint64_t value = 0;
   for (;;) {
     if (m_Cur == m_End && !FillBuffer(64)) {
@@ -312,7 +313,7 @@ bool CPDFFileParser::ReadWideUInt(std::uint64_t& out) {
     }
     std::uint8_t c = *m_Cur;
     if (!IsDigit(c)) break;
-    if (value <= 0xFFFFFFFFu) value = value * 10 + static_cast<std::uint32_t>(c - '0');
+    value = value < kKept ? value * 10 + static_cast<std::uint32_t>(c - '0') : static_cast<std::uint64_t>(INT64_MAX);
     ++m_Cur;
   }
   out = value;
@@ -336,6 +337,13 @@ int CPDFFileParser::ReadFraction(std::uint32_t& out) {
 }
 
 bool CPDFFileParser::ReadNumber(bool& isInt, std::int32_t& intValue, float& realValue) {
+  std::int64_t written = 0;
+  const bool complete = ReadNumber(isInt, written, realValue);
+  intValue = WholeToInt32(written);
+  return complete;
+}
+
+bool CPDFFileParser::ReadNumber(bool& isInt, std::int64_t& intValue, float& realValue) {
   EnsureBytes(12);
   if (m_Cur == m_End) return false;
   bool negative = false;
@@ -383,15 +391,11 @@ bool CPDFFileParser::ReadNumber(bool& isInt, std::int32_t& intValue, float& real
     intValue = static_cast<std::int32_t>(std::fabs(v) < 2147483647.0 ? v : (v < 0 ? -2147483647.0 : 2147483647.0));
     return true;
   }
+  // A whole number as written, with its sign; its 32-bit reading is
+  // WholeToInt32's.
   isInt = true;
-  if (ip > 0xFFFFFFFFu) {
-    // Beyond 32 bits an integer is held at the nearest one there is.
-    intValue = negative ? INT32_MIN : INT32_MAX;
-  } else {
-    // A 32-bit value written unsigned stands for its signed value.
-    const std::uint32_t bits = static_cast<std::uint32_t>(ip);
-    intValue = static_cast<std::int32_t>(negative ? 0u - bits : bits);
-  }
+  const std::int64_t magnitude = static_cast<std::int64_t>(std::min<std::uint64_t>(ip, INT64_MAX));
+  intValue = negative ? -magnitude : magnitude;
   realValue = static_cast<float>(intValue);
   EnsureBytes(10);
   if (m_Cur == m_End) return m_Stream != &m_File;

@@ -11,12 +11,20 @@
 namespace Tarvoni {
 
 namespace {
-std::uint32_t RefNumber(bool isInt, std::int32_t iv, float fv) {
-  if (isInt) return static_cast<std::uint32_t>(iv);
+// An object or generation number that no 32-bit value holds reads as the
+// nearest one, which no file has.
+std::uint32_t RefNumber(bool isInt, std::int64_t iv, float fv) {
+  if (isInt) return static_cast<std::uint32_t>(WholeToInt32(iv));
   double t = std::trunc(static_cast<double>(fv));
   if (t < 0 || t > 4294967295.0) return 0;
   return static_cast<std::uint32_t>(t);
 }
+// A run of numbers packs whole numbers as 32-bit integers only when every
+// one fits; otherwise the run is packed as reals, the nearest values there
+// are, instead of numbers of the other sign.
+bool Fits32(std::int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
+// An object or generation number of a run: held within 32 bits unsigned.
+std::uint32_t RunNumber(double v) { return static_cast<std::uint32_t>(v < 0 ? 0 : v > 4294967295.0 ? 4294967295.0 : v); }
 }  // namespace
 
 std::int32_t CPDFFileParser::ParseValue(const TObjIdent& ident, CPDFParsedObj*& prevSlot, CPDFParsedObj*& outNode,
@@ -38,7 +46,7 @@ std::int32_t CPDFFileParser::ParseValue(const TObjIdent& ident, CPDFParsedObj*& 
 
   if (CanStartNumber(c)) {
     bool isInt = false;
-    std::int32_t iv = 0;
+    std::int64_t iv = 0;
     float fv = 0;
     if (!ReadNumber(isInt, iv, fv)) return ERR_READ_DICTIONARY;
     if (!SkipWhiteSpace()) {
@@ -49,7 +57,7 @@ std::int32_t CPDFFileParser::ParseValue(const TObjIdent& ident, CPDFParsedObj*& 
     if (!EnsureBytes(1)) return ERR_READ_DICTIONARY;
     if (CanStartNumber(*m_Cur)) {
       bool isInt2 = false;
-      std::int32_t iv2 = 0;
+      std::int64_t iv2 = 0;
       float fv2 = 0;
       if (!ReadNumber(isInt2, iv2, fv2)) return ERR_READ_DICTIONARY;
       bool more = SkipWhiteSpace();
@@ -62,7 +70,8 @@ std::int32_t CPDFFileParser::ParseValue(const TObjIdent& ident, CPDFParsedObj*& 
       }
       if (arrayContext) {
         return ReadNumberArray(ident, prevSlot, outNode, key, keyLen, isInt ? static_cast<double>(iv) : fv,
-                               isInt2 ? static_cast<double>(iv2) : fv2, isInt && isInt2);
+                               isInt2 ? static_cast<double>(iv2) : fv2,
+                               isInt && isInt2 && Fits32(iv) && Fits32(iv2));
       }
       Seek(mark);
     }
@@ -491,22 +500,22 @@ std::int32_t CPDFFileParser::ReadNumberArray(const TObjIdent& ident, CPDFParsedO
     outNode = node;
   };
   // Integers arrive as doubles, which hold every 32-bit value exactly: a
-  // run of integers is packed without loss.
+  // run of 32-bit integers is packed without loss.
   for (;;) {
     if (!SkipWhiteSpace()) return ERR_READ_FILE;
     std::uint8_t c = *m_Cur;
     if (c == ']') break;
     if (c == 'R') {
       std::size_t n = run.size();
-      std::uint32_t objNum = static_cast<std::uint32_t>(run[n - 2] < 0 ? 0 : run[n - 2]);
-      std::uint32_t gen = static_cast<std::uint32_t>(run[n - 1] < 0 ? 0 : run[n - 1]);
+      std::uint32_t objNum = RunNumber(run[n - 2]);
+      std::uint32_t gen = RunNumber(run[n - 1]);
       TSavedPosition saved;
       SavePosition(saved);
       std::uint32_t target = objNum, targetGen = gen;
       std::int32_t r = SeekObjectValue(target, targetGen);
       bool replaced = false;
       bool valueIsInt = false;
-      std::int32_t iv = 0;
+      std::int64_t iv = 0;
       float fv = 0;
       if (r == 0 && SkipWhiteSpace() && CanStartNumber(*m_Cur)) replaced = ReadNumber(valueIsInt, iv, fv);
       if (r < -1) return r;
@@ -516,7 +525,7 @@ std::int32_t CPDFFileParser::ReadNumberArray(const TObjIdent& ident, CPDFParsedO
         run.pop_back();
         run.pop_back();
         run.push_back(valueIsInt ? static_cast<double>(iv) : static_cast<double>(fv));
-        allInts = allInts && valueIsInt;
+        allInts = allInts && valueIsInt && Fits32(iv);
         continue;
       }
       for (std::size_t i = 0; i + 2 < n; ++i) {
@@ -533,11 +542,11 @@ std::int32_t CPDFFileParser::ReadNumberArray(const TObjIdent& ident, CPDFParsedO
     }
     if (!CanStartNumber(c)) break;
     bool isInt = false;
-    std::int32_t iv = 0;
+    std::int64_t iv = 0;
     float fv = 0;
     if (!ReadNumber(isInt, iv, fv)) break;
     run.push_back(isInt ? static_cast<double>(iv) : static_cast<double>(fv));
-    allInts = allInts && isInt;
+    allInts = allInts && isInt && Fits32(iv);
   }
   emitPacked();
   return 0;

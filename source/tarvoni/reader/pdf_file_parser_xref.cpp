@@ -181,7 +181,7 @@ std::int32_t CPDFFileParser::CheckHeader(const char* headerText) {
   }
   m_Cur += len;
   bool isInt = false;
-  std::int32_t iv = 0;
+  std::int64_t iv = 0;
   float fv = 0;
   int c = PeekByte();
   if (c < 0 || !CanStartNumber(c) || !ReadNumber(isInt, iv, fv)) {

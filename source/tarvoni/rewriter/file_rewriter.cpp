@@ -76,7 +76,7 @@ void WriteValue(std::string& out, CPDFParsedObj* node, int depth) {
   }
   switch (node->Type()) {
     case potBool: out += static_cast<CPDFParsedBool*>(node)->Value ? "true" : "false"; break;
-    case potInteger: out += std::to_string(static_cast<CPDFParsedInt*>(node)->Value); break;
+    case potInteger: out += std::to_string(static_cast<CPDFParsedInt*>(node)->Written); break;
     case potReal: AppendNumber(out, static_cast<CPDFParsedReal*>(node)->Value, 6); break;
     case potName: AppendName(out, static_cast<CPDFParsedName*>(node)->Text); break;
     case potString: {

@@ -47,6 +47,7 @@ TEST_F(LexerTest, ReadsNumbersWithTheirLimits) {
       {"2147483648 ", true, true, INT32_MIN, 0},  // above the largest int32: wraps
       {"4294967296 ", true, true, INT32_MAX, 0},  // beyond 32 bits: held at the largest int32
       {"-99999999999 ", true, true, INT32_MIN, 0},
+      {"-3000000000 ", true, true, INT32_MIN, 0},  // below the smallest int32: held there, still negative
       {"4294967296.5 ", true, false, 0, 4294967296.5f},
       {"1.5e2 ", true, false, 0, 150.0f},
       {"1.0E-400 ", true, false, 0, 1e-38f},      // exponents clamp to 38
@@ -66,6 +67,29 @@ TEST_F(LexerTest, ReadsNumbersWithTheirLimits) {
       EXPECT_EQ(iv, c.Int);
     else
       EXPECT_FLOAT_EQ(fv, c.Real);
+  }
+}
+
+// The same whole numbers as the file wrote them, to be written back so.
+TEST_F(LexerTest, ReadsWholeNumbersAsWritten) {
+  const struct {
+    const char* Text;
+    std::int64_t Written;
+  } cases[] = {{"12 ", 12},
+               {"-7 ", -7},
+               {"4294967292 ", 4294967292ll},
+               {"2147483648 ", 2147483648ll},
+               {"-3000000000 ", -3000000000ll},
+               {"-99999999999 ", -99999999999ll},
+               {"99999999999999999999999 ", INT64_MAX}};  // held at the largest there is
+  for (const auto& c : cases) {
+    Load(c.Text);
+    bool isInt = false;
+    std::int64_t written = 0;
+    float fv = 0;
+    EXPECT_TRUE(m_Parser.ReadNumber(isInt, written, fv)) << c.Text;
+    EXPECT_TRUE(isInt) << c.Text;
+    EXPECT_EQ(written, c.Written) << c.Text;
   }
 }
 

@@ -325,6 +325,47 @@ TEST_F(ObjectParserTest, ManyStreamsWithoutEndstreamAreReadInLinearTime) {
   EXPECT_LT(seconds, test_build::TimeLimit(10));  // each searching to the end of the file takes minutes
 }
 
+// A whole number keeps the value the file wrote beside its 32-bit reading;
+// a run of numbers with one no 32-bit integer holds is packed as reals.
+// Object numbers and stream lengths that large stay invalid.
+TEST_F(ObjectParserTest, WholeNumbersBeyondThirtyTwoBitsKeepTheirValue) {
+  const std::string data(40, 'x');
+  Open({{10, "<< /A 4000000000 /B -3000000000 /C 4294967292 /D 99999999999 /E 7 >>"},
+        {11, "[0 4000000000]"},
+        {12, "[1 2 -3000000000 4]"},
+        {13, "<< /R 4294967306 0 R /S [4294967306 0 R] >>"},
+        {14, "<< /Length 4294967334 >>\nstream\n" + data + "\nendstream"}});
+  const struct {
+    const char* Key;
+    std::int64_t Written;
+    std::int32_t Read;
+  } cases[] = {{"/A", 4000000000ll, -294967296},
+               {"/B", -3000000000ll, INT32_MIN},
+               {"/C", 4294967292ll, -4},
+               {"/D", 99999999999ll, INT32_MAX},
+               {"/E", 7, 7}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Key);
+    CPDFParsedObj* node = Key(10, c.Key);
+    ASSERT_EQ(node->Type(), static_cast<std::uint32_t>(potInteger));
+    EXPECT_EQ(static_cast<CPDFParsedInt*>(node)->Written, c.Written);
+    EXPECT_EQ(m_Parser.GetIntValue(node, true), c.Read);
+    EXPECT_EQ(m_Parser.GetWrittenInt(node, true), c.Written);
+    EXPECT_FLOAT_EQ(m_Parser.GetNumber(node), static_cast<float>(c.Written));
+  }
+  EXPECT_EQ(Children(Obj(11)), "R0.00,4000");
+  EXPECT_EQ(Children(Obj(12)), "R1.00,2.00,-300,4.00");
+  // No reference to object 10, whose number is the low 32 bits.
+  for (const char* key : {"/R", "/S"}) {
+    CPDFParsedObj* node = Key(13, key);
+    if (node->Type() == potArray) node = static_cast<CPDFParsedArray*>(node)->First;
+    ASSERT_EQ(node->Type(), static_cast<std::uint32_t>(potReference)) << key;
+    EXPECT_NE(static_cast<CPDFParsedRef*>(node)->ObjNum, 10u) << key;
+  }
+  // Not a length of 38: the data run to their "endstream".
+  EXPECT_EQ(static_cast<CPDFParsedDict*>(Obj(14))->StreamLength, 41u);
+}
+
 TEST_F(ObjectParserTest, TypedGettersFollowTheirPolicies) {
   Open({{10, "<< /R 2.9 /N -2.9 /I 5 /S (str) /Arr 11 0 R /Cat 1 0 R /Empty << >> /L /Foo /M /UseOC >>"},
         {11, "7"}});

@@ -37,9 +37,7 @@ const char* const kPatternKeys[] = {"/BBox",      "/ExtGState", "/Matrix",     "
 
 // A whole number as the file gives it: the writer writes it back as the
 // same number, and the mesh decoders refuse what they cannot read.
-std::uint32_t Bits(CPDFFile& file, CPDFParsedObj* node) {
-  return static_cast<std::uint32_t>(file.GetIntValue(node, true));
-}
+std::int64_t Bits(CPDFFile& file, CPDFParsedObj* node) { return file.GetWrittenInt(node, true); }
 
 }  // namespace
 
@@ -69,11 +67,13 @@ CPDFShading* CPDFFile::ImportShading(CPDFParsedObj* node, int depth) {
     } else if (KeyIs(e, "/Background")) {
       GetFloatList(e, s.Background);
     } else if (KeyIs(e, "/BBox")) {
+      // The first four numbers, in the file's order, as every box of the
+      // file is read; a value of fewer numbers is no box and is left out.
       float box[4];
-      if (GetFloatArray(e, box, 4) != 4) Raise(ERR_INVALID_VALUE);
-      s.HasBBox = true;
-      s.BBox = {std::min(box[0], box[2]), std::min(box[1], box[3]), std::max(box[0], box[2]),
-                std::max(box[1], box[3])};
+      if (GetFloatArray(e, box, 4) >= 4) {
+        s.HasBBox = true;
+        s.BBox = {box[0], box[1], box[2], box[3]};
+      }
     } else if (KeyIs(e, "/BitsPerComponent")) {
       s.BitsPerComponent = Bits(*this, e);
     } else if (KeyIs(e, "/BitsPerCoordinate")) {
@@ -98,10 +98,13 @@ CPDFShading* CPDFFile::ImportShading(CPDFParsedObj* node, int depth) {
     } else if (KeyIs(e, "/Function")) {
       ImportFunctionList(e, s.Functions, depth);
     } else if (KeyIs(e, "/Matrix") && type == stFunctionBased) {
+      // Exactly six numbers, as every matrix of the file is read; any other
+      // count is no matrix and is left out.
       float m[6];
-      if (GetFloatArray(e, m, 6) != 6) Raise(ERR_INVALID_VALUE);
-      s.HasMatrix = true;
-      std::copy(m, m + 6, s.Matrix.begin());
+      if (GetFloatArray(e, m, 6) == 6) {
+        s.HasMatrix = true;
+        std::copy(m, m + 6, s.Matrix.begin());
+      }
     }
   }
   // Only a shading that the writer cannot write stays as the file wrote

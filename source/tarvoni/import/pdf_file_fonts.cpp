@@ -72,6 +72,20 @@ bool SameStandardFont(const CPDFAnsiFontBase& a, const CPDFAnsiFontBase& b) {
   return ta == tb || (ta && tb && *ta == *tb);
 }
 
+// Whether two composite fonts encode their text through one CMap: the same
+// CMap, the same predefined CMap name, or two embedded CMaps of one name.
+// Embedded CMaps of one name are one CMap only when their programs are the
+// same too: a CMap of that name with other mappings would select other
+// glyphs for the text of the font folded into the other.
+bool SameEncodingCMap(const CPDFType0& a, const CPDFType0& b) {
+  const CPDFCMap* ca = a.EncodingCMap;
+  const CPDFCMap* cb = b.EncodingCMap;
+  if (ca == cb) return ca || a.EncodingName == b.EncodingName;
+  if (!ca || !cb || ca->CMapName.empty() || ca->CMapName != cb->CMapName) return false;
+  return ca->Program == cb->Program && ca->WMode == cb->WMode && ca->UseCMap == cb->UseCMap &&
+         ca->UseCMapName == cb->UseCMapName;
+}
+
 // The CIDFont object a composite font's copy names first under
 // /DescendantFonts, or null (a descendant given in place, which PDF does not
 // allow, stays as it is).
@@ -234,9 +248,7 @@ DRV_FONT::IFont* CPDFFile::EqualCompositeFont(DRV_FONT::IFont* font) const {
   for (DRV_FONT::IFont* listed : m_Engine.Doc().ImportedFonts) {
     auto* other = dynamic_cast<CPDFType0*>(listed);
     if (!other || other == made || other->Descendant != made->Descendant || !OfTheListImportedInto(*other)) continue;
-    const bool sameEncoding = made->EncodingCMap ? other->EncodingCMap == made->EncodingCMap
-                                                 : !other->EncodingCMap && other->EncodingName == made->EncodingName;
-    if (!sameEncoding) continue;
+    if (!SameEncodingCMap(*made, *other)) continue;
     // A font without a ToUnicode stream takes over that of the new one
     // (TakeOverToUnicode); two maps that give no code different text are
     // merged into one. Maps that disagree stay with fonts of their own:
@@ -326,6 +338,13 @@ void CPDFFile::WriteStandardName(DRV_FONT::IFont& font, DOCDRV::CBaseObject* cop
   if (!simple->GetFontDescriptor())
     while (made->RemoveKey("/FontDescriptor", 15)) {
     }
+  // A standard font is a Type 1 font, whatever kind the file gave.
+  const CPDFParsedObj* subtype = made->FindKey("/Subtype", 8);
+  if (!subtype || subtype->Type() != potName || std::strcmp(static_cast<const CPDFParsedName*>(subtype)->Text, "/Type1")) {
+    while (made->RemoveKey("/Subtype", 8)) {
+    }
+    m_Engine.Doc().Keys.AddName(made, nullptr, "/Subtype", "/Type1");
+  }
   const CPDFParsedObj* written = made->FindKey("/BaseFont", 9);
   const char* given =
       written && written->Type() == potName ? static_cast<const CPDFParsedName*>(written)->Text : nullptr;

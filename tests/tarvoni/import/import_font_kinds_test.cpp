@@ -43,27 +43,29 @@ TEST_F(ImportFontKindsTest, AFontWithoutProgramNamingNoStandardFontIsReportedAnd
     const char* Name;
     std::string Font;
     bool Reported;
-    // /BaseFont, the first of the /Widths and the /FontName of the
-    // descriptor of the written font.
+    // /Subtype, /BaseFont, the first of the /Widths and the /FontName of
+    // the descriptor of the written font.
     const char* Written;
   } cases[] = {
-      {"unknown name", "<< /Type /Font /Subtype /Type1 /BaseFont /FooBar >>", true, "/Helvetica None None"},
+      {"unknown name", "<< /Type /Font /Subtype /Type1 /BaseFont /FooBar >>", true, "/Type1 /Helvetica None None"},
       {"unknown name with widths", "<< /Type /Font /Subtype /Type1 /BaseFont /FooBar " + widths + " >>", true,
-       "/Helvetica [500] None"},
+       "/Type1 /Helvetica [500] None"},
       {"unknown name, descriptor without widths", "<< /Type /Font /Subtype /TrueType /BaseFont /FooBar "
-                                                  "/FontDescriptor 6 0 R >>", true, "/Helvetica None None"},
+                                                  "/FontDescriptor 6 0 R >>", true, "/Type1 /Helvetica None None"},
       {"unknown name, descriptor without widths, Type1", "<< /Type /Font /Subtype /Type1 /BaseFont /FooBar "
-                                                         "/FontDescriptor 6 0 R >>", true, "/Helvetica None None"},
-      {"alias", "<< /Type /Font /Subtype /Type1 /BaseFont /Arial,Bold >>", false, "/Helvetica-Bold None None"},
-      {"standard", "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>", false, "/Times-Roman None None"},
-      {"family name only", "<< /Type /Font /Subtype /Type1 /BaseFont /Times >>", true, "/Helvetica None None"},
+                                                         "/FontDescriptor 6 0 R >>", true, "/Type1 /Helvetica None None"},
+      {"alias", "<< /Type /Font /Subtype /Type1 /BaseFont /Arial,Bold >>", false, "/Type1 /Helvetica-Bold None None"},
+      {"standard", "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>", false, "/Type1 /Times-Roman None None"},
+      {"standard name of a TrueType font", "<< /Type /Font /Subtype /TrueType /BaseFont /Arial "
+                                           "/Encoding /WinAnsiEncoding >>", false, "/Type1 /Helvetica None None"},
+      {"family name only", "<< /Type /Font /Subtype /Type1 /BaseFont /Times >>", true, "/Type1 /Helvetica None None"},
       {"style on a standard name", "<< /Type /Font /Subtype /Type1 /BaseFont /Times,Bold >>", true,
-       "/Helvetica None None"},
-      {"other case", "<< /Type /Font /Subtype /Type1 /BaseFont /helvetica >>", true, "/Helvetica None None"},
-      {"font like Arial", "<< /Type /Font /Subtype /Type1 /BaseFont /ArialMT >>", true, "/Helvetica None None"},
-      {"other family", "<< /Type /Font /Subtype /Type1 /BaseFont /Verdana >>", true, "/Helvetica None None"},
+       "/Type1 /Helvetica None None"},
+      {"other case", "<< /Type /Font /Subtype /Type1 /BaseFont /helvetica >>", true, "/Type1 /Helvetica None None"},
+      {"font like Arial", "<< /Type /Font /Subtype /Type1 /BaseFont /ArialMT >>", true, "/Type1 /Helvetica None None"},
+      {"other family", "<< /Type /Font /Subtype /Type1 /BaseFont /Verdana >>", true, "/Type1 /Helvetica None None"},
       {"described", "<< /Type /Font /Subtype /TrueType /BaseFont /FooBar " + widths +
-                    " /FontDescriptor 6 0 R >>", false, "/FooBar [500] /FooBar"},
+                    " /FontDescriptor 6 0 R >>", false, "/TrueType /FooBar [500] /FooBar"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -82,7 +84,8 @@ TEST_F(ImportFontKindsTest, AFontWithoutProgramNamingNoStandardFontIsReportedAnd
     const std::string output = ImportWhole(source, file + "_out.pdf");
     EXPECT_EQ(Logged(kInvalidName), c.Reported);
     EXPECT_EQ(Pike(output,
-                   "(lambda f: '%s %s %s' % (f.BaseFont, [int(w) for w in f.Widths][:1] if '/Widths' in f else None, "
+                   "(lambda f: '%s %s %s %s' % (f.Subtype, f.BaseFont, "
+                   "[int(w) for w in f.Widths][:1] if '/Widths' in f else None, "
                    "f.FontDescriptor.FontName if '/FontDescriptor' in f else None))"
                    "(pdf.pages[0].Resources.Font.F1)"),
               std::string(c.Written) + "\n");
@@ -262,6 +265,51 @@ TEST_F(ImportFontKindsTest, CompositeFontsOfOneDescendantAreOne) {
                            "__import__('re').search(b'<00' + k + b'> *<([0-9A-Fa-f]{4})>', "
                            "pdf.pages[0].Resources.Font.F1.ToUnicode.read_bytes())) for k in (b'24', b'25'))"),
               std::string(c.Text) + "\n");
+  }
+}
+
+// Composite fonts encoding their text through embedded CMaps of one name
+// are one font when the import normalises and the CMaps are the same;
+// a CMap of that name with other mappings keeps its font apart.
+TEST_F(ImportFontKindsTest, CompositeFontsThroughEmbeddedCMapsOfOneNameAreOne) {
+  auto cmap = [](int firstCID) {
+    return Stream("/Type /CMap /CMapName /Custom-H /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) "
+                  "/Supplement 0 >>",
+                  "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CIDSystemInfo << /Registry (Adobe) "
+                  "/Ordering (Identity) /Supplement 0 >> def /CMapName /Custom-H def /CMapType 1 def "
+                  "1 begincodespacerange <0000> <FFFF> endcodespacerange 1 begincidrange <0000> <FFFF> " +
+                      std::to_string(firstCID) +
+                      " endcidrange endcmap CMapName currentdict /CMap defineresource pop end end");
+  };
+  const struct {
+    const char* Name;
+    std::uint32_t Flags2;
+    int SecondFirstCID;
+    bool Shared;
+  } cases[] = {
+      {"same CMap program", 2, 0, true},
+      {"other mappings", 2, 1, false},
+      {"not normalised", 0, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    pdf->SetImportFlags2(c.Flags2);
+    const std::string file = "cmap_streams" + std::to_string(&c - cases);
+    const std::string composite = "<< /Type /Font /Subtype /Type0 /BaseFont /Cid /DescendantFonts [8 0 R] /Encoding ";
+    const std::string source = Source(
+        file + ".pdf",
+        OnePage("/Resources << /Font << /F1 5 0 R /F2 6 0 R >> >>",
+                {{5, composite + "10 0 R >>"},
+                 {6, composite + "11 0 R >>"},
+                 {8, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Cid /CIDSystemInfo << /Registry (Adobe) "
+                     "/Ordering (Identity) /Supplement 0 >> /FontDescriptor 9 0 R /DW 500 >>"},
+                 {9, "<< /Type /FontDescriptor /FontName /Cid /Flags 4 /FontBBox [0 -200 1000 900] /ItalicAngle 0 "
+                     "/Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 >>"},
+                 {10, cmap(0)},
+                 {11, cmap(c.SecondFirstCID)}}));
+    const std::string output = ImportWhole(source, file + "_out.pdf");
+    EXPECT_EQ(Pike(output, "(lambda f: f.F1.objgen == f.F2.objgen)(pdf.pages[0].Resources.Font)"),
+              c.Shared ? "True\n" : "False\n");
   }
 }
 

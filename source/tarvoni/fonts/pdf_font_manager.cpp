@@ -392,6 +392,13 @@ DRV_FONT::IFont* CPDFFontManager::FindDocumentFont(std::int32_t keyVariant, std:
   return nullptr;
 }
 
+DRV_FONT::IFont* CPDFFontManager::FindListedFont(std::int32_t keyVariant, std::uint32_t key, std::uint32_t style,
+                                                 std::int32_t codePage, std::int32_t selMode) {
+  DRV_FONT::IFont* font = FindDocumentFont(keyVariant, key, NormalizeFontStyle(style) & ~0xEu, codePage, selMode);
+  m_Best = nullptr;
+  return font;
+}
+
 DRV_FONT::IFont* CPDFFontManager::LoadStandardFont(std::int32_t loadType, std::int32_t keyVariant,
                                                    std::uint32_t key, std::uint32_t matchStyle,
                                                    std::int32_t codePage, std::int32_t selMode,

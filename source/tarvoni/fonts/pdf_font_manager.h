@@ -104,6 +104,10 @@ class CPDFFontManager {
   void SetFallbackAllowed(bool on) noexcept { m_FallbackAllowed = on; }
   CUsedFontSet& UsedFonts() noexcept { return m_UsedFonts; }
 
+  // A font of the document's list (fonts of imported pages left out) that
+  // the name key names in the style and code page; null when none does.
+  DRV_FONT::IFont* FindListedFont(std::int32_t keyVariant, std::uint32_t key, std::uint32_t style,
+                                  std::int32_t codePage, std::int32_t selMode);
   // Finds or loads a font by name key (key variant 0 exact, 1 without
   // spaces, 2 case-folded, 3 both). size below 0 keeps the font's size.
   // Null when nothing matched, with the reason in `error`.

@@ -1062,6 +1062,9 @@ class CPDFFile : public CPDFFileParser {
   // dictionary `dict`), or null: an equal standard or composite font; a
   // composite one without ToUnicode stream takes over the new one's.
   DRV_FONT::IFont* EqualDocumentFont(DRV_FONT::IFont* font, CPDFParsedDict* dict, int depth);
+  // A font of the document or an installed font that draws a newly
+  // imported font without program, with the widths the file gives, or null.
+  DRV_FONT::IFont* InstalledFontFor(DRV_FONT::IFont* font);
   void TakeOverToUnicode(CPDFType0& found, const CPDFType0& made, CPDFParsedDict* dict, int depth);
   // The copy of a composite font whose ToUnicode map took in another's
   // gives the merged map, in a stream of its own.

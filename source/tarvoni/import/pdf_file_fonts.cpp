@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/drv_crc32.h"
 #include "foundation/drv_exception.h"
 #include "foundation/drv_object_types.h"
 #include "tarvoni/api/cpdf.h"
@@ -19,6 +20,9 @@
 #include "tarvoni/document/pdf_object_access.h"
 #include "tarvoni/fonts/imported/pdf_font_importer.h"
 #include "tarvoni/fonts/pdf_font_descriptor.h"
+#include "tarvoni/fonts/pdf_font_manager.h"
+#include "tarvoni/fonts/pdf_host_font_list.h"
+#include "tarvoni/fonts/pdf_system_fonts.h"
 #include "tarvoni/import/pdf_file.h"
 
 namespace Tarvoni {
@@ -68,6 +72,20 @@ bool SameStandardFont(const CPDFAnsiFontBase& a, const CPDFAnsiFontBase& b) {
   return ta == tb || (ta && tb && *ta == *tb);
 }
 
+// Whether two composite fonts encode their text through one CMap: the same
+// CMap, the same predefined CMap name, or two embedded CMaps of one name.
+// Embedded CMaps of one name are one CMap only when their programs are the
+// same too: a CMap of that name with other mappings would select other
+// glyphs for the text of the font folded into the other.
+bool SameEncodingCMap(const CPDFType0& a, const CPDFType0& b) {
+  const CPDFCMap* ca = a.EncodingCMap;
+  const CPDFCMap* cb = b.EncodingCMap;
+  if (ca == cb) return ca || a.EncodingName == b.EncodingName;
+  if (!ca || !cb || ca->CMapName.empty() || ca->CMapName != cb->CMapName) return false;
+  return ca->Program == cb->Program && ca->WMode == cb->WMode && ca->UseCMap == cb->UseCMap &&
+         ca->UseCMapName == cb->UseCMapName;
+}
+
 // The CIDFont object a composite font's copy names first under
 // /DescendantFonts, or null (a descendant given in place, which PDF does not
 // allow, stays as it is).
@@ -108,7 +126,103 @@ void WriteDescendantAsRead(const CPDFType0& font, DOCDRV::CBaseObject& copy, CPD
   }
 }
 
+// The font manager's current font is the caller's choice for new text: a
+// search made for a font of an imported page leaves it as it was.
+class CCurrentFontKept {
+ public:
+  explicit CCurrentFontKept(CPDFFontManager& manager) noexcept : m_Manager(manager), m_Font(manager.CurrentFont()) {}
+  ~CCurrentFontKept() { m_Manager.SetCurrentFont(m_Font); }
+  CCurrentFontKept(const CCurrentFontKept&) = delete;
+  CCurrentFontKept& operator=(const CCurrentFontKept&) = delete;
+
+ private:
+  CPDFFontManager& m_Manager;
+  DRV_FONT::IFont* m_Font;
+};
+
+// Font kinds searched for a font without program: TrueType fonts among the
+// TrueType host fonts first, all others among the Type 1 host fonts first.
+constexpr std::uint32_t kTrueTypeSearchOrder = 0x00010204;
+constexpr std::uint32_t kType1SearchOrder = 0x01000104;
+
 } // namespace
+
+DRV_FONT::IFont* CPDFFile::InstalledFontFor(DRV_FONT::IFont* font) {
+  // Only a described font without program, with widths of its own and
+  // codes of a standard encoding, can be drawn by another font alike; the
+  // fonts of the form's default resources stay the form's own.
+  auto* made = dynamic_cast<CPDFAnsiFontBase*>(font);
+  if (!made || dynamic_cast<CPDFType3*>(made) || m_ImportingFormFonts || made->StandardName().Index >= 0)
+    return nullptr;
+  const CPDFFontDescriptor* descriptor = made->GetFontDescriptor();
+  const std::vector<float>& widths = made->ImportedWidths();
+  const CPDFEncoding* encoding = made->GetEncoding();
+  if (!descriptor || descriptor->FontFile || widths.empty() || (encoding && encoding->HasDifferences))
+    return nullptr;
+  std::string name = made->BaseFont();
+  if (!name.empty() && name[0] == '/') name.erase(0, 1);
+  if (name.empty()) return nullptr;
+  // The family and style of the base font name, with the weight and
+  // slant the descriptor gives.
+  CPDFFontDescriptor metrics;
+  metrics.FontWeight = descriptor->FontWeight;
+  metrics.Flags = descriptor->Flags;
+  metrics.ItalicAngle = descriptor->ItalicAngle;
+  char family[128] = {};
+  std::uint32_t style = DRV_FONT::fsRegular;
+  const bool styled = metrics.ParseFontName(name.c_str(), static_cast<std::uint32_t>(name.size()), family, style);
+  if (!family[0]) return nullptr;
+  // The codes keep the file's encoding: the font must have its code page.
+  const std::int32_t codePage = encoding ? encoding->GetCodePage() : DRV_FONT::fcpAdobeStd;
+  const std::uint32_t order =
+      made->GetFontType() == DRV_FONT::ftTrueType ? kTrueTypeSearchOrder : kType1SearchOrder;
+  std::uint32_t state = 0xFFFFFFFFu;
+  const std::uint32_t key = DOCDRV::CRC32Str(state, DOCDRV::crcNoCaseNoSpaces, family);
+  // A name with style words names a family, one without them may be a
+  // PostScript name: that reading first, then the other.
+  const std::int32_t modes[2] = {styled ? smFamilyName : smPostScriptName,
+                                 styled ? smPostScriptName : smFamilyName};
+  CPDFFontManager& manager = m_Engine.FontManager();
+  CCurrentFontKept keep(manager);
+  DRV_FONT::IFont* found = nullptr;
+  try {
+    for (std::int32_t mode : modes)
+      if ((found = manager.FindListedFont(DOCDRV::crcNoCaseNoSpaces, key, style, codePage, mode))) break;
+    if (!found) {
+      // The installed font fontconfig gives for the name joins the host
+      // fonts, which the font manager searches beside the folders the
+      // caller registered.
+      CHostFontList& hosts = m_Engine.HostFonts();
+      hosts.EnsureEnabled();
+      TSystemFontRequest request = SystemFontRequestForStyle(FamilyFromFontName(made->BaseFont()), style);
+      request.KnownFamilyOnly = true;
+      hosts.AddInstalledFont(request);
+    }
+    for (std::int32_t mode : modes) {
+      if (found) break;
+      std::int32_t error = 0;
+      found = manager.SetFont(order, 0, DOCDRV::crcNoCaseNoSpaces, key, style, -1, true, codePage, mode, error);
+    }
+  } catch (const DOCDRV::CDrvException& e) {
+    if (IsFatalError(e.Code())) throw;
+    found = nullptr;
+  }
+  // The found font draws the page's codes with the widths the file gives
+  // them, or the font is not taken.
+  if (!found || found->IsImported() || !found->Glyphs()) return nullptr;
+  const std::uint32_t first = made->GetFirstChar();
+  if (first > 255) return nullptr;
+  const auto count = static_cast<std::uint32_t>(std::min<std::size_t>(widths.size(), 256 - first));
+  if (!found->CompareWidths(first, widths.data(), count)) return nullptr;
+  // The font is written with the glyphs of the codes the file gives widths.
+  for (std::uint32_t code = first; code < first + count; ++code) {
+    const auto byte = static_cast<std::uint8_t>(code);
+    std::uint32_t width = 0;
+    found->GetCharWidth(&byte, 1, 0, width);
+  }
+  found->SetUsed();
+  return found;
+}
 
 DRV_FONT::IFont* CPDFFile::ImportFontOf(CPDFParsedObj* value) {
   try {
@@ -134,9 +248,7 @@ DRV_FONT::IFont* CPDFFile::EqualCompositeFont(DRV_FONT::IFont* font) const {
   for (DRV_FONT::IFont* listed : m_Engine.Doc().ImportedFonts) {
     auto* other = dynamic_cast<CPDFType0*>(listed);
     if (!other || other == made || other->Descendant != made->Descendant || !OfTheListImportedInto(*other)) continue;
-    const bool sameEncoding = made->EncodingCMap ? other->EncodingCMap == made->EncodingCMap
-                                                 : !other->EncodingCMap && other->EncodingName == made->EncodingName;
-    if (!sameEncoding) continue;
+    if (!SameEncodingCMap(*made, *other)) continue;
     // A font without a ToUnicode stream takes over that of the new one
     // (TakeOverToUnicode); two maps that give no code different text are
     // merged into one. Maps that disagree stay with fonts of their own:
@@ -226,6 +338,13 @@ void CPDFFile::WriteStandardName(DRV_FONT::IFont& font, DOCDRV::CBaseObject* cop
   if (!simple->GetFontDescriptor())
     while (made->RemoveKey("/FontDescriptor", 15)) {
     }
+  // A standard font is a Type 1 font, whatever kind the file gave.
+  const CPDFParsedObj* subtype = made->FindKey("/Subtype", 8);
+  if (!subtype || subtype->Type() != potName || std::strcmp(static_cast<const CPDFParsedName*>(subtype)->Text, "/Type1")) {
+    while (made->RemoveKey("/Subtype", 8)) {
+    }
+    m_Engine.Doc().Keys.AddName(made, nullptr, "/Subtype", "/Type1");
+  }
   const CPDFParsedObj* written = made->FindKey("/BaseFont", 9);
   const char* given =
       written && written->Type() == potName ? static_cast<const CPDFParsedName*>(written)->Text : nullptr;
@@ -296,6 +415,10 @@ DOCDRV::CBaseResource* CPDFFile::ImportDocumentFont(CPDFParsedRef* ref, int dept
     dict = GetDictObject(ref, false);
   } catch (const DOCDRV::CDrvException& e) {
     if (IsFatalError(e.Code())) throw;
+  }
+  if (DRV_FONT::IFont* installed = InstalledFontFor(font)) {
+    SetRefObject(ref, installed);
+    return installed;
   }
   if (DRV_FONT::IFont* equal = EqualDocumentFont(font, dict, depth)) {
     SetRefObject(ref, equal);
@@ -429,6 +552,7 @@ DOCDRV::CBaseObject* CPDFFile::ImportFontDescriptorCopy(CPDFParsedRef* ref, int 
 
 DOCDRV::CBaseResource* CPDFFile::ImportDirectFont(CPDFParsedDict* dict, int depth) {
   DRV_FONT::IFont* font = ImportFontOf(dict);
+  if (DRV_FONT::IFont* installed = InstalledFontFor(font)) return installed;
   CImportedFontCopy* slot = CopySlotOf(font);
   if (!slot) return nullptr;
   // A font met in place once more (a resource dictionary shared by

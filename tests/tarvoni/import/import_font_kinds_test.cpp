@@ -8,8 +8,10 @@
 // document's font list.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
+#include "font_files.h"
 #include "hand_made_files.h"
 #include "import_fixture.h"
 
@@ -41,27 +43,29 @@ TEST_F(ImportFontKindsTest, AFontWithoutProgramNamingNoStandardFontIsReportedAnd
     const char* Name;
     std::string Font;
     bool Reported;
-    // /BaseFont, the first of the /Widths and the /FontName of the
-    // descriptor of the written font.
+    // /Subtype, /BaseFont, the first of the /Widths and the /FontName of
+    // the descriptor of the written font.
     const char* Written;
   } cases[] = {
-      {"unknown name", "<< /Type /Font /Subtype /Type1 /BaseFont /FooBar >>", true, "/Helvetica None None"},
+      {"unknown name", "<< /Type /Font /Subtype /Type1 /BaseFont /FooBar >>", true, "/Type1 /Helvetica None None"},
       {"unknown name with widths", "<< /Type /Font /Subtype /Type1 /BaseFont /FooBar " + widths + " >>", true,
-       "/Helvetica [500] None"},
+       "/Type1 /Helvetica [500] None"},
       {"unknown name, descriptor without widths", "<< /Type /Font /Subtype /TrueType /BaseFont /FooBar "
-                                                  "/FontDescriptor 6 0 R >>", true, "/Helvetica None None"},
+                                                  "/FontDescriptor 6 0 R >>", true, "/Type1 /Helvetica None None"},
       {"unknown name, descriptor without widths, Type1", "<< /Type /Font /Subtype /Type1 /BaseFont /FooBar "
-                                                         "/FontDescriptor 6 0 R >>", true, "/Helvetica None None"},
-      {"alias", "<< /Type /Font /Subtype /Type1 /BaseFont /Arial,Bold >>", false, "/Helvetica-Bold None None"},
-      {"standard", "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>", false, "/Times-Roman None None"},
-      {"family name only", "<< /Type /Font /Subtype /Type1 /BaseFont /Times >>", true, "/Helvetica None None"},
+                                                         "/FontDescriptor 6 0 R >>", true, "/Type1 /Helvetica None None"},
+      {"alias", "<< /Type /Font /Subtype /Type1 /BaseFont /Arial,Bold >>", false, "/Type1 /Helvetica-Bold None None"},
+      {"standard", "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>", false, "/Type1 /Times-Roman None None"},
+      {"standard name of a TrueType font", "<< /Type /Font /Subtype /TrueType /BaseFont /Arial "
+                                           "/Encoding /WinAnsiEncoding >>", false, "/Type1 /Helvetica None None"},
+      {"family name only", "<< /Type /Font /Subtype /Type1 /BaseFont /Times >>", true, "/Type1 /Helvetica None None"},
       {"style on a standard name", "<< /Type /Font /Subtype /Type1 /BaseFont /Times,Bold >>", true,
-       "/Helvetica None None"},
-      {"other case", "<< /Type /Font /Subtype /Type1 /BaseFont /helvetica >>", true, "/Helvetica None None"},
-      {"font like Arial", "<< /Type /Font /Subtype /Type1 /BaseFont /ArialMT >>", true, "/Helvetica None None"},
-      {"other family", "<< /Type /Font /Subtype /Type1 /BaseFont /Verdana >>", true, "/Helvetica None None"},
+       "/Type1 /Helvetica None None"},
+      {"other case", "<< /Type /Font /Subtype /Type1 /BaseFont /helvetica >>", true, "/Type1 /Helvetica None None"},
+      {"font like Arial", "<< /Type /Font /Subtype /Type1 /BaseFont /ArialMT >>", true, "/Type1 /Helvetica None None"},
+      {"other family", "<< /Type /Font /Subtype /Type1 /BaseFont /Verdana >>", true, "/Type1 /Helvetica None None"},
       {"described", "<< /Type /Font /Subtype /TrueType /BaseFont /FooBar " + widths +
-                    " /FontDescriptor 6 0 R >>", false, "/FooBar [500] /FooBar"},
+                    " /FontDescriptor 6 0 R >>", false, "/TrueType /FooBar [500] /FooBar"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -80,11 +84,115 @@ TEST_F(ImportFontKindsTest, AFontWithoutProgramNamingNoStandardFontIsReportedAnd
     const std::string output = ImportWhole(source, file + "_out.pdf");
     EXPECT_EQ(Logged(kInvalidName), c.Reported);
     EXPECT_EQ(Pike(output,
-                   "(lambda f: '%s %s %s' % (f.BaseFont, [int(w) for w in f.Widths][:1] if '/Widths' in f else None, "
+                   "(lambda f: '%s %s %s %s' % (f.Subtype, f.BaseFont, "
+                   "[int(w) for w in f.Widths][:1] if '/Widths' in f else None, "
                    "f.FontDescriptor.FontName if '/FontDescriptor' in f else None))"
                    "(pdf.pages[0].Resources.Font.F1)"),
               std::string(c.Written) + "\n");
     EXPECT_EQ(engineobj_test::RunTool("pdftotext '" + output + "' - 2>/dev/null").substr(0, 5), "Hello");
+  }
+}
+
+// A described font without program whose codes follow a standard encoding
+// is drawn by a font of the document or an installed font of its name when
+// that font gives every code the width the file gives; the found font is
+// written with its program and keeps the page's codes and text. Other
+// widths, or /Differences, keep the font the file describes.
+TEST_F(ImportFontKindsTest, AFontWithoutProgramIsDrawnByTheFontOfItsNameAndWidths) {
+  const std::string mono = test_fonts::FontFile("DejaVu Sans Mono:style=Book");
+  ASSERT_FALSE(mono.empty());
+  // Widths for the codes of "Hello" (72 to 111).
+  auto widths = [](const std::string& of) {
+    std::string text = "/FirstChar 72 /LastChar 111 /Widths [";
+    for (int code = 72; code <= 111; ++code) text += " " + of;
+    return text + "]";
+  };
+  // Helvetica's widths of H, e, l and o.
+  std::string helvetica = "/FirstChar 72 /LastChar 111 /Widths [";
+  for (int code = 72; code <= 111; ++code)
+    helvetica += code == 72 ? " 722" : code == 101 || code == 111 ? " 556" : code == 108 ? " 222" : " 0";
+  helvetica += "]";
+  const std::string monoFont = "<< /Type /Font /Subtype /TrueType /BaseFont /DejaVuSansMono /FontDescriptor 6 0 R ";
+  const struct {
+    const char* Name;
+    std::string Font;
+    // The font the document holds before the import ("": none).
+    const char* Loaded;
+    // The file of the font drawing the page, or null for the font the file
+    // describes; whether the page's font is the one the document held.
+    const char* Installed;
+    bool Reused;
+    // /BaseFont of the written font (without a subset tag), and whether
+    // its descriptor carries a program.
+    const char* Written;
+  } cases[] = {
+      {"installed font, equal widths", monoFont + "/Encoding /WinAnsiEncoding " + widths("602") + " >>", "",
+       mono.c_str(), false, "/DejaVuSansMono True"},
+      {"installed font, other widths", monoFont + "/Encoding /WinAnsiEncoding " + widths("500") + " >>", "", nullptr,
+       false, "/DejaVuSansMono False"},
+      {"differences", monoFont + "/Encoding << /BaseEncoding /WinAnsiEncoding /Differences [72 /H] >> " +
+                          widths("602") + " >>", "", nullptr, false, "/DejaVuSansMono False"},
+      {"font of the document", monoFont + "/Encoding /WinAnsiEncoding " + widths("602") + " >>", "DejaVu Sans Mono",
+       mono.c_str(), true, "/DejaVuSansMono True"},
+      {"standard font of the document", "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FontDescriptor 6 0 R "
+                                        "/Encoding /WinAnsiEncoding " + helvetica + " >>", "Helvetica", nullptr, true,
+       "/Helvetica None"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string file = "described" + std::to_string(&c - cases);
+    const std::string source = Source(
+        file + ".pdf",
+        ReaderTest::MakePdf(
+            {{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+             {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+             {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R "
+                 "/Resources << /Font << /F1 5 0 R >> >> >>"},
+             {4, Stream("", "BT /F1 12 Tf 20 100 Td (Hello) Tj ET")},
+             {5, c.Font},
+             {6, "<< /Type /FontDescriptor /FontName /Described /Flags 32 /FontBBox [0 -200 1000 900] "
+                 "/ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 >>"}}));
+    const std::string output = Create(file + "_out.pdf");
+    if (*c.Loaded) {
+      ASSERT_EQ(Tarvoni::Append(pdf), 1);
+      ASSERT_GT(Tarvoni::AddFontSearchPathA(pdf, test_fonts::FontFolder("DejaVu Sans Mono:style=Book"), false), 0);
+      ASSERT_GE(Tarvoni::SetFontA(pdf, c.Loaded, 0, 10.0, true, 2), 0) << Tarvoni::GetErrorMessage(pdf);
+      ASSERT_EQ(Tarvoni::WriteTextA(pdf, 10, 10, "Hi"), 1);
+      ASSERT_EQ(Tarvoni::EndPage(pdf), 1);
+    }
+    const std::int32_t before = Tarvoni::GetFontCount(pdf);
+    ASSERT_EQ(Tarvoni::OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+    EXPECT_GT(Tarvoni::ImportPDFFile(pdf, *c.Loaded ? 2 : 1, 1.0, 1.0), 0);
+    // The document's own font draws the page: no font joins the list.
+    if (c.Reused) EXPECT_EQ(Tarvoni::GetFontCount(pdf), before);
+    std::string paths;
+    for (std::int32_t handle = 0; handle < Tarvoni::GetFontCount(pdf); ++handle) {
+      Tarvoni::TPDFFontInfo info{};
+      info.StructSize = sizeof(info);
+      ASSERT_EQ(Tarvoni::GetFontInfoEx(pdf, handle, &info), 1);
+      if (info.FontFilePathA && *info.FontFilePathA) paths += std::string(info.FontFilePathA) + "\n";
+    }
+    if (c.Installed) EXPECT_EQ(paths, std::string(c.Installed) + "\n");
+    Close(output);
+    Tarvoni::CloseImportFile(pdf);
+    const std::string page = *c.Loaded ? "pdf.pages[1]" : "pdf.pages[0]";
+    EXPECT_EQ(Pike(output, "(lambda f: '/%s %s' % (str(f.BaseFont)[1:].split('+')[-1], ('/FontFile2' in f.FontDescriptor or '/FontFile' in "
+                           "f.FontDescriptor) if '/FontDescriptor' in f else None))(" + page + ".Resources.Font.F1)"),
+              std::string(c.Written) + "\n");
+    if (c.Reused)
+      EXPECT_EQ(Pike(output, page + ".Resources.Font.F1.objgen == list(pdf.pages[0].Resources.Font.items())[0][1].objgen"),
+                "True\n");
+    const std::string pageNumber = *c.Loaded ? "2" : "1";
+    // The page's font as a reader sees it: embedded when the found font draws it.
+    const std::string fonts =
+        engineobj_test::RunTool("pdffonts -f " + pageNumber + " -l " + pageNumber + " '" + output + "' 2>/dev/null");
+    const std::size_t line = fonts.find(std::string(c.Written + 1, std::strchr(c.Written, ' ')));
+    ASSERT_NE(line, std::string::npos) << fonts;
+    const std::string row = fonts.substr(line, fonts.find('\n', line) - line);
+    EXPECT_EQ(row.find(" yes ") != std::string::npos, c.Installed != nullptr) << fonts;
+    const std::string text =
+        engineobj_test::RunTool("pdftotext -f " + pageNumber + " -l " + pageNumber + " '" + output + "' - 2>/dev/null");
+    EXPECT_EQ(text.substr(0, 5), "Hello");
   }
 }
 
@@ -157,6 +265,51 @@ TEST_F(ImportFontKindsTest, CompositeFontsOfOneDescendantAreOne) {
                            "__import__('re').search(b'<00' + k + b'> *<([0-9A-Fa-f]{4})>', "
                            "pdf.pages[0].Resources.Font.F1.ToUnicode.read_bytes())) for k in (b'24', b'25'))"),
               std::string(c.Text) + "\n");
+  }
+}
+
+// Composite fonts encoding their text through embedded CMaps of one name
+// are one font when the import normalises and the CMaps are the same;
+// a CMap of that name with other mappings keeps its font apart.
+TEST_F(ImportFontKindsTest, CompositeFontsThroughEmbeddedCMapsOfOneNameAreOne) {
+  auto cmap = [](int firstCID) {
+    return Stream("/Type /CMap /CMapName /Custom-H /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) "
+                  "/Supplement 0 >>",
+                  "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CIDSystemInfo << /Registry (Adobe) "
+                  "/Ordering (Identity) /Supplement 0 >> def /CMapName /Custom-H def /CMapType 1 def "
+                  "1 begincodespacerange <0000> <FFFF> endcodespacerange 1 begincidrange <0000> <FFFF> " +
+                      std::to_string(firstCID) +
+                      " endcidrange endcmap CMapName currentdict /CMap defineresource pop end end");
+  };
+  const struct {
+    const char* Name;
+    std::uint32_t Flags2;
+    int SecondFirstCID;
+    bool Shared;
+  } cases[] = {
+      {"same CMap program", 2, 0, true},
+      {"other mappings", 2, 1, false},
+      {"not normalised", 0, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    pdf->SetImportFlags2(c.Flags2);
+    const std::string file = "cmap_streams" + std::to_string(&c - cases);
+    const std::string composite = "<< /Type /Font /Subtype /Type0 /BaseFont /Cid /DescendantFonts [8 0 R] /Encoding ";
+    const std::string source = Source(
+        file + ".pdf",
+        OnePage("/Resources << /Font << /F1 5 0 R /F2 6 0 R >> >>",
+                {{5, composite + "10 0 R >>"},
+                 {6, composite + "11 0 R >>"},
+                 {8, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Cid /CIDSystemInfo << /Registry (Adobe) "
+                     "/Ordering (Identity) /Supplement 0 >> /FontDescriptor 9 0 R /DW 500 >>"},
+                 {9, "<< /Type /FontDescriptor /FontName /Cid /Flags 4 /FontBBox [0 -200 1000 900] /ItalicAngle 0 "
+                     "/Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 >>"},
+                 {10, cmap(0)},
+                 {11, cmap(c.SecondFirstCID)}}));
+    const std::string output = ImportWhole(source, file + "_out.pdf");
+    EXPECT_EQ(Pike(output, "(lambda f: f.F1.objgen == f.F2.objgen)(pdf.pages[0].Resources.Font)"),
+              c.Shared ? "True\n" : "False\n");
   }
 }
 

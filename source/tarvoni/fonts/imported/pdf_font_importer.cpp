@@ -334,6 +334,12 @@ DRV_FONT::IFont* CPDFFontImporter::ImportSimpleFont(CPDFParsedDict* dict, std::i
       format = file->Subtype;
     }
   }
+  const bool embedded = record.Descriptor && record.Descriptor->FontFile;
+  // A font that leans on the standard metrics (no program, and no
+  // descriptor or no widths of its own) is one of the standard fonts, which
+  // are Type 1 fonts whatever kind the file gave.
+  const bool leansOnStandard = !embedded && (!record.Descriptor || !record.HasWidths);
+  if (leansOnStandard) fontType = fsuType1;
   record.FontType = fontType;
 
   std::unique_ptr<CPDFAnsiFontBase> font;
@@ -350,12 +356,10 @@ DRV_FONT::IFont* CPDFFontImporter::ImportSimpleFont(CPDFParsedDict* dict, std::i
                                            m_CMapFiles);
   }
   if (DRV_FONT::IFont* shared = FontSharingDescriptor(record, *font)) return shared;
-  const bool embedded = record.Descriptor && record.Descriptor->FontFile;
   std::int32_t substitute = -1;
   CPDFAnsiFontBase::TStandardName standard;
   if (!embedded) {
     bool byName = true;
-    const bool leansOnStandard = !record.Descriptor || !record.HasWidths;
     if (leansOnStandard) {
       // A font that leans on the standard metrics (no descriptor or no
       // widths of its own) is one of the standard fonts: its name must be

@@ -99,6 +99,9 @@ const std::map<std::string, std::vector<std::string>> kStandardFontRows = {
     // Two equal Helvetica dictionaries.
     {"pdfminer-AcroForm_TEST.pdf", {"Helvetica Type 1 WinAnsi no no no "}},
     {"qpdf-nested-form-xobjects.pdf", {"Helvetica Type 1 WinAnsi no no no "}},
+    // A TrueType Courier without program is the standard Courier, a Type 1
+    // font.
+    {"qpdf-link-annots.pdf", {"Courier Type 1 Standard no no no "}},
 };
 
 // Files whose text poppler extracts differently from the output, each with

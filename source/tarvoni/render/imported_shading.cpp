@@ -25,7 +25,9 @@ struct TShadingParts {
   std::vector<float> Coords, Domain, BBox, Matrix;
   std::vector<float> Background;  // empty: absent
   std::uint8_t Extend = 0;
-  std::uint32_t BitsPerCoordinate = 0, BitsPerComponent = 0, BitsPerFlag = 0;
+  // As the file gives them (a type 5 mesh keeps its vertices per row in
+  // BitsPerFlag): the mesh decoders refuse what they cannot read.
+  std::int64_t BitsPerCoordinate = 0, BitsPerComponent = 0, BitsPerFlag = 0;
   // The decoded mesh data of types 4 to 7.
   std::function<bool(std::vector<std::uint8_t>&)> MeshData;
 };

@@ -232,6 +232,19 @@ TEST(RenderShadings, RefusedShadingsSayWhy) {
        "Gouraud Shading contains invalid parameters!", 3385},
       {"mesh_flag_bits", Stream(meshRGB + "/BitsPerComponent 8 /BitsPerFlag -8 " + rgbDecode, triangle), {},
        "Gouraud Shading contains invalid parameters!", 3385},
+      // Counts of 2^32 and more are no narrower counts.
+      {"mesh_flag_bits_wide", Stream(meshRGB + "/BitsPerComponent 8 /BitsPerFlag 4294967304 " + rgbDecode, triangle),
+       {}, "Gouraud Shading contains invalid parameters!", 3385},
+      {"mesh_coordinate_bits_wide",
+       Stream("/ShadingType 4 /ColorSpace /DeviceRGB /BitsPerCoordinate 4294967304 /BitsPerComponent 8 "
+              "/BitsPerFlag 8 " + rgbDecode,
+              triangle),
+       {}, "Gouraud Shading contains invalid parameters!", 3385},
+      {"patch_flag_bits_wide",
+       Stream("/ShadingType 6 /ColorSpace /DeviceRGB /BitsPerCoordinate 8 /BitsPerComponent 8 "
+              "/BitsPerFlag 4294967304 " + rgbDecode,
+              triangle),
+       {}, "Coons Patch Shading contains invalid parameters!", 3161},
       {"patch_flag_bits",
        Stream("/ShadingType 6 /ColorSpace /DeviceRGB /BitsPerCoordinate 8 /BitsPerComponent 8 /BitsPerFlag -8 " +
                   rgbDecode,

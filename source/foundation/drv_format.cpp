@@ -45,14 +45,27 @@ int FractionDigits(char* buf, std::uint32_t c) {
   return n == 1 ? 0 : n;
 }
 
-// Values of magnitude 2^31 or more cannot be held by the number form; they
-// are written as the nearest integer the form can hold (NaN as 0). Values
-// below that keep their fraction.
-double ClampForNumberForm(double v) {
-  if (std::isnan(v)) return 0.0;
-  if (v >= 2147483648.0) return 2147483647.0;
-  if (v <= -2147483648.0) return -2147483647.0;
-  return v;
+// Values of magnitude 2^31 or more do not fit the number form's 32-bit
+// integer part; they are written as the whole number nearest to them, so a
+// file's 3000000000 is written back as such. Beyond 2^63 (no value a file
+// means) they are held at the largest whole number below it. NaN is 0.
+bool IsOutsideNumberForm(double v) { return !std::isnan(v) && (v >= 2147483648.0 || v <= -2147483648.0); }
+
+int WholeNumberForm(char* buf, double v) {
+  constexpr double kLargest = 9223372036854774784.0;  // the largest double below 2^63
+  double whole = std::nearbyint(std::fabs(v));
+  if (!(whole <= kLargest)) whole = kLargest;
+  std::uint64_t magnitude = static_cast<std::uint64_t>(whole);
+  int len = 0;
+  if (v < 0) buf[len++] = '-';
+  char tmp[20];
+  int n = 0;
+  do {
+    tmp[n++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude);
+  while (n) buf[len++] = tmp[--n];
+  return len;
 }
 
 // The %f form with scale e = 10^p; returns the bytes written into buf (at
@@ -73,7 +86,8 @@ std::uint32_t ScaledFraction(double value, std::int32_t n, bool negative, std::u
 }
 
 int NumberForm(char* buf, double value, std::uint32_t e) {
-  value = ClampForNumberForm(value);
+  if (std::isnan(value)) value = 0.0;
+  if (IsOutsideNumberForm(value)) return WholeNumberForm(buf, value);
   auto n = static_cast<std::int32_t>(value);
   bool negative = value < 0; // negative zero counts as zero
   auto c = ScaledFraction(value, n, negative, e);
@@ -326,7 +340,12 @@ std::int32_t FixedToStr(char* dest, double value, std::int32_t decimals) {
 }
 
 std::int32_t FloatToStr(char* dest, double value) {
-  value = ClampForNumberForm(value);
+  if (std::isnan(value)) value = 0.0;
+  if (IsOutsideNumberForm(value)) {
+    const int whole = WholeNumberForm(dest, value);
+    dest[whole] = 0;
+    return whole;
+  }
   int len = 0;
   if (value < 0) dest[len++] = '-';
   auto n = static_cast<std::int32_t>(value);

@@ -675,6 +675,13 @@ TEST_F(ImportShadings, ShadingsAreTakenAsTheFileGivesThem) {
       {"vertices per row beyond 32-bit integers",
        Stream("/ShadingType 5 " + mesh + bits + "/VerticesPerRow 2147483648 " + kMeshDecode, kLattice),
        {"/VerticesPerRow 2147483648"}, {}},
+      {"coordinates and decode ranges beyond 32-bit integers",
+       Stream("/ShadingType 4 " + mesh + bits + "/BitsPerFlag 8 /Decode [0 4294967296 0 100 0 1 0 1 0 1] "
+              "/Ext [7 5000000000]", kFreeForm),
+       {"/Decode \\[ 0 4294967296 0 100 0 1 0 1 0 1 \\]", "/Ext \\[ 7 5000000000 \\]"}, {}},
+      {"axis beyond 32-bit integers",
+       "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 3000000000 0] /Function " + rgb + " >>",
+       {"/Coords \\[ 0 0 3000000000 0 \\]"}, {}},
       // Boxes in the file's order, of the first four numbers; a box of
       // three numbers or a matrix of five is none.
       {"box the wrong way round",

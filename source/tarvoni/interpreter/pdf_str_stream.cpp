@@ -128,7 +128,9 @@ std::int32_t CPDFStrStream::ReadString(const std::uint8_t* p, const std::uint8_t
       ++s;
     }
   } else {
+    // No string: nothing appended, and the stream ends where it stood.
     m_Buffer[w] = 0;
+    m_Position = m_Size = w;
     return 0;
   }
   consumed = static_cast<std::uint32_t>(s - p);

@@ -108,6 +108,13 @@ TEST(StrStream, ACallWithoutATokenEmptiesTheSize) {
   p = reinterpret_cast<const std::uint8_t*>(next.data());
   ASSERT_EQ(s.ReadString(p, p + next.size(), consumed), 2);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(s.Data()), s.GetSize()), "abcAB");
+  // A token that is no string appends nothing; the stream ends where the
+  // last string ended.
+  const std::string other = "x";
+  p = reinterpret_cast<const std::uint8_t*>(other.data());
+  EXPECT_EQ(s.ReadString(p, p + other.size(), consumed), 0);
+  EXPECT_EQ(s.GetSize(), 5u);
+  EXPECT_EQ(s.GetPosition(), 5u);
 }
 
 } // namespace

@@ -257,13 +257,19 @@ TEST_F(ImportLayers, VisibilityExpressionsKeepEveryOperand) {
   std::string deep = NestedExpression(17);
   source.push_back(deep);
   expected.push_back(deep.erase(deep.find("[/Not 11 0 R]"), 13));
+  // An operator whose only operand is the array left out goes with it.
+  std::string notOfDeep = "[/Not [/Not 11 0 R]]";
+  for (int i = 1; i < 16; ++i) notOfDeep = "[/Or 12 0 R " + notOfDeep + "]";
+  notOfDeep = "[/And 10 0 R " + notOfDeep + "]";
+  source.push_back(notOfDeep);
+  expected.push_back(notOfDeep.replace(notOfDeep.find("[/Not [/Not 11 0 R]]"), 20, "[]"));
   const std::string input = Source("expressions.pdf", ExpressionDocument(source));
   const std::string reference = Source("expressions_expected.pdf", ExpressionDocument(expected));
   const std::string output = ImportWhole(input, "expressions_out.pdf");
   std::int32_t depthLogs = 0;
   for (const std::string& m : LogMessages())
     depthLogs += m == "Too many nested visibility expressions!";
-  EXPECT_EQ(depthLogs, 1);
+  EXPECT_EQ(depthLogs, 2);
   const auto facts = LayerFacts({input, reference, output});
   EXPECT_EQ(facts.at(output), facts.at(reference));
   // The facts hold every expression as the file states it.

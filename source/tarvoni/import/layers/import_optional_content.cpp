@@ -2,6 +2,7 @@
 // configurations, groups and membership dictionaries reached from page
 // resources and /OC entries, and the state lists of set-OC-state actions.
 // They become the document's layers; a group reached twice is one layer.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -409,7 +410,7 @@ void CPDFFile::ParseVisibilityExpression(CPDFOCMD::TExprLevel& level, CPDFParsed
       continue;
     }
     const std::int32_t op = NameIndex(kOperators, AsName(value));
-    if (!AsName(value) || !e->Next || e->Next->Type() == potNull || op < 0) return;
+    if (!AsName(value) || !e->Next || e->Next->Type() == potNull || op < 0) break;
     CPDFOCMD::TExprNode node;
     node.Operator = op;
     e = e->Next;
@@ -424,6 +425,12 @@ void CPDFFile::ParseVisibilityExpression(CPDFOCMD::TExprLevel& level, CPDFParsed
     const bool operandFollows = e && AsArray(Target(e, false));
     if (!node.Operands.empty() || operandFollows) level.push_back(std::move(node));
   }
+  // An operator kept for the nested expression that followed it has no
+  // operand when that expression was refused (too deep): it goes, as an
+  // operator without groups does.
+  level.erase(std::remove_if(level.begin(), level.end(),
+                             [](const CPDFOCMD::TExprNode& n) { return n.Operands.empty() && n.Nested.empty(); }),
+              level.end());
 }
 
 // ------------------------------------------------------- application usage

@@ -104,6 +104,20 @@ void CPDFResGroup::AddAlias(const char* name, std::uint32_t length) {
   AliasTail = alias;
 }
 
+bool CPDFResGroup::RemoveAlias(const char* name) {
+  if (!name) return false;
+  TAlias* before = nullptr;
+  for (TAlias* alias = AliasHead; alias; before = alias, alias = alias->Next) {
+    if (!alias->Name || std::strcmp(alias->Name, name) != 0) continue;
+    (before ? before->Next : AliasHead) = alias->Next;
+    if (AliasTail == alias) AliasTail = before;
+    std::free(alias->Name);
+    delete alias;
+    return true;
+  }
+  return false;
+}
+
 void CPDFResGroup::SetDefault() {
   UseDefault = true;
   const char* name = OwnName(Resource);

@@ -53,6 +53,8 @@ struct CPDFResGroup {
   // The name stored under the key, null when none.
   const char* FindKey(std::uint32_t key) const noexcept;
   void AddAlias(const char* name, std::uint32_t length);
+  // Takes the alias of this text out of the group; false when it has none.
+  bool RemoveAlias(const char* name);
   void SetDefault();
   // Takes the resource and default of the source and every alias this group
   // does not resolve yet; the alias texts move over.

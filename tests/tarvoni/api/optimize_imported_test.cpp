@@ -575,34 +575,41 @@ TEST(OptimizeImported, APostScriptXObjectKeepsItsProgram) {
 // device space, so only such a space is written again with the re-written
 // content; another one is left out of the page's resources.
 TEST(OptimizeImported, DefaultSpacesOfTheWrongCountAreLeftOut) {
+  const std::string cal = "[/CalRGB << /WhitePoint [0.9505 1 1.089] >>]";
+  const std::string calGray = "[/CalGray << /WhitePoint [0.9505 1 1.089] >>]";
   struct TCase {
-    const char* Name;
-    const char* Space;
-    bool Kept;
+    std::string Spaces;  // the page's /ColorSpace entries
+    std::vector<const char*> Kept, Dropped;
   } kCases[] = {
-      {"/DefaultRGB", "/DeviceCMYK", false},
-      {"/DefaultRGB", "[/CalRGB << /WhitePoint [0.9505 1 1.089] >>]", true},
-      {"/DefaultRGB", "[/CalGray << /WhitePoint [0.9505 1 1.089] >>]", false},
-      {"/DefaultGray", "[/CalGray << /WhitePoint [0.9505 1 1.089] >>]", true},
-      {"/DefaultCMYK", "[/Lab << /WhitePoint [0.9505 1 1.089] >>]", false},
+      {"/DefaultRGB /DeviceCMYK", {}, {"/DefaultRGB"}},
+      {"/DefaultRGB " + cal, {"/DefaultRGB"}, {}},
+      {"/DefaultRGB " + calGray, {}, {"/DefaultRGB"}},
+      {"/DefaultGray " + calGray, {"/DefaultGray"}, {}},
+      {"/DefaultCMYK [/Lab << /WhitePoint [0.9505 1 1.089] >>]", {}, {"/DefaultCMYK"}},
+      // One space under two default names keeps only the name it fits.
+      {"/DefaultRGB 6 0 R /DefaultCMYK 6 0 R", {"/DefaultRGB"}, {"/DefaultCMYK"}},
+      {"/DefaultRGB " + cal + " /DefaultCMYK " + cal, {"/DefaultRGB"}, {"/DefaultCMYK"}},
   };
   int k = 0;
   for (const TCase& c : kCases) {
-    SCOPED_TRACE(std::string(c.Name) + " " + c.Space);
+    SCOPED_TRACE(c.Spaces);
     const std::string stem = "optimize_default_space_" + std::to_string(k++);
     const std::string source = TmpPath(stem + "_source.pdf");
     engineobj_test::WriteFile(
         source, impfont_test::BuildPdf({
                     "<< /Type /Catalog /Pages 2 0 R >>",
                     "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 200 150] >>",
-                    std::string("<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /ColorSpace << ") +
-                        c.Name + " " + c.Space + " >> >> >>",
+                    "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /ColorSpace << " + c.Spaces +
+                        " >> >> >>",
                     impfont_test::Stream("", "1 0 0 rg 0 0 10 10 re f 0.5 g 20 0 10 10 re f 0 0 0 1 k 40 0 10 10 re f"),
+                    "<< >>",
+                    cal,
                 }));
     const std::string out = TmpPath(stem + ".pdf");
     ImportAndOptimize(source, out, ofInMemory);
     const std::string text = Objects(out);
-    EXPECT_EQ(text.find(c.Name) != std::string::npos, c.Kept) << text;
+    for (const char* name : c.Kept) EXPECT_NE(text.find(name), std::string::npos) << name << "\n" << text;
+    for (const char* name : c.Dropped) EXPECT_EQ(text.find(name), std::string::npos) << name << "\n" << text;
     EXPECT_NE(text.find("1 0 0 rg"), std::string::npos) << text;
   }
 }

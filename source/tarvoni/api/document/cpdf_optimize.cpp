@@ -97,6 +97,23 @@ bool IsDefaultSpaceGroup(const CPDFResGroup& group, IContentResources& resources
   return group.UseDefault && standsIn(DefaultEntryName(&group));
 }
 
+// A space listed under several default names stays listed only under those
+// it stands in for (a CalRGB space also named /DefaultCMYK loses that name),
+// unless the content names it so.
+void DropDefaultNamesThatDoNotFit(CPDFResources& list, const TUsedNames& used) {
+  for (CPDFResGroup* group = list.First(); group; group = group->Next) {
+    if (!IsDefaultSpaceGroup(*group, *used.Resources)) continue;
+    std::vector<std::string> unfit;
+    for (const CPDFResGroup::TAlias* alias = group->AliasHead; alias; alias = alias->Next) {
+      TContentColorSpace space;
+      if (!IsDefaultSpaceName(alias->Name) || (used.Names && used.Names->count(alias->Name))) continue;
+      if (!used.Resources->ColorSpace(alias->Name, space) || !StandsInForDeviceSpace(alias->Name, space))
+        unfit.emplace_back(alias->Name);
+    }
+    for (const std::string& name : unfit) group->RemoveAlias(name.c_str());
+  }
+}
+
 bool UnusedGroup(const CPDFResGroup& group, void* context) {
   const auto& used = *static_cast<TUsedNames*>(context);
   if (!group.Resource || !NamedByContent(group.Resource->GetTypeCode())) return false;
@@ -401,6 +418,7 @@ std::int32_t CPDF::RewriteObjectContent(CPDFTemplate& object, std::uint8_t optio
   for (const TContentLinkName& link : content.LinkNames) linked.emplace(link.Type, link.Recorded);
   CDocumentContentResources resources(object);
   TUsedNames used{(writerOptions & kWriterNewLinkNamesBit) ? nullptr : &recorded, &linked, &resources};
+  DropDefaultNamesThatDoNotFit(object.Resources(), used);
   object.Resources().RemoveGroupsIf(UnusedGroup, &used);
   if (!content.LinkNames.empty()) GiveLinkNames(object.Resources(), content.LinkNames);
   return 0;

@@ -474,6 +474,17 @@ void CompleteDescriptorKeys(CPDFImportedObject& descriptor, CPDFKeyStore& keys) 
       }
   }
   if (!HasKey(descriptor, "/Type")) keys.AddName(&descriptor, nullptr, "/Type", "/FontDescriptor");
+  // The flags are an integer word: a real is written as the engine reads
+  // it, its whole part held to the 32-bit range.
+  for (CPDFParsedObj* e = ExtraKeys(&descriptor); e; e = e->Next) {
+    if (!CopiedKeyIs(e, "/Flags") || e->Type() != potReal) continue;
+    const double value = std::trunc(static_cast<double>(static_cast<const CPDFParsedReal*>(e)->Value));
+    const auto word = static_cast<std::int64_t>(std::isnan(value) ? 0.0 : std::clamp(value, -2147483647.0, 2147483647.0));
+    while (descriptor.RemoveKey("/Flags", 6)) {
+    }
+    keys.AddInteger(&descriptor, nullptr, "/Flags", word);
+    break;
+  }
   if (!HasKey(descriptor, "/Flags")) keys.AddInteger(&descriptor, nullptr, "/Flags", 0);
   if (!HasKey(descriptor, "/FontBBox")) {
     static const float kNoBox[4] = {0, 0, 0, 0};

@@ -134,6 +134,20 @@ TSystemFontFile FindByRanking(FcConfig* config, const TSystemFontRequest& reques
   return {};
 }
 
+// The font of the file carries the family among its names (fontconfig
+// compares them without case and blanks).
+bool CarriesFamily(FcConfig* config, const std::string& family, const TSystemFontFile& file) {
+  Pattern pattern(FcPatternCreate());
+  if (!pattern) return false;
+  FcPatternAddString(pattern.get(), FC_FAMILY, Text(family));
+  FcPatternAddString(pattern.get(), FC_FILE, Text(file.Path));
+  FcPatternAddInteger(pattern.get(), FC_INDEX, file.Index);
+  std::unique_ptr<FcObjectSet, ObjectSetDeleter> objects(FcObjectSetBuild(FC_FILE, nullptr));
+  if (!objects) return false;
+  FontSet fonts(FcFontList(config, pattern.get(), objects.get()));
+  return fonts && fonts->nfont > 0;
+}
+
 std::string CacheKey(const TSystemFontRequest& r) {
   std::ostringstream key;
   key << r.KnownFamilyOnly << r.PostScriptName << '\n' << r.Family << '\n' << r.Language << '\n' << r.Bold << r.Italic << '\n'
@@ -164,11 +178,13 @@ TSystemFontFile FindSystemFont(const TSystemFontRequest& request) {
     file = FindByRanking(config, request);
   if (file.Found() && request.KnownFamilyOnly && !request.Family.empty()) {
     // A name fontconfig does not know answers with its default: the same
-    // font a request with a name nobody has gets.
+    // font a request with a name nobody has gets, unless the name is the
+    // default's own family.
     TSystemFontRequest unnamed = request;
     unnamed.Family = "tarvoni-unknown-family";
     const TSystemFontFile fallback = FindByRanking(config, unnamed);
-    if (fallback.Path == file.Path && fallback.Index == file.Index) file = TSystemFontFile();
+    if (fallback.Path == file.Path && fallback.Index == file.Index && !CarriesFamily(config, request.Family, file))
+      file = TSystemFontFile();
   }
   answers.emplace(key, file);
   return file;

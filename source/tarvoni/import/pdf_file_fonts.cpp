@@ -145,19 +145,56 @@ class CCurrentFontKept {
 constexpr std::uint32_t kTrueTypeSearchOrder = 0x00010204;
 constexpr std::uint32_t kType1SearchOrder = 0x01000104;
 
+// The installed font fontconfig knows under a file's font name: the name
+// (without subset tag) as a PostScript name, then as a family, then the
+// family words cut from it ("TimesNewRomanPS-BoldMT": "Times New Roman").
+void AddInstalledFontOfName(CHostFontList& hosts, const std::string& baseFont, std::uint32_t style) {
+  std::string name = baseFont;
+  if (!name.empty() && name[0] == '/') name.erase(0, 1);
+  if (name.size() > 7 && name[6] == '+') name.erase(0, 7);
+  TSystemFontRequest byPostScriptName = SystemFontRequestForStyle(std::string(), style);
+  byPostScriptName.PostScriptName = name;
+  if (!hosts.AddInstalledFont(byPostScriptName).empty()) return;
+  const std::string given = name.substr(0, name.find(','));
+  const std::string cut = FamilyFromFontName(name);
+  for (const std::string* family : {&given, &cut}) {
+    if (family->empty() || (family == &cut && cut == given)) continue;
+    TSystemFontRequest request = SystemFontRequestForStyle(*family, style);
+    request.KnownFamilyOnly = true;
+    if (!hosts.AddInstalledFont(request).empty()) return;
+  }
+}
+
+// Another font shows the page's codes as the text of their encoding: a
+// ToUnicode map of the file that gives any code other text would be lost
+// with the file's font.
+bool TextIsTheEncodings(CPDFAnsiFontBase& font) {
+  if (!font.HasToUnicode()) return true;
+  if (!(font.GetFlags() & afsUnicodeBuilt)) font.BuildUnicodeTable();
+  const std::uint16_t* encoded = font.GetCodeToUnicode();
+  if (!encoded) return false;
+  for (std::uint32_t code = 0; code < 256; ++code) {
+    std::uint16_t units[32];
+    if (font.TextOfCode(static_cast<std::uint8_t>(code), units) != 1 || units[0] != encoded[code]) return false;
+  }
+  return true;
+}
+
 } // namespace
 
 DRV_FONT::IFont* CPDFFile::InstalledFontFor(DRV_FONT::IFont* font) {
   // Only a described font without program, with widths of its own and
-  // codes of a standard encoding, can be drawn by another font alike; the
-  // fonts of the form's default resources stay the form's own.
+  // codes of a standard encoding whose text is the encoding's, can be drawn
+  // by another font alike; the fonts of the form's default resources stay
+  // the form's own.
   auto* made = dynamic_cast<CPDFAnsiFontBase*>(font);
   if (!made || dynamic_cast<CPDFType3*>(made) || m_ImportingFormFonts || made->StandardName().Index >= 0)
     return nullptr;
   const CPDFFontDescriptor* descriptor = made->GetFontDescriptor();
   const std::vector<float>& widths = made->ImportedWidths();
   const CPDFEncoding* encoding = made->GetEncoding();
-  if (!descriptor || descriptor->FontFile || widths.empty() || (encoding && encoding->HasDifferences))
+  if (!descriptor || descriptor->FontFile || widths.empty() || (encoding && encoding->HasDifferences) ||
+      !TextIsTheEncodings(*made))
     return nullptr;
   std::string name = made->BaseFont();
   if (!name.empty() && name[0] == '/') name.erase(0, 1);
@@ -194,9 +231,7 @@ DRV_FONT::IFont* CPDFFile::InstalledFontFor(DRV_FONT::IFont* font) {
       // caller registered.
       CHostFontList& hosts = m_Engine.HostFonts();
       hosts.EnsureEnabled();
-      TSystemFontRequest request = SystemFontRequestForStyle(FamilyFromFontName(made->BaseFont()), style);
-      request.KnownFamilyOnly = true;
-      hosts.AddInstalledFont(request);
+      AddInstalledFontOfName(hosts, made->BaseFont(), style);
     }
     for (std::int32_t mode : modes) {
       if (found) break;

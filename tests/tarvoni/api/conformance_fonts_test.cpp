@@ -485,8 +485,9 @@ TEST(ConformanceFonts, ErrorsInsideTheCallbackEndTheRun) {
   EXPECT_EQ(pdf.GetErrorMode(), 0);
 }
 
-// TrueType fonts without program whose names are installed: refused while
-// the host font list is empty; with the fonts folder registered each gets
+// TrueType fonts without program whose names are installed: fontconfig
+// knows them by their names (DejaVu Sans, its default family, included),
+// so no fonts folder is needed; with the fonts folder registered each gets
 // its installed program embedded whole as /FontFile2 (with /Widths the
 // program's advances follow them, without it the widths come from the
 // program), and the text draws as poppler draws the source with the same
@@ -501,8 +502,9 @@ TEST(ConformanceFonts, InstalledTrueTypeFontsAreEmbedded) {
                              DescribedFont("ABCDEF+LiberationSans-Regular", 10)},
                             {Descriptor("LiberationSans"), Descriptor("DejaVuSans"),
                              Descriptor("ABCDEF+LiberationSans-Regular")}));
-  EXPECT_EQ(static_cast<std::uint32_t>(Convert(source, TmpPath("conformance_installed_refused.pdf"))),
-            kNonEmbeddedFont);
+  const std::string byName = TmpPath("conformance_installed_by_name.pdf");
+  EXPECT_GE(Convert(source, byName), 0);
+  EXPECT_EQ(Violations(byName), "");
   const std::string out = TmpPath("conformance_installed_a2b.pdf");
   EXPECT_GE(Convert(source, out, nullptr, kTrueTypeFolder), 0);
   EXPECT_EQ(Violations(out), "");

@@ -7,6 +7,7 @@
 
 #include "tarvoni/fonts/pdf_std_font_substitute.h"
 #include "tarvoni/fonts/pdf_system_fonts.h"
+#include "font_files.h"
 
 namespace system_fonts_test {
 
@@ -63,6 +64,14 @@ TEST(SystemFonts, FamiliesLanguagesAndCharacters) {
   EXPECT_FALSE(FindSystemFont(unknown).Found());
   unknown.KnownFamilyOnly = false;
   EXPECT_TRUE(FindSystemFont(unknown).Found());
+  // fontconfig's default family answers when it is the family asked for,
+  // under any spelling fontconfig takes for it.
+  for (const char* family : {"DejaVu Sans", "DejaVuSans", "dejavu sans"}) {
+    TSystemFontRequest dejaVu;
+    dejaVu.Family = family;
+    dejaVu.KnownFamilyOnly = true;
+    EXPECT_EQ(FindSystemFont(dejaVu).Path, test_fonts::FontFile("DejaVu Sans:style=Book")) << family;
+  }
 
   // Japanese text needs a font that covers the language.
   TSystemFontRequest japanese;

@@ -9,7 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "font_files.h"
 #include "hand_made_files.h"
@@ -113,6 +116,17 @@ TEST_F(ImportFontKindsTest, AFontWithoutProgramIsDrawnByTheFontOfItsNameAndWidth
     helvetica += code == 72 ? " 722" : code == 101 || code == 111 ? " 556" : code == 108 ? " 222" : " 0";
   helvetica += "]";
   const std::string monoFont = "<< /Type /Font /Subtype /TrueType /BaseFont /DejaVuSansMono /FontDescriptor 6 0 R ";
+  // DejaVu Sans, found by the names fontconfig knows it under, with no
+  // font folder of the caller's.
+  const std::string sans = test_fonts::FontFile("DejaVu Sans:style=Book");
+  ASSERT_FALSE(sans.empty());
+  const std::string sansWidths =
+      "/FirstChar 72 /LastChar 111 /Widths [751 294 294 655 557 862 748 787 603 787 694 634 610 731 684 988 685 610 "
+      "685 390 336 390 837 500 500 612 634 549 634 615 352 634 633 277 277 579 277 974 633 611]";
+  auto sansFont = [&](const char* name) {
+    return std::string("<< /Type /Font /Subtype /TrueType /BaseFont /") + name +
+           " /FontDescriptor 6 0 R /Encoding /WinAnsiEncoding " + sansWidths + " >>";
+  };
   const struct {
     const char* Name;
     std::string Font;
@@ -132,12 +146,25 @@ TEST_F(ImportFontKindsTest, AFontWithoutProgramIsDrawnByTheFontOfItsNameAndWidth
        false, "/DejaVuSansMono False"},
       {"differences", monoFont + "/Encoding << /BaseEncoding /WinAnsiEncoding /Differences [72 /H] >> " +
                           widths("602") + " >>", "", nullptr, false, "/DejaVuSansMono False"},
+      // A text map that gives a code other text than its encoding keeps the
+      // file's font; one that gives the encoding's text does not.
+      {"text map of other text", monoFont + "/Encoding /WinAnsiEncoding " + widths("602") + " /ToUnicode 7 0 R >>",
+       "", nullptr, false, "/DejaVuSansMono False"},
+      {"text map of the encoding's text",
+       monoFont + "/Encoding /WinAnsiEncoding " + widths("602") + " /ToUnicode 8 0 R >>", "", mono.c_str(), false,
+       "/DejaVuSansMono True"},
+      {"PostScript name", sansFont("DejaVuSans"), "", sans.c_str(), false, "/DejaVuSans True"},
+      {"PostScript name of a subset", sansFont("ABCDEF+DejaVuSans"), "", sans.c_str(), false, "/DejaVuSans True"},
+      {"family name", sansFont("DejaVu#20Sans"), "", sans.c_str(), false, "/DejaVuSans True"},
       {"font of the document", monoFont + "/Encoding /WinAnsiEncoding " + widths("602") + " >>", "DejaVu Sans Mono",
        mono.c_str(), true, "/DejaVuSansMono True"},
       {"standard font of the document", "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FontDescriptor 6 0 R "
                                         "/Encoding /WinAnsiEncoding " + helvetica + " >>", "Helvetica", nullptr, true,
        "/Helvetica None"},
   };
+  const std::string toUnicode = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /T def "
+                                "1 begincodespacerange <00> <FF> endcodespacerange 1 beginbfchar <48> ";
+  const std::string toUnicodeEnd = " endbfchar endcmap CMapName currentdict /CMap defineresource pop end end";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     const std::string file = "described" + std::to_string(&c - cases);
@@ -151,7 +178,9 @@ TEST_F(ImportFontKindsTest, AFontWithoutProgramIsDrawnByTheFontOfItsNameAndWidth
              {4, Stream("", "BT /F1 12 Tf 20 100 Td (Hello) Tj ET")},
              {5, c.Font},
              {6, "<< /Type /FontDescriptor /FontName /Described /Flags 32 /FontBBox [0 -200 1000 900] "
-                 "/ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 >>"}}));
+                 "/ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 >>"},
+             {7, Stream("", toUnicode + "<005A>" + toUnicodeEnd)},
+             {8, Stream("", toUnicode + "<0048>" + toUnicodeEnd)}}));
     const std::string output = Create(file + "_out.pdf");
     if (*c.Loaded) {
       ASSERT_EQ(Tarvoni::Append(pdf), 1);
@@ -189,10 +218,17 @@ TEST_F(ImportFontKindsTest, AFontWithoutProgramIsDrawnByTheFontOfItsNameAndWidth
     const std::size_t line = fonts.find(std::string(c.Written + 1, std::strchr(c.Written, ' ')));
     ASSERT_NE(line, std::string::npos) << fonts;
     const std::string row = fonts.substr(line, fonts.find('\n', line) - line);
-    EXPECT_EQ(row.find(" yes ") != std::string::npos, c.Installed != nullptr) << fonts;
+    // The row ends with the emb, sub and uni columns and the object's number.
+    std::istringstream columns(row);
+    std::vector<std::string> words{std::istream_iterator<std::string>(columns), std::istream_iterator<std::string>()};
+    ASSERT_GE(words.size(), 5u) << fonts;
+    EXPECT_EQ(words[words.size() - 5] == "yes", c.Installed != nullptr) << fonts;
     const std::string text =
         engineobj_test::RunTool("pdftotext -f " + pageNumber + " -l " + pageNumber + " '" + output + "' - 2>/dev/null");
-    EXPECT_EQ(text.substr(0, 5), "Hello");
+    // The text reads as it did in the file.
+    const std::string read = engineobj_test::RunTool("pdftotext -f 1 -l 1 '" + source + "' - 2>/dev/null");
+    EXPECT_EQ(text, read);
+    EXPECT_EQ(text.substr(1, 4), "ello");
   }
 }
 

@@ -126,7 +126,14 @@ TEST_F(ImportedFonts, EngineBindsTheInstalledFontOfTheName) {
   struct TCase {
     const char* baseFont;
     const char* family;  // the fontconfig family the file must be of; null: no alternate font
-  } kCases[] = {{"Palatino-Roman", "Palatino"}, {"NewCenturySchlbk-Roman", "Century Schoolbook"}, {"Helvetica", nullptr}};
+  } kCases[] = {{"Palatino-Roman", "Palatino"},
+                {"NewCenturySchlbk-Roman", "Century Schoolbook"},
+                {"Helvetica", nullptr},
+                // Installed fonts by their PostScript name and by their
+                // family as written.
+                {"DejaVuSans", "DejaVu Sans"},
+                {"ABCDEF+DejaVuSans", "DejaVu Sans"},
+                {"DejaVu#20Sans", "DejaVu Sans"}};
   for (const TCase& c : kCases) {
     SCOPED_TRACE(c.baseFont);
     Open(PageWithFont(Simple("Type1", c.baseFont), {Descriptor(c.baseFont, 34)}));

@@ -4,6 +4,7 @@
 // reference).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -31,8 +32,11 @@ std::string Reference(double value, int decimals) {
   std::uint32_t e = 1;
   for (int i = 0; i < decimals; ++i) e *= 10;
   if (std::isnan(value)) value = 0.0;
-  if (value >= 2147483647.0) value = 2147483647.0;
-  if (value <= -2147483647.0) value = -2147483647.0;
+  // Magnitudes of 2^31 and more are whole numbers, held below 2^63.
+  if (std::fabs(value) >= 2147483648.0) {
+    const long double whole = std::min(std::nearbyint(std::fabs(static_cast<long double>(value))), 9223372036854774784.0L);
+    return (value < 0 ? "-" : "") + std::to_string(static_cast<std::uint64_t>(whole));
+  }
   const auto n = static_cast<std::int32_t>(value);
   const bool negative = value < 0;
   const long double y = negative ? static_cast<long double>(value) - 1.0L : static_cast<long double>(value) + 1.0L;

@@ -55,7 +55,9 @@ Decoded Decode(F f, const std::string& in, int early = 1, bool keep = false) {
   } else if (f == F::RL && d.result == 0) {
     // RunLength hands back a buffer of its own also when nothing was decoded.
     EXPECT_NE(data, nullptr);
-    if (data) EXPECT_EQ(data[0], 0);
+    if (data) {
+      EXPECT_EQ(data[0], 0);
+    }
   } else {
     EXPECT_EQ(data, nullptr);
   }

@@ -127,7 +127,9 @@ TEST(DocFonts, AFontOnlyTheFormNamesIsNoDocumentFont) {
     const std::string file = FormFile(false, false);
     Tarvoni::CPDF pdf;
     ASSERT_EQ(pdf.CreateNewPDFA(nullptr), 0);
-    if (!c.importFields) ASSERT_EQ(pdf.SetImportFlags(0x0FFFFFFE & ~0x1000000), 0);
+    if (!c.importFields) {
+      ASSERT_EQ(pdf.SetImportFlags(0x0FFFFFFE & ~0x1000000), 0);
+    }
     ASSERT_GE(pdf.OpenImportBuffer(file.data(), static_cast<std::uint32_t>(file.size()), 0, nullptr), 0);
     ASSERT_GT(pdf.ImportPDFFile(1, 1.0, 1.0), 0) << pdf.GetErrorMessage();
     ASSERT_EQ(pdf.GetFieldCount(), c.importFields ? 1 : 0);

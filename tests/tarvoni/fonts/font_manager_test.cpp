@@ -321,10 +321,10 @@ TEST_F(FontManager, CollectionFacesWithoutNameTableLeaveTheDocumentWhole) {
   ASSERT_GE(pdf.WriteTextA(40, 750, "The nameless CFF face"), 0);
   ASSERT_NE(face->ListedName(), nullptr);
   EXPECT_EQ(std::string(face->ListedName()).substr(0, 3), "/FT");
-  for (const std::int32_t face : {1, 2}) {
-    const std::int32_t refused = pdf.LoadFontExA(ttc.c_str(), face, 0, 12, true, cp1252);
-    EXPECT_LT(refused, 0) << face;
-    EXPECT_EQ(DOCDRV::ErrCategory(refused) & DOCDRV::E_FATAL_ERROR, 0u) << face << ": " << std::hex << refused;
+  for (const std::int32_t index : {1, 2}) {
+    const std::int32_t refused = pdf.LoadFontExA(ttc.c_str(), index, 0, 12, true, cp1252);
+    EXPECT_LT(refused, 0) << index;
+    EXPECT_EQ(DOCDRV::ErrCategory(refused) & DOCDRV::E_FATAL_ERROR, 0u) << index << ": " << std::hex << refused;
   }
   ASSERT_GE(pdf.WriteTextA(40, 700, "Written on"), 0);
   ASSERT_GE(pdf.EndPage(), 0);

@@ -193,7 +193,9 @@ TEST_F(ImportFontKindsTest, AFontWithoutProgramIsDrawnByTheFontOfItsNameAndWidth
     ASSERT_EQ(Tarvoni::OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
     EXPECT_GT(Tarvoni::ImportPDFFile(pdf, *c.Loaded ? 2 : 1, 1.0, 1.0), 0);
     // The document's own font draws the page: no font joins the list.
-    if (c.Reused) EXPECT_EQ(Tarvoni::GetFontCount(pdf), before);
+    if (c.Reused) {
+      EXPECT_EQ(Tarvoni::GetFontCount(pdf), before);
+    }
     std::string paths;
     for (std::int32_t handle = 0; handle < Tarvoni::GetFontCount(pdf); ++handle) {
       Tarvoni::TPDFFontInfo info{};
@@ -201,16 +203,19 @@ TEST_F(ImportFontKindsTest, AFontWithoutProgramIsDrawnByTheFontOfItsNameAndWidth
       ASSERT_EQ(Tarvoni::GetFontInfoEx(pdf, handle, &info), 1);
       if (info.FontFilePathA && *info.FontFilePathA) paths += std::string(info.FontFilePathA) + "\n";
     }
-    if (c.Installed) EXPECT_EQ(paths, std::string(c.Installed) + "\n");
+    if (c.Installed) {
+      EXPECT_EQ(paths, std::string(c.Installed) + "\n");
+    }
     Close(output);
     Tarvoni::CloseImportFile(pdf);
     const std::string page = *c.Loaded ? "pdf.pages[1]" : "pdf.pages[0]";
     EXPECT_EQ(Pike(output, "(lambda f: '/%s %s' % (str(f.BaseFont)[1:].split('+')[-1], ('/FontFile2' in f.FontDescriptor or '/FontFile' in "
                            "f.FontDescriptor) if '/FontDescriptor' in f else None))(" + page + ".Resources.Font.F1)"),
               std::string(c.Written) + "\n");
-    if (c.Reused)
+    if (c.Reused) {
       EXPECT_EQ(Pike(output, page + ".Resources.Font.F1.objgen == list(pdf.pages[0].Resources.Font.items())[0][1].objgen"),
                 "True\n");
+    }
     const std::string pageNumber = *c.Loaded ? "2" : "1";
     // The page's font as a reader sees it: embedded when the found font draws it.
     const std::string fonts =

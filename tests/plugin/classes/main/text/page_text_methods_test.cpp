@@ -97,7 +97,9 @@ TEST_F(PageTextMethods, TemplatesNestedDeeplyAreAllRead) {
     ASSERT_GE(tpl, 0);
     ASSERT_GE(host.Call<std::int32_t>(doc, "SetFontAnsi", Text("Helvetica"), std::int32_t(0), 12.0, true, cp1252), 0);
     ASSERT_TRUE(host.Call<bool>(doc, "WriteTextAnsi", 0.0, 80.0, Text("L" + std::to_string(level))));
-    if (inner >= 0) ASSERT_TRUE(host.Call<bool>(doc, "PlaceTemplate", inner, 0.0, 0.0, 0.0, 0.0));
+    if (inner >= 0) {
+      ASSERT_TRUE(host.Call<bool>(doc, "PlaceTemplate", inner, 0.0, 0.0, 0.0, 0.0));
+    }
     ASSERT_TRUE(host.Call<bool>(doc, "EndTemplate"));
     inner = tpl;
     expected = "L" + std::to_string(level) + (expected.empty() ? "" : "\r\n") + expected;

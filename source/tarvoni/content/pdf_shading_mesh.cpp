@@ -62,7 +62,8 @@ struct TScaledReader {
 } // namespace
 
 bool CPDFShading::Fail(DOCDRV::CErrLog& log, std::int32_t line, const char* message) {
-  log.AddMessage(kSource, line, message, -1, -1);
+  // The shading's own object number points at it; there is no file offset.
+  log.AddMessage(kSource, line, message, GetObjNum(), -1);
   m_Failed = true;
   m_Vertices.clear();
   m_Triangles.clear();

@@ -152,8 +152,8 @@ TEST_F(ShadingMesh, DamagedMeshesFailWithTheirMessage) {
     const std::int32_t before = log.Count();
     EXPECT_FALSE(Prepare());
     EXPECT_EQ(LastMessage(), c.message);
-    // Logged without object number and offset, as the renderer's own checks are.
-    EXPECT_EQ(log.Entry(log.Count() - 1)->ObjNum, -1);
+    // Logged with the shading's object number and without offset.
+    EXPECT_EQ(log.Entry(log.Count() - 1)->ObjNum, 12);
     EXPECT_EQ(log.Entry(log.Count() - 1)->Offset, -1);
     EXPECT_TRUE(s->PreparationFailed());
     // A failed shading is not tried again, and not logged again.

@@ -227,6 +227,7 @@ TEST_F(ImportFontDescriptors, ATrueTypeProgramMakesATrueTypeFont) {
       {"TrueType font", "/TrueType", "/FontFile2 7 0 R", ""},
       {"Type 1 font, TrueType program", "/Type1", "/FontFile2 7 0 R", ""},
       {"Type 1 font, OpenType program of TrueType data", "/Type1", "/FontFile3 7 0 R", "/Subtype /OpenType"},
+      {"Type 1 font, TrueType data as a Type 1 program", "/Type1", "/FontFile 7 0 R", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);

@@ -180,6 +180,24 @@ bool TextIsTheEncodings(CPDFAnsiFontBase& font) {
   return true;
 }
 
+// A simple font drawn as a TrueType font (its program holds TrueType data)
+// is written as one: a reader takes the program as the kind the
+// dictionary names.
+void WriteTrueTypeKind(DRV_FONT::IFont& font, DOCDRV::CBaseObject* copy, CPDFKeyStore& keys) {
+  auto* simple = dynamic_cast<CPDFAnsiFontBase*>(&font);
+  auto* made = dynamic_cast<CPDFImportedObject*>(copy);
+  if (!simple || dynamic_cast<CPDFType3*>(simple) || simple->GetFontType() != DRV_FONT::ftTrueType || !made ||
+      made->Kind() != CPDFImportedObject::kDictionary)
+    return;
+  const CPDFParsedObj* subtype = made->FindKey("/Subtype", 8);
+  if (subtype && subtype->Type() == potName &&
+      std::strcmp(static_cast<const CPDFParsedName*>(subtype)->Text, "/TrueType") == 0)
+    return;
+  while (made->RemoveKey("/Subtype", 8)) {
+  }
+  keys.AddName(made, nullptr, "/Subtype", "/TrueType");
+}
+
 } // namespace
 
 DRV_FONT::IFont* CPDFFile::InstalledFontFor(DRV_FONT::IFont* font) {
@@ -416,6 +434,7 @@ DOCDRV::CBaseResource* CPDFFile::AdoptDocumentFont(DRV_FONT::IFont& font, CImpor
                                                    DOCDRV::CBaseObject* copy) {
   TakeOverRepairedRange(font, copy);
   WriteStandardName(font, copy);
+  WriteTrueTypeKind(font, copy, m_Engine.Doc().Keys);
   if (auto* composite = dynamic_cast<CPDFType0*>(&font); composite && copy)
     WriteDescendantAsRead(*composite, *copy, m_Engine.Doc().Keys);
   slot.Bind(font, copy, &m_Engine);

@@ -4,7 +4,10 @@
 // reported.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "font_files.h"
 #include "import_fixture.h"
@@ -94,7 +97,8 @@ TEST_F(ImportFontDescriptors, ImplausibleBoxesAreRepairedAndAMissingNameIsReport
 // A page showing text in a TrueType font whose descriptor lists the font
 // programs `files` names (objects 7 and 8: DejaVu Sans with `subtype7` in
 // its stream dictionary, and four bytes of a Type 1 program).
-std::string ProgramDocument(const std::string& files, const std::string& subtype7) {
+std::string ProgramDocument(const std::string& files, const std::string& subtype7,
+                            const std::string& fontSubtype = "/TrueType") {
   const std::string ttf = engineobj_test::ReadFile(test_fonts::FontFile("DejaVu Sans:style=Book"));
   return MakePdf({
       {1, "<< /Type /Catalog /Pages 2 0 R >>"},
@@ -102,8 +106,8 @@ std::string ProgramDocument(const std::string& files, const std::string& subtype
       {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 50] /Contents 4 0 R "
           "/Resources << /Font << /F1 5 0 R >> >> >>"},
       {4, Stream("", "BT /F1 12 Tf 10 20 Td (AB) Tj ET")},
-      {5, "<< /Type /Font /Subtype /TrueType /BaseFont /DejaVuSans /FirstChar 65 /LastChar 66 /Widths [684 686] "
-          "/Encoding /WinAnsiEncoding /FontDescriptor 6 0 R >>"},
+      {5, "<< /Type /Font /Subtype " + fontSubtype + " /BaseFont /DejaVuSans /FirstChar 65 /LastChar 66 "
+          "/Widths [684 686] /Encoding /WinAnsiEncoding /FontDescriptor 6 0 R >>"},
       {6, "<< /Type /FontDescriptor /FontName /DejaVuSans /Flags 32 /FontBBox [-1021 -463 1793 1232] /ItalicAngle 0 "
           "/Ascent 928 /Descent -236 /CapHeight 729 /StemV 80 " + files + " >>"},
       {7, Stream("/Length1 " + std::to_string(ttf.size()) + " " + subtype7, ttf)},
@@ -149,6 +153,113 @@ TEST_F(ImportFontDescriptors, AProgramOfAnUnknownSubtypeFailsTheFont) {
   Close(output);
   CloseImportFile(pdf);
   EXPECT_EQ(import_fixture::PikepdfFacts(kWrittenPrograms, output), "['/FontFile3'] /Foo\n");
+}
+
+// The messages of the error log with the object numbers they name.
+std::vector<std::pair<std::string, std::int32_t>> LogRecords(IPDF* pdf) {
+  std::vector<std::pair<std::string, std::int32_t>> out;
+  for (std::int32_t i = 0; i < GetErrLogMessageCount(pdf); ++i) {
+    TErrLogRecord record{};
+    record.StructSize = sizeof(record);
+    if (GetErrLogMessage(pdf, i, &record) && record.Message) out.emplace_back(record.Message, record.ObjNum);
+  }
+  return out;
+}
+
+// A font whose program cannot be read is left out with one message: the
+// reason, with the number of the font object for a simple font, and
+// without a number for a composite font (whose program is its
+// descendant's).
+TEST_F(ImportFontDescriptors, AFontThatCannotBeReadIsReportedOnce) {
+  const std::string descendant =
+      "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /DejaVuSans /CIDSystemInfo << /Registry (Adobe) /Ordering "
+      "(Identity) /Supplement 0 >> /FontDescriptor 6 0 R >>";
+  const struct {
+    const char* Name;
+    std::string Font;
+    std::int32_t ObjNum;
+  } cases[] = {
+      {"simple font", "<< /Type /Font /Subtype /TrueType /BaseFont /DejaVuSans /FirstChar 65 /LastChar 66 "
+                      "/Widths [684 686] /Encoding /WinAnsiEncoding /FontDescriptor 6 0 R >>", 5},
+      {"simple font, encoding of no kind", "<< /Type /Font /Subtype /TrueType /BaseFont /DejaVuSans /FirstChar 65 "
+                                           "/LastChar 66 /Widths [684 686] /Encoding 12 /FontDescriptor 9 0 R >>", 5},
+      {"composite font", "<< /Type /Font /Subtype /Type0 /BaseFont /DejaVuSans /Encoding /Identity-H "
+                         "/DescendantFonts [8 0 R] >>", -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string file = "unreadable_" + std::to_string(&c - cases);
+    const std::string source = Source(
+        file + ".pdf",
+        MakePdf({
+            {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+            {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+            {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 50] /Contents 4 0 R "
+                "/Resources << /Font << /F1 5 0 R >> >> >>"},
+            {4, Stream("", "BT /F1 12 Tf 10 20 Td (AB) Tj ET")},
+            {5, c.Font},
+            {6, "<< /Type /FontDescriptor /FontName /DejaVuSans /Flags 32 /FontBBox [-1021 -463 1793 1232] "
+                "/ItalicAngle 0 /Ascent 928 /Descent -236 /CapHeight 729 /StemV 80 /FontFile3 7 0 R >>"},
+            {7, Stream("/Subtype /Foo", "abcd")},
+            {8, descendant},
+            {9, "<< /Type /FontDescriptor /FontName /DejaVuSans /Flags 32 /FontBBox [-1021 -463 1793 1232] "
+                "/ItalicAngle 0 /Ascent 928 /Descent -236 /CapHeight 729 /StemV 80 >>"},
+        }));
+    ImportWhole(source, file + "_out.pdf");
+    const std::vector<std::pair<std::string, std::int32_t>> expected{{"Error reading font!", c.ObjNum}};
+    EXPECT_EQ(LogRecords(pdf), expected);
+    TearDown();
+    SetUp();
+  }
+}
+
+// A TrueType program (its data begins with 00 01 00 00 or "true") makes a
+// TrueType font, whatever kind the font dictionary names and under
+// whichever key the program stands: the font is written as the TrueType
+// font it is, which readers draw and extract text from.
+TEST_F(ImportFontDescriptors, ATrueTypeProgramMakesATrueTypeFont) {
+  const struct {
+    const char* Name;
+    const char* FontSubtype;
+    const char* Files;
+    const char* Subtype7;
+  } cases[] = {
+      {"TrueType font", "/TrueType", "/FontFile2 7 0 R", ""},
+      {"Type 1 font, TrueType program", "/Type1", "/FontFile2 7 0 R", ""},
+      {"Type 1 font, OpenType program of TrueType data", "/Type1", "/FontFile3 7 0 R", "/Subtype /OpenType"},
+      {"Type 1 font, TrueType data as a Type 1 program", "/Type1", "/FontFile 7 0 R", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string file = "truetype_data_" + std::to_string(&c - cases);
+    const std::string source = Source(file + ".pdf", ProgramDocument(c.Files, c.Subtype7, c.FontSubtype));
+    ASSERT_EQ(OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+    const std::string output = Create(file + "_out.pdf");
+    EXPECT_EQ(ImportPDFFile(pdf, 1, 1.0, 1.0), 1);
+    ASSERT_EQ(GetFontCount(pdf), 1);
+    TPDFFontInfo info{};
+    info.StructSize = sizeof(info);
+    ASSERT_EQ(GetFontInfoEx(pdf, 0, &info), 1);
+    EXPECT_EQ(info.FontType, 1);  // TrueType
+    Close(output);
+    CloseImportFile(pdf);
+    EXPECT_EQ(import_fixture::PikepdfFacts("import pikepdf,sys\n"
+                                           "p=pikepdf.open(sys.argv[1])\n"
+                                           "print(p.pages[0].Resources.Font.F1.Subtype)\n",
+                                           output),
+              "/TrueType\n");
+    const std::string fonts = test_tools::RunTool("pdffonts '" + output + "' 2>/dev/null");
+    // The row of the font: its name, then its type.
+    const std::size_t row = fonts.find("\nDejaVuSans ");
+    ASSERT_NE(row, std::string::npos) << fonts;
+    std::istringstream words(fonts.substr(row + 1));
+    std::string name, type;
+    words >> name >> type;
+    EXPECT_EQ(type, "TrueType") << fonts;
+    EXPECT_EQ(test_tools::RunTool("pdftotext -q '" + output + "' - 2>/dev/null").substr(0, 2), "AB");
+    TearDown();
+    SetUp();
+  }
 }
 
 // The keys of the written descriptor of /F1 with their numbers.

@@ -415,6 +415,96 @@ TEST_F(ImportFontKindsTest, FontsSharingADescriptorWithEqualWidthsAreOneFont) {
             "[True, False, [667, 600, 722]]\n");
 }
 
+// Fonts sharing a descriptor are one font when the kind, the encoding and
+// the widths agree: widths less than 3 units apart are equal, the base
+// font name does not count (the descriptor names the font). A ToUnicode
+// map giving other text keeps a font of its own.
+TEST_F(ImportFontKindsTest, FontsSharingADescriptorAreOneWithinTheWidthTolerance) {
+  const std::string map = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /T def "
+                          "1 begincodespacerange <00> <FF> endcodespacerange 1 beginbfchar <41> <005A> endbfchar "
+                          "endcmap CMapName currentdict /CMap defineresource pop end end";
+  const struct {
+    const char* Name;
+    const char* Second;  // what the second font gives after /FontDescriptor 9 0 R
+    bool Shared;
+  } cases[] = {
+      {"widths 1 unit apart", "/BaseFont /Zzqx /Widths [668 666 723]", true},
+      {"widths 2 units apart", "/BaseFont /Zzqx /Widths [669 665 724]", true},
+      {"widths 3 units apart", "/BaseFont /Zzqx /Widths [670 667 722]", false},
+      {"other base font name", "/BaseFont /Other /Widths [667 667 722]", true},
+      {"map of other text", "/BaseFont /Zzqx /Widths [667 667 722] /ToUnicode 10 0 R", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string file = "descriptor_tolerance" + std::to_string(&c - cases);
+    const std::string font = "<< /Type /Font /Subtype /Type1 /Encoding /WinAnsiEncoding /FontDescriptor 9 0 R "
+                             "/FirstChar 65 /LastChar 67 ";
+    const std::string source = Source(
+        file + ".pdf",
+        OnePage("/Resources << /Font << /F1 5 0 R /F2 6 0 R >> >>",
+                {{5, font + "/BaseFont /Zzqx /Widths [667 667 722] >>"},
+                 {6, font + c.Second + " >>"},
+                 {9, "<< /Type /FontDescriptor /FontName /Zzqx /Flags 32 /FontBBox [0 -200 1000 900] /ItalicAngle 0 "
+                     "/Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 >>"},
+                 {10, Stream("", map)}}));
+    ASSERT_EQ(Tarvoni::OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+    const std::string output = Create(file + "_out.pdf");
+    EXPECT_GT(Tarvoni::ImportPDFFile(pdf, 1, 1.0, 1.0), 0);
+    EXPECT_EQ(Tarvoni::GetFontCount(pdf), c.Shared ? 1 : 2);
+    Close(output);
+    Tarvoni::CloseImportFile(pdf);
+    EXPECT_EQ(Pike(output, "(lambda f: f.F1.objgen == f.F2.objgen)(pdf.pages[0].Resources.Font)"),
+              c.Shared ? "True\n" : "False\n");
+  }
+}
+
+// Under the duplicate check, fonts drawing with one embedded program
+// through one encoding with equal widths are one font, even with
+// descriptors of their own; without the check each stays a font.
+TEST_F(ImportFontKindsTest, FontsOfOneProgramAreOneUnderTheDuplicateCheck) {
+  const std::string ttf = engineobj_test::ReadFile(test_fonts::FontFile("DejaVu Sans:style=Book"));
+  ASSERT_FALSE(ttf.empty());
+  const struct {
+    const char* Name;
+    std::uint32_t Flags2;
+    const char* SecondEncoding;
+    const char* SecondWidths;
+    bool Shared;
+  } cases[] = {
+      {"duplicate check", 0x10, "/Encoding 11 0 R", "[684 686]", true},
+      {"duplicate check, widths 2 units apart", 0x10, "/Encoding 11 0 R", "[686 684]", true},
+      {"duplicate check, other widths", 0x10, "/Encoding 11 0 R", "[700 686]", false},
+      {"duplicate check, other encoding", 0x10, "/Encoding /MacRomanEncoding", "[684 686]", false},
+      {"no duplicate check", 0, "/Encoding 11 0 R", "[684 686]", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    pdf->SetImportFlags2(c.Flags2);
+    const std::string file = "one_program" + std::to_string(&c - cases);
+    const std::string font = "<< /Type /Font /Subtype /TrueType /BaseFont /DejaVuSans /FirstChar 65 /LastChar 66 ";
+    const std::string descriptor = "<< /Type /FontDescriptor /FontName /DejaVuSans /Flags 32 "
+                                   "/FontBBox [-1021 -463 1793 1232] /ItalicAngle 0 /Ascent 928 /Descent -236 "
+                                   "/CapHeight 729 /StemV 80 /FontFile2 10 0 R >>";
+    const std::string source = Source(
+        file + ".pdf",
+        OnePage("/Resources << /Font << /F1 5 0 R /F2 6 0 R >> >>",
+                {{5, font + "/Widths [684 686] /Encoding 11 0 R /FontDescriptor 8 0 R >>"},
+                 {6, font + "/Widths " + c.SecondWidths + " " + c.SecondEncoding + " /FontDescriptor 9 0 R >>"},
+                 {8, descriptor},
+                 {9, descriptor},
+                 {10, Stream("/Length1 " + std::to_string(ttf.size()), ttf)},
+                 {11, "<< /Type /Encoding /BaseEncoding /WinAnsiEncoding >>"}}));
+    ASSERT_EQ(Tarvoni::OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+    const std::string output = Create(file + "_out.pdf");
+    EXPECT_GT(Tarvoni::ImportPDFFile(pdf, 1, 1.0, 1.0), 0);
+    EXPECT_EQ(Tarvoni::GetFontCount(pdf), c.Shared ? 1 : 2);
+    Close(output);
+    Tarvoni::CloseImportFile(pdf);
+    EXPECT_EQ(Pike(output, "(lambda f: f.F1.objgen == f.F2.objgen)(pdf.pages[0].Resources.Font)"),
+              c.Shared ? "True\n" : "False\n");
+  }
+}
+
 // A composite font without descendant font has nothing to draw with: the
 // page does without it, and nothing is logged.
 TEST_F(ImportFontKindsTest, ACompositeFontWithoutDescendantIsLeftOut) {

@@ -11,6 +11,7 @@
 
 #include "font/drv_font_errors.h"
 #include "foundation/drv_exception.h"
+#include "tarvoni/api/pdf_messages.h"
 #include "tarvoni/document/pdf_encoding.h"
 #include "tarvoni/fonts/pdf_font_descriptor.h"
 #include "tarvoni/fonts/pdf_std_font_data.h"
@@ -44,6 +45,22 @@ constexpr std::int32_t kErrReadingFont = DOCDRV::MakeErrCode(DOCDRV::E_FILE_ERRO
 
 bool StartsWith(const std::vector<std::uint8_t>& data, const char* tag) {
   return data.size() >= 4 && std::memcmp(data.data(), tag, 4) == 0;
+}
+
+// The first bytes of a TrueType program (00 01 00 00, or "true" of Apple's).
+bool IsTrueTypeTag(const std::uint8_t* tag) {
+  return std::memcmp(tag, "\x00\x01\x00\x00", 4) == 0 || std::memcmp(tag, "true", 4) == 0;
+}
+
+// Differences of widths below this many units are none.
+constexpr float kWidthTolerance = 3.0f;
+
+// The message an engine error leaves in the log: its text in the message
+// table without the operation-name prefix.
+const char* ThrownErrorText(std::int32_t code) {
+  const std::uint32_t number = DOCDRV::ErrNumber(code);
+  const char* text = number >= 100 && number <= 489 ? TableMessageBody(number) : nullptr;
+  return text ? text : "Unknown error code";
 }
 } // namespace
 
@@ -187,7 +204,10 @@ DRV_FONT::IFont* CPDFFontImporter::ImportFont(CPDFParsedObj* node) {
       font = ImportSimpleFont(dict, code, objNum);
   } catch (const DOCDRV::CDrvException& e) {
     if (IsFatalError(e.Code())) throw;
-    Warn(__LINE__, "A font cannot be imported, it is left out!", objNum);
+    // One word for the font left out, saying why. A composite font's
+    // failure lies in its descendant's objects, which the font's number
+    // would not point at: it is logged without one.
+    Warn(__LINE__, ThrownErrorText(e.Code()), code == fsuType0 ? -1 : objNum);
     font = nullptr;
   }
   if (!font && code == fsuType0) m_DroppedComposites.insert(dict);
@@ -331,6 +351,9 @@ DRV_FONT::IFont* CPDFFontImporter::ImportSimpleFont(CPDFParsedDict* dict, std::i
             (file->FileKind == CPDFFontFile::fkFontFile3 && file->Subtype == DRV_FONT::ffsOpenType))
           fontType = fsuTrueType;
       }
+      // A TrueType program is drawn as a TrueType font, whatever kind the
+      // dictionary names and under whichever key the program stands.
+      if (HoldsTrueTypeData(file)) fontType = fsuTrueType;
       format = file->Subtype;
     }
   }
@@ -356,6 +379,7 @@ DRV_FONT::IFont* CPDFFontImporter::ImportSimpleFont(CPDFParsedDict* dict, std::i
                                            m_CMapFiles);
   }
   if (DRV_FONT::IFont* shared = FontSharingDescriptor(record, *font)) return shared;
+  if (DRV_FONT::IFont* same = FontOfSameProgram(record, *font)) return same;
   std::int32_t substitute = -1;
   CPDFAnsiFontBase::TStandardName standard;
   if (!embedded) {
@@ -404,38 +428,71 @@ DRV_FONT::IFont* CPDFFontImporter::ImportSimpleFont(CPDFParsedDict* dict, std::i
   return result;
 }
 
+// Whether a font of the list draws the record's codes alike: the same kind,
+// the same ToUnicode data (a font folded into another extracts its text
+// with that one's), and the width the record gives every code within the
+// tolerance.
+bool CPDFFontImporter::DrawsRecordAlike(const CPDFAnsiFontBase& other, const TSimpleFontRecord& record,
+                                        const CPDFAnsiFontBase& made) {
+  if (typeid(other) != typeid(made) || dynamic_cast<const CPDFType3*>(&other) ||
+      other.GetFontType() != made.GetFontType())
+    return false;
+  const std::vector<std::uint8_t>* ta = other.ToUnicodeData();
+  const std::vector<std::uint8_t>* tb = record.ToUnicode;
+  if (!(ta == tb || (ta && tb && *ta == *tb))) return false;
+  // Every code the record gives a width must have that width in the font.
+  const std::vector<float>& widths = other.ImportedWidths();
+  const std::uint32_t first = other.GetFirstChar();
+  if (record.FirstChar < first || record.LastChar - first >= widths.size()) return false;
+  for (std::size_t i = 0; i < record.Widths.size(); ++i)
+    if (!(std::fabs(widths[record.FirstChar - first + i] - record.Widths[i]) < kWidthTolerance)) return false;
+  return true;
+}
+
 // Font dictionaries that share one descriptor and give the same widths
-// are one font. Beyond the descriptor, the kind of font, the encoding and
-// the widths, the base font name and the ToUnicode data must agree too:
-// a font folded into another draws and extracts its text with that one's.
+// are one font, when their encodings are one or the same base encoding.
+// Their base font names may differ: the descriptor names the font.
 DRV_FONT::IFont* CPDFFontImporter::FontSharingDescriptor(const TSimpleFontRecord& record,
                                                          const CPDFAnsiFontBase& made) const {
   if (!record.Descriptor || !record.HasWidths || record.Widths.empty()) return nullptr;
   const CPDFEncoding* encoding = record.Encoding;
   for (const std::unique_ptr<DRV_FONT::IFont>& listed : m_Fonts) {
     auto* other = dynamic_cast<CPDFAnsiFontBase*>(listed.get());
-    if (!other || other->GetFontDescriptor() != record.Descriptor || typeid(*other) != typeid(made) ||
-        dynamic_cast<CPDFType3*>(other) || other->GetFontType() != made.GetFontType())
-      continue;
-    if (other->BaseFont() != record.BaseFont) continue;
-    const std::vector<std::uint8_t>* ta = other->ToUnicodeData();
-    const std::vector<std::uint8_t>* tb = record.ToUnicode;
-    if (!(ta == tb || (ta && tb && *ta == *tb))) continue;
+    if (!other || other->GetFontDescriptor() != record.Descriptor) continue;
     const CPDFEncoding* theirs = other->GetEncoding();
     if (theirs != encoding) {
       if ((theirs && theirs->HasDifferences) || (encoding && encoding->HasDifferences)) continue;
       if ((theirs ? theirs->BaseEncoding : beStandard) != (encoding ? encoding->BaseEncoding : beStandard)) continue;
     }
-    // Every code the record gives a width must have that width in the font.
-    const std::vector<float>& widths = other->ImportedWidths();
-    const std::uint32_t first = other->GetFirstChar();
-    if (record.FirstChar < first || record.LastChar - first >= widths.size()) continue;
-    bool equal = true;
-    for (std::size_t i = 0; i < record.Widths.size() && equal; ++i)
-      equal = widths[record.FirstChar - first + i] == record.Widths[i];
-    if (equal) return other;
+    if (DrawsRecordAlike(*other, record, made)) return other;
   }
   return nullptr;
+}
+
+// Under the duplicate check, font dictionaries drawing with one embedded
+// program through one encoding with the same widths are one font, even
+// with descriptors of their own.
+DRV_FONT::IFont* CPDFFontImporter::FontOfSameProgram(const TSimpleFontRecord& record,
+                                                     const CPDFAnsiFontBase& made) const {
+  if (!(m_File.ImportFlags2 & if2DuplicateCheck)) return nullptr;
+  const CPDFFontFile* program = record.Descriptor ? record.Descriptor->FontFile : nullptr;
+  if (!program || !record.HasWidths || record.Widths.empty()) return nullptr;
+  const auto source = m_FontFileObjects.find(program);
+  if (source == m_FontFileObjects.end()) return nullptr;
+  for (const std::unique_ptr<DRV_FONT::IFont>& listed : m_Fonts) {
+    auto* other = dynamic_cast<CPDFAnsiFontBase*>(listed.get());
+    const CPDFFontDescriptor* theirs = other ? other->GetFontDescriptor() : nullptr;
+    if (!theirs || !theirs->FontFile || other->GetEncoding() != record.Encoding) continue;
+    const auto found = m_FontFileObjects.find(theirs->FontFile);
+    if (found == m_FontFileObjects.end() || found->second != source->second) continue;
+    if (DrawsRecordAlike(*other, record, made)) return other;
+  }
+  return nullptr;
+}
+
+bool CPDFFontImporter::HoldsTrueTypeData(const CPDFFontFile* file) const {
+  const auto found = m_DeclaredPrograms.find(file);
+  return found != m_DeclaredPrograms.end() && IsTrueTypeTag(found->second.Tag);
 }
 
 DRV_FONT::IFont* CPDFFontImporter::ImportType3Font(CPDFParsedDict* dict, std::int64_t objNum) {
@@ -525,8 +582,8 @@ CPDFEncoding* CPDFFontImporter::ImportEncoding(CPDFParsedObj* node, std::int64_t
     if (CPDFParsedObj* diffs = CPDFFileParser::FindKeyStr(dict->First, "/Differences"))
       ImportDifferences(diffs, *encoding, objNum);
   } else {
-    // A number, string or boolean is no encoding: the font cannot be read.
-    Warn(__LINE__, "Error reading font!", objNum);
+    // A number, string or boolean is no encoding: the font cannot be read
+    // (the font import logs why).
     throw DOCDRV::CDrvException(kErrReadingFont);
   }
   // Fonts whose encodings are alike share one: files often repeat the same
@@ -722,12 +779,10 @@ CPDFFontFile* CPDFFontImporter::ImportFontFile(CPDFParsedObj* node, std::int32_t
   // A program whose subtype names no known format cannot be read as the
   // font's: the font fails. A TrueType program (/FontFile2) needs no
   // subtype, so any name there is ignored.
+  // (The font import logs why the font is left out.)
   if (subtype && kind != CPDFFontFile::fkTrueType && std::strcmp(subtype, "/Type1C") != 0 &&
-      std::strcmp(subtype, "/CIDFontType0C") != 0 && std::strcmp(subtype, "/OpenType") != 0) {
-    const std::int64_t own = ObjNumOf(node);
-    Warn(__LINE__, "Error reading font!", own >= 0 ? own : objNum);
+      std::strcmp(subtype, "/CIDFontType0C") != 0 && std::strcmp(subtype, "/OpenType") != 0)
     DRV_FONT::Throw(DRV_FONT::E_ERR_READING_FONT);
-  }
   // The first bytes of the program tell what it really is.
   const std::vector<std::uint8_t>* data = ImportStreamData(node, objNum);
   if (!data || data->empty()) {
@@ -739,10 +794,9 @@ CPDFFontFile* CPDFFontImporter::ImportFontFile(CPDFParsedObj* node, std::int32_t
   declared.Subtype = file->Subtype;
   std::memcpy(declared.Tag, data->data(), std::min<std::size_t>(data->size(), 4));
   if (StartsWith(*data, "\x00\x01\x00\x00") || StartsWith(*data, "true")) {
-    if (kind == CPDFFontFile::fkFontFile3) {
-      file->Subtype = DRV_FONT::ffsNoSubtype;
-      file->FileKind = CPDFFontFile::fkTrueType;
-    }
+    // TrueType data is read as a TrueType program under any key.
+    file->Subtype = DRV_FONT::ffsNoSubtype;
+    file->FileKind = CPDFFontFile::fkTrueType;
   } else if (StartsWith(*data, "OTTO") || StartsWith(*data, "typ1")) {
     if (file->Subtype == DRV_FONT::ffsNoSubtype)
       WarnOwn(__LINE__, "Subtype of embedded simple font file must be OpenType!", objNum);
@@ -767,6 +821,7 @@ CPDFFontFile* CPDFFontImporter::ImportFontFile(CPDFParsedObj* node, std::int32_t
   CPDFFontFile* result = file.get();
   m_FontFiles.push_back(std::move(file));
   m_DeclaredPrograms[result] = declared;
+  if (const std::int64_t own = ObjNumOf(node); own >= 0) m_FontFileObjects[result] = static_cast<std::uint32_t>(own);
   return result;
 }
 

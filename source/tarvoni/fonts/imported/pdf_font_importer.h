@@ -62,6 +62,15 @@ class CPDFFontImporter {
   // An imported simple font with the record's descriptor and widths (and
   // of the same kind as `made`), or null.
   DRV_FONT::IFont* FontSharingDescriptor(const TSimpleFontRecord& record, const CPDFAnsiFontBase& made) const;
+  // Under the duplicate check: an imported simple font with the record's
+  // embedded program (the same stream object), encoding and widths, or null.
+  DRV_FONT::IFont* FontOfSameProgram(const TSimpleFontRecord& record, const CPDFAnsiFontBase& made) const;
+  // Whether `other` (of the kind of `made`) draws and extracts the record's
+  // codes alike.
+  static bool DrawsRecordAlike(const CPDFAnsiFontBase& other, const TSimpleFontRecord& record,
+                               const CPDFAnsiFontBase& made);
+  // Whether the program's data is TrueType data.
+  bool HoldsTrueTypeData(const CPDFFontFile* file) const;
   DRV_FONT::IFont* ImportType3Font(CPDFParsedDict* dict, std::int64_t objNum);
   DRV_FONT::IFont* ImportType0Font(CPDFParsedDict* dict, std::int64_t objNum);
   CPDFCIDFontBase* ImportCIDFont(CPDFParsedObj* descendants, std::int64_t objNum);
@@ -126,6 +135,8 @@ class CPDFFontImporter {
     std::uint8_t Tag[4] = {0, 0, 0, 0};
   };
   std::unordered_map<const CPDFFontFile*, TDeclaredProgram> m_DeclaredPrograms;
+  // The stream object each font file was read from.
+  std::unordered_map<const CPDFFontFile*, std::uint32_t> m_FontFileObjects;
   // The font-file subtype a descendant font reports for its program.
   std::int32_t DescendantProgramSubtype(bool cidFontType2, const CPDFFontFile* file) const;
   std::unordered_map<std::uint32_t, bool> m_Failed;  // objects found unusable once

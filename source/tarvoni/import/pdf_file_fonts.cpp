@@ -189,6 +189,9 @@ void WriteTrueTypeKind(DRV_FONT::IFont& font, DOCDRV::CBaseObject* copy, CPDFKey
   if (!simple || dynamic_cast<CPDFType3*>(simple) || simple->GetFontType() != DRV_FONT::ftTrueType || !made ||
       made->Kind() != CPDFImportedObject::kDictionary)
     return;
+  // A standard font standing in by its name is written as the Type 1 font
+  // it is (WriteStandardName).
+  if (simple->StandardName().Index >= 0 && simple->StandardName().ByName) return;
   const CPDFParsedObj* subtype = made->FindKey("/Subtype", 8);
   if (subtype && subtype->Type() == potName &&
       std::strcmp(static_cast<const CPDFParsedName*>(subtype)->Text, "/TrueType") == 0)

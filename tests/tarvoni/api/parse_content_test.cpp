@@ -330,10 +330,10 @@ TEST(ParseImportedContent, ReportsWhatTheResourcesHold) {
   TLog log;
   ASSERT_EQ(pdf.ParseContent(&log, &ops, 0), 0) << pdf.GetErrorMessage();
   // The page taken over is drawn as a form. The TrueType font described by
-  // its name alone is a standard font, a Type 1 font.
+  // its name alone is reported as the kind its file gives.
   const std::vector<std::string> expected = {
       "q", "cm 1 1 0 0", "d 4 2 / 1", "gs", "layer object 0", "re 0 0 10 10", "paint 0", "fill 7: 0.5", "pattern 1 handle type 1 steps 12 15",
-      "re 0 0 50 50", "paint 0", "font Arial type 3 emb 0 style 2BC00001", "font  type 4 emb 1 style 19000000", "end form", "Q"};
+      "re 0 0 50 50", "paint 0", "font Arial type 1 emb 0 style 2BC00001", "font  type 4 emb 1 style 19000000", "end form", "Q"};
   std::vector<std::string> lines;
   for (const std::string& l : log.Lines)
     if (l.compare(0, 4, "text") != 0) lines.push_back(l);

@@ -359,10 +359,10 @@ DRV_FONT::IFont* CPDFFontImporter::ImportSimpleFont(CPDFParsedDict* dict, std::i
   }
   const bool embedded = record.Descriptor && record.Descriptor->FontFile;
   // A font that leans on the standard metrics (no program, and no
-  // descriptor or no widths of its own) is one of the standard fonts, which
-  // are Type 1 fonts whatever kind the file gave.
+  // descriptor or no widths of its own) is one of the standard fonts. It
+  // keeps the kind the file gave (content parsing reports that kind); the
+  // copy of its dictionary is written as the Type 1 font it is.
   const bool leansOnStandard = !embedded && (!record.Descriptor || !record.HasWidths);
-  if (leansOnStandard) fontType = fsuType1;
   record.FontType = fontType;
 
   std::unique_ptr<CPDFAnsiFontBase> font;

@@ -896,6 +896,9 @@ class CPDFFile : public CPDFFileParser {
   DOCDRV::CBaseObject* ImportXFAStream(CPDFParsedObj* node);
   // The fonts of the form's /DR as form fonts under their resource names.
   void ImportFormFonts(CPDFParsedDict* resources);
+  // The font of an entry of the form's /DR /Font, imported as the form's;
+  // null when the entry gives no font.
+  DRV_FONT::IFont* ImportFormFont(CPDFParsedObj* entry);
   // Links whose named destination must be known once the names are in.
   void DropDanglingLinkNames();
   // Colour-space parts (import/resources).
@@ -1101,7 +1104,10 @@ class CPDFFile : public CPDFFileParser {
   // program format: its copy leaves the name out.
   void NoteUntypedProgram(CPDFParsedRef* descriptorRef);
   // Whether a reference leads to a font dictionary the font import reads.
-  bool IsFontDictionaryRef(CPDFParsedRef* ref);
+  // Where only a font can stand (a font resource, a list of fonts), any
+  // /Subtype name will do: the font import reads a subtype it does not know
+  // as a simple font. Elsewhere the subtype must be one of the font kinds.
+  bool IsFontDictionaryRef(CPDFParsedRef* ref, bool fontPlace = false);
   CPDFTemplate* ImportForm(CPDFParsedRef* ref, CPDFParsedDict* stream, int depth);
   void ImportContents(CPDFParsedObj* contents, CPDFTemplate& target);
   // One content stream appended to the template; with shared, a stream a

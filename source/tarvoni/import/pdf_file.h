@@ -1068,6 +1068,13 @@ class CPDFFile : public CPDFFileParser {
   // A font of the document or an installed font that draws a newly
   // imported font without program, with the widths the file gives, or null.
   DRV_FONT::IFont* InstalledFontFor(DRV_FONT::IFont* font);
+  // The caller's own standard font that draws a newly imported font
+  // described by that standard name alone, in its code page and with its
+  // widths, or null.
+  DRV_FONT::IFont* OwnStandardFontFor(DRV_FONT::IFont* font);
+  // The font of the document or the installed font that stands for a
+  // newly imported one (the two above), or null.
+  DRV_FONT::IFont* DocumentFontDrawing(DRV_FONT::IFont* font);
   void TakeOverToUnicode(CPDFType0& found, const CPDFType0& made, CPDFParsedDict* dict, int depth);
   // The copy of a composite font whose ToUnicode map took in another's
   // gives the merged map, in a stream of its own.

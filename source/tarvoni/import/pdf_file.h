@@ -899,6 +899,9 @@ class CPDFFile : public CPDFFileParser {
   // The font of an entry of the form's /DR /Font, imported as the form's;
   // null when the entry gives no font.
   DRV_FONT::IFont* ImportFormFont(CPDFParsedObj* entry);
+  // Whether a /DR /Font entry's value is, by its /BaseFont, the form's own
+  // standard font its resource name stands for (/Helv, /ZaDb).
+  bool NamesFormsOwnStandardFont(const std::string& resourceName, CPDFParsedObj* value);
   // Links whose named destination must be known once the names are in.
   void DropDanglingLinkNames();
   // Colour-space parts (import/resources).

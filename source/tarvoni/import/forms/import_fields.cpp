@@ -523,6 +523,10 @@ void CPDFFile::ImportFormFonts(CPDFParsedDict* resources) {
            e->Type() == potReference ? static_cast<std::int64_t>(static_cast<CPDFParsedRef*>(e)->ObjNum) : -1);
       continue;
     }
+    // A /Helv or /ZaDb that is the standard font of that name is the form's
+    // own one already: left to the pages, such a font that appearances
+    // draw with too stays one font with the pages' fonts alike.
+    if (NamesFormsOwnStandardFont(name, value)) continue;
     DRV_FONT::IFont* font = ImportFormFont(e);
     if (!font || IsFormsOwnStandardFont(name, font->GetBaseFontName(), font->GetBaseFontNameLength())) continue;
     DRV_FONT::IFont* formFont = font->GetFontType() == DRV_FONT::ftType0
@@ -531,6 +535,12 @@ void CPDFFile::ImportFormFonts(CPDFParsedDict* resources) {
                                                            DRV_FONT::fcpPDFDoc);
     if (formFont) m_Engine.AddFormFontResource(formFont, name, font);
   }
+}
+
+bool CPDFFile::NamesFormsOwnStandardFont(const std::string& resourceName, CPDFParsedObj* value) {
+  if (!value || !IsDictLike(value->Type())) return false;
+  const char* text = AsName(Target(FindKey(static_cast<CPDFParsedDict*>(value)->First, "/BaseFont", 9), false));
+  return text && IsFormsOwnStandardFont(resourceName, text, static_cast<std::uint32_t>(std::strlen(text)));
 }
 
 DRV_FONT::IFont* CPDFFile::ImportFormFont(CPDFParsedObj* entry) {

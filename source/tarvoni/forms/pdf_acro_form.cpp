@@ -83,6 +83,8 @@ std::int32_t CPDFAcroForm::AddFieldFont(DRV_FONT::IFont* font) {
   return static_cast<std::int32_t>(FieldFonts.size() - 1);
 }
 
+bool CPDFAcroForm::ListsOwn(const CPDFFormFont& own) const { return !FindFieldFont(own.ResourceName); }
+
 DRV_FONT::IFont* CPDFAcroForm::FindFieldFont(const std::string& resourceName) const {
   for (const CPDFFieldFontRef& entry : FieldFonts)
     if (entry.ResourceName == resourceName) return entry.Font;
@@ -126,8 +128,8 @@ std::int32_t CPDFAcroForm::AssignObjNumbers(std::int32_t next, bool mark, bool n
   // The form's Helvetica refers to the standard fonts' shared encoding,
   // made here when no standard font made it before.
   if (m_Helv.TextFont && !m_Helv.Encoding && Document) m_Helv.Encoding = SharedStdFontEncoding(Document->Encodings);
-  next = m_Helv.AssignObjNumbers(next, mark, numberPass);
-  next = m_ZaDb.AssignObjNumbers(next, mark, numberPass);
+  if (ListsOwn(m_Helv)) next = m_Helv.AssignObjNumbers(next, mark, numberPass);
+  if (ListsOwn(m_ZaDb)) next = m_ZaDb.AssignObjNumbers(next, mark, numberPass);
   // A field font stays in /DR even when no appearance drew with it: viewers
   // that build appearances themselves look it up there.
   for (const CPDFFieldFontRef& entry : FieldFonts) {
@@ -179,8 +181,12 @@ void CPDFAcroForm::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
   }
   // Helvetica and ZapfDingbats are always listed: default appearances of
   // fields (also those read from a file and kept as they were) name them,
-  // and viewers that rebuild an appearance look the name up here.
-  PutF(out, "/DR<</Font<</Helv %R/ZaDb %R", m_Helv.GetObjNum(), 0, m_ZaDb.GetObjNum(), 0);
+  // and viewers that rebuild an appearance look the name up here. A form
+  // read from a file that gave one of these names another font lists that
+  // font under it instead.
+  Put(out, "/DR<</Font<<");
+  for (const CPDFFormFont* own : {&m_Helv, &m_ZaDb})
+    if (ListsOwn(*own)) PutF(out, "%n %R", ("/" + own->ResourceName).c_str(), own->GetObjNum(), 0);
   for (const CPDFFieldFontRef& entry : FieldFonts)
     if (entry.Font->GetObjNum() > 0)
       PutF(out, "%n %R", ("/" + entry.ResourceName).c_str(), entry.Font->GetObjNum(), 0);
@@ -192,8 +198,8 @@ void CPDFAcroForm::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
   WriteXFAKey(pdf, out, number);
   WriteDictEnd(out);
   pdf.WriteReferencedObjects(out, this);
-  m_Helv.WriteObject(pdf, out);
-  m_ZaDb.WriteObject(pdf, out);
+  if (ListsOwn(m_Helv)) m_Helv.WriteObject(pdf, out);
+  if (ListsOwn(m_ZaDb)) m_ZaDb.WriteObject(pdf, out);
   for (const CPDFFieldFontRef& entry : FieldFonts) pdf.WriteResourceObject(out, entry.Font);
   for (const TXFAPacket& packet : XFAPackets) pdf.WriteObject(out, packet.Stream);
 }

@@ -119,6 +119,9 @@ class CPDFAcroForm : public DOCDRV::CBaseObject {
   static bool IsWritable(const CPDFBaseField& field) { return field.IsUsed() && field.GetObjNum() > 0; }
 
  private:
+  // Whether /DR lists the form's own standard font under its name: not when
+  // a field font (one of an input form) took that name.
+  bool ListsOwn(const CPDFFormFont& own) const;
   void WriteXFAKey(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number);
 
   CPDFFormFont m_Helv{"Helv", "Helvetica", true};

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tarvoni/document/pdf_encoding.h"
 #include "tarvoni/document/pdf_object_writer.h"
 #include "tarvoni/document/pdf_output.h"
 #include "tarvoni/document/pdf_template.h"
@@ -177,6 +178,11 @@ const char* StandardFontOfResource(const std::string& resourceName) {
   for (const auto& a : kAbbreviations)
     if (resourceName == a.Resource) return a.Font;
   return resourceName.c_str();
+}
+
+bool IsFormsOwnStandardFont(const std::string& resourceName, const char* baseFont, std::uint32_t length) {
+  const std::int32_t own = resourceName == "Helv" ? 4 : resourceName == "ZaDb" ? 13 : -1;
+  return own >= 0 && baseFont && StdFontIndexFromName(baseFont, length) == own;
 }
 
 void CPDFDefaultAppearance::Write(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number) const {

@@ -54,6 +54,12 @@ struct CPDFDefaultAppearance {
 // or the name itself.
 const char* StandardFontOfResource(const std::string& resourceName);
 
+// Whether a font of the name given (without slash) under a resource name
+// of /DR is the form's own standard font of that name, which /DR always
+// lists: /Helv the standard Helvetica, /ZaDb ZapfDingbats. Any other font
+// given under one of these names takes the name over.
+bool IsFormsOwnStandardFont(const std::string& resourceName, const char* baseFont, std::uint32_t length);
+
 // How a push button's icon fits its widget (/IF). The PDF defaults
 // (proportional, always, inside the border) are never written; keys the
 // engine has no member for are extra entries.

@@ -409,7 +409,7 @@ bool CPDFFile::CopySortedDifferences(CPDFParsedArray* array, DOCDRV::CBaseObject
 
 // ------------------------------------------------------------ copied values
 
-bool CPDFFile::IsFontDictionaryRef(CPDFParsedRef* ref) {
+bool CPDFFile::IsFontDictionaryRef(CPDFParsedRef* ref, bool fontPlace) {
   const std::int32_t r = ResolveNoThrow(ref, false);
   if (r < 0 || !ref->Resolved || ref->Resolved->Type() != potDictionary) {
     if (IsFatalError(r)) Raise(r);
@@ -421,7 +421,7 @@ bool CPDFFile::IsFontDictionaryRef(CPDFParsedRef* ref) {
     return false;
   CPDFParsedObj* subtype = FindKey(first, "/Subtype", 8);
   return subtype && subtype->Type() == potName &&
-         CPDFFontImporter::SubtypeCode(static_cast<CPDFParsedName*>(subtype)->Text) >= 0;
+         (fontPlace || CPDFFontImporter::SubtypeCode(static_cast<CPDFParsedName*>(subtype)->Text) >= 0);
 }
 
 void CPDFFile::CopyValue(CPDFParsedObj* node, DOCDRV::CBaseObject* owner, CPDFParsedObj* parent,

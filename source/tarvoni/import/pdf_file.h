@@ -896,6 +896,12 @@ class CPDFFile : public CPDFFileParser {
   DOCDRV::CBaseObject* ImportXFAStream(CPDFParsedObj* node);
   // The fonts of the form's /DR as form fonts under their resource names.
   void ImportFormFonts(CPDFParsedDict* resources);
+  // The font of an entry of the form's /DR /Font, imported as the form's;
+  // null when the entry gives no font.
+  DRV_FONT::IFont* ImportFormFont(CPDFParsedObj* entry);
+  // Whether a /DR /Font entry's value is, by its /BaseFont, the form's own
+  // standard font its resource name stands for (/Helv, /ZaDb).
+  bool NamesFormsOwnStandardFont(const std::string& resourceName, CPDFParsedObj* value);
   // Links whose named destination must be known once the names are in.
   void DropDanglingLinkNames();
   // Colour-space parts (import/resources).
@@ -1065,6 +1071,13 @@ class CPDFFile : public CPDFFileParser {
   // A font of the document or an installed font that draws a newly
   // imported font without program, with the widths the file gives, or null.
   DRV_FONT::IFont* InstalledFontFor(DRV_FONT::IFont* font);
+  // The caller's own standard font that draws a newly imported font
+  // described by that standard name alone, in its code page and with its
+  // widths, or null.
+  DRV_FONT::IFont* OwnStandardFontFor(DRV_FONT::IFont* font);
+  // The font of the document or the installed font that stands for a
+  // newly imported one (the two above), or null.
+  DRV_FONT::IFont* DocumentFontDrawing(DRV_FONT::IFont* font);
   void TakeOverToUnicode(CPDFType0& found, const CPDFType0& made, CPDFParsedDict* dict, int depth);
   // The copy of a composite font whose ToUnicode map took in another's
   // gives the merged map, in a stream of its own.
@@ -1101,7 +1114,10 @@ class CPDFFile : public CPDFFileParser {
   // program format: its copy leaves the name out.
   void NoteUntypedProgram(CPDFParsedRef* descriptorRef);
   // Whether a reference leads to a font dictionary the font import reads.
-  bool IsFontDictionaryRef(CPDFParsedRef* ref);
+  // Where only a font can stand (a font resource, a list of fonts), any
+  // /Subtype name will do: the font import reads a subtype it does not know
+  // as a simple font. Elsewhere the subtype must be one of the font kinds.
+  bool IsFontDictionaryRef(CPDFParsedRef* ref, bool fontPlace = false);
   CPDFTemplate* ImportForm(CPDFParsedRef* ref, CPDFParsedDict* stream, int depth);
   void ImportContents(CPDFParsedObj* contents, CPDFTemplate& target);
   // One content stream appended to the template; with shared, a stream a

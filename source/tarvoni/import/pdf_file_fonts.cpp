@@ -280,6 +280,53 @@ DRV_FONT::IFont* CPDFFile::InstalledFontFor(DRV_FONT::IFont* font) {
   return found;
 }
 
+DRV_FONT::IFont* CPDFFile::OwnStandardFontFor(DRV_FONT::IFont* font) {
+  // A font described by its standard name alone, in a standard encoding
+  // whose text is the encoding's, is drawn alike by the standard font of
+  // that name the caller made in the same code page. The fonts of the
+  // form's default resources are looked up among the form's fonts instead.
+  auto* made = dynamic_cast<CPDFAnsiFontBase*>(font);
+  if (!made || dynamic_cast<CPDFType3*>(made) || m_ImportingFormFonts) return nullptr;
+  const std::int32_t index = made->StandardName().Index;
+  if (index < 0) return nullptr;
+  const CPDFEncoding* encoding = made->GetEncoding();
+  const bool symbolFont = index == 12 || index == 13;
+  // An encoding of its own (/Differences, or any for the symbol fonts)
+  // makes the font one of the file's.
+  if (encoding && (encoding->HasDifferences || symbolFont)) return nullptr;
+  const std::int32_t codePage =
+      symbolFont ? DRV_FONT::fcpSymbol : encoding ? encoding->GetCodePage() : DRV_FONT::fcpAdobeStd;
+  const CPDFFontManager& manager = m_Engine.FontManager();
+  DRV_FONT::IFont* found = nullptr;
+  for (std::int32_t handle = 0; handle < manager.FontCount() && !found; ++handle) {
+    DRV_FONT::IFont* own = manager.FontAt(handle);
+    if (own && !manager.IsImportedFont(own) && !own->IsFieldFont() && own->GetStdFontIndex() == index &&
+        own->GetCodePage() == codePage)
+      found = own;
+  }
+  if (!found || !TextIsTheEncodings(*made)) return nullptr;
+  // Widths the file gives other than the standard ones place the page's
+  // text where that font would not: the page keeps its own font then.
+  const std::vector<float>& widths = made->ImportedWidths();
+  const std::uint32_t first = made->GetFirstChar();
+  const std::uint32_t count =
+      first > 255 ? 0 : static_cast<std::uint32_t>(std::min<std::size_t>(widths.size(), 256 - first));
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const auto code = static_cast<std::uint8_t>(first + i);
+    std::uint32_t width = 0;
+    if (widths[i] != 0.0f && found->GetCharWidth(&code, 1, 0, width) == 1 &&
+        std::fabs(static_cast<float>(width) - std::fabs(widths[i])) >= kWidthTolerance)
+      return nullptr;
+  }
+  found->SetUsed();
+  return found;
+}
+
+DRV_FONT::IFont* CPDFFile::DocumentFontDrawing(DRV_FONT::IFont* font) {
+  if (DRV_FONT::IFont* own = OwnStandardFontFor(font)) return own;
+  return InstalledFontFor(font);
+}
+
 DRV_FONT::IFont* CPDFFile::ImportFontOf(CPDFParsedObj* value) {
   try {
     return Fonts().ImportFont(value);
@@ -473,7 +520,7 @@ DOCDRV::CBaseResource* CPDFFile::ImportDocumentFont(CPDFParsedRef* ref, int dept
   } catch (const DOCDRV::CDrvException& e) {
     if (IsFatalError(e.Code())) throw;
   }
-  if (DRV_FONT::IFont* installed = InstalledFontFor(font)) {
+  if (DRV_FONT::IFont* installed = DocumentFontDrawing(font)) {
     SetRefObject(ref, installed);
     return installed;
   }
@@ -620,7 +667,7 @@ DOCDRV::CBaseObject* CPDFFile::ImportFontDescriptorCopy(CPDFParsedRef* ref, int 
 
 DOCDRV::CBaseResource* CPDFFile::ImportDirectFont(CPDFParsedDict* dict, int depth) {
   DRV_FONT::IFont* font = ImportFontOf(dict);
-  if (DRV_FONT::IFont* installed = InstalledFontFor(font)) return installed;
+  if (DRV_FONT::IFont* installed = DocumentFontDrawing(font)) return installed;
   CImportedFontCopy* slot = CopySlotOf(font);
   if (!slot) return nullptr;
   // A font met in place once more (a resource dictionary shared by

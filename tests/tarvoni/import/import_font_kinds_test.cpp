@@ -237,6 +237,68 @@ TEST_F(ImportFontKindsTest, AFontWithoutProgramIsDrawnByTheFontOfItsNameAndWidth
   }
 }
 
+// A font of a page described by its standard name alone is drawn by the
+// standard font of that name the caller made in the same code page: no
+// font joins the list, and the page names the caller's font. Another code
+// page, an encoding of its own or widths other than the standard ones keep
+// the page's own font.
+TEST_F(ImportFontKindsTest, AStandardFontOfAPageIsTheCallersStandardFontOfItsCodePage) {
+  const std::string font = "<< /Type /Font /Subtype /Type1 /BaseFont ";
+  // Widths of the codes of "Hello" (72 to 111): Helvetica's, or all alike.
+  auto widths = [](bool helvetica) {
+    std::string text = "/FirstChar 72 /LastChar 111 /Widths [";
+    for (int code = 72; code <= 111; ++code)
+      text += !helvetica                    ? " 500"
+              : code == 72                  ? " 722"
+              : code == 101 || code == 111 ? " 556"
+              : code == 108                 ? " 222"
+                                            : " 0";
+    return text + "]";
+  };
+  const struct {
+    const char* Name;
+    std::string Font;
+    bool Reused;
+  } cases[] = {
+      {"WinAnsi", font + "/Helvetica /Encoding /WinAnsiEncoding >>", true},
+      {"alias", font + "/Arial /Encoding /WinAnsiEncoding >>", true},
+      {"standard widths", font + "/Helvetica /Encoding /WinAnsiEncoding " + widths(true) + " >>", true},
+      {"no encoding", font + "/Helvetica >>", false},
+      {"other widths", font + "/Helvetica /Encoding /WinAnsiEncoding " + widths(false) + " >>", false},
+      {"differences", font + "/Helvetica /Encoding << /BaseEncoding /WinAnsiEncoding /Differences [72 /H] >> >>",
+       false},
+      {"other font", font + "/Times-Roman /Encoding /WinAnsiEncoding >>", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string file = "callers_standard" + std::to_string(&c - cases);
+    const std::string source =
+        Source(file + ".pdf", ReaderTest::MakePdf({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                                                   {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+                                                   {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] "
+                                                       "/Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>"},
+                                                   {4, Stream("", "BT /F1 12 Tf 20 100 Td (Hello) Tj ET")},
+                                                   {5, c.Font}}));
+    const std::string output = Create(file + "_out.pdf");
+    ASSERT_EQ(Tarvoni::Append(pdf), 1);
+    ASSERT_GE(Tarvoni::SetFontA(pdf, "Helvetica", 0, 12.0, false, 2), 0) << Tarvoni::GetErrorMessage(pdf);
+    ASSERT_EQ(Tarvoni::WriteTextA(pdf, 10, 10, "Hi"), 1);
+    ASSERT_EQ(Tarvoni::EndPage(pdf), 1);
+    const std::int32_t before = Tarvoni::GetFontCount(pdf);
+    ASSERT_EQ(Tarvoni::OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+    EXPECT_GT(Tarvoni::ImportPDFFile(pdf, 2, 1.0, 1.0), 0);
+    EXPECT_EQ(Tarvoni::GetFontCount(pdf), c.Reused ? before : before + 1);
+    Close(output);
+    Tarvoni::CloseImportFile(pdf);
+    EXPECT_EQ(Pike(output, "pdf.pages[1].Resources.Font.F1.objgen == "
+                           "list(pdf.pages[0].Resources.Font.items())[0][1].objgen"),
+              c.Reused ? "True\n" : "False\n");
+    // The text reads as it did in the file.
+    EXPECT_EQ(engineobj_test::RunTool("pdftotext -f 2 -l 2 '" + output + "' - 2>/dev/null"),
+              engineobj_test::RunTool("pdftotext -f 1 -l 1 '" + source + "' - 2>/dev/null"));
+  }
+}
+
 // Composite fonts drawing from one descendant through one encoding are one
 // font of the document when the import normalises (without it each stays a
 // font of its own). Their ToUnicode

@@ -611,8 +611,9 @@ TEST_F(ImportMediaAnnots, BooleansAndCountsOfAnotherTypeFailTheImportOfThePage) 
 }
 
 // A trap network's /FontFauxing is a list of the document's fonts: a font
-// given by reference or in place becomes a font object, anything else in
-// the array gives none.
+// given by reference (of a subtype the font import reads as a simple font
+// too) or in place becomes a font object, anything else in the array gives
+// none.
 TEST_F(ImportMediaAnnots, FontFauxingIsAListOfFonts) {
   const std::vector<TObject> objects = {
       {1, "<< /Type /Catalog /Pages 2 0 R >>"},
@@ -620,8 +621,9 @@ TEST_F(ImportMediaAnnots, FontFauxingIsAListOfFonts) {
       {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 400] /Contents 5 0 R /Annots [10 0 R] >>"},
       {5, Stream("", "")},
       {10, "<< /Type /Annot /Subtype /TrapNet /Rect [0 0 400 400] /LastModified (D:20240101) "
-           "/FontFauxing [20 0 R << /Type /Font /Subtype /Type1 /BaseFont /Courier >> 42] >>"},
+           "/FontFauxing [20 0 R << /Type /Font /Subtype /Type1 /BaseFont /Courier >> 42 21 0 R] >>"},
       {20, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
+      {21, "<< /Type /Font /Subtype /Foo /BaseFont /Times-Roman >>"},
   };
   const std::string path = ImportInto("media_trapnet.pdf", MakePdf(objects, "/Root 1 0 R", "%PDF-1.7\n"));
   const std::string written = Close(path);
@@ -635,14 +637,17 @@ TEST_F(ImportMediaAnnots, FontFauxingIsAListOfFonts) {
     const std::string item = list.substr(ref + 1, list.find("\"", ref + 1) - ref - 1);
     if (item != "/FontFauxing") fonts.push_back(item);
   }
-  ASSERT_EQ(fonts.size(), 2u) << list;
+  ASSERT_EQ(fonts.size(), 3u) << list;
   std::vector<std::string> names;
   for (const std::string& font : fonts) {
     const std::string object = ObjectNumbered(written, std::atoi(font.c_str()));
     EXPECT_TRUE(Has(object, "\"/Type\":\"/Font\"")) << font << ": " << object;
-    names.push_back(Has(object, "/Helvetica") ? "Helvetica" : Has(object, "/Courier") ? "Courier" : object);
+    names.push_back(Has(object, "/Helvetica") ? "Helvetica"
+                    : Has(object, "/Courier") ? "Courier"
+                    : Has(object, "/Times-Roman") ? "Times-Roman"
+                                                  : object);
   }
-  EXPECT_EQ(names, (std::vector<std::string>{"Helvetica", "Courier"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"Helvetica", "Courier", "Times-Roman"}));
 }
 
 // An object read as a configuration that also lists itself as its

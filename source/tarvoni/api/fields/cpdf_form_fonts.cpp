@@ -313,9 +313,9 @@ std::string CPDF::AddFormFontResource(DRV_FONT::IFont* font) {
 void CPDF::AddFormFontResource(DRV_FONT::IFont* font, const std::string& resourceName,
                                DRV_FONT::IFont* standsFor) {
   CPDFAcroForm& form = Form();
-  if (!font || resourceName.empty() || resourceName == "Helv" || resourceName == "ZaDb" ||
-      form.FindFieldFont(resourceName))
-    return;
+  if (!font || resourceName.empty() || form.FindFieldFont(resourceName)) return;
+  const DRV_FONT::IFont& named = standsFor ? *standsFor : *font;
+  if (IsFormsOwnStandardFont(resourceName, named.GetBaseFontName(), named.GetBaseFontNameLength())) return;
   form.FieldFonts.push_back(CPDFFieldFontRef{resourceName, font, standsFor != font ? standsFor : nullptr});
 }
 

@@ -232,7 +232,7 @@ void CPDFFile::ImportFontList(CPDFParsedObj* entry, DOCDRV::CBaseObject& owner) 
     DOCDRV::CBaseResource* font = nullptr;
     if (element->Type() == potReference) {
       auto* ref = static_cast<CPDFParsedRef*>(element);
-      if (dynamic_cast<DRV_FONT::IFont*>(GetRefObject(ref)) || IsFontDictionaryRef(ref))
+      if (dynamic_cast<DRV_FONT::IFont*>(GetRefObject(ref)) || IsFontDictionaryRef(ref, true))
         font = ImportDocumentFont(ref, 1);
     } else if (IsDictLike(element->Type())) {
       font = ImportDirectFont(static_cast<CPDFParsedDict*>(element), 1);

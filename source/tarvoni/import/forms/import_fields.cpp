@@ -511,11 +511,10 @@ void CPDFFile::ImportFormFonts(CPDFParsedDict* resources) {
   if (!fonts) return;
   // Each font the default appearances name gets its form counterpart under
   // the same name: appearances built anew draw with it, and /DR lists it.
-  // Helvetica and ZapfDingbats are the form's own.
+  // /Helv and /ZaDb are no different: a file may give them any font.
   for (CPDFParsedObj* e = fonts->First; e; e = e->Next) {
     if (!e->Key || e->KeyLength() < 2) continue;
     const std::string name(e->Key + 1, e->KeyLength() - 1);
-    if (name == "Helv" || name == "ZaDb") continue;
     // A number, string, name or array where a font belongs is damage the
     // log tells of; a null entry or a reference to nothing names no font.
     CPDFParsedObj* value = Target(e, false);
@@ -524,26 +523,42 @@ void CPDFFile::ImportFormFonts(CPDFParsedDict* resources) {
            e->Type() == potReference ? static_cast<std::int64_t>(static_cast<CPDFParsedRef*>(e)->ObjNum) : -1);
       continue;
     }
-    if (e->Type() != potReference) continue;
-    auto* ref = static_cast<CPDFParsedRef*>(e);
-    if (!IsFontDictionaryRef(ref)) continue;
-    DRV_FONT::IFont* font = nullptr;
-    {
-      struct TFormFontImport {
-        bool& flag;
-        const bool saved;
-        ~TFormFontImport() { flag = saved; }
-      } scope{m_ImportingFormFonts, m_ImportingFormFonts};
-      m_ImportingFormFonts = true;
-      font = dynamic_cast<DRV_FONT::IFont*>(ImportDocumentFont(ref, 0));
-    }
-    if (!font) continue;
+    // A /Helv or /ZaDb that is the standard font of that name is the form's
+    // own one already: left to the pages, such a font that appearances
+    // draw with too stays one font with the pages' fonts alike.
+    if (NamesFormsOwnStandardFont(name, value)) continue;
+    DRV_FONT::IFont* font = ImportFormFont(e);
+    if (!font || IsFormsOwnStandardFont(name, font->GetBaseFontName(), font->GetBaseFontNameLength())) continue;
     DRV_FONT::IFont* formFont = font->GetFontType() == DRV_FONT::ftType0
                                     ? m_Engine.SetFormCIDFont(font)
                                     : m_Engine.SetFormFont(font, font->GetBaseFontName(), font->GetStyle(),
                                                            DRV_FONT::fcpPDFDoc);
     if (formFont) m_Engine.AddFormFontResource(formFont, name, font);
   }
+}
+
+bool CPDFFile::NamesFormsOwnStandardFont(const std::string& resourceName, CPDFParsedObj* value) {
+  if (!value || !IsDictLike(value->Type())) return false;
+  const char* text = AsName(Target(FindKey(static_cast<CPDFParsedDict*>(value)->First, "/BaseFont", 9), false));
+  return text && IsFormsOwnStandardFont(resourceName, text, static_cast<std::uint32_t>(std::strlen(text)));
+}
+
+DRV_FONT::IFont* CPDFFile::ImportFormFont(CPDFParsedObj* entry) {
+  struct TFormFontImport {
+    bool& flag;
+    const bool saved;
+    ~TFormFontImport() { flag = saved; }
+  } scope{m_ImportingFormFonts, m_ImportingFormFonts};
+  m_ImportingFormFonts = true;
+  // A font dictionary written in place is the form's font as much as one
+  // written as an object of its own.
+  if (entry->Type() == potReference) {
+    auto* ref = static_cast<CPDFParsedRef*>(entry);
+    if (!IsFontDictionaryRef(ref, true)) return nullptr;
+    return dynamic_cast<DRV_FONT::IFont*>(ImportDocumentFont(ref, 0));
+  }
+  if (!IsDictLike(entry->Type())) return nullptr;
+  return dynamic_cast<DRV_FONT::IFont*>(ImportDirectFont(static_cast<CPDFParsedDict*>(entry), 0));
 }
 
 } // namespace Tarvoni

@@ -27,6 +27,19 @@ using import_fixture::Stream;
 class ImportFontKindsTest : public import_fixture::ImportDocumentTest {
  protected:
   ImportFontKindsTest() : ImportDocumentTest("font_kinds_") {}
+
+  // Imports the page of the two fonts /F1 and /F2 and checks whether they
+  // became one font of the document and one object of the written file.
+  void ExpectTheTwoFontsShared(const std::string& source, const std::string& output, bool shared) {
+    ASSERT_EQ(Tarvoni::OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
+    const std::string written = Create(output);
+    EXPECT_GT(Tarvoni::ImportPDFFile(pdf, 1, 1.0, 1.0), 0);
+    EXPECT_EQ(Tarvoni::GetFontCount(pdf), shared ? 1 : 2);
+    Close(written);
+    Tarvoni::CloseImportFile(pdf);
+    EXPECT_EQ(Pike(written, "(lambda f: f.F1.objgen == f.F2.objgen)(pdf.pages[0].Resources.Font)"),
+              shared ? "True\n" : "False\n");
+  }
 };
 
 constexpr const char* kInvalidName = "Invalid standard font name!";
@@ -509,14 +522,7 @@ TEST_F(ImportFontKindsTest, FontsSharingADescriptorAreOneWithinTheWidthTolerance
                  {9, "<< /Type /FontDescriptor /FontName /Zzqx /Flags 32 /FontBBox [0 -200 1000 900] /ItalicAngle 0 "
                      "/Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 >>"},
                  {10, Stream("", map)}}));
-    ASSERT_EQ(Tarvoni::OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
-    const std::string output = Create(file + "_out.pdf");
-    EXPECT_GT(Tarvoni::ImportPDFFile(pdf, 1, 1.0, 1.0), 0);
-    EXPECT_EQ(Tarvoni::GetFontCount(pdf), c.Shared ? 1 : 2);
-    Close(output);
-    Tarvoni::CloseImportFile(pdf);
-    EXPECT_EQ(Pike(output, "(lambda f: f.F1.objgen == f.F2.objgen)(pdf.pages[0].Resources.Font)"),
-              c.Shared ? "True\n" : "False\n");
+    ExpectTheTwoFontsShared(source, file + "_out.pdf", c.Shared);
   }
 }
 
@@ -556,14 +562,7 @@ TEST_F(ImportFontKindsTest, FontsOfOneProgramAreOneUnderTheDuplicateCheck) {
                  {9, descriptor},
                  {10, Stream("/Length1 " + std::to_string(ttf.size()), ttf)},
                  {11, "<< /Type /Encoding /BaseEncoding /WinAnsiEncoding >>"}}));
-    ASSERT_EQ(Tarvoni::OpenImportFileA(pdf, source.c_str(), 0, ""), 0);
-    const std::string output = Create(file + "_out.pdf");
-    EXPECT_GT(Tarvoni::ImportPDFFile(pdf, 1, 1.0, 1.0), 0);
-    EXPECT_EQ(Tarvoni::GetFontCount(pdf), c.Shared ? 1 : 2);
-    Close(output);
-    Tarvoni::CloseImportFile(pdf);
-    EXPECT_EQ(Pike(output, "(lambda f: f.F1.objgen == f.F2.objgen)(pdf.pages[0].Resources.Font)"),
-              c.Shared ? "True\n" : "False\n");
+    ExpectTheTwoFontsShared(source, file + "_out.pdf", c.Shared);
   }
 }
 

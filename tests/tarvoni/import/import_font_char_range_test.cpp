@@ -30,6 +30,7 @@ TEST_F(ImportFontCharRange, RangesAndWidthsAreRepairedInTheWrittenFont) {
     const char* Message;
     const char* Facts;  // FirstChar LastChar and the number of widths written
     bool Type3 = false;
+    const char* Unlogged = nullptr;
   } cases[] = {
       {"high", "/FirstChar 300 /LastChar 400", 101, "Invalid value for First and LastChar in font!", "155 255 101\n"},
       {"reversed", "/FirstChar 300 /LastChar 100", 1, "Invalid value for First and LastChar in font!", "100 100 1\n"},
@@ -39,6 +40,16 @@ TEST_F(ImportFontCharRange, RangesAndWidthsAreRepairedInTheWrittenFont) {
       {"fits", "/FirstChar 32 /LastChar 40", 9, nullptr, "32 40 9\n"},
       // A 16-bit code: -5 is 65531, past 255 like any other.
       {"negative", "/FirstChar -5 /LastChar 10", 16, "Invalid value for First and LastChar in font!", "10 10 1\n"},
+      // A code missing reads as 65535: a LastChar alone lies below it, and
+      // the first code becomes the last; a FirstChar past 255 alone moves
+      // both into 0..255 with the last code's shift, then the widths set
+      // the last code. Nothing is missing after that.
+      {"last only", "/LastChar 100", 96, "Invalid value for First and LastChar in font!", "100 100 1\n", false,
+       "Missing FirstChar / LastChar in font resource!"},
+      {"last only past 255", "/LastChar 300", 3, "Invalid value for First and LastChar in font!", "255 255 1\n",
+       false, "Missing FirstChar / LastChar in font resource!"},
+      {"first only past 255", "/FirstChar 300", 3, "Invalid value for First and LastChar in font!", "0 2 3\n", false,
+       "Missing FirstChar / LastChar in font resource!"},
       // A Type 3 font gets its range repaired and keeps its widths.
       {"type3", "/FirstChar 300 /LastChar 400", 101, "Invalid value for First and LastChar in Type3 font!",
        "155 255 101\n", true},
@@ -68,6 +79,9 @@ TEST_F(ImportFontCharRange, RangesAndWidthsAreRepairedInTheWrittenFont) {
     const std::string output = ImportWhole(source, std::string(c.Name) + "_out.pdf");
     if (c.Message) {
       EXPECT_TRUE(Logged(c.Message));
+    }
+    if (c.Unlogged) {
+      EXPECT_FALSE(Logged(c.Unlogged));
     }
     EXPECT_EQ(hand_made_files::Pike(output, "'%d %d %d' % (pdf.pages[0].Resources.Font.F1.FirstChar, "
                                             "pdf.pages[0].Resources.Font.F1.LastChar, "

@@ -231,8 +231,11 @@ bool CPDFFontImporter::IsDroppedComposite(CPDFParsedObj* node) {
 
 void CPDFFontImporter::RepairCharRange(std::uint16_t& first, std::uint16_t& last, const char* message,
                                        std::int64_t objNum) {
+  // A code the dictionary leaves out reads as 0xFFFF and takes part in the
+  // comparisons as that number: a FirstChar past 255 alone is shifted with
+  // it, a LastChar alone lies below it.
   if (first >= 256 && first != 0xFFFF) {
-    if (last >= 256 && last != 0xFFFF) {
+    if (last >= 256) {
       const std::int32_t shift = last - 255;
       std::int32_t f = first - shift;
       f = std::clamp(f, 0, 255);
@@ -244,7 +247,7 @@ void CPDFFontImporter::RepairCharRange(std::uint16_t& first, std::uint16_t& last
     WarnOwn(__LINE__, message, objNum);
   }
   if (last >= 256 && last != 0xFFFF) last = 255;
-  if (first != 0xFFFF && last != 0xFFFF && last < first) {
+  if (last < first) {
     WarnOwn(__LINE__, message, objNum);
     first = last;
   }

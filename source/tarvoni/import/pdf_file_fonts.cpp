@@ -53,10 +53,15 @@ bool SameStandardFont(const CPDFAnsiFontBase& a, const CPDFAnsiFontBase& b) {
   const CPDFEncoding* ea = a.GetEncoding();
   const CPDFEncoding* eb = b.GetEncoding();
   const bool symbolFont = na.Index == 12 || na.Index == 13;
-  if ((ea && ea->HasDifferences) || (eb && eb->HasDifferences) || (symbolFont && (ea || eb))) {
+  if ((ea && ea->HasDifferences) || (eb && eb->HasDifferences)) {
     // The importer keeps encodings alike as one object: the object numbers
     // tell the file's objects apart.
     if (ea != eb || na.EncodingObj == 0 || na.EncodingObj != nb.EncodingObj) return false;
+  } else if (symbolFont && (ea || eb)) {
+    // A symbol font keeps its encoding; without /Differences the importer's
+    // one object for a base encoding is the same encoding, whether named or
+    // given as a dictionary.
+    if (ea != eb) return false;
   } else {
     const std::int32_t base = ea ? ea->BaseEncoding : beStandard;
     if (base != (eb ? eb->BaseEncoding : beStandard)) return false;

@@ -439,7 +439,7 @@ TEST_F(ImportFontKindsTest, StandardFontsNamedAlikeAreOneFont) {
   const std::string source = Source(
       "shared_standard.pdf",
       OnePage("/Resources << /Font << /H1 5 0 R /H2 6 0 R /D1 7 0 R /D2 8 0 R /D3 9 0 R /W1 10 0 R /W2 11 0 R "
-              "/A1 12 0 R /A2 13 0 R /U1 14 0 R /U2 15 0 R /P1 16 0 R >> >>",
+              "/A1 12 0 R /A2 13 0 R /U1 14 0 R /U2 15 0 R /P1 16 0 R /S1 17 0 R /S2 18 0 R >> >>",
               {{5, font + "/Times-Roman /Encoding 20 0 R >>"},
                {6, font + "/Times-Roman /Encoding 21 0 R >>"},
                {7, font + "/Courier /Encoding 22 0 R >>"},
@@ -452,6 +452,8 @@ TEST_F(ImportFontKindsTest, StandardFontsNamedAlikeAreOneFont) {
                {14, font + "/FooBar >>"},
                {15, font + "/FooBar /FontDescriptor 24 0 R >>"},
                {16, font + "/Helvetica >>"},
+               {17, font + "/Symbol /Encoding /WinAnsiEncoding >>"},
+               {18, font + "/Symbol /Encoding /WinAnsiEncoding >>"},
                {20, "<< /Type /Encoding /BaseEncoding /WinAnsiEncoding >>"},
                {21, "<< /Type /Encoding /BaseEncoding /WinAnsiEncoding >>"},
                {22, "<< /Type /Encoding /Differences [65 /B] >>"},
@@ -462,8 +464,8 @@ TEST_F(ImportFontKindsTest, StandardFontsNamedAlikeAreOneFont) {
   EXPECT_EQ(Pike(output, "(lambda f: [f.H1.objgen == f.H2.objgen, f.D1.objgen == f.D2.objgen, "
                          "f.D1.objgen == f.D3.objgen, f.W1.objgen == f.W2.objgen, f.A1.objgen == f.A2.objgen, "
                          "str(f.A1.BaseFont), str(f.U1.BaseFont), f.U1.objgen == f.P1.objgen, "
-                         "f.U2.objgen == f.P1.objgen])(pdf.pages[0].Resources.Font)"),
-            "[True, True, False, False, True, '/Helvetica-Bold', '/Helvetica', True, True]\n");
+                         "f.U2.objgen == f.P1.objgen, f.S1.objgen == f.S2.objgen])(pdf.pages[0].Resources.Font)"),
+            "[True, True, False, False, True, '/Helvetica-Bold', '/Helvetica', True, True, True]\n");
 }
 
 // Font dictionaries sharing one descriptor whose widths are equal are one

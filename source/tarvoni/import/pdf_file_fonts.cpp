@@ -36,8 +36,7 @@ CImportedFontCopy* CopySlotOf(DRV_FONT::IFont* font) {
   return nullptr;
 }
 
-// Differences of widths below this many units are none.
-constexpr float kWidthTolerance = 3.0f;
+constexpr float kWidthTolerance = CPDFFontImporter::kWidthTolerance;
 
 // Whether two standard fonts of imported pages draw every code alike: the
 // same standard font (by a standard name or alias, else by the same name),

@@ -52,15 +52,11 @@ bool IsTrueTypeTag(const std::uint8_t* tag) {
   return std::memcmp(tag, "\x00\x01\x00\x00", 4) == 0 || std::memcmp(tag, "true", 4) == 0;
 }
 
-// Differences of widths below this many units are none.
-constexpr float kWidthTolerance = 3.0f;
-
-// The message an engine error leaves in the log: its text in the message
-// table without the operation-name prefix.
+// The message an engine error leaves in the log: its text in the first
+// message table without the operation-name prefix.
 const char* ThrownErrorText(std::int32_t code) {
   const std::uint32_t number = DOCDRV::ErrNumber(code);
-  const char* text = number >= 100 && number <= 489 ? TableMessageBody(number) : nullptr;
-  return text ? text : "Unknown error code";
+  return number >= 100 && number <= 489 ? ErrorCodeMessage(code) : "Unknown error code";
 }
 } // namespace
 
@@ -796,7 +792,7 @@ CPDFFontFile* CPDFFontImporter::ImportFontFile(CPDFParsedObj* node, std::int32_t
   declared.Kind = kind;
   declared.Subtype = file->Subtype;
   std::memcpy(declared.Tag, data->data(), std::min<std::size_t>(data->size(), 4));
-  if (StartsWith(*data, "\x00\x01\x00\x00") || StartsWith(*data, "true")) {
+  if (data->size() >= 4 && IsTrueTypeTag(data->data())) {
     // TrueType data is read as a TrueType program under any key.
     file->Subtype = DRV_FONT::ffsNoSubtype;
     file->FileKind = CPDFFontFile::fkTrueType;

@@ -34,6 +34,8 @@ class CPDFFontImporter {
   enum TFontSubtype : std::int32_t { fsuMMType1 = 0, fsuTrueType = 1, fsuType0 = 2, fsuType1 = 3, fsuType3 = 4 };
   // Deepest chain of /UseCMap streams followed.
   static constexpr int kMaxCMapChain = 16;
+  // Widths of two fonts that differ by less than this many units are equal.
+  static constexpr float kWidthTolerance = 3.0f;
 
   CPDFFontImporter(CPDFFile& file, CCMapFileList* cmaps);
   ~CPDFFontImporter();

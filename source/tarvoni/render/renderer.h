@@ -272,11 +272,10 @@ class CRenderer {
   // Fill then stroke of one path; under a blend mode other than Normal both
   // go through one isolated layer.
   std::int32_t FillStrokePath(int rule);
-  // Runs paint into an isolated layer merged once with the state's alpha
-  // (alphaInside false: paint draws opaque) or with full alpha (alphaInside:
-  // paint draws with the state's alphas), blend mode and soft mask; false
-  // when no layer can be opened (nothing was painted).
-  bool PaintInIsolatedLayer(bool alphaInside, const std::function<void()>& paint);
+  // Runs paint, drawing opaque, into an isolated layer merged once with the
+  // state's fill alpha, blend mode and soft mask; false when no layer can
+  // be opened (nothing was painted).
+  bool PaintInIsolatedLayer(const std::function<void()>& paint);
   struct TRenderLayer {
     std::unique_ptr<ras::IRasterizer> ParentRasterizer;
     ras::CRasterBuffer* ParentOutput = nullptr;

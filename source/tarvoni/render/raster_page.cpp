@@ -148,7 +148,9 @@ std::int32_t CRasterPage::SetRenderingIntent(std::int32_t intent, const char* a,
 
 std::int32_t CRasterPage::SetExtGState(const TContentExtGState& gs) {
   CBaseAdaptor::SetExtGState(gs);
-  if (gs.LineWidth >= 0) m_Renderer.SetLineWidth(gs.LineWidth);
+  // -1 and below mean not set. A width between -1 and 0 is applied and
+  // strokes the thinnest line, as the same width given by w does.
+  if (gs.LineWidth > -1.0f) m_Renderer.SetLineWidth(gs.LineWidth);
   if (gs.LineCap != 0x7FFFFFFF) m_Renderer.SetLineCap(gs.LineCap);
   if (gs.LineJoin != 0x7FFFFFFF) m_Renderer.SetLineJoin(gs.LineJoin);
   if (gs.MiterLimit > 0) m_Renderer.SetMiterLimit(gs.MiterLimit);

@@ -156,6 +156,9 @@ std::int32_t CRasterPage::SetExtGState(const TContentExtGState& gs) {
   if (gs.MiterLimit > 0) m_Renderer.SetMiterLimit(gs.MiterLimit);
   // 4 and any other value outside 0..3: the state has no intent of its own.
   if (gs.RenderingIntent >= 0 && gs.RenderingIntent <= 3) m_Renderer.SetRenderingIntent(gs.RenderingIntent);
+  // A dash of the state (/D) dashes the lines stroked under it, as the file
+  // asks and as other readers draw them: were it left out, every line the
+  // file dashes through a graphics state would be drawn solid.
   if (gs.HasDash) {
     const std::vector<double> lengths(gs.DashArray.begin(), gs.DashArray.end());
     m_Renderer.SetDash(lengths.data(), static_cast<std::int32_t>(lengths.size()), gs.DashPhase);

@@ -1,7 +1,7 @@
 // The rendering receiver applies the entries of a graphics state parameter
 // dictionary to the renderer: its rendering intent (/RI) becomes the
-// intent colours are converted with, its line width (/LW) the width lines
-// are stroked with.
+// intent colours are converted with, its line width (/LW) and its dash
+// (/D) those lines are stroked with.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -71,6 +71,26 @@ TEST(RasterPage, ALineWidthOfAGraphicsStateAboveMinusOneReachesTheRenderer) {
     EXPECT_EQ(receiver.SetExtGState(gs), 0);
     EXPECT_EQ(r.renderer.GState().LineWidth, c.width);
   }
+}
+
+// A dash pattern of a graphics state (/D) dashes what is stroked under it,
+// as a d operator does.
+TEST(RasterPage, TheDashOfAGraphicsStateReachesTheRenderer) {
+  TReceiverOnRenderer r;
+  Tarvoni::CRasterPage receiver(r.renderer, nullptr);
+  Tarvoni::TContentExtGState gs;
+  gs.HasDash = true;
+  gs.DashArray = {3, 2};
+  gs.DashPhase = 1;
+  EXPECT_EQ(receiver.SetExtGState(gs), 0);
+  const std::vector<float>& dash = r.renderer.GState().Dash;
+  ASSERT_EQ(dash.size(), 2u);
+  EXPECT_NEAR(dash[0], 3.0f, 0.001f);
+  EXPECT_NEAR(dash[1], 2.0f, 0.001f);
+  EXPECT_EQ(r.renderer.GState().DashPhase, 1.0f);
+  // A state without /D leaves the dash alone.
+  EXPECT_EQ(receiver.SetExtGState(Tarvoni::TContentExtGState()), 0);
+  EXPECT_EQ(r.renderer.GState().Dash.size(), 2u);
 }
 
 } // namespace

@@ -63,12 +63,35 @@ CRasterPage::CRasterPage(CRenderer& renderer, CGlyphSource* glyphs)
 CRasterPage::~CRasterPage() { m_Renderer.SetPatternRunner(m_PreviousRunner); }
 
 std::int32_t CRasterPage::RunPatternCell(const TNestedContent& content, CRenderer& target) {
+  return RunNested(content, target, false);
+}
+
+std::int32_t CRasterPage::RunSoftMaskGroup(const TNestedContent& content, CRenderer& target) {
+  return RunNested(content, target, true);
+}
+
+std::int32_t CRasterPage::RunNested(const TNestedContent& content, CRenderer& target, bool inheritState) {
   std::shared_ptr<IContentResources> resources =
       content.Resources ? content.Resources : (m_Resources.empty() ? nullptr : m_Resources.back());
-  CRasterPage cell(target, m_Glyphs);
-  if (resources) cell.SetResources(resources);
+  CRasterPage nested(target, m_Glyphs);
+  if (resources) nested.SetResources(resources);
+  if (inheritState) {
+    // Colours with their spaces and operands, line and text parameters go
+    // on; the matrix starts at the nested content's own space, and alpha,
+    // blend mode and soft mask start anew as the renderer's do.
+    nested.GState.CopyFrom(GState);
+    const double identity[6] = {1, 0, 0, 1, 0, 0};
+    std::memcpy(nested.GState.CTM, identity, sizeof identity);
+    nested.GState.FillAlpha = nested.GState.StrokeAlpha = 1.0f;
+    nested.GState.BlendMode = 0;
+    nested.GState.SoftMask = false;
+    nested.m_FillInk = m_FillInk;
+    nested.m_StrokeInk = m_StrokeInk;
+    nested.m_FillOperands = m_FillOperands;
+    nested.m_StrokeOperands = m_StrokeOperands;
+  }
   TContentPieces pieces = content.Pieces;
-  CPDFParser parser(target.ErrorLog(), resources, std::move(pieces), cell);
+  CPDFParser parser(target.ErrorLog(), resources, std::move(pieces), nested);
   return parser.Parse();
 }
 

@@ -113,12 +113,15 @@ std::int32_t CRenderer::SetSoftMask(const TContentSoftMask* mask) {
       if (identity) group.m_ActivePatterns.push_back(identity);
       group.BeginOffscreen(ras::FAMILY_GRAY, cellWidth, cellHeight, shifted, m_RenderFlags, m_PatternDepth + 1);
       group.m_ColorManager = m_ColorManager;
+      // The group paints with the colours and lines in force where the
+      // mask is set, as the page would go on to paint.
+      group.AdoptGraphicState(m_GState);
       if (mask->Group.HasBBox) {
         const double* b = mask->Group.BBox;
         group.Rectangle(b[0], b[1], b[2] - b[0], b[3] - b[1]);
         group.PaintPathClip(0, 10);
       }
-      m_PatternRunner->RunPatternCell(mask->Group, group);
+      m_PatternRunner->RunSoftMaskGroup(mask->Group, group);
     }
     const unsigned backdrop = BackdropGray(mask->Backdrop, ManagedColors());
     const std::uint8_t* transfer = mask->Transfer.size() == 256 ? mask->Transfer.data() : nullptr;

@@ -191,10 +191,13 @@ std::int32_t CRasterPage::SetExtGState(const TContentExtGState& gs) {
   if (gs.StrokeAlpha > -1.0f) m_Renderer.SetStrokeAlpha(gs.StrokeAlpha);
   if (gs.BlendMode > 0) m_Renderer.SetBlendMode(gs.BlendMode);
   if (gs.SoftMask) {
-    // A mask that cannot be built is logged by the renderer; the page goes
-    // on without it unless the error ends all work.
+    // A mask that cannot be built is logged by the renderer. An error of
+    // its group's content ends this content, as the same error in this
+    // content would; a transfer function that cannot be used only loses
+    // the mask, and the page goes on unless the error ends all work.
     const std::int32_t rc = m_Renderer.SetSoftMask(gs.SoftMask.get());
-    if (rc < 0 && (DOCDRV::ErrCategory(rc) & DOCDRV::E_FATAL_ERROR)) return rc;
+    const bool transferOnly = gs.SoftMask->TransferError < 0;
+    if (rc < 0 && (!transferOnly || (DOCDRV::ErrCategory(rc) & DOCDRV::E_FATAL_ERROR))) return rc;
   } else if (gs.SoftMaskNone) {
     m_Renderer.SetSoftMask(nullptr);
   }

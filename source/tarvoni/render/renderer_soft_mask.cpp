@@ -121,7 +121,14 @@ std::int32_t CRenderer::SetSoftMask(const TContentSoftMask* mask) {
         group.Rectangle(b[0], b[1], b[2] - b[0], b[3] - b[1]);
         group.PaintPathClip(0, 10);
       }
-      m_PatternRunner->RunSoftMaskGroup(mask->Group, group);
+      // An error of the group's content leaves no mask in force (the one
+      // before has ended above) and ends the content that set the mask, as
+      // the same error in that content would; an abort is not logged.
+      const std::int32_t rc = m_PatternRunner->RunSoftMaskGroup(mask->Group, group);
+      if (rc < 0) {
+        if (rc != -1) LogMessage(ErrorCodeMessage(rc), __LINE__);
+        return rc;
+      }
     }
     const unsigned backdrop = BackdropGray(mask->Backdrop, ManagedColors());
     const std::uint8_t* transfer = mask->Transfer.size() == 256 ? mask->Transfer.data() : nullptr;

@@ -145,6 +145,21 @@ TEST(RenderForms, AGroupOnOneBitOutputTakesItsAlphaAsAWhole) {
   EXPECT_EQ(blackShare(85, 115), 0.0);
 }
 
+// An error in the content of a soft mask's group is logged by the renderer
+// and ends the page's content as the same error in the page's own content
+// does: no mask is put in force and nothing after it is painted.
+TEST(RenderSoftMasks, AnErrorOfTheMaskGroupIsLoggedAndEndsTheContent) {
+  const std::string group = Stream("/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Group << /S /Transparency >>",
+                                   "1 g 0 0 100 200 re f W");
+  const Rendered r = Render("mask_group_error", "/S gs 0 g 0 0 200 200 re f", "/ExtGState << /S 5 0 R >>",
+                            {{5, "<< /SMask << /Type /Mask /S /Luminosity /G 6 0 R >> >>"}, {6, group}});
+  EXPECT_EQ(static_cast<std::uint32_t>(r.rc), 0xF7FFFF1Au);
+  EXPECT_NE(r.log.find("Content stream contains undefined operators!|source/quelmir/qlm_rasterizer"), std::string::npos)
+      << r.log;
+  EXPECT_TRUE(r.IsWhite(50, 100));
+  EXPECT_TRUE(r.IsWhite(150, 100));
+}
+
 // A soft mask opens a layer, counted, only when its group is a
 // transparency group that can reach the clip; a group outside the clip
 // leaves the backdrop's luminosity as the mask everywhere.

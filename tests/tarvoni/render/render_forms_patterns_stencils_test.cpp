@@ -145,6 +145,32 @@ TEST(RenderForms, AGroupOnOneBitOutputTakesItsAlphaAsAWhole) {
   EXPECT_EQ(blackShare(85, 115), 0.0);
 }
 
+// A knockout group that is not isolated is drawn without anti-aliasing:
+// the edge of a rectangle through the middle of a pixel column leaves that
+// column black or white, not gray. An isolated knockout group keeps
+// anti-aliasing, and after the group the page draws anti-aliased again.
+TEST(RenderForms, AKnockoutGroupThatIsNotIsolatedDrawsAliased) {
+  const struct {
+    const char* name;
+    const char* group;
+    bool aliased;
+  } cases[] = {{"knockout", "/Group << /S /Transparency /K true >>", true},
+               {"isolated_knockout", "/Group << /S /Transparency /K true /I true >>", false},
+               {"plain", "/Group << /S /Transparency >>", false}};
+  for (const auto& c : cases) {
+    const Rendered r = Render(std::string("knockout_aa_") + c.name, "/F Do 0 g 10.5 150 30 20 re f",
+                              "/XObject << /F 5 0 R >>", {{5, Form(c.group, "0 g 10.5 10 30 30 re f")}});
+    EXPECT_EQ(r.rc, 0) << c.name;
+    const int edge = r.Pixel(10, 175)[0];
+    if (c.aliased) {
+      EXPECT_TRUE(edge == 0 || edge == 255) << c.name << ": " << edge;
+    } else {
+      EXPECT_NEAR(edge, 127, 3) << c.name;
+    }
+    EXPECT_NEAR(r.Pixel(10, 40)[0], 127, 3) << c.name;
+  }
+}
+
 // An error in the content of a soft mask's group is logged by the renderer
 // and ends the page's content as the same error in the page's own content
 // does: no mask is put in force and nothing after it is painted.

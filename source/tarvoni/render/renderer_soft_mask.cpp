@@ -179,6 +179,8 @@ std::int32_t CRenderer::PaintStencilWithPattern(const TContentImage& image) {
     CRenderer stencil(m_ErrorLog);
     stencil.BeginOffscreen(ras::FAMILY_GRAY, width, height, m_PageMatrix, m_RenderFlags, m_PatternDepth + 1);
     if (stencil.Output().RowCount() < height) throw std::bad_alloc();
+    // The coverage's picture is a layer of the page like any other.
+    ++m_Counters[rcSoftMasks];
     std::memcpy(stencil.m_GState.CTM, m_GState.CTM, sizeof m_GState.CTM);
     stencil.DrawImage(image);
     m_AbortFlag |= stencil.m_AbortFlag;

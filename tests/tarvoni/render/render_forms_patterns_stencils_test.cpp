@@ -361,4 +361,24 @@ TEST(RenderStencils, APatternStencilCountsItsLayer) {
   EXPECT_TRUE(masked.IsWhite(125, 100));
 }
 
+// A pattern-filled stencil under a soft mask is painted through both: the
+// mask of the graphics state applies to it as to any other painting.
+TEST(RenderStencils, APatternStencilIsPaintedThroughTheSoftMaskInForce) {
+  const std::string stencil = Stream(
+      "/Type /XObject /Subtype /Image /Width 8 /Height 8 /ImageMask true /BitsPerComponent 1", std::string(8, '\x0F'));
+  const std::string tile = Tile("[0 0 4 4]", "4", "0 1 0 rg 0 0 4 4 re f");
+  const std::string group = Stream("/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Group << /S /Transparency >>",
+                                   "0.5 g 0 0 200 200 re f");
+  const Rendered r = Render("stencil_under_mask", "/M gs /Pattern cs /P scn q 100 0 0 100 50 50 cm /I Do Q",
+                            "/XObject << /I 5 0 R >> /Pattern << /P 6 0 R >> /ExtGState << /M 7 0 R >>",
+                            {{5, stencil}, {6, tile}, {7, "<< /SMask << /Type /Mask /S /Luminosity /G 8 0 R >> >>"},
+                             {8, group}});
+  EXPECT_EQ(r.rc, 0);
+  // Half the green of the pattern over white where the stencil paints.
+  EXPECT_NEAR(r.Pixel(75, 100)[0], 127, 2);
+  EXPECT_EQ(r.Pixel(75, 100)[1], 255);
+  EXPECT_NEAR(r.Pixel(75, 100)[2], 127, 2);
+  EXPECT_TRUE(r.IsWhite(125, 100));
+}
+
 }  // namespace render_forms_patterns_stencils_test

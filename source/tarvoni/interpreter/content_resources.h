@@ -84,7 +84,7 @@ struct TContentExtGState {
   float StrokeAlpha = -1.0f;         // /CA, < 0 not set
   std::int32_t LineCap = 0x7FFFFFFF;   // /LC
   std::int32_t LineJoin = 0x7FFFFFFF;  // /LJ
-  float LineWidth = -1.0f;           // /LW, < 0 not set
+  float LineWidth = -1.0f;           // /LW, -1 and below not set
   float MiterLimit = 0.0f;           // /ML, <= 0 not set
   std::int32_t RenderingIntent = 4;  // /RI 0..3, 4 not set
   std::int32_t Overprint = 0x7FFFFFFF;       // /OP 0 or 1

@@ -63,12 +63,35 @@ CRasterPage::CRasterPage(CRenderer& renderer, CGlyphSource* glyphs)
 CRasterPage::~CRasterPage() { m_Renderer.SetPatternRunner(m_PreviousRunner); }
 
 std::int32_t CRasterPage::RunPatternCell(const TNestedContent& content, CRenderer& target) {
+  return RunNested(content, target, false);
+}
+
+std::int32_t CRasterPage::RunSoftMaskGroup(const TNestedContent& content, CRenderer& target) {
+  return RunNested(content, target, true);
+}
+
+std::int32_t CRasterPage::RunNested(const TNestedContent& content, CRenderer& target, bool inheritState) {
   std::shared_ptr<IContentResources> resources =
       content.Resources ? content.Resources : (m_Resources.empty() ? nullptr : m_Resources.back());
-  CRasterPage cell(target, m_Glyphs);
-  if (resources) cell.SetResources(resources);
+  CRasterPage nested(target, m_Glyphs);
+  if (resources) nested.SetResources(resources);
+  if (inheritState) {
+    // Colours with their spaces and operands, line and text parameters go
+    // on; the matrix starts at the nested content's own space, and alpha,
+    // blend mode and soft mask start anew as the renderer's do.
+    nested.GState.CopyFrom(GState);
+    const double identity[6] = {1, 0, 0, 1, 0, 0};
+    std::memcpy(nested.GState.CTM, identity, sizeof identity);
+    nested.GState.FillAlpha = nested.GState.StrokeAlpha = 1.0f;
+    nested.GState.BlendMode = 0;
+    nested.GState.SoftMask = false;
+    nested.m_FillInk = m_FillInk;
+    nested.m_StrokeInk = m_StrokeInk;
+    nested.m_FillOperands = m_FillOperands;
+    nested.m_StrokeOperands = m_StrokeOperands;
+  }
   TContentPieces pieces = content.Pieces;
-  CPDFParser parser(target.ErrorLog(), resources, std::move(pieces), cell);
+  CPDFParser parser(target.ErrorLog(), resources, std::move(pieces), nested);
   return parser.Parse();
 }
 
@@ -148,12 +171,17 @@ std::int32_t CRasterPage::SetRenderingIntent(std::int32_t intent, const char* a,
 
 std::int32_t CRasterPage::SetExtGState(const TContentExtGState& gs) {
   CBaseAdaptor::SetExtGState(gs);
-  if (gs.LineWidth >= 0) m_Renderer.SetLineWidth(gs.LineWidth);
+  // -1 and below mean not set. A width between -1 and 0 is applied and
+  // strokes the thinnest line, as the same width given by w does.
+  if (gs.LineWidth > -1.0f) m_Renderer.SetLineWidth(gs.LineWidth);
   if (gs.LineCap != 0x7FFFFFFF) m_Renderer.SetLineCap(gs.LineCap);
   if (gs.LineJoin != 0x7FFFFFFF) m_Renderer.SetLineJoin(gs.LineJoin);
   if (gs.MiterLimit > 0) m_Renderer.SetMiterLimit(gs.MiterLimit);
   // 4 and any other value outside 0..3: the state has no intent of its own.
   if (gs.RenderingIntent >= 0 && gs.RenderingIntent <= 3) m_Renderer.SetRenderingIntent(gs.RenderingIntent);
+  // A dash of the state (/D) dashes the lines stroked under it, as the file
+  // asks and as other readers draw them: were it left out, every line the
+  // file dashes through a graphics state would be drawn solid.
   if (gs.HasDash) {
     const std::vector<double> lengths(gs.DashArray.begin(), gs.DashArray.end());
     m_Renderer.SetDash(lengths.data(), static_cast<std::int32_t>(lengths.size()), gs.DashPhase);
@@ -163,10 +191,13 @@ std::int32_t CRasterPage::SetExtGState(const TContentExtGState& gs) {
   if (gs.StrokeAlpha > -1.0f) m_Renderer.SetStrokeAlpha(gs.StrokeAlpha);
   if (gs.BlendMode > 0) m_Renderer.SetBlendMode(gs.BlendMode);
   if (gs.SoftMask) {
-    // A mask that cannot be built is logged by the renderer; the page goes
-    // on without it unless the error ends all work.
+    // A mask that cannot be built is logged by the renderer. An error of
+    // its group's content ends this content, as the same error in this
+    // content would; a transfer function that cannot be used only loses
+    // the mask, and the page goes on unless the error ends all work.
     const std::int32_t rc = m_Renderer.SetSoftMask(gs.SoftMask.get());
-    if (rc < 0 && (DOCDRV::ErrCategory(rc) & DOCDRV::E_FATAL_ERROR)) return rc;
+    const bool transferOnly = gs.SoftMask->TransferError < 0;
+    if (rc < 0 && (!transferOnly || (DOCDRV::ErrCategory(rc) & DOCDRV::E_FATAL_ERROR))) return rc;
   } else if (gs.SoftMaskNone) {
     m_Renderer.SetSoftMask(nullptr);
   }

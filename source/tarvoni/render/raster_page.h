@@ -30,6 +30,7 @@ class CRasterPage : public CBaseAdaptor, public IPatternCellRunner {
   CRasterPage& operator=(const CRasterPage&) = delete;
 
   std::int32_t RunPatternCell(const TNestedContent& content, CRenderer& target) override;
+  std::int32_t RunSoftMaskGroup(const TNestedContent& content, CRenderer& target) override;
 
   std::int32_t GetColorModel() const override;
   bool RunType3Glyphs() const override { return true; }
@@ -81,6 +82,10 @@ class CRasterPage : public CBaseAdaptor, public IPatternCellRunner {
   void SetResources(std::shared_ptr<IContentResources> resources);
 
  private:
+  // Interprets nested content on target with a receiver of its own; with
+  // inheritState that receiver starts from this one's graphics state in
+  // the nested content's own user space.
+  std::int32_t RunNested(const TNestedContent& content, CRenderer& target, bool inheritState);
   void SyncFill();
   void SyncStroke();
   // Text space to device space for the current text position.

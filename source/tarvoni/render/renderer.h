@@ -46,12 +46,18 @@ enum TRenderCounter : int {
 
 class CRenderer;
 
-// Runs the content of a tiling pattern's cell on a renderer whose state is
-// set up for the cell (the rendering receiver does it with the interpreter).
+// Runs the content of a tiling pattern's cell or of a soft mask's group on
+// a renderer whose state is set up for it (the rendering receiver does it
+// with the interpreter).
 class IPatternCellRunner {
  public:
   virtual ~IPatternCellRunner() = default;
   virtual std::int32_t RunPatternCell(const TNestedContent& content, CRenderer& target) = 0;
+  // Runs the group of a soft mask on a renderer whose state the caller set
+  // up from the one in force (AdoptGraphicState); the content starts from
+  // the state of the content that set the mask too: the colour spaces its
+  // colour operators use, the text state. The interpreter's result.
+  virtual std::int32_t RunSoftMaskGroup(const TNestedContent& content, CRenderer& target) = 0;
 };
 
 class CRenderer {
@@ -133,6 +139,11 @@ class CRenderer {
   CRenderGState& GState() noexcept { return m_GState; }
   std::int32_t SaveGraphicState();
   std::int32_t RestoreGraphicState();
+  // Starts nested content (a soft mask's group) from the state in force
+  // where it is drawn: colours, patterns, line, dash, text and intent of
+  // that state; the matrix, pattern space and clip stay this renderer's,
+  // and the content paints opaque in Normal mode without a soft mask.
+  void AdoptGraphicState(const CRenderGState& from);
   void SetMatrix(const double* m);
   void MulMatrix(const double* m);
   void SetLineWidth(float w);
@@ -272,11 +283,10 @@ class CRenderer {
   // Fill then stroke of one path; under a blend mode other than Normal both
   // go through one isolated layer.
   std::int32_t FillStrokePath(int rule);
-  // Runs paint into an isolated layer merged once with the state's alpha
-  // (alphaInside false: paint draws opaque) or with full alpha (alphaInside:
-  // paint draws with the state's alphas), blend mode and soft mask; false
-  // when no layer can be opened (nothing was painted).
-  bool PaintInIsolatedLayer(bool alphaInside, const std::function<void()>& paint);
+  // Runs paint, drawing opaque, into an isolated layer merged once with the
+  // state's fill alpha, blend mode and soft mask; false when no layer can
+  // be opened (nothing was painted).
+  bool PaintInIsolatedLayer(const std::function<void()>& paint);
   struct TRenderLayer {
     std::unique_ptr<ras::IRasterizer> ParentRasterizer;
     ras::CRasterBuffer* ParentOutput = nullptr;

@@ -179,6 +179,15 @@ std::unique_ptr<CRenderer::TRenderLayer> CRenderer::PushGroupLayer(const TNested
   const std::int32_t abort = m_AbortFlag;
   rasterizer->BeginPage(m_RenderFlags | (layer->ParentAntiAliased ? 0u : std::uint32_t(rfDisableAntiAliasing)));
   m_AbortFlag |= abort;
+  // A knockout group that starts from its backdrop, and a group that is
+  // not isolated inside a knockout group, draw without anti-aliasing, on
+  // the layer and on its parent: a partly covered edge pixel would
+  // otherwise knock out only part of what lies beneath it. The parent's
+  // anti-aliasing comes back when the layer closes (RestoreTarget).
+  if (!form.Isolated && ((form.Knockout && normal) || m_KnockoutBackdrop)) {
+    rasterizer->SetAntiAliasing(false);
+    m_Rasterizer->SetAntiAliasing(false);
+  }
 
   // From here on the renderer draws into the layer.
   if (form.Isolated && form.Knockout && normal) m_Knockout = true;

@@ -205,9 +205,8 @@ std::int32_t CRenderer::PaintPath(std::int32_t mode) {
   return m_AbortFlag;
 }
 
-bool CRenderer::PaintInIsolatedLayer(bool alphaInside, const std::function<void()>& paint) {
+bool CRenderer::PaintInIsolatedLayer(const std::function<void()>& paint) {
   if (m_AbortFlag) return false;
-  const std::uint8_t fillAlpha = m_GState.FillAlpha, strokeAlpha = m_GState.StrokeAlpha;
   SaveGraphicState();
   TNestedContent group;
   group.Isolated = true;
@@ -222,13 +221,6 @@ bool CRenderer::PaintInIsolatedLayer(bool alphaInside, const std::function<void(
     return false;
   }
   ++m_OpenLayers;
-  if (alphaInside) {
-    layer->Alpha = 255;
-    m_GState.FillAlpha = fillAlpha;
-    m_GState.StrokeAlpha = strokeAlpha;
-    m_Rasterizer->SetFillColorAlpha(DeviceColor(m_GState.FillColor), fillAlpha);
-    m_Rasterizer->SetStrokeColorAlpha(DeviceColor(m_GState.StrokeColor), strokeAlpha);
-  }
   ApplyPendingClip();
   paint();
   --m_OpenLayers;
@@ -244,10 +236,11 @@ std::int32_t CRenderer::FillStrokePath(int rule) {
     if (!m_AbortFlag) StrokePath();
   };
   // Under a blend mode other than Normal the fill and the stroke are one
-  // object: drawn together into an isolated layer (Normal between them,
-  // each with its own alpha) that is blended once, so the stroke does not
-  // blend with the fill beneath it.
-  if (m_GState.BlendMode <= 1 || !PaintInIsolatedLayer(true, fillAndStroke)) fillAndStroke();
+  // object: drawn opaque together into an isolated layer that is merged
+  // once with the fill alpha and the blend mode, so the stroke neither
+  // blends with nor darkens the fill beneath it. The stroke alpha has no
+  // part in that merge: the object has one alpha, the fill's.
+  if (m_GState.BlendMode <= 1 || !PaintInIsolatedLayer(fillAndStroke)) fillAndStroke();
   return m_AbortFlag;
 }
 
@@ -413,7 +406,7 @@ std::int32_t CRenderer::EndTextRecord() {
     if (!m_AbortFlag) StrokePath();
   };
   if (throughLayer) {
-    if (!PaintInIsolatedLayer(false, fillAndStroke)) fillAndStroke();
+    if (!PaintInIsolatedLayer(fillAndStroke)) fillAndStroke();
   } else if (flags == tdFill) {
     FillPath(0);
   } else if (flags == tdStroke) {
@@ -625,7 +618,7 @@ std::int32_t CRenderer::DrawShading(const CImportedValue& shading) {
   // of a radial shading, anti-aliased seams): under an alpha below 1 or a
   // soft mask they are painted opaque into a layer that is merged once.
   const bool translucent = m_GState.FillAlpha < 255 || m_GState.SoftMask;
-  if (!translucent || !PaintInIsolatedLayer(false, paint)) paint();
+  if (!translucent || !PaintInIsolatedLayer(paint)) paint();
   return m_AbortFlag;
 }
 

@@ -243,6 +243,8 @@ bool CRenderer::RenderCell(const std::shared_ptr<const TTilingPattern>& pattern,
   cell.m_ActivePatterns = m_ActivePatterns;
   if (c.Identity) cell.m_ActivePatterns.push_back(c.Identity);
   cell.BeginOffscreen(m_ColorModel, w, h, ctm, m_RenderFlags, m_PatternDepth + 1);
+  // The cached cell is a layer of the page like any other.
+  ++m_Counters[rcSoftMasks];
   cell.m_ColorManager = m_ColorManager;
   if (c.PaintType == 2) {
     // Uncoloured: the shapes of the cell in the pattern's colour.

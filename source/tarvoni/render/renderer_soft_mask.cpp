@@ -113,12 +113,22 @@ std::int32_t CRenderer::SetSoftMask(const TContentSoftMask* mask) {
       if (identity) group.m_ActivePatterns.push_back(identity);
       group.BeginOffscreen(ras::FAMILY_GRAY, cellWidth, cellHeight, shifted, m_RenderFlags, m_PatternDepth + 1);
       group.m_ColorManager = m_ColorManager;
+      // The group paints with the colours and lines in force where the
+      // mask is set, as the page would go on to paint.
+      group.AdoptGraphicState(m_GState);
       if (mask->Group.HasBBox) {
         const double* b = mask->Group.BBox;
         group.Rectangle(b[0], b[1], b[2] - b[0], b[3] - b[1]);
         group.PaintPathClip(0, 10);
       }
-      m_PatternRunner->RunPatternCell(mask->Group, group);
+      // An error of the group's content leaves no mask in force (the one
+      // before has ended above) and ends the content that set the mask, as
+      // the same error in that content would; an abort is not logged.
+      const std::int32_t rc = m_PatternRunner->RunSoftMaskGroup(mask->Group, group);
+      if (rc < 0) {
+        if (rc != -1) LogMessage(ErrorCodeMessage(rc), __LINE__);
+        return rc;
+      }
     }
     const unsigned backdrop = BackdropGray(mask->Backdrop, ManagedColors());
     const std::uint8_t* transfer = mask->Transfer.size() == 256 ? mask->Transfer.data() : nullptr;
@@ -169,6 +179,8 @@ std::int32_t CRenderer::PaintStencilWithPattern(const TContentImage& image) {
     CRenderer stencil(m_ErrorLog);
     stencil.BeginOffscreen(ras::FAMILY_GRAY, width, height, m_PageMatrix, m_RenderFlags, m_PatternDepth + 1);
     if (stencil.Output().RowCount() < height) throw std::bad_alloc();
+    // The coverage's picture is a layer of the page like any other.
+    ++m_Counters[rcSoftMasks];
     std::memcpy(stencil.m_GState.CTM, m_GState.CTM, sizeof m_GState.CTM);
     stencil.DrawImage(image);
     m_AbortFlag |= stencil.m_AbortFlag;

@@ -49,6 +49,27 @@ std::int32_t CRenderer::RestoreGraphicState() {
   return m_AbortFlag;
 }
 
+void CRenderer::AdoptGraphicState(const CRenderGState& from) {
+  CRenderGState state = from;
+  std::memcpy(state.CTM, m_GState.CTM, sizeof state.CTM);
+  std::memcpy(state.PatternSpace, m_GState.PatternSpace, sizeof state.PatternSpace);
+  state.Clip = m_GState.Clip;
+  state.FillAlpha = state.StrokeAlpha = 255;
+  state.BlendMode = 1;
+  state.SoftMask.reset();
+  m_GState = std::move(state);
+  m_Rasterizer->SetBlendMode(m_GState.BlendMode);
+  m_Rasterizer->SetSoftMask(nullptr);
+  m_Rasterizer->SetFillColorAlpha(DeviceColor(m_GState.FillColor), m_GState.FillAlpha);
+  m_Rasterizer->SetStrokeColorAlpha(DeviceColor(m_GState.StrokeColor), m_GState.StrokeAlpha);
+  ras::CStrokeGenerator& g = m_StrokePipeline.Generator();
+  g.m_LineCap = m_GState.LineCap;
+  g.m_LineJoin = m_GState.LineJoin;
+  g.m_MiterLimit = m_GState.MiterLimit;
+  SetLineWidth(m_GState.LineWidth);
+  UpdateDashGenerators();
+}
+
 void CRenderer::SetMatrix(const double* m) { std::memcpy(m_GState.CTM, m, sizeof m_GState.CTM); }
 
 void CRenderer::MulMatrix(const double* m) {

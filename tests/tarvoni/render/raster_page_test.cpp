@@ -1,7 +1,10 @@
 // The rendering receiver applies the entries of a graphics state parameter
 // dictionary to the renderer: its rendering intent (/RI) becomes the
-// intent colours are converted with.
+// intent colours are converted with, its line width (/LW) and its dash
+// (/D) those lines are stroked with.
 #include <gtest/gtest.h>
+
+#include <vector>
 
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/interpreter/content_resources.h"
@@ -37,6 +40,57 @@ TEST(RasterPage, TheRenderingIntentOfAGraphicsStateReachesTheRenderer) {
     EXPECT_EQ(receiver.SetExtGState(gs), 0);
     EXPECT_EQ(renderer.GState().RenderingIntent, c.intent);
   }
+}
+
+// A renderer with a 10 x 10 RGB output for one receiver.
+struct TReceiverOnRenderer {
+  Tarvoni::CPDF pdf;
+  Tarvoni::CRenderer renderer{&pdf.ErrLog()};
+  TReceiverOnRenderer() {
+    renderer.CreateRasterizer(2);
+    renderer.AllocateOutput(10, 10, 30);
+    const std::int32_t whole[4] = {0, 0, 0, 0};
+    renderer.BeginPage(whole, true, false, 0);
+  }
+};
+
+// /LW applies whenever it is above -1, the value of an entry that is not
+// set: a width between -1 and 0 is the thinnest line, as the same width
+// set by the w operator is.
+TEST(RasterPage, ALineWidthOfAGraphicsStateAboveMinusOneReachesTheRenderer) {
+  const struct {
+    float given, width;
+  } cases[] = {{-1.0f, 10.0f}, {-2.0f, 10.0f}, {-0.5f, -0.5f}, {0.0f, 0.0f}, {20.0f, 20.0f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.given);
+    TReceiverOnRenderer r;
+    Tarvoni::CRasterPage receiver(r.renderer, nullptr);
+    receiver.SetLineWidth(10);
+    Tarvoni::TContentExtGState gs;
+    gs.LineWidth = c.given;
+    EXPECT_EQ(receiver.SetExtGState(gs), 0);
+    EXPECT_EQ(r.renderer.GState().LineWidth, c.width);
+  }
+}
+
+// A dash pattern of a graphics state (/D) dashes what is stroked under it,
+// as a d operator does.
+TEST(RasterPage, TheDashOfAGraphicsStateReachesTheRenderer) {
+  TReceiverOnRenderer r;
+  Tarvoni::CRasterPage receiver(r.renderer, nullptr);
+  Tarvoni::TContentExtGState gs;
+  gs.HasDash = true;
+  gs.DashArray = {3, 2};
+  gs.DashPhase = 1;
+  EXPECT_EQ(receiver.SetExtGState(gs), 0);
+  const std::vector<float>& dash = r.renderer.GState().Dash;
+  ASSERT_EQ(dash.size(), 2u);
+  EXPECT_NEAR(dash[0], 3.0f, 0.001f);
+  EXPECT_NEAR(dash[1], 2.0f, 0.001f);
+  EXPECT_EQ(r.renderer.GState().DashPhase, 1.0f);
+  // A state without /D leaves the dash alone.
+  EXPECT_EQ(receiver.SetExtGState(Tarvoni::TContentExtGState()), 0);
+  EXPECT_EQ(r.renderer.GState().Dash.size(), 2u);
 }
 
 } // namespace

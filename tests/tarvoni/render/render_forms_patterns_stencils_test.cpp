@@ -1,9 +1,11 @@
 // Forms, pattern fills and pattern-filled stencil masks of imported pages
 // rendered into a caller's buffer: what is painted, and what the page
 // statistics count. Forms that cannot be visible are skipped whole, every
-// transparency group opens a layer, shading patterns count as shadings,
-// cached pattern cells land on whole pixels, and a stencil filled with a
-// pattern paints only where its unit square meets the clip.
+// transparency group opens a layer, a knockout group that is not isolated
+// draws aliased, an error in a soft mask's group ends the content, shading
+// patterns count as shadings, cached pattern cells land on whole pixels and
+// count as layers, and a stencil filled with a pattern paints only where
+// its unit square meets the clip and counts its layer.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -145,6 +147,47 @@ TEST(RenderForms, AGroupOnOneBitOutputTakesItsAlphaAsAWhole) {
   EXPECT_EQ(blackShare(85, 115), 0.0);
 }
 
+// A knockout group that is not isolated is drawn without anti-aliasing:
+// the edge of a rectangle through the middle of a pixel column leaves that
+// column black or white, not gray. An isolated knockout group keeps
+// anti-aliasing, and after the group the page draws anti-aliased again.
+TEST(RenderForms, AKnockoutGroupThatIsNotIsolatedDrawsAliased) {
+  const struct {
+    const char* name;
+    const char* group;
+    bool aliased;
+  } cases[] = {{"knockout", "/Group << /S /Transparency /K true >>", true},
+               {"isolated_knockout", "/Group << /S /Transparency /K true /I true >>", false},
+               {"plain", "/Group << /S /Transparency >>", false}};
+  for (const auto& c : cases) {
+    const Rendered r = Render(std::string("knockout_aa_") + c.name, "/F Do 0 g 10.5 150 30 20 re f",
+                              "/XObject << /F 5 0 R >>", {{5, Form(c.group, "0 g 10.5 10 30 30 re f")}});
+    EXPECT_EQ(r.rc, 0) << c.name;
+    const int edge = r.Pixel(10, 175)[0];
+    if (c.aliased) {
+      EXPECT_TRUE(edge == 0 || edge == 255) << c.name << ": " << edge;
+    } else {
+      EXPECT_NEAR(edge, 127, 3) << c.name;
+    }
+    EXPECT_NEAR(r.Pixel(10, 40)[0], 127, 3) << c.name;
+  }
+}
+
+// An error in the content of a soft mask's group is logged by the renderer
+// and ends the page's content as the same error in the page's own content
+// does: no mask is put in force and nothing after it is painted.
+TEST(RenderSoftMasks, AnErrorOfTheMaskGroupIsLoggedAndEndsTheContent) {
+  const std::string group = Stream("/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Group << /S /Transparency >>",
+                                   "1 g 0 0 100 200 re f W");
+  const Rendered r = Render("mask_group_error", "/S gs 0 g 0 0 200 200 re f", "/ExtGState << /S 5 0 R >>",
+                            {{5, "<< /SMask << /Type /Mask /S /Luminosity /G 6 0 R >> >>"}, {6, group}});
+  EXPECT_EQ(static_cast<std::uint32_t>(r.rc), 0xF7FFFF1Au);
+  EXPECT_NE(r.log.find("Content stream contains undefined operators!|source/quelmir/qlm_rasterizer"), std::string::npos)
+      << r.log;
+  EXPECT_TRUE(r.IsWhite(50, 100));
+  EXPECT_TRUE(r.IsWhite(150, 100));
+}
+
 // A soft mask opens a layer, counted, only when its group is a
 // transparency group that can reach the clip; a group outside the clip
 // leaves the backdrop's luminosity as the mask everywhere.
@@ -212,6 +255,30 @@ TEST(RenderPatterns, PatternFillsAreCountedByKind) {
   }
 }
 
+// A tiling pattern painted from a cached cell draws the cell into a layer
+// of its own, counted with the page's layers once per cell drawn; one
+// painted tile by tile opens none.
+TEST(RenderPatterns, ACachedCellCountsItsLayer) {
+  const struct {
+    const char* name;
+    const char* content;
+    std::string tile;
+    std::int32_t layers;
+  } cases[] = {
+      {"cached", "/Pattern cs /P0 scn 0 0 200 200 re f", Tile("[0 0 4 4]", "5", "0 0 1 rg 0 0 4 4 re f"), 1},
+      {"cached_twice", "/Pattern cs /P0 scn 0 0 200 100 re f 0 100 200 100 re f",
+       Tile("[0 0 4 4]", "5", "0 0 1 rg 0 0 4 4 re f"), 1},
+      {"tile_by_tile", "/Pattern cs /P0 scn 50 50 100 100 re f", Tile("[0 0 10 10]", "20", "0 0 1 rg 0 0 10 10 re f"),
+       0},
+  };
+  for (const auto& c : cases) {
+    const Rendered r = Render(std::string("cell_layer_") + c.name, c.content, "/Pattern << /P0 5 0 R >>", {{5, c.tile}});
+    EXPECT_EQ(r.rc, 0) << c.name;
+    EXPECT_EQ(r.stats.NumPatterns, c.name == std::string("cached_twice") ? 2 : 1) << c.name;
+    EXPECT_EQ(r.stats.NumSoftMasks, c.layers) << c.name;
+  }
+}
+
 // Shadings of types the renderer does not know paint nothing and still
 // count; the only message is the reader's.
 TEST(RenderShadings, UnknownShadingTypesCountWithTheReadersMessageOnly) {
@@ -273,6 +340,45 @@ TEST(RenderStencils, APatternStencilPaintsOnlyWhereItsSquareMeetsTheClip) {
     EXPECT_EQ(r.Pixel(10, 190)[0], 255) << c.name;
     EXPECT_EQ(r.Pixel(10, 190)[1], 0) << c.name;
   }
+}
+
+// The stencil's coverage is drawn into a layer of its own, counted with the
+// page's layers: one more than the same pattern filling a rectangle.
+TEST(RenderStencils, APatternStencilCountsItsLayer) {
+  const std::string stencil = Stream(
+      "/Type /XObject /Subtype /Image /Width 8 /Height 8 /ImageMask true /BitsPerComponent 1", std::string(8, '\x0F'));
+  const std::string tile = Tile("[0 0 4 4]", "4", "0 1 0 rg 0 0 4 4 re f");
+  const std::string resources = "/XObject << /I 5 0 R >> /Pattern << /P 6 0 R >>";
+  const Rendered fill = Render("stencil_layer_fill", "/Pattern cs /P scn 50 50 100 100 re f", resources,
+                               {{5, stencil}, {6, tile}});
+  const Rendered masked = Render("stencil_layer_stencil", "/Pattern cs /P scn q 100 0 0 100 50 50 cm /I Do Q", resources,
+                                 {{5, stencil}, {6, tile}});
+  EXPECT_EQ(fill.rc, 0);
+  EXPECT_EQ(masked.rc, 0);
+  EXPECT_EQ(masked.stats.NumSoftMasks, fill.stats.NumSoftMasks + 1);
+  // The pattern shows through the stencil's painted left half only.
+  EXPECT_FALSE(masked.IsWhite(75, 100));
+  EXPECT_TRUE(masked.IsWhite(125, 100));
+}
+
+// A pattern-filled stencil under a soft mask is painted through both: the
+// mask of the graphics state applies to it as to any other painting.
+TEST(RenderStencils, APatternStencilIsPaintedThroughTheSoftMaskInForce) {
+  const std::string stencil = Stream(
+      "/Type /XObject /Subtype /Image /Width 8 /Height 8 /ImageMask true /BitsPerComponent 1", std::string(8, '\x0F'));
+  const std::string tile = Tile("[0 0 4 4]", "4", "0 1 0 rg 0 0 4 4 re f");
+  const std::string group = Stream("/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Group << /S /Transparency >>",
+                                   "0.5 g 0 0 200 200 re f");
+  const Rendered r = Render("stencil_under_mask", "/M gs /Pattern cs /P scn q 100 0 0 100 50 50 cm /I Do Q",
+                            "/XObject << /I 5 0 R >> /Pattern << /P 6 0 R >> /ExtGState << /M 7 0 R >>",
+                            {{5, stencil}, {6, tile}, {7, "<< /SMask << /Type /Mask /S /Luminosity /G 8 0 R >> >>"},
+                             {8, group}});
+  EXPECT_EQ(r.rc, 0);
+  // Half the green of the pattern over white where the stencil paints.
+  EXPECT_NEAR(r.Pixel(75, 100)[0], 127, 2);
+  EXPECT_EQ(r.Pixel(75, 100)[1], 255);
+  EXPECT_NEAR(r.Pixel(75, 100)[2], 127, 2);
+  EXPECT_TRUE(r.IsWhite(125, 100));
 }
 
 }  // namespace render_forms_patterns_stencils_test

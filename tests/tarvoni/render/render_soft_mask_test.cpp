@@ -1,8 +1,8 @@
 // Soft masks of graphics states and the group layers of forms, measured
 // pixel by pixel on small pages: the backdrop colour of a luminosity mask,
 // the rectangle its transfer function applies to, the path a mask state
-// discards, a transfer function that cannot be used, and forms made from
-// imported pages.
+// discards, a transfer function that cannot be used, the graphics state the
+// mask's group starts from, and forms made from imported pages.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -110,6 +110,47 @@ TEST(RenderSoftMask, MaskBytesFollowBackdropTransferAndGroupBox) {
     if (c.logged) {
       EXPECT_NE(log.find(c.logged), std::string::npos) << c.name << ": " << log;
     }
+  }
+}
+
+// The mask's group starts from the graphics state in force where the mask
+// is set: a fill without a colour of its own fills in the colour set
+// before (also through the colour space set before), a stroke is as wide
+// as the line width set before; alpha and blend mode start anew, so the
+// group paints opaque. Its left half or a band around the middle lets the
+// black fill through.
+TEST(RenderSoftMask, TheMaskGroupStartsFromTheStateInForce) {
+  const std::string fill = " 0 g 0 0 200 200 re f";
+  const struct {
+    const char* name;
+    std::string content;  // the page's content up to the black fill
+    std::string group;    // the group's content
+    std::vector<MaskCase::Sample> samples;
+  } cases[] = {
+      {"fill_colour", "1 g /M gs", "0 0 100 200 re f", {{50, 100, 0}, {150, 100, 255}}},
+      {"fill_space", "/DeviceCMYK cs /M gs", "0 0 0 0 sc 0 0 100 200 re f", {{50, 100, 0}, {150, 100, 255}}},
+      {"line_width", "30 w /M gs", "1 G 0 100 m 200 100 l S", {{100, 88, 0}, {100, 112, 0}, {100, 130, 255}}},
+      // Half alpha and Multiply where the mask is set (the fill after it
+      // is opaque again): the white painted over gray still makes white.
+      {"alpha_and_blend_mode", "/H gs /M gs /N gs", "0.5 g 0 0 100 200 re f 1 g 0 0 100 200 re f",
+       {{50, 100, 0}, {150, 100, 255}}},
+  };
+  for (const auto& c : cases) {
+    const std::string tag = std::string("render_soft_mask_inherits_") + c.name;
+    const std::string file = engineobj_test::TmpPath(tag + ".pdf");
+    const std::string group =
+        Stream("/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Group << /S /Transparency /CS /DeviceGray >>",
+               c.group);
+    engineobj_test::WriteFile(
+        file, imported_render::OnePageFile(c.content + fill,
+                                           "/ExtGState << /M << /SMask << /S /Luminosity /G 5 0 R >> >> "
+                                           "/H << /BM /Multiply /ca 0.5 /CA 0.5 >> /N << /BM /Normal /ca 1 /CA 1 >> >>",
+                                           {{5, group}}));
+    ASSERT_TRUE(engineobj_test::QpdfCheck(file)) << c.name;
+    const render_compare::Picture page = imported_render::RenderImported(file, tag, 72);
+    ASSERT_EQ(page.width, 200) << c.name;
+    for (const auto& s : c.samples)
+      EXPECT_EQ(GrayAt(page, s.x, s.y), s.gray) << c.name << " at " << s.x << "," << s.y;
   }
 }
 

@@ -145,6 +145,25 @@ TEST(RendererPaths, FillAndStrokeOfOneColourCoverOnce) {
   }
 }
 
+// Under a blend mode other than Normal a path filled and stroked is one
+// object: fill and stroke are drawn opaque together and merged once with
+// the fill alpha, so the stroke does not darken the fill it covers, and a
+// stroke alpha of its own does not apply to it.
+TEST(RendererPaths, FillAndStrokeUnderABlendModeMergeOnceWithTheFillAlpha) {
+  const struct {
+    const char* Name;
+    const char* Alphas;
+  } cases[] = {{"same_alphas", "/ca 0.5 /CA 0.5"}, {"opaque_stroke", "/ca 0.5 /CA 1"}, {"clear_stroke", "/ca 0.5 /CA 0"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TRendered page = Render(std::string("fill_stroke_multiply_") + c.Name, "/H gs 0 g 0 G 10 w 50 50 100 100 re B",
+                                  std::string("/ExtGState << /H << /BM /Multiply ") + c.Alphas + " >> >>");
+    // Stroke over the fill, fill alone, stroke alone.
+    for (std::uint32_t x : {52u, 100u, 47u}) EXPECT_NEAR(page.At(x, 100)[0], 127, 2) << "at x " << x;
+    EXPECT_TRUE(IsWhite(page.At(30, 100)));
+  }
+}
+
 // Text filled with a pattern is painted through the pattern once per
 // record, all its glyphs as one path.
 TEST(RendererPaths, PatternTextIsOnePathPerRecord) {

@@ -252,7 +252,9 @@ void CComputeBBox::SetFont(DRV_FONT::IFont* font, float size) {
 std::int32_t CComputeBBox::SetExtGState(const TContentExtGState& gs) {
   if (gs.LineCap != 0x7FFFFFFF) GState.LineCap = gs.LineCap;
   if (gs.LineJoin != 0x7FFFFFFF) GState.LineJoin = gs.LineJoin;
-  if (gs.LineWidth >= 0.0f) GState.LineWidth = gs.LineWidth;
+  // -1 and below mean not set; a width between -1 and 0 is kept as the w
+  // operator keeps it.
+  if (gs.LineWidth > -1.0f) GState.LineWidth = gs.LineWidth;
   if (gs.MiterLimit > 0.0f) GState.MiterLimit = gs.MiterLimit;
   if (gs.Font) SetFont(gs.Font, gs.FontSize);
   return 0;

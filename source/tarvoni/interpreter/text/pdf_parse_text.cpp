@@ -98,7 +98,9 @@ void CParseText::SetTextDrawMode(std::int32_t v) {
 std::int32_t CParseText::SetExtGState(const TContentExtGState& gs) {
   if (gs.LineCap != 0x7FFFFFFF) GState.LineCap = gs.LineCap;
   if (gs.LineJoin != 0x7FFFFFFF) GState.LineJoin = gs.LineJoin;
-  if (gs.LineWidth >= 0.0f) SetLineWidth(gs.LineWidth);
+  // -1 and below mean not set; a width between -1 and 0 is kept as the w
+  // operator keeps it.
+  if (gs.LineWidth > -1.0f) SetLineWidth(gs.LineWidth);
   if (gs.MiterLimit > 0.0f) GState.MiterLimit = gs.MiterLimit;
   if (gs.Font) SetFont(gs.Font, gs.FontSize);
   return 0;

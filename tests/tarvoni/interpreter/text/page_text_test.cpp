@@ -128,6 +128,26 @@ TEST(PageText, ReceiverDeliversOneOperatorPerStepWithItsState) {
   EXPECT_EQ(parser.Parse(), 0);
 }
 
+// A line width of a graphics state (/LW) reaches the caller's record
+// whenever it is above -1, the value of an entry that is not set.
+TEST(PageText, ReceiverTakesALineWidthOfAGraphicsStateAboveMinusOne) {
+  const struct {
+    float given;
+    double width;
+  } cases[] = {{-1.0f, 10.0}, {-0.5f, -0.5}, {0.0f, 0.0}, {3.0f, 3.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.given);
+    Tarvoni::CParseText receiver;
+    Tarvoni::TPDFStack stack;
+    receiver.Stack = &stack;
+    receiver.SetLineWidth(10);
+    Tarvoni::TContentExtGState gs;
+    gs.LineWidth = c.given;
+    EXPECT_EQ(receiver.SetExtGState(gs), 0);
+    EXPECT_EQ(stack.LineWidth, c.width);
+  }
+}
+
 // A code the font maps to U+0000 keeps its place in the text, as every
 // other code does: the record counts three units for three codes.
 TEST(PageText, ReceiverKeepsACodeThatGivesUPlus0000) {

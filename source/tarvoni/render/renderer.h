@@ -58,14 +58,18 @@ class CRenderer {
  public:
   // Tiling patterns painted inside the cells of tiling patterns deeper than
   // this are skipped (recursive patterns). Cells wider or higher than
-  // kMaxCachedCellSide device pixels, or with fewer than kMinCachedSteps
-  // steps across the visible area both ways, are painted tile by tile
-  // instead of from a cached cell.
+  // kMaxCachedCellSide device pixels (upright or turned: their device box),
+  // or with fewer than kMinCachedSteps steps of pattern space across the
+  // visible area both ways, are painted tile by tile instead of from a
+  // cached cell.
   static constexpr std::int32_t kMaxPatternDepth = 8;
   static constexpr double kMaxCachedCellSide = 512;
   static constexpr double kMinCachedSteps = 20;
-  // Tiles painted one by one per fill at most.
+  // Tiles painted one by one per fill at most; a pattern that needs more is
+  // painted from a cached cell instead (every tile a copy of it), when its
+  // cell is at most kMaxFallbackCellSide device pixels each way.
   static constexpr std::uint64_t kMaxDirectTiles = 4096;
+  static constexpr double kMaxFallbackCellSide = 2048;
   // Tiling steps below this (2^-23) paint nothing.
   static constexpr double kMinTileStep = 1.1920928955078125e-7;
   // Saved graphics states beyond this are refused (hostile q nesting).
@@ -260,9 +264,15 @@ class CRenderer {
                                    const CImportedValue* pattern);
   // Steps and cell area a tiling pattern can be painted with.
   static bool TilingStepsUsable(const TNestedContent& content);
-  std::int32_t PaintTilingPattern(const std::shared_ptr<const TTilingPattern>& pattern, std::uint8_t alpha);
-  // Renders one cell into an offscreen picture with alpha; false when it
-  // cannot be cached (too large, not axis-aligned).
+  // visible: the device box of the clip before the painted area was added.
+  std::int32_t PaintTilingPattern(const std::shared_ptr<const TTilingPattern>& pattern, std::uint8_t alpha,
+                                  const float* visible);
+  // The tiles of a cell box in pattern space (steps given) that the clip's
+  // box, mapped back by inverse, reaches.
+  double DirectTileCount(const double* box, double xstep, double ystep, const double* inverse) const;
+  // Renders one cell (upright or turned) into an offscreen picture with
+  // alpha; false when its device box is empty or larger than
+  // kMaxFallbackCellSide.
   bool RenderCell(const std::shared_ptr<const TTilingPattern>& pattern, const double* m, std::uint8_t alpha);
   std::int32_t PaintTilesDirectly(const TTilingPattern& pattern, const double* m);
   static void HostUpdate(void* user, const std::int32_t* rect);

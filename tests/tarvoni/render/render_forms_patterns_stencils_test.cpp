@@ -182,8 +182,9 @@ std::string Tile(const std::string& box, const std::string& step, const std::str
 }
 
 // Shading patterns count as shadings, tiling patterns as patterns, a
-// tiling pattern without steps not at all; a shading pattern without a
-// shading says so in the log and paints nothing.
+// tiling pattern without steps not at all (and without a word in the log);
+// a shading pattern without a shading says so in the log and paints
+// nothing.
 TEST(RenderPatterns, PatternFillsAreCountedByKind) {
   struct Case {
     const char* name;
@@ -208,7 +209,70 @@ TEST(RenderPatterns, PatternFillsAreCountedByKind) {
     EXPECT_EQ(!r.IsWhite(62, 138), c.painted) << c.name;
     if (c.message) {
       EXPECT_NE(r.log.find(c.message), std::string::npos) << c.name << ": " << r.log;
+    } else {
+      EXPECT_EQ(r.log.find("tiling pattern"), std::string::npos) << c.name << ": " << r.log;
     }
+  }
+}
+
+std::string TurnedTile(const std::string& box, const std::string& step, const std::string& matrix,
+                       const std::string& content) {
+  return Stream("/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox " + box + " /XStep " + step +
+                    " /YStep " + step + " /Matrix [" + matrix + "] /Resources << >>",
+                content);
+}
+
+// A tiling pattern's cell is cached when it is at most 512 pixels each way
+// on the device and at least twenty steps of pattern space cross the
+// visible area one way or the other, whether the pattern matrix turns the
+// cell or not; the cached cell is drawn enlarged to whole pixels, while
+// cells drawn tile by tile keep their partly covered edges. A pattern
+// needing more tiles than are drawn one by one is painted from a cached
+// cell too: every tile shows, none is dropped.
+TEST(RenderPatterns, CellsAreCachedByTheStepsOfPatternSpaceTurnedOrNot) {
+  struct Probe {
+    std::uint32_t x, y;
+    int low, high;
+  };
+  struct Case {
+    const char* name;
+    std::string pattern;
+    std::vector<Probe> probes;
+    double meanLow, meanHigh;  // the page's mean grey
+  };
+  const std::vector<Case> cases = {
+      // A fine hatch turned by 45 degrees: a 2.8-pixel cell, 100 steps across.
+      {"turned_hatch", TurnedTile("[0 0 1 1]", "1", "1.414 1.414 -1.414 1.414 0 0", "0 0 0.5 1 re f"), {}, 64, 192},
+      // 100 steps of pattern space, 5 on the device: a 10.5-pixel cell is
+      // cached, drawn 11 pixels wide.
+      {"cached_enlarged", TurnedTile("[0 0 1.05 1.05]", "2", "10 0 0 10 0 0", "0 0 1.05 1.05 re f"),
+       {{10, 195, 0, 0}, {11, 195, 255, 255}}, 0, 255},
+      // 5 steps of pattern space, 80 on the device: drawn tile by tile, the
+      // third column of a 2.5-pixel cell half covered.
+      {"tile_by_tile", TurnedTile("[0 0 25 25]", "40", "0.1 0 0 0.1 0 0", "0 0 25 25 re f"),
+       {{1, 198, 0, 0}, {2, 198, 100, 155}, {3, 198, 255, 255}}, 0, 255},
+      // 5 steps of pattern space but 10000 tiles: one-pixel cells (20 units
+      // at 0.05, a hair above one pixel in single precision) every two
+      // pixels, a quarter of the page.
+      {"many_tiles", TurnedTile("[0 0 20 20]", "40", "0.05 0 0 0.05 0 0", "0 0 20 20 re f"),
+       {{0, 199, 0, 0}, {1, 199, 255, 255}, {198, 1, 0, 0}, {199, 0, 255, 255}}, 190, 193},
+  };
+  for (const Case& c : cases) {
+    const Rendered r = Render(std::string("cache_rule_") + c.name, "/Pattern cs /P0 scn 0 0 200 200 re f",
+                              "/Pattern << /P0 5 0 R >>", {{5, c.pattern}});
+    EXPECT_EQ(r.rc, 0) << c.name;
+    EXPECT_EQ(r.stats.NumPatterns, 1) << c.name;
+    EXPECT_EQ(r.log.find("tiling pattern"), std::string::npos) << c.name << ": " << r.log;
+    for (const Probe& p : c.probes) {
+      EXPECT_GE(r.Pixel(p.x, p.y)[0], p.low) << c.name << " at " << p.x << "," << p.y;
+      EXPECT_LE(r.Pixel(p.x, p.y)[0], p.high) << c.name << " at " << p.x << "," << p.y;
+    }
+    double sum = 0;
+    for (std::uint32_t y = 0; y < kSize; ++y)
+      for (std::uint32_t x = 0; x < kSize; ++x) sum += r.Pixel(x, y)[0];
+    const double mean = sum / (kSize * kSize);
+    EXPECT_GE(mean, c.meanLow) << c.name;
+    EXPECT_LE(mean, c.meanHigh) << c.name;
   }
 }
 

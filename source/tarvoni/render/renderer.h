@@ -155,6 +155,11 @@ class CRenderer {
   // mask. A transfer function that cannot be used drops the mask in force,
   // is logged and its error code returned (else 0).
   std::int32_t SetSoftMask(const TContentSoftMask* mask);
+  // The entries of a graphics-state dictionary that painting uses (gs, and
+  // a shading pattern's own state), each through its setter. Returns the
+  // error of a soft mask that could not be set (the mask in force is then
+  // dropped and the error logged), else the abort value.
+  std::int32_t SetExtGState(const TContentExtGState& gs);
   void SetStrokeAlpha(float alpha);
   // The colour's components changed: the rasterizer gets its device colour.
   void FillColorChanged();
@@ -250,7 +255,10 @@ class CRenderer {
   // Paints a shading through matrix (shading space to device pixels) over
   // the clip; false when the shading cannot be painted.
   // background: paint the shading's /Background first (shading patterns).
-  bool PaintShading(const CImportedValue& shading, const double* matrix, bool background = false);
+  // state (or null): a shading pattern's graphics state, set after the
+  // background and before the shading; when it fails the shading is left out.
+  bool PaintShading(const CImportedValue& shading, const double* matrix, bool background = false,
+                    const TContentExtGState* state = nullptr);
   // Narrows the clip to a shading's /BBox (x-min, y-min, x-max, y-max in
   // shading space) mapped by m.
   void ClipToShadingBox(const double* bbox, const double* m);
@@ -260,8 +268,13 @@ class CRenderer {
   // A shading pattern's shading in pattern space moved by the pattern's
   // matrix: ownMatrix for a pattern of the document, else the /Matrix of
   // the pattern dictionary (neither: the identity).
+  // state (or null): the pattern's /ExtGState, in force while the shading
+  // paints.
   std::int32_t PaintShadingPattern(const CImportedValue& shading, const double* ownMatrix,
-                                   const CImportedValue* pattern);
+                                   const CImportedValue* pattern, const TContentExtGState* state);
+  // Sets a shading pattern's graphics state, keeping the current path;
+  // false when it failed (the shading is then not painted).
+  bool ApplyPatternState(const TContentExtGState& state);
   // Steps and cell area a tiling pattern can be painted with.
   static bool TilingStepsUsable(const TNestedContent& content);
   // visible: the device box of the clip before the painted area was added.

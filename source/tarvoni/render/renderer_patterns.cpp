@@ -99,12 +99,13 @@ bool CRenderer::PaintWithPattern(bool fill) {
       return false;
     }
     if (!m_Path.Count()) return true;
-  } else {
+  } else if (!TilingStepsUsable(tiling->Content)) {
     // A tiling pattern without steps or cell area paints nothing and is
     // not counted.
-    if (!TilingStepsUsable(tiling->Content)) return true;
-    ++m_Counters[rcPatterns];
+    return true;
   }
+  // Shading patterns count as pattern paints as tiling patterns do.
+  ++m_Counters[rcPatterns];
   const std::uint8_t alpha = fill ? m_GState.FillAlpha : m_GState.StrokeAlpha;
   if (alpha == 0 || !m_Path.Count()) return true;
   // The pattern paints through the painted area for the time of the painting.
@@ -122,7 +123,9 @@ bool CRenderer::PaintWithPattern(bool fill) {
     if (tiling) {
       PaintTilingPattern(tiling, alpha, visible);
     } else {
-      PaintShadingPattern(shadingValue, ownShading ? own->Matrix() : nullptr, ownShading ? nullptr : &pattern);
+      const std::shared_ptr<const TContentExtGState> state = fill ? m_GState.FillPatternState : m_GState.StrokePatternState;
+      PaintShadingPattern(shadingValue, ownShading ? own->Matrix() : nullptr, ownShading ? nullptr : &pattern,
+                          state.get());
       ++m_Counters[rcShadings];
     }
   }
@@ -178,7 +181,7 @@ bool CRenderer::TilingStepsUsable(const TNestedContent& c) {
 }
 
 std::int32_t CRenderer::PaintShadingPattern(const CImportedValue& shading, const double* ownMatrix,
-                                            const CImportedValue* pattern) {
+                                            const CImportedValue* pattern, const TContentExtGState* state) {
   // Pattern space is the default space of the content that selected it.
   double matrix[6] = {1, 0, 0, 1, 0, 0};
   if (ownMatrix) {
@@ -190,9 +193,27 @@ std::int32_t CRenderer::PaintShadingPattern(const CImportedValue& shading, const
   }
   double device[6];
   ConcatMatrix(matrix, m_GState.PatternSpace, device);
+  // Pattern space is the space of the pattern's own graphics state (a soft
+  // mask in it is placed there); the caller restores the state.
+  SetMatrix(device);
   // A shading that cannot be read has said why in the log already.
-  PaintShading(shading, device, true);
+  PaintShading(shading, device, true, state);
   return m_AbortFlag;
+}
+
+bool CRenderer::ApplyPatternState(const TContentExtGState& state) {
+  // The path being painted stays for what follows (the stroke of B),
+  // although a soft mask in the state ends the current path.
+  ras::CPathStorage path;
+  path.Swap(m_Path);
+  const std::uint32_t pathFlags = m_PathFlags;
+  const double currentX = m_CurrentX, currentY = m_CurrentY;
+  const std::int32_t rc = SetExtGState(state);
+  m_Path.Swap(path);
+  path.FreeAll();
+  m_PathFlags = pathFlags;
+  m_CurrentX = currentX, m_CurrentY = currentY;
+  return rc >= 0;
 }
 
 std::int32_t CRenderer::PaintTilingPattern(const std::shared_ptr<const TTilingPattern>& pattern, std::uint8_t alpha,

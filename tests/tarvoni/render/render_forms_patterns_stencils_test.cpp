@@ -181,10 +181,10 @@ std::string Tile(const std::string& box, const std::string& step, const std::str
                 content);
 }
 
-// Shading patterns count as shadings, tiling patterns as patterns, a
-// tiling pattern without steps not at all (and without a word in the log);
-// a shading pattern without a shading says so in the log and paints
-// nothing.
+// Shading patterns count as patterns and as shadings, tiling patterns as
+// patterns, a tiling pattern without steps not at all (and without a word
+// in the log); a shading pattern without a shading says so in the log and
+// paints nothing.
 TEST(RenderPatterns, PatternFillsAreCountedByKind) {
   struct Case {
     const char* name;
@@ -194,7 +194,7 @@ TEST(RenderPatterns, PatternFillsAreCountedByKind) {
     const char* message;
   };
   const std::vector<Case> cases = {
-      {"shading_fill", "<< /Type /Pattern /PatternType 2 /Shading " + Shading() + " >>", 0, 1, true, nullptr},
+      {"shading_fill", "<< /Type /Pattern /PatternType 2 /Shading " + Shading() + " >>", 1, 1, true, nullptr},
       {"shading_missing", "<< /Type /Pattern /PatternType 2 >>", 0, 0, false,
        "Damaged shading pattern found!|source/quelmir/qlm_rasterizer"},
       {"tiling", Tile("[0 0 10 10]", "20", "1 0 0 rg 0 0 10 10 re f"), 1, 0, true, nullptr},
@@ -273,6 +273,56 @@ TEST(RenderPatterns, CellsAreCachedByTheStepsOfPatternSpaceTurnedOrNot) {
     const double mean = sum / (kSize * kSize);
     EXPECT_GE(mean, c.meanLow) << c.name;
     EXPECT_LE(mean, c.meanHigh) << c.name;
+  }
+}
+
+// A shading pattern paints under its own /ExtGState: at half its alpha a
+// black shading lets half the white page through, also on a page taken
+// over as a form (whose resources stay copies of the file's). A soft mask
+// in that state does not take the path away from the stroke of B.
+TEST(RenderPatterns, AShadingPatternPaintsUnderItsOwnGraphicsState) {
+  const std::string black = "<< /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 200 0] /Function "
+                            "<< /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [0] /N 1 >> >>";
+  const std::string group = Stream("/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Group << /S /Transparency >>",
+                                   "1 g 0 0 200 200 re f");
+  struct Case {
+    const char* name;
+    const char* content;
+    std::string state;
+    int inside, border;
+  };
+  const std::vector<Case> cases = {
+      {"half_alpha", "/Pattern cs /P0 scn 0 0 200 200 re f", "<< /ca 0.5 >>", 127, 127},
+      {"soft_mask_fill_stroke", "/Pattern cs /P0 scn 0 G 10 w 50 50 100 100 re B",
+       "<< /ca 0.5 /SMask << /S /Luminosity /G 6 0 R >> >>", 127, 0},
+  };
+  for (const Case& c : cases) {
+    std::string file;
+    const Rendered r = Render(std::string("shading_state_") + c.name, c.content, "/Pattern << /P0 5 0 R >>",
+                              {{5, "<< /Type /Pattern /PatternType 2 /Shading " + black + " /ExtGState " + c.state + " >>"},
+                               {6, group}},
+                              &file);
+    EXPECT_EQ(r.rc, 0) << c.name;
+    EXPECT_NEAR(r.Pixel(100, 100)[0], c.inside, 1) << c.name;
+    EXPECT_NEAR(r.Pixel(50, 100)[0], c.border, 1) << c.name;
+    // The page as a form of another page.
+    Tarvoni::IPDF* pdf = Tarvoni::NewPDF();
+    ASSERT_EQ(Tarvoni::CreateNewPDFA(pdf, nullptr), 1);
+    ASSERT_EQ(Tarvoni::OpenImportFileA(pdf, file.c_str(), 0, nullptr), 0);
+    ASSERT_EQ(Tarvoni::Append(pdf), 1);
+    const std::int32_t form = Tarvoni::ImportPage(pdf, 1);
+    ASSERT_GE(form, 0) << Tarvoni::GetErrorMessage(pdf);
+    ASSERT_GE(Tarvoni::PlaceTemplate(pdf, form, 0, 0, 0, 0), 0) << Tarvoni::GetErrorMessage(pdf);
+    ASSERT_EQ(Tarvoni::EndPage(pdf), 1);
+    const std::string png = engineobj_test::TmpPath(std::string("render_fps_shading_state_form_") + c.name + ".png");
+    ASSERT_EQ(Tarvoni::RenderPageToImage(pdf, 1, png.c_str(), 72, 0, 0, 0, 2, 0, 2), 1) << Tarvoni::GetErrorMessage(pdf);
+    Tarvoni::DeletePDF(pdf);
+    const render_compare::Picture page = render_compare::ReadPNG(png);
+    ASSERT_GE(page.height, int(kSize)) << c.name;
+    // The form lies at the page's lower left corner.
+    const std::size_t row = std::size_t(page.height - 100) * std::size_t(page.width);
+    EXPECT_NEAR(page.data[(row + 100) * std::size_t(page.channels)], c.inside, 1) << c.name << " as a form";
+    EXPECT_NEAR(page.data[(row + 50) * std::size_t(page.channels)], c.border, 1) << c.name << " as a form";
   }
 }
 

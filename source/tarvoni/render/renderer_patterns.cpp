@@ -295,19 +295,20 @@ bool CRenderer::RenderCell(const std::shared_ptr<const TTilingPattern>& pattern,
   const double dw = r[2] - r[0], dh = r[3] - r[1];
   if (!(dw <= kMaxFallbackCellSide) || !(dh <= kMaxFallbackCellSide) || !(dw > 0) || !(dh > 0)) return false;
   if (!std::isfinite(r[0]) || !std::isfinite(r[1]) || std::fabs(r[0]) > 1e9 || std::fabs(r[1]) > 1e9) return false;
-  // The cell is drawn enlarged to whole pixels (by the larger of the two
-  // ratios that round its width and height up) and copied to whole-pixel
-  // positions, so that tiles meet without seams of partly covered pixels.
+  // The cell is drawn enlarged to whole pixels, at most one more each way,
+  // and copied to whole-pixel positions, so that tiles meet without seams
+  // of partly covered pixels. Each direction is enlarged by its own ratio:
+  // one ratio for both (the larger) would draw a thin cell of 100.1 x 1.1
+  // pixels 182 pixels wide, over the tiles beside it.
   // Matrices read as single-precision numbers put a cell of whole pixels a
   // hair above them (20 units at 0.05 are 1.000000015 pixels): such a cell
   // keeps its size rather than being drawn twice as large.
   const double cw = std::max(1.0, std::ceil(dw - kCellSizeTolerance));
   const double ch = std::max(1.0, std::ceil(dh - kCellSizeTolerance));
-  const double s = std::max(1 + (cw - dw) / dw, 1 + (ch - dh) / dh);
-  const std::uint32_t w = static_cast<std::uint32_t>(std::max(1.0, std::ceil(dw * s - 1e-6)));
-  const std::uint32_t h = static_cast<std::uint32_t>(std::max(1.0, std::ceil(dh * s - 1e-6)));
+  const double sx = 1 + (cw - dw) / dw, sy = 1 + (ch - dh) / dh;
+  const std::uint32_t w = static_cast<std::uint32_t>(cw), h = static_cast<std::uint32_t>(ch);
   // Pattern space to cell pixels: R's corner at the origin, then enlarged.
-  const double ctm[6] = {m[0] * s, m[1] * s, m[2] * s, m[3] * s, (m[4] - r[0]) * s, (m[5] - r[1]) * s};
+  const double ctm[6] = {m[0] * sx, m[1] * sy, m[2] * sx, m[3] * sy, (m[4] - r[0]) * sx, (m[5] - r[1]) * sy};
 
   m_Cell.Pattern.reset();
   m_Cell.Width = m_Cell.Height = 0;

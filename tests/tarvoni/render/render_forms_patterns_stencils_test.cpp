@@ -251,6 +251,14 @@ TEST(RenderPatterns, CellsAreCachedByTheStepsOfPatternSpaceTurnedOrNot) {
       // third column of a 2.5-pixel cell half covered.
       {"tile_by_tile", TurnedTile("[0 0 25 25]", "40", "0.1 0 0 0.1 0 0", "0 0 25 25 re f"),
        {{1, 198, 0, 0}, {2, 198, 100, 155}, {3, 198, 255, 255}}, 0, 255},
+      // A thin cell of 100.1 x 1.1 pixels is drawn 101 x 2 pixels: its
+      // 10-pixel dash stays 10 pixels long (one ratio for both ways would
+      // stretch it to 18).
+      {"thin_cell",
+       Stream("/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 100.1 1.1] /XStep 100.1 /YStep 4 "
+              "/Resources << >>",
+              "0 0 10 1.1 re f"),
+       {{5, 199, 0, 0}, {9, 199, 0, 0}, {11, 199, 255, 255}, {14, 199, 255, 255}}, 0, 255},
       // 5 steps of pattern space but 10000 tiles: one-pixel cells (20 units
       // at 0.05, a hair above one pixel in single precision) every two
       // pixels, a quarter of the page.

@@ -16,7 +16,8 @@ int RoundHalfAway(float v) {
 
 std::int32_t FillCachedPatternCell(IRasterizer& r, const TPatternCell& cell, const double m[6],
                                    const float bbox[4], float xstep, float ystep,
-                                   const float clip_rect[4]) {
+                                   const float clip_rect[4], bool* too_many) {
+  if (too_many) *too_many = false;
   xstep = std::fabs(xstep);
   ystep = std::fabs(ystep);
   if (!(clip_rect[2] - clip_rect[0] > 0.1f) || !(clip_rect[3] - clip_rect[1] > 0.1f)) return r.AbortFlag();
@@ -30,7 +31,10 @@ std::int32_t FillCachedPatternCell(IRasterizer& r, const TPatternCell& cell, con
               int(std::min(float(out->Height()), std::ceil(clip_rect[3])))};
   if (d[0] >= d[2] || d[1] >= d[3]) return r.AbortFlag();
 
-  // The visible box in pattern space.
+  // The device area where a tile's origin puts a copy that reaches the
+  // visible box (the copy hangs right of and above the rounded origin),
+  // mapped to pattern space: the tiles to visit, however the matrix turns
+  // the cell and however far the cell reaches past its step.
   double inv[6] = {m[0], m[1], m[2], m[3], m[4], m[5]};
   const double det = m[0] * m[3] - m[1] * m[2];
   if (det != 0 && std::isfinite(det)) {
@@ -38,18 +42,25 @@ std::int32_t FillCachedPatternCell(IRasterizer& r, const TPatternCell& cell, con
     inv[4] = -m[4] * inv[0] - m[5] * inv[2];
     inv[5] = -m[4] * inv[1] - m[5] * inv[3];
   }
-  float p[4] = {HUGE_VALF, HUGE_VALF, -HUGE_VALF, -HUGE_VALF};
+  const double origins[4] = {double(d[0]) - cell.width - 1, double(d[1]) - 1, double(d[2]) + 1,
+                             double(d[3]) + cell.height + 1};
+  double p[4] = {HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
   for (int k = 0; k < 4; ++k) {
-    const double x = d[k & 1 ? 2 : 0], y = d[k & 2 ? 3 : 1];
-    const float px = float(inv[0] * x + inv[2] * y + inv[4]), py = float(inv[1] * x + inv[3] * y + inv[5]);
+    const double x = origins[k & 1 ? 2 : 0], y = origins[k & 2 ? 3 : 1];
+    const double px = inv[0] * x + inv[2] * y + inv[4], py = inv[1] * x + inv[3] * y + inv[5];
     p[0] = std::min(p[0], px), p[1] = std::min(p[1], py), p[2] = std::max(p[2], px), p[3] = std::max(p[3], py);
   }
-  // One tile more on every side: the caller may move the cell's corner
-  // within a cell's extent of the tile origin.
-  const double i0 = std::floor((p[0] - bbox[2]) / xstep) - 1, i1 = std::ceil((p[2] - bbox[0]) / xstep) + 1;
-  const double j0 = std::floor((p[1] - bbox[3]) / ystep) - 1, j1 = std::ceil((p[3] - bbox[1]) / ystep) + 1;
-  if (!(i1 >= i0) || !(j1 >= j0) || (i1 - i0 + 1) * (j1 - j0 + 1) > double(kMaxPatternTiles))
+  const double i0 = std::floor((p[0] - bbox[0]) / xstep), i1 = std::ceil((p[2] - bbox[0]) / xstep);
+  const double j0 = std::floor((p[1] - bbox[1]) / ystep), j1 = std::ceil((p[3] - bbox[1]) / ystep);
+  if (!(i1 >= i0) || !(j1 >= j0)) return r.AbortFlag();
+  const double visible = double(d[2] - d[0]) * double(d[3] - d[1]);
+  const double copy = std::min(double(cell.width), double(d[2] - d[0])) *
+                      std::min(double(cell.height), double(d[3] - d[1]));
+  const double work = (i1 - i0 + 1) * (j1 - j0 + 1) * copy;
+  if (!(work <= std::max(kMaxPatternCopyWork, kPatternCopiesPerPixel * visible))) {
+    if (too_many) *too_many = true;
     return r.AbortFlag();
+  }
   for (double j = j0; j <= j1 && r.AbortFlag() == 0; ++j)
     for (double i = i0; i <= i1; ++i) {
       const float tx = float(i) * xstep + bbox[0], ty = float(j) * ystep + bbox[1];

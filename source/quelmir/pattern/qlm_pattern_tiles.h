@@ -15,17 +15,24 @@ struct TPatternCell {
   const std::uint8_t* const* rows = nullptr;
 };
 
-// The most tiles one fill visits; a pattern whose steps are so small
-// against the clip that more would be needed paints nothing.
-constexpr std::uint64_t kMaxPatternTiles = std::uint64_t(1) << 22;
+// How much copying one fill may do: the tiles visited times the pixels of
+// one copy within the visible box stay below the larger of
+// kMaxPatternCopyWork and kPatternCopiesPerPixel copies of every visible
+// pixel. Only cells that overlap one another dozens of times over, or
+// steps far below a pixel (a pattern whose tiles crowd a pixel by the
+// thousand), need more; such a fill paints nothing and says so.
+constexpr double kMaxPatternCopyWork = double(1 << 28);
+constexpr double kPatternCopiesPerPixel = 64;
 
 // Copies a cached pattern cell to every tile position that the clip
 // rectangle can see: m maps pattern space to device pixels, bbox is the
 // cell's /BBox, xstep and ystep the tile spacing (absolute values),
 // clip_rect the device box of the clip in force (which the caller has
-// applied to the rasterizer). Returns the abort flag.
+// applied to the rasterizer). Returns the abort flag; too_many (when
+// given) is set when the fill needed more copying than allowed above and
+// painted nothing.
 std::int32_t FillCachedPatternCell(IRasterizer& r, const TPatternCell& cell, const double m[6],
                                    const float bbox[4], float xstep, float ystep,
-                                   const float clip_rect[4]);
+                                   const float clip_rect[4], bool* too_many = nullptr);
 
 }  // namespace ras

@@ -183,6 +183,9 @@ struct TNestedContent {
   // Shading patterns: their shading as far as the resources tell
   // (ShadingType 0 when they cannot), for receivers that judge its colours.
   TContentShading Shading;
+  // Shading patterns: the graphics state of their /ExtGState, in force
+  // while the shading paints (null: none).
+  std::shared_ptr<const TContentExtGState> PatternState;
   bool TransparencyGroup = false;
   bool Isolated = false;
   bool Knockout = false;

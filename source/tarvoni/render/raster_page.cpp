@@ -171,39 +171,14 @@ std::int32_t CRasterPage::SetRenderingIntent(std::int32_t intent, const char* a,
 
 std::int32_t CRasterPage::SetExtGState(const TContentExtGState& gs) {
   CBaseAdaptor::SetExtGState(gs);
-  // -1 and below mean not set. A width between -1 and 0 is applied and
-  // strokes the thinnest line, as the same width given by w does.
-  if (gs.LineWidth > -1.0f) m_Renderer.SetLineWidth(gs.LineWidth);
-  if (gs.LineCap != 0x7FFFFFFF) m_Renderer.SetLineCap(gs.LineCap);
-  if (gs.LineJoin != 0x7FFFFFFF) m_Renderer.SetLineJoin(gs.LineJoin);
-  if (gs.MiterLimit > 0) m_Renderer.SetMiterLimit(gs.MiterLimit);
-  // 4 and any other value outside 0..3: the state has no intent of its own.
-  if (gs.RenderingIntent >= 0 && gs.RenderingIntent <= 3) m_Renderer.SetRenderingIntent(gs.RenderingIntent);
-  // A dash of the state (/D) dashes the lines stroked under it, as the file
-  // asks and as other readers draw them: were it left out, every line the
-  // file dashes through a graphics state would be drawn solid.
-  if (gs.HasDash) {
-    const std::vector<double> lengths(gs.DashArray.begin(), gs.DashArray.end());
-    m_Renderer.SetDash(lengths.data(), static_cast<std::int32_t>(lengths.size()), gs.DashPhase);
-  }
-  // -1 and below mean not set; a small negative alpha is 0 (the setters clamp).
-  if (gs.FillAlpha > -1.0f) m_Renderer.SetFillAlpha(gs.FillAlpha);
-  if (gs.StrokeAlpha > -1.0f) m_Renderer.SetStrokeAlpha(gs.StrokeAlpha);
-  if (gs.BlendMode > 0) m_Renderer.SetBlendMode(gs.BlendMode);
-  if (gs.SoftMask) {
-    // A mask that cannot be built is logged by the renderer. An error of
-    // its group's content ends this content, as the same error in this
-    // content would; a transfer function that cannot be used only loses
-    // the mask, and the page goes on unless the error ends all work.
-    const std::int32_t rc = m_Renderer.SetSoftMask(gs.SoftMask.get());
-    const bool transferOnly = gs.SoftMask->TransferError < 0;
-    if (rc < 0 && (!transferOnly || (DOCDRV::ErrCategory(rc) & DOCDRV::E_FATAL_ERROR))) return rc;
-  } else if (gs.SoftMaskNone) {
-    m_Renderer.SetSoftMask(nullptr);
-  }
-  if (gs.Font) {
-    m_Renderer.GState().Font = gs.Font;
-    m_Renderer.GState().FontSize = gs.FontSize;
+  // A mask that cannot be built is logged by the renderer. An error of its
+  // group's content ends this content, as the same error in this content
+  // would; a transfer function that cannot be used only loses the mask, and
+  // the page goes on unless the error ends all work.
+  const std::int32_t rc = m_Renderer.SetExtGState(gs);
+  if (rc < 0) {
+    const bool transferOnly = gs.SoftMask && gs.SoftMask->TransferError < 0;
+    if (!transferOnly || (DOCDRV::ErrCategory(rc) & DOCDRV::E_FATAL_ERROR)) return rc;
   }
   return m_Renderer.AbortValue();
 }
@@ -213,6 +188,7 @@ void CRasterPage::SyncFill() {
   m_Renderer.GState().FillPattern = nullptr;
   m_Renderer.GState().FillPatternObject = nullptr;
   m_Renderer.GState().FillTiling.reset();
+  m_Renderer.GState().FillPatternState.reset();
   m_Renderer.FillColorChanged();
 }
 
@@ -221,6 +197,7 @@ void CRasterPage::SyncStroke() {
   m_Renderer.GState().StrokePattern = nullptr;
   m_Renderer.GState().StrokePatternObject = nullptr;
   m_Renderer.GState().StrokeTiling.reset();
+  m_Renderer.GState().StrokePatternState.reset();
   m_Renderer.StrokeColorChanged();
 }
 
@@ -505,11 +482,13 @@ std::int32_t CRasterPage::BeginPattern(const TNestedContent& pattern, bool fill)
     gs.FillPatternObject = pattern.Resource;
     gs.FillTiling = std::move(tiling);
     gs.FillShadingPattern = pattern.ShadingPattern;
+    gs.FillPatternState = pattern.PatternState;
   } else {
     gs.StrokePattern = pattern.Identity ? pattern.Identity : &pattern;
     gs.StrokePatternObject = pattern.Resource;
     gs.StrokeTiling = std::move(tiling);
     gs.StrokeShadingPattern = pattern.ShadingPattern;
+    gs.StrokePatternState = pattern.PatternState;
   }
   return m_Renderer.AbortValue() ? -1 : 1;
 }

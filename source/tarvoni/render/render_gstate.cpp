@@ -15,6 +15,8 @@ void CRenderGState::Init() {
   StrokeColor.InitDevice(esDeviceGray);
   FillPattern = StrokePattern = nullptr;
   FillPatternObject = StrokePatternObject = nullptr;
+  FillPatternState.reset();
+  StrokePatternState.reset();
   FillTiling.reset();
   SoftMask.reset();
   StrokeTiling.reset();

@@ -60,6 +60,9 @@ struct CRenderGState {
   // Shading patterns without a document object: their values.
   CImportedValue FillShadingPattern;
   CImportedValue StrokeShadingPattern;
+  // Shading patterns: the graphics state of their /ExtGState, or null.
+  std::shared_ptr<const TContentExtGState> FillPatternState;
+  std::shared_ptr<const TContentExtGState> StrokePatternState;
   float FontSize = 1.0f;
   std::int32_t LineCap = 0;
   std::int32_t LineJoin = 0;

@@ -64,14 +64,18 @@ class CRenderer {
  public:
   // Tiling patterns painted inside the cells of tiling patterns deeper than
   // this are skipped (recursive patterns). Cells wider or higher than
-  // kMaxCachedCellSide device pixels, or with fewer than kMinCachedSteps
-  // steps across the visible area both ways, are painted tile by tile
-  // instead of from a cached cell.
+  // kMaxCachedCellSide device pixels (upright or turned: their device box),
+  // or with fewer than kMinCachedSteps steps of pattern space across the
+  // visible area both ways, are painted tile by tile instead of from a
+  // cached cell.
   static constexpr std::int32_t kMaxPatternDepth = 8;
   static constexpr double kMaxCachedCellSide = 512;
   static constexpr double kMinCachedSteps = 20;
-  // Tiles painted one by one per fill at most.
+  // Tiles painted one by one per fill at most; a pattern that needs more is
+  // painted from a cached cell instead (every tile a copy of it), when its
+  // cell is at most kMaxFallbackCellSide device pixels each way.
   static constexpr std::uint64_t kMaxDirectTiles = 4096;
+  static constexpr double kMaxFallbackCellSide = 2048;
   // Tiling steps below this (2^-23) paint nothing.
   static constexpr double kMinTileStep = 1.1920928955078125e-7;
   // Saved graphics states beyond this are refused (hostile q nesting).
@@ -162,6 +166,11 @@ class CRenderer {
   // mask. A transfer function that cannot be used drops the mask in force,
   // is logged and its error code returned (else 0).
   std::int32_t SetSoftMask(const TContentSoftMask* mask);
+  // The entries of a graphics-state dictionary that painting uses (gs, and
+  // a shading pattern's own state), each through its setter. Returns the
+  // error of a soft mask that could not be set (the mask in force is then
+  // dropped and the error logged), else the abort value.
+  std::int32_t SetExtGState(const TContentExtGState& gs);
   void SetStrokeAlpha(float alpha);
   // The colour's components changed: the rasterizer gets its device colour.
   void FillColorChanged();
@@ -257,7 +266,10 @@ class CRenderer {
   // Paints a shading through matrix (shading space to device pixels) over
   // the clip; false when the shading cannot be painted.
   // background: paint the shading's /Background first (shading patterns).
-  bool PaintShading(const CImportedValue& shading, const double* matrix, bool background = false);
+  // state (or null): a shading pattern's graphics state, set after the
+  // background and before the shading; when it fails the shading is left out.
+  bool PaintShading(const CImportedValue& shading, const double* matrix, bool background = false,
+                    const TContentExtGState* state = nullptr);
   // Narrows the clip to a shading's /BBox (x-min, y-min, x-max, y-max in
   // shading space) mapped by m.
   void ClipToShadingBox(const double* bbox, const double* m);
@@ -267,13 +279,24 @@ class CRenderer {
   // A shading pattern's shading in pattern space moved by the pattern's
   // matrix: ownMatrix for a pattern of the document, else the /Matrix of
   // the pattern dictionary (neither: the identity).
+  // state (or null): the pattern's /ExtGState, in force while the shading
+  // paints.
   std::int32_t PaintShadingPattern(const CImportedValue& shading, const double* ownMatrix,
-                                   const CImportedValue* pattern);
+                                   const CImportedValue* pattern, const TContentExtGState* state);
+  // Sets a shading pattern's graphics state, keeping the current path;
+  // false when it failed (the shading is then not painted).
+  bool ApplyPatternState(const TContentExtGState& state);
   // Steps and cell area a tiling pattern can be painted with.
   static bool TilingStepsUsable(const TNestedContent& content);
-  std::int32_t PaintTilingPattern(const std::shared_ptr<const TTilingPattern>& pattern, std::uint8_t alpha);
-  // Renders one cell into an offscreen picture with alpha; false when it
-  // cannot be cached (too large, not axis-aligned).
+  // visible: the device box of the clip before the painted area was added.
+  std::int32_t PaintTilingPattern(const std::shared_ptr<const TTilingPattern>& pattern, std::uint8_t alpha,
+                                  const float* visible);
+  // The tiles of a cell box in pattern space (steps given) that the clip's
+  // box, mapped back by inverse, reaches.
+  double DirectTileCount(const double* box, double xstep, double ystep, const double* inverse) const;
+  // Renders one cell (upright or turned) into an offscreen picture with
+  // alpha; false when its device box is empty or larger than
+  // kMaxFallbackCellSide.
   bool RenderCell(const std::shared_ptr<const TTilingPattern>& pattern, const double* m, std::uint8_t alpha);
   std::int32_t PaintTilesDirectly(const TTilingPattern& pattern, const double* m);
   static void HostUpdate(void* user, const std::int32_t* rect);

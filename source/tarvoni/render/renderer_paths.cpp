@@ -535,7 +535,8 @@ std::int32_t CRenderer::DrawImage(const TContentImage& image) {
   return m_AbortFlag;
 }
 
-bool CRenderer::PaintShading(const CImportedValue& value, const double* matrix, bool background) {
+bool CRenderer::PaintShading(const CImportedValue& value, const double* matrix, bool background,
+                             const TContentExtGState* state) {
   const void* identity = value.EngineObject() ? static_cast<const void*>(value.EngineObject()) : value.Identity();
   if (identity && std::find(m_RefusedShadings.begin(), m_RefusedShadings.end(), identity) != m_RefusedShadings.end())
     return false;
@@ -572,7 +573,10 @@ bool CRenderer::PaintShading(const CImportedValue& value, const double* matrix, 
     m_AbortFlag |= m_Rasterizer->FillPath(curves, 0);
     curves.FreeBuffers();
   }
-  ras::DrawShading(*m_Rasterizer, m_ShadingPath, painted, m, m_GState.Clip.rect);
+  if (!state || ApplyPatternState(*state)) {
+    ApplyPendingClip();
+    ras::DrawShading(*m_Rasterizer, m_ShadingPath, painted, m, m_GState.Clip.rect);
+  }
   m_ShadingPath.RemoveAll();
   if (bounded) {
     RestoreGraphicState();

@@ -1,9 +1,9 @@
 // Paths painted with pattern colours: the painted area (the path, or the
 // outline of its stroke) becomes the clip, then a shading pattern paints
 // its shading over it, or a tiling pattern its cells. A cell is rendered
-// once into a picture with alpha and copied to every tile the clip can see;
-// cells that cannot be cached (skewed or rotated, or very large) are run
-// tile by tile on this renderer.
+// once into a picture with alpha and copied to every tile the clip can see
+// when the cell is small on the device and many steps cross the visible
+// area; otherwise the cell's content is run tile by tile on this renderer.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -41,6 +41,22 @@ void NormalizedBox(const double* in, double* out) {
   out[0] = std::min(in[0], in[2]), out[1] = std::min(in[1], in[3]);
   out[2] = std::max(in[0], in[2]), out[3] = std::max(in[1], in[3]);
 }
+
+// The device box (x1, y1, x2, y2) of a box in pattern space mapped by m.
+void DeviceBox(const double* box, const double* m, double* out) {
+  out[0] = out[1] = HUGE_VAL;
+  out[2] = out[3] = -HUGE_VAL;
+  for (int k = 0; k < 4; ++k) {
+    const double px = box[k & 1 ? 2 : 0], py = box[k & 2 ? 3 : 1];
+    const double x = m[0] * px + m[2] * py + m[4], y = m[1] * px + m[3] * py + m[5];
+    out[0] = std::min(out[0], x), out[1] = std::min(out[1], y);
+    out[2] = std::max(out[2], x), out[3] = std::max(out[3], y);
+  }
+}
+
+// Device pixels a cell may reach past a whole number and still be drawn
+// at that number.
+constexpr double kCellSizeTolerance = 1e-4;
 
 // The colour channels of a packed colour in the order the layouts with
 // alpha keep them.
@@ -83,14 +99,13 @@ bool CRenderer::PaintWithPattern(bool fill) {
       return false;
     }
     if (!m_Path.Count()) return true;
-  } else {
-    // A tiling pattern without steps paints nothing and is not counted.
-    if (!TilingStepsUsable(tiling->Content)) {
-      LogMessage("A tiling pattern without steps or cell area is skipped");
-      return true;
-    }
-    ++m_Counters[rcPatterns];
+  } else if (!TilingStepsUsable(tiling->Content)) {
+    // A tiling pattern without steps or cell area paints nothing and is
+    // not counted.
+    return true;
   }
+  // Shading patterns count as pattern paints as tiling patterns do.
+  ++m_Counters[rcPatterns];
   const std::uint8_t alpha = fill ? m_GState.FillAlpha : m_GState.StrokeAlpha;
   if (alpha == 0 || !m_Path.Count()) return true;
   // The pattern paints through the painted area for the time of the painting.
@@ -99,11 +114,18 @@ bool CRenderer::PaintWithPattern(bool fill) {
     m_GState.FillAlpha = alpha;
     m_Rasterizer->SetFillAlpha(alpha);
   }
+  // The clip before the painted area is added: what a cached cell can be
+  // reused over.
+  ApplyPendingClip();
+  float visible[4];
+  std::memcpy(visible, m_GState.Clip.rect, sizeof visible);
   if (ClipToPaintedArea(fill)) {
     if (tiling) {
-      PaintTilingPattern(tiling, alpha);
+      PaintTilingPattern(tiling, alpha, visible);
     } else {
-      PaintShadingPattern(shadingValue, ownShading ? own->Matrix() : nullptr, ownShading ? nullptr : &pattern);
+      const std::shared_ptr<const TContentExtGState> state = fill ? m_GState.FillPatternState : m_GState.StrokePatternState;
+      PaintShadingPattern(shadingValue, ownShading ? own->Matrix() : nullptr, ownShading ? nullptr : &pattern,
+                          state.get());
       ++m_Counters[rcShadings];
     }
   }
@@ -159,7 +181,7 @@ bool CRenderer::TilingStepsUsable(const TNestedContent& c) {
 }
 
 std::int32_t CRenderer::PaintShadingPattern(const CImportedValue& shading, const double* ownMatrix,
-                                            const CImportedValue* pattern) {
+                                            const CImportedValue* pattern, const TContentExtGState* state) {
   // Pattern space is the default space of the content that selected it.
   double matrix[6] = {1, 0, 0, 1, 0, 0};
   if (ownMatrix) {
@@ -171,12 +193,31 @@ std::int32_t CRenderer::PaintShadingPattern(const CImportedValue& shading, const
   }
   double device[6];
   ConcatMatrix(matrix, m_GState.PatternSpace, device);
+  // Pattern space is the space of the pattern's own graphics state (a soft
+  // mask in it is placed there); the caller restores the state.
+  SetMatrix(device);
   // A shading that cannot be read has said why in the log already.
-  PaintShading(shading, device, true);
+  PaintShading(shading, device, true, state);
   return m_AbortFlag;
 }
 
-std::int32_t CRenderer::PaintTilingPattern(const std::shared_ptr<const TTilingPattern>& pattern, std::uint8_t alpha) {
+bool CRenderer::ApplyPatternState(const TContentExtGState& state) {
+  // The path being painted stays for what follows (the stroke of B),
+  // although a soft mask in the state ends the current path.
+  ras::CPathStorage path;
+  path.Swap(m_Path);
+  const std::uint32_t pathFlags = m_PathFlags;
+  const double currentX = m_CurrentX, currentY = m_CurrentY;
+  const std::int32_t rc = SetExtGState(state);
+  m_Path.Swap(path);
+  path.FreeAll();
+  m_PathFlags = pathFlags;
+  m_CurrentX = currentX, m_CurrentY = currentY;
+  return rc >= 0;
+}
+
+std::int32_t CRenderer::PaintTilingPattern(const std::shared_ptr<const TTilingPattern>& pattern, std::uint8_t alpha,
+                                           const float* visible) {
   const TNestedContent& c = pattern->Content;
   if (!m_PatternRunner) {
     NotRenderedYet("pattern");
@@ -194,7 +235,30 @@ std::int32_t CRenderer::PaintTilingPattern(const std::shared_ptr<const TTilingPa
   ConcatMatrix(c.Matrix, m_GState.PatternSpace, m);
   double inverse[6];
   if (!Finite(m) || !Invert(m, inverse)) return m_AbortFlag;
-  if (!RenderCell(pattern, m, alpha)) return PaintTilesDirectly(*pattern, m);
+  // The cell's device box, upright or turned.
+  double cellBox[4];
+  DeviceBox(box, m, cellBox);
+  const double w = cellBox[2] - cellBox[0], h = cellBox[3] - cellBox[1];
+  // A cell pays off when it is small on the device and at least twenty
+  // steps of pattern space cross the visible area one way or the other.
+  const bool small = w <= kMaxCachedCellSide && h <= kMaxCachedCellSide;
+  const bool manySteps = !((visible[2] - visible[0]) / xstep < kMinCachedSteps &&
+                           (visible[3] - visible[1]) / ystep < kMinCachedSteps);
+  if (!small || !manySteps) {
+    // Tile by tile while the tiles stay few; a pattern that would need
+    // more (a pattern scaled far down) is painted from a cached cell after
+    // all: every tile is still painted, as a copy. Only a cell too large
+    // even for that, with more tiles than that in sight, is left out: on
+    // an output of any size such cells overlap one another many times
+    // over, and running each of them would not end in reasonable time.
+    if (DirectTileCount(box, xstep, ystep, inverse) <= double(kMaxDirectTiles))
+      return PaintTilesDirectly(*pattern, m);
+    if (!(w <= kMaxFallbackCellSide && h <= kMaxFallbackCellSide)) {
+      LogMessage("A tiling pattern needs too many tiles, it is skipped");
+      return m_AbortFlag;
+    }
+  }
+  if (!RenderCell(pattern, m, alpha)) return m_AbortFlag;
   if (!m_Cell.Width) return m_AbortFlag;
   ras::TPatternCell cell;
   cell.width = m_Cell.Width;
@@ -202,40 +266,49 @@ std::int32_t CRenderer::PaintTilingPattern(const std::shared_ptr<const TTilingPa
   cell.channels = static_cast<std::uint32_t>(m_ColorModel == ras::FAMILY_GRAY ? 1 : m_ColorModel == ras::FAMILY_RGB ? 3 : 4);
   cell.rows = m_Cell.Rows.data();
   const float bbox[4] = {float(box[0]), float(box[1]), float(box[2]), float(box[3])};
-  return ras::FillCachedPatternCell(*m_Rasterizer, cell, m_Cell.CellMatrix, bbox, float(xstep), float(ystep),
-                                    m_GState.Clip.rect);
+  bool tooMany = false;
+  const std::int32_t rc = ras::FillCachedPatternCell(*m_Rasterizer, cell, m_Cell.CellMatrix, bbox, float(xstep),
+                                                     float(ystep), m_GState.Clip.rect, &tooMany);
+  if (tooMany) LogMessage("A tiling pattern needs too many tiles, it is skipped");
+  return rc;
+}
+
+double CRenderer::DirectTileCount(const double* box, double xstep, double ystep, const double* inverse) const {
+  double p[4];
+  const float* clip = m_GState.Clip.rect;
+  const double clipBox[4] = {clip[0], clip[1], clip[2], clip[3]};
+  DeviceBox(clipBox, inverse, p);
+  const double i0 = std::floor((p[0] - box[2]) / xstep), i1 = std::ceil((p[2] - box[0]) / xstep);
+  const double j0 = std::floor((p[1] - box[3]) / ystep), j1 = std::ceil((p[3] - box[1]) / ystep);
+  if (!(i1 >= i0) || !(j1 >= j0)) return HUGE_VAL;
+  return (i1 - i0 + 1) * (j1 - j0 + 1);
 }
 
 bool CRenderer::RenderCell(const std::shared_ptr<const TTilingPattern>& pattern, const double* m, std::uint8_t alpha) {
   if (m_Cell.Pattern == pattern && m_Cell.Alpha == alpha && SameMatrix(m_Cell.Matrix, m)) return true;
   const TNestedContent& c = pattern->Content;
-  // Cached cells are copied without resampling: the cell must be upright.
-  const double scale = std::max(std::fabs(m[0]), std::fabs(m[3]));
-  if (std::fabs(m[1]) > scale * 1e-6 || std::fabs(m[2]) > scale * 1e-6) return false;
   double box[4];
   NormalizedBox(c.BBox, box);
-  const double bw = box[2] - box[0], bh = box[3] - box[1];
-  const double dw = std::fabs(bw * m[0]), dh = std::fabs(bh * m[3]);
-  if (!(dw <= kMaxCachedCellSide) || !(dh <= kMaxCachedCellSide) || !(dw > 0) || !(dh > 0)) return false;
-  // A cell pays off when at least twenty steps cross the visible area one
-  // way or the other; the steps are counted as the device shows them, so
-  // that a pattern scaled down is cached rather than drawn tile by tile.
-  const float* clip = m_GState.Clip.rect;
-  const double xstep = std::fabs(c.XStep) * std::fabs(m[0]), ystep = std::fabs(c.YStep) * std::fabs(m[3]);
-  if ((clip[2] - clip[0]) / xstep < kMinCachedSteps && (clip[3] - clip[1]) / ystep < kMinCachedSteps) return false;
-  // The device box of the first tile.
-  const double x0 = std::min(m[0] * box[0], m[0] * box[2]) + m[4];
-  const double y0 = std::min(m[3] * box[1], m[3] * box[3]) + m[5];
-  if (!std::isfinite(x0) || !std::isfinite(y0) || std::fabs(x0) > 1e9 || std::fabs(y0) > 1e9) return false;
-  // The cell is drawn enlarged to whole pixels (at most one more each way)
+  // The device box R of the cell, upright or turned.
+  double r[4];
+  DeviceBox(box, m, r);
+  const double dw = r[2] - r[0], dh = r[3] - r[1];
+  if (!(dw <= kMaxFallbackCellSide) || !(dh <= kMaxFallbackCellSide) || !(dw > 0) || !(dh > 0)) return false;
+  if (!std::isfinite(r[0]) || !std::isfinite(r[1]) || std::fabs(r[0]) > 1e9 || std::fabs(r[1]) > 1e9) return false;
+  // The cell is drawn enlarged to whole pixels, at most one more each way,
   // and copied to whole-pixel positions, so that tiles meet without seams
-  // of partly covered pixels.
-  const double cw = std::ceil(dw), ch = std::ceil(dh);
-  const double s = std::max(1 + (cw - dw) / dw, 1 + (ch - dh) / dh);
-  const std::uint32_t w = static_cast<std::uint32_t>(std::max(1.0, std::ceil(dw * s - 1e-6)));
-  const std::uint32_t h = static_cast<std::uint32_t>(std::max(1.0, std::ceil(dh * s - 1e-6)));
-  // Pattern space to cell pixels.
-  const double ctm[6] = {m[0] * s, 0, 0, m[3] * s, (m[4] - x0) * s, (m[5] - y0) * s};
+  // of partly covered pixels. Each direction is enlarged by its own ratio:
+  // one ratio for both (the larger) would draw a thin cell of 100.1 x 1.1
+  // pixels 182 pixels wide, over the tiles beside it.
+  // Matrices read as single-precision numbers put a cell of whole pixels a
+  // hair above them (20 units at 0.05 are 1.000000015 pixels): such a cell
+  // keeps its size rather than being drawn twice as large.
+  const double cw = std::max(1.0, std::ceil(dw - kCellSizeTolerance));
+  const double ch = std::max(1.0, std::ceil(dh - kCellSizeTolerance));
+  const double sx = 1 + (cw - dw) / dw, sy = 1 + (ch - dh) / dh;
+  const std::uint32_t w = static_cast<std::uint32_t>(cw), h = static_cast<std::uint32_t>(ch);
+  // Pattern space to cell pixels: R's corner at the origin, then enlarged.
+  const double ctm[6] = {m[0] * sx, m[1] * sy, m[2] * sx, m[3] * sy, (m[4] - r[0]) * sx, (m[5] - r[1]) * sy};
 
   m_Cell.Pattern.reset();
   m_Cell.Width = m_Cell.Height = 0;
@@ -246,6 +319,10 @@ bool CRenderer::RenderCell(const std::shared_ptr<const TTilingPattern>& pattern,
   // The cached cell is a layer of the page like any other.
   ++m_Counters[rcSoftMasks];
   cell.m_ColorManager = m_ColorManager;
+  // The cell's content shows within its /BBox only, as it does tile by
+  // tile: a turned cell's box does not fill the picture.
+  cell.Rectangle(box[0], box[1], box[2] - box[0], box[3] - box[1]);
+  cell.PaintPathClip(0, 10);
   if (c.PaintType == 2) {
     // Uncoloured: the shapes of the cell in the pattern's colour.
     cell.m_ColorLocked = true;
@@ -272,11 +349,11 @@ bool CRenderer::RenderCell(const std::shared_ptr<const TTilingPattern>& pattern,
   }
   // FillCachedPatternCell puts a tile's top-left corner one cell height
   // above the rounded device image of the tile's origin: the origin is
-  // moved to the bottom-left corner of the tile's device box, also for
-  // mirrored pattern matrices.
+  // moved to the bottom-left corner of the tile's device box, whichever
+  // corner of the cell the matrix turns or mirrors there.
   std::memcpy(m_Cell.CellMatrix, m, sizeof m_Cell.CellMatrix);
-  m_Cell.CellMatrix[4] += m[0] < 0 ? m[0] * bw : 0;
-  m_Cell.CellMatrix[5] += m[3] > 0 ? m[3] * bh : 0;
+  m_Cell.CellMatrix[4] += r[0] - (m[0] * box[0] + m[2] * box[1] + m[4]);
+  m_Cell.CellMatrix[5] += r[3] - (m[1] * box[0] + m[3] * box[1] + m[5]);
   std::memcpy(m_Cell.Matrix, m, sizeof m_Cell.Matrix);
   m_Cell.Alpha = alpha;
   m_Cell.Width = w;
@@ -302,10 +379,8 @@ std::int32_t CRenderer::PaintTilesDirectly(const TTilingPattern& pattern, const 
   }
   const double i0 = std::floor((p[0] - box[2]) / xstep), i1 = std::ceil((p[2] - box[0]) / xstep);
   const double j0 = std::floor((p[1] - box[3]) / ystep), j1 = std::ceil((p[3] - box[1]) / ystep);
-  if (!(i1 >= i0) || !(j1 >= j0) || (i1 - i0 + 1) * (j1 - j0 + 1) > double(kMaxDirectTiles)) {
-    LogMessage("A tiling pattern needs too many tiles, it is skipped");
-    return m_AbortFlag;
-  }
+  // The caller has made sure the tiles are few (DirectTileCount).
+  if (!(i1 >= i0) || !(j1 >= j0) || (i1 - i0 + 1) * (j1 - j0 + 1) > double(kMaxDirectTiles)) return m_AbortFlag;
   const bool uncoloured = c.PaintType == 2;
   const bool wasLocked = m_ColorLocked;
   // The path being painted stays for what follows (the stroke of B).
@@ -332,6 +407,9 @@ std::int32_t CRenderer::PaintTilesDirectly(const TTilingPattern& pattern, const 
       SaveGraphicState();
       SetMatrix(tile);
       std::memcpy(m_GState.PatternSpace, tile, sizeof tile);
+      // A cell runs in the graphics state of the pattern's own context,
+      // not in that of the painting: its line width starts at 1 (as the
+      // cached cell's does), as PDF readers draw it.
       SetLineWidth(1.0f);
       ResetPath();
       Rectangle(box[0], box[1], box[2] - box[0], box[3] - box[1]);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "foundation/drv_errlog.h"
 #include "foundation/drv_exception.h"
@@ -190,6 +191,38 @@ void CRenderer::SetFillAlpha(float alpha) {
 void CRenderer::SetStrokeAlpha(float alpha) {
   m_GState.StrokeAlpha = static_cast<std::uint8_t>(std::clamp(alpha, 0.0f, 1.0f) * 255.0f + 0.5f);
   m_Rasterizer->SetStrokeAlpha(m_GState.StrokeAlpha);
+}
+
+std::int32_t CRenderer::SetExtGState(const TContentExtGState& gs) {
+  // -1 and below mean not set. A width between -1 and 0 is applied and
+  // strokes the thinnest line, as the same width given by w does.
+  if (gs.LineWidth > -1.0f) SetLineWidth(gs.LineWidth);
+  if (gs.LineCap != 0x7FFFFFFF) SetLineCap(gs.LineCap);
+  if (gs.LineJoin != 0x7FFFFFFF) SetLineJoin(gs.LineJoin);
+  if (gs.MiterLimit > 0) SetMiterLimit(gs.MiterLimit);
+  // 4 and any other value outside 0..3: the state has no intent of its own.
+  if (gs.RenderingIntent >= 0 && gs.RenderingIntent <= 3) SetRenderingIntent(gs.RenderingIntent);
+  // A dash of the state (/D) dashes the lines stroked under it, as the file
+  // asks and as other readers draw them: were it left out, every line the
+  // file dashes through a graphics state would be drawn solid.
+  if (gs.HasDash) {
+    const std::vector<double> lengths(gs.DashArray.begin(), gs.DashArray.end());
+    SetDash(lengths.data(), static_cast<std::int32_t>(lengths.size()), gs.DashPhase);
+  }
+  // -1 and below mean not set; a small negative alpha is 0 (the setters clamp).
+  if (gs.FillAlpha > -1.0f) SetFillAlpha(gs.FillAlpha);
+  if (gs.StrokeAlpha > -1.0f) SetStrokeAlpha(gs.StrokeAlpha);
+  if (gs.BlendMode > 0) SetBlendMode(gs.BlendMode);
+  std::int32_t rc = 0;
+  if (gs.SoftMask)
+    rc = SetSoftMask(gs.SoftMask.get());
+  else if (gs.SoftMaskNone)
+    SetSoftMask(nullptr);
+  if (gs.Font) {
+    m_GState.Font = gs.Font;
+    m_GState.FontSize = gs.FontSize;
+  }
+  return rc < 0 ? rc : m_AbortFlag.load();
 }
 
 void CRenderer::SetRenderingIntent(std::int32_t intent) {

@@ -48,6 +48,33 @@ TEST(PatternTiles, CellIsCopiedToEveryTileThroughTheClip) {
     }
 }
 
+TEST(PatternTiles, TurnedCellsReachingPastTheirStepCoverTheWholeClip) {
+  // An opaque 29 x 29 cell: a 20-unit box turned by 45 degrees, repeated
+  // every 4 units. Copies overlap many times over; every visible pixel is
+  // covered, up to the clip's edges.
+  Target t(pxfGray, 60, 60);
+  const float clip[4] = {0, 0, 60, 60};
+  t.r->SetClipRect(clip);
+  std::vector<std::uint8_t> pixels(29 * 29 * 2);
+  for (std::size_t k = 0; k < pixels.size(); k += 2) pixels[k] = 40, pixels[k + 1] = 255;
+  std::vector<const std::uint8_t*> rows;
+  for (int y = 0; y < 29; ++y) rows.push_back(pixels.data() + y * 29 * 2);
+  TPatternCell cell;
+  cell.width = cell.height = 29;
+  cell.channels = 1;
+  cell.rows = rows.data();
+  const double c = std::sqrt(0.5);
+  const double m[6] = {c, -c, -c, -c, 30, 30};
+  const float bbox[4] = {0, 0, 20, 20};
+  bool too_many = true;
+  EXPECT_EQ(FillCachedPatternCell(*t.r, cell, m, bbox, 4, 4, clip, &too_many), 0);
+  EXPECT_FALSE(too_many);
+  int uncovered = 0;
+  for (int y = 0; y < 60; ++y)
+    for (int x = 0; x < 60; ++x) uncovered += t.Pixel(x, y)[0] != 40;
+  EXPECT_EQ(uncovered, 0);
+}
+
 TEST(PatternTiles, HostileSpacingPaintsNothing) {
   Target t(pxfGray, 40, 40);
   const float clip[4] = {0, 0, 40, 40};
@@ -59,6 +86,10 @@ TEST(PatternTiles, HostileSpacingPaintsNothing) {
     EXPECT_EQ(FillCachedPatternCell(*t.r, c.cell, m, bbox, step, 10, clip), 0);
     EXPECT_EQ(FillCachedPatternCell(*t.r, c.cell, m, bbox, 10, step, clip), 0);
   }
+  // Steps of a millionth of a pixel: far too much copying, said so.
+  bool too_many = false;
+  EXPECT_EQ(FillCachedPatternCell(*t.r, c.cell, m, bbox, 1e-6f, 1e-6f, clip, &too_many), 0);
+  EXPECT_TRUE(too_many);
   for (int y = 0; y < 40; ++y)
     for (int x = 0; x < 40; ++x) ASSERT_EQ(t.Pixel(x, y)[0], 255);
 }

@@ -224,9 +224,10 @@ std::string Tile(const std::string& box, const std::string& step, const std::str
                 content);
 }
 
-// Shading patterns count as shadings, tiling patterns as patterns, a
-// tiling pattern without steps not at all; a shading pattern without a
-// shading says so in the log and paints nothing.
+// Shading patterns count as patterns and as shadings, tiling patterns as
+// patterns, a tiling pattern without steps not at all (and without a word
+// in the log); a shading pattern without a shading says so in the log and
+// paints nothing.
 TEST(RenderPatterns, PatternFillsAreCountedByKind) {
   struct Case {
     const char* name;
@@ -236,7 +237,7 @@ TEST(RenderPatterns, PatternFillsAreCountedByKind) {
     const char* message;
   };
   const std::vector<Case> cases = {
-      {"shading_fill", "<< /Type /Pattern /PatternType 2 /Shading " + Shading() + " >>", 0, 1, true, nullptr},
+      {"shading_fill", "<< /Type /Pattern /PatternType 2 /Shading " + Shading() + " >>", 1, 1, true, nullptr},
       {"shading_missing", "<< /Type /Pattern /PatternType 2 >>", 0, 0, false,
        "Damaged shading pattern found!|source/quelmir/qlm_rasterizer"},
       {"tiling", Tile("[0 0 10 10]", "20", "1 0 0 rg 0 0 10 10 re f"), 1, 0, true, nullptr},
@@ -251,6 +252,8 @@ TEST(RenderPatterns, PatternFillsAreCountedByKind) {
     EXPECT_EQ(!r.IsWhite(62, 138), c.painted) << c.name;
     if (c.message) {
       EXPECT_NE(r.log.find(c.message), std::string::npos) << c.name << ": " << r.log;
+    } else {
+      EXPECT_EQ(r.log.find("tiling pattern"), std::string::npos) << c.name << ": " << r.log;
     }
   }
 }
@@ -276,6 +279,125 @@ TEST(RenderPatterns, ACachedCellCountsItsLayer) {
     EXPECT_EQ(r.rc, 0) << c.name;
     EXPECT_EQ(r.stats.NumPatterns, c.name == std::string("cached_twice") ? 2 : 1) << c.name;
     EXPECT_EQ(r.stats.NumSoftMasks, c.layers) << c.name;
+  }
+}
+
+std::string TurnedTile(const std::string& box, const std::string& step, const std::string& matrix,
+                       const std::string& content) {
+  return Stream("/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox " + box + " /XStep " + step +
+                    " /YStep " + step + " /Matrix [" + matrix + "] /Resources << >>",
+                content);
+}
+
+// A tiling pattern's cell is cached when it is at most 512 pixels each way
+// on the device and at least twenty steps of pattern space cross the
+// visible area one way or the other, whether the pattern matrix turns the
+// cell or not; the cached cell is drawn enlarged to whole pixels, while
+// cells drawn tile by tile keep their partly covered edges. A pattern
+// needing more tiles than are drawn one by one is painted from a cached
+// cell too: every tile shows, none is dropped.
+TEST(RenderPatterns, CellsAreCachedByTheStepsOfPatternSpaceTurnedOrNot) {
+  struct Probe {
+    std::uint32_t x, y;
+    int low, high;
+  };
+  struct Case {
+    const char* name;
+    std::string pattern;
+    std::vector<Probe> probes;
+    double meanLow, meanHigh;  // the page's mean grey
+  };
+  const std::vector<Case> cases = {
+      // A fine hatch turned by 45 degrees: a 2.8-pixel cell, 100 steps across.
+      {"turned_hatch", TurnedTile("[0 0 1 1]", "1", "1.414 1.414 -1.414 1.414 0 0", "0 0 0.5 1 re f"), {}, 64, 192},
+      // 100 steps of pattern space, 5 on the device: a 10.5-pixel cell is
+      // cached, drawn 11 pixels wide.
+      {"cached_enlarged", TurnedTile("[0 0 1.05 1.05]", "2", "10 0 0 10 0 0", "0 0 1.05 1.05 re f"),
+       {{10, 195, 0, 0}, {11, 195, 255, 255}}, 0, 255},
+      // 5 steps of pattern space, 80 on the device: drawn tile by tile, the
+      // third column of a 2.5-pixel cell half covered.
+      {"tile_by_tile", TurnedTile("[0 0 25 25]", "40", "0.1 0 0 0.1 0 0", "0 0 25 25 re f"),
+       {{1, 198, 0, 0}, {2, 198, 100, 155}, {3, 198, 255, 255}}, 0, 255},
+      // A thin cell of 100.1 x 1.1 pixels is drawn 101 x 2 pixels: its
+      // 10-pixel dash stays 10 pixels long (one ratio for both ways would
+      // stretch it to 18).
+      {"thin_cell",
+       Stream("/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 100.1 1.1] /XStep 100.1 /YStep 4 "
+              "/Resources << >>",
+              "0 0 10 1.1 re f"),
+       {{5, 199, 0, 0}, {9, 199, 0, 0}, {11, 199, 255, 255}, {14, 199, 255, 255}}, 0, 255},
+      // 5 steps of pattern space but 10000 tiles: one-pixel cells (20 units
+      // at 0.05, a hair above one pixel in single precision) every two
+      // pixels, a quarter of the page.
+      {"many_tiles", TurnedTile("[0 0 20 20]", "40", "0.05 0 0 0.05 0 0", "0 0 20 20 re f"),
+       {{0, 199, 0, 0}, {1, 199, 255, 255}, {198, 1, 0, 0}, {199, 0, 255, 255}}, 190, 193},
+  };
+  for (const Case& c : cases) {
+    const Rendered r = Render(std::string("cache_rule_") + c.name, "/Pattern cs /P0 scn 0 0 200 200 re f",
+                              "/Pattern << /P0 5 0 R >>", {{5, c.pattern}});
+    EXPECT_EQ(r.rc, 0) << c.name;
+    EXPECT_EQ(r.stats.NumPatterns, 1) << c.name;
+    EXPECT_EQ(r.log.find("tiling pattern"), std::string::npos) << c.name << ": " << r.log;
+    for (const Probe& p : c.probes) {
+      EXPECT_GE(r.Pixel(p.x, p.y)[0], p.low) << c.name << " at " << p.x << "," << p.y;
+      EXPECT_LE(r.Pixel(p.x, p.y)[0], p.high) << c.name << " at " << p.x << "," << p.y;
+    }
+    double sum = 0;
+    for (std::uint32_t y = 0; y < kSize; ++y)
+      for (std::uint32_t x = 0; x < kSize; ++x) sum += r.Pixel(x, y)[0];
+    const double mean = sum / (kSize * kSize);
+    EXPECT_GE(mean, c.meanLow) << c.name;
+    EXPECT_LE(mean, c.meanHigh) << c.name;
+  }
+}
+
+// A shading pattern paints under its own /ExtGState: at half its alpha a
+// black shading lets half the white page through, also on a page taken
+// over as a form (whose resources stay copies of the file's). A soft mask
+// in that state does not take the path away from the stroke of B.
+TEST(RenderPatterns, AShadingPatternPaintsUnderItsOwnGraphicsState) {
+  const std::string black = "<< /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 200 0] /Function "
+                            "<< /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [0] /N 1 >> >>";
+  const std::string group = Stream("/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Group << /S /Transparency >>",
+                                   "1 g 0 0 200 200 re f");
+  struct Case {
+    const char* name;
+    const char* content;
+    std::string state;
+    int inside, border;
+  };
+  const std::vector<Case> cases = {
+      {"half_alpha", "/Pattern cs /P0 scn 0 0 200 200 re f", "<< /ca 0.5 >>", 127, 127},
+      {"soft_mask_fill_stroke", "/Pattern cs /P0 scn 0 G 10 w 50 50 100 100 re B",
+       "<< /ca 0.5 /SMask << /S /Luminosity /G 6 0 R >> >>", 127, 0},
+  };
+  for (const Case& c : cases) {
+    std::string file;
+    const Rendered r = Render(std::string("shading_state_") + c.name, c.content, "/Pattern << /P0 5 0 R >>",
+                              {{5, "<< /Type /Pattern /PatternType 2 /Shading " + black + " /ExtGState " + c.state + " >>"},
+                               {6, group}},
+                              &file);
+    EXPECT_EQ(r.rc, 0) << c.name;
+    EXPECT_NEAR(r.Pixel(100, 100)[0], c.inside, 1) << c.name;
+    EXPECT_NEAR(r.Pixel(50, 100)[0], c.border, 1) << c.name;
+    // The page as a form of another page.
+    Tarvoni::IPDF* pdf = Tarvoni::NewPDF();
+    ASSERT_EQ(Tarvoni::CreateNewPDFA(pdf, nullptr), 1);
+    ASSERT_EQ(Tarvoni::OpenImportFileA(pdf, file.c_str(), 0, nullptr), 0);
+    ASSERT_EQ(Tarvoni::Append(pdf), 1);
+    const std::int32_t form = Tarvoni::ImportPage(pdf, 1);
+    ASSERT_GE(form, 0) << Tarvoni::GetErrorMessage(pdf);
+    ASSERT_GE(Tarvoni::PlaceTemplate(pdf, form, 0, 0, 0, 0), 0) << Tarvoni::GetErrorMessage(pdf);
+    ASSERT_EQ(Tarvoni::EndPage(pdf), 1);
+    const std::string png = engineobj_test::TmpPath(std::string("render_fps_shading_state_form_") + c.name + ".png");
+    ASSERT_EQ(Tarvoni::RenderPageToImage(pdf, 1, png.c_str(), 72, 0, 0, 0, 2, 0, 2), 1) << Tarvoni::GetErrorMessage(pdf);
+    Tarvoni::DeletePDF(pdf);
+    const render_compare::Picture page = render_compare::ReadPNG(png);
+    ASSERT_GE(page.height, int(kSize)) << c.name;
+    // The form lies at the page's lower left corner.
+    const std::size_t row = std::size_t(page.height - 100) * std::size_t(page.width);
+    EXPECT_NEAR(page.data[(row + 100) * std::size_t(page.channels)], c.inside, 1) << c.name << " as a form";
+    EXPECT_NEAR(page.data[(row + 50) * std::size_t(page.channels)], c.border, 1) << c.name << " as a form";
   }
 }
 

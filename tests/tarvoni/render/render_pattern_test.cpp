@@ -134,7 +134,9 @@ TEST(RenderPatterns, EachPatternAndMeshAgreesWithMutool) {
 }
 
 // Patterns that paint themselves, have no steps, huge cells or more tiles
-// than can be painted: each page renders, ends soon and says why in the log.
+// than can be painted (cells of a thousandth of a pixel, thousands of
+// millions of them): each page renders and ends soon, and a pattern left
+// out says why in the log.
 TEST(RenderPatterns, HostilePatternsEndWithAMessage) {
   struct Hostile {
     const char* name;
@@ -144,7 +146,8 @@ TEST(RenderPatterns, HostilePatternsEndWithAMessage) {
   const std::vector<Hostile> cases = {
       {"recursive", Tiling(1, "[0 0 20 20]", 20, "/Pattern cs /P0 scn 0 0 15 15 re f", "/Resources << /Pattern << /P0 5 0 R >> >>"),
        "paints itself"},
-      {"zero_step", Tiling(1, "[0 0 20 20]", 0, "0 0 10 10 re f"), "without steps"},
+      // No steps: nothing to paint, nothing to say.
+      {"zero_step", Tiling(1, "[0 0 20 20]", 0, "0 0 10 10 re f"), nullptr},
       {"huge_cell", Tiling(1, "[0 0 1000000000 1000000000]", 1e9, "0 0 10 10 re f 0 0 m 1000000000 1000000000 l S"),
        nullptr},
       {"too_many_tiles", Tiling(1, "[0 0 0.001 0.001]", 0.001, "0 0 0.0005 0.0005 re f", "/Matrix [0.5 0.5 -0.5 0.5 0 0]"),

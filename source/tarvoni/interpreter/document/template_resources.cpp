@@ -308,9 +308,8 @@ void CTemplateResources::EngineExtGState(const CPDFExtGState& gs, TContentExtGSt
   out.SoftMask = std::move(soft);
 }
 
-bool CTemplateResources::ExtGState(const char* name, TContentExtGState& out) {
-  DOCDRV::CBaseResource* r = m_Owner.Resources().FindByNameA(DOCDRV::otExtGState, name);
-  if (auto* own = dynamic_cast<CPDFExtGState*>(r)) {
+bool CTemplateResources::ResourceExtGState(const DOCDRV::CBaseResource* r, TContentExtGState& out) {
+  if (auto* own = dynamic_cast<const CPDFExtGState*>(r)) {
     EngineExtGState(*own, out);
     return true;
   }
@@ -320,12 +319,18 @@ bool CTemplateResources::ExtGState(const char* name, TContentExtGState& out) {
   return true;
 }
 
+bool CTemplateResources::ExtGState(const char* name, TContentExtGState& out) {
+  return ResourceExtGState(m_Owner.Resources().FindByNameA(DOCDRV::otExtGState, name), out);
+}
+
 std::int32_t CTemplateResources::Pattern(const char* name, TNestedContent& content) {
   DOCDRV::CBaseResource* r = m_Owner.Resources().FindByNameA(DOCDRV::otPattern, name);
   if (auto* own = dynamic_cast<CPDFPattern*>(r); own && own->Kind() == ptShadingPattern) {
     content.Identity = own;
     content.Resource = own;
     ReadShadingInfo(own->Shading(), content.Shading);
+    auto state = std::make_shared<TContentExtGState>();
+    if (own->ExtGState() && ResourceExtGState(own->ExtGState(), *state)) content.PatternState = std::move(state);
     return 2;
   }
   if (auto* tiling = dynamic_cast<CPDFPattern*>(r)) {
@@ -354,6 +359,7 @@ std::int32_t CTemplateResources::Pattern(const char* name, TNestedContent& conte
   content.Identity = r;
   content.Resource = r;
   ReadShadingInfo(pattern.Get("/Shading"), content.Shading);
+  content.PatternState = CValueResources::ReadPatternState(pattern);
   return 2;
 }
 

@@ -45,6 +45,9 @@ class CTemplateResources : public IContentResources {
   // The entries of a graphics state the engine made, its soft mask group
   // with these resources' kind of lookups.
   static void EngineExtGState(const CPDFExtGState& gs, TContentExtGState& out);
+  // The entries of a graphics-state resource, made by the engine or copied
+  // from a file; false when it is neither.
+  static bool ResourceExtGState(const DOCDRV::CBaseResource* r, TContentExtGState& out);
 
  private:
   // A colour space copied from an imported page (a name or an array).

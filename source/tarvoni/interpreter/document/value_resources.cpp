@@ -189,7 +189,16 @@ std::int32_t CValueResources::Pattern(const char* name, TNestedContent& content)
   content.Identity = p.Identity();
   content.ShadingPattern = p;
   ReadShadingInfo(p.Get("/Shading"), content.Shading);
+  content.PatternState = ReadPatternState(p);
   return 2;
+}
+
+std::shared_ptr<const TContentExtGState> CValueResources::ReadPatternState(const CImportedValue& pattern) {
+  const CImportedValue gs = pattern.Get("/ExtGState");
+  if (!gs.IsDict()) return nullptr;
+  auto state = std::make_shared<TContentExtGState>();
+  ReadExtGState(gs, *state);
+  return state;
 }
 
 bool CValueResources::ShadingInfo(const char* name, TContentShading& out) {

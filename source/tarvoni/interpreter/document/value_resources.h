@@ -39,6 +39,8 @@ class CValueResources : public IContentResources {
 
   // The entries of a graphics-state dictionary that receivers use.
   static void ReadExtGState(const CImportedValue& gs, TContentExtGState& out);
+  // The /ExtGState of a shading pattern dictionary, or null without one.
+  static std::shared_ptr<const TContentExtGState> ReadPatternState(const CImportedValue& pattern);
   // A form's /Group dictionary: whether it is a transparency group, its
   // /I and /K entries and the device family of its /CS.
   static void ReadGroup(const CImportedValue& group, TNestedContent& form);

@@ -295,12 +295,14 @@ class CTRasterizer final : public IRasterizer {
       while (reader.NextRow(m_Sl))
         if (m_Sl.num_spans()) RenderSpans(m_Sl, m_FillRecord);
     }
-    // Only the part of the box inside the clip box is reported: a glyph
-    // wholly left of, above or beyond the page grows nothing.
-    if (box[0] > box[2] || box[1] > box[3] || box[2] < 0 || box[3] < 0) return;
-    const int x1 = std::max(box[0], m_Clip[0]), y1 = std::max(box[1], m_Clip[1]);
-    const int x2 = std::min(box[2], m_Clip[2]), y2 = std::min(box[3], m_Clip[3]);
-    if (x1 <= x2 && y1 <= y2) GrowDirtyRect(x1, y1, x2, y2);
+    // The box cut to the clip box is merged corner by corner, also when
+    // nothing of it is left inside: merged alone, such a box leaves the
+    // rectangle empty (its corners cross), merged with other drawing it
+    // widens the next host update towards the glyph up to the clip box's
+    // edge. Either way the host repaints at least what was drawn.
+    if (box[0] > box[2] || box[1] > box[3]) return;
+    GrowDirtyRect(std::max(box[0], m_Clip[0]), std::max(box[1], m_Clip[1]), std::min(box[2], m_Clip[2]),
+                  std::min(box[3], m_Clip[3]));
   }
 
   void RenderCoverageToMask(TCoverageMask& mask, int mode, bool eight_bit) override {

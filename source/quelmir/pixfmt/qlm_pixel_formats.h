@@ -163,8 +163,12 @@ class CPixelFormat : public CPixelFormatState {
         return p[AlphaPos] == 0 &&
                (std::uint32_t(p[P0]) << 16 | std::uint32_t(p[P1]) << 8 | p[P2]) == background;
     } else {
-      // Paper without ink is all zeros; all-ones is full black, which a
-      // blend mode must darken into like any other backdrop.
+      // A pixel counts as never painted while it shows the paper: the
+      // gray and RGB formats key on white, and white paper in CMYK is no
+      // ink at all, all zeros (mutool draws blend modes over CMYK paper
+      // the same way). All-ones is full black: keyed on it, every black
+      // pixel would take the source colour unblended, where a blend mode
+      // must darken into it like into any other backdrop.
       if constexpr (AlphaPos < 0)
         return (p[P0] | p[P1] | p[P2] | p[P3]) == 0;
       else

@@ -103,6 +103,7 @@ class CTRasterizer final : public IRasterizer {
     m_Ras.Reset();
     if (dashed && m_RendererDashedStroke && m_RendererStroke) {
       CopyStroke(m_RendererStroke->Generator(), m_RendererDashedStroke->generator());
+      const CVisibleDashes visible(*this, m_RendererDashes, m_RendererDashedStroke->generator(), 0, 0);
       Feed(*m_RendererDashedStroke, 0, 0);
     } else if (m_RendererStroke) {
       Feed(*m_RendererStroke, 0, 0);
@@ -127,6 +128,7 @@ class CTRasterizer final : public IRasterizer {
     if (m_RendererStroke) {
       if (dashed) {
         CopyStroke(m_RendererStroke->Generator(), m_OwnDashedStroke.generator());
+        const CVisibleDashes visible(*this, &m_OwnDash, m_OwnDashedStroke.generator(), x, y);
         Feed(m_OwnDashedStroke, x, y);
       } else {
         CopyStroke(m_RendererStroke->Generator(), m_OwnStroke.Generator());
@@ -293,12 +295,14 @@ class CTRasterizer final : public IRasterizer {
       while (reader.NextRow(m_Sl))
         if (m_Sl.num_spans()) RenderSpans(m_Sl, m_FillRecord);
     }
-    // Only the part of the box inside the clip box is reported: a glyph
-    // wholly left of, above or beyond the page grows nothing.
-    if (box[0] > box[2] || box[1] > box[3] || box[2] < 0 || box[3] < 0) return;
-    const int x1 = std::max(box[0], m_Clip[0]), y1 = std::max(box[1], m_Clip[1]);
-    const int x2 = std::min(box[2], m_Clip[2]), y2 = std::min(box[3], m_Clip[3]);
-    if (x1 <= x2 && y1 <= y2) GrowDirtyRect(x1, y1, x2, y2);
+    // The box cut to the clip box is merged corner by corner, also when
+    // nothing of it is left inside: merged alone, such a box leaves the
+    // rectangle empty (its corners cross), merged with other drawing it
+    // widens the next host update towards the glyph up to the clip box's
+    // edge. Either way the host repaints at least what was drawn.
+    if (box[0] > box[2] || box[1] > box[3]) return;
+    GrowDirtyRect(std::max(box[0], m_Clip[0]), std::max(box[1], m_Clip[1]), std::min(box[2], m_Clip[2]),
+                  std::min(box[3], m_Clip[3]));
   }
 
   void RenderCoverageToMask(TCoverageMask& mask, int mode, bool eight_bit) override {
@@ -539,6 +543,34 @@ class CTRasterizer final : public IRasterizer {
     }
     return covered;
   }
+
+  // While alive, the dash stage knows the box outside which whole dash
+  // periods paint nothing: the scanline clip box, moved back by the offset
+  // the outline is drawn at, grown by the farthest a dash's outline reaches
+  // from its line (half widths across, a cap's along) and one pixel more.
+  // Dashes there are stepped over rather than cut, stroked and clipped
+  // away; what is drawn stays the same.
+  class CVisibleDashes {
+   public:
+    CVisibleDashes(const CTRasterizer& r, CDashConverter* dashes, const CStrokeMath& stroke, double dx,
+                   double dy)
+        : m_Dashes(dashes) {
+      if (!m_Dashes) return;
+      double box[4];
+      r.m_Ras.GetClipBox(box);
+      const double reach = std::fabs(stroke.m_WidthX) + std::fabs(stroke.m_WidthY) + 1.0;
+      m_Dashes->generator().SetVisibleBox(box[0] - dx - reach, box[1] - dy - reach, box[2] - dx + reach,
+                                          box[3] - dy + reach);
+    }
+    ~CVisibleDashes() {
+      if (m_Dashes) m_Dashes->generator().ClearVisibleBox();
+    }
+    CVisibleDashes(const CVisibleDashes&) = delete;
+    CVisibleDashes& operator=(const CVisibleDashes&) = delete;
+
+   private:
+    CDashConverter* m_Dashes;
+  };
 
   static void CopyStroke(const CStrokeMath& from, CStrokeMath& to) {
     to.m_LineCap = from.m_LineCap;

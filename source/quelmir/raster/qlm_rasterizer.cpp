@@ -17,6 +17,7 @@ IRasterizer::IRasterizer(const TRasterizerSetup& setup, int family)
       m_OwnDashedStroke(m_OwnDash),
       m_Output(setup.output),
       m_RendererDashedStroke(setup.dashed_stroke),
+      m_RendererDashes(setup.dashes),
       m_RendererStroke(setup.stroke) {}
 
 IRasterizer::~IRasterizer() {

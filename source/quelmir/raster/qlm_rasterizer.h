@@ -48,6 +48,7 @@ struct TRasterizerSetup {
   CClipPolygons* clip_polygons = nullptr;
   CStrokeConverter* stroke = nullptr;  // over the renderer's current path
   CDashedStrokeConverter* dashed_stroke = nullptr;
+  CDashConverter* dashes = nullptr;  // the dash stage of dashed_stroke
 };
 
 // The pixel back end of the page renderer: everything that depends on the
@@ -171,6 +172,7 @@ class IRasterizer {
   std::uint8_t m_StrokeAlpha = 255;
   std::uint32_t m_StrokeColor = 0;
   CDashedStrokeConverter* m_RendererDashedStroke;
+  CDashConverter* m_RendererDashes;
   CStrokeConverter* m_RendererStroke;
 };
 

@@ -26,6 +26,10 @@ class CScanlineRasterizer {
 
   void Reset();
   void SetClipBox(double x1, double y1, double x2, double y2);
+  // {x1, y1, x2, y2}: nothing outside it is drawn.
+  void GetClipBox(double box[4]) const {
+    box[0] = m_ClipX1, box[1] = m_ClipY1, box[2] = m_ClipX2, box[3] = m_ClipY2;
+  }
   void SetFillRule(int rule) { m_FillRule = rule; }
   int FillRule() const { return m_FillRule; }
   void SetCoverageFunction(TCoverageFunction f) { m_Coverage = f; }

@@ -85,6 +85,7 @@ void CRenderer::CreateRasterizer(std::int32_t pixelFormat) {
   setup.clip_polygons = &m_ClipPolygons;
   setup.stroke = &m_StrokePipeline;
   setup.dashed_stroke = &m_DashedStrokePipeline;
+  setup.dashes = &m_DashPath;
   m_Rasterizer = ras::CreateRasterizer(pixelFormat, setup);
   if (!m_Rasterizer) throw DOCDRV::CDrvException(kErrUnsupportedFormat);
   m_PixelFormat = pixelFormat;

@@ -173,6 +173,7 @@ std::unique_ptr<CRenderer::TRenderLayer> CRenderer::PushGroupLayer(const TNested
   setup.clip_polygons = &m_ClipPolygons;
   setup.stroke = &m_StrokePipeline;
   setup.dashed_stroke = &m_DashedStrokePipeline;
+  setup.dashes = &m_DashPath;
   std::unique_ptr<ras::IRasterizer> rasterizer = ras::CreateRasterizer(format, setup);
   if (!rasterizer) throw std::bad_alloc();
   // Starting a page on the layer must not lose an abort requested meanwhile.

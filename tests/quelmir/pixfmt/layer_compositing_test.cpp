@@ -89,6 +89,29 @@ TEST(LayerCompositing, BlendsAgainstTheBackdropUnlessUntouched) {
             MulByte(128, 100));
 }
 
+// A painted backdrop pixel that holds the key colour blends as white, but
+// a saved backdrop is only read: a later element of a knockout group must
+// find the black it saved, not the white one blend used.
+TEST(LayerCompositing, AKeyColouredBackdropBlendsAsWhiteAndStaysAsSaved) {
+  for (const bool knockout : {false, true}) {
+    SCOPED_TRACE(knockout ? "knockout backdrop" : "backdrop copy");
+    CRasterBuffer parent, layer, saved;
+    Fill(parent, 4, {0, 0, 0, 200});
+    Fill(layer, 4, {100, 150, 200, 255});
+    Fill(saved, 4, {0, 0, 0, 200});
+    TLayerComposite c;
+    c.parent = &parent;
+    c.parent_format = pxfRGBA;
+    c.layer = &layer;
+    c.blend_mode = bmMultiply;
+    c.background = 0;
+    (knockout ? c.knockout_backdrop : c.backdrop_copy) = &saved;
+    CompositeLayer(c);
+    EXPECT_EQ(Bytes(parent.Row(0), parent.Row(0) + 4), (Bytes{100, 150, 200, 255}));
+    EXPECT_EQ(Bytes(saved.Row(0), saved.Row(0) + 4), (Bytes{0, 0, 0, 200}));
+  }
+}
+
 TEST(LayerCompositing, OneBitDithersTheResult) {
   // A black layer at full alpha clears white pixels, a white one sets them.
   EXPECT_EQ(Composite(pxf1Bit, 0, {0xFF}, 2,

@@ -47,6 +47,7 @@ struct Target {
     setup.clip_polygons = &polygons;
     setup.stroke = &stroke;
     setup.dashed_stroke = &dashed;
+    setup.dashes = &dash;
     r = ras::CreateRasterizer(pixel_format, setup);
     r->BeginPage(0);
     r->SetBackground(fill == 0xFF);

@@ -327,21 +327,26 @@ TEST(Rasterizer, SerializedCoverageDrawsAtRoundedOffsets) {
   EXPECT_EQ(h.dirty[3], 10);
 }
 
-// Coverage drawn partly or wholly off the page grows the dirty rectangle
-// only by the part inside the clip box.
-TEST(Rasterizer, SerializedCoverageOffThePageGrowsOnlyItsVisiblePart) {
+// Coverage drawn partly or wholly off the page or the clip box merges its
+// box, clipped to the clip box, into the dirty rectangle: corner by
+// corner, so that a box wholly outside still reaches the rectangle the
+// host is shown next when other drawing has marked it.
+TEST(Rasterizer, SerializedCoverageMergesItsBoxClippedToTheClipBox) {
   constexpr int kNone[4] = {INT_MAX, INT_MAX, INT_MIN + 1, INT_MIN + 1};
   const struct {
     const char* name;
     double dx, dy;
+    float clip[4];
+    int before[4];
     int dirty[4];
   } cases[] = {
-      {"left", -20, 0, {kNone[0], kNone[1], kNone[2], kNone[3]}},
-      {"above", 0, -20, {kNone[0], kNone[1], kNone[2], kNone[3]}},
-      {"right", 30, 0, {kNone[0], kNone[1], kNone[2], kNone[3]}},
-      {"below", 0, 30, {kNone[0], kNone[1], kNone[2], kNone[3]}},
-      {"across the left edge", -12, 0, {0, 10, 1, 12}},
-      {"across the bottom edge", 0, 18, {10, 28, 13, 29}},
+      {"left", -20, 0, {0, 0, 30, 30}, {kNone[0], kNone[1], kNone[2], kNone[3]}, {0, 10, -7, 12}},
+      {"above", 0, -20, {0, 0, 30, 30}, {kNone[0], kNone[1], kNone[2], kNone[3]}, {10, 0, 13, -8}},
+      {"right", 30, 0, {0, 0, 30, 30}, {kNone[0], kNone[1], kNone[2], kNone[3]}, {40, 10, 29, 12}},
+      {"below", 0, 30, {0, 0, 30, 30}, {kNone[0], kNone[1], kNone[2], kNone[3]}, {10, 40, 13, 29}},
+      {"across the left edge", -12, 0, {0, 0, 30, 30}, {kNone[0], kNone[1], kNone[2], kNone[3]}, {0, 10, 1, 12}},
+      {"across the bottom edge", 0, 18, {0, 0, 30, 30}, {kNone[0], kNone[1], kNone[2], kNone[3]}, {10, 28, 13, 29}},
+      {"left of the clip box, other drawing marked", 0, -5, {20, 0, 30, 30}, {24, 24, 26, 26}, {20, 5, 26, 26}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -350,6 +355,8 @@ TEST(Rasterizer, SerializedCoverageOffThePageGrowsOnlyItsVisiblePart) {
     t.r->BuildCoverage(1);
     std::vector<std::uint8_t> data(t.r->GetCoverageSize());
     t.r->SerializeCoverage(data.data());
+    t.r->SetClipRect(c.clip);
+    std::copy(c.before, c.before + 4, t.dirty);
     t.r->AttachSerializedCoverage(data.data(), std::uint32_t(data.size()));
     t.r->DrawSerializedCoverage(c.dx, c.dy);
     EXPECT_EQ(std::vector<int>(t.dirty, t.dirty + 4), std::vector<int>(c.dirty, c.dirty + 4));

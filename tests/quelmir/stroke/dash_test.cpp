@@ -87,9 +87,12 @@ TEST(Dash, DegeneratePatternsFinish) {
     const char* name;
     std::vector<double> pattern;
     double phase;
-    bool solid;
+    bool empty;
   };
   const double nan = std::numeric_limits<double>::quiet_NaN();
+  // A pattern of no length never advances, and dashes no longer than the
+  // distance at which stroke vertices merge stroke nothing: such patterns
+  // give no dashes at all (a dashed line never turns solid).
   const Case cases[] = {
       {"zero lengths", {0, 0}, 0, true},
       {"zero lengths with phase", {0, 0, 0, 0}, 5, true},
@@ -108,11 +111,79 @@ TEST(Dash, DegeneratePatternsFinish) {
     EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0)
         << c.name;
     EXPECT_LT(out.size(), 5'000'000u) << c.name;
-    if (c.solid) {
-      ASSERT_EQ(out.size(), 3u) << c.name;
-      EXPECT_EQ(out[0].cmd, ras::PATH_MOVE_TO);
-      EXPECT_EQ(out[2].cmd, ras::PATH_LINE_TO);
-      EXPECT_EQ(out[2].y, 1000.0);
+    if (c.empty) {
+      EXPECT_TRUE(out.empty()) << c.name << ": " << out.size() << " vertices";
+    }
+  }
+}
+
+// However many periods a sub-path holds, every one of them is cut: a line
+// of 250000 periods gives 250000 dashes, each where the pattern puts it.
+TEST(Dash, EveryPeriodOfALongSubPathIsCut) {
+  CDashGenerator dash;
+  dash.AddDash(2, 2);
+  dash.DashStart(0);
+  const auto out = Dash(dash, {{0, 5}, {1e6, 5}});
+  ASSERT_EQ(out.size(), 500001u);
+  for (std::size_t i = 0; i < out.size(); i += 100001) {
+    EXPECT_EQ(out[i].cmd, i % 2 ? ras::PATH_LINE_TO : ras::PATH_MOVE_TO) << i;
+    EXPECT_NEAR(out[i].x, 2.0 * double(i), 1e-6) << i;
+  }
+  EXPECT_EQ(out.back().x, 1e6);
+}
+
+// The dashes that reach a visible box are the same with and without the
+// box; whole periods outside it are skipped, so a line reaching far
+// beyond the box costs no more than the part inside it.
+TEST(Dash, WholePeriodsOutsideTheVisibleBoxAreSkipped) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<double, double>> path;
+    std::vector<double> pattern;
+    double phase;
+  };
+  const Case cases[] = {
+      {"through the box", {{-2e4, 5}, {2e4, 5}}, {3, 1}, 0},
+      {"ends inside", {{-2e4, -2e4}, {40, 7}}, {0.5, 0.25, 2, 1}, 1.3},
+      {"starts inside, bends outside", {{20, 5}, {5e4, 5}, {5e4, 3e4}, {30, 8}}, {7, 2}, 0},
+      {"misses the box", {{-3e4, 60}, {3e4, 61}}, {3, 3}, 0},
+      {"long dash", {{-2e4, 5}, {2e4, 5}}, {1e4 + 0.5, 3}, 0},
+  };
+  const double box[4] = {0, 0, 50, 10};
+  const auto visible = [&](const std::vector<Out>& out) {
+    // Dash pieces (line-to with the point before) reaching into the box.
+    std::vector<std::pair<Out, Out>> pieces;
+    for (std::size_t i = 1; i < out.size(); ++i) {
+      if (out[i].cmd != ras::PATH_LINE_TO) continue;
+      const Out& a = out[i - 1];
+      const Out& b = out[i];
+      if (std::max(a.x, b.x) <= box[0] || std::min(a.x, b.x) >= box[2] || std::max(a.y, b.y) <= box[1] ||
+          std::min(a.y, b.y) >= box[3])
+        continue;
+      pieces.push_back({a, b});
+    }
+    return pieces;
+  };
+  for (const Case& c : cases) {
+    CDashGenerator plain, boxed;
+    for (std::size_t i = 0; i + 1 < c.pattern.size(); i += 2) {
+      plain.AddDash(c.pattern[i], c.pattern[i + 1]);
+      boxed.AddDash(c.pattern[i], c.pattern[i + 1]);
+    }
+    plain.DashStart(c.phase);
+    boxed.DashStart(c.phase);
+    boxed.SetVisibleBox(box[0], box[1], box[2], box[3]);
+    const auto all = Dash(plain, c.path);
+    const auto few = Dash(boxed, c.path);
+    EXPECT_LT(few.size(), 200u) << c.name;
+    const auto want = visible(all);
+    const auto got = visible(few);
+    ASSERT_EQ(got.size(), want.size()) << c.name;
+    for (std::size_t i = 0; i < want.size(); ++i) {
+      EXPECT_NEAR(got[i].first.x, want[i].first.x, 1e-6) << c.name << " " << i;
+      EXPECT_NEAR(got[i].first.y, want[i].first.y, 1e-6) << c.name << " " << i;
+      EXPECT_NEAR(got[i].second.x, want[i].second.x, 1e-6) << c.name << " " << i;
+      EXPECT_NEAR(got[i].second.y, want[i].second.y, 1e-6) << c.name << " " << i;
     }
   }
 }

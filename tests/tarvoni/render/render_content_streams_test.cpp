@@ -123,4 +123,48 @@ TEST(RenderContentStreams, MiterCutJoinsPaintBeyondTheBevel) {
   EXPECT_GT(cut, bevel + 20);
 }
 
+// A dashed line is dashed however long it is: lines reaching hundreds of
+// thousands of units beyond the page, 250000 dash periods each, show the
+// pattern's share of ink across the page, as they do when they end at
+// the page's edges.
+TEST(RenderContentStreams, LinesOfHundredsOfThousandsOfDashesStayDashed) {
+  const std::string file = engineobj_test::TmpPath("render_long_dashes.pdf");
+  engineobj_test::WriteFile(
+      file, imported_render::OnePageFile("0 G 10 w [2 2] 0 d -500000 100 m 500000 100 l S "
+                                         "[3 1] 0 d 150 -500000 m 150 500000 l S",
+                                         "", {}));
+  ASSERT_TRUE(engineobj_test::QpdfCheck(file));
+  std::string log;
+  const render_compare::Picture ours = imported_render::RenderImported(file, "render_long_dashes", 72, &log);
+  ASSERT_EQ(ours.width, 200) << log;
+  ASSERT_EQ(ours.height, 200) << log;
+  // Mean grey and the counts of dark and light pixels along the centre line
+  // of each stroke, away from their crossing.
+  const auto measure = [&](bool row, int from, int to, int at) {
+    struct {
+      double mean = 0;
+      int dark = 0, light = 0;
+    } m;
+    for (int i = from; i < to; ++i) {
+      const int x = row ? i : at, y = row ? at : i;
+      const int v = ours.data[(std::size_t(y) * 200 + x) * 3];
+      m.mean += v;
+      m.dark += v < 64;
+      m.light += v > 192;
+    }
+    m.mean /= to - from;
+    return m;
+  };
+  const auto across = measure(true, 20, 140, 100);  // half ink
+  EXPECT_GT(across.mean, 96) << log;
+  EXPECT_LT(across.mean, 160);
+  EXPECT_GE(across.dark, 20);
+  EXPECT_GE(across.light, 20);
+  const auto down = measure(false, 20, 90, 150);  // three quarters ink
+  EXPECT_GT(down.mean, 32);
+  EXPECT_LT(down.mean, 96);
+  EXPECT_GE(down.dark, 30);
+  EXPECT_GE(down.light, 8);
+}
+
 }  // namespace render_content_streams_test

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "font_files.h"
 #include "foundation/drv_errlog.h"
 #include "render_compare.h"
 #include "run_tool.h"
@@ -621,6 +622,56 @@ TEST(RenderPage, TheFinalUpdateCoversTheWholeOutput) {
       EXPECT_EQ(b.Pixel(15, 135)[0], 0);
     }
   }
+}
+
+// Text drawn left of a clip rectangle paints nothing, but its glyph box,
+// cut to the clip box, joins the rectangle the host is shown next: with an
+// update after every second path, the update that follows the two filled
+// rectangles inside the clip starts at the clip's left edge (x 100) and
+// reaches up to the glyph's rows (about 86 to 100), above the rectangles
+// (rows 120 to 180). The text is Nimbus Sans, embedded.
+TEST(RenderPage, GlyphsOutsideTheClipJoinTheNextUpdateRectangle) {
+  const std::string program = ReadFile(test_fonts::FontFile("Nimbus Sans:style=Regular", ".t1"));
+  const std::size_t length1 = program.find("eexec") + 6;
+  const std::string file = TmpPath("rasterizer_glyph_outside_clip.pdf");
+  WriteFile(file,
+            one_page_file::PageFile(
+                "q 100 0 100 200 re W n BT /F1 14 Tf 10 100 Td (AAA) Tj ET "
+                "0 0 1 rg 120 40 40 40 re f 130 20 10 10 re f Q",
+                "/Font << /F1 5 0 R >>",
+                {{5, "<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+NimbusSans-Regular /FirstChar 65 "
+                     "/LastChar 65 /Widths [667] /FontDescriptor 6 0 R >>"},
+                 {6, "<< /Type /FontDescriptor /FontName /ABCDEF+NimbusSans-Regular /Flags 32 /FontBBox [-200 -300 "
+                     "1000 1000] /ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 /FontFile 7 0 R >>"},
+                 {7, one_page_file::Stream("/Length1 " + std::to_string(length1) + " /Length2 " +
+                                               std::to_string(program.size() - length1) + " /Length3 0",
+                                           program)}}));
+  ASSERT_TRUE(QpdfCheck(file));
+  Doc doc;
+  ASSERT_EQ(Tarvoni::CreateNewPDFA(doc.pdf, nullptr), 1);
+  ASSERT_EQ(Tarvoni::OpenImportFileA(doc.pdf, file.c_str(), 0, nullptr), 0);
+  ASSERT_EQ(Tarvoni::ImportPDFFile(doc.pdf, 1, 1.0, 1.0), 1);
+  Buffer b(200, 200, 3);
+  Tarvoni::RasterizerHandle ras =
+      Tarvoni::CreateRasterizer(doc.pdf, nullptr, b.bytes.data(), b.width, b.height, b.stride, pxfRGB);
+  ASSERT_NE(ras, nullptr);
+  std::vector<std::vector<std::int32_t>> rects;
+  Tarvoni::TRasterImageRecord o;
+  o.InitWhite = 1;
+  o.Flags = Tarvoni::rfSkipUpdateBG;
+  o.OnUpdateWindow = &NoteUpdate;
+  o.UserData = &rects;
+  o.UpdateOnPathCount = 1;
+  EXPECT_EQ(Tarvoni::RenderPage(doc.pdf, Tarvoni::GetPageObject(doc.pdf, 1), ras, &o), 1);
+  Tarvoni::DeleteRasterizer(&ras);
+  EXPECT_EQ(b.Pixel(14, 95)[0], 255);  // the glyphs are clipped away
+  EXPECT_EQ(b.Pixel(140, 140)[0], 0);  // the rectangles are drawn
+  ASSERT_EQ(rects.size(), 2u);
+  EXPECT_EQ(rects[0][0], 100);
+  EXPECT_LT(rects[0][1], 100);
+  EXPECT_GE(rects[0][1], 80);
+  EXPECT_GE(rects[0][2], 159);
+  EXPECT_GE(rects[0][3], 179);
 }
 
 // A page whose whole area is one 64 x 64 RGB image (4096 units of image work).

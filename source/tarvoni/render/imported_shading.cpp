@@ -5,7 +5,10 @@
 #include <vector>
 
 #include "foundation/drv_errlog.h"
+#include "foundation/drv_exception.h"
+#include "tarvoni/api/pdf_messages.h"
 #include "tarvoni/colour/pdf_color_value.h"
+#include "tarvoni/colour/pdf_function.h"
 #include "tarvoni/content/pdf_shading.h"
 #include "tarvoni/document/imported_value.h"
 #include "tarvoni/render/imported_mesh_space.h"
@@ -103,19 +106,28 @@ bool Refuse(DOCDRV::CErrLog* log, std::int32_t line, const char* message) {
   return false;
 }
 
+// A shading refused for an engine error: logged with the engine's text of it.
+bool RefuseWithCode(DOCDRV::CErrLog* log, std::int32_t line, std::int32_t code) {
+  return Refuse(log, line, ErrorCodeMessage(code));
+}
+
 // A function that cannot be evaluated with the inputs and outputs the
-// shading needs: logged with the engine's text of its function error.
-bool RefuseFunction(DOCDRV::CErrLog* log) { return Refuse(log, 3078, "Error reading PDF function!"); }
+// shading needs.
+bool RefuseFunction(DOCDRV::CErrLog* log) { return RefuseWithCode(log, 3078, kErrFunctionUnusable); }
+
+constexpr std::int32_t kErrColorSpaceRead = DOCDRV::MakeErrCode(DOCDRV::E_VALUE_ERROR, 153);  // "Error reading color space!"
 
 bool HasFunction(const TShadingParts& parts) {
   return !parts.Functions.empty() || !parts.Function.IsNone() || parts.Function.EngineObject();
 }
 
-// The colour space of a shading could be read, or the reason is logged.
+// The colour space of a shading could be read, or the reason is logged:
+// there is none, or the engine cannot read the one given (its colours
+// cannot be converted then).
 bool SpaceRead(CImportedColorSpace& space, const CImportedValue& value, DOCDRV::CErrLog* log) {
   if (space.Read(value)) return true;
-  if (value.IsNone() && !value.EngineObject()) Refuse(log, 3024, "Missing shading color space!");
-  return false;
+  if (value.IsNone() && !value.EngineObject()) return Refuse(log, 3024, "Missing shading color space!");
+  return RefuseWithCode(log, 3045, kErrColorSpaceRead);
 }
 
 }  // namespace
@@ -190,7 +202,9 @@ bool CImportedShading::ReadParts(const TShadingParts& parts, std::int32_t family
     ReadBackground(parts, family);
     return true;
   }
-  if (type < 1 || type > 3) return Refuse(log, 3103, "Skipped unknown shading type!");
+  // Every shading is checked in one order: its colour space, its
+  // functions, then what its type needs; a type of none of the painters
+  // is refused last, after what else it lacks.
   // An Indexed space takes the function's output as the index into its table.
   if (!SpaceRead(m_Space, parts.Space, log)) return false;
   ReadBackground(parts, family);
@@ -218,6 +232,7 @@ bool CImportedShading::ReadParts(const TShadingParts& parts, std::int32_t family
     if (!fn) return RefuseFunction(log);
     wrap(fn, n);
   }
+  if (type < 1 || type > 3) return Refuse(log, 3103, "Skipped unknown shading type!");
   const CImportedColorSpace* space = &m_Space;
   m_Colors = std::make_unique<ras::CShadingColors>(
       family, std::move(functions), outputs,

@@ -177,7 +177,8 @@ TEST(RenderShadings, IndexedShadingsPaintTheColoursOfTheirTable) {
 
 // Shadings of imported pages that cannot be painted: the error log says
 // why, once however often the page paints them and the page is rendered,
-// on the line that tells the check that refused them.
+// on the line that tells the check that refused them. The colour space is
+// checked first, then the functions, then the type and what it needs.
 TEST(RenderShadings, RefusedShadingsSayWhy) {
   const std::string gray = "<< /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >>";
   const std::string pair = "<< /FunctionType 2 /Domain [0 1] /C0 [0 0] /C1 [1 1] /N 1 >>";
@@ -214,8 +215,19 @@ TEST(RenderShadings, RefusedShadingsSayWhy) {
        {}, "Error reading PDF function!", 3078},
       {"function_of_one_input", "<< /ShadingType 1 /ColorSpace /DeviceGray /Function " + gray + " >>", {},
        "Error reading PDF function!", 3078},
-      {"unknown_type", "<< /ShadingType 9 /ColorSpace /DeviceRGB /Coords [0 0 100 100] /Function " + gray + " >>", {},
+      {"unknown_type", "<< /ShadingType 9 /ColorSpace /DeviceRGB /Coords [0 0 100 100] /Function " + ramp + " >>", {},
        "Skipped unknown shading type!", 3103, true},
+      {"unknown_type_without_space", "<< /ShadingType 9 /Coords [0 0 100 100] /Function " + ramp + " >>", {},
+       "Missing shading color space!", 3024, true},
+      {"unknown_type_without_function", "<< /ShadingType 9 /ColorSpace /DeviceRGB /Coords [0 0 100 100] >>", {},
+       "Invalid shading function!", 3056, true},
+      // A colour space the engine cannot read: the text of the engine's error.
+      {"unreadable_space", "<< /ShadingType 2 /ColorSpace /Foo /Coords [0 0 100 100] /Function " + ramp + " >>", {},
+       "Error reading color space!", 3045, true},
+      {"mesh_unreadable_space", Stream("/ShadingType 4 /ColorSpace [/Indexed /DeviceRGB 1] /BitsPerCoordinate 8 "
+                                       "/BitsPerComponent 8 /BitsPerFlag 8 /Decode [0 255 0 255 0 1]",
+                                       triangle),
+       {}, "Error reading color space!", 3045, true},
       {"axial_three_coords", "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 100] /Function " + ramp + " >>",
        {}, "Missing shading coords!", 3091},
       {"stitching_without_encode",

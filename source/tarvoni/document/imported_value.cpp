@@ -120,14 +120,14 @@ CImportedValue CImportedValue::Of(const DOCDRV::CBaseObject* object) {
     v.m_Engine = object;
     return v;
   }
-  if (imported->Kind() == CPDFImportedObject::kValue) return Follow(imported->GetExtraKeys(), 0);
+  if (imported->Kind() == CPDFImportedObject::kValue) return Follow(imported->GetExtraKeys(), 0, imported);
   v.m_Object = imported;
   return v;
 }
 
-CImportedValue CImportedValue::Of(const CPDFParsedObj* node) { return Follow(node, 0); }
+CImportedValue CImportedValue::Of(const CPDFParsedObj* node) { return Follow(node, 0, nullptr); }
 
-CImportedValue CImportedValue::Follow(const CPDFParsedObj* node, int depth) {
+CImportedValue CImportedValue::Follow(const CPDFParsedObj* node, int depth, const CPDFImportedObject* holder) {
   CImportedValue v;
   if (!node || depth > kMaxFollow) return v;
   if (node->Type() == potReference) {
@@ -137,12 +137,13 @@ CImportedValue CImportedValue::Follow(const CPDFParsedObj* node, int depth) {
       v.m_Engine = target;
       return v;
     }
-    if (imported->Kind() == CPDFImportedObject::kValue) return Follow(imported->GetExtraKeys(), depth + 1);
+    if (imported->Kind() == CPDFImportedObject::kValue) return Follow(imported->GetExtraKeys(), depth + 1, imported);
     v.m_Object = imported;
     return v;
   }
   if (node->Type() == potNull) return v;
   v.m_Node = node;
+  v.m_Holder = holder;
   return v;
 }
 
@@ -196,13 +197,13 @@ const CPDFParsedObj* CImportedValue::Entries() const noexcept {
 
 CImportedValue CImportedValue::Get(const char* key) const {
   for (const CPDFParsedObj* e = Entries(); e; e = e->Next)
-    if (KeyIs(e, key)) return Follow(e, 0);
+    if (KeyIs(e, key)) return Follow(e, 0, Holder());
   return CImportedValue();
 }
 
 std::vector<CImportedValue> CImportedValue::Values() const {
   std::vector<CImportedValue> out;
-  for (const CPDFParsedObj* e = Entries(); e; e = e->Next) out.push_back(Follow(e, 0));
+  for (const CPDFParsedObj* e = Entries(); e; e = e->Next) out.push_back(Follow(e, 0, Holder()));
   return out;
 }
 
@@ -264,7 +265,7 @@ CImportedValue CImportedValue::At(std::uint32_t index) const {
       }
       continue;
     }
-    if (index == 0) return Follow(e, 0);
+    if (index == 0) return Follow(e, 0, Holder());
     --index;
   }
   return v;
@@ -278,6 +279,15 @@ std::vector<float> CImportedValue::Numbers(std::uint32_t max) const {
 }
 
 const CPDFImportedObject* CImportedValue::Stream() const noexcept { return IsStream() ? m_Object : nullptr; }
+
+void CImportedValue::MarkUnpaintable() const {
+  if (const CPDFImportedObject* holder = Holder()) holder->MarkUnpaintable(Identity());
+}
+
+bool CImportedValue::IsUnpaintable() const noexcept {
+  const CPDFImportedObject* holder = Holder();
+  return holder && holder->IsUnpaintable(Identity());
+}
 
 const void* CImportedValue::Identity() const noexcept {
   return m_Object ? static_cast<const void*>(m_Object) : static_cast<const void*>(m_Node);

@@ -184,8 +184,12 @@ bool CImportedShading::Read(const CImportedValue& value, std::int32_t family, DO
     const_cast<CPDFShading*>(own)->MarkPreparationFailed();
     return false;
   }
-  if (!PartsOf(value, parts)) return false;
-  return ReadParts(parts, family, log);
+  // Shadings copied from a file are remembered alike in the object that
+  // holds them.
+  if (value.IsUnpaintable()) return false;
+  if (PartsOf(value, parts) && ReadParts(parts, family, log)) return true;
+  value.MarkUnpaintable();
+  return false;
 }
 
 void CImportedShading::ReadBackground(const TShadingParts& parts, std::int32_t family) {

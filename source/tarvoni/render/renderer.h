@@ -375,9 +375,6 @@ class CRenderer {
   // The fill rule of the path a pattern fills; scratch path of the patch painter.
   int m_PatternRule = 0;
   ras::CPathStorage m_ShadingPath;
-  // Shadings found on this page that cannot be painted: skipped when painted
-  // again, without logging why once more.
-  std::vector<const void*> m_RefusedShadings;
   void* m_HostUser = nullptr;
   // The caller's options while its update callback is set: each update
   // shows the counts reached so far.

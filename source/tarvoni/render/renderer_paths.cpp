@@ -543,15 +543,11 @@ std::int32_t CRenderer::DrawImage(const TContentImage& image) {
 }
 
 bool CRenderer::PaintShading(const CImportedValue& value, const double* matrix, bool background) {
-  const void* identity = value.EngineObject() ? static_cast<const void*>(value.EngineObject()) : value.Identity();
-  if (identity && std::find(m_RefusedShadings.begin(), m_RefusedShadings.end(), identity) != m_RefusedShadings.end())
-    return false;
   CImportedShading shading;
   shading.SetManagedColors(ManagedColors());
-  if (!shading.Read(value, m_ColorModel, m_ErrorLog)) {
-    if (identity) m_RefusedShadings.push_back(identity);
-    return false;
-  }
+  // A shading that cannot be painted is logged once; the document remembers
+  // it, and this and every later rendering skip it.
+  if (!shading.Read(value, m_ColorModel, m_ErrorLog)) return false;
   double m[6];
   ConcatMatrix(shading.Matrix(), matrix, m);
   ApplyPendingClip();

@@ -193,9 +193,6 @@ TEST(RenderShadings, RefusedShadingsSayWhy) {
     std::vector<ReaderTest::TObject> others;
     const char* message;
     int line;
-    // Kept as the file gives it rather than as a shading of the document:
-    // its refusal is remembered for one rendering only.
-    bool copied = false;
   } cases[] = {
       {"no_space", "<< /ShadingType 2 /Coords [0 0 100 100] /Function " + gray + " >>", {},
        "Missing shading color space!", 3024},
@@ -209,25 +206,25 @@ TEST(RenderShadings, RefusedShadingsSayWhy) {
       {"function_based_count", "<< /ShadingType 1 /ColorSpace /DeviceRGB /Function [6 0 R 6 0 R] >>",
        {{6, plane}}, "Invalid shading function!", 3068},
       {"function_based_without_function", "<< /ShadingType 1 /ColorSpace /DeviceGray >>", {},
-       "Invalid shading function!", 3068, true},
+       "Invalid shading function!", 3068},
       // Two outputs for three components, one input for the two of a plane.
       {"unusable_function", "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 100 100] /Function " + pair + " >>",
        {}, "Error reading PDF function!", 3078},
       {"function_of_one_input", "<< /ShadingType 1 /ColorSpace /DeviceGray /Function " + gray + " >>", {},
        "Error reading PDF function!", 3078},
       {"unknown_type", "<< /ShadingType 9 /ColorSpace /DeviceRGB /Coords [0 0 100 100] /Function " + ramp + " >>", {},
-       "Skipped unknown shading type!", 3103, true},
+       "Skipped unknown shading type!", 3103},
       {"unknown_type_without_space", "<< /ShadingType 9 /Coords [0 0 100 100] /Function " + ramp + " >>", {},
-       "Missing shading color space!", 3024, true},
+       "Missing shading color space!", 3024},
       {"unknown_type_without_function", "<< /ShadingType 9 /ColorSpace /DeviceRGB /Coords [0 0 100 100] >>", {},
-       "Invalid shading function!", 3056, true},
+       "Invalid shading function!", 3056},
       // A colour space the engine cannot read: the text of the engine's error.
       {"unreadable_space", "<< /ShadingType 2 /ColorSpace /Foo /Coords [0 0 100 100] /Function " + ramp + " >>", {},
-       "Error reading color space!", 3045, true},
+       "Error reading color space!", 3045},
       {"mesh_unreadable_space", Stream("/ShadingType 4 /ColorSpace [/Indexed /DeviceRGB 1] /BitsPerCoordinate 8 "
                                        "/BitsPerComponent 8 /BitsPerFlag 8 /Decode [0 255 0 255 0 1]",
                                        triangle),
-       {}, "Error reading color space!", 3045, true},
+       {}, "Error reading color space!", 3045},
       {"axial_three_coords", "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 100] /Function " + ramp + " >>",
        {}, "Missing shading coords!", 3091},
       {"stitching_without_encode",
@@ -277,8 +274,7 @@ TEST(RenderShadings, RefusedShadingsSayWhy) {
     ASSERT_TRUE(engineobj_test::QpdfCheck(file));
     std::string log;
     std::vector<int> lines;
-    imported_render::RenderImported(file, std::string("render_shading_refused_") + c.name, 72, &log, &lines,
-                                    c.copied ? 1 : 2);
+    imported_render::RenderImported(file, std::string("render_shading_refused_") + c.name, 72, &log, &lines, 2);
     std::vector<int> found;
     std::size_t at = 0;
     for (std::size_t i = 0, start = 0; i < lines.size(); ++i, start = at + 1) {
@@ -286,6 +282,42 @@ TEST(RenderShadings, RefusedShadingsSayWhy) {
       if (log.compare(start, at - start, c.message) == 0) found.push_back(lines[i]);
     }
     EXPECT_EQ(found, std::vector<int>{c.line}) << log;
+  }
+}
+
+// Shadings that the import keeps as the file gives them, not as shadings
+// of the document, and that cannot be painted: painted with sh and through
+// shading patterns, they are refused and logged by the first rendering and
+// skipped without a word by every later one.
+TEST(RenderShadings, RefusedShadingsStayRefused) {
+  const std::string ramp = "<< /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >>";
+  const std::string unknown = "<< /ShadingType 9 /ColorSpace /DeviceRGB /Function " + ramp + " >>";
+  const std::string badFunction = "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 200 0] /Function << "
+                                  "/FunctionType 2 /Domain [0 1] /C0 [1 0] /C1 [0 0 1] /N 1 >> >>";
+  const std::string fill = "/Pattern cs /P0 scn 20 20 160 160 re f";
+  const struct {
+    const char* name;
+    std::string content, resources;
+    std::vector<ReaderTest::TObject> objects;
+    const char* message;
+  } cases[] = {
+      {"sh", "/Sh0 sh", "/Shading << /Sh0 5 0 R >>", {{5, unknown}}, "Skipped unknown shading type!"},
+      {"sh_in_place", "/Sh0 sh", "/Shading << /Sh0 " + badFunction + " >>", {}, "Error reading PDF function!"},
+      {"pattern", fill, "/Pattern << /P0 5 0 R >>", {{5, "<< /PatternType 2 /Shading " + unknown + " >>"}},
+       "Skipped unknown shading type!"},
+      {"pattern_shading_object", fill, "/Pattern << /P0 5 0 R >>",
+       {{5, "<< /PatternType 2 /Shading 6 0 R >>"}, {6, badFunction}}, "Error reading PDF function!"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = engineobj_test::TmpPath(std::string("render_shading_stays_refused_") + c.name + ".pdf");
+    engineobj_test::WriteFile(file, imported_render::OnePageFile(c.content + " " + c.content, c.resources, c.objects));
+    ASSERT_TRUE(engineobj_test::QpdfCheck(file));
+    std::string log;
+    imported_render::RenderImported(file, std::string("render_shading_stays_refused_") + c.name, 72, &log, nullptr, 3);
+    std::size_t count = 0;
+    for (std::size_t at = log.find(c.message); at != std::string::npos; at = log.find(c.message, at + 1)) ++count;
+    EXPECT_EQ(count, 1u) << log;
   }
 }
 

@@ -143,6 +143,7 @@ bool CPDFShading::PrepareFunctions(DOCDRV::CErrLog& log) {
 }
 
 bool CPDFShading::LoadMesh(DOCDRV::CErrLog& log, std::int32_t line, std::vector<std::uint8_t>& data) {
+  if (m_MeshDataFailure) return Fail(log, line, m_MeshDataFailure);
   DOCDRV::CStream decoded;
   const std::int32_t n = m_MeshData.DecompressTo(decoded, 0xFFFFFFFFu);
   if (n < 0) return Fail(log, line, MessageOf(n, m_Context));

@@ -6,6 +6,7 @@
 
 #include "foundation/drv_decode_params.h"
 #include "foundation/drv_exception.h"
+#include "foundation/drv_stream_errors.h"
 #include "image/jbig2/jbig2_filter.h"
 #include "tarvoni/document/imported_source.h"
 #include "tarvoni/document/pdf_imported_object.h"
@@ -325,34 +326,35 @@ bool CImportedValue::FilterChain(DOCDRV::CFilterList& chain) const {
   return true;
 }
 
-bool CImportedValue::DecodedData(std::vector<std::uint8_t>& out, std::size_t stagesLeftOut) const {
+std::int32_t CImportedValue::ReadDecodedData(std::vector<std::uint8_t>& out, std::size_t stagesLeftOut) const {
   out.clear();
   const CPDFImportedObject* stream = Stream();
-  if (!stream) return false;
+  if (!stream) return DOCDRV::E_UNKNOWN_ERROR;
   const std::vector<std::uint8_t>& raw = stream->Data();
   DOCDRV::CComprStream encoded(128);
-  if (!FilterChain(encoded.Filters())) return false;
+  if (!FilterChain(encoded.Filters())) return DOCDRV::ERR_UNSUPPORTED_FILTER;
   for (; stagesLeftOut > 0; --stagesLeftOut) {
     DOCDRV::TFilterEntry* last = encoded.Filters().Head();
-    if (!last) return false;
+    if (!last) return DOCDRV::E_UNKNOWN_ERROR;
     while (last->Next) last = last->Next;
     encoded.Filters().Remove(last);
   }
-  if (raw.empty()) return true;
+  if (raw.empty()) return 0;
   encoded.AttachBuffer(const_cast<std::uint8_t*>(raw.data()), static_cast<std::uint32_t>(raw.size()));
   DOCDRV::CStream decoded(4096);
   try {
     if (encoded.Filters().IsEmpty()) {
       out = raw;
-      return true;
+      return 0;
     }
-    if (encoded.DecompressTo(decoded, static_cast<std::uint32_t>(raw.size())) < 0) return false;
-  } catch (const DOCDRV::CDrvException&) {
-    return false;
+    const std::int32_t rc = encoded.DecompressTo(decoded, static_cast<std::uint32_t>(raw.size()));
+    if (rc < 0) return rc;
+  } catch (const DOCDRV::CDrvException& e) {
+    return e.Code() < 0 ? e.Code() : DOCDRV::E_UNKNOWN_ERROR;
   }
   const std::uint8_t* data = decoded.GetBuffer(0);
   if (data) out.assign(data, data + decoded.GetSize());
-  return true;
+  return 0;
 }
 
 } // namespace Tarvoni

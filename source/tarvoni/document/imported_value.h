@@ -66,7 +66,13 @@ class CImportedValue {
   // The stream's data with every filter undone; false on failure.
   // `stagesLeftOut` last filters of the chain are not applied (the data of
   // an image codec freed of the general filters that wrap it).
-  bool DecodedData(std::vector<std::uint8_t>& out, std::size_t stagesLeftOut = 0) const;
+  bool DecodedData(std::vector<std::uint8_t>& out, std::size_t stagesLeftOut = 0) const {
+    return ReadDecodedData(out, stagesLeftOut) == 0;
+  }
+  // The same, with 0 or the engine error code that tells why the data
+  // cannot be had (a filter the engine does not know, data a filter
+  // cannot decode).
+  std::int32_t ReadDecodedData(std::vector<std::uint8_t>& out, std::size_t stagesLeftOut = 0) const;
   // The identity of the value (the same object gives the same pointer).
   const void* Identity() const noexcept;
   // The imported object the value lies in: the value's own object when it

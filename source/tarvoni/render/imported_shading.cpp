@@ -31,8 +31,9 @@ struct TShadingParts {
   // As the file gives them (a type 5 mesh keeps its vertices per row in
   // BitsPerFlag): the mesh decoders refuse what they cannot read.
   std::int64_t BitsPerCoordinate = 0, BitsPerComponent = 0, BitsPerFlag = 0;
-  // The decoded mesh data of types 4 to 7.
-  std::function<bool(std::vector<std::uint8_t>&)> MeshData;
+  // The decoded mesh data of types 4 to 7: 0, or the engine error code
+  // that tells why they cannot be had.
+  std::function<std::int32_t(std::vector<std::uint8_t>&)> MeshData;
 };
 
 namespace {
@@ -68,8 +69,12 @@ bool PartsOf(const CImportedValue& value, TShadingParts& parts) {
   } else {
     parts.BitsPerFlag = BitsOf(value, "/BitsPerFlag");
   }
-  if (mesh && !value.IsStream()) return false;
-  parts.MeshData = [value](std::vector<std::uint8_t>& out) { return value.DecodedData(out); };
+  // A mesh shading written as a plain dictionary has no data: no vertices,
+  // nothing to paint, once its other entries pass their checks.
+  parts.MeshData = [value](std::vector<std::uint8_t>& out) {
+    out.clear();
+    return value.IsStream() ? value.ReadDecodedData(out) : 0;
+  };
   return true;
 }
 
@@ -92,10 +97,10 @@ void PartsOf(const CPDFShading& shading, TShadingParts& parts) {
   parts.MeshData = [&data](std::vector<std::uint8_t>& out) {
     DOCDRV::CStream decoded;
     const std::int32_t n = data.DecompressTo(decoded, CPDFShading::kMaxMeshBytes + 1);
-    if (n < 0) return false;
+    if (n < 0) return n;
     const std::uint8_t* bytes = n > 0 ? decoded.GetBuffer(0) : nullptr;
     out.assign(bytes, bytes ? bytes + n : bytes);
-    return true;
+    return 0;
   };
 }
 
@@ -154,10 +159,13 @@ bool CImportedShading::ReadMesh(const TShadingParts& parts, std::int32_t family,
     if (!fn) return RefuseFunction(log);
     mesh.Functions.push_back(fn);
   }
+  // Data that cannot be had are reported by the mesh decoder, in its order
+  // of checks: its parameters come first.
   std::vector<std::uint8_t> data;
-  if (!parts.MeshData(data)) return false;
-  if (data.size() > CPDFShading::kMaxMeshBytes) return false;
-  if (!data.empty()) mesh.MeshData().Write(data.data(), static_cast<std::uint32_t>(data.size()));
+  const std::int32_t read = parts.MeshData(data);
+  if (read < 0) mesh.SetMeshDataFailure(ErrorCodeMessage(read));
+  else if (data.size() > CPDFShading::kMaxMeshBytes) mesh.SetMeshDataFailure("Shading mesh data too large!");
+  else if (!data.empty()) mesh.MeshData().Write(data.data(), static_cast<std::uint32_t>(data.size()));
   if (parts.BBox.size() == 4) {
     const std::vector<float>& bbox = parts.BBox;
     mesh.HasBBox = true;
@@ -167,7 +175,10 @@ bool CImportedShading::ReadMesh(const TShadingParts& parts, std::int32_t family,
   m_MeshSpace = std::make_unique<CImportedMeshSpace>(m_Space);
   mesh.ColorSpace = m_MeshSpace.get();
   DOCDRV::CErrLog scratch;
-  if (!mesh.PrepareRender(log ? *log : scratch, family, nullptr)) return false;
+  // Engine errors of the preparation are logged with their texts.
+  TShadingContext context;
+  context.MessageText = ErrorMessageText;
+  if (!mesh.PrepareRender(log ? *log : scratch, family, &context)) return false;
   m_MeshView = CShadingRasterView::Create(mesh);
   return m_MeshView != nullptr;
 }

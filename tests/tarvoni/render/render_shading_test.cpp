@@ -3,6 +3,7 @@
 // engine and by poppler: the pictures must agree.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -175,6 +176,19 @@ TEST(RenderShadings, IndexedShadingsPaintTheColoursOfTheirTable) {
   }
 }
 
+// Data in the zlib format, in one stored (not compressed) block.
+std::string ZlibStored(const std::string& data) {
+  const std::size_t n = data.size();
+  std::string z = imported_render::Bytes({0x78, 0x01, 0x01, int(n & 0xFF), int(n >> 8 & 0xFF), int(~n & 0xFF),
+                                          int(~n >> 8 & 0xFF)});
+  z += data;
+  std::uint32_t a = 1, b = 0;
+  for (unsigned char c : data) a = (a + c) % 65521, b = (b + a) % 65521;
+  const std::uint32_t adler = b << 16 | a;
+  return z + imported_render::Bytes({int(adler >> 24), int(adler >> 16 & 0xFF), int(adler >> 8 & 0xFF),
+                                     int(adler & 0xFF)});
+}
+
 // Shadings of imported pages that cannot be painted: the error log says
 // why, once however often the page paints them and the page is rendered,
 // on the line that tells the check that refused them. The colour space is
@@ -243,6 +257,21 @@ TEST(RenderShadings, RefusedShadingsSayWhy) {
        "Gouraud Shading contains invalid parameters!", 3385},
       // Counts of 2^32 and more are no narrower counts.
       {"mesh_flag_bits_wide", Stream(meshRGB + "/BitsPerComponent 8 /BitsPerFlag 4294967304 " + rgbDecode, triangle),
+       {}, "Gouraud Shading contains invalid parameters!", 3385},
+      // Data that cannot be decoded (a predictor the engine does not know, a
+      // filter it does not know): the text of the engine's error, after the
+      // checks of the parameters.
+      {"mesh_undecodable_data", Stream(meshRGB + "/BitsPerComponent 8 /BitsPerFlag 8 " + rgbDecode +
+                                           " /Filter /FlateDecode /DecodeParms << /Predictor 5 >>",
+                                       ZlibStored(triangle)),
+       {}, "Error decompressing stream!", 3391},
+      {"patch_unknown_filter",
+       Stream("/ShadingType 7 /ColorSpace /DeviceRGB /BitsPerCoordinate 8 /BitsPerComponent 8 /BitsPerFlag 8 " +
+                  rgbDecode + " /Filter /NoSuchDecode",
+              triangle),
+       {}, "Unsupported compresion filter!", 3167},
+      {"mesh_parameters_before_data", Stream(meshRGB + "/BitsPerComponent 8 /BitsPerFlag 0 " + rgbDecode +
+                                                 " /Filter /NoSuchDecode", triangle),
        {}, "Gouraud Shading contains invalid parameters!", 3385},
       {"mesh_coordinate_bits_wide",
        Stream("/ShadingType 4 /ColorSpace /DeviceRGB /BitsPerCoordinate 4294967304 /BitsPerComponent 8 "

@@ -38,9 +38,11 @@ struct TShadingParts {
 
 namespace {
 
-std::uint32_t BitsOf(const CImportedValue& value, const char* key) {
+// A count as the file gives it (whole numbers read in 32 bits); the mesh
+// decoders refuse what they cannot read.
+std::int64_t BitsOf(const CImportedValue& value, const char* key) {
   const double v = value.Get(key).Number(0);
-  return v >= 0 && v <= 64 ? static_cast<std::uint32_t>(v) : 0u;
+  return v >= -2147483648.0 && v <= 2147483647.0 ? static_cast<std::int64_t>(v) : 0;
 }
 
 bool PartsOf(const CImportedValue& value, TShadingParts& parts) {

@@ -251,13 +251,11 @@ TEST(RenderShadings, RefusedShadingsSayWhy) {
       {"mesh_decode_for_gray", Stream(meshRGB + "/BitsPerComponent 8 /BitsPerFlag 8 /Decode [0 255 0 255 0 1 0 1]",
                                       triangle),
        {}, "Shading contains an invalid decode array!", 3397},
-      {"mesh_component_bits", Stream(meshRGB + "/BitsPerComponent 64 /BitsPerFlag 8 " + rgbDecode, triangle), {},
+      // Counts below 1 cannot be read: a component of 0 bits would scale by 0.
+      {"mesh_component_bits", Stream(meshRGB + "/BitsPerComponent 0 /BitsPerFlag 8 " + rgbDecode, triangle), {},
        "Gouraud Shading contains invalid parameters!", 3385},
       {"mesh_flag_bits", Stream(meshRGB + "/BitsPerComponent 8 /BitsPerFlag -8 " + rgbDecode, triangle), {},
        "Gouraud Shading contains invalid parameters!", 3385},
-      // Counts of 2^32 and more are no narrower counts.
-      {"mesh_flag_bits_wide", Stream(meshRGB + "/BitsPerComponent 8 /BitsPerFlag 4294967304 " + rgbDecode, triangle),
-       {}, "Gouraud Shading contains invalid parameters!", 3385},
       // Data that cannot be decoded (a predictor the engine does not know, a
       // filter it does not know): the text of the engine's error, after the
       // checks of the parameters.
@@ -370,6 +368,16 @@ TEST(RenderShadings, OddValuesPaintWithoutComplaint) {
        "<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [100 100 -20 100 100 60] /Function " + ramp + " >>"},
       {"function_based_two_domain_values",
        "<< /ShadingType 1 /ColorSpace /DeviceGray /Domain [0 1] /Matrix [200 0 0 200 0 0] /Function 6 0 R >>"},
+      // Components and flags wider than the data: the data end before the
+      // first vertex is complete, and it is dropped.
+      {"mesh_wide_components",
+       Stream("/ShadingType 4 /ColorSpace /DeviceRGB /BitsPerCoordinate 8 /BitsPerComponent 64 /BitsPerFlag 8 "
+              "/Decode [0 255 0 255 0 1 0 1 0 1]",
+              imported_render::Bytes({0, 0, 0, 255, 0, 0, 0, 200, 0, 0, 255, 0, 0, 100, 200, 0, 0, 255}))},
+      {"mesh_wide_flags",
+       Stream("/ShadingType 4 /ColorSpace /DeviceRGB /BitsPerCoordinate 8 /BitsPerComponent 8 "
+              "/BitsPerFlag 4294967304 /Decode [0 255 0 255 0 1 0 1 0 1]",
+              imported_render::Bytes({0, 0, 0, 255, 0, 0, 0, 200, 0, 0, 255, 0, 0, 100, 200, 0, 0, 255}))},
       // Rows of one vertex form no triangle: nothing to paint, nothing wrong.
       {"lattice_one_per_row",
        Stream("/ShadingType 5 /ColorSpace /DeviceRGB /BitsPerCoordinate 8 /BitsPerComponent 8 /VerticesPerRow 1 "

@@ -575,6 +575,7 @@ bool CRenderer::PaintShading(const CImportedValue& value, const double* matrix, 
     m_AbortFlag |= m_Rasterizer->FillPath(curves, 0);
     curves.FreeBuffers();
   }
+  // The patch painter works in a path of its own: the current path survives.
   ras::DrawShading(*m_Rasterizer, m_ShadingPath, painted, m, m_GState.Clip.rect);
   m_ShadingPath.RemoveAll();
   if (bounded) {

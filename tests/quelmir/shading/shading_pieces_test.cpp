@@ -264,6 +264,30 @@ TEST(ShadingPieces, AxialBandsCoverTheClipWithExtension) {
   EXPECT_LT(t.Pixel(40, 5)[0], t.Pixel(60, 5)[0]);
 }
 
+// An axis without length has no direction for its lines of constant
+// colour, nor sides to extend to: nothing is painted, extended or not, as
+// mutool and Ghostscript paint nothing. An axis far shorter than a pixel
+// still has a direction and paints both half planes.
+TEST(ShadingPieces, AxisWithoutLengthPaintsNothing) {
+  Target t(pxfGray, 100, 10);
+  FullClip(t);
+  auto colors = ExponentialColors(FAMILY_GRAY);  // 0.1 to 0.9
+  TShading s;
+  s.type = 2;
+  s.colors = colors.get();
+  s.coord_count = 4;
+  s.extend = 3;
+  s.coords[0] = 50, s.coords[1] = 5, s.coords[2] = 50, s.coords[3] = 5;
+  const double m[6] = {1, 0, 0, 1, 0, 0};
+  const float clip[4] = {0, 0, 100, 10};
+  DrawAxialShading(*t.r, s, m, clip);
+  for (int x = 0; x < 100; ++x) ASSERT_EQ(t.Pixel(x, 5)[0], 255) << x;
+  s.coords[2] = 50.005f;
+  DrawAxialShading(*t.r, s, m, clip);
+  EXPECT_EQ(t.Pixel(5, 5)[0], 26);   // 0.1
+  EXPECT_EQ(t.Pixel(95, 5)[0], 230);  // 0.9
+}
+
 TEST(ShadingPieces, FunctionGridStaysWithinItsCellCount) {
   Target t(pxfGray, 4000, 3);
   FullClip(t);

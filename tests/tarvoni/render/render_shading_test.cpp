@@ -90,8 +90,9 @@ TEST(RenderShadings, EachShadingAgreesWithPoppler) {
 // Radial shadings whose circles neither nest nor stand apart: a point
 // circle outside the other spans a cone, circles touching from inside
 // sweep only the half plane beyond their touching point, and circles of
-// no size paint nothing. Points inside and outside the painted area are
-// read from our picture and from poppler's.
+// no size paint nothing; equal circles never grow, so nothing beyond them
+// is painted. Points inside and outside the painted area are read from our
+// picture and from poppler's.
 TEST(RenderShadings, RadialShadingsOfPointAndTouchingCircles) {
   const std::string ramp = "/FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1";
   const rendered_page::Rgb white{255, 255, 255}, blue{0, 0, 255};
@@ -106,6 +107,7 @@ TEST(RenderShadings, RadialShadingsOfPointAndTouchingCircles) {
       {"point_outside", "20 100 0 100 100 30", {{10, 10, white}, {100, 160, white}, {180, 100, blue}}},
       {"touching", "70 100 0 100 100 30", {{30, 100, white}, {60, 20, white}, {120, 10, blue}}},
       {"no_size", "100 100 0 100 100 0", {{100, 100, white}, {20, 20, white}, {180, 180, white}}},
+      {"equal", "100 100 30 100 100 30", {{10, 10, white}, {100, 170, white}, {180, 180, white}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -211,9 +211,10 @@ bool CPDFShading::DecodeTriangles(DOCDRV::CErrLog& log) {
   const bool lattice = ShadingType == stLatticeFormMesh;
   // A lattice needs some vertices per row; rows of one vertex enclose no
   // area and give no triangles. Flags and components are counted in the
-  // 32 bits of the file's number: a count below 1 cannot be read (a
-  // negative one would read backwards; components of 0 bits would scale by
-  // 2^0 - 1 = 0, a division by zero), wider ones are read whole.
+  // 32 bits of the file's number; wider ones than 32 bits are read whole.
+  // A count below 1 is refused: a negative one is no number of bits (the
+  // bit reader would shift its buffer by more than its width), and
+  // components of 0 bits would scale by 2^0 - 1 = 0, a division by zero.
   const std::int32_t flagBits = WholeToInt32(BitsPerFlag), componentBits = WholeToInt32(BitsPerComponent);
   const bool flagFits = lattice ? BitsPerFlag != 0 : flagBits >= 1;
   if (BitsPerCoordinate < 1 || BitsPerCoordinate > 32 || !flagFits || componentBits < 1)

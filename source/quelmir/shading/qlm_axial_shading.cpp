@@ -29,7 +29,7 @@ int ComputeAxialRange(const TShading& s, const double m[6], float box[4], float*
     // A short axis still has a direction, and its extensions cover the
     // half planes on either side: the iso-lines are cut by the box edges
     // across its larger component. Only an axis without length paints
-    // nothing.
+    // nothing: it has no direction for its lines of constant colour.
     if (!(len2 > 0) || !std::isfinite(1.0f / len2)) {
       *smin = *smax = 0;
       return 1;

@@ -244,8 +244,15 @@ void DrawPatchShading(IRasterizer& r, CPathStorage& path, const TShading& s, con
     // The box spans all sixteen control points, not only the twelve of the
     // outline: a patch surface reaches wherever its inner points pull it
     // (a tensor patch's surface lies in the hull of all sixteen), so an
-    // outline-only box would skip patches whose inside crosses the clip
-    // and pick too shallow a depth for pieces whose edges stay unsplit.
+    // outline-only box would skip patches whose inside crosses the clip.
+    // The depth limit is taken from the same box because the outline's box
+    // can be far smaller than the painted surface: a tensor patch whose
+    // outline is 100 x 3.5 pixels and whose inner points pull it 80 pixels
+    // up gets limit 4 from its outline and is painted as a grid of 16 x 16
+    // flat tiles with steps of 16 levels between them (617 neighbouring
+    // pixels differing by 12 or more, where pdftoppm, mutool and Ghostscript
+    // have 43 to 69); with limit 7 from all sixteen points it is painted as
+    // smoothly as they paint it (45).
     float box[4] = {HUGE_VALF, HUGE_VALF, -HUGE_VALF, -HUGE_VALF};
     for (const auto& row : q.p)
       for (const TPoint& p : row)

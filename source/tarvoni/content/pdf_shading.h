@@ -101,6 +101,11 @@ class CPDFShading : public DOCDRV::CBaseResource {
 
   // The encoded vertex or patch data of a mesh shading.
   DOCDRV::CStreamObj& MeshData() noexcept { return m_MeshData; }
+  // Mesh data taken from elsewhere (the stream of a dictionary copied from
+  // a file) that could not be read, and why (static text; null: the data
+  // are in MeshData()). The decoders report it where they report data they
+  // cannot decode, after the checks of the parameters.
+  void SetMeshDataFailure(const char* message) noexcept { m_MeshDataFailure = message; }
 
   // Equal in every entry it writes: the same colour space and function
   // objects, equal mesh data and equal extra entries (the name aside).
@@ -160,6 +165,7 @@ class CPDFShading : public DOCDRV::CBaseResource {
   bool Finish();
 
   DOCDRV::CStreamObj m_MeshData;
+  const char* m_MeshDataFailure = nullptr;
   bool m_Prepared = false;
   bool m_Failed = false;
   std::int32_t m_OutputModel = soGray;

@@ -9,6 +9,7 @@
 
 #include "foundation/drv_errlog.h"
 #include "foundation/drv_exception.h"
+#include "foundation/drv_parsed_obj.h"
 #include "foundation/drv_scan.h"
 #include "foundation/drv_stream.h"
 #include "tarvoni/colour/pdf_colorspace.h"
@@ -47,13 +48,29 @@ const char* MessageOf(std::int32_t code, const TShadingContext* context) {
   return text;
 }
 
-// Reads one value of n bits scaled into [lo, hi].
+// Reads a value of n bits (n at least 1), most significant bit first. A
+// value wider than 32 bits is read whole, so that every value after it is
+// read where it lies: the bits above its low 32 bits are read and dropped,
+// the low 32 bits are the value.
+bool ReadBits(DOCDRV::CBitReader& bits, std::int64_t n, std::uint32_t& value) {
+  value = 0;
+  for (std::int64_t high = n - 32; high > 0;) {
+    const int take = high > 32 ? 32 : static_cast<int>(high);
+    std::uint32_t dropped = 0;
+    if (!bits.Read(take, dropped)) return false;
+    high -= take;
+  }
+  return bits.Read(static_cast<int>(n < 32 ? n : 32), value);
+}
+
+// Reads one value of n bits scaled into [lo, hi]: raw / (2^n - 1), the
+// divisor in 64 bits (all ones from 64 bits on).
 struct TScaledReader {
   DOCDRV::CBitReader& bits;
-  bool Read(std::uint32_t n, float lo, float hi, float& value) {
+  bool Read(std::int64_t n, float lo, float hi, float& value) {
     std::uint32_t raw = 0;
-    if (!bits.Read(static_cast<int>(n), raw)) return false;
-    const std::uint64_t divisor = (n >= 32 ? 0xFFFFFFFFull : (1ull << n) - 1);
+    if (!ReadBits(bits, n, raw)) return false;
+    const std::uint64_t divisor = n >= 64 ? ~0ull : (1ull << n) - 1;
     value = static_cast<float>(static_cast<double>(raw) * (static_cast<double>(hi) - lo) / static_cast<double>(divisor) + lo);
     return true;
   }
@@ -143,6 +160,7 @@ bool CPDFShading::PrepareFunctions(DOCDRV::CErrLog& log) {
 }
 
 bool CPDFShading::LoadMesh(DOCDRV::CErrLog& log, std::int32_t line, std::vector<std::uint8_t>& data) {
+  if (m_MeshDataFailure) return Fail(log, line, m_MeshDataFailure);
   DOCDRV::CStream decoded;
   const std::int32_t n = m_MeshData.DecompressTo(decoded, 0xFFFFFFFFu);
   if (n < 0) return Fail(log, line, MessageOf(n, m_Context));
@@ -192,13 +210,14 @@ bool CPDFShading::Finish() {
 bool CPDFShading::DecodeTriangles(DOCDRV::CErrLog& log) {
   const bool lattice = ShadingType == stLatticeFormMesh;
   // A lattice needs some vertices per row; rows of one vertex enclose no
-  // area and give no triangles. Flags, like coordinates, are read from at
-  // most 32 bits: a wider count (a negative one among them, as the field
-  // holds it) would misread every vertex after it. Components of 0 bits
-  // would scale by 2^0 - 1 = 0, a division by zero, and more than 32 cannot
-  // be read into a value.
-  const bool flagFits = lattice ? BitsPerFlag != 0 : BitsPerFlag >= 1 && BitsPerFlag <= 32;
-  if (BitsPerCoordinate < 1 || BitsPerCoordinate > 32 || !flagFits || BitsPerComponent < 1 || BitsPerComponent > 32)
+  // area and give no triangles. Flags and components are counted in the
+  // 32 bits of the file's number; wider ones than 32 bits are read whole.
+  // A count below 1 is refused: a negative one is no number of bits (the
+  // bit reader would shift its buffer by more than its width), and
+  // components of 0 bits would scale by 2^0 - 1 = 0, a division by zero.
+  const std::int32_t flagBits = WholeToInt32(BitsPerFlag), componentBits = WholeToInt32(BitsPerComponent);
+  const bool flagFits = lattice ? BitsPerFlag != 0 : flagBits >= 1;
+  if (BitsPerCoordinate < 1 || BitsPerCoordinate > 32 || !flagFits || componentBits < 1)
     return Fail(log, 3385, "Gouraud Shading contains invalid parameters!");
   std::vector<std::uint8_t> data;
   if (!LoadMesh(log, 3391, data)) return false;
@@ -212,7 +231,7 @@ bool CPDFShading::DecodeTriangles(DOCDRV::CErrLog& log) {
     if (!reader.Read(BitsPerCoordinate, d[0], d[1], v.X) || !reader.Read(BitsPerCoordinate, d[2], d[3], v.Y))
       return false;
     for (std::int32_t i = 0; i < inputs; ++i)
-      if (!reader.Read(BitsPerComponent, d[4 + 2 * i], d[5 + 2 * i], comps[i])) return false;
+      if (!reader.Read(componentBits, d[4 + 2 * i], d[5 + 2 * i], comps[i])) return false;
     bits.AlignToByte();
     StoreColor(comps, v.Color);
     return true;
@@ -220,7 +239,7 @@ bool CPDFShading::DecodeTriangles(DOCDRV::CErrLog& log) {
   try {
     if (!lattice) {
       std::uint32_t flag = 0;
-      if (!bits.Read(static_cast<int>(BitsPerFlag), flag)) return Finish();
+      if (!ReadBits(bits, flagBits, flag)) return Finish();
       std::int32_t run = 0;  // vertices since the start of a strip, up to 3
       TShadingVertex v{};
       while (readVertex(v)) {
@@ -246,7 +265,7 @@ bool CPDFShading::DecodeTriangles(DOCDRV::CErrLog& log) {
           m_Triangles.push_back(t);
         }
         bits.AlignToByte();
-        if (!bits.Read(static_cast<int>(BitsPerFlag), flag)) break;
+        if (!ReadBits(bits, flagBits, flag)) break;
       }
       return Finish();
     }
@@ -276,8 +295,10 @@ bool CPDFShading::DecodeTriangles(DOCDRV::CErrLog& log) {
 
 bool CPDFShading::DecodePatches(DOCDRV::CErrLog& log) {
   const bool tensor = ShadingType == stTensorPatchMesh;
-  if (BitsPerCoordinate < 1 || BitsPerCoordinate > 32 || BitsPerFlag < 1 || BitsPerFlag > 32 ||
-      BitsPerComponent < 1 || BitsPerComponent > 32)
+  // Components as for triangle meshes: read whole however wide, refused
+  // below 1 bit.
+  const std::int32_t componentBits = WholeToInt32(BitsPerComponent);
+  if (BitsPerCoordinate < 1 || BitsPerCoordinate > 32 || BitsPerFlag < 1 || BitsPerFlag > 32 || componentBits < 1)
     return Fail(log, 3161, tensor ? "Tensor Product Shading contains invalid paramters!"
                                   : "Coons Patch Shading contains invalid parameters!");
   std::vector<std::uint8_t> data;
@@ -316,7 +337,7 @@ bool CPDFShading::DecodePatches(DOCDRV::CErrLog& log) {
       for (std::int32_t c = firstColor; c < 4 && complete; ++c) {
         float comps[kMaxComps];
         for (std::int32_t i = 0; i < inputs && complete; ++i)
-          complete = reader.Read(BitsPerComponent, d[4 + 2 * i], d[5 + 2 * i], comps[i]);
+          complete = reader.Read(componentBits, d[4 + 2 * i], d[5 + 2 * i], comps[i]);
         if (complete) StoreColor(comps, colors[c]);
       }
       if (!complete) break;  // a patch cut off by the end of the data is dropped

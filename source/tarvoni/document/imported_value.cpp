@@ -6,6 +6,7 @@
 
 #include "foundation/drv_decode_params.h"
 #include "foundation/drv_exception.h"
+#include "foundation/drv_stream_errors.h"
 #include "image/jbig2/jbig2_filter.h"
 #include "tarvoni/document/imported_source.h"
 #include "tarvoni/document/pdf_imported_object.h"
@@ -120,14 +121,14 @@ CImportedValue CImportedValue::Of(const DOCDRV::CBaseObject* object) {
     v.m_Engine = object;
     return v;
   }
-  if (imported->Kind() == CPDFImportedObject::kValue) return Follow(imported->GetExtraKeys(), 0);
+  if (imported->Kind() == CPDFImportedObject::kValue) return Follow(imported->GetExtraKeys(), 0, imported);
   v.m_Object = imported;
   return v;
 }
 
-CImportedValue CImportedValue::Of(const CPDFParsedObj* node) { return Follow(node, 0); }
+CImportedValue CImportedValue::Of(const CPDFParsedObj* node) { return Follow(node, 0, nullptr); }
 
-CImportedValue CImportedValue::Follow(const CPDFParsedObj* node, int depth) {
+CImportedValue CImportedValue::Follow(const CPDFParsedObj* node, int depth, const CPDFImportedObject* holder) {
   CImportedValue v;
   if (!node || depth > kMaxFollow) return v;
   if (node->Type() == potReference) {
@@ -137,12 +138,13 @@ CImportedValue CImportedValue::Follow(const CPDFParsedObj* node, int depth) {
       v.m_Engine = target;
       return v;
     }
-    if (imported->Kind() == CPDFImportedObject::kValue) return Follow(imported->GetExtraKeys(), depth + 1);
+    if (imported->Kind() == CPDFImportedObject::kValue) return Follow(imported->GetExtraKeys(), depth + 1, imported);
     v.m_Object = imported;
     return v;
   }
   if (node->Type() == potNull) return v;
   v.m_Node = node;
+  v.m_Holder = holder;
   return v;
 }
 
@@ -196,13 +198,13 @@ const CPDFParsedObj* CImportedValue::Entries() const noexcept {
 
 CImportedValue CImportedValue::Get(const char* key) const {
   for (const CPDFParsedObj* e = Entries(); e; e = e->Next)
-    if (KeyIs(e, key)) return Follow(e, 0);
+    if (KeyIs(e, key)) return Follow(e, 0, Holder());
   return CImportedValue();
 }
 
 std::vector<CImportedValue> CImportedValue::Values() const {
   std::vector<CImportedValue> out;
-  for (const CPDFParsedObj* e = Entries(); e; e = e->Next) out.push_back(Follow(e, 0));
+  for (const CPDFParsedObj* e = Entries(); e; e = e->Next) out.push_back(Follow(e, 0, Holder()));
   return out;
 }
 
@@ -264,7 +266,7 @@ CImportedValue CImportedValue::At(std::uint32_t index) const {
       }
       continue;
     }
-    if (index == 0) return Follow(e, 0);
+    if (index == 0) return Follow(e, 0, Holder());
     --index;
   }
   return v;
@@ -278,6 +280,15 @@ std::vector<float> CImportedValue::Numbers(std::uint32_t max) const {
 }
 
 const CPDFImportedObject* CImportedValue::Stream() const noexcept { return IsStream() ? m_Object : nullptr; }
+
+void CImportedValue::MarkUnpaintable() const {
+  if (const CPDFImportedObject* holder = Holder()) holder->MarkUnpaintable(Identity());
+}
+
+bool CImportedValue::IsUnpaintable() const noexcept {
+  const CPDFImportedObject* holder = Holder();
+  return holder && holder->IsUnpaintable(Identity());
+}
 
 const void* CImportedValue::Identity() const noexcept {
   return m_Object ? static_cast<const void*>(m_Object) : static_cast<const void*>(m_Node);
@@ -315,34 +326,35 @@ bool CImportedValue::FilterChain(DOCDRV::CFilterList& chain) const {
   return true;
 }
 
-bool CImportedValue::DecodedData(std::vector<std::uint8_t>& out, std::size_t stagesLeftOut) const {
+std::int32_t CImportedValue::ReadDecodedData(std::vector<std::uint8_t>& out, std::size_t stagesLeftOut) const {
   out.clear();
   const CPDFImportedObject* stream = Stream();
-  if (!stream) return false;
+  if (!stream) return DOCDRV::E_UNKNOWN_ERROR;
   const std::vector<std::uint8_t>& raw = stream->Data();
   DOCDRV::CComprStream encoded(128);
-  if (!FilterChain(encoded.Filters())) return false;
+  if (!FilterChain(encoded.Filters())) return DOCDRV::ERR_UNSUPPORTED_FILTER;
   for (; stagesLeftOut > 0; --stagesLeftOut) {
     DOCDRV::TFilterEntry* last = encoded.Filters().Head();
-    if (!last) return false;
+    if (!last) return DOCDRV::E_UNKNOWN_ERROR;
     while (last->Next) last = last->Next;
     encoded.Filters().Remove(last);
   }
-  if (raw.empty()) return true;
+  if (raw.empty()) return 0;
   encoded.AttachBuffer(const_cast<std::uint8_t*>(raw.data()), static_cast<std::uint32_t>(raw.size()));
   DOCDRV::CStream decoded(4096);
   try {
     if (encoded.Filters().IsEmpty()) {
       out = raw;
-      return true;
+      return 0;
     }
-    if (encoded.DecompressTo(decoded, static_cast<std::uint32_t>(raw.size())) < 0) return false;
-  } catch (const DOCDRV::CDrvException&) {
-    return false;
+    const std::int32_t rc = encoded.DecompressTo(decoded, static_cast<std::uint32_t>(raw.size()));
+    if (rc < 0) return rc;
+  } catch (const DOCDRV::CDrvException& e) {
+    return e.Code() < 0 ? e.Code() : DOCDRV::E_UNKNOWN_ERROR;
   }
   const std::uint8_t* data = decoded.GetBuffer(0);
   if (data) out.assign(data, data + decoded.GetSize());
-  return true;
+  return 0;
 }
 
 } // namespace Tarvoni

@@ -66,9 +66,25 @@ class CImportedValue {
   // The stream's data with every filter undone; false on failure.
   // `stagesLeftOut` last filters of the chain are not applied (the data of
   // an image codec freed of the general filters that wrap it).
-  bool DecodedData(std::vector<std::uint8_t>& out, std::size_t stagesLeftOut = 0) const;
+  bool DecodedData(std::vector<std::uint8_t>& out, std::size_t stagesLeftOut = 0) const {
+    return ReadDecodedData(out, stagesLeftOut) == 0;
+  }
+  // The same, with 0 or the engine error code that tells why the data
+  // cannot be had (a filter the engine does not know, data a filter
+  // cannot decode).
+  std::int32_t ReadDecodedData(std::vector<std::uint8_t>& out, std::size_t stagesLeftOut = 0) const;
   // The identity of the value (the same object gives the same pointer).
   const void* Identity() const noexcept;
+  // The imported object the value lies in: the value's own object when it
+  // is a whole object, else the object whose dictionary, array or entry it
+  // is; null for engine objects and for nodes given without their object.
+  const CPDFImportedObject* Holder() const noexcept { return m_Object ? m_Object : m_Holder; }
+  // Painting found the value unusable (a shading that cannot be painted):
+  // its holder remembers that for as long as it lives, so that every later
+  // rendering skips the value without reporting it again. A value without
+  // holder is not remembered.
+  void MarkUnpaintable() const;
+  bool IsUnpaintable() const noexcept;
   // The engine object a reference leads to when that is no copied value
   // (an object of a class of its own, such as a colour space taken over
   // from the file); the value itself reads as none then.
@@ -78,12 +94,13 @@ class CImportedValue {
   const CPDFParsedObj* Node() const noexcept { return m_IsNumber ? nullptr : m_Node; }
 
  private:
-  static CImportedValue Follow(const CPDFParsedObj* node, int depth);
+  static CImportedValue Follow(const CPDFParsedObj* node, int depth, const CPDFImportedObject* holder);
   const CPDFParsedObj* Entries() const noexcept;
 
   const CPDFParsedObj* m_Node = nullptr;          // null for whole objects
   const CPDFImportedObject* m_Object = nullptr;  // dictionaries and streams of their own
   const DOCDRV::CBaseObject* m_Engine = nullptr;  // an engine object a reference leads to
+  const CPDFImportedObject* m_Holder = nullptr;   // the object a node lies in
   bool m_IsNumber = false;                       // an element of a number run
   double m_Number = 0;
 };

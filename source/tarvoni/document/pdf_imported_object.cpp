@@ -1,6 +1,8 @@
 // Objects copied from input files as they were.
 #include "tarvoni/document/pdf_imported_object.h"
 
+#include <algorithm>
+
 #include "tarvoni/document/imported_value.h"
 #include "tarvoni/document/pdf_object_writer.h"
 #include "tarvoni/document/pdf_output.h"
@@ -50,6 +52,14 @@ void CPDFImportedObject::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
 const std::vector<std::uint8_t>& CPDFImportedObject::Data() const { return m_Data.Bytes(); }
 
 std::vector<std::uint8_t>& CPDFImportedObject::Data() { return m_Data.Bytes(); }
+
+void CPDFImportedObject::MarkUnpaintable(const void* value) const {
+  if (!IsUnpaintable(value)) m_Unpaintable.push_back(value);
+}
+
+bool CPDFImportedObject::IsUnpaintable(const void* value) const noexcept {
+  return std::find(m_Unpaintable.begin(), m_Unpaintable.end(), value) != m_Unpaintable.end();
+}
 
 void CPDFImportedObject::WriteData(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number,
                                    TStreamUse use) const {

@@ -53,6 +53,13 @@ class CPDFImportedObject : public DOCDRV::CBaseResource {
   // The digest is of the decoded data (else of the stored bytes).
   bool DecodedDigest = false;
 
+  // Values of the object (the object itself, or a dictionary inside it)
+  // that painting found unusable, such as a shading that cannot be
+  // painted: every later rendering skips them without reporting them
+  // again. Kept as rendering state beside the value, which they do not change.
+  void MarkUnpaintable(const void* value) const;
+  bool IsUnpaintable(const void* value) const noexcept;
+
   // Writes the object once (its referenced objects are written by the caller).
   void WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out);
   // Writes the stored data of the object numbered `number` (moved-out data
@@ -64,6 +71,7 @@ class CPDFImportedObject : public DOCDRV::CBaseResource {
   // The stored data, in memory or out of it; data that could not be read
   // back make the object unwritable.
   CMovableData m_Data;
+  mutable std::vector<const void*> m_Unpaintable;
 };
 
 } // namespace Tarvoni

@@ -5,7 +5,10 @@
 #include <vector>
 
 #include "foundation/drv_errlog.h"
+#include "foundation/drv_exception.h"
+#include "tarvoni/api/pdf_messages.h"
 #include "tarvoni/colour/pdf_color_value.h"
+#include "tarvoni/colour/pdf_function.h"
 #include "tarvoni/content/pdf_shading.h"
 #include "tarvoni/document/imported_value.h"
 #include "tarvoni/render/imported_mesh_space.h"
@@ -28,15 +31,18 @@ struct TShadingParts {
   // As the file gives them (a type 5 mesh keeps its vertices per row in
   // BitsPerFlag): the mesh decoders refuse what they cannot read.
   std::int64_t BitsPerCoordinate = 0, BitsPerComponent = 0, BitsPerFlag = 0;
-  // The decoded mesh data of types 4 to 7.
-  std::function<bool(std::vector<std::uint8_t>&)> MeshData;
+  // The decoded mesh data of types 4 to 7: 0, or the engine error code
+  // that tells why they cannot be had.
+  std::function<std::int32_t(std::vector<std::uint8_t>&)> MeshData;
 };
 
 namespace {
 
-std::uint32_t BitsOf(const CImportedValue& value, const char* key) {
+// A count as the file gives it (whole numbers read in 32 bits); the mesh
+// decoders refuse what they cannot read.
+std::int64_t BitsOf(const CImportedValue& value, const char* key) {
   const double v = value.Get(key).Number(0);
-  return v >= 0 && v <= 64 ? static_cast<std::uint32_t>(v) : 0u;
+  return v >= -2147483648.0 && v <= 2147483647.0 ? static_cast<std::int64_t>(v) : 0;
 }
 
 bool PartsOf(const CImportedValue& value, TShadingParts& parts) {
@@ -65,8 +71,12 @@ bool PartsOf(const CImportedValue& value, TShadingParts& parts) {
   } else {
     parts.BitsPerFlag = BitsOf(value, "/BitsPerFlag");
   }
-  if (mesh && !value.IsStream()) return false;
-  parts.MeshData = [value](std::vector<std::uint8_t>& out) { return value.DecodedData(out); };
+  // A mesh shading written as a plain dictionary has no data: no vertices,
+  // nothing to paint, once its other entries pass their checks.
+  parts.MeshData = [value](std::vector<std::uint8_t>& out) {
+    out.clear();
+    return value.IsStream() ? value.ReadDecodedData(out) : 0;
+  };
   return true;
 }
 
@@ -89,10 +99,10 @@ void PartsOf(const CPDFShading& shading, TShadingParts& parts) {
   parts.MeshData = [&data](std::vector<std::uint8_t>& out) {
     DOCDRV::CStream decoded;
     const std::int32_t n = data.DecompressTo(decoded, CPDFShading::kMaxMeshBytes + 1);
-    if (n < 0) return false;
+    if (n < 0) return n;
     const std::uint8_t* bytes = n > 0 ? decoded.GetBuffer(0) : nullptr;
     out.assign(bytes, bytes ? bytes + n : bytes);
-    return true;
+    return 0;
   };
 }
 
@@ -103,19 +113,28 @@ bool Refuse(DOCDRV::CErrLog* log, std::int32_t line, const char* message) {
   return false;
 }
 
+// A shading refused for an engine error: logged with the engine's text of it.
+bool RefuseWithCode(DOCDRV::CErrLog* log, std::int32_t line, std::int32_t code) {
+  return Refuse(log, line, ErrorCodeMessage(code));
+}
+
 // A function that cannot be evaluated with the inputs and outputs the
-// shading needs: logged with the engine's text of its function error.
-bool RefuseFunction(DOCDRV::CErrLog* log) { return Refuse(log, 3078, "Error reading PDF function!"); }
+// shading needs.
+bool RefuseFunction(DOCDRV::CErrLog* log) { return RefuseWithCode(log, 3078, kErrFunctionUnusable); }
+
+constexpr std::int32_t kErrColorSpaceRead = DOCDRV::MakeErrCode(DOCDRV::E_VALUE_ERROR, 153);  // "Error reading color space!"
 
 bool HasFunction(const TShadingParts& parts) {
   return !parts.Functions.empty() || !parts.Function.IsNone() || parts.Function.EngineObject();
 }
 
-// The colour space of a shading could be read, or the reason is logged.
+// The colour space of a shading could be read, or the reason is logged:
+// there is none, or the engine cannot read the one given (its colours
+// cannot be converted then).
 bool SpaceRead(CImportedColorSpace& space, const CImportedValue& value, DOCDRV::CErrLog* log) {
   if (space.Read(value)) return true;
-  if (value.IsNone() && !value.EngineObject()) Refuse(log, 3024, "Missing shading color space!");
-  return false;
+  if (value.IsNone() && !value.EngineObject()) return Refuse(log, 3024, "Missing shading color space!");
+  return RefuseWithCode(log, 3045, kErrColorSpaceRead);
 }
 
 }  // namespace
@@ -142,10 +161,13 @@ bool CImportedShading::ReadMesh(const TShadingParts& parts, std::int32_t family,
     if (!fn) return RefuseFunction(log);
     mesh.Functions.push_back(fn);
   }
+  // Data that cannot be had are reported by the mesh decoder, in its order
+  // of checks: its parameters come first.
   std::vector<std::uint8_t> data;
-  if (!parts.MeshData(data)) return false;
-  if (data.size() > CPDFShading::kMaxMeshBytes) return false;
-  if (!data.empty()) mesh.MeshData().Write(data.data(), static_cast<std::uint32_t>(data.size()));
+  const std::int32_t read = parts.MeshData(data);
+  if (read < 0) mesh.SetMeshDataFailure(ErrorCodeMessage(read));
+  else if (data.size() > CPDFShading::kMaxMeshBytes) mesh.SetMeshDataFailure("Shading mesh data too large!");
+  else if (!data.empty()) mesh.MeshData().Write(data.data(), static_cast<std::uint32_t>(data.size()));
   if (parts.BBox.size() == 4) {
     const std::vector<float>& bbox = parts.BBox;
     mesh.HasBBox = true;
@@ -155,7 +177,10 @@ bool CImportedShading::ReadMesh(const TShadingParts& parts, std::int32_t family,
   m_MeshSpace = std::make_unique<CImportedMeshSpace>(m_Space);
   mesh.ColorSpace = m_MeshSpace.get();
   DOCDRV::CErrLog scratch;
-  if (!mesh.PrepareRender(log ? *log : scratch, family, nullptr)) return false;
+  // Engine errors of the preparation are logged with their texts.
+  TShadingContext context;
+  context.MessageText = ErrorMessageText;
+  if (!mesh.PrepareRender(log ? *log : scratch, family, &context)) return false;
   m_MeshView = CShadingRasterView::Create(mesh);
   return m_MeshView != nullptr;
 }
@@ -172,8 +197,12 @@ bool CImportedShading::Read(const CImportedValue& value, std::int32_t family, DO
     const_cast<CPDFShading*>(own)->MarkPreparationFailed();
     return false;
   }
-  if (!PartsOf(value, parts)) return false;
-  return ReadParts(parts, family, log);
+  // Shadings copied from a file are remembered alike in the object that
+  // holds them.
+  if (value.IsUnpaintable()) return false;
+  if (PartsOf(value, parts) && ReadParts(parts, family, log)) return true;
+  value.MarkUnpaintable();
+  return false;
 }
 
 void CImportedShading::ReadBackground(const TShadingParts& parts, std::int32_t family) {
@@ -190,7 +219,9 @@ bool CImportedShading::ReadParts(const TShadingParts& parts, std::int32_t family
     ReadBackground(parts, family);
     return true;
   }
-  if (type < 1 || type > 3) return Refuse(log, 3103, "Skipped unknown shading type!");
+  // Every shading is checked in one order: its colour space, its
+  // functions, then what its type needs; a type of none of the painters
+  // is refused last, after what else it lacks.
   // An Indexed space takes the function's output as the index into its table.
   if (!SpaceRead(m_Space, parts.Space, log)) return false;
   ReadBackground(parts, family);
@@ -218,6 +249,7 @@ bool CImportedShading::ReadParts(const TShadingParts& parts, std::int32_t family
     if (!fn) return RefuseFunction(log);
     wrap(fn, n);
   }
+  if (type < 1 || type > 3) return Refuse(log, 3103, "Skipped unknown shading type!");
   const CImportedColorSpace* space = &m_Space;
   m_Colors = std::make_unique<ras::CShadingColors>(
       family, std::move(functions), outputs,

@@ -233,9 +233,6 @@ void CRenderer::BeginPage(const std::int32_t targetRect[4], bool initBackground,
   std::memset(m_Counters, 0, sizeof m_Counters);
   EmptyRect(m_DirtyRect);
   m_StateStack.clear();
-  // Refusals are remembered for one page: a later page may hold another
-  // object at the same address, and shadings can change in between.
-  m_RefusedShadings.clear();
   m_TemplateDepth = 0;
   DropGroupLayers();
   // Fonts and their glyphs may change from page to page.

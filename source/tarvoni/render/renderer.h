@@ -405,12 +405,14 @@ class CRenderer {
   TOnUpdateWindow m_HostCallback = nullptr;
   // The image reader, made on the first image and kept for its decoders.
   std::unique_ptr<DOCDRV::CRasImage> m_ImageReader;
-  // The fill rule of the path a pattern fills; scratch path of the patch painter.
+  // The fill rule of the path a pattern fills.
   int m_PatternRule = 0;
+  // Scratch path of the patch painter, which cuts its pieces in the path it
+  // is handed and empties it. It is not the current path: a shading painted
+  // while a path is under construction (sh between m and S) leaves that
+  // path as it was, as readers do; emptying it would lose what the content
+  // is still building.
   ras::CPathStorage m_ShadingPath;
-  // Shadings found on this page that cannot be painted: skipped when painted
-  // again, without logging why once more.
-  std::vector<const void*> m_RefusedShadings;
   void* m_HostUser = nullptr;
   // The caller's options while its update callback is set: each update
   // shows the counts reached so far.

@@ -537,15 +537,11 @@ std::int32_t CRenderer::DrawImage(const TContentImage& image) {
 
 bool CRenderer::PaintShading(const CImportedValue& value, const double* matrix, bool background,
                              const TContentExtGState* state) {
-  const void* identity = value.EngineObject() ? static_cast<const void*>(value.EngineObject()) : value.Identity();
-  if (identity && std::find(m_RefusedShadings.begin(), m_RefusedShadings.end(), identity) != m_RefusedShadings.end())
-    return false;
   CImportedShading shading;
   shading.SetManagedColors(ManagedColors());
-  if (!shading.Read(value, m_ColorModel, m_ErrorLog)) {
-    if (identity) m_RefusedShadings.push_back(identity);
-    return false;
-  }
+  // A shading that cannot be painted is logged once; the document remembers
+  // it, and this and every later rendering skip it.
+  if (!shading.Read(value, m_ColorModel, m_ErrorLog)) return false;
   double m[6];
   ConcatMatrix(shading.Matrix(), matrix, m);
   ApplyPendingClip();
@@ -575,6 +571,7 @@ bool CRenderer::PaintShading(const CImportedValue& value, const double* matrix, 
   }
   if (!state || ApplyPatternState(*state)) {
     ApplyPendingClip();
+    // The patch painter works in a path of its own: the current path survives.
     ras::DrawShading(*m_Rasterizer, m_ShadingPath, painted, m, m_GState.Clip.rect);
   }
   m_ShadingPath.RemoveAll();

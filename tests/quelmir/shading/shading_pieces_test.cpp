@@ -3,7 +3,9 @@
 // subdivision and abort.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstdint>
 
 #include "quelmir/pixfmt/qlm_pixel_blend.h"
@@ -187,6 +189,60 @@ TEST(ShadingPieces, PatchReachingIntoTheClipOnlyThroughInnerPointsIsPainted) {
   EXPECT_GT(painted, 0);
 }
 
+// A tensor patch whose outline is a band 100 x 3.5 pixels but whose inner
+// points pull its surface 80 pixels up, red, green, blue and yellow at its
+// corners. Its depth limit comes from the box of all sixteen points (100 x
+// 80 pixels: limit 7); from the outline's box (3.5 pixels: limit 4) the
+// surface would be painted as a visible grid of 16 x 16 flat tiles. Counted
+// below are neighbouring pixels of the surface (above the outline's band)
+// that differ by 12 or more in a channel: pdftoppm 43, mutool 69 and
+// Ghostscript 56 on this patch at 72 dpi, 617 with the outline's limit, 45
+// with the limit of all sixteen points.
+TEST(ShadingPieces, PatchWithFarInnerPointsIsPaintedSmoothly) {
+  Target t(pxfRGB, 200, 200);
+  FullClip(t);
+  auto colors = DirectColors(FAMILY_RGB);
+  TShading s;
+  s.type = 7;
+  s.colors = colors.get();
+  s.channels = 3;
+  s.patches.resize(1);
+  TMeshPatch& p = s.patches[0];
+  const std::uint16_t corners[4][3] = {{0xFF00, 0, 0}, {0, 0xFF00, 0}, {0, 0, 0xFF00}, {0xFF00, 0xFF00, 0}};
+  for (int r = 0; r < 4; ++r) {
+    for (int j = 0; j < 4; ++j) {
+      const bool inner = r > 0 && r < 3 && j > 0 && j < 3;
+      p.row[r].x[j] = 50.0f + 100.0f * float(j) / 3.0f;
+      p.row[r].y[j] = inner ? 180.0f : 100.0f + 3.5f * float(r) / 3.0f;
+    }
+    for (int k = 0; k < 3; ++k) p.row[r].colour[k] = corners[r][k];
+  }
+  const double m[6] = {1, 0, 0, -1, 0, 200};  // a 200 pt page at 72 dpi
+  const float clip[4] = {0, 0, 200, 200};
+  DrawPatchShading(*t.r, t.path, s, m, clip);
+  const auto painted = [&](int x, int y) {
+    const std::uint8_t* q = t.Pixel(x, y);
+    return q[0] != 255 || q[1] != 255 || q[2] != 255;
+  };
+  const auto step = [&](int x0, int y0, int x1, int y1) {
+    const std::uint8_t *a = t.Pixel(x0, y0), *b = t.Pixel(x1, y1);
+    int most = 0;
+    for (int k = 0; k < 3; ++k) most = std::max(most, std::abs(int(a[k]) - int(b[k])));
+    return most >= 12;
+  };
+  int surface = 0, steps = 0;
+  // Rows well above the outline's band (device rows 96 to 100).
+  for (int y = 0; y < 90; ++y)
+    for (int x = 0; x < 199; ++x) {
+      if (!painted(x, y)) continue;
+      ++surface;
+      if (painted(x + 1, y)) steps += step(x, y, x + 1, y);
+      if (painted(x, y + 1)) steps += step(x, y, x, y + 1);
+    }
+  EXPECT_GT(surface, 2000);
+  EXPECT_LT(steps, 150);
+}
+
 TEST(ShadingPieces, AxialBandsCoverTheClipWithExtension) {
   Target t(pxfGray, 100, 10);
   FullClip(t);
@@ -206,6 +262,30 @@ TEST(ShadingPieces, AxialBandsCoverTheClipWithExtension) {
   EXPECT_EQ(t.Pixel(5, 5)[0], 26);   // 0.1
   EXPECT_EQ(t.Pixel(95, 5)[0], 230);  // 0.9
   EXPECT_LT(t.Pixel(40, 5)[0], t.Pixel(60, 5)[0]);
+}
+
+// An axis without length has no direction for its lines of constant
+// colour, nor sides to extend to: nothing is painted, extended or not, as
+// mutool and Ghostscript paint nothing. An axis far shorter than a pixel
+// still has a direction and paints both half planes.
+TEST(ShadingPieces, AxisWithoutLengthPaintsNothing) {
+  Target t(pxfGray, 100, 10);
+  FullClip(t);
+  auto colors = ExponentialColors(FAMILY_GRAY);  // 0.1 to 0.9
+  TShading s;
+  s.type = 2;
+  s.colors = colors.get();
+  s.coord_count = 4;
+  s.extend = 3;
+  s.coords[0] = 50, s.coords[1] = 5, s.coords[2] = 50, s.coords[3] = 5;
+  const double m[6] = {1, 0, 0, 1, 0, 0};
+  const float clip[4] = {0, 0, 100, 10};
+  DrawAxialShading(*t.r, s, m, clip);
+  for (int x = 0; x < 100; ++x) ASSERT_EQ(t.Pixel(x, 5)[0], 255) << x;
+  s.coords[2] = 50.005f;
+  DrawAxialShading(*t.r, s, m, clip);
+  EXPECT_EQ(t.Pixel(5, 5)[0], 26);   // 0.1
+  EXPECT_EQ(t.Pixel(95, 5)[0], 230);  // 0.9
 }
 
 TEST(ShadingPieces, FunctionGridStaysWithinItsCellCount) {

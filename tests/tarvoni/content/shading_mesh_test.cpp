@@ -3,6 +3,7 @@
 // messages that damaged data leaves in the log.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -131,10 +132,12 @@ TEST_F(ShadingMesh, DamagedMeshesFailWithTheirMessage) {
        "Coons Patch Shading contains invalid parameters!"},
       {"tensor flag bits 0", stTensorPatchMesh, [](CPDFShading& x) { x.BitsPerFlag = 0; }, {},
        "Tensor Product Shading contains invalid paramters!"},
-      // Flags of more than 32 bits, or of a negative count taken over as it
-      // is, cannot be read as the data holds them.
-      {"flag bits 33", stFreeFormMesh, [](CPDFShading& x) { x.BitsPerFlag = 33; }, {0, 0, 0, 0},
+      // Counts that the 32 bits of the file's number make negative cannot be
+      // read; nor can components of 0 bits (scaled by 2^0 - 1 = 0).
+      {"component bits 0", stFreeFormMesh, [](CPDFShading& x) { x.BitsPerComponent = 0; }, {0, 0, 0, 0},
        "Gouraud Shading contains invalid parameters!"},
+      {"patch component bits -1", stTensorPatchMesh, [](CPDFShading& x) { x.BitsPerComponent = -1; }, {0, 0, 0, 0},
+       "Tensor Product Shading contains invalid paramters!"},
       {"flag bits -8", stFreeFormMesh, [](CPDFShading& x) { x.BitsPerFlag = static_cast<std::uint32_t>(-8); },
        {0, 0, 0, 0}, "Gouraud Shading contains invalid parameters!"},
       {"flag bits 4000000000", stFreeFormMesh, [](CPDFShading& x) { x.BitsPerFlag = 4000000000u; }, {0, 0, 0, 0},
@@ -159,6 +162,97 @@ TEST_F(ShadingMesh, DamagedMeshesFailWithTheirMessage) {
     // A failed shading is not tried again, and not logged again.
     EXPECT_FALSE(Prepare());
     EXPECT_EQ(log.Count(), before + 1);
+  }
+}
+
+// Bits written most significant first, each vertex or patch from a byte
+// boundary.
+class CBitPacker {
+ public:
+  void Put(std::uint64_t value, int bits) {
+    for (int i = bits - 1; i >= 0; --i) {
+      m_Byte = std::uint8_t(m_Byte << 1 | (i < 64 ? (value >> i) & 1 : 0));
+      if (++m_Used == 8) Flush();
+    }
+  }
+  void Align() {
+    if (m_Used) Put(0, 8 - m_Used);
+  }
+  std::vector<std::uint8_t> Bytes() {
+    Align();
+    return m_Bytes;
+  }
+
+ private:
+  void Flush() {
+    m_Bytes.push_back(m_Byte);
+    m_Byte = 0;
+    m_Used = 0;
+  }
+  std::vector<std::uint8_t> m_Bytes;
+  std::uint8_t m_Byte = 0;
+  int m_Used = 0;
+};
+
+// Flags and components wider than 32 bits are read whole, so that every
+// value after them is read where it lies; the value is their low 32 bits,
+// a component scaled by 2^bits - 1.
+TEST_F(ShadingMesh, WideFlagsAndComponentsAreReadWhole) {
+  const struct {
+    const char* name;
+    std::int32_t type;
+    int flagBits, componentBits;
+  } cases[] = {
+      {"free-form, flags and components of 33 bits", stFreeFormMesh, 33, 33},
+      {"free-form, components of 64 bits", stFreeFormMesh, 8, 64},
+      {"Coons patch, components of 40 bits", stCoonsPatchMesh, 8, 40},
+  };
+  const std::uint8_t order[12][2] = {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {1, 3}, {2, 3},
+                                     {3, 3}, {3, 2}, {3, 1}, {3, 0}, {2, 0}, {1, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Component values: the top bit only (its low 32 bits are 0), and the
+    // low 32 bits all set (2^32 - 1 of 2^bits - 1).
+    const std::uint64_t top = c.componentBits < 64 ? std::uint64_t(1) << (c.componentBits - 1) : std::uint64_t(1) << 63;
+    const std::uint64_t low = 0xFFFFFFFFu;
+    CBitPacker bits;
+    if (c.type == stFreeFormMesh) {
+      // Flags 0, x, x, 1: two triangles; vertex k at (10 k, 20 k).
+      const std::uint32_t flags[4] = {0, 5, 6, 1};
+      for (int k = 0; k < 4; ++k) {
+        bits.Put(flags[k], c.flagBits);
+        bits.Put(std::uint64_t(10 * k), 8);
+        bits.Put(std::uint64_t(20 * k), 8);
+        bits.Put(k % 2 ? low : top, c.componentBits);
+        bits.Align();
+      }
+    } else {
+      bits.Put(0, c.flagBits);
+      for (const auto& p : order) bits.Put(p[0] * 10u, 8), bits.Put(p[1] * 10u, 8);
+      for (int k = 0; k < 4; ++k) bits.Put(k % 2 ? low : top, c.componentBits);
+    }
+    s = std::make_unique<CPDFShading>();
+    Mesh(c.type, &gray, bits.Bytes(), static_cast<std::uint32_t>(c.flagBits));
+    s->BitsPerComponent = c.componentBits;
+    ASSERT_TRUE(Prepare()) << LastMessage();
+    EXPECT_EQ(log.Count(), 0);
+    const double lowShare = 4294967295.0 / (std::ldexp(1.0, c.componentBits) - 1.0);
+    const int lowGray = static_cast<int>(lowShare * 255.0 + 0.5);
+    auto grayOf = [](std::uint16_t colour) { return colour >> 8; };
+    if (c.type == stFreeFormMesh) {
+      ASSERT_EQ(s->Vertices().size(), 4u);
+      EXPECT_EQ(s->Triangles().size(), 2u);
+      for (int k = 0; k < 4; ++k) {
+        EXPECT_FLOAT_EQ(s->Vertices()[k].X, 10.0f * k);
+        EXPECT_FLOAT_EQ(s->Vertices()[k].Y, 20.0f * k);
+        EXPECT_NEAR(grayOf(s->Vertices()[k].Color[0]), k % 2 ? lowGray : 0, 1) << k;
+      }
+    } else {
+      ASSERT_EQ(s->Patches().size(), 1u);
+      EXPECT_FLOAT_EQ(s->Patches()[0].X[3][3], 30.0f);
+      EXPECT_FLOAT_EQ(s->Patches()[0].Y[1][0], 0.0f);
+      for (int k = 0; k < 4; ++k) EXPECT_NEAR(grayOf(s->Patches()[0].Color[k][0]), k % 2 ? lowGray : 0, 1) << k;
+    }
   }
 }
 

@@ -3,6 +3,7 @@
 // engine and by poppler: the pictures must agree.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -89,8 +90,9 @@ TEST(RenderShadings, EachShadingAgreesWithPoppler) {
 // Radial shadings whose circles neither nest nor stand apart: a point
 // circle outside the other spans a cone, circles touching from inside
 // sweep only the half plane beyond their touching point, and circles of
-// no size paint nothing. Points inside and outside the painted area are
-// read from our picture and from poppler's.
+// no size paint nothing; equal circles never grow, so nothing beyond them
+// is painted. Points inside and outside the painted area are read from our
+// picture and from poppler's.
 TEST(RenderShadings, RadialShadingsOfPointAndTouchingCircles) {
   const std::string ramp = "/FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1";
   const rendered_page::Rgb white{255, 255, 255}, blue{0, 0, 255};
@@ -105,6 +107,7 @@ TEST(RenderShadings, RadialShadingsOfPointAndTouchingCircles) {
       {"point_outside", "20 100 0 100 100 30", {{10, 10, white}, {100, 160, white}, {180, 100, blue}}},
       {"touching", "70 100 0 100 100 30", {{30, 100, white}, {60, 20, white}, {120, 10, blue}}},
       {"no_size", "100 100 0 100 100 0", {{100, 100, white}, {20, 20, white}, {180, 180, white}}},
+      {"equal", "100 100 30 100 100 30", {{10, 10, white}, {100, 170, white}, {180, 180, white}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -175,9 +178,23 @@ TEST(RenderShadings, IndexedShadingsPaintTheColoursOfTheirTable) {
   }
 }
 
+// Data in the zlib format, in one stored (not compressed) block.
+std::string ZlibStored(const std::string& data) {
+  const std::size_t n = data.size();
+  std::string z = imported_render::Bytes({0x78, 0x01, 0x01, int(n & 0xFF), int(n >> 8 & 0xFF), int(~n & 0xFF),
+                                          int(~n >> 8 & 0xFF)});
+  z += data;
+  std::uint32_t a = 1, b = 0;
+  for (unsigned char c : data) a = (a + c) % 65521, b = (b + a) % 65521;
+  const std::uint32_t adler = b << 16 | a;
+  return z + imported_render::Bytes({int(adler >> 24), int(adler >> 16 & 0xFF), int(adler >> 8 & 0xFF),
+                                     int(adler & 0xFF)});
+}
+
 // Shadings of imported pages that cannot be painted: the error log says
 // why, once however often the page paints them and the page is rendered,
-// on the line that tells the check that refused them.
+// on the line that tells the check that refused them. The colour space is
+// checked first, then the functions, then the type and what it needs.
 TEST(RenderShadings, RefusedShadingsSayWhy) {
   const std::string gray = "<< /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >>";
   const std::string pair = "<< /FunctionType 2 /Domain [0 1] /C0 [0 0] /C1 [1 1] /N 1 >>";
@@ -192,9 +209,6 @@ TEST(RenderShadings, RefusedShadingsSayWhy) {
     std::vector<ReaderTest::TObject> others;
     const char* message;
     int line;
-    // Kept as the file gives it rather than as a shading of the document:
-    // its refusal is remembered for one rendering only.
-    bool copied = false;
   } cases[] = {
       {"no_space", "<< /ShadingType 2 /Coords [0 0 100 100] /Function " + gray + " >>", {},
        "Missing shading color space!", 3024},
@@ -208,14 +222,25 @@ TEST(RenderShadings, RefusedShadingsSayWhy) {
       {"function_based_count", "<< /ShadingType 1 /ColorSpace /DeviceRGB /Function [6 0 R 6 0 R] >>",
        {{6, plane}}, "Invalid shading function!", 3068},
       {"function_based_without_function", "<< /ShadingType 1 /ColorSpace /DeviceGray >>", {},
-       "Invalid shading function!", 3068, true},
+       "Invalid shading function!", 3068},
       // Two outputs for three components, one input for the two of a plane.
       {"unusable_function", "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 100 100] /Function " + pair + " >>",
        {}, "Error reading PDF function!", 3078},
       {"function_of_one_input", "<< /ShadingType 1 /ColorSpace /DeviceGray /Function " + gray + " >>", {},
        "Error reading PDF function!", 3078},
-      {"unknown_type", "<< /ShadingType 9 /ColorSpace /DeviceRGB /Coords [0 0 100 100] /Function " + gray + " >>", {},
-       "Skipped unknown shading type!", 3103, true},
+      {"unknown_type", "<< /ShadingType 9 /ColorSpace /DeviceRGB /Coords [0 0 100 100] /Function " + ramp + " >>", {},
+       "Skipped unknown shading type!", 3103},
+      {"unknown_type_without_space", "<< /ShadingType 9 /Coords [0 0 100 100] /Function " + ramp + " >>", {},
+       "Missing shading color space!", 3024},
+      {"unknown_type_without_function", "<< /ShadingType 9 /ColorSpace /DeviceRGB /Coords [0 0 100 100] >>", {},
+       "Invalid shading function!", 3056},
+      // A colour space the engine cannot read: the text of the engine's error.
+      {"unreadable_space", "<< /ShadingType 2 /ColorSpace /Foo /Coords [0 0 100 100] /Function " + ramp + " >>", {},
+       "Error reading color space!", 3045},
+      {"mesh_unreadable_space", Stream("/ShadingType 4 /ColorSpace [/Indexed /DeviceRGB 1] /BitsPerCoordinate 8 "
+                                       "/BitsPerComponent 8 /BitsPerFlag 8 /Decode [0 255 0 255 0 1]",
+                                       triangle),
+       {}, "Error reading color space!", 3045},
       {"axial_three_coords", "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 100] /Function " + ramp + " >>",
        {}, "Missing shading coords!", 3091},
       {"stitching_without_encode",
@@ -228,12 +253,25 @@ TEST(RenderShadings, RefusedShadingsSayWhy) {
       {"mesh_decode_for_gray", Stream(meshRGB + "/BitsPerComponent 8 /BitsPerFlag 8 /Decode [0 255 0 255 0 1 0 1]",
                                       triangle),
        {}, "Shading contains an invalid decode array!", 3397},
-      {"mesh_component_bits", Stream(meshRGB + "/BitsPerComponent 64 /BitsPerFlag 8 " + rgbDecode, triangle), {},
+      // Counts below 1 cannot be read: a component of 0 bits would scale by 0.
+      {"mesh_component_bits", Stream(meshRGB + "/BitsPerComponent 0 /BitsPerFlag 8 " + rgbDecode, triangle), {},
        "Gouraud Shading contains invalid parameters!", 3385},
       {"mesh_flag_bits", Stream(meshRGB + "/BitsPerComponent 8 /BitsPerFlag -8 " + rgbDecode, triangle), {},
        "Gouraud Shading contains invalid parameters!", 3385},
-      // Counts of 2^32 and more are no narrower counts.
-      {"mesh_flag_bits_wide", Stream(meshRGB + "/BitsPerComponent 8 /BitsPerFlag 4294967304 " + rgbDecode, triangle),
+      // Data that cannot be decoded (a predictor the engine does not know, a
+      // filter it does not know): the text of the engine's error, after the
+      // checks of the parameters.
+      {"mesh_undecodable_data", Stream(meshRGB + "/BitsPerComponent 8 /BitsPerFlag 8 " + rgbDecode +
+                                           " /Filter /FlateDecode /DecodeParms << /Predictor 5 >>",
+                                       ZlibStored(triangle)),
+       {}, "Error decompressing stream!", 3391},
+      {"patch_unknown_filter",
+       Stream("/ShadingType 7 /ColorSpace /DeviceRGB /BitsPerCoordinate 8 /BitsPerComponent 8 /BitsPerFlag 8 " +
+                  rgbDecode + " /Filter /NoSuchDecode",
+              triangle),
+       {}, "Unsupported compresion filter!", 3167},
+      {"mesh_parameters_before_data", Stream(meshRGB + "/BitsPerComponent 8 /BitsPerFlag 0 " + rgbDecode +
+                                                 " /Filter /NoSuchDecode", triangle),
        {}, "Gouraud Shading contains invalid parameters!", 3385},
       {"mesh_coordinate_bits_wide",
        Stream("/ShadingType 4 /ColorSpace /DeviceRGB /BitsPerCoordinate 4294967304 /BitsPerComponent 8 "
@@ -265,8 +303,7 @@ TEST(RenderShadings, RefusedShadingsSayWhy) {
     ASSERT_TRUE(engineobj_test::QpdfCheck(file));
     std::string log;
     std::vector<int> lines;
-    imported_render::RenderImported(file, std::string("render_shading_refused_") + c.name, 72, &log, &lines,
-                                    c.copied ? 1 : 2);
+    imported_render::RenderImported(file, std::string("render_shading_refused_") + c.name, 72, &log, &lines, 2);
     std::vector<int> found;
     std::size_t at = 0;
     for (std::size_t i = 0, start = 0; i < lines.size(); ++i, start = at + 1) {
@@ -274,6 +311,42 @@ TEST(RenderShadings, RefusedShadingsSayWhy) {
       if (log.compare(start, at - start, c.message) == 0) found.push_back(lines[i]);
     }
     EXPECT_EQ(found, std::vector<int>{c.line}) << log;
+  }
+}
+
+// Shadings that the import keeps as the file gives them, not as shadings
+// of the document, and that cannot be painted: painted with sh and through
+// shading patterns, they are refused and logged by the first rendering and
+// skipped without a word by every later one.
+TEST(RenderShadings, RefusedShadingsStayRefused) {
+  const std::string ramp = "<< /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >>";
+  const std::string unknown = "<< /ShadingType 9 /ColorSpace /DeviceRGB /Function " + ramp + " >>";
+  const std::string badFunction = "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 200 0] /Function << "
+                                  "/FunctionType 2 /Domain [0 1] /C0 [1 0] /C1 [0 0 1] /N 1 >> >>";
+  const std::string fill = "/Pattern cs /P0 scn 20 20 160 160 re f";
+  const struct {
+    const char* name;
+    std::string content, resources;
+    std::vector<ReaderTest::TObject> objects;
+    const char* message;
+  } cases[] = {
+      {"sh", "/Sh0 sh", "/Shading << /Sh0 5 0 R >>", {{5, unknown}}, "Skipped unknown shading type!"},
+      {"sh_in_place", "/Sh0 sh", "/Shading << /Sh0 " + badFunction + " >>", {}, "Error reading PDF function!"},
+      {"pattern", fill, "/Pattern << /P0 5 0 R >>", {{5, "<< /PatternType 2 /Shading " + unknown + " >>"}},
+       "Skipped unknown shading type!"},
+      {"pattern_shading_object", fill, "/Pattern << /P0 5 0 R >>",
+       {{5, "<< /PatternType 2 /Shading 6 0 R >>"}, {6, badFunction}}, "Error reading PDF function!"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = engineobj_test::TmpPath(std::string("render_shading_stays_refused_") + c.name + ".pdf");
+    engineobj_test::WriteFile(file, imported_render::OnePageFile(c.content + " " + c.content, c.resources, c.objects));
+    ASSERT_TRUE(engineobj_test::QpdfCheck(file));
+    std::string log;
+    imported_render::RenderImported(file, std::string("render_shading_stays_refused_") + c.name, 72, &log, nullptr, 3);
+    std::size_t count = 0;
+    for (std::size_t at = log.find(c.message); at != std::string::npos; at = log.find(c.message, at + 1)) ++count;
+    EXPECT_EQ(count, 1u) << log;
   }
 }
 
@@ -297,6 +370,16 @@ TEST(RenderShadings, OddValuesPaintWithoutComplaint) {
        "<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [100 100 -20 100 100 60] /Function " + ramp + " >>"},
       {"function_based_two_domain_values",
        "<< /ShadingType 1 /ColorSpace /DeviceGray /Domain [0 1] /Matrix [200 0 0 200 0 0] /Function 6 0 R >>"},
+      // Components and flags wider than the data: the data end before the
+      // first vertex is complete, and it is dropped.
+      {"mesh_wide_components",
+       Stream("/ShadingType 4 /ColorSpace /DeviceRGB /BitsPerCoordinate 8 /BitsPerComponent 64 /BitsPerFlag 8 "
+              "/Decode [0 255 0 255 0 1 0 1 0 1]",
+              imported_render::Bytes({0, 0, 0, 255, 0, 0, 0, 200, 0, 0, 255, 0, 0, 100, 200, 0, 0, 255}))},
+      {"mesh_wide_flags",
+       Stream("/ShadingType 4 /ColorSpace /DeviceRGB /BitsPerCoordinate 8 /BitsPerComponent 8 "
+              "/BitsPerFlag 4294967304 /Decode [0 255 0 255 0 1 0 1 0 1]",
+              imported_render::Bytes({0, 0, 0, 255, 0, 0, 0, 200, 0, 0, 255, 0, 0, 100, 200, 0, 0, 255}))},
       // Rows of one vertex form no triangle: nothing to paint, nothing wrong.
       {"lattice_one_per_row",
        Stream("/ShadingType 5 /ColorSpace /DeviceRGB /BitsPerCoordinate 8 /BitsPerComponent 8 /VerticesPerRow 1 "

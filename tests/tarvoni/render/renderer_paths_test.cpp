@@ -88,6 +88,33 @@ TEST(RendererPaths, PaintWithoutSegmentKeepsTheCurrentPoint) {
   EXPECT_TRUE(IsWhite(page.At(60, 60)));
 }
 
+// A shading painted while a path is under construction leaves that path
+// as it was, as readers do: the patch painter cuts its pieces in a path of
+// its own. The line begun before the patch shading is stroked after it.
+TEST(RendererPaths, PathUnderConstructionSurvivesAPatchShading) {
+  // One Coons patch over 20..120 x 20..120: flag 0, the twelve boundary
+  // points in the standard's order (8-bit coordinates), four RGB corners.
+  const int order[12][2] = {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {1, 3}, {2, 3},
+                            {3, 3}, {3, 2}, {3, 1}, {3, 0}, {2, 0}, {1, 0}};
+  std::string mesh(1, '\0');
+  for (const auto& p : order) mesh += {char(20 + p[0] * 100 / 3), char(20 + p[1] * 100 / 3)};
+  mesh += imported_render::Bytes({255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 0});
+  const std::string shading = imported_render::Stream(
+      "/ShadingType 6 /ColorSpace /DeviceRGB /BitsPerCoordinate 8 /BitsPerComponent 8 /BitsPerFlag 8 "
+      "/Decode [0 255 0 255 0 1 0 1 0 1]",
+      mesh);
+  const TRendered page = Render("path_after_patch", "0 0 1 RG 6 w 10 180 m 190 180 l /Sh0 sh S",
+                                "/Shading << /Sh0 5 0 R >>", {{5, shading}});
+  EXPECT_FALSE(IsWhite(page.At(70, 70)));
+  EXPECT_TRUE(IsBlue(page.At(100, 180)));
+  EXPECT_TRUE(IsBlue(page.At(20, 180)));
+  EXPECT_EQ(page.Stats.NumShadings, 1);
+  const rendered_page::Raster poppler =
+      imported_render::PopplerPage(engineobj_test::TmpPath("renderer_paths_path_after_patch.pdf"), 72);
+  const rendered_page::Rgb line = poppler.At(100, 180);
+  EXPECT_TRUE(line.b > 215 && line.r < 40) << rendered_page::Str(line);
+}
+
 // Every glyph of a text record counts, also when it is invisible or has no
 // outline (the spaces).
 TEST(RendererPaths, EveryGlyphOfARecordIsCounted) {

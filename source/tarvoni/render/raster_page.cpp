@@ -170,10 +170,6 @@ std::int32_t CRasterPage::SetExtGState(const TContentExtGState& gs) {
   } else if (gs.SoftMaskNone) {
     m_Renderer.SetSoftMask(nullptr);
   }
-  if (gs.Font) {
-    m_Renderer.GState().Font = gs.Font;
-    m_Renderer.GState().FontSize = gs.FontSize;
-  }
   return m_Renderer.AbortValue();
 }
 
@@ -284,8 +280,6 @@ void CRasterPage::SetTextDrawMode(std::int32_t v) {
 void CRasterPage::SetFont(DRV_FONT::IFont* font, float size) {
   CBaseAdaptor::SetFont(font, size);
   if (font) font->SetFontSize(size);
-  m_Renderer.GState().Font = font;
-  m_Renderer.GState().FontSize = size;
 }
 
 void CRasterPage::TextToDevice(double out[6]) {

@@ -8,7 +8,6 @@
 
 #include "foundation/drv_errlog.h"
 #include "foundation/drv_exception.h"
-#include "tarvoni/fonts/pdf_ifont.h"
 #include "tarvoni/render/renderer.h"
 
 namespace Tarvoni {
@@ -44,7 +43,6 @@ std::int32_t CRenderer::RestoreGraphicState() {
   g.m_LineJoin = m_GState.LineJoin;
   g.m_MiterLimit = m_GState.MiterLimit;
   SetLineWidth(m_GState.LineWidth);
-  if (m_GState.Font) m_GState.Font->SetFontSize(m_GState.FontSize);
   UpdateDashGenerators();
   return m_AbortFlag;
 }

@@ -719,7 +719,12 @@ std::int32_t CCFF::GetGlyphWidth(std::uint16_t glyph) {
   const TCFFFontDict& dict = FontDictOf(glyph);
   const std::uint8_t *s, *e;
   ElementRange(m_CharStrings, glyph, s, e);
-  return Interpreter(dict).GetGlyphWidth(s, e, dict) * 1000 / UnitsPerEmOf(dict);
+  // The width is the font's (a default width may be any 32-bit number):
+  // scaled in 64 bits, and refused when no 32-bit width stands for it.
+  const std::int64_t width =
+      static_cast<std::int64_t>(Interpreter(dict).GetGlyphWidth(s, e, dict)) * 1000 / UnitsPerEmOf(dict);
+  if (width > INT32_MAX || width < INT32_MIN) Throw(E_ERR_READING_FONT);
+  return static_cast<std::int32_t>(width);
 }
 
 std::uint32_t CCFF::GetUnicode(const char* name) {

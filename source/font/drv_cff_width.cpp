@@ -3,6 +3,9 @@
 // the widths the document gives for it.
 #include "font/drv_cff.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace DRV_FONT {
 
 namespace {
@@ -17,7 +20,7 @@ std::uint32_t NumberSize(std::uint8_t b0) noexcept {
 }
 
 // A whole number as the shortest Type 2 operand.
-void PutNumber(std::vector<std::uint8_t>& out, std::int32_t v) {
+void PutNumber(std::vector<std::uint8_t>& out, std::int64_t v) {
   if (v >= -107 && v <= 107) {
     out.push_back(static_cast<std::uint8_t>(v + 139));
   } else if (v >= 108 && v <= 1131) {
@@ -37,16 +40,19 @@ void PutNumber(std::vector<std::uint8_t>& out, std::int32_t v) {
 } // namespace
 
 std::int16_t CFFWidthInUnits(std::int32_t width, std::uint16_t unitsPerEm) noexcept {
-  const std::int32_t u = unitsPerEm ? unitsPerEm : 1000;
-  auto back = [u](std::int16_t g) { return static_cast<std::int32_t>(g) * 1000 / u; };
-  auto g = static_cast<std::int16_t>(width * u / 1000);
+  // The width comes from the document and may be any 32-bit number: it is
+  // scaled and searched in 64 bits, and kept to the 16 bits a charstring
+  // width has (the nearest end for a width no charstring can hold).
+  const std::int64_t u = unitsPerEm ? unitsPerEm : 1000;
+  auto back = [u](std::int64_t g) { return g * 1000 / u; };
+  std::int64_t g = std::clamp<std::int64_t>(static_cast<std::int64_t>(width) * u / 1000, INT16_MIN, INT16_MAX);
   int steps = 0;
-  for (int i = 0; i < 10 && back(g) < width; ++i, ++steps) g = static_cast<std::int16_t>(g + 1);
-  while (width < back(g) && steps < 9) {
-    g = static_cast<std::int16_t>(g - 1);
+  for (int i = 0; i < 10 && back(g) < width && g < INT16_MAX; ++i, ++steps) ++g;
+  while (width < back(g) && steps < 9 && g > INT16_MIN) {
+    --g;
     ++steps;
   }
-  return g;
+  return static_cast<std::int16_t>(g);
 }
 
 std::int32_t CFFWidthOperandEnd(const std::uint8_t* program, std::uint32_t size) noexcept {
@@ -97,7 +103,8 @@ bool CCFF::SetGlyphWidth(std::uint32_t index, std::int32_t width) {
   if (widthEnd < 0) return false;
   std::vector<std::uint8_t> copy;
   copy.reserve(rec.Size + 3);
-  PutNumber(copy, g - dict.NominalWidthX);
+  // 64 bits: the font's nominal width may be any 32-bit number.
+  PutNumber(copy, static_cast<std::int64_t>(g) - dict.NominalWidthX);
   copy.insert(copy.end(), m_Programs.begin() + rec.Offset + widthEnd, m_Programs.begin() + rec.Offset + rec.Size);
   // The glyph added last gives its space to the new copy.
   if (static_cast<std::uint64_t>(rec.Offset) + rec.Size == m_Programs.size()) m_Programs.resize(rec.Offset);

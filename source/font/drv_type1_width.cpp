@@ -1,6 +1,7 @@
 // Rewriting a glyph's advance width inside its charstring, so that a program
 // and the widths of a PDF font that embeds it agree. The number bytes are
 // replaced in place in the form they had.
+#include <cstdint>
 #include <cstring>
 
 #include "font/drv_glyph_names.h"
@@ -190,35 +191,38 @@ std::int32_t CType1::RewriteWidth(TWidthRun& run, std::uint32_t offset, std::uin
 
 std::int32_t CType1::EncodeWidth(TWidthRun& run, const TWidthOperand& operand, std::uint32_t charStart,
                                  std::uint32_t charEnd) {
-  const std::int32_t upem = m_UnitsPerEm ? m_UnitsPerEm : 1000;
-  const std::int32_t wanted = run.Width;
-  std::int32_t c = wanted * upem / 1000;
+  // 64 bits throughout: the units per em, the width and the divisor come
+  // from the font and the document, and their products pass 32 bits; a
+  // value no operand form can carry is refused below.
+  const std::int64_t upem = m_UnitsPerEm ? m_UnitsPerEm : 1000;
+  const std::int64_t wanted = run.Width;
+  std::int64_t c = wanted * upem / 1000;
   for (int step = 0; step < 10; ++step) {
-    const std::int32_t shown = c * 1000 / upem;
+    const std::int64_t shown = c * 1000 / upem;
     if (shown < wanted) ++c;
     else if (shown > wanted) --c;
     else break;
   }
   const bool divided = run.Divided && run.QuotientOffset == operand.Offset;
-  std::int32_t divisor = divided ? run.Divisor : 1;
+  std::int64_t divisor = divided ? run.Divisor : 1;
   std::uint8_t* const p = m_Buf.data() + operand.Offset;
   const std::uint8_t form = *p;
-  auto fits = [&](std::int32_t value) {
+  auto fits = [&](std::int64_t value) {
     if (form >= 32 && form <= 246) return value >= -107 && value <= 107;
     if (form >= 247 && form <= 250) return value >= -107 && value <= 1131;
-    return form == 255;
+    return form == 255 && value >= INT32_MIN && value <= INT32_MAX;
   };
   if (!fits(c * divisor) && divided && m_Buf[run.DivisorOffset] >= 32 && m_Buf[run.DivisorOffset] <= 246) {
     // Another one-byte divisor may bring the value into the numerator's form.
     const bool wider = run.Glyph->AdvanceX < c;
-    std::int32_t d = divisor;
+    std::int64_t d = divisor;
     while (!fits(c * d) && (wider ? d > 1 : d < 106)) d += wider ? -1 : 1;
     if (!fits(c * d)) return E_ERR_READING_FONT;
     divisor = d;
     m_Buf[run.DivisorOffset] = static_cast<std::uint8_t>(d + 139);
   }
-  const std::int32_t value = c * divisor;
-  if (!fits(value)) return E_ERR_READING_FONT;
+  if (!fits(c * divisor)) return E_ERR_READING_FONT;
+  const auto value = static_cast<std::int32_t>(c * divisor);
   if (form == 255) {
     const std::uint32_t u = static_cast<std::uint32_t>(value);
     p[1] = static_cast<std::uint8_t>(u >> 24);

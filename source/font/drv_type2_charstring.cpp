@@ -132,7 +132,9 @@ std::int32_t CType2CharString::Run(Pass pass, const std::uint8_t* start, const s
   auto takeWidth = [&](bool hasWidth) -> int {
     if (widthSeen || !hasWidth) return 0;
     widthSeen = true;
-    width = static_cast<std::int16_t>(IntPart(m_Stack[0]) + dict.NominalWidthX);
+    // The nominal width may be any 32-bit number: added in 64 bits, and
+    // kept to 16 bits as every charstring width is.
+    width = static_cast<std::int16_t>(static_cast<std::int64_t>(IntPart(m_Stack[0])) + dict.NominalWidthX);
     return 1;
   };
   auto need = [&](int n) {

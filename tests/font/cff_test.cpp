@@ -899,6 +899,59 @@ TEST(CFFReader, UnitsPerEmFollowEachFontMatrix) {
   EXPECT_EQ(cff->SubsetWidth(v), 500);
 }
 
+// Widths scaled from a program's own numbers to thousandths of an em: a
+// default width of any 32-bit size is scaled without overflow, and refused
+// when no 32-bit width stands for it (the glyph map then takes the glyph as
+// one without a width); a nominal width of any size adds to the
+// charstring's operand in 16 bits, as every charstring width is kept.
+TEST(CFFReader, WidthsOfAnySizeInTheProgramAreScaledOrRefused) {
+  struct Case {
+    const char* matrixScale;  // null: no FontMatrix (1000 units per em)
+    std::int32_t defaultWidth;
+    std::int32_t nominalWidth;
+    bool refused;
+    std::int32_t width;  // of glyph 1, which has no width operand
+  };
+  const Case cases[] = {
+      {nullptr, 250, 0, false, 250},
+      {nullptr, 3000000, 0, false, 3000000},
+      {nullptr, -147065029, 0, false, -147065029},
+      {nullptr, INT32_MAX, INT32_MAX, false, INT32_MAX},
+      {"0.01", 250, 0, false, 2500},
+      {"0.01", 300000000, INT32_MAX, true, 0},
+      {"0.01", -300000000, 0, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.defaultWidth) + " " + std::to_string(c.nominalWidth));
+    TinyCFF f;
+    if (c.matrixScale) f.topPrefix = MatrixEntry(c.matrixScale);
+    f.sids = {34, 35};
+    f.programs = {"\x0e", "\x0e", "\x92\x0e"};  // glyph 2: width operand 7, endchar
+    TinyCFF::Int(f.privateDict, static_cast<std::uint32_t>(c.defaultWidth));
+    f.privateDict.push_back(20);
+    TinyCFF::Int(f.privateDict, static_cast<std::uint32_t>(c.nominalWidth));
+    f.privateDict.push_back(21);
+    CFontStream s;
+    std::unique_ptr<CCFF> cff;
+    ASSERT_EQ(ReadTiny(f.Build(), s, cff), 0);
+    std::int32_t code = 0, width = 0;
+    try {
+      width = cff->GetGlyphWidth(1);
+    } catch (const DOCDRV::CDrvException& e) {
+      code = e.Code();
+    }
+    if (c.refused) {
+      EXPECT_EQ(code, E_ERR_READING_FONT) << width;
+    } else {
+      EXPECT_EQ(code, 0);
+      EXPECT_EQ(width, c.width);
+    }
+    // 7 plus the nominal width, kept to 16 bits, then scaled.
+    const auto units = static_cast<std::int16_t>(static_cast<std::uint16_t>(7u + static_cast<std::uint32_t>(c.nominalWidth)));
+    EXPECT_EQ(cff->GetGlyphWidth(2), units * (c.matrixScale ? 10 : 1));
+  }
+}
+
 // A glyph is drawn through the whole font matrix: a matrix that stretches,
 // slants or moves the glyph does so in the outline, in the font's units.
 TEST(CFFReader, OutlinesFollowTheFontMatrix) {
@@ -1173,6 +1226,19 @@ TEST(CFFWidths, ConvertToTheUnitsThatGiveThemBack) {
     std::int16_t units;
   };
   const Case cases[] = {{500, 1000, 500}, {500, 2048, 1024}, {501, 2048, 1027}, {501, 500, 250}, {0, 2048, 0}};
+  for (const Case& c : cases) EXPECT_EQ(CFFWidthInUnits(c.width, c.unitsPerEm), c.units) << c.width << "/" << c.unitsPerEm;
+}
+
+// A width from the document that no charstring width (16 bits) can hold is
+// cut to the nearest one, however large it is and the units per em are.
+TEST(CFFWidths, WidthsBeyondSixteenBitsBecomeTheNearestOne) {
+  struct Case {
+    std::int32_t width;
+    std::uint16_t unitsPerEm;
+    std::int16_t units;
+  };
+  const Case cases[] = {{40000, 1000, 32767},  {-40000, 1000, -32768},     {65535, 65535, 32767},
+                        {INT32_MAX, 2048, 32767}, {INT32_MIN, 2048, -32768}, {32767, 1000, 32767}};
   for (const Case& c : cases) EXPECT_EQ(CFFWidthInUnits(c.width, c.unitsPerEm), c.units) << c.width << "/" << c.unitsPerEm;
 }
 

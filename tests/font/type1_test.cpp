@@ -504,6 +504,24 @@ TEST(Type1Charstrings, WidthPassSurvivesTheWidestQuotient) {
   EXPECT_EQ(f->reader.Glyph(static_cast<std::uint32_t>(x)).AdvanceX, 600);
 }
 
+// A width rewritten in a program of many units per em (50000 here, from
+// its font matrix): the width in thousandths of an em times the units
+// passes 32 bits, and is scaled in 64 bits to the number the charstring
+// gets.
+TEST(Type1Charstrings, WidthRewrittenInAProgramOfManyUnitsPerEm) {
+  SmallSource source;
+  source.matrix = "0.00002 0 0 0.00002 0 0";
+  source.glyphs = {{"X", "0 40000 hsbw 0 0 rmoveto 10 0 rlineto endchar"}};
+  auto f = OpenSmall(source);
+  ASSERT_INSTALLED(f != nullptr, "t1utils");
+  ASSERT_EQ(f->rc, 0);
+  ASSERT_EQ(f->reader.UnitsPerEm(), 50000);
+  const std::int32_t x = f->reader.FindGlyph("X");
+  ASSERT_GE(x, 0);
+  EXPECT_TRUE(f->reader.SetGlyphWidth(static_cast<std::uint32_t>(x), 65535));
+  EXPECT_EQ(f->reader.Glyph(static_cast<std::uint32_t>(x)).AdvanceX, 3276750);
+}
+
 // The measuring pass at opening: the glyph's top and, without a valid
 // /FontBBox, the font's box, which starts at 0 0 0 0; a curve counts from
 // its start point on.

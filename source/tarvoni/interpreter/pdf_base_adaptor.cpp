@@ -6,6 +6,7 @@
 #include "foundation/drv_matrix.h"
 #include "tarvoni/colour/pdf_colorspace.h"
 #include "tarvoni/fonts/pdf_ifont.h"
+#include "tarvoni/fonts/pdf_std_font.h"
 #include "tarvoni/interpreter/content_errors.h"
 
 namespace Tarvoni {
@@ -15,6 +16,20 @@ void MultiplyMatrix(const double* a, const double* b, double* r) noexcept {
   m.a = a[0], m.b = a[1], m.c = a[2], m.d = a[3], m.x = a[4], m.y = a[5];
   m.Multiply(b[0], b[1], b[2], b[3], b[4], b[5]);
   r[0] = m.a, r[1] = m.b, r[2] = m.c, r[3] = m.d, r[4] = m.x, r[5] = m.y;
+}
+
+std::int32_t CBaseAdaptor::FallbackFont(DRV_FONT::IFont*& font) {
+  font = nullptr;
+  if (!m_FallbackFont) {
+    constexpr std::int32_t kHelveticaIndex = 4;  // after Courier 0..3 in the standard fonts
+    auto helvetica = std::make_shared<CPDFStdFont>(0, nullptr);
+    const std::int32_t loaded =
+        helvetica->LoadStdMetrics(slmPageFont, kHelveticaIndex, DRV_FONT::fsRegular, DRV_FONT::fcp1252);
+    if (loaded < 0) return loaded;
+    m_FallbackFont = std::move(helvetica);
+  }
+  font = m_FallbackFont.get();
+  return 0;
 }
 
 TAdaptorGState::TAdaptorGState() {

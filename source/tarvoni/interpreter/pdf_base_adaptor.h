@@ -193,6 +193,13 @@ class CBaseAdaptor {
 
   std::size_t SavedStateCount() const noexcept { return SavedStates.size(); }
 
+  // Helvetica, standing in for a font resource that is missing; made at
+  // the first need. The receiver keeps it: its states, current and saved,
+  // hold it for as long as the receiver lives, also after the interpreter
+  // that set it has ended (a renderer or a reader of the end state may
+  // still restore them). Null, with the error, when it cannot be loaded.
+  std::int32_t FallbackFont(DRV_FONT::IFont*& font);
+
   const void* Template = nullptr;
   std::int32_t Mode;
   TAdaptorGState GState;
@@ -201,6 +208,9 @@ class CBaseAdaptor {
   std::vector<std::unique_ptr<TAdaptorGState>> SavedStates;  // back = most recent
   double TextMatrix[6] = {1, 0, 0, 1, 0, 0};
   double TextToPage[6] = {1, 0, 0, 1, 0, 0};
+
+ private:
+  std::shared_ptr<DRV_FONT::IFont> m_FallbackFont;
 };
 
 // r = a x b for matrices [a b c d e f].

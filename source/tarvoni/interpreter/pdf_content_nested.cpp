@@ -109,10 +109,8 @@ std::int32_t CPDFParser::RunNested(TNestedContent& content) {
   child.m_Active = m_Active;
   if (content.Identity) child.m_Active.push_back(content.Identity);
   child.m_Font = m_Font;
-  child.m_FallbackFont = m_FallbackFont;
   const std::int32_t rc = child.Parse();
   m_GlyphWidth = child.m_GlyphWidth;
-  m_FallbackFont = child.m_FallbackFont;
   return rc;
 }
 

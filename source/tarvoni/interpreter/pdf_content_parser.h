@@ -238,11 +238,6 @@ class CPDFParser {
   std::uint8_t m_Visibility[16];
   std::int32_t m_MarkedDepth = 0;
   bool m_Visible = true;
-  // Helvetica, loaded at the first font resource that is missing: the text
-  // set in that font is still shown and read. Nested runs share it with
-  // their parent, so the receiver's state never points into a run that
-  // has ended.
-  std::shared_ptr<DRV_FONT::IFont> m_FallbackFont;
   std::vector<TTextRecord> m_Records;
   CPDFStrStream m_Strings{256};
   std::uint32_t m_LastStringOffset = 0;

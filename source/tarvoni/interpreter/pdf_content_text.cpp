@@ -5,16 +5,10 @@
 #include <cstring>
 
 #include "tarvoni/fonts/pdf_ifont.h"
-#include "tarvoni/fonts/pdf_std_font.h"
 #include "tarvoni/interpreter/content_errors.h"
 #include "tarvoni/interpreter/pdf_content_parser.h"
 
 namespace Tarvoni {
-
-namespace {
-// Helvetica in the table of the 14 standard fonts (Courier 0..3 before it).
-constexpr std::int32_t kHelveticaIndex = 4;
-} // namespace
 
 float CPDFParser::AdjustmentFactor() const {
   // A TJ number is in thousandths of text space: scaled by the font size
@@ -144,14 +138,11 @@ std::int32_t CPDFParser::SelectFont() {
   if (!font) {
     const std::int32_t rc = Tolerate(__LINE__, "Missing font resource!", true, kErrMissingFont);
     if (rc) return rc;
-    if (!m_FallbackFont) {
-      auto helvetica = std::make_shared<CPDFStdFont>(0, nullptr);
-      const std::int32_t loaded =
-          helvetica->LoadStdMetrics(slmPageFont, kHelveticaIndex, DRV_FONT::fsRegular, DRV_FONT::fcp1252);
-      if (loaded < 0) return loaded;
-      m_FallbackFont = std::move(helvetica);
-    }
-    font = m_FallbackFont.get();
+    // Helvetica stands in: the text set in that font is still shown and
+    // read. The receiver owns it, since its states (and a renderer's)
+    // may hold it after this run, and every nested run, has ended.
+    const std::int32_t loaded = m_Receiver.FallbackFont(font);
+    if (loaded < 0) return loaded;
   }
   m_Font = font;
   font->SetFontSize(size);

@@ -292,8 +292,6 @@ void CRasterPage::SetTextDrawMode(std::int32_t v) {
 void CRasterPage::SetFont(DRV_FONT::IFont* font, float size) {
   CBaseAdaptor::SetFont(font, size);
   if (font) font->SetFontSize(size);
-  m_Renderer.GState().Font = font;
-  m_Renderer.GState().FontSize = size;
 }
 
 void CRasterPage::TextToDevice(double out[6]) {

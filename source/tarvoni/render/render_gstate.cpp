@@ -3,7 +3,6 @@
 namespace Tarvoni {
 
 void CRenderGState::Init() {
-  Font = nullptr;
   BlendMode = 1;
   Clip.FreeClip();
   Clip.rect[0] = Clip.rect[1] = kEmptyLow;
@@ -21,7 +20,6 @@ void CRenderGState::Init() {
   SoftMask.reset();
   StrokeTiling.reset();
   PatternSpace[0] = 1, PatternSpace[1] = 0, PatternSpace[2] = 0, PatternSpace[3] = 1, PatternSpace[4] = 0, PatternSpace[5] = 0;
-  FontSize = 1.0f;
   LineCap = LineJoin = 0;
   LineWidth = 1.0f;
   CTM[0] = 1, CTM[1] = 0, CTM[2] = 0, CTM[3] = 1, CTM[4] = 0, CTM[5] = 0;

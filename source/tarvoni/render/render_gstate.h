@@ -42,11 +42,14 @@ struct TSoftMaskPixels {
   std::vector<std::uint8_t*> Rows;
 };
 
+// The text state (font, size, spacing) is not part of it: the receiver
+// that draws the text keeps it and owns what it points to. A font held
+// here would outlive the content that set it: the renderer restores its
+// saved states after the receiver and its interpreter have ended.
 struct CRenderGState {
   static constexpr float kEmptyLow = 3.4028235e37f;
   static constexpr float kEmptyHigh = -3.4028235e37f;
 
-  DRV_FONT::IFont* Font = nullptr;
   std::int32_t BlendMode = 1;  // bmNormal
   ras::CClipState Clip;
   std::vector<float> Dash;  // device units, dash and gap pairs
@@ -63,7 +66,6 @@ struct CRenderGState {
   // Shading patterns: the graphics state of their /ExtGState, or null.
   std::shared_ptr<const TContentExtGState> FillPatternState;
   std::shared_ptr<const TContentExtGState> StrokePatternState;
-  float FontSize = 1.0f;
   std::int32_t LineCap = 0;
   std::int32_t LineJoin = 0;
   float LineWidth = 1.0f;

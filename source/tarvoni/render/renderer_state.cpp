@@ -9,7 +9,6 @@
 
 #include "foundation/drv_errlog.h"
 #include "foundation/drv_exception.h"
-#include "tarvoni/fonts/pdf_ifont.h"
 #include "tarvoni/render/renderer.h"
 
 namespace Tarvoni {
@@ -45,7 +44,6 @@ std::int32_t CRenderer::RestoreGraphicState() {
   g.m_LineJoin = m_GState.LineJoin;
   g.m_MiterLimit = m_GState.MiterLimit;
   SetLineWidth(m_GState.LineWidth);
-  if (m_GState.Font) m_GState.Font->SetFontSize(m_GState.FontSize);
   UpdateDashGenerators();
   return m_AbortFlag;
 }
@@ -218,10 +216,6 @@ std::int32_t CRenderer::SetExtGState(const TContentExtGState& gs) {
     rc = SetSoftMask(gs.SoftMask.get());
   else if (gs.SoftMaskNone)
     SetSoftMask(nullptr);
-  if (gs.Font) {
-    m_GState.Font = gs.Font;
-    m_GState.FontSize = gs.FontSize;
-  }
   return rc < 0 ? rc : m_AbortFlag.load();
 }
 

@@ -665,11 +665,13 @@ int CPDFContentParser::CheckSaveRestoreGroup(std::int32_t index) {
   void** records = m_List.Records();
   const std::int32_t count = m_List.Count();
   enum { kClip = 1, kDrawn = 2, kMatrix = 4, kSetting = 8 };
-  int bits = 0, marked = -1, lowest = -1;
+  int bits = 0, marked = -1, lowest = -1, compat = 0, compatLowest = 0;
   for (std::int32_t i = index + 1; i < count; ++i) {
     const std::uint8_t k = kinds[i];
     if (k == okBeginMarkedContent) ++marked;
     else if (k == okEndMarkedContent) lowest = std::min(lowest, --marked);
+    else if (k == okBeginCompat) ++compat;
+    else if (k == okEndCompat) compatLowest = std::min(compatLowest, --compat);
     else if (k == okClipPaintPath) {
       if (static_cast<PathRecord*>(records[i])->Paint != ptNoPaint) return 1;
       bits |= kClip;
@@ -689,6 +691,10 @@ int CPDFContentParser::CheckSaveRestoreGroup(std::int32_t index) {
     Report(__LINE__, "Marked content sequences must not span save/restore graphics state operators!");
     return 1;
   }
+  // So does a compatibility section begun in the group and still open
+  // (BX and EX may span q and Q): removing its BX would leave its EX
+  // unpaired, which the content read again reports.
+  if (compat > 0) return 1;
   if (bits & kDrawn) {
     // Drawing came first, in the state saved by q: what follows it (clips,
     // matrices, settings) changes nothing that is drawn, so the q and all of
@@ -703,13 +709,19 @@ int CPDFContentParser::CheckSaveRestoreGroup(std::int32_t index) {
     return 0;
   }
   // Nothing was drawn: the whole group falls away, but for the brackets
-  // when one of them ends a sequence begun before the q (removing that end
-  // would leave the begin without its partner).
+  // when one of them ends a sequence (or compatibility section) begun
+  // before the q (removing that end would leave the begin without its
+  // partner).
   m_PathPoints.clear();
   m_PathOps.clear();
   const bool keepBrackets = lowest < -1;
-  for (std::int32_t i = index; i < count; ++i)
-    if (!keepBrackets || (kinds[i] != okBeginMarkedContent && kinds[i] != okEndMarkedContent)) kinds[i] = okDeleted;
+  const bool keepCompat = compatLowest < 0;
+  for (std::int32_t i = index; i < count; ++i) {
+    const std::uint8_t k = kinds[i];
+    if (keepBrackets && (k == okBeginMarkedContent || k == okEndMarkedContent)) continue;
+    if (keepCompat && (k == okBeginCompat || k == okEndCompat)) continue;
+    kinds[i] = okDeleted;
+  }
   return 0;
 }
 

@@ -248,6 +248,34 @@ TEST(ContentParser, TextOfAMissingFontIsShownInHelvetica) {
   EXPECT_TRUE(run.Logged("Missing font resource!"));
 }
 
+// The stand-in Helvetica belongs to the receiver: states saved while it was
+// set still hold it after the interpreter has ended, and restoring them
+// there (as a reader of the end state or a renderer does with states an
+// early stop left open) sets its size. Every run on the receiver uses the
+// same font.
+TEST(ContentParser, StatesHoldingTheStandInFontOutliveTheRun) {
+  CRecorder r;
+  DRV_FONT::IFont* first = nullptr;
+  {
+    TRun run;
+    EXPECT_EQ(run(r, Pieces({"/F9 7 Tf q /F9 3 Tf q"})), 0);
+    first = r.GetFont();
+    ASSERT_NE(first, nullptr);
+  }
+  ASSERT_EQ(r.SavedStateCount(), 2u);
+  DRV_FONT::IFont* font = nullptr;
+  ASSERT_EQ(r.RestoreGraphicState(font), 0);
+  EXPECT_EQ(font, first);
+  EXPECT_EQ(font->GetFontSize(), 3.0);
+  ASSERT_EQ(r.RestoreGraphicState(font), 0);
+  EXPECT_EQ(font->GetFontSize(), 7.0);
+  {
+    TRun run;
+    EXPECT_EQ(run(r, Pieces({"/F8 5 Tf"})), 0);
+    EXPECT_EQ(r.GetFont(), first);
+  }
+}
+
 TEST(ContentParser, HiddenTextIsNotShown) {
   TRun run;
   auto font = interp_test::Helvetica();

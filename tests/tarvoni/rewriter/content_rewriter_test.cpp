@@ -58,6 +58,13 @@ const TCase kCases[] = {
     // free to go: only a sequence still open at Q holds it.
     {"MarkedContentEndedInsideSaveDropsTheSave", "/P BMC q 0 0 m 1 1 l S EMC Q",
      "/P BMC\n0 0 m\n1 1 l\nS\nEMC\n", nullptr},
+    // Compatibility sections may span q and Q: one still open at Q keeps
+    // the group that draws nothing (its BX would otherwise go, its EX
+    // stay unpaired), one ended inside the group keeps its EX.
+    {"CompatibilitySectionSpanningSaveKeepsTheGroup", "q BX Q EX", "q\nBX\nQ\nEX\n", nullptr},
+    {"CompatibilitySectionSpanningSaveKeepsTheGroupBeforeDrawing", "q BX 2 w Q EX 0 0 m 1 1 l S",
+     "q\nBX\nQ\nEX\n0 0 m\n1 1 l\nS\n", nullptr},
+    {"CompatibilitySectionEndedInsideSaveKeepsItsEnd", "BX q EX Q 0 0 m 1 1 l S", "0 0 m\n1 1 l\nS\n", nullptr},
     {"GroupDrawingNothingKeepsTheEndOfAnOuterSequence", "/P BMC 0 0 m 1 1 l S q 2 0 0 2 0 0 cm EMC Q",
      "/P BMC\n0 0 m\n1 1 l\nS\nEMC\n", nullptr},
     {"MarkedContentNamingNoPropertyListKeepsTheName", "/Span /NoSuch BDC 0 0 m 1 1 l S EMC",
@@ -171,6 +178,39 @@ TEST_P(RewriteCase, WritesExactOperators) {
 
 INSTANTIATE_TEST_SUITE_P(BrokenAndRedundantContent, RewriteCase, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<TCase>& param) { return std::string(param.param.Name); });
+
+// What the re-writer writes it reads again without a repair: the second
+// pass writes the same content and logs none of the faults the first pass
+// repairs (here brackets crossing q and Q, over several streams).
+TEST(ContentRewriter, RewrittenContentReadsBackUnchanged) {
+  const std::vector<std::vector<std::string>> contents = {
+      {"q BX Q EX"},
+      {"q BX", "Q", "EX"},
+      {"q BX BX Q EX EX 0 0 m 1 1 l S"},
+      {"BX q BX EX Q EX"},
+      {"BX q EX Q 0 0 m 1 1 l S"},
+      {"q /P BMC 0 0 m 1 1 l S Q EMC"},
+      {"/P BMC q EMC Q"},
+      {"q BT Q ET", "0 0 m 1 1 l S"},
+  };
+  for (const std::vector<std::string>& pieces : contents) {
+    std::string all;
+    for (const std::string& p : pieces) all += p + " | ";
+    SCOPED_TRACE(all);
+    rewriter_test::TRewrite first;
+    Tarvoni::TContentPieces in;
+    for (const std::string& p : pieces) in.emplace_back(p.begin(), p.end());
+    ASSERT_EQ(Tarvoni::RewriteContent(&first.Log, first.Resources, std::move(in), 0, first.Result), 0);
+    std::string written;
+    for (const std::string& stream : first.Result.Streams) written += stream;
+    rewriter_test::TRewrite second;
+    EXPECT_EQ(second({written}), written);
+    EXPECT_EQ(second.Code, 0);
+    for (const char* fault : {"Content stream ends", "Unknown operator", "Number of parameters", "Invalid restore",
+                              "without preceding", "Unpaired"})
+      EXPECT_FALSE(second.Logged(fault)) << fault << " in:\n" << written;
+  }
+}
 
 // A form or glyph procedure inherits the state where it is drawn: its
 // settings are kept although they equal the initial state, once each until

@@ -66,25 +66,28 @@ CRenderer* CPDF::NewRasterizer(unsigned char* const* rows, void* buffer, std::ui
   std::int32_t code = 0;
   try {
     std::unique_ptr<CRenderer> renderer(new CRenderer(&ErrLog()));
-    renderer->CreateRasterizer(pixFmt);
-    if (!rows && !buffer && deviceContext) {
-      if (width == 0 || height == 0 || width > 0xFFFF || height > 0xFFFF) {
-        code = EngineErr::kInvalidValue;
-      } else {
+    const bool ownRows = !rows && !buffer && deviceContext;
+    // What the rasterizer draws into is settled before its format: a call
+    // without rows and buffer is told so, whatever format it names.
+    if (!rows && !buffer && !deviceContext) {
+      code = EngineErr::kNullPointer;
+    } else if (ownRows && (width == 0 || height == 0 || width > 0xFFFF || height > 0xFFFF)) {
+      code = EngineErr::kInvalidValue;
+    } else {
+      renderer->CreateRasterizer(pixFmt);
+      if (ownRows) {
         const std::uint64_t row = (MinRowBytes(pixFmt, width) + kRowAlign - 1) / kRowAlign * kRowAlign;
         renderer->AllocateOutput(width, height, static_cast<std::int32_t>(row));
         if (renderer->Output().RowCount() != height) code = EngineErr::kOutOfMemory;
+      } else if (pixFmt == ras::pxfGrayA) {
+        // Gray with alpha is a format of layers and owned images only.
+        code = DOCDRV::ImgErr::PixelFormatNotSupported;
+      } else if (std::uint64_t(scanline < 0 ? -std::int64_t{scanline} : std::int64_t{scanline}) <
+                 MinRowBytes(pixFmt, width)) {
+        code = EngineErr::kScanlineTooShort;
+      } else {
+        code = AttachCallerRows(*renderer, rows, buffer, width, height, scanline);
       }
-    } else if (!rows && !buffer) {
-      code = EngineErr::kNullPointer;
-    } else if (pixFmt == ras::pxfGrayA) {
-      // Gray with alpha is a format of layers and owned images only.
-      code = DOCDRV::ImgErr::PixelFormatNotSupported;
-    } else if (std::uint64_t(scanline < 0 ? -std::int64_t{scanline} : std::int64_t{scanline}) <
-               MinRowBytes(pixFmt, width)) {
-      code = EngineErr::kScanlineTooShort;
-    } else {
-      code = AttachCallerRows(*renderer, rows, buffer, width, height, scanline);
     }
     if (code == 0) return renderer.release();
   } catch (const DOCDRV::CDrvException& e) {

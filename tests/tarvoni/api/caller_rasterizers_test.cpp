@@ -83,4 +83,125 @@ TEST(CallerRasterizers, MissingMemoryIsReportedBeforeTheFormat) {
   }
 }
 
+// A page that exercises every painter: fills, a dashed stroke, an image, a
+// shading, a tiling pattern, a transparency group under a soft mask, a
+// blend mode, text and a text clip.
+const char* const kBusyContent =
+    "q 0 0 1 rg 10 10 80 60 re f Q\n"
+    "q 4 w [3 2] 1 d 1 J 0 G 10 150 m 190 150 l S Q\n"
+    "q 50 0 0 50 100 100 cm /Im1 Do Q\n"
+    "q 20 20 60 60 re W n /Sh1 sh Q\n"
+    "q /Pattern cs /P1 scn 120 20 60 60 re f Q\n"
+    "q /GS1 gs /Fm1 Do Q\n"
+    "q /GS2 gs 1 0 0 rg 30 30 100 100 re f Q\n"
+    "BT /F1 24 Tf 20 180 Td (Hello) Tj ET\n"
+    "BT 7 Tr /F1 30 Tf 20 100 Td (Clip) Tj ET 0 g 0 0 200 200 re f\n";
+
+void ImportBusyPage(Doc& doc, const std::string& name) {
+  const std::string image("\xFF\x00\x00\x00\xFF\x00\x00\x00\xFF\xFF\xFF\x00", 12);
+  ImportPage(doc, name, kBusyContent,
+             "/XObject << /Im1 5 0 R /Fm1 6 0 R >> /Shading << /Sh1 7 0 R >> /Pattern << /P1 8 0 R >> "
+             "/ExtGState << /GS1 9 0 R /GS2 << /CA 0.5 /ca 0.5 /BM /Multiply >> >> "
+             "/Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >>",
+             {{5, Stream("/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8",
+                         image)},
+              {6, Stream("/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Group << /S /Transparency /I true /K true >>",
+                         "0 1 0 rg 40 40 120 120 re f")},
+              {7, "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [20 0 80 0] "
+                  "/Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> >>"},
+              {8, Stream("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10 /Resources << >>",
+                         "1 0 0 rg 0 0 5 5 re f")},
+              {9, "<< /Type /ExtGState /SMask << /Type /Mask /S /Luminosity /G 10 0 R >> >>"},
+              {10, Stream("/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Group << /S /Transparency /CS /DeviceGray >>",
+                          "1 g 0 0 100 200 re f")}});
+}
+
+std::int32_t CountUpdate(void* user, std::int32_t*) {
+  ++*static_cast<int*>(user);
+  return 0;
+}
+
+// An output of no pixel (a width or a height of 0) is taken, on a buffer
+// or a row table, at creation and when attached; a page rendered into it
+// with every scaling rule, on white, composited, framed and with host
+// updates, succeeds and writes no byte of the caller's memory. Its picture
+// makes no image file: none that readers could open would come of it.
+TEST(CallerRasterizers, OutputsWithoutPixelsAreTakenAndRenderNothing) {
+  Doc doc;
+  ImportBusyPage(doc, "busy.pdf");
+  Tarvoni::CPDFPage* page = Tarvoni::GetPageObject(doc.pdf, 1);
+  ASSERT_NE(page, nullptr);
+  constexpr std::int32_t kStride = 64;  // long enough for 10 pixels of every format
+  const struct {
+    std::uint32_t width, height;
+    bool rowTable;
+  } sizes[] = {{0, 10, false}, {10, 0, false}, {0, 0, false}, {0, 10, true}, {10, 0, true}};
+  for (const auto& size : sizes) {
+    for (const std::int32_t pixFmt : {pxf1Bit, pxfRGB, pxfRGBA, pxfCMYK}) {
+      SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height) + (size.rowTable ? " rows" : "") +
+                   " format " + std::to_string(pixFmt));
+      std::vector<std::uint8_t> memory(std::size_t(kStride) * 11, 0x55);
+      // A row table of no rows is still a table (never a null pointer).
+      std::vector<unsigned char*> rows(size.height + 1, memory.data());
+      for (std::uint32_t y = 0; y < size.height; ++y) rows[y] = memory.data() + std::size_t(y) * kStride;
+      Tarvoni::RasterizerHandle ras =
+          size.rowTable ? Tarvoni::CreateRasterizer(doc.pdf, rows.data(), nullptr, size.width, size.height, kStride, pixFmt)
+                        : Tarvoni::CreateRasterizer(doc.pdf, nullptr, memory.data(), size.width, size.height, kStride, pixFmt);
+      ASSERT_NE(ras, nullptr) << LastLogMessage(doc.pdf);
+      for (std::int32_t defScale = 0; defScale < 4; ++defScale) {
+        for (const bool clipRect : {false, true}) {
+          int updates = 0;
+          Tarvoni::TRasterImageRecord o;
+          o.Flags = Tarvoni::rfCompositeWhite;
+          o.InitWhite = 1;
+          o.DefScale = defScale;
+          o.DrawFrameRect = 1;
+          o.FrameColor = 0x00FF00;
+          if (clipRect) o.ClipRect[0] = o.ClipRect[1] = 2, o.ClipRect[2] = o.ClipRect[3] = 8;
+          o.OnUpdateWindow = &CountUpdate;
+          o.UserData = &updates;
+          o.UpdateOnPathCount = 1;
+          o.UpdateOnImageCoverage = 0.001f;
+          EXPECT_EQ(Tarvoni::RenderPage(doc.pdf, page, ras, &o), 1) << defScale << " " << clipRect;
+          EXPECT_GT(updates, 0);
+        }
+      }
+      EXPECT_EQ(memory, std::vector<std::uint8_t>(memory.size(), 0x55));
+      Tarvoni::DeleteRasterizer(&ras);
+    }
+  }
+
+  // Attached to a rasterizer that has pixels, such an output is drawn into
+  // instead of the old one; attaching the old one again draws there.
+  std::vector<std::uint8_t> first(30 * 10, 0x55), empty(kStride * 10, 0x55);
+  Tarvoni::RasterizerHandle ras = Tarvoni::CreateRasterizer(doc.pdf, nullptr, first.data(), 10, 10, 30, pxfRGB);
+  ASSERT_NE(ras, nullptr);
+  Tarvoni::TRasterImageRecord o;
+  o.InitWhite = 1;
+  for (const std::uint32_t width : {0u, 10u}) {
+    for (const std::uint32_t height : {10u, 0u}) {
+      if (width && height) continue;
+      ASSERT_EQ(Tarvoni::AttachImageBuffer(ras, nullptr, empty.data(), width, height, kStride), 1);
+      EXPECT_EQ(Tarvoni::RenderPage(doc.pdf, page, ras, &o), 1);
+    }
+  }
+  EXPECT_EQ(first, std::vector<std::uint8_t>(first.size(), 0x55));
+  EXPECT_EQ(empty, std::vector<std::uint8_t>(empty.size(), 0x55));
+  ASSERT_EQ(Tarvoni::AttachImageBuffer(ras, nullptr, first.data(), 10, 10, 30), 1);
+  EXPECT_EQ(Tarvoni::RenderPage(doc.pdf, page, ras, &o), 1);
+  EXPECT_NE(first, std::vector<std::uint8_t>(first.size(), 0x55));
+
+  auto& engine = *static_cast<Tarvoni::CPDF*>(doc.pdf);
+  for (const std::int32_t format : {0, 1, 2, 4}) {  // TIFF, JPEG, PNG, BMP
+    SCOPED_TRACE(format);
+    for (const std::uint32_t width : {0u, 10u}) {
+      ASSERT_EQ(Tarvoni::AttachImageBuffer(ras, nullptr, empty.data(), width, 10 - width, kStride), 1);
+      ASSERT_EQ(engine.CreateImageA(TmpPath("empty_" + std::to_string(format)).c_str(), format), 0);
+      EXPECT_EQ(engine.AddRasImage(ras, 0), static_cast<std::int32_t>(0xF7FFFF8Du));  // "Invalid value!"
+      engine.CloseImage();
+    }
+  }
+  Tarvoni::DeleteRasterizer(&ras);
+}
+
 }  // namespace caller_rasterizers_test

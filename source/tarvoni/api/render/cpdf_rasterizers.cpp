@@ -143,10 +143,12 @@ std::int32_t CPDF::RenderPageEx(std::uintptr_t deviceContext, std::int32_t* /*x*
   for (std::int32_t i = 1; i <= PageCount() && !known; ++i) known = GetPageObject(i) == page;
   if (!known) return SetError(EngineErr::kPageNotFound, operation);
   // A record of another size is not this layout: reading or writing it as
-  // one would run past the caller's record. A rasterizer without rows
-  // (its buffer detached) has no pixels to draw into.
+  // one would run past the caller's record. A rasterizer missing rows of
+  // its output (made without them) has no pixels to draw into; an output of
+  // no rows at all is drawn into as the nothing it is.
   if (options->StructSize != 220) return SetError(EngineErr::kInvalidValue, operation);
-  if (rasterizer->Output().RowCount() == 0) return SetError(EngineErr::kInvalidValue, operation);
+  if (rasterizer->Output().RowCount() != rasterizer->Output().Height())
+    return SetError(EngineErr::kInvalidValue, operation);
   // The rasterizer reaches columns below 32768 only: a wider picture would
   // stay blank while the call succeeds.
   if (rasterizer->Output().Width() > kMaxRenderWidth) return SetError(EngineErr::kInvalidValue, operation);

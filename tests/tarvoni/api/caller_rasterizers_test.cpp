@@ -204,4 +204,96 @@ TEST(CallerRasterizers, OutputsWithoutPixelsAreTakenAndRenderNothing) {
   Tarvoni::DeleteRasterizer(&ras);
 }
 
+// The fifteen counts of the options, in record order.
+std::vector<std::int32_t> Counts(const Tarvoni::TRasterImageRecord& o) {
+  return {o.NumAnnots,  o.NumBezierCurves, o.NumClipPaths,     o.NumFormFields,  o.NumGlyphs,
+          o.NumImages,  o.NumLineTo,       o.NumPaths,         o.NumPatterns,    o.NumRectangles,
+          o.NumRestoreGState, o.NumSaveGState, o.NumShadings,  o.NumSoftMasks,   o.NumTextRecords};
+}
+
+Tarvoni::RasterizerHandle gAbortTarget = nullptr;
+
+// The text hook asks for the abort: the page stops without a host update.
+void AbortOnText(const Tarvoni::TRasterTextRun&) { Tarvoni::AbortRendering(gAbortTarget); }
+
+struct TSeen {
+  int updates = 0;
+  std::vector<std::int32_t> counts;  // what the options held during the first update
+  const Tarvoni::TRasterImageRecord* options = nullptr;
+};
+
+// The update callback sees the counts reached so far, then asks for the abort.
+std::int32_t AbortOnUpdate(void* user, std::int32_t*) {
+  auto* seen = static_cast<TSeen*>(user);
+  if (seen->updates++ == 0) seen->counts = Counts(*seen->options);
+  Tarvoni::AbortRendering(gAbortTarget);
+  return 0;
+}
+
+// Only a page that ends writes its counts into the caller's options: a page
+// that breaks off with an error or is aborted (by the text hook, or by the
+// update callback) leaves the caller's values. An update shows the counts
+// reached so far while its callback runs.
+TEST(CallerRasterizers, APageThatDoesNotEndLeavesTheCallersCounts) {
+  Doc doc;
+  ImportPage(doc, "counts.pdf",
+             "0 0 1 rg 0 0 50 50 re f 10 10 m 20 20 l S BT /F1 12 Tf 60 60 Td (A) Tj ET 1 0 0 rg 100 100 50 50 re f "
+             "q q xyz 0 g 0 0 200 200 re f",
+             "/Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >>");
+  Tarvoni::CPDFPage* page = Tarvoni::GetPageObject(doc.pdf, 1);
+  ASSERT_NE(page, nullptr);
+  const std::vector<std::int32_t> given(15, 4242);
+  std::vector<std::uint8_t> memory(200 * 200 * 3, 0x55);
+  Tarvoni::RasterizerHandle ras = Tarvoni::CreateRasterizer(doc.pdf, nullptr, memory.data(), 200, 200, 600, pxfRGB);
+  ASSERT_NE(ras, nullptr);
+  gAbortTarget = ras;
+  auto& engine = *static_cast<Tarvoni::CPDF*>(doc.pdf);
+  enum { kError, kAbortByText, kAbortByUpdate };
+  for (const int how : {kError, kAbortByText, kAbortByUpdate}) {
+    SCOPED_TRACE(how);
+    Tarvoni::TRasterImageRecord o;
+    o.InitWhite = 1;
+    o.NumAnnots = o.NumBezierCurves = o.NumClipPaths = o.NumFormFields = o.NumGlyphs = 4242;
+    o.NumImages = o.NumLineTo = o.NumPaths = o.NumPatterns = o.NumRectangles = 4242;
+    o.NumRestoreGState = o.NumSaveGState = o.NumShadings = o.NumSoftMasks = o.NumTextRecords = 4242;
+    TSeen seen;
+    seen.options = &o;
+    if (how == kAbortByText) Tarvoni::SetRasterShowTextProc(&AbortOnText);
+    if (how == kAbortByUpdate) {
+      o.OnUpdateWindow = &AbortOnUpdate;
+      o.UserData = &seen;
+      o.UpdateOnPathCount = 1;
+    }
+    const std::int32_t rc = engine.RenderPage(page, ras, &o);
+    Tarvoni::SetRasterShowTextProc(nullptr);
+    if (how == kError) {
+      EXPECT_LT(rc, -1);  // the undefined operator's error
+    } else {
+      EXPECT_EQ(rc, -1);
+    }
+    EXPECT_EQ(Counts(o), given);
+    if (how == kAbortByUpdate) {
+      EXPECT_EQ(seen.updates, 1);
+      ASSERT_EQ(seen.counts.size(), 15u);
+      EXPECT_EQ(seen.counts[0], 0);   // no annotation drawn yet
+      EXPECT_GE(seen.counts[7], 1);   // at least the path that asked for the update
+      EXPECT_LT(seen.counts[7], 4242);
+    }
+  }
+  gAbortTarget = nullptr;
+  Tarvoni::DeleteRasterizer(&ras);
+
+  // A page that ends writes its own counts.
+  Doc ending;
+  ImportPage(ending, "counts_end.pdf", "0 0 1 rg 0 0 50 50 re f 10 10 m 20 20 l S");
+  ras = Tarvoni::CreateRasterizer(ending.pdf, nullptr, memory.data(), 200, 200, 600, pxfRGB);
+  ASSERT_NE(ras, nullptr);
+  Tarvoni::TRasterImageRecord o;
+  o.NumPaths = o.NumAnnots = 4242;
+  EXPECT_EQ(Tarvoni::RenderPage(ending.pdf, Tarvoni::GetPageObject(ending.pdf, 1), ras, &o), 1);
+  EXPECT_EQ(o.NumPaths, 2);
+  EXPECT_EQ(o.NumAnnots, 0);
+  Tarvoni::DeleteRasterizer(&ras);
+}
+
 }  // namespace caller_rasterizers_test

@@ -173,6 +173,11 @@ std::int32_t CPDF::RenderPageEx(std::uintptr_t deviceContext, std::int32_t* /*x*
     CRenderer& r;
     ~CColorManagerLender() { r.SetColorManagement(nullptr); }
   } lendColorManager{renderer};
+  // Nor the caller's options, which its host updates lend the counts to.
+  struct COptionsLender {
+    CRenderer& r;
+    ~COptionsLender() { r.EndHostCounts(); }
+  } lendOptions{renderer};
   try {
     AttachRenderColorManagement(renderer);
     // Fonts are read and their glyphs drawn once for all pages of the document.
@@ -183,7 +188,6 @@ std::int32_t CPDF::RenderPageEx(std::uintptr_t deviceContext, std::int32_t* /*x*
     cache.BeginPage();
     renderer.ShareGlyphCoverage(&cache.Coverage());
     CFontGlyphStore& glyphs = cache.Outlines();
-    options->NumAnnots = options->NumFormFields = 0;
     renderer.SetupPage(*page, *options, deviceContext);
     if (deviceContext && renderer.Rasterizer()) renderer.Rasterizer()->UpdateHost(true);
     std::int32_t rc = 0;
@@ -197,26 +201,30 @@ std::int32_t CPDF::RenderPageEx(std::uintptr_t deviceContext, std::int32_t* /*x*
       CPDFParser parser(&ErrLog(), resources, std::move(pieces), receiver);
       rc = parser.Parse();
     }
-    const auto finish = [&]() {
-      const std::int32_t annots = options->NumAnnots, fields = options->NumFormFields;
-      renderer.GetStatistics(*options);
-      options->NumAnnots = annots, options->NumFormFields = fields;
+    // Only a page that ends writes its counts into the options: one that
+    // breaks off with an error is still shown, one that is aborted not even
+    // that, and both leave the counts the caller gave.
+    const auto show = [&]() {
       renderer.UnwindStates();
       renderer.CompositeOnWhite();
       if (renderer.Rasterizer()) renderer.Rasterizer()->UpdateHost(true);
     };
     if (rc < -1) {
-      finish();
+      show();
       ErrLog().AddMessage(kRenderSource, -1, ErrorCodeMessage(rc), -1, -1);
       return rc;
     }
     if (rc == -1 || renderer.AbortValue()) {
-      // An aborted page stops where it is: neither composited nor shown.
       renderer.UnwindStates();
       return -1;
     }
     if (!page->Annots().empty()) RenderPageAnnots(renderer, *page, *options, &glyphs);
-    finish();
+    renderer.GetStatistics(*options);
+    options->NumAnnots = renderer.DrawnAnnotations(false);
+    options->NumFormFields = renderer.DrawnAnnotations(true);
+    // The last update shows these counts, not the states undone after them.
+    renderer.EndHostCounts();
+    show();
     return renderer.AbortValue();
   } catch (const DOCDRV::CDrvException& e) {
     // Errors inside rendering go to the error log only, not to the error callback.

@@ -204,6 +204,28 @@ TEST(CallerRasterizers, OutputsWithoutPixelsAreTakenAndRenderNothing) {
   Tarvoni::DeleteRasterizer(&ras);
 }
 
+// The background fills the pixels of the caller's rows and never the bytes
+// after them: rows that are a window into a wider picture leave the
+// picture's pixels beside the window as they were.
+TEST(CallerRasterizers, TheBackgroundFillsAWindowOfAWiderPictureOnly) {
+  Doc doc;
+  ImportPage(doc, "empty.pdf", "");
+  constexpr std::uint32_t kPictureWidth = 30, kLeft = 10, kWindow = 10, kRows = 10;
+  std::vector<std::uint8_t> picture(kPictureWidth * 3 * kRows, 0x55);
+  Tarvoni::RasterizerHandle ras = Tarvoni::CreateRasterizer(doc.pdf, nullptr, picture.data() + kLeft * 3, kWindow, kRows,
+                                                            kPictureWidth * 3, pxfRGB);
+  ASSERT_NE(ras, nullptr);
+  Tarvoni::TRasterImageRecord o;
+  o.InitWhite = 1;
+  EXPECT_EQ(Tarvoni::RenderPage(doc.pdf, Tarvoni::GetPageObject(doc.pdf, 1), ras, &o), 1);
+  Tarvoni::DeleteRasterizer(&ras);
+  for (std::uint32_t y = 0; y < kRows; ++y)
+    for (std::uint32_t x = 0; x < kPictureWidth; ++x) {
+      const bool inside = x >= kLeft && x < kLeft + kWindow;
+      EXPECT_EQ(picture[(y * kPictureWidth + x) * 3], inside ? 0xFF : 0x55) << x << "," << y;
+    }
+}
+
 // The fifteen counts of the options, in record order.
 std::vector<std::int32_t> Counts(const Tarvoni::TRasterImageRecord& o) {
   return {o.NumAnnots,  o.NumBezierCurves, o.NumClipPaths,     o.NumFormFields,  o.NumGlyphs,

@@ -27,14 +27,14 @@ std::uint32_t UpdateThreshold(double count) {
   return count >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(count);
 }
 
-// The fifteen counts of the options as they were in from.
-void RestoreCounts(TRasterImageRecord& o, const TRasterImageRecord& from) {
-  o.NumAnnots = from.NumAnnots, o.NumBezierCurves = from.NumBezierCurves, o.NumClipPaths = from.NumClipPaths;
-  o.NumFormFields = from.NumFormFields, o.NumGlyphs = from.NumGlyphs, o.NumImages = from.NumImages;
-  o.NumLineTo = from.NumLineTo, o.NumPaths = from.NumPaths, o.NumPatterns = from.NumPatterns;
-  o.NumRectangles = from.NumRectangles, o.NumRestoreGState = from.NumRestoreGState;
-  o.NumSaveGState = from.NumSaveGState, o.NumShadings = from.NumShadings, o.NumSoftMasks = from.NumSoftMasks;
-  o.NumTextRecords = from.NumTextRecords;
+// Puts the fifteen counts of the options back to those of held.
+void RestoreCounts(TRasterImageRecord& o, const TRasterImageRecord& held) {
+  o.NumAnnots = held.NumAnnots, o.NumBezierCurves = held.NumBezierCurves, o.NumClipPaths = held.NumClipPaths;
+  o.NumFormFields = held.NumFormFields, o.NumGlyphs = held.NumGlyphs, o.NumImages = held.NumImages;
+  o.NumLineTo = held.NumLineTo, o.NumPaths = held.NumPaths, o.NumPatterns = held.NumPatterns;
+  o.NumRectangles = held.NumRectangles, o.NumRestoreGState = held.NumRestoreGState;
+  o.NumSaveGState = held.NumSaveGState, o.NumShadings = held.NumShadings, o.NumSoftMasks = held.NumSoftMasks;
+  o.NumTextRecords = held.NumTextRecords;
 }
 
 void EmptyRect(std::int32_t r[4]) {

@@ -1435,8 +1435,8 @@ class CPDF : public IPDF, public IObjectWriter, public IHostFontFinder {
                                std::uint32_t index);
   std::int32_t CreateImageOutput(const char* path, std::int32_t format);
   // Draws the annotations and fields of a page after its content; counts
-  // them into the options. Returns -1 when aborted, else 0.
-  std::int32_t RenderPageAnnots(CRenderer& renderer, CPDFPage& page, TRasterImageRecord& options,
+  // them on the renderer. Returns -1 when aborted, else 0.
+  std::int32_t RenderPageAnnots(CRenderer& renderer, CPDFPage& page, const TRasterImageRecord& options,
                                 CGlyphSource* glyphs);
   // Builds the appearance an annotation lacks (or must rebuild) before it is drawn.
   void PrepareAppearanceForRendering(CPDFBaseAnnot& annot);

@@ -88,7 +88,9 @@ std::uint64_t MinRowBytes(std::int32_t pixelFormat, std::uint32_t width) {
 std::int32_t AttachCallerRows(CRenderer& renderer, unsigned char* const* rows, void* buffer, std::uint32_t width,
                               std::uint32_t height, std::int32_t scanline) {
   if (!rows && !buffer) return EngineErr::kNullPointer;
-  if (width == 0 || height == 0 || width > kMaxCallerSide || height > kMaxCallerSide) return EngineErr::kInvalidValue;
+  // A width or height of 0 is taken: such an output has no pixel, and a
+  // page rendered into it draws nothing and touches none of the memory.
+  if (width > kMaxCallerSide || height > kMaxCallerSide) return EngineErr::kInvalidValue;
   std::uint64_t rowBytes = scanline < 0 ? std::uint64_t(-std::int64_t{scanline}) : std::uint64_t(scanline);
   if (rows && rowBytes == 0) rowBytes = MinRowBytes(renderer.PixelFormat(), width);
   if (rowBytes > 0x7FFFFFFF) return EngineErr::kInvalidValue;

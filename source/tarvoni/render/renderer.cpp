@@ -27,6 +27,16 @@ std::uint32_t UpdateThreshold(double count) {
   return count >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(count);
 }
 
+// Puts the fifteen counts of the options back to those of held.
+void RestoreCounts(TRasterImageRecord& o, const TRasterImageRecord& held) {
+  o.NumAnnots = held.NumAnnots, o.NumBezierCurves = held.NumBezierCurves, o.NumClipPaths = held.NumClipPaths;
+  o.NumFormFields = held.NumFormFields, o.NumGlyphs = held.NumGlyphs, o.NumImages = held.NumImages;
+  o.NumLineTo = held.NumLineTo, o.NumPaths = held.NumPaths, o.NumPatterns = held.NumPatterns;
+  o.NumRectangles = held.NumRectangles, o.NumRestoreGState = held.NumRestoreGState;
+  o.NumSaveGState = held.NumSaveGState, o.NumShadings = held.NumShadings, o.NumSoftMasks = held.NumSoftMasks;
+  o.NumTextRecords = held.NumTextRecords;
+}
+
 void EmptyRect(std::int32_t r[4]) {
   r[0] = r[1] = INT_MAX;
   r[2] = r[3] = INT_MIN + 1;
@@ -48,13 +58,20 @@ void CRenderer::HostUpdate(void* user, const std::int32_t* rect) {
   if (!self->m_HostCallback) return;
   // The host receives a copy it may change.
   std::int32_t copy[4] = {rect[0], rect[1], rect[2], rect[3]};
-  if (TRasterImageRecord* o = self->m_HostRecord) {
-    // Annotations and fields are counted by the caller of the page.
-    const std::int32_t annots = o->NumAnnots, fields = o->NumFormFields;
-    self->GetStatistics(*o);
-    o->NumAnnots = annots, o->NumFormFields = fields;
+  TRasterImageRecord* o = self->m_HostRecord;
+  if (!o) {
+    self->m_HostCallback(self->m_HostUser, copy);
+    return;
   }
+  // The counts reached so far are lent to the callback, which may show them
+  // with the part just drawn. Afterwards the options hold what they held
+  // before: only the end of a page writes its counts, so a page that is
+  // aborted or breaks off with an error leaves the caller's values alone.
+  const TRasterImageRecord held = *o;
+  self->GetStatistics(*o);
+  o->NumAnnots = self->DrawnAnnotations(false), o->NumFormFields = self->DrawnAnnotations(true);
   self->m_HostCallback(self->m_HostUser, copy);
+  RestoreCounts(*o, held);
 }
 
 CRenderer::CRenderer(DOCDRV::CErrLog* log)
@@ -231,6 +248,7 @@ void CRenderer::BeginPage(const std::int32_t targetRect[4], bool initBackground,
   if (m_PixelFormat == ras::pxf1Bit) m_RenderFlags |= rfDisableAntiAliasing;
   m_PathFlags = 0;
   std::memset(m_Counters, 0, sizeof m_Counters);
+  m_DrawnAnnots[0] = m_DrawnAnnots[1] = 0;
   EmptyRect(m_DirtyRect);
   m_StateStack.clear();
   m_TemplateDepth = 0;

@@ -129,6 +129,13 @@ class CRenderer {
   // Before annotations: a fresh graphics state on the page's output area.
   void ResetForAnnotations();
   void GetStatistics(TRasterImageRecord& options) const;
+  // Annotations and form fields drawn on this page; their caller counts
+  // them here, so that host updates show them with the other counts.
+  void CountAnnotation(bool formField) noexcept { ++m_DrawnAnnots[formField ? 1 : 0]; }
+  std::int32_t DrawnAnnotations(bool formFields) const noexcept { return m_DrawnAnnots[formFields ? 1 : 0]; }
+  // Host updates no longer lend the counts to the caller's options: the
+  // page has ended (and its own counts are written) or has been given up.
+  void EndHostCounts() noexcept { m_HostRecord = nullptr; }
   // Composites layouts with alpha over white when the page asked for it.
   void CompositeOnWhite();
   // The host's abort request; seen by the next operation. A request made
@@ -377,6 +384,7 @@ class CRenderer {
   // The backdrop of the outermost open knockout group, in its layer format.
   const ras::CRasterBuffer* m_KnockoutBackdrop = nullptr;
   std::int32_t m_Counters[rcCounterCount] = {};
+  std::int32_t m_DrawnAnnots[2] = {};  // annotations, form fields
   float m_PageBox[4] = {0, 0, 1, 1};
   std::uint32_t m_PathFlags = 0;
   ras::CPathStorage m_Path;
@@ -414,8 +422,10 @@ class CRenderer {
   // is still building.
   ras::CPathStorage m_ShadingPath;
   void* m_HostUser = nullptr;
-  // The caller's options while its update callback is set: each update
-  // shows the counts reached so far.
+  // The caller's options while its update callback is set and the page is
+  // being drawn: each update lends them the counts reached so far for the
+  // callback's duration (a host program shows them with the part just
+  // drawn); only the page's end writes them for good.
   TRasterImageRecord* m_HostRecord = nullptr;
   IPatternCellRunner* m_PatternRunner = nullptr;
   // Cells of tiling patterns being painted (this renderer and the ones it

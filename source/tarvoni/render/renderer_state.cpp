@@ -110,7 +110,8 @@ void CRenderer::SetLineWidth(float w) {
 }
 
 void CRenderer::SetLineCap(std::int32_t cap) {
-  if (cap < 0 || cap > 2) cap = 0;
+  // Kept as given, like the join: the stroke generator draws any cap other
+  // than round (1) and square (2) as butt.
   m_GState.LineCap = cap;
   m_StrokePipeline.Generator().m_LineCap = cap;
 }

@@ -273,7 +273,7 @@ TEST(CreateRasterizer, RefusesMissingMemoryShortRowsAndUnknownFormats) {
   EXPECT_EQ(Tarvoni::CreateRasterizer(doc.pdf, nullptr, nullptr, 64, 64, 192, pxfRGB), nullptr);
   EXPECT_TRUE(ErrLogHas(doc.pdf, "Pointer cannot be NULL!"));
   EXPECT_EQ(Tarvoni::CreateRasterizer(doc.pdf, nullptr, mem.data(), 64, 64, 100, pxfRGB), nullptr);  // rows of 192 bytes needed
-  EXPECT_EQ(Tarvoni::CreateRasterizer(doc.pdf, nullptr, mem.data(), 0, 64, 192, pxfRGB), nullptr);
+  EXPECT_EQ(Tarvoni::CreateRasterizer(doc.pdf, nullptr, mem.data(), 70000, 64, 210000, pxfRGB), nullptr);  // too wide
   EXPECT_EQ(Tarvoni::CreateRasterizer(doc.pdf, nullptr, mem.data(), 64, 64, 256, 11), nullptr);
   EXPECT_EQ(Tarvoni::CreateRasterizer(nullptr, nullptr, mem.data(), 64, 64, 192, pxfRGB), nullptr);
   EXPECT_EQ(Tarvoni::CreateRasterizerEx(doc.pdf, 0, 64, 64, pxfRGB), nullptr);

@@ -66,25 +66,28 @@ CRenderer* CPDF::NewRasterizer(unsigned char* const* rows, void* buffer, std::ui
   std::int32_t code = 0;
   try {
     std::unique_ptr<CRenderer> renderer(new CRenderer(&ErrLog()));
-    renderer->CreateRasterizer(pixFmt);
-    if (!rows && !buffer && deviceContext) {
-      if (width == 0 || height == 0 || width > 0xFFFF || height > 0xFFFF) {
-        code = EngineErr::kInvalidValue;
-      } else {
+    const bool ownRows = !rows && !buffer && deviceContext;
+    // What the rasterizer draws into is settled before its format: a call
+    // without rows and buffer is told so, whatever format it names.
+    if (!rows && !buffer && !deviceContext) {
+      code = EngineErr::kNullPointer;
+    } else if (ownRows && (width == 0 || height == 0 || width > 0xFFFF || height > 0xFFFF)) {
+      code = EngineErr::kInvalidValue;
+    } else {
+      renderer->CreateRasterizer(pixFmt);
+      if (ownRows) {
         const std::uint64_t row = (MinRowBytes(pixFmt, width) + kRowAlign - 1) / kRowAlign * kRowAlign;
         renderer->AllocateOutput(width, height, static_cast<std::int32_t>(row));
         if (renderer->Output().RowCount() != height) code = EngineErr::kOutOfMemory;
+      } else if (pixFmt == ras::pxfGrayA) {
+        // Gray with alpha is a format of layers and owned images only.
+        code = DOCDRV::ImgErr::PixelFormatNotSupported;
+      } else if (std::uint64_t(scanline < 0 ? -std::int64_t{scanline} : std::int64_t{scanline}) <
+                 MinRowBytes(pixFmt, width)) {
+        code = EngineErr::kScanlineTooShort;
+      } else {
+        code = AttachCallerRows(*renderer, rows, buffer, width, height, scanline);
       }
-    } else if (!rows && !buffer) {
-      code = EngineErr::kNullPointer;
-    } else if (pixFmt == ras::pxfGrayA) {
-      // Gray with alpha is a format of layers and owned images only.
-      code = DOCDRV::ImgErr::PixelFormatNotSupported;
-    } else if (std::uint64_t(scanline < 0 ? -std::int64_t{scanline} : std::int64_t{scanline}) <
-               MinRowBytes(pixFmt, width)) {
-      code = EngineErr::kScanlineTooShort;
-    } else {
-      code = AttachCallerRows(*renderer, rows, buffer, width, height, scanline);
     }
     if (code == 0) return renderer.release();
   } catch (const DOCDRV::CDrvException& e) {
@@ -140,10 +143,12 @@ std::int32_t CPDF::RenderPageEx(std::uintptr_t deviceContext, std::int32_t* /*x*
   for (std::int32_t i = 1; i <= PageCount() && !known; ++i) known = GetPageObject(i) == page;
   if (!known) return SetError(EngineErr::kPageNotFound, operation);
   // A record of another size is not this layout: reading or writing it as
-  // one would run past the caller's record. A rasterizer without rows
-  // (its buffer detached) has no pixels to draw into.
+  // one would run past the caller's record. A rasterizer missing rows of
+  // its output (made without them) has no pixels to draw into; an output of
+  // no rows at all is drawn into as the nothing it is.
   if (options->StructSize != 220) return SetError(EngineErr::kInvalidValue, operation);
-  if (rasterizer->Output().RowCount() == 0) return SetError(EngineErr::kInvalidValue, operation);
+  if (rasterizer->Output().RowCount() != rasterizer->Output().Height())
+    return SetError(EngineErr::kInvalidValue, operation);
   // The rasterizer reaches columns below 32768 only: a wider picture would
   // stay blank while the call succeeds.
   if (rasterizer->Output().Width() > kMaxRenderWidth) return SetError(EngineErr::kInvalidValue, operation);
@@ -168,6 +173,11 @@ std::int32_t CPDF::RenderPageEx(std::uintptr_t deviceContext, std::int32_t* /*x*
     CRenderer& r;
     ~CColorManagerLender() { r.SetColorManagement(nullptr); }
   } lendColorManager{renderer};
+  // Nor the caller's options, which its host updates lend the counts to.
+  struct COptionsLender {
+    CRenderer& r;
+    ~COptionsLender() { r.EndHostCounts(); }
+  } lendOptions{renderer};
   try {
     AttachRenderColorManagement(renderer);
     // Fonts are read and their glyphs drawn once for all pages of the document.
@@ -178,7 +188,6 @@ std::int32_t CPDF::RenderPageEx(std::uintptr_t deviceContext, std::int32_t* /*x*
     cache.BeginPage();
     renderer.ShareGlyphCoverage(&cache.Coverage());
     CFontGlyphStore& glyphs = cache.Outlines();
-    options->NumAnnots = options->NumFormFields = 0;
     renderer.SetupPage(*page, *options, deviceContext);
     if (deviceContext && renderer.Rasterizer()) renderer.Rasterizer()->UpdateHost(true);
     std::int32_t rc = 0;
@@ -192,26 +201,30 @@ std::int32_t CPDF::RenderPageEx(std::uintptr_t deviceContext, std::int32_t* /*x*
       CPDFParser parser(&ErrLog(), resources, std::move(pieces), receiver);
       rc = parser.Parse();
     }
-    const auto finish = [&]() {
-      const std::int32_t annots = options->NumAnnots, fields = options->NumFormFields;
-      renderer.GetStatistics(*options);
-      options->NumAnnots = annots, options->NumFormFields = fields;
+    // Only a page that ends writes its counts into the options: one that
+    // breaks off with an error is still shown, one that is aborted not even
+    // that, and both leave the counts the caller gave.
+    const auto show = [&]() {
       renderer.UnwindStates();
       renderer.CompositeOnWhite();
       if (renderer.Rasterizer()) renderer.Rasterizer()->UpdateHost(true);
     };
     if (rc < -1) {
-      finish();
+      show();
       ErrLog().AddMessage(kRenderSource, -1, ErrorCodeMessage(rc), -1, -1);
       return rc;
     }
     if (rc == -1 || renderer.AbortValue()) {
-      // An aborted page stops where it is: neither composited nor shown.
       renderer.UnwindStates();
       return -1;
     }
     if (!page->Annots().empty()) RenderPageAnnots(renderer, *page, *options, &glyphs);
-    finish();
+    renderer.GetStatistics(*options);
+    options->NumAnnots = renderer.DrawnAnnotations(false);
+    options->NumFormFields = renderer.DrawnAnnotations(true);
+    // The last update shows these counts, not the states undone after them.
+    renderer.EndHostCounts();
+    show();
     return renderer.AbortValue();
   } catch (const DOCDRV::CDrvException& e) {
     // Errors inside rendering go to the error log only, not to the error callback.

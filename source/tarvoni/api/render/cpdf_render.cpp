@@ -96,6 +96,11 @@ std::vector<std::uint8_t> DitherGrayTo1Bit(const ras::CRasterBuffer& out, std::u
 std::int32_t CPDF::EncodeRendered(CRenderer& renderer, std::int32_t filter) {
   const char* operation = "AddRasImage";
   if (!m_ImageOutput || !m_ImageOutput->Encoder) return SetError(kErrNoImageOutput, operation);
+  // A picture of no pixel (a caller's output of width or height 0) makes no
+  // image file: the encoders would write one that readers refuse (a TIFF
+  // without its strip, a BMP of no size) and report success.
+  if (renderer.Output().Width() == 0 || renderer.Output().RowCount() == 0)
+    return SetError(EngineErr::kInvalidValue, operation);
   DOCDRV::IEncoder& encoder = *m_ImageOutput->Encoder;
   encoder.SetDPI(static_cast<std::uint32_t>(renderer.ResolutionX()), static_cast<std::uint32_t>(renderer.ResolutionY()));
   // The colour manager's output profile describes the picture's colours

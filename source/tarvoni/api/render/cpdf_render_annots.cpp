@@ -99,7 +99,7 @@ void CPDF::PrepareAppearanceForRendering(CPDFBaseAnnot& annot) {
   BuildFieldAppearance(field);
 }
 
-std::int32_t CPDF::RenderPageAnnots(CRenderer& renderer, CPDFPage& page, TRasterImageRecord& options,
+std::int32_t CPDF::RenderPageAnnots(CRenderer& renderer, CPDFPage& page, const TRasterImageRecord& options,
                                     CGlyphSource* glyphs) {
   double pageSpace[6];
   std::memcpy(pageSpace, options.PageSpace, sizeof pageSpace);
@@ -119,10 +119,10 @@ std::int32_t CPDF::RenderPageAnnots(CRenderer& renderer, CPDFPage& page, TRaster
       // them. Radio groups themselves have no widget to draw.
       const std::uint32_t exclusion = ExclusionFlag(static_cast<CPDFBaseField*>(annot)->GetFieldKind());
       if (!exclusion || (options.Flags & exclusion)) continue;
-      ++options.NumFormFields;
+      renderer.CountAnnotation(true);
     } else {
       if (options.Flags & rfExclAnnotations) continue;
-      ++options.NumAnnots;
+      renderer.CountAnnotation(false);
     }
     PrepareAppearanceForRendering(*annot);
     CPDFTemplate* tpl = annot->NormalAppearance();

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <set>
+#include <vector>
 
 #include "tarvoni/document/pdf_object_writer.h"
 #include "tarvoni/document/pdf_output.h"
@@ -30,7 +31,8 @@ bool CPDFCheckBox::IsRadioButton() const {
 std::int32_t CPDFCheckBox::CheckState() const { return State; }
 
 void CPDFCheckBox::SetOwnState(std::int32_t state) {
-  if (state == cbChecked && OnStateName.empty()) NameOnState();
+  // A group object has no widget to show a state: it takes no name.
+  if (state == cbChecked && OnStateName.empty() && !IsNode()) NameOnState();
   State = state;
   SetChanged();
   // A set state replaces the value the group was imported with.
@@ -38,22 +40,21 @@ void CPDFCheckBox::SetOwnState(std::int32_t state) {
   if (auto* group = dynamic_cast<CPDFCheckBox*>(Parent)) group->ImportedValue.reset();
 }
 
-// Calls `follow(other, next)` for each other button of this box's family
-// with the value it takes when this one takes `state`. One button of a
-// radio group is on at a time. Radios in unison and the widgets of one
-// check box switch together by on-state name: the buttons named like this
-// one follow it, the others go off when it goes on. `current` reads the
-// value (state or default state) of a button.
+// Calls `follow(other, next)` for each button of `family` other than
+// `self` with the value it takes when a button named `name` takes `state`.
+// One button of a radio group is on at a time. Radios in unison and the
+// widgets of one check box switch together by on-state name: the buttons
+// named alike follow, the others go off when it goes on. `current` reads
+// the value (state or default state) of a button.
 template <class Current, class Follow>
-void CPDFCheckBox::ForEachFollower(std::int32_t state, Current current, Follow follow) {
-  auto* family = dynamic_cast<CPDFCheckBox*>(Parent);
-  if (!family) return;
-  const bool exclusive = family->FieldType == ftRadioBtn && !(family->OwnFf & ffRadioIsUnion);
+void CPDFCheckBox::ForEachFollower(CPDFCheckBox& family, const CPDFCheckBox* self, const std::string& name,
+                                   std::int32_t state, Current current, Follow follow) {
+  const bool exclusive = family.FieldType == ftRadioBtn && !(family.OwnFf & ffRadioIsUnion);
   if (exclusive && state != cbChecked) return;
-  for (CPDFBaseField* kid : family->Kids) {
+  for (CPDFBaseField* kid : family.Kids) {
     auto* other = dynamic_cast<CPDFCheckBox*>(kid);
-    if (!other || other == this) continue;
-    const bool sameName = !exclusive && other->OnStateName == OnStateName;
+    if (!other || other == self) continue;
+    const bool sameName = !exclusive && other->OnStateName == name;
     std::int32_t next = current(*other);
     if (state == cbChecked) next = sameName ? cbChecked : cbUnChecked;
     else if (sameName) next = cbUnChecked;
@@ -63,19 +64,31 @@ void CPDFCheckBox::ForEachFollower(std::int32_t state, Current current, Follow f
 
 void CPDFCheckBox::SetState(std::int32_t state) {
   SetOwnState(state);
-  ForEachFollower(
-      state, [](const CPDFCheckBox& b) { return b.State; },
-      [](CPDFCheckBox& b, std::int32_t next) {
-        b.State = next;
-        b.SetChanged();
-      });
+  auto current = [](const CPDFCheckBox& b) { return b.State; };
+  auto follow = [](CPDFCheckBox& b, std::int32_t next) {
+    b.State = next;
+    b.SetChanged();
+  };
+  if (auto* family = dynamic_cast<CPDFCheckBox*>(Parent)) ForEachFollower(*family, this, OnStateName, state, current, follow);
+  // The group object of a set of buttons: a single button takes the state;
+  // several follow the group's own on-state name by the rule above.
+  if (!IsNode()) return;
+  std::vector<CPDFCheckBox*> buttons;
+  for (CPDFBaseField* kid : Kids)
+    if (auto* box = dynamic_cast<CPDFCheckBox*>(kid)) buttons.push_back(box);
+  if (Kids.size() == 1) {
+    if (!buttons.empty()) buttons.front()->SetState(state);
+    return;
+  }
+  ForEachFollower(*this, nullptr, OnStateName, state, current, follow);
 }
 
 void CPDFCheckBox::SetDefaultState(std::int32_t state) {
   DefaultState = state;
-  ForEachFollower(
-      state, [](const CPDFCheckBox& b) { return b.DefaultState; },
-      [](CPDFCheckBox& b, std::int32_t next) { b.DefaultState = next; });
+  if (auto* family = dynamic_cast<CPDFCheckBox*>(Parent))
+    ForEachFollower(
+        *family, this, OnStateName, state, [](const CPDFCheckBox& b) { return b.DefaultState; },
+        [](CPDFCheckBox& b, std::int32_t next) { b.DefaultState = next; });
 }
 
 void CPDFCheckBox::NameOnState() {

@@ -33,8 +33,9 @@ std::int32_t CPDFCheckBox::CheckState() const { return State; }
 void CPDFCheckBox::SetOwnState(std::int32_t state) {
   // A group object has no widget to show a state: it takes no name.
   if (state == cbChecked && OnStateName.empty() && !IsNode()) NameOnState();
+  // The appearance is left as it is: it draws both states already, and
+  // the one shown follows the state (/AS).
   State = state;
-  SetChanged();
   // A set state replaces the value the group was imported with.
   ImportedValue.reset();
   if (auto* group = dynamic_cast<CPDFCheckBox*>(Parent)) group->ImportedValue.reset();
@@ -65,10 +66,7 @@ void CPDFCheckBox::ForEachFollower(CPDFCheckBox& family, const CPDFCheckBox* sel
 void CPDFCheckBox::SetState(std::int32_t state) {
   SetOwnState(state);
   auto current = [](const CPDFCheckBox& b) { return b.State; };
-  auto follow = [](CPDFCheckBox& b, std::int32_t next) {
-    b.State = next;
-    b.SetChanged();
-  };
+  auto follow = [](CPDFCheckBox& b, std::int32_t next) { b.State = next; };
   if (auto* family = dynamic_cast<CPDFCheckBox*>(Parent)) ForEachFollower(*family, this, OnStateName, state, current, follow);
   // The group object of a set of buttons: a single button takes the state;
   // several follow the group's own on-state name by the rule above.

@@ -305,16 +305,15 @@ void CFDFFile::ImportField(CPDFAcroForm& form, CPDFParsedObj* node, CPDFBaseFiel
     field->OwnFf =
         (field->OwnFf & ~static_cast<std::uint32_t>(clrFf)) | static_cast<std::uint32_t>(setFf);
   // The appearance follows the new value unless the file brought one;
-  // check boxes keep theirs (their states are drawn already) and only
-  // change state, unless they were given another on-state name, which
-  // their appearance does not draw.
+  // check boxes keep theirs as it is (their states are drawn already, /AS
+  // picks the one shown), unless they were given another on-state name:
+  // their appearance has no state of that name, and a checked box would
+  // show nothing.
   const bool onStateRenamed = box && !onStateBefore.empty() && box->OnStateName != onStateBefore;
   if (hasAP)
     field->ClearChanged();  // it shows what the file drew, not a new drawing
   else if (field->FieldType != ftCheckBox || onStateRenamed)
     field->DeleteAppearance();
-  else
-    field->SetChanged();
   // The rich value is stored only now: dropping the appearance above also
   // drops the field's rich text, which would lose the value just read.
   if (hasRV) {

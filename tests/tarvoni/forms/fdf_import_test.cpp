@@ -225,6 +225,33 @@ TEST_F(FDFImport, ACheckBoxKeepsTheAppearanceItCameWith) {
   }
 }
 
+// A radio group given a name that none of its buttons has stays as it
+// was; a button's name checks that button alone.
+TEST_F(FDFImport, ARadioGroupTakesOnlyANameOneOfItsButtonsHas) {
+  struct TCase {
+    const char* value;
+    const char* states;  // /AS of the buttons, then the group's /V
+  } cases[] = {{"/zzz", "S,Off,Off /S"}, {"/L", "Off,Off,L /L"}};
+  const std::string script =
+      "import sys, pikepdf\n"
+      "pdf = pikepdf.open(sys.argv[1])\n"
+      "print(','.join(str(a.AS)[1:] for a in pdf.pages[0].Annots), pdf.Root.AcroForm.Fields[0].get('/V'))\n";
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.value);
+    Begin(Stem() + "_" + std::string(c.value + 1) + ".pdf");
+    const std::int32_t group = pdf.CreateRadioButton("size", "S", true, -1, 50, 550, 20, 20);
+    ASSERT_GE(group, 0);
+    ASSERT_GE(pdf.CreateCheckBox(nullptr, "M", false, group, 80, 550, 20, 20), 0);
+    ASSERT_GE(pdf.CreateCheckBox(nullptr, "L", false, group, 110, 550, 20, 20), 0);
+    const std::string fdf = std::string("%FDF-1.2\n1 0 obj\n<</FDF<</Fields[<</T(size)/V") + c.value +
+                            ">>]>>>>\nendobj\ntrailer\n<</Root 1 0 R>>\n%%EOF\n";
+    ASSERT_EQ(pdf.LoadFDFDataEx(fdf.data(), static_cast<std::uint32_t>(fdf.size()), nullptr, 0), 0)
+        << pdf.GetErrorMessage();
+    Close();
+    EXPECT_EQ(PythonFacts(script, path), std::string(c.states) + "\n");
+  }
+}
+
 // A string value of a radio group names its button by the export values
 // (/Opt) the group was taken over with; pdftk reads that value back.
 TEST_F(FDFImport, StringValueOfARadioGroupPicksTheButtonOfThatExportValue) {

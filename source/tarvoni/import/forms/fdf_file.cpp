@@ -330,7 +330,6 @@ void CFDFFile::ImportField(CPDFAcroForm& form, CPDFParsedObj* node, CPDFBaseFiel
 void CFDFFile::ImportValue(CPDFAcroForm&, CPDFBaseField& field, CPDFParsedObj* value) {
   switch (field.FieldType) {
     case ftCheckBox:
-      // A parent of same-named check boxes answers like a radio group.
       if (!field.Kids.empty()) {
         ImportGroupValue(field, value);
         return;
@@ -423,30 +422,44 @@ void CFDFFile::ImportGroupValue(CPDFBaseField& field, CPDFParsedObj* value) {
       pending.insert(pending.end(), f->Kids.rbegin(), f->Kids.rend());
     }
   }
-  const bool isUnion = (group->OwnFf & ffRadioIsUnion) != 0;
   auto kid = [&](std::size_t i) { return i < buttons.size() ? buttons[i] : nullptr; };
   // A string value names an export value: it is no misspelt name.
   if (CPDFParsedObj* name = Target(value, false); name && name->Type() == potName) {
     const auto* n = static_cast<CPDFParsedName*>(name);
     const std::string state(n->Text + 1, n->Length > 0 ? n->Length - 1 : 0);
-    bool named = false;
-    for (std::size_t i = 0; i < buttons.size(); ++i) {
-      CPDFCheckBox* k = kid(i);
-      if (!k) continue;
-      if (k->OnStateName == state && state != "Off" && !state.empty()) {
-        k->SetState(cbChecked);
-        named = true;
-      } else if (state == "Off" || !isUnion) {
-        k->SetState(cbUnChecked);
+    if (state == "Off") {
+      // Every button goes off. The group's own setter would leave the
+      // checked button of an exclusive group on (unchecking a group
+      // changes none of its buttons), losing the value the file gives.
+      for (CPDFCheckBox* k : buttons) k->SetState(cbUnChecked);
+      return;
+    }
+    if (group->FieldType == ftCheckBox) {
+      // The widgets of one check box: the name is the box's on state, and
+      // its widgets of that name are checked, the others not.
+      if (state.empty()) {
+        // An empty name is no on state: the box is off and keeps the value.
+        for (CPDFCheckBox* k : buttons) k->SetState(cbUnChecked);
+        group->ImportedValue = state;
+        return;
+      }
+      group->OnStateName = state;
+      group->SetState(cbChecked);
+      return;
+    }
+    // The button of that on-state name, searched from both ends; a name no
+    // button has changes nothing.
+    CPDFCheckBox* named = nullptr;
+    for (std::size_t i = 0, j = buttons.size(); !named && i < j; ++i) {
+      if (buttons[i]->OnStateName == state) {
+        named = buttons[i];
+      } else if (--j > i && buttons[j]->OnStateName == state) {
+        named = buttons[j];
       }
     }
-    // A value no button draws (the empty name included) leaves every
-    // button off, and the group keeps it.
-    if (!named && state != "Off") {
-      for (CPDFCheckBox* k : buttons)
-        if (k->State == cbChecked) k->SetState(cbUnChecked);
-      group->ImportedValue = state;
-    }
+    if (!named || state.empty()) return;
+    group->SetState(cbChecked);
+    named->SetState(cbChecked);
     return;
   }
   DOCDRV::CString text;
@@ -457,7 +470,8 @@ void CFDFFile::ImportGroupValue(CPDFBaseField& field, CPDFParsedObj* value) {
     static const char kOff[] = "Off";
     const bool off =
         text.Length() == 3 && !text.IsUnicode() && std::memcmp(text.Bytes(), kOff, 3) == 0;
-    k->SetState(off ? cbUnChecked : cbChecked);
+    group->State = off ? cbUnChecked : cbChecked;
+    k->SetState(group->State);
   }
   return;
 }

@@ -252,6 +252,31 @@ TEST_F(FDFImport, ARadioGroupTakesOnlyANameOneOfItsButtonsHas) {
   }
 }
 
+// An encoding the reader does not know, a text value given as a stream and
+// a file named by a file specification are read without log entries.
+TEST_F(FDFImport, ValuesOfEveryKindAreReadWithoutLogEntries) {
+  text = pdf.CreateTextField("name", -1, false, 0, 50, 700, 200, 20);
+  ASSERT_GE(text, 0);
+  const std::string fdf =
+      "%FDF-1.2\n1 0 obj\n<</FDF<</F<</Type/Filespec/F(form.pdf)>>/Encoding/Foo"
+      "/Fields[<</T(name)/V 2 0 R>>]>>>>\nendobj\n"
+      "2 0 obj\n<</Length 10>>stream\nstreamtext\nendstream\nendobj\n"
+      "trailer\n<</Root 1 0 R>>\n%%EOF\n";
+  pdf.ClearErrorLog();
+  ASSERT_EQ(pdf.LoadFDFDataEx(fdf.data(), static_cast<std::uint32_t>(fdf.size()), nullptr, 0), 0)
+      << pdf.GetErrorMessage();
+  std::string log;
+  for (std::int32_t i = 0; i < pdf.GetErrLogMessageCount(); ++i) {
+    T::TErrLogRecord record{};
+    record.StructSize = sizeof(record);
+    ASSERT_GE(pdf.GetErrLogMessage(i, &record), 0);
+    log += std::string(record.Message ? record.Message : "") + "\n";
+  }
+  EXPECT_EQ(log, "");
+  EXPECT_EQ(TextValue(text), "streamtext");
+  Close();
+}
+
 // A string value of a radio group names its button by the export values
 // (/Opt) the group was taken over with; pdftk reads that value back.
 TEST_F(FDFImport, StringValueOfARadioGroupPicksTheButtonOfThatExportValue) {

@@ -128,7 +128,6 @@ void CFDFFile::SetEncoding(const std::string& name) {
   m_TextDecoder = nullptr;
   for (const auto& e : kEncodings)
     if (name == e.Name) m_TextDecoder = e.Decoder;
-  if (!m_TextDecoder && name != "PDFDocEncoding") Warn(__LINE__, "Unknown FDF encoding!");
 }
 
 void CFDFFile::Warn(int line, const char* message) {
@@ -136,12 +135,14 @@ void CFDFFile::Warn(int line, const char* message) {
 }
 
 bool CFDFFile::ReadFieldText(CPDFParsedObj* node, DOCDRV::CString& out) {
-  CPDFParsedString* s = GetString(node, false);
+  // A dictionary is asked for its file name without the string getter,
+  // which would log it as a value of the wrong type.
+  CPDFParsedObj* target = node ? Target(node, false) : nullptr;
+  const bool dictionary = target && IsDictLike(target->Type());
+  CPDFParsedString* s = dictionary ? nullptr : GetString(node, false);
   if (!s) {
     // A file specification dictionary names its file in /UF or /F.
-    CPDFParsedDict* spec = node && (IsDictLike(node->Type()) || node->Type() == potReference)
-                               ? GetDictionary(node, false, true)
-                               : nullptr;
+    CPDFParsedDict* spec = dictionary ? GetDictionary(node, false, true) : nullptr;
     CPDFParsedObj* inner = spec ? FindKeyStr(spec->First, "/UF") : nullptr;
     if (!inner && spec) inner = FindKeyStr(spec->First, "/F");
     s = inner ? GetString(inner, false) : nullptr;
@@ -377,14 +378,15 @@ void CFDFFile::ImportValue(CPDFAcroForm&, CPDFBaseField& field, CPDFParsedObj* v
     case ftText: {
       auto* text = dynamic_cast<CPDFTextField*>(&field);
       if (!text) return;
-      DOCDRV::CString v;
-      if (ReadFieldText(value, v)) {
-        v.MoveTo(text->V.Value);
+      // A long value may come as a text stream; anything else is read as a
+      // string.
+      CPDFParsedObj* target = Target(value, false);
+      if (!target || target->Type() != potStream) {
+        DOCDRV::CString v;
+        if (ReadFieldText(value, v)) v.MoveTo(text->V.Value);
         return;
       }
-      // A long value may come as a text stream.
-      CPDFParsedDict* stream =
-          FDFHolds(value, potStream) ? GetDictionary(value, false, true) : nullptr;
+      CPDFParsedDict* stream = GetDictionary(value, false, true);
       if (!stream || stream->Type() != potStream) return;
       std::vector<std::uint8_t> data;
       const CPDFParsedRef* ref =

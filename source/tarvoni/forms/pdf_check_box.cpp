@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <set>
-#include <vector>
 
 #include "tarvoni/document/pdf_object_writer.h"
 #include "tarvoni/document/pdf_output.h"
@@ -64,21 +63,19 @@ void CPDFCheckBox::ForEachFollower(CPDFCheckBox& family, const CPDFCheckBox* sel
 }
 
 void CPDFCheckBox::SetState(std::int32_t state) {
+  // The group object of a set of buttons: a single button takes the state
+  // (first, while the value the group came with can still name it); it has
+  // no siblings to follow it.
+  const bool group = IsNode();
+  if (group && Kids.size() == 1)
+    if (auto* only = dynamic_cast<CPDFCheckBox*>(Kids.front()); only && only != this) only->SetOwnState(state);
   SetOwnState(state);
   auto current = [](const CPDFCheckBox& b) { return b.State; };
   auto follow = [](CPDFCheckBox& b, std::int32_t next) { b.State = next; };
-  if (auto* family = dynamic_cast<CPDFCheckBox*>(Parent)) ForEachFollower(*family, this, OnStateName, state, current, follow);
-  // The group object of a set of buttons: a single button takes the state;
-  // several follow the group's own on-state name by the rule above.
-  if (!IsNode()) return;
-  std::vector<CPDFCheckBox*> buttons;
-  for (CPDFBaseField* kid : Kids)
-    if (auto* box = dynamic_cast<CPDFCheckBox*>(kid)) buttons.push_back(box);
-  if (Kids.size() == 1) {
-    if (!buttons.empty()) buttons.front()->SetState(state);
-    return;
-  }
-  ForEachFollower(*this, nullptr, OnStateName, state, current, follow);
+  if (auto* family = dynamic_cast<CPDFCheckBox*>(Parent))
+    ForEachFollower(*family, this, OnStateName, state, current, follow);
+  // Several buttons follow the group's own on-state name by the rule above.
+  if (group && Kids.size() > 1) ForEachFollower(*this, nullptr, OnStateName, state, current, follow);
 }
 
 void CPDFCheckBox::SetDefaultState(std::int32_t state) {

@@ -40,21 +40,22 @@ void CPDFCheckBox::SetOwnState(std::int32_t state) {
   if (auto* group = dynamic_cast<CPDFCheckBox*>(Parent)) group->ImportedValue.reset();
 }
 
-// Calls `follow(other, next)` for each button of `family` other than
-// `self` with the value it takes when a button named `name` takes `state`.
-// One button of a radio group is on at a time. Radios in unison and the
-// widgets of one check box switch together by on-state name: the buttons
-// named alike follow, the others go off when it goes on. `current` reads
-// the value (state or default state) of a button.
+// Calls `follow(other, next)` for each other button of this box's family
+// with the value it takes when this one takes `state`. One button of a
+// radio group is on at a time. Radios in unison and the widgets of one
+// check box switch together by on-state name: the buttons named like this
+// one follow it, the others go off when it goes on. `current` reads the
+// value (state or default state) of a button.
 template <class Current, class Follow>
-void CPDFCheckBox::ForEachFollower(CPDFCheckBox& family, const CPDFCheckBox* self, const std::string& name,
-                                   std::int32_t state, Current current, Follow follow) {
-  const bool exclusive = family.FieldType == ftRadioBtn && !(family.OwnFf & ffRadioIsUnion);
+void CPDFCheckBox::ForEachFollower(std::int32_t state, Current current, Follow follow) {
+  auto* family = dynamic_cast<CPDFCheckBox*>(Parent);
+  if (!family) return;
+  const bool exclusive = family->FieldType == ftRadioBtn && !(family->OwnFf & ffRadioIsUnion);
   if (exclusive && state != cbChecked) return;
-  for (CPDFBaseField* kid : family.Kids) {
+  for (CPDFBaseField* kid : family->Kids) {
     auto* other = dynamic_cast<CPDFCheckBox*>(kid);
-    if (!other || other == self) continue;
-    const bool sameName = !exclusive && other->OnStateName == name;
+    if (!other || other == this) continue;
+    const bool sameName = !exclusive && other->OnStateName == OnStateName;
     std::int32_t next = current(*other);
     if (state == cbChecked) next = sameName ? cbChecked : cbUnChecked;
     else if (sameName) next = cbUnChecked;
@@ -63,27 +64,16 @@ void CPDFCheckBox::ForEachFollower(CPDFCheckBox& family, const CPDFCheckBox* sel
 }
 
 void CPDFCheckBox::SetState(std::int32_t state) {
-  // The group object of a set of buttons: a single button takes the state
-  // (first, while the value the group came with can still name it); it has
-  // no siblings to follow it.
-  const bool group = IsNode();
-  if (group && Kids.size() == 1)
-    if (auto* only = dynamic_cast<CPDFCheckBox*>(Kids.front()); only && only != this) only->SetOwnState(state);
   SetOwnState(state);
-  auto current = [](const CPDFCheckBox& b) { return b.State; };
-  auto follow = [](CPDFCheckBox& b, std::int32_t next) { b.State = next; };
-  if (auto* family = dynamic_cast<CPDFCheckBox*>(Parent))
-    ForEachFollower(*family, this, OnStateName, state, current, follow);
-  // Several buttons follow the group's own on-state name by the rule above.
-  if (group && Kids.size() > 1) ForEachFollower(*this, nullptr, OnStateName, state, current, follow);
+  ForEachFollower(
+      state, [](const CPDFCheckBox& b) { return b.State; }, [](CPDFCheckBox& b, std::int32_t next) { b.State = next; });
 }
 
 void CPDFCheckBox::SetDefaultState(std::int32_t state) {
   DefaultState = state;
-  if (auto* family = dynamic_cast<CPDFCheckBox*>(Parent))
-    ForEachFollower(
-        *family, this, OnStateName, state, [](const CPDFCheckBox& b) { return b.DefaultState; },
-        [](CPDFCheckBox& b, std::int32_t next) { b.DefaultState = next; });
+  ForEachFollower(
+      state, [](const CPDFCheckBox& b) { return b.DefaultState; },
+      [](CPDFCheckBox& b, std::int32_t next) { b.DefaultState = next; });
 }
 
 void CPDFCheckBox::NameOnState() {

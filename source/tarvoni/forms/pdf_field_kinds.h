@@ -149,10 +149,6 @@ class CPDFCheckBox final : public CPDFBaseField {
   // a radio group in unison or among the widgets of one check box the
   // siblings of the same on-state name follow and the others go off. A
   // button checked without an on-state name gets one first (NameOnState).
-  // On a group object the single button takes the state; several buttons
-  // follow the group's own on-state name by the same rule (in an exclusive
-  // radio group, checking the group turns every button off and unchecking
-  // it changes none).
   void SetState(std::int32_t state);
   // The same for this widget alone: its siblings keep their states.
   void SetOwnState(std::int32_t state);
@@ -166,8 +162,7 @@ class CPDFCheckBox final : public CPDFBaseField {
 
  private:
   template <class Current, class Follow>
-  static void ForEachFollower(CPDFCheckBox& family, const CPDFCheckBox* self, const std::string& name,
-                              std::int32_t state, Current current, Follow follow);
+  void ForEachFollower(std::int32_t state, Current current, Follow follow);
 
  public:
   // The mark character: /MK caption (the engine's or the file's), else a

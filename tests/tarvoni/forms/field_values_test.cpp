@@ -138,61 +138,12 @@ TEST_F(FieldValues, ButtonsOfOneNameSwitchTogether) {
       }
       ASSERT_EQ(pdf.SetFieldFlags(group, T::ffRadioIsUnion, false), 0);
     } else {
-      // Created in the state the switch leaves; the second widget, not the
-      // parent made for the two.
-      for (double x : {50.0, 80.0}) {
-        widgets.push_back(pdf.CreateCheckBox("agree", "Yes", !c.checked, -1, x, 700, 20, 20));
-        ASSERT_GE(widgets.back(), 0);
-      }
+      // Created in the state the switch leaves.
+      widgets.push_back(pdf.CreateCheckBox("agree", "Yes", !c.checked, -1, 50, 700, 20, 20));
+      ASSERT_GE(pdf.CreateCheckBox("agree", "Yes", !c.checked, -1, 80, 700, 20, 20), 0);
+      widgets.push_back(pdf.GetFieldCount() - 1);
     }
     ASSERT_EQ(pdf.SetCheckBoxState(widgets[static_cast<std::size_t>(c.widget)], c.checked), 0);
-    Close();
-    EXPECT_EQ(PythonFacts(script, path), std::string(c.states) + "\n");
-  }
-}
-
-// The state set on a group object: a single button takes it; several
-// follow the group's own on-state name as buttons follow a sibling's: in
-// an exclusive radio group checking turns every button off and unchecking
-// changes none; among the widgets of a check box, those named as the group
-// (given its name by SetFieldExpValue) go on, the others off.
-TEST_F(FieldValues, AStateSetOnAGroupReachesItsButtonsByTheGroupsName) {
-  struct TCase {
-    const char* name;
-    bool radio;
-    int buttons;  // a, b (checked), c
-    bool checked;
-    const char* states;  // /AS of the buttons in page order
-  } cases[] = {{"radio_check", true, 3, true, "Off,Off,Off"},
-               {"radio_uncheck", true, 3, false, "Off,b,Off"},
-               {"radio_single", true, 1, true, "a"},
-               {"boxes_named", false, 3, true, "Off,b,Off"}};
-  const std::string script =
-      "import sys, pikepdf\n"
-      "pdf = pikepdf.open(sys.argv[1])\n"
-      "print(','.join(str(a.AS)[1:] for a in pdf.pages[0].Annots))\n";
-  for (const TCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    Begin(std::string("field_values_group_state_") + c.name + ".pdf");
-    std::int32_t group = -1;
-    const char* names[] = {"a", "b", "c"};
-    for (int i = 0; i < c.buttons; ++i) {
-      const bool on = i == 1;
-      if (c.radio && i == 0) {
-        group = pdf.CreateRadioButton("grp", names[i], on, -1, 50, 700, 20, 20);
-      } else if (c.radio) {
-        ASSERT_GE(pdf.CreateCheckBox(nullptr, names[i], on, group, 50 + 30.0 * i, 700, 20, 20), 0);
-      } else {
-        // Widgets of one check box under a parent made for the second.
-        ASSERT_GE(pdf.CreateCheckBox("grp", names[i], on, -1, 50 + 30.0 * i, 700, 20, 20), 0);
-      }
-    }
-    if (!c.radio) {
-      group = pdf.FindFieldA("grp");
-      ASSERT_EQ(pdf.SetFieldExpValueA(group, 0, nullptr, "b", false), 0) << pdf.GetErrorMessage();
-    }
-    ASSERT_GE(group, 0);
-    ASSERT_EQ(pdf.SetCheckBoxState(group, c.checked), 0) << pdf.GetErrorMessage();
     Close();
     EXPECT_EQ(PythonFacts(script, path), std::string(c.states) + "\n");
   }

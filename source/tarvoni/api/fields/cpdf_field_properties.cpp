@@ -380,8 +380,21 @@ std::int32_t CPDF::SetCheckBoxState(std::int32_t field, bool checked) {
   return FieldCall("SetCheckBoxState", [&]() {
     CheckNoXFA();
     CPDFBaseField& f = CheckedField(field);
-    // A group passes the state on to its buttons itself (SetState).
-    if (CPDFCheckBox* box = AsCheckBox(f)) box->SetState(checked ? cbChecked : cbUnChecked);
+    if (CPDFCheckBox* box = AsCheckBox(f)) {
+      // A group with several buttons has no on state of its own to match
+      // its buttons against: run over them by the group's name, checking it
+      // would leave every button off and unchecking it would leave the
+      // checked one on. Checking a group checks its first button (and the
+      // buttons that switch with it); unchecking it turns every button off.
+      if (f.Kids.empty()) {
+        box->SetState(checked ? cbChecked : cbUnChecked);
+      } else if (!checked) {
+        for (CPDFBaseField* kid : f.Kids)
+          if (CPDFCheckBox* k = AsCheckBox(*kid)) k->SetState(cbUnChecked);
+      } else if (CPDFCheckBox* first = AsCheckBox(*f.Kids.front())) {
+        first->SetState(cbChecked);
+      }
+    }
     return 0;
   });
 }

@@ -234,13 +234,15 @@ std::int32_t CPDFBaseField::AssignObjNumbers(std::int32_t next, bool mark, bool 
   for (CPDFBaseField* field : order) {
     if (!field->IsUsed() || field->IsNumbered()) continue;
     field->DropReplacedKeys();
+    // The field and its extra keys, then its objects in the order they are
+    // written after its dictionary.
     next = field->DOCDRV::CBaseObject::AssignObjNumbers(next, mark, numberPass);
+    next = field->Action.AssignObjNumbers(next, mark, numberPass);
+    next = field->AA.AssignObjNumbers(next);
+    next = field->AssociatedFiles.AssignObjNumbers(next, mark, numberPass);
     if (CPDFAPDict* ap = field->AP()) next = ap->AssignObjNumbers(next, mark, numberPass);
     if (field->MK && !field->IsNode()) next = field->MK->NumberObjects(next, mark, numberPass);
     if (field->OC) next = field->OC->AssignObjNumbers(next, mark, numberPass);
-    next = field->AssociatedFiles.AssignObjNumbers(next, mark, numberPass);
-    next = field->Action.AssignObjNumbers(next, mark, numberPass);
-    next = field->AA.AssignObjNumbers(next);
     next = field->NumberClassObjects(next, mark, numberPass);
   }
   return next;

@@ -148,8 +148,11 @@ class CPDFBaseField : public CPDFBaseAnnot {
 };
 
 // A value (/V, /RV) of a field. Values of any length are written inline as
-// strings: readers such as poppler and pdftk show a value written as a text
-// stream as empty.
+// strings, also those over 256 characters, which could go into a text
+// stream: readers lose a value written as a stream. Measured on a text
+// field whose /V is a stream of UTF-16BE text with FE FF: pdftk-java 3.3.2
+// (dump_data_fields) lists the field without a value, and poppler 22.12
+// (the form-field text its viewers edit) reads none; mupdf 1.21 reads it.
 struct CPDFFieldString {
   DOCDRV::CString Value;
   void WriteKey(IObjectWriter& pdf, DOCDRV::CStream& out, const char* key, std::int32_t number);

@@ -30,9 +30,11 @@ bool CPDFCheckBox::IsRadioButton() const {
 std::int32_t CPDFCheckBox::CheckState() const { return State; }
 
 void CPDFCheckBox::SetOwnState(std::int32_t state) {
-  if (state == cbChecked && OnStateName.empty()) NameOnState();
+  // A group object has no widget to show a state: it takes no name.
+  if (state == cbChecked && OnStateName.empty() && !IsNode()) NameOnState();
+  // The appearance is left as it is: it draws both states already, and
+  // the one shown follows the state (/AS).
   State = state;
-  SetChanged();
   // A set state replaces the value the group was imported with.
   ImportedValue.reset();
   if (auto* group = dynamic_cast<CPDFCheckBox*>(Parent)) group->ImportedValue.reset();
@@ -64,11 +66,7 @@ void CPDFCheckBox::ForEachFollower(std::int32_t state, Current current, Follow f
 void CPDFCheckBox::SetState(std::int32_t state) {
   SetOwnState(state);
   ForEachFollower(
-      state, [](const CPDFCheckBox& b) { return b.State; },
-      [](CPDFCheckBox& b, std::int32_t next) {
-        b.State = next;
-        b.SetChanged();
-      });
+      state, [](const CPDFCheckBox& b) { return b.State; }, [](CPDFCheckBox& b, std::int32_t next) { b.State = next; });
 }
 
 void CPDFCheckBox::SetDefaultState(std::int32_t state) {

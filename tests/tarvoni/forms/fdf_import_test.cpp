@@ -17,6 +17,7 @@
 #include "tarvoni/forms/pdf_field_errors.h"
 #include "tarvoni/forms/pdf_form_types.h"
 #include "tarvoni/reader/pdf_reader_errors.h"
+#include "tarvoni/reader/reader_test_support.h"
 #include "test_requirements.h"
 
 namespace fdf_import_test {
@@ -170,6 +171,110 @@ TEST_F(FDFImport, WarningsNameTheFDFReader) {
   const TDumpedField* name = FindDumped(fields, "name");
   ASSERT_NE(name, nullptr);
   EXPECT_EQ(First(*name, "FieldValue"), "Ada");
+}
+
+// A check box keeps the appearance it came with when the data (or the
+// state setter) switches it: the state shown follows /AS, and the file's
+// drawings of both states stay as they were.
+TEST_F(FDFImport, ACheckBoxKeepsTheAppearanceItCameWith) {
+  auto stream = [](const std::string& data) {
+    return "<< /Type /XObject /Subtype /Form /BBox [0 0 20 20] /Length " + std::to_string(data.size()) +
+           " >>\nstream\n" + data + "\nendstream";
+  };
+  const std::string source = engineobj_test::TmpPath(Stem() + "_source.pdf");
+  engineobj_test::WriteFile(
+      source,
+      ReaderTest::MakePdf({
+          {1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] >> >>"},
+          {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+          {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Annots [4 0 R] >>"},
+          {4, "<< /Type /Annot /Subtype /Widget /FT /Btn /T (own) /Rect [10 100 30 120] /P 3 0 R /V /Yes /AS /Yes "
+              "/AP << /N << /Yes 5 0 R /Off 6 0 R >> >> >>"},
+          {5, stream("0 0 1 rg 3 3 14 14 re f")},
+          {6, stream("1 0 0 rg 3 3 14 14 re f")},
+      }));
+  struct TCase {
+    const char* name;
+    const char* fdfValue;  // null: SetCheckBoxState(false) instead
+    const char* state;     // /AS written
+  } cases[] = {{"off", "/Off", "/Off"}, {"on", "/Yes", "/Yes"}, {"setter", nullptr, "/Off"}};
+  const std::string script =
+      "import sys, pikepdf\n"
+      "pdf = pikepdf.open(sys.argv[1])\n"
+      "a = pdf.pages[0].Annots[0]\n"
+      "print(a.AS, a.V, a.AP.N.Yes.read_bytes().decode(), '|', a.AP.N.Off.read_bytes().decode())\n";
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Begin(Stem() + "_" + c.name + ".pdf");
+    ASSERT_EQ(pdf.EndPage(), 0);
+    pdf.SetImportFlags(0x4FFFFFFEu);
+    ASSERT_EQ(pdf.OpenImportFileA(source.c_str(), 0, ""), 0) << pdf.GetErrorMessage();
+    ASSERT_EQ(pdf.ImportPDFFile(1, 1.0, 1.0), 1) << pdf.GetErrorMessage();
+    pdf.CloseImportFile();
+    if (c.fdfValue) {
+      const std::string fdf = std::string("%FDF-1.2\n1 0 obj\n<</FDF<</Fields[<</T(own)/V") + c.fdfValue +
+                              ">>]>>>>\nendobj\ntrailer\n<</Root 1 0 R>>\n%%EOF\n";
+      ASSERT_EQ(pdf.LoadFDFDataEx(fdf.data(), static_cast<std::uint32_t>(fdf.size()), nullptr, 0), 0)
+          << pdf.GetErrorMessage();
+    } else {
+      ASSERT_EQ(pdf.SetCheckBoxState(0, false), 0) << pdf.GetErrorMessage();
+    }
+    Close();
+    EXPECT_EQ(PythonFacts(script, path), std::string(c.state) + " " + c.state +
+                                              " 0 0 1 rg 3 3 14 14 re f | 1 0 0 rg 3 3 14 14 re f\n");
+  }
+}
+
+// A radio group given a name that none of its buttons has stays as it
+// was; a button's name checks that button alone.
+TEST_F(FDFImport, ARadioGroupTakesOnlyANameOneOfItsButtonsHas) {
+  struct TCase {
+    const char* value;
+    const char* states;  // /AS of the buttons, then the group's /V
+  } cases[] = {{"/zzz", "S,Off,Off /S"}, {"/L", "Off,Off,L /L"}};
+  const std::string script =
+      "import sys, pikepdf\n"
+      "pdf = pikepdf.open(sys.argv[1])\n"
+      "print(','.join(str(a.AS)[1:] for a in pdf.pages[0].Annots), pdf.Root.AcroForm.Fields[0].get('/V'))\n";
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.value);
+    Begin(Stem() + "_" + std::string(c.value + 1) + ".pdf");
+    const std::int32_t group = pdf.CreateRadioButton("size", "S", true, -1, 50, 550, 20, 20);
+    ASSERT_GE(group, 0);
+    ASSERT_GE(pdf.CreateCheckBox(nullptr, "M", false, group, 80, 550, 20, 20), 0);
+    ASSERT_GE(pdf.CreateCheckBox(nullptr, "L", false, group, 110, 550, 20, 20), 0);
+    const std::string fdf = std::string("%FDF-1.2\n1 0 obj\n<</FDF<</Fields[<</T(size)/V") + c.value +
+                            ">>]>>>>\nendobj\ntrailer\n<</Root 1 0 R>>\n%%EOF\n";
+    ASSERT_EQ(pdf.LoadFDFDataEx(fdf.data(), static_cast<std::uint32_t>(fdf.size()), nullptr, 0), 0)
+        << pdf.GetErrorMessage();
+    Close();
+    EXPECT_EQ(PythonFacts(script, path), std::string(c.states) + "\n");
+  }
+}
+
+// An encoding the reader does not know, a text value given as a stream and
+// a file named by a file specification are read without log entries.
+TEST_F(FDFImport, ValuesOfEveryKindAreReadWithoutLogEntries) {
+  text = pdf.CreateTextField("name", -1, false, 0, 50, 700, 200, 20);
+  ASSERT_GE(text, 0);
+  const std::string fdf =
+      "%FDF-1.2\n1 0 obj\n<</FDF<</F<</Type/Filespec/F(form.pdf)>>/Encoding/Foo"
+      "/Fields[<</T(name)/V 2 0 R>>]>>>>\nendobj\n"
+      "2 0 obj\n<</Length 10>>stream\nstreamtext\nendstream\nendobj\n"
+      "trailer\n<</Root 1 0 R>>\n%%EOF\n";
+  pdf.ClearErrorLog();
+  ASSERT_EQ(pdf.LoadFDFDataEx(fdf.data(), static_cast<std::uint32_t>(fdf.size()), nullptr, 0), 0)
+      << pdf.GetErrorMessage();
+  std::string log;
+  for (std::int32_t i = 0; i < pdf.GetErrLogMessageCount(); ++i) {
+    T::TErrLogRecord record{};
+    record.StructSize = sizeof(record);
+    ASSERT_GE(pdf.GetErrLogMessage(i, &record), 0);
+    log += std::string(record.Message ? record.Message : "") + "\n";
+  }
+  EXPECT_EQ(log, "");
+  EXPECT_EQ(TextValue(text), "streamtext");
+  Close();
 }
 
 // A string value of a radio group names its button by the export values

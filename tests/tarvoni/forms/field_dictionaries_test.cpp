@@ -45,6 +45,29 @@ TEST_F(FieldDictionaries, AssociatedFilesComeBeforeTheAppearance) {
   EXPECT_LT(af, ap) << dict;
 }
 
+// A field's objects are numbered in the order they are written after its
+// dictionary: its action and additional actions before its appearance.
+TEST_F(FieldDictionaries, ActionsAreNumberedBeforeTheAppearance) {
+  Begin("field_object_numbers.pdf");
+  const std::int32_t field = pdf.CreateTextField("order", -1, false, 0, 50, 700, 200, 24);
+  ASSERT_GE(field, 0) << pdf.GetErrorMessage();
+  ASSERT_EQ(pdf.SetTextFieldValueA(field, "value", nullptr, 0), 0);
+  const std::int32_t click = pdf.CreateURIAction("https://example.org/a");
+  const std::int32_t enter = pdf.CreateURIAction("https://example.org/b");
+  ASSERT_GE(click, 0);
+  ASSERT_GE(enter, 0);
+  ASSERT_EQ(pdf.AddActionToObj(Tarvoni::otFieldObj, Tarvoni::oeOnMouseUp, click, field), 0) << pdf.GetErrorMessage();
+  ASSERT_EQ(pdf.AddActionToObj(Tarvoni::otFieldObj, Tarvoni::oeOnMouseEnter, enter, field), 0)
+      << pdf.GetErrorMessage();
+  Close();
+  EXPECT_EQ(PythonFacts("import sys, pikepdf\n"
+                        "f = pikepdf.open(sys.argv[1]).Root.AcroForm.Fields[0]\n"
+                        "a, e, n = f.A.objgen[0], f.AA.E.objgen[0], f.AP.N.objgen[0]\n"
+                        "print(a < e < n)\n",
+                        path),
+            "True\n");
+}
+
 TEST_F(FieldDictionaries, SignatureBeingMadeEndsWithItsPlaceholders) {
   const std::string dir = signing_test::TestDir();
   const char password[] = "pw";

@@ -235,7 +235,9 @@ TEST_F(FieldRecords, ExportAndChoiceValuesByIndex) {
 }
 
 // A check box or radio button reads as the state it shows: its on state
-// when checked, else "Off", with its on state as the export value.
+// when checked, else "Off", with its on state as the export value. The
+// checked flag is set for a checked button and left as the caller had it
+// otherwise.
 TEST_F(FieldRecords, CheckBoxExportValuesReadAsTheirState) {
   const std::int32_t on = pdf.CreateCheckBox("on", "Yes", true, -1, 50, 700, 15, 15);
   const std::int32_t off = pdf.CreateCheckBox("off", "Sure", false, -1, 80, 700, 15, 15);
@@ -260,7 +262,32 @@ TEST_F(FieldRecords, CheckBoxExportValuesReadAsTheirState) {
     ASSERT_EQ(pdf.GetFieldExpValueEx(c.field, c.index, &value, &exp, &selected), 0) << c.exp;
     EXPECT_STREQ(value, c.value) << c.exp;
     EXPECT_STREQ(exp, c.exp);
-    EXPECT_EQ(selected, c.selected) << c.exp;
+    // Set from false when checked; true as it was when not.
+    EXPECT_TRUE(selected) << c.exp;
+  }
+  Close();
+}
+
+// A check box without kids has one value: any index reads it.
+TEST_F(FieldRecords, ABoxWithoutKidsAnswersAnyIndex) {
+  const std::int32_t on = pdf.CreateCheckBox("on", "Yes", true, -1, 50, 700, 15, 15);
+  const std::int32_t off = pdf.CreateCheckBox("off", "Sure", false, -1, 80, 700, 15, 15);
+  ASSERT_GE(on, 0);
+  ASSERT_GE(off, 0);
+  const struct {
+    std::int32_t field, index;
+    const char* value;
+    const char* exp;
+  } cases[] = {{on, 5, "Yes", "Yes"}, {on, -1, "Yes", "Yes"}, {off, 5, "Off", "Sure"}};
+  for (const auto& c : cases) {
+    const char* value = nullptr;
+    const char* exp = nullptr;
+    bool selected = false;
+    ASSERT_EQ(pdf.GetFieldExpValueEx(c.field, c.index, &value, &exp, &selected), 0)
+        << c.exp << " " << c.index << ": " << pdf.GetErrorMessage();
+    EXPECT_STREQ(value, c.value) << c.index;
+    EXPECT_STREQ(exp, c.exp) << c.index;
+    EXPECT_EQ(selected, c.field == on) << c.index;
   }
   Close();
 }

@@ -239,18 +239,19 @@ std::int32_t CPDF::GetFieldExpValueEx(std::int32_t field, std::int32_t valIndex,
       m_FieldExExpValue = AnsiText(option.Key());
       if (selected) *selected = ChoiceSelected(*choice, option);
     } else if (CPDFCheckBox* box = CheckBoxOf(f)) {
-      CPDFCheckBox& button = CheckBoxAt(*box, valIndex);
+      // A box without kids has one value, whatever the index asks for.
+      CPDFCheckBox& button = box->Kids.empty() ? *box : CheckBoxAt(*box, valIndex);
       // A group's /Opt keeps the export values where the state names had
       // to be made distinct.
       m_FieldExExpValue = button.OnStateName;
       if (!box->Kids.empty() && valIndex < static_cast<std::int32_t>(box->ExpValues.size()))
         m_FieldExExpValue = AnsiText(*box->ExpValues[static_cast<std::size_t>(valIndex)]);
       // The value is the state the button shows: its on state, or "Off".
+      // The flag is set for a checked button only; the caller's is left
+      // as it was for an unchecked one.
       const bool checked = button.CheckState() == cbChecked;
       m_FieldExValue = checked ? m_FieldExExpValue : std::string("Off");
-      // The flag is written either way: a caller's variable reused from a
-      // checked button would otherwise report an unchecked one as checked.
-      if (selected) *selected = checked;
+      if (selected && checked) *selected = true;
     } else {
       return 0;
     }

@@ -128,7 +128,6 @@ void CFDFFile::SetEncoding(const std::string& name) {
   m_TextDecoder = nullptr;
   for (const auto& e : kEncodings)
     if (name == e.Name) m_TextDecoder = e.Decoder;
-  if (!m_TextDecoder && name != "PDFDocEncoding") Warn(__LINE__, "Unknown FDF encoding!");
 }
 
 void CFDFFile::Warn(int line, const char* message) {
@@ -136,12 +135,14 @@ void CFDFFile::Warn(int line, const char* message) {
 }
 
 bool CFDFFile::ReadFieldText(CPDFParsedObj* node, DOCDRV::CString& out) {
-  CPDFParsedString* s = GetString(node, false);
+  // A dictionary is asked for its file name without the string getter,
+  // which would log it as a value of the wrong type.
+  CPDFParsedObj* target = node ? Target(node, false) : nullptr;
+  const bool dictionary = target && IsDictLike(target->Type());
+  CPDFParsedString* s = dictionary ? nullptr : GetString(node, false);
   if (!s) {
     // A file specification dictionary names its file in /UF or /F.
-    CPDFParsedDict* spec = node && (IsDictLike(node->Type()) || node->Type() == potReference)
-                               ? GetDictionary(node, false, true)
-                               : nullptr;
+    CPDFParsedDict* spec = dictionary ? GetDictionary(node, false, true) : nullptr;
     CPDFParsedObj* inner = spec ? FindKeyStr(spec->First, "/UF") : nullptr;
     if (!inner && spec) inner = FindKeyStr(spec->First, "/F");
     s = inner ? GetString(inner, false) : nullptr;
@@ -305,16 +306,15 @@ void CFDFFile::ImportField(CPDFAcroForm& form, CPDFParsedObj* node, CPDFBaseFiel
     field->OwnFf =
         (field->OwnFf & ~static_cast<std::uint32_t>(clrFf)) | static_cast<std::uint32_t>(setFf);
   // The appearance follows the new value unless the file brought one;
-  // check boxes keep theirs (their states are drawn already) and only
-  // change state, unless they were given another on-state name, which
-  // their appearance does not draw.
+  // check boxes keep theirs as it is (their states are drawn already, /AS
+  // picks the one shown), unless they were given another on-state name:
+  // their appearance has no state of that name, and a checked box would
+  // show nothing.
   const bool onStateRenamed = box && !onStateBefore.empty() && box->OnStateName != onStateBefore;
   if (hasAP)
     field->ClearChanged();  // it shows what the file drew, not a new drawing
   else if (field->FieldType != ftCheckBox || onStateRenamed)
     field->DeleteAppearance();
-  else
-    field->SetChanged();
   // The rich value is stored only now: dropping the appearance above also
   // drops the field's rich text, which would lose the value just read.
   if (hasRV) {
@@ -331,7 +331,6 @@ void CFDFFile::ImportField(CPDFAcroForm& form, CPDFParsedObj* node, CPDFBaseFiel
 void CFDFFile::ImportValue(CPDFAcroForm&, CPDFBaseField& field, CPDFParsedObj* value) {
   switch (field.FieldType) {
     case ftCheckBox:
-      // A parent of same-named check boxes answers like a radio group.
       if (!field.Kids.empty()) {
         ImportGroupValue(field, value);
         return;
@@ -379,14 +378,15 @@ void CFDFFile::ImportValue(CPDFAcroForm&, CPDFBaseField& field, CPDFParsedObj* v
     case ftText: {
       auto* text = dynamic_cast<CPDFTextField*>(&field);
       if (!text) return;
-      DOCDRV::CString v;
-      if (ReadFieldText(value, v)) {
-        v.MoveTo(text->V.Value);
+      // A long value may come as a text stream; anything else is read as a
+      // string.
+      CPDFParsedObj* target = Target(value, false);
+      if (!target || target->Type() != potStream) {
+        DOCDRV::CString v;
+        if (ReadFieldText(value, v)) v.MoveTo(text->V.Value);
         return;
       }
-      // A long value may come as a text stream.
-      CPDFParsedDict* stream =
-          FDFHolds(value, potStream) ? GetDictionary(value, false, true) : nullptr;
+      CPDFParsedDict* stream = GetDictionary(value, false, true);
       if (!stream || stream->Type() != potStream) return;
       std::vector<std::uint8_t> data;
       const CPDFParsedRef* ref =
@@ -424,30 +424,44 @@ void CFDFFile::ImportGroupValue(CPDFBaseField& field, CPDFParsedObj* value) {
       pending.insert(pending.end(), f->Kids.rbegin(), f->Kids.rend());
     }
   }
-  const bool isUnion = (group->OwnFf & ffRadioIsUnion) != 0;
   auto kid = [&](std::size_t i) { return i < buttons.size() ? buttons[i] : nullptr; };
   // A string value names an export value: it is no misspelt name.
   if (CPDFParsedObj* name = Target(value, false); name && name->Type() == potName) {
     const auto* n = static_cast<CPDFParsedName*>(name);
     const std::string state(n->Text + 1, n->Length > 0 ? n->Length - 1 : 0);
-    bool named = false;
-    for (std::size_t i = 0; i < buttons.size(); ++i) {
-      CPDFCheckBox* k = kid(i);
-      if (!k) continue;
-      if (k->OnStateName == state && state != "Off" && !state.empty()) {
-        k->SetState(cbChecked);
-        named = true;
-      } else if (state == "Off" || !isUnion) {
-        k->SetState(cbUnChecked);
+    if (state == "Off") {
+      // Every button goes off. The group's own setter would leave the
+      // checked button of an exclusive group on (unchecking a group
+      // changes none of its buttons), losing the value the file gives.
+      for (CPDFCheckBox* k : buttons) k->SetState(cbUnChecked);
+      return;
+    }
+    if (group->FieldType == ftCheckBox) {
+      // The widgets of one check box: the name is the box's on state, and
+      // its widgets of that name are checked, the others not.
+      if (state.empty()) {
+        // An empty name is no on state: the box is off and keeps the value.
+        for (CPDFCheckBox* k : buttons) k->SetState(cbUnChecked);
+        group->ImportedValue = state;
+        return;
+      }
+      group->OnStateName = state;
+      group->SetState(cbChecked);
+      return;
+    }
+    // The button of that on-state name, searched from both ends; a name no
+    // button has changes nothing.
+    CPDFCheckBox* named = nullptr;
+    for (std::size_t i = 0, j = buttons.size(); !named && i < j; ++i) {
+      if (buttons[i]->OnStateName == state) {
+        named = buttons[i];
+      } else if (--j > i && buttons[j]->OnStateName == state) {
+        named = buttons[j];
       }
     }
-    // A value no button draws (the empty name included) leaves every
-    // button off, and the group keeps it.
-    if (!named && state != "Off") {
-      for (CPDFCheckBox* k : buttons)
-        if (k->State == cbChecked) k->SetState(cbUnChecked);
-      group->ImportedValue = state;
-    }
+    if (!named || state.empty()) return;
+    group->SetState(cbChecked);
+    named->SetState(cbChecked);
     return;
   }
   DOCDRV::CString text;
@@ -458,7 +472,8 @@ void CFDFFile::ImportGroupValue(CPDFBaseField& field, CPDFParsedObj* value) {
     static const char kOff[] = "Off";
     const bool off =
         text.Length() == 3 && !text.IsUnicode() && std::memcmp(text.Bytes(), kOff, 3) == 0;
-    k->SetState(off ? cbUnChecked : cbChecked);
+    group->State = off ? cbUnChecked : cbChecked;
+    k->SetState(group->State);
   }
   return;
 }

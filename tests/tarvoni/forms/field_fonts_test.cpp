@@ -69,7 +69,8 @@ TEST_F(FieldFonts, FieldFontIsListedInDRNamedInDAAndDrawsTheAppearance) {
   EXPECT_NE(fonts.find("a|/DejaVuSans 14 Tf"), std::string::npos) << fonts;
   EXPECT_NE(fonts.find("b|/DejaVuSans 0 Tf"), std::string::npos) << fonts;
   EXPECT_EQ(Count(fonts, "DR:/DejaVuSans=/DejaVuSans"), 1u) << fonts;
-  EXPECT_NE(fonts.find("DR:/Helv=/Helvetica"), std::string::npos) << fonts;
+  // No default appearance names Helvetica any longer: /DR leaves it out.
+  EXPECT_EQ(fonts.find("DR:/Helv="), std::string::npos) << fonts;
   // poppler names the embedded font, and the values appear in it.
   const std::string listed = test_tools::RunTool("pdffonts '" + path + "'");
   EXPECT_NE(listed.find("DejaVuSans"), std::string::npos) << listed;
@@ -147,8 +148,11 @@ TEST_F(FieldFonts, UnicodeFieldFontIsNamedByItsUnicodeCounterpart) {
   }();
   ASSERT_FALSE(named.empty()) << fonts;
   EXPECT_NE(fonts.find("DR:/" + named[1].str() + "=/DejaVuSans|/UniJIS-UTF16-H|False"), std::string::npos) << fonts;
-  // The appearance draws with the embedded font; poppler reads the value.
-  EXPECT_NE(fonts.find("=/DejaVuSans|/Identity-H|True"), std::string::npos) << fonts;
+  // The appearance draws with the embedded font, which /DR does not list
+  // (no default appearance names it); poppler reads the value.
+  EXPECT_EQ(fonts.find("=/DejaVuSans|/Identity-H|True"), std::string::npos) << fonts;
+  const std::string used = test_tools::RunTool("pdffonts '" + path + "'");
+  EXPECT_TRUE(std::regex_search(used, std::regex("DejaVuSans +CID TrueType +Identity-H +yes"))) << used;
   EXPECT_EQ(WordsWithInk(path, "unicode_field"), "\u041F\u0440\u0438\u0432\u0435\u0442 ");
   EXPECT_EQ(First(*FindDumped(PdftkFields(path), "a"), "FieldValue"), "\u041F\u0440\u0438\u0432\u0435\u0442");
 }

@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "form_test_util.h"
+#include "tarvoni/document/pdf_document.h"
 #include "render_util.h"
 #include "tarvoni/annotations/pdf_annot_types.h"
+#include "tarvoni/forms/pdf_acro_form.h"
 #include "tarvoni/forms/pdf_field_appearance.h"
 #include "tarvoni/forms/pdf_field_errors.h"
 #include "tarvoni/forms/pdf_form_types.h"
@@ -496,6 +498,56 @@ TEST_F(FieldAppearance, ColoursSizeAndTurnSetOnAGroupReachItsWidgets) {
     const TBox turned{placed.x - placed.w, placed.y - placed.h, placed.w, placed.h};
     EXPECT_GT(DarkInside(page, turned), 1000);
     EXPECT_EQ(DarkInside(page, placed), 0);
+  }
+}
+
+// A size or colour set on a widget that draws with its parent's default
+// appearance: the size changes the record where it is kept, and every
+// widget sharing it is drawn anew in it; without any record the parent
+// gets one. A colour leaves a shared record as it is and gives the widget
+// a blank record of its own.
+TEST(SharedFieldRecords, SizeAndColourGoWhereTheRecordIsKept) {
+  struct TCase {
+    const char* name;
+    const char* parentDA;  // the input's
+    std::int32_t colourType;  // -1: font size 14
+    const char* shared;  // the parent's /DA written
+    const char* kid0;    // the first widget's /DA written
+    const char* drawn;   // what the second widget's appearance shows, or empty when it stays as it came
+  };
+  const TCase cases[] = {
+      {"size, parent record", "/DA (/Helv 10 Tf 0 g)", -1, "/Helv 14 Tf 0 g", "None", " 14 Tf"},
+      {"size, no record", "", -1, "/Helv 14 Tf 0 g", "None", " 14 Tf"},
+      {"colour, no record", "", T::fcTextColor, "/Helv 0 Tf 1 0 0 rg", "None", "1 0 0 rg"},
+      {"colour, parent record", "/DA (/Helv 10 Tf 0 g)", T::fcTextColor, "/Helv 10 Tf 0 g",
+       "/Helv 0 Tf 1 0 0 rg", ""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = std::string("field_ap_shared_record_") + c.name;
+    const std::string source = SharedRecordForm(name + "_in.pdf", c.parentDA, "");
+    const std::string path = engineobj_test::TmpPath(name + ".pdf");
+    T::CPDF pdf;
+    ASSERT_EQ(pdf.CreateNewPDFA(path.c_str()), 0);
+    ASSERT_TRUE(ImportForm(pdf, source)) << pdf.GetErrorMessage();
+    const std::int32_t parent = pdf.FindFieldA("shared");
+    ASSERT_GE(parent, 0);
+    const std::int32_t kid = pdf.Doc().Form->At(parent)->Kids.at(0)->Handle;
+    const std::int32_t rc = c.colourType < 0 ? pdf.SetFieldFontSize(kid, 14)
+                                             : pdf.SetFieldColor(kid, c.colourType, 0, 0x0000FFu);  // red
+    ASSERT_EQ(rc, 0) << pdf.GetErrorMessage();
+    ASSERT_EQ(pdf.CloseFile(), 0) << pdf.GetErrorMessage();
+    std::string report;
+    EXPECT_TRUE(engineobj_test::QpdfCheck(path, &report)) << report;
+    const std::string facts = SharedRecordFacts(path);
+    EXPECT_EQ(FactLine(facts, "shared|"), std::string("shared|") + c.shared) << facts;
+    EXPECT_EQ(FactLine(facts, "kid0|").rfind(std::string("kid0|") + c.kid0 + "|", 0), 0u) << facts;
+    EXPECT_EQ(FactLine(facts, "kid1|").rfind("kid1|None|", 0), 0u) << facts;
+    if (*c.drawn) {
+      EXPECT_NE(FactLine(facts, "kid1|").find(c.drawn), std::string::npos) << facts;
+    } else {
+      EXPECT_EQ(FactLine(facts, "kid1|"), "kid1|None|") << facts;
+    }
   }
 }
 

@@ -182,15 +182,17 @@ bool SameColor(const TAnnotColor& a, const TAnnotColor& b) { return a.Value == b
 } // namespace
 
 void CPDFBaseField::SetMKColor(TAnnotColor CPDFMKDict::*slot, std::uint32_t color, std::int32_t space) {
-  // A field without a widget of its own shows nothing: its kids take the colour.
-  if (IsNode()) {
+  // A group gives the colour to its fields; any other field keeps it in its
+  // own /MK, a parent of widgets too (its widgets keep their colours).
+  if (FieldType == ftGroup) {
     for (CPDFBaseField* kid : Kids) kid->SetMKColor(slot, color, space);
     return;
   }
   const TAnnotColor value{color, space};
   if (MK && SameColor((*MK).*slot, value)) return;
   GetMK().*slot = value;
-  DeleteAppearance();
+  // A parent has no appearance of its own, and its value stays as it is.
+  if (!IsNode()) DeleteAppearance();
 }
 
 void CPDFBaseField::SetBackColor(std::uint32_t color, std::int32_t space) {

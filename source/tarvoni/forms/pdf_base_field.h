@@ -110,8 +110,8 @@ class CPDFBaseField : public CPDFBaseAnnot {
   void SetBorderStyle(std::int32_t style);
   // Push buttons, check boxes and signature fields only (else false).
   bool SetHighlightMode(std::int32_t mode);
-  // Colours of the widget; a field without a widget of its own (a group,
-  // a radio group, a parent of widgets) passes them to its kids.
+  // Colours of the widget (/MK); a group passes them to its fields, any
+  // other field keeps them, a parent of widgets too.
   void SetBackColor(std::uint32_t color, std::int32_t space);
   void SetBorderColor(std::uint32_t color, std::int32_t space);
   // Text colour of the default appearance: the own record changes; a field

@@ -551,6 +551,36 @@ TEST(SharedFieldRecords, SizeAndColourGoWhereTheRecordIsKept) {
   }
 }
 
+// Colours and a turn set on the parent that two widgets of one name share
+// stay with that parent: its widgets keep theirs. A group passes them on
+// (see ColoursSizeAndTurnSetOnAGroupReachItsWidgets).
+TEST_F(FieldAppearance, ColoursAndTurnSetOnAParentOfWidgetsStayWithIt) {
+  ASSERT_GE(pdf.CreateTextField("pair", -1, false, 0, 50, 700, 200, 20), 0) << pdf.GetErrorMessage();
+  ASSERT_GE(pdf.CreateTextField("pair", -1, false, 0, 50, 650, 200, 20), 0) << pdf.GetErrorMessage();
+  const std::int32_t parent = pdf.FindFieldA("pair");
+  ASSERT_GE(parent, 0);
+  ASSERT_EQ(pdf.SetFieldColor(parent, T::fcBackColor, 0, 0x00FF00u), 0);    // green
+  ASSERT_EQ(pdf.SetFieldColor(parent, T::fcBorderColor, 0, 0x0000FFu), 0);  // red
+  ASSERT_EQ(pdf.SetFieldOrientation(parent, 450), 0);
+  std::int32_t space = -1;
+  std::uint32_t colour = 0;
+  ASSERT_EQ(pdf.GetFieldColor(parent, T::fcBackColor, &space, &colour), 0);
+  EXPECT_EQ(space, 0);
+  EXPECT_EQ(colour, 0x00FF00u);
+  EXPECT_EQ(pdf.GetFieldOrientation(parent), 90);
+  Close();
+  const std::string script =
+      "import sys, pikepdf\n"
+      "pdf = pikepdf.open(sys.argv[1])\n"
+      "for a in pdf.pages[0].Annots:\n"
+      "    mk = a.get('/MK', {})\n"
+      "    colour = lambda k: [float(v) for v in mk[k]] if k in mk else None\n"
+      "    print(colour('/BG'), colour('/BC'), mk.get('/R'), [int(v) for v in a.Rect])\n";
+  // The widgets keep what they were made with: no background, a black border, no turn.
+  EXPECT_EQ(PythonFacts(script, path),
+            "None [0.0, 0.0, 0.0] None [50, 700, 250, 720]\nNone [0.0, 0.0, 0.0] None [50, 650, 250, 670]\n");
+}
+
 // The page keeps what it prints: a field shown on screen but not printed
 // goes with the form instead of being drawn.
 TEST_F(FieldAppearance, FlatteningDropsFieldsThatAreNotPrinted) {

@@ -75,6 +75,7 @@ class CPDFFreeTextAnnot final : public CPDFMarkupAnnot {
   void DrawAppearanceContent(DOCDRV::CStream& out) const override;
   bool AppearanceLabel(TAppearanceLabel& label) const override;
   CPDFDefaultAppearance* RemappableDA() override { return (GetFlags() & kRemapFont) ? &DA : nullptr; }
+  const CPDFDefaultAppearance* WrittenDA() const override { return &DA; }
   // The font size the contents are set in: the /DA size, or for size 0
   // 0.8 of the height, at most 24.
   double ContentFontSize() const;
@@ -97,6 +98,7 @@ class CPDFLineAnnot final : public CPDFInteriorAnnot {
   // the caption is set in Helvetica.
   std::unique_ptr<CPDFDefaultAppearance> DA;
   CPDFDefaultAppearance& GetDA();
+  const CPDFDefaultAppearance* WrittenDA() const override { return DA.get(); }
   // Stores the styles of both ends as given (the writer and the appearance
   // know what they name) and asks for a new appearance when they change.
   // A line with an ending is an arrow (/IT /LineArrow) unless it has an

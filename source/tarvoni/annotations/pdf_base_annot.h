@@ -204,6 +204,8 @@ class CPDFBaseAnnot : public DOCDRV::CBaseObject {
   // The default appearance whose font is to be remapped (flag kRemapFont),
   // or null.
   virtual CPDFDefaultAppearance* RemappableDA() { return nullptr; }
+  // The default appearance the dictionary writes (/DA), or null.
+  virtual const CPDFDefaultAppearance* WrittenDA() const { return nullptr; }
   // The name (without "/") under which the normal appearance lists a
   // resource; the resource's own name when the appearance does not list it.
   std::string AppearanceResourceName(const DOCDRV::CBaseResource* resource) const;

@@ -3,6 +3,9 @@
 #include "tarvoni/forms/pdf_acro_form.h"
 
 #include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "tarvoni/document/pdf_document.h"
 #include "tarvoni/document/pdf_encoding.h"
@@ -83,7 +86,9 @@ std::int32_t CPDFAcroForm::AddFieldFont(DRV_FONT::IFont* font) {
   return static_cast<std::int32_t>(FieldFonts.size() - 1);
 }
 
-bool CPDFAcroForm::ListsOwn(const CPDFFormFont& own) const { return !FindFieldFont(own.ResourceName); }
+bool CPDFAcroForm::ListsOwn(const CPDFFormFont& own) const {
+  return ListsFont(own.ResourceName) && !FindFieldFont(own.ResourceName);
+}
 
 DRV_FONT::IFont* CPDFAcroForm::FindFieldFont(const std::string& resourceName) const {
   for (const CPDFFieldFontRef& entry : FieldFonts)
@@ -115,6 +120,29 @@ void CPDFAcroForm::RecomputeSigField() {
   }
 }
 
+void CPDFAcroForm::CollectNamedFonts() {
+  m_NamedFonts.clear();
+  const auto take = [this](const CPDFDefaultAppearance* da) {
+    if (da && !da->FontName.empty()) m_NamedFonts.insert(da->FontName);
+  };
+  take(DA.get());  // written with the form
+  for (const std::unique_ptr<CPDFBaseField>& field : Fields)
+    if (IsWritable(*field)) take(field->DA.get());
+  // An annotation names the font of its appearance by that appearance's
+  // resource name; one without a font object of its own, or remapped to a
+  // form font, names a font of /DR.
+  if (!Document) return;
+  for (const std::unique_ptr<CPDFBaseAnnot>& annot : Document->Annots) {
+    if (!annot->IsUsed() || annot->GetObjNum() <= 0) continue;
+    const CPDFDefaultAppearance* da = annot->WrittenDA();
+    if (da && (!da->Font || da->Remapped)) take(da);
+  }
+}
+
+bool CPDFAcroForm::ListsFont(const std::string& resourceName) const {
+  return m_NamedFonts.count(resourceName) != 0;
+}
+
 std::int32_t CPDFAcroForm::AssignObjNumbers(std::int32_t next, bool mark, bool numberPass) {
   bool write = false;
   for (const std::unique_ptr<CPDFBaseField>& field : Fields) {
@@ -125,14 +153,19 @@ std::int32_t CPDFAcroForm::AssignObjNumbers(std::int32_t next, bool mark, bool n
   }
   if (!write && !HasXFA() && !ListsAnnotFonts) return next;
   next = DOCDRV::CBaseObject::AssignObjNumbers(next, mark, numberPass);
+  // /DR lists the fonts that the default appearances written with this
+  // document name, whether or not an appearance drew with them (viewers
+  // that build appearances themselves look them up there), and no other:
+  // a font nothing names would only be carried along.
+  CollectNamedFonts();
   // The form's Helvetica refers to the standard fonts' shared encoding,
   // made here when no standard font made it before.
-  if (m_Helv.TextFont && !m_Helv.Encoding && Document) m_Helv.Encoding = SharedStdFontEncoding(Document->Encodings);
+  if (m_Helv.TextFont && !m_Helv.Encoding && Document && ListsOwn(m_Helv))
+    m_Helv.Encoding = SharedStdFontEncoding(Document->Encodings);
   if (ListsOwn(m_Helv)) next = m_Helv.AssignObjNumbers(next, mark, numberPass);
   if (ListsOwn(m_ZaDb)) next = m_ZaDb.AssignObjNumbers(next, mark, numberPass);
-  // A field font stays in /DR even when no appearance drew with it: viewers
-  // that build appearances themselves look it up there.
   for (const CPDFFieldFontRef& entry : FieldFonts) {
+    if (!ListsFont(entry.ResourceName)) continue;
     entry.Font->SetUsed();
     next = entry.Font->AssignObjNumbers(next, mark, numberPass);
   }
@@ -179,18 +212,21 @@ void CPDFAcroForm::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
     }
     if (Align != taNotSet) PutF(out, "/Q %d", Align);
   }
-  // Helvetica and ZapfDingbats are always listed: default appearances of
-  // fields (also those read from a file and kept as they were) name them,
-  // and viewers that rebuild an appearance look the name up here. A form
-  // read from a file that gave one of these names another font lists that
-  // font under it instead.
-  Put(out, "/DR<</Font<<");
+  // The fonts the default appearances name (see the numbering), Helvetica
+  // and ZapfDingbats by their usual names /Helv and /ZaDb. A form read from
+  // a file that gave one of these names another font lists that font under
+  // it instead. Without any, no /DR.
+  std::vector<std::pair<std::string, std::int32_t>> listed;
   for (const CPDFFormFont* own : {&m_Helv, &m_ZaDb})
-    if (ListsOwn(*own)) PutF(out, "%n %R", ("/" + own->ResourceName).c_str(), own->GetObjNum(), 0);
+    if (ListsOwn(*own) && own->GetObjNum() > 0) listed.emplace_back(own->ResourceName, own->GetObjNum());
   for (const CPDFFieldFontRef& entry : FieldFonts)
-    if (entry.Font->GetObjNum() > 0)
-      PutF(out, "%n %R", ("/" + entry.ResourceName).c_str(), entry.Font->GetObjNum(), 0);
-  Put(out, ">>>>");
+    if (ListsFont(entry.ResourceName) && entry.Font->GetObjNum() > 0)
+      listed.emplace_back(entry.ResourceName, entry.Font->GetObjNum());
+  if (!listed.empty()) {
+    Put(out, "/DR<</Font<<");
+    for (const auto& [name, objNum] : listed) PutF(out, "%n %R", ("/" + name).c_str(), objNum, 0);
+    Put(out, ">>>>");
+  }
   if (NeedAppearances) Put(out, "/NeedAppearances true");
   // The flags speak of signature fields: a form without one (the signed
   // fields of an imported file are left out) has none to flag.
@@ -200,7 +236,8 @@ void CPDFAcroForm::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
   pdf.WriteReferencedObjects(out, this);
   if (ListsOwn(m_Helv)) m_Helv.WriteObject(pdf, out);
   if (ListsOwn(m_ZaDb)) m_ZaDb.WriteObject(pdf, out);
-  for (const CPDFFieldFontRef& entry : FieldFonts) pdf.WriteResourceObject(out, entry.Font);
+  for (const CPDFFieldFontRef& entry : FieldFonts)
+    if (ListsFont(entry.ResourceName)) pdf.WriteResourceObject(out, entry.Font);
   for (const TXFAPacket& packet : XFAPackets) pdf.WriteObject(out, packet.Stream);
 }
 

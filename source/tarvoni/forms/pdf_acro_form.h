@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -119,11 +120,20 @@ class CPDFAcroForm : public DOCDRV::CBaseObject {
   static bool IsWritable(const CPDFBaseField& field) { return field.IsUsed() && field.GetObjNum() > 0; }
 
  private:
-  // Whether /DR lists the form's own standard font under its name: not when
-  // a field font (one of an input form) took that name.
+  // The font names of the default appearances written with the document:
+  // the form's own, those of the fields written and those of annotations
+  // that name a font of /DR. Made when the form is numbered.
+  void CollectNamedFonts();
+  // Whether /DR lists a font under the resource name: when a written
+  // default appearance names it.
+  bool ListsFont(const std::string& resourceName) const;
+  // Whether /DR lists the form's own standard font under its name: when a
+  // default appearance names it, and no field font (one of an input form)
+  // took that name.
   bool ListsOwn(const CPDFFormFont& own) const;
   void WriteXFAKey(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number);
 
+  std::set<std::string> m_NamedFonts;
   CPDFFormFont m_Helv{"Helv", "Helvetica", true};
   CPDFFormFont m_ZaDb{"ZaDb", "ZapfDingbats", false};
 };

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "tarvoni/document/pdf_object_writer.h"
@@ -75,11 +77,60 @@ const CPDFDefaultAppearance* CPDFBaseField::GetEffectiveDARecord() const {
 }
 
 CPDFDefaultAppearance& CPDFBaseField::OwnDA() {
-  if (!DA) {
-    DA = std::make_unique<CPDFDefaultAppearance>();
-    if (const CPDFDefaultAppearance* inherited = GetOwnDARecord()) *DA = *inherited;
-  }
+  if (!DA) DA = std::make_unique<CPDFDefaultAppearance>();
   return *DA;
+}
+
+CPDFBaseField* CPDFBaseField::DAHolder() {
+  if (DA) return this;
+  for (CPDFBaseField* p : Ancestors(*this))
+    if (p->DA) return p;
+  return nullptr;
+}
+
+CPDFBaseField& CPDFBaseField::NewDAHolder() {
+  // The widgets of a field share its record; the fields of a group each
+  // keep their own.
+  return Parent && Parent->FieldType != ftGroup ? *Parent : *this;
+}
+
+void CPDFBaseField::MarkDAUsers() {
+  // Every widget below that has no record of its own on the way draws
+  // with this one: it is drawn anew, as the widget the call named is.
+  std::vector<std::pair<CPDFBaseField*, std::int32_t>> open{{this, 0}};
+  while (!open.empty()) {
+    const auto [field, depth] = open.back();
+    open.pop_back();
+    if (field != this && field->DA) continue;
+    field->SetChanged();
+    if (depth < kMaxFieldDepth)
+      for (CPDFBaseField* kid : field->Kids) open.emplace_back(kid, depth + 1);
+  }
+}
+
+CPDFBaseField& CPDFBaseField::TakeFontRecord(const std::string& fontName, float size) {
+  if (DA) return *this;
+  if (CPDFBaseField* holder = DAHolder()) {
+    // The record the field inherits takes the font unless it names another
+    // font at another size: then the field gets a record of its own.
+    if (holder->DA->FontName == fontName || holder->DA->FontSize == size) {
+      holder->MarkDAUsers();
+      return *holder;
+    }
+    OwnDA();
+    return *this;
+  }
+  const CPDFDefaultAppearance* formDA = Form ? Form->DA.get() : nullptr;
+  OwnDA();
+  // The form's record serves every field without one: changing it would
+  // change the font of fields nobody named. The field takes a copy of its
+  // own instead, which looks as the form's record would have after the
+  // change.
+  if (formDA && (formDA->FontName == fontName || formDA->FontSize == size)) {
+    *DA = *formDA;
+    DA->Remapped = false;
+  }
+  return *this;
 }
 
 CPDFMKDict& CPDFBaseField::GetMK() {
@@ -131,15 +182,17 @@ bool SameColor(const TAnnotColor& a, const TAnnotColor& b) { return a.Value == b
 } // namespace
 
 void CPDFBaseField::SetMKColor(TAnnotColor CPDFMKDict::*slot, std::uint32_t color, std::int32_t space) {
-  // A field without a widget of its own shows nothing: its kids take the colour.
-  if (IsNode()) {
+  // A group gives the colour to its fields; any other field keeps it in its
+  // own /MK, a parent of widgets too (its widgets keep their colours).
+  if (FieldType == ftGroup) {
     for (CPDFBaseField* kid : Kids) kid->SetMKColor(slot, color, space);
     return;
   }
   const TAnnotColor value{color, space};
   if (MK && SameColor((*MK).*slot, value)) return;
   GetMK().*slot = value;
-  DeleteAppearance();
+  // A parent has no appearance of its own, and its value stays as it is.
+  if (!IsNode()) DeleteAppearance();
 }
 
 void CPDFBaseField::SetBackColor(std::uint32_t color, std::int32_t space) {
@@ -152,8 +205,22 @@ void CPDFBaseField::SetBorderColor(std::uint32_t color, std::int32_t space) {
 
 void CPDFBaseField::SetTextColor(std::uint32_t color, std::int32_t space) {
   const TAnnotColor value{color, space};
-  OwnDA().TextColor = value;
-  DeleteAppearance();
+  if (DA) {
+    if (!SameColor(DA->TextColor, value)) {
+      DA->TextColor = value;
+      DeleteAppearance();
+    }
+  } else if (GetOwnDARecord()) {
+    // The record a parent shares stays as it is: the field gets a blank
+    // record of its own in the colour.
+    OwnDA().TextColor = value;
+    DeleteAppearance();
+  } else {
+    CPDFBaseField& holder = NewDAHolder();
+    holder.OwnDA().TextColor = value;
+    holder.MarkDAUsers();
+    DeleteAppearance();
+  }
   // Kids that carry a default appearance of their own would keep the old
   // colour and hide the new one.
   for (CPDFBaseField* kid : Kids) {
@@ -164,8 +231,20 @@ void CPDFBaseField::SetTextColor(std::uint32_t color, std::int32_t space) {
 }
 
 void CPDFBaseField::SetFontSize(float size) {
-  OwnDA().FontSize = size;
-  DeleteAppearance();
+  if (CPDFBaseField* keeper = DAHolder()) {
+    // The record is changed where it is kept, a parent's too: every widget
+    // that shares it shows the new size.
+    if (keeper->DA->FontSize != size) {
+      keeper->DA->FontSize = size;
+      keeper->MarkDAUsers();
+      DeleteAppearance();
+    }
+  } else {
+    CPDFBaseField& holder = NewDAHolder();
+    holder.OwnDA().FontSize = size;
+    holder.MarkDAUsers();
+    DeleteAppearance();
+  }
   for (CPDFBaseField* kid : Kids) {
     if (!kid->DA || kid->DA->FontSize == size) continue;
     kid->DA->FontSize = size;

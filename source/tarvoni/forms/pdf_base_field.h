@@ -86,7 +86,22 @@ class CPDFBaseField : public CPDFBaseAnnot {
   // The default appearance in effect: the field's own or inherited one,
   // else the form's.
   const CPDFDefaultAppearance* GetEffectiveDARecord() const;
+  // The field's own default appearance, made blank (Helvetica by name,
+  // automatic size, black) when it has none, whatever it inherits.
   CPDFDefaultAppearance& OwnDA();
+  // The field whose own record is the one this field uses (this field or a
+  // parent), or null.
+  CPDFBaseField* DAHolder();
+  // The field whose record takes a font and size set on this one (it has a
+  // record afterwards): this field's own record; the record a parent shares
+  // when it names that font or has that size; else a new blank record of
+  // this field's own, or a copy of the form's when that names the font or
+  // has the size. Widgets that share a parent's record are marked for a new
+  // appearance.
+  CPDFBaseField& TakeFontRecord(const std::string& fontName, float size);
+  // Marks this field and every widget below it that draws with its record
+  // (none of its own on the way) for a new appearance.
+  void MarkDAUsers();
   CPDFMKDict& GetMK();
   virtual std::int32_t GetTextAlign() const;
   void SetTextAlign(std::int32_t align);
@@ -95,13 +110,19 @@ class CPDFBaseField : public CPDFBaseAnnot {
   void SetBorderStyle(std::int32_t style);
   // Push buttons, check boxes and signature fields only (else false).
   bool SetHighlightMode(std::int32_t mode);
-  // Colours of the widget; a field without a widget of its own (a group,
-  // a radio group, a parent of widgets) passes them to its kids.
+  // Colours of the widget (/MK); a group passes them to its fields, any
+  // other field keeps them, a parent of widgets too.
   void SetBackColor(std::uint32_t color, std::int32_t space);
   void SetBorderColor(std::uint32_t color, std::int32_t space);
-  // Text colour and font size of the default appearance, also given to the
-  // kids that have one of their own.
+  // Text colour of the default appearance: the own record changes; a field
+  // that inherits one gets a blank record of its own in the colour; without
+  // any, the parent (unless a group) or else the field gets a new record.
+  // Kids with a record of their own take the colour too.
   void SetTextColor(std::uint32_t color, std::int32_t space);
+  // Font size of the default appearance: the record the field uses changes
+  // where it is kept (a parent's too); without any, the parent (unless a
+  // group) or else the field gets a new record. Kids with a record of their
+  // own take the size too.
   void SetFontSize(float size);
   void DeleteAppearance();
 
@@ -145,6 +166,9 @@ class CPDFBaseField : public CPDFBaseAnnot {
   void WriteFieldCommon(IObjectWriter& pdf, DOCDRV::CStream& out, std::int32_t number);
   // Stores a colour of /MK (or gives it to the kids of a field without a widget).
   void SetMKColor(TAnnotColor CPDFMKDict::*slot, std::uint32_t color, std::int32_t space);
+  // The field that takes a new record when neither the field nor a parent
+  // has one: the parent unless it is a group, else the field.
+  CPDFBaseField& NewDAHolder();
 };
 
 // A value (/V, /RV) of a field. Values of any length are written inline as

@@ -101,6 +101,18 @@ std::int32_t CPDFSigField::NumberClassObjects(std::int32_t next, bool mark, bool
 
 // ---------------------------------------------------------------- dictionaries
 
+namespace {
+// /M: the field's date (the signing sets it), else the signing time the
+// dictionary was read with. A dictionary without either gets none: the
+// time of this output would state a signing that nobody made, and would
+// replace the time a file gave.
+void WriteSignTime(IObjectWriter& pdf, DOCDRV::CStream& out, const DOCDRV::CString& date, DOCDRV::CString& read,
+                   std::int32_t number) {
+  if (!date.IsEmpty()) pdf.WriteLiteralKey(out, "/M", date.Bytes(), date.Length(), number);
+  else if (!read.IsEmpty()) pdf.WriteStringKey(out, "/M", read, number);
+}
+} // namespace
+
 void CPDFSigFieldCert::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out, const DOCDRV::CString& date) {
   if (IsWritten() || !IsUsed() || GetObjNum() <= 0) return;
   SetWritten();
@@ -116,7 +128,7 @@ void CPDFSigFieldCert::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out, con
     WriteNameKey(out, "/Filter", Filter);
     WriteNameKey(out, "/SubFilter", SubFilter);
     WriteOptString(pdf, out, "/Location", Location, number);
-    if (!date.IsEmpty()) pdf.WriteLiteralKey(out, "/M", date.Bytes(), date.Length(), number);
+    WriteSignTime(pdf, out, date, SignTime, number);
     WriteOptString(pdf, out, "/Name", Name, number);
     if (PropAuthTime != 0) PutF(out, "/Prop_AuthTime %d", PropAuthTime);
     WriteNameKey(out, "/Prop_AuthType", PropAuthType);
@@ -132,7 +144,7 @@ void CPDFSigFieldCert::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out, con
     WriteOptString(pdf, out, "/ContactInfo", ContactInfo, number);
     WriteNameKey(out, "/Filter", Filter);
     WriteOptString(pdf, out, "/Location", Location, number);
-    if (!date.IsEmpty()) pdf.WriteLiteralKey(out, "/M", date.Bytes(), date.Length(), number);
+    WriteSignTime(pdf, out, date, SignTime, number);
     WriteOptString(pdf, out, "/Name", Name, number);
     if (PropAuthTime != 0) PutF(out, "/Prop_AuthTime %d", PropAuthTime);
     WriteNameKey(out, "/Prop_AuthType", PropAuthType);
@@ -209,10 +221,13 @@ void CPDFSigFieldSeed::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {
   if (TimeStamp) TimeStamp->Write(pdf, out, number);
   if (Version != 0) PutF(out, "/V %f", static_cast<double>(Version));
   WriteDictEnd(out);
+  // The objects in the order they were numbered: those of the seed value's
+  // own keys, the certificate seed value, then those of the MDP and time
+  // stamp parts.
   pdf.WriteReferencedObjects(out, this);
+  if (Cert) Cert->WriteObject(pdf, out);
   if (MDP) pdf.WriteReferencedObjects(out, MDP.get());
   if (TimeStamp) pdf.WriteReferencedObjects(out, TimeStamp.get());
-  if (Cert) Cert->WriteObject(pdf, out);
 }
 
 void CPDFSigFieldLock::WriteObject(IObjectWriter& pdf, DOCDRV::CStream& out) {

@@ -41,8 +41,8 @@ class CPDFSigFieldCert : public DOCDRV::CBaseObject {
   // for a field that is signed. Never written again.
   DOCDRV::CString Contents;
   std::string Filter, SubFilter, PropAuthType;
-  // The signing time (/M) as read; the written form takes the document's
-  // time instead.
+  // The signing time (/M) as read; written again when the field has no
+  // date of its own.
   DOCDRV::CString SignTime;
   std::int32_t PropAuthTime = 0, Revision = 0, Version = 0;
   // Set while the document is written to be signed: /Contents is written

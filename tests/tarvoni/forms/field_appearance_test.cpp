@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "form_test_util.h"
+#include "tarvoni/document/pdf_document.h"
 #include "render_util.h"
 #include "tarvoni/annotations/pdf_annot_types.h"
+#include "tarvoni/forms/pdf_acro_form.h"
 #include "tarvoni/forms/pdf_field_appearance.h"
 #include "tarvoni/forms/pdf_field_errors.h"
 #include "tarvoni/forms/pdf_form_types.h"
@@ -497,6 +499,86 @@ TEST_F(FieldAppearance, ColoursSizeAndTurnSetOnAGroupReachItsWidgets) {
     EXPECT_GT(DarkInside(page, turned), 1000);
     EXPECT_EQ(DarkInside(page, placed), 0);
   }
+}
+
+// A size or colour set on a widget that draws with its parent's default
+// appearance: the size changes the record where it is kept, and every
+// widget sharing it is drawn anew in it; without any record the parent
+// gets one. A colour leaves a shared record as it is and gives the widget
+// a blank record of its own.
+TEST(SharedFieldRecords, SizeAndColourGoWhereTheRecordIsKept) {
+  struct TCase {
+    const char* name;
+    const char* parentDA;  // the input's
+    std::int32_t colourType;  // -1: font size 14
+    const char* shared;  // the parent's /DA written
+    const char* kid0;    // the first widget's /DA written
+    const char* drawn;   // what the second widget's appearance shows, or empty when it stays as it came
+  };
+  const TCase cases[] = {
+      {"size, parent record", "/DA (/Helv 10 Tf 0 g)", -1, "/Helv 14 Tf 0 g", "None", " 14 Tf"},
+      {"size, no record", "", -1, "/Helv 14 Tf 0 g", "None", " 14 Tf"},
+      {"colour, no record", "", T::fcTextColor, "/Helv 0 Tf 1 0 0 rg", "None", "1 0 0 rg"},
+      {"colour, parent record", "/DA (/Helv 10 Tf 0 g)", T::fcTextColor, "/Helv 10 Tf 0 g",
+       "/Helv 0 Tf 1 0 0 rg", ""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = std::string("field_ap_shared_record_") + c.name;
+    const std::string source = SharedRecordForm(name + "_in.pdf", c.parentDA, "");
+    const std::string path = engineobj_test::TmpPath(name + ".pdf");
+    T::CPDF pdf;
+    ASSERT_EQ(pdf.CreateNewPDFA(path.c_str()), 0);
+    ASSERT_TRUE(ImportForm(pdf, source)) << pdf.GetErrorMessage();
+    const std::int32_t parent = pdf.FindFieldA("shared");
+    ASSERT_GE(parent, 0);
+    const std::int32_t kid = pdf.Doc().Form->At(parent)->Kids.at(0)->Handle;
+    const std::int32_t rc = c.colourType < 0 ? pdf.SetFieldFontSize(kid, 14)
+                                             : pdf.SetFieldColor(kid, c.colourType, 0, 0x0000FFu);  // red
+    ASSERT_EQ(rc, 0) << pdf.GetErrorMessage();
+    ASSERT_EQ(pdf.CloseFile(), 0) << pdf.GetErrorMessage();
+    std::string report;
+    EXPECT_TRUE(engineobj_test::QpdfCheck(path, &report)) << report;
+    const std::string facts = SharedRecordFacts(path);
+    EXPECT_EQ(FactLine(facts, "shared|"), std::string("shared|") + c.shared) << facts;
+    EXPECT_EQ(FactLine(facts, "kid0|").rfind(std::string("kid0|") + c.kid0 + "|", 0), 0u) << facts;
+    EXPECT_EQ(FactLine(facts, "kid1|").rfind("kid1|None|", 0), 0u) << facts;
+    if (*c.drawn) {
+      EXPECT_NE(FactLine(facts, "kid1|").find(c.drawn), std::string::npos) << facts;
+    } else {
+      EXPECT_EQ(FactLine(facts, "kid1|"), "kid1|None|") << facts;
+    }
+  }
+}
+
+// Colours and a turn set on the parent that two widgets of one name share
+// stay with that parent: its widgets keep theirs. A group passes them on
+// (see ColoursSizeAndTurnSetOnAGroupReachItsWidgets).
+TEST_F(FieldAppearance, ColoursAndTurnSetOnAParentOfWidgetsStayWithIt) {
+  ASSERT_GE(pdf.CreateTextField("pair", -1, false, 0, 50, 700, 200, 20), 0) << pdf.GetErrorMessage();
+  ASSERT_GE(pdf.CreateTextField("pair", -1, false, 0, 50, 650, 200, 20), 0) << pdf.GetErrorMessage();
+  const std::int32_t parent = pdf.FindFieldA("pair");
+  ASSERT_GE(parent, 0);
+  ASSERT_EQ(pdf.SetFieldColor(parent, T::fcBackColor, 0, 0x00FF00u), 0);    // green
+  ASSERT_EQ(pdf.SetFieldColor(parent, T::fcBorderColor, 0, 0x0000FFu), 0);  // red
+  ASSERT_EQ(pdf.SetFieldOrientation(parent, 450), 0);
+  std::int32_t space = -1;
+  std::uint32_t colour = 0;
+  ASSERT_EQ(pdf.GetFieldColor(parent, T::fcBackColor, &space, &colour), 0);
+  EXPECT_EQ(space, 0);
+  EXPECT_EQ(colour, 0x00FF00u);
+  EXPECT_EQ(pdf.GetFieldOrientation(parent), 90);
+  Close();
+  const std::string script =
+      "import sys, pikepdf\n"
+      "pdf = pikepdf.open(sys.argv[1])\n"
+      "for a in pdf.pages[0].Annots:\n"
+      "    mk = a.get('/MK', {})\n"
+      "    colour = lambda k: [float(v) for v in mk[k]] if k in mk else None\n"
+      "    print(colour('/BG'), colour('/BC'), mk.get('/R'), [int(v) for v in a.Rect])\n";
+  // The widgets keep what they were made with: no background, a black border, no turn.
+  EXPECT_EQ(PythonFacts(script, path),
+            "None [0.0, 0.0, 0.0] None [50, 700, 250, 720]\nNone [0.0, 0.0, 0.0] None [50, 650, 250, 670]\n");
 }
 
 // The page keeps what it prints: a field shown on screen but not printed

@@ -96,4 +96,41 @@ TEST_F(FieldDictionaries, SignatureBeingMadeEndsWithItsPlaceholders) {
   EXPECT_EQ(dict.find_first_not_of(' ', close + 1), dict.find(">>", close)) << dict.substr(range);
 }
 
+// A signature field of an input file whose value holds no signature keeps
+// its values: the stored dictionary keeps the signing time it was read
+// with (/M) when the field has no date of its own, and the objects after
+// the seed value come as they were numbered: the certificate seed value,
+// then what the MDP part refers to.
+TEST_F(FieldDictionaries, StoredSignatureValuesAndSeedValueObjectsComeInOrder) {
+  const std::string source = engineobj_test::TmpPath("field_sig_values_in.pdf");
+  engineobj_test::WriteFile(
+      source,
+      ReaderTest::MakePdf({
+          {1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [10 0 R] >> >>"},
+          {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+          {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Annots [10 0 R] >>"},
+          {10, "<< /Type /Annot /Subtype /Widget /FT /Sig /T (sig1) /Rect [10 10 110 60] /V 11 0 R /SV 12 0 R >>"},
+          {11, "<< /Type /Sig /Filter /Adobe.PPKLite /SubFilter /adbe.pkcs7.detached /Name (Signer) "
+               "/M (D:20200101000000Z) /Cert [(CERTBYTES)] /R 65539 >>"},
+          {12, "<< /Type /SV /Ff 3 /Cert 13 0 R /MDP << /P 2 /X 14 0 R >> >>"},
+          {13, "<< /Type /SVCert /Ff 1 /Subject [(CN=x)] >>"},
+          {14, "<< /MDPExtra 1 >>"},
+      }));
+  Begin("field_sig_values.pdf");
+  ASSERT_EQ(pdf.SetCompressionLevel(0), 0);
+  ASSERT_EQ(pdf.EndPage(), 0);
+  ASSERT_TRUE(ImportForm(pdf, source)) << pdf.GetErrorMessage();
+  Close();
+  const std::string file = engineobj_test::ReadFile(path);
+  const std::string dict = ObjectHolding(file, "/Type/Sig");
+  ASSERT_NE(dict.find("/Name(Signer)"), std::string::npos) << dict;
+  EXPECT_NE(dict.find("/M(D:20200101000000Z)"), std::string::npos) << dict;
+  const std::size_t seed = file.find("/MDP<<"), cert = file.find("/Type/SVCert"), extra = file.find("<</MDPExtra 1>>");
+  ASSERT_NE(seed, std::string::npos);
+  ASSERT_NE(cert, std::string::npos);
+  ASSERT_NE(extra, std::string::npos);
+  EXPECT_LT(seed, cert);
+  EXPECT_LT(cert, extra);
+}
+
 } // namespace field_dictionaries_test

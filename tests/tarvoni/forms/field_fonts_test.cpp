@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "form_test_util.h"
+#include "tarvoni/document/pdf_document.h"
 #include "render_util.h"
 #include "tarvoni/document/engine_errors.h"
 #include "tarvoni/fonts/pdf_cmap_catalogue.h"
@@ -69,7 +70,8 @@ TEST_F(FieldFonts, FieldFontIsListedInDRNamedInDAAndDrawsTheAppearance) {
   EXPECT_NE(fonts.find("a|/DejaVuSans 14 Tf"), std::string::npos) << fonts;
   EXPECT_NE(fonts.find("b|/DejaVuSans 0 Tf"), std::string::npos) << fonts;
   EXPECT_EQ(Count(fonts, "DR:/DejaVuSans=/DejaVuSans"), 1u) << fonts;
-  EXPECT_NE(fonts.find("DR:/Helv=/Helvetica"), std::string::npos) << fonts;
+  // No default appearance names Helvetica any longer: /DR leaves it out.
+  EXPECT_EQ(fonts.find("DR:/Helv="), std::string::npos) << fonts;
   // poppler names the embedded font, and the values appear in it.
   const std::string listed = test_tools::RunTool("pdffonts '" + path + "'");
   EXPECT_NE(listed.find("DejaVuSans"), std::string::npos) << listed;
@@ -77,6 +79,55 @@ TEST_F(FieldFonts, FieldFontIsListedInDRNamedInDAAndDrawsTheAppearance) {
   EXPECT_NE(text.find("Wide Glyphs"), std::string::npos) << text;
   EXPECT_NE(text.find("Same font"), std::string::npos) << text;
   EXPECT_EQ(First(*FindDumped(PdftkFields(path), "a"), "FieldValue"), "Wide Glyphs");
+}
+
+// A font set on a widget that draws with its parent's default appearance
+// goes into that record when the record keeps the size asked for: both
+// widgets name it through the parent. At another size the widget gets a
+// blank record of its own. The form's record is never changed for one
+// field: a field without any record takes a copy of it with the font.
+TEST(FieldFontRecords, AFontGoesIntoTheRecordTheFieldUses) {
+  struct TCase {
+    const char* name;
+    const char* field;  // "kid" for the first widget of "shared"
+    double size;
+    const char* form;    // the form's /DA written
+    const char* shared;  // the parent's
+    const char* kid0;    // the first widget's
+    const char* loner;
+  };
+  const char* formDA = "/Helv 10 Tf 0 0 1 rg";
+  const char* parentDA = "/Helv 10 Tf 1 0 0 rg";
+  const TCase cases[] = {
+      {"same size", "kid", 10, formDA, "/Courier 10 Tf 1 0 0 rg", "None", "None"},
+      {"other size", "kid", 12, formDA, parentDA, "/Courier 12 Tf 0 g", "None"},
+      {"form record", "loner", 10, formDA, parentDA, "None", "/Courier 10 Tf 0 0 1 rg"},
+      {"form record, other size", "loner", 12, formDA, parentDA, "None", "/Courier 12 Tf 0 g"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = std::string("field_fonts_record_") + c.name;
+    const std::string source = SharedRecordForm(name + "_in.pdf", std::string("/DA (") + parentDA + ")",
+                                                std::string("/DA (") + formDA + ")");
+    const std::string path = engineobj_test::TmpPath(name + ".pdf");
+    T::CPDF pdf;
+    ASSERT_EQ(pdf.CreateNewPDFA(path.c_str()), 0);
+    ASSERT_TRUE(ImportForm(pdf, source)) << pdf.GetErrorMessage();
+    const std::int32_t parent = pdf.FindFieldA("shared");
+    ASSERT_GE(parent, 0);
+    const std::int32_t field = std::string(c.field) == "kid" ? pdf.Doc().Form->At(parent)->Kids.at(0)->Handle
+                                                            : pdf.FindFieldA(c.field);
+    ASSERT_GE(pdf.SetFieldFontA(field, "Courier", 0, c.size, false, 2), 0) << pdf.GetErrorMessage();
+    ASSERT_EQ(pdf.CloseFile(), 0) << pdf.GetErrorMessage();
+    std::string report;
+    EXPECT_TRUE(engineobj_test::QpdfCheck(path, &report)) << report;
+    const std::string facts = SharedRecordFacts(path);
+    EXPECT_EQ(FactLine(facts, "form|"), std::string("form|") + c.form) << facts;
+    EXPECT_EQ(FactLine(facts, "shared|"), std::string("shared|") + c.shared) << facts;
+    EXPECT_EQ(FactLine(facts, "kid0|").rfind(std::string("kid0|") + c.kid0 + "|", 0), 0u) << facts;
+    EXPECT_EQ(FactLine(facts, "kid1|").rfind("kid1|None|", 0), 0u) << facts;
+    EXPECT_EQ(FactLine(facts, "loner|"), std::string("loner|") + c.loner) << facts;
+  }
 }
 
 // The font of a field is reported once, as a form font, beside the page
@@ -147,8 +198,11 @@ TEST_F(FieldFonts, UnicodeFieldFontIsNamedByItsUnicodeCounterpart) {
   }();
   ASSERT_FALSE(named.empty()) << fonts;
   EXPECT_NE(fonts.find("DR:/" + named[1].str() + "=/DejaVuSans|/UniJIS-UTF16-H|False"), std::string::npos) << fonts;
-  // The appearance draws with the embedded font; poppler reads the value.
-  EXPECT_NE(fonts.find("=/DejaVuSans|/Identity-H|True"), std::string::npos) << fonts;
+  // The appearance draws with the embedded font, which /DR does not list
+  // (no default appearance names it); poppler reads the value.
+  EXPECT_EQ(fonts.find("=/DejaVuSans|/Identity-H|True"), std::string::npos) << fonts;
+  const std::string used = test_tools::RunTool("pdffonts '" + path + "'");
+  EXPECT_TRUE(std::regex_search(used, std::regex("DejaVuSans +CID TrueType +Identity-H +yes"))) << used;
   EXPECT_EQ(WordsWithInk(path, "unicode_field"), "\u041F\u0440\u0438\u0432\u0435\u0442 ");
   EXPECT_EQ(First(*FindDumped(PdftkFields(path), "a"), "FieldValue"), "\u041F\u0440\u0438\u0432\u0435\u0442");
 }
@@ -374,6 +428,32 @@ TEST_F(FieldFonts, CharactersTheFieldFontLacksTakeAFallbackFont) {
   const std::string words = WordsWithInk(path, "field_fonts_fallback");
   EXPECT_NE(words.find("\xD0\x9F"), std::string::npos) << words;
   EXPECT_NE(words.find("\xCE\x9A"), std::string::npos) << words;
+}
+
+// The fallback font of a widget that draws with its parent's default
+// appearance goes into that record: the widget keeps the size and colour
+// it showed and gets no record of its own.
+TEST_F(FieldFonts, AFallbackFontKeepsTheSizeAndColourOfTheRecordItJoins) {
+  ASSERT_GT(pdf.SetCMapDirA("/usr/share/poppler/cMap", Tarvoni::lcmRecursive), 0);
+  ASSERT_GE(pdf.SetFontA("Helvetica", 0, 14, false, 2), 0);
+  ASSERT_EQ(pdf.SetFieldTextColor(0x0000FFu), 0);  // red
+  ASSERT_GE(pdf.CreateTextField("greeting", -1, false, 0, 50, 700, 450, 30), 0) << pdf.GetErrorMessage();
+  ASSERT_GE(pdf.CreateTextField("greeting", -1, false, 0, 50, 600, 450, 30), 0) << pdf.GetErrorMessage();
+  const std::int32_t parent = pdf.FindFieldA("greeting");
+  ASSERT_GE(parent, 0);
+  const std::u16string value = u"Hello \u041f\u0440\u0438\u0432\u0435\u0442";
+  ASSERT_EQ(pdf.SetTextFieldValueW(parent, reinterpret_cast<const std::uint16_t*>(value.c_str()), nullptr, T::taLeft),
+            0)
+      << pdf.GetErrorMessage();
+  Close();
+  const std::string facts = SharedRecordFacts(path);
+  // The first widget draws with the parent's record, the second with its own.
+  const std::string shared = FactLine(facts, "greeting|");
+  EXPECT_TRUE(std::regex_match(shared, std::regex("greeting\\|/DejaVu\\w+ 14 Tf 1 0 0 rg"))) << facts;
+  EXPECT_EQ(FactLine(facts, "kid0|").rfind("kid0|None|", 0), 0u) << facts;
+  EXPECT_TRUE(std::regex_search(FactLine(facts, "kid1|"), std::regex("^kid1\\|/DejaVu\\w+ 14 Tf 1 0 0 rg\\|"))) << facts;
+  const std::string text = test_tools::RunTool("pdftotext -q -raw -enc UTF-8 '" + path + "' -");
+  EXPECT_NE(text.find("Hello \xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82"), std::string::npos) << text;
 }
 
 // A value Helvetica cannot draw takes a font the document already has when

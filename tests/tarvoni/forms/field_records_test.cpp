@@ -137,6 +137,31 @@ TEST_F(FieldRecords, RecordsNameCheckBoxStatesAndFieldFonts) {
   Close();
 }
 
+// A field without a default appearance of its own or of a parent draws
+// with the form's: both records report its text colour and size.
+TEST_F(FieldRecords, RecordsTakeTheTextColourAndSizeTheFieldDrawsWith) {
+  const std::string source = SharedRecordForm("field_records_form_da_in.pdf", "", "/DA (/Helv 12 Tf 1 0 0 rg)");
+  ASSERT_EQ(pdf.EndPage(), 0);
+  ASSERT_TRUE(ImportForm(pdf, source)) << pdf.GetErrorMessage();
+  for (const char* name : {"loner", "shared"}) {
+    SCOPED_TRACE(name);
+    const std::int32_t field = pdf.FindFieldA(name);
+    ASSERT_GE(field, 0);
+    T::TPDFField brief{};
+    ASSERT_EQ(pdf.GetField(field, &brief), 0) << pdf.GetErrorMessage();
+    EXPECT_EQ(brief.TextCS, 0);
+    EXPECT_EQ(brief.TextColor, 0x0000FF);  // red in the low byte
+    EXPECT_EQ(brief.FontSize, 12.0);
+    EXPECT_STREQ(brief.Font, "Helvetica");
+    T::TPDFFieldEx full = Record(4);
+    ASSERT_EQ(pdf.GetFieldEx(field, &full), 0) << pdf.GetErrorMessage();
+    EXPECT_EQ(full.TextColorSP, 0);
+    EXPECT_EQ(full.TextColor, 0x0000FF);
+    EXPECT_EQ(full.FontSize, 12.0);
+  }
+  Close();
+}
+
 // The short record has one colour space for the background and the border:
 // the border colour is given in the background's space.
 TEST_F(FieldRecords, ShortRecordGivesTheBorderInTheBackgroundsSpace) {

@@ -14,6 +14,7 @@
 #include "tarvoni/document/engine_errors.h"
 #include "tarvoni/fonts/pdf_cmap_catalogue.h"
 #include "tarvoni/forms/pdf_form_types.h"
+#include "tarvoni/reader/reader_test_support.h"
 #include "font_files.h"
 
 namespace form_fonts_test {
@@ -103,9 +104,95 @@ TEST_F(FormFonts, StandardAndTrueTypeFontsBecomeFormFontsOfTheirOwn) {
   for (double top : {700.0, 640.0, 580.0}) EXPECT_GT(DarkInside(50, top, 220, 24), 30) << top;
 }
 
+// The resource names /DR lists, sorted and space separated; "-" without /DR.
+std::string ListedFormFonts(const std::string& path) {
+  return PythonFacts(
+      "import sys, pikepdf\n"
+      "dr = pikepdf.open(sys.argv[1]).Root.AcroForm.get('/DR')\n"
+      "print(' '.join(sorted(str(k) for k in dr.Font.keys())) if dr is not None else '-')\n",
+      path);
+}
+
+// An input form whose /DR lists Times (/TiRo), Courier (/Cour) and
+// ZapfDingbats (/ZaDb): its one field is set in Times, and a free-text
+// annotation names Helvetica (/Helv), which /DR does not list.
+std::string MakeFormWithUnusedFonts() {
+  const std::string input = engineobj_test::TmpPath("form_fonts_unused_input.pdf");
+  engineobj_test::WriteFile(
+      input,
+      ReaderTest::MakePdf({
+          {1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [5 0 R] "
+              "/DR << /Font << /TiRo 10 0 R /Cour 11 0 R /ZaDb 12 0 R >> >> >> >>"},
+          {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+          {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Annots [4 0 R 5 0 R] >>"},
+          {4, "<< /Type /Annot /Subtype /FreeText /Rect [10 10 200 50] /Contents (Note) /DA (/Helv 10 Tf 0 g) >>"},
+          {5, "<< /Type /Annot /Subtype /Widget /FT /Tx /T (serif) /V (Value) /Rect [10 100 150 120] "
+              "/DA (/TiRo 12 Tf 0 g) >>"},
+          {10, "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>"},
+          {11, "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>"},
+          {12, "<< /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats >>"},
+      }));
+  return input;
+}
+
+// /DR lists the fonts that the default appearances written name, and no
+// other: Helvetica for fields set in it, ZapfDingbats for check marks, a
+// field's own font, and of an input form only the fonts its fields and
+// annotations still name.
+TEST(FormResourceFonts, TheFormListsOnlyTheFontsItsDefaultAppearancesName) {
+  struct TCase {
+    const char* name;
+    std::function<bool(T::CPDF&)> fill;
+    const char* listed;
+  };
+  const auto text = [](T::CPDF& pdf, const char* name, double y) {
+    return pdf.SetFontA("Helvetica", 0, 10, false, 2) >= 0 &&
+           pdf.CreateTextField(name, -1, false, 0, 50, y, 200, 20) >= 0;
+  };
+  const auto box = [](T::CPDF& pdf, double y) { return pdf.CreateCheckBox("box", "Yes", true, -1, 50, y, 20, 20) >= 0; };
+  const std::string input = MakeFormWithUnusedFonts();
+  const TCase cases[] = {
+      {"text fields", [&](T::CPDF& pdf) { return text(pdf, "a", 700) && text(pdf, "b", 650); }, "/Helv"},
+      {"check box", [&](T::CPDF& pdf) { return box(pdf, 700); }, "/ZaDb"},
+      {"text field and check box", [&](T::CPDF& pdf) { return text(pdf, "a", 700) && box(pdf, 650); },
+       "/Helv /ZaDb"},
+      {"field in Times",
+       [](T::CPDF& pdf) {
+         return pdf.SetFontA("Times", 0, 12, false, 2) >= 0 &&
+                pdf.CreateTextField("times", -1, false, 0, 50, 700, 200, 20) >= 0;
+       },
+       "/TimesRoman"},
+      {"input form",
+       [&](T::CPDF& pdf) {
+         pdf.SetImportFlags(0x8FFFFFFEu);
+         return pdf.EndPage() == 0 && pdf.OpenImportFileA(input.c_str(), 0, "") >= 0 &&
+                pdf.ImportPDFFile(1, 1.0, 1.0) > 0;
+       },
+       "/Helv /TiRo"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = engineobj_test::TmpPath(std::string("form_fonts_listed_") + c.name + ".pdf");
+    T::CPDF pdf;
+    ASSERT_EQ(pdf.CreateNewPDFA(path.c_str()), 0);
+    ASSERT_EQ(pdf.SetCompressionLevel(0), 0);
+    ASSERT_EQ(pdf.Append(), 0);
+    ASSERT_TRUE(c.fill(pdf)) << pdf.GetErrorMessage();
+    if (pdf.OpenPage()) {
+      ASSERT_EQ(pdf.EndPage(), 0);
+    }
+    ASSERT_EQ(pdf.CloseFile(), 0) << pdf.GetErrorMessage();
+    pdf.CloseImportFile();
+    std::string report;
+    EXPECT_TRUE(engineobj_test::QpdfCheck(path, &report)) << report;
+    EXPECT_EQ(ListedFormFonts(path), std::string(c.listed) + "\n");
+  }
+}
+
 // The form's Helvetica, like every standard text font loaded for a field,
 // refers to the document's one encoding of the standard fonts (the
-// PDFDocEncoding differences from code 24 on); ZapfDingbats keeps its own.
+// PDFDocEncoding differences from code 24 on); ZapfDingbats, named by a
+// check box, keeps its own.
 TEST_F(FormFonts, FormHelveticaSharesTheStandardFontEncoding) {
   ASSERT_GE(pdf.SetFontA("Times", 0, 12, false, 2), 0) << pdf.GetErrorMessage();
   ASSERT_GE(pdf.CreateTextField("times", -1, false, 0, 50, 700, 200, 20), 0) << pdf.GetErrorMessage();
@@ -113,6 +200,8 @@ TEST_F(FormFonts, FormHelveticaSharesTheStandardFontEncoding) {
   const std::int32_t f = pdf.CreateTextField("helv", -1, false, 0, 50, 650, 200, 20);
   ASSERT_GE(f, 0) << pdf.GetErrorMessage();
   ASSERT_EQ(pdf.SetTextFieldValueA(f, "Plain value", nullptr, T::taLeft), 0);
+  // A check box: its mark names ZapfDingbats.
+  ASSERT_GE(pdf.CreateCheckBox("mark", "Yes", true, -1, 50, 600, 20, 20), 0) << pdf.GetErrorMessage();
   Close();
   const std::string facts = PythonFacts(
       "import sys, pikepdf\n"

@@ -11,6 +11,7 @@
 #include "run_tool.h"
 #include "tarvoni/api/cpdf.h"
 #include "tarvoni/api/engine_test_util.h"
+#include "tarvoni/reader/reader_test_support.h"
 
 namespace form_test {
 
@@ -119,6 +120,61 @@ inline std::string PypdfFields(const std::string& path) {
       "    opts = ','.join(str(o if not isinstance(o, list) else o[1]) for o in opts) if opts else ''\n"
       "    print('%s|%s|%s|%s|%s' % (name, f.get('/FT'), int(f.get('/Ff', 0)), f.get('/V'), opts))\n";
   return test_tools::RunTool("/usr/bin/python3 -c \"$(cat <<'PYEOF'\n" + script + "PYEOF\n)\" '" + path + "'");
+}
+
+// An input form in a file of that name: a text field "shared" (value
+// "Both") whose two widgets have no default appearance of their own and an
+// empty appearance each, and a text field "loner" without one. parentDA
+// and formDA are the /DA entries of the parent and of the form, or empty.
+inline std::string SharedRecordForm(const std::string& name, const std::string& parentDA,
+                                    const std::string& formDA) {
+  const std::string path = engineobj_test::TmpPath(name);
+  engineobj_test::WriteFile(
+      path, ReaderTest::MakePdf({
+                {1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R 9 0 R] " + formDA + " >> >>"},
+                {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+                {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Annots [5 0 R 6 0 R 9 0 R] >>"},
+                {4, "<< /FT /Tx /T (shared) /V (Both) " + parentDA + " /Kids [5 0 R 6 0 R] >>"},
+                {5, "<< /Type /Annot /Subtype /Widget /Parent 4 0 R /Rect [10 250 200 270] /AP << /N 7 0 R >> >>"},
+                {6, "<< /Type /Annot /Subtype /Widget /Parent 4 0 R /Rect [10 200 200 220] /AP << /N 8 0 R >> >>"},
+                {7, "<< /Type /XObject /Subtype /Form /BBox [0 0 190 20] /Length 0 >>\nstream\n\nendstream"},
+                {8, "<< /Type /XObject /Subtype /Form /BBox [0 0 190 20] /Length 0 >>\nstream\n\nendstream"},
+                {9, "<< /Type /Annot /Subtype /Widget /FT /Tx /T (loner) /V (One) /Rect [10 150 200 170] >>"},
+            }));
+  return path;
+}
+
+// Imports every page of an input file into a document whose page is closed.
+inline bool ImportForm(Tarvoni::CPDF& pdf, const std::string& source) {
+  pdf.SetImportFlags(0x8FFFFFFEu);
+  const bool done = pdf.OpenImportFileA(source.c_str(), 0, "") >= 0 && pdf.ImportPDFFile(1, 1.0, 1.0) > 0;
+  pdf.CloseImportFile();
+  return done;
+}
+
+// The default appearances of a written SharedRecordForm, one line each:
+// "form|DA", "shared|DA", "kid0|DA|appearance" and "kid1|DA|appearance"
+// (the normal appearance's content on one line), "loner|DA"; None where
+// there is no /DA.
+inline std::string SharedRecordFacts(const std::string& path) {
+  const std::string script =
+      "import sys, pikepdf\n"
+      "p = pikepdf.open(sys.argv[1])\n"
+      "print('form|%s' % p.Root.AcroForm.get('/DA'))\n"
+      "for f in p.Root.AcroForm.Fields:\n"
+      "    print('%s|%s' % (f.T, f.get('/DA')))\n"
+      "    for i, k in enumerate(f.get('/Kids', [])):\n"
+      "        ap = k.AP.N.read_bytes().decode('latin-1').replace('\\n', ' ') if '/AP' in k else ''\n"
+      "        print('kid%d|%s|%s' % (i, k.get('/DA'), ap))\n";
+  return PythonFacts(script, path);
+}
+
+// The line of SharedRecordFacts that starts with `prefix` ("kid1|"), without its end.
+inline std::string FactLine(const std::string& facts, const std::string& prefix) {
+  const std::size_t at = facts.rfind("\n" + prefix) != std::string::npos ? facts.rfind("\n" + prefix) + 1
+                         : facts.compare(0, prefix.size(), prefix) == 0 ? 0 : std::string::npos;
+  if (at == std::string::npos) return std::string();
+  return facts.substr(at, facts.find('\n', at) - at);
 }
 
 } // namespace form_test

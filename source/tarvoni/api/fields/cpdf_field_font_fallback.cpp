@@ -39,19 +39,24 @@ bool CPDF::UseFieldFallbackFont(CPDFBaseField& field, const std::u16string& text
       FindFontForText(m_ActiveFont, reinterpret_cast<const std::uint16_t*>(text.c_str()),
                       static_cast<std::uint32_t>(text.size()));
   if (!fallback) return false;
-  // The field keeps the size and colours it had; only its font changes.
-  CPDFDefaultAppearance& own = field.OwnDA();
-  own.FontName = AddFormFontResource(fallback);
+  // The field keeps the size and colours it had; only its font changes, in
+  // the record it uses (that of a parent the widgets of one value share).
+  const std::string name = AddFormFontResource(fallback);
+  const CPDFDefaultAppearance* used = field.GetEffectiveDARecord();
+  CPDFBaseField& holder = field.TakeFontRecord(name, used ? used->FontSize : 0.0f);
+  CPDFDefaultAppearance& record = *holder.DA;
+  record.FontName = name;
   // The fallback font stays embedded as it is: it holds every character of
   // the value, and viewers that set the value again draw it with it.
-  own.Remapped = false;
-  field.ClearFlags(CPDFBaseAnnot::kRemapFont);
+  record.Remapped = false;
+  holder.ClearFlags(CPDFBaseAnnot::kRemapFont);
   // Viewers that build the appearance again look the /DA font up in the
   // field's own /DR when it has one (kept from an imported file), not in
   // the form's, where the fallback font is: that /DR would make them lose
   // the whole value.
   field.RemoveKey("/DR", 3);
-  SelectFieldFont(own, size);
+  holder.RemoveKey("/DR", 3);
+  SelectFieldFont(record, size);
   return true;
 }
 

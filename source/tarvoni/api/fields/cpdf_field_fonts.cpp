@@ -34,12 +34,17 @@ void CPDF::UseFieldFont(CPDFBaseField& field, DRV_FONT::IFont* font, double size
   }
   font->SetFieldFont(true);
   const std::int32_t index = Form().AddFieldFont(font);
+  const std::string name = m_Doc->Form->FieldFonts[static_cast<std::size_t>(index)].ResourceName;
+  const float stored = size < 1.01 || !std::isfinite(size) ? 0.0f : static_cast<float>(size);
   field.DeleteAppearance();
-  CPDFDefaultAppearance& da = field.OwnDA();
-  da.FontName = m_Doc->Form->FieldFonts[static_cast<std::size_t>(index)].ResourceName;
+  // The record the field uses takes the font where it is kept, unless it is
+  // a parent's that names another font at another size.
+  CPDFBaseField& holder = field.TakeFontRecord(name, stored);
+  CPDFDefaultAppearance& da = *holder.DA;
+  da.FontName = name;
   da.Remapped = false;
-  MarkFontRemap(field, *font);
-  da.FontSize = size < 1.01 || !std::isfinite(size) ? 0.0f : static_cast<float>(size);
+  MarkFontRemap(holder, *font);
+  da.FontSize = stored;
 }
 
 std::int32_t CPDF::SetFieldFontKey(std::int32_t field, std::uint32_t key, std::int32_t style, double size, bool embed,

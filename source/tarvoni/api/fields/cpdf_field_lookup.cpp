@@ -90,7 +90,8 @@ void CPDF::FillFieldRecord(CPDFBaseField& field, TPDFField& record) {
   // the background's.
   record.BorderColor = static_cast<std::int32_t>(
       border.IsNone() ? border.Value : DOCDRV::ConvertPackedColor(border.Space, back.Space, border.Value));
-  const CPDFDefaultAppearance* da = field.GetOwnDARecord();
+  // The record the field draws with: its own or inherited one, else the form's.
+  const CPDFDefaultAppearance* da = field.GetEffectiveDARecord();
   record.TextCS = da ? da->TextColor.Space : 2;
   record.TextColor = da ? static_cast<std::int32_t>(da->TextColor.Value) : 0;
   record.Checked = field.CheckState() == cbChecked ? 1 : 0;

@@ -321,17 +321,23 @@ std::int32_t CPDF::SetFieldOrientation(std::int32_t field, std::int32_t value) {
       return 0;
     }
     CheckNoXFA();
-    // A field without a widget turns the widgets beneath it.
+    // A group turns the fields beneath it; a parent of widgets keeps the
+    // turn in its own /MK, and its widgets keep theirs.
+    const std::int32_t degrees = ((value % 360) + 360) % 360;
     const std::function<void(CPDFBaseField&)> turn = [&](CPDFBaseField& f) {
-      if (f.IsNode()) {
+      if (f.FieldType == ftGroup) {
         for (CPDFBaseField* kid : f.Kids) turn(*kid);
+        return;
+      }
+      if (f.IsNode()) {
+        if (!f.MK || f.MK->Rotation != degrees) f.GetMK().Rotation = degrees;
         return;
       }
       // The turn a widget shows is its /MK rotation: imported fields carry no other.
       if (f.MK) f.Rotate = f.MK->Rotation;
       if (f.Rotate == value) return;
       RotateAnnot(f, value);
-      f.GetMK().Rotation = ((value % 360) + 360) % 360;
+      f.GetMK().Rotation = degrees;
       f.DeleteAppearance();
     };
     turn(CheckedField(field));

@@ -107,7 +107,8 @@ void CPDF::FillFieldExRecord(CPDFBaseField& field, TPDFFieldEx& record, std::int
   r.BorderColorSP = border.Space;
   r.BorderStyle = field.Border.Style;
   r.BorderWidth = field.Border.Width;
-  const CPDFDefaultAppearance* da = field.GetOwnDARecord();
+  // The record the field draws with: its own or inherited one, else the form's.
+  const CPDFDefaultAppearance* da = field.GetEffectiveDARecord();
   r.CharSpacing = da ? da->CharSpacing : 0;
   r.WordSpacing = da ? da->WordSpacing : 0;
   r.TextScaling = da ? da->TextScaling : 100;

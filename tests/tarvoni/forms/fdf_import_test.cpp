@@ -252,6 +252,31 @@ TEST_F(FDFImport, ARadioGroupTakesOnlyANameOneOfItsButtonsHas) {
   }
 }
 
+// The widgets of one check box given a name by the file switch by their
+// on-state names: those of that name are checked, the others not.
+TEST_F(FDFImport, TheWidgetsOfACheckBoxSwitchByTheNameGiven) {
+  struct TCase {
+    const char* value;
+    const char* states;  // /AS of the widgets, then the field's /V
+  } cases[] = {{"/Yes", "Yes,Off /Yes"}, {"/On", "Off,On /On"}};
+  const std::string script =
+      "import sys, pikepdf\n"
+      "pdf = pikepdf.open(sys.argv[1])\n"
+      "print(','.join(str(a.AS)[1:] for a in pdf.pages[0].Annots), pdf.Root.AcroForm.Fields[0].get('/V'))\n";
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.value);
+    Begin(Stem() + "_" + std::string(c.value + 1) + ".pdf");
+    ASSERT_GE(pdf.CreateCheckBox("agree", "Yes", false, -1, 50, 550, 20, 20), 0);
+    ASSERT_GE(pdf.CreateCheckBox("agree", "On", false, -1, 80, 550, 20, 20), 0);
+    const std::string fdf = std::string("%FDF-1.2\n1 0 obj\n<</FDF<</Fields[<</T(agree)/V") + c.value +
+                            ">>]>>>>\nendobj\ntrailer\n<</Root 1 0 R>>\n%%EOF\n";
+    ASSERT_EQ(pdf.LoadFDFDataEx(fdf.data(), static_cast<std::uint32_t>(fdf.size()), nullptr, 0), 0)
+        << pdf.GetErrorMessage();
+    Close();
+    EXPECT_EQ(PythonFacts(script, path), std::string(c.states) + "\n");
+  }
+}
+
 // An encoding the reader does not know, a text value given as a stream and
 // a file named by a file specification are read without log entries.
 TEST_F(FDFImport, ValuesOfEveryKindAreReadWithoutLogEntries) {

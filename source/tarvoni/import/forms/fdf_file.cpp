@@ -445,8 +445,15 @@ void CFDFFile::ImportGroupValue(CPDFBaseField& field, CPDFParsedObj* value) {
         group->ImportedValue = state;
         return;
       }
+      // A single widget takes the state itself; several switch by their
+      // on-state names: those of the given name go on, the others off.
       group->OnStateName = state;
-      group->SetState(cbChecked);
+      group->State = cbChecked;
+      if (buttons.size() == 1) {
+        buttons.front()->SetState(cbChecked);
+        return;
+      }
+      for (CPDFCheckBox* k : buttons) k->SetOwnState(k->OnStateName == state ? cbChecked : cbUnChecked);
       return;
     }
     // The button of that on-state name, searched from both ends; a name no

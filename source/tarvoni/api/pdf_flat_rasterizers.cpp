@@ -1,5 +1,6 @@
 #include "tarvoni/api/pdf_flat_rasterizers.h"
 
+#include <new>
 
 #include "foundation/drv_exception.h"
 #include "tarvoni/api/cpdf.h"
@@ -10,11 +11,6 @@
 #include "tarvoni/render/renderer.h"
 
 namespace Tarvoni {
-
-namespace {
-constexpr std::int32_t kWindowsOnly =
-    DOCDRV::MakeErrCode(DOCDRV::E_SYNTAX_ERROR, 267);  // "This function is supported on Windows only!"
-} // namespace
 
 RasterizerHandle CreateRasterizer(IPDF* pdf, unsigned char* const* rows, void* buffer, std::uint32_t width,
                                   std::uint32_t height, std::int32_t scanline, std::int32_t pixFmt) {
@@ -48,15 +44,17 @@ std::int32_t AttachImageBuffer(RasterizerHandle rasterizer, unsigned char* const
   return code == 0 ? 1 : 0;
 }
 
-// A bitmap of a device context exists on Windows only: here the call
-// fails and says so in the error log, whatever the sizes. The rasterizer
-// keeps its output and its state; every page starts from a fresh page
-// state, so nothing is left to reset between pages, and a call from the
-// update callback must not take the state from under the page being drawn.
-std::int32_t ResizeBitmap(RasterizerHandle rasterizer, std::uintptr_t, std::int32_t, std::int32_t) {
+// The device context names no drawing surface here: the rasterizer draws
+// into memory, which is made anew at the new size.
+std::int32_t ResizeBitmap(RasterizerHandle rasterizer, std::uintptr_t, std::int32_t width, std::int32_t height) {
   if (!rasterizer) return 0;
-  rasterizer->LogMessage(ErrorCodeMessage(kWindowsOnly));
-  return 0;
+  try {
+    return ResizeOwnedOutput(*rasterizer, width, height) == 0 ? 1 : 0;
+  } catch (const DOCDRV::CDrvException&) {
+    return 0;
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
 }
 
 void Redraw(RasterizerHandle, std::uintptr_t, std::int32_t, std::int32_t) {}

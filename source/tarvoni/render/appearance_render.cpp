@@ -110,4 +110,15 @@ std::int32_t AttachCallerRows(CRenderer& renderer, unsigned char* const* rows, v
   return 0;
 }
 
+std::int32_t ResizeOwnedOutput(CRenderer& renderer, std::int32_t width, std::int32_t height) {
+  if (width <= 0 || height <= 0 || std::uint32_t(width) > kMaxCallerSide || std::uint32_t(height) > kMaxCallerSide)
+    return EngineErr::kInvalidValue;
+  constexpr std::uint64_t kRowAlign = 4;
+  const std::uint64_t row =
+      (MinRowBytes(renderer.PixelFormat(), std::uint32_t(width)) + kRowAlign - 1) / kRowAlign * kRowAlign;
+  renderer.CreateRasterizer(renderer.PixelFormat());
+  renderer.AllocateOutput(std::uint32_t(width), std::uint32_t(height), static_cast<std::int32_t>(row));
+  return renderer.Output().RowCount() == std::uint32_t(height) ? 0 : EngineErr::kOutOfMemory;
+}
+
 } // namespace Tarvoni

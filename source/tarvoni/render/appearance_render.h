@@ -36,4 +36,10 @@ std::uint64_t MinRowBytes(std::int32_t pixelFormat, std::uint32_t width);
 std::int32_t AttachCallerRows(CRenderer& renderer, unsigned char* const* rows, void* buffer, std::uint32_t width,
                               std::uint32_t height, std::int32_t scanline);
 
+// Gives the renderer a new output of its own of width x height pixels in its
+// pixel format, rows aligned to four bytes: the rasterizer is made afresh
+// (no clip, no layers) and the earlier output is let go. Returns 0 or an
+// engine error code (a size outside 1 to 65535, out of memory).
+std::int32_t ResizeOwnedOutput(CRenderer& renderer, std::int32_t width, std::int32_t height);
+
 } // namespace Tarvoni

@@ -732,11 +732,10 @@ TEST(RenderPage, ImageCoveragePacesHostUpdatesUnlessADeviceContextIsGiven) {
   }
 }
 
-// A bitmap of a device context exists on Windows only: resizing fails for
-// any size, for a rasterizer on the caller's memory and for one of its own,
-// and says so once in the error log, under the rasterizer's source file.
-// The output keeps its size and takes a page as before.
-TEST(ResizeBitmap, FailsAndLogsThatItIsForWindowsOnly) {
+// A rasterizer gets a new output of the size asked, of its own, in its pixel
+// format, whether it drew into the caller's memory or its own; sizes that
+// make no picture are refused and leave the output as it was.
+TEST(ResizeBitmap, GivesTheRasterizerAnOutputOfTheNewSize) {
   Doc doc;
   MakePage(doc, TmpPath("rasterizer_resize.pdf"));
   std::vector<std::uint8_t> mem(20 * 40 * 3);
@@ -744,30 +743,21 @@ TEST(ResizeBitmap, FailsAndLogsThatItIsForWindowsOnly) {
   Tarvoni::RasterizerHandle own = Tarvoni::CreateRasterizerEx(doc.pdf, 1, 64, 64, pxfGray);
   for (Tarvoni::RasterizerHandle ras : {caller, own}) {
     ASSERT_NE(ras, nullptr);
-    const std::uint32_t width = ras->Output().Width(), height = ras->Output().RowCount();
     const struct {
-      std::int32_t width, height;
-    } sizes[] = {{30, 30}, {0, 30}, {30, -1}, {70000, 5}, {7, 300}};
-    for (const auto& size : sizes) {
-      SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
-      const std::int32_t logged = Tarvoni::GetErrLogMessageCount(doc.pdf);
-      EXPECT_EQ(Tarvoni::ResizeBitmap(ras, 1, size.width, size.height), 0);
-      ASSERT_EQ(Tarvoni::GetErrLogMessageCount(doc.pdf), logged + 1);
-      Tarvoni::TErrLogRecord r{};
-      r.StructSize = sizeof r;
-      ASSERT_TRUE(Tarvoni::GetErrLogMessage(doc.pdf, logged, &r));
-      EXPECT_STREQ(r.Message, "This function is supported on Windows only!");
-      EXPECT_STREQ(r.SrcFile, "source/quelmir/qlm_rasterizer");
-      EXPECT_EQ(ras->Output().Width(), width);
-      EXPECT_EQ(ras->Output().RowCount(), height);
+      std::int32_t width, height, result;
+      std::uint32_t outWidth, outHeight;
+    } cases[] = {{30, 30, 1, 30, 30}, {0, 30, 0, 30, 30}, {30, -1, 0, 30, 30}, {70000, 5, 0, 30, 30}, {7, 300, 1, 7, 300}};
+    for (const auto& c : cases) {
+      EXPECT_EQ(Tarvoni::ResizeBitmap(ras, 0, c.width, c.height), c.result) << c.width << "x" << c.height;
+      EXPECT_EQ(ras->Output().Width(), c.outWidth);
+      EXPECT_EQ(ras->Output().RowCount(), c.outHeight);
     }
+    // The new output takes a page.
     Tarvoni::TRasterImageRecord o = Options(0);
     EXPECT_EQ(Tarvoni::RenderPage(doc.pdf, Tarvoni::GetPageObject(doc.pdf, 1), ras, &o), 1);
     Tarvoni::DeleteRasterizer(&ras);
   }
-  const std::int32_t logged = Tarvoni::GetErrLogMessageCount(doc.pdf);
   EXPECT_EQ(Tarvoni::ResizeBitmap(nullptr, 0, 30, 30), 0);
-  EXPECT_EQ(Tarvoni::GetErrLogMessageCount(doc.pdf), logged);
 }
 
 } // namespace render_rasterizer_test

@@ -21,7 +21,6 @@ const TJB2QeEntry kJB2QeTable[47] = {
 void CJB2ArithDecoder::InitDec(const std::uint8_t* data, const std::uint8_t* end) {
   m_Next = data;
   m_End = end;
-  m_Overrun = 0;
   m_B = NextByte();
   m_B1 = NextByte();
   m_C = (0xFF - m_B) << 16;
@@ -36,7 +35,6 @@ void CJB2ArithDecoder::ByteIn() {
     if (m_B1 > 0x8F) {
       // A marker: it is not consumed, and 1 bits are fed from here on.
       m_CT = 8;
-      if (m_Overrun <= kMaxOverrun) ++m_Overrun;
     } else {
       m_B = m_B1;
       m_B1 = NextByte();

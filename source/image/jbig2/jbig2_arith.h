@@ -27,20 +27,9 @@ class CJB2ArithDecoder {
   std::uint32_t DecodeIAID(std::uint32_t codeLength, std::uint8_t* contexts);
   // Where the next unread byte is (the decoder reads one byte ahead).
   const std::uint8_t* Position() const { return m_Next; }
-  // Whether decoding has gone on well past the end of its data (or its end
-  // marker): every decision from there on is made up, not coded. The first
-  // few bytes past the end are the coder's own look-ahead, which valid data
-  // ends with; a region still decoding far beyond them is described by no
-  // data, and its decoder stops there.
-  bool Exhausted() const { return m_Overrun > kMaxOverrun; }
-  static constexpr std::uint32_t kMaxOverrun = 32;
 
  private:
-  std::uint32_t NextByte() {
-    if (m_Next < m_End) return *m_Next++;
-    if (m_Overrun <= kMaxOverrun) ++m_Overrun;
-    return 0;
-  }
+  std::uint32_t NextByte() { return m_Next < m_End ? *m_Next++ : 0; }
   void ByteIn();
   std::int32_t DecodeIntBit(std::uint8_t* contexts);
 
@@ -52,7 +41,6 @@ class CJB2ArithDecoder {
   std::uint32_t m_Prev = 1;
   const std::uint8_t* m_Next = nullptr;
   const std::uint8_t* m_End = nullptr;
-  std::uint32_t m_Overrun = 0;  // bytes fed in place of data
 };
 
 } // namespace DOCDRV

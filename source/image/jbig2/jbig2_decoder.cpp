@@ -1,6 +1,5 @@
 #include "image/jbig2/jbig2_decoder.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -75,7 +74,6 @@ void CJB2Decoder::SetInput(const std::uint8_t* data, std::size_t size) {
   m_NextHeader = 0;
   m_StripeOffset = 0;
   m_UnknownHeight = false;
-  m_StatedWidth = m_StatedHeight = 0;
   if (!m_CallerSizedPage) {
     std::free(m_Page.Detach());
   }
@@ -272,8 +270,6 @@ void CJB2Decoder::ReadPageInfo() {
   }
   m_PageFlags = flags;
   m_Striping = striping;
-  m_StatedWidth = width;
-  m_StatedHeight = height == 0xFFFFFFFFu ? 0 : height;
   if (!m_Page.Data) {
     const std::uint32_t rows = height == 0xFFFFFFFFu ? (striping & 0x7FFFu) : height;
     if (rows > 0x7FFFFFFFu) Fail();
@@ -311,28 +307,13 @@ void CJB2Decoder::ReadExtension() {
   if (type & 0x80000000u) Log("JBIG2 image depends on an unknown extension! Output maybe incomplete.", __LINE__);
 }
 
-TJB2RegionInfo CJB2Decoder::ReadRegionInfo(bool heightKnown) {
+TJB2RegionInfo CJB2Decoder::ReadRegionInfo() {
   TJB2RegionInfo info;
   const std::uint32_t w = ReadU32(), h = ReadU32();
   info.X = static_cast<std::int32_t>(ReadU32());
   info.Y = static_cast<std::int32_t>(ReadU32());
   info.Operator = ReadU8() & 7;
   if (w > 0x7FFFFFFFu || h > 0x7FFFFFFFu) Fail();
-  // Every region is drawn onto the page: one wider or taller than the page
-  // (the page buffer or the size the data states, whichever is larger)
-  // holds pixels no page shows, and decoding them is work for nothing: a
-  // few bytes could state a region of billions of pixels. The height of a
-  // page that grows with its stripes bounds nothing, nor does that of a
-  // region of unknown data length bound anything: it may be stated larger
-  // than the page, the rows coded following the data.
-  if (m_Page.Data) {
-    const std::int64_t pageWidth = std::max<std::int64_t>(m_Page.Width, m_StatedWidth);
-    const std::int64_t pageHeight = std::max<std::int64_t>(m_Page.Height, m_StatedHeight);
-    if (w > pageWidth || (heightKnown && !m_UnknownHeight && h > pageHeight)) {
-      Log("JBIG2 region larger than its page!", __LINE__);
-      Fail();
-    }
-  }
   info.Width = static_cast<std::int32_t>(w);
   info.Height = static_cast<std::int32_t>(h);
   return info;

@@ -146,9 +146,7 @@ class CJB2Decoder {
   void ReadExtension();
   void Log(const char* message, std::int32_t line);
   void LogFailure(std::int32_t code);
-  // heightKnown false: the region's height is an upper bound (a generic
-  // region of unknown data length, whose row count follows its data).
-  TJB2RegionInfo ReadRegionInfo(bool heightKnown = true);
+  TJB2RegionInfo ReadRegionInfo();
   void PlaceRegion(std::unique_ptr<CJB2Bitmap> bitmap, const TJB2SegHeader& header, const TJB2RegionInfo& info,
                    bool immediate, bool stripeRelative);
 
@@ -223,10 +221,6 @@ class CJB2Decoder {
   bool m_CallerSizedPage = false;
   std::uint32_t m_WantedPage = 0;  // 0: the first page
   bool m_UnknownHeight = false;  // the page grows with its stripes
-  // The page size the data states (height 0: unknown); regions are
-  // measured against it and against the page buffer.
-  std::int64_t m_StatedWidth = 0;
-  std::int64_t m_StatedHeight = 0;
   std::uint8_t m_PageFlags = 0;
   std::int32_t m_XRes = 0;
   std::int32_t m_YRes = 0;

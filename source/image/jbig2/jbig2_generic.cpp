@@ -103,14 +103,6 @@ void CJB2Decoder::DecodeGenericArith(CJB2Bitmap& bitmap, std::int32_t templ, boo
   bool ltp = false;
   for (std::int32_t y = 0; y < bitmap.Height; ++y) {
     if (Aborted()) return;
-    // Rows past the end of the data are coded by nothing: the region keeps
-    // the rows decoded so far and the rest stays white. Decoding on would
-    // cost as much as a region the data really described (billions of
-    // pixels from a few bytes).
-    if (m_Arith.Exhausted()) {
-      Log("JBIG2 data ends inside a region: its remaining rows are left white", __LINE__);
-      return;
-    }
     std::uint8_t* line = bitmap.Data + static_cast<std::size_t>(y) * bitmap.Stride;
     if (tpgdon) {
       if (m_Arith.Decode(gb, t.SLTP)) ltp = !ltp;
@@ -222,12 +214,6 @@ std::unique_ptr<CJB2Bitmap> CJB2Decoder::DecodeRefinement(std::int32_t width, st
     return static_cast<std::uint32_t>(b.GetPixel(x + i, y + j));
   };
   for (std::int32_t y = 0; y < height; ++y) {
-    if (Aborted()) break;
-    // As in generic regions: rows past the end of the data stay white.
-    if (m_Arith.Exhausted()) {
-      Log("JBIG2 data ends inside a region: its remaining rows are left white", __LINE__);
-      break;
-    }
     if (tpgron && m_Arith.Decode(gr, sltp)) ltp = !ltp;
     for (std::int32_t x = 0; x < width; ++x) {
       if (tpgron && ltp) {
@@ -268,7 +254,7 @@ const std::uint8_t* FindArithEnd(const std::uint8_t* p, const std::uint8_t* end)
 } // namespace
 
 void CJB2Decoder::ReadGenericRegion(const TJB2SegHeader& header, bool immediate) {
-  const TJB2RegionInfo info = ReadRegionInfo(header.DataLength >= 0);
+  const TJB2RegionInfo info = ReadRegionInfo();
   const std::uint8_t flags = ReadU8();
   const bool mmr = flags & 1;
   const std::int32_t templ = (flags >> 1) & 3;

@@ -137,16 +137,8 @@ void CJB2Decoder::ReadSymbolDict(const TJB2SegHeader& header) {
   std::int32_t height = 0;
   std::uint32_t decoded = 0;
   std::uint64_t pixels = 0;
-  // Symbols past the end of arithmetic data are coded by nothing: a
-  // dictionary that runs out before its last symbol is damaged.
-  auto dataEnded = [&]() {
-    if (huff || !m_Arith.Exhausted()) return;
-    Log("JBIG2 data ends inside a symbol dictionary", __LINE__);
-    Fail();
-  };
   while (decoded < d.NumNewSyms) {
     if (Aborted()) return;
-    dataEnded();
     std::int32_t dh = 0;
     decode(dh, d.HuffDH, m_IA.IADH);
     if (dh < 0 && std::int64_t(height) + dh <= 0) Fail();
@@ -158,7 +150,6 @@ void CJB2Decoder::ReadSymbolDict(const TJB2SegHeader& header) {
     d.Widths.clear();
     for (;;) {
       std::int32_t dw = 0;
-      dataEnded();
       if (!decode(dw, d.HuffDW, m_IA.IADW)) break;  // the height class ends
       if (decoded >= d.NumNewSyms) Fail();
       if (dw < 0 && std::int64_t(width) + dw <= 0) Fail();

@@ -79,18 +79,7 @@ std::unique_ptr<CJB2Bitmap> CJB2Decoder::DecodeTextRegion(const TJB2TextParams& 
   std::uint32_t instances = 0;
   std::uint64_t composed = 0;
   const std::uint64_t budget = region->ComposeBudget();
-  // Instances past the end of arithmetic data are coded by nothing: the
-  // region keeps those placed so far (a count of billions would otherwise
-  // be decoded from made-up decisions until the compose budget ran out).
-  bool ended = false;
-  auto dataEnded = [&]() {
-    if (ended) return true;
-    if (p.SBHUFF || !m_Arith.Exhausted()) return false;
-    Log("JBIG2 data ends inside a text region: its remaining symbols are not placed", __LINE__);
-    ended = true;
-    return true;
-  };
-  while (instances < p.SBNUMINSTANCES && !Aborted() && !dataEnded()) {
+  while (instances < p.SBNUMINSTANCES && !Aborted()) {
     dt = 0;
     decode(dt, p.SBHUFFDT, m_IA.IADT);
     stript = Wrap(std::int64_t(stript) + std::int64_t(dt) * strips);
@@ -172,7 +161,7 @@ std::unique_ptr<CJB2Bitmap> CJB2Decoder::DecodeTextRegion(const TJB2TextParams& 
       ++instances;
       std::int32_t ids = 0;
       if (!decode(ids, p.SBHUFFDS, m_IA.IADS)) break;  // the strip ends
-      if (Aborted() || instances >= p.SBNUMINSTANCES || dataEnded()) break;
+      if (Aborted() || instances >= p.SBNUMINSTANCES) break;
       curs = Wrap(std::int64_t(curs) + ids + p.SBDSOFFSET);
     }
   }

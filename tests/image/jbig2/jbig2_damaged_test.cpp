@@ -3,7 +3,6 @@
 // checked before the work they would cost is done.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <dirent.h>
@@ -96,21 +95,19 @@ TEST(JBIG2Damaged, CorpusStreamsCutShortDecodeOrFailWithAReport) {
   }
 }
 
-// A generic region as large as its page (2^28 pixels), coded by megabytes
-// of data: it takes as long as that many coded bytes describe, and the
-// renderer's abort flag, raised while it decodes, ends it: the region is
-// dropped (the page stays as its information left it) and no failure is
-// reported.
-TEST(JBIG2Damaged, LargeRegionDecodesOnUntilAborted) {
-  constexpr std::uint32_t kSide = 16384;
-  constexpr std::size_t kData = std::size_t(8) << 20;
+// A generic region of 2^30 pixels coded by a few bytes: the data running
+// out is no error (it decodes on as if 0 bytes followed), so the region
+// takes as long as one that many coded bytes describe; the renderer's abort
+// flag, raised while it decodes, ends it: the region is dropped (the page
+// stays as its information left it) and no failure is reported.
+TEST(JBIG2Damaged, HugeRegionOfFewBytesDecodesOnUntilAborted) {
   TStream s;
-  s.PageInfo(kSide, kSide);
-  s.Header(1, 38, {}, static_cast<std::uint32_t>(17 + 1 + 8 + kData));
-  s.RegionInfo(kSide, kSide);
+  s.PageInfo(100, 100);
+  s.Header(1, 38, {}, 17 + 1 + 8 + 4);
+  s.RegionInfo(32768, 32768);
   s.U8(0);
   for (int i = 0; i < 8; ++i) s.U8(0);
-  s.Filler(kData);
+  s.Filler(4);
   std::atomic<std::int32_t> abort{0};
   DOCDRV::CErrLog log;
   DOCDRV::CJB2Decoder decoder(&log, &abort);
@@ -126,102 +123,8 @@ TEST(JBIG2Damaged, LargeRegionDecodesOnUntilAborted) {
   EXPECT_EQ(log.Count(), 0);
   const DOCDRV::CJB2Bitmap& page = decoder.Page();
   ASSERT_TRUE(page.Data);
-  const std::size_t bytes = static_cast<std::size_t>(page.Stride) * static_cast<std::size_t>(page.Height);
-  EXPECT_TRUE(std::all_of(page.Data, page.Data + bytes, [](std::uint8_t b) { return b == 0; }));
-}
-
-// Generic and refinement regions coded by a few bytes: once the data and
-// the coder's look-ahead are used up, nothing codes the rows below. The
-// region keeps the rows decoded so far, its remaining rows stay white, and
-// the log says so; the work is bounded by the data, not by the region's
-// size (4000 x 4000 here, decoded on for 16 million pixels before).
-TEST(JBIG2Damaged, RegionsStopWhereTheirDataEnds) {
-  for (const bool refinement : {false, true}) {
-    SCOPED_TRACE(refinement ? "refinement" : "generic");
-    TStream s;
-    s.PageInfo(4000, 4000);
-    if (!refinement) {
-      s.Header(1, 38, {}, 17 + 1 + 8 + 4);
-      s.RegionInfo(4000, 4000);
-      s.U8(0);
-      for (int i = 0; i < 8; ++i) s.U8(0);
-    } else {
-      // Refining the page itself (no referred segment), template 1.
-      s.Header(1, 42, {}, 17 + 1 + 4);
-      s.RegionInfo(4000, 4000);
-      s.U8(1);
-    }
-    s.Filler(4);
-    DOCDRV::CErrLog log;
-    DOCDRV::CJB2Decoder decoder(&log, nullptr);
-    decoder.Open(s.Data.data(), s.Data.size(), nullptr);
-    decoder.DecodeSegments();
-    EXPECT_FALSE(decoder.Failed()) << std::hex << decoder.FailureCode();
-    bool reported = false;
-    for (std::int32_t i = 0; i < log.Count(); ++i)
-      reported |= std::string(log.Entry(i)->Message).find("JBIG2 data ends inside a region") != std::string::npos;
-    EXPECT_TRUE(reported);
-    const DOCDRV::CJB2Bitmap& page = decoder.Page();
-    ASSERT_TRUE(page.Data);
-    // The bottom row was never coded: white.
-    const std::uint8_t* last = page.RowPtr(page.Height - 1);
-    EXPECT_TRUE(std::all_of(last, last + page.Stride, [](std::uint8_t b) { return b == 0; }));
-  }
-}
-
-// Regions wider or taller than their page hold pixels no page shows: the
-// data is refused before any of them is decoded (a few bytes stated a
-// region of 4495 x 36864 pixels on a page of 399 x 400 and ran for minutes).
-// A region the size of its page, and one on a page that grows with its
-// stripes, are decoded.
-TEST(JBIG2Damaged, RegionsLargerThanTheirPageAreRefused) {
-  struct Case {
-    std::uint32_t pageHeight;  // 0xFFFFFFFF: grows with its stripes
-    std::uint32_t width, height;
-    std::uint8_t type;  // 38 generic, 42 refinement of the page, 6 text
-    bool refused;
-  };
-  const Case cases[] = {
-      {400, 4495, 36864, 38, true}, {400, 400, 400, 38, true},  {400, 399, 401, 38, true},
-      {400, 399, 400, 38, false},   {400, 10, 10, 38, false},   {400, 400, 10, 42, true},
-      {400, 20, 500, 6, true},      {0xFFFFFFFFu, 399, 600, 38, false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " type " + std::to_string(c.type));
-    TStream s;
-    s.Header(0, 48, {}, 19);
-    s.U32(399), s.U32(c.pageHeight), s.U32(0), s.U32(0), s.U8(0), s.U16(c.pageHeight == 0xFFFFFFFFu ? 0x8000 | 500 : 0);
-    if (c.type == 38) {
-      s.Header(1, 38, {}, 17 + 1 + 8 + 4);
-      s.RegionInfo(c.width, c.height);
-      s.U8(0);
-      for (int i = 0; i < 8; ++i) s.U8(0);
-    } else if (c.type == 42) {
-      s.Header(1, 42, {}, 17 + 1 + 4);
-      s.RegionInfo(c.width, c.height);
-      s.U8(1);
-    } else {
-      s.Header(1, 6, {}, 17 + 2 + 4 + 4);
-      s.RegionInfo(c.width, c.height);
-      s.U16(0);
-      s.U32(0);
-    }
-    s.Filler(4);
-    DOCDRV::CErrLog log;
-    DOCDRV::CJB2Decoder decoder(&log, nullptr);
-    decoder.Open(s.Data.data(), s.Data.size(), nullptr);
-    decoder.DecodeSegments();
-    bool reported = false;
-    for (std::int32_t i = 0; i < log.Count(); ++i)
-      reported |= std::string(log.Entry(i)->Message) == "JBIG2 region larger than its page!";
-    EXPECT_EQ(reported, c.refused);
-    if (c.refused) {
-      EXPECT_TRUE(decoder.Failed());
-      EXPECT_EQ(decoder.FailureCode(), DOCDRV::ImgErr::ReadingImage);
-    } else {
-      EXPECT_FALSE(decoder.Failed()) << std::hex << decoder.FailureCode();
-    }
-  }
+  for (std::int32_t y = 0; y < page.Height; ++y)
+    for (std::int32_t x = 0; x < page.Width; ++x) ASSERT_EQ(page.GetPixel(x, y), 0) << x << "," << y;
 }
 
 // A text region naming one dictionary of 512 symbols 65536 times: 2^25

@@ -3,7 +3,6 @@
 // the grid, as long as the work stays within what a real page needs.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -60,9 +59,7 @@ Bytes MakeStream(const TGrid& g) {
   s.Header(0, 48, {}, 19);
   s.U32(static_cast<std::uint32_t>(g.Width)), s.U32(static_cast<std::uint32_t>(g.Height));
   s.U32(0), s.U32(0), s.U8(0), s.U16(0);
-  // Enough data for every pixel of the pattern: the decoder stops where
-  // its data ends (64 bytes stand for the small patterns).
-  const Bytes noise = Noise(std::max<std::size_t>(64, static_cast<std::size_t>(g.PatternSize) * g.PatternSize / 4), g.NoiseSeed);
+  const Bytes noise = Noise(64, g.NoiseSeed);
   s.Header(1, 16, {}, 7 + static_cast<std::uint32_t>(noise.size()));
   s.U8(0), s.U8(static_cast<std::uint32_t>(g.PatternSize)), s.U8(static_cast<std::uint32_t>(g.PatternSize)), s.U32(0);
   s.Data.insert(s.Data.end(), noise.begin(), noise.end());

@@ -197,8 +197,12 @@ std::int32_t RunLengthDecodeFilter(std::uint8_t*& data, std::uint32_t length, bo
   consumed = i;
   input.Done();
   if (bad && out.Size() == 0) return ERR_DECOMPRESS_STREAM;
-  // Nothing decoded before the end of data: no buffer, as from every other
-  // decoder (Deliver hands over null for an empty result).
+  if (out.Size() == 0) {
+    // Nothing decoded before the end of data: still a buffer of its own,
+    // holding just the terminating 0, as for every other decoded result.
+    data = static_cast<std::uint8_t*>(std::calloc(1, 1));
+    return data ? 0 : E_OUT_OF_MEMORY;
+  }
   return Deliver(data, out, !keep);
 }
 

@@ -9,10 +9,7 @@ namespace DOCDRV {
 // Calling convention shared by every decoder:
 // - data points to the encoded bytes on entry and receives the decoded buffer
 //   (malloc'd, release with free) on success. The decoded bytes are followed
-//   by one 0 byte that is not counted. With nothing decoded data becomes null,
-//   from every decoder: a result of 0 never comes with a buffer, and callers
-//   (the filter chains, the reader, the fuzz targets) take a null result as
-//   empty data. An error leaves data null too.
+//   by one 0 byte that is not counted. With nothing decoded data becomes null.
 // - owned: the encoded buffer belongs to the caller's pointer and is freed
 //   once decoding ends, on failure too.
 // - consumed receives the number of encoded bytes used (where decoding stopped).

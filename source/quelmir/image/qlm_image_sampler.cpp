@@ -80,14 +80,15 @@ void CImageSampler::Nearest(TSolidColor& out, int sx, int sy) const {
 }
 
 void CImageSampler::Bilinear(TSolidColor& out, int sx, int sy) const {
-  // The 2 x 2 neighbourhood whose top-left pixel holds the position, each
-  // weighed by the position's fraction within that pixel; in the last
-  // column and row the neighbours are the edge pixels themselves, so the
-  // border repeats instead of fading out.
+  // Weights are taken between pixel centres; the half pixel along the
+  // image's border repeats the border pixels instead of fading out.
+  const int bx = sx - 128, by = sy - 128;
   const int w = int(m_Image.width), h = int(m_Image.height);
-  const unsigned fx = unsigned(sx & 255), fy = unsigned(sy & 255);
-  const int x0 = sx >> 8, y0 = sy >> 8;
-  const int x1 = std::min(x0 + 1, w - 1), y1 = std::min(y0 + 1, h - 1);
+  const unsigned fx = unsigned(bx & 255), fy = unsigned(by & 255);
+  int x0 = bx >> 8, y0 = by >> 8;
+  int x1 = std::min(x0 + 1, w - 1), y1 = std::min(y0 + 1, h - 1);
+  x0 = std::max(x0, 0), y0 = std::max(y0, 0);
+  x1 = std::max(x1, 0), y1 = std::max(y1, 0);
   const unsigned w00 = (256 - fx) * (256 - fy), w10 = fx * (256 - fy), w01 = (256 - fx) * fy,
                  w11 = fx * fy;
   const std::uint8_t* r0 = m_Image.rows[y0];

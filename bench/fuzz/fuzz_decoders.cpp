@@ -28,7 +28,9 @@ void Check(std::int32_t n, std::uint8_t* out, std::uint32_t consumed, std::size_
     if (!out || out[n] != 0) std::abort();  // the terminator lies within the buffer
     volatile std::uint8_t sink = out[0] ^ out[n - 1];
     (void)sink;
-  } else if (out) {
+  } else if (out && out[0] != 0) {
+    // Nothing decoded comes back either without a buffer or, as RunLength
+    // hands it back, as an empty terminated one.
     std::abort();
   }
   std::free(out);

@@ -258,6 +258,7 @@ class CRenderer {
   static constexpr float kMinClipExtent = 1.1920929e-7f;
 
  private:
+  void ApplyLineState();
   void ResetPath();
   // The outline through the matrix appended to a path.
   static void AppendOutline(const DRV_FONT::CGlyphOutline& outline, const double* m, ras::CPathStorage& out);

@@ -39,13 +39,19 @@ std::int32_t CRenderer::RestoreGraphicState() {
     m_Rasterizer->SetFillColorAlpha(DeviceColor(m_GState.FillColor), m_GState.FillAlpha);
     m_Rasterizer->SetStrokeColorAlpha(DeviceColor(m_GState.StrokeColor), m_GState.StrokeAlpha);
   }
+  ApplyLineState();
+  return m_AbortFlag;
+}
+
+// Hands the line state of the graphics state (cap, join, miter limit,
+// width, dash) to the stroke pipeline.
+void CRenderer::ApplyLineState() {
   ras::CStrokeGenerator& g = m_StrokePipeline.Generator();
   g.m_LineCap = m_GState.LineCap;
   g.m_LineJoin = m_GState.LineJoin;
   g.m_MiterLimit = m_GState.MiterLimit;
   SetLineWidth(m_GState.LineWidth);
   UpdateDashGenerators();
-  return m_AbortFlag;
 }
 
 void CRenderer::AdoptGraphicState(const CRenderGState& from) {
@@ -61,12 +67,7 @@ void CRenderer::AdoptGraphicState(const CRenderGState& from) {
   m_Rasterizer->SetSoftMask(nullptr);
   m_Rasterizer->SetFillColorAlpha(DeviceColor(m_GState.FillColor), m_GState.FillAlpha);
   m_Rasterizer->SetStrokeColorAlpha(DeviceColor(m_GState.StrokeColor), m_GState.StrokeAlpha);
-  ras::CStrokeGenerator& g = m_StrokePipeline.Generator();
-  g.m_LineCap = m_GState.LineCap;
-  g.m_LineJoin = m_GState.LineJoin;
-  g.m_MiterLimit = m_GState.MiterLimit;
-  SetLineWidth(m_GState.LineWidth);
-  UpdateDashGenerators();
+  ApplyLineState();
 }
 
 void CRenderer::SetMatrix(const double* m) { std::memcpy(m_GState.CTM, m, sizeof m_GState.CTM); }
